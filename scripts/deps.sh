@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing Orlavex needs.
+# Idempotent and quiet when everything is already there. Run as root.
+set -euo pipefail
+
+PACKAGES=(
+  # build
+  build-essential cmake ninja-build ccache pkg-config
+  # libraries
+  libfftw3-dev libcrypto++-dev libsodium-dev portaudio19-dev libasound2-dev
+  libfreetype-dev nlohmann-json3-dev libfmt-dev libx11-dev libxpm-dev libxfixes-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  python3 python3-numpy python3-scipy
+  # real peers used by the tests
+  jackd2 libjack-jackd2-dev libasound2-plugins xvfb socat netcat-openbsd
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  # jackd2 asks about real-time limits on install; answer no.
+  echo "jackd2 jackd/tweak_rt_limits boolean false" | debconf-set-selections 2>/dev/null || true
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
