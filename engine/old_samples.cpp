@@ -19,8 +19,8 @@ OldSamples::OldSamples(void* src, void* own, int rate, bool quarter) {
 OldSamples::OldSamples(void* src, void* own) { Construct(src, own, 48000, 6000); }
 
 OldSamples::~OldSamples() {
-    FreeRecord(previous_.exchange(nullptr));
-    FreeRecord(ring_.exchange(nullptr));
+    FreeRecord(records_[0].exchange(nullptr));
+    FreeRecord(records_[1].exchange(nullptr));
 }
 
 OldSamplesRecord* OldSamples::MakeRecord(int size, const OldSamplesRecord* from, int copyCount) {
@@ -61,7 +61,7 @@ void OldSamples::Construct(void* src, void* own, int nominalRate, int length) {
     // A new ring is prepared and completed like a grow from nothing.
     OldSamplesRecord* rec = MakeRecord(size, nullptr, 0);
     if (rec) {
-        ring_.store(rec);
+        records_[generation_.load() & 1].store(rec);
         arraySize_.store(size);
         growPending_.store(true);
         CompleteGrow();
@@ -92,15 +92,17 @@ void OldSamples::Construct(void* src, void* own, int nominalRate, int length) {
 
 bool OldSamples::RequestGrow(int count) {
     if (count <= 0) return false;
-    if (growPending_.load() || previous_.load() != nullptr) return false;
-    OldSamplesRecord* cur = ring_.load();
+    if (growPending_.load() || HasPrevious()) return false;
+    const uint32_t g = generation_.load();
+    OldSamplesRecord* cur = records_[g & 1].load();
     const int size = count + kOldSamplesMargin;
     OldSamplesRecord* rec = MakeRecord(size, cur, Length());
     if (!rec) return false;
-    previous_.store(cur);
-    ring_.store(rec);
+    // The other slot is free: the last completion emptied it.
+    records_[(g + 1) & 1].store(rec);
     arraySize_.store(size);
     pendingLength_.store(size);
+    generation_.store(g + 1);
     growPending_.store(true);
     return true;
 }
@@ -109,32 +111,34 @@ bool OldSamples::CompleteGrow() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     if (!growPending_.load()) return true;
     hold_.store(1);
-    OldSamplesRecord* prev = previous_.load();
+    const int old = static_cast<int>((generation_.load() + 1) & 1);
+    OldSamplesRecord* prev = records_[old].load();
     if (prev) {
-        // The ring already points to the new array: anyone who announces himself from now on
-        // takes the new one, so the previous array is free once nobody holds it.
-        if (writerBusy_.load() != 0 || readers_.load() != 0) {
+        // Every writer or reader that enters from now on takes the new array; the previous one
+        // is free once nobody who entered before still holds it.
+        if (writerBusy_[old].load() != 0 || readers_[old].load() != 0) {
             hold_.store(0);
             return false;
         }
-        previous_.store(nullptr);
+        records_[old].store(nullptr);
         FreeRecord(prev);
     }
-    length_.store(pendingLength_.load(), std::memory_order_seq_cst);
+    length_.store(pendingLength_.load());
     growPending_.store(false);
     hold_.store(0);
     return true;
 }
 
 OldSamples::ReadGuard::ReadGuard(OldSamples& ring, int scope) : ring_(ring), scope_(scope) {
-    ring_.readers_.fetch_add(1, std::memory_order_seq_cst);
+    slot_ = ring_.Enter(ring_.readers_);
     if (scope_ >= 0 && scope_ < kOldSamplesScopes) ring_.scopeReaders[scope_].fetch_add(1);
-    OldSamplesRecord* rec = ring_.ring_.load(std::memory_order_seq_cst);
+    const int len = ring_.length_.load(std::memory_order_seq_cst);
+    OldSamplesRecord* rec = ring_.records_[slot_].load(std::memory_order_seq_cst);
     samples_ = rec ? rec->samples : nullptr;
-    length_ = rec ? ring_.length_.load(std::memory_order_seq_cst) : 0;
+    length_ = rec ? len : 0;
 }
 
 OldSamples::ReadGuard::~ReadGuard() {
     if (scope_ >= 0 && scope_ < kOldSamplesScopes) ring_.scopeReaders[scope_].fetch_sub(1);
-    ring_.readers_.fetch_sub(1, std::memory_order_seq_cst);
+    ring_.readers_[slot_].fetch_sub(1, std::memory_order_seq_cst);
 }

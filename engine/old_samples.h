@@ -1,11 +1,12 @@
 #pragma once
 // One ring of past samples of one engine signal, for meters and scopes.
 //
-// One writer pushes without a lock. Readers announce themselves in the ring's reader count
-// while they hold the sample array. A grow is prepared on the collect thread (new, larger array
-// with the history copied; the ring switches to it at once) and completed on a reading thread,
-// which frees the previous array only when neither the writer nor any reader can still hold it;
-// otherwise the completion is retried at the next read.
+// One writer pushes without a lock. The writer and the readers announce themselves in a count
+// kept per array generation while they hold the sample array. A grow is prepared on the collect
+// thread (new, larger array with the history copied; the ring switches to it at once, so every
+// later writer or reader takes the new array) and completed on a reading thread, which frees the
+// previous array only when the counts of its generation are zero; otherwise the completion is
+// retried at the next read. Readers of the new array never hold up the free.
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -37,13 +38,13 @@ public:
 
     // Writer side: store at the write index (unless hold is set), advance and wrap.
     void Push(float x) {
-        writerBusy_.store(1, std::memory_order_seq_cst);
-        const int len = length_.load(std::memory_order_acquire);
-        OldSamplesRecord* rec = ring_.load(std::memory_order_seq_cst);
+        const int slot = Enter(writerBusy_);
+        const int len = length_.load(std::memory_order_seq_cst);
+        OldSamplesRecord* rec = records_[slot].load(std::memory_order_seq_cst);
         int idx = writeIndex_.load(std::memory_order_relaxed);
         if (!hold_.load(std::memory_order_seq_cst) && rec && idx < len)
             std::atomic_ref<float>(rec->samples[idx]).store(x, std::memory_order_relaxed);
-        writerBusy_.store(0, std::memory_order_seq_cst);
+        writerBusy_[slot].fetch_sub(1, std::memory_order_seq_cst);
         ++idx;
         if (idx >= len) {
             idx = 0;
@@ -75,6 +76,7 @@ public:
     private:
         OldSamples& ring_;
         int scope_;
+        int slot_;
         const float* samples_;
         int length_;
     };
@@ -84,10 +86,12 @@ public:
     int WrapCount() const { return wrapCount_.load(std::memory_order_acquire); }
     int NominalRate() const { return nominalRate_; }
     bool GrowPending() const { return growPending_.load(std::memory_order_seq_cst); }
-    bool HasPrevious() const { return previous_.load(std::memory_order_seq_cst) != nullptr; }
+    bool HasPrevious() const {
+        return records_[(generation_.load(std::memory_order_seq_cst) + 1) & 1].load(std::memory_order_seq_cst) != nullptr;
+    }
     int PendingLength() const { return pendingLength_.load(std::memory_order_seq_cst); }
     int ArraySize() const { return arraySize_.load(std::memory_order_acquire); }
-    int ActiveReaders() const { return readers_.load(std::memory_order_seq_cst); }
+    int ActiveReaders() const { return readers_[0].load() + readers_[1].load(); }
     void SetHold(bool on) { hold_.store(on ? 1 : 0, std::memory_order_seq_cst); }
     bool Hold() const { return hold_.load(std::memory_order_seq_cst) != 0; }
 
@@ -128,16 +132,30 @@ private:
     static OldSamplesRecord* MakeRecord(int size, const OldSamplesRecord* from, int copyCount);
     static void FreeRecord(OldSamplesRecord* rec);
 
-    std::atomic<OldSamplesRecord*> ring_{nullptr};
-    std::atomic<OldSamplesRecord*> previous_{nullptr};
+    // Announces the caller in the count of the current generation's slot and returns the slot.
+    // A caller that announced itself just as the generation moved on tries again, so that it
+    // never touches a slot whose array the completion may be freeing.
+    int Enter(std::atomic<int>* counts) {
+        for (;;) {
+            const uint32_t g = generation_.load(std::memory_order_seq_cst);
+            const int slot = static_cast<int>(g & 1);
+            counts[slot].fetch_add(1, std::memory_order_seq_cst);
+            if (generation_.load(std::memory_order_seq_cst) == g) return slot;
+            counts[slot].fetch_sub(1, std::memory_order_seq_cst);
+        }
+    }
+
+    // Two ring records: the current generation's and, while a grow is pending, the previous one.
+    std::atomic<OldSamplesRecord*> records_[2] = {nullptr, nullptr};
+    std::atomic<uint32_t> generation_{0};
+    std::atomic<int> readers_[2] = {0, 0};
+    std::atomic<int> writerBusy_[2] = {0, 0};
     std::atomic<int> length_{0};
     std::atomic<int> arraySize_{0};
     std::atomic<int> pendingLength_{0};
     std::atomic<bool> growPending_{false};
     std::atomic<int> writeIndex_{0};
     std::atomic<int> wrapCount_{0};
-    std::atomic<int> writerBusy_{0};
-    std::atomic<int> readers_{0};
     std::atomic<int> hold_{0};
     std::recursive_mutex lock_;
     int nominalRate_ = 0;

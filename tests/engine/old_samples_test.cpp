@@ -120,9 +120,16 @@ TEST(OldSamples, CompletionWaitsForReaderOfPreviousArray) {
     EXPECT_TRUE(r.HasPrevious());
     EXPECT_EQ(guard->At(0), 3.0f);  // still readable (ASan would catch a freed array)
     EXPECT_EQ(held[0], 3.0f);
+    // A reader that arrives after the switch reads the new array and does not hold up the free.
+    OldSamples::ReadGuard late(r, 2);
+    EXPECT_EQ(late.At(0), 3.0f);
+    EXPECT_NE(late.samples(), held);
+    EXPECT_FALSE(r.CompleteGrow());
     delete guard;
     EXPECT_TRUE(r.CompleteGrow());
+    EXPECT_FALSE(r.HasPrevious());
     EXPECT_EQ(r.Length(), 50000 + 28672);
+    EXPECT_EQ(late.At(0), 3.0f);
 }
 
 TEST(History, GrowCountRoundsDown) {
@@ -233,7 +240,7 @@ TEST(OldSamplesStress, GrowWhileReadersRead) {
     completer.join();
     while (!r.CompleteGrow()) {
     }
-    EXPECT_GT(grows, 1);
+    EXPECT_GT(grows, 10);
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(r.ActiveReaders(), 0);
     EXPECT_FALSE(r.HasPrevious());
