@@ -18,7 +18,7 @@ void setup_stage(Compressor2Settings& cs, BandRecord* band, int modeByte) {
 }  // namespace
 
 AudioSubchainSettings::AudioSubchainSettings() {
-    // 5: speeds and centre frequencies of the old multiband.
+    // speeds and centre frequencies of the old multiband.
     for (int k = 0; k < 11; ++k) {
         oldMultiband.upSpeed[k] = 0.00005f;
         oldMultiband.downSpeed[k] = 0.0004f;
@@ -26,13 +26,13 @@ AudioSubchainSettings::AudioSubchainSettings() {
     for (int k = 0; k < 8; ++k) oldMultiband.centerFrequency[k] = static_cast<float>(43.06640625 * std::ldexp(1.0, k));
     oldMultiband.centerFrequency[8] = 10000.0f;
     oldMultiband.centerFrequency[9] = 15000.0f;
-    // 11: the AGC's equalizer record is allocated.
+    // the AGC's equalizer record is allocated.
     agc.peq = new peq_data();
-    // 39: BS.412 compressor stage with its own band record, first flag set, no mode byte.
+    // BS.412 compressor stage with its own band record, first flag set, no mode byte.
     bs412.compressorBand = new BandRecord();
     bs412.compressor = new Compressor2Settings();
     if (bs412.compressor) setup_stage(*bs412.compressor, bs412.compressorBand, 0);
-    // 52: the first destination slot is enabled.
+    // the first destination slot is enabled.
     for (int i = 0; i < Codec::kSlots; ++i) {
         codec.slotEnabled[i] = i == 0;
         codec.slotPort[i] = 8854;

@@ -18,7 +18,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Gives the switches and many values their defaults; with all also the FM, AM and codec parts.
     void Reset(bool all);
 
-    // 1 Azimuth correction and phase limit.
+    // Azimuth correction and phase limit.
     struct {
         uint8_t azimuthEnabled = 0, fixPhaseOn = 0, phaseFiltersDiff = 0;
         float maxPhase = 1.0f, maxPhaseTo0 = -1.0f;
@@ -26,7 +26,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t phaseFixEnabled = 0;
         float phaseFixBadThreshold = 155.0f;
     } azimuth;
-    // 2 Stereo image.
+    // Stereo image.
     struct {
         uint8_t enabled = 0;
         float amplifier = 1.0f, width = 1.0f, shift = 0.0f, maxAngle = 1.0f, stereoOnly = 0.0f;
@@ -34,16 +34,16 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float lminRPhase = 0.25f;
         uint8_t boostEnabled = 0, diff = 0;
     } stereoImage;
-    // 3 Multipath stereo.
+    // Multipath stereo.
     ChannelRouting multipathStereo;
-    // 4 Streaming stereo.
+    // Streaming stereo.
     struct {
         uint8_t on = 0;
         float phaseReduced = 0.5f, separationReduced = 0.5f, maxAngle = 0.888889f;
         uint8_t monoBass = 0;
         float monoBassUpTo = 70.0f, normalBelow = 1000.0f, noneAbove = 1400.0f;
     } streamingStereo;
-    // 5 Old multiband compressor (11 bands).
+    // Old multiband compressor (11 bands).
     struct {
         uint8_t enabled = 0, diff = 0;
         float maxVolume[11] = {1000, 6270, 7290, 7290, 7120, 7120, 6780, 5420, 3560, 2200, 1190};
@@ -58,40 +58,40 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         int32_t lockBand12 = 0;
         int32_t voiceProtectionFirstBand = 4, voiceProtectionLastBand = 7;
     } oldMultiband;
-    // 6 Stereo boost.
+    // Stereo boost.
     struct {
         float strength = 1.0f, maxIncrease = 3.0f, multiply = 1.0f;
         uint8_t notBelowOriginal = 1;
     } stereoBoost;
-    // 7 Phase rotator.
+    // Phase rotator.
     struct {
         uint8_t enabled = 0;
         float startFreq = 700.0f, startSpeed = 1400.0f;
         int32_t rotations = 4;
         float smoothness = 0.98f;
     } phaseRotator;
-    // 8 Old wideband compressor.
+    // Old wideband compressor.
     struct {
         uint8_t on = 0, diff = 0;
         float maxVolume = 1.5f, upSpeed = 0.004095f, downSpeed = 0.000539601f, limiter = 0.0f;
     } oldSingleband;
-    // 9, 10 Auto EQ and Bass EQ.
+    // Auto EQ and Bass EQ.
     MultibandSection autoEq;
     MultibandSection bassEq;
-    // 11 AGC.
+    // AGC.
     struct {
         uint8_t on = 0, dualbandOn = 0, improvedRelease = 0, multibandAgcOn = 0;
         Compressor2Settings preAgc;
         peq_data* peq = nullptr;  // allocated
     } agc;
-    // 12 Dual-band AGC.
+    // Dual-band AGC.
     MultibandSection dualbandAgc;
-    // 13 Channel delay.
+    // Channel delay.
     struct {
         uint8_t on = 0;
         float leftDelay = 0.0f;
     } channelDelay;
-    // 14 Filters (the second record is addressed by no parameter).
+    // Filters (the second record is addressed by no parameter).
     struct Filters {
         float lowpassFrequency = 20000.0f;
         float fmLowpassFrequency = 16400.0f;
@@ -102,37 +102,36 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float highpassFrequency = 30.0f;
         uint8_t highpassDiff = 1, lowpassDiff = 1;
     } filters, filters2;
-    // 15
     peq_data peqA, peqB;
-    // 16 Noise gate.
+    // Noise gate.
     struct {
         uint8_t enabled = 0, diff = 0;
     } noiseGate;
-    // 17 Bass protection.
+    // Bass protection.
     struct {
         uint8_t enabled = 0, twoSteps = 0;
         float filterLevel = 140.0f, bassBoost = 0.0f;
     } bassProtection;
-    // 18 Final AGC (RMS style).
+    // Final AGC (RMS style).
     struct {
         float upSpeed = 0.000007f, downSpeed = 0.000241506f, removeRemainingPeaksAbove = 1.5f;
     } finalAgc;
-    // 19 FM stereo hiss removal.
+    // FM stereo hiss removal.
     struct {
         uint8_t on = 0;
         float medianPosition = 25.0f, maxMultiplier = 2.0f, reduction = 150.0f, delay = 2.5f,
               medianDelay = 7.5f;
     } fmHiss;
-    // 20 Bass AGC (deprecated).
+    // Bass AGC (deprecated).
     struct {
         uint8_t on = 0;
         float upSpeed = 0.000050304f, downSpeed = 0.00214576f, removeRemainingPeaksAbove = 1.0f;
     } preCompBass;
-    // 21 Low-latency impulse history of the phase rotation.
+    // Low-latency impulse history of the phase rotation.
     struct {
         int32_t lookAhead = 32, lookBack = 128;
     } phaseRotationImpulse;
-    // 22 Zivirazid.
+    // Zivirazid.
     struct {
         uint8_t on = 0, analogInput = 0;
         float quality = 25.0f, stepReduction = 0.87f, maxDistortion = 0.11f;
@@ -153,19 +152,19 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t mp3 = 1;
         int32_t mp3MarginSamples = 1;
     } zivirazid;
-    // 23 Dequantizer.
+    // Dequantizer.
     struct {
         uint8_t on = 0;
         float quality = 0.8f, stepReduction = 0.71f;
         int32_t bits = 16;
         float maxReductionMultiplier = 2.0f, reductionStartMultiplier = 1.0f;
     } dequantizer;
-    // 24 Simple clipper and de-esser slope.
+    // Simple clipper and de-esser slope.
     struct {
         uint8_t enabled = 0, diff = 0, lowCpu = 0;
         float preAmp = 1.0f, preLimitVolume = 1.75f, deesserSlope = 0.25f;
     } simpleClipper;
-    // 25 Clipper and composite clipping.
+    // Clipper and composite clipping.
     struct {
         uint8_t normalAlso = 0, oversampleX16 = 0, addQuadrature = 0;
         int32_t quadratureSteps = 3;
@@ -242,30 +241,30 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float evenHarmonicsFrom = 400.0f, evenHarmonicsTo = 800.0f, evenHarmonicsMultiplier = 0.5f,
               evenHarmonicsLimit = 2.0f;
     } clipperB;
-    // 26 Single-band compressor 2 (band record shared with compressor 3).
+    // Single-band compressor 2 (band record shared with compressor 3).
     BandRecord singleband2Band;
-    // 27, 28 Multiband compressors 1 and 2.
+    // Multiband compressors 1 and 2.
     MultibandSection multiband1;
     MultibandSection multiband2;
-    // 29 Equalizer.
+    // Equalizer.
     struct {
         uint8_t on = 0, diff = 0;
         peq_data peq;
     } equalizer;
-    // 30 Phase equalizer.
+    // Phase equalizer.
     struct {
         uint8_t on = 0, forceTraditional = 0;
         float lookaheadQuality = 1.0f, lookaheadSlope = 0.5f;
         peq_data peq;
     } phaseEqualizer;
-    // 31 Single-band compressor 1 (band record shared with compressor 1A).
+    // Single-band compressor 1 (band record shared with compressor 1A).
     BandRecord singleband1Band;
     BandDynamicsSettings singleband1;
     BandDynamicsSettings singleband2;
-    // 32 Vizuror Idiravev.
+    // Vizuror Idiravev.
     MultibandSection vizuror;
     float vizurorMultiplierTotal = 1.0f;
-    // 33 Dadiruzadud and dehummer.
+    // Dadiruzadud and dehummer.
     struct {
         uint8_t enabled = 0, preringingKillerOn = 1, preringingKillerDiff = 0, testLeftOnly = 0;
         float volumeEffectStrength = 1.5f;
@@ -277,11 +276,11 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t continuousLearning = 0;
         float learningTime = 0.3f;
     } dehummer;
-    // 34 Compressor stages.
+    // Compressor stages.
     Compressor2Settings singleband3;
     peq_data stagePeq;
     Compressor2Settings singleband1A;
-    // 35 Bass effects.
+    // Bass effects.
     struct {
         float strength = 1.0f, frequencyLow = 0.0f, frequencyHigh = 120.0f;
         float harmonicsFrom = 120.0f, harmonicsTo = 250.0f, clipLevel = 1.5f;
@@ -315,7 +314,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t on = 0, diff = 0;
         float faster = 50.0f;
     } hardLimit;
-    // 36 Stereo enhancers.
+    // Stereo enhancers.
     uint8_t reverbProtection = 0;
     struct {
         uint8_t on = 0, diff = 0;
@@ -327,7 +326,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float peakDrop = 0.001f, attack = 0.02f, release = 0.0008f, relativeRelease = 0.5f, speedUp = 1.0f;
         float volumeEffect = 0.75f, contrastSum = 1.3f, contrastDiff = 2.5f, method1Release = 0.00004f;
     } stereoDelay;
-    // 37 Voza Ziri.
+    // Voza Ziri.
     struct VozaZiri {
         uint8_t on = 0;
         float relativeHpf = 0.67f, voiceEffect = 1.0f;
@@ -343,7 +342,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         Compressor2Settings compressor;
         BandRecord compressorBand;
     } vozaZiri;
-    // 38 Highs enhancer, highs exciter, spectral hole filler, bass exciter (the enhancer, the hole
+    // Highs enhancer, highs exciter, spectral hole filler, bass exciter (the enhancer, the hole
     // filler and the bass exciter share one layout).
     struct HighsRecord {
         uint8_t on = 0;
@@ -370,7 +369,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     } highsExciter;
     HighsRecord spectralHoleFiller;
     HighsRecord bassExciter;
-    // 39 BS.412, calibration and output emphasis.
+    // BS.412, calibration and output emphasis.
     struct {
         float headroom = 0.15f, maxDeviationKhz = 75.0f;
         uint8_t autoAdjust = 1;
@@ -393,7 +392,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     peq_data emphasisPeq;
     uint8_t fmOutputTiltToneOn = 0;
     float fmOutputTiltToneFreq = 30.0f;
-    // 40 FM signal.
+    // FM signal.
     struct {
         uint8_t enabled = 0, preemphasisEnabled = 1, preemphasizeOutput = 0, nonLinearDeemphasis = 0;
         uint8_t stereoEncoder = 0, stereoEncoderPolar = 0, rdsEncoder = 0;
@@ -405,17 +404,17 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float multipathClipper = 1.0f;
         uint8_t forceTirvane = 0;
     } fm;
-    // 41 AM signal.
+    // AM signal.
     struct {
         uint8_t enabled = 0, asymmetryEnabled = 0;
         float asymmetryStrength = 1.25f;
         uint8_t preemphasis = 0, preemphasizeOutput = 1, stereo = 1, downmix = 1;
     } am;
     peq_data amPeq;
-    // 42 Low-level boost.
+    // Low-level boost.
     Compressor2Settings llb;
     BandRecord llbBand;
-    // 43 Stereo reverb.
+    // Stereo reverb.
     struct {
         uint8_t on = 0, diff = 0, collectImmediately = 0;
         float micDistance = 0.5f;
@@ -426,29 +425,29 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t equalizerOn = 0;
         peq_data peq;
     } stereoReverb;
-    // 44 DeReverb.
+    // DeReverb.
     struct DeReverb {
         uint8_t enabled = 0, diff = 0;
         float fadeMs = 300.0f;
         peq_data peq;
     } deReverb;
-    // 45 Microphone dehummer.
+    // Microphone dehummer.
     Dehummer micDehummer;
-    // 46 Microphone DeReverb.
+    // Microphone DeReverb.
     DeReverb micDeReverb;
-    // 47 Microphone noise gate.
+    // Microphone noise gate.
     struct {
         uint8_t enabled = 0, diff = 0;
     } micNoiseGate;
-    // 48 Microphone AGC.
+    // Microphone AGC.
     Compressor2Settings micAgc;
     BandRecord micAgcBand;
-    // 49 Microphone multiband compressor.
+    // Microphone multiband compressor.
     MultibandSection micMultiband;
-    // 50 Microphone single-band compressor 3.
+    // Microphone single-band compressor 3.
     Compressor2Settings micSingleband3;
     BandRecord micSingleband3Band;
-    // 51 Speech detection.
+    // Speech detection.
     struct {
         uint8_t on = 0, sibilanceDetection = 1, monoDetection = 1;
         float monoAdjustTime = 3.0f, stereoVoiceBelow = -25.0f, stereoMusicAbove = -8.0f;
@@ -456,7 +455,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float vowelThreshold = 0.8f, sibilantThreshold = 0.8f, sibilantMultiplier = 1.5f;
         float topSliderTime = 0.3f, voiceThreshold = 0.6f, musicThreshold = 0.8f, decisionSpeed = 1.0f;
     } voiceDetection;
-    // 52 Composite codec.
+    // Composite codec.
     struct Codec {
         static constexpr int kSlots = 100;
         uint8_t encoderEnabled = 0;
@@ -471,7 +470,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float gpsStampingDelay = 0.05f, gpsClockOffset = 0.0f;
         void* hostSettings = nullptr;  // the host's codec settings (not owned)
     } codec;
-    // 53 Hear switches (the highs enhancer and exciter share one).
+    // Hear switches (the highs enhancer and exciter share one).
     struct {
         uint8_t pnr = 0, zivirazid = 0, dequantizer = 0, preringingKiller = 0, spectralHole = 0,
                 azimuth = 0, noise = 0, stereoDelay = 0, stereoReverb = 0, naturalDynamics = 0,

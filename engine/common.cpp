@@ -39,10 +39,9 @@ void copy_bounded(char* dst, size_t cap, const char* src) { std::snprintf(dst, c
 }  // namespace
 
 Common::Common(Model* m, const InstanceDescriptor* descriptor) {
-    // 1, 3, 4: model, web server settings, users.
+    // Model, web server settings, users.
     model = m;
     std::memset(userTexts, 0, sizeof(userTexts));
-    // 2
     ResolveProgramPaths();
     webserverEnable = 0;
     webserverPort = 8080;
@@ -56,17 +55,14 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     for (auto& r : adminRights) r.Init(3);
     adminPlain = 1;
 
-    // 6: both noise tables from the same seed.
+    // Both noise tables from the same seed.
     for (int t = 0; t < 2; ++t) {
         srand(0);
         for (int i = 0; i < kNoiseTable; ++i) noiseTable[t][i] = static_cast<float>(rand() & 0x7FFF) * 3.0517578e-14f;
         noiseIndex[t] = 0;
     }
-    // 7
     scheduler.Parse();
-    // 8, 9
     instanceNumber = descriptor ? descriptor->instanceNumber : 0;
-    // 10
     analysis = new AnalysisBlock();
     if (analysis) {
         analysis->Init();
@@ -77,7 +73,6 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         analysis->tail[1][0] = analysis->tail[1][1] = 1.0f;
         analysis->tail[2][0] = analysis->tail[2][1] = 1.0f;
     }
-    // 11
     const VlkMarkers markersSeen = probe_vlk_markers();
     vlk2 = markersSeen.vlk2;
     vlk4 = markersSeen.vlk4;
@@ -86,45 +81,34 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         ioSettings->instanceNumber = instanceNumber;
         io_reset_state(ioSettings);
     }
-    // 12
     CreateAffinityTables();
-    // 13
     frameworkB = new Framework();
     frameworkA = nullptr;
-    // 14
     input2Follow = Input2Follow{};
     outputFollower = new RateFollower();
     outputFollowerRef = outputFollower;
     streamStatus = StreamStatus{};
-    // 15
     settings = new AudioSubchainSettings();
-    // 16
     ioFrame = IoFrame{};
     workContext = WorkContext{};
     timing = Timing{};
     clock_gettime(CLOCK_MONOTONIC_RAW, &timing.start);
-    // 17
     if (ioSettings) {
         ioSettings->route = descriptor ? descriptor->route : nullptr;
         ioSettings->routeState = descriptor ? descriptor->routeState : -1;
     }
-    // 18: the engine lock is a recursive mutex by type.
-    // 19
+    // The engine lock is a recursive mutex by type.
     CreateWorkContext();
     std::memset(texts, 0, sizeof(texts));
     ResetDefaults(true);
-    // 20
     engineSettings.screenUpdateAuto = engine_processor_count() <= 2 ? 1 : 0;
-    // 21
     engineSettings.quality2 = 1.0f;
     engineSettings.processAt38K = 0;
     engineSettings.processAt38KTarget = 19000;
-    // 22
     engineSettings.sampleRate = engine_default_sample_rate();
     engineSettings.sampleRateF = static_cast<float>(engineSettings.sampleRate);
-    // 23
     SetAffinityDefaults();
-    // 24: the RDS receiver's band-passes.
+    // The RDS receiver's band-passes.
     {
         const float edges[kRdsReceiverStreams][2] = {
             {59500.0f, 54500.0f}, {2575.0f, 2175.0f}, {2575.0f, 2175.0f}, {4750.0f, 0.0f}, {4750.0f, 0.0f}};
@@ -139,9 +123,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         std::memset(rdsReceiverRing, 0, sizeof(rdsReceiverRing));
         rdsReceiverWrite = 0;
     }
-    // 25
     uecp = UecpSettings{};
-    // 26
     {
         EngineSettings& e = engineSettings;
         e.outputFmRfOn = 1;
@@ -179,7 +161,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         e.startupLimit = kStartupLimitIdle;
         e.startupCounter = kStartupCounterIdle;
     }
-    // 27: blocks handed to framework B.
+    // Blocks handed to framework B.
     calibrate = new Calibrate(&workContext, settings ? &settings->calibration : nullptr);
     emphasis = new Emphasis<true, true>(true, settings ? &settings->emphasisPeq : nullptr);
     emphasis2Peq = new peq_data();
@@ -190,13 +172,11 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         frameworkB->emphasis[1] = emphasis2;
         frameworkB->hostContext = descriptor ? descriptor->hostContext : nullptr;
     }
-    // 28
     if (markersSeen.Any()) {
         engineSettings.processAt38K = 1;
         if (vlk2) engineSettings.quality2 = 1.0f;
         else if (vlk4) engineSettings.quality2 = 1.25f;
     }
-    // 29
     chainContexts[0] = ChainContext{};
     chainContexts[1] = ChainContext{};
     for (auto& s : ratePlannedStreams) s = new LowpassStream(workContext.Word(0), workContext.Word(1));
@@ -204,9 +184,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         f = new OutputFilter(14, 0);
         attach_scratch(f, &workContext);
     }
-    // 30
     CreateRdsEncoder();
-    // 31
     metering = new Metering();
     if (metering) {
         metering->level = -1.0f;
@@ -215,25 +193,16 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     tiltInput1 = new Tilt();
     tiltInput2 = new Tilt();
     tiltFmOutput = new Tilt();
-    // 32
     history = new History(&workContext, settings);
-    // 33
     UpdateStreamSettings();
-    // 34
     CreateCodecLink(descriptor);
-    // 35
     mpx = new Mpx(workContext.Word(0), workContext.Word(1), workContext.Word(2), workContext.Word(3), codecLink);
-    // 36
     StartRdsSync();
-    // 37
     SetupInstanceTexts();
-    // 38
     chainB = new ProcessingChain();
     if (chainB) chainB->Create(affinityOther, 0, 0, settings, history, nullptr);
     chainA = nullptr;
-    // 39
     if (engine_low_latency_enabled.load()) CreateLowLatencyEngine();
-    // 40
     srand(static_cast<unsigned>(time(nullptr)));
     if (frameworkB) {
         frameworkB->engine = this;

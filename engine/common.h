@@ -85,15 +85,15 @@ public:
     void SetupInstanceTexts();
     void CreateLowLatencyEngine();
 
-    // 1 Back pointer (not owned).
+    // Back pointer (not owned).
     Model* model = nullptr;
-    // 2 Web server settings.
+    // Web server settings.
     uint8_t webserverEnable = 0;
     int32_t webserverPort = 8080;
     char webserverWhitelist[1024];
-    // 3 Program paths (filled by the application's path resolution; null until it is wired).
+    // Program paths (filled by the application's path resolution; null until it is wired).
     ProgramPaths* programPaths = nullptr;
-    // 4 Users and log-in.
+    // Users and log-in.
     OldNew_cstr<32ul> userNames[kUsers];
     OldNew_cstr<64ul> userPasswords[kUsers];
     char userTexts[kUsers][33];
@@ -104,24 +104,23 @@ public:
     OldNew_cstr<65ul> adminPassword;
     OldNew<int> adminRights[9];
     int32_t adminPlain = 1;
-    // 5 Anti-denormal noise tables.
+    // Anti-denormal noise tables.
     float noiseTable[2][kNoiseTable];
     int32_t noiseIndex[2] = {0, 0};
-    // 6 Preset scheduler.
+    // Preset scheduler.
     Scheduler scheduler;
-    // 7
     int32_t instanceNumber = 0;
-    // 8 Measurement area.
+    // Measurement area.
     AnalysisBlock* analysis = nullptr;
-    // 9 Sound I/O settings.
+    // Sound I/O settings.
     IoSettings* ioSettings = nullptr;
-    // 10 CPU-affinity tables: main processing threads, other engine threads.
+    // CPU-affinity tables: main processing threads, other engine threads.
     AffinityEntry* affinityMain = nullptr;
     AffinityEntry* affinityOther = nullptr;
-    // 11 Frameworks.
+    // Frameworks.
     Framework* frameworkB = nullptr;
     Framework* frameworkA = nullptr;
-    // 12 Follow record of the second input.
+    // Follow record of the second input.
     struct Input2Follow {
         int32_t state = 0;
         float speed = 0.005f;
@@ -132,10 +131,10 @@ public:
         uint8_t flag = 0;
         int32_t last = 0;
     } input2Follow;
-    // 13 Output sample-rate follower, referenced twice.
+    // Output sample-rate follower, referenced twice.
     RateFollower* outputFollower = nullptr;
     RateFollower* outputFollowerRef = nullptr;
-    // 14 Stream status record and the audio settings object.
+    // Stream status record and the audio settings object.
     struct StreamStatus {
         uint8_t flag = 1;
         int32_t value = 0;
@@ -144,22 +143,18 @@ public:
         int32_t affinityEntries = 0;
     } streamStatus;
     AudioSubchainSettings* settings = nullptr;
-    // 15
     IoFrame ioFrame;
-    // 16
     WorkContext workContext;
-    // 17 Timing record.
+    // Timing record.
     struct Timing {
         timespec start{};
         int64_t blocks = 0;
         double busy = 0.0;
         double total = 0.0;
     } timing;
-    // 18
     std::recursive_mutex engineLock;
-    // 19
     char texts[20][256];
-    // 20 Engine settings proper.
+    // Engine settings proper.
     struct EngineSettings {
         uint8_t outputFmRfOn = 0, soundCardBufferRedundancy = 0, alwaysEncodeForHighSampleRate = 0,
                 allStereoEnabled = 0, allBassHighsEnabled = 0, guiEnableHearAndDifference = 0, guiOldmouse = 0;
@@ -193,12 +188,12 @@ public:
         char instanceName[32] = {};
         float levels[2] = {0.0f, 0.0f};
     } engineSettings;
-    // 21 External RDS receiver.
+    // External RDS receiver.
     LowpassStream* rdsReceiverStreams[kRdsReceiverStreams] = {};
     float rdsReceiverState[kRdsReceiverState];
     float rdsReceiverRing[kRdsReceiverRing];
     int32_t rdsReceiverWrite = 0;
-    // 22 UECP server settings.
+    // UECP server settings.
     struct UecpSettings {
         uint8_t enabled[kUecpSlots] = {};
         int32_t port[kUecpSlots] = {4001, 4001, 4001, 4001, 0, 0, 0, 0, 0, 0};
@@ -206,28 +201,25 @@ public:
         uint8_t encoderFilter = 0;
         uint8_t flag = 1;
     } uecp;
-    // 24 Chain contexts.
+    // Chain contexts.
     ChainContext chainContexts[2];
-    // 25 Rate-planned low-pass streams and output filters.
+    // Rate-planned low-pass streams and output filters.
     LowpassStream* ratePlannedStreams[2] = {nullptr, nullptr};
     OutputFilter* outputFilters[2] = {nullptr, nullptr};
-    // 26 RDS state (built by the RDS encoder).
+    // RDS state (built by the RDS encoder).
     RdsSettings* rdsSettings = nullptr;
     bool rdsPresent = false;
-    // 27, 28
     Metering* metering = nullptr;
     Tilt* tiltInput1 = nullptr;
     Tilt* tiltInput2 = nullptr;
     Tilt* tiltFmOutput = nullptr;
-    // 29
     History* history = nullptr;
-    // 30 Codec link (only when asked for and the processor has SSE2).
+    // Codec link (only when asked for and the processor has SSE2).
     QuillexBridge* codecLink = nullptr;
-    // 31
     Mpx* mpx = nullptr;
-    // 32 RDS synchronisation thread.
+    // RDS synchronisation thread.
     RdsSync* rdsSync = nullptr;
-    // 33 Chains.
+    // Chains.
     ProcessingChain* chainB = nullptr;
     ProcessingChain* chainA = nullptr;
 

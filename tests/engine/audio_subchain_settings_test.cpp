@@ -29,20 +29,17 @@ protected:
 
 TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
     const std::vector<Field> fields = {
-        // 1, 2
         F(azimuth.azimuthEnabled, 0), F(azimuth.fixPhaseOn, 0), F(azimuth.maxPhase, 1.0f),
         F(azimuth.maxPhaseTo0, -1.0f), F(azimuth.limitAzimuth, 60), F(azimuth.azimuthChangeSpeed, 0.2f),
         F(azimuth.phaseFixBadThreshold, 155), F(stereoImage.enabled, 0), F(stereoImage.amplifier, 1.0f),
         F(stereoImage.width, 1.0f), F(stereoImage.shift, 0), F(stereoImage.maxAngle, 1.0f),
         F(stereoImage.stereoOnly, 0), F(stereoImage.lminRPhase, 0.25f),
-        // 3, 4
         F(multipathStereo.leftFromLeft, 1.0f), F(multipathStereo.rightFromRight, 1.0f),
         F(multipathStereo.leftFromRight, 0.0f), F(streamingStereo.on, 0),
         F(streamingStereo.phaseReduced, 0.5f), F(streamingStereo.separationReduced, 0.5f),
         F(streamingStereo.maxAngle, 0.888889f), F(streamingStereo.monoBass, 0),
         F(streamingStereo.monoBassUpTo, 70), F(streamingStereo.normalBelow, 1000),
         F(streamingStereo.noneAbove, 1400),
-        // 5
         F(oldMultiband.enabled, 0), F(oldMultiband.maxVolume[0], 1000), F(oldMultiband.maxVolume[1], 6270),
         F(oldMultiband.maxVolume[6], 6780), F(oldMultiband.maxVolume[10], 1190),
         F(oldMultiband.upSpeed[0], 0.00005f), F(oldMultiband.upSpeed[10], 0.00005f),
@@ -53,19 +50,16 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(oldMultiband.postprocess, 0), F(oldMultiband.flatResponse, 1), F(oldMultiband.steepnessOn, 1),
         F(oldMultiband.steepness, 0.3f), F(oldMultiband.lockBand12, 0),
         F(oldMultiband.voiceProtectionFirstBand, 4), F(oldMultiband.voiceProtectionLastBand, 7),
-        // 6, 7, 8
         F(stereoBoost.strength, 1.0f), F(stereoBoost.maxIncrease, 3.0f), F(stereoBoost.multiply, 1.0f),
         F(stereoBoost.notBelowOriginal, 1), F(phaseRotator.enabled, 0), F(phaseRotator.startFreq, 700),
         F(phaseRotator.startSpeed, 1400), F(phaseRotator.rotations, 4), F(phaseRotator.smoothness, 0.98f),
         F(oldSingleband.on, 0), F(oldSingleband.maxVolume, 1.5f), F(oldSingleband.upSpeed, 0.004095f),
         F(oldSingleband.downSpeed, 0.000539601f), F(oldSingleband.limiter, 0),
-        // 13, 14
         F(channelDelay.on, 0), F(channelDelay.leftDelay, 0), F(filters.lowpassFrequency, 20000),
         F(filters.fmLowpassFrequency, 16400), F(filters.fmLowpassOn, 1), F(filters.amLowpassFrequency, 4500),
         F(filters.amLowpassOn, 1), F(filters.value, -1.0f), F(filters.highpassFrequency, 30),
         F(filters.highpassDiff, 1), F(filters.lowpassDiff, 1), F(filters2.lowpassFrequency, 20000),
         F(filters2.highpassFrequency, 30), F(filters2.value, -1.0f),
-        // 16 - 21
         F(noiseGate.enabled, 0), F(bassProtection.enabled, 0), F(bassProtection.twoSteps, 0),
         F(bassProtection.filterLevel, 140), F(bassProtection.bassBoost, 0), F(finalAgc.upSpeed, 0.000007f),
         F(finalAgc.downSpeed, 0.000241506f), F(finalAgc.removeRemainingPeaksAbove, 1.5f), F(fmHiss.on, 0),
@@ -74,7 +68,6 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(preCompBass.upSpeed, 0.000050304f), F(preCompBass.downSpeed, 0.00214576f),
         F(preCompBass.removeRemainingPeaksAbove, 1.0f), F(phaseRotationImpulse.lookAhead, 32),
         F(phaseRotationImpulse.lookBack, 128),
-        // 22
         F(zivirazid.on, 0), F(zivirazid.analogInput, 0), F(zivirazid.quality, 25), F(zivirazid.stepReduction, 0.87f),
         F(zivirazid.maxDistortion, 0.11f), F(zivirazid.marginDefinitely, 0.97f), F(zivirazid.marginLikely, 0.8f),
         F(zivirazid.marginMaybe, 0.67f), F(zivirazid.onlyIfTiltFound, 1), F(zivirazid.straightLineMargin, 0.45f),
@@ -88,12 +81,10 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(zivirazid.allowAddDynamics, 1.0f), F(zivirazid.veilNormalDownspeed, 0.44f),
         F(zivirazid.veilAfterSpikeDownspeed, 1.16f), F(zivirazid.veilReductionTime, 1.62f), F(zivirazid.mp3, 1),
         F(zivirazid.mp3MarginSamples, 1),
-        // 23, 24
         F(dequantizer.on, 0), F(dequantizer.quality, 0.8f), F(dequantizer.stepReduction, 0.71f),
         F(dequantizer.bits, 16), F(dequantizer.maxReductionMultiplier, 2.0f),
         F(dequantizer.reductionStartMultiplier, 1.0f), F(simpleClipper.enabled, 0), F(simpleClipper.lowCpu, 0),
         F(simpleClipper.preAmp, 1.0f), F(simpleClipper.preLimitVolume, 1.75f), F(simpleClipper.deesserSlope, 0.25f),
-        // 25
         F(composite.normalAlso, 0), F(composite.oversampleX16, 0), F(composite.addQuadrature, 0),
         F(composite.quadratureSteps, 3), F(composite.quadratureClipLevel, 0.1f), F(composite.strictness, 15),
         F(composite.lowTraditional, 0), F(composite.highTraditional, 1), F(composite.optimizeForLossyCodec, 1),
@@ -132,16 +123,13 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(clipperB.new900BassClipperSteps, 2), F(clipperB.highFrequencyPriority, 0.7f),
         F(clipperB.evenHarmonicsOn, 1), F(clipperB.evenHarmonicsFrom, 400), F(clipperB.evenHarmonicsTo, 800),
         F(clipperB.evenHarmonicsMultiplier, 0.5f), F(clipperB.evenHarmonicsLimit, 2.0f),
-        // 29, 30
         F(equalizer.on, 0), F(phaseEqualizer.on, 0), F(phaseEqualizer.forceTraditional, 0),
         F(phaseEqualizer.lookaheadQuality, 1.0f), F(phaseEqualizer.lookaheadSlope, 0.5f),
-        // 33
         F(dadiruzadud.enabled, 0), F(dadiruzadud.preringingKillerOn, 1), F(dadiruzadud.preringingKillerDiff, 0),
         F(dadiruzadud.testLeftOnly, 0), F(dadiruzadud.volumeEffectStrength, 1.5f), F(dehummer.on, 0),
         F(dehummer.medianPosition, 0.1f), F(dehummer.ignoreLowest, 0.1f), F(dehummer.ignoreHighest, 0.1f),
         F(dehummer.sigmaMultiplier, 3.0f), F(dehummer.sigmaSteepness, 0.5f), F(dehummer.continuousLearning, 0),
         F(dehummer.learningTime, 0.3f),
-        // 35
         F(bassBoost.strength, 1.0f), F(bassBoost.frequencyLow, 0), F(bassBoost.frequencyHigh, 120),
         F(bassBoost.harmonicsFrom, 120), F(bassBoost.harmonicsTo, 250), F(bassBoost.clipLevel, 1.5f),
         F(bassBoost.preserveLouderPeaks, 1), F(bassBoost.diff, 0), F(vidodevezEded.enabled, 0),
@@ -152,7 +140,6 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(bassClipper.outLowpass, 125), F(bassClipper.valleysReduced, 1), F(bassClipper.extraSoft, 2.0f),
         F(bassClipper.postClip, 0), F(bassClipper.mode3Deform, 1.13f), F(bassClipper.cleanupFilter, 1),
         F(bassClipper.postClipperAfterHarmonics, 0), F(hardLimit.on, 0), F(hardLimit.faster, 50),
-        // 36
         F(reverbProtection, 0), F(stereoDelay.on, 0), F(stereoDelay.delayMs, 10), F(stereoDelay.level, 1.0f),
         F(stereoDelay.stopIfWider, 0.66f), F(stereoDelay.nothingBelow, 0.02f), F(stereoDelay.lookAheadMs, 2),
         F(stereoDelay.flipPhase, 1), F(stereoDelay.switchOffSpeed, 0.000014f), F(stereoDelay.peakAttack, 0.1f),
@@ -163,7 +150,6 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(stereoDelay.release, 0.0008f), F(stereoDelay.relativeRelease, 0.5f), F(stereoDelay.speedUp, 1.0f),
         F(stereoDelay.volumeEffect, 0.75f), F(stereoDelay.contrastSum, 1.3f), F(stereoDelay.contrastDiff, 2.5f),
         F(stereoDelay.method1Release, 0.00004f),
-        // 37
         F(vozaZiri.on, 0), F(vozaZiri.relativeHpf, 0.67f), F(vozaZiri.voiceEffect, 1.0f), F(vozaZiri.stage1.on, 1),
         F(vozaZiri.stage1.volume, 1.0f), F(vozaZiri.stage1.dropSteepness, 1.5f), F(vozaZiri.stage1.lowpass, 50),
         F(vozaZiri.stage1.dropPerOctave, 48), F(vozaZiri.stage1.preFilter, 6), F(vozaZiri.stage1.preRingClip, 0.3f),
@@ -173,7 +159,6 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(vozaZiri.compressor.releaseHold, 50), F(vozaZiri.compressor.level, 1.0f),
         F(vozaZiri.compressor.value, 30), F(vozaZiri.compressor.count, 20), F(vozaZiri.compressor.value2, 2),
         F(vozaZiri.compressor.flagAfter, 1),
-        // 38
         F(highsEnhancer.volume, 1.0f), F(highsEnhancer.oneBand, 0), F(highsEnhancer.x4, 0),
         F(highsEnhancer.shapeWidth, 32), F(highsEnhancer.shapeDistance, 0.5f),
         F(highsEnhancer.collectImmediately, 0), F(highsEnhancer.startFrequency[0], 11025),
@@ -189,7 +174,6 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(spectralHoleFiller.histograms, 0), F(bassExciter.on, 0), F(bassExciter.volume, 1.0f),
         F(bassExciter.startFrequency[0], 0), F(bassExciter.startFrequency[1], 0), F(bassExciter.swapChannels, 0),
         F(bassExciter.voiceEffect, 1.0f),
-        // 39
         F(bs412.headroom, 0.15f), F(bs412.maxDeviationKhz, 75), F(bs412.autoAdjust, 1), F(bs412.targetLevel, 0),
         F(bs412.powerPush, 2.75f), F(bs412.smartDeesser, 1.0f), F(bs412.smartDebasser, 1.0f),
         F(bs412.debasserPump, 0.5f), F(bs412.dropPower, 3.0f), F(bs412.upSpeed, 0.000022565f),
@@ -197,14 +181,12 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(bs412.legacy, 0), F(bs412.extraPowerMultiplier, 4.0f), F(bs412.testSwitches, 0),
         F(bs412.forcedDropOnHighOutput, 1), F(bs412.dropMixStrength, 0.5f), F(bs412.dropDownMultiplier, 2.5f),
         F(bs412.dropUpMultiplier, 0.5f), F(fmOutputTiltToneOn, 0), F(fmOutputTiltToneFreq, 30),
-        // 40, 41
         F(fm.enabled, 0), F(fm.preemphasisEnabled, 1), F(fm.preemphasizeOutput, 0), F(fm.nonLinearDeemphasis, 0),
         F(fm.stereoEncoder, 0), F(fm.stereoEncoderPolar, 0), F(fm.rdsEncoder, 0), F(fm.compositeClipperOn, 1),
         F(fm.tirvane, 0), F(fm.tirvaneAmplification, 0.91f), F(fm.bs412On, 0), F(fm.rdsVolume, 4.5f),
         F(fm.pilotVolume, 9), F(fm.ssbOn, 0), F(fm.multipathClipperOn, 0), F(fm.multipathClipper, 1.0f),
         F(fm.forceTirvane, 0), F(am.enabled, 0), F(am.asymmetryEnabled, 0), F(am.asymmetryStrength, 1.25f),
         F(am.preemphasis, 0), F(am.preemphasizeOutput, 1), F(am.stereo, 1), F(am.downmix, 1),
-        // 43 - 47
         F(stereoReverb.on, 0), F(stereoReverb.micDistance, 0.5f), F(stereoReverb.room[0], 15),
         F(stereoReverb.room[1], 10), F(stereoReverb.room[2], 2.5f), F(stereoReverb.source[0], 0.75f),
         F(stereoReverb.source[1], 0.5f), F(stereoReverb.microphone[0], 0.5f),
@@ -212,7 +194,6 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(stereoReverb.equalizerOn, 0), F(deReverb.enabled, 0), F(deReverb.fadeMs, 300),
         F(micDehummer.sigmaMultiplier, 3.0f), F(micDehummer.learningTime, 0.3f), F(micDeReverb.enabled, 0),
         F(micDeReverb.fadeMs, 300), F(micNoiseGate.enabled, 0),
-        // 48 - 51
         F(micAgc.mode2, 1), F(micAgc.mode1, 0), F(micSingleband3.limitSpeed, 10), F(voiceDetection.on, 0),
         F(voiceDetection.sibilanceDetection, 1), F(voiceDetection.monoDetection, 1),
         F(voiceDetection.monoAdjustTime, 3), F(voiceDetection.stereoVoiceBelow, -25),
@@ -222,13 +203,11 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(voiceDetection.sibilantMultiplier, 1.5f), F(voiceDetection.topSliderTime, 0.3f),
         F(voiceDetection.voiceThreshold, 0.6f), F(voiceDetection.musicThreshold, 0.8f),
         F(voiceDetection.decisionSpeed, 1),
-        // 52
         F(codec.encoderEnabled, 0), F(codec.slotEnabled[0], 1), F(codec.slotPort[0], 8854), F(codec.slotEnabled[1], 0),
         F(codec.plusEnabled, 0), F(codec.variableBitrate, 0), F(codec.resetInterval, 0.5f),
         F(codec.passwordProtect, 0), F(codec.redundancyPacketDelay, 64), F(codec.redundancyPacketOverhead, 4),
         F(codec.maxKbitPerSecond, 100), F(codec.gpsStamping, 0), F(codec.gpsStampingDelay, 0.05f),
         F(codec.gpsClockOffset, 0),
-        // 53
         F(hear.pnr, 0), F(hear.zivirazid, 0), F(hear.highs, 0), F(hear.singleband2, 0), F(hear.bandpass, 0),
     };
     for (const Field& f : fields) EXPECT_EQ(f.actual, f.expected) << f.name;
