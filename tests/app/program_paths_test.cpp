@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <sys/stat.h>
 
@@ -50,6 +51,8 @@ struct InstanceCase {
     const char* log;
     bool folder_made;
 };
+
+void PrintTo(const InstanceCase& c, std::ostream* os) { *os << "instance " << c.instance; }
 
 class ProgramPathsInstances : public ::testing::TestWithParam<InstanceCase> {};
 
