@@ -10,7 +10,7 @@ constexpr int kProgramFolderSize = 256; // folders, home and TLS path: 255 chara
 constexpr int kExePathSize = 257;       // the executable link: 256 characters
 
 // Base name used when the executable's own file name is not usable.
-constexpr const char* kDefaultBaseName = "orlavex";
+inline constexpr char kDefaultBaseName[] = "orlavex";
 
 // One record per caller; value-initialise it (ProgramPaths p{}) before the first call.
 // base_name may point into the record's own exe_path: resolve again rather than copy a record.
