@@ -7,8 +7,9 @@
 #include <memory>
 #include <string>
 
-// Impossible sizes must come back as null, also in sanitizer builds.
+// Impossible requests must come back as null, also in sanitizer builds.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
 
 namespace {
 
@@ -53,7 +54,9 @@ TEST(AlignedAllocFailure, ImpossibleSizeReportsAndReturnsNull) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(q, nullptr);
-    EXPECT_EQ(err, "Memory allocation of size -1 failed.\nMemory allocation of size -16 failed.\n");
+    // (A sanitizer may add a line of its own.)
+    EXPECT_NE(err.find("Memory allocation of size -1 failed.\nMemory allocation of size -16 failed.\n"),
+              std::string::npos);
 }
 
 struct Block : AlignedNew<Block> {

@@ -56,6 +56,7 @@ TEST(LastError, ConcurrentFailuresLeaveOneWholeTextAndCountEach) {
     const std::string a(1000, 'A');
     const std::string b(700, 'B');
     constexpr int kRounds = 2000;
+    clear_last_error();
     const int32_t before = error_count();
     std::atomic<bool> go{false};
     std::atomic<int> mixed{0};
