@@ -352,6 +352,26 @@ TEST(KZThread, ObjectCanRunAgainAfterStop) {
     EXPECT_EQ(nice_of(t.tid.load()), 5);
 }
 
+// A body that only polls the stop request: destroying the running object ends and joins it.
+class Poller : public KZ_Thread {
+public:
+    Poller() : KZ_Thread(0, "Poller") {}
+    void LocalThreadFunction() override {
+        LinuxThreadAllowNice();
+        while (!StopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+};
+
+TEST(KZThread, DestructorStopsAndJoinsARunningThread) {
+    auto* t = new Poller;
+    t->Start(kPriorityUnchanged);
+    const pthread_t h = t->Handle();
+    ASSERT_NE(h, 0u);
+    EXPECT_TRUE(ThreadRegistry::Contains(h));
+    delete t;
+    EXPECT_FALSE(ThreadRegistry::Contains(h));
+}
+
 // A body that never registers: Start waits its one second, says so, and goes on.
 TEST(KZThread, StartWithoutRegistrationTimesOutOnceAndGoesOn) {
     LoopThread t("Unregistered", false);
@@ -458,9 +478,8 @@ TEST(JoinTimeout, GivesUpAfterTheBudgetThenJoins) {
     EXPECT_FALSE(ThreadRegistry::Contains(h));
 }
 
-TEST(JoinTimeout, ZeroBudgetStillTriesOnceMore) {
-    // With budget 0 the first failed try is followed by one more after 10 ms; a thread that
-    // has already ended is joined at the first try.
+TEST(JoinTimeout, EndedThreadIsJoinedWithinAZeroBudget) {
+    // Budget 0 still makes two tries 10 ms apart; a thread that has ended is joined.
     pthread_t h{};
     std::atomic<bool> ended{false};
     auto body = [](void* arg) -> void* {
