@@ -14,6 +14,7 @@ FftSpec* fft_specs[kFftSpecCount] = {};
 int32_t fft_work_size = 0;
 int32_t fft_users = 0;
 std::atomic<uint8_t> signal_library_ready{0};
+FftSpec* (*fft_spec_maker)(int order) = fft_spec_create;
 
 namespace {
 
@@ -44,7 +45,7 @@ void init_fft_specs() {
             if (fft_get_size(order, &spec_bytes, &setup_bytes, &work_bytes) != kFftOk) {
                 record_last_error(kSpecFailed);
             } else {
-                fft_specs[order - 1] = fft_spec_create(order);
+                fft_specs[order - 1] = fft_spec_maker(order);
                 if (!fft_specs[order - 1]) record_last_error(kSpecFailed);
             }
             if (fft_get_size(order, &spec_bytes, &setup_bytes, &work_bytes) == kFftOk)

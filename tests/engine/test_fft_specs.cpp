@@ -129,6 +129,34 @@ TEST_F(FftSpecsTest, ProcessingThreadsShareTheTableWithTheirOwnWorkBuffers) {
     release_fft_specs();
 }
 
+TEST_F(FftSpecsTest, AnOrderThatCannotBeMadeStaysNullAndIsRecorded) {
+    clear_last_error();
+    fft_spec_maker = [](int order) -> FftSpec* { return order == 5 || order == 16 ? nullptr : fft_spec_create(order); };
+    init_fft_specs();
+    fft_spec_maker = fft_spec_create;
+    EXPECT_EQ(fft_users, 1);
+    char error[kLastErrorSize];
+    read_last_error(error, sizeof error);
+    EXPECT_STREQ(error, "ippsFFTInitAlloc_R_32f failed, unable to proceed.");
+    for (int order = 1; order <= 16; ++order) {
+        if (order == 5 || order == 16)
+            EXPECT_EQ(fft_specs[order - 1], nullptr) << order;
+        else
+            EXPECT_NE(fft_specs[order - 1], nullptr) << "building must go on after a failure: " << order;
+    }
+    // The work size still covers order 16, whose spec failed but whose size query did not.
+    int32_t spec_bytes, setup_bytes, work16;
+    ASSERT_EQ(fft_get_size(16, &spec_bytes, &setup_bytes, &work16), kFftOk);
+    EXPECT_GE(fft_work_size, work16);
+    // Transforms on the missing order are reported no-ops; the buffer is untouched.
+    std::vector<float> buf(34, 2.0f);
+    EXPECT_EQ(fft_forward_inplace(fft_specs[4], buf.data(), nullptr), kFftNullSpec);
+    EXPECT_EQ(fft_inverse(fft_specs[4], buf.data(), buf.data(), nullptr), kFftNullSpec);
+    for (float v : buf) ASSERT_EQ(v, 2.0f);
+    release_fft_specs();
+    for (int order = 1; order <= 16; ++order) EXPECT_EQ(fft_specs[order - 1], nullptr) << order;
+}
+
 // Tail clearing: the buffer is filled with ones; the listed range must be zero, all else one.
 struct TailCase {
     int32_t n, m;
