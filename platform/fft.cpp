@@ -30,6 +30,7 @@ struct FftSpec {
     int32_t n = 0;
     int32_t spectrum_floats = 0;  // 2 * (n/2 + 1)
     float scale = 1.0f;
+    uintptr_t align_mask = 0;  // address bits that must be 0 for the aligned plans
     fftwf_plan forward[2][2] = {};  // [Place][Align]
     fftwf_plan inverse[2][2] = {};
 };
@@ -53,6 +54,30 @@ void destroy_plans_locked(FftSpec* s) {
             if (p) fftwf_destroy_plan(p), p = nullptr;
 }
 
+// The address bits that FFTW's alignment test looks at (its SIMD alignment minus one), found
+// once by asking FFTW about offsets into an aligned block and checked against every offset
+// there. If FFTW ever answered otherwise, every buffer would take the unaligned plans.
+uintptr_t probe_align_mask_locked() {
+    constexpr int kBytes = 512;
+    auto* block = static_cast<char*>(fftwf_malloc(kBytes));
+    if (!block) return ~uintptr_t(0);
+    uintptr_t mask = ~uintptr_t(0);
+    for (uintptr_t m = 4; m <= 256; m *= 2) {
+        if (fftwf_alignment_of(reinterpret_cast<float*>(block + m)) == 0 &&
+            reinterpret_cast<uintptr_t>(block) % m == 0) {
+            mask = m - 1;
+            break;
+        }
+    }
+    for (int off = 0; off < kBytes && mask != ~uintptr_t(0); off += 4) {
+        const bool fftw_aligned = fftwf_alignment_of(reinterpret_cast<float*>(block + off)) == 0;
+        const bool ours = (reinterpret_cast<uintptr_t>(block + off) & mask) == 0;
+        if (fftw_aligned != ours) mask = ~uintptr_t(0);
+    }
+    fftwf_free(block);
+    return mask;
+}
+
 FftSpec* make_spec(int32_t n) {
     FftSpec* s = new (std::nothrow) FftSpec;
     if (!s) return nullptr;
@@ -61,6 +86,8 @@ FftSpec* make_spec(int32_t n) {
     s->scale = float(1.0 / double(n));
 
     std::lock_guard<std::mutex> lock(planner_mutex());
+    static const uintptr_t align_mask = probe_align_mask_locked();
+    s->align_mask = align_mask;
     // Planning may overwrite its arrays, so it gets arrays of its own (aligned by fftwf_malloc).
     float* a = fftwf_alloc_real(size_t(s->spectrum_floats));
     float* b = fftwf_alloc_real(size_t(s->spectrum_floats));
@@ -90,8 +117,9 @@ FftSpec* make_spec(int32_t n) {
 }
 
 // The fast plans were made on arrays with FFTW's SIMD alignment; other arrays take the others.
-inline int align_of(const float* x, const float* y) {
-    return (fftwf_alignment_of(const_cast<float*>(x)) | fftwf_alignment_of(const_cast<float*>(y))) == 0 ? kAligned : kUnaligned;
+inline int align_of(const FftSpec* s, const float* x, const float* y) {
+    return ((reinterpret_cast<uintptr_t>(x) | reinterpret_cast<uintptr_t>(y)) & s->align_mask) == 0 ? kAligned
+                                                                                                  : kUnaligned;
 }
 
 inline void scale_in_place(float* x, int32_t n, float k) {
@@ -145,7 +173,7 @@ int fft_forward(const FftSpec* spec, const float* src, float* dst, void* /*work*
     if (!src || !dst) return kFftNullBuffer;
     const int place = src == dst ? kInPlace : kOutOfPlace;
     // FFTW's r2c never writes an out-of-place input, whatever the array type says.
-    fftwf_execute_dft_r2c(spec->forward[place][align_of(src, dst)], const_cast<float*>(src),
+    fftwf_execute_dft_r2c(spec->forward[place][align_of(spec, src, dst)], const_cast<float*>(src),
                           reinterpret_cast<fftwf_complex*>(dst));
     return kFftOk;
 }
@@ -159,7 +187,7 @@ int fft_inverse(const FftSpec* spec, const float* src, float* dst, void* /*work*
     if (!src || !dst) return kFftNullBuffer;
     const int place = src == dst ? kInPlace : kOutOfPlace;
     // The out-of-place plans were made with FFTW_PRESERVE_INPUT: src is only read.
-    fftwf_execute_dft_c2r(spec->inverse[place][align_of(src, dst)],
+    fftwf_execute_dft_c2r(spec->inverse[place][align_of(spec, src, dst)],
                           reinterpret_cast<fftwf_complex*>(const_cast<float*>(src)), dst);
     scale_in_place(dst, spec->n, spec->scale);
     return kFftOk;
