@@ -17,8 +17,8 @@ std::mutex& planner_mutex() {
 }
 
 // Estimated plans: made in microseconds (no start-up delay, no planning stall when a new length
-// appears) and the same on every run, so results repeat bit for bit. Measured plans run up to
-// about 1.5 times faster at 2^12 and above but take some 40 s for the whole table.
+// appears) and the same on every run, so results repeat bit for bit. Measured plans ran about
+// 1.2 to 1.3 times faster at 2^12 .. 2^14 here but took some 40 s for the whole table.
 constexpr unsigned kPlanRigor = FFTW_ESTIMATE;
 
 enum Place { kOutOfPlace = 0, kInPlace = 1 };

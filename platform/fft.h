@@ -26,7 +26,8 @@ constexpr int kFftMaxOrder = 16;
 constexpr int32_t kDftMaxLength = 1 << 24;
 
 // Sizes a spec needs: the spec itself, a set-up buffer while it is made (0 here) and the work
-// buffer that a transform may use (the caller provides it; it may also pass null). Returns
+// buffer that callers bring to a transform (room for one packed spectrum; the transforms here
+// do not need it, and null is always allowed). Returns
 // kFftOk or kFftBadSize; the outputs are written only on success.
 int fft_get_size(int order, int32_t* spec_bytes, int32_t* setup_bytes, int32_t* work_bytes);
 int dft_get_size(int32_t length, int32_t* spec_bytes, int32_t* setup_bytes, int32_t* work_bytes);
@@ -45,7 +46,7 @@ int32_t fft_spec_length(const FftSpec* spec);
 int fft_forward(const FftSpec* spec, const float* src, float* dst, void* work);
 int fft_forward_inplace(const FftSpec* spec, float* buf, void* work);
 // Inverse: the packed spectrum from src to n reals in dst, scaled by 1/n. src is kept unless
-// src == dst. The work buffer (fft_get_size's work_bytes) may be used; null is allowed.
+// src == dst. The work buffer (fft_get_size's work_bytes, or null) is accepted and unused.
 // Each transform returns kFftOk, or kFftNullSpec / kFftNullBuffer having done nothing.
 int fft_inverse(const FftSpec* spec, const float* src, float* dst, void* work);
 int fft_inverse_inplace(const FftSpec* spec, float* buf, void* work);
