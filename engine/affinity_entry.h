@@ -2,10 +2,9 @@
 // One entry of the engine's CPU-affinity tables: a CPU choice and mask, and a flag byte.
 #include <cstdint>
 
+#include "app/thread_registry.h"
+
 struct AffinityEntry {
-    struct {
-        int32_t choice;
-        uint64_t mask;
-    } setting;
-    uint8_t flag;
+    CpuAffinitySetting setting;
+    uint8_t flag = 0;
 };

@@ -14,6 +14,8 @@
 #include "dsp/loudness/metering.h"
 #include "dsp/resampler/rate_follower.h"
 #include "engine/affinity_entry.h"
+#include "engine/cpu.h"
+#include "engine/fft_specs.h"
 #include "engine/analysis_block.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/engine_markers.h"
@@ -26,14 +28,7 @@
 #include "engine/tilt.h"
 
 namespace {
-// Largest FFT the engine plans at start (2^16 floats plus the packed Nyquist pair).
-constexpr size_t kFftWorkFloats = (1u << 16) + 2;
-
-float* alloc_work_buffer() {
-    auto* p = static_cast<float*>(aligned_alloc_or_report_large(kFftWorkFloats * sizeof(float), 64));
-    if (p) std::memset(p, 0, kFftWorkFloats * sizeof(float));
-    return p;
-}
+float* alloc_work_buffer() { return reinterpret_cast<float*>(alloc_fft_work_buffer()); }
 
 void copy_bounded(char* dst, size_t cap, const char* src) { std::snprintf(dst, cap, "%s", src ? src : ""); }
 }  // namespace
@@ -42,7 +37,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     // Model, web server settings, users.
     model = m;
     std::memset(userTexts, 0, sizeof(userTexts));
-    ResolveProgramPaths();
+    paths = ProgramPaths{};
     webserverEnable = 0;
     webserverPort = 8080;
     std::memset(webserverWhitelist, 0, sizeof(webserverWhitelist));
@@ -63,6 +58,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     }
     scheduler.Parse();
     instanceNumber = descriptor ? descriptor->instanceNumber : 0;
+    resolve_program_paths(paths, instanceNumber);
     analysis = new AnalysisBlock();
     if (analysis) {
         analysis->Init();
@@ -93,6 +89,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     workContext = WorkContext{};
     timing = Timing{};
     clock_gettime(CLOCK_MONOTONIC_RAW, &timing.start);
+    LinkIoAffinity();
     if (ioSettings) {
         ioSettings->route = descriptor ? descriptor->route : nullptr;
         ioSettings->routeState = descriptor ? descriptor->routeState : -1;
@@ -101,7 +98,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     CreateWorkContext();
     std::memset(texts, 0, sizeof(texts));
     ResetDefaults(true);
-    engineSettings.screenUpdateAuto = engine_processor_count() <= 2 ? 1 : 0;
+    engineSettings.screenUpdateAuto = processor_count <= 2 ? 1 : 0;
     engineSettings.quality2 = 1.0f;
     engineSettings.processAt38K = 0;
     engineSettings.processAt38KTarget = 19000;
@@ -246,8 +243,8 @@ Common::~Common() {
     delete calibrate;
     for (auto* s : rdsReceiverStreams) delete s;
     aligned_free(workContext.arena);
-    for (auto& p : workContext.pairs) aligned_free(p.buffer);
-    aligned_free(workContext.seventh);
+    for (auto& p : workContext.pairs) free_fft_work_buffer(p.buffer);
+    free_fft_work_buffer(workContext.seventh);
     delete settings;
     delete outputFollower;
     aligned_free(affinityOther);
@@ -326,10 +323,6 @@ void Common::CreateLowLatencyEngine() {
     }
 }
 
-void Common::ResolveProgramPaths() {
-    // The application's path resolution fills programPaths; not wired yet.
-}
-
 void Common::CreateRdsEncoder() {
     // The RDS encoder builds the stored RDS settings, the generator set with its eight data
     // channels and their decode threads; not wired yet.
@@ -338,11 +331,11 @@ void Common::CreateRdsEncoder() {
 void Common::DestroyRdsEncoder() {}
 
 void Common::CreateCodecLink(const InstanceDescriptor* descriptor) {
-    if (!descriptor || !descriptor->wantsCodecLink || !engine_has_sse2() || !settings) return;
+    if (!descriptor || !descriptor->wantsCodecLink || !sse2_supported || !settings) return;
     if (descriptor->hostCodecSettings) settings->codec.hostSettings = descriptor->hostCodecSettings;
     codecLink = new QuillexBridge(&settings->codec);
     if (!codecLink) return;
-    codecLink->handle = new QuillexEncoderHandle("", descriptor->hostContext, 0, settings->codec.hostSettings,
+    codecLink->handle = new QuillexEncoderHandle(paths.program_folder, descriptor->hostContext, 0, settings->codec.hostSettings,
                                                  192000, 2040);
     if (codecLink->handle) {
         codecLink->handle->Start();

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "app/program_paths.h"
 #include "engine/aligned.h"
 #include "engine/chain_context.h"
 #include "engine/io_frame.h"
@@ -13,7 +14,6 @@
 
 class Model;
 struct InstanceDescriptor;
-struct ProgramPaths;
 struct AnalysisBlock;
 struct IoSettings;
 class Framework;
@@ -91,8 +91,8 @@ public:
     uint8_t webserverEnable = 0;
     int32_t webserverPort = 8080;
     char webserverWhitelist[1024];
-    // Program paths (filled by the application's path resolution; null until it is wired).
-    ProgramPaths* programPaths = nullptr;
+    // Program paths of the instance.
+    ProgramPaths paths{};
     // Users and log-in.
     OldNew_cstr<32ul> userNames[kUsers];
     OldNew_cstr<64ul> userPasswords[kUsers];
@@ -241,7 +241,7 @@ public:
     bool vlk4 = false;
 
 private:
-    void ResolveProgramPaths();
+    void LinkIoAffinity();
     void CreateAffinityTables();
     void SetAffinityDefaults();
     void CreateRdsEncoder();
@@ -257,7 +257,3 @@ public:
     using Common::Common;
     ~ModelCommon() override = default;
 };
-
-// Process-wide view of the processor used by the engine constructor.
-int engine_processor_count();
-bool engine_has_sse2();

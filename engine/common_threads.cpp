@@ -1,22 +1,23 @@
-#include <unistd.h>
+#include <new>
 
-#include <cstring>
-
+#include "audio_io/io_settings.h"
 #include "engine/affinity_entry.h"
 #include "engine/common.h"
-
-int engine_processor_count() { return static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)); }
-bool engine_has_sse2() { return true; }
+#include "engine/rds_sync.h"
 
 void Common::CreateAffinityTables() {
-    affinityMain = static_cast<AffinityEntry*>(aligned_alloc_or_report(sizeof(AffinityEntry) * kAffinityEntries, 64));
-    affinityOther = static_cast<AffinityEntry*>(aligned_alloc_or_report(sizeof(AffinityEntry) * kAffinityEntries, 64));
-    for (AffinityEntry* t : {affinityMain, affinityOther}) {
-        if (!t) continue;
+    for (AffinityEntry** t : {&affinityMain, &affinityOther}) {
+        void* mem = aligned_alloc_or_report(static_cast<int32_t>(sizeof(AffinityEntry) * kAffinityEntries), 64);
+        if (!mem) {
+            *t = nullptr;
+            continue;
+        }
+        *t = static_cast<AffinityEntry*>(mem);
         for (int i = 0; i < kAffinityEntries; ++i) {
-            t[i].setting.choice = -1;
-            t[i].setting.mask = 0;
-            t[i].flag = 0;
+            AffinityEntry* e = new (&(*t)[i]) AffinityEntry();
+            e->setting.choice = -1;
+            e->setting.mask = 0;
+            e->flag = 0;
         }
     }
 }
@@ -24,12 +25,25 @@ void Common::CreateAffinityTables() {
 void Common::SetAffinityDefaults() {
     if (!affinityMain || !affinityOther) return;
     for (int i = 0; i < kAffinityEntries; ++i) {
-        affinityMain[i].setting.choice = 1022;
+        affinityMain[i].setting.choice = CpuAffinitySetting::kAll;
         affinityMain[i].setting.mask = 0xFFFFFFFFull;
         affinityMain[i].flag = (i == 20 || i == 21) ? 1 : 0;
     }
     for (int i = 0; i < kAffinityEntries; ++i) affinityOther[i] = affinityMain[i];
 }
 
-void Common::StartRdsSync() {}
-void Common::StopRdsSync() {}
+void Common::LinkIoAffinity() {
+    if (ioSettings && affinityOther) ioSettings->affinity = &affinityOther[kAffinityRdsIo].setting;
+}
+
+void Common::StartRdsSync() {
+    rdsSync = new RdsSync(this, affinityOther ? &affinityOther[kAffinityRdsIo].setting : nullptr);
+    if (!rdsSync) return;
+    rdsSync->Start(kPriorityNice0);
+    rdsSync->started = true;
+}
+
+void Common::StopRdsSync() {
+    delete rdsSync;
+    rdsSync = nullptr;
+}

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "audio_io/io_settings.h"
 #include "codec/control/quillex_bridge.h"
@@ -14,6 +15,10 @@
 #include "engine/analysis_block.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/cpu.h"
+#include "engine/fft_specs.h"
+#include "engine/rds_sync.h"
+#include "app/thread_registry.h"
 #include "engine/framework.h"
 #include "engine/history.h"
 #include "engine/instance_descriptor.h"
@@ -32,7 +37,12 @@ using testsupport::write_file;
 
 class CommonTest : public ::testing::Test {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        detect_cpu();
+        init_fft_specs();
+    }
+    void TearDown() override { release_fft_specs(); }
     TempDir dir;
 };
 
@@ -223,7 +233,7 @@ TEST_F(CommonTest, EngineSettingsDefaults) {
     EXPECT_EQ(s.muteLength, 2);
     EXPECT_EQ(s.overloadWatchdog, 0);
     EXPECT_EQ(s.overloadLimit, 1.0f);
-    EXPECT_EQ(s.screenUpdateAuto, engine_processor_count() <= 2 ? 1 : 0);
+    EXPECT_EQ(s.screenUpdateAuto, processor_count <= 2 ? 1 : 0);
     EXPECT_EQ(s.normalOutputEnabled, e->ioSettings->normalOutputEnabled);
     EXPECT_EQ(s.dsoBufferSize, e->ioSettings->dsoBufferSize);
     // The stream settings armed the start-up counter.
@@ -344,6 +354,49 @@ TEST_F(CommonTest, DescriptorGivesInstanceRouteAndCodecLink) {
     std::unique_ptr<Common> e2(new ModelCommon(nullptr, &noLink));
     EXPECT_EQ(e2->codecLink, nullptr);
     EXPECT_EQ(e2->ioSettings->routeState, -1);
+}
+
+TEST_F(CommonTest, RdsSyncThreadRunsOnItsAffinityEntry) {
+    ScopedChdir cd(dir.path());
+    std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    ASSERT_NE(e->rdsSync, nullptr);
+    EXPECT_TRUE(e->rdsSync->started);
+    EXPECT_STREQ(e->rdsSync->Name(), "RdsSync");
+    EXPECT_EQ(e->rdsSync->engine, e.get());
+    EXPECT_TRUE(e->rdsSync->PriorityApplied());
+    ASSERT_NE(e->rdsSync->Handle(), pthread_t{});
+    EXPECT_TRUE(ThreadRegistry::Contains(e->rdsSync->Handle()));
+    // The first semaphore starts posted once: the thread takes one step by itself.
+    for (int i = 0; i < 5000 && e->rdsSync->steps.load() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(e->rdsSync->steps.load(), 1);
+    e->rdsSync->Post();
+    for (int i = 0; i < 5000 && e->rdsSync->steps.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(e->rdsSync->steps.load(), 2);
+    EXPECT_EQ(e->ioSettings->affinity, &e->affinityOther[Common::kAffinityRdsIo].setting);
+    const pthread_t h = e->rdsSync->Handle();
+    e.reset();  // joins the thread and forgets its registration
+    EXPECT_FALSE(ThreadRegistry::Contains(h));
+}
+
+TEST_F(CommonTest, ScreenUpdateFollowsProcessorCount) {
+    ScopedChdir cd(dir.path());
+    const int counts[] = {1, 2, 3, 16};
+    for (int n : counts) {
+        detect_cpu_with_count(n, false);
+        std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+        EXPECT_EQ(e->engineSettings.screenUpdateAuto, n <= 2 ? 1 : 0) << n;
+    }
+    detect_cpu();
+}
+
+TEST_F(CommonTest, ProgramPathsResolvedForTheInstance) {
+    ScopedChdir cd(dir.path());
+    InstanceDescriptor d;
+    d.instanceNumber = 2;
+    d.wantsCodecLink = false;
+    std::unique_ptr<Common> e(new ModelCommon(nullptr, &d));
+    EXPECT_TRUE(e->paths.resolved);
+    EXPECT_EQ(e->paths.instance, 2);
 }
 
 TEST_F(CommonTest, LowLatencyEngineWhenEnabled) {
