@@ -255,12 +255,19 @@ Common::~Common() {
 
 int Common::GetNetworkInterfaceCount() {
     if (codecLink) return codecLink->InterfaceCount();
-    return -1;
+    return interfaces.Count();
 }
 
-NetworkInterfaceRecord Common::GetNetworkInterface(int) {
+NetworkInterfaceRecord Common::GetNetworkInterface(int i) {
     NetworkInterfaceRecord r{};
     r.index = -1;
+    const int n = GetNetworkInterfaceCount();
+    if (i < 0 || i >= n) return r;
+    const InterfaceEntry e = codecLink ? codecLink->Interface(i) : interfaces.Get(i);
+    copy_bounded(r.name, sizeof(r.name), e.name.c_str());
+    copy_bounded(r.ipv4, sizeof(r.ipv4), e.ipv4_text.c_str());
+    copy_bounded(r.ipv6, sizeof(r.ipv6), e.ipv6_text.c_str());
+    r.index = e.index;
     return r;
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "app/net_interfaces.h"
 #include "app/program_paths.h"
 #include "engine/aligned.h"
 #include "engine/chain_context.h"
@@ -37,8 +38,8 @@ struct AffinityEntry;
 
 struct NetworkInterfaceRecord {
     char name[64];
-    char address[64];
-    char netmask[64];
+    char ipv4[64];
+    char ipv6[64];
     int32_t index;
 };
 
@@ -228,6 +229,9 @@ public:
     Emphasis<true, true>* emphasis = nullptr;
     peq_data* emphasis2Peq = nullptr;
     Emphasis<true, true>* emphasis2 = nullptr;
+
+    // The program's own list of network interfaces (enumerated on first demand).
+    NetworkInterfaceList interfaces;
 
     // Remaining markers.
     struct LevelMarker {

@@ -2,6 +2,7 @@
 // The host's link between the engine's codec settings area and the codec library.
 #include <cstdint>
 
+#include "app/net_interfaces.h"
 #include "engine/aligned.h"
 
 class QuillexEncoderHandle : public AlignedNew<QuillexEncoderHandle> {
@@ -34,7 +35,9 @@ public:
     // Hands the parameter to the codec's status message ring.
     void SetStatusCallback(void* param) { statusParam = param; }
     // Network interfaces known to the codec library.
-    int InterfaceCount() const { return 0; }
+    int InterfaceCount() { return interfaces.Count(); }
+    // Entry i; call InterfaceCount first.
+    InterfaceEntry Interface(int i) const { return interfaces.Get(i); }
 
     QuillexEncoderHandle* handle = nullptr;  // owned
     void* codecArea = nullptr;                // view of the audio settings object's codec area
@@ -46,4 +49,5 @@ public:
         int32_t marker = -1;
     } destinations[kDestinations];
     int32_t markers[2] = {-1, -1};
+    NetworkInterfaceList interfaces;
 };

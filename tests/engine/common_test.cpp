@@ -57,8 +57,14 @@ TEST_F(CommonTest, BuildsWithoutDescriptor) {
     EXPECT_EQ(e->ioSettings->route, nullptr);
     EXPECT_EQ(e->ioSettings->routeState, -1);
     EXPECT_EQ(e->ioSettings->instanceNumber, 0);
-    EXPECT_EQ(e->GetNetworkInterfaceCount(), -1);
-    EXPECT_EQ(e->GetNetworkInterface(0).index, -1);
+    // Without a codec link the program's own interface list answers (loopback at least).
+    const int n = e->GetNetworkInterfaceCount();
+    EXPECT_GE(n, 1);
+    bool loopback = false;
+    for (int i = 0; i < n; ++i) loopback |= std::strcmp(e->GetNetworkInterface(i).ipv4, "127.0.0.1") == 0;
+    EXPECT_TRUE(loopback);
+    EXPECT_EQ(e->GetNetworkInterface(n).index, -1);
+    EXPECT_EQ(e->GetNetworkInterface(-1).index, -1);
     // Everything but the optional parts exists.
     EXPECT_NE(e->frameworkB, nullptr);
     EXPECT_NE(e->chainB, nullptr);
@@ -347,7 +353,11 @@ TEST_F(CommonTest, DescriptorGivesInstanceRouteAndCodecLink) {
     EXPECT_TRUE(h->InternalBool(5));
     EXPECT_FALSE(h->InternalBool(3));
     EXPECT_EQ(e->mpx->lastRecord, e->codecLink);
-    EXPECT_EQ(e->GetNetworkInterfaceCount(), 0);
+    // The codec link answers the interface queries.
+    EXPECT_EQ(e->GetNetworkInterfaceCount(), e->codecLink->interfaces.Count());
+    EXPECT_EQ(e->codecLink->interfaces.EnumerationCount(), 1);
+    EXPECT_EQ(e->interfaces.EnumerationCount(), 0);
+    EXPECT_EQ(e->GetNetworkInterface(0).index, e->codecLink->Interface(0).index);
 
     InstanceDescriptor noLink;
     noLink.wantsCodecLink = false;
