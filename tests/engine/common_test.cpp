@@ -16,6 +16,7 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/cpu.h"
+#include "engine/engine_markers.h"
 #include "engine/fft_specs.h"
 #include "engine/rds_sync.h"
 #include "app/thread_registry.h"
@@ -416,6 +417,14 @@ TEST_F(CommonTest, LowLatencyEngineWhenEnabled) {
     e->CreateLowLatencyEngine();
     EXPECT_NE(e->frameworkA, nullptr);
     EXPECT_NE(e->chainA, nullptr);
+    // With the process-wide switch on, the constructor builds the low-latency path itself.
+    engine_low_latency_enabled.store(true);
+    std::unique_ptr<Common> e2(new ModelCommon(nullptr, nullptr));
+    engine_low_latency_enabled.store(false);
+    ASSERT_NE(e2->frameworkA, nullptr);
+    ASSERT_NE(e2->chainA, nullptr);
+    EXPECT_TRUE(e2->chainA->created);
+    EXPECT_EQ(e2->frameworkA->engine, e2.get());
 }
 
 }  // namespace
