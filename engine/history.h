@@ -32,7 +32,10 @@ public:
     // for more history than it holds.
     void Update(int index);
     // The number of samples a grow asks for when a reader wants `requested` samples.
-    static int GrowCountFor(int requested) { return (requested + 16) & ~15; }
+    static int GrowCountFor(int requested) {
+        const long long c = (static_cast<long long>(requested) + 16) & ~15LL;
+        return c > 0x7FFFFFF0LL ? 0x7FFFFFF0 : static_cast<int>(c);
+    }
 
     // Rings, in the order of the groups.
     OldSamples* first = nullptr;

@@ -91,7 +91,7 @@ void OldSamples::Construct(void* src, void* own, int nominalRate, int length) {
 }
 
 bool OldSamples::RequestGrow(int count) {
-    if (count <= 0) return false;
+    if (count <= 0 || count > kOldSamplesMaxCount) return false;
     if (growPending_.load() || HasPrevious()) return false;
     const uint32_t g = generation_.load();
     OldSamplesRecord* cur = records_[g & 1].load();

@@ -17,6 +17,8 @@
 constexpr int kOldSamplesMargin = 28672;  // room every ring keeps beyond its asked-for length
 constexpr int kOldSamplesScopes = 31;
 constexpr float kOldSamplesFill = 1e-11f;  // empty entries, never 0
+// Largest count a grow accepts (the array size must stay an int).
+constexpr int kOldSamplesMaxCount = 0x7FFFFFFF - kOldSamplesMargin;
 
 // The ring record: 24 pointers, all null but the first (the sample array).
 struct OldSamplesRecord {

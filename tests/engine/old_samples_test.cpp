@@ -109,6 +109,14 @@ TEST(OldSamples, GrowKeepsHistoryAndFillsTheRest) {
     for (int i = len; i < g.length(); ++i) ASSERT_EQ(g.At(i), 1e-11f);
 }
 
+TEST(OldSamples, GrowRefusesCountsBeyondAnArray) {
+    OldSamples r(nullptr, nullptr);
+    EXPECT_FALSE(r.RequestGrow(0x7FFFFFFF));
+    EXPECT_FALSE(r.RequestGrow(-5));
+    EXPECT_FALSE(r.GrowPending());
+    EXPECT_EQ(History::GrowCountFor(0x7FFFFFFF), 0x7FFFFFF0);
+}
+
 TEST(OldSamples, CompletionWaitsForReaderOfPreviousArray) {
     OldSamples r(nullptr, nullptr);
     r.Push(3.0f);
