@@ -1,9 +1,34 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Orlavex and runs the whole test suite.
+# Installs what is needed, builds Orlavex and runs the whole test suite, then runs the tests of
+# the folders that start threads again under AddressSanitizer and ThreadSanitizer.
+# ORLAVEX_SANITIZERS="" skips the sanitizer runs (for a quick local check).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/deps.sh"
 bash "$here/scripts/build.sh"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
-cd "$build"
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+
+sanitizers="${ORLAVEX_SANITIZERS-address thread}"
+folders="platform app engine params settings fmrds audio_io"
+for san in $sanitizers; do
+  sbuild="$build-$san"
+  cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DORLAVEX_SANITIZE="$san" -DORLAVEX_BUILD_BENCH=OFF >/dev/null
+  targets=()
+  labels=()
+  known="$(ninja -C "$sbuild" -t targets all 2>/dev/null || true)"
+  for f in $folders; do
+    if grep -q "^test_$f:" <<<"$known"; then
+      targets+=("test_$f")
+      labels+=("$f")
+    fi
+  done
+  [ ${#targets[@]} -gt 0 ] || continue
+  echo "== $san sanitizer: ${labels[*]}"
+  cmake --build "$sbuild" -j"$(nproc)" --target "${targets[@]}"
+  regex="^($(IFS='|'; echo "${labels[*]}"))\$"
+  (cd "$sbuild" && \
+   ASAN_OPTIONS=detect_leaks=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+   ctest --output-on-failure -j"$(nproc)" --timeout 600 -L "$regex")
+done
