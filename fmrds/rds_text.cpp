@@ -158,7 +158,7 @@ bool rds_text_init(RdsTextSource* s, int cls, bool rtPlus, bool thread, RdsTextE
         if (sem_init(&s->request, 0, 0) == 0) {
             s->semaphoreMade = 1;
             s->thread = new RdsDecodeThread(s);
-            if (s->thread->Start()) {
+            if (s->thread->Begin()) {
                 s->hasThread = 1;
             } else {
                 delete s->thread;
