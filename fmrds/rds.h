@@ -268,8 +268,13 @@ public:
     bool Construct(const RdsClock& clockSource, const char* scriptRoot, bool threads);
     // Stops the decode threads and frees what Construct made.
     void Destroy();
+    // Sets a text source up; with thread starts its decode thread. False when the thread could
+    // not be started (the source then expands on the caller's thread).
+    static bool Init(RdsTextSource* source, int cls, bool rtPlus, bool thread, RdsTextEnvironment* env);
     // Stops and joins a text source's decode thread and releases its outputs (idempotent).
     static void Shutdown(RdsTextSource* source);
+    // The decode thread's loop: waits for requests and expands one item each, until stopped.
+    static void DecodeLoop(RdsTextSource* source);
 
     // setters (settings threads)
     void SetPi(int pi);

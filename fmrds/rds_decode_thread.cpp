@@ -34,7 +34,7 @@ void RdsDecodeThread::LocalThreadFunction() {
     LinuxThreadAllowNice();
     source_->running.store(1, std::memory_order_release);
     try {
-        rds_text_decode_loop(source_);
+        RDS::DecodeLoop(source_);
     } catch (...) {
         // The thread ends; its source stays busy, so the modulator keeps repeating the last
         // segment instead of waiting for an answer that will not come.

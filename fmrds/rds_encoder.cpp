@@ -183,7 +183,7 @@ bool RDS::Construct(const RdsClock& clockSource, const char* scriptRoot, bool th
             continue;
         }
         bool thread = threads && (c == GroupPs || c == GroupRadioText || c == GroupPtyn);
-        rds_text_init(texts[c], c, c == GroupRadioText, thread, environment);
+        Init(texts[c], c, c == GroupRadioText, thread, environment);
     }
     clockTimeOn = 1;
     radioTextOn = 1;
@@ -195,7 +195,7 @@ bool RDS::Construct(const RdsClock& clockSource, const char* scriptRoot, bool th
 void RDS::Destroy() {
     for (int c = 0; c < kRdsClassCount; ++c) {
         if (texts[c]) {
-            rds_text_shutdown(texts[c]);
+            Shutdown(texts[c]);
             free_aligned(texts[c]);
             texts[c] = nullptr;
         }

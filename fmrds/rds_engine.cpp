@@ -6,10 +6,6 @@
 #include "fmrds/rds_settings.h"
 #include "fmrds/rds_text.h"
 
-void RDS::Shutdown(RdsTextSource* source) {
-    if (source) rds_text_shutdown(source);
-}
-
 bool create_rds_encoder(RdsEngine* engine, const RdsClock& clock, const char* scriptRoot, bool decodeThreads) {
     engine->rds = nullptr;
     engine->settings = nullptr;

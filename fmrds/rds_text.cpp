@@ -135,7 +135,7 @@ int rds_read_script_file(const std::string& root, const char* name, int nameLeng
     return n;
 }
 
-bool rds_text_init(RdsTextSource* s, int cls, bool rtPlus, bool thread, RdsTextEnvironment* env) {
+bool RDS::Init(RdsTextSource* s, int cls, bool rtPlus, bool thread, RdsTextEnvironment* env) {
     s->cls = cls;
     s->env = env;
     s->parsePos = 0;
@@ -177,7 +177,8 @@ bool rds_text_init(RdsTextSource* s, int cls, bool rtPlus, bool thread, RdsTextE
     return ok;
 }
 
-void rds_text_shutdown(RdsTextSource* s) {
+void RDS::Shutdown(RdsTextSource* s) {
+    if (!s) return;
     if (s->thread) {
         s->thread->Stop();
         delete s->thread;
@@ -401,7 +402,7 @@ void rds_text_decode_pass(RdsTextSource* s) {
     s->itemFlagShared = s->itemFlag;
 }
 
-void rds_text_decode_loop(RdsTextSource* s) {
+void RDS::DecodeLoop(RdsTextSource* s) {
     for (;;) {
         while (sem_wait(&s->request) != 0) {
             if (errno == EINTR) continue;

@@ -77,11 +77,8 @@ struct RdsTextSource {
     int cls = 0;
 };
 
-// Sets the source up; with thread starts its decode thread. False when the thread could not be
-// started (the source then expands on the caller's thread).
-bool rds_text_init(RdsTextSource* source, int cls, bool rtPlus, bool thread, RdsTextEnvironment* env);
-// Stops and joins the decode thread and releases the outputs.
-void rds_text_shutdown(RdsTextSource* source);
+// Setting a source up, its shutdown and its thread's loop are the statics RDS::Init,
+// RDS::Shutdown and RDS::DecodeLoop (fmrds/rds.h).
 // The modulator's side of the hand-off: 1 with a new item; 0 with timing "!!" while the decode
 // thread is at work (never waits); 0 with an empty timing when the script is used up.
 int rds_text_next_item(RdsTextSource* source, char* timing, char* item, int* step, int* mode,
@@ -90,8 +87,6 @@ int rds_text_next_item(RdsTextSource* source, char* timing, char* item, int* ste
 void rds_text_restart(RdsTextSource* source);
 // One decode pass over the working copy (the body of the decode thread's loop).
 void rds_text_decode_pass(RdsTextSource* source);
-// The loop of the decode thread: waits for requests until stopped.
-void rds_text_decode_loop(RdsTextSource* source);
 // True while the decode thread is expanding (tests wait on it from their own thread).
 bool rds_text_busy(const RdsTextSource* source);
 // Reads a text file for a script: at most 8192 bytes, byte-order mark skipped, bytes below 32

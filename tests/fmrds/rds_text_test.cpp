@@ -324,3 +324,17 @@ TEST(RdsTextThread, ShutdownJoinsIdleAndBusyThreads) {
     }
     SUCCEED();
 }
+
+TEST(RdsText, LongestScrollFitsTheReservedLists) {
+    Encoder e;
+    RDS& rds = e.rds();
+    std::string ps = "<" + std::string(9000, 'P');  // the script keeps 8192 characters
+    rds.SetText(GroupPs, ps.c_str(), 0, 0);
+    auto s = layout(rds, GroupPs);
+    EXPECT_EQ(s.size(), static_cast<size_t>(8191 - 8 + 1));
+    std::string rt = "<" + std::string(9000, 'R');
+    rds.SetText(GroupRadioText, rt.c_str(), 0, 0);
+    auto r = layout(rds, GroupRadioText);
+    EXPECT_EQ(r.size(), static_cast<size_t>(8191 - 64 + 1));
+    EXPECT_LE(rds.lists[GroupRadioText]->count.load(), RdsSegmentList::kMaxSegments);
+}
