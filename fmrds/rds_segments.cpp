@@ -150,15 +150,15 @@ int parse_int(const char* text, int length, bool* ok) {
     return negative ? -value : value;
 }
 
-// A timing spec: numbers followed by S give the minimum time, by T the minimum repeats.
-void parse_spec(const char* spec, int length, float* seconds, int* repeats) {
+// A timing rule: numbers followed by S give the minimum time, by T the minimum repeats.
+void parse_rule(const char* rule, int length, float* seconds, int* repeats) {
     *seconds = -1.0f;
     *repeats = -1;
     if (length > 32) length = 32;
     char number[40];
     int digits = 0;
     for (int i = 0; i < length; ++i) {
-        char c = spec[i];
+        char c = rule[i];
         if ((c >= '0' && c <= '9') || c == '.') {
             if (digits < 39) number[digits++] = c;
             continue;
@@ -189,12 +189,12 @@ void RdsSegmentList::ApplyTiming(const char* timing, int first, int last) {
         if (n == 0) continue;
         const char* eq = static_cast<const char*>(std::memchr(entry, '=', static_cast<size_t>(n)));
         int from = 1, to = runLength;
-        const char* spec = entry;
-        int specLength = n;
+        const char* rule = entry;
+        int ruleLength = n;
         if (eq) {
             int rangeLength = static_cast<int>(eq - entry);
-            spec = eq + 1;
-            specLength = n - rangeLength - 1;
+            rule = eq + 1;
+            ruleLength = n - rangeLength - 1;
             if (rangeLength == 0) {
                 if (runLength != 1) continue;
             } else {
@@ -228,7 +228,7 @@ void RdsSegmentList::ApplyTiming(const char* timing, int first, int last) {
         }
         float seconds;
         int repeats;
-        parse_spec(spec, specLength, &seconds, &repeats);
+        parse_rule(rule, ruleLength, &seconds, &repeats);
         for (int k = from; k <= to; ++k) {
             minTime[first + k - 1] = seconds;
             minRepeats[first + k - 1] = repeats;
