@@ -41,11 +41,12 @@ public:
         if (length > N) length = N;
         if (length < 0) length = 0;
         uint32_t s = seq_.load(std::memory_order_relaxed);
+        // Each character store is a release, so a reader that sees any new character also sees
+        // the odd sequence number written before it.
         seq_.store(s + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        for (int i = 0; i < length; ++i) chars_[i].store(text[i], std::memory_order_relaxed);
-        chars_[length].store(0, std::memory_order_relaxed);
-        length_.store(length, std::memory_order_relaxed);
+        length_.store(length, std::memory_order_release);
+        for (int i = 0; i < length; ++i) chars_[i].store(text[i], std::memory_order_release);
+        chars_[length].store(0, std::memory_order_release);
         seq_.store(s + 2, std::memory_order_release);
     }
     // Copies the text into out (N + 1 bytes); returns its length.
@@ -53,11 +54,10 @@ public:
         for (;;) {
             uint32_t s1 = seq_.load(std::memory_order_acquire);
             if (s1 & 1u) continue;
-            int length = length_.load(std::memory_order_relaxed);
+            int length = length_.load(std::memory_order_acquire);
             if (length > N) length = N;
-            for (int i = 0; i < length; ++i) out[i] = chars_[i].load(std::memory_order_relaxed);
+            for (int i = 0; i < length; ++i) out[i] = chars_[i].load(std::memory_order_acquire);
             out[length] = 0;
-            std::atomic_thread_fence(std::memory_order_acquire);
             if (seq_.load(std::memory_order_relaxed) == s1) return length;
         }
     }
