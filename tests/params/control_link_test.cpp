@@ -64,7 +64,6 @@ TEST(ControllerTest, RefreshPushesEverythingAndSpendsThePendingFlags) {
     EXPECT_FALSE(p->valueChanged.Get(0));
     EXPECT_TRUE(p->changed.Get(3));  // other scopes keep theirs
     EXPECT_FALSE(watched->stateChanged.Get(0));
-
 }
 
 // A widget that refreshes itself completely whenever the model pushes a value into it.
