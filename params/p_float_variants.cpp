@@ -97,13 +97,17 @@ float PFloatDb::FractionToValue(float f) {
     if (zeroAllowed && f < 0.5f / GetNumberSliderPos()) return 0.0f;
     if (f == 0.0f) return sliderMinimum.load();
     if (f == 1.0f) return sliderMaximum.load();
-    return std::exp2(log2SliderMinimum + f * (log2SliderMaximum - log2SliderMinimum));
+    const float lo = log2SliderMinimum.load();
+    const float hi = log2SliderMaximum.load();
+    return std::exp2(lo + f * (hi - lo));
 }
 
 float PFloatDb::ValueToFraction(float v) {
     if (!dbMode) return PFloat::ValueToFraction(v);
     if (!(v > 0.0f)) return 0.0f;
-    return std::clamp((std::log2(v) - log2SliderMinimum) / (log2SliderMaximum - log2SliderMinimum), 0.0f, 1.0f);
+    const float lo = log2SliderMinimum.load();
+    const float hi = log2SliderMaximum.load();
+    return std::clamp((std::log2(v) - lo) / (hi - lo), 0.0f, 1.0f);
 }
 
 const char* PFloatDb::FormatLabel(int scope, int label, float x) {

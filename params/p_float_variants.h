@@ -4,6 +4,7 @@
 // reciprocal linearly), PFloatInvDisp (the label also shows a constant divided by the value,
 // such as a frequency next to a time constant) and PTilt (the time constant of a tilt filter
 // in microseconds, with a bipolar slider whose centre means disabled).
+#include <atomic>
 #include <string>
 
 #include "params/p_float.h"
@@ -32,10 +33,11 @@ public:
     bool IsOwnType() override;
 
     const float referenceLevel;
-    float log2Minimum = 0.0f;
-    float log2Maximum = 0.0f;
-    float log2SliderMinimum = 0.0f;
-    float log2SliderMaximum = 0.0f;
+    // Recomputed by the range setters while web workers map slider positions.
+    std::atomic<float> log2Minimum{0.0f};
+    std::atomic<float> log2Maximum{0.0f};
+    std::atomic<float> log2SliderMinimum{0.0f};
+    std::atomic<float> log2SliderMaximum{0.0f};
     bool dbMode = false;
 
 private:

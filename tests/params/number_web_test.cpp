@@ -2,7 +2,9 @@
 // client's values reach, and the slider record with its two texts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "numbers_test_support.h"
 #include "web/update_request.h"
@@ -137,6 +139,46 @@ TEST_F(NumberWebTest, UpdateRecordCarriesPositionsAndTexts) {
     EXPECT_EQ(word32_of(out, at), 0xFFFFFFFFu);
     EXPECT_EQ(text_of(out, at), "FFFFFFFFFFFFFFFF");
     (void)hex;
+}
+
+}  // namespace
+
+namespace {
+
+// Web clients step and poll one number while the model's periodic update refreshes the window.
+TEST(NumberThreadsTest, ClientsAndTheModelShareANumber) {
+    Model model;
+    PFloat* p = make_float(model, 1300, {.decimals = 0, .minimum = 0.0f, .maximum = 1000.0f, .step = 1.0f,
+                                         .value = 500.0f, .label = "Delay|%.0f ms"});
+    paramtest::LinkedWidget widget(p);
+    ParSet& set = *model.GetParSet();
+    std::atomic<bool> stop{false};
+    auto client = [&](int scope, bool stepping) {
+        WebClient c{scope, nullptr};
+        uint16_t out[256];
+        for (int i = 0; i < 300; ++i) {
+            int pos = 0;
+            if (stepping) {
+                const auto r = request(1300, {2, float_bits(i % 2 ? 3.0f : -2.0f), 0});
+                handle_update_segment(set, c, r.data(), 3, out, pos);
+            } else {
+                const int32_t poll[] = {1300};
+                handle_update_segment(set, c, poll, 0, out, pos);
+            }
+        }
+    };
+    std::thread updater([&] {
+        while (!stop.load()) model.PeriodicUpdate();
+    });
+    std::thread a(client, 3, true), b(client, 5, false), c(client, 7, true);
+    a.join();
+    b.join();
+    c.join();
+    stop = true;
+    updater.join();
+    const float v = p->value.load();
+    EXPECT_GE(v, 0.0f);
+    EXPECT_LE(v, 1000.0f);
 }
 
 }  // namespace
