@@ -30,6 +30,8 @@ void append_piece(std::string& text, const std::string& spec, A arg) {
     text.append(big.data(), static_cast<size_t>(n));
 }
 
+constexpr long long kFieldLimit = 8192;
+
 }  // namespace
 
 int format_label(char* out, size_t capacity, const char* format, const LabelArgs& args) {
@@ -51,18 +53,30 @@ int format_label(char* out, size_t capacity, const char* format, const LabelArgs
         // The conversion spec without its length modifier, '*' fields replaced by numbers.
         std::string spec = "%";
         while (*c && std::strchr("-+ #0'", *c)) spec.push_back(*c++);
-        auto field = [&] {
+        // Widths and precisions are limited to what a label can hold, so that no format
+        // makes the printer pad for ever.
+        auto field = [&](bool precision) {
+            long long n = 0;
             if (*c == '*') {
-                spec += std::to_string(static_cast<int>(take(args.ints, nextInt, 0LL)));
+                n = take(args.ints, nextInt, 0LL);
                 ++c;
             } else {
-                while (*c >= '0' && *c <= '9') spec.push_back(*c++);
+                if (*c < '0' || *c > '9') return;
+                while (*c >= '0' && *c <= '9') {
+                    n = std::min(n * 10 + (*c - '0'), 1000000LL);
+                    ++c;
+                }
             }
+            if (precision && n < 0) {
+                spec.pop_back();  // a negative precision counts as none
+                return;
+            }
+            spec += std::to_string(std::clamp(n, -kFieldLimit, kFieldLimit));
         };
-        field();
+        field(false);
         if (*c == '.') {
             spec.push_back(*c++);
-            field();
+            field(true);
         }
         while (*c && std::strchr("hlLqjzt", *c)) ++c;
         const char conversion = *c;
