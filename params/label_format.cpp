@@ -16,17 +16,17 @@ T take(const std::initializer_list<T>& list, size_t& next, T fallback) {
 // Appends one conversion printed with its argument; a piece that would exceed the limit of
 // a label is left out.
 template <class A>
-void append_piece(std::string& text, const std::string& spec, A arg) {
+void append_piece(std::string& text, const std::string& directive, A arg) {
     constexpr int kPieceLimit = 16384;
     char small[256];
-    const int n = std::snprintf(small, sizeof small, spec.c_str(), arg);
+    const int n = std::snprintf(small, sizeof small, directive.c_str(), arg);
     if (n < 0 || n > kPieceLimit) return;
     if (static_cast<size_t>(n) < sizeof small) {
         text.append(small, static_cast<size_t>(n));
         return;
     }
     std::string big(static_cast<size_t>(n) + 1, '\0');
-    std::snprintf(big.data(), big.size(), spec.c_str(), arg);
+    std::snprintf(big.data(), big.size(), directive.c_str(), arg);
     text.append(big.data(), static_cast<size_t>(n));
 }
 
@@ -50,9 +50,9 @@ int format_label(char* out, size_t capacity, const char* format, const LabelArgs
             ++c;
             continue;
         }
-        // The conversion spec without its length modifier, '*' fields replaced by numbers.
-        std::string spec = "%";
-        while (*c && std::strchr("-+ #0'", *c)) spec.push_back(*c++);
+        // The conversion directive without its length modifier, '*' fields replaced by numbers.
+        std::string directive = "%";
+        while (*c && std::strchr("-+ #0'", *c)) directive.push_back(*c++);
         // Widths and precisions are limited to what a label can hold, so that no format
         // makes the printer pad for ever.
         auto field = [&](bool precision) {
@@ -68,14 +68,14 @@ int format_label(char* out, size_t capacity, const char* format, const LabelArgs
                 }
             }
             if (precision && n < 0) {
-                spec.pop_back();  // a negative precision counts as none
+                directive.pop_back();  // a negative precision counts as none
                 return;
             }
-            spec += std::to_string(std::clamp(n, -kFieldLimit, kFieldLimit));
+            directive += std::to_string(std::clamp(n, -kFieldLimit, kFieldLimit));
         };
         field(false);
         if (*c == '.') {
-            spec.push_back(*c++);
+            directive.push_back(*c++);
             field(true);
         }
         while (*c && std::strchr("hlLqjzt", *c)) ++c;
@@ -89,34 +89,34 @@ int format_label(char* out, size_t capacity, const char* format, const LabelArgs
         switch (conversion) {
             case 'd':
             case 'i':
-                spec += "ll";
-                spec.push_back(conversion);
-                append_piece(text, spec, take(args.ints, nextInt, 0LL));
+                directive += "ll";
+                directive.push_back(conversion);
+                append_piece(text, directive, take(args.ints, nextInt, 0LL));
                 break;
             case 'o':
             case 'u':
             case 'x':
             case 'X':
-                spec += "ll";
-                spec.push_back(conversion);
-                append_piece(text, spec, static_cast<unsigned long long>(take(args.ints, nextInt, 0LL)));
+                directive += "ll";
+                directive.push_back(conversion);
+                append_piece(text, directive, static_cast<unsigned long long>(take(args.ints, nextInt, 0LL)));
                 break;
             case 'c':
-                spec.push_back('c');
-                append_piece(text, spec, static_cast<int>(take(args.ints, nextInt, 0LL)));
+                directive.push_back('c');
+                append_piece(text, directive, static_cast<int>(take(args.ints, nextInt, 0LL)));
                 break;
             case 's': {
                 const char* s = take(args.texts, nextText, static_cast<const char*>(""));
-                spec.push_back('s');
-                append_piece(text, spec, s ? s : "");
+                directive.push_back('s');
+                append_piece(text, directive, s ? s : "");
                 break;
             }
             case 'n':
             case 'p':
                 break;
             default:
-                spec.push_back(conversion);
-                append_piece(text, spec, take(args.floats, nextFloat, 0.0));
+                directive.push_back(conversion);
+                append_piece(text, directive, take(args.floats, nextFloat, 0.0));
                 break;
         }
     }

@@ -51,7 +51,7 @@ TEST(FloatTextTest, ParsingFollowsTheLeadingNumber) {
     EXPECT_EQ(p->ParseValueText(0, "1e-50"), 0.0f);
 }
 
-TEST(FloatSpecialTest, LowOffValueIsStoredWrittenAndReadBack) {
+TEST(FloatSetupialTest, LowOffValueIsStoredWrittenAndReadBack) {
     Model model;
     PFloat* p = make_float(model, 100, {.minimum = 0.0f, .maximum = 100.0f, .value = 50.0f});
     p->SetLowSpecialValue("off", 0.0f);
@@ -65,7 +65,7 @@ TEST(FloatSpecialTest, LowOffValueIsStoredWrittenAndReadBack) {
     EXPECT_EQ(p->sliderMinimum.load(), 0.0f);
 }
 
-TEST(FloatSpecialTest, SpecialValuesAreValidOutsideTheRangeAndTheHighRuleWins) {
+TEST(FloatSetupialTest, SpecialValuesAreValidOutsideTheRangeAndTheHighRuleWins) {
     Model model;
     PFloat* p = make_float(model, 100, {.minimum = 1.0f, .maximum = 30.0f, .value = 10.0f});
     p->SetHighSpecialValue("none", 32.0f);

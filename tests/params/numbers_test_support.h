@@ -24,7 +24,7 @@ inline ParamNames names_of(const char* n) {
 
 inline char* pool(Model& model) { return model.GetParSet()->TextPool(); }
 
-struct FloatSpec {
+struct FloatSetup {
     int32_t decimals = 1;
     float minimum = 0.0f;
     float maximum = 100.0f;
@@ -37,7 +37,7 @@ struct FloatSpec {
     bool ratio = false;
 };
 
-inline PFloat* make_float(Model& model, int32_t id, const FloatSpec& s) {
+inline PFloat* make_float(Model& model, int32_t id, const FloatSetup& s) {
     return declare<PFloat>(model, pool(model), id, TYPE_FLOAT, s.decimals, s.minimum, s.maximum, s.step, s.value,
                            s.curve, s.multiplier, key_of(), names_of("Section"), names_of("Float value"),
                            labels(s.label), s.reversed, s.ratio);
