@@ -442,9 +442,9 @@ void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
         if (openOutput(fm) && Splitter(4)->GetTargetLatency(0) < 0.0f) notMeasuring = true;
         if (openOutput(normal) && Splitter(2)->GetTargetLatency(0) < 0.0f) notMeasuring = true;
         SubtargetBase* rt = Subtarget(ref, 0);
-        SCDeviceBase* rd = rt->device;
-        const int refCh = rt->channelA.old;
-        if (rd->open.old && rd->started.old && rd->statusText[0] == '\0' && refCh >= 0) {
+        SCDeviceBase* rd = rt ? static_cast<SCDeviceBase*>(rt->device) : nullptr;
+        const int refCh = rt ? rt->channelA.old : -1;
+        if (rd && rd->open.old && rd->started.old && rd->statusText[0] == '\0' && refCh >= 0) {
             const double refRatio = rd->GetClockRatio();
             float refBlock = -1.0f, refQueued = -1.0f;
             rd->AsOutputDevice()->GetOutputSeconds(refCh, refBlock, refQueued);

@@ -56,8 +56,9 @@ SoundCardManager::SoundCardManager() {
     factory_ = &defaultFactory_;
 }
 
-void SoundCardManager::Start() {
+void SoundCardManager::Start(bool runThreads) {
     if (started_) return;
+    threads_ = runThreads;
     route_.store(nullptr);
     stop_.store(false);
     overseerDone_.store(false);
@@ -87,6 +88,14 @@ void SoundCardManager::Start() {
         factory_->ConnectJack(jackDevice_, client);
     }
 
+    if (!runThreads) {
+        lastTickNs_ = 0;
+        factory_->InitializeHost();
+        overseerDone_.store(true);
+        processingDone_.store(true);
+        started_ = true;
+        return;
+    }
     sem_init(&startupSem_, 0, 0);
     overseer_ = std::thread([this] { OverseerThread(); });
     while (sem_wait(&startupSem_) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
@@ -396,6 +405,7 @@ void SoundCardManager::Shutdown() {
     }
     if (overseer_.joinable()) overseer_.join();
     if (processing_.joinable()) processing_.join();
+    if (!threads_) factory_->TerminateHost();
     stop_.store(false);
     started_ = false;
 }

@@ -74,7 +74,8 @@ public:
     void SetFactory(ScDeviceFactory* factory) { factory_ = factory; }
     ScDeviceFactory* Factory() { return factory_; }
 
-    void Start();
+    // Start-up. Without threads (tests) the caller runs OverseerPass and ProcessActiveInstance.
+    void Start(bool runThreads = true);
     void Shutdown();
     void StartProcessingThread();
     void SetProcessingAffinity(const ScAffinity* setting);
@@ -151,6 +152,7 @@ private:
     std::atomic<bool> moreInputPending_{false};
     sem_t startupSem_;
     bool started_ = false;
+    bool threads_ = true;
     ScDeviceFactory* factory_ = nullptr;
     ScDeviceFactory defaultFactory_;
 };
