@@ -86,7 +86,9 @@ void SCDeviceBase::MarkFailed() {
     if (statusText[0] != '\0') sc_set_text(lastErrorText, statusText);
 }
 
-bool SCDeviceBase::IsRemovable() { return closed.cur && closed.old && IsUnused(); }
+// Closed by the supervisor, not wanted open, and no route holds a channel of it. (Closing
+// disables the device, which clears the close request again, so that flag is not asked for.)
+bool SCDeviceBase::IsRemovable() { return closed.old && !open.old && !open.cur && IsUnused(); }
 
 void SCDeviceBase::CloseIfNeeded() {
     if (!((closed.cur && open.old) || failed.load())) return;
@@ -106,7 +108,10 @@ void SCDeviceBase::CloseIfNeeded() {
 }
 
 void SCDeviceBase::OpenIfWanted() {
-    if (open.old || !open.cur || closed.cur) return;
+    if (open.old || !open.cur || closed.cur) {
+        ApplyPendingConfig();
+        return;
+    }
     reopenRequested = false;
     if (GetAssignedChannelCount() != 0 && RetryDue()) {
         ReleaseStreams();

@@ -200,6 +200,7 @@ int SoundCardManager::AddDevice(SCDeviceBase* device) {
 int SoundCardManager::FindOrCreateDevice(bool create, SCDeviceType kind, const PortAudioArgs& pa, const AoipArgs& aoip) {
     if (kind == SC_DEVICE_JACK) return jackIndex_;
     if (kind != SC_DEVICE_PORTAUDIO && kind != SC_DEVICE_PAVOLEN) return -1;
+    std::lock_guard<std::mutex> lock(tableMutex_);
     const int count = deviceCount_.load();
     for (int i = fixedDeviceCount_; i < count; ++i) {
         SCDeviceBase* d = devices_[i].load();
@@ -212,6 +213,20 @@ int SoundCardManager::FindOrCreateDevice(bool create, SCDeviceType kind, const P
     const int index = AddDevice(d);
     if (index < 0) delete d;
     return index;
+}
+
+bool SoundCardManager::Referenced(int index) {
+    InstanceAudioRoute* r = route_.load();
+    if (!r) return false;
+    SCDeviceBase* d = devices_[index].load();
+    for (int s = 0; s < kScRouteSlots; ++s) {
+        for (int t = 0; t < kScSubtargets; ++t) {
+            SubtargetBase* st = r->Subtarget(s, t);
+            if (!st) continue;
+            if (st->deviceIndex.cur == index || st->deviceIndex.old == index || st->device == d) return true;
+        }
+    }
+    return false;
 }
 
 void SoundCardManager::TickDevices() {
@@ -227,6 +242,8 @@ void SoundCardManager::TickDevices() {
         d->CheckTimeout(static_cast<int>(elapsed));
         if (!d->IsRemovable()) continue;
         if (removableCount_ > 0 && d != jackDevice_) {
+            std::lock_guard<std::mutex> lock(tableMutex_);
+            if (Referenced(i)) continue;
             devices_[i].store(nullptr, std::memory_order_release);
             delete d;
         } else {

@@ -71,7 +71,7 @@ public:
     static SoundCardManager& Instance();
 
     // Devices of each kind come from this factory (installed before Start).
-    void SetFactory(ScDeviceFactory* factory) { factory_ = factory; }
+    void SetFactory(ScDeviceFactory* factory) { factory_ = factory ? factory : &defaultFactory_; }
     ScDeviceFactory* Factory() { return factory_; }
 
     // Start-up. Without threads (tests) the caller runs OverseerPass and ProcessActiveInstance.
@@ -110,8 +110,10 @@ public:
     void PostProcessing() { sem_post(&processingSem_); }
     void SetMoreInputPending() { moreInputPending_.store(true, std::memory_order_relaxed); }
     bool MoreInputPending() const { return moreInputPending_.load(std::memory_order_relaxed); }
+    bool TakeMoreInputPending() { return moreInputPending_.exchange(false); }
     int ActiveInstanceCount() const { return activeInstances_.load(); }
     bool Started() const { return started_; }
+    bool ThreadsRunning() const { return started_ && threads_; }
 
     static bool prefer_jack;
     static bool prefer_alsa;
@@ -120,9 +122,13 @@ private:
     SoundCardManager();
     void OverseerThread();
     void ProcessingThread();
+    // True when a route target selects or holds the table entry.
+    bool Referenced(int index);
     void ApplyAffinity(const ScAffinity* setting, bool& applied, bool& reported);
 
     std::recursive_mutex deviceMutex_;
+    // Guards device lookups of the device-list refresh against deletion by the overseer.
+    std::mutex tableMutex_;
     std::recursive_mutex exchangeMutex_;
     int64_t lastTickNs_ = 0;
     std::recursive_mutex instanceMutex_;
