@@ -13,13 +13,45 @@
 #include "dsp/resample/rate_follower.h"
 #include "engine/aligned.h"
 
+namespace {
+std::mutex g_text_mutex;
+char first_byte(const char* field) {
+    return std::atomic_ref<char>(*const_cast<char*>(field)).load(std::memory_order_relaxed);
+}
+void store_first_byte(char* field, char c) { std::atomic_ref<char>(*field).store(c, std::memory_order_relaxed); }
+}  // namespace
+
 void sc_set_text(char* field, const char* text) {
     if (!text) text = "";
-    if (std::strncmp(field, text, kScTextSize) == 0) return;
+    std::lock_guard<std::mutex> lock(g_text_mutex);
+    if (first_byte(field) == text[0] && (text[0] == '\0' || std::strncmp(field + 1, text + 1, kScTextSize - 1) == 0))
+        return;
     size_t n = 0;
     while (n < kScTextSize - 1 && text[n] != '\0') ++n;
-    std::memmove(field, text, n);
-    field[n] = '\0';
+    if (n > 1) std::memmove(field + 1, text + 1, n - 1);
+    field[n > 0 ? n : 1] = '\0';
+    store_first_byte(field, n > 0 ? text[0] : '\0');
+}
+
+void sc_clear_text(char* field) {
+    std::lock_guard<std::mutex> lock(g_text_mutex);
+    store_first_byte(field, '\0');
+}
+
+bool sc_has_text(const char* field) { return first_byte(field) != '\0'; }
+
+void sc_copy_text(char* out, const char* field, int size) {
+    if (size <= 0) return;
+    std::lock_guard<std::mutex> lock(g_text_mutex);
+    const int limit = std::min(size - 1, 127);
+    int n = 0;
+    if (first_byte(field) != '\0')
+        while (n < limit && field[n] != '\0') ++n;
+    if (n > 0) {
+        out[0] = first_byte(field);
+        if (n > 1) std::memcpy(out + 1, field + 1, static_cast<size_t>(n - 1));
+    }
+    out[n] = '\0';
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -33,14 +65,14 @@ SCDeviceBase::~SCDeviceBase() {
 }
 
 void SCDeviceBase::CheckTimeout(int elapsedMs) {
-    if (started.old && statusText[0] == '\0') {
+    if (started.old && !sc_has_text(statusText)) {
         int since = msSinceData.fetch_add(elapsedMs, std::memory_order_relaxed) + elapsedMs;
         if (timeoutMs > 0 && since > timeoutMs) {
             ++reopenAttempt;
             char text[kScTextSize];
             std::snprintf(text, sizeof text, "Device timed out - reopen attempt %d", reopenAttempt);
             SetStatus(text);
-            if (statusText[0] != '\0') {
+            if (sc_has_text(statusText)) {
                 failed.store(true);
                 sc_set_text(lastErrorText, statusText);
             }
@@ -75,7 +107,7 @@ bool SCDeviceBase::RetryDue() {
 
 void SCDeviceBase::Reset() {
     UpdateDeviceId();
-    statusText[0] = '\0';
+    sc_clear_text(statusText);
     lastOpenAttempt = sc_now_ns();
     ClearAssignments();
     timeoutMs = 5000;
@@ -83,7 +115,7 @@ void SCDeviceBase::Reset() {
 
 void SCDeviceBase::MarkFailed() {
     failed.store(true);
-    if (statusText[0] != '\0') sc_set_text(lastErrorText, statusText);
+    if (sc_has_text(statusText)) sc_set_text(lastErrorText, statusText);
 }
 
 // Closed by the supervisor, not wanted open, and no route holds a channel of it. (Closing
@@ -96,8 +128,8 @@ void SCDeviceBase::CloseIfNeeded() {
     Stop();
     Disable();
     ReleaseStreams();
-    statusText[0] = '\0';
-    if (!hadFailed) lastErrorText[0] = '\0';
+    sc_clear_text(statusText);
+    if (!hadFailed) sc_clear_text(lastErrorText);
     failed.store(false);
     open.old = false;
     started.old = false;
@@ -123,7 +155,7 @@ void SCDeviceBase::OpenIfWanted() {
             closed.cur = false;
             Enable();
             dataArrived.store(false);
-            statusText[0] = '\0';
+            sc_clear_text(statusText);
             msSinceData.store(0);
         } else {
             closed.old = true;
@@ -148,11 +180,11 @@ void SCDeviceBase::StartIfOpened() {
         msSinceData.store(0);
         dataArrived.store(false);
     } else {
-        if (statusText[0] != '\0') sc_set_text(lastErrorText, statusText);
+        if (sc_has_text(statusText)) sc_set_text(lastErrorText, statusText);
         Stop();
         Disable();
         ReleaseStreams();
-        statusText[0] = '\0';
+        sc_clear_text(statusText);
         failed.store(false);
         started.old = false;
         started.cur = false;
@@ -371,7 +403,7 @@ bool SCInputDevice::GetBufferSeconds(int instance, bool forWrite, int route, flo
     int len = 0, avail = 0;
     bool notReady = false;
     bool ok = GetReadPosition(instance, forWrite, route, len, avail, notReady);
-    float rate = static_cast<float>(std::max(sampleRate.old, 1));
+    float rate = static_cast<float>(std::max<int>(sampleRate.old, 1));
     if (!open.old) {
         ringSeconds = availableSeconds = 1.0f / rate;
         return ok;
@@ -430,6 +462,7 @@ void SCInputDevice::SetReadCount(int instance, int route, int subtarget, int cou
 
 SCOutputDevice::SCOutputDevice() {
     for (auto& sc : streamChannel) sc.store(-1, std::memory_order_relaxed);
+    PublishOwners();
 }
 
 SCOutputDevice::~SCOutputDevice() = default;
@@ -447,6 +480,25 @@ void SCOutputDevice::OutputApplyPendingConfig() {
     if (!differs) return;
     std::lock_guard<std::recursive_mutex> lock(SoundCardManager::Instance().DeviceMutex());
     for (auto& o : owners) o.Accept();
+    PublishOwners();
+}
+
+namespace {
+uint64_t pack_owner(const SCOutputDevice::CHANNEL_OWNER& o) {
+    return (static_cast<uint64_t>(static_cast<uint16_t>(o.instance + 1)) << 32) |
+           (static_cast<uint64_t>(static_cast<uint16_t>(o.route + 1)) << 16) |
+           static_cast<uint64_t>(static_cast<uint16_t>(o.subtarget + 1));
+}
+}  // namespace
+
+SCOutputDevice::CHANNEL_OWNER SCOutputDevice::CurrentOwner(int channel) const {
+    const uint64_t v = currentOwner[channel].load(std::memory_order_acquire);
+    return CHANNEL_OWNER{static_cast<int32_t>((v >> 32) & 0xFFFF) - 1, static_cast<int32_t>((v >> 16) & 0xFFFF) - 1,
+                         static_cast<int32_t>(v & 0xFFFF) - 1};
+}
+
+void SCOutputDevice::PublishOwners() {
+    for (int c = 0; c < kScChannels; ++c) currentOwner[c].store(pack_owner(owners[c].old), std::memory_order_release);
 }
 
 void SCOutputDevice::ClearAssignments() {
@@ -454,6 +506,7 @@ void SCOutputDevice::ClearAssignments() {
         owners[c].Init(CHANNEL_OWNER{});
         channelReady[c] = false;
     }
+    PublishOwners();
 }
 
 bool SCOutputDevice::RecountChannels() {
@@ -531,7 +584,7 @@ void SCOutputDevice::GetTiming(int /*rate*/, OutputStream& stream, float /*laten
 
 float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
     if (flag) *flag = false;
-    const CHANNEL_OWNER owner = owners[channel].old;
+    const CHANNEL_OWNER owner = CurrentOwner(channel);
     if (owner.instance < 0 || owner.route < 0 || owner.instance >= kScInstances) return nullptr;
     OutputStream* s = streams[channel].load(std::memory_order_seq_cst);
     if (!s) return nullptr;
@@ -652,7 +705,7 @@ bool SCOutputDevice::GetOutputSeconds(int channel, float& blockSeconds, float& q
         return false;
     }
     bool ok = GetWritePosition(channel, blk, fill, notReady, false);
-    float rate = static_cast<float>(std::max(sampleRate.old, 1));
+    float rate = static_cast<float>(std::max<int>(sampleRate.old, 1));
     blockSeconds = blk / rate;
     queuedSeconds = fill / rate;
     return ok;

@@ -40,8 +40,15 @@ struct RouteLink {
     std::atomic<bool> readyCopy{false};
 };
 
-// Writes text into a 128-character status field when it differs; always terminated.
+// Status and error texts (128 characters) are written by the overseer and the processing thread
+// and read by both: whole texts are written and copied under one lock, the first byte is an
+// atomic so that emptiness checks need no lock.
+// Writes text into a status field when it differs; always terminated.
 void sc_set_text(char* field, const char* text);
+void sc_clear_text(char* field);
+bool sc_has_text(const char* field);
+// Copies a status field into out (size bytes, at most 127 characters), terminated.
+void sc_copy_text(char* out, const char* field, int size);
 
 class SCDeviceBase {
 public:
@@ -50,14 +57,14 @@ public:
     OldNew<bool> started{false};
     std::atomic<bool> failed{false};
     OldNew<int> sampleRate{-1};
-    int32_t callbackFrames = 0;
+    std::atomic<int32_t> callbackFrames{0};
     std::atomic<int32_t> msSinceData{0};
     std::atomic<bool> dataArrived{false};
     int32_t timeoutMs = 40000;
     int32_t reopenAttempt = 0;
     char statusText[kScTextSize] = {};
     char lastErrorText[kScTextSize] = {};
-    int32_t deviceId = -1;
+    std::atomic<int32_t> deviceId{-1};
     int32_t openRetries = 0;
     int64_t lastOpenAttempt = 0;
     ScAffinity cpuAffinity;
@@ -125,8 +132,8 @@ public:
 class SCInputDevice : public virtual SCDeviceBase {
 public:
     OldNew<int> channelCounts{0};
-    bool channelCountKnown = false;
-    int32_t hardwareChannels = -1;
+    std::atomic<bool> channelCountKnown{false};
+    std::atomic<int32_t> hardwareChannels{-1};
     OldNew<int> channels[kScChannels];
     bool channelReady[kScChannels] = {};
     std::atomic<int32_t> writePosition{0};
@@ -187,11 +194,13 @@ public:
     };
 
     OldNew<int> channelCounts{0};
-    bool channelCountKnown = false;
-    int32_t hardwareChannels = -1;
+    std::atomic<bool> channelCountKnown{false};
+    std::atomic<int32_t> hardwareChannels{-1};
     OldNew<CHANNEL_OWNER> owners[kScChannels];
-    bool serviced = false;
-    bool pacedWriters = false;
+    // The current owner of each channel in one atomic word, for readers on other threads.
+    std::atomic<uint64_t> currentOwner[kScChannels] = {};
+    std::atomic<bool> serviced{false};
+    std::atomic<bool> pacedWriters{false};
     bool channelReady[kScChannels] = {};
     std::atomic<OutputStream*> streams[kScChannels] = {};
     std::atomic<int32_t> streamChannel[kScChannels];
@@ -226,6 +235,10 @@ public:
     void SetPacedWriters(bool paced, bool force);
 
     void OutputApplyPendingConfig();
+    // Current owner of a channel as the callbacks and the exchange see it.
+    CHANNEL_OWNER CurrentOwner(int channel) const;
+    // Publishes the current owners of all channels (after they were set directly).
+    void PublishOwners();
     // Points a channel at a stream (null to detach); the stream channel is 0 or 1.
     void PublishStream(int channel, OutputStream* stream, int streamChan);
 };

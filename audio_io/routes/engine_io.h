@@ -60,8 +60,8 @@ struct IoStatusBlock {
     std::atomic<bool> underflow[kIoCount] = {};
     std::atomic<int32_t> counterA[kIoCount] = {};
     std::atomic<int32_t> counterB[kIoCount] = {};
-    float statValue[kIoCount] = {};
-    float statTimeConstant[kIoCount] = {};
+    std::atomic<float> statValue[kIoCount] = {};
+    std::atomic<float> statTimeConstant[kIoCount] = {};
     bool fastStatistics = false;
     struct Copy {
         int32_t kind = -1;

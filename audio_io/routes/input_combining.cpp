@@ -12,7 +12,7 @@
 
 namespace {
 
-bool has_status(const SubtargetBase& t) { return t.statusText[0] != '\0' || t.DeviceHasStatus(); }
+bool has_status(const SubtargetBase& t) { return sc_has_text(t.statusText) || t.DeviceHasStatus(); }
 
 void zero_output(float* out, int frames, int channels) {
     std::memset(out, 0, sizeof(float) * static_cast<size_t>(frames) * static_cast<size_t>(channels));

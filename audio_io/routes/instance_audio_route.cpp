@@ -15,9 +15,9 @@
 int route_slot_for_io(int io) { return (io < 0 || io > 5) ? -1 : kIoToRouteSlot[io]; }
 
 namespace {
-bool has_status(const SubtargetBase& t) { return t.statusText[0] != '\0' || t.DeviceHasStatus(); }
+bool has_status(const SubtargetBase& t) { return sc_has_text(t.statusText) || t.DeviceHasStatus(); }
 bool usable_device(SCDeviceBase* d) {
-    return d && d->open.old && d->started.old && d->statusText[0] == '\0' && !d->IsBusy();
+    return d && d->open.old && d->started.old && !sc_has_text(d->statusText) && !d->IsBusy();
 }
 }  // namespace
 
@@ -202,7 +202,7 @@ void InstanceAudioRoute::ReleaseOutputBuffers(bool all) {
 int InstanceAudioRoute::AvailableFrames(bool timed) {
     int quantum = 512;
     SubtargetBase* normal = Subtarget(2, 0);
-    if (normal && normal->device && !timed) quantum = std::min(std::max(normal->device->callbackFrames, 0), 2048);
+    if (normal && normal->device && !timed) quantum = std::min(std::max(normal->device->callbackFrames.load(), 0), 2048);
     if (quantum <= 0) quantum = 512;
     SCCombiner* c0 = Combiner(0);
     SCCombiner* c1 = Combiner(1);
@@ -443,8 +443,8 @@ void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
         if (openOutput(normal) && Splitter(2)->GetTargetLatency(0) < 0.0f) notMeasuring = true;
         SubtargetBase* rt = Subtarget(ref, 0);
         SCDeviceBase* rd = rt ? static_cast<SCDeviceBase*>(rt->device) : nullptr;
-        const int refCh = rt ? rt->channelA.old : -1;
-        if (rd && rd->open.old && rd->started.old && rd->statusText[0] == '\0' && refCh >= 0) {
+        const int refCh = rt ? static_cast<int>(rt->channelA.old) : -1;
+        if (rd && rd->open.old && rd->started.old && !sc_has_text(rd->statusText) && refCh >= 0) {
             const double refRatio = rd->GetClockRatio();
             float refBlock = -1.0f, refQueued = -1.0f;
             rd->AsOutputDevice()->GetOutputSeconds(refCh, refBlock, refQueued);
@@ -531,7 +531,7 @@ void InstanceAudioRoute::CollectReleases() {
             if (!t.releasePending) continue;
             t.releasePending = false;
             if (t.device) {
-                if (t.Release(*slot.object, *this) && t.device->statusText[0]) t.device->MarkFailed();
+                if (t.Release(*slot.object, *this) && sc_has_text(t.device->statusText)) t.device->MarkFailed();
                 t.device = nullptr;
                 t.active.store(false);
             }

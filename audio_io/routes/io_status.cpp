@@ -54,7 +54,7 @@ void update_route_sample_rate(Orlavex* app) {
     int rate = -1;
     if (kind == SC_DEVICE_JACK) {
         SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
-        rate = (jack && jack->IsAvailable() && jack->sampleRate.old > 0) ? jack->sampleRate.old : 44100;
+        rate = (jack && jack->IsAvailable() && jack->sampleRate.old > 0) ? static_cast<int>(jack->sampleRate.old) : 44100;
     } else if (kind == SC_DEVICE_PAVOLEN) {
         rate = eng->io.status.addressPlan[2] == 1 ? 48000 : eng->io.status.configuredRate;
     }
@@ -65,17 +65,17 @@ bool io_error_text(const IoStatusBlock& s, int io, char* out) {
     out[0] = '\0';
     if (io < 0 || io >= kIoCount) return false;
     if (SubtargetBase* t = target_of(s, io, 0)) {
-        if (t->statusText[0]) {
-            bounded_copy(out, t->statusText);
+        if (sc_has_text(t->statusText)) {
+            sc_copy_text(out, t->statusText, 128);
             return true;
         }
         if (SCDeviceBase* d = t->device) {
-            if (d->statusText[0]) {
-                bounded_copy(out, d->statusText);
+            if (sc_has_text(d->statusText)) {
+                sc_copy_text(out, d->statusText, 128);
                 return true;
             }
-            if (d->lastErrorText[0]) {
-                bounded_copy(out, d->lastErrorText);
+            if (sc_has_text(d->lastErrorText)) {
+                sc_copy_text(out, d->lastErrorText, 128);
                 return true;
             }
         }
@@ -99,7 +99,7 @@ bool io_query_state(const IoStatusBlock& s, int io, int target, float& fill, int
     };
     if (!t) return none();
     SCDeviceBase* d = t->device;
-    if (t->statusText[0] || !d || d->statusText[0]) return none();
+    if (sc_has_text(t->statusText) || !d || sc_has_text(d->statusText)) return none();
     SCOutputDevice* out = d->AsOutputDevice();
     const int channel = t->channelA.old;
     if (!out || channel < 0 || channel >= kScChannels) {
@@ -128,7 +128,7 @@ bool io_input_fill(const IoStatusBlock& s, int io, float& fill, int& code) {
         return false;
     }
     SCDeviceBase* d = t->device;
-    if (t->statusText[0] || !d || d->statusText[0]) {
+    if (sc_has_text(t->statusText) || !d || sc_has_text(d->statusText)) {
         code = -3;
         return false;
     }

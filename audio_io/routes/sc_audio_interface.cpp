@@ -110,7 +110,7 @@ void SubtargetBase::ResetSelection(bool applied, bool requested) {
         return;
     }
     bindWanted = bindPending = releasePending = false;
-    statusText[0] = '\0';
+    sc_clear_text(statusText);
     auto reset = [&](bool side) {
         auto set = [&](auto& v, auto value) {
             if (side) v.old = value; else v.cur = value;
@@ -149,8 +149,8 @@ bool SCAudioInterface::DetachDevice(const SCDeviceBase* d) {
         SubtargetBase& t = Subtarget(i);
         if (t.device != d) continue;
         any = true;
-        if (t.active.load() || t.statusText[0] || t.DeviceHasStatus()) {
-            if (!t.enabled.cur) t.statusText[0] = '\0';
+        if (t.active.load() || sc_has_text(t.statusText) || t.DeviceHasStatus()) {
+            if (!t.enabled.cur) sc_clear_text(t.statusText);
             t.valid.store(true);
             t.active.store(false);
         }
@@ -189,7 +189,7 @@ bool SCAudioInterface::CheckReadiness(InstanceAudioRoute& route) {
             usable = usable && t.active.load();
             continue;
         }
-        if (t.statusText[0] == '\0' && t.device && !t.DeviceHasStatus()) {
+        if (!sc_has_text(t.statusText) && t.device && !t.DeviceHasStatus()) {
             if (t.device->HasError()) {
                 if (t.enabled.cur) t.bindPending = t.bindWanted.load();
             } else {
@@ -209,7 +209,7 @@ bool SCAudioInterface::IsReadyForExchange() const {
     for (int i = 0; i < kScSubtargets; ++i) {
         const SubtargetBase& t = Subtarget(i);
         if (!t.device) continue;
-        if (!t.active.load() || t.statusText[0] || t.DeviceHasStatus()) return false;
+        if (!t.active.load() || sc_has_text(t.statusText) || t.DeviceHasStatus()) return false;
     }
     return true;
 }
@@ -224,8 +224,8 @@ bool SCAudioInterface::ApplyChannelConfigTargets(bool forceJack) {
         SubtargetBase& t = Subtarget(i);
         if (t.request.load() != 0) continue;
         if (t.SelectionChanged(forceJack)) {
-            if (t.active.load() || t.statusText[0] || t.DeviceHasStatus()) {
-                if (!t.enabled.cur) t.statusText[0] = '\0';
+            if (t.active.load() || sc_has_text(t.statusText) || t.DeviceHasStatus()) {
+                if (!t.enabled.cur) sc_clear_text(t.statusText);
                 t.valid.store(true);
                 t.active.store(false);
             }
@@ -334,7 +334,7 @@ bool SplitterSubtarget::Assign(InstanceAudioRoute& route) {
         out->owners[channelB.cur].cur = {inst, routeSlot, index};
         assignedB = channelB.cur;
     }
-    statusText[0] = '\0';
+    sc_clear_text(statusText);
     return true;
 }
 
@@ -358,7 +358,7 @@ bool SplitterSubtarget::Release(SCAudioInterface& owner, InstanceAudioRoute& rou
 }
 
 bool SplitterSubtarget::ValidateChannels(InstanceAudioRoute& route) {
-    if (statusText[0] || !device || DeviceHasStatus() || !device->started.old || device->closed.cur || !valid.load())
+    if (sc_has_text(statusText) || !device || DeviceHasStatus() || !device->started.old || device->closed.cur || !valid.load())
         return false;
     SCOutputDevice* out = device->AsOutputDevice();
     if (!out) return false;
@@ -369,7 +369,7 @@ bool SplitterSubtarget::ValidateChannels(InstanceAudioRoute& route) {
     for (int ch : {channelA.cur, channelB.cur}) {
         if (ch < 0) continue;
         if (ch < kScChannels) {
-            const SCOutputDevice::CHANNEL_OWNER o = out->owners[ch].old;
+            const SCOutputDevice::CHANNEL_OWNER o = out->CurrentOwner(ch);
             if (o.instance == inst && o.route == routeSlot && o.subtarget == index) continue;
         }
         if (ch >= out->hardwareChannels) {
@@ -379,7 +379,7 @@ bool SplitterSubtarget::ValidateChannels(InstanceAudioRoute& route) {
             else
                 std::snprintf(piece, sizeof piece, ", %i", ch);
             append_bounded(msg, piece);
-            std::snprintf(piece, sizeof piece, ". Device supports %i output channels.", out->hardwareChannels);
+            std::snprintf(piece, sizeof piece, ". Device supports %i output channels.", out->hardwareChannels.load());
             append_bounded(msg, piece);
             bad = true;
         }
@@ -394,7 +394,7 @@ bool SplitterSubtarget::ValidateChannels(InstanceAudioRoute& route) {
     for (int ch : {channelA.cur, channelB.cur}) {
         if (ch < 0) continue;
         if (ch >= kScChannels) return false;
-        const SCOutputDevice::CHANNEL_OWNER o = out->owners[ch].old;
+        const SCOutputDevice::CHANNEL_OWNER o = out->CurrentOwner(ch);
         if (!(o.instance == inst && o.route == routeSlot && o.subtarget == index)) return false;
     }
     return true;
@@ -407,10 +407,12 @@ bool SCSplitter::TryRetire(OutputStream& s) {
 }
 
 void SCSplitter::UpdateTargets() {
+    // Runs on the overseer and on the processing thread: one at a time per splitter.
+    std::lock_guard<std::recursive_mutex> update(updateMutex_);
     std::recursive_mutex& deviceMutex = SoundCardManager::Instance().DeviceMutex();
     for (auto* t : targets_) {
         SCOutputDevice* out = t->device ? t->device->AsOutputDevice() : nullptr;
-        if (t->latency.cur < 0.0f || !t->rebuild.load() || !t->active.load() || t->statusText[0] ||
+        if (t->latency.cur < 0.0f || !t->rebuild.load() || !t->active.load() || sc_has_text(t->statusText) ||
             t->DeviceHasStatus() || !out || !t->device->open.old || !out->serviced)
             continue;
         const int cur = t->currentStream.load();
@@ -418,31 +420,21 @@ void SCSplitter::UpdateTargets() {
         OutputStream& ns = t->streams[next];
         // A playback callback that still holds the stream from its last turn delays the rebuild.
         if (!TryRetire(ns)) continue;
-        OutputStream* old = cur < 0 ? nullptr : &t->streams[cur];
         out->GetTiming(t->device->sampleRate.old, ns, t->latency.cur, 0.0f);
         ns.channelA = t->channelA.cur;
         ns.channelB = t->channelB.cur;
         if (ns.size <= 0) continue;
+        // Fresh buffers: the stream in use keeps its own until no callback reads it any more.
         const int chans[2] = {ns.channelA, ns.channelB};
         for (int i = 0; i < 2; ++i) {
             if (chans[i] < 0) continue;
-            if (old && old->buffers[i].data && !old->buffers[i].borrowed && old->buffers[i].capacity >= ns.size) {
-                ns.buffers[i] = {old->buffers[i].data, old->buffers[i].capacity, true, false};
-                old->buffers[i].borrowed = true;
-            } else {
-                float* p = static_cast<float*>(aligned_alloc_or_report(ns.size * static_cast<int32_t>(sizeof(float)), 64));
-                ns.buffers[i] = {p, p ? ns.size : 0, p != nullptr, false};
-            }
-            if (ns.buffers[i].data) std::memset(ns.buffers[i].data, 0, sizeof(float) * static_cast<size_t>(ns.size));
+            float* p = static_cast<float*>(aligned_alloc_or_report(ns.size * static_cast<int32_t>(sizeof(float)), 64));
+            ns.buffers[i] = {p, p ? ns.size : 0, p != nullptr, false};
+            if (p) std::memset(p, 0, sizeof(float) * static_cast<size_t>(ns.size));
             if (ns.hasFlags) {
-                if (old && old->flags[i].data && !old->flags[i].borrowed && old->flags[i].capacity >= ns.size) {
-                    ns.flags[i] = {old->flags[i].data, old->flags[i].capacity, true, false};
-                    old->flags[i].borrowed = true;
-                } else {
-                    uint8_t* p = static_cast<uint8_t*>(aligned_alloc_or_report(ns.size, 64));
-                    ns.flags[i] = {p, p ? ns.size : 0, p != nullptr, false};
-                }
-                if (ns.flags[i].data) std::memset(ns.flags[i].data, 0, static_cast<size_t>(ns.size));
+                uint8_t* f = static_cast<uint8_t*>(aligned_alloc_or_report(ns.size, 64));
+                ns.flags[i] = {f, f ? ns.size : 0, f != nullptr, false};
+                if (f) std::memset(f, 0, static_cast<size_t>(ns.size));
             }
         }
         ns.pacedWriter.store(out->pacedWriters);
@@ -460,6 +452,7 @@ void SCSplitter::UpdateTargets() {
 }
 
 void SCSplitter::FreeBuffers(bool all) {
+    std::lock_guard<std::recursive_mutex> update(updateMutex_);
     for (auto* t : targets_) {
         const int cur = t->currentStream.load();
         for (int i = 0; i < 2; ++i) {
@@ -627,7 +620,7 @@ bool CombinerSubtarget::Assign(InstanceAudioRoute& route) {
     rateConflict = false;
     device->sampleRate.cur = sampleRate.cur;
     route.RestartChangedOutputs(true);
-    statusText[0] = '\0';
+    sc_clear_text(statusText);
     return true;
 }
 
@@ -651,7 +644,7 @@ bool CombinerSubtarget::Release(SCAudioInterface&, InstanceAudioRoute& route) {
 }
 
 bool CombinerSubtarget::ValidateChannels(InstanceAudioRoute& route) {
-    if (statusText[0] || !device || DeviceHasStatus() || device->closed.cur || !device->started.old || !valid.load())
+    if (sc_has_text(statusText) || !device || DeviceHasStatus() || device->closed.cur || !device->started.old || !valid.load())
         return false;
     SCInputDevice* in = device->AsInputDevice();
     if (!in) return false;
@@ -666,7 +659,7 @@ bool CombinerSubtarget::ValidateChannels(InstanceAudioRoute& route) {
             else
                 std::snprintf(piece, sizeof piece, ", %i", ch + 1);
             append_bounded(msg, piece);
-            std::snprintf(piece, sizeof piece, ". Device supports %i input channels", in->hardwareChannels);
+            std::snprintf(piece, sizeof piece, ". Device supports %i input channels", in->hardwareChannels.load());
             append_bounded(msg, piece);
             bad = true;
         }

@@ -4,6 +4,7 @@
 // selection each.
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "audio_io/devices/old_new.h"
 #include "audio_io/devices/output_stream.h"
@@ -88,7 +89,7 @@ public:
     virtual bool ValidateChannels(InstanceAudioRoute& route) = 0;
 
     void SetStatus(const char* text) { sc_set_text(statusText, text); }
-    bool DeviceHasStatus() const { return device && device->statusText[0] != '\0'; }
+    bool DeviceHasStatus() const { return device && sc_has_text(device->statusText); }
     // Marks the bound device failed (its status text becomes its last error).
     void FailDevice();
     // Every value of the selection differs between current and wanted copies.
@@ -192,6 +193,7 @@ public:
 
 private:
     SplitterSubtarget* targets_[kScSubtargets];
+    std::recursive_mutex updateMutex_;
     // Gives back a stream's buffers once no playback callback holds them any more.
     static bool TryRetire(OutputStream& s);
 };

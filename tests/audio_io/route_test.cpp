@@ -264,7 +264,8 @@ TEST_F(ManagerFixture, DeviceTableLookups) {
 TEST_F(ManagerFixture, RouteWalksItsStatesInOrderOnRealThreads) {
     m.Start(true);
     std::atomic<bool> watching{true};
-    std::vector<int> seen;
+    std::atomic<bool> started{false};
+    std::vector<int> seen;  // the watcher's until it is joined
     std::thread watcher([&] {
         int last = -1;
         while (watching.load()) {
@@ -273,11 +274,12 @@ TEST_F(ManagerFixture, RouteWalksItsStatesInOrderOnRealThreads) {
             if (s >= 0 && s != last) {
                 seen.push_back(s);
                 last = s;
+                started.store(true);
             }
             std::this_thread::yield();
         }
     });
-    while (seen.empty()) std::this_thread::yield();
+    while (!started.load()) std::this_thread::yield();
     ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
     for (int i = 0; i < 400 && Route()->state.load() != InstanceRouteState::Running; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -186,44 +186,39 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
     EXPECT_EQ(s->droppedFrames.load(), 100 + 100 - s->block);
 }
 
-TEST_F(SplitterFixture, SmallerRebuildReusesBuffersAndLargerOneWaitsForTheCallback) {
+TEST_F(SplitterFixture, RebuildSwitchesStreamsAndRetiresTheOldOneAfterTheCallback) {
     Bind(normal, 0, 0, 1, 0.02f);
     SplitterSubtarget& t = normal.Target(0);
     OutputStream* first = t.Current();
-    float* firstBuf = first->buffers[0].data;
-    // Not larger: the new stream takes the same buffers.
-    t.latency.cur = 0.01f;
+    ASSERT_EQ(dev.streams[0].load(), first);
+
+    // The playback callback holds the stream in use while the stream is rebuilt.
+    first->valid.store(true);
+    dev.GetOutputBuffer(0, nullptr);
+    EXPECT_EQ(first->readers.load(), 1);
+    t.latency.cur = 0.2f;
     t.rebuild.store(true);
     normal.UpdateTargets();
     OutputStream* second = t.Current();
     ASSERT_NE(second, first);
-    EXPECT_EQ(second->buffers[0].data, firstBuf);
     EXPECT_EQ(dev.streams[0].load(), second);
-
-    // The playback callback holds the current stream while a larger rebuild happens.
-    second->valid.store(true);
-    dev.GetOutputBuffer(0, nullptr);
-    EXPECT_EQ(second->readers.load(), 1);
-    t.latency.cur = 0.2f;
-    t.rebuild.store(true);
-    normal.UpdateTargets();
-    OutputStream* third = t.Current();
-    ASSERT_EQ(third, first);
-    EXPECT_NE(third->buffers[0].data, firstBuf);  // new allocation
-    EXPECT_EQ(dev.streams[0].load(), third);
-    EXPECT_GT(second->size, 0) << "the held stream must not be given back yet";
-    EXPECT_NE(second->buffers[0].data, nullptr);
+    EXPECT_EQ(dev.streams[1].load(), second);
+    EXPECT_EQ(dev.streamChannel[1].load(), 1);
+    EXPECT_GT(second->size, first->size);
+    EXPECT_GT(first->size, 0) << "the held stream must not be given back yet";
+    EXPECT_NE(first->buffers[0].data, nullptr);
     // Another rebuild must wait too: the only free stream is still held.
     t.rebuild.store(true);
     normal.UpdateTargets();
-    EXPECT_EQ(t.Current(), third);
-    EXPECT_TRUE(t.rebuild.load());
-    // The callback moves on: now the old stream is given back and the rebuild goes ahead.
-    dev.AdvanceRead(64);
-    EXPECT_EQ(second->readers.load(), 0);
-    normal.UpdateTargets();
     EXPECT_EQ(t.Current(), second);
+    EXPECT_TRUE(t.rebuild.load());
+    // The callback moves on: the old stream is given back and the rebuild goes ahead.
+    dev.AdvanceRead(64);
+    EXPECT_EQ(first->readers.load(), 0);
+    normal.UpdateTargets();
+    EXPECT_EQ(t.Current(), first);
     EXPECT_FALSE(t.rebuild.load());
+    EXPECT_EQ(second->size, 0);  // released once not in use and not held
 }
 
 TEST_F(SplitterFixture, PlaybackAdvancesEveryStreamOfARoute) {
