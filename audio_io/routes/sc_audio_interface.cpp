@@ -528,11 +528,19 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             f->writeIndex = w;
             count = f->Producible();
         }
-        // Room up to the half-ring limit, never over frames the reader has not played.
-        const int lim = s->QueueLimit();
-        int raw = (offset + s->writePosition.load(std::memory_order_relaxed) - s->readPosition.load(std::memory_order_acquire)) % size;
+        // Room up to the half-ring limit, never over frames the reader has not played. A reader
+        // that has passed the writer (the writer fell behind) is caught up with: writing goes on
+        // right after the block the reader is playing, never into it.
+        const int rp = s->readPosition.load(std::memory_order_acquire);
+        const int lim = std::min(s->QueueLimit(), size - s->block);
+        int raw = (offset + s->writePosition.load(std::memory_order_relaxed) - rp) % size;
         if (raw < 0) raw += size;
-        if (raw > lim) raw -= size;
+        if (raw > lim) {
+            int wp = (rp + s->block - offset) % size;
+            if (wp < 0) wp += size;
+            s->writePosition.store(wp, std::memory_order_relaxed);
+            raw = s->block;
+        }
         const int room = std::max(lim - raw, 0);
         if (count > room) {
             s->droppedFrames.fetch_add(count - room, std::memory_order_relaxed);

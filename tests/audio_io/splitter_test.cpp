@@ -186,6 +186,20 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
     EXPECT_EQ(s->droppedFrames.load(), 100 + 100 - s->block);
 }
 
+TEST_F(SplitterFixture, WriterOvertakenByTheReaderResumesAfterThePlayingBlock) {
+    Bind(normal, 0, 0, 1);
+    OutputStream* s = normal.Target(0).Current();
+    std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
+    const float gains[2] = {1.0f, 1.0f};
+    // The reader played past everything written: it reads block 3 while the writer stands at 64.
+    s->writePosition.store(64);
+    s->readPosition.store(3 * s->block);
+    EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 10, 0, gains, 0, false));
+    EXPECT_EQ(s->writePosition.load(), 4 * s->block + 10);
+    for (int i = 3 * s->block; i < 4 * s->block; ++i) ASSERT_FLOAT_EQ(s->buffers[0].data[i], 0.0f) << i;
+    EXPECT_FLOAT_EQ(s->buffers[0].data[4 * s->block], 0.5f);
+}
+
 TEST_F(SplitterFixture, RebuildSwitchesStreamsAndRetiresTheOldOneAfterTheCallback) {
     Bind(normal, 0, 0, 1, 0.02f);
     SplitterSubtarget& t = normal.Target(0);
