@@ -625,9 +625,11 @@ float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
     const int chan = streamChannel[channel].load(std::memory_order_relaxed);
     if (chan < 0 || chan > 1) return nullptr;
     const int rp = s->readPosition.load(std::memory_order_relaxed);
+    // The write position first: its acquire makes the frames written before it visible.
+    const int wp = s->writePosition.load(std::memory_order_acquire);
     if (flag && s->flags[chan].data) *flag = s->flags[chan].data[rp] != 0;
     s->readSinceQuery.store(true, std::memory_order_relaxed);
-    int fill = s->writePosition.load(std::memory_order_acquire) - rp;
+    int fill = wp - rp;
     if (fill < -s->size / 2) fill += s->size;
     s->readerFill.store(fill, std::memory_order_relaxed);
     if (!s->buffers[chan].data) return nullptr;

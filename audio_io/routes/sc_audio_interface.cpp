@@ -529,13 +529,13 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             count = f->Producible();
         }
         // Room up to the half-ring limit, never over frames the reader has not played. A reader
-        // that has passed the writer (the writer fell behind) is caught up with: writing goes on
-        // right after the block the reader is playing, never into it.
+        // that has passed the writer, or plays the block the writer stands in, is caught up with:
+        // writing goes on right after the block the reader may be playing, never into it.
         const int rp = s->readPosition.load(std::memory_order_acquire);
         const int lim = std::min(s->QueueLimit(), size - s->block);
         int raw = (offset + s->writePosition.load(std::memory_order_relaxed) - rp) % size;
         if (raw < 0) raw += size;
-        if (raw > lim) {
+        if (raw > lim || raw < s->block) {
             int wp = (rp + s->block - offset) % size;
             if (wp < 0) wp += size;
             s->writePosition.store(wp, std::memory_order_relaxed);

@@ -42,6 +42,8 @@ struct SplitterFixture : ::testing::Test {
         dev.sampleRate.old = 48000;
         sp.UpdateTargets();
         ASSERT_NE(t.Current(), nullptr);
+        // As aligned by the reader: the writer one block ahead of the block being played.
+        t.Current()->writePosition.store(t.Current()->block);
     }
 };
 
@@ -169,17 +171,18 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
     Bind(normal, 0, 0, 1);
     OutputStream* s = normal.Target(0).Current();
     const int limit = s->QueueLimit();
+    const int wp0 = s->writePosition.load();
     std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
     const float gains[2] = {1.0f, 1.0f};
     // Fill up to the limit with 0.5, then try to write more with another value.
     ASSERT_LT(limit, kOutputChannelStride);
-    EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), limit, 0, gains, 0, false));
+    EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), limit - wp0, 0, gains, 0, false));
     EXPECT_EQ(s->droppedFrames.load(), 0);
     std::fill(data.begin(), data.end(), -16384.0f);
     EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 100, 0, gains, 0, false));
     EXPECT_EQ(s->droppedFrames.load(), 100);
     EXPECT_EQ(s->writePosition.load(), limit);
-    for (int i = 0; i < limit; ++i) ASSERT_FLOAT_EQ(s->buffers[0].data[i], 0.5f) << i;
+    for (int i = wp0; i < limit; ++i) ASSERT_FLOAT_EQ(s->buffers[0].data[i], 0.5f) << i;
     // Once the reader played a block there is room for exactly that block.
     s->readPosition.store(s->block);
     EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 100, 0, gains, 0, false));
