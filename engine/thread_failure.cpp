@@ -49,3 +49,7 @@ void print_once(PrintOnce& record, const char* text) {
 bool priority_warning_first(PriorityWarning kind) {
     return !g_priority_warned[static_cast<int>(kind)].exchange(true, std::memory_order_relaxed);
 }
+
+bool priority_warning_printed(PriorityWarning kind) {
+    return g_priority_warned[static_cast<int>(kind)].load(std::memory_order_relaxed);
+}

@@ -33,5 +33,7 @@ void print_once(PrintOnce& record, const char* text);
 enum class PriorityWarning : int { Permission = 0, NotFound, Policy, PolicyOrPriority, Other, Count };
 // Returns true exactly once per kind and process.
 bool priority_warning_first(PriorityWarning kind);
+// Whether that kind's message has been printed (does not claim it).
+bool priority_warning_printed(PriorityWarning kind);
 // The once-counter of the missing-permission warning.
 extern PrintOnce priority_warn_count;

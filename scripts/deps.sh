@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 python3-numpy python3-scipy
   # real peers used by the tests
-  jackd2 libjack-jackd2-dev libasound2-plugins xvfb socat netcat-openbsd
+  jackd2 libjack-jackd2-dev libasound2-plugins xvfb socat netcat-openbsd iproute2
 )
 
 missing=()

@@ -1,0 +1,90 @@
+#include "app/file_constants.h"
+#include "app/icon_names.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(IconNameTable, LookupsByStyleAndName) {
+    EXPECT_EQ(lookup_icon("fas", "xmark"), 0xF00D);
+    EXPECT_EQ(lookup_icon("fas", "gear"), 0xF013);
+    EXPECT_EQ(lookup_icon("fas", "floppy-disk"), 0xF0C7);
+    EXPECT_EQ(lookup_icon("far", "xmark"), -1) << "names belong to one style";
+    EXPECT_EQ(lookup_icon("far", "square-minus"), 0xF146);
+    EXPECT_EQ(lookup_icon("fab", "square-twitter"), 0xF081);
+    EXPECT_EQ(lookup_icon("fab", "square-facebook"), 0xF082);
+    for (const char* name : {"xmark", "notdef", "square", "0"}) EXPECT_EQ(lookup_icon("fal", name), -1) << name;
+    EXPECT_EQ(lookup_icon("", "xmark"), -1);
+    EXPECT_EQ(lookup_icon("fas", "fa-xmark"), -1) << "names are stored without the prefix";
+    EXPECT_EQ(lookup_icon("fas", "Xmark"), -1);
+    EXPECT_EQ(lookup_icon("fas", ""), -1);
+}
+
+TEST(IconNameTable, AsciiGlyphsAndSharedNames) {
+    EXPECT_EQ(lookup_icon("fas", "0"), 0x30);
+    EXPECT_EQ(lookup_icon("fas", "9"), 0x39);
+    EXPECT_EQ(lookup_icon("fas", "plus"), 0x2B);
+    EXPECT_EQ(lookup_icon("fas", "period"), 0x2E);
+    EXPECT_EQ(lookup_icon("fas", "exclamation"), 0x21);
+    EXPECT_EQ(lookup_icon("fas", "notdef"), lookup_icon("far", "notdef"));
+    EXPECT_EQ(lookup_icon("far", "square"), lookup_icon("fas", "square"));
+
+    const IconNameTable& table = IconNameTable::Instance();
+    ASSERT_NE(table.Style("fas"), nullptr);
+    EXPECT_EQ(table.Style("fas")->size(), 106u);
+    EXPECT_EQ(table.Style("far")->size(), 4u);
+    EXPECT_EQ(table.Style("fab")->size(), 2u);
+    EXPECT_EQ(table.Style("fa"), nullptr);
+    // Every other solid icon lies in the font's private-use area.
+    for (const auto& [name, code] : *table.Style("fas")) {
+        bool ascii = code == 0x21 || code == 0x2B || code == 0x2E || (code >= 0x30 && code <= 0x39);
+        if (!ascii) {
+            EXPECT_TRUE(code >= 0xE000 && code <= 0xF8FF) << name;
+        }
+    }
+}
+
+TEST(FileConstants, UnsetPointsAndPointerState) {
+    EXPECT_EQ(kUnsetPoint, (UnsetPoint{-1000, -1000}));
+    for (const UnsetPoint* p : {&option_list_unset_point, &option_list_scroll_unset_point, &tree_unset_point,
+                                &caret_unset_point, &drawing_unset_point})
+        EXPECT_EQ(*p, kUnsetPoint);
+    EXPECT_EQ(pointer_tracking.anchor, kUnsetPoint);
+    EXPECT_EQ(pointer_tracking.last_press_time_ns, 0);
+    EXPECT_EQ(pointer_tracking.last_move_time_ns, 0);
+    for (Box* b : pointer_tracking.widgets) EXPECT_EQ(b, nullptr);
+    EXPECT_EQ(pointer_tracking.last_x, 0.0f);
+}
+
+TEST(FileConstants, CodePointTexts) {
+    EXPECT_EQ(previous_page_tip(), U"Previous page (Alt + Left)");
+    EXPECT_EQ(next_page_tip(), U"Next page (Alt + Right)");
+    EXPECT_EQ(ellipsis_text(), (std::u32string{46, 46, 46}));
+    EXPECT_EQ(dropdown_empty_entry_text(), U"-- nothing entered --");
+    EXPECT_EQ(option_list_empty_entry_text(), U"-- nothing entered --");
+    EXPECT_NE(&dropdown_empty_entry_text(), &option_list_empty_entry_text());
+}
+
+TEST(FileConstants, Utf8Decoding) {
+    struct Case {
+        std::string in;
+        std::u32string out;
+    };
+    const Case cases[] = {
+        {"", U""},
+        {"abc", U"abc"},
+        {"\xC3\x84", U"\u00C4"},
+        {"\xE2\x82\xAC 5", U"\u20AC 5"},
+        {"\xF0\x9F\x8E\xB5", U"\U0001F3B5"},
+        {"\xEF\x80\x8D", U"\uF00D"},
+        {"\xFF" "a", U"\uFFFDa"},           // not a lead byte
+        {"\xC3", U"\uFFFD"},                // cut sequence at the end
+        {"\xE2\x82" "x", U"\uFFFD\uFFFDx"},  // cut sequence inside the text
+        {"\xC0\xAF", U"\uFFFD\uFFFD"},      // overlong form
+        {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},  // surrogate
+        {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf8_to_code_points(c.in), c.out) << c.in;
+}
+
+}  // namespace
