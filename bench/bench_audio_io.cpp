@@ -44,7 +44,7 @@ public:
 void exchange_pass(benchmark::State& state, bool follower) {
     BenchFactory factory;
     EngineAudioIo engine;
-    io_reset_state(engine.io, false, false);
+    io_reset_state(&engine.io);
     engine.sampleRate = 48000;
     engine.io.requested[2].deviceIndex = 5;
     engine.io.requested[2].sampleRate = 48000;
@@ -60,7 +60,7 @@ void exchange_pass(benchmark::State& state, bool follower) {
     m.SetupInstance(&app, 0, nullptr);
     m.ProcessActiveInstance();
     m.OverseerPass();
-    auto* dev = dynamic_cast<BenchDevice*>(m.Device(m.Route(0)->Subtarget(0, 0)->deviceIndex.cur));
+    auto* dev = dynamic_cast<BenchDevice*>(m.Device(m.Route(0)->Subtarget(0, 0)->deviceIndex.new_));
     std::vector<float> input(2 * 2048);
     for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<float>(i % 97) / 97.0f - 0.5f;
     for (int i = 0; i < 12 && dev; ++i) {

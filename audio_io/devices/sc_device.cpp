@@ -10,7 +10,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "audio_io/sc_clock.h"
-#include "dsp/resample/rate_follower.h"
+#include "dsp/resampler/rate_follower.h"
 #include "engine/aligned.h"
 
 namespace {
@@ -65,7 +65,7 @@ SCDeviceBase::~SCDeviceBase() {
 }
 
 void SCDeviceBase::CheckTimeout(int elapsedMs) {
-    if (started.old && !sc_has_text(statusText)) {
+    if (started.old_ && !sc_has_text(statusText)) {
         int since = msSinceData.fetch_add(elapsedMs, std::memory_order_relaxed) + elapsedMs;
         if (timeoutMs > 0 && since > timeoutMs) {
             ++reopenAttempt;
@@ -81,15 +81,15 @@ void SCDeviceBase::CheckTimeout(int elapsedMs) {
         }
     }
     bool recount = RecountChannels();
-    closed.cur = (ConfigChanged() && open.old) || (recount && open.old) ||
+    closed.new_ = (ConfigChanged() && open.old_) || (recount && open.old_) ||
                  (GetActiveChannelCount() >= 1 && GetAssignedChannelCount() == 0);
-    open.cur = IsAvailable() && GetAssignedChannelCount() > 0;
+    open.new_ = IsAvailable() && GetAssignedChannelCount() > 0;
     if (!IsAvailable() && GetAssignedChannelCount() > 0) SetStatus("Invalid device selected");
-    if (closed.cur && !closed.old) openRetries = 0;
+    if (closed.new_ && !closed.old_) openRetries = 0;
 }
 
 bool SCDeviceBase::ConfigChanged() {
-    if (sampleRate.old != sampleRate.cur) return true;
+    if (sampleRate.old_ != sampleRate.new_) return true;
     return reopenRequested;
 }
 
@@ -120,10 +120,10 @@ void SCDeviceBase::MarkFailed() {
 
 // Closed by the supervisor, not wanted open, and no route holds a channel of it. (Closing
 // disables the device, which clears the close request again, so that flag is not asked for.)
-bool SCDeviceBase::IsRemovable() { return closed.old && !open.old && !open.cur && IsUnused(); }
+bool SCDeviceBase::IsRemovable() { return closed.old_ && !open.old_ && !open.new_ && IsUnused(); }
 
 void SCDeviceBase::CloseIfNeeded() {
-    if (!((closed.cur && open.old) || failed.load())) return;
+    if (!((closed.new_ && open.old_) || failed.load())) return;
     bool hadFailed = failed.load();
     Stop();
     Disable();
@@ -131,16 +131,16 @@ void SCDeviceBase::CloseIfNeeded() {
     sc_clear_text(statusText);
     if (!hadFailed) sc_clear_text(lastErrorText);
     failed.store(false);
-    open.old = false;
-    started.old = false;
-    started.cur = false;
+    open.old_ = false;
+    started.old_ = false;
+    started.new_ = false;
     msSinceData.store(0);
     dataArrived.store(false);
-    closed.old = true;
+    closed.old_ = true;
 }
 
 void SCDeviceBase::OpenIfWanted() {
-    if (open.old || !open.cur || closed.cur) {
+    if (open.old_ || !open.new_ || closed.new_) {
         ApplyPendingConfig();
         return;
     }
@@ -149,19 +149,19 @@ void SCDeviceBase::OpenIfWanted() {
         ReleaseStreams();
         timeoutMs = 20000;
         if (Open()) {
-            open.old = true;
-            started.cur = true;
-            closed.old = false;
-            closed.cur = false;
+            open.old_ = true;
+            started.new_ = true;
+            closed.old_ = false;
+            closed.new_ = false;
             Enable();
             dataArrived.store(false);
             sc_clear_text(statusText);
             msSinceData.store(0);
         } else {
-            closed.old = true;
-            open.old = false;
-            started.old = false;
-            started.cur = false;
+            closed.old_ = true;
+            open.old_ = false;
+            started.old_ = false;
+            started.new_ = false;
             HasError();
             Stop();
             ReleaseStreams();
@@ -171,11 +171,11 @@ void SCDeviceBase::OpenIfWanted() {
 }
 
 void SCDeviceBase::StartIfOpened() {
-    if (!started.cur || started.old) return;
+    if (!started.new_ || started.old_) return;
     timeoutMs = 5000;
     if (Start()) {
         openRetries = 0;
-        started.old = true;
+        started.old_ = true;
         RefreshRoutes();
         msSinceData.store(0);
         dataArrived.store(false);
@@ -186,10 +186,10 @@ void SCDeviceBase::StartIfOpened() {
         ReleaseStreams();
         sc_clear_text(statusText);
         failed.store(false);
-        started.old = false;
-        started.cur = false;
-        closed.old = true;
-        open.old = false;
+        started.old_ = false;
+        started.new_ = false;
+        closed.old_ = true;
+        open.old_ = false;
         msSinceData.store(0);
         dataArrived.store(false);
         HasError();
@@ -212,7 +212,7 @@ void SCDeviceBase::ConfigureFollower(int instance, int route, int subtarget, boo
     }
     float fill = (a >= 0.0 && b >= 0.0 && a > 0.0) ? static_cast<float>(((b + offset) / a) * 0.5) : 0.5f;
     float scale = a < 0.0 ? 1.0f : static_cast<float>(a);
-    RateFollower::SetRatio(link.follower, sampleRate.old, fill, scale, ratio);
+    RateFollower::SetRatio(link.follower, sampleRate.old_, fill, scale, ratio);
     link.rateFollow.store(true, std::memory_order_release);
 }
 
@@ -231,9 +231,9 @@ SCInputDevice::~SCInputDevice() {
 bool SCInputDevice::ChannelsFreeFor(int instance) { return instance == 0 || users[0] == 0; }
 
 void SCInputDevice::InputApplyPendingConfig() {
-    sampleRate.old = sampleRate.cur;
+    sampleRate.old_ = sampleRate.new_;
     bool differs = false;
-    for (auto& ch : channels) differs |= ch.old != ch.cur;
+    for (auto& ch : channels) differs |= ch.old_ != ch.new_;
     if (!differs) return;
     std::lock_guard<std::recursive_mutex> lock(SoundCardManager::Instance().DeviceMutex());
     for (auto& ch : channels) ch.Accept();
@@ -247,7 +247,7 @@ void SCInputDevice::ClearAssignments() {
 }
 
 void SCInputDevice::RefreshRoutes() {
-    if (channelCounts.old > 0 && users[0] > 0) {
+    if (channelCounts.old_ > 0 && users[0] > 0) {
         InstanceAudioRoute* route = SoundCardManager::Instance().Route(0);
         if (route) {
             route->RebuildEnabledOutputs();
@@ -260,32 +260,32 @@ bool SCInputDevice::RecountChannels() {
     int count = 0;
     bool needOpen = false;
     for (int c = 0; c < kScChannels; ++c) {
-        if (channels[c].cur > 0) {
+        if (channels[c].new_ > 0) {
             ++count;
-            if (channels[c].cur != channels[c].old && !channelReady[c]) needOpen = true;
+            if (channels[c].new_ != channels[c].old_ && !channelReady[c]) needOpen = true;
         }
     }
-    channelCounts.cur = count;
+    channelCounts.new_ = count;
     return needOpen;
 }
 
 bool SCInputDevice::IsUnused() {
     for (auto& ch : channels)
-        if (ch.old > 0 || ch.cur > 0) return false;
+        if (ch.old_ > 0 || ch.new_ > 0) return false;
     return true;
 }
 
 void SCInputDevice::Enable() {
-    channelCounts.old = channelCounts.cur;
-    if (channelCounts.old == 0) return;
+    channelCounts.old_ = channelCounts.new_;
+    if (channelCounts.old_ == 0) return;
     if (users[0] >= 1) {
         if (InstanceAudioRoute* route = SoundCardManager::Instance().Route(0)) route->AddDevice(this);
     }
 }
 
 void SCInputDevice::Disable() {
-    if (channelCounts.old == 0) return;
-    channelCounts.old = 0;
+    if (channelCounts.old_ == 0) return;
+    channelCounts.old_ = 0;
     if (users[0] > 0) {
         if (InstanceAudioRoute* route = SoundCardManager::Instance().Route(0)) route->RemoveDevice(this);
     }
@@ -308,7 +308,7 @@ void SCInputDevice::ReleaseStreams() {
         link.framesToRead.store(-1);
         link.readPosition.store(0);
     }
-    if (!open.cur) {
+    if (!open.new_) {
         for (int c = 0; c < kScChannels; ++c) {
             std::free(rings[c]);
             rings[c] = nullptr;
@@ -324,7 +324,7 @@ bool SCInputDevice::AllocateRings(int ringFrames) {
     ringLength.store(0);
     bool ok = true;
     for (int c = 0; c < kScChannels; ++c) {
-        if (channels[c].cur <= 0 && channels[c].old <= 0) continue;
+        if (channels[c].new_ <= 0 && channels[c].old_ <= 0) continue;
         int32_t bytes = ringFrames * static_cast<int32_t>(sizeof(float));
         if (rings[c] == nullptr || ringBytes[c] < bytes) {
             std::free(rings[c]);
@@ -382,7 +382,7 @@ void SCInputDevice::RestartReading(int instance) {
 bool SCInputDevice::GetReadPosition(int instance, bool forWrite, int route, int& ringLen, int& available,
                                     bool& notReady) {
     notReady = false;
-    if (!open.old) {
+    if (!open.old_) {
         ringLen = 1;
         available = 1;
         return false;
@@ -403,8 +403,8 @@ bool SCInputDevice::GetBufferSeconds(int instance, bool forWrite, int route, flo
     int len = 0, avail = 0;
     bool notReady = false;
     bool ok = GetReadPosition(instance, forWrite, route, len, avail, notReady);
-    float rate = static_cast<float>(std::max<int>(sampleRate.old, 1));
-    if (!open.old) {
+    float rate = static_cast<float>(std::max<int>(sampleRate.old_, 1));
+    if (!open.old_) {
         ringSeconds = availableSeconds = 1.0f / rate;
         return ok;
     }
@@ -469,14 +469,14 @@ SCOutputDevice::~SCOutputDevice() = default;
 
 bool SCOutputDevice::ChannelsFreeFor(int instance) {
     for (auto& o : owners)
-        if (o.cur.instance >= 0 && o.cur.instance != instance) return false;
+        if (o.new_.instance >= 0 && o.new_.instance != instance) return false;
     return true;
 }
 
 void SCOutputDevice::OutputApplyPendingConfig() {
-    sampleRate.old = sampleRate.cur;
+    sampleRate.old_ = sampleRate.new_;
     bool differs = false;
-    for (auto& o : owners) differs |= !(o.old == o.cur);
+    for (auto& o : owners) differs |= !(o.old_ == o.new_);
     if (!differs) return;
     std::lock_guard<std::recursive_mutex> lock(SoundCardManager::Instance().DeviceMutex());
     for (auto& o : owners) o.Accept();
@@ -498,7 +498,7 @@ SCOutputDevice::CHANNEL_OWNER SCOutputDevice::CurrentOwner(int channel) const {
 }
 
 void SCOutputDevice::PublishOwners() {
-    for (int c = 0; c < kScChannels; ++c) currentOwner[c].store(pack_owner(owners[c].old), std::memory_order_release);
+    for (int c = 0; c < kScChannels; ++c) currentOwner[c].store(pack_owner(owners[c].old_), std::memory_order_release);
 }
 
 void SCOutputDevice::ClearAssignments() {
@@ -513,29 +513,29 @@ bool SCOutputDevice::RecountChannels() {
     int count = 0;
     bool needOpen = false;
     for (int c = 0; c < kScChannels; ++c) {
-        if (owners[c].cur.instance >= 0) {
+        if (owners[c].new_.instance >= 0) {
             ++count;
-            if (owners[c].old.instance == -1 && !channelReady[c]) needOpen = true;
-        } else if (owners[c].old.instance >= 0 && streams[c].load() != nullptr) {
+            if (owners[c].old_.instance == -1 && !channelReady[c]) needOpen = true;
+        } else if (owners[c].old_.instance >= 0 && streams[c].load() != nullptr) {
             PublishStream(c, nullptr, -1);
         }
     }
-    channelCounts.cur = count;
+    channelCounts.new_ = count;
     return needOpen;
 }
 
 bool SCOutputDevice::IsUnused() {
     for (auto& o : owners)
-        if (o.old.instance != -1 || o.cur.instance != -1) return false;
+        if (o.old_.instance != -1 || o.new_.instance != -1) return false;
     return true;
 }
 
 void SCOutputDevice::Enable() {
-    channelCounts.old = channelCounts.cur;
-    if (channelCounts.old == 0) return;
+    channelCounts.old_ = channelCounts.new_;
+    if (channelCounts.old_ == 0) return;
     bool announced[kScInstances] = {};
     for (auto& o : owners) {
-        int i = o.cur.instance;
+        int i = o.new_.instance;
         if (i < 0 || i >= kScInstances || announced[i]) continue;
         announced[i] = true;
         if (InstanceAudioRoute* route = SoundCardManager::Instance().Route(i)) route->AddDevice(this);
@@ -543,13 +543,13 @@ void SCOutputDevice::Enable() {
 }
 
 void SCOutputDevice::Disable() {
-    if (channelCounts.old == 0) return;
-    channelCounts.old = 0;
+    if (channelCounts.old_ == 0) return;
+    channelCounts.old_ = 0;
     bool withdrawn[kScInstances] = {};
     for (auto& o : owners) {
-        if (!o.cur.Complete() || o.cur.instance >= kScInstances || withdrawn[o.cur.instance]) continue;
-        withdrawn[o.cur.instance] = true;
-        if (InstanceAudioRoute* route = SoundCardManager::Instance().Route(o.cur.instance)) route->RemoveDevice(this);
+        if (!o.new_.Complete() || o.new_.instance >= kScInstances || withdrawn[o.new_.instance]) continue;
+        withdrawn[o.new_.instance] = true;
+        if (InstanceAudioRoute* route = SoundCardManager::Instance().Route(o.new_.instance)) route->RemoveDevice(this);
     }
 }
 
@@ -662,7 +662,7 @@ void SCOutputDevice::AdvanceRead(int frames) {
 bool SCOutputDevice::GetWritePosition(int channel, int& blk, int& fill, bool& notReady, bool fresh) {
     notReady = false;
     OutputStream* s = streams[channel].load(std::memory_order_acquire);
-    if (!open.old || closed.cur || !s) {
+    if (!open.old_ || closed.new_ || !s) {
         notReady = true;
         return false;
     }
@@ -702,12 +702,12 @@ bool SCOutputDevice::GetOutputSeconds(int channel, float& blockSeconds, float& q
     int blk = 0, fill = 0;
     bool notReady = false;
     OutputStream* s = streams[channel].load(std::memory_order_acquire);
-    if (!open.old || closed.cur || !s || !s->aligned.load()) {
+    if (!open.old_ || closed.new_ || !s || !s->aligned.load()) {
         blockSeconds = queuedSeconds = -1.0f;
         return false;
     }
     bool ok = GetWritePosition(channel, blk, fill, notReady, false);
-    float rate = static_cast<float>(std::max<int>(sampleRate.old, 1));
+    float rate = static_cast<float>(std::max<int>(sampleRate.old_, 1));
     blockSeconds = blk / rate;
     queuedSeconds = fill / rate;
     return ok;
@@ -728,8 +728,8 @@ void SCDuplexDevice::ApplyPendingConfig() {
     InputApplyPendingConfig();
     OutputApplyPendingConfig();
 }
-int SCDuplexDevice::GetActiveChannelCount() { return SCInputDevice::channelCounts.old + SCOutputDevice::channelCounts.old; }
-int SCDuplexDevice::GetAssignedChannelCount() { return SCInputDevice::channelCounts.cur + SCOutputDevice::channelCounts.cur; }
+int SCDuplexDevice::GetActiveChannelCount() { return SCInputDevice::channelCounts.old_ + SCOutputDevice::channelCounts.old_; }
+int SCDuplexDevice::GetAssignedChannelCount() { return SCInputDevice::channelCounts.new_ + SCOutputDevice::channelCounts.new_; }
 bool SCDuplexDevice::ChannelsFreeFor(int instance) {
     return SCInputDevice::ChannelsFreeFor(instance) && SCOutputDevice::ChannelsFreeFor(instance);
 }

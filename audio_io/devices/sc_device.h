@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "audio_io/devices/old_new.h"
+#include "audio_io/devices/sc_values.h"
 #include "audio_io/devices/output_stream.h"
 
 struct RateFollower;
@@ -52,11 +52,11 @@ void sc_copy_text(char* out, const char* field, int size);
 
 class SCDeviceBase {
 public:
-    OldNew<bool> open{false};
-    OldNew<bool> closed{false};
-    OldNew<bool> started{false};
+    ScOldNew<bool> open{false, false};
+    ScOldNew<bool> closed{false, false};
+    ScOldNew<bool> started{false, false};
     std::atomic<bool> failed{false};
-    OldNew<int> sampleRate{-1};
+    ScOldNew<int> sampleRate{-1, -1};
     std::atomic<int32_t> callbackFrames{0};
     std::atomic<int32_t> msSinceData{0};
     std::atomic<bool> dataArrived{false};
@@ -131,10 +131,10 @@ public:
 
 class SCInputDevice : public virtual SCDeviceBase {
 public:
-    OldNew<int> channelCounts{0};
+    ScOldNew<int> channelCounts{0, 0};
     std::atomic<bool> channelCountKnown{false};
     std::atomic<int32_t> hardwareChannels{-1};
-    OldNew<int> channels[kScChannels];
+    ScOldNew<int> channels[kScChannels];
     bool channelReady[kScChannels] = {};
     std::atomic<int32_t> writePosition{0};
     std::atomic<int32_t> ringLength{0};
@@ -151,8 +151,8 @@ public:
     ~SCInputDevice() override;
 
     void ApplyPendingConfig() override { InputApplyPendingConfig(); }
-    int GetActiveChannelCount() override { return channelCounts.old; }
-    int GetAssignedChannelCount() override { return channelCounts.cur; }
+    int GetActiveChannelCount() override { return channelCounts.old_; }
+    int GetAssignedChannelCount() override { return channelCounts.new_; }
     bool ChannelsFreeFor(int instance) override;
     virtual bool GetReadPosition(int instance, bool forWrite, int route, int& ringLen, int& available,
                                  bool& notReady);
@@ -193,7 +193,7 @@ public:
         bool Complete() const { return instance >= 0 && route >= 0 && subtarget >= 0; }
     };
 
-    OldNew<int> channelCounts{0};
+    ScOldNew<int> channelCounts{0, 0};
     std::atomic<bool> channelCountKnown{false};
     std::atomic<int32_t> hardwareChannels{-1};
     OldNew<CHANNEL_OWNER> owners[kScChannels];
@@ -215,8 +215,8 @@ public:
     ~SCOutputDevice() override;
 
     void ApplyPendingConfig() override { OutputApplyPendingConfig(); }
-    int GetActiveChannelCount() override { return channelCounts.old; }
-    int GetAssignedChannelCount() override { return channelCounts.cur; }
+    int GetActiveChannelCount() override { return channelCounts.old_; }
+    int GetAssignedChannelCount() override { return channelCounts.new_; }
     bool ChannelsFreeFor(int instance) override;
     virtual void GetTiming(int rate, OutputStream& stream, float latencySeconds, float extraSeconds);
     virtual bool GetWritePosition(int channel, int& block, int& fill, bool& notReady, bool fresh);

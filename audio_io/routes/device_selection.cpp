@@ -67,16 +67,16 @@ void set_target_enabled(InstanceAudioRoute& route, int io, int target, bool on) 
     int slot = route_slot_for_io(io);
     SubtargetBase* t = route.Subtarget(slot, target);
     if (!t) return;
-    t->enabled.cur = on;
-    if (target == 0) route.slots[slot].enabled.cur = on;
+    t->enabled.new_ = on;
+    if (target == 0) route.slots[slot].enabled.new_ = on;
 }
 
 void set_target_rate(InstanceAudioRoute& route, int io, int target, int rate) {
     int slot = route_slot_for_io(io);
     SubtargetBase* t = route.Subtarget(slot, target);
     if (!t) return;
-    t->sampleRate.cur = rate;
-    if (target == 0) route.slots[slot].selB.cur = rate;
+    t->sampleRate.new_ = rate;
+    if (target == 0) route.slots[slot].selB.new_ = rate;
 }
 
 void set_target_latency(InstanceAudioRoute& route, int io, int target, float seconds) {
@@ -84,37 +84,37 @@ void set_target_latency(InstanceAudioRoute& route, int io, int target, float sec
     SCSplitter* sp = route.Splitter(slot);
     if (!sp || target < 0 || target >= kScSubtargets) return;
     sp->SetTargetLatency(target, seconds);
-    if (target == 0) route.slots[slot].selLatency.cur = seconds;
+    if (target == 0) route.slots[slot].selLatency.new_ = seconds;
 }
 
 void set_target_kind(InstanceAudioRoute& route, int io, int target, SCDeviceType kind) {
     int slot = route_slot_for_io(io);
     SubtargetBase* t = route.Subtarget(slot, target);
     if (!t) return;
-    t->deviceType.cur = kind;
-    if (target == 0) route.slots[slot].selKind.cur = kind;
+    t->deviceType.new_ = kind;
+    if (target == 0) route.slots[slot].selKind.new_ = kind;
 }
 
 void set_target_channel(InstanceAudioRoute& route, int io, int target, int channelSlot, int channel) {
     SubtargetBase* t = route.SubtargetForIo(io, target);
     if (!t) return;
     if (channelSlot == 0)
-        t->channelA.cur = channel;
+        t->channelA.new_ = channel;
     else if (channelSlot == 1)
-        t->channelB.cur = channel;
+        t->channelB.new_ = channel;
 }
 
 void set_target_device(InstanceAudioRoute& route, int io, int target, int deviceIndex) {
     int slot = route_slot_for_io(io);
     SubtargetBase* t = route.Subtarget(slot, target);
     if (!t) return;
-    t->deviceIndex.cur = deviceIndex;
-    if (target == 0) route.slots[slot].selA.cur = deviceIndex;
+    t->deviceIndex.new_ = deviceIndex;
+    if (target == 0) route.slots[slot].selA.new_ = deviceIndex;
 }
 
 void set_route_reference(InstanceAudioRoute& route, int a, int b) {
-    route.routeSelA.cur = a;
-    route.routeSelB.cur = b;
+    route.routeSelA.new_ = a;
+    route.routeSelB.new_ = b;
 }
 
 void fail_route_devices(InstanceAudioRoute& route) {

@@ -8,7 +8,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/sc_clock.h"
-#include "dsp/resample/rate_follower.h"
+#include "dsp/resampler/rate_follower.h"
 
 namespace {
 
@@ -47,10 +47,10 @@ int SCCombiner::AvailableFrames(bool timed, InstanceAudioRoute& route, int quant
     const int inst = route.instance;
     CombinerSubtarget& t0 = *targets_[0];
     int answer = -1;
-    if (!t0.enabled.old) return -1;
+    if (!t0.enabled.old_) return -1;
     for (int i = 0; i < kScSubtargets; ++i) {
         auto& t = *targets_[i];
-        if (!t.enabled.old || !t.Ready()) continue;
+        if (!t.enabled.old_ || !t.Ready()) continue;
         SCInputDevice* in = t.device->AsInputDevice();
         int a = -1;
         if (in) {
@@ -71,7 +71,7 @@ int SCCombiner::AvailableFrames(bool timed, InstanceAudioRoute& route, int quant
     }
     if (!t0.Ready()) {
         if (has_status(t0) && t0.freeRun)
-            answer = FreeRunFrames(t0.sampleRate.old, quantum);
+            answer = FreeRunFrames(t0.sampleRate.old_, quantum);
         else
             answer = -1;
     }
@@ -149,7 +149,7 @@ bool SCCombiner::ReadTargets(InstanceAudioRoute& route, int m, int n, float* out
     m = std::clamp(m, 0, 4096);
     CombinerSubtarget& t0 = *targets_[0];
     bool wrote = false;
-    if (t0.enabled.old) {
+    if (t0.enabled.old_) {
         if (t0.Ready()) {
             SCInputDevice* in = t0.device->AsInputDevice();
             if (!in || !in->reading[inst].load(std::memory_order_acquire)) return false;
@@ -160,7 +160,7 @@ bool SCCombiner::ReadTargets(InstanceAudioRoute& route, int m, int n, float* out
             a = std::min(a, f ? 4096 : m);
             const int len = in->ringLength.load(std::memory_order_acquire);
             const int rp = link.readPosition.load(std::memory_order_acquire);
-            const int devch[2] = {t0.channelA.old, t0.channelB.old};
+            const int devch[2] = {t0.channelA.old_, t0.channelB.old_};
             // Without a follower the frames go straight to the output; through one, to the scratch.
             float* dst = f ? scratch_ : out;
             const bool accumulate = f ? false : add;
@@ -221,8 +221,8 @@ bool SCCombiner::ReadTargets(InstanceAudioRoute& route, int m, int n, float* out
     if (!wrote && !add) zero_output(out, m, n);
 
     SCCombiner* b = backupRoute;
-    if (b && b->targets_[0]->enabled.old && b->targets_[0]->Ready()) {
-        const float r = static_cast<float>(b->targets_[0]->sampleRate.old);
+    if (b && b->targets_[0]->enabled.old_ && b->targets_[0]->Ready()) {
+        const float r = static_cast<float>(b->targets_[0]->sampleRate.old_);
         bool signal = false;
         for (int i = 0; i < m * n && !signal; ++i) signal = std::fabs(out[i]) > backupThreshold;
         if (signal) {
@@ -257,7 +257,7 @@ bool SCCombiner::ReadTargets(InstanceAudioRoute& route, int m, int n, float* out
 
     for (int i = 0; i < kScSubtargets; ++i) {
         SCCombiner* linked = targets_[i]->link;
-        if (!linked || linked == this || !linked->targets_[0]->enabled.old) continue;
+        if (!linked || linked == this || !linked->targets_[0]->enabled.old_) continue;
         linked->ReadTargets(route, m, n, out, true);
         wrote = true;
     }

@@ -17,7 +17,7 @@ int route_slot_for_io(int io) { return (io < 0 || io > 5) ? -1 : kIoToRouteSlot[
 namespace {
 bool has_status(const SubtargetBase& t) { return sc_has_text(t.statusText) || t.DeviceHasStatus(); }
 bool usable_device(SCDeviceBase* d) {
-    return d && d->open.old && d->started.old && !sc_has_text(d->statusText) && !d->IsBusy();
+    return d && d->open.old_ && d->started.old_ && !sc_has_text(d->statusText) && !d->IsBusy();
 }
 }  // namespace
 
@@ -119,27 +119,27 @@ void InstanceAudioRoute::ResetRoutes(bool applied, bool requested) {
     for (RouteSlot& slot : slots) {
         if (applied) {
             if (slot.object) slot.object->ResetBuffers(true, false);
-            slot.selA.old = slot.selB.old = slot.selC.old = slot.selD.old = -1;
-            slot.enabled.old = false;
-            slot.selLatency.old = -1.0f;
-            slot.selKind.old = SC_DEVICE_PORTAUDIO;
+            slot.selA.old_ = slot.selB.old_ = slot.selC.old_ = slot.selD.old_ = -1;
+            slot.enabled.old_ = false;
+            slot.selLatency.old_ = -1.0f;
+            slot.selKind.old_ = SC_DEVICE_PORTAUDIO;
             slot.changed.store(true);
         }
         if (requested) {
             if (slot.object) slot.object->ResetBuffers(false, true);
-            slot.selA.cur = slot.selB.cur = slot.selC.cur = slot.selD.cur = -1;
-            slot.enabled.cur = false;
-            slot.selLatency.cur = -1.0f;
-            slot.selKind.cur = SC_DEVICE_PORTAUDIO;
+            slot.selA.new_ = slot.selB.new_ = slot.selC.new_ = slot.selD.new_ = -1;
+            slot.enabled.new_ = false;
+            slot.selLatency.new_ = -1.0f;
+            slot.selKind.new_ = SC_DEVICE_PORTAUDIO;
         }
     }
     if (applied) {
-        routeSelA.old = -1;
-        routeSelB.old = 0;
+        routeSelA.old_ = -1;
+        routeSelB.old_ = 0;
     }
     if (requested) {
-        routeSelA.cur = -1;
-        routeSelB.cur = 0;
+        routeSelA.new_ = -1;
+        routeSelB.new_ = 0;
     }
 }
 
@@ -170,16 +170,16 @@ void InstanceAudioRoute::ApplyRouteChanges() {
         for (RouteSlot& slot : slots) {
             if (!slot.object) continue;
             slot.object->ApplyPendingSelections();
-            slot.selA.old = slot.selA.cur;
-            slot.selB.old = slot.selB.cur;
-            slot.selKind.old = slot.selKind.cur;
-            slot.selLatency.old = slot.selLatency.cur;
-            slot.enabled.old = slot.object->Subtarget(0).enabled.old;
+            slot.selA.old_ = slot.selA.new_;
+            slot.selB.old_ = slot.selB.new_;
+            slot.selKind.old_ = slot.selKind.new_;
+            slot.selLatency.old_ = slot.selLatency.new_;
+            slot.enabled.old_ = slot.object->Subtarget(0).enabled.old_;
         }
         if (!stopping) ApplyInputLinks();
     }
     for (RouteSlot& slot : slots) {
-        if (!slot.object || !slot.enabled.old) continue;
+        if (!slot.object || !slot.enabled.old_) continue;
         if (!slot.object->Subtarget(0).active.load())
             slot.usable.store(slot.object->CheckReadiness(*this));
         else
@@ -237,7 +237,7 @@ void InstanceAudioRoute::RestartChangedOutputs(bool all) {
 
 void InstanceAudioRoute::RebuildEnabledOutputs() {
     for (int s = 2; s < kScRouteSlots; ++s)
-        if (slots[s].enabled.cur)
+        if (slots[s].enabled.new_)
             if (SCSplitter* sp = Splitter(s)) sp->MarkAllForRebuild();
 }
 
@@ -279,14 +279,14 @@ void InstanceAudioRoute::ExchangeAudio() {
     ApplyRouteChanges();
     for (RouteSlot& slot : slots) {
         bool ready = false;
-        if (slot.object && slot.enabled.old) {
+        if (slot.object && slot.enabled.old_) {
             ready = slot.object->IsReadyForExchange();
             if (ready) {
                 SubtargetBase& t0 = slot.object->Subtarget(0);
                 slot.firstDevice = t0.device;
-                slot.deviceIsJack = t0.deviceType.old == SC_DEVICE_JACK;
-                slot.firstChannels[0] = t0.channelA.old;
-                slot.firstChannels[1] = t0.channelB.old;
+                slot.deviceIsJack = t0.deviceType.old_ == SC_DEVICE_JACK;
+                slot.firstChannels[0] = t0.channelA.old_;
+                slot.firstChannels[1] = t0.channelB.old_;
             }
         }
         slot.ready.store(ready);
@@ -345,7 +345,7 @@ void InstanceAudioRoute::ExchangeAudio() {
             c0->Target(0).gains[1] = eng->inputGainR;
             if (!c0->Read(*this, count, 2, inputBuffer)) slots[0].usable.store(false);
         }
-        if (!linkAdd && !linkBackup && slots[1].enabled.old && c1) {
+        if (!linkAdd && !linkBackup && slots[1].enabled.old_ && c1) {
             if (!c1->Read(*this, count, 2, input2Buffer)) slots[1].usable.store(false);
         } else {
             std::memset(input2Buffer, 0, sizeof(float) * 2 * static_cast<size_t>(count));
@@ -428,7 +428,7 @@ void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
     for (int s = 3; s < kScRouteSlots; ++s) slots[s].followerParams.mode = 2;
 
     auto openOutput = [](SubtargetBase* t) {
-        return t && t->device && t->device->AsOutputDevice() && t->device->open.old;
+        return t && t->device && t->device->AsOutputDevice() && t->device->open.old_;
     };
     SubtargetBase* fm = Subtarget(4, 0);
     SubtargetBase* normal = Subtarget(2, 0);
@@ -443,8 +443,8 @@ void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
         if (openOutput(normal) && Splitter(2)->GetTargetLatency(0) < 0.0f) notMeasuring = true;
         SubtargetBase* rt = Subtarget(ref, 0);
         SCDeviceBase* rd = rt ? static_cast<SCDeviceBase*>(rt->device) : nullptr;
-        const int refCh = rt ? static_cast<int>(rt->channelA.old) : -1;
-        if (rd && rd->open.old && rd->started.old && !sc_has_text(rd->statusText) && refCh >= 0) {
+        const int refCh = rt ? static_cast<int>(rt->channelA.old_) : -1;
+        if (rd && rd->open.old_ && rd->started.old_ && !sc_has_text(rd->statusText) && refCh >= 0) {
             const double refRatio = rd->GetClockRatio();
             float refBlock = -1.0f, refQueued = -1.0f;
             rd->AsOutputDevice()->GetOutputSeconds(refCh, refBlock, refQueued);
@@ -459,9 +459,9 @@ void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
                         continue;
                     }
                     bool same = false;
-                    if (slots[r].enabled.old && slots[ref].enabled.old) {
-                        const bool j1 = t.deviceType.old == SC_DEVICE_JACK;
-                        const bool j2 = rt->deviceType.old == SC_DEVICE_JACK;
+                    if (slots[r].enabled.old_ && slots[ref].enabled.old_) {
+                        const bool j1 = t.deviceType.old_ == SC_DEVICE_JACK;
+                        const bool j2 = rt->deviceType.old_ == SC_DEVICE_JACK;
                         if (j1 && j2)
                             same = true;
                         else if (j1 != j2)
@@ -551,12 +551,12 @@ void InstanceAudioRoute::BindDevices() {
             if (!t.bindPending) continue;
             t.bindPending = false;
             any = true;
-            if (t.deviceIndex.cur < 0) {
+            if (t.deviceIndex.new_ < 0) {
                 t.SetStatus("Sound card not detected");
                 t.device = nullptr;
                 continue;
             }
-            SCDeviceBase* d = m.Device(t.deviceIndex.cur);
+            SCDeviceBase* d = m.Device(t.deviceIndex.new_);
             if (!d) {
                 t.SetStatus("Sound card not detected");
                 t.device = nullptr;

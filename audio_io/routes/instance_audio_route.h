@@ -5,10 +5,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "audio_io/devices/old_new.h"
+#include "audio_io/devices/sc_values.h"
 #include "audio_io/devices/sc_device.h"
 #include "audio_io/routes/sound_card_manager.h"
-#include "dsp/resample/rate_follower.h"
+#include "dsp/resampler/rate_follower.h"
 #include "engine/aligned.h"
 
 class Orlavex;
@@ -27,13 +27,13 @@ constexpr int kOutputChannelStride = 25088;
 int route_slot_for_io(int io);
 
 struct RouteSlot {
-    OldNew<int> selA{-1};
-    OldNew<int> selB{-1};
-    OldNew<bool> enabled{false};
-    OldNew<int> selC{-1};
-    OldNew<int> selD{-1};
-    OldNew<float> selLatency{-1.0f};
-    OldNew<SCDeviceType> selKind{SC_DEVICE_PORTAUDIO};
+    ScOldNew<int> selA{-1, -1};
+    ScOldNew<int> selB{-1, -1};
+    ScOldNew<bool> enabled{false, false};
+    ScOldNew<int> selC{-1, -1};
+    ScOldNew<int> selD{-1, -1};
+    ScOldNew<float> selLatency{-1.0f, -1.0f};
+    ScOldNew<SCDeviceType> selKind{SC_DEVICE_PORTAUDIO, SC_DEVICE_PORTAUDIO};
     SCAudioInterface* object = nullptr;
     bool deviceIsJack = false;
     SCDeviceBase* firstDevice = nullptr;
@@ -57,8 +57,8 @@ public:
     float inputBuffer[2 * 4096] = {};
     float input2Buffer[2 * 4096] = {};
     RouteSlot slots[kScRouteSlots];
-    OldNew<int> routeSelA{-1};
-    OldNew<int> routeSelB{-1};
+    ScOldNew<int> routeSelA{-1, -1};
+    ScOldNew<int> routeSelB{-1, -1};
     std::atomic<bool> deviceChange{false};
     bool linkAdd = false;
     bool linkBackup = false;

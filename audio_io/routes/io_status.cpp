@@ -54,7 +54,7 @@ void update_route_sample_rate(Orlavex* app) {
     int rate = -1;
     if (kind == SC_DEVICE_JACK) {
         SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
-        rate = (jack && jack->IsAvailable() && jack->sampleRate.old > 0) ? static_cast<int>(jack->sampleRate.old) : 44100;
+        rate = (jack && jack->IsAvailable() && jack->sampleRate.old_ > 0) ? static_cast<int>(jack->sampleRate.old_) : 44100;
     } else if (kind == SC_DEVICE_PAVOLEN) {
         rate = eng->io.status.addressPlan[2] == 1 ? 48000 : eng->io.status.configuredRate;
     }
@@ -101,7 +101,7 @@ bool io_query_state(const IoStatusBlock& s, int io, int target, float& fill, int
     SCDeviceBase* d = t->device;
     if (sc_has_text(t->statusText) || !d || sc_has_text(d->statusText)) return none();
     SCOutputDevice* out = d->AsOutputDevice();
-    const int channel = t->channelA.old;
+    const int channel = t->channelA.old_;
     if (!out || channel < 0 || channel >= kScChannels) {
         code = -3;
         return false;
@@ -140,7 +140,7 @@ bool io_input_fill(const IoStatusBlock& s, int io, float& fill, int& code) {
     if (in) {
         int len = 0, avail = 0;
         const int slot = route_slot_for_io(io);
-        if (d->AsJackDevice() && d->open.old) {
+        if (d->AsJackDevice() && d->open.old_) {
             len = in->ringLength.load();
             const int rp = (route && in->reading[0].load()) ? in->Link(0, slot, 0).readPosition.load() : -1;
             avail = in->writePosition.load() - rp;
@@ -220,7 +220,8 @@ void io_init_state(IoSettings& io) {
     s.fmUpsamplingWarning.store(false);
 }
 
-void io_reset_state(IoSettings& io, bool plmMode, bool vlkMode) {
+void io_reset_route_state(IoSettings& io) {
+    const bool plmMode = io.plmMode, vlkMode = io.vlkMode;
     IoStatusBlock& s = io.status;
     for (int k = 0; k < kIoCount; ++k) {
         s.gains[k] = 1.0f;

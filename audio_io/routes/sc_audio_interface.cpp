@@ -12,7 +12,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "audio_io/sc_clock.h"
-#include "dsp/resample/rate_follower.h"
+#include "dsp/resampler/rate_follower.h"
 #include "engine/aligned.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -50,12 +50,12 @@ void SubtargetKindSettings::Accept() {
 void SubtargetKindSettings::Reset(bool applied, bool requested) {
     SubtargetKindSettings fresh;
     auto pick = [&](auto& dst, const auto& src) {
-        if (applied) dst.old = src.old;
-        if (requested) dst.cur = src.cur;
+        if (applied) dst.old_ = src.old_;
+        if (requested) dst.new_ = src.new_;
     };
     auto pickText = [&](auto& dst) {
-        if (applied) dst.old[0] = '\0';
-        if (requested) dst.cur[0] = '\0';
+        if (applied) dst.old_[0] = '\0';
+        if (requested) dst.new_[0] = '\0';
     };
     pick(latencyMode, fresh.latencyMode);
     pick(framesPerBuffer, fresh.framesPerBuffer);
@@ -90,8 +90,8 @@ bool SubtargetBase::SelectionChanged(bool forceJack) const {
     if (sampleRate.Changed() || deviceType.Changed() || deviceIndex.Changed() || enabled.Changed() ||
         channelA.Changed() || channelB.Changed())
         return true;
-    if (deviceType.cur == 4 && kind.Changed()) return true;
-    return deviceType.cur == SC_DEVICE_JACK && forceJack;
+    if (deviceType.new_ == 4 && kind.Changed()) return true;
+    return deviceType.new_ == SC_DEVICE_JACK && forceJack;
 }
 
 void SubtargetBase::AcceptSelection() {
@@ -113,7 +113,7 @@ void SubtargetBase::ResetSelection(bool applied, bool requested) {
     sc_clear_text(statusText);
     auto reset = [&](bool side) {
         auto set = [&](auto& v, auto value) {
-            if (side) v.old = value; else v.cur = value;
+            if (side) v.old_ = value; else v.new_ = value;
         };
         set(enabled, false);
         set(sampleRate, -1);
@@ -150,7 +150,7 @@ bool SCAudioInterface::DetachDevice(const SCDeviceBase* d) {
         if (t.device != d) continue;
         any = true;
         if (t.active.load() || sc_has_text(t.statusText) || t.DeviceHasStatus()) {
-            if (!t.enabled.cur) sc_clear_text(t.statusText);
+            if (!t.enabled.new_) sc_clear_text(t.statusText);
             t.valid.store(true);
             t.active.store(false);
         }
@@ -173,7 +173,7 @@ void SCAudioInterface::ApplyPendingSelections() {
     for (int i = 0; i < kScSubtargets; ++i) {
         SubtargetBase& t = Subtarget(i);
         if (t.request.load() != 4) continue;
-        if (t.enabled.cur && t.deviceIndex.cur == -9999) t.SetStatus("Selected device not found");
+        if (t.enabled.new_ && t.deviceIndex.new_ == -9999) t.SetStatus("Selected device not found");
         t.AcceptSelection();
         t.request.store(0);
     }
@@ -184,14 +184,14 @@ bool SCAudioInterface::CheckReadiness(InstanceAudioRoute& route) {
     const int64_t now = sc_now_ns();
     for (int i = 0; i < kScSubtargets; ++i) {
         SubtargetBase& t = Subtarget(i);
-        if (!t.enabled.old) continue;
+        if (!t.enabled.old_) continue;
         if (t.request.load() != 0 || t.bindPending || t.releasePending) {
             usable = usable && t.active.load();
             continue;
         }
         if (!sc_has_text(t.statusText) && t.device && !t.DeviceHasStatus()) {
             if (t.device->HasError()) {
-                if (t.enabled.cur) t.bindPending = t.bindWanted.load();
+                if (t.enabled.new_) t.bindPending = t.bindWanted.load();
             } else {
                 bool ok = t.ValidateChannels(route);
                 t.active.store(ok);
@@ -225,15 +225,15 @@ bool SCAudioInterface::ApplyChannelConfigTargets(bool forceJack) {
         if (t.request.load() != 0) continue;
         if (t.SelectionChanged(forceJack)) {
             if (t.active.load() || sc_has_text(t.statusText) || t.DeviceHasStatus()) {
-                if (!t.enabled.cur) sc_clear_text(t.statusText);
+                if (!t.enabled.new_) sc_clear_text(t.statusText);
                 t.valid.store(true);
                 t.active.store(false);
             }
-            if (t.enabled.old) t.releasePending = true;
-            t.bindWanted = t.bindPending = t.enabled.cur;
+            if (t.enabled.old_) t.releasePending = true;
+            t.bindWanted = t.bindPending = t.enabled.new_;
             t.request.store(1);
             answer = true;
-        } else if (!t.enabled.cur) {
+        } else if (!t.enabled.new_) {
             t.bindWanted = t.bindPending = false;
         }
     }
@@ -247,10 +247,10 @@ namespace {
 
 bool rate_clash(SubtargetBase& t, int instance) {
     SCDeviceBase* d = t.device;
-    if (t.sampleRate.cur != d->sampleRate.cur && !d->ChannelsFreeFor(instance)) {
+    if (t.sampleRate.new_ != d->sampleRate.new_ && !d->ChannelsFreeFor(instance)) {
         char text[kScTextSize];
         std::snprintf(text, sizeof text, "Can't set sample rate to %.1f kHz, device already open at %.1f kHz",
-                      t.sampleRate.cur * 0.001, d->sampleRate.cur * 0.001);
+                      t.sampleRate.new_ * 0.001, d->sampleRate.new_ * 0.001);
         t.SetStatus(text);
         t.rateConflict = true;
         return true;
@@ -283,7 +283,7 @@ SCSplitter::~SCSplitter() {
 void SCSplitter::ResetBuffers(bool applied, bool requested) {
     ResetSubtargets(applied, requested);
     if (applied && requested)
-        for (auto* t : targets_) t->latency.old = 0.0f;
+        for (auto* t : targets_) t->latency.old_ = 0.0f;
 }
 
 bool SCSplitter::ApplyChannelConfig(bool forceJack) {
@@ -304,9 +304,9 @@ bool SplitterSubtarget::Assign(InstanceAudioRoute& route) {
     if (rate_clash(*this, inst)) return false;
     char msg[kScTextSize] = {};
     bool conflict = false;
-    for (int ch : {channelA.cur, channelB.cur}) {
+    for (int ch : {channelA.new_, channelB.new_}) {
         if (ch < 0 || ch >= kScChannels) continue;
-        const SCOutputDevice::CHANNEL_OWNER o = out->owners[ch].cur;
+        const SCOutputDevice::CHANNEL_OWNER o = out->owners[ch].new_;
         if (!o.Complete() || (o.instance == inst && o.route == routeSlot && o.subtarget == index)) continue;
         char piece[kScTextSize];
         if (!conflict)
@@ -323,16 +323,16 @@ bool SplitterSubtarget::Assign(InstanceAudioRoute& route) {
         SetStatus(msg);
         return false;
     }
-    device->sampleRate.cur = sampleRate.cur;
+    device->sampleRate.new_ = sampleRate.new_;
     rateConflict = channelConflict = false;
     rebuild.store(true);
-    if (channelA.cur >= 0 && channelA.cur < kScChannels) {
-        out->owners[channelA.cur].cur = {inst, routeSlot, index};
-        assignedA = channelA.cur;
+    if (channelA.new_ >= 0 && channelA.new_ < kScChannels) {
+        out->owners[channelA.new_].new_ = {inst, routeSlot, index};
+        assignedA = channelA.new_;
     }
-    if (channelB.cur >= 0 && channelB.cur < kScChannels) {
-        out->owners[channelB.cur].cur = {inst, routeSlot, index};
-        assignedB = channelB.cur;
+    if (channelB.new_ >= 0 && channelB.new_ < kScChannels) {
+        out->owners[channelB.new_].new_ = {inst, routeSlot, index};
+        assignedB = channelB.new_;
     }
     sc_clear_text(statusText);
     return true;
@@ -344,9 +344,9 @@ bool SplitterSubtarget::Release(SCAudioInterface& owner, InstanceAudioRoute& rou
     for (int32_t* field : {&assignedA, &assignedB}) {
         if (*field < 0) continue;
         if (out) {
-            const SCOutputDevice::CHANNEL_OWNER o = out->owners[*field].old;
+            const SCOutputDevice::CHANNEL_OWNER o = out->owners[*field].old_;
             if (o.instance == route.instance && o.route == routeSlot && o.subtarget == index) {
-                out->owners[*field].cur = SCOutputDevice::CHANNEL_OWNER{};
+                out->owners[*field].new_ = SCOutputDevice::CHANNEL_OWNER{};
                 out->PublishStream(*field, nullptr, -1);
                 changed = true;
             }
@@ -358,7 +358,7 @@ bool SplitterSubtarget::Release(SCAudioInterface& owner, InstanceAudioRoute& rou
 }
 
 bool SplitterSubtarget::ValidateChannels(InstanceAudioRoute& route) {
-    if (sc_has_text(statusText) || !device || DeviceHasStatus() || !device->started.old || device->closed.cur || !valid.load())
+    if (sc_has_text(statusText) || !device || DeviceHasStatus() || !device->started.old_ || device->closed.new_ || !valid.load())
         return false;
     SCOutputDevice* out = device->AsOutputDevice();
     if (!out) return false;
@@ -366,7 +366,7 @@ bool SplitterSubtarget::ValidateChannels(InstanceAudioRoute& route) {
     const int inst = route.instance;
     char msg[kScTextSize] = {};
     bool bad = false;
-    for (int ch : {channelA.cur, channelB.cur}) {
+    for (int ch : {channelA.new_, channelB.new_}) {
         if (ch < 0) continue;
         if (ch < kScChannels) {
             const SCOutputDevice::CHANNEL_OWNER o = out->CurrentOwner(ch);
@@ -391,7 +391,7 @@ bool SplitterSubtarget::ValidateChannels(InstanceAudioRoute& route) {
     }
     valid.store(!DeviceHasStatus());
     if (!valid.load()) return false;
-    for (int ch : {channelA.cur, channelB.cur}) {
+    for (int ch : {channelA.new_, channelB.new_}) {
         if (ch < 0) continue;
         if (ch >= kScChannels) return false;
         const SCOutputDevice::CHANNEL_OWNER o = out->CurrentOwner(ch);
@@ -412,17 +412,17 @@ void SCSplitter::UpdateTargets() {
     std::recursive_mutex& deviceMutex = SoundCardManager::Instance().DeviceMutex();
     for (auto* t : targets_) {
         SCOutputDevice* out = t->device ? t->device->AsOutputDevice() : nullptr;
-        if (t->latency.cur < 0.0f || !t->rebuild.load() || !t->active.load() || sc_has_text(t->statusText) ||
-            t->DeviceHasStatus() || !out || !t->device->open.old || !out->serviced)
+        if (t->latency.new_ < 0.0f || !t->rebuild.load() || !t->active.load() || sc_has_text(t->statusText) ||
+            t->DeviceHasStatus() || !out || !t->device->open.old_ || !out->serviced)
             continue;
         const int cur = t->currentStream.load();
         const int next = cur < 0 ? 0 : 1 - cur;
         OutputStream& ns = t->streams[next];
         // A playback callback that still holds the stream from its last turn delays the rebuild.
         if (!TryRetire(ns)) continue;
-        out->GetTiming(t->device->sampleRate.old, ns, t->latency.cur, 0.0f);
-        ns.channelA = t->channelA.cur;
-        ns.channelB = t->channelB.cur;
+        out->GetTiming(t->device->sampleRate.old_, ns, t->latency.new_, 0.0f);
+        ns.channelA = t->channelA.new_;
+        ns.channelB = t->channelB.new_;
         if (ns.size <= 0) continue;
         // Fresh buffers: the stream in use keeps its own until no callback reads it any more.
         const int chans[2] = {ns.channelA, ns.channelB};
@@ -446,7 +446,7 @@ void SCSplitter::UpdateTargets() {
             t->currentStream.store(next, std::memory_order_release);
         }
         t->rebuild.store(false);
-        t->latency.old = t->latency.cur;
+        t->latency.old_ = t->latency.new_;
     }
     FreeBuffers(false);
 }
@@ -615,9 +615,9 @@ bool CombinerSubtarget::Assign(InstanceAudioRoute& route) {
     if (!in) return false;
     const int inst = route.instance;
     if (rate_clash(*this, inst)) return false;
-    for (int32_t ch : {channelA.cur, channelB.cur}) {
+    for (int32_t ch : {channelA.new_, channelB.new_}) {
         if (ch < 0 || ch >= kScChannels) continue;
-        in->channels[ch].cur += 1;
+        in->channels[ch].new_ += 1;
         if (++in->users[inst] == 1) in->reading[inst].store(false);
         in->restartReading[inst].store(true);
         if (assignedA < 0)
@@ -626,7 +626,7 @@ bool CombinerSubtarget::Assign(InstanceAudioRoute& route) {
             assignedB = ch;
     }
     rateConflict = false;
-    device->sampleRate.cur = sampleRate.cur;
+    device->sampleRate.new_ = sampleRate.new_;
     route.RestartChangedOutputs(true);
     sc_clear_text(statusText);
     return true;
@@ -640,7 +640,7 @@ bool CombinerSubtarget::Release(SCAudioInterface&, InstanceAudioRoute& route) {
         if (*field < 0) continue;
         any = true;
         if (in) {
-            if (in->channels[*field].cur > 0) in->channels[*field].cur -= 1;
+            if (in->channels[*field].new_ > 0) in->channels[*field].new_ -= 1;
             if (in->users[inst] > 0 && --in->users[inst] == 0) {
                 in->restartReading[inst].store(false);
                 in->reading[inst].store(false);
@@ -652,14 +652,14 @@ bool CombinerSubtarget::Release(SCAudioInterface&, InstanceAudioRoute& route) {
 }
 
 bool CombinerSubtarget::ValidateChannels(InstanceAudioRoute& route) {
-    if (sc_has_text(statusText) || !device || DeviceHasStatus() || device->closed.cur || !device->started.old || !valid.load())
+    if (sc_has_text(statusText) || !device || DeviceHasStatus() || device->closed.new_ || !device->started.old_ || !valid.load())
         return false;
     SCInputDevice* in = device->AsInputDevice();
     if (!in) return false;
     if (in->channelCountKnown) {
         char msg[kScTextSize] = {};
         bool bad = false;
-        for (int ch : {channelA.old, channelB.old}) {
+        for (int ch : {channelA.old_, channelB.old_}) {
             if (ch < 0 || ch < in->hardwareChannels) continue;
             char piece[kScTextSize];
             if (!bad)

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "audio_io/devices/old_new.h"
+#include "audio_io/devices/sc_values.h"
 #include "audio_io/devices/output_stream.h"
 #include "audio_io/devices/sc_device.h"
 
@@ -18,24 +18,24 @@ class SCSplitter;
 // Settings of the selected device kind (PortAudio and audio-over-IP values), compared and
 // copied as a whole.
 struct SubtargetKindSettings {
-    OldNew<int> latencyMode{-1};
-    OldNew<int> framesPerBuffer{-1};
-    OldNew<bool> exclusive{false};
-    OldNew<int> addressPlan{0};
-    OldNew<double> latencyFactor{-1.0};
-    OldNew<int> subrange{-1};
-    OldNew<int> streamNumber{-1};
-    OldNew<int> maxJitter{-1};
-    OldNew_cstr<64ul> deviceName;
-    OldNew_cstr<64ul> apiName;
-    OldNew<bool> sampleRepeat{false};
-    OldNew<bool> flagB{false};
-    OldNew_cstr<128ul> streamName;
-    OldNew_cstr<128ul> streamAddress;
-    OldNew_cstr<64ul> streamText;
-    OldNew_cstr<128ul> sourceName;
-    OldNew_cstr<64ul> interfaceAddress;
-    OldNew_cstr<128ul> sessionText;
+    ScOldNew<int> latencyMode{-1, -1};
+    ScOldNew<int> framesPerBuffer{-1, -1};
+    ScOldNew<bool> exclusive{false, false};
+    ScOldNew<int> addressPlan{0, 0};
+    ScOldNew<double> latencyFactor{-1.0, -1.0};
+    ScOldNew<int> subrange{-1, -1};
+    ScOldNew<int> streamNumber{-1, -1};
+    ScOldNew<int> maxJitter{-1, -1};
+    OldNew_cstr<64> deviceName;
+    OldNew_cstr<64> apiName;
+    ScOldNew<bool> sampleRepeat{false, false};
+    ScOldNew<bool> flagB{false, false};
+    OldNew_cstr<128> streamName;
+    OldNew_cstr<128> streamAddress;
+    OldNew_cstr<64> streamText;
+    OldNew_cstr<128> sourceName;
+    OldNew_cstr<64> interfaceAddress;
+    OldNew_cstr<128> sessionText;
 
     bool Changed() const;
     void Accept();
@@ -62,15 +62,15 @@ public:
     int32_t index = 0;
     std::atomic<bool> valid{true};
     std::atomic<bool> active{false};
-    OldNew<bool> enabled{false};
+    ScOldNew<bool> enabled{false, false};
     DeviceRef device;
-    OldNew<int> sampleRate{-1};
-    OldNew<int> deviceIndex{-1};
-    OldNew<SCDeviceType> deviceType{SC_DEVICE_PORTAUDIO};
+    ScOldNew<int> sampleRate{-1, -1};
+    ScOldNew<int> deviceIndex{-1, -1};
+    ScOldNew<SCDeviceType> deviceType{SC_DEVICE_PORTAUDIO, SC_DEVICE_PORTAUDIO};
     bool rateConflict = false;
     bool channelConflict = false;
-    OldNew<int> channelA{-1};
-    OldNew<int> channelB{-1};
+    ScOldNew<int> channelA{-1, -1};
+    ScOldNew<int> channelB{-1, -1};
     float gains[2] = {1.0f, 1.0f};
     int64_t bindTime = 0;
     SubtargetKindSettings kind;
@@ -133,7 +133,7 @@ class SplitterSubtarget : public SubtargetBase {
 public:
     OutputStream streams[2];
     std::atomic<int32_t> currentStream{-1};
-    OldNew<float> latency{0.0f};
+    ScOldNew<float> latency{0.0f, 0.0f};
     std::atomic<bool> rebuild{false};
 
     SplitterSubtarget(int slot, int idx) : SubtargetBase(slot, idx) {}
@@ -186,8 +186,8 @@ public:
     // Waits (without any lock) until paced streams have room for frames, at most 50 × 10 ms.
     void PaceWriters(int frames);
     void FreeBuffers(bool all);
-    float GetTargetLatency(int i) const { return targets_[i]->latency.old; }
-    void SetTargetLatency(int i, float seconds) { targets_[i]->latency.cur = seconds; }
+    float GetTargetLatency(int i) const { return targets_[i]->latency.old_; }
+    void SetTargetLatency(int i, float seconds) { targets_[i]->latency.new_ = seconds; }
     void MarkDeviceForRebuild(const SCDeviceBase* device);
     void MarkAllForRebuild();
 

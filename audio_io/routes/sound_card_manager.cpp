@@ -223,7 +223,7 @@ bool SoundCardManager::Referenced(int index) {
         for (int t = 0; t < kScSubtargets; ++t) {
             SubtargetBase* st = r->Subtarget(s, t);
             if (!st) continue;
-            if (st->deviceIndex.cur == index || st->deviceIndex.old == index || st->device == d) return true;
+            if (st->deviceIndex.new_ == index || st->deviceIndex.old_ == index || st->device == d) return true;
         }
     }
     return false;

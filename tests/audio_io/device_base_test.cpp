@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "audio_io/routes/sc_audio_interface.h"
-#include "dsp/resample/rate_follower.h"
+#include "dsp/resampler/rate_follower.h"
 #include "test_devices.h"
 
 namespace {
@@ -41,7 +41,7 @@ TEST(RetryPacing, TwoCallsWithinOneMillisecondOfResetAreBothDue) {
 
 TEST(DeviceTimeout, SilentStartedDeviceFailsWithReopenMessage) {
     TestDevice d(1, 2, 2);
-    d.started.old = true;
+    d.started.old_ = true;
     d.timeoutMs = 5000;
     d.CheckTimeout(3000);
     EXPECT_STREQ(d.statusText, "");
@@ -56,10 +56,10 @@ TEST(DeviceTimeout, UnavailableDeviceWithChannelsIsInvalid) {
         Gone() : TestDevice(1, 2, 2) {}
         bool IsAvailable() override { return false; }
     } d;
-    d.SCInputDevice::channels[0].cur = 1;
+    d.SCInputDevice::channels[0].new_ = 1;
     d.CheckTimeout(0);
     EXPECT_STREQ(d.statusText, "Invalid device selected");
-    EXPECT_FALSE(d.open.cur);
+    EXPECT_FALSE(d.open.new_);
 }
 
 // An output stream aligned by hand, for the fill query.
@@ -67,7 +67,7 @@ struct StreamFixture : ::testing::Test {
     TestDevice dev{1, 2, 2, 64};
     OutputStream s;
     void SetUp() override {
-        dev.open.old = true;
+        dev.open.old_ = true;
         s.size = 1024;
         s.block = 64;
         s.aligned.store(true);
@@ -108,10 +108,10 @@ TEST_F(StreamFixture, HalfRingRuleReadsLargeFillAsReaderAhead) {
 TEST_F(StreamFixture, ClosedDeviceOrMissingStreamIsNotReady) {
     int block = 0, fill = 0;
     bool notReady = false;
-    dev.open.old = false;
+    dev.open.old_ = false;
     EXPECT_FALSE(dev.GetWritePosition(0, block, fill, notReady, true));
     EXPECT_TRUE(notReady);
-    dev.open.old = true;
+    dev.open.old_ = true;
     s.aligned.store(false);
     EXPECT_FALSE(dev.GetWritePosition(0, block, fill, notReady, true));
     EXPECT_FALSE(notReady);
@@ -120,8 +120,8 @@ TEST_F(StreamFixture, ClosedDeviceOrMissingStreamIsNotReady) {
 struct InputFixture : ::testing::Test {
     TestDevice dev{1, 2, 2, 64};
     void SetUp() override {
-        dev.open.old = true;
-        dev.SCInputDevice::channels[0].cur = 1;
+        dev.open.old_ = true;
+        dev.SCInputDevice::channels[0].new_ = 1;
         ASSERT_TRUE(dev.AllocateRings(4096));
     }
 };
@@ -145,7 +145,7 @@ TEST_F(InputFixture, FillLevelWrapsAndConvertsThroughTheFollower) {
     EXPECT_EQ(dev.GetFillLevel(0, 0, 0), 196);
     EXPECT_TRUE(link.ready.load());
 
-    dev.sampleRate.old = 48000;
+    dev.sampleRate.old_ = 48000;
     dev.ConfigureFollower(0, 0, 0, true, -1, -1, 0, 1.25);
     ASSERT_NE(link.follower, nullptr);
     RateFollower* f = link.follower;
@@ -165,7 +165,7 @@ TEST_F(InputFixture, FillLevelWrapsAndConvertsThroughTheFollower) {
 }
 
 TEST_F(InputFixture, ReadCountWithFollowerCorrectsForDrift) {
-    dev.sampleRate.old = 48000;
+    dev.sampleRate.old_ = 48000;
     dev.ConfigureFollower(0, 0, 0, true, -1, -1, 0, 1.0);
     RateFollower* f = dev.Link(0, 0, 0).follower;
     f->writeIndex = 100;
@@ -178,7 +178,7 @@ TEST_F(InputFixture, ReadCountWithFollowerCorrectsForDrift) {
 }
 
 TEST_F(InputFixture, ReadPositionOfClosedDeviceIsOne) {
-    dev.open.old = false;
+    dev.open.old_ = false;
     int len = 0, avail = 0;
     bool notReady = true;
     EXPECT_FALSE(dev.GetReadPosition(0, false, 0, len, avail, notReady));

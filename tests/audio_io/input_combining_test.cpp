@@ -31,7 +31,7 @@ struct CombineFixture : ::testing::Test {
         d.SCInputDevice::channels[0].Init(1);
         d.SCInputDevice::channels[1].Init(1);
         ASSERT_TRUE(d.AllocateRings(16384));
-        d.open.old = d.started.old = true;
+        d.open.old_ = d.started.old_ = true;
         d.reading[0].store(true);
         t.device = &d;
         t.enabled.Init(true);

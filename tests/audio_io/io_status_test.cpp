@@ -27,14 +27,14 @@ TEST(IoStatus, RouteNames) {
 
 struct StatusFixture : ::testing::Test {
     std::unique_ptr<InstanceAudioRoute, RouteDeleter> route{new InstanceAudioRoute(0)};
-    IoSettings io;
+    IoSettings io{false};
     TestDevice dev{1, 2, 2, 64};
     OutputStream stream;
 
     void SetUp() override {
         route->Setup(nullptr, 0, nullptr);
         io.status.route.store(route.get());
-        dev.open.old = true;
+        dev.open.old_ = true;
         stream.size = 1024;
         stream.block = 64;
         stream.aligned.store(true);
@@ -92,10 +92,10 @@ TEST_F(StatusFixture, OutputQueryCodesFollowTheTable) {
     EXPECT_EQ(Query(-5), -5);
     io.status.appliedKind[4].store(0);
     // A device that is not open reports not ready: 0.
-    dev.open.old = false;
+    dev.open.old_ = false;
     EXPECT_EQ(Query(-5), 0);
     // Without an output channel: −3 even over the preset.
-    dev.open.old = true;
+    dev.open.old_ = true;
     Normal().channelA.Init(-1);
     EXPECT_EQ(Query(-5), -3);
 }
@@ -125,7 +125,7 @@ TEST_F(StatusFixture, InputFillCodes) {
     io_input_fill(io.status, 2, fill, code);
     EXPECT_EQ(code, -3);
     io.status.appliedKind[2].store(0);
-    dev.open.old = false;
+    dev.open.old_ = false;
     code = -5;
     EXPECT_FALSE(io_input_fill(io.status, 2, fill, code));
     EXPECT_EQ(code, -3);
@@ -175,9 +175,9 @@ TEST(IoStatusRate, InputDeviceKindDecidesTheEngineRate) {
 }
 
 TEST(IoStatusState, StartAndResetValues) {
-    IoSettings io;
+    IoSettings io(false);
     io.status.fastStatistics = true;
-    io_reset_state(io, false, false);
+    io_reset_state(&io);
     EXPECT_TRUE(io.normalOutputEnabled);
     EXPECT_FALSE(io.dsoEnabled);
     EXPECT_EQ(io.requested[2].deviceIndex, -2);
@@ -186,10 +186,12 @@ TEST(IoStatusState, StartAndResetValues) {
     EXPECT_EQ(io.jackPorts[0][3][0], 6);
     EXPECT_EQ(io.jackPorts[0][3][1], 7);
     EXPECT_TRUE(io.status.restartRequest.load());
-    io_reset_state(io, true, false);
+    io.plmMode = true;
+    io_reset_state(&io);
     EXPECT_FALSE(io.normalOutputEnabled);
     EXPECT_TRUE(io.dsoEnabled);
-    io_reset_state(io, true, true);
+    io.vlkMode = true;
+    io_reset_state(&io);
     EXPECT_FALSE(io.dsoEnabled);
     io.status.requestedRate[4] = 48000;
     io.status.overflow[4].store(true);

@@ -45,7 +45,7 @@ struct ManagerFixture : ::testing::Test {
     SoundCardManager& m = SoundCardManager::Instance();
 
     void Configure(int device) {
-        io_reset_state(engine.io, false, false);
+        io_reset_state(&engine.io);
         engine.sampleRate = 48000;
         engine.mainStepLength = 4096;
         engine.pipelineFactor = 1;
@@ -88,38 +88,38 @@ TEST_F(ManagerFixture, NewSelectionAppliesAfterExactlyOneOverseerPass) {
     ASSERT_EQ(r->state.load(), InstanceRouteState::Running);
     SubtargetBase* in = r->Subtarget(0, 0);
     EXPECT_EQ(in->request.load(), 1);
-    EXPECT_FALSE(in->enabled.old);
+    EXPECT_FALSE(in->enabled.old_);
     ASSERT_EQ(factory.created.load(), 1);
-    const int index = in->deviceIndex.cur;
+    const int index = in->deviceIndex.new_;
     EXPECT_GE(index, 1);
     // Without an overseer pass nothing is applied, however often the exchange runs.
     m.ProcessActiveInstance();
     m.ProcessActiveInstance();
     EXPECT_EQ(in->request.load(), 1);
-    EXPECT_FALSE(in->enabled.old);
+    EXPECT_FALSE(in->enabled.old_);
     m.OverseerPass();
     EXPECT_EQ(in->request.load(), 3);
     EXPECT_EQ(in->device, m.Device(index));
-    EXPECT_TRUE(m.Device(index)->open.old);
-    EXPECT_TRUE(m.Device(index)->started.old);
+    EXPECT_TRUE(m.Device(index)->open.old_);
+    EXPECT_TRUE(m.Device(index)->started.old_);
     m.ProcessActiveInstance();
     EXPECT_EQ(in->request.load(), 0);
-    EXPECT_TRUE(in->enabled.old);
-    EXPECT_EQ(in->deviceIndex.old, index);
+    EXPECT_TRUE(in->enabled.old_);
+    EXPECT_EQ(in->deviceIndex.old_, index);
 
     // Choosing another device: one request, applied after the next overseer pass.
     Configure(6);
     m.ProcessActiveInstance();
     EXPECT_EQ(in->request.load(), 1);
-    const int second = in->deviceIndex.cur;
+    const int second = in->deviceIndex.new_;
     EXPECT_NE(second, index);
-    EXPECT_EQ(in->deviceIndex.old, index);
+    EXPECT_EQ(in->deviceIndex.old_, index);
     m.ProcessActiveInstance();
     EXPECT_EQ(in->request.load(), 1);
     m.OverseerPass();
     m.ProcessActiveInstance();
     EXPECT_EQ(in->request.load(), 0);
-    EXPECT_EQ(in->deviceIndex.old, second);
+    EXPECT_EQ(in->deviceIndex.old_, second);
     EXPECT_EQ(in->device, m.Device(second));
     // The first device is no longer used: it is closed, then removed one tick later.
     for (int i = 0; i < 3; ++i) m.OverseerPass();
@@ -142,7 +142,7 @@ TEST_F(ManagerFixture, FiveThousandWaitingFramesMoveAs2048And2048And904) {
     ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
     m.ProcessActiveInstance();
     m.OverseerPass();
-    TestDevice* dev = Dev(Route()->Subtarget(0, 0)->deviceIndex.cur);
+    TestDevice* dev = Dev(Route()->Subtarget(0, 0)->deviceIndex.new_);
     ASSERT_NE(dev, nullptr);
     settle(m, dev);
     InstanceAudioRoute* r = Route();
@@ -173,7 +173,7 @@ TEST_F(ManagerFixture, ChannelSelectionShapesTheQueuedInput) {
     ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
     m.ProcessActiveInstance();
     m.OverseerPass();
-    TestDevice* dev = Dev(Route()->Subtarget(0, 0)->deviceIndex.cur);
+    TestDevice* dev = Dev(Route()->Subtarget(0, 0)->deviceIndex.new_);
     ASSERT_NE(dev, nullptr);
     dev->signal = [](int64_t, int c) { return c == 0 ? 0.5f : -0.25f; };
     app.Start(0, nullptr);
@@ -194,7 +194,7 @@ TEST_F(ManagerFixture, QuittingApplicationDiscardsInputSoRingsDoNotFill) {
     ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
     m.ProcessActiveInstance();
     m.OverseerPass();
-    TestDevice* dev = Dev(Route()->Subtarget(0, 0)->deviceIndex.cur);
+    TestDevice* dev = Dev(Route()->Subtarget(0, 0)->deviceIndex.new_);
     settle(m, dev);
     app.WaitForProcessing();
     const int64_t processed = app.ProcessedFrames();

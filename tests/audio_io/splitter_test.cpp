@@ -24,9 +24,9 @@ struct SplitterFixture : ::testing::Test {
 
     static void Want(SubtargetBase& t, SCDeviceBase* d, int a, int b) {
         t.device = d;
-        t.channelA.cur = a;
-        t.channelB.cur = b;
-        t.sampleRate.cur = 48000;
+        t.channelA.new_ = a;
+        t.channelB.new_ = b;
+        t.sampleRate.new_ = 48000;
     }
     // Binds target i of the splitter to channels a and b and builds its stream.
     void Bind(SCSplitter& sp, int i, int a, int b, float latency = 0.01f) {
@@ -36,10 +36,10 @@ struct SplitterFixture : ::testing::Test {
         t.AcceptSelection();
         dev.ApplyPendingConfig();
         t.active.store(true);
-        t.latency.cur = latency;
-        dev.open.old = true;
+        t.latency.new_ = latency;
+        dev.open.old_ = true;
         dev.SCOutputDevice::serviced = true;
-        dev.sampleRate.old = 48000;
+        dev.sampleRate.old_ = 48000;
         sp.UpdateTargets();
         ASSERT_NE(t.Current(), nullptr);
         // As aligned by the reader: the writer one block ahead of the block being played.
@@ -50,7 +50,7 @@ struct SplitterFixture : ::testing::Test {
 TEST_F(SplitterFixture, ChannelClaimedByAnotherTargetIsRefusedWithItsOwner) {
     Want(normal.Target(0), &dev, 2, 3);
     ASSERT_TRUE(normal.Target(0).Assign(*route));
-    EXPECT_EQ(dev.owners[2].cur, (SCOutputDevice::CHANNEL_OWNER{0, 2, 0}));
+    EXPECT_EQ(dev.owners[2].new_, (SCOutputDevice::CHANNEL_OWNER{0, 2, 0}));
 
     SplitterSubtarget& other = low.Target(1);
     Want(other, &dev, 2, -1);
@@ -70,7 +70,7 @@ TEST_F(SplitterFixture, ChannelClaimedByAnotherTargetIsRefusedWithItsOwner) {
 }
 
 TEST_F(SplitterFixture, ChannelsBeyondTheDeviceAreReported) {
-    dev.started.old = true;
+    dev.started.old_ = true;
     dev.SCOutputDevice::channelCountKnown = true;
     dev.SCOutputDevice::hardwareChannels = 4;
     SplitterSubtarget& t = normal.Target(0);
@@ -93,7 +93,7 @@ TEST_F(SplitterFixture, ChannelsBeyondTheDeviceAreReported) {
 }
 
 TEST_F(SplitterFixture, InputChannelsValidOnceTheDeviceReads) {
-    dev.started.old = true;
+    dev.started.old_ = true;
     SCCombiner input(0);
     CombinerSubtarget& c = input.Target(0);
     c.device = &dev;
@@ -111,7 +111,7 @@ TEST_F(SplitterFixture, CombinerClaimsCountReadersAndRestartReading) {
     Want(c, &dev, 0, 1);
     dev.reading[0].store(true);
     ASSERT_TRUE(c.Assign(*route));
-    EXPECT_EQ(dev.SCInputDevice::channels[0].cur, 1);
+    EXPECT_EQ(dev.SCInputDevice::channels[0].new_, 1);
     EXPECT_EQ(dev.users[0], 2);
     EXPECT_FALSE(dev.reading[0].load());
     EXPECT_TRUE(dev.restartReading[0].load());
@@ -213,7 +213,7 @@ TEST_F(SplitterFixture, RebuildSwitchesStreamsAndRetiresTheOldOneAfterTheCallbac
     first->valid.store(true);
     dev.GetOutputBuffer(0, nullptr);
     EXPECT_EQ(first->readers.load(), 1);
-    t.latency.cur = 0.2f;
+    t.latency.new_ = 0.2f;
     t.rebuild.store(true);
     normal.UpdateTargets();
     OutputStream* second = t.Current();
@@ -259,7 +259,7 @@ TEST_F(SplitterFixture, ReleaseFreesChannelsOfTheOwnerOnly) {
     Bind(normal, 0, 0, 1);
     SplitterSubtarget& t = normal.Target(0);
     EXPECT_TRUE(t.Release(normal, *route));
-    EXPECT_EQ(dev.owners[0].cur.instance, -1);
+    EXPECT_EQ(dev.owners[0].new_.instance, -1);
     EXPECT_EQ(dev.streams[0].load(), nullptr);
     EXPECT_TRUE(dev.routingChanged.load());
     EXPECT_EQ(t.assignedA, -1);

@@ -20,7 +20,7 @@ bool TestDevice::Open() {
     }
     SCInputDevice::hardwareChannels = inChannels;
     SCOutputDevice::hardwareChannels = outChannels;
-    for (int c = 0; c < kScChannels; ++c) SCOutputDevice::channelReady[c] = SCOutputDevice::owners[c].cur.instance >= 0;
+    for (int c = 0; c < kScChannels; ++c) SCOutputDevice::channelReady[c] = SCOutputDevice::owners[c].new_.instance >= 0;
     SCOutputDevice::serviced = true;
     return AllocateRings(16384);
 }
