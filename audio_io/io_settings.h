@@ -4,12 +4,12 @@
 
 #include <atomic>
 
+#include "app/thread_registry.h"
 #include "audio_io/devices/sc_device.h"
 #include "dsp/resampler/rate_follower.h"
 #include "engine/aligned.h"
 
 class InstanceAudioRoute;
-struct CpuAffinitySetting;
 
 constexpr int kIoCount = 6;
 constexpr int kIoNone = -9999;  // device index / JACK port: nothing chosen
@@ -158,9 +158,9 @@ struct IoSettings : AlignedNew<IoSettings> {
     int32_t lastRouteValueA = -1;
     int32_t lastRouteValueB = 0;
     // CPU affinity of the audio-over-IP delivery.
-    ScAffinity aoipAffinity;
+    CpuAffinitySetting aoipAffinity;
     bool aoipAffinityOn = false;
-    ScAffinity lastAoipAffinity;
+    CpuAffinitySetting lastAoipAffinity;
     bool lastAoipAffinityOn = false;
     IoStatusBlock status;
 };

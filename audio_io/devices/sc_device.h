@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "app/thread_registry.h"
 #include "audio_io/devices/sc_values.h"
 #include "audio_io/devices/output_stream.h"
 
@@ -23,12 +24,6 @@ constexpr int kScSubtargets = 8;
 constexpr int kScRouteLinks = kScInstances * kScRouteSlots * kScSubtargets;
 constexpr int kScChannels = 64;
 constexpr int kScTextSize = 128;
-
-// The subset of the thread settings record that the devices carry (processor choice and mask).
-struct ScAffinity {
-    int32_t cpu = -1;
-    uint64_t mask = 0;
-};
 
 struct RouteLink {
     std::atomic<bool> rateFollow{false};
@@ -67,7 +62,7 @@ public:
     std::atomic<int32_t> deviceId{-1};
     int32_t openRetries = 0;
     int64_t lastOpenAttempt = 0;
-    ScAffinity cpuAffinity;
+    CpuAffinitySetting cpuAffinity{-1, 0};
     bool cpuAffinityAttached = false;
     bool reopenRequested = false;
     RouteLink routeLinks[kScRouteLinks];

@@ -173,7 +173,7 @@ bool compare_io_settings(InstanceAudioRoute& route, EngineAudioIo& engine) {
         if (io.routeValueA >= 0) set_route_reference(route, io.routeValueA, io.routeValueB);
     }
     bool affinityChanged = false;
-    if (io.aoipAffinity.cpu != io.lastAoipAffinity.cpu || io.aoipAffinity.mask != io.lastAoipAffinity.mask ||
+    if (io.aoipAffinity.choice != io.lastAoipAffinity.choice || io.aoipAffinity.mask != io.lastAoipAffinity.mask ||
         io.aoipAffinityOn != io.lastAoipAffinityOn) {
         io.lastAoipAffinity = io.aoipAffinity;
         io.lastAoipAffinityOn = io.aoipAffinityOn;

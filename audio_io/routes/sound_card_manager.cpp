@@ -1,8 +1,5 @@
 #include "audio_io/routes/sound_card_manager.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -97,7 +94,7 @@ void SoundCardManager::Start(bool runThreads) {
         return;
     }
     sem_init(&startupSem_, 0, 0);
-    overseer_ = std::thread([this] { OverseerThread(); });
+    overseer_.Start(kPriorityNice0);
     while (sem_wait(&startupSem_) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
     sem_destroy(&startupSem_);
     StartProcessingThread();
@@ -106,40 +103,22 @@ void SoundCardManager::Start(bool runThreads) {
 
 void SoundCardManager::StartProcessingThread() {
     processingDone_.store(false);
-    processing_ = std::thread([this] { ProcessingThread(); });
-    sched_param sp{};
-    sp.sched_priority = 9;
-    if (pthread_setschedparam(processing_.native_handle(), SCHED_FIFO, &sp) != 0) {
-        if (priority_warning_first(PriorityWarning::Permission))
-            std::fprintf(stderr, "\nWarning: Cannot set realtime priority, run with sudo for realtime control.\n");
-    }
+    processing_.Start(9);  // SCHED_FIFO 9; a refusal is reported once by the priority layer
 }
 
-void SoundCardManager::SetProcessingAffinity(const ScAffinity* setting) { processingAffinity_.store(setting); }
+void SoundCardManager::SetProcessingAffinity(CpuAffinitySetting* setting) { processing_.setting.store(setting); }
 
-void SoundCardManager::SetOverseerAffinity(const ScAffinity* setting, bool on) {
-    overseerAffinity_.store(setting);
+void SoundCardManager::SetOverseerAffinity(CpuAffinitySetting* setting, bool on) {
+    overseer_.setting.store(setting);
     overseerAffinityOn_.store(on);
 }
 
-void SoundCardManager::ApplyAffinity(const ScAffinity* setting, bool& applied, bool& reported) {
-    if (!setting) return;
-    uint64_t mask = setting->cpu == 1022 ? ~0ULL : setting->cpu == 1023 ? setting->mask
-                    : (setting->cpu >= 0 && setting->cpu < 64) ? (1ULL << setting->cpu) : 0ULL;
-    const bool restricting = mask != ~0ULL && mask != 0xFFFFFFFFULL;
-    if (restricting) applied = true;
-    if (!applied) return;
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    for (int i = 0; i < 32; ++i)
-        if (mask & (1ULL << i)) CPU_SET(i, &set);
-    int rc = pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-    if (rc != 0 && !reported) {
-        rc = pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-        std::fprintf(stderr, "Setting CPU affinity failed, mask 0x%x, error 0x%x.\n",
-                     static_cast<unsigned>(mask & 0xFFFFFFFFULL), static_cast<unsigned>(rc));
-        reported = true;
-    }
+void ScManagerThread::LocalThreadFunction() {
+    LinuxThreadAllowNice();
+    if (overseer_)
+        manager_.OverseerThread();
+    else
+        manager_.ProcessingThread();
 }
 
 InstanceAudioRoute* SoundCardManager::Route(int instance) { return instance == 0 ? route_.load() : nullptr; }
@@ -294,8 +273,7 @@ void SoundCardManager::OverseerThread() {
     sem_post(&startupSem_);
     while (!stop_.load()) {
         try {
-            if (overseerAffinityOn_.load())
-                ApplyAffinity(overseerAffinity_.load(), overseerAffinityApplied_, overseerAffinityReported_);
+            if (overseerAffinityOn_.load()) overseer_.ApplySetting();
             timed_wait(&overseerSem_, 100);
             if (stop_.load()) break;
             OverseerPass();
@@ -317,7 +295,7 @@ void SoundCardManager::ProcessingThread() {
     while (!stop_.load()) {
         try {
             if (!moreInputPending_.load()) {
-                ApplyAffinity(processingAffinity_.load(), processingAffinityApplied_, processingAffinityReported_);
+                processing_.ApplySetting();
                 timed_wait(&processingSem_, 250);
             }
             moreInputPending_.store(false);
@@ -420,8 +398,8 @@ void SoundCardManager::Shutdown() {
         if (Orlavex* app = r->application.load()) app->route.store(nullptr);
         delete r;
     }
-    if (overseer_.joinable()) overseer_.join();
-    if (processing_.joinable()) processing_.join();
+    overseer_.Stop();
+    processing_.Stop();
     if (!threads_) factory_->TerminateHost();
     stop_.store(false);
     started_ = false;

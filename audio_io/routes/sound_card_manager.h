@@ -7,8 +7,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
+#include "app/kz_thread.h"
 #include "audio_io/devices/sc_device.h"
 
 class InstanceAudioRoute;
@@ -66,8 +66,30 @@ public:
     virtual bool OwnProgramName() { return false; }
 };
 
+class SoundCardManager;
+
+// The manager's two long-lived threads.
+class ScManagerThread : public KZ_Thread {
+public:
+    ScManagerThread(SoundCardManager& m, const char* name, bool overseer)
+        : KZ_Thread(0, name), manager_(m), overseer_(overseer) {}
+    ~ScManagerThread() override { Stop(); }
+    void LocalThreadFunction() override;
+    // Affinity setting the thread applies to itself at the top of each pass (null: none).
+    std::atomic<CpuAffinitySetting*> setting{nullptr};
+    void ApplySetting() {
+        affinity = setting.load();
+        ApplyAffinity();
+    }
+
+private:
+    SoundCardManager& manager_;
+    bool overseer_;
+};
+
 class SoundCardManager {
 public:
+    friend class ScManagerThread;
     static SoundCardManager& Instance();
 
     // Devices of each kind come from this factory (installed before Start).
@@ -78,8 +100,8 @@ public:
     void Start(bool runThreads = true);
     void Shutdown();
     void StartProcessingThread();
-    void SetProcessingAffinity(const ScAffinity* setting);
-    void SetOverseerAffinity(const ScAffinity* setting, bool on);
+    void SetProcessingAffinity(CpuAffinitySetting* setting);
+    void SetOverseerAffinity(CpuAffinitySetting* setting, bool on);
 
     InstanceAudioRoute* Route(int instance);
     SCDeviceBase* Device(int index);
@@ -124,7 +146,6 @@ private:
     void ProcessingThread();
     // True when a route target selects or holds the table entry.
     bool Referenced(int index);
-    void ApplyAffinity(const ScAffinity* setting, bool& applied, bool& reported);
 
     std::recursive_mutex deviceMutex_;
     // Guards device lookups of the device-list refresh against deletion by the overseer.
@@ -133,11 +154,8 @@ private:
     int64_t lastTickNs_ = 0;
     std::recursive_mutex instanceMutex_;
     std::atomic<bool> overseerAffinityOn_{false};
-    std::atomic<const ScAffinity*> overseerAffinity_{nullptr};
-    bool overseerAffinityApplied_ = false;
-    bool overseerAffinityReported_ = false;
     sem_t processingSem_;
-    std::thread overseer_;
+    ScManagerThread overseer_{*this, "OverseerThread", true};
     sem_t overseerSem_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> overseerDone_{false};
@@ -150,11 +168,8 @@ private:
     std::atomic<int> activeInstances_{0};
     int removableCount_ = 0;
     // Processing thread record.
-    std::thread processing_;
+    ScManagerThread processing_{*this, "SCProcessingThread", false};
     std::atomic<bool> processingDone_{true};
-    std::atomic<const ScAffinity*> processingAffinity_{nullptr};
-    bool processingAffinityApplied_ = false;
-    bool processingAffinityReported_ = false;
     std::atomic<bool> moreInputPending_{false};
     sem_t startupSem_;
     bool started_ = false;
