@@ -25,10 +25,13 @@ Orlavex::~Orlavex() {
 }
 
 void Orlavex::Start(int, void*) {
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    if (worker_.joinable()) return;
-    workerStop_ = false;
-    worker_ = std::thread([this] { Worker(); });
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (workerStarted_) return;
+        workerStarted_ = true;
+        workerStop_ = false;
+    }
+    worker_.Start(kPriorityUnchanged);
 }
 
 void Orlavex::StopWorker() {
@@ -39,7 +42,7 @@ void Orlavex::StopWorker() {
     }
     queueCv_.notify_all();
     spaceCv_.notify_all();
-    if (worker_.joinable()) worker_.join();
+    worker_.Stop();
 }
 
 void Orlavex::Modify_samples(int, const float*, const float*, int frames, int, int, int, void*, int, int) {

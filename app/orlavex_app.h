@@ -6,7 +6,8 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
-#include <thread>
+
+#include "app/kz_thread.h"
 
 class InstanceAudioRoute;
 struct EngineAudioIo;
@@ -61,6 +62,18 @@ public:
     int64_t DroppedFrames() const { return dropped_.load(); }
 
 private:
+    class WorkerThread : public KZ_Thread {
+    public:
+        explicit WorkerThread(Orlavex& app) : KZ_Thread(0, "Processing worker"), app_(app) {}
+        ~WorkerThread() override { Stop(); }
+        void LocalThreadFunction() override {
+            LinuxThreadAllowNice();
+            app_.Worker();
+        }
+
+    private:
+        Orlavex& app_;
+    };
     void Worker();
 
     EngineAudioIo* engine_;
@@ -75,7 +88,8 @@ private:
     int queueRate_ = 48000;
     int64_t markMain_ = 0;
     int64_t markLowLatency_ = 0;
-    std::thread worker_;
+    WorkerThread worker_{*this};
+    bool workerStarted_ = false;
     bool workerStop_ = false;
     bool busy_ = false;
     std::mutex mainCollect_;

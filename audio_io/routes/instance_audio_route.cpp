@@ -82,7 +82,10 @@ void InstanceAudioRoute::Setup(Orlavex* app, int startFlag, void* startData) {
     }
     app->route.store(this);
     EngineAudioIo* eng = app->Engine();
-    if (eng) eng->io.status.route.store(this);
+    if (eng) {
+        eng->io.status.route.store(this);
+        eng->io.route = this;
+    }
     app->Start(startFlag, startData);
     const int rate = eng ? eng->sampleRate : 48000;
     app->PlanSampleRates(rate);
