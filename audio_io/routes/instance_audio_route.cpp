@@ -553,6 +553,7 @@ void InstanceAudioRoute::BindDevices() {
             SubtargetBase& t = slot.object->Subtarget(i);
             if (!t.bindPending) continue;
             t.bindPending = false;
+            t.bindTime = sc_now_ns();  // every attempt: a missing device is retried 2.5 s later
             any = true;
             if (t.deviceIndex.new_ < 0) {
                 t.SetStatus("Sound card not detected");
@@ -569,7 +570,6 @@ void InstanceAudioRoute::BindDevices() {
             if (t.device) t.Release(*slot.object, *this);
             t.device = d;
             if (t.Assign(*this)) t.bindWanted = false;
-            t.bindTime = sc_now_ns();
         }
         if (any || resyncRequest.load()) slot.changed.store(true);
     }

@@ -72,7 +72,7 @@ public:
     ScOldNew<int> channelA{-1, -1};
     ScOldNew<int> channelB{-1, -1};
     float gains[2] = {1.0f, 1.0f};
-    int64_t bindTime = 0;
+    std::atomic<int64_t> bindTime{0};
     SubtargetKindSettings kind;
     char statusText[kScTextSize] = {};
     int32_t assignedA = -1;
