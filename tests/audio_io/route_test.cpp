@@ -334,3 +334,72 @@ TEST_F(ManagerFixture, AudioPassesThroughOnRealThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ManagerFixture, InputOnAnotherClockGetsARateFollowerOnlyThen) {
+    struct Case {
+        int output;
+        bool follower;
+    };
+    for (Case c : {Case{5, false}, Case{6, true}}) {
+        Configure(5);
+        engine.io.requested[4].deviceIndex = c.output;
+        for (int k = 0; k < kIoCount; ++k) {  // a fresh engine: nothing applied yet
+            engine.io.applied[k] = IoSelection{};
+            engine.io.appliedEnabled[k] = false;
+        }
+        m.Start(false);
+        ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
+        m.ProcessActiveInstance();
+        m.OverseerPass();
+        TestDevice* in = Dev(Route()->Subtarget(0, 0)->deviceIndex.new_);
+        ASSERT_NE(in, nullptr);
+        settle(m, in);
+        EXPECT_TRUE(Route()->slots[2].ready.load()) << "output " << c.output;
+        EXPECT_EQ(in->Link(0, 0, 0).rateFollow.load(), c.follower) << "output " << c.output;
+        EXPECT_EQ(in->Link(0, 0, 0).follower != nullptr, c.follower) << "output " << c.output;
+        // The reference output itself never follows.
+        SCDeviceBase* out = Route()->Subtarget(2, 0)->device;
+        EXPECT_FALSE(out->Link(0, 2, 0).rateFollow.load());
+        InstanceAudioRoute* r = Route();
+        r->state.store(InstanceRouteState::StopRequested);
+        m.ProcessActiveInstance();
+        m.OverseerPass();
+        app.StopWorker();
+        m.Shutdown();
+    }
+}
+
+class CountingApp : public Orlavex {
+public:
+    using Orlavex::Orlavex;
+    void Modify_samples(int, const float*, const float*, int frames, int, int, int, void*, int, int) override {
+        ++blocks;
+        TakePendingSamples(frames, false);
+    }
+    int blocks = 0;
+};
+
+TEST(RoutePreroll, BlocksGrowWithTheSampleRate) {
+    struct Case {
+        int rate, blocks;
+    };
+    for (Case c : {Case{44100, 2}, Case{48000, 2}, Case{96000, 4}, Case{96001, 8}}) {
+        EngineAudioIo engine;
+        engine.sampleRate = c.rate;
+        engine.mainStepLength = 4096;
+        engine.pipelineFactor = 2;
+        CountingApp app(&engine);
+        InstanceAudioRoute* r = new InstanceAudioRoute(0);
+        r->Setup(&app, 0, nullptr);
+        EXPECT_EQ(app.blocks, c.blocks) << c.rate;
+        EXPECT_EQ(r->state.load(), InstanceRouteState::Ready);
+        EXPECT_TRUE(r->prerollDone);
+        EXPECT_TRUE(engine.soundIoStarted.load());
+        app.StopWorker();
+        delete r;
+    }
+}
+
+}  // namespace
