@@ -108,7 +108,7 @@ void SCCombiner::Advance(bool readingMode, int instance, int count) {
         } else if (!readingMode) {
             t.lastAvailable.store(-1);
             if (i == 0 && !t.Ready() && has_status(t) && t.freeRun && freeRunRate >= 1)
-                freeRunConsumed += static_cast<double>(count) / freeRunRate;
+                freeRunConsumed += static_cast<double>(count) / freeRunRate.load();
         }
     }
 }
@@ -118,7 +118,8 @@ bool SCCombiner::Read(InstanceAudioRoute& route, int frames, int channels, float
 }
 
 void SCCombiner::WriteTone(int frames, int channels, float* out, bool add) {
-    const float rate = static_cast<float>(freeRunRate > 0 ? freeRunRate : 48000);
+    const int remembered = freeRunRate.load();
+    const float rate = static_cast<float>(remembered > 0 ? remembered : 48000);
     const float pi = static_cast<float>(M_PI);
     for (int i = 0; i < frames; ++i) {
         toneLevel = std::clamp(toneLevel + toneLevelStep, 0.0f, 1.0f);

@@ -389,6 +389,9 @@ void InstanceAudioRoute::ExchangeAudio() {
         const float* second = (io.input2Enabled && io.input2Active && !eng->input2AddToInput1) ? input2Buffer : nullptr;
         app->QueueInputAudio(inputBuffer, count, 2, eng->sampleRate, second, io.lowLatencyActive);
     }
+    // Finishing moves the free-run clock, which callbacks aligning a stream read under the device
+    // mutex: take it for this short step.
+    std::lock_guard<std::recursive_mutex> finish(m.DeviceMutex());
     if (c0) c0->Advance(false, instance, count);
     if (c1) c1->Advance(false, instance, count);
 }

@@ -217,9 +217,10 @@ public:
     float backupBuffer[kCombinerBackupFloats] = {};
     float backupGainStep = 0.0f;
     SCCombiner* backupRoute = nullptr;
-    // Processor-clock free run.
-    bool freeRunRestart = true;
-    int32_t freeRunRate = 0;
+    // Processor-clock free run. The clock is also read by playback callbacks aligning a stream
+    // (under the device mutex); the exchange moves it on under the same mutex.
+    std::atomic<bool> freeRunRestart{true};
+    std::atomic<int32_t> freeRunRate{0};
     int32_t freeRunQuantum = 0;
     int64_t freeRunLastNs = 0;
     double freeRunElapsed = 0.0;   // seconds accumulated since the restart
