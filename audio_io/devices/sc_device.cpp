@@ -611,7 +611,9 @@ float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
             if (obtained) {
                 accessTaken[slot].store(true);
                 int t = 0;
-                if (InstanceAudioRoute* route = m.Route(owner.instance)) t = route->AvailableFrames(AsReservedKindA() != nullptr);
+                // Counted from the write and read positions alone (the timed form): the fill query
+                // would move the exchange's bookkeeping and read the input followers under it.
+                if (InstanceAudioRoute* route = m.Route(owner.instance)) t = route->AvailableFrames(true);
                 s->readPosition.store(0);
                 s->state.store(0);
                 int wp = s->size > 0 ? (s->block - (t + pending) + s->size) % s->size : 0;
