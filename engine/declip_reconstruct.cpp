@@ -201,20 +201,23 @@ bool declip_spectral_step(Declip1Ch* ch, const float* F, const float* x, float* 
 
     // 7. Does the result look like declipping?
     if (judge) {
-        int l = 0;
+        int l = 0, relative = 0;
         double D = 0.0, sy = 0.0, sx = 0.0;
         for (int k = 1; k <= n - 2; ++k) {
             if (ch->reliable[k] || y[k] == x[k]) continue;
             ++l;
-            // A sample of 0 would make the relative change infinite: one unit is the least
-            // divisor.
-            D += std::fabs(double(y[k]) - x[k]) / std::fmax(std::fabs(double(x[k])), 1.0);
+            // The relative change of a sample below one unit says nothing (a sample of 0 would
+            // make it infinite and the judgement always true): such samples stay out of D.
+            if (std::fabs(x[k]) >= 1.0f) {
+                D += std::fabs(double(y[k]) - x[k]) / std::fabs(double(x[k]));
+                ++relative;
+            }
             if (!ch->reliable[k - 1]) {
                 sy += std::fabs(double(y[k]) - y[k - 1]);
                 sx += std::fabs(double(x[k]) - x[k - 1]);
             }
         }
-        D /= double(l > 0 ? l : 1);
+        D /= double(relative > 0 ? relative : 1);
         const double v = (sy + 1e-4) / (sx + 1e-4);
         const double Fr = double(l) / n;
         result = v > ch->slopeThreshold &&
