@@ -120,6 +120,30 @@ TEST_F(Declip, ZeroSampleInARunDoesNotDecideTheJudgement) {
     EXPECT_FALSE(judged);
 }
 
+TEST_F(Declip, WideningGrowsEveryRunByOneSampleAtEachEnd) {
+    ch->SetBlock(8, 48000.0f);
+    const int n = 256;
+    const auto x = random_floats(n, 5000.0f, 12);
+    for (int k = 0; k < n; ++k) ch->reliable[k] = 1;
+    ch->reliable[100] = 0;                            // one sample
+    for (int k = 150; k < 154; ++k) ch->reliable[k] = 0;  // four samples
+    ch->reliable[5] = 0;                              // inside the first 16: always reliable
+    ch->widen = true;
+    std::vector<float> out(n), copy(n);
+    float cap = 0.0f;
+    declip_spectral_step(ch.get(), x.data(), x.data(), out.data(), 2, &cap, x.data(), copy.data(), &frames, 0, 0);
+    for (int k = 0; k < n; ++k) {
+        const bool unreliable = (k >= 99 && k <= 101) || (k >= 149 && k <= 154);
+        ASSERT_EQ(ch->reliable[k], unreliable ? 0 : 1) << k;
+        if (!unreliable) {
+            ASSERT_EQ(copy[k], x[k]) << k;
+        }
+    }
+    EXPECT_EQ(ch->runLength[99], 3);
+    EXPECT_EQ(ch->runLength[149], 6);
+    EXPECT_EQ(ch->runLength[100], 0);
+}
+
 TEST_F(Declip, LowSampleRateKeepsTheBandsInsideTheSpectrum) {
     // At 1 kHz the 5 kHz band edge lies far above the Nyquist bin.
     ch->SetBlock(8, 1000.0f);
