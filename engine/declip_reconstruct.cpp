@@ -1,4 +1,6 @@
 // Iterative spectral reconstruction of the clipped samples of one zivirazid channel block.
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -15,6 +17,21 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 inline float ramp(float t) { return 0.5f * (1.0f - std::cos(float(kPi) * t)); }
+
+// Four ramp values at once: 0.5 (1 - cos(pi t)) = sin^2(pi t / 2), the sine from its series to
+// the 11th power (error below 1e-7 on the ramp's range 0 <= t <= 1).
+inline __m128 ramp_ps(__m128 t) {
+    const __m128 x = _mm_mul_ps(t, _mm_set1_ps(float(kPi / 2.0)));
+    const __m128 x2 = _mm_mul_ps(x, x);
+    __m128 p = _mm_set1_ps(float(-1.0 / 39916800.0));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(float(1.0 / 362880.0)));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(float(-1.0 / 5040.0)));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(float(1.0 / 120.0)));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(float(-1.0 / 6.0)));
+    p = _mm_add_ps(_mm_mul_ps(p, x2), _mm_set1_ps(1.0f));
+    const __m128 sine = _mm_mul_ps(p, x);
+    return _mm_mul_ps(sine, sine);
+}
 
 // x - v has the sign of x: v lies between 0 and the clipped value.
 inline bool inner_side(float x, float v) { return (x - v) * x > 0.0f; }
@@ -91,7 +108,36 @@ float time_pass(Declip1Ch* ch, const float* x, const float* e, float* y, float P
         }
         const float step = N >= 1 ? 1.0f / float(N) : 0.0f;
         float t = t0;
-        for (int j = i; j < i + V; ++j, t += step) {
+        int j = i;
+        if (V >= 4) {
+            // Four samples per step while four remain.
+            const __m128 Uv = _mm_set1_ps(U), Wv = _mm_set1_ps(W), one = _mm_set1_ps(1.0f);
+            const __m128 limit = _mm_set1_ps(P * lambda);
+            const __m128 sign = _mm_set1_ps(-0.0f);
+            const __m128 lane = _mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f);
+            __m128 most = _mm_set1_ps(change);
+            for (int q = 0; j + 4 <= i + V; j += 4, q += 4) {
+                const __m128 tv = _mm_add_ps(_mm_set1_ps(t0), _mm_mul_ps(_mm_add_ps(_mm_set1_ps(float(q)), lane), _mm_set1_ps(step)));
+                const __m128 c = ramp_ps(tv);
+                __m128 v = _mm_add_ps(_mm_loadu_ps(e + j),
+                                      _mm_add_ps(_mm_mul_ps(Uv, _mm_sub_ps(one, c)), _mm_mul_ps(Wv, c)));
+                const __m128 lim = _mm_mul_ps(limit, _mm_loadu_ps(ch->levelEnvelope + j));
+                v = _mm_max_ps(_mm_min_ps(v, lim), _mm_xor_ps(lim, sign));
+                const __m128 xv = _mm_loadu_ps(x + j);
+                if (ch->consistent) {
+                    const __m128 positive = _mm_cmpgt_ps(xv, _mm_setzero_ps());
+                    v = _mm_or_ps(_mm_and_ps(positive, _mm_max_ps(v, xv)), _mm_andnot_ps(positive, _mm_min_ps(v, xv)));
+                }
+                _mm_storeu_ps(y + j, v);
+                const __m128 d = _mm_mul_ps(_mm_andnot_ps(sign, _mm_sub_ps(v, xv)), _mm_loadu_ps(ch->changeWeights + j));
+                most = _mm_max_ps(most, d);
+            }
+            alignas(16) float m[4];
+            _mm_store_ps(m, most);
+            change = std::fmax(std::fmax(m[0], m[1]), std::fmax(std::fmax(m[2], m[3]), change));
+            t = t0 + float(j - i) * step;
+        }
+        for (; j < i + V; ++j, t += step) {
             const float c = ramp(t);
             float v = e[j] + U * (1.0f - c) + W * c;
             const float lim = P * lambda * ch->levelEnvelope[j];

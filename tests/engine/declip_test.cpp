@@ -10,6 +10,7 @@
 #include "dsp/zivirazid/declip_channel.h"
 #include "engine/declip_kernels.h"
 #include "engine/fft_specs.h"
+#include "dsp/zivirazid/spectral_subtract.h"
 #include "platform/fft.h"
 #include "spectral_reference.h"
 
@@ -142,6 +143,62 @@ TEST_F(Declip, WideningGrowsEveryRunByOneSampleAtEachEnd) {
     EXPECT_EQ(ch->runLength[99], 3);
     EXPECT_EQ(ch->runLength[149], 6);
     EXPECT_EQ(ch->runLength[100], 0);
+}
+
+TEST_F(Declip, OnePassBendsEveryRunOntoItsNeighbours) {
+    // K = 0: one shrink and one time-domain pass. The estimate is rebuilt here from the shrink
+    // (tested on its own) and the runs are bent in double precision, for runs of 1 to 7 samples
+    // (one at a time below 4, four at a time from 4).
+    ch->SetBlock(8, 48000.0f);
+    const int n = 256;
+    std::vector<float> x(n);
+    for (int t = 0; t < n; ++t)
+        x[t] = float(8000.0 * std::sin(2.0 * M_PI * 5.0 * t / n) + 3000.0 * std::cos(2.0 * M_PI * 17.0 * t / n + 0.5));
+    const int starts[] = {30, 60, 90, 120, 150, 180, 210};
+    for (int k = 0; k < n; ++k) ch->reliable[k] = 1;
+    for (int r = 0; r < 7; ++r)
+        for (int k = starts[r]; k < starts[r] + r + 1; ++k) ch->reliable[k] = 0;
+    ch->consistent = false;
+    ch->levelLimit = 100.0f;
+    ch->shrinkStart = 0.3f;
+    std::vector<float> out(n), copy(n);
+    float cap = 0.0f;
+    declip_spectral_step(ch.get(), x.data(), x.data(), out.data(), 0, &cap, x.data(), copy.data(), &frames, 0, 0);
+
+    float P = 1.0f;
+    for (float v : x) P = std::max(P, std::fabs(v));
+    std::vector<float> X(n + 2);
+    std::copy(x.begin(), x.end(), X.begin());
+    fft_forward_inplace(fft_specs[7], X.data(), nullptr);
+    double peak2 = 0.0;
+    for (int k = 1; k <= n / 2 - 1; ++k) peak2 = std::max(peak2, double(X[2 * k]) * X[2 * k] + double(X[2 * k + 1]) * X[2 * k + 1]);
+    const float o = std::max(1.0f, float(std::sqrt(peak2)));
+    int R = 1;
+    for (int k = 32; k <= n - 33; ++k) R += ch->reliable[k];
+    const float w = std::max(1.0f / P + 1.0f, float(n - 64) / float(R));
+    EXPECT_FLOAT_EQ(cap, w);
+    spectral_subtract(n, X.data(), 0.3f * o, o / (o - 0.3f * o), w);
+    fft_inverse_inplace(fft_specs[7], X.data(), nullptr);
+    const float* e = X.data();
+    auto ramp = [](double t) { return 0.5 * (1.0 - std::cos(M_PI * t)); };
+    for (int r = 0; r < 7; ++r) {
+        const int i = starts[r], V = r + 1;
+        double U = x[i - 1] - e[i - 1], W = x[i + V] - e[i + V];
+        double N = V + 1, t0 = 1.0 / N;
+        auto inner = [](double xv, double v) { return (xv - v) * xv > 0.0; };
+        if (inner(x[i], e[i] + U * (1 - ramp(t0)) + W * ramp(t0))) U = x[i] - e[i], t0 = 0.0, N = V;
+        const double tl = t0 + (V - 1) / N;
+        if (inner(x[i + V - 1], e[i + V - 1] + U * (1 - ramp(tl)) + W * ramp(tl))) W = x[i + V - 1] - e[i + V - 1], N -= 1;
+        for (int j = 0; j < V; ++j) {
+            const double t = t0 + j / N;
+            const double want = e[i + j] + U * (1 - ramp(t)) + W * ramp(t);
+            EXPECT_NEAR(copy[i + j], want, 0.05) << "run of " << V << " sample " << j;
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        if (ch->reliable[k]) {
+            ASSERT_EQ(copy[k], x[k]) << k;
+        }
 }
 
 TEST_F(Declip, LowSampleRateKeepsTheBandsInsideTheSpectrum) {
