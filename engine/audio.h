@@ -36,7 +36,9 @@ public:
     void InverseFftStereo(const float* spectrum, int order, float* output, float scale);
     // Turns the processed stereo spectrum into samples, joins them to the previous frame and
     // appends them to the output ring. shift: the spectrum is transformed back at 2^shift times
-    // fewer points and each sample is used 2^shift times.
+    // fewer points and each sample is used 2^shift times. Overlap-add mode (crossfadeCount < 1)
+    // writes N - n pairs per frame; crossfade mode writes crossfadeLength pairs, which keeps the
+    // streaming ring in step when it equals N - n.
     void CrossfadeToRing(const float* spectrum, float* tail, int shift);
 
     int32_t latency = 0;

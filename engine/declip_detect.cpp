@@ -197,6 +197,11 @@ void declip_detect_clipping(Declip1Ch* ch, const float* input, float level) {
     if (n < kDeclipFrame || n > kDeclipMaxLength) return;
     const FftSpec* spec = fft_specs[ch->order - 1];
     int32_t* tags = ch->tags;
+    if (!spec) {
+        // Without the transform nothing can be judged: no sample is tagged.
+        std::memset(tags, 0, sizeof(int32_t) * size_t(n));
+        return;
+    }
     float* v = ch->rotated;
 
     // 1. Spectrum of the block.
