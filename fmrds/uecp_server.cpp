@@ -190,6 +190,12 @@ void UecpServer::Stop() {
     }
 }
 
+int UecpServer::PendingSessionStarts() {
+    int value = 0;
+    if (semaphoresMade) sem_getvalue(&go, &value);
+    return value;
+}
+
 void UecpServer::SetAffinity(const CpuAffinitySetting& affinity) {
     affinitySetting = affinity;
     if (listener && listener->Handle() != 0) apply_cpu_affinity(listener->Handle(), affinity, affinityApplied[0]);
@@ -197,6 +203,14 @@ void UecpServer::SetAffinity(const CpuAffinitySetting& affinity) {
 }
 
 void UecpServer::Listen() {
+    // Any way out before the socket serves marks the listener as failed.
+    struct Failed {
+        std::atomic<int>& port;
+        bool serving = false;
+        ~Failed() {
+            if (!serving) port.store(-1, std::memory_order_release);
+        }
+    } failed{boundPort};
     const int fd = socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, udp ? IPPROTO_UDP : IPPROTO_TCP);
     if (fd < 0) return;
     listenSocket.store(fd);
@@ -222,8 +236,10 @@ void UecpServer::Listen() {
     if (!udp && listen(fd, 4) != 0) return;
     struct sockaddr_in local;
     socklen_t localLength = sizeof local;
-    if (getsockname(fd, reinterpret_cast<struct sockaddr*>(&local), &localLength) == 0)
-        boundPort.store(ntohs(local.sin_port), std::memory_order_release);
+    int actual = port;
+    if (getsockname(fd, reinterpret_cast<struct sockaddr*>(&local), &localLength) == 0) actual = ntohs(local.sin_port);
+    boundPort.store(actual, std::memory_order_release);
+    failed.serving = true;
 
     if (udp) {
         {

@@ -40,7 +40,8 @@ public:
     void SetAffinity(const CpuAffinitySetting& affinity);
     int IsUdp() const { return udp; }
     int GetPort() const { return port; }
-    // The port actually bound (differs from GetPort when 0 asked for any port); 0 until bound.
+    // The port actually bound (differs from GetPort when 0 asked for any port); 0 until bound,
+    // -1 when the listener ended without serving (socket, bind or listen failed).
     int ListeningPort() const { return boundPort.load(std::memory_order_acquire); }
 
     // The worker's loop: waits for sessions, receives and parses, until stopped.
@@ -59,6 +60,8 @@ public:
     // Processes one decoded frame (address, sequence, length, elements, CRC).
     void ProcessFrame(const uint8_t* frame, int length);
 
+    // Session starts posted and not yet taken by the worker (at most 1 while it works).
+    int PendingSessionStarts();
     int ElementCount(int code) const { return code >= 0 && code < 256 ? elementCounters[code] : 0; }
     int PacketCounter() const { return packetCounter; }
     int ParseFlag() const { return parseFlag; }
