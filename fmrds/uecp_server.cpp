@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -48,13 +50,37 @@ bool wait_readable(int fd, int ms) {
 
 }  // namespace
 
+// Thread bodies: each catches every failure, leaves its thread's name in the last-error text and
+// ends (a cancellation's unwinding is passed on, never swallowed).
+void uecp_listen_thread(UecpServer* server) {
+    try {
+        server->Listen();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        record_last_error("UECP Server");
+        on_thread_exception();
+    }
+}
+
+void uecp_worker_thread(UecpServer* server) {
+    try {
+        server->ParseCommands();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        record_last_error("UECP Server - Worker");
+        on_thread_exception();
+    }
+}
+
 class UecpListenThread : public KZ_Thread {
 public:
     explicit UecpListenThread(UecpServer* server) : KZ_Thread(0, "UECP Server"), server_(server) {}
     ~UecpListenThread() override { Stop(); }
     void LocalThreadFunction() override {
         LinuxThreadAllowNice();
-        server_->Listen();
+        uecp_listen_thread(server_);
     }
     void OnException() override { on_thread_exception(); }
 
@@ -68,7 +94,7 @@ public:
     ~UecpWorkerThread() override { Stop(); }
     void LocalThreadFunction() override {
         LinuxThreadAllowNice();
-        server_->ParseCommands();
+        uecp_worker_thread(server_);
     }
     void OnException() override { on_thread_exception(); }
 

@@ -117,6 +117,9 @@ private:
     uint8_t buffer[kUecpBufferSize + 1] = {};
 };
 
+// The bodies of the listener and worker threads.
+void uecp_listen_thread(UecpServer* server);
+void uecp_worker_thread(UecpServer* server);
 // Case-insensitive keyword at the start of line, followed by "=", " " or ":" (or a line break
 // directly followed by "="); offset receives where the value starts.
 bool match_command_keyword(const char* line, int* offset, const char* keyword);

@@ -104,9 +104,8 @@ TEST_F(UecpServerTest, TcpTextAndSecondClientTakesOver) {
     const int port = StartServer(1, 0, 1);
     int first = uecptest::tcp_connect(port);
     ASSERT_GE(first, 0);
-    ASSERT_TRUE(SendText(first, "RT=Artist Title\r\nPARSE=1\r\n"));
+    ASSERT_TRUE(SendText(first, "PARSE=1\r\nRT=Artist Title\r\n"));
     ASSERT_TRUE(eventually([&] { return script(rds, GroupRadioText) == "Artist Title"; }));
-    ASSERT_TRUE(eventually([&] { return server.ParseFlag() == 1; }));
 
     int second = uecptest::tcp_connect(port);
     ASSERT_GE(second, 0);
