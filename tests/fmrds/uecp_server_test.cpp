@@ -180,6 +180,8 @@ TEST_F(UecpServerTest, NewConnectionWaitsForASlowSessionToEnd) {
 }
 
 TEST_F(UecpServerTest, StopLeavesNoThreadAndThePortCanBeBoundAgain) {
+    // a first thread lets sanitizer runtimes start their own helper threads before the count
+    std::thread([] {}).join();
     const int before = thread_count();
     const int port = StartServer(0, 0, 1);
     int fd = uecptest::tcp_connect(port);
