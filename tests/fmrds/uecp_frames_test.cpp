@@ -164,6 +164,20 @@ TEST_F(UecpFrames, MainProgrammeElements) {
         Fresh();
         Send(c.elements);
         c.check();
+        // remote changes never reach the stored settings
+        RdsSettings& st = *enc->engine.settings;
+        char text[kRdsTextField + 1];
+        st.GetPsText(text);
+        EXPECT_STREQ(text, "");
+        st.GetRadioText(text);
+        EXPECT_STREQ(text, "");
+        EXPECT_EQ(st.GetPi(), 0xFFFF);
+        EXPECT_EQ(st.GetPty(), 0);
+        EXPECT_EQ(st.GetTa(), 0);
+        EXPECT_EQ(st.GetPin(), -1);
+        EXPECT_EQ(st.GetDiStereo(), 1);
+        EXPECT_EQ(st.GetClockTimeEnabled(), 1);
+        EXPECT_EQ(st.GetPtynEnabled(), 0);
     }
 }
 
