@@ -282,9 +282,10 @@ TEST_F(CommonTest, BlocksAndRecords) {
     }
     EXPECT_EQ(e->metering->level, -1.0f);
     for (Tilt* t : {e->tiltInput1, e->tiltInput2, e->tiltFmOutput}) {
-        EXPECT_EQ(t->state[0], 5.0f);
-        EXPECT_EQ(t->state[3], 0.5f);
-        EXPECT_EQ(t->state[4], 1.0f);
+        EXPECT_EQ(t->rc, 5.0f);
+        EXPECT_EQ(t->fadeSpeed, 0.5f);
+        EXPECT_EQ(t->a1, 1.0);
+        EXPECT_TRUE(t->link);
     }
     EXPECT_EQ(e->calibrate->fftOrder, 13);
     EXPECT_EQ(e->calibrate->toneFrequency, 400.0f);
