@@ -66,12 +66,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     analysis = new AnalysisBlock();
     if (analysis) {
         analysis->Init();
-        analysis->header = AnalysisBlock::Header{};
-        analysis->header.baseSampleRate = -1.0f;
-        analysis->header.ringFillFraction = -1.0f;
-        analysis->tail[0][0] = analysis->tail[0][1] = 2.0f;
-        analysis->tail[1][0] = analysis->tail[1][1] = 1.0f;
-        analysis->tail[2][0] = analysis->tail[2][1] = 1.0f;
+        analysis->ResetHeaderAndTail();
     }
     const VlkMarkers markersSeen = probe_vlk_markers();
     vlk2 = markersSeen.vlk2;

@@ -260,13 +260,12 @@ TEST_F(CommonTest, EngineSettingsDefaults) {
 TEST_F(CommonTest, BlocksAndRecords) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
-    EXPECT_EQ(e->analysis->header.baseSampleRate, -1.0f);
-    EXPECT_EQ(e->analysis->header.ringFillFraction, -1.0f);
-    EXPECT_EQ(e->analysis->tail[0][0], 2.0f);
-    EXPECT_EQ(e->analysis->tail[0][1], 2.0f);
-    EXPECT_EQ(e->analysis->tail[1][0], 1.0f);
-    EXPECT_EQ(e->analysis->tail[2][1], 1.0f);
-    EXPECT_EQ(e->analysis->startValues[0], -1.0f);
+    EXPECT_EQ(e->analysis->header.sampleRate, -1.0f);
+    EXPECT_EQ(e->analysis->header.levels[1], -1.0f);
+    EXPECT_EQ(e->analysis->tail.running[0][0], 2.0f);
+    EXPECT_EQ(e->analysis->tail.running[1][1], 1.0f);
+    EXPECT_EQ(e->analysis->tail.pendingFrames.load(), 0);
+    EXPECT_EQ(e->analysis->records[0].displayValue.load(), -1.0f);
     for (const auto& c : e->chainContexts) {
         EXPECT_FALSE(c.Configured());
         EXPECT_EQ(c.level, -1);
