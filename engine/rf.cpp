@@ -146,9 +146,10 @@ void Rf::Spectrum() {
         transform[i] = g <= 0.5f ? s * 2.0f * g : s;
     }
     // Fourfold interpolation through the spectrum.
-    fft_forward_inplace(fft_specs[order - 1], transform, workBuffer);
+    // The transforms take no work buffer: the analysers of one context may run on different threads.
+    fft_forward_inplace(fft_specs[order - 1], transform, nullptr);
     for (int i = n + 2; i <= 4 * n + 1; ++i) transform[i] = 0.0f;
-    fft_inverse_inplace(fft_specs[order + 1], transform, workBuffer);
+    fft_inverse_inplace(fft_specs[order + 1], transform, nullptr);
     // Frequency modulation of a carrier at a quarter of the interpolated rate.
     const double dev = (18750.0 / static_cast<double>(sampleRate)) * (1.0 / 8192.0);
     double phase = 0.0;
@@ -172,7 +173,7 @@ void Rf::Spectrum() {
     const FftSpec* spec8 = fft_specs[7];
     for (int s = n - 64; s < 3 * n + 64; s += 8) {
         for (int k = 0; k < 256; ++k) frame[k] = modulated[s + k] * window[k];
-        fft_forward_inplace(spec8, frame, workBuffer);
+        fft_forward_inplace(spec8, frame, nullptr);
         for (int b = 0; b < kBins; ++b) {
             const float re = frame[2 * b], im = frame[2 * b + 1];
             const float p = re * re + im * im;

@@ -319,9 +319,12 @@ TEST_F(CommonTest, BlocksAndRecords) {
                                1378.125f,    2756.25f,    5512.5f,     10000.0f,    15000.0f};
     for (int k = 0; k < 10; ++k) EXPECT_EQ(e->settings->oldMultiband.centerFrequency[k], centres[k]);
     // The history answers reads through the engine.
-    e->history->first->Push(2.0f);
+    OldSamples* ring = e->history->inputRings[0];
+    ring->Push(2.0f);
+    ring->MarkBlock(0);
+    e->history->Update(0);
     e->ReadHistory(0);
-    EXPECT_EQ(e->history->first->scopeEnd[1].load(), 1);
+    EXPECT_EQ(ring->scopeEnd[1].load(), 1);
 }
 
 TEST_F(CommonTest, DescriptorGivesInstanceRouteAndCodecLink) {
