@@ -29,6 +29,7 @@
 #include "engine/lowpass_stream.h"
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
+#include "engine/rds_sync.h"
 #include "engine/tilt.h"
 
 namespace {
@@ -115,9 +116,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
                 rdsReceiverStreams[i]->secondParam = edges[i][1];
             }
         }
-        for (int i = 0; i < kRdsReceiverState; ++i) rdsReceiverState[i] = i < 81 ? 1024.0f : 0.0f;
-        std::memset(rdsReceiverRing, 0, sizeof(rdsReceiverRing));
-        rdsReceiverWrite = 0;
+        rdsSyncState = new RdsSyncState();
     }
     uecp = UecpSettings{};
     {
@@ -241,6 +240,7 @@ Common::~Common() {
     delete emphasis;
     delete calibrate;
     for (auto* s : rdsReceiverStreams) delete s;
+    delete rdsSyncState;
     aligned_free(workContext.arena);
     for (auto& p : workContext.pairs) free_fft_work_buffer(p.buffer);
     free_fft_work_buffer(workContext.seventh);

@@ -32,6 +32,7 @@ class History;
 class QuillexBridge;
 class Mpx;
 class RdsSync;
+struct RdsSyncState;
 class Calibrate;
 template <bool A, bool B>
 class Emphasis;
@@ -64,8 +65,6 @@ public:
     static constexpr int kUecpSlots = 10;
     static constexpr int kNoiseTable = 4096;
     static constexpr int kRdsReceiverStreams = 5;
-    static constexpr int kRdsReceiverRing = 16384;
-    static constexpr int kRdsReceiverState = 128;
     static constexpr int kStartupLimitIdle = 1920000;
     static constexpr int kStartupCounterIdle = 1920001;
 
@@ -86,6 +85,8 @@ public:
     void UpdateStreamSettings();
     void SetupInstanceTexts();
     void CreateLowLatencyEngine();
+    // RDS synchronisation of one block of the external RDS input (every stride-th value).
+    void RunRdsSync(const float* input, int count, int stride, float rate);
 
     // Back pointer (not owned).
     Model* model = nullptr;
@@ -190,11 +191,10 @@ public:
         char instanceName[32] = {};
         float levels[2] = {0.0f, 0.0f};
     } engineSettings;
-    // External RDS receiver.
+    // External RDS receiver: subcarrier band, two clock bands, two baseband low-passes; the
+    // synchronisation state and its output rings.
     LowpassStream* rdsReceiverStreams[kRdsReceiverStreams] = {};
-    float rdsReceiverState[kRdsReceiverState];
-    float rdsReceiverRing[kRdsReceiverRing];
-    int32_t rdsReceiverWrite = 0;
+    RdsSyncState* rdsSyncState = nullptr;
     // UECP server settings.
     struct UecpSettings {
         uint8_t enabled[kUecpSlots] = {};

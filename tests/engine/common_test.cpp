@@ -216,8 +216,13 @@ TEST_F(CommonTest, AffinityUecpAndRdsReceiverDefaults) {
         EXPECT_EQ(e->rdsReceiverStreams[i]->spectrum, e->workContext.arena);
         EXPECT_EQ(e->rdsReceiverStreams[i]->sampleRate, -1.0f);
     }
-    for (int i = 0; i < Common::kRdsReceiverState; ++i) EXPECT_EQ(e->rdsReceiverState[i], i < 81 ? 1024.0f : 0.0f);
-    EXPECT_EQ(e->rdsReceiverWrite, 0);
+    ASSERT_NE(e->rdsSyncState, nullptr);
+    for (int i = 0; i < RdsSyncState::kWindow; ++i) {
+        EXPECT_EQ(e->rdsSyncState->sineTable[i], 1024.0f);
+        EXPECT_EQ(e->rdsSyncState->cosineTable[i], 0.0f);
+    }
+    EXPECT_EQ(e->rdsSyncState->counter, 0);
+    EXPECT_EQ(e->rdsSyncState->writeIndex.load(), 0);
 }
 
 TEST_F(CommonTest, EngineSettingsDefaults) {
@@ -381,12 +386,16 @@ TEST_F(CommonTest, RdsSyncThreadRunsOnItsAffinityEntry) {
     EXPECT_TRUE(e->rdsSync->PriorityApplied());
     ASSERT_NE(e->rdsSync->Handle(), pthread_t{});
     EXPECT_TRUE(ThreadRegistry::Contains(e->rdsSync->Handle()));
-    // The first semaphore starts posted once: the thread takes one step by itself.
-    for (int i = 0; i < 5000 && e->rdsSync->steps.load() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // One block through the thread: start, run, done.
+    const float block[64] = {};
+    e->rdsSync->Submit(block, 64, 1, 192000.0f);
+    e->rdsSync->WaitDone();
     EXPECT_EQ(e->rdsSync->steps.load(), 1);
-    e->rdsSync->Post();
-    for (int i = 0; i < 5000 && e->rdsSync->steps.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(e->rdsSyncState->writeIndex.load(), 64);
+    e->rdsSync->Submit(block, 32, 2, 192000.0f);
+    e->rdsSync->WaitDone();
     EXPECT_EQ(e->rdsSync->steps.load(), 2);
+    EXPECT_EQ(e->rdsSyncState->writeIndex.load(), 96);
     EXPECT_EQ(e->ioSettings->affinity, &e->affinityOther[Common::kAffinityRdsIo].setting);
     const pthread_t h = e->rdsSync->Handle();
     e.reset();  // joins the thread and forgets its registration
