@@ -143,12 +143,14 @@ void ChainStages::JobThread(ChainJob* job) {
     } catch (abi::__forced_unwind&) {
         throw;
     } catch (...) {
+        // The failure is visible before the worker is released, so that its next block restarts
+        // the thread instead of handing a job to a thread that has ended.
         record_last_error(kJobThreadName);
         job->failed.store(1, std::memory_order_release);
-        sem_post(&job->done);
         jobFailures_[w].Record(FailureRing::Now());
         jobFailed_[w].store(1, std::memory_order_release);
         jobRunning_[w].store(0, std::memory_order_release);
+        sem_post(&job->done);
         return;
     }
     sem_post(&job->done);

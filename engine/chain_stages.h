@@ -90,6 +90,14 @@ public:
     void WaitStage(int w, int v);
     int StageValue(int slot) const { return stageValues_[slot].load(std::memory_order_acquire); }
 
+    // The low-latency framework's names of the same operations (its chain has 4 slots).
+    void PostStageLowLatency(int w, int v) { PostStage(w, v); }
+    void WaitStageLowLatency(int w, int v) { WaitStage(w, v); }
+    bool StartJobThreadLowLatency(int w, int c, const CpuAffinitySetting* s) { return StartJobThread(w, c, s); }
+    void SetJobThreadAffinityLowLatency(pthread_t worker, int w, const CpuAffinitySetting* pair) {
+        SetJobThreadAffinity(worker, w, pair);
+    }
+
     // Job threads.
     void SetJobTarget(int base, ChainJobFn run, void* block);
     // Starts the job thread of record (w, c) with the creating thread's scheduling; applies the

@@ -213,6 +213,29 @@ TEST(ChainStages, UnknownJobCodesPostDoneAndJobBasesFollowTheTable) {
     for (const auto& c : cases) EXPECT_EQ(ChainStages::JobBaseOf(c.code), c.base) << c.code;
 }
 
+TEST(ChainStages, ThrowingJobSetsItsFailedByteAndIsRestarted) {
+    ProcessingChain chain;
+    JobCounts jobs;
+    jobs.throwOnCall = 1;
+    chain.SetJobTarget(50, throw_once, &jobs);
+    ASSERT_TRUE(chain.StartJobThread(2, 1, nullptr));
+    EXPECT_TRUE(chain.JobThreadRunning(2));
+    chain.SubmitJob(2, 50);
+    chain.WaitJob(2);  // released by the failing thread
+    EXPECT_EQ(chain.Job(2, 1).failed.load(), 1);
+    EXPECT_TRUE(chain.JobThreadFailed(2));
+    EXPECT_FALSE(chain.JobThreadRunning(2));
+    chain.SubmitJob(2, 50);
+    chain.WaitJob(2);  // no thread: the worker does not wait
+    ASSERT_TRUE(chain.RestartFailedJobThread(2, nullptr));
+    EXPECT_EQ(chain.Job(2, 1).failed.load(), 0);
+    EXPECT_FALSE(chain.JobThreadFailed(2));
+    chain.SubmitJob(2, 50);  // the stale go of the dead thread was drained: one job, one run
+    chain.WaitJob(2);
+    EXPECT_EQ(jobs.thrower.load(), 2);
+    EXPECT_EQ(chain.JobFailures(2), 1);
+}
+
 TEST(FailureRing, FrequentFailuresStopCounting) {
     FailureRing ring;
     const int before = error_count();
