@@ -181,7 +181,8 @@ TEST(OldSamplesStress, GrowWhileReadersRead) {
         }
     });
     int grows = 0;
-    for (int round = 0; round < 60; ++round) {
+    // At least 60 rounds; on a loaded machine more, until a dozen grows went through (bounded).
+    for (int round = 0; round < 2000 && (round < 60 || grows <= 10); ++round) {
         if (r.RequestGrow(r.Length() + 16)) ++grows;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
