@@ -24,8 +24,11 @@ bool bad_input(float x) { return std::isnan(x) || x < -kInputLimit || x > kInput
 
 void Tilt::Reset() {
     Audio::Reset();
-    rc = combinedRc = rc2 = kOff;
+    rc = kOff;
+    combinedRc = kOff;
+    rc2 = kOff;
     fadeSpeed = 0.5f;
+    fade = 0.5f;
     link = true;
     for (int c = 0; c < 2; ++c) {
         s1[c] = s1b[c] = s2[c] = s2b[c] = 0.0;
@@ -49,14 +52,22 @@ void Tilt::StageCoefficients(float t, double fs, float fade, double& a, double& 
     if (t < 0.0f) b = q - 1.0;
 }
 
-void Tilt::UpdateCoefficients() {
-    const float second = link ? rc : rc2;
-    const float g1 = std::fabs(rc) < kActiveLimit ? 1.0f / rc : 0.0f;
-    const float g2 = std::fabs(second) < kActiveLimit ? 1.0f / second : 0.0f;
+namespace {
+// The first stage's time constant from the two: at most 5 s; -100000 when equal or both off.
+float combine(float first, float second) {
+    const float g1 = std::fabs(first) < Tilt::kActiveLimit ? 1.0f / first : 0.0f;
+    const float g2 = std::fabs(second) < Tilt::kActiveLimit ? 1.0f / second : 0.0f;
     float c;
     if (g1 > g2) c = 1.0f / std::fmax(g1 - g2, 0.00001f);
     else c = -1.0f / std::fmax(g2 - g1, 0.00001f);
-    combinedRc = std::fmin(c, 5.0f);
+    return std::fmin(c, 5.0f);
+}
+}  // namespace
+
+void Tilt::UpdateCoefficients() {
+    const float first = rc.load(std::memory_order_relaxed);
+    const float second = link.load(std::memory_order_relaxed) ? first : rc2.load(std::memory_order_relaxed);
+    combinedRc.store(combine(first, second), std::memory_order_relaxed);
 }
 
 void Tilt::Update() {
@@ -67,25 +78,29 @@ void Tilt::Update() {
         s2b[c] = clean_state(s2b[c]);
         fastState[c] = clean_state(fastState[c]);
     }
-    UpdateCoefficients();
+    // One reading of the settings for the whole update.
+    const float first = rc.load(std::memory_order_relaxed);
+    const float second = link.load(std::memory_order_relaxed) ? first : rc2.load(std::memory_order_relaxed);
+    fade = fadeSpeed.load(std::memory_order_relaxed);
+    const float combined = combine(first, second);
+    combinedRc.store(combined, std::memory_order_relaxed);
     const double fs = sampleRate > 0.0f ? sampleRate : 48000.0;
     bool candidate;
-    if (std::fabs(combinedRc) > kActiveLimit) {
+    if (std::fabs(combined) > kActiveLimit) {
         a1 = b1 = 0.0;
         candidate = true;
     } else {
-        StageCoefficients(combinedRc, fs, fadeSpeed, a1, b1);
+        StageCoefficients(combined, fs, fade, a1, b1);
         candidate = false;
     }
-    const float t2 = link ? rc : rc2;
-    if (std::fabs(t2) > kActiveLimit) {
+    if (std::fabs(second) > kActiveLimit) {
         a2 = b2 = 0.0;
         fastPole = fastWeight = 0.0f;
     } else {
-        StageCoefficients(t2, fs, fadeSpeed, a2, b2);
+        StageCoefficients(second, fs, fade, a2, b2);
         fastPole = static_cast<float>(a2);
         fastWeight = static_cast<float>(b2);
-        if (fadeSpeed > 0.99f) candidate = false;
+        if (fade > 0.99f) candidate = false;
     }
     fastPath = candidate;
 }
@@ -107,7 +122,7 @@ float Tilt::ProcessSample(int channel, float x) {
     double p = a1 * s1[i];
     s1[i] = b1 * x + p;
     float u = x + static_cast<float>(p);
-    if (fadeSpeed > 0.99f) {
+    if (fade > 0.99f) {
         p = a1 * s1b[i];
         s1b[i] = b1 * u + p;
         const float v = u + static_cast<float>(p);

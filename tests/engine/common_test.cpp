@@ -286,10 +286,10 @@ TEST_F(CommonTest, BlocksAndRecords) {
     }
     EXPECT_EQ(e->metering->level, -1.0f);
     for (Tilt* t : {e->tiltInput1, e->tiltInput2, e->tiltFmOutput}) {
-        EXPECT_EQ(t->rc, 5.0f);
-        EXPECT_EQ(t->fadeSpeed, 0.5f);
+        EXPECT_EQ(t->rc.load(), 5.0f);
+        EXPECT_EQ(t->fadeSpeed.load(), 0.5f);
         EXPECT_EQ(t->a1, 1.0);
-        EXPECT_TRUE(t->link);
+        EXPECT_TRUE(t->link.load());
     }
     EXPECT_EQ(e->calibrate->fftOrder, 13);
     EXPECT_EQ(e->calibrate->toneFrequency, 400.0f);

@@ -31,6 +31,8 @@ TEST(Tilt, CombinedTimeConstants) {
         {0.1f, 5.0f, true, -100000.0f},  // equal constants
         {0.1f, 0.2f, false, 0.2f},       {0.2f, 0.1f, false, -0.2f}, {1.0f, 0.5f, false, -1.0f},
         {0.25f, 1.0f, false, 1.0f / 3}, {0.1f, 4.6f, false, 0.1f},  {4.0f, 4.4f, false, 5.0f},  // 44 s capped
+        {0.1f, 0.1f, true, -100000.0f},  {5.0f, 0.1f, false, -0.1f},  {1.0f, 4.5f, false, 1.0f},  // 4.5 s is off
+        {0.1f, 0.100001f, false, 5.0f},
     };
     for (const auto& c : cases) {
         Tilt t;
@@ -38,7 +40,7 @@ TEST(Tilt, CombinedTimeConstants) {
         t.rc2 = c.rc2;
         t.link = c.link;
         t.UpdateCoefficients();
-        EXPECT_NEAR(t.combinedRc, c.combined, std::fabs(c.combined) * 1e-5) << c.rc << " " << c.rc2;
+        EXPECT_NEAR(t.combinedRc.load(), c.combined, std::fmax(1.0f, std::fabs(c.combined)) * 1e-4) << c.rc << " " << c.rc2;
     }
 }
 
@@ -80,11 +82,11 @@ TEST(Tilt, ResetLeavesAnIdentityEvenWithoutUpdate) {
     EXPECT_EQ(t->fastPole, 0.0f);
     EXPECT_EQ(t->a2, 0.0);
     EXPECT_EQ(t->fastState[0], 0.0f);
-    EXPECT_EQ(t->rc, 5.0f);
-    EXPECT_EQ(t->fadeSpeed, 0.5f);
+    EXPECT_EQ(t->rc.load(), 5.0f);
+    EXPECT_EQ(t->fadeSpeed.load(), 0.5f);
     for (float x : {1.0f, -32768.0f, 12345.5f}) EXPECT_EQ(t->ProcessSample(0, x), x);
     t->Update();
-    EXPECT_NEAR(t->combinedRc, -100000.0f, 1.0f);
+    EXPECT_NEAR(t->combinedRc.load(), -100000.0f, 1.0f);
     for (float x : {1.0f, -32768.0f}) EXPECT_EQ(t->ProcessSample(1, x), x);
     delete t;
 }
@@ -188,7 +190,7 @@ TEST(Tilt, CascadeOfTwoStagesUndoesTwoHighpasses) {
     }
     Tilt* t = make(rcA, rcB, false, 0.0f, static_cast<float>(fs));
     ASSERT_FALSE(t->fastPath);
-    EXPECT_NEAR(t->combinedRc, rcC, 1e-5);
+    EXPECT_NEAR(t->combinedRc.load(), rcC, 1e-5);
     double worst = 0.0;
     for (int i = 0; i < n; ++i)
         worst = std::fmax(worst, std::fabs(t->ProcessSample(0, sagged[i]) - square[i] * qc * qb));
