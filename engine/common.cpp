@@ -29,6 +29,7 @@
 #include "engine/lowpass_stream.h"
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
+#include "engine/rds_sync.h"
 #include "engine/tilt.h"
 
 namespace {
@@ -66,12 +67,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     analysis = new AnalysisBlock();
     if (analysis) {
         analysis->Init();
-        analysis->header = AnalysisBlock::Header{};
-        analysis->header.baseSampleRate = -1.0f;
-        analysis->header.ringFillFraction = -1.0f;
-        analysis->tail[0][0] = analysis->tail[0][1] = 2.0f;
-        analysis->tail[1][0] = analysis->tail[1][1] = 1.0f;
-        analysis->tail[2][0] = analysis->tail[2][1] = 1.0f;
+        analysis->ResetHeaderAndTail();
     }
     const VlkMarkers markersSeen = probe_vlk_markers();
     vlk2 = markersSeen.vlk2;
@@ -120,9 +116,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
                 rdsReceiverStreams[i]->secondParam = edges[i][1];
             }
         }
-        for (int i = 0; i < kRdsReceiverState; ++i) rdsReceiverState[i] = i < 81 ? 1024.0f : 0.0f;
-        std::memset(rdsReceiverRing, 0, sizeof(rdsReceiverRing));
-        rdsReceiverWrite = 0;
+        rdsSyncState = new RdsSyncState();
     }
     uecp.Reset();
     {
@@ -246,6 +240,7 @@ Common::~Common() {
     delete emphasis;
     delete calibrate;
     for (auto* s : rdsReceiverStreams) delete s;
+    delete rdsSyncState;
     aligned_free(workContext.arena);
     for (auto& p : workContext.pairs) free_fft_work_buffer(p.buffer);
     free_fft_work_buffer(workContext.seventh);

@@ -33,6 +33,7 @@ class History;
 class QuillexBridge;
 class Mpx;
 class RdsSync;
+struct RdsSyncState;
 class Calibrate;
 template <bool A, bool B>
 class Emphasis;
@@ -65,8 +66,6 @@ public:
     static constexpr int kUecpSlots = 10;
     static constexpr int kNoiseTable = 4096;
     static constexpr int kRdsReceiverStreams = 5;
-    static constexpr int kRdsReceiverRing = 16384;
-    static constexpr int kRdsReceiverState = 128;
     static constexpr int kStartupLimitIdle = 1920000;
     static constexpr int kStartupCounterIdle = 1920001;
 
@@ -87,6 +86,8 @@ public:
     void UpdateStreamSettings();
     void SetupInstanceTexts();
     void CreateLowLatencyEngine();
+    // RDS synchronisation of one block of the external RDS input (every stride-th value).
+    void RunRdsSync(const float* input, int count, int stride, float rate);
 
     // Back pointer (not owned).
     Model* model = nullptr;
@@ -191,11 +192,10 @@ public:
         char instanceName[32] = {};
         float levels[2] = {0.0f, 0.0f};
     } engineSettings;
-    // External RDS receiver.
+    // External RDS receiver: subcarrier band, two clock bands, two baseband low-passes; the
+    // synchronisation state and its output rings.
     LowpassStream* rdsReceiverStreams[kRdsReceiverStreams] = {};
-    float rdsReceiverState[kRdsReceiverState];
-    float rdsReceiverRing[kRdsReceiverRing];
-    int32_t rdsReceiverWrite = 0;
+    RdsSyncState* rdsSyncState = nullptr;
     // RDS remote-control settings, shared with the remote-control servers.
     UecpConfig uecp;
     // Chain contexts.
