@@ -52,6 +52,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     adminName.Init("Admin");
     adminPassword.Init("");
     for (auto& r : adminRights) r.Init(3);
+    for (int u = 0; u < kUsers; ++u) userViewRights[u] = userEditRights[u] = -1;
     adminPlain = 1;
 
     // Both noise tables from the same seed.
