@@ -120,6 +120,3 @@ AudioSubchainSettings::~AudioSubchainSettings() {
     // The section records free their bands themselves.
 }
 
-void AudioSubchainSettings::Reset(bool) {
-    // The block defaults that a reset restores come with the blocks; the constructor values stand.
-}

@@ -293,7 +293,7 @@ void Common::CreateWorkContext() {
 }
 
 void Common::ResetDefaults(bool all) {
-    if (settings) settings->Reset(all);
+    if (settings) settings->SetDefaults(all);
     engineSettings.bypass = 0;
     engineSettings.extraLoudness = 0;
     if (all) {
