@@ -29,6 +29,7 @@
 #include "engine/lowpass_stream.h"
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
+#include "engine/rds_dynamic_text.h"
 #include "engine/tilt.h"
 
 namespace {
@@ -187,6 +188,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         attach_scratch(f, &workContext);
     }
     CreateRdsEncoder();
+    rdsTextSlots = new RdsTextSlots(rds ? rds->lists : nullptr);
     metering = new Metering();
     if (metering) {
         metering->level = -1.0f;
@@ -239,6 +241,8 @@ Common::~Common() {
     delete tiltInput2;
     delete tiltInput1;
     delete metering;
+    delete rdsTextSlots;
+    rdsTextSlots = nullptr;
     DestroyRdsEncoder();
     for (auto* f : outputFilters) delete f;
     for (auto* s : ratePlannedStreams) delete s;

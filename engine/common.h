@@ -26,6 +26,7 @@ class LowpassStream;
 class OutputFilter;
 class RdsSettings;
 class RDS;
+struct RdsTextSlots;
 class Metering;
 class Tilt;
 class History;
@@ -231,6 +232,7 @@ public:
     RDS* rds = nullptr;                 // the RDS encoder, with its stored settings below
     RdsSettings* rdsSettings = nullptr;
     bool rdsPresent = false;
+    RdsTextSlots* rdsTextSlots = nullptr;  // the eight dynamic-text slots
     Metering* metering = nullptr;
     Tilt* tiltInput1 = nullptr;
     Tilt* tiltInput2 = nullptr;
