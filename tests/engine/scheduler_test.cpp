@@ -3,7 +3,9 @@
 
 #include <cstring>
 #include <memory>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/scheduler.h"
@@ -190,6 +192,31 @@ TEST_F(SchedulerTest, LongNameIsCutToTheBuffer) {
     char small[5];
     ASSERT_TRUE(s->CurrentPreset(small, sizeof(small)));
     EXPECT_STREQ(small, "abcd");
+}
+
+TEST_F(SchedulerTest, ParseWhileTheSchedulerThreadAsks) {
+    // The settings pass rewrites the table while the scheduler thread reads it.
+    Set(0, "mo 6:00", "a");
+    Set(1, "tu 6:00", "b");
+    s->Parse();
+    now = kDay + 7 * 3600;
+    std::atomic<bool> stop{false};
+    std::atomic<int> answers{0};
+    std::thread reader([&] {
+        char name[Scheduler::kNameSize];
+        while (!stop.load()) {
+            if (s->CurrentPreset(name, sizeof(name))) {
+                const std::string got(name);
+                EXPECT_TRUE(got == "a" || got == "b") << got;
+            }
+            answers.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < 2000; ++i) s->Parse();
+    while (answers.load() < 10) std::this_thread::yield();
+    stop = true;
+    reader.join();
+    EXPECT_EQ(Current(), "b");
 }
 
 TEST(SchedulerClock, LocalWeekSecondsInRange) {
