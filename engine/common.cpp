@@ -29,6 +29,7 @@
 #include "engine/lowpass_stream.h"
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
+#include "engine/rds_dynamic_text.h"
 #include "engine/rds_sync.h"
 #include "engine/tilt.h"
 
@@ -53,6 +54,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     adminName.Init("Admin");
     adminPassword.Init("");
     for (auto& r : adminRights) r.Init(3);
+    for (int u = 0; u < kUsers; ++u) userViewRights[u] = userEditRights[u] = -1;
     adminPlain = 1;
 
     // Both noise tables from the same seed.
@@ -180,6 +182,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         attach_scratch(f, &workContext);
     }
     CreateRdsEncoder();
+    rdsTextSlots = new RdsTextSlots(rds ? rds->lists : nullptr);
     metering = new Metering();
     if (metering) {
         metering->level = -1.0f;
@@ -232,6 +235,8 @@ Common::~Common() {
     delete tiltInput2;
     delete tiltInput1;
     delete metering;
+    delete rdsTextSlots;
+    rdsTextSlots = nullptr;
     DestroyRdsEncoder();
     for (auto* f : outputFilters) delete f;
     for (auto* s : ratePlannedStreams) delete s;
@@ -287,7 +292,7 @@ void Common::CreateWorkContext() {
 }
 
 void Common::ResetDefaults(bool all) {
-    if (settings) settings->Reset(all);
+    if (settings) settings->SetDefaults(all);
     engineSettings.bypass = 0;
     engineSettings.extraLoudness = 0;
     if (all) {

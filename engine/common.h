@@ -27,6 +27,7 @@ class LowpassStream;
 class OutputFilter;
 class RdsSettings;
 class RDS;
+struct RdsTextSlots;
 class Metering;
 class Tilt;
 class History;
@@ -108,6 +109,25 @@ public:
     OldNew_cstr<65ul> adminPassword;
     OldNew<int> adminRights[9];
     int32_t adminPlain = 1;
+    // Users and rights: see engine/users.cpp.
+    char adminPasswordConfirm[65] = {};
+    int32_t userViewRights[kUsers];
+    int32_t userEditRights[kUsers];
+    bool userLoginFailed[kUsers] = {};
+    bool userNameRejected[kUsers] = {};
+    bool userPasswordRejected[kUsers] = {};
+    bool userRightsIssue[kUsers] = {};
+    bool adminPasswordRejected = false;
+    bool adminConfirmRejected = false;
+    void ApplyUserRights(int slot);
+    void ClearUser(int slot);
+    void ClearUserSlot(int slot);
+    void AcceptUserSettings();
+    bool UserSettingsChanged(bool onlyWhenProtectionUnchanged) const;
+    void CheckAdminLogin(int slot);
+    // Settings file of the instance: see engine/settings_load.cpp.
+    int LoadSettingsWithOverride(const char* path, bool resetFirst);
+    int SaveSettings(const char* path, int saveFlag);
     // Anti-denormal noise tables.
     float noiseTable[2][kNoiseTable];
     int32_t noiseIndex[2] = {0, 0};
@@ -207,6 +227,7 @@ public:
     RDS* rds = nullptr;                 // the RDS encoder, with its stored settings below
     RdsSettings* rdsSettings = nullptr;
     bool rdsPresent = false;
+    RdsTextSlots* rdsTextSlots = nullptr;  // the eight dynamic-text slots
     Metering* metering = nullptr;
     Tilt* tiltInput1 = nullptr;
     Tilt* tiltInput2 = nullptr;

@@ -164,11 +164,12 @@ TEST_F(CommonTest, WebUsersAndSchedulerDefaults) {
     }
     EXPECT_EQ(e->adminPlain, 1);
     EXPECT_EQ(e->scheduler.enabled, 0);
-    EXPECT_EQ(e->scheduler.second, 1);
-    EXPECT_EQ(e->scheduler.currentPreset, -1);
-    EXPECT_EQ(e->scheduler.count, 0);
-    for (const auto& d : e->scheduler.decoded) {
-        EXPECT_EQ(d.flag, 0);
+    EXPECT_EQ(e->scheduler.loadAll, 1);
+    EXPECT_EQ(e->scheduler.CurrentIndex(), -1);
+    EXPECT_EQ(e->scheduler.entryCount, 0);
+    EXPECT_EQ(e->scheduler.forcedIndex, -1);
+    for (const auto& d : e->scheduler.entries) {
+        EXPECT_EQ(d.valid, 0);
         EXPECT_EQ(d.presetIndex, -1);
     }
 }
