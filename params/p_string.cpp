@@ -58,7 +58,16 @@ PString::PString(Model* model, char* textPool, int32_t id, int len, const char* 
 }
 
 PString::~PString() {
-    // Leave the source's dependents, so that a source that outlives this one never sets it.
+    // Unlink both ways, whichever of source and dependent goes first.
+    std::set<PString*> dependents;
+    {
+        std::lock_guard<std::mutex> lock(dependentsMutex);
+        dependents.swap(hashDependents);
+    }
+    for (PString* d : dependents) {
+        PString* expected = this;
+        d->hashSource.compare_exchange_strong(expected, nullptr);
+    }
     if (PString* source = hashSource.load()) {
         std::lock_guard<std::mutex> lock(source->dependentsMutex);
         source->hashDependents.erase(this);
