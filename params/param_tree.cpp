@@ -196,7 +196,23 @@ void ParamTreeNode::DeleteChildren(ParamTreeNode* node) {
     node->ownNode = nullptr;
 }
 
-// The model builds its page tree here, over the registry's list in declaration order.
+// The model's operations over the pages of the registry's list live with the page classes.
+
+void Model::ResetSection(int32_t section, int scope) {
+    const std::vector<Param*>& list = parSet->Params();
+    int level = -1;
+    for (Param* p : list) {
+        if (p->typeCode == TYPE_SUBLEVEL) {
+            const auto* page = static_cast<const PSubLevel*>(p);
+            if (level >= 0 && page->GetLevel() <= level) break;
+            if (level < 0 && p->id == section) level = page->GetLevel();
+            continue;
+        }
+        if (level < 0 || !p->IsSectionResettable() || !p->IsIncluded(scope)) continue;
+        p->ResetValue(0, false);
+    }
+}
+
 void Model::BuildSubLevelTree(std::vector<ParamTreeNode*>& roots, TreeBox* treeBox) {
     ParamTreeNode* previous = nullptr;
     for (Param* p : parSet->Params()) {

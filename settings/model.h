@@ -165,7 +165,8 @@ public:
     HelpBoxRecord GetHelpBox();
 
     // Serialises the actions that buttons and answers run in the model.
-    std::mutex& ActionMutex() { return actionMutex; }
+    // Recursive: an action may raise a popup whose remembered answer runs its own action.
+    std::recursive_mutex& ActionMutex() { return actionMutex; }
 
     // Count of parameters that have widgets, incremented by new control links.
     void CountParamWithWidgets() { paramsWithWidgets.fetch_add(1, std::memory_order_relaxed); }
@@ -204,7 +205,7 @@ private:
     std::mutex helpMutex;  // guards helpBox
     HelpBoxRecord helpBox;
 
-    std::mutex actionMutex;
+    std::recursive_mutex actionMutex;
 
     std::mutex registerMutex;  // guards popups, warningEntries
     std::vector<PPopup*> popups;
