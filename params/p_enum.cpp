@@ -275,6 +275,16 @@ void PEnum::SetOptions(const EnumOption* newOptions) {
     MarkContentChanged(-1);
 }
 
+void PEnum::SetOptionList(const EnumOption* newOptions, int count) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(optionsMutex);
+        options = newOptions;
+        optionCount = options ? std::max(count, 0) : 0;
+        if (options) ReapplySelection();
+    }
+    MarkContentChanged(-1);
+}
+
 bool PEnum::Execute(int) { return false; }
 void PEnum::AfterExecute() {}
 

@@ -73,7 +73,10 @@ public:
     // and its partner.
     void MarkContentChanged(int scope);
     void SetOptionCount(int count);
+    // Installs a new array; the current count must not exceed its length (SetOptionList
+    // installs both at once, for lists that may shrink).
     void SetOptions(const EnumOption* options);
+    void SetOptionList(const EnumOption* options, int count);
     // True when there are no options or the index is not below their count; prints the
     // overrun for a plain enumeration without unknown values.
     bool IsIndexInvalid(int index);

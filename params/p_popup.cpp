@@ -136,8 +136,7 @@ void PPopup::AnswerWith(int32_t) {}
 
 void PPopup::LinkOptions() {
     if (!linkedEnum) return;
-    linkedEnum->SetOptions(options.empty() ? nullptr : options.data());
-    linkedEnum->SetOptionCount(static_cast<int>(options.size()));
+    linkedEnum->SetOptionList(options.empty() ? nullptr : options.data(), static_cast<int>(options.size()));
 }
 
 void PPopup::CountInFloodGuard(bool countAlways) {
