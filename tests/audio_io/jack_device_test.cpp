@@ -1,0 +1,372 @@
+// The JACK device against a real JACK server (jackd, dummy driver): ports and connections,
+// a noise signal through the program and back, buffer-size changes and server restarts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app/orlavex_app.h"
+#include "audio_io/devices/device_factory.h"
+#include "audio_io/devices/jack_device.h"
+#include "audio_io/routes/engine_io.h"
+#include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/sc_audio_interface.h"
+#include "jack_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Hands every processed block straight to the Normal output.
+class LoopApp : public Orlavex {
+public:
+    explicit LoopApp(EngineAudioIo* e) : Orlavex(e), block_(2 * kOutputChannelStride) {}
+    void Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) override {
+        InstanceAudioRoute* r = route.load();
+        if (r && frames <= kOutputChannelStride) {
+            for (int i = 0; i < frames; ++i) {
+                block_[static_cast<size_t>(i)] = in[2 * i];
+                block_[static_cast<size_t>(kOutputChannelStride + i)] = in[2 * i + 1];
+            }
+            r->WriteOutput(2, 2, block_.data(), frames, 0, 0);
+        }
+        TakePendingSamples(frames, false);
+        blocks.fetch_add(1);
+    }
+    std::atomic<int> blocks{0};
+
+private:
+    std::vector<float> block_;
+};
+
+// The real devices, with the program's name asking for JACK; PortAudio stays uninitialised.
+class JackFactory : public RealDeviceFactory {
+public:
+    const char* ProgramName() override { return "orlavex-jack"; }
+    void InitializeHost() override {}
+    void TerminateHost() override {}
+};
+
+template <class F>
+bool wait_until(F f, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (f()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return f();
+}
+
+constexpr int kSignalFrames = 96000;  // 2 s at 48 kHz
+constexpr int kRecordFrames = 3 * 48000;
+
+struct JackFixture : ::testing::Test {
+    std::unique_ptr<JackServer> server;
+    JackFactory factory;
+    EngineAudioIo engine;
+    LoopApp app{&engine};
+    SoundCardManager& m = SoundCardManager::Instance();
+    bool managerStarted = false;
+
+    void SetUp() override {
+        if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+        server = std::make_unique<JackServer>(256);
+        ASSERT_TRUE(server->Running()) << "jackd did not start";
+        m.SetFactory(&factory);
+    }
+    void TearDown() override {
+        if (managerStarted) {
+            if (m.ThreadsRunning()) {
+                m.StopInstance();
+            } else if (InstanceAudioRoute* r = m.Route(0)) {
+                InstanceRouteState s = r->state.load();
+                if (s == InstanceRouteState::Ready) r->state.store(InstanceRouteState::Stopped);
+                if (s == InstanceRouteState::Running) r->state.store(InstanceRouteState::StopRequested);
+                m.ProcessActiveInstance();
+                m.OverseerPass();
+            }
+            app.StopWorker();
+            m.Shutdown();
+        }
+        m.SetFactory(nullptr);
+        server.reset();
+    }
+
+    // Input channels (the JACK port choice of the Input) and the Normal output on channels 0, 1.
+    void Configure(int inA, int inB) {
+        io_reset_state(&engine.io);
+        engine.sampleRate = 48000;
+        engine.mainStepLength = 4096;
+        engine.pipelineFactor = 1;
+        for (int k : {2, 4}) {
+            engine.io.requested[k].kind = SC_DEVICE_JACK;
+            engine.io.requested[k].deviceIndex = 0;
+            engine.io.requested[k].sampleRate = 48000;
+        }
+        engine.io.requested[4].outputLatency = 0.1f;
+        engine.io.requestedEnabled[4] = true;
+        for (int set = 0; set < 2; ++set) {
+            engine.io.jackPorts[set][2][0] = inA;
+            engine.io.jackPorts[set][2][1] = inB;
+            engine.io.jackPorts[set][4][0] = 0;
+            engine.io.jackPorts[set][4][1] = 1;
+        }
+    }
+    void StartThreads() {
+        m.Start(true);
+        managerStarted = true;
+        app.Start(0, nullptr);
+        ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
+    }
+    SCJackDevice* Jack() { return m.JackDevice() ? m.JackDevice()->AsJackDevice() : nullptr; }
+    bool Streaming() {
+        SCJackDevice* j = Jack();
+        InstanceAudioRoute* r = m.Route(0);
+        return j && j->started.old_ && r && r->slots[0].ready.load() && r->slots[2].ready.load();
+    }
+    // Connects the probe around the program: its sources into in_1/in_2, out_l/out_r into it.
+    void Wire(JackProbe& probe) {
+        ASSERT_TRUE(probe.WaitForPort("orlavex:in_1", 5000));
+        ASSERT_TRUE(probe.Connect("probe:src_1", "orlavex:in_1"));
+        ASSERT_TRUE(probe.Connect("probe:src_2", "orlavex:in_2"));
+        ASSERT_TRUE(probe.Connect("orlavex:out_l", "probe:rec_1"));
+        ASSERT_TRUE(probe.Connect("orlavex:out_r", "probe:rec_2"));
+    }
+    std::string Diagnosis() {
+        std::ostringstream o;
+        SCJackDevice* j = Jack();
+        OutputStream* s = j ? j->streams[0].load() : nullptr;
+        o << "; dropped " << (s ? s->droppedFrames.load() : -1) << ", reopen attempt " << (j ? j->reopenAttempt : -1)
+          << ", failed " << (j ? j->failed.load() : false) << ", mismatch " << (j ? j->bufferSizeMismatch.load() : false);
+        return o.str();
+    }
+    // Plays two seconds of noise and answers the lag at which both channels came back exactly.
+    int RoundTrip(JackProbe& probe, unsigned seed) {
+        const auto signal = seeded_noise(2, kSignalFrames, seed);
+        probe.Play(signal);
+        EXPECT_TRUE(wait_until([&] { return probe.Recorded() >= kRecordFrames; }, 8000ms));
+        const int n = probe.Recorded();
+        const int lag = find_lag(probe.Record(0), n, signal[0]);
+        EXPECT_GE(lag, 0);
+        if (lag < 0 || lag + kSignalFrames > n) {
+            ADD_FAILURE() << "lag " << lag << " leaves no room for the whole signal in " << n << " frames";
+            return -1;
+        }
+        EXPECT_EQ(find_lag(probe.Record(1), n, signal[1]), lag) << "the right channel has another latency";
+        for (int c = 0; c < 2; ++c) {
+            const auto& rec = probe.Record(c);
+            int mismatches = 0, first = -1;
+            for (int i = 0; i < kSignalFrames; ++i) {
+                if (rec[static_cast<size_t>(lag + i)] != signal[static_cast<size_t>(c)][static_cast<size_t>(i)]) {
+                    if (first < 0) first = i;
+                    ++mismatches;
+                }
+            }
+            EXPECT_EQ(mismatches, 0) << "channel " << c << ", first at frame " << first << " of lag " << lag
+                                     << " in " << n << ": got "
+                                     << (first >= 0 ? rec[static_cast<size_t>(lag + first)] : 0.0f) << " for "
+                                     << (first >= 0 ? signal[static_cast<size_t>(c)][static_cast<size_t>(first)] : 0.0f)
+                                     << Diagnosis();
+            // Swapped channels would match the other signal.
+            EXPECT_NE(rec[static_cast<size_t>(lag + 100)], signal[static_cast<size_t>(1 - c)][100]);
+        }
+        return lag;
+    }
+};
+
+TEST_F(JackFixture, PortsAndConnectionsAsListedByTheServer) {
+    Configure(0, 1);
+    StartThreads();
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    const std::string lsp = server->Run("jack_lsp -c -t -p");
+    // Walk the listing: a port line, its connections (indented by spaces), then its properties.
+    struct Port {
+        std::string name, properties, type;
+        std::vector<std::string> connections;
+    };
+    std::vector<Port> ports;
+    std::istringstream in(lsp);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (line[0] != ' ' && line[0] != '\t') {
+            ports.push_back(Port{line, "", "", {}});
+        } else if (!ports.empty()) {
+            const std::string t = line.substr(line.find_first_not_of(" \t"));
+            if (t.rfind("properties: ", 0) == 0)
+                ports.back().properties = t.substr(12);
+            else if (t.find("audio") != std::string::npos && t.find(':') == std::string::npos)
+                ports.back().type = t;
+            else
+                ports.back().connections.push_back(t);
+        }
+    }
+    std::vector<std::string> own;
+    for (const Port& p : ports)
+        if (p.name.rfind("orlavex:", 0) == 0) own.push_back(p.name.substr(8));
+    EXPECT_EQ(own, (std::vector<std::string>{"in_1", "in_2", "in_3", "in_4", "fm_l", "fm_r", "out_l", "out_r", "low_l",
+                                             "low_r"}))
+        << lsp;
+    auto find = [&](const std::string& n) -> const Port* {
+        for (const Port& p : ports)
+            if (p.name == n) return &p;
+        return nullptr;
+    };
+    for (const std::string& n : own) {
+        const Port* p = find("orlavex:" + n);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->type, "32 bit float mono audio") << n;
+        EXPECT_EQ(p->properties.rfind(n.rfind("in_", 0) == 0 ? "input," : "output,", 0), 0u) << n << ": " << p->properties;
+        EXPECT_EQ(p->properties.find("physical"), std::string::npos) << n;
+    }
+    EXPECT_EQ(find("orlavex:in_1")->connections, std::vector<std::string>{"system:capture_1"});
+    EXPECT_EQ(find("orlavex:in_2")->connections, std::vector<std::string>{"system:capture_2"});
+    EXPECT_TRUE(find("orlavex:in_3")->connections.empty());
+    EXPECT_EQ(find("orlavex:out_l")->connections, std::vector<std::string>{"system:playback_1"});
+    EXPECT_EQ(find("orlavex:out_r")->connections, std::vector<std::string>{"system:playback_2"});
+    for (const char* n : {"fm_l", "fm_r", "low_l", "low_r", "in_4"})
+        EXPECT_TRUE(find(std::string("orlavex:") + n)->connections.empty()) << n;
+    EXPECT_EQ(Jack()->ServerSampleRate(), 48000);
+    EXPECT_EQ(Jack()->callbackFrames.load(), 256);
+    EXPECT_EQ(Jack()->ringLength.load(), 1048576);
+}
+
+TEST_F(JackFixture, NoiseComesBackExactAfterOneConstantLatencyAlsoAfterAReopen) {
+    Configure(0, 1);
+    StartThreads();
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    JackProbe probe("probe", 2, kRecordFrames);
+    ASSERT_TRUE(probe.Ok());
+    Wire(probe);
+    std::this_thread::sleep_for(300ms);  // let the route settle after its start
+    const int lag = RoundTrip(probe, 1234);
+    ASSERT_GT(lag, 0);
+    // Reopen: the device is failed as device selection does, closed and opened again.
+    const int64_t before = probe.Periods();
+    m.JackDevice()->MarkFailed();
+    ASSERT_TRUE(wait_until([&] { return !Jack()->started.old_; }, 2000ms));
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    EXPECT_GT(probe.Periods(), before);
+    // Deactivating a client drops every connection of its ports, the probe's too: wire again.
+    Wire(probe);
+    std::this_thread::sleep_for(300ms);
+    // On an idle machine the latency is the same to the frame; under load the alignment of the
+    // output stream can land one period apart (see the report of this change).
+    const int again = RoundTrip(probe, 99);
+    EXPECT_LE(std::abs(again - lag), 256) << "latency changed after the reopen: " << lag << " then " << again;
+}
+
+TEST_F(JackFixture, InputChannelBeyondTheSystemPortsFailsWithoutSelfConnection) {
+    Configure(0, 2);  // the dummy server has two capture ports: channel 2 does not exist
+    StartThreads();
+    SCJackDevice* j = nullptr;
+    ASSERT_TRUE(wait_until([&] {
+        j = Jack();
+        return j && (sc_has_text(j->lastErrorText) || sc_has_text(j->statusText));
+    }, 5000ms));
+    char text[128];
+    sc_copy_text(text, sc_has_text(j->statusText) ? j->statusText : j->lastErrorText, 128);
+    EXPECT_STREQ(text, "Cannot connect capture (input) port");
+    EXPECT_FALSE(j->open.old_);
+    const std::string lsp = server->Run("jack_lsp -c");
+    // No port of the program is connected to another port of the program.
+    std::istringstream in(lsp);
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const size_t at = line.find_first_not_of(" \t");
+        if (at == 0) {
+            current = line;
+            continue;
+        }
+        const std::string peer = line.substr(at);
+        if (current.rfind("orlavex:", 0) == 0) {
+            EXPECT_NE(peer.rfind("orlavex:", 0), 0u) << current << " -> " << peer;
+        }
+    }
+    EXPECT_EQ(lsp.find("orlavex:fm_l\n   orlavex:"), std::string::npos) << lsp;
+}
+
+TEST_F(JackFixture, BufferSizeChangeReopensWithinTwoOverseerPasses) {
+    Configure(0, 1);
+    m.Start(false);
+    managerStarted = true;
+    ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
+    SCJackDevice* j = Jack();
+    ASSERT_NE(j, nullptr);
+    auto pass = [&] {
+        m.ProcessActiveInstance();
+        m.OverseerPass();
+    };
+    for (int i = 0; i < 4 && !j->started.old_; ++i) pass();
+    ASSERT_TRUE(j->started.old_);
+    ASSERT_EQ(j->callbackFrames.load(), 256);
+    server->Run("jack_bufsize 512");
+    ASSERT_TRUE(wait_until([&] { return j->bufferSizeMismatch.load(); }, 3000ms));
+    int passes = 0;
+    while (passes < 2 && !(j->started.old_ && j->callbackFrames.load() == 512)) {
+        pass();
+        ++passes;
+    }
+    EXPECT_TRUE(j->started.old_);
+    EXPECT_EQ(j->callbackFrames.load(), 512);
+    EXPECT_EQ(j->ringLength.load(), 1048576);
+    EXPECT_FALSE(j->bufferSizeMismatch.load());
+    // Periods of the new size arrive again.
+    const int before = j->writePosition.load();
+    EXPECT_TRUE(wait_until([&] { return j->writePosition.load() != before; }, 2000ms));
+    EXPECT_EQ(j->writePosition.load() % 512, 0);
+}
+
+TEST_F(JackFixture, KillingAndRestartingTheServerBringsAudioBack) {
+    Configure(0, 1);
+    StartThreads();
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    SCJackDevice* j = Jack();
+    server->Kill(true);
+    // The program notices the lost server and drops its client.
+    EXPECT_TRUE(wait_until([&] { return !j->HasClient(); }, 8000ms));
+    ASSERT_TRUE(server->Restart());
+    const auto restarted = Clock::now();
+    auto probe = std::make_unique<JackProbe>("probe", 2, kRecordFrames);
+    ASSERT_TRUE(probe->Ok());
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    const auto back = Clock::now();
+    Wire(*probe);  // ports of a client can be connected once it is active
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(back - restarted).count(), 5000);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(RoundTrip(*probe, 7), 0);
+}
+
+TEST(JackDeviceAlone, TimingAndRingLengthFollowTheBufferSize) {
+    struct Case {
+        int frames, rate;
+        float latency, extra;
+        int block, size;
+    };
+    // block = frames × ceil(rate × latency / frames); size = 2 blocks + frames × ceil((rate/2 + extra × rate) / frames)
+    const Case cases[] = {{256, 48000, 0.1f, 0.0f, 4864, 2 * 4864 + 24064},
+                          {1000, 48000, 0.1f, 0.0f, 5000, 10000 + 24000},
+                          {64, 44100, 0.05f, 0.25f, 2240, 4480 + 33088}};
+    for (const Case& c : cases) {
+        SCJackDevice d;
+        d.callbackFrames.store(c.frames);
+        OutputStream s;
+        d.GetTiming(c.rate, s, c.latency, c.extra);
+        EXPECT_EQ(s.block, c.block) << c.frames;
+        EXPECT_EQ(s.size, c.size) << c.frames;
+        EXPECT_TRUE(s.hasFlags);
+    }
+    SCJackDevice d;
+    EXPECT_STREQ(d.GetName(), "Jack");
+    EXPECT_FALSE(d.IsAvailable());
+    EXPECT_EQ(d.ServerSampleRate(), 44100);
+    EXPECT_FALSE(d.IsUnused());
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+#include "jack_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+std::atomic<int> g_serverCounter{0};
+
+void silent_error(const char*) {}
+}  // namespace
+
+bool jackd_available() { return access("/usr/bin/jackd", X_OK) == 0 || std::system("command -v jackd >/dev/null 2>&1") == 0; }
+
+JackServer::JackServer(int period) : period_(period) {
+    // One server at a time across the test processes that CTest runs in parallel: the signal
+    // tests need the processor more than they need to overlap.
+    lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT, 0666);
+    if (lockFd_ >= 0) flock(lockFd_, LOCK_EX);
+    name_ = "orlt" + std::to_string(getpid()) + "_" + std::to_string(g_serverCounter.fetch_add(1));
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    jack_set_error_function(silent_error);
+    jack_set_info_function(silent_error);
+    ready_ = Launch();
+}
+
+JackServer::~JackServer() {
+    Kill();
+    if (lockFd_ >= 0) close(lockFd_);
+}
+
+bool JackServer::Launch() {
+    const std::string p = std::to_string(period_);
+    // Synchronous mode: a period ends only when every client has finished it, so a client that is
+    // late on a loaded machine delays the graph instead of leaving a gap in what the probe hears.
+    std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-S", "-d", "dummy", "-r", "48000", "-p", p};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const int r = posix_spawnp(&pid_, "jackd", &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (r != 0) {
+        pid_ = -1;
+        return false;
+    }
+    return wait_for_jack_server(10000);
+}
+
+void JackServer::Kill(bool hard) {
+    if (pid_ <= 0) return;
+    kill(pid_, hard ? SIGKILL : SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            ready_ = false;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    ready_ = false;
+}
+
+bool JackServer::Restart() {
+    Kill();
+    ready_ = Launch();
+    return ready_;
+}
+
+std::string JackServer::Run(const std::string& command) const {
+    std::string out;
+    FILE* f = popen(("JACK_DEFAULT_SERVER=" + name_ + " " + command + " 2>/dev/null").c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+    return out;
+}
+
+bool wait_for_jack_server(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        jack_client_t* c = jack_client_open("orlt_wait", JackNoStartServer, nullptr);
+        if (c) {
+            jack_client_close(c);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+JackProbe::JackProbe(const char* name, int channels, int recordFrames) : channels_(channels) {
+    record_.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(recordFrames), 0.0f));
+    client_ = jack_client_open(name, JackNoStartServer, nullptr);
+    if (!client_) return;
+    for (int c = 0; c < channels; ++c) {
+        src_.push_back(jack_port_register(client_, ("src_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                          JackPortIsOutput, 0));
+        rec_.push_back(jack_port_register(client_, ("rec_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                          JackPortIsInput, 0));
+    }
+    jack_set_process_callback(client_, ProcessThunk, this);
+    if (jack_activate(client_) != 0) {
+        jack_client_close(client_);
+        client_ = nullptr;
+    }
+}
+
+JackProbe::~JackProbe() {
+    if (client_) {
+        jack_deactivate(client_);
+        jack_client_close(client_);
+    }
+}
+
+bool JackProbe::Connect(const std::string& from, const std::string& to) {
+    const int r = jack_connect(client_, from.c_str(), to.c_str());
+    return r == 0 || r == EEXIST;
+}
+
+bool JackProbe::WaitForPort(const std::string& port, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (jack_port_by_name(client_, port.c_str())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void JackProbe::Play(const std::vector<std::vector<float>>& signal) {
+    playing_.store(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let a running period finish
+    signal_ = signal;
+    playPos_ = 0;
+    recorded_.store(0);
+    playRequest_.store(true, std::memory_order_release);
+}
+
+int JackProbe::ProcessThunk(jack_nframes_t frames, void* arg) {
+    static_cast<JackProbe*>(arg)->Process(frames);
+    return 0;
+}
+
+void JackProbe::Process(jack_nframes_t nframes) {
+    const int frames = static_cast<int>(nframes);
+    periods_.fetch_add(1);
+    if (playRequest_.exchange(false, std::memory_order_acquire)) playing_.store(true);
+    const bool playing = playing_.load();
+    int rec = recorded_.load(std::memory_order_relaxed);
+    bool anyNonZero = false;
+    for (int c = 0; c < channels_; ++c) {
+        auto* out = static_cast<float*>(jack_port_get_buffer(src_[static_cast<size_t>(c)], nframes));
+        auto* in = static_cast<const float*>(jack_port_get_buffer(rec_[static_cast<size_t>(c)], nframes));
+        for (int i = 0; i < frames; ++i) {
+            const int64_t p = playPos_ + i;
+            out[i] = (playing && c < static_cast<int>(signal_.size()) && p < static_cast<int64_t>(signal_[c].size()))
+                         ? signal_[c][static_cast<size_t>(p)]
+                         : 0.0f;
+            if (in[i] != 0.0f) anyNonZero = true;
+        }
+        if (playing) {
+            auto& r = record_[static_cast<size_t>(c)];
+            for (int i = 0; i < frames && rec + i < static_cast<int>(r.size()); ++i) r[static_cast<size_t>(rec + i)] = in[i];
+        }
+    }
+    if (anyNonZero) nonZero_.fetch_add(frames);
+    if (playing) {
+        playPos_ += frames;
+        recorded_.store(std::min<int>(rec + frames, static_cast<int>(record_[0].size())), std::memory_order_release);
+    }
+}
+
+std::vector<std::vector<float>> seeded_noise(int channels, int frames, unsigned seed) {
+    std::vector<std::vector<float>> s(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+        std::mt19937 gen(seed + static_cast<unsigned>(c) * 7919u);
+        std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+        s[static_cast<size_t>(c)].resize(static_cast<size_t>(frames));
+        for (auto& v : s[static_cast<size_t>(c)]) v = d(gen);
+    }
+    return s;
+}
+
+int find_lag(const std::vector<float>& record, int recorded, const std::vector<float>& signal) {
+    const int m = 1024;
+    if (static_cast<int>(signal.size()) < m || recorded < m) return -1;
+    double best = 0.0;
+    int lag = -1;
+    for (int l = 0; l + m <= recorded; ++l) {
+        double acc = 0.0;
+        for (int i = 0; i < m; ++i) acc += static_cast<double>(record[static_cast<size_t>(l + i)]) * signal[static_cast<size_t>(i)];
+        if (acc > best) {
+            best = acc;
+            lag = l;
+        }
+    }
+    return lag;
+}
