@@ -74,6 +74,7 @@ bool make_names(int direction, int index, const char** rawName, const char** dis
     const char* apiName = api->name ? api->name : "";
     append(b.display, " (");
     append(b.display, apiName);
+    append(b.display, ")");
     append(b.list, " (");
     append(b.list, apiName);
     if (rawName) *rawName = b.raw;
