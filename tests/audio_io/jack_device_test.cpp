@@ -22,28 +22,6 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Hands every processed block straight to the Normal output.
-class LoopApp : public Orlavex {
-public:
-    explicit LoopApp(EngineAudioIo* e) : Orlavex(e), block_(2 * kOutputChannelStride) {}
-    void Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) override {
-        InstanceAudioRoute* r = route.load();
-        if (r && frames <= kOutputChannelStride) {
-            for (int i = 0; i < frames; ++i) {
-                block_[static_cast<size_t>(i)] = in[2 * i];
-                block_[static_cast<size_t>(kOutputChannelStride + i)] = in[2 * i + 1];
-            }
-            r->WriteOutput(2, 2, block_.data(), frames, 0, 0);
-        }
-        TakePendingSamples(frames, false);
-        blocks.fetch_add(1);
-    }
-    std::atomic<int> blocks{0};
-
-private:
-    std::vector<float> block_;
-};
-
 // The real devices, with the program's name asking for JACK; PortAudio stays uninitialised.
 class JackFactory : public RealDeviceFactory {
 public:
@@ -145,37 +123,8 @@ struct JackFixture : ::testing::Test {
           << ", failed " << (j ? j->failed.load() : false) << ", mismatch " << (j ? j->bufferSizeMismatch.load() : false);
         return o.str();
     }
-    // Plays two seconds of noise and answers the lag at which both channels came back exactly.
     int RoundTrip(JackProbe& probe, unsigned seed) {
-        const auto signal = seeded_noise(2, kSignalFrames, seed);
-        probe.Play(signal);
-        EXPECT_TRUE(wait_until([&] { return probe.Recorded() >= kRecordFrames; }, 8000ms));
-        const int n = probe.Recorded();
-        const int lag = find_lag(probe.Record(0), n, signal[0]);
-        EXPECT_GE(lag, 0);
-        if (lag < 0 || lag + kSignalFrames > n) {
-            ADD_FAILURE() << "lag " << lag << " leaves no room for the whole signal in " << n << " frames";
-            return -1;
-        }
-        EXPECT_EQ(find_lag(probe.Record(1), n, signal[1]), lag) << "the right channel has another latency";
-        for (int c = 0; c < 2; ++c) {
-            const auto& rec = probe.Record(c);
-            int mismatches = 0, first = -1;
-            for (int i = 0; i < kSignalFrames; ++i) {
-                if (rec[static_cast<size_t>(lag + i)] != signal[static_cast<size_t>(c)][static_cast<size_t>(i)]) {
-                    if (first < 0) first = i;
-                    ++mismatches;
-                }
-            }
-            EXPECT_EQ(mismatches, 0) << "channel " << c << ", first at frame " << first << " of lag " << lag
-                                     << " in " << n << ": got "
-                                     << (first >= 0 ? rec[static_cast<size_t>(lag + first)] : 0.0f) << " for "
-                                     << (first >= 0 ? signal[static_cast<size_t>(c)][static_cast<size_t>(first)] : 0.0f)
-                                     << Diagnosis();
-            // Swapped channels would match the other signal.
-            EXPECT_NE(rec[static_cast<size_t>(lag + 100)], signal[static_cast<size_t>(1 - c)][100]);
-        }
-        return lag;
+        return round_trip(probe, seed, kSignalFrames, kRecordFrames, [this] { return Diagnosis(); });
     }
 };
 

@@ -1,5 +1,7 @@
 #include "jack_support.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +16,8 @@
 #include <cstring>
 #include <random>
 #include <thread>
+
+#include "audio_io/routes/instance_audio_route.h"
 
 extern char** environ;
 
@@ -219,4 +223,54 @@ int find_lag(const std::vector<float>& record, int recorded, const std::vector<f
         }
     }
     return lag;
+}
+
+int round_trip(JackProbe& probe, unsigned seed, int signalFrames, int recordFrames,
+               const std::function<std::string()>& diagnosis) {
+    const auto signal = seeded_noise(2, signalFrames, seed);
+    probe.Play(signal);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4000) +
+                     std::chrono::milliseconds(recordFrames / 48);
+    while (probe.Recorded() < recordFrames && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int n = probe.Recorded();
+    EXPECT_GE(n, recordFrames) << "the probe stopped recording" << diagnosis();
+    const int lag = find_lag(probe.Record(0), n, signal[0]);
+    if (lag < 0 || lag + signalFrames > n) {
+        ADD_FAILURE() << "lag " << lag << " leaves no room for the whole signal in " << n << " frames" << diagnosis();
+        return -1;
+    }
+    EXPECT_EQ(find_lag(probe.Record(1), n, signal[1]), lag) << "the right channel has another latency";
+    for (int c = 0; c < 2; ++c) {
+        const auto& rec = probe.Record(c);
+        const auto& sig = signal[static_cast<size_t>(c)];
+        int mismatches = 0, first = -1;
+        for (int i = 0; i < signalFrames; ++i) {
+            if (rec[static_cast<size_t>(lag + i)] != sig[static_cast<size_t>(i)]) {
+                if (first < 0) first = i;
+                ++mismatches;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "channel " << c << ", first at frame " << first << " of lag " << lag << " in " << n
+                                 << ": got " << (first >= 0 ? rec[static_cast<size_t>(lag + first)] : 0.0f) << " for "
+                                 << (first >= 0 ? sig[static_cast<size_t>(first)] : 0.0f) << diagnosis();
+        // Swapped channels would match the other signal.
+        EXPECT_NE(rec[static_cast<size_t>(lag + 100)], signal[static_cast<size_t>(1 - c)][100]);
+    }
+    return lag;
+}
+
+LoopApp::LoopApp(EngineAudioIo* e) : Orlavex(e), block_(2 * kOutputChannelStride) {}
+
+void LoopApp::Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) {
+    InstanceAudioRoute* r = route.load();
+    if (r && frames <= kOutputChannelStride) {
+        for (int i = 0; i < frames; ++i) {
+            block_[static_cast<size_t>(i)] = in[2 * i];
+            block_[static_cast<size_t>(kOutputChannelStride + i)] = in[2 * i + 1];
+        }
+        r->WriteOutput(2, 2, block_.data(), frames, 0, 0);
+    }
+    TakePendingSamples(frames, false);
+    blocks.fetch_add(1);
 }

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -83,3 +84,22 @@ std::vector<std::vector<float>> seeded_noise(int channels, int frames, unsigned 
 // Lag at which the template (the first samples of signal) best matches the record, found by
 // cross-correlation; -1 when the record is too short.
 int find_lag(const std::vector<float>& record, int recorded, const std::vector<float>& signal);
+
+// Plays signalFrames of seeded noise on both probe channels, records recordFrames, and checks
+// that both channels came back sample-exact at one lag (found by cross-correlation), neither
+// swapped nor broken. Answers the lag, -1 when none. diagnosis adds state to failure messages.
+int round_trip(JackProbe& probe, unsigned seed, int signalFrames, int recordFrames,
+               const std::function<std::string()>& diagnosis);
+
+#include "app/orlavex_app.h"
+
+// Application that hands every processed block straight to the Normal output.
+class LoopApp : public Orlavex {
+public:
+    explicit LoopApp(EngineAudioIo* e);
+    void Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) override;
+    std::atomic<int> blocks{0};
+
+private:
+    std::vector<float> block_;
+};

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,6 +276,83 @@ TEST_F(PortAudioFixture, OpeningAtARateTheServerDoesNotRunGivesPortAudiosText) {
     EXPECT_TRUE(d.HasError());
     EXPECT_STREQ(d.statusText, "Error opening: Invalid sample rate");
     EXPECT_EQ(d.InputRecord()->handle, nullptr);
+}
+
+// The whole program path through a PortAudio card: the probe's noise enters the ALSA jack PCM's
+// capture, runs through the device's capture stream, the route and the application, and leaves
+// through the playback stream back to the probe.
+struct PortAudioRouteFixture : PortAudioFixture {
+    class PaFactory : public RealDeviceFactory {
+    public:
+        const char* ProgramName() override { return "orlavex"; }
+    };
+    PaFactory factory;
+    EngineAudioIo engine;
+    LoopApp app{&engine};
+    SoundCardManager& m = SoundCardManager::Instance();
+    bool started = false;
+
+    void TearDown() override {
+        if (started) {
+            m.StopInstance();
+            app.StopWorker();
+            m.Shutdown();
+        }
+        m.SetFactory(nullptr);
+        PortAudioFixture::TearDown();
+    }
+    void Run(int device) {
+        io_reset_state(&engine.io);
+        engine.sampleRate = 48000;
+        engine.mainStepLength = 4096;
+        engine.pipelineFactor = 1;
+        for (int k : {2, 4}) {
+            engine.io.requested[k].kind = SC_DEVICE_PORTAUDIO;
+            engine.io.requested[k].deviceIndex = device;
+            engine.io.requested[k].sampleRate = 48000;
+            engine.io.requested[k].latencyMode = 0;
+            engine.io.requested[k].framesPerBuffer = 0;
+            engine.io.requested[k].latencyFactor = 1.0;
+        }
+        engine.io.requested[4].outputLatency = 0.1f;
+        engine.io.requestedEnabled[4] = true;
+        m.SetFactory(&factory);
+        m.Start(true);
+        started = true;
+        app.Start(0, nullptr);
+        ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
+    }
+    SCPortAudioDevice* Card() {
+        InstanceAudioRoute* r = m.Route(0);
+        SubtargetBase* t = r ? r->Subtarget(0, 0) : nullptr;
+        SCDeviceBase* d = t ? static_cast<SCDeviceBase*>(t->device) : nullptr;
+        return d ? d->AsPortAudioDevice() : nullptr;
+    }
+    bool Streaming() {
+        SCPortAudioDevice* d = Card();
+        InstanceAudioRoute* r = m.Route(0);
+        return d && d->started.old_ && r->slots[0].ready.load() && r->slots[2].ready.load();
+    }
+    std::string Diagnosis() {
+        std::ostringstream o;
+        if (SCPortAudioDevice* d = Card()) {
+            char text[128];
+            sc_copy_text(text, d->lastErrorText, 128);
+            o << "; last error '" << text << "', reopen attempt " << d->reopenAttempt;
+        }
+        return o.str();
+    }
+};
+
+TEST_F(PortAudioRouteFixture, NoiseComesBackExactThroughTheAlsaJackDevice) {
+    const int jack = Find("orlajack");
+    ASSERT_GE(jack, 0);
+    JackProbe probe("probe", 2, 3 * 48000);
+    ASSERT_TRUE(probe.Ok());
+    Run(jack);
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms)) << Diagnosis();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(round_trip(probe, 4321, 96000, 3 * 48000, [this] { return Diagnosis(); }), 0);
 }
 
 }  // namespace
