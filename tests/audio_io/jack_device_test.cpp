@@ -41,7 +41,7 @@ bool wait_until(F f, std::chrono::milliseconds limit) {
 }
 
 constexpr int kSignalFrames = 96000;  // 2 s at 48 kHz
-constexpr int kRecordFrames = 3 * 48000;
+constexpr int kRecordFrames = 7 * 24000;
 
 struct JackFixture : ::testing::Test {
     std::unique_ptr<JackServer> server;
@@ -86,7 +86,7 @@ struct JackFixture : ::testing::Test {
             engine.io.requested[k].deviceIndex = 0;
             engine.io.requested[k].sampleRate = 48000;
         }
-        engine.io.requested[4].outputLatency = 0.1f;
+        engine.io.requested[4].outputLatency = 0.5f;  // a wide cushion: the tests share the processor
         engine.io.requestedEnabled[4] = true;
         for (int set = 0; set < 2; ++set) {
             engine.io.jackPorts[set][2][0] = inA;

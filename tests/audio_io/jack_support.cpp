@@ -51,8 +51,9 @@ JackServer::~JackServer() {
 bool JackServer::Launch() {
     const std::string p = std::to_string(period_);
     // Synchronous mode: a period ends only when every client has finished it, so a client that is
-    // late on a loaded machine delays the graph instead of leaving a gap in what the probe hears.
-    std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-S", "-d", "dummy", "-r", "48000", "-p", p};
+    // late on a loaded machine delays the graph instead of leaving a gap in what the probe hears
+    // (with a client time-out well above any stall of a loaded test machine).
+    std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-S", "-t", "5000", "-d", "dummy", "-r", "48000", "-p", p};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

@@ -312,9 +312,9 @@ struct PortAudioRouteFixture : PortAudioFixture {
             engine.io.requested[k].sampleRate = 48000;
             engine.io.requested[k].latencyMode = 0;
             engine.io.requested[k].framesPerBuffer = 0;
-            engine.io.requested[k].latencyFactor = 1.0;
+            engine.io.requested[k].latencyFactor = 4.0;  // ALSA buffers of about 130 ms
         }
-        engine.io.requested[4].outputLatency = 0.1f;
+        engine.io.requested[4].outputLatency = 0.5f;  // a wide cushion: the tests share the processor
         engine.io.requestedEnabled[4] = true;
         m.SetFactory(&factory);
         m.Start(true);
@@ -347,12 +347,12 @@ struct PortAudioRouteFixture : PortAudioFixture {
 TEST_F(PortAudioRouteFixture, NoiseComesBackExactThroughTheAlsaJackDevice) {
     const int jack = Find("orlajack");
     ASSERT_GE(jack, 0);
-    JackProbe probe("probe", 2, 3 * 48000);
+    JackProbe probe("probe", 2, 7 * 24000);
     ASSERT_TRUE(probe.Ok());
     Run(jack);
     ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms)) << Diagnosis();
     std::this_thread::sleep_for(300ms);
-    EXPECT_GT(round_trip(probe, 4321, 96000, 3 * 48000, [this] { return Diagnosis(); }), 0);
+    EXPECT_GT(round_trip(probe, 4321, 96000, 7 * 24000, [this] { return Diagnosis(); }), 0);
 }
 
 }  // namespace
