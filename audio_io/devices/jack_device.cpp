@@ -373,7 +373,21 @@ void SCJackDevice::GetTiming(int rate, OutputStream& stream, float latencySecond
 
 void SCJackDevice::Process(uint32_t nframes) {
     if (!started.old_) return;
-    const int frames = static_cast<int>(nframes);
+    const float* in[kInputPorts] = {};
+    float* out[kPorts] = {};
+    for (int p = 0; p < kPorts; ++p) {
+        if (!ports[p]) continue;
+        void* b = lib_->port_get_buffer(as_port(ports[p]), nframes);
+        if (p < kInputPorts)
+            in[p] = static_cast<const float*>(b);
+        else
+            out[p] = static_cast<float*>(b);
+    }
+    ProcessBuffers(static_cast<int>(nframes), in, out);
+}
+
+void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* const* outs) {
+    if (!started.old_) return;
     if (frames != callbackFrames.load(std::memory_order_relaxed)) {
         bufferSizeMismatch.store(true, std::memory_order_relaxed);
         return;
@@ -386,7 +400,7 @@ void SCJackDevice::Process(uint32_t nframes) {
                 const int p = inputPortOfChannel[c].load(std::memory_order_relaxed);
                 float* ring = rings[c];
                 if (p < 0 || !ring) continue;
-                const float* src = static_cast<const float*>(lib_->port_get_buffer(as_port(ports[p]), nframes));
+                const float* src = in[p];
                 if (!src) continue;
                 float* dst = ring + wp;
                 for (int i = 0; i < frames; ++i) {
@@ -398,7 +412,7 @@ void SCJackDevice::Process(uint32_t nframes) {
         for (int c = 0; c < kScChannels; ++c) {
             const int p = outputPortOfChannel[c].load(std::memory_order_relaxed);
             if (p < 0) continue;
-            float* out = static_cast<float*>(lib_->port_get_buffer(as_port(ports[p]), nframes));
+            float* out = outs[p];
             if (!out) continue;
             const CHANNEL_OWNER owner = CurrentOwner(c);
             bool flag = false;

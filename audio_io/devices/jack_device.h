@@ -42,8 +42,11 @@ public:
     bool LibraryComplete() const { return libraryComplete; }
     bool HasClient() const { return client != nullptr; }
 
-    // One period of the process callback (public for the benchmark).
+    // One period of the process callback.
     void Process(uint32_t frames);
+    // The period's work on the ports' buffers: in[0..3] of the input ports, outs[4..9] of the
+    // output ports (null: port absent).
+    void ProcessBuffers(int frames, const float* const* in, float* const* outs);
 
     char clientName[65] = {};
     int capturePortCount = 0;
