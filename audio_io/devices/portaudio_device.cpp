@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kPaRingFrames = 1048576;
+constexpr int kStalledMs = 1000;
 
 PrintOnce g_rtRefused;
 
@@ -223,7 +224,10 @@ bool PortAudioStream::Stop() {
     running.store(false);
     open.store(false);
     PaStream* s = static_cast<PaStream*>(handle);
-    const PaError e = Pa_StopStream(s);
+    // A stream whose callbacks stopped coming (a card or server that went away) has nothing
+    // left to play out, and waiting for its callback thread to drain would never end: abort it.
+    const bool stalled = owner->msSinceData.load() >= kStalledMs;
+    const PaError e = stalled ? Pa_AbortStream(s) : Pa_StopStream(s);
     // Closed whatever the stop answered: a stream kept open would hold the card.
     const PaError c = Pa_CloseStream(s);
     handle = nullptr;

@@ -33,7 +33,7 @@ bool jackd_available() { return access("/usr/bin/jackd", X_OK) == 0 || std::syst
 JackServer::JackServer(int period) : period_(period) {
     // One server at a time across the test processes that CTest runs in parallel: the signal
     // tests need the processor more than they need to overlap.
-    lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT, 0666);
+    lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lockFd_ >= 0) flock(lockFd_, LOCK_EX);
     name_ = "orlt" + std::to_string(getpid()) + "_" + std::to_string(g_serverCounter.fetch_add(1));
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
@@ -73,6 +73,7 @@ bool JackServer::Launch() {
 
 void JackServer::Kill(bool hard) {
     if (pid_ <= 0) return;
+    kill(pid_, SIGCONT);
     kill(pid_, hard ? SIGKILL : SIGTERM);
     int status = 0;
     for (int i = 0; i < 500; ++i) {
@@ -87,6 +88,10 @@ void JackServer::Kill(bool hard) {
     waitpid(pid_, &status, 0);
     pid_ = -1;
     ready_ = false;
+}
+
+void JackServer::Pause(bool stop) {
+    if (pid_ > 0) kill(pid_, stop ? SIGSTOP : SIGCONT);
 }
 
 bool JackServer::Restart() {

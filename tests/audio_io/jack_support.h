@@ -25,6 +25,8 @@ public:
     const std::string& Name() const { return name_; }
     // Stops the server (SIGKILL when hard, else SIGTERM) and reaps it.
     void Kill(bool hard = false);
+    // Stops (SIGSTOP) or continues (SIGCONT) the server process.
+    void Pause(bool stop);
     // Starts it again under the same name; true once it accepts clients.
     bool Restart();
     // Runs a command with this server as the default one; answers its output.

@@ -355,4 +355,36 @@ TEST_F(PortAudioRouteFixture, NoiseComesBackExactThroughTheAlsaJackDevice) {
     EXPECT_GT(round_trip(probe, 4321, 96000, 7 * 24000, [this] { return Diagnosis(); }), 0);
 }
 
+TEST_F(PortAudioRouteFixture, StoppedServerTimesTheCardOutAfterFiveSecondsAndAudioReturns) {
+    const int jack = Find("orlajack");
+    ASSERT_GE(jack, 0);
+    JackProbe probe("probe", 2, 48000);
+    ASSERT_TRUE(probe.Ok());
+    Run(jack);
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms)) << Diagnosis();
+    SCPortAudioDevice* card = Card();
+    ASSERT_TRUE(wait_until([&] { return card->dataArrived.load(); }, 2000ms));
+    server->Pause(true);  // no period runs any more: the card's callbacks stop
+    const auto stopped = Clock::now();
+    char text[128] = {};
+    const bool timedOut = wait_until([&] {
+        sc_copy_text(text, card->lastErrorText, 128);
+        return std::strcmp(text, "Device timed out - reopen attempt 1") == 0;
+    }, 9000ms);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - stopped).count();
+    server->Pause(false);
+    ASSERT_TRUE(timedOut) << "last error '" << text << "'";
+    EXPECT_GE(ms, 4500);
+    EXPECT_LE(ms, 6500);
+    // The server runs again: the reopen streams and audio flows back to the probe.
+    ASSERT_TRUE(wait_until([&] { return Streaming() && Card()->dataArrived.load(); }, 8000ms)) << Diagnosis();
+    std::this_thread::sleep_for(300ms);
+    const auto signal = seeded_noise(2, 4800, 5);
+    probe.Play(signal);
+    EXPECT_TRUE(wait_until([&] {
+        const int n = probe.Recorded();
+        return n >= 48000 && find_lag(probe.Record(0), n, signal[0]) >= 0;
+    }, 4000ms));
+}
+
 }  // namespace
