@@ -318,4 +318,102 @@ TEST(JackDeviceAlone, TimingAndRingLengthFollowTheBufferSize) {
     EXPECT_FALSE(d.IsUnused());
 }
 
+TEST(JackDeviceAlone, PeriodStoresSafeSamplesAndIgnoresPeriodsOfAnotherSize) {
+    SCJackDevice d;
+    d.callbackFrames.store(4);
+    d.started.old_ = true;
+    d.channels[1].Init(1);
+    ASSERT_TRUE(d.AllocateRings(16));
+    d.inputPortOfChannel[1].store(0);
+    const float nan = std::nanf("");
+    const float in1[4] = {0.5f, 300.0f, nan, -256.0f};
+    const float* ins[SCJackDevice::kInputPorts] = {in1, nullptr, nullptr, nullptr};
+    float* outs[SCJackDevice::kPorts] = {};
+    d.ProcessBuffers(4, ins, outs);
+    const float* ring = d.rings[1];
+    EXPECT_EQ(ring[0], 16384.0f);
+    EXPECT_EQ(ring[1], 0.0f);
+    EXPECT_EQ(ring[2], 0.0f);
+    EXPECT_EQ(ring[3], -8388608.0f);
+    EXPECT_EQ(d.writePosition.load(), 4);
+    EXPECT_TRUE(d.dataArrived.load());
+    // Another period size: no capture, no wake-up, only the mismatch flag.
+    d.dataArrived.store(false);
+    d.ProcessBuffers(8, ins, outs);
+    EXPECT_EQ(d.writePosition.load(), 4);
+    EXPECT_FALSE(d.dataArrived.load());
+    EXPECT_TRUE(d.bufferSizeMismatch.load());
+    // Not started: nothing at all.
+    d.bufferSizeMismatch.store(false);
+    d.started.old_ = false;
+    d.ProcessBuffers(8, ins, outs);
+    EXPECT_FALSE(d.bufferSizeMismatch.load());
+}
+
+TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
+    SCJackDevice d;
+    const int frames = 32;
+    d.callbackFrames.store(frames);
+    d.started.old_ = true;
+    OutputStream s;
+    s.size = frames * 4;
+    std::vector<float> left(static_cast<size_t>(s.size)), right(static_cast<size_t>(s.size));
+    for (int i = 0; i < s.size; ++i) {
+        left[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i);
+        right[static_cast<size_t>(i)] = -0.001f * static_cast<float>(i);
+    }
+    s.buffers[0].data = left.data();
+    s.buffers[1].data = right.data();
+    s.valid.store(true);
+    s.aligned.store(true);
+    d.owners[0].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
+    d.owners[1].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
+    d.PublishOwners();
+    d.PublishStream(0, &s, 0);
+    d.PublishStream(1, &s, 1);
+    d.outputPortOfChannel[0].store(6);
+    d.outputPortOfChannel[1].store(7);
+    d.outputPortOfChannel[2].store(8);  // a port without owner or stream
+    std::vector<float> outL(frames), outR(frames), outLow(frames, 9.0f);
+    const float* ins[SCJackDevice::kInputPorts] = {};
+    float* outs[SCJackDevice::kPorts] = {};
+    outs[6] = outL.data();
+    outs[7] = outR.data();
+    outs[8] = outLow.data();
+    // Three periods in a row: each one continues the stream exactly (the cross-fade from the
+    // tail of the previous period changes nothing while the stream runs on).
+    for (int period = 0; period < 3; ++period) {
+        d.ProcessBuffers(frames, ins, outs);
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_EQ(outL[static_cast<size_t>(i)], left[static_cast<size_t>(period * frames + i)]) << period << " " << i;
+            ASSERT_EQ(outR[static_cast<size_t>(i)], right[static_cast<size_t>(period * frames + i)]) << period << " " << i;
+            ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f);
+        }
+        EXPECT_EQ(s.readPosition.load(), (period + 1) * frames);
+    }
+    d.PublishStream(0, nullptr, -1);
+    d.PublishStream(1, nullptr, -1);
+    d.ReleaseStreams();
+    s.buffers[0].data = s.buffers[1].data = nullptr;
+}
+
+TEST_F(JackFixture, ConnectionsThatAlreadyExistCountAsMade) {
+    Configure(0, 1);
+    m.Start(false);
+    managerStarted = true;
+    ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
+    SCJackDevice* j = Jack();
+    ASSERT_NE(j, nullptr);
+    for (int i = 0; i < 4 && !j->started.old_; ++i) {
+        m.ProcessActiveInstance();
+        m.OverseerPass();
+    }
+    ASSERT_TRUE(j->started.old_);
+    // Opening again while every connection is in place: the server answers "exists".
+    EXPECT_TRUE(j->Open());
+    EXPECT_FALSE(sc_has_text(j->statusText));
+    EXPECT_STREQ(j->captureConnections[0][0], "system:capture_1");
+    EXPECT_STREQ(j->playbackConnections[1][1], "system:playback_2");
+}
+
 }  // namespace
