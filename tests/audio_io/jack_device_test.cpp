@@ -208,6 +208,7 @@ TEST_F(JackFixture, NoiseComesBackExactAfterOneConstantLatencyAlsoAfterAReopen) 
     // output stream can land one period apart (see the report of this change).
     const int again = RoundTrip(probe, 99);
     EXPECT_LE(std::abs(again - lag), 256) << "latency changed after the reopen: " << lag << " then " << again;
+    if (again != lag) std::fprintf(stderr, "latency after the reopen: %d, before: %d\n", again, lag);
 }
 
 TEST_F(JackFixture, InputChannelBeyondTheSystemPortsFailsWithoutSelfConnection) {
