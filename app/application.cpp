@@ -1,0 +1,363 @@
+#include "app/application.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "app/process_modes.h"
+#include "app/thread_registry.h"
+#include "codec/codec_bridge.h"
+#include "engine/thread_failure.h"
+#include "settings/model_services.h"
+#include "web/web_server.h"
+
+namespace {
+// Built-in presets loaded at the first start of an instance.
+constexpr char kFirstStartProcessingPreset[] = "S01000_-_Standard_processing.kzs";
+constexpr char kFirstStartRepairPreset[] = "R01300_-_Standard_declipping.kzs";
+}  // namespace
+
+// ---------------------------------------------------------------- ApplicationBase
+
+ApplicationBase::ApplicationBase(KZ_Window* main_window_)
+    : KZ_Thread(0, "GUI FrameTicker (vuThread)"), main_window(main_window_), windows{main_window_} {}
+
+ApplicationBase::~ApplicationBase() {
+    if (Handle() != 0) {
+        RequestStop();
+        ticker_wake.Post();
+        KZ_Thread::Stop();
+    }
+    model.reset();
+}
+
+void ApplicationBase::Stop() {
+    RequestStop();
+    ticker_wake.Post();
+    KZ_Thread::Stop();
+}
+
+// ---------------------------------------------------------------- Orlavex
+
+Orlavex::Orlavex(int) : ApplicationBase(nullptr), start_clock(std::chrono::steady_clock::now()) {
+    main_window = &window;
+    windows.assign(1, &window);
+    web_server_shared = new WebServerShared();
+}
+
+Orlavex::~Orlavex() {
+    StopScheduler();
+    input_queue.Stop();
+    StopNetworkServers();
+    if (message_thread_running) {
+        bool joined = false;
+        join_thread_timeout(message_thread, 250, joined);
+        if (!joined) {
+            pthread_cancel(message_thread);
+            pthread_join(message_thread, nullptr);
+        }
+        forget_thread_registration(message_thread);
+        message_thread_running = false;
+    }
+    if (Handle() != 0) ApplicationBase::Stop();
+    delete web_server_shared;
+    web_server_shared = nullptr;
+}
+
+int Orlavex::FrameIntervalMs() {
+    InstanceEngine* e = Engine();
+    if (e == nullptr) return 30;
+    float fps = e->gui_frame_rate.load(std::memory_order_relaxed);
+    if (!(fps >= 0.25f)) fps = 60.0f;
+    fps = std::min(250.0f, std::max(0.5f, fps));
+    return static_cast<int>(1000.0f / fps);
+}
+
+void Orlavex::CreateModel(InstanceDescriptor& descriptor) {
+    model = std::make_unique<ModelServices>(descriptor.instance, [this] { RequestQuit(); });
+}
+
+void Orlavex::LoadSettings(InstanceDescriptor& descriptor) {
+    affinity_restricted = false;
+    CreateModel(descriptor);
+    par_set = model->GetParSet();
+    not_ready.store(false, std::memory_order_release);
+}
+
+void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
+    LoadSettings(descriptor);
+    engine.store(model->GetEngine(), std::memory_order_release);
+    InstanceEngine* e = Engine();
+    // The codec reports its errors into the error list, when the engine has a codec link.
+    if (e && e->codec_bridge && e->codec_bridge->HasLink()) {
+        if (Param* errors = model->FindParam(/* ID_VARNOK_KOEK_ERRORS */ -1))
+            e->codec_bridge->SetStatusCallback(errors);
+    }
+    try {
+        InstallDefaultPresets();
+    } catch (...) {
+    }
+    if (with_window) {
+        window.ReapplyGuiAffinity();
+        BuildMainWindow();
+        window_built.store(true);
+    }
+    StopNetworkServers();
+    if (verify_build) {
+        std::fputs("OK\n", stdout);
+        std::fflush(stdout);
+        model->StopThreads();
+        // The process entry ends the instance in order and exits with code 0.
+        verify_finished.store(true);
+        RequestQuit();
+        return;
+    }
+    ApplyNetworkServices();
+    if (e) e->save_on_close.store(true);
+}
+
+int Orlavex::Start(bool with_window, InstanceDescriptor& descriptor) {
+    try {
+        if (!with_window) {
+            if (Engine() != nullptr) return 0;
+            StartProcessingThreads();
+            LoadAndBuild(false, descriptor);
+            return 0;
+        }
+        gui = true;
+        instance_started.store(true);
+        closing.store(false);
+        preset_load_idle.store(false);
+        if (Engine() == nullptr) {
+            StartProcessingThreads();
+            LoadAndBuild(true, descriptor);
+            if (verify_finished.load()) return 0;
+        } else if (!window_built.load()) {
+            BuildMainWindow();
+            window_built.store(true);
+        }
+        StartTicker();
+        ShowWindow();
+        restore_placement = false;
+        not_ready.store(false);
+        if (InstanceEngine* e = Engine()) e->save_on_close.store(true);
+        preset_load_idle.store(true);
+        if (!message_thread_running &&
+            pthread_create(&message_thread, nullptr, MessageEntry, this) == 0) {
+            message_thread_running = true;
+            wait_for_thread_registration(message_thread);
+            set_thread_priority(message_thread, kPriorityNice15);
+        }
+        std::setlocale(LC_ALL, "C");
+        return 0;
+    } catch (...) {
+        record_last_error("Orlavex::Start");
+        return 1;
+    }
+}
+
+void Orlavex::ShowWindow() {
+    if (InstanceEngine* e = Engine()) e->window_visible.store(true);
+    if (restore_placement) window.RestorePlacement(placement_hint);
+}
+
+void Orlavex::BuildMainWindow() { window.LoadLayout(0); }
+
+void Orlavex::InstallDefaultPresets() {
+    InstanceEngine* e = Engine();
+    if (e == nullptr || !model) return;
+    const bool loaded = model->LoadSettingsWithOverride(e->SettingsPath());
+    if (!loaded) {
+        e->first_start.store(true);
+        model->LoadKzs(kFirstStartProcessingPreset, SettingsScope::Audio);
+        model->LoadKzs(kFirstStartRepairPreset, SettingsScope::Repair);
+        model->RefreshFromEngine();
+    }
+}
+
+void Orlavex::StopUserInterface(bool with_ticker) {
+    closing.store(true);
+    InstanceEngine* e = Engine();
+    if (e) e->window_visible.store(false);
+    if (with_ticker) ApplicationBase::Stop();
+    if (e && e->save_on_close.exchange(false)) model->SaveSettings(e->SettingsPath());
+    ::usleep(250000);
+    for (int i = 0; i < 10 && busy_count.load() != 0; ++i) ::usleep(100000);
+    if (with_ticker) {
+        window_built.store(false);
+        window.Close();
+        window.DeleteInterface();
+    }
+    closing.store(false);
+}
+
+void Orlavex::Teardown() {
+    try {
+        StopProcessingThreads();
+        StopScheduler();
+        not_ready.store(true);
+        InstanceEngine* e = Engine();
+        if (gui) {
+            StopUserInterface(true);
+            if (e) e->window_visible.store(false);
+        } else if (e && e->save_on_close.exchange(false)) {
+            // A headless quit saves the settings as closing the window does.
+            model->SaveSettings(e->SettingsPath());
+        }
+        StopNetworkServers();
+        if (model) model->StopThreads();
+        par_set = nullptr;
+        engine.store(nullptr, std::memory_order_release);
+    } catch (...) {
+        record_last_error("Orlavex::Teardown");
+    }
+    if (gui) {
+        restore_placement = true;
+        if (message_thread_running) {
+            bool joined = false;
+            join_thread_timeout(message_thread, 250, joined);
+            if (!joined) {
+                pthread_cancel(message_thread);
+                pthread_join(message_thread, nullptr);
+            }
+            forget_thread_registration(message_thread);
+            message_thread_running = false;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- input queue
+
+void Orlavex::StartProcessingThreads() { input_queue.Start(this, low_latency_allowed); }
+
+void Orlavex::StopProcessingThreads() { input_queue.Stop(); }
+
+bool Orlavex::QueueInputAudio(const float* samples, int frames, int channels, int rate,
+                              const float* second_samples, bool low_latency_flag) {
+    return input_queue.Queue(samples, frames, channels, rate, second_samples, low_latency_flag);
+}
+
+bool Orlavex::TakeQueuedCounts(int& out_main, int& out_low_latency) {
+    return input_queue.TakeQueuedCounts(out_main, out_low_latency);
+}
+
+void Orlavex::WaitForProcessing() { input_queue.WaitForProcessing(); }
+
+bool Orlavex::ResyncAfterDrop(int frames_main, int frames_low_latency) {
+    InstanceEngine* e = Engine();
+    if (e == nullptr) return true;
+    e->SubPendingSamples(false, frames_main);
+    if (e->HasLowLatencyFramework()) e->SubPendingSamples(true, frames_low_latency);
+    if (route) route->RequestInputResync();
+    const int c = e->SubPartialBlock(false);
+    if (e->HasLowLatencyFramework()) e->SubPartialBlock(true);
+    const int remainder = (65536 - (frames_main + c)) % 512;
+    e->output_alignment.store(remainder < 0 ? 0 : remainder);
+    return true;
+}
+
+bool Orlavex::LockMainOutput(int& pending) {
+    pending = -1;
+    InstanceEngine* e = Engine();
+    return e != nullptr && e->LockBlockCollect(false, pending);
+}
+
+bool Orlavex::LockLowLatencyOutput(int& pending) {
+    pending = -1;
+    InstanceEngine* e = Engine();
+    return e != nullptr && e->LockBlockCollect(true, pending);
+}
+
+void Orlavex::UnlockMainOutput() {
+    if (InstanceEngine* e = Engine()) e->ReleaseBlockCollect(false);
+}
+
+void Orlavex::UnlockLowLatencyOutput() {
+    if (InstanceEngine* e = Engine()) e->ReleaseBlockCollect(true);
+}
+
+void Orlavex::ProcessQueuedBlock(float* samples, int frames, int channels, int rate, float* second) {
+    Modify_samples(false, samples, samples, frames, 32, channels, rate, second, 0, 0);
+}
+
+void Orlavex::ProcessLowLatencySample(bool block_start, float sample, float second, float rate) {
+    if (InstanceEngine* e = Engine()) e->ProcessLowLatency(block_start, sample, second, rate);
+}
+
+void Orlavex::DropPendingMain(int positions) {
+    if (InstanceEngine* e = Engine()) e->SubPendingSamples(false, positions);
+}
+
+float Orlavex::QueueInputRate() {
+    InstanceEngine* e = Engine();
+    return e ? static_cast<float>(e->input_sample_rate.load(std::memory_order_relaxed)) : 0.0f;
+}
+
+const CpuAffinitySetting* Orlavex::MainWorkerAffinity() {
+    InstanceEngine* e = Engine();
+    return e ? &e->affinity_recombine : nullptr;
+}
+
+const CpuAffinitySetting* Orlavex::LowLatencyWorkerAffinity() {
+    InstanceEngine* e = Engine();
+    return e ? &e->affinity_input : nullptr;
+}
+
+int Orlavex::Modify_samples(bool, const void* in, void* out, int frames, int bits, int channels, int rate,
+                            const float* second, int, int) {
+    InstanceEngine* e = Engine();
+    const long bytes = static_cast<long>(frames) * channels * bits / 8;
+    if (e == nullptr) {
+        if (out != in && bytes > 0) std::memmove(out, in, static_cast<size_t>(bytes));
+        return frames;
+    }
+    ApplyNetworkServices();
+    audio_arriving.store(true, std::memory_order_relaxed);
+    if (not_ready.load(std::memory_order_acquire)) return frames;
+    try {
+        if (bits == 32 && frames > 0 && channels > 0) {
+            if (out != in) std::memmove(out, in, static_cast<size_t>(bytes));
+            e->FeedBlock(static_cast<float*>(out), true, frames, second, static_cast<float>(rate));
+        }
+        if (web_server) {
+            web_server->ApplyAffinity(e->affinity_server);
+            web_server->WakeSessions();
+        }
+        for (UecpServer* s : uecp_servers)
+            if (s) s->SetAffinity(e->affinity_server);
+        ApplySchedulerAffinity(e->affinity_gui);
+    } catch (...) {
+        record_last_error("Modify_samples call internal");
+        count_error();
+    }
+    return frames;
+}
+
+// ---------------------------------------------------------------- frame ticker
+
+void Orlavex::StartTicker() {
+    if (Handle() != 0) return;
+    // Start clears the stop flag, waits for the registration (printing the time-out message
+    // when it does not come) and gives the ticker nice +5.
+    KZ_Thread::Start(kPriorityNice5);
+}
+
+void Orlavex::LocalThreadFunction() {
+    LinuxThreadAllowNice();
+    if (InstanceEngine* e = Engine()) affinity = &e->affinity_gui;
+    while (Handle() == 0) {
+        if (StopRequested()) return;
+        std::printf("Waiting for thread %s to be created\n", Name());
+        ::usleep(1000);
+    }
+    while (!StopRequested()) {
+        ApplyAffinity();
+        for (KZ_Window* w : windows) {
+            if (w == nullptr) continue;
+            if (w->has_x_window.load() && w->mapped.load() && w->visible.load() && !w->paint_pending.load())
+                w->SendExpose(w->RootBox());
+        }
+        ticker_wake.WaitFor(FrameIntervalMs());
+    }
+}
