@@ -101,6 +101,9 @@ public:
     void SchedulerLoop();
     void WebThread();
     bool SchedulerRunning() const { return scheduler_running.load(); }
+    // Starts the next scheduler pass now; passes counts the finished ones.
+    void WakeScheduler() { scheduler_wake.Post(); }
+    int SchedulerPasses() const { return scheduler_passes.load(); }
     WebServer* GetWebServer() const { return web_server; }
     UecpServer* GetUecpServer(int slot) const { return uecp_servers[slot]; }
     bool MessageIsNotice() const { return message_is_notice; }
@@ -167,6 +170,7 @@ private:
     bool scheduler_thread_exists = false;
     Semaphore scheduler_wake;
     bool scheduler_affinity_applied = false;
+    std::atomic<int> scheduler_passes{0};
     int64_t watched_file_mtime = -1;
     char scheduled_preset[257] = {};
 };

@@ -157,6 +157,10 @@ void Orlavex::SchedulerLoop() {
         if (!scheduler_running.load()) break;
         InstanceEngine* e = Engine();
         if (e == nullptr || !model) continue;
+        struct PassCount {
+            std::atomic<int>& n;
+            ~PassCount() { n.fetch_add(1); }
+        } pass_count{scheduler_passes};
 
         // Watched settings file: loaded again whenever its modification time changes.
         const std::string file = e->PollFileName();
@@ -219,7 +223,9 @@ int fetch_notice_text(const std::string& host_setting, char* text, int capacity)
 }
 
 void* Orlavex::MessageEntry(void* self) {
-    ThreadRegistration registration;
+    // The entry stays registered until the teardown has joined the thread, so that the
+    // starter finds it even when the fetch ends at once.
+    LinuxThreadAllowNice();
     static_cast<Orlavex*>(self)->WebThread();
     return nullptr;
 }

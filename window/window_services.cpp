@@ -19,6 +19,7 @@ void KZ_Window::SetRootBox(const WindowRect& r) {
 }
 
 bool KZ_Window::SendExpose(const WindowRect& rect) {
+    expose_requests.fetch_add(1, std::memory_order_relaxed);
     if (display == nullptr || x_window == 0) return false;
     XEvent event{};
     event.type = Expose;
@@ -31,7 +32,6 @@ bool KZ_Window::SendExpose(const WindowRect& rect) {
     auto* d = static_cast<Display*>(display);
     XSendEvent(d, x_window, False, ExposureMask, &event);
     XFlush(d);
-    expose_requests.fetch_add(1, std::memory_order_relaxed);
     return true;
 }
 

@@ -41,6 +41,7 @@ public:
     virtual void DeleteInterface();
 
     int ShowDuplicateRequests() const { return show_duplicate_requests.load(); }
+    // Expose requests asked for (also those that found no display connection).
     int ExposeRequests() const { return expose_requests.load(); }
 
 protected:
