@@ -10,15 +10,16 @@ build="${ORLAVEX_BUILD_DIR:-$here/build}"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
-folders="app engine params settings fmrds"
+folders="platform app engine params settings fmrds audio_io"
 for san in $sanitizers; do
   sbuild="$build-$san"
   cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DORLAVEX_SANITIZE="$san" -DORLAVEX_BUILD_BENCH=OFF >/dev/null
   targets=()
   labels=()
+  known="$(ninja -C "$sbuild" -t targets all 2>/dev/null || true)"
   for f in $folders; do
-    if ninja -C "$sbuild" -t targets all 2>/dev/null | grep -q "^test_$f:"; then
+    if grep -q "^test_$f:" <<<"$known"; then
       targets+=("test_$f")
       labels+=("$f")
     fi

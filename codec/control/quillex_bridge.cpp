@@ -1,0 +1,22 @@
+#include "codec/control/quillex_bridge.h"
+
+#include <cstdio>
+
+QuillexEncoderHandle::QuillexEncoderHandle(const char* p, void* ctx, int, void* settings, int rate, int block)
+    : hostContext(ctx), hostSettings(settings), sampleRate(rate), blockSize(block) {
+    std::snprintf(path, sizeof(path), "%s", p ? p : "");
+}
+
+void QuillexEncoderHandle::Start() { ++starts; }
+
+void QuillexEncoderHandle::SetInternalBool(int key, bool value) {
+    if (key >= 0 && key < kInternalSwitches) internalSwitches[key] = value;
+}
+
+bool QuillexEncoderHandle::InternalBool(int key) const {
+    return key >= 0 && key < kInternalSwitches && internalSwitches[key];
+}
+
+QuillexBridge::QuillexBridge(void* area) : codecArea(area) {}
+
+QuillexBridge::~QuillexBridge() { delete handle; }

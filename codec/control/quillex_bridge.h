@@ -1,0 +1,53 @@
+#pragma once
+// The host's link between the engine's codec settings area and the codec library.
+#include <cstdint>
+
+#include "app/net_interfaces.h"
+#include "engine/aligned.h"
+
+class QuillexEncoderHandle : public AlignedNew<QuillexEncoderHandle> {
+public:
+    static constexpr int kInternalSwitches = 16;
+    QuillexEncoderHandle(const char* path, void* hostContext, int zero, void* hostSettings, int sampleRate,
+                         int blockSize);
+    // (Re)creates the encoder controller and the audio source bound to the sender.
+    void Start();
+    void SetInternalBool(int key, bool value);
+    bool InternalBool(int key) const;
+
+    char path[384];
+    void* hostContext = nullptr;
+    void* hostSettings = nullptr;
+    int32_t sampleRate = 0;
+    int32_t blockSize = 0;
+    int32_t starts = 0;
+    bool internalSwitches[kInternalSwitches] = {};
+};
+
+class QuillexBridge : public AlignedNew<QuillexBridge> {
+public:
+    static constexpr int kDestinations = 100;
+    explicit QuillexBridge(void* codecArea);
+    ~QuillexBridge();
+    QuillexBridge(const QuillexBridge&) = delete;
+    QuillexBridge& operator=(const QuillexBridge&) = delete;
+
+    // Hands the parameter to the codec's status message ring.
+    void SetStatusCallback(void* param) { statusParam = param; }
+    // Network interfaces known to the codec library.
+    int InterfaceCount() { return interfaces.Count(); }
+    // Entry i; call InterfaceCount first.
+    InterfaceEntry Interface(int i) const { return interfaces.Get(i); }
+
+    QuillexEncoderHandle* handle = nullptr;  // owned
+    void* codecArea = nullptr;                // view of the audio settings object's codec area
+    void* statusParam = nullptr;
+    struct Destination {
+        uint8_t enabled = 0;
+        int32_t port = 0;
+        char address[64] = {};
+        int32_t marker = -1;
+    } destinations[kDestinations];
+    int32_t markers[2] = {-1, -1};
+    NetworkInterfaceList interfaces;
+};

@@ -1,0 +1,18 @@
+#include "dsp/equalizer/peq_data.h"
+
+peq_data::peq_data() {
+    for (float& v : values) v = 0.0f;
+    for (int32_t& m : markers) m = -1;
+    for (float& c : curveCache) c = -1.0f;
+    for (float& w : work) w = 0.0f;
+    for (float& l : bandTable.levels) l = 10.0f;
+    bandTable.lowFrequency = 16.0f;
+    bandTable.highFrequency = 16000.0f;
+    bandTable.level11 = 10.0f;
+    for (float& w : bandTable.widths) w = 1.0f;
+    bandTable.group[0] = 0.5f;
+    bandTable.group[1] = 0.5f;
+    bandTable.group[2] = 1.0f;
+    bandTable.group[3] = 6.0f;
+    table = &bandTable;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// Long-term level metering block.
+#include <cstdint>
+
+#include "engine/aligned.h"
+#include "engine/audio.h"
+
+class Metering : public AlignedNew<Metering>, public Audio {
+public:
+    static constexpr int kSums = 60;
+    Metering() { Metering::Reset(); }
+    // Base reset, then the sums and counters cleared.
+    void Reset() override;
+
+    float level = -1.0f;
+    double sums[kSums] = {};
+    int32_t sumIndex = 0;
+    int32_t sumCount = 0;
+    int32_t sampleCount = 0;
+};

@@ -1,0 +1,123 @@
+#include "engine/audio_subchain_settings.h"
+
+#include <cmath>
+
+#include "engine/processing_chain.h"
+
+namespace {
+// Links a compressor stage to its band record with the given mode byte (0 none, 1 to 3) and
+// resets it.
+void setup_stage(Compressor2Settings& cs, BandRecord* band, int modeByte) {
+    cs.band = band;
+    cs.firstFlag = 1;
+    cs.mode1 = modeByte == 1;
+    cs.mode2 = modeByte == 2;
+    cs.mode3 = modeByte == 3;
+    cs.Reset();
+}
+}  // namespace
+
+AudioSubchainSettings::AudioSubchainSettings() {
+    // speeds and centre frequencies of the old multiband.
+    for (int k = 0; k < 11; ++k) {
+        oldMultiband.upSpeed[k] = 0.00005f;
+        oldMultiband.downSpeed[k] = 0.0004f;
+    }
+    for (int k = 0; k < 8; ++k) oldMultiband.centerFrequency[k] = static_cast<float>(43.06640625 * std::ldexp(1.0, k));
+    oldMultiband.centerFrequency[8] = 10000.0f;
+    oldMultiband.centerFrequency[9] = 15000.0f;
+    // the AGC's equalizer record is allocated.
+    agc.peq = new peq_data();
+    // BS.412 compressor stage with its own band record, first flag set, no mode byte.
+    bs412.compressorBand = new BandRecord();
+    bs412.compressor = new Compressor2Settings();
+    if (bs412.compressor) setup_stage(*bs412.compressor, bs412.compressorBand, 0);
+    // the first destination slot is enabled.
+    for (int i = 0; i < Codec::kSlots; ++i) {
+        codec.slotEnabled[i] = i == 0;
+        codec.slotPort[i] = 8854;
+    }
+
+    ProcessingChain::SetRoutingMode(multipathStereo, 0);
+
+    // Single-band compressors 1 and 1A share a band record; so do 2 and 3.
+    singleband1.band = &singleband1Band;
+    singleband1.mode = 1;
+    singleband1.Reset();
+    setup_stage(singleband1A, &singleband1Band, 0);
+    singleband2.band = &singleband2Band;
+    singleband2.mode = 0;
+    singleband2.Reset();
+    setup_stage(singleband3, &singleband2Band, 0);
+    setup_stage(llb, &llbBand, 3);
+
+    dualbandAgc.Init(2, 2, false, false, false, true);
+    // The pre-AGC works on the dual-band AGC's first band.
+    setup_stage(agc.preAgc, dualbandAgc.bands[0], 2);
+    agc.preAgc.flagBetween = 1;
+    agc.preAgc.Reset();
+    multiband1.Init(1, 3, false, false, false, false);
+    multiband2.Init(2, 2, true, false, false, false);
+    autoEq.Init(2, 2, false, true, false, false);
+    bassEq.Init(2, 2, false, true, true, false);
+
+    vizuror.InitVizuror();
+
+    highsEnhancer.volume = 1.0f;
+    highsEnhancer.oneBand = 0;
+    highsEnhancer.x4 = 0;
+    highsEnhancer.shapeWidth = 32.0f;
+    highsEnhancer.shapeDistance = 0.5f;
+    highsEnhancer.collectImmediately = 0;
+    highsEnhancer.startFrequency[0] = 11025.0f;
+    highsEnhancer.startFrequency[1] = 9200.0f;
+    highsEnhancer.dadiruzadudHighpassDetection = 1;
+    highsEnhancer.automatic = 0;
+    highsEnhancer.peakDistanceMultiplier = 2.5f;
+    highsEnhancer.maximum = 1000.0f;
+
+    spectralHoleFiller.on = 1;
+    spectralHoleFiller.volume = 1.41f;
+    spectralHoleFiller.startFrequency[1] = 600.0f;
+    spectralHoleFiller.threshold = 5.0f;
+    spectralHoleFiller.slowUpReconstruction = 1;
+    spectralHoleFiller.flutter = 1;
+    spectralHoleFiller.strongerFlutter = 0;
+    spectralHoleFiller.mp3Detection = 1;
+    spectralHoleFiller.maxGapSize = 0.3f;
+    spectralHoleFiller.histograms = 0;
+
+    bassExciter.on = 0;
+    bassExciter.volume = 1.0f;
+    bassExciter.startFrequency[0] = 0.0f;
+    bassExciter.startFrequency[1] = 0.0f;
+    bassExciter.swapChannels = 0;
+    bassExciter.voiceEffect = 1.0f;
+
+    setup_stage(micAgc, &micAgcBand, 2);
+    micMultiband.Init(2, 2, false, false, false, false);
+    const float crossovers[8] = {355.0f, 1160.0f, 8800.0f, 15000.0f, 16000.0f, 17000.0f, 18000.0f, 19000.0f};
+    for (int i = 0; i < 8; ++i) micMultiband.crossovers[i] = crossovers[i];
+    for (float& l : micMultiband.bandLimits) l = 1.0f;
+    setup_stage(micSingleband3, &micSingleband3Band, 0);
+    micSingleband3.limitSpeed = 10.0f;
+
+    setup_stage(vozaZiri.compressor, &vozaZiri.compressorBand, 0);
+    vozaZiri.compressor.flagAfter = 1;
+    vozaZiri.compressor.level = 1.0f;
+    vozaZiri.compressor.value = 30.0f;
+    vozaZiri.compressor.count = 20;
+    vozaZiri.compressor.releaseHold = 50.0f;
+    vozaZiri.compressor.value2 = 2.0f;
+}
+
+AudioSubchainSettings::~AudioSubchainSettings() {
+    delete agc.peq;
+    delete bs412.compressor;
+    delete bs412.compressorBand;
+    // The section records free their bands themselves.
+}
+
+void AudioSubchainSettings::Reset(bool) {
+    // The block defaults that a reset restores come with the blocks; the constructor values stand.
+}

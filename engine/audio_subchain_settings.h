@@ -1,0 +1,482 @@
+#pragma once
+// The settings of every processing block of the chains, one record per engine. The blocks read
+// it directly; the synchronisation passes write single fields into it.
+#include <cstdint>
+
+#include "dsp/equalizer/peq_data.h"
+#include "dsp/multiband/compressor2_settings.h"
+#include "engine/aligned.h"
+#include "engine/multiband_section.h"
+#include "engine/processing_chain.h"
+
+struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
+    AudioSubchainSettings();
+    ~AudioSubchainSettings();
+    AudioSubchainSettings(const AudioSubchainSettings&) = delete;
+    AudioSubchainSettings& operator=(const AudioSubchainSettings&) = delete;
+
+    // Gives the switches and many values their defaults; with all also the FM, AM and codec parts.
+    void Reset(bool all);
+
+    // Azimuth correction and phase limit.
+    struct {
+        uint8_t azimuthEnabled = 0, fixPhaseOn = 0, phaseFiltersDiff = 0;
+        float maxPhase = 1.0f, maxPhaseTo0 = -1.0f;
+        float limitAzimuth = 60.0f, azimuthChangeSpeed = 0.2f;
+        uint8_t phaseFixEnabled = 0;
+        float phaseFixBadThreshold = 155.0f;
+    } azimuth;
+    // Stereo image.
+    struct {
+        uint8_t enabled = 0;
+        float amplifier = 1.0f, width = 1.0f, shift = 0.0f, maxAngle = 1.0f, stereoOnly = 0.0f;
+        uint8_t centerBass = 0, lminREnabled = 0;
+        float lminRPhase = 0.25f;
+        uint8_t boostEnabled = 0, diff = 0;
+    } stereoImage;
+    // Multipath stereo.
+    ChannelRouting multipathStereo;
+    // Streaming stereo.
+    struct {
+        uint8_t on = 0;
+        float phaseReduced = 0.5f, separationReduced = 0.5f, maxAngle = 0.888889f;
+        uint8_t monoBass = 0;
+        float monoBassUpTo = 70.0f, normalBelow = 1000.0f, noneAbove = 1400.0f;
+    } streamingStereo;
+    // Old multiband compressor (11 bands).
+    struct {
+        uint8_t enabled = 0, diff = 0;
+        float maxVolume[11] = {1000, 6270, 7290, 7290, 7120, 7120, 6780, 5420, 3560, 2200, 1190};
+        float upSpeed[11];
+        float downSpeed[11];
+        float bandValue[10] = {1.5f, 3, 3, 2.5f, 2, 2, 2, 2, 2, 2};
+        float centerFrequency[10];
+        uint8_t enableEqualizer = 0, equalizerBeforeMultiband = 0;
+        float limiter = 1.0f, finalLimiterValue = 1.0f, finalLimiterDecaySpeed = 0.0007f;
+        uint8_t enableClipping = 1, postprocess = 0, flatResponse = 1, steepnessOn = 1;
+        float steepness = 0.3f;
+        int32_t lockBand12 = 0;
+        int32_t voiceProtectionFirstBand = 4, voiceProtectionLastBand = 7;
+    } oldMultiband;
+    // Stereo boost.
+    struct {
+        float strength = 1.0f, maxIncrease = 3.0f, multiply = 1.0f;
+        uint8_t notBelowOriginal = 1;
+    } stereoBoost;
+    // Phase rotator.
+    struct {
+        uint8_t enabled = 0;
+        float startFreq = 700.0f, startSpeed = 1400.0f;
+        int32_t rotations = 4;
+        float smoothness = 0.98f;
+    } phaseRotator;
+    // Old wideband compressor.
+    struct {
+        uint8_t on = 0, diff = 0;
+        float maxVolume = 1.5f, upSpeed = 0.004095f, downSpeed = 0.000539601f, limiter = 0.0f;
+    } oldSingleband;
+    // Auto EQ and Bass EQ.
+    MultibandSection autoEq;
+    MultibandSection bassEq;
+    // AGC.
+    struct {
+        uint8_t on = 0, dualbandOn = 0, improvedRelease = 0, multibandAgcOn = 0;
+        Compressor2Settings preAgc;
+        peq_data* peq = nullptr;  // allocated
+    } agc;
+    // Dual-band AGC.
+    MultibandSection dualbandAgc;
+    // Channel delay.
+    struct {
+        uint8_t on = 0;
+        float leftDelay = 0.0f;
+    } channelDelay;
+    // Filters (the second record is addressed by no parameter).
+    struct Filters {
+        float lowpassFrequency = 20000.0f;
+        float fmLowpassFrequency = 16400.0f;
+        uint8_t fmLowpassOn = 1;
+        float amLowpassFrequency = 4500.0f;
+        uint8_t amLowpassOn = 1;
+        float value = -1.0f;
+        float highpassFrequency = 30.0f;
+        uint8_t highpassDiff = 1, lowpassDiff = 1;
+    } filters, filters2;
+    peq_data peqA, peqB;
+    // Noise gate.
+    struct {
+        uint8_t enabled = 0, diff = 0;
+    } noiseGate;
+    // Bass protection.
+    struct {
+        uint8_t enabled = 0, twoSteps = 0;
+        float filterLevel = 140.0f, bassBoost = 0.0f;
+    } bassProtection;
+    // Final AGC (RMS style).
+    struct {
+        float upSpeed = 0.000007f, downSpeed = 0.000241506f, removeRemainingPeaksAbove = 1.5f;
+    } finalAgc;
+    // FM stereo hiss removal.
+    struct {
+        uint8_t on = 0;
+        float medianPosition = 25.0f, maxMultiplier = 2.0f, reduction = 150.0f, delay = 2.5f,
+              medianDelay = 7.5f;
+    } fmHiss;
+    // Bass AGC (deprecated).
+    struct {
+        uint8_t on = 0;
+        float upSpeed = 0.000050304f, downSpeed = 0.00214576f, removeRemainingPeaksAbove = 1.0f;
+    } preCompBass;
+    // Low-latency impulse history of the phase rotation.
+    struct {
+        int32_t lookAhead = 32, lookBack = 128;
+    } phaseRotationImpulse;
+    // Zivirazid.
+    struct {
+        uint8_t on = 0, analogInput = 0;
+        float quality = 25.0f, stepReduction = 0.87f, maxDistortion = 0.11f;
+        float marginDefinitely = 0.97f, marginLikely = 0.8f, marginMaybe = 0.67f;
+        uint8_t onlyIfTiltFound = 1;
+        float straightLineMargin = 0.45f;
+        float clippedIfBelowShortTermMargin = 0.27f;
+        uint8_t clippedIfBelowShortTermOn = 1;
+        uint8_t doNotAllowPeaksLower = 0;
+        float notIfNotNeededStrength = 1.0f, notIfNotNeededStrengthMore = 1.0f;
+        float percentageToRemove = 0.31f, percentageToRemoveShort = 0.62f;
+        float defaultCenterTilt = 0.0f, tiltMaximumMotion = 0.0277778f;
+        uint8_t tiltLevelDetection = 1;
+        float tiltMinimumLevel = -0.25f, tiltMaximumLevel = 0.25f;
+        uint8_t histogramSymmetrical = 0, adjustLikely = 1, adjustMaybe = 1;
+        float allowAddDynamics = 1.0f;
+        float veilNormalDownspeed = 0.44f, veilAfterSpikeDownspeed = 1.16f, veilReductionTime = 1.62f;
+        uint8_t mp3 = 1;
+        int32_t mp3MarginSamples = 1;
+    } zivirazid;
+    // Dequantizer.
+    struct {
+        uint8_t on = 0;
+        float quality = 0.8f, stepReduction = 0.71f;
+        int32_t bits = 16;
+        float maxReductionMultiplier = 2.0f, reductionStartMultiplier = 1.0f;
+    } dequantizer;
+    // Simple clipper and de-esser slope.
+    struct {
+        uint8_t enabled = 0, diff = 0, lowCpu = 0;
+        float preAmp = 1.0f, preLimitVolume = 1.75f, deesserSlope = 0.25f;
+    } simpleClipper;
+    // Clipper and composite clipping.
+    struct {
+        uint8_t normalAlso = 0, oversampleX16 = 0, addQuadrature = 0;
+        int32_t quadratureSteps = 3;
+        float quadratureClipLevel = 0.1f;
+        float strictness = 15.0f;
+        uint8_t lowTraditional = 0, highTraditional = 1, optimizeForLossyCodec = 1;
+        // Tirvane mask.
+        float maskMove = 0.0f, maskAudioQuality = 3.0f, maskUseArea = 0.9f, maskSidesLevel = 40.0f;
+        uint8_t maskLegacy = 0, maskStrictPostFilter = 1;
+    } composite;
+    struct ClipperA {
+        int32_t quality = 6;
+        float reflectionStrength = 0.1f;
+        uint8_t smallOverlapLq = 0, oversampleLq = 1;
+        float allowMoreDistortion = 0.0f, dirtyBassProtection = 0.0f, allowMoreDistortionHighs = 0.0f;
+        uint8_t disableDistortionOnTones = 1, disableDistortionOnLittleHighs = 0, bassClipEnabled = 1;
+        uint8_t stage1LowbassOn = 0;
+        float stage1Stop[2] = {0.0f, 55.0f};
+        int32_t stage1Repetitions = 1;
+        uint8_t stage1Bol = 1;
+        uint8_t stage3LowbassOn = 0;
+        float stage3Stop[2] = {100.0f, 300.0f};
+        int32_t stage3Repetitions = 1;
+        float staticClipStop1 = 80.0f, staticClipStop2 = 220.0f;
+        float bassNonconstantToneSensitivity = 1.5f, bassNonconstantToneSensitivityHighs = 1.0f;
+        float smootheMidsWidth = 4.0f, smoothePeakDetectionSteepness = 0.278639f;
+        float bassAllowedHighsDistortion = 0.01f, bassAllowedHighsToneThreshold = 0.25f;
+        float tonePurityVsPunch = 0.25f, bigFilterHighsDistortion = 70.0f, smallFilterMinimumSpread = 0.0f;
+        uint8_t sparklingHighsOn = 1;
+        float sparklingHighsMultiplier = 1.5f;
+        uint8_t reduceAsymmetricBass = 1, bassSmoothSlope = 1;
+        float bassClippingDelay = 0.033f, bassClippingResponseSpeed = 20.0f, bassClippingStrength = 0.5f;
+        float bassshapeStrength = 0.0f, bassshapeMaxHarmFreq = 160.0f, bassshapeBadness = 1.0f;
+        float maxTimeSpreadShort = 0.2f, maxTimeSpreadMedium = 0.2f;
+        float hissLocal = 2.0f, hissLongTerm = 0.0f, hissBeepSensitivity = 0.5f;
+        uint8_t highsGapProtection[4] = {0, 0, 0, 0};
+        float newHighsGapProtection = 5.0f;
+        uint8_t newBassGapProtection = 0;
+        int32_t newBassGapSeparateStages = 0, newBassGapTotalStages = 2;
+        float newBassGapFrequency = 40.0f;
+        float newHighsGapThreshold = 2.25f;
+        uint8_t newHighsGapPreclipOn = 1;
+        float loudHighsGapHighsOffset = 3500.0f;
+        uint8_t smootheHighsEarly = 0;
+        uint8_t imdLegacy = 0;
+        float imdStrength = 1.0f, imdThreshold = 0.0f, imdStart = 60.0f;
+        int32_t strictBass = 1, strictHighsProtection = 3, strictMids = 1;
+        uint8_t protectVoiceVibrations = 1;
+        uint8_t controlledDistortion = 0;
+        float controlledDistortionSensitivity = 15.0f, controlledDistortionThreshold = 3.5f,
+              sandFilterWidth = 4000.0f;
+    } clipperA;
+    peq_data clipperPeq;
+    struct ClipperB {
+        uint8_t preLimiterOn = 0;
+        float preLimiterSmoothing = 1.0f;
+        uint8_t preLimiterAfterAbdp = 0, preLimiterHear = 0, preLimiterDiff = 0;
+        uint8_t bassClipDiff = 0;
+        float tonesOnly = 0.0f, tonesOnlyThreshold = 0.5f;
+        uint8_t smallFilter = 1, upsampledHighsClipping = 0;
+        uint8_t efficiencyModification = 1;
+        float efficiencyStrictness = 8.0f;
+        int32_t efficiencyUpsampledRepetitions = 3;
+        uint8_t filterN7N8 = 0, prioritizeMids = 0;
+        uint8_t runAsLimiter = 0;
+        float limiterAttackMs = 2.0f, limiterReleaseMs = 1000.0f, limiterBassSensitivity = 0.5f,
+              limiterBassSize = 150.0f, limiterMaxRelativeTime = 0.1f, limiterSmoothRightMs = 250.0f;
+        uint8_t limiterLegacy = 0;
+        uint8_t legacy855BassClipper = 1;
+        int32_t new900BassClipperSteps = 2;
+        float highFrequencyPriority = 0.7f;
+        uint8_t highFrequencyPriorityLegacy = 0;
+        uint8_t evenHarmonicsOn = 1;
+        float evenHarmonicsFrom = 400.0f, evenHarmonicsTo = 800.0f, evenHarmonicsMultiplier = 0.5f,
+              evenHarmonicsLimit = 2.0f;
+    } clipperB;
+    // Single-band compressor 2 (band record shared with compressor 3).
+    BandRecord singleband2Band;
+    // Multiband compressors 1 and 2.
+    MultibandSection multiband1;
+    MultibandSection multiband2;
+    // Equalizer.
+    struct {
+        uint8_t on = 0, diff = 0;
+        peq_data peq;
+    } equalizer;
+    // Phase equalizer.
+    struct {
+        uint8_t on = 0, forceTraditional = 0;
+        float lookaheadQuality = 1.0f, lookaheadSlope = 0.5f;
+        peq_data peq;
+    } phaseEqualizer;
+    // Single-band compressor 1 (band record shared with compressor 1A).
+    BandRecord singleband1Band;
+    BandDynamicsSettings singleband1;
+    BandDynamicsSettings singleband2;
+    // Vizuror Idiravev.
+    MultibandSection vizuror;
+    float vizurorMultiplierTotal = 1.0f;
+    // Dadiruzadud and dehummer.
+    struct {
+        uint8_t enabled = 0, preringingKillerOn = 1, preringingKillerDiff = 0, testLeftOnly = 0;
+        float volumeEffectStrength = 1.5f;
+    } dadiruzadud;
+    struct Dehummer {
+        uint8_t on = 0, diff = 0;
+        float medianPosition = 0.1f, ignoreLowest = 0.1f, ignoreHighest = 0.1f;
+        float sigmaMultiplier = 3.0f, sigmaSteepness = 0.5f;
+        uint8_t continuousLearning = 0;
+        float learningTime = 0.3f;
+    } dehummer;
+    // Compressor stages.
+    Compressor2Settings singleband3;
+    peq_data stagePeq;
+    Compressor2Settings singleband1A;
+    // Bass effects.
+    struct {
+        float strength = 1.0f, frequencyLow = 0.0f, frequencyHigh = 120.0f;
+        float harmonicsFrom = 120.0f, harmonicsTo = 250.0f, clipLevel = 1.5f;
+        uint8_t preserveLouderPeaks = 1, diff = 0;
+    } bassBoost;
+    struct {
+        uint8_t enabled = 0, diff = 0;
+        float lowpass = 60.0f, lowpassSlope = 12.0f;
+        float outHighpass = 30.0f, outHighpassSlope = 18.0f;
+        float outLowpass = 80.0f, outLowpassSlope = 12.0f;
+        float harmonicsRemoval = 0.0f;
+        uint8_t cleanupFilter = 1;
+        float harmonicsOffset = 0.0f;
+    } vidodevezEded;
+    struct {
+        float lookAhead = 10.0f, headroom = 1.0f;
+        float lowpass = 60.0f, lowpassSlope = 12.0f, outLowpass = 80.0f, outLowpassSlope = 12.0f;
+    } vudadororeza;
+    struct {
+        uint8_t enabled = 0, diff = 0;
+        float lowpass = 70.0f, lowpassSlope = 12.0f, outLowpass = 125.0f, outLowpassSlope = 12.0f;
+        uint8_t valleysReduced = 1;
+        float extraSoft = 2.0f;
+        uint8_t postClip = 0;
+        float mode3Deform = 1.13f, harmonicsRemoval = 0.0f;
+        uint8_t cleanupFilter = 1;
+        float harmonicsOffset = 0.0f;
+        uint8_t postClipperAfterHarmonics = 0;
+    } bassClipper;
+    struct {
+        uint8_t on = 0, diff = 0;
+        float faster = 50.0f;
+    } hardLimit;
+    // Stereo enhancers.
+    uint8_t reverbProtection = 0;
+    struct {
+        uint8_t on = 0, diff = 0;
+        float delayMs = 10.0f, level = 1.0f, stopIfWider = 0.66f, nothingBelow = 0.02f, lookAheadMs = 2.0f;
+        uint8_t flipPhase = 1;
+        float switchOffSpeed = 0.000014f, peakAttack = 0.1f, peakRelease = 0.00005f;
+        float attenuationAttack = 0.01f, attenuationRelease = 0.001f, secondarySpeedUp = 16.0f;
+        float highpassFrom = 40.0f, highpassTo = 200.0f, lowpassFrom = 10000.0f, lowpassTo = 20000.0f;
+        float peakDrop = 0.001f, attack = 0.02f, release = 0.0008f, relativeRelease = 0.5f, speedUp = 1.0f;
+        float volumeEffect = 0.75f, contrastSum = 1.3f, contrastDiff = 2.5f, method1Release = 0.00004f;
+    } stereoDelay;
+    // Voza Ziri.
+    struct VozaZiri {
+        uint8_t on = 0;
+        float relativeHpf = 0.67f, voiceEffect = 1.0f;
+        struct Stage {
+            uint8_t on;
+            float volume, dropSteepness, lowpass, dropPerOctave, preFilter, preRingClip, voiceFrom,
+                lowsAgainstVoice;
+        } stage1{1, 1.0f, 1.5f, 50.0f, 48.0f, 6.0f, 0.3f, 160.0f, 1.0f},
+            stage2{1, 0.5f, 1.5f, 85.0f, 96.0f, 4.0f, 0.3f, 160.0f, 1.0f};
+        uint8_t legacyCopy = 0;
+        float equalizerReduction = 1.0f;
+        peq_data peq;
+        Compressor2Settings compressor;
+        BandRecord compressorBand;
+    } vozaZiri;
+    // Highs enhancer, highs exciter, spectral hole filler, bass exciter (the enhancer, the hole
+    // filler and the bass exciter share one layout).
+    struct HighsRecord {
+        uint8_t on = 0;
+        float volume = 1.0f;
+        uint8_t oneBand = 0, x4 = 0;
+        float shapeWidth = 32.0f, shapeDistance = 0.5f;
+        uint8_t collectImmediately = 0;
+        float startFrequency[2] = {0.0f, 0.0f};
+        uint8_t dadiruzadudHighpassDetection = 0, automatic = 0;
+        float peakDistanceMultiplier = 0.0f, maximum = 0.0f;
+        float threshold = 0.0f;
+        uint8_t slowUpReconstruction = 0, flutter = 0, strongerFlutter = 0, mp3Detection = 0;
+        float maxGapSize = 0.0f;
+        uint8_t histograms = 0, swapChannels = 0;
+        float voiceEffect = 0.0f;
+    };
+    HighsRecord highsEnhancer;
+    struct {
+        uint8_t on = 0;
+        float from = 3500.0f, to = 8000.0f;
+        uint8_t invert = 0, swapChannels = 0;
+        float peakShare = 0.25f, adjustment = 0.01f;
+        uint8_t climbingOffset = 0;
+    } highsExciter;
+    HighsRecord spectralHoleFiller;
+    HighsRecord bassExciter;
+    // BS.412, calibration and output emphasis.
+    struct {
+        float headroom = 0.15f, maxDeviationKhz = 75.0f;
+        uint8_t autoAdjust = 1;
+        float targetLevel = 0.0f, powerPush = 2.75f, smartDeesser = 1.0f, smartDebasser = 1.0f,
+              debasserPump = 0.5f, dropPower = 3.0f;
+        float upSpeed = 0.000022565f, downSpeed = 0.000252777f, removeRemainingPeaksAbove = 1.5f;
+        uint8_t noBs1770ForBass = 0, legacy = 0;
+        float extraPowerMultiplier = 4.0f;
+        uint8_t testSwitches = 0, forcedDropOnHighOutput = 1;
+        float dropMixStrength = 0.5f, dropDownMultiplier = 2.5f, dropUpMultiplier = 0.5f;
+        Compressor2Settings* compressor = nullptr;  // allocated, with its own band record
+        BandRecord* compressorBand = nullptr;
+    } bs412;
+    struct CalibrationRecord {
+        float level = 1.0f;
+        float toneFrequency = 400.0f;
+        uint8_t toneOn = 0;
+    } calibration;
+    float fmCalibrationPhaseShift[2] = {0.0f, 0.0f};
+    peq_data emphasisPeq;
+    uint8_t fmOutputTiltToneOn = 0;
+    float fmOutputTiltToneFreq = 30.0f;
+    // FM signal.
+    struct {
+        uint8_t enabled = 0, preemphasisEnabled = 1, preemphasizeOutput = 0, nonLinearDeemphasis = 0;
+        uint8_t stereoEncoder = 0, stereoEncoderPolar = 0, rdsEncoder = 0;
+        uint8_t compositeClipperOn = 1, tirvane = 0;
+        float tirvaneAmplification = 0.91f;
+        uint8_t bs412On = 0;
+        float rdsVolume = 4.5f, pilotVolume = 9.0f;
+        uint8_t ssbOn = 0, multipathClipperOn = 0;
+        float multipathClipper = 1.0f;
+        uint8_t forceTirvane = 0;
+    } fm;
+    // AM signal.
+    struct {
+        uint8_t enabled = 0, asymmetryEnabled = 0;
+        float asymmetryStrength = 1.25f;
+        uint8_t preemphasis = 0, preemphasizeOutput = 1, stereo = 1, downmix = 1;
+    } am;
+    peq_data amPeq;
+    // Low-level boost.
+    Compressor2Settings llb;
+    BandRecord llbBand;
+    // Stereo reverb.
+    struct {
+        uint8_t on = 0, diff = 0, collectImmediately = 0;
+        float micDistance = 0.5f;
+        float room[3] = {15.0f, 10.0f, 2.5f};
+        float source[3] = {0.75f, 0.5f, 0.5f};
+        float microphone[3] = {0.5f, 0.5f, 0.5f};
+        float wallReflectiveness = 0.7f, wallRoughness = 0.0001f;
+        uint8_t equalizerOn = 0;
+        peq_data peq;
+    } stereoReverb;
+    // DeReverb.
+    struct DeReverb {
+        uint8_t enabled = 0, diff = 0;
+        float fadeMs = 300.0f;
+        peq_data peq;
+    } deReverb;
+    // Microphone dehummer.
+    Dehummer micDehummer;
+    // Microphone DeReverb.
+    DeReverb micDeReverb;
+    // Microphone noise gate.
+    struct {
+        uint8_t enabled = 0, diff = 0;
+    } micNoiseGate;
+    // Microphone AGC.
+    Compressor2Settings micAgc;
+    BandRecord micAgcBand;
+    // Microphone multiband compressor.
+    MultibandSection micMultiband;
+    // Microphone single-band compressor 3.
+    Compressor2Settings micSingleband3;
+    BandRecord micSingleband3Band;
+    // Speech detection.
+    struct {
+        uint8_t on = 0, sibilanceDetection = 1, monoDetection = 1;
+        float monoAdjustTime = 3.0f, stereoVoiceBelow = -25.0f, stereoMusicAbove = -8.0f;
+        float vowelsFrom = 100.0f, vowelsTo = 1500.0f, sibilantsFrom = 5000.0f, sibilantsTo = 10000.0f;
+        float vowelThreshold = 0.8f, sibilantThreshold = 0.8f, sibilantMultiplier = 1.5f;
+        float topSliderTime = 0.3f, voiceThreshold = 0.6f, musicThreshold = 0.8f, decisionSpeed = 1.0f;
+    } voiceDetection;
+    // Composite codec.
+    struct Codec {
+        static constexpr int kSlots = 100;
+        uint8_t encoderEnabled = 0;
+        uint8_t slotEnabled[kSlots];
+        int32_t slotPort[kSlots];
+        uint8_t plusEnabled = 0, variableBitrate = 0;
+        float resetInterval = 0.5f;
+        uint8_t passwordProtect = 0;
+        int32_t redundancyPacketDelay = 64, redundancyPacketOverhead = 4;
+        float maxKbitPerSecond = 100.0f;
+        uint8_t gpsStamping = 0;
+        float gpsStampingDelay = 0.05f, gpsClockOffset = 0.0f;
+        void* hostSettings = nullptr;  // the host's codec settings (not owned)
+    } codec;
+    // Hear switches (the highs enhancer and exciter share one).
+    struct {
+        uint8_t pnr = 0, zivirazid = 0, dequantizer = 0, preringingKiller = 0, spectralHole = 0,
+                azimuth = 0, noise = 0, stereoDelay = 0, stereoReverb = 0, naturalDynamics = 0,
+                bassDravnik = 0, phaseRotator = 0, phaseEqualizer = 0, ncme = 0, llb = 0, dualbandPre = 0,
+                dualband = 0, singleband1 = 0, equalizer = 0, ncmeBass = 0, biyf = 0, biyfEqualizer = 0,
+                highs = 0, multiband3 = 0, bassBoost = 0, multiband5 = 0, bassExciter = 0, bandpass = 0,
+                bassClipper = 0, singleband2 = 0;
+    } hear;
+};

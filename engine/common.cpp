@@ -1,0 +1,352 @@
+#include "engine/common.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio_io/io_settings.h"
+#include "codec/control/quillex_bridge.h"
+#include "dsp/calibrate/calibrate.h"
+#include "dsp/common/attach_scratch.h"
+#include "dsp/emphasis/emphasis.h"
+#include "dsp/equalizer/peq_data.h"
+#include "dsp/filters/output_filter.h"
+#include "dsp/loudness/metering.h"
+#include "dsp/resampler/rate_follower.h"
+#include "engine/affinity_entry.h"
+#include "engine/cpu.h"
+#include "engine/fft_specs.h"
+#include "engine/analysis_block.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/engine_markers.h"
+#include "engine/framework.h"
+#include "engine/history.h"
+#include "engine/instance_descriptor.h"
+#include "engine/lowpass_stream.h"
+#include "engine/mpx.h"
+#include "engine/processing_chain.h"
+#include "engine/tilt.h"
+
+namespace {
+float* alloc_work_buffer() { return reinterpret_cast<float*>(alloc_fft_work_buffer()); }
+
+void copy_bounded(char* dst, size_t cap, const char* src) { std::snprintf(dst, cap, "%s", src ? src : ""); }
+}  // namespace
+
+Common::Common(Model* m, const InstanceDescriptor* descriptor) {
+    // Model, web server settings, users.
+    model = m;
+    std::memset(userTexts, 0, sizeof(userTexts));
+    paths = ProgramPaths{};
+    webserverEnable = 0;
+    webserverPort = 8080;
+    std::memset(webserverWhitelist, 0, sizeof(webserverWhitelist));
+    copy_bounded(webserverWhitelist, sizeof(webserverWhitelist), "127.0.0.1/32");
+    passwordProtectionOn = OldNew<bool>(false, false);
+    passwordProtectionExcludeNative = OldNew<bool>(false, false);
+    loginCheckPending = OldNew<bool>(false, true);
+    adminName.Init("Admin");
+    adminPassword.Init("");
+    for (auto& r : adminRights) r.Init(3);
+    adminPlain = 1;
+
+    // Both noise tables from the same seed.
+    for (int t = 0; t < 2; ++t) {
+        srand(0);
+        for (int i = 0; i < kNoiseTable; ++i) noiseTable[t][i] = static_cast<float>(rand() & 0x7FFF) * 3.0517578e-14f;
+        noiseIndex[t] = 0;
+    }
+    scheduler.Parse();
+    instanceNumber = descriptor ? descriptor->instanceNumber : 0;
+    resolve_program_paths(paths, instanceNumber);
+    analysis = new AnalysisBlock();
+    if (analysis) {
+        analysis->Init();
+        analysis->header = AnalysisBlock::Header{};
+        analysis->header.baseSampleRate = -1.0f;
+        analysis->header.ringFillFraction = -1.0f;
+        analysis->tail[0][0] = analysis->tail[0][1] = 2.0f;
+        analysis->tail[1][0] = analysis->tail[1][1] = 1.0f;
+        analysis->tail[2][0] = analysis->tail[2][1] = 1.0f;
+    }
+    const VlkMarkers markersSeen = probe_vlk_markers();
+    vlk2 = markersSeen.vlk2;
+    vlk4 = markersSeen.vlk4;
+    ioSettings = new IoSettings(markersSeen.Any());
+    if (ioSettings) {
+        ioSettings->instanceNumber = instanceNumber;
+        io_reset_state(ioSettings);
+    }
+    CreateAffinityTables();
+    frameworkB = new Framework();
+    frameworkA = nullptr;
+    input2Follow = Input2Follow{};
+    outputFollower = new RateFollower();
+    outputFollowerRef = outputFollower;
+    streamStatus = StreamStatus{};
+    settings = new AudioSubchainSettings();
+    ioFrame = IoFrame{};
+    workContext = WorkContext{};
+    timing = Timing{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &timing.start);
+    LinkIoAffinity();
+    if (ioSettings) {
+        ioSettings->route = descriptor ? descriptor->route : nullptr;
+        ioSettings->routeState = descriptor ? descriptor->routeState : -1;
+    }
+    // The engine lock is a recursive mutex by type.
+    CreateWorkContext();
+    std::memset(texts, 0, sizeof(texts));
+    ResetDefaults(true);
+    engineSettings.screenUpdateAuto = processor_count <= 2 ? 1 : 0;
+    engineSettings.quality2 = 1.0f;
+    engineSettings.processAt38K = 0;
+    engineSettings.processAt38KTarget = 19000;
+    engineSettings.sampleRate = engine_default_sample_rate();
+    engineSettings.sampleRateF = static_cast<float>(engineSettings.sampleRate);
+    SetAffinityDefaults();
+    // The RDS receiver's band-passes.
+    {
+        const float edges[kRdsReceiverStreams][2] = {
+            {59500.0f, 54500.0f}, {2575.0f, 2175.0f}, {2575.0f, 2175.0f}, {4750.0f, 0.0f}, {4750.0f, 0.0f}};
+        for (int i = 0; i < kRdsReceiverStreams; ++i) {
+            rdsReceiverStreams[i] = new LowpassStream(workContext.Word(0), workContext.Word(1));
+            if (rdsReceiverStreams[i]) {
+                rdsReceiverStreams[i]->cutoff = edges[i][0];
+                rdsReceiverStreams[i]->secondParam = edges[i][1];
+            }
+        }
+        for (int i = 0; i < kRdsReceiverState; ++i) rdsReceiverState[i] = i < 81 ? 1024.0f : 0.0f;
+        std::memset(rdsReceiverRing, 0, sizeof(rdsReceiverRing));
+        rdsReceiverWrite = 0;
+    }
+    uecp = UecpSettings{};
+    {
+        EngineSettings& e = engineSettings;
+        e.outputFmRfOn = 1;
+        e.soundCardBufferRedundancy = 1;
+        e.alwaysEncodeForHighSampleRate = 1;
+        e.allStereoEnabled = 1;
+        e.allBassHighsEnabled = 1;
+        e.guiEnableHearAndDifference = 1;
+        e.guiOldmouse = 1;
+        e.bypass = 0;
+        e.loudnessOn = 0;
+        e.amAsymmetryAlsoForFm = 0;
+        e.pollKzsFileEnabled = 0;
+        e.webInterfaceSmallButtons = 0;
+        e.input2AddToInput1 = 0;
+        e.input2ExternalRds = 0;
+        e.itu1770Display = 0;
+        e.forceShowDeprecated = 0;
+        e.streamingDeemphasizeOn = 0;
+        e.streamingDeemphasizeTime = 0.0f;
+        e.streamingHdDeemphasizeOn = 0;
+        e.streamingHdDeemphasizeTime = 0.0f;
+        e.fmSampleReadPosOffsetOn = 0;
+        e.fmSampleReadPosOffset = 0;
+        e.fmSampleReadPosOffsetDrop = 0;
+        if (ioSettings) {
+            e.dsoEnabled = ioSettings->dsoEnabled;
+            e.lqllEnabled = ioSettings->lqllEnabled;
+            e.normalOutputEnabled = ioSettings->normalOutputEnabled;
+            e.input2Enabled = ioSettings->input2Enabled;
+            e.dsoBufferSize = ioSettings->dsoBufferSize;
+            e.normalOutputBufferSize = ioSettings->normalOutputBufferSize;
+            e.lqllBufferSize = ioSettings->lqllBufferSize;
+        }
+        e.startupLimit = kStartupLimitIdle;
+        e.startupCounter = kStartupCounterIdle;
+    }
+    // Blocks handed to framework B.
+    calibrate = new Calibrate(&workContext, settings ? &settings->calibration : nullptr);
+    emphasis = new Emphasis<true, true>(true, settings ? &settings->emphasisPeq : nullptr);
+    emphasis2Peq = new peq_data();
+    emphasis2 = new Emphasis<true, true>(true, emphasis2Peq);
+    if (frameworkB) {
+        frameworkB->calibrate = calibrate;
+        frameworkB->emphasis[0] = emphasis;
+        frameworkB->emphasis[1] = emphasis2;
+        frameworkB->hostContext = descriptor ? descriptor->hostContext : nullptr;
+    }
+    if (markersSeen.Any()) {
+        engineSettings.processAt38K = 1;
+        if (vlk2) engineSettings.quality2 = 1.0f;
+        else if (vlk4) engineSettings.quality2 = 1.25f;
+    }
+    chainContexts[0] = ChainContext{};
+    chainContexts[1] = ChainContext{};
+    for (auto& s : ratePlannedStreams) s = new LowpassStream(workContext.Word(0), workContext.Word(1));
+    for (auto& f : outputFilters) {
+        f = new OutputFilter(14, 0);
+        attach_scratch(f, &workContext);
+    }
+    CreateRdsEncoder();
+    metering = new Metering();
+    if (metering) {
+        metering->level = -1.0f;
+        metering->Reset();
+    }
+    tiltInput1 = new Tilt();
+    tiltInput2 = new Tilt();
+    tiltFmOutput = new Tilt();
+    history = new History(&workContext, settings);
+    UpdateStreamSettings();
+    CreateCodecLink(descriptor);
+    mpx = new Mpx(workContext.Word(0), workContext.Word(1), workContext.Word(2), workContext.Word(3), codecLink);
+    StartRdsSync();
+    SetupInstanceTexts();
+    chainB = new ProcessingChain();
+    if (chainB) chainB->Create(affinityOther, 0, 0, settings, history, nullptr);
+    chainA = nullptr;
+    if (engine_low_latency_enabled.load()) CreateLowLatencyEngine();
+    srand(static_cast<unsigned>(time(nullptr)));
+    if (frameworkB) {
+        frameworkB->engine = this;
+        frameworkB->ioSettings = ioSettings;
+        frameworkB->mpx = mpx;
+        frameworkB->rdsSettings = rdsSettings;
+        frameworkB->settings = settings;
+        frameworkB->history = history;
+        frameworkB->analysis = analysis;
+        frameworkB->timing = &timing;
+    }
+    for (auto& mk : markers) {
+        mk.index = -1;
+        mk.level = -1.0f;
+    }
+    markerFlags[0] = 1;
+    markerFlags[1] = 0;
+}
+
+Common::~Common() {
+    if (frameworkB) frameworkB->Stop();
+    if (frameworkA) frameworkA->Stop();
+    StopRdsSync();
+    delete chainA;
+    delete chainB;
+    delete frameworkA;
+    delete frameworkB;
+    delete mpx;
+    delete codecLink;
+    delete history;
+    delete tiltFmOutput;
+    delete tiltInput2;
+    delete tiltInput1;
+    delete metering;
+    DestroyRdsEncoder();
+    for (auto* f : outputFilters) delete f;
+    for (auto* s : ratePlannedStreams) delete s;
+    delete emphasis2;
+    delete emphasis2Peq;
+    delete emphasis;
+    delete calibrate;
+    for (auto* s : rdsReceiverStreams) delete s;
+    aligned_free(workContext.arena);
+    for (auto& p : workContext.pairs) free_fft_work_buffer(p.buffer);
+    free_fft_work_buffer(workContext.seventh);
+    delete settings;
+    delete outputFollower;
+    aligned_free(affinityOther);
+    aligned_free(affinityMain);
+    delete ioSettings;
+    delete analysis;
+}
+
+int Common::GetNetworkInterfaceCount() {
+    if (codecLink) return codecLink->InterfaceCount();
+    return interfaces.Count();
+}
+
+NetworkInterfaceRecord Common::GetNetworkInterface(int i) {
+    NetworkInterfaceRecord r{};
+    r.index = -1;
+    const int n = GetNetworkInterfaceCount();
+    if (i < 0 || i >= n) return r;
+    const InterfaceEntry e = codecLink ? codecLink->Interface(i) : interfaces.Get(i);
+    copy_bounded(r.name, sizeof(r.name), e.name.c_str());
+    copy_bounded(r.ipv4, sizeof(r.ipv4), e.ipv4_text.c_str());
+    copy_bounded(r.ipv6, sizeof(r.ipv6), e.ipv6_text.c_str());
+    r.index = e.index;
+    return r;
+}
+
+void Common::ReadHistory(int i) {
+    if (history) history->Read(i);
+}
+
+void Common::EmptyHook() {}
+
+void Common::CreateWorkContext() {
+    workContext.arena = aligned_alloc_or_report(kWorkArenaBytes, 64);
+    if (workContext.arena) std::memset(workContext.arena, 0, kWorkArenaBytes);
+    for (auto& p : workContext.pairs) {
+        p.buffer = alloc_work_buffer();
+        p.word = 0;
+    }
+    workContext.seventh = alloc_work_buffer();
+}
+
+void Common::ResetDefaults(bool all) {
+    if (settings) settings->Reset(all);
+    engineSettings.bypass = 0;
+    engineSettings.extraLoudness = 0;
+    if (all) {
+        io_reset_state(ioSettings);
+        for (auto* s : ratePlannedStreams)
+            if (s) s->cutoff = 7000.0f;
+        engineSettings.levels[0] = 10.0f;
+        engineSettings.levels[1] = 10.0f;
+    }
+}
+
+void Common::UpdateStreamSettings() {
+    streamStatus.sampleRate = engineSettings.sampleRate;
+    int entries = 0;
+    if (affinityMain && affinityOther)
+        for (int i = 0; i < kAffinityEntries; ++i) entries += affinityMain[i].flag + affinityOther[i].flag;
+    streamStatus.affinityEntries = entries;
+    if (engineSettings.startupCounter == kStartupCounterIdle) {
+        const int rateBased = engineSettings.sampleRate;
+        engineSettings.startupLimit = rateBased > 48000 ? rateBased : 48000;
+        engineSettings.startupCounter = 0;
+    }
+}
+
+void Common::SetupInstanceTexts() {
+    // The upload folder and TLS paths follow the program paths once they are resolved; the
+    // default dynamic RDS texts belong to the RDS encoder.
+}
+
+void Common::CreateLowLatencyEngine() {
+    if (frameworkA) return;
+    frameworkA = new Framework();
+    chainA = new ProcessingChain();
+    if (chainA) chainA->Create(affinityOther, 0, 0, settings, history, nullptr);
+    if (frameworkA) {
+        frameworkA->engine = this;
+        frameworkA->settings = settings;
+        frameworkA->history = history;
+    }
+}
+
+void Common::CreateRdsEncoder() {
+    // The RDS encoder builds the stored RDS settings, the generator set with its eight data
+    // channels and their decode threads; not wired yet.
+}
+
+void Common::DestroyRdsEncoder() {}
+
+void Common::CreateCodecLink(const InstanceDescriptor* descriptor) {
+    if (!descriptor || !descriptor->wantsCodecLink || !sse2_supported || !settings) return;
+    if (descriptor->hostCodecSettings) settings->codec.hostSettings = descriptor->hostCodecSettings;
+    codecLink = new QuillexBridge(&settings->codec);
+    if (!codecLink) return;
+    codecLink->handle = new QuillexEncoderHandle(paths.program_folder, descriptor->hostContext, 0, settings->codec.hostSettings,
+                                                 192000, 2040);
+    if (codecLink->handle) {
+        codecLink->handle->Start();
+        codecLink->handle->SetInternalBool(2, true);
+        codecLink->handle->SetInternalBool(5, true);
+    }
+}

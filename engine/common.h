@@ -1,0 +1,263 @@
+#pragma once
+// The engine of one running instance: owns everything the audio path of the instance needs.
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+
+#include "app/net_interfaces.h"
+#include "app/program_paths.h"
+#include "engine/aligned.h"
+#include "engine/chain_context.h"
+#include "engine/io_frame.h"
+#include "engine/old_new.h"
+#include "engine/scheduler.h"
+#include "engine/work_context.h"
+
+class Model;
+struct InstanceDescriptor;
+struct AnalysisBlock;
+struct IoSettings;
+class Framework;
+class ProcessingChain;
+struct RateFollower;
+struct AudioSubchainSettings;
+struct peq_data;
+class LowpassStream;
+class OutputFilter;
+class RdsSettings;
+class Metering;
+class Tilt;
+class History;
+class QuillexBridge;
+class Mpx;
+class RdsSync;
+class Calibrate;
+template <bool A, bool B>
+class Emphasis;
+struct AffinityEntry;
+
+struct NetworkInterfaceRecord {
+    char name[64];
+    char ipv4[64];
+    char ipv6[64];
+    int32_t index;
+};
+
+class CommonBase : public AlignedNew<CommonBase> {
+public:
+    virtual ~CommonBase() {}
+    virtual int GetNetworkInterfaceCount() = 0;
+    virtual NetworkInterfaceRecord GetNetworkInterface(int i) = 0;
+    virtual void ReadHistory(int i) = 0;
+    virtual void EmptyHook() = 0;
+};
+
+class Common : public AlignedNew<Common>, public CommonBase {
+public:
+    using AlignedNew<Common>::operator new;
+    using AlignedNew<Common>::operator delete;
+
+    static constexpr int kUsers = 31;
+    static constexpr int kAffinityEntries = 25;
+    static constexpr int kAffinityRdsIo = 22;
+    static constexpr int kUecpSlots = 10;
+    static constexpr int kNoiseTable = 4096;
+    static constexpr int kRdsReceiverStreams = 5;
+    static constexpr int kRdsReceiverRing = 16384;
+    static constexpr int kRdsReceiverState = 128;
+    static constexpr int kStartupLimitIdle = 1920000;
+    static constexpr int kStartupCounterIdle = 1920001;
+
+    // descriptor may be null: instance 0, no codec link, no host context, route state -1.
+    Common(Model* model, const InstanceDescriptor* descriptor);
+    ~Common() override;
+    Common(const Common&) = delete;
+    Common& operator=(const Common&) = delete;
+
+    int GetNetworkInterfaceCount() override;
+    NetworkInterfaceRecord GetNetworkInterface(int i) override;
+    void ReadHistory(int i) override;
+    void EmptyHook() override;
+
+    // Engine methods used by construction.
+    void CreateWorkContext();
+    void ResetDefaults(bool all);
+    void UpdateStreamSettings();
+    void SetupInstanceTexts();
+    void CreateLowLatencyEngine();
+
+    // Back pointer (not owned).
+    Model* model = nullptr;
+    // Web server settings.
+    uint8_t webserverEnable = 0;
+    int32_t webserverPort = 8080;
+    char webserverWhitelist[1024];
+    // Program paths of the instance.
+    ProgramPaths paths{};
+    // Users and log-in.
+    OldNew_cstr<32ul> userNames[kUsers];
+    OldNew_cstr<64ul> userPasswords[kUsers];
+    char userTexts[kUsers][33];
+    OldNew<bool> passwordProtectionOn;
+    OldNew<bool> passwordProtectionExcludeNative;
+    OldNew<bool> loginCheckPending;
+    OldNew_cstr<33ul> adminName;
+    OldNew_cstr<65ul> adminPassword;
+    OldNew<int> adminRights[9];
+    int32_t adminPlain = 1;
+    // Anti-denormal noise tables.
+    float noiseTable[2][kNoiseTable];
+    int32_t noiseIndex[2] = {0, 0};
+    // Preset scheduler.
+    Scheduler scheduler;
+    int32_t instanceNumber = 0;
+    // Measurement area.
+    AnalysisBlock* analysis = nullptr;
+    // Sound I/O settings.
+    IoSettings* ioSettings = nullptr;
+    // CPU-affinity tables: main processing threads, other engine threads.
+    AffinityEntry* affinityMain = nullptr;
+    AffinityEntry* affinityOther = nullptr;
+    // Frameworks.
+    Framework* frameworkB = nullptr;
+    Framework* frameworkA = nullptr;
+    // Follow record of the second input.
+    struct Input2Follow {
+        int32_t state = 0;
+        float speed = 0.005f;
+        int32_t count = 16;
+        float steps[4] = {1.0f, 0.1f, 0.01f, 0.001f};
+        float values[4] = {0.0f, 1.0f, 1.0f, 1.0f};
+        float ratio = 1.0f;
+        uint8_t flag = 0;
+        int32_t last = 0;
+    } input2Follow;
+    // Output sample-rate follower, referenced twice.
+    RateFollower* outputFollower = nullptr;
+    RateFollower* outputFollowerRef = nullptr;
+    // Stream status record and the audio settings object.
+    struct StreamStatus {
+        uint8_t flag = 1;
+        int32_t value = 0;
+        float pair[2] = {1.0f, 10.0f};
+        int32_t sampleRate = 0;
+        int32_t affinityEntries = 0;
+    } streamStatus;
+    AudioSubchainSettings* settings = nullptr;
+    IoFrame ioFrame;
+    WorkContext workContext;
+    // Timing record.
+    struct Timing {
+        timespec start{};
+        int64_t blocks = 0;
+        double busy = 0.0;
+        double total = 0.0;
+    } timing;
+    std::recursive_mutex engineLock;
+    char texts[20][256];
+    // Engine settings proper.
+    struct EngineSettings {
+        uint8_t outputFmRfOn = 0, soundCardBufferRedundancy = 0, alwaysEncodeForHighSampleRate = 0,
+                allStereoEnabled = 0, allBassHighsEnabled = 0, guiEnableHearAndDifference = 0, guiOldmouse = 0;
+        uint8_t bypass = 0, loudnessOn = 0, amAsymmetryAlsoForFm = 0, pollKzsFileEnabled = 0,
+                webInterfaceSmallButtons = 0, input2AddToInput1 = 0, input2ExternalRds = 0, itu1770Display = 0,
+                forceShowDeprecated = 0;
+        uint8_t streamingDeemphasizeOn = 0;
+        float streamingDeemphasizeTime = 0.0f;
+        uint8_t streamingHdDeemphasizeOn = 0;
+        float streamingHdDeemphasizeTime = 0.0f;
+        uint8_t fmSampleReadPosOffsetOn = 0;
+        int32_t fmSampleReadPosOffset = 0;
+        uint8_t fmSampleReadPosOffsetDrop = 0;
+        // Copies of the I/O output enables and buffer sizes.
+        uint8_t dsoEnabled = 0, lqllEnabled = 0, normalOutputEnabled = 0, input2Enabled = 0;
+        int32_t dsoBufferSize = 0, normalOutputBufferSize = 0, lqllBufferSize = 0;
+        int32_t startupLimit = 0;
+        int32_t startupCounter = 0;
+        uint8_t screenUpdateAuto = 0;
+        float quality2 = 0.0f;
+        uint8_t processAt38K = 0;
+        int32_t processAt38KTarget = 0;
+        int32_t sampleRate = 0;
+        float sampleRateF = 0.0f;
+        int32_t muteLength = 2;
+        uint8_t overloadWatchdog = 0;
+        float overloadLimit = 1.0f;
+        uint8_t extraLoudness = 0;
+        uint8_t windowVisible = 0;
+        float guiFrameRate = 0.0f;
+        char instanceName[32] = {};
+        float levels[2] = {0.0f, 0.0f};
+    } engineSettings;
+    // External RDS receiver.
+    LowpassStream* rdsReceiverStreams[kRdsReceiverStreams] = {};
+    float rdsReceiverState[kRdsReceiverState];
+    float rdsReceiverRing[kRdsReceiverRing];
+    int32_t rdsReceiverWrite = 0;
+    // UECP server settings.
+    struct UecpSettings {
+        uint8_t enabled[kUecpSlots] = {};
+        int32_t port[kUecpSlots] = {4001, 4001, 4001, 4001, 0, 0, 0, 0, 0, 0};
+        uint8_t siteFilter = 0;
+        uint8_t encoderFilter = 0;
+        uint8_t flag = 1;
+    } uecp;
+    // Chain contexts.
+    ChainContext chainContexts[2];
+    // Rate-planned low-pass streams and output filters.
+    LowpassStream* ratePlannedStreams[2] = {nullptr, nullptr};
+    OutputFilter* outputFilters[2] = {nullptr, nullptr};
+    // RDS state (built by the RDS encoder).
+    RdsSettings* rdsSettings = nullptr;
+    bool rdsPresent = false;
+    Metering* metering = nullptr;
+    Tilt* tiltInput1 = nullptr;
+    Tilt* tiltInput2 = nullptr;
+    Tilt* tiltFmOutput = nullptr;
+    History* history = nullptr;
+    // Codec link (only when asked for and the processor has SSE2).
+    QuillexBridge* codecLink = nullptr;
+    Mpx* mpx = nullptr;
+    // RDS synchronisation thread.
+    RdsSync* rdsSync = nullptr;
+    // Chains.
+    ProcessingChain* chainB = nullptr;
+    ProcessingChain* chainA = nullptr;
+
+    // Blocks handed to framework B.
+    Calibrate* calibrate = nullptr;
+    Emphasis<true, true>* emphasis = nullptr;
+    peq_data* emphasis2Peq = nullptr;
+    Emphasis<true, true>* emphasis2 = nullptr;
+
+    // The program's own list of network interfaces (enumerated on first demand).
+    NetworkInterfaceList interfaces;
+
+    // Remaining markers.
+    struct LevelMarker {
+        int32_t index = 0;
+        float level = 0.0f;
+    } markers[3];
+    uint8_t markerFlags[2] = {0, 0};
+
+    // The VLK marker files seen at construction.
+    bool vlk2 = false;
+    bool vlk4 = false;
+
+private:
+    void LinkIoAffinity();
+    void CreateAffinityTables();
+    void SetAffinityDefaults();
+    void CreateRdsEncoder();
+    void DestroyRdsEncoder();
+    void StartRdsSync();
+    void StopRdsSync();
+    void CreateCodecLink(const InstanceDescriptor* descriptor);
+};
+
+// The engine as the model keeps it.
+class ModelCommon : public Common {
+public:
+    using Common::Common;
+    ~ModelCommon() override = default;
+};

@@ -1,0 +1,66 @@
+#include "engine/lowpass_stream.h"
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586476925;
+
+// sqrt(x) as x times the reciprocal square root estimate refined by one Newton step; 0 gives 0.
+__m128 sqrt_newton(__m128 x) {
+    const __m128 r = _mm_rsqrt_ps(x);
+    const __m128 xr = _mm_mul_ps(x, r);
+    const __m128 t = _mm_sub_ps(_mm_mul_ps(xr, r), _mm_set1_ps(3.0f));
+    __m128 y = _mm_mul_ps(_mm_mul_ps(xr, _mm_set1_ps(-0.5f)), t);
+    const __m128 zero = _mm_cmpeq_ps(x, _mm_setzero_ps());
+    return _mm_andnot_ps(zero, y);
+}
+}  // namespace
+
+void LowpassStream::FillWindow(float* w) {
+    w[0] = 0.00017263349f;
+    for (int k = 1; k <= 8188; k += 4) {
+        alignas(16) float x[4];
+        for (int j = 0; j < 4; ++j) {
+            const int kk = k + j;
+            const float c = std::cos(static_cast<float>((kk + 0.5) * kTwoPi / 8192.0));
+            x[j] = kk <= 8188 ? (1.0f - c) * 0.5f : 0.0f;
+        }
+        alignas(16) float y[4];
+        _mm_store_ps(y, sqrt_newton(_mm_load_ps(x)));
+        for (int j = 0; j < 4 && k + j <= 8188; ++j) w[k + j] = y[j];
+    }
+    w[8189] = 0.00096118258f;
+    w[8190] = 0.00057256053f;
+    w[8191] = 0.00017263349f;
+}
+
+LowpassStream::LowpassStream(void* word0, void* word1) {
+    // Frame-streaming state as the block base sets it up.
+    fftOrder = 13;
+    frameSize = 8192;
+    frameSizeGroup[0] = 8192;
+    frameSizeGroup[1] = 1024;
+    frameSizeGroup[2] = 8191;
+    frameSizeGroup[3] = 4096;
+    ringCapacity = 14338;
+    frameLength = 14336;
+    Audio::Reset();
+    AttachScratch(word0, word1);
+    halfFrames = 4096;
+    order = 13;
+    size = 8192;
+    FillWindow(window);
+    std::memset(bufferA, 0, sizeof(bufferA));
+    std::memset(bufferB, 0, sizeof(bufferB));
+    std::memset(input, 0, sizeof(input));
+    cutoff = 0.0f;
+    secondParam = 0.0f;
+    sampleRate = -1.0f;
+    inputPos = 0;
+    framePos = 0;
+    outputIndex = ringCapacity - 1;
+}

@@ -1,0 +1,164 @@
+#pragma once
+// One ring of past samples of one engine signal, for meters and scopes.
+//
+// One writer pushes without a lock. The writer and the readers announce themselves in a count
+// kept per array generation while they hold the sample array. A grow is prepared on the collect
+// thread (new, larger array with the history copied; the ring switches to it at once, so every
+// later writer or reader takes the new array) and completed on a reading thread, which frees the
+// previous array only when the counts of its generation are zero; otherwise the completion is
+// retried at the next read. Readers of the new array never hold up the free.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "engine/aligned.h"
+#include "engine/audio.h"
+
+constexpr int kOldSamplesMargin = 28672;  // room every ring keeps beyond its asked-for length
+constexpr int kOldSamplesScopes = 31;
+constexpr float kOldSamplesFill = 1e-11f;  // empty entries, never 0
+// Largest count a grow accepts (the array size must stay an int).
+constexpr int kOldSamplesMaxCount = 0x7FFFFFFF - kOldSamplesMargin;
+
+// The ring record: 24 pointers, all null but the first (the sample array).
+struct OldSamplesRecord {
+    float* samples;
+    void* spare[23];
+};
+
+class OldSamples : public AlignedNew<OldSamples>, public Audio {
+public:
+    // Fixed, long: nominal rate 768,000; 48,000 samples when short, else 96,000.
+    OldSamples(void* source, void* owner, bool shortRing);
+    // By rate: rate / 16 when quarter, else rate / 8.
+    OldSamples(void* source, void* owner, int rate, bool quarter);
+    // Base rate: 48,000, 6,000 samples.
+    OldSamples(void* source, void* owner);
+    ~OldSamples() override;
+    OldSamples(const OldSamples&) = delete;
+    OldSamples& operator=(const OldSamples&) = delete;
+
+    // Writer side: store at the write index (unless hold is set), advance and wrap.
+    void Push(float x) {
+        const int slot = Enter(writerBusy_);
+        const int len = length_.load(std::memory_order_seq_cst);
+        OldSamplesRecord* rec = records_[slot].load(std::memory_order_seq_cst);
+        int idx = writeIndex_.load(std::memory_order_relaxed);
+        if (!hold_.load(std::memory_order_seq_cst) && rec && idx < len)
+            std::atomic_ref<float>(rec->samples[idx]).store(x, std::memory_order_relaxed);
+        writerBusy_[slot].fetch_sub(1, std::memory_order_seq_cst);
+        ++idx;
+        if (idx >= len) {
+            idx = 0;
+            wrapCount_.fetch_add(1, std::memory_order_release);
+        }
+        writeIndex_.store(idx, std::memory_order_release);
+    }
+
+    // Prepares a ring of count + margin samples when no grow is pending and no previous array
+    // is left; copies the current samples. Returns true when it prepared one.
+    bool RequestGrow(int count);
+    // Completes a pending grow under the ring's lock. Returns true when no grow is pending
+    // afterwards, false when a reader or the writer still holds the previous array.
+    bool CompleteGrow();
+
+    // Reader side: while a reader holds the guard, the array it got stays allocated.
+    class ReadGuard {
+    public:
+        ReadGuard(OldSamples& ring, int scope);
+        ~ReadGuard();
+        ReadGuard(const ReadGuard&) = delete;
+        ReadGuard& operator=(const ReadGuard&) = delete;
+        const float* samples() const { return samples_; }
+        int length() const { return length_; }
+        float At(int i) const {
+            return std::atomic_ref<float>(const_cast<float&>(samples_[i])).load(std::memory_order_relaxed);
+        }
+
+    private:
+        OldSamples& ring_;
+        int scope_;
+        int slot_;
+        const float* samples_;
+        int length_;
+    };
+
+    int Length() const { return length_.load(std::memory_order_acquire); }
+    int WriteIndex() const { return writeIndex_.load(std::memory_order_acquire); }
+    int WrapCount() const { return wrapCount_.load(std::memory_order_acquire); }
+    int NominalRate() const { return nominalRate_; }
+    bool GrowPending() const { return growPending_.load(std::memory_order_seq_cst); }
+    bool HasPrevious() const {
+        return records_[(generation_.load(std::memory_order_seq_cst) + 1) & 1].load(std::memory_order_seq_cst) != nullptr;
+    }
+    int PendingLength() const { return pendingLength_.load(std::memory_order_seq_cst); }
+    int ArraySize() const { return arraySize_.load(std::memory_order_acquire); }
+    int ActiveReaders() const { return readers_[0].load() + readers_[1].load(); }
+    void SetHold(bool on) { hold_.store(on ? 1 : 0, std::memory_order_seq_cst); }
+    bool Hold() const { return hold_.load(std::memory_order_seq_cst) != 0; }
+
+    // Requested length: set by the readers that want more history.
+    std::atomic<int> requestedLength{0};
+
+    // Rates: working rate (0.0 until the history sets it), factor (fixed when built), scaled rate.
+    void SetRate(float rate) {
+        workingRate.store(rate, std::memory_order_relaxed);
+        scaledRate.store(rate * static_cast<float>(factor), std::memory_order_relaxed);
+    }
+    std::atomic<float> workingRate{0.0f};
+    int32_t factor = 1;
+    std::atomic<float> scaledRate{0.0f};
+
+    // Per-scope state of the interface views that read the ring.
+    std::atomic<int> scopeEnd[kOldSamplesScopes];
+    std::atomic<int> scopeWrap[kOldSamplesScopes];
+    std::atomic<int> scopeReaders[kOldSamplesScopes];
+    std::atomic<uint8_t> scopeBusy[kOldSamplesScopes];
+    std::atomic<int> scopeMarkA[kOldSamplesScopes];
+    std::atomic<int> scopeMarkB[kOldSamplesScopes];
+    int32_t spareInt = 0;
+    std::atomic<uint8_t> thirdFlag{0};
+
+    // Window tables of the oversampled push.
+    float taper[64];
+    float crossfadeSin[128];
+    float crossfadeCos[128];
+
+    void* source = nullptr;
+    void* owner = nullptr;
+
+private:
+    void Construct(void* src, void* own, int nominalRate, int length);
+    // Allocates a record and an array of size floats filled with 1e-11, copying the first
+    // copyCount samples of from (when given). Null on a failed allocation.
+    static OldSamplesRecord* MakeRecord(int size, const OldSamplesRecord* from, int copyCount);
+    static void FreeRecord(OldSamplesRecord* rec);
+
+    // Announces the caller in the count of the current generation's slot and returns the slot.
+    // A caller that announced itself just as the generation moved on tries again, so that it
+    // never touches a slot whose array the completion may be freeing.
+    int Enter(std::atomic<int>* counts) {
+        for (;;) {
+            const uint32_t g = generation_.load(std::memory_order_seq_cst);
+            const int slot = static_cast<int>(g & 1);
+            counts[slot].fetch_add(1, std::memory_order_seq_cst);
+            if (generation_.load(std::memory_order_seq_cst) == g) return slot;
+            counts[slot].fetch_sub(1, std::memory_order_seq_cst);
+        }
+    }
+
+    // Two ring records: the current generation's and, while a grow is pending, the previous one.
+    std::atomic<OldSamplesRecord*> records_[2] = {nullptr, nullptr};
+    std::atomic<uint32_t> generation_{0};
+    std::atomic<int> readers_[2] = {0, 0};
+    std::atomic<int> writerBusy_[2] = {0, 0};
+    std::atomic<int> length_{0};
+    std::atomic<int> arraySize_{0};
+    std::atomic<int> pendingLength_{0};
+    std::atomic<bool> growPending_{false};
+    std::atomic<int> writeIndex_{0};
+    std::atomic<int> wrapCount_{0};
+    std::atomic<int> hold_{0};
+    std::recursive_mutex lock_;
+    int nominalRate_ = 0;
+};

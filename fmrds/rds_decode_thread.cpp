@@ -1,0 +1,45 @@
+// The decode thread of a dynamic-text source: waits for requests and expands one item each.
+#include "fmrds/rds_decode_thread.h"
+
+#include <semaphore.h>
+
+#include "app/thread_registry.h"
+#include "engine/thread_failure.h"
+#include "fmrds/rds_text.h"
+
+RdsDecodeThread::RdsDecodeThread(RdsTextSource* source) : KZ_Thread(0, "RDS::RunDecodeThread"), source_(source) {}
+
+RdsDecodeThread::~RdsDecodeThread() { Stop(); }
+
+bool RdsDecodeThread::Begin() {
+    Start(kPriorityUnchanged);
+    return Handle() != 0;
+}
+
+void RdsDecodeThread::Stop() {
+    if (Handle() != 0) {
+        source_->stop.store(1, std::memory_order_release);
+        RequestStop();
+        sem_post(&source_->request);
+    }
+    KZ_Thread::Stop();
+}
+
+void RdsDecodeThread::LendPriority() {
+    const pthread_t h = Handle();
+    if (h != 0) copy_thread_priority(pthread_self(), h);
+}
+
+void RdsDecodeThread::LocalThreadFunction() {
+    LinuxThreadAllowNice();
+    source_->running.store(1, std::memory_order_release);
+    try {
+        RDS::DecodeLoop(source_);
+    } catch (...) {
+        // The thread ends; its source stays busy, so the modulator keeps repeating the last
+        // segment instead of waiting for an answer that will not come.
+        record_last_error("RDS::RunDecodeThread");
+        on_thread_exception();
+    }
+    source_->running.store(0, std::memory_order_release);
+}

@@ -1,0 +1,384 @@
+#include "params/param.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "gui/widgets/box.h"
+#include "params/param_control.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+
+namespace {
+
+const char* const kTypeCodeNames[TYPE_CODE_COUNT] = {
+    "TYPE_DUMMY", "TYPE_EMPTY", "TYPE_BOOL", "TYPE_FLOAT", "TYPE_FLOATDB", "TYPE_FLOATINVDISP", "TYPE_FLOATREV",
+    "TYPE_TILT", "TYPE_INT", "TYPE_HEX", "TYPE_DEC", "TYPE_PRESETS", "TYPE_ENUM", "TYPE_ENUMACTION",
+    "TYPE_ENUMACTION2", "TYPE_SUBLEVEL", "TYPE_STRING", "TYPE_PEQ", "TYPE_DISPLAYONE", "TYPE_DISPLAYTWO",
+    "TYPE_DISPLAYDBS", "TYPE_WAVE", "TYPE_DCWAVE", "TYPE_MPX", "TYPE_PHASEROTATOR", "TYPE_AZIMUTH",
+    "TYPE_MBBANDS", "TYPE_BS412", "TYPE_RDS", "TYPE_ASIOBUFFERINFO", "TYPE_BUTTON", "TYPE_FMHISS",
+    "TYPE_RESAMPLE", "TYPE_WARNING", "TYPE_WARNINGMINI", "TYPE_QUESTION", "TYPE_BANDPASSMINI", "TYPE_FMMINI",
+    "TYPE_QUALITYLATENCYMINI", "TYPE_SOUNDCARDMINI", "TYPE_HR", "TYPE_BR", "TYPE_BEGIN", "TYPE_COPY",
+    "TYPE_BOTTOMSWITCH", "TYPE_RF", "TYPE_DISPLAYTEXT", "TYPE_PRECLIP", "TYPE_SPECTRUM", "TYPE_VARNOKKOEKERROR",
+    "TYPE_QLXRECEIVER", "TYPE_GONIO", "TYPE_LINK", "TYPE_LISTMANAGER",
+};
+
+// Web kinds of the type codes; codes 0 to 2 are not served by the base table.
+const int32_t kWebKinds[TYPE_CODE_COUNT] = {
+    OMITTED, OMITTED, OMITTED,                 // DUMMY, EMPTY, BOOL (the class chooses)
+    SLIDER, SLIDER, SLIDER, SLIDER, SLIDER,    // FLOAT .. TILT
+    SLIDER, HEX, DEC,                          // INT, HEX, DEC
+    ENUMACTION2A, ENUM, ENUM, OMITTED,         // PRESETS, ENUM, ENUMACTION, ENUMACTION2
+    HEADER, STRING, PEQ, DISPLAYONE, DISPLAYTWO, DISPLAYDBS, WAVE, DCWAVE, MPX,
+    OMITTED, OMITTED, MBBANDS, OMITTED, OMITTED, OMITTED,  // PHASEROTATOR .. ASIOBUFFERINFO
+    BUTTON, OMITTED, OMITTED, OMITTED, STRING, OMITTED,    // BUTTON .. QUESTION
+    OMITTED, OMITTED, OMITTED, OMITTED,                    // BANDPASSMINI .. SOUNDCARDMINI
+    HEADER, OMITTED, OMITTED, OMITTED, OMITTED,            // HR, BR, BEGIN, COPY, BOTTOMSWITCH
+    RF, STRING, OMITTED, SPECTRUM, VARNOKKOEKERROR, QUILLEXRECEIVER, OMITTED, LINK, LISTMANAGER,
+};
+
+ParamLabels unlabelled_record() {
+    ParamLabels r;
+    make_param_labels_cleared(r, "|");
+    return r;
+}
+
+ParamLabels copy_labels(const ParamLabels& source) {
+    ParamLabels r;
+    r.count = std::clamp(source.count, 0, kMaxLabels);
+    for (int i = 0; i < r.count; ++i) copy_bounded(r.labels[i], source.labels[i], kLabelLength);
+    return r;
+}
+
+// The shown labels: the declared ones without braces.
+ParamLabels shown_labels_of(const ParamLabels& declared) {
+    ParamLabels r;
+    r.count = declared.count;
+    for (int i = 0; i < r.count; ++i) {
+        int n = 0;
+        for (const char* c = declared.labels[i]; *c; ++c)
+            if (*c != '{' && *c != '}') r.labels[i][n++] = *c;
+        r.labels[i][n] = '\0';
+    }
+    return r;
+}
+
+}  // namespace
+
+const char* type_code_name(int32_t typeCode) {
+    if (typeCode < 0 || typeCode >= TYPE_CODE_COUNT) return "TYPE_UNKNOWN";
+    return kTypeCodeNames[typeCode];
+}
+
+int32_t web_kind_of_type_code(int32_t typeCode) {
+    if (typeCode < 3 || typeCode >= TYPE_CODE_COUNT) return OMITTED;
+    return kWebKinds[typeCode];
+}
+
+Param::Param(Model* model_, char* textPool_, int32_t id_, int32_t typeCode_, const ParamLabels& labels_)
+    : model(model_), id(id_), typeCode(typeCode_), declaredLabels(copy_labels(labels_)),
+      labels(shown_labels_of(declaredLabels)), textPool(textPool_) {
+    for (int s = 0; s < kScopeCount; ++s) {
+        shown[s].store(true, std::memory_order_relaxed);
+        member[s].store(true, std::memory_order_relaxed);
+    }
+}
+
+Param::Param(Model* model_, char* textPool_, int32_t id_, int32_t typeCode_)
+    : Param(model_, textPool_, id_, typeCode_, unlabelled_record()) {}
+
+Param::~Param() = default;
+
+// ---------------------------------------------------------------- base virtual operations
+
+void Param::UpdateViewMembership(int threshold, int level, int rightsMask, const int32_t* rights,
+                                 const int32_t*) {
+    const bool single = singleScope.load(std::memory_order_relaxed);
+    const int singleIndex = singleScopeIndex.load(std::memory_order_relaxed);
+    for (int s = 0; s < kScopeCount; ++s) {
+        bool isMember = (rights[s] & rightsMask) != 0;
+        if (single) isMember = isMember && s == singleIndex;
+        const bool isShown = isMember && level >= threshold;
+        if (member[s].exchange(isMember) != isMember && active.load()) {
+            redraw.Mark(s, 1);
+            QueueAtModel();
+        }
+        if (shown[s].exchange(isShown) != isShown && visible.load() && model && model->IsGuiActive())
+            model->GetParSet()->NotifyChannelRights(s);
+    }
+}
+
+bool Param::ResetIfUnmodified() { return false; }
+
+const char* Param::GetLabelText(int scope, int index) { return CopyLabelToSlot(scope, index); }
+
+bool Param::HandleWebInput(WebClient&, const int32_t*, int, WebUpdateState&) { return false; }
+void Param::WriteWebUpdate(WebClient&, WebUpdateState&, uint16_t*, int&) {}
+void Param::WriteWebSetup(uint16_t*, int&) {}
+int32_t Param::WebWidgetType() { return web_kind_of_type_code(typeCode); }
+void Param::UpdateTextWidth() {}
+
+int Param::CaptionLength(int scope) {
+    const char* text = GetLabelText(scope, 0);
+    if (!text) return 0;
+    int n = 0;
+    while (text[n] && text[n] != '|') ++n;
+    return n;
+}
+
+bool Param::TakeContentChanged(int) { return false; }
+bool Param::IsContentChanged(int) { return false; }
+bool Param::IsLiveDisplay() { return false; }
+bool Param::IsStreamingDisplay() { return false; }
+void Param::RefreshFromEngine(int, float) {}
+bool Param::IsSectionResettable() { return false; }
+bool Param::IsResettable() { return false; }
+Param* Param::SetResetMode(int) { return this; }
+bool Param::ResetValue(int, bool) { return false; }
+bool Param::IsInPresets(bool) { return false; }
+bool Param::IsInPresetScope(bool, int) { return false; }
+Param* Param::SetInPresets(bool) { return this; }
+Param* Param::SetInPresetsOptional(bool) { return this; }
+bool Param::IsIncluded(int) { return false; }
+Param* Param::SetIncluded(bool) { return this; }
+Param* Param::MarkValueChanged(int) { return this; }
+bool Param::TakeValueChanged(int) { return false; }
+const char* Param::GetAltName() { return ""; }
+const ParamNames* Param::GetAltNames() { return nullptr; }
+const ParamNames* Param::GetLongNames() { return nullptr; }
+int Param::SettingValueCount() { return 0; }
+const char* Param::GetSettingName(int) { return ""; }
+bool Param::IsSaved() { return false; }
+bool Param::IsSavedInScope(int) { return false; }
+Param* Param::SetSaved(bool) { return this; }
+std::string Param::GetSettingValueText(int) { return std::string(); }
+bool Param::SetFromSettingText(int, const char*) { return false; }
+std::string Param::GetDisplayText() { return std::string(); }
+const char* Param::GetAltKey() { return ""; }
+bool Param::HasKey() { return false; }
+const char* Param::GetKey() { return ""; }
+bool Param::IsSkippedInPartialSave() { return false; }
+Param* Param::SetSkippedInPartialSave(bool) { return this; }
+float Param::GetSliderPosition() { return 0.0f; }
+bool Param::SetSliderPosition(float) { return false; }
+Param* Param::MarkContentChanged() { return this; }
+bool Param::IsAtDefault() { return false; }
+
+// ---------------------------------------------------------------- slots
+
+char* Param::TextSlot(int scope) const {
+    if (!textPool || scope < 0 || scope >= kScopeCount) return nullptr;
+    return textPool + static_cast<size_t>(scope) * kTextSlotSize;
+}
+
+const char* Param::CopyLabelToSlot(int scope, int index) {
+    char* slot = TextSlot(scope);
+    if (!slot || index < 0) return nullptr;
+    std::lock_guard<std::mutex> lock(labelsMutex);
+    if (index >= labels.count) return nullptr;
+    copy_bounded(slot, labels.labels[index], kLabelLength);
+    slot[kLabelLength] = '\0';
+    return slot;
+}
+
+ParamLabels Param::GetShownLabels() {
+    std::lock_guard<std::mutex> lock(labelsMutex);
+    return labels;
+}
+
+// ---------------------------------------------------------------- marking
+
+void Param::QueueAtModel() {
+    if (!hasControls.load(std::memory_order_acquire)) return;
+    if (queued.exchange(true, std::memory_order_acq_rel)) return;
+    if (model) model->AddPendingParam(this);
+}
+
+void Param::MarkChanged(int scope, int kind) {
+    changed.Mark(scope, kind);
+    QueueAtModel();
+    changeKind.store(5, std::memory_order_relaxed);
+}
+
+void Param::MarkAllChanged() {
+    changed.MarkScopes();
+    QueueAtModel();
+}
+
+void Param::MarkChangedAllScopes() {
+    changed.MarkAll();
+    QueueAtModel();
+    changeKind.store(5, std::memory_order_relaxed);
+}
+
+void Param::UpdateControls() {
+    queued.store(false, std::memory_order_release);
+    std::lock_guard<std::mutex> lock(linksMutex);
+    if (redraw.Take(0)) {
+        const bool hidden = IsHiddenInScope(0);
+        for (ParamControlBase* link : controls)
+            if (link->widget) link->widget->SetHiddenByModel(hidden);
+    }
+    if (stateChanged.Take(0)) {
+        for (ParamControlBase* link : dependents)
+            if (link->widget) link->widget->UpdateState();
+    }
+    if (TakeContentChanged(0)) {
+        for (ParamControlBase* link : controls)
+            if (link->widget) link->widget->UpdateContent();
+    }
+    if (changed.Take(0)) {
+        for (ParamControlBase* link : controls)
+            if (link->widget) link->widget->UpdateValue();
+    }
+    if (TakeValueChanged(0)) {
+        for (ParamControlBase* link : controls) {
+            Param* p = link->GetParam();
+            if (link->widget) link->widget->SetEnabled(p ? p->IsIncluded(0) : false);
+        }
+    }
+}
+
+void Param::RefreshDisplayIfWatched() {
+    if (liveWatchers.load(std::memory_order_relaxed) > 0)
+        RefreshFromEngine(0, model ? model->GetDisplayDelay(0) : 0.0f);
+}
+
+// ---------------------------------------------------------------- derived states
+
+bool Param::DeprecatedClauseHolds() {
+    return !deprecated.load() || showDeprecated.load() || (enabled.load() && !IsAtDefault());
+}
+
+bool Param::IsListedNow() { return visible.load() && DeprecatedClauseHolds(); }
+
+bool Param::AreWidgetsShownNow() { return active.load() && DeprecatedClauseHolds() && overrideShown.load(); }
+
+bool Param::IsHiddenInScope(int scope) {
+    if (scope < 0 || scope >= kScopeCount) return true;
+    if (!(active.load() && member[scope].load() && DeprecatedClauseHolds())) return true;
+    return !overrideShown.load();
+}
+
+// ---------------------------------------------------------------- state setters
+
+void Param::SetVisible(bool flag) {
+    if (visibleFollowsRights.load()) return;
+    if (visible.exchange(flag) == flag) return;
+    if (model && model->IsGuiActive()) model->GetParSet()->NotifyChannelRights(-1);
+}
+
+void Param::SetEnabled(bool flag) {
+    if (active.exchange(flag) == flag) return;
+    redraw.MarkAll();
+    QueueAtModel();
+}
+
+void Param::SetAvailable(bool flag) {
+    SetVisible(flag);
+    SetEnabled(flag);
+}
+
+void Param::SetEditable(bool shownFlag, bool changeableFlag) {
+    if (overrideShown.exchange(shownFlag) != shownFlag) {
+        redraw.MarkAll();
+        QueueAtModel();
+    }
+    if (changeable.exchange(changeableFlag) != changeableFlag) MarkValueChanged(-1);
+}
+
+void Param::SetDeprecated(bool deprecatedFlag, bool showDeprecatedFlag) {
+    const bool listedBefore = IsListedNow();
+    const bool shownBefore = AreWidgetsShownNow();
+    deprecated.store(deprecatedFlag);
+    showDeprecated.store(showDeprecatedFlag);
+    if (IsListedNow() != listedBefore && model && model->IsGuiActive())
+        model->GetParSet()->NotifyChannelRights(-1);
+    if (AreWidgetsShownNow() != shownBefore) {
+        redraw.MarkAll();
+        QueueAtModel();
+    }
+}
+
+void Param::TrackBypass() {
+    tracksBypass.store(true);
+    const bool engineBypassed = model ? model->IsBypassed() : false;
+    if (!enabled.load()) {
+        bypassed.store(engineBypassed);
+        return;
+    }
+    if (bypassed.exchange(engineBypassed) != engineBypassed) {
+        stateChanged.MarkAll();
+        QueueAtModel();
+    }
+}
+
+void Param::UpdateAfterValueChange(bool listedBefore, bool shownBefore) {
+    if (IsListedNow() != listedBefore && model && model->IsGuiActive())
+        model->GetParSet()->NotifyChannelRights(-1);
+    if (AreWidgetsShownNow() != shownBefore) {
+        redraw.MarkAll();
+        QueueAtModel();
+    }
+}
+
+void Param::RefreshShown(bool newEnabled) {
+    auto operable = [this] { return enabled.load() && (!tracksBypass.load() || !bypassed.load()); };
+    const bool operableBefore = operable();
+    bypassed.store(model ? model->IsBypassed() : false);
+    if (newEnabled != enabled.load()) {
+        const bool listedBefore = IsListedNow();
+        const bool shownBefore = AreWidgetsShownNow();
+        enabled.store(newEnabled);
+        UpdateAfterValueChange(listedBefore, shownBefore);
+        if (activeFollowsRights.load() && active.load() != newEnabled) {
+            active.store(newEnabled);
+            redraw.MarkAll();
+            QueueAtModel();
+        }
+        if (visibleFollowsRights.load() && visible.load() != newEnabled) {
+            visible.store(newEnabled);
+            if (model && model->IsGuiActive()) model->GetParSet()->NotifyChannelRights(-1);
+        }
+    }
+    if (operable() != operableBefore) {
+        stateChanged.MarkAll();
+        QueueAtModel();
+    }
+}
+
+void Param::ResetAndFlagModel(int kind) {
+    const bool changedValue = ResetValue(kind, true);
+    if (changedValue && model) model->SetSettingsChanged();
+}
+
+void Param::ShowInDetailDisplay(bool flag) {
+    if (model) model->SetDisplayedParam(this, flag);
+}
+
+// ---------------------------------------------------------------- widget links
+
+void Param::AddControl(ParamControlBase* link) {
+    std::lock_guard<std::mutex> lock(linksMutex);
+    controls.push_back(link);
+}
+
+void Param::AddDependent(ParamControlBase* link) {
+    std::lock_guard<std::mutex> lock(linksMutex);
+    dependents.push_back(link);
+}
+
+void Param::RemoveLink(ParamControlBase* link) {
+    std::lock_guard<std::mutex> lock(linksMutex);
+    controls.erase(std::remove(controls.begin(), controls.end(), link), controls.end());
+    dependents.erase(std::remove(dependents.begin(), dependents.end(), link), dependents.end());
+}
+
+size_t Param::ControlCount() {
+    std::lock_guard<std::mutex> lock(linksMutex);
+    return controls.size();
+}
+
+size_t Param::DependentCount() {
+    std::lock_guard<std::mutex> lock(linksMutex);
+    return dependents.size();
+}

@@ -1,0 +1,108 @@
+#include "settings/model.h"
+
+#include <cstdio>
+
+#include "params/param.h"
+#include "settings/declarations/param_ids.h"
+#include "settings/par_set.h"
+
+Model::Model() : parSet(std::make_unique<ParSet>(this)) {
+    for (auto& d : displayDelay) d.store(0.0f, std::memory_order_relaxed);
+}
+
+Model::~Model() = default;
+
+void Model::AddPendingParam(Param* param) {
+    std::lock_guard<std::mutex> lock(mutex);
+    pending.push_back(param);
+}
+
+void Model::AddListenerParam(Param* param) {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    listeners.push_back(param);
+}
+
+std::vector<Param*> Model::PendingParams() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return pending;
+}
+
+size_t Model::ListenerCount() {
+    std::lock_guard<std::mutex> lock(listenerMutex);
+    return listeners.size();
+}
+
+void Model::PeriodicUpdate() {
+    if (IsSettingsChanged()) UpdateParSet();
+    {
+        std::lock_guard<std::mutex> lock(listenerMutex);
+        for (Param* p : listeners) p->RefreshDisplayIfWatched();
+    }
+    // The list is taken under the mutex and walked outside it, so that a widget that changes
+    // a parameter while it refreshes queues it for the next update instead of deadlocking.
+    std::vector<Param*> walk;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        firstUpdateDone.store(true, std::memory_order_release);
+        walk.swap(pending);
+    }
+    updating.store(true, std::memory_order_release);
+    for (Param* p : walk) p->UpdateControls();
+    updating.store(false, std::memory_order_release);
+}
+
+void Model::UpdateParSet() {
+    settingsChanged.store(false, std::memory_order_release);
+    parSet->ReactToChanges();
+    parSet->StoreToEngine();
+    parSet->UpdateVisibility();
+}
+
+void Model::SignalChange(int value) {
+    {
+        std::lock_guard<std::mutex> lock(signalMutex);
+        pendingChange = value;
+        ++signalsPosted;
+    }
+    signalCond.notify_all();
+}
+
+bool Model::WaitForChangeSignal(std::chrono::milliseconds timeout, int* value) {
+    std::unique_lock<std::mutex> lock(signalMutex);
+    if (!signalCond.wait_for(lock, timeout, [this] { return signalsPosted != signalsTaken; })) return false;
+    signalsTaken = signalsPosted;
+    if (value) *value = pendingChange;
+    return true;
+}
+
+uint64_t Model::ChangeSignalCount() {
+    std::lock_guard<std::mutex> lock(signalMutex);
+    return signalsPosted;
+}
+
+void Model::ShowPopup(int id, bool show) {
+    if (id == -1) return;
+    if (!parSet->GetParam(id)) {
+        std::fprintf(stderr, "Popup %s does not exist\n", param_id_name(id));
+        return;
+    }
+    std::lock_guard<std::mutex> lock(popupMutex);
+    popupRequests.emplace_back(id, show);
+}
+
+std::vector<std::pair<int, bool>> Model::PopupRequests() {
+    std::lock_guard<std::mutex> lock(popupMutex);
+    return popupRequests;
+}
+
+float Model::GetDisplayDelay(int scope) const {
+    if (scope < 0 || scope >= kScopeCount) return 0.0f;
+    return displayDelay[scope].load(std::memory_order_relaxed);
+}
+
+void Model::SetDisplayDelay(int scope, float seconds) {
+    if (scope < 0 || scope >= kScopeCount) return;
+    displayDelay[scope].store(seconds, std::memory_order_relaxed);
+}
+
+void Model::SetDisplayedParam(Param* param, bool) { displayedParam.store(param); }

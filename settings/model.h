@@ -1,0 +1,108 @@
+#pragma once
+// Model: the single entry of the interfaces (window, web server, presets) into the settings.
+// It owns the parameter registry, collects the parameters changed since the last periodic
+// update, refreshes live displays, runs the synchronisation passes after user changes and
+// wakes the autosave after every signalled change.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "params/scope_flags.h"
+
+class Param;
+class ParSet;
+
+class Model {
+public:
+    Model();
+    Model(const Model&) = delete;
+    Model& operator=(const Model&) = delete;
+    ~Model();
+
+    ParSet* GetParSet() { return parSet.get(); }
+
+    // Appends a parameter to the pending-refresh list (the parameter has set its queued flag).
+    void AddPendingParam(Param* param);
+    // Appends a live display to the listener list.
+    void AddListenerParam(Param* param);
+    // A snapshot of the pending list, in queue order.
+    std::vector<Param*> PendingParams();
+    size_t ListenerCount();
+
+    // Once per GUI frame: runs UpdateParSet when a user changed a setting, refreshes the
+    // watched live displays and pushes every pending parameter into its widgets, in the order
+    // they were queued.
+    void PeriodicUpdate();
+    // Clears the settings-changed flag and runs passes 1, 4 and 3.
+    void UpdateParSet();
+
+    // Settings-changed flag: set by every user change, read and cleared by the periodic update.
+    void SetSettingsChanged() { settingsChanged.store(true, std::memory_order_release); }
+    bool IsSettingsChanged() const { return settingsChanged.load(std::memory_order_acquire); }
+
+    // Records the pending-change value and wakes the autosave.
+    void SignalChange(int value);
+    // The autosave's side: waits until a change was signalled (or the timeout passed); true
+    // and the value when one was, consuming the signals made so far.
+    bool WaitForChangeSignal(std::chrono::milliseconds timeout, int* value = nullptr);
+    uint64_t ChangeSignalCount();
+
+    // Shows or hides the popup parameter with that identifier; -1 does nothing; an identifier
+    // that no parameter has prints "Popup <name> does not exist".
+    void ShowPopup(int id, bool show);
+    // Requests handed to the popups so far (identifier, show), oldest first.
+    std::vector<std::pair<int, bool>> PopupRequests();
+
+    // True while the window side runs; layout requests are made only then.
+    bool IsGuiActive() const { return guiActive.load(std::memory_order_acquire); }
+    void SetGuiActive(bool active) { guiActive.store(active, std::memory_order_release); }
+    // The engine's processing bypass (its copy of PARAM_Bypass).
+    bool IsBypassed() const { return bypassed.load(std::memory_order_acquire); }
+    void SetBypassed(bool flag) { bypassed.store(flag, std::memory_order_release); }
+
+    // Per-scope display delay in seconds.
+    float GetDisplayDelay(int scope) const;
+    void SetDisplayDelay(int scope, float seconds);
+
+    void SetDisplayedParam(Param* param, bool flag);
+    Param* GetDisplayedParam() const { return displayedParam.load(); }
+
+    // Count of parameters that have widgets, incremented by new control links.
+    void CountParamWithWidgets() { paramsWithWidgets.fetch_add(1, std::memory_order_relaxed); }
+    int ParamsWithWidgets() const { return paramsWithWidgets.load(std::memory_order_relaxed); }
+
+    // True while the periodic update pushes pending parameters into their widgets.
+    bool IsUpdating() const { return updating.load(std::memory_order_acquire); }
+    bool FirstUpdateDone() const { return firstUpdateDone.load(std::memory_order_acquire); }
+
+private:
+    std::unique_ptr<ParSet> parSet;
+
+    std::mutex mutex;  // guards pending
+    std::vector<Param*> pending;
+    std::mutex listenerMutex;  // guards listeners
+    std::vector<Param*> listeners;
+
+    std::atomic<bool> settingsChanged{false};
+    std::atomic<bool> updating{false};
+    std::atomic<bool> firstUpdateDone{false};
+    std::atomic<bool> guiActive{false};
+    std::atomic<bool> bypassed{false};
+    std::atomic<int> paramsWithWidgets{0};
+    std::atomic<Param*> displayedParam{nullptr};
+    std::atomic<float> displayDelay[kScopeCount];
+
+    std::mutex signalMutex;  // guards the autosave signal
+    std::condition_variable signalCond;
+    int pendingChange = 0;
+    uint64_t signalsPosted = 0;
+    uint64_t signalsTaken = 0;
+
+    std::mutex popupMutex;
+    std::vector<std::pair<int, bool>> popupRequests;
+};

@@ -1,0 +1,82 @@
+#pragma once
+// ParSet: the registry of every parameter, in declaration order and by identifier. It also
+// owns the text-slot pool that the parameters format their labels into, the shared
+// declaration records, the per-scope layout flags and rights words, and the translation map.
+//
+// The list and the by-identifier table are filled by the declaration builders before any
+// other thread starts and are read-only afterwards.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "params/param.h"
+#include "params/param_records.h"
+#include "params/scope_flags.h"
+
+class Model;
+
+class ParSet {
+public:
+    explicit ParSet(Model* model);
+    ParSet(const ParSet&) = delete;
+    ParSet& operator=(const ParSet&) = delete;
+    ~ParSet();
+
+    // Appends the parameter to the ordered list; unless its identifier is -1 or it is a copy
+    // (type 43), enters it in the by-identifier table when the identifier is 0..14648 and its
+    // slot is free. A second parameter with a taken identifier is only listed, and reported.
+    void AddParam(Param* param, int index);
+    // The parameter of an identifier; null outside 0..14648 or for a free slot.
+    Param* GetParam(int32_t id) const;
+    // The running index recorded for an identifier, -1 when none.
+    int GetIndex(int32_t id) const;
+    const std::vector<Param*>& Params() const { return ordered; }
+    int DuplicateCount() const { return duplicates; }
+
+    // Takes ownership of a parameter that the registry deletes with itself.
+    void Own(Param* param);
+
+    char* TextPool() { return textPool.get(); }
+    Model* GetModel() const { return model; }
+
+    // Shared declaration records, reused by every declaration.
+    ParamKey keyRecord;
+    ParamLabels labelsRecord;
+
+    // Scope -1 asks every view for a new page layout; a scope, that scope's view group.
+    void NotifyChannelRights(int scope);
+    bool TakeLayoutChanged(int scope) { return layoutChanged.Take(scope); }
+
+    // Rights word of the user working in each scope, and the inclusion words that the
+    // rights pass hands to the value parameters.
+    int32_t rights[kScopeCount];
+    int32_t inclusion[kScopeCount];
+
+    // ---- synchronisation passes ----
+    void ReactToChanges();          // pass 1
+    void ApplyUserRights(int level);  // pass 2
+    void UpdateVisibility();        // pass 3
+    void StoreToEngine();           // pass 4
+    int PassRuns(int pass) const { return pass >= 1 && pass <= 4 ? passRuns[pass] : 0; }
+
+    // ---- language ----
+    // Reads a language file of lines key=translation into the translation map.
+    bool LoadLanguage(const std::string& path);
+    // Applies the translation map to every parameter.
+    void ApplyLanguage();
+    // Writes one line key=text per exportable label of every parameter.
+    bool ExportLanguage(const std::string& path);
+    TranslationMap translations;
+
+private:
+    Model* const model;
+    std::unique_ptr<char[]> textPool;
+    std::vector<Param*> ordered;
+    std::vector<Param*> byId;
+    std::vector<int> indexById;
+    std::vector<std::unique_ptr<Param>> owned;
+    ScopeFlags layoutChanged;
+    int duplicates = 0;
+    int passRuns[5] = {};
+};

@@ -1,0 +1,23 @@
+// The synchronisation passes over the parameter list. The per-section work of each pass is
+// added by the section routines; what runs here is the part every parameter shares.
+#include "params/param.h"
+#include "settings/par_set.h"
+
+// Pass 1: react to changes.
+void ParSet::ReactToChanges() { ++passRuns[1]; }
+
+// Pass 2: apply the users' rights of every scope to every parameter.
+void ParSet::ApplyUserRights(int level) {
+    ++passRuns[2];
+    for (Param* p : ordered) p->UpdateViewMembership(0, level, -1, rights, inclusion);
+}
+
+// Pass 3: decide what is shown; every parameter refreshes its enabled state and the cached
+// bypass state.
+void ParSet::UpdateVisibility() {
+    ++passRuns[3];
+    for (Param* p : ordered) p->RefreshShown(p->enabled.load());
+}
+
+// Pass 4: copy parameter values into the engine's settings.
+void ParSet::StoreToEngine() { ++passRuns[4]; }

@@ -1,0 +1,329 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/equalizer/peq_data.h"
+#include "dsp/multiband/compressor2_settings.h"
+#include "engine/audio_subchain_settings.h"
+
+namespace {
+
+struct Field {
+    const char* name;
+    double actual;
+    double expected;
+};
+
+class AudioSubchainSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s.reset(new AudioSubchainSettings());
+        ASSERT_NE(s, nullptr);
+    }
+    std::unique_ptr<AudioSubchainSettings> s;
+};
+
+#define F(expr, value) Field{#expr, static_cast<double>(s->expr), static_cast<double>(value)}
+
+TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
+    const std::vector<Field> fields = {
+        F(azimuth.azimuthEnabled, 0), F(azimuth.fixPhaseOn, 0), F(azimuth.maxPhase, 1.0f),
+        F(azimuth.maxPhaseTo0, -1.0f), F(azimuth.limitAzimuth, 60), F(azimuth.azimuthChangeSpeed, 0.2f),
+        F(azimuth.phaseFixBadThreshold, 155), F(stereoImage.enabled, 0), F(stereoImage.amplifier, 1.0f),
+        F(stereoImage.width, 1.0f), F(stereoImage.shift, 0), F(stereoImage.maxAngle, 1.0f),
+        F(stereoImage.stereoOnly, 0), F(stereoImage.lminRPhase, 0.25f),
+        F(multipathStereo.leftFromLeft, 1.0f), F(multipathStereo.rightFromRight, 1.0f),
+        F(multipathStereo.leftFromRight, 0.0f), F(streamingStereo.on, 0),
+        F(streamingStereo.phaseReduced, 0.5f), F(streamingStereo.separationReduced, 0.5f),
+        F(streamingStereo.maxAngle, 0.888889f), F(streamingStereo.monoBass, 0),
+        F(streamingStereo.monoBassUpTo, 70), F(streamingStereo.normalBelow, 1000),
+        F(streamingStereo.noneAbove, 1400),
+        F(oldMultiband.enabled, 0), F(oldMultiband.maxVolume[0], 1000), F(oldMultiband.maxVolume[1], 6270),
+        F(oldMultiband.maxVolume[6], 6780), F(oldMultiband.maxVolume[10], 1190),
+        F(oldMultiband.upSpeed[0], 0.00005f), F(oldMultiband.upSpeed[10], 0.00005f),
+        F(oldMultiband.downSpeed[5], 0.0004f), F(oldMultiband.bandValue[0], 1.5f),
+        F(oldMultiband.bandValue[3], 2.5f), F(oldMultiband.bandValue[9], 2), F(oldMultiband.enableEqualizer, 0),
+        F(oldMultiband.limiter, 1.0f), F(oldMultiband.finalLimiterValue, 1.0f),
+        F(oldMultiband.finalLimiterDecaySpeed, 0.0007f), F(oldMultiband.enableClipping, 1),
+        F(oldMultiband.postprocess, 0), F(oldMultiband.flatResponse, 1), F(oldMultiband.steepnessOn, 1),
+        F(oldMultiband.steepness, 0.3f), F(oldMultiband.lockBand12, 0),
+        F(oldMultiband.voiceProtectionFirstBand, 4), F(oldMultiband.voiceProtectionLastBand, 7),
+        F(stereoBoost.strength, 1.0f), F(stereoBoost.maxIncrease, 3.0f), F(stereoBoost.multiply, 1.0f),
+        F(stereoBoost.notBelowOriginal, 1), F(phaseRotator.enabled, 0), F(phaseRotator.startFreq, 700),
+        F(phaseRotator.startSpeed, 1400), F(phaseRotator.rotations, 4), F(phaseRotator.smoothness, 0.98f),
+        F(oldSingleband.on, 0), F(oldSingleband.maxVolume, 1.5f), F(oldSingleband.upSpeed, 0.004095f),
+        F(oldSingleband.downSpeed, 0.000539601f), F(oldSingleband.limiter, 0),
+        F(channelDelay.on, 0), F(channelDelay.leftDelay, 0), F(filters.lowpassFrequency, 20000),
+        F(filters.fmLowpassFrequency, 16400), F(filters.fmLowpassOn, 1), F(filters.amLowpassFrequency, 4500),
+        F(filters.amLowpassOn, 1), F(filters.value, -1.0f), F(filters.highpassFrequency, 30),
+        F(filters.highpassDiff, 1), F(filters.lowpassDiff, 1), F(filters2.lowpassFrequency, 20000),
+        F(filters2.highpassFrequency, 30), F(filters2.value, -1.0f),
+        F(noiseGate.enabled, 0), F(bassProtection.enabled, 0), F(bassProtection.twoSteps, 0),
+        F(bassProtection.filterLevel, 140), F(bassProtection.bassBoost, 0), F(finalAgc.upSpeed, 0.000007f),
+        F(finalAgc.downSpeed, 0.000241506f), F(finalAgc.removeRemainingPeaksAbove, 1.5f), F(fmHiss.on, 0),
+        F(fmHiss.medianPosition, 25), F(fmHiss.maxMultiplier, 2.0f), F(fmHiss.reduction, 150),
+        F(fmHiss.delay, 2.5f), F(fmHiss.medianDelay, 7.5f), F(preCompBass.on, 0),
+        F(preCompBass.upSpeed, 0.000050304f), F(preCompBass.downSpeed, 0.00214576f),
+        F(preCompBass.removeRemainingPeaksAbove, 1.0f), F(phaseRotationImpulse.lookAhead, 32),
+        F(phaseRotationImpulse.lookBack, 128),
+        F(zivirazid.on, 0), F(zivirazid.analogInput, 0), F(zivirazid.quality, 25), F(zivirazid.stepReduction, 0.87f),
+        F(zivirazid.maxDistortion, 0.11f), F(zivirazid.marginDefinitely, 0.97f), F(zivirazid.marginLikely, 0.8f),
+        F(zivirazid.marginMaybe, 0.67f), F(zivirazid.onlyIfTiltFound, 1), F(zivirazid.straightLineMargin, 0.45f),
+        F(zivirazid.clippedIfBelowShortTermMargin, 0.27f), F(zivirazid.clippedIfBelowShortTermOn, 1),
+        F(zivirazid.doNotAllowPeaksLower, 0), F(zivirazid.notIfNotNeededStrength, 1.0f),
+        F(zivirazid.notIfNotNeededStrengthMore, 1.0f), F(zivirazid.percentageToRemove, 0.31f),
+        F(zivirazid.percentageToRemoveShort, 0.62f), F(zivirazid.defaultCenterTilt, 0),
+        F(zivirazid.tiltMaximumMotion, 0.0277778f), F(zivirazid.tiltLevelDetection, 1),
+        F(zivirazid.tiltMinimumLevel, -0.25f), F(zivirazid.tiltMaximumLevel, 0.25f),
+        F(zivirazid.histogramSymmetrical, 0), F(zivirazid.adjustLikely, 1), F(zivirazid.adjustMaybe, 1),
+        F(zivirazid.allowAddDynamics, 1.0f), F(zivirazid.veilNormalDownspeed, 0.44f),
+        F(zivirazid.veilAfterSpikeDownspeed, 1.16f), F(zivirazid.veilReductionTime, 1.62f), F(zivirazid.mp3, 1),
+        F(zivirazid.mp3MarginSamples, 1),
+        F(dequantizer.on, 0), F(dequantizer.quality, 0.8f), F(dequantizer.stepReduction, 0.71f),
+        F(dequantizer.bits, 16), F(dequantizer.maxReductionMultiplier, 2.0f),
+        F(dequantizer.reductionStartMultiplier, 1.0f), F(simpleClipper.enabled, 0), F(simpleClipper.lowCpu, 0),
+        F(simpleClipper.preAmp, 1.0f), F(simpleClipper.preLimitVolume, 1.75f), F(simpleClipper.deesserSlope, 0.25f),
+        F(composite.normalAlso, 0), F(composite.oversampleX16, 0), F(composite.addQuadrature, 0),
+        F(composite.quadratureSteps, 3), F(composite.quadratureClipLevel, 0.1f), F(composite.strictness, 15),
+        F(composite.lowTraditional, 0), F(composite.highTraditional, 1), F(composite.optimizeForLossyCodec, 1),
+        F(composite.maskMove, 0), F(composite.maskAudioQuality, 3), F(composite.maskUseArea, 0.9f),
+        F(composite.maskSidesLevel, 40), F(composite.maskLegacy, 0), F(composite.maskStrictPostFilter, 1),
+        F(clipperA.quality, 6), F(clipperA.reflectionStrength, 0.1f), F(clipperA.smallOverlapLq, 0),
+        F(clipperA.oversampleLq, 1), F(clipperA.allowMoreDistortion, 0), F(clipperA.disableDistortionOnTones, 1),
+        F(clipperA.disableDistortionOnLittleHighs, 0), F(clipperA.bassClipEnabled, 1),
+        F(clipperA.stage1LowbassOn, 0), F(clipperA.stage1Stop[0], 0), F(clipperA.stage1Stop[1], 55),
+        F(clipperA.stage1Repetitions, 1), F(clipperA.stage1Bol, 1), F(clipperA.stage3Stop[0], 100),
+        F(clipperA.stage3Stop[1], 300), F(clipperA.staticClipStop1, 80), F(clipperA.staticClipStop2, 220),
+        F(clipperA.bassNonconstantToneSensitivity, 1.5f), F(clipperA.bassNonconstantToneSensitivityHighs, 1.0f),
+        F(clipperA.smootheMidsWidth, 4), F(clipperA.smoothePeakDetectionSteepness, 0.278639f),
+        F(clipperA.bassAllowedHighsDistortion, 0.01f), F(clipperA.bassAllowedHighsToneThreshold, 0.25f),
+        F(clipperA.tonePurityVsPunch, 0.25f), F(clipperA.bigFilterHighsDistortion, 70),
+        F(clipperA.sparklingHighsOn, 1), F(clipperA.sparklingHighsMultiplier, 1.5f),
+        F(clipperA.reduceAsymmetricBass, 1), F(clipperA.bassSmoothSlope, 1), F(clipperA.bassClippingDelay, 0.033f),
+        F(clipperA.bassClippingResponseSpeed, 20), F(clipperA.bassClippingStrength, 0.5f),
+        F(clipperA.bassshapeMaxHarmFreq, 160), F(clipperA.bassshapeBadness, 1.0f),
+        F(clipperA.maxTimeSpreadShort, 0.2f), F(clipperA.maxTimeSpreadMedium, 0.2f), F(clipperA.hissLocal, 2.0f),
+        F(clipperA.hissLongTerm, 0), F(clipperA.hissBeepSensitivity, 0.5f), F(clipperA.highsGapProtection[3], 0),
+        F(clipperA.newHighsGapProtection, 5), F(clipperA.newBassGapProtection, 0),
+        F(clipperA.newBassGapTotalStages, 2), F(clipperA.newBassGapFrequency, 40),
+        F(clipperA.newHighsGapThreshold, 2.25f), F(clipperA.newHighsGapPreclipOn, 1),
+        F(clipperA.loudHighsGapHighsOffset, 3500), F(clipperA.imdStrength, 1.0f), F(clipperA.imdStart, 60),
+        F(clipperA.strictBass, 1), F(clipperA.strictHighsProtection, 3), F(clipperA.strictMids, 1),
+        F(clipperA.protectVoiceVibrations, 1), F(clipperA.controlledDistortion, 0),
+        F(clipperA.controlledDistortionSensitivity, 15), F(clipperA.controlledDistortionThreshold, 3.5f),
+        F(clipperA.sandFilterWidth, 4000), F(clipperB.preLimiterOn, 0), F(clipperB.preLimiterSmoothing, 1.0f),
+        F(clipperB.tonesOnlyThreshold, 0.5f), F(clipperB.smallFilter, 1), F(clipperB.upsampledHighsClipping, 0),
+        F(clipperB.efficiencyModification, 1), F(clipperB.efficiencyStrictness, 8),
+        F(clipperB.efficiencyUpsampledRepetitions, 3), F(clipperB.runAsLimiter, 0), F(clipperB.limiterAttackMs, 2),
+        F(clipperB.limiterReleaseMs, 1000), F(clipperB.limiterBassSensitivity, 0.5f),
+        F(clipperB.limiterBassSize, 150), F(clipperB.limiterMaxRelativeTime, 0.1f),
+        F(clipperB.limiterSmoothRightMs, 250), F(clipperB.legacy855BassClipper, 1),
+        F(clipperB.new900BassClipperSteps, 2), F(clipperB.highFrequencyPriority, 0.7f),
+        F(clipperB.evenHarmonicsOn, 1), F(clipperB.evenHarmonicsFrom, 400), F(clipperB.evenHarmonicsTo, 800),
+        F(clipperB.evenHarmonicsMultiplier, 0.5f), F(clipperB.evenHarmonicsLimit, 2.0f),
+        F(equalizer.on, 0), F(phaseEqualizer.on, 0), F(phaseEqualizer.forceTraditional, 0),
+        F(phaseEqualizer.lookaheadQuality, 1.0f), F(phaseEqualizer.lookaheadSlope, 0.5f),
+        F(dadiruzadud.enabled, 0), F(dadiruzadud.preringingKillerOn, 1), F(dadiruzadud.preringingKillerDiff, 0),
+        F(dadiruzadud.testLeftOnly, 0), F(dadiruzadud.volumeEffectStrength, 1.5f), F(dehummer.on, 0),
+        F(dehummer.medianPosition, 0.1f), F(dehummer.ignoreLowest, 0.1f), F(dehummer.ignoreHighest, 0.1f),
+        F(dehummer.sigmaMultiplier, 3.0f), F(dehummer.sigmaSteepness, 0.5f), F(dehummer.continuousLearning, 0),
+        F(dehummer.learningTime, 0.3f),
+        F(bassBoost.strength, 1.0f), F(bassBoost.frequencyLow, 0), F(bassBoost.frequencyHigh, 120),
+        F(bassBoost.harmonicsFrom, 120), F(bassBoost.harmonicsTo, 250), F(bassBoost.clipLevel, 1.5f),
+        F(bassBoost.preserveLouderPeaks, 1), F(bassBoost.diff, 0), F(vidodevezEded.enabled, 0),
+        F(vidodevezEded.lowpass, 60), F(vidodevezEded.lowpassSlope, 12), F(vidodevezEded.outHighpass, 30),
+        F(vidodevezEded.outHighpassSlope, 18), F(vidodevezEded.outLowpass, 80), F(vidodevezEded.cleanupFilter, 1),
+        F(vudadororeza.lookAhead, 10), F(vudadororeza.headroom, 1.0f), F(vudadororeza.lowpass, 60),
+        F(vudadororeza.outLowpass, 80), F(bassClipper.enabled, 0), F(bassClipper.lowpass, 70),
+        F(bassClipper.outLowpass, 125), F(bassClipper.valleysReduced, 1), F(bassClipper.extraSoft, 2.0f),
+        F(bassClipper.postClip, 0), F(bassClipper.mode3Deform, 1.13f), F(bassClipper.cleanupFilter, 1),
+        F(bassClipper.postClipperAfterHarmonics, 0), F(hardLimit.on, 0), F(hardLimit.faster, 50),
+        F(reverbProtection, 0), F(stereoDelay.on, 0), F(stereoDelay.delayMs, 10), F(stereoDelay.level, 1.0f),
+        F(stereoDelay.stopIfWider, 0.66f), F(stereoDelay.nothingBelow, 0.02f), F(stereoDelay.lookAheadMs, 2),
+        F(stereoDelay.flipPhase, 1), F(stereoDelay.switchOffSpeed, 0.000014f), F(stereoDelay.peakAttack, 0.1f),
+        F(stereoDelay.peakRelease, 0.00005f), F(stereoDelay.attenuationAttack, 0.01f),
+        F(stereoDelay.attenuationRelease, 0.001f), F(stereoDelay.secondarySpeedUp, 16),
+        F(stereoDelay.highpassFrom, 40), F(stereoDelay.highpassTo, 200), F(stereoDelay.lowpassFrom, 10000),
+        F(stereoDelay.lowpassTo, 20000), F(stereoDelay.peakDrop, 0.001f), F(stereoDelay.attack, 0.02f),
+        F(stereoDelay.release, 0.0008f), F(stereoDelay.relativeRelease, 0.5f), F(stereoDelay.speedUp, 1.0f),
+        F(stereoDelay.volumeEffect, 0.75f), F(stereoDelay.contrastSum, 1.3f), F(stereoDelay.contrastDiff, 2.5f),
+        F(stereoDelay.method1Release, 0.00004f),
+        F(vozaZiri.on, 0), F(vozaZiri.relativeHpf, 0.67f), F(vozaZiri.voiceEffect, 1.0f), F(vozaZiri.stage1.on, 1),
+        F(vozaZiri.stage1.volume, 1.0f), F(vozaZiri.stage1.dropSteepness, 1.5f), F(vozaZiri.stage1.lowpass, 50),
+        F(vozaZiri.stage1.dropPerOctave, 48), F(vozaZiri.stage1.preFilter, 6), F(vozaZiri.stage1.preRingClip, 0.3f),
+        F(vozaZiri.stage1.voiceFrom, 160), F(vozaZiri.stage1.lowsAgainstVoice, 1.0f), F(vozaZiri.stage2.on, 1),
+        F(vozaZiri.stage2.volume, 0.5f), F(vozaZiri.stage2.lowpass, 85), F(vozaZiri.stage2.dropPerOctave, 96),
+        F(vozaZiri.stage2.preFilter, 4), F(vozaZiri.legacyCopy, 0), F(vozaZiri.equalizerReduction, 1.0f),
+        F(vozaZiri.compressor.releaseHold, 50), F(vozaZiri.compressor.level, 1.0f),
+        F(vozaZiri.compressor.value, 30), F(vozaZiri.compressor.count, 20), F(vozaZiri.compressor.value2, 2),
+        F(vozaZiri.compressor.flagAfter, 1),
+        F(highsEnhancer.volume, 1.0f), F(highsEnhancer.oneBand, 0), F(highsEnhancer.x4, 0),
+        F(highsEnhancer.shapeWidth, 32), F(highsEnhancer.shapeDistance, 0.5f),
+        F(highsEnhancer.collectImmediately, 0), F(highsEnhancer.startFrequency[0], 11025),
+        F(highsEnhancer.startFrequency[1], 9200), F(highsEnhancer.dadiruzadudHighpassDetection, 1),
+        F(highsEnhancer.automatic, 0), F(highsEnhancer.peakDistanceMultiplier, 2.5f),
+        F(highsEnhancer.maximum, 1000), F(highsExciter.on, 0), F(highsExciter.from, 3500), F(highsExciter.to, 8000),
+        F(highsExciter.invert, 0), F(highsExciter.swapChannels, 0), F(highsExciter.peakShare, 0.25f),
+        F(highsExciter.adjustment, 0.01f), F(highsExciter.climbingOffset, 0), F(spectralHoleFiller.on, 1),
+        F(spectralHoleFiller.volume, 1.41f), F(spectralHoleFiller.startFrequency[1], 600),
+        F(spectralHoleFiller.threshold, 5), F(spectralHoleFiller.slowUpReconstruction, 1),
+        F(spectralHoleFiller.flutter, 1), F(spectralHoleFiller.strongerFlutter, 0),
+        F(spectralHoleFiller.mp3Detection, 1), F(spectralHoleFiller.maxGapSize, 0.3f),
+        F(spectralHoleFiller.histograms, 0), F(bassExciter.on, 0), F(bassExciter.volume, 1.0f),
+        F(bassExciter.startFrequency[0], 0), F(bassExciter.startFrequency[1], 0), F(bassExciter.swapChannels, 0),
+        F(bassExciter.voiceEffect, 1.0f),
+        F(bs412.headroom, 0.15f), F(bs412.maxDeviationKhz, 75), F(bs412.autoAdjust, 1), F(bs412.targetLevel, 0),
+        F(bs412.powerPush, 2.75f), F(bs412.smartDeesser, 1.0f), F(bs412.smartDebasser, 1.0f),
+        F(bs412.debasserPump, 0.5f), F(bs412.dropPower, 3.0f), F(bs412.upSpeed, 0.000022565f),
+        F(bs412.downSpeed, 0.000252777f), F(bs412.removeRemainingPeaksAbove, 1.5f), F(bs412.noBs1770ForBass, 0),
+        F(bs412.legacy, 0), F(bs412.extraPowerMultiplier, 4.0f), F(bs412.testSwitches, 0),
+        F(bs412.forcedDropOnHighOutput, 1), F(bs412.dropMixStrength, 0.5f), F(bs412.dropDownMultiplier, 2.5f),
+        F(bs412.dropUpMultiplier, 0.5f), F(fmOutputTiltToneOn, 0), F(fmOutputTiltToneFreq, 30),
+        F(fm.enabled, 0), F(fm.preemphasisEnabled, 1), F(fm.preemphasizeOutput, 0), F(fm.nonLinearDeemphasis, 0),
+        F(fm.stereoEncoder, 0), F(fm.stereoEncoderPolar, 0), F(fm.rdsEncoder, 0), F(fm.compositeClipperOn, 1),
+        F(fm.tirvane, 0), F(fm.tirvaneAmplification, 0.91f), F(fm.bs412On, 0), F(fm.rdsVolume, 4.5f),
+        F(fm.pilotVolume, 9), F(fm.ssbOn, 0), F(fm.multipathClipperOn, 0), F(fm.multipathClipper, 1.0f),
+        F(fm.forceTirvane, 0), F(am.enabled, 0), F(am.asymmetryEnabled, 0), F(am.asymmetryStrength, 1.25f),
+        F(am.preemphasis, 0), F(am.preemphasizeOutput, 1), F(am.stereo, 1), F(am.downmix, 1),
+        F(stereoReverb.on, 0), F(stereoReverb.micDistance, 0.5f), F(stereoReverb.room[0], 15),
+        F(stereoReverb.room[1], 10), F(stereoReverb.room[2], 2.5f), F(stereoReverb.source[0], 0.75f),
+        F(stereoReverb.source[1], 0.5f), F(stereoReverb.microphone[0], 0.5f),
+        F(stereoReverb.wallReflectiveness, 0.7f), F(stereoReverb.wallRoughness, 0.0001f),
+        F(stereoReverb.equalizerOn, 0), F(deReverb.enabled, 0), F(deReverb.fadeMs, 300),
+        F(micDehummer.sigmaMultiplier, 3.0f), F(micDehummer.learningTime, 0.3f), F(micDeReverb.enabled, 0),
+        F(micDeReverb.fadeMs, 300), F(micNoiseGate.enabled, 0),
+        F(micAgc.mode2, 1), F(micAgc.mode1, 0), F(micSingleband3.limitSpeed, 10), F(voiceDetection.on, 0),
+        F(voiceDetection.sibilanceDetection, 1), F(voiceDetection.monoDetection, 1),
+        F(voiceDetection.monoAdjustTime, 3), F(voiceDetection.stereoVoiceBelow, -25),
+        F(voiceDetection.stereoMusicAbove, -8), F(voiceDetection.vowelsFrom, 100), F(voiceDetection.vowelsTo, 1500),
+        F(voiceDetection.sibilantsFrom, 5000), F(voiceDetection.sibilantsTo, 10000),
+        F(voiceDetection.vowelThreshold, 0.8f), F(voiceDetection.sibilantThreshold, 0.8f),
+        F(voiceDetection.sibilantMultiplier, 1.5f), F(voiceDetection.topSliderTime, 0.3f),
+        F(voiceDetection.voiceThreshold, 0.6f), F(voiceDetection.musicThreshold, 0.8f),
+        F(voiceDetection.decisionSpeed, 1),
+        F(codec.encoderEnabled, 0), F(codec.slotEnabled[0], 1), F(codec.slotPort[0], 8854), F(codec.slotEnabled[1], 0),
+        F(codec.plusEnabled, 0), F(codec.variableBitrate, 0), F(codec.resetInterval, 0.5f),
+        F(codec.passwordProtect, 0), F(codec.redundancyPacketDelay, 64), F(codec.redundancyPacketOverhead, 4),
+        F(codec.maxKbitPerSecond, 100), F(codec.gpsStamping, 0), F(codec.gpsStampingDelay, 0.05f),
+        F(codec.gpsClockOffset, 0),
+        F(hear.pnr, 0), F(hear.zivirazid, 0), F(hear.highs, 0), F(hear.singleband2, 0), F(hear.bandpass, 0),
+    };
+    for (const Field& f : fields) EXPECT_EQ(f.actual, f.expected) << f.name;
+    EXPECT_EQ(s->codec.hostSettings, nullptr);
+}
+
+TEST_F(AudioSubchainSettingsTest, OldMultibandCentreFrequenciesDouble) {
+    const double expected[10] = {43.06640625, 86.1328125, 172.265625, 344.53125, 689.0625,
+                                 1378.125,    2756.25,    5512.5,     10000.0,    15000.0};
+    for (int k = 0; k < 10; ++k) EXPECT_DOUBLE_EQ(s->oldMultiband.centerFrequency[k], expected[k]) << k;
+}
+
+TEST_F(AudioSubchainSettingsTest, EveryEqualizerRecordStartsTheSame) {
+    std::vector<const peq_data*> records = {&s->peqA, &s->peqB, &s->clipperPeq, &s->equalizer.peq,
+                                            &s->phaseEqualizer.peq, &s->vozaZiri.peq, &s->emphasisPeq,
+                                            &s->amPeq, &s->stereoReverb.peq, &s->deReverb.peq,
+                                            &s->micDeReverb.peq, s->agc.peq, &s->singleband1Band.peq,
+                                            &s->singleband2Band.peq, &s->llbBand.peq, &s->vozaZiri.compressorBand.peq,
+                                            &s->micAgcBand.peq, &s->micSingleband3Band.peq, &s->stagePeq};
+    for (size_t i = 0; i < records.size(); ++i) {
+        const peq_data* p = records[i];
+        ASSERT_NE(p, nullptr) << i;
+        EXPECT_EQ(p->valueCount, 256) << i;
+        for (float c : p->curveCache) ASSERT_EQ(c, -1.0f) << i;
+        for (float v : p->values) ASSERT_EQ(v, 0.0f) << i;
+        EXPECT_EQ(p->intA, 1) << i;
+        EXPECT_EQ(p->intC, 12) << i;
+        EXPECT_EQ(p->marker, -1) << i;
+        EXPECT_EQ(p->slope, 6.0f) << i;
+        EXPECT_EQ(p->bandTable.lowFrequency, 16.0f) << i;
+        EXPECT_EQ(p->bandTable.highFrequency, 16000.0f) << i;
+        EXPECT_EQ(p->bandTable.group[3], 6.0f) << i;
+        EXPECT_EQ(p->table, &p->bandTable) << i;
+    }
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(s->agc.peq) % 64, 0u);
+}
+
+TEST_F(AudioSubchainSettingsTest, SharedBandRecordsAndStageModes) {
+    EXPECT_EQ(s->singleband1.band, &s->singleband1Band);
+    EXPECT_EQ(s->singleband1A.band, &s->singleband1Band);
+    EXPECT_EQ(s->singleband1.mode, 1);
+    EXPECT_EQ(s->singleband2.band, &s->singleband2Band);
+    EXPECT_EQ(s->singleband3.band, &s->singleband2Band);
+    EXPECT_EQ(s->singleband2.mode, 0);
+    // A change through one stage is seen by the other.
+    s->singleband1A.band->attack = 12.0f;
+    EXPECT_EQ(s->singleband1.band->attack, 12.0f);
+    struct Stage {
+        const char* name;
+        const Compressor2Settings* cs;
+        int m1, m2, m3, between, after;
+    };
+    const Stage stages[] = {
+        {"1A", &s->singleband1A, 0, 0, 0, 0, 0},    {"3", &s->singleband3, 0, 0, 0, 0, 0},
+        {"llb", &s->llb, 0, 0, 1, 0, 0},            {"preAgc", &s->agc.preAgc, 0, 1, 0, 1, 0},
+        {"micAgc", &s->micAgc, 0, 1, 0, 0, 0},      {"micSc3", &s->micSingleband3, 0, 0, 0, 0, 0},
+        {"vozaZiri", &s->vozaZiri.compressor, 0, 0, 0, 0, 1}, {"bs412", s->bs412.compressor, 0, 0, 0, 0, 0},
+    };
+    for (const auto& st : stages) {
+        ASSERT_NE(st.cs, nullptr) << st.name;
+        EXPECT_EQ(st.cs->firstFlag, 1) << st.name;
+        EXPECT_EQ(st.cs->mode1, st.m1) << st.name;
+        EXPECT_EQ(st.cs->mode2, st.m2) << st.name;
+        EXPECT_EQ(st.cs->mode3, st.m3) << st.name;
+        EXPECT_EQ(st.cs->flagBetween, st.between) << st.name;
+        EXPECT_EQ(st.cs->flagAfter, st.after) << st.name;
+        EXPECT_NE(st.cs->band, nullptr) << st.name;
+    }
+    EXPECT_EQ(s->llb.band, &s->llbBand);
+    EXPECT_EQ(s->agc.preAgc.band, s->dualbandAgc.bands[0]);
+    EXPECT_EQ(s->bs412.compressor->band, s->bs412.compressorBand);
+    EXPECT_EQ(s->micAgc.band, &s->micAgcBand);
+    EXPECT_EQ(s->vozaZiri.compressor.band, &s->vozaZiri.compressorBand);
+}
+
+TEST_F(AudioSubchainSettingsTest, SectionRecords) {
+    struct Sec {
+        const char* name;
+        const MultibandSection* s;
+        int value, flags, option, a, b, c;
+    };
+    const Sec secs[] = {
+        {"dualbandAgc", &s->dualbandAgc, 2, 2, 0, 0, 0, 1}, {"multiband1", &s->multiband1, 1, 3, 0, 0, 0, 0},
+        {"multiband2", &s->multiband2, 2, 2, 1, 0, 0, 0},   {"autoEq", &s->autoEq, 2, 2, 0, 1, 0, 0},
+        {"bassEq", &s->bassEq, 2, 2, 0, 1, 1, 0},           {"mic", &s->micMultiband, 2, 2, 0, 0, 0, 0},
+        {"vizuror", &s->vizuror, 1, 1, 0, 0, 0, 0},
+    };
+    for (const auto& sec : secs) {
+        EXPECT_EQ(sec.s->value, sec.value) << sec.name;
+        EXPECT_EQ(sec.s->flags, sec.flags) << sec.name;
+        EXPECT_EQ(sec.s->option, sec.option) << sec.name;
+        EXPECT_EQ(sec.s->optionA, sec.a) << sec.name;
+        EXPECT_EQ(sec.s->optionB, sec.b) << sec.name;
+        EXPECT_EQ(sec.s->optionC, sec.c) << sec.name;
+        EXPECT_EQ(sec.s->ready, 1) << sec.name;
+        for (int i = 0; i < 9; ++i) {
+            EXPECT_NE(sec.s->bands[i], nullptr) << sec.name;
+            EXPECT_EQ(sec.s->dynamics[i] != nullptr, (sec.flags & 1) != 0) << sec.name;
+            EXPECT_EQ(sec.s->compressors[i] != nullptr, (sec.flags & 2) != 0) << sec.name;
+        }
+    }
+    const float crossovers[8] = {355, 1160, 8800, 15000, 16000, 17000, 18000, 19000};
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(s->micMultiband.crossovers[i], crossovers[i]);
+}
+
+TEST_F(AudioSubchainSettingsTest, RestorationStagesStartOffButHoleFillerAndPreringingKiller) {
+    EXPECT_EQ(s->spectralHoleFiller.on, 1);
+    EXPECT_EQ(s->dadiruzadud.preringingKillerOn, 1);
+    EXPECT_EQ(s->zivirazid.on, 0);
+    EXPECT_EQ(s->dequantizer.on, 0);
+    EXPECT_EQ(s->dadiruzadud.enabled, 0);
+    EXPECT_EQ(s->dehummer.on, 0);
+    EXPECT_EQ(s->deReverb.enabled, 0);
+    EXPECT_EQ(s->noiseGate.enabled, 0);
+    EXPECT_EQ(s->micNoiseGate.enabled, 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(s.get()) % 64, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/lowpass_stream.h"
+#include "engine/mpx.h"
+
+namespace {
+
+TEST(LowpassStream, StartState) {
+    int word0 = 0;
+    float word1[4] = {};
+    auto* s = new LowpassStream(&word0, word1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(s) % 64, 0u);
+    EXPECT_EQ(s->halfFrames, 4096);
+    EXPECT_EQ(s->order, 13);
+    EXPECT_EQ(s->size, 8192);
+    EXPECT_EQ(s->fftOrder, 13);
+    EXPECT_EQ(s->ringCapacity, 14338);
+    EXPECT_EQ(s->frameLength, 14336);
+    EXPECT_EQ(s->outputIndex, 14337);
+    EXPECT_EQ(s->cutoff, 0.0f);
+    EXPECT_EQ(s->secondParam, 0.0f);
+    EXPECT_EQ(s->sampleRate, -1.0f);
+    EXPECT_EQ(s->spectrum, &word0);
+    EXPECT_EQ(s->work0, word1);
+    for (float v : s->input) ASSERT_EQ(v, 0.0f);
+    for (float v : s->bufferA) ASSERT_EQ(v, 0.0f);
+    for (float v : s->bufferB) ASSERT_EQ(v, 0.0f);
+    delete s;
+}
+
+TEST(LowpassStream, WindowIsSquareRootHannWithFixedEnds) {
+    static float w[8192];
+    LowpassStream::FillWindow(w);
+    EXPECT_FLOAT_EQ(w[0], 0.00017263349f);
+    EXPECT_FLOAT_EQ(w[8191], 0.00017263349f);
+    EXPECT_FLOAT_EQ(w[8189], 0.00096118258f);
+    EXPECT_FLOAT_EQ(w[8190], 0.00057256053f);
+    for (int k = 1; k <= 8188; ++k) {
+        const double ref = std::sqrt((1.0 - std::cos((k + 0.5) * 2.0 * M_PI / 8192.0)) / 2.0);
+        // single-precision cosine near 1 costs a few 1e-6 at the ends
+        ASSERT_NEAR(w[k], ref, 2e-5) << k;
+    }
+    EXPECT_NEAR(w[4095], 1.0, 1e-6);
+    // the fixed tail entries mirror the computed head
+    EXPECT_NEAR(w[1], w[8190], 1e-9);
+    EXPECT_NEAR(w[2], w[8189], 1e-9);
+}
+
+TEST(Mpx, StartState) {
+    int a = 0, b = 0, c = 0, rec = 0, last = 0;
+    auto* m = new Mpx(&a, &b, &c, &rec, &last);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(m) % 64, 0u);
+    EXPECT_EQ(m->fftRecord, &rec);
+    EXPECT_EQ(m->lastRecord, &last);
+    EXPECT_EQ(m->level, -1.0f);
+    EXPECT_EQ(m->index, -1);
+    EXPECT_EQ(m->levelPair[1], -1.0f);
+    EXPECT_EQ(m->position, -1);
+    EXPECT_EQ(m->level2, -1.0f);
+    EXPECT_EQ(m->index2, -1);
+    EXPECT_EQ(m->counters[0], 0);
+    for (float g : m->gainTable) ASSERT_EQ(g, 1.0f);
+    ASSERT_NE(m->stream, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(m->stream) % 64, 0u);
+    EXPECT_EQ(m->stream->cutoff, 2430.0f);
+    EXPECT_EQ(m->stream->sampleRate, -1.0f);
+    EXPECT_EQ(m->stream->spectrum, &c);
+    delete m;
+}
+
+}  // namespace

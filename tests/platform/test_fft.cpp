@@ -1,0 +1,373 @@
+#include "platform/fft.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <cstring>
+#include <numbers>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using cd = std::complex<double>;
+
+constexpr float kSentinel = 12345.5f;
+
+// Double-precision references. Power-of-two lengths use a recursive radix-2 transform (checked
+// itself against direct summation below); other lengths are summed directly.
+void fft_recursive(std::vector<cd>& a, bool inverse) {
+    const size_t n = a.size();
+    if (n == 1) return;
+    std::vector<cd> even(n / 2), odd(n / 2);
+    for (size_t i = 0; i < n / 2; ++i) even[i] = a[2 * i], odd[i] = a[2 * i + 1];
+    fft_recursive(even, inverse);
+    fft_recursive(odd, inverse);
+    const double sign = inverse ? 1.0 : -1.0;
+    for (size_t k = 0; k < n / 2; ++k) {
+        const cd w = std::polar(1.0, sign * 2.0 * std::numbers::pi * double(k) / double(n)) * odd[k];
+        a[k] = even[k] + w;
+        a[k + n / 2] = even[k] - w;
+    }
+}
+
+cd direct_bin(const std::vector<double>& x, size_t k) {
+    const size_t n = x.size();
+    cd sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const size_t p = (k * i) % n;  // exact phase index keeps the reference accurate
+        sum += x[i] * std::polar(1.0, -2.0 * std::numbers::pi * double(p) / double(n));
+    }
+    return sum;
+}
+
+bool is_power_of_two(size_t n) { return n && !(n & (n - 1)); }
+
+// Bins 0 .. n/2 of the real input x.
+std::vector<cd> reference_spectrum(const std::vector<double>& x) {
+    const size_t n = x.size();
+    std::vector<cd> bins(n / 2 + 1);
+    if (is_power_of_two(n)) {
+        std::vector<cd> a(x.begin(), x.end());
+        fft_recursive(a, false);
+        std::copy(a.begin(), a.begin() + long(n / 2 + 1), bins.begin());
+    } else {
+        for (size_t k = 0; k <= n / 2; ++k) bins[k] = direct_bin(x, k);
+    }
+    return bins;
+}
+
+// n reals from bins 0 .. n/2 (Hermitian extension; DC and Nyquist taken as real), scaled by 1/n.
+std::vector<double> reference_inverse(const std::vector<cd>& bins, size_t n) {
+    std::vector<cd> full(n);
+    for (size_t k = 0; k <= n / 2; ++k) full[k] = bins[k];
+    full[0] = bins[0].real();
+    if (n % 2 == 0) full[n / 2] = bins[n / 2].real();
+    for (size_t k = n / 2 + 1; k < n; ++k) full[k] = std::conj(bins[n - k]);
+    std::vector<double> out(n);
+    if (is_power_of_two(n)) {
+        fft_recursive(full, true);
+        for (size_t i = 0; i < n; ++i) out[i] = full[i].real() / double(n);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            cd sum = 0;
+            for (size_t k = 0; k < n; ++k)
+                sum += full[k] * std::polar(1.0, 2.0 * std::numbers::pi * double((k * i) % n) / double(n));
+            out[i] = sum.real() / double(n);
+        }
+    }
+    return out;
+}
+
+std::vector<float> random_signal(size_t n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    std::vector<float> x(n);
+    for (auto& v : x) v = d(gen);
+    return x;
+}
+
+// Absolute error allowed in a bin of a transform of n random values in [-1, 1]:
+// single precision rounding grows with sqrt(n) log2(n) at worst.
+double bin_tolerance(size_t n) { return 4e-7 * std::sqrt(double(n)) * std::max(1.0, std::log2(double(n))) + 1e-6; }
+
+struct Buffers {
+    // Room for the spectrum plus guard floats on each side that must never be written.
+    explicit Buffers(size_t n) : n(n), storage(n + 2 + 16 + 16, kSentinel) {}
+    float* data(size_t offset = 0) { return storage.data() + 16 + offset; }
+    bool guards_intact(size_t used, size_t offset = 0) const {
+        for (size_t i = 0; i < storage.size(); ++i) {
+            const bool inside = i >= 16 + offset && i < 16 + offset + used;
+            if (!inside && storage[i] != kSentinel) return false;
+        }
+        return true;
+    }
+    size_t n;
+    std::vector<float> storage;
+};
+
+struct SpecHolder {
+    explicit SpecHolder(size_t n)
+        : spec(is_power_of_two(n) ? fft_spec_create(int(std::log2(double(n)))) : dft_spec_create(int32_t(n))) {}
+    ~SpecHolder() { fft_spec_free(spec); }
+    SpecHolder(const SpecHolder&) = delete;
+    SpecHolder& operator=(const SpecHolder&) = delete;
+    FftSpec* spec;
+};
+
+class FftLength : public ::testing::TestWithParam<size_t> {};
+
+std::string length_name(const ::testing::TestParamInfo<size_t>& info) { return "n" + std::to_string(info.param); }
+
+std::vector<size_t> all_lengths() {
+    std::vector<size_t> v;
+    for (int order = 1; order <= 16; ++order) v.push_back(size_t(1) << order);
+    v.push_back(2352);
+    v.push_back(5120);
+    return v;
+}
+
+TEST_P(FftLength, ForwardGivesPackedUnscaledSpectrum) {
+    const size_t n = GetParam();
+    SpecHolder s(n);
+    ASSERT_NE(s.spec, nullptr);
+    EXPECT_EQ(fft_spec_length(s.spec), int32_t(n));
+
+    const std::vector<float> x = random_signal(n, uint32_t(n));
+    const std::vector<double> xd(x.begin(), x.end());
+    const std::vector<cd> ref = reference_spectrum(xd);
+
+    Buffers in(n), out(n);
+    std::copy(x.begin(), x.end(), in.data());
+    std::vector<uint8_t> work(1 << 20);
+    ASSERT_EQ(fft_forward(s.spec, in.data(), out.data(), work.data()), kFftOk);
+
+    EXPECT_TRUE(in.guards_intact(n));
+    EXPECT_TRUE(out.guards_intact(n + 2)) << "wrote outside the n + 2 floats of the spectrum";
+    EXPECT_EQ(0, std::memcmp(in.data(), x.data(), n * sizeof(float))) << "input changed";
+
+    const float* y = out.data();
+    EXPECT_EQ(y[1], 0.0f);      // imaginary part of DC
+    EXPECT_EQ(y[n + 1], 0.0f);  // imaginary part of Nyquist
+    const double tol = bin_tolerance(n);
+    double worst = 0;
+    for (size_t k = 0; k <= n / 2; ++k) {
+        worst = std::max(worst, std::abs(cd(y[2 * k], y[2 * k + 1]) - ref[k]));
+    }
+    EXPECT_LT(worst, tol) << "largest bin error";
+
+    // A few bins by direct summation, independent of the recursive reference.
+    for (size_t k : {size_t(0), size_t(1), n / 2, n / 3, n / 2 - 1}) {
+        const cd d = direct_bin(xd, k);
+        EXPECT_LT(std::abs(cd(y[2 * k], y[2 * k + 1]) - d), tol) << "bin " << k;
+    }
+}
+
+TEST_P(FftLength, InverseScalesByOneOverNAndIgnoresImaginaryDcAndNyquist) {
+    const size_t n = GetParam();
+    SpecHolder s(n);
+    ASSERT_NE(s.spec, nullptr);
+
+    // A spectrum with non-zero imaginary parts at DC and Nyquist, which the inverse must ignore.
+    std::mt19937 gen(uint32_t(n) + 7);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    std::vector<float> spec(n + 2);
+    for (auto& v : spec) v = d(gen);
+    spec[1] = 0.75f;
+    spec[n + 1] = -0.5f;
+    std::vector<cd> bins(n / 2 + 1);
+    for (size_t k = 0; k <= n / 2; ++k) bins[k] = cd(spec[2 * k], spec[2 * k + 1]);
+    const std::vector<double> ref = reference_inverse(bins, n);
+
+    Buffers in(n), out(n);
+    std::copy(spec.begin(), spec.end(), in.data());
+    ASSERT_EQ(fft_inverse(s.spec, in.data(), out.data(), nullptr), kFftOk);
+    EXPECT_TRUE(out.guards_intact(n)) << "wrote beyond n reals";
+    EXPECT_TRUE(in.guards_intact(n + 2));
+    EXPECT_EQ(0, std::memcmp(in.data(), spec.data(), (n + 2) * sizeof(float)))
+        << "out-of-place inverse changed its input";
+
+    // Outputs are about 1/sqrt(n) in size; the error is the bin tolerance scaled by 1/n.
+    const double tol = bin_tolerance(n) / std::sqrt(double(n)) + 1e-7;
+    double worst = 0;
+    for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(double(out.data()[i]) - ref[i]));
+    EXPECT_LT(worst, tol);
+
+    // In place: the same numbers (to rounding), the n reals at the start of the buffer.
+    Buffers io(n);
+    std::copy(spec.begin(), spec.end(), io.data());
+    ASSERT_EQ(fft_inverse_inplace(s.spec, io.data(), nullptr), kFftOk);
+    EXPECT_TRUE(io.guards_intact(n + 2));
+    worst = 0;
+    for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(double(io.data()[i]) - ref[i]));
+    EXPECT_LT(worst, tol);
+}
+
+TEST_P(FftLength, RoundTripInPlaceOutOfPlaceAndUnaligned) {
+    const size_t n = GetParam();
+    SpecHolder s(n);
+    ASSERT_NE(s.spec, nullptr);
+    const std::vector<float> x = random_signal(n, 99);
+
+    // Out of place, aligned.
+    std::vector<float> spec_oop(n + 2), back_oop(n);
+    ASSERT_EQ(fft_forward(s.spec, x.data(), spec_oop.data(), nullptr), kFftOk);
+    ASSERT_EQ(fft_inverse(s.spec, spec_oop.data(), back_oop.data(), nullptr), kFftOk);
+    const double tol = 2e-7 * std::max(1.0, std::log2(double(n))) + 2e-7;
+    for (size_t i = 0; i < n; ++i) ASSERT_NEAR(back_oop[i], x[i], tol) << "sample " << i;
+
+    // In place gives the same spectrum and signal.
+    Buffers io(n);
+    std::copy(x.begin(), x.end(), io.data());
+    ASSERT_EQ(fft_forward_inplace(s.spec, io.data(), nullptr), kFftOk);
+    EXPECT_TRUE(io.guards_intact(n + 2));
+    const double btol = bin_tolerance(n);
+    for (size_t i = 0; i < n + 2; ++i) ASSERT_NEAR(io.data()[i], spec_oop[i], btol) << "float " << i;
+    ASSERT_EQ(fft_inverse_inplace(s.spec, io.data(), nullptr), kFftOk);
+    for (size_t i = 0; i < n; ++i) ASSERT_NEAR(io.data()[i], x[i], tol) << "sample " << i;
+
+    // Buffers one float off the SIMD alignment take the other plans and agree.
+    for (size_t offset : {size_t(1), size_t(3)}) {
+        Buffers in(n), sp(n), out(n);
+        std::copy(x.begin(), x.end(), in.data(offset));
+        ASSERT_EQ(fft_forward(s.spec, in.data(offset), sp.data(offset), nullptr), kFftOk);
+        EXPECT_TRUE(sp.guards_intact(n + 2, offset));
+        for (size_t i = 0; i < n + 2; ++i) ASSERT_NEAR(sp.data(offset)[i], spec_oop[i], btol) << "float " << i;
+        ASSERT_EQ(fft_inverse(s.spec, sp.data(offset), out.data(offset), nullptr), kFftOk);
+        EXPECT_TRUE(out.guards_intact(n, offset));
+        for (size_t i = 0; i < n; ++i) ASSERT_NEAR(out.data(offset)[i], x[i], tol) << "sample " << i;
+
+        Buffers unaligned_io(n);
+        std::copy(x.begin(), x.end(), unaligned_io.data(offset));
+        ASSERT_EQ(fft_forward_inplace(s.spec, unaligned_io.data(offset), nullptr), kFftOk);
+        ASSERT_EQ(fft_inverse_inplace(s.spec, unaligned_io.data(offset), nullptr), kFftOk);
+        EXPECT_TRUE(unaligned_io.guards_intact(n + 2, offset));
+        for (size_t i = 0; i < n; ++i) ASSERT_NEAR(unaligned_io.data(offset)[i], x[i], tol) << "sample " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, FftLength, ::testing::ValuesIn(all_lengths()), length_name);
+
+TEST(FftReference, RecursiveTransformAgreesWithDirectSummation) {
+    const std::vector<float> x = random_signal(64, 5);
+    const std::vector<double> xd(x.begin(), x.end());
+    const std::vector<cd> bins = reference_spectrum(xd);
+    for (size_t k = 0; k <= 32; ++k) EXPECT_LT(std::abs(bins[k] - direct_bin(xd, k)), 1e-12) << k;
+    const std::vector<double> back = reference_inverse(bins, 64);
+    for (size_t i = 0; i < 64; ++i) EXPECT_NEAR(back[i], xd[i], 1e-12);
+}
+
+TEST(Fft, KnownSpectrumOfACosine) {
+    // cos(2 pi 3 i / 16) + 0.5: DC = 8, bin 3 = 8, everything else 0.
+    SpecHolder s(16);
+    std::vector<float> x(16), y(18, kSentinel);
+    for (int i = 0; i < 16; ++i) x[i] = float(std::cos(2 * std::numbers::pi * 3 * i / 16) + 0.5);
+    ASSERT_EQ(fft_forward(s.spec, x.data(), y.data(), nullptr), kFftOk);
+    for (int k = 0; k <= 8; ++k) {
+        EXPECT_NEAR(y[2 * k], k == 0 || k == 3 ? 8.0 : 0.0, 1e-5) << k;
+        EXPECT_NEAR(y[2 * k + 1], 0.0, 1e-5) << k;
+    }
+    std::vector<float> back(16);
+    ASSERT_EQ(fft_inverse(s.spec, y.data(), back.data(), nullptr), kFftOk);
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(back[i], x[i], 1e-6);
+}
+
+TEST(Fft, NullSpecAndNullBuffersAreReportedNoOps) {
+    std::vector<float> a(66, 1.5f), b(66, 2.5f);
+    EXPECT_EQ(fft_forward(nullptr, a.data(), b.data(), nullptr), kFftNullSpec);
+    EXPECT_EQ(fft_inverse(nullptr, a.data(), b.data(), nullptr), kFftNullSpec);
+    EXPECT_EQ(fft_forward_inplace(nullptr, a.data(), nullptr), kFftNullSpec);
+    EXPECT_EQ(fft_inverse_inplace(nullptr, a.data(), nullptr), kFftNullSpec);
+    SpecHolder s(64);
+    EXPECT_EQ(fft_forward(s.spec, nullptr, b.data(), nullptr), kFftNullBuffer);
+    EXPECT_EQ(fft_forward(s.spec, a.data(), nullptr, nullptr), kFftNullBuffer);
+    EXPECT_EQ(fft_inverse(s.spec, nullptr, b.data(), nullptr), kFftNullBuffer);
+    EXPECT_EQ(fft_inverse_inplace(s.spec, nullptr, nullptr), kFftNullBuffer);
+    for (float v : a) ASSERT_EQ(v, 1.5f);
+    for (float v : b) ASSERT_EQ(v, 2.5f);
+    EXPECT_EQ(fft_spec_length(nullptr), 0);
+    fft_spec_free(nullptr);
+}
+
+TEST(Fft, SizesOutOfRangeMakeNoSpec) {
+    int32_t spec_bytes = -1, setup_bytes = -1, work_bytes = -1;
+    for (int order : {0, -1, 17, 40}) {
+        EXPECT_EQ(fft_spec_create(order), nullptr) << order;
+        EXPECT_EQ(fft_get_size(order, &spec_bytes, &setup_bytes, &work_bytes), kFftBadSize) << order;
+    }
+    EXPECT_EQ(work_bytes, -1) << "a failed query must not write its outputs";
+    for (int32_t length : {0, -5, kDftMaxLength + 1}) {
+        EXPECT_EQ(dft_spec_create(length), nullptr) << length;
+        EXPECT_EQ(dft_get_size(length, &spec_bytes, &setup_bytes, &work_bytes), kFftBadSize) << length;
+    }
+    // Every valid order reports a work size that holds its spectrum, growing with the order.
+    int32_t previous = 0;
+    for (int order = 1; order <= 16; ++order) {
+        ASSERT_EQ(fft_get_size(order, &spec_bytes, &setup_bytes, &work_bytes), kFftOk);
+        EXPECT_GE(work_bytes, int32_t(((1 << order) + 2) * sizeof(float)));
+        EXPECT_GE(work_bytes, previous);
+        EXPECT_GT(spec_bytes, 0);
+        EXPECT_GE(setup_bytes, 0);
+        previous = work_bytes;
+    }
+}
+
+TEST(Fft, SharedSpecsFromManyThreadsGiveIdenticalResults) {
+    // Several orders and one DFT length, each spec shared by every thread; meanwhile another
+    // thread keeps making and freeing specs, which goes through the planner lock.
+    const std::vector<size_t> lengths = {128, 1024, 4096, 2352};
+    std::vector<FftSpec*> specs;
+    for (size_t n : lengths)
+        specs.push_back(is_power_of_two(n) ? fft_spec_create(int(std::log2(double(n)))) : dft_spec_create(int32_t(n)));
+    for (auto* s : specs) ASSERT_NE(s, nullptr);
+
+    std::vector<std::vector<float>> inputs, expected_spec, expected_back;
+    for (size_t j = 0; j < lengths.size(); ++j) {
+        const size_t n = lengths[j];
+        inputs.push_back(random_signal(n, uint32_t(j + 1)));
+        expected_spec.emplace_back(n + 2);
+        expected_back.emplace_back(n);
+        fft_forward(specs[j], inputs[j].data(), expected_spec[j].data(), nullptr);
+        fft_inverse(specs[j], expected_spec[j].data(), expected_back[j].data(), nullptr);
+    }
+
+    constexpr int kThreads = 4;
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::thread> threads;
+    std::atomic<bool> done{false};
+    std::thread planner([&] {
+        int32_t length = 300;
+        while (!done.load()) {
+            FftSpec* s = dft_spec_create(length++);
+            fft_spec_free(s);
+        }
+    });
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 40; ++round) {
+                for (size_t j = 0; j < lengths.size(); ++j) {
+                    const size_t n = lengths[j];
+                    std::vector<float> spec(n + 2), back(n);
+                    fft_forward(specs[j], inputs[j].data(), spec.data(), nullptr);
+                    fft_inverse(specs[j], spec.data(), back.data(), nullptr);
+                    if (std::memcmp(spec.data(), expected_spec[j].data(), spec.size() * sizeof(float)) != 0 ||
+                        std::memcmp(back.data(), expected_back[j].data(), back.size() * sizeof(float)) != 0)
+                        ++mismatches[t];
+                }
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    done.store(true);
+    planner.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    for (auto* s : specs) fft_spec_free(s);
+}
+
+}  // namespace
