@@ -7,7 +7,7 @@
 
 #include "app/process_modes.h"
 #include "app/thread_registry.h"
-#include "codec/codec_bridge.h"
+#include "codec/control/quillex_bridge.h"
 #include "engine/thread_failure.h"
 #include "settings/model_services.h"
 #include "web/web_server.h"
@@ -75,7 +75,7 @@ int Orlavex::FrameIntervalMs() {
 }
 
 void Orlavex::CreateModel(InstanceDescriptor& descriptor) {
-    model = std::make_unique<ModelServices>(descriptor.instance, [this] { RequestQuit(); });
+    model = std::make_unique<ModelServices>(descriptor.instanceNumber, [this] { RequestQuit(); });
 }
 
 void Orlavex::LoadSettings(InstanceDescriptor& descriptor) {
@@ -89,8 +89,9 @@ void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
     LoadSettings(descriptor);
     engine.store(model->GetEngine(), std::memory_order_release);
     InstanceEngine* e = Engine();
-    // The codec reports its errors into the error list, when the engine has a codec link.
-    if (e && e->codec_bridge && e->codec_bridge->HasLink()) {
+    // The codec reports its errors into the error list; only an engine with a codec link has
+    // a status ring to hand it to.
+    if (e && e->codec_bridge) {
         if (Param* errors = model->FindParam(/* ID_VARNOK_KOEK_ERRORS */ -1))
             e->codec_bridge->SetStatusCallback(errors);
     }

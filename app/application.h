@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/input_queue.h"
-#include "app/instance_descriptor.h"
 #include "app/kz_thread.h"
 #include "app/semaphore.h"
 #include "audio_io/route_services.h"
 #include "engine/aligned.h"
+#include "engine/instance_descriptor.h"
 #include "fmrds/uecp_server.h"
 #include "window/window_services.h"
 

@@ -102,10 +102,8 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
             manager.SetRoute(r);
         }
         app.route = r;
-        descriptor.active = true;
-        descriptor.route = r;
-        descriptor.instance = 0;
-        descriptor.route_ready = 0;
+        descriptor.instanceNumber = 0;
+        descriptor.routeState = 0;
         manager.instance_count.fetch_add(1);
         if (r) r->Setup(&app, 0, gui_enabled, descriptor);
     }

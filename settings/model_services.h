@@ -93,7 +93,7 @@ public:
     std::string PollFileName() const;
     void SetPollFileName(const std::string& name);
 
-    // The codec's settings bridge; null when the engine has no codec link.
+    // The codec's settings bridge (the codec link); null when the engine has none.
     QuillexBridge* codec_bridge = nullptr;
 
     // Frameworks: the per-block feed, the low-latency feed and the counters of pending samples.

@@ -418,6 +418,8 @@ struct NoticeCase {
     std::string message;
 };
 
+void PrintTo(const NoticeCase& c, std::ostream* os) { *os << "body: " << c.body; }
+
 class NoticeThread : public AppFixture, public ::testing::WithParamInterface<NoticeCase> {};
 
 TEST_P(NoticeThread, ShowsOnlyOkBangNotices) {

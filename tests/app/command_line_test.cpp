@@ -56,6 +56,11 @@ struct Case {
     std::string err;
 };
 
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << "args:";
+    for (const auto& a : c.args) *os << ' ' << a;
+}
+
 class CommandLineTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(CommandLineTable, PrintsExactly) {
@@ -126,6 +131,11 @@ struct MarkerCase {
     bool vlk;
     bool low_latency;
 };
+
+void PrintTo(const MarkerCase& c, std::ostream* os) {
+    *os << "files:";
+    for (const auto& f : c.files) *os << ' ' << f;
+}
 
 class MarkerFiles : public ::testing::TestWithParam<MarkerCase> {};
 

@@ -16,8 +16,14 @@
 namespace apptest {
 
 std::string orlavex_path() {
-    const char* dir = std::getenv("ORLAVEX_BINARY_DIR");
-    return std::string(dir ? dir : ".") + "/orlavex";
+    if (const char* dir = std::getenv("ORLAVEX_BINARY_DIR"); dir && *dir) return std::string(dir) + "/orlavex";
+    // Without the variable: the test executable lives in <build>/tests.
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string("./tests/test_app");
+    path.resize(path.rfind('/'));
+    path.resize(path.rfind('/'));
+    return path + "/orlavex";
 }
 
 ProcessRun start_orlavex(const std::string& folder, const std::vector<std::string>& args) {

@@ -31,6 +31,10 @@ struct VerifyCase {
     std::string err;
 };
 
+void PrintTo(const VerifyCase& c, std::ostream* os) {
+    for (const auto& a : c.args) *os << a << ' ';
+}
+
 class VerifyBuild : public ::testing::TestWithParam<VerifyCase> {};
 
 TEST_P(VerifyBuild, PrintsOkAndExitsZero) {
