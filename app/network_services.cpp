@@ -35,7 +35,8 @@ void Orlavex::StopNetworkServers() {
 
 void Orlavex::ApplyNetworkServices() {
     InstanceEngine* e = Engine();
-    if (e == nullptr) return;
+    // A verified build ends before any network service starts (the pre-roll still runs).
+    if (e == nullptr || verify_finished.load()) return;
     // Runs per block on the processing worker and at start on the main thread; a block that
     // meets a reconciliation under way leaves it to the next block.
     std::unique_lock<std::mutex> lock(services_mutex, std::try_to_lock);

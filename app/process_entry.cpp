@@ -15,6 +15,7 @@
 #include "app/quit_signals.h"
 #include "audio_io/route_services.h"
 #include "engine/cpu.h"
+#include "engine/fft_specs.h"
 #include "engine/thread_failure.h"
 #include "gui/pixel_buffer_pool.h"
 #include "settings/model_services.h"
@@ -82,8 +83,8 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
     if (XInitThreads() == 0) std::fputs("Starting X threads failed!\n", stderr);
 
     try {
-        // FFT set-up: init_signal_library_once() and init_fft_specs() (engine/fft_specs.h)
-        // belong here once that table is in the tree.
+        init_signal_library_once();
+        init_fft_specs();
         detect_cpu();
     } catch (...) {
         record_last_error("Error in CvostrelApp::InitInstanceInternal");
@@ -164,7 +165,7 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
     }
     manager.Stop();
     if (!vlk_mode) stop_stream_announcement_listener();
-    // release_fft_specs() (engine/fft_specs.h) goes here with the FFT set-up above.
+    release_fft_specs();
     std::fflush(stdout);
     std::fflush(stderr);
     return 0;
