@@ -106,7 +106,7 @@ public:
     int SchedulerPasses() const { return scheduler_passes.load(); }
     WebServer* GetWebServer() const { return web_server; }
     UecpServer* GetUecpServer(int slot) const { return uecp_servers[slot]; }
-    bool MessageIsNotice() const { return message_is_notice; }
+    bool MessageIsNotice() const { return message_is_notice.load(); }
     const char* MessageText() const { return message_text; }
 
     // ---- frame ticker ----
@@ -147,7 +147,7 @@ private:
     std::recursive_mutex message_mutex;
     bool restore_placement = true;
     char message_text[1024] = {};
-    bool message_is_notice = false;
+    std::atomic<bool> message_is_notice{false};
     pthread_t message_thread{};
     bool message_thread_running = false;
     MainWindow window;

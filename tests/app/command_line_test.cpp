@@ -33,8 +33,11 @@ struct Outcome {
     std::string out, err;
 };
 
-Outcome run(std::vector<std::string> args) {
+Outcome run(std::vector<std::string> given) {
     reset_process_modes();
+    // whitelist_override points into the argument vector: keep it until the next run.
+    static std::vector<std::string> args;
+    args = std::move(given);
     args.insert(args.begin(), "prog");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
