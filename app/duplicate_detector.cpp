@@ -27,7 +27,10 @@ void DuplicateApplicationDetector::LocalThreadFunction() {
     LinuxThreadAllowNice();
     while (!StopRequested()) {
         if (wake == nullptr) return;
-        wake->Wait();
+        if (const int error = wake->WaitOnce(); error != 0) {
+            if (error != EINTR) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", error);
+            continue;
+        }
         if (StopRequested()) return;
         Orlavex* app = application.load(std::memory_order_acquire);
         if (app == nullptr || app->NotReady()) {

@@ -19,6 +19,8 @@ bool Semaphore::WaitFor(int ms) {
     }
 }
 
+int Semaphore::WaitOnce() { return sem_wait(&sem) == 0 ? 0 : errno; }
+
 void Semaphore::Wait() {
     while (sem_wait(&sem) != 0 && errno == EINTR) {
     }

@@ -14,6 +14,8 @@ public:
     bool WaitFor(int ms);
     // Waits without a time limit (retrying after signals).
     void Wait();
+    // One wait without a time limit: 0, or the error number of a failed wait.
+    int WaitOnce();
     bool TryWait() { return sem_trywait(&sem) == 0; }
     // Puts the count back to zero.
     void Drain() {

@@ -51,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         VerifyCase{{"--no-gui", "--verify-build"}, kBanner + "Disabling GUI because of --no-gui option\nOK\n", ""},
         // The first argument prints nothing: no banner at all.
         VerifyCase{{"--verify-build", "--no-gui"}, "Disabling GUI because of --no-gui option\nOK\n", ""},
-        // With the window (the stand-in opens no display) the build is verified the same way.
+        VerifyCase{{"--no-gui", "--plm", "--verify-build"},
+                   kBanner + "Disabling GUI because of --no-gui option\n"
+                             "Switching to PLM mode because of --plm option\nOK\n",
+                   ""},
+        // Without --no-gui the window is built (no display is opened) and the build verified.
         VerifyCase{{"--verify-build"}, "OK\n", ""},
         VerifyCase{{"--verify-build", "--no-gui", "-p", "0"},
                    "Disabling GUI because of --no-gui option\n"
