@@ -9,6 +9,8 @@
 
 #include "app/process_modes.h"
 #include "app/program_paths.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
 
 // ---- schedule ----
 
@@ -188,7 +190,17 @@ bool InstanceEngine::LoadSettings(const char* path) {
 // ---- model ----
 
 ModelServices::ModelServices(int instance_, QuitCallback quit_)
-    : instance(instance_), quit(std::move(quit_)), engine(new InstanceEngine(instance_)) {}
+    : instance(instance_),
+      quit(std::move(quit_)),
+      engine(new InstanceEngine(instance_)),
+      registry(std::make_unique<Model>()) {}
+
+ParSet* ModelServices::GetParSet() { return registry ? registry->GetParSet() : nullptr; }
+
+Param* ModelServices::FindParam(int id) {
+    ParSet* set = GetParSet();
+    return set ? set->GetParam(id) : nullptr;
+}
 
 ModelServices::~ModelServices() {
     StopThreads();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "app/thread_registry.h"
 #include "fmrds/uecp_server.h"
 
+class Model;
 class Param;
 class ParSet;
 class QuillexBridge;
@@ -133,9 +135,11 @@ public:
     ModelServices& operator=(const ModelServices&) = delete;
 
     InstanceEngine* GetEngine() { return engine; }
-    // The parameter registry; null until the parameters are declared.
-    ParSet* GetParSet() { return nullptr; }
-    Param* FindParam(int) { return nullptr; }
+    // The settings model with the parameter registry.
+    Model* GetRegistryModel() { return registry.get(); }
+    ParSet* GetParSet();
+    // The parameter of an identifier; null when none is declared under it.
+    Param* FindParam(int id);
 
     // Stops the model's threads and shuts the engine's processing down.
     void StopThreads();
@@ -170,6 +174,7 @@ private:
     int instance;
     QuitCallback quit;
     InstanceEngine* engine = nullptr;
+    std::unique_ptr<Model> registry;
     std::atomic<bool> threads_stopped{false};
     std::atomic<int> load_count{0};
     std::atomic<bool> instance_visible{false};
