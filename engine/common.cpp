@@ -1,5 +1,9 @@
 #include "engine/common.h"
 
+#include <string>
+
+#include "fmrds/rds_engine.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -331,11 +335,25 @@ void Common::CreateLowLatencyEngine() {
 }
 
 void Common::CreateRdsEncoder() {
-    // The RDS encoder builds the stored RDS settings, the generator set with its eight data
-    // channels and their decode threads; not wired yet.
+    // Script files named in RDS texts are looked up beside the instance's settings file.
+    std::string scriptRoot = paths.settings_path;
+    size_t slash = scriptRoot.rfind('/');
+    scriptRoot = slash == std::string::npos ? std::string(paths.home) : scriptRoot.substr(0, slash);
+    RdsEngine made;
+    if (create_rds_encoder(&made, RdsClock{}, scriptRoot.c_str())) {
+        rds = made.rds;
+        rdsSettings = made.settings;
+        rdsPresent = true;
+    }
 }
 
-void Common::DestroyRdsEncoder() {}
+void Common::DestroyRdsEncoder() {
+    RdsEngine made{rds, rdsSettings};
+    destroy_rds_encoder(&made);
+    rds = nullptr;
+    rdsSettings = nullptr;
+    rdsPresent = false;
+}
 
 void Common::CreateCodecLink(const InstanceDescriptor* descriptor) {
     if (!descriptor || !descriptor->wantsCodecLink || !sse2_supported || !settings) return;

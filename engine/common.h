@@ -25,6 +25,7 @@ struct peq_data;
 class LowpassStream;
 class OutputFilter;
 class RdsSettings;
+class RDS;
 class Metering;
 class Tilt;
 class History;
@@ -208,6 +209,7 @@ public:
     LowpassStream* ratePlannedStreams[2] = {nullptr, nullptr};
     OutputFilter* outputFilters[2] = {nullptr, nullptr};
     // RDS state (built by the RDS encoder).
+    RDS* rds = nullptr;                 // the RDS encoder, with its stored settings below
     RdsSettings* rdsSettings = nullptr;
     bool rdsPresent = false;
     Metering* metering = nullptr;

@@ -382,3 +382,14 @@ size_t Param::DependentCount() {
     std::lock_guard<std::mutex> lock(linksMutex);
     return dependents.size();
 }
+
+void Param::UpdateDependentStates() {
+    std::lock_guard<std::mutex> lock(linksMutex);
+    for (ParamControlBase* link : dependents)
+        if (link->widget) link->widget->UpdateState();
+}
+
+bool Param::OnHelpRequested() {
+    if (model) model->ShowHelp(this);
+    return true;
+}

@@ -187,6 +187,11 @@ public:
     void RemoveLink(ParamControlBase* link);
     size_t ControlCount();
     size_t DependentCount();
+    // Has the widget of every dependent link re-read its state (a watched parameter changed).
+    void UpdateDependentStates();
+    // The help entry of a widget's context menu: the model fills its help box with this
+    // parameter's caption and help text and shows it. Always true.
+    bool OnHelpRequested();
 
     Model* GetModel() const { return model; }
     char* GetTextPool() const { return textPool; }

@@ -1,7 +1,11 @@
 #include "params/param_control.h"
 
+#include <utility>
+
 #include "gui/widgets/box.h"
 #include "params/param.h"
+#include "params/param_button.h"
+#include "settings/declarations/help_texts.h"
 #include "settings/model.h"
 
 namespace {
@@ -15,8 +19,10 @@ bool mark_has_controls(Param* p) {
 
 }  // namespace
 
+int32_t param_type_code(const Param* param) { return param ? param->typeCode : 0; }
+
 ParamControlBase::ParamControlBase(Param* param_, Box* widget_, Param* watched_param_)
-    : widget(widget_), param(param_), watched_param(watched_param_) {
+    : widget(widget_), param(param_), watched_param(watched_param_), help_action(param_, &Param::OnHelpRequested) {
     if (param) {
         param->AddControl(this);
         if (!param->hasControls.load() && param->IsLiveDisplay() && param->GetModel())
@@ -41,8 +47,44 @@ ParamControlBase::~ParamControlBase() {
 
 Param* ParamControlBase::GetParam() { return param; }
 
+void ParamControlBase::Refresh() {
+    Param* p = GetParam();
+    if (!p || !widget) return;
+    Model* model = p->GetModel();
+    if (!model || !model->IsUpdating()) {
+        // This refresh pushes everything: the pending notifications of the window are spent.
+        p->redraw.Take(0);
+        p->TakeContentChanged(0);
+        p->changed.Take(0);
+        p->stateChanged.Take(0);
+        p->TakeValueChanged(0);
+        if (watched_param) watched_param->stateChanged.Take(0);
+    }
+    widget->SetHiddenByModel(p->IsHiddenInScope(0));
+    widget->UpdateContent();
+    widget->UpdateValue();
+    widget->UpdateState();
+    widget->SetEnabled(p->IsIncluded(0));
+    if (watched_param && watched_param->stateChanged.Take(0)) watched_param->UpdateDependentStates();
+    refreshed = true;
+}
+
+void ParamControlBase::AttachHelpText(Box* target, WidgetContext* context) {
+    Param* p = GetParam();
+    if (!p || !target) return;
+    if (p->id < 1 || p->id > kLastParamId) return;
+    if (help_text(p->id)[0] == '\0') return;
+    target->AddContextAction(context, kContextActionHelp, &help_action);
+    if (p->GetModel()) p->GetModel()->SizeHelpBox(p);
+}
+
 void ParamControlBase::SetWidgetShown(bool shown) {
     if (shown == widget_shown) return;
     widget_shown = shown;
     if (param) param->liveWatchers.fetch_add(shown ? 1 : -1);
 }
+
+ParamButton::ParamButton(Model* model_, ModelAction action_, std::string text_)
+    : model(model_), action(action_), text(std::move(text_)) {}
+
+void ParamButton::Press(int argument) { model_run_action(model, argument, action); }

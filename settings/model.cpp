@@ -1,8 +1,12 @@
 #include "settings/model.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <system_error>
 
 #include "params/param.h"
+#include "settings/declarations/help_texts.h"
 #include "settings/declarations/param_ids.h"
 #include "settings/par_set.h"
 
@@ -106,3 +110,53 @@ void Model::SetDisplayDelay(int scope, float seconds) {
 }
 
 void Model::SetDisplayedParam(Param* param, bool) { displayedParam.store(param); }
+
+namespace {
+
+constexpr int kHelpTextLimit = 8192;
+
+std::string caption_of(Param* param) {
+    const char* text = param->GetCaption(0, 0);
+    return text ? std::string(text) : std::string();
+}
+
+}  // namespace
+
+void Model::ShowHelp(Param* param) {
+    if (!param) return;
+    {
+        std::lock_guard<std::mutex> lock(helpMutex);
+        helpBox.title = caption_of(param);
+        const char* help = help_text(param->id);
+        helpBox.message.assign(help, strnlen(help, kHelpTextLimit));
+    }
+    ShowPopup(ID_KzHelpBox, true);
+}
+
+void Model::SizeHelpBox(Param* param) {
+    if (!param) return;
+    const int captionLength = static_cast<int>(caption_of(param).size());
+    const int helpLength = static_cast<int>(strnlen(help_text(param->id), kHelpTextLimit));
+    std::lock_guard<std::mutex> lock(helpMutex);
+    helpBox.titleCapacity = std::max(helpBox.titleCapacity, captionLength);
+    helpBox.messageCapacity = std::max(helpBox.messageCapacity, helpLength);
+}
+
+HelpBoxRecord Model::GetHelpBox() {
+    std::lock_guard<std::mutex> lock(helpMutex);
+    return helpBox;
+}
+
+void model_run_action(Model* model, int argument, ModelAction action) {
+    if (!model || !action) return;
+    bool locked = false;
+    try {
+        model->ActionMutex().lock();
+        locked = true;
+    } catch (const std::system_error&) {
+        std::fprintf(stderr, "Did not wait for higher level action mutex\n");
+    }
+    (model->*action)(argument);
+    model->UpdateParSet();
+    if (locked) model->ActionMutex().unlock();
+}

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,14 @@
 
 class Param;
 class ParSet;
+
+// The help box popup's texts and the room reserved for them.
+struct HelpBoxRecord {
+    std::string title;
+    std::string message;
+    int titleCapacity = 0;
+    int messageCapacity = 0;
+};
 
 class Model {
 public:
@@ -72,6 +81,17 @@ public:
     void SetDisplayedParam(Param* param, bool flag);
     Param* GetDisplayedParam() const { return displayedParam.load(); }
 
+    // Fills the help box popup with the parameter's caption (title) and help text (message)
+    // and shows it.
+    void ShowHelp(Param* param);
+    // Reserves room in the help box for the parameter's caption and help text (at most 8192
+    // characters), so that text fields bound to the help box reserve enough width.
+    void SizeHelpBox(Param* param);
+    HelpBoxRecord GetHelpBox();
+
+    // Serialises the actions that buttons and answers run in the model.
+    std::mutex& ActionMutex() { return actionMutex; }
+
     // Count of parameters that have widgets, incremented by new control links.
     void CountParamWithWidgets() { paramsWithWidgets.fetch_add(1, std::memory_order_relaxed); }
     int ParamsWithWidgets() const { return paramsWithWidgets.load(std::memory_order_relaxed); }
@@ -105,4 +125,17 @@ private:
 
     std::mutex popupMutex;
     std::vector<std::pair<int, bool>> popupRequests;
+
+    std::mutex helpMutex;  // guards helpBox
+    HelpBoxRecord helpBox;
+
+    std::mutex actionMutex;
 };
+
+// An action that a button runs in the model, with the button's argument.
+using ModelAction = void (Model::*)(int);
+
+// Takes the action mutex (a failed lock prints "Did not wait for higher level action mutex"
+// and goes on), runs the action with the argument, runs Model::UpdateParSet and unlocks. A
+// null action does nothing.
+void model_run_action(Model* model, int argument, ModelAction action);

@@ -16,6 +16,13 @@
 
 class Model;
 
+// Where the parameters of one entry of a variable-length list live: parameter j of entry i
+// has the identifier baseIds[j] + i.
+struct ListEntryLayout {
+    std::vector<int32_t> baseIds;
+    int32_t onOffBaseId = -1;  // the entry's on/off switch, -1 when the list has none
+};
+
 class ParSet {
 public:
     explicit ParSet(Model* model);
@@ -60,6 +67,28 @@ public:
     void StoreToEngine();           // pass 4
     int PassRuns(int pass) const { return pass >= 1 && pass <= 4 ? passRuns[pass] : 0; }
 
+    // ---- entries of the variable-length lists ----
+    // The three operations a list manager runs on an entry: clear (every parameter of the
+    // entry back to its factory value, without notification), move (every parameter of
+    // entry `to` takes the current value of the same parameter of entry `from`) and mark
+    // used (the entry's parameters enabled or disabled; the EON list also switches the
+    // entry's on/off setting). Identifiers without a parameter are skipped.
+    using ListClearOp = void (ParSet::*)(int);
+    using ListMoveOp = void (ParSet::*)(int, int);
+    using ListUsedOp = void (ParSet::*)(int, bool);
+    ListEntryLayout eonEntries;
+    ListEntryLayout codecDestinationEntries;
+    ListEntryLayout scheduleEntries;
+    void ClearEonEntry(int index);
+    void MoveEonEntry(int from, int to);
+    void SetEonEntryUsed(int index, bool used);
+    void ClearCodecDestination(int index);
+    void MoveCodecDestination(int from, int to);
+    void SetCodecDestinationUsed(int index, bool used);
+    void ClearScheduleEntry(int index);
+    void MoveScheduleEntry(int from, int to);
+    void SetScheduleEntryUsed(int index, bool used);
+
     // ---- language ----
     // Reads a language file of lines key=translation into the translation map.
     bool LoadLanguage(const std::string& path);
@@ -70,6 +99,10 @@ public:
     TranslationMap translations;
 
 private:
+    void ClearEntry(const ListEntryLayout& layout, int index);
+    void MoveEntry(const ListEntryLayout& layout, int from, int to);
+    void SetEntryUsed(const ListEntryLayout& layout, int index, bool used);
+
     Model* const model;
     std::unique_ptr<char[]> textPool;
     std::vector<Param*> ordered;

@@ -1,9 +1,18 @@
 #pragma once
 // Base of every widget. This holds what the parameters rely on: the hidden-by-model flag,
-// the effective visibility that feeds the control link, and the refresh hooks that the
-// parameter model calls from the model's periodic update.
+// the effective visibility that feeds the control link, the refresh hooks that the
+// parameter model calls from the model's periodic update, and the entries of the widget's
+// context menu.
+#include <vector>
+
+#include "gui/widgets/control_function.h"
 
 class ParamControlBase;
+// The window-side context in which a widget's context menu is built (may be null).
+struct WidgetContext;
+
+// Kinds of context-menu entries.
+constexpr int kContextActionHelp = 5;
 
 class Box {
 public:
@@ -29,10 +38,24 @@ public:
     // When the effective visibility flips, tells the controller (ParamControlBase::SetWidgetShown).
     void UpdateEffectivelyHidden();
 
+    // Adds an entry of a kind to the widget's context menu; the action is not owned and must
+    // live as long as the widget (the controller's actions do).
+    void AddContextAction(WidgetContext* context, int kind, ControlFunctionBase<>* action);
+    int ContextActionCount(int kind) const;
+    // What choosing the first entry of a kind in the menu does: runs its action. False when
+    // there is no such entry.
+    bool InvokeContextAction(int kind);
+
     // Set by the control link's constructor.
     ParamControlBase* controller = nullptr;
 
 private:
+    struct ContextEntry {
+        WidgetContext* context;
+        int kind;
+        ControlFunctionBase<>* action;
+    };
+    std::vector<ContextEntry> contextEntries;
     bool hiddenByModel = false;
     bool effectivelyHidden = true;  // not shown until the first evaluation
 };

@@ -88,9 +88,10 @@ TEST_F(CommonTest, BuildsWithoutDescriptor) {
     EXPECT_NE(e->workContext.arena, nullptr);
     for (auto& p : e->workContext.pairs) EXPECT_NE(p.buffer, nullptr);
     EXPECT_NE(e->workContext.seventh, nullptr);
-    // The RDS encoder is not wired in yet: no RDS state.
-    EXPECT_EQ(e->rdsSettings, nullptr);
-    EXPECT_FALSE(e->rdsPresent);
+    // The RDS encoder and its stored settings exist, reset.
+    EXPECT_NE(e->rds, nullptr);
+    EXPECT_NE(e->rdsSettings, nullptr);
+    EXPECT_TRUE(e->rdsPresent);
 }
 
 TEST_F(CommonTest, DefaultRateAndModeWithoutMarkers) {

@@ -1,0 +1,26 @@
+#pragma once
+// What a button press runs: ParamAction is the interface, ParamButton the implementation that
+// runs a member function of the model.
+#include <string>
+
+#include "settings/model.h"
+
+// Something a button press runs.
+class ParamAction {
+public:
+    virtual ~ParamAction() = default;
+    // The argument goes to the action unchanged (a web client's press passes its scope).
+    virtual void Press(int argument) = 0;
+};
+
+// A button's action: a member function of the model, run under the action mutex, followed by
+// the model's parameter update.
+class ParamButton : public ParamAction {
+public:
+    ParamButton(Model* model, ModelAction action, std::string text);
+    void Press(int argument) override;
+
+    Model* const model;
+    const ModelAction action;
+    const std::string text;
+};
