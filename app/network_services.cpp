@@ -97,7 +97,6 @@ void Orlavex::ApplyNetworkServices() {
         if (rds_clients_seen && !clients && rc.restore_when_idle.load()) e->ReapplyStoredRds();
         rds_clients_seen = clients;
     }
-    lock.unlock();
 
     // 3. Scheduler.
     if (e->poll_file_enabled.load() || e->schedule.enabled.load()) {
