@@ -11,6 +11,7 @@
 
 #include "app/application.h"
 #include "app/duplicate_detector.h"
+#include "app/main_loop.h"
 #include "app/process_modes.h"
 #include "app/quit_signals.h"
 #include "audio_io/route_services.h"
@@ -46,25 +47,6 @@ const bool process_objects_built = (process_objects(), true);
 
 constexpr int kMainLoopMs = 250;
 constexpr int kInstanceEndWaitMs = 5000;  // bound of every wait for the route to be disabled
-
-void end_instance(DeviceManagerServices& manager, Orlavex*& current) {
-    manager.SetAffinityUse(false, nullptr);
-    manager.SetProcessingAffinity(nullptr);
-    ::usleep(10000);
-    {
-        std::lock_guard<std::recursive_mutex> end_lock(instance_end_mutex());
-        std::lock_guard<std::recursive_mutex> lock(manager.InstanceMutex());
-        manager.instance_count.fetch_sub(1);
-        if (RouteServices* r = current->route) {
-            r->SetState(r->State() == kRouteSetUp ? kRouteStopping : kRouteStopRequested);
-            if (!r->WaitDisabled(kInstanceEndWaitMs))
-                std::fprintf(stderr, "Instance %d did not enter Disabled state after %d seconds, aborting wait.\n",
-                             1, kInstanceEndWaitMs / 1000);
-        }
-    }
-    current->Teardown();
-    current = nullptr;
-}
 
 }  // namespace
 
@@ -117,27 +99,12 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
     Orlavex* current = &app;
     duplicate_detector().SetApplication(current);
 
-    bool visible_written = false;
-    char name_copy[32] = {};
+    MainLoopState loop_state;
     while (manager.instance_count.load() > 0) {
-        if (current) {
-            if (!current->MainWindowPtr()->has_x_window.load()) instance_window_visible[0].store(false);
-            const bool visible = instance_window_visible[0].load();
-            if (visible != visible_written) {
-                if (ModelServices* m = current->GetModel()) m->SetInstanceVisibleParam(visible);
-                visible_written = visible;
-            }
-            if (InstanceEngine* e = current->Engine()) {
-                const std::string name = e->InstanceName();
-                if (std::strncmp(name.c_str(), name_copy, 31) != 0) {
-                    std::snprintf(name_copy, sizeof name_copy, "%s", name.c_str());
-                    if (ModelServices* m = current->GetModel()) m->SetInstanceNameParam(name_copy);
-                }
-            }
-        }
+        sync_instance_params(current, loop_state);
         main_loop_wait(kMainLoopMs);
         if (current && quit_signal_received()) current->RequestQuit();
-        if (current && current->QuitRequested()) end_instance(manager, current);
+        if (current && current->QuitRequested()) end_instance(manager, current, kInstanceEndWaitMs);
     }
 
     // Shut-down.
