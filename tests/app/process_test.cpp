@@ -84,10 +84,13 @@ TEST(Process, UnknownOptionPrintsUsageWithProgramName) {
 
 class QuitSignal : public ::testing::TestWithParam<int> {};
 
-TEST_P(QuitSignal, HeadlessInstanceQuitsInOrderAndSavesSettings) {
+// The instance runs with or without its window; without a display none is opened.
+void quit_on_signal(int sig, bool headless) {
     TempDir dir;
     const int port = apptest::free_tcp_port();
-    auto run = apptest::start_orlavex(dir.path(), {"--no-gui", "-p", std::to_string(port)});
+    std::vector<std::string> args = {"-p", std::to_string(port)};
+    if (headless) args.insert(args.begin(), "--no-gui");
+    auto run = apptest::start_orlavex(dir.path(), args);
     ASSERT_GT(run.pid, 0);
     // The web server listens once the instance has started and its main loop runs.
     bool up = false;
@@ -98,7 +101,7 @@ TEST_P(QuitSignal, HeadlessInstanceQuitsInOrderAndSavesSettings) {
     ASSERT_TRUE(up) << testsupport::read_file(run.err_file);
     EXPECT_FALSE(testsupport::read_file(dir.file(".orlavex.rc")).size() > 0) << "saved before the quit";
     const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_EQ(kill(run.pid, GetParam()), 0);
+    ASSERT_EQ(kill(run.pid, sig), 0);
     const int code = apptest::wait_orlavex(run, 2000);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_EQ(code, 0) << testsupport::read_file(run.err_file);
@@ -106,11 +109,14 @@ TEST_P(QuitSignal, HeadlessInstanceQuitsInOrderAndSavesSettings) {
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
     EXPECT_NE(settings.find("WebserverPort="), std::string::npos) << settings;
     EXPECT_EQ(testsupport::read_file(run.out_file),
-              kBanner + "Disabling GUI because of --no-gui option\n"
-                        "Enabling web interface on port " + std::to_string(port) +
-                  " because of -p/--port option\n");
+              kBanner + (headless ? "Disabling GUI because of --no-gui option\n" : "") +
+                  "Enabling web interface on port " + std::to_string(port) + " because of -p/--port option\n");
     EXPECT_FALSE(apptest::port_accepts(port));
 }
+
+TEST_P(QuitSignal, HeadlessInstanceQuitsInOrderAndSavesSettings) { quit_on_signal(GetParam(), true); }
+
+TEST_P(QuitSignal, WindowedInstanceQuitsInOrderAndSavesSettings) { quit_on_signal(GetParam(), false); }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT));
 
