@@ -1,9 +1,12 @@
 #include "audio_io/io_settings.h"
 
+#include "audio_io/routes/engine_io.h"
+
 #include <cstdio>
 #include <cstring>
 
 IoSettings::IoSettings(bool vlk) {
+    vlkMode = vlk;
     const uint8_t first = vlk ? 0 : 1;
     autoReopenDevices = first;
     pavolenDiscovery = first;
@@ -30,7 +33,6 @@ void io_reset_state(IoSettings* io) {
     for (auto& b : io->outputBuffer) b = 0.0f;
     for (int i = 0; i < IoSettings::kIoSlots; ++i) {
         io->deviceState[i] = -3;
-        io->overflow[i] = 0;
-        io->underflow[i] = 0;
     }
+    io_reset_route_state(*io);
 }

@@ -2,11 +2,85 @@
 // Sound-card and audio-over-IP settings and state of one instance.
 #include <cstdint>
 
+#include <atomic>
+
+#include "app/thread_registry.h"
+#include "audio_io/devices/sc_device.h"
 #include "dsp/resampler/rate_follower.h"
 #include "engine/aligned.h"
 
 class InstanceAudioRoute;
-struct CpuAffinitySetting;
+
+constexpr int kIoCount = 6;
+constexpr int kIoNone = -9999;  // device index / JACK port: nothing chosen
+
+// One I/O's device choice; the engine keeps a requested and an applied copy.
+struct IoSelection {
+    SCDeviceType kind = SC_DEVICE_PORTAUDIO;
+    int32_t deviceIndex = -1;
+    int32_t channelA = -1;
+    int32_t channelB = -1;
+    int32_t sampleRate = 44100;
+    // PortAudio values.
+    int32_t latencyMode = 0;
+    int32_t framesPerBuffer = 0;
+    double latencyFactor = 1.0;
+    // Audio-over-IP values.
+    int32_t interfaceAddress = 0;
+    int32_t addressPlan = 0;
+    int32_t subrange = 0;
+    int32_t streamNumber = 0;
+    char streamText[8] = {};
+    char streamId[25] = {};
+    bool sampleRepeat = false;
+    int32_t maxJitter = 0;
+    // Device and stream texts.
+    char deviceText[1024] = {};
+    char apiText[65] = {};
+    char streamName[257] = {};
+    char streamAddress[65] = {};
+    char sourceName[65] = {};
+    char sessionA[129] = {};
+    char sessionB[129] = {};
+    bool flags[2] = {};
+    float outputLatency = 0.1f;
+
+    // True when any compared value differs (the output latency only when withLatency).
+    bool Differs(const IoSelection& o, bool withLatency) const;
+};
+
+// Status of the six I/Os: what is chosen, whether it works, why not.
+struct IoStatusBlock {
+    std::atomic<InstanceAudioRoute*> route{nullptr};
+    std::atomic<int32_t> requestedKind[kIoCount] = {};
+    std::atomic<int32_t> appliedKind[kIoCount] = {};
+    int32_t addressPlan[kIoCount] = {};
+    int32_t configuredRate = 48000;
+    int32_t requestedRate[kIoCount] = {};
+    std::atomic<bool> overflow[kIoCount] = {};
+    std::atomic<bool> underflow[kIoCount] = {};
+    std::atomic<int32_t> counterA[kIoCount] = {};
+    std::atomic<int32_t> counterB[kIoCount] = {};
+    std::atomic<float> statValue[kIoCount] = {};
+    std::atomic<float> statTimeConstant[kIoCount] = {};
+    bool fastStatistics = false;
+    struct Copy {
+        int32_t kind = -1;
+        int32_t deviceIndex = -1;
+    } statusCopy[kIoCount];
+    std::atomic<bool> ioChanged[2] = {};
+    std::atomic<bool> restartRequest{false};
+    std::atomic<bool> inputUsed{false};
+    std::atomic<bool> input2Used{false};
+    int32_t refreshCounter = 0;
+    std::atomic<bool> suspendDeviceChanges{false};
+    std::atomic<bool> fmUpsamplingWarning{false};
+    int64_t lastRefreshNs = 0;
+    bool accumulatedChange = false;
+    float levels[kIoCount] = {};
+    float gains[kIoCount] = {};
+};
+
 
 struct IoSettings : AlignedNew<IoSettings> {
     static constexpr int kTextSize = 1024;
@@ -36,10 +110,10 @@ struct IoSettings : AlignedNew<IoSettings> {
     char streamTexts[4][kTextSize];
 
     // Output enables and buffer sizes (the engine keeps copies to detect changes).
-    uint8_t dsoEnabled = 0;
-    uint8_t lqllEnabled = 0;
-    uint8_t normalOutputEnabled = 1;
-    uint8_t input2Enabled = 0;
+    uint8_t dsoEnabled = 0;           // PARAM_DSO_Enabled (FM output)
+    uint8_t lqllEnabled = 0;          // PARAM_LQLL_Enabled (low-latency output)
+    uint8_t normalOutputEnabled = 1;  // PARAM_NORMALOUTPUT_Enabled
+    uint8_t input2Enabled = 0;        // PARAM_INPUT2_Enabled
     int32_t dsoBufferSize = 0;
     int32_t normalOutputBufferSize = 0;
     int32_t lqllBufferSize = 0;
@@ -59,9 +133,39 @@ struct IoSettings : AlignedNew<IoSettings> {
     float outputActivity[4] = {0, 0, 0, 0};
     float outputBuffer[4] = {0, 0, 0, 0};
     int32_t deviceState[kIoSlots] = {-3, -3, -3, -3, -3, -3};
-    uint8_t overflow[kIoSlots] = {};
-    uint8_t underflow[kIoSlots] = {};
+
+    // Mode flags of the shell that choose the output defaults at a reset.
+    bool plmMode = false;
+    bool vlkMode = false;
+
+    // Device choices per I/O and the I/O status of the sound routes.
+    IoSelection requested[kIoCount];
+    IoSelection applied[kIoCount];
+    bool requestedEnabled[kIoCount] = {};  // per I/O index; Input (2) is always wanted
+    bool appliedEnabled[kIoCount] = {};
+    bool streamingEnabled = false;
+    bool lowLatencyActive = false;
+    bool input2Active = false;
+    float inputBufferSeconds = 0.5f;
+    float fmExtraLatency = 0.0f;
+    float normalExtraLatency = 0.0f;
+    // JACK port choice per I/O: two sets of six channel pairs, chosen by jackSet.
+    int32_t jackPorts[2][kIoCount][2] = {};
+    int32_t jackSet = 0;
+    // Route-wide values behind the route's selections A and B.
+    int32_t routeValueA = -1;
+    int32_t routeValueB = 0;
+    int32_t lastRouteValueA = -1;
+    int32_t lastRouteValueB = 0;
+    // CPU affinity of the audio-over-IP delivery.
+    CpuAffinitySetting aoipAffinity;
+    bool aoipAffinityOn = false;
+    CpuAffinitySetting lastAoipAffinity;
+    bool lastAoipAffinityOn = false;
+    IoStatusBlock status;
 };
 
-// Resets the I/O status part of the settings.
+// Resets the I/O status part of the settings: reset values, then the start values (io_init_state).
 void io_reset_state(IoSettings* io);
+// Start values of the I/O choices and status.
+void io_init_state(IoSettings& io);

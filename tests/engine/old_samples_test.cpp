@@ -237,8 +237,11 @@ TEST(OldSamplesStress, GrowWhileReadersRead) {
             std::this_thread::yield();
         }
     });
+    // A grow is refused while the previous one is still pending, so keep asking until enough
+    // went through; the deadline only bounds a machine that is badly overloaded.
     int grows = 0;
-    for (int round = 0; round < 60; ++round) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (grows < 20 && std::chrono::steady_clock::now() < deadline) {
         if (r.RequestGrow(r.Length() + 16)) ++grows;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -248,7 +251,7 @@ TEST(OldSamplesStress, GrowWhileReadersRead) {
     completer.join();
     while (!r.CompleteGrow()) {
     }
-    EXPECT_GT(grows, 10);
+    EXPECT_EQ(grows, 20);
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(r.ActiveReaders(), 0);
     EXPECT_FALSE(r.HasPrevious());

@@ -1,0 +1,48 @@
+#include "audio_io/devices/output_stream.h"
+
+#include <cstdlib>
+
+OutputStream::OutputStream() {
+    sem_init(&spaceSemaphore, 0, 0);
+    sem_init(&wakeSemaphore, 0, 0);
+}
+
+OutputStream::~OutputStream() {
+    ReleaseBuffers();
+    sem_destroy(&spaceSemaphore);
+    sem_destroy(&wakeSemaphore);
+}
+
+void OutputStream::ReleaseBuffers() {
+    for (int i = 0; i < 2; ++i) {
+        if (buffers[i].owned && !buffers[i].borrowed) std::free(buffers[i].data);
+        buffers[i] = StreamBuffer{};
+        if (flags[i].owned && !flags[i].borrowed) std::free(flags[i].data);
+        flags[i] = StreamFlagArray{};
+    }
+    channelA = channelB = -1;
+    size = 0;
+    block = 0;
+    hasFlags = false;
+    readPosition.store(0, std::memory_order_relaxed);
+    writePosition.store(0, std::memory_order_relaxed);
+    readSinceQuery.store(false, std::memory_order_relaxed);
+    readerFill.store(0, std::memory_order_relaxed);
+    state.store(-1, std::memory_order_relaxed);
+    valid.store(false, std::memory_order_relaxed);
+    aligned.store(false, std::memory_order_relaxed);
+}
+
+int32_t OutputStream::QueueLimit() const {
+    int32_t q2 = 2 * block;
+    return q2 + (size - q2) / 2;
+}
+
+int32_t OutputStream::QueuedFrames() const {
+    if (size <= 0) return 0;
+    int32_t raw = writePosition.load(std::memory_order_acquire) - readPosition.load(std::memory_order_acquire);
+    raw %= size;
+    if (raw < 0) raw += size;
+    if (raw > QueueLimit()) return 0;  // the reader has passed the writer
+    return raw;
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The ring through which one splitter subtarget feeds up to two output channels of a device.
+// The writer (collect thread) owns writePosition, the reader (playback callback) owns
+// readPosition; both are atomics read by the other side.
+#include <semaphore.h>
+
+#include <atomic>
+#include <cstdint>
+
+struct StreamBuffer {
+    float* data = nullptr;
+    int32_t capacity = 0;
+    bool owned = false;
+    bool borrowed = false;
+};
+
+struct StreamFlagArray {
+    uint8_t* data = nullptr;
+    int32_t capacity = 0;
+    bool owned = false;
+    bool borrowed = false;
+};
+
+struct OutputStream {
+    int32_t size = 0;                       // ring length in frames
+    bool hasFlags = false;
+    int32_t block = 0;                      // frames the device consumes per period
+    std::atomic<int32_t> readPosition{0};
+    std::atomic<int32_t> writePosition{0};  // before the writer's offset; may be negative after alignment
+    std::atomic<bool> readSinceQuery{false};
+    std::atomic<int32_t> readerFill{0};
+    std::atomic<int32_t> state{-1};         // -1 empty, 0 partial, 1 full
+    int32_t channelA = -1;
+    int32_t channelB = -1;
+    StreamBuffer buffers[2];
+    StreamFlagArray flags[2];
+    sem_t spaceSemaphore;
+    sem_t wakeSemaphore;
+    std::atomic<bool> valid{false};
+    std::atomic<bool> aligned{false};
+    std::atomic<bool> pacedWriter{false};
+    // Playback callbacks that hold a buffer of this stream; buffers are given back only at 0.
+    std::atomic<int32_t> readers{0};
+    // Frames the writer dropped because the reader had not yet played what they would overwrite.
+    std::atomic<int64_t> droppedFrames{0};
+
+    OutputStream();
+    ~OutputStream();
+    OutputStream(const OutputStream&) = delete;
+    OutputStream& operator=(const OutputStream&) = delete;
+
+    // Frees owned buffers and flag arrays, drops borrowed ones, clears channels, size, flags and
+    // positions.
+    void ReleaseBuffers();
+    // Frames queued for the reader as the writer sees them (0 when the reader has passed).
+    int32_t QueuedFrames() const;
+    // Largest queue the writer may build: the half-ring limit of the fill query.
+    int32_t QueueLimit() const;
+};

@@ -1,0 +1,61 @@
+#pragma once
+// The engine's I/O settings record and the engine values that the sound routes read and write.
+// The engine object holds one EngineAudioIo; the settings passes fill the requested choices.
+#include <atomic>
+#include <cstdint>
+
+#include "audio_io/devices/sc_device.h"
+#include "audio_io/io_settings.h"
+#include "dsp/resampler/rate_follower.h"
+
+class InstanceAudioRoute;
+class Orlavex;
+
+// The engine values of the sound I/O.
+struct EngineAudioIo {
+    int32_t sampleRate = 48000;
+    int32_t mainStepLength = 4096;
+    int32_t pipelineFactor = 1;
+    int32_t lowLatencyFrames = 1;
+    std::atomic<bool> soundIoStarted{false};
+    std::atomic<bool> ioChanged{false};
+    float inputGainL = 1.0f;      // from PARAM_INPUT1_Gain and PARAM_INPUT1_Gain_Balance
+    float inputGainR = 1.0f;
+    float input2Gain = 1.0f;      // PARAM_INPUT2_Gain
+    int32_t selectDifferentChannels = 0;  // PARAM_TRIPLEAUDIO_select_different_channels
+    bool input2AddToInput1 = false;       // PARAM_INPUT2_AddToInput1
+    bool input2AsBackup = false;          // PARAM_INPUT2_AddToInput1_AsBackup
+    float backupLevel = 0.0f;             // PARAM_INPUT2_AddToInput1_AsBackup_Level (full scale 1)
+    float backupTime = 65.0f;             // PARAM_INPUT2_AddToInput1_AsBackup_Time (seconds)
+    float backupFadeIn = 1.0f;
+    float backupFadeBack = 0.25f;
+    bool inputFreeRun = true;             // Input plays the signal-loss tone when its device fails
+    float excessTimer = 0.0f;
+    float excessLimit = 30.0f;
+    RateFollowerParams followers[3];      // Input, Input 2, Normal output
+    // Meters' alert request for OUTPUT_LEVEL_INPUT and OUTPUT_LEVEL_INPUT2 (written per pass,
+    // carried to the meters by the model's periodic update).
+    std::atomic<bool> inputAlert{false};
+    IoSettings io{false};
+};
+
+// ---- I/O status operations ----
+const char* io_route_name(int io);
+bool io_is_running(const IoStatusBlock& s, int io);
+void update_route_sample_rate(Orlavex* app);
+bool io_error_text(const IoStatusBlock& s, int io, char* out);
+bool io_query_state(const IoStatusBlock& s, int io, int target, float& fill, int& code);
+bool io_input_fill(const IoStatusBlock& s, int io, float& fill, int& code);
+bool io_warning_flag(const IoStatusBlock& s);
+void set_io_warning_flag(IoStatusBlock& s, bool on);
+bool take_io_changed(IoStatusBlock& s);
+bool take_route_device_change(IoStatusBlock& s);
+bool realign_route_inputs(IoStatusBlock& s);
+// The sound routes' part of io_reset_state: gains, levels, texts, output defaults, start values.
+void io_reset_route_state(IoSettings& io);
+void io_reset_statistics(IoStatusBlock& s, int io, bool full);
+
+class PDisplayTwo;
+// Carries the exchange pass's alert request to the Input and Input 2 level meters; run by the
+// model's periodic update, never by an audio thread.
+void apply_input_alerts(const EngineAudioIo& engine, PDisplayTwo* input, PDisplayTwo* input2);

@@ -1,0 +1,248 @@
+// Status of the six I/Os for the engine, the settings passes and the status displays.
+#include <algorithm>
+#include <cstring>
+
+#include "app/orlavex_app.h"
+#include "audio_io/routes/engine_io.h"
+#include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/sc_audio_interface.h"
+#include "audio_io/routes/sound_card_manager.h"
+
+namespace {
+
+const char* const kIoNames[kIoCount] = {"FM output", "Low latency output", "Input", "Input 2", "Normal output",
+                                        "Streaming output"};
+
+void set_code_from_kind(int kind, int& code) {
+    switch (kind) {
+        case 0: code = -1; break;
+        case 1: code = -2; break;
+        case 2: code = -7; break;
+        case 4: code = -3; break;
+        default: break;  // audio over IP leaves the code
+    }
+}
+
+void bounded_copy(char* out, const char* text) {
+    size_t n = 0;
+    while (n < 127 && text[n] != '\0') ++n;
+    std::memmove(out, text, n);
+    out[n] = '\0';
+}
+
+SubtargetBase* target_of(const IoStatusBlock& s, int io, int target) {
+    InstanceAudioRoute* r = s.route.load();
+    return r ? r->SubtargetForIo(io, target) : nullptr;
+}
+
+}  // namespace
+
+const char* io_route_name(int io) {
+    const unsigned u = static_cast<unsigned>(io);
+    return u < kIoCount ? kIoNames[u] : "Unknown I/O";
+}
+
+bool io_is_running(const IoStatusBlock& s, int io) {
+    if (io < 0 || io >= kIoCount) return false;
+    return s.appliedKind[io].load() == SC_DEVICE_PAVOLEN && s.addressPlan[io] == 1;
+}
+
+void update_route_sample_rate(Orlavex* app) {
+    if (!app || !app->Engine()) return;
+    EngineAudioIo* eng = app->Engine();
+    const int kind = eng->io.status.appliedKind[2].load();
+    int rate = -1;
+    if (kind == SC_DEVICE_JACK) {
+        SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
+        rate = (jack && jack->IsAvailable() && jack->sampleRate.old_ > 0) ? static_cast<int>(jack->sampleRate.old_) : 44100;
+    } else if (kind == SC_DEVICE_PAVOLEN) {
+        rate = eng->io.status.addressPlan[2] == 1 ? 48000 : eng->io.status.configuredRate;
+    }
+    if (rate > 0) eng->sampleRate = rate;
+}
+
+bool io_error_text(const IoStatusBlock& s, int io, char* out) {
+    out[0] = '\0';
+    if (io < 0 || io >= kIoCount) return false;
+    if (SubtargetBase* t = target_of(s, io, 0)) {
+        if (sc_has_text(t->statusText)) {
+            sc_copy_text(out, t->statusText, 128);
+            return true;
+        }
+        if (SCDeviceBase* d = t->device) {
+            if (sc_has_text(d->statusText)) {
+                sc_copy_text(out, d->statusText, 128);
+                return true;
+            }
+            if (sc_has_text(d->lastErrorText)) {
+                sc_copy_text(out, d->lastErrorText, 128);
+                return true;
+            }
+        }
+    }
+    if (s.overflow[io].load()) {
+        bounded_copy(out, "Stream restarted after BUFFER OVERFLOW");
+        return true;
+    }
+    if (s.underflow[io].load()) {
+        bounded_copy(out, "Stream restarted after BUFFER UNDERFLOW");
+        return true;
+    }
+    return false;
+}
+
+bool io_query_state(const IoStatusBlock& s, int io, int target, float& fill, int& code) {
+    SubtargetBase* t = (io >= 0 && io < kIoCount) ? target_of(s, io, target) : nullptr;
+    auto none = [&] {
+        if (code != -5) code = -3;
+        return false;
+    };
+    if (!t) return none();
+    SCDeviceBase* d = t->device;
+    if (sc_has_text(t->statusText) || !d || sc_has_text(d->statusText)) return none();
+    SCOutputDevice* out = d->AsOutputDevice();
+    const int channel = t->channelA.old_;
+    if (!out || channel < 0 || channel >= kScChannels) {
+        code = -3;
+        return false;
+    }
+    int block = 0, f = 0;
+    bool notReady = false;
+    const bool answered = out->GetWritePosition(channel, block, f, notReady, false);
+    set_code_from_kind(s.appliedKind[io].load(), code);
+    if (answered) {
+        fill = static_cast<float>(f) * 0.5f / std::max(static_cast<float>(block), 0.00001f);
+        return true;
+    }
+    if (notReady)
+        code = 0;
+    else if (code != -5)
+        code = -3;
+    return false;
+}
+
+bool io_input_fill(const IoStatusBlock& s, int io, float& fill, int& code) {
+    SubtargetBase* t = (io >= 0 && io < kIoCount) ? target_of(s, io, 0) : nullptr;
+    if (!t) {
+        code = -3;
+        return false;
+    }
+    SCDeviceBase* d = t->device;
+    if (sc_has_text(t->statusText) || !d || sc_has_text(d->statusText)) {
+        code = -3;
+        return false;
+    }
+    const int kind = s.appliedKind[io].load();
+    InstanceAudioRoute* route = s.route.load();
+    SCInputDevice* in = d->AsInputDevice();
+    bool have = false;
+    bool notReady = false;
+    if (in) {
+        int len = 0, avail = 0;
+        const int slot = route_slot_for_io(io);
+        if (d->AsJackDevice() && d->open.old_) {
+            len = in->ringLength.load();
+            const int rp = (route && in->reading[0].load()) ? in->Link(0, slot, 0).readPosition.load() : -1;
+            avail = in->writePosition.load() - rp;
+            if (avail < 0) avail += len;
+            have = len > 0;
+        } else {
+            have = in->GetReadPosition(0, false, slot, len, avail, notReady) && len > 0;
+        }
+        if (have) fill = static_cast<float>(avail) * 0.5f / static_cast<float>(len);
+    }
+    if (kind == SC_DEVICE_PAVOLEN) {
+        // Without a receiver built in, an audio-over-IP input is never receiving.
+        code = d->AsPavolenInputDevice() ? -8 : -3;
+        return have;
+    }
+    if (!have) {
+        code = notReady ? 0 : -3;
+        return false;
+    }
+    set_code_from_kind(kind, code);
+    return true;
+}
+
+bool io_warning_flag(const IoStatusBlock& s) { return s.fmUpsamplingWarning.load(); }
+void set_io_warning_flag(IoStatusBlock& s, bool on) { s.fmUpsamplingWarning.store(on); }
+
+bool take_io_changed(IoStatusBlock& s) { return s.ioChanged[0].exchange(false); }
+
+bool take_route_device_change(IoStatusBlock& s) {
+    InstanceAudioRoute* r = s.route.load();
+    return r ? r->TakeDeviceChange() : false;
+}
+
+bool realign_route_inputs(IoStatusBlock& s) {
+    if (InstanceAudioRoute* r = s.route.load()) r->RealignInputs();
+    return true;
+}
+
+void io_reset_statistics(IoStatusBlock& s, int io, bool full) {
+    if (io < 0 || io >= kIoCount) return;
+    if (full) {
+        s.statValue[io] = 0.0f;
+        s.statTimeConstant[io] = (s.fastStatistics ? 0.1f : 1.0f) / static_cast<float>(std::max(s.requestedRate[io], 1));
+    }
+    s.counterA[io].store(0);
+    s.counterB[io].store(0);
+    s.overflow[io].store(false);
+    s.underflow[io].store(false);
+}
+
+void io_init_state(IoSettings& io) {
+    IoStatusBlock& s = io.status;
+    for (int k = 0; k < kIoCount; ++k) {
+        s.requestedRate[k] = 44100;
+        io.requested[k].sampleRate = 44100;
+        s.statusCopy[k] = {-1, -1};
+        s.levels[k] = -1.0f;
+        s.counterA[k].store(0);
+        s.counterB[k].store(0);
+        s.overflow[k].store(false);
+        s.underflow[k].store(false);
+    }
+    for (int set = 0; set < 2; ++set)
+        for (int k = 0; k < 5; ++k) {
+            io.jackPorts[set][k][0] = 2 * k;
+            io.jackPorts[set][k][1] = 2 * k + 1;
+        }
+    for (int k = 0; k < 4; ++k) io.requested[k].deviceIndex = -2;
+    io.requested[4].deviceIndex = -1;
+    io.requested[5].deviceIndex = -400000;
+    s.restartRequest.store(true);
+    s.ioChanged[0].store(false);
+    s.ioChanged[1].store(false);
+    s.inputUsed.store(false);
+    s.input2Used.store(false);
+    s.refreshCounter = 0;
+    s.fmUpsamplingWarning.store(false);
+}
+
+void io_reset_route_state(IoSettings& io) {
+    const bool plmMode = io.plmMode, vlkMode = io.vlkMode;
+    IoStatusBlock& s = io.status;
+    for (int k = 0; k < kIoCount; ++k) {
+        s.gains[k] = 1.0f;
+        s.levels[k] = -1.0f;
+        for (IoSelection* sel : {&io.requested[k], &io.applied[k]}) {
+            sel->deviceText[0] = sel->apiText[0] = sel->streamName[0] = sel->streamAddress[0] = '\0';
+            sel->sourceName[0] = sel->sessionA[0] = sel->sessionB[0] = '\0';
+            sel->streamText[0] = sel->streamId[0] = '\0';
+        }
+    }
+    io.normalOutputEnabled = !plmMode;
+    io.dsoEnabled = plmMode && !vlkMode;
+    io.requestedEnabled[4] = io.normalOutputEnabled;
+    io.requestedEnabled[0] = io.dsoEnabled;
+    io_init_state(io);
+}
+
+#include "params/display_two.h"
+
+void apply_input_alerts(const EngineAudioIo& engine, PDisplayTwo* input, PDisplayTwo* input2) {
+    const bool on = engine.inputAlert.load();
+    if (input) input->SetAlert(on);
+    if (input2) input2->SetAlert(on);
+}

@@ -1,0 +1,269 @@
+// Splitters and combiners: channel claims, channel checks, the output write path and the
+// double-buffered output streams.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/sc_audio_interface.h"
+#include "test_devices.h"
+
+namespace {
+
+struct RouteDeleter {
+    void operator()(InstanceAudioRoute* r) const { delete r; }
+};
+using RoutePtr = std::unique_ptr<InstanceAudioRoute, RouteDeleter>;
+
+struct SplitterFixture : ::testing::Test {
+    RoutePtr route{new InstanceAudioRoute(0)};
+    TestDevice dev{1, 2, 4, 64};
+    SCSplitter normal{2};
+    SCSplitter low{3};
+
+    static void Want(SubtargetBase& t, SCDeviceBase* d, int a, int b) {
+        t.device = d;
+        t.channelA.new_ = a;
+        t.channelB.new_ = b;
+        t.sampleRate.new_ = 48000;
+    }
+    // Binds target i of the splitter to channels a and b and builds its stream.
+    void Bind(SCSplitter& sp, int i, int a, int b, float latency = 0.01f) {
+        SplitterSubtarget& t = sp.Target(i);
+        Want(t, &dev, a, b);
+        ASSERT_TRUE(t.Assign(*route));
+        t.AcceptSelection();
+        dev.ApplyPendingConfig();
+        t.active.store(true);
+        t.latency.new_ = latency;
+        dev.open.old_ = true;
+        dev.SCOutputDevice::serviced = true;
+        dev.sampleRate.old_ = 48000;
+        sp.UpdateTargets();
+        ASSERT_NE(t.Current(), nullptr);
+        // As aligned by the reader: the writer one block ahead of the block being played.
+        t.Current()->writePosition.store(t.Current()->block);
+    }
+};
+
+TEST_F(SplitterFixture, ChannelClaimedByAnotherTargetIsRefusedWithItsOwner) {
+    Want(normal.Target(0), &dev, 2, 3);
+    ASSERT_TRUE(normal.Target(0).Assign(*route));
+    EXPECT_EQ(dev.owners[2].new_, (SCOutputDevice::CHANNEL_OWNER{0, 2, 0}));
+
+    SplitterSubtarget& other = low.Target(1);
+    Want(other, &dev, 2, -1);
+    EXPECT_FALSE(other.Assign(*route));
+    EXPECT_STREQ(other.statusText, "Channel 3 already in use in instance 1, target 2-0");
+    EXPECT_TRUE(other.channelConflict);
+
+    Want(other, &dev, 2, 3);
+    EXPECT_FALSE(other.Assign(*route));
+    EXPECT_STREQ(other.statusText,
+                 "Channel 3 already in use in instance 1, target 2-0, channel 4 in instance 1, target 2-0");
+    // A free pair is granted and clears the text.
+    Want(other, &dev, 0, 1);
+    EXPECT_TRUE(other.Assign(*route));
+    EXPECT_STREQ(other.statusText, "");
+    EXPECT_FALSE(other.channelConflict);
+}
+
+TEST_F(SplitterFixture, ChannelsBeyondTheDeviceAreReported) {
+    dev.started.old_ = true;
+    dev.SCOutputDevice::channelCountKnown = true;
+    dev.SCOutputDevice::hardwareChannels = 4;
+    SplitterSubtarget& t = normal.Target(0);
+    Want(t, &dev, 4, 5);
+    EXPECT_FALSE(t.ValidateChannels(*route));
+    EXPECT_STREQ(t.statusText,
+                 "Invalid output channel(s) selected: 4. Device supports 4 output channels., 5. Device supports 4 "
+                 "output channels.");
+    EXPECT_FALSE(t.valid.load());
+
+    SCCombiner input(0);
+    CombinerSubtarget& c = input.Target(0);
+    c.device = &dev;
+    c.channelA.Init(4);
+    c.channelB.Init(1);
+    dev.SCInputDevice::channelCountKnown = true;
+    dev.SCInputDevice::hardwareChannels = 4;
+    EXPECT_FALSE(c.ValidateChannels(*route));
+    EXPECT_STREQ(c.statusText, "Invalid input channel(s) selected: 5. Device supports 4 input channels");
+}
+
+TEST_F(SplitterFixture, InputChannelsValidOnceTheDeviceReads) {
+    dev.started.old_ = true;
+    SCCombiner input(0);
+    CombinerSubtarget& c = input.Target(0);
+    c.device = &dev;
+    c.channelA.Init(0);
+    c.channelB.Init(1);
+    EXPECT_FALSE(c.ValidateChannels(*route));  // not reading yet
+    dev.reading[0].store(true);
+    EXPECT_TRUE(c.ValidateChannels(*route));
+    EXPECT_TRUE(route->resyncRequest.load());  // a target that becomes ready asks for a resync
+}
+
+TEST_F(SplitterFixture, CombinerClaimsCountReadersAndRestartReading) {
+    SCCombiner input(0);
+    CombinerSubtarget& c = input.Target(0);
+    Want(c, &dev, 0, 1);
+    dev.reading[0].store(true);
+    ASSERT_TRUE(c.Assign(*route));
+    EXPECT_EQ(dev.SCInputDevice::channels[0].new_, 1);
+    EXPECT_EQ(dev.users[0], 2);
+    EXPECT_FALSE(dev.reading[0].load());
+    EXPECT_TRUE(dev.restartReading[0].load());
+    EXPECT_TRUE(c.Release(input, *route));
+    EXPECT_EQ(dev.users[0], 0);
+    EXPECT_FALSE(dev.restartReading[0].load());
+    EXPECT_EQ(c.assignedA, -1);
+}
+
+TEST_F(SplitterFixture, WriteAppliesGainClampAndLookAhead) {
+    Bind(normal, 0, 0, 1);
+    OutputStream* s = normal.Target(0).Current();
+    std::vector<float> data(2 * kOutputChannelStride, 0.0f);
+    const float in0[4] = {16384.0f, 32768.0f, -65536.0f, 8192.0f};
+    for (int i = 0; i < 4; ++i) {
+        data[i] = in0[i];
+        data[kOutputChannelStride + i] = 8192.0f;
+    }
+    data[4] = data[5] = 1000.0f;  // look-ahead frames
+    const float gains[2] = {0.5f, 8.0f};
+    const int wp0 = s->writePosition.load();
+    EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 4, 6, gains, 0, false));
+    EXPECT_EQ(s->writePosition.load(), wp0 + 4);
+    const float* b0 = s->buffers[0].data;
+    const float* b1 = s->buffers[1].data;
+    EXPECT_FLOAT_EQ(b0[wp0 + 0], 0.25f);
+    EXPECT_FLOAT_EQ(b0[wp0 + 1], 0.5f);
+    EXPECT_FLOAT_EQ(b0[wp0 + 2], -1.0f);  // clamped
+    EXPECT_FLOAT_EQ(b1[wp0 + 0], 1.0f);   // 0.25 × 8 clamped
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(s->flags[0].data[wp0 + i], 1);
+    // Look-ahead frames: written with flag 0, the write position stays.
+    EXPECT_FLOAT_EQ(b0[wp0 + 4], 1000.0f * 0.5f / 32768.0f);
+    EXPECT_EQ(s->flags[0].data[wp0 + 4], 0);
+    EXPECT_EQ(s->flags[0].data[wp0 + 5], 0);
+    // The next write overwrites them as final data.
+    data[0] = 3276.8f;
+    EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 1, 0, gains, 0, false));
+    EXPECT_FLOAT_EQ(b0[wp0 + 4], 0.05f);
+    EXPECT_EQ(s->flags[0].data[wp0 + 4], 1);
+    EXPECT_EQ(s->flags[0].data[wp0 + 5], 0);
+}
+
+TEST_F(SplitterFixture, InactiveTargetAnswersFalseButOthersAreWritten) {
+    Bind(normal, 0, 0, 1);
+    SplitterSubtarget& idle = normal.Target(1);
+    idle.device = &dev;  // bound, not active
+    std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
+    const float gains[2] = {1.0f, 1.0f};
+    OutputStream* s = normal.Target(0).Current();
+    const int wp0 = s->writePosition.load();
+    EXPECT_FALSE(normal.WriteSamples(0, 2, 2, data.data(), 16, 0, gains, 0, false));
+    EXPECT_EQ(s->writePosition.load(), wp0 + 16);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[wp0], 0.5f);
+}
+
+TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
+    Bind(normal, 0, 0, 1);
+    OutputStream* s = normal.Target(0).Current();
+    const int limit = s->QueueLimit();
+    const int wp0 = s->writePosition.load();
+    std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
+    const float gains[2] = {1.0f, 1.0f};
+    // Fill up to the limit with 0.5, then try to write more with another value.
+    ASSERT_LT(limit, kOutputChannelStride);
+    EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), limit - wp0, 0, gains, 0, false));
+    EXPECT_EQ(s->droppedFrames.load(), 0);
+    std::fill(data.begin(), data.end(), -16384.0f);
+    EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 100, 0, gains, 0, false));
+    EXPECT_EQ(s->droppedFrames.load(), 100);
+    EXPECT_EQ(s->writePosition.load(), limit);
+    for (int i = wp0; i < limit; ++i) ASSERT_FLOAT_EQ(s->buffers[0].data[i], 0.5f) << i;
+    // Once the reader played a block there is room for exactly that block.
+    s->readPosition.store(s->block);
+    EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 100, 0, gains, 0, false));
+    EXPECT_EQ(s->droppedFrames.load(), 100 + 100 - s->block);
+}
+
+TEST_F(SplitterFixture, WriterOvertakenByTheReaderResumesAfterThePlayingBlock) {
+    Bind(normal, 0, 0, 1);
+    OutputStream* s = normal.Target(0).Current();
+    std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
+    const float gains[2] = {1.0f, 1.0f};
+    // The reader played past everything written: it reads block 3 while the writer stands at 64.
+    s->writePosition.store(64);
+    s->readPosition.store(3 * s->block);
+    EXPECT_TRUE(normal.WriteSamples(0, 2, 2, data.data(), 10, 0, gains, 0, false));
+    EXPECT_EQ(s->writePosition.load(), 4 * s->block + 10);
+    for (int i = 3 * s->block; i < 4 * s->block; ++i) ASSERT_FLOAT_EQ(s->buffers[0].data[i], 0.0f) << i;
+    EXPECT_FLOAT_EQ(s->buffers[0].data[4 * s->block], 0.5f);
+}
+
+TEST_F(SplitterFixture, RebuildSwitchesStreamsAndRetiresTheOldOneAfterTheCallback) {
+    Bind(normal, 0, 0, 1, 0.02f);
+    SplitterSubtarget& t = normal.Target(0);
+    OutputStream* first = t.Current();
+    ASSERT_EQ(dev.streams[0].load(), first);
+
+    // The playback callback holds the stream in use while the stream is rebuilt.
+    first->valid.store(true);
+    dev.GetOutputBuffer(0, nullptr);
+    EXPECT_EQ(first->readers.load(), 1);
+    t.latency.new_ = 0.2f;
+    t.rebuild.store(true);
+    normal.UpdateTargets();
+    OutputStream* second = t.Current();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(dev.streams[0].load(), second);
+    EXPECT_EQ(dev.streams[1].load(), second);
+    EXPECT_EQ(dev.streamChannel[1].load(), 1);
+    EXPECT_GT(second->size, first->size);
+    EXPECT_GT(first->size, 0) << "the held stream must not be given back yet";
+    EXPECT_NE(first->buffers[0].data, nullptr);
+    // Another rebuild must wait too: the only free stream is still held.
+    t.rebuild.store(true);
+    normal.UpdateTargets();
+    EXPECT_EQ(t.Current(), second);
+    EXPECT_TRUE(t.rebuild.load());
+    // The callback moves on: the old stream is given back and the rebuild goes ahead.
+    dev.AdvanceRead(64);
+    EXPECT_EQ(first->readers.load(), 0);
+    normal.UpdateTargets();
+    EXPECT_EQ(t.Current(), first);
+    EXPECT_FALSE(t.rebuild.load());
+    EXPECT_EQ(second->size, 0);  // released once not in use and not held
+}
+
+TEST_F(SplitterFixture, PlaybackAdvancesEveryStreamOfARoute) {
+    Bind(normal, 0, 0, -1);
+    Bind(normal, 1, 1, -1);
+    OutputStream* a = normal.Target(0).Current();
+    OutputStream* b = normal.Target(1).Current();
+    ASSERT_NE(a, b);
+    for (OutputStream* s : {a, b}) {
+        s->valid.store(true);
+        s->aligned.store(true);
+    }
+    ASSERT_NE(dev.GetOutputBuffer(0, nullptr), nullptr);
+    ASSERT_NE(dev.GetOutputBuffer(1, nullptr), nullptr);
+    dev.AdvanceRead(64);
+    EXPECT_EQ(a->readPosition.load(), 64);
+    EXPECT_EQ(b->readPosition.load(), 64);
+}
+
+TEST_F(SplitterFixture, ReleaseFreesChannelsOfTheOwnerOnly) {
+    Bind(normal, 0, 0, 1);
+    SplitterSubtarget& t = normal.Target(0);
+    EXPECT_TRUE(t.Release(normal, *route));
+    EXPECT_EQ(dev.owners[0].new_.instance, -1);
+    EXPECT_EQ(dev.streams[0].load(), nullptr);
+    EXPECT_TRUE(dev.routingChanged.load());
+    EXPECT_EQ(t.assignedA, -1);
+    EXPECT_FALSE(t.Release(normal, *route));
+}
+
+}  // namespace
