@@ -7,6 +7,8 @@
 
 #include "app/process_modes.h"
 #include "app/thread_registry.h"
+#include "audio_io/routes/engine_io.h"
+#include "audio_io/routes/instance_audio_route.h"
 #include "codec/control/quillex_bridge.h"
 #include "engine/thread_failure.h"
 #include "settings/model_services.h"
@@ -40,10 +42,19 @@ void ApplicationBase::Stop() {
 
 // ---------------------------------------------------------------- Orlavex
 
-Orlavex::Orlavex(int) : ApplicationBase(nullptr), start_clock(std::chrono::steady_clock::now()) {
+Orlavex::Orlavex(int)
+    : ApplicationBase(nullptr),
+      start_clock(std::chrono::steady_clock::now()),
+      own_audio_engine(std::make_unique<EngineAudioIo>()),
+      audio_engine(own_audio_engine.get()) {
     main_window = &window;
     windows.assign(1, &window);
     web_server_shared = new WebServerShared();
+}
+
+Orlavex::Orlavex(EngineAudioIo* io) : Orlavex(-1) {
+    audio_engine = io;
+    external_audio_engine = io != nullptr;
 }
 
 Orlavex::~Orlavex() {
@@ -66,7 +77,7 @@ Orlavex::~Orlavex() {
 }
 
 int Orlavex::FrameIntervalMs() {
-    InstanceEngine* e = Engine();
+    InstanceEngine* e = EngineValues();
     if (e == nullptr) return 30;
     float fps = e->gui_frame_rate.load(std::memory_order_relaxed);
     if (!(fps >= 0.25f)) fps = 60.0f;
@@ -88,7 +99,7 @@ void Orlavex::LoadSettings(InstanceDescriptor& descriptor) {
 void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
     LoadSettings(descriptor);
     engine.store(model->GetEngine(), std::memory_order_release);
-    InstanceEngine* e = Engine();
+    InstanceEngine* e = EngineValues();
     // The codec reports its errors into the error list; only an engine with a codec link has
     // a status ring to hand it to.
     if (e && e->codec_bridge) {
@@ -121,7 +132,7 @@ void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
 int Orlavex::Start(bool with_window, InstanceDescriptor& descriptor) {
     try {
         if (!with_window) {
-            if (Engine() != nullptr) return 0;
+            if (EngineValues() != nullptr) return 0;
             StartProcessingThreads();
             LoadAndBuild(false, descriptor);
             return 0;
@@ -130,7 +141,7 @@ int Orlavex::Start(bool with_window, InstanceDescriptor& descriptor) {
         instance_started.store(true);
         closing.store(false);
         preset_load_idle.store(false);
-        if (Engine() == nullptr) {
+        if (EngineValues() == nullptr) {
             StartProcessingThreads();
             LoadAndBuild(true, descriptor);
             if (verify_finished.load()) return 0;
@@ -142,7 +153,7 @@ int Orlavex::Start(bool with_window, InstanceDescriptor& descriptor) {
         ShowWindow();
         restore_placement = false;
         not_ready.store(false);
-        if (InstanceEngine* e = Engine()) e->save_on_close.store(true);
+        if (InstanceEngine* e = EngineValues()) e->save_on_close.store(true);
         preset_load_idle.store(true);
         if (!message_thread_running &&
             pthread_create(&message_thread, nullptr, MessageEntry, this) == 0) {
@@ -158,15 +169,23 @@ int Orlavex::Start(bool with_window, InstanceDescriptor& descriptor) {
     }
 }
 
+void Orlavex::Start(int start_flag, void* start_data) {
+    if (start_data == nullptr) {
+        StartProcessingThreads();
+        return;
+    }
+    Start(start_flag != 0, *static_cast<InstanceDescriptor*>(start_data));
+}
+
 void Orlavex::ShowWindow() {
-    if (InstanceEngine* e = Engine()) e->window_visible.store(true);
+    if (InstanceEngine* e = EngineValues()) e->window_visible.store(true);
     if (restore_placement) window.RestorePlacement(placement_hint);
 }
 
 void Orlavex::BuildMainWindow() { window.LoadLayout(0); }
 
 void Orlavex::InstallDefaultPresets() {
-    InstanceEngine* e = Engine();
+    InstanceEngine* e = EngineValues();
     if (e == nullptr || !model) return;
     const bool loaded = model->LoadSettingsWithOverride(e->SettingsPath());
     if (!loaded) {
@@ -179,7 +198,7 @@ void Orlavex::InstallDefaultPresets() {
 
 void Orlavex::StopUserInterface(bool with_ticker) {
     closing.store(true);
-    InstanceEngine* e = Engine();
+    InstanceEngine* e = EngineValues();
     if (e) e->window_visible.store(false);
     if (with_ticker) ApplicationBase::Stop();
     if (e && e->save_on_close.exchange(false)) model->SaveSettings(e->SettingsPath());
@@ -198,7 +217,7 @@ void Orlavex::Teardown() {
         StopProcessingThreads();
         StopScheduler();
         not_ready.store(true);
-        InstanceEngine* e = Engine();
+        InstanceEngine* e = EngineValues();
         if (gui) {
             StopUserInterface(true);
             if (e) e->window_visible.store(false);
@@ -234,93 +253,125 @@ void Orlavex::StartProcessingThreads() { input_queue.Start(this, low_latency_all
 
 void Orlavex::StopProcessingThreads() { input_queue.Stop(); }
 
+void Orlavex::StopWorker() {
+    quit.store(true, std::memory_order_release);
+    StopProcessingThreads();
+}
+
 bool Orlavex::QueueInputAudio(const float* samples, int frames, int channels, int rate,
                               const float* second_samples, bool low_latency_flag) {
     return input_queue.Queue(samples, frames, channels, rate, second_samples, low_latency_flag);
 }
 
-bool Orlavex::TakeQueuedCounts(int& out_main, int& out_low_latency) {
-    return input_queue.TakeQueuedCounts(out_main, out_low_latency);
+bool Orlavex::TakeQueuedCounts(int64_t& out_main, int64_t& out_low_latency) {
+    int m = 0, l = 0;
+    if (!input_queue.TakeQueuedCounts(m, l)) return false;
+    out_main = m;
+    out_low_latency = l;
+    return true;
 }
 
 void Orlavex::WaitForProcessing() { input_queue.WaitForProcessing(); }
 
-bool Orlavex::ResyncAfterDrop(int frames_main, int frames_low_latency) {
-    InstanceEngine* e = Engine();
-    if (e == nullptr) return true;
-    e->SubPendingSamples(false, frames_main);
-    if (e->HasLowLatencyFramework()) e->SubPendingSamples(true, frames_low_latency);
-    if (route) route->RequestInputResync();
-    const int c = e->SubPartialBlock(false);
-    if (e->HasLowLatencyFramework()) e->SubPartialBlock(true);
-    const int remainder = (65536 - (frames_main + c)) % 512;
-    e->output_alignment.store(remainder < 0 ? 0 : remainder);
-    return true;
+void Orlavex::ResyncAfterDrop(int64_t frames_main, int64_t frames_low_latency) {
+    TakePendingSamples(static_cast<int>(frames_main), false);
+    if (low_latency_allowed) TakePendingSamples(static_cast<int>(frames_low_latency), true);
+    if (InstanceAudioRoute* r = route.load()) r->RealignInputs();
+    // No partial block is held back by the frameworks here (c = 0).
+    const int c = 0;
+    const long remainder = (65536 - (frames_main + c)) % 512;
+    if (InstanceEngine* e = EngineValues()) e->output_alignment.store(remainder < 0 ? 0 : static_cast<int>(remainder));
 }
 
 bool Orlavex::LockMainOutput(int& pending) {
     pending = -1;
-    InstanceEngine* e = Engine();
-    return e != nullptr && e->LockBlockCollect(false, pending);
+    if (!main_collect.try_lock()) return false;
+    pending = pending_main.load();
+    return true;
 }
 
 bool Orlavex::LockLowLatencyOutput(int& pending) {
     pending = -1;
-    InstanceEngine* e = Engine();
-    return e != nullptr && e->LockBlockCollect(true, pending);
+    if (!low_latency_collect.try_lock()) return false;
+    pending = pending_low_latency.load();
+    return true;
 }
 
-void Orlavex::UnlockMainOutput() {
-    if (InstanceEngine* e = Engine()) e->ReleaseBlockCollect(false);
+void Orlavex::UnlockMainOutput() { main_collect.unlock(); }
+
+void Orlavex::UnlockLowLatencyOutput() { low_latency_collect.unlock(); }
+
+void Orlavex::AddPendingSamples(int count, bool restart, bool low_latency) {
+    std::atomic<int>& p = low_latency ? pending_low_latency : pending_main;
+    if (restart)
+        p.store(count < 4096 ? 8192 : 2 * count);
+    else
+        p.fetch_add(count);
 }
 
-void Orlavex::UnlockLowLatencyOutput() {
-    if (InstanceEngine* e = Engine()) e->ReleaseBlockCollect(true);
+void Orlavex::TakePendingSamples(int count, bool low_latency) {
+    std::atomic<int>& p = low_latency ? pending_low_latency : pending_main;
+    int v = p.load();
+    while (!p.compare_exchange_weak(v, v > count ? v - count : 0)) {
+    }
 }
+
+int Orlavex::PendingSamples(bool low_latency) const {
+    return low_latency ? pending_low_latency.load() : pending_main.load();
+}
+
+void Orlavex::PlanSampleRates(int) {
+    if (!audio_engine) return;
+    take_io_changed(audio_engine->io.status);
+    take_route_device_change(audio_engine->io.status);
+}
+
+void Orlavex::ProcessLowLatency(bool, int) { TakePendingSamples(1, true); }
 
 void Orlavex::ProcessQueuedBlock(float* samples, int frames, int channels, int rate, float* second) {
-    Modify_samples(false, samples, samples, frames, 32, channels, rate, second, 0, 0);
+    Modify_samples(0, samples, second, frames, 32, channels, rate, samples, 0, 0);
+    processed_frames.fetch_add(frames, std::memory_order_relaxed);
 }
 
 void Orlavex::ProcessLowLatencySample(bool block_start, float sample, float second, float rate) {
-    if (InstanceEngine* e = Engine()) e->ProcessLowLatency(block_start, sample, second, rate);
+    if (InstanceEngine* e = EngineValues()) e->ProcessLowLatency(block_start, sample, second, rate);
+    TakePendingSamples(1, true);
 }
 
-void Orlavex::DropPendingMain(int positions) {
-    if (InstanceEngine* e = Engine()) e->SubPendingSamples(false, positions);
-}
+void Orlavex::DropPendingMain(int positions) { TakePendingSamples(positions, false); }
 
-float Orlavex::QueueInputRate() {
-    InstanceEngine* e = Engine();
-    return e ? static_cast<float>(e->input_sample_rate.load(std::memory_order_relaxed)) : 0.0f;
-}
+float Orlavex::QueueInputRate() { return audio_engine ? static_cast<float>(audio_engine->sampleRate) : 0.0f; }
 
 const CpuAffinitySetting* Orlavex::MainWorkerAffinity() {
-    InstanceEngine* e = Engine();
+    InstanceEngine* e = EngineValues();
     return e ? &e->affinity_recombine : nullptr;
 }
 
 const CpuAffinitySetting* Orlavex::LowLatencyWorkerAffinity() {
-    InstanceEngine* e = Engine();
+    InstanceEngine* e = EngineValues();
     return e ? &e->affinity_input : nullptr;
 }
 
-int Orlavex::Modify_samples(bool, const void* in, void* out, int frames, int bits, int channels, int rate,
-                            const float* second, int, int) {
-    InstanceEngine* e = Engine();
+void Orlavex::Modify_samples(int, const float* input, const float* second, int frames, int bits, int channels,
+                             int rate, void* output, int, int) {
+    InstanceEngine* e = EngineValues();
     const long bytes = static_cast<long>(frames) * channels * bits / 8;
     if (e == nullptr) {
-        if (out != in && bytes > 0) std::memmove(out, in, static_cast<size_t>(bytes));
-        return frames;
+        if (output && output != input && bytes > 0) std::memmove(output, input, static_cast<size_t>(bytes));
+        TakePendingSamples(frames, false);
+        return;
     }
     ApplyNetworkServices();
     audio_arriving.store(true, std::memory_order_relaxed);
-    if (not_ready.load(std::memory_order_acquire)) return frames;
+    if (not_ready.load(std::memory_order_acquire)) return;
     try {
-        if (bits == 32 && frames > 0 && channels > 0) {
-            if (out != in) std::memmove(out, in, static_cast<size_t>(bytes));
-            e->FeedBlock(static_cast<float*>(out), true, frames, second, static_cast<float>(rate));
+        if (bits == 32 && frames > 0 && channels > 0 && output) {
+            if (output != input) std::memmove(output, input, static_cast<size_t>(bytes));
+            e->FeedBlock(static_cast<float*>(output), true, frames, second, static_cast<float>(rate));
+        } else if (bits == 32 && frames > 0) {
+            e->frames_fed.fetch_add(frames, std::memory_order_relaxed);
         }
+        TakePendingSamples(frames, false);
         if (web_server) {
             web_server->ApplyAffinity(e->affinity_server);
             web_server->WakeSessions();
@@ -332,7 +383,6 @@ int Orlavex::Modify_samples(bool, const void* in, void* out, int frames, int bit
         record_last_error("Modify_samples call internal");
         count_error();
     }
-    return frames;
 }
 
 // ---------------------------------------------------------------- frame ticker
@@ -346,7 +396,7 @@ void Orlavex::StartTicker() {
 
 void Orlavex::LocalThreadFunction() {
     LinuxThreadAllowNice();
-    if (InstanceEngine* e = Engine()) affinity = &e->affinity_gui;
+    if (InstanceEngine* e = EngineValues()) affinity = &e->affinity_gui;
     while (Handle() == 0) {
         if (StopRequested()) return;
         std::printf("Waiting for thread %s to be created\n", Name());

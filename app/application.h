@@ -14,13 +14,14 @@
 #include "app/input_queue.h"
 #include "app/kz_thread.h"
 #include "app/semaphore.h"
-#include "audio_io/route_services.h"
 #include "engine/aligned.h"
 #include "engine/instance_descriptor.h"
 #include "fmrds/uecp_server.h"
 #include "window/window_services.h"
 
+class InstanceAudioRoute;
 class ModelServices;
+struct EngineAudioIo;
 class InstanceEngine;
 class ParSet;
 class WebServer;
@@ -37,7 +38,10 @@ public:
     virtual void CreateModel(InstanceDescriptor& descriptor) = 0;
 
     ModelServices* GetModel() const { return model.get(); }
-    bool QuitRequested() const { return quit_requested.load(std::memory_order_acquire); }
+    bool QuitRequested() const { return quit.load(std::memory_order_acquire); }
+    // Set by RequestQuit (and when the workers are stopped); read by the main loop and the
+    // sound route, which stops queueing input once it is set.
+    std::atomic<bool> quit{false};
     bool NotReady() const { return not_ready.load(std::memory_order_acquire); }
     KZ_Window* MainWindowPtr() const { return main_window; }
 
@@ -48,25 +52,30 @@ protected:
     Semaphore ticker_wake;
     std::atomic<bool> instance_started{true};
     std::atomic<bool> window_built{false};
-    std::atomic<bool> quit_requested{false};
     std::atomic<bool> not_ready{false};
     void* placement_hint = nullptr;
     std::vector<KZ_Window*> windows;
 };
 
-class Orlavex : public ApplicationBase, public InputQueueClient, public RouteApplication {
+class Orlavex : public ApplicationBase, public InputQueueClient {
 public:
     explicit Orlavex(int ignored);
+    // An application on the given engine I/O record, without settings (the sound I/O's own
+    // tests run routes against it).
+    explicit Orlavex(EngineAudioIo* io);
     ~Orlavex() override;
 
     // ---- instance lifecycle ----
-    void RequestQuit() { quit_requested.store(true, std::memory_order_release); }
+    void RequestQuit() { quit.store(true, std::memory_order_release); }
     int FrameIntervalMs() override;
     void CreateModel(InstanceDescriptor& descriptor) override;
     void LoadSettings(InstanceDescriptor& descriptor);
     void LoadAndBuild(bool with_window, InstanceDescriptor& descriptor);
     // Starts the instance; 0, or 1 when a failure was caught.
     int Start(bool with_window, InstanceDescriptor& descriptor);
+    // The route set-up's call: start_flag is the window flag, start_data the instance
+    // descriptor (null: only the processing workers start).
+    virtual void Start(int start_flag, void* start_data);
     void ShowWindow();
     void BuildMainWindow();
     void StopUserInterface(bool with_ticker);
@@ -78,20 +87,36 @@ public:
     // ---- input queue and workers ----
     void StartProcessingThreads();
     void StopProcessingThreads();
+    // Stops the workers and sets the quit flag.
+    void StopWorker();
     bool QueueInputAudio(const float* samples, int frames, int channels, int rate,
                          const float* second_samples, bool low_latency_flag);
-    bool TakeQueuedCounts(int& out_main, int& out_low_latency);
+    bool TakeQueuedCounts(int64_t& out_main, int64_t& out_low_latency);
     void WaitForProcessing();
-    bool ResyncAfterDrop(int frames_main, int frames_low_latency);
+    virtual void ResyncAfterDrop(int64_t frames_main, int64_t frames_low_latency);
+    // Output collection of the main and the low-latency framework (try-locks; never wait).
     bool LockMainOutput(int& pending);
     bool LockLowLatencyOutput(int& pending);
     void UnlockMainOutput();
     void UnlockLowLatencyOutput();
+    // Pending-sample counters of the two frameworks (a restart sets the start value).
+    void AddPendingSamples(int count, bool restart, bool low_latency);
+    void TakePendingSamples(int count, bool low_latency);
+    int PendingSamples(bool low_latency) const;
+    // Engine steps used by the route set-up.
+    virtual void PlanSampleRates(int rate);
+    virtual void ProcessLowLatency(bool restart, int rate);
+    // Frames waiting for the processing worker, and frames it handed to the per-block entry.
+    int QueuedFrames() const { return input_queue.PendingMain() / 2; }
+    int64_t ProcessedFrames() const { return processed_frames.load(); }
+    // The queue never drops input: the writer waits for room instead.
+    int64_t DroppedFrames() const { return 0; }
     InputQueue& Queue() { return input_queue; }
 
-    // The per-block entry: hands one block of input to the engine.
-    int Modify_samples(bool flag, const void* in, void* out, int frames, int bits, int channels, int rate,
-                       const float* second, int unused_a, int unused_b);
+    // The per-block entry: hands one block of input (frames x channels samples in the given
+    // bits per sample) to the engine; the processed block goes to output when it is not null.
+    virtual void Modify_samples(int flag, const float* input, const float* second, int frames, int bits,
+                                int channels, int rate, void* output, int unused_a, int unused_b);
 
     // ---- network services, scheduler and message thread ----
     void ApplyNetworkServices();
@@ -113,23 +138,17 @@ public:
     void StartTicker();
     void LocalThreadFunction() override;
 
-    InstanceEngine* Engine() const { return engine.load(std::memory_order_acquire); }
-    RouteServices* route = nullptr;
+    // The engine values of the instance (null before the settings are loaded).
+    InstanceEngine* EngineValues() const { return engine.load(std::memory_order_acquire); }
+    // The engine's sound I/O record (exists from construction).
+    EngineAudioIo* Engine() { return audio_engine; }
+    std::atomic<InstanceAudioRoute*> route{nullptr};
     bool PresetLoadIdle() const { return preset_load_idle.load(); }
     bool Gui() const { return gui; }
 
-    // RouteApplication
-    int StartInstance(bool with_window, InstanceDescriptor& descriptor) override {
-        return Start(with_window, descriptor);
-    }
-    int ModifySamples(bool flag, const void* in, void* out, int frames, int bits, int channels, int rate,
-                      const float* second) override {
-        return Modify_samples(flag, in, out, frames, bits, channels, rate, second, 0, 0);
-    }
-
 private:
     // InputQueueClient
-    bool QueueHasEngine() override { return Engine() != nullptr; }
+    bool QueueHasEngine() override { return external_audio_engine || EngineValues() != nullptr; }
     void ProcessQueuedBlock(float* samples, int frames, int channels, int rate, float* second) override;
     void ProcessLowLatencySample(bool block_start, float sample, float second, float rate) override;
     void DropPendingMain(int positions) override;
@@ -156,6 +175,12 @@ private:
     std::chrono::steady_clock::time_point start_clock;
     std::atomic<bool> audio_arriving{false};
     std::atomic<bool> verify_finished{false};
+    std::atomic<int64_t> processed_frames{0};
+    std::unique_ptr<EngineAudioIo> own_audio_engine;
+    EngineAudioIo* audio_engine = nullptr;
+    bool external_audio_engine = false;
+    std::mutex main_collect, low_latency_collect;
+    std::atomic<int> pending_main{0}, pending_low_latency{0};
 
     std::mutex services_mutex;  // one reconciliation of the network services at a time
     WebServer* web_server = nullptr;

@@ -2,7 +2,7 @@
 // One pass of the process's 250 ms main loop and the end of an instance, apart from the entry
 // so that they can run on their own.
 class Orlavex;
-class DeviceManagerServices;
+class SoundCardManager;
 
 // What the loop remembers between passes.
 struct MainLoopState {
@@ -13,7 +13,7 @@ struct MainLoopState {
 // Keeps the instance's visibility and name parameters in step with the window and the engine.
 void sync_instance_params(Orlavex* current, MainLoopState& state);
 
-// Ends the instance after its quit request: the route is stopped and waited for (at most
-// wait_ms, holding instance_end_mutex and then the manager's instance mutex), the application
+// Ends the instance after its quit request: under instance_end_mutex the route is asked to stop
+// (under the manager's instance mutex) and waited for, at most wait_ms; then the application
 // is torn down and current becomes null. Returns whether the route reached its disabled state.
-bool end_instance(DeviceManagerServices& manager, Orlavex*& current, int wait_ms);
+bool end_instance(SoundCardManager& manager, Orlavex*& current, int wait_ms);

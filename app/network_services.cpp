@@ -34,7 +34,7 @@ void Orlavex::StopNetworkServers() {
 }
 
 void Orlavex::ApplyNetworkServices() {
-    InstanceEngine* e = Engine();
+    InstanceEngine* e = EngineValues();
     // A verified build ends before any network service starts (the pre-roll still runs).
     if (e == nullptr || verify_finished.load()) return;
     // Runs per block on the processing worker and at start on the main thread; a block that
@@ -155,7 +155,7 @@ void Orlavex::SchedulerLoop() {
     while (scheduler_running.load()) {
         scheduler_wake.WaitFor(1000);
         if (!scheduler_running.load()) break;
-        InstanceEngine* e = Engine();
+        InstanceEngine* e = EngineValues();
         if (e == nullptr || !model) continue;
         struct PassCount {
             std::atomic<int>& n;
@@ -233,7 +233,7 @@ void* Orlavex::MessageEntry(void* self) {
 void Orlavex::WebThread() {
     try {
         if (not_ready.load()) return;
-        InstanceEngine* e = Engine();
+        InstanceEngine* e = EngineValues();
         if (e == nullptr) return;
         const std::string host = e->MessageHost();
         if (host.empty()) return;  // no message service configured

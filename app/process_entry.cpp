@@ -14,7 +14,8 @@
 #include "app/main_loop.h"
 #include "app/process_modes.h"
 #include "app/quit_signals.h"
-#include "audio_io/route_services.h"
+#include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/sound_card_manager.h"
 #include "engine/cpu.h"
 #include "engine/fft_specs.h"
 #include "engine/thread_failure.h"
@@ -73,65 +74,37 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
     }
 
     Orlavex& app = the_application();
-    DeviceManagerServices& manager = DeviceManagerServices::Instance();
-    manager.Start(0);
+    SoundCardManager& manager = SoundCardManager::Instance();
+    manager.Start(true);
 
+    // The route's set-up starts the application (with or without window), pre-rolls it with
+    // silence and marks the route ready.
     InstanceDescriptor descriptor;
-    {
-        std::lock_guard<std::recursive_mutex> lock(manager.InstanceMutex());
-        RouteServices* r = manager.Route();
-        if (r == nullptr) {
-            r = new RouteServices(0);
-            manager.SetRoute(r);
-        }
-        app.route = r;
-        descriptor.instanceNumber = 0;
-        descriptor.routeState = 0;
-        manager.instance_count.fetch_add(1);
-        if (r) r->Setup(&app, 0, gui_enabled, descriptor);
-    }
+    descriptor.instanceNumber = 0;
+    descriptor.routeState = 0;
+    manager.SetupInstance(&app, gui_enabled ? 1 : 0, &descriptor);
 
-    if (InstanceEngine* e = app.Engine()) {
-        manager.SetAffinityUse(true, &e->affinity_server);
+    if (InstanceEngine* e = app.EngineValues()) {
+        manager.SetOverseerAffinity(&e->affinity_server, true);
         manager.SetProcessingAffinity(&e->affinity_input);
     }
 
     Orlavex* current = &app;
     duplicate_detector().SetApplication(current);
 
+    // The process runs one instance: the loop ends when it has ended.
     MainLoopState loop_state;
-    while (manager.instance_count.load() > 0) {
+    while (current != nullptr) {
         sync_instance_params(current, loop_state);
         main_loop_wait(kMainLoopMs);
-        if (current && quit_signal_received()) current->RequestQuit();
-        if (current && current->QuitRequested()) end_instance(manager, current, kInstanceEndWaitMs);
+        if (quit_signal_received()) current->RequestQuit();
+        if (current->QuitRequested()) end_instance(manager, current, kInstanceEndWaitMs);
     }
 
-    // Shut-down.
+    // Shut-down: the manager waits (at most 5 seconds) for the route to be disabled, stops its
+    // threads, deletes every device and the route.
     duplicate_detector().Stop();
-    if (RouteServices* r = manager.Route()) {
-        bool told = false;
-        const auto start = std::chrono::steady_clock::now();
-        for (;;) {
-            const int s = r->State();
-            if (s == kRouteNone || s == kRouteDisabled) break;
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                    std::chrono::steady_clock::now() - start).count();
-            if (waited > 1000 && !told) {
-                std::printf("Waining for instance %d to enter Disabled state...\n", 1);
-                std::fflush(stdout);
-                told = true;
-            }
-            if (waited >= kInstanceEndWaitMs) {
-                std::fprintf(stderr, "Instance %d did not enter Disabled state after %d seconds, aborting wait.\n",
-                             1, kInstanceEndWaitMs / 1000);
-                break;
-            }
-            ::usleep(50000);
-        }
-    }
-    manager.Stop();
-    if (!vlk_mode) stop_stream_announcement_listener();
+    manager.Shutdown();
     release_fft_specs();
     std::fflush(stdout);
     std::fflush(stderr);

@@ -98,24 +98,6 @@ void InstanceEngine::ProcessLowLatency(bool, float, float, float) {
     low_latency_samples.fetch_add(1, std::memory_order_relaxed);
 }
 
-void InstanceEngine::SubPendingSamples(bool low_latency, int n) {
-    std::atomic<int>& p = pending[low_latency ? 1 : 0];
-    int old = p.load();
-    while (!p.compare_exchange_weak(old, std::max(0, old - n))) {
-    }
-}
-
-int InstanceEngine::SubPartialBlock(bool) { return 0; }
-
-bool InstanceEngine::LockBlockCollect(bool low_latency, int& pending_out) {
-    pending_out = -1;
-    collect_mutex[low_latency ? 1 : 0].lock();
-    pending_out = pending[low_latency ? 1 : 0].load();
-    return true;
-}
-
-void InstanceEngine::ReleaseBlockCollect(bool low_latency) { collect_mutex[low_latency ? 1 : 0].unlock(); }
-
 namespace {
 
 std::string float_text(float v) {

@@ -62,7 +62,6 @@ public:
     std::atomic<bool> first_start{false};
     std::atomic<float> gui_frame_rate{30.0f};  // frames per second of the window
     std::atomic<bool> window_visible{false};
-    std::atomic<int> input_sample_rate{48000};
 
     std::string InstanceName() const;
     void SetInstanceName(const std::string& name);  // at most 31 characters are kept
@@ -98,14 +97,9 @@ public:
     // The codec's settings bridge (the codec link); null when the engine has none.
     QuillexBridge* codec_bridge = nullptr;
 
-    // Frameworks: the per-block feed, the low-latency feed and the counters of pending samples.
+    // Frameworks: the per-block feed and the low-latency feed.
     virtual void FeedBlock(float* samples, bool block_start, int frames, const float* side, float rate);
     virtual void ProcessLowLatency(bool block_start, float sample, float second, float rate);
-    virtual bool HasLowLatencyFramework() const { return false; }
-    virtual void SubPendingSamples(bool low_latency, int n);
-    virtual int SubPartialBlock(bool low_latency);
-    virtual bool LockBlockCollect(bool low_latency, int& pending);
-    virtual void ReleaseBlockCollect(bool low_latency);
     std::atomic<int> output_alignment{0};
     std::atomic<int64_t> frames_fed{0};
     std::atomic<int64_t> low_latency_samples{0};
@@ -122,8 +116,6 @@ private:
     std::string whitelist;
     std::string message_host;
     std::string poll_file_name;
-    std::atomic<int> pending[2] = {0, 0};
-    std::recursive_mutex collect_mutex[2];
 };
 
 class ModelServices {

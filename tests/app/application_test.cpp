@@ -55,7 +55,7 @@ protected:
     // Headless start with the engine and the queue, no network service.
     void StartHeadless() {
         ASSERT_EQ(app->Start(false, descriptor), 0);
-        ASSERT_NE(app->Engine(), nullptr);
+        ASSERT_NE(app->EngineValues(), nullptr);
     }
     // The settings file of instance 0 under the test's home folder.
     std::string SettingsFile() const {
@@ -76,16 +76,16 @@ TEST_F(AppFixture, HeadlessStartRunsQueueWithoutTickerAndTeardownSaves) {
     EXPECT_FALSE(app->Queue().Stopped());
     EXPECT_EQ(app->Handle(), 0u) << "no frame ticker without window";
     EXPECT_EQ(app->GetWebServer(), nullptr);
-    EXPECT_TRUE(app->Engine()->first_start.load());
+    EXPECT_TRUE(app->EngineValues()->first_start.load());
     // A second headless start changes nothing.
-    InstanceEngine* e = app->Engine();
+    InstanceEngine* e = app->EngineValues();
     EXPECT_EQ(app->Start(false, descriptor), 0);
-    EXPECT_EQ(app->Engine(), e);
+    EXPECT_EQ(app->EngineValues(), e);
     e->SetInstanceName("Studio A");
     app->Teardown();
     EXPECT_TRUE(app->Queue().Stopped());
     EXPECT_TRUE(app->NotReady());
-    EXPECT_EQ(app->Engine(), nullptr);
+    EXPECT_EQ(app->EngineValues(), nullptr);
     const std::string saved = testsupport::read_file(SettingsFile());
     EXPECT_NE(saved.find("InstanceName=Studio A\n"), std::string::npos) << saved;
 }
@@ -93,15 +93,15 @@ TEST_F(AppFixture, HeadlessStartRunsQueueWithoutTickerAndTeardownSaves) {
 TEST_F(AppFixture, SavedSettingsAreLoadedAtTheNextStart) {
     testsupport::write_file(SettingsFile(), "[Orlavex]\nGuiFrameRate=50\nWebserverPort=9123\n");
     StartHeadless();
-    EXPECT_FALSE(app->Engine()->first_start.load());
-    EXPECT_EQ(app->Engine()->webserver_port.load(), 9123);
+    EXPECT_FALSE(app->EngineValues()->first_start.load());
+    EXPECT_EQ(app->EngineValues()->webserver_port.load(), 9123);
     EXPECT_EQ(app->FrameIntervalMs(), 20);
 }
 
 TEST_F(AppFixture, WindowedStartRunsTickerAndClosingSavesOnce) {
     ASSERT_EQ(app->Start(true, descriptor), 0);
     EXPECT_NE(app->Handle(), 0u);
-    EXPECT_TRUE(app->Engine()->window_visible.load());
+    EXPECT_TRUE(app->EngineValues()->window_visible.load());
     EXPECT_TRUE(app->PresetLoadIdle());
     app->Teardown();
     EXPECT_EQ(app->Handle(), 0u);
@@ -110,7 +110,7 @@ TEST_F(AppFixture, WindowedStartRunsTickerAndClosingSavesOnce) {
 
 TEST_F(AppFixture, TickerAsksVisibleWindowsToPaint) {
     ASSERT_EQ(app->Start(true, descriptor), 0);
-    app->Engine()->gui_frame_rate.store(250.0f);
+    app->EngineValues()->gui_frame_rate.store(250.0f);
     KZ_Window* w = app->MainWindowPtr();
     w->SetRootBox({10, 110, 20, 70});
     w->has_x_window = true;
@@ -141,7 +141,7 @@ TEST_F(AppFixture, FrameIntervalFollowsTheGuiFrameRate) {
         int ms;
     } cases[] = {{0.1f, 16}, {1000.0f, 4}, {0.3f, 2000}, {250.0f, 4}, {30.0f, 33}, {0.5f, 2000}, {NAN, 16}};
     for (const auto& c : cases) {
-        app->Engine()->gui_frame_rate.store(c.fps);
+        app->EngineValues()->gui_frame_rate.store(c.fps);
         EXPECT_EQ(app->FrameIntervalMs(), c.ms) << c.fps;
     }
 }
@@ -160,7 +160,7 @@ TEST_F(AppFixture, VerifyBuildPrintsOkBeforeAnyNetworkService) {
 
 TEST_F(AppFixture, WebServerFollowsOverrideAndSettings) {
     StartHeadless();
-    InstanceEngine* e = app->Engine();
+    InstanceEngine* e = app->EngineValues();
     EXPECT_EQ(app->GetWebServer(), nullptr);
 
     const int port = apptest::free_tcp_port();
@@ -191,7 +191,7 @@ TEST_F(AppFixture, WebServerFollowsOverrideAndSettings) {
     e->webserver_port = port3;
     // The next processed block replaces the server.
     std::vector<float> block(256, 0.0f);
-    app->Modify_samples(false, block.data(), block.data(), 128, 32, 2, 48000, nullptr, 0, 0);
+    app->Modify_samples(0, block.data(), nullptr, 128, 32, 2, 48000, block.data(), 0, 0);
     ASSERT_NE(app->GetWebServer(), nullptr);
     EXPECT_EQ(app->GetWebServer()->Port(), port3);
     EXPECT_EQ(app->GetWebServer()->Whitelist(), "10.0.0.0/8");
@@ -201,7 +201,7 @@ TEST_F(AppFixture, WebServerFollowsOverrideAndSettings) {
 
 TEST_F(AppFixture, RdsServersFollowTheirSlots) {
     StartHeadless();
-    InstanceEngine* e = app->Engine();
+    InstanceEngine* e = app->EngineValues();
     UecpRemoteSettings& rc = e->rds_remote;
     rc.enabled[0] = true;
     rc.port[0] = 7000;
@@ -248,7 +248,7 @@ TEST_F(AppFixture, RdsServersFollowTheirSlots) {
 
 TEST_F(AppFixture, WatchedFileIsLoadedOncePerModificationTime) {
     StartHeadless();
-    InstanceEngine* e = app->Engine();
+    InstanceEngine* e = app->EngineValues();
     ModelServices* m = app->GetModel();
     const std::string file = dir.file("watched.kzs");
     testsupport::write_file(file, "[Orlavex]\nGuiFrameRate=25\n");
@@ -294,7 +294,7 @@ TEST_F(AppFixture, WatchedFileIsLoadedOncePerModificationTime) {
 
 TEST_F(AppFixture, ScheduleLoadsTheCurrentPresetOnce) {
     StartHeadless();
-    InstanceEngine* e = app->Engine();
+    InstanceEngine* e = app->EngineValues();
     ModelServices* m = app->GetModel();
     e->schedule.SetEntries({{0, "Morning.kzs"}, {7 * 86400 + 1, "Never.kzs"}});
     e->schedule.enabled = true;
@@ -320,33 +320,38 @@ TEST_F(AppFixture, ResyncStoresTheOutputAlignment) {
         int alignment;
     } cases[] = {{70000, 0}, {1000, 24}, {0, 0}, {512, 0}, {511, 1}};
     for (const auto& c : cases) {
-        EXPECT_TRUE(app->ResyncAfterDrop(c.frames, 0));
-        EXPECT_EQ(app->Engine()->output_alignment.load(), c.alignment) << c.frames;
+        app->ResyncAfterDrop(c.frames, 0);
+        EXPECT_EQ(app->EngineValues()->output_alignment.load(), c.alignment) << c.frames;
     }
 }
 
 TEST_F(AppFixture, BlocksWithoutEngineArePassedThrough) {
     std::vector<int16_t> in = {1, -2, 3, -4}, out(4, 0);
-    EXPECT_EQ(app->Modify_samples(false, in.data(), out.data(), 2, 16, 2, 48000, nullptr, 0, 0), 2);
+    app->Modify_samples(0, reinterpret_cast<const float*>(in.data()), nullptr, 2, 16, 2, 48000, out.data(), 0, 0);
     EXPECT_EQ(out, in);
 }
 
 TEST_F(AppFixture, QueuedAudioReachesTheEngine) {
     StartHeadless();
     std::vector<float> block(2048, 0.5f);
+    app->AddPendingSamples(1024, false, false);
     EXPECT_FALSE(app->QueueInputAudio(block.data(), 1024, 2, 48000, nullptr, true));
-    EXPECT_TRUE(wait_until([&] { return app->Engine()->frames_fed.load() == 1024; }));
-    int m = -1, l = -1;
+    EXPECT_TRUE(wait_until([&] { return app->EngineValues()->frames_fed.load() == 1024; }));
+    EXPECT_TRUE(wait_until([&] { return app->ProcessedFrames() == 1024; }));
+    int64_t m = -1, l = -1;
     EXPECT_TRUE(app->TakeQueuedCounts(m, l));
     EXPECT_EQ(m, 1024);
-    int pending = 0;
+    int pending = -1;
     EXPECT_TRUE(app->LockMainOutput(pending));
-    EXPECT_GE(pending, 0);
+    EXPECT_EQ(pending, 0) << "the processed block took its pending samples";
+    int again = 0;
+    std::thread other([&] { EXPECT_FALSE(app->LockMainOutput(again)); });
+    other.join();
+    EXPECT_EQ(again, -1);
     app->UnlockMainOutput();
+    EXPECT_EQ(app->QueuedFrames(), 0);
+    EXPECT_EQ(app->DroppedFrames(), 0);
     app->Teardown();
-    int after = 0;
-    EXPECT_FALSE(app->LockMainOutput(after)) << "no engine after the teardown";
-    EXPECT_EQ(after, -1);
 }
 
 // ---- notice fetch ----
@@ -425,7 +430,7 @@ class NoticeThread : public AppFixture, public ::testing::WithParamInterface<Not
 TEST_P(NoticeThread, ShowsOnlyOkBangNotices) {
     StartHeadless();
     NoticeServer server(http_reply(GetParam().body));
-    app->Engine()->SetMessageHost("127.0.0.1:" + std::to_string(server.port));
+    app->EngineValues()->SetMessageHost("127.0.0.1:" + std::to_string(server.port));
     app->WebThread();
     EXPECT_EQ(app->MessageIsNotice(), GetParam().notice);
     EXPECT_EQ(app->GetModel()->NoticeMessage(), GetParam().message);

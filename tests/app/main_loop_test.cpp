@@ -1,4 +1,5 @@
-// The main loop's pass over the instance parameters and the orderly end of an instance.
+// The main loop's pass over the instance parameters and the orderly end of an instance through
+// the device manager.
 #include <cstdlib>
 #include <memory>
 
@@ -8,7 +9,8 @@
 #include "app/main_loop.h"
 #include "app/process_modes.h"
 #include "app/program_paths.h"
-#include "audio_io/route_services.h"
+#include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/sound_card_manager.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"
 
@@ -24,6 +26,7 @@ protected:
         app = std::make_unique<Orlavex>(-1);
     }
     void TearDown() override {
+        SoundCardManager::Instance().Shutdown();
         app.reset();
         reset_process_modes();
         setenv("HOME", old_home.c_str(), 1);
@@ -56,7 +59,7 @@ TEST_F(MainLoopFixture, InstanceParamsFollowWindowAndEngine) {
     sync_instance_params(app.get(), state);
     EXPECT_TRUE(m->InstanceVisibleParam());
 
-    app->Engine()->SetInstanceName("Studio B with a very long name, cut");
+    app->EngineValues()->SetInstanceName("Studio B with a very long name, cut");
     sync_instance_params(app.get(), state);
     EXPECT_EQ(m->InstanceNameParam(), std::string("Studio B with a very long name,"));
     m->SetInstanceNameParam("edited elsewhere");
@@ -66,46 +69,35 @@ TEST_F(MainLoopFixture, InstanceParamsFollowWindowAndEngine) {
     app->Teardown();
 }
 
-TEST_F(MainLoopFixture, EndOfInstanceStopsRouteTearsDownAndSaves) {
-    DeviceManagerServices manager;
-    manager.Start(0);
-    auto* route = new RouteServices(0);
-    {
-        std::lock_guard<std::recursive_mutex> lock(manager.InstanceMutex());
-        manager.SetRoute(route);
-        app->route = route;
-        manager.instance_count = 1;
-        route->Setup(app.get(), 0, false, descriptor);
-    }
-    ASSERT_NE(app->Engine(), nullptr);
+TEST_F(MainLoopFixture, RouteSetupStartsTheInstanceAndItsEndSaves) {
+    SoundCardManager& manager = SoundCardManager::Instance();
+    manager.Start(true);
+    ASSERT_TRUE(manager.SetupInstance(app.get(), 0, &descriptor));
+    ASSERT_NE(app->EngineValues(), nullptr) << "the route set-up started the application";
+    EXPECT_EQ(app->route.load(), manager.Route(0));
+    EXPECT_FALSE(app->Queue().Stopped());
     Orlavex* current = app.get();
     current->RequestQuit();
     EXPECT_TRUE(end_instance(manager, current, 5000));
     EXPECT_EQ(current, nullptr);
-    EXPECT_EQ(manager.instance_count.load(), 0);
-    EXPECT_EQ(route->State(), kRouteDisabled);
-    EXPECT_EQ(app->Engine(), nullptr);
+    EXPECT_EQ(manager.Route(0)->state.load(), InstanceRouteState::Disabled);
+    EXPECT_EQ(app->EngineValues(), nullptr);
     EXPECT_TRUE(app->Queue().Stopped());
     EXPECT_FALSE(testsupport::read_file(SettingsFile()).empty());
-    manager.Stop();
 }
 
 TEST_F(MainLoopFixture, EndOfInstanceGivesUpOnARouteThatNeverStops) {
-    DeviceManagerServices manager;  // not started: nothing moves the route
-    auto* route = new RouteServices(0);
-    manager.SetRoute(route);
-    app->route = route;
-    manager.instance_count = 1;
-    route->Setup(app.get(), 0, false, descriptor);
+    SoundCardManager& manager = SoundCardManager::Instance();
+    manager.Start(false);  // no threads: nothing walks the route to disabled
+    ASSERT_TRUE(manager.SetupInstance(app.get(), 0, &descriptor));
     Orlavex* current = app.get();
     testing::internal::CaptureStderr();
     EXPECT_FALSE(end_instance(manager, current, 100));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("did not enter Disabled state"), std::string::npos);
     EXPECT_EQ(current, nullptr);
-    EXPECT_EQ(route->State(), kRouteStopping) << "a route that never ran goes straight to stopping";
-    EXPECT_EQ(app->Engine(), nullptr);
-    manager.SetRoute(nullptr);
-    delete route;
+    EXPECT_EQ(manager.Route(0)->state.load(), InstanceRouteState::Stopped)
+        << "a route that never ran goes straight to stopped";
+    EXPECT_EQ(app->EngineValues(), nullptr);
 }
 
 }  // namespace
