@@ -81,7 +81,8 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
     // silence and marks the route ready.
     InstanceDescriptor descriptor;
     descriptor.instanceNumber = 0;
-    descriptor.routeState = 0;
+    descriptor.route = manager.Route(0);
+    descriptor.routeState = descriptor.route ? 0 : -1;
     manager.SetupInstance(&app, gui_enabled ? 1 : 0, &descriptor);
 
     if (InstanceEngine* e = app.EngineValues()) {
