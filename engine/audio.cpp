@@ -1,5 +1,7 @@
 #include "engine/audio.h"
 
+#include <cstdlib>
+
 Audio::Audio() {
     Audio::Reset();
     ringWritePos = 0;
@@ -7,7 +9,7 @@ Audio::Audio() {
     framePos = 0;
 }
 
-Audio::~Audio() = default;
+Audio::~Audio() { std::free(streamStore); }
 
 void Audio::Reset() {
     crossfadeCount = 0;

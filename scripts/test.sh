@@ -10,7 +10,7 @@ build="${ORLAVEX_BUILD_DIR:-$here/build}"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
 
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
-folders="platform app engine params settings fmrds audio_io"
+folders="platform app engine params settings fmrds audio_io dsp"
 for san in $sanitizers; do
   sbuild="$build-$san"
   cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -266,9 +266,12 @@ TEST_F(ManagerFixture, RouteWalksItsStatesInOrderOnRealThreads) {
     std::atomic<bool> watching{true};
     std::atomic<bool> started{false};
     std::vector<int> seen;  // the watcher's until it is joined
+    // The watcher polls, so it may miss a short state; it runs until it has seen the route
+    // disabled (bounded), and what it saw must be in order.
     std::thread watcher([&] {
         int last = -1;
-        while (watching.load()) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((watching.load() || last != 6) && std::chrono::steady_clock::now() < deadline) {
             InstanceAudioRoute* r = m.Route(0);
             int s = r ? static_cast<int>(r->state.load()) : -1;
             if (s >= 0 && s != last) {
@@ -288,12 +291,11 @@ TEST_F(ManagerFixture, RouteWalksItsStatesInOrderOnRealThreads) {
     watching.store(false);
     watcher.join();
     EXPECT_EQ(Route()->state.load(), InstanceRouteState::Disabled);
-    ASSERT_GE(seen.size(), 4u);
+    ASSERT_GE(seen.size(), 3u);
     EXPECT_EQ(seen.front(), 0);
     EXPECT_EQ(seen.back(), 6);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
-    EXPECT_NE(std::find(seen.begin(), seen.end(), 1), seen.end());
-    EXPECT_NE(std::find(seen.begin(), seen.end(), 2), seen.end());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), static_cast<int>(InstanceRouteState::Running)), seen.end());
 }
 
 TEST_F(ManagerFixture, AudioPassesThroughOnRealThreads) {
