@@ -15,6 +15,9 @@
 #include "web/web_server.h"
 
 namespace {
+// Identifier of the codec's error-list parameter (ID_VARNOK_KOEK_ERRORS); -1 until the
+// identifier table declares it, so no parameter is found under it.
+constexpr int kCodecErrorListId = -1;
 // Built-in presets loaded at the first start of an instance.
 constexpr char kFirstStartProcessingPreset[] = "S01000_-_Standard_processing.kzs";
 constexpr char kFirstStartRepairPreset[] = "R01300_-_Standard_declipping.kzs";
@@ -103,7 +106,7 @@ void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
     // The codec reports its errors into the error list; only an engine with a codec link has
     // a status ring to hand it to.
     if (e && e->codec_bridge) {
-        if (Param* errors = model->FindParam(/* ID_VARNOK_KOEK_ERRORS */ -1))
+        if (Param* errors = model->FindParam(kCodecErrorListId))
             e->codec_bridge->SetStatusCallback(errors);
     }
     try {
