@@ -12,6 +12,7 @@
 #include "codec/control/quillex_bridge.h"
 #include "engine/thread_failure.h"
 #include "settings/model_services.h"
+#include "fmrds/uecp_server.h"
 #include "web/web_server.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "app/semaphore.h"
 #include "engine/aligned.h"
 #include "engine/instance_descriptor.h"
-#include "fmrds/uecp_server.h"
+#include "fmrds/uecp_config.h"
 #include "window/window_services.h"
 
 class InstanceAudioRoute;
@@ -24,6 +24,7 @@ class ModelServices;
 struct EngineAudioIo;
 class InstanceEngine;
 class ParSet;
+class UecpServer;
 class WebServer;
 struct WebServerShared;
 

@@ -13,6 +13,7 @@
 #include "app/thread_registry.h"
 #include "engine/thread_failure.h"
 #include "settings/model_services.h"
+#include "fmrds/uecp_server.h"
 #include "web/web_server.h"
 
 // ---------------------------------------------------------------- web and RDS servers
@@ -68,10 +69,10 @@ void Orlavex::ApplyNetworkServices() {
 
     // 2. RDS remote-control servers.
     if (e->fm_enabled.load() && e->fm_rds_encoder.load()) {
-        UecpRemoteSettings& rc = e->rds_remote;
+        UecpConfig& rc = e->rds_remote;
         bool clients = false;
         for (int i = 0; i < kUecpServerSlots; ++i) {
-            const bool wanted = rc.enabled[i].load() && (i == 0 || rc.extra_slots_allowed.load());
+            const bool wanted = rc.enable[i] != 0 && (i == 0 || e->rds_extra_slots_allowed.load());
             UecpServer*& s = uecp_servers[i];
             if (!wanted) {
                 if (s) {
@@ -81,8 +82,8 @@ void Orlavex::ApplyNetworkServices() {
                 }
                 continue;
             }
-            const uint16_t p = rc.port[i].load();
-            const bool udp = rc.udp[i].load();
+            const int p = rc.port[i];
+            const int udp = rc.udp[i];
             if (s && (s->GetPort() != p || s->IsUdp() != udp)) {
                 s->Stop();
                 delete s;
@@ -90,11 +91,14 @@ void Orlavex::ApplyNetworkServices() {
             }
             if (s == nullptr) {
                 s = new UecpServer();
-                if (s) s->Start(i, udp, p, &rc, e->rds_state, &e->affinity_server);
+                if (!s->Start(i, udp, p, &rc, e->rds_settings, e->affinity_server)) {
+                    delete s;
+                    s = nullptr;
+                }
             }
-            if (rc.client_connected[i].load()) clients = true;
+            if (rc.connected[i] != 0) clients = true;
         }
-        if (rds_clients_seen && !clients && rc.restore_when_idle.load()) e->ReapplyStoredRds();
+        if (rds_clients_seen && !clients && rc.useStandardSettingsWhenClosed != 0) e->ReapplyStoredRds();
         rds_clients_seen = clients;
     }
 

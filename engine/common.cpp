@@ -124,7 +124,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         std::memset(rdsReceiverRing, 0, sizeof(rdsReceiverRing));
         rdsReceiverWrite = 0;
     }
-    uecp = UecpSettings{};
+    uecp.Reset();
     {
         EngineSettings& e = engineSettings;
         e.outputFmRfOn = 1;

@@ -12,6 +12,7 @@
 #include "engine/old_new.h"
 #include "engine/scheduler.h"
 #include "engine/work_context.h"
+#include "fmrds/uecp_config.h"
 
 class Model;
 struct InstanceDescriptor;
@@ -195,14 +196,8 @@ public:
     float rdsReceiverState[kRdsReceiverState];
     float rdsReceiverRing[kRdsReceiverRing];
     int32_t rdsReceiverWrite = 0;
-    // UECP server settings.
-    struct UecpSettings {
-        uint8_t enabled[kUecpSlots] = {};
-        int32_t port[kUecpSlots] = {4001, 4001, 4001, 4001, 0, 0, 0, 0, 0, 0};
-        uint8_t siteFilter = 0;
-        uint8_t encoderFilter = 0;
-        uint8_t flag = 1;
-    } uecp;
+    // RDS remote-control settings, shared with the remote-control servers.
+    UecpConfig uecp;
     // Chain contexts.
     ChainContext chainContexts[2];
     // Rate-planned low-pass streams and output filters.

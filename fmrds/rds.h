@@ -245,6 +245,7 @@ public:
     Relaxed<int> textModes[kRdsClassCount];
     Relaxed<uint8_t> clockTimeOn{1}, radioTextOn{1}, ptynOn{0};
     Relaxed<float> taTimeout{120.0f};
+    Relaxed<uint8_t> taTimeoutOn{1};  // off: TA stays on until it is switched off
     Relaxed<int> taCountdown;
     std::atomic<RdsTaListener*> taListener{nullptr};
     Relaxed<int> sequence[1024];
@@ -314,6 +315,7 @@ public:
     void SetRadioTextOn(int flag) { radioTextOn = flag ? 1 : 0; }
     void SetPtynOn(int flag) { ptynOn = flag ? 1 : 0; }
     void SetTaTimeout(float seconds) { taTimeout = seconds; }
+    void SetTaTimeoutOn(int flag) { taTimeoutOn = flag ? 1 : 0; }
     void SetTaListener(RdsTaListener* listener) { taListener.store(listener, std::memory_order_release); }
     void SetDecodeLatin(int flag);
     void SetAfMethod(int method);

@@ -246,7 +246,7 @@ void RDS::SetTa(int flag, const void* caller) {
         ft->burstCount = 4;
         ft->burst = 1;
     }
-    taCountdown = flag ? static_cast<int>(1187.5 * static_cast<double>(taTimeout.load()) + 0.5) : 0;
+    taCountdown = flag && taTimeoutOn ? static_cast<int>(1187.5 * static_cast<double>(taTimeout.load()) + 0.5) : 0;
     RDS_FOR_SOURCES(s_->ta = static_cast<uint8_t>(flag))
     RdsTaListener* listener = taListener.load(std::memory_order_acquire);
     if (listener && listener != caller) listener->OnTaChanged(flag, caller);

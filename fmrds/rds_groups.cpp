@@ -333,7 +333,7 @@ bool RdsGroupSource::EncodeGroup(int* blocks, int mode) {
             } else if (v == 12) {
                 c = t.linkage[e] & 0xFFFF;
             } else if (v == 13) {
-                c = ((t.sendPty[e] ? (t.pty[e] & 31) : 0) << 11) | (t.ta[e] ? 1 : 0);
+                c = ((t.sendPty[e] && t.pty[e] > 0 ? (t.pty[e] & 31) : 0) << 11) | (t.ta[e] ? 1 : 0);
             } else if (v == 14) {
                 c = t.pin[e] & 0xFFFF;
             } else {

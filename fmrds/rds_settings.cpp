@@ -60,20 +60,7 @@ void RdsSettings::Reset() {
     mod.rateReciprocal = 1.0f / 192000.0f;
     SetSampleRate(192000.0);
 
-    pi = 0xFFFF;
-    diStereo = 1;
-    diArtificialHead = 0;
-    diCompressed = 1;
-    diDynamicPty = 0;
-    ta = 0;
-    tp = 0;
-    ms = 1;
-    pty = 0;
-    for (auto& a : af) a = -1;
-    taTimeout = 120.0f;
-    for (auto& list : afBFlags)
-        for (auto& half : list)
-            for (auto& f : half) f = 0;
+    ResetStored();
     if (!rds) return;
     rds->SetPi(pi);
     rds->SetDiStereo(diStereo);
@@ -88,6 +75,7 @@ void RdsSettings::Reset() {
     for (int list = 0; list < kRdsAfBLists; ++list)
         for (int half = 0; half < 2; ++half)
             for (int code = 0; code < kRdsAfBCodes; ++code) rds->SetAfBFlag(list, half, code, 0);
+    rds->SetTaTimeout(taTimeout);
 }
 
 void RdsSettings::SetQuadrature(int q, int second) {

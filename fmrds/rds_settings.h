@@ -6,9 +6,8 @@
 #include <mutex>
 
 #include "engine/aligned.h"
+#include "fmrds/rds.h"
 #include "fmrds/rds_shared.h"
-
-class RDS;
 
 constexpr int kRdsTableSize = 192000;
 constexpr int kRdsShapeSize = 512;
@@ -48,6 +47,29 @@ struct ModulatorTables {
     std::atomic<RdsRateTables*> inUse{nullptr};
 };
 
+constexpr int kRdsTextField = 8192;
+constexpr int kRdsSequenceField = 1024;
+constexpr int kRdsAfBListTexts = 20;
+constexpr int kRdsAfBTextField = 1440;
+constexpr int kRdsEonSlots = 10;
+constexpr int kRdsEonAfField = 3072;
+constexpr int kRdsRemoteAfBytes = 8192;
+
+// Frequency list "87.6, 88.1 ..." into units of 100 kHz. Returns the count (at most capacity - 1),
+// or the bitwise complement of the index of the offending character.
+int parse_af_frequency_list(const char* text, int* out, int capacity);
+// Group type list "0A 2A 14B" into codes 2 x type + version; with allowSlash a "/" stores -1.
+// Returns the count (at most capacity - 1) or the complement of the error index.
+int parse_group_type_list(const char* text, int* out, int capacity, bool allowSlash);
+
+// The engine's FM/RDS settings object. Stored values are what the operator set (and the settings
+// files keep); every setter also pushes its value into the live encoder. A setter with a remote
+// argument of 1 (a remote-control command) changes the live encoder only, so that the stored
+// value survives and ReapplyStored can bring it back.
+//
+// Threads: setters run on the settings thread and on the remote-control workers; the stored
+// scalars are relaxed atomics, the stored texts are copied under textLock (never taken by the
+// thread that drives the modulator).
 class RdsSettings : public AlignedNew<RdsSettings> {
 public:
     RdsSettings() = default;
@@ -60,7 +82,8 @@ public:
 
     // Points at the encoder and allocates the table sets. False when an allocation failed.
     bool Init(RDS* encoder);
-    // Clears the modulator's running state and gives the encoder its reset values.
+    // Clears the modulator's running state, gives the encoder its reset values and sets every
+    // stored value to its default.
     void Reset();
 
     void SetQuadrature(int quadrature, int second);
@@ -71,6 +94,8 @@ public:
     void SetSampleRate(double rate);
     int GetHostSyncActive() const { return hostSyncActive.load(std::memory_order_relaxed); }
     void SetHostSyncActive(int active) { hostSyncActive.store(active ? 1 : 0, std::memory_order_relaxed); }
+    // Whether the encoder follows an external MPX signal (the same flag as the host sync).
+    void SetMpxSyncActive(int active) { SetHostSyncActive(active); }
     int GetDiStereo() const { return diStereo; }
     void ClearGroupCountersOf();
     uint64_t GetGroupCount(int type, int version) const;
@@ -79,8 +104,125 @@ public:
     const RdsRateTables* AcquireTables();
     void ReleaseTables();
 
+    // ---- getters of the stored values (copy getters: buffers of the field size plus one) ----
+    void GetPsText(char* out) const;
+    void GetRadioText(char* out) const;
+    void GetPtynText(char* out) const;
+    int GetRadioTextEnabled() const { return radioTextEnabled; }
+    int GetClockTimeEnabled() const { return clockTimeEnabled; }
+    int GetPtynEnabled() const { return ptynEnabled; }
+    int GetTa() const { return ta; }
+    int GetTp() const { return tp; }
+    int GetMusic() const { return ms; }
+    int GetDynamicPty() const { return diDynamicPty; }
+    int GetCompressed() const { return diCompressed; }
+    int GetArtificialHead() const { return diArtificialHead; }
+    int GetPi() const { return pi; }
+    int GetPty() const { return pty; }
+    int GetPin() const { return pin; }
+    int GetAfMethod() const { return afMethod; }
+    int GetAfBTuningFrequency() const { return afBTuning; }
+    float GetTaTimeout() const { return taTimeout; }
+    int GetTaTimeoutOn() const { return taTimeoutOn; }
+    int GetAfEntryA(int i) const { return i >= 0 && i < 25 ? af[i].load() : 0; }
+    int GetGroupSequenceEnabled() const { return groupSequenceOn; }
+    void GetGroupSequence(char* out) const;
+    void GetExtendedGroupSequence(char* out) const;
+    int GetEonPsnSelectionOn() const { return eonOn; }
+    int GetEonFilterPsn() const { return eonFilterPsn; }
+    int GetEonEnabled(int i) const { return eonEnabled[i]; }
+    int GetEonPsn(int i) const { return eonPsn[i]; }
+    int GetEonPi(int i) const { return eonPi[i]; }
+    int GetEonPty(int i) const { return eonPty[i]; }
+    int GetEonPin(int i) const { return eonPin[i]; }
+    int GetEonTa(int i) const { return eonTa[i]; }
+    int GetEonTp(int i) const { return eonTp[i]; }
+    int GetEonLinkage(int i) const { return eonLinkage[i]; }
+    int GetEonPinOn(int i) const { return eonPinOn[i]; }
+    int GetEon14bBurstOn(int i) const { return eon14bBurstOn[i]; }
+    int GetEonLinkageOn(int i) const { return eonLinkageOn[i]; }
+    void GetEonPs(int i, char* out) const;      // 9 bytes
+    void GetEonAfText(int i, char* out) const;  // 3073 bytes
+    int GetAfBFlag(int half, int code) const;
+    void GetAfBListText(int list, int which, char* out) const;  // 1441 bytes
+    int GetDecodeLatin() const;
+    bool IsTaTimeoutRunning() const;
+    int GetLivePi() const;
+    // The texts on air (65 bytes), their length and changed flag (read and cleared).
+    void GetLivePs(char* out, int* length, int* changed);
+    void GetLiveRadioText(char* out, int* length, int* changed);
+    // The latest clock-time text (65 bytes).
+    void GetLiveText(char* out, int* length, int* changed);
+
+    // ---- setters ----
+    void SetPsText(const char* text, int restartFlag, int remote);
+    void SetRadioText(const char* text, int restartFlag, int remote, int mode);
+    void SetPtynText(const char* text, int remote);
+    void SetRadioTextEnabled(int flag, int remote);
+    void SetClockTimeEnabled(int flag, int remote);
+    void SetPtynEnabled(int flag, int remote);
+    void SetTaTimeout(int remote, float seconds);
+    void SetTaTimeoutOn(int flag, int remote);
+    void SetPi(int value, int remote);
+    void SetPty(int value, int remote);
+    void SetTp(int flag, int remote);
+    void SetMusic(int flag, int remote);
+    void SetStereo(int flag, int remote);
+    void SetArtificialHead(int flag, int remote);
+    void SetCompressed(int flag, int remote);
+    void SetDynamicPty(int flag, int remote);
+    void SetTa(int flag, int remote);
+    void SetPin(int value, int remote);
+    void SetAfEntryA(int index, int code, int remote);
+    void SetAfMethod(int method, int remote);
+    void SetAfBTuningFrequency(int code, int remote);
+    void SetAfBFlag(int half, int code, int flag, int remote);
+    void SetAfBListText(int list, int which, const char* text);
+    void SetGroupSequenceEnabled(int flag);
+    void SetGroupSequence(const char* text);
+    void SetExtendedGroupSequence(const char* text);
+    void SetEonPsnSelectionOn(int flag);
+    void SetEonFilterPsn(int flag);
+    void SetEonEnabled(int slot, int flag);
+    void SetEonPsn(int slot, int psn, int remote);
+    void SetEonPi(int slot, int value);
+    void SetEonPty(int slot, int value);
+    void SetEonTp(int slot, int value);
+    void SetEonTa(int slot, int value);
+    void SetEonPin(int slot, int value);
+    void SetEonLinkage(int slot, int value);
+    void SetEonPs(int slot, const char* text);
+    void SetEonPinOn(int slot, int flag);
+    void SetEon14bBurstOn(int slot, int flag);
+    void SetEonLinkageOn(int slot, int flag);
+    void SetEonAfText(int slot, const char* text);
+    // Parses the slot's stored AF text into its table entry; the number of values parsed, or
+    // 0 or a negative code (-3073 missing value, -3074 bad number, -3075 not a frequency).
+    int ApplyEonAfText(int slot);
+    void SetEonPiRemote(int psn, int value);
+    void SetEonPtyRemote(int psn, int value);
+    void SetEonTpRemote(int psn, int value);
+    void SetEonTaRemote(int psn, int value);
+    void SetEonPinRemote(int psn, int value);
+    void SetEonPsRemote(int psn, const char* text);
+    void SetEonLinkageRemote(int psn, int actuator, int linkage);
+    void SetEonFlagsRemote(int psn, int ps, int afFlag, int linkage, int ptyFlag, int pinFlag, int taSwitching);
+    void SetLinkageActuator(int flag);
+    void SetSlowLabellingCode(int variant, int code);
+    void SetClockTime(int fixedTestTime, int localOffset, double difference);
+    void SetRemoteAfActive(int flag);
+    void SetAfEntry(int index, int code);
+    void ConfigureOda(int groupType, int aid, int kind, int message);
+    void QueueGroupData(int type, int version, int kind, int blockB, int blockC, int blockD);
+    void SetDecodeLatin(int flag);
+
+    // Pushes the stored values back into the encoder (after remote control ended).
+    void ReapplyStored();
+
 private:
     void BuildTables(RdsRateTables& t, int rate, int reference, float phase, double exactRate);
+    void ResetStored();
+    void FillEonEntry(int slot, int addressing, int index);
 
     Relaxed<uint8_t> quadrature, quadratureChoice;
     Relaxed<float> subcarrierPhase;
@@ -90,14 +232,38 @@ private:
     Relaxed<double> referenceDouble{19000.0};
     std::atomic<int> hostSyncActive{0};
     std::mutex planLock;  // planning threads only
-    // stored values that a reset gives the encoder
+
+    // ---- stored values ----
+    mutable std::mutex textLock;  // the stored texts; settings and remote-control threads only
+    char psText[kRdsTextField] = {};
+    char radioText[kRdsTextField] = {};
+    char ptynText[kRdsTextField] = {};
+    Relaxed<uint8_t> radioTextEnabled{1}, clockTimeEnabled{1}, ptynEnabled{0};
+    Relaxed<int> pin{-1};
+    Relaxed<float> taTimeout{120.0f};
+    Relaxed<uint8_t> taTimeoutOn{0};
+    Relaxed<int> afMethod{0}, afBTuning{-1};
     Relaxed<int> pi{0xFFFF};
     Relaxed<uint8_t> diStereo{1}, diArtificialHead, diCompressed{1}, diDynamicPty, ta, tp, ms{1};
     Relaxed<int> pty;
     Relaxed<int> af[25];
-    Relaxed<float> taTimeout{120.0f};
-    Relaxed<uint8_t> afBFlags[21][2][206];
+    Relaxed<uint8_t> groupSequenceOn;
+    char groupSequence[kRdsSequenceField] = {};
+    char extendedGroupSequence[kRdsSequenceField] = {};
+    Relaxed<uint8_t> eonOn, eonFilterPsn;
+    Relaxed<uint8_t> eonEnabled[kRdsEonSlots];
+    Relaxed<int> eonPsn[kRdsEonSlots], eonPi[kRdsEonSlots], eonPty[kRdsEonSlots], eonPin[kRdsEonSlots],
+        eonLinkage[kRdsEonSlots];
+    Relaxed<uint8_t> eonTa[kRdsEonSlots], eonTp[kRdsEonSlots];
+    char eonPs[kRdsEonSlots][9] = {};
+    char eonAfText[kRdsEonSlots][kRdsEonAfField + 1] = {};
+    char afBText[kRdsAfBListTexts][3][kRdsAfBTextField] = {};
+    Relaxed<uint8_t> eonLinkageOn[kRdsEonSlots], eon14bBurstOn[kRdsEonSlots], eonPinOn[kRdsEonSlots];
+    Relaxed<uint8_t> afBFlags[2][kRdsAfBCodes];
 };
+
+// The application's name for the settings object when it passes it around as the RDS state.
+using RdsState = RdsSettings;
 
 // Output of one modulator sample: pilot, RDS carrier, and the band-unlimited biphase wave.
 struct RdsModulatorSample {

@@ -1,18 +1,366 @@
+// The remote-control server's sockets and threads: listener, worker and the hand-over between
+// them.
 #include "fmrds/uecp_server.h"
 
-void UecpServer::Start(int slot_, bool udp_, uint16_t port_, UecpRemoteSettings* settings_,
-                       void* rds_state_, const CpuAffinitySetting*) {
-    slot = slot_;
-    udp = udp_;
-    port = port_;
-    settings = settings_;
-    rds_state = rds_state_;
-    running = true;
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cxxabi.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/kz_thread.h"
+#include "engine/thread_failure.h"
+#include "fmrds/uecp_config.h"
+
+namespace {
+
+// How long a blocking wait lasts before it looks at the stop flag again. Stop also wakes the
+// waits directly (socket shutdown, semaphore posts); this only bounds a missed wake.
+constexpr int kPollMs = 200;
+constexpr int kJoinBudgetMs = 1000;
+
+bool timed_wait(sem_t* s, int ms) {
+    struct timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_nsec += static_cast<long>(ms) * 1000000L;
+    deadline.tv_sec += deadline.tv_nsec / 1000000000L;
+    deadline.tv_nsec %= 1000000000L;
+    for (;;) {
+        if (sem_timedwait(s, &deadline) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+// Waits until fd is readable (or hung up); false on time-out.
+bool wait_readable(int fd, int ms) {
+    struct pollfd p;
+    p.fd = fd;
+    p.events = POLLIN;
+    p.revents = 0;
+    int r = poll(&p, 1, ms);
+    return r != 0;  // an error is left for the following call to report
+}
+
+}  // namespace
+
+// Thread bodies: each catches every failure, leaves its thread's name in the last-error text and
+// ends (a cancellation's unwinding is passed on, never swallowed).
+void uecp_listen_thread(UecpServer* server) {
+    try {
+        server->Listen();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        record_last_error("UECP Server");
+        on_thread_exception();
+    }
+}
+
+void uecp_worker_thread(UecpServer* server) {
+    try {
+        server->ParseCommands();
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        record_last_error("UECP Server - Worker");
+        on_thread_exception();
+    }
+}
+
+class UecpListenThread : public KZ_Thread {
+public:
+    explicit UecpListenThread(UecpServer* server) : KZ_Thread(0, "UECP Server"), server_(server) {}
+    ~UecpListenThread() override { Stop(); }
+    void LocalThreadFunction() override {
+        LinuxThreadAllowNice();
+        uecp_listen_thread(server_);
+    }
+    void OnException() override { on_thread_exception(); }
+
+private:
+    UecpServer* server_;
+};
+
+class UecpWorkerThread : public KZ_Thread {
+public:
+    explicit UecpWorkerThread(UecpServer* server) : KZ_Thread(0, "UECP Server - Worker"), server_(server) {}
+    ~UecpWorkerThread() override { Stop(); }
+    void LocalThreadFunction() override {
+        LinuxThreadAllowNice();
+        uecp_worker_thread(server_);
+    }
+    void OnException() override { on_thread_exception(); }
+
+private:
+    UecpServer* server_;
+};
+
+namespace {
+
+// Joins a thread whose blocking calls Stop has woken. It is never cancelled: a thread that
+// takes longer than the budget is reported and then waited for.
+void finish_thread(KZ_Thread* t) {
+    const pthread_t h = t->Handle();
+    if (h != 0) {
+        bool joined = false;
+        join_thread_timeout(h, kJoinBudgetMs, joined);
+        if (!joined) {
+            std::fprintf(stderr, "%s did not end within %d ms after stop; waiting for it.\n", t->Name(),
+                         kJoinBudgetMs);
+            pthread_join(h, nullptr);
+            forget_thread_registration(h);
+        }
+    }
+    t->OnJoined();
+}
+
+}  // namespace
+
+UecpServer::UecpServer() = default;
+
+UecpServer::~UecpServer() { Stop(); }
+
+void UecpServer::Attach(int slotIndex, UecpConfig* cfg, RdsSettings* s) {
+    slot = slotIndex & 3;
+    config = cfg;
+    settings = s;
+    ResetParser();
+}
+
+bool UecpServer::Start(int slotIndex, int udpFlag, int portNumber, UecpConfig* cfg, RdsSettings* s,
+                       const CpuAffinitySetting& affinity) {
+    Stop();
+    slot = slotIndex & 3;
+    listenSocket.store(-1);
+    {
+        std::lock_guard<std::mutex> lock(socketLock);
+        clientSocket = -1;
+    }
+    if (sem_init(&go, 0, 0) != 0) return false;
+    if (sem_init(&done, 0, 0) != 0) {
+        sem_destroy(&go);
+        return false;
+    }
+    semaphoresMade = true;
+    sem_post(&done);
+    sessionActive.store(0);
+    udp = udpFlag ? 1 : 0;
+    settings = s;
+    config = cfg;
+    port = portNumber & 0xFFFF;
+    boundPort.store(0);
+    stop.store(0);
+    // The parser state is set before the worker can run.
+    ResetParser();
+    listener = new UecpListenThread(this);
+    worker = new UecpWorkerThread(this);
+    listener->Start(kPriorityNice10);
+    worker->Start(kPriorityNice10);
+    if (listener->Handle() == 0 || worker->Handle() == 0) {
+        Stop();
+        return false;
+    }
+    SetAffinity(affinity);
+    return true;
 }
 
 void UecpServer::Stop() {
-    running = false;
-    if (settings && slot >= 0 && slot < kUecpServerSlots) settings->client_connected[slot].store(false);
+    if (!semaphoresMade && !listener && !worker) return;
+    if (config) config->connected[slot] = 0;
+    stop.store(1);
+    if (semaphoresMade) {
+        sem_post(&go);
+        sem_post(&done);
+    }
+    const int ls = listenSocket.load();
+    if (ls >= 0) shutdown(ls, SHUT_RDWR);
+    {
+        std::lock_guard<std::mutex> lock(socketLock);
+        if (clientSocket >= 0 && clientSocket != ls) shutdown(clientSocket, SHUT_RDWR);
+    }
+    if (worker) {
+        finish_thread(worker);
+        delete worker;
+        worker = nullptr;
+    }
+    if (listener) {
+        finish_thread(listener);
+        delete listener;
+        listener = nullptr;
+    }
+    // Both threads have ended: the sockets are closed once each.
+    {
+        std::lock_guard<std::mutex> lock(socketLock);
+        if (clientSocket >= 0 && clientSocket != ls) close(clientSocket);
+        clientSocket = -1;
+    }
+    if (ls >= 0) close(ls);
+    listenSocket.store(-1);
+    if (semaphoresMade) {
+        sem_destroy(&go);
+        sem_destroy(&done);
+        semaphoresMade = false;
+    }
+    sessionActive.store(0);
+    boundPort.store(0);
+    if (config) {
+        config->connected[slot] = 0;
+        config->packetCount[slot] = 0;
+    }
 }
 
-void UecpServer::SetAffinity(const CpuAffinitySetting&) {}
+int UecpServer::PendingSessionStarts() {
+    int value = 0;
+    if (semaphoresMade) sem_getvalue(&go, &value);
+    return value;
+}
+
+void UecpServer::SetAffinity(const CpuAffinitySetting& affinity) {
+    affinitySetting = affinity;
+    if (listener && listener->Handle() != 0) apply_cpu_affinity(listener->Handle(), affinity, affinityApplied[0]);
+    if (worker && worker->Handle() != 0) apply_cpu_affinity(worker->Handle(), affinity, affinityApplied[1]);
+}
+
+void UecpServer::Listen() {
+    // Any way out before the socket serves marks the listener as failed.
+    struct Failed {
+        std::atomic<int>& port;
+        bool serving = false;
+        ~Failed() {
+            if (!serving) port.store(-1, std::memory_order_release);
+        }
+    } failed{boundPort};
+    const int fd = socket(AF_INET, (udp ? SOCK_DGRAM : SOCK_STREAM) | SOCK_CLOEXEC, udp ? IPPROTO_UDP : IPPROTO_TCP);
+    if (fd < 0) return;
+    listenSocket.store(fd);
+    if (Stopping()) return;  // Stop may not have seen the socket; it closes it all the same
+    const int one = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return;
+    if (udp && setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0) return;
+
+    struct addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = udp ? SOCK_DGRAM : SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    char service[16];
+    std::snprintf(service, sizeof service, "%d", port);
+    struct addrinfo* found = nullptr;
+    if (getaddrinfo(nullptr, service, &hints, &found) != 0 || !found) return;
+    bool bound = false;
+    for (struct addrinfo* a = found; a && !bound; a = a->ai_next)
+        bound = bind(fd, a->ai_addr, a->ai_addrlen) == 0;
+    freeaddrinfo(found);
+    if (!bound) return;
+    if (!udp && listen(fd, 4) != 0) return;
+    struct sockaddr_in local;
+    socklen_t localLength = sizeof local;
+    int actual = port;
+    if (getsockname(fd, reinterpret_cast<struct sockaddr*>(&local), &localLength) == 0) actual = ntohs(local.sin_port);
+    boundPort.store(actual, std::memory_order_release);
+    failed.serving = true;
+
+    if (udp) {
+        {
+            std::lock_guard<std::mutex> lock(socketLock);
+            clientSocket = fd;
+        }
+        // A session starts whenever the worker is idle, i.e. after it posted done.
+        while (!Stopping()) {
+            if (!timed_wait(&done, kPollMs)) continue;
+            if (Stopping()) break;
+            sem_post(&go);
+        }
+        return;
+    }
+
+    while (!Stopping()) {
+        if (!wait_readable(fd, kPollMs)) continue;
+        if (Stopping()) break;
+        const int c = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == ECONNABORTED) continue;
+            break;
+        }
+        // End the running session, then wait until its worker has finished with the old socket
+        // before the new connection is handed over.
+        {
+            std::lock_guard<std::mutex> lock(socketLock);
+            if (clientSocket >= 0) shutdown(clientSocket, SHUT_RDWR);
+        }
+        bool idle = false;
+        while (!Stopping() && !(idle = timed_wait(&done, kPollMs))) {
+        }
+        if (!idle || Stopping()) {
+            close(c);
+            break;
+        }
+        {
+            std::lock_guard<std::mutex> lock(socketLock);
+            clientSocket = c;
+        }
+        sem_post(&go);
+    }
+}
+
+void UecpServer::ParseCommands() {
+    if (Stopping()) return;
+    for (;;) {
+        if (sem_wait(&go) != 0) {
+            if (errno != EINTR) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
+            continue;
+        }
+        if (Stopping()) return;
+        Session();
+        if (Stopping()) return;
+    }
+}
+
+void UecpServer::Session() {
+    int fd;
+    {
+        std::lock_guard<std::mutex> lock(socketLock);
+        fd = clientSocket;
+    }
+    if (config) config->connected[slot] = 1;
+    sessionActive.store(1);
+    int kept = 0;
+    while (fd >= 0 && !Stopping()) {
+        const bool ascii = config && config->mode[slot] != 0;
+        if (ascii || kept > kUecpKeepLimit) kept = 0;
+        // Only what fits after the kept bytes; text mode keeps room for the terminator.
+        const int room = kUecpBufferSize - kept - (ascii ? 1 : 0);
+        if (!wait_readable(fd, kPollMs)) continue;
+        if (Stopping()) break;
+        const ssize_t n = recv(fd, buffer + kept, static_cast<size_t>(room), 0);
+        if (n <= 0 || n > room || Stopping()) break;
+        if (ascii) {
+            buffer[n] = 0;
+            ParseAscii(reinterpret_cast<char*>(buffer), static_cast<int>(n));
+        } else {
+            kept = ParseUecp(buffer, kept + static_cast<int>(n));
+        }
+    }
+    EndSession();
+}
+
+void UecpServer::EndSession() {
+    if (config) config->connected[slot] = 0;
+    if (!Stopping() && !udp) {
+        std::lock_guard<std::mutex> lock(socketLock);
+        if (clientSocket >= 0) {
+            shutdown(clientSocket, SHUT_RDWR);
+            close(clientSocket);
+            clientSocket = -1;
+        }
+    }
+    sessionActive.store(0);
+    sem_post(&done);
+}

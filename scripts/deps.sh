@@ -11,6 +11,7 @@ PACKAGES=(
   libfreetype-dev nlohmann-json3-dev libfmt-dev libx11-dev libxpm-dev libxfixes-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-dev
   python3 python3-numpy python3-scipy
   # real peers used by the tests
   jackd2 libjack-jackd2-dev libasound2-plugins xvfb socat netcat-openbsd iproute2

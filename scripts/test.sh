@@ -8,6 +8,8 @@ bash "$here/scripts/deps.sh"
 bash "$here/scripts/build.sh"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+# The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
+bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
 
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
 folders="platform app engine params settings fmrds audio_io dsp"

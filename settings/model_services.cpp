@@ -9,6 +9,7 @@
 
 #include "app/process_modes.h"
 #include "app/program_paths.h"
+#include "fmrds/rds_settings.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 
@@ -88,6 +89,11 @@ std::string InstanceEngine::PollFileName() const {
 void InstanceEngine::SetPollFileName(const std::string& name) {
     std::lock_guard<std::mutex> lock(text_mutex);
     poll_file_name = name;
+}
+
+void InstanceEngine::ReapplyStoredRds() {
+    if (rds_settings) rds_settings->ReapplyStored();
+    rds_restores.fetch_add(1);
 }
 
 void InstanceEngine::FeedBlock(float*, bool, int frames, const float*, float) {

@@ -13,12 +13,13 @@
 #include <vector>
 
 #include "app/thread_registry.h"
-#include "fmrds/uecp_server.h"
+#include "fmrds/uecp_config.h"
 
 class Model;
 class Param;
 class ParSet;
 class QuillexBridge;
+class RdsSettings;
 
 // Scopes into which a settings file is loaded.
 enum class SettingsScope { Audio, Repair, AudioFm, TotalIni };
@@ -81,10 +82,11 @@ public:
     // FM and RDS.
     std::atomic<bool> fm_enabled{false};
     std::atomic<bool> fm_rds_encoder{false};
-    UecpRemoteSettings rds_remote;
-    void* rds_state = nullptr;
+    UecpConfig rds_remote;
+    std::atomic<bool> rds_extra_slots_allowed{false};  // remote-control slots 1 to 3 may run
+    RdsSettings* rds_settings = nullptr;                // the live RDS encoder's settings, when any
     // Puts the stored RDS values back into the live encoder.
-    virtual void ReapplyStoredRds() { rds_restores.fetch_add(1); }
+    virtual void ReapplyStoredRds();
     std::atomic<int> rds_restores{0};
 
     // Scheduler and watched settings file.

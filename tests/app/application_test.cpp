@@ -24,6 +24,7 @@
 #include "process_support.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"
+#include "fmrds/uecp_server.h"
 #include "web/web_server.h"
 
 namespace {
@@ -202,48 +203,50 @@ TEST_F(AppFixture, WebServerFollowsOverrideAndSettings) {
 TEST_F(AppFixture, RdsServersFollowTheirSlots) {
     StartHeadless();
     InstanceEngine* e = app->EngineValues();
-    UecpRemoteSettings& rc = e->rds_remote;
-    rc.enabled[0] = true;
-    rc.port[0] = 7000;
-    rc.enabled[2] = true;
-    rc.port[2] = 7002;
-    rc.udp[2] = true;
+    UecpConfig& rc = e->rds_remote;
+    // Port 0: each server binds a free port of its own.
+    rc.enable[0] = 1;
+    rc.port[0] = 0;
+    rc.enable[2] = 1;
+    rc.port[2] = 0;
+    rc.udp[2] = 1;
     app->ApplyNetworkServices();
     EXPECT_EQ(app->GetUecpServer(0), nullptr) << "FM and the RDS encoder are off";
     e->fm_enabled = true;
     e->fm_rds_encoder = true;
     app->ApplyNetworkServices();
     ASSERT_NE(app->GetUecpServer(0), nullptr);
-    EXPECT_EQ(app->GetUecpServer(0)->GetPort(), 7000);
+    EXPECT_EQ(app->GetUecpServer(0)->IsUdp(), 0);
     EXPECT_EQ(app->GetUecpServer(2), nullptr) << "slots 1 to 3 not allowed";
-    rc.extra_slots_allowed = true;
+    e->rds_extra_slots_allowed = true;
     app->ApplyNetworkServices();
     ASSERT_NE(app->GetUecpServer(2), nullptr);
-    EXPECT_TRUE(app->GetUecpServer(2)->IsUdp());
-    UecpServer* slot2 = app->GetUecpServer(2);
-    rc.udp[2] = false;
+    EXPECT_EQ(app->GetUecpServer(2)->IsUdp(), 1);
+    UecpServer* slot0 = app->GetUecpServer(0);
+    rc.udp[2] = 0;
     app->ApplyNetworkServices();
     ASSERT_NE(app->GetUecpServer(2), nullptr);
-    EXPECT_FALSE(app->GetUecpServer(2)->IsUdp());
-    (void)slot2;
+    EXPECT_EQ(app->GetUecpServer(2)->IsUdp(), 0) << "a changed transport replaces the server";
+    EXPECT_EQ(app->GetUecpServer(0), slot0) << "an unchanged slot keeps its server";
     // With FM off the running servers are left as they are.
     e->fm_enabled = false;
-    rc.extra_slots_allowed = false;
+    e->rds_extra_slots_allowed = false;
     app->ApplyNetworkServices();
     EXPECT_NE(app->GetUecpServer(2), nullptr);
     e->fm_enabled = true;
     app->ApplyNetworkServices();
     EXPECT_EQ(app->GetUecpServer(2), nullptr);
-    // The last client leaving restores the stored values once.
-    rc.restore_when_idle = true;
-    rc.client_connected[0] = true;
+    // The last client leaving restores the stored values once (when asked to).
+    rc.useStandardSettingsWhenClosed = 1;
+    rc.connected[0] = 1;
     app->ApplyNetworkServices();
     EXPECT_EQ(e->rds_restores.load(), 0);
-    rc.client_connected[0] = false;
+    rc.connected[0] = 0;
     app->ApplyNetworkServices();
     app->ApplyNetworkServices();
     EXPECT_EQ(e->rds_restores.load(), 1);
     app->Teardown();
+    EXPECT_EQ(app->GetUecpServer(0), nullptr);
 }
 
 TEST_F(AppFixture, WatchedFileIsLoadedOncePerModificationTime) {

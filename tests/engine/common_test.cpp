@@ -201,13 +201,13 @@ TEST_F(CommonTest, AffinityUecpAndRdsReceiverDefaults) {
             EXPECT_EQ(t[i].flag, (i == 20 || i == 21) ? 1 : 0) << i;
         }
     }
-    for (int i = 0; i < Common::kUecpSlots; ++i) {
-        EXPECT_EQ(e->uecp.enabled[i], 0);
-        EXPECT_EQ(e->uecp.port[i], i < 4 ? 4001 : 0);
+    for (int i = 0; i < kUecpServerSlots; ++i) {
+        EXPECT_EQ(e->uecp.enable[i], 0);
+        EXPECT_EQ(e->uecp.port[i], 4001);
+        EXPECT_EQ(e->uecp.siteFilterOn[i], 0);
+        EXPECT_EQ(e->uecp.encoderFilterOn[i], 0);
     }
-    EXPECT_EQ(e->uecp.siteFilter, 0);
-    EXPECT_EQ(e->uecp.encoderFilter, 0);
-    EXPECT_EQ(e->uecp.flag, 1);
+    EXPECT_EQ(e->uecp.useStandardSettingsWhenClosed, 1);
     const float edges[5][2] = {{59500, 54500}, {2575, 2175}, {2575, 2175}, {4750, 0}, {4750, 0}};
     for (int i = 0; i < Common::kRdsReceiverStreams; ++i) {
         ASSERT_NE(e->rdsReceiverStreams[i], nullptr);

@@ -45,8 +45,14 @@ TEST(RdsConcurrency, SettersWhileTheModulatorRuns) {
     });
     RdsMpxRenderer renderer(e.engine.settings, 9.0f, 5.0f);
     std::vector<float> out(65536);
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (std::chrono::steady_clock::now() < until) renderer.Render(out.data(), static_cast<int>(out.size()));
+    // Render for at least 400 ms and at least 30 groups (at 192 kHz a group takes 16,846 samples);
+    // the deadline only bounds a badly overloaded machine.
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline &&
+           (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(400) ||
+            renderer.Bits().size() < 30 * 104))
+        renderer.Render(out.data(), static_cast<int>(out.size()));
     stop = true;
     settings.join();
     planner.join();
