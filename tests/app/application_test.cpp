@@ -236,15 +236,28 @@ TEST_F(AppFixture, RdsServersFollowTheirSlots) {
     e->fm_enabled = true;
     app->ApplyNetworkServices();
     EXPECT_EQ(app->GetUecpServer(2), nullptr);
-    // The last client leaving restores the stored values once (when asked to).
+    // The last client leaving restores the stored values once (when asked to). A UDP server
+    // counts as connected while it serves, so settle after its stop first.
     rc.useStandardSettingsWhenClosed = 1;
-    rc.connected[0] = 1;
-    app->ApplyNetworkServices();
-    EXPECT_EQ(e->rds_restores.load(), 0);
-    rc.connected[0] = 0;
     app->ApplyNetworkServices();
     app->ApplyNetworkServices();
-    EXPECT_EQ(e->rds_restores.load(), 1);
+    const int base = e->rds_restores.load();
+    UecpServer* s0 = app->GetUecpServer(0);
+    ASSERT_TRUE(wait_until([&] { return s0->ListeningPort() > 0; }));
+    const int client = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(s0->ListeningPort()));
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_TRUE(wait_until([&] { return rc.connected[0] != 0; }));
+    app->ApplyNetworkServices();
+    EXPECT_EQ(e->rds_restores.load(), base);
+    close(client);
+    ASSERT_TRUE(wait_until([&] { return rc.connected[0] == 0; }));
+    app->ApplyNetworkServices();
+    app->ApplyNetworkServices();
+    EXPECT_EQ(e->rds_restores.load(), base + 1);
     app->Teardown();
     EXPECT_EQ(app->GetUecpServer(0), nullptr);
 }
