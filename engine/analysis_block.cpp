@@ -1,7 +1,65 @@
 #include "engine/analysis_block.h"
 
+#include <cstring>
+
+void MeterHistory::Clear() {
+    std::memset(history, 0, sizeof history);
+    writeIndex.store(0, std::memory_order_relaxed);
+    for (auto& p : readPositions) p.store(0, std::memory_order_relaxed);
+    entryInterval.store(0.0f, std::memory_order_relaxed);
+    displayValue.store(-1.0f, std::memory_order_relaxed);
+    flag.store(0, std::memory_order_release);
+}
+
+void MeterHistory::Append(float v0, float v1, float v2, float v3, float interval) {
+    int32_t w = writeIndex.load(std::memory_order_relaxed);
+    if (w < 0 || w >= kEntries) w = 0;
+    const float v[4] = {v0, v1, v2, v3};
+    for (int h = 0; h < 4; ++h) std::atomic_ref<float>(history[h][w]).store(v[h], std::memory_order_relaxed);
+    entryInterval.store(interval, std::memory_order_relaxed);
+    writeIndex.store(w + 1 >= kEntries ? 0 : w + 1, std::memory_order_release);
+}
+
+float MeterHistory::At(int h, int entry) const {
+    return std::atomic_ref<float>(const_cast<float&>(history[h][entry])).load(std::memory_order_relaxed);
+}
+
+int MeterHistory::Collect(int slot, bool maximum, float out[4]) {
+    if (slot < 0 || slot >= kViewSlots) return 0;
+    const int32_t w = writeIndex.load(std::memory_order_acquire);
+    if (entryInterval.load(std::memory_order_relaxed) < 0.0f) {
+        const int newest = w == 0 ? kEntries - 1 : w - 1;
+        for (int h = 0; h < 4; ++h) out[h] = At(h, newest);
+        return 1;
+    }
+    int32_t r = readPositions[slot].load(std::memory_order_relaxed);
+    if (r < 0 || r >= kEntries) r = w;
+    // At most 1500 entries: a slot that has not read for longer covers only the last 1500.
+    int count = w - r;
+    if (count < 0) count += kEntries;
+    if (count == 0) return 0;
+    for (int i = 0; i < count; ++i) {
+        const int e = (r + i) % kEntries;
+        for (int h = 0; h < 4; ++h) {
+            const float v = At(h, e);
+            if (i == 0) out[h] = v;
+            else if (maximum ? v > out[h] : v < out[h]) out[h] = v;
+        }
+    }
+    readPositions[slot].store(w, std::memory_order_relaxed);
+    return count;
+}
+
 void AnalysisBlock::Init() {
-    for (float& v : levelHistory) v = 0.0f;
-    for (float& v : startValues) v = -1.0f;
-    for (auto& pair : tail) pair[0] = pair[1] = 0.0f;
+    for (auto& r : records) r.Clear();
+}
+
+void AnalysisBlock::ResetHeaderAndTail() {
+    header = Header{};
+    tail.lowInput = tail.agc = tail.noiseGate = tail.bs412Action = tail.highCpu = tail.noInput = 0;
+    tail.normalBufferTrouble = tail.fmBufferTrouble = 0;
+    tail.pendingFrames = 0;
+    tail.running[0][0] = tail.running[0][1] = 2.0f;
+    tail.running[1][0] = tail.running[1][1] = 1.0f;
+    tail.running[2][0] = tail.running[2][1] = 1.0f;
 }

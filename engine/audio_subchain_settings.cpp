@@ -5,15 +5,15 @@
 #include "engine/processing_chain.h"
 
 namespace {
-// Links a compressor stage to its band record with the given mode byte (0 none, 1 to 3) and
-// resets it.
-void setup_stage(Compressor2Settings& cs, BandRecord* band, int modeByte) {
+// Links a compressor stage to its band record with the given preset variant (0 none, 1, 2 or
+// 4) and applies the preset.
+void setup_stage(Compressor2Settings& cs, BandRecord* band, int variant) {
     cs.band = band;
     cs.firstFlag = 1;
-    cs.mode1 = modeByte == 1;
-    cs.mode2 = modeByte == 2;
-    cs.mode3 = modeByte == 3;
-    cs.Reset();
+    cs.variant1 = variant == 1;
+    cs.variant2 = variant == 2;
+    cs.variant4 = variant == 4;
+    cs.ApplyPreset();
 }
 }  // namespace
 
@@ -42,20 +42,22 @@ AudioSubchainSettings::AudioSubchainSettings() {
 
     // Single-band compressors 1 and 1A share a band record; so do 2 and 3.
     singleband1.band = &singleband1Band;
-    singleband1.mode = 1;
-    singleband1.Reset();
+    singleband1.kind = 1;
+    singleband1.alternative = 1;
+    singleband1.ApplyPreset();
     setup_stage(singleband1A, &singleband1Band, 0);
     singleband2.band = &singleband2Band;
-    singleband2.mode = 0;
-    singleband2.Reset();
+    singleband2.kind = 0;
+    singleband2.alternative = 1;
+    singleband2.ApplyPreset();
     setup_stage(singleband3, &singleband2Band, 0);
-    setup_stage(llb, &llbBand, 3);
+    setup_stage(llb, &llbBand, 4);
 
     dualbandAgc.Init(2, 2, false, false, false, true);
     // The pre-AGC works on the dual-band AGC's first band.
     setup_stage(agc.preAgc, dualbandAgc.bands[0], 2);
-    agc.preAgc.flagBetween = 1;
-    agc.preAgc.Reset();
+    agc.preAgc.variant3 = 1;
+    agc.preAgc.ApplyPreset();
     multiband1.Init(1, 3, false, false, false, false);
     multiband2.Init(2, 2, true, false, false, false);
     autoEq.Init(2, 2, false, true, false, false);
@@ -97,18 +99,18 @@ AudioSubchainSettings::AudioSubchainSettings() {
     setup_stage(micAgc, &micAgcBand, 2);
     micMultiband.Init(2, 2, false, false, false, false);
     const float crossovers[8] = {355.0f, 1160.0f, 8800.0f, 15000.0f, 16000.0f, 17000.0f, 18000.0f, 19000.0f};
-    for (int i = 0; i < 8; ++i) micMultiband.crossovers[i] = crossovers[i];
+    for (int i = 0; i < 8; ++i) micMultiband.Freq_band[i] = crossovers[i];
     for (float& l : micMultiband.bandLimits) l = 1.0f;
     setup_stage(micSingleband3, &micSingleband3Band, 0);
-    micSingleband3.limitSpeed = 10.0f;
+    micSingleband3.limit_speed = 10.0f;
 
     setup_stage(vozaZiri.compressor, &vozaZiri.compressorBand, 0);
     vozaZiri.compressor.flagAfter = 1;
-    vozaZiri.compressor.level = 1.0f;
-    vozaZiri.compressor.value = 30.0f;
-    vozaZiri.compressor.count = 20;
-    vozaZiri.compressor.releaseHold = 50.0f;
-    vozaZiri.compressor.value2 = 2.0f;
+    vozaZiri.compressor.ratio_max = 1.0f;
+    vozaZiri.compressor.jumpValue = 30.0f;
+    vozaZiri.compressor.rms_size = 20;
+    vozaZiri.compressor.release_hold = 50.0f;
+    vozaZiri.compressor.jump_protection_threshold = 2.0f;
 }
 
 AudioSubchainSettings::~AudioSubchainSettings() {
@@ -118,6 +120,3 @@ AudioSubchainSettings::~AudioSubchainSettings() {
     // The section records free their bands themselves.
 }
 
-void AudioSubchainSettings::Reset(bool) {
-    // The block defaults that a reset restores come with the blocks; the constructor values stand.
-}

@@ -6,6 +6,7 @@
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/multiband/compressor2_settings.h"
 #include "engine/aligned.h"
+#include "engine/audio_subchain_extra.h"
 #include "engine/multiband_section.h"
 #include "engine/processing_chain.h"
 
@@ -15,8 +16,9 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     AudioSubchainSettings(const AudioSubchainSettings&) = delete;
     AudioSubchainSettings& operator=(const AudioSubchainSettings&) = delete;
 
-    // Gives the switches and many values their defaults; with all also the FM, AM and codec parts.
-    void Reset(bool all);
+    // Factory state of every setting (see engine/subchain_defaults.cpp); without full the FM and
+    // AM transmitter settings stay, except that both are switched off.
+    void SetDefaults(bool full);
 
     // Azimuth correction and phase limit.
     struct {
@@ -479,4 +481,6 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
                 highs = 0, multiband3 = 0, bassBoost = 0, multiband5 = 0, bassExciter = 0, bandpass = 0,
                 bassClipper = 0, singleband2 = 0;
     } hear;
+    // Settings that no block reads yet.
+    AudioSubchainExtra extra;
 };

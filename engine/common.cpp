@@ -29,6 +29,8 @@
 #include "engine/lowpass_stream.h"
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
+#include "engine/rds_dynamic_text.h"
+#include "engine/rds_sync.h"
 #include "engine/tilt.h"
 
 namespace {
@@ -52,6 +54,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     adminName.Init("Admin");
     adminPassword.Init("");
     for (auto& r : adminRights) r.Init(3);
+    for (int u = 0; u < kUsers; ++u) userViewRights[u] = userEditRights[u] = -1;
     adminPlain = 1;
 
     // Both noise tables from the same seed.
@@ -66,12 +69,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     analysis = new AnalysisBlock();
     if (analysis) {
         analysis->Init();
-        analysis->header = AnalysisBlock::Header{};
-        analysis->header.baseSampleRate = -1.0f;
-        analysis->header.ringFillFraction = -1.0f;
-        analysis->tail[0][0] = analysis->tail[0][1] = 2.0f;
-        analysis->tail[1][0] = analysis->tail[1][1] = 1.0f;
-        analysis->tail[2][0] = analysis->tail[2][1] = 1.0f;
+        analysis->ResetHeaderAndTail();
     }
     const VlkMarkers markersSeen = probe_vlk_markers();
     vlk2 = markersSeen.vlk2;
@@ -120,9 +118,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
                 rdsReceiverStreams[i]->secondParam = edges[i][1];
             }
         }
-        for (int i = 0; i < kRdsReceiverState; ++i) rdsReceiverState[i] = i < 81 ? 1024.0f : 0.0f;
-        std::memset(rdsReceiverRing, 0, sizeof(rdsReceiverRing));
-        rdsReceiverWrite = 0;
+        rdsSyncState = new RdsSyncState();
     }
     uecp.Reset();
     {
@@ -186,6 +182,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         attach_scratch(f, &workContext);
     }
     CreateRdsEncoder();
+    rdsTextSlots = new RdsTextSlots(rds ? rds->lists : nullptr);
     metering = new Metering();
     if (metering) {
         metering->level = -1.0f;
@@ -238,6 +235,8 @@ Common::~Common() {
     delete tiltInput2;
     delete tiltInput1;
     delete metering;
+    delete rdsTextSlots;
+    rdsTextSlots = nullptr;
     DestroyRdsEncoder();
     for (auto* f : outputFilters) delete f;
     for (auto* s : ratePlannedStreams) delete s;
@@ -246,6 +245,7 @@ Common::~Common() {
     delete emphasis;
     delete calibrate;
     for (auto* s : rdsReceiverStreams) delete s;
+    delete rdsSyncState;
     aligned_free(workContext.arena);
     for (auto& p : workContext.pairs) free_fft_work_buffer(p.buffer);
     free_fft_work_buffer(workContext.seventh);
@@ -292,7 +292,7 @@ void Common::CreateWorkContext() {
 }
 
 void Common::ResetDefaults(bool all) {
-    if (settings) settings->Reset(all);
+    if (settings) settings->SetDefaults(all);
     engineSettings.bypass = 0;
     engineSettings.extraLoudness = 0;
     if (all) {

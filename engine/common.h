@@ -27,12 +27,14 @@ class LowpassStream;
 class OutputFilter;
 class RdsSettings;
 class RDS;
+struct RdsTextSlots;
 class Metering;
 class Tilt;
 class History;
 class QuillexBridge;
 class Mpx;
 class RdsSync;
+struct RdsSyncState;
 class Calibrate;
 template <bool A, bool B>
 class Emphasis;
@@ -65,8 +67,6 @@ public:
     static constexpr int kUecpSlots = 10;
     static constexpr int kNoiseTable = 4096;
     static constexpr int kRdsReceiverStreams = 5;
-    static constexpr int kRdsReceiverRing = 16384;
-    static constexpr int kRdsReceiverState = 128;
     static constexpr int kStartupLimitIdle = 1920000;
     static constexpr int kStartupCounterIdle = 1920001;
 
@@ -87,6 +87,8 @@ public:
     void UpdateStreamSettings();
     void SetupInstanceTexts();
     void CreateLowLatencyEngine();
+    // RDS synchronisation of one block of the external RDS input (every stride-th value).
+    void RunRdsSync(const float* input, int count, int stride, float rate);
 
     // Back pointer (not owned).
     Model* model = nullptr;
@@ -107,6 +109,25 @@ public:
     OldNew_cstr<65ul> adminPassword;
     OldNew<int> adminRights[9];
     int32_t adminPlain = 1;
+    // Users and rights: see engine/users.cpp.
+    char adminPasswordConfirm[65] = {};
+    int32_t userViewRights[kUsers];
+    int32_t userEditRights[kUsers];
+    bool userLoginFailed[kUsers] = {};
+    bool userNameRejected[kUsers] = {};
+    bool userPasswordRejected[kUsers] = {};
+    bool userRightsIssue[kUsers] = {};
+    bool adminPasswordRejected = false;
+    bool adminConfirmRejected = false;
+    void ApplyUserRights(int slot);
+    void ClearUser(int slot);
+    void ClearUserSlot(int slot);
+    void AcceptUserSettings();
+    bool UserSettingsChanged(bool onlyWhenProtectionUnchanged) const;
+    void CheckAdminLogin(int slot);
+    // Settings file of the instance: see engine/settings_load.cpp.
+    int LoadSettingsWithOverride(const char* path, bool resetFirst);
+    int SaveSettings(const char* path, int saveFlag);
     // Anti-denormal noise tables.
     float noiseTable[2][kNoiseTable];
     int32_t noiseIndex[2] = {0, 0};
@@ -191,11 +212,10 @@ public:
         char instanceName[32] = {};
         float levels[2] = {0.0f, 0.0f};
     } engineSettings;
-    // External RDS receiver.
+    // External RDS receiver: subcarrier band, two clock bands, two baseband low-passes; the
+    // synchronisation state and its output rings.
     LowpassStream* rdsReceiverStreams[kRdsReceiverStreams] = {};
-    float rdsReceiverState[kRdsReceiverState];
-    float rdsReceiverRing[kRdsReceiverRing];
-    int32_t rdsReceiverWrite = 0;
+    RdsSyncState* rdsSyncState = nullptr;
     // RDS remote-control settings, shared with the remote-control servers.
     UecpConfig uecp;
     // Chain contexts.
@@ -207,6 +227,7 @@ public:
     RDS* rds = nullptr;                 // the RDS encoder, with its stored settings below
     RdsSettings* rdsSettings = nullptr;
     bool rdsPresent = false;
+    RdsTextSlots* rdsTextSlots = nullptr;  // the eight dynamic-text slots
     Metering* metering = nullptr;
     Tilt* tiltInput1 = nullptr;
     Tilt* tiltInput2 = nullptr;

@@ -1,58 +1,101 @@
 #include "engine/history.h"
 
 #include "engine/old_samples.h"
+#include "engine/rf.h"
+
+namespace {
+OldSamples* oversampling(History* h, bool quarter) {
+    auto* r = new OldSamples(h, h, quarter);
+    if (r) r->factor = 4;
+    return r;
+}
+void destroy(OldSamples*& r) {
+    delete r;
+    r = nullptr;
+}
+}  // namespace
+
+HistoryAux::HistoryAux(WorkContext* context) {
+    for (int i = 0; i < kSlots; ++i)
+        if (Used(i)) slots[i] = new OldSamples(context, this);
+}
+
+HistoryAux::~HistoryAux() {
+    for (auto*& r : slots) destroy(r);
+}
 
 History::History(WorkContext* wc, AudioSubchainSettings* s) : workContext(wc), settings(s) {
-    // Rings of the engine rate start at the base rate and are given their working rate by the
-    // rate planning. The analysis rings of the ring array: the long input and output rings
-    // (entries 0 to 3), the fixed-rate rings of the RDS and MPX displays (entries 4 to 7).
-    first = new OldSamples(this, this, 48000, false);
-    for (auto& r : bands) r = new OldSamples(this, this, 48000, true);
-    for (auto& r : pairD) r = new OldSamples(this, this, 48000, false);
-    for (auto& r : bands2) r = new OldSamples(this, this, 48000, true);
-    for (auto& r : pairC) r = new OldSamples(this, this, 48000, false);
-    singleA = new OldSamples(this, this, 48000, false);
-    for (auto& r : bands3) r = new OldSamples(this, this, 48000, true);
-    for (auto& r : six) r = new OldSamples(this, this);
-    ringArray[0] = new OldSamples(this, this, false);
-    ringArray[1] = new OldSamples(this, this, false);
-    ringArray[2] = new OldSamples(this, this, true);
-    ringArray[3] = new OldSamples(this, this, true);
-    ringArray[4] = new OldSamples(this, this, 19200, false);
-    ringArray[5] = new OldSamples(this, this, 19200, false);
-    ringArray[6] = new OldSamples(this, this, 192000, false);
-    ringArray[7] = new OldSamples(this, this, 192000, false);
-    for (int i = 8; i < kRingArray; ++i) ringArray[i] = new OldSamples(this, this, 48000, false);
-    // The fixed-rate rings know their rate from the start.
-    ringArray[4]->SetRate(19200.0f);
-    ringArray[5]->SetRate(19200.0f);
-    ringArray[6]->SetRate(192000.0f);
-    ringArray[7]->SetRate(192000.0f);
+    fmOutputRf = new Rf(wc);
+    input1Rf = new Rf(wc);
+    input2Rf = new Rf(wc);
+    fmOutputMpx = oversampling(this, false);
+    for (auto*& r : inputRings) r = new OldSamples(this, this, 192000, false);
+    input1Detilted = new OldSamples(this, this, 19200, false);
+    input2Detilted = new OldSamples(this, this, 19200, false);
+    input1Wave = new OldSamples(this, this, 19200, false);
+    input2Wave = new OldSamples(this, this, 19200, false);
+    normalOutput = oversampling(this, false);
+    for (auto*& r : outputRings) r = new OldSamples(this, this, 192000, false);
+    fmOutputDetilted = new OldSamples(this, this, 19200, false);
+    fmOutputWave = new OldSamples(this, this, 19200, false);
+    outputLink = new OldSamples(this, this, 192000, false);
+    input1Mpx = oversampling(this, true);
+    input1MpxSlow = new OldSamples(this, this, 192000, true);
+    input2Mpx = oversampling(this, true);
+    input2MpxSlow = new OldSamples(this, this, 192000, true);
+    for (auto& pair : gonio)
+        for (auto*& r : pair) r = new OldSamples(this, this);
+    aux = new HistoryAux(wc);
+    virtualMachineMode = 0;
 }
 
 History::~History() {
-    for (int i = 0; i < kRingCount; ++i) delete Ring(i);
+    delete fmOutputRf;
+    delete input1Rf;
+    delete input2Rf;
+    fmOutputRf = input1Rf = input2Rf = nullptr;
+    for (int i = 0; i < kOwnRings; ++i) {
+        OldSamples* r = Ring(i);
+        delete r;
+    }
+    fmOutputMpx = input1Detilted = input2Detilted = input1Wave = input2Wave = normalOutput = nullptr;
+    fmOutputDetilted = fmOutputWave = outputLink = input1Mpx = input1MpxSlow = input2Mpx = input2MpxSlow = nullptr;
+    for (auto*& r : inputRings) r = nullptr;
+    for (auto*& r : outputRings) r = nullptr;
+    for (auto& pair : gonio) pair[0] = pair[1] = nullptr;
+    delete aux;
+    aux = nullptr;
 }
 
+int History::GrowCountFor(int requested) { return OldSamples::GrowCount(requested); }
+
 OldSamples* History::Ring(int i) const {
+    // Publishing order: input rings, waves, detilted, FM output wave and detilted, output link,
+    // normal output, output rings, FM output MPX, input MPX rings, goniometer pairs, aux slots.
     if (i < 0) return nullptr;
-    if (i == 0) return first;
-    i -= 1;
-    if (i < kBandRings) return bands[i];
-    i -= kBandRings;
-    if (i < 2) return pairD[i];
-    i -= 2;
-    if (i < kBandGroup2) return bands2[i];
-    i -= kBandGroup2;
-    if (i < 2) return pairC[i];
-    i -= 2;
-    if (i == 0) return singleA;
-    i -= 1;
-    if (i < kBandGroup3) return bands3[i];
-    i -= kBandGroup3;
-    if (i < kSixRings) return six[i];
-    i -= kSixRings;
-    if (i < kRingArray) return ringArray[i];
+    if (i < 6) return inputRings[i];
+    switch (i) {
+    case 6: return input1Wave;
+    case 7: return input2Wave;
+    case 8: return input1Detilted;
+    case 9: return input2Detilted;
+    case 10: return fmOutputWave;
+    case 11: return fmOutputDetilted;
+    case 12: return outputLink;
+    case 13: return normalOutput;
+    default: break;
+    }
+    if (i < 19) return outputRings[i - 14];
+    switch (i) {
+    case 19: return fmOutputMpx;
+    case 20: return input1Mpx;
+    case 21: return input1MpxSlow;
+    case 22: return input2Mpx;
+    case 23: return input2MpxSlow;
+    default: break;
+    }
+    if (i < kOwnRings) return gonio[(i - 24) / 2][(i - 24) % 2];
+    if (i < kRingCount) return aux ? aux->slots[i - kOwnRings] : nullptr;
     return nullptr;
 }
 
@@ -60,40 +103,43 @@ void History::SetRingRates(float a, float b, float c, float d, float e) {
     auto set = [](OldSamples* r, float rate) {
         if (r) r->SetRate(rate);
     };
-    set(first, c);
-    for (auto* r : bands) set(r, b);
-    for (auto* r : pairD) set(r, d);
-    for (auto* r : bands2) set(r, b);
-    for (auto* r : pairC) set(r, c);
-    set(singleA, a);
-    for (auto* r : bands3) set(r, b);
-    for (auto* r : six) set(r, a);
-    for (int i = 0; i < kRingArray; ++i)
-        if (i < 4 || i > 7) set(ringArray[i], e);
+    set(fmOutputMpx, c);
+    for (auto* r : inputRings) set(r, b);
+    for (auto* r : {input1Detilted, input2Detilted, input1Wave, input2Wave}) set(r, b);
+    set(normalOutput, d);
+    set(outputRings[0], d);
+    for (int i = 1; i < 5; ++i) set(outputRings[i], b);
+    set(fmOutputDetilted, c);
+    set(fmOutputWave, c);
+    set(outputLink, a);
+    for (auto* r : {input1Mpx, input1MpxSlow, input2Mpx, input2MpxSlow}) set(r, b);
+    for (auto& pair : gonio)
+        for (auto* r : pair) set(r, a);
+    if (aux)
+        for (auto* r : aux->slots) set(r, e);
 }
 
-void History::Read(int scope) {
-    if (scope < 0 || scope >= kOldSamplesScopes) return;
+void History::SetDelays(float inputDelay, float outputDelay) {
+    for (auto* r : inputRings)
+        if (r) r->delay.store(inputDelay, std::memory_order_relaxed);
+    if (outputLink) outputLink->delay.store(outputDelay, std::memory_order_relaxed);
+    if (aux && aux->slots[HistoryAux::kOutputDelaySlot])
+        aux->slots[HistoryAux::kOutputDelaySlot]->delay.store(outputDelay, std::memory_order_relaxed);
+}
+
+void History::Update(int worker) {
+    for (int i = 0; i < kRingCount; ++i)
+        if (OldSamples* r = Ring(i)) r->Publish(worker);
+}
+
+void History::Read(int first) {
+    // Two views may read at once with different slots; retirement is serialised per ring by the
+    // ring's own lock, this lock only keeps one view's snapshot together.
     std::lock_guard<std::recursive_mutex> guard(mutex_);
     for (int i = 0; i < kRingCount; ++i) {
         OldSamples* r = Ring(i);
         if (!r) continue;
-        r->CompleteGrow();
-        const int end = r->WriteIndex();
-        const int wraps = r->WrapCount();
-        for (int s = scope; s <= scope + 1 && s < kOldSamplesScopes; ++s) {
-            r->scopeEnd[s].store(end);
-            r->scopeWrap[s].store(wraps);
-        }
-    }
-}
-
-void History::Update(int) {
-    for (int i = 0; i < kRingCount; ++i) {
-        OldSamples* r = Ring(i);
-        if (!r) continue;
-        const int requested = r->requestedLength.load();
-        if (requested > r->Length() && !r->GrowPending() && !r->HasPrevious())
-            r->RequestGrow(GrowCountFor(requested));
+        r->Retire();
+        r->SyncReaders(first);
     }
 }

@@ -29,9 +29,17 @@ class OldNew_cstr {
 public:
     OldNew_cstr() { std::memset(old_, 0, N + 1); std::memset(new_, 0, N + 1); }
     virtual ~OldNew_cstr() = default;
-    virtual bool Changed() const { return std::strcmp(old_, new_) != 0; }
-    virtual void Accept() { std::memcpy(old_, new_, N + 1); }
-    virtual void Revert() { std::memcpy(new_, old_, N + 1); }
+    // Only the first N characters count; bytes after a terminator do not.
+    virtual bool Changed() const { return std::strncmp(old_, new_, N) != 0; }
+    // Copies N characters and terminates the copy, whatever its source holds at byte N.
+    virtual void Accept() {
+        std::memcpy(old_, new_, N);
+        old_[N] = '\0';
+    }
+    virtual void Revert() {
+        std::memcpy(new_, old_, N);
+        new_[N] = '\0';
+    }
     virtual void Init(const char* v) { Set(v); Accept(); }
 
     const char* Old() const { return old_; }

@@ -10,6 +10,11 @@ constexpr double kPi = 3.14159265358979323846;
 
 OldSamples::OldSamples(void* src, void* own, bool shortRing) {
     Construct(src, own, 768000, shortRing ? 48000 : 96000);
+    const int sizes[4] = {kOldSamplesFrameIn, kOldSamplesFrameIn, kOldSamplesFrameOut, kOldSamplesFrameOut};
+    for (int i = 0; i < 4; ++i) {
+        overFrames[i] = static_cast<float*>(aligned_alloc_or_report(sizes[i] * static_cast<int>(sizeof(float)), 64));
+        if (overFrames[i]) std::memset(overFrames[i], 0, sizes[i] * sizeof(float));
+    }
 }
 
 OldSamples::OldSamples(void* src, void* own, int rate, bool quarter) {
@@ -19,6 +24,10 @@ OldSamples::OldSamples(void* src, void* own, int rate, bool quarter) {
 OldSamples::OldSamples(void* src, void* own) { Construct(src, own, 48000, 6000); }
 
 OldSamples::~OldSamples() {
+    for (float*& f : overFrames) {
+        aligned_free(f);
+        f = nullptr;
+    }
     FreeRecord(records_[0].exchange(nullptr));
     FreeRecord(records_[1].exchange(nullptr));
 }
@@ -72,6 +81,12 @@ void OldSamples::Construct(void* src, void* own, int nominalRate, int length) {
     }
     writeIndex_.store(0);
     wrapCount_.store(0);
+    for (auto& b : blockPositions_) b.store(0);
+    published_.store(0);
+    delay.store(0.0f);
+    frameFill.store(0);
+    frameIndex = 0;
+    inRangeRun = 0;
     workingRate.store(0.0f);
     factor = 1;
     scaledRate.store(0.0f);
@@ -141,4 +156,73 @@ OldSamples::ReadGuard::ReadGuard(OldSamples& ring, int scope) : ring_(ring), sco
 OldSamples::ReadGuard::~ReadGuard() {
     if (scope_ >= 0 && scope_ < kOldSamplesScopes) ring_.scopeReaders[scope_].fetch_sub(1);
     ring_.readers_[slot_].fetch_sub(1, std::memory_order_seq_cst);
+}
+
+void OldSamples::MarkBlock(int worker) {
+    const int idx = writeIndex_.load(std::memory_order_relaxed);
+    if (worker < 0) {
+        for (auto& b : blockPositions_) b.store(idx, std::memory_order_release);
+    } else if (worker < kOldSamplesWorkers) {
+        blockPositions_[worker].store(idx, std::memory_order_release);
+    }
+}
+
+void OldSamples::Publish(int worker) {
+    if (worker < 0 || worker >= kOldSamplesWorkers) return;
+    const int wanted = requestedLength.load(std::memory_order_relaxed);
+    if (Length() < wanted && !HasPrevious() && !GrowPending()) Grow(wanted);
+    const double lag = std::trunc(static_cast<double>(scaledRate.load(std::memory_order_relaxed)) *
+                                      static_cast<double>(delay.load(std::memory_order_relaxed)) +
+                                  0.5);
+    long long p = static_cast<long long>(blockPositions_[worker].load(std::memory_order_acquire));
+    if (std::isfinite(lag) && std::fabs(lag) < 1e15) p -= static_cast<long long>(lag);
+    if (factor > 1) p += 4LL * frameFill.load(std::memory_order_relaxed);
+    // The size the writer wraps at; a grow in flight does not change it.
+    const int size = Length();
+    if (size <= 0) return;
+    p %= size;
+    if (p < 0) p += size;
+    published_.store(static_cast<int>(p), std::memory_order_release);
+}
+
+void OldSamples::SyncReaders(int first) {
+    const int pos = published_.load(std::memory_order_acquire);
+    const int wraps = WrapCount();
+    for (int s = first; s <= first + 2; ++s) {
+        if (s < 0 || s >= kOldSamplesScopes) continue;
+        scopeEnd[s].store(pos, std::memory_order_release);
+        scopeWrap[s].store(wraps, std::memory_order_release);
+    }
+}
+
+bool OldSamples::RequestLength(int n) {
+    int cur = requestedLength.load(std::memory_order_relaxed);
+    while (n > cur && !requestedLength.compare_exchange_weak(cur, n, std::memory_order_relaxed)) {
+    }
+    return Length() >= n;
+}
+
+bool OldSamples::Fetch(int slot, int n, float d, float* out) {
+    if (slot < 0 || slot >= kOldSamplesScopes || n <= 0 || !out) return false;
+    ReadGuard g(*this, slot);
+    const int size = g.length();
+    if (!g.samples() || n > size) return false;
+    long long back = 0;
+    if (d != 0.0f) {
+        const double lag = std::trunc(static_cast<double>(scaledRate.load(std::memory_order_relaxed)) * d + 0.5);
+        if (!std::isfinite(lag) || std::fabs(lag) > 1e15) return false;
+        back = static_cast<long long>(lag);
+    } else {
+        back = 256LL * factor;
+    }
+    long long start = static_cast<long long>(scopeEnd[slot].load(std::memory_order_acquire)) - n - back;
+    start %= size;
+    if (start < 0) start += size;
+    if (Hold()) return false;
+    int idx = static_cast<int>(start);
+    for (int i = 0; i < n; ++i) {
+        out[i] = g.At(idx);
+        if (++idx >= size) idx = 0;
+    }
+    return true;
 }

@@ -7,6 +7,12 @@
 // later writer or reader takes the new array) and completed on a reading thread, which frees the
 // previous array only when the counts of its generation are zero; otherwise the completion is
 // retried at the next read. Readers of the new array never hold up the free.
+//
+// Positions: the writer marks where each framework worker's block ended (MarkBlock); once per
+// collected block the collect thread publishes that mark, less the ring's display delay, as the
+// published position (Publish, which also starts a grow some reader asked for); a view thread
+// retires an outgrown array and copies the published position into its reader slots
+// (Retire, SyncReaders); readers copy from their slot's position (Fetch).
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -19,6 +25,9 @@ constexpr int kOldSamplesScopes = 31;
 constexpr float kOldSamplesFill = 1e-11f;  // empty entries, never 0
 // Largest count a grow accepts (the array size must stay an int).
 constexpr int kOldSamplesMaxCount = 0x7FFFFFFF - kOldSamplesMargin;
+constexpr int kOldSamplesWorkers = 17;   // block positions, one per framework worker
+constexpr int kOldSamplesFrameIn = 288;  // oversampling writer: input frames
+constexpr int kOldSamplesFrameOut = 1056;  // oversampling writer: output frames
 
 // The ring record: 24 pointers, all null but the first (the sample array).
 struct OldSamplesRecord {
@@ -28,7 +37,8 @@ struct OldSamplesRecord {
 
 class OldSamples : public AlignedNew<OldSamples>, public Audio {
 public:
-    // Fixed, long: nominal rate 768,000; 48,000 samples when short, else 96,000.
+    // Fixed, long: nominal rate 768,000; 48,000 samples when short, else 96,000. These are the
+    // oversampling rings (factor 4 once their owner sets it): they also get the writer's frames.
     OldSamples(void* source, void* owner, bool shortRing);
     // By rate: rate / 16 when quarter, else rate / 8.
     OldSamples(void* source, void* owner, int rate, bool quarter);
@@ -61,6 +71,41 @@ public:
     // Completes a pending grow under the ring's lock. Returns true when no grow is pending
     // afterwards, false when a reader or the writer still holds the previous array.
     bool CompleteGrow();
+
+    // The count a grow asks for when a reader wants n entries: the multiple of 16 above n.
+    static int GrowCount(int n) {
+        const long long c = (static_cast<long long>(n) + 16) & ~15LL;
+        return c > 0x7FFFFFF0LL ? 0x7FFFFFF0 : static_cast<int>(c);
+    }
+    // Grows to hold n entries (capacity GrowCount(n) + margin) unless a grow is in flight.
+    bool Grow(int n) { return RequestGrow(GrowCount(n)); }
+    // Frees an outgrown array once no reader holds it (view threads, before SyncReaders).
+    bool Retire() { return CompleteGrow(); }
+
+    // Writer, end of a block: block position of worker w := write index (w < 0: all of them).
+    void MarkBlock(int worker);
+    // Collect thread, once per collected block of worker w: grows when a reader asked for more
+    // than the ring holds, then publishes the block end less rate x delay entries.
+    void Publish(int worker);
+    int PublishedPosition() const { return published_.load(std::memory_order_acquire); }
+    int BlockPosition(int worker) const { return blockPositions_[worker].load(std::memory_order_acquire); }
+    // View thread: reader slots first, first + 1 and first + 2 (those in 0..30) := published.
+    void SyncReaders(int first);
+    // Reader: raises the wanted length to n (never lowers it); true when the ring holds n.
+    bool RequestLength(int n);
+    // Reader of slot s: copies n entries ending delaySeconds before the slot's position (with no
+    // delay, factor x 256 entries before it), wrapping at the ring's length. False when nothing
+    // was copied (bad arguments, more than the ring holds, or a retirement in progress).
+    bool Fetch(int slot, int n, float delaySeconds, float* out);
+
+    // Display delay in seconds (the published position lags the block end by it).
+    std::atomic<float> delay{0.0f};
+    // Oversampling writer: samples in the current 256-sample input frame and which frame is current.
+    std::atomic<int> frameFill{0};
+    int32_t frameIndex = 0;
+    // Collect writer: 1 after a sample at or beyond full scale, else counting up.
+    int32_t inRangeRun = 0;
+    float* overFrames[4] = {nullptr, nullptr, nullptr, nullptr};
 
     // Reader side: while a reader holds the guard, the array it got stays allocated.
     class ReadGuard {
@@ -159,6 +204,8 @@ private:
     std::atomic<int> writeIndex_{0};
     std::atomic<int> wrapCount_{0};
     std::atomic<int> hold_{0};
+    std::atomic<int> blockPositions_[kOldSamplesWorkers];
+    std::atomic<int> published_{0};
     std::recursive_mutex lock_;
     int nominalRate_ = 0;
 };

@@ -23,8 +23,9 @@ void ProcessingChain::SetRoutingMode(ChannelRouting& r, int mode) {
     }
 }
 
-void ProcessingChain::Create(AffinityEntry* table, int, int, AudioSubchainSettings* s, History* h,
+void ProcessingChain::Create(AffinityEntry* table, int lowLatency, int, AudioSubchainSettings* s, History* h,
                              const char* folder) {
+    InitStages(lowLatency ? 4 : 8);
     affinityTable = table;
     settings = s;
     history = h;

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/aligned.h"
+#include "engine/chain_stages.h"
 
 struct AudioSubchainSettings;
 class History;
@@ -17,10 +18,11 @@ struct ChannelRouting {
     float rightFromRight = 1.0f;
 };
 
-class ProcessingChain : public AlignedNew<ProcessingChain> {
+// Stage slots and job threads: ChainStages (4 slots for the low-latency chain, 8 for the main one).
+class ProcessingChain : public AlignedNew<ProcessingChain>, public ChainStages {
 public:
-    ProcessingChain() = default;
-    ~ProcessingChain() = default;
+    ProcessingChain() { SetOwner(this); }
+    ~ProcessingChain() { StopStages(); }
     ProcessingChain(const ProcessingChain&) = delete;
     ProcessingChain& operator=(const ProcessingChain&) = delete;
 
@@ -29,7 +31,7 @@ public:
     static void SetRoutingMode(ChannelRouting& record, int mode);
 
     // Builds the chain on the engine's records (the chain keeps the pointers, owns nothing here).
-    void Create(AffinityEntry* affinityTable, int a, int b, AudioSubchainSettings* settings, History* history,
+    void Create(AffinityEntry* affinityTable, int lowLatency, int b, AudioSubchainSettings* settings, History* history,
                 const char* instanceFolder);
 
     bool created = false;

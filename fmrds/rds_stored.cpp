@@ -53,7 +53,8 @@ int parse_af_frequency_list(const char* text, int* out, int capacity) {
             if (++fractionDigits > 1) return ~i;
             fraction = c - '0';
         } else {
-            if (whole < 100000000) whole = whole * 10 + (c - '0');
+            // Digits past a sane frequency only keep it out of range; stay clear of overflow.
+            if (whole < 10000000) whole = whole * 10 + (c - '0');
         }
         digits = true;
     }

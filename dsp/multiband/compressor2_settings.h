@@ -1,5 +1,7 @@
 #pragma once
-// Settings of one compressor stage of the Compressor2 kind.
+// Settings of one compressor stage of the Compressor2 kind. Named fields carry the suffix of
+// the parameter that addresses them (PARAM_Singleband3_<name> for the single-band record);
+// fields that no parameter shows are named after their place.
 #include <cstdint>
 
 #include "engine/aligned.h"
@@ -7,27 +9,107 @@
 struct BandRecord;
 
 struct Compressor2Settings : AlignedNew<Compressor2Settings> {
-    uint8_t head[2] = {0, 0};
+    uint8_t attackResistance_AutoFix = 0;
+    uint8_t releaseResistance_AutoFix = 0;
     uint8_t firstFlag = 0;
-    uint8_t mode1 = 0;
-    uint8_t mode2 = 0;
-    uint8_t flagBetween = 0;  // between the second and the third mode byte
-    uint8_t mode3 = 0;
-    uint8_t flagAfter = 0;    // after the third mode byte
-    // Levels and speeds.
-    float level = 0.0f;
-    float value = 0.0f;
-    int32_t count = 0;
-    float releaseHold = 0.0f;
-    float value2 = 0.0f;
-    float limitSpeed = 0.0f;
-    float maxAttackSpeed = 0.0f;
-    float exponentialRelease = 0.0f;
+    uint8_t feedback_pow2 = 0;
+    uint8_t switch4 = 0;  // not written by the preset
+    uint8_t ratio_progressive = 0;
+    uint8_t ratio_progressive_UPDATED = 0;
+    uint8_t switch7 = 0;
+    uint8_t switch8 = 0;
+    uint8_t switch9 = 0;
+    // Preset selectors, set by the owner before ApplyPreset: variant1 equaliser stage, variant2
+    // single-band AGC stage, variant3 second pre-AGC set-up, variant4 low-level boost.
+    uint8_t variant1 = 0;
+    uint8_t variant2 = 0;
+    uint8_t variant3 = 0;
+    uint8_t variant4 = 0;
+    uint8_t flagAfter = 0;  // not written by the preset
+    uint8_t allow_SPEEDUP = 0;
+    uint8_t switchAfterSpeedup = 0;
+    uint8_t symmetric_release_threshold_autopow2 = 0;
+    uint8_t symmetricSwitches[2] = {0, 0};
+    uint8_t gateSwitch = 0;
+    uint8_t max_gate_speed = 0;
+    uint8_t switches4[4] = {0, 0, 0, 0};
+    uint16_t word16 = 0;
+    float attackResistance = 0.0f;
+    float releaseResistance = 0.0f;
+    float releaseSpeedLetThrough = 0.0f;
+    float releaseSpeedThreshold = 0.0f;
+    int32_t releaseSpeedThresholdIncreasesUpto = 0;
+    float attackSpeedLetThrough = 0.0f;
+    float attackSpeedThreshold = 0.0f;  // the maximum attack speed; 50 means unlimited
+    float nonlinearRelease = 0.0f;
+    float peak_mode = 0.0f;
+    float peak_mode_attack_speedup = 0.0f;
+    float lookahead = 0.0f;
+    float lowpass_filter_start = 0.0f;
+    float attack_oil_temperature_rise_speed = 0.0f;
+    float release_oil_temperature_rise_speed = 0.0f;
+    float limit_speed = 0.0f;
+    float limit_speed_right = 0.0f;
+    float gate_speed = 0.0f;
+    float gate_threshold_hard = 0.0f;
+    float DensityDrive = 0.0f;
+    float densityPair[2] = {0.0f, 0.0f};
+    int32_t legacy_limiter = 0;
+    float channel_linking = 0.0f;
+    float covfefe = 0.0f;
+    float ratio_max = 0.0f;
+    float ratio_max_at = 0.0f;
+    float threshold_stop = 0.0f;
+    float threshold_max_boost = 0.0f;
+    float stopValues[3] = {0.0f, 0.0f, 0.0f};
+    float stopValue4 = 0.0f;
+    float stopValue5 = 0.0f;
+    float stopValue6 = 0.0f;
+    float rms_allow_fast_s_db_band0 = 0.0f;
+    float jump_protection_threshold = 0.0f;
+    float jumpValue = 0.0f;
+    float variant3Pair[2] = {0.0f, 0.0f};
+    float speedupPair[2] = {0.0f, 0.0f};
+    float max_release_speedup = 0.0f;
+    float speedupValues[3] = {0.0f, 0.0f, 0.0f};
+    float matrix_threshold_relative = 0.0f;
+    float clip_instead = 0.0f;
+    float dynamicattackrelease_dynamic_speed_change = 0.0f;
+    float dynamicattackrelease_dynamic_speed_change_rel_fast = 0.0f;
+    float dynamicattackrelease_dynamic_speed_change_rel_slow = 0.0f;
+    float dynamicattackrelease_dynamic_threshold_fast = 0.0f;
+    float dynamicattackrelease_dynamic_threshold_slow = 0.0f;
+    uint8_t dynamicattackrelease_immediate_attack = 0;
+    int32_t rms_size = 0;
+    float window = 0.0f;
+    float window_inside_halflife = 0.0f;
+    float window_inside_maxup = 0.0f;
+    float release_hold = 0.0f;
+    float sdp_threshold = 0.0f;
+    float sdp_threshold_end = 0.0f;
+    float sdp_speedup[2] = {0.0f, 0.0f};  // the AGC 2 record's, then the general one
+    float gate_target_level = 0.0f;
+    float gate_target_dynamic_speed_part_per_second = 0.0f;
+    float gate_target_max_speed_db_per_second = 0.0f;
+    float gate_move_to_target_hold_speed_seconds = 0.0f;
+    float keep_sum_of_channels_constant = 0.0f;
+    uint8_t tailSwitch1 = 0;
+    float tailValues1[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint16_t tailWord1 = 0;
+    uint8_t tailSwitch2 = 0;
+    float tailValues2[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float tailValue3 = 0.0f;
+    uint8_t tailSwitch3 = 0;
+    float tailPair[2] = {0.0f, 0.0f};
+    uint16_t tailWord2 = 0;
+    float tailValues4[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    uint8_t tailSwitches[2] = {0, 0};
     BandRecord* band = nullptr;
+    float endPair[2] = {0.0f, 0.0f};
 
-    // Fills the defaults selected by the three mode bytes; keeps the head, the mode bytes,
-    // the flags and the band record.
-    void Reset();
-    // Clears every field.
+    // Fills the preset that the four variant bytes select and, for variants 1, 2 and 4, the
+    // band record's values. Keeps the variant bytes, switch4, flagAfter and the band pointer.
+    void ApplyPreset();
+    // Clears every field, the band pointer included.
     void Clear();
 };

@@ -156,8 +156,9 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(vozaZiri.stage1.voiceFrom, 160), F(vozaZiri.stage1.lowsAgainstVoice, 1.0f), F(vozaZiri.stage2.on, 1),
         F(vozaZiri.stage2.volume, 0.5f), F(vozaZiri.stage2.lowpass, 85), F(vozaZiri.stage2.dropPerOctave, 96),
         F(vozaZiri.stage2.preFilter, 4), F(vozaZiri.legacyCopy, 0), F(vozaZiri.equalizerReduction, 1.0f),
-        F(vozaZiri.compressor.releaseHold, 50), F(vozaZiri.compressor.level, 1.0f),
-        F(vozaZiri.compressor.value, 30), F(vozaZiri.compressor.count, 20), F(vozaZiri.compressor.value2, 2),
+        F(vozaZiri.compressor.release_hold, 50), F(vozaZiri.compressor.ratio_max, 1.0f),
+        F(vozaZiri.compressor.jumpValue, 30), F(vozaZiri.compressor.rms_size, 20),
+        F(vozaZiri.compressor.jump_protection_threshold, 2),
         F(vozaZiri.compressor.flagAfter, 1),
         F(highsEnhancer.volume, 1.0f), F(highsEnhancer.oneBand, 0), F(highsEnhancer.x4, 0),
         F(highsEnhancer.shapeWidth, 32), F(highsEnhancer.shapeDistance, 0.5f),
@@ -194,7 +195,7 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(stereoReverb.equalizerOn, 0), F(deReverb.enabled, 0), F(deReverb.fadeMs, 300),
         F(micDehummer.sigmaMultiplier, 3.0f), F(micDehummer.learningTime, 0.3f), F(micDeReverb.enabled, 0),
         F(micDeReverb.fadeMs, 300), F(micNoiseGate.enabled, 0),
-        F(micAgc.mode2, 1), F(micAgc.mode1, 0), F(micSingleband3.limitSpeed, 10), F(voiceDetection.on, 0),
+        F(micAgc.variant2, 1), F(micAgc.variant1, 0), F(micSingleband3.limit_speed, 10), F(voiceDetection.on, 0),
         F(voiceDetection.sibilanceDetection, 1), F(voiceDetection.monoDetection, 1),
         F(voiceDetection.monoAdjustTime, 3), F(voiceDetection.stereoVoiceBelow, -25),
         F(voiceDetection.stereoMusicAbove, -8), F(voiceDetection.vowelsFrom, 100), F(voiceDetection.vowelsTo, 1500),
@@ -248,10 +249,10 @@ TEST_F(AudioSubchainSettingsTest, EveryEqualizerRecordStartsTheSame) {
 TEST_F(AudioSubchainSettingsTest, SharedBandRecordsAndStageModes) {
     EXPECT_EQ(s->singleband1.band, &s->singleband1Band);
     EXPECT_EQ(s->singleband1A.band, &s->singleband1Band);
-    EXPECT_EQ(s->singleband1.mode, 1);
+    EXPECT_EQ(s->singleband1.kind, 1);
     EXPECT_EQ(s->singleband2.band, &s->singleband2Band);
     EXPECT_EQ(s->singleband3.band, &s->singleband2Band);
-    EXPECT_EQ(s->singleband2.mode, 0);
+    EXPECT_EQ(s->singleband2.kind, 0);
     // A change through one stage is seen by the other.
     s->singleband1A.band->attack = 12.0f;
     EXPECT_EQ(s->singleband1.band->attack, 12.0f);
@@ -269,10 +270,10 @@ TEST_F(AudioSubchainSettingsTest, SharedBandRecordsAndStageModes) {
     for (const auto& st : stages) {
         ASSERT_NE(st.cs, nullptr) << st.name;
         EXPECT_EQ(st.cs->firstFlag, 1) << st.name;
-        EXPECT_EQ(st.cs->mode1, st.m1) << st.name;
-        EXPECT_EQ(st.cs->mode2, st.m2) << st.name;
-        EXPECT_EQ(st.cs->mode3, st.m3) << st.name;
-        EXPECT_EQ(st.cs->flagBetween, st.between) << st.name;
+        EXPECT_EQ(st.cs->variant1, st.m1) << st.name;
+        EXPECT_EQ(st.cs->variant2, st.m2) << st.name;
+        EXPECT_EQ(st.cs->variant4, st.m3) << st.name;
+        EXPECT_EQ(st.cs->variant3, st.between) << st.name;
         EXPECT_EQ(st.cs->flagAfter, st.after) << st.name;
         EXPECT_NE(st.cs->band, nullptr) << st.name;
     }
@@ -310,7 +311,7 @@ TEST_F(AudioSubchainSettingsTest, SectionRecords) {
         }
     }
     const float crossovers[8] = {355, 1160, 8800, 15000, 16000, 17000, 18000, 19000};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(s->micMultiband.crossovers[i], crossovers[i]);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(s->micMultiband.Freq_band[i], crossovers[i]);
 }
 
 TEST_F(AudioSubchainSettingsTest, RestorationStagesStartOffButHoleFillerAndPreringingKiller) {

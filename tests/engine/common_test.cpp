@@ -164,11 +164,12 @@ TEST_F(CommonTest, WebUsersAndSchedulerDefaults) {
     }
     EXPECT_EQ(e->adminPlain, 1);
     EXPECT_EQ(e->scheduler.enabled, 0);
-    EXPECT_EQ(e->scheduler.second, 1);
-    EXPECT_EQ(e->scheduler.currentPreset, -1);
-    EXPECT_EQ(e->scheduler.count, 0);
-    for (const auto& d : e->scheduler.decoded) {
-        EXPECT_EQ(d.flag, 0);
+    EXPECT_EQ(e->scheduler.loadAll, 1);
+    EXPECT_EQ(e->scheduler.CurrentIndex(), -1);
+    EXPECT_EQ(e->scheduler.entryCount, 0);
+    EXPECT_EQ(e->scheduler.forcedIndex, -1);
+    for (const auto& d : e->scheduler.entries) {
+        EXPECT_EQ(d.valid, 0);
         EXPECT_EQ(d.presetIndex, -1);
     }
 }
@@ -216,8 +217,13 @@ TEST_F(CommonTest, AffinityUecpAndRdsReceiverDefaults) {
         EXPECT_EQ(e->rdsReceiverStreams[i]->spectrum, e->workContext.arena);
         EXPECT_EQ(e->rdsReceiverStreams[i]->sampleRate, -1.0f);
     }
-    for (int i = 0; i < Common::kRdsReceiverState; ++i) EXPECT_EQ(e->rdsReceiverState[i], i < 81 ? 1024.0f : 0.0f);
-    EXPECT_EQ(e->rdsReceiverWrite, 0);
+    ASSERT_NE(e->rdsSyncState, nullptr);
+    for (int i = 0; i < RdsSyncState::kWindow; ++i) {
+        EXPECT_EQ(e->rdsSyncState->sineTable[i], 1024.0f);
+        EXPECT_EQ(e->rdsSyncState->cosineTable[i], 0.0f);
+    }
+    EXPECT_EQ(e->rdsSyncState->counter, 0);
+    EXPECT_EQ(e->rdsSyncState->writeIndex.load(), 0);
 }
 
 TEST_F(CommonTest, EngineSettingsDefaults) {
@@ -260,13 +266,12 @@ TEST_F(CommonTest, EngineSettingsDefaults) {
 TEST_F(CommonTest, BlocksAndRecords) {
     ScopedChdir cd(dir.path());
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
-    EXPECT_EQ(e->analysis->header.baseSampleRate, -1.0f);
-    EXPECT_EQ(e->analysis->header.ringFillFraction, -1.0f);
-    EXPECT_EQ(e->analysis->tail[0][0], 2.0f);
-    EXPECT_EQ(e->analysis->tail[0][1], 2.0f);
-    EXPECT_EQ(e->analysis->tail[1][0], 1.0f);
-    EXPECT_EQ(e->analysis->tail[2][1], 1.0f);
-    EXPECT_EQ(e->analysis->startValues[0], -1.0f);
+    EXPECT_EQ(e->analysis->header.sampleRate, -1.0f);
+    EXPECT_EQ(e->analysis->header.levels[1], -1.0f);
+    EXPECT_EQ(e->analysis->tail.running[0][0], 2.0f);
+    EXPECT_EQ(e->analysis->tail.running[1][1], 1.0f);
+    EXPECT_EQ(e->analysis->tail.pendingFrames.load(), 0);
+    EXPECT_EQ(e->analysis->records[0].displayValue.load(), -1.0f);
     for (const auto& c : e->chainContexts) {
         EXPECT_FALSE(c.Configured());
         EXPECT_EQ(c.level, -1);
@@ -282,9 +287,10 @@ TEST_F(CommonTest, BlocksAndRecords) {
     }
     EXPECT_EQ(e->metering->level, -1.0f);
     for (Tilt* t : {e->tiltInput1, e->tiltInput2, e->tiltFmOutput}) {
-        EXPECT_EQ(t->state[0], 5.0f);
-        EXPECT_EQ(t->state[3], 0.5f);
-        EXPECT_EQ(t->state[4], 1.0f);
+        EXPECT_EQ(t->rc.load(), 5.0f);
+        EXPECT_EQ(t->fadeSpeed.load(), 0.5f);
+        EXPECT_EQ(t->a1, 1.0);
+        EXPECT_TRUE(t->link.load());
     }
     EXPECT_EQ(e->calibrate->fftOrder, 13);
     EXPECT_EQ(e->calibrate->toneFrequency, 400.0f);
@@ -319,9 +325,12 @@ TEST_F(CommonTest, BlocksAndRecords) {
                                1378.125f,    2756.25f,    5512.5f,     10000.0f,    15000.0f};
     for (int k = 0; k < 10; ++k) EXPECT_EQ(e->settings->oldMultiband.centerFrequency[k], centres[k]);
     // The history answers reads through the engine.
-    e->history->first->Push(2.0f);
+    OldSamples* ring = e->history->inputRings[0];
+    ring->Push(2.0f);
+    ring->MarkBlock(0);
+    e->history->Update(0);
     e->ReadHistory(0);
-    EXPECT_EQ(e->history->first->scopeEnd[1].load(), 1);
+    EXPECT_EQ(ring->scopeEnd[1].load(), 1);
 }
 
 TEST_F(CommonTest, DescriptorGivesInstanceRouteAndCodecLink) {
@@ -378,12 +387,16 @@ TEST_F(CommonTest, RdsSyncThreadRunsOnItsAffinityEntry) {
     EXPECT_TRUE(e->rdsSync->PriorityApplied());
     ASSERT_NE(e->rdsSync->Handle(), pthread_t{});
     EXPECT_TRUE(ThreadRegistry::Contains(e->rdsSync->Handle()));
-    // The first semaphore starts posted once: the thread takes one step by itself.
-    for (int i = 0; i < 5000 && e->rdsSync->steps.load() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // One block through the thread: start, run, done.
+    const float block[64] = {};
+    e->rdsSync->Submit(block, 64, 1, 192000.0f);
+    e->rdsSync->WaitDone();
     EXPECT_EQ(e->rdsSync->steps.load(), 1);
-    e->rdsSync->Post();
-    for (int i = 0; i < 5000 && e->rdsSync->steps.load() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(e->rdsSyncState->writeIndex.load(), 64);
+    e->rdsSync->Submit(block, 32, 2, 192000.0f);
+    e->rdsSync->WaitDone();
     EXPECT_EQ(e->rdsSync->steps.load(), 2);
+    EXPECT_EQ(e->rdsSyncState->writeIndex.load(), 96);
     EXPECT_EQ(e->ioSettings->affinity, &e->affinityOther[Common::kAffinityRdsIo].setting);
     const pthread_t h = e->rdsSync->Handle();
     e.reset();  // joins the thread and forgets its registration

@@ -18,13 +18,14 @@ TEST(MultibandSection, FlagsTwoHasOnlyCompressorRecords) {
         EXPECT_EQ(s.dynamics[i], nullptr);
         ASSERT_NE(s.compressors[i], nullptr);
         EXPECT_EQ(s.compressors[i]->band, s.bands[i]);
-        EXPECT_EQ(s.compressors[i]->head[0], 1);
-        EXPECT_EQ(s.compressors[i]->head[1], 1);
+        EXPECT_EQ(s.compressors[i]->attackResistance_AutoFix, 1);
+        EXPECT_EQ(s.compressors[i]->releaseResistance_AutoFix, 1);
         EXPECT_EQ(s.compressors[i]->firstFlag, 1);
-        EXPECT_EQ(s.compressors[i]->flagBetween, 0);
+        EXPECT_EQ(s.compressors[i]->variant3, 0);
         EXPECT_EQ(s.compressors[i]->flagAfter, 0);
-        // Without per-band dynamics the band records keep the plain band values.
-        EXPECT_EQ(s.bands[i]->dynamics.scale, 0.0f);
+        // Without detector records the band values come from the single-band stage preset.
+        EXPECT_FLOAT_EQ(s.bands[i]->threshold, 21344.451f);
+        EXPECT_EQ(s.bands[i]->DetectionType, 9);
         EXPECT_EQ(s.bands[i]->scale, 8192.0f);
     }
     s.FreeBands();
@@ -44,31 +45,31 @@ TEST(MultibandSection, FlagsThreeHasBothRecordsWithSectionValues) {
         ASSERT_NE(d, nullptr);
         ASSERT_NE(s.compressors[i], nullptr);
         EXPECT_EQ(d->band, s.bands[i]);
-        EXPECT_EQ(d->mode, 2);
-        EXPECT_FLOAT_EQ(d->level, 25.0f);
-        EXPECT_FLOAT_EQ(d->group1[3], 4.0f);
-        EXPECT_FLOAT_EQ(d->group2[1], 1.0f);
-        EXPECT_FLOAT_EQ(d->group3[2], 1.5678f);
-        EXPECT_EQ(d->count, 3);
-        EXPECT_FLOAT_EQ(d->frequency, 70.0f);
-        EXPECT_EQ(d->flags[0], 1);
-        EXPECT_EQ(d->flags[1], 0);
-        EXPECT_FLOAT_EQ(d->multiplier, 1.0f);
-        EXPECT_EQ(d->punchOn, 1);
-        EXPECT_FLOAT_EQ(d->punchSubtract, 0.5f);
-        EXPECT_FLOAT_EQ(d->punchRiseTime, 0.0166f);
-        EXPECT_FLOAT_EQ(d->punchSpreadTime, 2.0f);
-        EXPECT_FLOAT_EQ(d->smoothFall, 0.05f);
-        EXPECT_FLOAT_EQ(d->newMul, 0.4f);
-        EXPECT_FLOAT_EQ(d->newSub, 0.1f);
-        EXPECT_FLOAT_EQ(d->followSpeed, 0.00001f);
-        EXPECT_EQ(d->lastFlag, 1);
+        EXPECT_EQ(d->kind, 2);
+        EXPECT_FLOAT_EQ(d->brake, 25.0f);
+        EXPECT_FLOAT_EQ(d->fast_enable_minimum_drop, 4.0f);
+        EXPECT_FLOAT_EQ(d->attack_gamma, 1.0f);
+        EXPECT_FLOAT_EQ(d->PEAK_base_value, 1.5678f);
+        EXPECT_EQ(d->PEAK_bass_pow, 3);
+        EXPECT_FLOAT_EQ(d->clip_release, 70.0f);
+        EXPECT_EQ(d->releaseSwitch, 1);
+        EXPECT_EQ(d->alternative, 0);
+        EXPECT_FLOAT_EQ(d->Multiplier, 1.0f);
+        EXPECT_EQ(d->PunchOn, 1);
+        EXPECT_FLOAT_EQ(d->PunchSubtract, 0.5f);
+        EXPECT_FLOAT_EQ(d->PunchRiseTime, 0.0166f);
+        EXPECT_FLOAT_EQ(d->PunchSpreadTime, 2.0f);
+        EXPECT_FLOAT_EQ(d->SmoothRight, 0.05f);
+        EXPECT_FLOAT_EQ(d->NewMul, 0.4f);
+        EXPECT_FLOAT_EQ(d->NewSub, 0.1f);
+        EXPECT_FLOAT_EQ(d->FollowSpeed, 0.00001f);
+        EXPECT_FLOAT_EQ(d->lastValue, 1.0f);
         const BandRecord* b = s.bands[i];
-        EXPECT_FLOAT_EQ(b->dynamics.scale, 8192.0f);
-        EXPECT_FLOAT_EQ(b->dynamics.range[1], 250.0f);
-        EXPECT_FLOAT_EQ(b->dynamics.pair[1], 1.0f);
-        EXPECT_FLOAT_EQ(b->dynamics.steps, 3.0f);
-        EXPECT_FLOAT_EQ(b->dynamics.maxRate, 2050000.0f);
+        EXPECT_FLOAT_EQ(b->threshold, 8192.0f);
+        EXPECT_FLOAT_EQ(b->upspeed, 250.0f);
+        EXPECT_FLOAT_EQ(b->feedback, 1.0f);
+        EXPECT_FLOAT_EQ(b->ratio, 3.0f);
+        EXPECT_FLOAT_EQ(b->clip, 2050000.0f);
     }
 }
 
@@ -86,9 +87,9 @@ TEST(MultibandSection, ModeBytesFollowOptionsAandC) {
         EXPECT_EQ(s.optionB, 1);
         EXPECT_EQ(s.optionC, c.c);
         for (int i = 0; i < 9; ++i) {
-            EXPECT_EQ(s.compressors[i]->mode1, c.m1) << c.a << c.c;
-            EXPECT_EQ(s.compressors[i]->mode2, c.m2) << c.a << c.c;
-            EXPECT_EQ(s.compressors[i]->mode3, c.m3) << c.a << c.c;
+            EXPECT_EQ(s.compressors[i]->variant1, c.m1) << c.a << c.c;
+            EXPECT_EQ(s.compressors[i]->variant2, c.m2) << c.a << c.c;
+            EXPECT_EQ(s.compressors[i]->variant4, c.m3) << c.a << c.c;
         }
     }
 }
@@ -102,12 +103,14 @@ TEST(MultibandSection, VizurorValues) {
     for (int i = 0; i < 9; ++i) {
         EXPECT_EQ(s.compressors[i], nullptr);
         ASSERT_NE(s.dynamics[i], nullptr);
-        EXPECT_EQ(s.dynamics[i]->mode, -1);
-        EXPECT_FLOAT_EQ(s.dynamics[i]->group2[0], 1.0f);
-        EXPECT_EQ(s.dynamics[i]->flags[1], 1);
-        EXPECT_FLOAT_EQ(s.bands[i]->dynamics.scale, 16384.0f);
-        EXPECT_EQ(s.bands[i]->dynamics.count, 1);
-        EXPECT_FLOAT_EQ(s.bands[i]->dynamics.offset, 0.5f);
+        EXPECT_EQ(s.dynamics[i]->kind, -1);
+        EXPECT_FLOAT_EQ(s.dynamics[i]->attack_gamma, 1.0f);
+        EXPECT_EQ(s.dynamics[i]->alternative, 1);
+        EXPECT_FLOAT_EQ(s.bands[i]->threshold, 16384.0f);
+        // The natural layout clears the detection type and the channel separation.
+        EXPECT_EQ(s.bands[i]->DetectionType, 0);
+        EXPECT_FLOAT_EQ(s.bands[i]->channel_separation, 0.0f);
+        EXPECT_FLOAT_EQ(s.bands[i]->feedback, 0.0f);
     }
 }
 

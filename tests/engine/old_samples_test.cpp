@@ -147,63 +147,6 @@ TEST(History, GrowCountRoundsDown) {
     EXPECT_EQ(History::GrowCountFor(112), 128);
 }
 
-TEST(History, UpdatePreparesOnlyWhenAskedForMore) {
-    History h(nullptr, nullptr);
-    OldSamples* r = h.six[2];
-    const int len = r->Length();
-    r->requestedLength.store(len);
-    h.Update(0);
-    EXPECT_FALSE(r->GrowPending());
-    r->requestedLength.store(len + 100);
-    h.Update(0);
-    EXPECT_TRUE(r->GrowPending());
-    EXPECT_EQ(r->PendingLength(), History::GrowCountFor(len + 100) + 28672);
-    h.Read(4);
-    EXPECT_FALSE(r->GrowPending());
-    EXPECT_EQ(r->Length(), History::GrowCountFor(len + 100) + 28672);
-}
-
-TEST(History, ReadTakesOneEndPerScopePair) {
-    History h(nullptr, nullptr);
-    for (int i = 0; i < 10; ++i) h.first->Push(1.0f);
-    h.Read(7);
-    EXPECT_EQ(h.first->scopeEnd[7].load(), 10);
-    EXPECT_EQ(h.first->scopeEnd[8].load(), 10);
-    EXPECT_EQ(h.first->scopeEnd[9].load(), 0);
-    EXPECT_EQ(h.first->scopeEnd[6].load(), 0);
-}
-
-TEST(History, SetRingRatesByGroup) {
-    History h(nullptr, nullptr);
-    ASSERT_EQ(History::kRingCount, 52);
-    h.ringArray[5]->factor = 4;  // keeps its own rate
-    h.six[0]->factor = 4;
-    const float before[4] = {h.ringArray[4]->workingRate.load(), h.ringArray[5]->workingRate.load(),
-                             h.ringArray[6]->workingRate.load(), h.ringArray[7]->workingRate.load()};
-    h.SetRingRates(48000.0f, 3000.0f, 96000.0f, 24000.0f, 48000.0f);
-    EXPECT_EQ(h.first->workingRate.load(), 96000.0f);
-    for (auto* r : h.bands) EXPECT_EQ(r->workingRate.load(), 3000.0f);
-    for (auto* r : h.pairD) EXPECT_EQ(r->workingRate.load(), 24000.0f);
-    for (auto* r : h.bands2) EXPECT_EQ(r->workingRate.load(), 3000.0f);
-    for (auto* r : h.pairC) EXPECT_EQ(r->workingRate.load(), 96000.0f);
-    EXPECT_EQ(h.singleA->workingRate.load(), 48000.0f);
-    for (auto* r : h.bands3) EXPECT_EQ(r->workingRate.load(), 3000.0f);
-    for (auto* r : h.six) EXPECT_EQ(r->workingRate.load(), 48000.0f);
-    EXPECT_EQ(h.six[0]->scaledRate.load(), 192000.0f);
-    EXPECT_EQ(h.six[1]->scaledRate.load(), 48000.0f);
-    for (int i = 0; i < History::kRingArray; ++i) {
-        if (i >= 4 && i <= 7)
-            EXPECT_EQ(h.ringArray[i]->workingRate.load(), before[i - 4]) << i;
-        else
-            EXPECT_EQ(h.ringArray[i]->workingRate.load(), 48000.0f) << i;
-    }
-    // A second planning with other rates leaves entries 4 to 7 alone again.
-    h.SetRingRates(1.0f, 2.0f, 3.0f, 4.0f, 5.0f);
-    EXPECT_EQ(h.ringArray[5]->workingRate.load(), before[1]);
-    EXPECT_EQ(h.ringArray[21]->workingRate.load(), 5.0f);
-    EXPECT_EQ(h.ringArray[3]->scaledRate.load(), 5.0f);
-}
-
 // A writer pushes and several readers read while the collect side keeps growing the ring and
 // a reading side completes the grows. Freed memory under a reader shows up under ASan; the
 // unsynchronised accesses of a wrong protocol show up under TSan.

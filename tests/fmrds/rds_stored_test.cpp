@@ -314,3 +314,12 @@ TEST(RdsStored, TaTimeoutSwitch) {
     EXPECT_FALSE(s.IsTaTimeoutRunning());
     EXPECT_EQ(e.rds().sources[GroupPs]->ta, 1);
 }
+
+// A run of digits far past any frequency stays a large value, never an overflow.
+TEST(RdsStoredParse, VeryLongDigitRunStaysLargeWithoutOverflow) {
+    int result = 0;
+    std::vector<int> v = parse_af("99999999999999999999.9 98.5", 8, &result);
+    ASSERT_EQ(result, 2);
+    EXPECT_GT(v[0], 99999990);
+    EXPECT_EQ(v[1], 985);
+}

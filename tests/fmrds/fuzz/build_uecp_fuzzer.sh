@@ -13,7 +13,7 @@ cxx="${CLANGXX:-clang++}"
 for lib in engine/liborlavex_engine.a app/liborlavex_app.a platform/liborlavex_platform.a; do
   [ -f "$build/$lib" ] || { echo "missing $build/$lib: build the project first" >&2; exit 1; }
 done
-"$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer \
+"$cxx" -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer \
   -I"$here" "$here"/tests/fmrds/uecp_fuzz.cpp "$here"/fmrds/*.cpp \
   "$build/engine/liborlavex_engine.a" "$build/app/liborlavex_app.a" "$build/platform/liborlavex_platform.a" \
   -lfftw3f -lpthread -o "$out/uecp_fuzzer"

@@ -1,0 +1,234 @@
+#include "engine/chain_stages.h"
+
+#include <cxxabi.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "app/thread_registry.h"
+#include "engine/thread_failure.h"
+
+void chain_sem_wait(sem_t* s) {
+    while (sem_wait(s) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
+}
+
+int64_t FailureRing::Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+bool FailureRing::Record(int64_t now) {
+    stamps[next] = now;
+    next = (next + 1) % kEntries;
+    ++count;
+    // After the write, `next` indexes the oldest stamp left in the ring; the gap is measured from
+    // it to the newest.
+    const bool frequent = count > 9 && now - stamps[next] <= kWindowTicks;
+    if (frequent) {
+        on_thread_exception();
+        return false;
+    }
+    count_error();
+    return true;
+}
+
+ChainStages::ChainStages() {
+    for (int w = 0; w < kMaxChainWorkers; ++w) {
+        slotOfWorker_[w].store(0, std::memory_order_relaxed);
+        jobFailed_[w].store(0, std::memory_order_relaxed);
+        jobRunning_[w].store(0, std::memory_order_relaxed);
+        for (int c = 0; c < 2; ++c) {
+            ChainJob& j = jobs_[w][c];
+            sem_init(&j.go, 0, 0);
+            sem_init(&j.done, 0, 0);
+            j.worker = w;
+            j.channel = c;
+        }
+    }
+    InitStages(kMaxStageSlots);
+}
+
+ChainStages::~ChainStages() {
+    StopStages();
+    for (auto& pair : jobs_)
+        for (auto& j : pair) {
+            sem_destroy(&j.go);
+            sem_destroy(&j.done);
+        }
+}
+
+void ChainStages::InitStages(int slots) {
+    if (slots < 2) slots = 2;
+    if (slots > kMaxStageSlots) slots = kMaxStageSlots;
+    slots_ = slots;
+    for (int i = 0; i < kMaxStageSlots; ++i) stageValues_[i].store(i == slots - 1 ? kStageFinished : -1);
+    for (auto& s : slotOfWorker_) s.store(0);
+}
+
+void ChainStages::SetWorkerSlot(int w, int slot) {
+    if (w < 0 || w >= kMaxChainWorkers) return;
+    slotOfWorker_[w].store(((slot % slots_) + slots_) % slots_, std::memory_order_relaxed);
+}
+
+void ChainStages::PostStage(int w, int v) {
+    const int i = slotOfWorker_[w].load(std::memory_order_relaxed);
+    if (v == kStageFinished) {
+        std::atomic<int32_t>& prev = stageValues_[(i + slots_ - 1) % slots_];
+        prev.store(0, std::memory_order_release);
+        prev.notify_all();
+    }
+    std::atomic<int32_t>& mine = stageValues_[i];
+    mine.store(v, std::memory_order_release);
+    mine.notify_all();
+}
+
+void ChainStages::WaitStage(int w, int v) {
+    const int i = slotOfWorker_[w].load(std::memory_order_relaxed);
+    std::atomic<int32_t>& prev = stageValues_[(i + slots_ - 1) % slots_];
+    for (;;) {
+        const int32_t seen = prev.load(std::memory_order_acquire);
+        if (v < seen) break;
+        prev.wait(seen, std::memory_order_acquire);
+    }
+    PostStage(w, v);
+}
+
+void ChainStages::SetJobTarget(int base, ChainJobFn run, void* block) {
+    if (base < 0 || base >= kJobBaseCount) return;
+    targets_[base].run = run;
+    targets_[base].block = block;
+}
+
+int ChainStages::JobBaseOf(int32_t code) {
+    switch (code) {
+    case 10: case 40: case 41: case 42: case 50: case 70: case 71: case 72: case 75: case 120:
+        return code;
+    default:
+        break;
+    }
+    const int group = code - code % 10;
+    const int part = code % 10;
+    const bool bandGroup = group == 20 || group == 30 || group == 60 || group == 80 || group == 90 ||
+                           group == 100 || group == 110;
+    // Band groups: X+1 first part, X+2 second part, X+3 both; the target reads which from the code.
+    if (code > 0 && bandGroup && part >= 1 && part <= 3) return group;
+    return -1;
+}
+
+void ChainStages::RunJob(int32_t code, int32_t channel) {
+    const int base = JobBaseOf(code);
+    if (base < 0) return;
+    const ChainJobTarget t = targets_[base];
+    if (t.run) t.run(t.block, code, channel);
+}
+
+void* ChainStages::JobThreadEntry(void* record) {
+    auto* job = static_cast<ChainJob*>(record);
+    job->stages->JobThread(job);
+    return nullptr;
+}
+
+void ChainStages::JobThread(ChainJob* job) {
+    LinuxThreadAllowNice();
+    const int w = job->worker;
+    try {
+        while (!Stopping()) {
+            chain_sem_wait(&job->go);
+            if (Stopping()) break;
+            RunJob(job->jobCode.load(std::memory_order_acquire), job->channel);
+            if (!Stopping()) sem_post(&job->done);
+        }
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        // The failure is visible before the worker is released, so that its next block restarts
+        // the thread instead of handing a job to a thread that has ended.
+        record_last_error(kJobThreadName);
+        job->failed.store(1, std::memory_order_release);
+        jobFailures_[w].Record(FailureRing::Now());
+        jobFailed_[w].store(1, std::memory_order_release);
+        jobRunning_[w].store(0, std::memory_order_release);
+        sem_post(&job->done);
+        return;
+    }
+    sem_post(&job->done);
+    jobRunning_[w].store(0, std::memory_order_release);
+}
+
+bool ChainStages::StartJobThread(int w, int c, const CpuAffinitySetting* setting) {
+    if (w < 0 || w >= kMaxChainWorkers || c < 0 || c > 1) return false;
+    ChainJob& job = jobs_[w][c];
+    // A thread that ended after a failure is joined before its record is reused, and whatever
+    // its end left in the semaphores is drained so the next job starts from a clean hand-shake.
+    const pthread_t old = job.thread.exchange(0);
+    if (old != 0) {
+        pthread_join(old, nullptr);
+        forget_thread_registration(old);
+    }
+    while (sem_trywait(&job.go) == 0) {
+    }
+    while (sem_trywait(&job.done) == 0) {
+    }
+    job.chain = owner_;
+    job.stages = this;
+    job.worker = w;
+    job.channel = c;
+    job.failed.store(0, std::memory_order_release);
+    jobFailed_[w].store(0, std::memory_order_release);
+    jobRunning_[w].store(1, std::memory_order_release);
+    pthread_t created = 0;
+    if (pthread_create(&created, nullptr, &ChainStages::JobThreadEntry, &job) != 0) {
+        jobRunning_[w].store(0, std::memory_order_release);
+        job.failed.store(1, std::memory_order_release);
+        jobFailed_[w].store(1, std::memory_order_release);
+        return false;
+    }
+    job.thread.store(created, std::memory_order_release);
+    if (setting) apply_cpu_affinity(created, *setting, jobAffinity_[w]);
+    return true;
+}
+
+bool ChainStages::RestartFailedJobThread(int w, const CpuAffinitySetting* setting) {
+    if (w < 0 || w >= kMaxChainWorkers || Stopping()) return false;
+    if (!JobThreadFailed(w)) return jobs_[w][1].thread.load() != 0;
+    return StartJobThread(w, 1, setting);
+}
+
+void ChainStages::SetJobThreadAffinity(pthread_t worker, int w, const CpuAffinitySetting* pair) {
+    if (!pair || w < 0 || w >= kMaxChainWorkers) return;
+    apply_cpu_affinity(worker, pair[0], workerAffinity_[w]);
+    const pthread_t job = jobs_[w][1].thread.load(std::memory_order_acquire);
+    if (job != 0 && !JobThreadFailed(w)) apply_cpu_affinity(job, pair[1], jobAffinity_[w]);
+}
+
+void ChainStages::SubmitJob(int w, int32_t code) {
+    ChainJob& job = jobs_[w][1];
+    job.jobCode.store(code, std::memory_order_release);
+    sem_post(&job.go);
+}
+
+void ChainStages::WaitJob(int w) {
+    ChainJob& job = jobs_[w][1];
+    if (job.failed.load(std::memory_order_acquire)) return;
+    chain_sem_wait(&job.done);
+}
+
+void ChainStages::StopStages() {
+    stop_.store(1, std::memory_order_release);
+    for (int i = 0; i < kMaxStageSlots; ++i) {
+        stageValues_[i].store(kStageFinished, std::memory_order_release);
+        stageValues_[i].notify_all();
+    }
+    for (auto& pair : jobs_)
+        for (auto& j : pair)
+            if (j.thread.load() != 0) sem_post(&j.go);
+    for (auto& pair : jobs_)
+        for (auto& j : pair) {
+            const pthread_t t = j.thread.exchange(0);
+            if (t == 0) continue;
+            pthread_join(t, nullptr);
+            forget_thread_registration(t);
+        }
+}

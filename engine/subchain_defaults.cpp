@@ -1,0 +1,121 @@
+// Factory state of the audio settings object.
+#include "engine/subchain_defaults.h"
+
+#include <cstring>
+
+#include "dsp/multiband/compressor2_settings.h"
+#include "engine/audio_subchain_settings.h"
+
+namespace {
+
+enum DefaultKind { SET, FULL, PRESET };
+
+void assign(float& f, double v) { f = static_cast<float>(v); }
+void assign(int32_t& f, double v) { f = static_cast<int32_t>(v); }
+void assign(uint8_t& f, double v) { f = static_cast<uint8_t>(v); }
+
+SubchainFieldRef ref_of(float& f) { return {SubchainFieldRef::kFloat, &f}; }
+SubchainFieldRef ref_of(int32_t& f) { return {SubchainFieldRef::kInt, &f}; }
+SubchainFieldRef ref_of(uint8_t& f) { return {SubchainFieldRef::kByte, &f}; }
+
+const char* const kIds[] = {
+#define SUBCHAIN_DEFAULT(kind, id, field, value) #id,
+#include "engine/subchain_defaults.def"
+#undef SUBCHAIN_DEFAULT
+};
+
+// The stereo records' amounts, filters and angle by their record type.
+void stereo_by_type(int type, float* amounts, float* filters, float* angle) {
+    switch (type) {
+        case 1: amounts[0] = amounts[1] = 0.0f; filters[0] = filters[1] = 0.0f; *angle = 1.0f; break;
+        case 2: amounts[0] = amounts[1] = 1.0f; filters[0] = filters[1] = 0.0f; *angle = 0.5f; break;
+        case 3:
+            amounts[0] = amounts[1] = 0.5f;
+            filters[0] = 1000.0f;
+            filters[1] = 1400.0f;
+            *angle = 0.888889f;
+            break;
+        default: amounts[0] = amounts[1] = 1.0f; filters[0] = filters[1] = 0.0f; *angle = 1.0f; break;
+    }
+}
+
+}  // namespace
+
+double SubchainFieldRef::Get() const {
+    switch (kind) {
+        case kFloat: return *static_cast<float*>(field);
+        case kInt: return *static_cast<int32_t*>(field);
+        case kByte: return *static_cast<uint8_t*>(field);
+        default: return 0.0;
+    }
+}
+
+const char* const* subchain_default_ids(int* n) {
+    if (n) *n = static_cast<int>(sizeof(kIds) / sizeof(kIds[0]));
+    return kIds;
+}
+
+SubchainFieldRef subchain_field(AudioSubchainSettings& s, const char* id) {
+#define SUBCHAIN_DEFAULT(kind, ident, fieldExpr, value) \
+    if (std::strcmp(id, #ident) == 0) {                 \
+        SubchainFieldRef r = ref_of(s.fieldExpr);       \
+        r.factory = value;                              \
+        r.fullOnly = kind == FULL;                      \
+        r.preset = kind == PRESET;                      \
+        return r;                                       \
+    }
+#include "engine/subchain_defaults.def"
+#undef SUBCHAIN_DEFAULT
+    return SubchainFieldRef{};
+}
+
+void AudioSubchainSettings::SetDefaults(bool full) {
+    // Stereo records by their type: stereo image 0, multipath stereo 2, streaming stereo 3.
+    {
+        float amounts[2], filters[2], angle;
+        stereo_by_type(0, amounts, filters, &angle);
+        stereoImage.amplifier = amounts[0];
+        stereoImage.width = amounts[1];
+        stereoImage.maxAngle = angle;
+        stereo_by_type(2, amounts, filters, &angle);
+        extra.MultipathStereo_Filter1 = filters[0];
+        extra.MultipathStereo_Filter2 = filters[1];
+        extra.MultipathStereo_MaxAngle = angle;
+        stereo_by_type(3, amounts, filters, &angle);
+        streamingStereo.phaseReduced = amounts[0];
+        streamingStereo.separationReduced = amounts[1];
+        streamingStereo.normalBelow = filters[0];
+        streamingStereo.noneAbove = filters[1];
+        streamingStereo.maxAngle = angle;
+    }
+    // The multiband sections.
+    multiband1.SetDefaults();
+    multiband2.SetDefaults();
+    autoEq.SetDefaults();
+    bassEq.SetDefaults();
+    vizuror.SetDefaults();
+    dualbandAgc.SetDefaults();
+    micMultiband.SetDefaults();
+    // The stand-alone detector and compressor records, by their own selectors.
+    singleband1.ApplyPreset();
+    singleband2.ApplyPreset();
+    singleband1A.ApplyPreset();
+    singleband3.ApplyPreset();
+    llb.ApplyPreset();
+    agc.preAgc.ApplyPreset();
+    micAgc.ApplyPreset();
+    micSingleband3.ApplyPreset();
+    micSingleband3.limit_speed = 10.0f;
+    vozaZiri.compressor.ApplyPreset();
+    vozaZiri.compressor.rms_size = 20;
+    if (bs412.compressor) bs412.compressor->ApplyPreset();
+    // Every listed setting; the FM and AM transmitter only with full.
+#define SUBCHAIN_DEFAULT(kind, id, field, value) \
+    if (kind == SET || (kind == FULL && full)) assign(field, value);
+#include "engine/subchain_defaults.def"
+#undef SUBCHAIN_DEFAULT
+    if (!full) {
+        fm.enabled = 0;
+        am.enabled = 0;
+    }
+}

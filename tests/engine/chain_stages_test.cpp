@@ -1,0 +1,252 @@
+// Stage slots and job threads of the processing chain, with real worker and job threads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "engine/processing_chain.h"
+#include "engine/thread_failure.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Job targets of the harness.
+struct JobCounts {
+    std::atomic<int> declip{0};
+    std::atomic<int> band{0};
+    std::atomic<int> thrower{0};
+    std::atomic<int> wrongChannel{0};
+    int throwOnCall = 3;
+};
+
+void count_declip(void* block, int32_t, int32_t channel) {
+    auto* c = static_cast<JobCounts*>(block);
+    if (channel != 1) c->wrongChannel.fetch_add(1);
+    c->declip.fetch_add(1);
+}
+
+void count_band(void* block, int32_t code, int32_t channel) {
+    auto* c = static_cast<JobCounts*>(block);
+    if (channel != 1 || code < 21 || code > 23) c->wrongChannel.fetch_add(1);
+    c->band.fetch_add(1);
+}
+
+void throw_once(void* block, int32_t, int32_t) {
+    auto* c = static_cast<JobCounts*>(block);
+    if (c->thrower.fetch_add(1) + 1 == c->throwOnCall) throw std::runtime_error("job failed");
+}
+
+void busy(int n) {
+    volatile int sink = 0;
+    for (int i = 0; i < n; ++i) sink = i;
+    (void)sink;
+}
+
+// Three workers, four slots: block k on worker k mod 3 and slot k mod 4, twenty waited stages.
+class StageHarness {
+public:
+    static constexpr int kWorkers = 3;
+    static constexpr int kBlocks = 500;
+    static constexpr int kStages = 20;
+
+    StageHarness() {
+        chain = new ProcessingChain();
+        chain->InitStages(4);
+        chain->SetJobTarget(10, count_declip, &jobs);
+        chain->SetJobTarget(20, count_band, &jobs);
+        chain->SetJobTarget(50, throw_once, &jobs);
+        for (int w = 0; w < kWorkers; ++w) EXPECT_TRUE(chain->StartJobThread(w, 1, nullptr));
+        for (int s = 0; s <= kStages; ++s) {
+            last[s].store(-1);
+            inside[s].store(0);
+        }
+    }
+    ~StageHarness() { delete chain; }
+
+    void Worker(int w) {
+        std::mt19937 rng(1234 + w);
+        std::uniform_int_distribution<int> spin(0, 3000);
+        std::uniform_int_distribution<int> nap(0, 15);
+        for (int k = w; k < kBlocks; k += kWorkers) {
+            chain->SetWorkerSlot(w, k % 4);
+            if (chain->JobThreadFailed(w)) {
+                restarts.fetch_add(1);
+                chain->RestartFailedJobThread(w, nullptr);
+            }
+            for (int s = 1; s <= kStages; ++s) {
+                chain->WaitStage(w, s);
+                if (inside[s].fetch_add(1) != 0) overlaps.fetch_add(1);
+                if (last[s].load() != k - 1) outOfOrder.fetch_add(1);
+                last[s].store(k);
+                // Per-channel work at some stages: channel 1 on the job thread.
+                if (s == 4 || s == 11 || s == 17) {
+                    const int32_t codes[] = {10, 22, 50, 999};
+                    chain->SubmitJob(w, codes[(k + s) % 4]);
+                    busy(spin(rng));
+                    chain->WaitJob(w);
+                }
+                if (nap(rng) == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+                busy(spin(rng));
+                inside[s].fetch_sub(1);
+            }
+            chain->PostStage(w, kStageFinished);
+            finished.fetch_add(1);
+        }
+    }
+
+    ProcessingChain* chain = nullptr;
+    JobCounts jobs;
+    std::atomic<int> last[kStages + 1];
+    std::atomic<int> inside[kStages + 1];
+    std::atomic<int> overlaps{0};
+    std::atomic<int> outOfOrder{0};
+    std::atomic<int> finished{0};
+    std::atomic<int> restarts{0};
+};
+
+TEST(ChainStages, ThreeWorkersFourSlotsKeepEveryStageInBlockOrder) {
+    const int errorsBefore = error_count();
+    clear_last_error();
+    StageHarness h;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < StageHarness::kWorkers; ++w) workers.emplace_back([&h, w] { h.Worker(w); });
+    for (auto& t : workers) t.join();
+
+    EXPECT_EQ(h.finished.load(), StageHarness::kBlocks);
+    EXPECT_EQ(h.overlaps.load(), 0);
+    EXPECT_EQ(h.outOfOrder.load(), 0);
+    for (int s = 1; s <= StageHarness::kStages; ++s) EXPECT_EQ(h.last[s].load(), StageHarness::kBlocks - 1);
+    EXPECT_EQ(h.jobs.wrongChannel.load(), 0);
+    EXPECT_GT(h.jobs.declip.load(), 0);
+    EXPECT_GT(h.jobs.band.load(), 0);
+
+    // Exactly one job threw: its worker found the failure at a later block and restarted it.
+    EXPECT_EQ(h.restarts.load(), 1);
+    int failures = 0;
+    for (int w = 0; w < StageHarness::kWorkers; ++w) failures += h.chain->JobFailures(w);
+    EXPECT_EQ(failures, 1);
+    EXPECT_GE(error_count(), errorsBefore + 1);
+    char text[64];
+    read_last_error(text, sizeof text);
+    EXPECT_STREQ(text, "ProcessingChain Thread");
+
+    const auto t0 = Clock::now();
+    delete h.chain;
+    h.chain = nullptr;
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(1));
+}
+
+TEST(ChainStages, ConstructionStateLetsBlockZeroThroughAndFinishClearsPredecessor) {
+    ProcessingChain chain;
+    chain.InitStages(4);
+    EXPECT_EQ(chain.StageValue(0), -1);
+    EXPECT_EQ(chain.StageValue(2), -1);
+    EXPECT_EQ(chain.StageValue(3), kStageFinished);
+    chain.SetWorkerSlot(0, 0);
+    for (int s = 1; s <= 30; ++s) chain.WaitStage(0, s);  // never waits: slot 3 holds 99
+    EXPECT_EQ(chain.StageValue(0), 30);
+    chain.PostStage(0, kStageFinished);
+    EXPECT_EQ(chain.StageValue(0), kStageFinished);
+    EXPECT_EQ(chain.StageValue(3), 0);
+    // Eight slots for the main framework.
+    chain.InitStages(8);
+    EXPECT_EQ(chain.StageValue(7), kStageFinished);
+    EXPECT_EQ(chain.StageValue(6), -1);
+}
+
+TEST(ChainStages, WaitNeedsThePredecessorStrictlyFurther) {
+    ProcessingChain chain;
+    chain.InitStages(4);
+    chain.SetWorkerSlot(0, 0);
+    chain.SetWorkerSlot(1, 1);
+    chain.PostStage(0, 5);
+    std::atomic<bool> passed{false};
+    std::thread t([&] {
+        chain.WaitStage(1, 5);
+        passed.store(true);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(passed.load());  // equal is not enough
+    chain.PostStage(0, 6);
+    t.join();
+    EXPECT_TRUE(passed.load());
+    EXPECT_EQ(chain.StageValue(1), 5);
+}
+
+TEST(ChainStages, StopReleasesWaitingWorkersAndJobThreadsAtOnce) {
+    auto* chain = new ProcessingChain();
+    chain->InitStages(8);
+    for (int w = 0; w < 7; ++w) ASSERT_TRUE(chain->StartJobThread(w, 1, nullptr));
+    chain->SetWorkerSlot(0, 1);  // waits on slot 0, which never moves
+    std::thread t([&] { chain->WaitStage(0, 1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto t0 = Clock::now();
+    chain->StopStages();
+    t.join();
+    delete chain;
+    EXPECT_LT(Clock::now() - t0, std::chrono::seconds(1));
+}
+
+TEST(ChainStages, UnknownJobCodesPostDoneAndJobBasesFollowTheTable) {
+    ProcessingChain chain;
+    JobCounts jobs;
+    chain.SetJobTarget(20, count_band, &jobs);
+    ASSERT_TRUE(chain.StartJobThread(0, 1, nullptr));
+    for (int32_t code : {0, 7, 24, 99, 1000, -3}) {
+        chain.SubmitJob(0, code);
+        chain.WaitJob(0);  // returns: done is posted even for an unknown code
+    }
+    chain.SubmitJob(0, 23);
+    chain.WaitJob(0);
+    EXPECT_EQ(jobs.band.load(), 1);
+    struct Case {
+        int32_t code;
+        int base;
+    } cases[] = {{10, 10},  {21, 20},  {22, 20},  {23, 20},  {31, 30}, {63, 60}, {81, 80},  {83, 80},
+                 {91, 90},  {101, 100}, {113, 110}, {40, 40}, {41, 41}, {42, 42}, {50, 50},  {70, 70},
+                 {72, 72},  {75, 75},  {120, 120}, {24, -1}, {20, -1}, {11, -1}, {41 + 80, -1}, {73, -1}};
+    for (const auto& c : cases) EXPECT_EQ(ChainStages::JobBaseOf(c.code), c.base) << c.code;
+}
+
+TEST(ChainStages, ThrowingJobSetsItsFailedByteAndIsRestarted) {
+    ProcessingChain chain;
+    JobCounts jobs;
+    jobs.throwOnCall = 1;
+    chain.SetJobTarget(50, throw_once, &jobs);
+    ASSERT_TRUE(chain.StartJobThread(2, 1, nullptr));
+    EXPECT_TRUE(chain.JobThreadRunning(2));
+    chain.SubmitJob(2, 50);
+    chain.WaitJob(2);  // released by the failing thread
+    EXPECT_EQ(chain.Job(2, 1).failed.load(), 1);
+    EXPECT_TRUE(chain.JobThreadFailed(2));
+    EXPECT_FALSE(chain.JobThreadRunning(2));
+    chain.SubmitJob(2, 50);
+    chain.WaitJob(2);  // no thread: the worker does not wait
+    ASSERT_TRUE(chain.RestartFailedJobThread(2, nullptr));
+    EXPECT_EQ(chain.Job(2, 1).failed.load(), 0);
+    EXPECT_FALSE(chain.JobThreadFailed(2));
+    chain.SubmitJob(2, 50);  // the stale go of the dead thread was drained: one job, one run
+    chain.WaitJob(2);
+    EXPECT_EQ(jobs.thrower.load(), 2);
+    EXPECT_EQ(chain.JobFailures(2), 1);
+}
+
+TEST(FailureRing, FrequentFailuresStopCounting) {
+    FailureRing ring;
+    const int before = error_count();
+    int counted = 0;
+    for (int i = 0; i < 12; ++i) counted += ring.Record(1000 + i) ? 1 : 0;
+    EXPECT_EQ(counted, 9);  // failures 10, 11 and 12 come within ten minutes of their oldest stamp
+    EXPECT_EQ(error_count(), before + 9);
+    FailureRing slow;
+    int slowCounted = 0;
+    for (int i = 0; i < 12; ++i) slowCounted += slow.Record(int64_t{i} * 100000000) ? 1 : 0;
+    EXPECT_EQ(slowCounted, 12);  // one failure every 100 s: ten span 900 s
+}
+
+}  // namespace
