@@ -15,6 +15,47 @@
 
 namespace apptest {
 
+namespace {
+
+// The sound libraries (ALSA, and JACK through PortAudio) print their own complaints when the
+// program looks for devices on a machine without a sound card or server; those lines are not
+// the program's and are left out of what the tests compare.
+bool is_sound_library_line(const std::string& line) {
+    static const char* const prefixes[] = {"ALSA lib ", "Cannot connect to server", "jack server is not running",
+                                           "JackShmReadWritePtr", "Jack: ", "JackClient"};
+    for (const char* p : prefixes)
+        if (line.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+std::string without_sound_library_lines(const std::string& text) {
+    std::string kept;
+    bool previousDropped = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        const bool complete = end != std::string::npos;
+        if (!complete) end = text.size();
+        std::string line = text.substr(start, end - start);
+        // A library line may follow program output that ends without a newline.
+        const size_t joined = line.find("ALSA lib ");
+        if (joined != std::string::npos && joined > 0) {
+            kept += line.substr(0, joined);
+            previousDropped = true;
+            start = end + 1;
+            continue;
+        }
+        // PulseAudio's message ends with an empty line of its own.
+        const bool drop = is_sound_library_line(line) || (previousDropped && line.empty());
+        if (!drop) kept += line + (complete ? "\n" : "");
+        previousDropped = drop && !line.empty();
+        start = end + 1;
+    }
+    return kept;
+}
+
+}  // namespace
+
 std::string orlavex_path() {
     if (const char* dir = std::getenv("ORLAVEX_BINARY_DIR"); dir && *dir) return std::string(dir) + "/orlavex";
     // Without the variable: the test executable lives in <build>/tests.
@@ -75,7 +116,7 @@ RunResult run_orlavex(const std::string& folder, const std::vector<std::string>&
     RunResult result;
     result.code = wait_orlavex(run, ms);
     result.out = testsupport::read_file(run.out_file);
-    result.err = testsupport::read_file(run.err_file);
+    result.err = without_sound_library_lines(testsupport::read_file(run.err_file));
     return result;
 }
 
