@@ -35,6 +35,8 @@ for san in $sanitizers; do
   cmake --build "$sbuild" -j"$(nproc)" --target "${targets[@]}"
   regex="^($(IFS='|'; echo "${labels[*]}"))\$"
   (cd "$sbuild" && \
-   ASAN_OPTIONS=detect_leaks=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
+   LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
+   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
    ctest --output-on-failure -j"$(nproc)" --timeout 600 -L "$regex" -E "$real_server_tests")
 done

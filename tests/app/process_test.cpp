@@ -93,8 +93,9 @@ void quit_on_signal(int sig, bool headless) {
     auto run = apptest::start_orlavex(dir.path(), args);
     ASSERT_GT(run.pid, 0);
     // The web server listens once the instance has started and its main loop runs.
+    // Bounded generously: under the sanitizers the start-up through the sound libraries is slow.
     bool up = false;
-    for (int i = 0; i < 1000 && !up; ++i) {
+    for (int i = 0; i < 3000 && !up; ++i) {
         up = apptest::port_accepts(port);
         if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -126,8 +127,9 @@ TEST(Process, SettingsWrittenOnQuitAreReadAtTheNextStart) {
     const int port = apptest::free_tcp_port();
     // The port from the settings file is replaced by -p; the file's other values survive.
     auto run = apptest::start_orlavex(dir.path(), {"--no-gui", "-p", std::to_string(port)});
+    // Bounded generously: under the sanitizers the start-up through the sound libraries is slow.
     bool up = false;
-    for (int i = 0; i < 1000 && !up; ++i) {
+    for (int i = 0; i < 3000 && !up; ++i) {
         up = apptest::port_accepts(port);
         if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
