@@ -3,7 +3,6 @@
 #include <cxxabi.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -63,6 +62,17 @@ float* alloc_floats(size_t count) {
     auto* p = static_cast<float*>(aligned_alloc_or_report_large(count * sizeof(float), 64));
     if (p) std::memset(p, 0, count * sizeof(float));
     return p;
+}
+
+// Takes the mutex within the budget: an immediate try first, then tries 1 ms apart.
+bool lock_within(std::mutex& m, int budgetMs) {
+    if (m.try_lock()) return true;
+    for (int i = 0; i < budgetMs; ++i) {
+        const timespec pause{0, 1000000L};
+        nanosleep(&pause, nullptr);
+        if (m.try_lock()) return true;
+    }
+    return false;
 }
 
 void join_bounded(pthread_t& t) {
@@ -471,10 +481,10 @@ void Framework::GatherLowLatency(int j, bool threaded) {
     }
     // The rings are touched only under the block-collect lock; a block whose lock could not be
     // had after a timed-out wait is skipped (its slot is still released).
-    bool locked = collectLock_.try_lock_for(std::chrono::milliseconds(100));
+    bool locked = lock_within(collectLock_, 100);
     while (!locked && !StoppingLowLatency()) {
         const bool timedOut = !timed_wait(&lockReleased_, 1000000000L);
-        locked = collectLock_.try_lock_for(std::chrono::milliseconds(100));
+        locked = lock_within(collectLock_, 100);
         if (!locked && timedOut) break;
     }
     // The worker's output and contexts are read only while its output-taken semaphore is held.
@@ -566,7 +576,7 @@ void Framework::SubPendingSamplesLowLatency(int n) {
 void Framework::SubPartialBlockLowLatency(int n) { SubPendingSamplesLowLatency(n); }
 
 bool Framework::LockBlockCollectLowLatency(int& count) {
-    if (collectLock_.try_lock_for(std::chrono::milliseconds(100))) {
+    if (lock_within(collectLock_, 100)) {
         count = pending_.load(std::memory_order_acquire);
         lockFailed.store(0, std::memory_order_release);
         sem_post(&lockTaken_);

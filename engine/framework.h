@@ -210,7 +210,7 @@ private:
     float* mainInputRing_ = nullptr;
     float* deviceBuffer_ = nullptr;
     std::atomic<int32_t> pending_{0};
-    std::timed_mutex collectLock_;
+    std::mutex collectLock_;
     sem_t lockTaken_;
     sem_t lockReleased_;
     int32_t currentSlot_ = 0;

@@ -43,14 +43,15 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
         handoffChain = nullptr;
         return;
     }
+    // The codec settings and the hand-off streams are chain-wide: the previous block must have
+    // finished its hand-off before this one touches them.
+    if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage1);
     bridge->streamSampleRate = static_cast<int32_t>(sampleRate);
     if (!bridge->ApplySettings()) {
+        if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage2);
         handoffChain = nullptr;
         return;
     }
-    // The hand-off streams are chain-wide: the previous block must have finished its hand-off
-    // before this one touches them.
-    if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage1);
     const int D = N - H;
     const int M = H > D ? H : D;
     const float* frames[3] = {left, right, composite};
