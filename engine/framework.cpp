@@ -374,6 +374,11 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
     }
     clock_gettime(CLOCK_MONOTONIC_RAW, &wk.timing.start);
     wk.timing.gap = seconds_between(wk.timing.end, wk.timing.start);
+    // The worker's block set is built on its first pass.
+    if (!chain_->workerCreated[w]) {
+        chain_->CreateOutputBlocksLowLatency(w);
+        chain_->workerCreated[w] = true;
+    }
     if (channels > 1 && chain_->JobThreadFailed(w)) chain_->RestartFailedJobThread(w, nullptr);
     // From here on the feeder may refill the worker's input blocks.
     wk.pending.store(0, std::memory_order_release);
