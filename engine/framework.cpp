@@ -389,12 +389,22 @@ void Framework::StagesLowLatency(int w) {
     ProcessingChain& c = *chain_;
     // The stage order of the chain: the blocks of each stage run between its wait and the next.
     static constexpr int kWaits1[] = {4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
-    for (int s : kWaits1) c.WaitStageLowLatency(w, s);
+    auto entered = [&](int s) {
+        if (stageProbe) stageProbe(stageProbeContext, w, s);
+    };
+    for (int s : kWaits1) {
+        c.WaitStageLowLatency(w, s);
+        entered(s);
+    }
     c.PostStageLowLatency(w, 26);
     static constexpr int kWaits2[] = {27, 28, 29};
-    for (int s : kWaits2) c.WaitStageLowLatency(w, s);
+    for (int s : kWaits2) {
+        c.WaitStageLowLatency(w, s);
+        entered(s);
+    }
     c.PostStageLowLatency(w, 30);
     c.WaitStageLowLatency(w, 34);
+    entered(34);
 }
 
 bool Framework::EndPassLowLatency(int w, bool threaded) {

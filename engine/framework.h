@@ -184,6 +184,11 @@ public:
     int32_t deviceChannel = 0;
     InstanceAudioRoute* route = nullptr;
     std::atomic<float> levelValue{1.0f};
+    // Called on the worker's thread right after each stage of a pass has been entered (tests use
+    // it to follow the stage order and to make a pass fail). Set before the framework starts.
+    using StageProbe = void (*)(void* context, int worker, int stage);
+    StageProbe stageProbe = nullptr;
+    void* stageProbeContext = nullptr;
     std::atomic<uint8_t> lockFailed{0};
 
 private:

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -154,5 +155,75 @@ TEST(LowLatencyCollect, LockFailureOfSoundCardSide) {
     EXPECT_EQ(rig.fw->lockFailed.load(), 0);
     EXPECT_NE(said.find("Block collect thread lock was not yet released"), std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+// Every stage is entered in block order on any number of workers, and a worker whose pass fails
+// does not let a later block overtake an earlier one; the worker is started again at its next
+// block and the blocks after the failed one come out in order.
+struct StageLog {
+    std::atomic<int> entries[40];
+    std::atomic<int> outOfOrder{0};
+    std::atomic<int> failAtEntry{-1};
+    int lastBlock[40];
+    StageLog() {
+        for (auto& e : entries) e.store(0);
+        for (int& b : lastBlock) b = -1;
+    }
+};
+
+void probe(void* ctx, int, int stage) {
+    auto* log = static_cast<StageLog*>(ctx);
+    // Stages are entered in block order, so the n-th entry of a stage belongs to block n.
+    const int n = log->entries[stage].fetch_add(1);
+    if (n != log->lastBlock[stage] + 1) log->outOfOrder.fetch_add(1);
+    log->lastBlock[stage] = n;
+    if (stage == 10 && n == log->failAtEntry.load()) throw std::runtime_error("pass failed");
+}
+
+class LowLatencyFailure : public ::testing::TestWithParam<int> {};
+
+TEST_P(LowLatencyFailure, FailedWorkerIsRestartedAndOrderHolds) {
+    const int threads = GetParam();
+    auto chain = std::make_unique<ProcessingChain>();
+    chain->Create(nullptr, 1, 0, nullptr, nullptr, nullptr);
+    auto fw = std::make_unique<Framework>();
+    StageLog log;
+    log.failAtEntry.store(7);
+    fw->stageProbe = &probe;
+    fw->stageProbeContext = &log;
+    fw->StartLowLatency(chain.get(), threads);
+    const int hop = 128;
+    const int blocks = 60;
+    const int delay = (threads - 1) * hop;
+    const LowLatencyFrameSettings f = frame_of(hop);
+    std::vector<float> in(2 * hop);
+    std::vector<float> out;
+    for (int k = 0; k < blocks; ++k) {
+        for (int i = 0; i < hop; ++i) in[i] = in[hop + i] = float(k * hop + i + 1);
+        const int read = fw->FeedBlockLowLatency(in.data(), nullptr, hop, f);
+        ASSERT_GE(read, 0);
+        for (int i = 0; i < hop; ++i)
+            out.push_back(k * hop < delay ? 0.0f : fw->RingLowLatency(3)[2 * ((read + i) % kLowLatencyRingFrames)]);
+    }
+    int failures = 0;
+    for (int w = 0; w < threads; ++w) failures += fw->WorkerFailuresLowLatency(w);
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(log.outOfOrder.load(), 0);
+    // Blocks after the failed one run their stages again: every later stage saw them all.
+    EXPECT_GE(log.entries[34].load(), blocks - threads - 1);
+    const int failed = 7;
+    for (int n = delay; n < blocks * hop - delay; ++n) {
+        const int block = (n - delay) / hop;
+        if (block == failed) continue;  // its output is whatever the worker held before
+        ASSERT_EQ(out[n], float(n - delay + 1)) << "frame " << n;
+    }
+    fw.reset();
+    chain.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, LowLatencyFailure, ::testing::Values(1, 2, 3));
 
 }  // namespace
