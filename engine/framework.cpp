@@ -547,17 +547,18 @@ void Framework::GatherLowLatency(int j, bool threaded) {
             const float* src = outputMode == 2 ? rings_[3] : mainInputRing_;
             for (int i = 0; i < n; ++i) {
                 const float* f = src + 2 * ((start + i) % kLowLatencyRingFrames);
-                deviceBuffer_[2 * i] = f[0] * outputGain;
-                deviceBuffer_[2 * i + 1] = f[1] * outputGain;
+                deviceBuffer_[i] = f[0] * outputGain;
+                deviceBuffer_[kLowLatencyInputStride + i] = f[1] * outputGain;
             }
             if (ioFade < 1.0f) {
                 for (int i = 0; i < n; ++i) {
                     ioFade = ioFade + ioFadeStep < 1.0f ? ioFade + ioFadeStep : 1.0f;
-                    deviceBuffer_[2 * i] *= ioFade;
-                    deviceBuffer_[2 * i + 1] *= ioFade;
+                    deviceBuffer_[i] *= ioFade;
+                    deviceBuffer_[kLowLatencyInputStride + i] *= ioFade;
                 }
             }
-            route->WriteOutput(3, 2, deviceBuffer_, n, 0, deviceChannel);
+            // Planar channels, 25,088 floats apart, as the route takes them.
+            route->WriteOutput(3, wk.channels, deviceBuffer_, n, 0, deviceChannel);
         }
     }
     if (threaded) {
