@@ -118,6 +118,22 @@ TEST(LowLatencyCollect, WorkersStopPromptlyWhileIdleAndMidRotation) {
     }
 }
 
+// Each pass records its duration and the gap before it; the ring index wraps after 256 passes.
+TEST(LowLatencyTimingRing, RecordsEveryPassAndWraps) {
+    Rig rig(0);
+    const LowLatencyFrameSettings f = frame_of(64);
+    std::vector<float> in(128, 0.0f);
+    for (int k = 0; k < 300; ++k) ASSERT_GE(rig.fw->FeedBlockLowLatency(in.data(), nullptr, 64, f), 0);
+    const LowLatencyTiming& t = rig.fw->WorkerLowLatency(0).timing;
+    EXPECT_EQ(t.index, 300 % kLowLatencyTimingEntries);
+    for (int i = 0; i < kLowLatencyTimingEntries; ++i) {
+        EXPECT_GE(t.durations[i], 0.0f);
+        EXPECT_GE(t.gaps[i], 0.0f);
+        EXPECT_LT(t.durations[i], 1.0f);
+    }
+    EXPECT_EQ(rig.fw->CollectedBlocksLowLatency(), 300);
+}
+
 TEST(LowLatencyPending, RestartAndClamp) {
     Framework fw;
     fw.AddPendingSamplesLowLatency(1000, true);
