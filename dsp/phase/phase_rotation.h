@@ -1,0 +1,25 @@
+#pragma once
+// Phase rotation blocks. Construction and records are in place; the processing is not yet (frames pass
+// unchanged).
+#include <cstdint>
+
+#include "engine/aligned.h"
+#include "engine/audio.h"
+
+struct ChainContext;
+
+class PhaseRotationIIR : public AlignedNew<PhaseRotationIIR>, public Audio {
+public:
+    PhaseRotationIIR(void* settings) : settings(settings) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+};
+
+class PhaseRotation : public AlignedNew<PhaseRotation>, public Audio {
+public:
+    PhaseRotation(void* settings) : settings(settings) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+};
