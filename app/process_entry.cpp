@@ -17,7 +17,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "engine/cpu.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/thread_failure.h"
 #include "gui/pixel_buffer_pool.h"
 #include "settings/model_services.h"

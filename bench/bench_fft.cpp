@@ -43,12 +43,12 @@ FftSpec* spec_of(int order) {
 void BM_Layer_OutOfPlace(benchmark::State& state) {
     const int order = int(state.range(0));
     const int32_t n = 1 << order;
-    FftSpec* spec = spec_of(order);
+    FftSpec* setup = spec_of(order);
     AlignedFloats in(n), spectrum(n + 2), out(n);
     std::vector<uint8_t> work(size_t(n + 2) * 4 + 64);
     for (auto _ : state) {
-        fft_forward(spec, in.p, spectrum.p, work.data());
-        fft_inverse(spec, spectrum.p, out.p, work.data());
+        fft_forward(setup, in.p, spectrum.p, work.data());
+        fft_inverse(setup, spectrum.p, out.p, work.data());
         benchmark::DoNotOptimize(out.p[n - 1]);
         benchmark::ClobberMemory();
     }
@@ -80,12 +80,12 @@ void BM_Bare_OutOfPlace(benchmark::State& state) {
 void BM_Layer_InPlace(benchmark::State& state) {
     const int order = int(state.range(0));
     const int32_t n = 1 << order;
-    FftSpec* spec = spec_of(order);
+    FftSpec* setup = spec_of(order);
     AlignedFloats buf(n + 2);
     std::vector<uint8_t> work(size_t(n + 2) * 4 + 64);
     for (auto _ : state) {
-        fft_forward_inplace(spec, buf.p, work.data());
-        fft_inverse_inplace(spec, buf.p, work.data());
+        fft_forward_inplace(setup, buf.p, work.data());
+        fft_inverse_inplace(setup, buf.p, work.data());
         benchmark::DoNotOptimize(buf.p[n - 1]);
         benchmark::ClobberMemory();
     }

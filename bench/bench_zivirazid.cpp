@@ -12,7 +12,7 @@
 #include "dsp/zivirazid/declip_channel.h"
 #include "engine/declip.h"
 #include "engine/declip_kernels.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 
 namespace {
 

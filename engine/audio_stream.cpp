@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "engine/audio.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "platform/fft.h"
 
 namespace {
@@ -69,7 +69,7 @@ void Audio::ForwardFftStereo(float* spectrum, int order, const float* input) {
     if (!spectrum || !input || order < kFftMinOrder || order > kFftMaxOrder) return;
     float* w = work0 ? work0 : (order <= streamMaxOrder ? fftScratch : nullptr);
     if (!w) return;
-    const FftSpec* spec = fft_specs[order - 1];
+    const FftSpec* setup = fft_specs[order - 1];
     const int N = 1 << order;
     float* left = w;
     float* right = w + N + 2;
@@ -77,7 +77,7 @@ void Audio::ForwardFftStereo(float* spectrum, int order, const float* input) {
         left[k] = input[2 * k];
         right[k] = input[2 * k + 1];
     }
-    if (fft_forward_inplace(spec, left, nullptr) != kFftOk || fft_forward_inplace(spec, right, nullptr) != kFftOk) {
+    if (fft_forward_inplace(setup, left, nullptr) != kFftOk || fft_forward_inplace(setup, right, nullptr) != kFftOk) {
         std::memset(spectrum, 0, sizeof(float) * size_t(2 * N + 4));
         return;
     }
@@ -93,7 +93,7 @@ void Audio::InverseFftStereo(const float* spectrum, int order, float* output, fl
     if (!spectrum || !output || order < kFftMinOrder || order > kFftMaxOrder) return;
     float* w = work0 ? work0 : (order <= streamMaxOrder ? fftScratch : nullptr);
     if (!w) return;
-    const FftSpec* spec = fft_specs[order - 1];
+    const FftSpec* setup = fft_specs[order - 1];
     const int N = 1 << order;
     float* left = w;
     float* right = w + N + 2;
@@ -103,7 +103,7 @@ void Audio::InverseFftStereo(const float* spectrum, int order, float* output, fl
         right[2 * b] = spectrum[4 * b + 2];
         right[2 * b + 1] = spectrum[4 * b + 3];
     }
-    if (fft_inverse_inplace(spec, left, nullptr) != kFftOk || fft_inverse_inplace(spec, right, nullptr) != kFftOk) {
+    if (fft_inverse_inplace(setup, left, nullptr) != kFftOk || fft_inverse_inplace(setup, right, nullptr) != kFftOk) {
         std::memset(output, 0, sizeof(float) * size_t(2 * N));
         return;
     }

@@ -19,7 +19,7 @@
 #include "dsp/resampler/rate_follower.h"
 #include "engine/affinity_entry.h"
 #include "engine/cpu.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/analysis_block.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/engine_markers.h"

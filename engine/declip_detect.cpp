@@ -6,7 +6,7 @@
 
 #include "dsp/zivirazid/declip_channel.h"
 #include "engine/declip.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "platform/fft.h"
 
 namespace {
@@ -195,9 +195,9 @@ void shape_run(Declip1Ch* ch, const float* v, float sign, int start, int N, floa
 void declip_detect_clipping(Declip1Ch* ch, const float* input, float level) {
     const int n = ch->n;
     if (n < kDeclipFrame || n > kDeclipMaxLength) return;
-    const FftSpec* spec = fft_specs[ch->order - 1];
+    const FftSpec* setup = fft_specs[ch->order - 1];
     int32_t* tags = ch->tags;
-    if (!spec) {
+    if (!setup) {
         // Without the transform nothing can be judged: no sample is tagged.
         std::memset(tags, 0, sizeof(int32_t) * size_t(n));
         return;
@@ -209,7 +209,7 @@ void declip_detect_clipping(Declip1Ch* ch, const float* input, float level) {
     std::memset(ch->histNegative, 0, sizeof ch->histNegative);
     float* X = ch->spectrum;
     std::memcpy(X, input, sizeof(float) * size_t(n));
-    fft_forward_inplace(spec, X, nullptr);
+    fft_forward_inplace(setup, X, nullptr);
 
     // 2. Phase in use.
     search_phase(ch, X);

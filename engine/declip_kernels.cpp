@@ -7,15 +7,15 @@
 
 #include "dsp/clipper/limit_magnitude.h"
 #include "dsp/kernels/window_frame.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "platform/fft.h"
 #include "platform/vecmath.h"
 
 void declip_fft_frames(DeclipFrameWork* work, int n, const float* a, const float* b, float* out,
                        const float* window, float g, void* fft_work) {
     if (!work || !a || !b || !out || !window || n < kDeclipFrame) return;
-    const FftSpec* spec = fft_specs[8 - 1];
-    if (!spec) {
+    const FftSpec* setup = fft_specs[8 - 1];
+    if (!setup) {
         std::memmove(out, a, sizeof(float) * size_t(n));
         return;
     }
@@ -26,12 +26,12 @@ void declip_fft_frames(DeclipFrameWork* work, int n, const float* a, const float
         const bool end = o == last;
         window_frame(work->frameA, a + o, !first, !end, window);
         window_frame(work->frameB, b + o, !first, !end, window);
-        fft_forward_inplace(spec, work->frameA, fft_work);
-        fft_forward_inplace(spec, work->frameB, fft_work);
+        fft_forward_inplace(setup, work->frameA, fft_work);
+        fft_forward_inplace(setup, work->frameB, fft_work);
         // All 129 bins of the packed layout; DC and Nyquist are real, so their magnitude is
         // the absolute value of the real part.
         limit_magnitude(kDeclipFrame + 2, work->frameA, work->frameB, g);
-        fft_inverse_inplace(spec, work->frameA, fft_work);
+        fft_inverse_inplace(setup, work->frameA, fft_work);
         const float* f = work->frameA;
         float* dst = out + o;
         if (first) {

@@ -9,7 +9,7 @@
 #include "dsp/zivirazid/spectral_subtract.h"
 #include "engine/declip.h"
 #include "engine/declip_kernels.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "platform/fft.h"
 
 namespace {
@@ -158,8 +158,8 @@ float time_pass(Declip1Ch* ch, const float* x, const float* e, float* y, float P
 bool declip_spectral_step(Declip1Ch* ch, const float* F, const float* x, float* output, int K, float* capOut,
                           const float* r, float* restoredCopy, DeclipFrameWork* frames, int lead, int tail) {
     const int n = ch->n;
-    const FftSpec* spec = (ch->order >= 1 && ch->order <= kFftMaxOrder) ? fft_specs[ch->order - 1] : nullptr;
-    if (!spec || n < kDeclipFrame || n > kDeclipMaxLength) {
+    const FftSpec* setup = (ch->order >= 1 && ch->order <= kFftMaxOrder) ? fft_specs[ch->order - 1] : nullptr;
+    if (!setup || n < kDeclipFrame || n > kDeclipMaxLength) {
         std::memmove(output, x, sizeof(float) * size_t(n > 0 && n <= kDeclipMaxLength ? n : 0));
         return false;
     }
@@ -192,7 +192,7 @@ bool declip_spectral_step(Declip1Ch* ch, const float* F, const float* x, float* 
         if (v > P) P = v;
         X[k] = x[k];
     }
-    fft_forward_inplace(spec, X, nullptr);
+    fft_forward_inplace(setup, X, nullptr);
 
     // 4. Strength from the share of low-band energy (bins bounded by the Nyquist bin).
     const int half = n / 2;
@@ -234,14 +234,14 @@ bool declip_spectral_step(Declip1Ch* ch, const float* F, const float* x, float* 
         const float room = o - zo;
         const float factor = room > o * 1e-6f ? o / room : 1e6f;
         spectral_subtract(n, X, zo, factor, w);
-        fft_inverse_inplace(spec, X, nullptr);
+        fft_inverse_inplace(setup, X, nullptr);
         c = time_pass(ch, x, X, y, P);
         if (j == K) {
             if (S0 > 0.0f) judge = true;
             break;
         }
         std::memcpy(X, y, sizeof(float) * size_t(n));
-        fft_forward_inplace(spec, X, nullptr);
+        fft_forward_inplace(setup, X, nullptr);
         z *= ch->shrinkDecay;
     }
 
@@ -285,11 +285,11 @@ bool declip_spectral_step(Declip1Ch* ch, const float* F, const float* x, float* 
     std::memcpy(ch->restoredWork, y, sizeof(float) * size_t(n));
 
     // 9. Limit y's spectrum to w times the reference signal's.
-    fft_forward_inplace(spec, y, nullptr);
+    fft_forward_inplace(setup, y, nullptr);
     std::memcpy(ch->referenceSpectrum, r, sizeof(float) * size_t(n));
-    fft_forward_inplace(spec, ch->referenceSpectrum, nullptr);
+    fft_forward_inplace(setup, ch->referenceSpectrum, nullptr);
     limit_magnitude(n + 2, y, ch->referenceSpectrum, w);
-    fft_inverse_inplace(spec, y, nullptr);
+    fft_inverse_inplace(setup, y, nullptr);
 
     // 10. Peaks over the kept range.
     int from = lead / 2, to = n - tail / 2;
@@ -321,10 +321,10 @@ bool declip_spectral_step(Declip1Ch* ch, const float* F, const float* x, float* 
         m = ch->finalLimit + (std::fmax(ratio, 1.0f) - 1.0f) * ch->finalGain;
         float* Fs = ch->work;
         std::memcpy(Fs, F, sizeof(float) * size_t(n));
-        fft_forward_inplace(spec, Fs, nullptr);
-        fft_forward_inplace(spec, Q, nullptr);
+        fft_forward_inplace(setup, Fs, nullptr);
+        fft_forward_inplace(setup, Q, nullptr);
         limit_magnitude(n + 2, Q, Fs, m);
-        fft_inverse_inplace(spec, Q, nullptr);
+        fft_inverse_inplace(setup, Q, nullptr);
     }
 
     // 12. Short-time limit against the reference block, unless the block is mostly restored.

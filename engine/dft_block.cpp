@@ -5,7 +5,7 @@
 
 #include "dsp/filters/output_filter.h"
 #include "engine/chain_context.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "platform/fft.h"
 
 void dft_block_process(OutputFilter* block, ChainContext* context, const float* input, int in_order,

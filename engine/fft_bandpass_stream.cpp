@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/lowpass_stream.h"
 #include "platform/fft.h"
 
@@ -30,26 +30,26 @@ float fft_bandpass_stream(LowpassStream* s, float x) {
     const float* oldHalf = halves[old];
     const float* newHalf = halves[current];
     // The spectrum needs N + 2 floats; the frame buffers keep only the N time samples.
-    alignas(64) float spec[LowpassStream::kSize + 8];
+    alignas(64) float setup[LowpassStream::kSize + 8];
     for (int i = 0; i < h; ++i) {
-        spec[i] = oldHalf[i] * s->window[i];
-        spec[h + i] = newHalf[i] * s->window[h + i];
+        setup[i] = oldHalf[i] * s->window[i];
+        setup[h + i] = newHalf[i] * s->window[h + i];
     }
     const FftSpec* fs = fft_specs[12];
-    fft_forward_inplace(fs, spec, nullptr);
+    fft_forward_inplace(fs, setup, nullptr);
     const float rate = s->sampleRate;
     if (rate > 0.0f) {
         const double k = std::trunc(static_cast<double>(s->cutoff) * n / rate + 0.5);
         if (k >= 0.0 && 2.0 * k + 2.0 <= n)
-            for (int i = static_cast<int>(2 * k + 2); i <= n; ++i) spec[i] = 0.0f;
+            for (int i = static_cast<int>(2 * k + 2); i <= n; ++i) setup[i] = 0.0f;
         double j = std::trunc(static_cast<double>(n) * s->secondParam / rate + 0.5);
         if (j > h + 1) j = h + 1;
-        for (int i = 0; i < 2 * static_cast<int>(j > 0 ? j : 0); ++i) spec[i] = 0.0f;
+        for (int i = 0; i < 2 * static_cast<int>(j > 0 ? j : 0); ++i) setup[i] = 0.0f;
     }
-    fft_inverse_inplace(fs, spec, nullptr);
+    fft_inverse_inplace(fs, setup, nullptr);
     float* frame = frames[old];
     const float* previous = frames[current];
-    for (int i = 0; i < n; ++i) frame[i] = spec[i];
+    for (int i = 0; i < n; ++i) frame[i] = setup[i];
     for (int i = 0; i < h; ++i) outputHalf[i] = previous[h + i] * s->window[h + i] + frame[i] * s->window[i];
     return result;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "codec/control/quillex_bridge.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/lowpass_stream.h"
 #include "engine/processing_chain.h"
 #include "platform/fft.h"
@@ -119,8 +119,8 @@ void fft_real_transform(Mpx* mpx, int kind) {
         }
     }
     if (order < kFftMinOrder || order > kFftMaxOrder || n != (1 << order) || !spectrum) return;
-    const FftSpec* spec = fft_specs[order - 1];
-    if (fft_forward(spec, input, spectrum, work) != kFftOk) return;
+    const FftSpec* setup = fft_specs[order - 1];
+    if (fft_forward(setup, input, spectrum, work) != kFftOk) return;
     const float rate = mpx->sampleRate;
     // Worked in double and bounded, so that any rate or cut-off gives a bin inside the spectrum.
     double bin = rate > 0.0f ? double(n) * double(mpx->cutoff) / double(rate) + 0.5 : 0.0;
@@ -140,5 +140,5 @@ void fft_real_transform(Mpx* mpx, int kind) {
         spectrum[2 * k] = 0.0f;
         spectrum[2 * k + 1] = 0.0f;
     }
-    fft_inverse(spec, spectrum, input, work);
+    fft_inverse(setup, spectrum, input, work);
 }

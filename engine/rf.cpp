@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/work_context.h"
 #include "platform/fft.h"
 

@@ -157,42 +157,42 @@ FftSpec* dft_spec_create(int32_t length) {
     return make_spec(length);
 }
 
-void fft_spec_free(FftSpec* spec) {
-    if (!spec) return;
+void fft_spec_free(FftSpec* setup) {
+    if (!setup) return;
     {
         std::lock_guard<std::mutex> lock(planner_mutex());
-        destroy_plans_locked(spec);
+        destroy_plans_locked(setup);
     }
-    delete spec;
+    delete setup;
 }
 
-int32_t fft_spec_length(const FftSpec* spec) { return spec ? spec->n : 0; }
+int32_t fft_spec_length(const FftSpec* setup) { return setup ? setup->n : 0; }
 
-int fft_forward(const FftSpec* spec, const float* src, float* dst, void* /*work*/) {
-    if (!spec) return kFftNullSpec;
+int fft_forward(const FftSpec* setup, const float* src, float* dst, void* /*work*/) {
+    if (!setup) return kFftNullSpec;
     if (!src || !dst) return kFftNullBuffer;
     const int place = src == dst ? kInPlace : kOutOfPlace;
     // FFTW's r2c never writes an out-of-place input, whatever the array type says.
-    fftwf_execute_dft_r2c(spec->forward[place][align_of(spec, src, dst)], const_cast<float*>(src),
+    fftwf_execute_dft_r2c(setup->forward[place][align_of(setup, src, dst)], const_cast<float*>(src),
                           reinterpret_cast<fftwf_complex*>(dst));
     return kFftOk;
 }
 
-int fft_forward_inplace(const FftSpec* spec, float* buf, void* work) {
-    return fft_forward(spec, buf, buf, work);
+int fft_forward_inplace(const FftSpec* setup, float* buf, void* work) {
+    return fft_forward(setup, buf, buf, work);
 }
 
-int fft_inverse(const FftSpec* spec, const float* src, float* dst, void* /*work*/) {
-    if (!spec) return kFftNullSpec;
+int fft_inverse(const FftSpec* setup, const float* src, float* dst, void* /*work*/) {
+    if (!setup) return kFftNullSpec;
     if (!src || !dst) return kFftNullBuffer;
     const int place = src == dst ? kInPlace : kOutOfPlace;
     // The out-of-place plans were made with FFTW_PRESERVE_INPUT: src is only read.
-    fftwf_execute_dft_c2r(spec->inverse[place][align_of(spec, src, dst)],
+    fftwf_execute_dft_c2r(setup->inverse[place][align_of(setup, src, dst)],
                           reinterpret_cast<fftwf_complex*>(const_cast<float*>(src)), dst);
-    scale_in_place(dst, spec->n, spec->scale);
+    scale_in_place(dst, setup->n, setup->scale);
     return kFftOk;
 }
 
-int fft_inverse_inplace(const FftSpec* spec, float* buf, void* work) {
-    return fft_inverse(spec, buf, buf, work);
+int fft_inverse_inplace(const FftSpec* setup, float* buf, void* work) {
+    return fft_inverse(setup, buf, buf, work);
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/audio.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "spectral_reference.h"
 
 namespace {
@@ -46,10 +46,10 @@ TEST_F(FrameOutput, OverlapAddMatchesADirectComputation) {
     ASSERT_EQ(G, 0);
     const auto lf = random_floats(N, 1000.0f, 1), rf = random_floats(N, 1000.0f, 2);
     const std::vector<double> l(lf.begin(), lf.end()), r(rf.begin(), rf.end());
-    const auto spec = stereo_spectrum(l, r);
+    const auto setup = stereo_spectrum(l, r);
     auto tail = random_floats(2 * n, 500.0f, 3);
     const auto tail0 = tail;
-    a.CrossfadeToRing(spec.data(), tail.data(), 0);
+    a.CrossfadeToRing(setup.data(), tail.data(), 0);
     const auto ring = Ring(2 * E);
     for (int k = 0; k < E; ++k) {
         const double wl = l[k] + (k < n ? tail0[2 * k] : 0.0);
@@ -68,11 +68,11 @@ TEST_F(FrameOutput, EdgeFadesScaleBothEndsOfTheFrame) {
     // A DC-only spectrum: every sample c before the fades.
     a.shortFade = 1;  // G = trunc(8 x 0.25) = 2
     const int N = 64, n = 8, E = N - n;
-    std::vector<float> spec(2 * N + 4, 0.0f);
-    spec[0] = 10.0f * N;
-    spec[2] = -4.0f * N;
+    std::vector<float> setup(2 * N + 4, 0.0f);
+    setup[0] = 10.0f * N;
+    setup[2] = -4.0f * N;
     std::vector<float> tail(2 * n, 0.0f);
-    a.CrossfadeToRing(spec.data(), tail.data(), 0);
+    a.CrossfadeToRing(setup.data(), tail.data(), 0);
     const auto ring = Ring(2 * E);
     EXPECT_NEAR(ring[0], 10.0f * 0.5f, 1e-4);
     EXPECT_NEAR(ring[2], 10.0f, 1e-4);
@@ -87,13 +87,13 @@ TEST_F(FrameOutput, DcIsRestoredWhereAShiftedOutputReadsIt) {
     // a frame DC gives the DC on every output sample once the previous frame's share is in the
     // tail; in the first frame the overlap holds the window's share only.
     const int N = 64, n = 8, E = N - n;
-    std::vector<float> spec(2 * N + 4, 0.0f);
+    std::vector<float> setup(2 * N + 4, 0.0f);
     std::vector<float> tail(2 * n, 0.0f);
     for (int frame = 0; frame < 2; ++frame) {
         a.ringWritePos = 0;
         a.frameDc[0] = 100.0f;
         a.frameDc[1] = -50.0f;
-        a.CrossfadeToRing(spec.data(), tail.data(), 1);
+        a.CrossfadeToRing(setup.data(), tail.data(), 1);
         EXPECT_EQ(a.frameDc[0], 0.0f);
         EXPECT_EQ(a.frameDc[1], 0.0f);
         const auto ring = Ring(2 * E);
@@ -115,10 +115,10 @@ TEST_F(FrameOutput, CrossfadeModeStartsFromTheTailAndNeverReachesTheNewFrame) {
     a.crossfadeLength = 4;
     a.delay = 2;
     const int N = 64;
-    std::vector<float> spec(2 * N + 4, 0.0f);
-    spec[0] = 8.0f * N;  // every sample of the new frame is 8 (left) and 0 (right)
+    std::vector<float> setup(2 * N + 4, 0.0f);
+    setup[0] = 8.0f * N;  // every sample of the new frame is 8 (left) and 0 (right)
     for (int k = 0; k < 4; ++k) a.crossfadeTail[2 * k] = 2.0f, a.crossfadeTail[2 * k + 1] = 1.0f;
-    a.CrossfadeToRing(spec.data(), nullptr, 0);
+    a.CrossfadeToRing(setup.data(), nullptr, 0);
     EXPECT_EQ(a.ringWritePos, 8);
     const auto ring = Ring(8);
     for (int k = 0; k < 4; ++k) {
@@ -129,7 +129,7 @@ TEST_F(FrameOutput, CrossfadeModeStartsFromTheTailAndNeverReachesTheNewFrame) {
     }
     EXPECT_EQ(ring[0], 2.0f) << "the first pair is the tail alone";
     a.crossfadeLength = 0;
-    a.CrossfadeToRing(spec.data(), nullptr, 0);
+    a.CrossfadeToRing(setup.data(), nullptr, 0);
     EXPECT_EQ(a.ringWritePos, 8) << "no crossfade length, nothing written";
 }
 
@@ -138,11 +138,11 @@ TEST_F(FrameOutput, OddRingCapacityTakesTheRightSampleAtTheStart) {
     a.frameSizeGroup[1] = 0;  // no overlap: N pairs, no tail
     a.ringCapacity = 9;
     a.ringWritePos = 8;
-    std::vector<float> spec(12, 0.0f);
-    spec[0] = 4.0f * 3.0f;  // left 3
-    spec[2] = 4.0f * -1.0f; // right -1
+    std::vector<float> setup(12, 0.0f);
+    setup[0] = 4.0f * 3.0f;  // left 3
+    setup[2] = 4.0f * -1.0f; // right -1
     float tail[2] = {99.0f, 99.0f};
-    a.CrossfadeToRing(spec.data(), tail, 0);
+    a.CrossfadeToRing(setup.data(), tail, 0);
     EXPECT_EQ(a.outRing[8], 3.0f);
     EXPECT_EQ(a.outRing[0], -1.0f);
     EXPECT_EQ(a.outRing[1], 3.0f) << "the next pair follows the wrapped right sample";
@@ -154,7 +154,7 @@ TEST_F(FrameOutput, StreamingGivesTheInputBackTwoFramesLate) {
     // A frame step that passes the frame through: windowed by w and 1 - w at the overlaps, the
     // transform and the frame output step.
     struct Pass : Audio {
-        std::vector<float> spec;
+        std::vector<float> setup;
         void ProcessFrame() override {
             const int N = frameSize, n = frameSizeGroup[1];
             std::vector<float> f(frameInput, frameInput + 2 * N);
@@ -163,13 +163,13 @@ TEST_F(FrameOutput, StreamingGivesTheInputBackTwoFramesLate) {
                     f[2 * k + c] *= overlapWindow[k];
                     f[2 * (N - n + k) + c] *= 1.0f - overlapWindow[k];
                 }
-            ForwardFftStereo(spec.data(), fftOrder, f.data());
-            CrossfadeToRing(spec.data(), crossfadeTail, 0);
+            ForwardFftStereo(setup.data(), fftOrder, f.data());
+            CrossfadeToRing(setup.data(), crossfadeTail, 0);
         }
     } p;
     ASSERT_TRUE(p.InitStreaming(5));
     p.SetFftOrder(5);  // N = 32, n = 4
-    p.spec.resize(2 * 32 + 4);
+    p.setup.resize(2 * 32 + 4);
     for (int k = 0; k < 4; ++k) p.overlapWindow[k] = 0.2f * (k + 1);
     const auto x = random_floats(1000, 1000.0f, 8);
     const int L = 2 * 32;

@@ -17,7 +17,7 @@
 #include "engine/common.h"
 #include "engine/cpu.h"
 #include "engine/engine_markers.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/rds_sync.h"
 #include "app/thread_registry.h"
 #include "engine/framework.h"

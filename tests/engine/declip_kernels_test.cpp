@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/cpu.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "spectral_reference.h"
 
 namespace {

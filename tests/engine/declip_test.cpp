@@ -9,7 +9,7 @@
 
 #include "dsp/zivirazid/declip_channel.h"
 #include "engine/declip_kernels.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "dsp/zivirazid/spectral_subtract.h"
 #include "platform/fft.h"
 #include "spectral_reference.h"

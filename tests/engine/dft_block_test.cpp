@@ -8,7 +8,7 @@
 
 #include "dsp/filters/output_filter.h"
 #include "engine/chain_context.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "spectral_reference.h"
 
 namespace {

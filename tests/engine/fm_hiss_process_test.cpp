@@ -8,7 +8,7 @@
 
 #include "dsp/fmhiss/fm_hiss.h"
 #include "engine/chain_context.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/scratch.h"
 #include "spectral_reference.h"
 #include "support/test_support.h"

@@ -7,7 +7,7 @@
 
 #include "engine/common.h"
 #include "engine/cpu.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/rds_dynamic_text.h"
 #include "fmrds/rds.h"
 #include "support/test_support.h"

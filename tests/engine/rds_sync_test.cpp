@@ -10,7 +10,7 @@
 #include "engine/common.h"
 #include "engine/cpu.h"
 #include "engine/fft_bandpass_stream.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/lowpass_stream.h"
 #include "engine/rds_sync.h"
 #include "support/test_support.h"

@@ -9,7 +9,7 @@
 
 #include "engine/common.h"
 #include "engine/cpu.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/gui_override.h"
 #include "params/param.h"
 #include "settings/files/settings_file.h"

@@ -7,7 +7,7 @@
 
 #include "engine/common.h"
 #include "engine/cpu.h"
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 #include "engine/users.h"
 #include "settings/model.h"
 #include "settings/par_set.h"

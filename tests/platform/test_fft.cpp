@@ -114,11 +114,11 @@ struct Buffers {
 
 struct SpecHolder {
     explicit SpecHolder(size_t n)
-        : spec(is_power_of_two(n) ? fft_spec_create(int(std::log2(double(n)))) : dft_spec_create(int32_t(n))) {}
-    ~SpecHolder() { fft_spec_free(spec); }
+        : setup(is_power_of_two(n) ? fft_spec_create(int(std::log2(double(n)))) : dft_spec_create(int32_t(n))) {}
+    ~SpecHolder() { fft_spec_free(setup); }
     SpecHolder(const SpecHolder&) = delete;
     SpecHolder& operator=(const SpecHolder&) = delete;
-    FftSpec* spec;
+    FftSpec* setup;
 };
 
 class FftLength : public ::testing::TestWithParam<size_t> {};
@@ -136,8 +136,8 @@ std::vector<size_t> all_lengths() {
 TEST_P(FftLength, ForwardGivesPackedUnscaledSpectrum) {
     const size_t n = GetParam();
     SpecHolder s(n);
-    ASSERT_NE(s.spec, nullptr);
-    EXPECT_EQ(fft_spec_length(s.spec), int32_t(n));
+    ASSERT_NE(s.setup, nullptr);
+    EXPECT_EQ(fft_spec_length(s.setup), int32_t(n));
 
     const std::vector<float> x = random_signal(n, uint32_t(n));
     const std::vector<double> xd(x.begin(), x.end());
@@ -146,7 +146,7 @@ TEST_P(FftLength, ForwardGivesPackedUnscaledSpectrum) {
     Buffers in(n), out(n);
     std::copy(x.begin(), x.end(), in.data());
     std::vector<uint8_t> work(1 << 20);
-    ASSERT_EQ(fft_forward(s.spec, in.data(), out.data(), work.data()), kFftOk);
+    ASSERT_EQ(fft_forward(s.setup, in.data(), out.data(), work.data()), kFftOk);
 
     EXPECT_TRUE(in.guards_intact(n));
     EXPECT_TRUE(out.guards_intact(n + 2)) << "wrote outside the n + 2 floats of the spectrum";
@@ -172,25 +172,25 @@ TEST_P(FftLength, ForwardGivesPackedUnscaledSpectrum) {
 TEST_P(FftLength, InverseScalesByOneOverNAndIgnoresImaginaryDcAndNyquist) {
     const size_t n = GetParam();
     SpecHolder s(n);
-    ASSERT_NE(s.spec, nullptr);
+    ASSERT_NE(s.setup, nullptr);
 
     // A spectrum with non-zero imaginary parts at DC and Nyquist, which the inverse must ignore.
     std::mt19937 gen(uint32_t(n) + 7);
     std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    std::vector<float> spec(n + 2);
-    for (auto& v : spec) v = d(gen);
-    spec[1] = 0.75f;
-    spec[n + 1] = -0.5f;
+    std::vector<float> setup(n + 2);
+    for (auto& v : setup) v = d(gen);
+    setup[1] = 0.75f;
+    setup[n + 1] = -0.5f;
     std::vector<cd> bins(n / 2 + 1);
-    for (size_t k = 0; k <= n / 2; ++k) bins[k] = cd(spec[2 * k], spec[2 * k + 1]);
+    for (size_t k = 0; k <= n / 2; ++k) bins[k] = cd(setup[2 * k], setup[2 * k + 1]);
     const std::vector<double> ref = reference_inverse(bins, n);
 
     Buffers in(n), out(n);
-    std::copy(spec.begin(), spec.end(), in.data());
-    ASSERT_EQ(fft_inverse(s.spec, in.data(), out.data(), nullptr), kFftOk);
+    std::copy(setup.begin(), setup.end(), in.data());
+    ASSERT_EQ(fft_inverse(s.setup, in.data(), out.data(), nullptr), kFftOk);
     EXPECT_TRUE(out.guards_intact(n)) << "wrote beyond n reals";
     EXPECT_TRUE(in.guards_intact(n + 2));
-    EXPECT_EQ(0, std::memcmp(in.data(), spec.data(), (n + 2) * sizeof(float)))
+    EXPECT_EQ(0, std::memcmp(in.data(), setup.data(), (n + 2) * sizeof(float)))
         << "out-of-place inverse changed its input";
 
     // Outputs are about 1/sqrt(n) in size; the error is the bin tolerance scaled by 1/n.
@@ -201,8 +201,8 @@ TEST_P(FftLength, InverseScalesByOneOverNAndIgnoresImaginaryDcAndNyquist) {
 
     // In place: the same numbers (to rounding), the n reals at the start of the buffer.
     Buffers io(n);
-    std::copy(spec.begin(), spec.end(), io.data());
-    ASSERT_EQ(fft_inverse_inplace(s.spec, io.data(), nullptr), kFftOk);
+    std::copy(setup.begin(), setup.end(), io.data());
+    ASSERT_EQ(fft_inverse_inplace(s.setup, io.data(), nullptr), kFftOk);
     EXPECT_TRUE(io.guards_intact(n + 2));
     worst = 0;
     for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(double(io.data()[i]) - ref[i]));
@@ -212,41 +212,41 @@ TEST_P(FftLength, InverseScalesByOneOverNAndIgnoresImaginaryDcAndNyquist) {
 TEST_P(FftLength, RoundTripInPlaceOutOfPlaceAndUnaligned) {
     const size_t n = GetParam();
     SpecHolder s(n);
-    ASSERT_NE(s.spec, nullptr);
+    ASSERT_NE(s.setup, nullptr);
     const std::vector<float> x = random_signal(n, 99);
 
     // Out of place, aligned.
     std::vector<float> spec_oop(n + 2), back_oop(n);
-    ASSERT_EQ(fft_forward(s.spec, x.data(), spec_oop.data(), nullptr), kFftOk);
-    ASSERT_EQ(fft_inverse(s.spec, spec_oop.data(), back_oop.data(), nullptr), kFftOk);
+    ASSERT_EQ(fft_forward(s.setup, x.data(), spec_oop.data(), nullptr), kFftOk);
+    ASSERT_EQ(fft_inverse(s.setup, spec_oop.data(), back_oop.data(), nullptr), kFftOk);
     const double tol = 2e-7 * std::max(1.0, std::log2(double(n))) + 2e-7;
     for (size_t i = 0; i < n; ++i) ASSERT_NEAR(back_oop[i], x[i], tol) << "sample " << i;
 
     // In place gives the same spectrum and signal.
     Buffers io(n);
     std::copy(x.begin(), x.end(), io.data());
-    ASSERT_EQ(fft_forward_inplace(s.spec, io.data(), nullptr), kFftOk);
+    ASSERT_EQ(fft_forward_inplace(s.setup, io.data(), nullptr), kFftOk);
     EXPECT_TRUE(io.guards_intact(n + 2));
     const double btol = bin_tolerance(n);
     for (size_t i = 0; i < n + 2; ++i) ASSERT_NEAR(io.data()[i], spec_oop[i], btol) << "float " << i;
-    ASSERT_EQ(fft_inverse_inplace(s.spec, io.data(), nullptr), kFftOk);
+    ASSERT_EQ(fft_inverse_inplace(s.setup, io.data(), nullptr), kFftOk);
     for (size_t i = 0; i < n; ++i) ASSERT_NEAR(io.data()[i], x[i], tol) << "sample " << i;
 
     // Buffers one float off the SIMD alignment take the other plans and agree.
     for (size_t offset : {size_t(1), size_t(3)}) {
         Buffers in(n), sp(n), out(n);
         std::copy(x.begin(), x.end(), in.data(offset));
-        ASSERT_EQ(fft_forward(s.spec, in.data(offset), sp.data(offset), nullptr), kFftOk);
+        ASSERT_EQ(fft_forward(s.setup, in.data(offset), sp.data(offset), nullptr), kFftOk);
         EXPECT_TRUE(sp.guards_intact(n + 2, offset));
         for (size_t i = 0; i < n + 2; ++i) ASSERT_NEAR(sp.data(offset)[i], spec_oop[i], btol) << "float " << i;
-        ASSERT_EQ(fft_inverse(s.spec, sp.data(offset), out.data(offset), nullptr), kFftOk);
+        ASSERT_EQ(fft_inverse(s.setup, sp.data(offset), out.data(offset), nullptr), kFftOk);
         EXPECT_TRUE(out.guards_intact(n, offset));
         for (size_t i = 0; i < n; ++i) ASSERT_NEAR(out.data(offset)[i], x[i], tol) << "sample " << i;
 
         Buffers unaligned_io(n);
         std::copy(x.begin(), x.end(), unaligned_io.data(offset));
-        ASSERT_EQ(fft_forward_inplace(s.spec, unaligned_io.data(offset), nullptr), kFftOk);
-        ASSERT_EQ(fft_inverse_inplace(s.spec, unaligned_io.data(offset), nullptr), kFftOk);
+        ASSERT_EQ(fft_forward_inplace(s.setup, unaligned_io.data(offset), nullptr), kFftOk);
+        ASSERT_EQ(fft_inverse_inplace(s.setup, unaligned_io.data(offset), nullptr), kFftOk);
         EXPECT_TRUE(unaligned_io.guards_intact(n + 2, offset));
         for (size_t i = 0; i < n; ++i) ASSERT_NEAR(unaligned_io.data(offset)[i], x[i], tol) << "sample " << i;
     }
@@ -268,13 +268,13 @@ TEST(Fft, KnownSpectrumOfACosine) {
     SpecHolder s(16);
     std::vector<float> x(16), y(18, kSentinel);
     for (int i = 0; i < 16; ++i) x[i] = float(std::cos(2 * std::numbers::pi * 3 * i / 16) + 0.5);
-    ASSERT_EQ(fft_forward(s.spec, x.data(), y.data(), nullptr), kFftOk);
+    ASSERT_EQ(fft_forward(s.setup, x.data(), y.data(), nullptr), kFftOk);
     for (int k = 0; k <= 8; ++k) {
         EXPECT_NEAR(y[2 * k], k == 0 || k == 3 ? 8.0 : 0.0, 1e-5) << k;
         EXPECT_NEAR(y[2 * k + 1], 0.0, 1e-5) << k;
     }
     std::vector<float> back(16);
-    ASSERT_EQ(fft_inverse(s.spec, y.data(), back.data(), nullptr), kFftOk);
+    ASSERT_EQ(fft_inverse(s.setup, y.data(), back.data(), nullptr), kFftOk);
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(back[i], x[i], 1e-6);
 }
 
@@ -285,10 +285,10 @@ TEST(Fft, NullSpecAndNullBuffersAreReportedNoOps) {
     EXPECT_EQ(fft_forward_inplace(nullptr, a.data(), nullptr), kFftNullSpec);
     EXPECT_EQ(fft_inverse_inplace(nullptr, a.data(), nullptr), kFftNullSpec);
     SpecHolder s(64);
-    EXPECT_EQ(fft_forward(s.spec, nullptr, b.data(), nullptr), kFftNullBuffer);
-    EXPECT_EQ(fft_forward(s.spec, a.data(), nullptr, nullptr), kFftNullBuffer);
-    EXPECT_EQ(fft_inverse(s.spec, nullptr, b.data(), nullptr), kFftNullBuffer);
-    EXPECT_EQ(fft_inverse_inplace(s.spec, nullptr, nullptr), kFftNullBuffer);
+    EXPECT_EQ(fft_forward(s.setup, nullptr, b.data(), nullptr), kFftNullBuffer);
+    EXPECT_EQ(fft_forward(s.setup, a.data(), nullptr, nullptr), kFftNullBuffer);
+    EXPECT_EQ(fft_inverse(s.setup, nullptr, b.data(), nullptr), kFftNullBuffer);
+    EXPECT_EQ(fft_inverse_inplace(s.setup, nullptr, nullptr), kFftNullBuffer);
     for (float v : a) ASSERT_EQ(v, 1.5f);
     for (float v : b) ASSERT_EQ(v, 2.5f);
     EXPECT_EQ(fft_spec_length(nullptr), 0);
@@ -319,7 +319,7 @@ TEST(Fft, SizesOutOfRangeMakeNoSpec) {
 }
 
 TEST(Fft, SharedSpecsFromManyThreadsGiveIdenticalResults) {
-    // Several orders and one DFT length, each spec shared by every thread; meanwhile another
+    // Several orders and one DFT length, each setup shared by every thread; meanwhile another
     // thread keeps making and freeing specs, which goes through the planner lock.
     const std::vector<size_t> lengths = {128, 1024, 4096, 2352};
     std::vector<FftSpec*> specs;
@@ -353,10 +353,10 @@ TEST(Fft, SharedSpecsFromManyThreadsGiveIdenticalResults) {
             for (int round = 0; round < 40; ++round) {
                 for (size_t j = 0; j < lengths.size(); ++j) {
                     const size_t n = lengths[j];
-                    std::vector<float> spec(n + 2), back(n);
-                    fft_forward(specs[j], inputs[j].data(), spec.data(), nullptr);
-                    fft_inverse(specs[j], spec.data(), back.data(), nullptr);
-                    if (std::memcmp(spec.data(), expected_spec[j].data(), spec.size() * sizeof(float)) != 0 ||
+                    std::vector<float> setup(n + 2), back(n);
+                    fft_forward(specs[j], inputs[j].data(), setup.data(), nullptr);
+                    fft_inverse(specs[j], setup.data(), back.data(), nullptr);
+                    if (std::memcmp(setup.data(), expected_spec[j].data(), setup.size() * sizeof(float)) != 0 ||
                         std::memcmp(back.data(), expected_back[j].data(), back.size() * sizeof(float)) != 0)
                         ++mismatches[t];
                 }

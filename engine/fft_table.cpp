@@ -1,4 +1,4 @@
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 
 #include <xmmintrin.h>
 
@@ -63,9 +63,9 @@ void release_fft_specs() {
     if (fft_users <= 0) return;
     fft_users -= 1;
     if (fft_users == 0) {
-        for (auto& spec : fft_specs) {
-            fft_spec_free(spec);
-            spec = nullptr;
+        for (auto& setup : fft_specs) {
+            fft_spec_free(setup);
+            setup = nullptr;
         }
     }
 }

@@ -1,4 +1,4 @@
-#include "engine/fft_specs.h"
+#include "engine/fft_table.h"
 
 #include <gtest/gtest.h>
 
@@ -144,7 +144,7 @@ TEST_F(FftSpecsTest, AnOrderThatCannotBeMadeStaysNullAndIsRecorded) {
         else
             EXPECT_NE(fft_specs[order - 1], nullptr) << "building must go on after a failure: " << order;
     }
-    // The work size still covers order 16, whose spec failed but whose size query did not.
+    // The work size still covers order 16, whose setup failed but whose size query did not.
     int32_t spec_bytes, setup_bytes, work16;
     ASSERT_EQ(fft_get_size(16, &spec_bytes, &setup_bytes, &work16), kFftOk);
     EXPECT_GE(fft_work_size, work16);

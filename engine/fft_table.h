@@ -22,13 +22,13 @@ extern int32_t fft_users;
 // The signal library's one-time set-up has run.
 extern std::atomic<uint8_t> signal_library_ready;
 
-// Makes the spec of one order for init_fft_specs (fft_spec_create; tests put a failing maker
+// Makes the setup of one order for init_fft_specs (fft_spec_create; tests put a failing maker
 // here to follow the failure path).
 extern FftSpec* (*fft_spec_maker)(int order);
 
 // The first call sets the signal library up and sets signal_library_ready; later calls do nothing.
 void init_signal_library_once();
-// Builds the table when nobody holds it yet, then counts one more user. A spec that cannot be
+// Builds the table when nobody holds it yet, then counts one more user. A setup that cannot be
 // made stays null and "ippsFFTInitAlloc_R_32f failed, unable to proceed." goes to the last-error
 // text; building goes on with the next order.
 void init_fft_specs();
