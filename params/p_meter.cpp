@@ -22,6 +22,10 @@ int wrap_entry(long long i) {
     return static_cast<int>(i < 0 ? i + n : i);
 }
 
+float history_at(const MeterHistory& track, int h, int entry) {
+    return std::atomic_ref<float>(const_cast<float&>(track.history[h][entry])).load(std::memory_order_relaxed);
+}
+
 // The codes of the values seen out of range, kept to 191 characters for the whole process.
 std::mutex g_nanMutex;
 std::string g_nanCodes;
@@ -78,21 +82,21 @@ MeterValues read_meter_history(MeterHistory& track, int scope, float delay, bool
     const int newest = wrap_entry(static_cast<long long>(track.writeIndex.load(std::memory_order_acquire)) - 1);
     const float time = track.entryInterval.load(std::memory_order_relaxed);
     if (time < 0.0f) {
-        r.v[kActual] = track.At(0, newest);
-        r.v[kGray] = track.At(1, newest);
-        r.v[kBlack] = track.At(2, newest);
-        r.v[kGate] = track.At(3, newest);
+        r.v[kActual] = history_at(track, 0, newest);
+        r.v[kGray] = history_at(track, 1, newest);
+        r.v[kBlack] = history_at(track, 2, newest);
+        r.v[kGate] = history_at(track, 3, newest);
         r.v[kPeak] = -1.0f;
     } else {
         const double per = std::max(static_cast<double>(time), 1e-10);
         const int n = static_cast<int>(std::min(static_cast<double>(delay) / per, 1500.0));
         const int end = wrap_entry(static_cast<long long>(newest) - n);
         int i = wrap_entry(track.readPositions[scope].load(std::memory_order_relaxed));
-        for (int h = 0; h < 4; ++h) r.v[kActual + h] = track.At(h, i);
+        for (int h = 0; h < 4; ++h) r.v[kActual + h] = history_at(track, h, i);
         for (int guard = 0; i != end && guard < MeterHistory::kEntries; ++guard) {
             i = wrap_entry(i + 1);
             for (int h = 0; h < 4; ++h) {
-                const float x = track.At(h, i);
+                const float x = history_at(track, h, i);
                 float& v = r.v[kActual + h];
                 v = peakMode ? std::max(v, x) : std::min(v, x);
             }
@@ -102,7 +106,7 @@ MeterValues read_meter_history(MeterHistory& track, int scope, float delay, bool
         bool any = false;
         for (int k = span; k >= 0; --k) {
             const int e = wrap_entry(static_cast<long long>(end) - k);
-            const float a = track.At(0, e), g = track.At(1, e);
+            const float a = history_at(track, 0, e), g = history_at(track, 1, e);
             if (peakMode) {
                 peak = std::max(peak, std::max(a, g));
             } else {
