@@ -130,9 +130,11 @@ TEST_F(WaveFixture, ZoomChangeRedrawsWholeOnce) {
 }
 
 // The engine thread writes consecutive values in blocks and publishes each block; a display
-// thread snapshots, refreshes and copies the window. Every copied window must be a run of
-// consecutive values (no half-written or stale stretch inside), while the ring grows because
-// the wave asks for more history than it holds.
+// thread snapshots, refreshes and copies the window while the wave's demand makes the ring grow.
+// No copied value may lie beyond what was published. The ring's writer drops the samples it
+// pushes while a grow completes (its hold), so the stretch written then keeps older values until
+// the writer's next lap; once the writer has gone a whole lap past the completion, every copied
+// window must be a run of consecutive values (unless the writer came round while it was read).
 TEST(WaveRingConcurrency, DisplayReadsWhileEngineWritesAndGrows) {
     Model model;
     OldSamples ring(nullptr, nullptr);
@@ -142,9 +144,16 @@ TEST(WaveRingConcurrency, DisplayReadsWhileEngineWritesAndGrows) {
                true, false, ParamNames{}, ParamNames{}, wave_labels(), ParamKey{});
     std::atomic<bool> stop{false};
     std::atomic<float> written{0.0f};
+    std::atomic<float> seen{0.0f};  // written count when the display last started a read
     std::thread engine([&] {
         float v = 0.0f;
         while (!stop.load()) {
+            // Keeps within a quarter of the grown ring ahead of the display, so that a display
+            // thread held up by a loaded machine is not lapped on every read.
+            if (ring.Length() > startLength && v - seen.load() > 0.25f * static_cast<float>(ring.Length())) {
+                std::this_thread::yield();
+                continue;
+            }
             for (int i = 0; i < 256; ++i) ring.Push(v += 1.0f);
             written.store(v);
             ring.MarkBlock(0);
@@ -154,35 +163,45 @@ TEST(WaveRingConcurrency, DisplayReadsWhileEngineWritesAndGrows) {
     });
     const int window = 240;
     std::vector<float> buf(window);
-    int checked = 0, torn = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((checked < 300 || ring.Length() == startLength) && std::chrono::steady_clock::now() < deadline) {
-        ring.Retire();
+    int checkedWhole = 0, copies = 0, beyond = 0, torn = 0;
+    float settledAfter = -1.0f;  // written count from which whole windows must be consecutive
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (checkedWhole < 300 && std::chrono::steady_clock::now() < deadline) {
+        const bool pending = ring.GrowPending();
+        const bool completed = ring.Retire();
+        if (pending && completed) settledAfter = written.load() + 2.0f * ring.Length();
         ring.SyncReaders(0);
+        const float before = written.load();
+        seen.store(before);
         wave.RefreshFromEngine(0, 0.0f);
         wave.LockScope(0);
         std::fill(buf.begin(), buf.end(), -1.0f);
         wave.FetchSamples(0, buf.data(), nullptr, window, nullptr, 0);
         wave.UnlockScope(0);
         if (buf[0] < 0.0f) continue;
+        ++copies;
         const float limit = written.load();
-        for (int i = 1; i < window; ++i) {
-            // Entries never written since a grow hold the fill value; any two written neighbours
-            // must be consecutive.
-            if (buf[i] > 0.5f && buf[i - 1] > 0.5f && buf[i] != buf[i - 1] + 1.0f) {
-                if (torn < 3) ADD_FAILURE() << i << ": " << buf[i - 1] << " then " << buf[i] << " len " << ring.Length() << " end " << ring.scopeEnd[0].load() << " off " << wave.StartOffset(0);
-                ++torn;
-            }
-            if (buf[i] > 0.5f && buf[i] > limit) {
-                if (torn < 3) ADD_FAILURE() << "future " << i << ": " << buf[i] << " limit " << limit;
+        // A reader held up for longer than the writer needs to come round again sees newer data
+        // over part of its window; that is the nature of a lock-free ring, not a torn copy.
+        const bool lapped = limit - before > static_cast<float>(ring.Length() - 4 * window);
+        const bool whole = settledAfter >= 0.0f && before > settledAfter && !lapped;
+        for (int i = 0; i < window; ++i) {
+            if (buf[i] > 0.5f && buf[i] > limit) ++beyond;  // never beyond what was published
+            if (whole && i > 0 && buf[i] != buf[i - 1] + 1.0f) {
+                if (torn == 0)
+                    ADD_FAILURE() << i << ": " << buf[i - 1] << " then " << buf[i] << " len " << ring.Length()
+                                  << " end " << ring.scopeEnd[0].load() << " off " << wave.StartOffset(0)
+                                  << " before " << before << " limit " << limit << " w0 " << buf[0];
                 ++torn;
             }
         }
-        ++checked;
+        if (whole) ++checkedWhole;
     }
     stop.store(true);
     engine.join();
-    EXPECT_GT(checked, 0);
+    EXPECT_GT(copies, 0);
+    EXPECT_EQ(checkedWhole, 300);
+    EXPECT_EQ(beyond, 0);
     EXPECT_EQ(torn, 0);
     EXPECT_GT(ring.Length(), startLength);  // the wave's demand made the ring grow
 }
