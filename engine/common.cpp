@@ -222,7 +222,10 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
 
 Common::~Common() {
     if (frameworkB) frameworkB->Stop();
-    if (frameworkA) frameworkA->Stop();
+    if (frameworkA) {
+        frameworkA->Stop();
+        frameworkA->StopLowLatency();
+    }
     StopRdsSync();
     delete chainA;
     delete chainB;
@@ -326,7 +329,7 @@ void Common::CreateLowLatencyEngine() {
     if (frameworkA) return;
     frameworkA = new Framework();
     chainA = new ProcessingChain();
-    if (chainA) chainA->Create(affinityOther, 0, 0, settings, history, nullptr);
+    if (chainA) chainA->Create(affinityOther, 1, 0, settings, history, nullptr);
     if (frameworkA) {
         frameworkA->engine = this;
         frameworkA->settings = settings;

@@ -1,7 +1,609 @@
 #include "engine/framework.h"
 
-Framework::Framework() { running = true; }
+#include <cxxabi.h>
 
-Framework::~Framework() { Stop(); }
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "app/thread_registry.h"
+#include "audio_io/routes/instance_audio_route.h"
+#include "engine/history.h"
+#include "engine/processing_chain.h"
+#include "engine/thread_failure.h"
+
+namespace {
+
+constexpr const char* kWorkerThreadName = "ProcessingChain Thread";
+constexpr const char* kCollectThreadName = "Framework<LQLL>::Collect thread";
+constexpr int kWorkerPriority = 7;
+constexpr int kCollectPriority = 9;
+constexpr int kJoinBudgetMs = 2000;
+
+timespec deadline_after(long nanoseconds) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    ts.tv_nsec += nanoseconds % 1000000000L;
+    ts.tv_sec += nanoseconds / 1000000000L;
+    if (ts.tv_nsec > 999999999L) {
+        ts.tv_nsec -= 1000000000L;
+        ts.tv_sec += 1;
+    }
+    return ts;
+}
+
+// Timed wait with an absolute CLOCK_REALTIME deadline; interrupted waits go on. True when taken.
+bool timed_wait(sem_t* s, long nanoseconds) {
+    const timespec deadline = deadline_after(nanoseconds);
+    for (;;) {
+        if (sem_timedwait(s, &deadline) == 0) return true;
+        if (errno == ETIMEDOUT) return false;
+        if (errno != EINTR) {
+            std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
+            return false;
+        }
+    }
+}
+
+float seconds_between(const timespec& from, const timespec& to) {
+    return static_cast<float>(to.tv_sec - from.tv_sec) + static_cast<float>(to.tv_nsec - from.tv_nsec) * 1e-9f;
+}
+
+int order_offset(int factor) {
+    switch (factor) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    default: return -1;
+    }
+}
+
+float* alloc_floats(size_t count) {
+    auto* p = static_cast<float*>(aligned_alloc_or_report_large(count * sizeof(float), 64));
+    if (p) std::memset(p, 0, count * sizeof(float));
+    return p;
+}
+
+// Takes the mutex within the budget: an immediate try first, then tries 1 ms apart.
+bool lock_within(std::mutex& m, int budgetMs) {
+    if (m.try_lock()) return true;
+    for (int i = 0; i < budgetMs; ++i) {
+        const timespec pause{0, 1000000L};
+        nanosleep(&pause, nullptr);
+        if (m.try_lock()) return true;
+    }
+    return false;
+}
+
+void join_bounded(pthread_t& t) {
+    if (t == 0) return;
+    bool joined = false;
+    join_thread_timeout(t, kJoinBudgetMs, joined);
+    if (!joined) {
+        std::fprintf(stderr, "Framework thread did not end within %d ms\n", kJoinBudgetMs);
+        pthread_detach(t);
+    }
+    forget_thread_registration(t);
+    t = 0;
+}
+
+}  // namespace
+
+Framework::Framework() {
+    running = true;
+    sem_init(&lockTaken_, 0, 0);
+    sem_init(&lockReleased_, 0, 0);
+    for (int w = 0; w < kLowLatencyWorkers; ++w) {
+        LowLatencyWorker& wk = workers_[w];
+        wk.framework = this;
+        wk.index = w;
+        wk.threadName = kWorkerThreadName;
+        sem_init(&wk.slotFree, 0, 1);
+        sem_init(&wk.start, 0, 0);
+        sem_init(&wk.outputReady, 0, 0);
+        sem_init(&wk.gathered, 0, 1);
+        sem_init(&wk.blockDone, 0, w == 0 ? 0 : 1);
+        sem_init(&wk.outputTaken, 0, 1);
+        for (auto& p : wk.ringPositions) p.store(0, std::memory_order_relaxed);
+        clock_gettime(CLOCK_MONOTONIC_RAW, &wk.timing.end);
+        const int64_t now = FailureRing::Now();
+        for (int64_t& s : wk.failures.stamps) s = now;
+    }
+}
+
+Framework::~Framework() {
+    Stop();
+    StopLowLatency();
+    for (LowLatencyWorker& wk : workers_) {
+        aligned_free(wk.input);
+        aligned_free(wk.input2);
+        aligned_free(wk.buffers);
+        aligned_free(wk.buffers2);
+        for (float*& o : wk.output) aligned_free(o);
+        sem_destroy(&wk.slotFree);
+        sem_destroy(&wk.start);
+        sem_destroy(&wk.outputReady);
+        sem_destroy(&wk.gathered);
+        sem_destroy(&wk.blockDone);
+        sem_destroy(&wk.outputTaken);
+    }
+    for (float*& r : rings_) aligned_free(r);
+    aligned_free(mainInputRing_);
+    aligned_free(deviceBuffer_);
+    sem_destroy(&lockTaken_);
+    sem_destroy(&lockReleased_);
+}
 
 void Framework::Stop() { running = false; }
+
+// ---- Start and stop -------------------------------------------------------------------------
+
+void Framework::StartLowLatency(ProcessingChain* chain, int threads) {
+    if (lowLatencyStarted_) return;
+    if (threads < 0) threads = 0;
+    if (threads > kLowLatencyWorkers) threads = kLowLatencyWorkers;
+    for (float*& r : rings_) r = alloc_floats(size_t(kLowLatencyRingFrames) * 2);
+    mainInputRing_ = alloc_floats(size_t(kLowLatencyRingFrames) * 2);
+    deviceBuffer_ = alloc_floats(size_t(kLowLatencyInputStride) * 3);
+    chain_ = chain;
+    threadCount_.store(threads, std::memory_order_release);
+    rotation_.store(threads > 0 ? threads : 1, std::memory_order_release);
+    collectRotation_.store(threads > 0 ? threads : 1, std::memory_order_release);
+    stop_.store(0, std::memory_order_release);
+    lowLatencyStarted_ = true;
+    StartWorkerLowLatency(0);
+    if (threads > 0) {
+        collectEnded_.store(0, std::memory_order_release);
+        if (pthread_create(&collectThread_, nullptr, &Framework::CollectThreadLowLatency, this) != 0) {
+            collectThread_ = 0;
+            collectEnded_.store(1, std::memory_order_release);
+        } else {
+            set_thread_priority(collectThread_, kCollectPriority);
+        }
+    }
+}
+
+void Framework::StopLowLatency() {
+    if (!lowLatencyStarted_) return;
+    stop_.store(1, std::memory_order_release);
+    // Everything a worker, the collect thread or the feeder may wait on is released first; the
+    // threads see the stop flag after each wait. Only then are they joined, with a bound.
+    if (chain_) chain_->StopStages();
+    for (LowLatencyWorker& wk : workers_) {
+        sem_post(&wk.start);
+        sem_post(&wk.slotFree);
+        sem_post(&wk.outputReady);
+        sem_post(&wk.gathered);
+        sem_post(&wk.blockDone);
+        sem_post(&wk.outputTaken);
+    }
+    sem_post(&lockTaken_);
+    sem_post(&lockReleased_);
+    for (LowLatencyWorker& wk : workers_) {
+        join_bounded(wk.thread);
+        wk.threadStarted.store(0, std::memory_order_release);
+    }
+    join_bounded(collectThread_);
+    collectEnded_.store(1, std::memory_order_release);
+    lowLatencyStarted_ = false;
+}
+
+void Framework::StartWorkerLowLatency(int w) {
+    LowLatencyWorker& wk = workers_[w];
+    if (wk.buffersReady) return;
+    wk.input = alloc_floats(size_t(kLowLatencyInputStride) * 2);
+    wk.input2 = alloc_floats(size_t(kLowLatencyInputStride) * 2);
+    wk.buffers = alloc_floats(size_t(kLowLatencyChannelStride) * 2);
+    wk.buffers2 = alloc_floats(size_t(kLowLatencyChannelStride) * 2);
+    for (float*& o : wk.output) o = alloc_floats(size_t(kLowLatencyInputStride) * 2);
+    wk.buffersReady = 1;
+}
+
+void Framework::StartWorkerThreadLowLatency(int w) {
+    LowLatencyWorker& wk = workers_[w];
+    // A worker that ended after a failure is joined and started again, so its slot keeps
+    // taking blocks.
+    if (wk.thread != 0) join_bounded(wk.thread);
+    while (sem_trywait(&wk.start) == 0) {
+    }
+    wk.failed.store(0, std::memory_order_release);
+    wk.running.store(1, std::memory_order_release);
+    wk.threadStarted.store(1, std::memory_order_release);
+    if (pthread_create(&wk.thread, nullptr, &Framework::WorkerThreadLowLatency, &wk) != 0) {
+        wk.thread = 0;
+        wk.running.store(0, std::memory_order_release);
+        wk.threadStarted.store(0, std::memory_order_release);
+        return;
+    }
+    set_thread_priority(wk.thread, kWorkerPriority);
+}
+
+// ---- Feeder ---------------------------------------------------------------------------------
+
+int Framework::FeedBlockLowLatency(const float* input, const float* input2, int stride,
+                                   const LowLatencyFrameSettings& frame) {
+    if (!lowLatencyStarted_ || StoppingLowLatency()) return -1;
+    const int threads = threadCount_.load(std::memory_order_acquire);
+    const int p = currentSlot_;
+    LowLatencyWorker& wk = workers_[p];
+    if (!wk.buffersReady) StartWorkerLowLatency(p);
+    if (threads > 0 && (!wk.threadStarted.load(std::memory_order_acquire) ||
+                        wk.failed.load(std::memory_order_acquire)))
+        StartWorkerThreadLowLatency(p);
+    chain_sem_wait(&wk.slotFree);
+    if (StoppingLowLatency()) return -1;
+    wk.frame = frame;
+    if (p == 0) rotation_.store(threads > 0 ? threads : 1, std::memory_order_release);
+    const int channels = frame.channels > 1 ? 2 : 1;
+    int frames = frame.inputFrame;
+    if (frames < 0) frames = 0;
+    if (frames > kLowLatencyInputStride) frames = kLowLatencyInputStride;
+    for (int c = 0; c < channels; ++c) {
+        if (input) std::memcpy(wk.input + size_t(kLowLatencyInputStride) * c, input + size_t(stride) * c,
+                               sizeof(float) * size_t(frames));
+        if (input2) std::memcpy(wk.input2 + size_t(kLowLatencyInputStride) * c, input2 + size_t(stride) * c,
+                                sizeof(float) * size_t(frames));
+    }
+    wk.channels = channels;
+    wk.sequence = sequence_;
+    sequence_ = (sequence_ + 1) % 4;
+    wk.pending.store(1, std::memory_order_release);
+    if (p > 0 || threads > 0)
+        sem_post(&wk.start);
+    else
+        RunChainLowLatency(0, false);
+    const int rotation = threads > 0 ? threads : 1;
+    currentSlot_ = p + 1 >= rotation ? 0 : p + 1;
+    if (!workers_[currentSlot_].buffersReady) StartWorkerLowLatency(currentSlot_);
+    // The slot that takes the next block must have its previous block in the output rings.
+    if (threads > 0 || currentSlot_ != 0) chain_sem_wait(&workers_[currentSlot_].blockDone);
+    if (StoppingLowLatency()) return -1;
+    return workers_[currentSlot_].ringPositions[3].load(std::memory_order_acquire);
+}
+
+// ---- Chain run ------------------------------------------------------------------------------
+
+void* Framework::WorkerThreadLowLatency(void* arg) {
+    auto* wk = static_cast<LowLatencyWorker*>(arg);
+    wk->framework->WorkerThreadBody(*wk);
+    return nullptr;
+}
+
+void Framework::WorkerThreadBody(LowLatencyWorker& wk) {
+    LinuxThreadAllowNice();
+    const int w = wk.index;
+    wk.threadName = kWorkerThreadName;
+    try {
+        RunChainLowLatency(w, true);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        record_last_error(wk.threadName);
+        // The following block may only finish after this one's predecessor: wait for it before
+        // marking this block finished, so that no later block overtakes an earlier one.
+        if (chain_) {
+            chain_->SetWorkerSlot(w, wk.sequence);
+            chain_->WaitStage(w, kStageFinished - 1);
+            chain_->PostStage(w, kStageFinished);
+        }
+        wk.busy.store(0, std::memory_order_release);
+        // A block that failed before its input was taken still frees the slot for the feeder.
+        if (wk.pending.exchange(0, std::memory_order_acq_rel)) sem_post(&wk.slotFree);
+        // The collect loop takes this slot's output once more; the previous output must have
+        // been gathered first so that the hand-shake keeps its counts.
+        if (!wk.gatheredTaken && !StoppingLowLatency()) chain_sem_wait(&wk.gathered);
+        wk.gatheredTaken = true;
+        sem_post(&wk.outputReady);
+        wk.failures.Record(FailureRing::Now());
+        wk.running.store(0, std::memory_order_release);
+        wk.failed.store(1, std::memory_order_release);
+    }
+}
+
+void Framework::RunChainLowLatency(int w, bool threaded) {
+    LowLatencyWorker& wk = workers_[w];
+    if (!StoppingLowLatency()) {
+        for (;;) {
+            if (threaded) chain_sem_wait(&wk.start);
+            if (chain_) {
+                if (StoppingLowLatency()) break;
+                RunPassLowLatency(w, threaded);
+            }
+            if (!threaded) return;
+            if (StoppingLowLatency()) break;
+        }
+    }
+    if (threaded) wk.running.store(0, std::memory_order_release);
+}
+
+void Framework::RunPassLowLatency(int w, bool threaded) {
+    SetupPassLowLatency(w, threaded);
+    StagesLowLatency(w);
+    EndPassLowLatency(w, threaded);
+}
+
+void Framework::SetupPassLowLatency(int w, bool threaded) {
+    LowLatencyWorker& wk = workers_[w];
+    wk.busy.store(1, std::memory_order_release);
+    wk.gatheredTaken = false;
+    if (w == 0) collectRotation_.store(rotation_.load(std::memory_order_acquire), std::memory_order_release);
+    const LowLatencyFrameSettings f = wk.frame;
+    const int kOver = order_offset(f.oversampling);
+    const int kMode = order_offset(f.mode);
+    const float overlapFactor = f.frame2 > 0 ? 2.0f * float(f.overlap2) / float(f.frame2) : 0.0f;
+    struct Plan {
+        int frame, overlap, order;
+        float rate;
+    } plans[kLowLatencyContexts] = {
+        {f.frame2, f.overlap2, f.fftOrder, f.rate3},
+        {f.frame, f.overlap, f.fftOrder, f.rate2},
+        {f.inputFrame, f.inputOverlap, f.fftOrder + kOver, f.inputRate},
+        {f.frame2 * f.mode, f.overlap2 * f.mode, f.fftOrder + kMode, f.rate3 * float(f.mode)},
+        {f.frame * f.mode, f.overlap * f.mode, f.fftOrder + kMode, f.rate2 * float(f.mode)},
+    };
+    bool orderChanged = false;
+    for (int i = 0; i < kLowLatencyContexts; ++i) orderChanged |= wk.contexts[i].fftOrder != plans[i].order;
+    // The collect loop reads the contexts of this worker: they are rewritten under the worker's
+    // output-taken semaphore when an FFT order changes. A time-out goes on as if taken.
+    bool locked = false;
+    if (orderChanged && threaded) locked = timed_wait(&wk.outputTaken, 1000000000L);
+    for (int i = 0; i < kLowLatencyContexts; ++i) {
+        ChainContext& c = wk.contexts[i];
+        c.frameSize = plans[i].frame;
+        c.hop = plans[i].frame - plans[i].overlap;
+        c.fftOrder = plans[i].order;
+        c.sampleRate = plans[i].rate;
+        c.levelValue = overlapFactor;
+        c.flags = plans[i].overlap > plans[i].frame / 2 ? 1 : 0;
+        wk.overlaps[i] = plans[i].overlap;
+    }
+    if (locked) sem_post(&wk.outputTaken);
+    chain_->SetWorkerSlot(w, wk.sequence);
+    chain_->PostStage(w, 1);
+    // Input conversion: with equal frame lengths the block passes unchanged into the working
+    // buffers (frame-length changes belong to the block converters).
+    const int channels = wk.channels;
+    int n = f.frame2 < f.inputFrame ? f.frame2 : f.inputFrame;
+    if (n < 0) n = 0;
+    if (n > kLowLatencyChannelStride) n = kLowLatencyChannelStride;
+    for (int c = 0; c < channels; ++c) {
+        std::memcpy(wk.buffers + size_t(kLowLatencyChannelStride) * c, wk.input + size_t(kLowLatencyInputStride) * c,
+                    sizeof(float) * size_t(n));
+        std::memcpy(wk.buffers2 + size_t(kLowLatencyChannelStride) * c,
+                    wk.input2 + size_t(kLowLatencyInputStride) * c, sizeof(float) * size_t(n));
+    }
+    clock_gettime(CLOCK_MONOTONIC_RAW, &wk.timing.start);
+    wk.timing.gap = seconds_between(wk.timing.end, wk.timing.start);
+    // The worker's block set is built on its first pass.
+    if (!chain_->workerCreated[w]) {
+        chain_->CreateOutputBlocksLowLatency(w);
+        chain_->workerCreated[w] = true;
+    }
+    if (channels > 1 && chain_->JobThreadFailed(w)) chain_->RestartFailedJobThread(w, nullptr);
+    // From here on the feeder may refill the worker's input blocks.
+    wk.pending.store(0, std::memory_order_release);
+    sem_post(&wk.slotFree);
+}
+
+void Framework::StagesLowLatency(int w) {
+    ProcessingChain& c = *chain_;
+    // The stage order of the chain: the blocks of each stage run between its wait and the next.
+    static constexpr int kWaits1[] = {4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
+    auto entered = [&](int s) {
+        if (stageProbe) stageProbe(stageProbeContext, w, s);
+    };
+    for (int s : kWaits1) {
+        c.WaitStageLowLatency(w, s);
+        entered(s);
+    }
+    c.PostStageLowLatency(w, 26);
+    static constexpr int kWaits2[] = {27, 28, 29};
+    for (int s : kWaits2) {
+        c.WaitStageLowLatency(w, s);
+        entered(s);
+    }
+    c.PostStageLowLatency(w, 30);
+    c.WaitStageLowLatency(w, 34);
+    entered(34);
+}
+
+bool Framework::EndPassLowLatency(int w, bool threaded) {
+    LowLatencyWorker& wk = workers_[w];
+    // Posted once: the block is finished and the predecessor's slot is free for reuse.
+    chain_->PostStageLowLatency(w, kStageFinished);
+    LowLatencyTiming& t = wk.timing;
+    clock_gettime(CLOCK_MONOTONIC_RAW, &t.end);
+    const float duration = seconds_between(t.start, t.end);
+    if (duration >= 0.0f && t.gap >= 0.0f) {
+        t.durations[t.index] = duration;
+        t.gaps[t.index] = t.gap;
+        t.index = (t.index + 1) % kLowLatencyTimingEntries;
+    }
+    wk.busy.store(0, std::memory_order_release);
+    if (threaded) chain_sem_wait(&wk.gathered);
+    wk.gatheredTaken = true;
+    if (StoppingLowLatency()) return false;
+    // Output conversion: equal frame lengths pass the block unchanged.
+    const ChainContext& out = wk.contexts[3];
+    const ChainContext& out01 = wk.contexts[4];
+    int n = out.frameSize < wk.contexts[0].frameSize ? out.frameSize : wk.contexts[0].frameSize;
+    if (n < 0) n = 0;
+    if (n > kLowLatencyChannelStride) n = kLowLatencyChannelStride;
+    const bool early = outputSwitches[0] || outputSwitches[1] || alternateOutput;
+    for (int c = 0; c < wk.channels; ++c) {
+        const float* src = wk.buffers + size_t(kLowLatencyChannelStride) * c;
+        for (int kind = early ? 0 : 2; kind < kLowLatencyOutputKinds; ++kind) {
+            const int len = kind < 2 ? (out01.frameSize < n ? out01.frameSize : n) : n;
+            std::memcpy(wk.output[kind] + size_t(kLowLatencyInputStride) * c, src, sizeof(float) * size_t(len));
+        }
+    }
+    wk.publishedSequence.store(wk.sequence, std::memory_order_release);
+    wk.inputReadIndex.store(wk.blockStart, std::memory_order_release);
+    if (threaded)
+        sem_post(&wk.outputReady);
+    else
+        CollectLowLatency(false);
+    return true;
+}
+
+// ---- Collect --------------------------------------------------------------------------------
+
+void* Framework::CollectThreadLowLatency(void* arg) {
+    auto* fw = static_cast<Framework*>(arg);
+    LinuxThreadAllowNice();
+    try {
+        fw->CollectLowLatency(true);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        record_last_error(kCollectThreadName);
+        on_thread_exception();
+    }
+    fw->collectEnded_.store(1, std::memory_order_release);
+    return nullptr;
+}
+
+void Framework::CollectLowLatency(bool threaded) {
+    for (;;) {
+        if (StoppingLowLatency()) return;
+        if (threaded) {
+            chain_sem_wait(&workers_[0].outputReady);
+            if (!chain_) continue;
+        } else if (!chain_) {
+            return;
+        }
+        if (StoppingLowLatency()) return;
+        int count = collectRotation_.load(std::memory_order_acquire);
+        if (count < 1) count = 1;
+        for (int j = 0;;) {
+            GatherLowLatency(j, threaded);
+            if (j + 1 >= count) break;
+            chain_sem_wait(&workers_[j + 1].outputReady);
+            if (StoppingLowLatency()) return;
+            ++j;
+        }
+        if (!threaded) return;
+    }
+}
+
+void Framework::GatherLowLatency(int j, bool threaded) {
+    LowLatencyWorker& wk = workers_[j];
+    if (lockFailed.load(std::memory_order_acquire)) {
+        if (!timed_wait(&lockTaken_, 100000000L)) std::printf("Timed out on BLOCK_COLLECT_RELEASED_EVENT\n");
+        if (lockFailed.load(std::memory_order_acquire)) std::printf("Block collect thread lock was not yet released\n");
+        std::fflush(stdout);
+        lockFailed.store(0, std::memory_order_release);
+    }
+    // The rings are touched only under the block-collect lock; a block whose lock could not be
+    // had after a timed-out wait is skipped (its slot is still released).
+    bool locked = lock_within(collectLock_, 100);
+    while (!locked && !StoppingLowLatency()) {
+        const bool timedOut = !timed_wait(&lockReleased_, 1000000000L);
+        locked = lock_within(collectLock_, 100);
+        if (!locked && timedOut) break;
+    }
+    // The worker's output and contexts are read only while its output-taken semaphore is held.
+    const bool taken = !threaded || timed_wait(&wk.outputTaken, 1000000000L);
+    if (locked && taken) {
+        const ChainContext& c3 = wk.contexts[3];
+        SubPendingSamplesLowLatency(c3.hop);
+        const int startKind = (outputSwitches[0] || outputSwitches[1] || alternateOutput) ? 0 : 2;
+        for (int kind = startKind; kind < kLowLatencyOutputKinds; ++kind) {
+            const int ci = kind < 2 ? 4 : 3;
+            const ChainContext& ctx = wk.contexts[ci];
+            const int T = ctx.frameSize < kLowLatencyInputStride ? ctx.frameSize : kLowLatencyInputStride;
+            int t = wk.overlaps[ci];
+            if (t < 0) t = 0;
+            if (t > T) t = T;
+            const float* left = wk.output[kind];
+            const float* right = left + kLowLatencyInputStride;
+            float* ring = rings_[kind];
+            const int u = ringWrite_[kind];
+            const bool stereo = wk.channels > 1;
+            for (int i = 0; i < t; ++i) {
+                float* f = ring + 2 * ((u + i) % kLowLatencyRingFrames);
+                f[0] += left[i];
+                if (stereo) f[1] += right[i];
+            }
+            for (int i = t; i < T; ++i) {
+                float* f = ring + 2 * ((u + i) % kLowLatencyRingFrames);
+                f[0] = left[i];
+                if (stereo) f[1] = right[i];
+            }
+            const int hop = T - t;
+            const int next = (u + hop) % kLowLatencyRingFrames;
+            ringWrite_[kind] = next;
+            wk.ringPositions[kind].store((next - hop + kLowLatencyRingFrames) % kLowLatencyRingFrames,
+                                         std::memory_order_release);
+            lastHop_[kind] = hop;
+        }
+        levelValue.store(wk.contexts[0].frameSize == wk.contexts[1].frameSize ? 1.0f : 0.99f,
+                         std::memory_order_relaxed);
+        if (deviceOutput && route && deviceBuffer_) {
+            const int hop = lastHop_[3];
+            const int n = hop < kLowLatencyInputStride ? hop : kLowLatencyInputStride;
+            const int start = outputMode == 2 ? wk.ringPositions[3].load(std::memory_order_relaxed)
+                                              : wk.inputReadIndex.load(std::memory_order_relaxed);
+            const float* src = outputMode == 2 ? rings_[3] : mainInputRing_;
+            for (int i = 0; i < n; ++i) {
+                const float* f = src + 2 * ((start + i) % kLowLatencyRingFrames);
+                deviceBuffer_[i] = f[0] * outputGain;
+                deviceBuffer_[kLowLatencyInputStride + i] = f[1] * outputGain;
+            }
+            if (ioFade < 1.0f) {
+                for (int i = 0; i < n; ++i) {
+                    ioFade = ioFade + ioFadeStep < 1.0f ? ioFade + ioFadeStep : 1.0f;
+                    deviceBuffer_[i] *= ioFade;
+                    deviceBuffer_[kLowLatencyInputStride + i] *= ioFade;
+                }
+            }
+            // Planar channels, 25,088 floats apart, as the route takes them.
+            route->WriteOutput(3, wk.channels, deviceBuffer_, n, 0, deviceChannel);
+        }
+    }
+    if (threaded) {
+        sem_post(&wk.gathered);
+        sem_post(&wk.blockDone);
+        if (taken) sem_post(&wk.outputTaken);
+    }
+    if (locked) ReleaseBlockCollectLowLatency();
+    collected_.fetch_add(1, std::memory_order_acq_rel);
+    if (history && locked && taken) history->Update(wk.publishedSequence.load(std::memory_order_acquire));
+}
+
+// ---- Sound-card side ------------------------------------------------------------------------
+
+void Framework::AddPendingSamplesLowLatency(int n, bool restart) {
+    if (restart) {
+        pending_.store(n < 4096 ? 8192 : 2 * n, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        return;
+    }
+    pending_.fetch_add(n, std::memory_order_acq_rel);
+}
+
+void Framework::SubPendingSamplesLowLatency(int n) {
+    if (pending_.fetch_sub(n, std::memory_order_acq_rel) - n < 0) {
+        pending_.store(0, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+    }
+}
+
+void Framework::SubPartialBlockLowLatency(int n) { SubPendingSamplesLowLatency(n); }
+
+bool Framework::LockBlockCollectLowLatency(int& count) {
+    if (lock_within(collectLock_, 100)) {
+        count = pending_.load(std::memory_order_acquire);
+        lockFailed.store(0, std::memory_order_release);
+        sem_post(&lockTaken_);
+        return true;
+    }
+    count = -1;
+    lockFailed.store(1, std::memory_order_release);
+    return false;
+}
+
+void Framework::ReleaseBlockCollectLowLatency() {
+    collectLock_.unlock();
+    sem_post(&lockReleased_);
+}

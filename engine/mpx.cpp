@@ -1,6 +1,13 @@
 #include "engine/mpx.h"
 
+#include <cmath>
+
+#include "codec/control/quillex_bridge.h"
+#include "engine/fft_specs.h"
 #include "engine/lowpass_stream.h"
+#include "engine/processing_chain.h"
+#include "platform/fft.h"
+#include "platform/vecmath.h"
 
 Mpx::Mpx(void* word0, void* word1, void* streamWord0, void* record, void* last) {
     AttachScratch(word0, word1);
@@ -28,4 +35,110 @@ void Mpx::Reset() {
     for (uint8_t& b : stateBytes) b = 0;
     counters[0] = 0;
     counters[1] = 0;
+}
+
+void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bool overlapMode,
+                         const float* window) {
+    if (!bridge || N <= 0 || H < 0 || H > N || !window) {
+        handoffChain = nullptr;
+        return;
+    }
+    // The codec settings and the hand-off streams are chain-wide: the previous block must have
+    // finished its hand-off before this one touches them.
+    if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage1);
+    bridge->streamSampleRate = static_cast<int32_t>(sampleRate);
+    if (!bridge->ApplySettings()) {
+        if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage2);
+        handoffChain = nullptr;
+        return;
+    }
+    const int D = N - H;
+    const int M = H > D ? H : D;
+    const float* frames[3] = {left, right, composite};
+    for (int s = 0; s < 3; ++s) {
+        float* G = handoffStreams[s];
+        const float* x = frames[s];
+        if (!G || !x) continue;
+        if (overlapMode) {
+            // G[i + D] is read before it is overwritten: the loops run upward.
+            for (int i = 0; i < M && i < N; ++i) G[i] = x[i] * window[i] + G[i + D];
+            for (int i = M; i < N; ++i) G[i] = x[i] * window[i];
+        } else {
+            for (int i = 0; i < H; ++i) G[i] = x[i] * window[i] + G[i + M];
+            for (int i = H; i < N; ++i) G[i] = x[i] * window[i];
+        }
+    }
+    const float fs = sampleRate > 0.0f ? sampleRate : 1.0f;
+    const float P = pilotPhase;
+    const float Q = pilotPhaseStore ? *pilotPhaseStore : 0.0f;
+    float e = std::fmod(P - Q - 19000.0f / fs * float(N - 1), 1.0f);
+    if (e > 0.5f)
+        e -= 1.0f;
+    else if (e < -0.5f)
+        e += 1.0f;
+    if (std::fabs(e) > 0.4f) e = 0.0f;
+    const float F = 19000.0f + e * fs / float(N);
+    const float level = codecLevelOn ? codecLevel * 0.01f : 0.0f;
+    QuillexEncoderHandle* codec = bridge->handle;
+    int R = 0;
+    while (R < D) {
+        const int Z = D - R < kCodecPiece ? D - R : kCodecPiece;
+        for (int i = 0; i < Z; ++i) {
+            staging[0][i] = handoffStreams[0] ? handoffStreams[0][R + i] * (1.0f / 8192.0f) : 0.0f;
+            staging[1][i] = handoffStreams[1] ? handoffStreams[1][R + i] * (1.0f / 8192.0f) : 0.0f;
+            staging[2][i] = handoffStreams[2] ? handoffStreams[2][R + i] * (1.0f / 16384.0f) : 0.0f;
+        }
+        float phase = P - float(N - R - 1) * F / fs;
+        phase -= std::floor(phase);
+        if (codec)
+            codec->WriteAudio(staging[0], staging[1], auxSignal ? auxSignal + R : nullptr, staging[2], Z, phase,
+                              level);
+        R += Z;
+    }
+    if (pilotPhaseStore) *pilotPhaseStore = P - F / fs * float(N - R - 1);
+    if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage2);
+    handoffChain = nullptr;
+}
+
+void fft_real_transform(Mpx* mpx, int kind) {
+    if (!mpx || !mpx->composite) return;
+    const int N = mpx->frameLengthN;
+    int order = mpx->frameOrder;
+    float* input = mpx->composite;
+    float* spectrum = mpx->spectrum1;
+    void* work = mpx->fftWork2;
+    int n = N;
+    if (kind == 1 || kind == 2) {
+        n = N / 2;
+        order -= 1;
+        if (kind == 1) {
+            work = mpx->fftWork1;
+        } else {
+            input += N / 2;
+            spectrum = mpx->spectrum2;
+        }
+    }
+    if (order < kFftMinOrder || order > kFftMaxOrder || n != (1 << order) || !spectrum) return;
+    const FftSpec* spec = fft_specs[order - 1];
+    if (fft_forward(spec, input, spectrum, work) != kFftOk) return;
+    const float rate = mpx->sampleRate;
+    // Worked in double and bounded, so that any rate or cut-off gives a bin inside the spectrum.
+    double bin = rate > 0.0f ? double(n) * double(mpx->cutoff) / double(rate) + 0.5 : 0.0;
+    if (!(bin >= 0.0)) bin = 0.0;
+    if (bin > double(n)) bin = double(n);
+    int h = (int(bin) + 4) & ~7;
+    const int g = n > 2687 ? 20 : n / 128;
+    const int m = h - g > 0 ? h - g : 0;
+    const float l = 1.0f / float(h - m + 1);
+    for (int k = m; k < h && k <= n / 2; ++k) {
+        const float x = 1.0f - float(k - m + 1) * l;
+        const float gain = x > 0.0f ? rsqrt_estimate(rsqrt_estimate(x)) : 0.0f;
+        spectrum[2 * k] *= gain;
+        spectrum[2 * k + 1] *= gain;
+    }
+    for (int k = h; k <= n / 2; ++k) {
+        spectrum[2 * k] = 0.0f;
+        spectrum[2 * k + 1] = 0.0f;
+    }
+    fft_inverse(spec, spectrum, input, work);
 }

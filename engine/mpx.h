@@ -6,6 +6,8 @@
 #include "engine/audio.h"
 
 class LowpassStream;
+class ProcessingChain;
+class QuillexBridge;
 
 class Mpx : public AlignedNew<Mpx>, public Audio {
 public:
@@ -33,4 +35,41 @@ public:
     void* lastRecord = nullptr;
     int32_t counters[2] = {0, 0};
     uint8_t stateBytes[4] = {0, 0, 0, 0};
+
+    // Hands the new part of a processed frame to the composite codec: overlap-adds the left,
+    // right and composite frames (windowed) into the chain's hand-off streams, keeps the codec's
+    // pilot phase continuous and writes the first N - H samples in pieces of at most 256. The
+    // hand-off waits for its stage so that the workers hand their frames over in block order.
+    // Each hand-off stream holds at least N + max(H, N - H) floats.
+    void HandOffToCodec(const float* left, const float* right, int N, int H, bool overlapMode,
+                        const float* window);
+
+    static constexpr int kCodecPiece = 256;
+    // Current frame: length and FFT order.
+    int32_t frameLengthN = 0;
+    int32_t frameOrder = 0;
+    float* composite = nullptr;  // composite signal of the frame (band-limited in place)
+    float* spectrum1 = nullptr;  // spectrum of the first half frame or of the whole frame
+    float* spectrum2 = nullptr;  // spectrum of the second half frame
+    void* fftWork1 = nullptr;
+    void* fftWork2 = nullptr;
+    float cutoff = 0.0f;       // Hz, upper band edge of fft_real_transform
+    float sampleRate = 0.0f;   // Hz
+    uint8_t codecLevelOn = 0;
+    float codecLevel = 0.0f;   // percent
+    float pilotPhase = 0.0f;   // cycles, at the last sample of the frame
+    float* handoffStreams[3] = {nullptr, nullptr, nullptr};
+    const float* auxSignal = nullptr;  // fourth codec signal at frame positions (unscaled)
+    QuillexBridge* bridge = nullptr;   // null: no codec attached
+    float* pilotPhaseStore = nullptr;  // pilot phase at the end of the last handed-off part
+    ProcessingChain* handoffChain = nullptr;
+    int32_t handoffWorker = 0;
+    int32_t handoffStage1 = 0;
+    int32_t handoffStage2 = 0;
+    float staging[3][kCodecPiece] = {};
 };
+
+// Band-limits the Mpx's composite frame through a real FFT round trip: removes everything above
+// the cut-off with a short fourth-root taper. kind 1: first half frame, 2: second half frame,
+// anything else: the whole frame.
+void fft_real_transform(Mpx* mpx, int kind);

@@ -1,5 +1,31 @@
 #include "engine/processing_chain.h"
 
+#include <cstring>
+
+#include "dsp/agc/agc_blocks.h"
+#include "dsp/bass/bass_blocks.h"
+#include "dsp/clipper/clip.h"
+#include "dsp/dadiruzadud/dadiruzadud.h"
+#include "dsp/deesser/deesser_blocks.h"
+#include "dsp/emphasis/emphasis.h"
+#include "dsp/equalizer/equalizer_blocks.h"
+#include "dsp/exciter/exciter_blocks.h"
+#include "dsp/filters/output_filter.h"
+#include "dsp/filters/output_filter_iir.h"
+#include "dsp/fmhiss/fm_hiss.h"
+#include "dsp/loudness/loudness_blocks.h"
+#include "dsp/multiband/multiband_blocks.h"
+#include "dsp/noise/pnr.h"
+#include "dsp/phase/phase_rotation.h"
+#include "dsp/reverb/reverb_blocks.h"
+#include "dsp/stereo/stereo_blocks.h"
+#include "dsp/voice/voice_detection.h"
+#include "dsp/zivirazid/declip_block.h"
+#include "engine/affinity_entry.h"
+#include "engine/difference.h"
+#include "engine/fft_specs.h"
+#include "engine/mpx.h"
+
 void ProcessingChain::SetRoutingMode(ChannelRouting& r, int mode) {
     r.mode = mode;
     r.leftFromLeft = r.leftFromRight = r.rightFromLeft = r.rightFromRight = 0.0f;
@@ -23,12 +49,273 @@ void ProcessingChain::SetRoutingMode(ChannelRouting& r, int mode) {
     }
 }
 
-void ProcessingChain::Create(AffinityEntry* table, int lowLatency, int, AudioSubchainSettings* s, History* h,
+
+// ---- Construction and teardown --------------------------------------------------------------
+
+namespace {
+
+float* alloc_zeroed(size_t floats) {
+    auto* p = static_cast<float*>(aligned_alloc_or_report_large(floats * sizeof(float), 64));
+    if (p) std::memset(p, 0, floats * sizeof(float));
+    return p;
+}
+
+void* alloc_record(size_t bytes) {
+    void* p = aligned_alloc_or_report_large(bytes, 64);
+    if (p) std::memset(p, 0, bytes);
+    return p;
+}
+
+constexpr size_t kEnhancerWorkBytes = 4096;
+constexpr size_t kStereoRecordBytes = 256;
+
+}  // namespace
+
+void EmphasisSettings::SetDefaults(EmphasisSettings* r) {
+    if (!r) return;
+    std::memset(r, 0, sizeof(*r));
+    for (int32_t& i : r->indices) i = -1;
+    std::memset(r->indexTables, 0xFF, sizeof(r->indexTables));
+    for (auto& g : r->groups)
+        for (float& v : g) v = -1.0f;
+    r->size = 256;
+    r->count = 12;
+    int k = 0;
+    for (int i = 0; i < 13; ++i) r->values[k++] = 10.0f;
+    for (int i = 0; i < 10; ++i) r->values[k++] = 1.0f;
+    r->values[k++] = 0.5f;
+    r->values[k++] = 0.5f;
+    r->values[k++] = 1.0f;
+    r->values[k++] = 6.0f;
+    r->single[0] = 16.0f;
+    r->single[1] = 16000.0f;
+    r->single[2] = 6.0f;
+    r->flags[0] = r->flags[1] = 1;
+    r->valuesPointer = r->values;
+}
+
+template <class T, class... Args>
+T* ProcessingChain::Make(Args... args) {
+    T* b = new T(args...);
+    if (b && ownedCount_ < kMaxOwned) owned_[ownedCount_++] = b;
+    return b;
+}
+
+template <class T, class... Args>
+T* ProcessingChain::MakeForWorker(int w, Args... args) {
+    T* b = new T(args...);
+    if (b && workerOwnedCount_[w] < kMaxWorkerOwned) workerOwned_[w][workerOwnedCount_[w]++] = b;
+    return b;
+}
+
+void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainSettings* s, History* h,
                              const char* folder) {
-    InitStages(lowLatency ? 4 : 8);
+    if (created) Destroy();
+    const bool main = ll == 0;
+    lowLatency = ll ? 1 : 0;
+    secondFlag = b ? 1 : 0;
     affinityTable = table;
     settings = s;
     history = h;
     instanceFolder = folder;
+    publishedLowpass = 100000.0f;
+    hearAndDifference = 1;
+    publishedMode = 0;
+    levels[0] = levels[1] = levels[2] = 1.0f;
+    runIndex = -1;
+    fftWork = alloc_fft_work_buffer();
+    InitStages(main ? 8 : 4);
+    ChainBlocks& k = blocks;
+    if (main) k.enhancerWork1 = alloc_record(kEnhancerWorkBytes);
+    for (bool& c : workerCreated) c = false;
+    // Records of the blocks belong to the blocks' own settings; they are bound there.
+    void* rec = nullptr;
+    emphasisSettings[0] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
+    EmphasisSettings::SetDefaults(emphasisSettings[0]);
+    monoStereoSettings = alloc_record(kStereoRecordBytes);
+    if (monoStereoSettings) static_cast<int32_t*>(monoStereoSettings)[0] = 1;
+    if (main) {
+        codecStreams = alloc_zeroed(size_t(3) * kCodecStreamFloats);
+        CreateOutputBlocks(0);
+        workerCreated[0] = true;
+    }
+    k.inputEmphasis = Make<Emphasis<false, false>>(false, nullptr);
+    k.voiceDetection = Make<VoiceDetection>(rec);
+    k.pnr = Make<Pnr>(rec, int(lowLatency), int(secondFlag));
+    k.declip1 = Make<Declip<1>>(rec, 10);
+    k.zivirazid1 = Make<ZivirazidWrapper<1>>();
+    k.declip2 = Make<Declip<2>>(rec, 50);
+    k.zivirazid2 = Make<ZivirazidWrapper<2>>();
+    if (main) k.dadiruzadud = Make<DaDiruzadud>(rec);
+    for (auto*& f : k.iirFilters) f = Make<OutputFilterIIR>(rec);
+    if (main) k.phaseRotationIIR = Make<PhaseRotationIIR>(rec);
+    k.fmHiss = Make<FmHiss>();
+    if (main) k.inputClip = Make<Clip>(rec, -1, 0, 1);
+    k.deReverb = Make<DeReverb>(rec);
+    k.noiseGate = Make<Multiband2Gate>(rec);
+    if (main) k.phaseRotation = Make<PhaseRotation>(rec);
+    for (auto*& f : k.outputFilters) f = Make<OutputFilter>(0, 0);
+    for (auto*& st : k.stereo) st = Make<Stereo>(rec);
+    k.stereoBoost = Make<StereoBoostWrapper>(rec);
+    k.stereoDelay = Make<StereoDelay>(rec);
+    k.channelDelay = Make<ChannelDelay<false>>(rec);
+    k.naturalDynamics = Make<Multiband3>(rec, 20, int(lowLatency), 1, 0, 0);
+    for (auto*& c : k.naturalCompressors) c = Make<Compressor2>(rec, int(lowLatency), 128);
+    k.autoEq = Make<Multiband3>(rec, 110, int(lowLatency), 0, 0, 1);
+    k.autoEqCompressor = Make<Compressor2>(rec, int(lowLatency), 128);
+    k.agcMultiband = Make<AgcMultiband>(rec);
+    k.agcBass = Make<AgcBass>(rec);
+    k.phaseEqualizer = Make<PhaseEqualizer>(rec, &phaseEqualizerField);
+    k.agcCompressor = Make<Compressor>(rec, int(lowLatency));
+    k.agcCompressor2 = Make<Compressor2>(rec, int(lowLatency), 64);
+    static constexpr int kEqualizerKinds[4] = {0, 1, 6, 7};
+    for (int i = 0; i < 4; ++i) k.equalizers[i] = Make<Equalizer>(rec, int(lowLatency), kEqualizerKinds[i]);
+    for (int i = 0; i < 3; ++i) {
+        k.bassInYourFace[i] = Make<BassInYourFace>(rec);
+        k.bassEqualizers[i] = Make<Equalizer>(rec, int(lowLatency), 3 + i);
+        k.bassCompressors[i] = Make<Compressor2>(rec, int(lowLatency), 64);
+    }
+    if (main) k.enhancerWork2 = alloc_record(kEnhancerWorkBytes);
+    for (int i = 0; i < 3; ++i) k.enhancers[i] = Make<HighInYourFace>(rec, 70 + i, k.enhancerWork2);
+    k.multiband2 = Make<Multiband2Gate>(rec);
+    k.highsExciter = Make<HighsExciter>(rec);
+    k.multiband2Wide = Make<Multiband2Wide>(rec);
+    k.bassEq = Make<Multiband3>(rec, 30, int(lowLatency), 0, 0, 0);
+    emphasisSettings[1] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
+    EmphasisSettings::SetDefaults(emphasisSettings[1]);
+    k.emphasisA[0] = Make<Emphasis<false, false>>(true, nullptr);
+    k.emphasisA[1] = Make<Emphasis<false, false>>(false, nullptr);
+    k.multiband1 = Make<Multiband3>(rec, 60, int(lowLatency), 0, 0, 0);
+    emphasisSettings[2] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
+    EmphasisSettings::SetDefaults(emphasisSettings[2]);
+    k.emphasisB[0] = Make<Emphasis<false, false>>(true, nullptr);
+    k.emphasisB[1] = Make<Emphasis<false, false>>(false, nullptr);
+    for (auto* pair : {k.emphasisA, k.emphasisB})
+        for (int i = 0; i < 2; ++i)
+            if (pair[i]) {
+                pair[i]->stateWords[0] = 0;
+                pair[i]->stateWords[1] = 1;
+            }
+    k.multiband2Compressor = Make<Multiband3>(rec, 80, int(lowLatency), 0, 1, 0);
+    k.oldMultiband = Make<Multiband3>(rec, 90, int(lowLatency), 0, 1, 0);
+    if (main) {
+        k.bassVudadororeza[0] = Make<Vudadororeza>(rec, 1);
+        k.bassClips[0] = Make<Clip>(rec, -1, 0, 1);
+        k.bassVudadororeza[1] = Make<Vudadororeza>(rec, 1);
+        k.bassClips[1] = Make<Clip>(rec, -1, 0, 1);
+        for (int i = 2; i < 6; ++i) k.bassVudadororeza[i] = Make<Vudadororeza>(rec, 1);
+        k.bassBoost = Make<BassBoost>(rec);
+        for (int i = 6; i < 8; ++i) k.bassVudadororeza[i] = Make<Vudadororeza>(rec, 0);
+        k.bassClipper = Make<BassClipper>(rec);
+    }
+    k.reverb = Make<Reverb>(rec, rec, int(lowLatency));
+    if (main) {
+        for (auto*& f : k.bs412Filters) f = Make<OutputFilter>(0, 0);
+        k.bs412 = Make<BS412>(rec);
+    }
+    k.finalAgc = Make<SinglebandFinalAgc>(rec);
+    k.singleband = Make<Singleband>(rec);
+    k.wideband = Make<Compressor>(rec, int(lowLatency));
+    k.wideband2 = Make<Compressor2>(rec, int(lowLatency), 64);
+    if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(rec);
+    for (auto*& e : k.preEmphasis) e = Make<Emphasis<false, false>>(true, nullptr);
+    for (auto*& e : k.deEmphasisA) e = Make<Emphasis<false, true>>(false, nullptr);
+    for (auto*& e : k.deEmphasisB) e = Make<Emphasis<false, false>>(false, nullptr);
+    k.agcDeesser = Make<AgcDeesser>(rec);
+    k.smartDeesser = Make<SmartDeesser>(rec);
+    if (main) k.finalClipper = Make<FinalClipper>(rec);
+    k.clip42 = Make<Clip>(rec, 42, 0, 0);
+    k.outputDelay = Make<ChannelDelay<true>>(rec);
+    if (main) {
+        for (auto*& c : k.outputClips) c = Make<Clip>(rec, -1, 0, 1);
+        k.clip2Ch = Make<Clip2Ch>(rec, 43);
+    }
+    k.micPnr = Make<Pnr>(rec, int(lowLatency), int(secondFlag));
+    if (main) k.micClip = Make<Clip>(rec, -1, 0, 1);
+    k.micDeReverb = Make<DeReverb>(rec);
+    k.micGate = Make<Multiband2Gate>(rec);
+    k.micCompressor = Make<Compressor2>(rec, int(lowLatency), 128);
+    k.micMultiband = Make<Multiband3>(rec, 100, int(lowLatency), 0, 0, 0);
+    k.micCompressor2 = Make<Compressor2>(rec, int(lowLatency), 64);
     created = true;
+}
+
+void ProcessingChain::CreateOutputBlocks(int w) {
+    if (w < 0 || w >= kMaxChainWorkers || workerCreated[w]) return;
+    const bool main = lowLatency == 0;
+    WorkerBlockSet& s = workerSets[w];
+    void* rec = nullptr;
+    s.work = alloc_zeroed(263200);
+    s.fft[0] = alloc_fft_work_buffer();
+    s.fft[1] = alloc_fft_work_buffer();
+    s.channelFft[0] = alloc_fft_work_buffer();
+    s.channelFft[1] = alloc_fft_work_buffer();
+    s.guard = alloc_zeroed(8448);
+    if (s.guard) s.guard[8447] = 9029.0f;
+    s.big[0] = alloc_zeroed(65536);
+    s.big[1] = alloc_zeroed(65536);
+    s.difference = MakeForWorker<Difference>(w);
+    s.enhancer = MakeForWorker<HighInYourFace>(w, rec, 75, blocks.enhancerWork1);
+    s.filters[0] = MakeForWorker<OutputFilter>(w, 0, 0);
+    s.filters[1] = MakeForWorker<OutputFilter>(w, 0, 0);
+    s.multipath = MakeForWorker<Stereo>(w, rec);
+    s.streaming = MakeForWorker<Stereo>(w, rec);
+    s.emphasis[0] = MakeForWorker<Emphasis<false, false>>(w, true, nullptr);
+    s.emphasis[1] = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
+    if (main) {
+        s.clip = MakeForWorker<Clip>(w, rec, 40, 1, 0);
+        for (auto*& l : s.limits) l = MakeForWorker<HardLimit>(w, rec);
+    }
+    s.outputFilter = MakeForWorker<OutputFilter>(w, -14, 0);
+    s.mpx = MakeForWorker<Mpx>(w, static_cast<void*>(s.work), s.fft[0], static_cast<void*>(nullptr), s.fft[1],
+                               static_cast<void*>(nullptr));
+    if (s.mpx) {
+        for (int i = 0; i < 3; ++i)
+            s.mpx->handoffStreams[i] = main && codecStreams ? codecStreams + size_t(i) * kCodecStreamFloats
+                                                            : &codecScalars[i];
+        s.mpx->pilotPhaseStore = &pilotPhaseStore;
+    }
+    s.mono = MakeForWorker<Stereo>(w, monoStereoSettings);
+    s.bassExciter = MakeForWorker<HighInYourFace>(w, rec, 120, static_cast<void*>(nullptr));
+    StartJobThread(w, 1, affinityTable ? &affinityTable[2 * w + 1].setting : nullptr);
+}
+
+void ProcessingChain::Destroy() {
+    // Every waiting worker is released and every job thread woken, ended and joined.
+    StopStages();
+    for (int w = 0; w < kMaxChainWorkers; ++w) {
+        WorkerBlockSet& s = workerSets[w];
+        for (void*& f : s.fft) {
+            free_fft_work_buffer(f);
+            f = nullptr;
+        }
+        for (void*& f : s.channelFft) {
+            free_fft_work_buffer(f);
+            f = nullptr;
+        }
+        aligned_free(s.work);
+        aligned_free(s.guard);
+        aligned_free(s.big[0]);
+        aligned_free(s.big[1]);
+        for (int i = 0; i < workerOwnedCount_[w]; ++i) delete workerOwned_[w][i];
+        workerOwnedCount_[w] = 0;
+        s = WorkerBlockSet{};
+        workerCreated[w] = false;
+    }
+    free_fft_work_buffer(fftWork);
+    fftWork = nullptr;
+    for (int i = ownedCount_ - 1; i >= 0; --i) delete owned_[i];
+    ownedCount_ = 0;
+    aligned_free(blocks.enhancerWork1);
+    aligned_free(blocks.enhancerWork2);
+    blocks = ChainBlocks{};
+    for (EmphasisSettings*& e : emphasisSettings) {
+        aligned_free(e);
+        e = nullptr;
+    }
+    aligned_free(monoStereoSettings);
+    monoStereoSettings = nullptr;
+    aligned_free(codecStreams);
+    codecStreams = nullptr;
+    created = false;
 }

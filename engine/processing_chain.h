@@ -8,6 +8,176 @@
 struct AudioSubchainSettings;
 class History;
 struct AffinityEntry;
+class Audio;
+class Mpx;
+class OutputFilter;
+class FmHiss;
+template <bool A, bool B>
+class Emphasis;
+template <int K>
+class Declip;
+template <int K>
+class ZivirazidWrapper;
+template <int Bands, bool A, bool B, bool C, bool D, bool E>
+class Multiband2;
+template <bool Output>
+class ChannelDelay;
+class VoiceDetection;
+class Pnr;
+class DaDiruzadud;
+class OutputFilterIIR;
+class PhaseRotationIIR;
+class PhaseRotation;
+class Clip;
+class Clip2Ch;
+class BassClipper;
+class FinalClipper;
+class HardLimit;
+class DeReverb;
+class Reverb;
+class Multiband3;
+class Compressor2;
+class Stereo;
+class StereoBoostWrapper;
+class StereoDelay;
+class AgcMultiband;
+class AgcBass;
+class Compressor;
+class SinglebandFinalAgc;
+class Singleband;
+class Equalizer;
+class PhaseEqualizer;
+class BassInYourFace;
+class BassBoost;
+class Vudadororeza;
+class HighInYourFace;
+class HighsExciter;
+class BS412;
+class ImprovedLoudnessDistortionProtection;
+class AgcDeesser;
+class SmartDeesser;
+
+using Multiband2Gate = Multiband2<8, false, true, true, false, true>;
+using Multiband2Wide = Multiband2<11, true, true, true, true, true>;
+
+// Emphasis record private to a chain (shared by the emphasis blocks built on it).
+struct EmphasisSettings {
+    int32_t switches[8];
+    int32_t indices[4];
+    uint8_t indexTables[2][64];
+    float groups[59][4];
+    int32_t size;
+    int32_t count;
+    float values[27];
+    float single[3];
+    uint8_t flags[2];
+    float* valuesPointer;
+    // Default fill: switches and counters 0, indices -1, index tables 0xFF, groups -1.0, size 256,
+    // count 12, thirteen values 10.0, ten values 1.0, then 0.5, 0.5, 1.0, 6.0; the single values
+    // 16.0, 16000.0, 6.0; both flags 1; the pointer to the record's own values.
+    static void SetDefaults(EmphasisSettings* record);
+};
+
+// The blocks that exist once per worker, with the worker's buffers.
+struct WorkerBlockSet {
+    float* work = nullptr;       // 263,200 floats
+    void* fft[2] = {nullptr, nullptr};
+    void* channelFft[2] = {nullptr, nullptr};  // work context of channels 0 and 1
+    float* guard = nullptr;      // 8,448 floats, last value 9029.0
+    float* big[2] = {nullptr, nullptr};  // 65,536 floats each
+    Audio* difference = nullptr;
+    HighInYourFace* enhancer = nullptr;      // job base 75
+    OutputFilter* filters[2] = {nullptr, nullptr};
+    Stereo* multipath = nullptr;
+    Stereo* streaming = nullptr;
+    Emphasis<false, false>* emphasis[2] = {nullptr, nullptr};
+    Clip* clip = nullptr;                    // main only
+    HardLimit* limits[3] = {nullptr, nullptr, nullptr};  // main only
+    OutputFilter* outputFilter = nullptr;
+    Mpx* mpx = nullptr;
+    Stereo* mono = nullptr;
+    HighInYourFace* bassExciter = nullptr;   // job base 120
+};
+
+// Every chain-wide block, in construction order; null where the chain does not build it.
+struct ChainBlocks {
+    void* enhancerWork1 = nullptr;  // main only
+    Emphasis<false, false>* inputEmphasis = nullptr;
+    VoiceDetection* voiceDetection = nullptr;
+    Pnr* pnr = nullptr;
+    Declip<1>* declip1 = nullptr;
+    ZivirazidWrapper<1>* zivirazid1 = nullptr;
+    Declip<2>* declip2 = nullptr;
+    ZivirazidWrapper<2>* zivirazid2 = nullptr;
+    DaDiruzadud* dadiruzadud = nullptr;  // main only
+    OutputFilterIIR* iirFilters[4] = {};
+    PhaseRotationIIR* phaseRotationIIR = nullptr;  // main only
+    FmHiss* fmHiss = nullptr;
+    Clip* inputClip = nullptr;  // main only
+    DeReverb* deReverb = nullptr;
+    Multiband2Gate* noiseGate = nullptr;
+    PhaseRotation* phaseRotation = nullptr;  // main only
+    OutputFilter* outputFilters[5] = {};
+    Stereo* stereo[2] = {};
+    StereoBoostWrapper* stereoBoost = nullptr;
+    StereoDelay* stereoDelay = nullptr;
+    ChannelDelay<false>* channelDelay = nullptr;
+    Multiband3* naturalDynamics = nullptr;  // job base 20
+    Compressor2* naturalCompressors[2] = {};
+    Multiband3* autoEq = nullptr;  // job base 110
+    Compressor2* autoEqCompressor = nullptr;
+    AgcMultiband* agcMultiband = nullptr;
+    AgcBass* agcBass = nullptr;
+    PhaseEqualizer* phaseEqualizer = nullptr;
+    Compressor* agcCompressor = nullptr;
+    Compressor2* agcCompressor2 = nullptr;
+    Equalizer* equalizers[4] = {};
+    BassInYourFace* bassInYourFace[3] = {};
+    Equalizer* bassEqualizers[3] = {};
+    Compressor2* bassCompressors[3] = {};
+    void* enhancerWork2 = nullptr;  // main only
+    HighInYourFace* enhancers[3] = {};
+    Multiband2Gate* multiband2 = nullptr;
+    HighsExciter* highsExciter = nullptr;
+    Multiband2Wide* multiband2Wide = nullptr;
+    Multiband3* bassEq = nullptr;  // job base 30
+    Emphasis<false, false>* emphasisA[2] = {};
+    Multiband3* multiband1 = nullptr;  // job base 60
+    Emphasis<false, false>* emphasisB[2] = {};
+    Multiband3* multiband2Compressor = nullptr;  // job base 80
+    Multiband3* oldMultiband = nullptr;          // job base 90
+    // Bass group, main only.
+    Vudadororeza* bassVudadororeza[8] = {};
+    Clip* bassClips[2] = {};
+    BassBoost* bassBoost = nullptr;
+    BassClipper* bassClipper = nullptr;
+    Reverb* reverb = nullptr;
+    OutputFilter* bs412Filters[2] = {};  // main only
+    BS412* bs412 = nullptr;              // main only
+    SinglebandFinalAgc* finalAgc = nullptr;
+    Singleband* singleband = nullptr;
+    Compressor* wideband = nullptr;
+    Compressor2* wideband2 = nullptr;
+    ImprovedLoudnessDistortionProtection* loudnessProtection = nullptr;  // main only
+    Emphasis<false, false>* preEmphasis[3] = {};
+    Emphasis<false, true>* deEmphasisA[2] = {};
+    Emphasis<false, false>* deEmphasisB[5] = {};
+    AgcDeesser* agcDeesser = nullptr;
+    SmartDeesser* smartDeesser = nullptr;
+    FinalClipper* finalClipper = nullptr;  // main only
+    Clip* clip42 = nullptr;
+    ChannelDelay<true>* outputDelay = nullptr;
+    Clip* outputClips[3] = {};  // main only
+    Clip2Ch* clip2Ch = nullptr;  // main only
+    // Microphone chain.
+    Pnr* micPnr = nullptr;
+    Clip* micClip = nullptr;  // main only
+    DeReverb* micDeReverb = nullptr;
+    Multiband2Gate* micGate = nullptr;
+    Compressor2* micCompressor = nullptr;
+    Multiband3* micMultiband = nullptr;  // job base 100
+    Compressor2* micCompressor2 = nullptr;
+};
 
 // Channel-routing record: gains from the two inputs to the two outputs.
 struct ChannelRouting {
@@ -22,7 +192,7 @@ struct ChannelRouting {
 class ProcessingChain : public AlignedNew<ProcessingChain>, public ChainStages {
 public:
     ProcessingChain() { SetOwner(this); }
-    ~ProcessingChain() { StopStages(); }
+    ~ProcessingChain() { Destroy(); }
     ProcessingChain(const ProcessingChain&) = delete;
     ProcessingChain& operator=(const ProcessingChain&) = delete;
 
@@ -30,11 +200,54 @@ public:
     // 3 left on both, 4 right on both.
     static void SetRoutingMode(ChannelRouting& record, int mode);
 
-    // Builds the chain on the engine's records (the chain keeps the pointers, owns nothing here).
+    // Builds the chain on the engine's records: every chain-wide block (the main-only ones stay
+    // null in the low-latency chain), and for the main chain worker 0's block set.
     void Create(AffinityEntry* affinityTable, int lowLatency, int b, AudioSubchainSettings* settings, History* history,
                 const char* instanceFolder);
+    // Builds worker w's block set and starts its job thread; the caller marks it created.
+    void CreateOutputBlocks(int w);
+    void CreateOutputBlocksLowLatency(int w) { CreateOutputBlocks(w); }
+    // Tears the chain down after its framework has stopped: ends the job threads and deletes
+    // every block. Safe to call more than once.
+    void Destroy();
+    void DestroyLowLatency() { Destroy(); }
+    bool WorkerSetCreated(int w) const { return w >= 0 && w < kMaxChainWorkers && workerCreated[w]; }
+
+    ChainBlocks blocks;
+    WorkerBlockSet workerSets[kMaxChainWorkers];
+    bool workerCreated[kMaxChainWorkers] = {};
+    uint8_t lowLatency = 0;
+    uint8_t secondFlag = 0;
+    void* fftWork = nullptr;
+    float* codecStreams = nullptr;  // main chain: left, right, composite, 16,416 floats each
+    float codecScalars[3] = {0.0f, 0.0f, 0.0f};  // the low-latency chain's stand-ins for them
+    float pilotPhaseStore = 0.0f;
+    EmphasisSettings* emphasisSettings[3] = {nullptr, nullptr, nullptr};
+    void* monoStereoSettings = nullptr;  // private stereo record, mode 1
+    void* phaseEqualizerField = nullptr;  // filled by the run
+    // Run state.
+    float publishedLowpass = 100000.0f;
+    uint8_t hearAndDifference = 1;
+    uint8_t publishedMode = 0;
+    float levels[3] = {1.0f, 1.0f, 1.0f};
+    int32_t runIndex = -1;
+    static constexpr int kCodecStreamFloats = 16416;
 
     bool created = false;
+
+private:
+    template <class T, class... Args>
+    T* Make(Args... args);
+    template <class T, class... Args>
+    T* MakeForWorker(int w, Args... args);
+    static constexpr int kMaxOwned = 160;
+    static constexpr int kMaxWorkerOwned = 20;
+    Audio* owned_[kMaxOwned] = {};
+    int ownedCount_ = 0;
+    Audio* workerOwned_[kMaxChainWorkers][kMaxWorkerOwned] = {};
+    int workerOwnedCount_[kMaxChainWorkers] = {};
+
+public:
     AffinityEntry* affinityTable = nullptr;
     AudioSubchainSettings* settings = nullptr;
     History* history = nullptr;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "params/param.h"
+#include "params/param_web.h"
 #include "settings/model.h"
 #include "web/web_client.h"
 
@@ -77,4 +78,29 @@ bool Param::WriteWebRecord(WebClient& client, const int32_t* request, int inputC
     out[start + 1] = static_cast<uint16_t>(payload & 0xFFFFu);
     out[start + 2] = static_cast<uint16_t>(payload >> 16);
     return result;
+}
+
+bool wants_full_update(const WebClient& client, const WebUpdateState& state) {
+    if (state.forced || state.sendSetup) return true;
+    return client.session && (client.session->newClient.load() || client.session->resync.load());
+}
+
+bool read_web_word_at(const int32_t* values, int inputCount, int& pos, int32_t& word) {
+    if (!values || pos < 1 || pos > inputCount) return false;
+    word = values[pos++];
+    return true;
+}
+
+bool read_web_text_at(const int32_t* values, int inputCount, int& pos, int limit, std::string& text) {
+    text.clear();
+    int32_t length = 0;
+    int at = pos;
+    if (!read_web_word_at(values, inputCount, at, length)) return false;
+    if (length < 0 || length > inputCount - (at - 1)) return false;
+    for (int i = 0; i < length; ++i)
+        if (i < limit) text.push_back(static_cast<char>(values[at + i] & 0xFF));
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    pos = at + length;
+    return true;
 }

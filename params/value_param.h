@@ -24,13 +24,13 @@ enum ValueKind : int {
     kValueCurrent = 5,
 };
 
-template <class T>
-class ValueParam : public Param {
+// The part of the value layer that does not depend on the value's type: identity in presets
+// and settings files, per-scope inclusion, reset mode and the user-change notification.
+class ValueParamBase : public Param {
 public:
-    ValueParam(Model* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels,
-               const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames, T initial)
-        : Param(model, textPool, id, typeCode, labels), value(initial), factoryValue(initial),
-          loadedValue(initial), referenceValue(initial), altNames(altNames), longNames(longNames), key(key) {
+    ValueParamBase(Model* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels,
+                   const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames)
+        : Param(model, textPool, id, typeCode, labels), altNames(altNames), longNames(longNames), key(key) {
         for (auto& s : scopeIncluded) s.store(true, std::memory_order_relaxed);
         copy_bounded(altName, altNames.Chosen(), kNameLength);
         copy_bounded(settingName, longNames.Chosen(), kNameLength);
@@ -45,47 +45,11 @@ public:
             if (scopeIncluded[i].exchange(isMember) != isMember && included.load()) MarkValueChanged(i);
         }
     }
-    bool ResetIfUnmodified() override {
-        if (enabled.load() || !hasLoadedValue.load()) return false;
-        const bool same = ValuesEqual(GetValue(kValueCurrent), loadedValue.load());
-        if (same) ResetValue(kValueFactoryReset, false);
-        return same;
-    }
-    const char* GetLabelText(int scope, int index) override { return FormatLabel(scope, index, GetValue(kValueCurrent)); }
     bool IsSectionResettable() override { return resetMode.load() == 2 || resetMode.load() == 3; }
     bool IsResettable() override { return resetMode.load() == 1 || resetMode.load() == 3; }
     Param* SetResetMode(int mode) override {
         resetMode.store(mode);
         return this;
-    }
-    bool ResetValue(int kind, bool notify) override {
-        if (!changeable.load() || resetMode.load() == 0) return false;
-        bool result;
-        switch (kind) {
-            case kValueFactory:
-                SetReferenceValue(factoryValue.load());
-                result = SetValue(referenceValue.load());
-                break;
-            case kValueFactoryReset:
-                result = SetValue(factoryValue.load());
-                break;
-            case kValueLoadedIfSet:
-                if (ValuesEqual(loadedValue.load(), factoryValue.load())) {
-                    changeKind.store(4);
-                    return false;
-                }
-                [[fallthrough]];
-            case kValueLoaded:
-                SetReferenceValue(loadedValue.load());
-                result = SetValue(referenceValue.load());
-                break;
-            default:
-                result = SetValue(referenceValue.load());
-                break;
-        }
-        if (notify && result) NotifyUserChange();
-        changeKind.store(kind);
-        return result;
     }
     bool IsInPresets(bool optionalToo) override { return inPresets.load() || (optionalToo && inPresetsOptional.load()); }
     bool IsInPresetScope(bool optionalToo, int scope) override {
@@ -133,6 +97,87 @@ public:
         saved.store(flag);
         return this;
     }
+    const char* GetAltKey() override { return key.legacyKey; }
+    bool HasKey() override { return true; }
+    const char* GetKey() override { return key.key; }
+    bool IsSkippedInPartialSave() override { return skippedInPartialSave.load() && IsSaved(); }
+    Param* SetSkippedInPartialSave(bool flag) override {
+        skippedInPartialSave.store(flag);
+        return this;
+    }
+
+    // A change made by a user: open the linked popup, flag and signal the model.
+    void NotifyUserChange() {
+        if (!model) return;
+        const int popup = popupId.load();
+        if (popup != -1) model->ShowPopup(popup, true);
+        model->SetSettingsChanged();
+        model->SignalChange(1);
+    }
+
+    // ---- fields ----
+    std::atomic<bool> included{true};
+    std::atomic<bool> scopeIncluded[kScopeCount];
+    ScopeFlags valueChanged;
+    std::atomic<int> resetMode{3};
+    std::atomic<bool> saved{true};
+    std::atomic<bool> inPresets{true};
+    std::atomic<bool> inPresetsOptional{false};
+    const ParamNames altNames;
+    const ParamNames longNames;
+    char altName[kNameLength + 1] = {};
+    char settingName[kNameLength + 1] = {};
+    const ParamKey key;
+    std::atomic<bool> skippedInPartialSave{true};
+    std::atomic<int> popupId{-1};
+    std::atomic<bool> hasLoadedValue{false};
+};
+
+template <class T>
+class ValueParam : public ValueParamBase {
+public:
+    ValueParam(Model* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels,
+               const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames, T initial)
+        : ValueParamBase(model, textPool, id, typeCode, labels, key, altNames, longNames), value(initial),
+          factoryValue(initial), loadedValue(initial), referenceValue(initial) {}
+
+    // ---- Param slots ----
+    bool ResetIfUnmodified() override {
+        if (enabled.load() || !hasLoadedValue.load()) return false;
+        const bool same = ValuesEqual(GetValue(kValueCurrent), loadedValue.load());
+        if (same) ResetValue(kValueFactoryReset, false);
+        return same;
+    }
+    const char* GetLabelText(int scope, int index) override { return FormatLabel(scope, index, GetValue(kValueCurrent)); }
+    bool ResetValue(int kind, bool notify) override {
+        if (!changeable.load() || resetMode.load() == 0) return false;
+        bool result;
+        switch (kind) {
+            case kValueFactory:
+                SetReferenceValue(factoryValue.load());
+                result = SetValue(referenceValue.load());
+                break;
+            case kValueFactoryReset:
+                result = SetValue(factoryValue.load());
+                break;
+            case kValueLoadedIfSet:
+                if (ValuesEqual(loadedValue.load(), factoryValue.load())) {
+                    changeKind.store(4);
+                    return false;
+                }
+                [[fallthrough]];
+            case kValueLoaded:
+                SetReferenceValue(loadedValue.load());
+                result = SetValue(referenceValue.load());
+                break;
+            default:
+                result = SetValue(referenceValue.load());
+                break;
+        }
+        if (notify && result) NotifyUserChange();
+        changeKind.store(kind);
+        return result;
+    }
     bool SetFromSettingText(int index, const char* text) override {
         const bool changedValue = SetValue(ParseValueText(index, text));
         if (!ValuesEqual(referenceValue.load(), value.load())) {
@@ -148,14 +193,6 @@ public:
         }
         changeKind.store(2);
         return changedValue;
-    }
-    const char* GetAltKey() override { return key.legacyKey; }
-    bool HasKey() override { return true; }
-    const char* GetKey() override { return key.key; }
-    bool IsSkippedInPartialSave() override { return skippedInPartialSave.load() && IsSaved(); }
-    Param* SetSkippedInPartialSave(bool flag) override {
-        skippedInPartialSave.store(flag);
-        return this;
     }
     bool SetSliderPosition(float position) override { return SetValue(SliderPositionToValue(position)); }
     bool IsAtDefault() override {
@@ -212,14 +249,6 @@ public:
         MarkChangedAllScopes();
         UpdateAfterValueChange(listedBefore, shownBefore);
     }
-    // A change made by a user: open the linked popup, flag and signal the model.
-    void NotifyUserChange() {
-        if (!model) return;
-        const int popup = popupId.load();
-        if (popup != -1) model->ShowPopup(popup, true);
-        model->SetSettingsChanged();
-        model->SignalChange(1);
-    }
     bool SetAndNotify(T x) {
         if (!IsValidValue(x)) return false;
         if (!SetValue(x)) return false;
@@ -240,19 +269,4 @@ public:
     std::atomic<T> factoryValue;
     std::atomic<T> loadedValue;
     std::atomic<T> referenceValue;
-    std::atomic<bool> included{true};
-    std::atomic<bool> scopeIncluded[kScopeCount];
-    ScopeFlags valueChanged;
-    std::atomic<int> resetMode{3};
-    std::atomic<bool> saved{true};
-    std::atomic<bool> inPresets{true};
-    std::atomic<bool> inPresetsOptional{false};
-    const ParamNames altNames;
-    const ParamNames longNames;
-    char altName[kNameLength + 1] = {};
-    char settingName[kNameLength + 1] = {};
-    const ParamKey key;
-    std::atomic<bool> skippedInPartialSave{true};
-    std::atomic<int> popupId{-1};
-    std::atomic<bool> hasLoadedValue{false};
 };

@@ -13,6 +13,10 @@ bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
 
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
 folders="platform app engine params settings fmrds audio_io dsp"
+# Tests against real JACK and ALSA servers run in the plain build only: the servers' own
+# libraries are not instrumented, and their timing under a sanitizer says nothing of ours.
+real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture)\.'
+
 for san in $sanitizers; do
   sbuild="$build-$san"
   cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -31,6 +35,8 @@ for san in $sanitizers; do
   cmake --build "$sbuild" -j"$(nproc)" --target "${targets[@]}"
   regex="^($(IFS='|'; echo "${labels[*]}"))\$"
   (cd "$sbuild" && \
-   ASAN_OPTIONS=detect_leaks=1 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-   ctest --output-on-failure -j"$(nproc)" --timeout 600 -L "$regex")
+   ASAN_OPTIONS=detect_leaks=1:fast_unwind_on_malloc=0 \
+   LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
+   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+   ctest --output-on-failure -j"$(nproc)" --timeout 600 -L "$regex" -E "$real_server_tests")
 done

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "params/p_popup.h"
 #include "params/param.h"
 #include "settings/declarations/help_texts.h"
 #include "settings/declarations/param_ids.h"
@@ -107,8 +108,31 @@ void Model::ShowPopup(int id, bool show) {
         std::fprintf(stderr, "Popup %s does not exist\n", param_id_name(id));
         return;
     }
-    std::lock_guard<std::mutex> lock(popupMutex);
-    popupRequests.emplace_back(id, show);
+    {
+        std::lock_guard<std::mutex> lock(popupMutex);
+        popupRequests.emplace_back(id, show);
+    }
+    if (auto* popup = dynamic_cast<PPopup*>(parSet->GetParam(id))) popup->Show(show);
+}
+
+void Model::RegisterPopup(PPopup* popup) {
+    std::lock_guard<std::mutex> lock(registerMutex);
+    popups.push_back(popup);
+}
+
+void Model::RegisterWarningEntry(PPopup* popup) {
+    std::lock_guard<std::mutex> lock(registerMutex);
+    warningEntries.push_back(popup);
+}
+
+std::vector<PPopup*> Model::Popups() {
+    std::lock_guard<std::mutex> lock(registerMutex);
+    return popups;
+}
+
+std::vector<PPopup*> Model::WarningEntries() {
+    std::lock_guard<std::mutex> lock(registerMutex);
+    return warningEntries;
 }
 
 std::vector<std::pair<int, bool>> Model::PopupRequests() {
@@ -146,6 +170,10 @@ void Model::ShowHelp(Param* param) {
         helpBox.title = caption_of(param);
         const char* help = help_text(param->id);
         helpBox.message.assign(help, strnlen(help, kHelpTextLimit));
+        if (auto* box = dynamic_cast<PPopup*>(parSet->GetParam(ID_KzHelpBox))) {
+            box->SetTitle(helpBox.title.c_str());
+            box->SetMessage(helpBox.message.c_str());
+        }
     }
     ShowPopup(ID_KzHelpBox, true);
 }
@@ -157,6 +185,7 @@ void Model::SizeHelpBox(Param* param) {
     std::lock_guard<std::mutex> lock(helpMutex);
     helpBox.titleCapacity = std::max(helpBox.titleCapacity, captionLength);
     helpBox.messageCapacity = std::max(helpBox.messageCapacity, helpLength);
+    if (auto* box = dynamic_cast<PPopup*>(parSet->GetParam(ID_KzHelpBox))) box->ReserveMessage(helpBox.messageCapacity);
 }
 
 HelpBoxRecord Model::GetHelpBox() {

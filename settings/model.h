@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +19,44 @@
 
 class Param;
 class ParSet;
+class PEnum;
+class PPopup;
+class ParamTreeNode;
+class TreeBox;
+
+// One preset of the library, as the preset list sends it to web clients.
+struct PresetInfo {
+    int32_t activated = 0;
+    bool builtin = false;
+    std::map<int32_t, int32_t> sections;  // section identifier to count of settings
+    int32_t latency = 0;
+    int64_t datetime = 0;
+    std::string path;         // file path, or the name of a built-in preset (384)
+    std::string author;       // 64
+    std::string name;         // 64
+    std::string description;  // 384
+    std::string format;       // 256
+    std::string displayText;
+
+    // Rebuilds the text shown for the preset in lists: "name" or "name (author)".
+    void BuildDisplayText();
+};
+
+// The preset library: its presets in list order, the record of the next preset saved, and
+// the mutex under which both are read and changed.
+struct PresetLibrary {
+    std::mutex mutex;
+    std::vector<PresetInfo> presets;
+    PresetInfo newPreset;
+};
+
+// The two fixed parts of the password digest ("<user><middle><password><tail>"). They are a
+// setting because the web pages compute the same digest; the defaults are the values the
+// web pages ship with.
+struct PasswordSalt {
+    std::string middle = "%^~";
+    std::string tail = "+7$$";
+};
 
 // The help box popup's texts and the room reserved for them.
 struct HelpBoxRecord {
@@ -71,6 +110,42 @@ public:
     void ShowPopup(int id, bool show);
     // Requests handed to the popups so far (identifier, show), oldest first.
     std::vector<std::pair<int, bool>> PopupRequests();
+    // Popups register themselves at construction: titled ones in the popup list, untitled
+    // ones in the warning-entry list.
+    void RegisterPopup(PPopup* popup);
+    void RegisterWarningEntry(PPopup* popup);
+    std::vector<PPopup*> Popups();
+    std::vector<PPopup*> WarningEntries();
+
+    // ---- settings sections ----
+    // Resets the parameters of one settings page (the sub-level with that identifier and the
+    // pages below it) to their factory values in a scope: every parameter that is section-
+    // resettable and included in the scope.
+    void ResetSection(int32_t section, int scope);
+    // Rebuilds the option list of the reset, load or save action (stand-in: counts the calls).
+    void BuildSectionCatalogueForPresets(PEnum* action);
+    int SectionCatalogueBuilds() const { return sectionCatalogueBuilds.load(); }
+    // Builds the page tree over the registry's list (see ParamTreeNode).
+    void BuildSubLevelTree(std::vector<ParamTreeNode*>& roots, TreeBox* treeBox);
+
+    // ---- presets ----
+    PresetLibrary& Presets() { return presetLibrary; }
+    // Loads one section of a preset into a scope; false when the preset is not in the library.
+    bool LoadPresetSection(const PresetInfo& preset, int32_t section, int scope);
+    // Saves the current settings as a new preset from the new-preset record.
+    bool SavePreset(int scope);
+    // Writes the header (name, author, description) of the scope's selected preset.
+    bool LoadPresetHeader(int scope);
+    // Deletes a user preset from the library; built-in presets stay.
+    bool DeletePreset(const PresetInfo& preset);
+    void SetSelectedPreset(int scope, const std::string& identifier);
+    std::string SelectedPreset(int scope);
+    // What the preset operations were asked to do, oldest first ("load <id> <section> <scope>").
+    std::vector<std::string> PresetLog();
+
+    // ---- password digest ----
+    PasswordSalt GetPasswordSalt();
+    void SetPasswordSalt(const PasswordSalt& salt);
 
     // True while the window side runs; layout requests are made only then.
     bool IsGuiActive() const { return guiActive.load(std::memory_order_acquire); }
@@ -95,7 +170,8 @@ public:
     HelpBoxRecord GetHelpBox();
 
     // Serialises the actions that buttons and answers run in the model.
-    std::mutex& ActionMutex() { return actionMutex; }
+    // Recursive: an action may raise a popup whose remembered answer runs its own action.
+    std::recursive_mutex& ActionMutex() { return actionMutex; }
 
     // Count of parameters that have widgets, incremented by new control links.
     void CountParamWithWidgets() { paramsWithWidgets.fetch_add(1, std::memory_order_relaxed); }
@@ -138,7 +214,20 @@ private:
     std::mutex helpMutex;  // guards helpBox
     HelpBoxRecord helpBox;
 
-    std::mutex actionMutex;
+    std::recursive_mutex actionMutex;
+
+    std::mutex registerMutex;  // guards popups, warningEntries
+    std::vector<PPopup*> popups;
+    std::vector<PPopup*> warningEntries;
+    std::atomic<int> sectionCatalogueBuilds{0};
+
+    PresetLibrary presetLibrary;
+    std::mutex presetLogMutex;  // guards presetLog, selectedPresets
+    std::vector<std::string> presetLog;
+    std::string selectedPresets[kScopeCount];
+
+    std::mutex saltMutex;
+    PasswordSalt passwordSalt;
 };
 
 // An action that a button runs in the model, with the button's argument.

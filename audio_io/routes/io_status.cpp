@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/orlavex_app.h"
+#include "audio_io/devices/jack_device.h"
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
@@ -54,7 +55,8 @@ void update_route_sample_rate(Orlavex* app) {
     int rate = -1;
     if (kind == SC_DEVICE_JACK) {
         SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
-        rate = (jack && jack->IsAvailable() && jack->sampleRate.old_ > 0) ? static_cast<int>(jack->sampleRate.old_) : 44100;
+        SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
+        rate = j ? j->ServerSampleRate() : 44100;
     } else if (kind == SC_DEVICE_PAVOLEN) {
         rate = eng->io.status.addressPlan[2] == 1 ? 48000 : eng->io.status.configuredRate;
     }

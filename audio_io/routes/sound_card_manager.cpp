@@ -8,6 +8,7 @@
 #include <new>
 
 #include "app/orlavex_app.h"
+#include "audio_io/devices/device_factory.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/sc_clock.h"
@@ -50,7 +51,8 @@ SoundCardManager& SoundCardManager::Instance() {
 SoundCardManager::SoundCardManager() {
     sem_init(&processingSem_, 0, 0);
     sem_init(&overseerSem_, 0, 0);
-    factory_ = &defaultFactory_;
+    defaultFactory_ = &real_device_factory();
+    factory_ = defaultFactory_;
 }
 
 void SoundCardManager::Start(bool runThreads) {

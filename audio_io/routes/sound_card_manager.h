@@ -93,7 +93,7 @@ public:
     static SoundCardManager& Instance();
 
     // Devices of each kind come from this factory (installed before Start).
-    void SetFactory(ScDeviceFactory* factory) { factory_ = factory ? factory : &defaultFactory_; }
+    void SetFactory(ScDeviceFactory* factory) { factory_ = factory ? factory : defaultFactory_; }
     ScDeviceFactory* Factory() { return factory_; }
 
     // Start-up. Without threads (tests) the caller runs OverseerPass and ProcessActiveInstance.
@@ -175,5 +175,6 @@ private:
     bool started_ = false;
     bool threads_ = true;
     ScDeviceFactory* factory_ = nullptr;
-    ScDeviceFactory defaultFactory_;
+    // The real devices (JACK, PortAudio).
+    ScDeviceFactory* defaultFactory_ = nullptr;
 };

@@ -7,7 +7,11 @@ QuillexEncoderHandle::QuillexEncoderHandle(const char* p, void* ctx, int, void* 
     std::snprintf(path, sizeof(path), "%s", p ? p : "");
 }
 
+QuillexEncoderHandle::~QuillexEncoderHandle() = default;
+
 void QuillexEncoderHandle::Start() { ++starts; }
+
+void QuillexEncoderHandle::WriteAudio(const float*, const float*, const float*, const float*, int, float, float) {}
 
 void QuillexEncoderHandle::SetInternalBool(int key, bool value) {
     if (key >= 0 && key < kInternalSwitches) internalSwitches[key] = value;
@@ -20,3 +24,9 @@ bool QuillexEncoderHandle::InternalBool(int key) const {
 QuillexBridge::QuillexBridge(void* area) : codecArea(area) {}
 
 QuillexBridge::~QuillexBridge() { delete handle; }
+
+bool QuillexBridge::ApplySettings() {
+    if (!handle) return false;
+    if (streamSampleRate > 0) handle->sampleRate = streamSampleRate;
+    return handle->IsRunning();
+}

@@ -10,10 +10,19 @@ public:
     static constexpr int kInternalSwitches = 16;
     QuillexEncoderHandle(const char* path, void* hostContext, int zero, void* hostSettings, int sampleRate,
                          int blockSize);
+    virtual ~QuillexEncoderHandle();
+    QuillexEncoderHandle(const QuillexEncoderHandle&) = delete;
+    QuillexEncoderHandle& operator=(const QuillexEncoderHandle&) = delete;
     // (Re)creates the encoder controller and the audio source bound to the sender.
     void Start();
     void SetInternalBool(int key, bool value);
     bool InternalBool(int key) const;
+    // Audio intake: one piece of at most 256 samples of left, right, the auxiliary signal (may be
+    // null), composite, with the pilot phase (cycles) at its first sample and the level (0..1).
+    virtual void WriteAudio(const float* left, const float* right, const float* aux, const float* composite, int n,
+                            float phase, float level);
+    // Whether the encoder runs (started and not stopped).
+    virtual bool IsRunning() const { return starts > 0; }
 
     char path[384];
     void* hostContext = nullptr;
@@ -38,6 +47,10 @@ public:
     int InterfaceCount() { return interfaces.Count(); }
     // Entry i; call InterfaceCount first.
     InterfaceEntry Interface(int i) const { return interfaces.Get(i); }
+    // Applies the stream settings to the codec; returns whether the codec runs.
+    bool ApplySettings();
+
+    int32_t streamSampleRate = 0;  // the codec's stream settings: sample rate of the pieces
 
     QuillexEncoderHandle* handle = nullptr;  // owned
     void* codecArea = nullptr;                // view of the audio settings object's codec area

@@ -1,12 +1,31 @@
 #pragma once
-// The phase rotator's display side: its per-bin rotation table, rebuilt when the sample rate,
+// Phase rotation blocks. Construction and records are in place; the processing is not yet (frames pass
+// unchanged). The rotator's display side is: its per-bin rotation table, rebuilt when the sample rate,
 // FFT size or settings changed, with a change flag that the display parameter takes.
 #include <atomic>
 #include <cstdint>
 
-class PhaseRotation {
+#include "engine/aligned.h"
+#include "engine/audio.h"
+
+struct ChainContext;
+
+class PhaseRotationIIR : public AlignedNew<PhaseRotationIIR>, public Audio {
+public:
+    PhaseRotationIIR(void* settings) : settings(settings) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+};
+
+class PhaseRotation : public AlignedNew<PhaseRotation>, public Audio {
 public:
     static constexpr int kTable = 2048;
+    PhaseRotation(void* settings) : settings(settings) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+
     // Inputs of the table; a change makes the next UpdateResponse rebuild it.
     void SetInputs(float sampleRate, int fftSize, float amount);
     // Rebuilds the table when its inputs changed and sets the change flag.

@@ -1,6 +1,8 @@
 // The synchronisation passes over the parameter list. The per-section work of each pass is
 // added by the section routines; what runs here is the part every parameter shares.
+#include "params/p_popup.h"
 #include "params/param.h"
+#include "settings/model.h"
 #include "settings/par_set.h"
 
 // Pass 1: react to changes.
@@ -19,5 +21,12 @@ void ParSet::UpdateVisibility() {
     for (Param* p : ordered) p->RefreshShown(p->enabled.load());
 }
 
-// Pass 4: copy parameter values into the engine's settings.
-void ParSet::StoreToEngine() { ++passRuns[4]; }
+// Pass 4: copy parameter values into the engine's settings. The popups' remembered choices
+// are mirrored with their linked settings here, so that a choice made by the user reaches
+// the settings file and a choice read from a file makes the popup answer itself.
+void ParSet::StoreToEngine() {
+    ++passRuns[4];
+    if (!model) return;
+    for (const auto& list : {model->Popups(), model->WarningEntries()})
+        for (PPopup* popup : list) mirror_enum_value(popup);
+}

@@ -106,6 +106,9 @@ TEST_F(CommonTest, DefaultRateAndModeWithoutMarkers) {
                             e->engineSettings.processAt38K == 0 && e->engineSettings.quality2 == 1.0f &&
                             e->ioSettings->pavolenDiscovery == 1 && e->ioSettings->aoipInput2 == 1 &&
                             e2->engineSettings.sampleRate == 44100;
+            // The engines (and their job threads) end before the process exits.
+            e2.reset();
+            e.reset();
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -130,6 +133,7 @@ TEST_F(CommonTest, VlkMarkersSetRateQualityAndIoFlags) {
                                 io.pavolenDiscovery == 0 && io.listDevicesAtStart == 0 &&
                                 io.streamAnnouncements == 0 && io.aoipInput1 == 0 && io.aoipInput2 == 0 &&
                                 io.danteDiscovery == 0 && io.ravennaDiscovery == 1;
+                e.reset();
                 std::exit(ok ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")

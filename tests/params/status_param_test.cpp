@@ -113,7 +113,8 @@ TEST(StatusRecords, ChangeBytesAreTakenBySelector) {
     EXPECT_EQ(record->changed[1].load(), 0);
     EXPECT_TRUE(second->TakeChanged(7));
 
-    PhaseRotation block;
+    std::unique_ptr<PhaseRotation> owned(new PhaseRotation(nullptr));
+    PhaseRotation& block = *owned;
     PPhaseRotator* rot = own<PPhaseRotator>(model, 8005, &block);
     block.SetInputs(48000.0f, 4096, 1.0f);
     rot->RefreshFromEngine(0, 0.0f);

@@ -173,6 +173,9 @@ TEST(SettingsRoadTest, ConcurrentClientsWindowAndAutosave) {
     stop.store(true);
     window.join();
     autosave.join();
+    // On a loaded machine the autosave thread may not have run while the workers did; the
+    // signal must then still be pending.
+    if (model.WaitForChangeSignal(std::chrono::milliseconds(0))) signalsSeen.fetch_add(1);
     model.PeriodicUpdate();
     EXPECT_GT(signalsSeen.load(), 0);
     EXPECT_GT(boxA.values, 0);

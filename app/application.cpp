@@ -1,0 +1,418 @@
+#include "app/application.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "app/process_modes.h"
+#include "app/thread_registry.h"
+#include "audio_io/routes/engine_io.h"
+#include "audio_io/routes/instance_audio_route.h"
+#include "codec/control/quillex_bridge.h"
+#include "engine/thread_failure.h"
+#include "settings/model_services.h"
+#include "fmrds/uecp_server.h"
+#include "web/web_server.h"
+
+namespace {
+// Identifier of the codec's error-list parameter (ID_VARNOK_KOEK_ERRORS); -1 until the
+// identifier table declares it, so no parameter is found under it.
+constexpr int kCodecErrorListId = -1;
+// Built-in presets loaded at the first start of an instance.
+constexpr char kFirstStartProcessingPreset[] = "S01000_-_Standard_processing.kzs";
+constexpr char kFirstStartRepairPreset[] = "R01300_-_Standard_declipping.kzs";
+}  // namespace
+
+// ---------------------------------------------------------------- ApplicationBase
+
+ApplicationBase::ApplicationBase(KZ_Window* main_window_)
+    : KZ_Thread(0, "GUI FrameTicker (vuThread)"), main_window(main_window_), windows{main_window_} {}
+
+ApplicationBase::~ApplicationBase() {
+    if (Handle() != 0) {
+        RequestStop();
+        ticker_wake.Post();
+        KZ_Thread::Stop();
+    }
+    model.reset();
+}
+
+void ApplicationBase::Stop() {
+    RequestStop();
+    ticker_wake.Post();
+    KZ_Thread::Stop();
+}
+
+// ---------------------------------------------------------------- Orlavex
+
+Orlavex::Orlavex(int)
+    : ApplicationBase(nullptr),
+      start_clock(std::chrono::steady_clock::now()),
+      own_audio_engine(std::make_unique<EngineAudioIo>()),
+      audio_engine(own_audio_engine.get()) {
+    main_window = &window;
+    windows.assign(1, &window);
+    web_server_shared = new WebServerShared();
+}
+
+Orlavex::Orlavex(EngineAudioIo* io) : Orlavex(-1) {
+    audio_engine = io;
+    external_audio_engine = io != nullptr;
+}
+
+Orlavex::~Orlavex() {
+    StopScheduler();
+    input_queue.Stop();
+    StopNetworkServers();
+    if (message_thread_running) {
+        bool joined = false;
+        join_thread_timeout(message_thread, 250, joined);
+        if (!joined) {
+            pthread_cancel(message_thread);
+            pthread_join(message_thread, nullptr);
+        }
+        forget_thread_registration(message_thread);
+        message_thread_running = false;
+    }
+    if (Handle() != 0) ApplicationBase::Stop();
+    delete web_server_shared;
+    web_server_shared = nullptr;
+}
+
+int Orlavex::FrameIntervalMs() {
+    InstanceEngine* e = EngineValues();
+    if (e == nullptr) return 30;
+    float fps = e->gui_frame_rate.load(std::memory_order_relaxed);
+    if (!(fps >= 0.25f)) fps = 60.0f;
+    fps = std::min(250.0f, std::max(0.5f, fps));
+    return static_cast<int>(1000.0f / fps);
+}
+
+void Orlavex::CreateModel(InstanceDescriptor& descriptor) {
+    model = std::make_unique<ModelServices>(descriptor.instanceNumber, [this] { RequestQuit(); });
+}
+
+void Orlavex::LoadSettings(InstanceDescriptor& descriptor) {
+    affinity_restricted = false;
+    CreateModel(descriptor);
+    par_set = model->GetParSet();
+    not_ready.store(false, std::memory_order_release);
+}
+
+void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
+    LoadSettings(descriptor);
+    engine.store(model->GetEngine(), std::memory_order_release);
+    InstanceEngine* e = EngineValues();
+    // The codec reports its errors into the error list; only an engine with a codec link has
+    // a status ring to hand it to.
+    if (e && e->codec_bridge) {
+        if (Param* errors = model->FindParam(kCodecErrorListId))
+            e->codec_bridge->SetStatusCallback(errors);
+    }
+    try {
+        InstallDefaultPresets();
+    } catch (...) {
+    }
+    if (with_window) {
+        window.ReapplyGuiAffinity();
+        BuildMainWindow();
+        window_built.store(true);
+    }
+    StopNetworkServers();
+    if (verify_build) {
+        std::fputs("OK\n", stdout);
+        std::fflush(stdout);
+        model->StopThreads();
+        // The process entry ends the instance in order and exits with code 0.
+        verify_finished.store(true);
+        RequestQuit();
+        return;
+    }
+    ApplyNetworkServices();
+    if (e) e->save_on_close.store(true);
+}
+
+int Orlavex::Start(bool with_window, InstanceDescriptor& descriptor) {
+    try {
+        if (!with_window) {
+            if (EngineValues() != nullptr) return 0;
+            StartProcessingThreads();
+            LoadAndBuild(false, descriptor);
+            return 0;
+        }
+        gui = true;
+        instance_started.store(true);
+        closing.store(false);
+        preset_load_idle.store(false);
+        if (EngineValues() == nullptr) {
+            StartProcessingThreads();
+            LoadAndBuild(true, descriptor);
+            if (verify_finished.load()) return 0;
+        } else if (!window_built.load()) {
+            BuildMainWindow();
+            window_built.store(true);
+        }
+        StartTicker();
+        ShowWindow();
+        restore_placement = false;
+        not_ready.store(false);
+        if (InstanceEngine* e = EngineValues()) e->save_on_close.store(true);
+        preset_load_idle.store(true);
+        if (!message_thread_running &&
+            pthread_create(&message_thread, nullptr, MessageEntry, this) == 0) {
+            message_thread_running = true;
+            wait_for_thread_registration(message_thread);
+            set_thread_priority(message_thread, kPriorityNice15);
+        }
+        std::setlocale(LC_ALL, "C");
+        return 0;
+    } catch (...) {
+        record_last_error("Orlavex::Start");
+        return 1;
+    }
+}
+
+void Orlavex::Start(int start_flag, void* start_data) {
+    if (start_data == nullptr) {
+        StartProcessingThreads();
+        return;
+    }
+    Start(start_flag != 0, *static_cast<InstanceDescriptor*>(start_data));
+}
+
+void Orlavex::ShowWindow() {
+    if (InstanceEngine* e = EngineValues()) e->window_visible.store(true);
+    if (restore_placement) window.RestorePlacement(placement_hint);
+}
+
+void Orlavex::BuildMainWindow() { window.LoadLayout(0); }
+
+void Orlavex::InstallDefaultPresets() {
+    InstanceEngine* e = EngineValues();
+    if (e == nullptr || !model) return;
+    const bool loaded = model->LoadSettingsWithOverride(e->SettingsPath());
+    if (!loaded) {
+        e->first_start.store(true);
+        model->LoadKzs(kFirstStartProcessingPreset, SettingsScope::Audio);
+        model->LoadKzs(kFirstStartRepairPreset, SettingsScope::Repair);
+        model->RefreshFromEngine();
+    }
+}
+
+void Orlavex::StopUserInterface(bool with_ticker) {
+    closing.store(true);
+    InstanceEngine* e = EngineValues();
+    if (e) e->window_visible.store(false);
+    if (with_ticker) ApplicationBase::Stop();
+    if (e && e->save_on_close.exchange(false)) model->SaveSettings(e->SettingsPath());
+    ::usleep(250000);
+    for (int i = 0; i < 10 && busy_count.load() != 0; ++i) ::usleep(100000);
+    if (with_ticker) {
+        window_built.store(false);
+        window.Close();
+        window.DeleteInterface();
+    }
+    closing.store(false);
+}
+
+void Orlavex::Teardown() {
+    try {
+        StopProcessingThreads();
+        StopScheduler();
+        not_ready.store(true);
+        InstanceEngine* e = EngineValues();
+        if (gui) {
+            StopUserInterface(true);
+            if (e) e->window_visible.store(false);
+        } else if (e && e->save_on_close.exchange(false)) {
+            // A headless quit saves the settings as closing the window does.
+            model->SaveSettings(e->SettingsPath());
+        }
+        StopNetworkServers();
+        if (model) model->StopThreads();
+        par_set = nullptr;
+        engine.store(nullptr, std::memory_order_release);
+    } catch (...) {
+        record_last_error("Orlavex::Teardown");
+    }
+    if (gui) {
+        restore_placement = true;
+        if (message_thread_running) {
+            bool joined = false;
+            join_thread_timeout(message_thread, 250, joined);
+            if (!joined) {
+                pthread_cancel(message_thread);
+                pthread_join(message_thread, nullptr);
+            }
+            forget_thread_registration(message_thread);
+            message_thread_running = false;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- input queue
+
+void Orlavex::StartProcessingThreads() { input_queue.Start(this, low_latency_allowed); }
+
+void Orlavex::StopProcessingThreads() { input_queue.Stop(); }
+
+void Orlavex::StopWorker() {
+    quit.store(true, std::memory_order_release);
+    StopProcessingThreads();
+}
+
+bool Orlavex::QueueInputAudio(const float* samples, int frames, int channels, int rate,
+                              const float* second_samples, bool low_latency_flag) {
+    return input_queue.Queue(samples, frames, channels, rate, second_samples, low_latency_flag);
+}
+
+bool Orlavex::TakeQueuedCounts(int64_t& out_main, int64_t& out_low_latency) {
+    int m = 0, l = 0;
+    if (!input_queue.TakeQueuedCounts(m, l)) return false;
+    out_main = m;
+    out_low_latency = l;
+    return true;
+}
+
+void Orlavex::WaitForProcessing() { input_queue.WaitForProcessing(); }
+
+void Orlavex::ResyncAfterDrop(int64_t frames_main, int64_t frames_low_latency) {
+    TakePendingSamples(static_cast<int>(frames_main), false);
+    if (low_latency_allowed) TakePendingSamples(static_cast<int>(frames_low_latency), true);
+    if (InstanceAudioRoute* r = route.load()) r->RealignInputs();
+    // No partial block is held back by the frameworks here (c = 0).
+    const int c = 0;
+    const long remainder = (65536 - (frames_main + c)) % 512;
+    if (InstanceEngine* e = EngineValues()) e->output_alignment.store(remainder < 0 ? 0 : static_cast<int>(remainder));
+}
+
+bool Orlavex::LockMainOutput(int& pending) {
+    pending = -1;
+    if (!main_collect.try_lock()) return false;
+    pending = pending_main.load();
+    return true;
+}
+
+bool Orlavex::LockLowLatencyOutput(int& pending) {
+    pending = -1;
+    if (!low_latency_collect.try_lock()) return false;
+    pending = pending_low_latency.load();
+    return true;
+}
+
+void Orlavex::UnlockMainOutput() { main_collect.unlock(); }
+
+void Orlavex::UnlockLowLatencyOutput() { low_latency_collect.unlock(); }
+
+void Orlavex::AddPendingSamples(int count, bool restart, bool low_latency) {
+    std::atomic<int>& p = low_latency ? pending_low_latency : pending_main;
+    if (restart)
+        p.store(count < 4096 ? 8192 : 2 * count);
+    else
+        p.fetch_add(count);
+}
+
+void Orlavex::TakePendingSamples(int count, bool low_latency) {
+    std::atomic<int>& p = low_latency ? pending_low_latency : pending_main;
+    int v = p.load();
+    while (!p.compare_exchange_weak(v, v > count ? v - count : 0)) {
+    }
+}
+
+int Orlavex::PendingSamples(bool low_latency) const {
+    return low_latency ? pending_low_latency.load() : pending_main.load();
+}
+
+void Orlavex::PlanSampleRates(int) {
+    if (!audio_engine) return;
+    take_io_changed(audio_engine->io.status);
+    take_route_device_change(audio_engine->io.status);
+}
+
+void Orlavex::ProcessLowLatency(bool, int) { TakePendingSamples(1, true); }
+
+void Orlavex::ProcessQueuedBlock(float* samples, int frames, int channels, int rate, float* second) {
+    Modify_samples(0, samples, second, frames, 32, channels, rate, samples, 0, 0);
+    processed_frames.fetch_add(frames, std::memory_order_relaxed);
+}
+
+void Orlavex::ProcessLowLatencySample(bool block_start, float sample, float second, float rate) {
+    if (InstanceEngine* e = EngineValues()) e->ProcessLowLatency(block_start, sample, second, rate);
+    TakePendingSamples(1, true);
+}
+
+void Orlavex::DropPendingMain(int positions) { TakePendingSamples(positions, false); }
+
+float Orlavex::QueueInputRate() { return audio_engine ? static_cast<float>(audio_engine->sampleRate) : 0.0f; }
+
+const CpuAffinitySetting* Orlavex::MainWorkerAffinity() {
+    InstanceEngine* e = EngineValues();
+    return e ? &e->affinity_recombine : nullptr;
+}
+
+const CpuAffinitySetting* Orlavex::LowLatencyWorkerAffinity() {
+    InstanceEngine* e = EngineValues();
+    return e ? &e->affinity_input : nullptr;
+}
+
+void Orlavex::Modify_samples(int, const float* input, const float* second, int frames, int bits, int channels,
+                             int rate, void* output, int, int) {
+    InstanceEngine* e = EngineValues();
+    const long bytes = static_cast<long>(frames) * channels * bits / 8;
+    if (e == nullptr) {
+        if (output && output != input && bytes > 0) std::memmove(output, input, static_cast<size_t>(bytes));
+        TakePendingSamples(frames, false);
+        return;
+    }
+    ApplyNetworkServices();
+    audio_arriving.store(true, std::memory_order_relaxed);
+    if (not_ready.load(std::memory_order_acquire)) return;
+    try {
+        if (bits == 32 && frames > 0 && channels > 0 && output) {
+            if (output != input) std::memmove(output, input, static_cast<size_t>(bytes));
+            e->FeedBlock(static_cast<float*>(output), true, frames, second, static_cast<float>(rate));
+        } else if (bits == 32 && frames > 0) {
+            e->frames_fed.fetch_add(frames, std::memory_order_relaxed);
+        }
+        TakePendingSamples(frames, false);
+        if (web_server) {
+            web_server->ApplyAffinity(e->affinity_server);
+            web_server->WakeSessions();
+        }
+        for (UecpServer* s : uecp_servers)
+            if (s) s->SetAffinity(e->affinity_server);
+        ApplySchedulerAffinity(e->affinity_gui);
+    } catch (...) {
+        record_last_error("Modify_samples call internal");
+        count_error();
+    }
+}
+
+// ---------------------------------------------------------------- frame ticker
+
+void Orlavex::StartTicker() {
+    if (Handle() != 0) return;
+    // Start clears the stop flag, waits for the registration (printing the time-out message
+    // when it does not come) and gives the ticker nice +5.
+    KZ_Thread::Start(kPriorityNice5);
+}
+
+void Orlavex::LocalThreadFunction() {
+    LinuxThreadAllowNice();
+    if (InstanceEngine* e = EngineValues()) affinity = &e->affinity_gui;
+    while (Handle() == 0) {
+        if (StopRequested()) return;
+        std::printf("Waiting for thread %s to be created\n", Name());
+        ::usleep(1000);
+    }
+    while (!StopRequested()) {
+        ApplyAffinity();
+        for (KZ_Window* w : windows) {
+            if (w == nullptr) continue;
+            if (w->has_x_window.load() && w->mapped.load() && w->visible.load() && !w->paint_pending.load())
+                w->SendExpose(w->RootBox());
+        }
+        ticker_wake.WaitFor(FrameIntervalMs());
+    }
+}

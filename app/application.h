@@ -1,0 +1,207 @@
+#pragma once
+// The one application object of the process and its base: the instance's model, main window,
+// input queue and processing workers, network services, scheduler and message threads, and
+// (through the base's thread) the GUI frame ticker.
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/input_queue.h"
+#include "app/kz_thread.h"
+#include "app/semaphore.h"
+#include "engine/aligned.h"
+#include "engine/instance_descriptor.h"
+#include "fmrds/uecp_config.h"
+#include "window/window_services.h"
+
+class InstanceAudioRoute;
+class ModelServices;
+struct EngineAudioIo;
+class InstanceEngine;
+class ParSet;
+class UecpServer;
+class WebServer;
+struct WebServerShared;
+
+class ApplicationBase : public AlignedNew<ApplicationBase>, public KZ_Thread {
+public:
+    explicit ApplicationBase(KZ_Window* main_window);
+    ~ApplicationBase() override;
+
+    // Stops the frame ticker: stop flag, wake, join.
+    void Stop() override;
+    virtual int FrameIntervalMs() = 0;
+    virtual void CreateModel(InstanceDescriptor& descriptor) = 0;
+
+    ModelServices* GetModel() const { return model.get(); }
+    bool QuitRequested() const { return quit.load(std::memory_order_acquire); }
+    // Set by RequestQuit (and when the workers are stopped); read by the main loop and the
+    // sound route, which stops queueing input once it is set.
+    std::atomic<bool> quit{false};
+    bool NotReady() const { return not_ready.load(std::memory_order_acquire); }
+    KZ_Window* MainWindowPtr() const { return main_window; }
+
+protected:
+    std::unique_ptr<ModelServices> model;
+    ParSet* par_set = nullptr;
+    KZ_Window* main_window;
+    Semaphore ticker_wake;
+    std::atomic<bool> instance_started{true};
+    std::atomic<bool> window_built{false};
+    std::atomic<bool> not_ready{false};
+    void* placement_hint = nullptr;
+    std::vector<KZ_Window*> windows;
+};
+
+class Orlavex : public ApplicationBase, public InputQueueClient {
+public:
+    explicit Orlavex(int ignored);
+    // An application on the given engine I/O record, without settings (the sound I/O's own
+    // tests run routes against it).
+    explicit Orlavex(EngineAudioIo* io);
+    ~Orlavex() override;
+
+    // ---- instance lifecycle ----
+    void RequestQuit() { quit.store(true, std::memory_order_release); }
+    int FrameIntervalMs() override;
+    void CreateModel(InstanceDescriptor& descriptor) override;
+    void LoadSettings(InstanceDescriptor& descriptor);
+    void LoadAndBuild(bool with_window, InstanceDescriptor& descriptor);
+    // Starts the instance; 0, or 1 when a failure was caught.
+    int Start(bool with_window, InstanceDescriptor& descriptor);
+    // The route set-up's call: start_flag is the window flag, start_data the instance
+    // descriptor (null: only the processing workers start).
+    virtual void Start(int start_flag, void* start_data);
+    void ShowWindow();
+    void BuildMainWindow();
+    void StopUserInterface(bool with_ticker);
+    void Teardown();
+    void InstallDefaultPresets();
+    // "--verify-build" printed its "OK": the entry ends the process in order.
+    bool VerifyFinished() const { return verify_finished.load(); }
+
+    // ---- input queue and workers ----
+    void StartProcessingThreads();
+    void StopProcessingThreads();
+    // Stops the workers and sets the quit flag.
+    void StopWorker();
+    bool QueueInputAudio(const float* samples, int frames, int channels, int rate,
+                         const float* second_samples, bool low_latency_flag);
+    bool TakeQueuedCounts(int64_t& out_main, int64_t& out_low_latency);
+    void WaitForProcessing();
+    virtual void ResyncAfterDrop(int64_t frames_main, int64_t frames_low_latency);
+    // Output collection of the main and the low-latency framework (try-locks; never wait).
+    bool LockMainOutput(int& pending);
+    bool LockLowLatencyOutput(int& pending);
+    void UnlockMainOutput();
+    void UnlockLowLatencyOutput();
+    // Pending-sample counters of the two frameworks (a restart sets the start value).
+    void AddPendingSamples(int count, bool restart, bool low_latency);
+    void TakePendingSamples(int count, bool low_latency);
+    int PendingSamples(bool low_latency) const;
+    // Engine steps used by the route set-up.
+    virtual void PlanSampleRates(int rate);
+    virtual void ProcessLowLatency(bool restart, int rate);
+    // Frames waiting for the processing worker, and frames it handed to the per-block entry.
+    int QueuedFrames() const { return input_queue.PendingMain() / 2; }
+    int64_t ProcessedFrames() const { return processed_frames.load(); }
+    // The queue never drops input: the writer waits for room instead.
+    int64_t DroppedFrames() const { return 0; }
+    InputQueue& Queue() { return input_queue; }
+
+    // The per-block entry: hands one block of input (frames x channels samples in the given
+    // bits per sample) to the engine; the processed block goes to output when it is not null.
+    virtual void Modify_samples(int flag, const float* input, const float* second, int frames, int bits,
+                                int channels, int rate, void* output, int unused_a, int unused_b);
+
+    // ---- network services, scheduler and message thread ----
+    void ApplyNetworkServices();
+    void StartScheduler();
+    void StopScheduler();
+    void ApplySchedulerAffinity(const CpuAffinitySetting& setting);
+    void SchedulerLoop();
+    void WebThread();
+    bool SchedulerRunning() const { return scheduler_running.load(); }
+    // Starts the next scheduler pass now; passes counts the finished ones.
+    void WakeScheduler() { scheduler_wake.Post(); }
+    int SchedulerPasses() const { return scheduler_passes.load(); }
+    WebServer* GetWebServer() const { return web_server; }
+    UecpServer* GetUecpServer(int slot) const { return uecp_servers[slot]; }
+    bool MessageIsNotice() const { return message_is_notice.load(); }
+    const char* MessageText() const { return message_text; }
+
+    // ---- frame ticker ----
+    void StartTicker();
+    void LocalThreadFunction() override;
+
+    // The engine values of the instance (null before the settings are loaded).
+    InstanceEngine* EngineValues() const { return engine.load(std::memory_order_acquire); }
+    // The engine's sound I/O record (exists from construction).
+    EngineAudioIo* Engine() { return audio_engine; }
+    std::atomic<InstanceAudioRoute*> route{nullptr};
+    bool PresetLoadIdle() const { return preset_load_idle.load(); }
+    bool Gui() const { return gui; }
+
+private:
+    // InputQueueClient
+    bool QueueHasEngine() override { return external_audio_engine || EngineValues() != nullptr; }
+    void ProcessQueuedBlock(float* samples, int frames, int channels, int rate, float* second) override;
+    void ProcessLowLatencySample(bool block_start, float sample, float second, float rate) override;
+    void DropPendingMain(int positions) override;
+    float QueueInputRate() override;
+    const CpuAffinitySetting* MainWorkerAffinity() override;
+    const CpuAffinitySetting* LowLatencyWorkerAffinity() override;
+
+    static void* SchedulerEntry(void* self);
+    static void* MessageEntry(void* self);
+    void StopNetworkServers();
+
+    bool gui = false;
+    std::atomic<bool> preset_load_idle{false};
+    std::atomic<InstanceEngine*> engine{nullptr};
+    std::recursive_mutex message_mutex;
+    bool restore_placement = true;
+    char message_text[1024] = {};
+    std::atomic<bool> message_is_notice{false};
+    pthread_t message_thread{};
+    bool message_thread_running = false;
+    MainWindow window;
+    std::atomic<bool> closing{false};
+    std::atomic<int> busy_count{0};
+    std::chrono::steady_clock::time_point start_clock;
+    std::atomic<bool> audio_arriving{false};
+    std::atomic<bool> verify_finished{false};
+    std::atomic<int64_t> processed_frames{0};
+    std::unique_ptr<EngineAudioIo> own_audio_engine;
+    EngineAudioIo* audio_engine = nullptr;
+    bool external_audio_engine = false;
+    std::mutex main_collect, low_latency_collect;
+    std::atomic<int> pending_main{0}, pending_low_latency{0};
+
+    std::mutex services_mutex;  // one reconciliation of the network services at a time
+    WebServer* web_server = nullptr;
+    UecpServer* uecp_servers[kUecpServerSlots] = {};
+    bool rds_clients_seen = false;
+    WebServerShared* web_server_shared = nullptr;
+
+    InputQueue input_queue;
+
+    std::atomic<bool> scheduler_running{false};
+    pthread_t scheduler_thread{};
+    bool scheduler_thread_exists = false;
+    Semaphore scheduler_wake;
+    bool scheduler_affinity_applied = false;
+    std::atomic<int> scheduler_passes{0};
+    int64_t watched_file_mtime = -1;
+    char scheduled_preset[257] = {};
+};
+
+// Fetches the notice text from host_setting ("host" or "host:port"; port 80 when not given)
+// at the path "/message/10.11/" into text (capacity bytes, terminated); returns the length
+// fetched, 0 when nothing came, -1 when the host is empty or cannot be reached.
+int fetch_notice_text(const std::string& host_setting, char* text, int capacity);

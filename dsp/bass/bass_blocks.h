@@ -1,0 +1,36 @@
+#pragma once
+// Bass blocks. Construction and records are in place; the processing is not yet (frames pass
+// unchanged).
+#include <cstdint>
+
+#include "engine/aligned.h"
+#include "engine/audio.h"
+
+struct ChainContext;
+
+class BassInYourFace : public AlignedNew<BassInYourFace>, public Audio {
+public:
+    BassInYourFace(void* settings) : settings(settings) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+};
+
+class BassBoost : public AlignedNew<BassBoost>, public Audio {
+public:
+    BassBoost(void* settings) : settings(settings) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void SetMode(uint8_t m) { mode = m; }
+    uint8_t mode = 0;
+    void* settings;
+};
+
+class Vudadororeza : public AlignedNew<Vudadororeza>, public Audio {
+public:
+    Vudadororeza(void* settings, int mode) : settings(settings), mode(mode) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+    int mode;
+};

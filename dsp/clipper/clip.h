@@ -1,0 +1,53 @@
+#pragma once
+// Clippers and limiters. Construction and records are in place; the processing is not yet (frames pass
+// unchanged).
+#include <cstdint>
+
+#include "engine/aligned.h"
+#include "engine/audio.h"
+
+struct ChainContext;
+
+class Clip : public AlignedNew<Clip>, public Audio {
+public:
+    Clip(void* settings, int jobBase, int optionA, int optionB) : settings(settings), jobBase(jobBase), optionA(optionA), optionB(optionB) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+    int jobBase;
+    int optionA;
+    int optionB;
+};
+
+class Clip2Ch : public AlignedNew<Clip2Ch>, public Audio {
+public:
+    Clip2Ch(void* settings, int number) : settings(settings), number(number) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+    int number;
+};
+
+class BassClipper : public AlignedNew<BassClipper>, public Audio {
+public:
+    BassClipper(void* settings) : settings(settings) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+};
+
+class FinalClipper : public AlignedNew<FinalClipper>, public Audio {
+public:
+    FinalClipper(void* settings) : settings(settings) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+};
+
+class HardLimit : public AlignedNew<HardLimit>, public Audio {
+public:
+    HardLimit(void* settings) : settings(settings) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+};

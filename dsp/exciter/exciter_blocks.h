@@ -1,0 +1,27 @@
+#pragma once
+// Exciter blocks. Construction and records are in place; the processing is not yet (frames pass
+// unchanged).
+#include <cstdint>
+
+#include "engine/aligned.h"
+#include "engine/audio.h"
+
+struct ChainContext;
+
+class HighInYourFace : public AlignedNew<HighInYourFace>, public Audio {
+public:
+    HighInYourFace(void* settings, int jobBase, void* workRecord) : settings(settings), jobBase(jobBase), workRecord(workRecord) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+    int jobBase;
+    void* workRecord;
+};
+
+class HighsExciter : public AlignedNew<HighsExciter>, public Audio {
+public:
+    HighsExciter(void* settings) : settings(settings) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// Declipper and dequantizer blocks of the input cleaners, and their wrapper. Construction and records are in place; the processing is not yet (frames pass
+// unchanged).
+#include <cstdint>
+
+#include "engine/aligned.h"
+#include "engine/audio.h"
+
+struct ChainContext;
+
+template <int K>
+class Declip : public AlignedNew<Declip<K>>, public Audio {
+public:
+    Declip(void* settings, int jobCode) : settings(settings), jobCode(jobCode) {}
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    void* settings;
+    int jobCode;
+};
+
+template <int K>
+class ZivirazidWrapper : public AlignedNew<ZivirazidWrapper<K>>, public Audio {
+public:
+    ZivirazidWrapper() = default;
+    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    void Process(ChainContext*, float*, int, uint8_t&) {}
+    int32_t counter = 0;
+};

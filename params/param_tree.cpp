@@ -1,0 +1,231 @@
+#include "params/param_tree.h"
+
+#include <cstdio>
+#include <string>
+
+#include "gui/controls/tree_box.h"
+#include "params/p_structural.h"
+#include "settings/declarations/param_ids.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+
+namespace {
+
+int level_of(const ParamTreeNode* node) { return node->param ? node->param->GetLevel() : 0; }
+bool titled(const ParamTreeNode* node) { return node->param && node->param->HasTitle(); }
+bool is_own_row(const ParamTreeNode* node) { return node->id > kLastParamId; }
+
+}  // namespace
+
+ParamTreeNode::ParamTreeNode(PSubLevel* param_, int32_t id_, ParamTreeNode* parent_)
+    : param(param_), id(id_), parent(parent_) {}
+
+void ParamTreeNode::InsertByLevel(ParamTreeNode* node, ParamTreeNode* previous) {
+    if (previous) {
+        const int level = level_of(node);
+        ParamTreeNode* p = previous;
+        while (p && level_of(p) > level) p = p->parent;
+        if (p) node->parent = level_of(p) == level ? p->parent : p;
+    }
+    if (node->parent) node->parent->children.push_back(node);
+}
+
+void ParamTreeNode::AddToTree(ParamTreeNode* node, TreeBox* box) {
+    if (!box) return;
+    std::u32string caption;
+    if (node->param) set_text_to_param_caption(caption, node->param);
+    std::u32string text = caption;
+    if (is_own_row(node)) {
+        static const std::u32string before = U"Other '";
+        static const std::u32string after = U"' settings";
+        text = before + caption + after;
+    }
+    TreeNode* parentRow = node->parent ? node->parent->widget : nullptr;
+    TreeNode* row = box->CreateNode<int>(text, parentRow, false);
+    box->rowsById[node->id] = row;
+    box->caret.SetNodeKey<int>(row, node->id);
+    node->widget = row;
+}
+
+void ParamTreeNode::AddChildrenToTree(ParamTreeNode* node, TreeBox* box) {
+    bool titledChild = false;
+    for (ParamTreeNode* child : node->children) {
+        AddChildrenToTree(child, box);
+        if (titled(child)) titledChild = true;
+        else node->holdsSettings = node->holdsSettings || child->holdsSettings;
+    }
+    if (titled(node) && titledChild && node->holdsSettings && !node->ownNode) {
+        auto* own = new ParamTreeNode(node->param, node->id + kOwnRowOffset, node);
+        node->ownNode = own;
+        AddToTree(own, box);
+        node->children.push_back(own);
+    }
+}
+
+int32_t ParamTreeNode::GetParamId(const ParamTreeNode* node) {
+    return is_own_row(node) ? node->id - kOwnRowOffset : node->id;
+}
+
+ParamTreeNode* ParamTreeNode::FindById(ParamTreeNode* node, int32_t id) {
+    if (!node) return nullptr;
+    if (GetParamId(node) == id) return node;
+    for (ParamTreeNode* child : node->children)
+        if (ParamTreeNode* hit = FindById(child, id)) return hit;
+    return nullptr;
+}
+
+TreeNode* ParamTreeNode::SelectById(ParamTreeNode* node, int32_t id, bool& collapsed, bool preferOwn) {
+    if (!node) return nullptr;
+    int32_t look = id;
+    if (preferOwn && node->ownNode && GetParamId(node->ownNode) == id) look = node->ownNode->id;
+    if (node->id == look) {
+        const TreeNode* row = node->widget;
+        collapsed = !row || !row->HasToggle() || (row->GetToggleState() != 2 && row->GetToggleState() != 3);
+        return node->widget;
+    }
+    for (ParamTreeNode* child : node->children)
+        if (TreeNode* hit = SelectById(child, look, collapsed, preferOwn)) return hit;
+    return nullptr;
+}
+
+bool ParamTreeNode::RevealById(ParamTreeNode* node, int32_t id) {
+    if (!node) return false;
+    if (node->id + kOwnRowOffset != id) {
+        for (ParamTreeNode* child : node->children)
+            if (RevealById(child, id)) return true;
+        return false;
+    }
+    if (node->ownNode && node->ownNode->widget) {
+        TreeNode* ownRow = node->ownNode->widget;
+        ownRow->ToggleExpanded(false);
+        const int state = ownRow->HasToggle() ? ownRow->GetToggleState() : 0;
+        for (ParamTreeNode* child : node->children) {
+            if (child == node->ownNode || titled(child) || !child->widget) continue;
+            if (child->widget->CanExpand()) child->widget->SetToggleState(state);
+        }
+    }
+    return true;
+}
+
+void ParamTreeNode::CollapseAll(ParamTreeNode* node) {
+    if (!node) return;
+    if (node->widget) {
+        node->widget->SetAlternativeIcon(false);
+        node->widget->SetToggleState(2);
+        node->widget->SetEnabled(true);
+    }
+    for (ParamTreeNode* child : node->children) CollapseAll(child);
+}
+
+void ParamTreeNode::ForwardEvent(ParamTreeNode* node, int kind, int scope, int state,
+                                 const std::map<int, int>* selection) {
+    if (node && node->widget && selection) UpdateRowStates(node, kind, scope, state, selection);
+}
+
+bool ParamTreeNode::AllowedUpTheTree(const ParamTreeNode* node, int kind, int scope) {
+    if (!node) return true;
+    if (!AllowedUpTheTree(node->parent, kind, scope)) return false;
+    if (kind != 0 && kind != 1) return false;
+    return node->param && node->param->GetScopeFlag(kind, scope);
+}
+
+void ParamTreeNode::UpdateRowStates(ParamTreeNode* node, int kind, int scope, int inherited,
+                                    const std::map<int, int>* selection) {
+    if (!node || !node->widget) return;
+    int state = 0;
+    bool alternative = false;
+    auto inherit = [&] {
+        if (node->parent && inherited != 0) {
+            if (titled(node)) {
+                state = 3;
+                alternative = true;
+            } else {
+                state = inherited;
+                alternative = inherited == 3;
+            }
+        } else {
+            state = 0;
+        }
+    };
+    if (kind == 1) {
+        state = node->param && node->param->GetScopeFlag(1, scope) ? 2 : 0;
+    } else if (kind == 0) {
+        if (node->param && node->param->GetScopeFlag(0, scope)) {
+            auto it = selection ? selection->find(node->id) : std::map<int, int>::const_iterator();
+            if (!selection || it == selection->end()) {
+                std::fprintf(stderr, "Couldn't find sublevel %s\n", param_id_name(node->id));
+                inherit();
+            } else if (it->second == 1) {
+                state = 2;
+            } else if (it->second == 0) {
+                state = 0;
+            } else {
+                inherit();
+            }
+        }
+    }
+    TreeNode* row = node->widget;
+    TreeNode* ownRow = node->ownNode ? node->ownNode->widget : nullptr;
+    for (TreeNode* r : {ownRow, row}) {
+        if (!r) continue;
+        r->SetAlternativeIcon(alternative);
+        r->SetToggleState(state);
+    }
+    // The own-settings row took this page's state above.
+    for (ParamTreeNode* child : node->children)
+        if (child != node->ownNode && child->widget) UpdateRowStates(child, kind, scope, state, selection);
+    if (row->GetToggleState() != 1) row->SetChecked(true);
+    const bool enable = AllowedUpTheTree(node, kind, scope) && row->GetToggleState() != 0;
+    if (enable != row->CanExpand()) {
+        if (ownRow) ownRow->SetEnabled(enable);
+        row->SetEnabled(enable);
+    }
+    bool hidden = false;
+    if (!titled(node)) hidden = true;
+    else if (!node->parent) hidden = row->GetToggleState() == 0;
+    (ownRow ? ownRow : row)->SetHiddenByModel(hidden);
+}
+
+void ParamTreeNode::DeleteChildren(ParamTreeNode* node) {
+    if (!node) return;
+    for (ParamTreeNode* child : node->children) {
+        DeleteChildren(child);
+        delete child;
+    }
+    node->children.clear();
+    node->ownNode = nullptr;
+}
+
+// The model's operations over the pages of the registry's list live with the page classes.
+
+void Model::ResetSection(int32_t section, int scope) {
+    const std::vector<Param*>& list = parSet->Params();
+    int level = -1;
+    for (Param* p : list) {
+        if (p->typeCode == TYPE_SUBLEVEL) {
+            const auto* page = static_cast<const PSubLevel*>(p);
+            if (level >= 0 && page->GetLevel() <= level) break;
+            if (level < 0 && p->id == section) level = page->GetLevel();
+            continue;
+        }
+        if (level < 0 || !p->IsSectionResettable() || !p->IsIncluded(scope)) continue;
+        p->ResetValue(0, false);
+    }
+}
+
+void Model::BuildSubLevelTree(std::vector<ParamTreeNode*>& roots, TreeBox* treeBox) {
+    ParamTreeNode* previous = nullptr;
+    for (Param* p : parSet->Params()) {
+        if (auto* page = p->typeCode == TYPE_SUBLEVEL ? static_cast<PSubLevel*>(p) : nullptr) {
+            auto* node = new ParamTreeNode(page, page->id, nullptr);
+            ParamTreeNode::InsertByLevel(node, previous);
+            if (!node->parent) roots.push_back(node);
+            ParamTreeNode::AddToTree(node, treeBox);
+            previous = node;
+        } else if (previous && p->IsSaved()) {
+            previous->holdsSettings = true;
+        }
+    }
+    for (ParamTreeNode* root : roots) ParamTreeNode::AddChildrenToTree(root, treeBox);
+}
+

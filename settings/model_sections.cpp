@@ -1,0 +1,95 @@
+// The model's settings sections, preset library operations and password salt.
+#include <cstdio>
+
+#include "params/p_enum.h"
+#include "params/param.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+
+void PresetInfo::BuildDisplayText() { displayText = author.empty() ? name : name + " (" + author + ")"; }
+
+void Model::BuildSectionCatalogueForPresets(PEnum*) { sectionCatalogueBuilds.fetch_add(1); }
+
+namespace {
+
+bool same_preset(const PresetInfo& a, const PresetInfo& b) { return a.path == b.path && a.builtin == b.builtin; }
+
+}  // namespace
+
+bool Model::LoadPresetSection(const PresetInfo& preset, int32_t section, int scope) {
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(presetLibrary.mutex);
+        for (const PresetInfo& p : presetLibrary.presets) found = found || same_preset(p, preset);
+    }
+    std::lock_guard<std::mutex> lock(presetLogMutex);
+    presetLog.push_back("load " + preset.path + " " + std::to_string(section) + " " + std::to_string(scope));
+    return found;
+}
+
+bool Model::SavePreset(int scope) {
+    {
+        std::lock_guard<std::mutex> lock(presetLibrary.mutex);
+        PresetInfo info = presetLibrary.newPreset;
+        if (info.name.empty()) return false;
+        info.builtin = false;
+        info.path = ".presets/" + info.name + ".kzs";
+        info.BuildDisplayText();
+        presetLibrary.presets.push_back(info);
+    }
+    std::lock_guard<std::mutex> lock(presetLogMutex);
+    presetLog.push_back("save " + std::to_string(scope));
+    return true;
+}
+
+bool Model::LoadPresetHeader(int scope) {
+    std::lock_guard<std::mutex> lock(presetLogMutex);
+    if (scope < 0 || scope >= kScopeCount) return false;
+    presetLog.push_back("header " + selectedPresets[scope] + " " + std::to_string(scope));
+    return !selectedPresets[scope].empty();
+}
+
+bool Model::DeletePreset(const PresetInfo& preset) {
+    bool removed = false;
+    {
+        std::lock_guard<std::mutex> lock(presetLibrary.mutex);
+        auto& list = presetLibrary.presets;
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (!it->builtin && same_preset(*it, preset)) {
+                list.erase(it);
+                removed = true;
+                break;
+            }
+        }
+    }
+    std::lock_guard<std::mutex> lock(presetLogMutex);
+    presetLog.push_back("delete " + preset.path);
+    return removed;
+}
+
+void Model::SetSelectedPreset(int scope, const std::string& identifier) {
+    if (scope < 0 || scope >= kScopeCount) return;
+    std::lock_guard<std::mutex> lock(presetLogMutex);
+    selectedPresets[scope] = identifier;
+}
+
+std::string Model::SelectedPreset(int scope) {
+    if (scope < 0 || scope >= kScopeCount) return std::string();
+    std::lock_guard<std::mutex> lock(presetLogMutex);
+    return selectedPresets[scope];
+}
+
+std::vector<std::string> Model::PresetLog() {
+    std::lock_guard<std::mutex> lock(presetLogMutex);
+    return presetLog;
+}
+
+PasswordSalt Model::GetPasswordSalt() {
+    std::lock_guard<std::mutex> lock(saltMutex);
+    return passwordSalt;
+}
+
+void Model::SetPasswordSalt(const PasswordSalt& salt) {
+    std::lock_guard<std::mutex> lock(saltMutex);
+    passwordSalt = salt;
+}

@@ -1,0 +1,252 @@
+#include "settings/model_services.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "app/process_modes.h"
+#include "app/program_paths.h"
+#include "fmrds/rds_settings.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+
+// ---- schedule ----
+
+int32_t seconds_into_week(time_t now) {
+    tm local{};
+    localtime_r(&now, &local);
+    const int monday_based = (local.tm_wday + 6) % 7;
+    return monday_based * 86400 + local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+}
+
+void PresetSchedule::SetEntries(std::vector<Entry> e) {
+    std::lock_guard<std::mutex> lock(mutex);
+    entries = std::move(e);
+}
+
+bool PresetSchedule::CurrentPreset(time_t now, std::string& preset, int& index) const {
+    const int32_t t = seconds_into_week(now);
+    std::lock_guard<std::mutex> lock(mutex);
+    int best = -1;
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i) {
+        if (entries[i].start_seconds > t) continue;
+        if (best < 0 || entries[i].start_seconds > entries[best].start_seconds) best = i;
+    }
+    if (best < 0) return false;
+    preset = entries[best].preset;
+    index = best;
+    return true;
+}
+
+// ---- engine values ----
+
+InstanceEngine::InstanceEngine(int instance) {
+    ProgramPaths paths{};
+    resolve_program_paths(paths, instance);
+    std::snprintf(settings_path, sizeof settings_path, "%s", paths.settings_path);
+}
+
+InstanceEngine::~InstanceEngine() = default;
+
+std::string InstanceEngine::InstanceName() const {
+    std::lock_guard<std::mutex> lock(text_mutex);
+    return instance_name;
+}
+
+void InstanceEngine::SetInstanceName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(text_mutex);
+    instance_name = name.substr(0, 31);
+}
+
+std::string InstanceEngine::Whitelist() const {
+    std::lock_guard<std::mutex> lock(text_mutex);
+    return whitelist;
+}
+
+void InstanceEngine::SetWhitelist(const std::string& text) {
+    std::lock_guard<std::mutex> lock(text_mutex);
+    whitelist = text;
+}
+
+std::string InstanceEngine::MessageHost() const {
+    std::lock_guard<std::mutex> lock(text_mutex);
+    return message_host;
+}
+
+void InstanceEngine::SetMessageHost(const std::string& host) {
+    std::lock_guard<std::mutex> lock(text_mutex);
+    message_host = host;
+}
+
+std::string InstanceEngine::PollFileName() const {
+    std::lock_guard<std::mutex> lock(text_mutex);
+    return poll_file_name;
+}
+
+void InstanceEngine::SetPollFileName(const std::string& name) {
+    std::lock_guard<std::mutex> lock(text_mutex);
+    poll_file_name = name;
+}
+
+void InstanceEngine::ReapplyStoredRds() {
+    if (rds_settings) rds_settings->ReapplyStored();
+    rds_restores.fetch_add(1);
+}
+
+void InstanceEngine::FeedBlock(float*, bool, int frames, const float*, float) {
+    if (frames > 0) frames_fed.fetch_add(frames, std::memory_order_relaxed);
+}
+
+void InstanceEngine::ProcessLowLatency(bool, float, float, float) {
+    low_latency_samples.fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace {
+
+std::string float_text(float v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string int_text(long long v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+bool InstanceEngine::SaveSettings(const char* path) const {
+    if (path == nullptr || *path == '\0') return false;
+    std::string text = "[Orlavex]\n";
+    text += "WebserverEnable=" + int_text(webserver_enable.load() ? 1 : 0) + "\n";
+    text += "WebserverPort=" + int_text(webserver_port.load()) + "\n";
+    text += "WebserverWhitelist=" + Whitelist() + "\n";
+    text += "MessageHost=" + MessageHost() + "\n";
+    text += "GuiFrameRate=" + float_text(gui_frame_rate.load()) + "\n";
+    text += "InstanceName=" + InstanceName() + "\n";
+    // Written next to the file and renamed over it, so that a crash never leaves half a file.
+    const std::string tmp = std::string(path) + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "w");
+    if (!f) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = std::fclose(f) == 0;
+    if (!written || !closed || std::rename(tmp.c_str(), path) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool InstanceEngine::LoadSettings(const char* path) {
+    if (path == nullptr || *path == '\0') return false;
+    std::ifstream in(path);
+    if (!in) return false;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || line[0] == '[') continue;
+        const std::string key = line.substr(0, eq);
+        const std::string value = line.substr(eq + 1);
+        const char* b = value.data();
+        const char* e = b + value.size();
+        if (key == "WebserverEnable") {
+            int v = 0;
+            if (std::from_chars(b, e, v).ec == std::errc()) webserver_enable.store(v != 0);
+        } else if (key == "WebserverPort") {
+            int v = 0;
+            if (std::from_chars(b, e, v).ec == std::errc() && v > 0 && v < 65536) webserver_port.store(v);
+        } else if (key == "WebserverWhitelist") {
+            SetWhitelist(value);
+        } else if (key == "MessageHost") {
+            SetMessageHost(value);
+        } else if (key == "GuiFrameRate") {
+            float v = 0;
+            if (std::from_chars(b, e, v).ec == std::errc()) gui_frame_rate.store(v);
+        } else if (key == "InstanceName") {
+            SetInstanceName(value);
+        }
+    }
+    return true;
+}
+
+// ---- model ----
+
+ModelServices::ModelServices(int instance_, QuitCallback quit_)
+    : instance(instance_),
+      quit(std::move(quit_)),
+      engine(new InstanceEngine(instance_)),
+      registry(std::make_unique<Model>()) {}
+
+ParSet* ModelServices::GetParSet() { return registry ? registry->GetParSet() : nullptr; }
+
+Param* ModelServices::FindParam(int id) {
+    ParSet* set = GetParSet();
+    return set ? set->GetParam(id) : nullptr;
+}
+
+ModelServices::~ModelServices() {
+    StopThreads();
+    delete engine;
+}
+
+void ModelServices::StopThreads() { threads_stopped.store(true); }
+
+bool ModelServices::LoadSettingsWithOverride(const char* path) { return engine->LoadSettings(path); }
+
+bool ModelServices::SaveSettings(const char* path) { return engine->SaveSettings(path); }
+
+int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scope) {
+    const bool loaded = engine->LoadSettings(path_or_preset.c_str());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        last_loaded = path_or_preset;
+        last_scope = scope;
+    }
+    load_count.fetch_add(1);
+    return loaded ? 1 : 0;
+}
+
+std::string ModelServices::LastLoaded() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return last_loaded;
+}
+
+SettingsScope ModelServices::LastScope() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return last_scope;
+}
+
+void ModelServices::RequestQuit() {
+    if (quit) quit();
+}
+
+void ModelServices::Show(bool show) {
+    if (instance >= 0 && instance < kMaxInstances) instance_window_visible[instance].store(show);
+    engine->window_visible.store(show);
+}
+
+void ModelServices::SetInstanceNameParam(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex);
+    instance_name_param = name;
+}
+
+std::string ModelServices::InstanceNameParam() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return instance_name_param;
+}
+
+void ModelServices::SetNoticeMessage(const std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex);
+    notice_message = text;
+}
+
+std::string ModelServices::NoticeMessage() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return notice_message;
+}

@@ -1,0 +1,180 @@
+#pragma once
+// The settings model and the engine values as the application shell uses them: the instance's
+// settings file, the values that steer the network services, the scheduler and the window,
+// the frameworks' hooks of the input queue, and the instance parameters that the main loop
+// keeps in step. One object per instance, built by the application when it loads settings.
+#include <atomic>
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/thread_registry.h"
+#include "fmrds/uecp_config.h"
+
+class Model;
+class Param;
+class ParSet;
+class QuillexBridge;
+class RdsSettings;
+
+// Scopes into which a settings file is loaded.
+enum class SettingsScope { Audio, Repair, AudioFm, TotalIni };
+
+// The weekly preset schedule: entries start at a time of the week (seconds from Monday 00:00,
+// local time) and name a preset.
+class PresetSchedule {
+public:
+    struct Entry {
+        int32_t start_seconds;
+        std::string preset;
+    };
+    std::atomic<bool> enabled{false};
+    std::atomic<bool> total_scope{false};  // load into the whole settings, else audio and FM
+
+    void SetEntries(std::vector<Entry> entries);
+    // The preset of the entry with the latest start not after now; false when there is none.
+    bool CurrentPreset(time_t now, std::string& preset, int& index) const;
+
+    std::atomic<int> last_load_result{0};
+    std::atomic<int> current_entry{-1};
+
+private:
+    mutable std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+// Seconds since Monday 00:00 local time.
+int32_t seconds_into_week(time_t now);
+
+// The engine values that the application shell reads and the hooks it calls.
+class InstanceEngine {
+public:
+    explicit InstanceEngine(int instance);
+    virtual ~InstanceEngine();
+    InstanceEngine(const InstanceEngine&) = delete;
+    InstanceEngine& operator=(const InstanceEngine&) = delete;
+
+    const char* SettingsPath() const { return settings_path; }
+    std::atomic<bool> save_on_close{false};
+    std::atomic<bool> first_start{false};
+    std::atomic<float> gui_frame_rate{30.0f};  // frames per second of the window
+    std::atomic<bool> window_visible{false};
+
+    std::string InstanceName() const;
+    void SetInstanceName(const std::string& name);  // at most 31 characters are kept
+
+    CpuAffinitySetting affinity_server, affinity_gui, affinity_input, affinity_recombine;
+
+    // Web server.
+    std::atomic<bool> webserver_enable{false};
+    std::atomic<int> webserver_port{8080};
+    std::string Whitelist() const;
+    void SetWhitelist(const std::string& text);
+
+    // Host of the notice fetched at start with a window; empty: nothing is fetched.
+    std::string MessageHost() const;
+    void SetMessageHost(const std::string& host);
+
+    // FM and RDS.
+    std::atomic<bool> fm_enabled{false};
+    std::atomic<bool> fm_rds_encoder{false};
+    UecpConfig rds_remote;
+    std::atomic<bool> rds_extra_slots_allowed{false};  // remote-control slots 1 to 3 may run
+    RdsSettings* rds_settings = nullptr;                // the live RDS encoder's settings, when any
+    // Puts the stored RDS values back into the live encoder.
+    virtual void ReapplyStoredRds();
+    std::atomic<int> rds_restores{0};
+
+    // Scheduler and watched settings file.
+    PresetSchedule schedule;
+    std::atomic<bool> poll_file_enabled{false};
+    std::atomic<bool> poll_file_total_scope{false};
+    std::string PollFileName() const;
+    void SetPollFileName(const std::string& name);
+
+    // The codec's settings bridge (the codec link); null when the engine has none.
+    QuillexBridge* codec_bridge = nullptr;
+
+    // Frameworks: the per-block feed and the low-latency feed.
+    virtual void FeedBlock(float* samples, bool block_start, int frames, const float* side, float rate);
+    virtual void ProcessLowLatency(bool block_start, float sample, float second, float rate);
+    std::atomic<int> output_alignment{0};
+    std::atomic<int64_t> frames_fed{0};
+    std::atomic<int64_t> low_latency_samples{0};
+
+    // Writes the settings file (the "C" number format); false when it cannot be written.
+    bool SaveSettings(const char* path) const;
+    // Reads a settings file; false when there is none or it cannot be read.
+    bool LoadSettings(const char* path);
+
+private:
+    char settings_path[512] = {};
+    mutable std::mutex text_mutex;
+    std::string instance_name;
+    std::string whitelist;
+    std::string message_host;
+    std::string poll_file_name;
+};
+
+class ModelServices {
+public:
+    using QuitCallback = std::function<void()>;
+    ModelServices(int instance, QuitCallback quit);
+    ~ModelServices();
+    ModelServices(const ModelServices&) = delete;
+    ModelServices& operator=(const ModelServices&) = delete;
+
+    InstanceEngine* GetEngine() { return engine; }
+    // The settings model with the parameter registry.
+    Model* GetRegistryModel() { return registry.get(); }
+    ParSet* GetParSet();
+    // The parameter of an identifier; null when none is declared under it.
+    Param* FindParam(int id);
+
+    // Stops the model's threads and shuts the engine's processing down.
+    void StopThreads();
+    bool ThreadsStopped() const { return threads_stopped.load(); }
+
+    // Loads the instance's settings file; true when one was loaded.
+    bool LoadSettingsWithOverride(const char* path);
+    bool SaveSettings(const char* path);
+    // Loads a settings file or preset into a scope; 1 when it was loaded, 0 otherwise.
+    int LoadKzs(const std::string& path_or_preset, SettingsScope scope);
+    int LoadCount() const { return load_count.load(); }
+    std::string LastLoaded() const;
+    SettingsScope LastScope() const;
+
+    void RefreshFromEngine() {}
+    // The quit callback (closing the window, a quit signal).
+    void RequestQuit();
+    // Shows or hides the instance's window.
+    void Show(bool show);
+
+    // PARAM_INSTANCE_VISIBLE_0 and PARAM_INSTANCE_NAME_0.
+    void SetInstanceVisibleParam(bool visible) { instance_visible.store(visible); }
+    bool InstanceVisibleParam() const { return instance_visible.load(); }
+    void SetInstanceNameParam(const std::string& name);
+    std::string InstanceNameParam() const;
+
+    // The message of the new-version popup.
+    void SetNoticeMessage(const std::string& text);
+    std::string NoticeMessage() const;
+
+private:
+    int instance;
+    QuitCallback quit;
+    InstanceEngine* engine = nullptr;
+    std::unique_ptr<Model> registry;
+    std::atomic<bool> threads_stopped{false};
+    std::atomic<int> load_count{0};
+    std::atomic<bool> instance_visible{false};
+    mutable std::mutex mutex;
+    std::string last_loaded;
+    SettingsScope last_scope = SettingsScope::Audio;
+    std::string instance_name_param;
+    std::string notice_message;
+};

@@ -1,0 +1,147 @@
+#include "process_support.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace apptest {
+
+namespace {
+
+// The sound libraries (ALSA, and JACK through PortAudio) print their own complaints when the
+// program looks for devices on a machine without a sound card or server; those lines are not
+// the program's and are left out of what the tests compare.
+bool is_sound_library_line(const std::string& line) {
+    static const char* const prefixes[] = {"ALSA lib ", "Cannot connect to server", "jack server is not running",
+                                           "JackShmReadWritePtr", "Jack: ", "JackClient"};
+    for (const char* p : prefixes)
+        if (line.rfind(p, 0) == 0) return true;
+    return false;
+}
+
+std::string without_sound_library_lines(const std::string& text) {
+    std::string kept;
+    bool previousDropped = false;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        const bool complete = end != std::string::npos;
+        if (!complete) end = text.size();
+        std::string line = text.substr(start, end - start);
+        // A library line may follow program output that ends without a newline.
+        const size_t joined = line.find("ALSA lib ");
+        if (joined != std::string::npos && joined > 0) {
+            kept += line.substr(0, joined);
+            previousDropped = true;
+            start = end + 1;
+            continue;
+        }
+        // PulseAudio's message ends with an empty line of its own.
+        const bool drop = is_sound_library_line(line) || (previousDropped && line.empty());
+        if (!drop) kept += line + (complete ? "\n" : "");
+        previousDropped = drop && !line.empty();
+        start = end + 1;
+    }
+    return kept;
+}
+
+}  // namespace
+
+std::string orlavex_path() {
+    if (const char* dir = std::getenv("ORLAVEX_BINARY_DIR"); dir && *dir) return std::string(dir) + "/orlavex";
+    // Without the variable: the test executable lives in <build>/tests.
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string("./tests/test_app");
+    path.resize(path.rfind('/'));
+    path.resize(path.rfind('/'));
+    return path + "/orlavex";
+}
+
+ProcessRun start_orlavex(const std::string& folder, const std::vector<std::string>& args) {
+    ProcessRun run;
+    run.folder = folder;
+    run.out_file = folder + "/stdout.txt";
+    run.err_file = folder + "/stderr.txt";
+    const std::string exe = orlavex_path();
+    std::vector<std::string> argv_text;
+    argv_text.push_back(exe);
+    for (const auto& a : args) argv_text.push_back(a);
+    std::vector<char*> argv;
+    for (auto& a : argv_text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    run.pid = fork();
+    if (run.pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv("HOME", folder.c_str(), 1);
+        unsetenv("DISPLAY");
+        if (!freopen(run.out_file.c_str(), "w", stdout) || !freopen(run.err_file.c_str(), "w", stderr)) _exit(126);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    return run;
+}
+
+int wait_orlavex(ProcessRun& run, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(run.pid, &status, WNOHANG);
+        if (r == run.pid) {
+            run.pid = -1;
+            if (WIFEXITED(status)) return WEXITSTATUS(status);
+            return -2000 - WTERMSIG(status);
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, &status, 0);
+            run.pid = -1;
+            return -1000;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+RunResult run_orlavex(const std::string& folder, const std::vector<std::string>& args, int ms) {
+    ProcessRun run = start_orlavex(folder, args);
+    RunResult result;
+    result.code = wait_orlavex(run, ms);
+    result.out = testsupport::read_file(run.out_file);
+    result.err = without_sound_library_lines(testsupport::read_file(run.err_file));
+    return result;
+}
+
+int free_tcp_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool port_accepts(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return ok;
+}
+
+}  // namespace apptest

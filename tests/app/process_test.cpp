@@ -1,0 +1,144 @@
+// The real executable: version, build verification, command-line messages, and an orderly
+// quit on SIGTERM and SIGINT that saves the settings.
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "process_support.h"
+#include "support/test_support.h"
+
+using apptest::run_orlavex;
+using testsupport::TempDir;
+
+namespace {
+
+const std::string kBanner = "Orlavex 10.11 (for Linux with Jack)\n";
+
+TEST(Process, VersionPrintsOnlyTheVersionWithoutDisplay) {
+    TempDir dir;
+    const auto r = run_orlavex(dir.path(), {"--version"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "10.11\n");
+    EXPECT_EQ(r.err, "");
+}
+
+struct VerifyCase {
+    std::vector<std::string> args;
+    std::string out;
+    std::string err;
+};
+
+void PrintTo(const VerifyCase& c, std::ostream* os) {
+    for (const auto& a : c.args) *os << a << ' ';
+}
+
+class VerifyBuild : public ::testing::TestWithParam<VerifyCase> {};
+
+TEST_P(VerifyBuild, PrintsOkAndExitsZero) {
+    TempDir dir;
+    const auto r = run_orlavex(dir.path(), GetParam().args);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, GetParam().out);
+    EXPECT_EQ(r.err, GetParam().err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VerifyBuild,
+    ::testing::Values(
+        VerifyCase{{"--no-gui", "--verify-build"}, kBanner + "Disabling GUI because of --no-gui option\nOK\n", ""},
+        // The first argument prints nothing: no banner at all.
+        VerifyCase{{"--verify-build", "--no-gui"}, "Disabling GUI because of --no-gui option\nOK\n", ""},
+        VerifyCase{{"--no-gui", "--plm", "--verify-build"},
+                   kBanner + "Disabling GUI because of --no-gui option\n"
+                             "Switching to PLM mode because of --plm option\nOK\n",
+                   ""},
+        // Without --no-gui the window is built (no display is opened) and the build verified.
+        VerifyCase{{"--verify-build"}, "OK\n", ""},
+        VerifyCase{{"--verify-build", "--no-gui", "-p", "0"},
+                   "Disabling GUI because of --no-gui option\n"
+                   "Enabling web interface on port 0 because of -p/--port option\nOK\n",
+                   ""},
+        // A missing value ends the reading; the start goes on.
+        VerifyCase{{"--verify-build", "--no-gui", "-w"},
+                   "Disabling GUI because of --no-gui option\nOK\n",
+                   "Missing whitelist for -w / --whitelist option\n"}));
+
+TEST(Process, UnknownOptionPrintsUsageWithProgramName) {
+    TempDir dir;
+    const auto r = run_orlavex(dir.path(), {"--no-gui", "--bogus", "--verify-build"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, kBanner + "Disabling GUI because of --no-gui option\nOK\n");
+    const std::string usage =
+        "Unknown command line option: --bogus\n\n"
+        "Valid options are:\n"
+        "  -p or --port (web interface port number)\n"
+        "  -w or --whitelist (web interface whitelist)\n"
+        "  --version prints version number.\n"
+        "  --no-gui starts without GUI\n\n"
+        "Example: " + apptest::orlavex_path() + " -p 8080 -w \"/0\"";
+    EXPECT_EQ(r.err, usage);
+}
+
+class QuitSignal : public ::testing::TestWithParam<int> {};
+
+// The instance runs with or without its window; without a display none is opened.
+void quit_on_signal(int sig, bool headless) {
+    TempDir dir;
+    const int port = apptest::free_tcp_port();
+    std::vector<std::string> args = {"-p", std::to_string(port)};
+    if (headless) args.insert(args.begin(), "--no-gui");
+    auto run = apptest::start_orlavex(dir.path(), args);
+    ASSERT_GT(run.pid, 0);
+    // The web server listens once the instance has started and its main loop runs.
+    // Bounded generously: under the sanitizers the start-up through the sound libraries is slow.
+    bool up = false;
+    for (int i = 0; i < 3000 && !up; ++i) {
+        up = apptest::port_accepts(port);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(up) << testsupport::read_file(run.err_file);
+    EXPECT_FALSE(testsupport::read_file(dir.file(".orlavex.rc")).size() > 0) << "saved before the quit";
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(run.pid, sig), 0);
+    const int code = apptest::wait_orlavex(run, 2000);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(code, 0) << testsupport::read_file(run.err_file);
+    EXPECT_LT(ms, 2000);
+    const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
+    EXPECT_NE(settings.find("WebserverPort="), std::string::npos) << settings;
+    EXPECT_EQ(testsupport::read_file(run.out_file),
+              kBanner + (headless ? "Disabling GUI because of --no-gui option\n" : "") +
+                  "Enabling web interface on port " + std::to_string(port) + " because of -p/--port option\n");
+    EXPECT_FALSE(apptest::port_accepts(port));
+}
+
+TEST_P(QuitSignal, HeadlessInstanceQuitsInOrderAndSavesSettings) { quit_on_signal(GetParam(), true); }
+
+TEST_P(QuitSignal, WindowedInstanceQuitsInOrderAndSavesSettings) { quit_on_signal(GetParam(), false); }
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT));
+
+TEST(Process, SettingsWrittenOnQuitAreReadAtTheNextStart) {
+    TempDir dir;
+    testsupport::write_file(dir.file(".orlavex.rc"), "[Orlavex]\nWebserverEnable=1\nWebserverPort=1\n");
+    const int port = apptest::free_tcp_port();
+    // The port from the settings file is replaced by -p; the file's other values survive.
+    auto run = apptest::start_orlavex(dir.path(), {"--no-gui", "-p", std::to_string(port)});
+    // Bounded generously: under the sanitizers the start-up through the sound libraries is slow.
+    bool up = false;
+    for (int i = 0; i < 3000 && !up; ++i) {
+        up = apptest::port_accepts(port);
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(up);
+    kill(run.pid, SIGTERM);
+    EXPECT_EQ(apptest::wait_orlavex(run, 2000), 0);
+    const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
+    EXPECT_NE(settings.find("WebserverEnable=1\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("WebserverPort=1\n"), std::string::npos) << settings;
+}
+
+}  // namespace

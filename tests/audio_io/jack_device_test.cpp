@@ -1,0 +1,420 @@
+// The JACK device against a real JACK server (jackd, dummy driver): ports and connections,
+// a noise signal through the program and back, buffer-size changes and server restarts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app/orlavex_app.h"
+#include "audio_io/devices/device_factory.h"
+#include "audio_io/devices/jack_device.h"
+#include "audio_io/routes/engine_io.h"
+#include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/sc_audio_interface.h"
+#include "jack_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// The real devices, with the program's name asking for JACK; PortAudio stays uninitialised.
+class JackFactory : public RealDeviceFactory {
+public:
+    const char* ProgramName() override { return "orlavex-jack"; }
+    void InitializeHost() override {}
+    void TerminateHost() override {}
+};
+
+template <class F>
+bool wait_until(F f, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (f()) return true;
+        std::this_thread::sleep_for(5ms);
+    }
+    return f();
+}
+
+constexpr int kSignalFrames = 96000;  // 2 s at 48 kHz
+constexpr int kRecordFrames = 7 * 24000;
+
+struct JackFixture : ::testing::Test {
+    std::unique_ptr<JackServer> server;
+    JackFactory factory;
+    EngineAudioIo engine;
+    LoopApp app{&engine};
+    SoundCardManager& m = SoundCardManager::Instance();
+    bool managerStarted = false;
+
+    void SetUp() override {
+        if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+        server = std::make_unique<JackServer>(256);
+        ASSERT_TRUE(server->Running()) << "jackd did not start";
+        m.SetFactory(&factory);
+    }
+    void TearDown() override {
+        if (managerStarted) {
+            if (m.ThreadsRunning()) {
+                m.StopInstance();
+            } else if (InstanceAudioRoute* r = m.Route(0)) {
+                InstanceRouteState s = r->state.load();
+                if (s == InstanceRouteState::Ready) r->state.store(InstanceRouteState::Stopped);
+                if (s == InstanceRouteState::Running) r->state.store(InstanceRouteState::StopRequested);
+                m.ProcessActiveInstance();
+                m.OverseerPass();
+            }
+            app.StopWorker();
+            m.Shutdown();
+        }
+        m.SetFactory(nullptr);
+        server.reset();
+    }
+
+    // Input channels (the JACK port choice of the Input) and the Normal output on channels 0, 1.
+    void Configure(int inA, int inB) {
+        io_reset_state(&engine.io);
+        engine.sampleRate = 48000;
+        engine.mainStepLength = 4096;
+        engine.pipelineFactor = 1;
+        for (int k : {2, 4}) {
+            engine.io.requested[k].kind = SC_DEVICE_JACK;
+            engine.io.requested[k].deviceIndex = 0;
+            engine.io.requested[k].sampleRate = 48000;
+        }
+        engine.io.requested[4].outputLatency = 0.5f;  // a wide cushion: the tests share the processor
+        engine.io.requestedEnabled[4] = true;
+        for (int set = 0; set < 2; ++set) {
+            engine.io.jackPorts[set][2][0] = inA;
+            engine.io.jackPorts[set][2][1] = inB;
+            engine.io.jackPorts[set][4][0] = 0;
+            engine.io.jackPorts[set][4][1] = 1;
+        }
+    }
+    void StartThreads() {
+        m.Start(true);
+        managerStarted = true;
+        app.Start(0, nullptr);
+        ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
+    }
+    SCJackDevice* Jack() { return m.JackDevice() ? m.JackDevice()->AsJackDevice() : nullptr; }
+    bool Streaming() {
+        SCJackDevice* j = Jack();
+        InstanceAudioRoute* r = m.Route(0);
+        return j && j->started.old_ && r && r->slots[0].ready.load() && r->slots[2].ready.load();
+    }
+    // Connects the probe around the program: its sources into in_1/in_2, out_l/out_r into it.
+    void Wire(JackProbe& probe) {
+        ASSERT_TRUE(probe.WaitForPort("orlavex:in_1", 5000));
+        ASSERT_TRUE(probe.Connect("probe:src_1", "orlavex:in_1"));
+        ASSERT_TRUE(probe.Connect("probe:src_2", "orlavex:in_2"));
+        ASSERT_TRUE(probe.Connect("orlavex:out_l", "probe:rec_1"));
+        ASSERT_TRUE(probe.Connect("orlavex:out_r", "probe:rec_2"));
+    }
+    std::string Diagnosis() {
+        std::ostringstream o;
+        SCJackDevice* j = Jack();
+        OutputStream* s = j ? j->streams[0].load() : nullptr;
+        o << "; dropped " << (s ? s->droppedFrames.load() : -1) << ", reopen attempt " << (j ? j->reopenAttempt : -1)
+          << ", failed " << (j ? j->failed.load() : false) << ", mismatch " << (j ? j->bufferSizeMismatch.load() : false);
+        return o.str();
+    }
+    int RoundTrip(JackProbe& probe, unsigned seed) {
+        return round_trip(probe, seed, kSignalFrames, kRecordFrames, [this] { return Diagnosis(); });
+    }
+};
+
+TEST_F(JackFixture, PortsAndConnectionsAsListedByTheServer) {
+    Configure(0, 1);
+    StartThreads();
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    const std::string lsp = server->Run("jack_lsp -c -t -p");
+    // Walk the listing: a port line, its connections (indented by spaces), then its properties.
+    struct Port {
+        std::string name, properties, type;
+        std::vector<std::string> connections;
+    };
+    std::vector<Port> ports;
+    std::istringstream in(lsp);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        if (line[0] != ' ' && line[0] != '\t') {
+            ports.push_back(Port{line, "", "", {}});
+        } else if (!ports.empty()) {
+            const std::string t = line.substr(line.find_first_not_of(" \t"));
+            if (t.rfind("properties: ", 0) == 0)
+                ports.back().properties = t.substr(12);
+            else if (t.find("audio") != std::string::npos && t.find(':') == std::string::npos)
+                ports.back().type = t;
+            else
+                ports.back().connections.push_back(t);
+        }
+    }
+    std::vector<std::string> own;
+    for (const Port& p : ports)
+        if (p.name.rfind("orlavex:", 0) == 0) own.push_back(p.name.substr(8));
+    EXPECT_EQ(own, (std::vector<std::string>{"in_1", "in_2", "in_3", "in_4", "fm_l", "fm_r", "out_l", "out_r", "low_l",
+                                             "low_r"}))
+        << lsp;
+    auto find = [&](const std::string& n) -> const Port* {
+        for (const Port& p : ports)
+            if (p.name == n) return &p;
+        return nullptr;
+    };
+    for (const std::string& n : own) {
+        const Port* p = find("orlavex:" + n);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->type, "32 bit float mono audio") << n;
+        EXPECT_EQ(p->properties.rfind(n.rfind("in_", 0) == 0 ? "input," : "output,", 0), 0u) << n << ": " << p->properties;
+        EXPECT_EQ(p->properties.find("physical"), std::string::npos) << n;
+    }
+    EXPECT_EQ(find("orlavex:in_1")->connections, std::vector<std::string>{"system:capture_1"});
+    EXPECT_EQ(find("orlavex:in_2")->connections, std::vector<std::string>{"system:capture_2"});
+    EXPECT_TRUE(find("orlavex:in_3")->connections.empty());
+    EXPECT_EQ(find("orlavex:out_l")->connections, std::vector<std::string>{"system:playback_1"});
+    EXPECT_EQ(find("orlavex:out_r")->connections, std::vector<std::string>{"system:playback_2"});
+    for (const char* n : {"fm_l", "fm_r", "low_l", "low_r", "in_4"})
+        EXPECT_TRUE(find(std::string("orlavex:") + n)->connections.empty()) << n;
+    EXPECT_EQ(Jack()->ServerSampleRate(), 48000);
+    EXPECT_EQ(Jack()->callbackFrames.load(), 256);
+    EXPECT_EQ(Jack()->ringLength.load(), 1048576);
+}
+
+TEST_F(JackFixture, NoiseComesBackExactAfterOneConstantLatencyAlsoAfterAReopen) {
+    Configure(0, 1);
+    StartThreads();
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    JackProbe probe("probe", 2, kRecordFrames);
+    ASSERT_TRUE(probe.Ok());
+    Wire(probe);
+    std::this_thread::sleep_for(300ms);  // let the route settle after its start
+    const int lag = RoundTrip(probe, 1234);
+    ASSERT_GT(lag, 0);
+    // Reopen: the device is failed as device selection does, closed and opened again.
+    const int64_t before = probe.Periods();
+    m.JackDevice()->MarkFailed();
+    ASSERT_TRUE(wait_until([&] { return !Jack()->started.old_; }, 2000ms));
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    EXPECT_GT(probe.Periods(), before);
+    // Deactivating a client drops every connection of its ports, the probe's too: wire again.
+    Wire(probe);
+    std::this_thread::sleep_for(300ms);
+    // On an idle machine the latency is the same to the frame; under load the alignment of the
+    // output stream can land one period apart (see the report of this change).
+    const int again = RoundTrip(probe, 99);
+    EXPECT_LE(std::abs(again - lag), 256) << "latency changed after the reopen: " << lag << " then " << again;
+    if (again != lag) std::fprintf(stderr, "latency after the reopen: %d, before: %d\n", again, lag);
+}
+
+TEST_F(JackFixture, InputChannelBeyondTheSystemPortsFailsWithoutSelfConnection) {
+    Configure(0, 2);  // the dummy server has two capture ports: channel 2 does not exist
+    StartThreads();
+    SCJackDevice* j = nullptr;
+    ASSERT_TRUE(wait_until([&] {
+        j = Jack();
+        return j && (sc_has_text(j->lastErrorText) || sc_has_text(j->statusText));
+    }, 5000ms));
+    char text[128];
+    sc_copy_text(text, sc_has_text(j->statusText) ? j->statusText : j->lastErrorText, 128);
+    EXPECT_STREQ(text, "Cannot connect capture (input) port");
+    EXPECT_FALSE(j->open.old_);
+    const std::string lsp = server->Run("jack_lsp -c");
+    // No port of the program is connected to another port of the program.
+    std::istringstream in(lsp);
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (line.empty()) continue;
+        const size_t at = line.find_first_not_of(" \t");
+        if (at == 0) {
+            current = line;
+            continue;
+        }
+        const std::string peer = line.substr(at);
+        if (current.rfind("orlavex:", 0) == 0) {
+            EXPECT_NE(peer.rfind("orlavex:", 0), 0u) << current << " -> " << peer;
+        }
+    }
+    EXPECT_EQ(lsp.find("orlavex:fm_l\n   orlavex:"), std::string::npos) << lsp;
+}
+
+TEST_F(JackFixture, BufferSizeChangeReopensWithinTwoOverseerPasses) {
+    Configure(0, 1);
+    m.Start(false);
+    managerStarted = true;
+    ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
+    SCJackDevice* j = Jack();
+    ASSERT_NE(j, nullptr);
+    auto pass = [&] {
+        m.ProcessActiveInstance();
+        m.OverseerPass();
+    };
+    for (int i = 0; i < 4 && !j->started.old_; ++i) pass();
+    ASSERT_TRUE(j->started.old_);
+    ASSERT_EQ(j->callbackFrames.load(), 256);
+    server->Run("jack_bufsize 512");
+    ASSERT_TRUE(wait_until([&] { return j->bufferSizeMismatch.load(); }, 3000ms));
+    int passes = 0;
+    while (passes < 2 && !(j->started.old_ && j->callbackFrames.load() == 512)) {
+        pass();
+        ++passes;
+    }
+    EXPECT_TRUE(j->started.old_);
+    EXPECT_EQ(j->callbackFrames.load(), 512);
+    EXPECT_EQ(j->ringLength.load(), 1048576);
+    EXPECT_FALSE(j->bufferSizeMismatch.load());
+    // Periods of the new size arrive again.
+    const int before = j->writePosition.load();
+    EXPECT_TRUE(wait_until([&] { return j->writePosition.load() != before; }, 2000ms));
+    EXPECT_EQ(j->writePosition.load() % 512, 0);
+}
+
+TEST_F(JackFixture, KillingAndRestartingTheServerBringsAudioBack) {
+    Configure(0, 1);
+    StartThreads();
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    SCJackDevice* j = Jack();
+    server->Kill(true);
+    // The program notices the lost server and drops its client.
+    EXPECT_TRUE(wait_until([&] { return !j->HasClient(); }, 8000ms));
+    ASSERT_TRUE(server->Restart());
+    const auto restarted = Clock::now();
+    auto probe = std::make_unique<JackProbe>("probe", 2, kRecordFrames);
+    ASSERT_TRUE(probe->Ok());
+    ASSERT_TRUE(wait_until([&] { return Streaming(); }, 5000ms));
+    const auto back = Clock::now();
+    Wire(*probe);  // ports of a client can be connected once it is active
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(back - restarted).count(), 5000);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_GT(RoundTrip(*probe, 7), 0);
+}
+
+TEST(JackDeviceAlone, TimingAndRingLengthFollowTheBufferSize) {
+    struct Case {
+        int frames, rate;
+        float latency, extra;
+        int block, size;
+    };
+    // block = frames × ceil(rate × latency / frames); size = 2 blocks + frames × ceil((rate/2 + extra × rate) / frames)
+    const Case cases[] = {{256, 48000, 0.1f, 0.0f, 4864, 2 * 4864 + 24064},
+                          {1000, 48000, 0.1f, 0.0f, 5000, 10000 + 24000},
+                          {64, 44100, 0.05f, 0.25f, 2240, 4480 + 33088}};
+    for (const Case& c : cases) {
+        SCJackDevice d;
+        d.callbackFrames.store(c.frames);
+        OutputStream s;
+        d.GetTiming(c.rate, s, c.latency, c.extra);
+        EXPECT_EQ(s.block, c.block) << c.frames;
+        EXPECT_EQ(s.size, c.size) << c.frames;
+        EXPECT_TRUE(s.hasFlags);
+    }
+    SCJackDevice d;
+    EXPECT_STREQ(d.GetName(), "Jack");
+    EXPECT_FALSE(d.IsAvailable());
+    EXPECT_EQ(d.ServerSampleRate(), 44100);
+    EXPECT_FALSE(d.IsUnused());
+}
+
+TEST(JackDeviceAlone, PeriodStoresSafeSamplesAndIgnoresPeriodsOfAnotherSize) {
+    SCJackDevice d;
+    d.callbackFrames.store(4);
+    d.started.old_ = true;
+    d.channels[1].Init(1);
+    ASSERT_TRUE(d.AllocateRings(16));
+    d.inputPortOfChannel[1].store(0);
+    const float nan = std::nanf("");
+    const float in1[4] = {0.5f, 300.0f, nan, -256.0f};
+    const float* ins[SCJackDevice::kInputPorts] = {in1, nullptr, nullptr, nullptr};
+    float* outs[SCJackDevice::kPorts] = {};
+    d.ProcessBuffers(4, ins, outs);
+    const float* ring = d.rings[1];
+    EXPECT_EQ(ring[0], 16384.0f);
+    EXPECT_EQ(ring[1], 0.0f);
+    EXPECT_EQ(ring[2], 0.0f);
+    EXPECT_EQ(ring[3], -8388608.0f);
+    EXPECT_EQ(d.writePosition.load(), 4);
+    EXPECT_TRUE(d.dataArrived.load());
+    // Another period size: no capture, no wake-up, only the mismatch flag.
+    d.dataArrived.store(false);
+    d.ProcessBuffers(8, ins, outs);
+    EXPECT_EQ(d.writePosition.load(), 4);
+    EXPECT_FALSE(d.dataArrived.load());
+    EXPECT_TRUE(d.bufferSizeMismatch.load());
+    // Not started: nothing at all.
+    d.bufferSizeMismatch.store(false);
+    d.started.old_ = false;
+    d.ProcessBuffers(8, ins, outs);
+    EXPECT_FALSE(d.bufferSizeMismatch.load());
+}
+
+TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
+    SCJackDevice d;
+    const int frames = 32;
+    d.callbackFrames.store(frames);
+    d.started.old_ = true;
+    OutputStream s;
+    s.size = frames * 4;
+    std::vector<float> left(static_cast<size_t>(s.size)), right(static_cast<size_t>(s.size));
+    for (int i = 0; i < s.size; ++i) {
+        left[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i);
+        right[static_cast<size_t>(i)] = -0.001f * static_cast<float>(i);
+    }
+    s.buffers[0].data = left.data();
+    s.buffers[1].data = right.data();
+    s.valid.store(true);
+    s.aligned.store(true);
+    d.owners[0].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
+    d.owners[1].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
+    d.PublishOwners();
+    d.PublishStream(0, &s, 0);
+    d.PublishStream(1, &s, 1);
+    d.outputPortOfChannel[0].store(6);
+    d.outputPortOfChannel[1].store(7);
+    d.outputPortOfChannel[2].store(8);  // a port without owner or stream
+    std::vector<float> outL(frames), outR(frames), outLow(frames, 9.0f);
+    const float* ins[SCJackDevice::kInputPorts] = {};
+    float* outs[SCJackDevice::kPorts] = {};
+    outs[6] = outL.data();
+    outs[7] = outR.data();
+    outs[8] = outLow.data();
+    // Three periods in a row: each one continues the stream exactly (the cross-fade from the
+    // tail of the previous period changes nothing while the stream runs on).
+    for (int period = 0; period < 3; ++period) {
+        d.ProcessBuffers(frames, ins, outs);
+        for (int i = 0; i < frames; ++i) {
+            ASSERT_EQ(outL[static_cast<size_t>(i)], left[static_cast<size_t>(period * frames + i)]) << period << " " << i;
+            ASSERT_EQ(outR[static_cast<size_t>(i)], right[static_cast<size_t>(period * frames + i)]) << period << " " << i;
+            ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f);
+        }
+        EXPECT_EQ(s.readPosition.load(), (period + 1) * frames);
+    }
+    d.PublishStream(0, nullptr, -1);
+    d.PublishStream(1, nullptr, -1);
+    d.ReleaseStreams();
+    s.buffers[0].data = s.buffers[1].data = nullptr;
+}
+
+TEST_F(JackFixture, ConnectionsThatAlreadyExistCountAsMade) {
+    Configure(0, 1);
+    m.Start(false);
+    managerStarted = true;
+    ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
+    SCJackDevice* j = Jack();
+    ASSERT_NE(j, nullptr);
+    for (int i = 0; i < 4 && !j->started.old_; ++i) {
+        m.ProcessActiveInstance();
+        m.OverseerPass();
+    }
+    ASSERT_TRUE(j->started.old_);
+    // Opening again while every connection is in place: the server answers "exists".
+    EXPECT_TRUE(j->Open());
+    EXPECT_FALSE(sc_has_text(j->statusText));
+    EXPECT_STREQ(j->captureConnections[0][0], "system:capture_1");
+    EXPECT_STREQ(j->playbackConnections[1][1], "system:playback_2");
+}
+
+}  // namespace

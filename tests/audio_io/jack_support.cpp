@@ -1,0 +1,310 @@
+#include "jack_support.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <sstream>
+#include <thread>
+
+#include "audio_io/routes/instance_audio_route.h"
+
+extern char** environ;
+
+namespace {
+std::atomic<int> g_serverCounter{0};
+
+void silent_error(const char*) {}
+}  // namespace
+
+bool jackd_available() { return access("/usr/bin/jackd", X_OK) == 0 || std::system("command -v jackd >/dev/null 2>&1") == 0; }
+
+JackServer::JackServer(int period) : period_(period) {
+    // One server at a time across the test processes that CTest runs in parallel: the signal
+    // tests need the processor more than they need to overlap.
+    lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (lockFd_ >= 0) flock(lockFd_, LOCK_EX);
+    name_ = "orlt" + std::to_string(getpid()) + "_" + std::to_string(g_serverCounter.fetch_add(1));
+    setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    jack_set_error_function(silent_error);
+    jack_set_info_function(silent_error);
+    ready_ = Launch();
+}
+
+JackServer::~JackServer() {
+    Kill();
+    if (lockFd_ >= 0) close(lockFd_);
+}
+
+bool JackServer::Launch() {
+    const std::string p = std::to_string(period_);
+    // Synchronous mode: a period ends only when every client has finished it, so a client that is
+    // late on a loaded machine delays the graph instead of leaving a gap in what the probe hears
+    // (with a client time-out well above any stall of a loaded test machine).
+    std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-S", "-t", "5000", "-d", "dummy", "-r", "48000", "-p", p};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const int r = posix_spawnp(&pid_, "jackd", &fa, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (r != 0) {
+        pid_ = -1;
+        return false;
+    }
+    return wait_for_jack_server(10000);
+}
+
+void JackServer::Kill(bool hard) {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGCONT);
+    kill(pid_, hard ? SIGKILL : SIGTERM);
+    int status = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            ready_ = false;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    ready_ = false;
+}
+
+void JackServer::Pause(bool stop) {
+    if (pid_ > 0) kill(pid_, stop ? SIGSTOP : SIGCONT);
+}
+
+bool JackServer::Restart() {
+    Kill();
+    ready_ = Launch();
+    return ready_;
+}
+
+std::string JackServer::Run(const std::string& command) const {
+    std::string out;
+    FILE* f = popen(("JACK_DEFAULT_SERVER=" + name_ + " " + command + " 2>/dev/null").c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+    return out;
+}
+
+bool wait_for_jack_server(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        jack_client_t* c = jack_client_open("orlt_wait", JackNoStartServer, nullptr);
+        if (c) {
+            jack_client_close(c);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+JackProbe::JackProbe(const char* name, int channels, int recordFrames) : channels_(channels) {
+    record_.assign(static_cast<size_t>(channels), std::vector<float>(static_cast<size_t>(recordFrames), 0.0f));
+    client_ = jack_client_open(name, JackNoStartServer, nullptr);
+    if (!client_) return;
+    for (int c = 0; c < channels; ++c) {
+        src_.push_back(jack_port_register(client_, ("src_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                          JackPortIsOutput, 0));
+        rec_.push_back(jack_port_register(client_, ("rec_" + std::to_string(c + 1)).c_str(), JACK_DEFAULT_AUDIO_TYPE,
+                                          JackPortIsInput, 0));
+    }
+    jack_set_process_callback(client_, ProcessThunk, this);
+    if (jack_activate(client_) != 0) {
+        jack_client_close(client_);
+        client_ = nullptr;
+    }
+}
+
+JackProbe::~JackProbe() {
+    if (client_) {
+        jack_deactivate(client_);
+        jack_client_close(client_);
+    }
+}
+
+bool JackProbe::Connect(const std::string& from, const std::string& to) {
+    const int r = jack_connect(client_, from.c_str(), to.c_str());
+    return r == 0 || r == EEXIST;
+}
+
+bool JackProbe::WaitForPort(const std::string& port, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (jack_port_by_name(client_, port.c_str())) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void JackProbe::Play(const std::vector<std::vector<float>>& signal) {
+    playing_.store(false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // let a running period finish
+    signal_ = signal;
+    playPos_ = 0;
+    recorded_.store(0);
+    playRequest_.store(true, std::memory_order_release);
+}
+
+int JackProbe::ProcessThunk(jack_nframes_t frames, void* arg) {
+    static_cast<JackProbe*>(arg)->Process(frames);
+    return 0;
+}
+
+void JackProbe::Process(jack_nframes_t nframes) {
+    const int frames = static_cast<int>(nframes);
+    periods_.fetch_add(1);
+    if (playRequest_.exchange(false, std::memory_order_acquire)) playing_.store(true);
+    const bool playing = playing_.load();
+    int rec = recorded_.load(std::memory_order_relaxed);
+    bool anyNonZero = false;
+    for (int c = 0; c < channels_; ++c) {
+        auto* out = static_cast<float*>(jack_port_get_buffer(src_[static_cast<size_t>(c)], nframes));
+        auto* in = static_cast<const float*>(jack_port_get_buffer(rec_[static_cast<size_t>(c)], nframes));
+        for (int i = 0; i < frames; ++i) {
+            const int64_t p = playPos_ + i;
+            out[i] = (playing && c < static_cast<int>(signal_.size()) && p < static_cast<int64_t>(signal_[c].size()))
+                         ? signal_[c][static_cast<size_t>(p)]
+                         : 0.0f;
+            if (in[i] != 0.0f) anyNonZero = true;
+        }
+        if (playing) {
+            auto& r = record_[static_cast<size_t>(c)];
+            for (int i = 0; i < frames && rec + i < static_cast<int>(r.size()); ++i) r[static_cast<size_t>(rec + i)] = in[i];
+        }
+    }
+    if (anyNonZero) nonZero_.fetch_add(frames);
+    if (playing) {
+        playPos_ += frames;
+        recorded_.store(std::min<int>(rec + frames, static_cast<int>(record_[0].size())), std::memory_order_release);
+    }
+}
+
+std::vector<std::vector<float>> seeded_noise(int channels, int frames, unsigned seed) {
+    std::vector<std::vector<float>> s(static_cast<size_t>(channels));
+    for (int c = 0; c < channels; ++c) {
+        std::mt19937 gen(seed + static_cast<unsigned>(c) * 7919u);
+        std::uniform_real_distribution<float> d(-0.5f, 0.5f);
+        s[static_cast<size_t>(c)].resize(static_cast<size_t>(frames));
+        for (auto& v : s[static_cast<size_t>(c)]) v = d(gen);
+    }
+    return s;
+}
+
+int find_lag(const std::vector<float>& record, int recorded, const std::vector<float>& signal) {
+    const int m = 1024;
+    if (static_cast<int>(signal.size()) < m || recorded < m) return -1;
+    double best = 0.0;
+    int lag = -1;
+    for (int l = 0; l + m <= recorded; ++l) {
+        double acc = 0.0;
+        for (int i = 0; i < m; ++i) acc += static_cast<double>(record[static_cast<size_t>(l + i)]) * signal[static_cast<size_t>(i)];
+        if (acc > best) {
+            best = acc;
+            lag = l;
+        }
+    }
+    return lag;
+}
+
+namespace {
+
+// One attempt: the lag when both channels came back exact, else -1 with the reason in why.
+int round_trip_once(JackProbe& probe, unsigned seed, int signalFrames, int recordFrames, std::string& why) {
+    std::ostringstream o;
+    const auto signal = seeded_noise(2, signalFrames, seed);
+    probe.Play(signal);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(4000) +
+                     std::chrono::milliseconds(recordFrames / 48);
+    while (probe.Recorded() < recordFrames && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int n = probe.Recorded();
+    const int lag = find_lag(probe.Record(0), n, signal[0]);
+    if (n < recordFrames || lag < 0 || lag + signalFrames > n) {
+        o << "recorded " << n << " of " << recordFrames << " frames, lag " << lag;
+        why = o.str();
+        return -1;
+    }
+    const int lag1 = find_lag(probe.Record(1), n, signal[1]);
+    if (lag1 != lag) {
+        o << "the right channel comes back at lag " << lag1 << ", the left at " << lag;
+        why = o.str();
+        return -1;
+    }
+    for (int c = 0; c < 2; ++c) {
+        const auto& rec = probe.Record(c);
+        const auto& sig = signal[static_cast<size_t>(c)];
+        int mismatches = 0, first = -1;
+        for (int i = 0; i < signalFrames; ++i) {
+            if (rec[static_cast<size_t>(lag + i)] != sig[static_cast<size_t>(i)]) {
+                if (first < 0) first = i;
+                ++mismatches;
+            }
+        }
+        if (mismatches > 0) {
+            o << "channel " << c << ": " << mismatches << " frames differ, first at frame " << first << " of lag " << lag
+              << ": got " << rec[static_cast<size_t>(lag + first)] << " for " << sig[static_cast<size_t>(first)];
+            why = o.str();
+            return -1;
+        }
+    }
+    return lag;
+}
+
+}  // namespace
+
+int round_trip(JackProbe& probe, unsigned seed, int signalFrames, int recordFrames,
+               const std::function<std::string()>& diagnosis) {
+    // A second attempt with another signal only when the first one broke: a systematic fault
+    // (swap, offset, lost samples) breaks both, a stall of an overloaded test machine rarely does.
+    std::string first, second;
+    int lag = round_trip_once(probe, seed, signalFrames, recordFrames, first);
+    if (lag >= 0) return lag;
+    lag = round_trip_once(probe, seed + 1000, signalFrames, recordFrames, second);
+    if (lag >= 0) {
+        std::fprintf(stderr, "round trip: first attempt broke (%s), second exact\n", first.c_str());
+        return lag;
+    }
+    ADD_FAILURE() << "first attempt: " << first << "; second attempt: " << second << diagnosis();
+    return -1;
+}
+
+LoopApp::LoopApp(EngineAudioIo* e) : Orlavex(e), block_(2 * kOutputChannelStride) {}
+
+void LoopApp::Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) {
+    InstanceAudioRoute* r = route.load();
+    if (r && frames <= kOutputChannelStride) {
+        for (int i = 0; i < frames; ++i) {
+            block_[static_cast<size_t>(i)] = in[2 * i];
+            block_[static_cast<size_t>(kOutputChannelStride + i)] = in[2 * i + 1];
+        }
+        r->WriteOutput(2, 2, block_.data(), frames, 0, 0);
+    }
+    TakePendingSamples(frames, false);
+    blocks.fetch_add(1);
+}

@@ -1,0 +1,107 @@
+#pragma once
+// A real JACK server for the tests (jackd with the dummy driver under a name of its own) and a
+// probe client that plays a known signal into the graph and records what comes back.
+#include <jack/jack.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+// True when the jackd binary can be found.
+bool jackd_available();
+
+class JackServer {
+public:
+    // Starts jackd with the given period and waits until it accepts clients. Sets
+    // JACK_DEFAULT_SERVER and JACK_NO_START_SERVER for the process.
+    explicit JackServer(int period = 256);
+    ~JackServer();
+    JackServer(const JackServer&) = delete;
+    JackServer& operator=(const JackServer&) = delete;
+
+    bool Running() const { return pid_ > 0 && ready_; }
+    const std::string& Name() const { return name_; }
+    // Stops the server (SIGKILL when hard, else SIGTERM) and reaps it.
+    void Kill(bool hard = false);
+    // Stops (SIGSTOP) or continues (SIGCONT) the server process.
+    void Pause(bool stop);
+    // Starts it again under the same name; true once it accepts clients.
+    bool Restart();
+    // Runs a command with this server as the default one; answers its output.
+    std::string Run(const std::string& command) const;
+
+private:
+    bool Launch();
+    std::string name_;
+    int period_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    int lockFd_ = -1;
+};
+
+// True once a client can connect to the default server (bounded wait).
+bool wait_for_jack_server(int timeoutMs);
+
+class JackProbe {
+public:
+    // Registers src_1..src_n (outputs) and rec_1..rec_n (inputs) and activates.
+    JackProbe(const char* name, int channels, int recordFrames);
+    ~JackProbe();
+    bool Ok() const { return client_ != nullptr; }
+    jack_client_t* Client() { return client_; }
+    bool Connect(const std::string& from, const std::string& to);
+    // Waits until a port of that name exists (bounded).
+    bool WaitForPort(const std::string& port, int timeoutMs);
+    // Plays the signal from the next period on and records from the same period on.
+    void Play(const std::vector<std::vector<float>>& signal);
+    // Frames recorded since Play.
+    int Recorded() const { return recorded_.load(std::memory_order_acquire); }
+    const std::vector<float>& Record(int channel) const { return record_[channel]; }
+    // Periods processed so far.
+    int Periods() const { return periods_.load(); }
+    // Frames with any non-zero sample seen at the inputs since creation.
+    int64_t NonZeroFrames() const { return nonZero_.load(); }
+
+private:
+    static int ProcessThunk(jack_nframes_t frames, void* arg);
+    void Process(jack_nframes_t frames);
+    jack_client_t* client_ = nullptr;
+    int channels_;
+    std::vector<jack_port_t*> src_, rec_;
+    std::vector<std::vector<float>> signal_;
+    std::vector<std::vector<float>> record_;
+    std::atomic<bool> playRequest_{false};
+    std::atomic<bool> playing_{false};
+    int64_t playPos_ = 0;
+    std::atomic<int> recorded_{0};
+    std::atomic<int> periods_{0};
+    std::atomic<int64_t> nonZero_{0};
+};
+
+// Seeded noise, uniform in -0.5..0.5, one vector per channel (each channel its own seed).
+std::vector<std::vector<float>> seeded_noise(int channels, int frames, unsigned seed);
+
+// Lag at which the template (the first samples of signal) best matches the record, found by
+// cross-correlation; -1 when the record is too short.
+int find_lag(const std::vector<float>& record, int recorded, const std::vector<float>& signal);
+
+// Plays signalFrames of seeded noise on both probe channels, records recordFrames, and checks
+// that both channels came back sample-exact at one lag (found by cross-correlation), neither
+// swapped nor broken. Answers the lag, -1 when none. diagnosis adds state to failure messages.
+int round_trip(JackProbe& probe, unsigned seed, int signalFrames, int recordFrames,
+               const std::function<std::string()>& diagnosis);
+
+#include "app/orlavex_app.h"
+
+// Application that hands every processed block straight to the Normal output.
+class LoopApp : public Orlavex {
+public:
+    explicit LoopApp(EngineAudioIo* e);
+    void Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) override;
+    std::atomic<int> blocks{0};
+
+private:
+    std::vector<float> block_;
+};
