@@ -15,7 +15,8 @@ Model::Model() : parSet(std::make_unique<ParSet>(this)) {
     for (auto& d : displayDelay) d.store(0.0f, std::memory_order_relaxed);
 }
 
-Model::~Model() = default;
+// The parameters go first, while the model they may call on destruction still stands.
+Model::~Model() { parSet.reset(); }
 
 void Model::AddPendingParam(Param* param) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -37,7 +38,23 @@ size_t Model::ListenerCount() {
     return listeners.size();
 }
 
+int Model::AddPeriodicHook(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(hookMutex);
+    hooks.emplace_back(nextHookId, std::move(hook));
+    return nextHookId++;
+}
+
+void Model::RemovePeriodicHook(int id) {
+    std::lock_guard<std::mutex> lock(hookMutex);
+    hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const auto& h) { return h.first == id; }),
+                hooks.end());
+}
+
 void Model::PeriodicUpdate() {
+    {
+        std::lock_guard<std::mutex> lock(hookMutex);
+        for (auto& h : hooks) h.second();
+    }
     if (IsSettingsChanged()) UpdateParSet();
     {
         std::lock_guard<std::mutex> lock(listenerMutex);

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,6 +87,10 @@ public:
     // watched live displays and pushes every pending parameter into its widgets, in the order
     // they were queued.
     void PeriodicUpdate();
+    // Work handed over by audio threads through single-writer slots, carried out at the start of
+    // every periodic update. Returns an id for RemovePeriodicHook.
+    int AddPeriodicHook(std::function<void()> hook);
+    void RemovePeriodicHook(int id);
     // Clears the settings-changed flag and runs passes 1, 4 and 3.
     void UpdateParSet();
 
@@ -198,6 +203,10 @@ private:
     int pendingChange = 0;
     uint64_t signalsPosted = 0;
     uint64_t signalsTaken = 0;
+
+    std::mutex hookMutex;  // guards hooks
+    std::vector<std::pair<int, std::function<void()>>> hooks;
+    int nextHookId = 0;
 
     std::mutex popupMutex;
     std::vector<std::pair<int, bool>> popupRequests;

@@ -1,0 +1,287 @@
+#include "params/p_eq_curve.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dsp/equalizer/peq_data.h"
+#include "engine/old_samples.h"
+#include "params/view_accessors.h"
+#include "params/p_graph.h"
+#include "settings/model.h"
+#include "web/web_client.h"
+
+namespace {
+
+peq_data* copy_of(const peq_data* engine) {
+    peq_data* r = new peq_data();
+    if (r && engine) {
+        r->linkedPtr = engine->linkedPtr;
+        r->linkedInt = engine->linkedInt;
+        r->valueCount = engine->valueCount;
+        r->changeCounter = engine->changeCounter;
+        std::memcpy(r->values, engine->values, sizeof r->values);
+    }
+    return r;
+}
+
+int bounded_count(int n) { return n < 0 ? 0 : (n > peq_data::kValues ? peq_data::kValues : n); }
+
+}  // namespace
+
+int PPeq::PointFrequency(int index, int count) {
+    if (count <= 0) return 0;
+    const float e = (7.7832236f * static_cast<float>(index) / static_cast<float>(count) + 2.3025851f) * 0.43429446f *
+                    2.3025851f;
+    int f = static_cast<int>(std::lroundf(std::exp(e)));
+    if (f == 6299) f = 6298;
+    return f;
+}
+
+PPeq::PPeq(Model* model_, char* textPool_, int32_t id_, int curveMode_, peq_data* engineRecord,
+           OldSamples* engineRing, const ParamKey& key_, const ParamNames& altNames_, const ParamNames& longNames_,
+           const ParamLabels& labels_)
+    : ValueParam<peq_data*>(model_, textPool_, id_, TYPE_PEQ, labels_, key_, altNames_, longNames_, nullptr),
+      valueCount(bounded_count(engineRecord ? engineRecord->valueCount : peq_data::kValues)), ring(engineRing),
+      curveMode(curveMode_) {
+    value.store(copy_of(engineRecord));
+    factoryValue.store(copy_of(engineRecord));
+    loadedValue.store(copy_of(engineRecord));
+    referenceValue.store(copy_of(engineRecord));
+    for (int s = 0; s < kScopeCount; ++s) {
+        lastEnd[s].store(0);
+        contentChanged[s].store(0);
+    }
+    settingNames.reserve(static_cast<size_t>(valueCount));
+    for (int i = 0; i < valueCount; ++i) {
+        char name[kNameLength + 32];
+        std::snprintf(name, sizeof name, "%s %d Hz", settingName, PointFrequency(i, valueCount));
+        settingNames.emplace_back(name);
+    }
+}
+
+PPeq::~PPeq() {
+    delete value.load();
+    delete factoryValue.load();
+    delete loadedValue.load();
+    delete referenceValue.load();
+}
+
+const char* PPeq::GetLabelText(int scope, int index) { return CopyLabelToSlot(scope, index); }
+const char* PPeq::FormatLabel(int scope, int index, peq_data*) { return CopyLabelToSlot(scope, index); }
+
+bool PPeq::ValuesEqual(peq_data* a, peq_data* b) {
+    if (!a || !b) return a == b;
+    std::lock_guard<std::mutex> lock(recordMutex);
+    for (int i = 0; i < valueCount; ++i)
+        if (a->values[i] < b->values[i] || a->values[i] > b->values[i]) return false;
+    return true;
+}
+
+void PPeq::StoreValue(std::atomic<peq_data*>* target, peq_data* x) {
+    peq_data* t = target->load();
+    if (!t || !x || t == x) return;
+    std::lock_guard<std::mutex> lock(recordMutex);
+    t->linkedPtr = x->linkedPtr;
+    t->linkedInt = x->linkedInt;
+    t->valueCount = x->valueCount;
+    t->changeCounter = x->changeCounter;
+    std::memcpy(t->values, x->values, sizeof(float) * static_cast<size_t>(valueCount));
+}
+
+// The callers take the listed and shown states before the change and end in UpdateAfterValueChange.
+void PPeq::ChangeTail() { MarkChangedAllScopes(); }
+
+bool PPeq::SetValue(peq_data* record) {
+    peq_data* v = value.load();
+    if (!record || !v || record == v) return false;
+    const bool listedBefore = IsListedNow();
+    const bool shownBefore = AreWidgetsShownNow();
+    bool any = false;
+    {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        for (int i = 0; i < valueCount; ++i) {
+            if (v->values[i] < record->values[i] || v->values[i] > record->values[i]) {
+                v->values[i] = record->values[i];
+                ++v->changeCounter;
+                any = true;
+            }
+        }
+    }
+    if (!any) return false;
+    ChangeTail();
+    UpdateAfterValueChange(listedBefore, shownBefore);
+    return true;
+}
+
+float PPeq::GetBandValue(int index) {
+    if (index < 0 || index >= valueCount) return 0.0f;
+    std::lock_guard<std::mutex> lock(recordMutex);
+    return value.load()->values[index];
+}
+
+bool PPeq::ChangeOne(int index, float x) {
+    if (index < 0 || index >= valueCount) return false;
+    const bool listedBefore = IsListedNow();
+    const bool shownBefore = AreWidgetsShownNow();
+    {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        peq_data* v = value.load();
+        if (!(v->values[index] < x) && !(v->values[index] > x)) return false;
+        v->values[index] = x;
+        ++v->changeCounter;
+    }
+    ChangeTail();
+    UpdateAfterValueChange(listedBefore, shownBefore);
+    return true;
+}
+
+bool PPeq::SetPointSliderPosition(int index, float position) { return ChangeOne(index, position * 32.0f); }
+
+const char* PPeq::GetSettingName(int index) {
+    if (index < 0 || index >= static_cast<int>(settingNames.size())) return "";
+    return settingNames[static_cast<size_t>(index)].c_str();
+}
+
+std::string PPeq::GetSettingValueText(int index) {
+    char text[64];
+    const int n = std::snprintf(text, sizeof text, "%.7f", static_cast<double>(GetBandValue(index)));
+    int end = n > 0 && n < static_cast<int>(sizeof text) ? n : 0;
+    if (std::memchr(text, '.', static_cast<size_t>(end))) {
+        while (end > 0 && text[end - 1] == '0') --end;
+        if (end > 0 && text[end - 1] == '.') --end;
+    }
+    text[end] = '\0';
+    if (end == 0 || std::strcmp(text, "-0") == 0) return "0";
+    return text;
+}
+
+bool PPeq::SetFromSettingText(int index, const char* text) {
+    if (!text || !text[0] || index < 0 || index >= valueCount) return false;
+    const float x = static_cast<float>(std::strtod(text, nullptr));
+    bool stored = false;
+    const float current = GetBandValue(index);
+    float reference;
+    {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        reference = referenceValue.load()->values[index];
+    }
+    const bool differsFromReference = reference < x || reference > x;
+    if (current < x || current > x) {
+        stored = ChangeOne(index, x);
+        if (differsFromReference) {
+            std::lock_guard<std::mutex> lock(recordMutex);
+            referenceValue.load()->values[index] = x;
+        }
+    } else if (differsFromReference) {
+        {
+            std::lock_guard<std::mutex> lock(recordMutex);
+            referenceValue.load()->values[index] = x;
+        }
+        changed.MarkAll();
+        QueueAtModel();
+        stored = true;
+    }
+    changeKind.store(2);
+    return stored;
+}
+
+bool PPeq::HandleWebInput(WebClient&, const int32_t* request, int inputCount, WebUpdateState& st) {
+    if (!request || inputCount < 1) return false;
+    int command = 1;
+    if (inputCount >= 2) {
+        store_graph_size(st, request[1], request[2], 2048, 1024);
+        if (inputCount < 3) return false;
+        command = 3;
+    }
+    switch (request[command]) {
+        case 1: {
+            bool any = false;
+            for (int w = command + 1; w + 1 <= inputCount; w += 2) {
+                const int index = request[w];
+                if (index < 0 || index >= valueCount) continue;
+                const float x = static_cast<float>(request[w + 1] - 32768) / 512.0f;
+                if (ChangeOne(index, x)) any = true;
+            }
+            if (any && model) model->SignalChange(1);
+            return any;
+        }
+        case 2: {
+            const bool r = ResetValue(kValueReference, false);
+            changeKind.store(2);
+            return r;
+        }
+        case 3: {
+            const bool r = ResetValue(kValueFactoryReset, false);
+            changeKind.store(1);
+            return r;
+        }
+        default:
+            return false;
+    }
+}
+
+void PPeq::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, int& pos) {
+    out[pos++] = static_cast<uint16_t>(st.width);
+    out[pos++] = static_cast<uint16_t>(st.height);
+    // The curve's word run comes from the web equalizer encoder, which is not part of this build;
+    // the flags are still taken so that a later picture starts from the current state.
+    if (!graph_display_gate(*this, client, st.width)) return;
+    changed.Take(st.viewScope);
+    TakeContentChanged(st.viewScope);
+}
+
+bool PPeq::TakeContentChanged(int scope) {
+    if (scope < 0 || scope >= kScopeCount) return false;
+    const bool was = contentChanged[scope].exchange(0) != 0;
+    if (was && ring) {
+        const int end = ring->scopeEnd[scope].load(std::memory_order_acquire);
+        if (end != lastEnd[scope].load()) lastEnd[scope].store(end);
+    }
+    return was;
+}
+
+bool PPeq::IsContentChanged(int scope) {
+    return scope >= 0 && scope < kScopeCount && contentChanged[scope].load() != 0;
+}
+
+void PPeq::MarkContentChangedFor(int scope) {
+    if (scope == -1) {
+        for (int s = 0; s < 30; ++s) contentChanged[s].store(1);
+    } else if (scope >= 0 && scope < 30) {
+        for (int s = scope_group_first(scope); s <= scope_group_last(scope); ++s) contentChanged[s].store(1);
+    }
+    QueueAtModel();
+}
+
+void PPeq::RefreshFromEngine(int scope, float) {
+    if (!ring || scope < 0 || scope >= kScopeCount) return;
+    const int size = ring->Length();
+    if (size <= 0) return;
+    const int end = ring->scopeEnd[scope].load(std::memory_order_acquire);
+    int moved = (end - lastEnd[scope].load()) % size;
+    if (moved < 0) moved += size;
+    if (moved > 2048) {
+        lastEnd[scope].store(end);
+        MarkContentChangedFor(scope);
+    }
+}
+
+void PPeq::SetCurveOffset(float x) {
+    {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        peq_data* v = value.load();
+        if (!(v->slope < x) && !(v->slope > x)) return;
+        v->slope = x;
+        ++v->changeCounter;
+    }
+    MarkChangedAllScopes();
+}
+
+void PPeq::CopyCurve(peq_data* destination) {
+    if (!destination) return;
+    std::lock_guard<std::mutex> lock(recordMutex);
+    std::memcpy(destination->values, value.load()->values, sizeof destination->values);
+    destination->changeCounter = value.load()->changeCounter;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// PPeq: the parameter behind a drawn equalizer curve. Its value is a whole equalizer record whose
+// value array holds one gain per point; every point is saved as a setting of its own, named after
+// the point's frequency. The four stored values are records owned by the parameter.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "params/value_param.h"
+
+struct peq_data;
+class OldSamples;
+
+class PPeq : public ValueParam<peq_data*> {
+public:
+    PPeq(Model* model, char* textPool, int32_t id, int curveMode, peq_data* engineRecord, OldSamples* engineRing,
+         const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels);
+    ~PPeq() override;
+
+    // ---- Param slots ----
+    const char* GetLabelText(int scope, int index) override;
+    bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
+    void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
+    bool TakeContentChanged(int scope) override;
+    bool IsContentChanged(int scope) override;
+    void RefreshFromEngine(int scope, float displayDelay) override;
+    int SettingValueCount() override { return valueCount; }
+    bool HasKey() override { return valueCount != 0; }
+    const char* GetSettingName(int index) override;
+    std::string GetSettingValueText(int index) override;
+    bool SetFromSettingText(int index, const char* text) override;
+    std::string GetDisplayText() override { return "peq"; }
+    float GetSliderPosition() override { return GetBandValue(0) / 32.0f; }
+    // Point index is given with the position through SetPointSliderPosition.
+    bool SetSliderPosition(float position) override { return SetPointSliderPosition(0, position); }
+
+    // ---- value layer ----
+    bool SetValue(peq_data* record) override;
+    const char* FormatLabel(int scope, int index, peq_data*) override;
+    bool IsOwnType() override { return typeCode == TYPE_PEQ; }
+    bool ValuesEqual(peq_data* a, peq_data* b) override;
+    void StoreValue(std::atomic<peq_data*>* target, peq_data* x) override;
+    peq_data* ParseValueText(int, const char*) override { return nullptr; }
+    peq_data* SliderPositionToValue(float) override { return nullptr; }
+    bool IsValidValue(peq_data*) override { return true; }
+
+    // ---- curve ----
+    float GetBandValue(int index);
+    float GetPointSliderPosition(int index) { return GetBandValue(index) / 32.0f; }
+    bool SetPointSliderPosition(int index, float position);
+    // Marks the live content behind the curve changed for a view (queues the parameter once).
+    void MarkContentChangedFor(int scope);
+    void SetCurveOffset(float x);
+    // Copies the 256 values and the change counter into the engine's record.
+    void CopyCurve(peq_data* destination);
+    // The point's frequency in Hz as its setting name shows it.
+    static int PointFrequency(int index, int count);
+    int CurveMode() const { return curveMode; }
+
+private:
+    // Stores one value when it differs; the change tail follows.
+    bool ChangeOne(int index, float x);
+    void ChangeTail();
+
+    int valueCount;
+    OldSamples* ring;
+    int curveMode;
+    std::vector<std::string> settingNames;  // fixed at construction: prefix and count never change
+    std::mutex recordMutex;                 // guards the contents of the four records
+    std::atomic<int32_t> lastEnd[kScopeCount];
+    std::atomic<uint8_t> contentChanged[kScopeCount];
+};

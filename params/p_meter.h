@@ -1,0 +1,169 @@
+#pragma once
+// Level meters as parameters: PDisplayOne (a single bar), PDisplayTwo (a two-channel bar) and
+// PDisplayDbs (the scale ruler beside a group of meters). A meter reads the level histories that
+// the engine fills, condenses the points written since the view last looked, converts them to a
+// 0..1 bar position, decides whether the change is visible enough to redraw and sends the values
+// to web clients as 14-bit fractions.
+//
+// Threads: the model's update thread refreshes, the window and the web workers read the values;
+// the engine writes the histories at the same time. Per-view values are atomics.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "params/param.h"
+
+struct MeterHistory;
+struct IoStatusBlock;
+
+enum ScaleType : int32_t { SCALE_NONE = 0, SCALE_DECIBEL = 1, SCALE_PERCENT = 2, SCALE_HERTZ = 3, SCALE_INTEGER = 4 };
+
+// The scale of a meter as the renderers and the web interface draw it.
+class ParamScaled {
+public:
+    ParamScaled(int32_t scaleType, int32_t range, int32_t start, int32_t primaryStep, int32_t secondaryStep);
+    // Decibel conversions of a value v (v >= 0): the bar form floors at 0, the plain form does not,
+    // the reduction form takes a gain factor 1 - v.
+    float BarForm(float v) const;
+    float PlainForm(float v) const;
+    float ReductionForm(float v) const;
+    // The five 32-bit scale values, low word first (10 words).
+    void WriteScaleWords(uint16_t* out, int& pos) const;
+
+    int32_t scaleType;
+    int32_t range;
+    int32_t start;
+    int32_t primary_step;
+    int32_t secondary_step;
+    float dbFactor;
+};
+
+// The six values of a view, in this order.
+enum MeterValue { kMedian = 0, kActual, kGray, kBlack, kGate, kPeak, kMeterValues };
+
+struct MeterValues {
+    float v[kMeterValues] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+};
+
+// Reads one history for one view: folds the points since the view's read position (maxima with
+// peakMode, else minima) up to delay seconds before the newest, the peak over the last second.
+MeterValues read_meter_history(MeterHistory& track, int scope, float delay, bool peakMode);
+// A value changed visibly between old (last drawn) and new for a view.
+bool meter_changed_visibly(float oldValue, float newValue, int scope);
+// 14-bit fraction of a level: 0xFFFF for a negative value, else round(min(v, 1) x 16384).
+uint16_t meter_fraction(float v);
+// Checks a value read for a view: NaN or beyond +-4e11 becomes 0 and is recorded as the last
+// error with its code ("1a", ...) and the parameter's identifier; others are limited below.
+float check_meter_value(float v, const char* code, int32_t id);
+
+class PDisplayOne : public Param, public ParamScaled {
+public:
+    PDisplayOne(Model* model, char* textPool, int32_t id, int32_t scaleType, int32_t range, int32_t start,
+                int32_t primaryStep, int32_t secondaryStep, MeterHistory* source, uint8_t displayOption,
+                bool peakMode, int32_t color, const IoStatusBlock* ioList, int ioEntry, bool labelShowsValue,
+                const ParamLabels& labels);
+
+    const char* GetLabelText(int scope, int index) override;
+    void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
+    void WriteWebSetup(uint16_t* out, int& pos) override;
+    void RefreshFromEngine(int scope, float displayDelay) override;
+
+    // The scope's values, checked and converted for drawing.
+    MeterValues ReadLevels(int scope);
+    MeterValues CurrentValues(int scope) const;
+
+    int32_t GetStyle() const { return color.load(); }
+    uint8_t GetDisplayOption() const { return displayOption; }
+    bool HasCaption();
+    bool CopyCaption(char* out);
+    void SetColor(int32_t c) { color.store(c); }
+
+private:
+    void UpdateErrorText();
+
+    bool labelShowsValue;
+    MeterHistory* source;
+    uint8_t displayOption;
+    bool peakMode;
+    std::atomic<int32_t> color;
+    std::atomic<int32_t> lastColor{-1};
+    std::mutex errorMutex;  // guards errorText
+    char errorText[128] = {};
+    std::atomic<float> current[kScopeCount][kMeterValues];
+    float lastDrawn[kScopeCount][kMeterValues];
+    const IoStatusBlock* ioList;
+    int ioEntry;
+};
+
+class PDisplayTwo : public Param, public ParamScaled {
+public:
+    PDisplayTwo(Model* model, char* textPool, int32_t id, int32_t scaleType, int32_t range, int32_t start,
+                int32_t primaryStep, int32_t secondaryStep, MeterHistory* trackA, MeterHistory* trackB,
+                uint8_t mode, bool peakMode, int32_t color, const char* shortText, int32_t extra);
+    // A meter without histories or model (the sound I/O's alert tests and tools).
+    explicit PDisplayTwo(int32_t id);
+
+    const char* GetLabelText(int scope, int index) override;
+    void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
+    void WriteWebSetup(uint16_t* out, int& pos) override;
+    void RefreshFromEngine(int scope, float displayDelay) override;
+
+    // The scope's values of channel 0 and 1, checked and converted for drawing.
+    void ReadLevels(int scope, MeterValues& a, MeterValues& b);
+    MeterValues CurrentValues(int scope, int channel) const;
+
+    void SetRange(int flashMode, int flashStyle);
+    void SetAlertStyle(int style) { alertStyle.store(style); }
+    // Sets the alert flag; a new value marks the meter changed for every view.
+    void SetAlert(bool on);
+    bool Alert() const { return alert.load(std::memory_order_relaxed); }
+    // Whether the meter changed for the window since the last call; clears the mark.
+    using Param::TakeChanged;
+    bool TakeChanged() { return changed.Take(0); }
+    void SetDecayFactor(bool slow) { overloadThreshold.store(slow ? 1.0005f : 1.025f); }
+    float OverloadThreshold() const { return overloadThreshold.load(); }
+    int32_t CurrentStyleA() const { return StyleOf(0); }
+    int32_t CurrentStyleB() const { return StyleOf(1); }
+    // Renderer: both timers run down by frameTime.
+    void AdvanceFlash(float frameTime);
+    float FlashTimer(int channel) const { return flashTimer[channel].load(); }
+    // The multiband block ('a' to 'e') whose band state a click on this meter resets, 0 for none.
+    char OnClick() const;
+
+    int32_t GetStyle() const { return color; }
+    bool IsStyle27() const { return color == 27; }
+    uint8_t GetMode() const { return mode; }
+
+private:
+    int32_t StyleOf(int channel) const;
+
+    MeterHistory* trackA;
+    MeterHistory* trackB;
+    uint8_t mode;
+    bool peakMode;
+    int32_t color;
+    char shortText[10] = {};
+    int32_t ints[3] = {0, -1, 4};
+    std::atomic<float> current[kScopeCount][2][kMeterValues];
+    float lastDrawn[kScopeCount][2][kMeterValues];
+    std::atomic<uint8_t> refreshForced[kScopeCount];
+    std::atomic<int32_t> flashMode{0};
+    std::atomic<int32_t> flashStyle{-1};
+    std::atomic<bool> alert{false};
+    std::atomic<int32_t> alertStyle{-1};
+    std::atomic<float> flashTimer[2];
+    bool timerRunning[2] = {false, false};
+    std::atomic<uint8_t> flagCopy{0};
+    std::atomic<float> overloadThreshold{1.0005f};
+};
+
+class PDisplayDbs : public Param, public ParamScaled {
+public:
+    PDisplayDbs(Model* model, char* textPool, int32_t id, int32_t range, int32_t start, int32_t primaryStep,
+                int32_t secondaryStep, int32_t extra);
+    const char* GetLabelText(int scope, int index) override;
+    void WriteWebUpdate(WebClient&, WebUpdateState&, uint16_t*, int&) override {}
+    void WriteWebSetup(uint16_t* out, int& pos) override { WriteScaleWords(out, pos); }
+
+    int32_t extra;
+};

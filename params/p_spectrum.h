@@ -1,0 +1,88 @@
+#pragma once
+// Displays of engine analyses drawn as graphs: PSpectrum (an audio spectrum over a ring of 1024
+// analysis frames), PRf (the FM RF spectrum) and PMbBands (the band layout and gains of a
+// multiband processor, with the live levels behind it). Each tells the model when its engine
+// object produced something new; the renderers and web encoders read the objects directly.
+#include <atomic>
+#include <cstdint>
+
+#include "params/param.h"
+
+struct SpectrumRecord;
+struct MultibandDisplay;
+class Rf;
+class OldSamples;
+
+constexpr int spectrum_history_frames = 1024;
+
+class PSpectrum : public Param {
+public:
+    PSpectrum(Model* model, char* textPool, int32_t id, SpectrumRecord* record, int side);
+    bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
+    void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
+    void RefreshFromEngine(int scope, float displayDelay) override;
+
+    // The frame age + 1 frames before the view's last seen counter; counter receives its counter.
+    const float* GetFrame(int scope, int group, int member, int age, int* counter);
+    // The largest frame peak of the group over the last frames + 1 frames (at least 1.0).
+    float ReadBand(int scope, int group, int frames);
+    int TakeNewFrames(int scope, int kind);
+    int GetChannelCount() const { return side; }
+    void SetEngineData(SpectrumRecord* record);
+
+private:
+    std::atomic<SpectrumRecord*> record;
+    int side;
+    std::atomic<int32_t> lastSeen[kScopeCount];
+    std::atomic<int32_t> lastTaken[kScopeCount];
+    std::atomic<int32_t> lastKind[kScopeCount];
+};
+
+class PRf : public Param {
+public:
+    PRf(Model* model, char* textPool, int32_t id, Rf* analyser, int sizeSetting);
+    bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
+    void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
+    void RefreshFromEngine(int scope, float displayDelay) override;
+    float GetCurveA(int i) const;
+    float GetCurveB(int i) const;
+    void ResetPeakHold();
+
+private:
+    Rf* analyser;
+    std::atomic<int32_t> lastCounter{-1};
+};
+
+class PMbBands : public Param {
+public:
+    PMbBands(Model* model, char* textPool, int32_t id, MultibandDisplay* display, OldSamples* ringA,
+             OldSamples* ringB);
+    bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
+    void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
+    bool TakeContentChanged(int scope) override;
+    bool IsContentChanged(int scope) override;
+    void RefreshFromEngine(int scope, float displayDelay) override;
+    void MarkContentChangedFor(int scope);
+
+    OldSamples* GetSourceA() const { return ringA; }
+    OldSamples* GetSourceB() const { return ringB; }
+    bool HasBands() const { return display != nullptr; }
+    int GetBandCount() const;
+    uint8_t GetBandFlag(int band) const;
+    float GetBandCurveA(int band, int i) const;
+    float GetBandCurveB(int band, int i) const;
+    float GetScale() const;
+    int GetMode() const;
+    float GetFloatSetting() const;
+    bool TakeBandsChanged(int scope) { return changed.Take(scope); }
+
+private:
+    MultibandDisplay* display;
+    uint8_t flagCopies[9] = {};
+    int32_t bandCountCopy = -1;
+    OldSamples* ringA;
+    OldSamples* ringB;
+    std::atomic<int32_t> lastEndA[kScopeCount];
+    std::atomic<int32_t> lastEndB[kScopeCount];
+    std::atomic<uint8_t> liveChanged[kScopeCount];
+};

@@ -1,0 +1,149 @@
+#pragma once
+// Small display parameters that show the state of one engine block in the window: the RDS texts,
+// the BS.412 limiter, the stereo azimuth, the phase rotator, the pre-clipper, the FM hiss removal,
+// the band-pass limits of the transmitter and the adaptive resampler. They send no web data.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "params/param.h"
+
+class RdsSettings;
+struct Bs412Display;
+struct AzimuthRecord;
+class PhaseRotation;
+struct PreclipDisplay;
+struct FmHissDisplay;
+class PFloat;
+
+class PRds : public Param {
+public:
+    static constexpr int kTextLength = 8192;
+    PRds(Model* model, char* textPool, int32_t id, RdsSettings* rds, int displayMode);
+    void RefreshFromEngine(int scope, float displayDelay) override;
+    std::string GetTextA();  // live free text
+    std::string GetTextB();  // live radio text
+    std::string GetTextC();  // live PS
+    int GetMode() const { return mode; }
+
+private:
+    RdsSettings* rds;
+    int mode;
+    std::mutex textMutex;  // guards the three texts
+    std::string texts[3];
+};
+
+class PBs412 : public Param {
+public:
+    PBs412(Model* model, char* textPool, int32_t id, Bs412Display* record, uint8_t partSelector, float range,
+           uint8_t flagSelector, int count);
+    void RefreshFromEngine(int scope, float displayDelay) override;
+    Bs412Display* Record() const { return record; }
+    int Count() const { return count; }
+    float Range() const { return range; }
+    uint8_t PartSelector() const { return partSelector; }
+
+private:
+    Bs412Display* record;
+    uint8_t partSelector;
+    uint8_t flagSelector;
+    int count;
+    float range;
+};
+
+class PAzimuth : public Param {
+public:
+    PAzimuth(Model* model, char* textPool, int32_t id, AzimuthRecord* record);
+    void RefreshFromEngine(int scope, float displayDelay) override;
+    // Bin 0..511: whether it holds a value, and the value divided by the reference level.
+    bool GetBin(int bin, float& value) const;
+    bool GetNormalizedBin(int bin, float& value) const { return GetBin(bin, value); }
+    float GetReferenceLevel() const;
+
+private:
+    AzimuthRecord* record;
+};
+
+class PPhaseRotator : public Param {
+public:
+    PPhaseRotator(Model* model, char* textPool, int32_t id, PhaseRotation* block);
+    void RefreshFromEngine(int scope, float displayDelay) override;
+    // Rebuilds the table when needed; its 2048 entries and the count in use.
+    const float* FetchData(int& count);
+
+private:
+    PhaseRotation* block;
+};
+
+// The pre-clipper and the FM hiss removal: a change byte taken at each refresh.
+template <class Record, int32_t TypeCode>
+class PChangeByteDisplay : public Param {
+public:
+    PChangeByteDisplay(Model* model, char* textPool, int32_t id, Record* record_)
+        : Param(model, textPool, id, TypeCode), record(record_) {
+        webHeight = 100;
+    }
+    void RefreshFromEngine(int, float) override {
+        if (record && record->changed.exchange(0) != 0) MarkChangedAllScopes();
+    }
+    Record* GetRecord() const { return record; }
+
+private:
+    Record* record;
+};
+using PPreclip = PChangeByteDisplay<PreclipDisplay, TYPE_PRECLIP>;
+using PFmHiss = PChangeByteDisplay<FmHissDisplay, TYPE_FMHISS>;
+
+class PBandpassMini : public Param {
+public:
+    PBandpassMini(Model* model, char* textPool, int32_t id, const ParamLabels& labels);
+    const char* GetLabelText(int scope, int index) override;
+    int CaptionLength(int scope) override;
+    void SetState(int low, int high, int transmitterLimit);
+    void SetFrequencies(int infoKind, int transmitterKind);
+    // Rebuilds the information text from the info and transmitter kinds; returns it.
+    std::string UpdateText();
+
+private:
+    std::atomic<int> low{0}, high{0}, transmitterLimit{0};
+    std::atomic<int> infoKind{0}, transmitterKind{0};
+    std::mutex textMutex;
+    char info[65] = {};
+};
+
+// The adaptive resampler's lock state. The per-block processing entry reports through a
+// single-writer slot (it runs on an audio thread and must not queue at the model); the model's
+// periodic update carries the report into the parameter.
+class PResample : public Param {
+public:
+    static constexpr int kStatusCount = 5;
+    PResample(Model* model, char* textPool, int32_t id, PFloat* thresholdA, PFloat* thresholdB);
+    ~PResample() override;
+
+    // Audio thread: publishes the lock flag and the five status floats. Never blocks or allocates.
+    void SetStatus(bool locked, const float status[kStatusCount]);
+    // Model thread: takes a published report; when it differs from the stored state, stores it and
+    // marks the parameter changed for every view. Returns whether it changed anything.
+    bool ApplyPendingStatus();
+
+    void SetEnabled(bool on) { enabledFlag.store(on); }
+    bool IsLocked() const { return locked.load(); }
+    float GetStatus(int i) const { return status[i].load(); }
+    float GetTargetRatio() const { return status[1].load(); }
+    float GetMeasuredRatio() const { return status[2].load(); }
+    bool IsRateWarning();
+
+private:
+    std::atomic<bool> locked{false};
+    std::atomic<bool> enabledFlag{true};
+    std::atomic<float> status[kStatusCount];
+    PFloat* threshold;
+
+    // The slot: a sequence count (odd while the writer fills it) around the values.
+    std::atomic<uint32_t> slotSequence{0};
+    std::atomic<bool> slotLocked{false};
+    std::atomic<float> slotStatus[kStatusCount];
+    std::atomic<bool> slotPending{false};
+    int hookId = -1;
+};

@@ -1,0 +1,133 @@
+// The equalizer curve parameter: point names, values saved as settings, edits from the web and
+// resets.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "dsp/equalizer/peq_data.h"
+#include "params/p_eq_curve.h"
+#include "engine/cpu.h"
+#include "settings/declarations/param_ids.h"
+#include "settings/files/settings_file.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "support/test_support.h"
+#include "web/web_client.h"
+
+namespace {
+
+struct EqFixture : ::testing::Test {
+    Model model;
+    std::unique_ptr<peq_data> engine{new peq_data()};
+
+    PPeq* Make(int32_t id, const char* name, int count = 256) {
+        engine->valueCount = count;
+        for (int i = 0; i < count; ++i) engine->values[i] = 0.0f;
+        engine->values[3] = 2.5f;
+        ParamKey key;
+        make_param_key(key, "EQ", "");
+        ParamNames alt, longNames;
+        make_param_names(alt, "EQ", "");
+        make_param_names(longNames, name, "");
+        ParamLabels labels;
+        make_param_labels_cleared(labels, "Equalizer");
+        auto* p = new PPeq(&model, model.GetParSet()->TextPool(), id, 0, engine.get(), nullptr, key, alt, longNames,
+                           labels);
+        ParSet* set = model.GetParSet();
+        set->AddParam(p, static_cast<int>(set->Params().size()));
+        set->Own(p);
+        return p;
+    }
+};
+
+TEST_F(EqFixture, PointNamesFollowTheFrequencyScale) {
+    PPeq* eq = Make(9001, "Equalizer");
+    EXPECT_EQ(eq->SettingValueCount(), 256);
+    EXPECT_STREQ(eq->GetSettingName(0), "Equalizer 10 Hz");
+    EXPECT_EQ(PPeq::PointFrequency(128, 256), 490);  // about 10 x 2400^(1/2)
+    // Whichever point rounds to 6299 Hz is named 6298 Hz.
+    bool seen = false;
+    for (int count = 2; count <= 256 && !seen; ++count)
+        for (int i = 0; i < count; ++i)
+            if (PPeq::PointFrequency(i, count) == 6298) seen = true;
+    EXPECT_TRUE(seen);
+    for (int count = 2; count <= 256; ++count)
+        for (int i = 0; i < count; ++i) EXPECT_NE(PPeq::PointFrequency(i, count), 6299);
+}
+
+TEST_F(EqFixture, ValueTextsAndLoadingOnlyTheReference) {
+    PPeq* eq = Make(9002, "Curve", 16);
+    EXPECT_EQ(eq->GetSettingValueText(3), "2.5");
+    EXPECT_EQ(eq->GetSettingValueText(0), "0");
+    EXPECT_TRUE(eq->SetFromSettingText(1, "2.0"));
+    EXPECT_EQ(eq->GetSettingValueText(1), "2");
+    EXPECT_FALSE(eq->SetFromSettingText(1, ""));
+    // Equal to the value but not to the reference: only the reference moves.
+    EXPECT_TRUE(eq->SetPointSliderPosition(2, 1.0f / 32.0f));
+    EXPECT_FLOAT_EQ(eq->GetBandValue(2), 1.0f);
+    EXPECT_FLOAT_EQ(eq->GetValue(kValueReference)->values[2], 0.0f);
+    EXPECT_TRUE(eq->SetFromSettingText(2, "1"));
+    EXPECT_FLOAT_EQ(eq->GetValue(kValueReference)->values[2], 1.0f);
+    EXPECT_EQ(eq->changeKind.load(), 2);
+}
+
+TEST_F(EqFixture, WebEditsAndResets) {
+    PPeq* eq = Make(9003, "Curve", 16);
+    WebClient client;
+    client.scope = 3;
+    WebUpdateState st;
+    const int32_t edit[] = {9003, 300, 200, 1, 0, 32768 + 512, 5, 32768, -1, 40000, 16, 40000};
+    const int before = eq->GetValue(kValueCurrent)->changeCounter;
+    EXPECT_TRUE(eq->HandleWebInput(client, edit, 11, st));
+    EXPECT_EQ(st.width, 300);
+    EXPECT_EQ(st.height, 200);
+    EXPECT_FLOAT_EQ(eq->GetBandValue(0), 1.0f);
+    EXPECT_FLOAT_EQ(eq->GetBandValue(5), 0.0f);
+    EXPECT_EQ(eq->GetValue(kValueCurrent)->changeCounter, before + 1);
+    const int32_t outside[] = {9003, 1, -1, 40000, 16, 40000};
+    EXPECT_FALSE(eq->HandleWebInput(client, outside, 5, st));
+
+    // Back to the reference (which still holds the engine's curve), then to the factory curve.
+    const int32_t toReference[] = {9003, 2};
+    EXPECT_TRUE(eq->HandleWebInput(client, toReference, 1, st));
+    EXPECT_FLOAT_EQ(eq->GetBandValue(0), 0.0f);
+    EXPECT_EQ(eq->changeKind.load(), 2);
+    eq->SetPointSliderPosition(3, 0.0f);
+    const int32_t toFactory[] = {9003, 3};
+    EXPECT_TRUE(eq->HandleWebInput(client, toFactory, 1, st));
+    EXPECT_FLOAT_EQ(eq->GetBandValue(3), 2.5f);
+    EXPECT_EQ(eq->changeKind.load(), 1);
+    EXPECT_TRUE(eq->IsAtDefault());
+}
+
+TEST_F(EqFixture, SavedAndReloadedThroughTheSettingsFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/eq.kzs";
+    {
+        PPeq* eq = Make(9004, "Curve", 32);
+        eq->SetPointSliderPosition(7, -3.25f / 32.0f);
+        eq->SetPointSliderPosition(31, 12.0f / 32.0f);
+        ASSERT_EQ(save_settings_file(model.GetParSet(), path.c_str(), ID_SAVE_TOTALINI, 0, 0, 0), kSaveDone);
+    }
+    const std::string text = testsupport::read_file(path);
+    EXPECT_NE(text.find("Curve 10 Hz=0\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("=-3.25\n"), std::string::npos);
+
+    Model second;
+    auto* fresh = new PPeq(&second, second.GetParSet()->TextPool(), 9004, 0, engine.get(), nullptr, ParamKey{},
+                           ParamNames{}, [] {
+                               ParamNames n;
+                               make_param_names(n, "Curve", "");
+                               return n;
+                           }(),
+                           ParamLabels{});
+    second.GetParSet()->AddParam(fresh, 0);
+    second.GetParSet()->Own(fresh);
+    ASSERT_EQ(LoadKzs(second.GetParSet(), 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, 0), kLoadDone);
+    EXPECT_FLOAT_EQ(fresh->GetBandValue(7), -3.25f);
+    EXPECT_FLOAT_EQ(fresh->GetBandValue(31), 12.0f);
+    EXPECT_FLOAT_EQ(fresh->GetBandValue(3), 2.5f);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// Status display parameters: the resampler's report carried from the audio thread by the model's
+// periodic update, the band-pass caption and text, and the change bytes of the block records.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "dsp/bs412/bs412_display.h"
+#include "dsp/phase/phase_rotation.h"
+#include "params/p_status.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+
+namespace {
+
+template <class P, class... Args>
+P* own(Model& model, Args&&... args) {
+    auto* p = new P(&model, model.GetParSet()->TextPool(), std::forward<Args>(args)...);
+    ParSet* set = model.GetParSet();
+    set->AddParam(p, static_cast<int>(set->Params().size()));
+    set->Own(p);
+    return p;
+}
+
+TEST(ResampleStatus, AudioThreadReportReachesTheParameterAtThePeriodicUpdate) {
+    Model model;
+    PResample* r = own<PResample>(model, 8001, nullptr, nullptr);
+    const float unity[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    const float drift[5] = {0.999f, 1.0002f, 1.0001f, 1.0f, 1.0f};
+    r->SetStatus(true, drift);
+    // Nothing reaches the parameter until the model's update carries the report out.
+    EXPECT_FALSE(r->IsLocked());
+    EXPECT_FALSE(r->IsRateWarning());
+    model.PeriodicUpdate();
+    EXPECT_TRUE(r->IsLocked());
+    EXPECT_FLOAT_EQ(r->GetTargetRatio(), 1.0002f);
+    EXPECT_FLOAT_EQ(r->GetMeasuredRatio(), 1.0001f);
+    EXPECT_TRUE(r->IsRateWarning());  // no threshold: the first float is not 1
+    EXPECT_TRUE(r->TakeStateChanged(4));
+    r->SetStatus(true, drift);
+    EXPECT_FALSE(r->ApplyPendingStatus());  // the same report changes nothing
+    r->SetStatus(false, unity);
+    model.PeriodicUpdate();
+    EXPECT_FALSE(r->IsRateWarning());
+    r->SetEnabled(false);
+    r->SetStatus(false, drift);
+    model.PeriodicUpdate();
+    EXPECT_FALSE(r->IsRateWarning());
+}
+
+// An audio thread reports at full speed while the model's update applies; every applied report
+// must be one the writer made whole (all five floats from the same report).
+TEST(ResampleStatus, ReportsAreNeverTorn) {
+    Model model;
+    PResample* r = own<PResample>(model, 8002, nullptr, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        float n = 2.0f;
+        while (!stop.load()) {
+            const float v[5] = {n, n, n, n, n};
+            r->SetStatus(static_cast<int>(n) % 2 == 0, v);
+            n += 1.0f;
+            if (n > 1e6f) n = 2.0f;
+        }
+    });
+    int applied = 0, torn = 0;
+    for (int i = 0; i < 20000 && applied < 500; ++i) {
+        if (r->ApplyPendingStatus()) {
+            ++applied;
+            const float a = r->GetStatus(0);
+            for (int k = 1; k < 5; ++k)
+                if (r->GetStatus(k) != a) ++torn;
+        }
+        std::this_thread::yield();
+    }
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(applied, 0);
+    EXPECT_EQ(torn, 0);
+}
+
+TEST(BandpassMini, CaptionAndTransmitterText) {
+    Model model;
+    ParamLabels labels;
+    make_param_labels_cleared(labels, "%d-%d Hz|");
+    PBandpassMini* b = own<PBandpassMini>(model, 8003, labels);
+    b->SetState(30, 15000, 12000);
+    EXPECT_STREQ(b->GetLabelText(0, 0), "30-12000 Hz|");
+    EXPECT_EQ(b->GetLabelText(0, 1), nullptr);
+    EXPECT_EQ(b->CaptionLength(0), static_cast<int>(std::string("20000-20000 Hz|").size()));
+    b->SetFrequencies(1, 2);
+    EXPECT_EQ(b->UpdateText(), "FM transmitter is removing audio above 12000 Hz");
+    b->SetFrequencies(1, 1);
+    EXPECT_EQ(b->UpdateText(), "AM transmitter is removing audio above 12000 Hz");
+    b->SetFrequencies(1, 0);
+    EXPECT_EQ(b->UpdateText(), "Error: the lowpass frequency comes from an unknown transmitter");
+    b->SetFrequencies(2, 0);
+    EXPECT_EQ(b->UpdateText(), "Error: the lowpass frequency comes from an unknown transmitter");
+}
+
+TEST(StatusRecords, ChangeBytesAreTakenBySelector) {
+    Model model;
+    auto record = std::make_unique<Bs412Display>();
+    PBs412* second = own<PBs412>(model, 8004, record.get(), uint8_t{0}, 9.0f, uint8_t{1}, 300);
+    record->changed[0].store(1);
+    second->RefreshFromEngine(0, 0.0f);
+    EXPECT_EQ(record->changed[0].load(), 1);  // selector 1 leaves the first byte alone
+    EXPECT_FALSE(second->TakeChanged(0));
+    record->changed[1].store(1);
+    second->RefreshFromEngine(0, 0.0f);
+    EXPECT_EQ(record->changed[1].load(), 0);
+    EXPECT_TRUE(second->TakeChanged(7));
+
+    std::unique_ptr<PhaseRotation> owned(new PhaseRotation(nullptr));
+    PhaseRotation& block = *owned;
+    PPhaseRotator* rot = own<PPhaseRotator>(model, 8005, &block);
+    block.SetInputs(48000.0f, 4096, 1.0f);
+    rot->RefreshFromEngine(0, 0.0f);
+    EXPECT_TRUE(rot->TakeChanged(0));
+    rot->RefreshFromEngine(0, 0.0f);
+    EXPECT_FALSE(rot->TakeChanged(0));
+    int count = 0;
+    const float* table = rot->FetchData(count);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(count, 2048);
+}
+
+}  // namespace
