@@ -18,15 +18,15 @@ namespace {
 TEST(SpectrumDisplay, SizesFramesAndBands) {
     Model model;
     auto record = std::make_unique<SpectrumRecord>();
-    PSpectrum spec(&model, model.GetParSet()->TextPool(), 8101, record.get(), 1);
+    PSpectrum spectrum(&model, model.GetParSet()->TextPool(), 8101, record.get(), 1);
     WebClient client;
     WebUpdateState st;
     const int32_t tall[] = {8101, 500, 300};
-    spec.HandleWebInput(client, tall, 2, st);
+    spectrum.HandleWebInput(client, tall, 2, st);
     EXPECT_EQ(st.width, 500);
     EXPECT_EQ(st.height, 256);
     const int32_t flat[] = {8101, 500, 0};
-    spec.HandleWebInput(client, flat, 2, st);
+    spectrum.HandleWebInput(client, flat, 2, st);
     EXPECT_EQ(st.width, 0);
 
     float frame[SpectrumRecord::kFrameFloats] = {};
@@ -36,23 +36,23 @@ TEST(SpectrumDisplay, SizesFramesAndBands) {
         const float peaks[2] = {0.5f + i, 0.25f};
         record->WriteFrame(data, peaks);
     }
-    spec.RefreshFromEngine(4, 0.0f);
-    EXPECT_TRUE(spec.TakeChanged(4));
+    spectrum.RefreshFromEngine(4, 0.0f);
+    EXPECT_TRUE(spectrum.TakeChanged(4));
     int counter = -1;
-    const float* newest = spec.GetFrame(4, 1, 1, 0, &counter);
+    const float* newest = spectrum.GetFrame(4, 1, 1, 0, &counter);
     ASSERT_NE(newest, nullptr);
     EXPECT_EQ(counter, 4);
     EXPECT_EQ(newest[0], 4.0f);
-    EXPECT_EQ(spec.GetFrame(4, 0, 0, 2, &counter)[0], 2.0f);
-    EXPECT_FLOAT_EQ(spec.ReadBand(4, 0, 1), 4.5f);   // the last two frames
-    EXPECT_FLOAT_EQ(spec.ReadBand(4, 1, 4), 1.0f);   // nothing above 1.0
-    spec.RefreshFromEngine(4, 0.0f);
-    EXPECT_FALSE(spec.TakeChanged(4));
-    EXPECT_EQ(spec.TakeNewFrames(4, 0), spectrum_history_frames);
+    EXPECT_EQ(spectrum.GetFrame(4, 0, 0, 2, &counter)[0], 2.0f);
+    EXPECT_FLOAT_EQ(spectrum.ReadBand(4, 0, 1), 4.5f);   // the last two frames
+    EXPECT_FLOAT_EQ(spectrum.ReadBand(4, 1, 4), 1.0f);   // nothing above 1.0
+    spectrum.RefreshFromEngine(4, 0.0f);
+    EXPECT_FALSE(spectrum.TakeChanged(4));
+    EXPECT_EQ(spectrum.TakeNewFrames(4, 0), spectrum_history_frames);
     record->WriteFrame(data, frame);
     record->WriteFrame(data, frame);
-    EXPECT_EQ(spec.TakeNewFrames(4, 0), 2);
-    EXPECT_EQ(spec.TakeNewFrames(4, 1), spectrum_history_frames);
+    EXPECT_EQ(spectrum.TakeNewFrames(4, 0), 2);
+    EXPECT_EQ(spectrum.TakeNewFrames(4, 1), spectrum_history_frames);
 }
 
 TEST(RfDisplay, ResetRedrawsAtTheNextRefresh) {
