@@ -205,12 +205,14 @@ TEST(HistoryStress, WriterCollectAndTwoViews) {
         }
     });
     std::vector<std::thread> views;
+    std::atomic<bool> grown{false};
     for (int v = 0; v < 2; ++v)
         views.emplace_back([&, v] {
             std::vector<float> out(4096);
             int want = 30000;
             while (!stop.load()) {
                 h->Read(v * 3);
+                if (h->inputRings[0]->Length() > 52672) grown.store(true);
                 for (OldSamples* r : {h->inputRings[0], h->gonio[0][0], h->aux->slots[18]}) {
                     r->RequestLength(want);
                     r->Fetch(v * 3 + 1, 4096, 0.0f, out.data());
@@ -220,7 +222,12 @@ TEST(HistoryStress, WriterCollectAndTwoViews) {
                 std::this_thread::yield();
             }
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Run for 300 ms and until the views' requests have made the ring grow; the deadline only
+    // bounds a badly overloaded machine.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() < start + std::chrono::milliseconds(300) ||
+           (!grown.load() && std::chrono::steady_clock::now() < start + std::chrono::seconds(20)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stop.store(true);
     writer.join();
     collector.join();
