@@ -20,7 +20,8 @@ real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRoute
 
 for san in $sanitizers; do
   sbuild="$build-$san"
-  cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  # Light optimisation and line tables only: the sanitizer builds cost most of the CI time.
+  cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
         -DORLAVEX_SANITIZE="$san" -DORLAVEX_BUILD_BENCH=OFF >/dev/null
   targets=()
   labels=()
