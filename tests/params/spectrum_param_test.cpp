@@ -8,7 +8,7 @@
 #include "dsp/multiband/multiband_display.h"
 #include "engine/old_samples.h"
 #include "engine/rf.h"
-#include "params/p_spectrum.h"
+#include "params/spectrum_displays.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/web_client.h"

@@ -1,4 +1,4 @@
-#include "params/p_spectrum.h"
+#include "params/spectrum_displays.h"
 
 #include <algorithm>
 #include <atomic>
