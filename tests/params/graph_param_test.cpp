@@ -167,9 +167,11 @@ TEST(WaveRingConcurrency, DisplayReadsWhileEngineWritesAndGrows) {
     float settledAfter = -1.0f;  // written count from which whole windows must be consecutive
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (checkedWhole < 300 && std::chrono::steady_clock::now() < deadline) {
-        const bool pending = ring.GrowPending();
-        const bool completed = ring.Retire();
-        if (pending && completed) settledAfter = written.load() + 2.0f * ring.Length();
+        // The writer may request a grow at any moment, so a completion shows as a change of
+        // length across this thread's retire (only the retire completes a grow).
+        const int lengthBefore = ring.Length();
+        ring.Retire();
+        if (ring.Length() != lengthBefore) settledAfter = written.load() + 2.0f * ring.Length();
         ring.SyncReaders(0);
         const float before = written.load();
         seen.store(before);
