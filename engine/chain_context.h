@@ -15,5 +15,9 @@ struct ChainContext {
     float* windows[3] = {nullptr, nullptr, nullptr};
     void* scratchPool = nullptr;
     void* scratchWords[2] = {nullptr, nullptr};
+    // Two per-sample curves of the context's window set, read through dsp/common/context_windows.h
+    // by the frame converters and the voice detector (null while the context has no window set).
+    const float* window = nullptr;
+    const float* analysis = nullptr;
     bool Configured() const { return frameSize != -1; }
 };

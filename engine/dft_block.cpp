@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-
+#include "dsp/common/context_windows.h"
 #include "dsp/filters/output_filter.h"
+#include "dsp/resampler/downsample_block.h"
 #include "engine/chain_context.h"
 #include "engine/fft_table.h"
 #include "platform/fft.h"
@@ -29,4 +30,95 @@ void dft_block_process(OutputFilter* block, ChainContext* context, const float* 
     if (cut > half - 1) cut = half - 1;
     std::memset(spectrum + 2 * cut, 0, sizeof(float) * size_t(2 * (half - cut + 1)));
     fft_inverse(fft_specs[out_order - 1], spectrum, output, block->work0);
+}
+
+namespace {
+
+constexpr float kDecimationCutoff = 0.4875f;
+
+bool fits(int32_t n, int32_t limit) { return n >= 1 && n <= limit; }
+
+}  // namespace
+
+void dft_block_run(DownsampleBlock* block, ChainContext* input, ChainContext* resampling, ChainContext* chain,
+                   float* planes, int channels, float* output) {
+    if (!block || !input || !resampling || !chain || !planes || !output || channels < 1) return;
+    const int32_t c = input->frameSize;
+    const int m = input->fftOrder;
+    const float rateIn = input->sampleRate;
+    const int32_t d = resampling->frameSize;
+    const int32_t t = chain->frameSize;
+    const int h = chain->fftOrder;
+    const float rateOut = chain->sampleRate;
+
+    // Every step stays inside the planes (25,088 floats), the pad buffer and the filter's cut
+    // buffer (orders up to 15), and the output channels (4,224 floats).
+    if (!fits(c, kDownsamplePlaneStride) || !fits(t, kDownsampleBlockStride)) return;
+    if (h < kFftMinOrder || (int64_t(1) << h) + 2 > kDownsamplePlaneStride) return;
+    const bool decimate = m != h;
+    const bool powerOfTwo = m >= 0 && m < 31 && c == (int32_t(1) << m);
+    if (decimate) {
+        if (m < kFftMinOrder || m + 1 > kDownsampleCutOrder) return;
+        if (powerOfTwo ? m > kDownsampleCutOrder : (c > (int32_t(1) << (m + 1)) || (int64_t(2) << h) > kDownsamplePlaneStride))
+            return;
+        if (!block->upsampler || block->upsampler->cutBufferCount < 1) return;
+    }
+    const bool resample = d != t;
+    if (resample && !fits(d, kDownsamplePlaneStride - 2)) return;
+
+    // 1. Frame window.
+    if (const float* w = context_window(input)) {
+        for (int ch = 0; ch < channels; ++ch) {
+            float* x = planes + size_t(kDownsamplePlaneStride) * ch;
+            for (int32_t i = 0; i < c; ++i) x[i] *= w[i];
+        }
+    }
+
+    // 2. Decimation.
+    if (decimate) {
+        ChainContext scratch;
+        scratch.scratchWords[0] = block->upsampler_scratch;
+        scratch.scratchWords[1] = block->work0;
+        for (int ch = 0; ch < channels; ++ch) {
+            float* x = planes + size_t(kDownsamplePlaneStride) * ch;
+            if (powerOfTwo) {
+                dft_block_process(block->upsampler, &scratch, x, m, x, h, kDecimationCutoff * rateOut, rateIn);
+            } else {
+                const int32_t padded = int32_t(1) << (m + 1);
+                std::memcpy(block->pad, x, sizeof(float) * size_t(c));
+                std::memset(block->pad + c, 0, sizeof(float) * size_t(padded - c));
+                dft_block_process(block->upsampler, &scratch, block->pad, m + 1, x, h + 1, kDecimationCutoff * rateOut,
+                                  rateIn);
+            }
+        }
+    }
+
+    // 3. Resampling from d to 2^h samples.
+    if (resample) {
+        FftSpec* dft = block->PrepareDft(d);
+        const FftSpec* inverse = fft_specs[h - 1];
+        // The packed spectrum of d points ends before float 2 x (d / 2 + 1); an even d's Nyquist
+        // bin has no partner at the larger size. Both are cleared up to the chain's Nyquist bin,
+        // where the plane still holds samples.
+        const int32_t keep = (d % 2 == 0) ? d : d + 1;
+        const int32_t spectrumEnd = (int32_t(1) << h) + 2;
+        for (int ch = 0; ch < channels; ++ch) {
+            float* x = planes + size_t(kDownsamplePlaneStride) * ch;
+            if (!dft || !inverse) {
+                std::memset(x, 0, sizeof(float) * size_t(t));  // silence rather than a spectrum read as samples
+                continue;
+            }
+            fft_forward(dft, x, x, block->dft_work);
+            if (keep < spectrumEnd) std::memset(x + keep, 0, sizeof(float) * size_t(spectrumEnd - keep));
+            fft_inverse(inverse, x, x, block->work0);
+        }
+    }
+
+    // 4. Output.
+    const float o = float(t) / float(c);
+    for (int ch = 0; ch < channels; ++ch) {
+        const float* x = planes + size_t(kDownsamplePlaneStride) * ch;
+        float* y = output + size_t(kDownsampleBlockStride) * ch;
+        for (int32_t i = 0; i < t; ++i) y[i] = x[i] * o;
+    }
 }
