@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <list>
 #include <memory>
 #include <vector>
 
+#include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
 #include "engine/chain_context.h"
 #include "engine/dft_block.h"
@@ -58,14 +61,21 @@ protected:
         downsample_dft_maker = dft_spec_create;
         release_fft_specs();
     }
+    // Gives the context a window set whose frame window is w.
+    void use_window(ChainContext& c, const std::vector<float>& w) {
+        sets.emplace_back();
+        sets.back().window = const_cast<float*>(w.data());
+        c.spectral = &sets.back();
+    }
     std::unique_ptr<DownsampleBlock> block;
     std::vector<float> arena, planes, output;
+    std::list<SpectralContext> sets;
 };
 
 TEST_F(DftBlockRun, EqualFramingsGiveTheWindowedInput) {
     ChainContext in = framing(1024, 10, 48000.0f), rs = framing(1024, 10, 48000.0f), ch = framing(1024, 10, 48000.0f);
     const auto w = random_floats(1024, 1.0f, 7);
-    in.window = w.data();
+    use_window(in, w);
     const auto x0 = random_floats(1024, 20000.0f, 8), x1 = random_floats(1024, 20000.0f, 9);
     std::copy(x0.begin(), x0.end(), planes.begin());
     std::copy(x1.begin(), x1.end(), planes.begin() + kPlane);
@@ -117,7 +127,7 @@ TEST_F(DftBlockRun, DecimationKeepsTheBandAndRemovesWhatWouldAlias) {
 TEST_F(DftBlockRun, DecimationMatchesADirectTransform) {
     ChainContext in = framing(1024, 10, 48000.0f), rs = framing(256, 8, 12000.0f), ch = framing(256, 8, 12000.0f);
     const auto w = hann(1024);
-    in.window = w.data();
+    use_window(in, w);
     const auto x = random_floats(1024, 10000.0f, 11);
     std::copy(x.begin(), x.end(), planes.begin());
     dft_block_run(block.get(), &in, &rs, &ch, planes.data(), 1, output.data());
@@ -130,13 +140,54 @@ TEST_F(DftBlockRun, DecimationMatchesADirectTransform) {
     for (int i = 0; i < 256; ++i) ASSERT_NEAR(output[i], want[i] * 0.25, 0.02) << i;
 }
 
+// The default geometry of the main chain (16,384 ring frames at 176.4 kHz to 4,096 chain frames
+// at 44.1 kHz) on windowed noise, against a direct transform of the bins the output keeps:
+// trunc(16384 x 0.4875 / 4) + 12 = 2,008, so bins 0 .. 2,007 pass and 2,008 .. 2,048 are cleared.
+TEST_F(DftBlockRun, DefaultGeometryMatchesADirectTransform) {
+    ChainContext in = framing(16384, 14, 176400.0f), rs = framing(4096, 12, 44100.0f), ch = rs;
+    const auto w = hann(16384);
+    use_window(in, w);
+    const auto x = random_floats(16384, 10000.0f, 21);
+    std::copy(x.begin(), x.end(), planes.begin());
+    dft_block_run(block.get(), &in, &rs, &ch, planes.data(), 1, output.data());
+    constexpr int kKept = 2008;
+    std::vector<double> re(kKept), im(kKept);
+    for (int k = 0; k < kKept; ++k) {
+        // Phasor recurrence in double precision: e^(-2 pi i k t / 16384) for t = 0 .. 16383.
+        const std::complex<double> step = std::polar(1.0, -2.0 * M_PI * k / 16384.0);
+        std::complex<double> z = 1.0, sum = 0.0;
+        for (int t = 0; t < 16384; ++t) {
+            sum += double(x[t] * w[t]) * z;
+            z *= step;
+        }
+        re[k] = sum.real();
+        im[k] = sum.imag();
+    }
+    double worst = 0.0, peak = 0.0;
+    for (int t = 0; t < 4096; ++t) {
+        // Inverse at 4,096 points (1/4,096) times t / c = 4,096 / 16,384.
+        double v = re[0];
+        const std::complex<double> step = std::polar(1.0, 2.0 * M_PI * t / 4096.0);
+        std::complex<double> z = step;
+        for (int k = 1; k < kKept; ++k) {
+            v += 2.0 * (re[k] * z.real() - im[k] * z.imag());
+            z *= step;
+        }
+        v = v / 4096.0 * 0.25;
+        worst = std::max(worst, std::fabs(output[t] - v));
+        peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 1000.0);
+    EXPECT_LT(worst, 0.05) << "largest error of 4,096 samples";
+}
+
 // A frame whose length is not a power of two (an internal-rate block at twice the block rate)
 // goes through the pad buffer, then the resampling DFT brings the 768 block-rate samples to the
 // 1,024 chain samples: 72 kHz -> 36 kHz -> 48 kHz, all in one call.
 TEST_F(DftBlockRun, PaddedDecimationThenResamplingKeepsATone) {
     ChainContext in = framing(1536, 11, 72000.0f), rs = framing(768, 10, 36000.0f), ch = framing(1024, 10, 48000.0f);
     const auto w = hann(1536);
-    in.window = w.data();
+    use_window(in, w);
     const double cycles = 41.0;  // 1,921.9 Hz
     for (int i = 0; i < 1536; ++i) planes[i] = float(10000.0 * std::sin(2 * M_PI * cycles * i / 1536 + 0.4));
     for (int i = 1536; i < kPlane; ++i) planes[i] = 12345.0f;  // stale samples past the frame
@@ -152,7 +203,7 @@ TEST_F(DftBlockRun, PaddedDecimationThenResamplingKeepsATone) {
 TEST_F(DftBlockRun, ResamplingUpIgnoresWhatLiesPastTheSpectrum) {
     ChainContext in = framing(768, 10, 36000.0f), rs = framing(768, 10, 36000.0f), ch = framing(1024, 10, 48000.0f);
     const auto w = hann(768);
-    in.window = w.data();
+    use_window(in, w);
     const double cycles = 25.0;
     for (int i = 0; i < 768; ++i) planes[i] = float(10000.0 * std::sin(2 * M_PI * cycles * i / 768 + 0.4));
     for (int i = 768; i < kPlane; ++i) planes[i] = (i % 2) ? 30000.0f : -30000.0f;
@@ -164,7 +215,7 @@ TEST_F(DftBlockRun, ResamplingDownKeepsATone) {
     // 48 kHz block frames of 1,280 to 1,024 chain samples at 38.4 kHz.
     ChainContext in = framing(1280, 10, 48000.0f), rs = framing(1280, 10, 48000.0f), ch = framing(1024, 10, 38400.0f);
     const auto w = hann(1280);
-    in.window = w.data();
+    use_window(in, w);
     const double cycles = 60.0;
     for (int i = 0; i < 1280; ++i) planes[i] = float(10000.0 * std::sin(2 * M_PI * cycles * i / 1280 + 0.4));
     dft_block_run(block.get(), &in, &rs, &ch, planes.data(), 1, output.data());

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <list>
 #include <memory>
 #include <vector>
 
+#include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
 #include "engine/chain_context.h"
 #include "engine/fft_table.h"
@@ -65,15 +67,22 @@ protected:
             }
         return worst;
     }
+    // Gives the context a window set whose overlap-add weight is w.
+    void use_analysis(ChainContext& c, const std::vector<float>& w) {
+        sets.emplace_back();
+        sets.back().analysis = const_cast<float*>(w.data());
+        c.spectral = &sets.back();
+    }
     std::unique_ptr<DownsampleBlock> block;
     std::vector<float> arena, input, output;
+    std::list<SpectralContext> sets;
 };
 
 TEST_F(DownsampleSetup, EqualSizesGiveTheInputTimesTheTargetWindow) {
     ChainContext src = geometry(1024, 10, 48000.0f), ref = src, dst = src;
     std::vector<float> w(1024);
     for (int i = 0; i < 1024; ++i) w[i] = 0.001f * float(i % 997);
-    dst.analysis = w.data();
+    use_analysis(dst, w);
     for (int i = 0; i < 2 * kIn; ++i) input[i] = float(i % 777) - 300.0f;
     block->Setup(&src, &ref, &dst, input.data(), output.data(), 2);
     for (int c = 0; c < 2; ++c)
@@ -87,7 +96,7 @@ TEST_F(DownsampleSetup, EqualSizesGiveTheInputTimesTheTargetWindow) {
 TEST_F(DownsampleSetup, PowerOfTwoUpsamplingKeepsFrequencyAndLevel) {
     ChainContext src = geometry(1024, 10, 44100.0f), ref = src, dst = geometry(4096, 12, 176400.0f);
     const std::vector<float> ones(4096, 1.0f);
-    dst.analysis = ones.data();
+    use_analysis(dst, ones);
     fill_sine(1024, 57.0);  // 2,454.8 Hz
     block->Setup(&src, &ref, &dst, input.data(), output.data(), 2);
     EXPECT_LT(sine_error(4096, 57.0, ones), 0.05);
@@ -99,7 +108,7 @@ TEST_F(DownsampleSetup, PowerOfTwoUpsamplingKeepsFrequencyAndLevel) {
 TEST_F(DownsampleSetup, DftPathUpKeepsFrequencyAndLevel) {
     ChainContext src = geometry(1024, 10, 48000.0f), ref = geometry(768, 10, 36000.0f), dst = geometry(1536, 11, 72000.0f);
     const auto w = sine_squared(1536);
-    dst.analysis = w.data();
+    use_analysis(dst, w);
     fill_sine(1024, 201.0);  // 9,422 Hz
     block->Setup(&src, &ref, &dst, input.data(), output.data(), 2);
     EXPECT_EQ(block->dft_length, 1536);
@@ -109,7 +118,7 @@ TEST_F(DownsampleSetup, DftPathUpKeepsFrequencyAndLevel) {
 TEST_F(DownsampleSetup, DftPathDownKeepsFrequencyAndLevel) {
     ChainContext src = geometry(1024, 10, 48000.0f), ref = geometry(900, 10, 42187.5f), dst = geometry(768, 10, 36000.0f);
     const std::vector<float> ones(768, 1.0f);
-    dst.analysis = ones.data();
+    use_analysis(dst, ones);
     fill_sine(1024, 300.0);  // 14,062 Hz, below the 18 kHz of the target
     block->Setup(&src, &ref, &dst, input.data(), output.data(), 2);
     EXPECT_LT(sine_error(768, 300.0, ones), 0.05);
@@ -132,7 +141,7 @@ TEST_F(DownsampleSetup, OverlapAddedFramesContinueWithoutClicks) {
         ChainContext src = geometry(k.na, k.a, k.rateIn), ref = geometry(k.nc, k.a, k.rateIn),
                      dst = geometry(k.nb, k.b, k.rateOut);
         const std::vector<float> ones(k.nb, 1.0f);
-        dst.analysis = ones.data();
+        use_analysis(dst, ones);
         const auto cut = sine_squared(k.na);
         const double f = 1234.5;
         const int frames = 8, hopIn = k.na / 2, hopOut = k.nb / 2;

@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "dsp/kernels/chain_windows.h"
 #include "engine/chain_context.h"
 #include "engine/fft_table.h"
 #include "engine/scratch.h"
@@ -118,6 +119,8 @@ protected:
         context.frameSize = n;
         context.fftOrder = int(std::lround(std::log2(n)));
         context.hop = n - overlap;
+        context.overlap = overlap;
+        context.halfOverlap = 2 * overlap > n ? 1 : 0;
         context.sampleRate = kRate;
         context.scratchPool = pool.get();
         cut.assign(n, 1.0f);
@@ -128,7 +131,8 @@ protected:
             const float weight = 2 * overlap > n ? float(context.hop) * 2.0f / float(n) : 1.0f;
             for (float& a : analysis) a = weight;
         }
-        context.analysis = analysis.data();
+        windowSet.analysis = analysis.data();
+        context.chainWindows = &windowSet;
     }
     // Feeds the programme frame by frame; after each frame calls check (if given) with the
     // number of analysis steps the frame ran.
@@ -152,6 +156,7 @@ protected:
     std::unique_ptr<VoiceDetection> block;
     ChainContext context;
     std::vector<float> cut, analysis;
+    ChainWindows windowSet;
 };
 
 TEST_F(VoiceDetectionTest, DecisionsForSpeechMusicToneAndSilence) {
