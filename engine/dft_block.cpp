@@ -59,7 +59,8 @@ void dft_block_run(DownsampleBlock* block, ChainContext* input, ChainContext* re
     const bool powerOfTwo = m >= 0 && m < 31 && c == (int32_t(1) << m);
     if (decimate) {
         if (m < kFftMinOrder || m + 1 > kDownsampleCutOrder) return;
-        if (powerOfTwo ? m > kDownsampleCutOrder : (c > (int32_t(1) << (m + 1)) || (int64_t(2) << h) > kDownsamplePlaneStride))
+        if (powerOfTwo ? m > kDownsampleCutOrder
+                       : (c > (int32_t(1) << (m + 1)) || (int64_t(2) << h) > kDownsamplePlaneStride))
             return;
         if (!block->upsampler || block->upsampler->cutBufferCount < 1) return;
     }

@@ -24,9 +24,9 @@ public:
     // Without one: nothing.
     void Apply(float* buffer, float x);
 
-    float* snapshot = nullptr;   // the claimed copy, null when none is held
-    ScratchPool* pool = nullptr; // the worker's pool, set by the chain run for every block
-    int32_t frames = 0;          // samples per channel (the main context's frame size)
-    int32_t channels = 0;        // channels of the block
-    uint8_t enabled = 0;         // the chain's Hear flag; 0 takes no copy
+    float* snapshot = nullptr;    // the claimed copy, null when none is held
+    ScratchPool* pool = nullptr;  // the worker's pool, set by the chain run for every block
+    int32_t frames = 0;           // samples per channel (the main context's frame size)
+    int32_t channels = 0;         // channels of the block
+    uint8_t enabled = 0;          // the chain's Hear flag; 0 takes no copy
 };

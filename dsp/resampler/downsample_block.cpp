@@ -34,8 +34,8 @@ void DownsampleBlock::AttachWorkerContext(void* arena) {
     if (upsampler) return;
     upsampler = new OutputFilter(-14, 0);
     if (!upsampler) return;
-    filter_buffers = static_cast<float*>(
-        aligned_alloc_or_report(int32_t(sizeof(float)) * (kCutFloats + kRowFloats), 64));
+    filter_buffers =
+        static_cast<float*>(aligned_alloc_or_report(int32_t(sizeof(float)) * (kCutFloats + kRowFloats), 64));
     if (!filter_buffers) return;
     std::memset(filter_buffers, 0, sizeof(float) * size_t(kCutFloats + kRowFloats));
     upsampler->cutBufferCount = 1;

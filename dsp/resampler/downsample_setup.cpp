@@ -46,9 +46,10 @@ void DownsampleBlock::Setup(const ChainContext* source, const ChainContext* refe
 
     if (Na == Nc) {
         // Power-of-two upsampling by zero-padding the spectrum.
-        if (!upsampler || a < kFftMinOrder || b < kFftMinOrder || b > kDownsampleRowOrder || (1 << a) > kDownsampleBlockStride ||
-            (1 << b) < Nb) {
-            for (int c = 0; c < channels; ++c) std::memset(output + size_t(kDownsamplePlaneStride) * c, 0, sizeof(float) * size_t(Nb));
+        if (!upsampler || a < kFftMinOrder || b < kFftMinOrder || b > kDownsampleRowOrder ||
+            (1 << a) > kDownsampleBlockStride || (1 << b) < Nb) {
+            for (int c = 0; c < channels; ++c)
+                std::memset(output + size_t(kDownsamplePlaneStride) * c, 0, sizeof(float) * size_t(Nb));
             return;
         }
         for (int c = 0; c < channels; ++c)

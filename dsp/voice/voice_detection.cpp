@@ -46,8 +46,7 @@ float trigger_rate(float ratio, float trigger, float speed) {
 }  // namespace
 
 VoiceDetection::VoiceDetection(void* s) : settings(s) {
-    for (int i = 0; i < kVoiceWindowSize; ++i)
-        window[i] = 0.5f * (1.0f - std::cos((float(i) + 0.5f) * 0.0030679617f));
+    for (int i = 0; i < kVoiceWindowSize; ++i) window[i] = 0.5f * (1.0f - std::cos((float(i) + 0.5f) * 0.0030679617f));
     for (int i = 0; i < 3; ++i) window[kVoiceWindowSize - 1 - i] = window[i];
     Reset();
 }
@@ -115,7 +114,8 @@ void VoiceDetection::Process(void* word0, void* word1, ChainContext* context, co
         float* spectra = claim_ss(pool);
         if (!spectra) break;
         if (fft) {
-            for (int c = 0; c < nc; ++c) fft_forward(fft, frames + size_t(kStride) * c, spectra + size_t(kStride) * c, work0);
+            for (int c = 0; c < nc; ++c)
+                fft_forward(fft, frames + size_t(kStride) * c, spectra + size_t(kStride) * c, work0);
             Step(s, spectra, nc);
         }
         release_ss(pool, spectra);
@@ -194,7 +194,8 @@ void VoiceDetection::Step(const VoiceDetectionSettings& s, const float* spectra,
                 env_a[i] = E;
                 const float e = std::sqrt(band_power(X, bLo, bHi));
                 slow_b[i] = flush(N * slow_b[i] + 0.001f * e);
-                const float F = flush(std::max({P * env_b[i] + 0.1f * e, 0.075f * E, 0.25f * slow_b[i], Q0 * env_b[i]}));
+                const float F =
+                    flush(std::max({P * env_b[i] + 0.1f * e, 0.075f * E, 0.25f * slow_b[i], Q0 * env_b[i]}));
                 env_b[i] = F;
                 E = flush(std::max(E, 0.075f * F));
                 env_a[i] = E;

@@ -14,21 +14,21 @@ struct ChainContext;
 
 // The block's settings. Times in seconds, levels in dB, frequencies in Hz.
 struct VoiceDetectionSettings {
-    uint8_t on = 0;                  // the chain runs the block only while set
-    uint8_t sibilanceDetection = 1;  // the two-band (vowel and sibilant) measure
-    uint8_t monoDetection = 1;       // the stereo-difference measure
-    float monoAdjustTime = 3.0f;     // stereo measure: time of a full swing at full level
-    float stereoVoiceBelow = -25.0f; // stereo measure: difference level below which it does not count
-    float stereoMusicAbove = -8.0f;  // stereo measure: difference-to-sum ratio that means stereo music
-    float vowelsFrom = 100.0f, vowelsTo = 1500.0f;       // band A
+    uint8_t on = 0;                                 // the chain runs the block only while set
+    uint8_t sibilanceDetection = 1;                 // the two-band (vowel and sibilant) measure
+    uint8_t monoDetection = 1;                      // the stereo-difference measure
+    float monoAdjustTime = 3.0f;                    // stereo measure: time of a full swing at full level
+    float stereoVoiceBelow = -25.0f;                // stereo measure: difference level below which it does not count
+    float stereoMusicAbove = -8.0f;                 // stereo measure: difference-to-sum ratio that means stereo music
+    float vowelsFrom = 100.0f, vowelsTo = 1500.0f;  // band A
     float sibilantsFrom = 5000.0f, sibilantsTo = 10000.0f;  // band B
-    float vowelThreshold = 0.8f;     // band A trigger
-    float sibilantThreshold = 0.8f;  // band B trigger
-    float sibilantMultiplier = 1.5f; // band B scale
-    float topSliderTime = 0.3f;      // tracker time
-    float voiceThreshold = 0.6f;     // below: the indicator rises (speech)
-    float musicThreshold = 0.8f;     // above: the indicator falls (music)
-    float decisionSpeed = 1.0f;      // indicator time
+    float vowelThreshold = 0.8f;                            // band A trigger
+    float sibilantThreshold = 0.8f;                         // band B trigger
+    float sibilantMultiplier = 1.5f;                        // band B scale
+    float topSliderTime = 0.3f;                             // tracker time
+    float voiceThreshold = 0.6f;                            // below: the indicator rises (speech)
+    float musicThreshold = 0.8f;                            // above: the indicator falls (music)
+    float decisionSpeed = 1.0f;                             // indicator time
     float levelReference = 1000.0f;  // stereo measure runs at full speed from this spectral level on
 };
 

@@ -274,7 +274,8 @@ TEST_F(DftBlockRun, GeometryThatDoesNotFitTheBuffersWritesNothing) {
         {20000, 13, 4096, 4096, 12},  // a frame longer than its padded size 2^(m + 1)
     };
     for (const Case& k : cases) {
-        ChainContext in = framing(k.c, k.m, 176400.0f), rs = framing(k.d, k.h, 44100.0f), ch = framing(k.t, k.h, 44100.0f);
+        ChainContext in = framing(k.c, k.m, 176400.0f), rs = framing(k.d, k.h, 44100.0f),
+                     ch = framing(k.t, k.h, 44100.0f);
         output.assign(output.size(), -9.0f);
         dft_block_run(block.get(), &in, &rs, &ch, planes.data(), 2, output.data());
         for (float v : output) ASSERT_EQ(v, -9.0f) << k.c << " " << k.t;

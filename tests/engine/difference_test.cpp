@@ -44,8 +44,8 @@ protected:
 TEST_F(DifferenceTest, BracketGivesInputMinusOutput) {
     struct Case {
         const char* name;
-        float gain;     // what the block does to each sample
-        float heard;    // what Difference leaves, as a multiple of the input
+        float gain;   // what the block does to each sample
+        float heard;  // what Difference leaves, as a multiple of the input
     } cases[] = {{"unchanged", 1.0f, 0.0f}, {"muted", 0.0f, 1.0f}, {"halved", 0.5f, 0.5f}};
     for (const Case& k : cases) {
         SetUp();

@@ -106,7 +106,8 @@ TEST_F(DownsampleSetup, PowerOfTwoUpsamplingKeepsFrequencyAndLevel) {
 // Main frames of 1,024 at 48 kHz, internal-rate block of 768 (reference differs), ring frames of
 // 1,536 at 72 kHz: forward FFT at the source order, inverse real DFT of 1,536.
 TEST_F(DownsampleSetup, DftPathUpKeepsFrequencyAndLevel) {
-    ChainContext src = geometry(1024, 10, 48000.0f), ref = geometry(768, 10, 36000.0f), dst = geometry(1536, 11, 72000.0f);
+    ChainContext src = geometry(1024, 10, 48000.0f), ref = geometry(768, 10, 36000.0f),
+                 dst = geometry(1536, 11, 72000.0f);
     const auto w = sine_squared(1536);
     use_analysis(dst, w);
     fill_sine(1024, 201.0);  // 9,422 Hz
@@ -116,7 +117,8 @@ TEST_F(DownsampleSetup, DftPathUpKeepsFrequencyAndLevel) {
 }
 
 TEST_F(DownsampleSetup, DftPathDownKeepsFrequencyAndLevel) {
-    ChainContext src = geometry(1024, 10, 48000.0f), ref = geometry(900, 10, 42187.5f), dst = geometry(768, 10, 36000.0f);
+    ChainContext src = geometry(1024, 10, 48000.0f), ref = geometry(900, 10, 42187.5f),
+                 dst = geometry(768, 10, 36000.0f);
     const std::vector<float> ones(768, 1.0f);
     use_analysis(dst, ones);
     fill_sine(1024, 300.0);  // 14,062 Hz, below the 18 kHz of the target
@@ -179,7 +181,8 @@ TEST_F(DownsampleSetup, AlternatingTargetLengthRebuildsButKeepsTheLargerWorkBuff
 TEST_F(DownsampleSetup, FailedDftIsReportedAndGivesSilence) {
     downsample_dft_maker = [](int32_t) -> FftSpec* { return nullptr; };
     clear_last_error();
-    ChainContext src = geometry(1024, 10, 48000.0f), ref = geometry(768, 10, 36000.0f), dst = geometry(1536, 11, 72000.0f);
+    ChainContext src = geometry(1024, 10, 48000.0f), ref = geometry(768, 10, 36000.0f),
+                 dst = geometry(1536, 11, 72000.0f);
     fill_sine(1024, 10.0);
     block->Setup(&src, &ref, &dst, input.data(), output.data(), 2);
     char text[kLastErrorSize];

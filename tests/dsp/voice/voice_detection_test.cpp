@@ -259,7 +259,7 @@ TEST_F(VoiceDetectionTest, FramesBringingLessThanAStepChangeNothing) {
     int quiet = 0;
     float last[6] = {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f};
     Feed(s, 2, [&](int steps) {
-        const float now[6] = {block->mean_track_f,    block->mean_track_w, block->mean_peak,
+        const float now[6] = {block->mean_track_f,   block->mean_track_w, block->mean_peak,
                               block->mean_indicator, block->stereo_free,  block->detection};
         if (steps == 0) {
             ++quiet;
