@@ -173,7 +173,8 @@ TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
     ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
     ASSERT_TRUE(probe.Connect(run.Port("out_l"), "probe:rec_1"));
     ASSERT_TRUE(probe.Connect(run.Port("out_r"), "probe:rec_2"));
-    probe.Play(seeded_noise(2, kSeconds * kRate, 192));
+    const auto signal = seeded_noise(2, kSeconds * kRate, 192);
+    probe.Play(signal);
     ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= kSeconds * kRate || !run.program.Alive(); },
                            std::chrono::milliseconds(kSeconds * 1000 + 20000)));
     ASSERT_TRUE(run.program.Alive()) << run.program.Err();
@@ -181,6 +182,15 @@ TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
     run.QuitAndCheck();
     const std::string both = run.program.Out() + run.program.Err();
     EXPECT_EQ(overrun_lines(both), "") << both;
+    // Whatever output the program made at this rate came through whole.
+    for (int c = 0; c < 2; ++c) {
+        const e2e::SignalCheck check = e2e::check_signal(signal[c], probe.Record(c), probe.Recorded(), kRate, kRate);
+        if (check.silent) continue;
+        std::printf("192 kHz channel %d: %s\n", c, check.Describe().c_str());
+        EXPECT_GE(check.compared, kRate) << check.Describe();
+        EXPECT_LE(check.errorDb, -80.0) << check.Describe();
+        EXPECT_LT(check.longestZeroRun, 16) << check.Describe();
+    }
 }
 
 // ---- noise through a processing path and back ----
@@ -192,6 +202,7 @@ struct PathCase {
     // What today's program lacks when this path stays silent.
     const char* missing;
 };
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 class JackSignal : public ::testing::TestWithParam<PathCase> {
 protected:

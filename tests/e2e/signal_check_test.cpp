@@ -19,6 +19,7 @@ struct Damage {
     std::function<void(std::vector<float>&)> apply;  // on the record, which holds the signal at kLag
     bool passes;
 };
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
 class SignalCheckCases : public ::testing::TestWithParam<Damage> {};
 
