@@ -159,8 +159,32 @@ std::string SignalCheck::Describe() const {
     std::ostringstream o;
     o << (silent ? "silent" : "not silent") << ", lag " << lag << ", " << compared << " frames compared, worst segment "
       << worstSegment << " at " << errorDb << " dB, longest zero run " << longestZeroRun;
+    if (badSegments > 0) o << ", " << badSegments << " segments above -80 dB from segment " << firstBadSegment << " on";
+    for (const auto& [segment, lag] : lagChanges) o << "; lag " << lag << " from segment " << segment;
     return o.str();
 }
+
+namespace {
+
+// Lag (0 to maxLag) at which the record best matches the signal from frame start on.
+int best_lag(const std::vector<float>& signal, const std::vector<float>& record, int recorded, int start, int minLag,
+             int maxLag) {
+    const int m = std::min<int>(4096, static_cast<int>(signal.size()) - start);
+    double best = 0.0;
+    int lag = -1;
+    for (int l = std::max(minLag, 0); l <= maxLag && start + l + m <= recorded; ++l) {
+        double acc = 0.0;
+        for (int i = 0; i < m; ++i)
+            acc += static_cast<double>(record[static_cast<size_t>(start + l + i)]) * signal[static_cast<size_t>(start + i)];
+        if (acc > best) {
+            best = acc;
+            lag = l;
+        }
+    }
+    return lag;
+}
+
+}  // namespace
 
 SignalCheck check_signal(const std::vector<float>& signal, const std::vector<float>& record, int recorded, int rate,
                          int maxLag) {
@@ -170,18 +194,8 @@ SignalCheck check_signal(const std::vector<float>& signal, const std::vector<flo
         if (record[static_cast<size_t>(i)] != 0.0f) c.silent = false;
     if (c.silent) return c;
 
-    // The lag: the template (the signal's first 4096 samples) against the record.
-    const int m = std::min<int>(4096, static_cast<int>(signal.size()));
-    double best = 0.0;
-    for (int l = 0; l <= maxLag && l + m <= recorded; ++l) {
-        double acc = 0.0;
-        for (int i = 0; i < m; ++i)
-            acc += static_cast<double>(record[static_cast<size_t>(l + i)]) * signal[static_cast<size_t>(i)];
-        if (acc > best) {
-            best = acc;
-            c.lag = l;
-        }
-    }
+    // The lag: the start of the signal against the record.
+    c.lag = best_lag(signal, record, recorded, 0, 0, maxLag);
     if (c.lag < 0) return c;
 
     // Every whole second at that lag: a dropout, a jump or a drift of the latency shows up as a
@@ -202,9 +216,21 @@ SignalCheck check_signal(const std::vector<float>& signal, const std::vector<flo
             c.longestZeroRun = std::max(c.longestZeroRun, run);
         }
         const double db = err > 0.0 ? 10.0 * std::log10(err / std::max(pow, 1e-30)) : -400.0;
+        if (db > -80.0 && c.badSegments++ == 0) c.firstBadSegment = s;
         if (db > c.errorDb || c.worstSegment < 0) {
             c.errorDb = db;
             c.worstSegment = s;
+        }
+    }
+    // Follow the latency through the bad segments (near the last one found) to tell one step
+    // from a drift.
+    int current = c.lag;
+    for (int seg = std::max(c.firstBadSegment, 0); c.firstBadSegment >= 0 && seg < segments && c.lagChanges.size() < 8;
+         ++seg) {
+        const int l = best_lag(signal, record, recorded, seg * rate, current - 4096, current + 4096);
+        if (l >= 0 && l != current) {
+            c.lagChanges.emplace_back(seg, l);
+            current = l;
         }
     }
     return c;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace e2e {
@@ -61,6 +62,10 @@ struct SignalCheck {
     int worstSegment = -1;
     int longestZeroRun = 0;     // longest run of exact zeros inside the compared part
     int compared = 0;           // frames compared
+    int badSegments = 0;        // segments whose error is above -80 dB
+    int firstBadSegment = -1;
+    // Where the latency changed: segment and the new lag (the first few changes).
+    std::vector<std::pair<int, int>> lagChanges;
     std::string Describe() const;
 };
 

@@ -103,13 +103,16 @@ public:
     // the server running with the program's ports gone.
     void QuitAndCheck() {
         ASSERT_TRUE(program.Alive()) << program.Err();
+        // The file the quit writes, not one left from the start.
+        const std::string settingsPath = dir.file(std::string(".") + kJackName + ".rc");
+        std::remove(settingsPath.c_str());
         ASSERT_TRUE(program.Signal(SIGTERM));
         const auto t0 = Clock::now();
         const int code = program.WaitExit(2000);
         const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
         EXPECT_EQ(code, 0) << "after " << ms << " ms\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
         std::printf("quit on SIGTERM took %lld ms\n", static_cast<long long>(ms));
-        const std::string settings = testsupport::read_file(dir.file(std::string(".") + kJackName + ".rc"));
+        const std::string settings = testsupport::read_file(settingsPath);
         EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << "settings file: '" << settings << "'";
         EXPECT_TRUE(server->Running() && kill(server->Pid(), 0) == 0) << "jackd is gone";
         EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";

@@ -48,6 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"Click", [](std::vector<float>& r) { r[kLag + kRate + 5] += 0.05f; }, false}),
     [](const ::testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
+TEST(SignalCheck, NamesWhereTheLatencyStepped) {
+    const auto signal = seeded_noise(1, kFrames, 99)[0];
+    std::vector<float> record(kFrames + kRate, 0.0f);
+    for (int i = 0; i < kFrames; ++i) record[static_cast<size_t>(kLag + i)] = signal[static_cast<size_t>(i)];
+    // One period of stale audio played in the middle of the third second: all later audio comes
+    // 256 frames later.
+    const auto stale = seeded_noise(1, 256, 7)[0];
+    record.insert(record.begin() + kLag + 2 * kRate + 100, stale.begin(), stale.end());
+    const e2e::SignalCheck c = e2e::check_signal(signal, record, static_cast<int>(record.size()), kRate, kRate);
+    EXPECT_EQ(c.lag, kLag);
+    EXPECT_EQ(c.firstBadSegment, 2) << c.Describe();
+    EXPECT_EQ(c.badSegments, 2) << c.Describe();
+    EXPECT_EQ(c.lagChanges, (std::vector<std::pair<int, int>>{{2, kLag + 256}})) << c.Describe();
+}
+
 TEST(SignalCheck, SilenceIsReportedAsSuch) {
     const auto signal = seeded_noise(1, kRate, 5)[0];
     const std::vector<float> record(2 * kRate, 0.0f);
