@@ -227,10 +227,13 @@ SignalCheck check_signal(const std::vector<float>& signal, const std::vector<flo
     int current = c.lag;
     for (int seg = std::max(c.firstBadSegment, 0); c.firstBadSegment >= 0 && seg < segments && c.lagChanges.size() < 8;
          ++seg) {
-        const int l = best_lag(signal, record, recorded, seg * rate, current - 4096, current + 4096);
-        if (l >= 0 && l != current) {
-            c.lagChanges.emplace_back(seg, l);
-            current = l;
+        // At the segment's start and near its end: a step inside the last segment shows too.
+        for (const int start : {seg * rate, (seg + 1) * rate - 4096}) {
+            const int l = best_lag(signal, record, recorded, start, current - 4096, current + 4096);
+            if (l >= 0 && l != current && c.lagChanges.size() < 8) {
+                c.lagChanges.emplace_back(seg, l);
+                current = l;
+            }
         }
     }
     return c;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -194,6 +195,27 @@ TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
         EXPECT_LE(check.errorDb, -80.0) << check.Describe();
         EXPECT_LT(check.longestZeroRun, 16) << check.Describe();
     }
+}
+
+// Without a server the JACK edition runs all the same (its device only reports that JACK
+// cannot be reached) and quits in order.
+TEST(JackEditionWithoutServer, RunsAndQuitsInOrder) {
+    testsupport::TempDir dir;
+    setenv("JACK_DEFAULT_SERVER", ("orlt_none_" + std::to_string(getpid())).c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    const std::string exe = e2e::install_executable(dir.path(), kJackName);
+    ASSERT_FALSE(exe.empty());
+    e2e::OrlavexProcess program;
+    ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
+    ASSERT_TRUE(wait_until(
+        [&] { return program.Out().find("Disabling GUI") != std::string::npos || !program.Alive(); }, 20000ms));
+    std::this_thread::sleep_for(500ms);  // a few overseer passes with the device unavailable
+    ASSERT_TRUE(program.Alive()) << program.Err();
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
+    EXPECT_NE(testsupport::read_file(dir.file(std::string(".") + kJackName + ".rc")).find("[Orlavex]"),
+              std::string::npos);
+    EXPECT_EQ(program.Err().find("Activating Jack"), std::string::npos) << program.Err();
 }
 
 // ---- noise through a processing path and back ----
