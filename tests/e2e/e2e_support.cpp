@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -36,7 +37,8 @@ int e2e_seconds() {
     char* end = nullptr;
     const long s = std::strtol(v, &end, 10);
     if (end == v || s < 2) return 8;
-    return static_cast<int>(std::min(s, 3600L));
+    // Within the tests' time limit of 300 seconds, with room for start, analysis and quit.
+    return static_cast<int>(std::min(s, 240L));
 }
 
 bool audio_required() {

@@ -13,7 +13,8 @@ namespace e2e {
 // The built executable (ORLAVEX_BINARY_DIR/orlavex).
 std::string orlavex_binary();
 
-// Seconds of audio each signal test plays: ORLAVEX_E2E_SECONDS, 8 when unset or not a number.
+// Seconds of audio each signal test plays: ORLAVEX_E2E_SECONDS (2 to 240), 8 when unset or not
+// a number.
 int e2e_seconds();
 
 // True when ORLAVEX_E2E_REQUIRE_AUDIO is set to a non-empty value other than 0: checks that
