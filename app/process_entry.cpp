@@ -14,6 +14,7 @@
 #include "app/main_loop.h"
 #include "app/process_modes.h"
 #include "app/quit_signals.h"
+#include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "engine/cpu.h"
@@ -76,6 +77,8 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
     Orlavex& app = the_application();
     SoundCardManager& manager = SoundCardManager::Instance();
     manager.Start(true);
+    // Until the I/O settings choose the devices, the JACK edition runs on the JACK server.
+    if (SoundCardManager::prefer_jack && app.Engine()) io_select_jack_edition(*app.Engine());
 
     // The route's set-up starts the application (with or without window), pre-rolls it with
     // silence and marks the route ready.

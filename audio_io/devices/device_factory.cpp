@@ -39,6 +39,20 @@ void RealDeviceFactory::InitializeHost() {
 
 void RealDeviceFactory::TerminateHost() { Pa_Terminate(); }
 
+void RealDeviceFactory::ResolveName() {
+    if (!paths_.resolved) resolve_program_paths(paths_, 0);
+}
+
+const char* RealDeviceFactory::ProgramName() {
+    ResolveName();
+    return paths_.base_name ? paths_.base_name : kDefaultBaseName;
+}
+
+bool RealDeviceFactory::OwnProgramName() {
+    ResolveName();
+    return paths_.own_name;
+}
+
 RealDeviceFactory& real_device_factory() {
     static RealDeviceFactory factory;
     return factory;

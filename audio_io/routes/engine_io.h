@@ -55,6 +55,12 @@ bool realign_route_inputs(IoStatusBlock& s);
 void io_reset_route_state(IoSettings& io);
 void io_reset_statistics(IoStatusBlock& s, int io, bool full);
 
+// The device choice of the JACK edition (an executable whose name asks for JACK) while no
+// setting chooses the devices: start values, then the Input from the graph's first two capture
+// ports into in_1/in_2 and the Normal output from out_l/out_r to its first two playback ports,
+// at the server's rate (48000 when no client is open).
+void io_select_jack_edition(EngineAudioIo& engine);
+
 class PDisplayTwo;
 // Carries the exchange pass's alert request to the Input and Input 2 level meters; run by the
 // model's periodic update, never by an audio thread.

@@ -241,6 +241,26 @@ void io_reset_route_state(IoSettings& io) {
     io_init_state(io);
 }
 
+void io_select_jack_edition(EngineAudioIo& engine) {
+    IoSettings& io = engine.io;
+    io_reset_state(&io);
+    SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
+    SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
+    const int rate = (j && j->IsAvailable()) ? j->ServerSampleRate() : 48000;
+    engine.sampleRate = rate;
+    for (int k : {2, 4}) {
+        io.requested[k].kind = SC_DEVICE_JACK;
+        io.requested[k].deviceIndex = 0;
+        io.requested[k].sampleRate = rate;
+        for (int set = 0; set < 2; ++set) {
+            io.jackPorts[set][k][0] = 0;
+            io.jackPorts[set][k][1] = 1;
+        }
+    }
+    io.requestedEnabled[4] = true;
+    io.normalOutputEnabled = 1;
+}
+
 #include "params/display_two.h"
 
 void apply_input_alerts(const EngineAudioIo& engine, PDisplayTwo* input, PDisplayTwo* input2) {

@@ -26,6 +26,7 @@ using Clock = std::chrono::steady_clock;
 class JackFactory : public RealDeviceFactory {
 public:
     const char* ProgramName() override { return "orlavex-jack"; }
+    bool OwnProgramName() override { return false; }
     void InitializeHost() override {}
     void TerminateHost() override {}
 };

@@ -30,7 +30,7 @@ void silent_error(const char*) {}
 
 bool jackd_available() { return access("/usr/bin/jackd", X_OK) == 0 || std::system("command -v jackd >/dev/null 2>&1") == 0; }
 
-JackServer::JackServer(int period) : period_(period) {
+JackServer::JackServer(int period, int rate) : period_(period), rate_(rate) {
     // One server at a time across the test processes that CTest runs in parallel: the signal
     // tests need the processor more than they need to overlap.
     lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -54,7 +54,7 @@ bool JackServer::Launch() {
     // Synchronous mode: a period ends only when every client has finished it, so a client that is
     // late on a loaded machine delays the graph instead of leaving a gap in what the probe hears
     // (with a client time-out well above any stall of a loaded test machine).
-    std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-S", "-t", "5000", "-d", "dummy", "-r", "48000", "-p", p};
+    std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-S", "-t", "5000", "-d", "dummy", "-r", std::to_string(rate_), "-p", p};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

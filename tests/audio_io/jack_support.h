@@ -14,14 +14,15 @@ bool jackd_available();
 
 class JackServer {
 public:
-    // Starts jackd with the given period and waits until it accepts clients. Sets
-    // JACK_DEFAULT_SERVER and JACK_NO_START_SERVER for the process.
-    explicit JackServer(int period = 256);
+    // Starts jackd with the given period and sample rate and waits until it accepts clients.
+    // Sets JACK_DEFAULT_SERVER and JACK_NO_START_SERVER for the process.
+    explicit JackServer(int period = 256, int rate = 48000);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
 
     bool Running() const { return pid_ > 0 && ready_; }
+    pid_t Pid() const { return pid_; }
     const std::string& Name() const { return name_; }
     // Stops the server (SIGKILL when hard, else SIGTERM) and reaps it.
     void Kill(bool hard = false);
@@ -36,6 +37,7 @@ private:
     bool Launch();
     std::string name_;
     int period_;
+    int rate_;
     pid_t pid_ = -1;
     bool ready_ = false;
     int lockFd_ = -1;

@@ -1,0 +1,244 @@
+#include "e2e_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "support/test_support.h"
+
+namespace e2e {
+
+std::string orlavex_binary() {
+    if (const char* dir = std::getenv("ORLAVEX_BINARY_DIR"); dir && *dir) return std::string(dir) + "/orlavex";
+    // Without the variable: the test executable lives in <build>/tests.
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string("./tests/test_e2e");
+    path.resize(path.rfind('/'));
+    path.resize(path.rfind('/'));
+    return path + "/orlavex";
+}
+
+int e2e_seconds() {
+    const char* v = std::getenv("ORLAVEX_E2E_SECONDS");
+    if (!v || !*v) return 8;
+    char* end = nullptr;
+    const long s = std::strtol(v, &end, 10);
+    if (end == v || s < 2) return 8;
+    // Within the tests' time limit of 300 seconds, with room for start, analysis and quit.
+    return static_cast<int>(std::min(s, 240L));
+}
+
+bool audio_required() {
+    const char* v = std::getenv("ORLAVEX_E2E_REQUIRE_AUDIO");
+    return v && *v && std::strcmp(v, "0") != 0;
+}
+
+std::string install_executable(const std::string& folder, const std::string& name) {
+    const std::string target = folder + "/" + name;
+    const std::string source = orlavex_binary();
+    unlink(target.c_str());
+    if (link(source.c_str(), target.c_str()) == 0) return target;
+    std::ifstream in(source, std::ios::binary);
+    std::ofstream out(target, std::ios::binary);
+    if (!in || !out) return {};
+    out << in.rdbuf();
+    out.close();
+    if (!out || chmod(target.c_str(), 0755) != 0) return {};
+    return target;
+}
+
+OrlavexProcess::~OrlavexProcess() {
+    if (pid_ > 0 && !exited_) {
+        kill(pid_, SIGKILL);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+    }
+}
+
+bool OrlavexProcess::Start(const std::string& exe, const std::string& folder, const std::vector<std::string>& args) {
+    folder_ = folder;
+    std::vector<std::string> text{exe};
+    text.insert(text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out = folder + "/stdout.txt", err = folder + "/stderr.txt";
+    pid_ = fork();
+    if (pid_ == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        setenv("HOME", folder.c_str(), 1);
+        unsetenv("DISPLAY");
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    return pid_ > 0;
+}
+
+bool OrlavexProcess::Alive() {
+    if (pid_ <= 0 || exited_) return false;
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+        exited_ = true;
+        status_ = status;
+    }
+    return r == 0;
+}
+
+namespace {
+int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -2000 - WTERMSIG(status); }
+}  // namespace
+
+bool OrlavexProcess::Signal(int sig) { return pid_ > 0 && kill(pid_, sig) == 0; }
+
+int OrlavexProcess::WaitExit(int ms) {
+    if (pid_ <= 0) return -1000;
+    if (exited_) {
+        pid_ = -1;
+        return exit_code(status_);
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int status = 0;
+        const pid_t r = waitpid(pid_, &status, WNOHANG);
+        if (r == pid_) {
+            pid_ = -1;
+            return exit_code(status);
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return -1000;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+long OrlavexProcess::RssKb() const {
+    if (pid_ <= 0 || exited_) return -1;
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+
+double OrlavexProcess::CpuSeconds() const {
+    if (pid_ <= 0 || exited_) return -1.0;
+    const std::string stat = testsupport::read_file("/proc/" + std::to_string(pid_) + "/stat");
+    // The fields after the command name (which may hold spaces) start behind its closing bracket.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1.0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string f;
+    unsigned long long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> f; ++i) {
+        if (i == 14) utime = std::strtoull(f.c_str(), nullptr, 10);
+        if (i == 15) stime = std::strtoull(f.c_str(), nullptr, 10);
+    }
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+std::string OrlavexProcess::Out() const { return testsupport::read_file(folder_ + "/stdout.txt"); }
+std::string OrlavexProcess::Err() const { return testsupport::read_file(folder_ + "/stderr.txt"); }
+
+std::string SignalCheck::Describe() const {
+    std::ostringstream o;
+    o << (silent ? "silent" : "not silent") << ", lag " << lag << ", " << compared << " frames compared, worst segment "
+      << worstSegment << " at " << errorDb << " dB, longest zero run " << longestZeroRun;
+    if (badSegments > 0) o << ", " << badSegments << " segments above -80 dB from segment " << firstBadSegment << " on";
+    for (const auto& [segment, lag] : lagChanges) o << "; lag " << lag << " from segment " << segment;
+    return o.str();
+}
+
+namespace {
+
+// Lag (0 to maxLag) at which the record best matches the signal from frame start on.
+int best_lag(const std::vector<float>& signal, const std::vector<float>& record, int recorded, int start, int minLag,
+             int maxLag) {
+    const int m = std::min<int>(4096, static_cast<int>(signal.size()) - start);
+    double best = 0.0;
+    int lag = -1;
+    for (int l = std::max(minLag, 0); l <= maxLag && start + l + m <= recorded; ++l) {
+        double acc = 0.0;
+        for (int i = 0; i < m; ++i)
+            acc += static_cast<double>(record[static_cast<size_t>(start + l + i)]) * signal[static_cast<size_t>(start + i)];
+        if (acc > best) {
+            best = acc;
+            lag = l;
+        }
+    }
+    return lag;
+}
+
+}  // namespace
+
+SignalCheck check_signal(const std::vector<float>& signal, const std::vector<float>& record, int recorded, int rate,
+                         int maxLag) {
+    SignalCheck c;
+    recorded = std::min<int>(recorded, static_cast<int>(record.size()));
+    for (int i = 0; i < recorded && c.silent; ++i)
+        if (record[static_cast<size_t>(i)] != 0.0f) c.silent = false;
+    if (c.silent) return c;
+
+    // The lag: the start of the signal against the record.
+    c.lag = best_lag(signal, record, recorded, 0, 0, maxLag);
+    if (c.lag < 0) return c;
+
+    // Every whole second at that lag: a dropout, a jump or a drift of the latency shows up as a
+    // segment whose error is not far below the signal.
+    const int available = std::min<int>(recorded - c.lag, static_cast<int>(signal.size()));
+    const int segments = available / rate;
+    c.compared = segments * rate;
+    c.errorDb = -400.0;
+    int run = 0;
+    for (int s = 0; s < segments; ++s) {
+        double err = 0.0, pow = 0.0;
+        for (int i = s * rate; i < (s + 1) * rate; ++i) {
+            const double x = signal[static_cast<size_t>(i)];
+            const double y = record[static_cast<size_t>(c.lag + i)];
+            err += (y - x) * (y - x);
+            pow += x * x;
+            run = y == 0.0 ? run + 1 : 0;
+            c.longestZeroRun = std::max(c.longestZeroRun, run);
+        }
+        const double db = err > 0.0 ? 10.0 * std::log10(err / std::max(pow, 1e-30)) : -400.0;
+        if (db > -80.0 && c.badSegments++ == 0) c.firstBadSegment = s;
+        if (db > c.errorDb || c.worstSegment < 0) {
+            c.errorDb = db;
+            c.worstSegment = s;
+        }
+    }
+    // Follow the latency through the bad segments (near the last one found) to tell one step
+    // from a drift.
+    int current = c.lag;
+    for (int seg = std::max(c.firstBadSegment, 0); c.firstBadSegment >= 0 && seg < segments && c.lagChanges.size() < 8;
+         ++seg) {
+        // At the segment's start and near its end: a step inside the last segment shows too.
+        for (const int start : {seg * rate, (seg + 1) * rate - 4096}) {
+            const int l = best_lag(signal, record, recorded, start, current - 4096, current + 4096);
+            if (l >= 0 && l != current && c.lagChanges.size() < 8) {
+                c.lagChanges.emplace_back(seg, l);
+                current = l;
+            }
+        }
+    }
+    return c;
+}
+
+}  // namespace e2e

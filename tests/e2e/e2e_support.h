@@ -1,0 +1,78 @@
+#pragma once
+// The real orlavex executable as an operator starts it: under a file name of its choice (a
+// hard link to the built executable, since the program takes its name from /proc/self/exe,
+// which resolves symbolic links), with HOME and the working folder in a folder of the test.
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+// The built executable (ORLAVEX_BINARY_DIR/orlavex).
+std::string orlavex_binary();
+
+// Seconds of audio each signal test plays: ORLAVEX_E2E_SECONDS (2 to 240), 8 when unset or not
+// a number.
+int e2e_seconds();
+
+// True when ORLAVEX_E2E_REQUIRE_AUDIO is set to a non-empty value other than 0: checks that
+// wait for processed output then fail instead of being skipped when the output stays silent.
+bool audio_required();
+
+// Makes folder/name a hard link to the built executable (a copy when a link cannot be made).
+// Answers the path, empty on failure.
+std::string install_executable(const std::string& folder, const std::string& name);
+
+class OrlavexProcess {
+public:
+    OrlavexProcess() = default;
+    ~OrlavexProcess();
+    OrlavexProcess(const OrlavexProcess&) = delete;
+    OrlavexProcess& operator=(const OrlavexProcess&) = delete;
+
+    // Starts exe with args, HOME and the working folder set to folder, DISPLAY unset, standard
+    // output and error into folder/stdout.txt and folder/stderr.txt.
+    bool Start(const std::string& exe, const std::string& folder, const std::vector<std::string>& args);
+    pid_t Pid() const { return pid_; }
+    bool Alive();
+    // Sends a signal; true when it was delivered.
+    bool Signal(int sig);
+    // Waits up to ms for the process to end: its exit code, -2000 - signal when a signal ended it,
+    // or -1000 when it still ran (then it is killed).
+    int WaitExit(int ms);
+    // Resident memory (VmRSS, kB) and user plus system CPU seconds; -1 when unreadable.
+    long RssKb() const;
+    double CpuSeconds() const;
+    std::string Out() const;
+    std::string Err() const;
+
+private:
+    pid_t pid_ = -1;
+    bool exited_ = false;  // reaped by Alive; status_ holds how it ended
+    int status_ = 0;
+    std::string folder_;
+};
+
+// Result of comparing a recording with the signal that was played.
+struct SignalCheck {
+    bool silent = true;         // the recording holds no non-zero sample
+    int lag = -1;               // latency in frames (-1: not found)
+    double errorDb = 0.0;       // worst one-second segment: error power over signal power (dB)
+    int worstSegment = -1;
+    int longestZeroRun = 0;     // longest run of exact zeros inside the compared part
+    int compared = 0;           // frames compared
+    int badSegments = 0;        // segments whose error is above -80 dB
+    int firstBadSegment = -1;
+    // Where the latency changed: segment and the new lag (the first few changes).
+    std::vector<std::pair<int, int>> lagChanges;
+    std::string Describe() const;
+};
+
+// Finds the lag (0 to maxLag) at which the record best matches the start of the signal, then
+// compares signal and record at that lag over every whole second that was recorded.
+SignalCheck check_signal(const std::vector<float>& signal, const std::vector<float>& record, int recorded, int rate,
+                         int maxLag);
+
+}  // namespace e2e

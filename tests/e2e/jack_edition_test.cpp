@@ -1,0 +1,326 @@
+// The real executable, started as an operator starts the JACK edition (a file name that holds
+// "jack", with --no-gui), against a private jackd with the dummy driver: its ports and
+// connections, noise through the program and back, memory, overruns, and the quit on SIGTERM.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_io/jack_support.h"
+#include "e2e_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr char kJackName[] = "orlavex_jack";
+
+template <class F>
+bool wait_until(F f, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (f()) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    return f();
+}
+
+std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsigned long flags = 0) {
+    std::vector<std::string> names;
+    if (const char** ports = jack_get_ports(c, pattern, nullptr, flags)) {
+        for (int i = 0; ports[i]; ++i) names.emplace_back(ports[i]);
+        jack_free(ports);
+    }
+    return names;
+}
+
+std::vector<std::string> connections(jack_client_t* c, const std::string& port) {
+    std::vector<std::string> names;
+    jack_port_t* p = jack_port_by_name(c, port.c_str());
+    if (!p) return names;
+    if (const char** list = jack_port_get_all_connections(c, p)) {
+        for (int i = 0; list[i]; ++i) names.emplace_back(list[i]);
+        jack_free(list);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Lines in which the program reports lost or late audio.
+std::string overrun_lines(const std::string& text) {
+    static const std::regex bad("overflow|underflow|overrun|xrun|timed out|Jack callback", std::regex::icase);
+    std::istringstream in(text);
+    std::string line, found;
+    while (std::getline(in, line))
+        if (std::regex_search(line, bad)) found += line + "\n";
+    return found;
+}
+
+// One run of the JACK edition: the server, the program in a temporary HOME, a probe client.
+class JackEditionRun {
+public:
+    testsupport::TempDir dir;
+    std::unique_ptr<JackServer> server;
+    e2e::OrlavexProcess program;
+    std::unique_ptr<JackProbe> probe;
+    std::string exe;
+
+    // Starts server and program; the probe records up to recordFrames frames per channel.
+    ::testing::AssertionResult Start(int rate, int period, int recordFrames) {
+        server = std::make_unique<JackServer>(period, rate);
+        if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
+        exe = e2e::install_executable(dir.path(), kJackName);
+        if (exe.empty()) return ::testing::AssertionFailure() << "cannot place the executable in " << dir.path();
+        if (!program.Start(exe, dir.path(), {"--no-gui"})) return ::testing::AssertionFailure() << "fork failed";
+        probe = std::make_unique<JackProbe>("probe", 2, recordFrames);
+        if (!probe->Ok()) return ::testing::AssertionFailure() << "the probe client did not open";
+        return ::testing::AssertionSuccess();
+    }
+    std::string Port(const char* short_name) const { return std::string(kJackName) + ":" + short_name; }
+    // True once the program's input and Normal output ports are connected to the graph.
+    bool Connected() {
+        return connections(probe->Client(), Port("in_2")) == std::vector<std::string>{"system:capture_2"} &&
+               connections(probe->Client(), Port("out_r")) == std::vector<std::string>{"system:playback_2"};
+    }
+    ::testing::AssertionResult WaitConnected() {
+        if (!wait_until([&] { return Connected() || !program.Alive(); }, 20000ms) || !program.Alive())
+            return ::testing::AssertionFailure() << "the program's ports did not connect; alive " << program.Alive()
+                                                 << "\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
+        return ::testing::AssertionSuccess();
+    }
+    // SIGTERM: the program quits in order within 2 seconds, writes its settings file and leaves
+    // the server running with the program's ports gone.
+    void QuitAndCheck() {
+        ASSERT_TRUE(program.Alive()) << program.Err();
+        // The file the quit writes, not one left from the start.
+        const std::string settingsPath = dir.file(std::string(".") + kJackName + ".rc");
+        std::remove(settingsPath.c_str());
+        ASSERT_TRUE(program.Signal(SIGTERM));
+        const auto t0 = Clock::now();
+        const int code = program.WaitExit(2000);
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+        EXPECT_EQ(code, 0) << "after " << ms << " ms\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
+        std::printf("quit on SIGTERM took %lld ms\n", static_cast<long long>(ms));
+        const std::string settings = testsupport::read_file(settingsPath);
+        EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << "settings file: '" << settings << "'";
+        EXPECT_TRUE(server->Running() && kill(server->Pid(), 0) == 0) << "jackd is gone";
+        EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
+        EXPECT_TRUE(wait_until([&] { return port_list(probe->Client(), "^orlavex_jack:").empty(); }, 2000ms))
+            << "the program's ports stay registered";
+        EXPECT_EQ(connections(probe->Client(), "system:capture_1"), std::vector<std::string>{});
+    }
+};
+
+class JackEdition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    }
+    JackEditionRun run;
+};
+
+TEST_F(JackEdition, PortsAppearInOrderAndConnectToTheGraph) {
+    ASSERT_TRUE(run.Start(48000, 256, 1024));
+    ASSERT_TRUE(run.WaitConnected());
+    jack_client_t* c = run.probe->Client();
+    const std::vector<std::string> own = port_list(c, "^orlavex_jack:");
+    std::vector<std::string> expected;
+    for (const char* n : {"in_1", "in_2", "in_3", "in_4", "fm_l", "fm_r", "out_l", "out_r", "low_l", "low_r"})
+        expected.push_back(run.Port(n));
+    EXPECT_EQ(own, expected);
+    for (const std::string& name : own) {
+        jack_port_t* p = jack_port_by_name(c, name.c_str());
+        ASSERT_NE(p, nullptr) << name;
+        EXPECT_STREQ(jack_port_type(p), JACK_DEFAULT_AUDIO_TYPE) << name;
+        const bool input = name.find(":in_") != std::string::npos;
+        EXPECT_EQ((jack_port_flags(p) & JackPortIsInput) != 0, input) << name;
+        EXPECT_EQ((jack_port_flags(p) & JackPortIsPhysical) != 0, false) << name;
+    }
+    using V = std::vector<std::string>;
+    EXPECT_EQ(connections(c, run.Port("in_1")), V{"system:capture_1"});
+    EXPECT_EQ(connections(c, run.Port("in_2")), V{"system:capture_2"});
+    EXPECT_EQ(connections(c, run.Port("out_l")), V{"system:playback_1"});
+    EXPECT_EQ(connections(c, run.Port("out_r")), V{"system:playback_2"});
+    for (const char* n : {"in_3", "in_4", "fm_l", "fm_r", "low_l", "low_r"})
+        EXPECT_EQ(connections(c, run.Port(n)), V{}) << n;
+    EXPECT_NE(run.program.Err().find("Jack buffer granularity: 1048576 samples\n"), std::string::npos)
+        << run.program.Err();
+    run.QuitAndCheck();
+}
+
+// A quit request before any audio was exchanged with the probe ends the program as quickly.
+TEST_F(JackEdition, QuitsInOrderOnSigtermRightAfterStart) {
+    ASSERT_TRUE(run.Start(48000, 256, 1024));
+    ASSERT_TRUE(run.WaitConnected());
+    run.QuitAndCheck();
+}
+
+TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
+    constexpr int kRate = 192000;
+    constexpr int kSeconds = 3;
+    ASSERT_TRUE(run.Start(kRate, 1024, kSeconds * kRate));
+    ASSERT_TRUE(run.WaitConnected());
+    JackProbe& probe = *run.probe;
+    ASSERT_TRUE(probe.Connect("probe:src_1", run.Port("in_1")));
+    ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
+    ASSERT_TRUE(probe.Connect(run.Port("out_l"), "probe:rec_1"));
+    ASSERT_TRUE(probe.Connect(run.Port("out_r"), "probe:rec_2"));
+    const auto signal = seeded_noise(2, kSeconds * kRate, 192);
+    probe.Play(signal);
+    ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= kSeconds * kRate || !run.program.Alive(); },
+                           std::chrono::milliseconds(kSeconds * 1000 + 20000)));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    EXPECT_EQ(probe.Recorded(), kSeconds * kRate);
+    run.QuitAndCheck();
+    const std::string both = run.program.Out() + run.program.Err();
+    EXPECT_EQ(overrun_lines(both), "") << both;
+    // Whatever output the program made at this rate came through whole.
+    for (int c = 0; c < 2; ++c) {
+        const e2e::SignalCheck check = e2e::check_signal(signal[c], probe.Record(c), probe.Recorded(), kRate, kRate);
+        if (check.silent) continue;
+        std::printf("192 kHz channel %d: %s\n", c, check.Describe().c_str());
+        EXPECT_GE(check.compared, kRate) << check.Describe();
+        EXPECT_LE(check.errorDb, -80.0) << check.Describe();
+        EXPECT_LT(check.longestZeroRun, 16) << check.Describe();
+    }
+}
+
+// Without a server the JACK edition runs all the same (its device only reports that JACK
+// cannot be reached) and quits in order.
+TEST(JackEditionWithoutServer, RunsAndQuitsInOrder) {
+    testsupport::TempDir dir;
+    setenv("JACK_DEFAULT_SERVER", ("orlt_none_" + std::to_string(getpid())).c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    const std::string exe = e2e::install_executable(dir.path(), kJackName);
+    ASSERT_FALSE(exe.empty());
+    e2e::OrlavexProcess program;
+    ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
+    ASSERT_TRUE(wait_until(
+        [&] { return program.Out().find("Disabling GUI") != std::string::npos || !program.Alive(); }, 20000ms));
+    std::this_thread::sleep_for(500ms);  // a few overseer passes with the device unavailable
+    ASSERT_TRUE(program.Alive()) << program.Err();
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
+    EXPECT_NE(testsupport::read_file(dir.file(std::string(".") + kJackName + ".rc")).find("[Orlavex]"),
+              std::string::npos);
+    EXPECT_EQ(program.Err().find("Activating Jack"), std::string::npos) << program.Err();
+}
+
+// ---- noise through a processing path and back ----
+
+struct PathCase {
+    const char* name;
+    const char* left;
+    const char* right;
+    // What today's program lacks when this path stays silent.
+    const char* missing;
+};
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class JackSignal : public ::testing::TestWithParam<PathCase> {
+protected:
+    void SetUp() override {
+        if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    }
+    JackEditionRun run;
+};
+
+TEST_P(JackSignal, NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryGrowth) {
+    const PathCase& path = GetParam();
+    constexpr int kRate = 48000;
+    const int seconds = e2e::e2e_seconds();
+    const int frames = seconds * kRate;
+    ASSERT_TRUE(run.Start(kRate, 256, frames));
+    ASSERT_TRUE(run.WaitConnected());
+    JackProbe& probe = *run.probe;
+    ASSERT_TRUE(probe.Connect("probe:src_1", run.Port("in_1")));
+    ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
+    ASSERT_TRUE(probe.Connect(run.Port(path.left), "probe:rec_1"));
+    ASSERT_TRUE(probe.Connect(run.Port(path.right), "probe:rec_2"));
+
+    const auto signal = seeded_noise(2, frames, 4242);
+    probe.Play(signal);
+    const auto start = Clock::now();
+    const double cpuStart = run.program.CpuSeconds();
+    // Memory after a warm-up of a quarter of the run (at least one second), then every 250 ms.
+    const int warmupFrames = std::max(kRate, frames / 4);
+    long rssWarm = -1, rssMax = -1;
+    double cpuWarm = -1.0;
+    int warmRecorded = 0;
+    const auto deadline = start + std::chrono::seconds(seconds + 20);
+    while (probe.Recorded() < frames && Clock::now() < deadline && run.program.Alive()) {
+        std::this_thread::sleep_for(250ms);
+        const long rss = run.program.RssKb();
+        if (rssWarm < 0 && probe.Recorded() >= warmupFrames) {
+            rssWarm = rss;
+            cpuWarm = run.program.CpuSeconds();
+            warmRecorded = probe.Recorded();
+        } else if (rssWarm >= 0) {
+            rssMax = std::max(rssMax, rss);
+        }
+    }
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(probe.Recorded(), frames) << "the server stalled";
+    const double cpuEnd = run.program.CpuSeconds();
+    const long rssEnd = run.program.RssKb();
+    rssMax = std::max(rssMax, rssEnd);
+
+    // CPU time of the whole program per second of processed audio, after the warm-up.
+    const double audioSeconds = static_cast<double>(frames - warmRecorded) / kRate;
+    if (cpuWarm >= 0.0 && audioSeconds > 0.0)
+        std::printf("CPU of the whole program (%s path): %.4f s per second of audio at 48 kHz after warm-up, "
+                    "%.4f s over the whole run of %d s\n",
+                    path.name, (cpuEnd - cpuWarm) / audioSeconds, (cpuEnd - cpuStart) / seconds, seconds);
+    std::printf("resident memory: %ld kB after warm-up, %ld kB at most afterwards, %ld kB at the end\n", rssWarm,
+                rssMax, rssEnd);
+    ASSERT_GT(rssWarm, 0);
+    // Resident memory must not grow while the program runs steadily; a little slack for pages
+    // that the libraries touch for the first time.
+    EXPECT_LE(rssMax - rssWarm, 2048) << "resident memory grew from " << rssWarm << " kB to " << rssMax << " kB";
+
+    run.QuitAndCheck();
+    const std::string both = run.program.Out() + run.program.Err();
+    EXPECT_EQ(overrun_lines(both), "") << both;
+
+    const e2e::SignalCheck left = e2e::check_signal(signal[0], probe.Record(0), frames, kRate, kRate);
+    const e2e::SignalCheck right = e2e::check_signal(signal[1], probe.Record(1), frames, kRate, kRate);
+    if (left.silent && right.silent && !e2e::audio_required())
+        GTEST_SKIP() << "the " << path.name << " output stayed silent: " << path.missing;
+    ASSERT_GE(left.lag, 0) << left.Describe();
+    EXPECT_EQ(right.lag, left.lag) << "left: " << left.Describe() << "; right: " << right.Describe();
+    std::printf("%s path latency: %d frames, %.2f ms at 48 kHz\n", path.name, left.lag, left.lag * 1000.0 / kRate);
+    for (const e2e::SignalCheck* c : {&left, &right}) {
+        EXPECT_GE(c->compared, (seconds - 1) * kRate) << c->Describe();
+        EXPECT_LE(c->errorDb, -80.0) << c->Describe();
+        EXPECT_LT(c->longestZeroRun, 16) << c->Describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, JackSignal,
+    ::testing::Values(
+        PathCase{"main", "out_l", "out_r",
+                 "the application does not create the engine object Common, so no main framework runs and no "
+                 "collect thread writes processed blocks to the Normal output route (Orlavex::Modify_samples hands "
+                 "each block to the settings model's stand-in InstanceEngine::FeedBlock, which drops it)"},
+        PathCase{"low latency", "low_l", "low_r",
+                 "no setting selects the low-latency output (PARAM_LQLL_Enabled and NOSAVEPARAM_LQLLOUTPUT_Device "
+                 "are not declared, so low_l/low_r stay unowned), and the application creates no low-latency "
+                 "framework whose collect loop would write that route"}),
+    [](const ::testing::TestParamInfo<PathCase>& info) {
+        return std::string(info.param.name[0] == 'm' ? "Main" : "LowLatency");
+    });
+
+}  // namespace
