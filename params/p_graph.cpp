@@ -485,6 +485,20 @@ bool PMpx::HandleWebInput(WebClient&, const int32_t* request, int inputCount, We
     return false;
 }
 
+void PMpx::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, int& pos) {
+    out[pos++] = static_cast<uint16_t>(st.width);
+    out[pos++] = static_cast<uint16_t>(st.height);
+    if (!graph_display_gate(*this, client, st.width)) return;
+    const int scope = st.viewScope;
+    if (scope < 0 || scope >= kScopeCount) return;
+    const float delay = model ? model->GetDisplayDelay(scope) : 0.0f;
+    WaveColumns cols;
+    const int n = encode_mpx_graph(graph_work_area(), scope, st.width, st.height, *this, delay, cols);
+    out[pos++] = static_cast<uint16_t>(std::max(n, 0));
+    if (n < 1) return;
+    write_mpx_column_words(cols, n, out, pos);
+}
+
 bool PMpx::FetchSamples(int scope, float* out, int count, float delay) {
     if (!source || scope < 0 || scope >= kScopeCount || count <= 0) return false;
     const int k = RingFactor(source);

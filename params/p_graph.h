@@ -162,6 +162,8 @@ public:
     const char* FormatLabel(int scope, int index, float x) override;
     bool IsOwnType() override { return typeCode == TYPE_MPX; }
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
+    // Width and height, then the number of spectrum columns n and six words per column.
+    void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     int TakeScrollCount(int) override { return -1; }
     bool GetRingRatio() override { return false; }
     bool IsActive() override { return activeOption; }
