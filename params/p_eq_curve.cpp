@@ -21,6 +21,7 @@ peq_data* copy_of(const peq_data* engine) {
     if (r && engine) {
         r->table = engine->table;
         r->combineMode = engine->combineMode;
+        r->intC = engine->intC;  // the editor's graph range
         r->valueCount = engine->valueCount;
         r->changeCounter = engine->changeCounter;
         std::memcpy(r->values, engine->values, sizeof r->values);
@@ -322,7 +323,7 @@ bool PPeq::UpdateResponse(float sampleRate, float* out, int fftSize, int slot, b
 
 float PPeq::GetCurve(float sampleRate) {
     UpdateResponse(sampleRate, curveCache, kCurveFftSize, kPeqEditorSlot, false);
-    nyquist = static_cast<int>(sampleRate * 0.5f);
+    nyquist.store(static_cast<int>(sampleRate * 0.5f));
     return sampleRate * 0.5f;
 }
 

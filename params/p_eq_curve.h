@@ -65,7 +65,7 @@ public:
     // returns the Nyquist frequency. A new curve marks the web views changed.
     float GetCurve(float sampleRate);
     const float* CurveCache() const { return curveCache; }
-    int CurveNyquist() const { return nyquist; }
+    int CurveNyquist() const { return nyquist.load(); }
     // The same computation into the caller's array of fftSize / 2 + 1 values on its own slot.
     bool ComputeResponse(float sampleRate, float* out, int fftSize, int slot, bool force);
     OldSamples* Ring() const { return ring; }
@@ -92,5 +92,5 @@ private:
     std::atomic<int32_t> lastEnd[kScopeCount];
     std::atomic<uint8_t> contentChanged[kScopeCount];
     float curveCache[kCurveCacheSize] = {};
-    int nyquist = 0;
+    std::atomic<int> nyquist{0};
 };

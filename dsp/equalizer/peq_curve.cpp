@@ -108,6 +108,11 @@ void resample(const peq_data* r, int n, float* out, int postProcessing, float ra
     const int count = std::clamp(r->valueCount, 2, kPoints);
     const int bins = n < 2 ? 1 : n / 2;
     const double h = rate * 0.5 / bins;
+    // The weights of a bin whose samples all lie inside the axis: sample j sits at
+    // (j x 0.09998999 - 1) bin widths from the centre.
+    constexpr int kWeightTaps = 21;
+    double usualWeights[kWeightTaps];
+    for (int j = 0; j < kWeightTaps; ++j) usualWeights[j] = 0.5 * (1.0 + std::cos(kPi * (j * 0.09998999 - 1.0)));
     for (int i = 0; i < bins; ++i) {
         const double fc = i * h;
         const double flo = std::max(i - 1, 0) * h;
@@ -122,10 +127,15 @@ void resample(const peq_data* r, int n, float* out, int postProcessing, float ra
             double sum = 0.0, weights = 0.0;
             t = 0.0;
             double f = flo;
+            // Inside the axis every bin but the first samples the same offsets from its centre.
+            const bool usual = i >= 1 && flo >= 10.0 && fhi <= 24000.0;
+            int j = 0;
             do {
                 const double p = curve_at(r, count, f);
                 const double clamped = std::clamp(f, 10.0, 24000.0);
-                const double weight = 0.5 * (1.0 + std::cos(kPi * (clamped - fc) / w));
+                const double weight = usual && j < kWeightTaps ? usualWeights[j]
+                                                                : 0.5 * (1.0 + std::cos(kPi * (clamped - fc) / w));
+                ++j;
                 sum += weight * p;
                 weights += weight;
                 if (f <= fc) t = p;

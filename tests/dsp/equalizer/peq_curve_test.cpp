@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "dsp/equalizer/peq_curve.h"
@@ -175,6 +176,39 @@ TEST_F(PeqCurveFixture, BandsOutsideTheAxisUseTheEndPoints) {
     EXPECT_LT(rec->values[1], 4.0f);
     // Bin 0 (0 Hz) reads the curve's first point.
     EXPECT_NEAR(out[0], rec->values[0], 0.05f);
+}
+
+}  // namespace
+
+namespace {
+
+// Consumers on several threads share one record: each gets the same output as a consumer alone,
+// whichever of them updates the shared curve.
+TEST(PeqCurveThreads, ConsumersOnSeveralThreadsAgree) {
+    std::unique_ptr<peq_data> alone(new peq_data()), shared(new peq_data());
+    for (peq_data* r : {alone.get(), shared.get()}) {
+        r->bandTable.mode = 1;
+        r->bandTable.gains[2] = 5.0f;
+        r->bandTable.frequencies[2] = 2500.0f;
+        r->bandTable.gains[10] = -3.0f;
+    }
+    std::vector<float> reference(kN / 2 + 1);
+    ASSERT_TRUE(peq_update_curve(alone.get(), kN, reference.data(), 0, 0, false, kRate));
+
+    constexpr int kThreads = 4;
+    std::vector<std::vector<float>> outputs(kThreads, std::vector<float>(kN / 2 + 1, -99.0f));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // A call that meets another thread's update writes nothing; the slot tries again.
+            while (!peq_update_curve(shared.get(), kN, outputs[t].data(), 0, 10 + t, false, kRate))
+                std::this_thread::yield();
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i <= kN / 2; ++i) ASSERT_EQ(outputs[t][i], reference[i]) << t << " " << i;
+    EXPECT_EQ(shared->changeCounter, alone->changeCounter);  // the curve was computed once
 }
 
 }  // namespace
