@@ -140,6 +140,7 @@ void PDcWave::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* ou
     out[pos++] = static_cast<uint16_t>(st.width);
     out[pos++] = static_cast<uint16_t>(st.height);
     if (!graph_display_gate(*this, client, st.width)) return;
+    changed.Take(st.viewScope);  // this view is drawn now
     const float delay = model ? model->GetDisplayDelay(st.viewScope) : 0.0f;
     WaveColumns cols;
     if (!encode_dc_wave_graph(graph_work_area(), st.width, st.height, *this, delay, cols)) return;

@@ -24,6 +24,8 @@ public:
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     bool TakeContentChanged(int scope) override;
     bool IsContentChanged(int scope) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
     int SettingValueCount() override { return valueCount; }
     bool HasKey() override { return valueCount != 0; }

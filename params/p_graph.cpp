@@ -426,6 +426,7 @@ void PWave::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out,
     out[pos++] = static_cast<uint16_t>(st.height);
     if (!graph_display_gate(*this, client, st.width)) return;
     const int scope = st.viewScope;
+    changed.Take(scope);  // this view is drawn now
     const int columns = st.width;
     WaveColumns cols;
     if (!encode_wave_columns(*this, scope, columns, st.height, cols)) return;
@@ -491,6 +492,7 @@ void PMpx::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, 
     if (!graph_display_gate(*this, client, st.width)) return;
     const int scope = st.viewScope;
     if (scope < 0 || scope >= kScopeCount) return;
+    changed.Take(scope);  // this view is drawn now
     const float delay = model ? model->GetDisplayDelay(scope) : 0.0f;
     WaveColumns cols;
     const int n = encode_mpx_graph(graph_work_area(), scope, st.width, st.height, *this, delay, cols);

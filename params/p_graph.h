@@ -48,6 +48,8 @@ public:
     // ---- Param slots ----
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
     std::string GetSettingValueText(int index) override;
     // The zoom with five decimals, formatted into a buffer of the caller's own.

@@ -70,6 +70,8 @@ public:
     const char* GetLabelText(int scope, int index) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     void WriteWebSetup(uint16_t* out, int& pos) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
 
     // The scope's values, checked and converted for drawing.
@@ -117,6 +119,8 @@ public:
     const char* GetLabelText(int scope, int index) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     void WriteWebSetup(uint16_t* out, int& pos) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
 
     // The scope's values of channel 0 and 1, checked and converted for drawing.

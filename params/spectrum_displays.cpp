@@ -55,6 +55,7 @@ void PSpectrum::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* 
     out[pos++] = static_cast<uint16_t>(st.width);
     out[pos++] = static_cast<uint16_t>(st.height);
     if (!graph_display_gate(*this, client, st.width)) return;
+    changed.Take(st.viewScope);  // this view is drawn now
     append_run(encode_spectrum_graph(graph_work_area(), st.viewScope, st.width, st.height, *this), out, pos);
 }
 
@@ -124,6 +125,7 @@ void PRf::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, i
     out[pos++] = static_cast<uint16_t>(st.width);
     out[pos++] = static_cast<uint16_t>(st.height);
     if (!graph_display_gate(*this, client, st.width)) return;
+    changed.Take(st.viewScope);  // this view is drawn now
     append_run(encode_rf_graph(graph_work_area(), st.width, st.height, *this), out, pos);
 }
 

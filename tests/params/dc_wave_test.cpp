@@ -156,4 +156,25 @@ TEST_F(DcWaveFixture, WebRecordCarriesTheCaptureAsColumns) {
     EXPECT_EQ(pos, 2);
 }
 
+// Through the client's update request: each new capture is sent once.
+TEST_F(DcWaveFixture, EachCaptureReachesTheClientOnce) {
+    auto wave = Make();
+    wave->TakeChanged(3);
+    WebClient client;
+    client.scope = 3;
+    const int32_t request[] = {9100, 4, 100};
+    const auto ask = [&] {
+        std::vector<uint16_t> out(512);
+        int pos = 0;
+        wave->WriteWebRecord(client, request, 2, out.data(), pos);
+        return pos;
+    };
+    EXPECT_EQ(ask(), 0);  // nothing captured yet
+    newCapture[3].store(1);
+    EXPECT_EQ(ask(), 6 + 7 + 4 * 8);
+    EXPECT_EQ(ask(), 0);
+    newCapture[3].store(1);
+    EXPECT_EQ(ask(), 6 + 7 + 4 * 8);
+}
+
 }  // namespace

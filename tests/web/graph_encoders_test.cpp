@@ -239,3 +239,32 @@ TEST(EqualizerGraph, CurveRowsAndGraphRange) {
 }
 
 }  // namespace
+
+namespace {
+
+// The road of a client's update request: the display is refreshed from the engine for the
+// client's view, so a new analysis reaches the client once, and nothing is sent until the next.
+TEST(RfGraph, NewAnalysisReachesTheClientOnce) {
+    Model model;
+    std::unique_ptr<Rf> rf(new Rf(nullptr));
+    PRf param(&model, model.GetParSet()->TextPool(), 8206, rf.get(), 0);
+    for (int i = 0; i < Rf::kCurve; ++i) rf->curveA[i].store(1.0f);
+    WebClient client;
+    client.scope = 3;
+    const int32_t request[] = {8206, 5, 100};
+    const auto ask = [&] {
+        Words out;
+        param.WriteWebRecord(client, request, 2, out.w.data(), out.pos);
+        return out;
+    };
+    Words first = ask();
+    ASSERT_EQ(first.pos, 6 + 2 + 10);  // record head, size words, two curves of five columns
+    EXPECT_EQ(first.w[0], RF);
+    EXPECT_EQ(first.w[8], 0);          // curve A at the carrier's level
+    EXPECT_EQ(ask().pos, 0);           // nothing new: no record
+    rf->spectra.fetch_add(1);          // the analyser finished another spectrum
+    EXPECT_EQ(ask().pos, 18);
+    EXPECT_EQ(ask().pos, 0);
+}
+
+}  // namespace
