@@ -507,7 +507,10 @@ bool PMpx::FetchSamples(int scope, float* out, int count, float delay) {
     long long back = static_cast<long long>(delay * RingRate(source));
     if (delay == 0.0f) back += 256LL * k;
     if (!CopyRing(source, scope, back, count, k, static_cast<float>(k), out, 0)) return false;
-    if (analyser) analyser->ApplyWindow(out, count, 0);
+    if (analyser) {
+        std::lock_guard<std::mutex> lock(analyserMutex);
+        analyser->ApplyWindow(out, count, 0);
+    }
     return true;
 }
 

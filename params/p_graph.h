@@ -178,6 +178,7 @@ public:
 private:
     int topFrequency;
     BlackmanHarris* analyser = nullptr;  // null when its allocation failed
+    std::mutex analyserMutex;            // web workers window their own blocks one at a time
 };
 
 // Web graph-size words: width limited to 0..maxWidth and height to 0..maxHeight; a height below 1

@@ -2,8 +2,10 @@
 // declipper-capture graphs for known inputs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "dsp/common/spectrum_record.h"
@@ -265,6 +267,50 @@ TEST(RfGraph, NewAnalysisReachesTheClientOnce) {
     rf->spectra.fetch_add(1);          // the analyser finished another spectrum
     EXPECT_EQ(ask().pos, 18);
     EXPECT_EQ(ask().pos, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Web workers of two clients encode the multiplex spectrum while the engine writes the ring.
+TEST(MpxGraph, WorkersEncodeWhileTheEngineWrites) {
+    Model model;
+    OldSamples ring(nullptr, nullptr, true);
+    ring.SetRate(192000.0f);
+    PMpx mpx(&model, model.GetParSet()->TextPool(), 8207, &ring, 62000, false);
+    for (int i = 0; i < 10000; ++i) ring.Push(0.0f);
+    ring.MarkBlock(0);
+    ring.Publish(0);
+    std::atomic<bool> stop{false};
+    std::thread engine([&] {
+        int i = 0;
+        while (!stop.load()) {
+            for (int k = 0; k < 256; ++k, ++i)
+                ring.Push(8192.0f * static_cast<float>(std::sin(2.0 * M_PI * 400.0 * i / 8192.0)));
+            ring.MarkBlock(0);
+            ring.Publish(0);
+            std::this_thread::yield();
+        }
+    });
+    std::atomic<int> encoded{0};
+    const auto worker = [&](int scope) {
+        WebClient client;
+        client.scope = scope;
+        const int32_t request[] = {static_cast<int32_t>(8207 | (1u << 16)), 512, 100};  // forced
+        for (int round = 0; round < 40; ++round) {
+            ring.SyncReaders(scope);
+            Words out;
+            mpx.WriteWebRecord(client, request, 2, out.w.data(), out.pos);
+            if (out.pos > 9 && out.w[8] == 512) encoded.fetch_add(1);
+        }
+    };
+    std::thread a(worker, 3), b(worker, 7);
+    a.join();
+    b.join();
+    stop.store(true);
+    engine.join();
+    EXPECT_EQ(encoded.load(), 80);  // every request got its 512 columns
 }
 
 }  // namespace
