@@ -193,11 +193,11 @@ int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx
     int order = 1;
     while (order < kFftMaxOrder && (2 << order) <= window) ++order;
     const int size = 1 << order;
-    FftSpec* spec = area.Fft(order);
-    if (!spec) return 0;
+    FftSpec* setup = area.Fft(order);
+    if (!setup) return 0;
     area.samples.assign(static_cast<size_t>(size) + 2, 0.0f);
     if (!mpx.FetchSamples(scope, area.samples.data(), size, displayDelay)) return 0;
-    if (fft_forward_inplace(spec, area.samples.data(), nullptr) != kFftOk) return 0;
+    if (fft_forward_inplace(setup, area.samples.data(), nullptr) != kFftOk) return 0;
     const int bins = std::clamp(mpx.GetTimeScale(size), 1, size / 2);
     const int n = std::min(width, bins);
     // A full-scale sine (32768) gives |X| = 32768 x (window sum) / 2; the window's sum is
@@ -327,13 +327,13 @@ GraphRun encode_peq_graph(GraphWorkArea& area, int scope, int width, int height,
     if (live) {
         const float rate = PWave::RingRate(ring) > 0.0f ? PWave::RingRate(ring) : sampleRate;
         area.samples.assign(kSize + 2, 0.0f);
-        FftSpec* spec = area.Fft(kOrder);
-        const bool ok = spec && ring->Fetch(scope, kSize, displayDelay, area.samples.data());
+        FftSpec* setup = area.Fft(kOrder);
+        const bool ok = setup && ring->Fetch(scope, kSize, displayDelay, area.samples.data());
         if (ok) {
             for (int i = 0; i < kSize; ++i)
                 area.samples[static_cast<size_t>(i)] *=
                     0.5f - 0.5f * static_cast<float>(std::cos(2.0 * 3.14159265358979323846 * i / kSize));
-            fft_forward_inplace(spec, area.samples.data(), nullptr);
+            fft_forward_inplace(setup, area.samples.data(), nullptr);
         }
         // A full-scale sine gives |X| = 32768 x (Hann window sum = size / 2) / 2.
         const float fullScale = 32768.0f * kSize * 0.25f;
