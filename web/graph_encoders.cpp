@@ -250,13 +250,15 @@ GraphRun encode_spectrum_graph(GraphWorkArea& area, int scope, int width, int he
     area.words.clear();
     // Nothing new since this view's last picture: nothing to send.
     if (width < 1 || spectrum.TakeNewFrames(scope, kSpectrumWebKind) == 0) return run_of(area);
-    const float reference = spectrum.ReadBand(scope, 0, 15);
     constexpr int kBins = SpectrumRecord::kFrameFloats - 1;  // the last float is the frame counter
-    for (int member = 0; member < 2; ++member) {
-        int counter = 0;
-        const float* frame = spectrum.GetFrame(scope, 0, member, 0, &counter);
-        add_rows(area.words, width, height, kBins, reference, 96.0f,
-                 [&](int i) { return frame ? read_float(frame + i) : 0.0f; });
+    for (int group = 0; group < SpectrumRecord::kGroups; ++group) {
+        const float reference = spectrum.ReadBand(scope, group, 15);
+        for (int member = 0; member < 2; ++member) {
+            int counter = 0;
+            const float* frame = spectrum.GetFrame(scope, group, member, 0, &counter);
+            add_rows(area.words, width, height, kBins, reference, 96.0f,
+                     [&](int i) { return frame ? read_float(frame + i) : 0.0f; });
+        }
     }
     return run_of(area);
 }

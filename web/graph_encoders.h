@@ -86,9 +86,10 @@ int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx
 // Six words per column (T1, T2, T3, B3 + 1, B2 + 1, B1 + 1) by the multiplex display's rules.
 void write_mpx_column_words(const WaveColumns& cols, int n, uint16_t* out, int& pos);
 
-// The newest analysis frame of both members of group 0 (bins spread over the columns, the
-// largest per column), on a 96 dB scale below the group's recent peak: width words of member 0,
-// then width words of member 1. An empty run when the view has seen every frame already.
+// The newest analysis frame of each ring (bins spread over the columns, the largest per column),
+// on a 96 dB scale below its group's peak over the last 16 frames: width words each of group 0
+// member 0, group 0 member 1, group 1 member 0 and group 1 member 1. An empty run when the view
+// has seen every frame already.
 GraphRun encode_spectrum_graph(GraphWorkArea& area, int scope, int width, int height, PSpectrum& spectrum);
 // The RF peak curves (245 points, 152.5 kHz either side of the carrier) on a 100 dB scale below
 // the carrier: width words of curve A, then width words of curve B.

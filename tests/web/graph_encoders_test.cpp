@@ -53,20 +53,25 @@ TEST(SpectrumGraph, NewestFramesOfBothMembers) {
     client.scope = 3;
     std::vector<float> loud(SpectrumRecord::kFrameFloats, 1.0f), quiet(SpectrumRecord::kFrameFloats, 0.001f);
     quiet[0] = 0.01f;  // the first bins of member 1 are 20 dB louder
-    const float* data[4] = {loud.data(), quiet.data(), loud.data(), loud.data()};
-    const float peaks[2] = {1.0f, 1.0f};
+    std::vector<float> half(SpectrumRecord::kFrameFloats, 0.5f);
+    const float* data[4] = {loud.data(), quiet.data(), half.data(), loud.data()};
+    const float peaks[2] = {1.0f, 2.0f};  // group 1's peak is 6 dB above its loud member
     record->WriteFrame(data, peaks);
     spectrum.RefreshFromEngine(3, 0.0f);  // the model's periodic update: the view's newest frame
 
     Words out;
     WebUpdateState st = sized(4, 96);
     spectrum.WriteWebUpdate(client, st, out.w.data(), out.pos);
-    ASSERT_EQ(out.pos, 2 + 8);
+    ASSERT_EQ(out.pos, 2 + 16);
     EXPECT_EQ(out.w[0], 4);
     EXPECT_EQ(out.w[1], 96);
     for (int c = 0; c < 4; ++c) EXPECT_EQ(out.w[2 + c], 0) << c;   // member 0 at the peak
     EXPECT_EQ(out.w[6], 40);                                          // -40 dB
     for (int c = 1; c < 4; ++c) EXPECT_EQ(out.w[6 + c], 60) << c;   // -60 dB
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(out.w[10 + c], 12) << c;  // group 1: 12 dB below its peak
+        EXPECT_EQ(out.w[14 + c], 6) << c;   // 6 dB below
+    }
 
     // Nothing new for this view: only the size words.
     Words again;
@@ -76,7 +81,7 @@ TEST(SpectrumGraph, NewestFramesOfBothMembers) {
     spectrum.RefreshFromEngine(3, 0.0f);
     Words next;
     spectrum.WriteWebUpdate(client, st, next.w.data(), next.pos);
-    EXPECT_EQ(next.pos, 10);
+    EXPECT_EQ(next.pos, 18);
 }
 
 TEST(RfGraph, PeakCurvesBelowTheCarrier) {
