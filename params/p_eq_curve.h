@@ -66,6 +66,8 @@ public:
     // The editor's response (FFT of kCurveFftSize points at the rate) into the curve cache;
     // returns the Nyquist frequency. A new curve marks the web views changed.
     float GetCurve(float sampleRate);
+    // The same at the engine's rate as far as the parameter knows it (EngineSampleRate).
+    float GetCurve() { return GetCurve(EngineSampleRate()); }
     const float* CurveCache() const { return curveCache; }
     int CurveNyquist() const { return nyquist.load(); }
     // The same computation into the caller's array of fftSize / 2 + 1 values on its own slot.

@@ -114,7 +114,7 @@ TEST_F(EqFixture, LongNamesOfThePoints) {
 // is recomputed, and the web views marked, only when they change.
 TEST_F(EqFixture, EditorCurveFollowsTheParametricBands) {
     PPeq* eq = Make(9006, "Curve", 256);
-    EXPECT_EQ(eq->GetCurve(48000.0f), 24000.0f);  // hand-drawn: the points as they are
+    EXPECT_EQ(eq->GetCurve(), 24000.0f);  // no ring: the engine's usual rate; hand-drawn points
     EXPECT_EQ(eq->CurveNyquist(), 24000);
     EXPECT_NEAR(eq->CurveCache()[85], 0.0f, 1e-6f);
 
