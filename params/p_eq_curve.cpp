@@ -313,8 +313,8 @@ bool PPeq::UpdateResponse(float sampleRate, float* out, int fftSize, int slot, b
         written = peq_update_curve(v, fftSize, out, curveMode, slot, force, sampleRate);
         recomputed = v->changeCounter != before;
     }
-    // A recomputed curve, or a new picture for the editor's own slot, is a change the web
-    // views have not drawn yet.
+    // A recomputed curve, or a new picture on a consumer's slot (not a forced redraw of an
+    // unchanged curve), is a change the web views have not drawn yet.
     if (recomputed || (written && !force)) {
         MarkAllChanged();
     }
