@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/equalizer/peq_curve.h"
 #include "dsp/equalizer/peq_data.h"
 #include "engine/old_samples.h"
 #include "params/view_accessors.h"
 #include "params/p_graph.h"
 #include "settings/model.h"
+#include "web/graph_encoders.h"
 #include "web/web_client.h"
 
 namespace {
@@ -17,8 +19,9 @@ namespace {
 peq_data* copy_of(const peq_data* engine) {
     peq_data* r = new peq_data();
     if (r && engine) {
-        r->linkedPtr = engine->linkedPtr;
-        r->linkedInt = engine->linkedInt;
+        r->table = engine->table;
+        r->combineMode = engine->combineMode;
+        r->intC = engine->intC;  // the editor's graph range
         r->valueCount = engine->valueCount;
         r->changeCounter = engine->changeCounter;
         std::memcpy(r->values, engine->values, sizeof r->values);
@@ -83,8 +86,8 @@ void PPeq::StoreValue(std::atomic<peq_data*>* target, peq_data* x) {
     peq_data* t = target->load();
     if (!t || !x || t == x) return;
     std::lock_guard<std::mutex> lock(recordMutex);
-    t->linkedPtr = x->linkedPtr;
-    t->linkedInt = x->linkedInt;
+    t->table = x->table;
+    t->combineMode = x->combineMode;
     t->valueCount = x->valueCount;
     t->changeCounter = x->changeCounter;
     std::memcpy(t->values, x->values, sizeof(float) * static_cast<size_t>(valueCount));
@@ -225,11 +228,19 @@ bool PPeq::HandleWebInput(WebClient&, const int32_t* request, int inputCount, We
 void PPeq::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, int& pos) {
     out[pos++] = static_cast<uint16_t>(st.width);
     out[pos++] = static_cast<uint16_t>(st.height);
-    // The curve's word run comes from the web equalizer encoder, which is not part of this build;
-    // the flags are still taken so that a later picture starts from the current state.
     if (!graph_display_gate(*this, client, st.width)) return;
-    changed.Take(st.viewScope);
-    TakeContentChanged(st.viewScope);
+    const int scope = st.viewScope;
+    const bool curveChanged = changed.Take(scope) || st.forced;
+    const bool liveChanged = TakeContentChanged(scope) || st.forced;
+    const float delay = model ? model->GetDisplayDelay(scope) : 0.0f;
+    const GraphRun run = encode_peq_graph(graph_work_area(), scope, st.width, st.height, *this, curveChanged, delay,
+                                          liveChanged, st.viewIndex, EngineSampleRate());
+    for (int i = 0; i < run.count; ++i) out[pos++] = run.words[i];
+}
+
+float PPeq::EngineSampleRate() const {
+    const float rate = ring ? PWave::RingRate(ring) : 0.0f;
+    return rate > 0.0f ? rate : kDefaultSampleRate;
 }
 
 bool PPeq::TakeContentChanged(int scope) {
@@ -272,8 +283,8 @@ void PPeq::SetCurveOffset(float x) {
     {
         std::lock_guard<std::mutex> lock(recordMutex);
         peq_data* v = value.load();
-        if (!(v->slope < x) && !(v->slope > x)) return;
-        v->slope = x;
+        if (!(v->floorLevel < x) && !(v->floorLevel > x)) return;
+        v->floorLevel = x;
         ++v->changeCounter;
     }
     MarkChangedAllScopes();
@@ -284,4 +295,44 @@ void PPeq::CopyCurve(peq_data* destination) {
     std::lock_guard<std::mutex> lock(recordMutex);
     std::memcpy(destination->values, value.load()->values, sizeof destination->values);
     destination->changeCounter = value.load()->changeCounter;
+}
+
+ParamNames PPeq::GetLongNames(int index) {
+    ParamNames names = longNames;
+    copy_bounded(names.names[0], GetSettingName(index), kNameLength);
+    names.names[1][0] = '\0';
+    return names;
+}
+
+bool PPeq::UpdateResponse(float sampleRate, float* out, int fftSize, int slot, bool force) {
+    bool written, recomputed;
+    {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        peq_data* v = value.load();
+        const int32_t before = v->changeCounter;
+        written = peq_update_curve(v, fftSize, out, curveMode, slot, force, sampleRate);
+        recomputed = v->changeCounter != before;
+    }
+    // A recomputed curve, or a new picture on a consumer's slot (not a forced redraw of an
+    // unchanged curve), is a change the web views have not drawn yet.
+    if (recomputed || (written && !force)) {
+        MarkAllChanged();
+    }
+    return written;
+}
+
+float PPeq::GetCurve(float sampleRate) {
+    UpdateResponse(sampleRate, curveCache, kCurveFftSize, kPeqEditorSlot, false);
+    nyquist.store(static_cast<int>(sampleRate * 0.5f));
+    return sampleRate * 0.5f;
+}
+
+bool PPeq::ComputeResponse(float sampleRate, float* out, int fftSize, int slot, bool force) {
+    return UpdateResponse(sampleRate, out, fftSize, slot, force);
+}
+
+int PPeq::EditorRange() {
+    std::lock_guard<std::mutex> lock(recordMutex);
+    const int r = value.load()->intC;
+    return r > 0 ? r : 12;
 }

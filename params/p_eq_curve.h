@@ -24,6 +24,8 @@ public:
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     bool TakeContentChanged(int scope) override;
     bool IsContentChanged(int scope) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
     int SettingValueCount() override { return valueCount; }
     bool HasKey() override { return valueCount != 0; }
@@ -58,10 +60,33 @@ public:
     static int PointFrequency(int index, int count);
     int CurveMode() const { return curveMode; }
 
+    // The names record of point i: its setting name as the long name.
+    using ValueParam<peq_data*>::GetLongNames;
+    ParamNames GetLongNames(int index);
+    // The editor's response (FFT of kCurveFftSize points at the rate) into the curve cache;
+    // returns the Nyquist frequency. A new curve marks the web views changed.
+    float GetCurve(float sampleRate);
+    // The same at the engine's rate as far as the parameter knows it (EngineSampleRate).
+    float GetCurve() { return GetCurve(EngineSampleRate()); }
+    const float* CurveCache() const { return curveCache; }
+    int CurveNyquist() const { return nyquist.load(); }
+    // The same computation into the caller's array of fftSize / 2 + 1 values on its own slot.
+    bool ComputeResponse(float sampleRate, float* out, int fftSize, int slot, bool force);
+    OldSamples* Ring() const { return ring; }
+    // The editor record's graph range (dB above and below 0).
+    int EditorRange();
+
+    // The rate the web graph draws at: the ring's, or the engine's usual rate without one.
+    float EngineSampleRate() const;
+    static constexpr float kDefaultSampleRate = 48000.0f;
+    static constexpr int kCurveCacheSize = 2112;
+    static constexpr int kCurveFftSize = 4096;
+
 private:
     // Stores one value when it differs; the change tail follows.
     bool ChangeOne(int index, float x);
     void ChangeTail();
+    bool UpdateResponse(float sampleRate, float* out, int fftSize, int slot, bool force);
 
     int valueCount;
     OldSamples* ring;
@@ -70,4 +95,6 @@ private:
     std::mutex recordMutex;                 // guards the contents of the four records
     std::atomic<int32_t> lastEnd[kScopeCount];
     std::atomic<uint8_t> contentChanged[kScopeCount];
+    float curveCache[kCurveCacheSize] = {};
+    std::atomic<int> nyquist{0};
 };

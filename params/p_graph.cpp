@@ -426,6 +426,7 @@ void PWave::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out,
     out[pos++] = static_cast<uint16_t>(st.height);
     if (!graph_display_gate(*this, client, st.width)) return;
     const int scope = st.viewScope;
+    changed.Take(scope);  // this view is drawn now
     const int columns = st.width;
     WaveColumns cols;
     if (!encode_wave_columns(*this, scope, columns, st.height, cols)) return;
@@ -485,13 +486,31 @@ bool PMpx::HandleWebInput(WebClient&, const int32_t* request, int inputCount, We
     return false;
 }
 
+void PMpx::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, int& pos) {
+    out[pos++] = static_cast<uint16_t>(st.width);
+    out[pos++] = static_cast<uint16_t>(st.height);
+    if (!graph_display_gate(*this, client, st.width)) return;
+    const int scope = st.viewScope;
+    if (scope < 0 || scope >= kScopeCount) return;
+    changed.Take(scope);  // this view is drawn now
+    const float delay = model ? model->GetDisplayDelay(scope) : 0.0f;
+    WaveColumns cols;
+    const int n = encode_mpx_graph(graph_work_area(), scope, st.width, st.height, *this, delay, cols);
+    out[pos++] = static_cast<uint16_t>(std::max(n, 0));
+    if (n < 1) return;
+    write_mpx_column_words(cols, n, out, pos);
+}
+
 bool PMpx::FetchSamples(int scope, float* out, int count, float delay) {
     if (!source || scope < 0 || scope >= kScopeCount || count <= 0) return false;
     const int k = RingFactor(source);
     long long back = static_cast<long long>(delay * RingRate(source));
     if (delay == 0.0f) back += 256LL * k;
     if (!CopyRing(source, scope, back, count, k, static_cast<float>(k), out, 0)) return false;
-    if (analyser) analyser->ApplyWindow(out, count, 0);
+    if (analyser) {
+        std::lock_guard<std::mutex> lock(analyserMutex);
+        analyser->ApplyWindow(out, count, 0);
+    }
     return true;
 }
 

@@ -48,6 +48,8 @@ public:
     // ---- Param slots ----
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
     std::string GetSettingValueText(int index) override;
     // The zoom with five decimals, formatted into a buffer of the caller's own.
@@ -162,6 +164,8 @@ public:
     const char* FormatLabel(int scope, int index, float x) override;
     bool IsOwnType() override { return typeCode == TYPE_MPX; }
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
+    // Width and height, then the number of spectrum columns n and six words per column.
+    void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     int TakeScrollCount(int) override { return -1; }
     bool GetRingRatio() override { return false; }
     bool IsActive() override { return activeOption; }
@@ -174,6 +178,7 @@ public:
 private:
     int topFrequency;
     BlackmanHarris* analyser = nullptr;  // null when its allocation failed
+    std::mutex analyserMutex;            // web workers window their own blocks one at a time
 };
 
 // Web graph-size words: width limited to 0..maxWidth and height to 0..maxHeight; a height below 1

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "audio_io/routes/engine_io.h"
+#include "dsp/loudness/r128.h"
 #include "engine/analysis_block.h"
 #include "engine/thread_failure.h"
 #include "params/view_accessors.h"
@@ -446,6 +447,14 @@ void PDisplayTwo::WriteWebUpdate(WebClient& client, WebUpdateState& state, uint1
     out[pos++] = StyleOf(0) == 16 ? 1 : 0;
     out[pos++] = StyleOf(1) == 16 ? 1 : 0;
     for (auto& t : flashTimer) t.store(t.load() - 1.0f);
+}
+
+bool PDisplayOne::OnClick() {
+    if (id != kR128NormalLevelId) return false;
+    R128* meter = loudnessMeter.load();
+    if (!meter) return false;
+    gui_reset_loudness_meter(meter);
+    return true;
 }
 
 char PDisplayTwo::OnClick() const {

@@ -15,6 +15,10 @@
 
 struct MeterHistory;
 struct IoStatusBlock;
+class R128;
+
+// The integrated-loudness meter ("ID_r128_normal_level"): a click on it resets the loudness meter.
+constexpr int32_t kR128NormalLevelId = 11753;
 
 enum ScaleType : int32_t { SCALE_NONE = 0, SCALE_DECIBEL = 1, SCALE_PERCENT = 2, SCALE_HERTZ = 3, SCALE_INTEGER = 4 };
 
@@ -66,6 +70,8 @@ public:
     const char* GetLabelText(int scope, int index) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     void WriteWebSetup(uint16_t* out, int& pos) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
 
     // The scope's values, checked and converted for drawing.
@@ -77,6 +83,12 @@ public:
     bool HasCaption();
     bool CopyCaption(char* out);
     void SetColor(int32_t c) { color.store(c); }
+    // The loudness meter that a click on the integrated-loudness meter resets (set by the
+    // builder that declares it).
+    void SetLoudnessMeter(R128* meter) { loudnessMeter.store(meter); }
+    // A click on the meter: the integrated-loudness meter resets the loudness meter (true);
+    // every other meter does nothing.
+    bool OnClick();
 
 private:
     void UpdateErrorText();
@@ -93,6 +105,7 @@ private:
     float lastDrawn[kScopeCount][kMeterValues];
     const IoStatusBlock* ioList;
     int ioEntry;
+    std::atomic<R128*> loudnessMeter{nullptr};
 };
 
 class PDisplayTwo : public Param, public ParamScaled {
@@ -106,6 +119,8 @@ public:
     const char* GetLabelText(int scope, int index) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     void WriteWebSetup(uint16_t* out, int& pos) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
 
     // The scope's values of channel 0 and 1, checked and converted for drawing.

@@ -21,6 +21,8 @@ class PRds : public Param {
 public:
     static constexpr int kTextLength = 8192;
     PRds(Model* model, char* textPool, int32_t id, RdsSettings* rds, int displayMode);
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
     std::string GetTextA();  // live free text
     std::string GetTextB();  // live radio text
@@ -38,6 +40,8 @@ class PBs412 : public Param {
 public:
     PBs412(Model* model, char* textPool, int32_t id, Bs412Display* record, uint8_t partSelector, float range,
            uint8_t flagSelector, int count);
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
     Bs412Display* Record() const { return record; }
     int Count() const { return count; }
@@ -55,6 +59,8 @@ private:
 class PAzimuth : public Param {
 public:
     PAzimuth(Model* model, char* textPool, int32_t id, AzimuthRecord* record);
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
     // Bin 0..511: whether it holds a value, and the value divided by the reference level.
     bool GetBin(int bin, float& value) const;
@@ -68,6 +74,8 @@ private:
 class PPhaseRotator : public Param {
 public:
     PPhaseRotator(Model* model, char* textPool, int32_t id, PhaseRotation* block);
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
     // Rebuilds the table when needed; its 2048 entries and the count in use.
     const float* FetchData(int& count);
@@ -84,6 +92,8 @@ public:
         : Param(model, textPool, id, TypeCode), record(record_) {
         webHeight = 100;
     }
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int, float) override {
         if (record && record->changed.exchange(0) != 0) MarkChangedAllScopes();
     }

@@ -9,6 +9,8 @@
 #include "engine/rf.h"
 #include "params/p_graph.h"
 #include "params/view_accessors.h"
+#include "settings/model.h"
+#include "web/graph_encoders.h"
 #include "web/web_client.h"
 
 namespace {
@@ -25,6 +27,10 @@ int ring_moved(const OldSamples* ring, int scope, int last) {
     if (size <= 0) return 0;
     int d = (ring->scopeEnd[scope].load(std::memory_order_acquire) - last) % size;
     return d < 0 ? d + size : d;
+}
+
+void append_run(const GraphRun& run, uint16_t* out, int& pos) {
+    for (int i = 0; i < run.count; ++i) out[pos++] = run.words[i];
 }
 
 }  // namespace
@@ -49,7 +55,8 @@ void PSpectrum::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* 
     out[pos++] = static_cast<uint16_t>(st.width);
     out[pos++] = static_cast<uint16_t>(st.height);
     if (!graph_display_gate(*this, client, st.width)) return;
-    changed.Take(st.viewScope);
+    changed.Take(st.viewScope);  // this view is drawn now
+    append_run(encode_spectrum_graph(graph_work_area(), st.viewScope, st.width, st.height, *this), out, pos);
 }
 
 void PSpectrum::RefreshFromEngine(int scope, float) {
@@ -118,7 +125,8 @@ void PRf::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, i
     out[pos++] = static_cast<uint16_t>(st.width);
     out[pos++] = static_cast<uint16_t>(st.height);
     if (!graph_display_gate(*this, client, st.width)) return;
-    changed.Take(st.viewScope);
+    changed.Take(st.viewScope);  // this view is drawn now
+    append_run(encode_rf_graph(graph_work_area(), st.width, st.height, *this), out, pos);
 }
 
 void PRf::RefreshFromEngine(int, float) {
@@ -161,8 +169,13 @@ void PMbBands::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* o
     out[pos++] = static_cast<uint16_t>(st.width);
     out[pos++] = static_cast<uint16_t>(st.height);
     if (!graph_display_gate(*this, client, st.width)) return;
-    changed.Take(st.viewScope);
-    TakeContentChanged(st.viewScope);
+    const int scope = st.viewScope;
+    const bool curveChanged = changed.Take(scope) || st.forced;
+    const bool liveChanged = TakeContentChanged(scope) || st.forced;
+    const float delay = model ? model->GetDisplayDelay(scope) : 0.0f;
+    append_run(encode_mb_bands_graph(graph_work_area(), scope, st.width, st.height, *this, curveChanged, delay,
+                                     liveChanged),
+               out, pos);
 }
 
 void PMbBands::RefreshFromEngine(int scope, float) {

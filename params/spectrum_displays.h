@@ -20,6 +20,8 @@ public:
     PSpectrum(Model* model, char* textPool, int32_t id, SpectrumRecord* record, int side);
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
 
     // The frame age + 1 frames before the view's last seen counter; counter receives its counter.
@@ -43,6 +45,8 @@ public:
     PRf(Model* model, char* textPool, int32_t id, Rf* analyser, int sizeSetting);
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
     float GetCurveA(int i) const;
     float GetCurveB(int i) const;
@@ -61,6 +65,8 @@ public:
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     bool TakeContentChanged(int scope) override;
     bool IsContentChanged(int scope) override;
+    // A live display: the model refreshes it while a view watches it.
+    bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
     void MarkContentChangedFor(int scope);
 

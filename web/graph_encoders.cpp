@@ -1,9 +1,19 @@
 #include "web/graph_encoders.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
 
+#include "dsp/common/spectrum_record.h"
+#include "dsp/multiband/multiband_display.h"
+#include "engine/old_samples.h"
+#include "engine/rf.h"
+#include "params/p_dc_wave.h"
+#include "params/p_eq_curve.h"
 #include "params/p_graph.h"
+#include "params/spectrum_displays.h"
+#include "platform/fft.h"
 
 bool encode_wave_columns(PWave& wave, int scope, int width, int height, WaveColumns& out) {
     out.columns.assign(static_cast<size_t>(std::max(width, 0)), WaveColumn{});
@@ -62,4 +72,283 @@ void write_wave_column_words(const WaveColumns& cols, uint16_t* out, int& pos) {
         out[pos++] = limit(std::max(col.markerHigh, prev.markerHigh));
         out[pos++] = limit(std::min(col.markerLow, prev.markerLow));
     }
+}
+
+// ---------------------------------------------------------------- shared
+
+namespace {
+
+int32_t wave_row(float v, int height) {
+    const float half = static_cast<float>(std::max(height, 1)) * 0.5f;
+    const float r = half - std::clamp(v / 32768.0f, -1.0f, 1.0f) * half;
+    return static_cast<int32_t>(std::clamp(r, 0.0f, static_cast<float>(height)));
+}
+
+// The span of source entries [from, to) that column c of width shows out of count entries.
+void column_span(int c, int width, int count, int& from, int& to) {
+    from = static_cast<int>(static_cast<long long>(c) * count / width);
+    to = std::max(from + 1, static_cast<int>(static_cast<long long>(c + 1) * count / width));
+    to = std::min(to, count);
+}
+
+int32_t add_rows(std::vector<uint16_t>& words, int width, int height, int count, float reference, float rangeDb,
+                 const std::function<float(int)>& valueAt) {
+    for (int c = 0; c < width; ++c) {
+        int from, to;
+        column_span(c, width, count, from, to);
+        float best = 0.0f;
+        for (int i = from; i < to; ++i) best = std::max(best, valueAt(i));
+        words.push_back(static_cast<uint16_t>(db_row(best, reference, rangeDb, height)));
+    }
+    return width;
+}
+
+float read_float(const float* p) {
+    return std::atomic_ref<float>(const_cast<float&>(*p)).load(std::memory_order_relaxed);
+}
+
+// The request kind under which the web encoder takes a view's new frames.
+constexpr int kSpectrumWebKind = 1;
+
+GraphRun run_of(const GraphWorkArea& area) {
+    GraphRun r;
+    r.words = area.words.data();
+    r.count = static_cast<int>(area.words.size());
+    return r;
+}
+
+}  // namespace
+
+GraphWorkArea::~GraphWorkArea() {
+    for (FftSpec*& s : fft) {
+        fft_spec_free(s);
+        s = nullptr;
+    }
+}
+
+FftSpec* GraphWorkArea::Fft(int order) {
+    if (order < kFftMinOrder || order > kFftMaxOrder) return nullptr;
+    if (!fft[order]) fft[order] = fft_spec_create(order);
+    return fft[order];
+}
+
+GraphWorkArea& graph_work_area() {
+    thread_local GraphWorkArea area;
+    return area;
+}
+
+int32_t db_row(float level, float reference, float rangeDb, int height) {
+    if (height <= 0) return 0;
+    if (!(level > 0.0f) || !(reference > 0.0f) || !(rangeDb > 0.0f)) return height;
+    const double db = -20.0 * std::log10(static_cast<double>(level) / reference);
+    const double row = std::round(db / rangeDb * height);
+    return static_cast<int32_t>(std::clamp(row, 0.0, static_cast<double>(height)));
+}
+
+// ---------------------------------------------------------------- declipper capture
+
+bool encode_dc_wave_graph(GraphWorkArea& area, int width, int height, PDcWave& wave, float, WaveColumns& out) {
+    out.columns.assign(static_cast<size_t>(std::max(width, 0)), WaveColumn{});
+    out.scrollX = 0;
+    out.startDataX = 0;
+    const int count = std::min(wave.CapturedLength(), kDcWaveMaxWindow);
+    if (width < 1 || count <= 0) return false;
+    for (auto& t : area.traces) t.assign(static_cast<size_t>(count), 0);
+    wave.FetchTrace(area.traces[0].data(), area.traces[1].data(), area.traces[2].data(), area.traces[3].data(),
+                    count);
+    for (int c = 0; c < width; ++c) {
+        int from, to;
+        column_span(c, width, count, from, to);
+        WaveColumn& col = out.columns[static_cast<size_t>(c)];
+        bool marked = false;
+        for (int t = 0; t < 2; ++t) {
+            int32_t lo = area.traces[t][static_cast<size_t>(from)], hi = lo;
+            for (int i = from; i < to; ++i) {
+                lo = std::min(lo, area.traces[t][static_cast<size_t>(i)]);
+                hi = std::max(hi, area.traces[t][static_cast<size_t>(i)]);
+            }
+            col.top[t] = wave_row(static_cast<float>(hi), height);
+            col.bottom[t] = wave_row(static_cast<float>(lo), height);
+        }
+        for (int i = from; i < to; ++i) marked = marked || area.traces[2][static_cast<size_t>(i)] != 0;
+        col.top[2] = col.top[1];
+        col.bottom[2] = col.bottom[1];
+        if (marked) {
+            col.markerHigh = col.top[0];
+            col.markerLow = col.bottom[0];
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- multiplex spectrum
+
+int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx& mpx, float displayDelay,
+                     WaveColumns& out) {
+    out.columns.clear();
+    out.scrollX = 0;
+    out.startDataX = 0;
+    const int window = mpx.GetEffectiveZoom();
+    if (width < 1 || window < 2) return 0;
+    int order = 1;
+    while (order < kFftMaxOrder && (2 << order) <= window) ++order;
+    const int size = 1 << order;
+    FftSpec* setup = area.Fft(order);
+    if (!setup) return 0;
+    area.samples.assign(static_cast<size_t>(size) + 2, 0.0f);
+    if (!mpx.FetchSamples(scope, area.samples.data(), size, displayDelay)) return 0;
+    if (fft_forward_inplace(setup, area.samples.data(), nullptr) != kFftOk) return 0;
+    const int bins = std::clamp(mpx.GetTimeScale(size), 1, size / 2);
+    const int n = std::min(width, bins);
+    // A full-scale sine (32768) gives |X| = 32768 x (window sum) / 2; the window's sum is
+    // 0.35875 x size for the four-term Blackman-Harris window.
+    const float fullScale = 32768.0f * 0.35875f * static_cast<float>(size) * 0.5f;
+    out.columns.assign(static_cast<size_t>(n), WaveColumn{});
+    for (int c = 0; c < n; ++c) {
+        int from, to;
+        column_span(c, n, bins, from, to);
+        float best = 0.0f;
+        for (int b = from; b < to; ++b) {
+            const float re = area.samples[static_cast<size_t>(2 * b)], im = area.samples[static_cast<size_t>(2 * b + 1)];
+            best = std::max(best, std::sqrt(re * re + im * im));
+        }
+        const int32_t row = db_row(best, fullScale, 90.0f, height);
+        WaveColumn& col = out.columns[static_cast<size_t>(c)];
+        col.top[0] = col.top[1] = col.top[2] = row;
+        col.bottom[0] = col.bottom[1] = col.bottom[2] = height;
+    }
+    return n;
+}
+
+void write_mpx_column_words(const WaveColumns& cols, int n, uint16_t* out, int& pos) {
+    n = std::min(n, static_cast<int>(cols.columns.size()));
+    for (int c = 0; c < n; ++c) {
+        const WaveColumn& col = cols.columns[static_cast<size_t>(c)];
+        int32_t t1 = col.top[0], t2 = col.top[1], t3 = col.top[2];
+        if (t2 == 9999) t2 = t1;
+        if (t3 == 9999) t3 = t2;
+        const int32_t bot1 = col.bottom[0], bot2 = col.bottom[1], bot3 = col.bottom[2];
+        int32_t b3 = bot3 != 0 ? bot3 : t3;
+        int32_t b1 = bot1 != 0 ? bot1 : (bot2 != 0 ? bot2 : b3);
+        int32_t b2 = bot2 != 0 ? bot2 : (b3 != 0 ? b3 : b1);
+        if (b3 == 0) b3 = b2;
+        if (t3 == 0) t3 = b3;
+        if (t2 == 0) t2 = t3;
+        if (t1 == 0) t1 = t2;
+        out[pos++] = static_cast<uint16_t>(t1);
+        out[pos++] = static_cast<uint16_t>(t2);
+        out[pos++] = static_cast<uint16_t>(t3);
+        out[pos++] = static_cast<uint16_t>(b3 + 1);
+        out[pos++] = static_cast<uint16_t>(b2 + 1);
+        out[pos++] = static_cast<uint16_t>(b1 + 1);
+    }
+}
+
+// ---------------------------------------------------------------- spectrum, RF, bands
+
+GraphRun encode_spectrum_graph(GraphWorkArea& area, int scope, int width, int height, PSpectrum& spectrum) {
+    area.words.clear();
+    // Nothing new since this view's last picture: nothing to send.
+    if (width < 1 || spectrum.TakeNewFrames(scope, kSpectrumWebKind) == 0) return run_of(area);
+    constexpr int kBins = SpectrumRecord::kFrameFloats - 1;  // the last float is the frame counter
+    for (int group = 0; group < SpectrumRecord::kGroups; ++group) {
+        const float reference = spectrum.ReadBand(scope, group, 15);
+        for (int member = 0; member < 2; ++member) {
+            int counter = 0;
+            const float* frame = spectrum.GetFrame(scope, group, member, 0, &counter);
+            add_rows(area.words, width, height, kBins, reference, 96.0f,
+                     [&](int i) { return frame ? read_float(frame + i) : 0.0f; });
+        }
+    }
+    return run_of(area);
+}
+
+GraphRun encode_rf_graph(GraphWorkArea& area, int width, int height, PRf& rf) {
+    area.words.clear();
+    if (width < 1) return run_of(area);
+    add_rows(area.words, width, height, Rf::kPoints, 1.0f, 100.0f,
+             [&](int i) { return rf.GetCurveA(Rf::kFirstPoint + i); });
+    add_rows(area.words, width, height, Rf::kPoints, 1.0f, 100.0f,
+             [&](int i) { return rf.GetCurveB(Rf::kFirstPoint + i); });
+    return run_of(area);
+}
+
+GraphRun encode_mb_bands_graph(GraphWorkArea& area, int scope, int width, int height, PMbBands& bands,
+                               bool curveChanged, float displayDelay, bool liveChanged) {
+    area.words.clear();
+    if (width < 1) return run_of(area);
+    const bool live = liveChanged && bands.GetSourceA() && bands.GetSourceB();
+    area.words.push_back(static_cast<uint16_t>((curveChanged ? 1 : 0) | (live ? 2 : 0)));
+    if (curveChanged) {
+        const int count = std::clamp(bands.GetBandCount(), 0, MultibandDisplay::kMaxBands);
+        area.words.push_back(static_cast<uint16_t>(count));
+        for (int b = 0; b < count; ++b) {
+            area.words.push_back(bands.GetBandFlag(b));
+            add_rows(area.words, width, height, MultibandDisplay::kCurveStride, 1.0f, 48.0f,
+                     [&](int i) { return bands.GetBandCurveA(b, i); });
+        }
+    }
+    if (live) {
+        area.samples.assign(256, 0.0f);
+        for (OldSamples* ring : {bands.GetSourceA(), bands.GetSourceB()}) {
+            float peak = 0.0f;
+            if (ring->Fetch(scope, 256, displayDelay, area.samples.data()))
+                for (float v : area.samples) peak = std::max(peak, std::fabs(v));
+            area.words.push_back(static_cast<uint16_t>(db_row(peak, 32768.0f, 60.0f, height)));
+        }
+    }
+    return run_of(area);
+}
+
+// ---------------------------------------------------------------- equalizer
+
+GraphRun encode_peq_graph(GraphWorkArea& area, int scope, int width, int height, PPeq& peq, bool curveChanged,
+                          float displayDelay, bool liveChanged, int, float sampleRate) {
+    area.words.clear();
+    if (width < 1 || !(sampleRate > 0.0f)) return run_of(area);
+    constexpr int kSize = PPeq::kCurveFftSize;
+    constexpr int kOrder = 12;
+    OldSamples* ring = peq.Ring();
+    const bool live = liveChanged && ring;
+    const int range = peq.EditorRange();
+    area.words.push_back(static_cast<uint16_t>((curveChanged ? 1 : 0) | (live ? 2 : 0)));
+    area.words.push_back(static_cast<uint16_t>(range));
+    const auto frequencyOf = [&](int x) {
+        return width > 1 ? 10.0 * std::pow(2400.0, static_cast<double>(x) / (width - 1)) : 10.0;
+    };
+    if (curveChanged) {
+        area.response.assign(kSize / 2 + 1, 0.0f);
+        peq.ComputeResponse(sampleRate, area.response.data(), kSize, -1, true);
+        for (int x = 0; x < width; ++x) {
+            const long bin = std::lround(frequencyOf(x) * kSize / sampleRate);
+            const float db = area.response[static_cast<size_t>(std::clamp(bin, 0L, static_cast<long>(kSize / 2)))];
+            const double row = std::round((range - db) / (2.0 * range) * height);
+            area.words.push_back(static_cast<uint16_t>(std::clamp(row, 0.0, static_cast<double>(height))));
+        }
+    }
+    if (live) {
+        const float rate = PWave::RingRate(ring) > 0.0f ? PWave::RingRate(ring) : sampleRate;
+        area.samples.assign(kSize + 2, 0.0f);
+        FftSpec* setup = area.Fft(kOrder);
+        const bool ok = setup && ring->Fetch(scope, kSize, displayDelay, area.samples.data());
+        if (ok) {
+            for (int i = 0; i < kSize; ++i)
+                area.samples[static_cast<size_t>(i)] *=
+                    0.5f - 0.5f * static_cast<float>(std::cos(2.0 * 3.14159265358979323846 * i / kSize));
+            fft_forward_inplace(setup, area.samples.data(), nullptr);
+        }
+        // A full-scale sine gives |X| = 32768 x (Hann window sum = size / 2) / 2.
+        const float fullScale = 32768.0f * kSize * 0.25f;
+        for (int x = 0; x < width; ++x) {
+            float level = 0.0f;
+            if (ok) {
+                const long bin = std::clamp(std::lround(frequencyOf(x) * kSize / rate), 0L, static_cast<long>(kSize / 2));
+                const float re = area.samples[static_cast<size_t>(2 * bin)];
+                const float im = area.samples[static_cast<size_t>(2 * bin + 1)];
+                level = std::sqrt(re * re + im * im);
+            }
+            area.words.push_back(static_cast<uint16_t>(db_row(level, fullScale, 96.0f, height)));
+        }
+    }
+    return run_of(area);
 }

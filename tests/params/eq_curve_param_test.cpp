@@ -4,7 +4,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "dsp/equalizer/peq_curve.h"
 #include "dsp/equalizer/peq_data.h"
 #include "params/p_eq_curve.h"
 #include "engine/cpu.h"
@@ -99,6 +101,50 @@ TEST_F(EqFixture, WebEditsAndResets) {
     EXPECT_FLOAT_EQ(eq->GetBandValue(3), 2.5f);
     EXPECT_EQ(eq->changeKind.load(), 1);
     EXPECT_TRUE(eq->IsAtDefault());
+}
+
+TEST_F(EqFixture, LongNamesOfThePoints) {
+    PPeq* eq = Make(9005, "Curve", 256);
+    EXPECT_STREQ(eq->GetLongNames(0).Chosen(), "Curve 10 Hz");
+    EXPECT_STREQ(eq->GetLongNames(255).Chosen(), eq->GetSettingName(255));
+    EXPECT_STREQ(eq->GetLongNames()->Chosen(), "Curve");  // the parameter's own names stay
+}
+
+// The curve follows the engine's band settings once they are parametric; the editor's picture
+// is recomputed, and the web views marked, only when they change.
+TEST_F(EqFixture, EditorCurveFollowsTheParametricBands) {
+    PPeq* eq = Make(9006, "Curve", 256);
+    EXPECT_EQ(eq->GetCurve(), 24000.0f);  // no ring: the engine's usual rate; hand-drawn points
+    EXPECT_EQ(eq->CurveNyquist(), 24000);
+    EXPECT_NEAR(eq->CurveCache()[85], 0.0f, 1e-6f);
+
+    engine->bandTable.mode = 1;
+    engine->bandTable.gains[0] = 6.0f;
+    engine->bandTable.frequencies[0] = 1000.0f;
+    engine->bandTable.q[0] = 1.0f;
+    eq->TakeChanged(5);
+    eq->GetCurve(48000.0f);
+    EXPECT_TRUE(eq->TakeChanged(5));
+    EXPECT_NEAR(eq->CurveCache()[85], 5.9942f, 0.01f);  // bin 85 of 4096 at 48 kHz: 996 Hz
+    EXPECT_NEAR(eq->GetBandValue(151), 6.0f, 0.05f);    // the point nearest 1 kHz
+    eq->GetCurve(48000.0f);
+    EXPECT_FALSE(eq->TakeChanged(5));
+
+    // Into the caller's array, on its own slot.
+    std::vector<float> response(1025, -99.0f);
+    EXPECT_TRUE(eq->ComputeResponse(48000.0f, response.data(), 2048, 99, false));
+    EXPECT_NEAR(response[43], 6.0f, 0.1f);  // 1008 Hz
+    EXPECT_TRUE(eq->TakeChanged(5));
+    EXPECT_FALSE(eq->ComputeResponse(48000.0f, response.data(), 2048, 99, false));
+    EXPECT_FALSE(eq->TakeChanged(5));
+    // A forced picture (a web client's) of an unchanged curve marks nothing.
+    EXPECT_TRUE(eq->ComputeResponse(48000.0f, response.data(), 2048, 99, true));
+    EXPECT_FALSE(eq->TakeChanged(5));
+
+    engine->bandTable.gains[0] = -3.0f;
+    eq->GetCurve(48000.0f);
+    EXPECT_TRUE(eq->TakeChanged(5));
+    EXPECT_NEAR(eq->CurveCache()[85], -3.0f, 0.05f);
 }
 
 TEST_F(EqFixture, SavedAndReloadedThroughTheSettingsFile) {

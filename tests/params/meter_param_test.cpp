@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "dsp/loudness/r128.h"
 #include "engine/analysis_block.h"
 #include "engine/thread_failure.h"
 #include "params/p_meter.h"
@@ -142,6 +143,25 @@ TEST_F(MeterFixture, WebUpdateWordsOfBothMeters) {
     pos = 0;
     dbs.WriteWebUpdate(client, st, out, pos);
     EXPECT_EQ(pos, 0);
+}
+
+TEST_F(MeterFixture, ClickOnTheIntegratedLoudnessResetsTheLoudnessMeter) {
+    R128 loudness;
+    PDisplayOne integrated(&model, model.GetParSet()->TextPool(), kR128NormalLevelId, SCALE_DECIBEL, 30, -30, 6, 1,
+                           track.get(), 0, false, 4, nullptr, 0, false, Labels("|"));
+    PDisplayOne shortTerm(&model, model.GetParSet()->TextPool(), 14441, SCALE_DECIBEL, 30, -30, 6, 1, track.get(),
+                          0, false, 4, nullptr, 0, false, Labels("|"));
+    integrated.SetLoudnessMeter(&loudness);
+    shortTerm.SetLoudnessMeter(&loudness);
+    EXPECT_FALSE(shortTerm.OnClick());
+    EXPECT_FALSE(loudness.ResetPending());
+    EXPECT_TRUE(integrated.OnClick());
+    // The meter's thread takes the request once.
+    EXPECT_TRUE(loudness.TakeResetRequest());
+    EXPECT_FALSE(loudness.TakeResetRequest());
+    // Without a meter to reset the click does nothing.
+    integrated.SetLoudnessMeter(nullptr);
+    EXPECT_FALSE(integrated.OnClick());
 }
 
 TEST(MeterClick, BandResetRanges) {
