@@ -12,7 +12,7 @@ build="${ORLAVEX_BUILD_DIR:-$here/build}"
 bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
 
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
-folders="platform app engine params settings fmrds audio_io dsp"
+folders="platform app engine params settings fmrds audio_io dsp web"
 # Tests against real JACK and ALSA servers, and those that start the whole program (which opens
 # the sound libraries), run in the plain build only: those libraries and the plugins they load
 # are not instrumented, and their leaks and timing under a sanitizer say nothing of ours.
