@@ -14,6 +14,17 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float gainFigures[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    struct Section {
+        float scale = 1.0f;
+        float first[2] = {};
+        float second[2] = {};
+        float gain = 1.0f;
+        uint8_t read = 0;
+    } sections[3];
+    float ratio = 1.0f;        // ratio figure k
+    uint8_t ratioDisplay = 0;  // display the ratio law 2
 };
 
 class AgcBass : public AlignedNew<AgcBass>, public Audio {
@@ -22,6 +33,10 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float level[2] = {};  // per channel
+    float gain[2] = {1.0f, 1.0f};
+    uint8_t read = 0;
 };
 
 class Compressor : public AlignedNew<Compressor>, public Audio {
@@ -31,6 +46,12 @@ public:
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
     int lowLatency;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float levelA[2] = {};
+    float levelB[2] = {};
+    float gain[2] = {1.0f, 1.0f};
+    uint8_t read[2] = {};
+    uint32_t histogram[2][128] = {};  // level histogram per channel (band medians)
 };
 
 class SinglebandFinalAgc : public AlignedNew<SinglebandFinalAgc>, public Audio {
@@ -39,6 +60,10 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float level[2] = {};  // per channel
+    float gain[2] = {1.0f, 1.0f};
+    uint8_t read = 0;
 };
 
 class Singleband : public AlignedNew<Singleband>, public Audio {
@@ -47,4 +72,7 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float level = 0.0f;
+    float reference = 0.0f;  // the reference level of its reference record
 };

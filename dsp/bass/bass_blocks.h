@@ -24,6 +24,8 @@ public:
     void SetMode(uint8_t m) { mode = m; }
     uint8_t mode = 0;
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float meters[2][2] = {};  // two figures per channel
 };
 
 class Vudadororeza : public AlignedNew<Vudadororeza>, public Audio {
@@ -33,4 +35,8 @@ public:
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
     int mode;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float meters[2][2] = {};  // two figures per channel
+    uint8_t showBoost = 0;    // first byte of its settings record: show the bass boost instead
+    int32_t effectMode = 0;   // effects group: the mode value m of its settings
 };

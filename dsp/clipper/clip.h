@@ -34,6 +34,8 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float meter[2] = {};  // one figure per channel
 };
 
 class FinalClipper : public AlignedNew<FinalClipper>, public Audio {

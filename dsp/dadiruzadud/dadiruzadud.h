@@ -14,4 +14,6 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float detection[2] = {};  // the two detection figures of its analysis record
 };

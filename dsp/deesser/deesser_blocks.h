@@ -14,6 +14,9 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float levels[2] = {};
+    float gains[2] = {1.0f, 1.0f};
 };
 
 class SmartDeesser : public AlignedNew<SmartDeesser>, public Audio {
@@ -22,4 +25,7 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float gain = 1.0f;  // reset to 1 by the collector
+    float levels[2] = {};
 };

@@ -7,6 +7,7 @@
 #include "engine/audio.h"
 
 struct ChainContext;
+class Compressor2;
 
 class BS412 : public AlignedNew<BS412>, public Audio {
 public:
@@ -14,6 +15,13 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    uint8_t enabled = 0;
+    float reductions[11] = {};
+    float bandFactors[8] = {};
+    float gains[16] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    int32_t gainIndex = 0;        // the current gain figure is gains[gainIndex]
+    Compressor2* inner = nullptr;  // its inner limiter stage (not owned here)
 };
 
 class ImprovedLoudnessDistortionProtection : public AlignedNew<ImprovedLoudnessDistortionProtection>, public Audio {

@@ -15,7 +15,17 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float bandFigures[Bands][2][4] = {};  // per band and channel: peak, level, level scale, gain
+    uint8_t bandRead[Bands][2] = {};      // set by the collector: a new measuring period starts
+    float gateFigures[Bands][2] = {};     // noise gates: two gate figures per band
+    uint8_t gateEnabled = 1;
+    double stereoSums[3] = {};            // main multiband: the three stereo boost sums
+    int32_t stereoCount = 0;              // samples in the sums; restarted by the collector
 };
+
+class Compressor;
+class Compressor2;
 
 class Multiband3 : public AlignedNew<Multiband3>, public Audio {
 public:
@@ -31,6 +41,21 @@ public:
     int optionA;
     int optionB;
     int optionC;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    static constexpr int kBands = 9;
+    int32_t kind = 2;  // 1: the bands are Compressor blocks; else Compressor2 blocks
+    Compressor* bandCompressors[kBands] = {};
+    Compressor2* bandCompressors2[kBands] = {};
+    float outputFactor[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float referenceFigure[kBands] = {};  // normalised display: the band's reference level
+    uint8_t bandNormalised[kBands] = {};
+    uint8_t normalised = 0;
+    float bandGain[kBands] = {};   // gain figure g of a band (NCME display)
+    float bandEvent[kBands] = {};  // event figure e of a band; reset by the collector
+    float strength = 0.0f;
+    float mix = 0.0f;
+    uint8_t medianOff = 0;      // the settings byte that switches the band medians off
+    int32_t reportedBand = 0;   // used as AGC: the band index it reports (sign ignored)
 };
 
 class Compressor2 : public AlignedNew<Compressor2>, public Audio {
@@ -41,4 +66,14 @@ public:
     void* settings;
     int lowLatency;
     int count;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float levelA[2] = {};        // first level figure per channel
+    float levelB[2] = {};        // second level figure per channel
+    float lowestGain[2] = {1.0f, 1.0f};  // lowest gain since the last read
+    float highestLevel[2] = {};  // highest level since the last read
+    uint8_t read[2] = {};        // set by the collector: lowest-gain tracking restarts
+    uint8_t peakRead[2] = {};    // set by the collector: highest-level tracking restarts
+    uint32_t histogram[2][256] = {};  // level histogram per channel (band medians)
+    int32_t settingsMode = 0;    // mode value of its settings record
+    uint8_t settingsFlag = 0;    // flag byte of its settings record (AGC: channel 0 twice)
 };

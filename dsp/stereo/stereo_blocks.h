@@ -14,6 +14,9 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float phaseBefore = 0.0f, phaseAfter = 0.0f;
+    float widthBefore = 0.0f, widthAfter = 0.0f;
 };
 
 class StereoBoostWrapper : public AlignedNew<StereoBoostWrapper>, public Audio {
@@ -22,6 +25,9 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    double sums[3] = {};  // the three sums of its inner multiband
+    int32_t count = 0;    // samples in the sums; restarted by the collector
 };
 
 class StereoDelay : public AlignedNew<StereoDelay>, public Audio {
@@ -30,6 +36,8 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float figures[3] = {};
 };
 
 template <bool Output>

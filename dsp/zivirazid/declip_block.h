@@ -25,4 +25,6 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     int32_t counter = 0;
+    // Meter figures the analysis collector reads (the processing fills them in).
+    float activity[4] = {};  // a, b, c, d
 };
