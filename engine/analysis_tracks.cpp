@@ -87,8 +87,8 @@ void band_median(AnalysisStep& s, const Multiband3* mb, int band, int t0, int t1
     }
 }
 
-// The Compressor2 form of a multiband band: tracks t0 + b and t1 + b.
-void multiband_compressor2_bands(AnalysisStep& s, Multiband3* mb, int t0, int t1, bool median) {
+// The Compressor2 form of a multiband band, with its median: tracks t0 + b and t1 + b.
+void multiband_compressor2_bands(AnalysisStep& s, Multiband3* mb, int t0, int t1) {
     if (!mb) return;
     for (int b = 0; b < Multiband3::kBands; ++b) {
         Compressor2* c = mb->bandCompressors2[b];
@@ -99,7 +99,7 @@ void multiband_compressor2_bands(AnalysisStep& s, Multiband3* mb, int t0, int t1
             s.Layout(tracks[k], true);
         }
         c->read[0] = c->read[1] = 1;
-        if (median) band_median(s, mb, b, tracks[0], tracks[1]);
+        band_median(s, mb, b, tracks[0], tracks[1]);
     }
 }
 
@@ -385,7 +385,7 @@ void write_multiband3(AnalysisStep& s) {
         }
         return;
     }
-    multiband_compressor2_bands(s, mb, 102, 111, true);
+    multiband_compressor2_bands(s, mb, 102, 111);
     for (int b = 0; b < Multiband3::kBands; ++b) {
         Compressor2* c = mb->bandCompressors2[b];
         if (!c) continue;
@@ -581,10 +581,10 @@ void analysis_write_block_tracks(AnalysisStep& s) {
         write_singleband(s);
         write_natural_dynamics(s);
         write_multiband3(s);
-        multiband_compressor2_bands(s, s.chain->blocks.multiband2Compressor, 138, 147, false);
+        multiband_compressor2_bands(s, s.chain->blocks.multiband2Compressor, 138, 147);
         write_level_bands(s, s.chain->blocks.autoEq, 156, 165, true);
         write_level_bands(s, s.chain->blocks.bassEq, 174, 183, false);
-        multiband_compressor2_bands(s, s.chain->blocks.micMultiband, 279, 288, false);
+        multiband_compressor2_bands(s, s.chain->blocks.micMultiband, 279, 288);
     }
     const float fill = s.block.header.levels[1];
     s.Put(210, 0.25f * s.block.header.levels[0], -1.0f, 1.2589254f * std::pow(10.0f, 0.9f * (1.0f - fill) - 1.0f));
