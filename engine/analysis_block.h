@@ -115,7 +115,7 @@ struct AnalysisBlock : AlignedNew<AnalysisBlock> {
 
     // Process-wide copies of tracks 78, 80, 82, 85, 86, 87 and 88 per instance number (the
     // companion table), written by Update. Null for an instance number out of range.
-    static constexpr int kCompanionInstances = 64;
+    static constexpr int kCompanionInstances = 16;
     static constexpr int kCompanionTracks = 7;
     static MeterHistory* CompanionTrack(int instanceNumber, int which);
 };

@@ -64,7 +64,10 @@ RingScan analysis_scan_ring(OldSamples* ring, int n, float r) {
     count /= step;
     float largest = 0.0f;
     int idx = static_cast<int>(start);
-    for (int i = 0; i < n; ++i) {
+    // More than one pass over the ring finds nothing new: a long gap between updates costs no
+    // more than one ring's worth of reads.
+    const int visits = std::min(n, size);
+    for (int i = 0; i < visits; ++i) {
         const float ax = std::fabs(guard.At(idx));
         if (ax > largest) largest = ax;  // a NaN sample never wins
         idx += step;

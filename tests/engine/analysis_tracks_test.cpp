@@ -532,6 +532,11 @@ TEST_F(TrackMap, BandMediansEveryNinthUpdate) {
     m->medianOff = 1;
     for (int i = 0; i < 9; ++i) ASSERT_TRUE(Run());
     EXPECT_EQ(a->records[102].displayValue.load(), -1.0f);
+    // Multiband compressor 5 and the microphone multiband have medians too.
+    Multiband3* five = bl.multiband2Compressor = MakeMb3();
+    (five->bandCompressors2[2] = MakeC2())->histogram[1][64] = 1;
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(Run());
+    EXPECT_NEAR(a->records[149].displayValue.load(), (64 - 0.5f - 0.5f) / 256.0f, 1e-6);
     // A Compressor band: bin number over 128.
     Multiband3* k = bl.multiband1 = MakeMb3();
     k->kind = 1;

@@ -227,6 +227,10 @@ TEST_F(Collector, OversampledRingsScanWithTheirStep) {
     for (int i = 0; i < r.Length(); ++i) r.Push(30000.0f);
     EXPECT_NEAR(analysis_scan_ring(&r, 2000, 48000.0f).level, 32767.0f / 32768.0f, 1e-6);
     EXPECT_EQ(analysis_scan_ring(nullptr, 2000, 48000.0f).level, 0.0f);
+    // A gap far longer than the ring: one pass, still the ring's peak.
+    OldSamples& plain = Ring(AnalysisBlock::kRingCorrected1);
+    for (int i = 0; i < plain.Length(); ++i) plain.Push(i == 7 ? -20000.0f : 1.0f);
+    EXPECT_EQ(analysis_scan_ring(&plain, 100000000, 48000.0f).largest, 20000.0f);
 }
 
 // ---------------------------------------------------------------- detectors
