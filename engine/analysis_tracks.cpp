@@ -54,9 +54,10 @@ void compressor_point(AnalysisStep& s, Compressor* c, int t0, int t1) {
 float gate_point(float f) { return f <= 1.0f ? 1.0f - f : 0.0f; }
 
 // Median of a level histogram: the level below which half of the counts lie.
-float histogram_median(const uint32_t* bins, int count, bool interpolate) {
+float histogram_median(const std::atomic<uint32_t>* counts, int count, bool interpolate) {
+    uint32_t bins[256];
     double total = 0.0;
-    for (int i = 0; i < count; ++i) total += bins[i];
+    for (int i = 0; i < count; ++i) total += (bins[i] = counts[i].load(std::memory_order_relaxed));
     if (total <= 0.0) return -1.0f;
     const double half = total / 2.0;
     double sum = 0.0;
@@ -183,7 +184,8 @@ void write_main_multiband(AnalysisStep& s) {
     if (!mb) return;
     for (int b = 0; b < 10; ++b) {
         for (int k = 0; k < 2; ++k) {
-            const float* f = mb->bandFigures[b][k];
+            const float f[4] = {mb->bandFigures[b][k][0], mb->bandFigures[b][k][1], mb->bandFigures[b][k][2],
+                                mb->bandFigures[b][k][3]};
             const float level = f[1] * f[2];
             s.Put(2 * b + k, std::max(f[0], level), level, f[3], -1.0f);
         }
@@ -219,8 +221,8 @@ void write_stereo_boost(AnalysisStep& s) {
     StereoBoostWrapper* boost = s.chain->blocks.stereoBoost;
     AnalysisBlock::Tail& tail = s.block.tail;
     if (main && boost && static_cast<long long>(main->stereoCount) + boost->count > 10000) {
-        const double* m = main->stereoSums;
-        const double* b = boost->sums;
+        const double m[3] = {main->stereoSums[0], main->stereoSums[1], main->stereoSums[2]};
+        const double b[3] = {boost->sums[0], boost->sums[1], boost->sums[2]};
         tail.stereoBoostIn = static_cast<float>((m[1] + 1e-6 + b[1]) / (m[0] + 1e-6 + b[0]));
         tail.stereoBoostOut = static_cast<float>((1e-6 + m[2] + b[2]) / (m[0] + 1e-6 + b[0]));
         main->stereoCount = 0;
@@ -233,7 +235,7 @@ void write_stereo_boost(AnalysisStep& s) {
 
 void write_stereo_image(AnalysisStep& s) {
     if (Stereo* st = s.chain->blocks.stereo[1]) {
-        const float before = std::max(st->phaseBefore, 0.0f), after = std::max(st->phaseAfter, 0.0f);
+        const float before = std::max(st->phaseBefore.load(), 0.0f), after = std::max(st->phaseAfter.load(), 0.0f);
         s.Put(55, after, before);
         s.Put(217, before);
         s.Put(218, after);
@@ -274,7 +276,7 @@ void write_bass(AnalysisStep& s) {
     }
     // The bass group's enhancer, or the bass boost when the enhancer's settings ask for it.
     if (Vudadororeza* v = bl.bassVudadororeza[6]) {
-        const float(*m)[2] = v->meters;
+        const std::atomic<float>(*m)[2] = v->meters;
         if (v->showBoost && bl.bassBoost) m = bl.bassBoost->meters;
         for (int k = 0; k < 2; ++k) s.Put(62 + k, m[k][0], m[k][1]);
     }
@@ -297,7 +299,7 @@ void write_bass(AnalysisStep& s) {
         for (int k = 0; k < 2; ++k) s.Put(64 + k, c->meter[k]);
     // The bass record's two sections; the stage tracks get a point with each section.
     ChainMeterRecords& m = s.chain->meters;
-    const int selection = std::clamp(m.bassSelection, 0, 2);
+    const int selection = std::clamp(m.bassSelection.load(), 0, 2);
     for (int sec = 0; sec < 2; ++sec) {
         for (int k = 0; k < 2; ++k) s.Put(66 + 2 * sec + k, 4.0f * m.bass[sec][k]);
         compressor2_point(s, bl.bassCompressors[selection], 70, 71);
@@ -510,7 +512,7 @@ void write_outputs(AnalysisStep& s) {
     s.Put(91, o0);
     s.Put(92, o1);
     s.Put(237, fm || secondary ? further0.largest * 1.953125e-5f : 0.0f);
-    const float fmFactor = s.chain ? s.chain->meters.fmLevelFactor : 1.0f;
+    const float fmFactor = s.chain ? s.chain->meters.fmLevelFactor.load() : 1.0f;
     const RingScan left = analysis_scan_ring(rings[AnalysisBlock::kRingFmLeft], s.n, s.r);
     const RingScan right = analysis_scan_ring(rings[AnalysisBlock::kRingFmRight], s.n, s.r);
     s.Put(238, fm ? left.step * 1.953125e-5f * fmFactor * left.largest : 0.0f);
@@ -703,7 +705,7 @@ void analysis_run_detectors(AnalysisStep& s) {
     if (BS412* bs = chain ? chain->blocks.bs412 : nullptr; bs && bs->enabled) {
         float* lv = s.block.tail.running[1];
         if (!chain->meters.bs412Active) lv[0] = lv[1] = 1.0f;
-        const int idx = std::clamp(bs->gainIndex, 0, 15);
+        const int idx = std::clamp(bs->gainIndex.load(), 0, 15);
         const float gain = bs->gains[idx];
         lv[0] = analysis_smooth(lv[0], gain, s.c);
         lv[1] = analysis_smooth(lv[1], gain, s.c);

@@ -1,6 +1,7 @@
 #pragma once
 // AGC, wideband compressor and single-band blocks. Construction and records are in place; the processing is not yet (frames pass
 // unchanged).
+#include <atomic>
 #include <cstdint>
 
 #include "engine/aligned.h"
@@ -14,17 +15,18 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
-    // Meter figures the analysis collector reads (the processing fills them in).
-    float gainFigures[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> gainFigures[4] = {1.0f, 1.0f, 1.0f, 1.0f};
     struct Section {
-        float scale = 1.0f;
-        float first[2] = {};
-        float second[2] = {};
-        float gain = 1.0f;
-        uint8_t read = 0;
+        std::atomic<float> scale = 1.0f;
+        std::atomic<float> first[2] = {};
+        std::atomic<float> second[2] = {};
+        std::atomic<float> gain = 1.0f;
+        std::atomic<uint8_t> read = 0;
     } sections[3];
-    float ratio = 1.0f;        // ratio figure k
-    uint8_t ratioDisplay = 0;  // display the ratio law 2
+    std::atomic<float> ratio = 1.0f;        // ratio figure k
+    std::atomic<uint8_t> ratioDisplay = 0;  // display the ratio law 2
 };
 
 class AgcBass : public AlignedNew<AgcBass>, public Audio {
@@ -33,10 +35,11 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
-    // Meter figures the analysis collector reads (the processing fills them in).
-    float level[2] = {};  // per channel
-    float gain[2] = {1.0f, 1.0f};
-    uint8_t read = 0;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> level[2] = {};  // per channel
+    std::atomic<float> gain[2] = {1.0f, 1.0f};
+    std::atomic<uint8_t> read = 0;
 };
 
 class Compressor : public AlignedNew<Compressor>, public Audio {
@@ -46,12 +49,13 @@ public:
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
     int lowLatency;
-    // Meter figures the analysis collector reads (the processing fills them in).
-    float levelA[2] = {};
-    float levelB[2] = {};
-    float gain[2] = {1.0f, 1.0f};
-    uint8_t read[2] = {};
-    uint32_t histogram[2][128] = {};  // level histogram per channel (band medians)
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> levelA[2] = {};
+    std::atomic<float> levelB[2] = {};
+    std::atomic<float> gain[2] = {1.0f, 1.0f};
+    std::atomic<uint8_t> read[2] = {};
+    std::atomic<uint32_t> histogram[2][128] = {};  // level histogram per channel (band medians)
 };
 
 class SinglebandFinalAgc : public AlignedNew<SinglebandFinalAgc>, public Audio {
@@ -60,10 +64,11 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
-    // Meter figures the analysis collector reads (the processing fills them in).
-    float level[2] = {};  // per channel
-    float gain[2] = {1.0f, 1.0f};
-    uint8_t read = 0;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> level[2] = {};  // per channel
+    std::atomic<float> gain[2] = {1.0f, 1.0f};
+    std::atomic<uint8_t> read = 0;
 };
 
 class Singleband : public AlignedNew<Singleband>, public Audio {
@@ -72,7 +77,8 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
-    // Meter figures the analysis collector reads (the processing fills them in).
-    float level = 0.0f;
-    float reference = 0.0f;  // the reference level of its reference record
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> level = 0.0f;
+    std::atomic<float> reference = 0.0f;  // the reference level of its reference record
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -408,7 +409,8 @@ TEST_F(TrackMap, AKnownFigureComesOutInItsTrack) {
         a->header.frameDivisor = 1;
         a->header.sampleRate = 48000.0f;
         chain->blocks = ChainBlocks{};
-        chain->meters = ChainMeterRecords{};
+        chain->meters.~ChainMeterRecords();  // fresh records in place (atomics do not assign)
+        new (&chain->meters) ChainMeterRecords();
         owned.clear();
         c.feed(*this);
         const int before = a->records[c.track].writeIndex.load();
