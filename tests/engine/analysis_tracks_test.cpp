@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -692,6 +693,48 @@ TEST_F(TrackMap, EveryBoundTrackOfAFullChainGetsAPoint) {
     }
     // The records the collector leaves alone.
     for (int t : {229, 249, 250, 259, 260, 309}) EXPECT_EQ(a->records[t].writeIndex.load(), 0) << t;
+}
+
+}  // namespace
+
+namespace {
+
+// The collector on the feeding thread, a chain worker writing figures and a view reading the
+// tracks, all at once and without locks.
+TEST(AnalysisThreads, CollectorWorkerAndViewRunTogether) {
+    std::unique_ptr<AnalysisBlock> a(new AnalysisBlock());
+    a->Init();
+    a->ResetHeaderAndTail();
+    a->header.frameDivisor = 1;
+    a->header.sampleRate = 48000.0f;
+    std::unique_ptr<ProcessingChain> chain(new ProcessingChain());
+    std::unique_ptr<Compressor2> c(new Compressor2(nullptr, 0, 64));
+    chain->blocks.wideband2 = c.get();
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::thread worker([&] {
+        float v = 0.0f;
+        while (!stop.load()) {
+            v = v >= 0.9f ? 0.1f : v + 0.1f;
+            c->levelA[0] = v;
+            c->levelA[1] = v;
+            if (c->read[0].exchange(0)) c->lowestGain[0] = 1.0f;
+            chain->meters.level[0] = v;
+        }
+    });
+    std::thread view([&] {
+        float out[4];
+        while (!stop.load())
+            if (a->records[96].Collect(3, true, out) > 0 && (out[0] < 0.0f || out[0] > 1.0f)) bad.fetch_add(1);
+    });
+    const float loadB[7] = {}, loadA[3] = {}, refs[2] = {1.0f, 1.0f};
+    for (int i = 0; i < 3000; ++i)
+        a->Update(512, 2, chain.get(), loadB, loadB, 0, 0, 0, 0, 1.0f, -20.0f, 0, 0, loadA, loadA, 0, 0, refs, 1.0f, 0);
+    stop = true;
+    worker.join();
+    view.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(a->records[96].writeIndex.load(), 3000 % MeterHistory::kEntries);
 }
 
 }  // namespace
