@@ -140,7 +140,11 @@ bool agc_mode1(ProcessingChain* chain) {
 float agc_law(const AgcMultiband& agc, float x) {
     const float r = agc.ratio >= 1.0f ? 1.0f / agc.ratio : 1.0f;
     if (r < 0.0010015023f) return x;
-    if (agc.ratioDisplay) return 1.0f / ((1.0f / x) * (1.0f - r) + r);
+    if (agc.ratioDisplay) {
+        // The limit at x = 0 (r itself when r is 1), never infinity times 0.
+        if (x <= 0.0f) return r >= 1.0f ? 1.0f : 0.0f;
+        return 1.0f / ((1.0f / x) * (1.0f - r) + r);
+    }
     return x * (1.0f - r) + r;
 }
 
@@ -172,7 +176,8 @@ void write_agc(AnalysisStep& s) {
     compressor2_point(s, chain->blocks.agcCompressor2, 34, 35);
     if (Multiband3* mb = agc_multiband(chain)) {
         for (int i = 0; i < 4; ++i) compressor2_point(s, mb->bandCompressors2[i], 36 + 2 * i, 37 + 2 * i);
-        const int band = std::min(std::abs(mb->reportedBand), Multiband3::kBands - 1);
+        const long long reported = mb->reportedBand.load();
+        const int band = static_cast<int>(std::min<long long>(reported < 0 ? -reported : reported, Multiband3::kBands - 1));
         compressor2_point(s, mb->bandCompressors2[band], 44, 45);
     }
 }

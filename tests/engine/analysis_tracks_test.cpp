@@ -371,6 +371,14 @@ const TrackCase kCases[] = {
          g->sections[0].first[0] = 0.005f;      // x = 0.5
      },
      34, {1.0f / (2.0f * 0.5f + 0.5f), 0.0f, X, 0.0f}},
+    {"AGC mode 1: ratio law 2 on silence with ratio 1",
+     [](TrackMap& f) {
+         Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
+         (m->bandCompressors2[1] = f.MakeC2())->settingsMode = 1;
+         AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
+         g->ratio = 1.0f, g->ratioDisplay = 1;  // r = 1
+     },
+     35, {1.0f, 1.0f, X, 0.0f}},
     {"MPX power",
      [](TrackMap& f) {
          f.a->header.levels[0] = 0.8f;
