@@ -1,10 +1,13 @@
 #pragma once
 // The engine's store of meter histories: the level, gain-reduction, loudness, load and detector
-// meters read their values from one or two MeterHistory records here; the engine's meter update
-// appends entries. Also carries the update's inputs and the running-warning flags the model shows.
+// meters read their values from one or two MeterHistory records (the 317 tracks) here; the
+// collector (Update, once per hop of the main framework) appends points. Also carries the
+// update's inputs and the warning flags the model shows. Which block feeds which track:
+// engine/analysis_tracks.cpp; the track numbers the meter displays use: engine/analysis_tracks.h.
 //
-// One writer (the meter update) and any number of readers (window and web threads) without a
-// lock: entries are stored whole (atomic per value) and the write index is published after them.
+// One writer (the collector, on the feeding thread) and any number of readers (window and web
+// threads) without a lock: points are stored whole (atomic per value) and the write index is
+// published after them.
 #include <atomic>
 #include <cstdint>
 
