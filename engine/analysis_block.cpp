@@ -62,4 +62,18 @@ void AnalysisBlock::ResetHeaderAndTail() {
     tail.running[0][0] = tail.running[0][1] = 2.0f;
     tail.running[1][0] = tail.running[1][1] = 1.0f;
     tail.running[2][0] = tail.running[2][1] = 1.0f;
+    tail.updated = 0;
+    tail.loadHold = 0;
+    tail.controlCount = 0;
+    tail.loadTimer = 0.0f;
+    tail.silenceTimer = 0.0f;
+    tail.stereoBoostIn = tail.stereoBoostOut = -1.0f;
+    tail.hissPeak = 0.0f;
+    tail.inputPeak = 0.0f;
+    tail.agcLevels[0] = tail.agcLevels[1] = 0.0f;
+    for (float& v : tail.gateLevels) v = 0.0f;
+    for (float& v : tail.peakHolds) v = 0.0f;
+    tail.agcHolds[0] = tail.agcHolds[1] = 0.0f;
+    tail.normalBufferTimer = tail.fmBufferTimer = 0.0f;
+    tail.updates = 0;
 }

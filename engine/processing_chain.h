@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "engine/aligned.h"
+#include "engine/analysis_chain_records.h"
 #include "engine/chain_stages.h"
 
 struct AudioSubchainSettings;
@@ -231,6 +232,8 @@ public:
     uint8_t publishedMode = 0;
     float levels[3] = {1.0f, 1.0f, 1.0f};
     int32_t runIndex = -1;
+    // Meter records read by the analysis collector.
+    ChainMeterRecords meters;
     static constexpr int kCodecStreamFloats = 16416;
 
     bool created = false;

@@ -1,6 +1,7 @@
 #pragma once
 // AGC, wideband compressor and single-band blocks. Construction and records are in place; the processing is not yet (frames pass
 // unchanged).
+#include <atomic>
 #include <cstdint>
 
 #include "engine/aligned.h"
@@ -14,6 +15,18 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> gainFigures[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    struct Section {
+        std::atomic<float> scale = 1.0f;
+        std::atomic<float> first[2] = {};
+        std::atomic<float> second[2] = {};
+        std::atomic<float> gain = 1.0f;
+        std::atomic<uint8_t> read = 0;
+    } sections[3];
+    std::atomic<float> ratio = 1.0f;        // ratio figure k
+    std::atomic<uint8_t> ratioDisplay = 0;  // display the ratio law 2
 };
 
 class AgcBass : public AlignedNew<AgcBass>, public Audio {
@@ -22,6 +35,11 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> level[2] = {};  // per channel
+    std::atomic<float> gain[2] = {1.0f, 1.0f};
+    std::atomic<uint8_t> read = 0;
 };
 
 class Compressor : public AlignedNew<Compressor>, public Audio {
@@ -31,6 +49,13 @@ public:
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
     int lowLatency;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> levelA[2] = {};
+    std::atomic<float> levelB[2] = {};
+    std::atomic<float> gain[2] = {1.0f, 1.0f};
+    std::atomic<uint8_t> read[2] = {};
+    std::atomic<uint32_t> histogram[2][128] = {};  // level histogram per channel (band medians)
 };
 
 class SinglebandFinalAgc : public AlignedNew<SinglebandFinalAgc>, public Audio {
@@ -39,6 +64,11 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> level[2] = {};  // per channel
+    std::atomic<float> gain[2] = {1.0f, 1.0f};
+    std::atomic<uint8_t> read = 0;
 };
 
 class Singleband : public AlignedNew<Singleband>, public Audio {
@@ -47,4 +77,8 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> level = 0.0f;
+    std::atomic<float> reference = 0.0f;  // the reference level of its reference record
 };

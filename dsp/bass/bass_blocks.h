@@ -1,6 +1,7 @@
 #pragma once
 // Bass blocks. Construction and records are in place; the processing is not yet (frames pass
 // unchanged).
+#include <atomic>
 #include <cstdint>
 
 #include "engine/aligned.h"
@@ -24,6 +25,9 @@ public:
     void SetMode(uint8_t m) { mode = m; }
     uint8_t mode = 0;
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> meters[2][2] = {};  // two figures per channel
 };
 
 class Vudadororeza : public AlignedNew<Vudadororeza>, public Audio {
@@ -33,4 +37,9 @@ public:
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
     int mode;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> meters[2][2] = {};  // two figures per channel
+    std::atomic<uint8_t> showBoost = 0;    // first byte of its settings record: show the bass boost instead
+    std::atomic<int32_t> effectMode = 0;   // effects group: the mode value m of its settings
 };

@@ -1,6 +1,7 @@
 #pragma once
 // Clippers and limiters. Construction and records are in place; the processing is not yet (frames pass
 // unchanged).
+#include <atomic>
 #include <cstdint>
 
 #include "engine/aligned.h"
@@ -34,6 +35,9 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> meter[2] = {};  // one figure per channel
 };
 
 class FinalClipper : public AlignedNew<FinalClipper>, public Audio {

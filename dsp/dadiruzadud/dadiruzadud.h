@@ -1,6 +1,7 @@
 #pragma once
 // Dadiruzadud block. Construction and records are in place; the processing is not yet (frames pass
 // unchanged).
+#include <atomic>
 #include <cstdint>
 
 #include "engine/aligned.h"
@@ -14,4 +15,7 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> detection[2] = {};  // the two detection figures of its analysis record
 };

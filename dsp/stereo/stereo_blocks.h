@@ -1,6 +1,7 @@
 #pragma once
 // Stereo blocks. Construction and records are in place; the processing is not yet (frames pass
 // unchanged).
+#include <atomic>
 #include <cstdint>
 
 #include "engine/aligned.h"
@@ -14,6 +15,10 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> phaseBefore = 0.0f, phaseAfter = 0.0f;
+    std::atomic<float> widthBefore = 0.0f, widthAfter = 0.0f;
 };
 
 class StereoBoostWrapper : public AlignedNew<StereoBoostWrapper>, public Audio {
@@ -22,6 +27,10 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<double> sums[3] = {};  // the three sums of its inner multiband
+    std::atomic<int32_t> count = 0;    // samples in the sums; restarted by the collector
 };
 
 class StereoDelay : public AlignedNew<StereoDelay>, public Audio {
@@ -30,6 +39,9 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
+    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
+    // the collector reads them on the feeding thread while the chain runs.
+    std::atomic<float> figures[3] = {};
 };
 
 template <bool Output>
