@@ -10,6 +10,8 @@
 
 #include "engine/aligned.h"
 
+class ProcessingChain;
+
 struct MeterHistory {
     static constexpr int kEntries = 1500;
     static constexpr int kViewSlots = 31;
@@ -58,4 +60,15 @@ struct AnalysisBlock : AlignedNew<AnalysisBlock> {
     void Init();
     // The engine's set-up of header and tail.
     void ResetHeaderAndTail();
+
+    // ---- called by the engine's per-sample entry once per hop (engineentry) ----
+    // frames since the last call, channel count, chain B, framework B's worker load pairs (7),
+    // their averages, framework A's averages, framework B's output gain, integrated loudness
+    // (-99 when off), 400 ms and 3 s loudness, framework A's worker load pairs (3), 10 s and 30 s
+    // loudness, the input reference level pair, the single reference level, the instance.
+    void Update(int frames, int channels, ProcessingChain* chain, const float* loadFirstB, const float* loadSecondB,
+                float averageB1, float averageB2, float averageA1, float averageA2, float outputGain,
+                float integrated, float momentary, float shortTerm3s, const float* loadFirstA,
+                const float* loadSecondA, float shortTerm10s, float shortTerm30s, const float* referenceLevels,
+                float referenceLevel, int instance);
 };
