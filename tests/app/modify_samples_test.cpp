@@ -16,6 +16,11 @@
 #include "engine/cpu.h"
 #include "engine/fft_table.h"
 #include "engine/framework.h"
+#include "engine/instance_descriptor.h"
+#include "settings/model_services.h"
+#include "engine/history.h"
+#include "engine/old_samples.h"
+#include "fmrds/rds_settings.h"
 #include "support/test_support.h"
 
 namespace {
@@ -231,6 +236,24 @@ TEST_F(ModifySamplesTest, BlocksRaiseRequestsInsteadOfCallingSlowServices) {
     EXPECT_FALSE(engine->requests.loadFigures.Pending());
 }
 
+TEST_F(ModifySamplesTest, MainLoopCarriesOutTheModelRequests) {
+    InstanceDescriptor descriptor;
+    ASSERT_EQ(app->Start(false, descriptor), 0);
+    ModelServices* m = app->GetModel();
+    ASSERT_NE(m, nullptr);
+    std::vector<float> in(2 * 64, 0.0f);
+    Block(as_bytes(in), 32, 2);
+    Block(as_bytes(in), 32, 2);
+    EXPECT_EQ(m->LoadFigureUpdates(), 0) << "the audio path only asks";
+    EXPECT_EQ(m->OutputRoutingUpdates(), 0);
+    app->RunPendingServices();
+    EXPECT_EQ(m->LoadFigureUpdates(), 1) << "two blocks, one pending request";
+    EXPECT_EQ(m->OutputRoutingUpdates(), 1) << "raised by the block start";
+    app->RunPendingServices();
+    EXPECT_EQ(m->LoadFigureUpdates(), 1);
+    app->Teardown();
+}
+
 TEST_F(ModifySamplesTest, WithoutEngineBlocksPassThrough) {
     // Without an engine the block passes unchanged (any format).
     app->AttachEngine(nullptr);
@@ -288,6 +311,47 @@ TEST_F(ModifySamplesTest, CompositeAt192kDecodesToLeftAndRight) {
         EXPECT_GT(separation, 30.0) << "separation " << separation << " dB";
         std::printf("separation %.1f dB (L %.1f R %.1f)\n", separation, l, r);
     }
+}
+
+TEST_F(ModifySamplesTest, SecondDecoderFeedsTheAudioWhenSelected) {
+    app->CreateMpxDecoders();
+    engine->entry.mpx0Enabled = 1;
+    engine->entry.mpx1Enabled = 1;
+    engine->entry.mpxTwoDecoders = 1;
+    engine->entry.mpxSelected = 1;
+    engine->engineSettings.input2ExternalRds = 0;
+    engine->engineSettings.bypass = 1;
+    History* h = engine->history;
+    const int slow1 = h->input1MpxSlow->WriteIndex(), slow2 = h->input2MpxSlow->WriteIndex();
+    const int over1 = h->input1Mpx->WriteIndex();
+    const double rate = 192000.0;
+    const int frames = 192000;
+    auto main = composite(frames, rate, 0.0, 20000.0, 1000.0);    // decoder 0: right only
+    auto second = composite(frames, rate, 20000.0, 0.0, 1000.0);  // decoder 1: left only
+    std::vector<float> out(main.size());
+    const int block = 4096;
+    for (int start = 0; start + block <= frames; start += block)
+        app->Modify_samples(0, main.data() + 2 * start, second.data() + 2 * start, block, 32, 2,
+                            static_cast<int>(rate), out.data() + 2 * start, 0, 0);
+    const int used = (frames / block) * block;
+    const double l = tone_amplitude(out, 0, used - 24000, 24000, rate, 1000.0);
+    const double r = tone_amplitude(out, 1, used - 24000, 24000, rate, 1000.0);
+    EXPECT_GT(l, 100.0 * r) << "decoder 1 (second input, left only) feeds the audio";
+    EXPECT_NE(h->input1MpxSlow->WriteIndex(), slow1) << "both decoders fill their display rings";
+    EXPECT_NE(h->input2MpxSlow->WriteIndex(), slow2);
+    EXPECT_NE(h->input1Mpx->WriteIndex(), over1);
+}
+
+TEST_F(ModifySamplesTest, ExternalRdsInputSynchronisesAbove120k) {
+    ASSERT_NE(engine->rdsSettings, nullptr);
+    engine->engineSettings.input2ExternalRds = 1;
+    std::vector<float> in(2 * 512, 0.0f), second(2 * 512, 0.0f), out(in.size());
+    app->Modify_samples(0, in.data(), second.data(), 512, 32, 2, 192000, out.data(), 0, 0);
+    EXPECT_EQ(engine->rdsSettings->GetHostSyncActive(), 1);
+    app->Modify_samples(0, in.data(), second.data(), 512, 32, 2, 96000, out.data(), 0, 0);
+    EXPECT_EQ(engine->rdsSettings->GetHostSyncActive(), 0);
+    app->Modify_samples(0, in.data(), nullptr, 512, 32, 2, 192000, out.data(), 0, 0);
+    EXPECT_EQ(engine->rdsSettings->GetHostSyncActive(), 0);
 }
 
 TEST_F(ModifySamplesTest, MpxDecodersStayOffAt96k) {

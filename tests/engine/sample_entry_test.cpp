@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/analysis_block.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/cpu.h"
 #include "engine/fft_table.h"
@@ -205,6 +206,116 @@ TEST_F(SampleEntryTest, FrameworkFinishesBlocksAtItsHop) {
     const int runs = e->analysisRuns;
     for (int i = 0; i < 3 * hop; ++i) Frame(1.0f, 1.0f);
     EXPECT_EQ(e->analysisRuns - runs, 3);
+}
+
+TEST_F(SampleEntryTest, CalibrationTiltPairFollowsTheRecord) {
+    ASSERT_NE(e->settings, nullptr);
+    const struct {
+        uint8_t recordOn, calibrateOn, hightilt;
+        float rc, level;
+        uint8_t calibrate;
+        float tiltRc, tiltLevel;
+        uint8_t tiltOn;
+    } cases[] = {
+        {1, 1, 1, 0.002f, 0.5f, 1, 0.002f, 0.5f, 1},
+        {1, 0, 1, 0.002f, 0.0f, 0, 0.002f, 0.0f, 1},  // the pair follows the record, not the switch
+        {1, 1, 0, 0.002f, 0.5f, 1, 0.0f, 0.5f, 1},
+        {1, 1, 0, 0.002f, 0.0f, 1, 0.0f, 0.0f, 0},
+        {0, 1, 1, 0.002f, 0.5f, 0, 0.0f, 0.0f, 0},
+    };
+    for (const auto& c : cases) {
+        e->settings->calibration.toneOn = c.recordOn;
+        e->settings->calibration.level = c.level;
+        e->entry.calibrateEnabled = c.calibrateOn;
+        e->entry.hightiltOn = c.hightilt;
+        e->entry.hightiltRc = c.rc;
+        Frame(0.0f, 0.0f, true);
+        const FrameworkStageValues& st = e->frameworkB->stage;
+        EXPECT_EQ(st.calibrate, c.calibrate);
+        EXPECT_FLOAT_EQ(st.tiltRc, c.tiltRc);
+        EXPECT_FLOAT_EQ(st.tiltLevel, c.tiltLevel);
+        EXPECT_EQ(st.tiltOn, c.tiltOn);
+    }
+}
+
+TEST_F(SampleEntryTest, AmStageTakesTheGainsOfThePreviousBlockStart) {
+    e->entry.amAsymmetryOn = 1;
+    e->entry.amAsymmetryStrength = 1.5f;
+    e->entry.secondaryOutput = 1;
+    e->entry.rdsVolume = 3.0f;
+    e->entry.pilotVolume = 4.0f;
+    Frame(0.0f, 0.0f, true);
+    const FrameworkStageValues& st = e->frameworkB->stage;
+    EXPECT_FLOAT_EQ(st.amGains[0], 1.0f) << "the previous block start's gains";
+    EXPECT_FLOAT_EQ(st.subcarrierInjection, 0.07f);
+    EXPECT_FLOAT_EQ(e->chainB->blockSwitches.subcarrierLevel.load(), 0.05f);
+    EXPECT_FLOAT_EQ(e->chainB->blockSwitches.amGains[0].load(), 1.5f);
+    Frame(0.0f, 0.0f, true);
+    EXPECT_FLOAT_EQ(st.amGains[0], 1.5f);
+    EXPECT_FLOAT_EQ(st.amGains[1], 1.5f);
+    EXPECT_EQ(st.secondaryOutput, 1);
+    e->entry.dualOutput = 1;
+    Frame(0.0f, 0.0f, true);
+    Frame(0.0f, 0.0f, true);
+    EXPECT_FLOAT_EQ(st.amGains[0], 1.0f) << "dual output keeps unity gains";
+    e->entry.dualOutput = 0;
+    e->entry.secondaryOutput = 0;
+    Frame(0.0f, 0.0f, true);
+    EXPECT_FLOAT_EQ(st.amGains[0], 1.0f) << "no secondary output: neutral stage";
+    EXPECT_EQ(st.secondaryOutput, 0);
+}
+
+TEST_F(SampleEntryTest, OversamplingFactorOfTheChain) {
+    const struct {
+        uint8_t transmitter, fixed, secondary, amPre, fmOn, loudness, fmPre;
+        float loudnessAmount, emphasis;
+        int expected;
+    } cases[] = {
+        {0, 1, 0, 0, 0, 0, 0, 1.0f, -1.0f, 4},  // fixed oversampling
+        {0, 0, 1, 1, 0, 0, 0, 1.0f, -1.0f, 4},  // AM pre-emphasis on the secondary output
+        {0, 0, 0, 1, 0, 0, 0, 1.0f, -1.0f, 1},
+        {1, 0, 0, 0, 1, 1, 0, 1.2f, -1.0f, 4},  // loudness amount away from 1
+        {1, 0, 0, 0, 1, 1, 0, 1.0f, -1.0f, 1},
+        {1, 0, 0, 0, 1, 0, 1, 1.0f, 50.0f, 4},  // FM pre-emphasis with a value
+        {1, 0, 0, 0, 1, 0, 1, 1.0f, -1.0f, 1},
+        {1, 0, 0, 0, 0, 1, 1, 1.2f, 50.0f, 1},  // FM off: as without transmitter settings
+    };
+    e->entry.fmOversamplingMode = 4;
+    for (const auto& c : cases) {
+        e->entry.usesTransmitterSettings = c.transmitter;
+        e->entry.fixedOversampling = c.fixed;
+        e->entry.secondaryOutput = c.secondary;
+        e->entry.amPreemphasis = c.amPre;
+        e->entry.fmEnabled = c.fmOn;
+        e->engineSettings.loudnessOn = c.loudness;
+        e->entry.loudnessAmount = c.loudnessAmount;
+        e->entry.fmPreemphasisEnabled = c.fmPre;
+        e->entry.fmEmphasis = c.emphasis;
+        Frame(0.0f, 0.0f, true);
+        EXPECT_EQ(e->chainB->blockSwitches.oversampling.load(), c.expected) << &c - cases;
+    }
+}
+
+TEST_F(SampleEntryTest, LoadAverageOfThePresentWorkers) {
+    e->entry.workerCount = 2;
+    for (int i = 0; i < 20; ++i) {
+        e->frameworkB->worker_timing[0].Add(0.5e8f, 1e8f);
+        e->frameworkB->worker_timing[1].Add(0.3e8f, 1e8f);
+        e->frameworkB->worker_timing[2].Add(0.9e8f, 1e8f);  // no such worker
+    }
+    Frame(0.0f, 0.0f, true, 48000.0f);
+    e->frameCounter = e->AnalysisHop();
+    e->frameworkB->block_finished[0] = 1;
+    Frame(0.0f, 0.0f);
+    EXPECT_NEAR(e->loadAverageB, 0.4f, 1e-4);
+}
+
+TEST_F(SampleEntryTest, QueueDepthStopsAtItsCeiling) {
+    e->queueCeiling = 3;
+    for (int i = 0; i < 5; ++i) Frame(0.0f, 0.0f, i == 0);
+    EXPECT_EQ(e->queueDepth, 3);
+    Frame(0.0f, 0.0f, true);
+    EXPECT_EQ(e->chainB->blockSwitches.queueBelowCeiling.load(), 0);
 }
 
 }  // namespace
