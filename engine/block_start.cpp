@@ -20,6 +20,11 @@ int processing_mode(bool fmOutputOn, int fmOversamplingMode) {
     return 1;
 }
 
+template <class T>
+void set_if_changed(T& field, T value) {
+    if (field != value) field = value;
+}
+
 int aux_iterations(int rateFactor) {
     if (rateFactor == 4) return 1;
     if (rateFactor == 2) return 2;
@@ -52,10 +57,10 @@ void Common::BlockStart(float rate) {
         fw->pending_params = p;
         fw->inputRate = rate;
         fw->rateMultiplier = ratePlan.rateMultiplier;
-        // 2. Engine objects.
-        fw->history = history;
-        fw->analysis = analysis;
-        fw->fmOutputTilt = tiltFmOutput;
+        // 2. Engine objects (the collect thread reads them: written only when they change).
+        set_if_changed(fw->history, history);
+        set_if_changed(fw->analysis, analysis);
+        set_if_changed(fw->fmOutputTilt, static_cast<Audio*>(tiltFmOutput));
         fw->fmOutputTiltOn = e.fmOutputTiltOn.load(std::memory_order_relaxed);
         // 3. The active copy changes only while no partial block is held.
         if (fw->frames_since_block == 0) fw->current_params = p;
@@ -95,7 +100,7 @@ void Common::BlockStart(float rate) {
         }
         // 9. Output mix and the back pointer.
         fw->outputMix = ratePlan.outputMix;
-        fw->engine = this;
+        set_if_changed(fw->engine, this);
     }
     auxIterations = aux_iterations(ratePlan.rateFactor);
     restartRequest.store(0, std::memory_order_release);

@@ -283,6 +283,7 @@ public:
     void PlanSampleRates(float rate);
     // Auxiliary carriers of one frame into the second-side array; returns the last value.
     float FillAuxFrame(float* secondSide, float lastOutput);
+    void PointFrameworkAtChain();
     // Hands the complete frame to framework B and runs the analysis when a block finished.
     void CompleteFrame(float rate);
     // Frames per analysis pass: framework B's hop in base frames times the rate factor.

@@ -52,7 +52,7 @@ void Common::StepSampleLeft(float* sample, bool blockStart, float rate, float si
     ioFrame.input[0] = y;
     ioFrame.side[0] = side;
     ioFrame.aux[0] = side;
-    if (frameworkB) frameworkB->chain = chainB;
+    PointFrameworkAtChain();
     *sample = ioFrame.output[0];
     if (channels == 1) CompleteFrame(rate);
 }
@@ -66,9 +66,14 @@ void Common::StepSampleRight(float* sample, bool, float rate, float side) {
     ioFrame.input[1] = y;
     ioFrame.side[1] = side;
     ioFrame.aux[1] = side;
-    if (frameworkB) frameworkB->chain = chainB;
+    PointFrameworkAtChain();
     *sample = ioFrame.output[1];
     if (channels == 2) CompleteFrame(rate);
+}
+
+void Common::PointFrameworkAtChain() {
+    // The framework's threads read the pointer: it is written only when it changes.
+    if (frameworkB && frameworkB->chain != chainB) frameworkB->chain = chainB;
 }
 
 void Common::CompleteFrame(float rate) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -197,6 +198,28 @@ TEST_F(ModifySamplesTest, FirstBlockAfterARateOrQualityChangeStartsMuted) {
     EXPECT_EQ(zeros_at_start(48000), 128);
     EXPECT_EQ(zeros_at_start(48000), 72);
     EXPECT_EQ(zeros_at_start(48000), 0);
+}
+
+// Uses at least ms milliseconds of processor time.
+void burn_cpu(double ms) {
+    const std::clock_t start = std::clock();
+    volatile double x = 0.0;
+    while (static_cast<double>(std::clock() - start) * 1000.0 / CLOCKS_PER_SEC < ms) x = x + 1.0;
+}
+
+TEST_F(ModifySamplesTest, OverloadWatchdogMutesTheNextBlock) {
+    engine->engineSettings.muteLength = 4;
+    std::vector<int16_t> in(2 * 32, 1000);
+    Block(as_bytes(in), 16, 2);
+    Block(as_bytes(in), 16, 2);
+    engine->engineSettings.overloadLimit = 0.001f;
+    burn_cpu(5.0);
+    EXPECT_EQ(from_bytes<int16_t>(Block(as_bytes(in), 16, 2))[0], 1000) << "watchdog off";
+    engine->engineSettings.overloadWatchdog = 1;
+    burn_cpu(5.0);
+    const auto out = from_bytes<int16_t>(Block(as_bytes(in), 16, 2));
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(out[4], 1000);
 }
 
 TEST_F(ModifySamplesTest, EightBitMuteIsSilenceNotFullScale) {
