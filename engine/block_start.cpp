@@ -150,6 +150,32 @@ float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext*) {
     sw.amPreemphasis[0].store(secondary && amPre, std::memory_order_relaxed);
     sw.amPreemphasis[1].store(secondary && amPre, std::memory_order_relaxed);
     sw.fmPreemphasis.store(fmOn && fmPre, std::memory_order_relaxed);
+    const float spikeTime = e.spikePreemphasisTime.load(std::memory_order_relaxed);
+    sw.spikePreemphasis.store(e.spikePreemphasisOn.load(std::memory_order_relaxed) && spikeTime > 0.0f,
+                              std::memory_order_relaxed);
+    sw.spikePreemphasisTime.store(spikeTime, std::memory_order_relaxed);
+    sw.lowpassFilter.store(e.lowpassFilterOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.highpassPrecise.store(e.highpassPrecise.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.highpassInSideChains.store(e.highpassInSideChains.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.highpassSidechainOffset.store(e.highpassSidechainOffset.load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
+    sw.highpassSidechainOffsetBigstep.store(e.highpassSidechainOffsetBigstep.load(std::memory_order_relaxed),
+                                            std::memory_order_relaxed);
+    sw.highpassForcePostFilter.store(e.highpassForcePostFilter.load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
+    sw.singlebandAgcStyle.store(e.singlebandAgcStyle.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.fmOverdrive.store(e.fmOverdriveVolume.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.stereoDelay.store(engineSettings.allStereoEnabled && e.stereoDelayOn.load(std::memory_order_relaxed),
+                         std::memory_order_relaxed);
+    sw.naturalDynamics.store(e.naturalDynamicsOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.preCompBass.store(e.preCompBassOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.stereoReverb.store(e.stereoReverbOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.amDownmix.store(secondary && e.amDownmix.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.fmNonLinearDeemphasis.store(e.fmNonLinearDeemphasis.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.multipathStereo.store(e.multipathStereoOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.streamingStereo.store(e.streamingStereoOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.multiband5Combine.store(e.multiband5CombineWithPrevious.load(std::memory_order_relaxed),
+                               std::memory_order_relaxed);
     // 5. AM asymmetry gains.
     if (e.amAsymmetryOn.load(std::memory_order_relaxed)) {
         const float strength = std::max(e.amAsymmetryStrength.load(std::memory_order_relaxed), 1.0f);
@@ -163,7 +189,31 @@ float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext*) {
     // 6. Subcarrier level.
     const float rds = e.rdsVolume.load(std::memory_order_relaxed);
     const float pilot = e.pilotVolume.load(std::memory_order_relaxed);
-    sw.subcarrierLevel.store(std::sqrt(rds * rds + pilot * pilot) * 0.01f, std::memory_order_relaxed);
+    const float pilotTerm = e.leavePilotOutOfSubcarrier.load(std::memory_order_relaxed) ? 0.0f : pilot * pilot;
+    sw.subcarrierLevel.store(std::sqrt(rds * rds + pilotTerm) * 0.01f, std::memory_order_relaxed);
+    // 7. Composite stage (transmitter settings with FM on).
+    if (transmitter && fmOn) {
+        bool mask = e.clipperTirvane.load(std::memory_order_relaxed) &&
+                    e.compositeClipperAllowed.load(std::memory_order_relaxed) &&
+                    (dual || e.forceTirvane.load(std::memory_order_relaxed));
+        if (e.engineCount.load(std::memory_order_relaxed) > 2) mask = !e.engineCountFlag.load(std::memory_order_relaxed);
+        sw.compositeClipperMask.store(mask, std::memory_order_relaxed);
+        sw.fmPreemphasisStage.store(fmPre ? 1 : e.fmPreemphasisEnabled.load(std::memory_order_relaxed),
+                                    std::memory_order_relaxed);
+        const float overdrive = e.fmOverdriveVolume.load(std::memory_order_relaxed);
+        const float mix = ratePlan.outputMix;
+        if (dual) {
+            sw.stageGain.store(1.0f, std::memory_order_relaxed);
+            sw.stageGainInverse.store(1.0f, std::memory_order_relaxed);
+        } else if (e.clippingMode.load(std::memory_order_relaxed) || e.clippingAlternative.load(std::memory_order_relaxed)) {
+            const float gain = e.overdriveOn.load(std::memory_order_relaxed) ? mix * overdrive : mix;
+            sw.stageGain.store(gain, std::memory_order_relaxed);
+            sw.stageGainInverse.store(mix != 0.0f ? 1.0f / mix : 1.0f, std::memory_order_relaxed);
+        } else {
+            sw.stageGain.store(e.stageGainSetting.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            sw.stageGainInverse.store(1.0f, std::memory_order_relaxed);
+        }
+    }
     // 8. Final values.
     sw.oversampledProcessing.store(ratePlan.rateFactor > 1, std::memory_order_relaxed);
     sw.transmitter.store(transmitter, std::memory_order_relaxed);

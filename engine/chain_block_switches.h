@@ -24,4 +24,19 @@ struct ChainBlockSwitches {
     std::atomic<uint8_t> queueBelowCeiling{1};
     std::atomic<float> outputMixComplement{0.0f};
     std::atomic<uint8_t> cleared[3] = {0, 0, 0};
+    std::atomic<uint8_t> spikePreemphasis{0};
+    std::atomic<float> spikePreemphasisTime{0.0f};
+    std::atomic<uint8_t> lowpassFilter{0};
+    std::atomic<uint8_t> highpassPrecise{0}, highpassInSideChains{0}, highpassForcePostFilter{0};
+    std::atomic<float> highpassSidechainOffset{0.0f}, highpassSidechainOffsetBigstep{0.0f};
+    std::atomic<int32_t> singlebandAgcStyle{0};
+    std::atomic<float> fmOverdrive{1.0f};
+    std::atomic<uint8_t> stereoDelay{0}, naturalDynamics{0}, preCompBass{0}, stereoReverb{0};
+    std::atomic<uint8_t> amDownmix{0}, fmNonLinearDeemphasis{0}, multipathStereo{0}, streamingStereo{0};
+    std::atomic<uint8_t> multiband5Combine{0};
+    // Composite stage.
+    std::atomic<uint8_t> compositeClipperMask{0};
+    std::atomic<uint8_t> fmPreemphasisStage{0};
+    std::atomic<float> stageGain{1.0f};
+    std::atomic<float> stageGainInverse{1.0f};
 };

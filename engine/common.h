@@ -337,6 +337,24 @@ public:
         std::atomic<float> hightiltRc{0.0f};
         std::atomic<uint8_t> auxCarrier{0};
         std::atomic<uint8_t> hearAndDifference{0};
+        // Chain switches copied at each block start.
+        std::atomic<uint8_t> spikePreemphasisOn{0};
+        std::atomic<float> spikePreemphasisTime{0.0f};
+        std::atomic<uint8_t> lowpassFilterOn{0};
+        std::atomic<uint8_t> highpassPrecise{0}, highpassInSideChains{0}, highpassForcePostFilter{0};
+        std::atomic<float> highpassSidechainOffset{0.0f}, highpassSidechainOffsetBigstep{0.0f};
+        std::atomic<float> fmOverdriveVolume{1.0f};
+        std::atomic<uint8_t> overdriveOn{0};
+        std::atomic<uint8_t> stereoDelayOn{0}, naturalDynamicsOn{0}, preCompBassOn{0}, stereoReverbOn{0};
+        std::atomic<uint8_t> amDownmix{0}, fmNonLinearDeemphasis{0}, multipathStereoOn{0}, streamingStereoOn{0};
+        std::atomic<uint8_t> multiband5CombineWithPrevious{0};
+        std::atomic<uint8_t> leavePilotOutOfSubcarrier{0};
+        // Composite stage: the clipper mask and its conditions, the clipping mode and stage gain.
+        std::atomic<uint8_t> clipperTirvane{0}, forceTirvane{0}, compositeClipperAllowed{0};
+        std::atomic<int32_t> engineCount{0};
+        std::atomic<uint8_t> engineCountFlag{0};
+        std::atomic<uint8_t> clippingMode{0}, clippingAlternative{0};
+        std::atomic<float> stageGainSetting{1.0f};
         float inputReferenceLevels[2] = {0.0f, 0.0f};
         std::atomic<float> inputReferenceLevel{0.0f};
         // MPX decoders of the per-block entry.

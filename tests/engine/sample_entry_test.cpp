@@ -296,6 +296,55 @@ TEST_F(SampleEntryTest, OversamplingFactorOfTheChain) {
     }
 }
 
+TEST_F(SampleEntryTest, SwitchCopiesFollowTheirGroups) {
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    e->entry.stereoDelayOn = 1;
+    e->entry.amDownmix = 1;
+    e->engineSettings.allStereoEnabled = 0;
+    e->entry.secondaryOutput = 0;
+    e->entry.spikePreemphasisOn = 1;
+    e->entry.spikePreemphasisTime = 0.0f;
+    Frame(0.0f, 0.0f, true);
+    EXPECT_EQ(sw.stereoDelay.load(), 0) << "only with the stereo group on";
+    EXPECT_EQ(sw.amDownmix.load(), 0) << "only with the secondary output";
+    EXPECT_EQ(sw.spikePreemphasis.load(), 0) << "needs a time";
+    e->engineSettings.allStereoEnabled = 1;
+    e->entry.secondaryOutput = 1;
+    e->entry.spikePreemphasisTime = 50.0f;
+    Frame(0.0f, 0.0f, true);
+    EXPECT_EQ(sw.stereoDelay.load(), 1);
+    EXPECT_EQ(sw.amDownmix.load(), 1);
+    EXPECT_EQ(sw.spikePreemphasis.load(), 1);
+    EXPECT_FLOAT_EQ(sw.spikePreemphasisTime.load(), 50.0f);
+}
+
+TEST_F(SampleEntryTest, CompositeClipperMaskAndStageGain) {
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    e->entry.usesTransmitterSettings = 1;
+    e->entry.fmEnabled = 1;
+    e->entry.clipperTirvane = 1;
+    e->entry.compositeClipperAllowed = 1;
+    e->entry.stageGainSetting = 0.8f;
+    Frame(0.0f, 0.0f, true);
+    EXPECT_EQ(sw.compositeClipperMask.load(), 0) << "needs dual output or the force switch";
+    EXPECT_FLOAT_EQ(sw.stageGain.load(), 0.8f);
+    e->entry.forceTirvane = 1;
+    Frame(0.0f, 0.0f, true);
+    EXPECT_EQ(sw.compositeClipperMask.load(), 1);
+    e->entry.engineCount = 3;
+    e->entry.engineCountFlag = 1;
+    Frame(0.0f, 0.0f, true);
+    EXPECT_EQ(sw.compositeClipperMask.load(), 0) << "an engine count above 2 decides by its flag";
+    e->entry.dualOutput = 1;
+    Frame(0.0f, 0.0f, true);
+    EXPECT_FLOAT_EQ(sw.stageGain.load(), 1.0f) << "dual output";
+    e->entry.rdsVolume = 3.0f;
+    e->entry.pilotVolume = 4.0f;
+    e->entry.leavePilotOutOfSubcarrier = 1;
+    Frame(0.0f, 0.0f, true);
+    EXPECT_FLOAT_EQ(sw.subcarrierLevel.load(), 0.03f);
+}
+
 TEST_F(SampleEntryTest, LoadAverageOfThePresentWorkers) {
     e->entry.workerCount = 2;
     for (int i = 0; i < 20; ++i) {
