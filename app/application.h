@@ -238,7 +238,7 @@ private:
     int dither_index = 0;
     MpxDecoder mpx_decoders[2];
     void* mpx_work = nullptr;
-    float mpx_scratch[256] = {};
+    float mpx_scratch[2][256] = {};  // one chunk of MPX samples per source (main, second)
     // ==== end of the per-block entry state ====================================================
 
     std::atomic<bool> scheduler_running{false};

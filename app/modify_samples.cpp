@@ -201,39 +201,52 @@ void Orlavex::RunMpxDecoders(Common* c, float* input, const float* second, int f
     const Common::EntrySettings& s = c->entry;
     const bool two = s.mpxTwoDecoders.load(std::memory_order_relaxed) != 0;
     const int selected = s.mpxSelected.load(std::memory_order_relaxed) == 1 ? 1 : 0;
-    const int order[2] = {two ? selected : 0, two ? 1 - selected : 1};
-    const int runs = two ? 2 : 1;
     const float frate = static_cast<float>(rate);
     const float inc = 19000.0f / frate;
     const int mode = s.mpxMode.load(std::memory_order_relaxed);
     History* h = c->history;
-    for (int r = 0; r < runs; ++r) {
+
+    // The decoders that run, the selected one first, and what each needs.
+    struct Run {
+        int k;
+        bool feeds, fromSecond, decode;
+        float offset;
+    } runs[2];
+    int count = 0;
+    bool sourceUsed[2] = {false, false};
+    const int order[2] = {two ? selected : 0, two ? 1 - selected : 1};
+    for (int r = 0; r < (two ? 2 : 1); ++r) {
         const int k = order[r];
         const bool enabled = k == 0 ? s.mpx0Enabled.load(std::memory_order_relaxed) != 0
                                     : s.mpx1Enabled.load(std::memory_order_relaxed) != 0;
         if (!enabled) continue;
-        const bool feeds = two ? k == selected : s.mpx0ToAudio.load(std::memory_order_relaxed) != 0;
         const int sourceSetting = k == 0 ? s.mpx0Source.load(std::memory_order_relaxed)
                                          : s.mpx1Source.load(std::memory_order_relaxed);
-        const bool fromSecond = sourceSetting != 1 && second != nullptr;
-        const float* src = fromSecond ? second : input;
-        const bool tiltOn = fromSecond ? s.input2TiltOn.load(std::memory_order_relaxed) != 0
-                                       : s.inputTiltOn.load(std::memory_order_relaxed) != 0;
-        Tilt* tilt = fromSecond ? c->tiltInput2 : c->tiltInput1;
-        OldSamples* tiltRaw = h ? (fromSecond ? h->input2Wave : h->input1Wave) : nullptr;
-        OldSamples* tiltCorrected = h ? (fromSecond ? h->input2Detilted : h->input1Detilted) : nullptr;
-        Rf* rf = h ? (k == 0 ? h->input1Rf : h->input2Rf) : nullptr;
-        OldSamples* display = h ? (k == 0 ? h->input1Mpx : h->input2Mpx) : nullptr;
-        OldSamples* decodedRing = h ? (k == 0 ? h->input1MpxSlow : h->input2MpxSlow) : nullptr;
-        MpxDecoder& dec = mpx_decoders[k];
-        const bool decode = (s.mpx0ToAudio.load(std::memory_order_relaxed) || two) && channels == 2 &&
-                            dec.pilot_filter != nullptr;
-        const float offset = s.mpxPhaseOffset[k].load(std::memory_order_relaxed);
-        for (int start = 0; start < frames; start += kMpxChunk) {
-            const int n = std::min(kMpxChunk, frames - start);
-            // 1. The chunk's MPX samples, through the source's tilt correction when it is on.
+        Run& run = runs[count++];
+        run.k = k;
+        run.feeds = two ? k == selected : s.mpx0ToAudio.load(std::memory_order_relaxed) != 0;
+        run.fromSecond = sourceSetting != 1 && second != nullptr;
+        run.decode = (s.mpx0ToAudio.load(std::memory_order_relaxed) || two) && channels == 2 &&
+                     mpx_decoders[k].pilot_filter != nullptr;
+        run.offset = s.mpxPhaseOffset[k].load(std::memory_order_relaxed);
+        sourceUsed[run.fromSecond ? 1 : 0] = true;
+    }
+
+    for (int start = 0; start < frames; start += kMpxChunk) {
+        const int n = std::min(kMpxChunk, frames - start);
+        // 1. Each source's MPX samples of the chunk, through its tilt correction when that is on.
+        // Both sources are read before any decoder writes its stereo over the input, and a source
+        // shared by two decoders is corrected once.
+        for (int src = 0; src < 2; ++src) {
+            if (!sourceUsed[src]) continue;
+            const float* samples = src ? second : input;
+            const bool tiltOn = src ? s.input2TiltOn.load(std::memory_order_relaxed) != 0
+                                    : s.inputTiltOn.load(std::memory_order_relaxed) != 0;
+            Tilt* tilt = src ? c->tiltInput2 : c->tiltInput1;
+            OldSamples* tiltRaw = h ? (src ? h->input2Wave : h->input1Wave) : nullptr;
+            OldSamples* tiltCorrected = h ? (src ? h->input2Detilted : h->input1Detilted) : nullptr;
             for (int i = 0; i < n; ++i) {
-                float x = src[static_cast<size_t>(start + i) * channels];
+                float x = samples[static_cast<size_t>(start + i) * channels];
                 if (tiltOn) {
                     if (tiltRaw) tiltRaw->Push(x);
                     if (tilt) x = tilt->ProcessSample(0, x);
@@ -241,24 +254,32 @@ void Orlavex::RunMpxDecoders(Common* c, float* input, const float* second, int f
                     if (tiltRaw) tiltRaw->MoveReadersToWrite();
                     if (tiltCorrected) tiltCorrected->MoveReadersToWrite();
                 }
-                mpx_scratch[i] = x;
+                mpx_scratch[src][i] = x;
             }
+        }
+        for (int r = 0; r < count; ++r) {
+            const Run& run = runs[r];
+            const float* scratch = mpx_scratch[run.fromSecond ? 1 : 0];
+            Rf* rf = h ? (run.k == 0 ? h->input1Rf : h->input2Rf) : nullptr;
+            OldSamples* display = h ? (run.k == 0 ? h->input1Mpx : h->input2Mpx) : nullptr;
+            OldSamples* decodedRing = h ? (run.k == 0 ? h->input1MpxSlow : h->input2MpxSlow) : nullptr;
             // 2. The RF spectrum and the oversampled display ring.
             if (rf) rf->sampleRate = frate;
             if (display) display->SetLevel(0.0f);
             if (decodedRing) decodedRing->SetLevel(0.0f);
             for (int i = 0; i < n; ++i) {
-                if (rf) rf->AddSample(mpx_scratch[i]);
-                if (display) display->PushOversampled(mpx_scratch[i]);
+                if (rf) rf->AddSample(scratch[i]);
+                if (display) display->PushOversampled(scratch[i]);
             }
             if (display) display->MoveReadersToWrite();
             // 3. Stereo decoding.
-            if (!decode) continue;
+            if (!run.decode) continue;
+            MpxDecoder& dec = mpx_decoders[run.k];
             dec.SetRate(frate);
             for (int i = 0; i < n; ++i) {
                 float left = 0.0f, right = 0.0f;
-                dec.Decode(mpx_scratch[i], inc, mode, offset, &left, &right);
-                if (feeds) {
+                dec.Decode(scratch[i], inc, mode, run.offset, &left, &right);
+                if (run.feeds) {
                     float* frame = input + static_cast<size_t>(start + i) * 2;
                     frame[0] = left;
                     frame[1] = right;
@@ -267,8 +288,9 @@ void Orlavex::RunMpxDecoders(Common* c, float* input, const float* second, int f
             }
             if (decodedRing) decodedRing->MoveReadersToWrite();
         }
-        if (decode && feeds) c->decodedAudioInUse.store(1, std::memory_order_relaxed);
     }
+    for (int r = 0; r < count; ++r)
+        if (runs[r].decode && runs[r].feeds) c->decodedAudioInUse.store(1, std::memory_order_relaxed);
 }
 
 void Orlavex::ModifySamplesCore(Common* c, const float* input, const float* second, int frames, int bits,

@@ -345,12 +345,12 @@ TEST_F(ModifySamplesTest, SecondDecoderFeedsTheAudioWhenSelected) {
     engine->engineSettings.input2ExternalRds = 0;
     engine->engineSettings.bypass = 1;
     History* h = engine->history;
-    const int slow1 = h->input1MpxSlow->WriteIndex(), slow2 = h->input2MpxSlow->WriteIndex();
+    const int slow2 = h->input2MpxSlow->WriteIndex();
     const int over1 = h->input1Mpx->WriteIndex();
     const double rate = 192000.0;
     const int frames = 192000;
-    auto main = composite(frames, rate, 0.0, 20000.0, 1000.0);    // decoder 0: right only
-    auto second = composite(frames, rate, 20000.0, 0.0, 1000.0);  // decoder 1: left only
+    auto main = composite(frames, rate, 20000.0, 0.0, 1500.0);    // decoder 0: left only, 1.5 kHz
+    auto second = composite(frames, rate, 20000.0, 0.0, 1000.0);  // decoder 1: left only, 1 kHz
     std::vector<float> out(main.size());
     const int block = 4096;
     for (int start = 0; start + block <= frames; start += block)
@@ -360,9 +360,25 @@ TEST_F(ModifySamplesTest, SecondDecoderFeedsTheAudioWhenSelected) {
     const double l = tone_amplitude(out, 0, used - 24000, 24000, rate, 1000.0);
     const double r = tone_amplitude(out, 1, used - 24000, 24000, rate, 1000.0);
     EXPECT_GT(l, 100.0 * r) << "decoder 1 (second input, left only) feeds the audio";
-    EXPECT_NE(h->input1MpxSlow->WriteIndex(), slow1) << "both decoders fill their display rings";
+    EXPECT_LT(tone_amplitude(out, 0, used - 24000, 24000, rate, 1500.0), 0.01 * l);
     EXPECT_NE(h->input2MpxSlow->WriteIndex(), slow2);
     EXPECT_NE(h->input1Mpx->WriteIndex(), over1);
+    // Decoder 0 decoded the main input's composite, not the stereo decoder 1 wrote over it:
+    // its ring of decoded left holds the 1.5 kHz tone at full level.
+    OldSamples& ring = *h->input1MpxSlow;
+    std::vector<float> last;
+    {
+        OldSamples::ReadGuard g(ring, 0);
+        const int len = g.length(), w = ring.WriteIndex();
+        ASSERT_GE(len, 9600);
+        for (int i = 9600; i > 0; --i) last.push_back(g.At(((w - i) % len + len) % len));
+    }
+    double sn = 0.0, cs = 0.0;
+    for (size_t i = 0; i < last.size(); ++i) {
+        sn += last[i] * std::sin(2 * kPi * 1500.0 * i / rate);
+        cs += last[i] * std::cos(2 * kPi * 1500.0 * i / rate);
+    }
+    EXPECT_NEAR(2.0 * std::sqrt(sn * sn + cs * cs) / last.size(), 20000.0, 2000.0);
 }
 
 TEST_F(ModifySamplesTest, ExternalRdsInputSynchronisesAbove120k) {
