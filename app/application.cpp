@@ -1,6 +1,7 @@
 #include "app/application.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -54,6 +55,9 @@ Orlavex::Orlavex(int)
     main_window = &window;
     windows.assign(1, &window);
     web_server_shared = new WebServerShared();
+    std::srand(0);
+    for (float& d : dither) d = static_cast<float>(std::rand() & 0x7fff) * 2.746582e-5f - 0.45f;
+    dither_index = 0;
 }
 
 Orlavex::Orlavex(EngineAudioIo* io) : Orlavex(-1) {
@@ -76,6 +80,7 @@ Orlavex::~Orlavex() {
         message_thread_running = false;
     }
     if (Handle() != 0) ApplicationBase::Stop();
+    FreeMpxDecoders();
     delete web_server_shared;
     web_server_shared = nullptr;
 }
@@ -102,6 +107,7 @@ void Orlavex::LoadSettings(InstanceDescriptor& descriptor) {
 
 void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
     LoadSettings(descriptor);
+    CreateMpxDecoders();
     engine.store(model->GetEngine(), std::memory_order_release);
     InstanceEngine* e = EngineValues();
     // The codec reports its errors into the error list; only an engine with a codec link has
@@ -354,39 +360,6 @@ const CpuAffinitySetting* Orlavex::MainWorkerAffinity() {
 const CpuAffinitySetting* Orlavex::LowLatencyWorkerAffinity() {
     InstanceEngine* e = EngineValues();
     return e ? &e->affinity_input : nullptr;
-}
-
-void Orlavex::Modify_samples(int, const float* input, const float* second, int frames, int bits, int channels,
-                             int rate, void* output, int, int) {
-    InstanceEngine* e = EngineValues();
-    const long bytes = static_cast<long>(frames) * channels * bits / 8;
-    if (e == nullptr) {
-        if (output && output != input && bytes > 0) std::memmove(output, input, static_cast<size_t>(bytes));
-        TakePendingSamples(frames, false);
-        return;
-    }
-    ApplyNetworkServices();
-    audio_arriving.store(true, std::memory_order_relaxed);
-    if (not_ready.load(std::memory_order_acquire)) return;
-    try {
-        if (bits == 32 && frames > 0 && channels > 0 && output) {
-            if (output != input) std::memmove(output, input, static_cast<size_t>(bytes));
-            e->FeedBlock(static_cast<float*>(output), true, frames, second, static_cast<float>(rate));
-        } else if (bits == 32 && frames > 0) {
-            e->frames_fed.fetch_add(frames, std::memory_order_relaxed);
-        }
-        TakePendingSamples(frames, false);
-        if (web_server) {
-            web_server->ApplyAffinity(e->affinity_server);
-            web_server->WakeSessions();
-        }
-        for (UecpServer* s : uecp_servers)
-            if (s) s->SetAffinity(e->affinity_server);
-        ApplySchedulerAffinity(e->affinity_gui);
-    } catch (...) {
-        record_last_error("Modify_samples call internal");
-        count_error();
-    }
 }
 
 // ---------------------------------------------------------------- frame ticker

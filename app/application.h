@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,12 +14,15 @@
 
 #include "app/input_queue.h"
 #include "app/kz_thread.h"
+#include "app/mpx_decoder.h"
 #include "app/semaphore.h"
 #include "engine/aligned.h"
 #include "engine/instance_descriptor.h"
+#include "engine/service_requests.h"
 #include "fmrds/uecp_config.h"
 #include "window/window_services.h"
 
+class Common;
 class InstanceAudioRoute;
 class ModelServices;
 struct EngineAudioIo;
@@ -119,6 +123,28 @@ public:
     virtual void Modify_samples(int flag, const float* input, const float* second, int frames, int bits,
                                 int channels, int rate, void* output, int unused_a, int unused_b);
 
+    // ==== per-block entry (app/modify_samples.cpp) ===========================================
+    // The engine the per-block entry feeds (not owned); null: blocks go to the engine values'
+    // feed, or pass through unchanged without those.
+    void AttachEngine(Common* core) { engine_core.store(core, std::memory_order_release); }
+    Common* EngineCore() const { return engine_core.load(std::memory_order_acquire); }
+    // The output dither: 4096 values of (rand() & 0x7fff) x 2.746582e-5 - 0.45 after srand(0).
+    static constexpr int kDitherSize = 4096;
+    float NextDither() {
+        const float d = dither[dither_index];
+        dither_index = (dither_index + 1) % kDitherSize;
+        return d;
+    }
+    const float* DitherTable() const { return dither; }
+    void CreateMpxDecoders();
+    void FreeMpxDecoders();
+    // Carries out the work the audio path raised (network services, the model's load figures and
+    // output routing). Runs on non-real-time threads (the main loop).
+    void RunPendingServices();
+    // The network services request of the per-block entry.
+    ServiceRequest network_request;
+    // ==== end of the per-block entry's block ===================================================
+
     // ---- network services, scheduler and message thread ----
     void ApplyNetworkServices();
     void StartScheduler();
@@ -190,6 +216,30 @@ private:
     WebServerShared* web_server_shared = nullptr;
 
     InputQueue input_queue;
+
+    // ==== per-block entry state (app/modify_samples.cpp) ======================================
+    void ModifySamplesCore(Common* c, const float* input, const float* second, int frames, int bits, int channels,
+                           int rate, void* output);
+    void RunMpxDecoders(Common* c, float* input, const float* second, int frames, int channels, int rate);
+    void ConvertIn(Common* c, const void* input, int count, int bits);
+    void ConvertOut(Common* c, void* output, int count, int bits);
+    bool RefreshDue(Common* c, int frames, int rate);
+    std::atomic<Common*> engine_core{nullptr};
+    bool refresh_due = true;
+    int refresh_rate = -1;
+    int64_t frames_since_refresh = 0;
+    int mute_rate = -1;
+    float mute_quality = -1.0f;
+    int mute_remaining = 0;
+    bool muting = false;
+    std::clock_t last_clock = 0;
+    int frames_total = 0;
+    float dither[kDitherSize];
+    int dither_index = 0;
+    MpxDecoder mpx_decoders[2];
+    void* mpx_work = nullptr;
+    float mpx_scratch[2][256] = {};  // one chunk of MPX samples per source (main, second)
+    // ==== end of the per-block entry state ====================================================
 
     std::atomic<bool> scheduler_running{false};
     pthread_t scheduler_thread{};

@@ -38,8 +38,9 @@ void Orlavex::ApplyNetworkServices() {
     InstanceEngine* e = EngineValues();
     // A verified build ends before any network service starts (the pre-roll still runs).
     if (e == nullptr || verify_finished.load()) return;
-    // Runs per block on the processing worker and at start on the main thread; a block that
-    // meets a reconciliation under way leaves it to the next block.
+    // Runs at start on the main thread and from the main loop when a processed block asked for
+    // it; a pass that meets a reconciliation (or a block's server service) under way leaves it
+    // to the next request, which the next block raises.
     std::unique_lock<std::mutex> lock(services_mutex, std::try_to_lock);
     if (!lock.owns_lock()) return;
 

@@ -100,6 +100,7 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
     MainLoopState loop_state;
     while (current != nullptr) {
         sync_instance_params(current, loop_state);
+        current->RunPendingServices();
         main_loop_wait(kMainLoopMs);
         if (quit_signal_received()) current->RequestQuit();
         if (current->QuitRequested()) end_instance(manager, current, kInstanceEndWaitMs);

@@ -258,6 +258,8 @@ Common::~Common() {
     aligned_free(affinityMain);
     delete ioSettings;
     delete analysis;
+    std::free(conversionBuffer);  // the per-block entry's conversion buffer
+    conversionBuffer = nullptr;
 }
 
 int Common::GetNetworkInterfaceCount() {

@@ -11,6 +11,7 @@
 #include "engine/io_frame.h"
 #include "engine/old_new.h"
 #include "engine/scheduler.h"
+#include "engine/service_requests.h"
 #include "engine/work_context.h"
 #include "fmrds/uecp_config.h"
 
@@ -261,6 +262,125 @@ public:
     // The VLK marker files seen at construction.
     bool vlk2 = false;
     bool vlk4 = false;
+
+    // ==== Per-sample entry, block-start hand-off and the application's per-block entry ========
+    // (engine/common_sample_entry.cpp, engine/block_start.cpp)
+
+    // Channel 0 (the only channel of a mono engine) and channel 1 of one frame: *sample is
+    // replaced by the processed sample of the previous frame. blockStart runs the block-start
+    // work first (channel 0 only).
+    void StepSampleLeft(float* sample, bool blockStart, float rate, float side);
+    void StepSampleRight(float* sample, bool blockStart, float rate, float side);
+    // Block-start hand-off: re-plans the rates and hands the settings to framework B and chain B.
+    void BlockStart(float rate);
+    // Sets chain B's per-block switches; returns the AM asymmetry gain (1 - output mix goes to
+    // outputMixComplement).
+    float ApplyBlockSettings(ProcessingChain* chain, ChainContext* context);
+    // Per-block feeds (interleaved, processed in place; restart goes with the first frame).
+    void ProcessInputBlock(float* samples, bool restart, int frames, const float* second, float rate);
+    void ProcessInputBlockResampled(float* samples, bool restart, int frames, float rate);
+    // Rate plan for the input sample rate.
+    void PlanSampleRates(float rate);
+    // Auxiliary carriers of one frame into the second-side array; returns the last value.
+    float FillAuxFrame(float* secondSide, float lastOutput);
+    void PointFrameworkAtChain();
+    // Hands the complete frame to framework B and runs the analysis when a block finished.
+    void CompleteFrame(float rate);
+    // Frames per analysis pass: framework B's hop in base frames times the rate factor.
+    int32_t AnalysisHop() const;
+    void RunAnalysisPasses(float rate);
+    void RunAnalysisOnce(int32_t frames, int loudnessStep);
+
+    // Rate plan results read by the per-sample entry and the hand-off.
+    struct RatePlan {
+        int32_t fftOrder = 12;
+        int32_t rateFactor = 1;       // input rate / base rate (1, 2 or 4)
+        int32_t rateMultiplier = 1;
+        int32_t block = 4096;         // base frames
+        int32_t overlap = 2048;
+        int32_t frame = 4096;
+        int32_t frameOverlap = 2048;
+        int32_t oversampling = 1;
+        float baseRate = -1.0f;
+        float outputMix = 1.0f;
+    } ratePlan;
+
+    // Per-sample entry state.
+    float frameNoise = 0.0f;        // the frame's anti-denormal value (channel 1 adds it too)
+    int32_t frameCounter = 0;       // frames fed and not yet handed to the analysis collector
+    int32_t queueDepth = 0;
+    int32_t queueCeiling = 1 << 20;
+    std::atomic<uint8_t> restartRequest{1};  // served at the next channel-0 sample
+    std::atomic<uint8_t> bulkFeed{0};        // a bulk block of more than 120,000 frames is fed
+    int32_t channels = 2;
+    float loadAverageB = 0.0f;      // first average load figure of framework B's workers
+    int32_t auxIterations = 4;      // auxiliary-carrier iterations per frame
+    int32_t analysisRuns = 0;       // analysis passes run (diagnostics and tests)
+    float outputMixComplement = 0.0f;
+    float amGains[3] = {1.0f, 1.0f, 1.0f};
+
+    // Settings the entries read (the settings passes write them).
+    struct EntrySettings {
+        std::atomic<uint8_t> inputTiltOn{0}, input2TiltOn{0}, fmOutputTiltOn{0};
+        std::atomic<uint8_t> fmEnabled{0}, fmPreemphasisEnabled{0}, usesTransmitterSettings{0};
+        std::atomic<float> fmEmphasis{-1.0f};
+        std::atomic<uint8_t> secondaryOutput{0}, amPreemphasis{0}, amAsymmetryOn{0}, dualOutput{0};
+        std::atomic<float> amAsymmetryStrength{1.0f};
+        std::atomic<int32_t> singlebandAgcStyle{0};
+        std::atomic<uint8_t> fmOutputOn{0}, fixedOversampling{0};
+        std::atomic<int32_t> fmOversamplingMode{1};
+        std::atomic<float> loudnessAmount{1.0f};
+        std::atomic<float> outputGain{1.0f};
+        std::atomic<int32_t> workerCount{1};
+        std::atomic<float> rdsVolume{0.0f}, pilotVolume{0.0f};
+        std::atomic<uint8_t> calibrateEnabled{0}, hightiltOn{0};
+        std::atomic<float> hightiltRc{0.0f};
+        std::atomic<uint8_t> auxCarrier{0};
+        std::atomic<uint8_t> hearAndDifference{0};
+        // Chain switches copied at each block start.
+        std::atomic<uint8_t> spikePreemphasisOn{0};
+        std::atomic<float> spikePreemphasisTime{0.0f};
+        std::atomic<uint8_t> lowpassFilterOn{0};
+        std::atomic<uint8_t> highpassPrecise{0}, highpassInSideChains{0}, highpassForcePostFilter{0};
+        std::atomic<float> highpassSidechainOffset{0.0f}, highpassSidechainOffsetBigstep{0.0f};
+        std::atomic<float> fmOverdriveVolume{1.0f};
+        std::atomic<uint8_t> overdriveOn{0};
+        std::atomic<uint8_t> stereoDelayOn{0}, naturalDynamicsOn{0}, preCompBassOn{0}, stereoReverbOn{0};
+        std::atomic<uint8_t> amDownmix{0}, fmNonLinearDeemphasis{0}, multipathStereoOn{0}, streamingStereoOn{0};
+        std::atomic<uint8_t> multiband5CombineWithPrevious{0};
+        std::atomic<uint8_t> leavePilotOutOfSubcarrier{0};
+        // Composite stage: the clipper mask and its conditions, the clipping mode and stage gain.
+        std::atomic<uint8_t> clipperTirvane{0}, forceTirvane{0}, compositeClipperAllowed{0};
+        std::atomic<int32_t> engineCount{0};
+        std::atomic<uint8_t> engineCountFlag{0};
+        std::atomic<uint8_t> clippingMode{0}, clippingAlternative{0};
+        std::atomic<float> stageGainSetting{1.0f};
+        float inputReferenceLevels[2] = {0.0f, 0.0f};
+        std::atomic<float> inputReferenceLevel{0.0f};
+        // MPX decoders of the per-block entry.
+        std::atomic<uint8_t> mpx0Enabled{0}, mpx0ToAudio{1};
+        std::atomic<int32_t> mpx0Source{1};
+        std::atomic<int32_t> mpxMode{0};
+        std::atomic<float> mpxPhaseOffset[2] = {0.0f, 0.0f};
+        std::atomic<uint8_t> mpx1Enabled{0};
+        std::atomic<int32_t> mpx1Source{2};
+        std::atomic<int32_t> mpxSelected{0};
+        std::atomic<uint8_t> mpxTwoDecoders{0};
+    } entry;
+    // Results of the per-block entry.
+    std::atomic<uint8_t> decodedAudioInUse{0};
+    std::atomic<uint8_t> displayRestartRequest{0};
+    // Resampler status records: main input, second input, output.
+    struct ResamplerStatus {
+        std::atomic<bool> locked{false};
+        std::atomic<float> values[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    } resamplerStatus[3];
+    // The per-block entry's float conversion buffer (the entry's thread only).
+    float* conversionBuffer = nullptr;
+    int64_t conversionCapacity = 0;
+    // Work raised by the audio path for a non-real-time thread.
+    EngineServiceRequests requests;
+    // ==== end of the per-sample entry's block ==================================================
 
 private:
     void LinkIoAffinity();

@@ -18,6 +18,7 @@
 #include "engine/aligned.h"
 #include "engine/chain_context.h"
 #include "engine/chain_stages.h"
+#include "dsp/common/ring_share_estimate.h"
 
 class Common;
 class Mpx;
@@ -30,6 +31,40 @@ class Audio;
 class ProcessingChain;
 class InstanceAudioRoute;
 class Framework;
+class R128;
+
+// ---- Main framework: what the engine's per-sample entry writes and reads (engineentry) -------
+constexpr int kMainWorkers = 7;
+
+// The block plan the engine hands to the main framework (14 values).
+struct BlockParams {
+    int32_t fft_order = 12;
+    int32_t ring_block = 16384;
+    int32_t ring_overlap = 8192;
+    int32_t block = 4096;
+    int32_t block_overlap = 2048;
+    int32_t frame = 4096;
+    int32_t frame_overlap = 2048;
+    float ring_rate = 176400.0f;
+    float oversampled_rate = 176400.0f;
+    float block_rate = 44100.0f;
+    float frame_rate = 44100.0f;
+    int32_t ring_factor = 4;
+    int32_t oversample_factor = 4;
+    int32_t channels = 2;
+};
+
+// The framework's AM stage record and FM calibration values, written at each block start.
+struct FrameworkStageValues {
+    float amGains[3] = {1.0f, 1.0f, 1.0f};
+    uint8_t secondaryOutput = 0;
+    float subcarrierInjection = 0.0f;
+    uint8_t calibrate = 0;
+    float tiltRc = 0.0f;
+    float tiltLevel = 0.0f;
+    uint8_t tiltOn = 0;
+};
+// ---- end of the per-sample entry's block --------------------------------------------------
 
 constexpr int kLowLatencyWorkers = 3;
 constexpr int kLowLatencyRingFrames = 3072;
@@ -131,6 +166,34 @@ public:
     // Blocks the engine hands over (owned by the engine).
     Audio* calibrate = nullptr;
     Audio* emphasis[2] = {nullptr, nullptr};
+
+    // ---- Main framework as the engine's per-sample entry drives it (engineentry) -------------
+    // Stores one frame (pending_params.channels values of frame and of aux_frame) and, by
+    // output_mode, leaves the output frame in frame; sets block_finished[last_finished] when a
+    // worker finished a block.
+    void FeedSample(float* frame, float* aux_frame);
+    int32_t worker_count = 1;
+    BlockParams pending_params;
+    BlockParams current_params;
+    int32_t frames_since_block = 0;
+    int32_t output_mode = 2;
+    std::atomic<uint8_t> block_finished[kMainWorkers] = {};
+    std::atomic<int32_t> last_finished{0};
+    WorkerTimingRing worker_timing[kMainWorkers];
+    ProcessingChain* chain = nullptr;
+    R128* loudness = nullptr;            // the collect loop's loudness meter
+    Audio* fmOutputTilt = nullptr;       // the FM output's tilt filter
+    uint8_t fmOutputTiltOn = 0;
+    float inputRate = 0.0f;
+    int32_t rateMultiplier = 1;
+    uint8_t outputEnable = 0;
+    uint8_t auxCarrier = 0;
+    uint8_t routeDescriptors[2][17] = {};
+    float engineValues[8] = {};
+    FrameworkStageValues stage;
+    float outputMix = 1.0f;
+    int32_t processingMode = 2;
+    // ---- end of the per-sample entry's block ------------------------------------------------
 
     // ---- Low-latency framework --------------------------------------------------------------
 

@@ -63,4 +63,5 @@ LowpassStream::LowpassStream(void* word0, void* word1) {
     inputPos = 0;
     framePos = 0;
     outputIndex = ringCapacity - 1;
+    latency = kSize;  // fft_bandpass_stream's output lags its input by one frame
 }

@@ -65,6 +65,20 @@ public:
         writeIndex_.store(idx, std::memory_order_release);
     }
 
+    // ---- oversampled push and the per-block entry's ring operations (engineentry) ----
+    // Rings with a factor of 2 or more take samples at four times the rate: every 224 new
+    // samples give 896 ring samples, band-limited through an FFT (the first 256 give none).
+    // Rings of factor 1 or less take the plain Push.
+    void PushOversampled(float x);
+    // The level field (display readers interpret it).
+    void SetLevel(float x) { level.store(x, std::memory_order_relaxed); }
+    std::atomic<float> level{0.0f};
+    // The writer moves all block positions to the write index.
+    void MoveReadersToWrite() { MarkBlock(-1); }
+    // Writer: n samples at the write index under one busy bracket (hold respected), wrapping.
+    void PushRun(const float* src, int n);
+    // ---- end of the oversampled push ----
+
     // Prepares a ring of count + margin samples when no grow is pending and no previous array
     // is left; copies the current samples. Returns true when it prepared one.
     bool RequestGrow(int count);

@@ -1,4 +1,5 @@
 #pragma once
+#include "engine/chain_block_switches.h"
 // The chain of blocks of one processing framework.
 #include <cstdint>
 
@@ -192,6 +193,8 @@ struct ChannelRouting {
 // Stage slots and job threads: ChainStages (4 slots for the low-latency chain, 8 for the main one).
 class ProcessingChain : public AlignedNew<ProcessingChain>, public ChainStages {
 public:
+    // ---- per-block switches, written by the engine's block-start hand-off (engineentry) ----
+    ChainBlockSwitches blockSwitches;
     ProcessingChain() { SetOwner(this); }
     ~ProcessingChain() { Destroy(); }
     ProcessingChain(const ProcessingChain&) = delete;

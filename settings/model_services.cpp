@@ -250,3 +250,7 @@ std::string ModelServices::NoticeMessage() const {
     std::lock_guard<std::mutex> lock(mutex);
     return notice_message;
 }
+
+void ModelServices::UpdateLoadFigures(Common*) { load_figure_updates.fetch_add(1); }
+
+void ModelServices::UpdateOutputRouting(Common*) { output_routing_updates.fetch_add(1); }

@@ -15,6 +15,7 @@
 #include "app/thread_registry.h"
 #include "fmrds/uecp_config.h"
 
+class Common;
 class Model;
 class Param;
 class ParSet;
@@ -160,6 +161,14 @@ public:
     void SetInstanceNameParam(const std::string& name);
     std::string InstanceNameParam() const;
 
+    // ---- requests of the engine's audio path, carried out on the main loop (engineentry) ----
+    // Load and latency figures from the engine's counters (least form: counts the updates).
+    void UpdateLoadFigures(Common* engine);
+    // Recombines the engine's output-routing byte from the settings (least form: counts them).
+    void UpdateOutputRouting(Common* engine);
+    int LoadFigureUpdates() const { return load_figure_updates.load(); }
+    int OutputRoutingUpdates() const { return output_routing_updates.load(); }
+
     // The message of the new-version popup.
     void SetNoticeMessage(const std::string& text);
     std::string NoticeMessage() const;
@@ -172,6 +181,8 @@ private:
     std::atomic<bool> threads_stopped{false};
     std::atomic<int> load_count{0};
     std::atomic<bool> instance_visible{false};
+    std::atomic<int> load_figure_updates{0};
+    std::atomic<int> output_routing_updates{0};
     mutable std::mutex mutex;
     std::string last_loaded;
     SettingsScope last_scope = SettingsScope::Audio;

@@ -11,6 +11,10 @@ public:
     Metering() { Metering::Reset(); }
     // Base reset, then the sums and counters cleared.
     void Reset() override;
+    // RMS over the ring of one-minute power sums: sqrt(total / (n x 1024)) / 5869.854 with n the
+    // sums held; stores the ring's fill fraction through fill (left as it is while the ring is
+    // empty, when the result is 0).
+    float ReadLevel(float* fill) const;
 
     float level = -1.0f;
     double sums[kSums] = {};

@@ -190,9 +190,14 @@ TEST_F(AppFixture, WebServerFollowsOverrideAndSettings) {
     whitelist_override = "10.0.0.0/8";
     const int port3 = apptest::free_tcp_port();
     e->webserver_port = port3;
-    // The next processed block replaces the server.
+    // The next processed block asks for the servers to be brought in step; the main loop
+    // carries the request out (the audio path never waits for a server thread).
     std::vector<float> block(256, 0.0f);
     app->Modify_samples(0, block.data(), nullptr, 128, 32, 2, 48000, block.data(), 0, 0);
+    EXPECT_EQ(app->GetWebServer()->Port(), port2) << "the block itself leaves the servers alone";
+    EXPECT_TRUE(app->network_request.Pending());
+    app->RunPendingServices();
+    EXPECT_FALSE(app->network_request.Pending());
     ASSERT_NE(app->GetWebServer(), nullptr);
     EXPECT_EQ(app->GetWebServer()->Port(), port3);
     EXPECT_EQ(app->GetWebServer()->Whitelist(), "10.0.0.0/8");

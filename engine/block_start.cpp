@@ -1,0 +1,225 @@
+// Block-start hand-off: on the first sample of a block (and on the next sample after a restart
+// request) the feeding thread re-plans the rates and hands the engine's settings to framework B
+// and chain B, so the workers see one consistent set for the whole block that follows.
+#include <algorithm>
+#include <cmath>
+
+#include "audio_io/io_settings.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "engine/framework.h"
+#include "engine/history.h"
+#include "engine/processing_chain.h"
+#include "engine/tilt.h"
+
+namespace {
+int processing_mode(bool fmOutputOn, int fmOversamplingMode) {
+    if (!fmOutputOn) return 2;
+    if (fmOversamplingMode == 2) return 0;
+    if (fmOversamplingMode >= 3 && fmOversamplingMode <= 6) return 2;
+    return 1;
+}
+
+template <class T>
+void set_if_changed(T& field, T value) {
+    if (field != value) field = value;
+}
+
+int aux_iterations(int rateFactor) {
+    if (rateFactor == 4) return 1;
+    if (rateFactor == 2) return 2;
+    return 4;
+}
+}  // namespace
+
+void Common::BlockStart(float rate) {
+    PlanSampleRates(rate);
+    Framework* fw = frameworkB;
+    const EntrySettings& e = entry;
+    if (fw) {
+        // 1. The rate plan.
+        BlockParams p;
+        p.fft_order = ratePlan.fftOrder;
+        p.ring_block = ratePlan.block * ratePlan.rateFactor;
+        p.ring_overlap = ratePlan.overlap * ratePlan.rateFactor;
+        p.block = ratePlan.block;
+        p.block_overlap = ratePlan.overlap;
+        p.frame = ratePlan.frame;
+        p.frame_overlap = ratePlan.frameOverlap;
+        p.ring_rate = rate;
+        p.oversampled_rate = static_cast<float>(ratePlan.rateMultiplier) * chainContexts[1].sampleRate;
+        p.block_rate = chainContexts[1].sampleRate;
+        p.frame_rate = chainContexts[0].sampleRate;
+        p.ring_factor = ratePlan.rateFactor;
+        p.oversample_factor = ratePlan.rateMultiplier;
+        p.channels = channels;
+        fw->worker_count = std::clamp(e.workerCount.load(std::memory_order_relaxed), 0, kMainWorkers);
+        fw->pending_params = p;
+        fw->inputRate = rate;
+        fw->rateMultiplier = ratePlan.rateMultiplier;
+        // 2. Engine objects (the collect thread reads them: written only when they change).
+        set_if_changed(fw->history, history);
+        set_if_changed(fw->analysis, analysis);
+        set_if_changed(fw->fmOutputTilt, static_cast<Audio*>(tiltFmOutput));
+        fw->fmOutputTiltOn = e.fmOutputTiltOn.load(std::memory_order_relaxed);
+        // 3. The active copy changes only while no partial block is held.
+        if (fw->frames_since_block == 0) fw->current_params = p;
+        // 4. Processing mode.
+        fw->processingMode = processing_mode(e.fmOutputOn.load(std::memory_order_relaxed),
+                                             e.fmOversamplingMode.load(std::memory_order_relaxed));
+        // 5. Output enables and routes.
+        fw->outputEnable = ioSettings ? ioSettings->normalOutputEnabled : 0;
+        fw->auxCarrier = e.auxCarrier.load(std::memory_order_relaxed);
+        fw->engineValues[0] = e.dualOutput.load(std::memory_order_relaxed);
+        // 6. Output gain.
+        fw->outputGain = engineSettings.bypass ? 1.0f : e.outputGain.load(std::memory_order_relaxed);
+        // 7. AM stage record (the gains of the previous block start) and the subcarrier injection.
+        const bool secondary = e.secondaryOutput.load(std::memory_order_relaxed) != 0;
+        for (int i = 0; i < 3; ++i) fw->stage.amGains[i] = secondary ? amGains[i] : 1.0f;
+        fw->stage.secondaryOutput = secondary ? 1 : 0;
+        fw->stage.subcarrierInjection =
+            (e.rdsVolume.load(std::memory_order_relaxed) + e.pilotVolume.load(std::memory_order_relaxed)) * 0.01f;
+        // 8. FM calibration and the high tilt.
+        // The calibration record: its enable byte (the tone switch) and its level.
+        const bool recordOn = settings && settings->calibration.toneOn;
+        const float level = settings ? settings->calibration.level : 0.0f;
+        const bool calibrateOn = recordOn && e.calibrateEnabled.load(std::memory_order_relaxed);
+        fw->stage.calibrate = calibrateOn ? 1 : 0;
+        if (recordOn && e.hightiltOn.load(std::memory_order_relaxed)) {
+            fw->stage.tiltRc = e.hightiltRc.load(std::memory_order_relaxed);
+            fw->stage.tiltLevel = level;
+            fw->stage.tiltOn = (fw->stage.tiltRc > 0.0f || level > 0.0f) ? 1 : 0;
+        } else if (recordOn) {
+            fw->stage.tiltRc = 0.0f;
+            fw->stage.tiltLevel = level;
+            fw->stage.tiltOn = level > 0.0f ? 1 : 0;
+        } else {
+            fw->stage.tiltRc = 0.0f;
+            fw->stage.tiltLevel = 0.0f;
+            fw->stage.tiltOn = 0;
+        }
+        // 9. Output mix and the back pointer.
+        fw->outputMix = ratePlan.outputMix;
+        set_if_changed(fw->engine, this);
+    }
+    auxIterations = aux_iterations(ratePlan.rateFactor);
+    restartRequest.store(0, std::memory_order_release);
+    if (chainB) ApplyBlockSettings(chainB, &chainContexts[0]);
+    // The block-start work ends by taking the frame's anti-denormal value again.
+    frameNoise = noiseTable[1][(noiseIndex[1] + kNoiseTable - 1) % kNoiseTable];
+}
+
+float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext*) {
+    ChainBlockSwitches& sw = chain->blockSwitches;
+    const EntrySettings& e = entry;
+    const bool dual = e.dualOutput.load(std::memory_order_relaxed) != 0;
+    const bool secondary = e.secondaryOutput.load(std::memory_order_relaxed) != 0;
+    const bool amPre = e.amPreemphasis.load(std::memory_order_relaxed) != 0;
+    const bool transmitter = e.usesTransmitterSettings.load(std::memory_order_relaxed) != 0;
+    const bool fmOn = e.fmEnabled.load(std::memory_order_relaxed) != 0;
+    const bool fmPre = e.fmPreemphasisEnabled.load(std::memory_order_relaxed) != 0 &&
+                       e.fmEmphasis.load(std::memory_order_relaxed) >= 0.0f;
+    // 2. Cleared switches and bypass.
+    for (auto& c : sw.cleared) c.store(0, std::memory_order_relaxed);
+    sw.bypass.store(engineSettings.bypass, std::memory_order_relaxed);
+    // 3. Oversampling factor.
+    const int m = e.fmOversamplingMode.load(std::memory_order_relaxed);
+    const bool fixed = e.fixedOversampling.load(std::memory_order_relaxed) != 0;
+    const int plain = fixed ? m : (secondary && amPre ? m : 1);
+    int d = plain;
+    if (transmitter && !fixed && fmOn) {
+        const float amount = e.loudnessAmount.load(std::memory_order_relaxed);
+        if (engineSettings.loudnessOn && (amount <= 0.99f || amount >= 1.01f))
+            d = m;
+        else if (fmPre)
+            d = m;
+    }
+    sw.oversampling.store(d, std::memory_order_relaxed);
+    // The routing byte is recombined by the model's thread (it walks the parameter set).
+    requests.outputRouting.Raise();
+    if (!e.fmOutputOn.load(std::memory_order_relaxed)) d = 1;
+    // 4. De-emphasis switches and the switch copies.
+    sw.streamDeemphasis.store(engineSettings.streamingDeemphasizeOn && engineSettings.streamingDeemphasizeTime > 0.0f,
+                              std::memory_order_relaxed);
+    sw.streamDeemphasisTime.store(engineSettings.streamingDeemphasizeTime, std::memory_order_relaxed);
+    sw.codecDeemphasis.store(
+        engineSettings.streamingHdDeemphasizeOn && engineSettings.streamingHdDeemphasizeTime > 0.0f,
+        std::memory_order_relaxed);
+    sw.codecDeemphasisTime.store(engineSettings.streamingHdDeemphasizeTime, std::memory_order_relaxed);
+    sw.hearAndDifference.store(e.hearAndDifference.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.amPreemphasis[0].store(secondary && amPre, std::memory_order_relaxed);
+    sw.amPreemphasis[1].store(secondary && amPre, std::memory_order_relaxed);
+    sw.fmPreemphasis.store(fmOn && fmPre, std::memory_order_relaxed);
+    const float spikeTime = e.spikePreemphasisTime.load(std::memory_order_relaxed);
+    sw.spikePreemphasis.store(e.spikePreemphasisOn.load(std::memory_order_relaxed) && spikeTime > 0.0f,
+                              std::memory_order_relaxed);
+    sw.spikePreemphasisTime.store(spikeTime, std::memory_order_relaxed);
+    sw.lowpassFilter.store(e.lowpassFilterOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.highpassPrecise.store(e.highpassPrecise.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.highpassInSideChains.store(e.highpassInSideChains.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.highpassSidechainOffset.store(e.highpassSidechainOffset.load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
+    sw.highpassSidechainOffsetBigstep.store(e.highpassSidechainOffsetBigstep.load(std::memory_order_relaxed),
+                                            std::memory_order_relaxed);
+    sw.highpassForcePostFilter.store(e.highpassForcePostFilter.load(std::memory_order_relaxed),
+                                     std::memory_order_relaxed);
+    sw.singlebandAgcStyle.store(e.singlebandAgcStyle.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.fmOverdrive.store(e.fmOverdriveVolume.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.stereoDelay.store(engineSettings.allStereoEnabled && e.stereoDelayOn.load(std::memory_order_relaxed),
+                         std::memory_order_relaxed);
+    sw.naturalDynamics.store(e.naturalDynamicsOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.preCompBass.store(e.preCompBassOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.stereoReverb.store(e.stereoReverbOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.amDownmix.store(secondary && e.amDownmix.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.fmNonLinearDeemphasis.store(e.fmNonLinearDeemphasis.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.multipathStereo.store(e.multipathStereoOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.streamingStereo.store(e.streamingStereoOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    sw.multiband5Combine.store(e.multiband5CombineWithPrevious.load(std::memory_order_relaxed),
+                               std::memory_order_relaxed);
+    // 5. AM asymmetry gains.
+    if (e.amAsymmetryOn.load(std::memory_order_relaxed)) {
+        const float strength = std::max(e.amAsymmetryStrength.load(std::memory_order_relaxed), 1.0f);
+        amGains[0] = dual ? 1.0f : strength;
+        amGains[1] = dual ? 1.0f : strength;
+        amGains[2] = 1.0f;
+    } else {
+        amGains[0] = amGains[1] = amGains[2] = 1.0f;
+    }
+    for (int i = 0; i < 3; ++i) sw.amGains[i].store(amGains[i], std::memory_order_relaxed);
+    // 6. Subcarrier level.
+    const float rds = e.rdsVolume.load(std::memory_order_relaxed);
+    const float pilot = e.pilotVolume.load(std::memory_order_relaxed);
+    const float pilotTerm = e.leavePilotOutOfSubcarrier.load(std::memory_order_relaxed) ? 0.0f : pilot * pilot;
+    sw.subcarrierLevel.store(std::sqrt(rds * rds + pilotTerm) * 0.01f, std::memory_order_relaxed);
+    // 7. Composite stage (transmitter settings with FM on).
+    if (transmitter && fmOn) {
+        bool mask = e.clipperTirvane.load(std::memory_order_relaxed) &&
+                    e.compositeClipperAllowed.load(std::memory_order_relaxed) &&
+                    (dual || e.forceTirvane.load(std::memory_order_relaxed));
+        if (e.engineCount.load(std::memory_order_relaxed) > 2) mask = !e.engineCountFlag.load(std::memory_order_relaxed);
+        sw.compositeClipperMask.store(mask, std::memory_order_relaxed);
+        sw.fmPreemphasisStage.store(fmPre ? 1 : e.fmPreemphasisEnabled.load(std::memory_order_relaxed),
+                                    std::memory_order_relaxed);
+        const float overdrive = e.fmOverdriveVolume.load(std::memory_order_relaxed);
+        const float mix = ratePlan.outputMix;
+        if (dual) {
+            sw.stageGain.store(1.0f, std::memory_order_relaxed);
+            sw.stageGainInverse.store(1.0f, std::memory_order_relaxed);
+        } else if (e.clippingMode.load(std::memory_order_relaxed) || e.clippingAlternative.load(std::memory_order_relaxed)) {
+            const float gain = e.overdriveOn.load(std::memory_order_relaxed) ? mix * overdrive : mix;
+            sw.stageGain.store(gain, std::memory_order_relaxed);
+            sw.stageGainInverse.store(mix != 0.0f ? 1.0f / mix : 1.0f, std::memory_order_relaxed);
+        } else {
+            sw.stageGain.store(e.stageGainSetting.load(std::memory_order_relaxed), std::memory_order_relaxed);
+            sw.stageGainInverse.store(1.0f, std::memory_order_relaxed);
+        }
+    }
+    // 8. Final values.
+    sw.oversampledProcessing.store(ratePlan.rateFactor > 1, std::memory_order_relaxed);
+    sw.transmitter.store(transmitter, std::memory_order_relaxed);
+    sw.secondaryOutput.store(secondary, std::memory_order_relaxed);
+    sw.queueBelowCeiling.store(queueDepth < queueCeiling, std::memory_order_relaxed);
+    outputMixComplement = 1.0f - ratePlan.outputMix;
+    sw.outputMixComplement.store(outputMixComplement, std::memory_order_relaxed);
+    return amGains[0];
+}
