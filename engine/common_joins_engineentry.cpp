@@ -70,10 +70,3 @@ float Common::FillAuxFrame(float* secondSide, float) {
     secondSide[1] = 0.0f;
     return 0.0f;
 }
-
-// The analysis collector, least form: counts the frames it was handed.
-void AnalysisBlock::Update(int frames, int, ProcessingChain*, const float*, const float*, float, float, float, float,
-                           float, float, float, float, const float*, const float*, float, float, const float*, float,
-                           int) {
-    tail.pendingFrames.fetch_add(frames, std::memory_order_relaxed);
-}

@@ -1,5 +1,6 @@
 // The engine's per-sample entry and block-start hand-off, on a real engine object whose main
 // framework passes every frame straight back.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -180,7 +181,13 @@ TEST_F(SampleEntryTest, FinishedBlockRunsOneAnalysisPassPerHop) {
     Frame(0.0f, 0.0f);
     EXPECT_EQ(e->analysisRuns, runs + 2);
     EXPECT_EQ(e->frameCounter, k / 2);
-    EXPECT_EQ(e->analysis->tail.pendingFrames.load(), pending + 2 * k);
+    // Each pass hands the collector a hop; it keeps gathering until it has 512 base frames.
+    int expected = pending;
+    for (int pass = 0; pass < 2; ++pass) {
+        expected += k / std::max(e->analysis->header.frameDivisor, 1);
+        if (expected >= 512) expected = 0;
+    }
+    EXPECT_EQ(e->analysis->tail.pendingFrames.load(), expected);
     EXPECT_EQ(e->frameworkB->block_finished[0].load(), 0);
     // No report, no analysis.
     e->frameCounter = 3 * k;
