@@ -109,11 +109,13 @@ Framework::Framework() {
         const int64_t now = FailureRing::Now();
         for (int64_t& s : wk.failures.stamps) s = now;
     }
+    ConstructMain();
 }
 
 Framework::~Framework() {
     Stop();
     StopLowLatency();
+    DestroyMain();
     for (LowLatencyWorker& wk : workers_) {
         aligned_free(wk.input);
         aligned_free(wk.input2);
@@ -133,8 +135,6 @@ Framework::~Framework() {
     sem_destroy(&lockTaken_);
     sem_destroy(&lockReleased_);
 }
-
-void Framework::Stop() { running = false; }
 
 // ---- Start and stop -------------------------------------------------------------------------
 

@@ -30,6 +30,9 @@ class Audio;
 class ProcessingChain;
 class InstanceAudioRoute;
 class Framework;
+struct ScratchPool;
+struct ChainWindows;
+struct SpectralContext;
 
 constexpr int kLowLatencyWorkers = 3;
 constexpr int kLowLatencyRingFrames = 3072;
@@ -104,6 +107,107 @@ struct LowLatencyWorker {
     LowLatencyTiming timing;
     bool gatheredTaken = true;  // this pass has taken its gathered semaphore
     bool affinityApplied = false;
+};
+
+
+// ---- Main framework: records -----------------------------------------------------------------
+
+constexpr int kMainWorkers = 7;
+constexpr int kMainRingFrames = 175616;   // 7 x 25,088 frames of two floats
+constexpr int kMainPlaneFrames = 25088;   // floats per channel of a plane buffer
+constexpr int kMainChannelStride = 4224;  // floats per channel of the work buffers
+constexpr int kMainOutputRings = 4;
+constexpr int kMainContexts = 5;          // main, block, ring, frame x, block x
+constexpr int kMainMaxFrame = 4096;       // largest frame at the block rate (FFT order 12)
+constexpr int kMainMinOrder = 6;
+constexpr int kMainMaxOrder = 12;
+
+// The geometry a block is cut and processed with.
+struct BlockParams {
+    int32_t fft_order = 12;
+    int32_t ring_block = 16384;
+    int32_t ring_overlap = 8192;
+    int32_t block = 4096;
+    int32_t block_overlap = 2048;
+    int32_t frame = 4096;
+    int32_t frame_overlap = 2048;
+    float ring_rate = 176400.0f;
+    float oversampled_rate = 176400.0f;
+    float block_rate = 44100.0f;
+    float frame_rate = 44100.0f;
+    int32_t ring_factor = 4;
+    int32_t oversample_factor = 4;
+    int32_t channels = 2;
+};
+
+// Brings every value into what the planes, work buffers and contexts hold: sizes within their
+// buffers, overlaps below their frames, orders within the FFT table, positive finite rates.
+void sanitize_block_params(BlockParams& p);
+
+// The block parameters the engine writes at any time and the feed reads between blocks. A
+// sequence lock keeps the reader from seeing half of a write; the reader never waits.
+class PendingBlockParams {
+public:
+    PendingBlockParams();
+    PendingBlockParams& operator=(const BlockParams& p) {
+        Store(p);
+        return *this;
+    }
+    operator BlockParams() const { return Load(); }
+    void Store(const BlockParams& p);
+    BlockParams Load() const;
+
+private:
+    static constexpr int kWords = 14;
+    std::mutex writer_;
+    std::atomic<uint32_t> sequence_{0};
+    std::atomic<uint32_t> words_[kWords];
+};
+
+// One worker slot of the main framework: the thread, its buffers, contexts and hand-over
+// semaphores.
+struct MainWorker {
+    Framework* framework = nullptr;
+    int32_t index = 0;
+    std::atomic<uint8_t> ended{0};
+    pthread_t thread = 0;
+    std::atomic<uint8_t> started{0};
+    std::atomic<uint8_t> thread_live{0};
+    const char* context_name = nullptr;
+    BlockParams params;  // the copy the block was cut with
+    float* work[4] = {};  // work buffers A..D, 2 x 4,224 floats
+    float* main_planes = nullptr;
+    float* aux_planes = nullptr;
+    float* output_planes[kMainOutputRings] = {};
+    ScratchPool* pool = nullptr;
+    // main_context, block_context, ring_context, frame_context_x, block_context_x.
+    ChainContext contexts[kMainContexts];
+    ChainWindows* windows = nullptr;
+    SpectralContext* spectral[kMainContexts - 1] = {};
+    float* spectrum = nullptr;  // rate conversion spectrum, 2 x 25,088 + 2 floats
+    sem_t worker_free, block_ready, block_done, planes_free, out_ready, context_lock;
+    std::atomic<uint8_t> dispatched{0};
+    std::atomic<uint8_t> running{0};
+    std::atomic<uint8_t> recreate_thread{0};
+    std::atomic<uint8_t> block_finished{0};
+    FailureRing failures;
+    timespec stamp{};
+    float gap = 0.0f;
+    float durations[256] = {};
+    int32_t timing_index = 0;
+    int32_t block_start_of = 0;
+    int32_t stage_slot_of = 0;
+    int64_t block_serial = 0;   // hand-out number of the worker's block
+    int32_t finished_block_start = 0;
+    int32_t slot_at_end = 0;
+    uint8_t tilt_request = 0;
+    int32_t mark_run = 0;
+    int32_t restart_mark = 0;
+    int32_t collect_positions[kMainOutputRings] = {};
+    uint8_t semaphores_ready = 0;
+    uint8_t slot_freed = 0;    // worker_free was posted for the current block
+    uint8_t planes_taken = 0;  // planes_free was taken for the current block
+    uint8_t finished_posted = 0;  // stage 99 was published for the current block
 };
 
 class Framework : public AlignedNew<Framework> {
@@ -191,7 +295,116 @@ public:
     void* stageProbeContext = nullptr;
     std::atomic<uint8_t> lockFailed{0};
 
+    // ---- Main framework -------------------------------------------------------------------------
+    // Cuts the fed frames into overlapping blocks, hands them in turn to up to seven workers that
+    // run the chain, collects the finished blocks into four output rings and plays ring 3 back
+    // one frame per frame fed (engine/framework_main.cpp, main_chain_run.cpp, framework_collect.cpp).
+
+    // Stores the frame (pending_params.channels values; aux_frame as many) and, when a block is
+    // due, hands it to the next worker; frame then holds the output frame by output_mode.
+    void FeedSample(float* frame, const float* aux_frame);
+    // Allocates worker w's buffers and contexts and starts its thread.
+    void StartWorker(int w);
+    // The chain run of worker w (threaded: the whole life of its thread).
+    void RunChain(int w, bool threaded);
+    // The collect loop (threaded: until stop; otherwise one cycle).
+    void Collect(bool threaded);
+    static void* WorkerThread(void* record);
+    static void* CollectThread(void* framework);
+
+    // Block-collect lock and pending-sample counter.
+    bool LockBlockCollect(int32_t* count);
+    void ReleaseBlockCollect();
+    void AddPendingSamples(int32_t n, bool restart);
+    void SubPendingSamples(int32_t n);
+    int32_t SubPartialBlock();
+    int32_t PendingSamples() const { return pending.load(std::memory_order_acquire); }
+
+    std::atomic<ProcessingChain*> chain{nullptr};
+    PendingBlockParams pending_params;
+    BlockParams current_params;
+    std::atomic<int32_t> worker_count{1};
+    std::atomic<int32_t> output_mode{2};   // 1 silence, 2 processed, other: input unchanged
+    std::atomic<float> output_gain{0.0f};
+    std::atomic<float> second_gain{1.0f};
+    std::atomic<float> head_level{1.0f};   // 1.0, or 0.99 while block and frame sizes differ
+    std::atomic<int32_t> last_finished{0};
+    std::atomic<uint8_t>& block_finished(int w) { return main_[w].block_finished; }
+    std::atomic<uint8_t> stop{0};
+    std::atomic<uint8_t> stopping{0};
+    std::atomic<uint8_t> exit_flags[8];
+    std::atomic<uint8_t> lock_failed{0};
+    std::atomic<int32_t> pending{0};
+    std::atomic<int64_t> blocks_fed{0};
+    std::atomic<int64_t> blocks_collected{0};
+    // Transmitter outputs (rings 0 and 1 are filled only when one is set).
+    std::atomic<uint8_t> fm_switch{0};
+    std::atomic<uint8_t> am_switch{0};
+    std::atomic<uint8_t> transmitter_output{0};
+
+    MainWorker& MainWorkerAt(int w) { return main_[w]; }
+    const float* OutputRing(int k) const { return output_ring_[k]; }
+    const float* InputRing() const { return input_ring_; }
+    int32_t RingWrite(int k) const { return ring_write_[k]; }
+    int32_t WriteIndex() const { return write_index_; }
+    int32_t FramesSinceBlock() const { return frames_since_block_.load(std::memory_order_relaxed); }
+    int32_t CycleWorkers() const { return cycle_workers_.load(std::memory_order_relaxed); }
+    bool MainConstructed() const { return main_constructed_; }
+
+    // Called on the worker's thread right after each stage of a block has been entered, with the
+    // block's hand-out number (tests follow the stage order with it; a throw fails the block).
+    using MainStageProbe = void (*)(void* context, int worker, int stage, int64_t block);
+    MainStageProbe mainStageProbe = nullptr;
+    void* mainStageProbeContext = nullptr;
+    // Back-off before a failed worker's thread is created again (milliseconds).
+    int32_t recreate_backoff_ms = 20;
+
 private:
+    // Main framework internals.
+    void ConstructMain();
+    void DestroyMain();
+    void StartWorkerThread(int w);
+    void WorkerThreadBody(MainWorker& worker);
+    void HandOutBlock();
+    void SetupBlock(int w, bool threaded);
+    void RunStages(int w);
+    void EndBlock(int w, bool threaded);
+    void Stage(int w, int v);
+    void ConvertToBlockRate(MainWorker& wk, float* planes, float* out);
+    void ConvertToRingRate(MainWorker& wk, const float* in, float* planes);
+    void CollectBlock(int j, bool threaded);
+    void FailBlock(MainWorker& wk, bool threaded);
+
+    MainWorker main_[kMainWorkers];
+    float* input_ring_ = nullptr;
+    float* aux_ring_ = nullptr;
+    float* output_ring_[kMainOutputRings] = {};
+    float* staging_ = nullptr;
+    float* metering_planes_ = nullptr;
+    std::atomic<int32_t> cycle_workers_{1};
+    std::atomic<int32_t> cycle_workers_run_{1};
+    int32_t cycle_workers_collect_ = 1;
+    int32_t next_worker_ = 0;
+    int32_t next_worker_copy_ = 0;
+    int32_t write_index_ = 0;
+    int32_t block_start_ = 0;
+    std::atomic<int32_t> frames_since_block_{0};
+    int32_t output_positions_[kMainOutputRings] = {};
+    int32_t stage_slot_counter_ = 0;
+    std::atomic<uint8_t> restart_{0};
+    std::atomic<int32_t> partial_taken_{0};
+    int32_t ring_write_[kMainOutputRings] = {};
+    const ChainContext* ring_context_of_[kMainOutputRings] = {};
+    int32_t ring_new_frames_[kMainOutputRings] = {};
+    std::recursive_timed_mutex collect_lock_;
+    sem_t released_event_;
+    sem_t locked_event_;
+    pthread_t collect_thread_ = 0;
+    bool main_constructed_ = false;
+    bool collect_affinity_applied_ = false;
+    bool main_stopped_ = false;
+    std::mutex stop_mutex_;
+
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);
     void StagesLowLatency(int w);

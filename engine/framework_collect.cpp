@@ -1,0 +1,173 @@
+// Main framework: the collect loop. Takes the workers' finished blocks in hand-out order and
+// overlap-adds them into the four output rings, from which the feed plays ring 3.
+#include <cxxabi.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "app/thread_registry.h"
+#include "engine/framework.h"
+#include "engine/history.h"
+#include "engine/processing_chain.h"
+#include "engine/thread_failure.h"
+
+namespace {
+
+constexpr const char* kCollectContextName = "Framework<LQLL>::Collect thread";
+
+void wait_retrying(sem_t* s) {
+    while (sem_wait(s) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
+}
+
+bool wait_until(sem_t* s, long nanoseconds) {
+    timespec d{};
+    clock_gettime(CLOCK_REALTIME, &d);
+    d.tv_nsec += nanoseconds % 1000000000L;
+    d.tv_sec += nanoseconds / 1000000000L;
+    if (d.tv_nsec > 999999999L) {
+        d.tv_nsec -= 1000000000L;
+        d.tv_sec += 1;
+    }
+    for (;;) {
+        if (sem_timedwait(s, &d) == 0) return true;
+        if (errno == ETIMEDOUT) return false;
+        if (errno != EINTR) {
+            std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void* Framework::CollectThread(void* arg) {
+    auto* fw = static_cast<Framework*>(arg);
+    LinuxThreadAllowNice();
+    // A failure ends the cycle it happened in, not the thread: the audio goes on.
+    while (!fw->stop.load(std::memory_order_acquire)) {
+        try {
+            fw->Collect(true);
+        } catch (abi::__forced_unwind&) {
+            throw;
+        } catch (...) {
+            record_last_error(kCollectContextName);
+            count_error();
+            continue;
+        }
+        break;
+    }
+    fw->exit_flags[7].store(1, std::memory_order_release);
+    return nullptr;
+}
+
+void Framework::Collect(bool threaded) {
+    for (bool first = true;; first = false) {
+        if (stop.load(std::memory_order_acquire)) {
+            if (threaded) exit_flags[7].store(1, std::memory_order_release);
+            return;
+        }
+        if (!threaded && !first) return;
+        if (threaded) wait_retrying(&main_[0].block_done);
+        if (stop.load(std::memory_order_acquire)) return;
+        int cycle = cycle_workers_run_.load(std::memory_order_acquire);
+        cycle_workers_collect_ = cycle;
+        if (cycle < 1) cycle = 1;
+        for (int j = 0;; ++j) {
+            CollectBlock(j, threaded);
+            if (j + 1 >= cycle) break;
+            wait_retrying(&main_[j + 1].block_done);
+            if (stop.load(std::memory_order_acquire)) return;
+        }
+    }
+}
+
+void Framework::CollectBlock(int j, bool threaded) {
+    MainWorker& wk = main_[j];
+    if (lock_failed.load(std::memory_order_acquire)) {
+        if (!wait_until(&locked_event_, 100000000L)) {
+            std::printf("Timed out on BLOCK_COLLECT_RELEASED_EVENT\n");
+            std::fflush(stdout);
+        }
+        if (lock_failed.load(std::memory_order_acquire)) {
+            std::printf("Block collect thread lock was not yet released\n");
+            std::fflush(stdout);
+        }
+        lock_failed.store(0, std::memory_order_release);
+    }
+    bool locked = collect_lock_.try_lock();
+    while (!locked && !stop.load(std::memory_order_acquire)) {
+        const bool timedOut = !wait_until(&released_event_, 1000000000L);
+        locked = collect_lock_.try_lock();
+        if (!locked && timedOut) break;
+    }
+    bool handedBack = false;
+    auto handBack = [&] {
+        if (handedBack) return;
+        handedBack = true;
+        if (threaded) {
+            sem_post(&wk.planes_free);
+            sem_post(&wk.out_ready);
+        }
+    };
+    bool contextHeld = false;
+    try {
+        const ChainContext& ring = wk.contexts[2];
+        const ChainContext& ringX = wk.contexts[4];
+        const int hopRing = ring.frameSize > 0 ? ring.frameSize - ring.overlap : 0;
+        SubPendingSamples(hopRing);
+        const bool transmitter = fm_switch.load(std::memory_order_relaxed) ||
+                                 am_switch.load(std::memory_order_relaxed) ||
+                                 transmitter_output.load(std::memory_order_relaxed);
+        ring_context_of_[0] = nullptr;
+        const int channels = wk.params.channels;
+        for (int k = transmitter ? 0 : 2; k < kMainOutputRings; ++k) {
+            const ChainContext& ctx = k < 2 ? ringX : ring;
+            int N = ctx.frameSize, ov = ctx.overlap;
+            if (N < 0) N = 0;
+            if (N > kMainPlaneFrames) N = kMainPlaneFrames;
+            if (ov < 0) ov = 0;
+            if (ov > N) ov = N;
+            const int p = ring_write_[k];
+            float* r = output_ring_[k];
+            const float* l = wk.output_planes[k];
+            if (r && l) {
+                const float* rt = l + kMainPlaneFrames;
+                int pos = p;
+                for (int i = 0; i < ov; ++i) {
+                    float* f = r + 2 * size_t(pos);
+                    f[0] += l[i];
+                    if (channels > 1) f[1] += rt[i];
+                    if (++pos >= kMainRingFrames) pos = 0;
+                }
+                for (int i = ov; i < N; ++i) {
+                    float* f = r + 2 * size_t(pos);
+                    f[0] = l[i];
+                    f[1] = channels > 1 ? rt[i] : 0.0f;
+                    if (++pos >= kMainRingFrames) pos = 0;
+                }
+            }
+            const int hop = N - ov;
+            ring_write_[k] = (p + hop) % kMainRingFrames;
+            int cp = ring_write_[k] - hop;
+            if (cp < 0) cp += kMainRingFrames;
+            wk.collect_positions[k] = cp;
+            ring_context_of_[k] = &ctx;
+            ring_new_frames_[k] = hop;
+        }
+        if (threaded) contextHeld = wait_until(&wk.context_lock, 1000000000L);
+        handBack();
+        head_level.store(wk.contexts[1].frameSize == wk.contexts[0].frameSize ? 1.0f : 0.99f,
+                         std::memory_order_relaxed);
+    } catch (...) {
+        handBack();
+        if (contextHeld) sem_post(&wk.context_lock);
+        if (locked) collect_lock_.unlock();
+        throw;
+    }
+    if (contextHeld) sem_post(&wk.context_lock);
+    if (locked) collect_lock_.unlock();
+    if (history) history->Update(wk.slot_at_end);
+    blocks_collected.fetch_add(1, std::memory_order_acq_rel);
+}
