@@ -91,6 +91,8 @@ void BM_MainPathPassThrough48k(benchmark::State& state) {
     }
     state.counters["cpu_ms_per_audio_s"] = 1000.0 * cpu / double(seconds);
     const int64_t collected = fw->blocks_collected.load();
+    state.counters["collect_us_per_block"] =
+        collected > 0 ? double(fw->collect_ns_total.load()) / double(collected) / 1000.0 : 0.0;
     fw.reset();
     chain.reset();
     release_fft_specs();

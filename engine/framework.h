@@ -29,6 +29,7 @@ class RdsSettings;
 class Audio;
 class ProcessingChain;
 class InstanceAudioRoute;
+class OldSamples;
 class Framework;
 struct ScratchPool;
 struct ChainWindows;
@@ -337,10 +338,17 @@ public:
     std::atomic<int32_t> pending{0};
     std::atomic<int64_t> blocks_fed{0};
     std::atomic<int64_t> blocks_collected{0};
+    std::atomic<int64_t> collect_ns_total{0};  // time spent collecting blocks (monotonic clock)
     // Transmitter outputs (rings 0 and 1 are filled only when one is set).
     std::atomic<uint8_t> fm_switch{0};
     std::atomic<uint8_t> am_switch{0};
     std::atomic<uint8_t> transmitter_output{0};
+    // History rings the collect loop appends to, one per channel (null: not kept); the engine
+    // points them at its own rings. Output: what the feed plays; transmitter: ring 2; channel:
+    // the per-channel input-side histories, fed from the output while ring 0 is not written.
+    OldSamples* output_history[2] = {nullptr, nullptr};
+    OldSamples* transmitter_history[2] = {nullptr, nullptr};
+    OldSamples* channel_history[2] = {nullptr, nullptr};
 
     MainWorker& MainWorkerAt(int w) { return main_[w]; }
     const float* OutputRing(int k) const { return output_ring_[k]; }
@@ -373,6 +381,7 @@ private:
     void ConvertToBlockRate(MainWorker& wk, float* planes, float* out);
     void ConvertToRingRate(MainWorker& wk, const float* in, float* planes);
     void CollectBlock(int j, bool threaded);
+    void OutputServices(MainWorker& wk, bool ring0Written);
     void FailBlock(MainWorker& wk, bool threaded);
 
     MainWorker main_[kMainWorkers];

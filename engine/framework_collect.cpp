@@ -10,6 +10,7 @@
 #include "app/thread_registry.h"
 #include "engine/framework.h"
 #include "engine/history.h"
+#include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/thread_failure.h"
 
@@ -85,6 +86,8 @@ void Framework::Collect(bool threaded) {
 
 void Framework::CollectBlock(int j, bool threaded) {
     MainWorker& wk = main_[j];
+    timespec began{};
+    clock_gettime(CLOCK_MONOTONIC, &began);
     if (lock_failed.load(std::memory_order_acquire)) {
         if (!wait_until(&locked_event_, 100000000L)) {
             std::printf("Timed out on BLOCK_COLLECT_RELEASED_EVENT\n");
@@ -166,8 +169,58 @@ void Framework::CollectBlock(int j, bool threaded) {
         if (locked) collect_lock_.unlock();
         throw;
     }
+    OutputServices(wk, ring_context_of_[0] != nullptr);
     if (contextHeld) sem_post(&wk.context_lock);
     if (locked) collect_lock_.unlock();
     if (history) history->Update(wk.slot_at_end);
+    timespec ended{};
+    clock_gettime(CLOCK_MONOTONIC, &ended);
+    collect_ns_total.fetch_add(int64_t(ended.tv_sec - began.tv_sec) * 1000000000 + (ended.tv_nsec - began.tv_nsec),
+                               std::memory_order_relaxed);
     blocks_collected.fetch_add(1, std::memory_order_acq_rel);
+}
+
+namespace {
+
+// Appends count samples of a plane to a history ring and marks the ring for the block's slot.
+void append_stream(OldSamples* ring, const float* samples, int count, int slot) {
+    if (!ring) return;
+    for (int i = 0; i < count; ++i) ring->Push(samples[i]);
+    ring->MarkBlock(slot);
+}
+
+}  // namespace
+
+// The block's output audio for the histories: what the feed plays (ring 3 times the output gain)
+// or, while the feed does not play the processed stream, the unprocessed input; then the
+// transmitter audio of ring 2.
+void Framework::OutputServices(MainWorker& wk, bool ring0Written) {
+    if (!metering_planes_) return;
+    const int channels = wk.params.channels;
+    const int slot = wk.slot_at_end;
+    const float gain = output_gain.load(std::memory_order_relaxed);
+    float* left = metering_planes_;
+    float* right = metering_planes_ + kMainPlaneFrames;
+    auto take = [&](const float* ring, int start, int count, float g) {
+        if (!ring) return 0;
+        if (count > kMainPlaneFrames) count = kMainPlaneFrames;
+        int pos = start;
+        for (int i = 0; i < count; ++i) {
+            left[i] = ring[2 * size_t(pos)] * g;
+            right[i] = ring[2 * size_t(pos) + 1] * g;
+            if (++pos >= kMainRingFrames) pos = 0;
+        }
+        return count;
+    };
+    int n;
+    if (output_mode.load(std::memory_order_relaxed) == 2)
+        n = take(output_ring_[3], wk.collect_positions[3], ring_new_frames_[3], gain);
+    else
+        n = take(input_ring_, wk.finished_block_start, ring_new_frames_[2], gain);
+    for (int c = 0; c < channels && c < 2; ++c) {
+        append_stream(output_history[c], c == 0 ? left : right, n, slot);
+        if (!ring0Written) append_stream(channel_history[c], c == 0 ? left : right, n, slot);
+    }
+    n = take(output_ring_[2], wk.collect_positions[2], ring_new_frames_[2], 1.0f);
+    for (int c = 0; c < channels && c < 2; ++c) append_stream(transmitter_history[c], c == 0 ? left : right, n, slot);
 }

@@ -13,6 +13,7 @@
 
 #include "engine/fft_table.h"
 #include "engine/framework.h"
+#include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/thread_failure.h"
 
@@ -155,6 +156,36 @@ TEST(FrameworkMain, OutputModesAndGain) {
         rig.fw->output_gain = 0.0f;
         for (int t = 0; t < 2000; ++t) ASSERT_EQ(rig.Feed(1000.0f, 5.0f), 0.0f);
     });
+}
+
+// The collect loop appends what the feed plays (times the output gain) to the output histories,
+// and ring 2 to the transmitter histories.
+TEST(FrameworkMain, OutputHistoriesGetThePlayedAudio) {
+    BlockParams p = params_for(48000.0f, 9, false);
+    const int hop = 256;
+    Rig rig(p, 1);
+    OldSamples outL(nullptr, nullptr), outR(nullptr, nullptr), tx(nullptr, nullptr);
+    rig.fw->output_history[0] = &outL;
+    rig.fw->output_history[1] = &outR;
+    rig.fw->transmitter_history[0] = &tx;
+    rig.fw->output_gain = 0.5f;
+    std::vector<float> played;
+    with_watchdog([&] {
+        for (int t = 0; t < 20 * hop; ++t) {
+            const float v = float(1000.0 * std::sin(0.01 * t));
+            float frame[2] = {v, -v};
+            rig.fw->FeedSample(frame, nullptr);
+            played.push_back(frame[0]);
+        }
+    });
+    rig.fw->Stop();
+    ASSERT_EQ(outL.WriteIndex(), 20 * hop);
+    OldSamples::ReadGuard gl(outL, 0), gr(outR, 0), gt(tx, 0);
+    for (int m = 0; m + hop - 1 < int(played.size()); ++m) {
+        ASSERT_EQ(gl.At(m), played[size_t(m + hop - 1)]) << m;
+        ASSERT_EQ(gr.At(m), -played[size_t(m + hop - 1)]) << m;
+        ASSERT_FLOAT_EQ(gt.At(m), 2.0f * played[size_t(m + hop - 1)]) << m;
+    }
 }
 
 // ---- Pending counter, lock, partial block, stop -----------------------------------------------
