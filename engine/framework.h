@@ -209,6 +209,15 @@ struct MainWorker {
     uint8_t slot_freed = 0;    // worker_free was posted for the current block
     uint8_t planes_taken = 0;  // planes_free was taken for the current block
     uint8_t finished_posted = 0;  // stage 99 was published for the current block
+    // Output planning of the block (stage 12) and the output marks of stage 34.
+    float* out_scratch = nullptr;  // interleaved scratch of the output paths, one claim per block
+    int32_t path_count = 1;
+    int32_t selection = 3;
+    uint8_t late_copy = 0;
+    uint8_t separate_path = 0;
+    float output_lowpass = 100000.0f;
+    uint8_t normal_from_d = 0;
+    uint8_t transmitter_from_c = 0;
 };
 
 class Framework : public AlignedNew<Framework> {
@@ -343,6 +352,11 @@ public:
     std::atomic<uint8_t> fm_switch{0};
     std::atomic<uint8_t> am_switch{0};
     std::atomic<uint8_t> transmitter_output{0};
+    // The normal output's signal selection: 0 silence, 1 nothing, 2 unprocessed input, 3 normal,
+    // 4 FM pre-emphasized, 5 FM de-emphasized, 6 streaming.
+    std::atomic<int32_t> normal_selection{3};
+    std::atomic<uint8_t> bypass{0};
+    std::atomic<uint8_t> deemphasis_switch{0};
     // History rings the collect loop appends to, one per channel (null: not kept); the engine
     // points them at its own rings. Output: what the feed plays; transmitter: ring 2; channel:
     // the per-channel input-side histories, fed from the output while ring 0 is not written.
@@ -376,6 +390,7 @@ private:
     void HandOutBlock();
     void SetupBlock(int w, bool threaded);
     void RunStages(int w);
+    void PlanOutputs(MainWorker& wk);
     void EndBlock(int w, bool threaded);
     void Stage(int w, int v);
     void ConvertToBlockRate(MainWorker& wk, float* planes, float* out);

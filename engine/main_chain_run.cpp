@@ -223,14 +223,59 @@ void Framework::SetupBlock(int w, bool threaded) {
 // The stage order of a block. Every block of the chain runs between the wait of its stage and
 // the next wait or post; with every engine switch off no block changes the audio.
 void Framework::RunStages(int w) {
+    MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
-    static constexpr int kWaits1[] = {5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
+    static constexpr int kWaits1[] = {5, 6, 7, 8, 10, 11};
     for (int s : kWaits1) Stage(w, s);
-    if (c) c->PostStage(w, 26);
-    static constexpr int kWaits2[] = {27, 28, 29};
+    Stage(w, 12);
+    PlanOutputs(wk);
+    static constexpr int kWaits2[] = {14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
     for (int s : kWaits2) Stage(w, s);
+    if (c) c->PostStage(w, 26);
+    static constexpr int kWaits3[] = {27, 28, 29};
+    for (int s : kWaits3) Stage(w, s);
+    // Path split: a second output path starts from the block as it is now, in work buffer D.
+    if (wk.path_count == 2 && wk.work[0] && wk.work[3]) {
+        const int n = wk.contexts[0].frameSize;
+        for (int ch = 0; ch < wk.params.channels; ++ch)
+            std::memcpy(wk.work[3] + size_t(ch) * kMainChannelStride, wk.work[0] + size_t(ch) * kMainChannelStride,
+                        sizeof(float) * size_t(n > 0 ? n : 0));
+    }
     if (c) c->PostStage(w, 30);
     Stage(w, 34);
+    // Stage 34: the normal output reads the block buffer unless a path left it in D; the
+    // interleaved scratch goes back to the pool here, and only here.
+    wk.normal_from_d = wk.separate_path;
+    wk.transmitter_from_c = 0;
+    if (wk.out_scratch) {
+        release_ss(wk.pool, wk.out_scratch);
+        wk.out_scratch = nullptr;
+    }
+}
+
+// Stage 12 output planning: the number of output paths from the normal output's selection,
+// the late-copy mark, the output low-pass and the scratch buffer of the output paths.
+void Framework::PlanOutputs(MainWorker& wk) {
+    int selection = normal_selection.load(std::memory_order_relaxed);
+    const bool bypassed = bypass.load(std::memory_order_relaxed) != 0;
+    if (bypassed || selection == 6) {
+        selection = 6;
+        wk.path_count = 2;
+        wk.late_copy = 0;
+        wk.separate_path = 1;
+    } else if (selection == 4 || selection == 5) {
+        wk.path_count = 1;
+        wk.separate_path = 0;
+        wk.late_copy = selection == 5 ? 1 : 0;
+    } else {
+        wk.path_count = 1;
+        wk.separate_path = 0;
+        wk.late_copy = selection == 3 && !deemphasis_switch.load(std::memory_order_relaxed) ? 1 : 0;
+    }
+    if (bypassed) wk.late_copy = 0;
+    wk.selection = selection;
+    wk.output_lowpass = 100000.0f;
+    wk.out_scratch = wk.pool ? claim_ss(wk.pool) : nullptr;
 }
 
 void Framework::EndBlock(int w, bool threaded) {
@@ -253,10 +298,14 @@ void Framework::EndBlock(int w, bool threaded) {
     if (c) c->PostStage(w, kStageFinished);
     wk.finished_posted = 1;
     // Ring-rate outputs: ring 3 is the normal output that the feed plays, ring 2 the
-    // transmitter's; with every switch off both take the block buffer.
-    ConvertToRingRate(wk, wk.work[0], wk.output_planes[3]);
+    // transmitter's.
+    float* normal = wk.normal_from_d ? wk.work[3] : wk.work[0];
+    float* transmitter = wk.transmitter_from_c ? wk.work[2] : wk.work[0];
+    ConvertToRingRate(wk, normal, wk.output_planes[3]);
     const int n = wk.contexts[2].frameSize;
-    if (n > 0 && wk.output_planes[2] && wk.output_planes[3]) {
+    if (normal != transmitter) {
+        ConvertToRingRate(wk, transmitter, wk.output_planes[2]);
+    } else if (n > 0 && wk.output_planes[2] && wk.output_planes[3]) {
         for (int ch = 0; ch < wk.params.channels; ++ch)
             std::memcpy(wk.output_planes[2] + size_t(ch) * kMainPlaneFrames,
                         wk.output_planes[3] + size_t(ch) * kMainPlaneFrames, sizeof(float) * size_t(n));

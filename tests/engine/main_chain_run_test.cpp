@@ -189,6 +189,32 @@ INSTANTIATE_TEST_SUITE_P(RatesAndWorkers, PassThrough,
                          ::testing::Combine(::testing::Values(48000.0f, 44100.0f, 96000.0f, 176400.0f, 192000.0f),
                                             ::testing::Values(0, 1, 2, 4)));
 
+// Bypass and the streaming selection run a second output path; with every block off it carries
+// the same audio.
+TEST(MainChainRun, SecondOutputPathCarriesTheBlock) {
+    FftUser fft;
+    const BlockParams p = params_for(48000.0f, 10, false);
+    auto chain = std::make_unique<ProcessingChain>();
+    auto fw = std::make_unique<Framework>();
+    fw->pending_params = p;
+    fw->worker_count = 2;
+    fw->output_gain = 1.0f;
+    fw->normal_selection = 6;
+    fw->chain = chain.get();
+    const int hop = p.ring_block - p.ring_overlap;
+    const int delay = p.ring_block - 1 + hop;
+    std::vector<float> out;
+    with_watchdog([&] {
+        for (int t = 0; t < 12 * hop; ++t) {
+            float frame[2] = {float(t % 97), 1.0f};
+            fw->FeedSample(frame, nullptr);
+            out.push_back(frame[0]);
+        }
+    });
+    fw.reset();
+    for (int t = delay; t < int(out.size()); ++t) ASSERT_NEAR(out[t], float((t - delay) % 97), 1e-3f) << t;
+}
+
 // ---- Stage order ------------------------------------------------------------------------------
 
 // A stand-in for a block shared by all workers: it must see the blocks in increasing order and
@@ -228,6 +254,7 @@ TEST(MainChainRun, SharedStagesSeeBlocksInOrderOneWorkerAtATime) {
     fw->output_gain = 1.0f;
     fw->chain = chain.get();
     StageOrder so;
+    const int errorsBefore = error_count();
     fw->mainStageProbeContext = &so;
     fw->mainStageProbe = &StageOrder::Probe;
     const int blocks = 120;
@@ -238,6 +265,8 @@ TEST(MainChainRun, SharedStagesSeeBlocksInOrderOneWorkerAtATime) {
         }
     });
     fw.reset();
+    // The output paths' scratch buffer is claimed and released once per block.
+    EXPECT_EQ(error_count(), errorsBefore);
     const int waited[] = {2, 4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25, 27, 28, 29, 34, 35, 97, 98};
     for (int s : waited) {
         EXPECT_EQ(so.stages[s].faults.load(), 0) << "stage " << s;
