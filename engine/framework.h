@@ -199,9 +199,6 @@ struct MainWorker {
     int32_t block_start_of = 0;
     int32_t stage_slot_of = 0;
     int64_t block_serial = 0;   // hand-out number of the worker's block
-    int32_t finished_block_start = 0;
-    int32_t slot_at_end = 0;
-    uint8_t tilt_request = 0;
     int32_t mark_run = 0;
     int32_t restart_mark = 0;
     int32_t collect_positions[kMainOutputRings] = {};
@@ -209,6 +206,23 @@ struct MainWorker {
     uint8_t slot_freed = 0;    // worker_free was posted for the current block
     uint8_t planes_taken = 0;  // planes_free was taken for the current block
     uint8_t finished_posted = 0;  // stage 99 was published for the current block
+    // The chain run's own copy of what the feed handed over: the feed may hand the next block
+    // to this worker as soon as the set-up has posted worker_free.
+    BlockParams run_params;
+    int32_t run_block_start = 0;
+    int32_t run_slot = 0;
+    int64_t run_serial = 0;
+    // What the collect loop needs of the finished block, written by the chain run after it has
+    // taken planes_free and read by the collect loop before it posts planes_free again.
+    struct DoneBlock {
+        int32_t ring_n = 0, ring_overlap = 0;      // ring_context
+        int32_t ringx_n = 0, ringx_overlap = 0;    // block_context_x
+        int32_t main_n = 0, block_n = 0;
+        int32_t channels = 2;
+        int32_t block_start = 0;  // finished_block_start
+        int32_t slot = 0;         // slot_at_end
+        uint8_t tilt = 0;         // tilt_request
+    } done;
     // Output planning of the block (stage 12) and the output marks of stage 34.
     float* out_scratch = nullptr;  // interleaved scratch of the output paths, one claim per block
     int32_t path_count = 1;
@@ -391,12 +405,13 @@ private:
     void SetupBlock(int w, bool threaded);
     void RunStages(int w);
     void PlanOutputs(MainWorker& wk);
+    void FinishBlock(MainWorker& wk);
     void EndBlock(int w, bool threaded);
     void Stage(int w, int v);
     void ConvertToBlockRate(MainWorker& wk, float* planes, float* out);
     void ConvertToRingRate(MainWorker& wk, const float* in, float* planes);
     void CollectBlock(int j, bool threaded);
-    void OutputServices(MainWorker& wk, bool ring0Written);
+    void OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool ring0Written);
     void FailBlock(MainWorker& wk, bool threaded);
 
     MainWorker main_[kMainWorkers];

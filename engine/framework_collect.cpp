@@ -115,19 +115,18 @@ void Framework::CollectBlock(int j, bool threaded) {
         }
     };
     bool contextHeld = false;
+    const MainWorker::DoneBlock d = wk.done;
     try {
-        const ChainContext& ring = wk.contexts[2];
-        const ChainContext& ringX = wk.contexts[4];
-        const int hopRing = ring.frameSize > 0 ? ring.frameSize - ring.overlap : 0;
+        const int hopRing = d.ring_n > 0 ? d.ring_n - d.ring_overlap : 0;
         SubPendingSamples(hopRing);
         const bool transmitter = fm_switch.load(std::memory_order_relaxed) ||
                                  am_switch.load(std::memory_order_relaxed) ||
                                  transmitter_output.load(std::memory_order_relaxed);
         ring_context_of_[0] = nullptr;
-        const int channels = wk.params.channels;
+        const int channels = d.channels;
         for (int k = transmitter ? 0 : 2; k < kMainOutputRings; ++k) {
-            const ChainContext& ctx = k < 2 ? ringX : ring;
-            int N = ctx.frameSize, ov = ctx.overlap;
+            int N = k < 2 ? d.ringx_n : d.ring_n;
+            int ov = k < 2 ? d.ringx_overlap : d.ring_overlap;
             if (N < 0) N = 0;
             if (N > kMainPlaneFrames) N = kMainPlaneFrames;
             if (ov < 0) ov = 0;
@@ -156,12 +155,12 @@ void Framework::CollectBlock(int j, bool threaded) {
             int cp = ring_write_[k] - hop;
             if (cp < 0) cp += kMainRingFrames;
             wk.collect_positions[k] = cp;
-            ring_context_of_[k] = &ctx;
+            ring_context_of_[k] = &wk.contexts[k < 2 ? 4 : 2];
             ring_new_frames_[k] = hop;
         }
         if (threaded) contextHeld = wait_until(&wk.context_lock, 1000000000L);
         handBack();
-        head_level.store(wk.contexts[1].frameSize == wk.contexts[0].frameSize ? 1.0f : 0.99f,
+        head_level.store(d.block_n == d.main_n ? 1.0f : 0.99f,
                          std::memory_order_relaxed);
     } catch (...) {
         handBack();
@@ -169,10 +168,10 @@ void Framework::CollectBlock(int j, bool threaded) {
         if (locked) collect_lock_.unlock();
         throw;
     }
-    OutputServices(wk, ring_context_of_[0] != nullptr);
+    OutputServices(wk, d, ring_context_of_[0] != nullptr);
     if (contextHeld) sem_post(&wk.context_lock);
     if (locked) collect_lock_.unlock();
-    if (history) history->Update(wk.slot_at_end);
+    if (history) history->Update(d.slot);
     timespec ended{};
     clock_gettime(CLOCK_MONOTONIC, &ended);
     collect_ns_total.fetch_add(int64_t(ended.tv_sec - began.tv_sec) * 1000000000 + (ended.tv_nsec - began.tv_nsec),
@@ -194,10 +193,10 @@ void append_stream(OldSamples* ring, const float* samples, int count, int slot) 
 // The block's output audio for the histories: what the feed plays (ring 3 times the output gain)
 // or, while the feed does not play the processed stream, the unprocessed input; then the
 // transmitter audio of ring 2.
-void Framework::OutputServices(MainWorker& wk, bool ring0Written) {
+void Framework::OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool ring0Written) {
     if (!metering_planes_) return;
-    const int channels = wk.params.channels;
-    const int slot = wk.slot_at_end;
+    const int channels = d.channels;
+    const int slot = d.slot;
     const float gain = output_gain.load(std::memory_order_relaxed);
     float* left = metering_planes_;
     float* right = metering_planes_ + kMainPlaneFrames;
@@ -216,7 +215,7 @@ void Framework::OutputServices(MainWorker& wk, bool ring0Written) {
     if (output_mode.load(std::memory_order_relaxed) == 2)
         n = take(output_ring_[3], wk.collect_positions[3], ring_new_frames_[3], gain);
     else
-        n = take(input_ring_, wk.finished_block_start, ring_new_frames_[2], gain);
+        n = take(input_ring_, d.block_start, ring_new_frames_[2], gain);
     for (int c = 0; c < channels && c < 2; ++c) {
         append_stream(output_history[c], c == 0 ? left : right, n, slot);
         if (!ring0Written) append_stream(channel_history[c], c == 0 ? left : right, n, slot);

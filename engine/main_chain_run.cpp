@@ -97,7 +97,7 @@ void Framework::FailBlock(MainWorker& wk, bool threaded) {
         sem_post(&wk.worker_free);
     }
     if (c && !wk.finished_posted && !stop.load(std::memory_order_acquire)) {
-        c->SetWorkerSlot(w, wk.stage_slot_of);
+        c->SetWorkerSlot(w, wk.run_slot);
         c->WaitStage(w, kStageFinished - 1);
         c->PostStage(w, kStageFinished);
     }
@@ -107,16 +107,12 @@ void Framework::FailBlock(MainWorker& wk, bool threaded) {
     }
     for (float* o : wk.output_planes)
         if (o) std::memset(o, 0, sizeof(float) * 2 * size_t(kMainPlaneFrames));
-    // The contexts describe the lost block's geometry for the collect loop.
-    ChainContext& ring = wk.contexts[2];
-    if (ring.frameSize <= 0) {
-        ring.frameSize = wk.params.ring_block;
-        ring.overlap = wk.params.ring_overlap;
-        ring.hop = ring.frameSize - ring.overlap;
+    // The lost block keeps its place in the rings.
+    FinishBlock(wk);
+    if (wk.done.ring_n <= 0) {
+        wk.done.ring_n = wk.run_params.ring_block;
+        wk.done.ring_overlap = wk.run_params.ring_overlap;
     }
-    wk.finished_block_start = wk.block_start_of;
-    wk.slot_at_end = wk.stage_slot_of;
-    wk.tilt_request = 0;
     wk.dispatched.store(0, std::memory_order_release);
     wk.running.store(0, std::memory_order_release);
     if (threaded)
@@ -131,6 +127,10 @@ void Framework::RunChain(int w, bool threaded) {
         if (threaded) wait_retrying(&wk.block_ready);
         if (stop.load(std::memory_order_acquire)) break;
         wk.running.store(1, std::memory_order_release);
+        wk.run_params = wk.params;
+        wk.run_block_start = wk.block_start_of;
+        wk.run_slot = wk.stage_slot_of;
+        wk.run_serial = wk.block_serial;
         wk.slot_freed = 0;
         wk.planes_taken = 0;
         wk.finished_posted = 0;
@@ -147,14 +147,14 @@ void Framework::RunChain(int w, bool threaded) {
 void Framework::Stage(int w, int v) {
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     if (c) c->WaitStage(w, v);
-    if (mainStageProbe) mainStageProbe(mainStageProbeContext, w, v, main_[w].block_serial);
+    if (mainStageProbe) mainStageProbe(mainStageProbeContext, w, v, main_[w].run_serial);
 }
 
 void Framework::SetupBlock(int w, bool threaded) {
     MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
-    const BlockParams p = wk.params;
-    const int slot = wk.stage_slot_of;
+    const BlockParams p = wk.run_params;
+    const int slot = wk.run_slot;
     const float ratio = p.frame > 0 ? 2.0f * float(p.frame_overlap) / float(p.frame) : 0.0f;
     const int orderRing = p.fft_order + log2_factor(p.ring_factor);
     const int orderX = p.fft_order + log2_factor(p.oversample_factor);
@@ -237,7 +237,7 @@ void Framework::RunStages(int w) {
     // Path split: a second output path starts from the block as it is now, in work buffer D.
     if (wk.path_count == 2 && wk.work[0] && wk.work[3]) {
         const int n = wk.contexts[0].frameSize;
-        for (int ch = 0; ch < wk.params.channels; ++ch)
+        for (int ch = 0; ch < wk.run_params.channels; ++ch)
             std::memcpy(wk.work[3] + size_t(ch) * kMainChannelStride, wk.work[0] + size_t(ch) * kMainChannelStride,
                         sizeof(float) * size_t(n > 0 ? n : 0));
     }
@@ -306,17 +306,29 @@ void Framework::EndBlock(int w, bool threaded) {
     if (normal != transmitter) {
         ConvertToRingRate(wk, transmitter, wk.output_planes[2]);
     } else if (n > 0 && wk.output_planes[2] && wk.output_planes[3]) {
-        for (int ch = 0; ch < wk.params.channels; ++ch)
+        for (int ch = 0; ch < wk.run_params.channels; ++ch)
             std::memcpy(wk.output_planes[2] + size_t(ch) * kMainPlaneFrames,
                         wk.output_planes[3] + size_t(ch) * kMainPlaneFrames, sizeof(float) * size_t(n));
     }
-    wk.finished_block_start = wk.block_start_of;
-    wk.slot_at_end = wk.stage_slot_of;
-    wk.tilt_request = 0;
+    FinishBlock(wk);
     if (threaded)
         sem_post(&wk.block_done);
     else
         Collect(false);
+}
+
+void Framework::FinishBlock(MainWorker& wk) {
+    MainWorker::DoneBlock& d = wk.done;
+    d.ring_n = wk.contexts[2].frameSize;
+    d.ring_overlap = wk.contexts[2].overlap;
+    d.ringx_n = wk.contexts[4].frameSize;
+    d.ringx_overlap = wk.contexts[4].overlap;
+    d.main_n = wk.contexts[0].frameSize;
+    d.block_n = wk.contexts[1].frameSize;
+    d.channels = wk.run_params.channels;
+    d.block_start = wk.run_block_start;
+    d.slot = wk.run_slot;
+    d.tilt = 0;
 }
 
 // Ring-rate planes (channel c at 25,088 c) to the block rate (channel c at 4,224 c). The planes
@@ -327,7 +339,7 @@ void Framework::ConvertToBlockRate(MainWorker& wk, float* planes, float* out) {
     const ChainContext& src = wk.contexts[2];
     const ChainContext& dst = wk.contexts[0];
     const int Ns = src.frameSize, Nt = dst.frameSize;
-    const int ch = wk.params.channels;
+    const int ch = wk.run_params.channels;
     const float* win = src.spectral && src.spectral->cached_n == Ns ? src.spectral->window : nullptr;
     for (int c = 0; c < ch; ++c) {
         float* x = planes + size_t(c) * kMainPlaneFrames;
@@ -361,7 +373,7 @@ void Framework::ConvertToRingRate(MainWorker& wk, const float* in, float* planes
     const ChainContext& src = wk.contexts[0];
     const ChainContext& dst = wk.contexts[2];
     const int Ns = src.frameSize, Nt = dst.frameSize;
-    const int ch = wk.params.channels;
+    const int ch = wk.run_params.channels;
     if (Nt <= 0 || Nt > kMainPlaneFrames) return;
     const float* an = dst.spectral && dst.spectral->cached_n == Nt ? dst.spectral->analysis : nullptr;
     for (int c = 0; c < ch; ++c) {
