@@ -392,6 +392,10 @@ public:
     using MainStageProbe = void (*)(void* context, int worker, int stage, int64_t block);
     MainStageProbe mainStageProbe = nullptr;
     void* mainStageProbeContext = nullptr;
+    // Called on the collecting thread once per block after its rings are written (tests).
+    using CollectProbe = void (*)(void* context, int worker, int slot);
+    CollectProbe collectProbe = nullptr;
+    void* collectProbeContext = nullptr;
     // Back-off before a failed worker's thread is created again (milliseconds).
     int32_t recreate_backoff_ms = 20;
 

@@ -76,7 +76,16 @@ void Framework::Collect(bool threaded) {
         cycle_workers_collect_ = cycle;
         if (cycle < 1) cycle = 1;
         for (int j = 0;; ++j) {
-            CollectBlock(j, threaded);
+            // A failure loses this block's output services, not the thread or later blocks:
+            // the worker's planes and positions were handed back before the failure left.
+            try {
+                CollectBlock(j, threaded);
+            } catch (abi::__forced_unwind&) {
+                throw;
+            } catch (...) {
+                record_last_error(kCollectContextName);
+                count_error();
+            }
             if (j + 1 >= cycle) break;
             wait_retrying(&main_[j + 1].block_done);
             if (stop.load(std::memory_order_acquire)) return;
@@ -160,6 +169,7 @@ void Framework::CollectBlock(int j, bool threaded) {
         }
         if (threaded) contextHeld = wait_until(&wk.context_lock, 1000000000L);
         handBack();
+        if (collectProbe) collectProbe(collectProbeContext, j, d.slot);
         head_level.store(d.block_n == d.main_n ? 1.0f : 0.99f,
                          std::memory_order_relaxed);
     } catch (...) {

@@ -331,3 +331,50 @@ TEST(MainChainRun, FailedBlockIsSilentAndTheWorkerComesBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failure while a block is collected costs that block's services only: the thread goes on and
+// the played audio stays the delayed input.
+TEST(MainChainRun, CollectFailureKeepsTheAudioGoing) {
+    for (int workers : {0, 2}) {
+        FftUser fft;
+        const BlockParams p = params_for(48000.0f, 9, false);
+        const int hop = 256;
+        auto chain = std::make_unique<ProcessingChain>();
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = workers;
+        fw->output_gain = 1.0f;
+        fw->chain = chain.get();
+        std::atomic<int> calls{0};
+        fw->collectProbeContext = &calls;
+        fw->collectProbe = [](void* ctx, int, int) {
+            auto* n = static_cast<std::atomic<int>*>(ctx);
+            if (n->fetch_add(1) % 5 == 3) throw std::runtime_error("collect failed");
+        };
+        const int total = 40 * hop;
+        std::vector<float> out;
+        auto value = [](int t) { return float(t % 1000); };
+        with_watchdog([&] {
+            for (int t = 0; t < total; ++t) {
+                float frame[2] = {value(t), value(t)};
+                try {
+                    fw->FeedSample(frame, nullptr);
+                } catch (...) {
+                    ADD_FAILURE() << "the feed saw the collect failure";
+                }
+                out.push_back(frame[0]);
+            }
+        });
+        fw.reset();
+        const int delay = p.ring_block - 1 + ((workers > 1 ? workers : 1) - 1) * hop;
+        for (int t = 0; t + delay < total; ++t) ASSERT_NEAR(out[t + delay], value(t), 1e-3f) << t;
+        char text[1024];
+        read_last_error(text, sizeof text);
+        EXPECT_STREQ(text, "Framework<LQLL>::Collect thread");
+        EXPECT_GE(calls.load(), 30);
+    }
+}
+
+}  // namespace
