@@ -94,7 +94,7 @@ void Framework::FailBlock(MainWorker& wk, bool threaded) {
     if (!wk.slot_freed) {
         wk.slot_freed = 1;
         wk.dispatched.store(0, std::memory_order_release);
-        sem_post(&wk.worker_free);
+        if (threaded) sem_post(&wk.worker_free);
     }
     if (c && !wk.finished_posted && !stop.load(std::memory_order_acquire)) {
         c->SetWorkerSlot(w, wk.run_slot);
@@ -214,9 +214,12 @@ void Framework::SetupBlock(int w, bool threaded) {
     }
     if (wk.pool) wk.pool->Reset();
     // The Hear and Difference snapshot of the worker joins here with the snapshot block.
+    // The feed may now refill the planes. Inline blocks run on the feeding thread, which never
+    // takes worker_free: posting it there would bank hand-overs that a later threaded run of
+    // this worker would then pass without waiting.
     wk.dispatched.store(0, std::memory_order_release);
     wk.slot_freed = 1;
-    sem_post(&wk.worker_free);
+    if (threaded) sem_post(&wk.worker_free);
     Stage(w, 4);
 }
 

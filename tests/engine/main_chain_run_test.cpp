@@ -378,3 +378,41 @@ TEST(MainChainRun, CollectFailureKeepsTheAudioGoing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The worker count changes when the turn comes to worker 0; after each change settles the output
+// is the input delayed by the new count's latency.
+TEST(MainChainRun, WorkerCountChangesKeepTheStream) {
+    FftUser fft;
+    const BlockParams p = params_for(48000.0f, 9, false);
+    const int hop = 256;
+    auto chain = std::make_unique<ProcessingChain>();
+    auto fw = std::make_unique<Framework>();
+    fw->pending_params = p;
+    fw->worker_count = 4;
+    fw->output_gain = 1.0f;
+    fw->chain = chain.get();
+    const int counts[] = {4, 2, 1, 0, 1, 3};
+    const int phase = 24 * hop;
+    std::vector<float> out;
+    auto value = [](int t) { return float(t % 1000); };
+    with_watchdog([&] {
+        for (int k = 0; k < 6; ++k) {
+            fw->worker_count = counts[k];
+            for (int t = k * phase; t < (k + 1) * phase; ++t) {
+                float frame[2] = {value(t), value(t)};
+                fw->FeedSample(frame, nullptr);
+                out.push_back(frame[0]);
+            }
+        }
+    });
+    fw.reset();
+    for (int k = 0; k < 6; ++k) {
+        const int delay = p.ring_block - 1 + ((counts[k] > 1 ? counts[k] : 1) - 1) * hop;
+        for (int t = k * phase + 12 * hop; t < (k + 1) * phase; ++t)
+            ASSERT_NEAR(out[t], value(t - delay), 1e-3f) << "workers " << counts[k] << " t " << t;
+    }
+}
+
+}  // namespace
