@@ -190,7 +190,6 @@ struct MainWorker {
     std::atomic<uint8_t> dispatched{0};
     std::atomic<uint8_t> running{0};
     std::atomic<uint8_t> recreate_thread{0};
-    std::atomic<uint8_t> block_finished{0};
     FailureRing failures;
     timespec stamp{};
     float gap = 0.0f;
@@ -353,7 +352,9 @@ public:
     std::atomic<float> second_gain{1.0f};
     std::atomic<float> head_level{1.0f};   // 1.0, or 0.99 while block and frame sizes differ
     std::atomic<int32_t> last_finished{0};
-    std::atomic<uint8_t>& block_finished(int w) { return main_[w].block_finished; }
+    // Set by the chain run at the end of worker w's block; the engine's audio entry looks at
+    // block_finished[last_finished], clears it and does its once-per-block work.
+    std::atomic<uint8_t> block_finished[kMainWorkers] = {};
     std::atomic<uint8_t> stop{0};
     std::atomic<uint8_t> stopping{0};
     std::atomic<uint8_t> exit_flags[8];

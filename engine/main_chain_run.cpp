@@ -285,7 +285,7 @@ void Framework::EndBlock(int w, bool threaded) {
     MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     Stage(w, 35);
-    wk.block_finished.store(1, std::memory_order_release);
+    block_finished[w].store(1, std::memory_order_release);
     last_finished.store(w, std::memory_order_release);
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_RAW, &now);

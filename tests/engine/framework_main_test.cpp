@@ -140,6 +140,18 @@ TEST_P(FeedCadence, BlockEveryHopWithRingIndicesAcrossTheWrap) {
 
 INSTANTIATE_TEST_SUITE_P(Workers, FeedCadence, ::testing::Values(0, 1, 2, 3));
 
+// The engine's once-per-block work sees every finished block through block_finished.
+TEST(FrameworkMain, FinishedBlocksAreMarkedForTheEngine) {
+    Rig rig(params_for(48000.0f, 9, false), 0);
+    int seen = 0;
+    for (int t = 0; t < 10 * 256; ++t) {
+        rig.Feed(1.0f, 1.0f);
+        const int w = rig.fw->last_finished.load();
+        if (rig.fw->block_finished[w].exchange(0)) ++seen;
+    }
+    EXPECT_EQ(seen, 10);
+}
+
 // ---- Output modes -----------------------------------------------------------------------------
 
 TEST(FrameworkMain, OutputModesAndGain) {
