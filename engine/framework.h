@@ -202,6 +202,7 @@ struct MainWorker {
     int32_t restart_mark = 0;
     int32_t collect_positions[kMainOutputRings] = {};
     uint8_t semaphores_ready = 0;
+    uint8_t collected_once = 0;  // a block of this worker is in the output rings
     uint8_t slot_freed = 0;    // worker_free was posted for the current block
     uint8_t planes_taken = 0;  // planes_free was taken for the current block
     uint8_t finished_posted = 0;  // stage 99 was published for the current block
@@ -436,11 +437,12 @@ private:
     int32_t output_positions_[kMainOutputRings] = {};
     int32_t stage_slot_counter_ = 0;
     std::atomic<uint8_t> restart_{0};
+    bool play_silence_ = false;  // the positions taken over belong to no collected block yet
     std::atomic<int32_t> partial_taken_{0};
     int32_t ring_write_[kMainOutputRings] = {};
     const ChainContext* ring_context_of_[kMainOutputRings] = {};
     int32_t ring_new_frames_[kMainOutputRings] = {};
-    std::recursive_timed_mutex collect_lock_;
+    std::recursive_mutex collect_lock_;
     sem_t released_event_;
     sem_t locked_event_;
     pthread_t collect_thread_ = 0;

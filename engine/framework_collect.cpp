@@ -167,6 +167,7 @@ void Framework::CollectBlock(int j, bool threaded) {
             ring_context_of_[k] = &wk.contexts[k < 2 ? 4 : 2];
             ring_new_frames_[k] = hop;
         }
+        wk.collected_once = 1;
         if (threaded) contextHeld = wait_until(&wk.context_lock, 1000000000L);
         handBack();
         if (collectProbe) collectProbe(collectProbeContext, j, d.slot);

@@ -110,8 +110,8 @@ void PendingBlockParams::Store(const BlockParams& in) {
     std::lock_guard<std::mutex> g(writer_);
     const uint32_t s = sequence_.load(std::memory_order_relaxed);
     sequence_.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    for (int i = 0; i < kWords; ++i) words_[i].store(w[i], std::memory_order_relaxed);
+    // Release stores: a reader that sees any new word also sees the odd sequence.
+    for (int i = 0; i < kWords; ++i) words_[i].store(w[i], std::memory_order_release);
     sequence_.store(s + 2, std::memory_order_release);
 }
 
@@ -120,8 +120,7 @@ BlockParams PendingBlockParams::Load() const {
     for (;;) {
         const uint32_t s1 = sequence_.load(std::memory_order_acquire);
         if (s1 & 1u) continue;
-        for (int i = 0; i < kWords; ++i) w[i] = words_[i].load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        for (int i = 0; i < kWords; ++i) w[i] = words_[i].load(std::memory_order_acquire);
         if (sequence_.load(std::memory_order_relaxed) == s1) break;
     }
     BlockParams p;
@@ -179,8 +178,7 @@ void Framework::ConstructMain() {
         collect_thread_ = 0;
     else
         set_thread_priority(collect_thread_, kCollectPriority);
-    pending.store(0, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    pending.store(0, std::memory_order_seq_cst);
 }
 
 void Framework::DestroyMain() {
@@ -292,12 +290,16 @@ void Framework::FeedSample(float* frame, const float* aux_frame) {
         aux[0] = aux_frame[0];
         aux[1] = n > 1 ? aux_frame[1] : 0.0f;
     }
+    // After Stop frames are still stored, nothing is handed out and the frame is left as it came.
+    if (stop.load(std::memory_order_acquire)) return;
     if (frames_since_block_.load(std::memory_order_relaxed) >= current_params.ring_block - current_params.ring_overlap) {
         HandOutBlock();
         if (stop.load(std::memory_order_acquire)) return;
     }
     const int mode = output_mode.load(std::memory_order_relaxed);
     if (mode == 1) {
+        for (int c = 0; c < n; ++c) frame[c] = 0.0f;
+    } else if (mode == 2 && play_silence_) {
         for (int c = 0; c < n; ++c) frame[c] = 0.0f;
     } else if (mode == 2) {
         const float g = output_gain.load(std::memory_order_relaxed);
@@ -398,12 +400,21 @@ void Framework::HandOutBlock() {
     if (stop.load(std::memory_order_acquire)) return;
     current_params = pending_params.Load();
     for (int k = 0; k < kMainOutputRings; ++k) output_positions_[k] = main_[next_worker_].collect_positions[k];
+    // In the first cycle of a worker nothing of it has been collected: its hop plays silence
+    // rather than ring frames that the collect loop may be writing.
+    play_silence_ = main_[next_worker_].collected_once == 0;
 }
 
 // ---- Block-collect lock and pending counter ---------------------------------------------------
 
 bool Framework::LockBlockCollect(int32_t* count) {
-    if (collect_lock_.try_lock_for(std::chrono::milliseconds(100))) {
+    // Tried at once, then every millisecond for up to 100 ms.
+    bool taken = collect_lock_.try_lock();
+    for (int i = 0; i < 100 && !taken; ++i) {
+        sleep_ms(1);
+        taken = collect_lock_.try_lock();
+    }
+    if (taken) {
         if (count) *count = pending.load(std::memory_order_acquire);
         lock_failed.store(0, std::memory_order_release);
         sem_post(&locked_event_);
@@ -421,8 +432,7 @@ void Framework::ReleaseBlockCollect() {
 
 void Framework::AddPendingSamples(int32_t n, bool restart) {
     if (restart) {
-        pending.store(n < 4096 ? 8192 : 2 * n, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_seq_cst);
+        pending.store(n < 4096 ? 8192 : 2 * n, std::memory_order_seq_cst);
         return;
     }
     pending.fetch_add(n, std::memory_order_acq_rel);
