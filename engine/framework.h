@@ -15,6 +15,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "app/thread_registry.h"
 #include "engine/aligned.h"
 #include "engine/chain_context.h"
 #include "engine/chain_stages.h"
@@ -394,6 +395,11 @@ public:
     using MainStageProbe = void (*)(void* context, int worker, int stage, int64_t block);
     MainStageProbe mainStageProbe = nullptr;
     void* mainStageProbeContext = nullptr;
+    // CPU selections (code 1022 all CPUs, 1023 the mask, any other value c the CPU c mod 64):
+    // the collect thread's, applied every cycle, and per worker the worker's (2w) and its job
+    // thread's (2w + 1), applied at every block. Written by the engine between blocks.
+    CpuAffinitySetting collect_cpu;
+    CpuAffinitySetting worker_cpu[2 * kMainWorkers];
     // Called on the collecting thread once per block after its rings are written (tests).
     using CollectProbe = void (*)(void* context, int worker, int slot);
     CollectProbe collectProbe = nullptr;

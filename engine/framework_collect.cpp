@@ -71,6 +71,7 @@ void Framework::Collect(bool threaded) {
         }
         if (!threaded && !first) return;
         if (threaded) wait_retrying(&main_[0].block_done);
+        if (threaded) apply_cpu_affinity(pthread_self(), collect_cpu, collect_affinity_applied_);
         if (stop.load(std::memory_order_acquire)) return;
         int cycle = cycle_workers_run_.load(std::memory_order_acquire);
         cycle_workers_collect_ = cycle;

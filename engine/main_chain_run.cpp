@@ -208,9 +208,27 @@ void Framework::SetupBlock(int w, bool threaded) {
     clock_gettime(CLOCK_MONOTONIC_RAW, &now);
     wk.gap = seconds_between(wk.stamp, now);
     wk.stamp = now;
-    if (c && c->created && !c->workerCreated[w]) {
-        c->CreateOutputBlocks(w);
-        c->workerCreated[w] = true;
+    if (c) {
+        ChainGeometry& g = c->geometry;
+        const ChainContext& m = wk.contexts[0];
+        g.fft_order[w] = m.fftOrder;
+        g.hop[w] = m.hop;
+        g.n[w] = m.frameSize;
+        g.overlap[w] = m.overlap;
+        g.tail[w] = m.tail;
+        g.overlap_mismatch = wk.contexts[1].overlap != m.overlap ? 1 : 0;
+        if (c->created && !c->workerCreated[w]) {
+            c->CreateOutputBlocks(w);
+            c->workerCreated[w] = true;
+        }
+        if (threaded) {
+            c->SetJobThreadAffinity(pthread_self(), w, &worker_cpu[2 * w]);
+            if (p.channels > 1 && c->JobThreadFailed(w)) c->RestartFailedJobThread(w, &worker_cpu[2 * w + 1]);
+        }
+        g.chain_context[w] = &wk.contexts[0];
+        g.chain_pool[w] = wk.pool;
+        g.chain_channels = p.channels;
+        g.stage_slot[w] = slot;
     }
     if (wk.pool) wk.pool->Reset();
     // The Hear and Difference snapshot of the worker joins here with the snapshot block.

@@ -150,6 +150,15 @@ TEST(FrameworkMain, FinishedBlocksAreMarkedForTheEngine) {
         if (rig.fw->block_finished[w].exchange(0)) ++seen;
     }
     EXPECT_EQ(seen, 10);
+    // The chain knows the worker's frame geometry and context.
+    const ChainGeometry& g = rig.chain->geometry;
+    EXPECT_EQ(g.n[0], 512);
+    EXPECT_EQ(g.overlap[0], 256);
+    EXPECT_EQ(g.hop[0], 256);
+    EXPECT_EQ(g.fft_order[0], 9);
+    EXPECT_EQ(g.chain_context[0], &rig.fw->MainWorkerAt(0).contexts[0]);
+    EXPECT_EQ(g.chain_pool[0], rig.fw->MainWorkerAt(0).pool);
+    EXPECT_EQ(g.overlap_mismatch, 0);
 }
 
 // ---- Output modes -----------------------------------------------------------------------------
