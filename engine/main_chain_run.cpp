@@ -216,7 +216,7 @@ void Framework::SetupBlock(int w, bool threaded) {
         g.n[w] = m.frameSize;
         g.overlap[w] = m.overlap;
         g.tail[w] = m.tail;
-        g.overlap_mismatch = wk.contexts[1].overlap != m.overlap ? 1 : 0;
+        g.overlap_mismatch[w] = wk.contexts[1].overlap != m.overlap ? 1 : 0;
         if (c->created && !c->workerCreated[w]) {
             c->CreateOutputBlocks(w);
             c->workerCreated[w] = true;
@@ -227,7 +227,7 @@ void Framework::SetupBlock(int w, bool threaded) {
         }
         g.chain_context[w] = &wk.contexts[0];
         g.chain_pool[w] = wk.pool;
-        g.chain_channels = p.channels;
+        g.chain_channels[w] = p.channels;
         g.stage_slot[w] = slot;
     }
     if (wk.pool) wk.pool->Reset();

@@ -189,7 +189,8 @@ struct ChannelRouting {
 };
 
 // The main framework's per-worker frame geometry, written by each worker's chain run at the
-// start of its block (only that worker's entries) and read by the blocks of its stages.
+// start of its block (only that worker's entries, so workers never write the same field) and
+// read by the blocks of its stages.
 struct ChainContext;
 struct ScratchPool;
 struct ChainGeometry {
@@ -198,10 +199,10 @@ struct ChainGeometry {
     int32_t n[kMaxChainWorkers] = {};
     int32_t overlap[kMaxChainWorkers] = {};
     int32_t tail[kMaxChainWorkers] = {};
-    uint8_t overlap_mismatch = 0;  // block and main contexts overlap differently
+    uint8_t overlap_mismatch[kMaxChainWorkers] = {};  // block and main contexts overlap differently
     ChainContext* chain_context[kMaxChainWorkers] = {};
     ScratchPool* chain_pool[kMaxChainWorkers] = {};
-    int32_t chain_channels = 2;
+    int32_t chain_channels[kMaxChainWorkers] = {};
     int32_t stage_slot[kMaxChainWorkers] = {};
 };
 

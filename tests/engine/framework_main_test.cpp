@@ -158,7 +158,8 @@ TEST(FrameworkMain, FinishedBlocksAreMarkedForTheEngine) {
     EXPECT_EQ(g.fft_order[0], 9);
     EXPECT_EQ(g.chain_context[0], &rig.fw->MainWorkerAt(0).contexts[0]);
     EXPECT_EQ(g.chain_pool[0], rig.fw->MainWorkerAt(0).pool);
-    EXPECT_EQ(g.overlap_mismatch, 0);
+    EXPECT_EQ(g.overlap_mismatch[0], 0);
+    EXPECT_EQ(g.chain_channels[0], 2);
 }
 
 // ---- Output modes -----------------------------------------------------------------------------
