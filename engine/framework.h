@@ -204,6 +204,7 @@ struct MainWorker {
     int32_t collect_positions[kMainOutputRings] = {};
     uint8_t semaphores_ready = 0;
     uint8_t collected_once = 0;  // a block of this worker is in the output rings
+    double last_recreate = -1e9;  // monotonic seconds of the last recreation of the thread
     uint8_t slot_freed = 0;    // worker_free was posted for the current block
     uint8_t planes_taken = 0;  // planes_free was taken for the current block
     uint8_t finished_posted = 0;  // stage 99 was published for the current block
@@ -404,7 +405,8 @@ public:
     using CollectProbe = void (*)(void* context, int worker, int slot);
     CollectProbe collectProbe = nullptr;
     void* collectProbeContext = nullptr;
-    // Back-off before a failed worker's thread is created again (milliseconds).
+    // Back-off before a failed worker's thread is created again when it was already recreated
+    // within the last second (milliseconds).
     int32_t recreate_backoff_ms = 20;
 
 private:

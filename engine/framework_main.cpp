@@ -325,8 +325,13 @@ void Framework::HandOutBlock() {
         wk.recreate_thread.store(0, std::memory_order_release);
         wk.ended.store(0, std::memory_order_release);
         if (workers > 0 || w > 0) {
-            // A thread that keeps failing is not recreated in a tight loop.
-            if (recreate_backoff_ms > 0) sleep_ms(recreate_backoff_ms);
+            // A thread that keeps failing is not recreated in a tight loop: a second recreation
+            // within a second waits first. A single failure costs the feed no time.
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const double t = double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+            if (t - wk.last_recreate < 1.0 && recreate_backoff_ms > 0) sleep_ms(recreate_backoff_ms);
+            wk.last_recreate = t;
             StartWorkerThread(w);
         }
     }

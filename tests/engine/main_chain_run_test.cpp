@@ -416,3 +416,36 @@ TEST(MainChainRun, WorkerCountChangesKeepTheStream) {
 }
 
 }  // namespace
+
+namespace {
+
+// A worker that fails on every block is recreated for each of its turns; the other worker's
+// blocks still come through and the feed never stalls.
+TEST(MainChainRun, WorkerFailingEveryBlockIsRecreatedEachTurn) {
+    FftUser fft;
+    const BlockParams p = params_for(48000.0f, 9, false);
+    auto chain = std::make_unique<ProcessingChain>();
+    auto fw = std::make_unique<Framework>();
+    fw->pending_params = p;
+    fw->worker_count = 2;
+    fw->output_gain = 1.0f;
+    fw->chain = chain.get();
+    fw->recreate_backoff_ms = 2;
+    fw->mainStageProbe = [](void*, int worker, int stage, int64_t) {
+        if (worker == 1 && stage == 5) throw std::runtime_error("always");
+    };
+    const int blocks = 24;
+    with_watchdog([&] {
+        for (int t = 0; t < blocks * 256; ++t) {
+            float frame[2] = {1.0f, 1.0f};
+            fw->FeedSample(frame, nullptr);
+        }
+    });
+    EXPECT_GE(fw->blocks_collected.load(), blocks - 2);
+    fw->Stop();
+    EXPECT_GE(fw->MainWorkerAt(1).failures.count, blocks / 2 - 2);
+    EXPECT_EQ(fw->MainWorkerAt(0).failures.count, 0);
+    fw.reset();
+}
+
+}  // namespace
