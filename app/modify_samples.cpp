@@ -157,7 +157,7 @@ void Orlavex::ConvertIn(Common* c, const void* input, int count, int bits) {
 
 void Orlavex::ConvertOut(Common* c, void* output, int count, int bits) {
     const float* src = c->conversionBuffer;
-    const float g = c->frameworkB ? c->frameworkB->outputGain : 1.0f;
+    const float g = c->frameworkB ? c->frameworkB->output_gain.load(std::memory_order_relaxed) : 1.0f;
     switch (bits) {
         case 32:
             std::memcpy(output, src, static_cast<size_t>(count) * sizeof(float));

@@ -53,7 +53,8 @@ void Common::BlockStart(float rate) {
         p.ring_factor = ratePlan.rateFactor;
         p.oversample_factor = ratePlan.rateMultiplier;
         p.channels = channels;
-        fw->worker_count = std::clamp(e.workerCount.load(std::memory_order_relaxed), 0, kMainWorkers);
+        fw->worker_count.store(std::clamp(e.workerCount.load(std::memory_order_relaxed), 0, kMainWorkers),
+                               std::memory_order_relaxed);
         fw->pending_params = p;
         fw->inputRate = rate;
         fw->rateMultiplier = ratePlan.rateMultiplier;
@@ -63,7 +64,7 @@ void Common::BlockStart(float rate) {
         set_if_changed(fw->fmOutputTilt, static_cast<Audio*>(tiltFmOutput));
         fw->fmOutputTiltOn = e.fmOutputTiltOn.load(std::memory_order_relaxed);
         // 3. The active copy changes only while no partial block is held.
-        if (fw->frames_since_block == 0) fw->current_params = p;
+        if (fw->FramesSinceBlock() == 0) fw->current_params = p;
         // 4. Processing mode.
         fw->processingMode = processing_mode(e.fmOutputOn.load(std::memory_order_relaxed),
                                              e.fmOversamplingMode.load(std::memory_order_relaxed));
@@ -72,7 +73,8 @@ void Common::BlockStart(float rate) {
         fw->auxCarrier = e.auxCarrier.load(std::memory_order_relaxed);
         fw->engineValues[0] = e.dualOutput.load(std::memory_order_relaxed);
         // 6. Output gain.
-        fw->outputGain = engineSettings.bypass ? 1.0f : e.outputGain.load(std::memory_order_relaxed);
+        fw->output_gain.store(engineSettings.bypass ? 1.0f : e.outputGain.load(std::memory_order_relaxed),
+                              std::memory_order_relaxed);
         // 7. AM stage record (the gains of the previous block start) and the subcarrier injection.
         const bool secondary = e.secondaryOutput.load(std::memory_order_relaxed) != 0;
         for (int i = 0; i < 3; ++i) fw->stage.amGains[i] = secondary ? amGains[i] : 1.0f;

@@ -10,25 +10,6 @@
 #include "engine/framework.h"
 #include "engine/tilt.h"
 
-// The main framework's feed, least form: no worker threads; the frame comes back unchanged
-// (times the output gain) and a block counts as finished whenever a hop of frames has arrived.
-void Framework::FeedSample(float* frame, float* aux_frame) {
-    (void)aux_frame;
-    const int n = pending_params.channels;
-    ++frames_since_block;
-    if (frames_since_block >= current_params.ring_block - current_params.ring_overlap) {
-        frames_since_block = 0;
-        current_params = pending_params;
-        last_finished.store(0, std::memory_order_relaxed);
-        block_finished[0].store(1, std::memory_order_release);
-    }
-    if (output_mode == 1) {
-        for (int c = 0; c < n; ++c) frame[c] = 0.0f;
-    } else if (output_mode == 2) {
-        for (int c = 0; c < n; ++c) frame[c] *= outputGain;
-    }
-}
-
 // The engine's block entry, least form: one and two channels through the per-sample entry.
 void Common::ProcessInputBlock(float* samples, bool restart, int frames, const float* second, float rate) {
     if (!samples || frames <= 0) return;

@@ -73,7 +73,8 @@ void Common::StepSampleRight(float* sample, bool, float rate, float side) {
 
 void Common::PointFrameworkAtChain() {
     // The framework's threads read the pointer: it is written only when it changes.
-    if (frameworkB && frameworkB->chain != chainB) frameworkB->chain = chainB;
+    if (frameworkB && frameworkB->chain.load(std::memory_order_relaxed) != chainB)
+        frameworkB->chain.store(chainB, std::memory_order_release);
 }
 
 void Common::CompleteFrame(float rate) {
@@ -168,7 +169,7 @@ void Common::RunAnalysisOnce(int32_t m, int loudnessStep) {
     // While the base rate is not known the collector's hold times come out negative and its holds
     // jump: the update waits for the rate plan.
     if (!analysis || !(analysis->header.sampleRate > 0.0f)) return;
-    analysis->Update(m, channels, chainB, firstB, secondB, avgB1, avgB2, avgA1, avgA2, frameworkB->outputGain,
+    analysis->Update(m, channels, chainB, firstB, secondB, avgB1, avgB2, avgA1, avgA2, frameworkB->output_gain.load(std::memory_order_relaxed),
                      integrated, shortTerm[0], shortTerm[1], firstA, secondA, shortTerm[2], shortTerm[3],
                      entry.inputReferenceLevels, entry.inputReferenceLevel.load(std::memory_order_relaxed),
                      instanceNumber);

@@ -109,11 +109,13 @@ Framework::Framework() {
         const int64_t now = FailureRing::Now();
         for (int64_t& s : wk.failures.stamps) s = now;
     }
+    ConstructMain();
 }
 
 Framework::~Framework() {
     Stop();
     StopLowLatency();
+    DestroyMain();
     for (LowLatencyWorker& wk : workers_) {
         aligned_free(wk.input);
         aligned_free(wk.input2);
@@ -133,8 +135,6 @@ Framework::~Framework() {
     sem_destroy(&lockTaken_);
     sem_destroy(&lockReleased_);
 }
-
-void Framework::Stop() { running = false; }
 
 // ---- Start and stop -------------------------------------------------------------------------
 
@@ -293,10 +293,12 @@ void Framework::WorkerThreadBody(LowLatencyWorker& wk) {
         // been gathered first so that the hand-shake keeps its counts.
         if (!wk.gatheredTaken && !StoppingLowLatency()) chain_sem_wait(&wk.gathered);
         wk.gatheredTaken = true;
-        sem_post(&wk.outputReady);
         wk.failures.Record(FailureRing::Now());
         wk.running.store(0, std::memory_order_release);
+        // Marked failed before the collect loop can release the feeder: the feeder's next block
+        // for this slot must restart the thread rather than wake the one that is ending.
         wk.failed.store(1, std::memory_order_release);
+        sem_post(&wk.outputReady);
     }
 }
 

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "app/thread_registry.h"
 #include "engine/aligned.h"
 #include "engine/chain_context.h"
 #include "engine/chain_stages.h"
@@ -30,29 +31,12 @@ class RdsSettings;
 class Audio;
 class ProcessingChain;
 class InstanceAudioRoute;
+class OldSamples;
 class Framework;
 class R128;
-
-// ---- Main framework: what the engine's per-sample entry writes and reads (engineentry) -------
-constexpr int kMainWorkers = 7;
-
-// The block plan the engine hands to the main framework (14 values).
-struct BlockParams {
-    int32_t fft_order = 12;
-    int32_t ring_block = 16384;
-    int32_t ring_overlap = 8192;
-    int32_t block = 4096;
-    int32_t block_overlap = 2048;
-    int32_t frame = 4096;
-    int32_t frame_overlap = 2048;
-    float ring_rate = 176400.0f;
-    float oversampled_rate = 176400.0f;
-    float block_rate = 44100.0f;
-    float frame_rate = 44100.0f;
-    int32_t ring_factor = 4;
-    int32_t oversample_factor = 4;
-    int32_t channels = 2;
-};
+struct ScratchPool;
+struct ChainWindows;
+struct SpectralContext;
 
 // The framework's AM stage record and FM calibration values, written at each block start.
 struct FrameworkStageValues {
@@ -64,7 +48,6 @@ struct FrameworkStageValues {
     float tiltLevel = 0.0f;
     uint8_t tiltOn = 0;
 };
-// ---- end of the per-sample entry's block --------------------------------------------------
 
 constexpr int kLowLatencyWorkers = 3;
 constexpr int kLowLatencyRingFrames = 3072;
@@ -141,6 +124,131 @@ struct LowLatencyWorker {
     bool affinityApplied = false;
 };
 
+
+// ---- Main framework: records -----------------------------------------------------------------
+
+constexpr int kMainWorkers = 7;
+constexpr int kMainRingFrames = 175616;   // 7 x 25,088 frames of two floats
+constexpr int kMainPlaneFrames = 25088;   // floats per channel of a plane buffer
+constexpr int kMainChannelStride = 4224;  // floats per channel of the work buffers
+constexpr int kMainOutputRings = 4;
+constexpr int kMainContexts = 5;          // main, block, ring, frame x, block x
+constexpr int kMainMaxFrame = 4096;       // largest frame at the block rate (FFT order 12)
+constexpr int kMainMinOrder = 6;
+constexpr int kMainMaxOrder = 12;
+
+// The geometry a block is cut and processed with.
+struct BlockParams {
+    int32_t fft_order = 12;
+    int32_t ring_block = 16384;
+    int32_t ring_overlap = 8192;
+    int32_t block = 4096;
+    int32_t block_overlap = 2048;
+    int32_t frame = 4096;
+    int32_t frame_overlap = 2048;
+    float ring_rate = 176400.0f;
+    float oversampled_rate = 176400.0f;
+    float block_rate = 44100.0f;
+    float frame_rate = 44100.0f;
+    int32_t ring_factor = 4;
+    int32_t oversample_factor = 4;
+    int32_t channels = 2;
+};
+
+// Brings every value into what the planes, work buffers and contexts hold: sizes within their
+// buffers, overlaps below their frames, orders within the FFT table, positive finite rates.
+void sanitize_block_params(BlockParams& p);
+
+// The block parameters the engine writes at any time and the feed reads between blocks. A
+// sequence lock keeps the reader from seeing half of a write; the reader never waits.
+class PendingBlockParams {
+public:
+    PendingBlockParams();
+    PendingBlockParams& operator=(const BlockParams& p) {
+        Store(p);
+        return *this;
+    }
+    operator BlockParams() const { return Load(); }
+    void Store(const BlockParams& p);
+    BlockParams Load() const;
+
+private:
+    static constexpr int kWords = 14;
+    std::mutex writer_;
+    std::atomic<uint32_t> sequence_{0};
+    std::atomic<uint32_t> words_[kWords];
+};
+
+// One worker slot of the main framework: the thread, its buffers, contexts and hand-over
+// semaphores.
+struct MainWorker {
+    Framework* framework = nullptr;
+    int32_t index = 0;
+    std::atomic<uint8_t> ended{0};
+    pthread_t thread = 0;
+    std::atomic<uint8_t> started{0};
+    std::atomic<uint8_t> thread_live{0};
+    const char* context_name = nullptr;
+    BlockParams params;  // the copy the block was cut with
+    float* work[4] = {};  // work buffers A..D, 2 x 4,224 floats
+    float* main_planes = nullptr;
+    float* aux_planes = nullptr;
+    float* output_planes[kMainOutputRings] = {};
+    ScratchPool* pool = nullptr;
+    // main_context, block_context, ring_context, frame_context_x, block_context_x.
+    ChainContext contexts[kMainContexts];
+    ChainWindows* windows = nullptr;
+    SpectralContext* spectral[kMainContexts - 1] = {};
+    float* spectrum = nullptr;  // rate conversion spectrum, 2 x 25,088 + 2 floats
+    sem_t worker_free, block_ready, block_done, planes_free, out_ready, context_lock;
+    std::atomic<uint8_t> dispatched{0};
+    std::atomic<uint8_t> running{0};
+    std::atomic<uint8_t> recreate_thread{0};
+    FailureRing failures;
+    timespec stamp{};
+    float gap = 0.0f;
+    float durations[256] = {};
+    int32_t timing_index = 0;
+    int32_t block_start_of = 0;
+    int32_t stage_slot_of = 0;
+    int64_t block_serial = 0;   // hand-out number of the worker's block
+    int32_t mark_run = 0;
+    int32_t restart_mark = 0;
+    int32_t collect_positions[kMainOutputRings] = {};
+    uint8_t semaphores_ready = 0;
+    uint8_t collected_once = 0;  // a block of this worker is in the output rings
+    double last_recreate = -1e9;  // monotonic seconds of the last recreation of the thread
+    uint8_t slot_freed = 0;    // worker_free was posted for the current block
+    uint8_t planes_taken = 0;  // planes_free was taken for the current block
+    uint8_t finished_posted = 0;  // stage 99 was published for the current block
+    // The chain run's own copy of what the feed handed over: the feed may hand the next block
+    // to this worker as soon as the set-up has posted worker_free.
+    BlockParams run_params;
+    int32_t run_block_start = 0;
+    int32_t run_slot = 0;
+    int64_t run_serial = 0;
+    // What the collect loop needs of the finished block, written by the chain run after it has
+    // taken planes_free and read by the collect loop before it posts planes_free again.
+    struct DoneBlock {
+        int32_t ring_n = 0, ring_overlap = 0;      // ring_context
+        int32_t ringx_n = 0, ringx_overlap = 0;    // block_context_x
+        int32_t main_n = 0, block_n = 0;
+        int32_t channels = 2;
+        int32_t block_start = 0;  // finished_block_start
+        int32_t slot = 0;         // slot_at_end
+        uint8_t tilt = 0;         // tilt_request
+    } done;
+    // Output planning of the block (stage 12) and the output marks of stage 34.
+    float* out_scratch = nullptr;  // interleaved scratch of the output paths, one claim per block
+    int32_t path_count = 1;
+    int32_t selection = 3;
+    uint8_t late_copy = 0;
+    uint8_t separate_path = 0;
+    float output_lowpass = 100000.0f;
+    uint8_t normal_from_d = 0;
+    uint8_t transmitter_from_c = 0;
+};
+
 class Framework : public AlignedNew<Framework> {
 public:
     Framework();
@@ -167,20 +275,9 @@ public:
     Audio* calibrate = nullptr;
     Audio* emphasis[2] = {nullptr, nullptr};
 
-    // ---- Main framework as the engine's per-sample entry drives it (engineentry) -------------
-    // Stores one frame (pending_params.channels values of frame and of aux_frame) and, by
-    // output_mode, leaves the output frame in frame; sets block_finished[last_finished] when a
-    // worker finished a block.
-    void FeedSample(float* frame, float* aux_frame);
-    int32_t worker_count = 1;
-    BlockParams pending_params;
-    BlockParams current_params;
-    int32_t frames_since_block = 0;
-    int32_t output_mode = 2;
-    std::atomic<uint8_t> block_finished[kMainWorkers] = {};
-    std::atomic<int32_t> last_finished{0};
+    // ---- What the engine's block-start hand-off writes and its per-sample entry reads ---------
+    // Load figures of the main workers (busy and total nanoseconds per block).
     WorkerTimingRing worker_timing[kMainWorkers];
-    ProcessingChain* chain = nullptr;
     R128* loudness = nullptr;            // the collect loop's loudness meter
     Audio* fmOutputTilt = nullptr;       // the FM output's tilt filter
     uint8_t fmOutputTiltOn = 0;
@@ -193,7 +290,7 @@ public:
     FrameworkStageValues stage;
     float outputMix = 1.0f;
     int32_t processingMode = 2;
-    // ---- end of the per-sample entry's block ------------------------------------------------
+    // ---- end of the block-start values ---------------------------------------------------------
 
     // ---- Low-latency framework --------------------------------------------------------------
 
@@ -254,7 +351,144 @@ public:
     void* stageProbeContext = nullptr;
     std::atomic<uint8_t> lockFailed{0};
 
+    // ---- Main framework -------------------------------------------------------------------------
+    // Cuts the fed frames into overlapping blocks, hands them in turn to up to seven workers that
+    // run the chain, collects the finished blocks into four output rings and plays ring 3 back
+    // one frame per frame fed (engine/framework_main.cpp, main_chain_run.cpp, framework_collect.cpp).
+
+    // Stores the frame (pending_params.channels values; aux_frame as many) and, when a block is
+    // due, hands it to the next worker; frame then holds the output frame by output_mode.
+    void FeedSample(float* frame, const float* aux_frame);
+    // Allocates worker w's buffers and contexts and starts its thread.
+    void StartWorker(int w);
+    // The chain run of worker w (threaded: the whole life of its thread).
+    void RunChain(int w, bool threaded);
+    // The collect loop (threaded: until stop; otherwise one cycle).
+    void Collect(bool threaded);
+    static void* WorkerThread(void* record);
+    static void* CollectThread(void* framework);
+
+    // Block-collect lock and pending-sample counter.
+    bool LockBlockCollect(int32_t* count);
+    void ReleaseBlockCollect();
+    void AddPendingSamples(int32_t n, bool restart);
+    void SubPendingSamples(int32_t n);
+    int32_t SubPartialBlock();
+    int32_t PendingSamples() const { return pending.load(std::memory_order_acquire); }
+
+    std::atomic<ProcessingChain*> chain{nullptr};
+    PendingBlockParams pending_params;
+    BlockParams current_params;
+    std::atomic<int32_t> worker_count{1};
+    std::atomic<int32_t> output_mode{2};   // 1 silence, 2 processed, other: input unchanged
+    std::atomic<float> output_gain{0.0f};
+    std::atomic<float> second_gain{1.0f};
+    std::atomic<float> head_level{1.0f};   // 1.0, or 0.99 while block and frame sizes differ
+    std::atomic<int32_t> last_finished{0};
+    // Set by the chain run at the end of worker w's block; the engine's audio entry looks at
+    // block_finished[last_finished], clears it and does its once-per-block work.
+    std::atomic<uint8_t> block_finished[kMainWorkers] = {};
+    std::atomic<uint8_t> stop{0};
+    std::atomic<uint8_t> stopping{0};
+    std::atomic<uint8_t> exit_flags[8];
+    std::atomic<uint8_t> lock_failed{0};
+    std::atomic<int32_t> pending{0};
+    std::atomic<int64_t> blocks_fed{0};
+    std::atomic<int64_t> blocks_collected{0};
+    std::atomic<int64_t> collect_ns_total{0};  // time spent collecting blocks (monotonic clock)
+    // Transmitter outputs (rings 0 and 1 are filled only when one is set).
+    std::atomic<uint8_t> fm_switch{0};
+    std::atomic<uint8_t> am_switch{0};
+    std::atomic<uint8_t> transmitter_output{0};
+    // The normal output's signal selection: 0 silence, 1 nothing, 2 unprocessed input, 3 normal,
+    // 4 FM pre-emphasized, 5 FM de-emphasized, 6 streaming.
+    std::atomic<int32_t> normal_selection{3};
+    std::atomic<uint8_t> bypass{0};
+    std::atomic<uint8_t> deemphasis_switch{0};
+    // History rings the collect loop appends to, one per channel (null: not kept); the engine
+    // points them at its own rings. Output: what the feed plays; transmitter: ring 2; channel:
+    // the per-channel input-side histories, fed from the output while ring 0 is not written.
+    OldSamples* output_history[2] = {nullptr, nullptr};
+    OldSamples* transmitter_history[2] = {nullptr, nullptr};
+    OldSamples* channel_history[2] = {nullptr, nullptr};
+
+    MainWorker& MainWorkerAt(int w) { return main_[w]; }
+    const float* OutputRing(int k) const { return output_ring_[k]; }
+    const float* InputRing() const { return input_ring_; }
+    int32_t RingWrite(int k) const { return ring_write_[k]; }
+    int32_t WriteIndex() const { return write_index_; }
+    int32_t FramesSinceBlock() const { return frames_since_block_.load(std::memory_order_relaxed); }
+    int32_t CycleWorkers() const { return cycle_workers_.load(std::memory_order_relaxed); }
+    bool MainConstructed() const { return main_constructed_; }
+
+    // Called on the worker's thread right after each stage of a block has been entered, with the
+    // block's hand-out number (tests follow the stage order with it; a throw fails the block).
+    using MainStageProbe = void (*)(void* context, int worker, int stage, int64_t block);
+    MainStageProbe mainStageProbe = nullptr;
+    void* mainStageProbeContext = nullptr;
+    // CPU selections (code 1022 all CPUs, 1023 the mask, any other value c the CPU c mod 64):
+    // the collect thread's, applied every cycle, and per worker the worker's (2w) and its job
+    // thread's (2w + 1), applied at every block. Written by the engine between blocks.
+    CpuAffinitySetting collect_cpu;
+    CpuAffinitySetting worker_cpu[2 * kMainWorkers];
+    // Called on the collecting thread once per block after its rings are written (tests).
+    using CollectProbe = void (*)(void* context, int worker, int slot);
+    CollectProbe collectProbe = nullptr;
+    void* collectProbeContext = nullptr;
+    // Back-off before a failed worker's thread is created again when it was already recreated
+    // within the last second (milliseconds).
+    int32_t recreate_backoff_ms = 20;
+
 private:
+    // Main framework internals.
+    void ConstructMain();
+    void DestroyMain();
+    void StartWorkerThread(int w);
+    void WorkerThreadBody(MainWorker& worker);
+    void HandOutBlock();
+    void SetupBlock(int w, bool threaded);
+    void RunStages(int w);
+    void PlanOutputs(MainWorker& wk);
+    void FinishBlock(MainWorker& wk);
+    void EndBlock(int w, bool threaded);
+    void Stage(int w, int v);
+    void ConvertToBlockRate(MainWorker& wk, float* planes, float* out);
+    void ConvertToRingRate(MainWorker& wk, const float* in, float* planes);
+    void CollectBlock(int j, bool threaded);
+    void OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool ring0Written);
+    void FailBlock(MainWorker& wk, bool threaded);
+
+    MainWorker main_[kMainWorkers];
+    float* input_ring_ = nullptr;
+    float* aux_ring_ = nullptr;
+    float* output_ring_[kMainOutputRings] = {};
+    float* staging_ = nullptr;
+    float* metering_planes_ = nullptr;
+    std::atomic<int32_t> cycle_workers_{1};
+    std::atomic<int32_t> cycle_workers_run_{1};
+    int32_t cycle_workers_collect_ = 1;
+    int32_t next_worker_ = 0;
+    int32_t next_worker_copy_ = 0;
+    int32_t write_index_ = 0;
+    int32_t block_start_ = 0;
+    std::atomic<int32_t> frames_since_block_{0};
+    int32_t output_positions_[kMainOutputRings] = {};
+    int32_t stage_slot_counter_ = 0;
+    std::atomic<uint8_t> restart_{0};
+    bool play_silence_ = false;  // the positions taken over belong to no collected block yet
+    std::atomic<int32_t> partial_taken_{0};
+    int32_t ring_write_[kMainOutputRings] = {};
+    const ChainContext* ring_context_of_[kMainOutputRings] = {};
+    int32_t ring_new_frames_[kMainOutputRings] = {};
+    std::recursive_mutex collect_lock_;
+    sem_t released_event_;
+    sem_t locked_event_;
+    pthread_t collect_thread_ = 0;
+    bool main_constructed_ = false;
+    bool collect_affinity_applied_ = false;
+    bool main_stopped_ = false;
+    std::mutex stop_mutex_;
+
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);
     void StagesLowLatency(int w);

@@ -190,6 +190,24 @@ struct ChannelRouting {
     float rightFromRight = 1.0f;
 };
 
+// The main framework's per-worker frame geometry, written by each worker's chain run at the
+// start of its block (only that worker's entries, so workers never write the same field) and
+// read by the blocks of its stages.
+struct ChainContext;
+struct ScratchPool;
+struct ChainGeometry {
+    int32_t fft_order[kMaxChainWorkers] = {};
+    int32_t hop[kMaxChainWorkers] = {};
+    int32_t n[kMaxChainWorkers] = {};
+    int32_t overlap[kMaxChainWorkers] = {};
+    int32_t tail[kMaxChainWorkers] = {};
+    uint8_t overlap_mismatch[kMaxChainWorkers] = {};  // block and main contexts overlap differently
+    ChainContext* chain_context[kMaxChainWorkers] = {};
+    ScratchPool* chain_pool[kMaxChainWorkers] = {};
+    int32_t chain_channels[kMaxChainWorkers] = {};
+    int32_t stage_slot[kMaxChainWorkers] = {};
+};
+
 // Stage slots and job threads: ChainStages (4 slots for the low-latency chain, 8 for the main one).
 class ProcessingChain : public AlignedNew<ProcessingChain>, public ChainStages {
 public:
@@ -240,6 +258,7 @@ public:
     static constexpr int kCodecStreamFloats = 16416;
 
     bool created = false;
+    ChainGeometry geometry;  // main framework, per worker
 
 private:
     template <class T, class... Args>

@@ -1,4 +1,4 @@
-// The per-block entry on a real engine object whose main framework passes every frame back:
+// The per-block entry on a real engine object whose main framework hands every frame back:
 // sample formats, dither, the start-up mute, the refresh of the block start and the MPX
 // stereo decoder.
 #include <gtest/gtest.h>
@@ -42,6 +42,8 @@ protected:
         cd = std::make_unique<ScopedChdir>(dir.path());
         app = std::make_unique<Orlavex>(-1);
         engine.reset(new ModelCommon(nullptr, nullptr));
+        // The main framework hands its input back unchanged, so the entry's conversions show.
+        engine->frameworkB->output_mode.store(0);
         app->AttachEngine(engine.get());
     }
     void TearDown() override {
@@ -234,18 +236,18 @@ TEST_F(ModifySamplesTest, BlockStartRefreshRunsWhenDueNotOnEveryBlock) {
     Block(as_bytes(in), 32, 2);
     engine->entry.outputGain = 0.5f;
     Block(as_bytes(in), 32, 2);
-    EXPECT_FLOAT_EQ(engine->frameworkB->outputGain, 1.0f) << "256 frames at 48 kHz: not due yet";
+    EXPECT_FLOAT_EQ(engine->frameworkB->output_gain.load(), 1.0f) << "256 frames at 48 kHz: not due yet";
     // 0.0229 s of audio after the last refresh it is due again.
     for (int i = 0; i < 4; ++i) Block(as_bytes(in), 32, 2);
-    EXPECT_FLOAT_EQ(engine->frameworkB->outputGain, 0.5f);
+    EXPECT_FLOAT_EQ(engine->frameworkB->output_gain.load(), 0.5f);
     // A rate change is due at once; so is the engine's display restart request.
     engine->entry.outputGain = 0.75f;
     Block(as_bytes(in), 32, 2, 44100);
-    EXPECT_FLOAT_EQ(engine->frameworkB->outputGain, 0.75f);
+    EXPECT_FLOAT_EQ(engine->frameworkB->output_gain.load(), 0.75f);
     engine->entry.outputGain = 1.0f;
     engine->displayRestartRequest = 1;
     Block(as_bytes(in), 32, 2, 44100);
-    EXPECT_FLOAT_EQ(engine->frameworkB->outputGain, 1.0f);
+    EXPECT_FLOAT_EQ(engine->frameworkB->output_gain.load(), 1.0f);
     EXPECT_EQ(engine->displayRestartRequest.load(), 0);
 }
 

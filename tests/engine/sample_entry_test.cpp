@@ -1,5 +1,5 @@
 // The engine's per-sample entry and block-start hand-off, on a real engine object whose main
-// framework passes every frame straight back.
+// framework is set to hand every frame straight back.
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -30,6 +30,8 @@ protected:
         cd = std::make_unique<ScopedChdir>(dir.path());
         e.reset(new ModelCommon(nullptr, nullptr));
         ASSERT_NE(e->frameworkB, nullptr);
+        // The framework hands the input back unchanged, so the entry's own frame of delay shows.
+        e->frameworkB->output_mode.store(0);
     }
     void TearDown() override {
         e.reset();
@@ -103,22 +105,22 @@ TEST_F(SampleEntryTest, BlockStartHandsThePlanToTheFramework) {
     e->entry.outputGain = 0.5f;
     e->channels = 2;
     Frame(0.0f, 0.0f, true, 192000.0f);
-    EXPECT_EQ(fw->worker_count, 7) << "clamped to 0..7";
+    EXPECT_EQ(fw->worker_count.load(), 7) << "clamped to 0..7";
     EXPECT_EQ(e->ratePlan.rateFactor, 4);
-    EXPECT_EQ(fw->pending_params.ring_factor, 4);
-    EXPECT_EQ(fw->pending_params.ring_block, e->ratePlan.block * 4);
-    EXPECT_EQ(fw->pending_params.ring_rate, 192000.0f);
-    EXPECT_EQ(fw->pending_params.channels, 2);
-    EXPECT_FLOAT_EQ(fw->outputGain, 0.5f);
+    EXPECT_EQ(fw->pending_params.Load().ring_factor, 4);
+    EXPECT_EQ(fw->pending_params.Load().ring_block, e->ratePlan.block * 4);
+    EXPECT_EQ(fw->pending_params.Load().ring_rate, 192000.0f);
+    EXPECT_EQ(fw->pending_params.Load().channels, 2);
+    EXPECT_FLOAT_EQ(fw->output_gain.load(), 0.5f);
     EXPECT_EQ(e->auxIterations, 1);
     EXPECT_EQ(fw->engine, e.get());
-    EXPECT_EQ(fw->chain, e->chainB);
+    EXPECT_EQ(fw->chain.load(), e->chainB);
 
     e->engineSettings.bypass = 1;
     e->entry.workerCount = -3;
     Frame(0.0f, 0.0f, true, 96000.0f);
-    EXPECT_EQ(fw->worker_count, 0);
-    EXPECT_FLOAT_EQ(fw->outputGain, 1.0f) << "bypass passes at unity";
+    EXPECT_EQ(fw->worker_count.load(), 0);
+    EXPECT_FLOAT_EQ(fw->output_gain.load(), 1.0f) << "bypass passes at unity";
     EXPECT_EQ(e->auxIterations, 2);
     EXPECT_EQ(e->chainB->blockSwitches.bypass.load(), 1);
 }
@@ -126,10 +128,10 @@ TEST_F(SampleEntryTest, BlockStartHandsThePlanToTheFramework) {
 TEST_F(SampleEntryTest, ActivePlanChangesOnlyBetweenBlocks) {
     Framework* fw = e->frameworkB;
     Frame(0.0f, 0.0f, true, 48000.0f);
-    ASSERT_GT(fw->frames_since_block, 0);
+    ASSERT_GT(fw->FramesSinceBlock(), 0);
     const int activeBlock = fw->current_params.ring_block;
     Frame(0.0f, 0.0f, true, 192000.0f);
-    EXPECT_EQ(fw->pending_params.ring_block, e->ratePlan.block * 4);
+    EXPECT_EQ(fw->pending_params.Load().ring_block, e->ratePlan.block * 4);
     EXPECT_EQ(fw->current_params.ring_block, activeBlock) << "a partial block keeps its plan";
 }
 
@@ -150,10 +152,10 @@ TEST_F(SampleEntryTest, RestartRequestIsServedWithoutABlockStart) {
     EXPECT_EQ(e->restartRequest.load(), 0);
     e->entry.outputGain = 0.25f;
     Frame(0.0f, 0.0f, false, 48000.0f);
-    EXPECT_FLOAT_EQ(e->frameworkB->outputGain, 1.0f) << "no block start, no refresh";
+    EXPECT_FLOAT_EQ(e->frameworkB->output_gain.load(), 1.0f) << "no block start, no refresh";
     e->restartRequest = 1;
     Frame(0.0f, 0.0f, false, 48000.0f);
-    EXPECT_FLOAT_EQ(e->frameworkB->outputGain, 0.25f);
+    EXPECT_FLOAT_EQ(e->frameworkB->output_gain.load(), 0.25f);
     EXPECT_EQ(e->restartRequest.load(), 0);
 }
 
@@ -173,7 +175,6 @@ TEST_F(SampleEntryTest, FinishedBlockRunsOneAnalysisPassPerHop) {
     ASSERT_GT(k, 1);
     // 2.5 hops counted: one finished block runs the analysis twice and keeps half a hop.
     e->frameCounter = 2 * k + k / 2 - 1;
-    e->frameworkB->frames_since_block = 0;
     e->frameworkB->block_finished[0] = 1;
     e->frameworkB->last_finished = 0;
     const int runs = e->analysisRuns;

@@ -1,0 +1,424 @@
+// Main framework: the chain run of a worker (per-block set-up, the stage protocol, the end of
+// the block) and the conversions between the ring rate and the block rate.
+#include <cxxabi.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "app/thread_registry.h"
+#include "dsp/kernels/chain_windows.h"
+#include "engine/fft_table.h"
+#include "engine/framework.h"
+#include "engine/processing_chain.h"
+#include "engine/scratch.h"
+#include "engine/thread_failure.h"
+#include "platform/fft.h"
+
+namespace {
+
+constexpr const char* kWorkerContextName = "ProcessingChain Thread";
+
+void wait_retrying(sem_t* s) {
+    while (sem_wait(s) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
+}
+
+// Waits until one second from now (real-time clock); true when taken.
+bool wait_one_second(sem_t* s) {
+    timespec d{};
+    clock_gettime(CLOCK_REALTIME, &d);
+    d.tv_sec += 1;
+    for (;;) {
+        if (sem_timedwait(s, &d) == 0) return true;
+        if (errno == ETIMEDOUT) return false;
+        if (errno != EINTR) {
+            std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
+            return false;
+        }
+    }
+}
+
+int log2_factor(int factor) {
+    switch (factor) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    default: return -1;
+    }
+}
+
+float seconds_between(const timespec& a, const timespec& b) {
+    return float(b.tv_sec - a.tv_sec) + float(b.tv_nsec - a.tv_nsec) * 1e-9f;
+}
+
+bool is_fft_size(int n, int order) {
+    return order >= kFftMinOrder && order <= kFftMaxOrder && n == (1 << order) && fft_specs[order - 1] != nullptr;
+}
+
+}  // namespace
+
+void* Framework::WorkerThread(void* record) {
+    auto* wk = static_cast<MainWorker*>(record);
+    wk->framework->WorkerThreadBody(*wk);
+    return nullptr;
+}
+
+void Framework::WorkerThreadBody(MainWorker& wk) {
+    LinuxThreadAllowNice();
+    wk.context_name = kWorkerContextName;
+    try {
+        RunChain(wk.index, true);
+    } catch (abi::__forced_unwind&) {
+        throw;
+    } catch (...) {
+        record_last_error(wk.context_name);
+        wk.ended.store(1, std::memory_order_release);
+        try {
+            FailBlock(wk, true);
+        } catch (...) {
+        }
+        wk.failures.Record(FailureRing::Now());
+        wk.recreate_thread.store(1, std::memory_order_release);
+    }
+    wk.thread_live.store(0, std::memory_order_release);
+}
+
+// The block a failed worker was processing is lost: its output planes are cleared so that the
+// collect loop adds silence rather than the previous block again, the feed gets its slot back,
+// later blocks are released from the stage order once the block before it is done, and the
+// collect loop receives the (silent) block in turn.
+void Framework::FailBlock(MainWorker& wk, bool threaded) {
+    const int w = wk.index;
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    if (!wk.slot_freed) {
+        wk.slot_freed = 1;
+        wk.dispatched.store(0, std::memory_order_release);
+        if (threaded) sem_post(&wk.worker_free);
+    }
+    if (c && !wk.finished_posted && !stop.load(std::memory_order_acquire)) {
+        c->SetWorkerSlot(w, wk.run_slot);
+        c->WaitStage(w, kStageFinished - 1);
+        c->PostStage(w, kStageFinished);
+    }
+    if (threaded && !wk.planes_taken) {
+        wait_retrying(&wk.planes_free);
+        wk.planes_taken = 1;
+    }
+    for (float* o : wk.output_planes)
+        if (o) std::memset(o, 0, sizeof(float) * 2 * size_t(kMainPlaneFrames));
+    // The lost block keeps its place in the rings.
+    FinishBlock(wk);
+    if (wk.done.ring_n <= 0) {
+        wk.done.ring_n = wk.run_params.ring_block;
+        wk.done.ring_overlap = wk.run_params.ring_overlap;
+    }
+    wk.dispatched.store(0, std::memory_order_release);
+    wk.running.store(0, std::memory_order_release);
+    if (threaded)
+        sem_post(&wk.block_done);
+    else
+        Collect(false);
+}
+
+void Framework::RunChain(int w, bool threaded) {
+    MainWorker& wk = main_[w];
+    for (;;) {
+        if (threaded) wait_retrying(&wk.block_ready);
+        if (stop.load(std::memory_order_acquire)) break;
+        wk.running.store(1, std::memory_order_release);
+        wk.run_params = wk.params;
+        wk.run_block_start = wk.block_start_of;
+        wk.run_slot = wk.stage_slot_of;
+        wk.run_serial = wk.block_serial;
+        wk.slot_freed = 0;
+        wk.planes_taken = 0;
+        wk.finished_posted = 0;
+        if (w == 0) cycle_workers_run_.store(cycle_workers_.load(std::memory_order_acquire), std::memory_order_release);
+        SetupBlock(w, threaded);
+        RunStages(w);
+        EndBlock(w, threaded);
+        if (stop.load(std::memory_order_acquire)) break;
+        if (!threaded) return;
+    }
+    if (threaded) exit_flags[w].store(0, std::memory_order_release);
+}
+
+void Framework::Stage(int w, int v) {
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    if (c) c->WaitStage(w, v);
+    if (mainStageProbe) mainStageProbe(mainStageProbeContext, w, v, main_[w].run_serial);
+}
+
+void Framework::SetupBlock(int w, bool threaded) {
+    MainWorker& wk = main_[w];
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    const BlockParams p = wk.run_params;
+    const int slot = wk.run_slot;
+    const float ratio = p.frame > 0 ? 2.0f * float(p.frame_overlap) / float(p.frame) : 0.0f;
+    const int orderRing = p.fft_order + log2_factor(p.ring_factor);
+    const int orderX = p.fft_order + log2_factor(p.oversample_factor);
+    struct Plan {
+        int n, overlap, order;
+        float rate;
+    } plans[kMainContexts] = {
+        {p.frame, p.frame_overlap, p.fft_order, p.frame_rate},
+        {p.block, p.block_overlap, p.fft_order, p.block_rate},
+        {p.ring_block, p.ring_overlap, orderRing, p.ring_rate},
+        {p.frame * p.oversample_factor, p.frame_overlap * p.oversample_factor, orderX,
+         p.frame_rate * float(p.oversample_factor)},
+        {p.block * p.oversample_factor, p.block_overlap * p.oversample_factor, orderX,
+         p.block_rate * float(p.oversample_factor)},
+    };
+    bool reconfigured = false;
+    for (int i = 0; i < kMainContexts; ++i) reconfigured |= wk.contexts[i].fftOrder != plans[i].order;
+    // The collect loop reads this worker's contexts; they change only under its context lock.
+    bool locked = false;
+    if (reconfigured && threaded) locked = wait_one_second(&wk.context_lock);
+    for (int i = 0; i < kMainContexts; ++i) {
+        ChainContext& x = wk.contexts[i];
+        x.frameSize = plans[i].n;
+        x.overlap = plans[i].overlap;
+        x.tail = plans[i].overlap;
+        x.overlapFactor = ratio;
+        x.fftOrder = plans[i].order;
+        x.sampleRate = plans[i].rate;
+        x.hop = plans[i].n - plans[i].overlap;
+        x.halfOverlap = plans[i].n / 2 < plans[i].overlap ? 1 : 0;
+        x.flags = x.halfOverlap;
+        x.levelValue = ratio;
+        if (i == 0) {
+            if (x.chainWindows) ChainContext::Configure(x.chainWindows, &x, false);
+        } else if (x.spectral) {
+            SpectralContext::Configure(x.spectral, &x, false);
+        }
+    }
+    if (locked) sem_post(&wk.context_lock);
+    if (c) {
+        c->SetWorkerSlot(w, slot);
+        c->PostStage(w, 1);
+    }
+    // Self-test hand-off.
+    Stage(w, 2);
+    if (c) c->PostStage(w, 3);
+    // Down to the block rate. (The worker's DownsampleBlocks join here with the resampler block.)
+    ConvertToBlockRate(wk, wk.main_planes, wk.work[0]);
+    ConvertToBlockRate(wk, wk.aux_planes, wk.work[1]);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+    wk.gap = seconds_between(wk.stamp, now);
+    wk.stamp = now;
+    if (c) {
+        ChainGeometry& g = c->geometry;
+        const ChainContext& m = wk.contexts[0];
+        g.fft_order[w] = m.fftOrder;
+        g.hop[w] = m.hop;
+        g.n[w] = m.frameSize;
+        g.overlap[w] = m.overlap;
+        g.tail[w] = m.tail;
+        g.overlap_mismatch[w] = wk.contexts[1].overlap != m.overlap ? 1 : 0;
+        if (c->created && !c->workerCreated[w]) {
+            c->CreateOutputBlocks(w);
+            c->workerCreated[w] = true;
+        }
+        if (threaded) {
+            c->SetJobThreadAffinity(pthread_self(), w, &worker_cpu[2 * w]);
+            if (p.channels > 1 && c->JobThreadFailed(w)) c->RestartFailedJobThread(w, &worker_cpu[2 * w + 1]);
+        }
+        g.chain_context[w] = &wk.contexts[0];
+        g.chain_pool[w] = wk.pool;
+        g.chain_channels[w] = p.channels;
+        g.stage_slot[w] = slot;
+    }
+    if (wk.pool) wk.pool->Reset();
+    // The Hear and Difference snapshot of the worker joins here with the snapshot block.
+    // The feed may now refill the planes. Inline blocks run on the feeding thread, which never
+    // takes worker_free: posting it there would bank hand-overs that a later threaded run of
+    // this worker would then pass without waiting.
+    wk.dispatched.store(0, std::memory_order_release);
+    wk.slot_freed = 1;
+    if (threaded) sem_post(&wk.worker_free);
+    Stage(w, 4);
+}
+
+// The stage order of a block. Every block of the chain runs between the wait of its stage and
+// the next wait or post; with every engine switch off no block changes the audio.
+void Framework::RunStages(int w) {
+    MainWorker& wk = main_[w];
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    static constexpr int kWaits1[] = {5, 6, 7, 8, 10, 11};
+    for (int s : kWaits1) Stage(w, s);
+    Stage(w, 12);
+    PlanOutputs(wk);
+    static constexpr int kWaits2[] = {14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
+    for (int s : kWaits2) Stage(w, s);
+    if (c) c->PostStage(w, 26);
+    static constexpr int kWaits3[] = {27, 28, 29};
+    for (int s : kWaits3) Stage(w, s);
+    // Path split: a second output path starts from the block as it is now, in work buffer D.
+    if (wk.path_count == 2 && wk.work[0] && wk.work[3]) {
+        const int n = wk.contexts[0].frameSize;
+        for (int ch = 0; ch < wk.run_params.channels; ++ch)
+            std::memcpy(wk.work[3] + size_t(ch) * kMainChannelStride, wk.work[0] + size_t(ch) * kMainChannelStride,
+                        sizeof(float) * size_t(n > 0 ? n : 0));
+    }
+    if (c) c->PostStage(w, 30);
+    Stage(w, 34);
+    // Stage 34: the normal output reads the block buffer unless a path left it in D; the
+    // interleaved scratch goes back to the pool here, and only here.
+    wk.normal_from_d = wk.separate_path;
+    wk.transmitter_from_c = 0;
+    if (wk.out_scratch) {
+        release_ss(wk.pool, wk.out_scratch);
+        wk.out_scratch = nullptr;
+    }
+}
+
+// Stage 12 output planning: the number of output paths from the normal output's selection,
+// the late-copy mark, the output low-pass and the scratch buffer of the output paths.
+void Framework::PlanOutputs(MainWorker& wk) {
+    int selection = normal_selection.load(std::memory_order_relaxed);
+    const bool bypassed = bypass.load(std::memory_order_relaxed) != 0;
+    if (bypassed || selection == 6) {
+        selection = 6;
+        wk.path_count = 2;
+        wk.late_copy = 0;
+        wk.separate_path = 1;
+    } else if (selection == 4 || selection == 5) {
+        wk.path_count = 1;
+        wk.separate_path = 0;
+        wk.late_copy = selection == 5 ? 1 : 0;
+    } else {
+        wk.path_count = 1;
+        wk.separate_path = 0;
+        wk.late_copy = selection == 3 && !deemphasis_switch.load(std::memory_order_relaxed) ? 1 : 0;
+    }
+    if (bypassed) wk.late_copy = 0;
+    wk.selection = selection;
+    wk.output_lowpass = 100000.0f;
+    wk.out_scratch = wk.pool ? claim_ss(wk.pool) : nullptr;
+}
+
+void Framework::EndBlock(int w, bool threaded) {
+    MainWorker& wk = main_[w];
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    Stage(w, 35);
+    block_finished[w].store(1, std::memory_order_release);
+    last_finished.store(w, std::memory_order_release);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &now);
+    wk.durations[wk.timing_index] = seconds_between(wk.stamp, now);
+    worker_timing[w].Add(wk.durations[wk.timing_index] * 1e9f, (wk.gap + wk.durations[wk.timing_index]) * 1e9f);
+    wk.timing_index = (wk.timing_index + 1) % 256;
+    wk.running.store(0, std::memory_order_release);
+    if (threaded) wait_retrying(&wk.planes_free);
+    wk.planes_taken = 1;
+    if (stop.load(std::memory_order_acquire)) return;
+    // Composite codec hand-off order.
+    Stage(w, 97);
+    Stage(w, 98);
+    if (c) c->PostStage(w, kStageFinished);
+    wk.finished_posted = 1;
+    // Ring-rate outputs: ring 3 is the normal output that the feed plays, ring 2 the
+    // transmitter's.
+    float* normal = wk.normal_from_d ? wk.work[3] : wk.work[0];
+    float* transmitter = wk.transmitter_from_c ? wk.work[2] : wk.work[0];
+    ConvertToRingRate(wk, normal, wk.output_planes[3]);
+    const int n = wk.contexts[2].frameSize;
+    if (normal != transmitter) {
+        ConvertToRingRate(wk, transmitter, wk.output_planes[2]);
+    } else if (n > 0 && wk.output_planes[2] && wk.output_planes[3]) {
+        for (int ch = 0; ch < wk.run_params.channels; ++ch)
+            std::memcpy(wk.output_planes[2] + size_t(ch) * kMainPlaneFrames,
+                        wk.output_planes[3] + size_t(ch) * kMainPlaneFrames, sizeof(float) * size_t(n));
+    }
+    FinishBlock(wk);
+    if (threaded)
+        sem_post(&wk.block_done);
+    else
+        Collect(false);
+}
+
+void Framework::FinishBlock(MainWorker& wk) {
+    MainWorker::DoneBlock& d = wk.done;
+    d.ring_n = wk.contexts[2].frameSize;
+    d.ring_overlap = wk.contexts[2].overlap;
+    d.ringx_n = wk.contexts[4].frameSize;
+    d.ringx_overlap = wk.contexts[4].overlap;
+    d.main_n = wk.contexts[0].frameSize;
+    d.block_n = wk.contexts[1].frameSize;
+    d.channels = wk.run_params.channels;
+    d.block_start = wk.run_block_start;
+    d.slot = wk.run_slot;
+    d.tilt = 0;
+}
+
+// Ring-rate planes (channel c at 25,088 c) to the block rate (channel c at 4,224 c). The planes
+// are multiplied in place by the ring context's `window`; the block keeps the band below the
+// block rate's Nyquist frequency.
+void Framework::ConvertToBlockRate(MainWorker& wk, float* planes, float* out) {
+    if (!planes || !out) return;
+    const ChainContext& src = wk.contexts[2];
+    const ChainContext& dst = wk.contexts[0];
+    const int Ns = src.frameSize, Nt = dst.frameSize;
+    const int ch = wk.run_params.channels;
+    const float* win = src.spectral && src.spectral->cached_n == Ns ? src.spectral->window : nullptr;
+    for (int c = 0; c < ch; ++c) {
+        float* x = planes + size_t(c) * kMainPlaneFrames;
+        float* y = out + size_t(c) * kMainChannelStride;
+        if (win)
+            for (int i = 0; i < Ns; ++i) x[i] *= win[i];
+        if (Ns == Nt) {
+            std::memcpy(y, x, sizeof(float) * size_t(Nt));
+            continue;
+        }
+        if (!is_fft_size(Ns, src.fftOrder) || !is_fft_size(Nt, dst.fftOrder) || Nt > Ns || !wk.spectrum) {
+            const int n = Nt < Ns ? Nt : Ns;
+            std::memcpy(y, x, sizeof(float) * size_t(n));
+            continue;
+        }
+        float* spec = wk.spectrum;
+        fft_forward(fft_specs[src.fftOrder - 1], x, spec, nullptr);
+        int cut = int(0.4875f * float(Nt)) + 12;
+        if (cut > Nt / 2 - 1) cut = Nt / 2 - 1;
+        std::memset(spec + 2 * cut, 0, sizeof(float) * size_t(2 * (Nt / 2 - cut + 1)));
+        fft_inverse(fft_specs[dst.fftOrder - 1], spec, y, nullptr);
+        const float g = float(Nt) / float(Ns);
+        for (int i = 0; i < Nt; ++i) y[i] *= g;
+    }
+}
+
+// Block-rate channels (4,224 apart) to ring-rate planes (25,088 apart), weighted by the ring
+// context's `analysis` for the collect loop's overlap-add.
+void Framework::ConvertToRingRate(MainWorker& wk, const float* in, float* planes) {
+    if (!in || !planes) return;
+    const ChainContext& src = wk.contexts[0];
+    const ChainContext& dst = wk.contexts[2];
+    const int Ns = src.frameSize, Nt = dst.frameSize;
+    const int ch = wk.run_params.channels;
+    if (Nt <= 0 || Nt > kMainPlaneFrames) return;
+    const float* an = dst.spectral && dst.spectral->cached_n == Nt ? dst.spectral->analysis : nullptr;
+    for (int c = 0; c < ch; ++c) {
+        const float* x = in + size_t(c) * kMainChannelStride;
+        float* y = planes + size_t(c) * kMainPlaneFrames;
+        float g = 1.0f;
+        if (Ns == Nt) {
+            std::memcpy(y, x, sizeof(float) * size_t(Nt));
+        } else if (is_fft_size(Ns, src.fftOrder) && is_fft_size(Nt, dst.fftOrder) && Nt > Ns && wk.spectrum) {
+            float* spec = wk.spectrum;
+            fft_forward(fft_specs[src.fftOrder - 1], x, spec, nullptr);
+            // Zero-padded from the source's Nyquist bin on.
+            std::memset(spec + Ns, 0, sizeof(float) * size_t(Nt - Ns + 2));
+            fft_inverse(fft_specs[dst.fftOrder - 1], spec, y, nullptr);
+            g = float(Nt) / float(Ns);
+        } else {
+            const int n = Nt < Ns ? Nt : Ns;
+            std::memcpy(y, x, sizeof(float) * size_t(n));
+            if (n < Nt) std::memset(y + n, 0, sizeof(float) * size_t(Nt - n));
+        }
+        if (an)
+            for (int i = 0; i < Nt; ++i) y[i] *= an[i] * g;
+        else if (g != 1.0f)
+            for (int i = 0; i < Nt; ++i) y[i] *= g;
+    }
+}
