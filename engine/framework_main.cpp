@@ -321,6 +321,10 @@ void Framework::HandOutBlock() {
         wk.started.store(1, std::memory_order_release);
     }
     const int workers = worker_count.load(std::memory_order_relaxed);
+    bool handed = false;
+    if ((w > 0 || workers > 0) && !stop.load(std::memory_order_acquire)) wait_retrying(&wk.worker_free);
+    // A worker whose thread failed gives its slot back before its thread ends: it is started
+    // again only once the slot is free, so the block is never handed to a thread that is gone.
     if (wk.recreate_thread.load(std::memory_order_acquire)) {
         wk.recreate_thread.store(0, std::memory_order_release);
         wk.ended.store(0, std::memory_order_release);
@@ -335,8 +339,6 @@ void Framework::HandOutBlock() {
             StartWorkerThread(w);
         }
     }
-    bool handed = false;
-    if ((w > 0 || workers > 0) && !stop.load(std::memory_order_acquire)) wait_retrying(&wk.worker_free);
     if (!stop.load(std::memory_order_acquire)) {
         wk.params = p;
         if (w == 0) cycle_workers_.store(workers, std::memory_order_release);
