@@ -10,6 +10,7 @@
 #include "engine/chain_context.h"
 #include "engine/io_frame.h"
 #include "engine/old_new.h"
+#include "engine/rate_plan.h"
 #include "engine/scheduler.h"
 #include "engine/work_context.h"
 #include "fmrds/uecp_config.h"
@@ -39,6 +40,8 @@ class Calibrate;
 template <bool A, bool B>
 class Emphasis;
 struct AffinityEntry;
+struct SampleExchange;
+struct LowLatencyFeed;
 
 struct NetworkInterfaceRecord {
     char name[64];
@@ -262,6 +265,145 @@ public:
     bool vlk2 = false;
     bool vlk4 = false;
 
+    // ==== Sample-rate plan, low-latency entry, main-path block entries and engine services ====
+    // (engine/common_rate_plan.cpp, common_low_latency.cpp, common_block_entries.cpp,
+    // common_services.cpp)
+
+    // Engine copies of the settings that the plan, the entries and the reset read; the settings
+    // synchronisation writes them.
+    struct PlanSettings {
+        int32_t blockSize = 12;            // PARAM_QualityLatency_BlockSize
+        int32_t blockSizeLqll = 7;         // PARAM_QualityLatency_BlockSize_LQLL
+        int32_t quality2Lqll = 1;          // PARAM_QualityLatency_Quality2_LQLL
+        int32_t cpuThreads = 1;            // PARAM_cpu_nof_threads
+        int32_t cpuThreadsLqll = 1;        // PARAM_cpu_nof_threads_LQLL
+        uint8_t allowMulticore = 1;        // PARAM_ALLOW_MULTICORE_new
+        uint8_t autoTarget = 0;            // PARAM_process_at_38K_auto_target
+        int32_t blockHeavyProcessing = 0;  // PARAM_block_heavy_processing
+        float internalRate = -1.0f;        // configured internal rate (negative: 48000)
+        float preAmp = 1.0f, postAmp = 1.0f;              // PARAM_PreAmp, PARAM_PostAmp
+        float loudnessNormal = 1.0f;                      // PARAM_Loudness_Normal
+        float loudnessComposite = 1.0f;                   // PARAM_Loudness_composite
+        uint8_t loudnessRemoveDc = 0;                     // PARAM_LoudnessRemoveDC
+        float fmOverdriveVolume = 1.0f;                   // PARAM_FM_overdrive_volume
+        int32_t dsoHostOutput = 1;                        // PARAM_DSO_HostOutput
+        uint8_t lowpassEnabled = 0, lowpassBefore = 1;    // PARAM_LowpassFilterEnabled, ..BeforeProcessing
+        uint8_t pnrAfterZivirazid = 0;                    // PARAM_pnr_after_zivirazid
+        int32_t highpassPhaseLinearMode = 0;              // PARAM_HighpassFilterPhaseLinearMode
+        uint8_t phaseRotatorEarly = 1;                    // PARAM_PhaseRotator_EARLY
+        uint8_t highpassPrecise2019 = 1, highpassInSideChains = 1, highpassForcePostFilter = 1,
+                highpassForcePostFilterAvoidArtifacts = 1, mainLoudnessOversampling = 1;
+        float highpassSidechainOffset = 3.5f, highpassSidechainOffsetBigstep = 10.0f;
+        uint8_t spikePreemphOn = 0, spikePreemphOnFm = 0;  // PARAM_SpikeProtection_preemphasize_on(_FM)
+        float spikePreemphEmphasis = 15.0f, spikePreemphEmphasisFm = 0.0f;
+        uint8_t singlebandAgcStyle = 0;                   // PARAM_Singleband_AgcStyle
+        float fmPreemphasisTime = 50.0f;                  // PARAM_FM_PreemphasisTime (microseconds)
+        uint8_t fmCalibrateEnabled = 0, fmCalibrateHighTiltOn = 0;
+        float fmCalibrateHighTiltRc = 0.0f;
+        uint8_t inputTiltOn = 0, inputTilt2On = 0, fmOutputTiltOn = 0;
+        uint8_t sca1On = 0, sca2On = 0;                   // PARAM_FM_Sca1On, PARAM_FM_Sca2On
+        float sca1Volume = 10.0f, sca2Volume = 10.0f;     // percent of full deviation
+        float sca1Frequency = 67000.0f, sca2Frequency = 92000.0f, scaLowpass = 7000.0f;
+        int32_t input2Mode = 2, input2ModeZivo = 0;       // PARAM_INPUT2_Mode, PARAM_INPUT2_MODE_ZIVO
+        uint8_t amAsymmetryDirection = 0;
+        float amAsymmetryHeadroom = 1.0f;
+        uint8_t noPilot = 0;
+        float bs412TargetLevel = 0.0f, bs412PowerPush = 0.0f, bs412SmartDeesser = 0.0f, bs412SmartDebasser = 0.0f,
+              bs412Headroom = 0.0f;
+        float input1Gain = 1.0f, input1Balance = 1.0f;
+        uint8_t sampleRateFollow = 0;                     // PARAM_sample_rate_follow_enabled
+        uint8_t followFmOutput = 0, followNormalOutput = 0;  // what the I/O settings synchronise to
+        int32_t ioRateMode = 0, ioUpsamplingMode = 0;
+        float dsoBufferSize = 1.0f, normalOutputBufferSize = 1.0f, lqllBufferSize = 0.08f;  // seconds
+    } planSettings;
+    RatePlan plan;
+    int32_t channelCount = 2;
+    bool restartRequested = true;   // the main path re-plans on its next frame
+    bool multicoreMachine = false;
+    bool outputGainTracking = true;
+    float agcTarget = 32767.0f;
+    float inputLevel = 1.0f;
+    float presetGain = 0.0f;        // the last gain preset handed to the AGC multiband blocks
+    int32_t maxRateRequest = 48000;
+    int32_t rateRequestCounter = kStartupCounterIdle;
+    float loudnessOffset = 0.0f;
+    // The per-sample exchange record (96 floats).
+    SampleExchange* exchange = nullptr;
+    // Low-latency path: feed state, chain A's frame record and the run values of chain A.
+    LowLatencyFeed* lowLatency = nullptr;
+    ChainContext* chainAFrame = nullptr;
+    struct LowLatencyRunConfig {
+        uint8_t switches[3] = {1, 1, 1};
+        int32_t outputKind = 1;
+        bool spikePreemphasis = false;
+        bool streamingDeemphasis = false;
+        float streamingDeemphasisTime = 0.0f;
+        bool hdDeemphasis = false;
+        float hdDeemphasisTime = 0.0f;
+        float amPositiveGain = 1.0f, amNegativeGain = 1.0f, amHeadroom = 1.0f;
+        float injection = 0.0f;
+        uint8_t outputRouting = 1;
+    } chainARun;
+    // The main framework's per-run values written at a restart of the multichannel entry.
+    struct MainRunConfig {
+        int32_t outputKind = 1;
+        float outputGain = 1.0f;
+        float injection = 0.0f;
+        float injectionHeadroom = 1.0f;
+        float amPositiveGain = 1.0f, amNegativeGain = 1.0f, amHeadroom = 1.0f;
+        int32_t threads = 1;
+    } mainRun;
+    // Synchronising resampler of the main input.
+    float* resampleBuffer = nullptr;
+    int32_t resampleCapacity = -1;   // frames; -1 when no buffer is held
+    int32_t resampleFill = 0;
+    bool resamplingActive = false;   // status: the input follows an output clock
+    bool resamplerActive = false;
+    // SCA generation and the main path's frame state.
+    struct ScaState {
+        int32_t samplesPerFrame = 4;
+        double phase[2] = {0.0, 0.0};
+        float* buffer = nullptr;      // one worker slot's SCA buffer (25088 floats)
+        int32_t position = 0;
+    } sca;
+    double outputSampleCounter = 0.0;
+    float mainFrameOffset = 0.0f;
+    // Engine paths.
+    char instanceFolder[256] = {};
+    char programName[256] = {};
+    char basePath[256] = {};
+    char uploadFolder[256] = {};
+    char tlsFile[256] = {};
+
+    void PlanSampleRates(float inputRate);
+    RatePlanInputs GatherPlanInputs(float inputRate) const;
+    void SetInternalRate();
+    void UpdateOutputGain(bool chainAOnly);
+    void ProcessLowLatency(bool restart, float sample, float secondSample, float inputRate, float rate);
+    int SetResamplerRatio(int count, double ratio);
+    void ProcessInputBlock(float* samples, bool restart, int frames, const float* second, float rate);
+    void ProcessInputBlockResampled(float* samples, bool restart, int frames, float rate);
+    void ProcessSampleMulti(float* sample, bool restart, int channel, float rate, float second);
+    void GenerateSca(const float* second);
+    void SetPathsAndDefaultTexts();
+    void ResetEngineSettings(bool full);
+    void AllocFftWorkBuffers();
+    void FreeFftWorkBuffers();
+    void ReleaseResampleBuffer();
+    // Per-sample entries of the main path (channel 0 and channel 1).
+    void StepSampleLeft(float* sample, bool blockStart, float rate, float side);
+    void StepSampleRight(float* sample, bool blockStart, float rate, float side);
+
+private:
+    void RestartLowLatency(float inputRate, float rate);
+    void HandOverLowLatencyBlock();
+    void RestartMainPath(float rate);
+    // Hands one frame (floats 0.. of the exchange record, second input at 32..) to the main
+    // framework, which leaves its output frame in floats 0...
+    void FeedMainFramework();
+    void DestroyLowLatencyEngine();
+    // ==== end of the block ====
+public:
 private:
     void LinkIoAffinity();
     void CreateAffinityTables();

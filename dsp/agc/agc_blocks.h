@@ -13,7 +13,10 @@ public:
     AgcMultiband(void* settings) : settings(settings) {}
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
+    // Starting gain of the bands, so that the AGC begins near its target level.
+    void PresetGains(float g) { presetGain = g; }
     void* settings;
+    float presetGain = 0.0f;
 };
 
 class AgcBass : public AlignedNew<AgcBass>, public Audio {
