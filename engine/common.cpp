@@ -262,6 +262,21 @@ void Common::UpdateStreamSettings() {
         engineSettings.startupLimit = rateBased > 48000 ? rateBased : 48000;
         engineSettings.startupCounter = 0;
     }
+    // The output enables and buffer sizes go to the I/O settings; the second input and the
+    // low-latency output stay off while the instance is held.
+    if (ioSettings) {
+        const EngineSettings& e = engineSettings;
+        ioSettings->dsoBufferSize = e.dsoBufferSize > 0 ? e.dsoBufferSize : 0;
+        ioSettings->normalOutputBufferSize = e.normalOutputBufferSize > 0 ? e.normalOutputBufferSize : 0;
+        ioSettings->lqllBufferSize = e.lqllBufferSize > 0 ? e.lqllBufferSize : 0;
+        ioSettings->input2Enabled = instanceHold ? 0 : e.input2Enabled;
+        ioSettings->lqllEnabled = instanceHold ? 0 : e.lqllEnabled;
+        ioSettings->normalOutputEnabled = e.normalOutputEnabled;
+        ioSettings->dsoEnabled = e.dsoEnabled;
+        ioSettings->status.ioChanged[0].store(false, std::memory_order_relaxed);
+    }
+    streamStatus.flag = 1;
+    streamStatus.value = 0;
 }
 
 void Common::SetupInstanceTexts() { SetPathsAndDefaultTexts(); }

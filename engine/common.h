@@ -321,11 +321,10 @@ public:
     bool restartRequested = true;   // the main path re-plans on its next frame
     bool multicoreMachine = false;
     bool outputGainTracking = true;
+    bool instanceHold = false;      // the instance is held: no second input, no low-latency output
     float agcTarget = 32767.0f;
     float inputLevel = 1.0f;
     float presetGain = 0.0f;        // the last gain preset handed to the AGC multiband blocks
-    int32_t maxRateRequest = 48000;
-    int32_t rateRequestCounter = kStartupCounterIdle;
     float loudnessOffset = 0.0f;
     // The per-sample exchange record (96 floats).
     SampleExchange* exchange = nullptr;

@@ -123,7 +123,7 @@ void Common::ProcessSampleMulti(float* sample, bool restart, int i, float rate, 
         if (plan.flags.scaOn) GenerateSca(v + SampleExchange::kMainSecond);
         FeedMainFramework();
         std::memcpy(v + SampleExchange::kMainOutput, v + SampleExchange::kMainInput, sizeof(float) * size_t(N));
-        if (rateRequestCounter < maxRateRequest) ++rateRequestCounter;
+        if (engineSettings.startupCounter < engineSettings.startupLimit) ++engineSettings.startupCounter;
     }
 }
 

@@ -189,8 +189,7 @@ void Common::HandOverLowLatencyBlock() {
         f.stopped = true;
         return;
     }
-    for (int kind = 0; kind < kLowLatencyOutputKinds; ++kind)
-        f.ringPositions[kind] = frameworkA->WorkerLowLatency(0).ringPositions[kind].load(std::memory_order_relaxed);
+    // The output step reads the kind-3 ring only.
     f.ringPositions[3] = read;
     f.readIndex = read;
     f.active = f.pending;
@@ -253,15 +252,16 @@ int Common::SetResamplerRatio(int count, double ratio) {
         return count;
     }
     resamplingActive = true;
-    if (count <= 0) return 0;
-    resamplerActive = true;
-    // The followed output's measured clock ratio; 1.0 while the sound layer reports none.
-    const double measured = 1.0;
-    const float bufferSize = planSettings.followFmOutput ? planSettings.dsoBufferSize
-                                                          : planSettings.normalOutputBufferSize;
-    RateFollower::SetRatio(r, int(bufferSize * 1000.0f), 0.5f, static_cast<float>(measured), ratio * measured);
+    if (count > 0) {
+        resamplerActive = true;
+        // The followed output's measured clock ratio; 1.0 while the sound layer reports none.
+        const double measured = 1.0;
+        const float bufferSize = planSettings.followFmOutput ? planSettings.dsoBufferSize
+                                                              : planSettings.normalOutputBufferSize;
+        RateFollower::SetRatio(r, int(bufferSize * 1000.0f), 0.5f, static_cast<float>(measured), ratio * measured);
+    }
     // Output frames that the ring yields once count more frames are in.
-    const int produced = follower_output_frames(*r, count);
+    const int produced = follower_output_frames(*r, count > 0 ? count : 0);
     if (produced > resampleCapacity) {
         aligned_free(resampleBuffer);
         resampleBuffer = nullptr;

@@ -123,14 +123,17 @@ void Common::PlanSampleRates(float inputRate) {
         codecLink->RequestReset();
 }
 
+// The maximum-rate request is the engine's start-up limit; its counter rises by one per frame of
+// the main path up to the limit.
 void Common::SetInternalRate() {
-    if (rateRequestCounter == kStartupCounterIdle) return;
+    EngineSettings& e = engineSettings;
+    if (e.startupCounter == kStartupCounterIdle) return;
     const float configured = planSettings.internalRate < 0.0f ? 48000.0f : planSettings.internalRate;
     int64_t rate = int64_t(4.0 * double(configured));
     if (rate >= 1920004) rate = 1920000;
     if (rate < 48000) rate = 48000;
-    maxRateRequest = int32_t(rate);
-    rateRequestCounter = 0;
+    e.startupLimit = int32_t(rate);
+    e.startupCounter = 0;
 }
 
 void Common::UpdateOutputGain(bool chainAOnly) {

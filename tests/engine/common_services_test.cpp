@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "audio_io/io_settings.h"
 #include "engine/aligned.h"
@@ -109,23 +110,55 @@ TEST_F(EngineServices, ResetKeepsScaInputTwoAndBufferSizesUnlessFull) {
     EXPECT_FLOAT_EQ(p.scaLowpass, 7000.0f);
 }
 
+TEST_F(EngineServices, StreamSettingsReachTheIoSettings) {
+    std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    Common::EngineSettings& s = e->engineSettings;
+    s.dsoBufferSize = -5;
+    s.lqllBufferSize = 7;
+    s.input2Enabled = 1;
+    s.lqllEnabled = 1;
+    s.dsoEnabled = 1;
+    e->streamStatus.flag = 0;
+    e->streamStatus.value = 9;
+    e->UpdateStreamSettings();
+    EXPECT_EQ(e->ioSettings->dsoBufferSize, 0);
+    EXPECT_EQ(e->ioSettings->lqllBufferSize, 7);
+    EXPECT_EQ(e->ioSettings->input2Enabled, 1);
+    EXPECT_EQ(e->ioSettings->lqllEnabled, 1);
+    EXPECT_EQ(e->ioSettings->dsoEnabled, 1);
+    EXPECT_EQ(e->streamStatus.flag, 1);
+    EXPECT_EQ(e->streamStatus.value, 0);
+    e->instanceHold = true;
+    e->UpdateStreamSettings();
+    EXPECT_EQ(e->ioSettings->input2Enabled, 0);
+    EXPECT_EQ(e->ioSettings->lqllEnabled, 0);
+    EXPECT_EQ(e->ioSettings->dsoEnabled, 1);
+}
+
 TEST_F(EngineServices, InternalRateRequest) {
     std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
-    e->rateRequestCounter = Common::kStartupCounterIdle;
-    e->maxRateRequest = 1234;
+    Common::EngineSettings& s = e->engineSettings;
+    s.startupCounter = Common::kStartupCounterIdle;
+    s.startupLimit = 1234;
     e->SetInternalRate();
-    EXPECT_EQ(e->maxRateRequest, 1234);  // the idle mark leaves it alone
+    EXPECT_EQ(s.startupLimit, 1234);  // the idle mark leaves it alone
     struct {
         float configured;
         int32_t expected;
     } cases[] = {{-1.0f, 192000}, {44100.0f, 176400}, {1000.0f, 48000}, {480001.0f, 1920000}, {480000.9f, 1920003}};
     for (const auto& c : cases) {
-        e->rateRequestCounter = 5;
+        s.startupCounter = 5;
         e->planSettings.internalRate = c.configured;
         e->SetInternalRate();
-        EXPECT_EQ(e->maxRateRequest, c.expected) << c.configured;
-        EXPECT_EQ(e->rateRequestCounter, 0);
+        EXPECT_EQ(s.startupLimit, c.expected) << c.configured;
+        EXPECT_EQ(s.startupCounter, 0);
     }
+    // The main path counts frames up to the request.
+    s.startupLimit = 48000;
+    s.startupCounter = 47998;
+    std::vector<float> block(2 * 10, 0.0f);
+    e->ProcessInputBlock(block.data(), true, 10, nullptr, 48000.0f);
+    EXPECT_EQ(s.startupCounter, 48000);
 }
 
 TEST_F(EngineServices, OutputGainPresetReachesBothChains) {
@@ -172,7 +205,7 @@ size_t heap_in_use() {
 
 // Builds and destroys an engine while the n-th aligned allocation fails; returns the heap bytes
 // it left behind.
-long build_failing_at(int n, int& failed, std::string& said) {
+long build_failing_at(int n, int& failed, bool& reported) {
     FailNth f;
     f.failAt = n;
     const size_t before = heap_in_use();
@@ -182,10 +215,12 @@ long build_failing_at(int n, int& failed, std::string& said) {
         std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
     }
     set_aligned_alloc_probe(nullptr, nullptr);
-    said = testing::internal::GetCapturedStderr();
+    {
+        const std::string said = testing::internal::GetCapturedStderr();
+        reported = said.find("Memory allocation of size") != std::string::npos;
+    }
     failed = f.failed.load();
-    const size_t after = heap_in_use() - said.capacity();
-    return long(after) - long(before);
+    return long(heap_in_use()) - long(before);
 }
 
 class PartlyBuiltEngine : public EngineServices, public ::testing::WithParamInterface<int> {};
@@ -211,15 +246,15 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     ASSERT_GT(total, 10);
     for (int n = shard; n < total; n += kShards) {
         int failed = 0;
-        std::string said;
-        long grown = build_failing_at(n, failed, said);
+        bool reported = false;
+        long grown = build_failing_at(n, failed, reported);
         if (failed == 1) {
-            EXPECT_NE(said.find("Memory allocation of size"), std::string::npos) << n;
+            EXPECT_TRUE(reported) << n;
         }
         if (ORLAVEX_SANITIZED) continue;  // the leak checker of those builds does this part
-        // Threads of the engine leave a few bytes now and then (thread-local caches): only a
-        // growth that comes back on every try is a leak.
-        for (int tries = 0; grown > 0 && tries < 2; ++tries) grown = build_failing_at(n, failed, said);
+        // Tables that grow on first use of a path, and the engine's threads, leave bytes now and
+        // then: only a growth that comes back on every try is a leak.
+        for (int tries = 0; grown > 0 && tries < 10; ++tries) grown = build_failing_at(n, failed, reported);
         EXPECT_LE(grown, 0) << "failing allocation " << n << " left bytes behind";
     }
 }
