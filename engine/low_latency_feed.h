@@ -50,9 +50,4 @@ struct LowLatencyFeed : AlignedNew<LowLatencyFeed> {
     int32_t channelToggle = 0;
     float offset = 0.0f;
     bool stopped = false;
-    // Output route descriptions copied at a restart (16 bytes and a flag each).
-    struct Route {
-        uint8_t bytes[16] = {};
-        uint8_t flag = 0;
-    } routes[2];
 };

@@ -166,6 +166,26 @@ TEST_F(LowLatencyEngine, RestartWithPartialBlockWaitsForBoundary) {
     EXPECT_EQ(engine->chainAFrame->fftOrder, 7);
 }
 
+// After queued input was dropped the next frame starts a fresh ring at index 0 and the partial
+// block is discarded.
+TEST_F(LowLatencyEngine, RestartPendingStartsAFreshRing) {
+    Build(0, 7, 0);
+    float l, r;
+    for (int n = 0; n < 1000; ++n) Frame(n == 0, 1.0f, 1.0f, 48000.0f, l, r);
+    LowLatencyFeed& f = *engine->lowLatency;
+    ASSERT_NE(f.writeIndex, 0);
+    const int64_t blocks = f.dispatched;
+    f.restartPending.store(1);
+    Frame(false, 2.0f, 2.0f, 48000.0f, l, r);
+    EXPECT_EQ(f.writeIndex, 1);
+    EXPECT_EQ(f.framesSinceBlock, 1);
+    EXPECT_NEAR(f.ring[0], 2.0f, 1e-6);
+    EXPECT_EQ(f.restartPending.load(), 0);
+    // The next block follows one hop later.
+    for (int n = 0; n < 63; ++n) Frame(false, 2.0f, 2.0f, 48000.0f, l, r);
+    EXPECT_EQ(f.dispatched, blocks + 1);
+}
+
 TEST_F(LowLatencyEngine, ThreadCountsAreClampedAndInlineRunAnswersAtOnce) {
     Build(7, 7, 0);
     float l, r;
