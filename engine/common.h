@@ -400,6 +400,7 @@ private:
     // Hands one frame (floats 0.. of the exchange record, second input at 32..) to the main
     // framework, which leaves its output frame in floats 0...
     void FeedMainFramework();
+    void StartLowLatencyFramework(int threads);
     void DestroyLowLatencyEngine();
     // ==== end of the block ====
 public:

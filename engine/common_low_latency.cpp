@@ -47,19 +47,7 @@ void Common::CreateLowLatencyEngine() {
     if (frameworkA) return;
     if (!exchange) exchange = must_allocate<SampleExchange>();
     lowLatency = must_allocate<LowLatencyFeed>();
-    frameworkA = must_allocate<Framework>();
-    chainA = must_allocate<ProcessingChain>();
-    chainA->Create(affinityOther, 1, 0, settings, history, nullptr);
-    frameworkA->engine = this;
-    frameworkA->settings = settings;
-    frameworkA->history = history;
-    frameworkA->ioSettings = ioSettings;
-    frameworkA->outputMode = 2;
-    frameworkA->outputGain = 1.0f;
-    const int threads = std::clamp(planSettings.cpuThreadsLqll, 0, kLowLatencyWorkers);
-    frameworkA->StartLowLatency(chainA, threads);
-    lowLatency->startedThreads = threads;
-    UpdateOutputGain(true);
+    StartLowLatencyFramework(std::clamp(planSettings.cpuThreadsLqll, 0, kLowLatencyWorkers));
     chainAFrame = must_allocate<ChainContext>();
     *chainAFrame = ChainContext{};
     chainAFrame->frameSize = 4096;
@@ -67,6 +55,21 @@ void Common::CreateLowLatencyEngine() {
     chainAFrame->fftOrder = -1;
     chainAFrame->sampleRate = -1.0f;
     chainAFrame->flags = 0;
+}
+
+void Common::StartLowLatencyFramework(int threads) {
+    frameworkA = must_allocate<Framework>();
+    chainA = must_allocate<ProcessingChain>();
+    chainA->Create(affinityOther, 1, 0, settings, history, nullptr);
+    frameworkA->engine = this;
+    frameworkA->settings = settings;
+    frameworkA->history = history;
+    frameworkA->ioSettings = ioSettings;
+    frameworkA->outputMode = lowLatency->outputMode;
+    frameworkA->outputGain = lowLatency->outputGain;
+    frameworkA->StartLowLatency(chainA, threads);
+    lowLatency->startedThreads = threads;
+    UpdateOutputGain(true);
 }
 
 void Common::DestroyLowLatencyEngine() {
@@ -111,20 +114,10 @@ void Common::RestartLowLatency(float inputRate, float rate) {
     // Framework A runs with a fixed number of worker threads: another number starts it anew.
     if (f.startedThreads != f.threads && frameworkA && chainA) {
         DestroyLowLatencyEngine();
-        frameworkA = new Framework();
-        chainA = new ProcessingChain();
-        if (!frameworkA || !chainA) std::exit(1);
-        chainA->Create(affinityOther, 1, 0, settings, history, nullptr);
-        frameworkA->engine = this;
-        frameworkA->settings = settings;
-        frameworkA->history = history;
-        frameworkA->ioSettings = ioSettings;
-        frameworkA->StartLowLatency(chainA, f.threads);
-        f.startedThreads = f.threads;
+        StartLowLatencyFramework(f.threads);
         f.readIndex = 0;
         f.stopped = false;
         f.active = f.pending;
-        UpdateOutputGain(true);
     }
 
     f.outputMode = 2;
