@@ -362,6 +362,8 @@ public:
     struct ScaState {
         int32_t samplesPerFrame = 4;
         double phase[2] = {0.0, 0.0};
+        float passBand[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};  // band-pass edges of SCA 1 and 2, Hz
+        float filterRate = 0.0f;      // rate of the SCA filters (the internal composite rate)
         float* buffer = nullptr;      // one worker slot's SCA buffer (25088 floats)
         int32_t position = 0;
     } sca;

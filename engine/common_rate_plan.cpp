@@ -114,6 +114,13 @@ void Common::PlanSampleRates(float inputRate) {
         s->cutoff = planSettings.scaLowpass;
         s->sampleRate = plan.internalCompositeRate;
     }
+    const float half = planSettings.scaLowpass + 250.0f;
+    const float centre[2] = {planSettings.sca1Frequency, planSettings.sca2Frequency};
+    for (int k = 0; k < 2; ++k) {
+        sca.passBand[k][0] = centre[k] - half;
+        sca.passBand[k][1] = centre[k] + half;
+    }
+    sca.filterRate = plan.internalCompositeRate;
     if (analysis) analysis->header.sampleRate = plan.processingRate;
     if (rdsSettings && plan.internalCompositeRate > 0.0f) rdsSettings->SetSampleRate(plan.internalCompositeRate);
     set_frame(chainContexts[0], plan.block, plan.overlap, engineSettings.quality2, plan.order, plan.internalRate);

@@ -101,6 +101,11 @@ TEST_F(BlockEntries, ScaCarrierAmplitudeFrequencyAndSamplesPerFrame) {
     EXPECT_NEAR(engine->sca.phase[0], expected, 1e-6);
     // SCA 2 off: its phase never moved.
     EXPECT_EQ(engine->sca.phase[1], 0.0);
+    // The band-pass of each SCA spans its centre +- (audio low-pass + 250 Hz).
+    EXPECT_FLOAT_EQ(engine->sca.passBand[0][0], 67000.0f - 7250.0f);
+    EXPECT_FLOAT_EQ(engine->sca.passBand[0][1], 67000.0f + 7250.0f);
+    EXPECT_FLOAT_EQ(engine->sca.passBand[1][0], 92000.0f - 7250.0f);
+    EXPECT_FLOAT_EQ(engine->sca.filterRate, engine->plan.internalCompositeRate);
 }
 
 // The synchronising resampler: the count that the ratio update announces is the count the block
