@@ -69,6 +69,7 @@ void Common::StartLowLatencyFramework(int threads) {
     frameworkA->outputGain = lowLatency->outputGain;
     frameworkA->StartLowLatency(chainA, threads);
     lowLatency->startedThreads = threads;
+    lowLatency->dispatchedSinceStart = 0;
     UpdateOutputGain(true);
 }
 
@@ -178,13 +179,18 @@ void Common::HandOverLowLatencyBlock() {
     const int read = frameworkA ? frameworkA->FeedBlockLowLatency(f.block, f.block2, kLowLatencyInputStride, a) : -1;
     f.framesSinceBlock = 0;
     ++f.dispatched;
+    f.hops[f.dispatchedSinceStart & 3] = a.frame2 - a.overlap2;
+    ++f.dispatchedSinceStart;
     if (read < 0) {
         f.stopped = true;
         return;
     }
-    // The output step reads the kind-3 ring only.
+    // The output step reads the kind-3 ring only, and only the region of the block that the
+    // current slot finished: the block handed over one rotation ago.
     f.ringPositions[3] = read;
     f.readIndex = read;
+    const int rotation = f.startedThreads > 1 ? f.startedThreads : 1;
+    f.available = f.dispatchedSinceStart >= rotation ? f.hops[(f.dispatchedSinceStart - rotation) & 3] : 0;
     f.active = f.pending;
 }
 
@@ -227,11 +233,22 @@ void Common::ProcessLowLatency(bool restart, float sample, float secondSample, f
         for (int ch = 0; ch < n; ++ch) x[SampleExchange::kLowLatency + ch] = 0.0f;
     } else if (f.outputMode == 2 && frameworkA) {
         const float* ring = frameworkA->RingLowLatency(3);
-        if (ring) {
-            for (int ch = 0; ch < n; ++ch)
-                x[SampleExchange::kLowLatency + ch] = ring[2 * f.readIndex + ch] * f.outputGain;
+        // In the first rotation the current slot has never had a block: its ring position is
+        // not published yet and the blocks in flight are still being written. Silence then.
+        if (f.dispatchedSinceStart < f.startedThreads) {
+            for (int ch = 0; ch < n; ++ch) x[SampleExchange::kLowLatency + ch] = 0.0f;
+        } else if (f.available > 0 && ring) {
+            for (int ch = 0; ch < n; ++ch) {
+                f.held[ch] = ring[2 * f.readIndex + ch] * f.outputGain;
+                x[SampleExchange::kLowLatency + ch] = f.held[ch];
+            }
+            --f.available;
+            if (++f.readIndex == LowLatencyFeed::kRingFrames) f.readIndex = 0;
+        } else {
+            // A restart lengthened the hop: the frames beyond the finished region are still being
+            // written, so the last finished frame is held until the next block is in.
+            for (int ch = 0; ch < n; ++ch) x[SampleExchange::kLowLatency + ch] = f.held[ch];
         }
-        if (++f.readIndex == LowLatencyFeed::kRingFrames) f.readIndex = 0;
     }
 }
 

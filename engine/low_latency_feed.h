@@ -37,6 +37,7 @@ struct LowLatencyFeed : AlignedNew<LowLatencyFeed> {
     // Set when queued input was dropped: the next frame starts a fresh ring at index 0.
     std::atomic<uint8_t> restartPending{0};
     int64_t dispatched = 0;
+    int64_t dispatchedSinceStart = 0;  // blocks handed to the running framework
     LowLatencyFrameSettings pending;
     LowLatencyFrameSettings active;
     int32_t threads = 1;          // worker threads of the pending settings (0..3)
@@ -44,6 +45,11 @@ struct LowLatencyFeed : AlignedNew<LowLatencyFeed> {
     // Output state.
     int32_t outputMode = 2;       // 2: from the output ring, 1: silence
     int32_t readIndex = 0;
+    // Hops of the last four blocks handed over (by block number); the frames of the published
+    // region that the output step may still read; the last frame it read.
+    int32_t hops[4] = {};
+    int32_t available = 0;
+    float held[2] = {0.0f, 0.0f};
     float outputGain = 1.0f;
     int32_t ringPositions[kLowLatencyOutputKinds] = {};
     // Per-sample state.
