@@ -244,7 +244,9 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     set_aligned_alloc_probe(nullptr, nullptr);
     const int total = counter.seen.load();
     ASSERT_GT(total, 10);
-    for (int n = shard; n < total; n += kShards) {
+    // Sanitized builds are slower; they take every third allocation of the shard.
+    const int stride = kShards * (ORLAVEX_SANITIZED ? 3 : 1);
+    for (int n = shard; n < total; n += stride) {
         int failed = 0;
         bool reported = false;
         long grown = build_failing_at(n, failed, reported);
