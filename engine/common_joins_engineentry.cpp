@@ -1,14 +1,8 @@
-// Joins for the per-sample entry while the neighbouring parts are built elsewhere.
+// Join for the main framework's sample feed while the framework's own feed is built elsewhere.
 //
-// TEMPORARY: every definition in this file stands in for one that another part of the engine
-// provides (the main framework's feed, the engine's block entries and rate plan, the auxiliary
-// carriers and the analysis collector). Delete this file when those land.
-#include <cmath>
-
-#include "engine/analysis_block.h"
-#include "engine/common.h"
+// TEMPORARY: the definition in this file stands in for the one the main framework provides.
+// Delete this file when that lands.
 #include "engine/framework.h"
-#include "engine/tilt.h"
 
 // The main framework's feed, least form: no worker threads; the frame comes back unchanged
 // (times the output gain) and a block counts as finished whenever a hop of frames has arrived.
@@ -27,46 +21,4 @@ void Framework::FeedSample(float* frame, float* aux_frame) {
     } else if (output_mode == 2) {
         for (int c = 0; c < n; ++c) frame[c] *= outputGain;
     }
-}
-
-// The engine's block entry, least form: one and two channels through the per-sample entry.
-void Common::ProcessInputBlock(float* samples, bool restart, int frames, const float* second, float rate) {
-    if (!samples || frames <= 0) return;
-    if (channels == 2) {
-        for (int f = 0; f < frames; ++f) {
-            StepSampleLeft(samples + 2 * f, restart && f == 0, rate, second ? second[2 * f] : 0.0f);
-            StepSampleRight(samples + 2 * f + 1, false, rate, second ? second[2 * f + 1] : 0.0f);
-        }
-    } else if (channels == 1) {
-        for (int f = 0; f < frames; ++f) StepSampleLeft(samples + f, restart && f == 0, rate, second ? second[f] : 0.0f);
-    }
-}
-
-void Common::ProcessInputBlockResampled(float* samples, bool restart, int frames, float rate) {
-    ProcessInputBlock(samples, restart, frames, nullptr, rate);
-}
-
-// The rate plan, least form: the rate factor, the base rate and the rates that depend on it.
-void Common::PlanSampleRates(float rate) {
-    if (!(rate > 0.0f)) return;
-    int factor = 1;
-    if (rate >= 63000.0f) factor = rate * 0.5f < 63000.0f ? 2 : 4;
-    ratePlan.rateFactor = factor;
-    ratePlan.baseRate = rate / static_cast<float>(factor);
-    chainContexts[0].sampleRate = ratePlan.baseRate;
-    chainContexts[1].sampleRate = ratePlan.baseRate;
-    if (analysis) analysis->header.sampleRate = ratePlan.baseRate;
-    for (Tilt* t : {tiltInput1, tiltInput2}) {
-        if (t && t->sampleRate != rate) {
-            t->sampleRate = rate;
-            t->Update();
-        }
-    }
-}
-
-// The auxiliary carriers, least form: no carrier is rendered.
-float Common::FillAuxFrame(float* secondSide, float) {
-    secondSide[0] = 0.0f;
-    secondSide[1] = 0.0f;
-    return 0.0f;
 }

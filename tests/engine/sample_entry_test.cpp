@@ -62,7 +62,7 @@ TEST_F(SampleEntryTest, OutputIsThePreviousFrameStartingFromSilence) {
 }
 
 TEST_F(SampleEntryTest, MonoEngineCompletesTheFrameOnChannelZero) {
-    e->channels = 1;
+    e->channelCount = 1;
     float s = 5.0f;
     e->StepSampleLeft(&s, true, 48000.0f, 0.0f);
     EXPECT_EQ(s, 0.0f);
@@ -73,7 +73,7 @@ TEST_F(SampleEntryTest, MonoEngineCompletesTheFrameOnChannelZero) {
     EXPECT_NEAR(s, 5.0f, 1e-5);
     EXPECT_EQ(e->frameCounter, 2);
     // A stereo engine waits for channel 1.
-    e->channels = 2;
+    e->channelCount = 2;
     s = 1.0f;
     e->StepSampleLeft(&s, false, 48000.0f, 0.0f);
     EXPECT_EQ(e->frameCounter, 2);
@@ -101,16 +101,16 @@ TEST_F(SampleEntryTest, BlockStartHandsThePlanToTheFramework) {
     Framework* fw = e->frameworkB;
     e->entry.workerCount = 12;
     e->entry.outputGain = 0.5f;
-    e->channels = 2;
+    e->channelCount = 2;
     Frame(0.0f, 0.0f, true, 192000.0f);
     EXPECT_EQ(fw->worker_count, 7) << "clamped to 0..7";
-    EXPECT_EQ(e->ratePlan.rateFactor, 4);
+    EXPECT_EQ(e->plan.decimation, 4);
     EXPECT_EQ(fw->pending_params.ring_factor, 4);
-    EXPECT_EQ(fw->pending_params.ring_block, e->ratePlan.block * 4);
+    EXPECT_EQ(fw->pending_params.ring_block, e->plan.internalBlock * 4);
     EXPECT_EQ(fw->pending_params.ring_rate, 192000.0f);
     EXPECT_EQ(fw->pending_params.channels, 2);
     EXPECT_FLOAT_EQ(fw->outputGain, 0.5f);
-    EXPECT_EQ(e->auxIterations, 1);
+    EXPECT_EQ(e->sca.samplesPerFrame, 1);
     EXPECT_EQ(fw->engine, e.get());
     EXPECT_EQ(fw->chain, e->chainB);
 
@@ -119,7 +119,7 @@ TEST_F(SampleEntryTest, BlockStartHandsThePlanToTheFramework) {
     Frame(0.0f, 0.0f, true, 96000.0f);
     EXPECT_EQ(fw->worker_count, 0);
     EXPECT_FLOAT_EQ(fw->outputGain, 1.0f) << "bypass passes at unity";
-    EXPECT_EQ(e->auxIterations, 2);
+    EXPECT_EQ(e->sca.samplesPerFrame, 2);
     EXPECT_EQ(e->chainB->blockSwitches.bypass.load(), 1);
 }
 
@@ -129,7 +129,7 @@ TEST_F(SampleEntryTest, ActivePlanChangesOnlyBetweenBlocks) {
     ASSERT_GT(fw->frames_since_block, 0);
     const int activeBlock = fw->current_params.ring_block;
     Frame(0.0f, 0.0f, true, 192000.0f);
-    EXPECT_EQ(fw->pending_params.ring_block, e->ratePlan.block * 4);
+    EXPECT_EQ(fw->pending_params.ring_block, e->plan.internalBlock * 4);
     EXPECT_EQ(fw->current_params.ring_block, activeBlock) << "a partial block keeps its plan";
 }
 
@@ -297,7 +297,7 @@ TEST_F(SampleEntryTest, OversamplingFactorOfTheChain) {
         e->engineSettings.loudnessOn = c.loudness;
         e->entry.loudnessAmount = c.loudnessAmount;
         e->entry.fmPreemphasisEnabled = c.fmPre;
-        e->entry.fmEmphasis = c.emphasis;
+        e->entry.fmPreemphasisTime = c.emphasis;
         Frame(0.0f, 0.0f, true);
         EXPECT_EQ(e->chainB->blockSwitches.oversampling.load(), c.expected) << &c - cases;
     }
