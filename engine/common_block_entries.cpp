@@ -7,6 +7,7 @@
 #include "dsp/resampler/rate_follower.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/framework.h"
 #include "engine/lowpass_stream.h"
 #include "engine/low_latency_feed.h"
 #include "engine/tilt.h"
@@ -99,7 +100,16 @@ void Common::RestartMainPath(float rate) {
     m.injection = (rds + pilot) * 0.01f;
     m.injectionHeadroom = plan.compositeClipperHold ? 1.0f : plan.injectionHeadroom;
     sca.samplesPerFrame = plan.decimation == 1 ? 4 : plan.decimation == 2 ? 2 : 1;
+    // The per-run values framework B holds fields for.
+    if (Framework* fw = frameworkB) {
+        fw->outputGain = m.outputGain;
+        fw->outputMix = m.injectionHeadroom;
+        fw->stage.subcarrierInjection = m.injection;
+        fw->auxCarrier = plan.flags.scaOn ? 1 : 0;
+    }
     outputGainTracking = false;
+    // Chain B's run configuration, as at a block start of the one- and two-channel entries.
+    if (chainB) ApplyBlockSettings(chainB, &chainContexts[0]);
 }
 
 void Common::ProcessSampleMulti(float* sample, bool restart, int i, float rate, float second) {

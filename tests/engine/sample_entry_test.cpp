@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio_io/io_settings.h"
 #include "engine/analysis_block.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
@@ -372,6 +373,90 @@ TEST_F(SampleEntryTest, QueueDepthStopsAtItsCeiling) {
     EXPECT_EQ(e->queueDepth, 3);
     Frame(0.0f, 0.0f, true);
     EXPECT_EQ(e->chainB->blockSwitches.queueBelowCeiling.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The block start hands framework B the engine's rate plan: the block at the internal rate
+// (the framework's base block), the main block as its frame, both times the decimation factor in
+// the ring, the combined factor as its multiplier and the injection headroom as its output mix.
+TEST_F(SampleEntryTest, BlockStartMapsTheRatePlanOntoTheFramework) {
+    Framework* fw = e->frameworkB;
+    e->engineSettings.processAt38K = 1;  // the internal rate differs from the processing rate
+    e->engineSettings.processAt38KTarget = 19000;
+    e->settings->fm.enabled = 1;
+    e->settings->fm.stereoEncoder = 1;
+    e->settings->fm.pilotVolume = 9.0f;
+    Frame(0.0f, 0.0f, true, 96000.0f);
+    const RatePlan& r = e->plan;
+    ASSERT_EQ(r.decimation, 2);
+    ASSERT_FLOAT_EQ(r.processingRate, 48000.0f);
+    ASSERT_LT(r.internalRate, 48000.0f);
+    ASSERT_NE(r.internalBlock, r.block) << "the two block lengths must be told apart";
+    const BlockParams& p = fw->pending_params;
+    EXPECT_EQ(p.fft_order, 12);
+    EXPECT_EQ(p.block, r.internalBlock);
+    EXPECT_EQ(p.block_overlap, r.internalOverlap);
+    EXPECT_EQ(p.frame, 4096);
+    EXPECT_EQ(p.frame_overlap, r.overlap);
+    EXPECT_EQ(p.ring_block, 2 * r.internalBlock);
+    EXPECT_EQ(p.ring_overlap, 2 * r.internalOverlap);
+    EXPECT_EQ(p.ring_factor, 2);
+    EXPECT_EQ(p.oversample_factor, r.combinedFactor);
+    EXPECT_FLOAT_EQ(p.block_rate, 48000.0f);
+    EXPECT_FLOAT_EQ(p.frame_rate, r.internalRate);
+    EXPECT_EQ(e->AnalysisHop(), 2 * (r.internalBlock - r.internalOverlap));
+    // Pilot at 9 % of the composite leaves 91 % for the audio.
+    EXPECT_FLOAT_EQ(fw->outputMix, 0.91f);
+    EXPECT_NEAR(e->chainB->blockSwitches.outputMixComplement.load(), 0.09f, 1e-6);
+    EXPECT_FLOAT_EQ(e->analysis->header.sampleRate, 48000.0f);
+}
+
+// Every channel count takes one road into framework B: the one- and two-channel entries through
+// the block start, any other count through the multichannel restart; each frame is counted once.
+TEST_F(SampleEntryTest, EveryChannelCountReachesTheFrameworkTheSameWay) {
+    Framework* fw = e->frameworkB;
+    for (int n : {1, 2, 3, 6}) {
+        SCOPED_TRACE(n);
+        e->channelCount = n;
+        e->queueDepth = 0;
+        e->engineSettings.startupLimit = 1000000;
+        e->engineSettings.startupCounter = 0;
+        e->entry.outputGain = 0.25f * static_cast<float>(n);
+        e->chainB->blockSwitches.queueBelowCeiling = 0;
+        fw->chain = nullptr;
+        const int frames = 40;
+        std::vector<float> block(static_cast<size_t>(frames * n), 1.0f);
+        e->ProcessInputBlock(block.data(), true, frames, nullptr, 48000.0f);
+        EXPECT_EQ(fw->pending_params.channels, n);
+        EXPECT_FLOAT_EQ(fw->outputGain, 0.25f * static_cast<float>(n));
+        EXPECT_EQ(fw->chain, e->chainB);
+        EXPECT_EQ(e->chainB->blockSwitches.queueBelowCeiling.load(), 1) << "chain B's switches refreshed";
+        EXPECT_EQ(e->queueDepth, frames);
+        EXPECT_EQ(e->engineSettings.startupCounter, frames) << "the maximum-rate request counts frames";
+        EXPECT_EQ(e->restartRequest.load(), 0);
+    }
+}
+
+// SCA generation follows the rate plan on the stereo entry too: two SCA samples per frame at
+// decimation 2, none while the plan has SCA off.
+TEST_F(SampleEntryTest, StereoEntryGeneratesScaWhenThePlanHasIt) {
+    e->ioSettings->dsoEnabled = 1;
+    e->planSettings.sca2On = 1;
+    e->planSettings.input2Mode = 4;
+    const int start = e->sca.position;
+    Frame(0.0f, 0.0f, true, 96000.0f);
+    ASSERT_TRUE(e->plan.flags.scaOn);
+    EXPECT_EQ(e->frameworkB->auxCarrier, 1);
+    for (int i = 0; i < 9; ++i) Frame(0.0f, 0.0f);
+    EXPECT_EQ(e->sca.position - start, 2 * 10);
+    EXPECT_GT(e->sca.phase[1], 0.0);
+    e->planSettings.sca2On = 0;
+    Frame(0.0f, 0.0f, true, 96000.0f);
+    EXPECT_FALSE(e->plan.flags.scaOn);
+    EXPECT_EQ(e->sca.position - start, 2 * 10) << "no SCA samples without SCA";
 }
 
 }  // namespace
