@@ -82,8 +82,9 @@ void Common::ProcessInputBlockResampled(float* samples, bool restart, int frames
 }
 
 void Common::RestartMainPath(float rate) {
-    restartRequest.store(0, std::memory_order_release);
+    // The plan sees a pending request (the composite-clipper hold starts over) before it is cleared.
     PlanSampleRates(rate);
+    restartRequest.store(0, std::memory_order_release);
     WriteFrameworkPlan(rate);
     MainRunConfig& m = mainRun;
     const int host = planSettings.dsoHostOutput;
