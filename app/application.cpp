@@ -68,6 +68,8 @@ Orlavex::Orlavex(EngineAudioIo* io) : Orlavex(-1) {
 Orlavex::~Orlavex() {
     StopScheduler();
     input_queue.Stop();
+    // The model (and with it the engine) goes in the base's destructor.
+    AttachEngine(nullptr);
     StopNetworkServers();
     if (message_thread_running) {
         bool joined = false;
@@ -95,7 +97,10 @@ int Orlavex::FrameIntervalMs() {
 }
 
 void Orlavex::CreateModel(InstanceDescriptor& descriptor) {
-    model = std::make_unique<ModelServices>(descriptor.instanceNumber, [this] { RequestQuit(); });
+    // The model creates the instance's engine from the descriptor; the per-block entry is
+    // attached to it once the instance is built.
+    AttachEngine(nullptr);
+    model = std::make_unique<ModelServices>(descriptor.instanceNumber, [this] { RequestQuit(); }, &descriptor);
 }
 
 void Orlavex::LoadSettings(InstanceDescriptor& descriptor) {
@@ -109,6 +114,7 @@ void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
     LoadSettings(descriptor);
     CreateMpxDecoders();
     engine.store(model->GetEngine(), std::memory_order_release);
+    AttachEngine(model->GetCommon());
     InstanceEngine* e = EngineValues();
     // The codec reports its errors into the error list; only an engine with a codec link has
     // a status ring to hand it to.
@@ -129,6 +135,7 @@ void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
     if (verify_build) {
         std::fputs("OK\n", stdout);
         std::fflush(stdout);
+        AttachEngine(nullptr);
         model->StopThreads();
         // The process entry ends the instance in order and exits with code 0.
         verify_finished.store(true);
@@ -236,6 +243,9 @@ void Orlavex::Teardown() {
             model->SaveSettings(e->SettingsPath());
         }
         StopNetworkServers();
+        // The processing worker is stopped: nothing feeds the engine any more. Detached before
+        // its threads stop, so a late block passes through instead of reaching a stopped engine.
+        AttachEngine(nullptr);
         if (model) model->StopThreads();
         par_set = nullptr;
         engine.store(nullptr, std::memory_order_release);
