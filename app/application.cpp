@@ -11,6 +11,8 @@
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "codec/control/quillex_bridge.h"
+#include "engine/common.h"
+#include "engine/framework.h"
 #include "engine/thread_failure.h"
 #include "settings/model_services.h"
 #include "fmrds/uecp_server.h"
@@ -68,6 +70,8 @@ Orlavex::Orlavex(EngineAudioIo* io) : Orlavex(-1) {
 Orlavex::~Orlavex() {
     StopScheduler();
     input_queue.Stop();
+    // The model (and with it the engine) goes in the base's destructor.
+    AttachEngine(nullptr);
     StopNetworkServers();
     if (message_thread_running) {
         bool joined = false;
@@ -95,7 +99,10 @@ int Orlavex::FrameIntervalMs() {
 }
 
 void Orlavex::CreateModel(InstanceDescriptor& descriptor) {
-    model = std::make_unique<ModelServices>(descriptor.instanceNumber, [this] { RequestQuit(); });
+    // The model creates the instance's engine from the descriptor; the per-block entry is
+    // attached to it once the instance is built.
+    AttachEngine(nullptr);
+    model = std::make_unique<ModelServices>(descriptor.instanceNumber, [this] { RequestQuit(); }, &descriptor);
 }
 
 void Orlavex::LoadSettings(InstanceDescriptor& descriptor) {
@@ -109,6 +116,7 @@ void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
     LoadSettings(descriptor);
     CreateMpxDecoders();
     engine.store(model->GetEngine(), std::memory_order_release);
+    AttachEngine(model->GetCommon());
     InstanceEngine* e = EngineValues();
     // The codec reports its errors into the error list; only an engine with a codec link has
     // a status ring to hand it to.
@@ -129,6 +137,7 @@ void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
     if (verify_build) {
         std::fputs("OK\n", stdout);
         std::fflush(stdout);
+        AttachEngine(nullptr);
         model->StopThreads();
         // The process entry ends the instance in order and exits with code 0.
         verify_finished.store(true);
@@ -236,6 +245,9 @@ void Orlavex::Teardown() {
             model->SaveSettings(e->SettingsPath());
         }
         StopNetworkServers();
+        // The processing worker is stopped: nothing feeds the engine any more. Detached before
+        // its threads stop, so a late block passes through instead of reaching a stopped engine.
+        AttachEngine(nullptr);
         if (model) model->StopThreads();
         par_set = nullptr;
         engine.store(nullptr, std::memory_order_release);
@@ -283,18 +295,37 @@ bool Orlavex::TakeQueuedCounts(int64_t& out_main, int64_t& out_low_latency) {
 
 void Orlavex::WaitForProcessing() { input_queue.WaitForProcessing(); }
 
+// With the engine, the main framework keeps the pending count and the block-collect lock (its
+// collect loop lowers the count per collected block); without it the application's own counters
+// stand in for it.
+Framework* Orlavex::MainFramework() const {
+    Common* c = EngineCore();
+    return c ? c->frameworkB : nullptr;
+}
+
 void Orlavex::ResyncAfterDrop(int64_t frames_main, int64_t frames_low_latency) {
-    TakePendingSamples(static_cast<int>(frames_main), false);
+    Framework* fw = MainFramework();
+    if (fw)
+        fw->SubPendingSamples(static_cast<int32_t>(frames_main));
+    else
+        TakePendingSamples(static_cast<int>(frames_main), false);
     if (low_latency_allowed) TakePendingSamples(static_cast<int>(frames_low_latency), true);
     if (InstanceAudioRoute* r = route.load()) r->RealignInputs();
-    // No partial block is held back by the frameworks here (c = 0).
-    const int c = 0;
+    // The samples of the main framework's partial block are forgotten as well (none without it).
+    const int c = fw ? fw->SubPartialBlock() : 0;
     const long remainder = (65536 - (frames_main + c)) % 512;
     if (InstanceEngine* e = EngineValues()) e->output_alignment.store(remainder < 0 ? 0 : static_cast<int>(remainder));
 }
 
 bool Orlavex::LockMainOutput(int& pending) {
     pending = -1;
+    if (Framework* fw = MainFramework()) {
+        int32_t count = -1;
+        if (!fw->LockBlockCollect(&count)) return false;
+        main_locked_framework.store(fw, std::memory_order_relaxed);
+        pending = count;
+        return true;
+    }
     if (!main_collect.try_lock()) return false;
     pending = pending_main.load();
     return true;
@@ -307,11 +338,23 @@ bool Orlavex::LockLowLatencyOutput(int& pending) {
     return true;
 }
 
-void Orlavex::UnlockMainOutput() { main_collect.unlock(); }
+void Orlavex::UnlockMainOutput() {
+    // Released where it was taken, even when the engine was detached in between.
+    if (Framework* fw = main_locked_framework.exchange(nullptr, std::memory_order_relaxed))
+        fw->ReleaseBlockCollect();
+    else
+        main_collect.unlock();
+}
 
 void Orlavex::UnlockLowLatencyOutput() { low_latency_collect.unlock(); }
 
 void Orlavex::AddPendingSamples(int count, bool restart, bool low_latency) {
+    if (!low_latency) {
+        if (Framework* fw = MainFramework()) {
+            fw->AddPendingSamples(count, restart);
+            return;
+        }
+    }
     std::atomic<int>& p = low_latency ? pending_low_latency : pending_main;
     if (restart)
         p.store(count < 4096 ? 8192 : 2 * count);
@@ -320,6 +363,8 @@ void Orlavex::AddPendingSamples(int count, bool restart, bool low_latency) {
 }
 
 void Orlavex::TakePendingSamples(int count, bool low_latency) {
+    // The main framework's collect loop takes its pending samples block by block.
+    if (!low_latency && MainFramework()) return;
     std::atomic<int>& p = low_latency ? pending_low_latency : pending_main;
     int v = p.load();
     while (!p.compare_exchange_weak(v, v > count ? v - count : 0)) {
@@ -327,6 +372,8 @@ void Orlavex::TakePendingSamples(int count, bool low_latency) {
 }
 
 int Orlavex::PendingSamples(bool low_latency) const {
+    if (!low_latency)
+        if (Framework* fw = MainFramework()) return fw->PendingSamples();
     return low_latency ? pending_low_latency.load() : pending_main.load();
 }
 
@@ -348,7 +395,12 @@ void Orlavex::ProcessLowLatencySample(bool block_start, float sample, float seco
     TakePendingSamples(1, true);
 }
 
-void Orlavex::DropPendingMain(int positions) { TakePendingSamples(positions, false); }
+void Orlavex::DropPendingMain(int positions) {
+    if (Framework* fw = MainFramework())
+        fw->SubPendingSamples(positions);
+    else
+        TakePendingSamples(positions, false);
+}
 
 float Orlavex::QueueInputRate() { return audio_engine ? static_cast<float>(audio_engine->sampleRate) : 0.0f; }
 

@@ -23,6 +23,7 @@
 #include "window/window_services.h"
 
 class Common;
+class Framework;
 class InstanceAudioRoute;
 class ModelServices;
 struct EngineAudioIo;
@@ -104,7 +105,8 @@ public:
     bool LockLowLatencyOutput(int& pending);
     void UnlockMainOutput();
     void UnlockLowLatencyOutput();
-    // Pending-sample counters of the two frameworks (a restart sets the start value).
+    // Pending-sample counters of the two frameworks (a restart sets the start value); with an
+    // engine attached, the main framework's own counter and block-collect lock.
     void AddPendingSamples(int count, bool restart, bool low_latency);
     void TakePendingSamples(int count, bool low_latency);
     int PendingSamples(bool low_latency) const;
@@ -208,6 +210,11 @@ private:
     bool external_audio_engine = false;
     std::mutex main_collect, low_latency_collect;
     std::atomic<int> pending_main{0}, pending_low_latency{0};
+    // ==== engine wiring: the attached engine's main framework, and the one whose block-collect
+    // lock LockMainOutput took (released there by UnlockMainOutput) ============================
+    Framework* MainFramework() const;
+    std::atomic<Framework*> main_locked_framework{nullptr};
+    // ==== end of the engine wiring ============================================================
 
     std::mutex services_mutex;  // one reconciliation of the network services at a time
     WebServer* web_server = nullptr;

@@ -8,6 +8,8 @@
 #include <ctime>
 
 #include "app/thread_registry.h"
+#include "audio_io/io_settings.h"
+#include "audio_io/routes/instance_audio_route.h"
 #include "engine/framework.h"
 #include "engine/history.h"
 #include "engine/old_samples.h"
@@ -232,6 +234,10 @@ void Framework::OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, b
         append_stream(output_history[c], c == 0 ? left : right, n, slot);
         if (!ring0Written) append_stream(channel_history[c], c == 0 ? left : right, n, slot);
     }
+    // The same audio to the Normal output route (slot 2) when the I/O record enables it, placed
+    // the ring's new-frame count ahead; the route takes the device mutex itself.
+    if (n > 0 && ioSettings && ioSettings->route && ioSettings->normalOutputEnabled)
+        ioSettings->route->WriteOutput(2, channels < 2 ? channels : 2, metering_planes_, n, n, ring_new_frames_[3]);
     n = take(output_ring_[2], wk.collect_positions[2], ring_new_frames_[2], 1.0f);
     for (int c = 0; c < channels && c < 2; ++c) append_stream(transmitter_history[c], c == 0 ? left : right, n, slot);
 }

@@ -9,6 +9,9 @@
 
 #include "app/process_modes.h"
 #include "app/program_paths.h"
+#include "engine/common.h"
+#include "engine/framework.h"
+#include "engine/instance_descriptor.h"
 #include "fmrds/rds_settings.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
@@ -177,11 +180,22 @@ bool InstanceEngine::LoadSettings(const char* path) {
 
 // ---- model ----
 
-ModelServices::ModelServices(int instance_, QuitCallback quit_)
+namespace {
+std::atomic<bool> engine_creation{true};
+}  // namespace
+
+void ModelServices::SetEngineCreation(bool enabled) { engine_creation.store(enabled); }
+
+bool ModelServices::EngineCreation() { return engine_creation.load(); }
+
+ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDescriptor* descriptor)
     : instance(instance_),
       quit(std::move(quit_)),
       engine(new InstanceEngine(instance_)),
-      registry(std::make_unique<Model>()) {}
+      registry(std::make_unique<Model>()) {
+    // The engine's class brings its own 64-byte aligned allocation.
+    if (descriptor && engine_creation.load()) common = new ModelCommon(registry.get(), descriptor);
+}
 
 ParSet* ModelServices::GetParSet() { return registry ? registry->GetParSet() : nullptr; }
 
@@ -192,10 +206,28 @@ Param* ModelServices::FindParam(int id) {
 
 ModelServices::~ModelServices() {
     StopThreads();
+    // The engine goes before the parts of the model it points at.
+    delete common;
+    common = nullptr;
     delete engine;
 }
 
-void ModelServices::StopThreads() { threads_stopped.store(true); }
+void ModelServices::StopThreads() {
+    threads_stopped.store(true);
+    if (!common) return;
+    // Feed side first: the main framework's workers and collect thread, then the low-latency
+    // framework's (the engine's destructor stops them again, which does nothing more).
+    if (common->frameworkB) common->frameworkB->Stop();
+    if (common->frameworkA) {
+        common->frameworkA->Stop();
+        common->frameworkA->StopLowLatency();
+    }
+    // Then the engine goes, at the quit: its remaining threads (the RDS synchronisation) end
+    // while the thread registry and the shared transform tables still exist, which is no longer
+    // so when the process's static objects are destroyed.
+    delete common;
+    common = nullptr;
+}
 
 bool ModelServices::LoadSettingsWithOverride(const char* path) { return engine->LoadSettings(path); }
 

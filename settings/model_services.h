@@ -21,6 +21,7 @@ class Param;
 class ParSet;
 class QuillexBridge;
 class RdsSettings;
+struct InstanceDescriptor;
 
 // Scopes into which a settings file is loaded.
 enum class SettingsScope { Audio, Repair, AudioFm, TotalIni };
@@ -124,19 +125,29 @@ private:
 class ModelServices {
 public:
     using QuitCallback = std::function<void()>;
-    ModelServices(int instance, QuitCallback quit);
+    // With a descriptor the model creates the instance's engine (64-byte aligned) and owns it;
+    // without one (or while engine creation is switched off) it runs on the engine values only.
+    ModelServices(int instance, QuitCallback quit, const InstanceDescriptor* descriptor = nullptr);
     ~ModelServices();
     ModelServices(const ModelServices&) = delete;
     ModelServices& operator=(const ModelServices&) = delete;
 
     InstanceEngine* GetEngine() { return engine; }
+    // The instance's engine; null when the model was made without one or after StopThreads.
+    Common* GetCommon() { return common; }
+    // Whether models made with a descriptor create the engine (on by default; tests that do not
+    // need the engine switch it off to stay fast). Read when a model is made.
+    static void SetEngineCreation(bool enabled);
+    static bool EngineCreation();
     // The settings model with the parameter registry.
     Model* GetRegistryModel() { return registry.get(); }
     ParSet* GetParSet();
     // The parameter of an identifier; null when none is declared under it.
     Param* FindParam(int id);
 
-    // Stops the model's threads and shuts the engine's processing down.
+    // Stops the model's threads and shuts the engine down: its framework workers and collect
+    // threads stop, then the engine is freed (GetCommon is null afterwards). Callers detach the
+    // engine from the audio path first.
     void StopThreads();
     bool ThreadsStopped() const { return threads_stopped.load(); }
 
@@ -178,6 +189,8 @@ private:
     QuitCallback quit;
     InstanceEngine* engine = nullptr;
     std::unique_ptr<Model> registry;
+    // Made after the registry and deleted before it: the engine keeps a pointer to the model.
+    Common* common = nullptr;
     std::atomic<bool> threads_stopped{false};
     std::atomic<int> load_count{0};
     std::atomic<bool> instance_visible{false};

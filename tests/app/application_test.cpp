@@ -46,10 +46,14 @@ protected:
         old_home = home ? home : "";
         setenv("HOME", dir.path().c_str(), 1);
         reset_process_modes();
+        // These cases look at the shell around the engine; the engine's own wiring has its
+        // own tests (engine_wiring_test.cpp).
+        ModelServices::SetEngineCreation(false);
         app = std::make_unique<Orlavex>(-1);
     }
     void TearDown() override {
         app.reset();
+        ModelServices::SetEngineCreation(true);
         reset_process_modes();
         setenv("HOME", old_home.c_str(), 1);
     }
