@@ -319,7 +319,7 @@ void Orlavex::ModifySamplesCore(Common* c, const float* input, const float* seco
     try {
         // 6. Feed preparation.
         frames_total += frames > 0 ? frames : 0;
-        c->channels = channels;
+        c->channelCount = channels;
         const int64_t need = 2LL * count;
         if (c->conversionCapacity < need) {
             std::free(c->conversionBuffer);

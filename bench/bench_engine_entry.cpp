@@ -62,7 +62,7 @@ BENCHMARK(BM_ModifySamples)->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::
 void BM_SampleEntry192k(benchmark::State& state) {
     EngineSetup setup;
     Common* e = setup.engine.get();
-    e->channels = 2;
+    e->channelCount = 2;
     float frame[2] = {0.0f, 0.0f};
     int64_t n = 0;
     e->StepSampleLeft(&frame[0], true, 192000.0f, 0.0f);

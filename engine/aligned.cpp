@@ -1,11 +1,27 @@
 #include "engine/aligned.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+std::atomic<AlignedAllocProbe> alloc_probe{nullptr};
+std::atomic<void*> alloc_probe_context{nullptr};
+}  // namespace
+
+void set_aligned_alloc_probe(AlignedAllocProbe probe, void* context) {
+    alloc_probe_context.store(context, std::memory_order_relaxed);
+    alloc_probe.store(probe, std::memory_order_release);
+}
 
 void* aligned_alloc_or_report_large(size_t size, size_t alignment) {
     void* p = nullptr;
     int rc = 0;
+    if (AlignedAllocProbe probe = alloc_probe.load(std::memory_order_acquire);
+        probe && probe(size, alloc_probe_context.load(std::memory_order_relaxed))) {
+        std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
+        return nullptr;
+    }
     if (alignment == 1) {
         p = std::malloc(size);
     } else {

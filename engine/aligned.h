@@ -22,6 +22,11 @@ struct AlignedNew {
 
 void aligned_free(void* p) noexcept;
 
+// Test hook: when set, asked before every allocation above; true makes that allocation fail as
+// if memory were short (the message is printed and null returned). Null in the program.
+using AlignedAllocProbe = bool (*)(size_t size, void* context);
+void set_aligned_alloc_probe(AlignedAllocProbe probe, void* context);
+
 template <class T>
 void AlignedNew<T>::operator delete(void* p) noexcept { aligned_free(p); }
 template <class T>

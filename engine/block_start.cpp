@@ -25,52 +25,61 @@ void set_if_changed(T& field, T value) {
     if (field != value) field = value;
 }
 
-int aux_iterations(int rateFactor) {
-    if (rateFactor == 4) return 1;
-    if (rateFactor == 2) return 2;
+// SCA samples per input frame: 4 at the plain rate, fewer as the input rate rises.
+int sca_samples_per_frame(int decimation) {
+    if (decimation == 4) return 1;
+    if (decimation == 2) return 2;
     return 4;
 }
 }  // namespace
+
+void Common::WriteFrameworkPlan(float rate) {
+    Framework* fw = frameworkB;
+    if (!fw) return;
+    // Base frames are at the processing rate; the ring holds them times the decimation factor.
+    const RatePlan& r = plan;
+    BlockParams p;
+    p.fft_order = r.order;
+    p.ring_block = r.internalBlock * r.decimation;
+    p.ring_overlap = r.internalOverlap * r.decimation;
+    p.block = r.internalBlock;
+    p.block_overlap = r.internalOverlap;
+    p.frame = r.block;
+    p.frame_overlap = r.overlap;
+    p.ring_rate = rate;
+    p.oversampled_rate = static_cast<float>(r.combinedFactor) * chainContexts[1].sampleRate;
+    p.block_rate = chainContexts[1].sampleRate;
+    p.frame_rate = chainContexts[0].sampleRate;
+    p.ring_factor = r.decimation;
+    p.oversample_factor = r.combinedFactor;
+    p.channels = std::clamp(channelCount, 1, 16);  // the exchange record holds 16 channels
+    fw->worker_count.store(std::clamp(entry.workerCount.load(std::memory_order_relaxed), 0, kMainWorkers),
+                           std::memory_order_relaxed);
+    fw->pending_params = p;
+    fw->inputRate = rate;
+    fw->rateMultiplier = r.combinedFactor;
+    // The active copy changes only while no partial block is held.
+    if (fw->FramesSinceBlock() == 0) fw->current_params = p;
+}
 
 void Common::BlockStart(float rate) {
     PlanSampleRates(rate);
     Framework* fw = frameworkB;
     const EntrySettings& e = entry;
     if (fw) {
-        // 1. The rate plan.
-        BlockParams p;
-        p.fft_order = ratePlan.fftOrder;
-        p.ring_block = ratePlan.block * ratePlan.rateFactor;
-        p.ring_overlap = ratePlan.overlap * ratePlan.rateFactor;
-        p.block = ratePlan.block;
-        p.block_overlap = ratePlan.overlap;
-        p.frame = ratePlan.frame;
-        p.frame_overlap = ratePlan.frameOverlap;
-        p.ring_rate = rate;
-        p.oversampled_rate = static_cast<float>(ratePlan.rateMultiplier) * chainContexts[1].sampleRate;
-        p.block_rate = chainContexts[1].sampleRate;
-        p.frame_rate = chainContexts[0].sampleRate;
-        p.ring_factor = ratePlan.rateFactor;
-        p.oversample_factor = ratePlan.rateMultiplier;
-        p.channels = channels;
-        fw->worker_count.store(std::clamp(e.workerCount.load(std::memory_order_relaxed), 0, kMainWorkers),
-                               std::memory_order_relaxed);
-        fw->pending_params = p;
-        fw->inputRate = rate;
-        fw->rateMultiplier = ratePlan.rateMultiplier;
+        // 1. The rate plan (3: its active copy).
+        WriteFrameworkPlan(rate);
         // 2. Engine objects (the collect thread reads them: written only when they change).
         set_if_changed(fw->history, history);
         set_if_changed(fw->analysis, analysis);
         set_if_changed(fw->fmOutputTilt, static_cast<Audio*>(tiltFmOutput));
         fw->fmOutputTiltOn = e.fmOutputTiltOn.load(std::memory_order_relaxed);
-        // 3. The active copy changes only while no partial block is held.
-        if (fw->FramesSinceBlock() == 0) fw->current_params = p;
         // 4. Processing mode.
         fw->processingMode = processing_mode(e.fmOutputOn.load(std::memory_order_relaxed),
                                              e.fmOversamplingMode.load(std::memory_order_relaxed));
         // 5. Output enables and routes.
         fw->outputEnable = ioSettings ? ioSettings->normalOutputEnabled : 0;
-        fw->auxCarrier = e.auxCarrier.load(std::memory_order_relaxed);
+        fw->auxCarrier = plan.flags.scaOn ? 1 : 0;
         fw->engineValues[0] = e.dualOutput.load(std::memory_order_relaxed);
         // 6. Output gain.
         fw->output_gain.store(engineSettings.bypass ? 1.0f : e.outputGain.load(std::memory_order_relaxed),
@@ -101,10 +110,10 @@ void Common::BlockStart(float rate) {
             fw->stage.tiltOn = 0;
         }
         // 9. Output mix and the back pointer.
-        fw->outputMix = ratePlan.outputMix;
+        fw->outputMix = plan.injectionHeadroom;
         set_if_changed(fw->engine, this);
     }
-    auxIterations = aux_iterations(ratePlan.rateFactor);
+    sca.samplesPerFrame = sca_samples_per_frame(plan.decimation);
     restartRequest.store(0, std::memory_order_release);
     if (chainB) ApplyBlockSettings(chainB, &chainContexts[0]);
     // The block-start work ends by taking the frame's anti-denormal value again.
@@ -120,7 +129,7 @@ float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext*) {
     const bool transmitter = e.usesTransmitterSettings.load(std::memory_order_relaxed) != 0;
     const bool fmOn = e.fmEnabled.load(std::memory_order_relaxed) != 0;
     const bool fmPre = e.fmPreemphasisEnabled.load(std::memory_order_relaxed) != 0 &&
-                       e.fmEmphasis.load(std::memory_order_relaxed) >= 0.0f;
+                       e.fmPreemphasisTime.load(std::memory_order_relaxed) >= 0.0f;
     // 2. Cleared switches and bypass.
     for (auto& c : sw.cleared) c.store(0, std::memory_order_relaxed);
     sw.bypass.store(engineSettings.bypass, std::memory_order_relaxed);
@@ -163,7 +172,7 @@ float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext*) {
                                      std::memory_order_relaxed);
     sw.highpassSidechainOffsetBigstep.store(e.highpassSidechainOffsetBigstep.load(std::memory_order_relaxed),
                                             std::memory_order_relaxed);
-    sw.highpassForcePostFilter.store(e.highpassForcePostFilter.load(std::memory_order_relaxed),
+    sw.highpassForcePostFilter.store(e.highpassForcePostFilterAvoidArtifacts.load(std::memory_order_relaxed),
                                      std::memory_order_relaxed);
     sw.singlebandAgcStyle.store(e.singlebandAgcStyle.load(std::memory_order_relaxed), std::memory_order_relaxed);
     sw.fmOverdrive.store(e.fmOverdriveVolume.load(std::memory_order_relaxed), std::memory_order_relaxed);
@@ -203,7 +212,7 @@ float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext*) {
         sw.fmPreemphasisStage.store(fmPre ? 1 : e.fmPreemphasisEnabled.load(std::memory_order_relaxed),
                                     std::memory_order_relaxed);
         const float overdrive = e.fmOverdriveVolume.load(std::memory_order_relaxed);
-        const float mix = ratePlan.outputMix;
+        const float mix = plan.injectionHeadroom;
         if (dual) {
             sw.stageGain.store(1.0f, std::memory_order_relaxed);
             sw.stageGainInverse.store(1.0f, std::memory_order_relaxed);
@@ -217,11 +226,11 @@ float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext*) {
         }
     }
     // 8. Final values.
-    sw.oversampledProcessing.store(ratePlan.rateFactor > 1, std::memory_order_relaxed);
+    sw.oversampledProcessing.store(plan.decimation > 1, std::memory_order_relaxed);
     sw.transmitter.store(transmitter, std::memory_order_relaxed);
     sw.secondaryOutput.store(secondary, std::memory_order_relaxed);
     sw.queueBelowCeiling.store(queueDepth < queueCeiling, std::memory_order_relaxed);
-    outputMixComplement = 1.0f - ratePlan.outputMix;
+    outputMixComplement = 1.0f - plan.injectionHeadroom;
     sw.outputMixComplement.store(outputMixComplement, std::memory_order_relaxed);
     return amGains[0];
 }

@@ -25,6 +25,7 @@
 #include "engine/engine_markers.h"
 #include "engine/framework.h"
 #include "engine/history.h"
+#include "engine/low_latency_feed.h"
 #include "engine/instance_descriptor.h"
 #include "engine/lowpass_stream.h"
 #include "engine/mpx.h"
@@ -34,7 +35,6 @@
 #include "engine/tilt.h"
 
 namespace {
-float* alloc_work_buffer() { return reinterpret_cast<float*>(alloc_fft_work_buffer()); }
 
 void copy_bounded(char* dst, size_t cap, const char* src) { std::snprintf(dst, cap, "%s", src ? src : ""); }
 }  // namespace
@@ -87,7 +87,6 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     outputFollowerRef = outputFollower;
     streamStatus = StreamStatus{};
     settings = new AudioSubchainSettings();
-    ioFrame = IoFrame{};
     workContext = WorkContext{};
     timing = Timing{};
     clock_gettime(CLOCK_MONOTONIC_RAW, &timing.start);
@@ -97,9 +96,12 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         ioSettings->routeState = descriptor ? descriptor->routeState : -1;
     }
     // The engine lock is a recursive mutex by type.
-    CreateWorkContext();
+    AllocFftWorkBuffers();
+    exchange = new SampleExchange();
+    sca.buffer = static_cast<float*>(aligned_alloc_or_report(int32_t(25088 * sizeof(float)), 64));
+    if (sca.buffer) std::memset(sca.buffer, 0, 25088 * sizeof(float));
     std::memset(texts, 0, sizeof(texts));
-    ResetDefaults(true);
+    ResetEngineSettings(true);
     engineSettings.screenUpdateAuto = processor_count <= 2 ? 1 : 0;
     engineSettings.quality2 = 1.0f;
     engineSettings.processAt38K = 0;
@@ -196,7 +198,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     CreateCodecLink(descriptor);
     mpx = new Mpx(workContext.Word(0), workContext.Word(1), workContext.Word(2), workContext.Word(3), codecLink);
     StartRdsSync();
-    SetupInstanceTexts();
+    SetPathsAndDefaultTexts();
     chainB = new ProcessingChain();
     if (chainB) chainB->Create(affinityOther, 0, 0, settings, history, nullptr);
     chainA = nullptr;
@@ -218,48 +220,6 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     }
     markerFlags[0] = 1;
     markerFlags[1] = 0;
-}
-
-Common::~Common() {
-    if (frameworkB) frameworkB->Stop();
-    if (frameworkA) {
-        frameworkA->Stop();
-        frameworkA->StopLowLatency();
-    }
-    StopRdsSync();
-    delete chainA;
-    delete chainB;
-    delete frameworkA;
-    delete frameworkB;
-    delete mpx;
-    delete codecLink;
-    delete history;
-    delete tiltFmOutput;
-    delete tiltInput2;
-    delete tiltInput1;
-    delete metering;
-    delete rdsTextSlots;
-    rdsTextSlots = nullptr;
-    DestroyRdsEncoder();
-    for (auto* f : outputFilters) delete f;
-    for (auto* s : ratePlannedStreams) delete s;
-    delete emphasis2;
-    delete emphasis2Peq;
-    delete emphasis;
-    delete calibrate;
-    for (auto* s : rdsReceiverStreams) delete s;
-    delete rdsSyncState;
-    aligned_free(workContext.arena);
-    for (auto& p : workContext.pairs) free_fft_work_buffer(p.buffer);
-    free_fft_work_buffer(workContext.seventh);
-    delete settings;
-    delete outputFollower;
-    aligned_free(affinityOther);
-    aligned_free(affinityMain);
-    delete ioSettings;
-    delete analysis;
-    std::free(conversionBuffer);  // the per-block entry's conversion buffer
-    conversionBuffer = nullptr;
 }
 
 int Common::GetNetworkInterfaceCount() {
@@ -286,28 +246,9 @@ void Common::ReadHistory(int i) {
 
 void Common::EmptyHook() {}
 
-void Common::CreateWorkContext() {
-    workContext.arena = aligned_alloc_or_report(kWorkArenaBytes, 64);
-    if (workContext.arena) std::memset(workContext.arena, 0, kWorkArenaBytes);
-    for (auto& p : workContext.pairs) {
-        p.buffer = alloc_work_buffer();
-        p.word = 0;
-    }
-    workContext.seventh = alloc_work_buffer();
-}
+void Common::CreateWorkContext() { AllocFftWorkBuffers(); }
 
-void Common::ResetDefaults(bool all) {
-    if (settings) settings->SetDefaults(all);
-    engineSettings.bypass = 0;
-    engineSettings.extraLoudness = 0;
-    if (all) {
-        io_reset_state(ioSettings);
-        for (auto* s : ratePlannedStreams)
-            if (s) s->cutoff = 7000.0f;
-        engineSettings.levels[0] = 10.0f;
-        engineSettings.levels[1] = 10.0f;
-    }
-}
+void Common::ResetDefaults(bool all) { ResetEngineSettings(all); }
 
 void Common::UpdateStreamSettings() {
     streamStatus.sampleRate = engineSettings.sampleRate;
@@ -320,24 +261,24 @@ void Common::UpdateStreamSettings() {
         engineSettings.startupLimit = rateBased > 48000 ? rateBased : 48000;
         engineSettings.startupCounter = 0;
     }
-}
-
-void Common::SetupInstanceTexts() {
-    // The upload folder and TLS paths follow the program paths once they are resolved; the
-    // default dynamic RDS texts belong to the RDS encoder.
-}
-
-void Common::CreateLowLatencyEngine() {
-    if (frameworkA) return;
-    frameworkA = new Framework();
-    chainA = new ProcessingChain();
-    if (chainA) chainA->Create(affinityOther, 1, 0, settings, history, nullptr);
-    if (frameworkA) {
-        frameworkA->engine = this;
-        frameworkA->settings = settings;
-        frameworkA->history = history;
+    // The output enables and buffer sizes go to the I/O settings; the second input and the
+    // low-latency output stay off while the instance is held.
+    if (ioSettings) {
+        const EngineSettings& e = engineSettings;
+        ioSettings->dsoBufferSize = e.dsoBufferSize > 0 ? e.dsoBufferSize : 0;
+        ioSettings->normalOutputBufferSize = e.normalOutputBufferSize > 0 ? e.normalOutputBufferSize : 0;
+        ioSettings->lqllBufferSize = e.lqllBufferSize > 0 ? e.lqllBufferSize : 0;
+        ioSettings->input2Enabled = instanceHold ? 0 : e.input2Enabled;
+        ioSettings->lqllEnabled = instanceHold ? 0 : e.lqllEnabled;
+        ioSettings->normalOutputEnabled = e.normalOutputEnabled;
+        ioSettings->dsoEnabled = e.dsoEnabled;
+        ioSettings->status.ioChanged[0].store(false, std::memory_order_relaxed);
     }
+    streamStatus.flag = 1;
+    streamStatus.value = 0;
 }
+
+void Common::SetupInstanceTexts() { SetPathsAndDefaultTexts(); }
 
 void Common::CreateRdsEncoder() {
     // Script files named in RDS texts are looked up beside the instance's settings file.

@@ -1,5 +1,6 @@
 #pragma once
 // The engine of one running instance: owns everything the audio path of the instance needs.
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -8,8 +9,8 @@
 #include "app/program_paths.h"
 #include "engine/aligned.h"
 #include "engine/chain_context.h"
-#include "engine/io_frame.h"
 #include "engine/old_new.h"
+#include "engine/rate_plan.h"
 #include "engine/scheduler.h"
 #include "engine/service_requests.h"
 #include "engine/work_context.h"
@@ -40,6 +41,8 @@ class Calibrate;
 template <bool A, bool B>
 class Emphasis;
 struct AffinityEntry;
+struct SampleExchange;
+struct LowLatencyFeed;
 
 struct NetworkInterfaceRecord {
     char name[64];
@@ -168,7 +171,6 @@ public:
         int32_t affinityEntries = 0;
     } streamStatus;
     AudioSubchainSettings* settings = nullptr;
-    IoFrame ioFrame;
     WorkContext workContext;
     // Timing record.
     struct Timing {
@@ -263,14 +265,18 @@ public:
     bool vlk2 = false;
     bool vlk4 = false;
 
-    // ==== Per-sample entry, block-start hand-off and the application's per-block entry ========
-    // (engine/common_sample_entry.cpp, engine/block_start.cpp)
+    // ==== Main audio path: per-sample entries, block-start hand-off, block entries, rate plan,
+    // low-latency entry and engine services ====================================================
+    // (engine/common_sample_entry.cpp, block_start.cpp, common_block_entries.cpp,
+    // common_rate_plan.cpp, common_low_latency.cpp, common_services.cpp)
 
     // Channel 0 (the only channel of a mono engine) and channel 1 of one frame: *sample is
     // replaced by the processed sample of the previous frame. blockStart runs the block-start
     // work first (channel 0 only).
     void StepSampleLeft(float* sample, bool blockStart, float rate, float side);
     void StepSampleRight(float* sample, bool blockStart, float rate, float side);
+    // Any other channel count: channel i of N; the frame completes after the last channel.
+    void ProcessSampleMulti(float* sample, bool restart, int channel, float rate, float second);
     // Block-start hand-off: re-plans the rates and hands the settings to framework B and chain B.
     void BlockStart(float rate);
     // Sets chain B's per-block switches; returns the AM asymmetry gain (1 - output mix goes to
@@ -279,71 +285,68 @@ public:
     // Per-block feeds (interleaved, processed in place; restart goes with the first frame).
     void ProcessInputBlock(float* samples, bool restart, int frames, const float* second, float rate);
     void ProcessInputBlockResampled(float* samples, bool restart, int frames, float rate);
-    // Rate plan for the input sample rate.
-    void PlanSampleRates(float rate);
-    // Auxiliary carriers of one frame into the second-side array; returns the last value.
-    float FillAuxFrame(float* secondSide, float lastOutput);
+    // SCA subcarriers of one frame from the frame's second-input samples.
+    void GenerateSca(const float* second);
     void PointFrameworkAtChain();
-    // Hands the complete frame to framework B and runs the analysis when a block finished.
-    void CompleteFrame(float rate);
-    // Frames per analysis pass: framework B's hop in base frames times the rate factor.
+    // Hands the complete frame of n channels to framework B and runs the analysis when a block
+    // finished.
+    void CompleteFrame(int n, float rate);
+    // Frames per analysis pass: framework B's hop in base frames times the decimation factor.
     int32_t AnalysisHop() const;
     void RunAnalysisPasses(float rate);
     void RunAnalysisOnce(int32_t frames, int loudnessStep);
-
-    // Rate plan results read by the per-sample entry and the hand-off.
-    struct RatePlan {
-        int32_t fftOrder = 12;
-        int32_t rateFactor = 1;       // input rate / base rate (1, 2 or 4)
-        int32_t rateMultiplier = 1;
-        int32_t block = 4096;         // base frames
-        int32_t overlap = 2048;
-        int32_t frame = 4096;
-        int32_t frameOverlap = 2048;
-        int32_t oversampling = 1;
-        float baseRate = -1.0f;
-        float outputMix = 1.0f;
-    } ratePlan;
+    // Rate plan for the input sample rate, its inputs, and the settings services that go with it.
+    void PlanSampleRates(float inputRate);
+    RatePlanInputs GatherPlanInputs(float inputRate) const;
+    void SetInternalRate();
+    void UpdateOutputGain(bool chainAOnly);
+    // Low-latency entry and the synchronising input resampler.
+    void ProcessLowLatency(bool restart, float sample, float secondSample, float inputRate, float rate);
+    int SetResamplerRatio(int count, double ratio);
+    void SetPathsAndDefaultTexts();
+    void ResetEngineSettings(bool full);
+    void AllocFftWorkBuffers();
+    void FreeFftWorkBuffers();
+    void ReleaseResampleBuffer();
 
     // Per-sample entry state.
     float frameNoise = 0.0f;        // the frame's anti-denormal value (channel 1 adds it too)
     int32_t frameCounter = 0;       // frames fed and not yet handed to the analysis collector
     int32_t queueDepth = 0;
     int32_t queueCeiling = 1 << 20;
-    std::atomic<uint8_t> restartRequest{1};  // served at the next channel-0 sample
+    std::atomic<uint8_t> restartRequest{1};  // the main path re-plans at its next channel-0 sample
     std::atomic<uint8_t> bulkFeed{0};        // a bulk block of more than 120,000 frames is fed
-    int32_t channels = 2;
+    int32_t channelCount = 2;
     float loadAverageB = 0.0f;      // first average load figure of framework B's workers
-    int32_t auxIterations = 4;      // auxiliary-carrier iterations per frame
     int32_t analysisRuns = 0;       // analysis passes run (diagnostics and tests)
     float outputMixComplement = 0.0f;
     float amGains[3] = {1.0f, 1.0f, 1.0f};
 
-    // Settings the entries read (the settings passes write them).
+    // Settings the entries and the rate plan read on the feeding thread (the settings passes
+    // write them).
     struct EntrySettings {
         std::atomic<uint8_t> inputTiltOn{0}, input2TiltOn{0}, fmOutputTiltOn{0};
         std::atomic<uint8_t> fmEnabled{0}, fmPreemphasisEnabled{0}, usesTransmitterSettings{0};
-        std::atomic<float> fmEmphasis{-1.0f};
+        std::atomic<float> fmPreemphasisTime{50.0f};      // PARAM_FM_PreemphasisTime (microseconds)
         std::atomic<uint8_t> secondaryOutput{0}, amPreemphasis{0}, amAsymmetryOn{0}, dualOutput{0};
         std::atomic<float> amAsymmetryStrength{1.0f};
-        std::atomic<int32_t> singlebandAgcStyle{0};
+        std::atomic<int32_t> singlebandAgcStyle{0};       // PARAM_Singleband_AgcStyle
         std::atomic<uint8_t> fmOutputOn{0}, fixedOversampling{0};
         std::atomic<int32_t> fmOversamplingMode{1};
         std::atomic<float> loudnessAmount{1.0f};
-        std::atomic<float> outputGain{1.0f};
-        std::atomic<int32_t> workerCount{1};
+        std::atomic<float> outputGain{1.0f};              // PARAM_PostAmp
+        std::atomic<int32_t> workerCount{1};              // PARAM_cpu_nof_threads
         std::atomic<float> rdsVolume{0.0f}, pilotVolume{0.0f};
-        std::atomic<uint8_t> calibrateEnabled{0}, hightiltOn{0};
+        std::atomic<uint8_t> calibrateEnabled{0}, hightiltOn{0};  // PARAM_FM_Calibrate_Enabled, ..hightilt_on
         std::atomic<float> hightiltRc{0.0f};
-        std::atomic<uint8_t> auxCarrier{0};
         std::atomic<uint8_t> hearAndDifference{0};
         // Chain switches copied at each block start.
-        std::atomic<uint8_t> spikePreemphasisOn{0};
-        std::atomic<float> spikePreemphasisTime{0.0f};
-        std::atomic<uint8_t> lowpassFilterOn{0};
-        std::atomic<uint8_t> highpassPrecise{0}, highpassInSideChains{0}, highpassForcePostFilter{0};
-        std::atomic<float> highpassSidechainOffset{0.0f}, highpassSidechainOffsetBigstep{0.0f};
-        std::atomic<float> fmOverdriveVolume{1.0f};
+        std::atomic<uint8_t> spikePreemphasisOn{0};       // PARAM_SpikeProtection_preemphasize_on
+        std::atomic<float> spikePreemphasisTime{15.0f};   // PARAM_SpikeProtection_preemphasize_emphasis
+        std::atomic<uint8_t> lowpassFilterOn{0};          // PARAM_LowpassFilterEnabled
+        std::atomic<uint8_t> highpassPrecise{1}, highpassInSideChains{1}, highpassForcePostFilterAvoidArtifacts{1};
+        std::atomic<float> highpassSidechainOffset{3.5f}, highpassSidechainOffsetBigstep{10.0f};
+        std::atomic<float> fmOverdriveVolume{1.0f};       // PARAM_FM_overdrive_volume
         std::atomic<uint8_t> overdriveOn{0};
         std::atomic<uint8_t> stereoDelayOn{0}, naturalDynamicsOn{0}, preCompBassOn{0}, stereoReverbOn{0};
         std::atomic<uint8_t> amDownmix{0}, fmNonLinearDeemphasis{0}, multipathStereoOn{0}, streamingStereoOn{0};
@@ -367,6 +370,105 @@ public:
         std::atomic<int32_t> mpxSelected{0};
         std::atomic<uint8_t> mpxTwoDecoders{0};
     } entry;
+    // Further engine copies of the settings that the plan, the low-latency entry and the reset
+    // read (each setting has one copy: those the per-sample entries read are in entry).
+    struct PlanSettings {
+        int32_t blockSize = 12;            // PARAM_QualityLatency_BlockSize
+        int32_t blockSizeLqll = 7;         // PARAM_QualityLatency_BlockSize_LQLL
+        int32_t quality2Lqll = 1;          // PARAM_QualityLatency_Quality2_LQLL
+        int32_t cpuThreadsLqll = 1;        // PARAM_cpu_nof_threads_LQLL
+        uint8_t allowMulticore = 1;        // PARAM_ALLOW_MULTICORE_new
+        uint8_t autoTarget = 0;            // PARAM_process_at_38K_auto_target
+        int32_t blockHeavyProcessing = 0;  // PARAM_block_heavy_processing
+        float internalRate = -1.0f;        // configured internal rate (negative: 48000)
+        float preAmp = 1.0f;                              // PARAM_PreAmp
+        float loudnessNormal = 1.0f;                      // PARAM_Loudness_Normal
+        float loudnessComposite = 1.0f;                   // PARAM_Loudness_composite
+        uint8_t loudnessRemoveDc = 0;                     // PARAM_LoudnessRemoveDC
+        int32_t dsoHostOutput = 1;                        // PARAM_DSO_HostOutput
+        uint8_t lowpassBefore = 1;                        // PARAM_LowpassBeforeProcessing
+        uint8_t pnrAfterZivirazid = 0;                    // PARAM_pnr_after_zivirazid
+        int32_t highpassPhaseLinearMode = 0;              // PARAM_HighpassFilterPhaseLinearMode
+        uint8_t phaseRotatorEarly = 1;                    // PARAM_PhaseRotator_EARLY
+        uint8_t highpassForcePostFilter = 1, mainLoudnessOversampling = 1;  // PARAM_highpass_force_post_filter
+        uint8_t spikePreemphOnFm = 0;                     // PARAM_SpikeProtection_preemphasize_on_FM
+        float spikePreemphEmphasisFm = 0.0f;
+        uint8_t sca1On = 0, sca2On = 0;                   // PARAM_FM_Sca1On, PARAM_FM_Sca2On
+        float sca1Volume = 10.0f, sca2Volume = 10.0f;     // percent of full deviation
+        float sca1Frequency = 67000.0f, sca2Frequency = 92000.0f, scaLowpass = 7000.0f;
+        int32_t input2Mode = 2, input2ModeZivo = 0;       // PARAM_INPUT2_Mode, PARAM_INPUT2_MODE_ZIVO
+        uint8_t amAsymmetryDirection = 0;
+        float amAsymmetryHeadroom = 1.0f;
+        uint8_t noPilot = 0;
+        float bs412TargetLevel = 0.0f, bs412PowerPush = 0.0f, bs412SmartDeesser = 0.0f, bs412SmartDebasser = 0.0f,
+              bs412Headroom = 0.0f;
+        float input1Gain = 1.0f, input1Balance = 1.0f;
+        uint8_t sampleRateFollow = 0;                     // PARAM_sample_rate_follow_enabled
+        uint8_t followFmOutput = 0, followNormalOutput = 0;  // what the I/O settings synchronise to
+        int32_t ioRateMode = 0, ioUpsamplingMode = 0;
+        float dsoBufferSize = 1.0f, normalOutputBufferSize = 1.0f, lqllBufferSize = 0.08f;  // seconds
+    } planSettings;
+    // The sample-rate plan: decimation (the rate factor of the main path), combined factor (its
+    // rate multiplier), processing rate (its base rate), block lengths and injection headroom
+    // (its output mix).
+    RatePlan plan;
+    bool multicoreMachine = false;
+    bool outputGainTracking = true;
+    bool instanceHold = false;      // the instance is held: no second input, no low-latency output
+    float agcTarget = 32767.0f;
+    float inputLevel = 1.0f;
+    float presetGain = 0.0f;        // the last gain preset handed to the AGC multiband blocks
+    float loudnessOffset = 0.0f;
+    // The per-sample exchange record (96 floats): the main path's frame (input, output, second
+    // input twice) and the low-latency path's frame.
+    SampleExchange* exchange = nullptr;
+    // Low-latency path: feed state, chain A's frame record and the run values of chain A.
+    LowLatencyFeed* lowLatency = nullptr;
+    ChainContext* chainAFrame = nullptr;
+    struct LowLatencyRunConfig {
+        uint8_t switches[3] = {1, 1, 1};
+        int32_t outputKind = 1;
+        bool spikePreemphasis = false;
+        bool streamingDeemphasis = false;
+        float streamingDeemphasisTime = 0.0f;
+        bool hdDeemphasis = false;
+        float hdDeemphasisTime = 0.0f;
+        float amPositiveGain = 1.0f, amNegativeGain = 1.0f, amHeadroom = 1.0f;
+        float injection = 0.0f;
+        uint8_t outputRouting = 1;
+    } chainARun;
+    // The main framework's per-run values written at a restart of the multichannel entry.
+    struct MainRunConfig {
+        int32_t outputKind = 1;
+        float outputGain = 1.0f;
+        float injection = 0.0f;
+        float injectionHeadroom = 1.0f;
+        float amPositiveGain = 1.0f, amNegativeGain = 1.0f, amHeadroom = 1.0f;
+        int32_t threads = 1;
+    } mainRun;
+    // Synchronising resampler of the main input.
+    float* resampleBuffer = nullptr;
+    int32_t resampleCapacity = -1;   // frames; -1 when no buffer is held
+    int32_t resampleFill = 0;
+    bool resamplingActive = false;   // status: the input follows an output clock
+    bool resamplerActive = false;
+    // SCA generation and the main path's frame state.
+    struct ScaState {
+        int32_t samplesPerFrame = 4;  // 4, 2 or 1 at decimation 1, 2 or 4
+        double phase[2] = {0.0, 0.0};
+        float passBand[2][2] = {{0.0f, 0.0f}, {0.0f, 0.0f}};  // band-pass edges of SCA 1 and 2, Hz
+        float filterRate = 0.0f;      // rate of the SCA filters (the internal composite rate)
+        float* buffer = nullptr;      // one worker slot's SCA buffer (25088 floats)
+        int32_t position = 0;
+    } sca;
+    double outputSampleCounter = 0.0;
+    float mainFrameOffset = 0.0f;
+    // Engine paths.
+    char instanceFolder[256] = {};
+    char programName[256] = {};
+    char basePath[256] = {};
+    char uploadFolder[256] = {};
+    char tlsFile[256] = {};
     // Results of the per-block entry.
     std::atomic<uint8_t> decodedAudioInUse{0};
     std::atomic<uint8_t> displayRestartRequest{0};
@@ -380,7 +482,17 @@ public:
     int64_t conversionCapacity = 0;
     // Work raised by the audio path for a non-real-time thread.
     EngineServiceRequests requests;
-    // ==== end of the per-sample entry's block ==================================================
+
+private:
+    void RestartLowLatency(float inputRate, float rate);
+    void HandOverLowLatencyBlock();
+    void RestartMainPath(float rate);
+    // Framework B's plan values of item 1 of the block-start work (also written by the
+    // multichannel restart); they become active at once while no partial block is held.
+    void WriteFrameworkPlan(float rate);
+    void StartLowLatencyFramework(int threads);
+    void DestroyLowLatencyEngine();
+    // ==== end of the main audio path's block ===================================================
 
 private:
     void LinkIoAffinity();

@@ -4,6 +4,7 @@
 // swap the sample for the processed sample of the previous frame, hand complete frames to
 // framework B and, once per hop of a finished block, run the analysis collector.
 #include <algorithm>
+#include <cstring>
 
 #include "audio_io/io_settings.h"
 #include "dsp/common/ring_share_estimate.h"
@@ -14,6 +15,7 @@
 #include "engine/engine_markers.h"
 #include "engine/framework.h"
 #include "engine/history.h"
+#include "engine/low_latency_feed.h"
 #include "engine/old_samples.h"
 #include "engine/tilt.h"
 
@@ -49,12 +51,13 @@ void Common::StepSampleLeft(float* sample, bool blockStart, float rate, float si
         if (history) push(history->input1Detilted, y);
     }
     push_input_rings(history, 0, x, y);
-    ioFrame.input[0] = y;
-    ioFrame.side[0] = side;
-    ioFrame.aux[0] = side;
+    float* v = exchange->v;
+    v[SampleExchange::kMainInput] = y;
+    v[SampleExchange::kMainSecond] = side;
+    v[SampleExchange::kMainSecondCopy] = side;
     PointFrameworkAtChain();
-    *sample = ioFrame.output[0];
-    if (channels == 1) CompleteFrame(rate);
+    *sample = v[SampleExchange::kMainOutput];
+    if (channelCount == 1) CompleteFrame(1, rate);
 }
 
 void Common::StepSampleRight(float* sample, bool, float rate, float side) {
@@ -63,12 +66,13 @@ void Common::StepSampleRight(float* sample, bool, float rate, float side) {
     if (entry.inputTiltOn.load(std::memory_order_relaxed) && !bulkFeed.load(std::memory_order_relaxed))
         y = tiltInput1 ? tiltInput1->ProcessSample(1, x) : x;
     push_input_rings(history, 1, x, y);
-    ioFrame.input[1] = y;
-    ioFrame.side[1] = side;
-    ioFrame.aux[1] = side;
+    float* v = exchange->v;
+    v[SampleExchange::kMainInput + 1] = y;
+    v[SampleExchange::kMainSecond + 1] = side;
+    v[SampleExchange::kMainSecondCopy + 1] = side;
     PointFrameworkAtChain();
-    *sample = ioFrame.output[1];
-    if (channels == 2) CompleteFrame(rate);
+    *sample = v[SampleExchange::kMainOutput + 1];
+    if (channelCount == 2) CompleteFrame(2, rate);
 }
 
 void Common::PointFrameworkAtChain() {
@@ -77,12 +81,15 @@ void Common::PointFrameworkAtChain() {
         frameworkB->chain.store(chainB, std::memory_order_release);
 }
 
-void Common::CompleteFrame(float rate) {
-    if (entry.auxCarrier.load(std::memory_order_relaxed)) FillAuxFrame(ioFrame.aux, ioFrame.output[0]);
-    if (frameworkB) frameworkB->FeedSample(ioFrame.input, ioFrame.side);
+void Common::CompleteFrame(int n, float rate) {
+    float* v = exchange->v;
+    if (plan.flags.scaOn) GenerateSca(v + SampleExchange::kMainSecond);
+    // Framework B leaves the processed frame in the input slots.
+    if (frameworkB) frameworkB->FeedSample(v + SampleExchange::kMainInput, v + SampleExchange::kMainSecond);
     if (queueDepth < queueCeiling) ++queueDepth;
-    ioFrame.output[0] = ioFrame.input[0];
-    ioFrame.output[1] = ioFrame.input[1];
+    // The processed frame is handed back on the next frame: the entry adds one frame of delay.
+    std::memcpy(v + SampleExchange::kMainOutput, v + SampleExchange::kMainInput, sizeof(float) * size_t(n));
+    if (engineSettings.startupCounter < engineSettings.startupLimit) ++engineSettings.startupCounter;
     ++frameCounter;
     if (!frameworkB) return;
     int last = frameworkB->last_finished.load(std::memory_order_acquire);
@@ -95,7 +102,7 @@ void Common::CompleteFrame(float rate) {
 int32_t Common::AnalysisHop() const {
     const BlockParams& p = frameworkB->current_params;
     const int32_t hopBase = p.block - p.block_overlap;
-    return hopBase * ratePlan.rateFactor;
+    return hopBase * plan.decimation;
 }
 
 void Common::RunAnalysisPasses(float rate) {
@@ -115,12 +122,12 @@ void Common::RunAnalysisOnce(int32_t m, int loudnessStep) {
     ++analysisRuns;
     if (analysis) {
         AnalysisBlock::Header& h = analysis->header;
-        h.frameDivisor = ratePlan.rateFactor;
+        h.frameDivisor = plan.decimation;
         const bool fm = entry.usesTransmitterSettings.load(std::memory_order_relaxed) &&
                         entry.fmEnabled.load(std::memory_order_relaxed);
         h.flags[0] = fm ? 1 : 0;
         h.flags[1] = entry.fmPreemphasisEnabled.load(std::memory_order_relaxed) &&
-                             entry.fmEmphasis.load(std::memory_order_relaxed) >= 0.0f
+                             entry.fmPreemphasisTime.load(std::memory_order_relaxed) >= 0.0f
                          ? 1
                          : 0;
         h.flags[2] = entry.secondaryOutput.load(std::memory_order_relaxed);
@@ -169,7 +176,7 @@ void Common::RunAnalysisOnce(int32_t m, int loudnessStep) {
     // While the base rate is not known the collector's hold times come out negative and its holds
     // jump: the update waits for the rate plan.
     if (!analysis || !(analysis->header.sampleRate > 0.0f)) return;
-    analysis->Update(m, channels, chainB, firstB, secondB, avgB1, avgB2, avgA1, avgA2, frameworkB->output_gain.load(std::memory_order_relaxed),
+    analysis->Update(m, channelCount, chainB, firstB, secondB, avgB1, avgB2, avgA1, avgA2, frameworkB->output_gain.load(std::memory_order_relaxed),
                      integrated, shortTerm[0], shortTerm[1], firstA, secondA, shortTerm[2], shortTerm[3],
                      entry.inputReferenceLevels, entry.inputReferenceLevel.load(std::memory_order_relaxed),
                      instanceNumber);

@@ -1,5 +1,6 @@
 // Main framework: construction, worker start-up, the per-frame feed, the block-collect lock,
 // the pending-sample counter and stop.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -86,7 +87,9 @@ void sanitize_block_params(BlockParams& p) {
     if (p.ring_factor < 1 || p.ring_factor > 4) p.ring_factor = 1;
     p.oversample_factor = clamp_int(p.oversample_factor, 1, 4);
     const int32_t n = 1 << p.fft_order;
-    p.block = clamp_int(p.block, 64, n);
+    // The block at the block rate may be longer than the frame (a DFT length such as 5120 when the
+    // frame rate is below the block rate): its contexts hold two frames, oversampled eight.
+    p.block = clamp_int(p.block, 64, std::min(2 * n, 8 * n / p.oversample_factor));
     p.frame = clamp_int(p.frame, 64, n);
     p.block_overlap = clamp_int(p.block_overlap, 0, p.block - 1);
     p.frame_overlap = clamp_int(p.frame_overlap, 0, p.frame - 1);
@@ -231,11 +234,13 @@ void Framework::StartWorker(int w) {
         if (!wk.pool) std::exit(1);
         for (int i = 0; i < kScratchBufferCount * kScratchBufferFloats; ++i) wk.pool->buffers[i] = -1.0f;
         wk.pool->Reset();
-        // Window sets: the main context holds frames up to the largest block-rate frame, the
-        // secondary contexts up to four times that (raised rates) or a whole plane (ring rate).
+        // Window sets: the main context holds frames up to the largest frame; the block context
+        // up to twice that (a block at the block rate is longer than the frame when the frame
+        // rate is lower); the ring context a whole plane; the oversampled contexts four times
+        // the frame and four times the block.
         wk.windows = alloc_chain_windows(kMainMaxFrame);
-        const int32_t sizes[kMainContexts - 1] = {kMainMaxFrame, kMainPlaneFrames, 4 * kMainMaxFrame,
-                                                  4 * kMainMaxFrame};
+        const int32_t sizes[kMainContexts - 1] = {2 * kMainMaxFrame, kMainPlaneFrames, 4 * kMainMaxFrame,
+                                                  8 * kMainMaxFrame};
         for (int i = 0; i < kMainContexts - 1; ++i) wk.spectral[i] = alloc_spectral_context(sizes[i]);
         for (int i = 0; i < kMainContexts; ++i) {
             ChainContext& c = wk.contexts[i];
@@ -335,6 +340,10 @@ void Framework::HandOutBlock() {
         wk.started.store(1, std::memory_order_release);
     }
     const int workers = worker_count.load(std::memory_order_relaxed);
+    bool handed = false;
+    if ((w > 0 || workers > 0) && !stop.load(std::memory_order_acquire)) wait_retrying(&wk.worker_free);
+    // A worker whose thread failed gives its slot back before its thread ends: it is started
+    // again only once the slot is free, so the block is never handed to a thread that is gone.
     if (wk.recreate_thread.load(std::memory_order_acquire)) {
         wk.recreate_thread.store(0, std::memory_order_release);
         wk.ended.store(0, std::memory_order_release);
@@ -349,8 +358,6 @@ void Framework::HandOutBlock() {
             StartWorkerThread(w);
         }
     }
-    bool handed = false;
-    if ((w > 0 || workers > 0) && !stop.load(std::memory_order_acquire)) wait_retrying(&wk.worker_free);
     if (!stop.load(std::memory_order_acquire)) {
         wk.params = p;
         if (w == 0) cycle_workers_.store(workers, std::memory_order_release);

@@ -73,12 +73,14 @@ void Framework::WorkerThreadBody(MainWorker& wk) {
     } catch (...) {
         record_last_error(wk.context_name);
         wk.ended.store(1, std::memory_order_release);
+        // Marked before the slot is given back, so the feed that takes the slot starts the
+        // thread again instead of handing the next block to a thread that is gone.
+        wk.failures.Record(FailureRing::Now());
+        wk.recreate_thread.store(1, std::memory_order_release);
         try {
             FailBlock(wk, true);
         } catch (...) {
         }
-        wk.failures.Record(FailureRing::Now());
-        wk.recreate_thread.store(1, std::memory_order_release);
     }
     wk.thread_live.store(0, std::memory_order_release);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 // The host's link between the engine's codec settings area and the codec library.
 #include <cstdint>
 
@@ -49,6 +50,9 @@ public:
     InterfaceEntry Interface(int i) const { return interfaces.Get(i); }
     // Applies the stream settings to the codec; returns whether the codec runs.
     bool ApplySettings();
+    // Asks the codec's encoding loop to reset (taken up by the loop at its next pass).
+    void RequestReset() { resetRequested.store(true, std::memory_order_release); }
+    std::atomic<bool> resetRequested{false};
 
     int32_t streamSampleRate = 0;  // the codec's stream settings: sample rate of the pieces
 

@@ -14,6 +14,8 @@ public:
     AgcMultiband(void* settings) : settings(settings) {}
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
+    // Starting gain of the bands, so that the AGC begins near its target level.
+    void PresetGains(float g) { presetGain = g; }
     void* settings;
     // Meter figures the analysis collector reads (the processing fills them in); atomics, as
     // the collector reads them on the feeding thread while the chain runs.
@@ -27,6 +29,7 @@ public:
     } sections[3];
     std::atomic<float> ratio = 1.0f;        // ratio figure k
     std::atomic<uint8_t> ratioDisplay = 0;  // display the ratio law 2
+    float presetGain = 0.0f;
 };
 
 class AgcBass : public AlignedNew<AgcBass>, public Audio {

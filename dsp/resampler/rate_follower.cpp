@@ -102,3 +102,13 @@ void rate_follower_free(RateFollower* f) {
     f->~RateFollower();
     std::free(f);
 }
+
+int follower_output_frames(const RateFollower& f, int extra) {
+    const double ringLength = kFollowerRingFrames;
+    double ahead = std::fmod(double(f.writeIndex) + double(extra) - f.readPosition, ringLength);
+    if (ahead < 0.0) ahead += ringLength;
+    const double step = f.step > 0.0f ? double(f.step) : 1.0;
+    if (!(ahead > double(f.halfLength))) return 0;
+    const int n = int(std::ceil((ahead - double(f.halfLength)) / step));
+    return n > 0 ? n : 0;
+}

@@ -74,3 +74,8 @@ RateFollower* rate_follower_create();
 void rate_follower_free(RateFollower* f);
 // Number of entries of the shared interpolation table.
 int rate_follower_table_size();
+
+// Output frames that the follower yields from its ring once `extra` more input frames are in:
+// the read position steps by the step while more than the half-width lies ahead of it. Positions
+// wrap at kFollowerRingFrames, the length the ring itself wraps at.
+int follower_output_frames(const RateFollower& f, int extra);

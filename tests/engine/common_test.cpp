@@ -23,6 +23,7 @@
 #include "engine/framework.h"
 #include "engine/history.h"
 #include "engine/instance_descriptor.h"
+#include "engine/low_latency_feed.h"
 #include "engine/lowpass_stream.h"
 #include "engine/mpx.h"
 #include "engine/old_samples.h"
@@ -281,7 +282,8 @@ TEST_F(CommonTest, BlocksAndRecords) {
         EXPECT_EQ(c.level, -1);
         EXPECT_EQ(c.levelValue, -1.0f);
     }
-    for (float v : e->ioFrame.input) EXPECT_EQ(v, 0.0f);
+    ASSERT_NE(e->exchange, nullptr);
+    for (float v : e->exchange->v) EXPECT_EQ(v, 0.0f);
     for (auto* s : e->ratePlannedStreams) ASSERT_NE(s, nullptr);
     for (auto* f : e->outputFilters) {
         ASSERT_NE(f, nullptr);

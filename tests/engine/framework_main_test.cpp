@@ -271,7 +271,7 @@ TEST(FrameworkMain, BadParametersAreClampedToThePlanes) {
     EXPECT_LE(p.ring_block, kMainPlaneFrames);
     EXPECT_LT(p.ring_overlap, p.ring_block);
     EXPECT_EQ(p.fft_order, kMainMaxOrder);
-    EXPECT_LE(p.block, kMainMaxFrame);
+    EXPECT_LE(p.block, 2 * kMainMaxFrame);  // a block at the block rate may exceed the frame
     EXPECT_EQ(p.channels, 2);
     EXPECT_TRUE(std::isfinite(p.ring_rate));
     // The engine may write while the feed reads: every read is one whole write.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio_io/io_settings.h"
 #include "engine/analysis_block.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
@@ -64,7 +65,7 @@ TEST_F(SampleEntryTest, OutputIsThePreviousFrameStartingFromSilence) {
 }
 
 TEST_F(SampleEntryTest, MonoEngineCompletesTheFrameOnChannelZero) {
-    e->channels = 1;
+    e->channelCount = 1;
     float s = 5.0f;
     e->StepSampleLeft(&s, true, 48000.0f, 0.0f);
     EXPECT_EQ(s, 0.0f);
@@ -75,7 +76,7 @@ TEST_F(SampleEntryTest, MonoEngineCompletesTheFrameOnChannelZero) {
     EXPECT_NEAR(s, 5.0f, 1e-5);
     EXPECT_EQ(e->frameCounter, 2);
     // A stereo engine waits for channel 1.
-    e->channels = 2;
+    e->channelCount = 2;
     s = 1.0f;
     e->StepSampleLeft(&s, false, 48000.0f, 0.0f);
     EXPECT_EQ(e->frameCounter, 2);
@@ -103,16 +104,16 @@ TEST_F(SampleEntryTest, BlockStartHandsThePlanToTheFramework) {
     Framework* fw = e->frameworkB;
     e->entry.workerCount = 12;
     e->entry.outputGain = 0.5f;
-    e->channels = 2;
+    e->channelCount = 2;
     Frame(0.0f, 0.0f, true, 192000.0f);
     EXPECT_EQ(fw->worker_count.load(), 7) << "clamped to 0..7";
-    EXPECT_EQ(e->ratePlan.rateFactor, 4);
+    EXPECT_EQ(e->plan.decimation, 4);
     EXPECT_EQ(fw->pending_params.Load().ring_factor, 4);
-    EXPECT_EQ(fw->pending_params.Load().ring_block, e->ratePlan.block * 4);
+    EXPECT_EQ(fw->pending_params.Load().ring_block, e->plan.internalBlock * 4);
     EXPECT_EQ(fw->pending_params.Load().ring_rate, 192000.0f);
     EXPECT_EQ(fw->pending_params.Load().channels, 2);
     EXPECT_FLOAT_EQ(fw->output_gain.load(), 0.5f);
-    EXPECT_EQ(e->auxIterations, 1);
+    EXPECT_EQ(e->sca.samplesPerFrame, 1);
     EXPECT_EQ(fw->engine, e.get());
     EXPECT_EQ(fw->chain.load(), e->chainB);
 
@@ -121,7 +122,7 @@ TEST_F(SampleEntryTest, BlockStartHandsThePlanToTheFramework) {
     Frame(0.0f, 0.0f, true, 96000.0f);
     EXPECT_EQ(fw->worker_count.load(), 0);
     EXPECT_FLOAT_EQ(fw->output_gain.load(), 1.0f) << "bypass passes at unity";
-    EXPECT_EQ(e->auxIterations, 2);
+    EXPECT_EQ(e->sca.samplesPerFrame, 2);
     EXPECT_EQ(e->chainB->blockSwitches.bypass.load(), 1);
 }
 
@@ -131,7 +132,7 @@ TEST_F(SampleEntryTest, ActivePlanChangesOnlyBetweenBlocks) {
     ASSERT_GT(fw->FramesSinceBlock(), 0);
     const int activeBlock = fw->current_params.ring_block;
     Frame(0.0f, 0.0f, true, 192000.0f);
-    EXPECT_EQ(fw->pending_params.Load().ring_block, e->ratePlan.block * 4);
+    EXPECT_EQ(fw->pending_params.Load().ring_block, e->plan.internalBlock * 4);
     EXPECT_EQ(fw->current_params.ring_block, activeBlock) << "a partial block keeps its plan";
 }
 
@@ -298,7 +299,7 @@ TEST_F(SampleEntryTest, OversamplingFactorOfTheChain) {
         e->engineSettings.loudnessOn = c.loudness;
         e->entry.loudnessAmount = c.loudnessAmount;
         e->entry.fmPreemphasisEnabled = c.fmPre;
-        e->entry.fmEmphasis = c.emphasis;
+        e->entry.fmPreemphasisTime = c.emphasis;
         Frame(0.0f, 0.0f, true);
         EXPECT_EQ(e->chainB->blockSwitches.oversampling.load(), c.expected) << &c - cases;
     }
@@ -373,6 +374,91 @@ TEST_F(SampleEntryTest, QueueDepthStopsAtItsCeiling) {
     EXPECT_EQ(e->queueDepth, 3);
     Frame(0.0f, 0.0f, true);
     EXPECT_EQ(e->chainB->blockSwitches.queueBelowCeiling.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The block start hands framework B the engine's rate plan: the block at the internal rate
+// (the framework's base block), the main block as its frame, both times the decimation factor in
+// the ring, the combined factor as its multiplier and the injection headroom as its output mix.
+TEST_F(SampleEntryTest, BlockStartMapsTheRatePlanOntoTheFramework) {
+    Framework* fw = e->frameworkB;
+    e->engineSettings.processAt38K = 1;  // the internal rate differs from the processing rate
+    e->engineSettings.processAt38KTarget = 19000;
+    e->settings->fm.enabled = 1;
+    e->settings->fm.stereoEncoder = 1;
+    e->settings->fm.pilotVolume = 9.0f;
+    Frame(0.0f, 0.0f, true, 96000.0f);
+    const RatePlan& r = e->plan;
+    ASSERT_EQ(r.decimation, 2);
+    ASSERT_FLOAT_EQ(r.processingRate, 48000.0f);
+    ASSERT_LT(r.internalRate, 48000.0f);
+    ASSERT_NE(r.internalBlock, r.block) << "the two block lengths must be told apart";
+    const BlockParams& p = fw->pending_params;
+    EXPECT_EQ(p.fft_order, 12);
+    EXPECT_EQ(p.block, r.internalBlock);
+    EXPECT_EQ(p.block_overlap, r.internalOverlap);
+    EXPECT_EQ(p.frame, 4096);
+    EXPECT_EQ(p.frame_overlap, r.overlap);
+    EXPECT_EQ(p.ring_block, 2 * r.internalBlock);
+    EXPECT_EQ(p.ring_overlap, 2 * r.internalOverlap);
+    EXPECT_EQ(p.ring_factor, 2);
+    EXPECT_EQ(p.oversample_factor, r.combinedFactor);
+    EXPECT_FLOAT_EQ(p.block_rate, 48000.0f);
+    EXPECT_FLOAT_EQ(p.frame_rate, r.internalRate);
+    EXPECT_EQ(e->AnalysisHop(), 2 * (r.internalBlock - r.internalOverlap));
+    // Pilot at 9 % of the composite leaves 91 % for the audio.
+    EXPECT_FLOAT_EQ(fw->outputMix, 0.91f);
+    EXPECT_NEAR(e->chainB->blockSwitches.outputMixComplement.load(), 0.09f, 1e-6);
+    EXPECT_FLOAT_EQ(e->analysis->header.sampleRate, 48000.0f);
+}
+
+// Every channel count takes one road into framework B: the one- and two-channel entries through
+// the block start, any other count through the multichannel restart; each frame is counted once.
+TEST_F(SampleEntryTest, EveryChannelCountReachesTheFrameworkTheSameWay) {
+    Framework* fw = e->frameworkB;
+    for (int n : {1, 2, 3, 6}) {
+        SCOPED_TRACE(n);
+        e->channelCount = n;
+        e->queueDepth = 0;
+        e->engineSettings.startupLimit = 1000000;
+        e->engineSettings.startupCounter = 0;
+        e->entry.outputGain = 0.25f * static_cast<float>(n);
+        e->chainB->blockSwitches.queueBelowCeiling = 0;
+        fw->chain = nullptr;
+        const int frames = 40;
+        std::vector<float> block(static_cast<size_t>(frames * n), 1.0f);
+        e->ProcessInputBlock(block.data(), true, frames, nullptr, 48000.0f);
+        // The framework's planes carry up to two channels.
+        EXPECT_EQ(fw->pending_params.Load().channels, std::min(n, 2));
+        EXPECT_FLOAT_EQ(fw->output_gain.load(), 0.25f * static_cast<float>(n));
+        EXPECT_EQ(fw->chain, e->chainB);
+        EXPECT_EQ(e->chainB->blockSwitches.queueBelowCeiling.load(), 1) << "chain B's switches refreshed";
+        EXPECT_EQ(e->queueDepth, frames);
+        EXPECT_EQ(e->engineSettings.startupCounter, frames) << "the maximum-rate request counts frames";
+        EXPECT_EQ(e->restartRequest.load(), 0);
+    }
+}
+
+// SCA generation follows the rate plan on the stereo entry too: two SCA samples per frame at
+// decimation 2, none while the plan has SCA off.
+TEST_F(SampleEntryTest, StereoEntryGeneratesScaWhenThePlanHasIt) {
+    e->ioSettings->dsoEnabled = 1;
+    e->planSettings.sca2On = 1;
+    e->planSettings.input2Mode = 4;
+    const int start = e->sca.position;
+    Frame(0.0f, 0.0f, true, 96000.0f);
+    ASSERT_TRUE(e->plan.flags.scaOn);
+    EXPECT_EQ(e->frameworkB->auxCarrier, 1);
+    for (int i = 0; i < 9; ++i) Frame(0.0f, 0.0f);
+    EXPECT_EQ(e->sca.position - start, 2 * 10);
+    EXPECT_GT(e->sca.phase[1], 0.0);
+    e->planSettings.sca2On = 0;
+    Frame(0.0f, 0.0f, true, 96000.0f);
+    EXPECT_FALSE(e->plan.flags.scaOn);
+    EXPECT_EQ(e->sca.position - start, 2 * 10) << "no SCA samples without SCA";
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// The main path's block entries, the multichannel sample entry and the FM SCA subcarriers.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/filters/output_filter.h"
+#include "dsp/resampler/rate_follower.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "engine/framework.h"
+#include "engine/lowpass_stream.h"
+#include "engine/low_latency_feed.h"
+#include "engine/tilt.h"
+
+namespace {
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int kScaBufferFloats = 25088;
+
+// One sample through a streaming filter block; a block whose streaming has not been set up
+// passes the sample unchanged rather than silencing it.
+float stream_through(Audio* a, float x, float companion) {
+    if (!a || a->streamMaxOrder == 0) return x;
+    const float y = a->StreamSample(x);
+    a->StreamSample(companion);
+    return y;
+}
+}  // namespace
+
+void Common::ProcessInputBlock(float* samples, bool restart, int frames, const float* second, float rate) {
+    if (!samples || frames <= 0) return;
+    const int channels = channelCount;
+    if (channels == 2) {
+        for (int k = 0; k < frames; ++k) {
+            const float s0 = second ? second[2 * k] : 0.0f;
+            const float s1 = second ? second[2 * k + 1] : 0.0f;
+            StepSampleLeft(samples + 2 * k, restart && k == 0, rate, s0);
+            StepSampleRight(samples + 2 * k + 1, false, rate, s1);
+        }
+    } else if (channels == 1) {
+        for (int k = 0; k < frames; ++k) StepSampleLeft(samples + k, restart && k == 0, rate, second ? second[k] : 0.0f);
+    } else {
+        const int total = frames * std::max(channels, 1);
+        for (int k = 0; k < total; ++k) {
+            // The channel count is read again after every sample: a restart may change it.
+            const int n = std::max(channelCount, 1);
+            ProcessSampleMulti(samples + k, restart && k == 0, k % n, rate, second ? second[k] : 0.0f);
+        }
+    }
+}
+
+void Common::ProcessInputBlockResampled(float* samples, bool restart, int frames, float rate) {
+    RateFollower* r = outputFollower;
+    const int channels = channelCount;
+    // The follower's ring holds two channels per frame: wider blocks are not resampled.
+    if (!resamplerActive || !r || channels > 2 || channels < 1) {
+        ProcessInputBlock(samples, restart, frames, nullptr, rate);
+        return;
+    }
+    if (!samples || frames <= 0) return;
+    constexpr int kMask = kFollowerRingFrames - 1;
+    for (int k = 0; k < frames; ++k) {
+        const int idx = (r->writeIndex + k) & kMask;
+        r->ring[2 * idx] = samples[k * channels];
+        if (channels == 2) r->ring[2 * idx + 1] = samples[k * channels + 1];
+    }
+    r->writeIndex = (r->writeIndex + frames) & kMask;
+    int n = follower_output_frames(*r, 0);
+    if (!resampleBuffer) n = 0;
+    n = std::min(n, std::max(resampleCapacity, 0));
+    const double step = r->step > 0.0f ? double(r->step) : 1.0;
+    for (int j = 0; j < n; ++j) {
+        r->Interpolate(resampleBuffer[2 * j], resampleBuffer[2 * j + 1]);
+        double pos = r->readPosition + step;
+        if (pos >= double(kFollowerRingFrames)) pos -= double(kFollowerRingFrames);
+        r->readPosition = pos;
+    }
+    for (int j = 0; j < n; ++j) {
+        StepSampleLeft(resampleBuffer + 2 * j, restart && j == 0, rate, 0.0f);
+        if (channels == 2) StepSampleRight(resampleBuffer + 2 * j + 1, false, rate, 0.0f);
+    }
+    resampleFill = n;
+}
+
+void Common::RestartMainPath(float rate) {
+    // The plan sees a pending request (the composite-clipper hold starts over) before it is cleared.
+    PlanSampleRates(rate);
+    restartRequest.store(0, std::memory_order_release);
+    WriteFrameworkPlan(rate);
+    MainRunConfig& m = mainRun;
+    const int host = planSettings.dsoHostOutput;
+    m.outputKind = host == 2 ? 0 : (host >= 3 && host <= 6) ? 2 : 1;
+    if (chainARun.outputRouting == 0) m.outputKind = 2;
+    m.threads = std::clamp(entry.workerCount.load(std::memory_order_relaxed), 0, 7);
+    m.outputGain = engineSettings.bypass ? 1.0f : entry.outputGain.load(std::memory_order_relaxed);
+    m.amPositiveGain = chainARun.amPositiveGain;
+    m.amNegativeGain = chainARun.amNegativeGain;
+    m.amHeadroom = chainARun.amHeadroom;
+    if (!plan.flags.amAsymmetry) m.amPositiveGain = m.amNegativeGain = m.amHeadroom = 1.0f;
+    const float rds = settings ? settings->fm.rdsVolume : 0.0f;
+    const float pilot = (settings && !planSettings.noPilot) ? settings->fm.pilotVolume : 0.0f;
+    m.injection = (rds + pilot) * 0.01f;
+    m.injectionHeadroom = plan.compositeClipperHold ? 1.0f : plan.injectionHeadroom;
+    sca.samplesPerFrame = plan.decimation == 1 ? 4 : plan.decimation == 2 ? 2 : 1;
+    // The per-run values framework B holds fields for.
+    if (Framework* fw = frameworkB) {
+        fw->output_gain.store(m.outputGain, std::memory_order_relaxed);
+        fw->outputMix = m.injectionHeadroom;
+        fw->stage.subcarrierInjection = m.injection;
+        fw->auxCarrier = plan.flags.scaOn ? 1 : 0;
+    }
+    outputGainTracking = false;
+    // Chain B's run configuration, as at a block start of the one- and two-channel entries.
+    if (chainB) ApplyBlockSettings(chainB, &chainContexts[0]);
+}
+
+void Common::ProcessSampleMulti(float* sample, bool restart, int i, float rate, float second) {
+    SampleExchange* ex = exchange;
+    if (!ex || !sample) return;
+    const int N = std::clamp(channelCount, 1, 16);
+    if (i < 0 || i >= N) return;
+    float* v = ex->v;
+    if (i == 0) {
+        mainFrameOffset = noiseTable[1][noiseIndex[1]];
+        noiseIndex[1] = (noiseIndex[1] + 1) & (kNoiseTable - 1);
+        if (restart || restartRequest.load(std::memory_order_acquire)) RestartMainPath(rate);
+    }
+    float s = *sample + mainFrameOffset;
+    outputSampleCounter += double(plan.perOutputDivision);
+    if (entry.inputTiltOn.load(std::memory_order_relaxed) && tiltInput1) s = tiltInput1->ProcessSample(i == 0 ? 0 : 1, s);
+    *sample = v[SampleExchange::kMainOutput + i];
+    v[SampleExchange::kMainInput + i] = s;
+    v[SampleExchange::kMainSecond + i] = second;
+    v[SampleExchange::kMainSecondCopy + i] = second;
+    PointFrameworkAtChain();
+    if (i + 1 == N) CompleteFrame(N, rate);
+}
+
+void Common::GenerateSca(const float* second) {
+    if (!sca.buffer) return;
+    const float composite = plan.compositeRate > 0.0f ? plan.compositeRate : 192000.0f;
+    const PlanSettings& p = planSettings;
+    for (int k = 0; k < sca.samplesPerFrame; ++k) {
+        float sum = 0.0f;
+        if (plan.flags.sca1) {
+            const float a = stream_through(ratePlannedStreams[0], second[0], 0.0f);
+            const float value = 327.68f * p.sca1Volume * float(std::sin(sca.phase[0]));
+            sca.phase[0] += kTwoPi * (double(p.sca1Frequency) + double(p.scaLowpass) * a / 32768.0) / composite;
+            sca.phase[0] = std::fmod(sca.phase[0], kTwoPi);
+            if (sca.phase[0] < 0.0) sca.phase[0] += kTwoPi;
+            sum += stream_through(outputFilters[0], value, 1.0f);
+        }
+        if (plan.flags.sca2) {
+            const float a = stream_through(ratePlannedStreams[1], second[1], 0.0f);
+            const float value = 327.68f * p.sca2Volume * float(std::sin(sca.phase[1]));
+            sca.phase[1] += kTwoPi * (double(p.sca2Frequency) + double(p.scaLowpass) * a / 32768.0) / composite;
+            sca.phase[1] = std::fmod(sca.phase[1], kTwoPi);
+            if (sca.phase[1] < 0.0) sca.phase[1] += kTwoPi;
+            sum += stream_through(outputFilters[1], value, 1.0f);
+        }
+        sca.buffer[sca.position] = sum;
+        if (++sca.position >= kScaBufferFloats) sca.position = 0;
+    }
+}

@@ -1,0 +1,286 @@
+// The low-latency path as the engine drives it: creation of framework A and chain A, the
+// per-sample entry that cuts overlapping blocks and returns one output frame per input frame,
+// the restart that re-plans the frames; and the ratio of the synchronising input resampler.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio_io/io_settings.h"
+#include "dsp/resampler/rate_follower.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "engine/framework.h"
+#include "engine/low_latency_feed.h"
+#include "engine/processing_chain.h"
+
+LowLatencyFeed::LowLatencyFeed() {
+    // Settings at creation, before the first restart plans the real ones.
+    LowLatencyFrameSettings s;
+    s.fftOrder = 12;
+    s.inputFrame = 16384;
+    s.inputOverlap = 8192;
+    s.frame = s.frame2 = 4096;
+    s.overlap = s.overlap2 = 2048;
+    s.inputRate = s.rate = 176400.0f;
+    s.rate2 = s.rate3 = 44100.0f;
+    s.oversampling = 4;
+    s.mode = 4;
+    s.channels = 2;
+    pending = active = s;
+    threads = 1;
+}
+
+namespace {
+
+template <class T>
+T* must_allocate() {
+    T* p = new T();
+    if (!p) std::exit(1);  // the message has been printed; the engine cannot run without it
+    return p;
+}
+
+}  // namespace
+
+void Common::CreateLowLatencyEngine() {
+    if (frameworkA) return;
+    if (!exchange) exchange = must_allocate<SampleExchange>();
+    lowLatency = must_allocate<LowLatencyFeed>();
+    StartLowLatencyFramework(std::clamp(planSettings.cpuThreadsLqll, 0, kLowLatencyWorkers));
+    chainAFrame = must_allocate<ChainContext>();
+    *chainAFrame = ChainContext{};
+    chainAFrame->frameSize = 4096;
+    chainAFrame->hop = 2048;
+    chainAFrame->fftOrder = -1;
+    chainAFrame->sampleRate = -1.0f;
+    chainAFrame->flags = 0;
+}
+
+void Common::StartLowLatencyFramework(int threads) {
+    frameworkA = must_allocate<Framework>();
+    chainA = must_allocate<ProcessingChain>();
+    chainA->Create(affinityOther, 1, 0, settings, history, nullptr);
+    frameworkA->engine = this;
+    frameworkA->settings = settings;
+    frameworkA->history = history;
+    frameworkA->ioSettings = ioSettings;
+    frameworkA->outputMode = lowLatency->outputMode;
+    frameworkA->outputGain = lowLatency->outputGain;
+    frameworkA->StartLowLatency(chainA, threads);
+    lowLatency->startedThreads = threads;
+    lowLatency->dispatchedSinceStart = 0;
+    UpdateOutputGain(true);
+}
+
+void Common::DestroyLowLatencyEngine() {
+    // The framework stops (and joins its threads) before the chain it runs is freed.
+    if (frameworkA) {
+        frameworkA->StopLowLatency();
+        delete frameworkA;
+        frameworkA = nullptr;
+    }
+    if (chainA) {
+        chainA->DestroyLowLatency();
+        delete chainA;
+        chainA = nullptr;
+    }
+}
+
+void Common::RestartLowLatency(float inputRate, float rate) {
+    LowLatencyFeed& f = *lowLatency;
+    const LowLatencyPlan p = plan_low_latency(rate, planSettings.blockSizeLqll, planSettings.quality2Lqll);
+    if (chainAFrame) {
+        chainAFrame->frameSize = p.frame;
+        chainAFrame->hop = p.hop;
+        chainAFrame->fftOrder = p.order;
+        chainAFrame->flags = p.halfOverlap ? 1 : 0;
+        chainAFrame->levelValue = p.overlapFactor;
+        chainAFrame->sampleRate = p.processingRate;
+    }
+    f.threads = std::clamp(planSettings.cpuThreadsLqll, 0, kLowLatencyWorkers);
+    LowLatencyFrameSettings& s = f.pending;
+    s.fftOrder = p.order;
+    s.inputFrame = p.inputFrame;
+    s.inputOverlap = p.inputOverlap;
+    s.frame = s.frame2 = p.frame;
+    s.overlap = s.overlap2 = p.overlap;
+    s.inputRate = inputRate;
+    s.rate = s.rate2 = s.rate3 = p.processingRate;
+    s.oversampling = p.oversampling;
+    s.mode = 1;
+    s.channels = 2;
+    if (f.framesSinceBlock == 0) f.active = f.pending;
+
+    // Framework A runs with a fixed number of worker threads: another number starts it anew.
+    if (f.startedThreads != f.threads && frameworkA && chainA) {
+        DestroyLowLatencyEngine();
+        StartLowLatencyFramework(f.threads);
+        f.readIndex = 0;
+        f.stopped = false;
+        f.active = f.pending;
+    }
+
+    f.outputMode = 2;
+    f.outputGain = engineSettings.bypass ? 1.0f : entry.outputGain.load(std::memory_order_relaxed);
+    if (frameworkA) {
+        frameworkA->outputMode = f.outputMode;
+        frameworkA->outputGain = f.outputGain;
+    }
+
+    // Chain A's run values derived from the settings and the rate plan.
+    LowLatencyRunConfig& r = chainARun;
+    r.switches[0] = r.switches[1] = r.switches[2] = 1;
+    const bool fm = settings && settings->fm.enabled;
+    const float normal = planSettings.loudnessNormal;
+    const bool outputByHost =
+        plan.flags.forcedOutput || (fm && engineSettings.loudnessOn && (normal <= 0.99f || normal >= 1.01f)) ||
+        (fm && settings->fm.preemphasisEnabled && entry.fmPreemphasisTime.load(std::memory_order_relaxed) >= 0.0f) ||
+        (plan.flags.amPath && settings && settings->am.preemphasis);
+    r.outputKind = outputByHost ? planSettings.dsoHostOutput : 1;
+    if (r.outputRouting == 0) r.outputKind = 1;
+    r.spikePreemphasis = entry.spikePreemphasisOn.load(std::memory_order_relaxed) &&
+                         entry.spikePreemphasisTime.load(std::memory_order_relaxed) > 0.0f;
+    r.streamingDeemphasis = engineSettings.streamingDeemphasizeOn && engineSettings.streamingDeemphasizeTime > 0.0f;
+    r.streamingDeemphasisTime = engineSettings.streamingDeemphasizeTime;
+    r.hdDeemphasis = engineSettings.streamingHdDeemphasizeOn && engineSettings.streamingHdDeemphasizeTime > 0.0f;
+    r.hdDeemphasisTime = engineSettings.streamingHdDeemphasizeTime;
+    r.amPositiveGain = r.amNegativeGain = r.amHeadroom = 1.0f;
+    if (plan.flags.amAsymmetry && !plan.flags.compositeClipper && settings) {
+        const float strength = std::max(settings->am.asymmetryStrength, 1.0f);
+        if (planSettings.amAsymmetryDirection)
+            r.amNegativeGain = strength;
+        else
+            r.amPositiveGain = strength;
+        r.amHeadroom = planSettings.amAsymmetryHeadroom;
+    }
+    const float rds = settings ? settings->fm.rdsVolume : 0.0f;
+    const float pilot = (settings && !planSettings.noPilot) ? settings->fm.pilotVolume : 0.0f;
+    r.injection = std::sqrt(rds * rds + pilot * pilot) * 0.01f;
+}
+
+void Common::HandOverLowLatencyBlock() {
+    LowLatencyFeed& f = *lowLatency;
+    const LowLatencyFrameSettings& a = f.active;
+    const int frames = std::clamp(a.inputFrame, 0, LowLatencyFeed::kRingFrames);
+    int start = f.writeIndex - frames;
+    while (start < 0) start += LowLatencyFeed::kRingFrames;
+    f.blockStart = start;
+    const int channels = a.channels > 1 ? 2 : 1;
+    for (int c = 0; c < channels; ++c) {
+        float* dst = f.block + size_t(kLowLatencyInputStride) * c;
+        float* dst2 = f.block2 + size_t(kLowLatencyInputStride) * c;
+        int k = start;
+        for (int i = 0; i < frames; ++i) {
+            dst[i] = f.ring[2 * k + c];
+            dst2[i] = f.ring2[2 * k + c];
+            if (++k == LowLatencyFeed::kRingFrames) k = 0;
+        }
+    }
+    const int read = frameworkA ? frameworkA->FeedBlockLowLatency(f.block, f.block2, kLowLatencyInputStride, a) : -1;
+    f.framesSinceBlock = 0;
+    ++f.dispatched;
+    f.hops[f.dispatchedSinceStart & 3] = a.frame2 - a.overlap2;
+    ++f.dispatchedSinceStart;
+    if (read < 0) {
+        f.stopped = true;
+        return;
+    }
+    // The output step reads the kind-3 ring only, and only the region of the block that the
+    // current slot finished: the block handed over one rotation ago.
+    f.ringPositions[3] = read;
+    f.readIndex = read;
+    const int rotation = f.startedThreads > 1 ? f.startedThreads : 1;
+    f.available = f.dispatchedSinceStart >= rotation ? f.hops[(f.dispatchedSinceStart - rotation) & 3] : 0;
+    f.active = f.pending;
+}
+
+void Common::ProcessLowLatency(bool restart, float sample, float secondSample, float inputRate, float rate) {
+    LowLatencyFeed* fp = lowLatency;
+    if (!fp || !exchange) return;
+    LowLatencyFeed& f = *fp;
+    if (restart) RestartLowLatency(inputRate, rate);
+    float* x = exchange->v;
+    const int c = f.channelToggle;
+    if (c == 0) {
+        // One offset per frame, the same for both channels.
+        f.offset = noiseTable[0][noiseIndex[0]];
+        noiseIndex[0] = (noiseIndex[0] + 1) & (kNoiseTable - 1);
+    }
+    x[SampleExchange::kLowLatency + c] = sample + f.offset;
+    x[SampleExchange::kLowLatencySecond + c] = secondSample;
+    if (c == 0) {
+        f.channelToggle = 1;
+        return;
+    }
+    f.channelToggle = 0;
+    const int n = f.pending.channels > 1 ? 2 : 1;
+    if (f.restartPending.exchange(0, std::memory_order_acq_rel)) {
+        f.writeIndex = 0;
+        f.framesSinceBlock = 1;
+    } else {
+        ++f.framesSinceBlock;
+    }
+    for (int ch = 0; ch < n; ++ch) {
+        f.ring[2 * f.writeIndex + ch] = x[SampleExchange::kLowLatency + ch];
+        f.ring2[2 * f.writeIndex + ch] = x[SampleExchange::kLowLatencySecond + ch];
+    }
+    if (++f.writeIndex == LowLatencyFeed::kRingFrames) f.writeIndex = 0;
+    if (f.framesSinceBlock >= f.active.inputFrame - f.active.inputOverlap) HandOverLowLatencyBlock();
+    // A stopped framework takes no block and gives no output.
+    if (f.stopped) return;
+    // Output step.
+    if (f.outputMode == 1) {
+        for (int ch = 0; ch < n; ++ch) x[SampleExchange::kLowLatency + ch] = 0.0f;
+    } else if (f.outputMode == 2 && frameworkA) {
+        const float* ring = frameworkA->RingLowLatency(3);
+        // In the first rotation the current slot has never had a block: its ring position is
+        // not published yet and the blocks in flight are still being written. Silence then.
+        if (f.dispatchedSinceStart < f.startedThreads) {
+            for (int ch = 0; ch < n; ++ch) x[SampleExchange::kLowLatency + ch] = 0.0f;
+        } else if (f.available > 0 && ring) {
+            for (int ch = 0; ch < n; ++ch) {
+                f.held[ch] = ring[2 * f.readIndex + ch] * f.outputGain;
+                x[SampleExchange::kLowLatency + ch] = f.held[ch];
+            }
+            --f.available;
+            if (++f.readIndex == LowLatencyFeed::kRingFrames) f.readIndex = 0;
+        } else {
+            // A restart lengthened the hop: the frames beyond the finished region are still being
+            // written, so the last finished frame is held until the next block is in.
+            for (int ch = 0; ch < n; ++ch) x[SampleExchange::kLowLatency + ch] = f.held[ch];
+        }
+    }
+}
+
+int Common::SetResamplerRatio(int count, double ratio) {
+    const bool follow = planSettings.sampleRateFollow == 1 &&
+                        (planSettings.followFmOutput || planSettings.followNormalOutput);
+    RateFollower* r = outputFollower;
+    if (!follow || !r) {
+        resamplingActive = false;
+        resamplerActive = false;
+        return count;
+    }
+    resamplingActive = true;
+    if (count > 0) {
+        resamplerActive = true;
+        // The followed output's measured clock ratio; 1.0 while the sound layer reports none.
+        const double measured = 1.0;
+        const float bufferSize = planSettings.followFmOutput ? planSettings.dsoBufferSize
+                                                              : planSettings.normalOutputBufferSize;
+        RateFollower::SetRatio(r, int(bufferSize * 1000.0f), 0.5f, static_cast<float>(measured), ratio * measured);
+    }
+    // Output frames that the ring yields once count more frames are in.
+    const int produced = follower_output_frames(*r, count > 0 ? count : 0);
+    if (produced > resampleCapacity) {
+        aligned_free(resampleBuffer);
+        resampleBuffer = nullptr;
+        resampleCapacity = -1;
+        const int frames = produced + 34;
+        resampleBuffer = static_cast<float*>(aligned_alloc_or_report(int32_t(frames * 2 * sizeof(float)), 64));
+        if (resampleBuffer) resampleCapacity = frames;
+    }
+    resampleFill = 0;
+    return produced;
+}

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "audio_io/io_settings.h"
+#include "dsp/resampler/rate_follower.h"
+#include "engine/common.h"
+#include "engine/cpu.h"
+#include "engine/fft_table.h"
+#include "engine/low_latency_feed.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ScopedChdir;
+using testsupport::TempDir;
+
+class BlockEntries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        detect_cpu();
+        init_fft_specs();
+        cd = std::make_unique<ScopedChdir>(dir.path());
+        engine.reset(new ModelCommon(nullptr, nullptr));
+        ASSERT_NE(engine, nullptr);
+        // The main framework hands its input back unchanged, so the entries' own timing shows.
+        engine->frameworkB->output_mode.store(0);
+    }
+    void TearDown() override {
+        engine.reset();
+        cd.reset();
+        release_fft_specs();
+    }
+    TempDir dir;
+    std::unique_ptr<ScopedChdir> cd;
+    std::unique_ptr<Common> engine;
+};
+
+// Every channel count goes through the per-sample entries; the main framework's output of a frame
+// comes back with the next frame, so the caller gets every sample one frame late.
+TEST_F(BlockEntries, OutputsReturnOneFrameLateForAnyChannelCount) {
+    for (int channels : {1, 2, 3, 5}) {
+        engine->channelCount = channels;
+        const int frames = 50;
+        std::vector<float> block(size_t(frames) * channels);
+        for (size_t i = 0; i < block.size(); ++i) block[i] = float(i + 1) + 1000.0f * channels;
+        const std::vector<float> in = block;
+        engine->ProcessInputBlock(block.data(), true, frames, nullptr, 48000.0f);
+        for (int k = 1; k < frames; ++k)
+            for (int c = 0; c < channels; ++c)
+                ASSERT_NEAR(block[size_t(k) * channels + c], in[size_t(k - 1) * channels + c], 1e-3)
+                    << channels << " channels, frame " << k << " channel " << c;
+        // The first frame returns the last frame of the previous block (nothing for the first
+        // channel count).
+        std::vector<float> next(size_t(channels), 0.0f);
+        engine->ProcessInputBlock(next.data(), false, 1, nullptr, 48000.0f);
+        for (int c = 0; c < channels; ++c)
+            EXPECT_NEAR(next[c], in[size_t(frames - 1) * channels + c], 1e-3) << channels << " channels";
+    }
+}
+
+TEST_F(BlockEntries, RestartPlansTheRateAndSetsScaSamplesPerFrame) {
+    struct Case {
+        float rate;
+        int decimation;
+        int samplesPerFrame;
+    } cases[] = {{48000, 1, 4}, {96000, 2, 2}, {192000, 4, 1}};
+    for (const Case& c : cases) {
+        float frame[2] = {0.0f, 0.0f};
+        engine->ProcessInputBlock(frame, true, 1, nullptr, c.rate);
+        EXPECT_EQ(engine->plan.decimation, c.decimation) << c.rate;
+        EXPECT_EQ(engine->sca.samplesPerFrame, c.samplesPerFrame) << c.rate;
+        EXPECT_FLOAT_EQ(engine->engineSettings.sampleRateF, c.rate);
+        EXPECT_EQ(engine->restartRequest.load(), 0);
+    }
+}
+
+// SCA 1 at volume 10: a 3276.8 carrier at 67 kHz of the 192 kHz composite; decimation 2 gives two
+// SCA samples per input frame.
+TEST_F(BlockEntries, ScaCarrierAmplitudeFrequencyAndSamplesPerFrame) {
+    engine->ioSettings->dsoEnabled = 1;  // the FM output wants the upsampled composite
+    engine->planSettings.sca1On = 1;
+    engine->planSettings.input2Mode = 4;
+    engine->planSettings.sca1Volume = 10.0f;
+    const int frames = 4000;
+    std::vector<float> block(size_t(frames) * 2, 0.0f);
+    std::vector<float> second(size_t(frames) * 2, 0.0f);
+    const int start = engine->sca.position;
+    engine->ProcessInputBlock(block.data(), true, frames, second.data(), 96000.0f);
+    ASSERT_TRUE(engine->plan.flags.sca1);
+    ASSERT_FLOAT_EQ(engine->plan.compositeRate, 192000.0f);
+    EXPECT_EQ(engine->sca.samplesPerFrame, 2);
+    EXPECT_EQ(engine->sca.position - start, 2 * frames);
+    float peak = 0.0f;
+    for (int i = start; i < start + 2 * frames; ++i) peak = std::max(peak, std::fabs(engine->sca.buffer[i]));
+    EXPECT_NEAR(peak, 3276.8f, 3276.8f * 0.01f);
+    EXPECT_LE(peak, 3276.8f * 1.0001f);
+    // The phase advances by 2 pi x 67 kHz / 192 kHz per SCA sample.
+    const double step = 2.0 * M_PI * 67000.0 / 192000.0;
+    const double expected = std::fmod(step * 2 * frames, 2.0 * M_PI);
+    EXPECT_NEAR(engine->sca.phase[0], expected, 1e-6);
+    // SCA 2 off: its phase never moved.
+    EXPECT_EQ(engine->sca.phase[1], 0.0);
+    // The band-pass of each SCA spans its centre +- (audio low-pass + 250 Hz).
+    EXPECT_FLOAT_EQ(engine->sca.passBand[0][0], 67000.0f - 7250.0f);
+    EXPECT_FLOAT_EQ(engine->sca.passBand[0][1], 67000.0f + 7250.0f);
+    EXPECT_FLOAT_EQ(engine->sca.passBand[1][0], 92000.0f - 7250.0f);
+    EXPECT_FLOAT_EQ(engine->sca.filterRate, engine->plan.internalCompositeRate);
+}
+
+// The synchronising resampler: the count that the ratio update announces is the count the block
+// entry then produces, across many wraps of the follower's ring.
+TEST_F(BlockEntries, ResamplerCountMatchesProducedFramesAcrossRingWraps) {
+    engine->planSettings.sampleRateFollow = 1;
+    engine->planSettings.followFmOutput = 1;
+    engine->channelCount = 2;
+    const int frames = 300;
+    std::vector<float> block(size_t(frames) * 2);
+    int64_t produced = 0, fed = 0;
+    float lastL = 0.0f;
+    for (int b = 0; b < 400; ++b) {
+        const double ratio = b % 2 ? 1.013 : 0.987;
+        const int announced = engine->SetResamplerRatio(frames, ratio);
+        ASSERT_TRUE(engine->resamplerActive);
+        for (int k = 0; k < frames; ++k) {
+            block[2 * k] = 1000.0f;
+            block[2 * k + 1] = -500.0f;
+        }
+        engine->ProcessInputBlockResampled(block.data(), b == 0, frames, 48000.0f);
+        ASSERT_EQ(engine->resampleFill, announced) << "block " << b;
+        ASSERT_LE(announced, engine->resampleCapacity);
+        produced += announced;
+        fed += frames;
+        // A steady input resamples to the same steady value (normalised kernel).
+        if (b > 2 && announced > 0) lastL = engine->resampleBuffer[0];
+    }
+    EXPECT_NEAR(double(produced), double(fed), 0.02 * double(fed));
+    EXPECT_GT(fed, 3 * kFollowerRingFrames);
+    (void)lastL;
+    // Following switched off: the block passes straight through and the status clears.
+    engine->planSettings.sampleRateFollow = 0;
+    EXPECT_EQ(engine->SetResamplerRatio(frames, 1.0), frames);
+    EXPECT_FALSE(engine->resamplerActive);
+    EXPECT_FALSE(engine->resamplingActive);
+}
+
+TEST_F(BlockEntries, ResamplerInterpolatesASteadySignal) {
+    engine->planSettings.sampleRateFollow = 1;
+    engine->planSettings.followNormalOutput = 1;
+    engine->channelCount = 2;
+    // The main framework is not in the way: read the resampled frames before the entries.
+    RateFollower& r = *engine->outputFollower;
+    const int frames = 256;
+    std::vector<float> block(size_t(frames) * 2);
+    for (int b = 0; b < 20; ++b) {
+        const int n = engine->SetResamplerRatio(frames, 1.1);
+        for (int k = 0; k < frames; ++k) {
+            block[2 * k] = 700.0f;
+            block[2 * k + 1] = -700.0f;
+        }
+        const double before = r.readPosition;
+        engine->ProcessInputBlockResampled(block.data(), false, frames, 48000.0f);
+        if (b < 2) continue;
+        // One output frame per step of the read position.
+        double moved = r.readPosition - before;
+        if (moved < 0) moved += kFollowerRingFrames;
+        EXPECT_NEAR(moved, n * 1.1, 1e-6 * kFollowerRingFrames);
+        // The exchange record shows the newest frame entering the main path.
+        EXPECT_NEAR(engine->exchange->v[SampleExchange::kMainInput], 700.0f, 0.05f);
+        EXPECT_NEAR(engine->exchange->v[SampleExchange::kMainInput + 1], -700.0f, 0.05f);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio_io/io_settings.h"
+#include "engine/aligned.h"
+#include "engine/common.h"
+#include "engine/cpu.h"
+#include "engine/engine_markers.h"
+#include "engine/fft_table.h"
+#include "engine/framework.h"
+#include "engine/low_latency_feed.h"
+#include "engine/processing_chain.h"
+#include "engine/work_context.h"
+#include "support/test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORLAVEX_SANITIZED 1
+#else
+#define ORLAVEX_SANITIZED 0
+#endif
+
+namespace {
+
+using testsupport::ScopedChdir;
+using testsupport::TempDir;
+
+class EngineServices : public ::testing::Test {
+protected:
+    void SetUp() override {
+        detect_cpu();
+        init_fft_specs();
+        cd = std::make_unique<ScopedChdir>(dir.path());
+    }
+    void TearDown() override {
+        set_aligned_alloc_probe(nullptr, nullptr);
+        engine_low_latency_enabled.store(false);
+        cd.reset();
+        release_fft_specs();
+    }
+    TempDir dir;
+    std::unique_ptr<ScopedChdir> cd;
+};
+
+TEST_F(EngineServices, PathsWithAndWithoutFolderAndName) {
+    std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    EXPECT_STREQ(e->basePath, "orlavex");
+    EXPECT_STREQ(e->uploadFolder, "orlavex.upload/");
+    EXPECT_STREQ(e->tlsFile, "orlavex.tls");
+    std::strcpy(e->instanceFolder, "/srv/air");
+    std::strcpy(e->programName, "studio2");
+    e->SetPathsAndDefaultTexts();
+    EXPECT_STREQ(e->basePath, "/srv/air/.studio2");
+    EXPECT_STREQ(e->uploadFolder, "/srv/air/.studio2.upload/");
+    EXPECT_STREQ(e->tlsFile, "/srv/air/.studio2.tls");
+    EXPECT_EQ(e->restartRequest.load(), 1);
+    // Long inputs are cut, never overrun.
+    std::memset(e->instanceFolder, 'a', 255);
+    e->instanceFolder[255] = '\0';
+    e->SetPathsAndDefaultTexts();
+    EXPECT_EQ(std::strlen(e->basePath), 255u);
+    EXPECT_EQ(std::strlen(e->tlsFile), 255u);
+}
+
+// A processor count that the system could not tell counts as one processor.
+TEST_F(EngineServices, UnknownProcessorCountIsNotMulticore) {
+    std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    const int32_t saved = processor_count;
+    processor_count = -1;
+    e->SetPathsAndDefaultTexts();
+    EXPECT_FALSE(e->multicoreMachine);
+    e->PlanSampleRates(48000.0f);
+    EXPECT_FALSE(e->multicoreMachine);
+    EXPECT_FALSE(e->plan.flags.multicore);
+    processor_count = 4;
+    e->SetPathsAndDefaultTexts();
+    EXPECT_TRUE(e->multicoreMachine);
+    processor_count = saved;
+}
+
+TEST_F(EngineServices, ResetKeepsScaInputTwoAndBufferSizesUnlessFull) {
+    std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    Common::PlanSettings& p = e->planSettings;
+    EXPECT_FLOAT_EQ(p.sca1Frequency, 67000.0f);
+    EXPECT_FLOAT_EQ(p.sca2Frequency, 92000.0f);
+    EXPECT_FLOAT_EQ(e->entry.spikePreemphasisTime.load(), 15.0f);
+    EXPECT_EQ(p.input2Mode, 2);
+    p.sca1On = 1;
+    p.input2Mode = 4;
+    p.dsoBufferSize = 0.01f;
+    p.lqllBufferSize = 0.01f;
+    e->entry.outputGain = 2.0f;
+    e->engineSettings.bypass = 1;
+    e->ResetEngineSettings(false);
+    EXPECT_EQ(p.sca1On, 1);
+    EXPECT_EQ(p.input2Mode, 4);
+    EXPECT_FLOAT_EQ(p.dsoBufferSize, 0.01f);
+    EXPECT_FLOAT_EQ(e->entry.outputGain.load(), 1.0f);
+    EXPECT_EQ(e->engineSettings.bypass, 0);
+    e->ResetEngineSettings(true);
+    EXPECT_EQ(p.sca1On, 0);
+    EXPECT_EQ(p.input2Mode, 2);
+    EXPECT_FLOAT_EQ(p.dsoBufferSize, 1.0f);
+    EXPECT_FLOAT_EQ(p.lqllBufferSize, 0.08f);
+    EXPECT_FLOAT_EQ(p.scaLowpass, 7000.0f);
+}
+
+TEST_F(EngineServices, StreamSettingsReachTheIoSettings) {
+    std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    Common::EngineSettings& s = e->engineSettings;
+    s.dsoBufferSize = -5;
+    s.lqllBufferSize = 7;
+    s.input2Enabled = 1;
+    s.lqllEnabled = 1;
+    s.dsoEnabled = 1;
+    e->streamStatus.flag = 0;
+    e->streamStatus.value = 9;
+    e->UpdateStreamSettings();
+    EXPECT_EQ(e->ioSettings->dsoBufferSize, 0);
+    EXPECT_EQ(e->ioSettings->lqllBufferSize, 7);
+    EXPECT_EQ(e->ioSettings->input2Enabled, 1);
+    EXPECT_EQ(e->ioSettings->lqllEnabled, 1);
+    EXPECT_EQ(e->ioSettings->dsoEnabled, 1);
+    EXPECT_EQ(e->streamStatus.flag, 1);
+    EXPECT_EQ(e->streamStatus.value, 0);
+    e->instanceHold = true;
+    e->UpdateStreamSettings();
+    EXPECT_EQ(e->ioSettings->input2Enabled, 0);
+    EXPECT_EQ(e->ioSettings->lqllEnabled, 0);
+    EXPECT_EQ(e->ioSettings->dsoEnabled, 1);
+}
+
+TEST_F(EngineServices, InternalRateRequest) {
+    std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    Common::EngineSettings& s = e->engineSettings;
+    s.startupCounter = Common::kStartupCounterIdle;
+    s.startupLimit = 1234;
+    e->SetInternalRate();
+    EXPECT_EQ(s.startupLimit, 1234);  // the idle mark leaves it alone
+    struct {
+        float configured;
+        int32_t expected;
+    } cases[] = {{-1.0f, 192000}, {44100.0f, 176400}, {1000.0f, 48000}, {480001.0f, 1920000}, {480000.9f, 1920003}};
+    for (const auto& c : cases) {
+        s.startupCounter = 5;
+        e->planSettings.internalRate = c.configured;
+        e->SetInternalRate();
+        EXPECT_EQ(s.startupLimit, c.expected) << c.configured;
+        EXPECT_EQ(s.startupCounter, 0);
+    }
+    // The main path counts frames up to the request.
+    s.startupLimit = 48000;
+    s.startupCounter = 47998;
+    std::vector<float> block(2 * 10, 0.0f);
+    e->ProcessInputBlock(block.data(), true, 10, nullptr, 48000.0f);
+    EXPECT_EQ(s.startupCounter, 48000);
+}
+
+TEST_F(EngineServices, OutputGainPresetReachesBothChains) {
+    engine_low_latency_enabled.store(true);
+    std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    ASSERT_NE(e->chainA, nullptr);
+    e->outputGainTracking = true;
+    e->inputLevel = 0.5f;
+    e->planSettings.preAmp = 2.0f;
+    e->agcTarget = 16384.0f;
+    e->UpdateOutputGain(false);
+    EXPECT_FLOAT_EQ(e->presetGain, 0.01f * 16384.0f / 32768.0f);
+    e->inputLevel = 0.0f;  // a silent input clamps at 0.01
+    e->UpdateOutputGain(true);
+    EXPECT_FLOAT_EQ(e->presetGain, 0.01f);
+    e->outputGainTracking = false;
+    e->inputLevel = 1.0f;
+    e->UpdateOutputGain(false);
+    EXPECT_FLOAT_EQ(e->presetGain, 0.01f);
+}
+
+// Fails the n-th aligned allocation from now (never the FFT work arena: the engine stops the
+// process without it).
+struct FailNth {
+    std::atomic<int> seen{0};
+    int failAt = -1;
+    std::atomic<int> failed{0};
+};
+
+bool fail_nth(size_t size, void* context) {
+    auto* f = static_cast<FailNth*>(context);
+    if (size == size_t(kWorkArenaBytes)) return false;
+    if (f->seen.fetch_add(1) == f->failAt) {
+        f->failed.fetch_add(1);
+        return true;
+    }
+    return false;
+}
+
+size_t heap_in_use() {
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+// Builds and destroys an engine while the n-th aligned allocation fails; returns the heap bytes
+// it left behind.
+long build_failing_at(int n, int& failed, bool& reported) {
+    FailNth f;
+    f.failAt = n;
+    const size_t before = heap_in_use();
+    set_aligned_alloc_probe(&fail_nth, &f);
+    testing::internal::CaptureStderr();
+    {
+        std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    }
+    set_aligned_alloc_probe(nullptr, nullptr);
+    {
+        const std::string said = testing::internal::GetCapturedStderr();
+        reported = said.find("Memory allocation of size") != std::string::npos;
+    }
+    failed = f.failed.load();
+    return long(heap_in_use()) - long(before);
+}
+
+class PartlyBuiltEngine : public EngineServices, public ::testing::WithParamInterface<int> {};
+
+// An engine whose construction ran short of memory at any one allocation is torn down without
+// touching a missing part and frees everything it did get exactly once: the heap returns to where
+// it was (a double free aborts, a leak shows as bytes still in use). Four shards share the
+// allocations between them.
+TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
+    constexpr int kShards = 8;
+    const int shard = GetParam();
+    {
+        // Warm-up: first-use tables and lazily built statics.
+        std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    }
+    FailNth counter;
+    set_aligned_alloc_probe(&fail_nth, &counter);
+    {
+        std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    }
+    set_aligned_alloc_probe(nullptr, nullptr);
+    const int total = counter.seen.load();
+    ASSERT_GT(total, 10);
+    // Sanitized builds are slower; they take every third allocation of the shard.
+    const int stride = kShards * (ORLAVEX_SANITIZED ? 3 : 1);
+    for (int n = shard; n < total; n += stride) {
+        // Some allocations are fatal by design (the scratch pool, the rate converters' spectrum,
+        // the loudness table: the message is printed and the process ends), so every try runs in
+        // a child process; the engine's threads are all joined here, so the fork is clean.
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failed = 0;
+            bool reported = false;
+            long grown = build_failing_at(n, failed, reported);
+            if (failed == 1 && !reported) _exit(3);
+            if (!ORLAVEX_SANITIZED) {
+                // Tables that grow on first use of a path, and the engine's threads, leave bytes
+                // now and then: only a growth that comes back on every try is a leak.
+                for (int tries = 0; grown > 0 && tries < 10; ++tries) grown = build_failing_at(n, failed, reported);
+                if (grown > 0) _exit(4);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "failing allocation " << n << " crashed the teardown";
+        const int code = WEXITSTATUS(status);
+        EXPECT_NE(code, 3) << "failing allocation " << n << " was not reported";
+        EXPECT_NE(code, 4) << "failing allocation " << n << " left bytes behind";
+        EXPECT_TRUE(code == 0 || code == 1) << "failing allocation " << n << ": exit " << code;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, PartlyBuiltEngine, ::testing::Range(0, 8));
+
+// The low-latency parts go too, after their threads have stopped.
+TEST_F(EngineServices, EngineWithLowLatencyPathTearsDownCleanly) {
+    engine_low_latency_enabled.store(true);
+    {
+        std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    }
+    // Growing tables of the first rounds settle; a leak grows in every round.
+    bool settled = false;
+    for (int round = 0; round < 16 && !settled; ++round) {
+        const size_t before = heap_in_use();
+        for (int threads : {0, 2}) {
+            std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+            ASSERT_NE(e->lowLatency, nullptr);
+            e->planSettings.cpuThreadsLqll = threads;
+            for (int n = 0; n < 1000; ++n) e->ProcessLowLatency(n == 0, 1.0f, 0.0f, 48000.0f, 48000.0f);
+        }
+        settled = heap_in_use() <= before;
+    }
+    if (!ORLAVEX_SANITIZED) {
+        EXPECT_TRUE(settled);
+    }
+}
+
+}  // namespace
