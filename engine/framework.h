@@ -37,6 +37,7 @@ class R128;
 struct ScratchPool;
 struct ChainWindows;
 struct SpectralContext;
+class DownsampleBlock;
 
 // The framework's AM stage record and FM calibration values, written at each block start.
 struct FrameworkStageValues {
@@ -133,6 +134,8 @@ constexpr int kMainPlaneFrames = 25088;   // floats per channel of a plane buffe
 constexpr int kMainChannelStride = 4224;  // floats per channel of the work buffers
 constexpr int kMainOutputRings = 4;
 constexpr int kMainContexts = 5;          // main, block, ring, frame x, block x
+constexpr int kMainDownsampleBlocks = 6;   // frame converters per worker
+constexpr int kMainArenaBytes = 1052800;   // the worker's arena shared by its frame converters
 constexpr int kMainMaxFrame = 4096;       // largest frame at the block rate (FFT order 12)
 constexpr int kMainMinOrder = 6;
 constexpr int kMainMaxOrder = 12;
@@ -199,7 +202,17 @@ struct MainWorker {
     ChainContext contexts[kMainContexts];
     ChainWindows* windows = nullptr;
     SpectralContext* spectral[kMainContexts - 1] = {};
-    float* spectrum = nullptr;  // rate conversion spectrum, 2 x 25,088 + 2 floats
+    // ---- Frame converters and stage-4 values of the worker --------------------------------------
+    // Frame converters: 0 and 1 bring the main and auxiliary planes to the block rate; 4 and 5
+    // bring the normal and transmitter outputs back to the ring rate; 2 and 3 serve the
+    // oversampled outputs. All share the worker's arena.
+    DownsampleBlock* downsample[kMainDownsampleBlocks] = {};
+    void* arena = nullptr;       // kMainArenaBytes, zeroed
+    uint8_t* fft_work = nullptr;  // FFT work buffer of the global size
+    // The voice detector's speech value of the worker's last block (0 while it does not run).
+    std::atomic<float> voice_level{0.0f};
+    uint8_t channel_order_toggle = 0;
+    // ---- end of the frame converters and stage-4 values --------------------------------------
     sem_t worker_free, block_ready, block_done, planes_free, out_ready, context_lock;
     std::atomic<uint8_t> dispatched{0};
     std::atomic<uint8_t> running{0};
@@ -405,6 +418,15 @@ public:
     std::atomic<int32_t> normal_selection{3};
     std::atomic<uint8_t> bypass{0};
     std::atomic<uint8_t> deemphasis_switch{0};
+    // ---- Input cleaning of stage 4 (written by the engine between blocks) ---------------------
+    // The noise-print reduction runs in stage 4 while noise_print is set and noise_print_late is
+    // clear; pnr_difference is its Difference switch. hear_point is the Hear listening point
+    // (99 = off); Hear is active while the chain's hear-and-difference switch is set.
+    std::atomic<uint8_t> noise_print{0};
+    std::atomic<uint8_t> noise_print_late{0};
+    std::atomic<uint8_t> pnr_difference{0};
+    std::atomic<int32_t> hear_point{99};
+    // ---- end of the stage-4 values ---------------------------------------------------------------
     // History rings the collect loop appends to, one per channel (null: not kept); the engine
     // points them at its own rings. Output: what the feed plays; transmitter: ring 2; channel:
     // the per-channel input-side histories, fed from the output while ring 0 is not written.
@@ -452,8 +474,7 @@ private:
     void FinishBlock(MainWorker& wk);
     void EndBlock(int w, bool threaded);
     void Stage(int w, int v);
-    void ConvertToBlockRate(MainWorker& wk, float* planes, float* out);
-    void ConvertToRingRate(MainWorker& wk, const float* in, float* planes);
+    void CleanInput(int w);
     void CollectBlock(int j, bool threaded);
     void OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool ring0Written);
     void FailBlock(MainWorker& wk, bool threaded);

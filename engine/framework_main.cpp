@@ -10,6 +10,7 @@
 
 #include "app/thread_registry.h"
 #include "dsp/kernels/chain_windows.h"
+#include "dsp/resampler/downsample_block.h"
 #include "engine/fft_table.h"
 #include "engine/framework.h"
 #include "engine/history.h"
@@ -191,7 +192,11 @@ void Framework::DestroyMain() {
         aligned_free(wk.main_planes);
         aligned_free(wk.aux_planes);
         for (float*& o : wk.output_planes) aligned_free(o), o = nullptr;
-        aligned_free(wk.spectrum);
+        for (DownsampleBlock*& d : wk.downsample) delete d, d = nullptr;
+        aligned_free(wk.arena);
+        wk.arena = nullptr;
+        free_fft_work_buffer(wk.fft_work);
+        wk.fft_work = nullptr;
         delete wk.pool;
         for (ChainContext& c : wk.contexts) {
             (void)c;
@@ -225,7 +230,6 @@ void Framework::StartWorker(int w) {
         wk.main_planes = alloc_zeroed(kPlaneFloats, false);
         wk.aux_planes = alloc_zeroed(kPlaneFloats, false);
         for (float*& o : wk.output_planes) o = alloc_zeroed(kPlaneFloats, false);
-        wk.spectrum = alloc_zeroed(kPlaneFloats + 8, true);
         wk.pool = new ScratchPool();
         if (!wk.pool) std::exit(1);
         for (int i = 0; i < kScratchBufferCount * kScratchBufferFloats; ++i) wk.pool->buffers[i] = -1.0f;
@@ -246,6 +250,16 @@ void Framework::StartWorker(int w) {
                 c.chainWindows = wk.windows;
             else
                 c.spectral = wk.spectral[i - 1];
+        }
+        // Frame converters of the main and auxiliary paths and of the outputs, all on the
+        // worker's arena and FFT work buffer.
+        wk.arena = alloc_zeroed(size_t(kMainArenaBytes) / sizeof(float), true);
+        wk.fft_work = alloc_fft_work_buffer();
+        for (DownsampleBlock*& d : wk.downsample) {
+            d = new DownsampleBlock();
+            if (!d) std::exit(1);
+            d->AttachScratch(wk.arena, wk.fft_work);
+            d->AttachWorkerContext(wk.arena);
         }
     }
     wk.ended.store(0, std::memory_order_release);

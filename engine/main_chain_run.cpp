@@ -9,12 +9,15 @@
 
 #include "app/thread_registry.h"
 #include "dsp/kernels/chain_windows.h"
-#include "engine/fft_table.h"
+#include "dsp/noise/pnr.h"
+#include "dsp/resampler/downsample_block.h"
+#include "dsp/voice/voice_detection.h"
+#include "engine/dft_block.h"
+#include "engine/difference.h"
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
 #include "engine/scratch.h"
 #include "engine/thread_failure.h"
-#include "platform/fft.h"
 
 namespace {
 
@@ -50,10 +53,6 @@ int log2_factor(int factor) {
 
 float seconds_between(const timespec& a, const timespec& b) {
     return float(b.tv_sec - a.tv_sec) + float(b.tv_nsec - a.tv_nsec) * 1e-9f;
-}
-
-bool is_fft_size(int n, int order) {
-    return order >= kFftMinOrder && order <= kFftMaxOrder && n == (1 << order) && fft_specs[order - 1] != nullptr;
 }
 
 }  // namespace
@@ -203,9 +202,15 @@ void Framework::SetupBlock(int w, bool threaded) {
     // Self-test hand-off.
     Stage(w, 2);
     if (c) c->PostStage(w, 3);
-    // Down to the block rate. (The worker's DownsampleBlocks join here with the resampler block.)
-    ConvertToBlockRate(wk, wk.main_planes, wk.work[0]);
-    ConvertToBlockRate(wk, wk.aux_planes, wk.work[1]);
+    // Down to the block rate: the planes are weighted by the ring context's frame window and
+    // converted through the block context's geometry to the main context's frames.
+    const int channels = p.channels;
+    if (wk.main_planes && wk.work[0])
+        dft_block_run(wk.downsample[0], &wk.contexts[2], &wk.contexts[1], &wk.contexts[0], wk.main_planes, channels,
+                      wk.work[0]);
+    if (wk.aux_planes && wk.work[1])
+        dft_block_run(wk.downsample[1], &wk.contexts[2], &wk.contexts[1], &wk.contexts[0], wk.aux_planes, channels,
+                      wk.work[1]);
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC_RAW, &now);
     wk.gap = seconds_between(wk.stamp, now);
@@ -233,14 +238,53 @@ void Framework::SetupBlock(int w, bool threaded) {
         g.stage_slot[w] = slot;
     }
     if (wk.pool) wk.pool->Reset();
-    // The Hear and Difference snapshot of the worker joins here with the snapshot block.
+    // The worker's Difference takes this block's pool, frame length, channels and Hear flag.
+    if (c) {
+        if (auto* d = static_cast<Difference*>(c->workerSets[w].difference)) {
+            d->pool = wk.pool;
+            d->frames = wk.contexts[0].frameSize;
+            d->channels = p.channels;
+            d->enabled = c->blockSwitches.hearAndDifference.load(std::memory_order_relaxed);
+            d->snapshot = nullptr;  // the pool was just emptied
+        }
+    }
     // The feed may now refill the planes. Inline blocks run on the feeding thread, which never
     // takes worker_free: posting it there would bank hand-overs that a later threaded run of
     // this worker would then pass without waiting.
     wk.dispatched.store(0, std::memory_order_release);
     wk.slot_freed = 1;
     if (threaded) sem_post(&wk.worker_free);
+    wk.channel_order_toggle = 0;
     Stage(w, 4);
+    CleanInput(w);
+}
+
+// Stage 4: voice detection and the early noise-print reduction on the block buffer.
+void Framework::CleanInput(int w) {
+    MainWorker& wk = main_[w];
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    float* block = wk.work[0];
+    wk.voice_level.store(0.0f, std::memory_order_relaxed);
+    if (!c || !block) return;
+    ChainContext* main = &wk.contexts[0];
+    const int channels = wk.run_params.channels;
+    if (VoiceDetection* vd = c->blocks.voiceDetection) {
+        const auto* vs = static_cast<const VoiceDetectionSettings*>(vd->settings);
+        if (vs && vs->on) {
+            vd->Process(wk.arena, wk.fft_work, main, block, channels);
+            wk.voice_level.store(vd->detection, std::memory_order_relaxed);
+        }
+    }
+    // Hear gating: with Hear active only blocks at or above the listening point run.
+    const bool hearActive = c->blockSwitches.hearAndDifference.load(std::memory_order_relaxed) != 0;
+    const int hearPoint = hear_point.load(std::memory_order_relaxed);
+    if (noise_print.load(std::memory_order_relaxed) && !noise_print_late.load(std::memory_order_relaxed) &&
+        !(hearActive && hearPoint < 0) && !c->blockSwitches.bypass.load(std::memory_order_relaxed) && c->blocks.pnr) {
+        auto* d = static_cast<Difference*>(c->workerSets[w].difference);
+        if (d) d->Capture(block, pnr_difference.load(std::memory_order_relaxed));
+        c->blocks.pnr->Process(main, block, channels, wk.channel_order_toggle);
+        if (d) d->Apply(block, 1.0f);
+    }
 }
 
 // The stage order of a block. Every block of the chain runs between the wait of its stage and
@@ -321,16 +365,21 @@ void Framework::EndBlock(int w, bool threaded) {
     Stage(w, 98);
     if (c) c->PostStage(w, kStageFinished);
     wk.finished_posted = 1;
-    // Ring-rate outputs: ring 3 is the normal output that the feed plays, ring 2 the
-    // transmitter's.
+    // Ring-rate outputs, weighted by the ring context's analysis window for the collect loop's
+    // overlap-add: ring 3 is the normal output that the feed plays, ring 2 the transmitter's.
     float* normal = wk.normal_from_d ? wk.work[3] : wk.work[0];
     float* transmitter = wk.transmitter_from_c ? wk.work[2] : wk.work[0];
-    ConvertToRingRate(wk, normal, wk.output_planes[3]);
+    const int channels = wk.run_params.channels;
+    if (normal && wk.output_planes[3])
+        wk.downsample[4]->Setup(&wk.contexts[0], &wk.contexts[1], &wk.contexts[2], normal, wk.output_planes[3],
+                                channels);
     const int n = wk.contexts[2].frameSize;
     if (normal != transmitter) {
-        ConvertToRingRate(wk, transmitter, wk.output_planes[2]);
-    } else if (n > 0 && wk.output_planes[2] && wk.output_planes[3]) {
-        for (int ch = 0; ch < wk.run_params.channels; ++ch)
+        if (transmitter && wk.output_planes[2])
+            wk.downsample[5]->Setup(&wk.contexts[0], &wk.contexts[1], &wk.contexts[2], transmitter,
+                                    wk.output_planes[2], channels);
+    } else if (n > 0 && n <= kMainPlaneFrames && wk.output_planes[2] && wk.output_planes[3]) {
+        for (int ch = 0; ch < channels; ++ch)
             std::memcpy(wk.output_planes[2] + size_t(ch) * kMainPlaneFrames,
                         wk.output_planes[3] + size_t(ch) * kMainPlaneFrames, sizeof(float) * size_t(n));
     }
@@ -353,74 +402,4 @@ void Framework::FinishBlock(MainWorker& wk) {
     d.block_start = wk.run_block_start;
     d.slot = wk.run_slot;
     d.tilt = 0;
-}
-
-// Ring-rate planes (channel c at 25,088 c) to the block rate (channel c at 4,224 c). The planes
-// are multiplied in place by the ring context's `window`; the block keeps the band below the
-// block rate's Nyquist frequency.
-void Framework::ConvertToBlockRate(MainWorker& wk, float* planes, float* out) {
-    if (!planes || !out) return;
-    const ChainContext& src = wk.contexts[2];
-    const ChainContext& dst = wk.contexts[0];
-    const int Ns = src.frameSize, Nt = dst.frameSize;
-    const int ch = wk.run_params.channels;
-    const float* win = src.spectral && src.spectral->cached_n == Ns ? src.spectral->window : nullptr;
-    for (int c = 0; c < ch; ++c) {
-        float* x = planes + size_t(c) * kMainPlaneFrames;
-        float* y = out + size_t(c) * kMainChannelStride;
-        if (win)
-            for (int i = 0; i < Ns; ++i) x[i] *= win[i];
-        if (Ns == Nt) {
-            std::memcpy(y, x, sizeof(float) * size_t(Nt));
-            continue;
-        }
-        if (!is_fft_size(Ns, src.fftOrder) || !is_fft_size(Nt, dst.fftOrder) || Nt > Ns || !wk.spectrum) {
-            const int n = Nt < Ns ? Nt : Ns;
-            std::memcpy(y, x, sizeof(float) * size_t(n));
-            continue;
-        }
-        float* spec = wk.spectrum;
-        fft_forward(fft_specs[src.fftOrder - 1], x, spec, nullptr);
-        int cut = int(0.4875f * float(Nt)) + 12;
-        if (cut > Nt / 2 - 1) cut = Nt / 2 - 1;
-        std::memset(spec + 2 * cut, 0, sizeof(float) * size_t(2 * (Nt / 2 - cut + 1)));
-        fft_inverse(fft_specs[dst.fftOrder - 1], spec, y, nullptr);
-        const float g = float(Nt) / float(Ns);
-        for (int i = 0; i < Nt; ++i) y[i] *= g;
-    }
-}
-
-// Block-rate channels (4,224 apart) to ring-rate planes (25,088 apart), weighted by the ring
-// context's `analysis` for the collect loop's overlap-add.
-void Framework::ConvertToRingRate(MainWorker& wk, const float* in, float* planes) {
-    if (!in || !planes) return;
-    const ChainContext& src = wk.contexts[0];
-    const ChainContext& dst = wk.contexts[2];
-    const int Ns = src.frameSize, Nt = dst.frameSize;
-    const int ch = wk.run_params.channels;
-    if (Nt <= 0 || Nt > kMainPlaneFrames) return;
-    const float* an = dst.spectral && dst.spectral->cached_n == Nt ? dst.spectral->analysis : nullptr;
-    for (int c = 0; c < ch; ++c) {
-        const float* x = in + size_t(c) * kMainChannelStride;
-        float* y = planes + size_t(c) * kMainPlaneFrames;
-        float g = 1.0f;
-        if (Ns == Nt) {
-            std::memcpy(y, x, sizeof(float) * size_t(Nt));
-        } else if (is_fft_size(Ns, src.fftOrder) && is_fft_size(Nt, dst.fftOrder) && Nt > Ns && wk.spectrum) {
-            float* spec = wk.spectrum;
-            fft_forward(fft_specs[src.fftOrder - 1], x, spec, nullptr);
-            // Zero-padded from the source's Nyquist bin on.
-            std::memset(spec + Ns, 0, sizeof(float) * size_t(Nt - Ns + 2));
-            fft_inverse(fft_specs[dst.fftOrder - 1], spec, y, nullptr);
-            g = float(Nt) / float(Ns);
-        } else {
-            const int n = Nt < Ns ? Nt : Ns;
-            std::memcpy(y, x, sizeof(float) * size_t(n));
-            if (n < Nt) std::memset(y + n, 0, sizeof(float) * size_t(Nt - n));
-        }
-        if (an)
-            for (int i = 0; i < Nt; ++i) y[i] *= an[i] * g;
-        else if (g != 1.0f)
-            for (int i = 0; i < Nt; ++i) y[i] *= g;
-    }
 }
