@@ -10,6 +10,7 @@
 
 #include "app/thread_registry.h"
 #include "dsp/kernels/chain_windows.h"
+#include "dsp/loudness/r128.h"
 #include "dsp/resampler/downsample_block.h"
 #include "engine/fft_table.h"
 #include "engine/framework.h"
@@ -156,6 +157,10 @@ void Framework::ConstructMain() {
     metering_planes_ = alloc_zeroed(kPlaneFloats, false);
     sem_init(&released_event_, 0, 0);
     sem_init(&locked_event_, 0, 0);
+    // The loudness meter of the output; without it the engine cannot run (the allocation has
+    // printed its message).
+    loudness = new R128();
+    if (!loudness) std::exit(1);
     worker_count.store(1, std::memory_order_relaxed);
     output_mode.store(2, std::memory_order_relaxed);
     second_gain.store(1.0f, std::memory_order_relaxed);
@@ -187,6 +192,8 @@ void Framework::ConstructMain() {
 
 void Framework::DestroyMain() {
     if (!main_constructed_) return;
+    delete loudness;
+    loudness = nullptr;
     for (MainWorker& wk : main_) {
         for (float*& b : wk.work) aligned_free(b), b = nullptr;
         aligned_free(wk.main_planes);

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/loudness/r128.h"
 #include "engine/fft_table.h"
 #include "engine/framework.h"
 #include "engine/old_samples.h"
@@ -160,6 +161,9 @@ TEST(FrameworkMain, FinishedBlocksAreMarkedForTheEngine) {
     EXPECT_EQ(g.chain_pool[0], rig.fw->MainWorkerAt(0).pool);
     EXPECT_EQ(g.overlap_mismatch[0], 0);
     EXPECT_EQ(g.chain_channels[0], 2);
+    // The framework owns the output's loudness meter, starting with nothing measured.
+    ASSERT_NE(rig.fw->loudness, nullptr);
+    EXPECT_EQ(rig.fw->loudness->UpdateIntegrated(R128::kBins + 1), -99.0f);
 }
 
 // ---- Output modes -----------------------------------------------------------------------------
