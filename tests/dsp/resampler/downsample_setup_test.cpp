@@ -171,9 +171,9 @@ TEST_F(DownsampleSetup, AlternatingTargetLengthRebuildsButKeepsTheLargerWorkBuff
     block->Setup(&src, &ref, &small, input.data(), output.data(), 1);
     EXPECT_EQ(block->dft_length, 1100);
     EXPECT_EQ(block->dft_work_size, size);
-    const FftSpec* spec = block->dft_spec;
+    const FftSpec* plan = block->dft_spec;
     block->Setup(&src, &ref, &small, input.data(), output.data(), 1);
-    EXPECT_EQ(block->dft_spec, spec);
+    EXPECT_EQ(block->dft_spec, plan);
     block->Setup(&src, &ref, &big, input.data(), output.data(), 1);
     EXPECT_EQ(fft_spec_length(block->dft_spec), 1800);
 }
