@@ -7,11 +7,8 @@
 #include <ctime>
 
 #include "app/thread_registry.h"
+#include "engine/framework_threads.h"
 #include "engine/thread_failure.h"
-
-void chain_sem_wait(sem_t* s) {
-    while (sem_wait(s) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
-}
 
 int64_t FailureRing::Now() {
     timespec ts{};
@@ -135,7 +132,7 @@ void ChainStages::JobThread(ChainJob* job) {
     const int w = job->worker;
     try {
         while (!Stopping()) {
-            chain_sem_wait(&job->go);
+            framework_wait_retrying(&job->go);
             if (Stopping()) break;
             RunJob(job->jobCode.load(std::memory_order_acquire), job->channel);
             if (!Stopping()) sem_post(&job->done);
@@ -212,7 +209,7 @@ void ChainStages::SubmitJob(int w, int32_t code) {
 void ChainStages::WaitJob(int w) {
     ChainJob& job = jobs_[w][1];
     if (job.failed.load(std::memory_order_acquire)) return;
-    chain_sem_wait(&job.done);
+    framework_wait_retrying(&job.done);
 }
 
 void ChainStages::StopStages() {

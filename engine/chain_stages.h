@@ -146,5 +146,3 @@ private:
     ProcessingChain* owner_ = nullptr;
 };
 
-// Waits on a POSIX semaphore; a wait that returns -1 is reported and repeated.
-void chain_sem_wait(sem_t* s);

@@ -10,6 +10,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "engine/history.h"
 #include "engine/processing_chain.h"
+#include "engine/framework_threads.h"
 #include "engine/thread_failure.h"
 
 namespace {
@@ -19,31 +20,6 @@ constexpr const char* kCollectThreadName = "Framework<LQLL>::Collect thread";
 constexpr int kWorkerPriority = 7;
 constexpr int kCollectPriority = 9;
 constexpr int kJoinBudgetMs = 2000;
-
-timespec deadline_after(long nanoseconds) {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    ts.tv_nsec += nanoseconds % 1000000000L;
-    ts.tv_sec += nanoseconds / 1000000000L;
-    if (ts.tv_nsec > 999999999L) {
-        ts.tv_nsec -= 1000000000L;
-        ts.tv_sec += 1;
-    }
-    return ts;
-}
-
-// Timed wait with an absolute CLOCK_REALTIME deadline; interrupted waits go on. True when taken.
-bool timed_wait(sem_t* s, long nanoseconds) {
-    const timespec deadline = deadline_after(nanoseconds);
-    for (;;) {
-        if (sem_timedwait(s, &deadline) == 0) return true;
-        if (errno == ETIMEDOUT) return false;
-        if (errno != EINTR) {
-            std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
-            return false;
-        }
-    }
-}
 
 float seconds_between(const timespec& from, const timespec& to) {
     return static_cast<float>(to.tv_sec - from.tv_sec) + static_cast<float>(to.tv_nsec - from.tv_nsec) * 1e-9f;
@@ -73,18 +49,6 @@ bool lock_within(std::mutex& m, int budgetMs) {
         if (m.try_lock()) return true;
     }
     return false;
-}
-
-void join_bounded(pthread_t& t) {
-    if (t == 0) return;
-    bool joined = false;
-    join_thread_timeout(t, kJoinBudgetMs, joined);
-    if (!joined) {
-        std::fprintf(stderr, "Framework thread did not end within %d ms\n", kJoinBudgetMs);
-        pthread_detach(t);
-    }
-    forget_thread_registration(t);
-    t = 0;
 }
 
 }  // namespace
@@ -180,10 +144,10 @@ void Framework::StopLowLatency() {
     sem_post(&lockTaken_);
     sem_post(&lockReleased_);
     for (LowLatencyWorker& wk : workers_) {
-        join_bounded(wk.thread);
+        framework_join_thread(wk.thread, kJoinBudgetMs);
         wk.threadStarted.store(0, std::memory_order_release);
     }
-    join_bounded(collectThread_);
+    framework_join_thread(collectThread_, kJoinBudgetMs);
     collectEnded_.store(1, std::memory_order_release);
     lowLatencyStarted_ = false;
 }
@@ -203,7 +167,7 @@ void Framework::StartWorkerThreadLowLatency(int w) {
     LowLatencyWorker& wk = workers_[w];
     // A worker that ended after a failure is joined and started again, so its slot keeps
     // taking blocks.
-    if (wk.thread != 0) join_bounded(wk.thread);
+    if (wk.thread != 0) framework_join_thread(wk.thread, kJoinBudgetMs);
     while (sem_trywait(&wk.start) == 0) {
     }
     wk.failed.store(0, std::memory_order_release);
@@ -230,7 +194,7 @@ int Framework::FeedBlockLowLatency(const float* input, const float* input2, int 
     if (threads > 0 && (!wk.threadStarted.load(std::memory_order_acquire) ||
                         wk.failed.load(std::memory_order_acquire)))
         StartWorkerThreadLowLatency(p);
-    chain_sem_wait(&wk.slotFree);
+    framework_wait_retrying(&wk.slotFree);
     if (StoppingLowLatency()) return -1;
     wk.frame = frame;
     if (p == 0) rotation_.store(threads > 0 ? threads : 1, std::memory_order_release);
@@ -256,7 +220,7 @@ int Framework::FeedBlockLowLatency(const float* input, const float* input2, int 
     currentSlot_ = p + 1 >= rotation ? 0 : p + 1;
     if (!workers_[currentSlot_].buffersReady) StartWorkerLowLatency(currentSlot_);
     // The slot that takes the next block must have its previous block in the output rings.
-    if (threads > 0 || currentSlot_ != 0) chain_sem_wait(&workers_[currentSlot_].blockDone);
+    if (threads > 0 || currentSlot_ != 0) framework_wait_retrying(&workers_[currentSlot_].blockDone);
     if (StoppingLowLatency()) return -1;
     return workers_[currentSlot_].ringPositions[3].load(std::memory_order_acquire);
 }
@@ -291,7 +255,7 @@ void Framework::WorkerThreadBody(LowLatencyWorker& wk) {
         if (wk.pending.exchange(0, std::memory_order_acq_rel)) sem_post(&wk.slotFree);
         // The collect loop takes this slot's output once more; the previous output must have
         // been gathered first so that the hand-shake keeps its counts.
-        if (!wk.gatheredTaken && !StoppingLowLatency()) chain_sem_wait(&wk.gathered);
+        if (!wk.gatheredTaken && !StoppingLowLatency()) framework_wait_retrying(&wk.gathered);
         wk.gatheredTaken = true;
         wk.failures.Record(FailureRing::Now());
         wk.running.store(0, std::memory_order_release);
@@ -306,7 +270,7 @@ void Framework::RunChainLowLatency(int w, bool threaded) {
     LowLatencyWorker& wk = workers_[w];
     if (!StoppingLowLatency()) {
         for (;;) {
-            if (threaded) chain_sem_wait(&wk.start);
+            if (threaded) framework_wait_retrying(&wk.start);
             if (chain_) {
                 if (StoppingLowLatency()) break;
                 RunPassLowLatency(w, threaded);
@@ -348,7 +312,7 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
     // The collect loop reads the contexts of this worker: they are rewritten under the worker's
     // output-taken semaphore when an FFT order changes. A time-out goes on as if taken.
     bool locked = false;
-    if (orderChanged && threaded) locked = timed_wait(&wk.outputTaken, 1000000000L);
+    if (orderChanged && threaded) locked = framework_wait_for(&wk.outputTaken, 1000000000L);
     for (int i = 0; i < kLowLatencyContexts; ++i) {
         ChainContext& c = wk.contexts[i];
         c.frameSize = plans[i].frame;
@@ -422,7 +386,7 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
         t.index = (t.index + 1) % kLowLatencyTimingEntries;
     }
     wk.busy.store(0, std::memory_order_release);
-    if (threaded) chain_sem_wait(&wk.gathered);
+    if (threaded) framework_wait_retrying(&wk.gathered);
     wk.gatheredTaken = true;
     if (StoppingLowLatency()) return false;
     // Output conversion: equal frame lengths pass the block unchanged.
@@ -469,7 +433,7 @@ void Framework::CollectLowLatency(bool threaded) {
     for (;;) {
         if (StoppingLowLatency()) return;
         if (threaded) {
-            chain_sem_wait(&workers_[0].outputReady);
+            framework_wait_retrying(&workers_[0].outputReady);
             if (!chain_) continue;
         } else if (!chain_) {
             return;
@@ -480,7 +444,7 @@ void Framework::CollectLowLatency(bool threaded) {
         for (int j = 0;;) {
             GatherLowLatency(j, threaded);
             if (j + 1 >= count) break;
-            chain_sem_wait(&workers_[j + 1].outputReady);
+            framework_wait_retrying(&workers_[j + 1].outputReady);
             if (StoppingLowLatency()) return;
             ++j;
         }
@@ -491,7 +455,7 @@ void Framework::CollectLowLatency(bool threaded) {
 void Framework::GatherLowLatency(int j, bool threaded) {
     LowLatencyWorker& wk = workers_[j];
     if (lockFailed.load(std::memory_order_acquire)) {
-        if (!timed_wait(&lockTaken_, 100000000L)) std::printf("Timed out on BLOCK_COLLECT_RELEASED_EVENT\n");
+        if (!framework_wait_for(&lockTaken_, 100000000L)) std::printf("Timed out on BLOCK_COLLECT_RELEASED_EVENT\n");
         if (lockFailed.load(std::memory_order_acquire)) std::printf("Block collect thread lock was not yet released\n");
         std::fflush(stdout);
         lockFailed.store(0, std::memory_order_release);
@@ -500,12 +464,12 @@ void Framework::GatherLowLatency(int j, bool threaded) {
     // had after a timed-out wait is skipped (its slot is still released).
     bool locked = lock_within(collectLock_, 100);
     while (!locked && !StoppingLowLatency()) {
-        const bool timedOut = !timed_wait(&lockReleased_, 1000000000L);
+        const bool timedOut = !framework_wait_for(&lockReleased_, 1000000000L);
         locked = lock_within(collectLock_, 100);
         if (!locked && timedOut) break;
     }
     // The worker's output and contexts are read only while its output-taken semaphore is held.
-    const bool taken = !threaded || timed_wait(&wk.outputTaken, 1000000000L);
+    const bool taken = !threaded || framework_wait_for(&wk.outputTaken, 1000000000L);
     if (locked && taken) {
         const ChainContext& c3 = wk.contexts[3];
         SubPendingSamplesLowLatency(c3.hop);

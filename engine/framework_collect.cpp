@@ -14,34 +14,12 @@
 #include "engine/history.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
+#include "engine/framework_threads.h"
 #include "engine/thread_failure.h"
 
 namespace {
 
 constexpr const char* kCollectContextName = "Framework<LQLL>::Collect thread";
-
-void wait_retrying(sem_t* s) {
-    while (sem_wait(s) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
-}
-
-bool wait_until(sem_t* s, long nanoseconds) {
-    timespec d{};
-    clock_gettime(CLOCK_REALTIME, &d);
-    d.tv_nsec += nanoseconds % 1000000000L;
-    d.tv_sec += nanoseconds / 1000000000L;
-    if (d.tv_nsec > 999999999L) {
-        d.tv_nsec -= 1000000000L;
-        d.tv_sec += 1;
-    }
-    for (;;) {
-        if (sem_timedwait(s, &d) == 0) return true;
-        if (errno == ETIMEDOUT) return false;
-        if (errno != EINTR) {
-            std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
-            return false;
-        }
-    }
-}
 
 }  // namespace
 
@@ -72,7 +50,7 @@ void Framework::Collect(bool threaded) {
             return;
         }
         if (!threaded && !first) return;
-        if (threaded) wait_retrying(&main_[0].block_done);
+        if (threaded) framework_wait_retrying(&main_[0].block_done);
         if (threaded) apply_cpu_affinity(pthread_self(), collect_cpu, collect_affinity_applied_);
         if (stop.load(std::memory_order_acquire)) return;
         int cycle = cycle_workers_run_.load(std::memory_order_acquire);
@@ -90,7 +68,7 @@ void Framework::Collect(bool threaded) {
                 count_error();
             }
             if (j + 1 >= cycle) break;
-            wait_retrying(&main_[j + 1].block_done);
+            framework_wait_retrying(&main_[j + 1].block_done);
             if (stop.load(std::memory_order_acquire)) return;
         }
     }
@@ -101,7 +79,7 @@ void Framework::CollectBlock(int j, bool threaded) {
     timespec began{};
     clock_gettime(CLOCK_MONOTONIC, &began);
     if (lock_failed.load(std::memory_order_acquire)) {
-        if (!wait_until(&locked_event_, 100000000L)) {
+        if (!framework_wait_for(&locked_event_, 100000000L)) {
             std::printf("Timed out on BLOCK_COLLECT_RELEASED_EVENT\n");
             std::fflush(stdout);
         }
@@ -113,7 +91,7 @@ void Framework::CollectBlock(int j, bool threaded) {
     }
     bool locked = collect_lock_.try_lock();
     while (!locked && !stop.load(std::memory_order_acquire)) {
-        const bool timedOut = !wait_until(&released_event_, 1000000000L);
+        const bool timedOut = !framework_wait_for(&released_event_, 1000000000L);
         locked = collect_lock_.try_lock();
         if (!locked && timedOut) break;
     }
@@ -171,7 +149,7 @@ void Framework::CollectBlock(int j, bool threaded) {
             ring_new_frames_[k] = hop;
         }
         wk.collected_once = 1;
-        if (threaded) contextHeld = wait_until(&wk.context_lock, 1000000000L);
+        if (threaded) contextHeld = framework_wait_for(&wk.context_lock, 1000000000L);
         handBack();
         if (collectProbe) collectProbe(collectProbeContext, j, d.slot);
         head_level.store(d.block_n == d.main_n ? 1.0f : 0.99f,

@@ -18,6 +18,7 @@
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/scratch.h"
+#include "engine/framework_threads.h"
 #include "engine/thread_failure.h"
 
 namespace {
@@ -40,25 +41,9 @@ float* alloc_zeroed(size_t floats, bool required) {
     return p;
 }
 
-void wait_retrying(sem_t* s) {
-    while (sem_wait(s) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
-}
-
 void sleep_ms(int ms) {
     const timespec t{ms / 1000, (ms % 1000) * 1000000L};
     nanosleep(&t, nullptr);
-}
-
-void join_within(pthread_t& t) {
-    if (t == 0) return;
-    bool joined = false;
-    join_thread_timeout(t, kJoinBudgetMs, joined);
-    if (!joined) {
-        std::fprintf(stderr, "Framework thread did not end within %d ms\n", kJoinBudgetMs);
-        pthread_detach(t);
-    }
-    forget_thread_registration(t);
-    t = 0;
 }
 
 uint32_t bits_of(float f) {
@@ -276,7 +261,7 @@ void Framework::StartWorker(int w) {
 
 void Framework::StartWorkerThread(int w) {
     MainWorker& wk = main_[w];
-    if (wk.thread != 0) join_within(wk.thread);
+    if (wk.thread != 0) framework_join_thread(wk.thread, kJoinBudgetMs);
     wk.ended.store(0, std::memory_order_release);
     wk.thread_live.store(1, std::memory_order_release);
     if (pthread_create(&wk.thread, nullptr, &Framework::WorkerThread, &wk) != 0) {
@@ -348,7 +333,7 @@ void Framework::HandOutBlock() {
     }
     const int workers = worker_count.load(std::memory_order_relaxed);
     bool handed = false;
-    if ((w > 0 || workers > 0) && !stop.load(std::memory_order_acquire)) wait_retrying(&wk.worker_free);
+    if ((w > 0 || workers > 0) && !stop.load(std::memory_order_acquire)) framework_wait_retrying(&wk.worker_free);
     // A worker whose thread failed gives its slot back before its thread ends: it is started
     // again only once the slot is free, so the block is never handed to a thread that is gone.
     if (wk.recreate_thread.load(std::memory_order_acquire)) {
@@ -429,7 +414,7 @@ void Framework::HandOutBlock() {
     blocks_fed.fetch_add(1, std::memory_order_relaxed);
     if (stop.load(std::memory_order_acquire)) return;
     if (worker_count.load(std::memory_order_relaxed) > 0 || next_worker_ != 0)
-        wait_retrying(&main_[next_worker_].out_ready);
+        framework_wait_retrying(&main_[next_worker_].out_ready);
     if (stop.load(std::memory_order_acquire)) return;
     current_params = pending_params.Load();
     for (int k = 0; k < kMainOutputRings; ++k) output_positions_[k] = main_[next_worker_].collect_positions[k];
@@ -521,7 +506,7 @@ void Framework::Stop() {
     sem_post(&released_event_);
     sem_post(&locked_event_);
     for (MainWorker& wk : main_)
-        if (wk.started.load(std::memory_order_acquire)) join_within(wk.thread);
-    join_within(collect_thread_);
+        if (wk.started.load(std::memory_order_acquire)) framework_join_thread(wk.thread, kJoinBudgetMs);
+    framework_join_thread(collect_thread_, kJoinBudgetMs);
     main_stopped_ = true;
 }

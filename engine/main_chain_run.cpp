@@ -17,30 +17,12 @@
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
 #include "engine/scratch.h"
+#include "engine/framework_threads.h"
 #include "engine/thread_failure.h"
 
 namespace {
 
 constexpr const char* kWorkerContextName = "ProcessingChain Thread";
-
-void wait_retrying(sem_t* s) {
-    while (sem_wait(s) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
-}
-
-// Waits until one second from now (real-time clock); true when taken.
-bool wait_one_second(sem_t* s) {
-    timespec d{};
-    clock_gettime(CLOCK_REALTIME, &d);
-    d.tv_sec += 1;
-    for (;;) {
-        if (sem_timedwait(s, &d) == 0) return true;
-        if (errno == ETIMEDOUT) return false;
-        if (errno != EINTR) {
-            std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);
-            return false;
-        }
-    }
-}
 
 int log2_factor(int factor) {
     switch (factor) {
@@ -103,7 +85,7 @@ void Framework::FailBlock(MainWorker& wk, bool threaded) {
         c->PostStage(w, kStageFinished);
     }
     if (threaded && !wk.planes_taken) {
-        wait_retrying(&wk.planes_free);
+        framework_wait_retrying(&wk.planes_free);
         wk.planes_taken = 1;
     }
     for (float* o : wk.output_planes)
@@ -125,7 +107,7 @@ void Framework::FailBlock(MainWorker& wk, bool threaded) {
 void Framework::RunChain(int w, bool threaded) {
     MainWorker& wk = main_[w];
     for (;;) {
-        if (threaded) wait_retrying(&wk.block_ready);
+        if (threaded) framework_wait_retrying(&wk.block_ready);
         if (stop.load(std::memory_order_acquire)) break;
         wk.running.store(1, std::memory_order_release);
         wk.run_params = wk.params;
@@ -175,7 +157,7 @@ void Framework::SetupBlock(int w, bool threaded) {
     for (int i = 0; i < kMainContexts; ++i) reconfigured |= wk.contexts[i].fftOrder != plans[i].order;
     // The collect loop reads this worker's contexts; they change only under its context lock.
     bool locked = false;
-    if (reconfigured && threaded) locked = wait_one_second(&wk.context_lock);
+    if (reconfigured && threaded) locked = framework_wait_for(&wk.context_lock, 1000000000L);
     for (int i = 0; i < kMainContexts; ++i) {
         ChainContext& x = wk.contexts[i];
         x.frameSize = plans[i].n;
@@ -357,7 +339,7 @@ void Framework::EndBlock(int w, bool threaded) {
     worker_timing[w].Add(wk.durations[wk.timing_index] * 1e9f, (wk.gap + wk.durations[wk.timing_index]) * 1e9f);
     wk.timing_index = (wk.timing_index + 1) % 256;
     wk.running.store(0, std::memory_order_release);
-    if (threaded) wait_retrying(&wk.planes_free);
+    if (threaded) framework_wait_retrying(&wk.planes_free);
     wk.planes_taken = 1;
     if (stop.load(std::memory_order_acquire)) return;
     // Composite codec hand-off order.

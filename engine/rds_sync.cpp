@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/chain_stages.h"
+#include "engine/framework_threads.h"
 #include "engine/common.h"
 #include "engine/fft_bandpass_stream.h"
 #include "engine/lowpass_stream.h"
@@ -206,12 +207,12 @@ void RdsSync::Submit(const float* input, int count, int stride, float rate) {
     sem_post(&start_);
 }
 
-void RdsSync::WaitDone() { chain_sem_wait(&done_); }
+void RdsSync::WaitDone() { framework_wait_retrying(&done_); }
 
 void RdsSync::LocalThreadFunction() {
     LinuxThreadAllowNice();
     while (!StopRequested()) {
-        chain_sem_wait(&start_);
+        framework_wait_retrying(&start_);
         ApplyAffinity();
         if (!StopRequested()) {
             try {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -253,6 +254,8 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
         // the loudness table: the message is printed and the process ends), so every try runs in
         // a child process; the engine's threads are all joined here, so the fork is clean.
         fflush(nullptr);
+        int pipeFds[2];
+        ASSERT_EQ(pipe(pipeFds), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -261,19 +264,34 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
             long grown = build_failing_at(n, failed, reported);
             if (failed == 1 && !reported) _exit(3);
             if (!ORLAVEX_SANITIZED) {
-                // Tables that grow on first use of a path, and the engine's threads, leave bytes
-                // now and then: only a growth that comes back on every try is a leak.
-                for (int tries = 0; grown > 0 && tries < 10; ++tries) grown = build_failing_at(n, failed, reported);
-                if (grown > 0) _exit(4);
+                // Tables that grow on first use of a path, and the engine's threads' malloc arenas,
+                // leave bytes now and then: only a growth that comes back on every try is a leak.
+                // The figures go to the parent, which shows them when it reports a leak.
+                char figures[256];
+                int used = std::snprintf(figures, sizeof figures, "%ld", grown);
+                for (int tries = 0; grown > 0 && tries < 10; ++tries) {
+                    grown = build_failing_at(n, failed, reported);
+                    if (used > 0 && used < int(sizeof figures))
+                        used += std::snprintf(figures + used, sizeof figures - used, " %ld", grown);
+                }
+                if (grown > 0) {
+                    if (write(pipeFds[1], figures, std::strlen(figures)) < 0) _exit(5);
+                    _exit(4);
+                }
             }
             _exit(0);
         }
+        close(pipeFds[1]);
+        std::string grownFigures;
+        char buf[256];
+        for (ssize_t got; (got = read(pipeFds[0], buf, sizeof buf)) > 0;) grownFigures.append(buf, size_t(got));
+        close(pipeFds[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "failing allocation " << n << " crashed the teardown";
         const int code = WEXITSTATUS(status);
         EXPECT_NE(code, 3) << "failing allocation " << n << " was not reported";
-        EXPECT_NE(code, 4) << "failing allocation " << n << " left bytes behind";
+        EXPECT_NE(code, 4) << "failing allocation " << n << " left bytes behind (growth per try: " << grownFigures << ")";
         EXPECT_TRUE(code == 0 || code == 1) << "failing allocation " << n << ": exit " << code;
     }
 }
