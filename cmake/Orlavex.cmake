@@ -17,6 +17,14 @@ function(orlavex_library folder)
   endif()
 endfunction()
 
+# Test code is compiled lightly (the code under test keeps the build type's optimisation) and
+# with GoogleTest's header precompiled once per executable: most of a test file's compile time
+# went into that header and into optimising the generated test bodies.
+function(orlavex_test_compile_options target)
+  target_compile_options(${target} PRIVATE -O1 -g1)
+  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # orlavex_test(<folder> [DEPS targets...])
 # One GoogleTest executable per folder, from every .cpp below tests/<folder>;
 # each test case is its own CTest test, labelled with the folder and bounded in time.
@@ -34,6 +42,7 @@ function(orlavex_test folder)
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE orlavex_${folder} ${ARG_DEPS} orlavex_testsupport
                         GTest::gtest_main GTest::gmock)
+  orlavex_test_compile_options(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/testrun/${folder}

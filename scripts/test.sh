@@ -18,8 +18,14 @@ folders="platform app engine params settings fmrds audio_io dsp web"
 # are not instrumented, and their leaks and timing under a sanitizer say nothing of ours.
 real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|Process|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
 
+# The partly-built-engine teardown forks a child per failing allocation and is a memory check:
+# AddressSanitizer runs it, ThreadSanitizer (ten times slower there) does not.
+san_only_address='^Shards/PartlyBuiltEngine[.]'
+
 for san in $sanitizers; do
   sbuild="$build-$san"
+  exclude="$real_server_tests"
+  [ "$san" = thread ] && exclude="$exclude|$san_only_address"
   # Light optimisation and line tables only: the sanitizer builds cost most of the CI time.
   cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
         -DORLAVEX_SANITIZE="$san" -DORLAVEX_BUILD_BENCH=OFF >/dev/null
@@ -40,5 +46,5 @@ for san in $sanitizers; do
    ASAN_OPTIONS=detect_leaks=1 \
    LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-   ctest --output-on-failure -j"$(nproc)" --timeout 600 -L "$regex" -E "$real_server_tests")
+   ctest --output-on-failure -j"$(nproc)" --timeout 600 -L "$regex" -E "$exclude")
 done

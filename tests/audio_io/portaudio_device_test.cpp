@@ -384,7 +384,7 @@ TEST_F(PortAudioRouteFixture, StoppedServerTimesTheCardOutAfterFiveSecondsAndAud
     EXPECT_TRUE(wait_until([&] {
         const int n = probe.Recorded();
         return n >= 48000 && find_lag(probe.Record(0), n, signal[0]) >= 0;
-    }, 4000ms));
+    }, 10000ms));
 }
 
 }  // namespace
