@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio_io/io_settings.h"
@@ -18,6 +19,7 @@
 #include "engine/framework.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
+#include "engine/rf.h"
 #include "engine/self_test_generator.h"
 #include "engine/tilt.h"
 
@@ -540,5 +542,64 @@ TEST(CollectRingZero, TiltHistoriesBeforeAndAfter) {
     for (int t = 0; t < 2000; ++t) {
         ASSERT_EQ(gpre.At(t), 0.5f * Ring0Writer::Value(t)) << t;
         ASSERT_NEAR(gpost.At(t), 0.5f * ref.ProcessSample(0, Ring0Writer::Value(t)), 1e-3f * Ring0Writer::Value(t)) << t;
+    }
+}
+
+// With a transmitter output the meters take ring 0: the power meter while P and M are on and the
+// power-mode mark is clear (else the stereo level meter), the one-minute meter while M is on, the
+// RF analyser while its switch is on. Under the external-meter condition the level meters take
+// the transmitter audio of ring 2 instead.
+TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
+    struct Case {
+        bool power, metering, external, rf;
+    };
+    for (const Case c : {Case{true, true, false, true}, Case{true, false, false, false}, Case{true, true, true, false}}) {
+        Rig rig(params_for(48000.0f, 9), 1);
+        Ring0Writer writer{rig.fw.get()};
+        rig.fw->mainStageProbe = &Ring0Writer::Probe;
+        rig.fw->mainStageProbeContext = &writer;
+        rig.fw->fm_switch = 1;
+        StereoLevelMeter stereo;
+        Metering metering;
+        std::unique_ptr<Rf> rf(new Rf(nullptr));
+        rf->sampleRate = 48000.0f;
+        CollectMeters& m = rig.fw->Services().meters;
+        m.stereo = &stereo;
+        m.metering = &metering;
+        m.rf = rf.get();
+        m.rf_on = c.rf ? 1 : 0;
+        m.power_on = c.power ? 1 : 0;
+        m.level_metering = c.metering ? 1 : 0;
+        m.external_meter = c.external ? 1 : 0;
+        // The input (and so ring 2) is a constant 700 in both channels.
+        rig.Run(8192, [](int, float& l, float& r) { l = r = 700.0f; });
+        PowerMeter& pm = rig.fw->Services().power;
+        const std::string what = std::to_string(c.power) + std::to_string(c.metering) + std::to_string(c.external);
+        if (c.external) {
+            EXPECT_EQ(pm.filled.load(), 0) << what;
+            EXPECT_NEAR(stereo.sum_peak.load(), 700.0f, 1.0f) << what << ": ring 2's audio";
+            EXPECT_GT(metering.sumCount, 3) << what;
+            EXPECT_NEAR(metering.ReadLevel(nullptr), 700.0f / 5869.854f, 0.02f) << what;
+        } else if (c.metering) {
+            // Ring 0 carries 1..5000: the power meter's peak and its 256-sample sums.
+            EXPECT_GT(pm.filled.load(), 20) << what;
+            EXPECT_EQ(pm.peak.load(), 5000.0f / 32768.0f) << what;
+            EXPECT_EQ(pm.ring[0], [] {
+                double s = 0.0;
+                for (int t = 0; t < 256; ++t) s += double(Ring0Writer::Value(t)) * Ring0Writer::Value(t);
+                return s;
+            }()) << what;
+            EXPECT_EQ(stereo.count.load(), 0) << what << ": the power meter ran instead";
+            EXPECT_GT(metering.sumCount, 3) << what;
+        } else {
+            // M off: the mark follows P, the one-minute meter is cleared, the stereo meter takes
+            // ring 0 (1..5000 left, negated right: the sum is 0, the difference the value).
+            EXPECT_EQ(m.power_mode.load(), 1) << what;
+            EXPECT_EQ(pm.filled.load(), 0) << what;
+            EXPECT_EQ(metering.sumCount, 0) << what;
+            EXPECT_EQ(stereo.sum_peak.load(), 0.0f) << what;
+            EXPECT_EQ(stereo.difference_peak.load(), 5000.0f) << what;
+        }
+        EXPECT_EQ(rf->Spectra() > 0, c.rf) << what;
     }
 }
