@@ -153,6 +153,13 @@ void Framework::CollectBlock(int j, bool threaded) {
                         f[1] = channels > 1 ? tr[i] : 0.0f;
                         if (++pos >= kMainRingFrames) pos = 0;
                     }
+                    // The frames the next block overlap-adds onto start from silence, so a
+                    // processed block after the test signal does not add onto a stale tail.
+                    for (int i = 0; i < ov; ++i) {
+                        float* f = r + 2 * size_t(pos);
+                        f[0] = f[1] = 0.0f;
+                        if (++pos >= kMainRingFrames) pos = 0;
+                    }
                 }
             } else if (r && l) {
                 const float* rt = l + kMainPlaneFrames;

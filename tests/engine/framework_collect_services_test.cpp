@@ -469,6 +469,21 @@ TEST(CollectSelfTest, GeneratorReplacesTheOutput) {
     for (int i = 0; i < 2000; ++i)
         ASSERT_NEAR(out[again + size_t(i)], sine(4096.0, 1500.0, 48000.0, i), 0.05f) << i;
     EXPECT_GE(gen.passes.load(), 1);
+
+    // Switched off, the processed input comes back (fading in from the silence the generator
+    // left for the overlap) and the generator stands at the start of its list.
+    Rig back(params_for(48000.0f, 9), 1);
+    back.fw->self_test = &gen;
+    back.fw->self_test_generate = 1;
+    Framework* fw = back.fw.get();
+    std::vector<float> out2 = back.Run(12000, [fw](int t, float& l, float& r) {
+        if (t == 6000) fw->self_test_generate = 0;
+        l = r = 20000.0f;
+    });
+    for (size_t i = 0; i < out2.size(); ++i) ASSERT_LE(std::fabs(out2[i]), 20000.5f) << i;
+    for (size_t i = 8000; i < out2.size(); ++i) ASSERT_NEAR(out2[i], 20000.0f, 0.5f) << i;
+    EXPECT_EQ(gen.StepIndex(3), 0);
+    EXPECT_EQ(gen.Elapsed(3), 0.0);
 }
 
 TEST(CollectSelfTest, SignalTypes) {
