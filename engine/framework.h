@@ -38,6 +38,8 @@ struct ScratchPool;
 struct ChainWindows;
 struct SpectralContext;
 class DownsampleBlock;
+struct CollectServices;
+class SelfTestGenerator;
 
 // The framework's AM stage record and FM calibration values, written at each block start.
 struct FrameworkStageValues {
@@ -461,6 +463,40 @@ public:
     // within the last second (milliseconds).
     int32_t recreate_backoff_ms = 20;
 
+    // ---- Collect-loop services (engine/collect_services.h) -------------------------------------
+    // The meters, histories, route writes and level watches the collect loop serves after each
+    // block, with the settings the engine copies in from its switches and its I/O record. Made
+    // with the framework (a few megabytes: kept out of its own record).
+    struct CollectServicesOwner {
+        CollectServicesOwner();
+        ~CollectServicesOwner();
+        CollectServicesOwner(const CollectServicesOwner&) = delete;
+        CollectServicesOwner& operator=(const CollectServicesOwner&) = delete;
+        CollectServices* services;
+    };
+    CollectServicesOwner collect_services;
+    CollectServices& Services() { return *collect_services.services; }
+    // The engine's tilt-filter switch (the transmitter output's tilt correction in the collect
+    // loop, with the histories before and after it).
+    std::atomic<uint8_t> tilt_switch{0};
+    // Self-test: while self_test is set and self_test_generate is on, the collect loop writes the
+    // test signal into the output rings in place of the processed blocks; self_test_calibrate
+    // makes every step a 1,875 Hz sine.
+    std::atomic<SelfTestGenerator*> self_test{nullptr};
+    std::atomic<uint8_t> self_test_generate{0};
+    std::atomic<uint8_t> self_test_calibrate{0};
+    // Called on the collecting thread with every route write (tests follow the writes with it):
+    // slot, channels, the planes (25,088 floats apart), new frames, frames with the provisional
+    // tail, the gain pair and the offset.
+    using RouteWriteProbe = void (*)(void* context, int slot, int channels, const float* planes, int frames,
+                                     int total, const float* gains, int offset);
+    RouteWriteProbe routeWriteProbe = nullptr;
+    void* routeWriteProbeContext = nullptr;
+    // The composite codec's delay in samples at the block rate while the chain runs it (0
+    // otherwise); the history displays lag by it.
+    std::atomic<float> codec_delay{0.0f};
+    // ---- end of the collect-loop services ------------------------------------------------------
+
 private:
     // Main framework internals.
     void ConstructMain();
@@ -476,7 +512,13 @@ private:
     void Stage(int w, int v);
     void CleanInput(int w);
     void CollectBlock(int j, bool threaded);
-    void OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool ring0Written);
+    void OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool ring0Written, bool powerRan);
+    // Collect-loop services (engine/framework_collect.cpp).
+    void LevelWatches(const MainWorker::DoneBlock& d);
+    void RingZeroServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool& powerRan);
+    void WriteRoute(int slot, const float* planes, int channels, int frames, int total, const float* gains, int offset);
+    int CopyTail(const float* ring, int start, int count, const ChainContext* ctx, int hop, float gain,
+                 int channels, float* left, float* right);
     void FailBlock(MainWorker& wk, bool threaded);
 
     MainWorker main_[kMainWorkers];

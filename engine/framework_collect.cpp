@@ -4,13 +4,23 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
 #include "app/thread_registry.h"
 #include "audio_io/io_settings.h"
+#include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
+#include "dsp/clipper/stereo_level_meter.h"
+#include "dsp/kernels/chain_windows.h"
+#include "dsp/loudness/metering.h"
+#include "dsp/loudness/r128.h"
+#include "engine/collect_services.h"
 #include "engine/framework.h"
+#include "engine/rf.h"
+#include "engine/self_test_generator.h"
+#include "engine/tilt.h"
 #include "engine/history.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
@@ -105,6 +115,7 @@ void Framework::CollectBlock(int j, bool threaded) {
         }
     };
     bool contextHeld = false;
+    float inputDelay = 0.0f, outputDelay = 0.0f;
     const MainWorker::DoneBlock d = wk.done;
     try {
         const int hopRing = d.ring_n > 0 ? d.ring_n - d.ring_overlap : 0;
@@ -124,7 +135,33 @@ void Framework::CollectBlock(int j, bool threaded) {
             const int p = ring_write_[k];
             float* r = output_ring_[k];
             const float* l = wk.output_planes[k];
-            if (r && l) {
+            SelfTestGenerator* st = self_test.load(std::memory_order_acquire);
+            const bool generate = st && self_test_generate.load(std::memory_order_relaxed);
+            if (st && !generate) st->ResetRing(k);
+            if (generate && r) {
+                // The test signal replaces the block: its new frames over the ring from p on.
+                const ChainContext& ctx = wk.contexts[k < 2 ? 4 : 2];
+                const int hop = N - ov;
+                float* tl = Services().tail_gain;
+                float* tr = metering_planes_ ? metering_planes_ + kMainPlaneFrames : nullptr;
+                if (tr && hop <= kMainPlaneFrames) {
+                    st->Generate(k, tl, tr, hop, N, ctx.sampleRate, self_test_calibrate.load(std::memory_order_relaxed));
+                    int pos = p;
+                    for (int i = 0; i < hop; ++i) {
+                        float* f = r + 2 * size_t(pos);
+                        f[0] = tl[i];
+                        f[1] = channels > 1 ? tr[i] : 0.0f;
+                        if (++pos >= kMainRingFrames) pos = 0;
+                    }
+                    // The frames the next block overlap-adds onto start from silence, so a
+                    // processed block after the test signal does not add onto a stale tail.
+                    for (int i = 0; i < ov; ++i) {
+                        float* f = r + 2 * size_t(pos);
+                        f[0] = f[1] = 0.0f;
+                        if (++pos >= kMainRingFrames) pos = 0;
+                    }
+                }
+            } else if (r && l) {
                 const float* rt = l + kMainPlaneFrames;
                 int pos = p;
                 for (int i = 0; i < ov; ++i) {
@@ -154,16 +191,31 @@ void Framework::CollectBlock(int j, bool threaded) {
         if (collectProbe) collectProbe(collectProbeContext, j, d.slot);
         head_level.store(d.block_n == d.main_n ? 1.0f : 0.99f,
                          std::memory_order_relaxed);
+        LevelWatches(d);
+        // Display delays of the histories: the block's overlap (and a codec's delay while the
+        // chain runs one) at the block rate, read while the worker's contexts are held.
+        const ChainContext& bc = wk.contexts[1];
+        const float blockRate = bc.sampleRate >= 1.0f ? bc.sampleRate : 1.0f;
+        const float overlap = bc.overlap > 0 ? float(bc.overlap) : 0.0f;
+        const float codec = codec_delay.load(std::memory_order_relaxed);
+        inputDelay = (codec + overlap) / blockRate;
+        outputDelay = (codec + 0.5f * overlap) / blockRate;
+        bool powerRan = false;
+        const bool ring0 = ring_context_of_[0] != nullptr;
+        if (ring0) RingZeroServices(wk, d, powerRan);
+        OutputServices(wk, d, ring0, powerRan);
     } catch (...) {
         handBack();
         if (contextHeld) sem_post(&wk.context_lock);
         if (locked) collect_lock_.unlock();
         throw;
     }
-    OutputServices(wk, d, ring_context_of_[0] != nullptr);
     if (contextHeld) sem_post(&wk.context_lock);
     if (locked) collect_lock_.unlock();
-    if (history) history->Update(d.slot);
+    if (history) {
+        if (analysis) history->SetDelays(inputDelay, outputDelay);
+        history->Update(d.slot);
+    }
     timespec ended{};
     clock_gettime(CLOCK_MONOTONIC, &ended);
     collect_ns_total.fetch_add(int64_t(ended.tv_sec - began.tv_sec) * 1000000000 + (ended.tv_nsec - began.tv_nsec),
@@ -171,51 +223,273 @@ void Framework::CollectBlock(int j, bool threaded) {
     blocks_collected.fetch_add(1, std::memory_order_acq_rel);
 }
 
+Framework::CollectServicesOwner::CollectServicesOwner() : services(new CollectServices()) {
+    // Without it the framework cannot run (the allocation has printed its message).
+    if (!services) std::exit(1);
+}
+
+Framework::CollectServicesOwner::~CollectServicesOwner() { delete services; }
+
 namespace {
 
 // Appends count samples of a plane to a history ring and marks the ring for the block's slot.
-void append_stream(OldSamples* ring, const float* samples, int count, int slot) {
+void append_stream(OldSamples* ring, const float* samples, int count, int slot, bool oversampled = false) {
     if (!ring) return;
-    for (int i = 0; i < count; ++i) ring->Push(samples[i]);
+    if (oversampled)
+        for (int i = 0; i < count; ++i) ring->PushOversampled(samples[i]);
+    else
+        for (int i = 0; i < count; ++i) ring->Push(samples[i]);
     ring->MarkBlock(slot);
 }
 
+// Copies count frames of an interleaved ring from start on (wrapping) into two planes, scaled.
+int take_frames(const float* ring, int start, int count, float g, float* left, float* right) {
+    if (!ring) return 0;
+    if (count > kMainPlaneFrames) count = kMainPlaneFrames;
+    if (count < 0) count = 0;
+    int pos = start;
+    for (int i = 0; i < count; ++i) {
+        left[i] = ring[2 * size_t(pos)] * g;
+        right[i] = ring[2 * size_t(pos) + 1] * g;
+        if (++pos >= kMainRingFrames) pos = 0;
+    }
+    return count;
+}
+
+float rate_of(const ChainContext* ctx) {
+    const float r = ctx ? ctx->sampleRate : 1.0f;
+    return r >= 1.0f ? r : 1.0f;
+}
+
+float clamp16(float x) { return x < -32768.0f ? -32768.0f : (x > 32768.0f ? 32768.0f : x); }
+
 }  // namespace
 
-// The block's output audio for the histories: what the feed plays (ring 3 times the output gain)
-// or, while the feed does not play the processed stream, the unprocessed input; then the
-// transmitter audio of ring 2.
-void Framework::OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool ring0Written) {
+// The provisional tail after the new frames: the ring's frames from start on that later blocks
+// will still add to, weighted by the context's tail gains at their place in the frame.
+int Framework::CopyTail(const float* ring, int start, int count, const ChainContext* ctx, int hop, float gain,
+                        int channels, float* left, float* right) {
+    if (!ring || count <= 0) return 0;
+    if (hop + count > kMainPlaneFrames) count = kMainPlaneFrames - hop;
+    if (count <= 0) return 0;
+    const float* tail = ctx && ctx->spectral ? ctx->spectral->tail : nullptr;
+    const int cap = ctx && ctx->spectral ? ctx->spectral->capacity : 0;
+    int pos = start;
+    for (int i = 0; i < count; ++i) {
+        const int at = hop + i;
+        const float g = gain * (tail && at < cap ? tail[at] : 1.0f);
+        float l = ring[2 * size_t(pos)] * g;
+        float r = ring[2 * size_t(pos) + 1] * g;
+        if (channels == 2) {
+            l = clamp16(l);
+            r = clamp16(r);
+        }
+        left[hop + i] = l;
+        right[hop + i] = r;
+        if (++pos >= kMainRingFrames) pos = 0;
+    }
+    return count;
+}
+
+void Framework::WriteRoute(int slot, const float* planes, int channels, int frames, int total, const float* gains,
+                           int offset) {
+    if (frames <= 0) return;
+    if (routeWriteProbe) routeWriteProbe(routeWriteProbeContext, slot, channels, planes, frames, total, gains, offset);
+    InstanceAudioRoute* route = ioSettings ? ioSettings->route : nullptr;
+    // The route takes the device manager's mutex itself once its writers have room.
+    if (route) route->WriteOutput(slot, channels, planes, frames, total, offset, gains);
+}
+
+// Output level watches: the level the device reports (doubled) against each watch's range.
+void Framework::LevelWatches(const MainWorker::DoneBlock& d) {
+    if (!ioSettings) return;
+    CollectServices& sv = Services();
+    const int hop = d.ring_n - d.ring_overlap;
+    const float dt = float(hop > 0 ? hop : 0) / rate_of(ring_context_of_[2]);
+    const bool slot4 = ioSettings->dsoEnabled != 0;
+    const bool slot25 = ioSettings->normalOutputEnabled != 0 || ioSettings->streamingEnabled;
+    const int io[2] = {0, 4};
+    const bool wanted[2] = {slot4, slot25};
+    for (int w = 0; w < 2; ++w) {
+        if (!wanted[w] || !sv.io.watches[w].on.load(std::memory_order_relaxed)) continue;
+        float fill = 0.0f;
+        int code = 0;
+        const bool answered = io_query_state(ioSettings->status, io[w], 0, fill, code);
+        if (!answered || (code != -1 && code != -2)) continue;
+        sv.watches[w].Update(sv.io.watches[w], 2.0f * fill, dt);
+    }
+}
+
+// The services of a block whose transmitter outputs (ring 0) were written: meters, histories, the
+// transmitter's tilt correction and the device output of route slot 4.
+void Framework::RingZeroServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool& powerRan) {
     if (!metering_planes_) return;
+    CollectServices& sv = Services();
+    CollectMeters& m = sv.meters;
+    CollectIoSettings& io = sv.io;
+    const ChainContext* ctx = ring_context_of_[0];
+    const float rate = rate_of(ctx);
+    const int channels = d.channels < 2 ? d.channels : 2;
+    const int slot = d.slot;
+    const int n = ring_new_frames_[0] < kMainPlaneFrames ? ring_new_frames_[0] : kMainPlaneFrames;
+    const int N = d.ringx_n;
+    float* left = metering_planes_;
+    float* right = metering_planes_ + kMainPlaneFrames;
+    const bool slot4 = ioSettings && ioSettings->dsoEnabled;
+    const bool whole = io.whole_frame.load(std::memory_order_relaxed) != 0;
+    // 1. The new frames of ring 0 and, for a whole-frame device output, the provisional tail.
+    take_frames(output_ring_[0], wk.collect_positions[0], n, 1.0f, left, right);
+    int tail = 0;
+    if (slot4 && whole) {
+        int pos = wk.collect_positions[0] + n;
+        if (pos >= kMainRingFrames) pos -= kMainRingFrames;
+        tail = CopyTail(output_ring_[0], pos, N - n, ctx, n, 1.0f, d.channels, left, right);
+    }
+    // 2. The per-channel histories.
+    const bool over = m.history_oversampled.load(std::memory_order_relaxed) != 0;
+    for (int c = 0; c < channels; ++c) append_stream(channel_history[c], c == 0 ? left : right, n, slot, over);
+    // 3. The loudness meter.
+    if (loudness && m.loudness_on.load(std::memory_order_relaxed))
+        loudness->AddSamplesResampled(int(rate), d.channels, n, metering_planes_);
+    // 4. The metering history.
+    append_stream(m.metering_history, left, n, slot);
+    // 5. The RF analyser.
+    if (m.rf && m.rf_on.load(std::memory_order_relaxed))
+        for (int i = 0; i < n; ++i) m.rf->AddSample(left[i]);
+    // 6. Level metering (under the external-meter condition from the transmitter audio later).
+    const bool M = m.level_metering.load(std::memory_order_relaxed) != 0;
+    const bool P = m.power_on.load(std::memory_order_relaxed) != 0;
+    if (!m.external_meter.load(std::memory_order_relaxed)) {
+        if (!M) {
+            m.power_mode.store(P ? 1 : 0, std::memory_order_relaxed);
+            if (m.metering) m.metering->Clear();
+        }
+        if (P && M && !m.power_mode.load(std::memory_order_relaxed)) {
+            sv.power.Add(left, n, rate);
+            powerRan = true;
+        }
+        if (P && !powerRan && m.stereo)
+            for (int i = 0; i < n; ++i) level_meter_add_stereo(m.stereo, left[i], channels > 1 ? right[i] : left[i]);
+        if (M && m.metering)
+            for (int i = 0; i < n; ++i) m.metering->AddSample(left[i]);
+    }
+    // 7.1 From the third marked block of a worker in a row, ring 1 (the tilt-corrected or
+    // calibrated transmitter output) takes the place of ring 0's audio.
+    if (d.tilt && wk.mark_run == 2) {
+        take_frames(output_ring_[1], wk.collect_positions[0], n, 1.0f, left, right);
+    } else if (d.tilt) {
+        ++wk.mark_run;
+    } else {
+        wk.mark_run = 0;
+    }
+    // 7.2 The transmitter's tilt correction, with the histories before and after it.
+    if (tilt_switch.load(std::memory_order_relaxed) && m.tilt) {
+        Tilt* t = m.tilt;
+        t->sampleRate = rate;
+        t->Update();
+        const float g = m.history_gain.load(std::memory_order_relaxed);
+        for (int i = 0; i < n; ++i) {
+            if (m.pre_tilt_history) m.pre_tilt_history->Push(left[i] * g);
+            left[i] = t->ProcessSample(0, left[i]);
+            if (m.post_tilt_history) m.post_tilt_history->Push(left[i] * g);
+        }
+        if (m.pre_tilt_history) m.pre_tilt_history->MarkBlock(slot);
+        if (m.post_tilt_history) m.post_tilt_history->MarkBlock(slot);
+        if (channels > 1)
+            for (int i = 0; i < n; ++i) right[i] = t->ProcessSample(1, right[i]);
+    }
+    // 8. The device output (route slot 4).
+    if (!slot4 || io.output_hold.load(std::memory_order_relaxed)) return;
+    CollectRouteSettings& rs = io.routes[4];
+    const int dc = io.delay_channel.load(std::memory_order_relaxed);
+    if (io.delay_on.load(std::memory_order_relaxed) && dc >= 0 && dc < channels)
+        sv.delay.Process(dc == 0 ? left : right, n, io.delay.load(std::memory_order_relaxed),
+                         io.polarity.load(std::memory_order_relaxed) != 0);
+    route_fade_in(sv.fades[4], rs.fade_step.load(std::memory_order_relaxed), metering_planes_, kMainPlaneFrames, 2, n,
+                  tail);
+    if (sv.fades[4].gain > 0.1f) io.muted.store(0, std::memory_order_relaxed);
+    int dd = 0;
+    if (io.decimate.load(std::memory_order_relaxed)) {
+        dd = wk.contexts[4].fftOrder - wk.contexts[2].fftOrder;
+        dd = dd < 0 ? 0 : (dd > 2 ? 2 : dd);
+        decimate_planes(metering_planes_, kMainPlaneFrames, channels, n + tail, dd);
+    }
+    const float gains[2] = {rs.gain.load(std::memory_order_relaxed),
+                            rs.separate_gain.load(std::memory_order_relaxed) ? rs.second_gain.load(std::memory_order_relaxed)
+                                                                              : rs.gain.load(std::memory_order_relaxed)};
+    const int offset = int(float(io.offset_count.load(std::memory_order_relaxed)) *
+                           io.offset_factor.load(std::memory_order_relaxed));
+    WriteRoute(4, metering_planes_, d.channels, n >> dd, (n + tail) >> dd, gains, (ring_new_frames_[0] + offset) >> dd);
+}
+
+// The block's output audio for the histories and the normal output routes: what the feed plays
+// (ring 3 times the output gain) or, while the feed does not play the processed stream, the
+// unprocessed input; then the transmitter audio of ring 2 for its meters and histories.
+void Framework::OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool ring0Written, bool powerRan) {
+    if (!metering_planes_) return;
+    CollectServices& sv = Services();
+    CollectMeters& m = sv.meters;
+    CollectIoSettings& io = sv.io;
     const int channels = d.channels;
     const int slot = d.slot;
     const float gain = output_gain.load(std::memory_order_relaxed);
     float* left = metering_planes_;
     float* right = metering_planes_ + kMainPlaneFrames;
-    auto take = [&](const float* ring, int start, int count, float g) {
-        if (!ring) return 0;
-        if (count > kMainPlaneFrames) count = kMainPlaneFrames;
-        int pos = start;
-        for (int i = 0; i < count; ++i) {
-            left[i] = ring[2 * size_t(pos)] * g;
-            right[i] = ring[2 * size_t(pos) + 1] * g;
-            if (++pos >= kMainRingFrames) pos = 0;
+    const bool slot2 = ioSettings && ioSettings->normalOutputEnabled && !io.slot2_reserved.load(std::memory_order_relaxed);
+    const bool slot5 = ioSettings && ioSettings->streamingEnabled;
+    int n, tail = 0;
+    if (output_mode.load(std::memory_order_relaxed) == 2) {
+        n = take_frames(output_ring_[3], wk.collect_positions[3], ring_new_frames_[3], gain, left, right);
+        if ((slot2 || slot5) && io.whole_frame.load(std::memory_order_relaxed)) {
+            int pos = wk.collect_positions[3] + n;
+            if (pos >= kMainRingFrames) pos -= kMainRingFrames;
+            tail = CopyTail(output_ring_[3], pos, d.ring_n - n, ring_context_of_[3], n, gain, channels, left, right);
         }
-        return count;
-    };
-    int n;
-    if (output_mode.load(std::memory_order_relaxed) == 2)
-        n = take(output_ring_[3], wk.collect_positions[3], ring_new_frames_[3], gain);
-    else
-        n = take(input_ring_, d.block_start, ring_new_frames_[2], gain);
-    for (int c = 0; c < channels && c < 2; ++c) {
-        append_stream(output_history[c], c == 0 ? left : right, n, slot);
-        if (!ring0Written) append_stream(channel_history[c], c == 0 ? left : right, n, slot);
+    } else {
+        n = take_frames(input_ring_, d.block_start, ring_new_frames_[2], gain, left, right);
     }
-    // The same audio to the Normal output route (slot 2) when the I/O record enables it, placed
-    // the ring's new-frame count ahead; the route takes the device mutex itself.
-    if (n > 0 && ioSettings && ioSettings->route && ioSettings->normalOutputEnabled)
-        ioSettings->route->WriteOutput(2, channels < 2 ? channels : 2, metering_planes_, n, n, ring_new_frames_[3]);
-    n = take(output_ring_[2], wk.collect_positions[2], ring_new_frames_[2], 1.0f);
-    for (int c = 0; c < channels && c < 2; ++c) append_stream(transmitter_history[c], c == 0 ? left : right, n, slot);
+    const int ch2 = channels < 2 ? channels : 2;
+    for (int c = 0; c < ch2; ++c) {
+        append_stream(output_history[c], c == 0 ? left : right, n, slot);
+        if (!ring0Written)
+            append_stream(channel_history[c], c == 0 ? left : right, n, slot,
+                          m.history_oversampled.load(std::memory_order_relaxed) != 0);
+    }
+    if (!ring0Written && loudness && m.loudness_on.load(std::memory_order_relaxed))
+        loudness->AddSamplesResampled(int(rate_of(ring_context_of_[2])), channels, n, metering_planes_);
+    // Route slots 2 and 5 (the normal outputs), each with its own fade-in and gain pair, the
+    // ring's new-frame count ahead.
+    if (!io.output_hold.load(std::memory_order_relaxed)) {
+        for (int s : {2, 5}) {
+            if (s == 2 ? !slot2 : !slot5) continue;
+            CollectRouteSettings& rs = io.routes[s];
+            // A route still fading in gets its own copy: the other route and the histories
+            // below take the audio unfaded.
+            const float* planes = metering_planes_;
+            RouteFade& fade = sv.fades[s];
+            if (fade.gain < 1.0f || fade.restart.load(std::memory_order_relaxed)) {
+                float* copy = sv.route_planes;
+                for (int c = 0; c < 2; ++c)
+                    std::memcpy(copy + c * kMainPlaneFrames, metering_planes_ + c * kMainPlaneFrames,
+                                sizeof(float) * size_t(n + tail));
+                route_fade_in(fade, rs.fade_step.load(std::memory_order_relaxed), copy, kMainPlaneFrames, 2, n, tail);
+                planes = copy;
+            }
+            const float g1 = rs.gain.load(std::memory_order_relaxed);
+            const float gains[2] = {g1, rs.separate_gain.load(std::memory_order_relaxed)
+                                            ? rs.second_gain.load(std::memory_order_relaxed)
+                                            : g1};
+            WriteRoute(s, planes, ch2, n, n + tail, gains, ring_new_frames_[2]);
+        }
+    }
+    // The transmitter audio at the ring rate, for the meters left to it and its histories.
+    n = take_frames(output_ring_[2], wk.collect_positions[2], ring_new_frames_[2], 1.0f, left, right);
+    const bool X = m.external_meter.load(std::memory_order_relaxed) != 0;
+    const bool P = m.power_on.load(std::memory_order_relaxed) != 0;
+    const bool M = m.level_metering.load(std::memory_order_relaxed) != 0;
+    if (P && !powerRan && (X || !ring0Written) && m.stereo)
+        for (int i = 0; i < n; ++i) level_meter_add_stereo(m.stereo, left[i], channels > 1 ? right[i] : left[i]);
+    if (M && X && m.metering)
+        for (int i = 0; i < n; ++i) m.metering->AddSample(left[i]);
+    for (int c = 0; c < ch2; ++c) append_stream(transmitter_history[c], c == 0 ? left : right, n, slot);
 }

@@ -16,9 +16,15 @@ public:
     // empty, when the result is 0).
     float ReadLevel(float* fill) const;
 
+    // Collect loop: adds one sample (limited to -32,768..32,767); every 1,024 samples their sum
+    // of squares enters the ring of sums. Clear empties the ring and the current sum.
+    void AddSample(float x);
+    void Clear();
+
     float level = -1.0f;
     double sums[kSums] = {};
     int32_t sumIndex = 0;
     int32_t sumCount = 0;
     int32_t sampleCount = 0;
+    double blockSum = 0.0;  // squares of the current 1,024 samples
 };

@@ -27,6 +27,12 @@ public:
     // Integrates up to binsThisCall bins of the histogram from where the last call stopped and
     // returns the integrated loudness (dB); -99 while no block passed the absolute gate.
     float UpdateIntegrated(int binsThisCall);
+    // Collect loop: n frames of c channels (one plane of 25,088 floats per channel, 16-bit full
+    // scale 32,768) at rate Hz. Rates above 64 kHz are halved by keeping every second sample
+    // until they are not; the rest is K-weighted at its own rate (the filters are designed for
+    // it, which measures as 48 kHz would), and every 100 ms of it becomes one AddBlockPower.
+    // A mono signal counts as the left channel alone.
+    void AddSamplesResampled(int rate, int c, int n, const float* planes);
     void Reset();
 
     // Any thread: asks the meter to start measuring afresh.
@@ -43,6 +49,18 @@ public:
 
 private:
     std::atomic<uint8_t> resetRequested{0};
+    // ---- K-weighting state of AddSamplesResampled (the collect thread) ------------------------
+    struct Biquad {
+        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+        double x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {};
+        double Run(int ch, double x);
+    };
+    Biquad shelf_, highpass_;
+    int32_t feedRate_ = -1;     // rate the filters were designed for
+    int32_t blockLength_ = 0;   // samples per 100 ms
+    int32_t blockFill_ = 0;
+    double blockSum_ = 0.0;
+    // ---- end of the K-weighting state -------------------------------------------------------
     float WindowLoudness(int blocks) const;
 
     std::atomic<uint32_t> histogram_[kBins] = {};
