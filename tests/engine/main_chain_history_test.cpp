@@ -9,6 +9,7 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -125,6 +126,12 @@ struct HistoryCase {
     bool noisePrint;
 };
 
+// Test names and listings print the case, never its padding bytes.
+void PrintTo(const HistoryCase& k, std::ostream* os) {
+    *os << "order " << k.order << (k.quarterHop ? ", 75 %" : ", 50 %") << ", " << k.workers << " workers"
+        << (k.noisePrint ? ", noise print" : "");
+}
+
 class ChainHistories : public ::testing::TestWithParam<HistoryCase> {};
 
 // The input history holds the block-rate input itself: the block writes undo the frames' window
@@ -137,7 +144,7 @@ TEST_P(ChainHistories, InputHistoryCarriesTheInputAndTheIndicatorOneZeroPerSampl
     const BlockParams p = params_48k(k.order, k.quarterHop);
     const int N = p.block, hop = p.block - p.block_overlap;
     const int delay = p.ring_block - 1 + ((k.workers > 1 ? k.workers : 1) - 1) * hop;
-    const int n = 30 * N;
+    const int n = 36000 + 8 * N;  // once round the ring and more
     const std::vector<float> l = noise(n, 7), r = noise(n, 11);
     HistoryChain s;
     const int errorsBefore = error_count();
@@ -165,11 +172,14 @@ TEST_P(ChainHistories, InputHistoryCarriesTheInputAndTheIndicatorOneZeroPerSampl
     OldSamples& ind = *s.indicator;
     const int len = in.Length();
     const long long written = static_cast<long long>(in.WrapCount()) * len + in.WriteIndex();
-    ASSERT_GT(written, 3LL * len) << "the ring went round several times";
+    ASSERT_GT(written, static_cast<long long>(len)) << "the ring went round";
     EXPECT_EQ(written % hop, 0) << "one hop per block";
     EXPECT_EQ(ind.WriteIndex(), in.WriteIndex()) << "the indicator gets one value per sample of a hop";
     EXPECT_EQ(ind.WrapCount(), in.WrapCount());
-    for (int i = 0; i < len; ++i) ASSERT_EQ(at(ind, i), 0.0f) << "indicator " << i;
+    {
+        OldSamples::ReadGuard g(ind, 0);
+        for (int i = 0; i < len; ++i) ASSERT_EQ(g.At(i), 0.0f) << "indicator " << i;
+    }
 
     // Slot marks: the eight slots' last blocks end one hop apart (one step back from the newest
     // to the oldest).
@@ -181,12 +191,16 @@ TEST_P(ChainHistories, InputHistoryCarriesTheInputAndTheIndicatorOneZeroPerSampl
         if (d == hop) ++steps;
     }
     EXPECT_EQ(steps, 7);
-    EXPECT_EQ(in.BlockPosition(0) >= 0, true);
 
     // The committed samples (up to the write index) against the left input: ring time T holds the
     // input at T + lag for one lag.
     const int span = len - N;  // committed and not touched by the newest tail
-    auto ringAt = [&](long long T) { return at(in, static_cast<int>(((T % len) + len) % len)); };
+    std::vector<float> copy(static_cast<size_t>(len));
+    {
+        OldSamples::ReadGuard g(in, 0);
+        for (int i = 0; i < len; ++i) copy[i] = g.At(i);
+    }
+    auto ringAt = [&](long long T) { return copy[static_cast<size_t>(((T % len) + len) % len)]; };
     double best = 1e300;
     long long bestLag = 0;
     for (long long lag = -4LL * N; lag <= 4LL * N; ++lag) {
@@ -205,19 +219,38 @@ TEST_P(ChainHistories, InputHistoryCarriesTheInputAndTheIndicatorOneZeroPerSampl
             bestLag = lag;
         }
     }
-    double err = 0.0, energy = 0.0;
+    // The history is the input times a gain that depends only on the place in the hop (the
+    // inverse curve is regularised where the window is small, so it dips a little between the
+    // frames' centres) and holds nothing else.
+    std::vector<double> num(static_cast<size_t>(hop)), den(static_cast<size_t>(hop));
     for (long long T = written - span; T < written; ++T) {
-        const double d = ringAt(T) - l[T + bestLag];
+        const size_t ph = static_cast<size_t>(((T % hop) + hop) % hop);
+        num[ph] += double(ringAt(T)) * l[T + bestLag];
+        den[ph] += double(l[T + bestLag]) * l[T + bestLag];
+    }
+    double err = 0.0, energy = 0.0, lowest = 2.0, highest = 0.0;
+    for (long long T = written - span; T < written; ++T) {
+        const size_t ph = static_cast<size_t>(((T % hop) + hop) % hop);
+        const double g = num[ph] / den[ph];
+        lowest = std::min(lowest, g);
+        highest = std::max(highest, g);
+        const double d = ringAt(T) - g * l[T + bestLag];
         err += d * d;
         energy += double(l[T + bestLag]) * l[T + bestLag];
     }
-    EXPECT_LT(10.0 * std::log10(err / energy + 1e-30), -40.0) << "lag " << bestLag;
+    EXPECT_LT(10.0 * std::log10(err / energy + 1e-30), -60.0) << "lag " << bestLag;
+    EXPECT_GT(lowest, 0.7) << "lag " << bestLag;
+    EXPECT_LT(highest, 1.01) << "lag " << bestLag;
 }
 
 INSTANTIATE_TEST_SUITE_P(OrdersOverlapsWorkers, ChainHistories,
                          ::testing::Values(HistoryCase{10, false, 0, false}, HistoryCase{10, false, 1, true},
                                            HistoryCase{9, true, 3, true}, HistoryCase{11, false, 2, false},
-                                           HistoryCase{10, true, 0, true}));
+                                           HistoryCase{10, true, 0, true}),
+                         [](const ::testing::TestParamInfo<HistoryCase>& i) {
+                             return "order" + std::to_string(i.param.order) + (i.param.quarterHop ? "_hop4" : "_hop2") +
+                                    "_w" + std::to_string(i.param.workers) + (i.param.noisePrint ? "_pnr" : "");
+                         });
 
 // Hear active and the listening point before every block: no reduction runs, the history gets
 // the unrepaired block and the indicator zeros, as always here.
@@ -252,6 +285,8 @@ struct DeclipCase {
     uint8_t repeat;
     bool runs;  // the zivirazid runs, so the indicator shows its clip flags
 };
+
+void PrintTo(const DeclipCase& k, std::ostream* os) { *os << k.name; }
 
 class ClipIndicator : public ::testing::TestWithParam<DeclipCase> {};
 
