@@ -205,6 +205,28 @@ TEST(OldSamplesAppend, OversamplingRingAppendsFourTimesTheSamples) {
     release_fft_specs();
 }
 
+// The oversampling stream counts the samples since the last one at or beyond full scale.
+TEST(OldSamplesAppend, FullScaleSampleRestartsTheCount) {
+    init_fft_specs();
+    {
+        std::unique_ptr<OldSamples> r(new OldSamples(nullptr, nullptr, true));
+        r->factor = 4;
+        const float a[3] = {0.0f, 100.0f, -200.0f};
+        r->Append(a, 3, 0);
+        EXPECT_EQ(r->inRangeRun, 3);
+        const struct {
+            float x;
+            int run;
+        } steps[] = {{32768.0f, 1}, {0.0f, 2}, {32767.5f, 3}, {-32768.5f, 4}, {-32769.0f, 1}, {-40000.0f, 1},
+                     {1.0f, 2}, {50000.0f, 1}};
+        for (const auto& k : steps) {
+            r->Append(&k.x, 1, 0);
+            EXPECT_EQ(r->inRangeRun, k.run) << k.x;
+        }
+    }
+    release_fft_specs();
+}
+
 // Readers waiting for new samples wake once per append, each on its own semaphore, and only while
 // the ring is asked to wake them.
 TEST(OldSamplesAppend, AppendWakesEveryWaitingReader) {
