@@ -8,8 +8,10 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/framework.h"
+#include "engine/history.h"
 #include "engine/lowpass_stream.h"
 #include "engine/low_latency_feed.h"
+#include "engine/old_samples.h"
 #include "engine/tilt.h"
 
 namespace {
@@ -124,9 +126,25 @@ void Common::ProcessSampleMulti(float* sample, bool restart, int i, float rate, 
         noiseIndex[1] = (noiseIndex[1] + 1) & (kNoiseTable - 1);
         if (restart || restartRequest.load(std::memory_order_acquire)) RestartMainPath(rate);
     }
-    float s = *sample + mainFrameOffset;
+    const float raw = *sample + mainFrameOffset;
+    float s = raw;
     outputSampleCounter += double(plan.perOutputDivision);
-    if (entry.inputTiltOn.load(std::memory_order_relaxed) && tiltInput1) s = tiltInput1->ProcessSample(i == 0 ? 0 : 1, s);
+    History* h = history;
+    if (entry.inputTiltOn.load(std::memory_order_relaxed) && tiltInput1) {
+        s = tiltInput1->ProcessSample(i == 0 ? 0 : 1, raw);
+        // Channel 0's two tilt histories: before and after the correction.
+        if (h && i == 0) {
+            if (h->input1Wave) h->input1Wave->Push(raw);
+            if (h->input1Detilted) h->input1Detilted->Push(s);
+        }
+    }
+    // The input histories of the first two channels (the history keeps rings for two): the raw
+    // input and the two corrected copies.
+    if (h && i < 2) {
+        if (OldSamples* r = h->inputRings[i]) r->Push(raw);
+        if (OldSamples* r = h->inputRings[2 + i]) r->Push(s);
+        if (OldSamples* r = h->inputRings[4 + i]) r->Push(s);
+    }
     *sample = v[SampleExchange::kMainOutput + i];
     v[SampleExchange::kMainInput + i] = s;
     v[SampleExchange::kMainSecond + i] = second;

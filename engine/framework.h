@@ -214,6 +214,7 @@ struct MainWorker {
     // The voice detector's speech value of the worker's last block (0 while it does not run).
     std::atomic<float> voice_level{0.0f};
     uint8_t channel_order_toggle = 0;
+    uint8_t first_repair = 0;  // stage 4 on: no repair block has run in this block yet
     // ---- end of the frame converters and stage-4 values --------------------------------------
     sem_t worker_free, block_ready, block_done, planes_free, out_ready, context_lock;
     std::atomic<uint8_t> dispatched{0};
@@ -428,6 +429,14 @@ public:
     std::atomic<uint8_t> noise_print_late{0};
     std::atomic<uint8_t> pnr_difference{0};
     std::atomic<int32_t> hear_point{99};
+    // The first zivirazid: its switch, detail and mode bytes, the repeat flag (set while the
+    // engine repeats blocks), the counter it is given, and the option byte of its Audio base.
+    std::atomic<uint8_t> zivirazid{0};
+    std::atomic<uint8_t> zivirazid_detail{0};
+    std::atomic<uint8_t> zivirazid_mode{0};
+    std::atomic<uint8_t> repeat{0};
+    std::atomic<int32_t> zivirazid_counter{0};
+    std::atomic<uint8_t> audio_option{0};
     // ---- end of the stage-4 values ---------------------------------------------------------------
     // History rings the collect loop appends to, one per channel (null: not kept); the engine
     // points them at its own rings. Output: what the feed plays; transmitter: ring 2; channel:
@@ -511,6 +520,7 @@ private:
     void EndBlock(int w, bool threaded);
     void Stage(int w, int v);
     void CleanInput(int w);
+    void EarlyNoiseReduction(int w);  // stage 4, inside CleanInput
     void CollectBlock(int j, bool threaded);
     void OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool ring0Written, bool powerRan);
     // Collect-loop services (engine/framework_collect.cpp).

@@ -2,19 +2,25 @@
 // the block) and the conversions between the ring rate and the block rate.
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
 #include "app/thread_registry.h"
+#include "dsp/bass/bass_blocks.h"
+#include "dsp/clipper/clip.h"
 #include "dsp/kernels/chain_windows.h"
+#include "dsp/multiband/multiband_blocks.h"
 #include "dsp/noise/pnr.h"
 #include "dsp/resampler/downsample_block.h"
 #include "dsp/voice/voice_detection.h"
+#include "dsp/zivirazid/declip_block.h"
 #include "engine/dft_block.h"
 #include "engine/difference.h"
 #include "engine/framework.h"
+#include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/scratch.h"
 #include "engine/framework_threads.h"
@@ -229,6 +235,13 @@ void Framework::SetupBlock(int w, bool threaded) {
             d->enabled = c->blockSwitches.hearAndDifference.load(std::memory_order_relaxed);
             d->snapshot = nullptr;  // the pool was just emptied
         }
+        // The Hear flag also goes to the multiband compressors and the bass boost.
+        const uint8_t hear = c->blockSwitches.hearAndDifference.load(std::memory_order_relaxed);
+        const ChainBlocks& k = c->blocks;
+        for (Multiband3* m : {k.naturalDynamics, k.autoEq, k.bassEq, k.multiband1, k.multiband2Compressor,
+                              k.oldMultiband, k.micMultiband})
+            if (m) m->SetFlag(hear);
+        if (k.bassBoost) k.bassBoost->SetMode(hear);
     }
     // The feed may now refill the planes. Inline blocks run on the feeding thread, which never
     // takes worker_free: posting it there would bank hand-overs that a later threaded run of
@@ -241,7 +254,8 @@ void Framework::SetupBlock(int w, bool threaded) {
     CleanInput(w);
 }
 
-// Stage 4: voice detection and the early noise-print reduction on the block buffer.
+// Stage 4: voice detection, the early noise-print reduction limited against its own input, and
+// the input and clip-indicator histories, all on the block buffer.
 void Framework::CleanInput(int w) {
     MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
@@ -260,13 +274,91 @@ void Framework::CleanInput(int w) {
     // Hear gating: with Hear active only blocks at or above the listening point run.
     const bool hearActive = c->blockSwitches.hearAndDifference.load(std::memory_order_relaxed) != 0;
     const int hearPoint = hear_point.load(std::memory_order_relaxed);
+    const bool bypassed = c->blockSwitches.bypass.load(std::memory_order_relaxed) != 0;
+    // Until a repair block has run in this block (the stages after this one read it too).
+    bool firstRepair = !repeat.load(std::memory_order_relaxed);
     if (noise_print.load(std::memory_order_relaxed) && !noise_print_late.load(std::memory_order_relaxed) &&
-        !(hearActive && hearPoint < 0) && !c->blockSwitches.bypass.load(std::memory_order_relaxed) && c->blocks.pnr) {
-        auto* d = static_cast<Difference*>(c->workerSets[w].difference);
-        if (d) d->Capture(block, pnr_difference.load(std::memory_order_relaxed));
-        c->blocks.pnr->Process(main, block, channels, wk.channel_order_toggle);
-        if (d) d->Apply(block, 1.0f);
+        !(hearActive && hearPoint < 0) && !bypassed && c->blocks.pnr) {
+        EarlyNoiseReduction(w);
+        firstRepair = false;
     }
+    // The first zivirazid (Hear point 1 and above).
+    bool declipped = false;
+    ZivirazidWrapper<1>* z = c->blocks.zivirazid1;
+    Declip<1>* declip = c->blocks.declip1;
+    if (zivirazid.load(std::memory_order_relaxed) && (!hearActive || hearPoint > 0) && !bypassed && z && declip) {
+        z->detail = zivirazid_detail.load(std::memory_order_relaxed);
+        z->option = audio_option.load(std::memory_order_relaxed);
+        z->mode = (firstRepair && zivirazid_mode.load(std::memory_order_relaxed)) ? 1 : 0;
+        z->followUp = firstRepair ? 0 : 1;
+        z->counter = zivirazid_counter.load(std::memory_order_relaxed);
+        z->Process(main, block, declip, channels);
+        wk.channel_order_toggle = 0;
+        firstRepair = false;
+        declipped = true;
+    }
+    wk.first_repair = firstRepair ? 1 : 0;
+    const int n = main->frameSize;
+    const int overlap = main->overlap;
+    // Input history: channel 0 of the cleaned block, cross-faded over the frames' overlap.
+    if (OldSamples* ring = c->inputHistory) {
+        const ChainWindows* cw = main->chainWindows;
+        if (cw && cw->inverse && n > 0 && n <= cw->capacity && n <= kMainChannelStride)
+            ring->WriteBlock(block, n, overlap, cw->inverse, wk.run_slot);
+        else
+            ring->MarkBlock(wk.run_slot);
+    }
+    // Clip indicator over the block's middle part, one value per sample of the hop: 4.0 where the
+    // first zivirazid found no clipping, 0.0 where it did; 0.0 throughout when it did not run or
+    // its frames do not line up with the block's.
+    if (OldSamples* ring = c->clipIndicatorHistory) {
+        const int from = overlap / 2;
+        const int to = std::min(n - (overlap - overlap / 2), int(Declip<1>::kClipFlags));
+        const bool aligned = c->geometry.overlap_mismatch[w] == 0;
+        if (to > from) {
+            if (declipped && aligned) {
+                float values[256];
+                for (int i = from; i < to;) {
+                    const int k = std::min(to - i, 256);
+                    for (int j = 0; j < k; ++j) values[j] = declip->clipFlags[i + j] ? 0.0f : 4.0f;
+                    ring->WriteIndicators(values, k);
+                    i += k;
+                }
+            } else {
+                ring->WriteIndicatorRun(0.0f, to - from);
+            }
+        }
+        ring->MarkBlock(wk.run_slot);
+    }
+}
+
+// The early noise-print reduction: the block is kept in a scratch copy, reduced, and then limited
+// bin by bin against the copy by the chain's input clipper, inside the Difference bracket.
+void Framework::EarlyNoiseReduction(int w) {
+    MainWorker& wk = main_[w];
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    float* block = wk.work[0];
+    ChainContext* main = &wk.contexts[0];
+    const int channels = wk.run_params.channels;
+    const int n = main->frameSize;
+    float* reference = claim_ss(wk.pool);  // reports an exhausted pool itself
+    if (reference && n > 0 && n <= kMainChannelStride) {
+        // Channels in the order the toggle asks for (last to first while it is set); it flips.
+        for (int k = 0; k < channels && k < 2; ++k) {
+            const int ch = wk.channel_order_toggle ? channels - 1 - k : k;
+            std::memcpy(reference + size_t(ch) * kMainChannelStride, block + size_t(ch) * kMainChannelStride,
+                        sizeof(float) * size_t(n));
+        }
+        wk.channel_order_toggle ^= 1;
+    }
+    auto* d = static_cast<Difference*>(c->workerSets[w].difference);
+    if (d) d->Capture(block, pnr_difference.load(std::memory_order_relaxed));
+    c->blocks.pnr->Process(main, block, channels, wk.channel_order_toggle);
+    // Without the copy (an exhausted pool) the limiting step is left out for this block.
+    if (reference && c->blocks.inputClip)
+        c->blocks.inputClip->ProcessSimple(main, block, 1.0f, 1.0f, 1.0f, reference, 1, channels, 0);
+    if (reference) release_ss(wk.pool, reference);
+    if (d) d->Apply(block, 1.0f);
 }
 
 // The stage order of a block. Every block of the chain runs between the wait of its stage and

@@ -24,6 +24,7 @@ OldSamples::OldSamples(void* src, void* own, int rate, bool quarter) {
 OldSamples::OldSamples(void* src, void* own) { Construct(src, own, 48000, 6000); }
 
 OldSamples::~OldSamples() {
+    for (sem_t& s : wakeSemaphores_) sem_destroy(&s);
     for (float*& f : overFrames) {
         aligned_free(f);
         f = nullptr;
@@ -60,6 +61,8 @@ void OldSamples::FreeRecord(OldSamplesRecord* rec) {
 void OldSamples::Construct(void* src, void* own, int nominalRate, int length) {
     source = src;
     owner = own;
+    for (sem_t& s : wakeSemaphores_) sem_init(&s, 0, 0);
+    wake.store(0);
     nominalRate_ = nominalRate;
     hold_.store(0);
     thirdFlag.store(0);

@@ -13,6 +13,8 @@
 // published position (Publish, which also starts a grow some reader asked for); a view thread
 // retires an outgrown array and copies the published position into its reader slots
 // (Retire, SyncReaders); readers copy from their slot's position (Fetch).
+#include <semaphore.h>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -78,6 +80,28 @@ public:
     // Writer: n samples at the write index under one busy bracket (hold respected), wrapping.
     void PushRun(const float* src, int n);
     // ---- end of the oversampled push ----
+
+    // ---- writes of the chain run and the collect loop ----
+    // Block write of one channel of an overlapping frame: b holds n samples whose last `overlap`
+    // are shared with the next frame, w is the frame's inverse-window curve. The first
+    // min(hop, overlap) samples of w x b are cross-faded into what the previous block left ahead
+    // of the write index, the rest of the hop is stored as it is, and the last `overlap`
+    // samples (times w) are left ahead of the write index, which stops after the hop, for the
+    // next block to fade from. While the ring is held nothing is written and the index stays.
+    // Marks `slot` with the index after the hop.
+    void WriteBlock(const float* b, int n, int overlap, const float* w, int slot);
+    // Sample-stream append: count samples, plain or (factor 2 and more) through the 4x
+    // oversampled push; marks `slot`; while `wake` is set, posts every reader's semaphore once.
+    void Append(const float* src, int count, int slot);
+    // Indicator write: n values computed by the caller, one per sample.
+    void WriteIndicators(const float* values, int n) { PushRun(values, n); }
+    // n copies of one value.
+    void WriteIndicatorRun(float value, int n);
+    // Readers that wait for new data set `wake`; the reader of scope s then waits on its own
+    // semaphore (false when nothing came within timeoutNs).
+    std::atomic<uint8_t> wake{0};
+    bool WaitForData(int scope, long timeoutNs);
+    // ---- end of the chain and collect writes ----
 
     // Prepares a ring of count + margin samples when no grow is pending and no previous array
     // is left; copies the current samples. Returns true when it prepared one.
@@ -220,6 +244,7 @@ private:
     std::atomic<int> hold_{0};
     std::atomic<int> blockPositions_[kOldSamplesWorkers];
     std::atomic<int> published_{0};
+    sem_t wakeSemaphores_[kOldSamplesScopes];
     std::recursive_mutex lock_;
     int nominalRate_ = 0;
 };

@@ -9,6 +9,7 @@
 
 struct AudioSubchainSettings;
 class History;
+class OldSamples;
 struct AffinityEntry;
 class Audio;
 class Mpx;
@@ -259,6 +260,14 @@ public:
 
     bool created = false;
     ChainGeometry geometry;  // main framework, per worker
+
+    // ---- history taps of the input cleaning (null: not kept; the rings are the engine's) ----
+    // inputHistory: channel 0 of the block after the input cleaning, at the block rate.
+    // clipIndicatorHistory: per sample of a block's hop, 4.0 where the first declipper found no
+    // clipping, 0.0 where it did and while it does not run.
+    OldSamples* inputHistory = nullptr;
+    OldSamples* clipIndicatorHistory = nullptr;
+    // ---- end of the history taps ----
 
 private:
     template <class T, class... Args>

@@ -22,8 +22,10 @@ public:
     BassBoost(void* settings) : settings(settings) {}
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
-    void SetMode(uint8_t m) { mode = m; }
-    uint8_t mode = 0;
+    // The chain's Hear flag; atomic: every worker hands it over at its block start while other
+    // workers' blocks run.
+    void SetMode(uint8_t m) { mode.store(m, std::memory_order_relaxed); }
+    std::atomic<uint8_t> mode{0};
     void* settings;
     // Meter figures the analysis collector reads (the processing fills them in); atomics, as
     // the collector reads them on the feeding thread while the chain runs.

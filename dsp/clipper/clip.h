@@ -14,6 +14,9 @@ public:
     Clip(void* settings, int jobBase, int optionA, int optionB) : settings(settings), jobBase(jobBase), optionA(optionA), optionB(optionB) {}
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
+    // One frame limited bin by bin against a reference frame of the same layout (gains a, b, c,
+    // single pass, channels, short frame); nothing yet.
+    void ProcessSimple(ChainContext*, float*, float, float, float, const float*, int, int, int) {}
     void* settings;
     int jobBase;
     int optionA;

@@ -35,8 +35,9 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     // Hear-and-difference switch of the chain, handed over before every pass.
-    void SetFlag(uint8_t on) { flag = on; }
-    uint8_t flag = 0;
+    // Atomic: every worker hands it over at its block start while other workers' blocks run.
+    void SetFlag(uint8_t on) { flag.store(on, std::memory_order_relaxed); }
+    std::atomic<uint8_t> flag{0};
     void* settings;
     int jobBase;
     int lowLatency;

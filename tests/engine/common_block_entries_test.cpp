@@ -9,7 +9,9 @@
 #include "engine/common.h"
 #include "engine/cpu.h"
 #include "engine/fft_table.h"
+#include "engine/history.h"
 #include "engine/low_latency_feed.h"
+#include "engine/old_samples.h"
 #include "support/test_support.h"
 
 namespace {
@@ -174,3 +176,53 @@ TEST_F(BlockEntries, ResamplerInterpolatesASteadySignal) {
 }
 
 }  // namespace
+
+// The multichannel entry writes the input histories: every channel of the first two its raw ring
+// and its two corrected rings, one sample per frame; channel 0 its tilt pair while the tilt
+// correction is on. Further channels have no rings of their own and leave these alone.
+TEST_F(BlockEntries, MultichannelEntryWritesTheInputHistories) {
+    History* h = engine->history;
+    ASSERT_NE(h, nullptr);
+    engine->channelCount = 3;
+    const int frames = 40;
+    std::vector<float> block(size_t(frames) * 3);
+    for (int k = 0; k < frames; ++k)
+        for (int c = 0; c < 3; ++c) block[size_t(k) * 3 + c] = float(100 * (c + 1) + k);
+    const std::vector<float> in = block;
+    // The restart of the first sample runs the plan first.
+    engine->ProcessInputBlock(block.data(), true, 1, nullptr, 48000.0f);
+    int before[6];
+    for (int r = 0; r < 6; ++r) before[r] = h->inputRings[r]->WriteIndex();
+    const int waveBefore = h->input1Wave->WriteIndex(), detiltBefore = h->input1Detilted->WriteIndex();
+    block = in;
+    engine->ProcessInputBlock(block.data(), false, frames, nullptr, 48000.0f);
+    for (int r = 0; r < 6; ++r) EXPECT_EQ(h->inputRings[r]->WriteIndex(), before[r] + frames) << "ring " << r;
+    EXPECT_EQ(h->input1Wave->WriteIndex(), waveBefore) << "the tilt pair only while tilt is on";
+    EXPECT_EQ(h->input1Detilted->WriteIndex(), detiltBefore);
+    auto at = [](OldSamples* r, int i) {
+        OldSamples::ReadGuard g(*r, 0);
+        return g.At(i);
+    };
+    for (int k = 0; k < frames; ++k)
+        for (int c = 0; c < 2; ++c)
+            for (int r : {c, 2 + c, 4 + c})
+                ASSERT_NEAR(at(h->inputRings[r], before[r] + k), in[size_t(k) * 3 + c], 1e-3)
+                    << "ring " << r << " frame " << k;
+
+    // Tilt on: the raw ring and the tilt pair's first ring keep the input, the corrected rings and
+    // the pair's second ring get the tilt's output.
+    engine->entry.inputTiltOn = 1;
+    for (int r = 0; r < 6; ++r) before[r] = h->inputRings[r]->WriteIndex();
+    block = in;
+    engine->ProcessInputBlock(block.data(), false, frames, nullptr, 48000.0f);
+    EXPECT_EQ(h->input1Wave->WriteIndex(), waveBefore + frames);
+    EXPECT_EQ(h->input1Detilted->WriteIndex(), detiltBefore + frames);
+    for (int r = 0; r < 6; ++r) EXPECT_EQ(h->inputRings[r]->WriteIndex(), before[r] + frames) << "ring " << r;
+    for (int k = 0; k < frames; ++k) {
+        ASSERT_NEAR(at(h->inputRings[0], before[0] + k), in[size_t(k) * 3], 1e-3);
+        ASSERT_NEAR(at(h->input1Wave, waveBefore + k), in[size_t(k) * 3], 1e-3);
+        ASSERT_EQ(at(h->input1Detilted, detiltBefore + k), at(h->inputRings[2], before[2] + k)) << k;
+        for (int c = 0; c < 2; ++c)
+            ASSERT_EQ(at(h->inputRings[2 + c], before[2 + c] + k), at(h->inputRings[4 + c], before[4 + c] + k));
+    }
+}

@@ -1,0 +1,409 @@
+// The histories the main chain run writes in its input cleaning (the cleaned input and the clip
+// indicator), the early noise-print reduction's reference copy and the Hear flag handed to the
+// multiband and bass blocks, run through the whole framework.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <memory>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dsp/bass/bass_blocks.h"
+#include "dsp/clipper/clip.h"
+#include "dsp/multiband/multiband_blocks.h"
+#include "dsp/noise/pnr.h"
+#include "dsp/zivirazid/declip_block.h"
+#include "engine/difference.h"
+#include "engine/fft_table.h"
+#include "engine/framework.h"
+#include "engine/old_samples.h"
+#include "engine/processing_chain.h"
+#include "engine/thread_failure.h"
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+
+struct FftUser {
+    FftUser() { init_fft_specs(); }
+    ~FftUser() { release_fft_specs(); }
+};
+
+BlockParams params_48k(int order, bool quarterHop) {
+    BlockParams p;
+    p.fft_order = order;
+    p.ring_factor = 1;
+    p.block = p.frame = 1 << order;
+    p.block_overlap = p.frame_overlap = quarterHop ? 3 * p.block / 4 : p.block / 2;
+    p.ring_block = p.block;
+    p.ring_overlap = p.block_overlap;
+    p.ring_rate = p.block_rate = p.frame_rate = p.oversampled_rate = kRate;
+    p.oversample_factor = 1;
+    p.channels = 2;
+    return p;
+}
+
+template <class F>
+void with_watchdog(F f, int seconds = 120) {
+    auto done = std::async(std::launch::async, f);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(seconds)), std::future_status::ready) << "watchdog expired";
+    done.get();
+}
+
+// A chain with only the blocks these tests look at; the blocks and rings are the test's.
+struct HistoryChain {
+    ProcessingChain chain;
+    std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0, 0)};
+    std::unique_ptr<Clip> clip{new Clip(nullptr, -1, 0, 1)};
+    std::unique_ptr<Difference> differences[kMainWorkers];
+    std::unique_ptr<Multiband3> multiband{new Multiband3(nullptr, 60, 0, 0, 0, 0)};
+    std::unique_ptr<Multiband3> natural{new Multiband3(nullptr, 20, 0, 1, 0, 0)};
+    std::unique_ptr<BassBoost> bassBoost{new BassBoost(nullptr)};
+    std::unique_ptr<Declip<1>> declip{new Declip<1>(nullptr, 10)};
+    std::unique_ptr<ZivirazidWrapper<1>> zivirazid{new ZivirazidWrapper<1>()};
+    std::unique_ptr<OldSamples> input{new OldSamples(nullptr, nullptr)};      // 6,000 samples
+    std::unique_ptr<OldSamples> indicator{new OldSamples(nullptr, nullptr)};  // 6,000 samples
+    HistoryChain() {
+        chain.blocks.pnr = pnr.get();
+        chain.blocks.inputClip = clip.get();
+        chain.blocks.multiband1 = multiband.get();
+        chain.blocks.naturalDynamics = natural.get();
+        chain.blocks.bassBoost = bassBoost.get();
+        chain.blocks.declip1 = declip.get();
+        chain.blocks.zivirazid1 = zivirazid.get();
+        for (int w = 0; w < kMainWorkers; ++w) {
+            differences[w].reset(new Difference());
+            chain.workerSets[w].difference = differences[w].get();
+        }
+        chain.inputHistory = input.get();
+        chain.clipIndicatorHistory = indicator.get();
+    }
+    ~HistoryChain() {
+        chain.blocks = ChainBlocks();
+        for (WorkerBlockSet& s : chain.workerSets) s.difference = nullptr;
+        chain.inputHistory = chain.clipIndicatorHistory = nullptr;
+    }
+};
+
+std::vector<float> noise(int n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<float> g(0.0f, 3000.0f);
+    std::vector<float> v(static_cast<size_t>(n));
+    for (float& x : v) x = g(rng);
+    return v;
+}
+
+// Feeds the two channels through the framework and returns its two outputs.
+void run(Framework& fw, const std::vector<float>& l, const std::vector<float>& r, std::vector<float>& outL,
+         std::vector<float>& outR) {
+    outL.assign(l.size(), 0.0f);
+    outR.assign(l.size(), 0.0f);
+    with_watchdog([&] {
+        for (size_t t = 0; t < l.size(); ++t) {
+            float frame[2] = {l[t], r[t]};
+            fw.FeedSample(frame, nullptr);
+            outL[t] = frame[0];
+            outR[t] = frame[1];
+        }
+    });
+}
+
+float at(OldSamples& r, int i) {
+    OldSamples::ReadGuard g(r, 0);
+    return g.At(i);
+}
+
+struct HistoryCase {
+    int order;
+    bool quarterHop;
+    int workers;
+    bool noisePrint;
+};
+
+// Test names and listings print the case, never its padding bytes.
+void PrintTo(const HistoryCase& k, std::ostream* os) {
+    *os << "order " << k.order << (k.quarterHop ? ", 75 %" : ", 50 %") << ", " << k.workers << " workers"
+        << (k.noisePrint ? ", noise print" : "");
+}
+
+class ChainHistories : public ::testing::TestWithParam<HistoryCase> {};
+
+// The input history holds the block-rate input itself: the block writes undo the frames' window
+// and cross-fade their overlap, so the ring carries the left channel continuously (a lag the
+// test finds, the same for every block). The clip indicator gets one 0.0 per sample of a hop,
+// and both rings record where each stage slot's block ended. The audio passes unchanged.
+TEST_P(ChainHistories, InputHistoryCarriesTheInputAndTheIndicatorOneZeroPerSample) {
+    const HistoryCase k = GetParam();
+    FftUser fft;
+    const BlockParams p = params_48k(k.order, k.quarterHop);
+    const int N = p.block, hop = p.block - p.block_overlap;
+    const int delay = p.ring_block - 1 + ((k.workers > 1 ? k.workers : 1) - 1) * hop;
+    const int n = 36000 + 8 * N;  // once round the ring and more
+    const std::vector<float> l = noise(n, 7), r = noise(n, 11);
+    HistoryChain s;
+    const int errorsBefore = error_count();
+    std::vector<float> outL, outR;
+    {
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = k.workers;
+        fw->output_gain = 1.0f;
+        fw->noise_print = k.noisePrint ? 1 : 0;
+        fw->chain = &s.chain;
+        run(*fw, l, r, outL, outR);
+    }
+    EXPECT_EQ(error_count(), errorsBefore) << "every scratch copy goes back to the pool";
+    // The audio: the delayed input.
+    double e = 0.0, sig = 0.0;
+    for (int t = delay + 2 * hop; t < n; ++t) {
+        const double dl = outL[t] - l[t - delay], dr = outR[t] - r[t - delay];
+        e += dl * dl + dr * dr;
+        sig += double(l[t - delay]) * l[t - delay] + double(r[t - delay]) * r[t - delay];
+    }
+    EXPECT_LT(10.0 * std::log10(e / sig + 1e-30), -80.0);
+
+    OldSamples& in = *s.input;
+    OldSamples& ind = *s.indicator;
+    const int len = in.Length();
+    const long long written = static_cast<long long>(in.WrapCount()) * len + in.WriteIndex();
+    ASSERT_GT(written, static_cast<long long>(len)) << "the ring went round";
+    EXPECT_EQ(written % hop, 0) << "one hop per block";
+    EXPECT_EQ(ind.WriteIndex(), in.WriteIndex()) << "the indicator gets one value per sample of a hop";
+    EXPECT_EQ(ind.WrapCount(), in.WrapCount());
+    {
+        OldSamples::ReadGuard g(ind, 0);
+        for (int i = 0; i < len; ++i) ASSERT_EQ(g.At(i), 0.0f) << "indicator " << i;
+    }
+
+    // Slot marks: the eight slots' last blocks end one hop apart (one step back from the newest
+    // to the oldest).
+    int steps = 0;
+    for (int slot = 0; slot < 8; ++slot) {
+        for (OldSamples* ring : {&in, &ind}) EXPECT_LT(ring->BlockPosition(slot), len);
+        EXPECT_EQ(ind.BlockPosition(slot), in.BlockPosition(slot)) << slot;
+        const int d = ((in.BlockPosition((slot + 1) % 8) - in.BlockPosition(slot)) % len + len) % len;
+        if (d == hop) ++steps;
+    }
+    EXPECT_EQ(steps, 7);
+
+    // The committed samples (up to the write index) against the left input: ring time T holds the
+    // input at T + lag for one lag.
+    const int span = len - N;  // committed and not touched by the newest tail
+    std::vector<float> copy(static_cast<size_t>(len));
+    {
+        OldSamples::ReadGuard g(in, 0);
+        for (int i = 0; i < len; ++i) copy[i] = g.At(i);
+    }
+    auto ringAt = [&](long long T) { return copy[static_cast<size_t>(((T % len) + len) % len)]; };
+    double best = 1e300;
+    long long bestLag = 0;
+    for (long long lag = -4LL * N; lag <= 4LL * N; ++lag) {
+        double err = 0.0;
+        for (long long T = written - span; T < written; T += 7) {
+            const long long t = T + lag;
+            if (t < 0 || t >= n) {
+                err = 1e300;
+                break;
+            }
+            const double d = ringAt(T) - l[t];
+            err += d * d;
+        }
+        if (err < best) {
+            best = err;
+            bestLag = lag;
+        }
+    }
+    // The history is the input times a gain that depends only on the place in the hop (the
+    // inverse curve is regularised where the window is small, so it dips a little between the
+    // frames' centres) and holds nothing else.
+    std::vector<double> num(static_cast<size_t>(hop)), den(static_cast<size_t>(hop));
+    for (long long T = written - span; T < written; ++T) {
+        const size_t ph = static_cast<size_t>(((T % hop) + hop) % hop);
+        num[ph] += double(ringAt(T)) * l[T + bestLag];
+        den[ph] += double(l[T + bestLag]) * l[T + bestLag];
+    }
+    double err = 0.0, energy = 0.0, lowest = 2.0, highest = 0.0;
+    for (long long T = written - span; T < written; ++T) {
+        const size_t ph = static_cast<size_t>(((T % hop) + hop) % hop);
+        const double g = num[ph] / den[ph];
+        lowest = std::min(lowest, g);
+        highest = std::max(highest, g);
+        const double d = ringAt(T) - g * l[T + bestLag];
+        err += d * d;
+        energy += double(l[T + bestLag]) * l[T + bestLag];
+    }
+    EXPECT_LT(10.0 * std::log10(err / energy + 1e-30), -60.0) << "lag " << bestLag;
+    EXPECT_GT(lowest, 0.7) << "lag " << bestLag;
+    EXPECT_LT(highest, 1.01) << "lag " << bestLag;
+}
+
+INSTANTIATE_TEST_SUITE_P(OrdersOverlapsWorkers, ChainHistories,
+                         ::testing::Values(HistoryCase{10, false, 0, false}, HistoryCase{10, false, 1, true},
+                                           HistoryCase{9, true, 3, true}, HistoryCase{11, false, 2, false},
+                                           HistoryCase{10, true, 0, true}),
+                         [](const ::testing::TestParamInfo<HistoryCase>& i) {
+                             return "order" + std::to_string(i.param.order) + (i.param.quarterHop ? "_hop4" : "_hop2") +
+                                    "_w" + std::to_string(i.param.workers) + (i.param.noisePrint ? "_pnr" : "");
+                         });
+
+// Hear active and the listening point before every block: no reduction runs, the history gets
+// the unrepaired block and the indicator zeros, as always here.
+TEST(ChainHistoriesHear, HearBeforeEveryBlockStillWritesTheHistories) {
+    FftUser fft;
+    const BlockParams p = params_48k(10, false);
+    const int n = 20 * p.block;
+    const std::vector<float> l = noise(n, 3), r = noise(n, 5);
+    HistoryChain s;
+    s.chain.blockSwitches.hearAndDifference = 1;
+    std::vector<float> outL, outR;
+    {
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = 1;
+        fw->output_gain = 1.0f;
+        fw->noise_print = 1;
+        fw->hear_point = -1;
+        fw->chain = &s.chain;
+        run(*fw, l, r, outL, outR);
+    }
+    EXPECT_GT(s.input->WriteIndex() + s.input->WrapCount(), 0);
+    EXPECT_EQ(s.indicator->WriteIndex(), s.input->WriteIndex());
+}
+
+struct DeclipCase {
+    const char* name;
+    uint8_t hear;
+    int32_t hearPoint;
+    uint8_t bypass;
+    uint8_t noisePrint;
+    uint8_t repeat;
+    bool runs;  // the zivirazid runs, so the indicator shows its clip flags
+};
+
+void PrintTo(const DeclipCase& k, std::ostream* os) { *os << k.name; }
+
+class ClipIndicator : public ::testing::TestWithParam<DeclipCase> {};
+
+// With the first zivirazid running the indicator gets 4.0 per sample of the block's middle part
+// where it found no clipping and 0.0 where it did; Hear before it or bypass leave it out (zeros).
+// The wrapper gets its bytes from the run: mode only on the block's first repair, follow-up after
+// an earlier repair.
+TEST_P(ClipIndicator, ShowsTheDeclipperFlagsOnlyWhenItRuns) {
+    const DeclipCase k = GetParam();
+    FftUser fft;
+    const BlockParams p = params_48k(10, false);
+    const int N = p.block, O = p.block_overlap, hop = N - O;
+    const int n = 5 * N;  // less than the ring holds
+    const std::vector<float> l = noise(n, 21), r = noise(n, 22);
+    HistoryChain s;
+    s.chain.blockSwitches.hearAndDifference = k.hear;
+    s.chain.blockSwitches.bypass = k.bypass;
+    // Clipping found at 10 samples at the start of the middle part and 3 samples at its end.
+    for (int i = O / 2; i < O / 2 + 10; ++i) s.declip->clipFlags[i] = 1;
+    for (int i = N - O / 2 - 3; i < N - O / 2; ++i) s.declip->clipFlags[i] = 1;
+    std::vector<float> outL, outR;
+    {
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = 2;
+        fw->output_gain = 1.0f;
+        fw->hear_point = k.hearPoint;
+        fw->noise_print = k.noisePrint;
+        fw->repeat = k.repeat;
+        fw->zivirazid = 1;
+        fw->zivirazid_mode = 1;
+        fw->zivirazid_detail = 3;
+        fw->zivirazid_counter = 17;
+        fw->chain = &s.chain;
+        run(*fw, l, r, outL, outR);
+    }
+    OldSamples& ind = *s.indicator;
+    const int written = ind.WriteIndex();
+    ASSERT_EQ(ind.WrapCount(), 0);
+    ASSERT_GE(written, 4 * hop);
+    ASSERT_EQ(written % hop, 0);
+    for (int b = 0; b < written / hop; ++b)
+        for (int i = 0; i < hop; ++i) {
+            const bool clipped = i < 10 || i >= hop - 3;
+            const float expect = k.runs && !clipped ? 4.0f : 0.0f;
+            ASSERT_EQ(at(ind, b * hop + i), expect) << k.name << " block " << b << " sample " << i;
+        }
+    if (k.runs) {
+        const ZivirazidWrapper<1>& z = *s.zivirazid;
+        EXPECT_EQ(z.detail, 3);
+        EXPECT_EQ(z.counter, 17);
+        const bool first = !k.noisePrint && !k.repeat;
+        EXPECT_EQ(z.mode, first ? 1 : 0) << k.name;
+        EXPECT_EQ(z.followUp, first ? 0 : 1) << k.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Switches, ClipIndicator,
+    ::testing::Values(DeclipCase{"plain", 0, 99, 0, 0, 0, true}, DeclipCase{"after reduction", 0, 99, 0, 1, 0, true},
+                      DeclipCase{"repeated", 0, 99, 0, 0, 1, true},
+                      DeclipCase{"hear at the zivirazid", 1, 1, 0, 0, 0, true},
+                      DeclipCase{"hear at the reduction", 1, 0, 0, 1, 0, false},
+                      DeclipCase{"hear before both", 1, -1, 0, 1, 0, false},
+                      DeclipCase{"bypass", 0, 99, 1, 0, 0, false}),
+    [](const ::testing::TestParamInfo<DeclipCase>& i) {
+        std::string name = i.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// The chain's Hear flag reaches the multiband compressors and the bass boost at every block.
+TEST(ChainHistoriesHear, HearFlagReachesTheMultibandAndBassBlocks) {
+    FftUser fft;
+    const BlockParams p = params_48k(9, false);
+    const int n = 12 * p.block;
+    const std::vector<float> l = noise(n, 1), r = noise(n, 2);
+    HistoryChain s;
+    for (uint8_t hear : {uint8_t(1), uint8_t(0), uint8_t(1)}) {
+        s.chain.blockSwitches.hearAndDifference = hear;
+        std::vector<float> outL, outR;
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = 2;
+        fw->output_gain = 1.0f;
+        fw->chain = &s.chain;
+        run(*fw, l, r, outL, outR);
+        fw.reset();
+        EXPECT_EQ(s.multiband->flag.load(), hear);
+        EXPECT_EQ(s.natural->flag.load(), hear);
+        EXPECT_EQ(s.bassBoost->mode.load(), hear);
+    }
+}
+
+// Long runs with the early reduction on never exhaust the worker's scratch pool (94 buffers):
+// the reference copy goes back every block.
+TEST(ChainHistoriesPool, ReferenceCopyGoesBackEveryBlock) {
+    FftUser fft;
+    const BlockParams p = params_48k(9, true);
+    const int n = 260 * (p.block - p.block_overlap);  // far more blocks than the pool holds
+    const std::vector<float> l = noise(n, 9), r = noise(n, 10);
+    for (int workers : {0, 2}) {
+        HistoryChain s;
+        const int errorsBefore = error_count();
+        std::vector<float> outL, outR;
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = workers;
+        fw->output_gain = 1.0f;
+        fw->noise_print = 1;
+        fw->pnr_difference = 1;
+        fw->chain = &s.chain;
+        run(*fw, l, r, outL, outR);
+        fw.reset();
+        EXPECT_EQ(error_count(), errorsBefore) << workers << " workers";
+    }
+}
+
+}  // namespace
