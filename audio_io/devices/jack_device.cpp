@@ -368,6 +368,7 @@ void SCJackDevice::GetTiming(int rate, OutputStream& stream, float latencySecond
     const int64_t block = d * ((std::max<int64_t>(n, 0) + d - 1) / d);
     const int64_t margin = rate / 2 + static_cast<int64_t>(static_cast<double>(extraSeconds) * rate);
     stream.block = static_cast<int32_t>(block);
+    stream.period = static_cast<int32_t>(d);
     stream.size = static_cast<int32_t>(2 * block + d * ((std::max<int64_t>(margin, 0) + d - 1) / d));
 }
 

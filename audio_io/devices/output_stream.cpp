@@ -23,6 +23,7 @@ void OutputStream::ReleaseBuffers() {
     channelA = channelB = -1;
     size = 0;
     block = 0;
+    period = 0;
     hasFlags = false;
     readPosition.store(0, std::memory_order_relaxed);
     writePosition.store(0, std::memory_order_relaxed);

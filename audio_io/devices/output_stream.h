@@ -24,7 +24,10 @@ struct StreamFlagArray {
 struct OutputStream {
     int32_t size = 0;                       // ring length in frames
     bool hasFlags = false;
-    int32_t block = 0;                      // frames the device consumes per period
+    // The output latency in whole device periods: the writer's lead over the reader after the
+    // alignment, and the time a processed block may come late without being lost.
+    int32_t block = 0;
+    int32_t period = 0;                     // frames the reader plays per callback (0: unknown)
     std::atomic<int32_t> readPosition{0};
     std::atomic<int32_t> writePosition{0};  // before the writer's offset; may be negative after alignment
     std::atomic<bool> readSinceQuery{false};

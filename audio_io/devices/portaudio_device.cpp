@@ -360,14 +360,15 @@ bool SCPortAudioDevice::Stop() {
 }
 
 void SCPortAudioDevice::GetTiming(int rate, OutputStream& stream, float latencySeconds, float extraSeconds) {
-    int64_t d = out_ ? out_->bufferFrames.load() : 0;
-    if (d <= 0) d = 1;
+    const int64_t played = out_ ? out_->bufferFrames.load() : 0;
+    const int64_t d = played > 0 ? played : 1;
     const double r = std::max(static_cast<double>(rate), 0.002);
     const int64_t e = std::max<int64_t>(static_cast<int64_t>(static_cast<double>(latencySeconds) * r), 128);
     const int64_t block = (e + d - 1) / d * d + d;
     const int64_t g = std::max<int64_t>(rate / 2 + 2 * block, 50176);
     const int64_t total = static_cast<int64_t>(static_cast<double>(rate) * static_cast<double>(extraSeconds)) + g;
     stream.block = static_cast<int32_t>(block);
+    stream.period = static_cast<int32_t>(played > 0 ? played : 0);
     stream.size = static_cast<int32_t>((total + d - 1) / d * d);
     stream.hasFlags = false;
     stream.readPosition.store(0);

@@ -528,18 +528,22 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             f->writeIndex = w;
             count = f->Producible();
         }
-        // Room up to the half-ring limit, never over frames the reader has not played. A reader
-        // that has passed the writer, or plays the block the writer stands in, is caught up with:
-        // writing goes on right after the block the reader may be playing, never into it.
+        // Room up to the half-ring limit, never over frames the reader has not played. The
+        // writer normally leads the reader by up to the stream's block (the output latency); a
+        // block that comes late only shortens that lead, and the same latency holds. Only a reader
+        // that has passed the writer, or plays the period the writer would write into, is caught
+        // up with: writing goes on one output latency ahead of the reader, never into the period
+        // it may be playing.
         const int rp = s->readPosition.load(std::memory_order_acquire);
         const int lim = std::min(s->QueueLimit(), size - s->block);
         int raw = (offset + s->writePosition.load(std::memory_order_relaxed) - rp) % size;
         if (raw < 0) raw += size;
-        if (raw > lim || raw < s->block) {
-            int wp = (rp + s->block - offset) % size;
+        if (raw > lim || raw < s->period) {
+            const int lead = std::max(s->block, s->period);
+            int wp = (rp + lead - offset) % size;
             if (wp < 0) wp += size;
             s->writePosition.store(wp, std::memory_order_relaxed);
-            raw = s->block;
+            raw = lead;
         }
         const int room = std::max(lim - raw, 0);
         if (count > room) {

@@ -311,6 +311,7 @@ TEST(JackDeviceAlone, TimingAndRingLengthFollowTheBufferSize) {
         d.GetTiming(c.rate, s, c.latency, c.extra);
         EXPECT_EQ(s.block, c.block) << c.frames;
         EXPECT_EQ(s.size, c.size) << c.frames;
+        EXPECT_EQ(s.period, c.frames);
         EXPECT_TRUE(s.hasFlags);
     }
     SCJackDevice d;

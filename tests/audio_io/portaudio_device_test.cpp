@@ -116,6 +116,8 @@ TEST(PortAudioDevice, OutputTimingRoundsToTheCallbackSize) {
         d.GetTiming(c.rate, s, c.latency, c.extra);
         EXPECT_EQ(s.block, c.block) << c.bufferFrames << " " << c.latency;
         EXPECT_EQ(s.size, c.size) << c.bufferFrames << " " << c.latency;
+        // The period the playback callback reads: unknown (0) until the first callback told it.
+        EXPECT_EQ(s.period, c.bufferFrames);
         EXPECT_FALSE(s.hasFlags);
     }
     EXPECT_EQ(portaudio_callback_frames(64000), 1024);

@@ -37,6 +37,7 @@ void TestDevice::GetTiming(int rate, OutputStream& stream, float latencySeconds,
     int frames = static_cast<int>((latencySeconds + extraSeconds) * static_cast<float>(rate > 0 ? rate : 48000));
     int blocks = std::max(8, (frames + block - 1) / block);
     stream.block = block;
+    stream.period = block;
     stream.size = blocks * block;
     stream.hasFlags = true;
 }

@@ -46,6 +46,42 @@ bool audio_required() {
     return v && *v && std::strcmp(v, "0") != 0;
 }
 
+std::vector<std::vector<float>> low_passed(const std::vector<std::vector<float>>& signals, int rate, double cutoffHz) {
+    constexpr int kTaps = 511;
+    constexpr int kHalf = kTaps / 2;
+    constexpr double kBeta = 12.0;
+    const double pi = std::acos(-1.0);
+    const double fc = cutoffHz / rate;  // cycles per sample
+    std::vector<double> h(kTaps);
+    double sum = 0.0;
+    for (int i = 0; i < kTaps; ++i) {
+        const int k = i - kHalf;
+        const double sinc = k == 0 ? 2.0 * fc : std::sin(2.0 * pi * fc * k) / (pi * k);
+        const double r = static_cast<double>(k) / kHalf;
+        const double w = std::cyl_bessel_i(0.0, kBeta * std::sqrt(std::max(0.0, 1.0 - r * r))) / std::cyl_bessel_i(0.0, kBeta);
+        h[static_cast<size_t>(i)] = sinc * w;
+        sum += h[static_cast<size_t>(i)];
+    }
+    for (double& v : h) v /= sum;
+    std::vector<std::vector<float>> out(signals.size());
+    for (size_t c = 0; c < signals.size(); ++c) {
+        const std::vector<float>& x = signals[c];
+        const int n = static_cast<int>(x.size());
+        out[c].resize(x.size());
+        for (int i = 0; i < n; ++i) {
+            double acc = 0.0;
+            const int lo = std::max(0, i - kHalf), hi = std::min(n - 1, i + kHalf);
+            for (int j = lo; j <= hi; ++j) acc += h[static_cast<size_t>(j - i + kHalf)] * x[static_cast<size_t>(j)];
+            out[c][static_cast<size_t>(i)] = static_cast<float>(acc);
+        }
+        // A smooth start (1024 frames), so that the onset adds next to nothing above the band.
+        const int fade = std::min(n, 1024);
+        for (int i = 0; i < fade; ++i)
+            out[c][static_cast<size_t>(i)] *= static_cast<float>(0.5 - 0.5 * std::cos(pi * i / fade));
+    }
+    return out;
+}
+
 std::string install_executable(const std::string& folder, const std::string& name) {
     const std::string target = folder + "/" + name;
     const std::string source = orlavex_binary();

@@ -55,6 +55,11 @@ private:
     std::string folder_;
 };
 
+// The signals low-passed at cutoffHz by a linear-phase filter (Kaiser-windowed sinc, 511 taps,
+// about 120 dB down from cutoffHz + 3 kHz at 192 kHz; centred, so not delayed), faded in over 1024
+// frames.
+std::vector<std::vector<float>> low_passed(const std::vector<std::vector<float>>& signals, int rate, double cutoffHz);
+
 // Result of comparing a recording with the signal that was played.
 struct SignalCheck {
     bool silent = true;         // the recording holds no non-zero sample

@@ -27,15 +27,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kJackName[] = "orlavex_jack";
 
-// A known fault, checked only with ORLAVEX_E2E_REQUIRE_AUDIO=1: the Normal output stream is
-// aligned right after a collected block, when the main framework's pending count is 0, so at the
-// next block its writer leads the reader by exactly one stream block; a block that comes one
-// period later makes the writer catch up and the latency grows by one JACK period (seen as lag
-// steps, or as a whole segment that no longer matches).
-constexpr char kLatencyStepKnown[] =
-    "the output differs from the input, the known cause being a latency step of one JACK period "
-    "(the output stream's writer caught up after an alignment with a pending count of 0): ";
-
 template <class F>
 bool wait_until(F f, std::chrono::milliseconds limit) {
     const auto end = Clock::now() + limit;
@@ -176,40 +167,41 @@ TEST_F(JackEdition, QuitsInOrderOnSigtermRightAfterStart) {
     run.QuitAndCheck();
 }
 
+// At 192 kHz the main path carries the audio band: the noise is low-passed well inside it, so
+// what comes back must equal it after one constant latency.
 TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
     constexpr int kRate = 192000;
-    constexpr int kSeconds = 3;
-    ASSERT_TRUE(run.Start(kRate, 1024, kSeconds * kRate));
+    const int seconds = std::max(3, e2e::e2e_seconds());
+    const int frames = seconds * kRate;
+    const auto signal = e2e::low_passed(seeded_noise(2, frames, 192), kRate, 14000.0);
+    ASSERT_TRUE(run.Start(kRate, 1024, frames));
     ASSERT_TRUE(run.WaitConnected());
     JackProbe& probe = *run.probe;
     ASSERT_TRUE(probe.Connect("probe:src_1", run.Port("in_1")));
     ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
     ASSERT_TRUE(probe.Connect(run.Port("out_l"), "probe:rec_1"));
     ASSERT_TRUE(probe.Connect(run.Port("out_r"), "probe:rec_2"));
-    const auto signal = seeded_noise(2, kSeconds * kRate, 192);
     probe.Play(signal);
-    ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= kSeconds * kRate || !run.program.Alive(); },
-                           std::chrono::milliseconds(kSeconds * 1000 + 20000)));
+    ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= frames || !run.program.Alive(); },
+                           std::chrono::milliseconds(seconds * 1000 + 20000)));
     ASSERT_TRUE(run.program.Alive()) << run.program.Err();
-    EXPECT_EQ(probe.Recorded(), kSeconds * kRate);
+    EXPECT_EQ(probe.Recorded(), frames);
     run.QuitAndCheck();
     const std::string both = run.program.Out() + run.program.Err();
     EXPECT_EQ(overrun_lines(both), "") << both;
-    // Whatever output the program made at this rate came through whole.
     std::vector<e2e::SignalCheck> checks;
     for (int c = 0; c < 2; ++c) {
         checks.push_back(e2e::check_signal(signal[c], probe.Record(c), probe.Recorded(), kRate, kRate));
-        if (!checks.back().silent) std::printf("192 kHz channel %d: %s\n", c, checks.back().Describe().c_str());
+        std::printf("192 kHz channel %d: %s\n", c, checks.back().Describe().c_str());
     }
-    if (!e2e::audio_required())
-        for (const e2e::SignalCheck& c : checks)
-            if (!c.silent && c.errorDb > -80.0) GTEST_SKIP() << kLatencyStepKnown << c.Describe();
     for (const e2e::SignalCheck& check : checks) {
-        if (check.silent) continue;
-        EXPECT_GE(check.compared, kRate) << check.Describe();
+        ASSERT_FALSE(check.silent) << "the Normal output stayed silent at 192 kHz";
+        EXPECT_GE(check.compared, (seconds - 1) * kRate) << check.Describe();
         EXPECT_LE(check.errorDb, -80.0) << check.Describe();
         EXPECT_LT(check.longestZeroRun, 16) << check.Describe();
     }
+    EXPECT_EQ(checks[1].lag, checks[0].lag);
+    std::printf("main path latency at 192 kHz: %d frames, %.2f ms\n", checks[0].lag, checks[0].lag * 1000.0 / kRate);
 }
 
 // Without a server the JACK edition runs all the same (its device only reports that JACK
@@ -313,9 +305,6 @@ TEST_P(JackSignal, NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryG
     const e2e::SignalCheck right = e2e::check_signal(signal[1], probe.Record(1), frames, kRate, kRate);
     if (left.silent && right.silent && !e2e::audio_required())
         GTEST_SKIP() << "the " << path.name << " output stayed silent: " << path.missing;
-    if (!e2e::audio_required())
-        for (const e2e::SignalCheck* c : {&left, &right})
-            if (!c->silent && c->errorDb > -80.0) GTEST_SKIP() << kLatencyStepKnown << c->Describe();
     ASSERT_GE(left.lag, 0) << left.Describe();
     EXPECT_EQ(right.lag, left.lag) << "left: " << left.Describe() << "; right: " << right.Describe();
     std::printf("%s path latency: %d frames, %.2f ms at 48 kHz\n", path.name, left.lag, left.lag * 1000.0 / kRate);

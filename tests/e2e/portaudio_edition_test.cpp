@@ -112,10 +112,11 @@ TEST(PortAudioEdition, RunsWithTheAlsaJackPcmAndQuitsInOrder) {
     EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
     jack_client_close(watcher);
 
-    GTEST_SKIP() << "no setting selects a PortAudio device for the Input or the Normal output "
-                    "(NOSAVEPARAM_INPUT1_Device and the output device choices are not declared, and the "
-                    "application's I/O record keeps its start values), and no main framework writes processed "
-                    "output; the noise round trip through the jack PCM waits for both";
+    GTEST_SKIP() << "no setting selects a PortAudio device for the Input or the Normal output: the device items "
+                    "NOSAVEPARAM_INPUT1_Device (setting ScInDevi) and NOSAVEPARAM_NORMALOUTPUT_Device (setting "
+                    "ScNoDevi) and the device lists whose option names they store are not built, so the "
+                    "application's I/O record keeps its start values; the noise round trip through the jack PCM "
+                    "waits for them";
 }
 
 }  // namespace
