@@ -321,17 +321,24 @@ void Orlavex::ApplyLowLatencyOutput() {
         std::fputs("Low latency output: the JACK server has too few playback ports\n", stderr);
         on = false;
     }
+    IoSettings* io = audio_engine ? &audio_engine->io : nullptr;
+    if (io) {
+        io->lqllEnabled = on ? 1 : 0;
+        io->requestedEnabled[1] = on;
+        io->lowLatencyActive = on;
+        // The route's pre-roll: 256 samples per low-latency worker thread.
+        audio_engine->lowLatencyFrames = c ? std::clamp(c->planSettings.cpuThreadsLqll, 0, kLowLatencyWorkers) : 1;
+    }
     if (c) {
         c->engineSettings.lqllEnabled = on ? 1 : 0;
         c->UpdateStreamSettings();
+        // The engine's own I/O record learns the output's device choice: the low-latency
+        // restart hands it to framework A as the output's route description.
+        if (io && c->ioSettings && c->ioSettings != io) {
+            c->ioSettings->requested[1] = io->requested[1];
+            c->ioSettings->requestedEnabled[1] = io->requestedEnabled[1];
+        }
     }
-    if (!audio_engine) return;
-    IoSettings& io = audio_engine->io;
-    io.lqllEnabled = on ? 1 : 0;
-    io.requestedEnabled[1] = on;
-    io.lowLatencyActive = on;
-    // The route's pre-roll: 256 samples per low-latency worker thread.
-    audio_engine->lowLatencyFrames = c ? std::clamp(c->planSettings.cpuThreadsLqll, 0, kLowLatencyWorkers) : 1;
 }
 
 void Orlavex::ResyncAfterDrop(int64_t frames_main, int64_t frames_low_latency) {

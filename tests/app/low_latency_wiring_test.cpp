@@ -92,6 +92,10 @@ TEST_F(LowLatencyWiring, SettingSwitchesTheOutputOnForEngineAndSoundIo) {
     EXPECT_TRUE(io.requestedEnabled[1]) << "the low-latency output route is wanted";
     EXPECT_TRUE(io.lowLatencyActive) << "queued input is marked for the low-latency path";
     EXPECT_EQ(app->Engine()->lowLatencyFrames, c->planSettings.cpuThreadsLqll) << "pre-roll per worker";
+    // The engine's I/O record has the output's choice for the route descriptions.
+    EXPECT_TRUE(c->ioSettings->requestedEnabled[1]);
+    EXPECT_EQ(c->ioSettings->requested[1].kind, io.requested[1].kind);
+    EXPECT_EQ(c->ioSettings->requested[1].channelA, io.requested[1].channelA);
     app->Teardown();
     // The quit keeps the setting.
     EXPECT_NE(testsupport::read_file(settings_path).find("\nScLqEnab=1\n"), std::string::npos);

@@ -110,11 +110,14 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
     ASSERT_TRUE(probe->Connect(port("low_r"), "probe:rec_2"));
 
     const auto signal = seeded_noise(2, frames, 1919);
+    const double cpuStart = program.CpuSeconds();
     probe->Play(signal);
     ASSERT_TRUE(wait_until([&] { return probe->Recorded() >= frames || !program.Alive(); },
                            std::chrono::milliseconds(seconds * 1000 + 20000)));
     ASSERT_TRUE(program.Alive()) << program.Err();
     ASSERT_EQ(probe->Recorded(), frames) << "the server stalled";
+    std::printf("CPU of the whole program with the low-latency output on: %.4f s per second of audio at 48 kHz\n",
+                (program.CpuSeconds() - cpuStart) / seconds);
 
     // The quit: in order, with the setting kept in the settings file.
     const std::string settingsPath = dir.file(std::string(".") + kJackName + ".rc");
