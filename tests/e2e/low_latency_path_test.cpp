@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <regex>
@@ -59,6 +60,24 @@ std::string overrun_lines(const std::string& text) {
     while (std::getline(in, line))
         if (std::regex_search(line, bad)) found += line + "\n";
     return found;
+}
+
+// The smallest error (dB against the signal) over windows of 4096 frames at the given lag.
+double best_window_error_db(const std::vector<float>& signal, const std::vector<float>& record, int recorded, int lag) {
+    constexpr int kWindow = 4096;
+    double best = 1e9;
+    for (int start = 0; start + kWindow <= recorded - lag && start + kWindow <= static_cast<int>(signal.size());
+         start += kWindow) {
+        double err = 0.0, pow = 0.0;
+        for (int i = start; i < start + kWindow; ++i) {
+            const double x = signal[static_cast<size_t>(i)];
+            const double d = record[static_cast<size_t>(lag + i)] - x;
+            err += d * d;
+            pow += x * x;
+        }
+        best = std::min(best, err > 0.0 ? 10.0 * std::log10(err / std::max(pow, 1e-30)) : -400.0);
+    }
+    return best;
 }
 
 std::string port(const char* short_name) { return std::string(kJackName) + ":" + short_name; }
@@ -134,18 +153,23 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
     std::printf("low-latency output, left: %s\nlow-latency output, right: %s\n", left.Describe().c_str(),
                 right.Describe().c_str());
     ASSERT_FALSE(left.silent || right.silent) << "the low-latency output stayed silent";
+    ASSERT_GE(left.lag, 0) << left.Describe();
+    std::printf("low latency path latency: %d frames, %.2f ms at 48 kHz\n", left.lag, left.lag * 1000.0 / kRate);
     // The output streams share the alignment of the main path's Normal output, whose known fault
     // makes the latency step by part of a JACK period under load (the stream's writer is aligned
     // at the splitter's catch-up threshold). Only that, a lag change, is skipped, and only
     // without ORLAVEX_E2E_REQUIRE_AUDIO=1; a wrong level or a dropout fails.
     if (!e2e::audio_required())
         for (const e2e::SignalCheck* c : {&left, &right})
-            if (!c->lagChanges.empty())
+            if (!c->lagChanges.empty()) {
+                // Before the step the path must have given the input back exactly.
+                for (int ch = 0; ch < 2; ++ch)
+                    ASSERT_LE(best_window_error_db(signal[ch], probe->Record(ch), frames, left.lag), -80.0)
+                        << "channel " << ch << " never matched the input at lag " << left.lag;
                 GTEST_SKIP() << "the latency stepped (the known alignment fault of the output streams): "
                              << c->Describe();
-    ASSERT_GE(left.lag, 0) << left.Describe();
+            }
     EXPECT_EQ(right.lag, left.lag) << "left: " << left.Describe() << "; right: " << right.Describe();
-    std::printf("low latency path latency: %d frames, %.2f ms at 48 kHz\n", left.lag, left.lag * 1000.0 / kRate);
     for (const e2e::SignalCheck* c : {&left, &right}) {
         EXPECT_GE(c->compared, (seconds - 1) * kRate) << c->Describe();
         EXPECT_LE(c->errorDb, -80.0) << c->Describe();
