@@ -1,5 +1,6 @@
 #include "app/application.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "app/thread_registry.h"
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/sound_card_manager.h"
 #include "codec/control/quillex_bridge.h"
 #include "engine/common.h"
 #include "engine/framework.h"
@@ -128,6 +130,7 @@ void Orlavex::LoadAndBuild(bool with_window, InstanceDescriptor& descriptor) {
         InstallDefaultPresets();
     } catch (...) {
     }
+    ApplyLowLatencyOutput();
     if (with_window) {
         window.ReapplyGuiAffinity();
         BuildMainWindow();
@@ -303,16 +306,59 @@ Framework* Orlavex::MainFramework() const {
     return c ? c->frameworkB : nullptr;
 }
 
+Framework* Orlavex::LowLatencyFramework() const {
+    Common* c = EngineCore();
+    return c ? c->frameworkA : nullptr;
+}
+
+void Orlavex::ApplyLowLatencyOutput() {
+    InstanceEngine* e = EngineValues();
+    Common* c = EngineCore();
+    const bool wanted = e && e->lqll_enabled.load();
+    // Only an engine with the low-latency path (the process may not allow it) plays the output.
+    bool on = wanted && c && c->lowLatency;
+    if (on && audio_engine && SoundCardManager::prefer_jack && !io_select_jack_low_latency(*audio_engine)) {
+        std::fputs("Low latency output: the JACK server has too few playback ports\n", stderr);
+        on = false;
+    }
+    IoSettings* io = audio_engine ? &audio_engine->io : nullptr;
+    if (io) {
+        io->lqllEnabled = on ? 1 : 0;
+        io->requestedEnabled[1] = on;
+        io->lowLatencyActive = on;
+        // The route's pre-roll: 256 samples per low-latency worker thread.
+        audio_engine->lowLatencyFrames = c ? std::clamp(c->planSettings.cpuThreadsLqll, 0, kLowLatencyWorkers) : 1;
+    }
+    if (c) {
+        c->engineSettings.lqllEnabled = on ? 1 : 0;
+        c->UpdateStreamSettings();
+        // The engine's own I/O record learns the output's device choice: the low-latency
+        // restart hands it to framework A as the output's route description.
+        if (io && c->ioSettings && c->ioSettings != io) {
+            c->ioSettings->requested[1] = io->requested[1];
+            c->ioSettings->requestedEnabled[1] = io->requestedEnabled[1];
+        }
+    }
+}
+
 void Orlavex::ResyncAfterDrop(int64_t frames_main, int64_t frames_low_latency) {
     Framework* fw = MainFramework();
     if (fw)
         fw->SubPendingSamples(static_cast<int32_t>(frames_main));
     else
         TakePendingSamples(static_cast<int>(frames_main), false);
-    if (low_latency_allowed) TakePendingSamples(static_cast<int>(frames_low_latency), true);
+    Common* core = EngineCore();
+    Framework* low = core ? core->frameworkA : nullptr;
+    if (low)
+        low->SubPendingSamplesLowLatency(static_cast<int>(frames_low_latency));
+    else if (low_latency_allowed)
+        TakePendingSamples(static_cast<int>(frames_low_latency), true);
     if (InstanceAudioRoute* r = route.load()) r->RealignInputs();
     // The samples of the main framework's partial block are forgotten as well (none without it).
     const int c = fw ? fw->SubPartialBlock() : 0;
+    // The low-latency path forgets its partial block too and starts a fresh ring with the next
+    // frame.
+    if (low) core->SubPartialBlockLowLatency();
     const long remainder = (65536 - (frames_main + c)) % 512;
     if (InstanceEngine* e = EngineValues()) e->output_alignment.store(remainder < 0 ? 0 : static_cast<int>(remainder));
 }
@@ -333,6 +379,13 @@ bool Orlavex::LockMainOutput(int& pending) {
 
 bool Orlavex::LockLowLatencyOutput(int& pending) {
     pending = -1;
+    if (Framework* fw = LowLatencyFramework()) {
+        int count = -1;
+        if (!fw->LockBlockCollectLowLatency(count)) return false;
+        low_latency_locked_framework.store(fw, std::memory_order_relaxed);
+        pending = count;
+        return true;
+    }
     if (!low_latency_collect.try_lock()) return false;
     pending = pending_low_latency.load();
     return true;
@@ -346,7 +399,12 @@ void Orlavex::UnlockMainOutput() {
         main_collect.unlock();
 }
 
-void Orlavex::UnlockLowLatencyOutput() { low_latency_collect.unlock(); }
+void Orlavex::UnlockLowLatencyOutput() {
+    if (Framework* fw = low_latency_locked_framework.exchange(nullptr, std::memory_order_relaxed))
+        fw->ReleaseBlockCollectLowLatency();
+    else
+        low_latency_collect.unlock();
+}
 
 void Orlavex::AddPendingSamples(int count, bool restart, bool low_latency) {
     if (!low_latency) {
@@ -354,6 +412,9 @@ void Orlavex::AddPendingSamples(int count, bool restart, bool low_latency) {
             fw->AddPendingSamples(count, restart);
             return;
         }
+    } else if (Framework* fw = LowLatencyFramework()) {
+        fw->AddPendingSamplesLowLatency(count, restart);
+        return;
     }
     std::atomic<int>& p = low_latency ? pending_low_latency : pending_main;
     if (restart)
@@ -363,8 +424,9 @@ void Orlavex::AddPendingSamples(int count, bool restart, bool low_latency) {
 }
 
 void Orlavex::TakePendingSamples(int count, bool low_latency) {
-    // The main framework's collect loop takes its pending samples block by block.
+    // The frameworks' collect loops take their pending samples block by block.
     if (!low_latency && MainFramework()) return;
+    if (low_latency && LowLatencyFramework()) return;
     std::atomic<int>& p = low_latency ? pending_low_latency : pending_main;
     int v = p.load();
     while (!p.compare_exchange_weak(v, v > count ? v - count : 0)) {
@@ -374,6 +436,8 @@ void Orlavex::TakePendingSamples(int count, bool low_latency) {
 int Orlavex::PendingSamples(bool low_latency) const {
     if (!low_latency)
         if (Framework* fw = MainFramework()) return fw->PendingSamples();
+    if (low_latency)
+        if (Framework* fw = LowLatencyFramework()) return fw->PendingSamplesLowLatency();
     return low_latency ? pending_low_latency.load() : pending_main.load();
 }
 
@@ -383,7 +447,15 @@ void Orlavex::PlanSampleRates(int) {
     take_route_device_change(audio_engine->io.status);
 }
 
-void Orlavex::ProcessLowLatency(bool, int) { TakePendingSamples(1, true); }
+// The route's pre-roll: one silent sample through the engine's low-latency entry.
+void Orlavex::ProcessLowLatency(bool restart, int rate) {
+    Common* c = EngineCore();
+    if (c && c->lowLatency) {
+        c->ProcessLowLatency(restart, 0.0f, 0.0f, static_cast<float>(rate), static_cast<float>(rate));
+        return;
+    }
+    TakePendingSamples(1, true);
+}
 
 void Orlavex::ProcessQueuedBlock(float* samples, int frames, int channels, int rate, float* second) {
     Modify_samples(0, samples, second, frames, 32, channels, rate, samples, 0, 0);
@@ -391,6 +463,13 @@ void Orlavex::ProcessQueuedBlock(float* samples, int frames, int channels, int r
 }
 
 void Orlavex::ProcessLowLatencySample(bool block_start, float sample, float second, float rate) {
+    // The engine's low-latency entry when the engine has the low-latency path; its framework's
+    // collect loop plays the result to the low-latency output route.
+    Common* c = EngineCore();
+    if (c && c->lowLatency) {
+        c->ProcessLowLatency(block_start, sample, second, rate, rate);
+        return;
+    }
     if (InstanceEngine* e = EngineValues()) e->ProcessLowLatency(block_start, sample, second, rate);
     TakePendingSamples(1, true);
 }

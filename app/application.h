@@ -107,6 +107,10 @@ public:
     void UnlockLowLatencyOutput();
     // Pending-sample counters of the two frameworks (a restart sets the start value); with an
     // engine attached, the main framework's own counter and block-collect lock.
+    // ==== low-latency output: hands the loaded low-latency output setting to the engine and
+    // the sound I/O (the route's enables, the JACK edition's device choice, the pre-roll count)
+    void ApplyLowLatencyOutput();
+    // ==== end of the low-latency output ========================================================
     void AddPendingSamples(int count, bool restart, bool low_latency);
     void TakePendingSamples(int count, bool low_latency);
     int PendingSamples(bool low_latency) const;
@@ -214,6 +218,10 @@ private:
     // lock LockMainOutput took (released there by UnlockMainOutput) ============================
     Framework* MainFramework() const;
     std::atomic<Framework*> main_locked_framework{nullptr};
+    // The low-latency twins: the attached engine's low-latency framework (null without the
+    // low-latency path) and the one whose block-collect lock LockLowLatencyOutput took.
+    Framework* LowLatencyFramework() const;
+    std::atomic<Framework*> low_latency_locked_framework{nullptr};
     // ==== end of the engine wiring ============================================================
 
     std::mutex services_mutex;  // one reconciliation of the network services at a time

@@ -18,6 +18,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "engine/cpu.h"
+#include "engine/engine_markers.h"
 #include "engine/fft_table.h"
 #include "engine/thread_failure.h"
 #include "gui/pixel_buffer_pool.h"
@@ -63,6 +64,9 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
     gui_enabled = true;
 
     if (read_command_line(argc, argv, stdout, stderr) == CommandLineOutcome::ExitNow) std::exit(0);
+    // The engines build the low-latency path when the process allows it (the command line and
+    // the marker files decide).
+    engine_low_latency_enabled.store(low_latency_allowed);
 
     if (XInitThreads() == 0) std::fputs("Starting X threads failed!\n", stderr);
 

@@ -302,6 +302,11 @@ public:
     void UpdateOutputGain(bool chainAOnly);
     // Low-latency entry and the synchronising input resampler.
     void ProcessLowLatency(bool restart, float sample, float secondSample, float inputRate, float rate);
+    // ==== low-latency drop: after queued input was dropped, takes the partial block off framework
+    // A's pending count and makes the next frame start a fresh ring; answers the frames of the
+    // partial block (0 without the low-latency path) ===========================================
+    int SubPartialBlockLowLatency();
+    // ==== end of the low-latency drop ===========================================================
     int SetResamplerRatio(int count, double ratio);
     void SetPathsAndDefaultTexts();
     void ResetEngineSettings(bool full);

@@ -41,6 +41,41 @@ T* must_allocate() {
     return p;
 }
 
+// The I/O index of the low-latency output in the engine's I/O record.
+constexpr int kLowLatencyIo = 1;
+
+template <class T>
+void set_if_changed(T& field, T value) {
+    if (!(field == value)) field = value;
+}
+
+// One route description: the output's device kind, device index and two channels (16 bytes),
+// then its enabled flag.
+void describe_route(uint8_t (&out)[17], const IoSelection& sel, bool enabled) {
+    const int32_t words[4] = {static_cast<int32_t>(sel.kind), sel.deviceIndex, sel.channelA, sel.channelB};
+    std::memcpy(out, words, sizeof words);
+    out[16] = enabled ? 1 : 0;
+}
+
+// What the collect thread of framework A reads between blocks to play the low-latency output:
+// output mode and gain, the route descriptions (requested and applied choice of the
+// low-latency output), the instance's route and the device output switch (the low-latency
+// output's enable). A restart comes with every queued block, so each value is written only
+// when it changes.
+void publish_low_latency_output(Framework& fw, const LowLatencyFeed& f, IoSettings* io) {
+    set_if_changed(fw.outputMode, f.outputMode);
+    set_if_changed(fw.outputGain, f.outputGain);
+    uint8_t descriptions[2][17] = {};
+    if (io) {
+        describe_route(descriptions[0], io->requested[kLowLatencyIo], io->requestedEnabled[kLowLatencyIo]);
+        describe_route(descriptions[1], io->applied[kLowLatencyIo], io->appliedEnabled[kLowLatencyIo]);
+    }
+    if (std::memcmp(fw.routeDescriptors, descriptions, sizeof descriptions) != 0)
+        std::memcpy(fw.routeDescriptors, descriptions, sizeof descriptions);
+    set_if_changed(fw.route, io ? io->route : nullptr);
+    set_if_changed(fw.deviceOutput, static_cast<uint8_t>(io && io->lqllEnabled ? 1 : 0));
+}
+
 }  // namespace
 
 void Common::CreateLowLatencyEngine() {
@@ -67,6 +102,9 @@ void Common::StartLowLatencyFramework(int threads) {
     frameworkA->ioSettings = ioSettings;
     frameworkA->outputMode = lowLatency->outputMode;
     frameworkA->outputGain = lowLatency->outputGain;
+    // Chain A's stages pass the frames through unwindowed: without this the overlap-add of its
+    // blocks would play every frame frame/hop times over (12 dB at the planned overlap).
+    frameworkA->newestHopOnly = 1;
     frameworkA->StartLowLatency(chainA, threads);
     lowLatency->startedThreads = threads;
     lowLatency->dispatchedSinceStart = 0;
@@ -110,7 +148,7 @@ void Common::RestartLowLatency(float inputRate, float rate) {
     s.oversampling = p.oversampling;
     s.mode = 1;
     s.channels = 2;
-    if (f.framesSinceBlock == 0) f.active = f.pending;
+    if (f.framesSinceBlock.load(std::memory_order_relaxed) == 0) f.active = f.pending;
 
     // Framework A runs with a fixed number of worker threads: another number starts it anew.
     if (f.startedThreads != f.threads && frameworkA && chainA) {
@@ -123,10 +161,7 @@ void Common::RestartLowLatency(float inputRate, float rate) {
 
     f.outputMode = 2;
     f.outputGain = engineSettings.bypass ? 1.0f : entry.outputGain.load(std::memory_order_relaxed);
-    if (frameworkA) {
-        frameworkA->outputMode = f.outputMode;
-        frameworkA->outputGain = f.outputGain;
-    }
+    if (frameworkA) publish_low_latency_output(*frameworkA, f, ioSettings);
 
     // Chain A's run values derived from the settings and the rate plan.
     LowLatencyRunConfig& r = chainARun;
@@ -178,7 +213,7 @@ void Common::HandOverLowLatencyBlock() {
         }
     }
     const int read = frameworkA ? frameworkA->FeedBlockLowLatency(f.block, f.block2, kLowLatencyInputStride, a) : -1;
-    f.framesSinceBlock = 0;
+    f.framesSinceBlock.store(0, std::memory_order_relaxed);
     ++f.dispatched;
     f.hops[f.dispatchedSinceStart & 3] = a.frame2 - a.overlap2;
     ++f.dispatchedSinceStart;
@@ -215,18 +250,20 @@ void Common::ProcessLowLatency(bool restart, float sample, float secondSample, f
     }
     f.channelToggle = 0;
     const int n = f.pending.channels > 1 ? 2 : 1;
+    int since;
     if (f.restartPending.exchange(0, std::memory_order_acq_rel)) {
         f.writeIndex = 0;
-        f.framesSinceBlock = 1;
+        since = 1;
     } else {
-        ++f.framesSinceBlock;
+        since = f.framesSinceBlock.load(std::memory_order_relaxed) + 1;
     }
+    f.framesSinceBlock.store(since, std::memory_order_relaxed);
     for (int ch = 0; ch < n; ++ch) {
         f.ring[2 * f.writeIndex + ch] = x[SampleExchange::kLowLatency + ch];
         f.ring2[2 * f.writeIndex + ch] = x[SampleExchange::kLowLatencySecond + ch];
     }
     if (++f.writeIndex == LowLatencyFeed::kRingFrames) f.writeIndex = 0;
-    if (f.framesSinceBlock >= f.active.inputFrame - f.active.inputOverlap) HandOverLowLatencyBlock();
+    if (since >= f.active.inputFrame - f.active.inputOverlap) HandOverLowLatencyBlock();
     // A stopped framework takes no block and gives no output.
     if (f.stopped) return;
     // Output step.
@@ -251,6 +288,20 @@ void Common::ProcessLowLatency(bool restart, float sample, float secondSample, f
             for (int ch = 0; ch < n; ++ch) x[SampleExchange::kLowLatency + ch] = f.held[ch];
         }
     }
+}
+
+int Common::SubPartialBlockLowLatency() {
+    LowLatencyFeed* fp = lowLatency;
+    if (!fp) return 0;
+    LowLatencyFeed& f = *fp;
+    const int since = f.framesSinceBlock.load(std::memory_order_relaxed);
+    // A drop that follows another before any new frame came takes nothing off twice.
+    int d = since;
+    if (f.restartPending.load(std::memory_order_acquire)) d -= f.partialTaken;
+    if (frameworkA && d > 0) frameworkA->SubPartialBlockLowLatency(d);
+    f.partialTaken = since;
+    f.restartPending.store(1, std::memory_order_release);
+    return since;
 }
 
 int Common::SetResamplerRatio(int count, double ratio) {

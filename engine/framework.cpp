@@ -396,11 +396,19 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
     if (n < 0) n = 0;
     if (n > kLowLatencyChannelStride) n = kLowLatencyChannelStride;
     const bool early = outputSwitches[0] || outputSwitches[1] || alternateOutput;
+    // The blocks overlap and the collect loop adds them up. While the chain passes its frames
+    // through unwindowed (newestHopOnly), each block gives only its newest hop (the frames before
+    // it were given by the blocks before): every input frame comes out once, at unit gain,
+    // whatever the overlap.
     for (int c = 0; c < wk.channels; ++c) {
         const float* src = wk.buffers + size_t(kLowLatencyChannelStride) * c;
         for (int kind = early ? 0 : 2; kind < kLowLatencyOutputKinds; ++kind) {
             const int len = kind < 2 ? (out01.frameSize < n ? out01.frameSize : n) : n;
-            std::memcpy(wk.output[kind] + size_t(kLowLatencyInputStride) * c, src, sizeof(float) * size_t(len));
+            int older = newestHopOnly ? wk.overlaps[kind < 2 ? 4 : 3] : 0;
+            older = older < 0 ? 0 : (older > len ? len : older);
+            float* dst = wk.output[kind] + size_t(kLowLatencyInputStride) * c;
+            std::memset(dst, 0, sizeof(float) * size_t(older));
+            std::memcpy(dst + older, src + older, sizeof(float) * size_t(len - older));
         }
     }
     wk.publishedSequence.store(wk.sequence, std::memory_order_release);

@@ -359,6 +359,10 @@ public:
     float ioFadeStep = 0.001f;
     int32_t deviceChannel = 0;
     InstanceAudioRoute* route = nullptr;
+    // ==== low-latency output weighting: set (before the framework starts) while the chain passes
+    // its frames through unwindowed; each block then hands only its newest hop to the overlap-add
+    uint8_t newestHopOnly = 0;
+    // ==== end of the low-latency output weighting ==============================================
     std::atomic<float> levelValue{1.0f};
     // Called on the worker's thread right after each stage of a pass has been entered (tests use
     // it to follow the stage order and to make a pass fail). Set before the framework starts.

@@ -32,10 +32,15 @@ struct LowLatencyFeed : AlignedNew<LowLatencyFeed> {
     float block[kLowLatencyInputStride * 2] = {};
     float block2[kLowLatencyInputStride * 2] = {};
     int32_t writeIndex = 0;
-    int32_t framesSinceBlock = 0;
+    // Frames gathered since the last block; written by the feeding thread only, read by the
+    // resynchronisation after dropped input (hence atomic, relaxed).
+    std::atomic<int32_t> framesSinceBlock{0};
     int32_t blockStart = 0;
     // Set when queued input was dropped: the next frame starts a fresh ring at index 0.
     std::atomic<uint8_t> restartPending{0};
+    // Frames of the partial block already taken off the pending count by the last drop (the
+    // resynchronising thread's own value).
+    int32_t partialTaken = 0;
     int64_t dispatched = 0;
     int64_t dispatchedSinceStart = 0;  // blocks handed to the running framework
     LowLatencyFrameSettings pending;

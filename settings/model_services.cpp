@@ -115,6 +115,9 @@ std::string float_text(float v) {
     return std::string(buf, r.ptr);
 }
 
+// The setting name of the low-latency output's enable.
+constexpr char kLowLatencyOutputKey[] = "ScLqEnab";
+
 std::string int_text(long long v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
@@ -132,6 +135,7 @@ bool InstanceEngine::SaveSettings(const char* path) const {
     text += "MessageHost=" + MessageHost() + "\n";
     text += "GuiFrameRate=" + float_text(gui_frame_rate.load()) + "\n";
     text += "InstanceName=" + InstanceName() + "\n";
+    text += std::string(kLowLatencyOutputKey) + "=" + int_text(lqll_enabled.load() ? 1 : 0) + "\n";
     // Written next to the file and renamed over it, so that a crash never leaves half a file.
     const std::string tmp = std::string(path) + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "w");
@@ -173,6 +177,9 @@ bool InstanceEngine::LoadSettings(const char* path) {
             if (std::from_chars(b, e, v).ec == std::errc()) gui_frame_rate.store(v);
         } else if (key == "InstanceName") {
             SetInstanceName(value);
+        } else if (key == kLowLatencyOutputKey) {
+            int v = 0;
+            if (std::from_chars(b, e, v).ec == std::errc()) lqll_enabled.store(v != 0);
         }
     }
     return true;

@@ -101,6 +101,10 @@ public:
     // The codec's settings bridge (the codec link); null when the engine has none.
     QuillexBridge* codec_bridge = nullptr;
 
+    // The low-latency output (setting "ScLqEnab"): the engine's low-latency path plays to the
+    // low-latency output route while it is on.
+    std::atomic<bool> lqll_enabled{false};
+
     // Frameworks: the per-block feed and the low-latency feed.
     virtual void FeedBlock(float* samples, bool block_start, int frames, const float* side, float rate);
     virtual void ProcessLowLatency(bool block_start, float sample, float second, float rate);

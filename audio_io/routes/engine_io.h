@@ -60,6 +60,11 @@ void io_reset_statistics(IoStatusBlock& s, int io, bool full);
 // ports into in_1/in_2 and the Normal output from out_l/out_r to its first two playback ports,
 // at the server's rate (48000 when no client is open).
 void io_select_jack_edition(EngineAudioIo& engine);
+// The JACK edition's low-latency output once its setting is on: on the JACK server like the
+// Normal output, from low_l/low_r to the graph's playback ports of the I/O's JACK port choice
+// (the third and fourth from the start values). False, and nothing chosen, when the server's
+// graph is known to have too few playback ports: the device would then fail as a whole.
+bool io_select_jack_low_latency(EngineAudioIo& engine);
 
 class PDisplayTwo;
 // Carries the exchange pass's alert request to the Input and Input 2 level meters; run by the

@@ -261,6 +261,23 @@ void io_select_jack_edition(EngineAudioIo& engine) {
     io.normalOutputEnabled = 1;
 }
 
+bool io_select_jack_low_latency(EngineAudioIo& engine) {
+    constexpr int kLowLatencyIo = 1;
+    IoSettings& io = engine.io;
+    SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
+    SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
+    SCOutputDevice* out = jack ? jack->AsOutputDevice() : nullptr;
+    const int32_t* pair = io.jackPorts[io.jackSet & 1][kLowLatencyIo];
+    const int needed = std::max(pair[0], pair[1]) + 1;
+    if (j && out && j->IsAvailable() && out->hardwareChannels.load() >= 0 && out->hardwareChannels.load() < needed)
+        return false;
+    IoSelection& sel = io.requested[kLowLatencyIo];
+    sel.kind = SC_DEVICE_JACK;
+    sel.deviceIndex = 0;
+    sel.sampleRate = (j && j->IsAvailable()) ? j->ServerSampleRate() : engine.sampleRate;
+    return true;
+}
+
 #include "params/display_two.h"
 
 void apply_input_alerts(const EngineAudioIo& engine, PDisplayTwo* input, PDisplayTwo* input2) {

@@ -38,4 +38,18 @@ TEST(Edition, JackEditionTakesInputAndNormalOutputFromTheServer) {
     EXPECT_EQ(engine.sampleRate, 48000);
 }
 
+TEST(Edition, JackEditionPlaysTheLowLatencyOutputToTheThirdAndFourthPlaybackPorts) {
+    EngineAudioIo engine;
+    io_select_jack_edition(engine);
+    ASSERT_TRUE(io_select_jack_low_latency(engine));
+    const IoSettings& io = engine.io;
+    EXPECT_EQ(io.requested[1].kind, SC_DEVICE_JACK);
+    EXPECT_EQ(io.requested[1].deviceIndex, 0);
+    EXPECT_EQ(io.requested[1].sampleRate, engine.sampleRate);
+    EXPECT_EQ(io.jackPorts[0][1][0], 2);
+    EXPECT_EQ(io.jackPorts[0][1][1], 3);
+    // Whether the output is wanted is the setting's business.
+    EXPECT_FALSE(io.requestedEnabled[1]);
+}
+
 }  // namespace

@@ -30,7 +30,8 @@ void silent_error(const char*) {}
 
 bool jackd_available() { return access("/usr/bin/jackd", X_OK) == 0 || std::system("command -v jackd >/dev/null 2>&1") == 0; }
 
-JackServer::JackServer(int period, int rate) : period_(period), rate_(rate) {
+JackServer::JackServer(int period, int rate, int playbackPorts)
+    : period_(period), rate_(rate), playbackPorts_(playbackPorts) {
     // One server at a time across the test processes that CTest runs in parallel: the signal
     // tests need the processor more than they need to overlap.
     lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -55,6 +56,10 @@ bool JackServer::Launch() {
     // late on a loaded machine delays the graph instead of leaving a gap in what the probe hears
     // (with a client time-out well above any stall of a loaded test machine).
     std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-S", "-t", "5000", "-d", "dummy", "-r", std::to_string(rate_), "-p", p};
+    if (playbackPorts_ > 0) {
+        args.push_back("-P");
+        args.push_back(std::to_string(playbackPorts_));
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

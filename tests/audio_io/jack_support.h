@@ -15,8 +15,9 @@ bool jackd_available();
 class JackServer {
 public:
     // Starts jackd with the given period and sample rate and waits until it accepts clients.
-    // Sets JACK_DEFAULT_SERVER and JACK_NO_START_SERVER for the process.
-    explicit JackServer(int period = 256, int rate = 48000);
+    // Sets JACK_DEFAULT_SERVER and JACK_NO_START_SERVER for the process. playbackPorts above 0
+    // gives the graph that many playback ports (the dummy driver's default is 2).
+    explicit JackServer(int period = 256, int rate = 48000, int playbackPorts = 0);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -38,6 +39,7 @@ private:
     std::string name_;
     int period_;
     int rate_;
+    int playbackPorts_;
     pid_t pid_ = -1;
     bool ready_ = false;
     int lockFd_ = -1;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "audio_io/io_settings.h"
 #include "engine/common.h"
 #include "engine/cpu.h"
 #include "engine/engine_markers.h"
@@ -235,6 +236,97 @@ TEST_F(LowLatencyEngine, StoppedFrameworkHandsNoBlockAndGivesNoOutput) {
     for (int n = 0; n < 300; ++n) Frame(false, 3.0f, 3.0f, 48000.0f, l, r);
     EXPECT_TRUE(engine->lowLatency->stopped);
     EXPECT_EQ(engine->frameworkA->CollectedBlocksLowLatency(), collected);
+}
+
+// A drop of queued input takes the partial block off framework A's pending count once, however
+// often it is repeated before the next frame, and the next frame starts a fresh ring.
+TEST_F(LowLatencyEngine, DropTakesThePartialBlockOffOnceAndStartsAFreshRing) {
+    Build(0, 7, 0);
+    float l, r;
+    for (int n = 0; n < 1000; ++n) Frame(n == 0, 1.0f, 1.0f, 48000.0f, l, r);
+    LowLatencyFeed& f = *engine->lowLatency;
+    const int partial = f.framesSinceBlock.load();
+    ASSERT_GT(partial, 0);
+    Framework& a = *engine->frameworkA;
+    a.AddPendingSamplesLowLatency(5000, true);  // 10000
+    EXPECT_EQ(engine->SubPartialBlockLowLatency(), partial);
+    EXPECT_EQ(a.PendingSamplesLowLatency(), 10000 - partial);
+    EXPECT_EQ(f.restartPending.load(), 1);
+    EXPECT_EQ(engine->SubPartialBlockLowLatency(), partial);
+    EXPECT_EQ(a.PendingSamplesLowLatency(), 10000 - partial) << "a repeated drop takes nothing more off";
+    Frame(false, 3.0f, 3.0f, 48000.0f, l, r);
+    EXPECT_EQ(f.writeIndex, 1);
+    EXPECT_EQ(f.framesSinceBlock.load(), 1);
+    EXPECT_EQ(f.restartPending.load(), 0);
+    // The next drop counts the frames of the new ring only.
+    EXPECT_EQ(engine->SubPartialBlockLowLatency(), 1);
+    EXPECT_EQ(a.PendingSamplesLowLatency(), 10000 - partial - 1);
+    // Without the low-latency path there is nothing to drop.
+    engine.reset(new ModelCommon(nullptr, nullptr));
+    EXPECT_EQ(engine->lowLatency, nullptr);
+    EXPECT_EQ(engine->SubPartialBlockLowLatency(), 0);
+}
+
+// A restart hands framework A what its collect loop needs to play the low-latency output: the
+// route, the device output switch (the output's enable) and the two route descriptions (the
+// requested and the applied choice of the low-latency output).
+TEST_F(LowLatencyEngine, RestartHandsTheOutputRouteToTheFramework) {
+    Build(0, 7, 0);
+    IoSettings& io = *engine->ioSettings;
+    io.lqllEnabled = 1;
+    io.requested[1].kind = SC_DEVICE_JACK;
+    io.requested[1].deviceIndex = 0;
+    io.requested[1].channelA = 2;
+    io.requested[1].channelB = 3;
+    io.requestedEnabled[1] = true;
+    io.applied[1].deviceIndex = 5;
+    io.applied[1].channelA = 6;
+    io.applied[1].channelB = -1;
+    io.appliedEnabled[1] = false;
+    engine->entry.outputGain.store(0.5f);
+    float l, r;
+    Frame(true, 0.0f, 0.0f, 48000.0f, l, r);
+    Framework& a = *engine->frameworkA;
+    EXPECT_EQ(a.deviceOutput, 1);
+    EXPECT_EQ(a.route, io.route);
+    EXPECT_EQ(a.outputMode, 2);
+    EXPECT_FLOAT_EQ(a.outputGain, 0.5f);
+    auto word = [&](int d, int k) {
+        int32_t v;
+        std::memcpy(&v, a.routeDescriptors[d] + 4 * k, sizeof v);
+        return v;
+    };
+    EXPECT_EQ(word(0, 0), static_cast<int32_t>(SC_DEVICE_JACK));
+    EXPECT_EQ(word(0, 1), 0);
+    EXPECT_EQ(word(0, 2), 2);
+    EXPECT_EQ(word(0, 3), 3);
+    EXPECT_EQ(a.routeDescriptors[0][16], 1);
+    EXPECT_EQ(word(1, 1), 5);
+    EXPECT_EQ(word(1, 2), 6);
+    EXPECT_EQ(word(1, 3), -1);
+    EXPECT_EQ(a.routeDescriptors[1][16], 0);
+    // Switched off, the collect loop no longer writes to the route.
+    io.lqllEnabled = 0;
+    Frame(true, 0.0f, 0.0f, 48000.0f, l, r);
+    EXPECT_EQ(a.deviceOutput, 0);
+}
+
+// The engine's own chain A (its stages pass frames through) gives every input frame back once,
+// at unit gain, whatever the overlap: the overlap-add takes only each block's newest hop.
+TEST_F(LowLatencyEngine, OwnChainGivesEveryFrameOnceAtUnitGain) {
+    for (const DelayCase c : {DelayCase{0, 7, 1}, DelayCase{1, 8, 2}, DelayCase{2, 7, 3}, DelayCase{1, 7, 0}}) {
+        Build(c.threads, c.order, c.quality);
+        engine->frameworkA->stageProbe = nullptr;
+        const LowLatencyPlan p = plan_low_latency(48000.0f, c.order, c.quality);
+        const int delay = p.frame - 1 + (c.threads > 1 ? c.threads - 1 : 0) * p.hop;
+        for (int n = 0; n < 3000; ++n) {
+            float l = 0.0f, r = 0.0f;
+            Frame(n == 0, float(n + 1), -float(n + 1), 48000.0f, l, r);
+            const float expected = n < delay ? 0.0f : float(n - delay + 1);
+            ASSERT_NEAR(l, expected, 1e-3) << "frame " << n << ", quality " << c.quality;
+            ASSERT_NEAR(r, -expected, 1e-3) << "frame " << n << ", quality " << c.quality;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,213 @@
+// The low-latency path from the input queue to the engine: the settings file switches the
+// low-latency output on, the application hands the setting to the engine and the sound I/O,
+// queued low-latency positions reach the engine's low-latency entry and its framework, the
+// pending count and the output lock are the framework's, and a drop makes the path start a
+// fresh ring.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/application.h"
+#include "app/process_modes.h"
+#include "audio_io/routes/engine_io.h"
+#include "engine/common.h"
+#include "engine/cpu.h"
+#include "engine/engine_markers.h"
+#include "engine/fft_table.h"
+#include "engine/framework.h"
+#include "engine/instance_descriptor.h"
+#include "engine/low_latency_feed.h"
+#include "settings/model_services.h"
+#include "support/test_support.h"
+
+namespace {
+
+template <class F>
+bool wait_until(F f, int ms = 20000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!f()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class LowLatencyWiring : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* home = std::getenv("HOME");
+        old_home = home ? home : "";
+        setenv("HOME", dir.path().c_str(), 1);
+        reset_process_modes();
+        detect_cpu();
+        init_fft_specs();
+        ModelServices::SetEngineCreation(true);
+        engine_low_latency_enabled.store(true);
+        settings_path = InstanceEngine(0).SettingsPath();
+        app = std::make_unique<Orlavex>(-1);
+    }
+    void TearDown() override {
+        app.reset();
+        engine_low_latency_enabled.store(false);
+        release_fft_specs();
+        reset_process_modes();
+        setenv("HOME", old_home.c_str(), 1);
+    }
+    // Starts the instance headless with the given settings file text.
+    Common* StartWith(const std::string& settings) {
+        testsupport::write_file(settings_path, settings);
+        if (app->Start(false, descriptor) != 0) return nullptr;
+        return app->EngineCore();
+    }
+    // Queues frames of a steady stereo signal for both paths, counted as the exchange does.
+    void Queue(int frames, bool low_latency) {
+        std::vector<float> block(2 * static_cast<size_t>(frames), 100.0f);
+        app->AddPendingSamples(frames, false, false);
+        if (low_latency) app->AddPendingSamples(frames, false, true);
+        app->QueueInputAudio(block.data(), frames, 2, 48000, nullptr, low_latency);
+    }
+
+    testsupport::TempDir dir;
+    std::string old_home;
+    std::string settings_path;
+    InstanceDescriptor descriptor;
+    std::unique_ptr<Orlavex> app;
+};
+
+TEST_F(LowLatencyWiring, SettingSwitchesTheOutputOnForEngineAndSoundIo) {
+    Common* c = StartWith("[Orlavex]\nScLqEnab=1\n");
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->frameworkA, nullptr) << "the process allows the low-latency path";
+    EXPECT_TRUE(app->EngineValues()->lqll_enabled.load());
+    EXPECT_EQ(c->engineSettings.lqllEnabled, 1);
+    EXPECT_EQ(c->ioSettings->lqllEnabled, 1) << "the engine's I/O record has the output on";
+    const IoSettings& io = app->Engine()->io;
+    EXPECT_EQ(io.lqllEnabled, 1);
+    EXPECT_TRUE(io.requestedEnabled[1]) << "the low-latency output route is wanted";
+    EXPECT_TRUE(io.lowLatencyActive) << "queued input is marked for the low-latency path";
+    EXPECT_EQ(app->Engine()->lowLatencyFrames, c->planSettings.cpuThreadsLqll) << "pre-roll per worker";
+    // The engine's I/O record has the output's choice for the route descriptions.
+    EXPECT_TRUE(c->ioSettings->requestedEnabled[1]);
+    EXPECT_EQ(c->ioSettings->requested[1].kind, io.requested[1].kind);
+    EXPECT_EQ(c->ioSettings->requested[1].channelA, io.requested[1].channelA);
+    app->Teardown();
+    // The quit keeps the setting.
+    EXPECT_NE(testsupport::read_file(settings_path).find("\nScLqEnab=1\n"), std::string::npos);
+}
+
+TEST_F(LowLatencyWiring, WithoutTheSettingOrWithoutThePathTheOutputStaysOff) {
+    Common* c = StartWith("[Orlavex]\nScLqEnab=0\n");
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->frameworkA, nullptr);
+    EXPECT_FALSE(app->Engine()->io.requestedEnabled[1]);
+    EXPECT_FALSE(app->Engine()->io.lowLatencyActive);
+    EXPECT_EQ(c->ioSettings->lqllEnabled, 0);
+    app->Teardown();
+    EXPECT_NE(testsupport::read_file(settings_path).find("\nScLqEnab=0\n"), std::string::npos);
+
+    // A process that does not allow the low-latency path builds no framework A: the setting
+    // then leaves the output off.
+    app.reset();
+    engine_low_latency_enabled.store(false);
+    app = std::make_unique<Orlavex>(-1);
+    c = StartWith("[Orlavex]\nScLqEnab=1\n");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->frameworkA, nullptr);
+    EXPECT_TRUE(app->EngineValues()->lqll_enabled.load());
+    EXPECT_FALSE(app->Engine()->io.requestedEnabled[1]);
+    EXPECT_FALSE(app->Engine()->io.lowLatencyActive);
+    app->Teardown();
+}
+
+TEST_F(LowLatencyWiring, QueuedPositionsReachTheEnginesLowLatencyFramework) {
+    Common* c = StartWith("[Orlavex]\nScLqEnab=1\n");
+    ASSERT_NE(c, nullptr);
+    Framework* a = c->frameworkA;
+    ASSERT_NE(a, nullptr);
+    // The route's pre-roll: silence through the engine's entry, the first call a restart.
+    for (int k = 0; k < 256; ++k) app->ProcessLowLatency(k == 0, 48000);
+    EXPECT_EQ(c->lowLatency->pending.inputRate, 48000.0f);
+    EXPECT_EQ(c->lowLatency->active.frame, 128) << "the restart planned the low-latency frames";
+
+    Queue(4096, true);
+    ASSERT_TRUE(wait_until([&] { return app->Queue().PendingLowLatency() == 0; }));
+    const int64_t blocks = c->lowLatency->dispatched;
+    EXPECT_GE(blocks, 4096 / 32) << "every hop of the queued frames was handed to framework A";
+    EXPECT_TRUE(wait_until([&] { return a->CollectedBlocksLowLatency() >= blocks; }));
+    EXPECT_EQ(app->EngineValues()->low_latency_samples.load(), 0) << "the stand-in feed is bypassed";
+    // The collect loop takes the pending frames block by block.
+    EXPECT_LT(a->PendingSamplesLowLatency(), 4096);
+
+    // Positions queued without the low-latency flag never reach it.
+    Queue(2048, false);
+    ASSERT_TRUE(wait_until([&] { return app->Queue().PendingLowLatency() == 0 && app->Queue().PendingMain() == 0; }));
+    EXPECT_EQ(c->lowLatency->dispatched, blocks);
+    app->Teardown();
+}
+
+TEST_F(LowLatencyWiring, OutputLockIsTheFrameworksBlockCollectLock) {
+    Common* c = StartWith("[Orlavex]\nScLqEnab=1\n");
+    ASSERT_NE(c, nullptr);
+    Framework* a = c->frameworkA;
+    ASSERT_NE(a, nullptr);
+    app->AddPendingSamples(1000, true, true);
+    EXPECT_EQ(a->PendingSamplesLowLatency(), 8192) << "a restart sets the start value";
+    int pending = -1;
+    ASSERT_TRUE(app->LockLowLatencyOutput(pending));
+    EXPECT_EQ(pending, 8192);
+    // Another thread cannot take the collect lock while the output side holds it.
+    int other = 0;
+    EXPECT_FALSE(std::async(std::launch::async, [&] { return a->LockBlockCollectLowLatency(other); }).get());
+    EXPECT_EQ(other, -1);
+    a->lockFailed.store(0);
+    app->UnlockLowLatencyOutput();
+    ASSERT_TRUE(std::async(std::launch::async, [&] {
+                    const bool ok = a->LockBlockCollectLowLatency(other);
+                    if (ok) a->ReleaseBlockCollectLowLatency();
+                    return ok;
+                }).get());
+    EXPECT_EQ(other, 8192);
+    app->Teardown();
+}
+
+// A drop of queued input takes the queued and the partial frames off framework A's count and
+// makes the next low-latency frame start a fresh ring at index 0.
+TEST_F(LowLatencyWiring, ResyncAfterDropStartsAFreshLowLatencyRing) {
+    Common* c = StartWith("[Orlavex]\nScLqEnab=1\n");
+    ASSERT_NE(c, nullptr);
+    Framework* a = c->frameworkA;
+    ASSERT_NE(a, nullptr);
+    Queue(1000, true);  // 31 blocks of 32 frames and a partial block of 8
+    ASSERT_TRUE(wait_until([&] { return app->Queue().PendingLowLatency() == 0; }));
+    LowLatencyFeed& f = *c->lowLatency;
+    const int partial = f.framesSinceBlock.load();
+    ASSERT_GT(partial, 0);
+    ASSERT_TRUE(wait_until([&] { return a->CollectedBlocksLowLatency() >= f.dispatched; }));
+    a->AddPendingSamplesLowLatency(500, false);
+    const int before = a->PendingSamplesLowLatency();
+    app->ResyncAfterDrop(0, 100);
+    EXPECT_EQ(a->PendingSamplesLowLatency(), std::max(before - 100 - partial, 0));
+    EXPECT_EQ(f.restartPending.load(), 1);
+    // A second drop before any new frame takes nothing more off.
+    const int after = a->PendingSamplesLowLatency();
+    app->ResyncAfterDrop(0, 0);
+    EXPECT_EQ(a->PendingSamplesLowLatency(), after);
+
+    std::vector<float> frame = {7.0f, -7.0f};
+    app->QueueInputAudio(frame.data(), 1, 2, 48000, nullptr, true);
+    ASSERT_TRUE(wait_until([&] { return app->Queue().PendingLowLatency() == 0; }));
+    EXPECT_EQ(f.restartPending.load(), 0);
+    EXPECT_EQ(f.writeIndex, 1);
+    EXPECT_EQ(f.framesSinceBlock.load(), 1);
+    EXPECT_NEAR(f.ring[0], 7.0f, 1e-3);
+    EXPECT_NEAR(f.ring[1], -7.0f, 1e-3);
+    app->Teardown();
+}
+
+}  // namespace
