@@ -318,12 +318,9 @@ TEST_P(JackSignal, NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryG
 INSTANTIATE_TEST_SUITE_P(
     Paths, JackSignal,
     ::testing::Values(
+        // The low-latency outputs have their own run (low_latency_path_test.cpp): they need the setting.
         PathCase{"main", "out_l", "out_r",
-                 "the main framework's collect loop wrote nothing to the Normal output route"},
-        PathCase{"low latency", "low_l", "low_r",
-                 "no setting selects the low-latency output (PARAM_LQLL_Enabled and NOSAVEPARAM_LQLLOUTPUT_Device "
-                 "are not declared, so low_l/low_r stay unowned), the engine builds no low-latency framework "
-                 "(its marker is off) and has no per-sample low-latency entry for the application to call"}),
+                 "the main framework's collect loop wrote nothing to the Normal output route"}),
     [](const ::testing::TestParamInfo<PathCase>& info) {
         return std::string(info.param.name[0] == 'm' ? "Main" : "LowLatency");
     });
