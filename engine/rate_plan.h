@@ -45,14 +45,14 @@ struct RatePlanInputs {
     bool lowpassEnabled = false, lowpassBefore = true;
     float highpassFrequency = 0.0f;
     int32_t highpassPhaseLinearMode = 0;
-    // Multiband compressors 1 and 2: what their settings and chain B's band blocks report per band.
+    // Multiband compressors 1 and 2: what their settings and their band work report per band.
     struct BandSection {
         bool on = false;
         int32_t type = 2;    // compressor type; 1 (the old bands) needs none of the band flags
         int32_t bands = 0;
         bool releaseThreshold[9] = {};  // the band's release-speed threshold is above 0
         bool option[9] = {};            // the band's option byte is set
-        bool active[9] = {};            // the chain's band block reports the band active
+        bool active[9] = {};            // the band work reports the band active
     } bandSections[2];
     // Latency inputs of the audio settings.
     bool phaseRotatorEarly = true;
