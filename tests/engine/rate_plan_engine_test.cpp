@@ -318,4 +318,23 @@ TEST_F(EngineRatePlan, FinishedBlockPublishesTheBlockStatus) {
     EXPECT_NEAR(a.tail.peakHolds[2], 0.5f, 1e-3f);
 }
 
+// The multichannel entry completes its frames through the same road: a finished block publishes
+// the same status.
+TEST_F(EngineRatePlan, MultichannelEntryPublishesTheBlockStatus) {
+    e->channelCount = 3;
+    float frame[3] = {0.0f, 0.0f, 0.0f};
+    e->ProcessInputBlock(frame, true, 1, nullptr, 48000.0f);
+    AnalysisBlock& a = *e->analysis;
+    EXPECT_EQ(a.header.io, nullptr);
+    e->frameCounter = e->AnalysisHop();
+    e->frameworkB->block_finished[0] = 1;
+    e->frameworkB->last_finished = 0;
+    const int runs = e->analysisRuns;
+    e->ProcessInputBlock(frame, false, 1, nullptr, 48000.0f);
+    ASSERT_EQ(e->analysisRuns, runs + 1);
+    EXPECT_EQ(a.header.io, e->ioSettings);
+    EXPECT_EQ(a.header.engine, e.get());
+    EXPECT_EQ(a.header.rings[AnalysisBlock::kRingCorrected0], e->history->inputRings[2]);
+}
+
 }  // namespace
