@@ -163,6 +163,14 @@ struct IoSettings : AlignedNew<IoSettings> {
     CpuAffinitySetting lastAoipAffinity;
     bool lastAoipAffinityOn = false;
     IoStatusBlock status;
+
+    // ==== Rates the engine's sample-rate plan writes (feeding thread, at every plan); the
+    // sound-card layer reads them when it opens or refreshes its streams. status.ioChanged[0]
+    // is raised with every write. ====
+    std::atomic<float> inputStreamRate{0.0f};  // the input stream: the input rate with rate mode 1, else the upsampled rate
+    std::atomic<int32_t> ioRates[3] = {};      // the further I/O rates: the input rate in whole Hz
+    std::atomic<uint8_t> inputUpsampling{0};   // upsample the input for the FM output
+    // ==== end of the plan's rates ====
 };
 
 // Resets the I/O status part of the settings: reset values, then the start values (io_init_state).

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/history.h"
+
 void MeterHistory::Clear() {
     std::memset(history, 0, sizeof history);
     writeIndex.store(0, std::memory_order_relaxed);
@@ -76,4 +78,16 @@ void AnalysisBlock::ResetHeaderAndTail() {
     tail.agcHolds[0] = tail.agcHolds[1] = 0.0f;
     tail.normalBufferTimer = tail.fmBufferTimer = 0.0f;
     tail.updates = 0;
+}
+
+void AnalysisBlock::PublishSources(const IoSettings* io, const Common* engine, const History* history) {
+    header.io = io;
+    header.engine = engine;
+    // The entries push channel c's raw input into input ring c, the corrected input into rings
+    // 2 + c and 4 + c.
+    for (int c = 0; c < 2; ++c) {
+        header.rings[kRingRaw0 + c] = history ? history->inputRings[c] : nullptr;
+        header.rings[kRingCorrected0 + c] = history ? history->inputRings[2 + c] : nullptr;
+        header.rings[kRingSecond0 + c] = history ? history->inputRings[4 + c] : nullptr;
+    }
 }

@@ -40,6 +40,7 @@ struct MeterHistory {
 using AnalysisTrack = MeterHistory;
 
 class OldSamples;
+class History;
 class ProcessingChain;
 class Common;
 struct IoSettings;
@@ -95,6 +96,14 @@ struct AnalysisBlock : AlignedNew<AnalysisBlock> {
         float normalBufferTimer = 0.0f, fmBufferTimer = 0.0f;
         int32_t updates = 0;          // updates run, for the band medians (every ninth)
     } tail;
+
+    // ==== Block status the engine's sample entries publish before each update ====
+    // The I/O record (it carries the rates of the sample-rate plan), the engine (its timing
+    // record) and the six input-side history rings the entries write (raw, corrected and second
+    // corrected input, channels 0 and 1). The rings the collect loop feeds are left as it
+    // published them. A null history clears the six input rings (they read as silence).
+    void PublishSources(const IoSettings* io, const Common* engine, const History* history);
+    // ==== end of the block-status publication ====
 
     // Puts every record into its empty state; touches neither header nor tail.
     void Init();

@@ -405,6 +405,9 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t ssbOn = 0, multipathClipperOn = 0;
         float multipathClipper = 1.0f;
         uint8_t forceTirvane = 0;
+        // The composite output's rate in Hz, written by the engine's sample-rate plan (0 until
+        // the first plan).
+        float compositeOutputRate = 0.0f;
     } fm;
     // AM signal.
     struct {

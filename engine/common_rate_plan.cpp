@@ -10,6 +10,9 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/cpu.h"
+#include "engine/history.h"
+#include "engine/multiband_section.h"
+#include "dsp/multiband/compressor2_settings.h"
 #include "engine/lowpass_stream.h"
 #include "engine/processing_chain.h"
 #include "engine/tilt.h"
@@ -82,17 +85,42 @@ RatePlanInputs Common::GatherPlanInputs(float inputRate) const {
     in.bs412Headroom = p.bs412Headroom;
     in.input1Gain = p.input1Gain;
     in.input1Balance = p.input1Balance;
+    // Multiband compressors 1 and 2: their settings and the activity their band work reports.
+    if (settings) {
+        const MultibandSection* sections[2] = {&settings->multiband1, &settings->multiband2};
+        for (int s = 0; s < 2; ++s) {
+            const MultibandSection& m = *sections[s];
+            RatePlanInputs::BandSection& b = in.bandSections[s];
+            b.on = m.on != 0;
+            b.type = m.Type12;
+            b.bands = m.Bands;
+            for (int k = 0; k < MultibandSection::kBands; ++k) {
+                b.releaseThreshold[k] = m.compressors[k] && m.compressors[k]->releaseSpeedThreshold > 0.0f;
+                b.option[k] = m.dynamics[k] && m.dynamics[k]->alternative != 0;
+                b.active[k] = m.BandActive(k);
+            }
+        }
+    }
     return in;
 }
 
 namespace {
+// One frame record of chain B: frame, overlap (also the tail), overlap factor, order and rate. The
+// record derives its hop and half-overlap flag and rebuilds its window set (when it has one) only
+// when a field differs.
 void set_frame(ChainContext& c, int frame, int overlap, float overlapFactor, int order, float rate) {
+    if (c.frameSize == frame && c.overlap == overlap && c.tail == overlap && c.overlapFactor == overlapFactor &&
+        c.fftOrder == order && c.sampleRate == rate)
+        return;
     c.frameSize = frame;
-    c.hop = frame - overlap;
+    c.overlap = overlap;
+    c.tail = overlap;
+    c.overlapFactor = overlapFactor;
     c.fftOrder = order;
     c.sampleRate = rate;
     c.levelValue = overlapFactor;
-    c.flags = overlap > frame / 2 ? 1 : 0;
+    c.SetFrame(false);
+    c.flags = c.halfOverlap;
 }
 }  // namespace
 
@@ -105,9 +133,21 @@ void Common::PlanSampleRates(float inputRate) {
     }
     plan_sample_rates(GatherPlanInputs(x), plan);
     multicoreMachine = processor_count > 1;
+    // The sound-card layer's rates and its input upsampling; the I/O settings count as changed.
+    if (IoSettings* io = ioSettings) {
+        io->inputUpsampling.store(plan.flags.ioUpsampling ? 1 : 0, std::memory_order_relaxed);
+        io->inputStreamRate.store(plan.inputStreamRate, std::memory_order_relaxed);
+        for (int k = 0; k < 3; ++k) io->ioRates[k].store(plan.ioRates[k], std::memory_order_relaxed);
+        io->status.ioChanged[0].store(true, std::memory_order_release);
+    }
     // Both float copies of the input rate.
     engineSettings.sampleRate = int32_t(x);
     engineSettings.sampleRateF = x;
+    // The history rings' base rates (atomics: the collect loop and the views read them).
+    if (history) {
+        const float* r = plan.historyRates;
+        history->SetRingRates(r[0], r[1], r[2], r[3], r[4]);
+    }
     // SCA audio low-passes run at the internal composite rate.
     for (LowpassStream* s : ratePlannedStreams) {
         if (!s) continue;
@@ -123,6 +163,7 @@ void Common::PlanSampleRates(float inputRate) {
     sca.filterRate = plan.internalCompositeRate;
     if (analysis) analysis->header.sampleRate = plan.processingRate;
     if (rdsSettings && plan.internalCompositeRate > 0.0f) rdsSettings->SetSampleRate(plan.internalCompositeRate);
+    if (settings) settings->fm.compositeOutputRate = plan.compositeOutputRate;
     set_frame(chainContexts[0], plan.block, plan.overlap, engineSettings.quality2, plan.order, plan.internalRate);
     set_frame(chainContexts[1], plan.internalBlock, plan.internalOverlap, engineSettings.quality2, plan.order,
               plan.processingRate);

@@ -122,6 +122,7 @@ void Common::RunAnalysisOnce(int32_t m, int loudnessStep) {
     ++analysisRuns;
     if (analysis) {
         AnalysisBlock::Header& h = analysis->header;
+        analysis->PublishSources(ioSettings, this, history);
         h.frameDivisor = plan.decimation;
         const bool fm = entry.usesTransmitterSettings.load(std::memory_order_relaxed) &&
                         entry.fmEnabled.load(std::memory_order_relaxed);

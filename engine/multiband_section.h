@@ -1,5 +1,6 @@
 #pragma once
 // Multiband section records: the settings of one band-split process with nine bands.
+#include <atomic>
 #include <cstdint>
 
 #include "dsp/equalizer/peq_data.h"
@@ -165,6 +166,16 @@ struct MultibandSection {
     float DualbandVol1 = 0.0f;
     // Per-band limits of the microphone section.
     float bandLimits[kBands] = {};
+    // Per-band activity values a[k] and c[k] that the section's band work keeps (written by the
+    // chain's band block, read by the engine's sample-rate plan on another thread). A band is
+    // active when a[k] > 0.25 or c[k] < 4.0, the rule the AGC uses for its extra band.
+    std::atomic<float> activityA[kBands] = {};
+    std::atomic<float> activityC[kBands] = {4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f, 4.0f};
+    bool BandActive(int band) const {
+        if (band < 0 || band >= kBands) return false;
+        return activityA[band].load(std::memory_order_relaxed) > 0.25f ||
+               activityC[band].load(std::memory_order_relaxed) < 4.0f;
+    }
 
     MultibandSection() = default;
     ~MultibandSection() { FreeBands(); }

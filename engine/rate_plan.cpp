@@ -54,6 +54,19 @@ int rate_plan_overlap(int M, int internalBlock, float overlapFactor, int order) 
     return overlap;
 }
 
+void rate_plan_band_flags(const RatePlanInputs& in, bool& releaseThreshold, bool& option, bool& active) {
+    releaseThreshold = option = active = false;
+    for (const RatePlanInputs::BandSection& s : in.bandSections) {
+        if (!s.on || s.type == 1 || s.bands <= 0) continue;
+        const int n = std::min(s.bands, 9);
+        for (int k = 0; k < n; ++k) {
+            releaseThreshold |= s.releaseThreshold[k];
+            option |= s.option[k];
+            active |= s.active[k];
+        }
+    }
+}
+
 namespace {
 
 void mode_decision(const RatePlanInputs& in, RatePlan& p) {
@@ -70,9 +83,7 @@ void mode_decision(const RatePlanInputs& in, RatePlan& p) {
     f.lowpassBefore = in.lowpassEnabled && in.lowpassBefore;
     f.highpassActive = in.lowpassEnabled && in.highpassFrequency > 1.0f;
     f.highpassPhaseLinear = in.highpassPhaseLinearMode != 0 ? in.highpassPhaseLinearMode == 1 : in.order > 10;
-    f.bandReleaseThreshold = in.bandReleaseThreshold;
-    f.bandOption = in.bandOption;
-    f.bandActive = in.bandActive;
+    rate_plan_band_flags(in, f.bandReleaseThreshold, f.bandOption, f.bandActive);
     f.fmOutput = in.fmEnabled;
 }
 
@@ -151,7 +162,10 @@ void plan_sample_rates(const RatePlanInputs& in, RatePlan& p) {
     f.ioUpsampling = in.syncFmOutput && in.ioUpsamplingMode == 1 && p.upsampling != 1;
     p.upsampledRate = float(p.upsampling) * x;
     p.inputStreamRate = in.ioRateMode == 1 ? x : p.upsampledRate;
+    p.ioRates[0] = p.ioRates[1] = p.ioRates[2] = int32_t(x);
     p.historyRate = p.upsampledRate;
+    p.historyRates[0] = p.historyRates[4] = p.historyRate;
+    p.historyRates[1] = p.historyRates[2] = p.historyRates[3] = x;
     p.compositeRate = f.fmUpsampling ? p.upsampledRate : x;
 
     // Mode flags that depend on the composite rate.

@@ -45,8 +45,15 @@ struct RatePlanInputs {
     bool lowpassEnabled = false, lowpassBefore = true;
     float highpassFrequency = 0.0f;
     int32_t highpassPhaseLinearMode = 0;
-    // Multiband sections: the three band flags as the sections report them.
-    bool bandReleaseThreshold = false, bandOption = false, bandActive = false;
+    // Multiband compressors 1 and 2: what their settings and their band work report per band.
+    struct BandSection {
+        bool on = false;
+        int32_t type = 2;    // compressor type; 1 (the old bands) needs none of the band flags
+        int32_t bands = 0;
+        bool releaseThreshold[9] = {};  // the band's release-speed threshold is above 0
+        bool option[9] = {};            // the band's option byte is set
+        bool active[9] = {};            // the band work reports the band active
+    } bandSections[2];
     // Latency inputs of the audio settings.
     bool phaseRotatorEarly = true;
     int32_t earlyExtraDelay = 0;
@@ -116,8 +123,13 @@ struct RatePlan {
     int32_t stereoDivisor = 1;
     float compositeOutputRate = 0.0f;
     int32_t perOutputDivision = 1;
-    float inputStreamRate = 0.0f;
+    float inputStreamRate = 0.0f;   // the sound-card input's rate: x, or the upsampled rate
+    int32_t ioRates[3] = {0, 0, 0}; // the further I/O rates: int(x)
     float historyRate = 0.0f;
+    // Base rates of the history rings' rate groups 1..5 (History::SetRingRates): the chain-written
+    // rings (groups 1 and 5) at the upsampled rate, the input, FM and output rings at the input
+    // rate (the oversampling rings scale it by their own factor).
+    float historyRates[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     bool compositeClipperHold = false;
     RatePlanFlags flags;
     RatePlanBs412 bs412;
@@ -145,6 +157,9 @@ int rate_plan_upsampling(float inputRate, bool fmUpsampling);
 float rate_plan_internal_rate(float C, int order, bool at38K, float targetRate, bool codecEncoder, int32_t& internalBlock);
 // Overlap at the processing rate for block M, internal block and overlap factor.
 int rate_plan_overlap(int M, int internalBlock, float overlapFactor, int order);
+// The three band flags of the two multiband compressors, ORed over each section's first bands
+// (at most nine) while the section is on, not of type 1 and has bands.
+void rate_plan_band_flags(const RatePlanInputs& in, bool& releaseThreshold, bool& option, bool& active);
 // The whole plan for one input rate. plan keeps its previous inputs between calls.
 void plan_sample_rates(const RatePlanInputs& in, RatePlan& plan);
 

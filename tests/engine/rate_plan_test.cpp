@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "engine/rate_plan.h"
 
@@ -264,5 +265,82 @@ INSTANTIATE_TEST_SUITE_P(
                       LowLatencyCase{48000, 6, 2, 128, 80, 48, 1, 48000, true},   // order 6 works as 7
                       LowLatencyCase{48000, 9, 1, 256, 192, 64, 1, 48000, true},  // order 9 works as 8
                       LowLatencyCase{44100, 7, 7, 128, 96, 32, 1, 44100, true}));
+
+}  // namespace
+
+namespace {
+
+// One section's band reports; index 0 is multiband compressor 1, 1 is compressor 2.
+struct BandFlagCase {
+    const char* name;
+    int section;
+    bool on;
+    int type;
+    int bands;
+    int band;      // the band that reports
+    int which;     // 0: release-speed threshold, 1: option byte, 2: active
+    bool expected;
+};
+
+class RatePlanBandFlags : public ::testing::TestWithParam<BandFlagCase> {};
+
+TEST_P(RatePlanBandFlags, OredOverTheFirstBandsOfSectionsThatAreOn) {
+    const BandFlagCase c = GetParam();
+    RatePlanInputs in;
+    RatePlanInputs::BandSection& s = in.bandSections[c.section];
+    s.on = c.on;
+    s.type = c.type;
+    s.bands = c.bands;
+    bool* reports[3] = {s.releaseThreshold, s.option, s.active};
+    reports[c.which][c.band] = true;
+    // The other section is on with bands but reports nothing.
+    RatePlanInputs::BandSection& other = in.bandSections[1 - c.section];
+    other.on = true;
+    other.bands = 9;
+    RatePlan p;
+    plan_sample_rates(in, p);
+    const bool flags[3] = {p.flags.bandReleaseThreshold, p.flags.bandOption, p.flags.bandActive};
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(flags[k], k == c.which && c.expected) << "flag " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sections, RatePlanBandFlags,
+    ::testing::Values(BandFlagCase{"ReleaseOfBand0", 0, true, 2, 5, 0, 0, true},
+                      BandFlagCase{"OptionOfLastBand", 0, true, 3, 5, 4, 1, true},
+                      BandFlagCase{"ActiveBeyondTheBandCount", 0, true, 2, 5, 5, 2, false},
+                      BandFlagCase{"SectionOff", 0, false, 2, 5, 0, 1, false},
+                      BandFlagCase{"OldCompressorType", 0, true, 1, 5, 0, 2, false},
+                      BandFlagCase{"NoBands", 1, true, 2, 0, 0, 0, false},
+                      BandFlagCase{"SecondSection", 1, true, 2, 7, 6, 2, true},
+                      BandFlagCase{"AtMostNineBands", 1, true, 2, 12, 8, 1, true}),
+    [](const ::testing::TestParamInfo<BandFlagCase>& i) { return std::string(i.param.name); });
+
+// The sound-card rates and the history rings' group rates over the input rates and rate modes.
+TEST(RatePlanIoRates, StreamFurtherAndHistoryRates) {
+    const struct {
+        float rate;
+        bool fm;
+        int rateMode;
+        float stream;
+        float chainRings;  // groups 1 and 5
+    } cases[] = {
+        {32000, false, 0, 32000, 32000},  {32000, true, 0, 128000, 128000}, {44100, true, 1, 44100, 44100},
+        {48000, true, 0, 192000, 192000}, {62999, true, 1, 62999, 62999},   {63000, true, 0, 126000, 126000},
+        {96000, true, 1, 96000, 96000},   {96000, true, 0, 192000, 192000}, {192000, true, 1, 192000, 192000},
+    };
+    for (const auto& c : cases) {
+        RatePlanInputs in;
+        in.inputRate = c.rate;
+        in.dsoEnabled = c.fm;
+        in.ioRateMode = c.rateMode;
+        RatePlan p;
+        plan_sample_rates(in, p);
+        EXPECT_FLOAT_EQ(p.inputStreamRate, c.stream) << c.rate << " mode " << c.rateMode;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(p.ioRates[k], int32_t(c.rate));
+        EXPECT_FLOAT_EQ(p.historyRates[0], c.chainRings);
+        EXPECT_FLOAT_EQ(p.historyRates[4], c.chainRings);
+        for (int g = 1; g < 4; ++g) EXPECT_FLOAT_EQ(p.historyRates[g], c.rate) << "group " << g + 1;
+    }
+}
 
 }  // namespace
