@@ -29,15 +29,7 @@
 
 namespace {
 
-template <class F>
-bool wait_until(F f, int ms = 5000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testsupport::wait_until;
 
 class AppFixture : public ::testing::Test {
 protected:

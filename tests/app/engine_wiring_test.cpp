@@ -18,43 +18,11 @@
 #include "engine/instance_descriptor.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"
+#include "app/engine_fixture.h"
 
 namespace {
 
-template <class F>
-bool wait_until(F f, int ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-class EngineWiring : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const char* home = std::getenv("HOME");
-        old_home = home ? home : "";
-        setenv("HOME", dir.path().c_str(), 1);
-        reset_process_modes();
-        detect_cpu();
-        init_fft_specs();
-        ModelServices::SetEngineCreation(true);
-        app = std::make_unique<Orlavex>(-1);
-    }
-    void TearDown() override {
-        app.reset();
-        release_fft_specs();
-        reset_process_modes();
-        setenv("HOME", old_home.c_str(), 1);
-    }
-
-    testsupport::TempDir dir;
-    std::string old_home;
-    InstanceDescriptor descriptor;
-    std::unique_ptr<Orlavex> app;
-};
+using testsupport::wait_until;
 
 TEST_F(EngineWiring, StartCreatesAndAttachesTheEngine) {
     EXPECT_EQ(app->EngineCore(), nullptr);

@@ -11,6 +11,7 @@
 
 #include "app/input_queue.h"
 #include "engine/thread_failure.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -82,15 +83,7 @@ public:
     std::atomic<int> dropped{0};
 };
 
-template <class F>
-bool wait_until(F f, int ms = 10000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testsupport::wait_until;
 
 // Samples numbered from start (exact in float below 2^24).
 std::vector<float> counting(int start, int n) {

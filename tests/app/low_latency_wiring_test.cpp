@@ -25,39 +25,22 @@
 #include "engine/low_latency_feed.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"
+#include "app/engine_fixture.h"
 
 namespace {
 
-template <class F>
-bool wait_until(F f, int ms = 20000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!f()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using testsupport::wait_until;
 
-class LowLatencyWiring : public ::testing::Test {
+class LowLatencyWiring : public EngineWiring {
 protected:
     void SetUp() override {
-        const char* home = std::getenv("HOME");
-        old_home = home ? home : "";
-        setenv("HOME", dir.path().c_str(), 1);
-        reset_process_modes();
-        detect_cpu();
-        init_fft_specs();
-        ModelServices::SetEngineCreation(true);
         engine_low_latency_enabled.store(true);
+        EngineWiring::SetUp();
         settings_path = InstanceEngine(0).SettingsPath();
-        app = std::make_unique<Orlavex>(-1);
     }
     void TearDown() override {
-        app.reset();
+        EngineWiring::TearDown();
         engine_low_latency_enabled.store(false);
-        release_fft_specs();
-        reset_process_modes();
-        setenv("HOME", old_home.c_str(), 1);
     }
     // Starts the instance headless with the given settings file text.
     Common* StartWith(const std::string& settings) {
@@ -73,11 +56,7 @@ protected:
         app->QueueInputAudio(block.data(), frames, 2, 48000, nullptr, low_latency);
     }
 
-    testsupport::TempDir dir;
-    std::string old_home;
     std::string settings_path;
-    InstanceDescriptor descriptor;
-    std::unique_ptr<Orlavex> app;
 };
 
 TEST_F(LowLatencyWiring, SettingSwitchesTheOutputOnForEngineAndSoundIo) {

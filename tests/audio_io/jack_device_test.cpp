@@ -16,6 +16,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "jack_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -31,15 +32,7 @@ public:
     void TerminateHost() override {}
 };
 
-template <class F>
-bool wait_until(F f, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (f()) return true;
-        std::this_thread::sleep_for(5ms);
-    }
-    return f();
-}
+using testsupport::wait_until;
 
 constexpr int kSignalFrames = 96000;  // 2 s at 48 kHz
 constexpr int kRecordFrames = 7 * 24000;

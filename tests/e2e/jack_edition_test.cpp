@@ -27,15 +27,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr char kJackName[] = "orlavex_jack";
 
-template <class F>
-bool wait_until(F f, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (f()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return f();
-}
+using testsupport::wait_until;
 
 std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsigned long flags = 0) {
     std::vector<std::string> names;

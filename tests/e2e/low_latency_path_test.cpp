@@ -30,15 +30,7 @@ constexpr char kJackName[] = "orlavex_jack";
 constexpr int kRate = 48000;
 constexpr int kPeriod = 256;
 
-template <class F>
-bool wait_until(F f, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
-    while (Clock::now() < end) {
-        if (f()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return f();
-}
+using testsupport::wait_until;
 
 std::vector<std::string> connections(jack_client_t* c, const std::string& port) {
     std::vector<std::string> names;

@@ -27,6 +27,12 @@
 #else
 #define ORLAVEX_SANITIZED 0
 #endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#define ORLAVEX_LEAK_CHECKED 1
+#else
+#define ORLAVEX_LEAK_CHECKED 0
+#endif
 
 namespace {
 
@@ -206,12 +212,10 @@ size_t heap_in_use() {
     return m.uordblks + m.hblkhd;
 }
 
-// Builds and destroys an engine while the n-th aligned allocation fails; returns the heap bytes
-// it left behind.
-long build_failing_at(int n, int& failed, bool& reported) {
+// Builds and destroys an engine while the n-th aligned allocation fails.
+void build_failing_at(int n, int& failed, bool& reported) {
     FailNth f;
     f.failAt = n;
-    const size_t before = heap_in_use();
     set_aligned_alloc_probe(&fail_nth, &f);
     testing::internal::CaptureStderr();
     {
@@ -223,15 +227,15 @@ long build_failing_at(int n, int& failed, bool& reported) {
         reported = said.find("Memory allocation of size") != std::string::npos;
     }
     failed = f.failed.load();
-    return long(heap_in_use()) - long(before);
 }
 
 class PartlyBuiltEngine : public EngineServices, public ::testing::WithParamInterface<int> {};
 
 // An engine whose construction ran short of memory at any one allocation is torn down without
-// touching a missing part and frees everything it did get exactly once: the heap returns to where
-// it was (a double free aborts, a leak shows as bytes still in use). Four shards share the
-// allocations between them.
+// touching a missing part and frees everything it did get exactly once: a double free or a use
+// of a freed or missing part crashes the child, and under AddressSanitizer the leak checker finds
+// anything left unfreed (the heap's byte count is no measure: it moves with the allocator's state).
+// Eight shards share the allocations between them.
 TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     constexpr int kShards = 8;
     const int shard = GetParam();
@@ -247,51 +251,32 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     set_aligned_alloc_probe(nullptr, nullptr);
     const int total = counter.seen.load();
     ASSERT_GT(total, 10);
-    // Sanitized builds are slower; they take every third allocation of the shard.
-    const int stride = kShards * (ORLAVEX_SANITIZED ? 3 : 1);
+    // Sanitized builds are slower; they take every other allocation of the shard.
+    const int stride = kShards * (ORLAVEX_SANITIZED ? 2 : 1);
     for (int n = shard; n < total; n += stride) {
         // Some allocations are fatal by design (the scratch pool, the rate converters' spectrum,
         // the loudness table: the message is printed and the process ends), so every try runs in
         // a child process; the engine's threads are all joined here, so the fork is clean.
         fflush(nullptr);
-        int pipeFds[2];
-        ASSERT_EQ(pipe(pipeFds), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             int failed = 0;
             bool reported = false;
-            long grown = build_failing_at(n, failed, reported);
+            build_failing_at(n, failed, reported);
             if (failed == 1 && !reported) _exit(3);
-            if (!ORLAVEX_SANITIZED) {
-                // Tables that grow on first use of a path, and the engine's threads' malloc arenas,
-                // leave bytes now and then: only a growth that comes back on every try is a leak.
-                // The figures go to the parent, which shows them when it reports a leak.
-                char figures[256];
-                int used = std::snprintf(figures, sizeof figures, "%ld", grown);
-                for (int tries = 0; grown > 0 && tries < 10; ++tries) {
-                    grown = build_failing_at(n, failed, reported);
-                    if (used > 0 && used < int(sizeof figures))
-                        used += std::snprintf(figures + used, sizeof figures - used, " %ld", grown);
-                }
-                if (grown > 0) {
-                    if (write(pipeFds[1], figures, std::strlen(figures)) < 0) _exit(5);
-                    _exit(4);
-                }
-            }
+#if ORLAVEX_LEAK_CHECKED
+            // What the engine got and did not free is no longer reachable from anywhere.
+            if (__lsan_do_recoverable_leak_check() != 0) _exit(4);
+#endif
             _exit(0);
         }
-        close(pipeFds[1]);
-        std::string grownFigures;
-        char buf[256];
-        for (ssize_t got; (got = read(pipeFds[0], buf, sizeof buf)) > 0;) grownFigures.append(buf, size_t(got));
-        close(pipeFds[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "failing allocation " << n << " crashed the teardown";
         const int code = WEXITSTATUS(status);
         EXPECT_NE(code, 3) << "failing allocation " << n << " was not reported";
-        EXPECT_NE(code, 4) << "failing allocation " << n << " left bytes behind (growth per try: " << grownFigures << ")";
+        EXPECT_NE(code, 4) << "failing allocation " << n << " leaked (the leak report is above)";
         EXPECT_TRUE(code == 0 || code == 1) << "failing allocation " << n << ": exit " << code;
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the test executables.
+#include <chrono>
 #include <string>
+#include <thread>
 
 namespace testsupport {
 
@@ -36,5 +38,21 @@ void write_file(const std::string& path, const std::string& text);
 
 // Number of non-overlapping occurrences of needle in text.
 int count_occurrences(const std::string& text, const std::string& needle);
+
+// Polls pred every few milliseconds until it holds or the limit has passed (a watchdog for
+// threads and servers, not a timing check); true when it held.
+template <class F>
+bool wait_until(F pred, std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return pred();
+}
+template <class F>
+bool wait_until(F pred, int ms) {
+    return wait_until(pred, std::chrono::milliseconds(ms));
+}
 
 }  // namespace testsupport
