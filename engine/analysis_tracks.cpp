@@ -668,7 +668,9 @@ void analysis_run_detectors(AnalysisStep& s) {
                     {kOutputs[2], tail.fmBufferTimer, tail.fmBufferTrouble}};
     for (Watch& w : watches) {
         bool trouble = false;
-        if (io && io->outputPresent[w.slot.present]) {
+        // A normal output on a device of kind 2 (no buffer of its own to watch) is left out.
+        const bool unwatched = io && &w.slot == &kOutputs[0] && io->deviceState[w.slot.ioIndex] == 2;
+        if (io && io->outputPresent[w.slot.present] && !unwatched) {
             int code = 0;
             float fill = -1.0f;
             const bool answered = io_query_state(io->status, w.slot.ioIndex, 0, fill, code);

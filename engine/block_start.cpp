@@ -120,7 +120,44 @@ void Common::BlockStart(float rate) {
     frameNoise = noiseTable[1][(noiseIndex[1] + kNoiseTable - 1) % kNoiseTable];
 }
 
-float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext*) {
+namespace {
+// The phase, bass/highs and repair groups and the engine values the chain takes one to one.
+void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder) {
+    constexpr auto r = std::memory_order_relaxed;
+    const AudioSubchainSettings* s = c.settings;
+    const Common::EngineSettings& engineSettings = c.engineSettings;
+    const Common::PlanSettings& planSettings = c.planSettings;
+    // Phase group.
+    const bool phase = c.allPhaseEnabled.load(r) != 0;
+    sw.phaseEqualizer.store(phase && s && s->phaseEqualizer.on, r);
+    sw.phaseRotator.store(phase && s && s->phaseRotator.enabled && !planSettings.phaseRotatorEarly &&
+                              planSettings.blockSize > 10,
+                          r);
+    // Bass and highs group.
+    const bool bassHighs = engineSettings.allBassHighsEnabled != 0 && s;
+    const bool vozaZiri = bassHighs && s->vozaZiri.on;
+    sw.wideband1.store(vozaZiri && s->vozaZiri.stage1.on, r);
+    sw.wideband2.store(vozaZiri && s->vozaZiri.stage2.on, r);
+    sw.subBass.store(vozaZiri && s->extra.biyf_equalizer_on, r);
+    sw.highsEnhancer.store(bassHighs && s->highsEnhancer.on, r);
+    const bool boost = bassHighs && s->extra.BassBoost_Enabled;
+    sw.legacyBassBoost.store(boost && s->extra.VUDADOROREZA_on, r);
+    sw.bassBoost.store(boost && !s->extra.VUDADOROREZA_on, r);
+    sw.vidodevezEded.store(bassHighs && s->vidodevezEded.enabled, r);
+    // Repair switches by the first context's frame size: the hole filler from 2048 samples on,
+    // the dadiruzadud from 4096.
+    const bool repair = s && s->dadiruzadud.enabled;
+    sw.dadiruzadud.store(fftOrder >= 12 && repair, r);
+    sw.holeFillerPermission.store(fftOrder >= 11 && repair, r);
+    // Engine values, one member each.
+    sw.loudness.store(engineSettings.loudnessOn, r);
+    sw.heavyProcessingLimit.store(planSettings.blockHeavyProcessing, r);
+    sw.startup.store(engineSettings.startupCounter < engineSettings.startupLimit, r);
+    sw.inputGain.store(planSettings.preAmp, r);
+}
+}  // namespace
+
+float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext* context) {
     ChainBlockSwitches& sw = chain->blockSwitches;
     const EntrySettings& e = entry;
     const bool dual = e.dualOutput.load(std::memory_order_relaxed) != 0;
@@ -187,6 +224,7 @@ float Common::ApplyBlockSettings(ProcessingChain* chain, ChainContext*) {
     sw.streamingStereo.store(e.streamingStereoOn.load(std::memory_order_relaxed), std::memory_order_relaxed);
     sw.multiband5Combine.store(e.multiband5CombineWithPrevious.load(std::memory_order_relaxed),
                                std::memory_order_relaxed);
+    apply_group_switches(*this, sw, context ? context->fftOrder : -1);
     // 5. AM asymmetry gains.
     if (e.amAsymmetryOn.load(std::memory_order_relaxed)) {
         const float strength = std::max(e.amAsymmetryStrength.load(std::memory_order_relaxed), 1.0f);

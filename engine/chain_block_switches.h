@@ -39,4 +39,20 @@ struct ChainBlockSwitches {
     std::atomic<uint8_t> fmPreemphasisStage{0};
     std::atomic<float> stageGain{1.0f};
     std::atomic<float> stageGainInverse{1.0f};
+    // Phase group: the phase equalizer runs with all phase effects on and its own switch; the
+    // late phase rotator also needs the early placement off and blocks above 1024 samples.
+    std::atomic<uint8_t> phaseEqualizer{0}, phaseRotator{0};
+    // Bass and highs group, each only with all bass/highs effects on: Voza Ziri's two wideband
+    // stages and its sub-bass equalizer, the highs enhancer, the bass boost in its legacy and
+    // its current form, and Vidodevez Eded.
+    std::atomic<uint8_t> wideband1{0}, wideband2{0}, subBass{0}, highsEnhancer{0};
+    std::atomic<uint8_t> legacyBassBoost{0}, bassBoost{0}, vidodevezEded{0};
+    // Frame-size dependent repair switches: the dadiruzadud needs frames of 4096 samples, the
+    // spectral hole filler 2048.
+    std::atomic<uint8_t> dadiruzadud{0}, holeFillerPermission{0};
+    // Engine values copied one to one.
+    std::atomic<uint8_t> loudness{0};            // the advanced clipper (loudness) is on
+    std::atomic<int32_t> heavyProcessingLimit{0};
+    std::atomic<uint8_t> startup{0};             // the engine is still in its start-up period
+    std::atomic<float> inputGain{1.0f};          // the engine's pre-amplifier gain
 };

@@ -344,7 +344,7 @@ public:
         std::atomic<float> rdsVolume{0.0f}, pilotVolume{0.0f};
         std::atomic<uint8_t> calibrateEnabled{0}, hightiltOn{0};  // PARAM_FM_Calibrate_Enabled, ..hightilt_on
         std::atomic<float> hightiltRc{0.0f};
-        std::atomic<uint8_t> hearAndDifference{0};
+        std::atomic<uint8_t> hearAndDifference{1};        // PARAM_GUI_enable_hear_and_difference (on)
         // Chain switches copied at each block start.
         std::atomic<uint8_t> spikePreemphasisOn{0};       // PARAM_SpikeProtection_preemphasize_on
         std::atomic<float> spikePreemphasisTime{15.0f};   // PARAM_SpikeProtection_preemphasize_emphasis
@@ -487,6 +487,11 @@ public:
     int64_t conversionCapacity = 0;
     // Work raised by the audio path for a non-real-time thread.
     EngineServiceRequests requests;
+
+    // ---- Engine switches read only by the block-start hand-off (block_start.cpp) ----
+    // All phase effects (PARAM_AllPhase_Enabled; the engine starts with it off).
+    std::atomic<uint8_t> allPhaseEnabled{0};
+    // ---- end of the block-start switches ----
 
 private:
     void RestartLowLatency(float inputRate, float rate);

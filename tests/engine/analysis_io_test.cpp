@@ -110,6 +110,36 @@ TEST_F(CollectorIo, ABufferNearlyEmptyForMoreThanTenSecondsWarns) {
     EXPECT_EQ(a->tail.normalBufferTrouble.load(), 0);
 }
 
+TEST_F(CollectorIo, NormalOutputOnADeviceInStateTwoIsNotWatched) {
+    // Both outputs nearly empty and busy; the FM output shares the normal output's device.
+    io->outputPresent[0] = io->outputPresent[2] = 1;
+    io->outputActivity[0] = io->outputActivity[2] = 0.5f;
+    SubtargetBase& fm = *route->SubtargetForIo(0, 0);
+    fm.device = &dev;
+    fm.channelA.Init(0);
+    io->status.appliedKind[0].store(0);
+    io->deviceState[4] = 2;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Run());  // 12 s
+    EXPECT_EQ(a->tail.normalBufferTrouble.load(), 0);
+    EXPECT_EQ(a->tail.normalBufferTimer, 0.0f);
+    EXPECT_EQ(a->tail.fmBufferTrouble.load(), 1) << "the FM output is watched whatever the state";
+    // In any other state the normal output is watched again, from a fresh timer.
+    for (int state : {0, 1, 3}) {
+        io->deviceState[4] = state;
+        ASSERT_TRUE(Run());
+        EXPECT_FLOAT_EQ(a->tail.normalBufferTimer, 4.0f) << "state " << state;
+        io->deviceState[4] = 2;
+        ASSERT_TRUE(Run());
+        EXPECT_EQ(a->tail.normalBufferTimer, 0.0f);
+    }
+    io->deviceState[4] = 0;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(Run());
+    EXPECT_EQ(a->tail.normalBufferTrouble.load(), 1);
+    io->deviceState[4] = 2;
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(a->tail.normalBufferTrouble.load(), 0) << "a raised warning drops with the state";
+}
+
 TEST_F(CollectorIo, InputStateCodes) {
     struct Case {
         int state;

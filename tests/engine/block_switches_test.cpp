@@ -1,0 +1,219 @@
+// Chain B's group switches after a block start: each switch against every condition it needs.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "engine/cpu.h"
+#include "engine/fft_table.h"
+#include "engine/framework.h"
+#include "engine/processing_chain.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ScopedChdir;
+using testsupport::TempDir;
+
+class BlockSwitchesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        detect_cpu();
+        init_fft_specs();
+        cd = std::make_unique<ScopedChdir>(dir.path());
+        e.reset(new ModelCommon(nullptr, nullptr));
+        ASSERT_NE(e->chainB, nullptr);
+        ASSERT_NE(e->settings, nullptr);
+        e->frameworkB->output_mode.store(0);
+    }
+    void TearDown() override {
+        e.reset();
+        cd.reset();
+        release_fft_specs();
+    }
+    void BlockStart() {
+        float f[2] = {0.0f, 0.0f};
+        e->StepSampleLeft(&f[0], true, 48000.0f, 0.0f);
+        e->StepSampleRight(&f[1], false, 48000.0f, 0.0f);
+    }
+    // Every source of the group switches off.
+    void AllOff() {
+        AudioSubchainSettings& s = *e->settings;
+        e->allPhaseEnabled = 0;
+        s.phaseEqualizer.on = 0;
+        s.phaseRotator.enabled = 0;
+        e->planSettings.phaseRotatorEarly = 1;
+        e->planSettings.blockSize = 10;  // 1024 samples: too short for the late phase rotator
+        e->engineSettings.allBassHighsEnabled = 0;
+        s.vozaZiri.on = s.vozaZiri.stage1.on = s.vozaZiri.stage2.on = 0;
+        s.extra.biyf_equalizer_on = 0;
+        s.highsEnhancer.on = 0;
+        s.extra.BassBoost_Enabled = s.extra.VUDADOROREZA_on = 0;
+        s.vidodevezEded.enabled = 0;
+    }
+
+    TempDir dir;
+    std::unique_ptr<ScopedChdir> cd;
+    std::unique_ptr<Common> e;
+};
+
+using Setter = std::function<void(Common&)>;
+
+struct SwitchCase {
+    const char* name;
+    std::atomic<uint8_t> ChainBlockSwitches::*field;
+    std::vector<Setter> conditions;  // together they turn the switch on
+    std::vector<Setter> spoilers;    // each alone, after the conditions, turns it off again
+};
+
+AudioSubchainSettings& S(Common& c) { return *c.settings; }
+
+std::vector<SwitchCase> switch_cases() {
+    const Setter allPhase = [](Common& c) { c.allPhaseEnabled = 1; };
+    const Setter allBassHighs = [](Common& c) { c.engineSettings.allBassHighsEnabled = 1; };
+    const Setter noAllPhase = [](Common& c) { c.allPhaseEnabled = 0; };
+    const Setter noAllBassHighs = [](Common& c) { c.engineSettings.allBassHighsEnabled = 0; };
+    const Setter vozaZiri = [](Common& c) { S(c).vozaZiri.on = 1; };
+    const Setter noVozaZiri = [](Common& c) { S(c).vozaZiri.on = 0; };
+    const Setter boost = [](Common& c) { S(c).extra.BassBoost_Enabled = 1; };
+    const Setter noBoost = [](Common& c) { S(c).extra.BassBoost_Enabled = 0; };
+    return {
+        {"phase equalizer", &ChainBlockSwitches::phaseEqualizer,
+         {allPhase, [](Common& c) { S(c).phaseEqualizer.on = 1; }},
+         {noAllPhase, [](Common& c) { S(c).phaseEqualizer.on = 0; }}},
+        {"phase rotator", &ChainBlockSwitches::phaseRotator,
+         {allPhase, [](Common& c) { S(c).phaseRotator.enabled = 1; },
+          [](Common& c) { c.planSettings.phaseRotatorEarly = 0; }, [](Common& c) { c.planSettings.blockSize = 11; }},
+         {noAllPhase, [](Common& c) { S(c).phaseRotator.enabled = 0; },
+          [](Common& c) { c.planSettings.phaseRotatorEarly = 1; }, [](Common& c) { c.planSettings.blockSize = 10; }}},
+        {"wideband 1", &ChainBlockSwitches::wideband1,
+         {allBassHighs, vozaZiri, [](Common& c) { S(c).vozaZiri.stage1.on = 1; }},
+         {noAllBassHighs, noVozaZiri, [](Common& c) { S(c).vozaZiri.stage1.on = 0; }}},
+        {"wideband 2", &ChainBlockSwitches::wideband2,
+         {allBassHighs, vozaZiri, [](Common& c) { S(c).vozaZiri.stage2.on = 1; }},
+         {noAllBassHighs, noVozaZiri, [](Common& c) { S(c).vozaZiri.stage2.on = 0; }}},
+        {"sub-bass", &ChainBlockSwitches::subBass,
+         {allBassHighs, vozaZiri, [](Common& c) { S(c).extra.biyf_equalizer_on = 1; }},
+         {noAllBassHighs, noVozaZiri, [](Common& c) { S(c).extra.biyf_equalizer_on = 0; }}},
+        {"highs enhancer", &ChainBlockSwitches::highsEnhancer,
+         {allBassHighs, [](Common& c) { S(c).highsEnhancer.on = 1; }},
+         {noAllBassHighs, [](Common& c) { S(c).highsEnhancer.on = 0; }}},
+        {"legacy bass boost", &ChainBlockSwitches::legacyBassBoost,
+         {allBassHighs, boost, [](Common& c) { S(c).extra.VUDADOROREZA_on = 1; }},
+         {noAllBassHighs, noBoost, [](Common& c) { S(c).extra.VUDADOROREZA_on = 0; }}},
+        {"bass boost", &ChainBlockSwitches::bassBoost,
+         {allBassHighs, boost},
+         {noAllBassHighs, noBoost, [](Common& c) { S(c).extra.VUDADOROREZA_on = 1; }}},
+        {"Vidodevez Eded", &ChainBlockSwitches::vidodevezEded,
+         {allBassHighs, [](Common& c) { S(c).vidodevezEded.enabled = 1; }},
+         {noAllBassHighs, [](Common& c) { S(c).vidodevezEded.enabled = 0; }}},
+    };
+}
+
+TEST_F(BlockSwitchesTest, GroupSwitchesNeedEveryCondition) {
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    for (const SwitchCase& c : switch_cases()) {
+        AllOff();
+        BlockStart();
+        EXPECT_EQ((sw.*c.field).load(), 0) << c.name << ": all sources off";
+        // Any condition missing keeps the switch off.
+        for (size_t skip = 0; skip < c.conditions.size(); ++skip) {
+            AllOff();
+            for (size_t i = 0; i < c.conditions.size(); ++i)
+                if (i != skip) c.conditions[i](*e);
+            BlockStart();
+            EXPECT_EQ((sw.*c.field).load(), 0) << c.name << ": without condition " << skip;
+        }
+        AllOff();
+        for (const Setter& on : c.conditions) on(*e);
+        BlockStart();
+        EXPECT_EQ((sw.*c.field).load(), 1) << c.name << ": every condition";
+        for (size_t k = 0; k < c.spoilers.size(); ++k) {
+            AllOff();
+            for (const Setter& on : c.conditions) on(*e);
+            c.spoilers[k](*e);
+            BlockStart();
+            EXPECT_EQ((sw.*c.field).load(), 0) << c.name << ": spoiler " << k;
+        }
+    }
+}
+
+TEST_F(BlockSwitchesTest, BassBoostFormsExcludeEachOther) {
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    AllOff();
+    e->engineSettings.allBassHighsEnabled = 1;
+    e->settings->extra.BassBoost_Enabled = 1;
+    for (uint8_t legacy : {0, 1}) {
+        e->settings->extra.VUDADOROREZA_on = legacy;
+        BlockStart();
+        EXPECT_EQ(sw.legacyBassBoost.load(), legacy);
+        EXPECT_EQ(sw.bassBoost.load(), 1 - legacy);
+    }
+}
+
+TEST_F(BlockSwitchesTest, RepairSwitchesFollowTheFirstContextsFrameSize) {
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    struct Case {
+        int order;
+        uint8_t enabled, dadiruzadud, holeFiller;
+    } cases[] = {
+        {9, 1, 0, 0}, {10, 1, 0, 0}, {11, 1, 0, 1}, {12, 1, 1, 1}, {13, 1, 1, 1},
+        {11, 0, 0, 0}, {12, 0, 0, 0}, {-1, 1, 0, 0},  // an unconfigured context
+    };
+    for (const Case& c : cases) {
+        e->settings->dadiruzadud.enabled = c.enabled;
+        ChainContext context;
+        context.fftOrder = c.order;
+        e->ApplyBlockSettings(e->chainB, &context);
+        EXPECT_EQ(sw.dadiruzadud.load(), c.dadiruzadud) << "order " << c.order << " enabled " << int(c.enabled);
+        EXPECT_EQ(sw.holeFillerPermission.load(), c.holeFiller) << "order " << c.order;
+    }
+    // A block start takes the order of the engine's own first context.
+    e->settings->dadiruzadud.enabled = 1;
+    for (int blockSize : {10, 11, 12}) {
+        e->planSettings.blockSize = blockSize;
+        BlockStart();
+        const int order = e->chainContexts[0].fftOrder;
+        ASSERT_EQ(order, blockSize) << "the plan keeps the block size at 48 kHz";
+        EXPECT_EQ(sw.dadiruzadud.load(), order >= 12 ? 1 : 0) << "order " << order;
+        EXPECT_EQ(sw.holeFillerPermission.load(), order >= 11 ? 1 : 0) << "order " << order;
+    }
+}
+
+TEST_F(BlockSwitchesTest, EngineValuesReachTheChain) {
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    e->engineSettings.loudnessOn = 1;
+    e->planSettings.blockHeavyProcessing = 3;
+    e->planSettings.preAmp = 1.5f;
+    e->engineSettings.startupLimit = 1000;
+    e->engineSettings.startupCounter = 0;
+    e->entry.hearAndDifference = 0;
+    BlockStart();
+    EXPECT_EQ(sw.loudness.load(), 1);
+    EXPECT_EQ(sw.heavyProcessingLimit.load(), 3);
+    EXPECT_FLOAT_EQ(sw.inputGain.load(), 1.5f);
+    EXPECT_EQ(sw.startup.load(), 1);
+    EXPECT_EQ(sw.hearAndDifference.load(), 0);
+    e->engineSettings.loudnessOn = 0;
+    e->planSettings.blockHeavyProcessing = 0;
+    e->planSettings.preAmp = 0.5f;
+    e->engineSettings.startupCounter = 5000;
+    e->entry.hearAndDifference = 1;
+    BlockStart();
+    EXPECT_EQ(sw.loudness.load(), 0);
+    EXPECT_EQ(sw.heavyProcessingLimit.load(), 0);
+    EXPECT_FLOAT_EQ(sw.inputGain.load(), 0.5f);
+    EXPECT_EQ(sw.startup.load(), 0) << "the start-up period is over";
+    EXPECT_EQ(sw.hearAndDifference.load(), 1);
+}
+
+TEST_F(BlockSwitchesTest, HearAndDifferenceStartsOn) {
+    BlockStart();
+    EXPECT_EQ(e->chainB->blockSwitches.hearAndDifference.load(), 1);
+}
+
+}  // namespace
