@@ -6,6 +6,7 @@
 #include "engine/collect_services.h"
 #include "engine/common.h"
 #include "engine/framework.h"
+#include "engine/old_samples.h"
 
 namespace {
 
@@ -36,6 +37,11 @@ void Common::ApplyCollectSettings() {
     m.external_meter.store(external ? 1 : 0, kRelaxed);
     copy(m.history_gain, c.historyGain);
     fw->tilt_switch.store(entry.fmOutputTiltOn.load(kRelaxed) ? 1 : 0, kRelaxed);
+    // Chain B's taps run at the block rate of the current plan.
+    const float blockRate = chainContexts[1].sampleRate;
+    if (blockRate > 0.0f)
+        for (OldSamples* r : {inputHistory, clipIndicatorHistory})
+            if (r && r->workingRate.load(kRelaxed) != blockRate) r->SetRate(blockRate);
 
     // Output routes: the normal output (2), the low-latency output (3), the FM output device (4)
     // and the streaming output (5). A route that opens again fades in from silence.

@@ -183,6 +183,10 @@ TEST_F(CollectHookup, FedAudioFillsHistoriesAndTheLoudnessMeter) {
         EXPECT_NEAR(fw->output_history[0]->WriteIndex() - normalFrom, 4 * plain, 4 * 256);
         // Without a transmitter output ring 0 is not written: its scope stays as it was.
         EXPECT_EQ(fw->Services().meters.metering_history->WriteIndex(), mpxFrom);
+        // The taps take the block rate of the plan (the input rate here).
+        engine->ApplyCollectSettings();
+        EXPECT_EQ(engine->inputHistory->workingRate.load(), kRate);
+        EXPECT_EQ(engine->clipIndicatorHistory->workingRate.load(), kRate);
         // A 1/10 full-scale chirp between 200 Hz and 3 kHz on both channels: about -20 LUFS.
         const float momentary = fw->loudness->momentary.load();
         EXPECT_GT(momentary, -22.0f);
