@@ -11,6 +11,7 @@
 #include "audio_io/io_settings.h"
 #include "codec/control/quillex_bridge.h"
 #include "dsp/calibrate/calibrate.h"
+#include "dsp/clipper/stereo_level_meter.h"
 #include "dsp/common/attach_scratch.h"
 #include "dsp/emphasis/emphasis.h"
 #include "dsp/equalizer/peq_data.h"
@@ -21,6 +22,7 @@
 #include "engine/cpu.h"
 #include "engine/fft_table.h"
 #include "engine/analysis_block.h"
+#include "engine/collect_services.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/engine_markers.h"
 #include "engine/framework.h"
@@ -29,6 +31,7 @@
 #include "engine/instance_descriptor.h"
 #include "engine/lowpass_stream.h"
 #include "engine/mpx.h"
+#include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/rds_dynamic_text.h"
 #include "engine/rds_sync.h"
@@ -214,6 +217,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         frameworkB->analysis = analysis;
         frameworkB->timing = &timing;
     }
+    ConnectCollectServices();
     for (auto& mk : markers) {
         mk.index = -1;
         mk.level = -1.0f;
@@ -242,6 +246,45 @@ NetworkInterfaceRecord Common::GetNetworkInterface(int i) {
 
 void Common::ReadHistory(int i) {
     if (history) history->Read(i);
+    // Chain B's taps are the engine's own rings, read at the same instant as the history's.
+    for (OldSamples* r : {inputHistory, clipIndicatorHistory}) {
+        if (!r) continue;
+        r->Retire();
+        r->SyncReaders(i);
+    }
+}
+
+void Common::ConnectCollectServices() {
+    levelMeter = new StereoLevelMeter();
+    inputHistory = new OldSamples(this, this, 192000, false);
+    clipIndicatorHistory = new OldSamples(this, this, 192000, false);
+    if (chainB) {
+        chainB->inputHistory = inputHistory;
+        chainB->clipIndicatorHistory = clipIndicatorHistory;
+    }
+    if (!frameworkB) return;
+    Framework* fw = frameworkB;
+    CollectMeters& m = fw->Services().meters;
+    m.metering = metering;
+    m.stereo = levelMeter;
+    m.tilt = tiltFmOutput;
+    // The transmitter output (ring 0): its MPX scope, RF analyser and the tilt pair before and
+    // after the correction.
+    if (history) {
+        m.rf = history->fmOutputRf;
+        m.metering_history = history->fmOutputMpx;
+        m.pre_tilt_history = history->fmOutputWave;
+        m.post_tilt_history = history->fmOutputDetilted;
+        // The played output: the normal output scope (4x) and its second channel; the
+        // per-channel output rings; the transmitter audio at the ring rate.
+        fw->output_history[0] = history->normalOutput;
+        fw->output_history[1] = history->outputRings[0];
+        fw->channel_history[0] = history->outputRings[1];
+        fw->channel_history[1] = history->outputRings[2];
+        fw->transmitter_history[0] = history->outputRings[3];
+        fw->transmitter_history[1] = history->outputRings[4];
+    }
+    ApplyCollectSettings();
 }
 
 void Common::EmptyHook() {}

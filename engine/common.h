@@ -33,6 +33,8 @@ struct RdsTextSlots;
 class Metering;
 class Tilt;
 class History;
+class OldSamples;
+struct StereoLevelMeter;
 class QuillexBridge;
 class Mpx;
 class RdsSync;
@@ -264,6 +266,58 @@ public:
     // The VLK marker files seen at construction.
     bool vlk2 = false;
     bool vlk4 = false;
+
+    // ==== Framework B's collect-loop services and chain B's history taps =======================
+    // (engine/common_collect_settings.cpp; connected at construction, freed in the teardown)
+    // Points framework B's collect services and chain B's taps at the engine's own meters, tilt
+    // filter and history rings (construction).
+    void ConnectCollectServices();
+    // Copies the engine's switches and output values into framework B's collect settings; runs
+    // at each block start, between blocks.
+    void ApplyCollectSettings();
+    // The transmitter output's sum/difference level meter.
+    StereoLevelMeter* levelMeter = nullptr;
+    // Chain B's taps of the cleaned input: channel 0 at the block rate, and the clip indicator
+    // (4.0 where the first declipper found no clipping).
+    OldSamples* inputHistory = nullptr;
+    OldSamples* clipIndicatorHistory = nullptr;
+    // The collect loop's per-block values kept by the engine (the settings write them; the block
+    // start copies them into framework B).
+    struct CollectSettings {
+        std::atomic<uint8_t> levelMetering{0};    // one-minute MPX power metering of the transmitter output
+        std::atomic<uint8_t> powerMeter{0};       // the sum/difference level meter (or the power meter)
+        // The external meter: while it is on with a device index of 0 or more, and the engine
+        // does not meter itself, the level meters take the transmitter audio at the ring rate.
+        std::atomic<uint8_t> externalMeterOn{0};
+        std::atomic<int32_t> externalMeterIndex{-1};
+        std::atomic<uint8_t> ownMeter{0};
+        std::atomic<float> historyGain{1.0f};     // gain of the transmitter tilt histories
+        std::atomic<uint8_t> outputHold{0};       // no sound-card output writes at all
+        std::atomic<uint8_t> slot2Reserved{0};    // the normal output's route slot serves something else
+        std::atomic<uint8_t> wholeFrame{0};       // output writes carry the provisional tail
+        struct Route {
+            std::atomic<float> gain{1.0f};
+            std::atomic<float> secondGain{1.0f};
+            std::atomic<uint8_t> separateGain{0};
+            std::atomic<float> fadeStep{0.001f};
+        } routes[6];
+        // FM output device: delay line of one channel, polarity, rate reduction and offset.
+        std::atomic<uint8_t> delayOn{0};
+        std::atomic<int32_t> delayChannel{0};
+        std::atomic<float> delay{0.0f};           // samples
+        std::atomic<uint8_t> polarity{0};
+        std::atomic<uint8_t> decimate{0};
+        std::atomic<int32_t> offsetCount{0};
+        std::atomic<float> offsetFactor{0.0f};
+        // Output level watches: 0 on the FM output device, 1 on the normal output.
+        struct Watch {
+            std::atomic<uint8_t> on{0};
+            std::atomic<float> low{0.1f};
+            std::atomic<float> high{2.0f};
+            std::atomic<float> time{0.0f};
+        } watches[2];
+    } collect;
+    // ==== end of the collect-loop services block ===============================================
 
     // ==== Main audio path: per-sample entries, block-start hand-off, block entries, rate plan,
     // low-latency entry and engine services ====================================================

@@ -7,6 +7,7 @@
 #include "audio_io/io_settings.h"
 #include "codec/control/quillex_bridge.h"
 #include "dsp/calibrate/calibrate.h"
+#include "dsp/clipper/stereo_level_meter.h"
 #include "dsp/emphasis/emphasis.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/filters/output_filter.h"
@@ -23,6 +24,7 @@
 #include "engine/low_latency_feed.h"
 #include "engine/lowpass_stream.h"
 #include "engine/mpx.h"
+#include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/rds_dynamic_text.h"
 #include "engine/rds_sync.h"
@@ -203,6 +205,10 @@ Common::~Common() {
         chainA->DestroyLowLatency();
         delete_and_clear(chainA);
     }
+    // Chain B's tap rings and the collect loop's level meter (their writers are stopped and gone).
+    delete_and_clear(inputHistory);
+    delete_and_clear(clipIndicatorHistory);
+    delete_and_clear(levelMeter);
     // 8.
     delete_and_clear(mpx);
     delete_and_clear(codecLink);

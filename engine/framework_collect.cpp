@@ -216,6 +216,11 @@ void Framework::CollectBlock(int j, bool threaded) {
         if (analysis) history->SetDelays(inputDelay, outputDelay);
         history->Update(d.slot);
     }
+    // The chain's own taps are published with the history, so all displays show one instant.
+    if (ProcessingChain* c = chain.load(std::memory_order_acquire)) {
+        if (c->inputHistory) c->inputHistory->Publish(d.slot);
+        if (c->clipIndicatorHistory) c->clipIndicatorHistory->Publish(d.slot);
+    }
     timespec ended{};
     clock_gettime(CLOCK_MONOTONIC, &ended);
     collect_ns_total.fetch_add(int64_t(ended.tv_sec - began.tv_sec) * 1000000000 + (ended.tv_nsec - began.tv_nsec),
@@ -232,14 +237,10 @@ Framework::CollectServicesOwner::~CollectServicesOwner() { delete services; }
 
 namespace {
 
-// Appends count samples of a plane to a history ring and marks the ring for the block's slot.
-void append_stream(OldSamples* ring, const float* samples, int count, int slot, bool oversampled = false) {
-    if (!ring) return;
-    if (oversampled)
-        for (int i = 0; i < count; ++i) ring->PushOversampled(samples[i]);
-    else
-        for (int i = 0; i < count; ++i) ring->Push(samples[i]);
-    ring->MarkBlock(slot);
+// Appends count samples of a plane to a history ring (four times oversampled when the ring's
+// factor is 2 or more), marks the ring for the block's slot and wakes its waiting readers.
+void append_stream(OldSamples* ring, const float* samples, int count, int slot) {
+    if (ring) ring->Append(samples, count, slot);
 }
 
 // Copies count frames of an interleaved ring from start on (wrapping) into two planes, scaled.
@@ -346,8 +347,7 @@ void Framework::RingZeroServices(MainWorker& wk, const MainWorker::DoneBlock& d,
         tail = CopyTail(output_ring_[0], pos, N - n, ctx, n, 1.0f, d.channels, left, right);
     }
     // 2. The per-channel histories.
-    const bool over = m.history_oversampled.load(std::memory_order_relaxed) != 0;
-    for (int c = 0; c < channels; ++c) append_stream(channel_history[c], c == 0 ? left : right, n, slot, over);
+    for (int c = 0; c < channels; ++c) append_stream(channel_history[c], c == 0 ? left : right, n, slot);
     // 3. The loudness meter.
     if (loudness && m.loudness_on.load(std::memory_order_relaxed))
         loudness->AddSamplesResampled(int(rate), d.channels, n, metering_planes_);
@@ -451,9 +451,7 @@ void Framework::OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, b
     const int ch2 = channels < 2 ? channels : 2;
     for (int c = 0; c < ch2; ++c) {
         append_stream(output_history[c], c == 0 ? left : right, n, slot);
-        if (!ring0Written)
-            append_stream(channel_history[c], c == 0 ? left : right, n, slot,
-                          m.history_oversampled.load(std::memory_order_relaxed) != 0);
+        if (!ring0Written) append_stream(channel_history[c], c == 0 ? left : right, n, slot);
     }
     if (!ring0Written && loudness && m.loudness_on.load(std::memory_order_relaxed))
         loudness->AddSamplesResampled(int(rate_of(ring_context_of_[2])), channels, n, metering_planes_);
