@@ -72,8 +72,9 @@ void Common::BlockStart(float rate) {
         // 2. Engine objects (the collect thread reads them: written only when they change).
         set_if_changed(fw->history, history);
         set_if_changed(fw->analysis, analysis);
-        set_if_changed(fw->fmOutputTilt, static_cast<Audio*>(tiltFmOutput));
-        fw->fmOutputTiltOn = e.fmOutputTiltOn.load(std::memory_order_relaxed);
+        // The FM output's tilt filter was connected with the collect services; its switch, the
+        // meters' switches and the route values go with the other collect settings.
+        ApplyCollectSettings();
         // 4. Processing mode.
         fw->processingMode = processing_mode(e.fmOutputOn.load(std::memory_order_relaxed),
                                              e.fmOversamplingMode.load(std::memory_order_relaxed));

@@ -295,8 +295,6 @@ public:
     // Load figures of the main workers (busy and total nanoseconds per block).
     WorkerTimingRing worker_timing[kMainWorkers];
     R128* loudness = nullptr;            // the collect loop's loudness meter
-    Audio* fmOutputTilt = nullptr;       // the FM output's tilt filter
-    uint8_t fmOutputTiltOn = 0;
     float inputRate = 0.0f;
     int32_t rateMultiplier = 1;
     uint8_t outputEnable = 0;
