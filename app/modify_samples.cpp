@@ -23,16 +23,16 @@
 #include "fmrds/rds_settings.h"
 #include "fmrds/uecp_server.h"
 #include "params/p_status.h"
+#include "settings/declarations/param_ids.h"
 #include "settings/model_services.h"
 #include "settings/par_set.h"
 #include "web/web_server.h"
 
 namespace {
-// Identifiers of the resampler displays (PARAM_resample_view, PARAM_input2_resample_view,
-// PARAM_resample_view_NORMAL); -1 until the identifier table declares them, so none is found.
-constexpr int kResampleViewId = -1;
-constexpr int kInput2ResampleViewId = -1;
-constexpr int kOutputResampleViewId = -1;
+// Identifiers of the resampler displays.
+constexpr int kResampleViewId = PARAM_resample_view;
+constexpr int kInput2ResampleViewId = PARAM_input2_resample_view;
+constexpr int kOutputResampleViewId = PARAM_resample_view_NORMAL;
 
 constexpr int kMpxRate = 120000;
 constexpr int kMpxChunk = 256;

@@ -79,7 +79,9 @@ TEST(EnumTest, LongUnknownNameIsCutInNameAndCaption) {
     const std::string name(200, 'x');
     e->SetFromSettingText(0, name.c_str());
     EXPECT_EQ(e->NameText(), std::string(128, 'x'));
-    EXPECT_EQ(e->CaptionText(), std::string(113, 'x') + " (not detected)");
+    std::string caption(113, 'x');
+    caption += " (not detected)";
+    EXPECT_EQ(e->CaptionText(), caption);
 }
 
 TEST(EnumTest, ValueOutsideTheListFallsBackOrIsIgnoredByType) {
