@@ -18,7 +18,11 @@
 #include "engine/fft_table.h"
 #include "engine/framework.h"
 #include "engine/instance_descriptor.h"
+#include "params/p_status.h"
+#include "settings/declarations/param_ids.h"
+#include "settings/model.h"
 #include "settings/model_services.h"
+#include "settings/par_set.h"
 #include "engine/history.h"
 #include "engine/old_samples.h"
 #include "fmrds/rds_settings.h"
@@ -404,6 +408,40 @@ TEST_F(ModifySamplesTest, MpxDecodersStayOffAt96k) {
     app->Modify_samples(0, mpx.data(), nullptr, 4096, 32, 2, 96000, out.data(), 0, 0);
     EXPECT_EQ(engine->decodedAudioInUse.load(), 0);
     EXPECT_EQ(mpx, before) << "the input is not replaced";
+}
+
+// Each block hands the input synchronisers' state to the resampler displays, found by their
+// identifiers in the instance's parameter set (the model's update shows it).
+struct DisplayedApp : Orlavex {
+    using Orlavex::Orlavex;
+    void UseParSet(ParSet* set) { par_set = set; }
+};
+
+TEST_F(ModifySamplesTest, BlocksHandTheSynchroniserStateToTheResamplerDisplays) {
+    app.reset();
+    auto* displayed = new DisplayedApp(-1);
+    app.reset(displayed);
+    app->AttachEngine(engine.get());
+    Model model;
+    ParSet* set = model.GetParSet();
+    PResample* views[2] = {};
+    const int ids[2] = {PARAM_resample_view, PARAM_input2_resample_view};
+    for (int i = 0; i < 2; ++i) {
+        views[i] = new PResample(&model, set->TextPool(), ids[i], nullptr, nullptr);
+        set->AddParam(views[i], static_cast<int>(set->Params().size()));
+        set->Own(views[i]);
+    }
+    displayed->UseParSet(set);
+    engine->resamplerStatus[0].locked.store(true);
+    engine->resamplerStatus[0].values[1].store(1.0002f);
+    engine->resamplerStatus[1].values[2].store(0.9995f);
+    Block(std::vector<uint8_t>(2 * 2 * 64, 0), 16, 2);
+    model.PeriodicUpdate();
+    EXPECT_TRUE(views[0]->IsLocked());
+    EXPECT_FLOAT_EQ(views[0]->GetTargetRatio(), 1.0002f);
+    EXPECT_FALSE(views[1]->IsLocked());
+    EXPECT_FLOAT_EQ(views[1]->GetMeasuredRatio(), 0.9995f);
+    displayed->UseParSet(nullptr);
 }
 
 }  // namespace
