@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -44,6 +45,15 @@ int e2e_seconds() {
 bool audio_required() {
     const char* v = std::getenv("ORLAVEX_E2E_REQUIRE_AUDIO");
     return v && *v && std::strcmp(v, "0") != 0;
+}
+
+std::string overrun_lines(const std::string& text) {
+    static const std::regex bad("overflow|underflow|overrun|xrun|timed out|Jack callback|too few", std::regex::icase);
+    std::istringstream in(text);
+    std::string line, found;
+    while (std::getline(in, line))
+        if (std::regex_search(line, bad)) found += line + "\n";
+    return found;
 }
 
 std::vector<std::vector<float>> low_passed(const std::vector<std::vector<float>>& signals, int rate, double cutoffHz) {

@@ -21,6 +21,9 @@ int e2e_seconds();
 // wait for processed output then fail instead of being skipped when the output stays silent.
 bool audio_required();
 
+// Lines in which the program reports lost or late audio (or an output it could not open).
+std::string overrun_lines(const std::string& text);
+
 // Makes folder/name a hard link to the built executable (a copy when a link cannot be made).
 // Answers the path, empty on failure.
 std::string install_executable(const std::string& folder, const std::string& name);

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,16 +47,6 @@ std::vector<std::string> connections(jack_client_t* c, const std::string& port) 
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Lines in which the program reports lost or late audio.
-std::string overrun_lines(const std::string& text) {
-    static const std::regex bad("overflow|underflow|overrun|xrun|timed out|Jack callback", std::regex::icase);
-    std::istringstream in(text);
-    std::string line, found;
-    while (std::getline(in, line))
-        if (std::regex_search(line, bad)) found += line + "\n";
-    return found;
 }
 
 // One run of the JACK edition: the server, the program in a temporary HOME, a probe client.
@@ -180,7 +169,7 @@ TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
     EXPECT_EQ(probe.Recorded(), frames);
     run.QuitAndCheck();
     const std::string both = run.program.Out() + run.program.Err();
-    EXPECT_EQ(overrun_lines(both), "") << both;
+    EXPECT_EQ(e2e::overrun_lines(both), "") << both;
     std::vector<e2e::SignalCheck> checks;
     for (int c = 0; c < 2; ++c) {
         checks.push_back(e2e::check_signal(signal[c], probe.Record(c), probe.Recorded(), kRate, kRate));
@@ -291,7 +280,7 @@ TEST_P(JackSignal, NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryG
 
     run.QuitAndCheck();
     const std::string both = run.program.Out() + run.program.Err();
-    EXPECT_EQ(overrun_lines(both), "") << both;
+    EXPECT_EQ(e2e::overrun_lines(both), "") << both;
 
     const e2e::SignalCheck left = e2e::check_signal(signal[0], probe.Record(0), frames, kRate, kRate);
     const e2e::SignalCheck right = e2e::check_signal(signal[1], probe.Record(1), frames, kRate, kRate);

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -42,34 +41,6 @@ std::vector<std::string> connections(jack_client_t* c, const std::string& port) 
     }
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Lines in which the program reports lost or late audio.
-std::string overrun_lines(const std::string& text) {
-    static const std::regex bad("overflow|underflow|overrun|xrun|timed out|Jack callback|too few", std::regex::icase);
-    std::istringstream in(text);
-    std::string line, found;
-    while (std::getline(in, line))
-        if (std::regex_search(line, bad)) found += line + "\n";
-    return found;
-}
-
-// The smallest error (dB against the signal) over windows of 4096 frames at the given lag.
-double best_window_error_db(const std::vector<float>& signal, const std::vector<float>& record, int recorded, int lag) {
-    constexpr int kWindow = 4096;
-    double best = 1e9;
-    for (int start = 0; start + kWindow <= recorded - lag && start + kWindow <= static_cast<int>(signal.size());
-         start += kWindow) {
-        double err = 0.0, pow = 0.0;
-        for (int i = start; i < start + kWindow; ++i) {
-            const double x = signal[static_cast<size_t>(i)];
-            const double d = record[static_cast<size_t>(lag + i)] - x;
-            err += d * d;
-            pow += x * x;
-        }
-        best = std::min(best, err > 0.0 ? 10.0 * std::log10(err / std::max(pow, 1e-30)) : -400.0);
-    }
-    return best;
 }
 
 std::string port(const char* short_name) { return std::string(kJackName) + ":" + short_name; }
@@ -138,7 +109,7 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
     EXPECT_NE(testsupport::read_file(settingsPath).find("\nScLqEnab=1\n"), std::string::npos)
         << testsupport::read_file(settingsPath);
     const std::string both = program.Out() + program.Err();
-    EXPECT_EQ(overrun_lines(both), "") << both;
+    EXPECT_EQ(e2e::overrun_lines(both), "") << both;
 
     const e2e::SignalCheck left = e2e::check_signal(signal[0], probe->Record(0), frames, kRate, kRate);
     const e2e::SignalCheck right = e2e::check_signal(signal[1], probe->Record(1), frames, kRate, kRate);
@@ -147,20 +118,6 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
     ASSERT_FALSE(left.silent || right.silent) << "the low-latency output stayed silent";
     ASSERT_GE(left.lag, 0) << left.Describe();
     std::printf("low latency path latency: %d frames, %.2f ms at 48 kHz\n", left.lag, left.lag * 1000.0 / kRate);
-    // The output streams share the alignment of the main path's Normal output, whose known fault
-    // makes the latency step by part of a JACK period under load (the stream's writer is aligned
-    // at the splitter's catch-up threshold). Only that, a lag change, is skipped, and only
-    // without ORLAVEX_E2E_REQUIRE_AUDIO=1; a wrong level or a dropout fails.
-    if (!e2e::audio_required())
-        for (const e2e::SignalCheck* c : {&left, &right})
-            if (!c->lagChanges.empty()) {
-                // Before the step the path must have given the input back exactly.
-                for (int ch = 0; ch < 2; ++ch)
-                    ASSERT_LE(best_window_error_db(signal[ch], probe->Record(ch), frames, left.lag), -80.0)
-                        << "channel " << ch << " never matched the input at lag " << left.lag;
-                GTEST_SKIP() << "the latency stepped (the known alignment fault of the output streams): "
-                             << c->Describe();
-            }
     EXPECT_EQ(right.lag, left.lag) << "left: " << left.Describe() << "; right: " << right.Describe();
     for (const e2e::SignalCheck* c : {&left, &right}) {
         EXPECT_GE(c->compared, (seconds - 1) * kRate) << c->Describe();
