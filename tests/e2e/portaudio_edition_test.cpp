@@ -1,5 +1,6 @@
 // The real executable under its own name (the PortAudio edition) with an ALSA configuration in
-// its HOME whose "jack" PCM goes through ALSA's JACK plugin to the private jackd of the test.
+// its HOME whose "jack" PCM goes through ALSA's JACK plugin to the private jackd of the test; with
+// a settings file that chooses that PCM, the probe's noise goes through the program and back.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <portaudio.h>
