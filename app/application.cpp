@@ -9,6 +9,7 @@
 
 #include "app/process_modes.h"
 #include "app/thread_registry.h"
+#include "audio_io/routes/device_selection.h"
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
@@ -16,6 +17,7 @@
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/thread_failure.h"
+#include "settings/files/settings_file.h"
 #include "settings/model_services.h"
 #include "fmrds/uecp_server.h"
 #include "web/web_server.h"
@@ -210,6 +212,8 @@ void Orlavex::InstallDefaultPresets() {
     InstanceEngine* e = EngineValues();
     if (e == nullptr || !model) return;
     const bool loaded = model->LoadSettingsWithOverride(e->SettingsPath());
+    // The operator's sound devices, stored by name in the same file.
+    if (par_set && Engine()) apply_device_settings(*par_set, e->SettingsPath(), *Engine());
     if (!loaded) {
         e->first_start.store(true);
         model->LoadKzs(kFirstStartProcessingPreset, SettingsScope::Audio);
@@ -223,7 +227,10 @@ void Orlavex::StopUserInterface(bool with_ticker) {
     InstanceEngine* e = EngineValues();
     if (e) e->window_visible.store(false);
     if (with_ticker) ApplicationBase::Stop();
-    if (e && e->save_on_close.exchange(false)) model->SaveSettings(e->SettingsPath());
+    if (e && e->save_on_close.exchange(false)) {
+        model->SaveSettings(e->SettingsPath());
+        save_io_device_settings(par_set, e->SettingsPath());
+    }
     ::usleep(250000);
     for (int i = 0; i < 10 && busy_count.load() != 0; ++i) ::usleep(100000);
     if (with_ticker) {
@@ -246,6 +253,7 @@ void Orlavex::Teardown() {
         } else if (e && e->save_on_close.exchange(false)) {
             // A headless quit saves the settings as closing the window does.
             model->SaveSettings(e->SettingsPath());
+            save_io_device_settings(par_set, e->SettingsPath());
         }
         StopNetworkServers();
         // The processing worker is stopped: nothing feeds the engine any more. Detached before

@@ -79,7 +79,15 @@ struct IoStatusBlock {
     bool accumulatedChange = false;
     float levels[kIoCount] = {};
     float gains[kIoCount] = {};
+    // The operator's device choice per I/O as the settings store it: the device value (a
+    // PortAudio device index, kDeviceValueJack, or an audio-over-IP value) and its kind
+    // (0 sound card, 1 JACK, 3 audio over IP, 4 and 5 the values -400000 and -500000).
+    int32_t device[kIoCount] = {};
+    int32_t deviceKind[kIoCount] = {};
 };
+
+// Device values of the device choices.
+constexpr int32_t kDeviceValueJack = -200000;
 
 
 struct IoSettings : AlignedNew<IoSettings> {

@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "params/p_enum.h"
 #include "params/param.h"
 #include "params/param_records.h"
 #include "params/scope_flags.h"
 
 class Model;
+struct IoStatusBlock;
 
 // Where the parameters of one entry of a variable-length list live: parameter j of entry i
 // has the identifier baseIds[j] + i.
@@ -66,6 +68,21 @@ public:
     void UpdateVisibility();        // pass 3
     void StoreToEngine();           // pass 4
     int PassRuns(int pass) const { return pass >= 1 && pass <= 4 ? passRuns[pass] : 0; }
+
+    // ---- sound devices ----
+    // Pass 4's part for the sound devices: the device value of Input (route 2) and Normal
+    // output (route 4) from their device items, or JACK where the item is absent, into
+    // io.device[route] (only where the item exists) and its kind into io.deviceKind[route].
+    void StoreToEngineIo(IoStatusBlock& io);
+    // Where pass 4 stores the device choices; null while no engine is attached.
+    IoStatusBlock* engineIo = nullptr;
+    // Set by the device enumeration for a JACK-only program: the device items are then not
+    // declared and the devices count as JACK.
+    bool no_input_device_list = false;
+    bool no_output_device_list = false;
+    // The device lists the device items point at (rebuilt in place by the enumeration).
+    std::vector<EnumOption> inputDeviceList;
+    std::vector<EnumOption> outputDeviceList;
 
     // ---- entries of the variable-length lists ----
     // The three operations a list manager runs on an entry: clear (every parameter of the

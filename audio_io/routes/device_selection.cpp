@@ -1,13 +1,23 @@
 #include "audio_io/routes/device_selection.h"
 
+#include <portaudio.h>
+
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "audio_io/sc_clock.h"
+#include "engine/cpu.h"
+#include "audio_io/devices/portaudio_names.h"
+#include "settings/declarations/io_device_items.h"
+#include "settings/declarations/param_ids.h"
+#include "settings/files/settings_file.h"
+#include "settings/lists/device_lists.h"
+#include "settings/par_set.h"
 
 namespace {
 
@@ -241,4 +251,45 @@ bool compare_io_settings(InstanceAudioRoute& route, EngineAudioIo& engine) {
     }
     st.accumulatedChange = st.accumulatedChange || any;
     return any;
+}
+
+// ---- the operator's device choice ----
+
+std::vector<SoundDeviceEntry> portaudio_device_entries(int direction) {
+    std::vector<SoundDeviceEntry> entries;
+    const int count = portaudio_device_count(direction);
+    for (int i = 0; i < count; ++i) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(i);
+        if (!info || (direction == 0 ? info->maxInputChannels : info->maxOutputChannels) <= 0) continue;
+        const char* display = nullptr;
+        const char* list = nullptr;
+        if (!portaudio_device_display_name(direction, i, &display, &list) || !display) continue;
+        SoundDeviceEntry e;
+        e.index = i;
+        e.displayName = display;
+        e.listName = list ? list : display;
+        e.hostApiCode = portaudio_host_api_code(direction, i);
+        const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        e.hostApiName = api && api->name ? api->name : "";
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+bool apply_device_settings(ParSet& set, const char* path, EngineAudioIo& engine) {
+    IoSettings& io = engine.io;
+    set.inputDeviceList = build_device_list(portaudio_device_entries(0));
+    set.outputDeviceList = build_device_list(portaudio_device_entries(1));
+    declare_io_device_items(set, io_device_value(io, 2), io_device_value(io, 4));
+    if (path && path[0]) {
+        TwoByteFlags options{};
+        LoadKzs(&set, 0, path, ID_SAVE_TOTALINI, options, -1);
+    }
+    set.engineIo = &io.status;
+    set.StoreToEngineIo(io.status);
+    // The route's refresh reads the requested choices; it skips its comparison meanwhile.
+    const bool wasSuspended = io.status.suspendDeviceChanges.exchange(true);
+    const bool changed = io_take_device_choices(engine);
+    io.status.suspendDeviceChanges.store(wasSuspended);
+    return changed;
 }

@@ -241,22 +241,32 @@ void io_reset_route_state(IoSettings& io) {
     io_init_state(io);
 }
 
+namespace {
+
+int jack_server_rate() {
+    SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
+    SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
+    return (j && j->IsAvailable()) ? j->ServerSampleRate() : 48000;
+}
+
+void select_jack(IoSettings& io, int k, int rate) {
+    io.requested[k].kind = SC_DEVICE_JACK;
+    io.requested[k].deviceIndex = 0;
+    io.requested[k].sampleRate = rate;
+    for (int set = 0; set < 2; ++set) {
+        io.jackPorts[set][k][0] = 0;
+        io.jackPorts[set][k][1] = 1;
+    }
+}
+
+}  // namespace
+
 void io_select_jack_edition(EngineAudioIo& engine) {
     IoSettings& io = engine.io;
     io_reset_state(&io);
-    SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
-    SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
-    const int rate = (j && j->IsAvailable()) ? j->ServerSampleRate() : 48000;
+    const int rate = jack_server_rate();
     engine.sampleRate = rate;
-    for (int k : {2, 4}) {
-        io.requested[k].kind = SC_DEVICE_JACK;
-        io.requested[k].deviceIndex = 0;
-        io.requested[k].sampleRate = rate;
-        for (int set = 0; set < 2; ++set) {
-            io.jackPorts[set][k][0] = 0;
-            io.jackPorts[set][k][1] = 1;
-        }
-    }
+    for (int k : {2, 4}) select_jack(io, k, rate);
     io.requestedEnabled[4] = true;
     io.normalOutputEnabled = 1;
 }
@@ -276,6 +286,40 @@ bool io_select_jack_low_latency(EngineAudioIo& engine) {
     sel.deviceIndex = 0;
     sel.sampleRate = (j && j->IsAvailable()) ? j->ServerSampleRate() : engine.sampleRate;
     return true;
+}
+
+int32_t io_device_value(const IoSettings& io, int k) {
+    if (k < 0 || k >= kIoCount) return kIoNone;
+    return io.requested[k].kind == SC_DEVICE_JACK ? kDeviceValueJack : io.requested[k].deviceIndex;
+}
+
+bool io_take_device_choices(EngineAudioIo& engine) {
+    IoSettings& io = engine.io;
+    IoStatusBlock& st = io.status;
+    bool changed = false;
+    // The Normal output is wanted as its enable setting says (on unless switched off).
+    io.requestedEnabled[4] = io.normalOutputEnabled != 0;
+    for (int k : {2, 4}) {
+        IoSelection& rq = io.requested[k];
+        const int32_t c = st.device[k];
+        switch (st.deviceKind[k]) {
+            case 1:
+                if (rq.kind == SC_DEVICE_JACK) break;
+                select_jack(io, k, jack_server_rate());
+                changed = true;
+                break;
+            case 0:
+                if (rq.kind == SC_DEVICE_PORTAUDIO && rq.deviceIndex == c) break;
+                rq.kind = SC_DEVICE_PORTAUDIO;
+                rq.deviceIndex = c;
+                rq.sampleRate = engine.sampleRate;
+                changed = true;
+                break;
+            default:
+                break;
+        }
+    }
+    return changed;
 }
 
 #include "params/display_two.h"

@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "audio_io/devices/device_factory.h"
+#include "audio_io/routes/device_selection.h"
 #include "audio_io/routes/engine_io.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -50,6 +54,102 @@ TEST(Edition, JackEditionPlaysTheLowLatencyOutputToTheThirdAndFourthPlaybackPort
     EXPECT_EQ(io.jackPorts[0][1][1], 3);
     // Whether the output is wanted is the setting's business.
     EXPECT_FALSE(io.requestedEnabled[1]);
+}
+
+TEST(DeviceChoice, StoredChoicesReachTheRequestedDevices) {
+    EngineAudioIo engine;
+    engine.sampleRate = 48000;
+    io_select_jack_edition(engine);
+    IoSettings& io = engine.io;
+    // The JACK edition's choice reads back as JACK, so storing it again changes nothing.
+    EXPECT_EQ(io_device_value(io, 2), kDeviceValueJack);
+    io.status.device[2] = io.status.device[4] = kDeviceValueJack;
+    io.status.deviceKind[2] = io.status.deviceKind[4] = 1;
+    EXPECT_FALSE(io_take_device_choices(engine));
+
+    // Input from PortAudio device 5, Normal output stays on JACK.
+    io.status.device[2] = 5;
+    io.status.deviceKind[2] = 0;
+    EXPECT_TRUE(io_take_device_choices(engine));
+    EXPECT_EQ(io.requested[2].kind, SC_DEVICE_PORTAUDIO);
+    EXPECT_EQ(io.requested[2].deviceIndex, 5);
+    EXPECT_EQ(io.requested[2].sampleRate, 48000);
+    EXPECT_EQ(io.requested[4].kind, SC_DEVICE_JACK);
+    EXPECT_EQ(io_device_value(io, 2), 5);
+    EXPECT_FALSE(io_take_device_choices(engine));
+
+    // A device that is not present: a sound-card choice without a device.
+    io.status.device[4] = kIoNone;
+    io.status.deviceKind[4] = 0;
+    EXPECT_TRUE(io_take_device_choices(engine));
+    EXPECT_EQ(io.requested[4].kind, SC_DEVICE_PORTAUDIO);
+    EXPECT_EQ(io.requested[4].deviceIndex, kIoNone);
+
+    // Back to JACK: the graph's first two ports.
+    io.jackPorts[0][2][0] = 6;
+    io.status.device[2] = kDeviceValueJack;
+    io.status.deviceKind[2] = 1;
+    EXPECT_TRUE(io_take_device_choices(engine));
+    EXPECT_EQ(io.requested[2].kind, SC_DEVICE_JACK);
+    EXPECT_EQ(io.jackPorts[0][2][0], 0);
+    EXPECT_EQ(io.jackPorts[0][2][1], 1);
+
+    // Audio-over-IP kinds have no device here: the choice stays.
+    io.status.device[2] = -299999;
+    io.status.deviceKind[2] = 3;
+    EXPECT_FALSE(io_take_device_choices(engine));
+    EXPECT_EQ(io.requested[2].kind, SC_DEVICE_JACK);
+}
+
+TEST(DeviceChoice, ThePortAudioEditionKeepsItsStartChoiceWhenNothingIsStored) {
+    EngineAudioIo engine;
+    io_reset_state(&engine.io);
+    IoSettings& io = engine.io;
+    const IoSelection before = io.requested[4];
+    for (int k : {2, 4}) {
+        io.status.device[k] = io_device_value(io, k);
+        io.status.deviceKind[k] = 0;
+    }
+    EXPECT_FALSE(io_take_device_choices(engine));
+    EXPECT_EQ(io.requested[4].deviceIndex, before.deviceIndex);
+    EXPECT_EQ(io.requested[4].sampleRate, before.sampleRate);
+}
+
+TEST(DeviceChoice, TheNormalOutputIsRequestedAsItsEnableValueSays) {
+    EngineAudioIo engine;  // the application's own I/O record: nothing requested yet
+    IoSettings& io = engine.io;
+    ASSERT_FALSE(io.requestedEnabled[4]);
+    ASSERT_EQ(io.normalOutputEnabled, 1);
+    io_take_device_choices(engine);
+    EXPECT_TRUE(io.requestedEnabled[4]);
+    io.normalOutputEnabled = 0;
+    io_take_device_choices(engine);
+    EXPECT_FALSE(io.requestedEnabled[4]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DeviceChoice, TheSettingsFileChoosesTheDevicesThroughTheDeviceItems) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file(".orlavex.rc");
+    // PortAudio is not initialised here, so the lists hold only JACK: the stored sound card is
+    // not present.
+    testsupport::write_file(path, "[Orlavex]\n[Soundcard - Input]\nDevice ID=Jack\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n");
+    Model model;
+    ParSet& set = *model.GetParSet();
+    EngineAudioIo engine;
+    io_reset_state(&engine.io);
+    EXPECT_TRUE(apply_device_settings(set, path.c_str(), engine));
+    EXPECT_EQ(engine.io.requested[2].kind, SC_DEVICE_JACK);
+    EXPECT_EQ(engine.io.requested[4].kind, SC_DEVICE_PORTAUDIO);
+    EXPECT_EQ(engine.io.requested[4].deviceIndex, kIoNone);
+    EXPECT_EQ(engine.io.status.device[2], kDeviceValueJack);
+    EXPECT_EQ(engine.io.status.deviceKind[4], 0);
+    EXPECT_FALSE(engine.io.status.suspendDeviceChanges.load());
+    // Later stores of the settings reach the same status block.
+    EXPECT_EQ(set.engineIo, &engine.io.status);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The real executable under its own name (the PortAudio edition) with an ALSA configuration in
-// its HOME whose "jack" PCM goes through ALSA's JACK plugin to the private jackd of the test.
+// its HOME whose "jack" PCM goes through ALSA's JACK plugin to the private jackd of the test; with
+// a settings file that chooses that PCM, the probe's noise goes through the program and back.
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <portaudio.h>
@@ -7,6 +8,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -112,11 +114,96 @@ TEST(PortAudioEdition, RunsWithTheAlsaJackPcmAndQuitsInOrder) {
     EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
     jack_client_close(watcher);
 
-    GTEST_SKIP() << "no setting selects a PortAudio device for the Input or the Normal output: the device items "
-                    "NOSAVEPARAM_INPUT1_Device (setting ScInDevi) and NOSAVEPARAM_NORMALOUTPUT_Device (setting "
-                    "ScNoDevi) and the device lists whose option names they store are not built, so the "
-                    "application's I/O record keeps its start values; the noise round trip through the jack PCM "
-                    "waits for them";
+}
+
+// The settings file chooses the ALSA "jack" PCM for the Input and the Normal output; that PCM
+// takes its capture from the probe's sources and plays into the probe's recorders, so the
+// probe's noise goes through PortAudio, the program and back.
+constexpr char kProbeAsoundrc[] =
+    "pcm.jack {\n"
+    "    type jack\n"
+    "    playback_ports { 0 probe:rec_1 1 probe:rec_2 }\n"
+    "    capture_ports { 0 probe:src_1 1 probe:src_2 }\n"
+    "}\n";
+
+constexpr char kDeviceSettings[] =
+    "[Orlavex]\n[Soundcard - Input]\nDevice ID=jack (ALSA)\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n";
+
+// Ports of other clients connected to a port of the probe.
+std::vector<std::string> peers(jack_client_t* c, const char* port) {
+    std::vector<std::string> out;
+    jack_port_t* p = jack_port_by_name(c, port);
+    if (const char** list = p ? jack_port_get_all_connections(c, p) : nullptr) {
+        for (int i = 0; list[i]; ++i) out.emplace_back(list[i]);
+        jack_free(list);
+    }
+    return out;
+}
+
+TEST(PortAudioEdition, NoiseComesBackThroughTheChosenDeviceAfterOneConstantLatency) {
+    if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    constexpr int kRate = 48000;
+    const int seconds = e2e::e2e_seconds();
+    const int frames = seconds * kRate;
+    testsupport::TempDir dir;
+    testsupport::write_file(dir.file(".asoundrc"), kProbeAsoundrc);
+    testsupport::write_file(dir.file(".orlavex.rc"), kDeviceSettings);
+    JackServer server(256, kRate);
+    ASSERT_TRUE(server.Running());
+    JackProbe probe("probe", 2, frames);
+    ASSERT_TRUE(probe.Ok());
+
+    const std::string exe = e2e::install_executable(dir.path(), "orlavex");
+    ASSERT_FALSE(exe.empty());
+    e2e::OrlavexProcess program;
+    ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
+    // The chosen device's streams are open once both directions reach the probe.
+    const auto connected = [&] {
+        return !peers(probe.Client(), "probe:src_1").empty() && !peers(probe.Client(), "probe:src_2").empty() &&
+               !peers(probe.Client(), "probe:rec_1").empty() && !peers(probe.Client(), "probe:rec_2").empty();
+    };
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < until && program.Alive() && !connected())
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(program.Alive()) << program.Out() << program.Err();
+    ASSERT_TRUE(connected()) << "the program did not open the jack PCM for input and output\n"
+                             << program.Out() << program.Err();
+    // Let the streams settle (the enumeration opens the PCM briefly too), then check the
+    // connections are still the program's.
+    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(connected()) << program.Err();
+    EXPECT_EQ(jack_port_by_name(probe.Client(), "orlavex:in_1"), nullptr) << "a JACK client of its own";
+
+    const auto signal = seeded_noise(2, frames, 1919);
+    probe.Play(signal);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds + 20);
+    while (probe.Recorded() < frames && std::chrono::steady_clock::now() < deadline && program.Alive())
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(program.Alive()) << program.Err();
+    ASSERT_EQ(probe.Recorded(), frames) << "the server stalled";
+
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
+    // The quit writes the settings file and keeps the operator's device choice in it.
+    const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
+    EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Soundcard - Input]\nDevice ID=jack (ALSA)\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n"), std::string::npos) << settings;
+    EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
+
+    const e2e::SignalCheck left = e2e::check_signal(signal[0], probe.Record(0), frames, kRate, kRate);
+    const e2e::SignalCheck right = e2e::check_signal(signal[1], probe.Record(1), frames, kRate, kRate);
+    ASSERT_FALSE(left.silent) << "nothing came back through the jack PCM\n" << program.Err();
+    ASSERT_GE(left.lag, 0) << left.Describe();
+    EXPECT_EQ(right.lag, left.lag) << "left: " << left.Describe() << "; right: " << right.Describe();
+    std::printf("PortAudio path latency (ALSA jack PCM, period 256): %d frames, %.2f ms at 48 kHz; error %.1f dB\n",
+                left.lag, left.lag * 1000.0 / kRate, left.errorDb);
+    for (const e2e::SignalCheck* c : {&left, &right}) {
+        EXPECT_GE(c->compared, (seconds - 2) * kRate) << c->Describe();
+        EXPECT_LE(c->errorDb, -80.0) << c->Describe();
+        EXPECT_LT(c->longestZeroRun, 16) << c->Describe();
+        EXPECT_TRUE(c->lagChanges.empty()) << c->Describe();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "settings/lists/device_lists.h"
+
+#include "audio_io/io_settings.h"
+
+namespace {
+
+constexpr int32_t kHeadingValueBase = -1000001;
+
+}  // namespace
+
+std::vector<EnumOption> build_device_list(const std::vector<SoundDeviceEntry>& devices) {
+    // The devices that are listed: named, and the first of each name.
+    std::vector<const SoundDeviceEntry*> kept;
+    for (const SoundDeviceEntry& d : devices) {
+        if (d.displayName.empty() || d.index < 0) continue;
+        bool taken = false;
+        for (const SoundDeviceEntry* k : kept) taken = taken || k->displayName == d.displayName;
+        if (!taken) kept.push_back(&d);
+    }
+    // Host interfaces in the order their first device comes.
+    std::vector<const SoundDeviceEntry*> groups;
+    for (const SoundDeviceEntry* d : kept) {
+        bool known = false;
+        for (const SoundDeviceEntry* g : groups) known = known || g->hostApiCode == d->hostApiCode;
+        if (!known) groups.push_back(d);
+    }
+    std::vector<EnumOption> list;
+    list.emplace_back(kDeviceValueJack, kJackDeviceName, kJackDeviceName);
+    for (const SoundDeviceEntry* g : groups) {
+        const std::string heading = g->hostApiName.empty() ? "Sound cards" : g->hostApiName;
+        // The heading's name starts with a tab, which no device name has, so no settings text
+        // selects a heading.
+        list.push_back(EnumOptionEx(kHeadingValueBase - g->hostApiCode, "\t" + heading, heading, 1, false, 0));
+        for (const SoundDeviceEntry* d : kept) {
+            if (d->hostApiCode != g->hostApiCode) continue;
+            const std::string& caption = d->listName.empty() ? d->displayName : d->listName;
+            list.push_back(EnumOptionEx(d->index, d->displayName, caption, 0, true, d->hostApiCode));
+        }
+    }
+    return list;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The device lists that the operator chooses the sound devices from: JACK first, then every
+// sound device present for the direction, grouped under its host interface. An option's name
+// is what a settings file stores, so a device is found again by name when the devices are
+// counted in another order at the next start.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "params/p_enum.h"
+
+// One sound device of one direction as the device layer describes it.
+struct SoundDeviceEntry {
+    int32_t index = 0;        // the device's index, the option's value
+    std::string displayName;  // name with host interface, stored in settings files
+    std::string listName;     // name with host interface and accepted rates, shown in lists
+    int32_t hostApiCode = 15;
+    std::string hostApiName;  // heading of the group
+};
+
+// The caption and stored name of the JACK option.
+inline constexpr const char* kJackDeviceName = "Jack";
+
+// Builds a device list: the JACK option (value kDeviceValueJack) and, per host interface in
+// the order the devices come, a heading (level 1, not selectable) and its devices. Headings
+// get values below -1000000 so that no device value and no choice of the engine meets them.
+// Devices whose display name is empty are left out; of two devices with the same display
+// name the first keeps it (the settings file could not tell them apart).
+std::vector<EnumOption> build_device_list(const std::vector<SoundDeviceEntry>& devices);

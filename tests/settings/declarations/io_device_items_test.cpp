@@ -1,0 +1,196 @@
+// The sound-device items: their lists, the stored device name matched on load, what is kept
+// when the device is absent, and the store of pass 4 into the engine's I/O status.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "audio_io/io_settings.h"
+#include "engine/cpu.h"
+#include "params/p_enum.h"
+#include "settings/declarations/io_device_items.h"
+#include "settings/declarations/param_ids.h"
+#include "settings/files/settings_file.h"
+#include "settings/lists/device_lists.h"
+#include "settings/lists/io_device_kind.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "support/test_support.h"
+
+namespace {
+
+SoundDeviceEntry dev(int index, const char* name, int api, const char* apiName) {
+    SoundDeviceEntry e;
+    e.index = index;
+    e.displayName = name;
+    e.listName = std::string(name) + " 44.1 - 48 kHz";
+    e.hostApiCode = api;
+    e.hostApiName = apiName;
+    return e;
+}
+
+TEST(DeviceList, JackFirstThenDevicesGroupedUnderTheirHostInterface) {
+    const std::vector<SoundDeviceEntry> devices = {dev(0, "HDA Intel (ALSA)", 8, "ALSA"),
+                                                   dev(3, "system (JACK Audio Connection Kit)", 12, "JACK"),
+                                                   dev(4, "jack (ALSA)", 8, "ALSA"),
+                                                   dev(5, "jack (ALSA)", 8, "ALSA"),  // same name: first wins
+                                                   dev(6, "", 8, "ALSA")};
+    const std::vector<EnumOption> list = build_device_list(devices);
+    struct Row {
+        int32_t value;
+        const char* caption;
+        int level;
+        bool selectable;
+    };
+    const Row expected[] = {{kDeviceValueJack, "Jack", 0, true},
+                            {-1000001 - 8, "ALSA", 1, false},
+                            {0, "HDA Intel (ALSA) 44.1 - 48 kHz", 0, true},
+                            {4, "jack (ALSA) 44.1 - 48 kHz", 0, true},
+                            {-1000001 - 12, "JACK", 1, false},
+                            {3, "system (JACK Audio Connection Kit) 44.1 - 48 kHz", 0, true}};
+    ASSERT_EQ(list.size(), std::size(expected));
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i].value, expected[i].value) << i;
+        EXPECT_EQ(list[i].caption, expected[i].caption) << i;
+        EXPECT_EQ(list[i].level, expected[i].level) << i;
+        EXPECT_EQ(list[i].selectable, expected[i].selectable) << i;
+    }
+    EXPECT_EQ(list[3].name, "jack (ALSA)");
+    EXPECT_EQ(list[0].name, "Jack");
+}
+
+TEST(DeviceKind, OfEveryRangeOfDeviceValues) {
+    const std::pair<int32_t, int32_t> cases[] = {{-299998, 3}, {-300000, 3}, {-200001, 3}, {-200000, 1},
+                                                 {-400000, 4}, {-500000, 5}, {0, 0},       {7, 0},
+                                                 {-1, 0},      {-9999, 0},   {-300001, 0}};
+    for (const auto& [value, kind] : cases) EXPECT_EQ(io_device_kind(value), kind) << value;
+}
+
+// A registry with the two device items over a list of two sound cards.
+struct DeviceItems : ::testing::Test {
+    Model model;
+    ParSet& set = *model.GetParSet();
+    testsupport::TempDir dir;
+    IoStatusBlock io;
+
+    void Declare(int32_t input = -2, int32_t output = -1,
+                 std::vector<SoundDeviceEntry> devices = {dev(0, "HDA Intel (ALSA)", 8, "ALSA"),
+                                                          dev(4, "jack (ALSA)", 8, "ALSA")}) {
+        set.inputDeviceList = build_device_list(devices);
+        set.outputDeviceList = build_device_list(devices);
+        declare_io_device_items(set, input, output);
+    }
+    PEnum* Item(int32_t id) { return dynamic_cast<PEnum*>(set.GetParam(id)); }
+    int Load(const std::string& text) {
+        const std::string path = dir.file("settings.rc");
+        testsupport::write_file(path, text);
+        return LoadKzs(&set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1);
+    }
+};
+
+TEST_F(DeviceItems, DeclaredWithKeysSectionsAndTheStartValue) {
+    Declare(-2, 4);
+    PEnum* in = Item(NOSAVEPARAM_INPUT1_Device);
+    PEnum* out = Item(NOSAVEPARAM_NORMALOUTPUT_Device);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    // Both are "Device ID" in settings files, each in its own section.
+    EXPECT_STREQ(in->GetSettingName(0), "Device ID");
+    EXPECT_STREQ(out->GetSettingName(0), "Device ID");
+    EXPECT_STREQ(in->GetAltName(), "Soundcard - Input");
+    EXPECT_STREQ(out->GetAltName(), "Soundcard - Normal output");
+    EXPECT_STREQ(in->GetKey(), "ScInDevi");
+    EXPECT_STREQ(out->GetKey(), "ScNoDevi");
+    EXPECT_TRUE(in->unknownAllowed);
+    EXPECT_TRUE(in->treeOptions);
+    EXPECT_EQ(in->sliderRange, 1024);
+    EXPECT_EQ(in->value.load(), -2);  // the engine's own start value is kept as it is
+    EXPECT_EQ(out->value.load(), 4);
+    EXPECT_EQ(out->GetSettingValueText(0), "jack (ALSA)");
+    EXPECT_TRUE(in->IsSavedInScope(-1));
+}
+
+TEST_F(DeviceItems, AJackOnlyProgramDeclaresNoDeviceItems) {
+    set.no_input_device_list = true;
+    set.no_output_device_list = true;
+    Declare();
+    EXPECT_EQ(Item(NOSAVEPARAM_INPUT1_Device), nullptr);
+    EXPECT_EQ(Item(NOSAVEPARAM_NORMALOUTPUT_Device), nullptr);
+    // Without items both devices count as JACK; the device values are not written.
+    io.device[2] = 11;
+    io.device[4] = 12;
+    set.StoreToEngineIo(io);
+    EXPECT_EQ(io.deviceKind[2], 1);
+    EXPECT_EQ(io.deviceKind[4], 1);
+    EXPECT_EQ(io.device[2], 11);
+    EXPECT_EQ(io.device[4], 12);
+}
+
+TEST_F(DeviceItems, AStoredNameThatIsPresentSelectsThatDevice) {
+    Declare();
+    ASSERT_EQ(Load("[Orlavex]\nWebserverPort=8080\n[Soundcard - Normal output]\nDevice ID=Jack\n"
+                   "[Soundcard - Input]\nDevice ID=jack (ALSA)\n"), kLoadDone);
+    EXPECT_EQ(Item(NOSAVEPARAM_INPUT1_Device)->value.load(), 4);
+    EXPECT_EQ(Item(NOSAVEPARAM_NORMALOUTPUT_Device)->value.load(), kDeviceValueJack);
+    set.engineIo = &io;
+    set.StoreToEngine();  // pass 4
+    EXPECT_EQ(io.device[2], 4);
+    EXPECT_EQ(io.deviceKind[2], 0);
+    EXPECT_EQ(io.device[4], kDeviceValueJack);
+    EXPECT_EQ(io.deviceKind[4], 1);
+}
+
+TEST_F(DeviceItems, AnAbsentDeviceIsKeptByNameAsNotDetectedAndFoundAgainWhenItReturns) {
+    Declare();
+    ASSERT_EQ(Load("[Soundcard - Input]\nDevice ID=USB Codec (ALSA)\n"), kLoadDone);
+    PEnum* in = Item(NOSAVEPARAM_INPUT1_Device);
+    EXPECT_EQ(in->value.load(), kEnumUnknownValue);
+    EXPECT_TRUE(in->IsUnknownActive());
+    EXPECT_EQ(in->CaptionText(), "USB Codec (ALSA) (not detected)");
+    // Pass 4 hands the engine a sound-card choice that names no device.
+    set.StoreToEngineIo(io);
+    EXPECT_EQ(io.device[2], kEnumUnknownValue);
+    EXPECT_EQ(io.deviceKind[2], 0);
+    // Saving keeps the operator's choice.
+    const std::string path = dir.file("kept.rc");
+    testsupport::write_file(path, "[Orlavex]\nWebserverPort=8080\n[Soundcard - Input]\nDevice ID=old\nOther=1\n"
+                                  "[Later]\nDevice ID=theirs\n");
+    ASSERT_EQ(save_io_device_settings(&set, path.c_str()), kSaveDone);
+    // The normal output was never chosen: it writes no line.
+    EXPECT_EQ(testsupport::read_file(path),
+              "[Orlavex]\nWebserverPort=8080\n[Soundcard - Input]\nOther=1\nDevice ID=USB Codec (ALSA)\n"
+              "[Later]\nDevice ID=theirs\n");
+    // The device is plugged in and the lists are built again: it is selected by its name.
+    Declare(-2, -1, {dev(0, "HDA Intel (ALSA)", 8, "ALSA"), dev(2, "USB Codec (ALSA)", 8, "ALSA")});
+    EXPECT_EQ(in->value.load(), 2);
+    EXPECT_FALSE(in->IsUnknownActive());
+}
+
+TEST_F(DeviceItems, SavedChoiceLoadsBackIntoANewRegistry) {
+    Declare();
+    ASSERT_EQ(Load("[Soundcard - Input]\nDevice ID=HDA Intel (ALSA)\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n"), kLoadDone);
+    const std::string path = dir.file("round.rc");
+    testsupport::write_file(path, "[Orlavex]\n");
+    ASSERT_EQ(save_io_device_settings(&set, path.c_str()), kSaveDone);
+    EXPECT_EQ(testsupport::read_file(path), "[Orlavex]\n[Soundcard - Input]\nDevice ID=HDA Intel (ALSA)\n"
+                                            "[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n");
+
+    Model other;
+    ParSet& second = *other.GetParSet();
+    // The devices are counted in another order at the next start.
+    const std::vector<SoundDeviceEntry> moved = {dev(1, "jack (ALSA)", 8, "ALSA"), dev(2, "HDA Intel (ALSA)", 8, "ALSA")};
+    second.inputDeviceList = build_device_list(moved);
+    second.outputDeviceList = build_device_list(moved);
+    declare_io_device_items(second, -2, -1);
+    ASSERT_EQ(LoadKzs(&second, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+    EXPECT_EQ(dynamic_cast<PEnum*>(second.GetParam(NOSAVEPARAM_INPUT1_Device))->value.load(), 2);
+    EXPECT_EQ(dynamic_cast<PEnum*>(second.GetParam(NOSAVEPARAM_NORMALOUTPUT_Device))->value.load(), 1);
+}
+
+TEST_F(DeviceItems, AHeadingIsNeverSelectedByASettingsText) {
+    Declare();
+    ASSERT_EQ(Load("[Soundcard - Input]\nDevice ID=ALSA\n"), kLoadDone);
+    EXPECT_EQ(Item(NOSAVEPARAM_INPUT1_Device)->value.load(), kEnumUnknownValue);
+}
+
+}  // namespace
