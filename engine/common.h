@@ -471,6 +471,11 @@ public:
     // rate multiplier), processing rate (its base rate), block lengths and injection headroom
     // (its output mix).
     RatePlan plan;
+    // The plan's flags the low-latency thread reads at its restarts (the plan itself is rewritten
+    // by the main path's feeding thread at every block start): bits of kLowLatencyPlan*.
+    static constexpr uint8_t kLowLatencyPlanForcedOutput = 1, kLowLatencyPlanAmPath = 2,
+                             kLowLatencyPlanAmAsymmetry = 4, kLowLatencyPlanCompositeClipper = 8;
+    std::atomic<uint8_t> lowLatencyPlanFlags{0};
     bool multicoreMachine = false;
     bool outputGainTracking = true;
     bool instanceHold = false;      // the instance is held: no second input, no low-latency output

@@ -168,10 +168,11 @@ void Common::RestartLowLatency(float inputRate, float rate) {
     r.switches[0] = r.switches[1] = r.switches[2] = 1;
     const bool fm = settings && settings->fm.enabled;
     const float normal = planSettings.loudnessNormal;
+    const uint8_t planFlags = lowLatencyPlanFlags.load(std::memory_order_relaxed);
     const bool outputByHost =
-        plan.flags.forcedOutput || (fm && engineSettings.loudnessOn && (normal <= 0.99f || normal >= 1.01f)) ||
+        (planFlags & kLowLatencyPlanForcedOutput) || (fm && engineSettings.loudnessOn && (normal <= 0.99f || normal >= 1.01f)) ||
         (fm && settings->fm.preemphasisEnabled && entry.fmPreemphasisTime.load(std::memory_order_relaxed) >= 0.0f) ||
-        (plan.flags.amPath && settings && settings->am.preemphasis);
+        ((planFlags & kLowLatencyPlanAmPath) && settings && settings->am.preemphasis);
     r.outputKind = outputByHost ? planSettings.dsoHostOutput : 1;
     if (r.outputRouting == 0) r.outputKind = 1;
     r.spikePreemphasis = entry.spikePreemphasisOn.load(std::memory_order_relaxed) &&
@@ -181,7 +182,7 @@ void Common::RestartLowLatency(float inputRate, float rate) {
     r.hdDeemphasis = engineSettings.streamingHdDeemphasizeOn && engineSettings.streamingHdDeemphasizeTime > 0.0f;
     r.hdDeemphasisTime = engineSettings.streamingHdDeemphasizeTime;
     r.amPositiveGain = r.amNegativeGain = r.amHeadroom = 1.0f;
-    if (plan.flags.amAsymmetry && !plan.flags.compositeClipper && settings) {
+    if ((planFlags & kLowLatencyPlanAmAsymmetry) && !(planFlags & kLowLatencyPlanCompositeClipper) && settings) {
         const float strength = std::max(settings->am.asymmetryStrength, 1.0f);
         if (planSettings.amAsymmetryDirection)
             r.amNegativeGain = strength;

@@ -132,6 +132,11 @@ void Common::PlanSampleRates(float inputRate) {
         t->Update();
     }
     plan_sample_rates(GatherPlanInputs(x), plan);
+    lowLatencyPlanFlags.store(uint8_t((plan.flags.forcedOutput ? kLowLatencyPlanForcedOutput : 0) |
+                                      (plan.flags.amPath ? kLowLatencyPlanAmPath : 0) |
+                                      (plan.flags.amAsymmetry ? kLowLatencyPlanAmAsymmetry : 0) |
+                                      (plan.flags.compositeClipper ? kLowLatencyPlanCompositeClipper : 0)),
+                              std::memory_order_relaxed);
     multicoreMachine = processor_count > 1;
     // The sound-card layer's rates and its input upsampling; the I/O settings count as changed.
     if (IoSettings* io = ioSettings) {

@@ -249,6 +249,8 @@ struct MainWorker {
         int32_t ring_n = 0, ring_overlap = 0;      // ring_context
         int32_t ringx_n = 0, ringx_overlap = 0;    // block_context_x
         int32_t main_n = 0, block_n = 0;
+        int32_t block_overlap = 0;  // block_context's overlap and rate (the display delays)
+        float block_rate = 0.0f;
         int32_t channels = 2;
         int32_t block_start = 0;  // finished_block_start
         int32_t slot = 0;         // slot_at_end

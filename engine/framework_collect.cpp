@@ -193,10 +193,10 @@ void Framework::CollectBlock(int j, bool threaded) {
                          std::memory_order_relaxed);
         LevelWatches(d);
         // Display delays of the histories: the block's overlap (and a codec's delay while the
-        // chain runs one) at the block rate, read while the worker's contexts are held.
-        const ChainContext& bc = wk.contexts[1];
-        const float blockRate = bc.sampleRate >= 1.0f ? bc.sampleRate : 1.0f;
-        const float overlap = bc.overlap > 0 ? float(bc.overlap) : 0.0f;
+        // chain runs one) at the block rate, as the chain run left them with the finished block
+        // (the worker rewrites its contexts for the next block meanwhile).
+        const float blockRate = d.block_rate >= 1.0f ? d.block_rate : 1.0f;
+        const float overlap = d.block_overlap > 0 ? float(d.block_overlap) : 0.0f;
         const float codec = codec_delay.load(std::memory_order_relaxed);
         inputDelay = (codec + overlap) / blockRate;
         outputDelay = (codec + 0.5f * overlap) / blockRate;

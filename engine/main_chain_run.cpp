@@ -159,12 +159,25 @@ void Framework::SetupBlock(int w, bool threaded) {
         {p.block * p.oversample_factor, p.block_overlap * p.oversample_factor, orderX,
          p.block_rate * float(p.oversample_factor)},
     };
-    bool reconfigured = false;
-    for (int i = 0; i < kMainContexts; ++i) reconfigured |= wk.contexts[i].fftOrder != plans[i].order;
-    // The collect loop reads this worker's contexts; they change only under its context lock.
+    // The collect loop reads this worker's contexts (and their windows) while it collects the
+    // previous block: they are written only when a value changes, and then under the worker's
+    // context lock. Rewriting the same values would change nothing but race with those reads.
+    const auto windows_current = [](const auto* set, const Plan& q) {
+        return !set || (set->cached_n == q.n && set->cached_o == q.overlap && set->cached_r == q.overlap &&
+                        set->cached_order == q.order && set->cached_long_fade == 0);
+    };
+    bool changed = false;
+    for (int i = 0; i < kMainContexts && !changed; ++i) {
+        const ChainContext& x = wk.contexts[i];
+        const Plan& q = plans[i];
+        changed = x.frameSize != q.n || x.overlap != q.overlap || x.tail != q.overlap || x.overlapFactor != ratio ||
+                  x.fftOrder != q.order || x.sampleRate != q.rate || x.hop != q.n - q.overlap ||
+                  x.levelValue != ratio ||
+                  !(i == 0 ? windows_current(x.chainWindows, q) : windows_current(x.spectral, q));
+    }
     bool locked = false;
-    if (reconfigured && threaded) locked = framework_wait_for(&wk.context_lock, 1000000000L);
-    for (int i = 0; i < kMainContexts; ++i) {
+    if (changed && threaded) locked = framework_wait_for(&wk.context_lock, 1000000000L);
+    for (int i = 0; changed && i < kMainContexts; ++i) {
         ChainContext& x = wk.contexts[i];
         x.frameSize = plans[i].n;
         x.overlap = plans[i].overlap;
@@ -472,6 +485,8 @@ void Framework::FinishBlock(MainWorker& wk) {
     d.ringx_overlap = wk.contexts[4].overlap;
     d.main_n = wk.contexts[0].frameSize;
     d.block_n = wk.contexts[1].frameSize;
+    d.block_overlap = wk.contexts[1].overlap;
+    d.block_rate = wk.contexts[1].sampleRate;
     d.channels = wk.run_params.channels;
     d.block_start = wk.run_block_start;
     d.slot = wk.run_slot;
