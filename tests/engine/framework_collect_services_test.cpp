@@ -22,26 +22,15 @@
 #include "engine/rf.h"
 #include "engine/self_test_generator.h"
 #include "engine/tilt.h"
+#include "engine/framework_test_support.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-struct FftUser {
-    FftUser() { init_fft_specs(); }
-    ~FftUser() { release_fft_specs(); }
-};
-
-BlockParams params_for(float rate, int order, int channels = 2) {
-    BlockParams p;
-    p.fft_order = order;
-    p.ring_factor = rate < 63000.0f ? 1 : (rate * 0.5f < 63000.0f ? 2 : 4);
-    p.block = p.frame = 1 << order;
-    p.block_overlap = p.frame_overlap = p.block / 2;
-    p.ring_block = p.block * p.ring_factor;
-    p.ring_overlap = p.block_overlap * p.ring_factor;
-    p.ring_rate = rate;
-    p.block_rate = p.frame_rate = rate / float(p.ring_factor);
+// The framework's parameters at a rate, with the oversampled contexts at the ring rate.
+BlockParams collect_params(float rate, int order, int channels = 2) {
+    BlockParams p = params_for(rate, order, false);
     p.oversample_factor = p.ring_factor;
     p.oversampled_rate = rate;
     p.channels = channels;
@@ -179,16 +168,16 @@ TEST(CollectLoudness, ToneReadsItsLevelAtEveryRate) {
 // output) while the loudness switch is on, and nothing while it is off.
 TEST(CollectLoudness, FrameworkMeterHearsTheOutput) {
     for (int workers : {0, 2}) {
-        Rig rig(params_for(48000.0f, 10), workers);
+        Rig rig(collect_params(48000.0f, 10), workers);
         rig.Run(48000 * 2, [](int t, float& l, float& r) { l = r = sine(32768.0 * 0.1, 997.0, 48000.0, t); });
         EXPECT_NEAR(rig.fw->loudness->momentary.load(), -20.0f, 0.2f) << workers;
         // The output gain is part of what is measured.
-        Rig quiet(params_for(48000.0f, 10), workers);
+        Rig quiet(collect_params(48000.0f, 10), workers);
         quiet.fw->output_gain = 0.5f;
         quiet.Run(48000 * 2, [](int t, float& l, float& r) { l = r = sine(32768.0 * 0.1, 997.0, 48000.0, t); });
         EXPECT_NEAR(quiet.fw->loudness->momentary.load(), -26.02f, 0.2f) << workers;
     }
-    Rig off(params_for(48000.0f, 10), 1);
+    Rig off(collect_params(48000.0f, 10), 1);
     off.fw->Services().meters.loudness_on = 0;
     off.Run(48000, [](int t, float& l, float& r) { l = r = sine(3276.8, 997.0, 48000.0, t); });
     EXPECT_EQ(off.fw->loudness->momentary.load(), -99.0f);
@@ -200,7 +189,7 @@ TEST(CollectLoudness, FrameworkMeterHearsTheOutput) {
 // the one-minute meter does so only under the external-meter condition.
 TEST(CollectMeters, LevelMetersWithoutTransmitterOutputs) {
     for (bool external : {false, true}) {
-        Rig rig(params_for(48000.0f, 9), 1);
+        Rig rig(collect_params(48000.0f, 9), 1);
         StereoLevelMeter stereo;
         Metering metering;
         CollectMeters& m = rig.fw->Services().meters;
@@ -265,7 +254,7 @@ TEST(CollectMeters, PowerMeterRingAndPeak) {
 // and the per-channel histories take ring 0.
 TEST(CollectRingZero, DeviceOutputDelayFadeAndGains) {
     const int L = 37;
-    Rig rig(params_for(48000.0f, 9), 2);
+    Rig rig(collect_params(48000.0f, 9), 2);
     Ring0Writer writer{rig.fw.get()};
     rig.fw->mainStageProbe = &Ring0Writer::Probe;
     rig.fw->mainStageProbeContext = &writer;
@@ -314,7 +303,7 @@ TEST(CollectRingZero, DeviceOutputDelayFadeAndGains) {
 // Output hold stops every route write; decimation keeps every 2^d-th frame.
 TEST(CollectRingZero, OutputHoldAndDecimation) {
     {
-        Rig rig(params_for(48000.0f, 9), 1);
+        Rig rig(collect_params(48000.0f, 9), 1);
         rig.fw->fm_switch = 1;
         rig.io->dsoEnabled = 1;
         rig.io->normalOutputEnabled = 1;
@@ -337,7 +326,7 @@ TEST(CollectRingZero, OutputHoldAndDecimation) {
 // Slots 2 and 5 take the played output with their own fade-in and gain pair; slot 2 yields to
 // an engine that reserves it; output mode 0 gives the unprocessed input.
 TEST(CollectRoutes, NormalOutputSlotsFadeAndGains) {
-    Rig rig(params_for(48000.0f, 9), 1);
+    Rig rig(collect_params(48000.0f, 9), 1);
     rig.io->normalOutputEnabled = 1;
     rig.io->streamingEnabled = true;
     CollectServices& sv = rig.fw->Services();
@@ -371,13 +360,13 @@ TEST(CollectRoutes, NormalOutputSlotsFadeAndGains) {
         }
     }
 
-    Rig reserved(params_for(48000.0f, 9), 0);
+    Rig reserved(collect_params(48000.0f, 9), 0);
     reserved.io->normalOutputEnabled = 1;
     reserved.fw->Services().io.slot2_reserved = 1;
     reserved.Run(2048, [](int, float& l, float& r) { l = r = 1.0f; });
     EXPECT_EQ(reserved.routes.Count(2), 0);
 
-    Rig input(params_for(48000.0f, 9), 1);
+    Rig input(collect_params(48000.0f, 9), 1);
     input.io->normalOutputEnabled = 1;
     input.fw->output_mode = 0;
     input.fw->output_gain = 2.0f;
@@ -394,7 +383,7 @@ TEST(CollectRoutes, NormalOutputSlotsFadeAndGains) {
 // With whole frames asked for, the provisional tail follows the new frames, weighted by the
 // ring context's tail gains, and the route is told both counts.
 TEST(CollectRoutes, WholeFrameAddsTheProvisionalTail) {
-    Rig rig(params_for(48000.0f, 9), 1);
+    Rig rig(collect_params(48000.0f, 9), 1);
     rig.io->normalOutputEnabled = 1;
     rig.fw->Services().io.whole_frame = 1;
     rig.Run(4096, [](int, float& l, float& r) { l = r = 1000.0f; });
@@ -449,7 +438,7 @@ TEST(CollectSelfTest, GeneratorReplacesTheOutput) {
     SelfTestGenerator gen;
     const SelfTestGenerator::Step steps[2] = {{1, 0.05f}, {14, 0.05f}};
     gen.SetSteps(steps, 2);
-    Rig rig(params_for(48000.0f, 9), 1);
+    Rig rig(collect_params(48000.0f, 9), 1);
     rig.fw->self_test = &gen;
     rig.fw->self_test_generate = 1;
     std::vector<float> out = rig.Run(12000, [](int, float& l, float& r) { l = r = 20000.0f; });
@@ -472,7 +461,7 @@ TEST(CollectSelfTest, GeneratorReplacesTheOutput) {
 
     // Switched off, the processed input comes back (fading in from the silence the generator
     // left for the overlap) and the generator stands at the start of its list.
-    Rig back(params_for(48000.0f, 9), 1);
+    Rig back(collect_params(48000.0f, 9), 1);
     back.fw->self_test = &gen;
     back.fw->self_test_generate = 1;
     Framework* fw = back.fw.get();
@@ -533,7 +522,7 @@ TEST(CollectSelfTest, SignalTypes) {
 // The transmitter's tilt correction runs over the metered ring-0 audio with the histories before
 // and after it (the history gain applied to both).
 TEST(CollectRingZero, TiltHistoriesBeforeAndAfter) {
-    Rig rig(params_for(48000.0f, 9), 1);
+    Rig rig(collect_params(48000.0f, 9), 1);
     Ring0Writer writer{rig.fw.get()};
     rig.fw->mainStageProbe = &Ring0Writer::Probe;
     rig.fw->mainStageProbeContext = &writer;
@@ -569,7 +558,7 @@ TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
         bool power, metering, external, rf;
     };
     for (const Case c : {Case{true, true, false, true}, Case{true, false, false, false}, Case{true, true, true, false}}) {
-        Rig rig(params_for(48000.0f, 9), 1);
+        Rig rig(collect_params(48000.0f, 9), 1);
         Ring0Writer writer{rig.fw.get()};
         rig.fw->mainStageProbe = &Ring0Writer::Probe;
         rig.fw->mainStageProbeContext = &writer;

@@ -17,32 +17,12 @@
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/thread_failure.h"
+#include "engine/framework_test_support.h"
 
 namespace {
 
 // Holds the process-wide FFT table for the life of a rig.
-struct FftUser {
-    FftUser() { init_fft_specs(); }
-    ~FftUser() { release_fft_specs(); }
-};
-
 // Block geometry of one input rate: ring factor 1 below 63 kHz, 2 up to 126 kHz, 4 above.
-BlockParams params_for(float rate, int order, bool quarterHop, int channels = 2) {
-    BlockParams p;
-    p.fft_order = order;
-    p.ring_factor = rate < 63000.0f ? 1 : (rate * 0.5f < 63000.0f ? 2 : 4);
-    p.block = p.frame = 1 << order;
-    p.block_overlap = p.frame_overlap = quarterHop ? 3 * p.block / 4 : p.block / 2;
-    p.ring_block = p.block * p.ring_factor;
-    p.ring_overlap = p.block_overlap * p.ring_factor;
-    p.ring_rate = rate;
-    p.block_rate = p.frame_rate = rate / float(p.ring_factor);
-    p.oversample_factor = 1;
-    p.oversampled_rate = p.block_rate;
-    p.channels = channels;
-    return p;
-}
-
 struct Rig {
     FftUser fft;
     std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
@@ -66,13 +46,6 @@ struct Rig {
 };
 
 // Runs f on another thread and fails instead of hanging when it does not end in time.
-template <class F>
-void with_watchdog(F f, int seconds = 60) {
-    auto done = std::async(std::launch::async, f);
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(seconds)), std::future_status::ready) << "watchdog expired";
-    done.get();
-}
-
 // ---- Hand-out cadence and ring indices --------------------------------------------------------
 
 struct SeenBlock {

@@ -25,36 +25,11 @@
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/thread_failure.h"
+#include "engine/framework_test_support.h"
 
 namespace {
 
 constexpr float kRate = 48000.0f;
-
-struct FftUser {
-    FftUser() { init_fft_specs(); }
-    ~FftUser() { release_fft_specs(); }
-};
-
-BlockParams params_48k(int order, bool quarterHop) {
-    BlockParams p;
-    p.fft_order = order;
-    p.ring_factor = 1;
-    p.block = p.frame = 1 << order;
-    p.block_overlap = p.frame_overlap = quarterHop ? 3 * p.block / 4 : p.block / 2;
-    p.ring_block = p.block;
-    p.ring_overlap = p.block_overlap;
-    p.ring_rate = p.block_rate = p.frame_rate = p.oversampled_rate = kRate;
-    p.oversample_factor = 1;
-    p.channels = 2;
-    return p;
-}
-
-template <class F>
-void with_watchdog(F f, int seconds = 120) {
-    auto done = std::async(std::launch::async, f);
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(seconds)), std::future_status::ready) << "watchdog expired";
-    done.get();
-}
 
 // A chain with only the blocks these tests look at; the blocks and rings are the test's.
 struct HistoryChain {

@@ -19,38 +19,11 @@
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
 #include "engine/thread_failure.h"
+#include "engine/framework_test_support.h"
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-
-struct FftUser {
-    FftUser() { init_fft_specs(); }
-    ~FftUser() { release_fft_specs(); }
-};
-
-BlockParams params_for(float rate, int order, bool quarterHop) {
-    BlockParams p;
-    p.fft_order = order;
-    p.ring_factor = rate < 63000.0f ? 1 : (rate * 0.5f < 63000.0f ? 2 : 4);
-    p.block = p.frame = 1 << order;
-    p.block_overlap = p.frame_overlap = quarterHop ? 3 * p.block / 4 : p.block / 2;
-    p.ring_block = p.block * p.ring_factor;
-    p.ring_overlap = p.block_overlap * p.ring_factor;
-    p.ring_rate = rate;
-    p.block_rate = p.frame_rate = rate / float(p.ring_factor);
-    p.oversample_factor = 1;
-    p.oversampled_rate = p.block_rate;
-    p.channels = 2;
-    return p;
-}
-
-template <class F>
-void with_watchdog(F f, int seconds = 120) {
-    auto done = std::async(std::launch::async, f);
-    ASSERT_EQ(done.wait_for(std::chrono::seconds(seconds)), std::future_status::ready) << "watchdog expired";
-    done.get();
-}
 
 // Test signals of one segment each. At raised input rates the chain works at a quarter or half
 // of the input rate, so there the signals keep below 0.35 of the block rate: the impulse is a

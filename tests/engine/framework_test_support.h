@@ -1,0 +1,44 @@
+#pragma once
+// Helpers of the tests that run the main framework and its chain.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include "engine/fft_table.h"
+#include "engine/framework.h"
+
+// Holds the FFT table for the lifetime of the object.
+struct FftUser {
+    FftUser() { init_fft_specs(); }
+    ~FftUser() { release_fft_specs(); }
+};
+
+// Block parameters of the main framework at an input rate: the ring runs at the input rate,
+// the blocks at a half or a quarter of it above 63 kHz; half or three-quarter overlap.
+inline BlockParams params_for(float rate, int order, bool quarterHop) {
+    BlockParams p;
+    p.fft_order = order;
+    p.ring_factor = rate < 63000.0f ? 1 : (rate * 0.5f < 63000.0f ? 2 : 4);
+    p.block = p.frame = 1 << order;
+    p.block_overlap = p.frame_overlap = quarterHop ? 3 * p.block / 4 : p.block / 2;
+    p.ring_block = p.block * p.ring_factor;
+    p.ring_overlap = p.block_overlap * p.ring_factor;
+    p.ring_rate = rate;
+    p.block_rate = p.frame_rate = rate / float(p.ring_factor);
+    p.oversample_factor = 1;
+    p.oversampled_rate = p.block_rate;
+    p.channels = 2;
+    return p;
+}
+
+inline BlockParams params_48k(int order, bool quarterHop = false) { return params_for(48000.0f, order, quarterHop); }
+
+// Runs f on a thread of its own and fails the test if it has not finished within the time
+// (a watchdog against a hang, not a timing check).
+template <class F>
+void with_watchdog(F f, int seconds = 120) {
+    auto done = std::async(std::launch::async, f);
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(seconds)), std::future_status::ready) << "watchdog expired";
+    done.get();
+}
