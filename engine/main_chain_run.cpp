@@ -163,8 +163,7 @@ void Framework::SetupBlock(int w, bool threaded) {
     // previous block: they are written only when a value changes, and then under the worker's
     // context lock. Rewriting the same values would change nothing but race with those reads.
     const auto windows_current = [](const auto* set, const Plan& q) {
-        return !set || (set->cached_n == q.n && set->cached_o == q.overlap && set->cached_r == q.overlap &&
-                        set->cached_order == q.order && set->cached_long_fade == 0);
+        return !set || windows_built_for(*set, q.n, q.overlap, q.overlap, q.order, false);
     };
     bool changed = false;
     for (int i = 0; i < kMainContexts && !changed; ++i) {

@@ -143,9 +143,7 @@ void ChainContext::SetFrame(bool longFade) {
 void ChainContext::Configure(ChainWindows* set, ChainContext* c, bool longFade) {
     if (!set || !c) return;
     const int N = c->frameSize, O = c->overlap, R = c->tail, order = c->fftOrder;
-    if (set->cached_n == N && set->cached_o == O && set->cached_r == R && set->cached_order == order &&
-        set->cached_long_fade == (longFade ? 1 : 0))
-        return;
+    if (windows_built_for(*set, N, O, R, order, longFade)) return;
     auto* pool = static_cast<ScratchPool*>(c->scratchPool);
     if (!geometry_ok(c, set->capacity) || !pool) {
         assert_log(false, "ChainContext::Configure: frame geometry");
@@ -256,9 +254,7 @@ void ChainContext::Configure(ChainWindows* set, ChainContext* c, bool longFade) 
 void SpectralContext::Configure(SpectralContext* set, ChainContext* c, bool longFade) {
     if (!set || !c) return;
     const int N = c->frameSize, O = c->overlap, R = c->tail, order = c->fftOrder;
-    if (set->cached_n == N && set->cached_o == O && set->cached_r == R && set->cached_order == order &&
-        set->cached_long_fade == (longFade ? 1 : 0))
-        return;
+    if (windows_built_for(*set, N, O, R, order, longFade)) return;
     auto* pool = static_cast<ScratchPool*>(c->scratchPool);
     if (!geometry_ok(c, set->capacity) || !pool) {
         assert_log(false, "SpectralContext::Configure: frame geometry");

@@ -65,6 +65,13 @@ struct SpectralContext {
     static void Configure(SpectralContext* set, ChainContext* context, bool longFade);
 };
 
+// True when the set was last built for this frame geometry (Configure then has nothing to do).
+template <class Set>
+bool windows_built_for(const Set& set, int n, int overlap, int tail, int order, bool longFade) {
+    return set.cached_n == n && set.cached_o == overlap && set.cached_r == tail && set.cached_order == order &&
+           set.cached_long_fade == (longFade ? 1 : 0);
+}
+
 // Window sets whose arrays hold frames of up to max_n samples (null when memory is short).
 ChainWindows* alloc_chain_windows(int32_t max_n);
 void free_chain_windows(ChainWindows* set);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +30,18 @@ void silent_error(const char*) {}
 }  // namespace
 
 bool jackd_available() { return access("/usr/bin/jackd", X_OK) == 0 || std::system("command -v jackd >/dev/null 2>&1") == 0; }
+
+std::vector<std::string> port_connections(jack_client_t* c, const std::string& port) {
+    std::vector<std::string> names;
+    jack_port_t* p = jack_port_by_name(c, port.c_str());
+    if (!p) return names;
+    if (const char** list = jack_port_get_all_connections(c, p)) {
+        for (int i = 0; list[i]; ++i) names.emplace_back(list[i]);
+        jack_free(list);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 JackServer::JackServer(int period, int rate, int playbackPorts)
     : period_(period), rate_(rate), playbackPorts_(playbackPorts) {

@@ -12,6 +12,9 @@
 // True when the jackd binary can be found.
 bool jackd_available();
 
+// The ports connected to a port, sorted by name (empty when the port does not exist).
+std::vector<std::string> port_connections(jack_client_t* c, const std::string& port);
+
 class JackServer {
 public:
     // Starts jackd with the given period and sample rate and waits until it accepts clients.

@@ -37,18 +37,6 @@ std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsign
     return names;
 }
 
-std::vector<std::string> connections(jack_client_t* c, const std::string& port) {
-    std::vector<std::string> names;
-    jack_port_t* p = jack_port_by_name(c, port.c_str());
-    if (!p) return names;
-    if (const char** list = jack_port_get_all_connections(c, p)) {
-        for (int i = 0; list[i]; ++i) names.emplace_back(list[i]);
-        jack_free(list);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // One run of the JACK edition: the server, the program in a temporary HOME, a probe client.
 class JackEditionRun {
 public:
@@ -72,8 +60,8 @@ public:
     std::string Port(const char* short_name) const { return std::string(kJackName) + ":" + short_name; }
     // True once the program's input and Normal output ports are connected to the graph.
     bool Connected() {
-        return connections(probe->Client(), Port("in_2")) == std::vector<std::string>{"system:capture_2"} &&
-               connections(probe->Client(), Port("out_r")) == std::vector<std::string>{"system:playback_2"};
+        return port_connections(probe->Client(), Port("in_2")) == std::vector<std::string>{"system:capture_2"} &&
+               port_connections(probe->Client(), Port("out_r")) == std::vector<std::string>{"system:playback_2"};
     }
     ::testing::AssertionResult WaitConnected() {
         if (!wait_until([&] { return Connected() || !program.Alive(); }, 20000ms) || !program.Alive())
@@ -100,7 +88,7 @@ public:
         EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
         EXPECT_TRUE(wait_until([&] { return port_list(probe->Client(), "^orlavex_jack:").empty(); }, 2000ms))
             << "the program's ports stay registered";
-        EXPECT_EQ(connections(probe->Client(), "system:capture_1"), std::vector<std::string>{});
+        EXPECT_EQ(port_connections(probe->Client(), "system:capture_1"), std::vector<std::string>{});
     }
 };
 
@@ -130,12 +118,12 @@ TEST_F(JackEdition, PortsAppearInOrderAndConnectToTheGraph) {
         EXPECT_EQ((jack_port_flags(p) & JackPortIsPhysical) != 0, false) << name;
     }
     using V = std::vector<std::string>;
-    EXPECT_EQ(connections(c, run.Port("in_1")), V{"system:capture_1"});
-    EXPECT_EQ(connections(c, run.Port("in_2")), V{"system:capture_2"});
-    EXPECT_EQ(connections(c, run.Port("out_l")), V{"system:playback_1"});
-    EXPECT_EQ(connections(c, run.Port("out_r")), V{"system:playback_2"});
+    EXPECT_EQ(port_connections(c, run.Port("in_1")), V{"system:capture_1"});
+    EXPECT_EQ(port_connections(c, run.Port("in_2")), V{"system:capture_2"});
+    EXPECT_EQ(port_connections(c, run.Port("out_l")), V{"system:playback_1"});
+    EXPECT_EQ(port_connections(c, run.Port("out_r")), V{"system:playback_2"});
     for (const char* n : {"in_3", "in_4", "fm_l", "fm_r", "low_l", "low_r"})
-        EXPECT_EQ(connections(c, run.Port(n)), V{}) << n;
+        EXPECT_EQ(port_connections(c, run.Port(n)), V{}) << n;
     EXPECT_NE(run.program.Err().find("Jack buffer granularity: 1048576 samples\n"), std::string::npos)
         << run.program.Err();
     run.QuitAndCheck();

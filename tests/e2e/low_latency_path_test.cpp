@@ -31,18 +31,6 @@ constexpr int kPeriod = 256;
 
 using testsupport::wait_until;
 
-std::vector<std::string> connections(jack_client_t* c, const std::string& port) {
-    std::vector<std::string> names;
-    jack_port_t* p = jack_port_by_name(c, port.c_str());
-    if (!p) return names;
-    if (const char** list = jack_port_get_all_connections(c, p)) {
-        for (int i = 0; list[i]; ++i) names.emplace_back(list[i]);
-        jack_free(list);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string port(const char* short_name) { return std::string(kJackName) + ":" + short_name; }
 
 class LowLatencyPath : public ::testing::Test {
@@ -67,10 +55,10 @@ protected:
     bool Connected() {
         using V = std::vector<std::string>;
         jack_client_t* c = probe->Client();
-        return connections(c, port("in_2")) == V{"system:capture_2"} &&
-               connections(c, port("out_r")) == V{"system:playback_2"} &&
-               connections(c, port("low_l")) == V{"system:playback_3"} &&
-               connections(c, port("low_r")) == V{"system:playback_4"};
+        return port_connections(c, port("in_2")) == V{"system:capture_2"} &&
+               port_connections(c, port("out_r")) == V{"system:playback_2"} &&
+               port_connections(c, port("low_l")) == V{"system:playback_3"} &&
+               port_connections(c, port("low_r")) == V{"system:playback_4"};
     }
 
     testsupport::TempDir dir;
@@ -137,13 +125,13 @@ TEST_F(LowLatencyPath, StaysOffWithoutTheSetting) {
     ASSERT_TRUE(probe->Ok());
     ASSERT_TRUE(wait_until(
         [&] {
-            return connections(probe->Client(), port("out_r")) == std::vector<std::string>{"system:playback_2"} ||
+            return port_connections(probe->Client(), port("out_r")) == std::vector<std::string>{"system:playback_2"} ||
                    !program.Alive();
         },
         20000ms));
     ASSERT_TRUE(program.Alive()) << program.Err();
-    EXPECT_EQ(connections(probe->Client(), port("low_l")), std::vector<std::string>{});
-    EXPECT_EQ(connections(probe->Client(), port("low_r")), std::vector<std::string>{});
+    EXPECT_EQ(port_connections(probe->Client(), port("low_l")), std::vector<std::string>{});
+    EXPECT_EQ(port_connections(probe->Client(), port("low_r")), std::vector<std::string>{});
     ASSERT_TRUE(program.Signal(SIGTERM));
     EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
     EXPECT_NE(testsupport::read_file(dir.file(std::string(".") + kJackName + ".rc")).find("\nScLqEnab=0\n"),

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <vector>
 
 #include "engine/fft_table.h"
 #include "engine/framework.h"
@@ -41,4 +42,20 @@ void with_watchdog(F f, int seconds = 120) {
     auto done = std::async(std::launch::async, f);
     ASSERT_EQ(done.wait_for(std::chrono::seconds(seconds)), std::future_status::ready) << "watchdog expired";
     done.get();
+}
+
+// Feeds the two channels through the framework frame by frame (under the watchdog) and returns
+// its two outputs.
+inline void feed_stereo(Framework& fw, const std::vector<float>& l, const std::vector<float>& r,
+                        std::vector<float>& outL, std::vector<float>& outR) {
+    outL.assign(l.size(), 0.0f);
+    outR.assign(l.size(), 0.0f);
+    with_watchdog([&] {
+        for (size_t t = 0; t < l.size(); ++t) {
+            float frame[2] = {l[t], r[t]};
+            fw.FeedSample(frame, nullptr);
+            outL[t] = frame[0];
+            outR[t] = frame[1];
+        }
+    });
 }

@@ -74,21 +74,6 @@ std::vector<float> noise(int n, unsigned seed) {
     return v;
 }
 
-// Feeds the two channels through the framework and returns its two outputs.
-void run(Framework& fw, const std::vector<float>& l, const std::vector<float>& r, std::vector<float>& outL,
-         std::vector<float>& outR) {
-    outL.assign(l.size(), 0.0f);
-    outR.assign(l.size(), 0.0f);
-    with_watchdog([&] {
-        for (size_t t = 0; t < l.size(); ++t) {
-            float frame[2] = {l[t], r[t]};
-            fw.FeedSample(frame, nullptr);
-            outL[t] = frame[0];
-            outR[t] = frame[1];
-        }
-    });
-}
-
 float at(OldSamples& r, int i) {
     OldSamples::ReadGuard g(r, 0);
     return g.At(i);
@@ -131,7 +116,7 @@ TEST_P(ChainHistories, InputHistoryCarriesTheInputAndTheIndicatorOneZeroPerSampl
         fw->output_gain = 1.0f;
         fw->noise_print = k.noisePrint ? 1 : 0;
         fw->chain = &s.chain;
-        run(*fw, l, r, outL, outR);
+        feed_stereo(*fw, l, r, outL, outR);
     }
     EXPECT_EQ(error_count(), errorsBefore) << "every scratch copy goes back to the pool";
     // The audio: the delayed input.
@@ -245,7 +230,7 @@ TEST(ChainHistoriesHear, HearBeforeEveryBlockStillWritesTheHistories) {
         fw->noise_print = 1;
         fw->hear_point = -1;
         fw->chain = &s.chain;
-        run(*fw, l, r, outL, outR);
+        feed_stereo(*fw, l, r, outL, outR);
     }
     EXPECT_GT(s.input->WriteIndex() + s.input->WrapCount(), 0);
     EXPECT_EQ(s.indicator->WriteIndex(), s.input->WriteIndex());
@@ -296,7 +281,7 @@ TEST_P(ClipIndicator, ShowsTheDeclipperFlagsOnlyWhenItRuns) {
         fw->zivirazid_detail = 3;
         fw->zivirazid_counter = 17;
         fw->chain = &s.chain;
-        run(*fw, l, r, outL, outR);
+        feed_stereo(*fw, l, r, outL, outR);
     }
     OldSamples& ind = *s.indicator;
     const int written = ind.WriteIndex();
@@ -349,7 +334,7 @@ TEST(ChainHistoriesHear, HearFlagReachesTheMultibandAndBassBlocks) {
         fw->worker_count = 2;
         fw->output_gain = 1.0f;
         fw->chain = &s.chain;
-        run(*fw, l, r, outL, outR);
+        feed_stereo(*fw, l, r, outL, outR);
         fw.reset();
         EXPECT_EQ(s.multiband->flag.load(), hear);
         EXPECT_EQ(s.natural->flag.load(), hear);
@@ -375,7 +360,7 @@ TEST(ChainHistoriesPool, ReferenceCopyGoesBackEveryBlock) {
         fw->noise_print = 1;
         fw->pnr_difference = 1;
         fw->chain = &s.chain;
-        run(*fw, l, r, outL, outR);
+        feed_stereo(*fw, l, r, outL, outR);
         fw.reset();
         EXPECT_EQ(error_count(), errorsBefore) << workers << " workers";
     }

@@ -49,21 +49,6 @@ struct Stage4Chain {
     }
 };
 
-// Feeds left = x, right = -x / 2 and returns the two output channels.
-void run(Framework& fw, const std::vector<float>& l, const std::vector<float>& r, std::vector<float>& outL,
-         std::vector<float>& outR) {
-    outL.assign(l.size(), 0.0f);
-    outR.assign(l.size(), 0.0f);
-    with_watchdog([&] {
-        for (size_t t = 0; t < l.size(); ++t) {
-            float frame[2] = {l[t], r[t]};
-            fw.FeedSample(frame, nullptr);
-            outL[t] = frame[0];
-            outR[t] = frame[1];
-        }
-    });
-}
-
 // ---- Hear and Difference ----------------------------------------------------------------------
 
 struct HearCase {
@@ -110,7 +95,7 @@ TEST_P(HearAndDifference, OutputIsWhatTheBlockChangedOnlyWhenBothAreOn) {
         fw->pnr_difference = k.difference;
         fw->hear_point = k.hearPoint;
         fw->chain = &s.chain;
-        run(*fw, l, r, outL, outR);
+        feed_stereo(*fw, l, r, outL, outR);
     }
     EXPECT_EQ(error_count(), errorsBefore) << k.name << ": every snapshot goes back to the pool";
     double e = 0.0, sig = 0.0, out = 0.0;
@@ -223,7 +208,7 @@ TEST_P(VoiceInTheChain, DetectorPublishesItsFiguresWhileTheChainRuns) {
             fw->worker_count = workers;
             fw->output_gain = 1.0f;
             fw->chain = &s.chain;
-            run(*fw, l, r, outL, outR);
+            feed_stereo(*fw, l, r, outL, outR);
             // With one worker or none the block last handed out has been processed and
             // collected when the feed returns: its level is the detector's last figure.
             level = fw->MainWorkerAt(fw->last_finished.load()).voice_level.load();
@@ -267,7 +252,7 @@ TEST(VoiceInTheChainOff, SwitchedOffDetectorIsNotRun) {
         fw->worker_count = 1;
         fw->output_gain = 1.0f;
         fw->chain = &s.chain;
-        run(*fw, l, r, outL, outR);
+        feed_stereo(*fw, l, r, outL, outR);
         level = fw->MainWorkerAt(0).voice_level.load();
     }
     EXPECT_EQ(s.voice->write_pos, 0);
