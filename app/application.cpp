@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "app/process_modes.h"
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 #include "audio_io/routes/device_selection.h"
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
@@ -16,7 +16,7 @@
 #include "codec/control/quillex_bridge.h"
 #include "engine/common.h"
 #include "engine/framework.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 #include "settings/files/settings_file.h"
 #include "settings/model_services.h"
 #include "fmrds/uecp_server.h"

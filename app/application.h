@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/input_queue.h"
-#include "app/kz_thread.h"
+#include "platform/kz_thread.h"
 #include "app/mpx_decoder.h"
 #include "app/semaphore.h"
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 #include "engine/instance_descriptor.h"
 #include "engine/service_requests.h"
 #include "fmrds/uecp_config.h"

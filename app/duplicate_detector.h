@@ -1,7 +1,7 @@
 #pragma once
 // Brings the running instance's window to the front when woken through its semaphore. The
 // process builds one and gives it the application; without a semaphore it stays idle.
-#include "app/kz_thread.h"
+#include "platform/kz_thread.h"
 
 class Orlavex;
 class Semaphore;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/thread_registry.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_registry.h"
+#include "platform/thread_failure.h"
 
 namespace {
 constexpr int32_t kWorkerPriority = 7;  // SCHED_FIFO 7

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/fft_bandpass_stream.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/lowpass_stream.h"
 
 namespace {

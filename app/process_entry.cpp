@@ -17,10 +17,10 @@
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
-#include "engine/cpu.h"
+#include "platform/cpu.h"
 #include "engine/engine_markers.h"
-#include "engine/fft_table.h"
-#include "engine/thread_failure.h"
+#include "platform/fft_table.h"
+#include "platform/thread_failure.h"
 #include "gui/pixel_buffer_pool.h"
 #include "settings/model_services.h"
 

@@ -4,10 +4,10 @@
 
 #include <atomic>
 
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 #include "audio_io/devices/sc_device.h"
 #include "dsp/resampler/rate_follower.h"
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 class InstanceAudioRoute;
 

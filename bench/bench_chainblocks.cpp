@@ -8,10 +8,10 @@
 
 #include "dsp/resampler/downsample_block.h"
 #include "dsp/voice/voice_detection.h"
-#include "engine/chain_context.h"
+#include "dsp/common/chain_context.h"
 #include "engine/dft_block.h"
-#include "engine/fft_table.h"
-#include "engine/scratch.h"
+#include "platform/fft_table.h"
+#include "dsp/common/scratch.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "app/application.h"
 #include "app/mpx_decoder.h"
 #include "engine/common.h"
-#include "engine/cpu.h"
-#include "engine/fft_table.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
 
 namespace {
 

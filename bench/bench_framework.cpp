@@ -7,7 +7,7 @@
 #include <cmath>
 #include <thread>
 
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/processing_chain.h"
 #include "engine/rf.h"
 

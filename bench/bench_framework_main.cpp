@@ -6,7 +6,7 @@
 #include <ctime>
 #include <memory>
 
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
 

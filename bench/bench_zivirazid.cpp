@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dsp/zivirazid/declip_channel.h"
-#include "engine/declip.h"
-#include "engine/declip_kernels.h"
-#include "engine/fft_table.h"
+#include "dsp/zivirazid/declip.h"
+#include "dsp/zivirazid/declip_kernels.h"
+#include "platform/fft_table.h"
 
 namespace {
 

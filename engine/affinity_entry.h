@@ -2,7 +2,7 @@
 // One entry of the engine's CPU-affinity tables: a CPU choice and mask, and a flag byte.
 #include <cstdint>
 
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 
 struct AffinityEntry {
     CpuAffinitySetting setting;

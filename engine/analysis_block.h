@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 struct MeterHistory {
     static constexpr int kEntries = 1500;

@@ -5,9 +5,9 @@
 
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/multiband/compressor2_settings.h"
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 #include "engine/audio_subchain_extra.h"
-#include "engine/multiband_section.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/processing_chain.h"
 
 struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {

@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 #include "engine/framework_threads.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 
 int64_t FailureRing::Now() {
     timespec ts{};

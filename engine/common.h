@@ -5,15 +5,15 @@
 #include <ctime>
 #include <mutex>
 
-#include "app/net_interfaces.h"
-#include "app/program_paths.h"
-#include "engine/aligned.h"
-#include "engine/chain_context.h"
-#include "engine/old_new.h"
+#include "platform/net_interfaces.h"
+#include "platform/program_paths.h"
+#include "platform/aligned.h"
+#include "dsp/common/chain_context.h"
+#include "platform/old_new.h"
 #include "engine/rate_plan.h"
 #include "engine/scheduler.h"
 #include "engine/service_requests.h"
-#include "engine/work_context.h"
+#include "dsp/common/work_context.h"
 #include "fmrds/uecp_config.h"
 
 class Model;
@@ -115,7 +115,7 @@ public:
     OldNew_cstr<65ul> adminPassword;
     OldNew<int> adminRights[9];
     int32_t adminPlain = 1;
-    // Users and rights: see engine/users.cpp.
+    // Users and rights: see settings/users.cpp.
     char adminPasswordConfirm[65] = {};
     int32_t userViewRights[kUsers];
     int32_t userEditRights[kUsers];
@@ -131,7 +131,7 @@ public:
     void AcceptUserSettings();
     bool UserSettingsChanged(bool onlyWhenProtectionUnchanged) const;
     void CheckAdminLogin(int slot);
-    // Settings file of the instance: see engine/settings_load.cpp.
+    // Settings file of the instance: see settings/settings_load.cpp.
     int LoadSettingsWithOverride(const char* path, bool resetFirst);
     int SaveSettings(const char* path, int saveFlag);
     // Anti-denormal noise tables.

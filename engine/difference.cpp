@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/scratch.h"
+#include "dsp/common/scratch.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 // the channels one after another, kDifferenceStride floats apart.
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 struct ScratchPool;
 

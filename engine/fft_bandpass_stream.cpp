@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/lowpass_stream.h"
 #include "platform/fft.h"
 

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "dsp/fmhiss/fm_hiss.h"
-#include "engine/chain_context.h"
-#include "engine/scratch.h"
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
 
 void FmHiss::Process(void* word0, void* word1, float* differenceOut, ChainContext* context, float* spectrum,
                      float*& samples, bool difference) {

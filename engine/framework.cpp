@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "engine/history.h"
 #include "engine/processing_chain.h"
 #include "engine/framework_threads.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 
 namespace {
 

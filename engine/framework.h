@@ -15,9 +15,9 @@
 #include <ctime>
 #include <mutex>
 
-#include "app/thread_registry.h"
-#include "engine/aligned.h"
-#include "engine/chain_context.h"
+#include "platform/thread_registry.h"
+#include "platform/aligned.h"
+#include "dsp/common/chain_context.h"
 #include "engine/chain_stages.h"
 #include "dsp/common/ring_share_estimate.h"
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
@@ -25,7 +25,7 @@
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/framework_threads.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 
 namespace {
 

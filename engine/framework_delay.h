@@ -3,7 +3,7 @@
 // samples of delay, with optional polarity inversion.
 #include <cstdint>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 struct CollectDelayLine : AlignedNew<CollectDelayLine> {
     static constexpr int32_t kLength = 384000;

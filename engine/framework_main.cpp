@@ -8,18 +8,18 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/loudness/r128.h"
 #include "dsp/resampler/downsample_block.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/history.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
-#include "engine/scratch.h"
+#include "dsp/common/scratch.h"
 #include "engine/framework_threads.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 
 void framework_wait_retrying(sem_t* s) {
     while (sem_wait(s) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 class OldSamples;
 class Rf;

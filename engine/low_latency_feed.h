@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 #include "engine/framework.h"
 
 // The 96 floats through which the per-sample entries pass one frame in and take the output frame

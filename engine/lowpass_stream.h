@@ -2,8 +2,8 @@
 // Frame-streaming FFT low-pass/band-pass stream.
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 class LowpassStream : public AlignedNew<LowpassStream>, public Audio {
 public:

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/kernels/chain_windows.h"
@@ -22,9 +22,9 @@
 #include "engine/framework.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
-#include "engine/scratch.h"
+#include "dsp/common/scratch.h"
 #include "engine/framework_threads.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "codec/control/quillex_bridge.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/lowpass_stream.h"
 #include "engine/processing_chain.h"
 #include "platform/fft.h"

@@ -2,8 +2,8 @@
 // Per-output stereo-multiplex block.
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 class LowpassStream;
 class ProcessingChain;

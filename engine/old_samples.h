@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 constexpr int kOldSamplesMargin = 28672;  // room every ring keeps beyond its asked-for length
 constexpr int kOldSamplesScopes = 31;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "engine/append_floats.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/old_samples.h"
 #include "platform/fft.h"
 

@@ -23,7 +23,7 @@
 #include "dsp/zivirazid/declip_block.h"
 #include "engine/affinity_entry.h"
 #include "engine/difference.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/mpx.h"
 
 void ProcessingChain::SetRoutingMode(ChannelRouting& r, int mode) {

@@ -3,7 +3,7 @@
 // The chain of blocks of one processing framework.
 #include <cstdint>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 #include "engine/analysis_chain_records.h"
 #include "engine/chain_stages.h"
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 struct RdsSegmentList;
 

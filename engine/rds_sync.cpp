@@ -10,7 +10,7 @@
 #include "engine/common.h"
 #include "engine/fft_bandpass_stream.h"
 #include "engine/lowpass_stream.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586476925;

@@ -11,8 +11,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "app/kz_thread.h"
-#include "engine/aligned.h"
+#include "platform/kz_thread.h"
+#include "platform/aligned.h"
 
 class Common;
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/fft_table.h"
-#include "engine/work_context.h"
+#include "platform/fft_table.h"
+#include "dsp/common/work_context.h"
 #include "platform/fft.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 class SelfTestGenerator : public AlignedNew<SelfTestGenerator> {
 public:

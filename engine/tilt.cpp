@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 
 namespace {
 constexpr double kStateLimit = 4e27;

@@ -14,8 +14,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 class Tilt : public AlignedNew<Tilt>, public Audio {
 public:

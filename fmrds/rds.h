@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 #include "fmrds/rds_shared.h"
 
 enum RdsGroupClass : int {

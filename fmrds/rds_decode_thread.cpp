@@ -3,8 +3,8 @@
 
 #include <semaphore.h>
 
-#include "app/thread_registry.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_registry.h"
+#include "platform/thread_failure.h"
 #include "fmrds/rds_text.h"
 
 RdsDecodeThread::RdsDecodeThread(RdsTextSource* source) : KZ_Thread(0, "RDS::RunDecodeThread"), source_(source) {}

@@ -1,6 +1,6 @@
 #pragma once
 // The decode thread of one dynamic-text source ("RDS::RunDecodeThread").
-#include "app/kz_thread.h"
+#include "platform/kz_thread.h"
 
 struct RdsTextSource;
 

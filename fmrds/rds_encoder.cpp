@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 #include "fmrds/rds.h"
 #include "fmrds/rds_text.h"
 

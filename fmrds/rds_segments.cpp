@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 #include "fmrds/rds.h"
 
 bool TextBuffer::Reserve(int cap) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 #include "fmrds/rds.h"
 #include "fmrds/rds_shared.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 #include "fmrds/rds_decode_thread.h"
 
 namespace {

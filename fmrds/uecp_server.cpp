@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/kz_thread.h"
-#include "engine/thread_failure.h"
+#include "platform/kz_thread.h"
+#include "platform/thread_failure.h"
 #include "fmrds/uecp_config.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <ctime>
 #include <mutex>
 
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 
 class RdsSettings;
 struct UecpConfig;

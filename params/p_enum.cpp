@@ -7,7 +7,7 @@
 #include "params/label_format.h"
 #include "params/param_slider.h"
 #include "params/param_web.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/web_client.h"

@@ -9,7 +9,7 @@
 #include "audio_io/routes/engine_io.h"
 #include "dsp/loudness/r128.h"
 #include "engine/analysis_block.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 #include "params/view_accessors.h"
 #include "web/web_client.h"
 

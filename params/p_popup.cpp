@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "params/param_web.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/web_client.h"

@@ -4,7 +4,7 @@
 
 #include "params/p_enum.h"
 #include "params/param_web.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 #include "settings/model.h"
 #include "web/web_client.h"
 

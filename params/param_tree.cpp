@@ -5,7 +5,7 @@
 
 #include "gui/controls/tree_box.h"
 #include "params/p_structural.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 #include "params/p_graph.h"
 #include "web/web_client.h"
 

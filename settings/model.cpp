@@ -8,7 +8,7 @@
 #include "params/p_popup.h"
 #include "params/param.h"
 #include "settings/declarations/help_texts.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 #include "settings/par_set.h"
 
 Model::Model() : parSet(std::make_unique<ParSet>(this)) {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/process_modes.h"
-#include "app/program_paths.h"
+#include "platform/program_paths.h"
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/instance_descriptor.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/thread_registry.h"
+#include "platform/thread_registry.h"
 #include "fmrds/uecp_config.h"
 
 class Common;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 
 ParSet::ParSet(Model* model_)
     : model(model_), textPool(new char[static_cast<size_t>(kScopeCount) * kTextSlotSize]()),

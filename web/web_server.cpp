@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/kz_thread.h"
+#include "platform/kz_thread.h"
 
 class WebServer::ListenThread : public KZ_Thread {
 public:

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 struct CpuAffinitySetting;
 

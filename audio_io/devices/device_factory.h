@@ -1,7 +1,7 @@
 #pragma once
 // The factory of the real sound devices: the JACK client, PortAudio sound cards, and the host
 // audio library's set-up on the overseer thread.
-#include "app/program_paths.h"
+#include "platform/program_paths.h"
 #include "audio_io/routes/sound_card_manager.h"
 
 class RealDeviceFactory : public ScDeviceFactory {

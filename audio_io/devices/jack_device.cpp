@@ -13,8 +13,8 @@
 
 #include "audio_io/routes/sound_card_manager.h"
 #include "audio_io/sc_clock.h"
-#include "engine/aligned.h"
-#include "engine/thread_failure.h"
+#include "platform/aligned.h"
+#include "platform/thread_failure.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "audio_io/devices/portaudio_names.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
-#include "engine/aligned.h"
-#include "engine/thread_failure.h"
+#include "platform/aligned.h"
+#include "platform/thread_failure.h"
 
 namespace {
 

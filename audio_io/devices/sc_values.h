@@ -6,7 +6,7 @@
 #include <atomic>
 #include <type_traits>
 
-#include "engine/old_new.h"
+#include "platform/old_new.h"
 
 template <class T>
 class ScShared {

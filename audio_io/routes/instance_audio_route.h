@@ -9,7 +9,7 @@
 #include "audio_io/devices/sc_device.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "dsp/resampler/rate_follower.h"
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 class Orlavex;
 class SCAudioInterface;

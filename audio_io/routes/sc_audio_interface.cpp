@@ -13,7 +13,7 @@
 #include "audio_io/routes/sound_card_manager.h"
 #include "audio_io/sc_clock.h"
 #include "dsp/resampler/rate_follower.h"
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 // ---------------------------------------------------------------------------------------------
 // Kind settings

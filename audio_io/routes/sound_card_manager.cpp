@@ -12,7 +12,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/sc_clock.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 
 bool SoundCardManager::prefer_jack = false;
 bool SoundCardManager::prefer_alsa = false;

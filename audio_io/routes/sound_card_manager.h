@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <mutex>
 
-#include "app/kz_thread.h"
+#include "platform/kz_thread.h"
 #include "audio_io/devices/sc_device.h"
 
 class InstanceAudioRoute;

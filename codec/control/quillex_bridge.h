@@ -3,8 +3,8 @@
 // The host's link between the engine's codec settings area and the codec library.
 #include <cstdint>
 
-#include "app/net_interfaces.h"
-#include "engine/aligned.h"
+#include "platform/net_interfaces.h"
+#include "platform/aligned.h"
 
 class QuillexEncoderHandle : public AlignedNew<QuillexEncoderHandle> {
 public:

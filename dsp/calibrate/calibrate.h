@@ -2,8 +2,8 @@
 // Calibration block: test tone and level calibration of the outputs.
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 struct WorkContext;
 

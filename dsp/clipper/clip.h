@@ -4,8 +4,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 struct ChainContext;
 

@@ -1,7 +1,7 @@
 #include "dsp/common/attach_scratch.h"
 
-#include "engine/audio.h"
-#include "engine/work_context.h"
+#include "dsp/common/audio.h"
+#include "dsp/common/work_context.h"
 
 void attach_scratch(Audio* block, WorkContext* wc) {
     if (!block || !wc) return;

@@ -1,7 +1,7 @@
 #include "dsp/common/context_windows.h"
 
 #include "dsp/kernels/chain_windows.h"
-#include "engine/chain_context.h"
+#include "dsp/common/chain_context.h"
 
 // A main context carries the full set, a secondary context the reduced one; both have the two
 // curves.

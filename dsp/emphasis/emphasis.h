@@ -2,8 +2,8 @@
 // Emphasis block on an equalizer curve record.
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 struct peq_data;
 

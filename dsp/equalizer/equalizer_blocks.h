@@ -3,8 +3,8 @@
 // unchanged).
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 struct ChainContext;
 

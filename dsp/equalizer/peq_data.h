@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 // The band settings a curve follows. Bands 0 to 9 are peaking bands, band 10 a low shelf, band
 // 11 a high shelf and band 12 a second low shelf whose steepness is the LF slope.

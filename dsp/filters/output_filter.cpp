@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "platform/fft.h"
 
 OutputFilter::OutputFilter(int o, int opt) : order(o), option(opt) {}

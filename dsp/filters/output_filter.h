@@ -2,8 +2,8 @@
 // Output filter block of a given order.
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 class OutputFilter : public AlignedNew<OutputFilter>, public Audio {
 public:

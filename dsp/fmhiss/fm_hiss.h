@@ -3,8 +3,8 @@
 // spectrum as it is for now (unity scale), so the block passes its signal through unchanged.
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 struct ChainContext;
 

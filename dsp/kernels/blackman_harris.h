@@ -1,7 +1,7 @@
 #pragma once
 // Windowed spectrum analyser of the multiplex display: applies a symmetric four-term
 // Blackman-Harris window to a block before its transform.
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 class BlackmanHarris : public AlignedNew<BlackmanHarris> {
 public:

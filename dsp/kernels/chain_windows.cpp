@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "dsp/kernels/hann_window.h"
-#include "engine/aligned.h"
-#include "engine/assert_log.h"
-#include "engine/chain_context.h"
-#include "engine/scratch.h"
+#include "platform/aligned.h"
+#include "platform/assert_log.h"
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // Long-term level metering block.
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 class Metering : public AlignedNew<Metering>, public Audio {
 public:

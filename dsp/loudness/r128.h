@@ -13,7 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 class R128 : public AlignedNew<R128> {
 public:

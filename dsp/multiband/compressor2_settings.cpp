@@ -1,6 +1,6 @@
 #include "dsp/multiband/compressor2_settings.h"
 
-#include "engine/multiband_section.h"
+#include "dsp/multiband/multiband_section.h"
 
 void Compressor2Settings::ApplyPreset() {
     const bool v1 = variant1 != 0, v2 = variant2 != 0, v3 = variant3 != 0, v4 = variant4 != 0;

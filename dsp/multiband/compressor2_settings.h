@@ -4,7 +4,7 @@
 // fields that no parameter shows are named after their place.
 #include <cstdint>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 struct BandRecord;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "dsp/filters/output_filter.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 #include "platform/fft.h"
 
 FftSpec* (*downsample_dft_maker)(int32_t length) = dft_spec_create;

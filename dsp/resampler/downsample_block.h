@@ -4,8 +4,8 @@
 // planes to the chain's frames; Setup converts the chain's frames to a secondary context.
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 class OutputFilter;
 struct ChainContext;

@@ -4,8 +4,8 @@
 #include "dsp/common/context_windows.h"
 #include "dsp/filters/output_filter.h"
 #include "dsp/resampler/downsample_block.h"
-#include "engine/chain_context.h"
-#include "engine/fft_table.h"
+#include "dsp/common/chain_context.h"
+#include "platform/fft_table.h"
 #include "platform/fft.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 
 namespace {
 

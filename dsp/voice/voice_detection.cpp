@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "dsp/common/context_windows.h"
-#include "engine/chain_context.h"
-#include "engine/fft_table.h"
-#include "engine/scratch.h"
+#include "dsp/common/chain_context.h"
+#include "platform/fft_table.h"
+#include "dsp/common/scratch.h"
 #include "platform/fft.h"
 
 namespace {

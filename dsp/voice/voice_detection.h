@@ -7,8 +7,8 @@
 // turns (speech alternates, music holds both).
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/audio.h"
+#include "platform/aligned.h"
+#include "dsp/common/audio.h"
 
 struct ChainContext;
 

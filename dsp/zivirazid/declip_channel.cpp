@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "platform/fft.h"
 
 Declip1Ch::Declip1Ch() {

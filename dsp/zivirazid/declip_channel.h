@@ -3,8 +3,8 @@
 // the per-channel settings, state and work arrays. Blocks of up to kDeclipMaxLength samples.
 #include <cstdint>
 
-#include "engine/aligned.h"
-#include "engine/declip_kernels.h"
+#include "platform/aligned.h"
+#include "dsp/zivirazid/declip_kernels.h"
 
 constexpr int kDeclipMaxOrder = 12;
 constexpr int kDeclipMaxLength = 1 << kDeclipMaxOrder;

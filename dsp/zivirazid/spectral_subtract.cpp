@@ -2,7 +2,7 @@
 
 #include <xmmintrin.h>
 
-#include "engine/cpu.h"
+#include "platform/cpu.h"
 #include "platform/vecmath.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 
 namespace {
 

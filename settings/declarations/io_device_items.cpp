@@ -4,7 +4,7 @@
 
 #include "params/p_enum.h"
 #include "params/param_records.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 #include "settings/par_set.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "params/param.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 #include "settings/par_set.h"
 
 namespace {

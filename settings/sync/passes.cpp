@@ -4,7 +4,7 @@
 #include "params/p_enum.h"
 #include "params/p_popup.h"
 #include "params/param.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 #include "settings/lists/io_device_kind.h"
 #include "settings/model.h"
 #include "settings/par_set.h"

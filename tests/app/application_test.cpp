@@ -20,7 +20,7 @@
 #include "app/application.h"
 #include "app/duplicate_detector.h"
 #include "app/process_modes.h"
-#include "app/program_paths.h"
+#include "platform/program_paths.h"
 #include "process_support.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"

@@ -8,8 +8,8 @@
 
 #include "app/application.h"
 #include "app/process_modes.h"
-#include "engine/cpu.h"
-#include "engine/fft_table.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
 #include "engine/instance_descriptor.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"

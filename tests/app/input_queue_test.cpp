@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/input_queue.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 #include "support/test_support.h"
 
 namespace {

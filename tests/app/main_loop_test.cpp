@@ -8,7 +8,7 @@
 #include "app/application.h"
 #include "app/main_loop.h"
 #include "app/process_modes.h"
-#include "app/program_paths.h"
+#include "platform/program_paths.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "settings/model_services.h"

@@ -7,7 +7,7 @@
 
 #include "dsp/clipper/limit_magnitude.h"
 #include "dsp/zivirazid/spectral_subtract.h"
-#include "engine/cpu.h"
+#include "platform/cpu.h"
 
 namespace {
 

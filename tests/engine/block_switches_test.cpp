@@ -8,8 +8,8 @@
 
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
-#include "engine/cpu.h"
-#include "engine/fft_table.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
 #include "support/test_support.h"

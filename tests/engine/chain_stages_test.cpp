@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/processing_chain.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 
 namespace {
 

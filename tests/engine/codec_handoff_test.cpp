@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "codec/control/quillex_bridge.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
 

@@ -7,9 +7,9 @@
 
 #include "audio_io/io_settings.h"
 #include "engine/common.h"
-#include "engine/cpu.h"
+#include "platform/cpu.h"
 #include "engine/engine_markers.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/low_latency_feed.h"
 #include "engine/processing_chain.h"

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "audio_io/io_settings.h"
-#include "engine/aligned.h"
+#include "platform/aligned.h"
 #include "engine/common.h"
-#include "engine/cpu.h"
+#include "platform/cpu.h"
 #include "engine/engine_markers.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/low_latency_feed.h"
 #include "engine/processing_chain.h"
-#include "engine/work_context.h"
+#include "dsp/common/work_context.h"
 #include "support/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)

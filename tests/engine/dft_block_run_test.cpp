@@ -10,12 +10,12 @@
 
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
-#include "engine/chain_context.h"
+#include "dsp/common/chain_context.h"
 #include "engine/dft_block.h"
-#include "engine/fft_table.h"
-#include "engine/thread_failure.h"
+#include "platform/fft_table.h"
+#include "platform/thread_failure.h"
 #include "platform/fft.h"
-#include "spectral_reference.h"
+#include "support/spectral_reference.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dsp/filters/output_filter.h"
-#include "engine/chain_context.h"
-#include "engine/fft_table.h"
-#include "spectral_reference.h"
+#include "dsp/common/chain_context.h"
+#include "platform/fft_table.h"
+#include "support/spectral_reference.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/scratch.h"
-#include "engine/thread_failure.h"
+#include "dsp/common/scratch.h"
+#include "platform/thread_failure.h"
 #include "support/test_support.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "dsp/fmhiss/fm_hiss.h"
-#include "engine/chain_context.h"
-#include "engine/fft_table.h"
-#include "engine/scratch.h"
-#include "spectral_reference.h"
+#include "dsp/common/chain_context.h"
+#include "platform/fft_table.h"
+#include "dsp/common/scratch.h"
+#include "support/spectral_reference.h"
 #include "support/test_support.h"
 
 namespace {

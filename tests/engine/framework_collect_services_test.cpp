@@ -15,7 +15,7 @@
 #include "dsp/loudness/metering.h"
 #include "dsp/loudness/r128.h"
 #include "engine/collect_services.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"

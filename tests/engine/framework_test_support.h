@@ -6,7 +6,7 @@
 #include <future>
 #include <vector>
 
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/framework.h"
 
 // Holds the FFT table for the lifetime of the object.

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/history.h"
 #include "engine/old_samples.h"
 #include "engine/rf.h"

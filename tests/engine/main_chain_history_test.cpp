@@ -20,11 +20,11 @@
 #include "dsp/noise/pnr.h"
 #include "dsp/zivirazid/declip_block.h"
 #include "engine/difference.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 #include "engine/framework_test_support.h"
 
 namespace {

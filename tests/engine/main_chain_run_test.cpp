@@ -15,10 +15,10 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 #include "engine/framework_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "dsp/multiband/compressor2_settings.h"
-#include "engine/multiband_section.h"
+#include "dsp/multiband/multiband_section.h"
 
 namespace {
 

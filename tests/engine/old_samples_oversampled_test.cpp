@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/append_floats.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/old_samples.h"
 
 namespace {

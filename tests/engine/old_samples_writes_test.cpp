@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/old_samples.h"
 
 namespace {

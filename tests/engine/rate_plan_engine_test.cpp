@@ -13,14 +13,14 @@
 #include "engine/analysis_block.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
-#include "engine/cpu.h"
-#include "engine/fft_table.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/history.h"
-#include "engine/multiband_section.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
-#include "engine/scratch.h"
+#include "dsp/common/scratch.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/common.h"
-#include "engine/cpu.h"
-#include "engine/fft_table.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
 #include "engine/rds_dynamic_text.h"
 #include "fmrds/rds.h"
 #include "support/test_support.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/common.h"
-#include "engine/cpu.h"
+#include "platform/cpu.h"
 #include "engine/fft_bandpass_stream.h"
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/lowpass_stream.h"
 #include "engine/rds_sync.h"
 #include "support/test_support.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/fft_table.h"
+#include "platform/fft_table.h"
 #include "engine/rf.h"
 
 namespace {

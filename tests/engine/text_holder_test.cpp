@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/old_new.h"
+#include "platform/old_new.h"
 
 namespace {
 

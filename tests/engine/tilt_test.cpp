@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 #include "engine/tilt.h"
 
 namespace {

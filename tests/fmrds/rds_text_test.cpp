@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 #include "fmrds/rds.h"
 #include "fmrds/rds_text.h"
 #include "rds_test_util.h"

@@ -4,7 +4,7 @@
 
 #include "numbers_test_support.h"
 #include "params/param_button.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 
 using namespace numtest;
 using paramtest::RecordingBox;

@@ -5,7 +5,7 @@
 #include "numbers_test_support.h"
 #include "params/p_enum.h"
 #include "params/p_structural.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 
 using namespace numtest;
 

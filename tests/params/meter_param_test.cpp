@@ -8,7 +8,7 @@
 
 #include "dsp/loudness/r128.h"
 #include "engine/analysis_block.h"
-#include "engine/thread_failure.h"
+#include "platform/thread_failure.h"
 #include "params/p_meter.h"
 #include "settings/model.h"
 #include "settings/par_set.h"

@@ -6,7 +6,7 @@
 #include "params/p_enum.h"
 #include "params/p_popup.h"
 #include "settings/declarations/help_texts.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 
 using namespace numtest;
 

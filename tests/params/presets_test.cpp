@@ -3,7 +3,7 @@
 
 #include "numbers_test_support.h"
 #include "params/p_presets.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 
 using namespace numtest;
 

@@ -1,7 +1,7 @@
 // Declaration records, registration by identifier and the identifier table.
 #include <gtest/gtest.h>
 
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 #include "test_params.h"
 
 using namespace paramtest;

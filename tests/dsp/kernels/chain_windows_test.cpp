@@ -6,8 +6,8 @@
 
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/kernels/hann_window.h"
-#include "engine/chain_context.h"
-#include "engine/scratch.h"
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
-#include "engine/chain_context.h"
-#include "engine/fft_table.h"
-#include "engine/thread_failure.h"
+#include "dsp/common/chain_context.h"
+#include "platform/fft_table.h"
+#include "platform/thread_failure.h"
 #include "platform/fft.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "dsp/kernels/chain_windows.h"
-#include "engine/chain_context.h"
-#include "engine/fft_table.h"
-#include "engine/scratch.h"
+#include "dsp/common/chain_context.h"
+#include "platform/fft_table.h"
+#include "dsp/common/scratch.h"
 
 namespace {
 

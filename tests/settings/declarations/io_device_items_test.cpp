@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "audio_io/io_settings.h"
-#include "engine/cpu.h"
+#include "platform/cpu.h"
 #include "params/p_enum.h"
 #include "settings/declarations/io_device_items.h"
-#include "settings/declarations/param_ids.h"
+#include "params/param_ids.h"
 #include "settings/files/settings_file.h"
 #include "settings/lists/device_lists.h"
 #include "settings/lists/io_device_kind.h"

@@ -1,0 +1,250 @@
+// Users, rights words and the administrator login.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "engine/common.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+#include "settings/users.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "support/test_support.h"
+
+using testsupport::ScopedChdir;
+using testsupport::TempDir;
+
+namespace {
+
+// Digests as the password parameter stores them (64 hex characters).
+const std::string kAdminDigest(64, 'a');
+const std::string kOtherDigest(64, 'b');
+
+struct WordCase {
+    int masks[kAdminMaskCount];
+    int32_t view, edit;
+};
+
+TEST(RightsWords, MaskCombinations) {
+    const WordCase cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0}, 0x002, 0x002},
+        {{3, 0, 0, 0, 0, 0, 0, 0}, 0x403, 0x403},
+        {{0, 3, 0, 0, 0, 0, 0, 0}, 0x406, 0x406},
+        {{3, 3, 0, 0, 0, 0, 0, 0}, 0x407, 0x407},
+        {{0, 0, 3, 0, 0, 0, 0, 0}, 0x40E, 0x40E},
+        {{0, 3, 3, 0, 0, 0, 0, 0}, 0x40E, 0x40E},
+        {{3, 0, 3, 0, 0, 0, 0, 0}, 0x40F, 0x40F},
+        {{0, 0, 0, 3, 0, 0, 0, 0}, 0x442, 0x442},
+        {{3, 0, 0, 3, 0, 0, 0, 0}, 0x443, 0x443},
+        {{0, 3, 0, 3, 0, 0, 0, 0}, 0x446, 0x446},
+        {{3, 3, 0, 3, 0, 0, 0, 0}, 0x447, 0x447},
+        {{0, 0, 3, 3, 0, 0, 0, 0}, 0x44E, 0x44E},
+        {{3, 3, 3, 3, 0, 0, 0, 0}, 0x44F, 0x44F},
+        {{3, 3, 3, 3, 1, 0, 0, 0}, 0x45F, 0x44F},  // FM view only
+        {{0, 0, 0, 0, 2, 0, 0, 0}, 0x002, 0x412},  // FM edit only
+        {{0, 0, 0, 0, 0, 3, 0, 0}, 0x422, 0x422},  // I/O
+        {{0, 0, 0, 0, 0, 0, 3, 0}, 0x502, 0x502},  // web
+        {{0, 0, 0, 0, 0, 0, 0, 3}, 0x602, 0x602},  // CPU
+        {{1, 2, 1, 2, 0, 0, 0, 0}, 0x40F, 0x446},  // view and edit from different bits
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(admin_rights_word(c.masks, 0), c.view) << std::hex << c.view;
+        EXPECT_EQ(admin_rights_word(c.masks, 1), c.edit) << std::hex << c.edit;
+    }
+}
+
+class UsersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        detect_cpu();
+        init_fft_specs();
+        cd.reset(new ScopedChdir(dir.path()));
+        e.reset(new ModelCommon(nullptr, nullptr));
+    }
+    void TearDown() override {
+        e.reset();
+        cd.reset();
+        release_fft_specs();
+    }
+    // Protection on with the given masks, stored digest kAdminDigest, login check on.
+    void Protect(bool excludeNative, int maskValue = 3) {
+        e->passwordProtectionOn.Init(true);
+        e->passwordProtectionExcludeNative.Init(excludeNative);
+        e->loginCheckPending.Init(true);
+        e->adminName.Init("Admin");
+        std::memcpy(e->adminPassword.old_, kAdminDigest.c_str(), 65);
+        for (auto& m : e->adminRights) m.Init(maskValue);
+    }
+    // A slot whose accepted name and password are given.
+    void Login(int slot, const char* name, const std::string& digest) {
+        e->userNames[slot].Init(name);
+        e->userPasswords[slot].Init(digest.c_str());
+    }
+    TempDir dir;
+    std::unique_ptr<ScopedChdir> cd;
+    std::unique_ptr<Common> e;
+};
+
+TEST_F(UsersTest, ProtectionOffGivesFullRights) {
+    for (int slot : {0, 1, 29, 30}) {
+        e->ApplyUserRights(slot);
+        EXPECT_EQ(e->userViewRights[slot], -1) << slot;
+        EXPECT_EQ(e->userEditRights[slot], -1) << slot;
+    }
+}
+
+TEST_F(UsersTest, ExcludedNativeSlotKeepsFullRights) {
+    Protect(true);
+    e->ApplyUserRights(0);
+    e->ApplyUserRights(1);
+    EXPECT_EQ(e->userViewRights[0], -1);
+    EXPECT_EQ(e->userEditRights[0], -1);
+    EXPECT_EQ(e->userViewRights[1], kMinimalRights);
+    EXPECT_EQ(e->userEditRights[1], kMinimalRights);
+    // Without the exclusion slot 0 is a slot like the others.
+    Protect(false);
+    e->ApplyUserRights(0);
+    EXPECT_EQ(e->userViewRights[0], kMinimalRights);
+}
+
+TEST_F(UsersTest, AdministratorLoginGrantsTheMasks) {
+    Protect(false, 0);
+    for (int m : {kMaskAdmin, kMaskQuick, kMaskProcessing, kMaskPresets}) e->adminRights[m].Init(3);
+    e->adminRights[kMaskFm].Init(1);
+    Login(3, "Admin", kAdminDigest);
+    e->ApplyUserRights(3);
+    EXPECT_EQ(e->userViewRights[3], 0x45F);
+    EXPECT_EQ(e->userEditRights[3], 0x44F);
+    EXPECT_STREQ(e->userTexts[3], "Admin");
+    EXPECT_FALSE(e->userLoginFailed[3]);
+    // The slot's typed fields are cleared after the login.
+    EXPECT_STREQ(e->userNames[3].New(), "");
+    EXPECT_STREQ(e->userPasswords[3].New(), "");
+}
+
+TEST_F(UsersTest, WrongPasswordOrNameKeepsMinimalRights) {
+    Protect(false);
+    Login(4, "Admin", kOtherDigest);
+    e->ApplyUserRights(4);
+    EXPECT_EQ(e->userViewRights[4], kMinimalRights);
+    EXPECT_EQ(e->userEditRights[4], kMinimalRights);
+    EXPECT_TRUE(e->userPasswordRejected[4]);
+    EXPECT_FALSE(e->userLoginFailed[4]);
+    EXPECT_STREQ(e->userTexts[4], "");
+
+    Login(5, "Someone", kAdminDigest);
+    e->ApplyUserRights(5);
+    EXPECT_EQ(e->userViewRights[5], kMinimalRights);
+    EXPECT_TRUE(e->userLoginFailed[5]);
+}
+
+TEST_F(UsersTest, SlotWithoutLoginStaysMinimal) {
+    Protect(false);
+    Login(kNoLoginSlot, "Admin", kAdminDigest);
+    e->ApplyUserRights(kNoLoginSlot);
+    EXPECT_EQ(e->userViewRights[kNoLoginSlot], kMinimalRights);
+    EXPECT_EQ(e->userEditRights[kNoLoginSlot], kMinimalRights);
+}
+
+TEST_F(UsersTest, LoginCheckOffGrantsNothing) {
+    Protect(false);
+    e->loginCheckPending.Init(false);
+    Login(2, "Admin", kAdminDigest);
+    e->ApplyUserRights(2);
+    EXPECT_EQ(e->userViewRights[2], kMinimalRights);
+}
+
+TEST_F(UsersTest, SwitchingProtectionOnLogsTheChangingSlotIn) {
+    // Factory state: protection off, name "Admin", no password. Slot 1 types the name and a new
+    // password twice and switches protection on.
+    e->userNames[1].Set("Admin");
+    e->userPasswords[1].Set(kAdminDigest.c_str());
+    std::memcpy(e->adminPassword.new_, kAdminDigest.c_str(), 65);
+    std::memcpy(e->adminPasswordConfirm, kAdminDigest.c_str(), 65);
+    e->passwordProtectionOn.Set(true);
+    e->adminRights[kMaskCpu].Set(0);
+    e->CheckAdminLogin(1);
+    EXPECT_TRUE(e->passwordProtectionOn.Old());
+    EXPECT_STREQ(e->adminPassword.Old(), kAdminDigest.c_str());
+    EXPECT_STREQ(e->adminPassword.New(), "");
+    EXPECT_STREQ(e->adminPasswordConfirm, "");
+    EXPECT_EQ(e->adminRights[kMaskCpu].Old(), 0);
+    EXPECT_EQ(e->userEditRights[1], 0x44F | 0x410 | 0x420 | 0x500);
+    EXPECT_EQ(e->userViewRights[2], kMinimalRights);
+    EXPECT_FALSE(e->userPasswordRejected[1]);
+}
+
+TEST_F(UsersTest, MismatchedConfirmationIsNeverStored) {
+    e->userNames[1].Set("Admin");
+    e->userPasswords[1].Set(kAdminDigest.c_str());
+    std::memcpy(e->adminPassword.new_, kAdminDigest.c_str(), 65);
+    std::memcpy(e->adminPasswordConfirm, kOtherDigest.c_str(), 65);
+    e->passwordProtectionOn.Set(true);
+    testing::internal::CaptureStdout();
+    e->CheckAdminLogin(1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(e->adminPasswordRejected);
+    EXPECT_TRUE(e->adminConfirmRejected);
+    EXPECT_FALSE(e->passwordProtectionOn.Old());
+    EXPECT_STREQ(e->adminPassword.Old(), "");
+    EXPECT_EQ(out.find(kAdminDigest), std::string::npos);
+    EXPECT_EQ(out.find(kOtherDigest), std::string::npos);
+}
+
+TEST_F(UsersTest, WrongSlotPasswordCannotSwitchProtectionOff) {
+    Protect(false);
+    e->passwordProtectionOn.Set(false);
+    e->userNames[6].Set("Admin");
+    e->userPasswords[6].Set(kOtherDigest.c_str());
+    e->CheckAdminLogin(6);
+    EXPECT_TRUE(e->passwordProtectionOn.Old());
+    EXPECT_TRUE(e->userPasswordRejected[6]);
+    // The right password does.
+    e->passwordProtectionOn.Set(false);
+    e->userNames[6].Set("Admin");
+    e->userPasswords[6].Set(kAdminDigest.c_str());
+    e->CheckAdminLogin(6);
+    EXPECT_FALSE(e->passwordProtectionOn.Old());
+    EXPECT_EQ(e->userViewRights[6], -1);
+}
+
+TEST_F(UsersTest, TypedNameMustBeTheAdministrators) {
+    e->userNames[2].Set("Mallory");
+    e->passwordProtectionOn.Set(true);
+    e->CheckAdminLogin(2);
+    EXPECT_TRUE(e->userNameRejected[2]);
+    EXPECT_FALSE(e->passwordProtectionOn.Old());
+}
+
+TEST_F(UsersTest, ChangedAndAccept) {
+    EXPECT_FALSE(e->UserSettingsChanged(false));
+    e->adminName.Set("Boss");
+    EXPECT_TRUE(e->UserSettingsChanged(false));
+    e->passwordProtectionOn.Set(true);
+    EXPECT_FALSE(e->UserSettingsChanged(true));  // the switch changed
+    e->AcceptUserSettings();
+    EXPECT_STREQ(e->adminName.New(), "Admin");
+    EXPECT_FALSE(e->passwordProtectionOn.New());
+    e->adminRights[kMaskWeb].Set(1);
+    EXPECT_TRUE(e->UserSettingsChanged(false));
+    e->AcceptUserSettings();
+    EXPECT_EQ(e->adminRights[kMaskWeb].Old(), 1);
+    EXPECT_FALSE(e->UserSettingsChanged(false));
+    std::memcpy(e->adminPassword.new_, kOtherDigest.c_str(), 65);
+    EXPECT_TRUE(e->UserSettingsChanged(false));
+}
+
+TEST_F(UsersTest, ClearUserAndSlot) {
+    Login(7, "Admin", kAdminDigest);
+    e->userNames[7].Set("typed");
+    e->ClearUser(7);
+    EXPECT_STREQ(e->userNames[7].New(), "");
+    EXPECT_STREQ(e->userNames[7].Old(), "Admin");
+    e->ClearUserSlot(7);
+    EXPECT_STREQ(e->userNames[7].Old(), "");
+    EXPECT_STREQ(e->userPasswords[7].Old(), "");
+}
+
+}  // namespace
