@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Checks the layering of the source folders.
+
+A folder may include only from the folders below it (system and third-party headers are free):
+
+    platform < dsp < codec, fmrds, audio_io < engine < params < settings < web, gui < window < app
+
+Folders on one level do not include each other. The check reads every `#include "..."` of every
+source file below the top folders and every `orlavex_library(<folder> DEPS ...)` line of their
+CMakeLists.txt, and names each include and each link that runs upward or sideways. Exit 0 when
+there is none, 1 otherwise. Usage: check_layers.py [SOURCE_ROOT]
+"""
+import os
+import re
+import sys
+
+LEVELS = [
+    ["platform"],
+    ["dsp"],
+    ["codec", "fmrds", "audio_io"],
+    ["engine"],
+    ["params"],
+    ["settings"],
+    ["web", "gui"],
+    ["window"],
+    ["app"],
+]
+RANK = {folder: level for level, folders in enumerate(LEVELS) for folder in folders}
+SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc", ".c", ".def", ".inc")
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+LIBRARY = re.compile(r"orlavex_library\(\s*(\w+)(.*?)\)", re.S)
+
+
+def allowed(source, target):
+    return target == source or RANK[target] < RANK[source]
+
+
+def include_target(root, path, name):
+    """The top folder an include names: by its first component, or by where a relative include lands."""
+    if name.startswith("."):
+        landed = os.path.relpath(os.path.normpath(os.path.join(os.path.dirname(path), name)), root)
+        first = landed.split(os.sep)[0]
+    else:
+        first = name.split("/")[0]
+        if "/" not in name:
+            return None  # a header beside the file, or a system-style name
+    return first if first in RANK else None
+
+
+def check_includes(root):
+    faults = []
+    for top in sorted(RANK):
+        for folder, _, files in os.walk(os.path.join(root, top)):
+            for file in sorted(files):
+                if not file.endswith(SOURCE_ENDINGS):
+                    continue
+                path = os.path.join(folder, file)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    for number, line in enumerate(f, 1):
+                        m = INCLUDE.match(line)
+                        if not m:
+                            continue
+                        target = include_target(root, path, m.group(1))
+                        if target and not allowed(top, target):
+                            rel = os.path.relpath(path, root)
+                            faults.append(f'{rel}:{number}: #include "{m.group(1)}": {top}/ may not include {target}/')
+    return faults
+
+
+def check_links(root):
+    faults = []
+    for top in sorted(RANK):
+        cmake = os.path.join(root, top, "CMakeLists.txt")
+        if not os.path.exists(cmake):
+            continue
+        with open(cmake, encoding="utf-8") as f:
+            text = re.sub(r"#.*", "", f.read())
+        for m in LIBRARY.finditer(text):
+            for dep in re.findall(r"\borlavex_(\w+)", m.group(2)):
+                if dep in RANK and not allowed(m.group(1), dep):
+                    faults.append(f"{top}/CMakeLists.txt: orlavex_{m.group(1)} links orlavex_{dep}: "
+                                  f"{m.group(1)}/ may not use {dep}/")
+    return faults
+
+
+def main():
+    root = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), ".."))
+    faults = check_includes(root) + check_links(root)
+    for fault in faults:
+        print(fault)
+    if faults:
+        print(f"layers: {len(faults)} upward or sideways dependencies (see README, Layout)")
+        return 1
+    print("layers: every folder depends only on the folders below it")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
