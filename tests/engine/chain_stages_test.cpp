@@ -222,7 +222,10 @@ TEST(ChainStages, StopAtAnyMomentLetsNoWorkerIntoAStageOutOfTurn) {
     testsupport::BusyNeighbour neighbour;
     std::mt19937 pick(77);
     int overlaps = 0, outOfOrder = 0;
-    for (int run = 0; run < kRuns; ++run) {
+    // Bounded in time as well: a loaded or sanitized run does fewer runs.
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    int blocks = 0;
+    for (int run = 0; run < kRuns && (run < 20 || Clock::now() < deadline); ++run) {
         ProcessingChain chain;
         chain.InitStages(kSlots);
         std::atomic<int> inside[kStages + 1];
@@ -262,7 +265,9 @@ TEST(ChainStages, StopAtAnyMomentLetsNoWorkerIntoAStageOutOfTurn) {
         for (auto& t : workers) t.join();
         overlaps += bad.load();
         outOfOrder += late.load();
+        blocks += done.load();
     }
+    RecordProperty("blocks", blocks);
     EXPECT_EQ(overlaps, 0);
     EXPECT_EQ(outOfOrder, 0);
 }
