@@ -517,12 +517,12 @@ private:
     void StartWorkerThread(int w);
     void WorkerThreadBody(MainWorker& worker);
     void HandOutBlock();
-    void SetupBlock(int w, bool threaded);
-    void RunStages(int w);
+    bool SetupBlock(int w, bool threaded);  // false: a stage wait was ended by the stop
+    bool RunStages(int w);  // false: a stage wait was ended by the stop
     void PlanOutputs(MainWorker& wk);
     void FinishBlock(MainWorker& wk);
     void EndBlock(int w, bool threaded);
-    void Stage(int w, int v);
+    bool Stage(int w, int v);  // false: the wait was ended by the stop; the stage did not run
     void CleanInput(int w);
     void EarlyNoiseReduction(int w);  // stage 4, inside CleanInput
     void CollectBlock(int j, bool threaded);
@@ -568,7 +568,7 @@ private:
 
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);
-    void StagesLowLatency(int w);
+    bool StagesLowLatency(int w);  // false: a stage wait was ended by the stop
     bool EndPassLowLatency(int w, bool threaded);
     void GatherLowLatency(int j, bool threaded);
     void StartWorkerThreadLowLatency(int w);

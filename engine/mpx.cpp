@@ -45,7 +45,11 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
     }
     // The codec settings and the hand-off streams are chain-wide: the previous block must have
     // finished its hand-off before this one touches them.
-    if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage1);
+    // A wait ended by the stop leaves the hand-off: other workers may be in it.
+    if (handoffChain && !handoffChain->WaitStage(handoffWorker, handoffStage1)) {
+        handoffChain = nullptr;
+        return;
+    }
     bridge->streamSampleRate = static_cast<int32_t>(sampleRate);
     if (!bridge->ApplySettings()) {
         if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage2);
