@@ -64,6 +64,11 @@ void ChainStages::InitStages(int slots) {
     for (auto& s : slotOfWorker_) s.store(0);
 }
 
+void ChainStages::RearmStages() {
+    stop_.store(0, std::memory_order_seq_cst);
+    InitStages(slots_);
+}
+
 void ChainStages::SetWorkerSlot(int w, int slot) {
     if (w < 0 || w >= kMaxChainWorkers) return;
     slotOfWorker_[w].store(((slot % slots_) + slots_) % slots_, std::memory_order_relaxed);

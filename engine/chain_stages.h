@@ -124,6 +124,10 @@ public:
     // Ends everything: stop flag, every slot to 99 (waiting workers are released), every job
     // thread woken and joined. Safe to call more than once.
     void StopStages();
+    // Makes a stopped chain usable by the next framework that runs it: clears the stop and sets
+    // the slots as at construction. Called before that framework's first block, with no worker
+    // of the chain running.
+    void RearmStages();
     bool Stopping() const { return stop_.load(std::memory_order_acquire) != 0; }
 
     // Runs one job on the calling thread (the job thread's dispatch); unknown codes run nothing.

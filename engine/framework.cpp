@@ -110,6 +110,7 @@ void Framework::StartLowLatency(ProcessingChain* chain, int threads) {
     mainInputRing_ = alloc_floats(size_t(kLowLatencyRingFrames) * 2);
     deviceBuffer_ = alloc_floats(size_t(kLowLatencyInputStride) * 3);
     chain_ = chain;
+    if (chain_) chain_->RearmStages();
     threadCount_.store(threads, std::memory_order_release);
     rotation_.store(threads > 0 ? threads : 1, std::memory_order_release);
     collectRotation_.store(threads > 0 ? threads : 1, std::memory_order_release);

@@ -544,6 +544,7 @@ private:
     std::atomic<int32_t> cycle_workers_{1};
     std::atomic<int32_t> cycle_workers_run_{1};
     int32_t cycle_workers_collect_ = 1;
+    bool chainArmed_ = false;  // the chain's stages were armed for this framework (feeder only)
     int32_t next_worker_ = 0;
     int32_t next_worker_copy_ = 0;
     int32_t write_index_ = 0;
