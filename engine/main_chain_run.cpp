@@ -245,8 +245,8 @@ bool Framework::SetupBlock(int w, bool threaded) {
     if (c) {
         if (auto* d = static_cast<Difference*>(c->workerSets[w].difference)) {
             d->pool = wk.pool;
-            d->frames = wk.contexts[0].frameSize;
-            d->channels = p.channels;
+            d->frame_size = wk.contexts[0].frameSize;
+            d->channel_count = p.channels;
             d->enabled = c->blockSwitches.hearAndDifference.load(std::memory_order_relaxed);
             d->snapshot = nullptr;  // the pool was just emptied
         }
@@ -368,7 +368,7 @@ void Framework::EarlyNoiseReduction(int w) {
         wk.channel_order_toggle ^= 1;
     }
     auto* d = static_cast<Difference*>(c->workerSets[w].difference);
-    if (d) d->Capture(block, pnr_difference.load(std::memory_order_relaxed));
+    if (d) d->Store(block, pnr_difference.load(std::memory_order_relaxed));
     c->blocks.pnr->Process(main, block, channels, wk.channel_order_toggle);
     // Without the copy (an exhausted pool) the limiting step is left out for this block.
     if (reference && c->blocks.inputClip)

@@ -190,12 +190,6 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     EmphasisSettings::SetDefaults(emphasisSettings[2]);
     k.emphasisB[0] = Make<Emphasis<false, false>>(true, nullptr);
     k.emphasisB[1] = Make<Emphasis<false, false>>(false, nullptr);
-    for (auto* pair : {k.emphasisA, k.emphasisB})
-        for (int i = 0; i < 2; ++i)
-            if (pair[i]) {
-                pair[i]->stateWords[0] = 0;
-                pair[i]->stateWords[1] = 1;
-            }
     k.multiband2Compressor = Make<Multiband3>(rec, 80, int(lowLatency), 0, 1, 0);
     k.oldMultiband = Make<Multiband3>(rec, 90, int(lowLatency), 0, 1, 0);
     if (main) {
