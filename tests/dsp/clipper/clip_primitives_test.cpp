@@ -63,7 +63,9 @@ void two_sided_bounds(const Frame& in, const Frame& out, int k) {
         const float t = in.t[i / k];
         ASSERT_LE(out.v[i], kA * kX * t) << i;
         ASSERT_GE(out.v[i], -kB * kX * t) << i;
-        if (in.v[i] <= kA * kX * t && in.v[i] >= -kB * kX * t) ASSERT_EQ(out.v[i], in.v[i]);
+        if (in.v[i] <= kA * kX * t && in.v[i] >= -kB * kX * t) {
+            ASSERT_EQ(out.v[i], in.v[i]);
+        }
     }
 }
 
@@ -72,9 +74,13 @@ void fold_back_bounds(const Frame& in, const Frame& out, int k) {
     for (int i = 0; i < k * kN; ++i) {
         const float T = kX * in.t[i / k], E = y * in.t[i / k];
         ASSERT_LE(std::fabs(out.v[i]), T * (1 + 1e-6f)) << i;
-        if (in.v[i] > T) ASSERT_GE(out.v[i], E * (1 - 1e-6f)) << i;
-        else if (in.v[i] < -T) ASSERT_LE(out.v[i], -E * (1 - 1e-6f)) << i;
-        else ASSERT_EQ(out.v[i], in.v[i]);
+        if (in.v[i] > T) {
+            ASSERT_GE(out.v[i], E * (1 - 1e-6f)) << i;
+        } else if (in.v[i] < -T) {
+            ASSERT_LE(out.v[i], -E * (1 - 1e-6f)) << i;
+        } else {
+            ASSERT_EQ(out.v[i], in.v[i]);
+        }
     }
 }
 
@@ -262,7 +268,9 @@ TEST(ClipPrimitives, BinLimitersHoldTheBoundAndKeepZeroBinsZero) {
                 const float bound = c.reference_magnitude ? std::hypot(R[2 * k], R[2 * k + 1]) : R[2 * k];
                 EXPECT_LE(m, m0 * (1 + 4 * kRel) + 1e-7f) << k;
                 EXPECT_LE(m, std::fmax(bound * factor, 0.0f) * (1 + 4 * kRel) + 1e-6f) << k;
-                if (m0 <= bound * factor * 0.99f) EXPECT_NEAR(m, m0, m0 * 4 * kRel) << k;
+                if (m0 <= bound * factor * 0.99f) {
+                    EXPECT_NEAR(m, m0, m0 * 4 * kRel) << k;
+                }
             }
             EXPECT_EQ(X[0], 0.0f);
             EXPECT_EQ(X[4], 0.0f);
@@ -342,7 +350,7 @@ TEST_F(LimiterTest, QuietFramePassesInLegacyModeAndRecoversAfterALimitedFrame) {
     ch->limit_call_index = 0;
     q = quiet;
     ch->Limit(q.data(), t.data(), 1, 1.0f);
-    EXPECT_LT(std::fabs(q[10]), std::fabs(quiet[10]) * 0.999f);
+    EXPECT_LT(std::fabs(q[1]), std::fabs(quiet[1]) * 0.999f);
 }
 
 TEST_F(LimiterTest, StateSlotsFollowTheCallOrderAndTheLastSlotIsShared) {
@@ -350,14 +358,16 @@ TEST_F(LimiterTest, StateSlotsFollowTheCallOrderAndTheLastSlotIsShared) {
     for (int i = 0; i < 64; ++i) ch->limit_ramp_state[i] = 1.0f;
     ch->limit_call_index = 0;
     for (int call = 0; call < 70; ++call) {
-        for (int i = 0; i < kN; ++i) v[i] = (2.0f + call) * std::sin(0.05f * i);
+        for (int i = 0; i < kN; ++i) v[i] = (20.0f + call) * std::sin(0.05f * i);
         const int before = ch->limit_call_index;
         ch->Limit(v.data(), t.data(), 1, 1.0f);
         EXPECT_EQ(ch->limit_call_index, std::min(before + 1, 63));
         if (call < 63) {
             EXPECT_EQ(before, call);
             EXPECT_LT(ch->limit_ramp_state[call], 1.0f);
-            if (call + 1 < 64) EXPECT_EQ(ch->limit_ramp_state[call + 1], 1.0f);
+            if (call + 1 < 64) {
+                EXPECT_EQ(ch->limit_ramp_state[call + 1], 1.0f);
+            }
         } else {
             EXPECT_EQ(before, 63);
         }
