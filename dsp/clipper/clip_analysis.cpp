@@ -6,6 +6,7 @@
 
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_kernels.h"
+#include "dsp/common/block_helpers.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/kernels/hann_window.h"
 #include "platform/fft.h"

@@ -1,10 +1,7 @@
 #pragma once
 // Small frame kernels of the channel engine's short-time rows.
 
-// Copies n floats; with head set the first a are multiplied by window[0 .. a), with tail set the
-// last a by window[n - a .. n).
-void windowed_copy(float* dst, const float* src, int n, int a, bool head, bool tail, const float* window);
-// windowed_copy of exactly 1,024 samples.
+// windowed_copy (dsp/common/block_helpers.h) of exactly 1,024 samples.
 void copy_or_mix_rows(float* dst, const float* src, int a, bool head, bool tail, const float* window);
 // 1,024 floats: complementary power-1.71 raised-cosine edges of 2 x (a / 2) points at both ends,
 // 1 between (make_hann_window over 1,024 points).

@@ -32,7 +32,7 @@ Compressor2::Compressor2(Compressor2Settings* s, int ll, int count) {
     std::memset(overlapTail, 0, sizeof(overlapTail));
     Compressor2::Reset();
     // The first block sets the real order.
-    fftOrder = -1;
+    fft_order = -1;
     for (int b = 0; b < kSlots; ++b) {
         fill(symmetricChangeTable[b], 1.0f);
         symmetricTableFloor[b] = 1.0f;

@@ -115,7 +115,7 @@ TEST_P(Compressor2Start, ConstructionAndResetGiveTheRestState) {
     EXPECT_EQ(c->curvePointsF, static_cast<float>(GetParam().points));
     EXPECT_EQ(c->settings, &settings);
     EXPECT_EQ(c->lowLatency, 1);
-    EXPECT_EQ(c->fftOrder, -1);  // the first block sets the real order
+    EXPECT_EQ(c->fft_order, -1);  // the first block sets the real order
     EXPECT_EQ(c->makeupGain, 1.0f);
     EXPECT_EQ(c->outputGainTotal, 1.0f);
     EXPECT_EQ(c->bandLevelScale, 8192.0f);
@@ -273,7 +273,7 @@ TEST_P(CompressorRest, ConstructionAndResetGiveTheRestState) {
     EXPECT_EQ(c->attackTableKey[0], -1.0f);
     EXPECT_EQ(c->releaseTable2Key[1], -1.0f);
     EXPECT_EQ(c->levelRows, nullptr);
-    EXPECT_EQ(c->fftOrder, 13);
+    EXPECT_EQ(c->fft_order, 13);
     expect_compressor_rest(*c, "after construction");
     if (GetParam().bandIndex >= 0) c->bandIndex = GetParam().bandIndex;
     for (int round = 0; round < 2; ++round) {
@@ -332,8 +332,8 @@ void check_multiband2(const char* name) {
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(m.get()) % 64, 0u);
     EXPECT_EQ(m->settings, &record);
-    EXPECT_EQ(m->fftOrder, 11);
-    EXPECT_EQ(m->frameSize, 2048);
+    EXPECT_EQ(m->fft_order, 11);
+    EXPECT_EQ(m->fft_size, 2048);
     EXPECT_EQ(m->sampleRate, 0.0f);
     constexpr int B = M::kBands;
     auto expect_reset_rows = [&](const char* when) {

@@ -80,8 +80,8 @@ TEST_P(Multiband3Init, BuildsTheBandsTheRecordAsksFor) {
     EXPECT_EQ(m->agcMode, p.agc);
     EXPECT_EQ(m->compressorType.load(), p.type);
     EXPECT_EQ(m->bandMissing, 0);
-    EXPECT_EQ(m->fftOrder, 12);
-    EXPECT_EQ(m->frameSize, 4096);
+    EXPECT_EQ(m->fft_order, 12);
+    EXPECT_EQ(m->fft_size, 4096);
     EXPECT_EQ(m->sampleRate, 60000.0f);
     EXPECT_EQ(m->monitorEnabled.load(), 1);
     EXPECT_EQ(m->tablesInvalid, 1);
