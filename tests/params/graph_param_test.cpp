@@ -12,9 +12,9 @@
 #include "engine/old_samples.h"
 #include "params/p_graph.h"
 #include "params/view_accessors.h"
+#include "params/web_client.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
-#include "web/web_client.h"
 
 namespace {
 

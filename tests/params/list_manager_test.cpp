@@ -32,9 +32,12 @@ protected:
     }
 
     PListManager* Make(int fixed, int32_t minimum, int32_t value = 2) {
-        return declare<PListManager>(model, pool(model), kManagerId, fixed, minimum, kCapacity, 1, value, key_of(),
-                                     names_of("EON"), names_of("Networks"), "Networks|%d", &ParSet::ClearEonEntry,
-                                     &ParSet::MoveEonEntry, &ParSet::SetEonEntryUsed);
+        ParSet* set = model.GetParSet();
+        return declare<PListManager>(
+            model, pool(model), kManagerId, fixed, minimum, kCapacity, 1, value, key_of(), names_of("EON"),
+            names_of("Networks"), "Networks|%d", [set](int i) { set->ClearEonEntry(i); },
+            [set](int from, int to) { set->MoveEonEntry(from, to); },
+            [set](int i, bool used) { set->SetEonEntryUsed(i, used); });
     }
 
     // Entry i gets the value 100 + i.
