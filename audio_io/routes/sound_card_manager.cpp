@@ -7,8 +7,8 @@
 #include <ctime>
 #include <new>
 
-#include "app/orlavex_app.h"
 #include "audio_io/devices/device_factory.h"
+#include "audio_io/routes/audio_route_client.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/sc_clock.h"
@@ -143,7 +143,7 @@ InstanceAudioRoute* SoundCardManager::ForActiveRoute() {
 bool SoundCardManager::BeginOutputAccess(int instance, bool lowLatency, int& pending) {
     InstanceAudioRoute* r = Route(instance);
     if (!r) return false;
-    Orlavex* app = r->application.load();
+    AudioRouteClient* app = r->application.load();
     if (!app) {
         pending = 0;
         return false;
@@ -156,7 +156,7 @@ void SoundCardManager::EndOutputAccess(int instance, bool lowLatency) {
     if (!r) return;
     const InstanceRouteState s = r->state.load();
     if (s != InstanceRouteState::Running && s != InstanceRouteState::StopRequested) return;
-    Orlavex* app = r->application.load();
+    AudioRouteClient* app = r->application.load();
     if (!app) return;
     if (lowLatency)
         app->UnlockLowLatencyOutput();
@@ -326,7 +326,7 @@ void SoundCardManager::ProcessActiveInstance() {
     if (s == InstanceRouteState::Running || s == InstanceRouteState::StopRequested) r->ExchangeAudio();
 }
 
-bool SoundCardManager::SetupInstance(Orlavex* app, int startFlag, void* startData) {
+bool SoundCardManager::SetupInstance(AudioRouteClient* app, int startFlag, void* startData) {
     std::lock_guard<std::recursive_mutex> lock(instanceMutex_);
     InstanceAudioRoute* r = route_.load();
     if (!r) {
@@ -397,7 +397,7 @@ void SoundCardManager::Shutdown() {
     deviceCount_.store(0);
     if (r) {
         route_.store(nullptr);
-        if (Orlavex* app = r->application.load()) app->route.store(nullptr);
+        if (AudioRouteClient* app = r->application.load()) app->SetRoute(nullptr);
         delete r;
     }
     overseer_.Stop();

@@ -12,7 +12,7 @@
 #include "audio_io/devices/sc_device.h"
 
 class InstanceAudioRoute;
-class Orlavex;
+class AudioRouteClient;
 
 enum class InstanceRouteState : int32_t {
     Created = 0,
@@ -123,7 +123,7 @@ public:
     int AddDevice(SCDeviceBase* device);
 
     // Shell side of the instance lifecycle.
-    bool SetupInstance(Orlavex* app, int startFlag, void* startData);
+    bool SetupInstance(AudioRouteClient* app, int startFlag, void* startData);
     void StopInstance();
 
     std::recursive_mutex& DeviceMutex() { return deviceMutex_; }
