@@ -59,7 +59,8 @@ public:
     char playbackConnections[kScChannels][2][256] = {};
 
 private:
-    bool OpenClient();
+    // Opens the client and registers the ports; retry: a reconnection after the server was lost.
+    bool OpenClient(bool retry);
     void CloseClient();
     void FreePortLists();
     void DisconnectAll();

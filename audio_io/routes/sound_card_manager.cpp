@@ -9,6 +9,7 @@
 
 #include "app/orlavex_app.h"
 #include "audio_io/devices/device_factory.h"
+#include "audio_io/devices/library_messages.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/sc_clock.h"
@@ -267,6 +268,7 @@ void SoundCardManager::OverseerPass() {
         route->ApplyRouteChanges();
         route->state.store(InstanceRouteState::Disabled);
     }
+    library_messages_flush();
 }
 
 void SoundCardManager::OverseerThread() {
@@ -289,6 +291,7 @@ void SoundCardManager::OverseerThread() {
         TickDevices();
     }
     factory_->TerminateHost();
+    library_messages_flush();
     overseerDone_.store(true);
     stop_.store(false);
 }
