@@ -44,12 +44,18 @@ void RealDeviceFactory::InitializeHost() {
     static const char kNoJackHostClient[] = "orlavex-portaudio-jack-host-interface-is-not-used-by-the-program";
     static_assert(sizeof(kNoJackHostClient) == 65);
     PaJack_SetClientName(kNoJackHostClient);
+    route_alsa_library_messages();
     PaError e;
     {
         // Listing the sound devices tries every device of the ALSA configuration, most of which
-        // are absent on any one machine; what the libraries say about each is not for the log.
+        // are absent on any one machine: what the libraries say about each is summed up in one
+        // line, with the first of it.
         LibraryMessageCollector listing;
         e = Pa_Initialize();
+        if (listing.Count() > 0)
+            std::fprintf(stderr, "%s: %d messages while listing the sound devices, the first: %s\n",
+                         listing.FirstLibrary() == SoundLibrary::Jack ? "JACK" : "ALSA", listing.Count(),
+                         listing.First());
     }
     if (e != paNoError) std::fprintf(stderr, "PortAudio: %s\n", Pa_GetErrorText(e));
     library_messages_flush();

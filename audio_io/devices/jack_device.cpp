@@ -137,14 +137,15 @@ void SCJackDevice::FreePortLists() {
     capturePortCount = playbackPortCount = 0;
 }
 
-bool SCJackDevice::OpenClient(bool retry) {
+bool SCJackDevice::OpenClient() {
     if (!libraryComplete) return false;
     serverLost_.store(false);
     // What the library says about a server that is not there is this device's status, not a
     // line on standard error for every attempt.
     LibraryMessageCollector quiet;
-    // A reconnection never starts a server of its own: the one that went away is the operator's.
-    jack_client_t* c = lib_->client_open(clientName, retry ? JackNoStartServer : JackNullOption, nullptr);
+    // Never a server of its own: JACK would start its default one (on the first ALSA card, with
+    // its own output on our standard error), behind the operator's back; the server is theirs.
+    jack_client_t* c = lib_->client_open(clientName, JackNoStartServer, nullptr);
     if (!c) return false;
     lib_->set_process_callback(c, jack_process_callback, this);
     if (lib_->on_shutdown) lib_->on_shutdown(c, jack_shutdown_callback, &serverLost_);
@@ -197,9 +198,10 @@ void SCJackDevice::Reset() {
     SCDeviceBase::Reset();
     if (clientName[0] == '\0') SetClientName("orlavex");
     CloseClient();
-    if (OpenClient(false)) {
-        reconnectWanted_ = true;
-    } else {
+    // The program asks for JACK: a server that is not there yet, or goes away later, is looked
+    // for again (RetryDue) for as long as the program runs.
+    reconnectWanted_ = libraryComplete;
+    if (!OpenClient()) {
         SetStatus(kNoJack);
         SCInputDevice::hardwareChannels = 0;
         SCOutputDevice::hardwareChannels = 0;
@@ -231,7 +233,7 @@ bool SCJackDevice::ConfigChanged() {
 
 bool SCJackDevice::RetryDue() {
     if (!client && reconnectWanted_) {
-        // The server went away: look for it again once a second.
+        // No server yet, or it went away: look for it again once a second.
         const int64_t now = sc_now_ns();
         if (lastClientAttempt_ != 0 && now - lastClientAttempt_ < 1000000000LL) return false;
         lastClientAttempt_ = now;
@@ -269,7 +271,7 @@ bool SCJackDevice::Open() {
     }
     bufferSizeMismatch.store(false);
     if (!client && reconnectWanted_) {
-        if (!OpenClient(true)) {
+        if (!OpenClient()) {
             SetStatus(kNoJack);
             return false;
         }

@@ -59,8 +59,7 @@ public:
     char playbackConnections[kScChannels][2][256] = {};
 
 private:
-    // Opens the client and registers the ports; retry: a reconnection after the server was lost.
-    bool OpenClient(bool retry);
+    bool OpenClient();
     void CloseClient();
     void FreePortLists();
     void DisconnectAll();

@@ -1,8 +1,10 @@
 #include "audio_io/devices/library_messages.h"
 
+#include <alsa/asoundlib.h>
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -76,6 +78,18 @@ bool due_for_print(uint64_t hash, int64_t now) {
 
 void jack_error_message(const char* text) { library_message_post(SoundLibrary::Jack, text); }
 
+void alsa_error_message(const char*, int, const char*, int err, const char* fmt, ...) {
+    char text[kTextSize];
+    va_list args;
+    va_start(args, fmt);
+    int n = std::vsnprintf(text, sizeof text, fmt ? fmt : "", args);
+    va_end(args);
+    if (n < 0) n = 0;
+    if (err != 0 && n < kTextSize - 1)
+        std::snprintf(text + n, sizeof text - static_cast<size_t>(n), ": %s", snd_strerror(err));
+    library_message_post(SoundLibrary::Alsa, text);
+}
+
 }  // namespace
 
 void library_message_post(SoundLibrary library, const char* text) {
@@ -128,6 +142,8 @@ void LibraryMessageCollector::Add(SoundLibrary library, const char* text) {
     copy_trimmed(first_, text);
     firstLibrary_ = library;
 }
+
+void route_alsa_library_messages() { snd_lib_error_set_handler(alsa_error_message); }
 
 void route_jack_library_messages(void* jackLibrary) {
     if (!jackLibrary) return;

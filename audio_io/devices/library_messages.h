@@ -46,6 +46,10 @@ private:
     char first_[240] = {};
 };
 
+// Installs ALSA's library error handler (snd_lib_error_set_handler): its messages lose ALSA's
+// own "ALSA lib file:line:(function)" frame and come out as "ALSA: text".
+void route_alsa_library_messages();
+
 // Installs the JACK client library's error and information functions (jack_set_error_function,
 // jack_set_info_function looked up in the loaded library handle). Safe to call more than once.
 void route_jack_library_messages(void* jackLibrary);

@@ -11,6 +11,7 @@
 #include "audio_io/devices/device_factory.h"
 #include "audio_io/devices/library_messages.h"
 #include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/route_report.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/sc_clock.h"
 #include "platform/thread_failure.h"
@@ -263,7 +264,10 @@ void SoundCardManager::OverseerPass() {
                 d->StartIfOpened();
         }
     }
-    if (InstanceAudioRoute* r = ForActiveRoute()) r->ConfirmRequests();
+    if (InstanceAudioRoute* r = ForActiveRoute()) {
+        r->ConfirmRequests();
+        if (r->state.load() == InstanceRouteState::Running) routeReport_.Update(*r, sc_now_ns());
+    }
     if (route && route->state.load() == InstanceRouteState::Disabling) {
         route->ApplyRouteChanges();
         route->state.store(InstanceRouteState::Disabled);

@@ -3,6 +3,7 @@
 // queue that never makes a poster wait.
 #include "audio_io/devices/library_messages.h"
 
+#include <alsa/asoundlib.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -124,6 +125,20 @@ TEST(LibraryMessages, TheJackClientLibrarysMessagesComeOutUnderItsName) {
     else
         setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
     dlclose(lib);
+}
+
+TEST(LibraryMessages, AlsasMessagesLoseTheLibrarysFrameAndComeOutUnderItsName) {
+    route_alsa_library_messages();
+    flushed();
+    ::testing::internal::CaptureStderr();
+    snd_pcm_t* pcm = nullptr;
+    const int e = snd_pcm_open(&pcm, "lm_test_no_such_pcm", SND_PCM_STREAM_PLAYBACK, 0);
+    const std::string raw = ::testing::internal::GetCapturedStderr();
+    ASSERT_LT(e, 0);
+    EXPECT_EQ(raw, "") << "the library printed on its own";
+    const std::string out = flushed();
+    EXPECT_NE(out.find("ALSA: Unknown PCM lm_test_no_such_pcm\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ALSA lib "), std::string::npos) << out;
 }
 
 }  // namespace
