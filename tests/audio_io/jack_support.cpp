@@ -43,13 +43,13 @@ std::vector<std::string> port_connections(jack_client_t* c, const std::string& p
     return names;
 }
 
-JackServer::JackServer(int period, int rate, int playbackPorts)
+JackServer::JackServer(int period, int rate, int playbackPorts, const std::string& name)
     : period_(period), rate_(rate), playbackPorts_(playbackPorts) {
     // One server at a time across the test processes that CTest runs in parallel: the signal
     // tests need the processor more than they need to overlap.
     lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lockFd_ >= 0) flock(lockFd_, LOCK_EX);
-    name_ = "orlt" + std::to_string(getpid()) + "_" + std::to_string(g_serverCounter.fetch_add(1));
+    name_ = !name.empty() ? name : "orlt" + std::to_string(getpid()) + "_" + std::to_string(g_serverCounter.fetch_add(1));
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
