@@ -11,6 +11,8 @@
 
 // True when the jackd binary can be found.
 bool jackd_available();
+// Removes JACK's server registry when no jackd runs (entries of killed servers, see the source).
+void clear_stale_jack_registry();
 
 // The ports connected to a port, sorted by name (empty when the port does not exist).
 std::vector<std::string> port_connections(jack_client_t* c, const std::string& port);

@@ -187,6 +187,7 @@ TEST(ReadmeTryIt, TheFiveCommandsRecordTheProcessedFileAndItIsNotSilent) {
     // One server at a time with the other JACK tests; this one is started by the README's command.
     const int lock = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lock >= 0) flock(lock, LOCK_EX);
+    clear_stale_jack_registry();
     const std::string name = "orlt_tryit_" + std::to_string(getpid());
     // The commands in one shell, as typed; before the third, the wait a reader does for the
     // program's "Input: Jack" line.
