@@ -384,6 +384,66 @@ TEST(BandLoopModes, ReleaseFactorOtherThanOneBoundsFromTheRow) {
     EXPECT_NEAR(S2, 1.0f + 0.999f * 0.01f * std::max(q, other.c->symmetricChangeTable[0][0]), 1e-6f);
 }
 
+
+struct RmsRiseCase {
+    const char* name;
+    float ratioOffset;
+    float targetOverLevel;
+    float divisor;  // expected divisor of the raw error
+};
+
+TEST(BandLoopModes, RmsLawDividesFastRisesAndSmoothsTheError) {
+    const RmsRiseCase cases[] = {
+        {"twice the level", 1.0f, 2.0f, 1.0f},     {"20 times the level", 1.0f, 20.0f, 10.0f},
+        {"offset 3, 5 times", 3.0f, 5.0f, 2.0f},   {"offset 1, 5.5 times", 1.0f, 5.5f, 4.5f},
+        {"below the level", 1.0f, 0.5f, 1.0f},
+    };
+    for (const RmsRiseCase& rc : cases) {
+        SCOPED_TRACE(rc.name);
+        BandSetup s;
+        s.reference = 0.001f;
+        s.attackGain = 0.01f;
+        s.releaseGain = 0.01f;
+        Fixture f(s);
+        f.c->loopMode = 5;
+        f.c->attackSlowdownRatio = rc.ratioOffset;
+        f.c->releaseCompensation = 0.0f;
+        f.c->committedEnvelope[0][0] = 0.1f;
+        f.c->committedState[0][0][8] = 0.5f;
+        f.Steady(0, 0.1f * rc.targetOverLevel);
+        f.Run(0, 0, 1);
+        const double S2 = 0.01, b2 = S2 * rc.targetOverLevel * rc.targetOverLevel;
+        const double e0 = (b2 - S2) / rc.divisor;
+        const double gain = e0 > 0 ? s.attackGain : s.releaseGain;
+        const double S = f.c->runningEnvelope[0][0];
+        EXPECT_NEAR(S * S, S2 + gain * e0, 1e-6 * b2);
+        EXPECT_NEAR(f.c->runningState[0][0][8], 0.2 * e0 + 0.8 * 0.5, 1e-6 * (std::fabs(e0) + 1));
+    }
+}
+
+TEST(BandLoopModes, SymmetricalPeakRaisesTheTargetToTheReleaseDistance) {
+    // A silent input: the target is relativeReleaseDistance x S, so the error is (d^2 - 1) S^2.
+    for (float distance : {0.5f, 0.9f}) {
+        BandSetup s;
+        s.reference = 0.001f;
+        s.releaseGain = 0.01f;
+        Fixture f(s);
+        f.c->loopMode = 10;
+        f.c->symmetricDetection = 1;
+        f.c->symmetricTableFloor[0] = -10.0f;
+        f.settings.max_release_speedup = distance;
+        f.c->committedEnvelope[0][0] = 1.0f;
+        f.Steady(0, 0.0f);
+        f.Run(0, 0, 1);
+        const float rel = distance * distance - 1.0f;  // error over S^2, no carried excess
+        const auto tp = band_loop::LogRatePosition(rel + 2.0f);
+        const float* row = f.c->symmetricChangeTable[0];
+        const float y = row[tp.index] * (1.0f - tp.fraction) + row[tp.index + 1] * tp.fraction;
+        EXPECT_NEAR(f.c->runningEnvelope[0][0], 1.0f + s.releaseGain * y, 1e-6f) << distance;
+        EXPECT_LT(y, 0.0f);
+    }
+}
+
 // ---------------------------------------------------------------- damaged input
 
 TEST(BandLoopInput, NonFiniteAndHugeLevelsGiveFiniteGains) {
