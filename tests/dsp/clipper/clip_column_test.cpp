@@ -198,3 +198,58 @@ TEST(ClipColumnStep, JobEntryOnAThreadMatchesTheInlineRun) {
     Clip1Ch::RunJob(&cols, 41, 1);
     EXPECT_EQ(outs[4224], -1.0f);
 }
+
+// The final-stage modes: which paths write the column output and what they leave in it.
+TEST(ClipColumnStep, FinalStageModes) {
+    struct Row {
+        const char* name;
+        bool bass_only, split, imd_only;
+        bool writes_output;
+    };
+    for (const Row& row : {Row{"bass only: the frame unchanged", true, false, false, true},
+                           Row{"intermodulation only: output left alone", false, false, true, false},
+                           Row{"split clip then intermodulation only", false, true, true, false},
+                           Row{"split clip then the iterations", false, true, false, true}}) {
+        ColumnRig r(10);
+        r.Strict(4);
+        r.ch->bass_only = row.bass_only;
+        r.ch->split_clip_mode = row.split;
+        r.ch->imd_only = row.imd_only;
+        std::vector<float> x = r.Tones({{80.0f, 60000.0f}, {1500.0f, 40000.0f}}), y(r.N, -7.0f);
+        EXPECT_EQ(r.ch->ColumnStep(r.spectrum.data(), x.data(), x.data(), y.data(), false), 0) << row.name;
+        if (!row.writes_output) {
+            EXPECT_TRUE(std::all_of(y.begin(), y.end(), [](float v) { return v == -7.0f; })) << row.name;
+            EXPECT_TRUE(r.ch->limiter_stage) << row.name;
+        } else {
+            EXPECT_FALSE(r.ch->limiter_stage) << row.name;
+        }
+        if (row.bass_only) {
+            EXPECT_TRUE(std::equal(x.begin(), x.end(), y.begin())) << row.name;
+        }
+        if (row.split && row.imd_only) {
+            // Highs within 30,000 and bass within 24,000 of the threshold shape.
+            for (int i = 0; i < r.N; ++i)
+                ASSERT_LE(std::fabs(r.ch->work_buffers[0][i]), 54000.0f * r.ch->frame_window[i] + 1e-2f) << i;
+            EXPECT_GT(*std::max_element(r.ch->work_buffers[0], r.ch->work_buffers[0] + r.N), 20000.0f);
+        }
+        if (row.split && !row.imd_only) {
+            EXPECT_GT(*std::max_element(y.begin(), y.end()), 10000.0f) << row.name;
+        }
+    }
+}
+
+// Without low-band passes the final clip runs alone; with them the passes add their work but
+// both keep the output within the bin bound.
+TEST(ClipColumnStep, LowBandPassesZeroToThree) {
+    for (int passes : {0, 1, 2, 3}) {
+        ColumnRig r(10);
+        r.Strict(6);
+        r.ch->lowband_passes = passes;
+        std::vector<float> x = r.Tones({{120.0f, 70000.0f}, {3000.0f, 50000.0f}}), y(r.N, 0.0f);
+        r.ch->ColumnStep(r.spectrum.data(), x.data(), x.data(), y.data(), false);
+        const std::vector<float> m = r.Magnitudes(y);
+        for (int k = 1; k < r.N / 2; ++k)
+            ASSERT_LE(m[k], 1.2f * r.ch->bin_limit[2 * k] * 1.001f + 1e-6f) << passes << " bin " << k;
+        EXPECT_TRUE(std::all_of(y.begin(), y.end(), [](float v) { return std::isfinite(v); })) << passes;
+    }
+}
