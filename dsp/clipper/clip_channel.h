@@ -241,6 +241,9 @@ public:
     int32_t gap_bass_stages = 0;
     float gap_preclip_level = 1.0f;
     float gap_freq_base = 2400.0f, gap_freq_span = 0.0f;
+    float tone_width = 4.0f;
+    float tone_window[129];
+    int32_t tone_window_width = -1;
 
     // Test hook: with it set the cached windows, curves and tables are rebuilt on every frame.
     bool force_rebuild = false;
@@ -259,6 +262,7 @@ private:
                   float a_s, float B, bool long_rows);
     void Tilt(float* row, int bins, int n);
     void GapPreclip(float o, float* frame);
+    void ProtectTones(float* spectrum);
     void GapFill(int count, int bins, float* row, float step, float scale, bool smooth);
 
     // Cache keys.

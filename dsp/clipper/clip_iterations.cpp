@@ -82,7 +82,7 @@ void Clip1Ch::SpreadLimitCurve(int j) {
 }
 
 int Clip1Ch::Shape(float* spectrum, int j, int b, int E, int long_overlap, float x, int short_overlap, int B,
-                   bool transformed, bool /*tone_off*/) {
+                   bool transformed, bool tone_off) {
     const int N = frame_length, order = fft_order;
     float* buf = work_buffers[b];
     float* other = work_buffers[1 - b];
@@ -101,6 +101,7 @@ int Clip1Ch::Shape(float* spectrum, int j, int b, int E, int long_overlap, float
         const DcKeeper dc(buf, dc_flag);
         band_limit_bins_select(N, buf, bin_limit, v);
         dc.Restore(buf);
+        if (j >= 0 && imd_protection && !tone_off && !run_as_limiter) ProtectTones(buf);
         Inverse(buf, buf);
     }
 
@@ -291,4 +292,76 @@ void Clip1Ch::GapPreclip(float o, float* v) {
         v[2 * k + 1] = c * band_full[2 * k + 1] + (1.0f - c) * v[2 * k + 1];
     }
     Inverse(v, v);
+}
+
+void Clip1Ch::ProtectTones(float* X) {
+    const int N = frame_length, H = N / 2;
+    const float w = float(N) / std::max(sample_rate, 1.0f);
+    int C = std::min(static_cast<int>(tone_width), static_cast<int>(200.0f * w + 0.5f));
+    if (C < 1) return;
+    int D;
+    if (C > 64) {
+        C = 64;
+        D = 32;
+    } else {
+        D = C == 1 ? 1 : C / 2;
+    }
+    const float Ep = 1.0f / float(D);
+    const int end = std::min(H - C - D, static_cast<int>(4500.0f * w));
+    const int G = std::max(static_cast<int>(150.0f * w), C);
+    const int Hh = std::max(static_cast<int>(350.0f * w), C);
+    const int F = std::min(H - C - D, static_cast<int>(3500.0f * w));
+    if (end <= G) return;
+
+    if (C != tone_window_width) {
+        for (int m = -C; m <= C; ++m) {
+            const float a = 1.25f / float(C) * float(C + 1 - std::abs(m));
+            tone_window[m + C] = a <= 1.0f ? std::sin(1.57f * a) : 0.9999997f;
+        }
+        tone_window_width = C;
+    }
+    float* M = transform_buffer;
+    const int top = std::min(C + end, H);
+    for (int k = 0; k < top; ++k) M[k] = std::hypot(X[2 * k], X[2 * k + 1]) + 1e-8f;
+    for (int k = top; k <= H; ++k) M[k] = 0.0f;
+
+    const float* ref = tone_reference;
+    float l = 1.0f, z = 0.0f, dl = 0.0f, dz = 0.0f;
+    for (int i = G; i < end; ++i) {
+        if ((i - G) % D == 0) {
+            float lambda;
+            if (i < Hh) lambda = float(i + D - G) / float(std::max(Hh - G, 1));
+            else if (i <= F) lambda = 1.0f;
+            else lambda = float(end - D - i + 1) / float(std::max(end - F, 1));
+            float best = -1.0f, lt = 1.0f, zt = 0.0f;
+            bool any = false;
+            for (int n = D - C - 1; n <= C + D - 1; ++n) {
+                const int k = i + n;
+                if (k < 0 || k > H || !tone_mask[k]) continue;
+                const float t = tone_window[n - D + 1 + C] * lambda;
+                const float tr = t * ref[k], tm = t * M[k];
+                if (!any || tr > best) {
+                    best = tr;
+                    lt = tr > 0.0f ? tm / tr : 1.0f;
+                }
+                zt = any ? std::fmax(zt, tr - tm) : tr - tm;
+                any = true;
+            }
+            if (!any) {
+                lt = 1.0f;
+                zt = 0.0f;
+            }
+            dl = (lt - l) * Ep;
+            dz = (zt - z) * Ep;
+        }
+        l += dl;
+        z += dz;
+        const float r = std::fmax(ref[i], 1e-8f);
+        if (M[i] / r > 1.01f * l && l < 1.0f) {
+            // Never below 0: a target at or under 0 would flip the bin.
+            const float g = std::clamp((ref[i] - std::fmax(std::fmin((1.0f - l) * ref[i], z), 0.0f)) / M[i], 0.0f, 1.0f);
+            X[2 * i] *= g;
+            X[2 * i + 1] *= g;
+        }
+    }
 }

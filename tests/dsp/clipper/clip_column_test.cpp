@@ -80,6 +80,13 @@ struct ColumnRig {
     }
 };
 
+// What the float transform of the output adds to any bin by rounding alone.
+float RoundOff(const std::vector<float>& y) {
+    double s = 0.0;
+    for (float v : y) s += std::fabs(v);
+    return float(2e-7 * s) + 1e-6f;
+}
+
 }  // namespace
 
 // E = 3 without pre-iterations: every iteration folds back, iteration j with the floor
@@ -252,4 +259,39 @@ TEST(ClipColumnStep, LowBandPassesZeroToThree) {
             ASSERT_LE(m[k], 1.2f * r.ch->bin_limit[2 * k] * 1.001f + 1e-6f) << passes << " bin " << k;
         EXPECT_TRUE(std::all_of(y.begin(), y.end(), [](float v) { return std::isfinite(v); })) << passes;
     }
+}
+
+// Tone protection (on with the intermodulation protection): around a marked tone that came out
+// below its reference, the neighbouring bins are pulled down to keep the tone's margin; the bin
+// bound still holds. The references are set here as the recombination of the protection leaves
+// them.
+TEST(ClipColumnStep, ToneProtectionPullsMarkedTonesTowardsTheirReference) {
+    std::vector<float> m[2];
+    std::vector<float> limit;
+    for (int on = 0; on < 2; ++on) {
+        ColumnRig r(10);
+        r.Strict(6);
+        r.ch->tone_width = 8.0f;
+        r.ch->imd_protection = on != 0;
+        std::vector<float> x = r.Tones({{1500.0f, 60000.0f}, {3000.0f, 60000.0f}}), y(r.N, 0.0f);
+        std::mt19937 rng(5);
+        std::normal_distribution<float> noise(0.0f, 2000.0f);
+        for (float& v : x) v += noise(rng);
+        const std::vector<float> mx = r.Magnitudes(x);
+        for (int k = 0; k <= r.N / 2; ++k) {
+            r.ch->tone_reference[k] = 0.1f * mx[k] + 1.0f;
+            r.ch->tone_mask[k] = k == 32 || k == 64;
+        }
+        r.ch->ColumnStep(r.spectrum.data(), x.data(), x.data(), y.data(), false);
+        m[on] = r.Magnitudes(y);
+        for (int k = 1; k < r.N / 2; ++k)
+            ASSERT_LE(m[on][k], 1.2f * r.ch->bin_limit[2 * k] * 1.001f + RoundOff(y)) << on << " bin " << k;
+    }
+    auto around = [](const std::vector<float>& v) {
+        double s = 0.0;
+        for (int k = 26; k <= 38; ++k)
+            if (k != 32) s += v[k];
+        return s;
+    };
+    EXPECT_LT(around(m[1]), 0.8 * around(m[0]));
 }
