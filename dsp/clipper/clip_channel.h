@@ -228,6 +228,7 @@ public:
     bool imd_only = false;
     int32_t lowband_passes = 0;
     float output_level_ratio = 1.0f;
+    float pass_weight = 0.0f;  // Z of the last column step's first low-band pass (0 without passes)
     float input_snapshot[kMaxFrame + 4];
     float pass_saved[kMaxFrame + 4];
     float pass_check[kMaxFrame + 4];

@@ -189,6 +189,8 @@ int Clip1Ch::ColumnStep(float* spectrum, const float* frame, const float* refere
         passed = true;
     }
 
+    pass_weight = passed ? Z : 0.0f;
+
     // 6. Final clip.
     const int W = ClipIterations(spectrum, oversampled, o2, o1, o3, passed ? 1.0f - Z : 0.0f, o4, o3, false);
     finish(work_buffers[W]);

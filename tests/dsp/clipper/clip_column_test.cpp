@@ -295,3 +295,24 @@ TEST(ClipColumnStep, ToneProtectionPullsMarkedTonesTowardsTheirReference) {
     };
     EXPECT_LT(around(m[1]), 0.8 * around(m[0]));
 }
+
+// The weight of the low-band passes: a frame whose clipped low band keeps all its energy below
+// the pass edge (nothing to clip, rho = 1) gets Z = 1; without passes it is 0.
+TEST(ClipColumnStep, LowBandPassWeight) {
+    struct Row {
+        const char* name;
+        int passes;
+        float amp;
+        float lo, hi;  // expected range of Z
+    };
+    for (const Row& row : {Row{"quiet low tone, rho = 1", 2, 3000.0f, 1.0f, 1.0f},
+                           Row{"no passes", 0, 3000.0f, 0.0f, 0.0f}}) {
+        ColumnRig r(10);
+        r.Strict(6);
+        r.ch->lowband_passes = row.passes;
+        std::vector<float> x = r.Tones({{300.0f, row.amp}}), y(r.N, 0.0f);
+        r.ch->ColumnStep(r.spectrum.data(), x.data(), x.data(), y.data(), false);
+        EXPECT_GE(r.ch->pass_weight, row.lo) << row.name;
+        EXPECT_LE(r.ch->pass_weight, row.hi) << row.name;
+    }
+}
