@@ -316,3 +316,24 @@ TEST(ClipColumnStep, LowBandPassWeight) {
         EXPECT_LE(r.ch->pass_weight, row.hi) << row.name;
     }
 }
+
+// Block shaping by frame order: order 11 shapes short blocks only and hands back the other
+// buffer; order 12 shapes both and hands back the same buffer below long_block_iterations; order
+// 10 shapes no blocks (without small_filter).
+TEST(ClipIterations, BlockShapingByFrameOrder) {
+    struct Row {
+        int order, j;
+        int expected;  // buffer returned for b = 0
+    };
+    for (const Row& row : {Row{10, 0, 0}, Row{11, 0, 1}, Row{12, 0, 0}, Row{12, 1, 0}, Row{12, 2, 1}}) {
+        ColumnRig r(row.order);
+        r.Strict(6);
+        std::vector<float> x = r.Tones({{1000.0f, 50000.0f}});
+        int32_t o1 = 0, o2 = 0, o3 = 0, o4 = 0;
+        float o5 = 0.0f;
+        r.ch->Analyze(r.spectrum.data(), x.data(), x.data(), &o1, &o2, &o3, &o4, &o5);
+        r.ch->long_block_iterations = 2;
+        EXPECT_EQ(r.ch->Shape(r.spectrum.data(), row.j, 0, 3, o1, 0.0f, o2, 3, false, true), row.expected)
+            << "order " << row.order << " j " << row.j;
+    }
+}
