@@ -25,7 +25,7 @@ constexpr int kN = 4096;
 constexpr float kFs = 48000.0f;
 
 struct Data {
-    std::vector<float> v, t, ex, src, spec, ref;
+    std::vector<float> v, t, ex, src, bins, ref;
     explicit Data(int k) {
         std::mt19937 gen(1);
         std::uniform_real_distribution<float> d(-2.0f, 2.0f), th(0.1f, 1.0f);
@@ -33,11 +33,11 @@ struct Data {
         src.resize(k * kN + 8);
         ex.assign(k * kN + 8, 0.0f);
         t.resize(kN);
-        spec.resize(kN + 8);
+        bins.resize(kN + 8);
         ref.resize(kN + 8);
         for (auto& x : src) x = d(gen);
         for (auto& x : t) x = th(gen);
-        for (auto& x : spec) x = d(gen);
+        for (auto& x : bins) x = d(gen);
         for (auto& x : ref) x = std::fabs(d(gen));
     }
 };
@@ -73,8 +73,8 @@ PAIR(RangeClipSoftX4, 4,
      range_clip_soft_x4_vec(d.v.data(), d.t.data(), d.ex.data(), 0, 4 * kN, 1.0f, 0.9f, 0.8f, 0.8f))
 PAIR(RangeClipSoft, 1, range_clip_soft(d.v.data(), d.t.data(), 0, kN, d.ex.data(), 1.0f, 0.9f, 0.8f, 0.8f),
      range_clip_soft_vec(d.v.data(), d.t.data(), 0, kN, d.ex.data(), 1.0f, 0.9f, 0.8f, 0.8f))
-PAIR(BandLimitReference, 1, band_limit_reference(kN, d.v.data(), d.spec.data(), 0.8f),
-     band_limit_reference_vec(kN, d.v.data(), d.spec.data(), 0.8f))
+PAIR(BandLimitReference, 1, band_limit_reference(kN, d.v.data(), d.bins.data(), 0.8f),
+     band_limit_reference_vec(kN, d.v.data(), d.bins.data(), 0.8f))
 PAIR(BandLimitBins, 1, band_limit_scalar(kN, d.v.data(), d.ref.data(), 0.8f),
      band_limit_complex(kN, d.v.data(), d.ref.data(), 0.8f))
 

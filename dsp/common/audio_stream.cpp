@@ -70,14 +70,14 @@ bool stereo_fft_buffers_ok(const void* spectrum, const void* pairs, int order, c
 bool Audio::ForwardFftStereo(float* spectrum, int order, const float* pairs) {
     if (!stereo_fft_buffers_ok(spectrum, pairs, order, scratch_left, scratch_right)) return false;
     const int N = 1 << order;
-    const FftSpec* spec = fft_specs[order - 1];
-    if (!scratch_left || !scratch_right || !spec) {
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!scratch_left || !scratch_right || !plan) {
         std::memset(spectrum, 0, sizeof(float) * size_t(2 * N + 4));
         return false;
     }
     deinterleave2(scratch_left, scratch_right, pairs, N);
-    if (fft_forward_inplace(spec, scratch_left, fft_work) != kFftOk ||
-        fft_forward_inplace(spec, scratch_right, fft_work) != kFftOk) {
+    if (fft_forward_inplace(plan, scratch_left, fft_work) != kFftOk ||
+        fft_forward_inplace(plan, scratch_right, fft_work) != kFftOk) {
         std::memset(spectrum, 0, sizeof(float) * size_t(2 * N + 4));
         return false;
     }
@@ -88,14 +88,14 @@ bool Audio::ForwardFftStereo(float* spectrum, int order, const float* pairs) {
 bool Audio::InverseFftStereo(const float* spectrum, int order, float* pairs) {
     if (!stereo_fft_buffers_ok(spectrum, pairs, order, scratch_left, scratch_right)) return false;
     const int N = 1 << order;
-    const FftSpec* spec = fft_specs[order - 1];
-    if (!scratch_left || !scratch_right || !spec) {
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!scratch_left || !scratch_right || !plan) {
         std::memset(pairs, 0, sizeof(float) * size_t(2 * N));
         return false;
     }
     split_stereo_spectrum(scratch_left, scratch_right, spectrum, N);
-    if (fft_inverse_inplace(spec, scratch_left, fft_work) != kFftOk ||
-        fft_inverse_inplace(spec, scratch_right, fft_work) != kFftOk) {
+    if (fft_inverse_inplace(plan, scratch_left, fft_work) != kFftOk ||
+        fft_inverse_inplace(plan, scratch_right, fft_work) != kFftOk) {
         std::memset(pairs, 0, sizeof(float) * size_t(2 * N));
         return false;
     }
