@@ -156,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AgreeCase{16, 4095, 4096, 2048}, AgreeCase{16, 61439, 512, 256},
                       AgreeCase{16, 61439, 2048, 1024}, AgreeCase{16, 61439, 4096, 2048},
                       AgreeCase{14, 12287, 4096, 2048}, AgreeCase{14, 4095, 1024, 256},
+                      // A frame that is no multiple of 8: the rounded carry reaches past the transform.
+                      AgreeCase{14, 1044, 1004, 502},
                       // Heavy overlap: the direct form keeps running sums like the block form.
                       AgreeCase{14, 4095, 1024, 768}, AgreeCase{16, 132, 2048, 1536}));
 
@@ -479,6 +481,32 @@ TEST(ImpulseFirLimits, FramesOutsideTheLimitsPassUnchangedAndAreReportedOnce) {
             }
         }
     }
+}
+
+TEST(ImpulseFirLimits, AMissingSharedTransformPassesTheFrameAndPlansNothing) {
+    Rig<16> r;
+    r.Geometry(4096, 2048);
+    set_taps(*r.fir, room_taps(61439, 4));
+    FftSpec* const shared = fft_specs[15];
+    ASSERT_NE(shared, nullptr);
+    fft_specs[15] = nullptr;  // order 16 missing from the shared table
+    const auto s = noise(8192, 1000.0f, 3);
+    r.Cut(s, 0, 0);
+    const std::vector<float> in(r.Row(0), r.Row(0) + 4096);
+    clear_last_error();
+    r.Run(1, false);
+    fft_specs[15] = shared;
+    EXPECT_EQ(0, std::memcmp(in.data(), r.Row(0), sizeof(float) * 4096));
+    EXPECT_EQ(fft_specs[15], shared) << "no transform of its own was made";
+    EXPECT_EQ(r.fir->taps_changed, 1) << "no spectrum was built";
+    char text[kLastErrorSize];
+    read_last_error(text, sizeof text);
+    EXPECT_NE(std::strlen(text), 0u);
+    clear_last_error();
+    // With the table back the next frame is filtered.
+    r.Run(1, false);
+    EXPECT_EQ(r.fir->taps_changed, 0);
+    EXPECT_EQ(r.fir->transform_size, 65536);
 }
 
 // ---- tap loading ---------------------------------------------------------------------------------
