@@ -186,8 +186,8 @@ void ImpulseFIR<N>::Direct(const ChainContext* context, float* samples, int chan
             if (++p == kCapacity) p = 0;
             return y;
         };
-        // The span of the ring that the frame's repeated end (from `from` on) overwrites is kept,
-        // and put back afterwards with the position: the next frame feeds those samples again.
+        // The span of the ring that the frame's repeated end (its last `count` samples) overwrites
+        // is kept, and put back afterwards with the position: the next frame feeds them again.
         auto save = [&](int count) {
             ring_pos[c] = saved_pos[c] = p;
             const int first = std::min(count, kCapacity - p);
@@ -202,8 +202,9 @@ void ImpulseFIR<N>::Direct(const ChainContext* context, float* samples, int chan
             ring_pos[c] = q;
         };
         if (!heavy) {
-            // Light overlap: the start joins the previous frame's raw end (fade weights sum to 1),
-            // the middle passes as it is, the repeated end is unweighted and later rewound.
+            // Light overlap: the start joins the previous frame's raw end (window x fade of the
+            // two frames sums to 1), the middle passes as it is, the repeated end has its frame
+            // window undone and is rewound afterwards.
             for (int i = 0; i < C; ++i) S[i] = step(st[i + hop] * w.fade[i + hop] + S[i] * w.fade[i]) * w.output[i];
             for (int i = C; i < hop; ++i) S[i] = step(S[i]);
             save(F - hop);
