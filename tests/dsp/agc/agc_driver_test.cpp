@@ -1,0 +1,452 @@
+// agc_process: per-call values, measurement, single and windowed runs, split of long blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "tests/dsp/agc/agc_rig.h"
+
+namespace {
+
+using namespace agc_test;
+
+// Runs `blocks` consecutive non-overlapping blocks of a stream through the Agc; returns the
+// last block's input and output.
+struct Streamed {
+    std::vector<float> in, out;
+};
+
+template <class Gen>
+Streamed stream(Agc& a, Rig& rig, int blocks, Gen gen, float floor = 0.0f, int option = 0) {
+    const int O = rig.context.frameSize;
+    Streamed s;
+    for (int b = 0; b < blocks; ++b) {
+        gen(s.in, O, long(b) * O);
+        s.out.assign(s.in.size(), 0.0f);
+        agc_process(&a, nullptr, &rig.context, s.in.data(), s.in.data(), s.out.data(), floor, O, option);
+    }
+    return s;
+}
+
+// Largest |out/in - g| over samples whose input is not tiny.
+double worst_gain_error(const Streamed& s, double g) {
+    double w = 0.0;
+    for (size_t i = 0; i < s.in.size(); ++i)
+        if (std::fabs(s.in[i]) > 1.0f) w = std::max(w, std::fabs(double(s.out[i]) / s.in[i] - g));
+    return w;
+}
+
+double largest_gain(const Streamed& s) {
+    double m = 0.0;
+    for (size_t i = 0; i < s.in.size(); ++i)
+        if (std::fabs(s.in[i]) > 1.0f) m = std::max(m, double(s.out[i]) / s.in[i]);
+    return m;
+}
+
+// ---------------------------------------------------------------- static curve
+
+struct StaticCase {
+    float rate;
+    int window;
+};
+
+class AgcStaticCurve : public ::testing::TestWithParam<StaticCase> {};
+
+// The constant whose run level equals `level` for runs of q frames (n^(1/16) raises the level
+// of runs below 4,096 frames, n = min(4096 / q, 8)).
+float constant_at(float level, int q) {
+    const int E = q / 256;
+    const double c = q < 4096 ? std::pow(double(std::min(4096 / q, 8)), 1.0 / 16.0) : 1.0;
+    const double perSample = level / (kLevelScale * c);
+    return float(std::sqrt((perSample * perSample * q - 1.0 - E) / (256.0 * E)));
+}
+
+TEST_P(AgcStaticCurve, KneeTargetAndPassBand) {
+    const StaticCase k = GetParam();
+    Rig rig(4096, 0, k.rate);
+    const float T = 20000.0f;
+    const int runLength = k.window < 4096 ? k.window : 4096;
+    auto configure = [&](Agc& a, bool knee) {
+        a.soft_knee = knee ? 1 : 0;
+        a.window_length = k.window;
+        a.target_level[0] = a.target_level[1] = T;
+    };
+    // The effective target, with the windowed mode's correction.
+    AgcPtr probe;
+    configure(*probe, false);
+    agc_process(probe.get(), nullptr, &rig.context, nullptr, nullptr, nullptr, 0.0f, 4096, 0);
+    const float Teff = probe->effective_target[0];
+    const float x = constant_at(Teff, runLength);
+    auto dc = [x](std::vector<float>& v, int n, long) { v.assign(2 * size_t(n), x); };
+
+    {  // Constant at the effective target, knee off: unity gain.
+        AgcPtr a;
+        configure(*a, false);
+        const Streamed s = stream(*a, rig, 6, dc);
+        EXPECT_LT(worst_gain_error(s, 1.0), 2e-5);
+        EXPECT_NEAR(a->main_gain[0], 1.0f, 2e-5f);
+    }
+    {  // Knee on: the target gain of a raw target gain of 1 is 0.75.
+        AgcPtr a;
+        configure(*a, true);
+        const Streamed s = stream(*a, rig, 12, dc);
+        EXPECT_LT(worst_gain_error(s, 0.75), 1e-3);
+    }
+    {  // A sine 10 dB above the target is brought to it; no applied gain above 1.
+        AgcPtr a;
+        configure(*a, false);
+        const double amp = sine_amplitude_for_level(T * from_db(10.0));
+        double largest = 0.0;
+        Streamed s;
+        for (int b = 0; b < 40; ++b) {
+            sine(s.in, 4096, amp, 997.0, k.rate, long(b) * 4096);
+            s.out.assign(s.in.size(), 0.0f);
+            agc_process(a.get(), nullptr, &rig.context, s.in.data(), s.in.data(), s.out.data(), 0.0f, 4096, 0);
+            largest = std::max(largest, largest_gain(s));
+            EXPECT_LE(a->max_applied_gain[0], 1.0f);
+        }
+        EXPECT_LE(largest, 1.0 + 1e-6);
+        // The level the loop rides (the run's level, raised by n^(1/16) for short runs) settles
+        // at the effective target. One run per block: that is target_level itself; windowed
+        // runs land above it by their target correction over the raise (1.295 / 8^(1/16),
+        // 1.135 / 4^(1/16) and 1.13 / 2^(1/16): +1.12, +0.35 and +0.68 dB).
+        const double raise = runLength < 4096 ? std::pow(double(std::min(4096 / runLength, 8)), 1.0 / 16.0) : 1.0;
+        for (int c = 0; c < 2; ++c) EXPECT_NEAR(db(level_of(s.out, c) * raise / Teff), 0.0, 0.5) << c;
+        if (k.window >= 4096) {
+            EXPECT_NEAR(db(level_of(s.out, 0) / T), 0.0, 0.5);
+        }
+    }
+    {  // A sine below the target passes unchanged.
+        AgcPtr a;
+        configure(*a, false);
+        const double amp = sine_amplitude_for_level(T * from_db(-6.0));
+        const Streamed s = stream(*a, rig, 6, [&](std::vector<float>& v, int n, long at) {
+            sine(v, n, amp, 997.0, k.rate, at);
+        });
+        EXPECT_LT(worst_gain_error(s, 1.0), 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesAndWindows, AgcStaticCurve,
+                         ::testing::Values(StaticCase{48000.0f, 512}, StaticCase{48000.0f, 1024},
+                                           StaticCase{48000.0f, 2048}, StaticCase{48000.0f, 16384},
+                                           StaticCase{96000.0f, 512}, StaticCase{96000.0f, 1024},
+                                           StaticCase{96000.0f, 2048}, StaticCase{96000.0f, 16384}),
+                         [](const auto& info) {
+                             return std::to_string(int(info.param.rate)) + "_" + std::to_string(info.param.window);
+                         });
+
+// ---------------------------------------------------------------- speeds
+
+// The rise and fall measured on the gains follow rise_speed and fall_speed x 2(O - N)/O x
+// 44,100/rate.
+TEST(AgcDriver, RiseAndFallRatesFollowTheEffectiveSpeeds) {
+    struct Case {
+        float rate;
+        int overlap;
+    };
+    for (const Case k : {Case{48000.0f, 0}, Case{96000.0f, 0}, Case{48000.0f, 2048}, Case{44100.0f, 1024}}) {
+        Rig rig(4096, k.overlap, k.rate);
+        const double F = 2.0 * (4096 - k.overlap) / 4096.0 * 44100.0 / k.rate;
+        // Rise from 0.5 towards 1 with the ramp already in: 1 - g shrinks by (1 - rho) per pair.
+        AgcPtr a;
+        a->soft_knee = 0;
+        a->main_gain[0] = a->main_gain[1] = a->combined_gain[0] = a->combined_gain[1] = 0.5f;
+        agc_process(a.get(), nullptr, &rig.context, nullptr, nullptr, nullptr, 0.0f, 4096, 0);
+        const double rho = 1.0 - std::pow((1.0 - a->main_gain[0]) / 0.5, 1.0 / 2048.0);
+        EXPECT_NEAR(rho / (a->rise_speed * F), 1.0, 0.01) << k.rate << " " << k.overlap;
+        EXPECT_NEAR(a->effective_rise_speed / (a->rise_speed * F), 1.0, 1e-6);
+
+        // A slow fall takes the share k = g/t x O x fall x 0.048828125 of the way.
+        AgcPtr f;
+        f->soft_knee = 0;
+        f->fall_speed = 0.0001f;
+        std::vector<float> loud;
+        sine(loud, 4096, sine_amplitude_for_level(2.0 * 32767.0), 1000.0, k.rate);
+        agc_process(f.get(), nullptr, &rig.context, loud.data(), nullptr, nullptr, 0.0f, 4096, 0);
+        const double t = std::min(1.0, double(f->effective_target[0]) / f->level[0]);
+        const double share = (1.0 - f->main_gain[0]) / (1.0 - t);
+        const double phi = share / (1.0 / t * 4096.0 * 0.048828125);
+        EXPECT_NEAR(phi / (f->fall_speed * F), 1.0, 1e-3) << k.rate << " " << k.overlap;
+    }
+}
+
+// ---------------------------------------------------------------- windowed mode
+
+// 512-frame windows on a 4,096-frame block with 2,048 frames of overlap: fifteen windows
+// (rows 0 to 14) run, and the state after the call is the one after the last window that
+// starts before O - N - 127 = 1,921 (row 7), so the next block continues from the hop.
+TEST(AgcDriver, WindowedModeKeepsTheStateOfTheHopBoundary) {
+    Rig rig(4096, 2048, 48000.0f);
+    std::vector<float> base, burst;
+    sine(base, 4096, sine_amplitude_for_level(3.0 * 32767.0), 700.0, 48000.0);
+    burst = base;
+    for (int i = 2 * 2304; i < 2 * 4096; ++i) burst[i] *= 8.0f;  // only windows from row 8 on see it
+    AgcPtr a, b;
+    for (Agc* g : {a.get(), b.get()}) {
+        g->window_length = 512;
+        g->slow_gain_on = 1;
+    }
+    std::vector<float> outA(base.size()), outB(base.size());
+    agc_process(a.get(), nullptr, &rig.context, base.data(), base.data(), outA.data(), 0.0f, 4096, 0);
+    agc_process(b.get(), nullptr, &rig.context, burst.data(), burst.data(), outB.data(), 0.0f, 4096, 0);
+    for (int r = 0; r < 15; ++r) EXPECT_GT(a->row_main_gain[r][0], 0.0f) << r;
+    EXPECT_EQ(a->row_main_gain[15][0], 0.0f);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_EQ(a->main_gain[c], a->row_main_gain[7][c]);
+        EXPECT_EQ(a->slow_gain[c], a->row_slow_gain[7][c]);
+        EXPECT_EQ(a->combined_gain[c], a->row_combined_gain[7][c]);
+        EXPECT_LT(a->main_gain[c], 1.0f);
+        // What came after the boundary shaped the output but not the state carried on.
+        EXPECT_EQ(b->main_gain[c], a->main_gain[c]);
+        EXPECT_EQ(b->combined_gain[c], a->combined_gain[c]);
+        EXPECT_LT(b->row_main_gain[14][c], a->row_main_gain[14][c]);
+    }
+    EXPECT_NE(outA[2 * 4000], outB[2 * 4000] / 8.0f);
+}
+
+// In place, each window's crossfade takes the original input of the half that the window
+// before it already wrote: the result equals the run into a separate output.
+TEST(AgcDriver, WindowedModeInPlaceEqualsSeparateOutput) {
+    Rig rig(4096, 2048, 48000.0f);
+    AgcPtr a, b;
+    a->window_length = b->window_length = 1024;
+    for (int blk = 0; blk < 4; ++blk) {
+        std::vector<float> in;
+        sine(in, 4096, sine_amplitude_for_level(2.5 * 32767.0 * (blk + 1)), 440.0, 48000.0, long(blk) * 2048);
+        std::vector<float> out(in.size()), inPlace = in;
+        agc_process(a.get(), nullptr, &rig.context, in.data(), in.data(), out.data(), 0.0f, 4096, 0);
+        agc_process(b.get(), nullptr, &rig.context, inPlace.data(), inPlace.data(), inPlace.data(), 0.0f, 4096, 0);
+        for (size_t i = 0; i < in.size(); ++i) ASSERT_NEAR(inPlace[i], out[i], 1e-3f + 1e-6f * std::fabs(out[i])) << i;
+    }
+}
+
+// Window lengths that do not tile the block within the row table run one call over the block,
+// without the windowed targets' correction.
+TEST(AgcDriver, UnfitWindowLengthsRunOneCall) {
+    Rig rig(4096, 2048, 48000.0f);
+    std::vector<float> in;
+    sine(in, 4096, sine_amplitude_for_level(3.0 * 32767.0), 500.0, 48000.0);
+    AgcPtr ref;
+    std::vector<float> want(in.size());
+    agc_process(ref.get(), nullptr, &rig.context, in.data(), in.data(), want.data(), 0.0f, 4096, 0);
+    for (int q : {256, 768, 1536, 1000, 4096, 0, -512}) {
+        AgcPtr a;
+        a->window_length = q;
+        std::vector<float> out(in.size());
+        agc_process(a.get(), nullptr, &rig.context, in.data(), in.data(), out.data(), 0.0f, 4096, 0);
+        EXPECT_EQ(out, want) << q;
+        EXPECT_EQ(a->effective_target[0], ref->effective_target[0]) << q;
+        EXPECT_EQ(a->row_main_gain[1][0], 0.0f) << q;
+    }
+}
+
+// The energy normalisation of the windows is rebuilt only when the frame shape changes.
+TEST(AgcDriver, WindowNormalisationFollowsTheFrameShape) {
+    Rig rig(4096, 2048, 48000.0f);
+    AgcPtr a;
+    a->window_length = 512;
+    agc_process(a.get(), nullptr, &rig.context, nullptr, nullptr, nullptr, 0.0f, 4096, 0);
+    EXPECT_EQ(a->window_norm[0], 1.0f);  // frames up to the hop count fully
+    EXPECT_GT(a->window_norm[15], 1.0f);
+    a->window_norm[15] = 123.0f;
+    agc_process(a.get(), nullptr, &rig.context, nullptr, nullptr, nullptr, 0.0f, 4096, 0);
+    EXPECT_EQ(a->window_norm[15], 123.0f);
+    rig.Geometry(4096, 1024, 48000.0f);
+    agc_process(a.get(), nullptr, &rig.context, nullptr, nullptr, nullptr, 0.0f, 4096, 0);
+    EXPECT_NE(a->window_norm[15], 123.0f);
+    EXPECT_EQ(a->norm_overlap, 1024);
+}
+
+// ---------------------------------------------------------------- long blocks
+
+// A block of 8,192 frames runs as two runs of 4,096 frames, exactly as two calls would.
+TEST(AgcDriver, LongBlocksSplitIntoRunsOf4096) {
+    std::vector<float> in;
+    sine(in, 8192, sine_amplitude_for_level(4.0 * 32767.0), 300.0, 44100.0);
+    for (int i = 2 * 5000; i < 2 * 6000; ++i) in[i] *= 3.0f;
+    AgcPtr one, two;
+    std::vector<float> outOne(in.size()), outTwo(in.size());
+    agc_process(one.get(), nullptr, nullptr, in.data(), in.data(), outOne.data(), 0.0f, 8192, 0);
+    agc_process(two.get(), nullptr, nullptr, in.data(), in.data(), outTwo.data(), 0.0f, 4096, 0);
+    agc_process(two.get(), nullptr, nullptr, in.data() + 8192, in.data() + 8192, outTwo.data() + 8192, 0.0f, 4096, 0);
+    EXPECT_EQ(outOne, outTwo);
+    EXPECT_EQ(one->split_calls, 1u);
+    EXPECT_EQ(two->split_calls, 0u);
+    EXPECT_LT(one->main_gain[0], 0.5f);
+
+    // A long block of a context whose windows hold it still never uses the overlap line
+    // beyond its end.
+    Rig rig(8192, 4096, 48000.0f);
+    AgcPtr w;
+    w->window_length = 512;
+    std::vector<float> out(in.size());
+    agc_process(w.get(), nullptr, &rig.context, in.data(), in.data(), out.data(), 0.0f, 8192, 0);
+    EXPECT_EQ(w->split_calls, 1u);
+    for (size_t i = 0; i < in.size(); ++i) ASSERT_LE(std::fabs(out[i]), std::fabs(in[i]) + 1e-3f) << i;
+    EXPECT_LT(std::fabs(out[2 * 8000]), std::fabs(in[2 * 8000]));
+}
+
+// ---------------------------------------------------------------- measurement options
+
+double energy(double l, double r, bool mpx) {
+    if (mpx) {
+        const double m = 0.5 * (l + r), d = 0.35355338 * (l - r);
+        return m * m + d * d;
+    }
+    return l * l;
+}
+
+TEST(AgcDriver, MeasurementModes) {
+    std::vector<float> in(2 * 4096);
+    for (int i = 0; i < 4096; ++i) {
+        in[2 * i] = float(9000.0 * std::sin(0.031 * i));
+        in[2 * i + 1] = float(2500.0 * std::sin(0.173 * i + 1.0));
+    }
+    // Sub-block energies of the test signal.
+    double e0[16] = {}, e1[16] = {}, mpx[16] = {};
+    for (int i = 0; i < 4096; ++i) {
+        e0[i / 256] += energy(in[2 * i], 0, false);
+        e1[i / 256] += energy(in[2 * i + 1], 0, false);
+        mpx[i / 256] += energy(in[2 * i], in[2 * i + 1], true);
+    }
+    auto level = [](const double* e, double plusOne) {
+        double s = 1.0;
+        for (int k = 0; k < 16; ++k) s += e[k] + plusOne;
+        return std::sqrt(s) / 64.0 * kLevelScale;
+    };
+    struct Mode {
+        const char* name;
+        uint8_t cap, detect, matrix, shareMax;
+    };
+    for (const Mode m : {Mode{"channels", 0, 0, 0, 1}, Mode{"mpx cap", 1, 0, 0, 1}, Mode{"mpx detect", 0, 1, 0, 1},
+                         Mode{"matrix max", 0, 0, 1, 1}, Mode{"matrix sum", 1, 0, 1, 0}}) {
+        AgcPtr a;
+        a->mpx_power_cap = m.cap;
+        a->mpx_power_detect = m.detect;
+        a->matrix_detect = m.matrix;
+        a->mid_share_max = m.shareMax;
+        a->mid_share = 0.3f;
+        std::vector<float> out(in.size());
+        agc_process(a.get(), nullptr, nullptr, in.data(), in.data(), out.data(), 0.0f, 4096, 0);
+        double want0, want1;
+        if (m.matrix) {
+            double c0[16], c1[16];
+            for (int k = 0; k < 16; ++k) {
+                const double E0 = 1.0 + e0[k], E1 = 1.0 + e1[k];
+                c0[k] = std::max(E0, E1);
+                c1[k] = m.shareMax ? std::max(E1, 0.3 * E0) : E1 + 0.3 * E0;
+            }
+            want0 = level(c0, 0.0);
+            want1 = level(c1, 0.0);
+        } else if (m.cap || m.detect) {
+            want0 = want1 = level(mpx, 0.0);
+        } else {
+            want0 = level(e0, 1.0);
+            want1 = level(e1, 1.0);
+        }
+        EXPECT_NEAR(a->level[0] / want0, 1.0, 1e-5) << m.name;
+        EXPECT_NEAR(a->level[1] / want1, 1.0, 1e-5) << m.name;
+        // The multiplex cap holds every applied gain at 0.5 or below; the signal is below
+        // the target, so that is the gain.
+        double largest = 0.0;
+        for (size_t i = 0; i < in.size(); ++i)
+            if (std::fabs(in[i]) > 1.0f) largest = std::max(largest, double(out[i]) / in[i]);
+        EXPECT_NEAR(largest, m.cap ? 0.5 : 1.0, 1e-6) << m.name;
+        EXPECT_LE(a->max_applied_gain[0], m.cap ? 0.5f : 1.0f) << m.name;
+    }
+}
+
+// Silence measures 1.0 per channel and sub-block (plus-one energies) and 0 as multiplex power.
+TEST(AgcDriver, SilenceLevels) {
+    std::vector<float> zero(2 * 4096, 0.0f);
+    for (const bool mpx : {false, true}) {
+        AgcPtr a;
+        a->mpx_power_detect = mpx ? 1 : 0;
+        agc_process(a.get(), nullptr, nullptr, zero.data(), nullptr, nullptr, 0.0f, 4096, 0);
+        const double sum = mpx ? 1.0 : 17.0;
+        EXPECT_FLOAT_EQ(a->level[0], float(std::sqrt(sum) / 64.0 * kLevelScale));
+        // Peak limits: T x A / (amplitude x q) with amplitude 1, or infinite for 0.
+        const float q = kLevelScale / 16.0f;
+        if (mpx) {
+            EXPECT_TRUE(std::isinf(a->peak_gain[0][5][1]));
+        } else {
+            EXPECT_FLOAT_EQ(a->peak_gain[0][5][1], 32767.0f * 2.0f / q);
+        }
+        const float overshoot = mpx ? 0.0f : 1.0f / (32767.0f * 2.0f / q + 1e-7f);
+        EXPECT_NEAR(a->max_overshoot[0], overshoot, 1e-6f * overshoot);
+    }
+}
+
+// ---------------------------------------------------------------- guards
+
+// Gains that are not finite or beyond 4e27 are 1 again before the run; a gain just inside the
+// guard is held at -3.9e27.
+TEST(AgcDriver, RunawayGainsAreRepairedFirst) {
+    AgcPtr a;
+    a->main_gain[0] = std::numeric_limits<float>::quiet_NaN();
+    a->slow_gain[1] = std::numeric_limits<float>::infinity();
+    a->combined_gain[0] = 5e27f;
+    a->combined_gain[1] = -4.5e27f;
+    a->main_weight[1] = -3.95e27f;
+    agc_process(a.get(), nullptr, nullptr, nullptr, nullptr, nullptr, 0.0f, 4096, 0);
+    EXPECT_EQ(a->main_gain[0], 1.0f);
+    EXPECT_EQ(a->slow_gain[1], 1.0f);
+    EXPECT_EQ(a->row_combined_ceiling[0][0], 1.0f);  // the previous combined gain was 1
+    EXPECT_EQ(a->row_combined_ceiling[0][1], 1.0f);
+    EXPECT_EQ(a->main_weight[1], -3.9e27f);
+}
+
+// A burst of samples that are not numbers: the sub-blocks they fall in count as silent, the
+// rest of the block keeps finite gains, and the next blocks are clean again.
+TEST(AgcDriver, NotANumberBurstDoesNotStick) {
+    Rig rig(4096, 2048, 48000.0f);
+    AgcPtr a;
+    std::vector<float> in, out;
+    for (int b = 0; b < 6; ++b) {
+        sine(in, 4096, sine_amplitude_for_level(3.0 * 32767.0), 440.0, 48000.0, long(b) * 2048);
+        if (b == 2) in[2 * 1000] = in[2 * 1000 + 1] = std::numeric_limits<float>::quiet_NaN();
+        out.assign(in.size(), 0.0f);
+        agc_process(a.get(), nullptr, &rig.context, in.data(), in.data(), out.data(), 0.0f, 4096, 0);
+        for (size_t i = 0; i < out.size(); ++i) {
+            if (std::isnan(in[i])) continue;
+            ASSERT_TRUE(std::isfinite(out[i])) << "block " << b << " sample " << i;
+        }
+        EXPECT_TRUE(std::isfinite(a->smoothed_gain[0]));
+        EXPECT_TRUE(std::isfinite(a->main_gain[1]));
+    }
+    EXPECT_LT(a->main_gain[0], 0.6f);
+}
+
+// Gating slows the rise in proportion once per run; in windowed mode the factor does not
+// compound from window to window.
+TEST(AgcDriver, GatingScalesEachRunOnce) {
+    Rig rig(4096, 0, 48000.0f);
+    for (const int q : {16384, 512}) {
+        AgcPtr a;
+        a->window_length = q;
+        a->gate_level = 1000.0f;
+        a->speed_scale = 0.5f;
+        std::vector<float> in;
+        sine(in, 4096, sine_amplitude_for_level(250.0), 440.0, 48000.0);
+        agc_process(a.get(), nullptr, &rig.context, in.data(), nullptr, nullptr, 0.0f, 4096, 0);
+        const float gamma = a->gate_factor.load();
+        EXPECT_GT(gamma, 0.1f);
+        EXPECT_LT(gamma, 0.5f);
+        const float base = a->rise_speed * 2.0f * 44100.0f / 48000.0f;
+        EXPECT_NEAR(a->effective_rise_speed / (base * gamma * 0.5f), 1.0f, 1e-5f) << q;
+    }
+}
+
+// A context without a rate (an unconfigured one holds -1) runs at the speeds' base rate.
+TEST(AgcDriver, ContextWithoutRateUsesTheBaseRate) {
+    Rig rig(4096, 0, -1.0f);
+    AgcPtr a;
+    agc_process(a.get(), nullptr, &rig.context, nullptr, nullptr, nullptr, 0.0f, 4096, 0);
+    EXPECT_FLOAT_EQ(a->effective_rise_speed, a->rise_speed * 2.0f);
+    EXPECT_EQ(a->sample_rate, 44100.0f);
+}
+
+}  // namespace
