@@ -47,9 +47,25 @@ double largest_gain(const Streamed& s) {
 
 // ---------------------------------------------------------------- static curve
 
+// The three loop forms: without floor, linear floor (option 0), reciprocal floor (option 1).
+constexpr float kFloor = 0.002f;
+struct Form {
+    float floor;
+    int option;
+};
+constexpr Form kForms[3] = {{0.0f, 0}, {kFloor, 0}, {kFloor, 1}};
+
+// The applied gain of form f for a computed gain g.
+double with_floor(int f, double g) {
+    if (f == 1) return g * (1.0 - kFloor) + kFloor;
+    if (f == 2) return 1.0 / ((1.0 - kFloor) / g + kFloor);
+    return g;
+}
+
 struct StaticCase {
     float rate;
     int window;
+    int form;
 };
 
 class AgcStaticCurve : public ::testing::TestWithParam<StaticCase> {};
@@ -65,6 +81,7 @@ float constant_at(float level, int q) {
 
 TEST_P(AgcStaticCurve, KneeTargetAndPassBand) {
     const StaticCase k = GetParam();
+    const Form form = kForms[k.form];
     Rig rig(4096, 0, k.rate);
     const float T = 20000.0f;
     const int runLength = k.window < 4096 ? k.window : 4096;
@@ -84,15 +101,15 @@ TEST_P(AgcStaticCurve, KneeTargetAndPassBand) {
     {  // Constant at the effective target, knee off: unity gain.
         AgcPtr a;
         configure(*a, false);
-        const Streamed s = stream(*a, rig, 6, dc);
+        const Streamed s = stream(*a, rig, 6, dc, form.floor, form.option);
         EXPECT_LT(worst_gain_error(s, 1.0), 2e-5);
         EXPECT_NEAR(a->main_gain[0], 1.0f, 2e-5f);
     }
     {  // Knee on: the target gain of a raw target gain of 1 is 0.75.
         AgcPtr a;
         configure(*a, true);
-        const Streamed s = stream(*a, rig, 12, dc);
-        EXPECT_LT(worst_gain_error(s, 0.75), 1e-3);
+        const Streamed s = stream(*a, rig, 12, dc, form.floor, form.option);
+        EXPECT_LT(worst_gain_error(s, with_floor(k.form, 0.75)), 1e-3);
     }
     {  // A sine 10 dB above the target is brought to it; no applied gain above 1.
         AgcPtr a;
@@ -103,7 +120,8 @@ TEST_P(AgcStaticCurve, KneeTargetAndPassBand) {
         for (int b = 0; b < 40; ++b) {
             sine(s.in, 4096, amp, 997.0, k.rate, long(b) * 4096);
             s.out.assign(s.in.size(), 0.0f);
-            agc_process(a.get(), nullptr, &rig.context, s.in.data(), s.in.data(), s.out.data(), 0.0f, 4096, 0);
+            agc_process(a.get(), nullptr, &rig.context, s.in.data(), s.in.data(), s.out.data(), form.floor, 4096,
+                        form.option);
             largest = std::max(largest, largest_gain(s));
             EXPECT_LE(a->max_applied_gain[0], 1.0f);
         }
@@ -122,21 +140,97 @@ TEST_P(AgcStaticCurve, KneeTargetAndPassBand) {
         AgcPtr a;
         configure(*a, false);
         const double amp = sine_amplitude_for_level(T * from_db(-6.0));
-        const Streamed s = stream(*a, rig, 6, [&](std::vector<float>& v, int n, long at) {
-            sine(v, n, amp, 997.0, k.rate, at);
-        });
+        const Streamed s = stream(
+            *a, rig, 6, [&](std::vector<float>& v, int n, long at) { sine(v, n, amp, 997.0, k.rate, at); }, form.floor,
+            form.option);
         EXPECT_LT(worst_gain_error(s, 1.0), 1e-6);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(RatesAndWindows, AgcStaticCurve,
-                         ::testing::Values(StaticCase{48000.0f, 512}, StaticCase{48000.0f, 1024},
-                                           StaticCase{48000.0f, 2048}, StaticCase{48000.0f, 16384},
-                                           StaticCase{96000.0f, 512}, StaticCase{96000.0f, 1024},
-                                           StaticCase{96000.0f, 2048}, StaticCase{96000.0f, 16384}),
+const char* const kFormNames[3] = {"NoFloor", "Floor", "FloorWithOption"};
+
+std::vector<StaticCase> static_cases() {
+    std::vector<StaticCase> v;
+    for (int form = 0; form < 3; ++form)
+        for (float rate : {48000.0f, 96000.0f})
+            for (int window : {512, 1024, 2048, 16384}) v.push_back({rate, window, form});
+    return v;
+}
+
+INSTANTIATE_TEST_SUITE_P(FormsRatesAndWindows, AgcStaticCurve, ::testing::ValuesIn(static_cases()),
                          [](const auto& info) {
-                             return std::to_string(int(info.param.rate)) + "_" + std::to_string(info.param.window);
+                             return std::string(kFormNames[info.param.form]) + "_" + std::to_string(int(info.param.rate)) +
+                                    "_" + std::to_string(info.param.window);
                          });
+
+// ---------------------------------------------------------------- loop forms
+
+// Floor 1 gives unity gain in both floor forms; any floor below 0.0010015023 runs the form
+// without floor; the two floor forms differ from it only in how the floor is blended in.
+TEST(AgcForms, FloorsSelectAndShapeTheForm) {
+    Rig rig(4096, 2048, 48000.0f);
+    auto loud = [](std::vector<float>& v, int n, long at) {
+        sine(v, n, sine_amplitude_for_level(6.0 * 32767.0 * (1.0 + 0.5 * std::sin(at * 1e-4))), 613.0, 48000.0, at);
+    };
+    for (int option : {0, 1}) {
+        AgcPtr a;
+        const Streamed s = stream(*a, rig, 5, loud, 1.0f, option);
+        EXPECT_LT(worst_gain_error(s, 1.0), 1e-6) << option;
+        EXPECT_LT(a->main_gain[0], 0.3f);
+    }
+    Streamed ref;
+    {
+        AgcPtr a;
+        ref = stream(*a, rig, 5, loud, 0.0f, 0);
+    }
+    for (float floor : {0.0f, 0.001f, 0.0010015f}) {
+        for (int option : {0, 1}) {
+            AgcPtr a;
+            EXPECT_EQ(stream(*a, rig, 5, loud, floor, option).out, ref.out) << floor << " " << option;
+        }
+    }
+    AgcPtr above;
+    EXPECT_NE(stream(*above, rig, 5, loud, 0.0010016f, 0).out, ref.out);
+}
+
+// Step 30 alone: the same gain state and, sample by sample, g (1 - x) + x and
+// 1 / ((1 - x) / g + x) of the gain g that the form without floor applies.
+TEST(AgcForms, FloorFormsDifferOnlyInTheBlend) {
+    Rig rig(4096, 2048, 48000.0f);
+    const float x = 0.05f;
+    AgcPtr forms[3];
+    // One run per block: crossfaded windows mix two gains, which the reciprocal blend does not
+    // commute with.
+    for (AgcPtr& a : forms) a->slow_gain_on = 1;
+    for (int b = 0; b < 8; ++b) {
+        std::vector<float> in;
+        sine(in, 4096, sine_amplitude_for_level(32767.0 * (b % 3 == 0 ? 8.0 : 2.0)), 800.0, 48000.0, long(b) * 2048);
+        std::vector<float> out[3];
+        for (int f = 0; f < 3; ++f) {
+            out[f].assign(in.size(), 0.0f);
+            agc_process(forms[f].get(), nullptr, &rig.context, in.data(), in.data(), out[f].data(), f ? x : 0.0f, 4096,
+                        f == 2 ? 7 : 0);
+        }
+        for (int f = 1; f < 3; ++f) {
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_EQ(forms[f]->main_gain[c], forms[0]->main_gain[c]);
+                EXPECT_EQ(forms[f]->slow_gain[c], forms[0]->slow_gain[c]);
+                EXPECT_EQ(forms[f]->combined_gain[c], forms[0]->combined_gain[c]);
+                EXPECT_EQ(forms[f]->trajectory_step[3][c], forms[0]->trajectory_step[3][c]);
+            }
+        }
+        double worst[3] = {};
+        for (size_t i = 0; i < in.size(); ++i) {
+            if (std::fabs(in[i]) < 100.0f) continue;
+            const double g = double(out[0][i]) / in[i];
+            worst[1] = std::max(worst[1], std::fabs(double(out[1][i]) / in[i] - (g * (1 - x) + x)));
+            worst[2] = std::max(worst[2], std::fabs(double(out[2][i]) / in[i] - 1.0 / ((1 - x) / g + x)));
+        }
+        EXPECT_LT(worst[1], 1e-4) << b;
+        EXPECT_LT(worst[2], 1e-4) << b;
+    }
+    EXPECT_LT(forms[0]->main_gain[0], 0.5f);
+}
 
 // ---------------------------------------------------------------- speeds
 
