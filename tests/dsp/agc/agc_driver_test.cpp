@@ -544,3 +544,121 @@ TEST(AgcDriver, ContextWithoutRateUsesTheBaseRate) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace agc_test;
+
+// Frames with 50 % and 75 % overlap, windowed and overlap-added through the chain windows as
+// the framework does: once settled, the gain shows no step at the frame joins (its
+// modulation at the frame rate stays below -40 dB).
+TEST(AgcDriver, OverlappedFramesJoinWithoutGainSteps) {
+    for (const int overlap : {2048, 3072}) {
+        for (const int q : {16384, 1024}) {
+            Rig rig(4096, overlap, 48000.0f);
+            const int hop = rig.Hop();
+            const ChainWindows& w = *rig.windows;
+            AgcPtr a;
+            a->window_length = q;
+            const int frames = 80;
+            const long total = long(frames) * hop + 4096;
+            std::vector<float> x(2 * size_t(total)), z(2 * size_t(total), 0.0f);
+            const double amp = sine_amplitude_for_level(2.0 * 32767.0);
+            for (long i = 0; i < total; ++i) x[2 * i] = x[2 * i + 1] = float(amp * std::sin(kTwoPi * 997.0 * i / 48000.0));
+            std::vector<float> frame(2 * 4096), out(2 * 4096);
+            for (int k = 0; k < frames; ++k) {
+                const long at = long(k) * hop;
+                for (int i = 0; i < 4096; ++i)
+                    for (int c = 0; c < 2; ++c) frame[2 * i + c] = x[2 * (at + i) + c] * w.window[i];
+                agc_process(a.get(), nullptr, &rig.context, frame.data(), frame.data(), out.data(), 0.0f, 4096, 0);
+                for (int i = 0; i < 4096; ++i)
+                    for (int c = 0; c < 2; ++c) z[2 * (at + i) + c] += out[2 * i + c] * w.analysis[i];
+            }
+            // Gain per 256 frames over the last twenty hops that every frame covered fully.
+            const long from = long(frames - 24) * hop, to = long(frames - 4) * hop;
+            double lo = 1e9, hi = 0.0;
+            for (long s = from; s + 256 <= to; s += 256) {
+                double num = 0.0, den = 0.0;
+                for (long i = s; i < s + 256; ++i) {
+                    num += double(z[2 * i]) * z[2 * i];
+                    den += double(x[2 * i]) * x[2 * i];
+                }
+                const double g = std::sqrt(num / den);
+                lo = std::min(lo, g);
+                hi = std::max(hi, g);
+            }
+            EXPECT_LT(db(hi / lo), 20.0 * std::log10(1.01)) << overlap << " " << q << " " << lo << " " << hi;
+            EXPECT_LT(hi, 0.8);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace agc_test;
+
+// One run per block, stereo sines from 20 dB below to 20 dB above the target: the settled gain
+// is min(x, 1) without the soft knee and x/2 (2 - x/2) with it (x = target / level), within
+// 0.1 dB, and no applied gain exceeds 1.
+TEST(AgcDriver, StaticCurveFollowsTheKnee) {
+    Rig rig(4096, 0, 48000.0f);
+    const double T = 32767.0;
+    for (const bool knee : {false, true}) {
+        for (int d = -20; d <= 20; d += 5) {
+            AgcPtr a;
+            a->soft_knee = knee ? 1 : 0;
+            a->fall_speed = 0.05f;
+            a->rise_speed = 0.002f;
+            const double amp = sine_amplitude_for_level(T * from_db(d));
+            std::vector<float> in, out;
+            double largest = 0.0;
+            for (int b = 0; b < 30; ++b) {
+                sine(in, 4096, amp, 1000.0, 48000.0, long(b) * 4096);
+                out.assign(in.size(), 0.0f);
+                agc_process(a.get(), nullptr, &rig.context, in.data(), in.data(), out.data(), 0.0f, 4096, 0);
+                for (size_t i = 0; i < in.size(); ++i)
+                    if (std::fabs(in[i]) > 1.0f) largest = std::max(largest, double(out[i]) / in[i]);
+            }
+            const double x = T / a->level[0];
+            const double want = knee ? (x <= 2.0 ? x / 2.0 * (2.0 - x / 2.0) : 1.0) : std::min(x, 1.0);
+            EXPECT_NEAR(db(level_of(out, 0) / level_of(in, 0)), db(want), 0.1) << d << (knee ? " knee" : "");
+            EXPECT_LE(largest, 1.0 + 1e-6) << d;
+        }
+    }
+}
+
+// Extended range: the gains are computed at a hundredth (targets 327.67 for 32,767) and applied
+// at 100 times that, never above 1 (0.5 with the multiplex cap). A rise never takes a computed
+// gain above 0.01; only the fall from the reset gains of 1 lands above it, for one block.
+TEST(AgcDriver, ExtendedRangeKeepsGainsBelowTheCap) {
+    for (const bool cap : {false, true}) {
+        AgcPtr a;
+        a->extended_range = 1;
+        a->mpx_power_cap = cap ? 1 : 0;
+        a->soft_knee = 0;
+        std::vector<float> in, out;
+        double largest = 0.0;
+        for (int b = 0; b < 14; ++b) {
+            const double level = b < 4 ? 98000.0 : 2000.0;
+            sine(in, 4096, sine_amplitude_for_level(level), 700.0, 44100.0, long(b) * 4096);
+            out.assign(in.size(), 0.0f);
+            agc_process(a.get(), nullptr, nullptr, in.data(), in.data(), out.data(), 0.0f, 4096, 0);
+            for (int c = 0; c < 2; ++c) {
+                if (b >= 1) {
+                    EXPECT_LE(a->main_gain[c], 0.01f) << b;
+                    EXPECT_LE(a->combined_gain[c], 0.01f) << b;
+                }
+                EXPECT_LE(a->max_applied_gain[c], cap ? 0.5f : 1.0f);
+            }
+            for (size_t i = 0; i < in.size(); ++i)
+                if (std::fabs(in[i]) > 1.0f) largest = std::max(largest, double(out[i]) / in[i]);
+        }
+        EXPECT_LE(largest, (cap ? 0.5 : 1.0) + 1e-6);
+        EXPECT_GT(largest, cap ? 0.49 : 0.9);
+        EXPECT_FLOAT_EQ(a->effective_target[0], 327.67f);
+    }
+}
+
+}  // namespace
