@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-
 namespace {
 
 constexpr float kGuard = 4e27f;

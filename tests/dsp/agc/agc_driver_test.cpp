@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "tests/dsp/agc/agc_rig.h"
+#include "agc_rig.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/dsp/agc/agc_rig.h"
+#include "agc_rig.h"
 
 namespace {
 
@@ -178,6 +178,39 @@ TEST(AgcLoop, NullOutputMovesOnlyTheGainState) {
         EXPECT_LT(written->smoothed_gain[c], 0.5f);
     }
     EXPECT_EQ(silent->rearm_min_headroom.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace agc_test;
+
+// Runs of exactly 1,024 frames average every trajectory candidate with the block peak limit;
+// 512 and 2,048 do not. A full level ring pulls the block peak limit down to about 0.05 while
+// the quiet sub-blocks' own limits stay far above 1.
+TEST(AgcLoop, RunsOf1024AverageTheTrajectoryWithTheBlockLimit) {
+    for (const int O : {512, 1024, 2048}) {
+        AgcPtr a;
+        a->soft_knee = 0;
+        const float T = 20000.0f;
+        a->effective_target[0] = a->effective_target[1] = T;
+        a->range_scale = a->range_limit = a->hold_factor = 1.0f;
+        a->call_hop = O;
+        a->sample_rate = 48000.0f;
+        for (auto& e : a->level_ring) e[0] = e[1] = 1e6f;
+        Agc::Pair lv[Agc::kSubBlocks];
+        for (int i = 0; i < Agc::kSubBlocks; ++i) lv[i][0] = lv[i][1] = 1.0f + 256.0f * 100.0f * 100.0f;
+        a->GainLoopNoFloor(0, nullptr, nullptr, O, lv);
+        const float P = a->row_peak_gain[0][0];
+        ASSERT_LT(P, 0.1f);
+        const float step = a->trajectory_step[0][0] * 256.0f;
+        if (O == 1024) {
+            EXPECT_NEAR(step, (1.0f + P) / 2.0f - 1.0f, 1e-5f);
+        } else {
+            EXPECT_NEAR(step, 0.0f, 1e-6f) << O;
+        }
+    }
 }
 
 }  // namespace

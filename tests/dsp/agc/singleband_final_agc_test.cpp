@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "dsp/agc/agc_blocks.h"
-#include "tests/dsp/agc/agc_rig.h"
+#include "agc_rig.h"
 
 namespace {
 
