@@ -662,3 +662,27 @@ TEST(AgcDriver, ExtendedRangeKeepsGainsBelowTheCap) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace agc_test;
+
+// A block that is not a whole number of sub-blocks: its last, shorter part holds the gain
+// reached at the end of the last whole sub-block instead of reading table entries that this
+// run did not fill.
+TEST(AgcDriver, PartialLastSubBlockHoldsTheGain) {
+    for (const int O : {1000, 300}) {
+        AgcPtr a;
+        std::vector<float> in(2 * size_t(O), 90000.0f), out(in.size());
+        for (int b = 0; b < 3; ++b) {
+            agc_process(a.get(), nullptr, nullptr, in.data(), in.data(), out.data(), 0.0f, O, 0);
+            const int whole = O / 256 * 256;
+            const float held = out[2 * (whole - 1)] / in[0];
+            EXPECT_GT(held, 0.0f);
+            EXPECT_LT(held, 1.0f);
+            for (int i = whole; i < O; ++i) ASSERT_FLOAT_EQ(out[2 * i] / in[0], held) << O << " " << i;
+        }
+    }
+}
+
+}  // namespace
