@@ -183,7 +183,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     chainContexts[1] = ChainContext{};
     for (auto& s : ratePlannedStreams) s = new LowpassStream(workContext.Word(0), workContext.Word(1));
     for (auto& f : outputFilters) {
-        f = new OutputFilter(14, 0);
+        f = new OutputFilter(14, false);
         attach_scratch(f, &workContext);
     }
     CreateRdsEncoder();

@@ -293,8 +293,10 @@ void PPeq::SetCurveOffset(float x) {
 void PPeq::CopyCurve(peq_data* destination) {
     if (!destination) return;
     std::lock_guard<std::mutex> lock(recordMutex);
+    peq_begin_curve_write(destination);  // processing threads read the destination meanwhile
     std::memcpy(destination->values, value.load()->values, sizeof destination->values);
     destination->changeCounter = value.load()->changeCounter;
+    peq_end_curve_write(destination);
 }
 
 ParamNames PPeq::GetLongNames(int index) {

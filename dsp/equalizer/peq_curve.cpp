@@ -1,6 +1,7 @@
 #include "dsp/equalizer/peq_curve.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -75,7 +76,7 @@ bool update_shared_curve(peq_data* r) {
     r->cachedLegacy = s.legacy;
     std::memcpy(r->cachedBands, bands, sizeof bands);
     if (s.mode == 0) return true;
-    float* curve = r->values;
+    float curve[kPoints];
     for (int k = 0; k < kPoints; ++k) curve[k] = 0.0f;
     const bool legacy = r->cachedLegacy != 0;
     const int last = legacy ? 11 : 12;
@@ -87,24 +88,49 @@ bool update_shared_curve(peq_data* r) {
         if (b == 12) q = r->cachedBands[3 * PeqSettings::kBands] * 0.16666667f;
         add_band(curve, b, g, f0, q, legacy);
     }
+    peq_begin_curve_write(r);
+    std::memcpy(r->values, curve, sizeof curve);
     ++r->changeCounter;
     r->cachedCounter = r->changeCounter;
+    peq_end_curve_write(r);
     return true;
 }
 
 // The curve's value at a frequency (linear between points, the ends beyond 10 Hz and 24 kHz).
-double curve_at(const peq_data* r, int count, double f) {
+double curve_at(const float* values, int count, double f) {
     const double fc = std::clamp(f, 10.0, 24000.0);
     const double q = std::min((std::log(fc) - 2.3025851) * 0.12848146 * count, count - 1.01);
     const int i = std::max(0, static_cast<int>(std::floor(q)));
     const double frac = q - i;
-    const float a = r->values[std::min(i, kPoints - 1)];
-    const float b = r->values[std::min(i + 1, kPoints - 1)];
+    const float a = values[std::min(i, kPoints - 1)];
+    const float b = values[std::min(i + 1, kPoints - 1)];
     return a + (b - a) * frac;
 }
 
 // Step 3: the curve resampled onto the bins, post-processed.
-void resample(const peq_data* r, int n, float* out, int postProcessing, float rate) {
+// A whole curve as one writer left it.
+struct CurveSnapshot {
+    float values[kPoints];
+    float floor;
+    int32_t counter;
+};
+
+// Copies the curve under the record's sequence count; false when writers kept it busy.
+bool take_snapshot(const peq_data* r, CurveSnapshot* s) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const uint32_t before = r->curveSequence.load(std::memory_order_acquire);
+        if (before & 1u) continue;
+        std::memcpy(s->values, r->values, sizeof s->values);
+        s->floor = r->floorLevel;
+        s->counter = r->changeCounter;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (r->curveSequence.load(std::memory_order_relaxed) == before) return true;
+    }
+    return false;
+}
+
+void resample(const peq_data* r, const CurveSnapshot& snap, int n, float* out, int postProcessing, float rate) {
+    const float* values = snap.values;
     const int count = std::clamp(r->valueCount, 2, kPoints);
     const int bins = n < 2 ? 1 : n / 2;
     const double h = rate * 0.5 / bins;
@@ -121,7 +147,7 @@ void resample(const peq_data* r, int n, float* out, int postProcessing, float ra
         double u, t;
         if (flo >= fhi) {
             t = 0.0;
-            u = r->values[0];
+            u = values[0];
         } else {
             const double step = 0.09998999 * w;
             double sum = 0.0, weights = 0.0;
@@ -131,7 +157,7 @@ void resample(const peq_data* r, int n, float* out, int postProcessing, float ra
             const bool usual = i >= 1 && flo >= 10.0 && fhi <= 24000.0;
             int j = 0;
             do {
-                const double p = curve_at(r, count, f);
+                const double p = curve_at(values, count, f);
                 const double clamped = std::clamp(f, 10.0, 24000.0);
                 const double weight = usual && j < kWeightTaps ? usualWeights[j]
                                                                 : 0.5 * (1.0 + std::cos(kPi * (clamped - fc) / w));
@@ -141,7 +167,7 @@ void resample(const peq_data* r, int n, float* out, int postProcessing, float ra
                 if (f <= fc) t = p;
                 f += step;
             } while (f < fhi);
-            u = weights != 0.0 ? sum / weights : r->values[0];
+            u = weights != 0.0 ? sum / weights : values[0];
         }
         double v = u;
         if (r->combineMode == -1) v = std::min(u, t);
@@ -153,7 +179,7 @@ void resample(const peq_data* r, int n, float* out, int postProcessing, float ra
         for (int i = bins - 2; i >= 0; --i) out[i] = std::clamp(out[i], out[i + 1] - limit, out[i + 1] + limit);
         for (int i = 1; i < bins; ++i) out[i] = std::clamp(out[i], out[i - 1] - limit, out[i - 1] + limit);
     } else {
-        for (int i = 0; i < bins; ++i) out[i] = std::max(out[i], r->floorLevel);
+        for (int i = 0; i < bins; ++i) out[i] = std::max(out[i], snap.floor);
     }
     if (n / 2 >= 1) out[n / 2] = out[n / 2 - 1];
 }
@@ -166,20 +192,33 @@ bool peq_update_curve(peq_data* r, int n, float* out, int postProcessing, int sl
     if (!r || !out || n < 1 || !(rate > 0.0f)) return false;
     if (r->busy.test_and_set(std::memory_order_acquire)) return false;
     const bool changed = update_shared_curve(r);
+    CurveSnapshot snap;
+    if (!take_snapshot(r, &snap)) {
+        // An editor kept the curve busy; the slot keeps its old key, so the next call retries.
+        r->busy.clear(std::memory_order_release);
+        return false;
+    }
     const bool cached = slot >= 0 && slot < kPeqSlots;
     if (cached && !changed && !force && r->slotSize[slot] == n && r->curveCache[slot] == rate &&
-        r->slotCounter[slot] == r->changeCounter && r->slotOwner[slot] == r && r->slotKey[slot] == r->intB) {
+        r->slotCounter[slot] == snap.counter && r->slotOwner[slot] == r && r->slotKey[slot] == r->intB) {
         r->busy.clear(std::memory_order_release);
         return false;
     }
     if (cached) {
         r->slotSize[slot] = n;
         r->curveCache[slot] = rate;
-        r->slotCounter[slot] = r->changeCounter;
+        r->slotCounter[slot] = snap.counter;
         r->slotOwner[slot] = r;
         r->slotKey[slot] = r->intB;
     }
-    resample(r, n, out, postProcessing, rate);
+    resample(r, snap, n, out, postProcessing, rate);
     r->busy.clear(std::memory_order_release);
     return true;
 }
+
+void peq_begin_curve_write(peq_data* r) {
+    r->curveSequence.fetch_add(1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+}
+
+void peq_end_curve_write(peq_data* r) { r->curveSequence.fetch_add(1, std::memory_order_release); }

@@ -53,7 +53,7 @@ struct peq_data : AlignedNew<peq_data> {
     float curveCache[kCurveCache];
     // Raised by the editor on every change of a point or the floor and by every recomputation of
     // the curve from the bands; consumers compare it to detect edits.
-    int32_t changeCounter = 0;
+    int32_t changeCounter = 1;
     // How a bin's value is chosen from the weighted mean and the point value: -1 minimum,
     // 1 maximum, anything else the mean. Copied together with the values.
     int32_t combineMode = -2;
@@ -75,4 +75,8 @@ struct peq_data : AlignedNew<peq_data> {
     int32_t slotKey[kSlots];
     // Held while one caller updates the curve and the cache; a second caller does not wait.
     std::atomic_flag busy;  // clear as constructed
+    // Sequence count of the curve points, the floor and the change counter: odd while a writer
+    // (the curve recomputation, the editor) changes them (peq_begin_curve_write), so a reader on
+    // another thread takes a whole curve or retries.
+    std::atomic<uint32_t> curveSequence{0};
 };

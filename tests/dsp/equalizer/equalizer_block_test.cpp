@@ -1,0 +1,182 @@
+// The equalizer block: curve gains applied per bin, the gain cache, the max gain and the slots.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <memory>
+#include <random>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch_record.h"
+#include "dsp/equalizer/equalizer_blocks.h"
+#include "dsp/equalizer/peq_curve.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr int kStride = 4224;
+
+class EqualizerFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_fft_specs();
+        work.assign(1 << 17, 0.0f);
+        scratch.fft_work = work.data();
+        context.fftOrder = 12;
+        context.sampleRate = 48000.0f;
+        channels.assign(2 * kStride, 0.0f);
+    }
+    void TearDown() override { release_fft_specs(); }
+    void Noise(int n, uint32_t seed) {
+        std::mt19937 g(seed);
+        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i) channels[size_t(c * kStride + i)] = d(g);
+    }
+    // A drawn curve of one value everywhere.
+    void FlatCurve(float db) {
+        settings->peq.table->mode = 0;
+        for (float& v : settings->peq.values) v = db;
+        ++settings->peq.changeCounter;
+    }
+    void Run(Equalizer& eq, int count = 2) { eq.Process(&scratch, &context, channels.data(), count, &toggle); }
+
+    std::vector<float> work, channels;
+    ScratchRecord scratch;
+    ChainContext context;
+    uint8_t toggle = 0;
+    std::unique_ptr<EqualizerSettings> settings{new EqualizerSettings()};
+};
+
+// Magnitude in dB of the cookbook peaking biquad (what scipy.signal.freqz gives for it).
+double peaking_db(double f, double f0, double gain_db, double q, double rate) {
+    const double A = std::pow(10.0, gain_db / 40.0), w0 = 2 * M_PI * f0 / rate, alpha = std::sin(w0) / (2 * q);
+    const double b0 = 1 + alpha * A, b1 = -2 * std::cos(w0), b2 = 1 - alpha * A;
+    const double a0 = 1 + alpha / A, a1 = -2 * std::cos(w0), a2 = 1 - alpha / A;
+    const std::complex<double> z = std::polar(1.0, -2 * M_PI * f / rate);
+    return 20 * std::log10(std::abs((b0 + b1 * z + b2 * z * z) / (a0 + a1 * z + a2 * z * z)));
+}
+
+TEST_F(EqualizerFixture, MinusSixDbHalvesEveryBin) {
+    FlatCurve(-6.0206f);
+    for (int order : {10, 12}) {
+        context.fftOrder = order;
+        const int n = 1 << order;
+        Noise(n, uint32_t(order));
+        const std::vector<float> in = channels;
+        Equalizer eq(settings.get(), 0, 0);
+        Run(eq);
+        for (int k = 0; k <= n / 2; ++k) ASSERT_NEAR(eq.gain[k], 0.5f, 1e-5f) << k;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                ASSERT_NEAR(channels[size_t(c * kStride + i)], 0.5f * in[size_t(c * kStride + i)], 2e-6f) << i;
+        EXPECT_NEAR(settings->max_gain.load(), 0.5f, 1e-5f);
+    }
+}
+
+TEST_F(EqualizerFixture, PeakingBandMatchesTheBiquad) {
+    settings->peq.table->mode = 1;
+    settings->peq.table->gains[0] = 6.0f;
+    settings->peq.table->frequencies[0] = 1000.0f;
+    settings->peq.table->q[0] = 1.0f;
+    Equalizer eq(settings.get(), 0, 1);
+    Run(eq, 0);
+    const double binHz = 48000.0 / 4096;
+    EXPECT_NEAR(20 * std::log10(eq.gain[85]), peaking_db(85 * binHz, 1000, 6, 1, 48000), 0.1);
+    EXPECT_NEAR(20 * std::log10(eq.gain[85]), 6.0, 0.1);
+    for (int bin : {21, 341})  // about 250 Hz and 4 kHz
+        EXPECT_NEAR(20 * std::log10(eq.gain[bin]), peaking_db(bin * binHz, 1000, 6, 1, 48000), 0.2) << bin;
+    EXPECT_NEAR(settings->max_gain.load(), eq.gain[85], 0.02f);
+    // A sine on bin 85 comes out scaled by that bin's gain.
+    for (int i = 0; i < 4096; ++i) channels[size_t(i)] = std::sin(2 * M_PI * 85 * i / 4096.0);
+    Run(eq, 1);
+    double peak = 0;
+    for (int i = 0; i < 4096; ++i) peak = std::max(peak, double(std::fabs(channels[size_t(i)])));
+    EXPECT_NEAR(peak, eq.gain[85], 1e-3);
+}
+
+TEST_F(EqualizerFixture, GainsRecomputeOnlyOnChangeOrForce) {
+    FlatCurve(3.0f);
+    Equalizer eq(settings.get(), 1, 6);
+    Run(eq, 0);
+    EXPECT_TRUE(eq.GainsUpdated());
+    eq.gain[7] = 123.0f;  // a recomputation would overwrite it
+    Run(eq, 0);
+    EXPECT_FALSE(eq.GainsUpdated());
+    EXPECT_EQ(eq.gain[7], 123.0f);
+    eq.force = 1;
+    Run(eq, 0);
+    EXPECT_TRUE(eq.GainsUpdated());
+    EXPECT_EQ(eq.force, 0);
+    EXPECT_NEAR(eq.gain[7], std::pow(10.0f, 0.15f), 1e-4f);
+    // An edit of the curve recomputes; a different order too.
+    FlatCurve(0.0f);
+    Run(eq, 0);
+    EXPECT_TRUE(eq.GainsUpdated());
+    EXPECT_NEAR(eq.gain[7], 1.0f, 1e-6f);
+    context.fftOrder = 11;
+    Run(eq, 0);
+    EXPECT_TRUE(eq.GainsUpdated());
+}
+
+TEST_F(EqualizerFixture, BlocksOnOneRecordKeepTheirOwnSlots) {
+    FlatCurve(-3.0f);
+    Equalizer a(settings.get(), 0, 0), b(settings.get(), 1, 0);
+    context.fftOrder = 12;
+    Run(a, 0);
+    context.fftOrder = 10;
+    Run(b, 0);
+    EXPECT_TRUE(b.GainsUpdated());
+    context.fftOrder = 12;
+    Run(a, 0);
+    EXPECT_FALSE(a.GainsUpdated()) << "b's output did not disturb a's slot";
+    EXPECT_NEAR(a.gain[2048], std::pow(10.0f, -0.15f), 1e-4f);
+    EXPECT_NEAR(b.gain[512], std::pow(10.0f, -0.15f), 1e-4f);
+    EXPECT_EQ(Equalizer::SlotFor(3, 1), 113);
+    EXPECT_EQ(Equalizer::SlotFor(7, 0), 78);
+}
+
+TEST_F(EqualizerFixture, UnusableCallsLeaveTheAudioUnchanged) {
+    FlatCurve(-6.0206f);
+    Noise(4096, 5);
+    const std::vector<float> in = channels;
+    Equalizer bad(settings.get(), 0, 8);
+    Run(bad);
+    EXPECT_EQ(channels, in) << "index outside 0..7";
+    Equalizer eq(settings.get(), 0, 0);
+    context.fftOrder = 13;
+    Run(eq);
+    EXPECT_EQ(channels, in) << "order above the gain arrays";
+    EXPECT_EQ(toggle, 0) << "each call flips the toggle";
+}
+
+// A processing thread resampling the curve while an editor rewrites it always sees one whole
+// curve: every output is flat at one of the two levels.
+TEST_F(EqualizerFixture, ReaderSeesWholeCurvesWhileTheEditorWrites) {
+    FlatCurve(-6.0f);
+    std::atomic<bool> stop{false};
+    std::thread editor([&] {
+        for (int round = 0; !stop.load(); ++round) {
+            peq_begin_curve_write(&settings->peq);
+            for (float& v : settings->peq.values) v = (round & 1) ? 6.0f : -6.0f;
+            ++settings->peq.changeCounter;
+            peq_end_curve_write(&settings->peq);
+        }
+    });
+    std::vector<float> out(2049);
+    int written = 0;
+    for (int i = 0; i < 2000; ++i) {
+        if (!peq_update_curve(&settings->peq, 4096, out.data(), 0, 40, true, 48000.0f)) continue;
+        ++written;
+        ASSERT_NEAR(std::fabs(out[0]), 6.0f, 1e-4f);
+        for (int k = 0; k <= 2048; ++k) ASSERT_NEAR(out[size_t(k)], out[0], 1e-4f) << "torn curve at bin " << k;
+    }
+    stop = true;
+    editor.join();
+    EXPECT_GT(written, 0);
+}
+
+}  // namespace
