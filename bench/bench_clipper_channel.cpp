@@ -1,7 +1,7 @@
 // Channel clipper: the clip and limit primitives per sample at N = 4,096 (plain and four-wide
 // members, counter s_per_sample), and the analysis plus bass step of one channel at N = 4,096
 // with a hop of 2,048 (counter hop_fraction: time per frame over the hop's duration, 42.7 ms at
-// 48 kHz).
+// 48 kHz), and the column step at N = 256, 1,024 and 4,096 (hop N / 2).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,7 +25,7 @@ constexpr int kN = 4096;
 constexpr float kFs = 48000.0f;
 
 struct Data {
-    std::vector<float> v, t, ex, src, spec, ref;
+    std::vector<float> v, t, ex, src, bins, ref;
     explicit Data(int k) {
         std::mt19937 gen(1);
         std::uniform_real_distribution<float> d(-2.0f, 2.0f), th(0.1f, 1.0f);
@@ -33,11 +33,11 @@ struct Data {
         src.resize(k * kN + 8);
         ex.assign(k * kN + 8, 0.0f);
         t.resize(kN);
-        spec.resize(kN + 8);
+        bins.resize(kN + 8);
         ref.resize(kN + 8);
         for (auto& x : src) x = d(gen);
         for (auto& x : t) x = th(gen);
-        for (auto& x : spec) x = d(gen);
+        for (auto& x : bins) x = d(gen);
         for (auto& x : ref) x = std::fabs(d(gen));
     }
 };
@@ -73,8 +73,8 @@ PAIR(RangeClipSoftX4, 4,
      range_clip_soft_x4_vec(d.v.data(), d.t.data(), d.ex.data(), 0, 4 * kN, 1.0f, 0.9f, 0.8f, 0.8f))
 PAIR(RangeClipSoft, 1, range_clip_soft(d.v.data(), d.t.data(), 0, kN, d.ex.data(), 1.0f, 0.9f, 0.8f, 0.8f),
      range_clip_soft_vec(d.v.data(), d.t.data(), 0, kN, d.ex.data(), 1.0f, 0.9f, 0.8f, 0.8f))
-PAIR(BandLimitReference, 1, band_limit_reference(kN, d.v.data(), d.spec.data(), 0.8f),
-     band_limit_reference_vec(kN, d.v.data(), d.spec.data(), 0.8f))
+PAIR(BandLimitReference, 1, band_limit_reference(kN, d.v.data(), d.bins.data(), 0.8f),
+     band_limit_reference_vec(kN, d.v.data(), d.bins.data(), 0.8f))
 PAIR(BandLimitBins, 1, band_limit_scalar(kN, d.v.data(), d.ref.data(), 0.8f),
      band_limit_complex(kN, d.v.data(), d.ref.data(), 0.8f))
 
@@ -85,13 +85,14 @@ struct ChannelRig {
     std::unique_ptr<Clip1Ch> ch{new Clip1Ch()};
     std::vector<float> bass_part = std::vector<float>(kN + 8), threshold = bass_part, high = bass_part,
                        low = bass_part, spread = bass_part, spectrum = bass_part, frame = std::vector<float>(kN);
-    ChannelRig() {
+    explicit ChannelRig(int order = 12) {
         init_fft_specs();
+        const int n = 1 << order;
         context.scratchPool = pool.get();
-        context.frameSize = kN;
-        context.overlap = kN / 2;
-        context.tail = kN / 2;
-        context.fftOrder = 12;
+        context.frameSize = n;
+        context.overlap = n / 2;
+        context.tail = n / 2;
+        context.fftOrder = order;
         context.sampleRate = kFs;
         context.chainWindows = windows;
         context.SetFrame(false);
@@ -128,5 +129,27 @@ void BM_ChannelAnalyzeAndProcess(benchmark::State& state) {
     state.counters["hop_fraction"] = per / (2048.0 / kFs);
 }
 BENCHMARK(BM_ChannelAnalyzeAndProcess)->Unit(benchmark::kMillisecond);
+
+// The column step of one channel (analysis, one low-band pass, final clip) at strictness 10;
+// arguments: transform order (N = 256, 1,024, 4,096). hop_fraction: time per frame over the
+// duration of a hop of N / 2.
+void BM_ColumnStep(benchmark::State& state) {
+    const int order = int(state.range(0)), n = 1 << order;
+    ChannelRig r(order);
+    r.ch->Reset();
+    r.ch->SetFrame(&r.context, r.windows, nullptr);
+    r.ch->strictness = 10;
+    r.ch->lowband_passes = 1;
+    std::vector<float> out(n), spectrum(4224);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        r.ch->ColumnStep(spectrum.data(), r.frame.data(), r.frame.data(), out.data(), false);
+        benchmark::DoNotOptimize(out.data());
+    }
+    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                       double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["hop_fraction"] = per / (double(n / 2) / kFs);
+}
+BENCHMARK(BM_ColumnStep)->Arg(8)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <new>
 
 #include "audio_io/devices/device_factory.h"
+#include "audio_io/devices/library_messages.h"
 #include "audio_io/routes/audio_route_client.h"
 #include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/route_report.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/sc_clock.h"
 #include "platform/thread_failure.h"
@@ -262,11 +264,15 @@ void SoundCardManager::OverseerPass() {
                 d->StartIfOpened();
         }
     }
-    if (InstanceAudioRoute* r = ForActiveRoute()) r->ConfirmRequests();
+    if (InstanceAudioRoute* r = ForActiveRoute()) {
+        r->ConfirmRequests();
+        if (r->state.load() == InstanceRouteState::Running) routeReport_.Update(*r, sc_now_ns());
+    }
     if (route && route->state.load() == InstanceRouteState::Disabling) {
         route->ApplyRouteChanges();
         route->state.store(InstanceRouteState::Disabled);
     }
+    library_messages_flush();
 }
 
 void SoundCardManager::OverseerThread() {
@@ -289,6 +295,7 @@ void SoundCardManager::OverseerThread() {
         TickDevices();
     }
     factory_->TerminateHost();
+    library_messages_flush();
     overseerDone_.store(true);
     stop_.store(false);
 }

@@ -10,6 +10,7 @@
 
 #include "platform/kz_thread.h"
 #include "audio_io/devices/sc_device.h"
+#include "audio_io/routes/route_report.h"
 
 class InstanceAudioRoute;
 class AudioRouteClient;
@@ -167,6 +168,7 @@ private:
     std::atomic<InstanceAudioRoute*> route_{nullptr};
     std::atomic<int> activeInstances_{0};
     int removableCount_ = 0;
+    RouteReport routeReport_;  // overseer thread only
     // Processing thread record.
     ScManagerThread processing_{*this, "SCProcessingThread", false};
     std::atomic<bool> processingDone_{true};

@@ -65,6 +65,31 @@ public:
     void ClipOversampled(int part, float* signal, const float* thresholds, int run_count, bool asymmetric,
                          float level, float floor_factor, float softness);
 
+    // ---- Clip iterations ----
+    // Clips the frame in work buffer 0 iteration by iteration (pre-iterations first); returns the
+    // index of the work buffer holding the result. spectrum: N + 2 floats of scratch.
+    int ClipIterations(float* spectrum, bool oversampled, int short_overlap, int long_overlap, int iterations,
+                       float weight, int twice_rate, int block_shaping, bool tone_off);
+    // Shaping of iteration j of buffer b: bin bounds, short-block and 1,024-point block bounds.
+    // Returns the buffer that holds the result (b or 1 - b).
+    int Shape(float* spectrum, int j, int b, int iterations, int long_overlap, float weight, int short_overlap,
+              int block_shaping, bool transformed, bool tone_off);
+    // Widens bin_limit at the iterations that do so (2 and 4 with smooth_highs_early, 11 to 13).
+    void SpreadLimitCurve(int j);
+    // Position o of gap pre-iteration j: 0 at the last gap stage, 1 at the first (0 .. K - 1 over
+    // K - 1).
+    float GapStagePosition(int j) const;
+
+    // ---- Column step ----
+    // One column: analysis of frame against reference (as Analyze), the final-stage modes, the
+    // low-band passes and the final clip into output (N floats). Returns 1 when the output is the
+    // pre-limiter's monitor or difference output (never yet: the pre-limiter is not built).
+    int ColumnStep(float* spectrum, const float* frame, const float* reference, float* output, bool oversampled);
+    // Block gains of the analysis rows and bin_limit from gain_low, gain_mid and gain_high.
+    void ApplyBandGains(int short_overlap, int long_overlap);
+    // Job-thread entry for the codes 40 and 42: columns is a ClipColumns record (clip_columns.h).
+    static void RunJob(void* columns, int32_t code, int32_t channel);
+
     // ---- Frame ----
     float sample_rate = 48000.0f;
     int32_t fft_order = 12;
@@ -190,6 +215,37 @@ public:
     float* band_low = work_b;
     float* band_mid = work_s;
 
+    // ---- Clip iteration and column step settings ----
+    int32_t gap_stages = 0, gap_lead_stages = 0;
+    bool prioritize_mids = false;
+    const float* blend_weights = nullptr;  // N/2 + 1 per-bin weights of the mids blend
+    float foldback_depth = 0.1f;
+    bool smooth_highs_early = false;
+    bool final_boost = true;
+    int32_t long_block_iterations = 2;
+    float time_spread_short = 0.0f, time_spread_medium = 0.0f;
+    bool imd_protection = false;
+    bool imd_only = false;
+    int32_t lowband_passes = 0;
+    float output_level_ratio = 1.0f;
+    float pass_weight = 0.0f;  // Z of the last column step's first low-band pass (0 without passes)
+    float input_snapshot[kMaxFrame + 4];
+    float pass_saved[kMaxFrame + 4];
+    float pass_check[kMaxFrame + 4];
+    float pass_low[kMaxFrame + 4];
+    int32_t soft_clip_runs = 0;
+    bool highs_level_fixed = false;
+    float gap_threshold = 1.0f;
+    int32_t gap_method = 0;
+    float gap_hf_priority = 0.0f;
+    bool gap_preclip_on = false;
+    int32_t gap_bass_stages = 0;
+    float gap_preclip_level = 1.0f;
+    float gap_freq_base = 2400.0f, gap_freq_span = 0.0f;
+    float tone_width = 4.0f;
+    float tone_window[129];
+    int32_t tone_window_width = -1;
+
     // Test hook: with it set the cached windows, curves and tables are rebuilt on every frame.
     bool force_rebuild = false;
 
@@ -206,6 +262,8 @@ private:
     void BoundRow(const float* spectrum, int n, const float* band_curve, const float* bin_curve_row, float* row,
                   float a_s, float B, bool long_rows);
     void Tilt(float* row, int bins, int n);
+    void GapPreclip(float o, float* frame);
+    void ProtectTones(float* spectrum);
     void GapFill(int count, int bins, float* row, float step, float scale, bool smooth);
 
     // Cache keys.

@@ -48,28 +48,37 @@ bool overlaps_channel(const void* p, size_t floats, const float* channel) {
     return a < c + sizeof(float) * kScratchChannelFloats && c < a + sizeof(float) * floats;
 }
 
+
+// True when a stereo transform of 2^order frames may use these buffers: neither is null, the
+// order is in the table, and neither shares memory with the block's own channel scratch, where
+// the transform works (asserted in debug builds).
+bool stereo_fft_buffers_ok(const void* spectrum, const void* pairs, int order, const float* left,
+                           const float* right) {
+    if (!spectrum || !pairs) return false;
+    if (order < kFftMinOrder || order > kFftMaxOrder) return false;
+    const size_t n = size_t(1) << order;
+    const size_t spectrumFloats = 2 * n + 4;
+    const bool ownScratch = overlaps_channel(spectrum, spectrumFloats, left) ||
+                            overlaps_channel(spectrum, spectrumFloats, right) ||
+                            overlaps_channel(pairs, 2 * n, left) || overlaps_channel(pairs, 2 * n, right);
+    assert(!ownScratch && "stereo transform on the block's own channel scratch");
+    return !ownScratch;
+}
+
 }  // namespace
 
 bool Audio::ForwardFftStereo(float* spectrum, int order, const float* pairs) {
-    if (!spectrum || !pairs) return false;
-    if (order < kFftMinOrder || order > kFftMaxOrder) return false;
+    if (!stereo_fft_buffers_ok(spectrum, pairs, order, scratch_left, scratch_right)) return false;
     const int N = 1 << order;
-    const size_t spectrumFloats = size_t(2 * N + 4);
-    const bool ownScratch = overlaps_channel(spectrum, spectrumFloats, scratch_left) ||
-                            overlaps_channel(spectrum, spectrumFloats, scratch_right) ||
-                            overlaps_channel(pairs, size_t(2 * N), scratch_left) ||
-                            overlaps_channel(pairs, size_t(2 * N), scratch_right);
-    assert(!ownScratch && "ForwardFftStereo on the block's own channel scratch");
-    if (ownScratch) return false;
-    const FftSpec* spec = fft_specs[order - 1];
-    if (!scratch_left || !scratch_right || !spec) {
-        std::memset(spectrum, 0, sizeof(float) * spectrumFloats);
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!scratch_left || !scratch_right || !plan) {
+        std::memset(spectrum, 0, sizeof(float) * size_t(2 * N + 4));
         return false;
     }
     deinterleave2(scratch_left, scratch_right, pairs, N);
-    if (fft_forward_inplace(spec, scratch_left, fft_work) != kFftOk ||
-        fft_forward_inplace(spec, scratch_right, fft_work) != kFftOk) {
-        std::memset(spectrum, 0, sizeof(float) * spectrumFloats);
+    if (fft_forward_inplace(plan, scratch_left, fft_work) != kFftOk ||
+        fft_forward_inplace(plan, scratch_right, fft_work) != kFftOk) {
+        std::memset(spectrum, 0, sizeof(float) * size_t(2 * N + 4));
         return false;
     }
     merge_stereo_spectrum(scratch_left, scratch_right, spectrum, N);
@@ -77,24 +86,16 @@ bool Audio::ForwardFftStereo(float* spectrum, int order, const float* pairs) {
 }
 
 bool Audio::InverseFftStereo(const float* spectrum, int order, float* pairs) {
-    if (!spectrum || !pairs) return false;
-    if (order < kFftMinOrder || order > kFftMaxOrder) return false;
+    if (!stereo_fft_buffers_ok(spectrum, pairs, order, scratch_left, scratch_right)) return false;
     const int N = 1 << order;
-    const size_t spectrumFloats = size_t(2 * N + 4);
-    const bool ownScratch = overlaps_channel(spectrum, spectrumFloats, scratch_left) ||
-                            overlaps_channel(spectrum, spectrumFloats, scratch_right) ||
-                            overlaps_channel(pairs, size_t(2 * N), scratch_left) ||
-                            overlaps_channel(pairs, size_t(2 * N), scratch_right);
-    assert(!ownScratch && "InverseFftStereo on the block's own channel scratch");
-    if (ownScratch) return false;
-    const FftSpec* spec = fft_specs[order - 1];
-    if (!scratch_left || !scratch_right || !spec) {
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!scratch_left || !scratch_right || !plan) {
         std::memset(pairs, 0, sizeof(float) * size_t(2 * N));
         return false;
     }
     split_stereo_spectrum(scratch_left, scratch_right, spectrum, N);
-    if (fft_inverse_inplace(spec, scratch_left, fft_work) != kFftOk ||
-        fft_inverse_inplace(spec, scratch_right, fft_work) != kFftOk) {
+    if (fft_inverse_inplace(plan, scratch_left, fft_work) != kFftOk ||
+        fft_inverse_inplace(plan, scratch_right, fft_work) != kFftOk) {
         std::memset(pairs, 0, sizeof(float) * size_t(2 * N));
         return false;
     }

@@ -328,14 +328,14 @@ void spectral_pair_filter(Audio* block, float* a, float* b, int start, float g, 
     if (!block || !a || !b) return;
     const int order = block->fft_order;
     if (order < kFftMinOrder || order > kFftMaxOrder) return;
-    const FftSpec* spec = fft_specs[order - 1];
-    if (!spec) return;
-    if (fft_forward_inplace(spec, a, block->fft_work) != kFftOk) return;
-    if (fft_forward_inplace(spec, b, block->fft_work) != kFftOk) {
-        fft_inverse_inplace(spec, a, block->fft_work);
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan) return;
+    if (fft_forward_inplace(plan, a, block->fft_work) != kFftOk) return;
+    if (fft_forward_inplace(plan, b, block->fft_work) != kFftOk) {
+        fft_inverse_inplace(plan, a, block->fft_work);
         return;
     }
     spectrum_pair_taper(block->half_size, a, b, start, g, c);
-    fft_inverse_inplace(spec, a, block->fft_work);
-    fft_inverse_inplace(spec, b, block->fft_work);
+    fft_inverse_inplace(plan, a, block->fft_work);
+    fft_inverse_inplace(plan, b, block->fft_work);
 }

@@ -2,16 +2,7 @@
 
 #include <cstring>
 
-namespace {
-template <class T, size_t N>
-void fill(T (&a)[N], T v) {
-    for (T& x : a) x = v;
-}
-template <class T, size_t N, size_t M>
-void fill(T (&a)[N][M], T v) {
-    for (auto& r : a) fill(r, v);
-}
-}  // namespace
+#include "dsp/common/fill_all.h"
 
 Compressor::Compressor(BandDynamicsSettings* s, int ll) {
     // The Audio base is set up by its constructor (order 13, frame size 8192, reset).
@@ -23,10 +14,10 @@ Compressor::Compressor(BandDynamicsSettings* s, int ll) {
     cachedSampleRate = -1.0f;
     cachedFftSize = -1;
     shapeCacheLength = shapeCacheLookahead = shapeCacheOverlap = -1;
-    fill(attackTableKey, -1.0f);
-    fill(releaseTableKey, -1.0f);
-    fill(attackTable2Key, -1.0f);
-    fill(releaseTable2Key, -1.0f);
+    fill_all(attackTableKey, -1.0f);
+    fill_all(releaseTableKey, -1.0f);
+    fill_all(attackTable2Key, -1.0f);
+    fill_all(releaseTable2Key, -1.0f);
     Compressor::Reset();
 }
 
@@ -53,21 +44,21 @@ void Compressor::Reset() {
         shapeHold2Level[c] = shapeHold2Slope[c] = shapeHoldLevel[c] = shapeHoldSlope[c] = 0.0f;
         std::memset(detectorFrame[c], 0, 4104 * sizeof(float));
     }
-    fill(onsetRow, 0.0f);
-    fill(previousPeakRow, 0.0f);
-    fill(groupPeakRow, 0.0f);
-    fill(heldOnsetRow, 0.0f);
-    fill(groupGainRow, 0.0f);
-    fill(fadeA, 0.0f);
-    fill(fadeB, 0.0f);
-    fill(groupPeak, 0.0f);
-    fill(groupSignedSum, 0.0f);
-    fill(groupAbsSum, 0.0f);
-    fill(levelHistogram, 0);
-    fill(detectorOverlap, 0.0f);
-    fill(binGainRow, 1.0f);
-    fill(gainRow, 1.0f);
-    fill(peqCurve, 1.0f);
+    fill_all(onsetRow, 0.0f);
+    fill_all(previousPeakRow, 0.0f);
+    fill_all(groupPeakRow, 0.0f);
+    fill_all(heldOnsetRow, 0.0f);
+    fill_all(groupGainRow, 0.0f);
+    fill_all(fadeA, 0.0f);
+    fill_all(fadeB, 0.0f);
+    fill_all(groupPeak, 0.0f);
+    fill_all(groupSignedSum, 0.0f);
+    fill_all(groupAbsSum, 0.0f);
+    fill_all(levelHistogram, 0);
+    fill_all(detectorOverlap, 0.0f);
+    fill_all(binGainRow, 1.0f);
+    fill_all(gainRow, 1.0f);
+    fill_all(peqCurve, 1.0f);
     ClearStatistics();
     thresholdScale = 1.0f;
     outputGain = 1.0f;

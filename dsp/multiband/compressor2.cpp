@@ -2,20 +2,15 @@
 
 #include <cstring>
 
-float unitWeightRow[Compressor2::kRow];
+#include "dsp/common/fill_all.h"
 
-namespace {
-template <class T, size_t N>
-void fill(T (&a)[N], T v) {
-    for (T& x : a) x = v;
-}
-}  // namespace
+float unitWeightRow[Compressor2::kRow];
 
 Compressor2::Compressor2(Compressor2Settings* s, int ll, int count) {
     // The Audio base is set up by its constructor (order 13, frame-streaming defaults, reset).
     // Everything from splitIndex up to the band state starts at 0 (the member initialisers).
     analysis = Analysis{};
-    fill(analysis.bandCache, -1.0f);
+    fill_all(analysis.bandCache, -1.0f);
     makeupGain = 1.0f;
     outputGainTotal = 1.0f;
     bandLevelScale = 8192.0f;
@@ -34,14 +29,14 @@ Compressor2::Compressor2(Compressor2Settings* s, int ll, int count) {
     // The first block sets the real order.
     fft_order = -1;
     for (int b = 0; b < kSlots; ++b) {
-        fill(symmetricChangeTable[b], 1.0f);
+        fill_all(symmetricChangeTable[b], 1.0f);
         symmetricTableFloor[b] = 1.0f;
         gainRows[b] = nullptr;
         slotActive[b][0] = slotActive[b][1] = 0;
         for (int i = 0; i < 5; ++i) analysis.bandValues[b][i] = 0.0f;
         analysis.bandValues[b][5] = -1.0f;
     }
-    fill(unitWeightRow, 1.0f);
+    fill_all(unitWeightRow, 1.0f);
 }
 
 Compressor2::~Compressor2() = default;
@@ -74,10 +69,10 @@ void Compressor2::Reset() {
         topBandMidRatio[c] = topBandMixA[c] = topBandMixB[c] = 1.0f;
         linkFactorActive[c] = linkFactor[c] = 0.0f;
     }
-    fill(stepScaleFull, 1.0f);
-    fill(stepScaleDecimated, 1.0f);
+    fill_all(stepScaleFull, 1.0f);
+    fill_all(stepScaleDecimated, 1.0f);
     blockInt = 1;
-    fill(blockFactors, 1.0f);
+    fill_all(blockFactors, 1.0f);
     limitLevelScale = 1.0f;
     abruptReduce = 0.0f;
     abruptSwitch = 0;

@@ -23,6 +23,7 @@ public:
     static constexpr int kMaxCurvePoints = 512;
     static constexpr int kRampLength = 6176;
     static constexpr int kChangeTable = 2048;
+    static constexpr int kGainTable = 2064;   // entries of each static-curve gain table
 
     // settings: the stage's record (not owned); lowLatency: 1 for the low-latency chain;
     // count: points of the curve tables, at most 512 (larger counts are limited).
@@ -38,6 +39,13 @@ public:
     // One block over the planar channel rows (channel c at 4224 x c); the rows pass unchanged
     // for now.
     void Process(ChainContext*, float*, int, uint8_t&) {}
+
+    // Band loop without exponential release and without attack speed limit: walks positions
+    // [startPosition, endPosition) of one band and channel (dsp/multiband/band_loop/).
+    // externalReleaseRow: the caller gave its own release row.
+    void BandLoopUnlimitedAttack(const float* levelRows, int channel, const float* releaseRow, int startPosition,
+                                 int endPosition, float releaseFactor, int band, int parameterBand,
+                                 bool externalReleaseRow = false);
 
     // ---- per-block copies and coefficients (written by the analysis step)
     int32_t splitIndex = 0;
@@ -57,7 +65,7 @@ public:
     float symmetricFallRate[kSlots] = {};
     float attackCoef[kSlots] = {}, attackScale[kSlots] = {}, attackLimitScale[kSlots] = {},
           momentumUp[kSlots] = {}, curveOffset[kSlots] = {}, releaseCoef[kSlots] = {},
-          releaseScale[kSlots] = {}, gateSmoothing[kSlots] = {}, differenceSmoothing[kSlots] = {},
+          releaseScale[kSlots] = {}, momentumDown[kSlots] = {}, gateSmoothing[kSlots] = {}, differenceSmoothing[kSlots] = {},
           symmetricFallLimit[kSlots] = {};
     uint8_t topBandEnabled = 0;
     float topBandGainScale = 0.0f, topBandRatioKnee = 0.0f, topBandLevelScale = 0.0f, topBandRiseStep = 0.0f,
@@ -75,7 +83,7 @@ public:
     // are the band loop's; slot 0 also holds the symmetric pre-pass (12 to 40) and the spectral
     // peak limiter (41).
     float committedState[kSlots][2][kStateFloats];
-    float runningState[kSlots][2][kStateFloats];
+    float runningState[kSlots][2][kStateFloats] = {};
     float symmetricSteadiness[2] = {};
 
     // ---- block scalars
@@ -131,8 +139,8 @@ public:
     int32_t loopMode = 0;
     int32_t curvePoints = 0;
     float curvePointsF = 0.0f;
-    float feedbackGainTable[kMaxCurvePoints + 2];
-    float gainTable[kMaxCurvePoints + 2];
+    float feedbackGainTable[kGainTable];
+    float gainTable[kGainTable];
     float releaseShapeTable[kSlots][258];
     uint8_t slotActive[kSlots][2] = {};
     float limitReleaseRamp[kRampLength];
@@ -141,7 +149,9 @@ public:
     uint32_t histogramSeed = 0;
     float topBandMidRatio[2] = {1.0f, 1.0f}, limitRatio[2] = {1.0f, 1.0f}, topBandMixA[2] = {1.0f, 1.0f},
           topBandMixB[2] = {1.0f, 1.0f};
-    float symmetricChangeTable[kSlots][kChangeTable];
+    // Each row carries one entry past its last (equal to entry 2047), so a saturated position
+    // reads only its row.
+    float symmetricChangeTable[kSlots][kChangeTable + 1];
     float symmetricTableFloor[kSlots];
     float overlapTail[2][kRow];
     float stepScaleFull[kRow];

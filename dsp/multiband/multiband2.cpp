@@ -4,20 +4,7 @@
 
 #include <cstring>
 
-namespace {
-template <class T, size_t N>
-void fill(T (&a)[N], T v) {
-    for (T& x : a) x = v;
-}
-template <class T, size_t N, size_t M>
-void fill(T (&a)[N][M], T v) {
-    for (auto& r : a) fill(r, v);
-}
-template <class T, size_t N, size_t M, size_t K>
-void fill(T (&a)[N][M][K], T v) {
-    for (auto& r : a) fill(r, v);
-}
-}  // namespace
+#include "dsp/common/fill_all.h"
 
 void multiband2_split_bands(int start, int end, const float* gains, const float* inA, const float* inB, float* outA,
                             float* outB) {
@@ -58,16 +45,16 @@ Multiband2<Bands, A, B, C, D, E>::Multiband2(void* s) : settings(s) {
     // The Audio base is set up by its constructor; these blocks work on 2048-sample frames.
     SetFftOrder(11);
     sampleRate = 0.0f;
-    fill(gainMemoryA, 10000.0f);
-    fill(gainMemoryB, 10000.0f);
-    fill(ctorUnitRow, 1.0f);
+    fill_all(gainMemoryA, 10000.0f);
+    fill_all(gainMemoryB, 10000.0f);
+    fill_all(ctorUnitRow, 1.0f);
     markerValue = -1.0f;
-    fill(markerRow, -1.0f);
+    fill_all(markerRow, -1.0f);
     stateByte1 = 0;
-    fill(spectrumRowsA, -1.0f);
-    fill(spectrumRowsB, -1.0f);
-    fill(bandSignalA, -1.0f);
-    fill(bandSignalB, -1.0f);
+    fill_all(spectrumRowsA, -1.0f);
+    fill_all(spectrumRowsB, -1.0f);
+    fill_all(bandSignalA, -1.0f);
+    fill_all(bandSignalB, -1.0f);
     Multiband2::Reset();
     stateByte2 = 0;
     threaded = 0;
@@ -79,7 +66,7 @@ Multiband2<Bands, A, B, C, D, E>::~Multiband2() = default;
 template <int Bands, bool A, bool B, bool C, bool D, bool E>
 void Multiband2<Bands, A, B, C, D, E>::Reset() {
     Audio::Reset();
-    fill(eightValues, 0.0f);
+    fill_all(eightValues, 0.0f);
     std::memset(bandSignalA, 0, sizeof(bandSignalA));
     std::memset(bandSignalB, 0, sizeof(bandSignalB));
     blockCounter = 0;
@@ -91,26 +78,26 @@ void Multiband2<Bands, A, B, C, D, E>::Reset() {
             gainShadowA[b][c] = gainMemoryA[b][c];
             gainShadowB[b][c] = gainMemoryB[b][c];
         }
-    fill(unitRowShort, 1.0f);
-    fill(unitRowA, 1.0f);
-    fill(unitRowB, 1.0f);
-    if constexpr (!D) fill(wideUnitRow.row, 1.0f);
-    fill(crossoverMarkers, -1.0f);
-    fill(markerInts, -1);
-    fill(flagBytes, uint8_t{1});
-    fill(zeroRows, 0.0f);
-    fill(zeroSmall, 0.0f);
+    fill_all(unitRowShort, 1.0f);
+    fill_all(unitRowA, 1.0f);
+    fill_all(unitRowB, 1.0f);
+    if constexpr (!D) fill_all(wideUnitRow.row, 1.0f);
+    fill_all(crossoverMarkers, -1.0f);
+    fill_all(markerInts, -1);
+    fill_all(flagBytes, uint8_t{1});
+    fill_all(zeroRows, 0.0f);
+    fill_all(zeroSmall, 0.0f);
     if constexpr (D) {
-        fill(eleven.unitGroups, 1.0f);
-        fill(eleven.unitGroupCopies, 1.0f);
-        fill(eleven.zeroGroups, 0.0f);
-        fill(eleven.zeroRow, 0.0f);
+        fill_all(eleven.unitGroups, 1.0f);
+        fill_all(eleven.unitGroupCopies, 1.0f);
+        fill_all(eleven.zeroGroups, 0.0f);
+        fill_all(eleven.zeroRow, 0.0f);
         for (int b = 0; b < Bands; ++b) {
             std::memcpy(eleven.unitRowCopiesA[b], unitRowA, sizeof(unitRowA));
             std::memcpy(eleven.unitRowCopiesB[b], unitRowB, sizeof(unitRowB));
         }
     }
-    fill(history, 0.0f);
+    fill_all(history, 0.0f);
 }
 
 template class Multiband2<11, true, true, true, true, true>;

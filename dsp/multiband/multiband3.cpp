@@ -2,16 +2,11 @@
 
 #include <cstring>
 
+#include "dsp/common/fill_all.h"
+
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband_section.h"
-
-namespace {
-template <class T, size_t N>
-void fill(T (&a)[N], T v) {
-    for (T& x : a) x = v;
-}
-}  // namespace
 
 Multiband3::Multiband3(bool natural, MultibandSection* s, int base, bool ll, bool autoEq, bool agc) {
     Init(natural, s, base, ll, autoEq, agc);
@@ -103,7 +98,7 @@ void Multiband3::Reset() {
         protectionFactorShown[b][0].store(1.0f, std::memory_order_relaxed);
         protectionFactorShown[b][1].store(1.0f, std::memory_order_relaxed);
         autoEqBandLevel[b][0] = autoEqBandLevel[b][1] = -1.0f;
-        fill(cachedMatrix[b], -1.0f);
+        fill_all(cachedMatrix[b], -1.0f);
         protectionFactor[b] = 1.0f;
         bandClipRatio[0][b] = bandClipRatio[1][b] = 1.0f;
         bandClipRestart[0][b] = bandClipRestart[1][b] = 0;
