@@ -59,9 +59,12 @@ void Equalizer::Process(const ScratchRecord* scratch, const ChainContext* contex
     if (!spec || !fft_work) return;
 
     const bool forced = force != 0;
-    force = 0;
     const int n = fft_size;
-    if (peq_update_curve(&settings->peq, n, curve_db, 0, slot_, forced, sample_rate)) {
+    const bool written = peq_update_curve(&settings->peq, n, curve_db, 0, slot_, forced, sample_rate);
+    // A forced call writes unless another thread held the curve; the force then waits for the
+    // next call instead of being lost.
+    if (written || !forced) force = 0;
+    if (written) {
         float largest = 0.0f;
         for (int k = 0; k <= n / 2; ++k) {
             gain[k] = std::exp(0.05f * 2.3025851f * curve_db[k]);

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "dsp/equalizer/peq_data.h"
 
@@ -88,11 +89,9 @@ bool update_shared_curve(peq_data* r) {
         if (b == 12) q = r->cachedBands[3 * PeqSettings::kBands] * 0.16666667f;
         add_band(curve, b, g, f0, q, legacy);
     }
-    peq_begin_curve_write(r);
     std::memcpy(r->values, curve, sizeof curve);
     ++r->changeCounter;
     r->cachedCounter = r->changeCounter;
-    peq_end_curve_write(r);
     return true;
 }
 
@@ -108,29 +107,8 @@ double curve_at(const float* values, int count, double f) {
 }
 
 // Step 3: the curve resampled onto the bins, post-processed.
-// A whole curve as one writer left it.
-struct CurveSnapshot {
-    float values[kPoints];
-    float floor;
-    int32_t counter;
-};
-
-// Copies the curve under the record's sequence count; false when writers kept it busy.
-bool take_snapshot(const peq_data* r, CurveSnapshot* s) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const uint32_t before = r->curveSequence.load(std::memory_order_acquire);
-        if (before & 1u) continue;
-        std::memcpy(s->values, r->values, sizeof s->values);
-        s->floor = r->floorLevel;
-        s->counter = r->changeCounter;
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (r->curveSequence.load(std::memory_order_relaxed) == before) return true;
-    }
-    return false;
-}
-
-void resample(const peq_data* r, const CurveSnapshot& snap, int n, float* out, int postProcessing, float rate) {
-    const float* values = snap.values;
+void resample(const peq_data* r, int n, float* out, int postProcessing, float rate) {
+    const float* values = r->values;
     const int count = std::clamp(r->valueCount, 2, kPoints);
     const int bins = n < 2 ? 1 : n / 2;
     const double h = rate * 0.5 / bins;
@@ -179,9 +157,14 @@ void resample(const peq_data* r, const CurveSnapshot& snap, int n, float* out, i
         for (int i = bins - 2; i >= 0; --i) out[i] = std::clamp(out[i], out[i + 1] - limit, out[i + 1] + limit);
         for (int i = 1; i < bins; ++i) out[i] = std::clamp(out[i], out[i - 1] - limit, out[i - 1] + limit);
     } else {
-        for (int i = 0; i < bins; ++i) out[i] = std::max(out[i], snap.floor);
+        for (int i = 0; i < bins; ++i) out[i] = std::max(out[i], r->floorLevel);
     }
     if (n / 2 >= 1) out[n / 2] = out[n / 2 - 1];
+}
+
+// Waits for the record's lock; only writers off the processing threads call it.
+void lock_for_writing(peq_data* r) {
+    while (r->busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
 }
 
 }  // namespace
@@ -190,35 +173,41 @@ double peq_point_frequency(int k) { return 10.0 * std::pow(2400.0, k / 256.0); }
 
 bool peq_update_curve(peq_data* r, int n, float* out, int postProcessing, int slot, bool force, float rate) {
     if (!r || !out || n < 1 || !(rate > 0.0f)) return false;
+    // One try: a processing thread never waits for the editor or another consumer.
     if (r->busy.test_and_set(std::memory_order_acquire)) return false;
     const bool changed = update_shared_curve(r);
-    CurveSnapshot snap;
-    if (!take_snapshot(r, &snap)) {
-        // An editor kept the curve busy; the slot keeps its old key, so the next call retries.
-        r->busy.clear(std::memory_order_release);
-        return false;
-    }
     const bool cached = slot >= 0 && slot < kPeqSlots;
     if (cached && !changed && !force && r->slotSize[slot] == n && r->curveCache[slot] == rate &&
-        r->slotCounter[slot] == snap.counter && r->slotOwner[slot] == r && r->slotKey[slot] == r->intB) {
+        r->slotCounter[slot] == r->changeCounter && r->slotOwner[slot] == r && r->slotKey[slot] == r->intB) {
         r->busy.clear(std::memory_order_release);
         return false;
     }
     if (cached) {
         r->slotSize[slot] = n;
         r->curveCache[slot] = rate;
-        r->slotCounter[slot] = snap.counter;
+        r->slotCounter[slot] = r->changeCounter;
         r->slotOwner[slot] = r;
         r->slotKey[slot] = r->intB;
     }
-    resample(r, snap, n, out, postProcessing, rate);
+    resample(r, n, out, postProcessing, rate);
     r->busy.clear(std::memory_order_release);
     return true;
 }
 
-void peq_begin_curve_write(peq_data* r) {
-    r->curveSequence.fetch_add(1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+void peq_write_curve(peq_data* r, const float* points) {
+    if (!r || !points) return;
+    lock_for_writing(r);
+    std::memcpy(r->values, points, sizeof r->values);
+    ++r->changeCounter;
+    r->busy.clear(std::memory_order_release);
 }
 
-void peq_end_curve_write(peq_data* r) { r->curveSequence.fetch_add(1, std::memory_order_release); }
+void peq_set_floor(peq_data* r, float x) {
+    if (!r) return;
+    lock_for_writing(r);
+    if (r->floorLevel < x || r->floorLevel > x) {
+        r->floorLevel = x;
+        ++r->changeCounter;
+    }
+    r->busy.clear(std::memory_order_release);
+}

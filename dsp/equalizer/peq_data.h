@@ -73,10 +73,10 @@ struct peq_data : AlignedNew<peq_data> {
     int32_t slotCounter[kSlots];
     const peq_data* slotOwner[kSlots];
     int32_t slotKey[kSlots];
-    // Held while one caller updates the curve and the cache; a second caller does not wait.
-    std::atomic_flag busy;  // clear as constructed
-    // Sequence count of the curve points, the floor and the change counter: odd while a writer
-    // (the curve recomputation, the editor) changes them (peq_begin_curve_write), so a reader on
-    // another thread takes a whole curve or retries.
-    std::atomic<uint32_t> curveSequence{0};
+    // The curve's lock. A consumer (peq_update_curve, on processing threads) takes it with one try
+    // and never waits: when another thread holds it the call writes nothing and the slot tries
+    // again at its next call. Writers of the curve points, the floor or the change counter on
+    // other threads (the editor: peq_write_curve, peq_set_floor) wait for it, so a consumer
+    // always reads one whole curve. Clear as constructed.
+    std::atomic_flag busy;
 };

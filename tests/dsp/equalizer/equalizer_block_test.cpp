@@ -154,29 +154,53 @@ TEST_F(EqualizerFixture, UnusableCallsLeaveTheAudioUnchanged) {
 }
 
 // A processing thread resampling the curve while an editor rewrites it always sees one whole
-// curve: every output is flat at one of the two levels.
+// curve: every output is flat at one of the two levels, and both levels reach the reader.
 TEST_F(EqualizerFixture, ReaderSeesWholeCurvesWhileTheEditorWrites) {
     FlatCurve(-6.0f);
     std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
     std::thread editor([&] {
+        float points[peq_data::kValues];
         for (int round = 0; !stop.load(); ++round) {
-            peq_begin_curve_write(&settings->peq);
-            for (float& v : settings->peq.values) v = (round & 1) ? 6.0f : -6.0f;
-            ++settings->peq.changeCounter;
-            peq_end_curve_write(&settings->peq);
+            for (float& v : points) v = (round & 1) ? 6.0f : -6.0f;
+            peq_write_curve(&settings->peq, points);
+            rounds.fetch_add(1);
+            std::this_thread::yield();
         }
     });
     std::vector<float> out(2049);
-    int written = 0;
-    for (int i = 0; i < 2000; ++i) {
+    int written = 0, high = 0, low = 0;
+    for (int i = 0; i < 200000 && (high < 20 || low < 20); ++i) {
         if (!peq_update_curve(&settings->peq, 4096, out.data(), 0, 40, true, 48000.0f)) continue;
         ++written;
         ASSERT_NEAR(std::fabs(out[0]), 6.0f, 1e-4f);
+        (out[0] > 0.0f ? high : low) += 1;
         for (int k = 0; k <= 2048; ++k) ASSERT_NEAR(out[size_t(k)], out[0], 1e-4f) << "torn curve at bin " << k;
     }
     stop = true;
     editor.join();
-    EXPECT_GT(written, 0);
+    EXPECT_GE(high, 20);
+    EXPECT_GE(low, 20);
+    EXPECT_GT(rounds.load(), 1);
+}
+
+// A forced call that meets another thread holding the curve keeps its force for the next call.
+TEST_F(EqualizerFixture, ForceSurvivesACallThatMetAnotherThread) {
+    FlatCurve(2.0f);
+    Equalizer eq(settings.get(), 0, 7);
+    Run(eq, 0);
+    ASSERT_TRUE(eq.GainsUpdated());
+    eq.gain[3] = 9.0f;
+    eq.force = 1;
+    ASSERT_FALSE(settings->peq.busy.test_and_set());  // another consumer holds the curve
+    Run(eq, 0);
+    EXPECT_FALSE(eq.GainsUpdated());
+    EXPECT_EQ(eq.force, 1);
+    settings->peq.busy.clear();
+    Run(eq, 0);
+    EXPECT_TRUE(eq.GainsUpdated());
+    EXPECT_EQ(eq.force, 0);
+    EXPECT_NEAR(eq.gain[3], std::pow(10.0f, 0.1f), 1e-4f);
 }
 
 }  // namespace

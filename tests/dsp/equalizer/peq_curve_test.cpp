@@ -168,6 +168,35 @@ TEST_F(PeqCurveFixture, FloorPostProcessingAndCombineModes) {
     EXPECT_TRUE(differs);
 }
 
+// The editor's writers: new points and a new floor reach every slot at its next call; a floor
+// set to its current value changes nothing.
+TEST_F(PeqCurveFixture, EditorWritesReachEverySlot) {
+    ASSERT_TRUE(Update(35, false, 1));
+    ASSERT_TRUE(Update(36));
+    std::vector<float> points(peq_data::kValues, 4.0f);
+    const int32_t before = rec->changeCounter;
+    peq_write_curve(rec.get(), points.data());
+    EXPECT_EQ(rec->changeCounter, before + 1);
+    ASSERT_TRUE(Update(36));
+    EXPECT_NEAR(out[100], 4.0f, 1e-5f);
+    ASSERT_TRUE(Update(35, false, 1));
+    peq_set_floor(rec.get(), 0.0f);  // already 0
+    EXPECT_EQ(rec->changeCounter, before + 1);
+    EXPECT_FALSE(Update(35, false, 1));
+    peq_set_floor(rec.get(), 7.5f);
+    EXPECT_EQ(rec->changeCounter, before + 2);
+    ASSERT_TRUE(Update(35, false, 1));
+    EXPECT_NEAR(out[100], 7.5f, 1e-5f);
+    // While another thread holds the curve a writer waits and a consumer writes nothing.
+    ASSERT_FALSE(rec->busy.test_and_set());
+    std::thread writer([&] { peq_write_curve(rec.get(), std::vector<float>(peq_data::kValues, -2.0f).data()); });
+    EXPECT_FALSE(Update(36, true));
+    rec->busy.clear();
+    writer.join();
+    ASSERT_TRUE(Update(36));
+    EXPECT_NEAR(out[100], -2.0f, 1e-5f);
+}
+
 TEST_F(PeqCurveFixture, BandsOutsideTheAxisUseTheEndPoints) {
     Parametric();
     rec->bandTable.gains[1] = 4.0f;
