@@ -16,10 +16,7 @@ constexpr int kChannelStride = 4224;
 
 }  // namespace
 
-EqualizerSettings::EqualizerSettings() {
-    peq.combineMode = 1;  // the larger of the mean and the point value
-    peq.intC = 9;         // the editor's graph range
-}
+EqualizerSettings::EqualizerSettings() { peq.SetUse(PeqUse::kEqualizer); }
 
 int Equalizer::SlotFor(int index, int low_latency) {
     static constexpr int kSlots[8][2] = {{36, 43},   {50, 57},   {92, 99},  {134, 113},

@@ -29,8 +29,19 @@ struct PeqSettings {
     float LfSlope() const { return group[3]; }
 };
 
+// What a record's curve is for; it sets the editor's range, the combine mode and the point count.
+enum class PeqUse {
+    kOther,            // the mean, range 12, 256 points
+    kEqualizer,        // the equalizers (main, sub-bass boost, reverb): maximum, range 9
+    kEmphasis,         // the pre-emphasis curves: minimum, range 12
+    kDistortionCurve,  // the clipper's "Maximum distortion per frequency": minimum, range 12, 64 points
+    kPhaseEqualizer,   // the phase equalizer's delay curve: the mean, range 60
+};
+
 struct peq_data : AlignedNew<peq_data> {
     peq_data();
+    explicit peq_data(PeqUse use) : peq_data() { SetUse(use); }
+    void SetUse(PeqUse use);
     peq_data(const peq_data&) = delete;
     peq_data& operator=(const peq_data&) = delete;
 

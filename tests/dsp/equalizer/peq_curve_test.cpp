@@ -197,6 +197,30 @@ TEST_F(PeqCurveFixture, EditorWritesReachEverySlot) {
     EXPECT_NEAR(out[100], -2.0f, 1e-5f);
 }
 
+// The point count spreads the first points over the whole axis: a record of 64 points (the
+// clipper's distortion curve) reads point 64 x (log f - log 10) / log 2400 and nothing above 63.
+TEST_F(PeqCurveFixture, PointCountSpreadsTheFirstPointsOverTheAxis) {
+    for (int k = 0; k < 256; ++k) rec->values[k] = k < 64 ? float(k) : 1000.0f;
+    rec->floorLevel = -100.0f;
+    for (int count : {64, 256}) {
+        rec->valueCount = count;
+        if (count == 256)
+            for (int k = 64; k < 256; ++k) rec->values[k] = float(k);
+        ASSERT_TRUE(Update(35, true, 1));
+        for (double f : {100.0, 1000.0, 10000.0}) {
+            const int bin = int(f / (kRate / kN) + 0.5);
+            const double expected = count * std::log(bin * kRate / kN / 10.0) / std::log(2400.0);
+            EXPECT_NEAR(out[bin], expected, 0.05 * count / 64) << count << " " << f;
+        }
+        for (int i = 0; i <= kN / 2; ++i) ASSERT_LE(out[i], count - 1.0f) << i;
+    }
+    PeqUse uses[] = {PeqUse::kDistortionCurve, PeqUse::kEqualizer};
+    rec->SetUse(uses[0]);
+    EXPECT_EQ(rec->valueCount, 64);
+    rec->SetUse(uses[1]);
+    EXPECT_EQ(rec->valueCount, 256);
+}
+
 TEST_F(PeqCurveFixture, BandsOutsideTheAxisUseTheEndPoints) {
     Parametric();
     rec->bandTable.gains[1] = 4.0f;
