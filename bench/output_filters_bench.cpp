@@ -1,5 +1,5 @@
 // Output filters and the equalizer at 48 kHz, N = 4,096 (hop 42.7 ms), stereo: the output
-// filter's Process, the equalizer's Process in steady state, and the streaming band-pass per
+// filter's Process, the recursive high-pass at order 8, the equalizer's Process in steady state, and the streaming band-pass per
 // sample at order 13.
 #include <benchmark/benchmark.h>
 
@@ -10,7 +10,10 @@
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/equalizer/equalizer_blocks.h"
+#include "dsp/common/scratch.h"
 #include "dsp/filters/output_filter.h"
+#include "dsp/filters/output_filter_iir.h"
+#include "dsp/kernels/chain_windows.h"
 #include "engine/fft_bandpass_stream.h"
 #include "engine/lowpass_stream.h"
 #include "platform/fft_table.h"
@@ -39,6 +42,29 @@ void BM_OutputFilterProcessStereo(benchmark::State& state) {
     for (auto _ : state) filter.Process(&f.scratch, f.channels.data(), 2, &toggle);
 }
 BENCHMARK(BM_OutputFilterProcessStereo);
+
+// The recursive high-pass at order 8 on frames of 4,096 with half overlap (one frame per hop).
+void BM_OutputFilterIIROrder8Stereo(benchmark::State& state) {
+    Frames f;
+    std::unique_ptr<ScratchPool> pool(new ScratchPool());
+    ChainWindows* windows = alloc_chain_windows(4096);
+    ChainContext context;
+    context.scratchPool = pool.get();
+    context.frameSize = 4096;
+    context.overlap = 2048;
+    context.tail = 2048;
+    context.fftOrder = 12;
+    context.sampleRate = 48000.0f;
+    context.chainWindows = windows;
+    context.SetFrame(false);
+    int32_t order = 8;
+    std::unique_ptr<OutputFilterIIR> filter(new OutputFilterIIR(&order));
+    filter->frequency = 30.0f;
+    uint8_t toggle = 0;
+    for (auto _ : state) filter->Process(&context, f.channels.data(), 2, &toggle);
+    free_chain_windows(windows);
+}
+BENCHMARK(BM_OutputFilterIIROrder8Stereo);
 
 void BM_EqualizerProcessStereo(benchmark::State& state) {
     Frames f;

@@ -150,7 +150,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.declip2 = Make<Declip<2>>(rec, 50);
     k.zivirazid2 = Make<ZivirazidWrapper<2>>();
     if (main) k.dadiruzadud = Make<DaDiruzadud>(rec);
-    for (auto*& f : k.iirFilters) f = Make<OutputFilterIIR>(rec);
+    const int32_t* iirOrder = s ? &s->extra.HighpassFilter_non_phase_linear_order : nullptr;
+    for (auto*& f : k.iirFilters) f = Make<OutputFilterIIR>(iirOrder);
     if (main) k.phaseRotationIIR = Make<PhaseRotationIIR>(rec);
     k.fmHiss = Make<FmHiss>();
     if (main) k.inputClip = Make<Clip>(rec, -1, 0, 1);
