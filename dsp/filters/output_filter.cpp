@@ -153,10 +153,17 @@ void OutputFilter::Respond(float* bins, int stride, bool process, bool precise) 
             }
         }
         k = std::min(k, H2);
+        double dc = 1.0;  // the high-pass's gain at DC
         for (; k >= 0; --k) {
             scale(k, g);
+            if (k == 0) dc = g;
             g *= ratio;
         }
+        // The streaming step takes the frame means out before the transform and adds them back
+        // after it: they are DC and get the high-pass's DC gain, or a band-pass would pass every
+        // frame's mean (low-frequency content shaped by the crossfade windows).
+        mean_left = float(mean_left * dc);
+        mean_right = float(mean_right * dc);
     }
 
     const double e = finite_bins(double(s.lowpass_end) * B);

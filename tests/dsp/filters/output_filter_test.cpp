@@ -21,7 +21,7 @@ struct Case {
     const char* name;
     float end, start;
     bool hard, highpass, precise;
-    float mean_scale;  // expected factor on the means (1 when the ramp starts at or above DC)
+    float mean_scale;  // expected factor on the means: the response at DC of a ramp reaching it and of the high-pass
     std::vector<double> gains;  // expected gain of bins 0 .. gains.size() - 1; 0 from `zero_from` up
     int zero_from;
 };
@@ -55,13 +55,13 @@ std::vector<Case> cases() {
     {
         std::vector<double> g(1700, 1.0);
         g[2] = 0.44, g[1] = 0.44 * 0.05, g[0] = 0.44 * 0.0025;
-        c.push_back({"classic high-pass", 20000.0f, -1.0f, true, true, false, 1.0f, g, 1706});
+        c.push_back({"classic high-pass", 20000.0f, -1.0f, true, true, false, float(g[0]), g, 1706});
     }
     // Precise high-pass at 30 Hz: k = 2, g = min(1, 1.1 + 0.06 x (0.05 - 1)) = 1.
     {
         std::vector<double> g(1700, 1.0);
         g[2] = 1.0, g[1] = 0.05, g[0] = 0.0025;
-        c.push_back({"precise high-pass", 20000.0f, -1.0f, true, true, true, 1.0f, g, 1706});
+        c.push_back({"precise high-pass", 20000.0f, -1.0f, true, true, true, float(g[0]), g, 1706});
     }
     return c;
 }
@@ -171,7 +171,8 @@ TEST_F(OutputFilterFixture, StreamingBandPass) {
         double hz;
         double gain;
     };
-    for (const Tone& t : {Tone{67000.0, 1.0}, Tone{19000.0, 0.0}}) {
+    // The last case: a DC offset, which the band-pass's high-pass stops like any low tone.
+    for (const Tone& t : {Tone{67000.0, 1.0}, Tone{19000.0, 0.0}, Tone{0.0, 0.0}}) {
         OutputFilter f(14, false);
         f.AttachScratch(&scratch);
         f.sample_rate = 192000.0f;
@@ -183,7 +184,7 @@ TEST_F(OutputFilterFixture, StreamingBandPass) {
         const int total = 12 * f.frame_length;
         double peak = 0.0;
         for (int i = 0; i < total; ++i) {
-            float x = float(std::sin(2 * M_PI * t.hz * (i / 2) / 192000.0));
+            float x = t.hz > 0 ? float(std::sin(2 * M_PI * t.hz * (i / 2) / 192000.0)) : 0.5f;
             const float y = f.StreamSample(&x);
             if (i < 2 * f.frame_length) {
                 ASSERT_EQ(y, 0.0f) << i;
