@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <complex>
+#include <cstdio>
+#include <sstream>
+#include <string>
 #include <memory>
 #include <random>
 #include <atomic>
@@ -51,13 +53,30 @@ protected:
     std::unique_ptr<EqualizerSettings> settings{new EqualizerSettings()};
 };
 
-// Magnitude in dB of the cookbook peaking biquad (what scipy.signal.freqz gives for it).
-double peaking_db(double f, double f0, double gain_db, double q, double rate) {
-    const double A = std::pow(10.0, gain_db / 40.0), w0 = 2 * M_PI * f0 / rate, alpha = std::sin(w0) / (2 * q);
-    const double b0 = 1 + alpha * A, b1 = -2 * std::cos(w0), b2 = 1 - alpha * A;
-    const double a0 = 1 + alpha / A, a1 = -2 * std::cos(w0), a2 = 1 - alpha / A;
-    const std::complex<double> z = std::polar(1.0, -2 * M_PI * f / rate);
-    return 20 * std::log10(std::abs((b0 + b1 * z + b2 * z * z) / (a0 + a1 * z + a2 * z * z)));
+// scipy.signal.freqz of the cookbook peaking biquad (gain_db at f0, quality q) at the given
+// frequencies, in dB.
+std::vector<double> peaking_db(const std::vector<double>& hz, double f0, double gain_db, double q, double rate) {
+    std::ostringstream py;
+    py.precision(17);
+    py << "import numpy as np, scipy.signal as s\n"
+       << "A = 10 ** (" << gain_db << " / 40); w0 = 2 * np.pi * " << f0 << " / " << rate << "\n"
+       << "al = np.sin(w0) / (2 * " << q << ")\n"
+       << "b = [1 + al * A, -2 * np.cos(w0), 1 - al * A]; a = [1 + al / A, -2 * np.cos(w0), 1 - al / A]\n"
+       << "w, h = s.freqz(b, a, worN=np.array([";
+    for (double f : hz) py << f << ",";
+    py << "]), fs=" << rate << ")\n"
+       << "print(' '.join('%.9f' % v for v in 20 * np.log10(np.abs(h))))\n";
+    std::vector<double> db;
+    FILE* p = popen(("/usr/bin/python3 -c \"" + py.str() + "\"").c_str(), "r");
+    if (!p) return db;
+    char buf[4096];
+    std::string text;
+    while (size_t got = fread(buf, 1, sizeof buf, p)) text.append(buf, got);
+    pclose(p);
+    std::istringstream in(text);
+    double v;
+    while (in >> v) db.push_back(v);
+    return db;
 }
 
 TEST_F(EqualizerFixture, MinusSixDbHalvesEveryBin) {
@@ -85,10 +104,12 @@ TEST_F(EqualizerFixture, PeakingBandMatchesTheBiquad) {
     Equalizer eq(settings.get(), 0, 1);
     Run(eq, 0);
     const double binHz = 48000.0 / 4096;
-    EXPECT_NEAR(20 * std::log10(eq.gain[85]), peaking_db(85 * binHz, 1000, 6, 1, 48000), 0.1);
+    const int bins[] = {85, 21, 341};  // 1 kHz, and about 250 Hz and 4 kHz
+    const std::vector<double> freqz = peaking_db({85 * binHz, 21 * binHz, 341 * binHz}, 1000, 6, 1, 48000);
+    ASSERT_EQ(freqz.size(), 3u);
+    EXPECT_NEAR(20 * std::log10(eq.gain[85]), freqz[0], 0.1);
     EXPECT_NEAR(20 * std::log10(eq.gain[85]), 6.0, 0.1);
-    for (int bin : {21, 341})  // about 250 Hz and 4 kHz
-        EXPECT_NEAR(20 * std::log10(eq.gain[bin]), peaking_db(bin * binHz, 1000, 6, 1, 48000), 0.2) << bin;
+    for (int i : {1, 2}) EXPECT_NEAR(20 * std::log10(eq.gain[bins[i]]), freqz[size_t(i)], 0.2) << bins[i];
     EXPECT_NEAR(settings->max_gain.load(), eq.gain[85], 0.02f);
     // A sine on bin 85 comes out scaled by that bin's gain.
     for (int i = 0; i < 4096; ++i) channels[size_t(i)] = std::sin(2 * M_PI * 85 * i / 4096.0);
