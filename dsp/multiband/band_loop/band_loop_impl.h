@@ -223,7 +223,7 @@ void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunA
     const bool speedLimit = !(maxReleaseSpeed >= 49.0f);
     const Path path = ChoosePath(c.loopMode, c.symmetricDetection);
     const bool tableLaw = path == Path::SymmetricRms || path == Path::SymmetricPeak;
-    const bool factorIsOne = !(a.releaseFactor != 1.0f);  // NaN counts as 1.0
+    const bool factorIsOne = a.releaseFactor == 1.0f || std::isnan(a.releaseFactor);  // NaN counts as 1.0
     // The table-law forms for a factor of 1.0 leave the factor out.
     const float factor = tableLaw && factorIsOne ? 1.0f : a.releaseFactor;
     const bool holdOn = (path == Path::Rms || path == Path::SymmetricRms) && static_cast<float>(c.rmsSize) > 0.0f;
