@@ -46,6 +46,21 @@ public:
     void BandLoopUnlimitedAttack(const float* levelRows, int channel, const float* releaseRow, int startPosition,
                                  int endPosition, float releaseFactor, int band, int parameterBand,
                                  bool externalReleaseRow = false);
+    // The three other forms: attack speed limited, exponential release, or both.
+    void BandLoopLimitedAttack(const float* levelRows, int channel, const float* releaseRow, int startPosition,
+                               int endPosition, float releaseFactor, int band, int parameterBand,
+                               bool externalReleaseRow = false);
+    void BandLoopUnlimitedAttackExpRelease(const float* levelRows, int channel, const float* releaseRow,
+                                           int startPosition, int endPosition, float releaseFactor, int band,
+                                           int parameterBand, bool externalReleaseRow = false);
+    void BandLoopLimitedAttackExpRelease(const float* levelRows, int channel, const float* releaseRow,
+                                         int startPosition, int endPosition, float releaseFactor, int band,
+                                         int parameterBand, bool externalReleaseRow = false);
+    // The form the settings choose ("Max attack speed" below 49 or NaN: limited; "Exponential
+    // Release" other than 0 and not NaN: exponential), decided at every call.
+    void BandLoopForSettings(const float* levelRows, int channel, const float* releaseRow, int startPosition,
+                             int endPosition, float releaseFactor, int band, int parameterBand,
+                             bool externalReleaseRow = false);
 
     // ---- per-block copies and coefficients (written by the analysis step)
     int32_t splitIndex = 0;

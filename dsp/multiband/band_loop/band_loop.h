@@ -4,10 +4,10 @@
 // the static curve, holds it inside the gain window and writes it into the band's gain row.
 //
 // One template serves the four forms that Compressor2 runs (exponential release on or off, attack
-// speed limited or not); the member functions Compressor2::BandLoop* are one-line wrappers.
-// Today the form without exponential release and without attack limit is built; the
-// exponential release, the attack speed limit and the optional terms (attack overshoot, release
-// gate, output window stage, level clip and drift) are not part of the loop yet.
+// speed limited or not); the member functions Compressor2::BandLoop* are one-line wrappers and
+// Compressor2::BandLoopForSettings picks one from the settings. The optional terms (attack
+// overshoot, release gate, output window stage, level clip and drift) are not part of the loop
+// yet.
 //
 // Names. The loop's own vocabulary and the Compressor2 fields that hold each value:
 //
@@ -56,6 +56,15 @@
 // | legacyWindowing            | settings->unityGainCeiling                | UnitGainTop               |
 // | releaseFactor              | releaseFactor (run argument)              | gainScale                 |
 // | releaseRow                 | releaseRow (run argument)                 | release-scale row         |
+// | releaseIndexSlope          | curveSlope                                |                           |
+// | releaseIndexOffset         | curveOffset                               |                           |
+// | releaseDecayTable          | releaseShapeTable                         |                           |
+// | attackSpeedLimit           | attackSpeedStep                           |                           |
+// | attackStepInverse          | attackLimitScale                          |                           |
+// | attackExceedFactor         | attackSpeedLetThrough                     |                           |
+// | attackOilRise(Squared)     | attackOilRiseSpeed(Sq)                    |                           |
+// | maxAttackSpeed             | settings->attackSpeedThreshold            |                           |
+// | exponentialRelease         | settings->nonlinearRelease                |                           |
 //
 // Band-channel record words: 0 excess (delta), 1 releaseSpeedup (releaseOilTemperature),
 // 2 releaseSpeedupSq, 3 attackSpeedup, 4 attackSpeedupSq, 5 gateLevel, 6 feedbackGain,
@@ -108,5 +117,14 @@ template <bool kExpRelease, bool kLimitedAttack, class Math = ExactMath>
 struct BandLoop {
     static void Run(Compressor2& c, const RunArgs& args);
 };
+
+// Which of the four forms a run takes.
+struct Instance {
+    bool expRelease;
+    bool limitedAttack;
+};
+// "Max attack speed" 49.0 and above is unlimited, below or NaN limited; "Exponential Release"
+// other than 0.0 is exponential, NaN is not. No settings record: the unlimited plain form.
+Instance ChooseInstance(float maxAttackSpeed, float exponentialRelease);
 
 }  // namespace band_loop

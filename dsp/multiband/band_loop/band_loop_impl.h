@@ -24,6 +24,13 @@ struct RunConstants {
     float ratioOffset, smoothing, oneMinusSmoothing, errorBoost;
     float speedLimit, rampStep, exceed, oilRise, oilRiseSq, limitDivisorInv;
     float distance, tableFloor;
+    // Exponential release: release index q = S / (indexSlope S + indexOffset), decay row c^j,
+    // the release divisor of the speed limit, the table law's factors and bounds.
+    float indexSlope, indexOffset, limitDivisor, upDivisor, firstTableBound, depthLimit;
+    const float* decayRow;
+    // Attack speed limit: cap factor (attackStepInverse x attackSpeedLimit), exceed factor and
+    // rise speeds of the attack speed-up.
+    float attackCap, attackExceed, attackRise, attackRiseSq;
     bool errorByTargetGain, limitByTargetGain, hold;
     const float* logRow;
     const float* feedbackTable;
@@ -36,8 +43,14 @@ inline float Interpolate(const float* row, float y) {
     return row[k0] * ((1.0f - y) + kf) + row[k0 + 1] * (y - kf);
 }
 
+// Table position of the release index in the decay row: [0, 256], NaN at 256.
+inline float DecayPosition(float q) {
+    if (q < 0.0f) return 0.0f;
+    return q < 256.0f ? q : 256.0f;
+}
+
 // The positions [from, to) of one segment; the twelve record words and the level live in st/S.
-template <Path kPath, bool kSpeedLimit, bool kShaping, class Math>
+template <Path kPath, bool kSpeedLimit, bool kShaping, bool kExp, bool kLimitedAttack, class Math>
 void Walk(const RunConstants& k, const float* level, const float* releaseRow, const float* weights,
           float* out, int from, int to, float* st, float& levelInOut) {
     constexpr bool kLinear = kPath == Path::Peak || kPath == Path::Other;
@@ -49,10 +62,21 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
     float v = st[0];
     float O = st[1], O2 = st[2];
     float A = st[6], G = st[7], E = st[8], TG = st[9], z = st[10];
+    float H = st[3], H2 = st[4];
     for (int i = from; i < to; ++i) {
         const float S2 = S * S;
         const float r = Math::Recip(S);
         const float x = AtMost(AtLeast(k.curveScale * r, 0.0f), 2062.0f);
+
+        // Release index and the decay of a negative excess at this level.
+        float q = 1.0f, qq = 1.0f, cq = k.downDecay, oneMinusCq = k.oneMinusDown, releaseGain = k.releaseGain;
+        if constexpr (kExp) {
+            q = S / (k.indexSlope * S + k.indexOffset);
+            qq = q * q;
+            cq = Interpolate(k.decayRow, DecayPosition(q));
+            oneMinusCq = 1.0f - cq;
+            releaseGain = k.releaseGain * qq;
+        }
 
         // Target.
         float b = level[i] * (1.0f + k.feedback * (A - 1.0f));
@@ -84,12 +108,12 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
         if constexpr (kReset) {
             if (e > 0.0f) v = Pos(v);
         }
-        float m = k.upDecay * Pos(v) + k.downDecay * Neg(v);
+        float m = k.upDecay * Pos(v) + cq * Neg(v);
 
         // Release onset damping.
         if constexpr (kShaping) {
             if (k.onset < 1.0f && e < 0.0f) {
-                const float h = (k.oneMinusDown * m) / e;
+                const float h = (oneMinusCq * m) / e;
                 if (h >= 0.0f && h < 1.0f) e = e * (h * k.oneMinusOnset + k.onset);
             }
         }
@@ -99,7 +123,12 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
         if constexpr (kShaping) m = m - k.errorShrink * Neg(m);
         float g = m + e;
         if constexpr (kShaping) g = g - k.stepShrink * Neg(g);
-        const float vA = g;  // no attack speed limit in this form
+        // Attack speed limit: the demand is capped; a negative demand passes whole.
+        float vA = g;
+        if constexpr (kLimitedAttack) {
+            const float C = k.attackCap * ((1.0f + k.attackExceed * H) * (kLinear ? S : S2));
+            vA = AtMost(g, C);  // a NaN demand takes the cap
+        }
 
         // Release speed limit.
         float vR = vA;
@@ -110,10 +139,16 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
             float F = k.speedLimit;
             if (k.limitByTargetGain) F = F * (1.0f - TG);
             float Lr;
-            if constexpr (kLinear)
+            if constexpr (kExp) {
+                if constexpr (kLinear)
+                    Lr = -(F * z * (1.0f + k.exceed * O) * S / (k.limitDivisor * q));
+                else
+                    Lr = -(F * z * (1.0f + k.exceed * O) * S2 / (k.limitDivisor * q));
+            } else if constexpr (kLinear) {
                 Lr = -(F * z * (1.0f + k.exceed * O) * S * k.limitDivisorInv);
-            else
+            } else {
                 Lr = -(F * z * (1.0f + k.exceed * O) * S2 * k.limitDivisorInv);
+            }
             vR = vA < Lr ? Lr : vA;  // a NaN step takes the limit
             const float cut = Pos(vR - g);
             const float top = Pos(-0.01f * g);
@@ -126,26 +161,47 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
                 O = std::sqrt(O2);
             }
         }
-        const float u = vR;  // no attack overshoot term in this form
+        // Attack speed-up: grows towards the part of the demand the cap removed, at most 1/100
+        // of the demand, and drops to 0 on a demand of 0 or below.
+        if constexpr (kLimitedAttack) {
+            const float cut = Pos(g - vR);
+            const float top = Pos(0.01f * g);
+            if constexpr (kLinear) {
+                const float grown = (1.0f - k.attackRise) * H + k.attackRise * (cut / S);
+                H = AtMost(AtLeast(grown, H), top);
+            } else {
+                const float grown = (1.0f - k.attackRiseSq) * H2 + k.attackRiseSq * (cut / S2);
+                H2 = AtMost(AtLeast(grown, H2), top * top);
+                H = std::sqrt(H2);
+            }
+        }
+        const float u = vR;  // no attack overshoot term yet
 
         // Level update.
         const float w = weights[i];
         if constexpr (kLinear) {
-            const float D = w * (k.attackGain * Pos(u) + k.releaseGain * releaseRow[i] * Neg(u));
+            const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseRow[i] * Neg(u));
             S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
             v = vR;
         } else if constexpr (kSqrtLaw) {
-            const float D = w * (k.attackGain * Pos(u) + k.releaseGain * releaseRow[i] * Neg(u));
+            const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseRow[i] * Neg(u));
             if (!(k.hold && e * D < 0.0f)) S = AtMost(std::sqrt(AtLeast(S2 + D, k.floorSq)), kLevelCeiling);
             v = vR;
         } else {
-            const float rel = (k.oneMinusUp * Pos(u) + k.oneMinusDown * Neg(u)) / S2;
+            const float rel = (k.oneMinusUp * Pos(u) + oneMinusCq * Neg(u)) / S2;
             const float pos = rel >= -1.0f ? rel + 2.0f : 1.0f;
             const TablePosition tp = LogRatePosition(pos);
             float y = k.logRow[tp.index] * (1.0f - tp.fraction) + k.logRow[tp.index + 1] * tp.fraction;
-            y = AtLeast(y, k.tableFloor);
+            if constexpr (kExp) {
+                // The rows hold the plain logarithm; the decay factors of this level apply here.
+                y = AtLeast(y, k.firstTableBound);
+                y = Pos(y) / k.upDivisor + Neg(y) / oneMinusCq;
+                y = AtLeast(y, k.depthLimit / releaseGain);
+            } else {
+                y = AtLeast(y, k.tableFloor);
+            }
             const float dS = y * S;
-            const float D = w * (k.attackGain * Pos(dS) + k.releaseGain * releaseRow[i] * Neg(dS));
+            const float D = w * (k.attackGain * Pos(dS) + releaseGain * releaseRow[i] * Neg(dS));
             const float before = S;
             if (!(kPath == Path::SymmetricRms && k.hold && e * D < 0.0f)) S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
             v = vR * (S / before);
@@ -159,6 +215,10 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
         out[i] = AtMost(k.windowHigh * G, k.gainCap);
     }
     st[0] = v;
+    if constexpr (kLimitedAttack) {
+        st[3] = H;
+        if constexpr (!kLinear) st[4] = H2;
+    }
     if constexpr (kSpeedLimit) {
         st[1] = O;
         if constexpr (!kLinear) st[2] = O2;
@@ -172,34 +232,34 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
 }
 
 
-template <Path kPath, class Math>
+template <Path kPath, bool kExp, bool kLimitedAttack, class Math>
 void WalkPath(bool speedLimit, bool shaping, const RunConstants& k, const float* level, const float* rel,
               const float* w, float* out, int from, int to, float* st, float& S) {
     if (speedLimit) {
         if (shaping)
-            Walk<kPath, true, true, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<kPath, true, true, kExp, kLimitedAttack, Math>(k, level, rel, w, out, from, to, st, S);
         else
-            Walk<kPath, true, false, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<kPath, true, false, kExp, kLimitedAttack, Math>(k, level, rel, w, out, from, to, st, S);
     } else {
         if (shaping)
-            Walk<kPath, false, true, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<kPath, false, true, kExp, kLimitedAttack, Math>(k, level, rel, w, out, from, to, st, S);
         else
-            Walk<kPath, false, false, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<kPath, false, false, kExp, kLimitedAttack, Math>(k, level, rel, w, out, from, to, st, S);
     }
 }
 
-template <class Math>
+template <bool kExp, bool kLimitedAttack, class Math>
 void WalkSegment(Path path, bool speedLimit, bool shaping, const RunConstants& k, const float* level,
                  const float* rel, const float* w, float* out, int from, int to, float* st, float& S) {
     switch (path) {
-        case Path::Peak: WalkPath<Path::Peak, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
-        case Path::Other: WalkPath<Path::Other, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
-        case Path::Rms: WalkPath<Path::Rms, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
+        case Path::Peak: WalkPath<Path::Peak, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
+        case Path::Other: WalkPath<Path::Other, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
+        case Path::Rms: WalkPath<Path::Rms, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
         case Path::SymmetricRms:
-            WalkPath<Path::SymmetricRms, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S);
+            WalkPath<Path::SymmetricRms, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S);
             break;
         case Path::SymmetricPeak:
-            WalkPath<Path::SymmetricPeak, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S);
+            WalkPath<Path::SymmetricPeak, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S);
             break;
     }
 }
@@ -214,7 +274,6 @@ inline Path ChoosePath(int32_t mode, uint8_t tableLawOn) {
 
 template <bool kExpRelease, bool kLimitedAttack, class Math>
 void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunArgs& a) {
-    static_assert(!kExpRelease && !kLimitedAttack, "only the form without exponential release and attack limit is built");
     const int band = a.band, ch = a.channel, pb = a.parameterBand;
     const Compressor2Settings* set = c.settings;
 
@@ -265,6 +324,20 @@ void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunA
         const float q = c.symmetricFallLimit[pb] / k.releaseGain;
         k.tableFloor = AtLeast(q, k.logRow[0]);
     }
+    // Exponential release: the release divisor of the speed limit is divided by q per position;
+    // the table law's first bound is the stored one for a factor of 1.0, else entry 0 of the row.
+    k.indexSlope = c.curveSlope;
+    k.indexOffset = c.curveOffset[pb];
+    k.decayRow = c.releaseShapeTable[pb];
+    k.limitDivisor = factor * c.releaseScale[pb];
+    k.upDivisor = 1.0f - k.upDecay;
+    k.firstTableBound = factorIsOne ? c.symmetricTableFloor[pb] : k.logRow[0];
+    k.depthLimit = c.symmetricFallLimit[pb];
+    // Attack speed limit.
+    k.attackCap = c.attackLimitScale[pb] * c.attackSpeedStep;
+    k.attackExceed = c.attackSpeedLetThrough;
+    k.attackRise = c.attackOilRiseSpeed;
+    k.attackRiseSq = c.attackOilRiseSpeedSq;
     k.errorByTargetGain = (c.loopFlags & 1u) != 0;
     k.limitByTargetGain = (c.loopFlags & 2u) != 0;
     k.hold = holdOn;
@@ -296,7 +369,7 @@ void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunA
     // Walk and write back.
     const bool twoSegments = start < split && split < end;
     const int stop = twoSegments ? split : end;
-    if (start < stop) WalkSegment<Math>(path, speedLimit, shaping, k, level, rel, w, out, start, stop, st, S);
+    if (start < stop) WalkSegment<kExpRelease, kLimitedAttack, Math>(path, speedLimit, shaping, k, level, rel, w, out, start, stop, st, S);
     if (stop != 0) {
         if (stop == split) {
             std::memcpy(c.committedState[band][ch], st, sizeof(st));
@@ -308,7 +381,7 @@ void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunA
         }
     }
     if (twoSegments) {
-        WalkSegment<Math>(path, speedLimit, shaping, k, level, rel, w, out, split, end, st, S);
+        WalkSegment<kExpRelease, kLimitedAttack, Math>(path, speedLimit, shaping, k, level, rel, w, out, split, end, st, S);
         std::memcpy(c.runningState[band][ch], st, sizeof(st));
     }
     c.runningEnvelope[band][ch] = S;
