@@ -5,9 +5,9 @@
 //
 // One template serves the four forms that Compressor2 runs (exponential release on or off, attack
 // speed limited or not); the member functions Compressor2::BandLoop* are one-line wrappers and
-// Compressor2::BandLoopForSettings picks one from the settings. The optional terms (attack
-// overshoot, release gate, output window stage, level clip and drift) are not part of the loop
-// yet.
+// Compressor2::BandLoopForSettings picks one from the settings. Of the optional terms the attack
+// overshoot is built; the release gate, the output window stage, the level ceiling and the gate
+// target drift are not part of the loop yet.
 //
 // Names. The loop's own vocabulary and the Compressor2 fields that hold each value:
 //

@@ -30,7 +30,7 @@ struct RunConstants {
     const float* decayRow;
     // Attack speed limit: cap factor (attackStepInverse x attackSpeedLimit), exceed factor and
     // rise speeds of the attack speed-up.
-    float attackCap, attackExceed, attackRise, attackRiseSq;
+    float attackCap, attackExceed, attackRise, attackRiseSq, startSpeedup;
     bool errorByTargetGain, limitByTargetGain, hold;
     const float* logRow;
     const float* feedbackTable;
@@ -117,17 +117,34 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
                 if (h >= 0.0f && h < 1.0f) e = e * (h * k.oneMinusOnset + k.onset);
             }
         }
+        // Attack overshoot: a rise starts faster by the share the decayed excess would add over
+        // time. A decay that rounds to 1 gives no overshoot (its factor would be infinite).
+        float p = 0.0f;
+        if constexpr (kShaping) {
+            if (e > 0.0f && k.startSpeedup > 0.0f && oneMinusCq != 0.0f)
+                p = Pos((1.0f / oneMinusCq - 1.0f) * e - m) * k.startSpeedup;
+        }
         if (k.errorByTargetGain) e = Pos(e) + Math::SqrtEst(1.0f - TG) * Neg(e);
 
         // Demand.
         if constexpr (kShaping) m = m - k.errorShrink * Neg(m);
         float g = m + e;
         if constexpr (kShaping) g = g - k.stepShrink * Neg(g);
-        // Attack speed limit: the demand is capped; a negative demand passes whole.
+        // Attack speed limit: the demand with the overshoot is capped, the overshoot giving way
+        // first; a negative demand passes whole.
         float vA = g;
         if constexpr (kLimitedAttack) {
             const float C = k.attackCap * ((1.0f + k.attackExceed * H) * (kLinear ? S : S2));
-            vA = AtMost(g, C);  // a NaN demand takes the cap
+            if (p > 0.0f) {
+                const float sum = p + g;
+                p = p + (AtMost(sum, C) - sum);
+                if (p < 0.0f) {
+                    vA = p + g;
+                    p = 0.0f;
+                }
+            } else {
+                vA = AtMost(g, C);  // a NaN demand takes the cap
+            }
         }
 
         // Release speed limit.
@@ -175,7 +192,7 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
                 H = std::sqrt(H2);
             }
         }
-        const float u = vR;  // no attack overshoot term yet
+        const float u = p + vR;
 
         // Level update.
         const float w = weights[i];
@@ -338,6 +355,7 @@ void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunA
     k.attackExceed = c.attackSpeedLetThrough;
     k.attackRise = c.attackOilRiseSpeed;
     k.attackRiseSq = c.attackOilRiseSpeedSq;
+    k.startSpeedup = c.peakAttackSpeedup;
     k.errorByTargetGain = (c.loopFlags & 1u) != 0;
     k.limitByTargetGain = (c.loopFlags & 2u) != 0;
     k.hold = holdOn;

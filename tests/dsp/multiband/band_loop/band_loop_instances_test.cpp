@@ -260,6 +260,63 @@ TEST(BandLoopInstances, ExponentialReleaseOutsideItsRangeStaysFinite) {
     }
 }
 
+struct OvershootCase {
+    const char* name;
+    Instance form;
+    float cap;          // attack speed limit (x attackStepInverse 1)
+    double level;       // expected level after one position from 0.01 towards 0.02
+    double carried;     // expected carried excess
+};
+
+TEST(BandLoopInstances, AttackOvershootAndItsShareOfTheCap) {
+    // Error 0.01, no carried excess, decay 0.5: the overshoot is (1 / (1 - 0.5) - 1) x 0.01 x 0.5
+    // = 0.005 on top of the demand 0.01; attack gain 0.1.
+    const OvershootCase cases[] = {
+        {"unlimited: demand and overshoot", {false, false}, 0.0f, 0.01 + 0.1 * 0.015, 0.01},
+        {"exponential unlimited at the reference: the same", {true, false}, 0.0f, 0.01 + 0.1 * 0.015, 0.01},
+        {"cap above the sum: both pass", {false, true}, 2.0f, 0.01 + 0.1 * 0.015, 0.01},
+        {"cap cuts into the overshoot only", {false, true}, 1.2f, 0.01 + 0.1 * 0.012, 0.01},
+        {"cap below the demand: the overshoot is gone", {false, true}, 0.8f, 0.01 + 0.1 * 0.008, 0.008},
+    };
+    for (const OvershootCase& oc : cases) {
+        SCOPED_TRACE(oc.name);
+        Fixture f;
+        StepFixture(f, 1);
+        f.c->momentumDown[0] = 0.5f;
+        for (int j = 0; j < 258; ++j) f.c->releaseShapeTable[0][j] = std::ldexp(1.0f, -j);
+        f.c->peakAttackSpeedup = 0.5f;
+        f.c->attackSpeedStep = oc.cap;
+        f.c->committedEnvelope[0][0] = kReference;
+        f.Steady(0, 2.0f * kReference);
+        RunForm(f, oc.form, 0, 0, 1);
+        EXPECT_NEAR(f.c->runningEnvelope[0][0], oc.level, 1e-6 * oc.level);
+        EXPECT_NEAR(f.c->runningState[0][0][0], oc.carried, 1e-6 * oc.carried);
+    }
+}
+
+TEST(BandLoopInstances, DecayRoundingToOneGivesNoOvershoot) {
+    // Exponential forms with a decay row of 1.0: 1 - c_q is 0, so the overshoot is left out and
+    // the run equals one without the start speed-up (the other shaping terms are neutral here).
+    for (Instance form : {Instance{true, false}, Instance{true, true}}) {
+        for (int mode : {1, 5, 10}) {
+            Fixture a, b;
+            for (Fixture* f : {&a, &b}) {
+                StepFixture(*f, mode, true);
+                f->c->momentumDown[0] = 0.99999994f;
+                for (int j = 0; j < 258; ++j) f->c->releaseShapeTable[0][j] = 1.0f;
+            }
+            a.c->peakAttackSpeedup = 0.5f;
+            RunForm(a, form, 0, 0, kEnd);
+            RunForm(b, form, 0, 0, kEnd);
+            for (int i = 0; i < kEnd; ++i) {
+                ASSERT_TRUE(std::isfinite(a.Gain(0, 0, i))) << Name(form, mode) << " " << i;
+                ASSERT_TRUE(Same(a.Gain(0, 0, i), b.Gain(0, 0, i))) << Name(form, mode) << " " << i;
+            }
+            EXPECT_TRUE(Same(a.c->runningEnvelope[0][0], b.c->runningEnvelope[0][0])) << Name(form, mode);
+        }
+    }
+}
+
 TEST(BandLoopInstances, DispatchFollowsTheSettings) {
     for (Instance form : kForms) {
         Fixture direct, dispatched;
