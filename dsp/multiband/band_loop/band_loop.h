@@ -113,7 +113,9 @@ struct RunArgs {
     bool externalReleaseRow;
 };
 
-template <bool kExpRelease, bool kLimitedAttack, class Math = ExactMath>
+// kRunTimeSwitches: a test build that decides the terms of the step at run time instead of
+// dispatching to a compiled form; both builds run the same source.
+template <bool kExpRelease, bool kLimitedAttack, class Math = ExactMath, bool kRunTimeSwitches = false>
 struct BandLoop {
     static void Run(Compressor2& c, const RunArgs& args);
 };

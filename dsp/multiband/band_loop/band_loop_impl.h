@@ -43,6 +43,27 @@ inline float Interpolate(const float* row, float y) {
     return row[k0] * ((1.0f - y) + kf) + row[k0 + 1] * (y - kf);
 }
 
+// The terms of one dispatched form, fixed at compile time.
+template <Path kPath, bool kSpeedLimit, bool kShaping, bool kExp, bool kLimitedAttack>
+struct FixedSwitches {
+    static constexpr Path path() { return kPath; }
+    static constexpr bool speedLimit() { return kSpeedLimit; }
+    static constexpr bool shaping() { return kShaping; }
+    static constexpr bool expRelease() { return kExp; }
+    static constexpr bool limitedAttack() { return kLimitedAttack; }
+};
+
+// The same decisions as a record read at run time.
+struct RunTimeSwitches {
+    Path pathValue;
+    bool speedLimitOn, shapingOn, expReleaseOn, limitedAttackOn;
+    Path path() const { return pathValue; }
+    bool speedLimit() const { return speedLimitOn; }
+    bool shaping() const { return shapingOn; }
+    bool expRelease() const { return expReleaseOn; }
+    bool limitedAttack() const { return limitedAttackOn; }
+};
+
 // Table position of the release index in the decay row: [0, 256], NaN at 256.
 inline float DecayPosition(float q) {
     if (q < 0.0f) return 0.0f;
@@ -50,13 +71,19 @@ inline float DecayPosition(float q) {
 }
 
 // The positions [from, to) of one segment; the twelve record words and the level live in st/S.
-template <Path kPath, bool kSpeedLimit, bool kShaping, bool kExp, bool kLimitedAttack, class Math>
-void Walk(const RunConstants& k, const float* level, const float* releaseRow, const float* weights,
+// Sw says which terms the step contains: FixedSwitches for the dispatched forms (every test
+// folds at compile time), RunTimeSwitches for a test build that takes them at run time from the
+// same source.
+template <class Sw, class Math>
+void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* releaseRow, const float* weights,
           float* out, int from, int to, float* st, float& levelInOut) {
-    constexpr bool kLinear = kPath == Path::Peak || kPath == Path::Other;
-    constexpr bool kSqrtLaw = kPath == Path::Rms;
-    constexpr bool kTableLaw = kPath == Path::SymmetricRms || kPath == Path::SymmetricPeak;
-    constexpr bool kReset = kPath == Path::Peak || kPath == Path::SymmetricPeak;
+    const Path path = sw.path();
+    const bool speedLimit = sw.speedLimit(), shaping = sw.shaping();
+    const bool expRelease = sw.expRelease(), limitedAttack = sw.limitedAttack();
+    const bool linear = path == Path::Peak || path == Path::Other;
+    const bool sqrtLaw = path == Path::Rms;
+    const bool tableLaw = path == Path::SymmetricRms || path == Path::SymmetricPeak;
+    const bool reset = path == Path::Peak || path == Path::SymmetricPeak;
 
     float S = levelInOut;
     float v = st[0];
@@ -70,7 +97,7 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
 
         // Release index and the decay of a negative excess at this level.
         float q = 1.0f, qq = 1.0f, cq = k.downDecay, oneMinusCq = k.oneMinusDown, releaseGain = k.releaseGain;
-        if constexpr (kExp) {
+        if (expRelease) {
             q = S / (k.indexSlope * S + k.indexOffset);
             qq = q * q;
             cq = Interpolate(k.decayRow, DecayPosition(q));
@@ -80,13 +107,13 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
 
         // Target.
         float b = level[i] * (1.0f + k.feedback * (A - 1.0f));
-        if constexpr (kTableLaw) b = AtLeast(b, k.distance * S);
+        if (tableLaw) b = AtLeast(b, k.distance * S);
 
         // Error.
         float e;
-        if constexpr (kLinear) {
+        if (linear) {
             e = b - S;
-        } else if constexpr (kTableLaw) {
+        } else if (tableLaw) {
             e = b * b - S2;
         } else {
             const float b2 = b * b;
@@ -102,16 +129,16 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
             const float q = Math::Recip(S2) * n;
             e = (1.0f + k.errorBoost * (q * q)) * Neg(e0) + Pos(e0);
         }
-        if constexpr (kShaping) e = e - k.errorShrink * Neg(e);
+        if (shaping) e = e - k.errorShrink * Neg(e);
 
         // Excess decay.
-        if constexpr (kReset) {
+        if (reset) {
             if (e > 0.0f) v = Pos(v);
         }
         float m = k.upDecay * Pos(v) + cq * Neg(v);
 
         // Release onset damping.
-        if constexpr (kShaping) {
+        if (shaping) {
             if (k.onset < 1.0f && e < 0.0f) {
                 const float h = (oneMinusCq * m) / e;
                 if (h >= 0.0f && h < 1.0f) e = e * (h * k.oneMinusOnset + k.onset);
@@ -120,21 +147,21 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
         // Attack overshoot: a rise starts faster by the share the decayed excess would add over
         // time. A decay that rounds to 1 gives no overshoot (its factor would be infinite).
         float p = 0.0f;
-        if constexpr (kShaping) {
+        if (shaping) {
             if (e > 0.0f && k.startSpeedup > 0.0f && oneMinusCq != 0.0f)
                 p = Pos((1.0f / oneMinusCq - 1.0f) * e - m) * k.startSpeedup;
         }
         if (k.errorByTargetGain) e = Pos(e) + Math::SqrtEst(1.0f - TG) * Neg(e);
 
         // Demand.
-        if constexpr (kShaping) m = m - k.errorShrink * Neg(m);
+        if (shaping) m = m - k.errorShrink * Neg(m);
         float g = m + e;
-        if constexpr (kShaping) g = g - k.stepShrink * Neg(g);
+        if (shaping) g = g - k.stepShrink * Neg(g);
         // Attack speed limit: the demand with the overshoot is capped, the overshoot giving way
         // first; a negative demand passes whole.
         float vA = g;
-        if constexpr (kLimitedAttack) {
-            const float C = k.attackCap * ((1.0f + k.attackExceed * H) * (kLinear ? S : S2));
+        if (limitedAttack) {
+            const float C = k.attackCap * ((1.0f + k.attackExceed * H) * (linear ? S : S2));
             if (p > 0.0f) {
                 const float sum = p + g;
                 p = p + (AtMost(sum, C) - sum);
@@ -149,19 +176,19 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
 
         // Release speed limit.
         float vR = vA;
-        if constexpr (kSpeedLimit) {
+        if (speedLimit) {
             const float drop = (100.0f * (S - b)) / S;
             const float low = drop < z ? drop : z;
             z = AtMost(AtLeast(low, 0.0f) + k.rampStep, 1.0f);
             float F = k.speedLimit;
             if (k.limitByTargetGain) F = F * (1.0f - TG);
             float Lr;
-            if constexpr (kExp) {
-                if constexpr (kLinear)
+            if (expRelease) {
+                if (linear)
                     Lr = -(F * z * (1.0f + k.exceed * O) * S / (k.limitDivisor * q));
                 else
                     Lr = -(F * z * (1.0f + k.exceed * O) * S2 / (k.limitDivisor * q));
-            } else if constexpr (kLinear) {
+            } else if (linear) {
                 Lr = -(F * z * (1.0f + k.exceed * O) * S * k.limitDivisorInv);
             } else {
                 Lr = -(F * z * (1.0f + k.exceed * O) * S2 * k.limitDivisorInv);
@@ -169,7 +196,7 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
             vR = vA < Lr ? Lr : vA;  // a NaN step takes the limit
             const float cut = Pos(vR - g);
             const float top = Pos(-0.01f * g);
-            if constexpr (kLinear) {
+            if (linear) {
                 const float grown = (1.0f - k.oilRise) * O + k.oilRise * (cut / S);
                 O = AtMost(AtLeast(grown, O), top);
             } else {
@@ -180,10 +207,10 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
         }
         // Attack speed-up: grows towards the part of the demand the cap removed, at most 1/100
         // of the demand, and drops to 0 on a demand of 0 or below.
-        if constexpr (kLimitedAttack) {
+        if (limitedAttack) {
             const float cut = Pos(g - vR);
             const float top = Pos(0.01f * g);
-            if constexpr (kLinear) {
+            if (linear) {
                 const float grown = (1.0f - k.attackRise) * H + k.attackRise * (cut / S);
                 H = AtMost(AtLeast(grown, H), top);
             } else {
@@ -196,11 +223,11 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
 
         // Level update.
         const float w = weights[i];
-        if constexpr (kLinear) {
+        if (linear) {
             const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseRow[i] * Neg(u));
             S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
             v = vR;
-        } else if constexpr (kSqrtLaw) {
+        } else if (sqrtLaw) {
             const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseRow[i] * Neg(u));
             if (!(k.hold && e * D < 0.0f)) S = AtMost(std::sqrt(AtLeast(S2 + D, k.floorSq)), kLevelCeiling);
             v = vR;
@@ -209,7 +236,7 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
             const float pos = rel >= -1.0f ? rel + 2.0f : 1.0f;
             const TablePosition tp = LogRatePosition(pos);
             float y = k.logRow[tp.index] * (1.0f - tp.fraction) + k.logRow[tp.index + 1] * tp.fraction;
-            if constexpr (kExp) {
+            if (expRelease) {
                 // The rows hold the plain logarithm; the decay factors of this level apply here.
                 y = AtLeast(y, k.firstTableBound);
                 y = Pos(y) / k.upDivisor + Neg(y) / oneMinusCq;
@@ -220,7 +247,7 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
             const float dS = y * S;
             const float D = w * (k.attackGain * Pos(dS) + releaseGain * releaseRow[i] * Neg(dS));
             const float before = S;
-            if (!(kPath == Path::SymmetricRms && k.hold && e * D < 0.0f)) S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
+            if (!(path == Path::SymmetricRms && k.hold && e * D < 0.0f)) S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
             v = vR * (S / before);
         }
 
@@ -232,18 +259,18 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
         out[i] = AtMost(k.windowHigh * G, k.gainCap);
     }
     st[0] = v;
-    if constexpr (kLimitedAttack) {
+    if (limitedAttack) {
         st[3] = H;
-        if constexpr (!kLinear) st[4] = H2;
+        if (!linear) st[4] = H2;
     }
-    if constexpr (kSpeedLimit) {
+    if (speedLimit) {
         st[1] = O;
-        if constexpr (!kLinear) st[2] = O2;
+        if (!linear) st[2] = O2;
         st[10] = z;
     }
     st[6] = A;
     st[7] = G;
-    if constexpr (kSqrtLaw) st[8] = E;
+    if (sqrtLaw) st[8] = E;
     st[9] = TG;
     levelInOut = S;
 }
@@ -254,14 +281,14 @@ void WalkPath(bool speedLimit, bool shaping, const RunConstants& k, const float*
               const float* w, float* out, int from, int to, float* st, float& S) {
     if (speedLimit) {
         if (shaping)
-            Walk<kPath, true, true, kExp, kLimitedAttack, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, true, true, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
         else
-            Walk<kPath, true, false, kExp, kLimitedAttack, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, true, false, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
     } else {
         if (shaping)
-            Walk<kPath, false, true, kExp, kLimitedAttack, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, false, true, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
         else
-            Walk<kPath, false, false, kExp, kLimitedAttack, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, false, false, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
     }
 }
 
@@ -289,21 +316,38 @@ inline Path ChoosePath(int32_t mode, uint8_t tableLawOn) {
     return Path::Other;
 }
 
-template <bool kExpRelease, bool kLimitedAttack, class Math>
-void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunArgs& a) {
+// The switches of one run, decided before its first position. Every comparison is false for a
+// NaN, so a NaN "Max release speed" keeps the limit and a NaN shaping value adds no shaping; a NaN
+// release factor counts as 1.0.
+struct RunSwitches {
+    Path path;
+    bool speedLimit, shaping, hold, unitFactor;
+};
+
+inline RunSwitches DecideSwitches(const Compressor2& c, int parameterBand, float releaseFactor) {
+    const Compressor2Settings* set = c.settings;
+    RunSwitches sw{};
+    const float maxReleaseSpeed = set ? set->releaseSpeedThreshold : 50.0f;
+    sw.speedLimit = !(maxReleaseSpeed >= 49.0f);
+    sw.path = ChoosePath(c.loopMode, c.symmetricDetection);
+    sw.hold = (sw.path == Path::Rms || sw.path == Path::SymmetricRms) && static_cast<float>(c.rmsSize) > 0.0f;
+    sw.shaping = c.peakMode > 1.01f || c.peakAttackSpeedup > 0.01f || c.releaseBlendFloor[parameterBand] < 1.0f;
+    sw.unitFactor = releaseFactor == 1.0f || std::isnan(releaseFactor);
+    return sw;
+}
+
+template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches>
+void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compressor2& c, const RunArgs& a) {
     const int band = a.band, ch = a.channel, pb = a.parameterBand;
     const Compressor2Settings* set = c.settings;
 
     // Run-time switches, decided once.
-    const float maxReleaseSpeed = set ? set->releaseSpeedThreshold : 50.0f;
-    const bool speedLimit = !(maxReleaseSpeed >= 49.0f);
-    const Path path = ChoosePath(c.loopMode, c.symmetricDetection);
+    const RunSwitches sw = DecideSwitches(c, pb, a.releaseFactor);
+    const Path path = sw.path;
+    const bool speedLimit = sw.speedLimit, shaping = sw.shaping, holdOn = sw.hold, factorIsOne = sw.unitFactor;
     const bool tableLaw = path == Path::SymmetricRms || path == Path::SymmetricPeak;
-    const bool factorIsOne = a.releaseFactor == 1.0f || std::isnan(a.releaseFactor);  // NaN counts as 1.0
     // The table-law forms for a factor of 1.0 leave the factor out.
     const float factor = tableLaw && factorIsOne ? 1.0f : a.releaseFactor;
-    const bool holdOn = (path == Path::Rms || path == Path::SymmetricRms) && static_cast<float>(c.rmsSize) > 0.0f;
-    const bool shaping = c.peakMode > 1.01f || c.peakAttackSpeedup > 0.01f || c.releaseBlendFloor[pb] < 1.0f;
 
     RunConstants k{};
     k.floor = c.envelopeFloor[pb];
@@ -385,9 +429,17 @@ void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunA
     S = AtLeast(S, k.floor);  // a continuation level below the floor is raised as well
 
     // Walk and write back.
+    auto walk = [&](int from, int to) {
+        if constexpr (kRunTimeSwitches)
+            Walk<RunTimeSwitches, Math>({path, speedLimit, shaping, kExpRelease, kLimitedAttack}, k, level, rel, w, out,
+                                        from, to, st, S);
+        else
+            WalkSegment<kExpRelease, kLimitedAttack, Math>(path, speedLimit, shaping, k, level, rel, w, out, from, to,
+                                                           st, S);
+    };
     const bool twoSegments = start < split && split < end;
     const int stop = twoSegments ? split : end;
-    if (start < stop) WalkSegment<kExpRelease, kLimitedAttack, Math>(path, speedLimit, shaping, k, level, rel, w, out, start, stop, st, S);
+    if (start < stop) walk(start, stop);
     if (stop != 0) {
         if (stop == split) {
             std::memcpy(c.committedState[band][ch], st, sizeof(st));
@@ -399,7 +451,7 @@ void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunA
         }
     }
     if (twoSegments) {
-        WalkSegment<kExpRelease, kLimitedAttack, Math>(path, speedLimit, shaping, k, level, rel, w, out, split, end, st, S);
+        walk(split, end);
         std::memcpy(c.runningState[band][ch], st, sizeof(st));
     }
     c.runningEnvelope[band][ch] = S;

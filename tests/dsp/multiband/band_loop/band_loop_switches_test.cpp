@@ -1,0 +1,162 @@
+// The switches a band loop run decides before its first position: their direction for NaN and
+// boundary values as one table, and the build that takes every switch at run time against the
+// dispatched forms over seeded configurations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+
+#include "band_loop_fixture.h"
+#include "dsp/multiband/band_loop/band_loop_impl.h"
+
+using namespace band_loop_test;
+using band_loop::Path;
+using band_loop::RunSwitches;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+struct SwitchCase {
+    const char* name;
+    std::function<void(Fixture&)> set;
+    float releaseFactor;
+    std::function<bool(const RunSwitches&)> expect;
+};
+
+TEST(BandLoopSwitches, DirectionOfEverySwitch) {
+    const SwitchCase cases[] = {
+        {"max release speed 49: no limit", [](Fixture& f) { f.settings.releaseSpeedThreshold = 49.0f; }, 1.0f,
+         [](const RunSwitches& s) { return !s.speedLimit; }},
+        {"max release speed 48.999: limit", [](Fixture& f) { f.settings.releaseSpeedThreshold = 48.999f; }, 1.0f,
+         [](const RunSwitches& s) { return s.speedLimit; }},
+        {"max release speed NaN: limit", [](Fixture& f) { f.settings.releaseSpeedThreshold = kNaN; }, 1.0f,
+         [](const RunSwitches& s) { return s.speedLimit; }},
+        {"peak mode 1.01: no shaping", [](Fixture& f) { f.c->peakMode = 1.01f; }, 1.0f,
+         [](const RunSwitches& s) { return !s.shaping; }},
+        {"peak mode NaN: no shaping", [](Fixture& f) { f.c->peakMode = kNaN; }, 1.0f,
+         [](const RunSwitches& s) { return !s.shaping; }},
+        {"peak mode 1.0101: shaping", [](Fixture& f) { f.c->peakMode = 1.0101f; }, 1.0f,
+         [](const RunSwitches& s) { return s.shaping; }},
+        {"start speed-up 0.01: no shaping", [](Fixture& f) { f.c->peakAttackSpeedup = 0.01f; }, 1.0f,
+         [](const RunSwitches& s) { return !s.shaping; }},
+        {"start speed-up NaN: no shaping", [](Fixture& f) { f.c->peakAttackSpeedup = kNaN; }, 1.0f,
+         [](const RunSwitches& s) { return !s.shaping; }},
+        {"start speed-up 0.0101: shaping", [](Fixture& f) { f.c->peakAttackSpeedup = 0.0101f; }, 1.0f,
+         [](const RunSwitches& s) { return s.shaping; }},
+        {"onset factor 1: no shaping", [](Fixture& f) { f.c->releaseBlendFloor[0] = 1.0f; }, 1.0f,
+         [](const RunSwitches& s) { return !s.shaping; }},
+        {"onset factor NaN: no shaping", [](Fixture& f) { f.c->releaseBlendFloor[0] = kNaN; }, 1.0f,
+         [](const RunSwitches& s) { return !s.shaping; }},
+        {"onset factor 0.999: shaping", [](Fixture& f) { f.c->releaseBlendFloor[0] = 0.999f; }, 1.0f,
+         [](const RunSwitches& s) { return s.shaping; }},
+        {"rms size 1 in mode 5: hold", [](Fixture& f) { f.c->loopMode = 5, f.c->rmsSize = 1; }, 1.0f,
+         [](const RunSwitches& s) { return s.hold && s.path == Path::Rms; }},
+        {"rms size 0 in mode 6: no hold", [](Fixture& f) { f.c->loopMode = 6, f.c->rmsSize = 0; }, 1.0f,
+         [](const RunSwitches& s) { return !s.hold && s.path == Path::Rms; }},
+        {"rms size 5 in mode 10: no hold", [](Fixture& f) { f.c->loopMode = 10, f.c->rmsSize = 5; }, 1.0f,
+         [](const RunSwitches& s) { return !s.hold && s.path == Path::SymmetricPeak; }},
+        {"mode 9 with table law, rms size 5: hold",
+         [](Fixture& f) { f.c->loopMode = 9, f.c->symmetricDetection = 1, f.c->rmsSize = 5; }, 1.0f,
+         [](const RunSwitches& s) { return s.hold && s.path == Path::SymmetricRms; }},
+        {"mode 9 without table law: the RMS path", [](Fixture& f) { f.c->loopMode = 9, f.c->symmetricDetection = 0; },
+         1.0f, [](const RunSwitches& s) { return s.path == Path::Rms; }},
+        {"release factor NaN: unit", [](Fixture&) {}, kNaN, [](const RunSwitches& s) { return s.unitFactor; }},
+        {"release factor one ulp above 1: not unit", [](Fixture&) {}, std::nextafter(1.0f, 2.0f),
+         [](const RunSwitches& s) { return !s.unitFactor; }},
+    };
+    for (const SwitchCase& sc : cases) {
+        Fixture f;
+        sc.set(f);
+        EXPECT_TRUE(sc.expect(band_loop::DecideSwitches(*f.c, 0, sc.releaseFactor))) << sc.name;
+    }
+}
+
+bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+
+template <bool kExp, bool kLimited>
+void RunBoth(Fixture& dispatched, Fixture& runTime, int ch, int start, int end, float factor) {
+    band_loop::BandLoop<kExp, kLimited>::Run(
+        *dispatched.c, {dispatched.levels.data(), ch, dispatched.releaseRow.data(), start, end, factor, 0, 0, false});
+    band_loop::BandLoop<kExp, kLimited, band_loop::ExactMath, true>::Run(
+        *runTime.c, {runTime.levels.data(), ch, runTime.releaseRow.data(), start, end, factor, 0, 0, false});
+}
+
+TEST(BandLoopSwitches, RunTimeBuildEqualsDispatchedForms) {
+    std::mt19937 rng(4711);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const int modes[] = {0, 1, 4, 5, 6, 7, 9, 9, 10};
+    const float factors[] = {1.0f, 0.7f, 2.0f, kNaN};
+    for (int n = 0; n < 1000; ++n) {
+        BandSetup s;
+        s.reference = 0.002f + 0.03f * u(rng);
+        s.ratio = 1.5f + 10.0f * u(rng);
+        s.attackGain = 0.005f + 0.2f * u(rng);
+        s.releaseGain = 0.001f + 0.05f * u(rng);
+        s.upDecay = 0.6f * u(rng);
+        s.downDecay = 0.6f * u(rng);
+        s.window = 1.0f + 0.5f * u(rng);
+        const int mode = modes[rng() % 9];
+        const int form = static_cast<int>(rng() % 4);
+        const float factor = factors[rng() % 4];
+        const bool limit = rng() % 2, shaping = rng() % 2, hold = rng() % 2, tableLaw = mode == 9 ? rng() % 2 : 1;
+        const float speed = u(rng), feedback = u(rng) < 0.5f ? 0.0f : u(rng);
+        const int split = 1 + static_cast<int>(rng() % 1000);
+        Fixture a(s), b(s);
+        for (Fixture* f : {&a, &b}) {
+            f->c->loopMode = mode;
+            f->c->symmetricDetection = tableLaw;
+            f->c->rmsSize = hold ? 3 : 0;
+            f->c->feedbackMix = feedback;
+            f->settings.releaseSpeedThreshold = limit ? 30.0f : 50.0f;
+            if (shaping) {
+                f->c->peakMode = 1.0f + 3.0f * speed;
+                f->c->peakShrink = 1.0f - 1.0f / f->c->peakMode;
+                f->c->peakRestore = 0.3f * speed;
+                f->c->peakAttackSpeedup = speed;
+                f->c->releaseBlendFloor[0] = 0.5f + 0.5f * speed;
+            }
+            f->c->attackSpeedStep = 0.001f + 0.05f * speed;
+            f->c->attackLimitScale[0] = 1.0f;
+            f->c->attackSpeedLetThrough = 0.5f;
+            f->c->attackOilRiseSpeed = 0.02f;
+            f->c->attackOilRiseSpeedSq = 0.0004f;
+            f->c->curveSlope = 1.0f - speed;
+            f->c->curveOffset[0] = speed * s.reference;
+            for (int j = 0; j < 258; ++j) f->c->releaseShapeTable[0][j] = std::pow(s.downDecay, static_cast<float>(j));
+            f->c->splitIndex = split;
+        }
+        std::mt19937 lv(n);
+        float target = s.reference;
+        for (int i = 0; i < 1024; ++i) {
+            if (i % 53 == 0) target = s.reference * std::pow(10.0f, (u(lv) * 50.0f - 25.0f) / 20.0f);
+            a.levels[i] = b.levels[i] = target;
+            a.releaseRow[i] = b.releaseRow[i] = 0.5f + 0.5f * u(lv);
+        }
+        const int cut = static_cast<int>(rng() % 1024);
+        for (auto [from, to] : {std::pair{0, cut}, std::pair{cut, 1024}}) {
+            switch (form) {
+                case 0: RunBoth<false, false>(a, b, 0, from, to, factor); break;
+                case 1: RunBoth<false, true>(a, b, 0, from, to, factor); break;
+                case 2: RunBoth<true, false>(a, b, 0, from, to, factor); break;
+                default: RunBoth<true, true>(a, b, 0, from, to, factor); break;
+            }
+        }
+        const std::string what = "configuration " + std::to_string(n) + " mode " + std::to_string(mode) + " form " +
+                                 std::to_string(form);
+        for (int i = 0; i < 1024; ++i) ASSERT_TRUE(Same(a.Gain(0, 0, i), b.Gain(0, 0, i))) << what << " position " << i;
+        for (int w = 0; w < 12; ++w) {
+            ASSERT_TRUE(Same(a.c->committedState[0][0][w], b.c->committedState[0][0][w])) << what << " word " << w;
+            ASSERT_TRUE(Same(a.c->runningState[0][0][w], b.c->runningState[0][0][w])) << what << " word " << w;
+        }
+        ASSERT_TRUE(Same(a.c->committedEnvelope[0][0], b.c->committedEnvelope[0][0])) << what;
+        ASSERT_TRUE(Same(a.c->runningEnvelope[0][0], b.c->runningEnvelope[0][0])) << what;
+        ASSERT_TRUE(Same(a.c->committedWeight[0][0], b.c->committedWeight[0][0])) << what;
+    }
+}
+
+}  // namespace
