@@ -6,8 +6,8 @@
 // One template serves the four forms that Compressor2 runs (exponential release on or off, attack
 // speed limited or not); the member functions Compressor2::BandLoop* are one-line wrappers and
 // Compressor2::BandLoopForSettings picks one from the settings. Of the optional terms the attack
-// overshoot is built; the release gate, the output window stage, the level ceiling and the gate
-// target drift are not part of the loop yet.
+// overshoot, the release gate and the drift towards the gate target are built; the output window
+// stage and the level ceiling before the target are not part of the loop yet.
 //
 // Names. The loop's own vocabulary and the Compressor2 fields that hold each value:
 //
@@ -49,6 +49,18 @@
 // | releaseDepthLimit          | symmetricFallLimit                        | ReleaseStepBound          |
 // | logRateTable               | symmetricChangeTable                      | LogGainTable              |
 // | tableLowerBound            | symmetricTableFloor                       | LogGainFloor              |
+// | gateOffByOwner / ByChain   | gateDisable1 / gateDisable2               | GateBlocked(ByMultiband)  |
+// | dynamicSpeedOn             | gateMiddleBandOnly                        | MiddleBandGate            |
+// | dynamicBandCount           | mainBandCount                             | BandCount                 |
+// | releaseGateStop            | settings->gate_threshold_hard             | GateFreeze                |
+// | releaseGateLevel           | settings->band->gate                      | LinkedGateFreeze          |
+// | gateStop, gateSlope        | gateThreshold, gateSlope                  | DepthThreshold, DepthSlope|
+// | gateSmoothing              | gateSmoothing                             | LevelSmoothing            |
+// | gateTargetLevel            | idleTarget                                | PullTarget                |
+// | gateTargetMaxMove          | idleStepLimit                             | PullLimit                 |
+// | gateTargetPull             | idleRate                                  | PullRate                  |
+// | gateTargetHoldStep         | idleWeightRate                            | PullRampRate              |
+// | gateTargetOn               | idleDrift                                 | PullEnabled               |
 // | targetGainTable            | gainTable                                 | GainCurvePower            |
 // | feedbackGainTable          | feedbackGainTable                         | GainCurve                 |
 // | maxReleaseSpeed            | settings->releaseSpeedThreshold           | MaxReleaseSpeed           |

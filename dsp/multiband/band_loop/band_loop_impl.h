@@ -8,6 +8,7 @@
 
 #include "dsp/multiband/band_loop/band_loop.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband_section.h"
 
 namespace band_loop {
 
@@ -31,6 +32,10 @@ struct RunConstants {
     // Attack speed limit: cap factor (attackStepInverse x attackSpeedLimit), exceed factor and
     // rise speeds of the attack speed-up.
     float attackCap, attackExceed, attackRise, attackRiseSq, startSpeedup;
+    // Release gate and the drift towards its target level (loop-invariant switches).
+    float gateSmoothing, oneMinusGateSmoothing, gateStop, gateSlope;
+    float driftTarget, driftMaxMove, driftPull, driftHoldStep;
+    bool gate, drift;
     bool errorByTargetGain, limitByTargetGain, hold;
     const float* logRow;
     const float* feedbackTable;
@@ -90,6 +95,7 @@ void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* 
     float O = st[1], O2 = st[2];
     float A = st[6], G = st[7], E = st[8], TG = st[9], z = st[10];
     float H = st[3], H2 = st[4];
+    float gateLevel = st[5], driftWeight = st[11];
     for (int i = from; i < to; ++i) {
         const float S2 = S * S;
         const float r = Math::Recip(S);
@@ -108,6 +114,14 @@ void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* 
         // Target.
         float b = level[i] * (1.0f + k.feedback * (A - 1.0f));
         if (tableLaw) b = AtLeast(b, k.distance * S);
+
+        // Release gate: a smoothed level opens the release from the stop level on.
+        float gateFactor = 1.0f;
+        if (k.gate) {
+            gateLevel = k.oneMinusGateSmoothing * b + k.gateSmoothing * gateLevel;
+            gateFactor = AtMost(Pos(gateLevel - k.gateStop) * k.gateSlope, 1.0f);
+        }
+        const float releaseWeight = k.gate ? releaseRow[i] * gateFactor : releaseRow[i];
 
         // Error.
         float e;
@@ -224,11 +238,11 @@ void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* 
         // Level update.
         const float w = weights[i];
         if (linear) {
-            const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseRow[i] * Neg(u));
+            const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
             S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
             v = vR;
         } else if (sqrtLaw) {
-            const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseRow[i] * Neg(u));
+            const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
             if (!(k.hold && e * D < 0.0f)) S = AtMost(std::sqrt(AtLeast(S2 + D, k.floorSq)), kLevelCeiling);
             v = vR;
         } else {
@@ -245,10 +259,19 @@ void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* 
                 y = AtLeast(y, k.tableFloor);
             }
             const float dS = y * S;
-            const float D = w * (k.attackGain * Pos(dS) + releaseGain * releaseRow[i] * Neg(dS));
+            const float D = w * (k.attackGain * Pos(dS) + releaseGain * releaseWeight * Neg(dS));
             const float before = S;
             if (!(path == Path::SymmetricRms && k.hold && e * D < 0.0f)) S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
             v = vR * (S / before);
+        }
+
+        // Drift towards the gate target while the gate is closing; the level never leaves its
+        // floor by it.
+        if (k.drift) {
+            const float M = k.driftMaxMove * S;
+            const float P = (k.driftTarget - S) * k.driftPull * (1.0f - releaseRow[i] * gateFactor);
+            S = AtLeast(S + AtLeast(AtMost(P, M), -M) * driftWeight, k.floor);
+            driftWeight = gateFactor < 0.99f ? AtMost(driftWeight + (1.0f - gateFactor) * k.driftHoldStep, 1.0f) : 0.0f;
         }
 
         // Curve lookup from the level at the start of the position, gain window, written gain.
@@ -259,6 +282,8 @@ void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* 
         out[i] = AtMost(k.windowHigh * G, k.gainCap);
     }
     st[0] = v;
+    if (k.gate) st[5] = gateLevel;
+    if (k.drift) st[11] = driftWeight;
     if (limitedAttack) {
         st[3] = H;
         if (!linear) st[4] = H2;
@@ -321,10 +346,14 @@ inline Path ChoosePath(int32_t mode, uint8_t tableLawOn) {
 // release factor counts as 1.0.
 struct RunSwitches {
     Path path;
-    bool speedLimit, shaping, hold, unitFactor;
+    bool speedLimit, shaping, hold, unitFactor, gate, drift;
 };
 
-inline RunSwitches DecideSwitches(const Compressor2& c, int parameterBand, float releaseFactor) {
+// The release gate works unless the owner or the chain blocks it, when the caller gave its own
+// release row, or when a gate level ("Gate freeze" or the band's "Gate level") is set above 0.3
+// and the band is not a side band of the dynamic-speed split. The drift needs the gate.
+inline RunSwitches DecideSwitches(const Compressor2& c, int band, int parameterBand, float releaseFactor,
+                                  bool externalReleaseRow) {
     const Compressor2Settings* set = c.settings;
     RunSwitches sw{};
     const float maxReleaseSpeed = set ? set->releaseSpeedThreshold : 50.0f;
@@ -333,6 +362,10 @@ inline RunSwitches DecideSwitches(const Compressor2& c, int parameterBand, float
     sw.hold = (sw.path == Path::Rms || sw.path == Path::SymmetricRms) && static_cast<float>(c.rmsSize) > 0.0f;
     sw.shaping = c.peakMode > 1.01f || c.peakAttackSpeedup > 0.01f || c.releaseBlendFloor[parameterBand] < 1.0f;
     sw.unitFactor = releaseFactor == 1.0f || std::isnan(releaseFactor);
+    const bool sideBand = c.gateMiddleBandOnly != 0 && band < c.mainBandCount && band != (c.mainBandCount - 1) / 2;
+    const bool gateSet = set && (set->gate_threshold_hard > 0.3f || (set->band && set->band->gate > 0.3f));
+    sw.gate = c.gateDisable1 == 0 && c.gateDisable2 == 0 && (externalReleaseRow || (gateSet && !sideBand));
+    sw.drift = sw.gate && c.idleDrift != 0;
     return sw;
 }
 
@@ -342,7 +375,7 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
     const Compressor2Settings* set = c.settings;
 
     // Run-time switches, decided once.
-    const RunSwitches sw = DecideSwitches(c, pb, a.releaseFactor);
+    const RunSwitches sw = DecideSwitches(c, band, pb, a.releaseFactor, a.externalReleaseRow);
     const Path path = sw.path;
     const bool speedLimit = sw.speedLimit, shaping = sw.shaping, holdOn = sw.hold, factorIsOne = sw.unitFactor;
     const bool tableLaw = path == Path::SymmetricRms || path == Path::SymmetricPeak;
@@ -400,6 +433,16 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
     k.attackRise = c.attackOilRiseSpeed;
     k.attackRiseSq = c.attackOilRiseSpeedSq;
     k.startSpeedup = c.peakAttackSpeedup;
+    k.gate = sw.gate;
+    k.drift = sw.drift;
+    k.gateSmoothing = c.gateSmoothing[pb];
+    k.oneMinusGateSmoothing = 1.0f - k.gateSmoothing;
+    k.gateStop = c.gateThreshold;
+    k.gateSlope = c.gateSlope;
+    k.driftTarget = c.idleTarget[pb];
+    k.driftMaxMove = c.idleStepLimit;
+    k.driftPull = c.idleRate;
+    k.driftHoldStep = c.idleWeightRate;
     k.errorByTargetGain = (c.loopFlags & 1u) != 0;
     k.limitByTargetGain = (c.loopFlags & 2u) != 0;
     k.hold = holdOn;
@@ -444,7 +487,9 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
         if (stop == split) {
             std::memcpy(c.committedState[band][ch], st, sizeof(st));
             c.committedEnvelope[band][ch] = S;
-            c.committedWeight[band][ch] = rel[split - 1];
+            // With the gate, the release factor is weighted by the gate's opening at this point.
+            c.committedWeight[band][ch] =
+                k.gate ? rel[split - 1] * AtMost(Pos(st[5] - k.gateStop) * k.gateSlope, 1.0f) : rel[split - 1];
             if (!twoSegments) std::memcpy(c.runningState[band][ch], st, sizeof(st));
         } else {
             std::memcpy(c.runningState[band][ch], st, sizeof(st));

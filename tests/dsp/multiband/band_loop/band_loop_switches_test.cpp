@@ -72,11 +72,126 @@ TEST(BandLoopSwitches, DirectionOfEverySwitch) {
     for (const SwitchCase& sc : cases) {
         Fixture f;
         sc.set(f);
-        EXPECT_TRUE(sc.expect(band_loop::DecideSwitches(*f.c, 0, sc.releaseFactor))) << sc.name;
+        EXPECT_TRUE(sc.expect(band_loop::DecideSwitches(*f.c, 0, 0, sc.releaseFactor, false))) << sc.name;
+    }
+}
+
+struct GateCase {
+    const char* name;
+    std::function<void(Fixture&)> set;
+    int band;
+    bool externalRow;
+    bool gate, drift;
+};
+
+TEST(BandLoopSwitches, GateAndDriftSwitches) {
+    auto stop = [](float v) { return [v](Fixture& f) { f.settings.gate_threshold_hard = v; }; };
+    const GateCase cases[] = {
+        {"nothing set", [](Fixture&) {}, 0, false, false, false},
+        {"gate stop 0.3 shows off", stop(0.3f), 0, false, false, false},
+        {"gate stop NaN is off", stop(kNaN), 0, false, false, false},
+        {"gate stop above 0.3", stop(0.31f), 0, false, true, false},
+        {"a release row of the caller", [](Fixture&) {}, 0, true, true, false},
+        {"blocked by the owner", [=](Fixture& f) { stop(1.0f)(f), f.c->gateDisable1 = 1; }, 0, true, false, false},
+        {"blocked by the chain", [=](Fixture& f) { stop(1.0f)(f), f.c->gateDisable2 = 1; }, 0, true, false, false},
+        {"side band of the dynamic split",
+         [=](Fixture& f) { stop(1.0f)(f), f.c->gateMiddleBandOnly = 1, f.c->mainBandCount = 5; }, 1, false, false, false},
+        {"middle band of the dynamic split",
+         [=](Fixture& f) { stop(1.0f)(f), f.c->gateMiddleBandOnly = 1, f.c->mainBandCount = 5; }, 2, false, true, false},
+        {"band above the split", [=](Fixture& f) { stop(1.0f)(f), f.c->gateMiddleBandOnly = 1, f.c->mainBandCount = 5; },
+         6, false, true, false},
+        {"side band with a release row of the caller",
+         [=](Fixture& f) { stop(1.0f)(f), f.c->gateMiddleBandOnly = 1, f.c->mainBandCount = 5; }, 1, true, true, false},
+        {"drift with the gate", [=](Fixture& f) { stop(1.0f)(f), f.c->idleDrift = 1; }, 0, false, true, true},
+        {"drift without the gate", [](Fixture& f) { f.c->idleDrift = 1; }, 0, false, false, false},
+    };
+    for (const GateCase& gc : cases) {
+        Fixture f;
+        gc.set(f);
+        const RunSwitches sw = band_loop::DecideSwitches(*f.c, gc.band, 0, 1.0f, gc.externalRow);
+        EXPECT_EQ(sw.gate, gc.gate) << gc.name;
+        EXPECT_EQ(sw.drift, gc.drift) << gc.name;
     }
 }
 
 bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
+
+// A release gate set up to a fixed opening: smoothing 1 keeps the loaded gate level.
+void FixedGate(Fixture& f, float opening) {
+    f.settings.gate_threshold_hard = 1.0f;
+    f.c->gateThreshold = 0.5f;
+    f.c->gateSlope = 2.0f;
+    f.c->gateSmoothing[0] = 1.0f;
+    f.c->committedState[0][0][5] = 0.5f + opening / 2.0f;
+}
+
+TEST(BandLoopGate, OpeningScalesTheReleaseAndTheCommittedFactor) {
+    for (int mode : {1, 5, 10}) {
+        for (float opening : {0.0f, 0.5f, 1.0f}) {
+            Fixture gated, plain;
+            for (Fixture* f : {&gated, &plain}) {
+                f->c->loopMode = mode;
+                f->c->symmetricDetection = mode == 10;
+                f->c->splitIndex = 300;
+                f->c->committedEnvelope[0][0] = 0.2f;
+                for (int i = 0; i < kRow; ++i) f->levels[i] = i % 200 < 100 ? 0.001f : 0.3f;
+            }
+            FixedGate(gated, opening);
+            for (int i = 0; i < kRow; ++i) plain.releaseRow[i] = opening;
+            gated.Run(0, 0, 1024);
+            plain.Run(0, 0, 1024);
+            for (int i = 0; i < 1024; ++i)
+                ASSERT_TRUE(Same(gated.Gain(0, 0, i), plain.Gain(0, 0, i))) << mode << " " << opening << " " << i;
+            EXPECT_EQ(gated.c->committedWeight[0][0], opening);
+            EXPECT_EQ(gated.c->runningState[0][0][5], gated.c->committedState[0][0][5]);
+        }
+    }
+}
+
+TEST(BandLoopGate, DriftNeverTakesTheLevelBelowTheFloor) {
+    // A million positions of random levels with the gate mostly closed and the drift target far
+    // below the floor: every position's level stays at or above the floor.
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    const band_loop::Instance forms[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    const int modes[] = {0, 1, 5, 9, 10};
+    long positions = 0;
+    for (int n = 0; positions < 1000000; ++n) {
+        Fixture f;
+        f.c->loopMode = modes[n % 5];
+        f.c->symmetricDetection = 1;
+        f.c->rmsSize = n % 2;
+        f.settings.gate_threshold_hard = 1.0f;
+        f.settings.attackSpeedThreshold = forms[(n / 5) % 4].limitedAttack ? 6.0f : 50.0f;
+        f.settings.nonlinearRelease = forms[(n / 5) % 4].expRelease ? 0.5f : 0.0f;
+        f.settings.releaseSpeedThreshold = n % 3 ? 50.0f : 30.0f;
+        f.c->curveSlope = 0.5f;
+        f.c->curveOffset[0] = 0.005f;
+        for (int j = 0; j < 258; ++j) f.c->releaseShapeTable[0][j] = std::pow(0.5f, static_cast<float>(j));
+        f.c->attackSpeedStep = 0.05f;
+        f.c->attackLimitScale[0] = 1.0f;
+        f.c->gateThreshold = 0.02f;
+        f.c->gateSlope = 50.0f;
+        f.c->gateSmoothing[0] = 0.9f;
+        f.c->idleDrift = 1;
+        f.c->idleTarget[0] = 0.0001f * u(rng);  // the floor is 0.01
+        f.c->idleStepLimit = 0.5f + u(rng);
+        f.c->idleRate = 0.2f + 0.8f * u(rng);
+        f.c->idleWeightRate = 0.1f + u(rng);
+        f.c->splitIndex = 1 + static_cast<int>(rng() % 4000);
+        for (int i = 0; i < 4096; ++i) {
+            f.levels[i] = 0.03f * u(rng) * u(rng);
+            f.releaseRow[i] = u(rng);
+        }
+        float* rel = f.releaseRow.data();
+        for (int i = 0; i < 4096; ++i) {
+            f.c->BandLoopForSettings(f.levels.data(), 0, rel, i, i + 1, 1.0f, 0, 0);
+            ASSERT_GE(f.c->runningEnvelope[0][0], f.c->envelopeFloor[0]) << "run " << n << " position " << i;
+            ASSERT_TRUE(std::isfinite(f.Gain(0, 0, i)));
+        }
+        positions += 4096;
+    }
+}
 
 template <bool kExp, bool kLimited>
 void RunBoth(Fixture& dispatched, Fixture& runTime, int ch, int start, int end, float factor) {
