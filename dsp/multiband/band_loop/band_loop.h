@@ -6,8 +6,8 @@
 // One template serves the four forms that Compressor2 runs (exponential release on or off, attack
 // speed limited or not); the member functions Compressor2::BandLoop* are one-line wrappers and
 // Compressor2::BandLoopForSettings picks one from the settings. Of the optional terms the attack
-// overshoot, the release gate and the drift towards the gate target are built; the output window
-// stage and the level ceiling before the target are not part of the loop yet.
+// overshoot, the release gate, the drift towards the gate target and the output window stage are
+// built; the level ceiling before the target ("Limit before compress") is not part of the loop yet.
 //
 // Names. The loop's own vocabulary and the Compressor2 fields that hold each value:
 //
@@ -61,6 +61,8 @@
 // | gateTargetPull             | idleRate                                  | PullRate                  |
 // | gateTargetHoldStep         | idleWeightRate                            | PullRampRate              |
 // | gateTargetOn               | idleDrift                                 | PullEnabled               |
+// | windowBlend                | windowBlend                               | HoldBlend                 |
+// | windowRise/FallLimit       | windowRiseLimit / windowFallLimit         | HoldBlendCap / ..Floor    |
 // | targetGainTable            | gainTable                                 | GainCurvePower            |
 // | feedbackGainTable          | feedbackGainTable                         | GainCurve                 |
 // | maxReleaseSpeed            | settings->releaseSpeedThreshold           | MaxReleaseSpeed           |

@@ -36,6 +36,9 @@ struct RunConstants {
     float gateSmoothing, oneMinusGateSmoothing, gateStop, gateSlope;
     float driftTarget, driftMaxMove, driftPull, driftHoldStep;
     bool gate, drift;
+    // Output window stage.
+    float windowBlend, oneMinusWindowBlend, windowRise, windowFall;
+    bool window;
     bool errorByTargetGain, limitByTargetGain, hold;
     const float* logRow;
     const float* feedbackTable;
@@ -111,8 +114,8 @@ void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* 
             releaseGain = k.releaseGain * qq;
         }
 
-        // Target.
-        float b = level[i] * (1.0f + k.feedback * (A - 1.0f));
+        // Target; with the output window stage the fed-back gain scales the level in full.
+        float b = k.window ? A * level[i] : level[i] * (1.0f + k.feedback * (A - 1.0f));
         if (tableLaw) b = AtLeast(b, k.distance * S);
 
         // Release gate: a smoothed level opens the release from the stop level on.
@@ -279,6 +282,13 @@ void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* 
         TG = Interpolate(k.targetTable, x);
         const float zc = k.gainCap * TG;
         G = AtLeast(AtMost(G, zc * k.windowHigh), zc * k.windowLow);
+        if (k.window) {
+            // Output window stage: the held gain moves a share of the way to the curve gain, at
+            // most by the rise factor (and never above 1.0), at least by the fall factor.
+            float held = k.oneMinusWindowBlend * G + k.windowBlend * zc;
+            held = AtMost(held, AtMost(k.windowRise * G, 1.0f));
+            G = AtLeast(held, k.windowFall * G);
+        }
         out[i] = AtMost(k.windowHigh * G, k.gainCap);
     }
     st[0] = v;
@@ -347,7 +357,16 @@ inline Path ChoosePath(int32_t mode, uint8_t tableLawOn) {
 struct RunSwitches {
     Path path;
     bool speedLimit, shaping, hold, unitFactor, gate, drift;
+    // Output window stage, for the forms without exponential release: the RMS path, and the
+    // symmetrical RMS path with a release factor of 1.0; a NaN blend counts as on.
+    bool window;
 };
+
+// The shaping switch of a run that has no window stage.
+inline RunSwitches DecideShapingWithoutWindow(const Compressor2& c, int parameterBand, RunSwitches sw) {
+    sw.shaping = c.peakMode > 1.01f || c.peakAttackSpeedup > 0.01f || c.releaseBlendFloor[parameterBand] < 1.0f;
+    return sw;
+}
 
 // The release gate works unless the owner or the chain blocks it, when the caller gave its own
 // release row, or when a gate level ("Gate freeze" or the band's "Gate level") is set above 0.3
@@ -360,12 +379,16 @@ inline RunSwitches DecideSwitches(const Compressor2& c, int band, int parameterB
     sw.speedLimit = !(maxReleaseSpeed >= 49.0f);
     sw.path = ChoosePath(c.loopMode, c.symmetricDetection);
     sw.hold = (sw.path == Path::Rms || sw.path == Path::SymmetricRms) && static_cast<float>(c.rmsSize) > 0.0f;
-    sw.shaping = c.peakMode > 1.01f || c.peakAttackSpeedup > 0.01f || c.releaseBlendFloor[parameterBand] < 1.0f;
+    sw = DecideShapingWithoutWindow(c, parameterBand, sw);
     sw.unitFactor = releaseFactor == 1.0f || std::isnan(releaseFactor);
     const bool sideBand = c.gateMiddleBandOnly != 0 && band < c.mainBandCount && band != (c.mainBandCount - 1) / 2;
     const bool gateSet = set && (set->gate_threshold_hard > 0.3f || (set->band && set->band->gate > 0.3f));
     sw.gate = c.gateDisable1 == 0 && c.gateDisable2 == 0 && (externalReleaseRow || (gateSet && !sideBand));
     sw.drift = sw.gate && c.idleDrift != 0;
+    const bool windowPath = sw.path == Path::Rms || (sw.path == Path::SymmetricRms && sw.unitFactor);
+    sw.window = windowPath && !(0.0f >= c.windowBlend);
+    // The window stage runs none of the shaping terms.
+    if (sw.window) sw.shaping = false;
     return sw;
 }
 
@@ -375,7 +398,11 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
     const Compressor2Settings* set = c.settings;
 
     // Run-time switches, decided once.
-    const RunSwitches sw = DecideSwitches(c, band, pb, a.releaseFactor, a.externalReleaseRow);
+    RunSwitches sw = DecideSwitches(c, band, pb, a.releaseFactor, a.externalReleaseRow);
+    if (kExpRelease && sw.window) {  // no window stage with exponential release
+        sw.window = false;
+        sw = DecideShapingWithoutWindow(c, pb, sw);
+    }
     const Path path = sw.path;
     const bool speedLimit = sw.speedLimit, shaping = sw.shaping, holdOn = sw.hold, factorIsOne = sw.unitFactor;
     const bool tableLaw = path == Path::SymmetricRms || path == Path::SymmetricPeak;
@@ -433,6 +460,11 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
     k.attackRise = c.attackOilRiseSpeed;
     k.attackRiseSq = c.attackOilRiseSpeedSq;
     k.startSpeedup = c.peakAttackSpeedup;
+    k.window = sw.window;
+    k.windowBlend = c.windowBlend;
+    k.oneMinusWindowBlend = 1.0f - k.windowBlend;
+    k.windowRise = c.windowRiseLimit;
+    k.windowFall = c.windowFallLimit;
     k.gate = sw.gate;
     k.drift = sw.drift;
     k.gateSmoothing = c.gateSmoothing[pb];

@@ -114,6 +114,87 @@ TEST(BandLoopSwitches, GateAndDriftSwitches) {
     }
 }
 
+struct WindowCase {
+    const char* name;
+    int mode;
+    uint8_t tableLaw;
+    float blend, releaseFactor;
+    bool window;
+};
+
+TEST(BandLoopSwitches, WindowStageSwitch) {
+    const WindowCase cases[] = {
+        {"mode 5, blend 0.01", 5, 0, 0.01f, 1.0f, true},      {"mode 5, blend NaN", 5, 0, kNaN, 1.0f, true},
+        {"mode 5, blend 0", 5, 0, 0.0f, 1.0f, false},         {"mode 5, blend -1", 5, 0, -1.0f, 1.0f, false},
+        {"mode 6, factor 0.7", 6, 0, 0.01f, 0.7f, true},      {"mode 9 without table law", 9, 0, 0.01f, 0.7f, true},
+        {"mode 9 table law, factor 1", 9, 1, 0.01f, 1.0f, true}, {"mode 9 table law, factor NaN", 9, 1, 0.01f, kNaN, true},
+        {"mode 9 table law, factor 0.7", 9, 1, 0.01f, 0.7f, false}, {"mode 10", 10, 1, 0.01f, 1.0f, false},
+        {"mode 1", 1, 0, 0.01f, 1.0f, false},                 {"mode 0", 0, 0, 0.01f, 1.0f, false},
+    };
+    for (const WindowCase& wc : cases) {
+        Fixture f;
+        f.c->loopMode = wc.mode;
+        f.c->symmetricDetection = wc.tableLaw;
+        f.c->windowBlend = wc.blend;
+        f.c->peakMode = 2.0f;  // shaping asked for: the window stage leaves it out
+        const RunSwitches sw = band_loop::DecideSwitches(*f.c, 0, 0, wc.releaseFactor, false);
+        EXPECT_EQ(sw.window, wc.window) << wc.name;
+        EXPECT_EQ(sw.shaping, !wc.window) << wc.name;
+    }
+}
+
+struct GlideCase {
+    float curveGain, held;
+};
+
+TEST(BandLoopWindow, HeldGainGlidesWithinItsRiseAndFallLimits) {
+    // Blend 0.01, rise 1.001, fall 0.999, gain window 10 (0.1 below), a held gain of 0.5.
+    const GlideCase cases[] = {{1.0f, 0.5005f}, {0.1f, 0.4995f}, {0.52f, 0.5002f}};
+    for (const GlideCase& gc : cases) {
+        Fixture f;
+        f.c->loopMode = 5;
+        f.c->windowBlend = 0.01f;
+        f.c->windowRiseLimit = 1.001f;
+        f.c->windowFallLimit = 0.999f;
+        f.c->holdHigh[0] = 10.0f;
+        f.c->holdLow[0] = 0.1f;
+        f.settings.unityGainCeiling = 1;
+        for (float& g : f.c->gainTable) g = gc.curveGain;
+        f.c->committedState[0][0][7] = 0.5f;
+        f.Steady(0, 0.02f);
+        f.Run(0, 0, 1);
+        EXPECT_NEAR(f.c->runningState[0][0][7], gc.held, 5e-5f) << gc.curveGain;
+        EXPECT_EQ(f.Gain(0, 0, 0), 1.0f);  // ten times the held gain, capped at 1
+    }
+}
+
+TEST(BandLoopWindow, BlendChangesOnlyTheFormsWithoutExponentialRelease) {
+    const band_loop::Instance forms[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (band_loop::Instance form : forms) {
+        Fixture off, on;
+        for (Fixture* f : {&off, &on}) {
+            f->c->loopMode = 5;
+            f->setup.window = 1.5f;
+            f->SetBand(0, f->setup);
+            f->settings.attackSpeedThreshold = form.limitedAttack ? 6.0f : 50.0f;
+            f->settings.nonlinearRelease = form.expRelease ? 1.0f : 0.0f;
+            f->c->attackSpeedStep = 0.05f;
+            f->c->attackLimitScale[0] = 1.0f;
+            f->c->curveSlope = 0.0f;
+            f->c->curveOffset[0] = 0.01f;
+            for (int j = 0; j < 258; ++j) f->c->releaseShapeTable[0][j] = std::pow(0.3f, static_cast<float>(j));
+            f->c->windowRiseLimit = 1.01f;
+            f->c->windowFallLimit = 0.99f;
+            for (int i = 0; i < kRow; ++i) f->levels[i] = 0.01f * std::pow(10.0f, ((i / 97) % 5) * 0.3f);
+        }
+        on.c->windowBlend = 0.05f;
+        for (Fixture* f : {&off, &on}) f->c->BandLoopForSettings(f->levels.data(), 0, f->releaseRow.data(), 0, 1024, 1.0f, 0, 0);
+        bool differs = false;
+        for (int i = 0; i < 1024; ++i) differs |= std::memcmp(&off.gains[i], &on.gains[i], sizeof(float)) != 0;
+        EXPECT_EQ(differs, !form.expRelease) << form.expRelease << form.limitedAttack;
+    }
+}
+
 bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof(a)) == 0; }
 
 // A release gate set up to a fixed opening: smoothing 1 keeps the loaded gate level.
@@ -221,6 +302,7 @@ TEST(BandLoopSwitches, RunTimeBuildEqualsDispatchedForms) {
         const bool limit = rng() % 2, shaping = rng() % 2, hold = rng() % 2, tableLaw = mode == 9 ? rng() % 2 : 1;
         const float speed = u(rng), feedback = u(rng) < 0.5f ? 0.0f : u(rng);
         const int split = 1 + static_cast<int>(rng() % 1000);
+        const bool window = rng() % 2, gate = rng() % 2, drift = rng() % 2;
         Fixture a(s), b(s);
         for (Fixture* f : {&a, &b}) {
             f->c->loopMode = mode;
@@ -244,6 +326,18 @@ TEST(BandLoopSwitches, RunTimeBuildEqualsDispatchedForms) {
             f->c->curveOffset[0] = speed * s.reference;
             for (int j = 0; j < 258; ++j) f->c->releaseShapeTable[0][j] = std::pow(s.downDecay, static_cast<float>(j));
             f->c->splitIndex = split;
+            f->c->windowBlend = window ? 0.02f + 0.2f * speed : 0.0f;
+            f->c->windowRiseLimit = 1.01f;
+            f->c->windowFallLimit = 0.98f;
+            f->settings.gate_threshold_hard = gate ? 1.0f : 0.0f;
+            f->c->gateThreshold = 0.5f * s.reference;
+            f->c->gateSlope = 1.0f / s.reference;
+            f->c->gateSmoothing[0] = 0.8f;
+            f->c->idleDrift = drift;
+            f->c->idleTarget[0] = 0.5f * s.reference;
+            f->c->idleStepLimit = 0.01f;
+            f->c->idleRate = 0.1f;
+            f->c->idleWeightRate = 0.05f;
         }
         std::mt19937 lv(n);
         float target = s.reference;
