@@ -19,6 +19,17 @@ TablePosition LogRatePosition(float x) {
     return {static_cast<int>(index), static_cast<float>(n & 0x1ffffu) * (1.0f / 131072.0f)};
 }
 
+void CleanState(Compressor2& c, int band, int channel, bool continuation) {
+    float* st = continuation ? c.runningState[band][channel] : c.committedState[band][channel];
+    for (int w = 0; w < 12; ++w) {
+        const float v = st[w];
+        if (!(v > -4e27f && v < 4e27f))
+            st[w] = (w <= 4 || w == 8) ? 0.0f : 1.0f;
+        else
+            st[w] = AtLeast(v, -3.9e27f);
+    }
+}
+
 Instance ChooseInstance(float maxAttackSpeed, float exponentialRelease) {
     return {exponentialRelease != 0.0f && !std::isnan(exponentialRelease), !(maxAttackSpeed >= 49.0f)};
 }

@@ -134,6 +134,13 @@ struct BandLoop {
     static void Run(Compressor2& c, const RunArgs& args);
 };
 
+// Repairs the twelve band loop words of the record a run will start from (the continuation
+// record when continuation is set, else the committed one): a NaN or a value not inside
+// (-4e27, 4e27) becomes its reset value (0 for words 0 to 4 and 8, 1.0 for the others), any
+// other value is raised to at least -3.9e27. The band walk of Compressor2 calls it before every
+// run.
+void CleanState(Compressor2& c, int band, int channel, bool continuation);
+
 // Which of the four forms a run takes.
 struct Instance {
     bool expRelease;
