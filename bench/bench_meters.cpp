@@ -1,0 +1,38 @@
+// The collect loop's meters and the adaptive resampler: the loudness meter's feed per collected
+// block (share of real time = time per block / block duration), the level meter per sample, and
+// the resampler per output frame.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/loudness/r128.h"
+
+namespace {
+
+constexpr int kStride = 25088;
+
+// One collected block of 1,024 stereo frames of noise-like programme at the given rate. The
+// counter "realtime" is the share of one core: seconds spent per second of audio.
+void BM_R128AddSamplesResampled(benchmark::State& state) {
+    const int rate = static_cast<int>(state.range(0));
+    const int n = 1024;
+    auto meter = std::make_unique<R128>();
+    std::vector<float> buf(2 * kStride);
+    uint32_t x = 1;
+    for (int i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        buf[i] = float(int32_t(x) >> 17);
+        buf[kStride + i] = float(int32_t(x * 7u) >> 17);
+    }
+    for (auto _ : state) {
+        meter->AddSamplesResampled(rate, 2, n, buf.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["realtime"] = benchmark::Counter(double(n) / rate * state.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_R128AddSamplesResampled)->Arg(48000)->Arg(44100)->Arg(96000)->Arg(192000);
+
+}  // namespace
