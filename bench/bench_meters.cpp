@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/loudness/metering.h"
 #include "dsp/loudness/r128.h"
 
 namespace {
@@ -34,5 +35,23 @@ void BM_R128AddSamplesResampled(benchmark::State& state) {
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_R128AddSamplesResampled)->Arg(48000)->Arg(44100)->Arg(96000)->Arg(192000);
+
+// One sample of the level meter at 192 kHz (its largest ring): ns per sample.
+void BM_MeteringAddSample(benchmark::State& state) {
+    auto m = std::make_unique<Metering>();
+    m->meter_rate = 192000.0f;
+    float x = 0.0f;
+    for (auto _ : state) {
+        for (int i = 0; i < 1024; ++i) {
+            m->AddSample(x);
+            x = x > 30000.0f ? -30000.0f : x + 7.0f;
+        }
+        benchmark::DoNotOptimize(m->window_total);
+    }
+    state.SetItemsProcessed(state.iterations() * 1024);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(double(state.iterations()) * 1024.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MeteringAddSample);
 
 }  // namespace

@@ -291,7 +291,7 @@ TEST_F(CommonTest, BlocksAndRecords) {
         EXPECT_EQ(f->scratch_pairs, static_cast<float*>(e->workContext.arena));
         EXPECT_EQ(f->fft_work, e->workContext.pairs[0].buffer);
     }
-    EXPECT_EQ(e->metering->level, -1.0f);
+    EXPECT_EQ(e->metering->meter_rate, -1.0f);
     for (Tilt* t : {e->tiltInput1, e->tiltInput2, e->tiltFmOutput}) {
         EXPECT_EQ(t->rc.load(), 5.0f);
         EXPECT_EQ(t->fadeSpeed.load(), 0.5f);

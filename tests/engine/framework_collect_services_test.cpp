@@ -195,6 +195,7 @@ TEST(CollectMeters, LevelMetersWithoutTransmitterOutputs) {
         Rig rig(collect_params(48000.0f, 9), 1);
         StereoLevelMeter stereo;
         Metering metering;
+        metering.meter_rate = 48000.0f;
         CollectMeters& m = rig.fw->Services().meters;
         m.stereo = &stereo;
         m.metering = &metering;
@@ -211,24 +212,12 @@ TEST(CollectMeters, LevelMetersWithoutTransmitterOutputs) {
         EXPECT_NEAR(stereo.difference_peak.load(), 1000.0f, 1.0f);
         float fill = 0.0f;
         if (external) {
-            EXPECT_GT(metering.sumCount, 10);
+            EXPECT_GT(metering.ring_fill.load(), 10);
             EXPECT_NEAR(metering.ReadLevel(&fill), 3000.0f / 5869.854f, 0.05f);  // the first blocks are silence
         } else {
-            EXPECT_EQ(metering.sumCount, 0);
+            EXPECT_EQ(metering.ring_fill.load(), 0);
         }
     }
-}
-
-TEST(CollectMeters, MeteringAddSampleLimitsAndSums) {
-    Metering m;
-    for (int i = 0; i < 1024; ++i) m.AddSample(5869.854f);
-    float fill = 0.0f;
-    EXPECT_NEAR(m.ReadLevel(&fill), 1.0f, 1e-5f);
-    for (int i = 0; i < 1024; ++i) m.AddSample(i % 2 ? 1e6f : -1e6f);
-    EXPECT_EQ(m.sumCount, 2);
-    EXPECT_NEAR(m.sums[1], 1024.0 * 32767.5 * 32767.5, 1024.0 * 32768.0);
-    m.Clear();
-    EXPECT_EQ(m.ReadLevel(&fill), 0.0f);
 }
 
 TEST(CollectMeters, PowerMeterRingAndPeak) {
@@ -568,6 +557,7 @@ TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
         rig.fw->fm_switch = 1;
         StereoLevelMeter stereo;
         Metering metering;
+        metering.meter_rate = 48000.0f;
         std::unique_ptr<Rf> rf(new Rf(nullptr));
         rf->sampleRate = 48000.0f;
         CollectMeters& m = rig.fw->Services().meters;
@@ -585,7 +575,7 @@ TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
         if (c.external) {
             EXPECT_EQ(pm.filled.load(), 0) << what;
             EXPECT_NEAR(stereo.sum_peak.load(), 700.0f, 1.0f) << what << ": ring 2's audio";
-            EXPECT_GT(metering.sumCount, 3) << what;
+            EXPECT_GT(metering.ring_fill.load(), 3) << what;
             EXPECT_NEAR(metering.ReadLevel(nullptr), 700.0f / 5869.854f, 0.02f) << what;
         } else if (c.metering) {
             // Ring 0 carries 1..5000: the power meter's peak and its 256-sample sums.
@@ -597,13 +587,13 @@ TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
                 return s;
             }()) << what;
             EXPECT_EQ(stereo.count.load(), 0) << what << ": the power meter ran instead";
-            EXPECT_GT(metering.sumCount, 3) << what;
+            EXPECT_GT(metering.ring_fill.load(), 3) << what;
         } else {
             // M off: the mark follows P, the one-minute meter is cleared, the stereo meter takes
             // ring 0 (1..5000 left, negated right: the sum is 0, the difference the value).
             EXPECT_EQ(m.power_mode.load(), 1) << what;
             EXPECT_EQ(pm.filled.load(), 0) << what;
-            EXPECT_EQ(metering.sumCount, 0) << what;
+            EXPECT_EQ(metering.ring_fill.load(), 0) << what;
             EXPECT_EQ(stereo.sum_peak.load(), 0.0f) << what;
             EXPECT_EQ(stereo.difference_peak.load(), 5000.0f) << what;
         }

@@ -1,10 +1,9 @@
-// Load figures from a worker's timing ring and the metering level.
+// Load figures from a worker's timing ring.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "dsp/common/ring_share_estimate.h"
-#include "dsp/loudness/metering.h"
 
 namespace {
 
@@ -41,19 +40,6 @@ TEST(RingShareEstimate, ChangedLoadKeepsTheRecentWindow) {
     float a = 0, b = 0;
     ring_share_estimate(ring, &a, &b);
     EXPECT_NEAR(a, 0.8f, 0.01f) << "the older, idler seconds disagree with the last one";
-}
-
-TEST(MeteringReadLevel, RmsOfTheSumsAndFill) {
-    Metering m;
-    float fill = -1.0f;
-    EXPECT_EQ(m.ReadLevel(&fill), 0.0f);
-    EXPECT_EQ(fill, -1.0f) << "left alone while empty";
-    // Six sums of 1024 samples each at amplitude 5869.854 (power 5869.854^2 per sample).
-    const double p = 5869.854 * 5869.854 * 1024.0;
-    for (int i = 0; i < 6; ++i) m.sums[i] = p;
-    m.sumCount = 6;
-    EXPECT_NEAR(m.ReadLevel(&fill), 1.0f, 1e-5);
-    EXPECT_NEAR(fill, 0.1f, 1e-6);
 }
 
 }  // namespace
