@@ -20,12 +20,7 @@ void Metering::Clear() {
     block_sum = 0.0;
 }
 
-void Metering::AddSample(float x) {
-    if (!(x >= -32768.0f)) x = x != x ? 0.0f : -32768.0f;
-    if (x > 32767.0f) x = 32767.0f;
-    block_count = (block_count + 1) & 1023;
-    block_sum += double(x) * double(x);
-    if (block_count != 0) return;
+void Metering::EndBlock() {
     int n = static_cast<int>((60.0f * meter_rate + 512.0f) * (1.0f / 1024.0f));
     if (n > kRingEntries) n = kRingEntries;
     if (n < 0) n = 0;

@@ -24,7 +24,13 @@ public:
     void Clear();
     // Adds one sample, clamped to -32,768..32,767; every 1,024 samples their sum of squares
     // enters the ring, which spans about 60 s of meter_rate.
-    void AddSample(float x);
+    // (Inline: the collect loop calls it for every sample; the block end is out of line.)
+    void AddSample(float x) {
+        x = x >= -32768.0f ? (x <= 32767.0f ? x : 32767.0f) : (x != x ? 0.0f : -32768.0f);
+        block_count = (block_count + 1) & 1023;
+        block_sum += double(x) * double(x);
+        if (block_count == 0) EndBlock();
+    }
     // sqrt(window_total / (max(ring_fill, 1) x 1024)) / 5,869.854; *fill = ring_fill / ring_size.
     float ReadLevel(float* fill) const;
 
@@ -36,4 +42,7 @@ public:
     int32_t block_count = 0;
     double block_sum = 0.0;
     std::atomic<int32_t> ring_fill{0};
+
+private:
+    void EndBlock();  // every 1,024 samples: sizes the ring and enters the block's sum
 };
