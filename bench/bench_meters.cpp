@@ -9,6 +9,7 @@
 
 #include "dsp/loudness/metering.h"
 #include "dsp/loudness/r128.h"
+#include "dsp/resampler/rate_follower.h"
 
 namespace {
 
@@ -53,5 +54,27 @@ void BM_MeteringAddSample(benchmark::State& state) {
         benchmark::Counter(double(state.iterations()) * 1024.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_MeteringAddSample);
+
+// The follower's resampler at half taps W (its quality) and a ratio a little off 1: 480 stereo
+// output frames per iteration at 48 kHz (10 ms); "realtime" is the share of one core.
+void BM_ResampleProduceOutput(benchmark::State& state) {
+    RateFollower* f = rate_follower_create();
+    f->quality = static_cast<int>(state.range(0));
+    f->SetRatio(48000.0f, 0.51f, 1.0f, 1.0001f);
+    const float frame[2] = {0.25f, -0.25f};
+    float out[2] = {};
+    for (int i = 0; i < 4096; ++i) f->resampler.Push(frame);
+    for (auto _ : state) {
+        for (int i = 0; i < 480; ++i) {
+            f->resampler.Push(frame);
+            f->resampler.ProduceOutput(out);
+        }
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["realtime"] = benchmark::Counter(0.01 * state.iterations(),
+                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    rate_follower_free(f);
+}
+BENCHMARK(BM_ResampleProduceOutput)->Arg(16)->Arg(511);
 
 }  // namespace

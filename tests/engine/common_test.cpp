@@ -264,8 +264,11 @@ TEST_F(CommonTest, EngineSettingsDefaults) {
     EXPECT_EQ(e->input2Follow.count, 16);
     EXPECT_EQ(e->input2Follow.steps[3], 0.001f);
     EXPECT_EQ(e->outputFollower, e->outputFollowerRef);
-    EXPECT_EQ(e->outputFollower->steps[1], 0.1f);
-    EXPECT_EQ(e->outputFollower->history[0], -1.0f);
+    // The follower's settings start at their defaults; its histories on target.
+    EXPECT_EQ(e->outputFollower->adjust_speed, 0.005f);
+    EXPECT_EQ(e->outputFollower->quality, 16);
+    EXPECT_EQ(e->outputFollower->demand_history[0], 1.0f);
+    EXPECT_TRUE(e->outputFollower->needs_configure);
 }
 
 TEST_F(CommonTest, BlocksAndRecords) {
