@@ -401,3 +401,57 @@ TEST(R128Blocks, DitherIsTheMetersOwnAndSeedable) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Teardown ----------------------------------------------------------------------------------
+
+struct AllocationCount {
+    int count = 0;
+    int failAt = -1;  // the allocation (from 0) that fails, -1 none
+    static bool Probe(size_t, void* context) {
+        auto* self = static_cast<AllocationCount*>(context);
+        return self->count++ == self->failAt;
+    }
+};
+
+// The meter owns four allocations: itself, its two channel resamplers and the kernel table. The
+// destructor frees the table, then the resamplers last channel first, skipping one that is not
+// attached; the sanitizer build checks that nothing is left or freed twice.
+TEST(R128Teardown, FreesTheTableAndTheResamplers) {
+    AllocationCount a;
+    set_aligned_alloc_probe(AllocationCount::Probe, &a);
+    R128* meter = new R128();
+    set_aligned_alloc_probe(nullptr, nullptr);
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(a.count, 4);
+    std::vector<float> buf(2 * kStride, 100.0f);
+    meter->AddSamplesResampled(44100, 2, 4410, buf.data());  // configures and uses the resamplers
+    delete meter;
+
+    R128* detached = new R128();
+    delete detached->channels[1].resampler;
+    detached->channels[1].resampler = nullptr;
+    delete detached;
+}
+
+// A failed allocation while the meter is built is reported with its size, and the process cannot
+// go on without the meter.
+TEST(R128TeardownDeathTest, FailedAllocationEndsTheProcess) {
+    for (int failAt : {1, 3}) {
+        EXPECT_EXIT(
+            {
+                AllocationCount a;
+                a.failAt = failAt;
+                set_aligned_alloc_probe(AllocationCount::Probe, &a);
+                R128* meter = new R128();
+                set_aligned_alloc_probe(nullptr, nullptr);
+                delete meter;
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(1), "Memory allocation of size [0-9]+ failed.")
+            << failAt;
+    }
+}
+
+}  // namespace
