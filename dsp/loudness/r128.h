@@ -106,7 +106,7 @@ private:
     uint32_t seen_reset_ = 0;
     uint32_t pass_reset_ = 0;
     random_data dither_state_{};
-    char dither_buffer_[64] = {};
+    char dither_buffer_[128] = {};  // the state size of the C library's rand()
 };
 
 // The interface's reset control: a request that the collect thread carries out; nothing for a

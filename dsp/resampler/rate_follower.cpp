@@ -1,17 +1,16 @@
 #include "dsp/resampler/rate_follower.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <new>
 
 #include "platform/aligned.h"
 
 int64_t follower_monotonic_seconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<int64_t>(ts.tv_sec);
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
 }
 
 RateFollower::RateFollower() {
