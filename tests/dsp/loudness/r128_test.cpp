@@ -347,6 +347,27 @@ TEST(R128Blocks, FirstBlockAfterFourHundredMilliseconds) {
         << "the next one 4,800 samples later";
 }
 
+// Above 64 kHz every 2nd or 4th sample is kept, counted across calls: blocks of odd lengths keep
+// the same samples as blocks of whole multiples, so both meters read the same.
+TEST(R128Blocks, HalvingCarriesItsPhaseAcrossCalls) {
+    for (int rate : {96000, 192000}) {
+        Signal s;
+        for (int i = 0; i < rate; ++i) {
+            const double t = double(i) / rate;
+            const float v = float(3000.0 * std::sin(2.0 * M_PI * (200.0 * t + 900.0 * t * t)));
+            s.left.push_back(v);
+            s.right.push_back(-v);
+        }
+        auto odd = std::make_unique<R128>();
+        auto whole = std::make_unique<R128>();
+        feed(*odd, s, rate, 1001, [](R128&, double) {});
+        feed(*whole, s, rate, 24000, [](R128&, double) {});
+        for (int w = 0; w < 4; ++w)
+            EXPECT_FLOAT_EQ(odd->sliding_values[w].load(), whole->sliding_values[w].load()) << rate << " " << w;
+        EXPECT_GT(whole->sliding_values[0].load(), 0.0f);
+    }
+}
+
 // The interface's reset waits for the collect thread; with the flag clear the sliding values go
 // on while the integration starts afresh.
 TEST(R128Reset, RequestCarriedOutByTheFeedKeepsTheSlidingValues) {
