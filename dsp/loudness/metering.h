@@ -34,7 +34,7 @@ public:
     // sqrt(window_total / (max(ring_fill, 1) x 1024)) / 5,869.854; *fill = ring_fill / ring_size.
     float ReadLevel(float* fill) const;
 
-    float meter_rate = -1.0f;  // Hz of the metered signal; written by the engine's rate plan
+    float meter_rate = -1.0f;  // Hz of the metered signal; the collect loop writes the rate it feeds
     std::atomic<int64_t> window_total{0};
     int64_t ring[kRingEntries] = {};  // per entry, the squares of 1,024 samples (truncated)
     std::atomic<int32_t> ring_size{0};

@@ -195,7 +195,6 @@ TEST(CollectMeters, LevelMetersWithoutTransmitterOutputs) {
         Rig rig(collect_params(48000.0f, 9), 1);
         StereoLevelMeter stereo;
         Metering metering;
-        metering.meter_rate = 48000.0f;
         CollectMeters& m = rig.fw->Services().meters;
         m.stereo = &stereo;
         m.metering = &metering;
@@ -213,6 +212,7 @@ TEST(CollectMeters, LevelMetersWithoutTransmitterOutputs) {
         float fill = 0.0f;
         if (external) {
             EXPECT_GT(metering.ring_fill.load(), 10);
+            EXPECT_EQ(metering.ring_size.load(), 2813) << "a minute of the 48 kHz signal it is fed";
             EXPECT_NEAR(metering.ReadLevel(&fill), 3000.0f / 5869.854f, 0.05f);  // the first blocks are silence
         } else {
             EXPECT_EQ(metering.ring_fill.load(), 0);
@@ -557,7 +557,6 @@ TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
         rig.fw->fm_switch = 1;
         StereoLevelMeter stereo;
         Metering metering;
-        metering.meter_rate = 48000.0f;
         std::unique_ptr<Rf> rf(new Rf(nullptr));
         rf->sampleRate = 48000.0f;
         CollectMeters& m = rig.fw->Services().meters;
