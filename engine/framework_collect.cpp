@@ -370,8 +370,11 @@ void Framework::RingZeroServices(MainWorker& wk, const MainWorker::DoneBlock& d,
         }
         if (P && !powerRan && m.stereo)
             for (int i = 0; i < n; ++i) level_meter_add_stereo(m.stereo, left[i], channels > 1 ? right[i] : left[i]);
-        if (M && m.metering)
+        if (M && m.metering) {
+            // The meter's window is sized from the rate of the samples it is given.
+            m.metering->meter_rate = rate;
             for (int i = 0; i < n; ++i) m.metering->AddSample(left[i]);
+        }
     }
     // 7.1 From the third marked block of a worker in a row, ring 1 (the tilt-corrected or
     // calibrated transmitter output) takes the place of ring 0's audio.
@@ -487,7 +490,9 @@ void Framework::OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, b
     const bool M = m.level_metering.load(std::memory_order_relaxed) != 0;
     if (P && !powerRan && (X || !ring0Written) && m.stereo)
         for (int i = 0; i < n; ++i) level_meter_add_stereo(m.stereo, left[i], channels > 1 ? right[i] : left[i]);
-    if (M && X && m.metering)
+    if (M && X && m.metering) {
+        m.metering->meter_rate = rate_of(ring_context_of_[2]);
         for (int i = 0; i < n; ++i) m.metering->AddSample(left[i]);
+    }
     for (int c = 0; c < ch2; ++c) append_stream(transmitter_history[c], c == 0 ? left : right, n, slot);
 }

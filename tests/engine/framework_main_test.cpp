@@ -138,7 +138,7 @@ TEST(FrameworkMain, FinishedBlocksAreMarkedForTheEngine) {
     EXPECT_EQ(g.chain_channels[0], 2);
     // The framework owns the output's loudness meter, starting with nothing measured.
     ASSERT_NE(rig.fw->loudness, nullptr);
-    EXPECT_EQ(rig.fw->loudness->UpdateIntegrated(R128::kBins + 1), -99.0f);
+    EXPECT_EQ(rig.fw->loudness->UpdateIntegrated(kR128Bins), kR128NoMeasurement);
 }
 
 // ---- Output modes -----------------------------------------------------------------------------
