@@ -196,6 +196,7 @@ struct MainWorker {
     const char* context_name = nullptr;
     BlockParams params;  // the copy the block was cut with
     float* work[4] = {};  // work buffers A..D, 2 x 4,224 floats
+    float* side = nullptr;  // spectrum side buffer, 2 x 4,224 floats
     float* main_planes = nullptr;
     float* aux_planes = nullptr;
     float* output_planes[kMainOutputRings] = {};

@@ -372,7 +372,8 @@ void Framework::EarlyNoiseReduction(int w) {
     c->blocks.pnr->Process(main, block, channels, wk.channel_order_toggle);
     // Without the copy (an exhausted pool) the limiting step is left out for this block.
     if (reference && c->blocks.inputClip)
-        c->blocks.inputClip->ProcessSimple(main, block, 1.0f, 1.0f, 1.0f, reference, 1, channels, 0);
+        c->blocks.inputClip->ProcessSimple(nullptr, wk.fft_work, &c->Job(w, 1), main, wk.side, block, 1.0f, 1.0f, 1.0f,
+                                           reference, 1, channels, 0);
     if (reference) release_ss(wk.pool, reference);
     if (d) d->Apply(block, 1.0f);
 }
