@@ -442,6 +442,9 @@ public:
     std::atomic<uint8_t> repeat{0};
     std::atomic<int32_t> zivirazid_counter{0};
     std::atomic<uint8_t> audio_option{0};
+    // The input emphasis runs while its switch is set and its mode is at least 0.
+    std::atomic<uint8_t> input_emphasis{0};
+    std::atomic<int32_t> input_emphasis_mode{-1};
     // ---- end of the stage-4 values ---------------------------------------------------------------
     // History rings the collect loop appends to, one per channel (null: not kept); the engine
     // points them at its own rings. Output: what the feed plays; transmitter: ring 2; channel:

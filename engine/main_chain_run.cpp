@@ -19,6 +19,8 @@
 #include "dsp/zivirazid/declip_block.h"
 #include "engine/dft_block.h"
 #include "engine/difference.h"
+#include "engine/emphasis_apply.h"
+#include "dsp/emphasis/emphasis.h"
 #include "engine/framework.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
@@ -270,7 +272,7 @@ bool Framework::SetupBlock(int w, bool threaded) {
     return true;
 }
 
-// Stage 4: voice detection, the early noise-print reduction limited against its own input, and
+// Stage 4: the input emphasis, voice detection, the early noise-print reduction limited against its own input, and
 // the input and clip-indicator histories, all on the block buffer.
 void Framework::CleanInput(int w) {
     MainWorker& wk = main_[w];
@@ -280,6 +282,10 @@ void Framework::CleanInput(int w) {
     if (!c || !block) return;
     ChainContext* main = &wk.contexts[0];
     const int channels = wk.run_params.channels;
+    const int32_t emphasisMode = input_emphasis_mode.load(std::memory_order_relaxed);
+    if (input_emphasis.load(std::memory_order_relaxed) && emphasisMode >= 0 && c->blocks.inputEmphasis)
+        emphasis_apply(c->blocks.inputEmphasis, &emphasisMode, main, wk.arena, wk.fft_work, block, channels,
+                       wk.channel_order_toggle);
     if (VoiceDetection* vd = c->blocks.voiceDetection) {
         const auto* vs = static_cast<const VoiceDetectionSettings*>(vd->settings);
         if (vs && vs->on) {
