@@ -39,7 +39,7 @@ struct ChainWindows;
 struct SpectralContext;
 class DownsampleBlock;
 struct CollectServices;
-class SelfTestGenerator;
+class SelfTest;
 
 // The framework's AM stage record and FM calibration values, written at each block start.
 struct FrameworkStageValues {
@@ -206,7 +206,7 @@ struct ChainRunSwitches {
 // One call of the chain run into a block or an inline step of its own (tests follow the chain
 // with them: which blocks ran, in which stage, on which buffer, with which switch).
 enum class ChainCallKind : int32_t {
-    SelfTest,            // value: 1 measuring
+    SelfTest,            // flag, value: its second and third context (index in the worker + 1, 0: none)
     InputEmphasis,       // flag: the mode
     VoiceDetection,
     Capture,             // flag: the block's Difference switch
@@ -329,6 +329,9 @@ public:
 
     // Stops the framework's threads; safe to call more than once.
     void Stop();
+    // Makes the self-test object with its buffer (once; the framework owns it) and publishes it.
+    // For a non-real-time thread (the request of a self-test). False when memory is short.
+    bool CreateSelfTest();
     bool Running() const { return running; }
 
     float outputGain = 1.0f;  // first field: read by the per-block entry
@@ -556,7 +559,11 @@ public:
     // Self-test: while self_test is set and self_test_generate is on, the collect loop writes the
     // test signal into the output rings in place of the processed blocks; self_test_calibrate
     // makes every step a 1,875 Hz sine.
-    std::atomic<SelfTestGenerator*> self_test{nullptr};
+    // self_test_measure: the workers hand every block's raw input to the self-test (stages 2 and
+    // 3). The object is made by CreateSelfTest, on a thread that may allocate, before either is
+    // switched on; a worker that finds none skips the measurement.
+    std::atomic<SelfTest*> self_test{nullptr};
+    std::atomic<uint8_t> self_test_measure{0};
     std::atomic<uint8_t> self_test_generate{0};
     std::atomic<uint8_t> self_test_calibrate{0};
     // Called on the collecting thread with every route write (tests follow the writes with it):
@@ -585,6 +592,7 @@ private:
     void EndBlock(int w, bool threaded);
     bool Stage(int w, int v);  // false: the wait was ended by the stop; the stage did not run
     void CleanInput(int w);
+    bool SelfTestStages(int w);  // stages 2 and 3; false: the stage wait was ended by the stop
     void EarlyNoiseReduction(int w);  // stage 4, inside CleanInput
     void NoiseReductionLimited(MainWorker& wk);  // the noise-print reduction limited by its input
     bool RepairStages(int w);  // stages 5 to 10; false: a stage wait was ended by the stop
@@ -633,6 +641,7 @@ private:
     bool collect_affinity_applied_ = false;
     bool main_stopped_ = false;
     std::mutex stop_mutex_;
+    SelfTest* self_test_owned_ = nullptr;
 
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);

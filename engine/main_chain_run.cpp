@@ -14,6 +14,7 @@
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/multiband/multiband_blocks.h"
 #include "dsp/noise/pnr.h"
+#include "dsp/selftest/self_test.h"
 #include "dsp/resampler/downsample_block.h"
 #include "dsp/voice/voice_detection.h"
 #include "dsp/zivirazid/declip_block.h"
@@ -209,8 +210,7 @@ bool Framework::SetupBlock(int w, bool threaded) {
         c->PostStage(w, 1);
     }
     // Self-test hand-off. A stop here still lets the set-up below give the feed its slot back.
-    const bool entered2 = Stage(w, 2);
-    if (c) c->PostStage(w, 3);
+    const bool entered2 = SelfTestStages(w);
     // Down to the block rate: the planes are weighted by the ring context's frame window and
     // converted through the block context's geometry to the main context's frames.
     const int channels = p.channels;
@@ -339,6 +339,37 @@ void Framework::AddBack(MainWorker& wk, const float* copy) {
     }
     wk.channel_order_toggle ^= 1;
     Report(wk, ChainCallKind::AddBack, copy);
+}
+
+// Stages 2 and 3: while a self-test measures, the block's raw input (the planes at the ring rate)
+// goes to the self-test, one block at a time in block order; otherwise the stages are skipped and
+// the test is marked inactive. The object is never made here (an audio thread): without one the
+// measurement is skipped.
+bool Framework::SelfTestStages(int w) {
+    MainWorker& wk = main_[w];
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    SelfTest* st = self_test.load(std::memory_order_acquire);
+    if (!self_test_measure.load(std::memory_order_relaxed) || !st) {
+        if (st) st->active.store(0, std::memory_order_relaxed);
+        return true;
+    }
+    if (!Stage(w, 2)) return false;
+    // The second context: frame_context_x when its order is the ring's; else, when the ring's
+    // order is the main context's, none and the main context; else the ring context again.
+    const ChainContext* ring = &wk.contexts[2];
+    const ChainContext* x = ring;
+    const ChainContext* y = nullptr;
+    if (wk.contexts[3].fftOrder == ring->fftOrder) {
+        x = &wk.contexts[3];
+    } else if (ring->fftOrder == wk.contexts[0].fftOrder) {
+        x = nullptr;
+        y = &wk.contexts[0];
+    }
+    const auto index = [&](const ChainContext* k) { return k ? int32_t(k - wk.contexts) + 1 : 0; };
+    Report(wk, ChainCallKind::SelfTest, wk.main_planes, index(x), float(index(y)));
+    st->Process(wk.arena, ring, x, y, wk.run_params.channels, wk.main_planes);
+    if (c) c->PostStage(w, 3);
+    return true;
 }
 
 // Stage 4: the block's scratch buffer (held until stage 11), the input emphasis, voice
