@@ -18,6 +18,7 @@
 #include "dsp/exciter/exciter_blocks.h"
 #include "dsp/noise/pnr.h"
 #include "dsp/zivirazid/declip_block.h"
+#include "dsp/common/scratch.h"
 #include "engine/difference.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
@@ -291,6 +292,68 @@ TEST(RepairStagesSwitches, BlockKeepsTheSwitchesItWasTakenWith) {
         EXPECT_GT(whole, 0) << workers;
         EXPECT_GT(none, 0) << workers;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Holds every free buffer of the worker's pool from the entry of stage 6 to stage 10, as if
+// the blocks before had used it up.
+struct Exhauster {
+    Framework* fw = nullptr;
+    std::vector<float*> held[kMainWorkers];
+    static void OnStage(void* context, int worker, int stage, int64_t) {
+        auto* e = static_cast<Exhauster*>(context);
+        ScratchPool* pool = e->fw->MainWorkerAt(worker).pool;
+        if (stage == 6) {
+            while (float* b = claim_ss(pool)) e->held[worker].push_back(b);
+        } else if (stage == 10) {
+            for (float* b : e->held[worker]) release_ss(pool, b);
+            e->held[worker].clear();
+        }
+    }
+};
+
+// A failed claim leaves out only the step that needs the buffer: without its copy the late
+// noise-print reduction still runs (unlimited, no snapshot for its Difference), and without the
+// hole filler's copy the dadiruzadud still runs; the claims are reported.
+TEST(RepairStagesPool, FailedClaimSkipsOnlyTheStepThatNeedsTheBuffer) {
+    FftUser fft;
+    RepairChain rc;
+    rc.dlSettings[2] = 1;  // the pre-ringing killer's Difference switch: the hole filler needs a copy
+    ChainBlockSwitches& sw = rc.chain.blockSwitches;
+    sw.hearAndDifference = 1;
+    sw.dadiruzadud = 1;
+    sw.holeFillerPermission = 1;
+    Spy spy;
+    const BlockParams p = params_48k(12);
+    const int hop = p.ring_block - p.ring_overlap;
+    std::vector<float> l(size_t(6 * hop), 10.0f), r(l), outL, outR;
+    const int errorsBefore = error_count();
+    {
+        auto fw = std::make_unique<Framework>();
+        Exhauster ex;
+        ex.fw = fw.get();
+        fw->pending_params = p;
+        fw->worker_count = 1;
+        fw->output_gain = 1.0f;
+        fw->noise_print = 1;
+        fw->noise_print_late = 1;
+        fw->pnr_difference = 1;
+        fw->chainCallProbe = &Spy::Record;
+        fw->chainCallProbeContext = &spy;
+        fw->mainStageProbe = &Exhauster::OnStage;
+        fw->mainStageProbeContext = &ex;
+        fw->chain = &rc.chain;
+        feed_stereo(*fw, l, r, outL, outR);
+        fw->Stop();
+    }
+    EXPECT_GT(error_count(), errorsBefore) << "the failed claims are reported";
+    ASSERT_GE(spy.calls.size(), 3u);
+    for (const auto& [block, calls] : spy.calls)
+        EXPECT_EQ(tokens(calls), "6:Capture+ 6:Pnr 6:Apply 7:DaDiruzadud+ 10:Pool1") << "block " << block;
+    EXPECT_EQ(rc.chain.holeFillerLevel.load(), -1.0f);
 }
 
 }  // namespace
