@@ -19,7 +19,7 @@
 #include "engine/collect_services.h"
 #include "engine/framework.h"
 #include "engine/rf.h"
-#include "engine/self_test_generator.h"
+#include "dsp/selftest/self_test.h"
 #include "engine/tilt.h"
 #include "engine/history.h"
 #include "engine/old_samples.h"
@@ -135,7 +135,8 @@ void Framework::CollectBlock(int j, bool threaded) {
             const int p = ring_write_[k];
             float* r = output_ring_[k];
             const float* l = wk.output_planes[k];
-            SelfTestGenerator* st = self_test.load(std::memory_order_acquire);
+            SelfTest* test = self_test.load(std::memory_order_acquire);
+            SelfTestGenerator* st = test ? &test->generator : nullptr;
             const bool generate = st && self_test_generate.load(std::memory_order_relaxed);
             if (st && !generate) st->ResetRing(k);
             if (generate && r) {

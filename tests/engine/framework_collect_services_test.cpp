@@ -20,7 +20,7 @@
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/rf.h"
-#include "engine/self_test_generator.h"
+#include "dsp/selftest/self_test.h"
 #include "engine/tilt.h"
 #include "engine/framework_test_support.h"
 
@@ -427,11 +427,12 @@ TEST(CollectLevelWatch, AlarmAfterTheTimeOutOfRange) {
 // While the self-test generates, the played output is the test signal (a 1,500 Hz sine, then
 // silence), whatever the input; switched off, the processed input comes back.
 TEST(CollectSelfTest, GeneratorReplacesTheOutput) {
-    SelfTestGenerator gen;
+    std::unique_ptr<SelfTest> test{new SelfTest()};
+    SelfTestGenerator& gen = test->generator;
     const SelfTestGenerator::Step steps[2] = {{1, 0.05f}, {14, 0.05f}};
     gen.SetSteps(steps, 2);
     Rig rig(collect_params(48000.0f, 9), 1);
-    rig.fw->self_test = &gen;
+    rig.fw->self_test = test.get();
     rig.fw->self_test_generate = 1;
     std::vector<float> out = rig.Run(12000, [](int, float& l, float& r) { l = r = 20000.0f; });
     // Find where the generated stream starts (the first block collected), then follow it.
@@ -454,7 +455,7 @@ TEST(CollectSelfTest, GeneratorReplacesTheOutput) {
     // Switched off, the processed input comes back (fading in from the silence the generator
     // left for the overlap) and the generator stands at the start of its list.
     Rig back(collect_params(48000.0f, 9), 1);
-    back.fw->self_test = &gen;
+    back.fw->self_test = test.get();
     back.fw->self_test_generate = 1;
     Framework* fw = back.fw.get();
     std::vector<float> out2 = back.Run(12000, [fw](int t, float& l, float& r) {
