@@ -116,13 +116,19 @@ void OutputFilter::Configure(int order, int /*decimation*/, int /*guard*/) {
 
 void OutputFilter::Reset() { Audio::Reset(); }
 
-void OutputFilter::Respond(float* bins, int stride, bool process, bool precise) {
+void OutputFilter::Respond(float* bins, int stride, bool process, bool precise, bool interleaved) {
     const OutputFilterSettings& s = *settings;
     const int H2 = half_size;
     const double B = double(fft_size) / double(sample_rate);
+    // Interleaved layout: audio bin k of both channels sits in bins k and F - k of the transform
+    // of the 2F interleaved samples; both take the same gain.
     auto scale = [&](int k, double g) {
         float* b = bins + size_t(k) * size_t(stride);
         for (int p = 0; p < stride; ++p) b[p] = float(b[p] * g);
+        if (interleaved && fft_size - k != k) {
+            float* m = bins + size_t(fft_size - k) * size_t(stride);
+            for (int p = 0; p < stride; ++p) m[p] = float(m[p] * g);
+        }
     };
     if (!(sample_rate > 0.0f)) return;  // no rate: no bin positions; the spectrum stays as it is
 
@@ -195,7 +201,8 @@ void OutputFilter::Respond(float* bins, int stride, bool process, bool precise) 
         scale(k, g);
         g -= step;
     }
-    const int last = process ? H2 : H2 - 1;
+    // Interleaved: bins m .. F - m, which holds the Nyquist bin F/2.
+    const int last = interleaved ? fft_size - std::max(kE, 0) : process ? H2 : H2 - 1;
     for (int k = std::max(kE, 0); k <= last; ++k) std::memset(bins + size_t(k) * size_t(stride), 0, sizeof(float) * size_t(stride));
 }
 
@@ -217,6 +224,27 @@ void OutputFilter::Process(const ScratchRecord* scratch, float* channels, int co
 
 void OutputFilter::ApplyToSpectrum(float* stereo_spectrum) {
     if (stereo_spectrum) Respond(stereo_spectrum, 4, false, false);
+}
+
+void OutputFilter::ApplyInterleaved(const float* input, float* output) {
+    if (!input || !output) return;
+    if (input != output) std::memcpy(output, input, sizeof(float) * size_t(2 * fft_size));
+    ApplyInterleavedInPlace(output);
+}
+
+void OutputFilter::ApplyInterleavedInPlace(float* data) {
+    // One real transform of the 2F interleaved samples (order + 1) filters both channels.
+    const int order = fft_order + 1;
+    if (!data || !settings || order < kFftMinOrder || order > kFftMaxOrder) return;
+    const FftSpec* spec = fft_specs[order - 1];
+    if (!spec) {
+        static std::atomic<bool> reported{false};
+        if (!reported.exchange(true)) assert_log(false, "OutputFilter::ApplyInterleaved: no transform for the frame");
+        return;  // the frame passes through
+    }
+    if (fft_forward_inplace(spec, data, fft_work) != kFftOk) return;
+    Respond(data, 2, false, false, true);
+    fft_inverse_inplace(spec, data, fft_work);
 }
 
 void OutputFilter::ProcessFrame() {

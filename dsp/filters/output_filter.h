@@ -53,6 +53,12 @@ public:
     // The same response on a stereo spectrum of N/2 + 1 bins (the high-pass in its classic shape,
     // the Nyquist bin left as it is).
     void ApplyToSpectrum(float* stereo_spectrum);
+    // Both channels of F = 2^fft_order interleaved stereo frames through the same response, with
+    // one real transform of the 2F samples: bins above the low-pass end and the Nyquist bin are
+    // cleared. The output (and the in-place data) must hold 2F + 2 floats (the packed spectrum);
+    // the filtered frame is its first 2F. Set sample_rate and the order first.
+    void ApplyInterleaved(const float* input, float* output);
+    void ApplyInterleavedInPlace(float* data);
     // One streaming frame: N - overlap new pairs in frame_in.
     void ProcessFrame() override;
 
@@ -90,7 +96,7 @@ public:
 private:
     // Applies the low-pass (and, first, the high-pass) to bins of `stride` floats each, both
     // parts of each complex value at offsets 0 .. parts - 1.
-    void Respond(float* bins, int stride, bool process, bool precise);
+    void Respond(float* bins, int stride, bool process, bool precise, bool interleaved = false);
 
     int32_t built_order_ = 0;
     float* owned_ = nullptr;  // every buffer the constructor allocated, in one block

@@ -200,3 +200,69 @@ TEST_F(OutputFilterFixture, StreamingBandPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The interleaved form filters both channels of F stereo frames with one transform of the 2F
+// samples; it must equal filtering each channel alone with the same per-bin gains (those of
+// ApplyToSpectrum, plus a cleared Nyquist bin).
+TEST_F(OutputFilterFixture, InterleavedEqualsPerChannelFiltering) {
+    constexpr int F = 256;
+    constexpr float rate = 44100.0f;
+    struct Shape {
+        const char* name;
+        float end, start;
+        bool hard, highpass;
+        std::vector<std::pair<int, double>> gains;  // bins whose gain is checked
+    };
+    // e = 10,000 x 256 / 44,100 = 58.05: derived start 56.05, a ramp of two bins (1, 0.5).
+    const std::vector<Shape> shapes = {
+        {"derived ramp", 10000.0f, -1.0f, false, false, {{55, 1.0}, {56, 1.0}, {57, 0.5}, {58, 0.0}}},
+        {"brick wall", 10000.0f, -1.0f, true, false, {{57, 1.0}, {58, 0.0}}},
+        {"end above Nyquist", 30000.0f, -1.0f, false, false, {{1, 1.0}, {127, 1.0}, {128, 0.0}}},
+        {"ramp and high-pass", 8000.0f, 5000.0f, false, true, {{10, 1.0}, {100, 0.0}}},
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        OutputFilter f(0, false);
+        f.sample_rate = rate;
+        f.Configure(8, 0, 8);
+        f.AttachScratch(&scratch);
+        f.settings->lowpass_end = s.end;
+        f.settings->lowpass_start = s.start;
+        f.settings->lowpass_hard = s.hard;
+        f.settings->highpass_on = s.highpass;
+        f.settings->highpass_freq = 500.0f;
+        std::vector<float> unit(2 * F + 4, 1.0f);
+        f.ApplyToSpectrum(unit.data());
+        std::vector<double> gain(F / 2 + 1);
+        for (int k = 0; k <= F / 2; ++k) gain[size_t(k)] = k == F / 2 ? 0.0 : unit[size_t(4 * k)];
+        for (const auto& [k, g] : s.gains) EXPECT_NEAR(gain[size_t(k)], g, 1e-5) << "bin " << k;
+
+        std::vector<float> in(2 * F + 2);
+        for (int i = 0; i < 2 * F; ++i) in[size_t(i)] = d(rng);
+        const std::vector<float> kept = in;
+        std::vector<float> out(2 * F + 2, 7.0f);
+        f.ApplyInterleaved(in.data(), out.data());
+        EXPECT_EQ(in, kept);
+        std::vector<float> inPlace = in;
+        f.ApplyInterleavedInPlace(inPlace.data());
+        for (int i = 0; i < 2 * F; ++i) ASSERT_EQ(inPlace[size_t(i)], out[size_t(i)]) << i;
+
+        for (int c = 0; c < 2; ++c) {
+            std::vector<float> x(F + 2), X(F + 2);
+            for (int i = 0; i < F; ++i) x[size_t(i)] = in[size_t(2 * i + c)];
+            fft_forward(fft_specs[7], x.data(), X.data(), nullptr);
+            for (int k = 0; k <= F / 2; ++k) {
+                X[size_t(2 * k)] = float(X[size_t(2 * k)] * gain[size_t(k)]);
+                X[size_t(2 * k + 1)] = float(X[size_t(2 * k + 1)] * gain[size_t(k)]);
+            }
+            fft_inverse(fft_specs[7], X.data(), x.data(), nullptr);
+            for (int i = 0; i < F; ++i) ASSERT_NEAR(out[size_t(2 * i + c)], x[size_t(i)], 1e-4) << c << " " << i;
+        }
+    }
+}
+
+}  // namespace
