@@ -59,6 +59,14 @@ public:
     // the filtered frame is its first 2F. Set sample_rate and the order first.
     void ApplyInterleaved(const float* input, float* output);
     void ApplyInterleavedInPlace(float* data);
+    // Crossover path of the AGC blocks on F interleaved frames; low_band is stored first and the
+    // work record attached. Type 2: the low band (interleaved form) into band_output. Type 3
+    // without high-pass: the high band, the complement of the low-pass (Nyquist cleared), into
+    // band_output. Type 3 with high-pass: stereo spectrum of the input in spectrum_scratch
+    // (2F + 4 floats), the response, the low band into low_band, then band_output = input - low
+    // band over frame_count frames. Other types: that low band only.
+    void CrossoverPath(const ScratchRecord* work, float* low_band, float* spectrum_scratch, const float* input,
+                       float* band_output, int frame_count, int path_type);
     // One streaming frame: N - overlap new pairs in frame_in.
     void ProcessFrame() override;
 
@@ -76,6 +84,7 @@ public:
     float* save_buffer = nullptr;       // 16,392 floats kept for the owner, or null
     OutputFilterSettings* settings = nullptr;
     uint8_t owns_settings = 0;
+    float* low_band_output = nullptr;  // low-band output of the last crossover path
 
     // Band-limit step (dft_block_process): runs while the count is at least 1; the spectrum
     // buffer holds the packed spectrum of the largest input order.
@@ -96,7 +105,10 @@ public:
 private:
     // Applies the low-pass (and, first, the high-pass) to bins of `stride` floats each, both
     // parts of each complex value at offsets 0 .. parts - 1.
-    void Respond(float* bins, int stride, bool process, bool precise, bool interleaved = false);
+    void Respond(float* bins, int stride, bool process, bool precise, bool interleaved = false,
+                 bool high_band = false);
+    // Complement of the low-pass in the interleaved form (the high-pass settings unused).
+    void InterleavedHighBand(const float* input, float* output);
 
     int32_t built_order_ = 0;
     float* owned_ = nullptr;  // every buffer the constructor allocated, in one block

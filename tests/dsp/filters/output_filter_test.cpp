@@ -266,3 +266,103 @@ TEST_F(OutputFilterFixture, InterleavedEqualsPerChannelFiltering) {
 }
 
 }  // namespace
+
+namespace {
+
+// Per-channel spectrum (F/2 + 1 bins) of interleaved stereo frames.
+std::vector<float> channel_spectrum(const std::vector<float>& pairs, int F, int order, int c) {
+    std::vector<float> x(size_t(F) + 2), X(size_t(F) + 2);
+    for (int i = 0; i < F; ++i) x[size_t(i)] = pairs[size_t(2 * i + c)];
+    fft_forward(fft_specs[order - 1], x.data(), X.data(), nullptr);
+    return X;
+}
+
+// Crossover paths: the low band of type 2 and the high band of type 3 add up to the input in
+// every bin but the Nyquist bin, which both clear; with the high-pass on, type 3 splits in the
+// stereo form and its two outputs add up to the input exactly.
+TEST_F(OutputFilterFixture, CrossoverBandsAddUpToTheInput) {
+    constexpr int order = 8, F = 1 << order;
+    struct Shape {
+        const char* name;
+        float end, start;
+        bool hard;
+    };
+    const Shape shapes[] = {{"derived ramp", 5000.0f, -1.0f, false},
+                            {"ramp from 1 kHz", 5000.0f, 1000.0f, false},
+                            {"brick wall", 5000.0f, -1.0f, true},
+                            {"ramp from DC", 3000.0f, 0.0f, false},
+                            {"end above Nyquist", 40000.0f, -1.0f, false}};
+    std::vector<float> arena(kScratchArenaFloats, 0.0f);
+    scratch.arena = arena.data();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        OutputFilter f(0, false);
+        f.sample_rate = kRate;
+        f.Configure(order, 0, 8);
+        f.settings->lowpass_end = s.end;
+        f.settings->lowpass_start = s.start;
+        f.settings->lowpass_hard = s.hard;
+        f.settings->highpass_on = 0;
+        std::vector<float> in(2 * F + 2);
+        for (int i = 0; i < 2 * F; ++i) in[size_t(i)] = d(rng);
+        std::vector<float> low(2 * F + 2), high(2 * F + 2), lowBand(2 * F + 2), spectrum(2 * F + 4);
+        f.CrossoverPath(&scratch, lowBand.data(), spectrum.data(), in.data(), low.data(), F, 2);
+        EXPECT_EQ(f.low_band_output, lowBand.data());
+        f.CrossoverPath(&scratch, lowBand.data(), spectrum.data(), in.data(), high.data(), F, 3);
+        double lowEnergy = 0, highEnergy = 0;
+        for (int c = 0; c < 2; ++c) {
+            const auto X = channel_spectrum(in, F, order, c);
+            const auto L = channel_spectrum(low, F, order, c);
+            const auto H = channel_spectrum(high, F, order, c);
+            for (int k = 0; k <= F / 2; ++k)
+                for (int p = 0; p < 2; ++p) {
+                    const size_t i = size_t(2 * k + p);
+                    lowEnergy += double(L[i]) * L[i];
+                    highEnergy += double(H[i]) * H[i];
+                    if (k == F / 2) {
+                        ASSERT_NEAR(L[i], 0.0f, 1e-4) << k;
+                        ASSERT_NEAR(H[i], 0.0f, 1e-4) << k;
+                    } else {
+                        ASSERT_NEAR(L[i] + H[i], X[i], 1e-4) << c << " bin " << k;
+                    }
+                }
+        }
+        EXPECT_GT(lowEnergy, 1.0) << "the low band is empty";
+        if (s.end < kRate / 2) {
+            EXPECT_GT(highEnergy, 1.0) << "the high band is empty";
+        }
+    }
+
+    // High-pass on: the stereo form.
+    OutputFilter f(0, false);
+    f.sample_rate = kRate;
+    f.Configure(order, 0, 8);
+    f.settings->lowpass_end = 6000.0f;
+    f.settings->highpass_on = 1;
+    f.settings->highpass_freq = 1000.0f;
+    std::vector<float> in(2 * F);
+    for (float& v : in) v = d(rng);
+    std::vector<float> lowBand(2 * F, 9.0f), band(2 * F, 9.0f), spectrum(2 * F + 4);
+    f.CrossoverPath(&scratch, lowBand.data(), spectrum.data(), in.data(), band.data(), F, 3);
+    std::vector<float> reference(2 * F + 4);
+    f.ForwardFftStereo(reference.data(), order, in.data());
+    f.ApplyToSpectrum(reference.data());
+    std::vector<float> expected(2 * F);
+    f.InverseFftStereo(reference.data(), order, expected.data());
+    for (int i = 0; i < 2 * F; ++i) {
+        ASSERT_NEAR(lowBand[size_t(i)], expected[size_t(i)], 1e-5) << i;
+        ASSERT_EQ(band[size_t(i)], in[size_t(i)] - lowBand[size_t(i)]) << i;
+    }
+    // Another type: the low band only.
+    std::fill(band.begin(), band.end(), 9.0f);
+    std::fill(lowBand.begin(), lowBand.end(), 0.0f);
+    f.CrossoverPath(&scratch, lowBand.data(), spectrum.data(), in.data(), band.data(), F, 1);
+    for (int i = 0; i < 2 * F; ++i) {
+        ASSERT_NEAR(lowBand[size_t(i)], expected[size_t(i)], 1e-5) << i;
+        ASSERT_EQ(band[size_t(i)], 9.0f) << i;
+    }
+}
+
+}  // namespace
