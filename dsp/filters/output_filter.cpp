@@ -277,7 +277,7 @@ void OutputFilter::CrossoverPath(const ScratchRecord* work, float* low_band, flo
                                  float* band_output, int frame_count, int path_type) {
     low_band_output = low_band;
     if (work) AttachScratch(work);
-    if (!input) return;
+    if (!input || !settings) return;
     if (path_type == 2) {
         ApplyInterleaved(input, band_output);
         return;
@@ -294,6 +294,8 @@ void OutputFilter::CrossoverPath(const ScratchRecord* work, float* low_band, flo
     const int n = 2 * std::clamp(frame_count, 0, fft_size);
     for (int i = 0; i < n; ++i) band_output[i] = input[i] - low_band[i];
 }
+
+void OutputFilter::UpdateCurve(float* /*bin_records*/) {}
 
 void OutputFilter::ProcessFrame() {
     const int N = fft_size, c = overlap, d = N - 2 * c;

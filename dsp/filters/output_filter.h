@@ -64,9 +64,14 @@ public:
     // without high-pass: the high band, the complement of the low-pass (Nyquist cleared), into
     // band_output. Type 3 with high-pass: stereo spectrum of the input in spectrum_scratch
     // (2F + 4 floats), the response, the low band into low_band, then band_output = input - low
-    // band over frame_count frames. Other types: that low band only.
+    // band over frame_count frames. Other types: that low band only. The interleaved types
+    // write 2F + 2 floats into band_output (the packed spectrum of the transform).
     void CrossoverPath(const ScratchRecord* work, float* low_band, float* spectrum_scratch, const float* input,
                        float* band_output, int frame_count, int path_type);
+    // Distortion-protection curve of the loudness block on per-bin records (four floats per bin:
+    // signal real, imaginary, reference real, imaginary) from curve_setting. Stand-in until the
+    // curve is built: the records stay as they are.
+    void UpdateCurve(float* bin_records);
     // One streaming frame: N - overlap new pairs in frame_in.
     void ProcessFrame() override;
 
@@ -85,6 +90,8 @@ public:
     OutputFilterSettings* settings = nullptr;
     uint8_t owns_settings = 0;
     float* low_band_output = nullptr;  // low-band output of the last crossover path
+    float curve_setting = 0.0f;        // the setting UpdateCurve works from
+    float curve_settings[2] = {};      // per channel: first and second
 
     // Band-limit step (dft_block_process): runs while the count is at least 1; the spectrum
     // buffer holds the packed spectrum of the largest input order.

@@ -366,3 +366,49 @@ TEST_F(OutputFilterFixture, CrossoverBandsAddUpToTheInput) {
 }
 
 }  // namespace
+
+namespace {
+
+// The short constructor: a default record of the filter's own, separate per filter; order 0 or
+// below builds no streaming buffer and the filter is still configured (order 11).
+TEST(OutputFilterOwnRecord, DefaultsSeparateRecordsAndNoBuffersWithoutOrder) {
+    for (const int order : {0, -3, 10}) {
+        SCOPED_TRACE(order);
+        OutputFilter a(order, false), b(order, order == 10);
+        ASSERT_NE(a.settings, nullptr);
+        ASSERT_NE(a.settings, b.settings);
+        const OutputFilterSettings& s = *a.settings;
+        EXPECT_EQ(s.highpass_gate, 0);
+        EXPECT_EQ(s.lowpass_gate, 0);
+        EXPECT_EQ(s.lowpass_end, 20000.0f);
+        EXPECT_EQ(s.fm_lowpass, 16400.0f);
+        EXPECT_EQ(s.fm_lowpass_on, 1);
+        EXPECT_EQ(s.am_lowpass, 4500.0f);
+        EXPECT_EQ(s.am_lowpass_on, 1);
+        EXPECT_EQ(s.lowpass_start, -1.0f);
+        EXPECT_EQ(s.lowpass_hard, 0);
+        EXPECT_EQ(s.highpass_freq, 30.0f);
+        EXPECT_EQ(s.highpass_on, 0);
+        EXPECT_EQ(s.highpass_sharp, 0);
+        EXPECT_EQ(s.highpass_lower, 1);
+        EXPECT_EQ(s.highpass_precise, 1);
+        a.settings->lowpass_end = 5000.0f;
+        EXPECT_EQ(b.settings->lowpass_end, 20000.0f);
+        if (order <= 0) {
+            EXPECT_EQ(a.fft_order, 11) << "configured";
+        }
+        EXPECT_EQ(a.save_buffer, nullptr);
+        EXPECT_EQ(b.save_buffer != nullptr, order == 10);
+        if (order <= 0) {
+            EXPECT_EQ(a.BuiltOrder(), 0);
+            EXPECT_EQ(a.spectrum, nullptr);
+            EXPECT_EQ(a.previous_overlap, nullptr);
+            EXPECT_EQ(a.previous_tail, nullptr);
+        } else {
+            EXPECT_EQ(a.BuiltOrder(), 10);
+            EXPECT_NE(a.spectrum, nullptr);
+        }
+    }
+}
+
+}  // namespace
