@@ -43,6 +43,9 @@ protected:
         EXPECT_EQ(claim_ss(pool.get()), nullptr);
         release_ss(pool.get(), b);
     }
+    // The pool's reports go to the log of a folder of the test's own.
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd{dir.path()};
     std::vector<float> arena = std::vector<float>(kScratchArenaFloats, 0.0f);
     std::vector<float> work = std::vector<float>(1 << 17, 0.0f);
     ScratchRecord record;
@@ -83,8 +86,6 @@ TEST_F(LoudnessStep, SampleModeDropsOnlyTheNyquistBin) {
 
 // No free buffer: the claim is reported, the samples pass through and the pool is unchanged.
 TEST_F(LoudnessStep, ExhaustedPoolPassesTheFrameThrough) {
-    testsupport::TempDir dir;
-    testsupport::ScopedChdir cd(dir.path());
     float* last = claim_ss(pool.get());
     ASSERT_NE(last, nullptr);
     clear_last_error();
