@@ -227,14 +227,14 @@ void OutputFilter::Process(const ScratchRecord* scratch, float* channels, int co
     const bool descending = toggle && *toggle != 0;
     if (toggle) *toggle = descending ? 0 : 1;
     if (!channels || count < 1) return;
-    const FftSpec* spec = fft_order >= kFftMinOrder && fft_order <= kFftMaxOrder ? fft_specs[fft_order - 1] : nullptr;
-    if (!spec || !fft_work) return;
+    const FftSpec* plan = fft_order >= kFftMinOrder && fft_order <= kFftMaxOrder ? fft_specs[fft_order - 1] : nullptr;
+    if (!plan || !fft_work) return;
     for (int j = 0; j < count; ++j) {
         const int c = descending ? count - 1 - j : j;
         float* x = channels + size_t(c) * kChannelStride;
-        if (fft_forward_inplace(spec, x, fft_work) != kFftOk) continue;
+        if (fft_forward_inplace(plan, x, fft_work) != kFftOk) continue;
         Respond(x, 2, true, settings->highpass_precise != 0);
-        fft_inverse_inplace(spec, x, fft_work);
+        fft_inverse_inplace(plan, x, fft_work);
     }
 }
 
@@ -252,25 +252,25 @@ void OutputFilter::ApplyInterleavedInPlace(float* data) {
     // One real transform of the 2F interleaved samples (order + 1) filters both channels.
     const int order = fft_order + 1;
     if (!data || !settings || order < kFftMinOrder || order > kFftMaxOrder) return;
-    const FftSpec* spec = fft_specs[order - 1];
-    if (!spec) {
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan) {
         static std::atomic<bool> reported{false};
         if (!reported.exchange(true)) assert_log(false, "OutputFilter::ApplyInterleaved: no transform for the frame");
         return;  // the frame passes through
     }
-    if (fft_forward_inplace(spec, data, fft_work) != kFftOk) return;
+    if (fft_forward_inplace(plan, data, fft_work) != kFftOk) return;
     Respond(data, 2, false, false, true);
-    fft_inverse_inplace(spec, data, fft_work);
+    fft_inverse_inplace(plan, data, fft_work);
 }
 
 void OutputFilter::InterleavedHighBand(const float* input, float* output) {
     const int order = fft_order + 1;
     if (!input || !output || !settings || order < kFftMinOrder || order > kFftMaxOrder) return;
-    const FftSpec* spec = fft_specs[order - 1];
-    if (!spec) return;
-    if (fft_forward(spec, input, output, fft_work) != kFftOk) return;
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan) return;
+    if (fft_forward(plan, input, output, fft_work) != kFftOk) return;
     Respond(output, 2, false, false, true, true);
-    fft_inverse_inplace(spec, output, fft_work);
+    fft_inverse_inplace(plan, output, fft_work);
 }
 
 void OutputFilter::CrossoverPath(const ScratchRecord* work, float* low_band, float* spectrum_scratch, const float* input,
@@ -353,12 +353,12 @@ void OutputFilter::UpsampleByFft(void* arena, const float* source, int sourceOrd
     const int64_t sourceFloats = (int64_t(1) << sourceOrder) + 2;
     const int64_t destinationFloats = (int64_t(1) << destinationOrder) + 2;
     if (sourceFloats > rowFloats || destinationFloats > rowFloats) return;
-    float* spec = rowSpectrum + int64_t(row) * rowFloats;
-    fft_forward(fft_specs[sourceOrder - 1], source, spec, fft_work);
+    float* bins = rowSpectrum + int64_t(row) * rowFloats;
+    fft_forward(fft_specs[sourceOrder - 1], source, bins, fft_work);
     const int from = (1 << sourceOrder) / 2 - 1;
     const int to = (1 << destinationOrder) / 2;
-    if (to >= from) std::memset(spec + 2 * from, 0, sizeof(float) * size_t(2 * (to - from + 1)));
+    if (to >= from) std::memset(bins + 2 * from, 0, sizeof(float) * size_t(2 * (to - from + 1)));
     row_cut_start[row] = from;
     row_cut_end[row] = to;
-    fft_inverse(fft_specs[destinationOrder - 1], spec, destination, fft_work);
+    fft_inverse(fft_specs[destinationOrder - 1], bins, destination, fft_work);
 }

@@ -9,7 +9,7 @@
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/filters/output_filter.h"
-#include "dsp/loudness/loudness_spectral_step.h"
+#include "dsp/loudness/loudness_frame_step.h"
 #include "platform/fft_table.h"
 #include "platform/thread_failure.h"
 #include "support/test_support.h"

@@ -1,4 +1,4 @@
-#include "dsp/loudness/loudness_spectral_step.h"
+#include "dsp/loudness/loudness_frame_step.h"
 
 #include <atomic>
 #include <cstring>
