@@ -260,9 +260,11 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     // blocks mapped afresh, spare every child the copy of the parent's pages it writes to.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     malloc_trim(0);
-    // Sanitized builds are slower; they take every other allocation of the shard.
-    const int stride = kShards * (ORLAVEX_SANITIZED ? 2 : 1);
-    for (int n = shard; n < total; n += stride) {
+    // The plain and the AddressSanitizer run of the test command share the allocations: each
+    // takes every other one of the shard's, the sanitizer run (which also finds what leaked)
+    // those the plain run leaves.
+    const int stride = 2 * kShards;
+    for (int n = shard + (ORLAVEX_LEAK_CHECKED ? kShards : 0); n < total; n += stride) {
         // Some allocations are fatal by design (the scratch pool, the rate converters' spectrum,
         // the loudness table: the message is printed and the process ends), so every try runs in
         // a child process; the engine's threads are all joined here, so the fork is clean.
