@@ -106,5 +106,5 @@ private:
     void DesignComplex(float d);
     void Compensate(float* spectrum);
     alignas(64) float complex_storage_[kComplexFloats] = {};
-    alignas(64) float magnitudes_[2][kResponseFloats / 2] = {};
+    alignas(64) float magnitudes_[2][kResponseFloats / 2];  // scratch of a design or a compensation
 };

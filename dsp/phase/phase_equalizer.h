@@ -65,7 +65,7 @@ public:
     float key_slope = -1.0f;
 
     alignas(64) float delay_curve[kBins + 7] = {};
-    alignas(64) float impulse_work[kGrid + 2 + 14] = {};
+    alignas(64) float impulse_work[kGrid + 2 + 14];  // written whole by every build
     ImpulseFIR<14>* fir = nullptr;
     PhaseEqualizerSettings* settings = nullptr;
 

@@ -117,11 +117,12 @@ TEST(PhaseEqualizer, TwoLevelCurveGivesTheDrawnGroupDelayStep) {
     }
 }
 
-// At 192 kHz a 0 / 60 ms curve needs more than 12,287 taps: the late end of the window is trimmed
-// and the early arrivals (the 0 ms part, and with it the main impulse of the low band) stay.
+// At 192 kHz a 0 / 40 ms curve with double look-ahead needs 13,023 taps: the late end of the
+// window is trimmed and the early arrivals (the 0 ms part, the whole low band) stay.
 TEST(PhaseEqualizer, OverlongWindowKeepsTheEarlyArrivals) {
     EqRig r(4096, 2048, 192000.0f);
-    r.Curve(0.0f, 60.0f, 200);
+    r.settings->lookaheadQuality = 2.0f;
+    r.Curve(0.0f, 40.0f, 200);
     const int n = 192000;
     std::vector<float> in(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) in[size_t(i)] = float(1000.0 * std::sin(2.0 * 3.14159265358979 * 200.0 * i / 192000.0));
