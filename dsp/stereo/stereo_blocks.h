@@ -6,6 +6,7 @@
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
+#include "dsp/delay/channel_delay.h"
 
 struct ChainContext;
 
@@ -42,13 +43,4 @@ public:
     // Meter figures the analysis collector reads (the processing fills them in); atomics, as
     // the collector reads them on the feeding thread while the chain runs.
     std::atomic<float> figures[3] = {};
-};
-
-template <bool Output>
-class ChannelDelay : public AlignedNew<ChannelDelay<Output>>, public Audio {
-public:
-    ChannelDelay(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
 };
