@@ -66,7 +66,7 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
     }
     bridge->streamSampleRate = static_cast<int32_t>(sampleRate);
     if (!bridge->ApplySettings()) {
-        if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage2);
+        if (handoffChain && handoffChain->WaitStage(handoffWorker, handoffStage2)) handoffPassed = handoffStage2;
         handoffChain = nullptr;
         return;
     }
@@ -114,7 +114,7 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
         R += Z;
     }
     if (pilotPhaseStore) *pilotPhaseStore = P - F / fs * float(N - R - 1);
-    if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage2);
+    if (handoffChain && handoffChain->WaitStage(handoffWorker, handoffStage2)) handoffPassed = handoffStage2;
     handoffChain = nullptr;
 }
 
