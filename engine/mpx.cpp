@@ -49,6 +49,14 @@ void Mpx::Reset() {
     count = 22;
     resetWords[0] = resetWords[1] = 0;
     for (int32_t& v : resetValues) v = 0;
+    // The multiplex frame: the next frame's carry-over reads these rows.
+    for (float* row : {add_full, carrier_full, quadrature_full, add_half, carrier_half, quadrature_half, extra_signal,
+                       carrier_prev, quadrature_prev, additive, additive_prev, rds_monitor})
+        std::memset(row, 0, sizeof(float) * kFrame);
+    extra_used = 0;
+    pilot_level_prev = -1.0f;
+    pilot_value = subcarrier_sin = subcarrier_cos = rds_carrier = rds_wave = rds_signal = 0.0f;
+    fade_length = fade_flat = 0;
 }
 
 void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bool overlapMode,
