@@ -19,10 +19,12 @@
 #include "platform/aligned.h"
 #include "dsp/common/chain_context.h"
 #include "engine/chain_stages.h"
+#include "engine/output_plan.h"
 #include "dsp/common/ring_share_estimate.h"
 
 class Common;
 class Mpx;
+struct CompositeState;
 class History;
 struct AnalysisBlock;
 struct AudioSubchainSettings;
@@ -318,6 +320,9 @@ struct MainWorker {
     float output_lowpass = 100000.0f;
     uint8_t normal_from_d = 0;
     uint8_t transmitter_from_c = 0;
+    // The block's extra-signal request, taken at stage 12 (read by stage 35's multiplex).
+    uint8_t extra_request = 0;
+    OutputPlan plan;  // the whole output plan of stage 12
 };
 
 class Framework : public AlignedNew<Framework> {
@@ -578,6 +583,9 @@ public:
     std::atomic<float> codec_delay{0.0f};
     // ---- end of the collect-loop services ------------------------------------------------------
 
+    // The FM multiplex's switches and synthesis state (engine/chain_composite.h).
+    CompositeState& Composite() { return *composite_; }
+
 private:
     // Main framework internals.
     void ConstructMain();
@@ -642,6 +650,7 @@ private:
     bool main_stopped_ = false;
     std::mutex stop_mutex_;
     SelfTest* self_test_owned_ = nullptr;
+    CompositeState* composite_ = nullptr;  // owned
 
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);
