@@ -225,13 +225,17 @@ void write_stereo_boost(AnalysisStep& s) {
     Multiband2Wide* main = s.chain->blocks.multiband2Wide;
     StereoBoostWrapper* boost = s.chain->blocks.stereoBoost;
     AnalysisBlock::Tail& tail = s.block.tail;
-    if (main && boost && static_cast<long long>(main->stereoCount) + boost->count > 10000) {
+    if (main && boost &&
+        static_cast<long long>(main->stereoCount) + boost->Statistics().count[0].load(std::memory_order_relaxed) >
+            10000) {
+        auto& bs = boost->Statistics();
         const double m[3] = {main->stereoSums[0], main->stereoSums[1], main->stereoSums[2]};
-        const double b[3] = {boost->sums[0], boost->sums[1], boost->sums[2]};
+        const double b[3] = {bs.level[0].load(std::memory_order_relaxed), bs.side[0].load(std::memory_order_relaxed),
+                             bs.output[0].load(std::memory_order_relaxed)};
         tail.stereoBoostIn = static_cast<float>((m[1] + 1e-6 + b[1]) / (m[0] + 1e-6 + b[0]));
         tail.stereoBoostOut = static_cast<float>((1e-6 + m[2] + b[2]) / (m[0] + 1e-6 + b[0]));
         main->stereoCount = 0;
-        boost->count = 0;
+        bs.restart[0].store(1, std::memory_order_relaxed);  // the boost's next frame starts a new period
     }
     s.Put(54, tail.stereoBoostIn, tail.stereoBoostOut);
     s.Put(215, tail.stereoBoostIn);

@@ -160,8 +160,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     if (main) k.phaseRotation = Make<PhaseRotation>(rec);
     for (auto*& f : k.outputFilters) f = Make<OutputFilter>(0, 0);
     for (auto*& st : k.stereo) st = Make<Stereo>(rec);
-    k.stereoBoost = Make<StereoBoostWrapper>(rec);
-    k.stereoDelay = Make<StereoDelay>(rec);
+    k.stereoBoost = Make<StereoBoostWrapper>(s ? &s->reverbProtection : nullptr);
+    k.stereoDelay = Make<StereoDelay>(s ? static_cast<void*>(&s->stereoDelay) : rec);
     k.channelDelay = Make<ChannelDelay<false>>(rec);
     k.naturalDynamics = Make<Multiband3>(true, s ? &s->vizuror : nullptr, 20, ll_, false, false);
     for (auto*& c : k.naturalCompressors) c = Make<Compressor2>(s ? &s->llb : nullptr, int(lowLatency), 128);
@@ -206,7 +206,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         for (int i = 6; i < 8; ++i) k.bassVudadororeza[i] = Make<Vudadororeza>(rec, 0);
         k.bassClipper = Make<BassClipper>(rec);
     }
-    k.reverb = Make<Reverb>(rec, rec, int(lowLatency));
+    k.reverb = Make<Reverb>(s ? static_cast<void*>(&s->stereoReverb) : rec,
+                            s ? static_cast<void*>(&s->stereoReverb.equalizerOn) : rec, int(lowLatency));
     if (main) {
         for (auto*& f : k.bs412Filters) f = Make<OutputFilter>(0, 0);
         k.bs412 = Make<BS412>(rec);

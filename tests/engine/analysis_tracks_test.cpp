@@ -127,7 +127,8 @@ const TrackCase kCases[] = {
          auto* m = f.bl.multiband2Wide = f.Make<Multiband2Wide>(nullptr);
          auto* b = f.bl.stereoBoost = f.Make<StereoBoostWrapper>(nullptr);
          m->stereoSums[0] = 10.0, m->stereoSums[1] = 4.0, m->stereoSums[2] = 2.0, m->stereoCount = 6000;
-         b->sums[0] = 10.0, b->sums[1] = 6.0, b->sums[2] = 3.0, b->count = 5000;
+         auto& bs = b->Statistics();
+         bs.level[0] = 10.0, bs.side[0] = 6.0, bs.output[0] = 3.0, bs.count[0] = 5000;
      },
      54, {0.5f, 0.25f, X, X}},
     {"stereo boost ratios, too few samples: the start values",
