@@ -42,4 +42,10 @@ public:
 
     bool flag = false;
     peq_data* record = nullptr;  // not owned
+    // Configuration that owners set before calls; the response design reads them once it is built.
+    uint8_t tables_mode = 0;             // response from the weighting tables
+    uint8_t hf_table = 0;                // with tables_mode: the high-frequency table
+    uint8_t lf_table = 0;                // with tables_mode: the low-frequency table
+    uint8_t table_times_deemphasis = 0;  // with tables_mode: tables times the de-emphasis magnitude
+    float level_compensation = 0.0f;     // 0 .. 1: mid-band peak compensation of Run; 0 = off
 };
