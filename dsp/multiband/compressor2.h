@@ -16,6 +16,7 @@
 // decimationScale; the frame count is blockFrameSize.
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "dsp/common/audio.h"
 #include "dsp/multiband/compressor2_settings.h"
@@ -62,14 +63,22 @@ public:
     // Clipped centred moving average of half-width u over the curve length of the channel
     // (N >> decimationShift values) from source to destination (channel rows 4224 apart).
     void ChannelKernel(const float* source, float* destination, int channel, int u);
+    // The smoothing and look-ahead of one channel's gain row `row` (0 .. 8): into bandGainRow for
+    // an even row (first linkSourceRows into linkedGainRows when linkedInUse[channel] is set),
+    // into abruptRows for an odd one. ChannelStep is row 0.
+    void ApplyChannel(int channel, int row);
+    // Links the gains of two channel rows (4224 apart) in place: channel separation and
+    // "Channel linking" of the settings, the middle gains for the output step.
+    void LevelStep(float* rows, int channelCount, int topBandLink, int fullResolution);
+
+    // Look-ahead lag and half-width of the smoothing (curve positions) of SmoothChannel.
+    std::pair<int, int> SmoothChannel(int channel, int row);
 
     // ---- steps of the block that the band walk and the gain steps fill in (FoldBins and
     // AnalyzeBins are the fold step and the output limiter step under plain names); until then they
     // record their calls in stepLog and RunBands copies its input row to its output row.
     void Synthesize(const float* channels, float* levelRows, int channel);
     void RunBands(const float* levelRows, float* outRows, int channel, int a, int b, int c, int frames);
-    void ApplyChannel(int channel, int mode);
-    void LevelStep(float* rows, int channelCount, int topBandLink, int fullResolution);
     void FoldBins(float* row, int count);
     void AnalyzeBins(float* channels, int channel, int singleChannel, int flag);
     // Gives back the nine buffers that Analyze claimed (null entries skipped) and clears them.
@@ -294,6 +303,7 @@ public:
     float bandThreshold[kSlots] = {}, bandKneeFactor[kSlots] = {}, bandAttack[kSlots] = {},
           bandRelease[kSlots] = {};
     int32_t detectorMode = 0;
+    float channelSeparation = 1.0f;  // of the band record (1: separate, 0: the larger reduction)
     int32_t lookaheadCount = 0;   // D
     uint8_t lookaheadCapable = 0;
     float modeLevelFactor = 1.0f;  // 1.3 for mode 1, 1.2222222 for mode 6
@@ -318,7 +328,7 @@ public:
     struct Detector {
         bool present = false;
         float ratio = 1.0f, attackMs = 0.001f, releaseMs = 0.001f, threshold = 32768.0f, kneeDb = 0.0f,
-              limitLevel = 2050000.0f;
+              limitLevel = 2050000.0f, channelSeparation = 1.0f;
         int32_t mode = 0;
     };
     static constexpr int kAnalysisClaims = 9;

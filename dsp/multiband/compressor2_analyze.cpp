@@ -35,7 +35,7 @@ constexpr double kPi = 3.14159265358979323846;
 // Offsets into the band record: the analysis copies and compares everything before its PEQ
 // record (the PEQ record has its own change tracking) and reads its detector fields from the copy.
 struct BandLayout {
-    size_t head, ratio, downspeed, upspeed, threshold, knee, clip, detectionType;
+    size_t head, ratio, downspeed, upspeed, threshold, knee, clip, detectionType, channelSeparation;
 };
 const BandLayout& Layout() {
     static const BandLayout layout = [] {
@@ -44,7 +44,8 @@ const BandLayout& Layout() {
             return static_cast<size_t>(static_cast<const char*>(field) - reinterpret_cast<const char*>(&probe));
         };
         return BandLayout{at(&probe.peq),     at(&probe.ratio),     at(&probe.downspeed), at(&probe.upspeed),
-                          at(&probe.threshold), at(&probe.knee),    at(&probe.clip),      at(&probe.DetectionType)};
+                          at(&probe.threshold), at(&probe.knee),    at(&probe.clip),      at(&probe.DetectionType),
+                          at(&probe.channel_separation)};
     }();
     return layout;
 }
@@ -232,6 +233,7 @@ void Compressor2::Analyze(const ScratchRecord* work, ChainContext* ctx) {
             d.kneeDb = FieldAt<float>(bytes, l.knee);
             d.limitLevel = FieldAt<float>(bytes, l.clip);
             d.mode = FieldAt<int32_t>(bytes, l.detectionType);
+            d.channelSeparation = FieldAt<float>(bytes, l.channelSeparation);
         }
         RebuildTables(s, d, rate);
     }
@@ -248,6 +250,7 @@ void Compressor2::RebuildTables(const Compressor2Settings& s, const Detector& b,
 
     // 6. Detector mode, look-ahead count, fold.
     detectorMode = s.flagAfter ? 9 : (haveBand ? b.mode : 0);
+    channelSeparation = b.channelSeparation;
     lookaheadCount = std::max(s.rms_size, 0);
     if (s.flagAfter) lookaheadCount = std::max(lookaheadCount, 1);
     const bool fold = FoldDecision(s, detectorMode, lookaheadCount);

@@ -9,11 +9,13 @@
 // speedupValues[0]; side gain speedupValues[1]; side scale factors speedupValues[2] and
 // matrix_threshold_relative.
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/zivirazid/gain_expand.h"
 
 namespace {
 
@@ -146,6 +148,23 @@ void Compressor2::ChannelKernel(const float* source, float* destination, int cha
 }
 
 void Compressor2::ChannelStep(int p) {
+    if (stepLogCount < kStepLog) stepLog[stepLogCount] = {Step::kChannelStep, static_cast<int8_t>(p), 0, 0, nullptr};
+    const int entry = stepLogCount++;
+    const auto [L, u] = SmoothChannel(p, 0);
+    if (entry < kStepLog) {
+        stepLog[entry].a = L;
+        stepLog[entry].b = u;
+    }
+}
+
+void Compressor2::ApplyChannel(int channel, int row) {
+    if (stepLogCount < kStepLog)
+        stepLog[stepLogCount] = {Step::kApplyChannel, static_cast<int8_t>(channel), row, 0, nullptr};
+    ++stepLogCount;
+    SmoothChannel(channel, row);
+}
+
+std::pair<int, int> Compressor2::SmoothChannel(int p, int row) {
     const Compressor2Settings& cs = settingsCopy;
     const float rate = sample_rate;
     int L = (static_cast<int>(rate * 0.001f * cs.lookahead + 0.5f) + 4) & ~7;
@@ -159,6 +178,7 @@ void Compressor2::ChannelStep(int p) {
         n >>= decimationShift;
     }
     n = std::min(n, static_cast<int>(kStride));
+    if (p < 0 || p > 1 || row < 0 || row >= kSlots) return {L, u};
     const bool lookahead = !(cs.variant2 && !cs.switch7);
     auto pass = [&](const float* source, float* destination) {
         if (!source || !destination) return;
@@ -170,10 +190,10 @@ void Compressor2::ChannelStep(int p) {
             for (int i = std::max(n - L, 0); i < n; ++i) v[i] = std::min(v[i], last);
         }
     };
-    if (linkedInUse[p] == 1) pass(linkSourceRows, linkedGainRows);
-    pass(gainRows[0], bandGainRow[0]);
-    if (stepLogCount < kStepLog) stepLog[stepLogCount] = {Step::kChannelStep, static_cast<int8_t>(p), L, u, nullptr};
-    ++stepLogCount;
+    const bool even = (row & 1) == 0;
+    if (even && linkedInUse[p] == 1) pass(linkSourceRows, linkedGainRows);
+    pass(gainRows[row], even ? bandGainRow[0] : abruptRows);
+    return {L, u};
 }
 
 namespace {
@@ -195,13 +215,24 @@ void Compressor2::RunBands(const float* levelRows, float* outRows, int channel, 
     std::memmove(outRows + channel * kStride, levelRows + channel * kStride, sizeof(float) * static_cast<size_t>(m));
 }
 
-void Compressor2::ApplyChannel(int channel, int mode) { Record(*this, Step::kApplyChannel, channel, mode, 0, nullptr); }
 
-void Compressor2::LevelStep(float* rows, int channelCount, int topBandLink, int fullResolution) {
-    Record(*this, Step::kLevelStep, -1, channelCount, topBandLink * 2 + fullResolution, rows);
+void Compressor2::FoldBins(float* row, int count) {
+    Record(*this, Step::kFoldBins, -1, count, 0, row);
+    if (!row) return;
+    count = std::min(count, static_cast<int>(kStride));
+    const int b = count / 16;
+    if (decimationFactor == 16 && b >= 1) {
+        if (detectorMode == 7) {
+            row[b] = row[b - 1];
+            expand_gain_x16_min(b, row, row[0]);
+        } else {
+            expand_gain_x16(count, b, row, row[0], row[b - 1]);
+        }
+        return;
+    }
+    // Another factor: every element takes the point it stands for.
+    for (int i = count - 1; i >= 1; --i) row[i] = row[i >> decimationShift];
 }
-
-void Compressor2::FoldBins(float* row, int count) { Record(*this, Step::kFoldBins, -1, count, 0, row); }
 
 void Compressor2::AnalyzeBins(float*, int channel, int singleChannel, int flag) {
     Record(*this, Step::kAnalyzeBins, channel, singleChannel, flag, nullptr);
