@@ -1,7 +1,7 @@
 // Compressor2 settings analysis with unchanged inputs (budget 5 us per call), the gain curve
 // smoothing of one channel plus one limiter pass pair (budget 0.2 % of the 42.7 ms hop of a
-// 4096-sample block at 48 kHz per channel), and the equalizer step on a stereo block of order 12
-// (budget 0.3 % of that hop).
+// 4096-sample block at 48 kHz per channel). The equalizer step's entry is in
+// output_filters_bench.cpp (BM_EqualizerProcessStereo, budget 0.3 % of that hop).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -12,12 +12,10 @@
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
-#include "dsp/equalizer/equalizer_blocks.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/limiter_passes.h"
 #include "dsp/multiband/multiband_section.h"
-#include "platform/fft_table.h"
 
 namespace {
 
@@ -92,31 +90,5 @@ void BM_Compressor2ChannelStepAndLimiterPair(benchmark::State& state) {
                                                                              benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Compressor2ChannelStepAndLimiterPair)->Arg(0)->Arg(1);
-
-void BM_EqualizerProcessStereoOrder12(benchmark::State& state) {
-    init_fft_specs();
-    {
-        std::unique_ptr<EqualizerSettings> settings(new EqualizerSettings());
-        std::unique_ptr<Equalizer> eq(new Equalizer(settings.get(), 0, 0));
-        std::vector<float> work(1 << 17), channels(2 * kRow);
-        std::mt19937 g(2);
-        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-        for (float& v : channels) v = d(g);
-        ScratchRecord record;
-        record.fft_work = work.data();
-        ChainContext context;
-        context.fftOrder = 12;
-        context.sampleRate = 48000.0f;
-        uint8_t order = 0;
-        for (auto _ : state) {
-            eq->Process(&record, &context, channels.data(), 2, &order);
-            benchmark::DoNotOptimize(channels.data());
-        }
-        state.counters["hop_share_pct"] = benchmark::Counter(
-            0.042667 / 100.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    }
-    release_fft_specs();
-}
-BENCHMARK(BM_EqualizerProcessStereoOrder12);
 
 }  // namespace

@@ -3,12 +3,15 @@
 // formulas give numbers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dsp/common/chain_context.h"
@@ -368,6 +371,38 @@ TEST_F(AnalyzeFixture, ATornRecordIsNeverUsed) {
     Run();
     EXPECT_EQ(comp->builds.curve, curves + 1);
     EXPECT_EQ(comp->settingsCopy.ratio_max, 20.0f);
+}
+
+// A writer thread changes two fields together under the sequence count while blocks run: every
+// copy a block takes holds a matching pair, and the writer's changes reach the blocks.
+TEST_F(AnalyzeFixture, BlocksOnlySeeWholeChangesOfAWriterThread) {
+    settings->ratio_max_at = settings->ratio_max;
+    Run();
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int v = 1; !stop.load(std::memory_order_relaxed); ++v) {
+            settings->BeginWrite();
+            settings->ratio_max = float(v % 1000 + 1);
+            settings->ratio_max_at = float(v % 1000 + 1);
+            settings->EndWrite();
+            // The synchronisation writes now and then, not all the time.
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        }
+    });
+    int changes = 0;
+    float last = comp->settingsCopy.ratio_max;
+    for (int i = 0; i < 400000 && changes < 50; ++i) {
+        Run();
+        if (comp->settingsCopy.ratio_max != comp->settingsCopy.ratio_max_at) {
+            ADD_FAILURE() << "a torn copy at block " << i;
+            break;
+        }
+        if (comp->settingsCopy.ratio_max != last) ++changes;
+        last = comp->settingsCopy.ratio_max;
+    }
+    stop = true;
+    writer.join();
+    EXPECT_GE(changes, 50);
 }
 
 }  // namespace
