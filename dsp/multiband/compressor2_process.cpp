@@ -31,19 +31,13 @@ float SideScale(const Compressor2Settings& s) { return std::max(s.speedupValues[
 void Compressor2::Process(const ScratchRecord* work, ChainContext* context, float* channels, int count,
                           uint8_t* order) {
     stepLogCount = 0;
-    const Compressor2Settings& live = settings ? *settings : settingsCopy;
-    // The mid/side switch of this block: taken from the record before Analyze copies it, and used
-    // for both ends of the block.
-    const bool midSide = channels && count > 1 && live.switch4;
-    const float k = SideScale(live);
-    const float sideGain = live.speedupValues[1];
-    const float s = sideGain / k;
     const int frames = context ? std::clamp(context->frameSize, 0, kStride) : 0;
     float* x0 = channels;
     float* x1 = channels ? channels + kStride : nullptr;
 
-    // Settings analysis (claims nine buffers), then seven more. Neither reads the samples, so
-    // the mid/side encoding follows them: a block whose claims fail leaves its rows untouched.
+    // Settings analysis (claims nine buffers and copies the records), then seven more. Neither
+    // reads the samples, so the mid/side encoding follows them: a block whose claims fail leaves
+    // its rows untouched.
     Analyze(work, context);
     auto* pool = static_cast<ScratchPool*>(scratchPool);
     bool claimed = scratchReady != 0 && pool;
@@ -51,6 +45,11 @@ void Compressor2::Process(const ScratchRecord* work, ChainContext* context, floa
         gainRows[2 + held] = claim_ss(pool);
         if (!gainRows[2 + held]) claimed = false;
     }
+    // The block's copy of the record decides mid/side for both ends of the block.
+    const Compressor2Settings& cs0 = settingsCopy;
+    const bool midSide = channels && count > 1 && cs0.switch4;
+    const float k = SideScale(cs0);
+    const float s = cs0.speedupValues[1] / k;
     const bool encode = midSide && claimed;
     if (encode) {
         for (int i = 0; i < frames; ++i) {

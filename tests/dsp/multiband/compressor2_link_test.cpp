@@ -108,10 +108,11 @@ TEST_F(LinkFixture, OddRowsSmoothIntoTheSecondLevelBuffer) {
     comp->abruptRows = second.data();
     settings->lowpass_filter_start = 24000.0f;  // copy
     comp->settingsCopy = *settings;
+    for (float& v : comp->bandGainRow[1]) v = -2.0f;
     comp->ApplyChannel(1, 1);
     for (int i = 0; i < 4096; ++i) ASSERT_EQ(second[size_t(kRow + i)], 0.25f);
     EXPECT_EQ(second[0], -1.0f);
-    EXPECT_EQ(comp->bandGainRow[1][0], 0.0f);
+    EXPECT_EQ(comp->bandGainRow[1][0], -2.0f);  // the main row is not touched
 }
 
 }  // namespace
