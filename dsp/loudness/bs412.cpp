@@ -42,33 +42,28 @@ BS412::BS412(Bs412Settings* record) : settings(record) {
         own_settings_ = new (std::nothrow) Bs412Settings();
         settings = own_settings_;
     }
-    // Everything both threads touch is allocated here, once, at its largest size.
+    // Everything both threads touch is allocated here, once, at its largest size. The memory comes
+    // zeroed from the system and is touched only as it comes into use: the history's entries as the
+    // history reaches them, the rings up to their present length.
     const size_t historyFloats = size_t(kHistoryArrays) * kHistoryLength;
-    const size_t bytes = historyFloats * sizeof(float) + 2 * sizeof(std::atomic<int64_t>) * kMeterRingCapacity +
+    const size_t bytes = historyFloats * sizeof(float) + 2 * sizeof(int64_t) * kMeterRingCapacity +
                          sizeof(float) * kBlockRingCapacity;
-    void* store = std::aligned_alloc(64, (bytes + 63) / 64 * 64);
+    void* store = std::calloc(1, bytes);
     if (!store) {
         std::fprintf(stderr, "Memory allocation of size %d failed.\n", int(bytes));
     } else {
         char* p = static_cast<char*>(store);
+        raw_ring_ = reinterpret_cast<int64_t*>(p);
+        p += sizeof(int64_t) * kMeterRingCapacity;
+        scaled_ring_ = reinterpret_cast<int64_t*>(p);
+        p += sizeof(int64_t) * kMeterRingCapacity;
         history_store_ = reinterpret_cast<float*>(p);
-        for (int a = 0; a + 1 < kHistoryArrays; ++a) {
+        for (int a = 0; a < kHistoryArrays; ++a) {
             history[a] = history_store_ + size_t(a) * kHistoryLength;
-            std::fill(history[a], history[a] + kHistoryLength, kHistoryInitial[a]);
+            history[a][0] = kHistoryInitial[a];
         }
-        history9_ = new (history_store_ + size_t(9) * kHistoryLength) std::atomic<float>[kHistoryLength];
-        for (int i = 0; i < kHistoryLength; ++i) history9_[i].store(kHistoryInitial[9], std::memory_order_relaxed);
         p += historyFloats * sizeof(float);
-        raw_ring_ = new (p) std::atomic<int64_t>[kMeterRingCapacity];
-        p += sizeof(std::atomic<int64_t>) * kMeterRingCapacity;
-        scaled_ring_ = new (p) std::atomic<int64_t>[kMeterRingCapacity];
-        p += sizeof(std::atomic<int64_t>) * kMeterRingCapacity;
-        for (int i = 0; i < kMeterRingCapacity; ++i) {
-            raw_ring_[i].store(0, std::memory_order_relaxed);
-            scaled_ring_[i].store(0, std::memory_order_relaxed);
-        }
         block_ring = reinterpret_cast<float*>(p);
-        std::fill(block_ring, block_ring + kBlockRingCapacity, 0.0f);
         history_ready.store(1, std::memory_order_relaxed);
     }
     for (Agc*& l : limiters) {
@@ -93,7 +88,7 @@ BS412::~BS412() {
     delete bass_filter;
     delete weighting;
     delete compressor;
-    std::free(history_store_);  // the atomics in it are trivially destructible
+    std::free(raw_ring_);
     delete own_settings_;
 }
 
@@ -129,11 +124,16 @@ void BS412::SetFftOrder(int order) {
     if (weighting) weighting->SetFftOrder(fft_order);
 }
 
+namespace {
+inline int64_t load(int64_t* a, int i) { return std::atomic_ref<int64_t>(a[i]).load(std::memory_order_relaxed); }
+inline void store(int64_t* a, int i, int64_t v) { std::atomic_ref<int64_t>(a[i]).store(v, std::memory_order_relaxed); }
+}  // namespace
+
 void BS412::MeterReset(int n) {
     ring_length_.store(n, std::memory_order_relaxed);
     for (int i = 0; i < n; ++i) {
-        raw_ring_[i].store(0, std::memory_order_relaxed);
-        scaled_ring_[i].store(0, std::memory_order_relaxed);
+        store(raw_ring_, i, 0);
+        store(scaled_ring_, i, 0);
     }
     // The sums go with the rings: sums kept over zeroed rings would never drain.
     raw_sum_.store(0, std::memory_order_relaxed);
@@ -171,18 +171,18 @@ void BS412::Step() {
     for (int k = 0; k < 8; ++k) {
         int i = (pos - (n >> k)) % n;
         if (i < 0) i += n;
-        window_sums_[k].fetch_sub(scaled_ring_[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
-        scaled_ring_[pos].store(t, std::memory_order_relaxed);
+        window_sums_[k].fetch_sub(load(scaled_ring_, i), std::memory_order_relaxed);
+        store(scaled_ring_, pos, t);
         window_sums_[k].fetch_add(t, std::memory_order_relaxed);
     }
     const int64_t raw = int64_t(a);
-    raw_sum_.fetch_add(raw - raw_ring_[pos].load(std::memory_order_relaxed), std::memory_order_relaxed);
-    raw_ring_[pos].store(raw, std::memory_order_relaxed);
+    raw_sum_.fetch_add(raw - load(raw_ring_, pos), std::memory_order_relaxed);
+    store(raw_ring_, pos, raw);
     ring_position_.store(pos + 1 >= n ? 0 : pos + 1, std::memory_order_relaxed);
     steps_.fetch_add(1, std::memory_order_release);
     block_power.fetch_add(a, std::memory_order_relaxed);
-    if (history9_ && history_ready.load(std::memory_order_relaxed)) {
-        std::atomic<float>& h = history9_[history_index.load(std::memory_order_relaxed)];
+    if (history[9] && history_ready.load(std::memory_order_relaxed)) {
+        std::atomic_ref<float> h(history[9][history_index.load(std::memory_order_relaxed)]);
         const float peak = step_peak_ * 0.000030517578f;  // 2^-15
         if (peak > h.load(std::memory_order_relaxed)) h.store(peak, std::memory_order_relaxed);
     }
@@ -350,7 +350,7 @@ void BS412::ApplyPowerLimit(const ChainContext* context, float* block) {
         for (int k = 1; k <= n; ++k) {
             int i = pos + k - 1;
             if (i >= n) i -= n;
-            oldest += double(raw_ring_[i].load(std::memory_order_relaxed));
+            oldest += double(load(raw_ring_, i));
             best = std::max(best, double(raw) - oldest + double(k) * double(G));
         }
         V = std::sqrt(std::max(best, 0.0) / 60.0 / rate) / ref;
@@ -478,8 +478,10 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
             history[6][idx] = 0.0f;
             history[7][idx] = 100.0f;
             history[8][idx] = 0.0f;
-            history9_[idx].store(0.0f, std::memory_order_relaxed);
+            std::atomic_ref<float>(history[9][idx]).store(0.0f, std::memory_order_relaxed);
             history_index.store(idx, std::memory_order_relaxed);
+            if (history_filled.load(std::memory_order_relaxed) < kHistoryLength)
+                history_filled.fetch_add(1, std::memory_order_relaxed);
         }
         history[0][idx] = std::min(history[0][idx], DS);
         history[1][idx] = std::max(history[1][idx], out_level);

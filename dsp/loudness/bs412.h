@@ -108,8 +108,11 @@ public:
     std::atomic<float> output_level{0.0f};
     std::atomic<float> applied_gain{1.0f};  // read by the meter
     float reference = 32768.0f;
-    float* history[kHistoryArrays] = {};    // history 9 is written by the meter: read it through History9
+    // The ten arrays; entries not reached yet since construction hold 0 (history_filled tells how
+    // many are in use). History 9 is written by the meter: touch it only through std::atomic_ref.
+    float* history[kHistoryArrays] = {};
     std::atomic<int32_t> history_index{0};
+    std::atomic<int32_t> history_filled{1};
     float history_clock = 0.0f;
     std::atomic<uint8_t> history_ready{0};
     uint8_t branch_bytes[2] = {};
@@ -139,8 +142,6 @@ public:
     std::atomic<int32_t> gainIndex = 0;  // the current gain figure is gains[gainIndex]
     Compressor2* inner = nullptr;        // the Hot Compressor, as the collector names it
 
-    std::atomic<float>* History9() { return history9_; }
-
 private:
     // The meter's part of a measurement reset (collect thread).
     void MeterReset(int n);
@@ -148,8 +149,8 @@ private:
 
     // Meter state: written by the collect thread, read by both.
     std::atomic<int64_t> raw_sum_{0};
-    std::atomic<int64_t>* raw_ring_ = nullptr;
-    std::atomic<int64_t>* scaled_ring_ = nullptr;
+    int64_t* raw_ring_ = nullptr;     // both rings through std::atomic_ref
+    int64_t* scaled_ring_ = nullptr;
     std::atomic<int32_t> ring_length_{-1};
     std::atomic<int32_t> ring_position_{0};
     std::atomic<int64_t> window_sums_[8] = {};
@@ -158,7 +159,6 @@ private:
     int32_t sample_counter_ = 0;  // collect thread only
     float sample_accumulator_ = 0.0f;
     float step_peak_ = 0.0f;
-    std::atomic<float>* history9_ = nullptr;
 
     Bs412Settings* own_settings_ = nullptr;
     float* history_store_ = nullptr;
