@@ -81,6 +81,23 @@ TEST(Bs412Meter, LeftOnlySineGivesThreeSixteenthsOfItsSquare) {
     EXPECT_NEAR(power / (3.0 * A * A / 16.0), 1.0, 1e-4);
 }
 
+// A new meter rate rebuilds the rings, and their sums start again with them: a minute later the
+// level is that of the new signal alone.
+TEST(Bs412Meter, RateChangeStartsTheMeasurementAgain) {
+    Meter m(48000.0f);
+    const double A = 32768.0 * 19.0 / 75.0;
+    for (long i = 0; i < 61L * 48000; ++i) {
+        const float v = float(A * std::sin(kTwoPi * 1000.0 * double(i) / 48000.0));
+        m.bs->AddSample(v, v);
+    }
+    m.settings.sample_rate = 44100.0f;
+    for (long i = 0; i < 61L * 44100; ++i) {
+        const float v = float(0.5 * A * std::sin(kTwoPi * 1000.0 * double(i) / 44100.0));
+        m.bs->AddSample(v, v);
+    }
+    EXPECT_NEAR(db(m.bs->MeasuredLevel(kRef)), -6.0206, 0.01);
+}
+
 TEST(Bs412Meter, OddSamplesCountAsTheyShould) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     struct Case {
