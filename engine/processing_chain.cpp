@@ -210,13 +210,13 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
                             s ? static_cast<void*>(&s->stereoReverb.equalizerOn) : rec, int(lowLatency));
     if (main) {
         for (auto*& f : k.bs412Filters) f = Make<OutputFilter>(0, 0);
-        k.bs412 = Make<BS412>(rec);
+        k.bs412 = Make<BS412>(static_cast<Bs412Settings*>(nullptr));
     }
     k.finalAgc = Make<SinglebandFinalAgc>(rec);
     k.singleband = Make<Singleband>(rec);
     k.wideband = Make<Compressor>(s ? &s->singleband2 : nullptr, int(lowLatency));
     k.wideband2 = Make<Compressor2>(s ? &s->singleband3 : nullptr, int(lowLatency), 64);
-    if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(rec);
+    if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(static_cast<BassProtectionSettings*>(nullptr));
     for (auto*& e : k.preEmphasis) e = Make<Emphasis<false, false>>(true, nullptr);
     for (auto*& e : k.deEmphasisA) e = Make<Emphasis<false, true>>(false, nullptr);
     for (auto*& e : k.deEmphasisB) e = Make<Emphasis<false, false>>(false, nullptr);
