@@ -1,8 +1,11 @@
 #pragma once
 // The wideband compressor: side-chain level detection, a gain per sample from its gain kernels,
-// the gain-shape mode. This file holds the object, its construction, reset and the clearing of
-// its gain statistics; the block processing leaves the samples unchanged until the channel step
-// and the gain kernels are built.
+// the gain-shape mode.
+//
+// Files: compressor.cpp (object, construction, reset, statistics), compressor_channel_step.cpp
+// (side chain), compressor_gains.cpp (gain preparation, kernel choice, direct paths, limiter
+// stage), compressor_gain_shape.cpp (gain-shape mode), compressor_link.cpp (channel linking and
+// gain smoothing); the gain kernels live in gain_kernels/.
 //
 // Names: the settings records keep their built spelling. `BandDynamicsSettings` is
 // `CompressorSettings` (its `kind` is `compressorType`, its `band` pointer is `params`), and
@@ -11,10 +14,50 @@
 #include <cstdint>
 
 #include "dsp/common/audio.h"
+#include "dsp/multiband/gain_kernels/gain_kernel_list.h"
 #include "platform/aligned.h"
 
 struct ChainContext;
 struct BandDynamicsSettings;
+
+// The floats a gain kernel is given, in the order of its parameter list: the kernels of the
+// continuous-release-1 classes take outputFactor, holdRate, kneeLow, kneeHigh and threshold;
+// all others outputFactor .. threshold, the dynamic-release (K) ones add releaseStep, and those
+// with the fast attack as well add fastReleaseStep.
+struct GainKernelArgs {
+    float outputFactor = 1.0f;
+    float holdRate = 1.0f;
+    float gateInverse = 1e12f;
+    float kneeLow = 1.0f;
+    float kneeHigh = 1.0f;
+    float threshold = 1.0f;
+    float releaseStep = 0.0f;
+    float fastReleaseStep = 0.0f;
+};
+
+// The switch classes of the kernel choice.
+enum class FeedbackClass : uint8_t { Other, One, Zero };          // feedback exactly 1, exactly 0
+enum class ContinuousReleaseClass : uint8_t { Other, One, Zero };  // continuous release 1, 0
+
+// What the kernel choice gives for one combination of switches: a kernel number 1 .. 113, or
+// (kernel 0) one of the seven inline variants that ApplyGains runs itself.
+struct GainKernelChoice {
+    int kernel = 0;         // 1 .. 113, or 0 for an inline variant
+    int inlineVariant = 0;  // 1 .. 7 when kernel is 0
+    int argCount = 6;       // floats the kernel takes (5 .. 8)
+    bool lookahead = false; // the kernel belongs to the lookahead family (takes the request byte)
+};
+
+// The last call of a gain kernel stand-in on a channel: its number (negative: inline variant),
+// the request byte it was given (lookahead family only, else 0) and its floats in order.
+struct GainKernelCall {
+    int number = 0;
+    int channel = -1;
+    uint8_t lookaheadRequest = 0;
+    int argCount = 0;
+    float args[8] = {};
+    int64_t calls = 0;
+};
 
 class Compressor : public AlignedNew<Compressor>, public Audio {
 public:
@@ -34,6 +77,40 @@ public:
     // One block over the planar channel rows (channel c at 4224 x c); the rows pass unchanged
     // for now.
     void Process(ChainContext*, float*, int, uint8_t&) {}
+
+    // ---- block steps (the block fields that the analysis step sets must be in place)
+    // Side chain of one channel: detectorFrame, detectorOverlap, the group rows and the
+    // channel's rows of levelRows and envelopeRows.
+    void ChannelStep(int channel);
+    // Links the two channels' level and envelope rows by the channel separation (normal mode).
+    void CombineChannels();
+    // The tables and coefficients that the gain step of every channel reads, and in the
+    // gain-shape mode the crossfade weights: once per block on the calling thread, before any
+    // channel's ApplyGains (the channels may then run on different threads).
+    void PrepareGains();
+    // Turns the channel's detector rows into gains and applies them (or, in the gain-shape
+    // mode, makes the channel's gainRow).
+    void ApplyGains(int channel, uint8_t lookaheadRequest);
+    // Gain-shape mode: the channel's gainRow from its group peaks and envelope.
+    void GainShape(int channel);
+    // Limiter stage after a kernel wrote binGainRow[channel]: holds the output at the limit
+    // level and applies the gains, looking lookaheadSamples ahead in the gain row.
+    void BinGain(int channel, int lookaheadSamples, float outputFactor);
+    // Gain-shape mode: holds the gains over the lookahead, then links the channels.
+    void SmoothGains();
+    // Counts one dithered histogram entry of the channel's gain.
+    void CountGain(int channel, float gain);
+    // The kernel choice over the six switches.
+    static GainKernelChoice ChooseGainKernel(FeedbackClass fb, ContinuousReleaseClass cr, bool lookahead,
+                                             bool fastAttack, bool dynamicRelease, bool statistics);
+
+    // The gain kernels (gain_kernels/); each takes the channel, the request byte (read by the
+    // lookahead family only) and its floats.
+#define ORLAVEX_DECLARE_GAIN_KERNEL(n) void GainKernel##n(int channel, uint8_t lookaheadRequest, const GainKernelArgs& args);
+    ORLAVEX_GAIN_KERNELS(ORLAVEX_DECLARE_GAIN_KERNEL)
+#undef ORLAVEX_DECLARE_GAIN_KERNEL
+    // The inline variants of the choice (1 .. 7).
+    void InlineGainVariant(int variant, int channel, uint8_t lookaheadRequest, const GainKernelArgs& args);
 
     // ---- meters (written by the processing thread, read by the interfaces and the analysis
     // collector without a lock)
@@ -96,8 +173,14 @@ public:
     float attackTable2[704] = {}, releaseTable2[704] = {};
     float attackTable2Key[2] = {-1.0f, -1.0f}, releaseTable2Key[2] = {-1.0f, -1.0f};
     float dynamicRise = 0.0f, dynamicToUnity = 0.0f, limiterRecovery = 0.0f;
-    uint32_t randomSeed = 0;
+    // Generator state of the histogram dither, one per channel: the channels may run on
+    // different threads.
+    uint32_t randomSeed[2] = {0, 0};
     float continuousReleaseStep = 0.0f, continuousReleaseStep2 = 0.0f;
+    // Made with the tables: the kernels' releaseStep and fastReleaseStep arguments.
+    float releaseStep = 0.0f, fastReleaseStep = 0.0f;
+    // The stand-in kernels' record of their last call, per channel.
+    GainKernelCall kernelCall[2];
     uint8_t lowLatency = 0;
     BandDynamicsSettings* settings = nullptr;
 };

@@ -34,6 +34,8 @@ struct BandRecord : AlignedNew<BandRecord> {
     float ratio = 0.0f;
     float channel_separation = 0.0f;
     uint8_t itu1770_bass = 0;
+    uint8_t itu1770_head = 0;
+    uint8_t peq_on = 0;
     float clip = 0.0f;
     float gate = 0.0f;  // gate_threshold_soft
     float rest[16] = {};
