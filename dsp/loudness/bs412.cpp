@@ -451,7 +451,7 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
                 ch[4224 + i] = block[2 * i + 1] * inv;
             }
             uint8_t flag = 0;
-            compressor->Process(const_cast<ChainContext*>(context), ch, 2, flag);
+            compressor->Process(scratch, const_cast<ChainContext*>(context), ch, 2, &flag);
             for (int i = 0; i < F; ++i) {
                 block[2 * i] = ch[i] * j;
                 block[2 * i + 1] = ch[4224 + i] * j;
