@@ -18,26 +18,14 @@
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
+#include "support/test_support.h"
 
 namespace {
 
 constexpr int kRow = Compressor2::kRow;
 using Step = Compressor2::Step;
 
-std::vector<double> python_numbers(const std::string& program) {
-    const std::string path = ::testing::TempDir() + "/compressor2_process_oracle.py";
-    FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return {};
-    std::fputs(program.c_str(), f);
-    std::fclose(f);
-    std::vector<double> out;
-    FILE* p = popen(("/usr/bin/python3 " + path).c_str(), "r");
-    if (!p) return out;
-    double v;
-    while (std::fscanf(p, "%lf", &v) == 1) out.push_back(v);
-    pclose(p);
-    return out;
-}
+using testsupport::python_numbers;
 
 class ProcessFixture : public ::testing::Test {
 protected:
