@@ -216,7 +216,7 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
     }
     // 11. Marks.
     M->extra_used = 0;
-    M->rds_present = rs ? (rs->mod.mode == 2 ? 1 : 0) : 0;
+    M->rds_present = rs ? (rs->mod.mode.load(std::memory_order_relaxed) == 2 ? 1 : 0) : 0;
     M->pilotPhase = M->pilot_phase_out;
     // 12. The worker's copy.
     if (!W) return;

@@ -46,7 +46,7 @@ bool RdsSettings::Init(RDS* encoder) {
 }
 
 void RdsSettings::Reset() {
-    mod.mode = 0;
+    mod.mode.store(0, std::memory_order_relaxed);
     mod.phaseAccumulator = 0.0;
     mod.periodCounter = 0;
     mod.previousSymbol = 0;
@@ -186,7 +186,7 @@ void rds_modulator_run(RdsSettings* s, const RdsRateTables* t, RdsModulatorSampl
             o.wave = sync->rings[4][r];
             m.phaseAccumulator = sync->rings[5][r];
             sync->readIndex = (r + 1) & (sync->size - 1);
-            m.mode = 2;
+            m.mode.store(2, std::memory_order_relaxed);
             continue;
         }
         bool newBit = false;
@@ -198,7 +198,7 @@ void rds_modulator_run(RdsSettings* s, const RdsRateTables* t, RdsModulatorSampl
             o.stereoSin = t->stereoSin[pos];
             o.stereoCos = t->stereoCos[pos];
             o.carrier = t->carrier[pos];
-            m.mode = 1;
+            m.mode.store(1, std::memory_order_relaxed);
         } else {
             m.phaseAccumulator += step;
             if (m.phaseAccumulator >= 1.0) {
@@ -212,7 +212,7 @@ void rds_modulator_run(RdsSettings* s, const RdsRateTables* t, RdsModulatorSampl
             o.stereoSin = std::sin(stereo);
             o.stereoCos = std::cos(stereo);
             o.carrier = std::sin(3.0f * theta + phase);
-            m.mode = 0;
+            m.mode.store(0, std::memory_order_relaxed);
         }
         if (newBit) {
             m.periodCounter = 0;

@@ -32,7 +32,9 @@ struct RdsRateTables {
 // Generator fields. Two table sets: the chain reads the active one while a new one is built into
 // the other; the builder never writes a set the reader has announced (inUse).
 struct ModulatorTables {
-    uint8_t mode = 0;
+    // Where the samples come from (0 phase accumulator, 1 tables, 2 sync rings): written by the
+    // modulator on the chain thread and by the rate planner on the settings thread.
+    std::atomic<uint8_t> mode{0};
     // Cycles of the reference. Kept in double: a float phase drifts from the tables by 1e-4 of
     // the carrier's amplitude within a few milliseconds.
     double phaseAccumulator = 0.0;

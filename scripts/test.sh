@@ -32,11 +32,10 @@ san_only_address='^Shards/PartlyBuiltEngine[.]'
 # AddressSanitizer runs them.
 san_single_threaded='^(Rates/R128Rates|R128Integration|BandLoopEstimates|BandLoopSwitches)[./]'
 # Races the thread checker reports and that are not mended yet (they stay in the plain and the
-# AddressSanitizer runs): the RDS modulator writes its mode byte while the rate planner sets it;
-# the compressor settings copy reads a record while a writer thread changes it; the end of a main
-# chain block writes a field another worker reads (with the multiplex stages). Remove each entry
-# with its mend.
-thread_known_races='^(RdsConcurrency[.]SettersWhileTheModulatorRuns|AnalyzeFixture[.]BlocksOnlySeeWholeChangesOfAWriterThread|Workers/CompositeChain[.]StereoSeparationPilotAndRds/[12]$)'
+# AddressSanitizer runs): the compressor settings copy reads a record while a writer thread
+# changes it; the end of a main chain block writes a field another worker reads (with the
+# multiplex stages). Remove each entry with its mend.
+thread_known_races='^(AnalyzeFixture[.]BlocksOnlySeeWholeChangesOfAWriterThread|Workers/CompositeChain[.]StereoSeparationPilotAndRds/[12]$)'
 
 for san in $sanitizers; do
   sbuild="$build-$san"

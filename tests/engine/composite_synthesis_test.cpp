@@ -93,7 +93,7 @@ TEST(CompositeSynthesis, SubcarrierAtTwiceThePilotPhase) {
         Synthesis s(rate);
         s.Block();
         s.Block();
-        EXPECT_EQ(s.rds.settings->mod.mode, rate == 192000.0f ? 1 : 0);
+        EXPECT_EQ(s.rds.settings->mod.mode.load(), rate == 192000.0f ? 1 : 0);
         const Mpx& m = *s.M;
         for (int i = kHop + 10; i < kN; i += 37) {
             const double s2 = m.carrier_full[i], c2 = m.quadrature_full[i];

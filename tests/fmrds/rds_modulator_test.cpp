@@ -149,7 +149,7 @@ TEST(RdsModulator, AccumulatorBitsSpanSixteenPilotPeriods) {
         uint8_t bit = 0;
         int count = 0;
         rds_modulator_run(&s, t, &out[i], 1, &bit, 1, &count);
-        EXPECT_EQ(s.mod.mode, 0);
+        EXPECT_EQ(s.mod.mode.load(), 0);
         if (count) starts.push_back(i);
     }
     s.ReleaseTables();
@@ -183,9 +183,9 @@ TEST(RdsModulator, TableEqualsAccumulator) {
     const int n = 19200;
     std::vector<RdsModulatorSample> x(n), y(n);
     rds_modulator_run(a.engine.settings, t, x.data(), n);
-    EXPECT_EQ(a.engine.settings->mod.mode, 1);
+    EXPECT_EQ(a.engine.settings->mod.mode.load(), 1);
     rds_modulator_run(b.engine.settings, &plain, y.data(), n);
-    EXPECT_EQ(b.engine.settings->mod.mode, 0);
+    EXPECT_EQ(b.engine.settings->mod.mode.load(), 0);
     a.engine.settings->ReleaseTables();
     for (int i = 0; i < n; ++i) {
         ASSERT_NEAR(x[i].pilot, y[i].pilot, 1e-4) << i;
@@ -221,7 +221,7 @@ TEST(RdsModulator, SyncRingsOverrideTheTables) {
     int count = 0;
     const int posBefore = s.mod.tablePos;
     rds_modulator_run(&s, t, out.data(), 50, bits, 8, &count, &sync);
-    EXPECT_EQ(s.mod.mode, 2);
+    EXPECT_EQ(s.mod.mode.load(), 2);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(s.mod.tablePos, posBefore);
     for (int i = 0; i < 50; ++i) {
@@ -235,7 +235,7 @@ TEST(RdsModulator, SyncRingsOverrideTheTables) {
     EXPECT_EQ(sync.readIndex, 40);
     rds_modulator_run(&s, t, out.data() + 50, 30, bits, 8, &count, &sync);
     s.ReleaseTables();
-    EXPECT_EQ(s.mod.mode, 1);
+    EXPECT_EQ(s.mod.mode.load(), 1);
     EXPECT_EQ(out[50].pilot, t->pilot[(posBefore + 1) % t->period]);
 }
 
