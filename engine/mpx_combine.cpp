@@ -16,7 +16,7 @@ int order_of(int m) {
     return (1 << order) == m ? order : -1;
 }
 
-const FftSpec* spec_for(int m) {
+const FftSpec* plan_for(int m) {
     const int order = order_of(m);
     if (order < kFftMinOrder || order > kFftMaxOrder) return nullptr;
     return fft_specs[order - 1];
@@ -99,9 +99,9 @@ void Mpx::CombineFrame(int kind, float* a, const float* b, int n, bool extra) {
         for (int i = 0; i < M; ++i) x[i] = x[i] + y[i] + add[i];
         return;
     }
-    const FftSpec* spec = spec_for(M);
+    const FftSpec* plan = plan_for(M);
     // Without a transform of this length the difference goes out as plain double sideband.
-    if (!sideband_shaping || !shaping_active || !spec) {
+    if (!sideband_shaping || !shaping_active || !plan) {
         if (extra) {
             extra_used = 1;
             const float* e = extra_signal + first;
@@ -120,16 +120,16 @@ void Mpx::CombineFrame(int kind, float* a, const float* b, int n, bool extra) {
     if (sideband_mode == 4) {
         float* ha = hilbert_a_[set];
         float* hb = hilbert_b_[set];
-        fft_forward(spec, x, ha, nullptr);
-        fft_forward(spec, y, hb, nullptr);
+        fft_forward(plan, x, ha, nullptr);
+        fft_forward(plan, y, hb, nullptr);
         for (float* h : {ha, hb})
             for (int k = 0; k < M / 2; ++k) {
                 const float re = h[2 * k], im = h[2 * k + 1];
                 h[2 * k] = im;
                 h[2 * k + 1] = -re;
             }
-        fft_inverse_inplace(spec, ha, nullptr);
-        fft_inverse_inplace(spec, hb, nullptr);
+        fft_inverse_inplace(plan, ha, nullptr);
+        fft_inverse_inplace(plan, hb, nullptr);
         for (int i = 0; i < M; ++i) {
             const float A = x[i], B = y[i];
             x[i] = (A - B) * carrier[i] + add[i] + (A + B) - (ha[i] - hb[i]) * quadrature[i];
@@ -148,7 +148,7 @@ void Mpx::CombineFrame(int kind, float* a, const float* b, int n, bool extra) {
         key = {rate, sideband_mode, M};
     }
     float* s = spectrum_[set];
-    fft_forward(spec, x, s, nullptr);
+    fft_forward(plan, x, s, nullptr);
     const int k20 = rate > 0.0f ? int(20000.0 * M / rate) : 0;
     const int k56 = rate > 0.0f ? int(56000.0 * M / rate) : 0;
     int from = 8 * (k20 / 8);
@@ -160,6 +160,6 @@ void Mpx::CombineFrame(int kind, float* a, const float* b, int n, bool extra) {
         s[2 * k] *= mask[k];
         s[2 * k + 1] *= mask[k];
     }
-    fft_inverse(spec, s, x, nullptr);
+    fft_inverse(plan, s, x, nullptr);
     for (int i = 0; i < M; ++i) x[i] += add[i];
 }

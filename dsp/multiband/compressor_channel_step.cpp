@@ -15,6 +15,17 @@ namespace cf = compressor_fields;
 
 namespace {
 
+// Signed sum, magnitude sum and peak of eight samples.
+inline void group_of_8(const float* q, float& sum, float& mag, float& peak) {
+    sum = mag = peak = 0.0f;
+    for (int j = 0; j < 8; ++j) {
+        const float a = std::fabs(q[j]);
+        sum += q[j];
+        mag += a;
+        peak = std::max(peak, a);
+    }
+}
+
 // Steadiness of the side chain: a signed and a magnitude sum that decay together. A steady tone
 // far below the bass frequency keeps the signed sum near the magnitude sum (q near 0); content
 // far above it averages the signed sum away (q near 1).
@@ -57,13 +68,13 @@ void Compressor::ChannelStep(int c) {
     // Step 1: frequency weighting of the side chain, in place in the detector frame.
     const float* x = src;
     if (cf::weighted(s) && fft_order >= 1 && fft_order <= kFftSpecCount) {
-        const FftSpec* spec = fft_specs[fft_order - 1];
-        if (spec && fft_forward(spec, src, p, fft_work) == kFftOk) {
+        const FftSpec* plan = fft_specs[fft_order - 1];
+        if (plan && fft_forward(plan, src, p, fft_work) == kFftOk) {
             for (int k = 0; k <= N / 2; ++k) {
                 p[2 * k] *= weightingCurve[k];
                 p[2 * k + 1] *= weightingCurve[k];
             }
-            fft_inverse_inplace(spec, p, fft_work);
+            fft_inverse_inplace(plan, p, fft_work);
             x = p;
         }
     }
@@ -139,14 +150,8 @@ void Compressor::ChannelStep(int c) {
     if (cf::gainShapeMode(r)) {
         // One envelope value per group, backwards then forwards.
         for (int k = groups - 1; k >= 0; --k) {
-            const float* q = p + 8 * k;
-            float sum = 0.0f, mag = 0.0f, peak = 0.0f;
-            for (int j = 0; j < 8; ++j) {
-                const float a = std::fabs(q[j]);
-                sum += q[j];
-                mag += a;
-                peak = std::max(peak, a);
-            }
+            float sum, mag, peak;
+            group_of_8(p + 8 * k, sum, mag, peak);
             gs[k] = sum;
             ga[k] = mag;
             gp[k] = peak;
@@ -182,14 +187,8 @@ void Compressor::ChannelStep(int c) {
 
     // By groups of 8, the envelope interpolated in between.
     for (int k = groups - 1; k >= 0; --k) {
-        const float* q = p + 8 * k;
-        float sum = 0.0f, mag = 0.0f, peak = 0.0f;
-        for (int j = 0; j < 8; ++j) {
-            const float a = std::fabs(q[j]);
-            sum += q[j];
-            mag += a;
-            peak = std::max(peak, a);
-        }
+        float sum, mag, peak;
+        group_of_8(p + 8 * k, sum, mag, peak);
         gs[k] = sum;
         ga[k] = mag;
         gp[k] = peak;
