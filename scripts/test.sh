@@ -57,12 +57,11 @@ for san in $sanitizers; do
   echo "== $san sanitizer: ${labels[*]}"
   cmake --build "$sbuild" -j"$(nproc)" --target "${targets[@]}"
   took "$san sanitizer build"
-  regex="^($(IFS='|'; echo "${labels[*]}"))\$"
-  (cd "$sbuild" && \
-   ASAN_OPTIONS=detect_leaks=1 \
-   LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
-   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-   ctest --output-on-failure -j"$(nproc)" --timeout 600 -L "$regex" -E "$exclude")
+  # One process a test suite (an instrumented executable takes most of a second to start).
+  ASAN_OPTIONS=detect_leaks=1 \
+  LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  python3 "$here/scripts/test_groups.py" "$sbuild" --jobs "$(nproc)" --timeout 600 --exclude "$exclude" "${labels[@]}"
   took "$san sanitizer suite"
 done
 echo "== total $SECONDS s"
