@@ -515,6 +515,9 @@ public:
 
     MainWorker& MainWorkerAt(int w) { return main_[w]; }
     const float* OutputRing(int k) const { return output_ring_[k]; }
+    // Frames the last collected block added to ring k (for a collect probe: the worker's own
+    // record of the block is its again once the collect loop has handed the planes back).
+    int RingNewFrames(int k) const { return ring_new_frames_[k]; }
     const float* InputRing() const { return input_ring_; }
     int32_t RingWrite(int k) const { return ring_write_[k]; }
     int32_t WriteIndex() const { return write_index_; }

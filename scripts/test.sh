@@ -33,9 +33,8 @@ san_only_address='^Shards/PartlyBuiltEngine[.]'
 san_single_threaded='^(Rates/R128Rates|R128Integration|BandLoopEstimates|BandLoopSwitches)[./]'
 # Races the thread checker reports and that are not mended yet (they stay in the plain and the
 # AddressSanitizer runs): the compressor settings copy reads a record while a writer thread
-# changes it; the end of a main chain block writes a field another worker reads (with the
-# multiplex stages). Remove each entry with its mend.
-thread_known_races='^(AnalyzeFixture[.]BlocksOnlySeeWholeChangesOfAWriterThread|Workers/CompositeChain[.]StereoSeparationPilotAndRds/[12]$)'
+# changes it. Remove each entry with its mend.
+thread_known_races='^(AnalyzeFixture[.]BlocksOnlySeeWholeChangesOfAWriterThread)'
 
 for san in $sanitizers; do
   sbuild="$build-$san"

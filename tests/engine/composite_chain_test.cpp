@@ -76,7 +76,7 @@ struct RingTap {
     static void Probe(void* self, int worker, int) {
         auto* t = static_cast<RingTap*>(self);
         MainWorker& wk = t->fw->MainWorkerAt(worker);
-        const int hop = wk.done.ringx_n - wk.done.ringx_overlap;
+        const int hop = t->fw->RingNewFrames(0);
         const float* ring = t->fw->OutputRing(0);
         int p = wk.collect_positions[0];
         for (int i = 0; i < hop; ++i) {
