@@ -74,13 +74,24 @@ public:
     // Look-ahead lag and half-width of the smoothing (curve positions) of SmoothChannel.
     std::pair<int, int> SmoothChannel(int channel, int row);
 
-    // ---- steps of the block that the band walk and the gain steps fill in (FoldBins and
-    // AnalyzeBins are the fold step and the output limiter step under plain names); until then they
-    // record their calls in stepLog and RunBands copies its input row to its output row.
-    void Synthesize(const float* channels, float* levelRows, int channel);
-    void RunBands(const float* levelRows, float* outRows, int channel, int a, int b, int c, int frames);
+    // ---- the per-channel steps of the block (FoldBins and AnalyzeBins are the fold step and the
+    // output step under plain names). Each records its call in stepLog.
+    //
+    // Level row of one channel (compressor2_levels.cpp): drives the channel's samples in place,
+    // optionally filters the detector signal, rectifies its overlap-added form, applies the
+    // ceiling and the fold, and speeds up the release in quiet passages. Band state that a changed
+    // curve scale must follow is adapted per channel.
+    void Synthesize(float* channels, float* levelRows, int channel);
+    // Band walk of one channel (compressor2_bands.cpp): the band loop of every band slot over the
+    // elements [startElement, endElement) (undecimated), gains into gainRows; weightRow: the
+    // caller's release weights or null; auxRows receives the top band's level row.
+    void RunBands(const float* levelRows, float* auxRows, int channel, const float* weightRow, int startElement,
+                  float releaseFactor, int endElement);
     void FoldBins(float* row, int count);
-    void AnalyzeBins(float* channels, int channel, int singleChannel, int flag);
+    // Output step of one channel (compressor2_output.cpp): gain row and output gain applied, the
+    // output limiter the settings select, meters and the gain histogram. singleChannel: the block
+    // has one channel (its results count for channel 1 too); statisticsOnly: rows left unchanged.
+    void AnalyzeBins(float* channels, int channel, int singleChannel, int statisticsOnly);
     // Gives back the nine buffers that Analyze claimed (null entries skipped) and clears them.
     void ReleaseScratch();
 
@@ -159,6 +170,35 @@ public:
     // position, and the largest rise and fall factors of the held gain per position.
     float windowBlend = 0.0f, windowRiseLimit = 1.0f, windowFallLimit = 1.0f;
     float symmetricTableScale = 0.0f;
+
+    // Per band slot and channel values of the block that the level step sets for its own channel
+    // only (the two channels of a multiband band may run on two threads): the attack factor after
+    // a jump of the curve scale (0.01, else 1), the quiet release speed-up (else 1) and whether the
+    // quiet speed-up sets the release onset and the release ramp step to 1.0. The analysis step
+    // returns them to 1, 1 and 0 every block; the band loop reads its slot's and channel's values.
+    float channelAttackFactor[kSlots][2];
+    float channelReleaseSpeed[kSlots][2];
+    uint8_t channelQuietOverride[kSlots][2] = {};
+    // Rows the level step wrote for a channel in this block: the full-rate copy of the level row
+    // in linkSourceRows (limit type 3 with folded rows), the level row before the windowed RMS in
+    // detectRowsB. The spectral peak limiter reads only rows written in the block.
+    uint8_t levelCopyWritten[2] = {}, preRmsWritten[2] = {};
+    // Results of the output step per channel: the smallest spectral limiter gain of the block,
+    // the output limiter that ran (-1 none, 0, 1, 2 the spectral limiter), the histogram bin.
+    float spectralLimitMin[2] = {1.0f, 1.0f};
+    int8_t outputLimiterRun[2] = {-1, -1};
+    int16_t histogramIndex[2] = {};
+    // Detector and output values of the band record, taken by the analysis step from its copy.
+    float inputDrive = 1.0f, outputLevel = 1.0f, outputScaleValue = 1.0f, densityDriveValue = 1.0f,
+          limitLevelValue = 2050000.0f, bandGate = 0.0f;
+    uint8_t detectorFilter = 0;  // the detector weighting is on (the level step filters)
+    float symmetricFallBoost = 1.0f;  // the symmetric pre-pass's fall boost b_F
+    // Window rows of the level step and the limiter (windowRows[0..6]): a cross-fade row for the
+    // overlap of two blocks, the per-element normaliser of the half-overlap arrangement; the
+    // other rows are unitWeightRow.
+    float levelFade[kRow];
+    float levelHalfNorm[kRow];
+    int32_t levelWindowKey[3] = {-1, -1, -1};
 
     // ---- band loop state per band slot and channel: the committed record (state at the split
     // element) and the running record (state after the last element). The first twelve floats
@@ -330,6 +370,8 @@ public:
         float ratio = 1.0f, attackMs = 0.001f, releaseMs = 0.001f, threshold = 32768.0f, kneeDb = 0.0f,
               limitLevel = 2050000.0f, channelSeparation = 1.0f;
         int32_t mode = 0;
+        float amplification = 1.0f, amplificationOut = 1.0f, outputScale = 1.0f, densityDrive = 1.0f,
+              feedback = 0.0f, gate = 0.0f, attackTrim = 1.0f;
     };
     static constexpr int kAnalysisClaims = 9;
     // The curve code handed to the PEQ curve routine for the stage's variant and chain.
@@ -342,6 +384,14 @@ public:
     // loop's gain tables (power: the exponent of gainTable).
     void BuildStaticCurve(float r1, float r2, float kneeDb, bool linearKnee, float power);
     void ClaimAnalysisScratch();
+    // The band loop's coefficients for every band slot from the records' copies (after a change),
+    // and the per-block rows and per-channel values (every block).
+    void SetLoopCoefficients(const Compressor2Settings& s, const Detector& d, float rate);
+    void PrepareBlockRows(const ChainContext* context);
+    // The symmetric pre-pass of band slot 0 (capInhibit).
+    void SymmetricPrePass(const float* levelRows, int channel, const float* weights, int s, int e);
+    // Removes the low frequencies below chainValue Hz from a packed spectrum of the block size.
+    void LowCutTaper(float* spectrum) const;
     void ReleaseScratchRows();
     // Rebuild counters per table: tests tell a rebuild from a comparison.
     struct AnalysisBuilds {

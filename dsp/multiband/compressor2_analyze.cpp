@@ -36,6 +36,7 @@ constexpr double kPi = 3.14159265358979323846;
 // record (the PEQ record has its own change tracking) and reads its detector fields from the copy.
 struct BandLayout {
     size_t head, ratio, downspeed, upspeed, threshold, knee, clip, detectionType, channelSeparation;
+    size_t gains, amplificationOut, feedback, gate;
 };
 const BandLayout& Layout() {
     static const BandLayout layout = [] {
@@ -45,7 +46,8 @@ const BandLayout& Layout() {
         };
         return BandLayout{at(&probe.peq),     at(&probe.ratio),     at(&probe.downspeed), at(&probe.upspeed),
                           at(&probe.threshold), at(&probe.knee),    at(&probe.clip),      at(&probe.DetectionType),
-                          at(&probe.channel_separation)};
+                          at(&probe.channel_separation), at(&probe.gains[0]), at(&probe.amplification_out),
+                          at(&probe.feedback), at(&probe.gate)};
     }();
     return layout;
 }
@@ -234,9 +236,20 @@ void Compressor2::Analyze(const ScratchRecord* work, ChainContext* ctx) {
             d.limitLevel = FieldAt<float>(bytes, l.clip);
             d.mode = FieldAt<int32_t>(bytes, l.detectionType);
             d.channelSeparation = FieldAt<float>(bytes, l.channelSeparation);
+            // gains[0], [4] and [6]: density drive, input drive and output scale.
+            d.densityDrive = FieldAt<float>(bytes, l.gains);
+            d.amplification = FieldAt<float>(bytes, l.gains + 4 * sizeof(float));
+            d.outputScale = FieldAt<float>(bytes, l.gains + 6 * sizeof(float));
+            d.attackTrim = FieldAt<float>(bytes, l.gains + 2 * sizeof(float));
+            d.amplificationOut = FieldAt<float>(bytes, l.amplificationOut);
+            d.feedback = FieldAt<float>(bytes, l.feedback);
+            d.gate = FieldAt<float>(bytes, l.gate);
         }
         RebuildTables(s, d, rate);
     }
+
+    // Per-block rows and the per-channel values of the level step.
+    PrepareBlockRows(ctx);
 
     // 12. The run's buffers: all nine or none.
     ClaimAnalysisScratch();
@@ -396,6 +409,7 @@ void Compressor2::RebuildTables(const Compressor2Settings& s, const Detector& b,
     // 11. Mode factors and the stop level.
     modeLevelFactor = detectorMode == 1 ? 1.3f : detectorMode == 6 ? 1.2222222f : 1.0f;
     stopLevel = (s.threshold_stop >= 130072.0f || s.flagAfter) ? 130072.0f : s.threshold_stop;
+    SetLoopCoefficients(s, b, rate);
     ++builds.coefficients;
 }
 

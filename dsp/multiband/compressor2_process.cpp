@@ -1,5 +1,4 @@
-// Compressor2 block step and gain curve smoothing, with the stand-ins of the band walk and gain
-// steps (they record their calls; RunBands copies its input row to its output row).
+// Compressor2 block step, gain curve smoothing and the fold of the gain rows.
 //
 // Names. Fields of the stage record read here: mid/side mode switch4 (set by the owning block);
 // second level flag variant1 (the fast defaults: the extra channel step and second level step);
@@ -84,7 +83,7 @@ void Compressor2::Process(const ScratchRecord* work, ChainContext* context, floa
         *ob = fromLast ? 0 : 1;
         for (int j = 0; j < n; ++j) {
             const int c = fromLast ? n - 1 - j : j;
-            RunBands(detectRowsA, detectRowsB, c, 0, 0, 1, frames);
+            RunBands(detectRowsA, detectRowsB, c, nullptr, 0, 1.0f, frames);
             ChannelStep(c);
             if (cs.variant1) ApplyChannel(c, 1);
         }
@@ -195,28 +194,9 @@ std::pair<int, int> Compressor2::SmoothChannel(int p, int row) {
     return {L, u};
 }
 
-namespace {
-void Record(Compressor2& c, Compressor2::Step step, int channel, int a, int b, const float* rows) {
-    if (c.stepLogCount < Compressor2::kStepLog)
-        c.stepLog[c.stepLogCount] = {step, static_cast<int8_t>(channel), a, b, rows};
-    ++c.stepLogCount;
-}
-}  // namespace
-
-void Compressor2::Synthesize(const float*, float* levelRows, int channel) {
-    Record(*this, Step::kSynthesize, channel, 0, 0, levelRows);
-}
-
-void Compressor2::RunBands(const float* levelRows, float* outRows, int channel, int, int, int, int frames) {
-    Record(*this, Step::kRunBands, channel, frames, 0, levelRows);
-    if (!levelRows || !outRows || frames <= 0) return;
-    const int m = std::min(frames, static_cast<int>(kStride));
-    std::memmove(outRows + channel * kStride, levelRows + channel * kStride, sizeof(float) * static_cast<size_t>(m));
-}
-
-
 void Compressor2::FoldBins(float* row, int count) {
-    Record(*this, Step::kFoldBins, -1, count, 0, row);
+    if (stepLogCount < kStepLog) stepLog[stepLogCount] = {Step::kFoldBins, -1, count, 0, row};
+    ++stepLogCount;
     if (!row) return;
     count = std::min(count, static_cast<int>(kStride));
     const int b = count / 16;
@@ -233,11 +213,18 @@ void Compressor2::FoldBins(float* row, int count) {
     for (int i = count - 1; i >= 1; --i) row[i] = row[i >> decimationShift];
 }
 
-void Compressor2::AnalyzeBins(float*, int channel, int singleChannel, int flag) {
-    Record(*this, Step::kAnalyzeBins, channel, singleChannel, flag, nullptr);
-}
-
 void Compressor2::ReleaseScratch() {
-    Record(*this, Step::kReleaseScratch, -1, 0, 0, nullptr);
-    ReleaseScratchRows();
+    if (stepLogCount < kStepLog) stepLog[stepLogCount] = {Step::kReleaseScratch, -1, 0, 0, nullptr};
+    ++stepLogCount;
+    // The nine buffers of the analysis step in the order of the block's other steps; a null
+    // entry (a failed claim) is skipped.
+    float** rows[kAnalysisClaims] = {&gainRows[0],    &gainRows[1],     &coupledGainRows,
+                                     &abruptRows,     &linkSourceRows,  &linkedGainRows,
+                                     &detectRowsB,    &bandOutput,      &detectRowsA};
+    auto* pool = static_cast<ScratchPool*>(scratchPool);
+    for (float** row : rows) {
+        if (*row && pool) release_ss(pool, *row);
+        *row = nullptr;
+    }
+    scratchReady = 0;
 }

@@ -1,6 +1,6 @@
-// Compressor2 block step with the stand-in steps, and the gain curve smoothing: mid/side round
-// trip, step and channel order over calls, the pool after every call, the moving average and the
-// look-ahead minimum against numpy.
+// Compressor2 block step and the gain curve smoothing: mid/side round trip, step and channel
+// order over calls, the pool after every call, the side level's share of the mid level, the
+// moving average and the look-ahead minimum against numpy.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +33,11 @@ protected:
         settings->band = band.get();
         band->DetectionType = 5;
         band->ratio = 4.0f;
+        // A threshold above every level, unit output level, no limiter: the stage passes its
+        // input unchanged (gain 1.0 exactly).
+        band->threshold = 1e9f;
+        band->amplification_out = 1.0f;
+        band->clip = 2050000.0f;
         settings->ApplyPreset();
         comp.reset(new Compressor2(settings.get(), 0, 128));
         context.frameSize = 4096;
@@ -180,21 +185,27 @@ TEST_F(ProcessFixture, SideLevelTakesAShareOfTheMidLevel) {
     settings->speedupValues[0] = 0.25f;  // side-from-mid mix g
     settings->speedupValues[1] = 2.0f;   // side gain
     settings->speedupValues[2] = 0.5f;   // scale product 0.5: s = 2 / 0.5 = 4
+    context.overlap = 0;                 // the level row is the rectified signal
     for (int fold : {0, 1}) {
         settings->foldPreference = uint8_t(fold);
         pool->Reset();
-        // A fresh pool hands out buffers in order: the band loop's input row is buffer 6, its
-        // output buffer 7 (the stand-in band loop copies the one into the other).
-        float* levels = pool->Buffer(6);
-        for (int i = 0; i < 2 * kRow; ++i) levels[i] = i < kRow ? 1.0f + i * 0.001f : 2.0f;
+        channels = input;
         Run();
-        const float* out = pool->Buffer(7);
-        const int mixed = 4096 >> (fold ? 4 : 0);
-        for (int i = 0; i < 4096; ++i) {
-            const float mid = 1.0f + i * 0.001f;
-            ASSERT_FLOAT_EQ(out[i], mid) << i;
-            const float side = i < mixed ? 2.0f * 0.75f + mid * 4.0f * 0.25f : 2.0f;
-            ASSERT_FLOAT_EQ(out[kRow + i], side) << fold << " " << i;
+        // A fresh pool hands out buffers in order: the level rows are buffer 6 (no limiter
+        // writes them after the band walk).
+        const float* levels = pool->Buffer(6);
+        const int group = fold ? 16 : 1;
+        for (int j = 0; j < 4096 / group; ++j) {
+            double m2 = 0.0, s2 = 0.0;
+            for (int t = 0; t < group; ++t) {
+                const double l = input[size_t(j * group + t)], r = input[size_t(kRow + j * group + t)];
+                const double mid = (l + r) * 0.5, side = (l - r) * 0.5 * 4.0;
+                m2 += mid * mid;
+                s2 += side * side;
+            }
+            const double mid = std::sqrt(m2 / group), side = std::sqrt(s2 / group);
+            ASSERT_NEAR(levels[j], mid, 1e-3 * (mid + 1.0)) << fold << " " << j;
+            ASSERT_NEAR(levels[kRow + j], side * 0.75 + mid * 4.0 * 0.25, 1e-3 * (side + mid + 1.0)) << fold << " " << j;
         }
     }
 }
