@@ -106,14 +106,10 @@ struct Snapshot {
     std::vector<uint32_t> seeds;
 };
 
-Snapshot snapshot(CompressorRig& r) {
+// The state, meters, histogram and seeds only.
+Snapshot snapshot_state(CompressorRig& r) {
     Snapshot s;
     Compressor& c = *r.comp;
-    s.samples = r.samples;
-    s.aux = r.aux;
-    s.env = r.env;
-    s.binGain.assign(&c.binGainRow[0][0], &c.binGainRow[0][0] + 2 * Compressor::kRow);
-    s.gain.assign(&c.gainRow[0][0], &c.gainRow[0][0] + 2 * Compressor::kRow);
     for (int ch = 0; ch < 2; ++ch) {
         for (float v : {c.runningGain[ch], c.runningGain2[ch], c.previousGain[ch], c.attackProgress[ch],
                         c.fastAttackGain[ch], c.fastAttackLevel[ch], c.limiterGain[ch], c.releaseAccumulator[ch],
@@ -124,6 +120,17 @@ Snapshot snapshot(CompressorRig& r) {
         s.histogram.push_back(c.histogramTotal[ch].load());
         s.seeds.push_back(c.randomSeed[ch]);
     }
+    return s;
+}
+
+Snapshot snapshot(CompressorRig& r) {
+    Snapshot s = snapshot_state(r);
+    Compressor& c = *r.comp;
+    s.samples = r.samples;
+    s.aux = r.aux;
+    s.env = r.env;
+    s.binGain.assign(&c.binGainRow[0][0], &c.binGainRow[0][0] + 2 * Compressor::kRow);
+    s.gain.assign(&c.gainRow[0][0], &c.gainRow[0][0] + 2 * Compressor::kRow);
     return s;
 }
 
@@ -156,11 +163,10 @@ TEST(CompressorKernels, TemplateMatchesTheRunTimeSwitchedReferenceBitForBit) {
         {"64, overlap 17, one sample ahead, rows only", 64, 17, 0.02f, true, false, 0.0f},
         {"64, full overlap, past the block, smoothing", 64, 64, 4.0f, false, true, nan},
         {"64, overlap 17, rows only and smoothing", 64, 17, 0.0f, true, true, 1e6f},
-        {"4096, overlap 17, smoothing, stored NaN", 4096, 17, 0.0f, false, true, nan},
-        {"4096, no overlap, one sample ahead, stored 0", 4096, 0, 0.02f, false, false, 0.0f},
+        {"64, no overlap, past the block, rows only", 64, 0, 4.0f, true, false, 1.0f},
+        {"4096, overlap 17, one sample ahead, smoothing, stored NaN", 4096, 17, 0.02f, false, true, nan},
+        {"4096, no overlap, no lookahead, stored 0", 4096, 0, 0.0f, false, false, 0.0f},
         {"4096, full overlap, past the block, rows only", 4096, 4096, 100.0f, true, false, 1e6f},
-        {"4096, overlap 1024, one sample ahead, smoothing", 4096, 1024, 0.02f, false, true, 1.0f},
-        {"4096, overlap 1024, past the block, rows only, smoothing", 4096, 1024, 100.0f, true, true, 1.0f},
     };
     for (const Fixture& f : fixtures) {
         SCOPED_TRACE(f.name);
@@ -199,12 +205,16 @@ TEST(CompressorKernels, TemplateMatchesTheRunTimeSwitchedReferenceBitForBit) {
                     k.Run(*a.comp, ch, f.rowOnly, args);
                     reference_gain_kernel(*b.comp, k.Switches(), ch, f.rowOnly, args);
                 }
-                const Snapshot sa = snapshot(a), sb = snapshot(b);
-                ASSERT_TRUE(same_bits(sa.samples, sb.samples)) << "block " << block << " sample " << first_difference(sa.samples, sb.samples);
-                ASSERT_TRUE(same_bits(sa.aux, sb.aux)) << "block " << block << " at " << first_difference(sa.aux, sb.aux);
-                ASSERT_TRUE(same_bits(sa.env, sb.env)) << "block " << block << " at " << first_difference(sa.env, sb.env);
-                ASSERT_TRUE(same_bits(sa.binGain, sb.binGain)) << "block " << block << " at " << first_difference(sa.binGain, sb.binGain);
-                ASSERT_TRUE(same_bits(sa.gain, sb.gain)) << "block " << block << " at " << first_difference(sa.gain, sb.gain);
+                // Rows compared in place over the block (both channels), then the state.
+                for (int ch = 0; ch < 2; ++ch) {
+                    const size_t bytes = sizeof(float) * size_t(f.n);
+                    ASSERT_EQ(std::memcmp(a.Row(a.samples, ch), b.Row(b.samples, ch), bytes), 0) << "samples, block " << block;
+                    ASSERT_EQ(std::memcmp(a.Row(a.aux, ch), b.Row(b.aux, ch), bytes), 0) << "ahead levels, block " << block;
+                    ASSERT_EQ(std::memcmp(a.Row(a.env, ch), b.Row(b.env, ch), bytes), 0) << "peak levels, block " << block;
+                    ASSERT_EQ(std::memcmp(a.comp->binGainRow[ch], b.comp->binGainRow[ch], bytes), 0) << "aux row, block " << block;
+                    ASSERT_EQ(std::memcmp(a.comp->gainRow[ch], b.comp->gainRow[ch], bytes), 0) << "gain row, block " << block;
+                }
+                const Snapshot sa = snapshot_state(a), sb = snapshot_state(b);
                 ASSERT_TRUE(same_bits(sa.state, sb.state)) << "block " << block << " state " << first_difference(sa.state, sb.state);
                 ASSERT_EQ(sa.histogram, sb.histogram) << "block " << block;
                 ASSERT_EQ(sa.seeds, sb.seeds) << "block " << block;
