@@ -101,7 +101,7 @@ void BM_CompressorCombineChannels(benchmark::State& state) {
 }
 BENCHMARK(BM_CompressorCombineChannels);
 
-void BM_CompressorApplyGainsStandInAndLimiter(benchmark::State& state) {
+void BM_CompressorApplyGainsKernelAndLimiter(benchmark::State& state) {
     Bench b(Bench::Groups);
     b.Channels();
     b.aux = b.level;
@@ -110,7 +110,7 @@ void BM_CompressorApplyGainsStandInAndLimiter(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_CompressorApplyGainsStandInAndLimiter);
+BENCHMARK(BM_CompressorApplyGainsKernelAndLimiter);
 
 // The normal path of one stereo block: channel steps by groups, link, gain step and limiter.
 void BM_CompressorStereoBlock(benchmark::State& state) {

@@ -47,74 +47,34 @@ float fade(float num, int H) {
     return 0.5f * (1.0f - std::cos(kPi * x));
 }
 
+// The floats of a kernel of argCount in the order of its parameter list.
+int ordered_args(const GainKernelArgs& a, int argCount, float* out) {
+    if (argCount == 5) {
+        const float v[5] = {a.outputFactor, a.holdRate, a.kneeLow, a.kneeHigh, a.threshold};
+        std::copy(v, v + 5, out);
+        return 5;
+    }
+    const float v[8] = {a.outputFactor, a.holdRate, a.gateInverse, a.kneeLow,
+                        a.kneeHigh,     a.threshold, a.releaseStep, a.fastReleaseStep};
+    const int n = std::clamp(argCount, 6, 8);
+    std::copy(v, v + n, out);
+    return n;
+}
+
+void record_choice(GainKernelCall& call, const GainKernelChoice& choice, int channel, uint8_t lookaheadRequest,
+                   const GainKernelArgs& a) {
+    call.number = choice.kernel ? choice.kernel : -choice.inlineVariant;
+    call.channel = channel;
+    call.lookaheadRequest = choice.lookahead ? lookaheadRequest : 0;
+    call.argCount = ordered_args(a, choice.argCount, call.args);
+    ++call.calls;
+}
+
 }  // namespace
 
 GainKernelChoice Compressor::ChooseGainKernel(FeedbackClass fb, ContinuousReleaseClass cr, bool l, bool fa, bool k,
                                               bool j) {
-    GainKernelChoice out;
-    const int L = l, FA = fa, K = k, J = j;
-    // A block of sixteen kernels numbered base + 8L + 4FA + 2K + J.
-    auto full = [&](int base) { return base + 8 * L + 4 * FA + 2 * K + J; };
-    // The continuous-release-1 blocks of seven kernels (K does not count): base for FA, L and J
-    // clear (J set: inline variant), base + 1 + J with FA set and L clear, base + 3 + 2FA + J with
-    // L set.
-    auto seven = [&](int base, int variant) {
-        if (!L && !FA) {
-            if (J) return -variant;
-            return base;
-        }
-        if (!L) return base + 1 + J;
-        return base + 3 + 2 * FA + J;
-    };
-    int n = 0;
-    if (fb == FeedbackClass::Other) {
-        if (cr == ContinuousReleaseClass::Other) {
-            if (!L)
-                n = 1 + 4 * FA + 2 * K + J;
-            else if (!K)
-                n = 9 + 2 * FA + J;
-            else
-                n = -(1 + 2 * FA + J);  // inline variants 1 .. 4
-        } else if (cr == ContinuousReleaseClass::One) {
-            n = seven(13, 5);
-        } else {
-            n = full(20);
-        }
-    } else if (fb == FeedbackClass::One) {
-        if (cr == ContinuousReleaseClass::Other)
-            n = full(36);
-        else if (cr == ContinuousReleaseClass::One)
-            n = seven(52, 6);
-        else
-            n = full(59);
-    } else {
-        if (cr == ContinuousReleaseClass::Other) {
-            n = full(75);
-        } else if (cr == ContinuousReleaseClass::One) {
-            n = 91 + 4 * L + 2 * FA + J;
-        } else if (!L && !FA) {
-            if (!K)
-                n = 99 + J;
-            else if (J)
-                n = 101;
-            else
-                n = -7;
-        } else if (!L) {
-            n = 102 + 2 * K + J;
-        } else {
-            n = 106 + 4 * FA + 2 * K + J;
-        }
-    }
-    if (n > 0)
-        out.kernel = n;
-    else
-        out.inlineVariant = -n;
-    out.lookahead = l;
-    if (cr == ContinuousReleaseClass::One)
-        out.argCount = 5;
-    else
-        out.argCount = 6 + (K ? (FA ? 2 : 1) : 0);
-    return out;
+    return choose_gain_kernel(fb, cr, l, fa, k, j);
 }
 
 void Compressor::PrepareGains() {
@@ -236,6 +196,7 @@ void Compressor::ApplyGains(int c, uint8_t lookaheadRequest) {
     const bool dynamicRelease = r.constant_to_1 > 0.02f || r.dynamic_rise < 0.98f;
     const GainKernelChoice choice =
         ChooseGainKernel(fb, cr, l, r.fast_attack_on != 0, dynamicRelease, cf::statisticsVariant(s));
+    record_choice(kernelCall[c], choice, c, lookaheadRequest, a);
     if (choice.kernel == 0) {
         InlineGainVariant(choice.inlineVariant, c, lookaheadRequest, a);
         return;

@@ -1,6 +1,7 @@
 #pragma once
 // A wideband compressor with its settings records and the block fields that its analysis step
 // would set: window rows of 1.0, 48 kHz, a block of 4096 samples, three scratch rows.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -43,6 +44,25 @@ struct CompressorRig {
         dyn.fast_attack_on = 0;
         comp.reset(new Compressor(&dyn, 0));
         Block(4096, 0, false);
+        Curve(4.0f, 6.0f);
+    }
+
+    // A static curve of the given ratio with a soft knee of kneeDb (as the analysis step would
+    // make it, in shape): above the knee (k/128)^(1 - 1/ratio); inside it a smooth blend from 1
+    // to the curve at the knee's top.
+    void Curve(float ratio, float kneeDb) {
+        Compressor& c = *comp;
+        const float power = 1.0f - 1.0f / ratio;
+        for (int j = 0; j < 128; ++j) c.ratioPowTable[j] = std::pow(float(j) / 128.0f, power);
+        c.ratioPowTable[128] = 1.0f;
+        c.ratioPowTable[129] = std::pow(129.0f / 128.0f, power);
+        const float t = std::pow(10.0f, -kneeDb / 20.0f);  // kneeLow / threshold = threshold / kneeHigh
+        for (int k = 0; k <= 129; ++k) {
+            const float level = float(k) / 128.0f / t;  // in units of the threshold
+            const float x = std::clamp((level - t) / (1.0f / t - t), 0.0f, 1.0f);
+            const float share = x * x * (3.0f - 2.0f * x);
+            c.kneeTable[k] = level > 1.0f ? std::pow(1.0f / level, power * share) : 1.0f;
+        }
     }
 
     // The fields of one block: frame size n (a power of two), overlap h, overlap arrangement.
