@@ -322,7 +322,10 @@ void write_bass(AnalysisStep& s) {
 void write_zivirazid(AnalysisStep& s) {
     ZivirazidWrapper<1>* z = s.chain->blocks.zivirazid1;
     if (!z) return;
-    const float a = z->activity[0], b = z->activity[1], c = z->activity[2], d = z->activity[3];
+    // The meters in their record order: input peaks left and right, restored peaks left and right.
+    const float a = z->peak_in[0].load(std::memory_order_relaxed), b = z->peak_in[1].load(std::memory_order_relaxed);
+    const float c = z->peak_out[0].load(std::memory_order_relaxed), d = z->peak_out[1].load(std::memory_order_relaxed);
+    z->meters_restart.store(1, std::memory_order_release);
     const float e1 = std::min((b + 1e-9f - (a + 1e-9f)) / (a + 1e-9f), 4.0f);
     const float e2 = std::min((d - c) / (a + 1e-9f), 4.0f);
     s.Put(74, 0.25f * std::exp2(e1));

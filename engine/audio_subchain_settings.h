@@ -5,6 +5,7 @@
 
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/multiband/compressor2_settings.h"
+#include "dsp/zivirazid/declip_settings.h"
 #include "platform/aligned.h"
 #include "engine/audio_subchain_extra.h"
 #include "dsp/multiband/multiband_section.h"
@@ -133,34 +134,9 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     struct {
         int32_t lookAhead = 32, lookBack = 128;
     } phaseRotationImpulse;
-    // Zivirazid.
-    struct {
-        uint8_t on = 0, analogInput = 0;
-        float quality = 25.0f, stepReduction = 0.87f, maxDistortion = 0.11f;
-        float marginDefinitely = 0.97f, marginLikely = 0.8f, marginMaybe = 0.67f;
-        uint8_t onlyIfTiltFound = 1;
-        float straightLineMargin = 0.45f;
-        float clippedIfBelowShortTermMargin = 0.27f;
-        uint8_t clippedIfBelowShortTermOn = 1;
-        uint8_t doNotAllowPeaksLower = 0;
-        float notIfNotNeededStrength = 1.0f, notIfNotNeededStrengthMore = 1.0f;
-        float percentageToRemove = 0.31f, percentageToRemoveShort = 0.62f;
-        float defaultCenterTilt = 0.0f, tiltMaximumMotion = 0.0277778f;
-        uint8_t tiltLevelDetection = 1;
-        float tiltMinimumLevel = -0.25f, tiltMaximumLevel = 0.25f;
-        uint8_t histogramSymmetrical = 0, adjustLikely = 1, adjustMaybe = 1;
-        float allowAddDynamics = 1.0f;
-        float veilNormalDownspeed = 0.44f, veilAfterSpikeDownspeed = 1.16f, veilReductionTime = 1.62f;
-        uint8_t mp3 = 1;
-        int32_t mp3MarginSamples = 1;
-    } zivirazid;
-    // Dequantizer.
-    struct {
-        uint8_t on = 0;
-        float quality = 0.8f, stepReduction = 0.71f;
-        int32_t bits = 16;
-        float maxReductionMultiplier = 2.0f, reductionStartMultiplier = 1.0f;
-    } dequantizer;
+    // Zivirazid and dequantizer (dsp/zivirazid/declip_settings.h).
+    ZivirazidSettings zivirazid;
+    DequantizerSettings dequantizer;
     // Simple clipper and de-esser slope.
     struct {
         uint8_t enabled = 0, diff = 0, lowCpu = 0;

@@ -18,6 +18,7 @@
 #include "dsp/resampler/downsample_block.h"
 #include "dsp/voice/voice_detection.h"
 #include "dsp/zivirazid/declip_block.h"
+#include "engine/declip_jobs.h"
 #include "dsp/dadiruzadud/dadiruzadud.h"
 #include "dsp/exciter/exciter_blocks.h"
 #include "engine/chain_composite.h"
@@ -420,8 +421,10 @@ void Framework::CleanInput(int w) {
         z->mode = (firstRepair && sw.zivirazid_mode) ? 1 : 0;
         z->followUp = firstRepair ? 0 : 1;
         z->counter = sw.zivirazid_counter;
+        z->chain_flag = sw.job_threads;
         Report(wk, ChainCallKind::Zivirazid, block, z->mode);
-        z->Process(main, block, declip, channels);
+        ChainDeclipJobSlot slot(c->Job(wk.index, 1));
+        z->Process(wk.pool, &slot, main, wk.side, block, declip, channels);
         wk.channel_order_toggle = 0;
         firstRepair = false;
         declipped = true;
@@ -518,7 +521,8 @@ bool Framework::RepairStages(int w) {
         dq->mode = (wk.first_repair && sw.zivirazid_mode) ? 1 : 0;
         dq->followUp = wk.first_repair ? 0 : 1;
         Report(wk, ChainCallKind::Dequantizer, block, dq->mode);
-        dq->Process(main, block, c->blocks.declip2, channels);
+        ChainDeclipJobSlot slot(c->Job(wk.index, 1));
+        dq->Process(wk.pool, &slot, main, wk.side, block, c->blocks.declip2, channels);
         wk.channel_order_toggle = 0;
     }
     // Stage 6: the noise-print reduction after both zivirazids (gate 0).

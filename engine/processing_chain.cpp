@@ -21,6 +21,7 @@
 #include "dsp/stereo/stereo_blocks.h"
 #include "dsp/voice/voice_detection.h"
 #include "dsp/zivirazid/declip_block.h"
+#include "engine/declip_jobs.h"
 #include "engine/affinity_entry.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/difference.h"
@@ -145,10 +146,11 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.inputEmphasis = Make<Emphasis<false, false>>(false, nullptr);
     k.voiceDetection = Make<VoiceDetection>(rec);
     k.pnr = Make<Pnr>(rec, int(lowLatency), int(secondFlag));
-    k.declip1 = Make<Declip<1>>(rec, 10);
+    k.declip1 = Make<Declip<1>>(s ? static_cast<void*>(&s->zivirazid) : rec, 10);
     k.zivirazid1 = Make<ZivirazidWrapper<1>>();
-    k.declip2 = Make<Declip<2>>(rec, 50);
+    k.declip2 = Make<Declip<2>>(s ? static_cast<void*>(&s->dequantizer) : rec, 50);
     k.zivirazid2 = Make<ZivirazidWrapper<2>>();
+    RegisterDeclipJobs(*this, k.declip1, k.declip2);
     if (main) k.dadiruzadud = Make<DaDiruzadud>(s ? static_cast<void*>(&s->dadiruzadud) : rec);
     const int32_t* iirOrder = s ? &s->extra.HighpassFilter_non_phase_linear_order : nullptr;
     for (auto*& f : k.iirFilters) f = Make<OutputFilterIIR>(iirOrder);

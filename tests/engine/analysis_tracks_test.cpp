@@ -231,13 +231,13 @@ const TrackCase kCases[] = {
     {"zivirazid limited to 4",
      [](TrackMap& f) {
          auto* z = f.bl.zivirazid1 = f.Make<ZivirazidWrapper<1>>();
-         z->activity[0] = 0.001f, z->activity[1] = 10.0f;
+         z->peak_in[0] = 0.001f, z->peak_in[1] = 10.0f;
      },
      74, {4.0f, X, X, X}},
     {"zivirazid second track",
      [](TrackMap& f) {
          auto* z = f.bl.zivirazid1 = f.Make<ZivirazidWrapper<1>>();
-         z->activity[0] = 1.0f, z->activity[2] = 1.0f, z->activity[3] = 2.0f;
+         z->peak_in[0] = 1.0f, z->peak_out[0] = 1.0f, z->peak_out[1] = 2.0f;
      },
      75, {0.5f, X, X, X}},
     {"single-band block",
