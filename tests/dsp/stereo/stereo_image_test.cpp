@@ -203,6 +203,31 @@ const ImageCase kImageCases[] = {
              EXPECT_NEAR(std::abs(f.YL[k]), std::abs(f.XL[k]) - std::abs(f.XR[k]), 1e-4 * f.peak) << k;
          }
      }},
+    {"EqualLevelsTakeTheLouder", [](StereoSettings& s, Stereo&) { s.equalLevels = 1; }, false, 1.0f, 1.0f,
+     [](const Frames& f) {
+         for (int k = 0; k < f.N / 2; ++k) {
+             const double top = std::max(std::abs(f.XL[k]), std::abs(f.XR[k]));
+             EXPECT_NEAR(std::abs(f.YL[k]), top, 1e-4 * f.peak) << k;
+             EXPECT_NEAR(std::abs(f.YR[k]), top, 1e-4 * f.peak) << k;
+         }
+     }},
+    // A phase limit of 0 gives both channels one phase per bin and keeps their magnitudes.
+    {"PhaseLimitZeroAlignsThePhases",
+     [](StereoSettings& s, Stereo&) {
+         s.enabled = 1;
+         s.maxAngle = 0.0f;
+     },
+     false, 1.0f, 1.0f,
+     [](const Frames& f) {
+         for (int k = 0; k < f.N / 2; ++k) {
+             EXPECT_NEAR(std::abs(f.YL[k]), std::abs(f.XL[k]), 1e-4 * f.peak) << k;
+             EXPECT_NEAR(std::abs(f.YR[k]), std::abs(f.XR[k]), 1e-4 * f.peak) << k;
+             if (std::min(std::abs(f.XL[k]), std::abs(f.XR[k])) < 1e-3 * f.peak) continue;
+             const Complex cross = f.YL[k] * std::conj(f.YR[k]);
+             EXPECT_NEAR(std::imag(cross), 0.0, 1e-4 * std::abs(cross) + 1e-6 * f.peak * f.peak) << k;
+             EXPECT_GE(std::real(cross), 0.0) << k;
+         }
+     }},
     {"CentreBassFoldsTheLowestBins",
      [](StereoSettings& s, Stereo&) {
          s.centerBassAtFrequency = 1;
