@@ -9,6 +9,7 @@
 #include "platform/aligned.h"
 #include "engine/audio_subchain_extra.h"
 #include "dsp/multiband/multiband_section.h"
+#include "dsp/stereo/stereo_settings.h"
 #include "engine/processing_chain.h"
 
 struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
@@ -21,31 +22,13 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // AM transmitter settings stay, except that both are switched off.
     void SetDefaults(bool full);
 
-    // Azimuth correction and phase limit.
-    struct {
-        uint8_t azimuthEnabled = 0, fixPhaseOn = 0, phaseFiltersDiff = 0;
-        float maxPhase = 1.0f, maxPhaseTo0 = -1.0f;
-        float limitAzimuth = 60.0f, azimuthChangeSpeed = 0.2f;
-        uint8_t phaseFixEnabled = 0;
-        float phaseFixBadThreshold = 155.0f;
-    } azimuth;
-    // Stereo image.
-    struct {
-        uint8_t enabled = 0;
-        float amplifier = 1.0f, width = 1.0f, shift = 0.0f, maxAngle = 1.0f, stereoOnly = 0.0f;
-        uint8_t centerBass = 0, lminREnabled = 0;
-        float lminRPhase = 0.25f;
-        uint8_t boostEnabled = 0, diff = 0;
-    } stereoImage;
-    // Multipath stereo.
-    ChannelRouting multipathStereo;
-    // Streaming stereo.
-    struct {
-        uint8_t on = 0;
-        float phaseReduced = 0.5f, separationReduced = 0.5f, maxAngle = 0.888889f;
-        uint8_t monoBass = 0;
-        float monoBassUpTo = 70.0f, normalBelow = 1000.0f, noneAbove = 1400.0f;
-    } streamingStereo;
+    // The four records of the stereo image blocks, their record types (preset modes) fixed by
+    // the constructor: input correction (azimuth, phase limit, polarity fix) 0, stereo image 0,
+    // multipath stereo 2, streaming stereo 3.
+    StereoSettings azimuth;
+    StereoSettings stereoImage;
+    StereoSettings multipathStereo;
+    StereoSettings streamingStereo;
     // Old multiband compressor (11 bands).
     struct {
         uint8_t enabled = 0, diff = 0;

@@ -1,6 +1,7 @@
 #include "engine/processing_chain.h"
 
 #include <cstring>
+#include <new>
 
 #include "dsp/agc/agc_blocks.h"
 #include "dsp/bass/bass_blocks.h"
@@ -28,30 +29,6 @@
 #include "platform/fft_table.h"
 #include "engine/mpx.h"
 
-void ProcessingChain::SetRoutingMode(ChannelRouting& r, int mode) {
-    r.mode = mode;
-    r.leftFromLeft = r.leftFromRight = r.rightFromLeft = r.rightFromRight = 0.0f;
-    switch (mode) {
-    case 1:
-        r.leftFromRight = r.rightFromLeft = 1.0f;
-        break;
-    case 2:
-        r.leftFromLeft = r.leftFromRight = r.rightFromLeft = r.rightFromRight = 0.5f;
-        break;
-    case 3:
-        r.leftFromLeft = r.rightFromLeft = 1.0f;
-        break;
-    case 4:
-        r.leftFromRight = r.rightFromRight = 1.0f;
-        break;
-    default:
-        r.mode = 0;
-        r.leftFromLeft = r.rightFromRight = 1.0f;
-        break;
-    }
-}
-
-
 // ---- Construction and teardown --------------------------------------------------------------
 
 namespace {
@@ -69,7 +46,6 @@ void* alloc_record(size_t bytes) {
 }
 
 constexpr size_t kEnhancerWorkBytes = 4096;
-constexpr size_t kStereoRecordBytes = 256;
 
 }  // namespace
 
@@ -136,8 +112,12 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     const bool ll_ = lowLatency != 0;
     emphasisSettings[0] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
     EmphasisSettings::SetDefaults(emphasisSettings[0]);
-    monoStereoSettings = alloc_record(kStereoRecordBytes);
-    if (monoStereoSettings) static_cast<int32_t*>(monoStereoSettings)[0] = 1;
+    if (void* m = alloc_record(sizeof(StereoSettings))) {
+        monoStereoSettings = new (m) StereoSettings();
+        monoStereoSettings->presetMode = 1;
+        monoStereoSettings->chainFlag = 1;
+        monoStereoSettings->ApplyPreset(monoStereoSettings->presetMode);
+    }
     if (main) {
         codecStreams = alloc_zeroed(size_t(3) * kCodecStreamFloats);
         CreateOutputBlocks(0);
@@ -161,7 +141,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.noiseGate = Make<Multiband2Gate>(rec);
     if (main) k.phaseRotation = Make<PhaseRotation>(rec);
     for (auto*& f : k.outputFilters) f = Make<OutputFilter>(0, 0);
-    for (auto*& st : k.stereo) st = Make<Stereo>(rec);
+    k.stereo[0] = Make<Stereo>(s ? &s->azimuth : nullptr);
+    k.stereo[1] = Make<Stereo>(s ? &s->stereoImage : nullptr);
     k.stereoBoost = Make<StereoBoostWrapper>(s ? &s->reverbProtection : nullptr);
     k.stereoDelay = Make<StereoDelay>(s ? static_cast<void*>(&s->stereoDelay) : rec);
     k.channelDelay = Make<ChannelDelay<false>>(rec);
@@ -261,8 +242,8 @@ void ProcessingChain::CreateOutputBlocks(int w) {
         w, settings ? static_cast<void*>(&settings->spectralHoleFiller) : rec, 75, blocks.enhancerWork1);
     s.filters[0] = MakeForWorker<OutputFilter>(w, 0, 0);
     s.filters[1] = MakeForWorker<OutputFilter>(w, 0, 0);
-    s.multipath = MakeForWorker<Stereo>(w, rec);
-    s.streaming = MakeForWorker<Stereo>(w, rec);
+    s.multipath = MakeForWorker<Stereo>(w, settings ? &settings->multipathStereo : nullptr);
+    s.streaming = MakeForWorker<Stereo>(w, settings ? &settings->streamingStereo : nullptr);
     s.emphasis[0] = MakeForWorker<Emphasis<false, false>>(w, true, nullptr);
     s.emphasis[1] = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
     if (main) {

@@ -1,5 +1,5 @@
-// The stereo boost, the stereo delay and the reverb of both chains sit on their records of the
-// audio settings object, and the chain's teardown frees everything they own.
+// The stereo image blocks, the stereo boost, the stereo delay and the reverb of both chains sit on
+// their records of the audio settings object, and the chain's teardown frees everything they own.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -47,11 +47,41 @@ TEST_P(ChainStereoRecords, BoostDelayAndReverbOnTheirRecords) {
     ASSERT_NE(k.reverb->impulse, nullptr);
 }
 
+TEST_P(ChainStereoRecords, StereoImageBlocksOnTheirRecords) {
+    const ChainBlocks& k = chain->blocks;
+    AudioSubchainSettings& s = *settings;
+    ASSERT_NE(k.stereo[0], nullptr);
+    ASSERT_NE(k.stereo[1], nullptr);
+    EXPECT_EQ(k.stereo[0]->settings, &s.azimuth);
+    EXPECT_EQ(k.stereo[1]->settings, &s.stereoImage);
+    if (!chain->WorkerSetCreated(0)) {
+        chain->CreateOutputBlocks(0);
+        chain->workerCreated[0] = true;
+    }
+    const WorkerBlockSet& w = chain->workerSets[0];
+    ASSERT_NE(w.multipath, nullptr);
+    ASSERT_NE(w.streaming, nullptr);
+    ASSERT_NE(w.mono, nullptr);
+    EXPECT_EQ(w.multipath->settings, &s.multipathStereo);
+    EXPECT_EQ(w.streaming->settings, &s.streamingStereo);
+    // The mono fold runs on the chain's own record: mode 1, chain flag set.
+    ASSERT_NE(chain->monoStereoSettings, nullptr);
+    EXPECT_EQ(w.mono->settings, chain->monoStereoSettings);
+    EXPECT_EQ(w.mono->settings->presetMode, 1);
+    EXPECT_EQ(w.mono->settings->chainFlag, 1);
+    // The record types the settings hold.
+    EXPECT_EQ(s.azimuth.presetMode, 0);
+    EXPECT_EQ(s.stereoImage.presetMode, 0);
+    EXPECT_EQ(s.multipathStereo.presetMode, 2);
+    EXPECT_EQ(s.streamingStereo.presetMode, 3);
+}
+
 TEST_P(ChainStereoRecords, RebuildingTheChainKeepsTheBindings) {
     chain->Destroy();
     chain->Create(nullptr, GetParam(), 0, settings.get(), nullptr, nullptr);
     EXPECT_EQ(chain->blocks.stereoBoost->settings, &settings->reverbProtection);
     EXPECT_EQ(chain->blocks.reverb->settings, static_cast<void*>(&settings->stereoReverb));
+    EXPECT_EQ(chain->blocks.stereo[1]->settings, &settings->stereoImage);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothChains, ChainStereoRecords, ::testing::Values(0, 1),
