@@ -219,6 +219,10 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.micCompressor = Make<Compressor2>(s ? &s->micAgc : nullptr, int(lowLatency), 128);
     k.micMultiband = Make<Multiband3>(false, s ? &s->micMultiband : nullptr, 100, ll_, false, false);
     k.micCompressor2 = Make<Compressor2>(s ? &s->micSingleband3 : nullptr, int(lowLatency), 64);
+    // The band jobs of the nine-band blocks run on the job threads under each block's job base.
+    for (Multiband3* m : {k.naturalDynamics, k.autoEq, k.bassEq, k.multiband1, k.multiband2Compressor, k.oldMultiband,
+                          k.micMultiband})
+        if (m) SetJobTarget(m->jobCodeBase, &Multiband3::RunJob, m);
     created = true;
 }
 
