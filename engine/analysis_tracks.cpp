@@ -264,8 +264,7 @@ void write_deesser(AnalysisStep& s) {
                        (f[AnalysisBlock::kFlagSecondary] && f[AnalysisBlock::kFlagAmPreemphasis]);
     if (smart) {
         if (SmartDeesser* d = s.chain->blocks.smartDeesser) {
-            s.Put(59, std::max(d->levels[0], d->levels[1]) * 0.01f, -1.0f, 1.0f - d->gain);
-            d->gain = 1.0f;
+            s.Put(59, std::max(d->levels[0], d->levels[1]) * 0.01f, -1.0f, 1.0f - d->TakeMeter());
         }
     } else if (AgcDeesser* d = s.chain->blocks.agcDeesser) {
         s.Put(59, std::max(d->levels[0], d->levels[1]), -1.0f, 1.0f - std::min(d->gains[0], d->gains[1]));

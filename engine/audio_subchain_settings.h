@@ -3,6 +3,7 @@
 // it directly; the synchronisation passes write single fields into it.
 #include <cstdint>
 
+#include "dsp/agc/singleband_settings.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/zivirazid/declip_settings.h"
@@ -56,11 +57,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         int32_t rotations = 4;
         float smoothness = 0.98f;
     } phaseRotator;
-    // Old wideband compressor.
-    struct {
-        uint8_t on = 0, diff = 0;
-        float maxVolume = 1.5f, upSpeed = 0.004095f, downSpeed = 0.000539601f, limiter = 0.0f;
-    } oldSingleband;
+    // Old wideband compressor: the single-band gain rider's record.
+    SinglebandSettings oldSingleband;
     // Auto EQ and Bass EQ.
     MultibandSection autoEq;
     MultibandSection bassEq;

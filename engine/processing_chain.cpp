@@ -196,7 +196,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         k.bs412 = Make<BS412>(static_cast<Bs412Settings*>(nullptr));
     }
     k.finalAgc = Make<SinglebandFinalAgc>(rec);
-    k.singleband = Make<Singleband>(rec);
+    k.singleband = Make<Singleband>(s ? static_cast<void*>(&s->oldSingleband) : rec);
     k.wideband = Make<Compressor>(s ? &s->singleband2 : nullptr, int(lowLatency));
     k.wideband2 = Make<Compressor2>(s ? &s->singleband3 : nullptr, int(lowLatency), 64);
     if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(static_cast<BassProtectionSettings*>(nullptr));
@@ -204,7 +204,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     for (auto*& e : k.deEmphasisA) e = Make<Emphasis<false, true>>(false, nullptr);
     for (auto*& e : k.deEmphasisB) e = Make<Emphasis<false, false>>(false, nullptr);
     k.agcDeesser = Make<AgcDeesser>(rec);
-    k.smartDeesser = Make<SmartDeesser>(rec);
+    k.smartDeesser = Make<SmartDeesser>(s ? static_cast<void*>(&s->simpleClipper.deesserSlope) : rec);
     if (main) k.finalClipper = Make<FinalClipper>(rec);
     k.clip42 = Make<Clip>(rec, 42, 0, 0);
     k.outputDelay = Make<ChannelDelay<true>>(rec);

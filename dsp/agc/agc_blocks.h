@@ -1,13 +1,13 @@
 #pragma once
 // AGC and single-band blocks (the wideband compressor is in dsp/multiband/compressor.h; the
 // gain computer is dsp/agc/agc.h): the multiband AGC with its new-style stage, the bass AGC and
-// the single-band final AGC run; Singleband has its construction and record in place, its
-// processing not yet (frames pass unchanged).
+// the single-band final AGC and the single-band gain rider run.
 #include <atomic>
 #include <cstdint>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
+#include "dsp/agc/singleband_settings.h"
 
 class Agc;
 struct ChainContext;
@@ -232,14 +232,40 @@ private:
     SinglebandFinalAgcSettings defaults_;
 };
 
+// The wide-band gain rider: one gain follower shared by both channels holds the peaks of the
+// windowed, overlap-added detection signal at the target while it lifts quiet passages toward
+// the maximum gain. Samples are processed in place in interleaved (left, right) pairs.
 class Singleband : public AlignedNew<Singleband>, public Audio {
 public:
-    Singleband(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
-    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
-    // the collector reads them on the feeding thread while the chain runs.
+    static constexpr int kTailPairs = 4096;  // longest frame; longer ones pass unchanged
+    // settings: the chain's SinglebandSettings record (not owned); null uses defaults that the
+    // block keeps itself.
+    explicit Singleband(void* settings);
+    // Base reset; the next call starts from gain 1 and ramp 0; follower count 1, slot index 1.
+    void Reset() override;
+    // One frame of n interleaved pairs, in place. The overlap h, the half-overlap flag and the
+    // three detection windows come from the context's window set (analysis, inverse_j and
+    // tail_h, as the Agc driver reads them) when it was built for this frame; without one the
+    // detection is the plain signal. The followers restart from the checkpoint of the previous
+    // call, the state just before sample n - h (the next frame's first sample).
+    void Process(const ChainContext* context, float* frame, int n);
+
+    SinglebandSettings* settings = nullptr;  // not owned
+    int32_t overlapLength = 0;               // h of the last call
+    float gain[2] = {1.0f, 1.0f};            // G of the two follower slots
+    int32_t followerCount = 1;               // 1: both channels share slot 0
+    float spare[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    float ramp[2] = {1.0f, 1.0f};            // r of the two slots
+    float checkpointGain[2] = {1.0f, 1.0f};
+    float checkpointRamp[2] = {0.0f, 0.0f};
+    int32_t slotIndex = 1;
+    uint8_t oversizeReported = 0;            // a frame longer than the tail was logged once
+    alignas(64) float tail[kTailPairs][2] = {};  // detection carried into the next frame
+    // Meter figures the analysis collector reads; atomics, as the collector reads them on the
+    // feeding thread while the chain runs.
     std::atomic<float> level = 0.0f;
     std::atomic<float> reference = 0.0f;  // the reference level of its reference record
+
+private:
+    SinglebandSettings defaults_;
 };

@@ -319,6 +319,13 @@ void Emphasis<A, B>::ProcessBlock(const ScratchRecord* work, const ChainContext*
     InverseFftStereo(spectrum, fft_order, output);
 }
 
+template <bool A, bool B>
+void Emphasis<A, B>::RunForDeesser(const ScratchRecord* /*work*/, const ChainContext* context, float* /*spectrum*/,
+                                   const float* frame, float* output) {
+    if (!context || !frame || !output || context->frameSize < 1 || frame == output) return;
+    std::memcpy(output, frame, sizeof(float) * 2 * size_t(context->frameSize));
+}
+
 template class Emphasis<false, false>;
 template class Emphasis<false, true>;
 template class Emphasis<true, false>;

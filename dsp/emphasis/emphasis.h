@@ -69,6 +69,12 @@ public:
     void ProcessBlock(const ScratchRecord* work, const ChainContext* context, float* spectrum, const float* input,
                       float* output, const EmphasisSettings* settings);
 
+    // The smart de-esser's step: writes the interleaved frame of the context's frame length, run
+    // through this block's response, into output (frame is kept). For now it copies the frame
+    // unchanged.
+    void RunForDeesser(const ScratchRecord* work, const ChainContext* context, float* spectrum, const float* frame,
+                       float* output);
+
     // The impulse order of the class's complex response (fixed by the first design that needs it;
     // -1 before).
     static int ImpulseOrder();
