@@ -371,17 +371,21 @@ TEST_F(Band3, ClipperKeepsItsProductsInsideTheBand) {
     EXPECT_EQ(block->bandClipRatio[0][1].load(), 1.0f);
     EXPECT_EQ(block->bandClipRestart[0][1].load(), 0);
 
-    // Clip level 2.05e6 in the synthesis: ratio 1.0, band unchanged.
+    // Clip level 2.05e6 in the synthesis: ratio 1.0, and the band keeps what its compressor's
+    // output step made of it (here a gain row of 0.5 at unit output gain), unclipped.
     block->bandEnabled[1] = 1;
     rec->bands[1]->clip = 2.05e6f;
     block->bandClipRatio[0][1] = 0.25f;
+    Compressor2* compressor = block->compressor2Bands[1];
+    for (float* gains : compressor->bandGainRow) std::fill(gains, gains + Compressor2::kRow, 0.5f);
     float* row = BandRow(1, 0);
     for (int k = 0; k < kN; ++k) row[k] = 1e6f * std::sin(0.01f * k);
     std::vector<float> kept(row, row + kN);
     Rows out(2 * kRow);
     block->SynthesizeBands(out.data(), 1, nullptr, nullptr);
     EXPECT_EQ(block->bandClipRatio[0][1].load(), 1.0f);
-    for (int k = 0; k < kN; ++k) ASSERT_EQ(row[k], kept[k]);
+    ASSERT_EQ(compressor->outputGainTotal, 1.0f);
+    for (int k = 0; k < kN; ++k) ASSERT_EQ(row[k], kept[k] * 0.5f) << k;
 }
 
 // Monitoring band 2 alone: the output is band 2 times the output level and the other rows of the
