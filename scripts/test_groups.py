@@ -5,8 +5,8 @@ Usage: test_groups.py BUILD_DIR [--jobs N] [--timeout S] [--exclude REGEX] FOLDE
 
 The sanitizer runs use this instead of one process per test case: an instrumented executable
 takes most of a second to start, which over some 1,300 cases cost more than the tests. A suite's
-cases run in one process in their order; a value-parameterised case (name ending in /N) runs
-alone, since those are the long ones. Cases whose full name (Suite.Case) matches the exclusion
+cases run in one process in their order; the instances of a value-parameterised test are spread
+over as many processes as there are jobs. Cases whose full name (Suite.Case) matches the exclusion
 pattern are left out. Every failing group is printed with the end of its output, and the exit
 status is 1 if any failed.
 """
@@ -32,11 +32,22 @@ def list_cases(exe):
     return cases
 
 
-def groups_of(cases):
+def groups_of(cases, jobs):
+    """A suite's plain cases form one group. The instances of a value-parameterised test (names
+    ending in /N: tables of cases, and the long sharded ones) are dealt round-robin into as many
+    groups as there are jobs, so long instances still run side by side."""
     groups, index = [], {}
+    instances = {}
     for case in cases:
         suite, name = case.split(".", 1)
-        key = case if re.search(r"/\d+$", name) else suite
+        m = re.search(r"/\d+$", name)
+        if m:
+            test = case[: len(case) - len(m.group(0))]
+            members = instances.setdefault(test, [])
+            key = "%s/%d" % (test, len(members) % max(1, jobs))
+            members.append(case)
+        else:
+            key = suite
         if key not in index:
             index[key] = len(groups)
             groups.append((key, []))
@@ -62,10 +73,11 @@ def main():
         if not os.path.exists(exe):
             continue
         cases = [c for c in list_cases(exe) if not (exclude and exclude.search(c))]
-        for key, members in groups_of(cases):
+        for key, members in groups_of(cases, args.jobs):
             work.append((folder, exe, key, members))
-    # Larger groups first, so that the long ones do not start last.
-    work.sort(key=lambda w: -len(w[3]))
+    # Parameterised groups (the sharded long tests among them) first, then larger groups first,
+    # so that the long ones do not start last.
+    work.sort(key=lambda w: (not re.search(r"/\d+$", w[2]), -len(w[3])))
 
     env = dict(os.environ, ORLAVEX_SOURCE_DIR=source, ORLAVEX_BINARY_DIR=build)
 
