@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dsp/agc/agc_blocks.h"
-#include "dsp/bass/bass_spectral_kernel.h"
+#include "dsp/bass/bass_bin_kernel.h"
 #include "dsp/bass/shared_filters.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"

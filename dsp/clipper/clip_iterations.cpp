@@ -7,7 +7,7 @@
 
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_kernels.h"
-#include "dsp/clipper/spectral_limits.h"
+#include "dsp/clipper/bin_limits.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/block_helpers.h"
 #include "platform/cpu.h"

@@ -211,8 +211,8 @@ void HighInYourFace::Tonality(const float* A, int c) {
 void HighInYourFace::SliceStep(float* A, float* B, const float* a, const float* b, const float* window,
                                const float* weights, const float* levels, float* out, int length, int c,
                                bool second_pass, int first_slot) {
-    const FftSpec* spec = fft_specs[9];
-    if (!A || !B || !a || !b || !window || !out || c < 0 || c > 1 || length < kSliceFrame || !spec) return;
+    const FftSpec* plan = fft_specs[9];
+    if (!A || !B || !a || !b || !window || !out || c < 0 || c > 1 || length < kSliceFrame || !plan) return;
     SliceChannelState& st = slice[c];
     const SliceSettings& ss = slice_settings;
     const bool band_mode = ss.band_step_mode != 0, sort = ss.sort_spectra != 0;
@@ -227,8 +227,8 @@ void HighInYourFace::SliceStep(float* A, float* B, const float* a, const float* 
             A[t] = a[s + t] * wt * window[t];
             B[t] = b[s + t] * wt * window[t];
         }
-        fft_forward_inplace(spec, A, nullptr);
-        fft_forward_inplace(spec, B, nullptr);
+        fft_forward_inplace(plan, A, nullptr);
+        fft_forward_inplace(plan, B, nullptr);
         const bool keep = hist && InHistoryRange(s);
         const int slot = (first_slot + written) & (SpectrumHistory::kSlots - 1);
 
@@ -268,7 +268,7 @@ void HighInYourFace::SliceStep(float* A, float* B, const float* a, const float* 
         }
 
         // 4. Back to samples, overlap-added: the first window whole, later ones 768 added, 256 set.
-        fft_inverse_inplace(spec, B, nullptr);
+        fft_inverse_inplace(plan, B, nullptr);
         float* o = out + s;
         if (i == 0) {
             for (int t = 0; t < kSliceFrame; ++t) o[t] = B[t] * window[t] * wt;

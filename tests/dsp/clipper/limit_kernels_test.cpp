@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dsp/clipper/clip_kernels.h"
-#include "dsp/clipper/spectral_limits.h"
+#include "dsp/clipper/bin_limits.h"
 #include "support/test_support.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "dsp/clipper/spectral_limits.h"
+#include "dsp/clipper/bin_limits.h"
 
 #include <xmmintrin.h>
 

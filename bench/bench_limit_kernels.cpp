@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "dsp/clipper/spectral_limits.h"
+#include "dsp/clipper/bin_limits.h"
 #include "dsp/exciter/exciter_blocks.h"
 #include "dsp/exciter/magnitude_lists.h"
 #include "platform/fft_table.h"

@@ -1,4 +1,4 @@
-#include "dsp/bass/bass_spectral_kernel.h"
+#include "dsp/bass/bass_bin_kernel.h"
 
 #include <algorithm>
 #include <cmath>

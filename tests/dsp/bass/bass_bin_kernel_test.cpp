@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/bass/bass_spectral_kernel.h"
+#include "dsp/bass/bass_bin_kernel.h"
 #include "dsp/bass/shared_filters.h"
 #include "dsp/common/chain_context.h"
 #include "platform/fft.h"
