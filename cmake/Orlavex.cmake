@@ -50,24 +50,16 @@ function(orlavex_test_sources target out)
     return()
   endif()
   set(result ${others})
-  set(batch "")
-  set(index 0)
-  list(APPEND tests "")  # flushes the last batch
-  foreach(source IN LISTS tests)
-    if(source)
-      list(APPEND batch ${source})
-    endif()
-    list(LENGTH batch size)
-    if(size GREATER 0 AND (size GREATER_EQUAL ORLAVEX_TEST_BATCH OR NOT source))
-      set(file ${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${index}.cpp)
-      add_custom_command(OUTPUT ${file}
-        COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/test_batch.py ${file} ${batch}
-        DEPENDS ${CMAKE_SOURCE_DIR}/scripts/test_batch.py ${batch}
-        COMMENT "Batching ${size} test files of ${target}")
-      list(APPEND result ${file})
-      set(batch "")
-      math(EXPR index "${index} + 1")
-    endif()
+  math(EXPR last "(${count} - 1) / ${ORLAVEX_TEST_BATCH}")
+  foreach(index RANGE ${last})
+    math(EXPR first "${index} * ${ORLAVEX_TEST_BATCH}")
+    list(SUBLIST tests ${first} ${ORLAVEX_TEST_BATCH} batch)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${index}.cpp)
+    add_custom_command(OUTPUT ${file}
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/test_batch.py ${file} ${batch}
+      DEPENDS ${CMAKE_SOURCE_DIR}/scripts/test_batch.py ${batch}
+      COMMENT "Batching test files of ${target}")
+    list(APPEND result ${file})
   endforeach()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
