@@ -22,6 +22,11 @@ endfunction()
 # went into that header and into optimising the generated test bodies.
 function(orlavex_test_compile_options target)
   target_compile_options(${target} PRIVATE -O1 -g1)
+  # The undefined-behaviour checks instrument the program's code; on the test code they cost
+  # about a third of the address-checked build and check only the tests' own arithmetic.
+  if(ORLAVEX_SANITIZE STREQUAL "address")
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
 endfunction()
 

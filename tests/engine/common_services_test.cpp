@@ -292,7 +292,10 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     // blocks mapped afresh, spare every child the copy of the parent's pages it writes to.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     malloc_trim(0);
-    for (size_t j = size_t(shard); j < tried.size(); j += size_t(kShards)) {
+    // Under AddressSanitizer a child costs several times as much: it tries every second of the
+    // chosen allocations in build order, the plain build all of them.
+    const size_t stride = ORLAVEX_SANITIZED ? 2 : 1;
+    for (size_t j = size_t(shard) * stride; j < tried.size(); j += size_t(kShards) * stride) {
         const int n = tried[j];
         // Some allocations are fatal by design (the scratch pool, the rate converters' spectrum,
         // the loudness table: the message is printed and the process ends), so every try runs in

@@ -97,6 +97,12 @@ class PassThrough : public ::testing::TestWithParam<PassCase> {};
 TEST_P(PassThrough, OutputIsTheDelayedInput) {
     const float rate = std::get<0>(GetParam());
     const int workers = std::get<1>(GetParam());
+#if defined(__SANITIZE_THREAD__)
+    // The thread checker looks at the hand-over between the feeding thread and the workers, which
+    // is the same at every rate: it runs the base rate and the highest (four times converted) and
+    // leaves the numeric checks of the other rates to the plain and the address-checked runs.
+    if (rate != 48000.0f && rate != 192000.0f) GTEST_SKIP() << "rate checked in the other runs";
+#endif
     FftUser fft;
     std::mt19937 rng(1234);
     for (int order = 9; order <= 12; ++order) {

@@ -1,0 +1,16 @@
+# Included by CTest after every test list is read. A fresh build has no record of how long each
+# test takes, and CTest would start them in the order they were declared: the end-to-end runs,
+# which take turns on the JACK server, would then run one after the other at the end while the
+# other cores idle. These estimates (seconds on a loaded machine) start the long ones first.
+function(orlavex_cost list pattern seconds)
+  foreach(t IN LISTS ${list})
+    if(t MATCHES "${pattern}")
+      set_tests_properties("${t}" PROPERTIES COST ${seconds})
+    endif()
+  endforeach()
+endfunction()
+orlavex_cost(test_e2e_TESTS "." 30)
+orlavex_cost(test_engine_TESTS "^Shards/PartlyBuiltEngine\\." 25)
+orlavex_cost(test_engine_TESTS "^RatesAndWorkers/PassThrough\\." 10)
+orlavex_cost(test_dsp_TESTS "^Rates/R128Rates\\." 10)
+orlavex_cost(test_audio_io_TESTS "^(JackFixture|PortAudioFixture|PortAudioRouteFixture)\\." 5)
