@@ -162,8 +162,10 @@ size_t Compressor2Settings::PublishedBytes() {
 namespace {
 
 // Copies bytes from a record that another thread may be writing: 32-bit words (the records are
-// at least 4-byte aligned and their fields never straddle a word), then any last bytes, each
-// read with an acquire load so that the count read after the copy cannot be read before it.
+// at least 4-byte aligned; a field smaller than a word never straddles two, a pointer is two whole
+// words), then any last bytes, each read with an acquire load so that the count read after the
+// copy cannot be read before it.
+static_assert(alignof(Compressor2Settings) >= alignof(uint32_t), "word copy of the settings record");
 void CopyPublished(void* destination, const void* source, size_t bytes) {
     auto* d = static_cast<uint8_t*>(destination);
     auto* s = static_cast<uint8_t*>(const_cast<void*>(source));
