@@ -20,15 +20,15 @@ constexpr int kRow = Compressor2::kRow;
 constexpr int kPositions = 4096;
 
 struct Setup {
-    Compressor2Settings settings{};
-    std::unique_ptr<Compressor2> c;
+    Compressor2Settings live{};
+    std::unique_ptr<Compressor2> c{new Compressor2(&live, 0, 512)};
+    Compressor2Settings& settings = c->settingsCopy;  // the band loop reads the block's copy
     std::vector<float> levels = std::vector<float>(2 * kRow);
     std::vector<float> gains = std::vector<float>(9 * 2 * kRow);
 
     Setup(int mode, float maxReleaseSpeed) {
         settings.releaseSpeedThreshold = maxReleaseSpeed;
         settings.max_release_speedup = 0.9f;
-        c.reset(new Compressor2(&settings, 0, 512));
         c->loopMode = mode;
         c->symmetricDetection = mode == 9 || mode == 10;
         c->stepScaleRow = c->stepScaleFull;

@@ -34,7 +34,7 @@ san_single_threaded='^(Rates/R128Rates|R128Integration|BandLoopEstimates|BandLoo
 # Races the thread checker reports and that are not mended yet (they stay in the plain and the
 # AddressSanitizer runs): the compressor settings copy reads a record while a writer thread
 # changes it. Remove each entry with its mend.
-thread_known_races='^(AnalyzeFixture[.]BlocksOnlySeeWholeChangesOfAWriterThread)'
+thread_known_races='^$'  # none now (this pattern matches no test name)
 
 for san in $sanitizers; do
   sbuild="$build-$san"

@@ -154,6 +154,7 @@ void Compressor2::Analyze(const ScratchRecord* work, ChainContext* ctx) {
     // The records, copied once for the whole block. A copy that a writer overlapped is not
     // used: the block keeps the last whole copy.
     static_assert(sizeof(Compressor2Settings) <= sizeof(cache.settingsBytes), "settings copy");
+    static_assert(alignof(BandRecord) >= alignof(uint32_t), "word copy of the band record");
     BandRecord* band = settings ? settings->band : nullptr;
     const size_t bandBytes = band ? Layout().head : 0;
     bool recordsChanged = false;

@@ -130,16 +130,27 @@ struct Compressor2Settings : AlignedNew<Compressor2Settings> {
     uint8_t foldPreference = 0;
     uint8_t foldBlock[2] = {0, 0};
 
-    // Publication to the block's run. The settings synchronisation (and anyone else who writes
-    // this record or its band record while blocks run) brackets its writes with BeginWrite and
-    // EndWrite; the run takes its copy with ReadConsistent.
+    // Publication to the block's run. Anyone who writes this record or its band record while
+    // blocks run brackets the writes with BeginWrite and EndWrite and makes each write with Store;
+    // the run takes its copy with ReadConsistent. Every access to a published field that may
+    // overlap another thread's is atomic: a torn copy is detected by the count and thrown away,
+    // never read as a data race. Writers before processing starts (presets, construction) may
+    // assign the fields plainly.
     SettingsSequence sequence;
     void BeginWrite() { sequence.value.fetch_add(1, std::memory_order_acq_rel); }
     void EndWrite() { sequence.value.fetch_add(1, std::memory_order_release); }
+    // One write of a field (of this record or of its band record) between BeginWrite and
+    // EndWrite. The release order keeps the odd count before the new value: a copy that reads
+    // the value also reads the count change.
+    template <class T>
+    static void Store(T& field, T value) {
+        std::atomic_ref<T>(field).store(value, std::memory_order_release);
+    }
     // Bytes of the record before the sequence count: what a run copies and compares.
     static size_t PublishedBytes();
     // Copies the published bytes into out (and, with band and bandOut, bandBytes bytes of the
-    // band record) when no write overlapped; false (out left partly written) otherwise.
+    // band record) when no write overlapped; false (out left partly written) otherwise. Both
+    // records are read word by word with atomic loads, so the copy keeps the records' layout.
     bool ReadConsistent(Compressor2Settings* out, const void* band, void* bandOut, size_t bandBytes) const;
 
     // Fills the preset that the four variant bytes select and, for variants 1, 2 and 4, the

@@ -72,8 +72,9 @@ void Compressor2::BandLoopLimitedAttackExpRelease(const float* levelRows, int ch
 void Compressor2::BandLoopForSettings(const float* levelRows, int channel, const float* releaseRow, int startPosition,
                                       int endPosition, float releaseFactor, int band, int parameterBand,
                                       bool externalReleaseRow) {
-    const band_loop::Instance f = settings ? band_loop::ChooseInstance(settings->attackSpeedThreshold,
-                                                                       settings->nonlinearRelease)
+    // From the block's copy of the settings, like every other reading of the band loop.
+    const band_loop::Instance f = settings ? band_loop::ChooseInstance(settingsCopy.attackSpeedThreshold,
+                                                                       settingsCopy.nonlinearRelease)
                                            : band_loop::Instance{false, false};
     using Form = void (Compressor2::*)(const float*, int, const float*, int, int, float, int, int, bool);
     static constexpr Form kForms[2][2] = {

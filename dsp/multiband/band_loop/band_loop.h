@@ -52,8 +52,8 @@
 // | gateOffByOwner / ByChain   | gateDisable1 / gateDisable2               | GateBlocked(ByMultiband)  |
 // | dynamicSpeedOn             | gateMiddleBandOnly                        | MiddleBandGate            |
 // | dynamicBandCount           | mainBandCount                             | BandCount                 |
-// | releaseGateStop            | settings->gate_threshold_hard             | GateFreeze                |
-// | releaseGateLevel           | settings->band->gate                      | LinkedGateFreeze          |
+// | releaseGateStop            | settingsCopy.gate_threshold_hard          | GateFreeze                |
+// | releaseGateLevel           | bandGate (the band record's gate)         | LinkedGateFreeze          |
 // | gateStop, gateSlope        | gateThreshold, gateSlope                  | DepthThreshold, DepthSlope|
 // | gateSmoothing              | gateSmoothing                             | LevelSmoothing            |
 // | gateTargetLevel            | idleTarget                                | PullTarget                |
@@ -65,9 +65,9 @@
 // | windowRise/FallLimit       | windowRiseLimit / windowFallLimit         | HoldBlendCap / ..Floor    |
 // | targetGainTable            | gainTable                                 | GainCurvePower            |
 // | feedbackGainTable          | feedbackGainTable                         | GainCurve                 |
-// | maxReleaseSpeed            | settings->releaseSpeedThreshold           | MaxReleaseSpeed           |
-// | relativeReleaseDistance    | settings->max_release_speedup             | RelativeReleaseDistance   |
-// | legacyWindowing            | settings->unityGainCeiling                | UnitGainTop               |
+// | maxReleaseSpeed            | settingsCopy.releaseSpeedThreshold        | MaxReleaseSpeed           |
+// | relativeReleaseDistance    | settingsCopy.max_release_speedup          | RelativeReleaseDistance   |
+// | legacyWindowing            | settingsCopy.unityGainCeiling             | UnitGainTop               |
 // | releaseFactor              | releaseFactor (run argument)              | gainScale                 |
 // | releaseRow                 | releaseRow (run argument)                 | release-scale row         |
 // | releaseIndexSlope          | curveSlope                                |                           |
@@ -77,8 +77,8 @@
 // | attackStepInverse          | attackLimitScale                          |                           |
 // | attackExceedFactor         | attackSpeedLetThrough                     |                           |
 // | attackOilRise(Squared)     | attackOilRiseSpeed(Sq)                    |                           |
-// | maxAttackSpeed             | settings->attackSpeedThreshold            |                           |
-// | exponentialRelease         | settings->nonlinearRelease                |                           |
+// | maxAttackSpeed             | settingsCopy.attackSpeedThreshold         |                           |
+// | exponentialRelease         | settingsCopy.nonlinearRelease             |                           |
 //
 // Band-channel record words: 0 excess (delta), 1 releaseSpeedup (releaseOilTemperature),
 // 2 releaseSpeedupSq, 3 attackSpeedup, 4 attackSpeedupSq, 5 gateLevel, 6 feedbackGain,

@@ -379,7 +379,9 @@ inline float RunOnset(const Compressor2& c, int band, int channel, int parameter
 // and the band is not a side band of the dynamic-speed split. The drift needs the gate.
 inline RunSwitches DecideSwitches(const Compressor2& c, int band, int parameterBand, float releaseFactor,
                                   bool externalReleaseRow, int channel = 0) {
-    const Compressor2Settings* set = c.settings;
+    // The block's copy of the settings (the analysis step took it whole); the band record's gate
+    // from the same copy.
+    const Compressor2Settings* set = c.settings ? &c.settingsCopy : nullptr;
     RunSwitches sw{};
     const float maxReleaseSpeed = set ? set->releaseSpeedThreshold : 50.0f;
     sw.speedLimit = !(maxReleaseSpeed >= 49.0f);
@@ -388,7 +390,7 @@ inline RunSwitches DecideSwitches(const Compressor2& c, int band, int parameterB
     sw = DecideShapingWithoutWindow(c, RunOnset(c, band, channel, parameterBand), sw);
     sw.unitFactor = releaseFactor == 1.0f || std::isnan(releaseFactor);
     const bool sideBand = c.gateMiddleBandOnly != 0 && band < c.mainBandCount && band != (c.mainBandCount - 1) / 2;
-    const bool gateSet = set && (set->gate_threshold_hard > 0.3f || (set->band && set->band->gate > 0.3f));
+    const bool gateSet = set && (set->gate_threshold_hard > 0.3f || (set->band && c.bandGate > 0.3f));
     sw.gate = c.gateDisable1 == 0 && c.gateDisable2 == 0 && (externalReleaseRow || (gateSet && !sideBand));
     sw.drift = sw.gate && c.idleDrift != 0;
     const bool windowPath = sw.path == Path::Rms || (sw.path == Path::SymmetricRms && sw.unitFactor);
@@ -401,7 +403,7 @@ inline RunSwitches DecideSwitches(const Compressor2& c, int band, int parameterB
 template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches>
 void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compressor2& c, const RunArgs& a) {
     const int band = a.band, ch = a.channel, pb = a.parameterBand;
-    const Compressor2Settings* set = c.settings;
+    const Compressor2Settings* set = c.settings ? &c.settingsCopy : nullptr;
 
     // Run-time switches, decided once.
     RunSwitches sw = DecideSwitches(c, band, pb, a.releaseFactor, a.externalReleaseRow, ch);

@@ -360,8 +360,9 @@ TEST_F(AnalyzeFixture, ATornRecordIsNeverUsed) {
     EXPECT_EQ(comp->settingsCopy.ratio_max, 20.0f);
 }
 
-// A writer thread changes two fields together under the sequence count while blocks run: every
-// copy a block takes holds a matching pair, and the writer's changes reach the blocks.
+// A writer thread changes two fields together (and one of the band record) under the sequence
+// count while blocks run: every copy a block takes holds a matching pair, and the writer's changes
+// reach the blocks. Under the thread checker the copy and the writes are race-free.
 TEST_F(AnalyzeFixture, BlocksOnlySeeWholeChangesOfAWriterThread) {
     settings->ratio_max_at = settings->ratio_max;
     Run();
@@ -369,8 +370,9 @@ TEST_F(AnalyzeFixture, BlocksOnlySeeWholeChangesOfAWriterThread) {
     std::thread writer([&] {
         for (int v = 1; !stop.load(std::memory_order_relaxed); ++v) {
             settings->BeginWrite();
-            settings->ratio_max = float(v % 1000 + 1);
-            settings->ratio_max_at = float(v % 1000 + 1);
+            Compressor2Settings::Store(settings->ratio_max, float(v % 1000 + 1));
+            Compressor2Settings::Store(settings->ratio_max_at, float(v % 1000 + 1));
+            Compressor2Settings::Store(settings->band->ratio, float(v % 7 + 1));  // the band record too
             settings->EndWrite();
             // The synchronisation writes now and then, not all the time.
             std::this_thread::sleep_for(std::chrono::microseconds(20));

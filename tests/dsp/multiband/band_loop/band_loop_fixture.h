@@ -1,6 +1,7 @@
 #pragma once
-// A Compressor2 with the per-block fields of one parameter band filled directly, a static curve
-// of constant ratio in both gain tables, and log-rate rows built as the analysis step builds them.
+// A Compressor2 with the per-block fields of one parameter band and the block's settings copy filled
+// directly, a static curve of constant ratio in both gain tables, and log-rate rows built as the
+// analysis step builds them.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -37,8 +38,11 @@ inline float LogRateEntry(int j) {
 
 class Fixture {
 public:
-    Compressor2Settings settings{};
-    std::unique_ptr<Compressor2> c;
+    Compressor2Settings live{};
+    std::unique_ptr<Compressor2> c{new Compressor2(&live, 0, kCurvePoints)};
+    // The band loop reads the block's copy of the record, which the analysis step takes; the
+    // fixture has no analysis step and writes the copy directly.
+    Compressor2Settings& settings = c->settingsCopy;
     std::vector<float> levels = std::vector<float>(2 * kRow, 0.0f);
     std::vector<float> releaseRow = std::vector<float>(kRow, 1.0f);
     std::vector<float> gains = std::vector<float>(9 * 2 * kRow, -1.0f);
@@ -46,7 +50,6 @@ public:
 
     explicit Fixture(const BandSetup& s = {}) : setup(s) {
         settings.releaseSpeedThreshold = 50.0f;
-        c.reset(new Compressor2(&settings, 0, kCurvePoints));
         for (int b = 0; b < 9; ++b) c->gainRows[b] = gains.data() + b * 2 * kRow;
         c->stepScaleRow = c->stepScaleFull;
         c->splitIndex = 4000;
