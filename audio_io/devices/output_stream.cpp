@@ -32,6 +32,7 @@ void OutputStream::ReleaseBuffers() {
     state.store(-1, std::memory_order_relaxed);
     valid.store(false, std::memory_order_relaxed);
     aligned.store(false, std::memory_order_relaxed);
+    framesFadedIn = 0;
 }
 
 int32_t OutputStream::QueueLimit() const {

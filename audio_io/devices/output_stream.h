@@ -46,6 +46,9 @@ struct OutputStream {
     std::atomic<int32_t> readers{0};
     // Frames the writer dropped because the reader had not yet played what they would overwrite.
     std::atomic<int64_t> droppedFrames{0};
+    // Frames written since the stream was built (counted up to the fade-in length; the writer's
+    // own value): a rebuilt low-latency stream fades in instead of starting with a step.
+    int32_t framesFadedIn = 0;
 
     OutputStream();
     ~OutputStream();

@@ -189,6 +189,40 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
     EXPECT_EQ(s->droppedFrames.load(), 100 + 100 - s->block);
 }
 
+// The low-latency output keeps its one latency: a writer on time by less than a period stays
+// where it is; frames that come after the reader passed their place are dropped and the frames
+// after them keep their places; a freshly built stream fades in.
+TEST_F(SplitterFixture, LowLatencyStreamKeepsItsLatencyAndDropsLateFrames) {
+    Bind(low, 0, 0, 1, 64.0f / 48000.0f);
+    OutputStream* s = low.Target(0).Current();
+    ASSERT_EQ(s->block, 64);
+    const float gains[2] = {1.0f, 1.0f};
+    std::vector<float> ramp(2 * kOutputChannelStride);
+    for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = 16384.0f;
+    // The first frames written fade in.
+    s->writePosition.store(0);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
+    EXPECT_NEAR(s->buffers[0].data[0], 0.5f / 257.0f, 1e-6f);
+    EXPECT_NEAR(s->buffers[0].data[127], 0.5f * 128.0f / 257.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[256], 0.5f);
+    EXPECT_FLOAT_EQ(s->buffers[1].data[299], 0.5f);
+    // The reader stands right at the writer: the next frames are on time for its next period.
+    s->readPosition.store(300);
+    for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = static_cast<float>(i);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 32, 0, gains, 0, false));
+    EXPECT_EQ(s->writePosition.load(), 332);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[300], 0.0f);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[331], 31.0f / 32768.0f);
+    EXPECT_EQ(s->droppedFrames.load(), 0);
+    // The reader passed the writer by 20 frames: those 20 are lost, the rest land at their places.
+    s->readPosition.store(352);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 32, 0, gains, 0, false));
+    EXPECT_EQ(s->droppedFrames.load(), 20);
+    EXPECT_EQ(s->writePosition.load(), 364);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[352], 20.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(s->buffers[1].data[363], 31.0f / 32768.0f);
+}
+
 TEST_F(SplitterFixture, WriterOvertakenByTheReaderResumesAfterThePlayingBlock) {
     Bind(normal, 0, 0, 1);
     OutputStream* s = normal.Target(0).Current();
