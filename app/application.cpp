@@ -9,7 +9,6 @@
 
 #include "app/process_modes.h"
 #include "platform/thread_registry.h"
-#include "audio_io/routes/device_selection.h"
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
@@ -18,6 +17,7 @@
 #include "engine/framework.h"
 #include "engine/low_latency_feed.h"
 #include "platform/thread_failure.h"
+#include "settings/device_settings.h"
 #include "settings/files/settings_file.h"
 #include "settings/model_services.h"
 #include "fmrds/uecp_server.h"
@@ -107,7 +107,12 @@ void Orlavex::CreateModel(InstanceDescriptor& descriptor) {
     // The model creates the instance's engine from the descriptor; the per-block entry is
     // attached to it once the instance is built.
     AttachEngine(nullptr);
-    model = std::make_unique<ModelServices>(descriptor.instanceNumber, [this] { RequestQuit(); }, &descriptor);
+    // The model's show and hide reach the main loop through the process-wide window flag.
+    const int instance = descriptor.instanceNumber;
+    auto show = [instance](bool visible) {
+        if (instance >= 0 && instance < kMaxInstances) instance_window_visible[instance].store(visible);
+    };
+    model = std::make_unique<ModelServices>(instance, [this] { RequestQuit(); }, &descriptor, show);
 }
 
 void Orlavex::LoadSettings(InstanceDescriptor& descriptor) {

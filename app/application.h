@@ -16,6 +16,7 @@
 #include "platform/kz_thread.h"
 #include "app/mpx_decoder.h"
 #include "app/semaphore.h"
+#include "audio_io/routes/audio_route_client.h"
 #include "platform/aligned.h"
 #include "engine/instance_descriptor.h"
 #include "engine/service_requests.h"
@@ -63,7 +64,7 @@ protected:
     std::vector<KZ_Window*> windows;
 };
 
-class Orlavex : public ApplicationBase, public InputQueueClient {
+class Orlavex : public ApplicationBase, public InputQueueClient, public AudioRouteClient {
 public:
     explicit Orlavex(int ignored);
     // An application on the given engine I/O record, without settings (the sound I/O's own
@@ -81,7 +82,7 @@ public:
     int Start(bool with_window, InstanceDescriptor& descriptor);
     // The route set-up's call: start_flag is the window flag, start_data the instance
     // descriptor (null: only the processing workers start).
-    virtual void Start(int start_flag, void* start_data);
+    void Start(int start_flag, void* start_data) override;
     void ShowWindow();
     void BuildMainWindow();
     void StopUserInterface(bool with_ticker);
@@ -96,15 +97,15 @@ public:
     // Stops the workers and sets the quit flag.
     void StopWorker();
     bool QueueInputAudio(const float* samples, int frames, int channels, int rate,
-                         const float* second_samples, bool low_latency_flag);
-    bool TakeQueuedCounts(int64_t& out_main, int64_t& out_low_latency);
-    void WaitForProcessing();
-    virtual void ResyncAfterDrop(int64_t frames_main, int64_t frames_low_latency);
+                         const float* second_samples, bool low_latency_flag) override;
+    bool TakeQueuedCounts(int64_t& out_main, int64_t& out_low_latency) override;
+    void WaitForProcessing() override;
+    void ResyncAfterDrop(int64_t frames_main, int64_t frames_low_latency) override;
     // Output collection of the main and the low-latency framework (try-locks; never wait).
-    bool LockMainOutput(int& pending);
-    bool LockLowLatencyOutput(int& pending);
-    void UnlockMainOutput();
-    void UnlockLowLatencyOutput();
+    bool LockMainOutput(int& pending) override;
+    bool LockLowLatencyOutput(int& pending) override;
+    void UnlockMainOutput() override;
+    void UnlockLowLatencyOutput() override;
     // Pending-sample counters of the two frameworks (a restart sets the start value); with an
     // engine attached, the main framework's own counter and block-collect lock.
     // ==== low-latency output: hands the loaded low-latency output setting to the engine and
@@ -112,12 +113,12 @@ public:
     void ApplyLowLatencyOutput();
     void PublishLowLatencyLead(const Common& c);
     // ==== end of the low-latency output ========================================================
-    void AddPendingSamples(int count, bool restart, bool low_latency);
+    void AddPendingSamples(int count, bool restart, bool low_latency) override;
     void TakePendingSamples(int count, bool low_latency);
     int PendingSamples(bool low_latency) const;
     // Engine steps used by the route set-up.
-    virtual void PlanSampleRates(int rate);
-    virtual void ProcessLowLatency(bool restart, int rate);
+    void PlanSampleRates(int rate) override;
+    void ProcessLowLatency(bool restart, int rate) override;
     // Frames waiting for the processing worker, and frames it handed to the per-block entry.
     int QueuedFrames() const { return input_queue.PendingMain() / 2; }
     int64_t ProcessedFrames() const { return processed_frames.load(); }
@@ -127,8 +128,8 @@ public:
 
     // The per-block entry: hands one block of input (frames x channels samples in the given
     // bits per sample) to the engine; the processed block goes to output when it is not null.
-    virtual void Modify_samples(int flag, const float* input, const float* second, int frames, int bits,
-                                int channels, int rate, void* output, int unused_a, int unused_b);
+    void Modify_samples(int flag, const float* input, const float* second, int frames, int bits, int channels,
+                        int rate, void* output, int unused_a, int unused_b) override;
 
     // ==== per-block entry (app/modify_samples.cpp) ===========================================
     // The engine the per-block entry feeds (not owned); null: blocks go to the engine values'
@@ -175,8 +176,11 @@ public:
     // The engine values of the instance (null before the settings are loaded).
     InstanceEngine* EngineValues() const { return engine.load(std::memory_order_acquire); }
     // The engine's sound I/O record (exists from construction).
-    EngineAudioIo* Engine() { return audio_engine; }
+    EngineAudioIo* Engine() override { return audio_engine; }
+    // The route that runs the application (set and cleared by the route).
     std::atomic<InstanceAudioRoute*> route{nullptr};
+    void SetRoute(InstanceAudioRoute* r) override { route.store(r); }
+    bool QuitRequested() const override { return ApplicationBase::QuitRequested(); }
     bool PresetLoadIdle() const { return preset_load_idle.load(); }
     bool Gui() const { return gui; }
 

@@ -1,3 +1,3 @@
 #pragma once
-// The application object; the sound I/O includes it under this name.
+// The application object under the name the sound I/O's tests and benchmarks include.
 #include "app/application.h"

@@ -31,12 +31,12 @@ static void BM_AnalysisUpdate(benchmark::State& state) {
     Multiband3** mbs[] = {&bl.naturalDynamics, &bl.multiband1, &bl.multiband2Compressor, &bl.autoEq, &bl.bassEq,
                           &bl.micMultiband, &bl.oldMultiband};
     for (Multiband3** m : mbs) {
-        *m = new Multiband3(nullptr, 0, 0, 0, 0, 0);
+        *m = new Multiband3(false, nullptr, 0, false, false, false);
         owned.emplace_back(*m);
-        for (auto& c : (*m)->bandCompressors2) {
+        for (auto& c : (*m)->compressor2Bands) {
             c = new Compressor2(nullptr, 0, 64);
             owned.emplace_back(c);
-            c->histogram[0][100] = 5;
+            c->gainHistogram[0][100] = 5;
         }
     }
     const float loadB[7] = {}, loadA[3] = {}, refs[2] = {1.0f, 1.0f};

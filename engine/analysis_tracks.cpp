@@ -34,10 +34,10 @@ void compressor2_point(AnalysisStep& s, Compressor2* c, int t0, int t1) {
     if (!c) return;
     const int tracks[2] = {t0, t1};
     for (int k = 0; k < 2; ++k) {
-        s.Put(tracks[k], c->levelA[k], c->levelB[k], -1.0f, 1.0f - c->lowestGain[k]);
+        s.Put(tracks[k], c->bandPeakLevel[k], c->blockGainMeter[k], -1.0f, 1.0f - c->minGainSinceRead[k]);
         s.Layout(tracks[k], true);
     }
-    c->read[0] = c->read[1] = 1;
+    c->minGainRead[0] = c->minGainRead[1] = 1;
 }
 
 // Dynamics point of a Compressor.
@@ -45,7 +45,7 @@ void compressor_point(AnalysisStep& s, Compressor* c, int t0, int t1) {
     if (!c) return;
     const int tracks[2] = {t0, t1};
     for (int k = 0; k < 2; ++k) {
-        s.Put(tracks[k], c->levelA[k], c->levelB[k], 1.0f - c->gain[k], -1.0f);
+        s.Put(tracks[k], c->kernelGain[k], c->segmentGain[k], 1.0f - c->limiterGainMin[k], -1.0f);
         s.Layout(tracks[k], false);
     }
     c->read[0] = c->read[1] = 1;
@@ -54,8 +54,8 @@ void compressor_point(AnalysisStep& s, Compressor* c, int t0, int t1) {
 float gate_point(float f) { return f <= 1.0f ? 1.0f - f : 0.0f; }
 
 // Median of a level histogram: the level below which half of the counts lie.
-float histogram_median(const std::atomic<uint32_t>* counts, int count, bool interpolate) {
-    uint32_t bins[256];
+float histogram_median(const std::atomic<int64_t>* counts, int count, bool interpolate) {
+    double bins[256];
     double total = 0.0;
     for (int i = 0; i < count; ++i) total += (bins[i] = counts[i].load(std::memory_order_relaxed));
     if (total <= 0.0) return -1.0f;
@@ -78,10 +78,10 @@ void band_median(AnalysisStep& s, const Multiband3* mb, int band, int t0, int t1
     for (int k = 0; k < 2; ++k) {
         float m = -1.0f;
         if (!mb->medianOff) {
-            if (mb->kind == 1) {
-                if (const Compressor* c = mb->bandCompressors[band]) m = histogram_median(c->histogram[k], 128, false);
-            } else if (const Compressor2* c = mb->bandCompressors2[band]) {
-                m = histogram_median(c->histogram[k], 256, true);
+            if (mb->compressorType == 1) {
+                if (const Compressor* c = mb->compressorBands[band]) m = histogram_median(c->gainHistogram[k], 128, false);
+            } else if (const Compressor2* c = mb->compressor2Bands[band]) {
+                m = histogram_median(c->gainHistogram[k], 256, true);
             }
         }
         s.block.records[tracks[k]].displayValue.store(m, std::memory_order_relaxed);
@@ -92,37 +92,37 @@ void band_median(AnalysisStep& s, const Multiband3* mb, int band, int t0, int t1
 void multiband_compressor2_bands(AnalysisStep& s, Multiband3* mb, int t0, int t1) {
     if (!mb) return;
     for (int b = 0; b < Multiband3::kBands; ++b) {
-        Compressor2* c = mb->bandCompressors2[b];
+        Compressor2* c = mb->compressor2Bands[b];
         if (!c) continue;
         const int tracks[2] = {t0 + b, t1 + b};
         for (int k = 0; k < 2; ++k) {
-            s.Put(tracks[k], c->levelA[k], c->levelB[k] * mb->outputFactor[b], -1.0f, 1.0f - c->lowestGain[k]);
+            s.Put(tracks[k], c->bandPeakLevel[k], c->blockGainMeter[k] * mb->outputFactor[b], -1.0f, 1.0f - c->minGainSinceRead[k]);
             s.Layout(tracks[k], true);
         }
-        c->read[0] = c->read[1] = 1;
+        c->minGainRead[0] = c->minGainRead[1] = 1;
         band_median(s, mb, b, tracks[0], tracks[1]);
     }
 }
 
 // The band's level figures l1, l2 and gain g, whichever kind of compressor the band has.
 bool band_figures(const Multiband3* mb, int b, int k, float& l1, float& l2, float& g) {
-    if (mb->kind == 1) {
-        const Compressor* c = mb->bandCompressors[b];
+    if (mb->compressorType == 1) {
+        const Compressor* c = mb->compressorBands[b];
         if (!c) return false;
-        l1 = c->levelA[k], l2 = c->levelB[k], g = c->gain[k];
+        l1 = c->kernelGain[k], l2 = c->segmentGain[k], g = c->limiterGainMin[k];
         return true;
     }
-    const Compressor2* c = mb->bandCompressors2[b];
+    const Compressor2* c = mb->compressor2Bands[b];
     if (!c) return false;
-    l1 = c->levelA[k], l2 = c->levelB[k], g = c->lowestGain[k];
+    l1 = c->bandPeakLevel[k], l2 = c->blockGainMeter[k], g = c->minGainSinceRead[k];
     return true;
 }
 
 void mark_band_read(Multiband3* mb, int b) {
-    if (mb->kind == 1) {
-        if (Compressor* c = mb->bandCompressors[b]) c->read[0] = c->read[1] = 1;
-    } else if (Compressor2* c = mb->bandCompressors2[b]) {
-        c->read[0] = c->read[1] = 1;
+    if (mb->compressorType == 1) {
+        if (Compressor* c = mb->compressorBands[b]) c->read[0] = c->read[1] = 1;
+    } else if (Compressor2* c = mb->compressor2Bands[b]) {
+        c->minGainRead[0] = c->minGainRead[1] = 1;
     }
 }
 
@@ -133,7 +133,7 @@ Multiband3* agc_multiband(ProcessingChain* chain) { return chain->blocks.oldMult
 // Mode 1: the multiband AGC's sections show the AGC.
 bool agc_mode1(ProcessingChain* chain) {
     Multiband3* mb = agc_multiband(chain);
-    const Compressor2* second = mb ? mb->bandCompressors2[1] : nullptr;
+    const Compressor2* second = mb ? mb->compressor2Bands[1] : nullptr;
     return second && second->settingsMode == 1;
 }
 
@@ -175,10 +175,10 @@ void write_agc(AnalysisStep& s) {
     }
     compressor2_point(s, chain->blocks.agcCompressor2, 34, 35);
     if (Multiband3* mb = agc_multiband(chain)) {
-        for (int i = 0; i < 4; ++i) compressor2_point(s, mb->bandCompressors2[i], 36 + 2 * i, 37 + 2 * i);
+        for (int i = 0; i < 4; ++i) compressor2_point(s, mb->compressor2Bands[i], 36 + 2 * i, 37 + 2 * i);
         const long long reported = mb->reportedBand.load();
         const int band = static_cast<int>(std::min<long long>(reported < 0 ? -reported : reported, Multiband3::kBands - 1));
-        compressor2_point(s, mb->bandCompressors2[band], 44, 45);
+        compressor2_point(s, mb->compressor2Bands[band], 44, 45);
     }
 }
 
@@ -373,18 +373,18 @@ void write_natural_dynamics(AnalysisStep& s) {
 void write_multiband3(AnalysisStep& s) {
     Multiband3* mb = s.chain->blocks.multiband1;
     if (!mb) return;
-    if (mb->kind == 1) {
+    if (mb->compressorType == 1) {
         for (int b = 0; b < Multiband3::kBands; ++b) {
-            Compressor* c = mb->bandCompressors[b];
+            Compressor* c = mb->compressorBands[b];
             if (!c) continue;
             const int tracks[2] = {102 + b, 111 + b};
             for (int k = 0; k < 2; ++k) {
                 float scale = 1.0f;
                 if (mb->normalised || mb->bandNormalised[b]) {
-                    const float level = c->levelA[k];
+                    const float level = c->kernelGain[k];
                     scale = level != 0.0f ? mb->referenceFigure[b] / level : 1.0f;
                 }
-                s.Put(tracks[k], c->levelA[k] * scale, c->levelB[k] * scale, 1.0f - c->gain[k], -1.0f);
+                s.Put(tracks[k], c->kernelGain[k] * scale, c->segmentGain[k] * scale, 1.0f - c->limiterGainMin[k], -1.0f);
                 s.Layout(tracks[k], false);
             }
             c->read[0] = c->read[1] = 1;
@@ -394,10 +394,10 @@ void write_multiband3(AnalysisStep& s) {
     }
     multiband_compressor2_bands(s, mb, 102, 111);
     for (int b = 0; b < Multiband3::kBands; ++b) {
-        Compressor2* c = mb->bandCompressors2[b];
+        Compressor2* c = mb->compressor2Bands[b];
         if (!c) continue;
-        for (int k = 0; k < 2; ++k) s.Put((k == 0 ? 120 : 129) + b, c->highestLevel[k]);
-        c->peakRead[0] = c->peakRead[1] = 1;
+        for (int k = 0; k < 2; ++k) s.Put((k == 0 ? 120 : 129) + b, c->maxQuietSinceRead[k]);
+        c->maxLevelRead[0] = c->maxLevelRead[1] = 1;
     }
 }
 
@@ -625,8 +625,8 @@ void analysis_run_detectors(AnalysisStep& s) {
                 have = true;
             }
         } else if (Multiband3* mb = agc_multiband(chain)) {
-            if (const Compressor2* c = mb->bandCompressors2[1]) {
-                target = c->levelA[0] + (c->settingsFlag ? c->levelA[0] : c->levelA[1]);
+            if (const Compressor2* c = mb->compressor2Bands[1]) {
+                target = c->bandPeakLevel[0] + (c->settingsFlag ? c->bandPeakLevel[0] : c->bandPeakLevel[1]);
                 have = true;
             }
         }

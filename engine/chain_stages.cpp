@@ -64,24 +64,33 @@ void ChainStages::InitStages(int slots) {
     for (auto& s : slotOfWorker_) s.store(0);
 }
 
+void ChainStages::RearmStages() {
+    stop_.store(0, std::memory_order_seq_cst);
+    InitStages(slots_);
+}
+
 void ChainStages::SetWorkerSlot(int w, int slot) {
     if (w < 0 || w >= kMaxChainWorkers) return;
     slotOfWorker_[w].store(((slot % slots_) + slots_) % slots_, std::memory_order_relaxed);
 }
 
-void ChainStages::PostStage(int w, int v) {
-    const int i = slotOfWorker_[w].load(std::memory_order_relaxed);
-    if (v == kStageFinished) {
-        std::atomic<int32_t>& prev = stageValues_[(i + slots_ - 1) % slots_];
-        prev.store(0, std::memory_order_release);
-        prev.notify_all();
-    }
-    std::atomic<int32_t>& mine = stageValues_[i];
-    mine.store(v, std::memory_order_release);
-    mine.notify_all();
+void ChainStages::Publish(std::atomic<int32_t>& slot, int32_t v) {
+    // Once stopping, every slot reads 99 for good: a post that crossed StopStages puts 99 back,
+    // or a worker that waits on the slot later would wait for a block that never goes on. The
+    // stores and the flag test are sequentially consistent with StopStages' flag and slot
+    // stores, so either StopStages' 99 comes last or this test sees the flag.
+    slot.store(v, std::memory_order_seq_cst);
+    if (stop_.load(std::memory_order_seq_cst) != 0) slot.store(kStageFinished, std::memory_order_seq_cst);
+    slot.notify_all();
 }
 
-void ChainStages::WaitStage(int w, int v) {
+void ChainStages::PostStage(int w, int v) {
+    const int i = slotOfWorker_[w].load(std::memory_order_relaxed);
+    if (v == kStageFinished) Publish(stageValues_[(i + slots_ - 1) % slots_], 0);
+    Publish(stageValues_[i], v);
+}
+
+bool ChainStages::WaitStage(int w, int v) {
     const int i = slotOfWorker_[w].load(std::memory_order_relaxed);
     std::atomic<int32_t>& prev = stageValues_[(i + slots_ - 1) % slots_];
     for (;;) {
@@ -89,7 +98,12 @@ void ChainStages::WaitStage(int w, int v) {
         if (v < seen) break;
         prev.wait(seen, std::memory_order_acquire);
     }
+    // The stop flag is set before the slots are forced to 99, so a wait that the stop ended sees
+    // it here. A predecessor that really passed v while the stop came makes no difference: once
+    // stopping, no block enters another stage.
+    if (Stopping()) return false;
     PostStage(w, v);
+    return true;
 }
 
 void ChainStages::SetJobTarget(int base, ChainJobFn run, void* block) {
@@ -213,9 +227,9 @@ void ChainStages::WaitJob(int w) {
 }
 
 void ChainStages::StopStages() {
-    stop_.store(1, std::memory_order_release);
+    stop_.store(1, std::memory_order_seq_cst);
     for (int i = 0; i < kMaxStageSlots; ++i) {
-        stageValues_[i].store(kStageFinished, std::memory_order_release);
+        stageValues_[i].store(kStageFinished, std::memory_order_seq_cst);
         stageValues_[i].notify_all();
     }
     for (auto& pair : jobs_)

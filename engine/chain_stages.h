@@ -86,13 +86,16 @@ public:
     // Publishes that worker w's block has reached stage v (99: finished, which also clears the
     // predecessor's slot for the block that takes it next).
     void PostStage(int w, int v);
-    // Waits until the predecessor block has entered a stage above v, then publishes v.
-    void WaitStage(int w, int v);
+    // Waits until the predecessor block has entered a stage above v, then publishes v; true.
+    // False when the wait was ended by StopStages: every slot then reads 99 whatever the
+    // predecessor's real progress, so the caller must not run the stage (other workers released
+    // at the same moment may be in it, with earlier blocks); it leaves the block instead.
+    bool WaitStage(int w, int v);
     int StageValue(int slot) const { return stageValues_[slot].load(std::memory_order_acquire); }
 
     // The low-latency framework's names of the same operations (its chain has 4 slots).
     void PostStageLowLatency(int w, int v) { PostStage(w, v); }
-    void WaitStageLowLatency(int w, int v) { WaitStage(w, v); }
+    bool WaitStageLowLatency(int w, int v) { return WaitStage(w, v); }
     bool StartJobThreadLowLatency(int w, int c, const CpuAffinitySetting* s) { return StartJobThread(w, c, s); }
     void SetJobThreadAffinityLowLatency(pthread_t worker, int w, const CpuAffinitySetting* pair) {
         SetJobThreadAffinity(worker, w, pair);
@@ -121,6 +124,10 @@ public:
     // Ends everything: stop flag, every slot to 99 (waiting workers are released), every job
     // thread woken and joined. Safe to call more than once.
     void StopStages();
+    // Makes a stopped chain usable by the next framework that runs it: clears the stop and sets
+    // the slots as at construction. Called before that framework's first block, with no worker
+    // of the chain running.
+    void RearmStages();
     bool Stopping() const { return stop_.load(std::memory_order_acquire) != 0; }
 
     // Runs one job on the calling thread (the job thread's dispatch); unknown codes run nothing.
@@ -132,6 +139,8 @@ public:
     void JobThread(ChainJob* record);
 
 private:
+    void Publish(std::atomic<int32_t>& slot, int32_t v);
+
     int slots_ = kMaxStageSlots;
     std::atomic<int32_t> stageValues_[kMaxStageSlots];
     std::atomic<int32_t> slotOfWorker_[kMaxChainWorkers];

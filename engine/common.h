@@ -115,7 +115,7 @@ public:
     OldNew_cstr<65ul> adminPassword;
     OldNew<int> adminRights[9];
     int32_t adminPlain = 1;
-    // Users and rights: see settings/users.cpp.
+    // Users and rights: the functions of settings/users.h work on these.
     char adminPasswordConfirm[65] = {};
     int32_t userViewRights[kUsers];
     int32_t userEditRights[kUsers];
@@ -125,15 +125,6 @@ public:
     bool userRightsIssue[kUsers] = {};
     bool adminPasswordRejected = false;
     bool adminConfirmRejected = false;
-    void ApplyUserRights(int slot);
-    void ClearUser(int slot);
-    void ClearUserSlot(int slot);
-    void AcceptUserSettings();
-    bool UserSettingsChanged(bool onlyWhenProtectionUnchanged) const;
-    void CheckAdminLogin(int slot);
-    // Settings file of the instance: see settings/settings_load.cpp.
-    int LoadSettingsWithOverride(const char* path, bool resetFirst);
-    int SaveSettings(const char* path, int saveFlag);
     // Anti-denormal noise tables.
     float noiseTable[2][kNoiseTable];
     int32_t noiseIndex[2] = {0, 0};

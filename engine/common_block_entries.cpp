@@ -21,9 +21,10 @@ constexpr int kScaBufferFloats = 25088;
 // One sample through a streaming filter block; a block whose streaming has not been set up
 // passes the sample unchanged rather than silencing it.
 float stream_through(Audio* a, float x, float companion) {
-    if (!a || a->streamMaxOrder == 0) return x;
-    const float y = a->StreamSample(x);
-    a->StreamSample(companion);
+    if (!a) return x;
+    float y = x;
+    a->StreamSample(&y);
+    a->StreamSample(&companion);
     return y;
 }
 }  // namespace

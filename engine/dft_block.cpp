@@ -18,7 +18,7 @@ void dft_block_process(OutputFilter* block, ChainContext* context, const float* 
         return;
     float* spectrum = block->cutBuffer;
     if (!spectrum || !input || !output) return;
-    fft_forward(fft_specs[in_order - 1], input, spectrum, block->work0);
+    fft_forward(fft_specs[in_order - 1], input, spectrum, block->fft_work);
     const int half = (1 << out_order) / 2;
     // Worked in double and bounded before the conversion, so that any rate or cut-off (zero,
     // negative, NaN) gives a bin inside the spectrum.
@@ -29,7 +29,7 @@ void dft_block_process(OutputFilter* block, ChainContext* context, const float* 
     if (bin < 0.0) cut = bin > -12.0 ? int(bin) + 12 : 0;
     if (cut > half - 1) cut = half - 1;
     std::memset(spectrum + 2 * cut, 0, sizeof(float) * size_t(2 * (half - cut + 1)));
-    fft_inverse(fft_specs[out_order - 1], spectrum, output, block->work0);
+    fft_inverse(fft_specs[out_order - 1], spectrum, output, block->fft_work);
 }
 
 namespace {
@@ -79,7 +79,7 @@ void dft_block_run(DownsampleBlock* block, ChainContext* input, ChainContext* re
     if (decimate) {
         ChainContext scratch;
         scratch.scratchWords[0] = block->upsampler_scratch;
-        scratch.scratchWords[1] = block->work0;
+        scratch.scratchWords[1] = block->fft_work;
         for (int ch = 0; ch < channels; ++ch) {
             float* x = planes + size_t(kDownsamplePlaneStride) * ch;
             if (powerOfTwo) {
@@ -111,7 +111,7 @@ void dft_block_run(DownsampleBlock* block, ChainContext* input, ChainContext* re
             }
             fft_forward(dft, x, x, block->dft_work);
             if (keep < spectrumEnd) std::memset(x + keep, 0, sizeof(float) * size_t(spectrumEnd - keep));
-            fft_inverse(inverse, x, x, block->work0);
+            fft_inverse(inverse, x, x, block->fft_work);
         }
     }
 

@@ -21,14 +21,14 @@ int copy_channels(int32_t channels) {
 
 }  // namespace
 
-void Difference::Capture(const float* buffer, uint8_t differenceSwitch) {
+void Difference::Store(const float* buffer, uint8_t differenceSwitch) {
     if (!differenceSwitch || !enabled || snapshot) return;
     if (!pool || !buffer) return;
     float* copy = claim_ss(pool);
     if (!copy) return;
     snapshot = copy;
-    const int n = copy_frames(frames);
-    const int c = copy_channels(channels);
+    const int n = copy_frames(frame_size);
+    const int c = copy_channels(channel_count);
     for (int ch = 0; ch < c; ++ch)
         std::memcpy(copy + size_t(kDifferenceStride) * ch, buffer + size_t(kDifferenceStride) * ch,
                     sizeof(float) * size_t(n));
@@ -37,8 +37,8 @@ void Difference::Capture(const float* buffer, uint8_t differenceSwitch) {
 void Difference::Apply(float* buffer, float x) {
     if (!snapshot) return;
     if (buffer) {
-        const int n = copy_frames(frames);
-        const int c = copy_channels(channels);
+        const int n = copy_frames(frame_size);
+        const int c = copy_channels(channel_count);
         for (int ch = 0; ch < c; ++ch) {
             const float* s = snapshot + size_t(kDifferenceStride) * ch;
             float* b = buffer + size_t(kDifferenceStride) * ch;
@@ -46,5 +46,10 @@ void Difference::Apply(float* buffer, float x) {
         }
     }
     if (pool) release_ss(pool, snapshot);
+    snapshot = nullptr;
+}
+
+Difference::~Difference() {
+    if (snapshot && pool) release_ss(pool, snapshot);
     snapshot = nullptr;
 }

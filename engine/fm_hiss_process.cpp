@@ -21,12 +21,12 @@ void FmHiss::Process(void* word0, void* word1, float* differenceOut, ChainContex
         const int count = 2 * context->stereoFrames;
         ForwardFftStereo(spectrum, order, samples);
         const float scale = Analyse(spectrum);
-        if (!difference) {
-            InverseFftStereo(spectrum, order, samples, scale);
-            return;
-        }
-        if (!differenceOutput) return;
-        InverseFftStereo(spectrum, order, differenceOutput, scale);
+        float* target = difference ? differenceOutput : samples;
+        if (!target) return;
+        InverseFftStereo(spectrum, order, target);
+        if (scale != 1.0f)
+            for (int k = 0; k < count; ++k) target[k] *= scale;
+        if (!difference) return;
         for (int k = 0; k < count; ++k) samples[k] -= differenceOutput[k];
         return;
     }
@@ -47,7 +47,8 @@ void FmHiss::Process(void* word0, void* word1, float* differenceOut, ChainContex
     for (int i = -L; i < E; ++i) {
         const int src = (L + i) & mask;
         const float x = win ? samples[src] * win[src] : samples[src];
-        const float y = StreamSample(x);
+        float y = x;
+        StreamSample(&y);
         const int dst = i & mask;
         out[dst] = wout ? y * wout[dst] : y;
     }

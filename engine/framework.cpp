@@ -110,6 +110,7 @@ void Framework::StartLowLatency(ProcessingChain* chain, int threads) {
     mainInputRing_ = alloc_floats(size_t(kLowLatencyRingFrames) * 2);
     deviceBuffer_ = alloc_floats(size_t(kLowLatencyInputStride) * 3);
     chain_ = chain;
+    if (chain_) chain_->RearmStages();
     threadCount_.store(threads, std::memory_order_release);
     rotation_.store(threads > 0 ? threads : 1, std::memory_order_release);
     collectRotation_.store(threads > 0 ? threads : 1, std::memory_order_release);
@@ -284,7 +285,11 @@ void Framework::RunChainLowLatency(int w, bool threaded) {
 
 void Framework::RunPassLowLatency(int w, bool threaded) {
     SetupPassLowLatency(w, threaded);
-    StagesLowLatency(w);
+    // A stop that ends a stage wait ends the pass there: the block is not handed off.
+    if (!StagesLowLatency(w)) {
+        workers_[w].busy.store(0, std::memory_order_release);
+        return;
+    }
     EndPassLowLatency(w, threaded);
 }
 
@@ -351,26 +356,24 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
     sem_post(&wk.slotFree);
 }
 
-void Framework::StagesLowLatency(int w) {
+bool Framework::StagesLowLatency(int w) {
     ProcessingChain& c = *chain_;
     // The stage order of the chain: the blocks of each stage run between its wait and the next.
+    // A wait ended by the stop enters no further stage.
     static constexpr int kWaits1[] = {4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
     auto entered = [&](int s) {
+        if (!c.WaitStageLowLatency(w, s)) return false;
         if (stageProbe) stageProbe(stageProbeContext, w, s);
+        return true;
     };
-    for (int s : kWaits1) {
-        c.WaitStageLowLatency(w, s);
-        entered(s);
-    }
+    for (int s : kWaits1)
+        if (!entered(s)) return false;
     c.PostStageLowLatency(w, 26);
     static constexpr int kWaits2[] = {27, 28, 29};
-    for (int s : kWaits2) {
-        c.WaitStageLowLatency(w, s);
-        entered(s);
-    }
+    for (int s : kWaits2)
+        if (!entered(s)) return false;
     c.PostStageLowLatency(w, 30);
-    c.WaitStageLowLatency(w, 34);
-    entered(34);
+    return entered(34);
 }
 
 bool Framework::EndPassLowLatency(int w, bool threaded) {

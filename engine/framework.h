@@ -517,12 +517,12 @@ private:
     void StartWorkerThread(int w);
     void WorkerThreadBody(MainWorker& worker);
     void HandOutBlock();
-    void SetupBlock(int w, bool threaded);
-    void RunStages(int w);
+    bool SetupBlock(int w, bool threaded);  // false: a stage wait was ended by the stop
+    bool RunStages(int w);  // false: a stage wait was ended by the stop
     void PlanOutputs(MainWorker& wk);
     void FinishBlock(MainWorker& wk);
     void EndBlock(int w, bool threaded);
-    void Stage(int w, int v);
+    bool Stage(int w, int v);  // false: the wait was ended by the stop; the stage did not run
     void CleanInput(int w);
     void EarlyNoiseReduction(int w);  // stage 4, inside CleanInput
     void CollectBlock(int j, bool threaded);
@@ -544,6 +544,7 @@ private:
     std::atomic<int32_t> cycle_workers_{1};
     std::atomic<int32_t> cycle_workers_run_{1};
     int32_t cycle_workers_collect_ = 1;
+    bool chainArmed_ = false;  // the chain's stages were armed for this framework (feeder only)
     int32_t next_worker_ = 0;
     int32_t next_worker_copy_ = 0;
     int32_t write_index_ = 0;
@@ -568,7 +569,7 @@ private:
 
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);
-    void StagesLowLatency(int w);
+    bool StagesLowLatency(int w);  // false: a stage wait was ended by the stop
     bool EndPassLowLatency(int w, bool threaded);
     void GatherLowLatency(int j, bool threaded);
     void StartWorkerThreadLowLatency(int w);

@@ -321,6 +321,12 @@ void Framework::FeedSample(float* frame, const float* aux_frame) {
 }
 
 void Framework::HandOutBlock() {
+    // The first block of this framework: a chain that an earlier framework stopped is armed
+    // again, or every stage wait would end at once and no block would be handed on.
+    if (!chainArmed_) {
+        chainArmed_ = true;
+        if (ProcessingChain* c = chain.load(std::memory_order_acquire)) c->RearmStages();
+    }
     const BlockParams p = current_params;
     int32_t start = write_index_ - p.ring_block;
     while (start < 0) start += kMainRingFrames;

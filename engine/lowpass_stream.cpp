@@ -40,14 +40,10 @@ void LowpassStream::FillWindow(float* w) {
 
 LowpassStream::LowpassStream(void* word0, void* word1) {
     // Frame-streaming state as the block base sets it up.
-    fftOrder = 13;
-    frameSize = 8192;
-    frameSizeGroup[0] = 8192;
-    frameSizeGroup[1] = 1024;
-    frameSizeGroup[2] = 8191;
-    frameSizeGroup[3] = 4096;
-    ringCapacity = 14338;
-    frameLength = 14336;
+    SetFftOrder(13);
+    overlap = 1024;
+    ring_length = 14338;
+    frame_length = 14336;
     Audio::Reset();
     AttachScratch(word0, word1);
     halfFrames = 4096;
@@ -62,6 +58,6 @@ LowpassStream::LowpassStream(void* word0, void* word1) {
     sampleRate = -1.0f;
     inputPos = 0;
     framePos = 0;
-    outputIndex = ringCapacity - 1;
+    outputIndex = ring_length - 1;
     latency = kSize;  // fft_bandpass_stream's output lags its input by one frame
 }

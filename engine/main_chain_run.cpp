@@ -124,22 +124,25 @@ void Framework::RunChain(int w, bool threaded) {
         wk.planes_taken = 0;
         wk.finished_posted = 0;
         if (w == 0) cycle_workers_run_.store(cycle_workers_.load(std::memory_order_acquire), std::memory_order_release);
-        SetupBlock(w, threaded);
-        RunStages(w);
-        EndBlock(w, threaded);
+        // A stage wait ended by the stop leaves the block where it is: it is not handed off.
+        if (SetupBlock(w, threaded) && RunStages(w))
+            EndBlock(w, threaded);
+        else
+            wk.running.store(0, std::memory_order_release);
         if (stop.load(std::memory_order_acquire)) break;
         if (!threaded) return;
     }
     if (threaded) exit_flags[w].store(0, std::memory_order_release);
 }
 
-void Framework::Stage(int w, int v) {
+bool Framework::Stage(int w, int v) {
     ProcessingChain* c = chain.load(std::memory_order_acquire);
-    if (c) c->WaitStage(w, v);
+    if (c && !c->WaitStage(w, v)) return false;
     if (mainStageProbe) mainStageProbe(mainStageProbeContext, w, v, main_[w].run_serial);
+    return true;
 }
 
-void Framework::SetupBlock(int w, bool threaded) {
+bool Framework::SetupBlock(int w, bool threaded) {
     MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     const BlockParams p = wk.run_params;
@@ -199,8 +202,8 @@ void Framework::SetupBlock(int w, bool threaded) {
         c->SetWorkerSlot(w, slot);
         c->PostStage(w, 1);
     }
-    // Self-test hand-off.
-    Stage(w, 2);
+    // Self-test hand-off. A stop here still lets the set-up below give the feed its slot back.
+    const bool entered2 = Stage(w, 2);
     if (c) c->PostStage(w, 3);
     // Down to the block rate: the planes are weighted by the ring context's frame window and
     // converted through the block context's geometry to the main context's frames.
@@ -242,8 +245,8 @@ void Framework::SetupBlock(int w, bool threaded) {
     if (c) {
         if (auto* d = static_cast<Difference*>(c->workerSets[w].difference)) {
             d->pool = wk.pool;
-            d->frames = wk.contexts[0].frameSize;
-            d->channels = p.channels;
+            d->frame_size = wk.contexts[0].frameSize;
+            d->channel_count = p.channels;
             d->enabled = c->blockSwitches.hearAndDifference.load(std::memory_order_relaxed);
             d->snapshot = nullptr;  // the pool was just emptied
         }
@@ -262,8 +265,9 @@ void Framework::SetupBlock(int w, bool threaded) {
     wk.slot_freed = 1;
     if (threaded) sem_post(&wk.worker_free);
     wk.channel_order_toggle = 0;
-    Stage(w, 4);
+    if (!entered2 || !Stage(w, 4)) return false;
     CleanInput(w);
+    return true;
 }
 
 // Stage 4: voice detection, the early noise-print reduction limited against its own input, and
@@ -364,7 +368,7 @@ void Framework::EarlyNoiseReduction(int w) {
         wk.channel_order_toggle ^= 1;
     }
     auto* d = static_cast<Difference*>(c->workerSets[w].difference);
-    if (d) d->Capture(block, pnr_difference.load(std::memory_order_relaxed));
+    if (d) d->Store(block, pnr_difference.load(std::memory_order_relaxed));
     c->blocks.pnr->Process(main, block, channels, wk.channel_order_toggle);
     // Without the copy (an exhausted pool) the limiting step is left out for this block.
     if (reference && c->blocks.inputClip)
@@ -375,18 +379,27 @@ void Framework::EarlyNoiseReduction(int w) {
 
 // The stage order of a block. Every block of the chain runs between the wait of its stage and
 // the next wait or post; with every engine switch off no block changes the audio.
-void Framework::RunStages(int w) {
+bool Framework::RunStages(int w) {
     MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     static constexpr int kWaits1[] = {5, 6, 7, 8, 10, 11};
-    for (int s : kWaits1) Stage(w, s);
-    Stage(w, 12);
+    for (int s : kWaits1)
+        if (!Stage(w, s)) return false;
+    if (!Stage(w, 12)) return false;
     PlanOutputs(wk);
     static constexpr int kWaits2[] = {14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
-    for (int s : kWaits2) Stage(w, s);
+    // From here on the output scratch is held; a stop gives it back before leaving.
+    const auto stopped = [&] {
+        if (wk.out_scratch) release_ss(wk.pool, wk.out_scratch);
+        wk.out_scratch = nullptr;
+        return false;
+    };
+    for (int s : kWaits2)
+        if (!Stage(w, s)) return stopped();
     if (c) c->PostStage(w, 26);
     static constexpr int kWaits3[] = {27, 28, 29};
-    for (int s : kWaits3) Stage(w, s);
+    for (int s : kWaits3)
+        if (!Stage(w, s)) return stopped();
     // Path split: a second output path starts from the block as it is now, in work buffer D.
     if (wk.path_count == 2 && wk.work[0] && wk.work[3]) {
         const int n = wk.contexts[0].frameSize;
@@ -395,7 +408,7 @@ void Framework::RunStages(int w) {
                         sizeof(float) * size_t(n > 0 ? n : 0));
     }
     if (c) c->PostStage(w, 30);
-    Stage(w, 34);
+    if (!Stage(w, 34)) return stopped();
     // Stage 34: the normal output reads the block buffer unless a path left it in D; the
     // interleaved scratch goes back to the pool here, and only here.
     wk.normal_from_d = wk.separate_path;
@@ -404,6 +417,7 @@ void Framework::RunStages(int w) {
         release_ss(wk.pool, wk.out_scratch);
         wk.out_scratch = nullptr;
     }
+    return true;
 }
 
 // Stage 12 output planning: the number of output paths from the normal output's selection,
@@ -434,7 +448,10 @@ void Framework::PlanOutputs(MainWorker& wk) {
 void Framework::EndBlock(int w, bool threaded) {
     MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
-    Stage(w, 35);
+    if (!Stage(w, 35)) {
+        wk.running.store(0, std::memory_order_release);
+        return;
+    }
     block_finished[w].store(1, std::memory_order_release);
     last_finished.store(w, std::memory_order_release);
     timespec now{};
@@ -447,8 +464,7 @@ void Framework::EndBlock(int w, bool threaded) {
     wk.planes_taken = 1;
     if (stop.load(std::memory_order_acquire)) return;
     // Composite codec hand-off order.
-    Stage(w, 97);
-    Stage(w, 98);
+    if (!Stage(w, 97) || !Stage(w, 98)) return;
     if (c) c->PostStage(w, kStageFinished);
     wk.finished_posted = 1;
     // Ring-rate outputs, weighted by the ring context's analysis window for the collect loop's

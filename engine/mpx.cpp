@@ -1,6 +1,7 @@
 #include "engine/mpx.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "codec/control/quillex_bridge.h"
 #include "platform/fft_table.h"
@@ -28,13 +29,26 @@ Mpx::Mpx(void* word0, void* word1, void* streamWord0, void* record, void* last) 
     lastRecord = last;
 }
 
-Mpx::~Mpx() { delete stream; }
+Mpx::~Mpx() {
+    delete stream;
+    stream = nullptr;
+}
 
 void Mpx::Reset() {
     Audio::Reset();
-    for (uint8_t& b : stateBytes) b = 0;
-    counters[0] = 0;
-    counters[1] = 0;
+    resetFlagsA[0] = resetFlagsA[1] = 0;
+    resetGain = 1.0f;
+    resetMode = 3;
+    for (uint8_t& b : resetFlagsB) b = 0;
+    resetFlagsC[0] = resetFlagsC[1] = 0;
+    resetFlagsC[2] = 1;
+    frequency = 16000.0f;
+    for (int r = 0; r < kRunRows; ++r) std::memset(sampleRun + size_t(r) * kRowStride, 0, kSampleRow * sizeof(float));
+    std::memset(sampleRow, 0, sizeof(sampleRow));
+    resetFlagD = 0;
+    count = 22;
+    resetWords[0] = resetWords[1] = 0;
+    for (int32_t& v : resetValues) v = 0;
 }
 
 void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bool overlapMode,
@@ -45,7 +59,11 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
     }
     // The codec settings and the hand-off streams are chain-wide: the previous block must have
     // finished its hand-off before this one touches them.
-    if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage1);
+    // A wait ended by the stop leaves the hand-off: other workers may be in it.
+    if (handoffChain && !handoffChain->WaitStage(handoffWorker, handoffStage1)) {
+        handoffChain = nullptr;
+        return;
+    }
     bridge->streamSampleRate = static_cast<int32_t>(sampleRate);
     if (!bridge->ApplySettings()) {
         if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage2);

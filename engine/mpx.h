@@ -16,11 +16,13 @@ public:
     // word0, word1: the block's work-context words; streamWord0: the stream's first word;
     // fftRecord: the FFT/settings record; lastRecord: the further record (the codec link or null).
     Mpx(void* word0, void* word1, void* streamWord0, void* fftRecord, void* lastRecord);
+    // Deletes the owned LowpassStream.
     ~Mpx() override;
     Mpx(const Mpx&) = delete;
     Mpx& operator=(const Mpx&) = delete;
 
-    // Block reset: base reset, state bytes and counters to their start values, rings cleared.
+    // Block reset: base reset, then the reset members below to their start values and the
+    // sample rows cleared; the owned LowpassStream stays as it is.
     void Reset() override;
 
     void* fftRecord = nullptr;
@@ -34,7 +36,24 @@ public:
     LowpassStream* stream = nullptr;  // owned
     void* lastRecord = nullptr;
     int32_t counters[2] = {0, 0};
-    uint8_t stateBytes[4] = {0, 0, 0, 0};
+
+    // Members that Reset returns to their start values; their roles follow from the multiplex
+    // processing of the chain runs.
+    static constexpr int kSampleRow = 16384;
+    static constexpr int kRowStride = 16416;
+    static constexpr int kRunRows = 13;
+    uint8_t resetFlagsA[2] = {};     // 0
+    float resetGain = 1.0f;          // 1.0
+    int32_t resetMode = 3;           // 3
+    uint8_t resetFlagsB[3] = {};     // 0
+    uint8_t resetFlagsC[3] = {};     // 0, 0, 1
+    float frequency = 16000.0f;      // Hz
+    float sampleRun[kRunRows * kRowStride];  // thirteen rows, kRowStride apart
+    float sampleRow[kSampleRow];
+    uint8_t resetFlagD = 0;          // 0
+    int32_t count = 22;              // 22
+    int64_t resetWords[2] = {};      // 0
+    int32_t resetValues[6] = {};     // 0
 
     // Hands the new part of a processed frame to the composite codec: overlap-adds the left,
     // right and composite frames (windowed) into the chain's hand-off streams, keeps the codec's

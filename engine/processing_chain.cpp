@@ -22,6 +22,7 @@
 #include "dsp/voice/voice_detection.h"
 #include "dsp/zivirazid/declip_block.h"
 #include "engine/affinity_entry.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/difference.h"
 #include "platform/fft_table.h"
 #include "engine/mpx.h"
@@ -128,8 +129,10 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     ChainBlocks& k = blocks;
     if (main) k.enhancerWork1 = alloc_record(kEnhancerWorkBytes);
     for (bool& c : workerCreated) c = false;
-    // Records of the blocks belong to the blocks' own settings; they are bound there.
+    // Records of the blocks that are not built yet belong to their own settings; they are bound
+    // there. The dynamics blocks are bound to their records of the audio settings object.
     void* rec = nullptr;
+    const bool ll_ = lowLatency != 0;
     emphasisSettings[0] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
     EmphasisSettings::SetDefaults(emphasisSettings[0]);
     monoStereoSettings = alloc_record(kStereoRecordBytes);
@@ -159,45 +162,39 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.stereoBoost = Make<StereoBoostWrapper>(rec);
     k.stereoDelay = Make<StereoDelay>(rec);
     k.channelDelay = Make<ChannelDelay<false>>(rec);
-    k.naturalDynamics = Make<Multiband3>(rec, 20, int(lowLatency), 1, 0, 0);
-    for (auto*& c : k.naturalCompressors) c = Make<Compressor2>(rec, int(lowLatency), 128);
-    k.autoEq = Make<Multiband3>(rec, 110, int(lowLatency), 0, 0, 1);
-    k.autoEqCompressor = Make<Compressor2>(rec, int(lowLatency), 128);
+    k.naturalDynamics = Make<Multiband3>(true, s ? &s->vizuror : nullptr, 20, ll_, false, false);
+    for (auto*& c : k.naturalCompressors) c = Make<Compressor2>(s ? &s->llb : nullptr, int(lowLatency), 128);
+    k.autoEq = Make<Multiband3>(false, s ? &s->dualbandAgc : nullptr, 110, ll_, false, true);
+    k.autoEqCompressor = Make<Compressor2>(s ? &s->agc.preAgc : nullptr, int(lowLatency), 128);
     k.agcMultiband = Make<AgcMultiband>(rec);
     k.agcBass = Make<AgcBass>(rec);
     k.phaseEqualizer = Make<PhaseEqualizer>(rec, &phaseEqualizerField);
-    k.agcCompressor = Make<Compressor>(rec, int(lowLatency));
-    k.agcCompressor2 = Make<Compressor2>(rec, int(lowLatency), 64);
+    k.agcCompressor = Make<Compressor>(s ? &s->singleband1 : nullptr, int(lowLatency));
+    k.agcCompressor2 = Make<Compressor2>(s ? &s->singleband1A : nullptr, int(lowLatency), 64);
     static constexpr int kEqualizerKinds[4] = {0, 1, 6, 7};
     for (int i = 0; i < 4; ++i) k.equalizers[i] = Make<Equalizer>(rec, int(lowLatency), kEqualizerKinds[i]);
     for (int i = 0; i < 3; ++i) {
         k.bassInYourFace[i] = Make<BassInYourFace>(rec);
         k.bassEqualizers[i] = Make<Equalizer>(rec, int(lowLatency), 3 + i);
-        k.bassCompressors[i] = Make<Compressor2>(rec, int(lowLatency), 64);
+        k.bassCompressors[i] = Make<Compressor2>(s ? &s->vozaZiri.compressor : nullptr, int(lowLatency), 64);
     }
     if (main) k.enhancerWork2 = alloc_record(kEnhancerWorkBytes);
     for (int i = 0; i < 3; ++i) k.enhancers[i] = Make<HighInYourFace>(rec, 70 + i, k.enhancerWork2);
     k.multiband2 = Make<Multiband2Gate>(rec);
     k.highsExciter = Make<HighsExciter>(rec);
-    k.multiband2Wide = Make<Multiband2Wide>(rec);
-    k.bassEq = Make<Multiband3>(rec, 30, int(lowLatency), 0, 0, 0);
+    k.multiband2Wide = Make<Multiband2Wide>(s ? static_cast<void*>(&s->oldMultiband) : nullptr);
+    k.bassEq = Make<Multiband3>(false, s ? &s->multiband1 : nullptr, 30, ll_, false, false);
     emphasisSettings[1] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
     EmphasisSettings::SetDefaults(emphasisSettings[1]);
     k.emphasisA[0] = Make<Emphasis<false, false>>(true, nullptr);
     k.emphasisA[1] = Make<Emphasis<false, false>>(false, nullptr);
-    k.multiband1 = Make<Multiband3>(rec, 60, int(lowLatency), 0, 0, 0);
+    k.multiband1 = Make<Multiband3>(false, s ? &s->multiband2 : nullptr, 60, ll_, false, false);
     emphasisSettings[2] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
     EmphasisSettings::SetDefaults(emphasisSettings[2]);
     k.emphasisB[0] = Make<Emphasis<false, false>>(true, nullptr);
     k.emphasisB[1] = Make<Emphasis<false, false>>(false, nullptr);
-    for (auto* pair : {k.emphasisA, k.emphasisB})
-        for (int i = 0; i < 2; ++i)
-            if (pair[i]) {
-                pair[i]->stateWords[0] = 0;
-                pair[i]->stateWords[1] = 1;
-            }
-    k.multiband2Compressor = Make<Multiband3>(rec, 80, int(lowLatency), 0, 1, 0);
-    k.oldMultiband = Make<Multiband3>(rec, 90, int(lowLatency), 0, 1, 0);
+    k.multiband2Compressor = Make<Multiband3>(false, s ? &s->autoEq : nullptr, 80, ll_, true, false);
+    k.oldMultiband = Make<Multiband3>(false, s ? &s->bassEq : nullptr, 90, ll_, true, false);
     if (main) {
         k.bassVudadororeza[0] = Make<Vudadororeza>(rec, 1);
         k.bassClips[0] = Make<Clip>(rec, -1, 0, 1);
@@ -215,8 +212,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     }
     k.finalAgc = Make<SinglebandFinalAgc>(rec);
     k.singleband = Make<Singleband>(rec);
-    k.wideband = Make<Compressor>(rec, int(lowLatency));
-    k.wideband2 = Make<Compressor2>(rec, int(lowLatency), 64);
+    k.wideband = Make<Compressor>(s ? &s->singleband2 : nullptr, int(lowLatency));
+    k.wideband2 = Make<Compressor2>(s ? &s->singleband3 : nullptr, int(lowLatency), 64);
     if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(rec);
     for (auto*& e : k.preEmphasis) e = Make<Emphasis<false, false>>(true, nullptr);
     for (auto*& e : k.deEmphasisA) e = Make<Emphasis<false, true>>(false, nullptr);
@@ -234,9 +231,9 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     if (main) k.micClip = Make<Clip>(rec, -1, 0, 1);
     k.micDeReverb = Make<DeReverb>(rec);
     k.micGate = Make<Multiband2Gate>(rec);
-    k.micCompressor = Make<Compressor2>(rec, int(lowLatency), 128);
-    k.micMultiband = Make<Multiband3>(rec, 100, int(lowLatency), 0, 0, 0);
-    k.micCompressor2 = Make<Compressor2>(rec, int(lowLatency), 64);
+    k.micCompressor = Make<Compressor2>(s ? &s->micAgc : nullptr, int(lowLatency), 128);
+    k.micMultiband = Make<Multiband3>(false, s ? &s->micMultiband : nullptr, 100, ll_, false, false);
+    k.micCompressor2 = Make<Compressor2>(s ? &s->micSingleband3 : nullptr, int(lowLatency), 64);
     created = true;
 }
 

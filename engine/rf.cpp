@@ -60,7 +60,7 @@ Rf::Rf(WorkContext* context) {
 
 void Rf::Reset() {
     Audio::Reset();
-    streaming = 1;
+    frame_ready = 1;
 }
 
 void Rf::ClearCurveA() {

@@ -2,10 +2,10 @@
 
 #include "params/label_format.h"
 #include "params/number_text.h"
-#include "settings/model.h"
-#include "web/web_client.h"
+#include "params/param_owner.h"
+#include "params/web_client.h"
 
-PBool::PBool(Model* model, char* textPool, int32_t id, bool value, int32_t style_, const ParamKey& key,
+PBool::PBool(ParamOwner* model, char* textPool, int32_t id, bool value, int32_t style_, const ParamKey& key,
              const ParamNames& sectionNames, const ParamNames& longNames, const ParamLabels& labels, bool setupFlag_)
     : ValueParam<bool>(model, textPool, id, TYPE_BOOL, labels, key, sectionNames, longNames, value), style(style_),
       setupFlag(setupFlag_) {

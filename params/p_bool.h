@@ -11,7 +11,7 @@ public:
     enum Style : int32_t { kCheckBox = 0, kSwitch = 1, kStatus = 2 };
 
     // A status lamp (style 2) is neither saved nor included: it accepts no input.
-    PBool(Model* model, char* textPool, int32_t id, bool value, int32_t style, const ParamKey& key,
+    PBool(ParamOwner* model, char* textPool, int32_t id, bool value, int32_t style, const ParamKey& key,
           const ParamNames& sectionNames, const ParamNames& longNames, const ParamLabels& labels, bool setupFlag);
 
     // ---- Param slots ----

@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "params/graph_encoders.h"
 #include "params/p_graph.h"
+#include "params/param_owner.h"
 #include "params/view_accessors.h"
-#include "settings/model.h"
-#include "web/graph_encoders.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
 
-PDcWave::PDcWave(Model* model_, char* textPool_, int32_t id_, std::atomic<uint8_t>* newCapture_,
+PDcWave::PDcWave(ParamOwner* model_, char* textPool_, int32_t id_, std::atomic<uint8_t>* newCapture_,
                  const std::atomic<int32_t>* capturedLength_, const int32_t* peakTrace_, const int32_t* trace1_,
                  const int32_t* trace2_, const int32_t* markerTrace_, const int32_t* fourthTrace_, PDcWave* link_,
                  bool hasThirdBuffer_, uint8_t webFlag_, uint8_t thirdOption_)

@@ -33,7 +33,7 @@ struct DcWaveScopeState {
 class PDcWave : public Param {
 public:
     // newCapture: one flag per view (31) that the engine raises on a new capture.
-    PDcWave(Model* model, char* textPool, int32_t id, std::atomic<uint8_t>* newCapture,
+    PDcWave(ParamOwner* model, char* textPool, int32_t id, std::atomic<uint8_t>* newCapture,
             const std::atomic<int32_t>* capturedLength, const int32_t* peakTrace, const int32_t* trace1,
             const int32_t* trace2, const int32_t* markerTrace, const int32_t* fourthTrace, PDcWave* link,
             bool hasThirdBuffer, uint8_t webFlag, uint8_t thirdOption);

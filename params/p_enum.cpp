@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "params/label_format.h"
+#include "params/param_ids.h"
+#include "params/param_owner.h"
 #include "params/param_slider.h"
 #include "params/param_web.h"
-#include "params/param_ids.h"
-#include "settings/model.h"
-#include "settings/par_set.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
 
 void mark_content_scopes(ScopeFlags& flags, int scope) {
     if (scope == -1) {
@@ -26,7 +25,7 @@ void copy_text(char* target, const char* source) { copy_bounded(target, source, 
 
 }  // namespace
 
-PEnum::PEnum(Model* model, char* textPool, int32_t id, int32_t typeCode, const EnumOption* options_,
+PEnum::PEnum(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, const EnumOption* options_,
              bool unknownAllowed_, int optionCount_, int32_t sliderRange_, int32_t initial, const ParamKey& key,
              const ParamNames& names, const ParamNames& longNames, const ParamLabels& labels, bool treeOptions_)
     : ValueParam<int32_t>(model, textPool, id, typeCode, labels, key, names, longNames, initial),
@@ -337,7 +336,7 @@ ParamNames action_names(const ParamNames& longNames) {
 
 }  // namespace
 
-PEnumAction::PEnumAction(Model* model, char* textPool, int32_t id, int32_t typeCode, const EnumOption* options,
+PEnumAction::PEnumAction(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, const EnumOption* options,
                          int optionCount, const ParamNames& longNames, const ParamLabels& labels, bool treeOptions)
     : PEnum(model, textPool, id, typeCode, options, false, optionCount, 0, kEnumUnknownValue, ParamKey{},
             action_names(longNames), longNames, labels, treeOptions) {}
@@ -357,7 +356,7 @@ bool PEnumAction::Execute(int scope) {
 void PEnumAction::AfterExecute() {
     if (model) {
         for (int32_t actionId : {ID_ENUMACTION_RESET, ID_ENUMACTION_LOAD, ID_ENUMACTION_SAVE})
-            if (auto* e = dynamic_cast<PEnum*>(model->GetParSet()->GetParam(actionId)))
+            if (auto* e = dynamic_cast<PEnum*>(model->GetParam(actionId)))
                 model->BuildSectionCatalogueForPresets(e);
     }
     UpdateControls();

@@ -41,9 +41,9 @@ inline EnumOption EnumOptionEx(int32_t value, std::string name, std::string capt
 
 class PEnum : public ValueParam<int32_t> {
 public:
-    PEnum(Model* model, char* textPool, int32_t id, int32_t typeCode, const EnumOption* options, bool unknownAllowed,
-          int optionCount, int32_t sliderRange, int32_t value, const ParamKey& key, const ParamNames& names,
-          const ParamNames& longNames, const ParamLabels& labels, bool treeOptions);
+    PEnum(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, const EnumOption* options,
+          bool unknownAllowed, int optionCount, int32_t sliderRange, int32_t value, const ParamKey& key,
+          const ParamNames& names, const ParamNames& longNames, const ParamLabels& labels, bool treeOptions);
 
     // ---- Param slots ----
     const char* GetLabelText(int scope, int label) override;
@@ -112,7 +112,7 @@ protected:
 
 class PEnumAction : public PEnum {
 public:
-    PEnumAction(Model* model, char* textPool, int32_t id, int32_t typeCode, const EnumOption* options,
+    PEnumAction(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, const EnumOption* options,
                 int optionCount, const ParamNames& longNames, const ParamLabels& labels, bool treeOptions);
 
     bool IsOwnType() override;

@@ -8,11 +8,11 @@
 #include "dsp/equalizer/peq_curve.h"
 #include "dsp/equalizer/peq_data.h"
 #include "engine/old_samples.h"
-#include "params/view_accessors.h"
+#include "params/graph_encoders.h"
 #include "params/p_graph.h"
-#include "settings/model.h"
-#include "web/graph_encoders.h"
-#include "web/web_client.h"
+#include "params/param_owner.h"
+#include "params/view_accessors.h"
+#include "params/web_client.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int PPeq::PointFrequency(int index, int count) {
     return f;
 }
 
-PPeq::PPeq(Model* model_, char* textPool_, int32_t id_, int curveMode_, peq_data* engineRecord,
+PPeq::PPeq(ParamOwner* model_, char* textPool_, int32_t id_, int curveMode_, peq_data* engineRecord,
            OldSamples* engineRing, const ParamKey& key_, const ParamNames& altNames_, const ParamNames& longNames_,
            const ParamLabels& labels_)
     : ValueParam<peq_data*>(model_, textPool_, id_, TYPE_PEQ, labels_, key_, altNames_, longNames_, nullptr),

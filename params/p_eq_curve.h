@@ -14,7 +14,7 @@ class OldSamples;
 
 class PPeq : public ValueParam<peq_data*> {
 public:
-    PPeq(Model* model, char* textPool, int32_t id, int curveMode, peq_data* engineRecord, OldSamples* engineRing,
+    PPeq(ParamOwner* model, char* textPool, int32_t id, int curveMode, peq_data* engineRecord, OldSamples* engineRing,
          const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels);
     ~PPeq() override;
 

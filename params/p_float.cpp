@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "params/number_text.h"
-#include "settings/model.h"
-#include "web/web_client.h"
+#include "params/param_owner.h"
+#include "params/web_client.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ void blank_ratio_one(std::string& text) {
 
 // ---------------------------------------------------------------- construction
 
-PFloat::PFloat(Model* model, char* textPool, int32_t id, int32_t typeCode, int32_t decimalsCode, float minimum_,
+PFloat::PFloat(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, int32_t decimalsCode, float minimum_,
                float maximum_, float step_, float value, float curve_, float displayMultiplier_, const ParamKey& key,
                const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels, bool reversed_,
                bool ratioMode_)

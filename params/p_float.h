@@ -20,7 +20,7 @@ constexpr int32_t kRoundThreeDigitsCode = 0x12000000;  // class C: about three s
 
 class PFloat : public ParamSlider, public ParamTextfield, public ValueParam<float> {
 public:
-    PFloat(Model* model, char* textPool, int32_t id, int32_t typeCode, int32_t decimalsCode, float minimum,
+    PFloat(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, int32_t decimalsCode, float minimum,
            float maximum, float step, float value, float curve, float displayMultiplier, const ParamKey& key,
            const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels, bool reversed,
            bool ratioMode);

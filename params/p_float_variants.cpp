@@ -7,7 +7,7 @@
 
 #include "engine/tilt.h"
 #include "params/number_text.h"
-#include "settings/model.h"
+#include "params/param_owner.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ float round_to_half(float d) { return round_half_away(d * 2.0f) * 0.5f; }
 
 // ---------------------------------------------------------------- PFloatDb
 
-PFloatDb::PFloatDb(Model* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key,
+PFloatDb::PFloatDb(ParamOwner* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key,
                    float minimum_, float maximum_, float step_, float value, float curve_, float referenceLevel_,
                    float displayMultiplier_, const ParamNames& altNames, const ParamNames& longNames,
                    const ParamLabels& labels)
@@ -158,7 +158,7 @@ bool PFloatDb::IsOwnType() { return typeCode == TYPE_FLOATDB; }
 
 // ---------------------------------------------------------------- PFloatRev
 
-PFloatRev::PFloatRev(Model* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key,
+PFloatRev::PFloatRev(ParamOwner* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key,
                      float minimum_, float maximum_, float step_, float value, float curve_,
                      float displayMultiplier_, const ParamNames& altNames, const ParamNames& longNames,
                      const ParamLabels& labels)
@@ -183,7 +183,7 @@ bool PFloatRev::IsOwnType() { return typeCode == TYPE_FLOATREV; }
 
 // ---------------------------------------------------------------- PFloatInvDisp
 
-PFloatInvDisp::PFloatInvDisp(Model* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key,
+PFloatInvDisp::PFloatInvDisp(ParamOwner* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key,
                              float minimum_, float maximum_, float step_, float value, float curve_,
                              float numerator_, float displayMultiplier_, const ParamNames& altNames,
                              const ParamNames& longNames, const ParamLabels& labels)
@@ -214,7 +214,7 @@ std::string tilt_value_text(float seconds) {
     return text;
 }
 
-PTilt::PTilt(Model* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key, float range,
+PTilt::PTilt(ParamOwner* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key, float range,
              float step_, float value, const ParamNames& altNames, const ParamNames& longNames,
              const ParamLabels& labels, Tilt* tiltBlock_)
     : PFloat(model, textPool, id, TYPE_TILT, decimalsCode, -range, range, step_, value, 1.0f, 1.0f, key, altNames,

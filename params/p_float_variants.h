@@ -15,7 +15,7 @@ class PFloatDb : public PFloat {
 public:
     // A minimum of 0 makes the first slider position mean exactly 0 (silence). A reference
     // level of 0 or below is taken as 1.
-    PFloatDb(Model* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key, float minimum,
+    PFloatDb(ParamOwner* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key, float minimum,
              float maximum, float step, float value, float curve, float referenceLevel, float displayMultiplier,
              const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels);
 
@@ -48,7 +48,7 @@ private:
 
 class PFloatRev : public PFloat {
 public:
-    PFloatRev(Model* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key, float minimum,
+    PFloatRev(ParamOwner* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key, float minimum,
               float maximum, float step, float value, float curve, float displayMultiplier,
               const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels);
     float ValueToFraction(float v) override;
@@ -58,7 +58,7 @@ public:
 
 class PFloatInvDisp : public PFloat {
 public:
-    PFloatInvDisp(Model* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key,
+    PFloatInvDisp(ParamOwner* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key,
                   float minimum, float maximum, float step, float value, float curve, float numerator,
                   float displayMultiplier, const ParamNames& altNames, const ParamNames& longNames,
                   const ParamLabels& labels);
@@ -72,7 +72,7 @@ class PTilt : public PFloat {
 public:
     // Range -range..range; the tilt block (may be null) supplies the combined time constant
     // that the label shows next to the setting's own.
-    PTilt(Model* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key, float range,
+    PTilt(ParamOwner* model, char* textPool, int32_t id, int32_t decimalsCode, const ParamKey& key, float range,
           float step, float value, const ParamNames& altNames, const ParamNames& longNames,
           const ParamLabels& labels, Tilt* tiltBlock);
 

@@ -8,10 +8,10 @@
 
 #include "dsp/kernels/blackman_harris.h"
 #include "engine/old_samples.h"
+#include "params/graph_encoders.h"
+#include "params/param_owner.h"
 #include "params/view_accessors.h"
-#include "settings/model.h"
-#include "web/graph_encoders.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ float PWave::RingRate(const OldSamples* ring) {
 
 int PWave::RingFactor(const OldSamples* ring) { return ring ? std::max(1, ring->factor) : 1; }
 
-PWave::PWave(Model* model_, char* textPool_, int32_t id_, int32_t typeCode_, OldSamples* source_, float zoomDefault,
-             OldSamples* secondRing_, PWave* link_, bool hasBufferB_, bool activeOption_, bool triggerDelay_,
-             const ParamNames& altNames_, const ParamNames& longNames_, const ParamLabels& labels_,
+PWave::PWave(ParamOwner* model_, char* textPool_, int32_t id_, int32_t typeCode_, OldSamples* source_,
+             float zoomDefault, OldSamples* secondRing_, PWave* link_, bool hasBufferB_, bool activeOption_,
+             bool triggerDelay_, const ParamNames& altNames_, const ParamNames& longNames_, const ParamLabels& labels_,
              const ParamKey& key_)
     : ValueParam<float>(model_, textPool_, id_, typeCode_, labels_, key_, altNames_, longNames_, zoomDefault),
       hasBufferB(hasBufferB_), source(source_), secondRing(secondRing_), activeOption(activeOption_),
@@ -441,7 +441,7 @@ void PWave::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out,
 
 // ---------------------------------------------------------------- PGonio
 
-PGonio::PGonio(Model* model_, char* textPool_, int32_t id_, OldSamples* source_, OldSamples* secondChannel_,
+PGonio::PGonio(ParamOwner* model_, char* textPool_, int32_t id_, OldSamples* source_, OldSamples* secondChannel_,
                bool activeOption_)
     : PWave(model_, textPool_, id_, TYPE_GONIO, source_, 0.003f, nullptr, nullptr, true, activeOption_, false,
             ParamNames{}, ParamNames{}, ParamLabels{}, ParamKey{}),
@@ -472,7 +472,7 @@ bool PGonio::FetchPoints(int scope, float* outX, float* outY, int count, int fir
 
 // ---------------------------------------------------------------- PMpx
 
-PMpx::PMpx(Model* model_, char* textPool_, int32_t id_, OldSamples* source_, int topFrequency_, bool activeOption_)
+PMpx::PMpx(ParamOwner* model_, char* textPool_, int32_t id_, OldSamples* source_, int topFrequency_, bool activeOption_)
     : PWave(model_, textPool_, id_, TYPE_MPX, source_, -8192.0f, nullptr, nullptr, true, activeOption_, false,
             ParamNames{}, ParamNames{}, ParamLabels{}, ParamKey{}),
       topFrequency(topFrequency_), analyser(new BlackmanHarris()) {}

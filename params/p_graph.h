@@ -39,7 +39,7 @@ struct WaveScopeState {
 
 class PWave : public ValueParam<float> {
 public:
-    PWave(Model* model, char* textPool, int32_t id, int32_t typeCode, OldSamples* source, float zoomDefault,
+    PWave(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, OldSamples* source, float zoomDefault,
           OldSamples* secondRing, PWave* link, bool hasBufferB, bool activeOption, bool triggerDelay,
           const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels,
           const ParamKey& key);
@@ -143,7 +143,8 @@ protected:
 
 class PGonio : public PWave {
 public:
-    PGonio(Model* model, char* textPool, int32_t id, OldSamples* source, OldSamples* secondChannel, bool activeOption);
+    PGonio(ParamOwner* model, char* textPool, int32_t id, OldSamples* source, OldSamples* secondChannel,
+           bool activeOption);
     const char* FormatLabel(int scope, int index, float x) override;
     bool IsOwnType() override { return typeCode == TYPE_GONIO; }
     bool HasHistoryFor(int scope, int window, float delay) override;
@@ -159,7 +160,7 @@ private:
 
 class PMpx : public PWave {
 public:
-    PMpx(Model* model, char* textPool, int32_t id, OldSamples* source, int topFrequency, bool activeOption);
+    PMpx(ParamOwner* model, char* textPool, int32_t id, OldSamples* source, int topFrequency, bool activeOption);
     ~PMpx() override;
     const char* FormatLabel(int scope, int index, float x) override;
     bool IsOwnType() override { return typeCode == TYPE_MPX; }

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "params/number_text.h"
-#include "settings/model.h"
-#include "web/web_client.h"
+#include "params/param_owner.h"
+#include "params/web_client.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int64_t hex_digits_maximum(int n) {
 
 // ---------------------------------------------------------------- PInt
 
-PInt::PInt(Model* model, char* textPool, int32_t id, int32_t typeCode, int64_t minimum_, int64_t maximum_,
+PInt::PInt(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, int64_t minimum_, int64_t maximum_,
            uint64_t step_, int64_t value, const ParamKey& key, const ParamNames& altNames,
            const ParamNames& longNames, const ParamLabels& labels)
     : ParamSlider(nullptr, nullptr), ParamTextfield(nullptr),
@@ -281,7 +281,7 @@ void PInt::SetSpecialValueName(int64_t v, const char* name) {
 
 // ---------------------------------------------------------------- PDec
 
-PDec::PDec(Model* model, char* textPool, int32_t id, int n, int64_t value, const ParamKey& key,
+PDec::PDec(ParamOwner* model, char* textPool, int32_t id, int n, int64_t value, const ParamKey& key,
            const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels)
     : PInt(model, textPool, id, TYPE_DEC, 0, decimal_digits_maximum(n),
            static_cast<uint64_t>(decimal_digits_maximum(n)), value, key, altNames, longNames, labels) {
@@ -316,7 +316,7 @@ bool PDec::SetFieldText(const char* text, bool) {
 
 // ---------------------------------------------------------------- PHex
 
-PHex::PHex(Model* model, char* textPool, int32_t id, int n, int64_t value, const ParamKey& key,
+PHex::PHex(ParamOwner* model, char* textPool, int32_t id, int n, int64_t value, const ParamKey& key,
            const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels)
     : PInt(model, textPool, id, TYPE_HEX, 0, hex_digits_maximum(n), static_cast<uint64_t>(hex_digits_maximum(n)),
            value, key, altNames, longNames, labels) {

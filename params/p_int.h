@@ -14,8 +14,8 @@
 
 class PInt : public ParamSlider, public ParamTextfield, public ValueParam<int64_t> {
 public:
-    PInt(Model* model, char* textPool, int32_t id, int32_t typeCode, int64_t minimum, int64_t maximum, uint64_t step,
-         int64_t value, const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames,
+    PInt(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, int64_t minimum, int64_t maximum,
+         uint64_t step, int64_t value, const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames,
          const ParamLabels& labels);
 
     // ---- Param slots ----
@@ -90,7 +90,7 @@ protected:
 // Value range 0 .. 10^digits - 1, entered as decimal digits.
 class PDec : public PInt {
 public:
-    PDec(Model* model, char* textPool, int32_t id, int digits, int64_t value, const ParamKey& key,
+    PDec(ParamOwner* model, char* textPool, int32_t id, int digits, int64_t value, const ParamKey& key,
          const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels);
     bool IsOwnType() override;
     std::string GetDisplayText() override;
@@ -101,7 +101,7 @@ public:
 // Value range 0 .. 16^digits - 1 (all 64 bits for 16 digits), entered as hexadecimal digits.
 class PHex : public PInt {
 public:
-    PHex(Model* model, char* textPool, int32_t id, int digits, int64_t value, const ParamKey& key,
+    PHex(ParamOwner* model, char* textPool, int32_t id, int digits, int64_t value, const ParamKey& key,
          const ParamNames& altNames, const ParamNames& longNames, const ParamLabels& labels);
     bool IsOwnType() override;
     bool IsValidValue(int64_t v) override;

@@ -1,9 +1,9 @@
 #include "params/p_list_manager.h"
 
 #include <algorithm>
+#include <utility>
 
-#include "settings/model.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
 
 namespace {
 
@@ -15,33 +15,31 @@ ParamLabels label_record(const char* label) {
 
 }  // namespace
 
-PListManager::PListManager(Model* model, char* textPool, int32_t id, int fixedCount_, int32_t minimum,
+PListManager::PListManager(ParamOwner* model, char* textPool, int32_t id, int fixedCount_, int32_t minimum,
                            int32_t maximum, int32_t step, int32_t value, const ParamKey& key,
                            const ParamNames& altNames, const ParamNames& longNames, const char* label,
-                           ParSet::ListClearOp clearItem_, ParSet::ListMoveOp moveItem_,
-                           ParSet::ListUsedOp setItemUsed_)
+                           ListClearOp clearItem_, ListMoveOp moveItem_, ListUsedOp setItemUsed_)
     : PInt(model, textPool, id, TYPE_LISTMANAGER, minimum, maximum, static_cast<uint64_t>(step), value, key,
            altNames, longNames, label_record(label)),
-      fixedCount(std::clamp(fixedCount_, 0, std::max(maximum, 0))), clearItem(clearItem_), moveItem(moveItem_),
-      setItemUsed(setItemUsed_), capacity(std::max(maximum, 0)),
+      fixedCount(std::clamp(fixedCount_, 0, std::max(maximum, 0))), clearItem(std::move(clearItem_)),
+      moveItem(std::move(moveItem_)), setItemUsed(std::move(setItemUsed_)), capacity(std::max(maximum, 0)),
       itemUsed(new uint8_t[static_cast<size_t>(std::max(maximum, 0)) + 1]()) {
     for (int i = 0; i < fixedCount; ++i) itemUsed[static_cast<size_t>(i)] = 1;
     usedCount = fixedCount;
 }
 
-// ---- the registry's entry operations
+// ---- the entry operations
 
 void PListManager::Clear(int index) {
-    if (model && clearItem && index >= 0 && index < capacity) (model->GetParSet()->*clearItem)(index);
+    if (clearItem && index >= 0 && index < capacity) clearItem(index);
 }
 
 void PListManager::Move(int from, int to) {
-    if (model && moveItem && from >= 0 && from < capacity && to >= 0 && to < capacity)
-        (model->GetParSet()->*moveItem)(from, to);
+    if (moveItem && from >= 0 && from < capacity && to >= 0 && to < capacity) moveItem(from, to);
 }
 
 void PListManager::Use(int index, bool used) {
-    if (model && setItemUsed && index >= 0 && index < capacity) (model->GetParSet()->*setItemUsed)(index, used);
+    if (setItemUsed && index >= 0 && index < capacity) setItemUsed(index, used);
 }
 
 // ---- count

@@ -2,23 +2,31 @@
 // PListManager: an integer setting whose value is the number of entries of a variable-length
 // list kept elsewhere in the settings (RDS EON networks, codec destinations, schedule
 // entries). It knows the list's capacity (the maximum), which entries are in use, and the
-// registry's three entry operations, with which it grows, shrinks and compacts the list,
-// inserts an empty entry and removes one. Every operation that walks the entries holds the
-// manager's own lock, so two web clients editing the list at once cannot interleave.
+// three entry operations of the registry that keeps the list (bound by the declaration, for
+// example to ParSet's ClearEonEntry, MoveEonEntry and SetEonEntryUsed), with which it grows,
+// shrinks and compacts the list, inserts an empty entry and removes one. Every operation that
+// walks the entries holds the manager's own lock, so two web clients editing the list at once
+// cannot interleave.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
 #include "params/p_int.h"
-#include "settings/par_set.h"
 
 class PListManager : public PInt {
 public:
+    // The entry operations: clear entry i (every parameter back to its factory value, without
+    // notification), move entry `from` onto entry `to`, mark entry i used or unused.
+    using ListClearOp = std::function<void(int)>;
+    using ListMoveOp = std::function<void(int, int)>;
+    using ListUsedOp = std::function<void(int, bool)>;
+
     // With a label text the parameter has that one label, else none.
-    PListManager(Model* model, char* textPool, int32_t id, int fixedCount, int32_t minimum, int32_t maximum,
+    PListManager(ParamOwner* model, char* textPool, int32_t id, int fixedCount, int32_t minimum, int32_t maximum,
                  int32_t step, int32_t value, const ParamKey& key, const ParamNames& altNames,
-                 const ParamNames& longNames, const char* label, ParSet::ListClearOp clearItem,
-                 ParSet::ListMoveOp moveItem, ParSet::ListUsedOp setItemUsed);
+                 const ParamNames& longNames, const char* label, ListClearOp clearItem, ListMoveOp moveItem,
+                 ListUsedOp setItemUsed);
 
     // ---- Param slots ----
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
@@ -46,9 +54,9 @@ public:
     bool IsCompacted();
 
     const int fixedCount;
-    const ParSet::ListClearOp clearItem;
-    const ParSet::ListMoveOp moveItem;
-    const ParSet::ListUsedOp setItemUsed;
+    const ListClearOp clearItem;
+    const ListMoveOp moveItem;
+    const ListUsedOp setItemUsed;
 
 private:
     void Clear(int index);

@@ -9,9 +9,9 @@
 #include "audio_io/routes/engine_io.h"
 #include "dsp/loudness/r128.h"
 #include "engine/analysis_block.h"
-#include "platform/thread_failure.h"
 #include "params/view_accessors.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
+#include "platform/thread_failure.h"
 
 namespace {
 
@@ -146,7 +146,7 @@ float check_meter_value(float v, const char* code, int32_t id) {
 
 // ---------------------------------------------------------------- PDisplayOne
 
-PDisplayOne::PDisplayOne(Model* model_, char* textPool_, int32_t id_, int32_t scaleType_, int32_t range_,
+PDisplayOne::PDisplayOne(ParamOwner* model_, char* textPool_, int32_t id_, int32_t scaleType_, int32_t range_,
                          int32_t start_, int32_t primaryStep, int32_t secondaryStep, MeterHistory* source_,
                          uint8_t displayOption_, bool peakMode_, int32_t color_, const IoStatusBlock* ioList_,
                          int ioEntry_, bool labelShowsValue_, const ParamLabels& labels_)
@@ -312,7 +312,7 @@ bool PDisplayOne::CopyCaption(char* out) {
 
 // ---------------------------------------------------------------- PDisplayTwo
 
-PDisplayTwo::PDisplayTwo(Model* model_, char* textPool_, int32_t id_, int32_t scaleType_, int32_t range_,
+PDisplayTwo::PDisplayTwo(ParamOwner* model_, char* textPool_, int32_t id_, int32_t scaleType_, int32_t range_,
                          int32_t start_, int32_t primaryStep, int32_t secondaryStep, MeterHistory* trackA_,
                          MeterHistory* trackB_, uint8_t mode_, bool peakMode_, int32_t color_, const char* shortText_,
                          int32_t extra)
@@ -470,7 +470,7 @@ char PDisplayTwo::OnClick() const {
 
 // ---------------------------------------------------------------- PDisplayDbs
 
-PDisplayDbs::PDisplayDbs(Model* model_, char* textPool_, int32_t id_, int32_t range_, int32_t start_,
+PDisplayDbs::PDisplayDbs(ParamOwner* model_, char* textPool_, int32_t id_, int32_t range_, int32_t start_,
                          int32_t primaryStep, int32_t secondaryStep, int32_t extra_)
     : Param(model_, textPool_, id_, TYPE_DISPLAYDBS),
       ParamScaled(SCALE_DECIBEL, range_, start_, primaryStep, secondaryStep), extra(extra_) {

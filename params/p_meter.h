@@ -62,7 +62,7 @@ float check_meter_value(float v, const char* code, int32_t id);
 
 class PDisplayOne : public Param, public ParamScaled {
 public:
-    PDisplayOne(Model* model, char* textPool, int32_t id, int32_t scaleType, int32_t range, int32_t start,
+    PDisplayOne(ParamOwner* model, char* textPool, int32_t id, int32_t scaleType, int32_t range, int32_t start,
                 int32_t primaryStep, int32_t secondaryStep, MeterHistory* source, uint8_t displayOption,
                 bool peakMode, int32_t color, const IoStatusBlock* ioList, int ioEntry, bool labelShowsValue,
                 const ParamLabels& labels);
@@ -110,7 +110,7 @@ private:
 
 class PDisplayTwo : public Param, public ParamScaled {
 public:
-    PDisplayTwo(Model* model, char* textPool, int32_t id, int32_t scaleType, int32_t range, int32_t start,
+    PDisplayTwo(ParamOwner* model, char* textPool, int32_t id, int32_t scaleType, int32_t range, int32_t start,
                 int32_t primaryStep, int32_t secondaryStep, MeterHistory* trackA, MeterHistory* trackB,
                 uint8_t mode, bool peakMode, int32_t color, const char* shortText, int32_t extra);
     // A meter without histories or model (the sound I/O's alert tests and tools).
@@ -174,7 +174,7 @@ private:
 
 class PDisplayDbs : public Param, public ParamScaled {
 public:
-    PDisplayDbs(Model* model, char* textPool, int32_t id, int32_t range, int32_t start, int32_t primaryStep,
+    PDisplayDbs(ParamOwner* model, char* textPool, int32_t id, int32_t range, int32_t start, int32_t primaryStep,
                 int32_t secondaryStep, int32_t extra);
     const char* GetLabelText(int scope, int index) override;
     void WriteWebUpdate(WebClient&, WebUpdateState&, uint16_t*, int&) override {}

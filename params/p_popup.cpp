@@ -5,11 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "params/param_web.h"
 #include "params/param_ids.h"
-#include "settings/model.h"
-#include "settings/par_set.h"
-#include "web/web_client.h"
+#include "params/param_owner.h"
+#include "params/param_web.h"
+#include "params/web_client.h"
 
 namespace {
 
@@ -41,7 +40,7 @@ const char* copy_to_slot(const Param& p, int scope, const std::string& text, int
 
 // ---------------------------------------------------------------- ParamAnswer
 
-ParamAnswer::ParamAnswer(Model* model, ModelAction action, std::string text, PPopup* question_, bool remember_,
+ParamAnswer::ParamAnswer(ParamOwner* model, ModelAction action, std::string text, PPopup* question_, bool remember_,
                          int32_t value_)
     : ParamButton(model, action, std::move(text)), question(question_), remember(remember_), value(value_) {}
 
@@ -51,7 +50,7 @@ void ParamAnswer::Press(int argument) {
         const bool shown = question->active.load();
         if (shown && question->IsGuarded()) question->CountInFloodGuard(false);
         if (!question->visibleFollowsRights.load() && question->visible.exchange(false)) {
-            if (question->GetModel()) question->GetModel()->GetParSet()->NotifyChannelRights(-1);
+            if (question->GetModel()) question->GetModel()->NotifyChannelRights(-1);
         }
         if (shown) question->HideNow();
     }
@@ -60,7 +59,7 @@ void ParamAnswer::Press(int argument) {
 
 // ---------------------------------------------------------------- PPopup
 
-PPopup::PPopup(Model* model, char* textPool, int32_t id, int32_t typeCode, PEnum* linkedEnum_, const char* title_,
+PPopup::PPopup(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, PEnum* linkedEnum_, const char* title_,
                const char* message_, int32_t widgetA_, int32_t widgetB_)
     : ParamTextfield(nullptr), Param(model, textPool, id, typeCode, one_empty_label()), linkedEnum(linkedEnum_),
       widgetA(widgetA_), widgetB(widgetB_), clock(monotonic_seconds), title(title_ ? title_ : ""),
@@ -162,7 +161,7 @@ void PPopup::HideNow() {
 void PPopup::RunAnswer(ParamAnswer* answer) {
     if (answer->remember && enabled.load()) SelectAnswer(answer->value, true);
     HideNow();
-    model_run_action(model, 0, answer->action);
+    if (model) model->RunAction(0, answer->action);
 }
 
 void PPopup::Show(bool show) {
@@ -179,7 +178,7 @@ void PPopup::Show(bool show) {
         if (show && clock() < suppressedUntil) result = false;
     }
     if (!visibleFollowsRights.load() && visible.exchange(show) != show) {
-        if (model) model->GetParSet()->NotifyChannelRights(-1);
+        if (model) model->NotifyChannelRights(-1);
     }
     if (active.exchange(result) != result) {
         redraw.MarkAll();
@@ -189,7 +188,7 @@ void PPopup::Show(bool show) {
 
 // ---------------------------------------------------------------- PWarning
 
-PWarning::PWarning(Model* model, char* textPool, int32_t id, PEnum* linkedEnum, const char* title,
+PWarning::PWarning(ParamOwner* model, char* textPool, int32_t id, PEnum* linkedEnum, const char* title,
                    const char* message, int32_t widgetA, int32_t widgetB, bool hasChoice_)
     : PPopup(model, textPool, id, title ? TYPE_WARNING : TYPE_WARNINGMINI, linkedEnum, title, message, widgetA,
              widgetB),
@@ -209,7 +208,7 @@ PWarning::PWarning(Model* model, char* textPool, int32_t id, PEnum* linkedEnum, 
     }
 }
 
-PWarning* PWarning::PWarningPlain(Model* model, char* textPool, int32_t id) {
+PWarning* PWarning::PWarningPlain(ParamOwner* model, char* textPool, int32_t id) {
     auto* w = new PWarning(model, textPool, id, nullptr, nullptr, nullptr, 0, 0, false);
     w->translatable.store(false);
     return w;
@@ -238,7 +237,7 @@ void PWarning::ToggleExpanded() {
 
 // ---------------------------------------------------------------- PQuestion
 
-PQuestion::PQuestion(Model* model, char* textPool, int32_t id, PEnum* linkedEnum, const char* title,
+PQuestion::PQuestion(ParamOwner* model, char* textPool, int32_t id, PEnum* linkedEnum, const char* title,
                      const char* message, int32_t widgetA, int32_t widgetB)
     : PPopup(model, textPool, id, TYPE_QUESTION, linkedEnum, title, message, widgetA, widgetB) {
     Show(false);
@@ -295,7 +294,7 @@ void mirror_enum_value(PPopup* popup) {
 
 // ---------------------------------------------------------------- PVarnokKoekError
 
-PVarnokKoekError::PVarnokKoekError(Model* model, char* textPool, int32_t id)
+PVarnokKoekError::PVarnokKoekError(ParamOwner* model, char* textPool, int32_t id)
     : Param(model, textPool, id, TYPE_VARNOKKOEKERROR) {
     std::fill(std::begin(states), std::end(states), -1);
 }

@@ -22,7 +22,8 @@ class PPopup;
 // One answer button of a question or warning.
 class ParamAnswer : public ParamButton {
 public:
-    ParamAnswer(Model* model, ModelAction action, std::string text, PPopup* question, bool remember, int32_t value);
+    ParamAnswer(ParamOwner* model, ModelAction action, std::string text, PPopup* question, bool remember,
+                int32_t value);
     void Press(int argument) override;
 
     PPopup* const question;
@@ -34,7 +35,7 @@ class PPopup : public ParamTextfield, public Param {
 public:
     using Clock = double (*)();
 
-    PPopup(Model* model, char* textPool, int32_t id, int32_t typeCode, PEnum* linkedEnum, const char* title,
+    PPopup(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, PEnum* linkedEnum, const char* title,
            const char* message, int32_t widgetA, int32_t widgetB);
 
     // ---- Param slots ----
@@ -96,10 +97,10 @@ protected:
 
 class PWarning : public PPopup {
 public:
-    PWarning(Model* model, char* textPool, int32_t id, PEnum* linkedEnum, const char* title, const char* message,
+    PWarning(ParamOwner* model, char* textPool, int32_t id, PEnum* linkedEnum, const char* title, const char* message,
              int32_t widgetA, int32_t widgetB, bool hasChoice);
     // The plain form without texts, linked setting or choice.
-    static PWarning* PWarningPlain(Model* model, char* textPool, int32_t id);
+    static PWarning* PWarningPlain(ParamOwner* model, char* textPool, int32_t id);
 
     bool IsIncluded(int scope) override;
     bool SelectAnswer(int32_t value, bool byUser) override;
@@ -114,7 +115,7 @@ public:
 
 class PQuestion : public PPopup {
 public:
-    PQuestion(Model* model, char* textPool, int32_t id, PEnum* linkedEnum, const char* title, const char* message,
+    PQuestion(ParamOwner* model, char* textPool, int32_t id, PEnum* linkedEnum, const char* title, const char* message,
               int32_t widgetA, int32_t widgetB);
 
     bool SelectAnswer(int32_t value, bool byUser) override;
@@ -139,7 +140,7 @@ public:
     static constexpr int kEntries = 64;
     static constexpr int kTextLength = 256;
 
-    PVarnokKoekError(Model* model, char* textPool, int32_t id);
+    PVarnokKoekError(ParamOwner* model, char* textPool, int32_t id);
 
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;

@@ -3,10 +3,11 @@
 #include <cstring>
 
 #include "params/p_enum.h"
-#include "params/param_web.h"
 #include "params/param_ids.h"
-#include "settings/model.h"
-#include "web/web_client.h"
+#include "params/param_owner.h"
+#include "params/param_web.h"
+#include "params/preset_library.h"
+#include "params/web_client.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ std::string cut(const std::string& text, int limit) {
 }
 
 }  // namespace
+
+void PresetInfo::BuildDisplayText() { displayText = author.empty() ? name : name + " (" + author + ")"; }
 
 std::string preset_identifier(const PresetInfo& preset) {
     if (preset.builtin) return cut(preset.path, kIdentifierLimit);
@@ -42,7 +45,8 @@ uint16_t preset_content_flags(const PresetInfo& preset) {
     return flags;
 }
 
-PPresets::PPresets(Model* model, char* textPool, int32_t id, int len, const char* initial, const ParamLabels& labels)
+PPresets::PPresets(ParamOwner* model, char* textPool, int32_t id, int len, const char* initial,
+                   const ParamLabels& labels)
     : PDisplayText(model, textPool, id, TYPE_PRESETS, len, initial, labels) {}
 
 bool PPresets::IsOwnType() { return typeCode == TYPE_PRESETS; }

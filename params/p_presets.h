@@ -7,7 +7,7 @@
 
 class PPresets : public PDisplayText {
 public:
-    PPresets(Model* model, char* textPool, int32_t id, int len, const char* initial, const ParamLabels& labels);
+    PPresets(ParamOwner* model, char* textPool, int32_t id, int len, const char* initial, const ParamLabels& labels);
 
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;

@@ -10,11 +10,11 @@
 #include "dsp/stereo/azimuth_record.h"
 #include "fmrds/rds_settings.h"
 #include "params/p_float.h"
-#include "settings/model.h"
+#include "params/param_owner.h"
 
 // ---------------------------------------------------------------- PRds
 
-PRds::PRds(Model* model_, char* textPool_, int32_t id_, RdsSettings* rds_, int displayMode)
+PRds::PRds(ParamOwner* model_, char* textPool_, int32_t id_, RdsSettings* rds_, int displayMode)
     : Param(model_, textPool_, id_, TYPE_RDS), rds(rds_), mode(displayMode) {
     webHeight = displayMode == 2 ? 50 : 25;
 }
@@ -51,7 +51,7 @@ std::string PRds::GetTextC() {
 
 // ---------------------------------------------------------------- PBs412
 
-PBs412::PBs412(Model* model_, char* textPool_, int32_t id_, Bs412Display* record_, uint8_t partSelector_,
+PBs412::PBs412(ParamOwner* model_, char* textPool_, int32_t id_, Bs412Display* record_, uint8_t partSelector_,
                float range_, uint8_t flagSelector_, int count_)
     : Param(model_, textPool_, id_, TYPE_BS412), record(record_), partSelector(partSelector_),
       flagSelector(flagSelector_), count(count_), range(range_) {
@@ -65,7 +65,7 @@ void PBs412::RefreshFromEngine(int, float) {
 
 // ---------------------------------------------------------------- PAzimuth
 
-PAzimuth::PAzimuth(Model* model_, char* textPool_, int32_t id_, AzimuthRecord* record_)
+PAzimuth::PAzimuth(ParamOwner* model_, char* textPool_, int32_t id_, AzimuthRecord* record_)
     : Param(model_, textPool_, id_, TYPE_AZIMUTH), record(record_) {
     webHeight = 250;
 }
@@ -86,7 +86,7 @@ float PAzimuth::GetReferenceLevel() const { return record ? record->referenceLev
 
 // ---------------------------------------------------------------- PPhaseRotator
 
-PPhaseRotator::PPhaseRotator(Model* model_, char* textPool_, int32_t id_, PhaseRotation* block_)
+PPhaseRotator::PPhaseRotator(ParamOwner* model_, char* textPool_, int32_t id_, PhaseRotation* block_)
     : Param(model_, textPool_, id_, TYPE_PHASEROTATOR), block(block_) {
     webHeight = 200;
 }
@@ -107,7 +107,7 @@ const float* PPhaseRotator::FetchData(int& count) {
 
 // ---------------------------------------------------------------- PBandpassMini
 
-PBandpassMini::PBandpassMini(Model* model_, char* textPool_, int32_t id_, const ParamLabels& labels_)
+PBandpassMini::PBandpassMini(ParamOwner* model_, char* textPool_, int32_t id_, const ParamLabels& labels_)
     : Param(model_, textPool_, id_, TYPE_BANDPASSMINI, labels_) {
     webHeight = 100;
 }
@@ -185,7 +185,7 @@ std::string PBandpassMini::UpdateText() {
 
 // ---------------------------------------------------------------- PResample
 
-PResample::PResample(Model* model_, char* textPool_, int32_t id_, PFloat* thresholdA, PFloat* thresholdB)
+PResample::PResample(ParamOwner* model_, char* textPool_, int32_t id_, PFloat* thresholdA, PFloat* thresholdB)
     : Param(model_, textPool_, id_, TYPE_RESAMPLE), threshold(thresholdA ? thresholdA : thresholdB) {
     for (auto& s : status) s.store(1.0f);
     for (auto& s : slotStatus) s.store(1.0f);

@@ -20,7 +20,7 @@ class PFloat;
 class PRds : public Param {
 public:
     static constexpr int kTextLength = 8192;
-    PRds(Model* model, char* textPool, int32_t id, RdsSettings* rds, int displayMode);
+    PRds(ParamOwner* model, char* textPool, int32_t id, RdsSettings* rds, int displayMode);
     // A live display: the model refreshes it while a view watches it.
     bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
@@ -38,7 +38,7 @@ private:
 
 class PBs412 : public Param {
 public:
-    PBs412(Model* model, char* textPool, int32_t id, Bs412Display* record, uint8_t partSelector, float range,
+    PBs412(ParamOwner* model, char* textPool, int32_t id, Bs412Display* record, uint8_t partSelector, float range,
            uint8_t flagSelector, int count);
     // A live display: the model refreshes it while a view watches it.
     bool IsLiveDisplay() override { return true; }
@@ -58,7 +58,7 @@ private:
 
 class PAzimuth : public Param {
 public:
-    PAzimuth(Model* model, char* textPool, int32_t id, AzimuthRecord* record);
+    PAzimuth(ParamOwner* model, char* textPool, int32_t id, AzimuthRecord* record);
     // A live display: the model refreshes it while a view watches it.
     bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
@@ -73,7 +73,7 @@ private:
 
 class PPhaseRotator : public Param {
 public:
-    PPhaseRotator(Model* model, char* textPool, int32_t id, PhaseRotation* block);
+    PPhaseRotator(ParamOwner* model, char* textPool, int32_t id, PhaseRotation* block);
     // A live display: the model refreshes it while a view watches it.
     bool IsLiveDisplay() override { return true; }
     void RefreshFromEngine(int scope, float displayDelay) override;
@@ -88,7 +88,7 @@ private:
 template <class Record, int32_t TypeCode>
 class PChangeByteDisplay : public Param {
 public:
-    PChangeByteDisplay(Model* model, char* textPool, int32_t id, Record* record_)
+    PChangeByteDisplay(ParamOwner* model, char* textPool, int32_t id, Record* record_)
         : Param(model, textPool, id, TypeCode), record(record_) {
         webHeight = 100;
     }
@@ -107,7 +107,7 @@ using PFmHiss = PChangeByteDisplay<FmHissDisplay, TYPE_FMHISS>;
 
 class PBandpassMini : public Param {
 public:
-    PBandpassMini(Model* model, char* textPool, int32_t id, const ParamLabels& labels);
+    PBandpassMini(ParamOwner* model, char* textPool, int32_t id, const ParamLabels& labels);
     const char* GetLabelText(int scope, int index) override;
     int CaptionLength(int scope) override;
     void SetState(int low, int high, int transmitterLimit);
@@ -128,7 +128,7 @@ private:
 class PResample : public Param {
 public:
     static constexpr int kStatusCount = 5;
-    PResample(Model* model, char* textPool, int32_t id, PFloat* thresholdA, PFloat* thresholdB);
+    PResample(ParamOwner* model, char* textPool, int32_t id, PFloat* thresholdA, PFloat* thresholdB);
     ~PResample() override;
 
     // Audio thread: publishes the lock flag and the five status floats. Never blocks or allocates.

@@ -8,9 +8,9 @@
 #include <cryptopp/sha.h>
 
 #include "params/label_format.h"
+#include "params/param_owner.h"
 #include "params/param_web.h"
-#include "settings/model.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void write_text_pair(uint16_t* out, int& pos, const char* fieldText, const char*
 
 // ---------------------------------------------------------------- PString
 
-PString::PString(Model* model, char* textPool, int32_t id, int len, const char* initial, const ParamKey& key,
+PString::PString(ParamOwner* model, char* textPool, int32_t id, int len, const char* initial, const ParamKey& key,
                  const ParamNames& names, const ParamNames& longNames, const ParamLabels& labels)
     : ParamTextfield(nullptr),
       ValueParam<char*>(model, textPool, id, TYPE_STRING, labels, key, names, longNames, len, initial) {
@@ -183,8 +183,8 @@ void PString::WriteWebSetup(uint16_t* out, int& pos) { WriteFieldState(out, pos)
 
 // ---------------------------------------------------------------- PDisplayText
 
-PDisplayText::PDisplayText(Model* model, char* textPool, int32_t id, int32_t typeCode, int len, const char* initial,
-                           const ParamLabels& labels)
+PDisplayText::PDisplayText(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, int len,
+                           const char* initial, const ParamLabels& labels)
     : ParamTextfield(nullptr),
       ValueParam<char*>(model, textPool, id, typeCode, labels, empty_key(), empty_names(), empty_names(), len,
                         initial),

@@ -15,7 +15,7 @@
 
 class PString : public ParamTextfield, public ValueParam<char*> {
 public:
-    PString(Model* model, char* textPool, int32_t id, int len, const char* initial, const ParamKey& key,
+    PString(ParamOwner* model, char* textPool, int32_t id, int len, const char* initial, const ParamKey& key,
             const ParamNames& names, const ParamNames& longNames, const ParamLabels& labels);
     ~PString() override;
 
@@ -64,7 +64,7 @@ private:
 
 class PDisplayText : public ParamTextfield, public ValueParam<char*> {
 public:
-    PDisplayText(Model* model, char* textPool, int32_t id, int32_t typeCode, int len, const char* initial,
+    PDisplayText(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, int len, const char* initial,
                  const ParamLabels& labels);
 
     // ---- Param slots ----

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "params/param_owner.h"
 #include "params/param_slider.h"
-#include "settings/model.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
 
 namespace {
 
@@ -40,12 +40,12 @@ std::string button_text(const ParamLabels& labels) {
 
 // ---------------------------------------------------------------- PBegin, PHr, PBr, PEmpty
 
-PBegin::PBegin(Model* model, char* textPool, int32_t id, const char* caption)
+PBegin::PBegin(ParamOwner* model, char* textPool, int32_t id, const char* caption)
     : Param(model, textPool, id, TYPE_BEGIN, caption_labels(caption)) {}
 
 const char* PBegin::GetLabelText(int scope, int index) { return CopyLabelToSlot(scope, index); }
 
-PHr::PHr(Model* model, char* textPool, int32_t id, const char* caption, bool flag_, int32_t style_, int32_t level_,
+PHr::PHr(ParamOwner* model, char* textPool, int32_t id, const char* caption, bool flag_, int32_t style_, int32_t level_,
          int32_t third_)
     : Param(model, textPool, id, TYPE_HR, caption_labels(caption)), flag(flag_), style(style_), level(level_),
       third(third_) {}
@@ -58,7 +58,7 @@ const char* PHr::GetLabelText(int scope, int index) {
     return slot;
 }
 
-PBr::PBr(Model* model, char* textPool, int32_t id, const ParamLabels& labels, bool compact_, bool startsColumns_,
+PBr::PBr(ParamOwner* model, char* textPool, int32_t id, const ParamLabels& labels, bool compact_, bool startsColumns_,
          int32_t columns_)
     : Param(model, textPool, id, TYPE_BR, labels), compact(compact_), startsColumns(startsColumns_),
       columns(columns_) {}
@@ -70,7 +70,7 @@ const char* PBr::GetLabelText(int scope, int) {
     return slot;
 }
 
-PEmpty::PEmpty(Model* model, char* textPool, int32_t id, const ParamLabels& labels)
+PEmpty::PEmpty(ParamOwner* model, char* textPool, int32_t id, const ParamLabels& labels)
     : Param(model, textPool, id, TYPE_EMPTY, labels) {}
 
 const char* PEmpty::GetLabelText(int scope, int) {
@@ -101,7 +101,7 @@ bool ScopedInclusion::Get(int scope) const {
 
 // ---------------------------------------------------------------- PCopy
 
-PCopy::PCopy(Model* model, char* textPool) : Param(model, textPool, -1, TYPE_COPY, one_empty_label()) {
+PCopy::PCopy(ParamOwner* model, char* textPool) : Param(model, textPool, -1, TYPE_COPY, one_empty_label()) {
     webWidth = 0;
     webHeight = 0;
 }
@@ -128,7 +128,7 @@ bool PCopy::TakeValueChanged(int scope) { return valueChanged.Take(scope); }
 
 // ---------------------------------------------------------------- PSubLevel
 
-PSubLevel::PSubLevel(Model* model, char* textPool, int32_t id, int32_t level_, const char* title_,
+PSubLevel::PSubLevel(ParamOwner* model, char* textPool, int32_t id, int32_t level_, const char* title_,
                      const ParamNames& names_, const ParamLabels& labels)
     : Param(model, textPool, id, TYPE_SUBLEVEL, labels), level(level_), title(title_ ? title_ : ""),
       hasTitle(title_ != nullptr), names(names_) {
@@ -170,7 +170,7 @@ std::string make_contains_text(const PSubLevel* subLevel, bool other) {
 
 // ---------------------------------------------------------------- PLink
 
-PLink::PLink(Model* model, char* textPool, int32_t id, const char* target_, int32_t isUpload_,
+PLink::PLink(ParamOwner* model, char* textPool, int32_t id, const char* target_, int32_t isUpload_,
              const ParamLabels& labels)
     : Param(model, textPool, id, TYPE_LINK, labels), target(target_ ? target_ : ""), isUpload(isUpload_) {}
 
@@ -181,7 +181,7 @@ void PLink::WriteWebSetup(uint16_t* out, int& pos) {
 
 // ---------------------------------------------------------------- PButton
 
-PButton::PButton(Model* model, char* textPool, int32_t id, ModelAction action, const ParamLabels& labels)
+PButton::PButton(ParamOwner* model, char* textPool, int32_t id, ModelAction action, const ParamLabels& labels)
     : Param(model, textPool, id, TYPE_BUTTON, labels), ParamButton(model, action, button_text(labels)) {}
 
 void PButton::UpdateViewMembership(int threshold, int level, int rightsMask, const int32_t* rights,

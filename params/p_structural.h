@@ -11,13 +11,13 @@
 
 class PBegin : public Param {
 public:
-    PBegin(Model* model, char* textPool, int32_t id, const char* caption);
+    PBegin(ParamOwner* model, char* textPool, int32_t id, const char* caption);
     const char* GetLabelText(int scope, int index) override;
 };
 
 class PHr : public Param {
 public:
-    PHr(Model* model, char* textPool, int32_t id, const char* caption, bool flag, int32_t style, int32_t level,
+    PHr(ParamOwner* model, char* textPool, int32_t id, const char* caption, bool flag, int32_t style, int32_t level,
         int32_t third);
     // The caption with an empty value part ("caption|").
     const char* GetLabelText(int scope, int index) override;
@@ -36,7 +36,7 @@ public:
 
 class PBr : public Param {
 public:
-    PBr(Model* model, char* textPool, int32_t id, const ParamLabels& labels, bool compact = false,
+    PBr(ParamOwner* model, char* textPool, int32_t id, const ParamLabels& labels, bool compact = false,
         bool startsColumns = false, int32_t columns = 0);
     const char* GetLabelText(int scope, int index) override;
     bool IsCompact() const { return compact; }
@@ -50,7 +50,7 @@ public:
 
 class PEmpty : public Param {
 public:
-    PEmpty(Model* model, char* textPool, int32_t id, const ParamLabels& labels);
+    PEmpty(ParamOwner* model, char* textPool, int32_t id, const ParamLabels& labels);
     const char* GetLabelText(int scope, int index) override;
 };
 
@@ -69,7 +69,7 @@ public:
 
 class PCopy : public Param {
 public:
-    PCopy(Model* model, char* textPool);
+    PCopy(ParamOwner* model, char* textPool);
     void UpdateViewMembership(int threshold, int level, int rightsMask, const int32_t* rights,
                               const int32_t* inclusion) override;
     bool IsIncluded(int scope) override;
@@ -83,7 +83,7 @@ public:
 
 class PSubLevel : public Param {
 public:
-    PSubLevel(Model* model, char* textPool, int32_t id, int32_t level, const char* title, const ParamNames& names,
+    PSubLevel(ParamOwner* model, char* textPool, int32_t id, int32_t level, const char* title, const ParamNames& names,
               const ParamLabels& labels);
     void UpdateViewMembership(int threshold, int level, int rightsMask, const int32_t* rights,
                               const int32_t* inclusion) override;
@@ -110,7 +110,8 @@ public:
 
 class PLink : public Param {
 public:
-    PLink(Model* model, char* textPool, int32_t id, const char* target, int32_t isUpload, const ParamLabels& labels);
+    PLink(ParamOwner* model, char* textPool, int32_t id, const char* target, int32_t isUpload,
+          const ParamLabels& labels);
     // The target as a length word and bytes packed two per word, then the upload flag.
     void WriteWebSetup(uint16_t* out, int& pos) override;
     const std::string& GetUrl() const { return target; }
@@ -122,7 +123,7 @@ public:
 
 class PButton : public Param, public ParamButton {
 public:
-    PButton(Model* model, char* textPool, int32_t id, ModelAction action, const ParamLabels& labels);
+    PButton(ParamOwner* model, char* textPool, int32_t id, ModelAction action, const ParamLabels& labels);
     void UpdateViewMembership(int threshold, int level, int rightsMask, const int32_t* rights,
                               const int32_t* inclusion) override;
     bool IsIncluded(int scope) override;

@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "gui/widgets/box.h"
 #include "params/param_control.h"
-#include "settings/model.h"
-#include "settings/par_set.h"
+#include "params/param_owner.h"
 
 namespace {
 
@@ -74,7 +72,7 @@ int32_t web_kind_of_type_code(int32_t typeCode) {
     return kWebKinds[typeCode];
 }
 
-Param::Param(Model* model_, char* textPool_, int32_t id_, int32_t typeCode_, const ParamLabels& labels_)
+Param::Param(ParamOwner* model_, char* textPool_, int32_t id_, int32_t typeCode_, const ParamLabels& labels_)
     : model(model_), id(id_), typeCode(typeCode_), declaredLabels(copy_labels(labels_)),
       labels(shown_labels_of(declaredLabels)), textPool(textPool_) {
     for (int s = 0; s < kScopeCount; ++s) {
@@ -83,7 +81,7 @@ Param::Param(Model* model_, char* textPool_, int32_t id_, int32_t typeCode_, con
     }
 }
 
-Param::Param(Model* model_, char* textPool_, int32_t id_, int32_t typeCode_)
+Param::Param(ParamOwner* model_, char* textPool_, int32_t id_, int32_t typeCode_)
     : Param(model_, textPool_, id_, typeCode_, unlabelled_record()) {}
 
 Param::~Param() = default;
@@ -103,7 +101,7 @@ void Param::UpdateViewMembership(int threshold, int level, int rightsMask, const
             QueueAtModel();
         }
         if (shown[s].exchange(isShown) != isShown && visible.load() && model && model->IsGuiActive())
-            model->GetParSet()->NotifyChannelRights(s);
+            model->NotifyChannelRights(s);
     }
 }
 
@@ -264,7 +262,7 @@ bool Param::IsHiddenInScope(int scope) {
 void Param::SetVisible(bool flag) {
     if (visibleFollowsRights.load()) return;
     if (visible.exchange(flag) == flag) return;
-    if (model && model->IsGuiActive()) model->GetParSet()->NotifyChannelRights(-1);
+    if (model && model->IsGuiActive()) model->NotifyChannelRights(-1);
 }
 
 void Param::SetEnabled(bool flag) {
@@ -292,7 +290,7 @@ void Param::SetDeprecated(bool deprecatedFlag, bool showDeprecatedFlag) {
     deprecated.store(deprecatedFlag);
     showDeprecated.store(showDeprecatedFlag);
     if (IsListedNow() != listedBefore && model && model->IsGuiActive())
-        model->GetParSet()->NotifyChannelRights(-1);
+        model->NotifyChannelRights(-1);
     if (AreWidgetsShownNow() != shownBefore) {
         redraw.MarkAll();
         QueueAtModel();
@@ -314,7 +312,7 @@ void Param::TrackBypass() {
 
 void Param::UpdateAfterValueChange(bool listedBefore, bool shownBefore) {
     if (IsListedNow() != listedBefore && model && model->IsGuiActive())
-        model->GetParSet()->NotifyChannelRights(-1);
+        model->NotifyChannelRights(-1);
     if (AreWidgetsShownNow() != shownBefore) {
         redraw.MarkAll();
         QueueAtModel();
@@ -337,7 +335,7 @@ void Param::RefreshShown(bool newEnabled) {
         }
         if (visibleFollowsRights.load() && visible.load() != newEnabled) {
             visible.store(newEnabled);
-            if (model && model->IsGuiActive()) model->GetParSet()->NotifyChannelRights(-1);
+            if (model && model->IsGuiActive()) model->NotifyChannelRights(-1);
         }
     }
     if (operable() != operableBefore) {

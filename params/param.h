@@ -17,7 +17,7 @@
 #include "params/param_records.h"
 #include "params/scope_flags.h"
 
-class Model;
+class ParamOwner;
 class ParamControlBase;
 struct WebClient;
 
@@ -72,9 +72,9 @@ struct WebUpdateState {
 
 class Param {
 public:
-    Param(Model* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels);
+    Param(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels);
     // For items without declared labels: one label "|" (empty caption, empty format).
-    Param(Model* model, char* textPool, int32_t id, int32_t typeCode);
+    Param(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode);
     Param(const Param&) = delete;
     Param& operator=(const Param&) = delete;
 
@@ -193,13 +193,14 @@ public:
     // parameter's caption and help text and shows it. Always true.
     bool OnHelpRequested();
 
-    Model* GetModel() const { return model; }
+    // The model that holds the parameter, as far as a parameter uses it; null when none does.
+    ParamOwner* GetModel() const { return model; }
     char* GetTextPool() const { return textPool; }
     // The scope's text slot, null for a scope outside 0..30.
     char* TextSlot(int scope) const;
 
     // ---- fields ----
-    Model* const model;
+    ParamOwner* const model;
     const int32_t id;
     const int32_t typeCode;
     std::atomic<bool> visible{true};

@@ -1,9 +1,9 @@
 #pragma once
 // What a button press runs: ParamAction is the interface, ParamButton the implementation that
-// runs a member function of the model.
+// has the owner run a member function of the model.
 #include <string>
 
-#include "settings/model.h"
+#include "params/param_owner.h"
 
 // Something a button press runs.
 class ParamAction {
@@ -13,14 +13,14 @@ public:
     virtual void Press(int argument) = 0;
 };
 
-// A button's action: a member function of the model, run under the action mutex, followed by
-// the model's parameter update.
+// A button's action: a member function of the model, which the owner runs under the action
+// mutex, followed by the model's parameter update (ParamOwner::RunAction).
 class ParamButton : public ParamAction {
 public:
-    ParamButton(Model* model, ModelAction action, std::string text);
+    ParamButton(ParamOwner* model, ModelAction action, std::string text);
     void Press(int argument) override;
 
-    Model* const model;
+    ParamOwner* const model;
     const ModelAction action;
     const std::string text;
 };

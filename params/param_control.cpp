@@ -2,11 +2,9 @@
 
 #include <utility>
 
-#include "gui/widgets/box.h"
 #include "params/param.h"
 #include "params/param_button.h"
-#include "settings/declarations/help_texts.h"
-#include "settings/model.h"
+#include "params/param_owner.h"
 
 namespace {
 
@@ -21,7 +19,7 @@ bool mark_has_controls(Param* p) {
 
 int32_t param_type_code(const Param* param) { return param ? param->typeCode : 0; }
 
-ParamControlBase::ParamControlBase(Param* param_, Box* widget_, Param* watched_param_)
+ParamControlBase::ParamControlBase(Param* param_, ParamWidget* widget_, Param* watched_param_)
     : widget(widget_), param(param_), watched_param(watched_param_), help_action(param_, &Param::OnHelpRequested) {
     if (param) {
         param->AddControl(this);
@@ -50,7 +48,7 @@ Param* ParamControlBase::GetParam() { return param; }
 void ParamControlBase::Refresh() {
     Param* p = GetParam();
     if (!p || !widget) return;
-    Model* model = p->GetModel();
+    ParamOwner* model = p->GetModel();
     if (!model || !model->IsUpdating()) {
         // This refresh pushes everything: the pending notifications of the window are spent.
         p->redraw.Take(0);
@@ -69,13 +67,14 @@ void ParamControlBase::Refresh() {
     refreshed = true;
 }
 
-void ParamControlBase::AttachHelpText(Box* target, WidgetContext* context) {
+void ParamControlBase::AttachHelpText(ParamWidget* target, WidgetContext* context) {
     Param* p = GetParam();
     if (!p || !target) return;
     if (p->id < 1 || p->id > kLastParamId) return;
-    if (help_text(p->id)[0] == '\0') return;
+    ParamOwner* owner = p->GetModel();
+    if (!owner || owner->HelpText(p->id)[0] == '\0') return;
     target->AddContextAction(context, kContextActionHelp, &help_action);
-    if (p->GetModel()) p->GetModel()->SizeHelpBox(p);
+    owner->SizeHelpBox(p);
 }
 
 void ParamControlBase::SetWidgetShown(bool shown) {
@@ -84,7 +83,9 @@ void ParamControlBase::SetWidgetShown(bool shown) {
     if (param) param->liveWatchers.fetch_add(shown ? 1 : -1);
 }
 
-ParamButton::ParamButton(Model* model_, ModelAction action_, std::string text_)
+ParamButton::ParamButton(ParamOwner* model_, ModelAction action_, std::string text_)
     : model(model_), action(action_), text(std::move(text_)) {}
 
-void ParamButton::Press(int argument) { model_run_action(model, argument, action); }
+void ParamButton::Press(int argument) {
+    if (model) model->RunAction(argument, action);
+}

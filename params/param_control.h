@@ -9,17 +9,16 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "gui/widgets/control_function.h"
+#include "params/control_function.h"
+#include "params/param_widget.h"
 
-class Box;
 class Param;
-struct WidgetContext;
 
 class ParamControlBase {
 public:
     // Joins the parameter's controls and dependents (and the watched parameter's dependents),
     // marks them as having widgets and sets the widget's controller field.
-    ParamControlBase(Param* param, Box* widget, Param* watched_param = nullptr);
+    ParamControlBase(Param* param, ParamWidget* widget, Param* watched_param = nullptr);
     ParamControlBase(const ParamControlBase&) = delete;
     ParamControlBase& operator=(const ParamControlBase&) = delete;
     // Leaves every list it joined.
@@ -31,12 +30,12 @@ public:
     void Refresh();
     // Adds the help entry to the widget's context menu when the parameter has a help text,
     // and has the model's help box reserve room for it.
-    void AttachHelpText(Box* widget, WidgetContext* context);
+    void AttachHelpText(ParamWidget* widget, WidgetContext* context);
     // Called by the widget whenever its effective visibility flips; counts the parameter's
     // live watchers.
     void SetWidgetShown(bool shown);
 
-    Box* widget;
+    ParamWidget* widget;
     Param* param;
     Param* watched_param;
     bool widget_shown = false;
@@ -138,7 +137,7 @@ int32_t param_type_code(const Param* param);
 template <class P>
 class ParamController : public ParamControlBase {
 public:
-    ParamController(Param* param_, Box* widget_, Param* watched_ = nullptr)
+    ParamController(Param* param_, ParamWidget* widget_, Param* watched_ = nullptr)
         : ParamControlBase(param_, widget_, watched_) {}
 
     static bool AcceptsParam(const Param* p) { return p && ControllerCodes<P>::Accepts(param_type_code(p)); }

@@ -7,7 +7,7 @@
 
 #include "params/param.h"
 #include "params/value_param.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
 
 namespace {
 

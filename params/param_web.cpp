@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "params/param.h"
+#include "params/param_owner.h"
 #include "params/param_web.h"
-#include "settings/model.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include "dsp/multiband/multiband_display.h"
 #include "engine/old_samples.h"
 #include "engine/rf.h"
+#include "params/graph_encoders.h"
 #include "params/p_graph.h"
+#include "params/param_owner.h"
 #include "params/view_accessors.h"
-#include "settings/model.h"
-#include "web/graph_encoders.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void append_run(const GraphRun& run, uint16_t* out, int& pos) {
 
 // ---------------------------------------------------------------- PSpectrum
 
-PSpectrum::PSpectrum(Model* model_, char* textPool_, int32_t id_, SpectrumRecord* record_, int side_)
+PSpectrum::PSpectrum(ParamOwner* model_, char* textPool_, int32_t id_, SpectrumRecord* record_, int side_)
     : Param(model_, textPool_, id_, TYPE_SPECTRUM), record(record_), side(side_) {
     for (int s = 0; s < kScopeCount; ++s) {
         lastSeen[s].store(0);
@@ -103,7 +103,7 @@ void PSpectrum::SetEngineData(SpectrumRecord* r) {
 
 // ---------------------------------------------------------------- PRf
 
-PRf::PRf(Model* model_, char* textPool_, int32_t id_, Rf* analyser_, int sizeSetting)
+PRf::PRf(ParamOwner* model_, char* textPool_, int32_t id_, Rf* analyser_, int sizeSetting)
     : Param(model_, textPool_, id_, TYPE_RF), analyser(analyser_) {
     webHeight = sizeSetting >= 3 ? 50 : 100;
 }
@@ -149,7 +149,7 @@ void PRf::ResetPeakHold() {
 
 // ---------------------------------------------------------------- PMbBands
 
-PMbBands::PMbBands(Model* model_, char* textPool_, int32_t id_, MultibandDisplay* display_, OldSamples* ringA_,
+PMbBands::PMbBands(ParamOwner* model_, char* textPool_, int32_t id_, MultibandDisplay* display_, OldSamples* ringA_,
                    OldSamples* ringB_)
     : Param(model_, textPool_, id_, TYPE_MBBANDS), display(display_), ringA(ringA_), ringB(ringB_) {
     webHeight = 250;

@@ -17,7 +17,7 @@ constexpr int spectrum_history_frames = 1024;
 
 class PSpectrum : public Param {
 public:
-    PSpectrum(Model* model, char* textPool, int32_t id, SpectrumRecord* record, int side);
+    PSpectrum(ParamOwner* model, char* textPool, int32_t id, SpectrumRecord* record, int side);
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     // A live display: the model refreshes it while a view watches it.
@@ -42,7 +42,7 @@ private:
 
 class PRf : public Param {
 public:
-    PRf(Model* model, char* textPool, int32_t id, Rf* analyser, int sizeSetting);
+    PRf(ParamOwner* model, char* textPool, int32_t id, Rf* analyser, int sizeSetting);
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;
     // A live display: the model refreshes it while a view watches it.
@@ -59,7 +59,7 @@ private:
 
 class PMbBands : public Param {
 public:
-    PMbBands(Model* model, char* textPool, int32_t id, MultibandDisplay* display, OldSamples* ringA,
+    PMbBands(ParamOwner* model, char* textPool, int32_t id, MultibandDisplay* display, OldSamples* ringA,
              OldSamples* ringB);
     bool HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState& state) override;
     void WriteWebUpdate(WebClient& client, WebUpdateState& state, uint16_t* out, int& pos) override;

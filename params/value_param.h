@@ -12,7 +12,7 @@
 #include <type_traits>
 
 #include "params/param.h"
-#include "settings/model.h"
+#include "params/param_owner.h"
 
 // The value kinds of GetValue and ResetValue.
 enum ValueKind : int {
@@ -28,7 +28,7 @@ enum ValueKind : int {
 // and settings files, per-scope inclusion, reset mode and the user-change notification.
 class ValueParamBase : public Param {
 public:
-    ValueParamBase(Model* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels,
+    ValueParamBase(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels,
                    const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames)
         : Param(model, textPool, id, typeCode, labels), altNames(altNames), longNames(longNames), key(key) {
         for (auto& s : scopeIncluded) s.store(true, std::memory_order_relaxed);
@@ -136,7 +136,7 @@ public:
 template <class T>
 class ValueParam : public ValueParamBase {
 public:
-    ValueParam(Model* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels,
+    ValueParam(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels,
                const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames, T initial)
         : ValueParamBase(model, textPool, id, typeCode, labels, key, altNames, longNames), value(initial),
           factoryValue(initial), loadedValue(initial), referenceValue(initial) {}

@@ -4,9 +4,9 @@
 
 #include "params/label_format.h"
 
-ValueParam<char*>::ValueParam(Model* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels,
-                              const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames, int len_,
-                              const char* initial)
+ValueParam<char*>::ValueParam(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode,
+                              const ParamLabels& labels, const ParamKey& key, const ParamNames& altNames,
+                              const ParamNames& longNames, int len_, const char* initial)
     : ValueParamBase(model, textPool, id, typeCode, labels, key, altNames, longNames), len(len_ < 0 ? 0 : len_) {
     value = Bounded(initial);
     factoryValue = value;

@@ -12,7 +12,7 @@
 template <>
 class ValueParam<char*> : public ValueParamBase {
 public:
-    ValueParam(Model* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels,
+    ValueParam(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, const ParamLabels& labels,
                const ParamKey& key, const ParamNames& altNames, const ParamNames& longNames, int len,
                const char* initial);
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/aligned.h"
 #include "params/p_graph.h"
-#include "web/web_client.h"
+#include "params/web_client.h"
+#include "platform/aligned.h"
 
 namespace {
 

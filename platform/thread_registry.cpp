@@ -28,6 +28,20 @@ uint64_t key_of(pthread_t handle) { return static_cast<uint64_t>(handle); }
 
 pid_t own_kernel_id() { return static_cast<pid_t>(gettid()); }
 
+// The CPUs among 0..31 that the process was started with (taskset, a container's CPU set), read
+// while the program loads, before any thread of ours has changed its own affinity. 0 when none.
+uint32_t read_start_cpus() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 0;
+    uint32_t mask = 0;
+    for (int i = 0; i < 32; ++i)
+        if (CPU_ISSET(i, &set)) mask |= 1u << i;
+    return mask;
+}
+
+const uint32_t start_cpus = read_start_cpus();
+
 // Formats into a bounded buffer and hands the text to print_once (no allocation).
 template <class... Args>
 void print_once_formatted(PrintOnce& record, const char* format, Args... args) {
@@ -220,10 +234,15 @@ void apply_cpu_affinity(pthread_t handle, const CpuAffinitySetting& setting, boo
 void set_thread_affinity(pthread_t handle, uint64_t mask, bool& restricted) {
     restricted = restricted || (mask != ~0ull && mask != 0xFFFFFFFFull);
     if (!restricted) return;
+    // "All CPUs" gives a thread back the CPUs it would have had if it had never been
+    // restricted: those the process was started with. Widening to every CPU of the machine
+    // would escape the CPU set the station gave the program. Named CPUs are taken as named.
+    uint64_t cpus = mask;
+    if ((mask & 0xFFFFFFFFull) == 0xFFFFFFFFull && start_cpus != 0) cpus = start_cpus;
     cpu_set_t set;
     CPU_ZERO(&set);
     for (int i = 0; i < 32; ++i) {
-        if (mask & (1ull << i)) CPU_SET(i, &set);
+        if (cpus & (1ull << i)) CPU_SET(i, &set);
     }
     const int result = pthread_setaffinity_np(handle, sizeof set, &set);
     if (result != 0) {

@@ -81,7 +81,8 @@ struct CpuAffinitySetting {
 // 0..63 (other than 1022 and 1023) names no CPU and is reported as a failed affinity change.
 void apply_cpu_affinity(pthread_t handle, const CpuAffinitySetting& setting, bool& restricted);
 // Restricts handle to the CPUs 0..31 of mask once any restricting mask was applied; a thread
-// never restricted is left to the operating system.
+// never restricted is left to the operating system. A mask of all CPUs (all 32 low bits) means
+// the CPUs among 0..31 that the process was started with.
 void set_thread_affinity(pthread_t handle, uint64_t mask, bool& restricted);
 
 // Tries to join handle every 10 ms until budget_ms is used up; joined tells whether it ended.

@@ -14,7 +14,7 @@ PACKAGES=(
   clang libclang-rt-dev
   python3 python3-numpy python3-scipy
   # real peers used by the tests
-  jackd2 libjack-jackd2-dev libasound2-plugins xvfb socat netcat-openbsd iproute2
+  jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2
 )
 
 missing=()

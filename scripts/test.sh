@@ -4,12 +4,18 @@
 # ORLAVEX_SANITIZERS="" skips the sanitizer runs (for a quick local check).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
+# Each stage reports its wall time, so the command's budget can be watched stage by stage.
+mark=$SECONDS
+took() { echo "== took $((SECONDS - mark)) s: $1"; mark=$SECONDS; }
 bash "$here/scripts/deps.sh"
 bash "$here/scripts/build.sh"
+took "build"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+took "suite"
 # The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
 bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
+took "fuzzing"
 
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
 folders="platform app engine params settings fmrds audio_io dsp web"
@@ -41,10 +47,13 @@ for san in $sanitizers; do
   [ ${#targets[@]} -gt 0 ] || continue
   echo "== $san sanitizer: ${labels[*]}"
   cmake --build "$sbuild" -j"$(nproc)" --target "${targets[@]}"
+  took "$san sanitizer build"
   regex="^($(IFS='|'; echo "${labels[*]}"))\$"
   (cd "$sbuild" && \
    ASAN_OPTIONS=detect_leaks=1 \
    LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
    ctest --output-on-failure -j"$(nproc)" --timeout 600 -L "$regex" -E "$exclude")
+  took "$san sanitizer suite"
 done
+echo "== total $SECONDS s"

@@ -18,6 +18,14 @@ Model::Model() : parSet(std::make_unique<ParSet>(this)) {
 // The parameters go first, while the model they may call on destruction still stands.
 Model::~Model() { parSet.reset(); }
 
+Param* Model::GetParam(int32_t id) { return parSet->GetParam(id); }
+
+void Model::NotifyChannelRights(int scope) { parSet->NotifyChannelRights(scope); }
+
+void Model::RunAction(int argument, ModelAction action) { model_run_action(this, argument, action); }
+
+const char* Model::HelpText(int32_t id) { return help_text(id); }
+
 void Model::AddPendingParam(Param* param) {
     std::lock_guard<std::mutex> lock(mutex);
     pending.push_back(param);

@@ -15,48 +15,14 @@
 #include <utility>
 #include <vector>
 
+#include "params/param_owner.h"
+#include "params/preset_library.h"
 #include "params/scope_flags.h"
 
 class Param;
 class ParSet;
 class PEnum;
 class PPopup;
-class ParamTreeNode;
-class TreeBox;
-
-// One preset of the library, as the preset list sends it to web clients.
-struct PresetInfo {
-    int32_t activated = 0;
-    bool builtin = false;
-    std::map<int32_t, int32_t> sections;  // section identifier to count of settings
-    int32_t latency = 0;
-    int64_t datetime = 0;
-    std::string path;         // file path, or the name of a built-in preset (384)
-    std::string author;       // 64
-    std::string name;         // 64
-    std::string description;  // 384
-    std::string format;       // 256
-    std::string displayText;
-
-    // Rebuilds the text shown for the preset in lists: "name" or "name (author)".
-    void BuildDisplayText();
-};
-
-// The preset library: its presets in list order, the record of the next preset saved, and
-// the mutex under which both are read and changed.
-struct PresetLibrary {
-    std::mutex mutex;
-    std::vector<PresetInfo> presets;
-    PresetInfo newPreset;
-};
-
-// The two fixed parts of the password digest ("<user><middle><password><tail>"). They are a
-// setting because the web pages compute the same digest; the defaults are the values the
-// web pages ship with.
-struct PasswordSalt {
-    std::string middle = "%^~";
-    std::string tail = "+7$$";
-};
 
 // The help box popup's texts and the room reserved for them.
 struct HelpBoxRecord {
@@ -66,19 +32,22 @@ struct HelpBoxRecord {
     int messageCapacity = 0;
 };
 
-class Model {
+class Model : public ParamOwner {
 public:
     Model();
     Model(const Model&) = delete;
     Model& operator=(const Model&) = delete;
-    ~Model();
+    ~Model() override;
 
     ParSet* GetParSet() { return parSet.get(); }
+    // The registry's parameter of an identifier and its layout request, for the parameters.
+    Param* GetParam(int32_t id) override;
+    void NotifyChannelRights(int scope) override;
 
     // Appends a parameter to the pending-refresh list (the parameter has set its queued flag).
-    void AddPendingParam(Param* param);
+    void AddPendingParam(Param* param) override;
     // Appends a live display to the listener list.
-    void AddListenerParam(Param* param);
+    void AddListenerParam(Param* param) override;
     // A snapshot of the pending list, in queue order.
     std::vector<Param*> PendingParams();
     size_t ListenerCount();
@@ -89,17 +58,19 @@ public:
     void PeriodicUpdate();
     // Work handed over by audio threads through single-writer slots, carried out at the start of
     // every periodic update. Returns an id for RemovePeriodicHook.
-    int AddPeriodicHook(std::function<void()> hook);
-    void RemovePeriodicHook(int id);
+    int AddPeriodicHook(std::function<void()> hook) override;
+    void RemovePeriodicHook(int id) override;
     // Clears the settings-changed flag and runs passes 1, 4 and 3.
     void UpdateParSet();
+    // A button's action: model_run_action on this model.
+    void RunAction(int argument, ModelAction action) override;
 
     // Settings-changed flag: set by every user change, read and cleared by the periodic update.
-    void SetSettingsChanged() { settingsChanged.store(true, std::memory_order_release); }
+    void SetSettingsChanged() override { settingsChanged.store(true, std::memory_order_release); }
     bool IsSettingsChanged() const { return settingsChanged.load(std::memory_order_acquire); }
 
     // Records the pending-change value and wakes the autosave.
-    void SignalChange(int value);
+    void SignalChange(int value) override;
     // The autosave's side: waits until a change was signalled (or the timeout passed); true
     // and the value when one was, consuming the signals made so far.
     bool WaitForChangeSignal(std::chrono::milliseconds timeout, int* value = nullptr);
@@ -107,13 +78,13 @@ public:
 
     // Shows or hides the popup parameter with that identifier; -1 does nothing; an identifier
     // that no parameter has prints "Popup <name> does not exist".
-    void ShowPopup(int id, bool show);
+    void ShowPopup(int id, bool show) override;
     // Requests handed to the popups so far (identifier, show), oldest first.
     std::vector<std::pair<int, bool>> PopupRequests();
     // Popups register themselves at construction: titled ones in the popup list, untitled
     // ones in the warning-entry list.
-    void RegisterPopup(PPopup* popup);
-    void RegisterWarningEntry(PPopup* popup);
+    void RegisterPopup(PPopup* popup) override;
+    void RegisterWarningEntry(PPopup* popup) override;
     std::vector<PPopup*> Popups();
     std::vector<PPopup*> WarningEntries();
 
@@ -121,52 +92,52 @@ public:
     // Resets the parameters of one settings page (the sub-level with that identifier and the
     // pages below it) to their factory values in a scope: every parameter that is section-
     // resettable and included in the scope.
-    void ResetSection(int32_t section, int scope);
+    void ResetSection(int32_t section, int scope) override;
     // Rebuilds the option list of the reset, load or save action (stand-in: counts the calls).
-    void BuildSectionCatalogueForPresets(PEnum* action);
+    void BuildSectionCatalogueForPresets(PEnum* action) override;
     int SectionCatalogueBuilds() const { return sectionCatalogueBuilds.load(); }
-    // Builds the page tree over the registry's list (see ParamTreeNode).
-    void BuildSubLevelTree(std::vector<ParamTreeNode*>& roots, TreeBox* treeBox);
 
     // ---- presets ----
-    PresetLibrary& Presets() { return presetLibrary; }
+    PresetLibrary& Presets() override { return presetLibrary; }
     // Loads one section of a preset into a scope; false when the preset is not in the library.
-    bool LoadPresetSection(const PresetInfo& preset, int32_t section, int scope);
+    bool LoadPresetSection(const PresetInfo& preset, int32_t section, int scope) override;
     // Saves the current settings as a new preset from the new-preset record.
-    bool SavePreset(int scope);
+    bool SavePreset(int scope) override;
     // Writes the header (name, author, description) of the scope's selected preset.
-    bool LoadPresetHeader(int scope);
+    bool LoadPresetHeader(int scope) override;
     // Deletes a user preset from the library; built-in presets stay.
-    bool DeletePreset(const PresetInfo& preset);
-    void SetSelectedPreset(int scope, const std::string& identifier);
+    bool DeletePreset(const PresetInfo& preset) override;
+    void SetSelectedPreset(int scope, const std::string& identifier) override;
     std::string SelectedPreset(int scope);
     // What the preset operations were asked to do, oldest first ("load <id> <section> <scope>").
     std::vector<std::string> PresetLog();
 
     // ---- password digest ----
-    PasswordSalt GetPasswordSalt();
+    PasswordSalt GetPasswordSalt() override;
     void SetPasswordSalt(const PasswordSalt& salt);
 
     // True while the window side runs; layout requests are made only then.
-    bool IsGuiActive() const { return guiActive.load(std::memory_order_acquire); }
+    bool IsGuiActive() const override { return guiActive.load(std::memory_order_acquire); }
     void SetGuiActive(bool active) { guiActive.store(active, std::memory_order_release); }
     // The engine's processing bypass (its copy of PARAM_Bypass).
-    bool IsBypassed() const { return bypassed.load(std::memory_order_acquire); }
+    bool IsBypassed() const override { return bypassed.load(std::memory_order_acquire); }
     void SetBypassed(bool flag) { bypassed.store(flag, std::memory_order_release); }
 
     // Per-scope display delay in seconds.
-    float GetDisplayDelay(int scope) const;
+    float GetDisplayDelay(int scope) const override;
     void SetDisplayDelay(int scope, float seconds);
 
-    void SetDisplayedParam(Param* param, bool flag);
+    void SetDisplayedParam(Param* param, bool flag) override;
     Param* GetDisplayedParam() const { return displayedParam.load(); }
 
     // Fills the help box popup with the parameter's caption (title) and help text (message)
     // and shows it.
-    void ShowHelp(Param* param);
+    void ShowHelp(Param* param) override;
+    // The declared help text of an identifier (help_text).
+    const char* HelpText(int32_t id) override;
     // Reserves room in the help box for the parameter's caption and help text (at most 8192
     // characters), so that text fields bound to the help box reserve enough width.
-    void SizeHelpBox(Param* param);
+    void SizeHelpBox(Param* param) override;
     HelpBoxRecord GetHelpBox();
 
     // Serialises the actions that buttons and answers run in the model.
@@ -174,11 +145,11 @@ public:
     std::recursive_mutex& ActionMutex() { return actionMutex; }
 
     // Count of parameters that have widgets, incremented by new control links.
-    void CountParamWithWidgets() { paramsWithWidgets.fetch_add(1, std::memory_order_relaxed); }
+    void CountParamWithWidgets() override { paramsWithWidgets.fetch_add(1, std::memory_order_relaxed); }
     int ParamsWithWidgets() const { return paramsWithWidgets.load(std::memory_order_relaxed); }
 
     // True while the periodic update pushes pending parameters into their widgets.
-    bool IsUpdating() const { return updating.load(std::memory_order_acquire); }
+    bool IsUpdating() const override { return updating.load(std::memory_order_acquire); }
     bool FirstUpdateDone() const { return firstUpdateDone.load(std::memory_order_acquire); }
 
 private:
@@ -229,9 +200,6 @@ private:
     std::mutex saltMutex;
     PasswordSalt passwordSalt;
 };
-
-// An action that a button runs in the model, with the button's argument.
-using ModelAction = void (Model::*)(int);
 
 // Takes the action mutex (a failed lock prints "Did not wait for higher level action mutex"
 // and goes on), runs the action with the argument, runs Model::UpdateParSet and unlocks. A

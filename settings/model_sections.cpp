@@ -2,13 +2,27 @@
 #include <cstdio>
 
 #include "params/p_enum.h"
+#include "params/p_structural.h"
 #include "params/param.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 
-void PresetInfo::BuildDisplayText() { displayText = author.empty() ? name : name + " (" + author + ")"; }
-
 void Model::BuildSectionCatalogueForPresets(PEnum*) { sectionCatalogueBuilds.fetch_add(1); }
+
+void Model::ResetSection(int32_t section, int scope) {
+    const std::vector<Param*>& list = parSet->Params();
+    int level = -1;
+    for (Param* p : list) {
+        if (p->typeCode == TYPE_SUBLEVEL) {
+            const auto* page = static_cast<const PSubLevel*>(p);
+            if (level >= 0 && page->GetLevel() <= level) break;
+            if (level < 0 && p->id == section) level = page->GetLevel();
+            continue;
+        }
+        if (level < 0 || !p->IsSectionResettable() || !p->IsIncluded(scope)) continue;
+        p->ResetValue(0, false);
+    }
+}
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/process_modes.h"
 #include "platform/program_paths.h"
 #include "engine/common.h"
 #include "engine/framework.h"
@@ -207,9 +206,11 @@ void ModelServices::SetEngineCreation(bool enabled) { engine_creation.store(enab
 
 bool ModelServices::EngineCreation() { return engine_creation.load(); }
 
-ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDescriptor* descriptor)
+ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDescriptor* descriptor,
+                             ShowCallback show_)
     : instance(instance_),
       quit(std::move(quit_)),
+      show_window(std::move(show_)),
       engine(new InstanceEngine(instance_)),
       registry(std::make_unique<Model>()) {
     // The engine's class brings its own 64-byte aligned allocation.
@@ -278,7 +279,7 @@ void ModelServices::RequestQuit() {
 }
 
 void ModelServices::Show(bool show) {
-    if (instance >= 0 && instance < kMaxInstances) instance_window_visible[instance].store(show);
+    if (show_window) show_window(show);
     engine->window_visible.store(show);
 }
 

@@ -133,9 +133,12 @@ private:
 class ModelServices {
 public:
     using QuitCallback = std::function<void()>;
+    // Tells the application whether the instance's window is meant to be visible.
+    using ShowCallback = std::function<void(bool)>;
     // With a descriptor the model creates the instance's engine (64-byte aligned) and owns it;
     // without one (or while engine creation is switched off) it runs on the engine values only.
-    ModelServices(int instance, QuitCallback quit, const InstanceDescriptor* descriptor = nullptr);
+    ModelServices(int instance, QuitCallback quit, const InstanceDescriptor* descriptor = nullptr,
+                  ShowCallback show = {});
     ~ModelServices();
     ModelServices(const ModelServices&) = delete;
     ModelServices& operator=(const ModelServices&) = delete;
@@ -171,7 +174,7 @@ public:
     void RefreshFromEngine() {}
     // The quit callback (closing the window, a quit signal).
     void RequestQuit();
-    // Shows or hides the instance's window.
+    // Shows or hides the instance's window: the engine's flag and the show callback.
     void Show(bool show);
 
     // PARAM_INSTANCE_VISIBLE_0 and PARAM_INSTANCE_NAME_0.
@@ -195,6 +198,7 @@ public:
 private:
     int instance;
     QuitCallback quit;
+    ShowCallback show_window;
     InstanceEngine* engine = nullptr;
     std::unique_ptr<Model> registry;
     // Made after the registry and deleted before it: the engine keeps a pointer to the model.

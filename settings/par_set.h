@@ -14,8 +14,9 @@
 #include "params/param.h"
 #include "params/param_records.h"
 #include "params/scope_flags.h"
+// Whole, so that GetModel() converts to the ParamOwner that a parameter's constructor takes.
+#include "settings/model.h"
 
-class Model;
 struct IoStatusBlock;
 
 // Where the parameters of one entry of a variable-length list live: parameter j of entry i
@@ -90,9 +91,6 @@ public:
     // entry `to` takes the current value of the same parameter of entry `from`) and mark
     // used (the entry's parameters enabled or disabled; the EON list also switches the
     // entry's on/off setting). Identifiers without a parameter are skipped.
-    using ListClearOp = void (ParSet::*)(int);
-    using ListMoveOp = void (ParSet::*)(int, int);
-    using ListUsedOp = void (ParSet::*)(int, bool);
     ListEntryLayout eonEntries;
     ListEntryLayout codecDestinationEntries;
     ListEntryLayout scheduleEntries;

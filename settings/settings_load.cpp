@@ -1,4 +1,6 @@
 // Loading the instance's settings file with the interface override, and saving it.
+#include "settings/settings_load.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -6,10 +8,10 @@
 
 #include "engine/common.h"
 #include "platform/cpu.h"
-#include "engine/gui_override.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/files/settings_file.h"
+#include "settings/gui_override.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 
@@ -59,10 +61,10 @@ int apply_gui_override_file(const char* path, GuiOverrideTarget& target) {
     return applied;
 }
 
-int Common::LoadSettingsWithOverride(const char* path, bool resetFirst) {
+int LoadSettingsWithOverride(Common& c, const char* path, bool resetFirst) {
     TwoByteFlags options{};
     set_two_bytes(options, 1);
-    ParSet* set = model ? model->GetParSet() : nullptr;
+    ParSet* set = c.model ? c.model->GetParSet() : nullptr;
     if (resetFirst && set) {
         reset_scope(set, ID_SAVE_AUDIOFM, kResetToDefault, 3, -1);
         if (Param* p = set->GetParam(kQlxVersionParam)) p->ResetValue(kResetToDefault, true);
@@ -75,7 +77,7 @@ int Common::LoadSettingsWithOverride(const char* path, bool resetFirst) {
     return result;
 }
 
-int Common::SaveSettings(const char* path, int saveFlag) {
-    ParSet* set = model ? model->GetParSet() : nullptr;
+int SaveSettings(Common& c, const char* path, int saveFlag) {
+    ParSet* set = c.model ? c.model->GetParSet() : nullptr;
     return save_settings_file(set, path, ID_SAVE_TOTALINI, saveFlag, 1, -1);
 }

@@ -67,39 +67,39 @@ void set_text(char* dst, size_t cap, const char* src, size_t limit) {
 
 }  // namespace
 
-void Common::ApplyUserRights(int slot) {
+void ApplyUserRights(Common& c, int slot) {
     if (!valid_slot(slot)) return;
-    userTexts[slot][0] = '\0';
+    c.userTexts[slot][0] = '\0';
     int32_t view = -1, edit = -1;
-    bool failed = userLoginFailed[slot];
-    const bool protection = passwordProtectionOn.Old();
-    if (protection && !(slot == 0 && passwordProtectionExcludeNative.Old())) {
+    bool failed = c.userLoginFailed[slot];
+    const bool protection = c.passwordProtectionOn.Old();
+    if (protection && !(slot == 0 && c.passwordProtectionExcludeNative.Old())) {
         view = edit = kMinimalRights;
         failed = false;
-        const char* name = userNames[slot].Old();
-        if (slot != kNoLoginSlot && name[0] != '\0' && loginCheckPending.Old()) {
-            if (std::strncmp(name, adminName.Old(), 32) != 0) {
+        const char* name = c.userNames[slot].Old();
+        if (slot != kNoLoginSlot && name[0] != '\0' && c.loginCheckPending.Old()) {
+            if (std::strncmp(name, c.adminName.Old(), 32) != 0) {
                 failed = true;
-            } else if (std::strncmp(userPasswords[slot].Old(), adminPassword.Old(), 64) != 0) {
-                userPasswordRejected[slot] = true;
-                redraw_param(this, kUserPasswordParam0 + slot);
+            } else if (std::strncmp(c.userPasswords[slot].Old(), c.adminPassword.Old(), 64) != 0) {
+                c.userPasswordRejected[slot] = true;
+                redraw_param(&c, kUserPasswordParam0 + slot);
             } else {
                 int masks[kAdminMaskCount];
-                for (int m = 0; m < kAdminMaskCount; ++m) masks[m] = adminRights[m].Old();
+                for (int m = 0; m < kAdminMaskCount; ++m) masks[m] = c.adminRights[m].Old();
                 view = admin_rights_word(masks, 0);
                 edit = admin_rights_word(masks, 1);
-                set_text(userTexts[slot], sizeof(userTexts[slot]), adminName.Old(), 32);
-                set_param_text(this, kLoggedInAsParam0 + slot, adminName.Old());
-                ClearUser(slot);
+                set_text(c.userTexts[slot], sizeof(c.userTexts[slot]), c.adminName.Old(), 32);
+                set_param_text(&c, kLoggedInAsParam0 + slot, c.adminName.Old());
+                ClearUser(c, slot);
             }
         }
     }
-    userViewRights[slot] = view;
-    userEditRights[slot] = edit;
-    const bool failedChanged = userLoginFailed[slot] != failed;
-    userLoginFailed[slot] = failed;
-    if (failedChanged) redraw_param(this, kUserNameParam0 + slot);
-    if (ParSet* ps = par_set_of(this)) {
+    c.userViewRights[slot] = view;
+    c.userEditRights[slot] = edit;
+    const bool failedChanged = c.userLoginFailed[slot] != failed;
+    c.userLoginFailed[slot] = failed;
+    if (failedChanged) redraw_param(&c, kUserNameParam0 + slot);
+    if (ParSet* ps = par_set_of(&c)) {
         ps->rights[slot] = view;
         ps->inclusion[slot] = edit;
         ps->ApplyUserRights(0);
@@ -107,111 +107,111 @@ void Common::ApplyUserRights(int slot) {
     }
 }
 
-void Common::ClearUser(int slot) {
+void ClearUser(Common& c, int slot) {
     if (!valid_slot(slot)) return;
-    userNames[slot].Set("");
-    userPasswords[slot].Set("");
-    set_param_text(this, kUserNameParam0 + slot, "");
-    set_param_text(this, kUserPasswordParam0 + slot, "");
+    c.userNames[slot].Set("");
+    c.userPasswords[slot].Set("");
+    set_param_text(&c, kUserNameParam0 + slot, "");
+    set_param_text(&c, kUserPasswordParam0 + slot, "");
 }
 
-void Common::ClearUserSlot(int slot) {
+void ClearUserSlot(Common& c, int slot) {
     if (!valid_slot(slot)) return;
-    std::memset(userNames[slot].old_, 0, sizeof(userNames[slot].old_));
-    std::memset(userPasswords[slot].old_, 0, sizeof(userPasswords[slot].old_));
+    std::memset(c.userNames[slot].old_, 0, sizeof(c.userNames[slot].old_));
+    std::memset(c.userPasswords[slot].old_, 0, sizeof(c.userPasswords[slot].old_));
 }
 
-void Common::AcceptUserSettings() {
-    passwordProtectionOn.Revert();
-    passwordProtectionExcludeNative.Revert();
-    adminName.Revert();
-    for (auto& m : adminRights) m.Accept();
-    std::memset(adminPassword.new_, 0, sizeof(adminPassword.new_));
-    std::memset(adminPasswordConfirm, 0, sizeof(adminPasswordConfirm));
+void AcceptUserSettings(Common& c) {
+    c.passwordProtectionOn.Revert();
+    c.passwordProtectionExcludeNative.Revert();
+    c.adminName.Revert();
+    for (auto& m : c.adminRights) m.Accept();
+    std::memset(c.adminPassword.new_, 0, sizeof(c.adminPassword.new_));
+    std::memset(c.adminPasswordConfirm, 0, sizeof(c.adminPasswordConfirm));
 }
 
-bool Common::UserSettingsChanged(bool onlyWhenProtectionUnchanged) const {
-    if (onlyWhenProtectionUnchanged && passwordProtectionOn.Changed()) return false;
-    if (std::strncmp(adminName.New(), adminName.Old(), 33) != 0) return true;
-    if (adminPassword.New()[0] != '\0' && std::strncmp(adminPassword.New(), adminPassword.Old(), 65) != 0)
+bool UserSettingsChanged(const Common& c, bool onlyWhenProtectionUnchanged) {
+    if (onlyWhenProtectionUnchanged && c.passwordProtectionOn.Changed()) return false;
+    if (std::strncmp(c.adminName.New(), c.adminName.Old(), 33) != 0) return true;
+    if (c.adminPassword.New()[0] != '\0' && std::strncmp(c.adminPassword.New(), c.adminPassword.Old(), 65) != 0)
         return true;
     for (int m = 0; m < kAdminMaskCount; ++m)
-        if (adminRights[m].Changed()) return true;
+        if (c.adminRights[m].Changed()) return true;
     return false;
 }
 
-void Common::CheckAdminLogin(int slot) {
+void CheckAdminLogin(Common& c, int slot) {
     if (!valid_slot(slot)) return;
     bool accepted = true;
     // 1. The typed password and its confirmation must agree.
-    if (loginCheckPending.New()) {
-        const bool differ = std::strncmp(adminPassword.New(), adminPasswordConfirm, 64) != 0;
-        adminPasswordRejected = differ;
-        adminConfirmRejected = differ;
+    if (c.loginCheckPending.New()) {
+        const bool differ = std::strncmp(c.adminPassword.New(), c.adminPasswordConfirm, 64) != 0;
+        c.adminPasswordRejected = differ;
+        c.adminConfirmRejected = differ;
         if (differ) accepted = false;
     }
     // 2. The slot must have typed the administrator's name, and its password must match the
     // stored digest (or, while protection is still off, the newly typed one).
-    if (std::strncmp(adminName.New(), userNames[slot].New(), 32) != 0) {
-        userNameRejected[slot] = true;
-        redraw_param(this, kUserNameParam0 + slot);
+    if (std::strncmp(c.adminName.New(), c.userNames[slot].New(), 32) != 0) {
+        c.userNameRejected[slot] = true;
+        redraw_param(&c, kUserNameParam0 + slot);
         return;
     }
-    userNameRejected[slot] = false;
-    const char* typed = userPasswords[slot].New();
-    const bool matches = std::strncmp(typed, adminPassword.Old(), 64) == 0 ||
-                         (!passwordProtectionOn.Old() && std::strncmp(typed, adminPassword.New(), 64) == 0);
-    userPasswordRejected[slot] = !matches;
-    redraw_param(this, kUserPasswordParam0 + slot);
+    c.userNameRejected[slot] = false;
+    const char* typed = c.userPasswords[slot].New();
+    const bool matches = std::strncmp(typed, c.adminPassword.Old(), 64) == 0 ||
+                         (!c.passwordProtectionOn.Old() && std::strncmp(typed, c.adminPassword.New(), 64) == 0);
+    c.userPasswordRejected[slot] = !matches;
+    redraw_param(&c, kUserPasswordParam0 + slot);
     // A slot that cannot prove the administrator's password changes nothing.
     if (!matches) accepted = false;
-    if ((adminRights[kMaskAdmin].New() & 3) == 3) {
-        userRightsIssue[slot] = false;
+    if ((c.adminRights[kMaskAdmin].New() & 3) == 3) {
+        c.userRightsIssue[slot] = false;
     } else {
-        bool differs = passwordProtectionOn.Changed() || passwordProtectionExcludeNative.Changed();
-        for (int m = 0; m < kAdminMaskCount; ++m) differs = differs || adminRights[m].Changed();
-        userRightsIssue[slot] = differs;
+        bool differs = c.passwordProtectionOn.Changed() || c.passwordProtectionExcludeNative.Changed();
+        for (int m = 0; m < kAdminMaskCount; ++m) differs = differs || c.adminRights[m].Changed();
+        c.userRightsIssue[slot] = differs;
     }
-    const bool wasOn = passwordProtectionOn.Old();
+    const bool wasOn = c.passwordProtectionOn.Old();
     if (accepted) {
-        if (passwordProtectionOn.New()) {
+        if (c.passwordProtectionOn.New()) {
             // 3. Switch on or keep on with the edited values.
-            if (std::strncmp(adminPassword.New(), adminPasswordConfirm, 64) != 0) {
+            if (std::strncmp(c.adminPassword.New(), c.adminPasswordConfirm, 64) != 0) {
                 std::printf("Tried to accept an admin password that didn't pass the check - this should not be possible\n");
                 return;
             }
-            passwordProtectionOn.Accept();
-            passwordProtectionExcludeNative.Accept();
-            loginCheckPending.Accept();
-            adminName.Accept();
-            if (adminPassword.New()[0] != '\0') {
-                std::memcpy(adminPassword.old_, adminPassword.new_, sizeof(adminPassword.old_));
-                std::memset(adminPassword.new_, 0, sizeof(adminPassword.new_));
-                std::memset(adminPasswordConfirm, 0, sizeof(adminPasswordConfirm));
+            c.passwordProtectionOn.Accept();
+            c.passwordProtectionExcludeNative.Accept();
+            c.loginCheckPending.Accept();
+            c.adminName.Accept();
+            if (c.adminPassword.New()[0] != '\0') {
+                std::memcpy(c.adminPassword.old_, c.adminPassword.new_, sizeof(c.adminPassword.old_));
+                std::memset(c.adminPassword.new_, 0, sizeof(c.adminPassword.new_));
+                std::memset(c.adminPasswordConfirm, 0, sizeof(c.adminPasswordConfirm));
             }
-            for (auto& m : adminRights) m.Accept();
+            for (auto& m : c.adminRights) m.Accept();
         } else {
             // 4. Switch off.
-            passwordProtectionOn.Accept();
-            passwordProtectionExcludeNative.Accept();
-            adminName.Revert();
-            std::memset(adminPassword.new_, 0, sizeof(adminPassword.new_));
-            for (auto& m : adminRights) m.Revert();
+            c.passwordProtectionOn.Accept();
+            c.passwordProtectionExcludeNative.Accept();
+            c.adminName.Revert();
+            std::memset(c.adminPassword.new_, 0, sizeof(c.adminPassword.new_));
+            for (auto& m : c.adminRights) m.Revert();
         }
     }
     // 5. Parameters follow the engine.
-    if (ParSet* ps = par_set_of(this)) ps->UpdateVisibility();
+    if (ParSet* ps = par_set_of(&c)) ps->UpdateVisibility();
     // 6. Every slot logs in again with what it had.
-    const bool switchedOn = !wasOn && passwordProtectionOn.Old();
-    for (int i = 0; i < kUsers; ++i) {
+    const bool switchedOn = !wasOn && c.passwordProtectionOn.Old();
+    for (int i = 0; i < Common::kUsers; ++i) {
         if (i == slot && switchedOn) {
-            userNames[i].Accept();
-            userPasswords[i].Accept();
+            c.userNames[i].Accept();
+            c.userPasswords[i].Accept();
         } else {
-            userNames[i].Set(userTexts[i]);
-            userPasswords[i].Set(userPasswords[i].Old());
+            c.userNames[i].Set(c.userTexts[i]);
+            c.userPasswords[i].Set(c.userPasswords[i].Old());
         }
-        ApplyUserRights(i);
+        ApplyUserRights(c, i);
     }
-    for (int i = 0; i < kUsers; ++i) ClearUser(i);
+    for (int i = 0; i < Common::kUsers; ++i) ClearUser(c, i);
 }

@@ -1,7 +1,10 @@
 #pragma once
-// Rights words of the users: two words per interface slot, a view word and an edit word, whose
-// bits are the rights categories of the parameters.
+// Users and the administrator login of an engine, and the rights words of the users: two words
+// per interface slot, a view word and an edit word, whose bits are the rights categories of
+// the parameters. The user data live in the engine (Common); these functions work on it.
 #include <cstdint>
+
+class Common;
 
 // The rights masks of the administrator account, two bits each (bit 0 view, bit 1 edit).
 enum AdminMask : int {
@@ -29,3 +32,19 @@ constexpr int32_t kRightsIssueParam0 = 14515;   // NOSAVEPARAM_RIGHTS_ISSUE_0 + 
 
 // The word that the masks grant for one bit (0 view, 1 edit).
 int32_t admin_rights_word(const int* masks, int bit);
+
+// Gives a slot its rights words from its accepted login (full rights while protection is off
+// or the slot is the excluded native one) and hands them to the parameter set.
+void ApplyUserRights(Common& c, int slot);
+// Empties a slot's typed name and password and their parameters.
+void ClearUser(Common& c, int slot);
+// Empties a slot's accepted name and password.
+void ClearUserSlot(Common& c, int slot);
+// Drops the edits of the administrator form, keeping its accepted values.
+void AcceptUserSettings(Common& c);
+// Whether the administrator form holds edits (with onlyWhenProtectionUnchanged: none while
+// the protection switch itself changed).
+bool UserSettingsChanged(const Common& c, bool onlyWhenProtectionUnchanged);
+// The administrator form's accept from a slot: checks the slot's login and the typed password,
+// switches protection on or off with the edited values, and logs every slot in again.
+void CheckAdminLogin(Common& c, int slot);

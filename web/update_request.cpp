@@ -1,8 +1,8 @@
 #include "web/update_request.h"
 
 #include "params/param.h"
+#include "params/web_client.h"
 #include "settings/par_set.h"
-#include "web/web_client.h"
 
 bool handle_update_segment(ParSet& registry, WebClient& client, const int32_t* numbers, int inputCount,
                            uint16_t* out, int& pos) {

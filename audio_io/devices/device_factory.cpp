@@ -1,10 +1,12 @@
 #include "audio_io/devices/device_factory.h"
 
+#include <pa_jack.h>
 #include <portaudio.h>
 
 #include <cstdio>
 
 #include "audio_io/devices/jack_device.h"
+#include "audio_io/devices/library_messages.h"
 #include "audio_io/devices/portaudio_device.h"
 
 SCDeviceBase* RealDeviceFactory::CreateJackDevice() { return new SCJackDevice(); }
@@ -33,8 +35,30 @@ SCDeviceBase* RealDeviceFactory::CreatePortAudio(const PortAudioArgs& a) {
 }
 
 void RealDeviceFactory::InitializeHost() {
-    const PaError e = Pa_Initialize();
+    // PortAudio's own JACK host interface would hold a JACK client of its own for as long as
+    // PortAudio is initialised. The program never plays through it (JACK has its own device, and
+    // ALSA's "jack" PCM goes through the ALSA host interface), and that client breaks a server
+    // restart: the JACK client library deletes every client of a lost server when the next client
+    // opens, so PortAudio would later close a handle that no longer exists. A client name one
+    // character longer than JACK accepts (63) makes that host interface decline at start-up.
+    static const char kNoJackHostClient[] = "orlavex-portaudio-jack-host-interface-is-not-used-by-the-program";
+    static_assert(sizeof(kNoJackHostClient) == 65);
+    PaJack_SetClientName(kNoJackHostClient);
+    route_alsa_library_messages();
+    PaError e;
+    {
+        // Listing the sound devices tries every device of the ALSA configuration, most of which
+        // are absent on any one machine: what the libraries say about each is summed up in one
+        // line, with the first of it.
+        LibraryMessageCollector listing;
+        e = Pa_Initialize();
+        if (listing.Count() > 0)
+            std::fprintf(stderr, "%s: %d messages while listing the sound devices, the first: %s\n",
+                         listing.FirstLibrary() == SoundLibrary::Jack ? "JACK" : "ALSA", listing.Count(),
+                         listing.First());
+    }
     if (e != paNoError) std::fprintf(stderr, "PortAudio: %s\n", Pa_GetErrorText(e));
+    library_messages_flush();
 }
 
 void RealDeviceFactory::TerminateHost() { Pa_Terminate(); }

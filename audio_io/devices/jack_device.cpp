@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "audio_io/devices/library_messages.h"
 #include "audio_io/routes/sound_card_manager.h"
 #include "audio_io/sc_clock.h"
 #include "platform/aligned.h"
@@ -63,8 +64,10 @@ int jack_process_callback(jack_nframes_t frames, void* arg) {
 }
 
 void jack_shutdown_callback(void* arg) {
-    // Only a flag: the overseer closes the dead client and opens a new one.
-    *static_cast<std::atomic<bool>*>(arg) = true;
+    // Runs on a thread of the client library: only a flag. The overseer releases the dead client
+    // (jack_client_close is the one call the library allows on it, and not from in here) and
+    // opens a new one once the server is back.
+    static_cast<std::atomic<bool>*>(arg)->store(true, std::memory_order_release);
 }
 
 template <class F>
@@ -100,6 +103,7 @@ SCJackDevice::SCJackDevice() {
         look_up(library, "jack_on_shutdown", lib_->on_shutdown);
         look_up(library, "jack_free", lib_->free_);
         libraryComplete = ok;
+        route_jack_library_messages(library);
     }
 }
 
@@ -136,7 +140,12 @@ void SCJackDevice::FreePortLists() {
 bool SCJackDevice::OpenClient() {
     if (!libraryComplete) return false;
     serverLost_.store(false);
-    jack_client_t* c = lib_->client_open(clientName, JackNullOption, nullptr);
+    // What the library says about a server that is not there is this device's status, not a
+    // line on standard error for every attempt.
+    LibraryMessageCollector quiet;
+    // Never a server of its own: JACK would start its default one (on the first ALSA card, with
+    // its own output on our standard error), behind the operator's back; the server is theirs.
+    jack_client_t* c = lib_->client_open(clientName, JackNoStartServer, nullptr);
     if (!c) return false;
     lib_->set_process_callback(c, jack_process_callback, this);
     if (lib_->on_shutdown) lib_->on_shutdown(c, jack_shutdown_callback, &serverLost_);
@@ -166,8 +175,13 @@ bool SCJackDevice::OpenClient() {
 }
 
 void SCJackDevice::CloseClient() {
-    if (client) lib_->client_close(as_client(client));
-    client = nullptr;
+    // The one place a client handle is closed; the handle is forgotten in the same step, so it is
+    // closed exactly once. A client whose server has gone is released the same way (the library
+    // allows jack_client_close after the shutdown callback, outside of it).
+    if (jack_client_t* c = as_client(client.exchange(nullptr))) {
+        LibraryMessageCollector quiet;
+        lib_->client_close(c);
+    }
     for (auto& p : ports) p = nullptr;
     FreePortLists();
     for (int c = 0; c < kScChannels; ++c) {
@@ -184,9 +198,10 @@ void SCJackDevice::Reset() {
     SCDeviceBase::Reset();
     if (clientName[0] == '\0') SetClientName("orlavex");
     CloseClient();
-    if (OpenClient()) {
-        reconnectWanted_ = true;
-    } else {
+    // The program asks for JACK: a server that is not there yet, or goes away later, is looked
+    // for again (RetryDue) for as long as the program runs.
+    reconnectWanted_ = libraryComplete;
+    if (!OpenClient()) {
         SetStatus(kNoJack);
         SCInputDevice::hardwareChannels = 0;
         SCOutputDevice::hardwareChannels = 0;
@@ -218,7 +233,7 @@ bool SCJackDevice::ConfigChanged() {
 
 bool SCJackDevice::RetryDue() {
     if (!client && reconnectWanted_) {
-        // The server went away: look for it again once a second.
+        // No server yet, or it went away: look for it again once a second.
         const int64_t now = sc_now_ns();
         if (lastClientAttempt_ != 0 && now - lastClientAttempt_ < 1000000000LL) return false;
         lastClientAttempt_ = now;

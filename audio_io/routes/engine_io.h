@@ -9,7 +9,7 @@
 #include "dsp/resampler/rate_follower.h"
 
 class InstanceAudioRoute;
-class Orlavex;
+class AudioRouteClient;
 
 // The engine values of the sound I/O.
 struct EngineAudioIo {
@@ -42,7 +42,7 @@ struct EngineAudioIo {
 // ---- I/O status operations ----
 const char* io_route_name(int io);
 bool io_is_running(const IoStatusBlock& s, int io);
-void update_route_sample_rate(Orlavex* app);
+void update_route_sample_rate(AudioRouteClient* app);
 bool io_error_text(const IoStatusBlock& s, int io, char* out);
 bool io_query_state(const IoStatusBlock& s, int io, int target, float& fill, int& code);
 bool io_input_fill(const IoStatusBlock& s, int io, float& fill, int& code);
@@ -77,8 +77,3 @@ int32_t io_device_value(const IoSettings& io, int k);
 // output is requested as its enable value (normalOutputEnabled) says. True when a device
 // choice changed.
 bool io_take_device_choices(EngineAudioIo& engine);
-
-class PDisplayTwo;
-// Carries the exchange pass's alert request to the Input and Input 2 level meters; run by the
-// model's periodic update, never by an audio thread.
-void apply_input_alerts(const EngineAudioIo& engine, PDisplayTwo* input, PDisplayTwo* input2);

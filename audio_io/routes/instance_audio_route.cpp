@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "app/orlavex_app.h"
+#include "audio_io/routes/audio_route_client.h"
 #include "audio_io/routes/device_selection.h"
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/sc_audio_interface.h"
@@ -26,7 +26,7 @@ InstanceAudioRoute::InstanceAudioRoute(int instanceNumber) : instance(instanceNu
 InstanceAudioRoute::~InstanceAudioRoute() { Destroy(); }
 
 EngineAudioIo* InstanceAudioRoute::Engine() {
-    Orlavex* app = application2;
+    AudioRouteClient* app = application2;
     return app ? app->Engine() : nullptr;
 }
 
@@ -50,7 +50,7 @@ RouteSlot* InstanceAudioRoute::SlotForIo(int io) {
     return s < 0 ? nullptr : &slots[s];
 }
 
-void InstanceAudioRoute::Setup(Orlavex* app, int startFlag, void* startData) {
+void InstanceAudioRoute::Setup(AudioRouteClient* app, int startFlag, void* startData) {
     application.store(nullptr);
     application2 = nullptr;
     resyncRequest.store(false);
@@ -80,7 +80,7 @@ void InstanceAudioRoute::Setup(Orlavex* app, int startFlag, void* startData) {
         state.store(InstanceRouteState::Ready);
         return;
     }
-    app->route.store(this);
+    app->SetRoute(this);
     EngineAudioIo* eng = app->Engine();
     if (eng) {
         eng->io.status.route.store(this);
@@ -294,7 +294,7 @@ void InstanceAudioRoute::ExchangeAudio() {
         }
         slot.ready.store(ready);
     }
-    Orlavex* app = application2;
+    AudioRouteClient* app = application2;
     EngineAudioIo* eng = Engine();
     SoundCardManager& m = SoundCardManager::Instance();
 
@@ -342,7 +342,7 @@ void InstanceAudioRoute::ExchangeAudio() {
     }
     device.unlock();
 
-    if (app && eng && !app->quit.load()) {
+    if (app && eng && !app->QuitRequested()) {
         if (c0) {
             c0->Target(0).gains[0] = eng->inputGainL;
             c0->Target(0).gains[1] = eng->inputGainR;

@@ -11,7 +11,7 @@
 #include "dsp/resampler/rate_follower.h"
 #include "platform/aligned.h"
 
-class Orlavex;
+class AudioRouteClient;
 class SCAudioInterface;
 class SCCombiner;
 class SCSplitter;
@@ -49,9 +49,9 @@ public:
     int32_t instance;
     int32_t instanceCopy;
     std::atomic<InstanceRouteState> state{InstanceRouteState::Created};
-    std::atomic<Orlavex*> application{nullptr};
+    std::atomic<AudioRouteClient*> application{nullptr};
     std::atomic<bool> resyncRequest{false};
-    Orlavex* application2 = nullptr;
+    AudioRouteClient* application2 = nullptr;
     bool prerollDone = false;
     float lowestExcess = 0.0f;
     float inputBuffer[2 * 4096] = {};
@@ -68,7 +68,7 @@ public:
     explicit InstanceAudioRoute(int instanceNumber);
     ~InstanceAudioRoute();
 
-    void Setup(Orlavex* app, int startFlag, void* startData);
+    void Setup(AudioRouteClient* app, int startFlag, void* startData);
     void Destroy();
     void ResetRoutes(bool applied, bool requested);
     void ApplyRouteChanges();

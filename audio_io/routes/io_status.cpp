@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/orlavex_app.h"
 #include "audio_io/devices/jack_device.h"
+#include "audio_io/routes/audio_route_client.h"
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
@@ -48,7 +48,7 @@ bool io_is_running(const IoStatusBlock& s, int io) {
     return s.appliedKind[io].load() == SC_DEVICE_PAVOLEN && s.addressPlan[io] == 1;
 }
 
-void update_route_sample_rate(Orlavex* app) {
+void update_route_sample_rate(AudioRouteClient* app) {
     if (!app || !app->Engine()) return;
     EngineAudioIo* eng = app->Engine();
     const int kind = eng->io.status.appliedKind[2].load();
@@ -320,12 +320,4 @@ bool io_take_device_choices(EngineAudioIo& engine) {
         }
     }
     return changed;
-}
-
-#include "params/display_two.h"
-
-void apply_input_alerts(const EngineAudioIo& engine, PDisplayTwo* input, PDisplayTwo* input2) {
-    const bool on = engine.inputAlert.load();
-    if (input) input->SetAlert(on);
-    if (input2) input2->SetAlert(on);
 }

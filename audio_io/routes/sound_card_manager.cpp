@@ -7,9 +7,11 @@
 #include <ctime>
 #include <new>
 
-#include "app/orlavex_app.h"
 #include "audio_io/devices/device_factory.h"
+#include "audio_io/devices/library_messages.h"
+#include "audio_io/routes/audio_route_client.h"
 #include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/route_report.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/sc_clock.h"
 #include "platform/thread_failure.h"
@@ -143,7 +145,7 @@ InstanceAudioRoute* SoundCardManager::ForActiveRoute() {
 bool SoundCardManager::BeginOutputAccess(int instance, bool lowLatency, int& pending) {
     InstanceAudioRoute* r = Route(instance);
     if (!r) return false;
-    Orlavex* app = r->application.load();
+    AudioRouteClient* app = r->application.load();
     if (!app) {
         pending = 0;
         return false;
@@ -156,7 +158,7 @@ void SoundCardManager::EndOutputAccess(int instance, bool lowLatency) {
     if (!r) return;
     const InstanceRouteState s = r->state.load();
     if (s != InstanceRouteState::Running && s != InstanceRouteState::StopRequested) return;
-    Orlavex* app = r->application.load();
+    AudioRouteClient* app = r->application.load();
     if (!app) return;
     if (lowLatency)
         app->UnlockLowLatencyOutput();
@@ -262,11 +264,15 @@ void SoundCardManager::OverseerPass() {
                 d->StartIfOpened();
         }
     }
-    if (InstanceAudioRoute* r = ForActiveRoute()) r->ConfirmRequests();
+    if (InstanceAudioRoute* r = ForActiveRoute()) {
+        r->ConfirmRequests();
+        if (r->state.load() == InstanceRouteState::Running) routeReport_.Update(*r, sc_now_ns());
+    }
     if (route && route->state.load() == InstanceRouteState::Disabling) {
         route->ApplyRouteChanges();
         route->state.store(InstanceRouteState::Disabled);
     }
+    library_messages_flush();
 }
 
 void SoundCardManager::OverseerThread() {
@@ -289,6 +295,7 @@ void SoundCardManager::OverseerThread() {
         TickDevices();
     }
     factory_->TerminateHost();
+    library_messages_flush();
     overseerDone_.store(true);
     stop_.store(false);
 }
@@ -326,7 +333,7 @@ void SoundCardManager::ProcessActiveInstance() {
     if (s == InstanceRouteState::Running || s == InstanceRouteState::StopRequested) r->ExchangeAudio();
 }
 
-bool SoundCardManager::SetupInstance(Orlavex* app, int startFlag, void* startData) {
+bool SoundCardManager::SetupInstance(AudioRouteClient* app, int startFlag, void* startData) {
     std::lock_guard<std::recursive_mutex> lock(instanceMutex_);
     InstanceAudioRoute* r = route_.load();
     if (!r) {
@@ -397,7 +404,7 @@ void SoundCardManager::Shutdown() {
     deviceCount_.store(0);
     if (r) {
         route_.store(nullptr);
-        if (Orlavex* app = r->application.load()) app->route.store(nullptr);
+        if (AudioRouteClient* app = r->application.load()) app->SetRoute(nullptr);
         delete r;
     }
     overseer_.Stop();

@@ -10,9 +10,10 @@
 
 #include "platform/kz_thread.h"
 #include "audio_io/devices/sc_device.h"
+#include "audio_io/routes/route_report.h"
 
 class InstanceAudioRoute;
-class Orlavex;
+class AudioRouteClient;
 
 enum class InstanceRouteState : int32_t {
     Created = 0,
@@ -123,7 +124,7 @@ public:
     int AddDevice(SCDeviceBase* device);
 
     // Shell side of the instance lifecycle.
-    bool SetupInstance(Orlavex* app, int startFlag, void* startData);
+    bool SetupInstance(AudioRouteClient* app, int startFlag, void* startData);
     void StopInstance();
 
     std::recursive_mutex& DeviceMutex() { return deviceMutex_; }
@@ -167,6 +168,7 @@ private:
     std::atomic<InstanceAudioRoute*> route_{nullptr};
     std::atomic<int> activeInstances_{0};
     int removableCount_ = 0;
+    RouteReport routeReport_;  // overseer thread only
     // Processing thread record.
     ScManagerThread processing_{*this, "SCProcessingThread", false};
     std::atomic<bool> processingDone_{true};

@@ -1,6 +1,6 @@
 #pragma once
-// AGC, wideband compressor and single-band blocks. Construction and records are in place; the processing is not yet (frames pass
-// unchanged).
+// AGC and single-band blocks (the wideband compressor is in dsp/multiband/compressor.h).
+// Construction and records are in place; the processing is not yet (frames pass unchanged).
 #include <atomic>
 #include <cstdint>
 
@@ -43,22 +43,6 @@ public:
     std::atomic<float> level[2] = {};  // per channel
     std::atomic<float> gain[2] = {1.0f, 1.0f};
     std::atomic<uint8_t> read = 0;
-};
-
-class Compressor : public AlignedNew<Compressor>, public Audio {
-public:
-    Compressor(void* settings, int lowLatency) : settings(settings), lowLatency(lowLatency) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
-    int lowLatency;
-    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
-    // the collector reads them on the feeding thread while the chain runs.
-    std::atomic<float> levelA[2] = {};
-    std::atomic<float> levelB[2] = {};
-    std::atomic<float> gain[2] = {1.0f, 1.0f};
-    std::atomic<uint8_t> read[2] = {};
-    std::atomic<uint32_t> histogram[2][128] = {};  // level histogram per channel (band medians)
 };
 
 class SinglebandFinalAgc : public AlignedNew<SinglebandFinalAgc>, public Audio {

@@ -1,76 +1,121 @@
 #pragma once
-// Base of every processing block: frame-streaming defaults, reset, scratch attachment.
+// Base of every processing block: the block's FFT size set, its sample rate, the pointers into
+// the worker's scratch record, and a per-sample streaming front end (frame buffer, output ring,
+// the virtual one-frame step) that turns a frame-based block into a one-sample-in, one-sample-out
+// filter.
+//
+// Spectrum layouts (every block): one channel of N = 2^n samples transforms in place to bins
+// 0 .. N/2 as (re, im) pairs, N + 2 floats, DC and Nyquist real; a stereo spectrum holds per bin
+// (left re, left im, right re, right im), 2N + 4 floats; interleaved stereo holds pair i at
+// floats 2i, 2i + 1. Forward transforms are unscaled, inverse ones scaled by 1/N.
 #include <cstdint>
 
 #include "platform/aligned.h"
 
+struct ScratchRecord;
+
+// The block's operations in their fixed order: destructor, deleting destructor (a virtual
+// destructor with AlignedNew's release: `delete block`), Reset, NoOp, ProcessFrame. Each block
+// class takes AlignedNew over itself as its first base; Audio has none of its own, which would
+// make the allocation of every derived class ambiguous.
 class Audio {
 public:
     Audio();
     virtual ~Audio();
     Audio(const Audio&) = delete;
     Audio& operator=(const Audio&) = delete;
-    // Clears the crossfade count, the streaming flag and two further state words.
+    // Clears the block's running state; overrides call the base first.
     virtual void Reset();
-    // Does nothing in the base.
-    virtual void EmptyHook();
-    // One frame of the block's processing; nothing in the base.
+    // An empty hook; nothing overrides or calls it.
+    virtual void NoOp();
+    // One complete frame of the streaming front end. The base copies frame_length samples of
+    // frame_in into out_ring from ring_write on, so a block streams its input through unchanged,
+    // one frame late.
     virtual void ProcessFrame();
 
-    // Stores the two words of a chain work context: the block's spectrum area and its work buffers.
-    void AttachScratch(void* word0, void* word1);
-    // Sets the FFT order and the frame sizes derived from it.
+    // fft_order = order; fft_size, fft_mask, half_size and half_mask follow. Nothing else changes.
+    // Orders outside 1 .. 16 are brought into that range.
     void SetFftOrder(int order);
+    // Arena pointers (null when the record has no arena) and fft_work from the record's word 1.
+    void AttachScratch(const ScratchRecord* record);
+    // The same from the two words directly: arena (or null) and FFT work buffer.
+    void AttachScratch(void* arena, void* fftWork);
+    // fft_work_a = word 1, fft_work_b = word 3: for blocks that transform two channels at once.
+    void AttachContext(const ScratchRecord* record);
 
-    // Frame streaming (engine/audio_stream.cpp, engine/audio_crossfade.cpp).
-    // Allocates the streaming arrays for orders up to maxOrder (1 .. 14); not for audio threads.
-    // False when the order is out of range or memory is short (streaming then stays off).
-    bool InitStreaming(int maxOrder);
-    // Pushes one interleaved sample (left and right alternate) and returns one output sample,
-    // 2 x frameSize samples late; runs ProcessFrame whenever a frame is complete.
-    float StreamSample(float x);
-    // Stereo spectrum layout: per bin, (left re, left im, right re, right im), bins 0 .. N/2, so
-    // 2N + 4 floats for N = 2^order; DC and Nyquist are real. Both use work0 as a contiguous
-    // scratch area of 2N + 4 floats (the block's own scratch when nothing is attached).
-    void ForwardFftStereo(float* spectrum, int order, const float* input);
-    void InverseFftStereo(const float* spectrum, int order, float* output, float scale);
-    // Turns the processed stereo spectrum into samples, joins them to the previous frame and
-    // appends them to the output ring. shift: the spectrum is transformed back at 2^shift times
-    // fewer points and each sample is used 2^shift times. Overlap-add mode (crossfadeCount < 1)
-    // writes N - n pairs per frame; crossfade mode writes crossfadeLength pairs, which keeps the
-    // streaming ring in step when it equals N - n.
+    // Pushes *sample into the frame and replaces it with one output sample, which it returns.
+    // When the frame is complete it runs ProcessFrame (the first frame after construction is
+    // processed as silence). Output lags the input by frame_length samples from the second frame
+    // on. A block without streaming buffers, or whose geometry does not fit them, leaves the
+    // sample unchanged.
+    float StreamSample(float* sample);
+
+    // Interleaved stereo (N = 2^order pairs) to a stereo spectrum and back, through scratch_left
+    // and scratch_right with fft_work; input and output may be the same buffer, never the
+    // block's own scratch_left or scratch_right. False, with the output zeroed, when no arena is
+    // attached or the order is outside 1 .. 16; false with nothing written when a buffer lies in
+    // the block's channel scratch (a debug build stops there).
+    bool ForwardFftStereo(float* spectrum, int order, const float* pairs);
+    bool InverseFftStereo(const float* spectrum, int order, float* pairs);
+
+    // Fills crossfade_window (overlap values): 0 over the first tenth, a raised cosine over the
+    // next eight tenths, 1 over the last tenth. Nothing without a window or for overlap < 1.
+    void BuildCrossfadeWindow();
+
+    // Frame output step of the spectral streaming blocks: inverse stereo FFT of the processed
+    // spectrum at order fft_order - shift into scratch_pairs, joined to the previous frame and
+    // appended to out_ring. Overlap-add mode (crossfade_count < 1): edge fades, the frame means
+    // restored, fft_size - overlap pairs written, the first overlap pairs added to tail, the last
+    // overlap pairs kept in tail. Crossfade mode: crossfade_length pairs crossfaded linearly from
+    // crossfade_tail into the frame.
     void CrossfadeToRing(const float* spectrum, float* tail, int shift);
 
-    int32_t latency = 0;
-    // Frame-streaming state.
-    int32_t fftOrder = 13;
-    int32_t frameSize = 8192;
-    int32_t frameSizeGroup[4] = {8192, 1024, 8191, 4096};
-    int32_t ringCapacity = 14338;
-    int32_t frameLength = 14336;
-    int32_t crossfadeCount = 0;
-    int32_t streaming = 0;
-    int32_t stateWords[2] = {0, 0};
-    int32_t ringWritePos = 0;
-    int32_t ringReadPos = 0;
-    int32_t framePos = 0;
-    // Roles in frame streaming: frameSizeGroup[0] frame length N (pairs), [1] overlap n (pairs),
-    // [2] last sample index of the frame (N - 1), [3] N / 2; frameLength: input samples per
-    // frame, 2 (N - n); ringCapacity: floats of the output ring.
-    int32_t delay = 0;            // crossfade mode: b
-    int32_t crossfadeLength = 0;  // crossfade mode: e (pairs)
-    uint8_t shortFade = 0;        // edge fades of n / 4 instead of 0.085 n
-    float frameDc[2] = {0.0f, 0.0f};
-    int32_t streamMaxOrder = 0;      // 0 until InitStreaming
-    float* overlapWindow = nullptr;  // n floats
-    float* crossfadeTail = nullptr;  // pairs of the crossfade mode (N pairs)
-    float* outRing = nullptr;        // ringCapacity floats, left and right in turn
-    float* frameWork = nullptr;      // the transformed-back frame, interleaved pairs
-    float* frameInput = nullptr;     // interleaved input frame, 2N floats
-    float* fftScratch = nullptr;     // stereo transform scratch when no work buffer is attached
-    float* streamStore = nullptr;    // owns the arrays above
-    // Scratch attachment (not owned).
-    void* spectrum = nullptr;
-    float* work0 = nullptr;
-    float* work1 = nullptr;
+    // Allocates frame_in and out_ring (2N + 8 floats) and crossfade_window (N/2 + 8 floats),
+    // 64-byte aligned and zeroed, for N = 2^order (1 .. 16); the block frees them when it is
+    // destroyed. Set-up only. False (a message printed, no buffers) when memory is short.
+    bool AllocateStreamBuffers(int order);
+
+    int32_t latency = 14272;       // samples by which the streamed output lags the input
+    float sample_rate = 0.0f;      // Hz, copied from the chain context before every call
+    int32_t overlap_shift = 0;     // overlap = half_size >> overlap_shift (frame configuration)
+    int32_t pass_offset = 12288;   // frame_length - 2 x overlap
+    int32_t frame_length = 14336;  // samples per frame of the streaming front end
+    int32_t frame_fill = 0;        // samples collected in the current frame
+    float mean_left = 0.0f;        // means of the current transform frame, removed and restored
+    float mean_right = 0.0f;
+    uint8_t buffers_cleared = 0;  // the first complete frame cleared the streaming buffers
+    uint8_t chain_flag = 0;       // copied into some blocks by the chain runs
+    int32_t fft_order = 13;
+    void* fft_work = nullptr;       // word 1 of the scratch record
+    void* fft_work_a = nullptr;     // word 1 (AttachContext)
+    void* fft_work_b = nullptr;     // word 3 (AttachContext)
+    float* scratch_left = nullptr;  // arena + 132,096 floats, 65,552 floats
+    float* scratch_right = nullptr; // arena + 197,648 floats, 65,552 floats
+    float* scratch_pairs = nullptr; // the arena's start, 132,096 floats
+    int32_t fft_size = 8192;
+    int32_t overlap = 1024;  // pairs shared by consecutive frames; crossfade window length
+    int32_t fft_mask = 8191;
+    int32_t half_size = 4096;
+    int32_t half_mask = 4095;
+    int32_t ring_length = 14338;
+    uint8_t frame_ready = 0;  // a frame has been processed since the last reset
+    float* frame_in = nullptr;          // frame buffer of the streaming front end
+    float* out_ring = nullptr;          // output ring
+    float* crossfade_window = nullptr;  // overlap values
+    int32_t ring_write = 0;
+    int32_t ring_read = 14337;  // ring_length - 1
+    int32_t ring_step = 0;      // 0 until the first frame has been processed, then 1
+
+    // Floats held by frame_in and by out_ring (0 without streaming buffers).
+    int32_t stream_capacity = 0;
+    // Crossfade mode of CrossfadeToRing: on while crossfade_count >= 1 (Reset clears it); every
+    // frame gives crossfade_length pairs starting crossfade_delay pairs before the frame's end.
+    int32_t crossfade_count = 0;
+    int32_t crossfade_delay = 0;
+    int32_t crossfade_length = 0;
+    uint8_t short_fade = 0;              // overlap-add edge fades of overlap / 4, not 0.085 overlap
+    float* crossfade_tail = nullptr;     // pairs kept by the crossfade mode (2N + 8 floats)
+
+private:
+    float* stream_store_ = nullptr;  // owns the buffers of AllocateStreamBuffers
 };

@@ -1,44 +1,48 @@
-// Frame output step of the spectral blocks: back to samples, joined to the previous frame, into
-// the output ring.
+// Frame output step of the spectral streaming blocks: back to samples, joined to the previous
+// frame, into the output ring. Roles: N = fft_size, overlap n, last sample index fft_mask, frame
+// means mean_left and mean_right, overlap window crossfade_window, work buffer scratch_pairs.
 #include "dsp/common/audio.h"
 
 namespace {
 
 inline void write_pair(Audio* a, float l, float r) {
-    const int cap = a->ringCapacity;
-    int pos = a->ringWritePos;
-    a->outRing[pos] = l;
-    a->outRing[pos + 1 >= cap ? 0 : pos + 1] = r;
+    const int cap = a->ring_length;
+    int pos = a->ring_write;
+    a->out_ring[pos] = l;
+    a->out_ring[pos + 1 >= cap ? 0 : pos + 1] = r;
     pos += 2;
     if (pos >= cap) pos -= cap;
-    a->ringWritePos = pos;
+    a->ring_write = pos;
 }
 
 }  // namespace
 
 void Audio::CrossfadeToRing(const float* spectrum, float* tail, int shift) {
-    const int order = fftOrder - shift;
-    if (!spectrum || !outRing || !frameWork || shift < 0 || order < 1 || fftOrder > streamMaxOrder ||
-        ringCapacity < 2)
+    const int order = fft_order - shift;
+    // The frame is read at pair indices up to fft_size - 1 (shifted down), so it must fit the
+    // transform; the ring must fit its buffer.
+    if (!spectrum || !out_ring || !scratch_pairs || shift < 0 || order < 1 || order > 16 || fft_size < 1 ||
+        fft_size > (1 << fft_order) || ring_length < 2 || ring_length > stream_capacity)
         return;
-    InverseFftStereo(spectrum, order, frameWork, 1.0f);
-    float* buf = frameWork;  // 2^order pairs
+    if (ring_write < 0 || ring_write >= ring_length) ring_write = 0;
+    float* buf = scratch_pairs;  // 2^order pairs
+    if (!InverseFftStereo(spectrum, order, buf)) return;
     const int pairs = 1 << order;
     const float d = 1.0f / float(1 << shift);
-    const int N = frameSize;
-    const int n = frameSizeGroup[1];
+    const int N = fft_size;
+    const int n = overlap;
 
-    if (crossfadeCount >= 1) {
-        const int e = crossfadeLength;
-        if (e <= 0 || !crossfadeTail) return;
-        const int start = N - 2 * e - delay;
+    if (crossfade_count >= 1) {
+        const int e = crossfade_length;
+        if (e <= 0 || !crossfade_tail) return;
+        const int start = N - 2 * e - crossfade_delay;
         if (start < 0 || start + 2 * e > N || e > N) return;
         const float step = 1.0f / float(e);
         float w = 0.0f;
         for (int k = 0; k < e; ++k, w += step) {
             const float* x = buf + 2 * ((start + k) >> shift);
             const float* y = buf + 2 * ((start + k + e) >> shift);
-            float* t = crossfadeTail + 2 * k;
+            float* t = crossfade_tail + 2 * k;
             const float l = (t[0] * (1.0f - w) + x[0] * w) * d;
             const float r = (t[1] * (1.0f - w) + x[1] * w) * d;
             t[0] = y[0];
@@ -50,8 +54,8 @@ void Audio::CrossfadeToRing(const float* spectrum, float* tail, int shift) {
 
     if (!tail || n < 0 || n > N) return;
     // 1. Edge fades over G pairs at each end of the frame.
-    const int G = int(float(n) * (shortFade ? 0.25f : 0.085f));
-    const int last = frameSizeGroup[2];
+    const int G = int(float(n) * (short_fade ? 0.25f : 0.085f));
+    const int last = fft_mask;
     for (int j = 0; j < G && j < pairs; ++j) {
         const float f = float(j + 1) / float(G);
         buf[2 * j] *= f;
@@ -65,10 +69,10 @@ void Audio::CrossfadeToRing(const float* spectrum, float* tail, int shift) {
     const int E = N - n;
     // 2. The frame DC, windowed over the overlaps, at the positions that the output reads: a
     //    shifted pair stands for 2^shift samples, so it gathers the DC of each of them.
-    if (frameDc[0] != 0.0f || frameDc[1] != 0.0f) {
-        const float dl = frameDc[0], dr = frameDc[1];
+    if (mean_left != 0.0f || mean_right != 0.0f) {
+        const float dl = mean_left, dr = mean_right;
         for (int k = 0; k < n; ++k) {
-            const float w = overlapWindow ? overlapWindow[k] : 0.5f;
+            const float w = crossfade_window ? crossfade_window[k] : 0.5f;
             float* a = buf + 2 * ((E + k) >> shift);
             float* b = buf + 2 * (k >> shift);
             a[0] += dl * (1.0f - w);
@@ -81,7 +85,7 @@ void Audio::CrossfadeToRing(const float* spectrum, float* tail, int shift) {
             a[0] += dl;
             a[1] += dr;
         }
-        frameDc[0] = frameDc[1] = 0.0f;
+        mean_left = mean_right = 0.0f;
     }
     // 3. Output: the overlap added to the previous frame's tail, then the rest.
     for (int k = 0; k < n; ++k) {

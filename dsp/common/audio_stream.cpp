@@ -1,114 +1,104 @@
-// Frame streaming of the block base: the input frame, the output ring and the stereo transforms.
-#include <cstdlib>
+// Streaming front end of the block base and the stereo transforms.
+#include <cassert>
 #include <cstring>
 
 #include "dsp/common/audio.h"
-#include "platform/fft_table.h"
+#include "dsp/common/block_helpers.h"
+#include "dsp/common/scratch_record.h"
 #include "platform/fft.h"
+#include "platform/fft_table.h"
 
-namespace {
-constexpr int kStreamMaxOrder = 14;
-}
-
-bool Audio::InitStreaming(int maxOrder) {
-    if (maxOrder < 1 || maxOrder > kStreamMaxOrder) return false;
-    const size_t n = size_t(1) << maxOrder;
-    // window n, tail 2n, ring 2n + 2, frame work 2n, frame input 2n, scratch 2n + 4; each array
-    // starts on a 16-float boundary.
-    auto round16 = [](size_t f) { return (f + 15) / 16 * 16; };
-    const size_t sizes[6] = {n, 2 * n, 2 * n + 2, 2 * n, 2 * n, 2 * n + 4};
-    size_t total = 0;
-    for (size_t s : sizes) total += round16(s);
-    void* p = nullptr;
-    if (posix_memalign(&p, 64, total * sizeof(float)) != 0) return false;
-    std::free(streamStore);
-    streamStore = static_cast<float*>(p);
-    std::memset(streamStore, 0, total * sizeof(float));
-    float* at = streamStore;
-    float** slots[6] = {&overlapWindow, &crossfadeTail, &outRing, &frameWork, &frameInput, &fftScratch};
-    for (int i = 0; i < 6; ++i) {
-        *slots[i] = at;
-        at += round16(sizes[i]);
-    }
-    streamMaxOrder = maxOrder;
-    streaming = 0;
-    return true;
-}
-
-float Audio::StreamSample(float x) {
-    const int N = frameSize;
-    const int n = frameSizeGroup[1];
-    if (!streamStore || fftOrder > streamMaxOrder || n < 0 || n >= N || ringCapacity < frameLength ||
-        frameLength != 2 * (N - n) || ringCapacity > 2 * N + 2)
-        return 0.0f;
-    if (!streaming) {
-        // First use after a reset: empty frame (its overlap part is silence), empty ring and
-        // tail; the ring is read frameLength samples behind its writer, so every frame's output
-        // is read out while the next frame fills.
-        std::memset(frameInput, 0, sizeof(float) * size_t(2 * N));
-        std::memset(outRing, 0, sizeof(float) * size_t(ringCapacity));
-        std::memset(crossfadeTail, 0, sizeof(float) * size_t(2 * N));
-        framePos = 2 * n;
-        ringWritePos = 0;
-        ringReadPos = ringCapacity - frameLength;
-        frameDc[0] = frameDc[1] = 0.0f;
-        streaming = 1;
-    }
-    const float out = outRing[ringReadPos];
-    if (++ringReadPos >= ringCapacity) ringReadPos = 0;
-    frameInput[framePos++] = x;
-    if (framePos >= 2 * N) {
+float Audio::StreamSample(float* sample) {
+    // Geometry that does not fit the buffers (or no buffers) passes the sample through rather
+    // than reading or writing outside them.
+    if (!frame_in || !out_ring || frame_length < 1 || frame_length > stream_capacity || ring_length < 1 ||
+        ring_length > stream_capacity)
+        return *sample;
+    if (frame_fill < 0 || frame_fill >= frame_length) frame_fill = 0;
+    if (ring_read < 0 || ring_read >= ring_length) ring_read = 0;
+    frame_in[frame_fill] = *sample;
+    ++frame_fill;
+    int step = ring_step;
+    if (frame_fill >= frame_length) {
+        if (!buffers_cleared) {
+            buffers_cleared = 1;
+            const int clear = 2 * fft_size < stream_capacity ? 2 * fft_size : stream_capacity;
+            std::memset(frame_in, 0, sizeof(float) * size_t(clear));
+            std::memset(out_ring, 0, sizeof(float) * size_t(clear));
+        }
         ProcessFrame();
-        std::memmove(frameInput, frameInput + 2 * (N - n), sizeof(float) * size_t(2 * n));
-        framePos = 2 * n;
+        frame_fill = 0;
+        ring_step = 1;
+        step = 1;
     }
+    const float out = out_ring[ring_read];
+    *sample = out;
+    ring_read += step;
+    if (ring_read >= ring_length) ring_read = 0;
     return out;
 }
 
-void Audio::ForwardFftStereo(float* spectrum, int order, const float* input) {
-    if (!spectrum || !input || order < kFftMinOrder || order > kFftMaxOrder) return;
-    float* w = work0 ? work0 : (order <= streamMaxOrder ? fftScratch : nullptr);
-    if (!w) return;
-    const FftSpec* setup = fft_specs[order - 1];
-    const int N = 1 << order;
-    float* left = w;
-    float* right = w + N + 2;
-    for (int k = 0; k < N; ++k) {
-        left[k] = input[2 * k];
-        right[k] = input[2 * k + 1];
-    }
-    if (fft_forward_inplace(setup, left, nullptr) != kFftOk || fft_forward_inplace(setup, right, nullptr) != kFftOk) {
-        std::memset(spectrum, 0, sizeof(float) * size_t(2 * N + 4));
-        return;
-    }
-    for (int b = 0; b <= N / 2; ++b) {
-        spectrum[4 * b] = left[2 * b];
-        spectrum[4 * b + 1] = left[2 * b + 1];
-        spectrum[4 * b + 2] = right[2 * b];
-        spectrum[4 * b + 3] = right[2 * b + 1];
-    }
+namespace {
+
+// True when [p, p + floats) shares a float with [channel, channel + kScratchChannelFloats).
+bool overlaps_channel(const void* p, size_t floats, const float* channel) {
+    if (!channel) return false;
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    const auto c = reinterpret_cast<uintptr_t>(channel);
+    return a < c + sizeof(float) * kScratchChannelFloats && c < a + sizeof(float) * floats;
 }
 
-void Audio::InverseFftStereo(const float* spectrum, int order, float* output, float scale) {
-    if (!spectrum || !output || order < kFftMinOrder || order > kFftMaxOrder) return;
-    float* w = work0 ? work0 : (order <= streamMaxOrder ? fftScratch : nullptr);
-    if (!w) return;
-    const FftSpec* setup = fft_specs[order - 1];
+
+// True when a stereo transform of 2^order frames may use these buffers: neither is null, the
+// order is in the table, and neither shares memory with the block's own channel scratch, where
+// the transform works (asserted in debug builds).
+bool stereo_fft_buffers_ok(const void* spectrum, const void* pairs, int order, const float* left,
+                           const float* right) {
+    if (!spectrum || !pairs) return false;
+    if (order < kFftMinOrder || order > kFftMaxOrder) return false;
+    const size_t n = size_t(1) << order;
+    const size_t spectrumFloats = 2 * n + 4;
+    const bool ownScratch = overlaps_channel(spectrum, spectrumFloats, left) ||
+                            overlaps_channel(spectrum, spectrumFloats, right) ||
+                            overlaps_channel(pairs, 2 * n, left) || overlaps_channel(pairs, 2 * n, right);
+    assert(!ownScratch && "stereo transform on the block's own channel scratch");
+    return !ownScratch;
+}
+
+}  // namespace
+
+bool Audio::ForwardFftStereo(float* spectrum, int order, const float* pairs) {
+    if (!stereo_fft_buffers_ok(spectrum, pairs, order, scratch_left, scratch_right)) return false;
     const int N = 1 << order;
-    float* left = w;
-    float* right = w + N + 2;
-    for (int b = 0; b <= N / 2; ++b) {
-        left[2 * b] = spectrum[4 * b];
-        left[2 * b + 1] = spectrum[4 * b + 1];
-        right[2 * b] = spectrum[4 * b + 2];
-        right[2 * b + 1] = spectrum[4 * b + 3];
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!scratch_left || !scratch_right || !plan) {
+        std::memset(spectrum, 0, sizeof(float) * size_t(2 * N + 4));
+        return false;
     }
-    if (fft_inverse_inplace(setup, left, nullptr) != kFftOk || fft_inverse_inplace(setup, right, nullptr) != kFftOk) {
-        std::memset(output, 0, sizeof(float) * size_t(2 * N));
-        return;
+    deinterleave2(scratch_left, scratch_right, pairs, N);
+    if (fft_forward_inplace(plan, scratch_left, fft_work) != kFftOk ||
+        fft_forward_inplace(plan, scratch_right, fft_work) != kFftOk) {
+        std::memset(spectrum, 0, sizeof(float) * size_t(2 * N + 4));
+        return false;
     }
-    for (int k = 0; k < N; ++k) {
-        output[2 * k] = left[k] * scale;
-        output[2 * k + 1] = right[k] * scale;
+    merge_stereo_spectrum(scratch_left, scratch_right, spectrum, N);
+    return true;
+}
+
+bool Audio::InverseFftStereo(const float* spectrum, int order, float* pairs) {
+    if (!stereo_fft_buffers_ok(spectrum, pairs, order, scratch_left, scratch_right)) return false;
+    const int N = 1 << order;
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!scratch_left || !scratch_right || !plan) {
+        std::memset(pairs, 0, sizeof(float) * size_t(2 * N));
+        return false;
     }
+    split_stereo_spectrum(scratch_left, scratch_right, spectrum, N);
+    if (fft_inverse_inplace(plan, scratch_left, fft_work) != kFftOk ||
+        fft_inverse_inplace(plan, scratch_right, fft_work) != kFftOk) {
+        std::memset(pairs, 0, sizeof(float) * size_t(2 * N));
+        return false;
+    }
+    interleave2(scratch_left, scratch_right, pairs, N);
+    return true;
 }

@@ -90,3 +90,25 @@ void releasebigf(ScratchPool* pool, int run) {
         pool->in_use[i] = 0;
     }
 }
+
+bool ScratchClaim::TakeInto(float** const* slots, int n) {
+    const int start = count_;
+    bool ok = pool_ != nullptr && count_ + n <= kMaxBuffers;
+    for (int i = 0; ok && i < n; ++i) {
+        float* b = claim_ss(pool_);
+        if (!b) ok = false;
+        else held_[count_++] = b;
+    }
+    if (!ok) {
+        // Back in the reverse order of the claims, so the pool's free stack is as it was.
+        while (count_ > start) release_ss(pool_, held_[--count_]);
+        for (int i = 0; i < n; ++i) *slots[i] = nullptr;
+        return false;
+    }
+    for (int i = 0; i < n; ++i) *slots[i] = held_[start + i];
+    return true;
+}
+
+void ScratchClaim::Release() {
+    while (count_ > 0) release_ss(pool_, held_[--count_]);
+}

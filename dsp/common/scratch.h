@@ -38,3 +38,36 @@ void release_ss(ScratchPool* pool, float* buffer);
 float* claimbigf(ScratchPool* pool, int run);
 // Releases a run; a changed guard is reported as corrupted data.
 void releasebigf(ScratchPool* pool, int run);
+
+// All-or-nothing claim of a block's scratch buffers, given back when the claim goes out of scope.
+// A block claims everything it needs at its start; when the pool cannot supply every buffer the
+// ones already taken go back at once, every output pointer is null and the block passes its audio
+// through unchanged:
+//     ScratchClaim claim(pool);
+//     float *a, *b;
+//     if (!claim.Take(a, b)) return;  // input left as it is
+class ScratchClaim {
+public:
+    static constexpr int kMaxBuffers = 16;
+    explicit ScratchClaim(ScratchPool* pool) : pool_(pool) {}
+    ~ScratchClaim() { Release(); }
+    ScratchClaim(const ScratchClaim&) = delete;
+    ScratchClaim& operator=(const ScratchClaim&) = delete;
+
+    // Claims one buffer per argument. False (all arguments null, nothing held from this call)
+    // when the pool is null, runs out, or more than kMaxBuffers would be held.
+    template <class... Buffers>
+    bool Take(Buffers*&... out) {
+        float** slots[] = {&out...};
+        return TakeInto(slots, int(sizeof...(out)));
+    }
+    // Gives back every buffer held.
+    void Release();
+    int Held() const { return count_; }
+
+private:
+    bool TakeInto(float** const* slots, int n);
+    ScratchPool* pool_;
+    float* held_[kMaxBuffers] = {};
+    int count_ = 0;
+};

@@ -13,6 +13,7 @@ public:
     // The streaming arrays are made here for the streaming order, 10.
     static constexpr int kStreamOrder = 10;
     FmHiss();
+    ~FmHiss() override;
 
     // Re-plans the block for order (frame size N = 2^order, overlap N / 2, latency 2N samples,
     // crossfade window) when it differs from the block's order; resets the streaming.
@@ -33,4 +34,10 @@ public:
     float* differenceOutput = nullptr;
     float* spectrumBuffer = nullptr;  // stereo spectrum of the streaming frames (2N + 4 floats)
     float chainValue = 0.0f;          // the chain's float, copied per block
+    float* overlapStore = nullptr;    // the last overlap pairs of the previous frame
+    float* frameWork = nullptr;       // the windowed transform frame
+    float* overlapTail = nullptr;     // the overlap-add tail of the frame output step
+
+private:
+    float* own_ = nullptr;  // owns the three buffers above
 };

@@ -106,6 +106,8 @@ struct Compressor2Settings : AlignedNew<Compressor2Settings> {
     uint8_t tailSwitches[2] = {0, 0};
     BandRecord* band = nullptr;
     float endPair[2] = {0.0f, 0.0f};
+    // The band loop caps its written gain at 1.0 when set, else at the band's gain window.
+    uint8_t unityGainCeiling = 0;
 
     // Fills the preset that the four variant bytes select and, for variants 1, 2 and 4, the
     // band record's values. Keeps the variant bytes, switch4, flagAfter and the band pointer.

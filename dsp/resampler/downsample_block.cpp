@@ -29,7 +29,7 @@ DownsampleBlock::~DownsampleBlock() {
 void DownsampleBlock::Reset() { Audio::Reset(); }
 
 void DownsampleBlock::AttachWorkerContext(void* arena) {
-    AttachScratch(arena, work0);
+    AttachScratch(arena, fft_work);
     upsampler_scratch = arena;
     if (upsampler) return;
     upsampler = new OutputFilter(-14, 0);

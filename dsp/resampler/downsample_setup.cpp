@@ -70,7 +70,7 @@ void DownsampleBlock::Setup(const ChainContext* source, const ChainContext* refe
             std::memset(out, 0, sizeof(float) * size_t(Nb));
             continue;
         }
-        fft_forward(forward, input + size_t(kDownsampleBlockStride) * c, out, work0);
+        fft_forward(forward, input + size_t(kDownsampleBlockStride) * c, out, fft_work);
         // The source's Nyquist bin and everything above it, up to float Nb.
         const int32_t from = int32_t(1) << a;
         if (from <= Nb) std::memset(out + from, 0, sizeof(float) * size_t(Nb - from + 1));

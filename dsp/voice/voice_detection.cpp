@@ -115,7 +115,7 @@ void VoiceDetection::Process(void* word0, void* word1, ChainContext* context, co
         if (!spectra) break;
         if (fft) {
             for (int c = 0; c < nc; ++c)
-                fft_forward(fft, frames + size_t(kStride) * c, spectra + size_t(kStride) * c, work0);
+                fft_forward(fft, frames + size_t(kStride) * c, spectra + size_t(kStride) * c, fft_work);
             Step(s, spectra, nc);
         }
         release_ss(pool, spectra);

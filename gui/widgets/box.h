@@ -1,20 +1,13 @@
 #pragma once
-// Base of every widget. This holds what the parameters rely on: the hidden-by-model flag,
-// the effective visibility that feeds the control link, the refresh hooks that the
-// parameter model calls from the model's periodic update, and the entries of the widget's
-// context menu.
+// Base of every widget. It implements what the parameters rely on (ParamWidget): the
+// hidden-by-model flag, the effective visibility that feeds the control link, the refresh
+// hooks that the parameter model calls from the model's periodic update, and the entries of
+// the widget's context menu.
 #include <vector>
 
-#include "gui/widgets/control_function.h"
+#include "params/param_widget.h"
 
-class ParamControlBase;
-// The window-side context in which a widget's context menu is built (may be null).
-struct WidgetContext;
-
-// Kinds of context-menu entries.
-constexpr int kContextActionHelp = 5;
-
-class Box {
+class Box : public ParamWidget {
 public:
     Box() = default;
     Box(const Box&) = delete;
@@ -23,16 +16,16 @@ public:
     virtual ~Box();
 
     // Enables or disables a control; nothing in Box itself.
-    virtual void SetEnabled(bool enabled);
+    void SetEnabled(bool enabled) override;
     // Re-reads the value from the parameter; nothing in Box itself.
-    virtual void UpdateValue();
+    void UpdateValue() override;
     // Re-reads the parameter's content (option list, preset list); nothing in Box itself.
-    virtual void UpdateContent();
+    void UpdateContent() override;
     // Re-reads the state of a parameter the widget depends on; nothing in Box itself.
-    virtual void UpdateState();
+    void UpdateState() override;
 
     // Sets the hidden-by-model flag and re-evaluates the widget's visibility.
-    void SetHiddenByModel(bool hidden);
+    void SetHiddenByModel(bool hidden) override;
     bool IsHiddenByModel() const { return hiddenByModel; }
     bool IsEffectivelyHidden() const { return effectivelyHidden; }
     // When the effective visibility flips, tells the controller (ParamControlBase::SetWidgetShown).
@@ -40,14 +33,11 @@ public:
 
     // Adds an entry of a kind to the widget's context menu; the action is not owned and must
     // live as long as the widget (the controller's actions do).
-    void AddContextAction(WidgetContext* context, int kind, ControlFunctionBase<>* action);
+    void AddContextAction(WidgetContext* context, int kind, ControlFunctionBase<>* action) override;
     int ContextActionCount(int kind) const;
     // What choosing the first entry of a kind in the menu does: runs its action. False when
     // there is no such entry.
     bool InvokeContextAction(int kind);
-
-    // Set by the control link's constructor.
-    ParamControlBase* controller = nullptr;
 
 private:
     struct ContextEntry {

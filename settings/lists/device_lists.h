@@ -7,16 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "audio_io/devices/sound_device_entry.h"
 #include "params/p_enum.h"
-
-// One sound device of one direction as the device layer describes it.
-struct SoundDeviceEntry {
-    int32_t index = 0;        // the device's index, the option's value
-    std::string displayName;  // name with host interface, stored in settings files
-    std::string listName;     // name with host interface and accepted rates, shown in lists
-    int32_t hostApiCode = 15;
-    std::string hostApiName;  // heading of the group
-};
 
 // The caption and stored name of the JACK option.
 inline constexpr const char* kJackDeviceName = "Jack";

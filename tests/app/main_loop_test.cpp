@@ -69,6 +69,25 @@ TEST_F(MainLoopFixture, InstanceParamsFollowWindowAndEngine) {
     app->Teardown();
 }
 
+TEST_F(MainLoopFixture, TheModelsShowAndHideReachTheMainLoop) {
+    ASSERT_EQ(app->Start(false, descriptor), 0);
+    ModelServices* m = app->GetModel();
+    app->MainWindowPtr()->has_x_window = true;
+    MainLoopState state;
+    state.visible_written = true;
+    m->Show(false);
+    EXPECT_FALSE(instance_window_visible[0].load());
+    EXPECT_FALSE(app->EngineValues()->window_visible.load());
+    sync_instance_params(app.get(), state);
+    EXPECT_FALSE(m->InstanceVisibleParam());
+    m->Show(true);
+    EXPECT_TRUE(instance_window_visible[0].load());
+    EXPECT_TRUE(app->EngineValues()->window_visible.load());
+    sync_instance_params(app.get(), state);
+    EXPECT_TRUE(m->InstanceVisibleParam());
+    app->Teardown();
+}
+
 TEST_F(MainLoopFixture, RouteSetupStartsTheInstanceAndItsEndSaves) {
     SoundCardManager& manager = SoundCardManager::Instance();
     manager.Start(true);

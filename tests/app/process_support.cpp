@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -17,12 +18,13 @@ namespace apptest {
 
 namespace {
 
-// The sound libraries (ALSA, and JACK through PortAudio) print their own complaints when the
-// program looks for devices on a machine without a sound card or server; those lines are not
-// the program's and are left out of what the tests compare.
+// The sound libraries (ALSA, and JACK through PortAudio) complain when the program looks for
+// devices on a machine without a sound card or server, on their own or through the program's
+// message path ("ALSA: ...", "JACK: ..."); those lines depend on the machine and are left out of
+// what the tests compare.
 bool is_sound_library_line(const std::string& line) {
     static const char* const prefixes[] = {"ALSA lib ", "Cannot connect to server", "jack server is not running",
-                                           "JackShmReadWritePtr", "Jack: ", "JackClient"};
+                                           "JackShmReadWritePtr", "Jack: ", "JackClient", "ALSA: ", "JACK: "};
     for (const char* p : prefixes)
         if (line.rfind(p, 0) == 0) return true;
     return false;
@@ -38,7 +40,8 @@ std::string without_sound_library_lines(const std::string& text) {
         if (!complete) end = text.size();
         std::string line = text.substr(start, end - start);
         // A library line may follow program output that ends without a newline.
-        const size_t joined = line.find("ALSA lib ");
+        size_t joined = std::string::npos;
+        for (const char* p : {"ALSA lib ", "ALSA: ", "JACK: "}) joined = std::min(joined, line.find(p));
         if (joined != std::string::npos && joined > 0) {
             kept += line.substr(0, joined);
             previousDropped = true;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -27,8 +29,35 @@ namespace {
 std::atomic<int> g_serverCounter{0};
 
 void silent_error(const char*) {}
+
+// True when a process named jackd runs on this machine.
+bool any_jackd_running() {
+    DIR* proc = opendir("/proc");
+    if (!proc) return true;
+    bool found = false;
+    while (dirent* e = readdir(proc)) {
+        if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
+        std::ifstream comm(std::string("/proc/") + e->d_name + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "jackd") {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
+}
+
 }  // namespace
 
+// JACK keeps a registry of at most eight servers in shared memory and takes an entry whose
+// process id lives for a running server. Servers that the tests kill leave their entries, and
+// once those ids are reused (the tests fork thousands of children) a new server is refused
+// with "Too many servers already active". With no server running the registry is stale: it is
+// removed, and JACK makes a new one.
+void clear_stale_jack_registry() {
+    if (!any_jackd_running()) unlink("/dev/shm/jack-shm-registry");
+}
 bool jackd_available() { return access("/usr/bin/jackd", X_OK) == 0 || std::system("command -v jackd >/dev/null 2>&1") == 0; }
 
 std::vector<std::string> port_connections(jack_client_t* c, const std::string& port) {
@@ -43,13 +72,14 @@ std::vector<std::string> port_connections(jack_client_t* c, const std::string& p
     return names;
 }
 
-JackServer::JackServer(int period, int rate, int playbackPorts)
+JackServer::JackServer(int period, int rate, int playbackPorts, const std::string& name)
     : period_(period), rate_(rate), playbackPorts_(playbackPorts) {
     // One server at a time across the test processes that CTest runs in parallel: the signal
     // tests need the processor more than they need to overlap.
     lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (lockFd_ >= 0) flock(lockFd_, LOCK_EX);
-    name_ = "orlt" + std::to_string(getpid()) + "_" + std::to_string(g_serverCounter.fetch_add(1));
+    clear_stale_jack_registry();
+    name_ = !name.empty() ? name : "orlt" + std::to_string(getpid()) + "_" + std::to_string(g_serverCounter.fetch_add(1));
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);

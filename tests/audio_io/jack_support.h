@@ -11,6 +11,8 @@
 
 // True when the jackd binary can be found.
 bool jackd_available();
+// Removes JACK's server registry when no jackd runs (entries of killed servers, see the source).
+void clear_stale_jack_registry();
 
 // The ports connected to a port, sorted by name (empty when the port does not exist).
 std::vector<std::string> port_connections(jack_client_t* c, const std::string& port);
@@ -19,8 +21,9 @@ class JackServer {
 public:
     // Starts jackd with the given period and sample rate and waits until it accepts clients.
     // Sets JACK_DEFAULT_SERVER and JACK_NO_START_SERVER for the process. playbackPorts above 0
-    // gives the graph that many playback ports (the dummy driver's default is 2).
-    explicit JackServer(int period = 256, int rate = 48000, int playbackPorts = 0);
+    // gives the graph that many playback ports (the dummy driver's default is 2). A name gives the
+    // server that name instead of one of its own.
+    explicit JackServer(int period = 256, int rate = 48000, int playbackPorts = 0, const std::string& name = {});
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;

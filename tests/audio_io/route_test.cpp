@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -264,7 +265,8 @@ TEST_F(ManagerFixture, DeviceTableLookups) {
 TEST_F(ManagerFixture, RouteWalksItsStatesInOrderOnRealThreads) {
     m.Start(true);
     std::atomic<bool> watching{true};
-    std::atomic<bool> started{false};
+    std::latch started(1);
+    bool counted = false;  // the watcher's
     std::vector<int> seen;  // the watcher's until it is joined
     // The watcher polls, so it may miss a short state; it runs until it has seen the route
     // disabled (bounded), and what it saw must be in order.
@@ -277,12 +279,14 @@ TEST_F(ManagerFixture, RouteWalksItsStatesInOrderOnRealThreads) {
             if (s >= 0 && s != last) {
                 seen.push_back(s);
                 last = s;
-                started.store(true);
+                if (!counted) started.count_down();
+                counted = true;
             }
-            std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
+        if (!counted) started.count_down();
     });
-    while (!started.load()) std::this_thread::yield();
+    started.wait();
     ASSERT_TRUE(m.SetupInstance(&app, 0, nullptr));
     for (int i = 0; i < 400 && Route()->state.load() != InstanceRouteState::Running; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

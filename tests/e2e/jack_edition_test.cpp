@@ -17,6 +17,7 @@
 
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
+#include "jack_edition_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -24,73 +25,10 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-constexpr char kJackName[] = "orlavex_jack";
-
 using testsupport::wait_until;
-
-std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsigned long flags = 0) {
-    std::vector<std::string> names;
-    if (const char** ports = jack_get_ports(c, pattern, nullptr, flags)) {
-        for (int i = 0; ports[i]; ++i) names.emplace_back(ports[i]);
-        jack_free(ports);
-    }
-    return names;
-}
-
-// One run of the JACK edition: the server, the program in a temporary HOME, a probe client.
-class JackEditionRun {
-public:
-    testsupport::TempDir dir;
-    std::unique_ptr<JackServer> server;
-    e2e::OrlavexProcess program;
-    std::unique_ptr<JackProbe> probe;
-    std::string exe;
-
-    // Starts server and program; the probe records up to recordFrames frames per channel.
-    ::testing::AssertionResult Start(int rate, int period, int recordFrames) {
-        server = std::make_unique<JackServer>(period, rate);
-        if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
-        exe = e2e::install_executable(dir.path(), kJackName);
-        if (exe.empty()) return ::testing::AssertionFailure() << "cannot place the executable in " << dir.path();
-        if (!program.Start(exe, dir.path(), {"--no-gui"})) return ::testing::AssertionFailure() << "fork failed";
-        probe = std::make_unique<JackProbe>("probe", 2, recordFrames);
-        if (!probe->Ok()) return ::testing::AssertionFailure() << "the probe client did not open";
-        return ::testing::AssertionSuccess();
-    }
-    std::string Port(const char* short_name) const { return std::string(kJackName) + ":" + short_name; }
-    // True once the program's input and Normal output ports are connected to the graph.
-    bool Connected() {
-        return port_connections(probe->Client(), Port("in_2")) == std::vector<std::string>{"system:capture_2"} &&
-               port_connections(probe->Client(), Port("out_r")) == std::vector<std::string>{"system:playback_2"};
-    }
-    ::testing::AssertionResult WaitConnected() {
-        if (!wait_until([&] { return Connected() || !program.Alive(); }, 20000ms) || !program.Alive())
-            return ::testing::AssertionFailure() << "the program's ports did not connect; alive " << program.Alive()
-                                                 << "\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
-        return ::testing::AssertionSuccess();
-    }
-    // SIGTERM: the program quits in order within 2 seconds, writes its settings file and leaves
-    // the server running with the program's ports gone.
-    void QuitAndCheck() {
-        ASSERT_TRUE(program.Alive()) << program.Err();
-        // The file the quit writes, not one left from the start.
-        const std::string settingsPath = dir.file(std::string(".") + kJackName + ".rc");
-        std::remove(settingsPath.c_str());
-        ASSERT_TRUE(program.Signal(SIGTERM));
-        const auto t0 = Clock::now();
-        const int code = program.WaitExit(2000);
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
-        EXPECT_EQ(code, 0) << "after " << ms << " ms\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
-        std::printf("quit on SIGTERM took %lld ms\n", static_cast<long long>(ms));
-        const std::string settings = testsupport::read_file(settingsPath);
-        EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << "settings file: '" << settings << "'";
-        EXPECT_TRUE(server->Running() && kill(server->Pid(), 0) == 0) << "jackd is gone";
-        EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
-        EXPECT_TRUE(wait_until([&] { return port_list(probe->Client(), "^orlavex_jack:").empty(); }, 2000ms))
-            << "the program's ports stay registered";
-        EXPECT_EQ(port_connections(probe->Client(), "system:capture_1"), std::vector<std::string>{});
-    }
-};
+using e2e::JackEditionRun;
+using e2e::kJackName;
+using e2e::port_list;
 
 class JackEdition : public ::testing::Test {
 protected:

@@ -53,8 +53,13 @@ struct TrackMap : ::testing::Test {
         owned.emplace_back(b);
         return b;
     }
-    Compressor2* MakeC2() { return Make<Compressor2>(nullptr, 0, 64); }
-    Multiband3* MakeMb3() { return Make<Multiband3>(nullptr, 0, 0, 0, 0, 0); }
+    // A Compressor2 whose level meters read 0 (a reset one reads 1.0); its gains stay at 1.0.
+    Compressor2* MakeC2() {
+        Compressor2* c = Make<Compressor2>(nullptr, 0, 64);
+        for (int k = 0; k < 2; ++k) c->bandPeakLevel[k] = c->blockGainMeter[k] = 0.0f;
+        return c;
+    }
+    Multiband3* MakeMb3() { return Make<Multiband3>(false, nullptr, 0, false, false, false); }
     OldSamples* MakeRing(int which, float value) {
         rings.emplace_back(new OldSamples(nullptr, nullptr));
         OldSamples* r = rings.back().get();
@@ -88,13 +93,13 @@ const TrackCase kCases[] = {
     {"Compressor2 dynamics point (single-band 3, channel 1)",
      [](TrackMap& f) {
          Compressor2* c = f.bl.wideband2 = f.MakeC2();
-         c->levelA[1] = 0.3f, c->levelB[1] = 0.2f, c->lowestGain[1] = 0.75f;
+         c->bandPeakLevel[1] = 0.3f, c->blockGainMeter[1] = 0.2f, c->minGainSinceRead[1] = 0.75f;
      },
      97, {0.3f, 0.2f, X, 0.25f}, 1, 1},
     {"Compressor dynamics point (single-band 2)",
      [](TrackMap& f) {
          Compressor* c = f.bl.wideband = f.Make<Compressor>(nullptr, 0);
-         c->levelA[0] = 0.4f, c->levelB[0] = 0.1f, c->gain[0] = 0.5f;
+         c->kernelGain[0] = 0.4f, c->segmentGain[0] = 0.1f, c->limiterGainMin[0] = 0.5f;
      },
      94, {0.4f, 0.1f, 0.5f, X}, 1, 0},
     {"main multiband band 3, channel 1",
@@ -218,7 +223,7 @@ const TrackCase kCases[] = {
      [](TrackMap& f) {
          for (auto& c : f.bl.bassCompressors) c = f.MakeC2();
          f.chain->meters.bassSelection = 2;
-         f.bl.bassCompressors[2]->levelA[0] = 0.55f;
+         f.bl.bassCompressors[2]->bandPeakLevel[0] = 0.55f;
      },
      70, {0.55f, 0.0f, X, 0.0f}, 2, 1},
     {"stage figure", [](TrackMap& f) { f.chain->meters.stage[1] = 4.0f; }, 73, {0.75f, X, X, X}, 2},
@@ -267,54 +272,54 @@ const TrackCase kCases[] = {
      [](TrackMap& f) {
          BS412* b = f.bl.bs412 = f.Make<BS412>(nullptr);
          b->inner = f.MakeC2();
-         b->inner->levelB[1] = 0.6f, b->inner->lowestGain[1] = 0.5f;
+         b->inner->blockGainMeter[1] = 0.6f, b->inner->minGainSinceRead[1] = 0.5f;
      },
      101, {0.0f, 0.6f, X, 0.5f}, 1, 1},
-    {"low-level boost", [](TrackMap& f) { (f.bl.autoEqCompressor = f.MakeC2())->levelA[0] = 0.21f; },
+    {"low-level boost", [](TrackMap& f) { (f.bl.autoEqCompressor = f.MakeC2())->bandPeakLevel[0] = 0.21f; },
      98, {0.21f, 0.0f, X, 0.0f}},
-    {"microphone single-band", [](TrackMap& f) { (f.bl.micCompressor2 = f.MakeC2())->levelA[1] = 0.31f; },
+    {"microphone single-band", [](TrackMap& f) { (f.bl.micCompressor2 = f.MakeC2())->bandPeakLevel[1] = 0.31f; },
      298, {0.31f, 0.0f, X, 0.0f}},
     {"natural dynamics band 4, channel 1",
      [](TrackMap& f) {
          Multiband3* m = f.bl.naturalDynamics = f.MakeMb3();
          m->strength = 0.5f, m->mix = 0.5f;  // w = 0.75
-         Compressor2* c = m->bandCompressors2[4] = f.MakeC2();
-         c->levelA[1] = 0.4f, c->levelB[1] = 0.8f, c->lowestGain[1] = 0.8f;
+         Compressor2* c = m->compressor2Bands[4] = f.MakeC2();
+         c->bandPeakLevel[1] = 0.4f, c->blockGainMeter[1] = 0.8f, c->minGainSinceRead[1] = 0.8f;
      },
      205, {0.6f, 0.3f, 0.4f, X}},
     {"multiband compressor 3, Compressor2 bands",
      [](TrackMap& f) {
          Multiband3* m = f.bl.multiband1 = f.MakeMb3();
-         Compressor2* c = m->bandCompressors2[2] = f.MakeC2();
+         Compressor2* c = m->compressor2Bands[2] = f.MakeC2();
          m->outputFactor[2] = 0.5f;
-         c->levelA[0] = 0.3f, c->levelB[0] = 0.6f, c->lowestGain[0] = 0.9f;
+         c->bandPeakLevel[0] = 0.3f, c->blockGainMeter[0] = 0.6f, c->minGainSinceRead[0] = 0.9f;
      },
      104, {0.3f, 0.3f, X, 0.1f}, 1, 1},
     {"multiband compressor 3, highest level",
      [](TrackMap& f) {
          Multiband3* m = f.bl.multiband1 = f.MakeMb3();
-         (m->bandCompressors2[8] = f.MakeC2())->highestLevel[1] = 0.77f;
+         (m->compressor2Bands[8] = f.MakeC2())->maxQuietSinceRead[1] = 0.77f;
      },
      137, {0.77f, X, X, X}},
     {"multiband compressor 3, Compressor bands, normalised",
      [](TrackMap& f) {
          Multiband3* m = f.bl.multiband1 = f.MakeMb3();
-         m->kind = 1;
-         Compressor* c = m->bandCompressors[1] = f.Make<Compressor>(nullptr, 0);
+         m->compressorType = 1;
+         Compressor* c = m->compressorBands[1] = f.Make<Compressor>(nullptr, 0);
          m->bandNormalised[1] = 1, m->referenceFigure[1] = 0.5f;
-         c->levelA[1] = 0.25f, c->levelB[1] = 0.125f, c->gain[1] = 0.6f;
+         c->kernelGain[1] = 0.25f, c->segmentGain[1] = 0.125f, c->limiterGainMin[1] = 0.6f;
      },
      112, {0.5f, 0.25f, 0.4f, X}, 1, 0},
     {"multiband compressor 5",
      [](TrackMap& f) {
          Multiband3* m = f.bl.multiband2Compressor = f.MakeMb3();
-         (m->bandCompressors2[0] = f.MakeC2())->levelA[1] = 0.12f;
+         (m->compressor2Bands[0] = f.MakeC2())->bandPeakLevel[1] = 0.12f;
      },
      147, {0.12f, 0.0f, X, 0.0f}},
     {"NCME band below -12 dB with its event",
      [](TrackMap& f) {
          Multiband3* m = f.bl.autoEq = f.MakeMb3();
-         (m->bandCompressors2[3] = f.MakeC2())->levelA[0] = 0.2f;
+         (m->compressor2Bands[3] = f.MakeC2())->bandPeakLevel[0] = 0.2f;
          m->bandGain[3] = 0.5f, m->bandEvent[3] = 0.9f;
      },
      159, {0.25118864f, 0.2f * 1.0047545f, 0.75f, 0.9f}},
@@ -322,40 +327,40 @@ const TrackCase kCases[] = {
      [](TrackMap& f) {
          Multiband3* m = f.bl.bassEq = f.MakeMb3();
          m->mix = 0.5f, m->strength = 1.0f;  // w = 0.5
-         (m->bandCompressors2[0] = f.MakeC2())->levelA[1] = 0.65f;
+         (m->compressor2Bands[0] = f.MakeC2())->bandPeakLevel[1] = 0.65f;
          m->bandGain[0] = 0.5f;
      },
      183, {0.45f * 1.0047545f, 0.25118864f, 0.375f, X}},
     {"microphone multiband",
      [](TrackMap& f) {
          Multiband3* m = f.bl.micMultiband = f.MakeMb3();
-         (m->bandCompressors2[5] = f.MakeC2())->lowestGain[0] = 0.4f;
+         (m->compressor2Bands[5] = f.MakeC2())->minGainSinceRead[0] = 0.4f;
      },
      284, {0.0f, 0.0f, X, 0.6f}},
     {"AGC gain figures",
      [](TrackMap& f) { (f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr))->gainFigures[2] = 1.25f; },
      213, {0.25f, -0.0f, X, X}},
     {"AGC pre-stage in the band-compressor mode",
-     [](TrackMap& f) { (f.bl.agcCompressor2 = f.MakeC2())->levelA[0] = 0.44f; }, 34, {0.44f, 0.0f, X, 0.0f}, 1, 1},
+     [](TrackMap& f) { (f.bl.agcCompressor2 = f.MakeC2())->bandPeakLevel[0] = 0.44f; }, 34, {0.44f, 0.0f, X, 0.0f}, 1, 1},
     {"AGC band compressor 3",
      [](TrackMap& f) {
          Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
-         for (auto& c : m->bandCompressors2) c = f.MakeC2();
-         m->bandCompressors2[2]->levelB[1] = 0.66f;
+         for (auto& c : m->compressor2Bands) c = f.MakeC2();
+         m->compressor2Bands[2]->blockGainMeter[1] = 0.66f;
      },
      41, {0.0f, 0.66f, X, 0.0f}},
     {"AGC band that it reports (negative index)",
      [](TrackMap& f) {
          Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
-         for (auto& c : m->bandCompressors2) c = f.MakeC2();
+         for (auto& c : m->compressor2Bands) c = f.MakeC2();
          m->reportedBand = -6;
-         m->bandCompressors2[6]->levelA[0] = 0.16f;
+         m->compressor2Bands[6]->bandPeakLevel[0] = 0.16f;
      },
      44, {0.16f, 0.0f, X, 0.0f}},
     {"AGC mode 1: sections with law 1",
      [](TrackMap& f) {
          Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
-         (m->bandCompressors2[1] = f.MakeC2())->settingsMode = 1;
+         (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 4.0f;  // r = 0.25
          g->sections[0].gain = 0.8f;
@@ -365,7 +370,7 @@ const TrackCase kCases[] = {
     {"AGC mode 1: ratio law 2",
      [](TrackMap& f) {
          Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
-         (m->bandCompressors2[1] = f.MakeC2())->settingsMode = 1;
+         (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 2.0f, g->ratioDisplay = 1;  // r = 0.5
          g->sections[0].first[0] = 0.005f;      // x = 0.5
@@ -374,7 +379,7 @@ const TrackCase kCases[] = {
     {"AGC mode 1: ratio law 2 on silence with ratio 1",
      [](TrackMap& f) {
          Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
-         (m->bandCompressors2[1] = f.MakeC2())->settingsMode = 1;
+         (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 1.0f, g->ratioDisplay = 1;  // r = 1
      },
@@ -445,21 +450,21 @@ TEST_F(TrackMap, ReadBytesStartANewMeasuringPeriod) {
     auto* mb = bl.multiband2Wide = Make<Multiband2Wide>(nullptr);
     AgcBass* ab = bl.agcBass = Make<AgcBass>(nullptr);
     Multiband3* m3 = bl.multiband1 = MakeMb3();
-    Compressor2* band = m3->bandCompressors2[0] = MakeC2();
+    Compressor2* band = m3->compressor2Bands[0] = MakeC2();
     Multiband3* ncme = bl.autoEq = MakeMb3();
-    ncme->bandCompressors2[0] = MakeC2();
+    ncme->compressor2Bands[0] = MakeC2();
     ncme->bandEvent[0] = 0.5f;
     SmartDeesser* sd = bl.smartDeesser = Make<SmartDeesser>(nullptr);
     sd->gain = 0.3f;
     a->header.flags[AnalysisBlock::kFlagSecondary] = a->header.flags[AnalysisBlock::kFlagAmPreemphasis] = 1;
     chain->meters.overdrive[0] = 100.0f;
     ASSERT_TRUE(Run());
-    EXPECT_EQ(c2->read[0] + c2->read[1], 2);
+    EXPECT_EQ(c2->minGainRead[0] + c2->minGainRead[1], 2);
     EXPECT_EQ(c1->read[0] + c1->read[1], 2);
     for (int b = 0; b < 10; ++b) EXPECT_EQ(mb->bandRead[b][0] + mb->bandRead[b][1], 2);
     EXPECT_EQ(mb->bandRead[10][0], 0);  // the eleventh band is not shown
     EXPECT_EQ(ab->read, 1);
-    EXPECT_EQ(band->read[0] + band->read[1] + band->peakRead[0] + band->peakRead[1], 4);
+    EXPECT_EQ(band->minGainRead[0] + band->minGainRead[1] + band->maxLevelRead[0] + band->maxLevelRead[1], 4);
     EXPECT_EQ(ncme->bandEvent[0], 0.0f);
     EXPECT_EQ(sd->gain, 1.0f);
     EXPECT_EQ(chain->meters.overdrive[0], 0.0f);
@@ -525,16 +530,16 @@ TEST_F(TrackMap, OutputScansAreLimitedToTheCeilingWithFmOrSecondaryOutput) {
 
 TEST_F(TrackMap, BandMediansEveryNinthUpdate) {
     Multiband3* m = bl.multiband1 = MakeMb3();
-    Compressor2* c = m->bandCompressors2[0] = MakeC2();
+    Compressor2* c = m->compressor2Bands[0] = MakeC2();
     // Counts at bins 10 (3) and 20 (1): half of 4 is reached in bin 10 with a running sum of 3.
-    c->histogram[0][10] = 3;
-    c->histogram[0][20] = 1;
-    c->histogram[1][50] = 2;
+    c->gainHistogram[0][10] = 3;
+    c->gainHistogram[0][20] = 1;
+    c->gainHistogram[1][50] = 2;
     ASSERT_TRUE(Run());  // update 0
     const float want0 = (10 - 0.5f - (3.0f - 2.0f) / 3.0f) / 256.0f;
     EXPECT_NEAR(a->records[102].displayValue.load(), want0, 1e-6);
     EXPECT_NEAR(a->records[111].displayValue.load(), (50 - 0.5f - 1.0f / 2.0f) / 256.0f, 1e-6);
-    c->histogram[0][10] = 0;
+    c->gainHistogram[0][10] = 0;
     for (int i = 1; i < 9; ++i) ASSERT_TRUE(Run());
     EXPECT_NEAR(a->records[102].displayValue.load(), want0, 1e-6);  // kept in between
     ASSERT_TRUE(Run());  // update 9
@@ -545,14 +550,14 @@ TEST_F(TrackMap, BandMediansEveryNinthUpdate) {
     EXPECT_EQ(a->records[102].displayValue.load(), -1.0f);
     // Multiband compressor 5 and the microphone multiband have medians too.
     Multiband3* five = bl.multiband2Compressor = MakeMb3();
-    (five->bandCompressors2[2] = MakeC2())->histogram[1][64] = 1;
+    (five->compressor2Bands[2] = MakeC2())->gainHistogram[1][64] = 1;
     for (int i = 0; i < 9; ++i) ASSERT_TRUE(Run());
     EXPECT_NEAR(a->records[149].displayValue.load(), (64 - 0.5f - 0.5f) / 256.0f, 1e-6);
     // A Compressor band: bin number over 128.
     Multiband3* k = bl.multiband1 = MakeMb3();
-    k->kind = 1;
-    Compressor* cc = k->bandCompressors[4] = Make<Compressor>(nullptr, 0);
-    cc->histogram[0][40] = 5;
+    k->compressorType = 1;
+    Compressor* cc = k->compressorBands[4] = Make<Compressor>(nullptr, 0);
+    cc->gainHistogram[0][40] = 5;
     for (int i = 0; i < 9; ++i) ASSERT_TRUE(Run());
     EXPECT_NEAR(a->records[106].displayValue.load(), 40.0f / 128.0f, 1e-6);
 }
@@ -561,8 +566,8 @@ TEST_F(TrackMap, DetectorsOfAgcNoiseGateAndBs412) {
     MakeRing(AnalysisBlock::kRingCorrected0, 16384.0f);  // peak > 0: the detectors run
     // AGC: band compressor 2 of the AGC, channel 0 and channel 1 summed.
     Multiband3* agc = bl.oldMultiband = MakeMb3();
-    Compressor2* second = agc->bandCompressors2[1] = MakeC2();
-    second->levelA[0] = 0.5f, second->levelA[1] = 0.3f;
+    Compressor2* second = agc->compressor2Bands[1] = MakeC2();
+    second->bandPeakLevel[0] = 0.5f, second->bandPeakLevel[1] = 0.3f;
     a->tail.agcLevels[0] = a->tail.agcLevels[1] = 0.8f;
     ASSERT_TRUE(Run());
     EXPECT_EQ(a->tail.agc.load(), 1);
@@ -686,7 +691,7 @@ TEST_F(TrackMap, EveryBoundTrackOfAFullChainGetsAPoint) {
                           &bl.micMultiband, &bl.oldMultiband};
     for (Multiband3** m : mbs) {
         *m = MakeMb3();
-        for (auto& c : (*m)->bandCompressors2) c = MakeC2();
+        for (auto& c : (*m)->compressor2Bands) c = MakeC2();
     }
     ASSERT_TRUE(Run());
     for (int i = 0; i < kAnalysisDisplayBindingCount; ++i) {
@@ -724,9 +729,9 @@ TEST(AnalysisThreads, CollectorWorkerAndViewRunTogether) {
         float v = 0.0f;
         while (!stop.load()) {
             v = v >= 0.9f ? 0.1f : v + 0.1f;
-            c->levelA[0] = v;
-            c->levelA[1] = v;
-            if (c->read[0].exchange(0)) c->lowestGain[0] = 1.0f;
+            c->bandPeakLevel[0] = v;
+            c->bandPeakLevel[1] = v;
+            if (c->minGainRead[0].exchange(0)) c->minGainSinceRead[0] = 1.0f;
             chain->meters.level[0] = v;
         }
     });

@@ -10,6 +10,7 @@
 
 #include "engine/processing_chain.h"
 #include "platform/thread_failure.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -183,13 +184,92 @@ TEST(ChainStages, StopReleasesWaitingWorkersAndJobThreadsAtOnce) {
     chain->InitStages(8);
     for (int w = 0; w < 7; ++w) ASSERT_TRUE(chain->StartJobThread(w, 1, nullptr));
     chain->SetWorkerSlot(0, 1);  // waits on slot 0, which never moves
-    std::thread t([&] { chain->WaitStage(0, 1); });
+    std::atomic<int> entered{-1};
+    std::thread t([&] { entered.store(chain->WaitStage(0, 1) ? 1 : 0); });
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const auto t0 = Clock::now();
     chain->StopStages();
     t.join();
+    // Released by the stop, not by its predecessor: the stage must not run.
+    EXPECT_EQ(entered.load(), 0);
     delete chain;
     EXPECT_LT(Clock::now() - t0, std::chrono::seconds(1));
+}
+
+// Once stopping, every slot reads 99 for good: a worker that posts after the stop (it was past
+// its wait when the stop came) does not lower a slot, so nobody who waits on it later hangs,
+// and no wait lets its worker into a stage.
+TEST(ChainStages, AfterTheStopSlotsStayFinishedAndNoWaitEntersAStage) {
+    ProcessingChain chain;
+    chain.InitStages(4);
+    chain.SetWorkerSlot(0, 0);
+    chain.SetWorkerSlot(1, 1);
+    ASSERT_TRUE(chain.WaitStage(0, 5));
+    chain.StopStages();
+    chain.PostStage(0, 6);
+    chain.PostStage(1, 2);
+    chain.PostStage(0, kStageFinished);  // would clear slot 3
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(chain.StageValue(i), kStageFinished) << i;
+    EXPECT_FALSE(chain.WaitStage(1, 7));
+    EXPECT_FALSE(chain.WaitStage(0, 98));
+}
+
+// Workers that stop at a random moment, run after run: a stage that one worker is in is never
+// entered by another, whether the others were released by the block before or by the stop.
+TEST(ChainStages, StopAtAnyMomentLetsNoWorkerIntoAStageOutOfTurn) {
+    constexpr int kWorkers = 4, kSlots = 8, kStages = 12, kRuns = 200;
+    testsupport::FewCpus cpus(2);
+    testsupport::BusyNeighbour neighbour;
+    std::mt19937 pick(77);
+    int overlaps = 0, outOfOrder = 0;
+    // Bounded in time as well: a loaded or sanitized run does fewer runs.
+    const auto deadline = Clock::now() + std::chrono::seconds(3);
+    int blocks = 0;
+    for (int run = 0; run < kRuns && (run < 20 || Clock::now() < deadline); ++run) {
+        ProcessingChain chain;
+        chain.InitStages(kSlots);
+        std::atomic<int> inside[kStages + 1];
+        std::atomic<int> last[kStages + 1];
+        for (int s = 0; s <= kStages; ++s) {
+            inside[s].store(0);
+            last[s].store(-1);
+        }
+        std::atomic<int> bad{0}, late{0}, done{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kWorkers; ++w)
+            workers.emplace_back([&, w] {
+                std::mt19937 rng(run * 31 + w);
+                for (int k = w; !chain.Stopping(); k += kWorkers) {
+                    chain.SetWorkerSlot(w, k % kSlots);
+                    bool whole = true;
+                    for (int s = 1; s <= kStages && whole; ++s) {
+                        if (!chain.WaitStage(w, s)) {
+                            whole = false;
+                            break;
+                        }
+                        if (inside[s].fetch_add(1) != 0) bad.fetch_add(1);
+                        if (last[s].load() != k - 1) late.fetch_add(1);
+                        last[s].store(k);
+                        if (rng() % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(rng() % 40));
+                        inside[s].fetch_sub(1);
+                    }
+                    if (!whole) break;
+                    chain.PostStage(w, kStageFinished);
+                    done.fetch_add(1);
+                }
+            });
+        // Stop after some blocks (waiting on the count, a few milliseconds at most).
+        const int stopAfter = 5 + int(pick() % 40);
+        testsupport::wait_until([&] { return done.load() >= stopAfter; }, 20000);
+        chain.StopStages();
+        for (auto& t : workers) t.join();
+        overlaps += bad.load();
+        outOfOrder += late.load();
+        blocks += done.load();
+    }
+    RecordProperty("blocks", blocks);
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_EQ(outOfOrder, 0);
 }
 
 TEST(ChainStages, UnknownJobCodesPostDoneAndJobBasesFollowTheTable) {

@@ -231,13 +231,16 @@ void build_failing_at(int n, int& failed, bool& reported) {
 
 class PartlyBuiltEngine : public EngineServices, public ::testing::WithParamInterface<int> {};
 
+// Shards that share the allocations of one engine build (each within the test time limit).
+constexpr int kEngineShards = 32;
+
 // An engine whose construction ran short of memory at any one allocation is torn down without
 // touching a missing part and frees everything it did get exactly once: a double free or a use
 // of a freed or missing part crashes the child, and under AddressSanitizer the leak checker finds
 // anything left unfreed (the heap's byte count is no measure: it moves with the allocator's state).
-// Eight shards share the allocations between them.
+// The shards share the allocations between them.
 TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
-    constexpr int kShards = 8;
+    constexpr int kShards = kEngineShards;
     const int shard = GetParam();
     {
         // Warm-up: first-use tables and lazily built statics.
@@ -281,7 +284,7 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shards, PartlyBuiltEngine, ::testing::Range(0, 8));
+INSTANTIATE_TEST_SUITE_P(Shards, PartlyBuiltEngine, ::testing::Range(0, kEngineShards));
 
 // The low-latency parts go too, after their threads have stopped.
 TEST_F(EngineServices, EngineWithLowLatencyPathTearsDownCleanly) {

@@ -219,7 +219,7 @@ TEST_F(CommonTest, AffinityUecpAndRdsReceiverDefaults) {
         ASSERT_NE(e->rdsReceiverStreams[i], nullptr);
         EXPECT_EQ(e->rdsReceiverStreams[i]->cutoff, edges[i][0]);
         EXPECT_EQ(e->rdsReceiverStreams[i]->secondParam, edges[i][1]);
-        EXPECT_EQ(e->rdsReceiverStreams[i]->spectrum, e->workContext.arena);
+        EXPECT_EQ(e->rdsReceiverStreams[i]->scratch_pairs, static_cast<float*>(e->workContext.arena));
         EXPECT_EQ(e->rdsReceiverStreams[i]->sampleRate, -1.0f);
     }
     ASSERT_NE(e->rdsSyncState, nullptr);
@@ -288,8 +288,8 @@ TEST_F(CommonTest, BlocksAndRecords) {
     for (auto* f : e->outputFilters) {
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->order, 14);
-        EXPECT_EQ(f->spectrum, e->workContext.arena);
-        EXPECT_EQ(f->work0, e->workContext.pairs[0].buffer);
+        EXPECT_EQ(f->scratch_pairs, static_cast<float*>(e->workContext.arena));
+        EXPECT_EQ(f->fft_work, e->workContext.pairs[0].buffer);
     }
     EXPECT_EQ(e->metering->level, -1.0f);
     for (Tilt* t : {e->tiltInput1, e->tiltInput2, e->tiltFmOutput}) {
@@ -298,19 +298,19 @@ TEST_F(CommonTest, BlocksAndRecords) {
         EXPECT_EQ(t->a1, 1.0);
         EXPECT_TRUE(t->link.load());
     }
-    EXPECT_EQ(e->calibrate->fftOrder, 13);
+    EXPECT_EQ(e->calibrate->fft_order, 13);
     EXPECT_EQ(e->calibrate->toneFrequency, 400.0f);
     EXPECT_EQ(e->calibrate->levels[2], 1.0f);
     EXPECT_EQ(e->calibrate->record, &e->settings->calibration);
     EXPECT_EQ(e->emphasis->record, &e->settings->emphasisPeq);
-    EXPECT_EQ(e->emphasis->fftOrder, 11);
+    EXPECT_EQ(e->emphasis->fft_order, 11);
     EXPECT_EQ(e->emphasis2->record, e->emphasis2Peq);
     EXPECT_EQ(e->emphasis2Peq->valueCount, 256);
     // The MPX coder and its stream.
     ASSERT_NE(e->mpx, nullptr);
     EXPECT_EQ(e->mpx->lastRecord, nullptr);
     EXPECT_EQ(e->mpx->stream->cutoff, 2430.0f);
-    EXPECT_EQ(e->mpx->spectrum, e->workContext.arena);
+    EXPECT_EQ(e->mpx->scratch_pairs, static_cast<float*>(e->workContext.arena));
     // Framework B knows the engine's records.
     const Framework* fb = e->frameworkB;
     EXPECT_EQ(fb->engine, e.get());

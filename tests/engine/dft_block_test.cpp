@@ -35,7 +35,7 @@ TEST_F(DftBlock, EqualOrdersZeroExactlyTheBinsAboveTheCut) {
     const auto x = random_floats(1024, 1000.0f, 1);
     std::vector<float> out(1024, 0.0f);
     dft_block_process(&filter, &context, x.data(), 10, out.data(), 10, 1000.0f, 48000.0f);
-    EXPECT_EQ(filter.work0, work.data());
+    EXPECT_EQ(filter.fft_work, work.data());
     // trunc(1024 * 1000 / 48000) + 12 = 33: bins 33 .. 512 are zero, the others kept.
     auto X = dft(to_double(x.data(), 1024));
     for (int k = 0; k <= 512; ++k) {
@@ -78,7 +78,7 @@ TEST_F(DftBlock, DisabledBlockWritesNothing) {
     const auto x = random_floats(1024, 1000.0f, 2);
     std::vector<float> out(1024, 5.0f);
     dft_block_process(&filter, &context, x.data(), 10, out.data(), 10, 1000.0f, 48000.0f);
-    EXPECT_EQ(filter.work0, work.data()) << "attached before the check";
+    EXPECT_EQ(filter.fft_work, work.data()) << "attached before the check";
     for (float v : out) ASSERT_EQ(v, 5.0f);
     EXPECT_EQ(spectrum[0], -7.0f);
 }

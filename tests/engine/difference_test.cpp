@@ -20,8 +20,8 @@ protected:
         pool.reset(new ScratchPool());
         d.reset(new Difference());
         d->pool = pool.get();
-        d->frames = 1024;
-        d->channels = 2;
+        d->frame_size = 1024;
+        d->channel_count = 2;
         d->enabled = 1;
         // Samples past the frame are not part of the block; they must survive untouched.
         buffer.assign(2 * kStride, 777.0f);
@@ -49,7 +49,7 @@ TEST_F(DifferenceTest, BracketGivesInputMinusOutput) {
     } cases[] = {{"unchanged", 1.0f, 0.0f}, {"muted", 0.0f, 1.0f}, {"halved", 0.5f, 0.5f}};
     for (const Case& k : cases) {
         SetUp();
-        d->Capture(buffer.data(), 1);
+        d->Store(buffer.data(), 1);
         ASSERT_NE(d->snapshot, nullptr) << k.name;
         EXPECT_EQ(claimed(), 1);
         for (int c = 0; c < 2; ++c)
@@ -68,8 +68,8 @@ TEST_F(DifferenceTest, BracketGivesInputMinusOutput) {
 }
 
 TEST_F(DifferenceTest, ScaleMultipliesTheCopy) {
-    d->channels = 1;
-    d->Capture(buffer.data(), 1);
+    d->channel_count = 1;
+    d->Store(buffer.data(), 1);
     for (int i = 0; i < 1024; ++i) buffer[i] = 1.0f;
     d->Apply(buffer.data(), 2.0f);
     for (int i = 0; i < 1024; ++i) ASSERT_EQ(buffer[i], input[i] * 2.0f - 1.0f);
@@ -81,7 +81,7 @@ TEST_F(DifferenceTest, NoCopyWithoutSwitchOrHear) {
     for (auto [sw, en] : {std::pair<int, int>{0, 1}, {1, 0}, {0, 0}}) {
         SetUp();
         d->enabled = uint8_t(en);
-        d->Capture(buffer.data(), uint8_t(sw));
+        d->Store(buffer.data(), uint8_t(sw));
         EXPECT_EQ(d->snapshot, nullptr);
         EXPECT_EQ(claimed(), 0);
         for (float& v : buffer) v = -v;  // the block's output
@@ -90,11 +90,11 @@ TEST_F(DifferenceTest, NoCopyWithoutSwitchOrHear) {
     }
 }
 
-TEST_F(DifferenceTest, SecondCaptureKeepsTheFirstCopy) {
-    d->Capture(buffer.data(), 1);
+TEST_F(DifferenceTest, SecondStoreKeepsTheFirstCopy) {
+    d->Store(buffer.data(), 1);
     float* first = d->snapshot;
     for (float& v : buffer) v += 5.0f;  // an inner block changes the audio
-    d->Capture(buffer.data(), 1);
+    d->Store(buffer.data(), 1);
     EXPECT_EQ(d->snapshot, first);
     EXPECT_EQ(claimed(), 1);
     d->Apply(buffer.data(), 1.0f);
@@ -112,7 +112,7 @@ TEST_F(DifferenceTest, ExhaustedPoolTakesNoCopyAndReports) {
     while (float* b = claim_ss(pool.get())) held.push_back(b);
     ASSERT_EQ(int(held.size()), kScratchBufferCount);
     clear_last_error();
-    d->Capture(buffer.data(), 1);
+    d->Store(buffer.data(), 1);
     EXPECT_EQ(d->snapshot, nullptr);
     char text[kLastErrorSize];
     read_last_error(text, sizeof text);
@@ -128,15 +128,43 @@ TEST_F(DifferenceTest, OversizedGeometryStaysInsideTheBuffers) {
     // A pool buffer holds two channels of 4,224 samples; a larger frame or channel count is cut
     // there instead of copying past the buffer.
     std::vector<float> big(4 * kStride, 3.0f);
-    d->frames = 100000;
-    d->channels = 7;
-    d->Capture(big.data(), 1);
+    d->frame_size = 100000;
+    d->channel_count = 7;
+    d->Store(big.data(), 1);
     ASSERT_NE(d->snapshot, nullptr);
     for (float& v : big) v = 1.0f;
     d->Apply(big.data(), 1.0f);
     for (int i = 0; i < 2 * kStride; ++i) ASSERT_EQ(big[i], 2.0f) << i;
     for (int i = 2 * kStride; i < 4 * kStride; ++i) ASSERT_EQ(big[i], 1.0f) << i;
     EXPECT_EQ(claimed(), 0);
+}
+
+TEST_F(DifferenceTest, ConstructedEnabledAndEdgeGeometries) {
+    Difference fresh;
+    EXPECT_EQ(fresh.enabled, 1);
+    EXPECT_EQ(fresh.snapshot, nullptr);
+    EXPECT_EQ(fresh.pool, nullptr);
+    EXPECT_EQ(fresh.frame_size, 0);
+
+    // Frame size 0: a snapshot is claimed and given back, nothing is copied or changed.
+    d->frame_size = 0;
+    d->Store(buffer.data(), 1);
+    ASSERT_NE(d->snapshot, nullptr);
+    EXPECT_EQ(claimed(), 1);
+    for (float& v : buffer) v = -v;
+    const auto output = buffer;
+    d->Apply(buffer.data(), 1.0f);
+    EXPECT_EQ(buffer, output);
+    EXPECT_EQ(d->snapshot, nullptr);
+    EXPECT_EQ(claimed(), 0);
+
+    // Destroyed while it holds a snapshot: the buffer goes back to the pool.
+    d->frame_size = 1024;
+    d->Store(buffer.data(), 1);
+    ASSERT_EQ(claimed(), 1);
+    d.reset();
+    EXPECT_EQ(claimed(), 0);
+    EXPECT_NE(claim_ss(pool.get()), nullptr) << "the pool hands the buffer out again";
 }
 
 }  // namespace

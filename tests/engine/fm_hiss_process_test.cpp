@@ -10,6 +10,7 @@
 #include "dsp/common/chain_context.h"
 #include "platform/fft_table.h"
 #include "dsp/common/scratch.h"
+#include "dsp/common/scratch_record.h"
 #include "support/spectral_reference.h"
 #include "support/test_support.h"
 
@@ -46,13 +47,14 @@ protected:
         context.stereoFrames = 1 << order;
     }
     void Run(float*& samples, bool difference) {
-        block->Process(nullptr, work.data(), diff.data(), &context, spectrum.data(), samples, difference);
+        block->Process(arena.data(), work.data(), diff.data(), &context, spectrum.data(), samples, difference);
     }
 
     std::unique_ptr<ScratchPool> pool;
     std::unique_ptr<FmHiss> block;
     ChainContext context;
     std::vector<float> windowIn, windowOut;
+    std::vector<float> arena = std::vector<float>(kScratchArenaFloats, 0.0f);
     std::vector<float> work = std::vector<float>(70000, 0.0f);
     std::vector<float> spectrum = std::vector<float>(2 * 4096 + 4, 0.0f);
     std::vector<float> diff = std::vector<float>(8192, 0.0f);
@@ -66,7 +68,7 @@ TEST_F(FmHissProcess, ShortChainOrderWorksOnTheBlockInPlace) {
     Run(samples, false);
     EXPECT_EQ(samples, buf.data());
     EXPECT_EQ(claimed(*pool), 0);
-    EXPECT_EQ(block->fftOrder, 9);
+    EXPECT_EQ(block->fft_order, 9);
     EXPECT_EQ(block->chainValue, 0.75f);
     EXPECT_EQ(block->differenceOutput, diff.data());
     for (int i = 0; i < 1024; ++i) ASSERT_NEAR(buf[i], x[i], 1e-2) << i;
@@ -87,11 +89,14 @@ TEST_F(FmHissProcess, LongChainOrderStreamsIntoAPoolBufferAlignedWithTheInput) {
     float* samples = first;
     Run(samples, false);
     EXPECT_NE(samples, first);
-    EXPECT_EQ(block->fftOrder, 10);
+    EXPECT_EQ(block->fft_order, 10);
     EXPECT_EQ(block->latency, 2048);
     EXPECT_EQ(claimed(*pool), 1) << "the old buffer went back to the pool";
-    // The latency lead makes even the first block line up with its input.
-    for (int i = 0; i < E; ++i) ASSERT_NEAR(samples[i], x[i] * windowIn[i] * windowOut[i], 2e-2) << i;
+    // The latency lead makes the first block line up with its input; the stream's first frame
+    // (frame_length samples of the lead) is processed as silence.
+    const int F = block->frame_length;
+    for (int i = 0; i < F; ++i) ASSERT_NEAR(samples[i], 0.0f, 2e-2) << i;
+    for (int i = F; i < E; ++i) ASSERT_NEAR(samples[i], x[i] * windowIn[i] * windowOut[i], 2e-2) << i;
 
     // A second block continues the stream.
     const auto x2 = random_floats(E, 1000.0f, 3);
@@ -112,7 +117,9 @@ TEST_F(FmHissProcess, LongChainOrderDifferenceModeKeepsThePointer) {
     Run(samples, true);
     EXPECT_EQ(samples, buf.data());
     EXPECT_EQ(claimed(*pool), 0);
-    for (int i = 0; i < E; ++i) ASSERT_NEAR(buf[i], x[i] - x[i] * windowIn[i] * windowOut[i], 2e-2) << i;
+    const int F = block->frame_length;  // the first frame streams silence
+    for (int i = 0; i < F; ++i) ASSERT_NEAR(buf[i], x[i], 2e-2) << i;
+    for (int i = F; i < E; ++i) ASSERT_NEAR(buf[i], x[i] - x[i] * windowIn[i] * windowOut[i], 2e-2) << i;
 }
 
 TEST_F(FmHissProcess, EmptyPoolOrOversizedBlockPassesTheBlockThrough) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <semaphore>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/processing_chain.h"
 #include "platform/thread_failure.h"
 #include "engine/framework_test_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -273,14 +275,16 @@ TEST(FrameworkMain, BadParametersAreClampedToThePlanes) {
 TEST(FrameworkMain, StopEndsEveryThreadAlsoWithABlockedWorker) {
     BlockParams p = params_for(48000.0f, 9, false);
     Rig rig(p, 3);
+    // The held worker runs at real-time priority where the process may set it: it sleeps
+    // between its looks at the stop, so it never keeps the CPU from the thread that stops.
     struct Hold {
         Framework* fw;
-        std::atomic<int> held{0};
+        std::binary_semaphore held{0};
         static void Probe(void* ctx, int, int stage, int64_t block) {
             auto* h = static_cast<Hold*>(ctx);
             if (block == 4 && stage == 20) {
-                h->held = 1;
-                while (!h->fw->stopping.load()) std::this_thread::yield();
+                h->held.release();
+                testsupport::wait_until([h] { return h->fw->stopping.load() != 0; }, std::chrono::seconds(60));
             }
         }
     } hold{rig.fw.get()};
@@ -289,7 +293,8 @@ TEST(FrameworkMain, StopEndsEveryThreadAlsoWithABlockedWorker) {
     std::thread feeder([&] {
         for (int t = 0; t < 40 * 256 && !rig.fw->stop.load(); ++t) rig.Feed(1.0f, 1.0f);
     });
-    while (!hold.held) std::this_thread::yield();
+    // Stopped either way, so that the feeder ends and is joined.
+    EXPECT_TRUE(hold.held.try_acquire_for(std::chrono::seconds(60))) << "no worker reached the held stage";
     with_watchdog([&] { rig.fw->Stop(); });
     feeder.join();
     for (int w = 0; w < kMainWorkers; ++w) EXPECT_EQ(rig.fw->MainWorkerAt(w).thread, pthread_t(0)) << w;

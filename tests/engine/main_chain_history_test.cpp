@@ -37,8 +37,8 @@ struct HistoryChain {
     std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0, 0)};
     std::unique_ptr<Clip> clip{new Clip(nullptr, -1, 0, 1)};
     std::unique_ptr<Difference> differences[kMainWorkers];
-    std::unique_ptr<Multiband3> multiband{new Multiband3(nullptr, 60, 0, 0, 0, 0)};
-    std::unique_ptr<Multiband3> natural{new Multiband3(nullptr, 20, 0, 1, 0, 0)};
+    std::unique_ptr<Multiband3> multiband{new Multiband3(false, nullptr, 60, false, false, false)};
+    std::unique_ptr<Multiband3> natural{new Multiband3(true, nullptr, 20, false, false, false)};
     std::unique_ptr<BassBoost> bassBoost{new BassBoost(nullptr)};
     std::unique_ptr<Declip<1>> declip{new Declip<1>(nullptr, 10)};
     std::unique_ptr<ZivirazidWrapper<1>> zivirazid{new ZivirazidWrapper<1>()};
@@ -336,8 +336,8 @@ TEST(ChainHistoriesHear, HearFlagReachesTheMultibandAndBassBlocks) {
         fw->chain = &s.chain;
         feed_stereo(*fw, l, r, outL, outR);
         fw.reset();
-        EXPECT_EQ(s.multiband->flag.load(), hear);
-        EXPECT_EQ(s.natural->flag.load(), hear);
+        EXPECT_EQ(s.multiband->monitorEnabled.load(), hear);
+        EXPECT_EQ(s.natural->monitorEnabled.load(), hear);
         EXPECT_EQ(s.bassBoost->mode.load(), hear);
     }
 }

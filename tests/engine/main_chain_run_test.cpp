@@ -20,6 +20,7 @@
 #include "engine/processing_chain.h"
 #include "platform/thread_failure.h"
 #include "engine/framework_test_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -245,6 +246,68 @@ TEST(MainChainRun, SharedStagesSeeBlocksInOrderOneWorkerAtATime) {
         EXPECT_EQ(so.stages[s].faults.load(), 0) << "stage " << s;
         EXPECT_GE(so.stages[s].last, blocks - 5) << "stage " << s;
     }
+}
+
+// The stage order on a small, busy machine: four workers on two CPUs beside a busy neighbour,
+// thousands of blocks in runs of a few dozen, each run stopped while its last blocks are still
+// between stages (a stop releases every stage wait at once: the workers it releases must not
+// enter the stage they waited for). The probe naps at random so that the workers overtake
+// each other's timing; every stage must still see its blocks in order, one worker at a time.
+TEST(MainChainRun, StagesKeepOrderOnTwoBusyCpusAcrossStops) {
+    testsupport::FewCpus cpus(2);
+    testsupport::BusyNeighbour neighbour;
+    FftUser fft;
+    const BlockParams p = params_for(48000.0f, 9, false);
+    const int hop = p.ring_block - p.ring_overlap;
+    struct Naps {
+        SharedBlock stages[100];
+        static void Probe(void* ctx, int, int stage, int64_t block) {
+            thread_local std::mt19937 rng(std::hash<std::thread::id>{}(std::this_thread::get_id()));
+            SharedBlock& b = static_cast<Naps*>(ctx)->stages[stage];
+            if (b.inside.exchange(1) != 0) b.faults.fetch_add(1);
+            if (block <= b.last) b.faults.fetch_add(1);
+            b.last = block;
+            // The output stages (the codec hand-off) are the long ones; a stop most often finds
+            // a block in them and its successor waiting.
+            const unsigned r = rng() % (stage >= 97 ? 2 : 64);
+            if (r == 0) std::this_thread::sleep_for(std::chrono::microseconds(30 + rng() % 200));
+            b.inside.store(0);
+        }
+    };
+    // Bounded in time as well as in blocks: a sanitizer build runs fewer blocks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+    constexpr int kBlocksPerRun = 16;
+    int blocks = 0;
+    int runs = 0;
+    int faults = 0;
+    while (blocks < 4000 && (runs < 6 || std::chrono::steady_clock::now() < deadline)) {
+        auto chain = std::make_unique<ProcessingChain>();
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = 4;
+        fw->output_gain = 1.0f;
+        fw->chain = chain.get();
+        auto naps = std::make_unique<Naps>();
+        fw->mainStageProbeContext = naps.get();
+        fw->mainStageProbe = &Naps::Probe;
+        with_watchdog([&] {
+            for (int t = 0; t < kBlocksPerRun * hop; ++t) {
+                float frame[2] = {1.0f, 2.0f};
+                fw->FeedSample(frame, nullptr);
+            }
+        });
+        fw.reset();  // stops with blocks in flight
+        for (int s = 0; s < 100; ++s) {
+            const int f = naps->stages[s].faults.load();
+            EXPECT_EQ(f, 0) << "stage " << s << " in run " << runs;
+            faults += f;
+        }
+        blocks += kBlocksPerRun;
+        ++runs;
+        if (faults > 0) break;
+    }
+    RecordProperty("blocks", blocks);
+    EXPECT_EQ(faults, 0) << "after " << runs << " runs of " << kBlocksPerRun << " blocks on " << cpus.count() << " CPUs";
 }
 
 // ---- Failures ---------------------------------------------------------------------------------

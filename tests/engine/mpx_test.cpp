@@ -16,15 +16,15 @@ TEST(LowpassStream, StartState) {
     EXPECT_EQ(s->halfFrames, 4096);
     EXPECT_EQ(s->order, 13);
     EXPECT_EQ(s->size, 8192);
-    EXPECT_EQ(s->fftOrder, 13);
-    EXPECT_EQ(s->ringCapacity, 14338);
-    EXPECT_EQ(s->frameLength, 14336);
+    EXPECT_EQ(s->fft_order, 13);
+    EXPECT_EQ(s->ring_length, 14338);
+    EXPECT_EQ(s->frame_length, 14336);
     EXPECT_EQ(s->outputIndex, 14337);
     EXPECT_EQ(s->cutoff, 0.0f);
     EXPECT_EQ(s->secondParam, 0.0f);
     EXPECT_EQ(s->sampleRate, -1.0f);
-    EXPECT_EQ(s->spectrum, &word0);
-    EXPECT_EQ(s->work0, word1);
+    EXPECT_EQ(static_cast<void*>(s->scratch_pairs), static_cast<void*>(&word0));
+    EXPECT_EQ(s->fft_work, static_cast<void*>(word1));
     for (float v : s->input) ASSERT_EQ(v, 0.0f);
     for (float v : s->bufferA) ASSERT_EQ(v, 0.0f);
     for (float v : s->bufferB) ASSERT_EQ(v, 0.0f);
@@ -68,7 +68,7 @@ TEST(Mpx, StartState) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(m->stream) % 64, 0u);
     EXPECT_EQ(m->stream->cutoff, 2430.0f);
     EXPECT_EQ(m->stream->sampleRate, -1.0f);
-    EXPECT_EQ(m->stream->spectrum, &c);
+    EXPECT_EQ(static_cast<void*>(m->stream->scratch_pairs), static_cast<void*>(&c));
     delete m;
 }
 

@@ -39,7 +39,7 @@ TEST_F(RfTest, ConstructionAndFramePlan) {
     EXPECT_EQ(rf->n, 4096);
     EXPECT_EQ(rf->hopLength, 3072);
     EXPECT_EQ(rf->interpolatedLength, 16384);
-    EXPECT_EQ(rf->streaming, 1);
+    EXPECT_EQ(rf->frame_ready, 1);
     EXPECT_EQ(rf->tablesValid, -1);
     EXPECT_EQ(rf->clipperValue, -1.0f);
     EXPECT_EQ(rf->upperMaskLevel, 40.0f);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/scheduler.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -213,7 +214,7 @@ TEST_F(SchedulerTest, ParseWhileTheSchedulerThreadAsks) {
         }
     });
     for (int i = 0; i < 2000; ++i) s->Parse();
-    while (answers.load() < 10) std::this_thread::yield();
+    EXPECT_TRUE(testsupport::wait_until([&] { return answers.load() >= 10; }));
     stop = true;
     reader.join();
     EXPECT_EQ(Current(), "b");

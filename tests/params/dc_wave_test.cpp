@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "params/p_dc_wave.h"
+#include "params/web_client.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
-#include "web/web_client.h"
 
 namespace {
 

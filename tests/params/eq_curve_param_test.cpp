@@ -9,13 +9,13 @@
 #include "dsp/equalizer/peq_curve.h"
 #include "dsp/equalizer/peq_data.h"
 #include "params/p_eq_curve.h"
-#include "platform/cpu.h"
 #include "params/param_ids.h"
+#include "params/web_client.h"
+#include "platform/cpu.h"
 #include "settings/files/settings_file.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_support.h"
-#include "web/web_client.h"
 
 namespace {
 

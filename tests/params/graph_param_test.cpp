@@ -5,15 +5,16 @@
 #include <atomic>
 #include <cmath>
 #include <string>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 #include "engine/old_samples.h"
 #include "params/p_graph.h"
 #include "params/view_accessors.h"
+#include "params/web_client.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
-#include "web/web_client.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ TEST(WaveRingConcurrency, DisplayReadsWhileEngineWritesAndGrows) {
             // Keeps within a quarter of the grown ring ahead of the display, so that a display
             // thread held up by a loaded machine is not lapped on every read.
             if (ring.Length() > startLength && v - seen.load() > 0.25f * static_cast<float>(ring.Length())) {
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
                 continue;
             }
             for (int i = 0; i < 256; ++i) ring.Push(v += 1.0f);

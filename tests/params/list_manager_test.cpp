@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <thread>
 
 #include "numbers_test_support.h"
@@ -31,9 +32,12 @@ protected:
     }
 
     PListManager* Make(int fixed, int32_t minimum, int32_t value = 2) {
-        return declare<PListManager>(model, pool(model), kManagerId, fixed, minimum, kCapacity, 1, value, key_of(),
-                                     names_of("EON"), names_of("Networks"), "Networks|%d", &ParSet::ClearEonEntry,
-                                     &ParSet::MoveEonEntry, &ParSet::SetEonEntryUsed);
+        ParSet* set = model.GetParSet();
+        return declare<PListManager>(
+            model, pool(model), kManagerId, fixed, minimum, kCapacity, 1, value, key_of(), names_of("EON"),
+            names_of("Networks"), "Networks|%d", [set](int i) { set->ClearEonEntry(i); },
+            [set](int from, int to) { set->MoveEonEntry(from, to); },
+            [set](int i, bool used) { set->SetEonEntryUsed(i, used); });
     }
 
     // Entry i gets the value 100 + i.
@@ -205,11 +209,11 @@ TEST_F(ListManagerTest, WebRecords) {
 TEST_F(ListManagerTest, ConcurrentEditsKeepTheListConsistent) {
     Fill();
     manager->ApplyCount(4);
-    std::atomic<bool> go{false};
+    std::latch go(1);
     auto editor = [&](int scope, int command) {
         WebClient client{scope, nullptr};
         WebUpdateState state;
-        while (!go.load()) std::this_thread::yield();
+        go.wait();
         for (int i = 0; i < 200; ++i) {
             const auto r = request(kManagerId, {command, i % 5, 0});
             manager->HandleWebInput(client, r.data(), 3, state);
@@ -217,7 +221,7 @@ TEST_F(ListManagerTest, ConcurrentEditsKeepTheListConsistent) {
     };
     std::thread inserter(editor, 3, 2);
     std::thread remover(editor, 5, 1);
-    go = true;
+    go.count_down();
     inserter.join();
     remover.join();
     const int64_t count = manager->value.load();

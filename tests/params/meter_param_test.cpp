@@ -8,11 +8,11 @@
 
 #include "dsp/loudness/r128.h"
 #include "engine/analysis_block.h"
-#include "platform/thread_failure.h"
 #include "params/p_meter.h"
+#include "params/web_client.h"
+#include "platform/thread_failure.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
-#include "web/web_client.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "engine/old_samples.h"
 #include "engine/rf.h"
 #include "params/spectrum_displays.h"
+#include "params/web_client.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
-#include "web/web_client.h"
 
 namespace {
 

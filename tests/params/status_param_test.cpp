@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -73,7 +74,7 @@ TEST(ResampleStatus, ReportsAreNeverTorn) {
             for (int k = 1; k < 5; ++k)
                 if (r->GetStatus(k) != a) ++torn;
         }
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
     }
     stop.store(true);
     audio.join();

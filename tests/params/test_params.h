@@ -12,9 +12,9 @@
 #include "params/param.h"
 #include "params/param_control.h"
 #include "params/value_param.h"
+#include "params/web_client.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
-#include "web/web_client.h"
 
 namespace paramtest {
 

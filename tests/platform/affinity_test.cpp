@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/thread_registry.h"
 #include "support/test_support.h"
@@ -67,6 +72,61 @@ TEST(Affinity, SingleCpuThenAllCpusGivesTheLowCpus) {
     set = affinity_of(t.Handle());
     cpu_set_t low = usable_low_cpus();
     EXPECT_TRUE(CPU_EQUAL(&set, &low));
+}
+
+// A process started on fewer CPUs (taskset, a container's CPU set) keeps to them: "all CPUs"
+// after a pin gives the thread the process's CPUs back, not every CPU of the machine. The test
+// starts its own executable again on one CPU and checks there; the child part pins a thread to a
+// CPU outside that set first (a named CPU is taken as named).
+TEST(Affinity, AllCpusKeepsTheCpusTheProcessStartedWith) {
+    if (const char* child = std::getenv("ORLAVEX_AFFINITY_START_CPU")) {
+        const int start = std::atoi(child);
+        const int other = std::atoi(std::getenv("ORLAVEX_AFFINITY_OTHER_CPU"));
+        LoopThread t("Narrow");
+        t.Start(kPriorityUnchanged);
+        bool restricted = false;
+        apply_cpu_affinity(t.Handle(), CpuAffinitySetting{other, 0}, restricted);
+        cpu_set_t set = affinity_of(t.Handle());
+        ASSERT_TRUE(CPU_ISSET(other, &set));
+        apply_cpu_affinity(t.Handle(), CpuAffinitySetting{CpuAffinitySetting::kAll, 0}, restricted);
+        set = affinity_of(t.Handle());
+        EXPECT_EQ(CPU_COUNT(&set), 1);
+        EXPECT_TRUE(CPU_ISSET(start, &set));
+        return;
+    }
+    const cpu_set_t low = usable_low_cpus();
+    std::vector<int> cpus;
+    for (int i = 0; i < 32; ++i)
+        if (CPU_ISSET(i, &low)) cpus.push_back(i);
+    if (cpus.size() < 2) GTEST_SKIP() << "needs two usable CPUs below 32";
+    const int start = cpus.back();
+    const int other = cpus.front();
+    // The child inherits the affinity of the thread that starts it.
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(start, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e; ++e) env_text.emplace_back(*e);
+    env_text.push_back("ORLAVEX_AFFINITY_START_CPU=" + std::to_string(start));
+    env_text.push_back("ORLAVEX_AFFINITY_OTHER_CPU=" + std::to_string(other));
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    std::string exe = "/proc/self/exe";
+    std::string filter = "--gtest_filter=Affinity.AllCpusKeepsTheCpusTheProcessStartedWith";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, env.data());
+    sched_setaffinity(0, sizeof own, &own);
+    ASSERT_EQ(spawned, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(Affinity, ExplicitMask) {

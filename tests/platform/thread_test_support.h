@@ -46,8 +46,10 @@ public:
         KZ_Thread::Stop();
     }
     void LocalThreadFunction() override {
-        if (register_first_) LinuxThreadAllowNice();
+        // The id is published before registering: Start returns once the thread is registered,
+        // and the tests read the id right after.
         tid.store(gettid());
+        if (register_first_) LinuxThreadAllowNice();
         while (!StopRequested()) {
             ApplyAffinity();
             passes.fetch_add(1);

@@ -10,11 +10,12 @@
 #include "engine/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
-#include "engine/gui_override.h"
 #include "params/param.h"
 #include "settings/files/settings_file.h"
+#include "settings/gui_override.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "settings/settings_load.h"
 #include "support/test_support.h"
 
 using testsupport::read_file;
@@ -171,21 +172,21 @@ protected:
 };
 
 TEST_F(SettingsLoadTest, SaveThenLoadRoundTrip) {
-    ASSERT_EQ(engine->SaveSettings("a.kzs", 0), kSaveDone);
+    ASSERT_EQ(SaveSettings(*engine, "a.kzs", 0), kSaveDone);
     const std::string text = read_file("a.kzs");
     EXPECT_EQ(text.rfind("[Preset info]\n", 0), 0u);
     EXPECT_NE(text.find("Input gain=1.5\n"), std::string::npos);
     EXPECT_NE(text.find("Output name=Main\n"), std::string::npos);
     // A second save keeps the first as the backup.
     params[0]->value_ = "2";
-    ASSERT_EQ(engine->SaveSettings("a.kzs", 0), kSaveDone);
+    ASSERT_EQ(SaveSettings(*engine, "a.kzs", 0), kSaveDone);
     EXPECT_NE(read_file("a.kzs.bak").find("Input gain=1.5\n"), std::string::npos);
     EXPECT_NE(read_file("a.kzs").find("Input gain=2\n"), std::string::npos);
 
     params[0]->value_ = "9";
     params[1]->value_ = "Other";
     write_file("b.kzs", "[Preset info]\r\n[Settings]\r\nInput gain=0.25\r\nUnknown=3\r\nnot a setting\r\n");
-    EXPECT_EQ(engine->LoadSettingsWithOverride("b.kzs", false), kLoadDone);
+    EXPECT_EQ(LoadSettingsWithOverride(*engine, "b.kzs", false), kLoadDone);
     EXPECT_EQ(params[0]->value_, "0.25");
     EXPECT_EQ(params[1]->value_, "Other");  // not in the file: kept
 }
@@ -196,7 +197,7 @@ TEST_F(SettingsLoadTest, ResetFirstThenLoad) {
     params[2]->value_ = "1";
     params[2]->inPresets = false;  // outside the audio and FM scope, reset on its own
     write_file("b.kzs", "Output name=Loaded\n");
-    EXPECT_EQ(engine->LoadSettingsWithOverride("b.kzs", true), kLoadDone);
+    EXPECT_EQ(LoadSettingsWithOverride(*engine, "b.kzs", true), kLoadDone);
     EXPECT_EQ(params[0]->value_, "1.5");
     EXPECT_EQ(params[1]->value_, "Loaded");
     EXPECT_EQ(params[2]->value_, "3");
@@ -204,13 +205,13 @@ TEST_F(SettingsLoadTest, ResetFirstThenLoad) {
 
 TEST_F(SettingsLoadTest, OverrideAppliesEvenWhenTheLoadFails) {
     write_file(kGuiOverrideFile, "512 hide\n700 block\n");
-    EXPECT_EQ(engine->LoadSettingsWithOverride("missing.kzs", false), kLoadFailed);
+    EXPECT_EQ(LoadSettingsWithOverride(*engine, "missing.kzs", false), kLoadFailed);
     EXPECT_FALSE(params[0]->overrideShown.load());
     EXPECT_TRUE(params[0]->changeable.load());
     EXPECT_TRUE(params[1]->overrideShown.load());
     EXPECT_FALSE(params[1]->changeable.load());
     write_file(kGuiOverrideFile, "512\n700\n");
-    engine->LoadSettingsWithOverride("missing.kzs", false);
+    LoadSettingsWithOverride(*engine, "missing.kzs", false);
     EXPECT_TRUE(params[0]->overrideShown.load());
     EXPECT_TRUE(params[1]->changeable.load());
 }

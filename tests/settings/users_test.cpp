@@ -89,7 +89,7 @@ protected:
 
 TEST_F(UsersTest, ProtectionOffGivesFullRights) {
     for (int slot : {0, 1, 29, 30}) {
-        e->ApplyUserRights(slot);
+        ApplyUserRights(*e, slot);
         EXPECT_EQ(e->userViewRights[slot], -1) << slot;
         EXPECT_EQ(e->userEditRights[slot], -1) << slot;
     }
@@ -97,15 +97,15 @@ TEST_F(UsersTest, ProtectionOffGivesFullRights) {
 
 TEST_F(UsersTest, ExcludedNativeSlotKeepsFullRights) {
     Protect(true);
-    e->ApplyUserRights(0);
-    e->ApplyUserRights(1);
+    ApplyUserRights(*e, 0);
+    ApplyUserRights(*e, 1);
     EXPECT_EQ(e->userViewRights[0], -1);
     EXPECT_EQ(e->userEditRights[0], -1);
     EXPECT_EQ(e->userViewRights[1], kMinimalRights);
     EXPECT_EQ(e->userEditRights[1], kMinimalRights);
     // Without the exclusion slot 0 is a slot like the others.
     Protect(false);
-    e->ApplyUserRights(0);
+    ApplyUserRights(*e, 0);
     EXPECT_EQ(e->userViewRights[0], kMinimalRights);
 }
 
@@ -114,7 +114,7 @@ TEST_F(UsersTest, AdministratorLoginGrantsTheMasks) {
     for (int m : {kMaskAdmin, kMaskQuick, kMaskProcessing, kMaskPresets}) e->adminRights[m].Init(3);
     e->adminRights[kMaskFm].Init(1);
     Login(3, "Admin", kAdminDigest);
-    e->ApplyUserRights(3);
+    ApplyUserRights(*e, 3);
     EXPECT_EQ(e->userViewRights[3], 0x45F);
     EXPECT_EQ(e->userEditRights[3], 0x44F);
     EXPECT_STREQ(e->userTexts[3], "Admin");
@@ -127,7 +127,7 @@ TEST_F(UsersTest, AdministratorLoginGrantsTheMasks) {
 TEST_F(UsersTest, WrongPasswordOrNameKeepsMinimalRights) {
     Protect(false);
     Login(4, "Admin", kOtherDigest);
-    e->ApplyUserRights(4);
+    ApplyUserRights(*e, 4);
     EXPECT_EQ(e->userViewRights[4], kMinimalRights);
     EXPECT_EQ(e->userEditRights[4], kMinimalRights);
     EXPECT_TRUE(e->userPasswordRejected[4]);
@@ -135,7 +135,7 @@ TEST_F(UsersTest, WrongPasswordOrNameKeepsMinimalRights) {
     EXPECT_STREQ(e->userTexts[4], "");
 
     Login(5, "Someone", kAdminDigest);
-    e->ApplyUserRights(5);
+    ApplyUserRights(*e, 5);
     EXPECT_EQ(e->userViewRights[5], kMinimalRights);
     EXPECT_TRUE(e->userLoginFailed[5]);
 }
@@ -143,7 +143,7 @@ TEST_F(UsersTest, WrongPasswordOrNameKeepsMinimalRights) {
 TEST_F(UsersTest, SlotWithoutLoginStaysMinimal) {
     Protect(false);
     Login(kNoLoginSlot, "Admin", kAdminDigest);
-    e->ApplyUserRights(kNoLoginSlot);
+    ApplyUserRights(*e, kNoLoginSlot);
     EXPECT_EQ(e->userViewRights[kNoLoginSlot], kMinimalRights);
     EXPECT_EQ(e->userEditRights[kNoLoginSlot], kMinimalRights);
 }
@@ -152,7 +152,7 @@ TEST_F(UsersTest, LoginCheckOffGrantsNothing) {
     Protect(false);
     e->loginCheckPending.Init(false);
     Login(2, "Admin", kAdminDigest);
-    e->ApplyUserRights(2);
+    ApplyUserRights(*e, 2);
     EXPECT_EQ(e->userViewRights[2], kMinimalRights);
 }
 
@@ -165,7 +165,7 @@ TEST_F(UsersTest, SwitchingProtectionOnLogsTheChangingSlotIn) {
     std::memcpy(e->adminPasswordConfirm, kAdminDigest.c_str(), 65);
     e->passwordProtectionOn.Set(true);
     e->adminRights[kMaskCpu].Set(0);
-    e->CheckAdminLogin(1);
+    CheckAdminLogin(*e, 1);
     EXPECT_TRUE(e->passwordProtectionOn.Old());
     EXPECT_STREQ(e->adminPassword.Old(), kAdminDigest.c_str());
     EXPECT_STREQ(e->adminPassword.New(), "");
@@ -183,7 +183,7 @@ TEST_F(UsersTest, MismatchedConfirmationIsNeverStored) {
     std::memcpy(e->adminPasswordConfirm, kOtherDigest.c_str(), 65);
     e->passwordProtectionOn.Set(true);
     testing::internal::CaptureStdout();
-    e->CheckAdminLogin(1);
+    CheckAdminLogin(*e, 1);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(e->adminPasswordRejected);
     EXPECT_TRUE(e->adminConfirmRejected);
@@ -198,14 +198,14 @@ TEST_F(UsersTest, WrongSlotPasswordCannotSwitchProtectionOff) {
     e->passwordProtectionOn.Set(false);
     e->userNames[6].Set("Admin");
     e->userPasswords[6].Set(kOtherDigest.c_str());
-    e->CheckAdminLogin(6);
+    CheckAdminLogin(*e, 6);
     EXPECT_TRUE(e->passwordProtectionOn.Old());
     EXPECT_TRUE(e->userPasswordRejected[6]);
     // The right password does.
     e->passwordProtectionOn.Set(false);
     e->userNames[6].Set("Admin");
     e->userPasswords[6].Set(kAdminDigest.c_str());
-    e->CheckAdminLogin(6);
+    CheckAdminLogin(*e, 6);
     EXPECT_FALSE(e->passwordProtectionOn.Old());
     EXPECT_EQ(e->userViewRights[6], -1);
 }
@@ -213,36 +213,36 @@ TEST_F(UsersTest, WrongSlotPasswordCannotSwitchProtectionOff) {
 TEST_F(UsersTest, TypedNameMustBeTheAdministrators) {
     e->userNames[2].Set("Mallory");
     e->passwordProtectionOn.Set(true);
-    e->CheckAdminLogin(2);
+    CheckAdminLogin(*e, 2);
     EXPECT_TRUE(e->userNameRejected[2]);
     EXPECT_FALSE(e->passwordProtectionOn.Old());
 }
 
 TEST_F(UsersTest, ChangedAndAccept) {
-    EXPECT_FALSE(e->UserSettingsChanged(false));
+    EXPECT_FALSE(UserSettingsChanged(*e, false));
     e->adminName.Set("Boss");
-    EXPECT_TRUE(e->UserSettingsChanged(false));
+    EXPECT_TRUE(UserSettingsChanged(*e, false));
     e->passwordProtectionOn.Set(true);
-    EXPECT_FALSE(e->UserSettingsChanged(true));  // the switch changed
-    e->AcceptUserSettings();
+    EXPECT_FALSE(UserSettingsChanged(*e, true));  // the switch changed
+    AcceptUserSettings(*e);
     EXPECT_STREQ(e->adminName.New(), "Admin");
     EXPECT_FALSE(e->passwordProtectionOn.New());
     e->adminRights[kMaskWeb].Set(1);
-    EXPECT_TRUE(e->UserSettingsChanged(false));
-    e->AcceptUserSettings();
+    EXPECT_TRUE(UserSettingsChanged(*e, false));
+    AcceptUserSettings(*e);
     EXPECT_EQ(e->adminRights[kMaskWeb].Old(), 1);
-    EXPECT_FALSE(e->UserSettingsChanged(false));
+    EXPECT_FALSE(UserSettingsChanged(*e, false));
     std::memcpy(e->adminPassword.new_, kOtherDigest.c_str(), 65);
-    EXPECT_TRUE(e->UserSettingsChanged(false));
+    EXPECT_TRUE(UserSettingsChanged(*e, false));
 }
 
 TEST_F(UsersTest, ClearUserAndSlot) {
     Login(7, "Admin", kAdminDigest);
     e->userNames[7].Set("typed");
-    e->ClearUser(7);
+    ClearUser(*e, 7);
     EXPECT_STREQ(e->userNames[7].New(), "");
     EXPECT_STREQ(e->userNames[7].Old(), "Admin");
-    e->ClearUserSlot(7);
+    ClearUserSlot(*e, 7);
     EXPECT_STREQ(e->userNames[7].Old(), "");
     EXPECT_STREQ(e->userPasswords[7].Old(), "");
 }

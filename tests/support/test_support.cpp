@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,38 @@ int count_occurrences(const std::string& text, const std::string& needle) {
     for (size_t pos = text.find(needle); pos != std::string::npos; pos = text.find(needle, pos + needle.size()))
         ++n;
     return n;
+}
+
+FewCpus::FewCpus(int count) {
+    CPU_ZERO(&old_);
+    if (sched_getaffinity(0, sizeof old_, &old_) != 0) return;
+    cpu_set_t few;
+    CPU_ZERO(&few);
+    for (int i = 0; i < CPU_SETSIZE && count_ < count; ++i)
+        if (CPU_ISSET(i, &old_)) {
+            CPU_SET(i, &few);
+            ++count_;
+        }
+    restored_ = sched_setaffinity(0, sizeof few, &few) == 0;
+    if (!restored_) count_ = 0;
+}
+
+FewCpus::~FewCpus() {
+    if (restored_) sched_setaffinity(0, sizeof old_, &old_);
+}
+
+BusyNeighbour::BusyNeighbour()
+    : thread_([this] {
+          volatile uint64_t x = 1;
+          while (!stop_.load(std::memory_order_relaxed)) {
+              for (int i = 0; i < 200000; ++i) x = x * 6364136223846793005ull + 1442695040888963407ull;
+              std::this_thread::sleep_for(std::chrono::microseconds(50));
+          }
+      }) {}
+
+BusyNeighbour::~BusyNeighbour() {
+    stop_.store(true);
+    thread_.join();
 }
 
 }  // namespace testsupport

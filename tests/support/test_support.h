@@ -1,5 +1,8 @@
 #pragma once
 // Helpers shared by the test executables.
+#include <sched.h>
+
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -54,5 +57,37 @@ template <class F>
 bool wait_until(F pred, int ms) {
     return wait_until(pred, std::chrono::milliseconds(ms));
 }
+
+// Restricts the calling thread, and so every thread it starts while the object lives, to at
+// most `count` of the CPUs it may use (the lowest ones); the old set comes back at the end.
+// A small machine or a busy station seen from the test's side.
+class FewCpus {
+public:
+    explicit FewCpus(int count);
+    ~FewCpus();
+    FewCpus(const FewCpus&) = delete;
+    FewCpus& operator=(const FewCpus&) = delete;
+    int count() const { return count_; }
+
+private:
+    cpu_set_t old_;
+    bool restored_ = false;
+    int count_ = 0;
+};
+
+// A neighbour thread at normal priority that keeps a CPU busy with arithmetic until destroyed
+// (other work on the station's machine). It sleeps a little now and then, so that it never
+// holds a CPU that the test's own threads of the same priority need for long.
+class BusyNeighbour {
+public:
+    BusyNeighbour();
+    ~BusyNeighbour();
+    BusyNeighbour(const BusyNeighbour&) = delete;
+    BusyNeighbour& operator=(const BusyNeighbour&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 }  // namespace testsupport

@@ -11,10 +11,10 @@
 #include "gui/widgets/box.h"
 #include "params/param_control.h"
 #include "params/value_param.h"
+#include "params/web_client.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/update_request.h"
-#include "web/web_client.h"
 
 namespace {
 

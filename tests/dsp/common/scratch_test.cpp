@@ -206,3 +206,67 @@ TEST_F(ScratchPoolTest, ResetFreesEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block that needs three pool buffers: it negates its channel through them, or passes the
+// channel through unchanged when the pool cannot give it all three.
+struct ThreeBufferBlock {
+    bool Process(ScratchPool* pool, float* channel, int n) {
+        ScratchClaim claim(pool);
+        float *a, *b, *c;
+        if (!claim.Take(a, b, c)) return false;
+        for (int i = 0; i < n; ++i) a[i] = channel[i];
+        for (int i = 0; i < n; ++i) b[i] = -a[i];
+        for (int i = 0; i < n; ++i) c[i] = b[i];
+        for (int i = 0; i < n; ++i) channel[i] = c[i];
+        return true;
+    }
+};
+
+TEST(ScratchClaimTest, FailedClaimGivesEverythingBackAndTheBlockPassesItsInput) {
+    testsupport::TempDir dir;  // the failed claims are logged there
+    testsupport::ScopedChdir cd(dir.path());
+    struct Case {
+        int taken;  // buffers claimed elsewhere before the block runs
+        bool runs;
+    } cases[] = {{0, true}, {91, true}, {92, false}, {93, false}, {94, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.taken);
+        auto pool = std::make_unique<ScratchPool>();
+        std::vector<float*> held;
+        for (int i = 0; i < k.taken; ++i) held.push_back(claim_ss(pool.get()));
+        std::vector<uint8_t> before(pool->in_use, pool->in_use + kScratchBufferCount);
+        std::vector<float> channel(256);
+        for (int i = 0; i < 256; ++i) channel[i] = float(i) - 100.0f;
+        const auto input = channel;
+        ThreeBufferBlock block;
+        EXPECT_EQ(block.Process(pool.get(), channel.data(), 256), k.runs);
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(channel[i], k.runs ? -input[i] : input[i]) << i;
+        EXPECT_EQ(std::vector<uint8_t>(pool->in_use, pool->in_use + kScratchBufferCount), before)
+            << "the pool's buffers are as the block found them";
+        // Every buffer that was free is free again.
+        int free = 0;
+        while (claim_ss(pool.get())) ++free;
+        EXPECT_EQ(free, kScratchBufferCount - k.taken);
+    }
+}
+
+TEST(ScratchClaimTest, TakesInStepsAndRefusesANullPool) {
+    auto pool = std::make_unique<ScratchPool>();
+    {
+        ScratchClaim claim(pool.get());
+        float *a, *b;
+        ASSERT_TRUE(claim.Take(a));
+        ASSERT_TRUE(claim.Take(b));
+        EXPECT_NE(a, b);
+        EXPECT_EQ(claim.Held(), 2);
+    }
+    for (int i = 0; i < kScratchBufferCount; ++i) ASSERT_EQ(pool->in_use[i], 0) << i;
+    ScratchClaim none(nullptr);
+    float* a = reinterpret_cast<float*>(&none);
+    EXPECT_FALSE(none.Take(a));
+    EXPECT_EQ(a, nullptr);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -202,7 +203,7 @@ TEST(PeqCurveThreads, ConsumersOnSeveralThreadsAgree) {
         threads.emplace_back([&, t] {
             // A call that meets another thread's update writes nothing; the slot tries again.
             while (!peq_update_curve(shared.get(), kN, outputs[t].data(), 0, 10 + t, false, kRate))
-                std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
         });
     }
     for (auto& th : threads) th.join();

@@ -1,10 +1,10 @@
 // The page tree: building by level, own-settings rows, lookups and the per-scope row states.
 #include <gtest/gtest.h>
 
+#include "gui/controls/param_tree.h"
 #include "gui/controls/tree_box.h"
-#include "numbers_test_support.h"
+#include "params/numbers_test_support.h"
 #include "params/p_structural.h"
-#include "params/param_tree.h"
 
 using namespace numtest;
 
@@ -39,7 +39,7 @@ TEST(PageTreeTest, LevelsGiveRootsAndChildrenInDeclarationOrder) {
     page(model, 4, 2, "D");
     page(model, 5, 0, "E");
     Tree tree;
-    model.BuildSubLevelTree(tree.roots, &tree.box);
+    ParamTreeNode::BuildSubLevelTree(model.GetParSet()->Params(), tree.roots, &tree.box);
     ASSERT_EQ(tree.roots.size(), 2u);
     ParamTreeNode* a = tree.roots[0];
     ASSERT_EQ(a->children.size(), 2u);
@@ -67,7 +67,7 @@ TEST(PageTreeTest, LevelBelowEveryOpenLevelStartsANewRoot) {
     page(model, 2, 2, "B");
     page(model, 3, 0, "C");
     Tree tree;
-    model.BuildSubLevelTree(tree.roots, &tree.box);
+    ParamTreeNode::BuildSubLevelTree(model.GetParSet()->Params(), tree.roots, &tree.box);
     ASSERT_EQ(tree.roots.size(), 2u);
     EXPECT_EQ(tree.roots[1]->id, 3);
 }
@@ -79,7 +79,7 @@ TEST(PageTreeTest, TitledPageWithTitledChildAndOwnSettingsGetsAnOwnRow) {
     page(model, 11, 1, "Input");
     make_int(model, 101, 0, 10, 1);
     Tree tree;
-    model.BuildSubLevelTree(tree.roots, &tree.box);
+    ParamTreeNode::BuildSubLevelTree(model.GetParSet()->Params(), tree.roots, &tree.box);
     ASSERT_EQ(tree.roots.size(), 1u);
     ParamTreeNode* audio = tree.roots[0];
     ASSERT_NE(audio->ownNode, nullptr);
@@ -105,7 +105,7 @@ TEST(PageTreeTest, UntitledChildPagesPassTheirSettingsUpAndStayWithoutOwnRow) {
     make_int(model, 200, 0, 10, 1);
     page(model, 22, 1, "Codec");
     Tree tree;
-    model.BuildSubLevelTree(tree.roots, &tree.box);
+    ParamTreeNode::BuildSubLevelTree(model.GetParSet()->Params(), tree.roots, &tree.box);
     ParamTreeNode* output = tree.roots[0];
     EXPECT_TRUE(output->holdsSettings);
     ASSERT_NE(output->ownNode, nullptr);  // settings of the untitled child count for the page
@@ -117,7 +117,7 @@ TEST(PageTreeTest, RowStatesForAScope) {
     page(model, 31, 1, "Child");
     page(model, 32, 1, nullptr);
     Tree tree;
-    model.BuildSubLevelTree(tree.roots, &tree.box);
+    ParamTreeNode::BuildSubLevelTree(model.GetParSet()->Params(), tree.roots, &tree.box);
     ParamTreeNode* root = tree.roots[0];
     const std::map<int, int> selection = {{30, 1}, {31, -1}, {32, -1}};
     ParamTreeNode::ForwardEvent(root, 0, 4, 0, &selection);
@@ -149,7 +149,7 @@ TEST(PageTreeTest, MissingSelectionEntryIsReportedAndInherits) {
     page(model, 40, 0, "Top");
     page(model, 41, 1, "Child");
     Tree tree;
-    model.BuildSubLevelTree(tree.roots, &tree.box);
+    ParamTreeNode::BuildSubLevelTree(model.GetParSet()->Params(), tree.roots, &tree.box);
     const std::map<int, int> selection = {{40, 1}};
     testing::internal::CaptureStderr();
     ParamTreeNode::UpdateRowStates(tree.roots[0], 0, 5, 0, &selection);

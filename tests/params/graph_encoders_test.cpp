@@ -13,13 +13,13 @@
 #include "dsp/multiband/multiband_display.h"
 #include "engine/old_samples.h"
 #include "engine/rf.h"
+#include "params/graph_encoders.h"
 #include "params/p_eq_curve.h"
 #include "params/p_graph.h"
 #include "params/spectrum_displays.h"
+#include "params/web_client.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
-#include "web/graph_encoders.h"
-#include "web/web_client.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "params/param_tree.h"
+#include "gui/controls/param_tree.h"
 
 #include <cstdio>
 #include <string>
@@ -6,8 +6,6 @@
 #include "gui/controls/tree_box.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
-#include "settings/model.h"
-#include "settings/par_set.h"
 
 namespace {
 
@@ -196,26 +194,10 @@ void ParamTreeNode::DeleteChildren(ParamTreeNode* node) {
     node->ownNode = nullptr;
 }
 
-// The model's operations over the pages of the registry's list live with the page classes.
-
-void Model::ResetSection(int32_t section, int scope) {
-    const std::vector<Param*>& list = parSet->Params();
-    int level = -1;
-    for (Param* p : list) {
-        if (p->typeCode == TYPE_SUBLEVEL) {
-            const auto* page = static_cast<const PSubLevel*>(p);
-            if (level >= 0 && page->GetLevel() <= level) break;
-            if (level < 0 && p->id == section) level = page->GetLevel();
-            continue;
-        }
-        if (level < 0 || !p->IsSectionResettable() || !p->IsIncluded(scope)) continue;
-        p->ResetValue(0, false);
-    }
-}
-
-void Model::BuildSubLevelTree(std::vector<ParamTreeNode*>& roots, TreeBox* treeBox) {
+void ParamTreeNode::BuildSubLevelTree(const std::vector<Param*>& list, std::vector<ParamTreeNode*>& roots,
+                                      TreeBox* treeBox) {
     ParamTreeNode* previous = nullptr;
-    for (Param* p : parSet->Params()) {
+    for (Param* p : list) {
         if (auto* page = p->typeCode == TYPE_SUBLEVEL ? static_cast<PSubLevel*>(p) : nullptr) {
             auto* node = new ParamTreeNode(page, page->id, nullptr);
             ParamTreeNode::InsertByLevel(node, previous);
@@ -228,4 +210,3 @@ void Model::BuildSubLevelTree(std::vector<ParamTreeNode*>& roots, TreeBox* treeB
     }
     for (ParamTreeNode* root : roots) ParamTreeNode::AddChildrenToTree(root, treeBox);
 }
-

@@ -1,8 +1,9 @@
 #pragma once
-// Web graph encoders: turn a display parameter's data into the rows a browser draws. The wave
-// encoder rasterises a wave's window per column (top and bottom rows at three intensity steps
-// and the marker limits); the column words follow the wave's web record layout. The spectrum,
-// RF, band and equalizer encoders return a run of 16-bit words that the parameter appends
+// Web graph encoders: turn a display parameter's data into the rows a browser draws; the
+// display parameters call them while they write their web records. The wave encoder
+// rasterises a wave's window per column (top and bottom rows at three intensity steps and the
+// marker limits); the column words follow the wave's web record layout. The spectrum, RF,
+// band and equalizer encoders return a run of 16-bit words that the parameter appends
 // unchanged; the multiplex encoder fills per-column rows that its parameter writes.
 //
 // Rows count from the top of the graph (row 0) to its height; levels are drawn on decibel

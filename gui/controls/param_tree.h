@@ -3,11 +3,13 @@
 // in declaration order (a sub-level belongs below the nearest earlier sub-level of a smaller
 // level). A titled page with titled child pages and settings of its own gets one more child
 // row, its own-settings row ("Other '<caption>' settings"), whose identifier is the page's +
-// kOwnRowOffset. The tree shows in a tree box, per scope, which pages a user may open.
+// kOwnRowOffset. The tree shows in a tree box, per scope, which pages a user may open; each
+// node keeps its tree-box row.
 #include <cstdint>
 #include <map>
 #include <vector>
 
+class Param;
 class PSubLevel;
 class TreeBox;
 class TreeNode;
@@ -20,6 +22,10 @@ public:
     ParamTreeNode(const ParamTreeNode&) = delete;
     ParamTreeNode& operator=(const ParamTreeNode&) = delete;
 
+    // Builds the tree over the registry's list (in declaration order) into the tree box: the
+    // top pages are appended to roots, which the caller frees (DeleteChildren, then delete).
+    static void BuildSubLevelTree(const std::vector<Param*>& list, std::vector<ParamTreeNode*>& roots,
+                                  TreeBox* treeBox);
     static void InsertByLevel(ParamTreeNode* node, ParamTreeNode* previous);
     static void AddToTree(ParamTreeNode* node, TreeBox* box);
     static void AddChildrenToTree(ParamTreeNode* node, TreeBox* box);

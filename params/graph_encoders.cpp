@@ -1,4 +1,4 @@
-#include "web/graph_encoders.h"
+#include "params/graph_encoders.h"
 
 #include <algorithm>
 #include <atomic>

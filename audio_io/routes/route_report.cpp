@@ -1,0 +1,78 @@
+#include "audio_io/routes/route_report.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "audio_io/routes/instance_audio_route.h"
+#include "audio_io/routes/sc_audio_interface.h"
+
+namespace {
+
+// The routes reported, by route slot.
+const char* route_name(int slot) {
+    switch (slot) {
+        case 0: return "Input";
+        case 2: return "Normal output";
+        case 3: return "Low latency output";
+        case 4: return "FM output";
+        default: return nullptr;
+    }
+}
+
+std::string text_of(const char* field) {
+    char out[kScTextSize];
+    sc_copy_text(out, field, kScTextSize);
+    return out;
+}
+
+}  // namespace
+
+std::string RouteReport::Describe(InstanceAudioRoute& route, int slot) {
+    const char* name = route_name(slot);
+    if (!name) return {};
+    const std::string prefix = std::string(name) + ": ";
+    if (slot != 0 && !route.slots[slot].enabled.old_) return prefix + "off";
+    SubtargetBase* t = route.Subtarget(slot, 0);
+    if (!t) return {};
+    SCDeviceBase* d = t->device;
+    const char* deviceName = d ? d->GetName() : nullptr;
+    const std::string device = deviceName && *deviceName ? std::string(deviceName) : std::string("the chosen device");
+    if (sc_has_text(t->statusText)) return prefix + text_of(t->statusText) + " - retrying";
+    if (!d) return {};
+    if (sc_has_text(d->statusText)) return prefix + device + " - " + text_of(d->statusText) + " - retrying";
+    if (d->started.old_) return prefix + device;
+    // A card that the sound library does not list (no name, or no channels in this direction)
+    // never opens: the route keeps binding it again.
+    SCInputDevice* in = d->AsInputDevice();
+    SCOutputDevice* out = d->AsOutputDevice();
+    const int channels = slot < 2 ? (in ? in->hardwareChannels.load() : 0) : (out ? out->hardwareChannels.load() : 0);
+    if (!deviceName || channels <= 0) return prefix + "Sound card not detected - retrying";
+    return {};
+}
+
+std::string RouteReport::Key(const std::string& line) {
+    std::string key;
+    for (char c : line)
+        if (!std::isdigit(static_cast<unsigned char>(c))) key += c;
+    return key;
+}
+
+void RouteReport::Update(InstanceAudioRoute& route, int64_t nowNs) {
+    bool printed = false;
+    for (int slot = 0; slot < kScRouteSlots; ++slot) {
+        const std::string line = Describe(route, slot);
+        Slot& s = slots_[slot];
+        const std::string key = Key(line);
+        if (key != s.pending) {
+            s.pending = key;
+            s.since = nowNs;
+        }
+        if (line.empty() || key == s.shown || nowNs - s.since < kSettleNs) continue;
+        // A route that was never reported on is not reported off.
+        if (s.shown.empty() && line.size() > 5 && line.compare(line.size() - 5, 5, ": off") == 0) continue;
+        s.shown = key;
+        std::printf("%s\n", line.c_str());
+        printed = true;
+    }
+    if (printed) std::fflush(stdout);
+}

@@ -1,0 +1,559 @@
+// Channel engine of the clipper: set-up, the bass step and the spectral routines it shares.
+#include "dsp/clipper/clip_channel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
+#include "dsp/clipper/clip_primitives.h"
+#include "dsp/common/chain_context.h"
+#include "dsp/kernels/chain_windows.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr int kRing = DelayedEnvelopeRing::kLength;
+
+inline int wrap_ring(int j) {
+    j %= kRing;
+    return j < 0 ? j + kRing : j;
+}
+
+void reset_ring(DelayedEnvelopeRing& r) {
+    std::memset(r.entries, 0, sizeof(r.entries));
+    r.write_pos = 0;
+    for (float& f : r.followers) f = 0.0f;
+    std::memset(r.group_values, 0, sizeof(r.group_values));
+    std::memset(r.group_history, 0, sizeof(r.group_history));
+}
+
+float sum_squares(const float* v, int n) {
+    double s = 0.0;
+    for (int i = 0; i < n; ++i) s += double(v[i]) * v[i];
+    return static_cast<float>(s);
+}
+
+}  // namespace
+
+Clip1Ch::Clip1Ch() {
+    std::memset(work_buffers, 0, sizeof(work_buffers));
+    std::memset(clip_frame, 0, sizeof(clip_frame));
+    std::memset(block_envelopes, 0, sizeof(block_envelopes));
+    std::memset(long_block_bounds, 0, sizeof(long_block_bounds));
+    std::memset(clip_excess, 0, sizeof(clip_excess));
+    std::memset(work_a, 0, sizeof(work_a));
+    std::memset(work_b, 0, sizeof(work_b));
+    std::memset(work_s, 0, sizeof(work_s));
+    std::memset(work_c, 0, sizeof(work_c));
+    std::memset(transform_buffer, 0, sizeof(transform_buffer));
+    std::memset(tone_mask, 0, sizeof(tone_mask));
+    std::memset(tone_reference, 0, sizeof(tone_reference));
+    std::fill(std::begin(bin_curve_n), std::end(bin_curve_n), 1.0f);
+    std::fill(std::begin(bin_curve_short), std::end(bin_curve_short), 1.0f);
+    std::fill(std::begin(bin_curve_1024), std::end(bin_curve_1024), 1.0f);
+    std::fill(std::begin(band_curve_n), std::end(band_curve_n), 1.0f);
+    std::fill(std::begin(band_curve_short), std::end(band_curve_short), 1.0f);
+    std::fill(std::begin(band_curve_1024), std::end(band_curve_1024), 1.0f);
+    Reset();
+}
+
+void Clip1Ch::Reset() {
+    bass_gain_floor = 0.71f;
+    bass_gain_ceiling = 0.94f;
+    bass_clip_freq = 150.0f;
+    bass_fade_freq = 250.0f;
+    mids_sensitivity = 1.0f;
+    highs_sensitivity = 0.5f;
+    segment_sensitivity = 0.75f;
+    punch_duration = 0.04f;
+    punch_max_level = 1.0f;
+    punch_response_hz = 5.0f;
+    punch_strength = 0.5f;
+    reduce_asymmetric_bass = true;
+    asym_prev_low = asym_prev_high = 1.0f;
+    last_bass_gain = 1.0f;
+    last_bass_overshoot = 0.0f;
+    clip_upper_scale = clip_lower_scale = 1.0f;
+    carry_limit = 0.05f;
+    peak_decay_percent = 0.3f;
+    soft_clip_mode = true;
+    limit_attack_table_key = limit_release_table_key = -1.0f;
+    reset_ring(clip_env_ring);
+    reset_ring(overshoot_env_ring);
+    std::memset(bass_rms_history, 0, sizeof(bass_rms_history));
+    bass_rms_index = 0;
+    frames_processed = 0;
+    std::memset(segment_weight, 0, sizeof(segment_weight));
+    std::memset(segment_power, 0, sizeof(segment_power));
+    // Limiter slots: no bass carried, the release ramp at rest.
+    for (int i = 0; i < 64; ++i) {
+        limit_bass_state[i] = 0.0f;
+        limit_ramp_state[i] = 1.0f;
+    }
+    limit_call_index = 0;
+    // Until the first analysis no bin is bounded.
+    for (float& b : bin_limit) b = 1e30f;
+}
+
+bool Clip1Ch::SetFrame(ChainContext* context, const ChainWindows* windows, void* work) {
+    if (!context || !windows) return false;
+    const int N = context->frameSize;
+    if (N < 16 || N > kMaxFrame || (N & (N - 1)) != 0 || N > windows->capacity) return false;
+    int order = 0;
+    while ((1 << order) < N) ++order;
+    frame_info = context;
+    frame_length = N;
+    fft_order = order;
+    sample_rate = context->sampleRate;
+    fft_work = work;
+    // The channel's names for the arrays of the chain context's window set:
+    //   frame_window   = window      (the frame's output window, the shape of every threshold)
+    //   window_inverse = reciprocal  (1 / window, with the window floored at 1e-10)
+    //   window_ratio   = analysis    (the overlap weight of an incoming frame)
+    //   window_aux     = tail_exact  (the weight that completes a partial overlap-add sum)
+    frame_window = windows->window;
+    window_inverse = windows->reciprocal;
+    window_ratio = windows->analysis;
+    window_aux = windows->tail_exact;
+    return true;
+}
+
+int Clip1Ch::Bin(float f) const {
+    const int H = frame_length / 2;
+    if (f < 0.0f || std::isnan(f)) return H;
+    const double k = std::trunc(double(frame_length) * f / std::max(double(sample_rate), 1.0));
+    return static_cast<int>(std::clamp(k, 0.0, double(H)));
+}
+
+void Clip1Ch::Forward(const float* src, float* dst) const {
+    if (src == dst) fft_forward_inplace(fft_specs[fft_order - 1], dst, fft_work);
+    else fft_forward(fft_specs[fft_order - 1], src, dst, fft_work);
+}
+
+void Clip1Ch::Inverse(const float* src, float* dst) const {
+    if (src == dst) fft_inverse_inplace(fft_specs[fft_order - 1], dst, fft_work);
+    else fft_inverse(fft_specs[fft_order - 1], src, dst, fft_work);
+}
+
+void Clip1Ch::ForwardOrder(int order, float* buf) const { fft_forward_inplace(fft_specs[order - 1], buf, fft_work); }
+
+void Clip1Ch::ApplyMask(float* X, int a, int b, int c, int d, bool curve_a) const {
+    const int H = frame_length / 2;
+    for (int k = 0; k <= H; ++k) {
+        float g;
+        if (k >= d) g = 0.0f;
+        else if (k >= c) g = 1.0f - float(k - c) / float(d - c + 1);
+        else if (k >= b) g = 1.0f;
+        else if (k >= a) g = float(k - a) / float(b - a + 1);
+        else g = 0.0f;
+        // A rise from bin 0 to bin 1 covers two bins: 0 and 1/3.
+        if (curve_a && a == 0 && b == 1 && k == 1 && k < c) g = 1.0f / 3.0f;
+        X[2 * k] *= g;
+        X[2 * k + 1] *= g;
+    }
+}
+
+void Clip1Ch::BandToTime(const float* X, float* dst, float fa, float fb, float fc, float fd) {
+    const int N = frame_length;
+    std::memcpy(dst, X, sizeof(float) * static_cast<size_t>(N + 2));
+    ApplyMask(dst, Bin(fa), Bin(fb), Bin(fc), Bin(fd), false);
+    Inverse(dst, dst);
+}
+
+bool Clip1Ch::CurveA(float* X, float fa, float fb, float fc, float fd) {
+    const int b = Bin(fb), d = Bin(fd);
+    ApplyMask(X, Bin(fa), b, Bin(fc), d, true);
+    return b == 0 && d == 1;
+}
+
+void Clip1Ch::Transform(float* low, float* high, float fa, float fb) {
+    const int N = frame_length;
+    Forward(low, transform_buffer);
+    if (Bin(fb) > 1) CurveA(transform_buffer, fa, fb, -1.0f, -1.0f);
+    else CurveA(transform_buffer, 0.0f, 0.0f, -1.0f, -1.0f);
+    Inverse(transform_buffer, transform_buffer);
+    for (int i = 0; i < N; ++i) {
+        low[i] -= transform_buffer[i];
+        high[i] += transform_buffer[i];
+    }
+}
+
+void Clip1Ch::UpdateRing(DelayedEnvelopeRing& ring, const float* input) {
+    const int N = frame_length;
+    const int N8 = N / 8;
+    const int O = frame_info ? std::clamp(frame_info->overlap, 0, N - 1) : 0;
+    const int O8 = O / 8;
+    const bool wide = frame_info && frame_info->halfOverlap;
+    const float* w = frame_window;
+    float* gv = ring.group_values;
+    if (wide) {
+        const int lead = std::max(O8, N8 - O8);
+        for (int j = 0; j < N8; ++j) {
+            const float in = input[8 * j + 4];
+            float sum = in * window_ratio[8 * j + 4];
+            const int h = j + N8 - O8;
+            if (j < lead && h < N8) sum += ring.group_history[h];
+            ring.group_history[j] = sum;
+            gv[j] = sum * window_aux[8 * j + 4];
+        }
+    } else {
+        for (int j = 0; j < N8; ++j) {
+            const float in = input[8 * j + 4];
+            if (O > 7 && j < O8) {
+                const int p = N - O + 8 * j + 4;
+                gv[j] = gv[j + N8 - O8] * w[p] * window_ratio[p] + in * window_ratio[8 * j + 4];
+            } else {
+                gv[j] = in * window_inverse[8 * j + 4];
+            }
+        }
+    }
+    const float d = 2.0f * punch_response_hz / std::max(sample_rate, 1.0f);
+    const float decay[4] = {std::exp2(-2.0f * d), std::exp2(-4.0f * d), std::exp2(-8.0f * d), std::exp2(-16.0f * d)};
+    float f[4];
+    for (int m = 0; m < 4; ++m) {
+        float v = ring.followers[m];
+        if (std::isnan(v) || v <= -4e27f || v >= 4e27f) v = 0.0f;
+        if (v < -3.9e27f) v = -3.9e27f;
+        f[m] = v;
+    }
+    int pos = wrap_ring(ring.write_pos - O);
+    if (O8 == 0) std::memcpy(ring.followers, f, sizeof(f));
+    for (int j = 0; j < N8; ++j) {
+        for (int m = 0; m < 4; ++m) f[m] = std::fmax(f[m] * decay[m], gv[j]);
+        const float env =
+            std::fmin(std::fmin(1.1892071f * f[0], 1.4142135f * f[1]), std::fmin(2.0f * f[2], 4.0f * f[3]));
+        for (int e = 0; e < 8; ++e) {
+            ring.entries[pos] = env;
+            pos = pos + 1 == kRing ? 0 : pos + 1;
+        }
+        if (j + 1 == O8) std::memcpy(ring.followers, f, sizeof(f));
+    }
+    ring.write_pos = pos;
+}
+
+void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float b) {
+    const int N = frame_length;
+    const float* w = frame_window;
+    l = std::fmax(l, 1e-5f);
+    const int f1 = Bin(bass_clip_freq), f2 = Bin(bass_fade_freq);
+    std::memcpy(y, src, sizeof(float) * static_cast<size_t>(N));
+    Forward(y, y);
+    for (int k = 0; k < f1; ++k) {
+        y[2 * k] /= l;
+        y[2 * k + 1] /= l;
+    }
+    for (int k = f1; k <= f2; ++k) {
+        const float t = float(k - f1) / float(f2 - f1 + 1);
+        const float g = 1.0f / ((1.0f - t) * l + t);
+        y[2 * k] *= g;
+        y[2 * k + 1] *= g;
+    }
+    Inverse(y, y);
+    for (int i = 0; i < N; ++i) out[i] = std::fmin(32768.0f * w[i] / (std::fabs(y[i]) + 0.00001f), 1.0f) * std::fabs(src[i]);
+    const float Y1 = 1.0f + sum_squares(y, N);
+    LimitSimple(y, w, false, 32768.0f);
+    const float Y2 = 1.0f + sum_squares(y, N);
+    b = b * Y2 / Y1;
+
+    // The level whose clipped bass keeps the clipped energy.
+    float h = (1.0f + l) / 2.0f, step = (1.0f - l) / 2.0f;
+    for (int s = 0; s < 7; ++s) {
+        step /= 2.0f;
+        double o = 1.0;
+        for (int i = 0; i < N; ++i) {
+            const double m = std::fmin(32768.0f * h * w[i], std::fabs(src[i]));
+            o += m * m;
+        }
+        if (o > b) h -= step;
+        else if (o < b) h += step;
+    }
+    const float V = 32768.0f * h;
+
+    // Runs above the level: long runs are re-levelled to keep their excess.
+    int i = 0;
+    while (i < N) {
+        if (!(out[i] > w[i] * V)) {
+            ++i;
+            continue;
+        }
+        const float T = w[i] * V;
+        int k = i;
+        double R = 0.0;
+        while (k < N && (out[k] > T || std::fabs(src[k]) > T)) {
+            R += std::fmax(src[k] - out[k], 0.0f);
+            ++k;
+        }
+        if (k - i > 48) {
+            float Q = V, st = V / 8.0f;
+            for (int s = 0; s < 7; ++s) {
+                double X = 0.0;
+                for (int m = i; m < k; ++m) X += std::fmax(src[m] - w[m] * Q, 0.0f);
+                if (X > R) Q += st;
+                else if (X < R) Q -= st;
+                st /= 2.0f;
+            }
+            for (int m = i; m < k; ++m) out[m] = w[m] * Q;
+        }
+        i = k + 1;
+    }
+    for (int j = 0; j < N; ++j) out[j] = std::fmax(w[j] * V, out[j]);
+}
+
+float Clip1Ch::BassThresholdWeight(int count, int length, int i) const {
+    if (count <= 2) return 0.0f;
+    const int s = i / length;
+    const float* u = segment_weight;
+    float end = u[s], start = u[s];
+    for (int q = s + 1; q <= std::min(s + 2, count - 1); ++q) end = std::fmin(end, u[q]);
+    for (int q = std::max(s - 2, 0); q < s; ++q) start = std::fmin(start, u[q]);
+    if (s == 0) return end;
+    if (s == count - 1) return start;
+    const float t = float(i - s * length) / float(length);
+    return start + (end - start) * t;
+}
+
+void Clip1Ch::Process(const float* X, float bass_extra_hz) {
+    const int N = frame_length, H = N / 2;
+    const float* w = frame_window;
+    const float* wi = window_inverse;
+    float* A = work_a;
+    float* B = work_b;
+    float* S = work_s;
+    float* C = work_c;
+    const float fs = sample_rate;
+
+    // Step 1: level of the mids and highs, over the frame and per segment.
+    const float r = highs_sensitivity / std::fmax(mids_sensitivity, 0.0001f);
+    const int Ls = std::min(N, 512);
+    const int segments = std::min(N / Ls, 8);
+    double W = 0.0;
+    for (int i = 0; i < N; ++i) W += w[i];
+    auto measure = [&](bool keep_larger) {
+        for (int s = 0; s < segments; ++s) {
+            double p = 0.0, q = 0.0;
+            for (int i = s * Ls; i < s * Ls + Ls; ++i) {
+                p += double(A[i]) * A[i];
+                const double v = double(A[i]) * wi[i];
+                q += v * v;
+            }
+            if (keep_larger) {
+                segment_power[s] = std::fmax(segment_power[s], float(p));
+                segment_weight[s] = std::fmax(segment_weight[s], float(q));
+            } else {
+                segment_power[s] = float(p);
+                segment_weight[s] = float(q);
+            }
+        }
+    };
+    float P;
+    if (highs_sensitivity >= mids_sensitivity) {
+        std::memcpy(A, X, sizeof(float) * static_cast<size_t>(N + 2));
+        const int a = Bin(400.0f), b = Bin(600.0f), c = Bin(5000.0f), d = Bin(6000.0f);
+        for (int k = 0; k <= H; ++k) {
+            float g;
+            if (k >= d) g = r;
+            else if (k >= c) g = 1.0f - float(k - c) * (1.0f - r) / float(d - c + 1);
+            else if (k >= b) g = 1.0f;
+            else if (k >= a) g = float(k - a) / float(b - a + 1);
+            else g = 0.0f;
+            A[2 * k] *= g;
+            A[2 * k + 1] *= g;
+        }
+        Inverse(A, A);
+        P = sum_squares(A, N);
+        measure(false);
+    } else {
+        BandToTime(X, A, 400.0f, 600.0f, 5000.0f, 6000.0f);
+        const float P1 = sum_squares(A, N);
+        measure(false);
+        BandToTime(X, A, 400.0f, 600.0f, -1.0f, -1.0f);
+        const float P2 = sum_squares(A, N);
+        measure(true);
+        P = std::fmax(P1, P2 * r * r);
+    }
+    const float p = static_cast<float>(P / std::max(W, 1e-9));
+
+    // Step 2: bass gain.
+    const float x = std::fmax(mids_sensitivity, 0.0001f) * std::sqrt(p) / 32768.0f;
+    float g = std::fmin(std::fmax(1.0f - x, bass_gain_floor), bass_gain_ceiling);
+    g = std::fmax(g, 0.00001f);
+
+    // Step 3: segment weights (0: full reduction, 1: none).
+    if (segments > 2) {
+        segment_weight[0] = segment_weight[1];
+        segment_weight[segments - 1] = segment_weight[segments - 2];
+    }
+    float q = 1.0f;
+    for (int s = 0; s < segments; ++s) q = std::fmax(q, segment_power[s]);
+    const float ks = x * segment_sensitivity / std::sqrt(q);
+    for (int s = 0; s < segments; ++s) {
+        if (bass_gain_ceiling > g) {
+            const float v = std::fmin(std::fmax(1.0f - ks * std::sqrt(segment_weight[s]), bass_gain_floor),
+                                      bass_gain_ceiling);
+            segment_weight[s] = (std::fmax(v, g) - g) / (bass_gain_ceiling - g);
+        } else {
+            segment_weight[s] = 0.0f;
+        }
+    }
+
+    // Step 4: low band and asymmetry of the deep bass.
+    BandToTime(X, B, 0.0f, 0.0f, 500.0f + bass_extra_hz, 800.0f);
+    float G = bass_gain_ceiling, gb = g;
+    if (reduce_asymmetric_bass) {
+        BandToTime(X, A, 0.0f, 0.0f, 150.0f, 200.0f);
+        float hi = 1.0f, lo = 1.0f;
+        for (int i = 0; i < N; ++i) {
+            const float v = A[i] / (0.9f * w[i] + 0.1f);
+            hi = std::fmax(hi, v);
+            lo = std::fmin(lo, v);
+        }
+        const float big = std::fmax(hi, -lo), small = std::fmin(hi, -lo);
+        const float ratio = std::fmax(asym_prev_low, small) /
+                            std::fmin(std::fmax(asym_prev_high, big), 1.05f * std::fmin(asym_prev_high, big));
+        asym_prev_high = big;
+        asym_prev_low = small;
+        if (ratio <= 0.975f) {
+            float e = ratio - 0.975f;
+            if (p <= 16777216.0f) e *= std::sqrt(p) / 4096.0f;
+            if (e <= -0.024999976f) {
+                const float factor = std::fmax(e + 1.025f, 0.5f);
+                gb *= factor;
+                G *= factor;
+            }
+        }
+        const float lowest = std::fmin(bass_gain_floor, bass_gain_ceiling);
+        gb = std::fmax(gb, lowest);
+        G = std::fmax(G, lowest);
+    }
+
+    // The punch delay, kept short enough that the read D samples back never reaches the entries
+    // this frame writes.
+    int D = static_cast<int>(std::trunc(punch_duration * fs));
+    D = std::min(D, kRing - N - 1);
+
+    // Step 5: bass clipping.
+    const float gc = g * std::fmax(bass_clip_factor, 1e-6f);
+    if (!bass_legacy && gc < 1.0f) {
+        const int a1 = Bin(bass_clip_freq), a2 = Bin(bass_fade_freq);
+        Forward(B, A);
+        float s = 1.0f;
+        const float span = 1.0f / gc - 1.0f;
+        for (int k = a1; k <= a2; ++k) {
+            const float t = float(k - a1) / float(a2 - a1 + 1);
+            const float gain = (1.0f / ((1.0f - t) * gc + t) - 1.0f) / span;
+            A[2 * k] *= gain;
+            A[2 * k + 1] *= gain;
+            if (k == a1 + 1) s = gain;
+        }
+        const int j = std::max(0, 12 - (frame_info ? frame_info->fftOrder : fft_order));
+        float e = 0.0f;
+        if (frame_info && frame_info->frameSize > 0)
+            e = std::fmax(float(frame_info->frameSize - frame_info->overlap) / float(frame_info->frameSize) - 0.2f, 0.0f);
+        const float decay = std::fmax(0.4f * std::pow(0.5f, float(j)), e * std::pow(0.75f, float(j)));
+        for (int k = a1; k >= 0; --k) {
+            s = (s - 1.0f) * decay + 1.0f;
+            A[2 * k] *= s;
+            A[2 * k + 1] *= s;
+        }
+        for (int k = a2 + 1; k <= H; ++k) A[2 * k] = A[2 * k + 1] = 0.0f;
+        std::memcpy(S, A, sizeof(float) * static_cast<size_t>(N + 1));
+        Inverse(A, A);
+        for (int i = 0; i < N; ++i) B[i] -= A[i];
+
+        const float up = 32768.0f * gc * clip_upper_scale, down = -32768.0f * gc * clip_lower_scale;
+        for (int it = 0; it < bass_clip_steps; ++it) {
+            for (int i = 0; i < N; ++i) C[i] = std::fmax(std::fmin(w[i] * up, A[i]), w[i] * down) - A[i];
+            if (D <= 1) {
+                for (int i = 0; i < N; ++i) A[i] += C[i];
+            } else {
+                if (it == 0) {
+                    for (int i = 0; i < N; ++i) limit_gain[i] = std::fabs(C[i]);
+                    UpdateRing(clip_env_ring, limit_gain);
+                }
+                int jr = wrap_ring(clip_env_ring.write_pos - N - D);
+                for (int i = 0; i < N; ++i) {
+                    const float lim = w[i] * clip_env_ring.entries[jr];
+                    A[i] += std::fmin(std::fmax(C[i], -lim), lim);
+                    jr = jr + 1 == kRing ? 0 : jr + 1;
+                }
+            }
+            if (it < bass_clip_steps - 1) {
+                Forward(A, A);
+                band_limit_reference_select(N, A, S, 1.0f);
+                A[N] *= std::fmin((std::fabs(S[N]) + 1e-8f) / (std::fabs(A[N]) + 1e-8f), 1.0f);
+                Inverse(A, A);
+            }
+        }
+        for (int i = 0; i < N; ++i) B[i] += A[i];
+        Forward(B, B);
+        const float dc = B[0];
+        band_limit_bins_select(N, B, bin_limit, 1.0f);
+        if (dc_flag) B[0] = dc;
+        Inverse(B, B);
+    }
+
+    // Step 6: bass part and per-sample thresholds.
+    const float F = fft_order > 11 ? 450.0f : 500.0f;
+    Forward(B, bass_part);
+    bass_band_collapsed = CurveA(bass_part, 0.0f, 0.0f, bass_fade_freq, std::fmin(bass_fade_freq + 100.0f, F));
+    Inverse(bass_part, bass_part);
+    for (int i = 0; i < N; ++i) B[i] -= bass_part[i];
+    std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
+    const float c = std::fmax((1.0f + bass_gain_ceiling) / 2.0f, bass_gain_ceiling);
+    if (quality_mode > 2) {
+        const float level = std::fmin(c, (G + gb) / 2.0f);
+        for (int i = 0; i < N; ++i) bass_threshold[i] = w[i] * level;
+    } else {
+        const float E = 1.0f + sum_squares(bass_part, N);
+        FitEnvelope(bass_part, A, bass_envelope_high, G, E);
+        for (int i = 0; i < N; ++i) bass_envelope_high[i] = std::fmin(bass_envelope_high[i], 32768.0f * w[i] * G);
+        FitEnvelope(bass_part, A, bass_envelope_low, gb, E);
+        std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
+        const float* hi = bass_envelope_high;
+        const float* lo = bass_envelope_low;
+        for (int i = 0; i < N; ++i) {
+            const float u = BassThresholdWeight(segments, Ls, i);
+            const float t = std::fmax(((hi[i] - lo[i]) * u + lo[i]) / 32768.0f, std::fmax(lo[i] / 32768.0f, w[i] * gb));
+            bass_threshold[i] = std::fmin(t, w[i] * c);
+        }
+    }
+
+    // Step 7: let the start of a rising bass through.
+    float overshoot = gb;
+    if (D > 1) {
+        for (int i = 0; i < N; ++i) limit_gain[i] = std::fmax(std::fabs(A[i]) - 32768.0f * bass_threshold[i], 0.0f);
+        UpdateRing(overshoot_env_ring, limit_gain);
+        bass_rms_history[bass_rms_index] = std::sqrt(sum_squares(A, N));
+        const int M = std::min(4096 / N, 15);
+        float recent = 1.0f, older = 1.0f;
+        for (int m = 0; m < M; ++m) {
+            recent += bass_rms_history[(bass_rms_index - m + 64) & 31];
+            older += bass_rms_history[(bass_rms_index - M - 1 - m + 64) & 31];
+        }
+        bass_rms_index = (bass_rms_index + 1) & 31;
+        if (recent > 1.125f * older) {
+            int jr = wrap_ring(overshoot_env_ring.write_pos - N - D);
+            float largest = 0.0f;
+            for (int i = 0; i < N; ++i) {
+                const float t = bass_threshold[i];
+                const float o = std::fmax(std::fabs(A[i]) - 32768.0f * t, 0.0f);
+                const float v = overshoot_env_ring.entries[jr] * w[i];
+                if (o > v) {
+                    float raise = std::fmin((o - v) / 32768.0f, std::fmax(punch_max_level * w[i] - t, 0.0f));
+                    raise = std::fmin(raise, raise - (w[i] * bass_gain_ceiling - t) * punch_strength);
+                    bass_threshold[i] = t + raise;
+                    largest = std::fmax(largest, raise * std::fmin(wi[i], 4.0f));
+                }
+                jr = jr + 1 == kRing ? 0 : jr + 1;
+            }
+            overshoot = gb + largest;
+        }
+    }
+
+    // Step 8: outputs.
+    ++frames_processed;
+    last_bass_overshoot = overshoot;
+    last_bass_gain = gb;
+}

@@ -1,0 +1,284 @@
+#pragma once
+// The one-channel engine of the clipper block: the per-frame channel analysis (per-bin bounds and
+// short-time bound rows), the bass step (bass gain, bass clipping, per-sample bass threshold), the
+// spectral routines they share, and the clip and limit operations over the primitives of
+// dsp/clipper/clip_primitives.h.
+//
+// Frames hold N = 2^order samples (N <= 4096) on the 16-bit scale; spectra are packed
+// (N + 2 floats). The clipper block sets the settings, pointers and frame fields before every
+// frame; nothing here allocates, locks or prints.
+#include <cstdint>
+
+#include "platform/aligned.h"
+
+struct ChainContext;
+struct ChainWindows;
+
+// A delayed-envelope ring: per-sample envelope of a signal at absolute sample positions, kept
+// long enough to be read up to 19,200 samples back.
+struct DelayedEnvelopeRing {
+    static constexpr int kLength = 19200;
+    float entries[kLength];
+    int32_t write_pos;
+    float followers[4];        // f2, f4, f8, f16
+    float group_values[512];   // one per group of 8 samples of the frame
+    float group_history[512];  // overlap sums of the wide-overlap case
+};
+
+class Clip1Ch : public AlignedNew<Clip1Ch> {
+public:
+    static constexpr int kMaxFrame = 4096;
+    static constexpr int kMaxBins = kMaxFrame / 2 + 1;
+    static constexpr int kBlockRows = 64;
+    static constexpr int kBlockRowFloats = 544;
+    static constexpr int kLongRows = 8;
+    static constexpr int kLongRowFloats = 2080;
+
+    Clip1Ch();
+    void Reset();
+
+    // Frame set-up: geometry from the chain context, windows from its window set, the FFT work
+    // buffer of the calling thread. Returns false (and leaves the channel unchanged) when the
+    // frame is not a power of two in 16 .. 4096 or the window set does not hold it.
+    bool SetFrame(ChainContext* context, const ChainWindows* windows, void* work);
+
+    // ---- Bass step and shared spectral routines ----
+    void Process(const float* spectrum, float bass_extra_hz);
+    void BandToTime(const float* spectrum, float* dst, float fa, float fb, float fc, float fd);
+    bool CurveA(float* spectrum, float fa, float fb, float fc, float fd);
+    void Transform(float* low, float* high, float fa, float fb);
+    void FitEnvelope(const float* src, float* work, float* out, float level, float energy);
+
+    // ---- Analysis ----
+    void Analyze(float* spectrum, const float* frame_a, const float* frame_b, int32_t* o1, int32_t* o2,
+                 int32_t* o3, int32_t* o4, float* o5);
+    // First value: min(max(hi - lo, 0) / lo, 1); second: hi.
+    void HighsBalance(const float* spectrum, float* balance, float* hi_out) const;
+    void MarkPeaks(float* spectrum, float* out, float* extra);
+    void FillGaps(int count, int bins, float* row, float step, float scale);
+    void Smooth(int count, int bins, float* row, float scale);
+
+    // ---- Clip and limit operations ----
+    void Limit(float* signal, const float* thresholds, int factor, float level);
+    void LimitSimple(float* signal, const float* thresholds, bool sum_mode, float level);
+    void CopyAndLimit(const float* src, float* dst, const float* thresholds, float level);
+    void ClipOversampled(int part, float* signal, const float* thresholds, int run_count, bool asymmetric,
+                         float level, float floor_factor, float softness);
+
+    // ---- Clip iterations ----
+    // Clips the frame in work buffer 0 iteration by iteration (pre-iterations first); returns the
+    // index of the work buffer holding the result. spectrum: N + 2 floats of scratch.
+    int ClipIterations(float* spectrum, bool oversampled, int short_overlap, int long_overlap, int iterations,
+                       float weight, int twice_rate, int block_shaping, bool tone_off);
+    // Shaping of iteration j of buffer b: bin bounds, short-block and 1,024-point block bounds.
+    // Returns the buffer that holds the result (b or 1 - b).
+    int Shape(float* spectrum, int j, int b, int iterations, int long_overlap, float weight, int short_overlap,
+              int block_shaping, bool transformed, bool tone_off);
+    // Widens bin_limit at the iterations that do so (2 and 4 with smooth_highs_early, 11 to 13).
+    void SpreadLimitCurve(int j);
+    // Position o of gap pre-iteration j: 0 at the last gap stage, 1 at the first (0 .. K - 1 over
+    // K - 1).
+    float GapStagePosition(int j) const;
+
+    // ---- Column step ----
+    // One column: analysis of frame against reference (as Analyze), the final-stage modes, the
+    // low-band passes and the final clip into output (N floats). Returns 1 when the output is the
+    // pre-limiter's monitor or difference output (never yet: the pre-limiter is not built).
+    int ColumnStep(float* spectrum, const float* frame, const float* reference, float* output, bool oversampled);
+    // Block gains of the analysis rows and bin_limit from gain_low, gain_mid and gain_high.
+    void ApplyBandGains(int short_overlap, int long_overlap);
+    // Job-thread entry for the codes 40 and 42: columns is a ClipColumns record (clip_columns.h).
+    static void RunJob(void* columns, int32_t code, int32_t channel);
+
+    // ---- Frame ----
+    float sample_rate = 48000.0f;
+    int32_t fft_order = 12;
+    int32_t frame_length = 4096;
+    void* fft_work = nullptr;
+    ChainContext* frame_info = nullptr;
+    // Windows of the frame (set by SetFrame from the chain context's window set).
+    const float* frame_window = nullptr;
+    const float* window_inverse = nullptr;
+    const float* window_ratio = nullptr;
+    const float* window_aux = nullptr;
+
+    // ---- Bass step settings ----
+    float mids_sensitivity, highs_sensitivity, segment_sensitivity;
+    float bass_gain_floor, bass_gain_ceiling;
+    float bass_clip_freq, bass_fade_freq;
+    bool reduce_asymmetric_bass;
+    bool bass_legacy = false;
+    int32_t bass_clip_steps = 2;
+    float bass_clip_factor = 1.0f;  // clamped above 0 where it is used
+    float clip_upper_scale, clip_lower_scale;
+    bool dc_flag = false;
+    int32_t quality_mode = 0;
+    float punch_duration, punch_response_hz, punch_max_level, punch_strength;
+
+    // Per-column buffers of the clipper block (N + 2 floats each, private to the channel while it
+    // runs): the bass of the frame, its per-sample clip threshold, the two fitted envelopes, the
+    // spread table of the analysis.
+    float* bass_part = nullptr;
+    float* bass_threshold = nullptr;
+    float* bass_envelope_high = nullptr;
+    float* bass_envelope_low = nullptr;
+    float* spread_buffer = nullptr;
+    float* imd_correction = nullptr;
+
+    // ---- Bass step state and outputs ----
+    float segment_weight[16];
+    float segment_power[16];
+    float asym_prev_low, asym_prev_high;
+    DelayedEnvelopeRing clip_env_ring;
+    DelayedEnvelopeRing overshoot_env_ring;
+    float bass_rms_history[32];
+    int32_t bass_rms_index;
+    bool bass_band_collapsed = false;
+    int32_t frames_processed;
+    float last_bass_gain, last_bass_overshoot;
+
+    // ---- Analysis settings ----
+    int32_t strictness = 0;
+    bool short_taper_fixed = false;
+    int32_t block_length = 256, block_order = 8;
+    int32_t prelimiter_bands = 10;
+    float bass_distortion = 0.0f, mids_distortion = 0.0f, highs_distortion = 0.0f;
+    float highs_boost = 0.0f;
+    bool use_noise_factor = false;
+    float noise_floor_factor = 0.0f;
+    bool measure_highs_noise = false, bass_only = false;
+    bool use_highs_balance = false;
+    float smooth_base = 0.0f, smooth_scale = 1.0f;
+    float harmonic_spread = 0.0f;
+    float smear_fade_freq = 300.0f;
+    float smear_growth = 0.0f;
+    bool use_bin_curve = false;
+    const float* bin_curve = nullptr;
+    bool bin_curve_changed = false;
+    float tone_protection = 0.0f, tone_protection_base = 1.0f;
+    bool use_tilt = false;
+    float tilt_full_freq = 0.0f, tilt_zero_freq = 0.0f, tilt_amount = 0.0f, tilt_cap = 1.0f;
+    bool use_cutoff = false;
+    int32_t cutoff_freq = 0;
+    bool split_clip_mode = false;
+    bool small_filter = false;
+    float sand_filter_width = 0.0f, sand_filter_threshold = 1.0f;
+    float sloppy_factor = 1.0f;
+    float peak_decay_percent, carry_limit;
+    bool plain_peak_magnitudes = false;
+    float gap_fill_short = 0.0f, gap_fill_long = 0.0f, gap_fill_spread = 0.0f;
+
+    // ---- Analysis state and results ----
+    float gain_low = 1.0f, gain_mid = 1.0f, gain_high = 1.0f;
+    float work_buffers[2][16416];
+    float clip_frame[kMaxFrame];
+    float bin_limit[2 * kMaxBins + 2];
+    float block_envelopes[kBlockRows * kBlockRowFloats];
+    float long_block_bounds[kLongRows * kLongRowFloats];
+    int32_t block_rows = 0, long_rows = 0;  // rows written by the last analysis
+    float band_curve_n[kMaxBins], band_curve_short[129], band_curve_1024[513];
+    float bin_curve_n[kMaxBins], bin_curve_short[129], bin_curve_1024[513];
+    bool bin_curve_active = false;
+    float shaping_window[256];
+    float transition_window[4096];
+    float long_block_window[1024];
+    uint8_t tone_mask[kMaxBins];
+    float tone_reference[kMaxBins];
+    bool soft_clip_mode;
+    int32_t analysis_hop = 0, analysis_taper = 0, analysis_passes = 0, analysis_level = 0;
+    float frame_energy = 0.0f;
+
+    // ---- Clip and limit settings and state ----
+    bool run_as_limiter = false;
+    bool limiter_stage = false;
+    float clip_excess[16384];
+    float limit_attack_ms = 1.0f, limit_release_ms = 50.0f, limit_bass_sensitivity = 1.0f, limit_bass_hz = 100.0f,
+          limit_min_relative_time = 0.0f, limit_bass_fadeout_ms = 20.0f;
+    bool limit_legacy = false;
+    float limit_excess[16432];
+    float limit_bass[16416];
+    float limit_gain[16416];
+    int32_t limit_call_index = 0;
+    float limit_bass_state[64];
+    float limit_ramp_state[64];
+    float limit_attack_table[257], limit_release_table[257];
+    float limit_attack_table_key, limit_release_table_key;
+
+    // ---- Work arrays (also used by the other channel steps) ----
+    float work_a[kMaxFrame + 4];
+    float work_b[kMaxFrame + 4];
+    float work_s[kMaxFrame + 4];
+    float work_c[kMaxFrame + 4];
+    float transform_buffer[kMaxFrame + 4];
+    // Band signals of the intermodulation stage, read by MarkPeaks.
+    float* band_full = work_a;
+    float* band_low = work_b;
+    float* band_mid = work_s;
+
+    // ---- Clip iteration and column step settings ----
+    int32_t gap_stages = 0, gap_lead_stages = 0;
+    bool prioritize_mids = false;
+    const float* blend_weights = nullptr;  // N/2 + 1 per-bin weights of the mids blend
+    float foldback_depth = 0.1f;
+    bool smooth_highs_early = false;
+    bool final_boost = true;
+    int32_t long_block_iterations = 2;
+    float time_spread_short = 0.0f, time_spread_medium = 0.0f;
+    bool imd_protection = false;
+    bool imd_only = false;
+    int32_t lowband_passes = 0;
+    float output_level_ratio = 1.0f;
+    float pass_weight = 0.0f;  // Z of the last column step's first low-band pass (0 without passes)
+    float input_snapshot[kMaxFrame + 4];
+    float pass_saved[kMaxFrame + 4];
+    float pass_check[kMaxFrame + 4];
+    float pass_low[kMaxFrame + 4];
+    int32_t soft_clip_runs = 0;
+    bool highs_level_fixed = false;
+    float gap_threshold = 1.0f;
+    int32_t gap_method = 0;
+    float gap_hf_priority = 0.0f;
+    bool gap_preclip_on = false;
+    int32_t gap_bass_stages = 0;
+    float gap_preclip_level = 1.0f;
+    float gap_freq_base = 2400.0f, gap_freq_span = 0.0f;
+    float tone_width = 4.0f;
+    float tone_window[129];
+    int32_t tone_window_width = -1;
+
+    // Test hook: with it set the cached windows, curves and tables are rebuilt on every frame.
+    bool force_rebuild = false;
+
+private:
+    int Bin(float f) const;
+    void Forward(const float* src, float* dst) const;
+    void Inverse(const float* src, float* dst) const;
+    void ForwardOrder(int order, float* buf) const;
+    void ApplyMask(float* spectrum, int a, int b, int c, int d, bool curve_a) const;
+    void UpdateRing(DelayedEnvelopeRing& ring, const float* input);
+    float BassThresholdWeight(int segment_count, int segment_length, int i) const;
+    void BuildBandCurves();
+    void BuildBinCurves();
+    void BoundRow(const float* spectrum, int n, const float* band_curve, const float* bin_curve_row, float* row,
+                  float a_s, float B, bool long_rows);
+    void Tilt(float* row, int bins, int n);
+    void GapPreclip(float o, float* frame);
+    void ProtectTones(float* spectrum);
+    void GapFill(int count, int bins, float* row, float step, float scale, bool smooth);
+
+    // Cache keys.
+    int32_t shaping_key_n = -1, shaping_key_q = -1, shaping_key_bands = -1, long_window_key = -1;
+    int32_t curve_key_n = -1;
+    float curve_key_fs = -1.0f, curve_key_bass = -1.0f, curve_key_mids = -1.0f, curve_key_highs = -1.0f,
+          curve_key_boost = -1.0f;
+    int32_t curve_key_noise = -1, curve_key_small = -1;
+    int32_t bin_curve_key_n = -1;
+    float bin_curve_key_tone = -1.0f;
+    // Scratch of the analysis.
+    float peak_scratch[kMaxBins];
+    float row_scratch[kMaxBins * 2];
+    float band_levels[64];
+    float magnitude_scratch[kMaxBins];
+    float frame_bin_curve[kMaxBins];  // the per-bin curve of N of this frame (after tone protection)
+    float gap_scratch[kMaxBins];
+};

@@ -1,0 +1,367 @@
+// The channel's clip iterations: clip against the per-sample thresholds, shape the spectrum of
+// the result against the per-bin bound and the short-time and 1,024-point block bounds, repeat
+// with a fold-back depth that grows towards the last iteration.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/clipper/clip_channel.h"
+#include "dsp/clipper/clip_kernels.h"
+#include "dsp/clipper/clip_primitives.h"
+#include "dsp/common/block_helpers.h"
+#include "platform/cpu.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+inline int ceil8(int v) { return (v + 7) & ~7; }
+
+// Restores the real part of bin 0 after a bin limiting when the channel keeps its DC.
+struct DcKeeper {
+    float re;
+    bool keep;
+    DcKeeper(const float* X, bool dc_flag) : re(X[0]), keep(!dc_flag) {}
+    void Restore(float* X) const {
+        if (keep) X[0] = re;
+    }
+};
+
+}  // namespace
+
+void Clip1Ch::SpreadLimitCurve(int j) {
+    const int N = frame_length, order = fft_order, H = N / 2;
+    auto growth = [order](float e) {
+        if (order >= 12) return e;
+        if (order <= 8) return std::pow(e, 16.0f);
+        return std::pow(e, float(1 << (12 - order)));
+    };
+    auto sweep = [&](int from, float g) {
+        const float h = 2.0f * g / float(H);
+        float v = 0.0f, r = 0.0f;
+        for (int k = from; k <= H - 1; ++k) {
+            float bound = bin_limit[2 * k];
+            v = std::fmax(v, bound);
+            bound = v;
+            bin_limit[2 * k] = bin_limit[2 * k + 1] = bound;
+            v = v * std::fmin(g, r);
+            r += h;
+        }
+        for (int k = H - 1; k >= from; --k) {
+            float bound = bin_limit[2 * k];
+            v = std::fmax(v, bound);
+            bound = v;
+            bin_limit[2 * k] = bin_limit[2 * k + 1] = bound;
+            v = v * std::fmin(r, g);
+            r -= h;
+        }
+    };
+    if (smooth_highs_early && (j == 2 || j == 4)) {
+        const float g = growth(float(j) * 0.125f);
+        const float h = 2.0f * g / float(H);
+        const int f = ((static_cast<int>(3000.0f * float(N) / std::max(sample_rate, 1.0f)) + 4) / 8) * 8;
+        float v = 0.0f, r = 0.0f;
+        for (int k = std::max(f, 0); k <= H - 1; ++k) {
+            v = std::fmax(v - 1.0f, bin_limit[2 * k]);
+            bin_limit[2 * k] = bin_limit[2 * k + 1] = v;
+            v = v * std::fmin(g, r);
+            r += h;
+        }
+        for (int k = H - 1; k >= std::max(f, 0); --k) {
+            v = std::fmax(v, bin_limit[2 * k]);
+            bin_limit[2 * k] = bin_limit[2 * k + 1] = v;
+            v = v * std::fmin(r, g);
+            r -= h;
+        }
+        return;
+    }
+    if (j >= 11 && j <= 13) {
+        const float e = float(j - 3) * 0.1f;
+        sweep(0, growth(e * e * 0.25f));
+    }
+}
+
+int Clip1Ch::Shape(float* spectrum, int j, int b, int E, int long_overlap, float x, int short_overlap, int B,
+                   bool transformed, bool tone_off) {
+    const int N = frame_length, order = fft_order;
+    float* buf = work_buffers[b];
+    float* other = work_buffers[1 - b];
+
+    // 1. Boost of the last two iterations.
+    float o = 1.0f;
+    if (final_boost && j >= 0) {
+        if (E == j + 2) o = 1.05f;
+        else if (E == j + 1) o = 1.2f;
+    }
+
+    // 2. Bin bounds.
+    if (j < E) {
+        if (!transformed) Forward(buf, buf);
+        const float v = (1.0f + std::fmax(float(j - 14) * 0.005f, 0.0f)) * o;
+        const DcKeeper dc(buf, dc_flag);
+        band_limit_bins_select(N, buf, bin_limit, v);
+        dc.Restore(buf);
+        if (j >= 0 && imd_protection && !tone_off && !run_as_limiter) ProtectTones(buf);
+        Inverse(buf, buf);
+    }
+
+    // 3. Block shaping.
+    if (j < B && order >= (small_filter ? 10 : 11) && (!split_clip_mode || j >= B - 1)) {
+        const int L = block_length;
+        const int bo = std::clamp(block_order, 1, 8);
+        const float k = (1.0f + time_spread_short) * (1.0f + x) * o * (1.0f + std::fmax(float(j - 12) * 0.01f, 0.0f));
+        const int step = std::max(L - short_overlap, 1);
+        int row = 0;
+        for (int s = 0; s <= N - L && row < block_rows; s += step, ++row) {
+            const bool first = s == 0, last = s + step > N - L;
+            windowed_copy(spectrum, buf + s, L, short_overlap, !first, !last, shaping_window);
+            ForwardOrder(bo, spectrum);
+            band_limit_bins_select(L, spectrum, block_envelopes + row * kBlockRowFloats, k);
+            fft_inverse_inplace(fft_specs[bo - 1], spectrum, fft_work);
+            overlap_add_copy(spectrum, other + s, L, short_overlap, !first, !last, shaping_window);
+        }
+        if (order < 12 || split_clip_mode || j < 0 || j >= long_block_iterations) return 1 - b;
+
+        const float k2 = (0.5f * x + 1.0f) * (1.0f + time_spread_medium) * o;
+        const int lstep = std::max(1024 - long_overlap, 1);
+        row = 0;
+        for (int s = 0; s <= N - 1024 && row < long_rows; s += lstep, ++row) {
+            const bool first = s == 0, last = s + lstep > N - 1024;
+            copy_or_mix_rows(spectrum, other + s, long_overlap, !first, !last, long_block_window);
+            ForwardOrder(10, spectrum);
+            band_limit_bins_select(1024, spectrum, long_block_bounds + row * kLongRowFloats, k2);
+            fft_inverse_inplace(fft_specs[9], spectrum, fft_work);
+            overlap_add_copy(spectrum, buf + s, 1024, long_overlap, !first, !last, long_block_window);
+        }
+        return b;
+    }
+    return b;
+}
+
+int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap, int long_overlap, int E, float x,
+                            int T, int B, bool tone_off) {
+    const int N = frame_length, H = N / 2, order = fft_order;
+    const float fs = std::max(sample_rate, 1.0f);
+    const float* t = frame_window;
+    soft_clip_runs = 0;
+
+    // 1. Highs ratio.
+    float W = 1.1f;
+    if (gap_stages > 0 && !highs_level_fixed) {
+        Forward(work_buffers[0], spectrum);
+        float low = 1.0f, high = 1.0f;
+        const int a = std::min(H, static_cast<int>(2000.0f * float(N) / fs + 0.5f));
+        const int st = std::min(H, static_cast<int>(5000.0f * float(N) / fs + 0.5f));
+        magnitude_sums(a, st, H + 1, spectrum, &low, &high);
+        W = std::fmax(1.0f, gap_threshold * low / high);
+    }
+
+    // 2. Iteration range.
+    if (run_as_limiter) E = 3;
+    const int mids = prioritize_mids ? 1 : 0;
+    const int j0 = -gap_stages - gap_lead_stages - mids;
+    int b = 0;
+    if (j0 >= E) return b;
+    const float a_step = 1.0f / float(std::max(E, 3) - 2);
+    int os_count = 0;
+
+    for (int j = j0; j < E; ++j) {
+        SpreadLimitCurve(j);
+        float* v = work_buffers[b];
+
+        // Pre-steps and the level factor.
+        float g = 1.0f;
+        if (j < 0) {
+            if (prioritize_mids && j == -1) {
+                g = W;
+                std::memcpy(input_snapshot, v, sizeof(float) * static_cast<size_t>(N));
+                input_snapshot[N] = 0.0f;
+            } else {
+                const float o = GapStagePosition(j);
+                g = (gap_method != 0 && o <= 1.0f) ? (gap_hf_priority * o + 1.0f) * W : W;
+                if (gap_method != 0 && o <= 1.0f && gap_preclip_on && j - j0 >= gap_bass_stages) GapPreclip(o, v);
+            }
+        }
+        const float u = j < 0 ? foldback_depth / std::pow(1.5f, float(E))
+                              : foldback_depth / std::pow(1.5f, float(E - std::max(j, 0)));
+        const float xl = 32768.0f * g;
+
+        // The clip.
+        bool transformed = false;
+        if (!oversampled) {
+            const bool simple = !soft_clip_mode && ((j < 0 && (E - j > 6 || u < 0.0025f)) ||
+                                                    (j >= 0 && j < 4 && E - j > 6) || (j >= 4 && u < 0.0025f));
+            const bool scaled = clip_upper_scale != 1.0f || clip_lower_scale != 1.0f;
+            if (simple) {
+                LimitSimple(v, t, false, xl);
+            } else if (run_as_limiter && limiter_stage) {
+                Limit(v, t, 1, xl);
+            } else if (soft_clip_mode || scaled) {
+                const bool w = sse2_enabled.load(std::memory_order_relaxed);
+                if (soft_clip_runs == 0 || j == 0) {
+                    (w ? range_clip_vec : range_clip)(v, t, 0, N, clip_excess, xl, clip_upper_scale,
+                                                      clip_lower_scale);
+                } else {
+                    const float s = j < 0 ? 0.0f : float(std::max(j, 1) - 1) * a_step;
+                    const float soft = j < 0 ? 0.5f : std::fmin(s + 0.5f, 0.875f);
+                    (w ? range_clip_soft_vec : range_clip_soft)(v, t, 0, N, clip_excess, xl, clip_upper_scale,
+                                                                clip_lower_scale, soft);
+                }
+                ++soft_clip_runs;
+            } else {
+                fold_back_clip_select(1, N, v, t, xl, 32768.0f * (1.0f - u) * g);
+            }
+        } else if (j >= 0 && j < T) {
+            Forward(v, v);
+            clear_spectrum_tail(N, 2, v);
+            fft_inverse_inplace(fft_specs[order], v, fft_work);
+            if ((j <= 3 && E - j > 6) || u < 0.0025f) {
+                if (run_as_limiter && limiter_stage) Limit(v, t, 2, 16384.0f);
+                else clip_two_sided_select(2, N, v, t, 16384.0f, clip_upper_scale, clip_lower_scale);
+            } else if (run_as_limiter && limiter_stage) {
+                Limit(v, t, 2, 16384.0f);
+            } else {
+                fold_back_clip_select(2, N, v, t, 16384.0f, 16384.0f * (1.0f - u));
+            }
+            fft_forward_inplace(fft_specs[order], v, fft_work);
+            transformed = true;
+        } else {
+            Forward(v, v);
+            clear_spectrum_tail(N, 4, v);
+            fft_inverse_inplace(fft_specs[order + 1], v, fft_work);
+            os_count = j == 0 ? 1 : os_count + 1;
+            const bool two_sided = !soft_clip_mode && (j < 0 ? (E - j > 6 || u < 0.0025f)
+                                                             : ((j <= 3 && E - j > 6) || u < 0.0025f));
+            if (two_sided && !(run_as_limiter && limiter_stage)) {
+                clip_two_sided_select(4, N, v, t, 8192.0f * g, clip_upper_scale, clip_lower_scale);
+            } else {
+                const float s = j < 0 ? 0.0f : float(std::max(j, 1) - 1) * a_step;
+                ClipOversampled(3, v, t, os_count, false, 8192.0f * g, 8192.0f * (1.0f - u) * g, s);
+            }
+            fft_forward_inplace(fft_specs[order + 1], v, fft_work);
+            transformed = true;
+        }
+
+        b = Shape(spectrum, j, b, E, long_overlap, x, short_overlap, B, transformed, tone_off);
+
+        // Post-steps: the mids blend.
+        if (prioritize_mids && j == -1 && blend_weights) {
+            float* r = work_buffers[b];
+            Forward(r, r);
+            Forward(input_snapshot, input_snapshot);
+            for (int k = 0; k <= H; ++k) {
+                const float w = blend_weights[k];
+                r[2 * k] = w * input_snapshot[2 * k] + (1.0f - w) * r[2 * k];
+                r[2 * k + 1] = w * input_snapshot[2 * k + 1] + (1.0f - w) * r[2 * k + 1];
+            }
+            Inverse(r, r);
+        }
+    }
+    return b;
+}
+
+float Clip1Ch::GapStagePosition(int j) const {
+    // Stage index counted from the last gap stage (0) up to the first (K - 1); with the mids
+    // pre-iteration at j = -1 the gap stages end at j = -2.
+    const int s = prioritize_mids ? -j - 2 : -j - 1;
+    return float(s) / float(std::max(gap_stages - 1, 1));
+}
+
+void Clip1Ch::GapPreclip(float o, float* v) {
+    const int N = frame_length, H = N / 2;
+    const float fs = std::max(sample_rate, 1.0f);
+    const int e = ceil8(static_cast<int>((gap_freq_base + o * gap_freq_span) * float(N) / fs));
+    const int w = std::max(ceil8(static_cast<int>(500.0f * float(N) / fs + 1.0f)), 8);
+    if (!(e < H && e - 2 * w > 0)) return;
+    const int m = e - w;
+    Forward(v, v);
+    for (int k = 0; k <= H; ++k) {
+        float gk = 0.0f;
+        if (k < m) gk = 1.0f;
+        else if (k < e) gk = 1.0f - float(k - m + 1) / float(w + 1);
+        band_full[2 * k] = v[2 * k] * gk;
+        band_full[2 * k + 1] = v[2 * k + 1] * gk;
+    }
+    Inverse(band_full, band_full);
+    LimitSimple(band_full, frame_window, false, 32768.0f * gap_preclip_level);
+    Forward(band_full, band_full);
+    for (int k = 0; k < m; ++k) {
+        float c = 1.0f;
+        if (k >= e - 2 * w) c = 1.0f - float(k - e + 2 * w + 1) / float(w + 1);
+        v[2 * k] = c * band_full[2 * k] + (1.0f - c) * v[2 * k];
+        v[2 * k + 1] = c * band_full[2 * k + 1] + (1.0f - c) * v[2 * k + 1];
+    }
+    Inverse(v, v);
+}
+
+void Clip1Ch::ProtectTones(float* X) {
+    const int N = frame_length, H = N / 2;
+    const float w = float(N) / std::max(sample_rate, 1.0f);
+    int C = std::min(static_cast<int>(tone_width), static_cast<int>(200.0f * w + 0.5f));
+    if (C < 1) return;
+    int D;
+    if (C > 64) {
+        C = 64;
+        D = 32;
+    } else {
+        D = C == 1 ? 1 : C / 2;
+    }
+    const float Ep = 1.0f / float(D);
+    const int end = std::min(H - C - D, static_cast<int>(4500.0f * w));
+    const int G = std::max(static_cast<int>(150.0f * w), C);
+    const int Hh = std::max(static_cast<int>(350.0f * w), C);
+    const int F = std::min(H - C - D, static_cast<int>(3500.0f * w));
+    if (end <= G) return;
+
+    if (C != tone_window_width) {
+        for (int m = -C; m <= C; ++m) {
+            const float a = 1.25f / float(C) * float(C + 1 - std::abs(m));
+            tone_window[m + C] = a <= 1.0f ? std::sin(1.57f * a) : 0.9999997f;
+        }
+        tone_window_width = C;
+    }
+    float* M = transform_buffer;
+    const int top = std::min(C + end, H);
+    for (int k = 0; k < top; ++k) M[k] = std::hypot(X[2 * k], X[2 * k + 1]) + 1e-8f;
+    for (int k = top; k <= H; ++k) M[k] = 0.0f;
+
+    const float* ref = tone_reference;
+    float l = 1.0f, z = 0.0f, dl = 0.0f, dz = 0.0f;
+    for (int i = G; i < end; ++i) {
+        if ((i - G) % D == 0) {
+            float lambda;
+            if (i < Hh) lambda = float(i + D - G) / float(std::max(Hh - G, 1));
+            else if (i <= F) lambda = 1.0f;
+            else lambda = float(end - D - i + 1) / float(std::max(end - F, 1));
+            float best = -1.0f, lt = 1.0f, zt = 0.0f;
+            bool any = false;
+            for (int n = D - C - 1; n <= C + D - 1; ++n) {
+                const int k = i + n;
+                if (k < 0 || k > H || !tone_mask[k]) continue;
+                const float t = tone_window[n - D + 1 + C] * lambda;
+                const float tr = t * ref[k], tm = t * M[k];
+                if (!any || tr > best) {
+                    best = tr;
+                    lt = tr > 0.0f ? tm / tr : 1.0f;
+                }
+                zt = any ? std::fmax(zt, tr - tm) : tr - tm;
+                any = true;
+            }
+            if (!any) {
+                lt = 1.0f;
+                zt = 0.0f;
+            }
+            dl = (lt - l) * Ep;
+            dz = (zt - z) * Ep;
+        }
+        l += dl;
+        z += dz;
+        const float r = std::fmax(ref[i], 1e-8f);
+        if (M[i] / r > 1.01f * l && l < 1.0f) {
+            // Never below 0: a target at or under 0 would flip the bin.
+            const float g = std::clamp((ref[i] - std::fmax(std::fmin((1.0f - l) * ref[i], z), 0.0f)) / M[i], 0.0f, 1.0f);
+            X[2 * i] *= g;
+            X[2 * i + 1] *= g;
+        }
+    }
+}

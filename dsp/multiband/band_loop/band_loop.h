@@ -1,0 +1,112 @@
+#pragma once
+// The band loop of Compressor2: for one band and one channel it walks the positions of a block,
+// moves the band's tracked level towards a target made from the band level, looks the gain up on
+// the static curve, holds it inside the gain window and writes it into the band's gain row.
+//
+// One template serves the four forms that Compressor2 runs (exponential release on or off, attack
+// speed limited or not); the member functions Compressor2::BandLoop* are one-line wrappers.
+// Today the form without exponential release and without attack limit is built; the
+// exponential release, the attack speed limit and the optional terms (attack overshoot, release
+// gate, output window stage, level clip and drift) are not part of the loop yet.
+//
+// Names. The loop's own vocabulary and the Compressor2 fields that hold each value:
+//
+// | loop name                  | Compressor2 field / record word           | other spelling            |
+// |----------------------------|-------------------------------------------|---------------------------|
+// | snapshotState              | committedState                            | CommittedState            |
+// | continuationState          | runningState                              | LookAheadState            |
+// | snapshotLevel              | committedEnvelope                         | CommittedEnvelope         |
+// | endLevel                   | runningEnvelope                           | RunEndEnvelope            |
+// | snapshotRelease            | committedWeight                           | CommittedDepth            |
+// | snapshotPosition           | splitIndex                                | WritePosition             |
+// | bandOutputRows             | gainRows                                  | GainRows                  |
+// | elementWeights             | stepScaleRow                              | ElementWeights            |
+// | levelFloor / ..Squared     | envelopeFloor / envelopeFloorPower        | EnvelopeFloor(Squared)    |
+// | curveIndexScale            | gainIndexScale                            | TableScale                |
+// | gainWindowHigh / Low       | holdHigh / holdLow                        | GainWindow(Inverse)       |
+// | feedbackAmount             | feedbackMix                               | LevelGainMix              |
+// | attackRate, attackStep     | attackCoef, attackScale                   | AttackRate(Factor)        |
+// | attackStepInverse          | attackLimitScale                          |                           |
+// | excessDecay                | momentumUp                                | SlopeCarryUp              |
+// | releaseExcessDecay         | momentumDown                              | SlopeCarryDown            |
+// | releaseStep, releaseRate   | releaseCoef, releaseScale                 | ReleaseRate(Factor)       |
+// | releaseOnsetFactor         | releaseBlendFloor                         | ReleaseBlend              |
+// | releaseRampStep            | allowanceRecovery                         | ReleaseFractionStep       |
+// | releaseSpeedLimit          | releaseSpeedStep                          | ReleaseSpeedLimit         |
+// | releaseSpeedBandFactor     | releaseSpeedScale                         | ReleaseLimitFactor        |
+// | releaseExceedFactor        | releaseSpeedLetThrough                    | ExceedReleaseSpeed        |
+// | releaseOilRise(Squared)    | releaseOilRiseSpeed(Sq)                   | ExceedReleaseRise(Squared)|
+// | releaseType                | loopFlags                                 | OptionBits                |
+// | releaseErrorShrink         | peakShrink                                |                           |
+// | releaseStepShrink          | peakRestore                               |                           |
+// | attackStartSpeedup         | peakAttackSpeedup                         | StartAttackImmediately    |
+// | detectionMode              | loopMode                                  | Mode                      |
+// | tableLawOn                 | symmetricDetection                        | Mode9Enabled              |
+// | rmsSizeMs                  | rmsSize                                   | RmsSize                   |
+// | ratioOffset                | attackSlowdownRatio                       | AttackSlowdownThreshold   |
+// | excessSmoothing            | differenceSmoothing                       | DifferenceSmoothing       |
+// | releaseErrorBoost          | releaseCompensation                       | ReleaseCompensation       |
+// | releaseDepthLimit          | symmetricFallLimit                        | ReleaseStepBound          |
+// | logRateTable               | symmetricChangeTable                      | LogGainTable              |
+// | tableLowerBound            | symmetricTableFloor                       | LogGainFloor              |
+// | targetGainTable            | gainTable                                 | GainCurvePower            |
+// | feedbackGainTable          | feedbackGainTable                         | GainCurve                 |
+// | maxReleaseSpeed            | settings->releaseSpeedThreshold           | MaxReleaseSpeed           |
+// | relativeReleaseDistance    | settings->max_release_speedup             | RelativeReleaseDistance   |
+// | legacyWindowing            | settings->unityGainCeiling                | UnitGainTop               |
+// | releaseFactor              | releaseFactor (run argument)              | gainScale                 |
+// | releaseRow                 | releaseRow (run argument)                 | release-scale row         |
+//
+// Band-channel record words: 0 excess (delta), 1 releaseSpeedup (releaseOilTemperature),
+// 2 releaseSpeedupSq, 3 attackSpeedup, 4 attackSpeedupSq, 5 gateLevel, 6 feedbackGain,
+// 7 outputGain (heldGain), 8 smoothedExcess (smoothedPowerDifference), 9 targetGain (tableGain),
+// 10 releaseHold (releaseAllowance), 11 idleDrift (idleWeight).
+#include <cmath>
+
+class Compressor2;
+
+namespace band_loop {
+
+// The reciprocals and square roots that a vectorised form of the loop takes from the processor's
+// estimates; here they are exact. Every other division and square root of the loop is exact.
+struct ExactMath {
+    static float Recip(float a) { return 1.0f / a; }
+    static float SqrtEst(float a) { return std::sqrt(a); }
+};
+
+// Clamps that say which operand wins: a NaN value gives the bound.
+inline float AtLeast(float v, float lo) { return v > lo ? v : lo; }
+inline float AtMost(float v, float hi) { return v < hi ? v : hi; }
+// Positive and negative parts; a NaN has neither.
+inline float Pos(float v) { return v > 0.0f ? v : 0.0f; }
+inline float Neg(float v) { return v < 0.0f ? v : 0.0f; }
+
+// Position in a log-rate row of a value x >= 1: 64 entries per octave from x = 1. The index is
+// saturated at the row's last entry (2047, fraction 0) for x >= 2^32 and for infinity.
+struct TablePosition {
+    int index;
+    float fraction;
+};
+TablePosition LogRatePosition(float x);
+
+// Arguments of one run of the band loop.
+struct RunArgs {
+    const float* levelRows;  // channel c's levels from c x 4224
+    int channel;
+    const float* releaseRow;  // one factor per position; null means all 1.0
+    int startPosition;
+    int endPosition;
+    float releaseFactor;
+    int band;
+    int parameterBand;
+    // Set when the caller gave its own release row; a run argument rather than a member because
+    // the two channels of one compressor may run on different threads.
+    bool externalReleaseRow;
+};
+
+template <bool kExpRelease, bool kLimitedAttack, class Math = ExactMath>
+struct BandLoop {
+    static void Run(Compressor2& c, const RunArgs& args);
+};
+
+}  // namespace band_loop

@@ -1,0 +1,35 @@
+#pragma once
+// The preset library as the parameters see it: the presets in list order and the record of
+// the next preset saved. Its owner (the model) keeps it; the preset list parameter reads and
+// edits it under its mutex.
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One preset of the library, as the preset list sends it to web clients.
+struct PresetInfo {
+    int32_t activated = 0;
+    bool builtin = false;
+    std::map<int32_t, int32_t> sections;  // section identifier to count of settings
+    int32_t latency = 0;
+    int64_t datetime = 0;
+    std::string path;         // file path, or the name of a built-in preset (384)
+    std::string author;       // 64
+    std::string name;         // 64
+    std::string description;  // 384
+    std::string format;       // 256
+    std::string displayText;
+
+    // Rebuilds the text shown for the preset in lists: "name" or "name (author)".
+    void BuildDisplayText();
+};
+
+// The preset library: its presets in list order, the record of the next preset saved, and
+// the mutex under which both are read and changed.
+struct PresetLibrary {
+    std::mutex mutex;
+    std::vector<PresetInfo> presets;
+    PresetInfo newPreset;
+};

@@ -1,0 +1,28 @@
+#include "settings/device_settings.h"
+
+#include "audio_io/routes/device_selection.h"
+#include "audio_io/routes/engine_io.h"
+#include "params/param_ids.h"
+#include "platform/cpu.h"
+#include "settings/declarations/io_device_items.h"
+#include "settings/files/settings_file.h"
+#include "settings/lists/device_lists.h"
+#include "settings/par_set.h"
+
+bool apply_device_settings(ParSet& set, const char* path, EngineAudioIo& engine) {
+    IoSettings& io = engine.io;
+    set.inputDeviceList = build_device_list(portaudio_device_entries(0));
+    set.outputDeviceList = build_device_list(portaudio_device_entries(1));
+    declare_io_device_items(set, io_device_value(io, 2), io_device_value(io, 4));
+    if (path && path[0]) {
+        TwoByteFlags options{};
+        LoadKzs(&set, 0, path, ID_SAVE_TOTALINI, options, -1);
+    }
+    set.engineIo = &io.status;
+    set.StoreToEngineIo(io.status);
+    // The route's refresh reads the requested choices; it skips its comparison meanwhile.
+    const bool wasSuspended = io.status.suspendDeviceChanges.exchange(true);
+    const bool changed = io_take_device_choices(engine);
+    io.status.suspendDeviceChanges.store(wasSuspended);
+    return changed;
+}

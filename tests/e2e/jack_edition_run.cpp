@@ -1,0 +1,66 @@
+#include "jack_edition_run.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using testsupport::wait_until;
+
+std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsigned long flags) {
+    std::vector<std::string> names;
+    if (const char** ports = jack_get_ports(c, pattern, nullptr, flags)) {
+        for (int i = 0; ports[i]; ++i) names.emplace_back(ports[i]);
+        jack_free(ports);
+    }
+    return names;
+}
+
+::testing::AssertionResult JackEditionRun::Start(int rate, int period, int recordFrames) {
+    server = std::make_unique<JackServer>(period, rate);
+    if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
+    exe = install_executable(dir.path(), kJackName);
+    if (exe.empty()) return ::testing::AssertionFailure() << "cannot place the executable in " << dir.path();
+    if (!program.Start(exe, dir.path(), {"--no-gui"})) return ::testing::AssertionFailure() << "fork failed";
+    probe = std::make_unique<JackProbe>("probe", 2, recordFrames);
+    if (!probe->Ok()) return ::testing::AssertionFailure() << "the probe client did not open";
+    return ::testing::AssertionSuccess();
+}
+
+bool JackEditionRun::Connected() {
+    return port_connections(probe->Client(), Port("in_2")) == std::vector<std::string>{"system:capture_2"} &&
+           port_connections(probe->Client(), Port("out_r")) == std::vector<std::string>{"system:playback_2"};
+}
+
+::testing::AssertionResult JackEditionRun::WaitConnected() {
+    if (!wait_until([&] { return Connected() || !program.Alive(); }, 20000ms) || !program.Alive())
+        return ::testing::AssertionFailure() << "the program's ports did not connect; alive " << program.Alive()
+                                             << "\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
+    return ::testing::AssertionSuccess();
+}
+
+void JackEditionRun::QuitAndCheck() {
+    ASSERT_TRUE(program.Alive()) << program.Err();
+    // The file the quit writes, not one left from the start.
+    const std::string settingsPath = dir.file(std::string(".") + kJackName + ".rc");
+    std::remove(settingsPath.c_str());
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    const auto t0 = Clock::now();
+    const int code = program.WaitExit(2000);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    EXPECT_EQ(code, 0) << "after " << ms << " ms\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
+    std::printf("quit on SIGTERM took %lld ms\n", static_cast<long long>(ms));
+    const std::string settings = testsupport::read_file(settingsPath);
+    EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << "settings file: '" << settings << "'";
+    EXPECT_TRUE(server->Running() && kill(server->Pid(), 0) == 0) << "jackd is gone";
+    EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
+    EXPECT_TRUE(wait_until([&] { return port_list(probe->Client(), "^orlavex_jack:").empty(); }, 2000ms))
+        << "the program's ports stay registered";
+    EXPECT_EQ(port_connections(probe->Client(), "system:capture_1"), std::vector<std::string>{});
+}
+
+}  // namespace e2e

@@ -1,0 +1,42 @@
+#pragma once
+// One run of the JACK edition as an operator starts it: a private jackd with the dummy driver,
+// the real executable under the name "orlavex_jack" in a temporary HOME, and a probe client that
+// plays into the program's inputs and records its outputs.
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio_io/jack_support.h"
+#include "e2e_support.h"
+#include "support/test_support.h"
+
+namespace e2e {
+
+inline constexpr char kJackName[] = "orlavex_jack";
+
+// Names of the graph's ports that match pattern (and flags).
+std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsigned long flags = 0);
+
+class JackEditionRun {
+public:
+    testsupport::TempDir dir;
+    std::unique_ptr<JackServer> server;
+    OrlavexProcess program;
+    std::unique_ptr<JackProbe> probe;
+    std::string exe;
+
+    // Starts server and program; the probe records up to recordFrames frames per channel.
+    ::testing::AssertionResult Start(int rate, int period, int recordFrames);
+    std::string Port(const char* short_name) const { return std::string(kJackName) + ":" + short_name; }
+    // True once the program's input and Normal output ports are connected to the graph.
+    bool Connected();
+    ::testing::AssertionResult WaitConnected();
+    // SIGTERM: the program quits in order within 2 seconds, writes its settings file and leaves
+    // the server running with the program's ports gone.
+    void QuitAndCheck();
+};
+
+}  // namespace e2e
