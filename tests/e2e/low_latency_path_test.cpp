@@ -197,7 +197,7 @@ TEST_P(LowLatencyFromFirstSample, SilenceThenTheInputAtOneConstantLowLatency) {
     for (const e2e::FirstSampleCheck* c : {&left, &right}) {
         EXPECT_GE(c->compared, kRate) << c->Describe();
         EXPECT_LE(c->errorDb, -80.0) << c->Describe();
-        EXPECT_LE(c->worstQuarterDb, -80.0) << c->Describe();
+        EXPECT_LE(c->worstQuarterDb, -80.0) << c->Describe() << "\nstderr:\n" << program.Err() << "\nstdout:\n" << program.Out();
     }
 }
 
