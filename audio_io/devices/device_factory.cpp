@@ -51,11 +51,13 @@ void RealDeviceFactory::InitializeHost() {
         // are absent on any one machine: what the libraries say about each is summed up in one
         // line, with the first of it.
         LibraryMessageCollector listing;
-        e = Pa_Initialize();
+        {
+            PortAudioPrintCatcher prints;
+            e = Pa_Initialize();
+        }
         if (listing.Count() > 0)
             std::fprintf(stderr, "%s: %d messages while listing the sound devices, the first: %s\n",
-                         listing.FirstLibrary() == SoundLibrary::Jack ? "JACK" : "ALSA", listing.Count(),
-                         listing.First());
+                         sound_library_name(listing.FirstLibrary()), listing.Count(), listing.First());
     }
     if (e != paNoError) std::fprintf(stderr, "PortAudio: %s\n", Pa_GetErrorText(e));
     library_messages_flush();

@@ -2,12 +2,15 @@
 
 #include <alsa/asoundlib.h>
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "audio_io/sc_clock.h"
 
@@ -58,8 +61,6 @@ uint64_t text_hash(SoundLibrary library, const char* text) {
     return h;
 }
 
-const char* library_name(SoundLibrary library) { return library == SoundLibrary::Jack ? "JACK" : "ALSA"; }
-
 // True when the text was not printed in the last minute; remembers it as printed now.
 bool due_for_print(uint64_t hash, int64_t now) {
     Remembered* oldest = &g_remembered[0];
@@ -90,7 +91,69 @@ void alsa_error_message(const char*, int, const char*, int err, const char* fmt,
     library_message_post(SoundLibrary::Alsa, text);
 }
 
+// The catchers: one thread's at a time (dup2 on standard error is process-wide).
+std::recursive_mutex g_catchMutex;
+thread_local int t_catchDepth = 0;
+
 }  // namespace
+
+const char* sound_library_name(SoundLibrary library) {
+    switch (library) {
+        case SoundLibrary::Jack: return "JACK";
+        case SoundLibrary::PortAudio: return "PortAudio";
+        default: return "ALSA";
+    }
+}
+
+PortAudioPrintCatcher::PortAudioPrintCatcher() {
+    if (t_catchDepth++ > 0) return;
+    g_catchMutex.lock();
+    owner_ = true;
+    std::fflush(stderr);
+    file_ = memfd_create("orlavex-library-prints", MFD_CLOEXEC);
+    saved_ = file_ >= 0 ? dup(2) : -1;
+    if (saved_ < 0 || dup2(file_, 2) < 0) {
+        if (saved_ >= 0) close(saved_);
+        if (file_ >= 0) close(file_);
+        saved_ = file_ = -1;
+    }
+}
+
+PortAudioPrintCatcher::~PortAudioPrintCatcher() {
+    --t_catchDepth;
+    if (!owner_) return;
+    if (file_ >= 0) {
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+        std::string caught;
+        char chunk[4096];
+        off_t at = 0;
+        ssize_t n;
+        while ((n = pread(file_, chunk, sizeof chunk, at)) > 0) {
+            caught.append(chunk, static_cast<size_t>(n));
+            at += n;
+        }
+        close(file_);
+        std::string others;
+        size_t start = 0;
+        while (start < caught.size()) {
+            size_t end = caught.find('\n', start);
+            if (end == std::string::npos) end = caught.size();
+            const std::string line = caught.substr(start, end - start);
+            if (line.rfind("Expression '", 0) == 0)
+                library_message_post(SoundLibrary::PortAudio, line.c_str());
+            else
+                others += line + "\n";
+            start = end + 1;
+        }
+        if (!others.empty()) {
+            std::fputs(others.c_str(), stderr);
+            std::fflush(stderr);
+        }
+    }
+    g_catchMutex.unlock();
+}
 
 void library_message_post(SoundLibrary library, const char* text) {
     g_received.fetch_add(1, std::memory_order_relaxed);
@@ -124,7 +187,7 @@ void library_messages_flush() {
         const QueuedMessage& m = taken[i];
         if (m.text[0] == '\0') continue;
         if (!due_for_print(text_hash(m.library, m.text), now)) continue;
-        std::fprintf(stderr, "%s: %s\n", library_name(m.library), m.text);
+        std::fprintf(stderr, "%s: %s\n", sound_library_name(m.library), m.text);
     }
     std::fflush(stderr);
 }

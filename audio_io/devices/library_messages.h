@@ -4,7 +4,10 @@
 // library's name in front, printed by a thread that is not an audio thread.
 #include <cstdint>
 
-enum class SoundLibrary : int32_t { Alsa = 0, Jack = 1 };
+enum class SoundLibrary : int32_t { Alsa = 0, Jack = 1, PortAudio = 2 };
+
+// "ALSA", "JACK" or "PortAudio".
+const char* sound_library_name(SoundLibrary library);
 
 // Posts one message of a library. Any thread, also real-time ones: the text is copied into a
 // fixed queue without waiting (dropped when the queue is full or busy) and printed by the next
@@ -44,6 +47,25 @@ private:
     int count_ = 0;
     SoundLibrary firstLibrary_ = SoundLibrary::Alsa;
     char first_[240] = {};
+};
+
+// PortAudio prints its failed internal checks to standard error itself ("Expression '...'
+// failed in '...', line: N"), with no handler to install. While a catcher lives, standard error
+// goes to a memory file; when it ends, those lines are posted as PortAudio's messages (to the
+// calling thread's collector, if any) and every other line is written back to standard error.
+// Around library calls on non-real-time threads only; catchers on one thread nest (the
+// outermost catches), catchers on two threads take turns.
+class PortAudioPrintCatcher {
+public:
+    PortAudioPrintCatcher();
+    ~PortAudioPrintCatcher();
+    PortAudioPrintCatcher(const PortAudioPrintCatcher&) = delete;
+    PortAudioPrintCatcher& operator=(const PortAudioPrintCatcher&) = delete;
+
+private:
+    bool owner_ = false;
+    int saved_ = -1;
+    int file_ = -1;
 };
 
 // Installs ALSA's library error handler (snd_lib_error_set_handler): its messages lose ALSA's

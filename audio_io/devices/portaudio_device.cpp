@@ -15,6 +15,7 @@
 #include "audio_io/devices/portaudio_names.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sound_card_manager.h"
+#include "audio_io/devices/library_messages.h"
 #include "platform/aligned.h"
 #include "platform/thread_failure.h"
 
@@ -163,8 +164,12 @@ bool PortAudioStream::Open(int rate, int channels) {
     }
     if (!input) bufferFrames.store(static_cast<int32_t>(fpb));
     PaStream* stream = nullptr;
-    const PaError e = Pa_OpenStream(&stream, input ? &p : nullptr, input ? nullptr : &p, rate, fpb,
-                                    input ? paNoFlag : paClipOff, input ? pa_input_callback : pa_output_callback, this);
+    PaError e;
+    {
+        PortAudioPrintCatcher prints;
+        e = Pa_OpenStream(&stream, input ? &p : nullptr, input ? nullptr : &p, rate, fpb, input ? paNoFlag : paClipOff,
+                          input ? pa_input_callback : pa_output_callback, this);
+    }
     underflows.store(0);
     overflows.store(0);
     if (e == paNoError) {

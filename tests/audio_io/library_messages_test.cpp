@@ -141,4 +141,41 @@ TEST(LibraryMessages, AlsasMessagesLoseTheLibrarysFrameAndComeOutUnderItsName) {
     EXPECT_EQ(out.find("ALSA lib "), std::string::npos) << out;
 }
 
+// PortAudio's own prints of failed checks: caught while a catcher lives, posted under its name
+// (to the thread's collector when one is active), every other line written back unchanged.
+TEST(LibraryMessages, PortAudiosFailedExpressionLinesAreCaughtAndOtherLinesWrittenBack) {
+    flushed();
+    const char* kLine =
+        "Expression 'alsa_snd_pcm_hw_params_set_period_size_near( pcm, hwParams, &alsaPeriodFrames, &dir )' failed in "
+        "'src/hostapi/alsa/pa_linux_alsa.c', line: 924";
+    ::testing::internal::CaptureStderr();
+    {
+        LibraryMessageCollector listing;
+        {
+            PortAudioPrintCatcher prints;
+            PortAudioPrintCatcher nested;
+            std::fprintf(stderr, "%s\n", kLine);
+            std::fprintf(stderr, "lm-test a line of the program's own\n");
+            std::fputs("lm-test an unended line", stderr);
+        }
+        EXPECT_EQ(listing.Count(), 1);
+        EXPECT_STREQ(listing.First(), kLine);
+        EXPECT_EQ(listing.FirstLibrary(), SoundLibrary::PortAudio);
+    }
+    // Without a collector the line goes to the queue and comes out once, under PortAudio's name.
+    {
+        PortAudioPrintCatcher prints;
+        std::fprintf(stderr, "%s\n", kLine);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "lm-test a line of the program's own\nlm-test an unended line\n");
+    std::string expected = "PortAudio: ";
+    expected.append(kLine).append("\n");
+    EXPECT_EQ(flushed(), expected);
+    // Standard error is itself again.
+    ::testing::internal::CaptureStderr();
+    std::fprintf(stderr, "lm-test after\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "lm-test after\n");
+}
+
 }  // namespace
