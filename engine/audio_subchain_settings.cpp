@@ -28,6 +28,14 @@ AudioSubchainSettings::AudioSubchainSettings() {
     oldMultiband.centerFrequency[9] = 15000.0f;
     // the AGC's equalizer record is allocated.
     agc.peq = new peq_data();
+    // The curve records' editor ranges, combine modes and point counts by their use.
+    equalizer.peq.SetUse(PeqUse::kEqualizer);
+    vozaZiri.peq.SetUse(PeqUse::kEqualizer);  // the sub-bass boost equalizer
+    stereoReverb.peq.SetUse(PeqUse::kEqualizer);
+    emphasisPeq.SetUse(PeqUse::kEmphasis);
+    amPeq.SetUse(PeqUse::kEmphasis);
+    clipperPeq.SetUse(PeqUse::kDistortionCurve);
+    phaseEqualizer.peq.SetUse(PeqUse::kPhaseEqualizer);
     // BS.412 compressor stage with its own band record, first flag set, no mode byte.
     bs412.compressorBand = new BandRecord();
     bs412.compressor = new Compressor2Settings();

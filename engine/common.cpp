@@ -166,7 +166,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     // Blocks handed to framework B.
     calibrate = new Calibrate(&workContext, settings ? &settings->calibration : nullptr);
     emphasis = new Emphasis<true, true>(true, settings ? &settings->emphasisPeq : nullptr);
-    emphasis2Peq = new peq_data();
+    emphasis2Peq = new peq_data(PeqUse::kEmphasis);
     emphasis2 = new Emphasis<true, true>(true, emphasis2Peq);
     if (frameworkB) {
         frameworkB->calibrate = calibrate;
@@ -183,7 +183,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     chainContexts[1] = ChainContext{};
     for (auto& s : ratePlannedStreams) s = new LowpassStream(workContext.Word(0), workContext.Word(1));
     for (auto& f : outputFilters) {
-        f = new OutputFilter(14, 0);
+        f = new OutputFilter(14, false);
         attach_scratch(f, &workContext);
     }
     CreateRdsEncoder();

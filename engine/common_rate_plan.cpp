@@ -6,6 +6,7 @@
 #include "audio_io/io_settings.h"
 #include "codec/control/quillex_bridge.h"
 #include "dsp/agc/agc_blocks.h"
+#include "dsp/filters/output_filter.h"
 #include "engine/analysis_block.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
@@ -166,6 +167,17 @@ void Common::PlanSampleRates(float inputRate) {
         sca.passBand[k][1] = centre[k] + half;
     }
     sca.filterRate = plan.internalCompositeRate;
+    // The SCA band-pass filters: a hard cut above the band, the high-pass below it; they keep the
+    // order they were configured with at construction.
+    for (int k = 0; k < 2; ++k) {
+        OutputFilter* f = outputFilters[k];
+        if (!f || !f->settings) continue;
+        f->sample_rate = sca.filterRate;
+        f->settings->lowpass_hard = 1;
+        f->settings->lowpass_end = sca.passBand[k][1];
+        f->settings->highpass_on = 1;
+        f->settings->highpass_freq = sca.passBand[k][0];
+    }
     if (analysis) analysis->header.sampleRate = plan.processingRate;
     if (rdsSettings && plan.internalCompositeRate > 0.0f) rdsSettings->SetSampleRate(plan.internalCompositeRate);
     if (settings) settings->fm.compositeOutputRate = plan.compositeOutputRate;

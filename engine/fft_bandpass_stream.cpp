@@ -9,8 +9,30 @@
 // Layout on the stream: input holds the two input halves (H floats each) and the output half;
 // bufferA and bufferB are the two frames, alternating so the previous one stays for the
 // overlap-add; inputPos is the position in the current half and framePos the current half.
+void fft_bandpass_bins(const LowpassStream* s, int* first, int* last) {
+    const int n = s->size;
+    const int h = n / 2;
+    const float rate = s->sampleRate;
+    if (!(rate > 0.0f)) {
+        *first = 0;
+        *last = h;
+        return;
+    }
+    // Upper cut k in [-1, N/2]: bins k + 1 .. N/2 are zeroed. Lower cut j in [0, N/2 + 1]: bins
+    // 0 .. j - 1 are zeroed. A cut that is not a number cuts nothing.
+    double k = std::trunc(static_cast<double>(s->cutoff) * n / rate + 0.5);
+    if (std::isnan(k) || k > h) k = h;
+    if (k < -1) k = -1;
+    double j = std::trunc(static_cast<double>(n) * s->secondParam / rate + 0.5);
+    if (std::isnan(j) || j < 0) j = 0;
+    if (j > h + 1) j = h + 1;
+    *first = static_cast<int>(j);
+    *last = static_cast<int>(k);
+}
+
 float fft_bandpass_stream(LowpassStream* s, float x) {
-    const int n = LowpassStream::kSize;
+    const int n = s->size;
+    if (n < (1 << LowpassStream::kMinOrder) || n > LowpassStream::kSize) return x;
     const int h = n / 2;
     float* halves[2] = {s->input, s->input + h};
     float* outputHalf = s->input + 2 * h;
@@ -35,18 +57,14 @@ float fft_bandpass_stream(LowpassStream* s, float x) {
         setup[i] = oldHalf[i] * s->window[i];
         setup[h + i] = newHalf[i] * s->window[h + i];
     }
-    const FftSpec* fs = fft_specs[12];
-    fft_forward_inplace(fs, setup, nullptr);
-    const float rate = s->sampleRate;
-    if (rate > 0.0f) {
-        const double k = std::trunc(static_cast<double>(s->cutoff) * n / rate + 0.5);
-        if (k >= 0.0 && 2.0 * k + 2.0 <= n)
-            for (int i = static_cast<int>(2 * k + 2); i <= n; ++i) setup[i] = 0.0f;
-        double j = std::trunc(static_cast<double>(n) * s->secondParam / rate + 0.5);
-        if (j > h + 1) j = h + 1;
-        for (int i = 0; i < 2 * static_cast<int>(j > 0 ? j : 0); ++i) setup[i] = 0.0f;
-    }
-    fft_inverse_inplace(fs, setup, nullptr);
+    const FftSpec* fs = fft_specs[s->order - 1];
+    if (!fs) return result;
+    fft_forward_inplace(fs, setup, s->fft_work);
+    int first, last;
+    fft_bandpass_bins(s, &first, &last);
+    for (int i = 2 * last + 2; i <= n; ++i) setup[i] = 0.0f;
+    for (int i = 0; i < 2 * first && i <= n + 1; ++i) setup[i] = 0.0f;
+    fft_inverse_inplace(fs, setup, s->fft_work);
     float* frame = frames[old];
     const float* previous = frames[current];
     for (int i = 0; i < n; ++i) frame[i] = setup[i];

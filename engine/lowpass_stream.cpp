@@ -38,7 +38,16 @@ void LowpassStream::FillWindow(float* w) {
     w[8191] = 0.00017263349f;
 }
 
-LowpassStream::LowpassStream(void* word0, void* word1) {
+void LowpassStream::FillWindow(float* w, int n) {
+    if (n == kSize) {
+        FillWindow(w);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+        w[i] = std::sqrt(0.5f * (1.0f - std::cos(static_cast<float>(kTwoPi * (i + 0.5) / n))));
+}
+
+LowpassStream::LowpassStream(void* word0, void* word1, int streamOrder) {
     // Frame-streaming state as the block base sets it up.
     SetFftOrder(13);
     overlap = 1024;
@@ -46,10 +55,10 @@ LowpassStream::LowpassStream(void* word0, void* word1) {
     frame_length = 14336;
     Audio::Reset();
     AttachScratch(word0, word1);
-    halfFrames = 4096;
-    order = 13;
-    size = 8192;
-    FillWindow(window);
+    order = streamOrder < kMinOrder ? kMinOrder : streamOrder > kMaxOrder ? kMaxOrder : streamOrder;
+    size = 1 << order;
+    halfFrames = size / 2;
+    FillWindow(window, size);
     std::memset(bufferA, 0, sizeof(bufferA));
     std::memset(bufferB, 0, sizeof(bufferB));
     std::memset(input, 0, sizeof(input));
@@ -59,5 +68,5 @@ LowpassStream::LowpassStream(void* word0, void* word1) {
     inputPos = 0;
     framePos = 0;
     outputIndex = ring_length - 1;
-    latency = kSize;  // fft_bandpass_stream's output lags its input by one frame
+    latency = size;  // fft_bandpass_stream's output lags its input by one frame
 }

@@ -1,5 +1,8 @@
 #pragma once
-// Frame-streaming FFT low-pass/band-pass stream.
+// Frame-streaming FFT band-pass stream of orders 10 to 13 (N = 1,024 to 8,192). Field names:
+// cutoff is the upper cut, secondParam the lower cut, sampleRate the stream rate, order, size and
+// halfFrames the stream order, N and N/2, inputPos and framePos the half position and the current
+// half.
 #include <cstdint>
 
 #include "platform/aligned.h"
@@ -10,13 +13,19 @@ public:
     static constexpr int kSize = 8192;
     static constexpr int kInput = 12288;
 
-    LowpassStream(void* word0, void* word1);
+    static constexpr int kMinOrder = 10;
+    static constexpr int kMaxOrder = 13;
+    // word0 the scratch arena, word1 the FFT work buffer kept for the stream's lifetime; an order
+    // outside 10 .. 13 is brought into that range.
+    LowpassStream(void* word0, void* word1, int order = kMaxOrder);
     ~LowpassStream() override = default;
     LowpassStream(const LowpassStream&) = delete;
     LowpassStream& operator=(const LowpassStream&) = delete;
 
-    // Fills the square-root Hann window of the frames (exposed for the tests).
+    // Fills the square-root Hann window of the frames of N = 8,192 (exposed for the tests).
     static void FillWindow(float* w);
+    // The same for any N up to 8,192: w[i] = sqrt(0.5 (1 - cos(2 pi (i + 0.5) / N))).
+    static void FillWindow(float* w, int n);
 
     int32_t halfFrames = 0;
     int32_t order = 0;

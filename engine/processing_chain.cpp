@@ -150,7 +150,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.declip2 = Make<Declip<2>>(rec, 50);
     k.zivirazid2 = Make<ZivirazidWrapper<2>>();
     if (main) k.dadiruzadud = Make<DaDiruzadud>(rec);
-    for (auto*& f : k.iirFilters) f = Make<OutputFilterIIR>(rec);
+    const int32_t* iirOrder = s ? &s->extra.HighpassFilter_non_phase_linear_order : nullptr;
+    for (auto*& f : k.iirFilters) f = Make<OutputFilterIIR>(iirOrder);
     if (main) k.phaseRotationIIR = Make<PhaseRotationIIR>(rec);
     k.fmHiss = Make<FmHiss>();
     if (main) k.inputClip = Make<Clip>(rec, -1, 0, 1);
@@ -172,10 +173,10 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.agcCompressor = Make<Compressor>(s ? &s->singleband1 : nullptr, int(lowLatency));
     k.agcCompressor2 = Make<Compressor2>(s ? &s->singleband1A : nullptr, int(lowLatency), 64);
     static constexpr int kEqualizerKinds[4] = {0, 1, 6, 7};
-    for (int i = 0; i < 4; ++i) k.equalizers[i] = Make<Equalizer>(rec, int(lowLatency), kEqualizerKinds[i]);
+    for (int i = 0; i < 4; ++i) k.equalizers[i] = Make<Equalizer>(static_cast<EqualizerSettings*>(rec), int(lowLatency), kEqualizerKinds[i]);
     for (int i = 0; i < 3; ++i) {
         k.bassInYourFace[i] = Make<BassInYourFace>(rec);
-        k.bassEqualizers[i] = Make<Equalizer>(rec, int(lowLatency), 3 + i);
+        k.bassEqualizers[i] = Make<Equalizer>(static_cast<EqualizerSettings*>(rec), int(lowLatency), 3 + i);
         k.bassCompressors[i] = Make<Compressor2>(s ? &s->vozaZiri.compressor : nullptr, int(lowLatency), 64);
     }
     if (main) k.enhancerWork2 = alloc_record(kEnhancerWorkBytes);

@@ -293,8 +293,9 @@ void PPeq::SetCurveOffset(float x) {
 void PPeq::CopyCurve(peq_data* destination) {
     if (!destination) return;
     std::lock_guard<std::mutex> lock(recordMutex);
-    std::memcpy(destination->values, value.load()->values, sizeof destination->values);
-    destination->changeCounter = value.load()->changeCounter;
+    // Processing threads read the destination meanwhile: the write takes its curve lock and
+    // raises its change counter, so every consumer's next call takes the new points.
+    peq_write_curve(destination, value.load()->values);
 }
 
 ParamNames PPeq::GetLongNames(int index) {

@@ -54,7 +54,7 @@ public:
     // Marks the live content behind the curve changed for a view (queues the parameter once).
     void MarkContentChangedFor(int scope);
     void SetCurveOffset(float x);
-    // Copies the 256 values and the change counter into the engine's record.
+    // Copies the 256 values into the engine's record and raises its change counter.
     void CopyCurve(peq_data* destination);
     // The point's frequency in Hz as its setting name shows it.
     static int PointFrequency(int index, int count);

@@ -1,21 +1,65 @@
 #pragma once
-// Equalizer blocks. Construction and records are in place; the processing is not yet (frames pass
-// unchanged).
+// The equalizer block: multiplies every bin of each channel's spectrum by the linear gain of an
+// equalizer curve (peq_data, dsp/equalizer/peq_data.h), so it changes magnitudes only. The gains
+// are rebuilt only when the curve's output for the block's cache slot changes. Also the phase
+// equalizer's block (not yet processing).
+#include <atomic>
 #include <cstdint>
 
-#include "platform/aligned.h"
 #include "dsp/common/audio.h"
+#include "dsp/equalizer/peq_data.h"
+#include "platform/aligned.h"
 
 struct ChainContext;
+struct ScratchRecord;
+
+// Settings record shared by every equalizer block of one user (the main equalizer, the sub-bass
+// boost, the reverb's equalizer), in both chains.
+struct EqualizerSettings : AlignedNew<EqualizerSettings> {
+    EqualizerSettings();
+    uint8_t on = 0;           // read by the chain runs
+    uint8_t difference = 0;   // difference listening, read by the chain runs
+    int32_t user_value = 0;   // the user's own field (location, reduction)
+    float user_floats[3] = {1.0f, 1.0f, 1.0f};
+    // Largest linear gain of the last gain update of any block on this record. Up to eight
+    // blocks of both chains write it, so it is atomic.
+    std::atomic<float> max_gain{1.0f};
+    peq_data peq;
+};
 
 class Equalizer : public AlignedNew<Equalizer>, public Audio {
 public:
-    Equalizer(void* settings, int lowLatency, int kind) : settings(settings), lowLatency(lowLatency), kind(kind) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
-    int lowLatency;
-    int kind;
+    static constexpr int kBins = 2144;     // gains for FFT orders up to 12
+    static constexpr int kMaxOrder = 12;
+
+    // index 0 .. 7 selects the block's cache slot on its record; a block built with another
+    // index has no slot: the fault is reported once and the block leaves its audio unchanged.
+    Equalizer(EqualizerSettings* settings, int low_latency, int index);
+    void Reset() override;
+
+    // One frame: attaches the scratch record, takes the rate and FFT order from the chain
+    // context, updates the gains when the curve's output changed, then per channel (ascending
+    // when *toggle is 0, else descending; *toggle is flipped) forward FFT in place, bins
+    // 0 .. N/2 times gain, inverse FFT. Channel c starts 4,224 floats after channel c - 1.
+    // Orders above 12, a missing record or an invalid index leave the channels unchanged.
+    void Process(const ScratchRecord* scratch, const ChainContext* context, float* channels, int count,
+                 uint8_t* toggle);
+
+    // The cache slot of an index (0 .. 7) and variant; -1 for any other index.
+    static int SlotFor(int index, int low_latency);
+    // True when the last Process recomputed the gains.
+    bool GainsUpdated() const { return gains_updated_; }
+
+    float curve_db[kBins] = {};
+    uint8_t force = 0;  // set by a caller: the next Process recomputes the gains
+    float gain[kBins] = {};
+    uint8_t low_latency = 0;
+    int32_t index = 0;
+    EqualizerSettings* settings = nullptr;
+
+private:
+    int slot_ = -1;
+    bool gains_updated_ = false;
 };
 
 class PhaseEqualizer : public AlignedNew<PhaseEqualizer>, public Audio {

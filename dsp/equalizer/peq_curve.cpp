@@ -1,8 +1,10 @@
 #include "dsp/equalizer/peq_curve.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "dsp/equalizer/peq_data.h"
 
@@ -75,7 +77,7 @@ bool update_shared_curve(peq_data* r) {
     r->cachedLegacy = s.legacy;
     std::memcpy(r->cachedBands, bands, sizeof bands);
     if (s.mode == 0) return true;
-    float* curve = r->values;
+    float curve[kPoints];
     for (int k = 0; k < kPoints; ++k) curve[k] = 0.0f;
     const bool legacy = r->cachedLegacy != 0;
     const int last = legacy ? 11 : 12;
@@ -87,24 +89,26 @@ bool update_shared_curve(peq_data* r) {
         if (b == 12) q = r->cachedBands[3 * PeqSettings::kBands] * 0.16666667f;
         add_band(curve, b, g, f0, q, legacy);
     }
+    std::memcpy(r->values, curve, sizeof curve);
     ++r->changeCounter;
     r->cachedCounter = r->changeCounter;
     return true;
 }
 
 // The curve's value at a frequency (linear between points, the ends beyond 10 Hz and 24 kHz).
-double curve_at(const peq_data* r, int count, double f) {
+double curve_at(const float* values, int count, double f) {
     const double fc = std::clamp(f, 10.0, 24000.0);
     const double q = std::min((std::log(fc) - 2.3025851) * 0.12848146 * count, count - 1.01);
     const int i = std::max(0, static_cast<int>(std::floor(q)));
     const double frac = q - i;
-    const float a = r->values[std::min(i, kPoints - 1)];
-    const float b = r->values[std::min(i + 1, kPoints - 1)];
+    const float a = values[std::min(i, kPoints - 1)];
+    const float b = values[std::min(i + 1, kPoints - 1)];
     return a + (b - a) * frac;
 }
 
 // Step 3: the curve resampled onto the bins, post-processed.
 void resample(const peq_data* r, int n, float* out, int postProcessing, float rate) {
+    const float* values = r->values;
     const int count = std::clamp(r->valueCount, 2, kPoints);
     const int bins = n < 2 ? 1 : n / 2;
     const double h = rate * 0.5 / bins;
@@ -121,7 +125,7 @@ void resample(const peq_data* r, int n, float* out, int postProcessing, float ra
         double u, t;
         if (flo >= fhi) {
             t = 0.0;
-            u = r->values[0];
+            u = values[0];
         } else {
             const double step = 0.09998999 * w;
             double sum = 0.0, weights = 0.0;
@@ -131,7 +135,7 @@ void resample(const peq_data* r, int n, float* out, int postProcessing, float ra
             const bool usual = i >= 1 && flo >= 10.0 && fhi <= 24000.0;
             int j = 0;
             do {
-                const double p = curve_at(r, count, f);
+                const double p = curve_at(values, count, f);
                 const double clamped = std::clamp(f, 10.0, 24000.0);
                 const double weight = usual && j < kWeightTaps ? usualWeights[j]
                                                                 : 0.5 * (1.0 + std::cos(kPi * (clamped - fc) / w));
@@ -141,7 +145,7 @@ void resample(const peq_data* r, int n, float* out, int postProcessing, float ra
                 if (f <= fc) t = p;
                 f += step;
             } while (f < fhi);
-            u = weights != 0.0 ? sum / weights : r->values[0];
+            u = weights != 0.0 ? sum / weights : values[0];
         }
         double v = u;
         if (r->combineMode == -1) v = std::min(u, t);
@@ -158,12 +162,18 @@ void resample(const peq_data* r, int n, float* out, int postProcessing, float ra
     if (n / 2 >= 1) out[n / 2] = out[n / 2 - 1];
 }
 
+// Waits for the record's lock; only writers off the processing threads call it.
+void lock_for_writing(peq_data* r) {
+    while (r->busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+}
+
 }  // namespace
 
 double peq_point_frequency(int k) { return 10.0 * std::pow(2400.0, k / 256.0); }
 
 bool peq_update_curve(peq_data* r, int n, float* out, int postProcessing, int slot, bool force, float rate) {
     if (!r || !out || n < 1 || !(rate > 0.0f)) return false;
+    // One try: a processing thread never waits for the editor or another consumer.
     if (r->busy.test_and_set(std::memory_order_acquire)) return false;
     const bool changed = update_shared_curve(r);
     const bool cached = slot >= 0 && slot < kPeqSlots;
@@ -182,4 +192,22 @@ bool peq_update_curve(peq_data* r, int n, float* out, int postProcessing, int sl
     resample(r, n, out, postProcessing, rate);
     r->busy.clear(std::memory_order_release);
     return true;
+}
+
+void peq_write_curve(peq_data* r, const float* points) {
+    if (!r || !points) return;
+    lock_for_writing(r);
+    std::memcpy(r->values, points, sizeof r->values);
+    ++r->changeCounter;
+    r->busy.clear(std::memory_order_release);
+}
+
+void peq_set_floor(peq_data* r, float x) {
+    if (!r) return;
+    lock_for_writing(r);
+    if (r->floorLevel < x || r->floorLevel > x) {
+        r->floorLevel = x;
+        ++r->changeCounter;
+    }
+    r->busy.clear(std::memory_order_release);
 }

@@ -18,3 +18,10 @@ bool peq_update_curve(peq_data* record, int n, float* out, int postProcessing, i
 
 // The frequency in Hz of curve point k (10 Hz at point 0).
 double peq_point_frequency(int k);
+
+// Writers of a record that processing threads read (the editor's copy of its curve into the
+// engine's record, the floor setter). Each waits for the record's lock (never on a processing
+// thread), writes, raises the change counter so every slot recomputes its output, and releases.
+// points holds peq_data::kValues values. peq_set_floor changes nothing when the floor is already x.
+void peq_write_curve(peq_data* record, const float* points);
+void peq_set_floor(peq_data* record, float x);

@@ -22,3 +22,33 @@ peq_data::peq_data() {
         slotKey[s] = 0;
     }
 }
+
+void peq_data::SetUse(PeqUse use) {
+    switch (use) {
+        case PeqUse::kEqualizer:
+            combineMode = 1;
+            intC = 9;
+            valueCount = kValues;
+            break;
+        case PeqUse::kEmphasis:
+            combineMode = -1;
+            intC = 12;
+            valueCount = kValues;
+            break;
+        case PeqUse::kDistortionCurve:
+            combineMode = -1;
+            intC = 12;
+            valueCount = 64;
+            break;
+        case PeqUse::kPhaseEqualizer:
+            combineMode = 0;
+            intC = 60;
+            valueCount = kValues;
+            break;
+        case PeqUse::kOther:
+            combineMode = -2;
+            intC = 12;
+            valueCount = kValues;
+            break;
+    }
+}

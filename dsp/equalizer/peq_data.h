@@ -29,8 +29,19 @@ struct PeqSettings {
     float LfSlope() const { return group[3]; }
 };
 
+// What a record's curve is for; it sets the editor's range, the combine mode and the point count.
+enum class PeqUse {
+    kOther,            // the mean, range 12, 256 points
+    kEqualizer,        // the equalizers (main, sub-bass boost, reverb): maximum, range 9
+    kEmphasis,         // the pre-emphasis curves: minimum, range 12
+    kDistortionCurve,  // the clipper's "Maximum distortion per frequency": minimum, range 12, 64 points
+    kPhaseEqualizer,   // the phase equalizer's delay curve: the mean, range 60
+};
+
 struct peq_data : AlignedNew<peq_data> {
     peq_data();
+    explicit peq_data(PeqUse use) : peq_data() { SetUse(use); }
+    void SetUse(PeqUse use);
     peq_data(const peq_data&) = delete;
     peq_data& operator=(const peq_data&) = delete;
 
@@ -53,7 +64,7 @@ struct peq_data : AlignedNew<peq_data> {
     float curveCache[kCurveCache];
     // Raised by the editor on every change of a point or the floor and by every recomputation of
     // the curve from the bands; consumers compare it to detect edits.
-    int32_t changeCounter = 0;
+    int32_t changeCounter = 1;
     // How a bin's value is chosen from the weighted mean and the point value: -1 minimum,
     // 1 maximum, anything else the mean. Copied together with the values.
     int32_t combineMode = -2;
@@ -73,6 +84,10 @@ struct peq_data : AlignedNew<peq_data> {
     int32_t slotCounter[kSlots];
     const peq_data* slotOwner[kSlots];
     int32_t slotKey[kSlots];
-    // Held while one caller updates the curve and the cache; a second caller does not wait.
-    std::atomic_flag busy;  // clear as constructed
+    // The curve's lock. A consumer (peq_update_curve, on processing threads) takes it with one try
+    // and never waits: when another thread holds it the call writes nothing and the slot tries
+    // again at its next call. Writers of the curve points, the floor or the change counter on
+    // other threads (the editor: peq_write_curve, peq_set_floor) wait for it, so a consumer
+    // always reads one whole curve. Clear as constructed.
+    std::atomic_flag busy;
 };

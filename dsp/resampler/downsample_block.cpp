@@ -32,7 +32,7 @@ void DownsampleBlock::AttachWorkerContext(void* arena) {
     AttachScratch(arena, fft_work);
     upsampler_scratch = arena;
     if (upsampler) return;
-    upsampler = new OutputFilter(-14, 0);
+    upsampler = new OutputFilter(-14, false);
     if (!upsampler) return;
     filter_buffers =
         static_cast<float*>(aligned_alloc_or_report(int32_t(sizeof(float)) * (kCutFloats + kRowFloats), 64));

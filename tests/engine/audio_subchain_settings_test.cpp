@@ -231,11 +231,10 @@ TEST_F(AudioSubchainSettingsTest, EveryEqualizerRecordStartsTheSame) {
     for (size_t i = 0; i < records.size(); ++i) {
         const peq_data* p = records[i];
         ASSERT_NE(p, nullptr) << i;
-        EXPECT_EQ(p->valueCount, 256) << i;
+
         for (float c : p->curveCache) ASSERT_EQ(c, -1.0f) << i;
         for (float v : p->values) ASSERT_EQ(v, 0.0f) << i;
         EXPECT_EQ(p->intA, 1) << i;
-        EXPECT_EQ(p->intC, 12) << i;
         EXPECT_EQ(p->marker, -1) << i;
         EXPECT_EQ(p->slope, 6.0f) << i;
         EXPECT_EQ(p->bandTable.lowFrequency, 16.0f) << i;
@@ -244,6 +243,24 @@ TEST_F(AudioSubchainSettingsTest, EveryEqualizerRecordStartsTheSame) {
         EXPECT_EQ(p->table, &p->bandTable) << i;
     }
     EXPECT_EQ(reinterpret_cast<uintptr_t>(s->agc.peq) % 64, 0u);
+}
+
+// Each record's editor range, combine mode and point count follow its use.
+TEST_F(AudioSubchainSettingsTest, CurveRecordsByUse) {
+    struct Case {
+        const peq_data* record;
+        int range, combine, points;
+    };
+    const Case cases[] = {
+        {&s->equalizer.peq, 9, 1, 256},      {&s->vozaZiri.peq, 9, 1, 256},   {&s->stereoReverb.peq, 9, 1, 256},
+        {&s->emphasisPeq, 12, -1, 256},      {&s->amPeq, 12, -1, 256},        {&s->clipperPeq, 12, -1, 64},
+        {&s->phaseEqualizer.peq, 60, 0, 256}, {&s->deReverb.peq, 12, -2, 256}, {s->agc.peq, 12, -2, 256},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.record->intC, c.range);
+        EXPECT_EQ(c.record->combineMode, c.combine);
+        EXPECT_EQ(c.record->valueCount, c.points);
+    }
 }
 
 TEST_F(AudioSubchainSettingsTest, SharedBandRecordsAndStageModes) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audio_io/io_settings.h"
+#include "dsp/filters/output_filter.h"
 #include "dsp/resampler/rate_follower.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
@@ -86,7 +87,7 @@ TEST_F(BlockEntries, ScaCarrierAmplitudeFrequencyAndSamplesPerFrame) {
     engine->planSettings.sca1On = 1;
     engine->planSettings.input2Mode = 4;
     engine->planSettings.sca1Volume = 10.0f;
-    const int frames = 4000;
+    const int frames = 10000;
     std::vector<float> block(size_t(frames) * 2, 0.0f);
     std::vector<float> second(size_t(frames) * 2, 0.0f);
     const int start = engine->sca.position;
@@ -95,10 +96,10 @@ TEST_F(BlockEntries, ScaCarrierAmplitudeFrequencyAndSamplesPerFrame) {
     ASSERT_FLOAT_EQ(engine->plan.compositeRate, 192000.0f);
     EXPECT_EQ(engine->sca.samplesPerFrame, 2);
     EXPECT_EQ(engine->sca.position - start, 2 * frames);
+    // Past the band-pass's start (its first frames and the carrier's switch-on).
     float peak = 0.0f;
-    for (int i = start; i < start + 2 * frames; ++i) peak = std::max(peak, std::fabs(engine->sca.buffer[i]));
-    EXPECT_NEAR(peak, 3276.8f, 3276.8f * 0.01f);
-    EXPECT_LE(peak, 3276.8f * 1.0001f);
+    for (int i = start + frames; i < start + 2 * frames; ++i) peak = std::max(peak, std::fabs(engine->sca.buffer[i]));
+    EXPECT_NEAR(peak, 3276.8f, 3276.8f * 0.012f);
     // The phase advances by 2 pi x 67 kHz / 192 kHz per SCA sample.
     const double step = 2.0 * M_PI * 67000.0 / 192000.0;
     const double expected = std::fmod(step * 2 * frames, 2.0 * M_PI);
@@ -110,6 +111,51 @@ TEST_F(BlockEntries, ScaCarrierAmplitudeFrequencyAndSamplesPerFrame) {
     EXPECT_FLOAT_EQ(engine->sca.passBand[0][1], 67000.0f + 7250.0f);
     EXPECT_FLOAT_EQ(engine->sca.passBand[1][0], 92000.0f - 7250.0f);
     EXPECT_FLOAT_EQ(engine->sca.filterRate, engine->plan.internalCompositeRate);
+}
+
+// The SCA band-pass in the engine's SCA generation at 192 kHz: silent for its first frame
+// (2 x frame_length stream samples: each SCA sample streams a pair), then a 67 kHz carrier passes
+// within 0.1 dB while a 19 kHz one (the generator moved after the plan placed the filter's band
+// round 67 kHz) is attenuated by more than 60 dB.
+TEST_F(BlockEntries, ScaBandPassPassesTheCarrierAndStopsOtherFrequencies) {
+    engine->ioSettings->dsoEnabled = 1;
+    engine->planSettings.sca1On = 1;
+    engine->planSettings.input2Mode = 4;
+    engine->planSettings.sca1Volume = 10.0f;
+    constexpr int kRing = 25088;  // the SCA buffer's length
+    const int frames = 2000;      // 4,000 SCA samples at 192 kHz per block
+    std::vector<float> block(size_t(frames) * 2, 0.0f), second(size_t(frames) * 2, 0.0f);
+    // blocks x 4,000 SCA samples, the first block restarting the engine.
+    const auto run = [&](bool restart, int blocks) {
+        std::vector<float> out;
+        for (int b = 0; b < blocks; ++b) {
+            const int start = engine->sca.position;
+            engine->ProcessInputBlock(block.data(), restart && b == 0, frames, second.data(), 96000.0f);
+            for (int i = 0; i < 2 * frames; ++i) out.push_back(engine->sca.buffer[(start + i) % kRing]);
+        }
+        return out;
+    };
+    const std::vector<float> carrier = run(true, 12);
+    ASSERT_FLOAT_EQ(engine->plan.compositeRate, 192000.0f);
+    OutputFilter* filter = engine->outputFilters[0];
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->fft_order, 11);
+    EXPECT_FLOAT_EQ(filter->sample_rate, engine->sca.filterRate);
+    EXPECT_EQ(filter->settings->lowpass_hard, 1);
+    EXPECT_FLOAT_EQ(filter->settings->lowpass_end, 67000.0f + 7250.0f);
+    EXPECT_FLOAT_EQ(filter->settings->highpass_freq, 67000.0f - 7250.0f);
+    const int silent = filter->frame_length;  // SCA samples
+    for (int i = 0; i < silent; ++i) ASSERT_EQ(carrier[size_t(i)], 0.0f) << i;
+    EXPECT_NE(carrier[size_t(silent + filter->frame_length)], 0.0f);
+    const auto peak_db = [](const std::vector<float>& x, size_t from) {
+        double peak = 0.0;
+        for (size_t i = from; i < x.size(); ++i) peak = std::max(peak, double(std::fabs(x[i])));
+        return 20 * std::log10(peak / 3276.8 + 1e-30);
+    };
+    EXPECT_NEAR(peak_db(carrier, carrier.size() / 4), 0.0, 0.1);
+    engine->planSettings.sca1Frequency = 19000.0f;
+    run(false, 2);  // the 67 kHz tail leaves the filter
+    EXPECT_LT(peak_db(run(false, 6), 0), -60.0);
 }
 
 // The synchronising resampler: the count that the ratio update announces is the count the block

@@ -287,7 +287,8 @@ TEST_F(CommonTest, BlocksAndRecords) {
     for (auto* s : e->ratePlannedStreams) ASSERT_NE(s, nullptr);
     for (auto* f : e->outputFilters) {
         ASSERT_NE(f, nullptr);
-        EXPECT_EQ(f->order, 14);
+        EXPECT_EQ(f->BuiltOrder(), 14);
+        EXPECT_EQ(f->fft_order, 11);
         EXPECT_EQ(f->scratch_pairs, static_cast<float*>(e->workContext.arena));
         EXPECT_EQ(f->fft_work, e->workContext.pairs[0].buffer);
     }

@@ -168,6 +168,59 @@ TEST_F(PeqCurveFixture, FloorPostProcessingAndCombineModes) {
     EXPECT_TRUE(differs);
 }
 
+// The editor's writers: new points and a new floor reach every slot at its next call; a floor
+// set to its current value changes nothing.
+TEST_F(PeqCurveFixture, EditorWritesReachEverySlot) {
+    ASSERT_TRUE(Update(35, false, 1));
+    ASSERT_TRUE(Update(36));
+    std::vector<float> points(peq_data::kValues, 4.0f);
+    const int32_t before = rec->changeCounter;
+    peq_write_curve(rec.get(), points.data());
+    EXPECT_EQ(rec->changeCounter, before + 1);
+    ASSERT_TRUE(Update(36));
+    EXPECT_NEAR(out[100], 4.0f, 1e-5f);
+    ASSERT_TRUE(Update(35, false, 1));
+    peq_set_floor(rec.get(), 0.0f);  // already 0
+    EXPECT_EQ(rec->changeCounter, before + 1);
+    EXPECT_FALSE(Update(35, false, 1));
+    peq_set_floor(rec.get(), 7.5f);
+    EXPECT_EQ(rec->changeCounter, before + 2);
+    ASSERT_TRUE(Update(35, false, 1));
+    EXPECT_NEAR(out[100], 7.5f, 1e-5f);
+    // While another thread holds the curve a writer waits and a consumer writes nothing.
+    ASSERT_FALSE(rec->busy.test_and_set());
+    std::thread writer([&] { peq_write_curve(rec.get(), std::vector<float>(peq_data::kValues, -2.0f).data()); });
+    EXPECT_FALSE(Update(36, true));
+    rec->busy.clear();
+    writer.join();
+    ASSERT_TRUE(Update(36));
+    EXPECT_NEAR(out[100], -2.0f, 1e-5f);
+}
+
+// The point count spreads the first points over the whole axis: a record of 64 points (the
+// clipper's distortion curve) reads point 64 x (log f - log 10) / log 2400 and nothing above 63.
+TEST_F(PeqCurveFixture, PointCountSpreadsTheFirstPointsOverTheAxis) {
+    for (int k = 0; k < 256; ++k) rec->values[k] = k < 64 ? float(k) : 1000.0f;
+    rec->floorLevel = -100.0f;
+    for (int count : {64, 256}) {
+        rec->valueCount = count;
+        if (count == 256)
+            for (int k = 64; k < 256; ++k) rec->values[k] = float(k);
+        ASSERT_TRUE(Update(35, true, 1));
+        for (double f : {100.0, 1000.0, 10000.0}) {
+            const int bin = int(f / (kRate / kN) + 0.5);
+            const double expected = count * std::log(bin * kRate / kN / 10.0) / std::log(2400.0);
+            EXPECT_NEAR(out[bin], expected, 0.05 * count / 64) << count << " " << f;
+        }
+        for (int i = 0; i <= kN / 2; ++i) ASSERT_LE(out[i], count - 1.0f) << i;
+    }
+    PeqUse uses[] = {PeqUse::kDistortionCurve, PeqUse::kEqualizer};
+    rec->SetUse(uses[0]);
+    EXPECT_EQ(rec->valueCount, 64);
+    rec->SetUse(uses[1]);
+    EXPECT_EQ(rec->valueCount, 256);
+}
+
 TEST_F(PeqCurveFixture, BandsOutsideTheAxisUseTheEndPoints) {
     Parametric();
     rec->bandTable.gains[1] = 4.0f;

@@ -1,0 +1,335 @@
+#include "dsp/filters/impulse_fir.h"
+
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/kernels/chain_windows.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+#include "platform/thread_failure.h"
+
+namespace {
+
+// The four rows of the context's window set that the filter applies, under the names of its steps:
+//   output    = `window`     the frame window; the filtered frame leaves weighted with it
+//   fade      = `analysis`   the overlap-add weight; window x fade of the two frames that share a
+//                            light overlap sums to 1, which joins the frame's start to the stream
+//   tail      = `reciprocal` 1 / max(window, 1e-10): undoes the frame window on the repeated end
+//   long_fade = `tail_exact` 1 over the partial overlap sum on the last `tail` samples, 1 before
+struct FirWindows {
+    const float* output;
+    const float* fade;
+    const float* tail;
+    const float* long_fade;
+};
+
+bool fir_windows(const ChainContext* context, FirWindows& w) {
+    const ChainWindows* set = context->chainWindows;
+    if (!set || set->capacity < context->frameSize) return false;
+    w = {set->window, set->analysis, set->reciprocal, set->tail_exact};
+    return w.output && w.fade && w.tail && w.long_fade;
+}
+
+// Every channel loop: reads the direction byte, stores it flipped, and runs from the last channel
+// down when it was set.
+template <class F>
+void for_channels(int count, uint8_t* toggle, F f) {
+    uint8_t local = 0;
+    uint8_t& t = toggle ? *toggle : local;
+    const bool down = t != 0;
+    t = down ? 0 : 1;
+    if (down) {
+        for (int c = count - 1; c >= 0; --c) f(c);
+    } else {
+        for (int c = 0; c < count; ++c) f(c);
+    }
+}
+
+float dot(const float* a, const float* b, int n) {
+    __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)));
+        s1 = _mm_add_ps(s1, _mm_mul_ps(_mm_loadu_ps(a + i + 4), _mm_loadu_ps(b + i + 4)));
+        s2 = _mm_add_ps(s2, _mm_mul_ps(_mm_loadu_ps(a + i + 8), _mm_loadu_ps(b + i + 8)));
+        s3 = _mm_add_ps(s3, _mm_mul_ps(_mm_loadu_ps(a + i + 12), _mm_loadu_ps(b + i + 12)));
+    }
+    for (; i + 4 <= n; i += 4) s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)));
+    __m128 s = _mm_add_ps(_mm_add_ps(s0, s1), _mm_add_ps(s2, s3));
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, s);
+    float r = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < n; ++i) r += a[i] * b[i];
+    return r;
+}
+
+// One direct-form output: the J + 1 taps over the ring's newest J + 1 inputs, the newest at p.
+float convolve_at(const float* taps, int J, const float* ring, int capacity, int p) {
+    if (J < 0) return 0.0f;
+    int start = p - J;
+    if (start < 0) start += capacity;
+    const int first = std::min(J + 1, capacity - start);
+    float r = dot(taps, ring + start, first);
+    if (first < J + 1) r += dot(taps + first, ring, J + 1 - first);
+    return r;
+}
+
+// Refused frames: the message goes to the last-error text once per filter and to standard error
+// once per process.
+PrintOnce limits_print;
+
+}  // namespace
+
+template <int N>
+ImpulseFIR<N>::ImpulseFIR() {
+    latency = 0;
+    std::memset(taps, 0, sizeof(taps));
+    std::memset(ring, 0, sizeof(ring));
+    std::memset(saved_ring, 0, sizeof(saved_ring));
+    ImpulseFIR::Reset();
+    for (int c = 0; c < kChannels; ++c) ring_pos[c] = saved_pos[c] = 0;
+    taps_changed = 0;
+    transform_order = transform_size = -1;
+    spectrum_size = -1;
+    spectrum_key = -1.0f;
+    tail_length = -1;
+}
+
+template <int N>
+ImpulseFIR<N>::~ImpulseFIR() = default;
+
+template <int N>
+void ImpulseFIR<N>::Reset() {
+    Audio::Reset();
+    std::memset(input_store, 0, sizeof(input_store));
+    std::memset(tap_spectrum, 0, sizeof(tap_spectrum));
+    std::memset(work, 0, sizeof(work));
+    std::memset(previous_input, 0, sizeof(previous_input));
+    std::memset(tail, 0, sizeof(tail));
+    // The cleared spectrum no longer belongs to any taps: the next block convolution rebuilds it.
+    spectrum_size = -1;
+    pre_taps = 20;
+    post_taps = 112;
+}
+
+template <int N>
+void ImpulseFIR<N>::LoadTaps(const float* source, int count) {
+    if (!source || count < 0) count = 0;
+    const int skip = std::max(count - (kCapacity - 1), 0);
+    const int kept = count - skip;
+    if (kept > 0) std::memcpy(taps, source + skip, sizeof(float) * size_t(kept));
+    taps[kept] = 0.0f;
+    pre_taps = 0;
+    post_taps = kept;
+    taps_changed = 1;
+}
+
+template <int N>
+void ImpulseFIR<N>::Process(const ScratchRecord* scratch, const ChainContext* context, float* samples,
+                            int channelCount, uint8_t* toggle, uint8_t direct, float key) {
+    AttachScratch(scratch);
+    if (!samples || channelCount < 1) return;
+    const char* refused = nullptr;
+    FirWindows w{};
+    const int J = pre_taps + post_taps;
+    if (!context) {
+        refused = "ImpulseFIR: no chain context";
+    } else {
+        const int F = context->frameSize, C = context->overlap, T = context->tail;
+        if (F < 2 || F > kMaxFrame || C < 0 || C >= F)
+            refused = "ImpulseFIR: frame length outside 2 .. 4096 or overlap outside the frame";
+        else if (T != C)
+            refused = "ImpulseFIR: leading and trailing overlap differ";
+        else if (J >= kCapacity)
+            refused = "ImpulseFIR: more taps than the filter holds";
+        else if (!direct && F + std::max(J, 0) > kMaxTransform)
+            refused = "ImpulseFIR: frame and taps exceed the largest transform";
+        else if (channelCount > kChannels)
+            refused = "ImpulseFIR: more than two channels";
+        else if (!fir_windows(context, w))
+            refused = "ImpulseFIR: no window set for the frame";
+    }
+    if (refused) {
+        if (!limits_reported) {
+            limits_reported = 1;
+            record_last_error(refused);
+            print_once(limits_print, "ImpulseFIR: a frame outside the filter's limits passes unfiltered\n");
+        }
+        return;
+    }
+    if (direct)
+        Direct(context, samples, channelCount, toggle);
+    else
+        Block(context, samples, channelCount, toggle, key);
+}
+
+template <int N>
+void ImpulseFIR<N>::Direct(const ChainContext* context, float* samples, int channelCount, uint8_t* toggle) {
+    FirWindows w{};
+    fir_windows(context, w);
+    const int F = context->frameSize, C = context->overlap;
+    const int hop = F - C;
+    const int J = pre_taps + post_taps;
+    const bool heavy = F / 2 < C;
+    for_channels(channelCount, toggle, [&](int c) {
+        float* S = samples + size_t(c) * kRow;
+        float* r = ring[c];
+        float* st = input_store[c];
+        int p = ring_pos[c];
+        auto step = [&](float v) {
+            r[p] = v;
+            const float y = convolve_at(taps, J, r, kCapacity, p);
+            if (++p == kCapacity) p = 0;
+            return y;
+        };
+        // The span of the ring that the frame's repeated end (its last `count` samples) overwrites
+        // is kept, and put back afterwards with the position: the next frame feeds them again.
+        auto save = [&](int count) {
+            ring_pos[c] = saved_pos[c] = p;
+            const int first = std::min(count, kCapacity - p);
+            std::memcpy(saved_ring[c], r + p, sizeof(float) * size_t(first));
+            std::memcpy(saved_ring[c] + first, r, sizeof(float) * size_t(count - first));
+        };
+        auto restore = [&](int count) {
+            const int q = saved_pos[c];
+            const int first = std::min(count, kCapacity - q);
+            std::memcpy(r + q, saved_ring[c], sizeof(float) * size_t(first));
+            std::memcpy(r, saved_ring[c] + first, sizeof(float) * size_t(count - first));
+            ring_pos[c] = q;
+        };
+        if (!heavy) {
+            // Light overlap: the start joins the previous frame's raw end (window x fade of the
+            // two frames sums to 1), the middle passes as it is, the repeated end has its frame
+            // window undone and is rewound afterwards.
+            for (int i = 0; i < C; ++i) S[i] = step(st[i + hop] * w.fade[i + hop] + S[i] * w.fade[i]) * w.output[i];
+            for (int i = C; i < hop; ++i) S[i] = step(S[i]);
+            save(F - hop);
+            for (int i = hop; i < F; ++i) {
+                st[i] = S[i];
+                S[i] = step(S[i] * w.tail[i]) * w.output[i];
+            }
+            restore(F - hop);
+        } else {
+            // Heavy overlap: the store keeps running overlap sums. The first hop samples are
+            // complete and advance the history; the rest are estimates (the partial sum over its
+            // normaliser), fed after the save point and rewound.
+            for (int i = 0; i < F; ++i) {
+                float v = S[i] * w.fade[i];
+                if (i + hop < F) v += st[i + hop];
+                st[i] = v;
+                if (i == hop) save(F - hop);
+                S[i] = step(v * w.long_fade[i]) * w.output[i];
+            }
+            restore(F - hop);
+        }
+    });
+}
+
+template <int N>
+void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int channelCount, uint8_t* toggle,
+                          float key) {
+    FirWindows w{};
+    fir_windows(context, w);
+    const int F = context->frameSize, C = context->overlap;
+    const int hop = F - C;
+    const int J = pre_taps + post_taps;
+    const int Jf = std::max(J, 0);
+
+    // Transform: the smallest power of two that holds F + J samples, at most 2^N.
+    int order = static_cast<int>(std::log(double(2 * (F + Jf) - 1)) * 1.4426950408889634);
+    order = std::clamp(order, 1, N);
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan) {
+        if (!limits_reported) {
+            limits_reported = 1;
+            record_last_error("ImpulseFIR: no transform of the needed order");
+            print_once(limits_print, "ImpulseFIR: a frame outside the filter's limits passes unfiltered\n");
+        }
+        return;
+    }
+    const int K = 1 << order;
+    transform_order = order;
+    transform_size = K;
+
+    if (K != spectrum_size || key != spectrum_key || taps_changed) {
+        spectrum_size = K;
+        spectrum_key = key;
+        taps_changed = 0;
+        const int used = J + 1 > 0 ? J + 1 : 0;  // no taps (J < 0): a zero spectrum, silence
+        for (int k = 0; k < used; ++k) tap_spectrum[k] = taps[J - k];
+        std::memset(tap_spectrum + used, 0, sizeof(float) * size_t(K + 2 - used));
+        fft_forward_inplace(plan, tap_spectrum, fft_work);
+        tap_spectrum[1] = 0.0f;
+        tap_spectrum[K + 1] = 0.0f;
+    }
+
+    // Carry of the overlap-add: what the convolution of one frame reaches beyond the hop, rounded
+    // up to a multiple of 8. A new length means a new framing: the stores start again from silence.
+    const int M = std::max((C + std::min(Jf, K - F) + 7) & ~7, 0);
+    if (M != tail_length) {
+        tail_length = M;
+        for_channels(channelCount, toggle, [&](int c) {
+            std::memset(input_store[c], 0, sizeof(float) * size_t(F));
+            std::memset(previous_input[c], 0, sizeof(float) * size_t(F));
+            std::memset(tail[c], 0, sizeof(float) * size_t(M));
+        });
+    }
+
+    const bool heavy = F / 2 < C;
+    for_channels(channelCount, toggle, [&](int c) {
+        float* S = samples + size_t(c) * kRow;
+        float* W = work;
+        float* st = input_store[c];
+        float* p = previous_input[c];
+        // Each stream sample enters the convolution once with its complete overlap sum: what the
+        // previous frame already fed for a position is taken off again.
+        if (!heavy) {
+            for (int i = 0; i < C; ++i) W[i] = (w.fade[i] * S[i] + w.fade[i + hop] * st[i + hop]) - p[i + hop];
+            for (int i = C; i < hop; ++i) W[i] = S[i];
+            for (int i = hop; i < F; ++i) {
+                st[i] = S[i];
+                W[i] = S[i] * w.tail[i];
+                p[i] = W[i];
+            }
+        } else {
+            const int L = std::max(C, hop);
+            for (int i = 0; i < F; ++i) {
+                float a = S[i] * w.fade[i];
+                if (i < L) a += st[i + hop];
+                st[i] = a;
+                const float b = a * w.long_fade[i];
+                if (hop + i < F) {
+                    W[i] = b - p[hop + i];
+                    p[i] = b;
+                } else {
+                    W[i] = b;
+                    if (i >= L) p[i] = b;
+                }
+            }
+        }
+        std::memset(W + F, 0, sizeof(float) * size_t(K + 2 - F));
+        fft_forward_inplace(plan, W, fft_work);
+        W[1] = 0.0f;
+        W[K + 1] = 0.0f;
+        const float* H = tap_spectrum;
+        for (int b = 0; b <= K / 2; ++b) {
+            const float wr = W[2 * b], wi = W[2 * b + 1], hr = H[2 * b], hi = H[2 * b + 1];
+            W[2 * b] = wr * hr - wi * hi;
+            W[2 * b + 1] = wr * hi + wi * hr;
+        }
+        fft_inverse_inplace(plan, W, fft_work);
+        // The linear convolution ends before K; the carry's rounding may read a few floats past it.
+        std::memset(W + K, 0, sizeof(float) * 8);
+        float* carry = tail[c];
+        for (int i = 0; i < M; ++i) W[i] += carry[i];
+        std::memcpy(carry, W + hop, sizeof(float) * size_t(M));
+        for (int i = 0; i < F; ++i) S[i] = w.output[i] * W[i];
+    });
+}
+
+template class ImpulseFIR<14>;
+template class ImpulseFIR<16>;

@@ -1,0 +1,92 @@
+#pragma once
+// Long FIR filter over the chain's overlapping frames. The owner loads an impulse response into
+// the taps; Process filters each frame in place so that consecutive frames join into one
+// continuous convolution of the stream. Two forms compute the same filter: a direct form over a
+// ring of past input (J + 1 products per sample; a test path), and an FFT block convolution with
+// overlap-add (two transforms per frame and channel, whatever the number of taps).
+//
+// Tap convention: with J = pre_taps + post_taps, taps[J - k] weights the input k samples old, so
+// taps[J] weights the current sample and taps[0] the oldest; the filter has J + 1 taps.
+//
+// ImpulseFIR<N>: N is the largest transform order of the block convolution (16: the reverb's room
+// impulse, 14: the phase equalizer). Tap capacity C = 2^N - 4,096 (61,440 and 12,288), so that a
+// frame of up to 4,096 samples plus C - 1 taps always fits one transform.
+#include <cstdint>
+
+#include "dsp/common/audio.h"
+#include "platform/aligned.h"
+
+struct ChainContext;
+struct ScratchRecord;
+
+template <int N>
+class ImpulseFIR : public AlignedNew<ImpulseFIR<N>>, public Audio {
+    static_assert(N == 14 || N == 16, "ImpulseFIR is built for the orders 14 and 16");
+
+public:
+    static constexpr int kMaxTransform = 1 << N;
+    static constexpr int kCapacity = kMaxTransform - 4096;  // taps held (C)
+    static constexpr int kTransformFloats = kMaxTransform + 32;
+    static constexpr int kMaxFrame = 4096;  // longest frame: the length of an input store
+    static constexpr int kChannels = 2;
+    static constexpr int kRow = 4224;  // floats between the channel rows of a frame
+
+    ImpulseFIR();
+    ~ImpulseFIR() override;
+    // Clears the input stores and the block-convolution state (the spectrum is rebuilt at the next
+    // frame); pre_taps = 20, post_taps = 112. The direct form's ring stays.
+    void Reset() override;
+
+    // Loads an impulse given in tap order: source[i] becomes taps[i], weighting the input count - i
+    // samples old (source[count - 1] is the one-sample delay); pre_taps = 0, post_taps = count.
+    // The zero-delay tap taps[count] is cleared, so nothing of a longer kernel loaded before is
+    // left. More than C - 1 taps: the first ones (the latest arrivals) are dropped and the last
+    // C - 1 kept. A count of 0 or less (or no source) loads silence. Sets taps_changed.
+    void LoadTaps(const float* source, int count);
+
+    // Filters the frame's F samples of channelCount channels (rows kRow floats apart) in place, in
+    // the direct form when `direct` is set, else by block convolution. `toggle` is the caller's
+    // direction byte: every channel loop reads it, stores it flipped and runs from the last channel
+    // down when it was set. `key` is the owner's spectrum key: a change rebuilds the tap spectrum
+    // like taps_changed does. A frame outside the filter's limits (F above 4,096, leading and
+    // trailing overlap unequal, J at or above C, F + J above the largest transform, more than two
+    // channels, no window set, a missing transform) passes through unchanged and is reported once.
+    void Process(const ScratchRecord* scratch, const ChainContext* context, float* samples, int channelCount,
+                 uint8_t* toggle, uint8_t direct, float key);
+
+    int32_t pre_taps = 20;
+    int32_t post_taps = 112;
+    alignas(64) float taps[kCapacity];
+    // Per channel: raw input of the frame's repeated end (light overlap) or the running overlap sums
+    // (heavy overlap), kept for the next frame.
+    alignas(64) float input_store[kChannels][kMaxFrame];
+    // Direct form: input history indexed modulo C, its write position, and the copy that undoes the
+    // frame's repeated end (saved_ring holds the span that the repeated end overwrote).
+    alignas(64) float ring[kChannels][kCapacity];
+    alignas(64) float saved_ring[kChannels][kCapacity];
+    int32_t ring_pos[kChannels] = {};
+    int32_t saved_pos[kChannels] = {};
+    // Block convolution: the tap spectrum of the current transform, the frame being convolved, per
+    // channel what the previous frame already fed for the positions the next frame repeats, and the
+    // convolution output beyond the hop that the next frame adds.
+    alignas(64) float tap_spectrum[kTransformFloats];
+    alignas(64) float work[kTransformFloats];
+    alignas(64) float previous_input[kChannels][kTransformFloats];
+    alignas(64) float tail[kChannels][kTransformFloats];
+    int32_t transform_order = -1;
+    int32_t transform_size = -1;
+    uint8_t taps_changed = 0;    // set by the owner after new taps; cleared by the spectrum rebuild
+    int32_t spectrum_size = -1;  // transform size of tap_spectrum
+    float spectrum_key = -1.0f;  // owner's key at the last rebuild
+    int32_t tail_length = -1;    // overlap-add carry length of the current framing
+
+    // Once-only report of a refused frame (see Process).
+    uint8_t limits_reported = 0;
+
+private:
+    void Direct(const ChainContext* context, float* samples, int channelCount, uint8_t* toggle);
+    void Block(const ChainContext* context, float* samples, int channelCount, uint8_t* toggle, float key);
+};
+
+extern template class ImpulseFIR<14>;
+extern template class ImpulseFIR<16>;

@@ -1,0 +1,202 @@
+// The output filter's low-pass ramp and high-pass shapes, through Process and ApplyToSpectrum,
+// its configuration guard and its streaming step.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dsp/common/scratch_record.h"
+#include "dsp/filters/output_filter.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr int kN = 4096;
+constexpr float kRate = 48000.0f;
+
+struct Case {
+    const char* name;
+    float end, start;
+    bool hard, highpass, precise;
+    float mean_scale;  // expected factor on the means: the response at DC of a ramp reaching it and of the high-pass
+    std::vector<double> gains;  // expected gain of bins 0 .. gains.size() - 1; 0 from `zero_from` up
+    int zero_from;
+};
+
+std::vector<double> ramp(int unchanged, int kS, int kE, double step, double g0 = 1.0) {
+    std::vector<double> g(size_t(kE), 1.0);
+    double x = g0;
+    for (int k = kS; k < kE; ++k) {
+        g[size_t(k)] = x;
+        x -= step;
+    }
+    (void)unchanged;
+    return g;
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> c;
+    // Hard cut at 10 kHz: trunc(853.33) = 853.
+    c.push_back({"hard cut", 10000.0f, -1.0f, true, false, false, 1.0f, std::vector<double>(853, 1.0), 853});
+    // Derived start: W = 20 bins of 44,100 / 48,000: s = 834.96, ramp over bins 834 .. 852.
+    c.push_back({"derived start", 10000.0f, -1.0f, false, false, false, 1.0f, ramp(0, 834, 853, 1.0 / 19.00001), 853});
+    // Start at 0 Hz: the ramp starts at DC with gain 1 (end 1 kHz: bin 85).
+    c.push_back({"start 0", 1000.0f, 0.0f, false, false, false, 1.0f, ramp(0, 0, 85, 1.0 / 85.00001), 85});
+    // End 100 Hz, derived start: s = 8.53 - 18.375 -> kS = -9, kE = 8; DC starts at 1 - 9 step.
+    {
+        const double step = 1.0 / 17.00001;
+        c.push_back({"negative start", 100.0f, -1.0f, false, false, false, float(1.0 - 9 * step),
+                     ramp(0, 0, 8, step, 1.0 - 9 * step), 8});
+    }
+    // Classic high-pass at 30 Hz: bin 2 x 0.44, bin 1 x 0.022, bin 0 x 0.0011.
+    {
+        std::vector<double> g(1700, 1.0);
+        g[2] = 0.44, g[1] = 0.44 * 0.05, g[0] = 0.44 * 0.0025;
+        c.push_back({"classic high-pass", 20000.0f, -1.0f, true, true, false, float(g[0]), g, 1706});
+    }
+    // Precise high-pass at 30 Hz: k = 2, g = min(1, 1.1 + 0.06 x (0.05 - 1)) = 1.
+    {
+        std::vector<double> g(1700, 1.0);
+        g[2] = 1.0, g[1] = 0.05, g[0] = 0.0025;
+        c.push_back({"precise high-pass", 20000.0f, -1.0f, true, true, true, float(g[0]), g, 1706});
+    }
+    return c;
+}
+
+class OutputFilterFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        init_fft_specs();
+        work.assign(1 << 17, 0.0f);
+        scratch.fft_work = work.data();
+    }
+    void TearDown() override { release_fft_specs(); }
+    std::vector<float> work;
+    ScratchRecord scratch;
+};
+
+TEST_F(OutputFilterFixture, ResponseOnWhiteNoise) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        OutputFilter f(0, false);
+        f.sample_rate = kRate;
+        f.Configure(12, 0, 8);
+        f.settings->lowpass_end = c.end;
+        f.settings->lowpass_start = c.start;
+        f.settings->lowpass_hard = c.hard;
+        f.settings->highpass_on = c.highpass;
+        f.settings->highpass_precise = c.precise;
+        std::vector<float> channels(2 * 4224 + 8, 0.0f);
+        for (int i = 0; i < kN; ++i) channels[size_t(i)] = d(rng);
+        std::vector<float> in(kN + 2);
+        fft_forward(fft_specs[11], channels.data(), in.data(), work.data());
+        double rms = 0;
+        for (float v : in) rms += double(v) * v;
+        rms = std::sqrt(rms / in.size());
+        f.mean_left = f.mean_right = 1.0f;
+        uint8_t toggle = 0;
+        f.Process(&scratch, channels.data(), 1, &toggle);
+        EXPECT_EQ(toggle, 1);
+        EXPECT_NEAR(f.mean_left, c.mean_scale, 1e-6);
+        std::vector<float> out(kN + 2);
+        fft_forward(fft_specs[11], channels.data(), out.data(), work.data());
+        for (int k = 0; k <= kN / 2; ++k) {
+            const double g = k < int(c.gains.size()) ? c.gains[size_t(k)] : (k >= c.zero_from ? 0.0 : 1.0);
+            for (int p = 0; p < 2; ++p)
+                ASSERT_NEAR(out[size_t(2 * k + p)], g * in[size_t(2 * k + p)], 1e-5 * rms) << "bin " << k;
+        }
+        // The same response on a stereo spectrum: zeroed bins are exactly 0, Nyquist untouched.
+        if (c.precise) continue;
+        std::vector<float> stereo(2 * kN + 4);
+        for (size_t i = 0; i < stereo.size(); ++i) stereo[i] = d(rng);
+        const std::vector<float> before = stereo;
+        f.ApplyToSpectrum(stereo.data());
+        for (int k = 0; k < kN / 2; ++k) {
+            const double g = k < int(c.gains.size()) ? c.gains[size_t(k)] : (k >= c.zero_from ? 0.0 : 1.0);
+            for (int p = 0; p < 4; ++p) {
+                const size_t i = size_t(4 * k + p);
+                if (g == 0.0)
+                    ASSERT_EQ(stereo[i], 0.0f) << "bin " << k;
+                else
+                    ASSERT_NEAR(stereo[i], g * before[i], 1e-6) << "bin " << k;
+            }
+        }
+        for (int p = 0; p < 4; ++p) EXPECT_EQ(stereo[size_t(2 * kN + p)], before[size_t(2 * kN + p)]);
+    }
+}
+
+// Frequencies that are negative or not finite keep every bin index inside the spectrum.
+TEST_F(OutputFilterFixture, BadFrequenciesStayInsideTheSpectrum) {
+    const float bad[] = {-1e30f, -5.0f, NAN, INFINITY, -INFINITY, 1e30f};
+    for (float x : bad) {
+        OutputFilter f(0, false);
+        f.sample_rate = kRate;
+        f.Configure(6, 0, 8);
+        std::vector<float> stereo(2 * 64 + 4 + 64, 3.0f);  // guard floats after the spectrum
+        f.settings->highpass_on = 1;
+        f.settings->highpass_freq = x;
+        f.settings->lowpass_end = x;
+        f.settings->lowpass_start = x;
+        f.ApplyToSpectrum(stereo.data());
+        for (size_t i = 2 * 64 + 4; i < stereo.size(); ++i) ASSERT_EQ(stereo[i], 3.0f) << x;
+        for (float v : stereo) ASSERT_TRUE(std::isfinite(v)) << x;
+    }
+}
+
+TEST_F(OutputFilterFixture, ConfigureRefusesOrdersAboveTheBuffers) {
+    OutputFilter f(10, false);
+    EXPECT_EQ(f.BuiltOrder(), 10);
+    f.Configure(10, 0, 8);
+    EXPECT_EQ(f.fft_size, 1024);
+    EXPECT_EQ(f.overlap, 512);
+    EXPECT_EQ(f.frame_length, 1024);
+    EXPECT_EQ(f.latency, 2048);
+    f.Configure(11, 0, 8);
+    EXPECT_EQ(f.fft_order, 10) << "the old order stays";
+    f.Configure(9, 0, 8);
+    EXPECT_EQ(f.fft_order, 9);
+}
+
+// A streaming filter passes an in-band sine (delayed) and stops an out-of-band one; the first
+// 2 x frame_length outputs are 0.
+TEST_F(OutputFilterFixture, StreamingBandPass) {
+    std::vector<float> arena(kScratchArenaFloats, 0.0f);
+    scratch.arena = arena.data();
+    struct Tone {
+        double hz;
+        double gain;
+    };
+    // The last case: a DC offset, which the band-pass's high-pass stops like any low tone.
+    for (const Tone& t : {Tone{67000.0, 1.0}, Tone{19000.0, 0.0}, Tone{0.0, 0.0}}) {
+        OutputFilter f(14, false);
+        f.AttachScratch(&scratch);
+        f.sample_rate = 192000.0f;
+        f.Configure(14, 0, 8);
+        f.settings->lowpass_hard = 1;
+        f.settings->lowpass_end = 67000.0f + 5000.0f + 250.0f;
+        f.settings->highpass_on = 1;
+        f.settings->highpass_freq = 67000.0f - 5000.0f - 250.0f;
+        const int total = 12 * f.frame_length;
+        double peak = 0.0;
+        for (int i = 0; i < total; ++i) {
+            float x = t.hz > 0 ? float(std::sin(2 * M_PI * t.hz * (i / 2) / 192000.0)) : 0.5f;
+            const float y = f.StreamSample(&x);
+            if (i < 2 * f.frame_length) {
+                ASSERT_EQ(y, 0.0f) << i;
+            }
+            if (i > total / 2) peak = std::max(peak, double(std::fabs(y)));
+        }
+        if (t.gain > 0) {
+            EXPECT_NEAR(20 * std::log10(peak), 0.0, 0.1) << t.hz;
+        } else {
+            EXPECT_LT(20 * std::log10(peak + 1e-30), -60.0) << t.hz;
+        }
+    }
+}
+
+}  // namespace
