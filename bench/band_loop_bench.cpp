@@ -1,7 +1,11 @@
-// The Compressor2 band loop without exponential release and attack limit: time per position for
-// each mode path with and without the release speed limit, and a 9-band stereo block of 4096
-// positions (the budget is a share of its 42.7 ms hop at 48 kHz).
+// The Compressor2 band loop: time per position for each mode path with and without the release
+// speed limit, a 9-band stereo block of 4096 positions (the budget is a share of its 42.7 ms hop at
+// 48 kHz), the four forms (attack speed limit, exponential release) per mode path, and the
+// exponential release where the decay factor of a negative excess is denormal, with flush-to-zero
+// off and on.
 #include <benchmark/benchmark.h>
+#include <xmmintrin.h>
+#include <pmmintrin.h>
 
 #include <cmath>
 #include <memory>
@@ -42,7 +46,15 @@ struct Setup {
             const float y = j / 512.0f;
             c->feedbackGainTable[j] = c->gainTable[j] = y >= 1.0f ? 1.0f : std::pow(y, 0.75f) + 0.0001f;
         }
+        c->attackSpeedStep = 0.02f;
+        c->attackSpeedLetThrough = 0.5f;
+        c->attackOilRiseSpeed = 0.01f;
+        c->attackOilRiseSpeedSq = 0.0001f;
+        c->curveSlope = 0.0f;  // exponential release with X = 1
         for (int k = 0; k < 9; ++k) {
+            c->attackLimitScale[k] = 1.0f;
+            c->curveOffset[k] = 0.01f;
+            for (int j = 0; j < 258; ++j) c->releaseShapeTable[k][j] = std::pow(0.3f, static_cast<float>(j));
             c->gainRows[k] = gains.data() + k * 2 * kRow;
             c->envelopeFloor[k] = 0.01f;
             c->envelopeFloorPower[k] = 0.0001f;
@@ -90,5 +102,46 @@ void BM_BandLoopNineBandStereoBlock(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BandLoopNineBandStereoBlock)->Arg(0)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+
+// Forms: 0 plain, 1 attack speed limited, 2 exponential release, 3 both; release speed limit on.
+void BM_BandLoopForms(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(1)), 20.0f);
+    const int form = static_cast<int>(state.range(0));
+    s.settings.attackSpeedThreshold = form & 1 ? 6.0f : 50.0f;
+    s.settings.nonlinearRelease = form & 2 ? 1.0f : 0.0f;
+    for (auto _ : state) {
+        s.c->BandLoopForSettings(s.levels.data(), 0, nullptr, 0, kPositions, 1.0f, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPositions);
+}
+BENCHMARK(BM_BandLoopForms)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 5, 9, 10}});
+
+// Exponential release at a level 140 times the reference with c = 0.5: the decay factor 0.5^140
+// is denormal. Second value: flush-to-zero and denormals-are-zero on.
+void BM_BandLoopDenormalDecay(benchmark::State& state) {
+    Setup s(1, 50.0f);
+    for (int j = 0; j < 258; ++j) s.c->releaseShapeTable[0][j] = std::ldexp(1.0f, -j);
+    s.c->curveOffset[0] = 0.01f;
+    s.settings.nonlinearRelease = 1.0f;
+    s.settings.attackSpeedThreshold = 50.0f;
+    for (int i = 0; i < 2 * kRow; ++i) s.levels[i] = 1.4f * (1.0f - 0.2f * ((i / 16) % 2));
+    const unsigned saved = _mm_getcsr();
+    if (state.range(0)) {
+        _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_ON);
+        _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_ON);
+    } else {
+        _MM_SET_FLUSH_ZERO_MODE(_MM_FLUSH_ZERO_OFF);
+        _MM_SET_DENORMALS_ZERO_MODE(_MM_DENORMALS_ZERO_OFF);
+    }
+    for (auto _ : state) {
+        s.c->committedEnvelope[0][0] = 1.4f;
+        s.c->BandLoopForSettings(s.levels.data(), 0, nullptr, 0, kPositions, 1.0f, 0, 0);
+        benchmark::ClobberMemory();
+    }
+    _mm_setcsr(saved);
+    state.SetItemsProcessed(state.iterations() * kPositions);
+}
+BENCHMARK(BM_BandLoopDenormalDecay)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -150,6 +150,7 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     const bool repair = s && s->dadiruzadud.enabled;
     sw.dadiruzadud.store(fftOrder >= 12 && repair, r);
     sw.holeFillerPermission.store(fftOrder >= 11 && repair, r);
+    sw.dequantizer.store(s && s->dequantizer.on, r);
     // Engine values, one member each.
     sw.loudness.store(engineSettings.loudnessOn, r);
     sw.heavyProcessingLimit.store(planSettings.blockHeavyProcessing, r);

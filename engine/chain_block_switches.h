@@ -50,6 +50,12 @@ struct ChainBlockSwitches {
     // Frame-size dependent repair switches: the dadiruzadud needs frames of 4096 samples, the
     // spectral hole filler 2048.
     std::atomic<uint8_t> dadiruzadud{0}, holeFillerPermission{0};
+    // The hole filler's second condition (an engine state; on unless the engine holds it off).
+    std::atomic<uint8_t> holeFillerEngine{1};
+    // The dequantizer and the detail byte it is given.
+    std::atomic<uint8_t> dequantizer{0}, dequantizerDetail{0};
+    // The repair blocks and the hole filler may hand work to the worker's job thread.
+    std::atomic<uint8_t> jobThreads{0};
     // Engine values copied one to one.
     std::atomic<uint8_t> loudness{0};            // the advanced clipper (loudness) is on
     std::atomic<int32_t> heavyProcessingLimit{0};

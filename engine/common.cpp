@@ -188,11 +188,7 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     }
     CreateRdsEncoder();
     rdsTextSlots = new RdsTextSlots(rds ? rds->lists : nullptr);
-    metering = new Metering();
-    if (metering) {
-        metering->level = -1.0f;
-        metering->Reset();
-    }
+    metering = new Metering();  // meter_rate -1 until the rate plan sets it
     tiltInput1 = new Tilt();
     tiltInput2 = new Tilt();
     tiltFmOutput = new Tilt();

@@ -60,22 +60,18 @@ void Common::ProcessInputBlockResampled(float* samples, bool restart, int frames
         return;
     }
     if (!samples || frames <= 0) return;
-    constexpr int kMask = kFollowerRingFrames - 1;
+    // The block's frames go into the follower's resampler (a mono block fills channel 0 only),
+    // and every frame it can give now comes out into the resampled-input buffer.
+    Resample<2>& rs = r->resampler;
     for (int k = 0; k < frames; ++k) {
-        const int idx = (r->writeIndex + k) & kMask;
-        r->ring[2 * idx] = samples[k * channels];
-        if (channels == 2) r->ring[2 * idx + 1] = samples[k * channels + 1];
+        const float frame[2] = {samples[k * channels], channels == 2 ? samples[k * channels + 1] : 0.0f};
+        rs.Push(frame);
     }
-    r->writeIndex = (r->writeIndex + frames) & kMask;
-    int n = follower_output_frames(*r, 0);
-    if (!resampleBuffer) n = 0;
-    n = std::min(n, std::max(resampleCapacity, 0));
-    const double step = r->step > 0.0f ? double(r->step) : 1.0;
-    for (int j = 0; j < n; ++j) {
-        r->Interpolate(resampleBuffer[2 * j], resampleBuffer[2 * j + 1]);
-        double pos = r->readPosition + step;
-        if (pos >= double(kFollowerRingFrames)) pos -= double(kFollowerRingFrames);
-        r->readPosition = pos;
+    int n = 0;
+    const int room = resampleBuffer ? std::max(resampleCapacity, 0) : 0;
+    while (n < room && rs.CanProduce()) {
+        rs.ProduceOutput(resampleBuffer + 2 * n);
+        ++n;
     }
     for (int j = 0; j < n; ++j) {
         StepSampleLeft(resampleBuffer + 2 * j, restart && j == 0, rate, 0.0f);

@@ -325,7 +325,7 @@ int Common::SetResamplerRatio(int count, double ratio) {
         const double measured = 1.0;
         const float bufferSize = planSettings.followFmOutput ? planSettings.dsoBufferSize
                                                               : planSettings.normalOutputBufferSize;
-        RateFollower::SetRatio(r, int(bufferSize * 1000.0f), 0.5f, static_cast<float>(measured), ratio * measured);
+        r->SetRatio(bufferSize * 1000.0f, 0.5f, static_cast<float>(measured), static_cast<float>(ratio * measured));
     }
     // Output frames that the ring yields once count more frames are in.
     const int produced = follower_output_frames(*r, count > 0 ? count : 0);

@@ -169,10 +169,9 @@ void Common::RunAnalysisOnce(int32_t m, int loudnessStep) {
     if (engineSettings.itu1770Display && frameworkB->loudness) {
         R128* r = frameworkB->loudness;
         integrated = r->UpdateIntegrated(loudnessStep);
-        shortTerm[0] = r->momentary.load(std::memory_order_relaxed);
-        shortTerm[1] = r->shortTerm3s.load(std::memory_order_relaxed);
-        shortTerm[2] = r->shortTerm10s.load(std::memory_order_relaxed);
-        shortTerm[3] = r->shortTerm30s.load(std::memory_order_relaxed);
+        // The sliding values over 1, 15, 50 and 150 blocks (0.4, 1.8, 5.3 and 15.3 s), as linear
+        // factors whose 20 log10 is the loudness.
+        for (int w = 0; w < 4; ++w) shortTerm[w] = r->sliding_values[w].load(std::memory_order_relaxed);
     }
     // While the base rate is not known the collector's hold times come out negative and its holds
     // jump: the update waits for the rate plan.

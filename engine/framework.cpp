@@ -8,6 +8,7 @@
 
 #include "platform/thread_registry.h"
 #include "audio_io/routes/instance_audio_route.h"
+#include "dsp/selftest/self_test.h"
 #include "engine/history.h"
 #include "engine/processing_chain.h"
 #include "engine/framework_threads.h"
@@ -76,10 +77,26 @@ Framework::Framework() {
     ConstructMain();
 }
 
+bool Framework::CreateSelfTest() {
+    if (self_test.load(std::memory_order_acquire)) return true;
+    auto* st = new SelfTest();  // null (the message printed) when memory is short
+    if (!st) return false;
+    if (!st->Ready()) {
+        delete st;
+        return false;
+    }
+    st->area = this;
+    self_test_owned_ = st;
+    self_test.store(st, std::memory_order_release);
+    return true;
+}
+
 Framework::~Framework() {
     Stop();
     StopLowLatency();
     DestroyMain();
+    delete self_test_owned_;
+    self_test_owned_ = nullptr;
     for (LowLatencyWorker& wk : workers_) {
         aligned_free(wk.input);
         aligned_free(wk.input2);

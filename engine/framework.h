@@ -39,7 +39,7 @@ struct ChainWindows;
 struct SpectralContext;
 class DownsampleBlock;
 struct CollectServices;
-class SelfTestGenerator;
+class SelfTest;
 
 // The framework's AM stage record and FM calibration values, written at each block start.
 struct FrameworkStageValues {
@@ -184,6 +184,54 @@ private:
     std::atomic<uint32_t> words_[kWords];
 };
 
+// The switches a block of the main chain runs with, copied once when the worker takes the block
+// (the engine writes the next block's switches while earlier blocks still run: read live, one
+// block could see two values of a switch, half of it bypassed).
+struct ChainRunSwitches {
+    uint8_t bypass = 0;
+    uint8_t hear_active = 0;  // the chain's hear-and-difference switch
+    int32_t hear_point = 99;  // 99: Hear off
+    uint8_t input_emphasis = 0;
+    int32_t input_emphasis_mode = -1;
+    uint8_t noise_print = 0, noise_print_late = 0, pnr_difference = 0;
+    uint8_t zivirazid = 0, zivirazid_detail = 0, zivirazid_mode = 0, repeat = 0, audio_option = 0;
+    int32_t zivirazid_counter = 0;
+    uint8_t dequantizer = 0, dequantizer_detail = 0, job_threads = 0;
+    uint8_t dadiruzadud = 0, hole_filler_permission = 0, hole_filler_engine = 0;
+    int32_t heavy_processing_limit = 0;
+    // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
+    bool Passes(int k) const { return !hear_active || hear_point >= k; }
+};
+
+// One call of the chain run into a block or an inline step of its own (tests follow the chain
+// with them: which blocks ran, in which stage, on which buffer, with which switch).
+enum class ChainCallKind : int32_t {
+    SelfTest,            // flag, value: its second and third context (index in the worker + 1, 0: none)
+    InputEmphasis,       // flag: the mode
+    VoiceDetection,
+    Capture,             // flag: the block's Difference switch
+    Apply,
+    Pnr,
+    ClipSimple,          // buffer: the reference; flag: single pass
+    Zivirazid,           // flag: the mode byte
+    Dequantizer,         // flag: the first-repair byte
+    DaDiruzadud,         // flag: the difference flag
+    DaDiruzadudStopped,  // the running flag was cleared
+    HoleFiller,          // flag: the difference flag; value: its detection
+    CopyOut,             // buffer: the copy
+    AddBack,             // buffer: the copy
+    PoolInUse,           // value: buffers held at the end of stage 10
+};
+struct ChainCall {
+    ChainCallKind kind;
+    int32_t stage;
+    int32_t worker;
+    int64_t block;         // hand-out number
+    const float* buffer;   // the buffer the call works on
+    int32_t flag;
+    float value;
+};
+
 // One worker slot of the main framework: the thread, its buffers, contexts and hand-over
 // semaphores.
 struct MainWorker {
@@ -196,6 +244,7 @@ struct MainWorker {
     const char* context_name = nullptr;
     BlockParams params;  // the copy the block was cut with
     float* work[4] = {};  // work buffers A..D, 2 x 4,224 floats
+    float* side = nullptr;  // spectrum side buffer, 2 x 4,224 floats
     float* main_planes = nullptr;
     float* aux_planes = nullptr;
     float* output_planes[kMainOutputRings] = {};
@@ -215,6 +264,10 @@ struct MainWorker {
     std::atomic<float> voice_level{0.0f};
     uint8_t channel_order_toggle = 0;
     uint8_t first_repair = 0;  // stage 4 on: no repair block has run in this block yet
+    ChainRunSwitches sw;       // the block's switches (taken with the block)
+    int32_t run_stage = 0;     // the stage the block last entered
+    float* stage4_buffer = nullptr;  // the block's scratch buffer from stage 4 to stage 11
+    float hole_filler_level = -1.0f;  // run-local copy of the hole-filler level
     // ---- end of the frame converters and stage-4 values --------------------------------------
     sem_t worker_free, block_ready, block_done, planes_free, out_ready, context_lock;
     std::atomic<uint8_t> dispatched{0};
@@ -276,6 +329,9 @@ public:
 
     // Stops the framework's threads; safe to call more than once.
     void Stop();
+    // Makes the self-test object with its buffer (once; the framework owns it) and publishes it.
+    // For a non-real-time thread (the request of a self-test). False when memory is short.
+    bool CreateSelfTest();
     bool Running() const { return running; }
 
     float outputGain = 1.0f;  // first field: read by the per-block entry
@@ -441,6 +497,9 @@ public:
     std::atomic<uint8_t> repeat{0};
     std::atomic<int32_t> zivirazid_counter{0};
     std::atomic<uint8_t> audio_option{0};
+    // The input emphasis runs while its switch is set and its mode is at least 0.
+    std::atomic<uint8_t> input_emphasis{0};
+    std::atomic<int32_t> input_emphasis_mode{-1};
     // ---- end of the stage-4 values ---------------------------------------------------------------
     // History rings the collect loop appends to, one per channel (null: not kept); the engine
     // points them at its own rings. Output: what the feed plays; transmitter: ring 2; channel:
@@ -463,6 +522,11 @@ public:
     using MainStageProbe = void (*)(void* context, int worker, int stage, int64_t block);
     MainStageProbe mainStageProbe = nullptr;
     void* mainStageProbeContext = nullptr;
+    // Called on the worker's thread with every call of the chain run into a block or inline step
+    // of the stages that report them (tests). Set before the framework starts.
+    using ChainCallProbe = void (*)(void* context, const ChainCall& call);
+    ChainCallProbe chainCallProbe = nullptr;
+    void* chainCallProbeContext = nullptr;
     // CPU selections (code 1022 all CPUs, 1023 the mask, any other value c the CPU c mod 64):
     // the collect thread's, applied every cycle, and per worker the worker's (2w) and its job
     // thread's (2w + 1), applied at every block. Written by the engine between blocks.
@@ -495,7 +559,11 @@ public:
     // Self-test: while self_test is set and self_test_generate is on, the collect loop writes the
     // test signal into the output rings in place of the processed blocks; self_test_calibrate
     // makes every step a 1,875 Hz sine.
-    std::atomic<SelfTestGenerator*> self_test{nullptr};
+    // self_test_measure: the workers hand every block's raw input to the self-test (stages 2 and
+    // 3). The object is made by CreateSelfTest, on a thread that may allocate, before either is
+    // switched on; a worker that finds none skips the measurement.
+    std::atomic<SelfTest*> self_test{nullptr};
+    std::atomic<uint8_t> self_test_measure{0};
     std::atomic<uint8_t> self_test_generate{0};
     std::atomic<uint8_t> self_test_calibrate{0};
     // Called on the collecting thread with every route write (tests follow the writes with it):
@@ -524,7 +592,14 @@ private:
     void EndBlock(int w, bool threaded);
     bool Stage(int w, int v);  // false: the wait was ended by the stop; the stage did not run
     void CleanInput(int w);
+    bool SelfTestStages(int w);  // stages 2 and 3; false: the stage wait was ended by the stop
     void EarlyNoiseReduction(int w);  // stage 4, inside CleanInput
+    void NoiseReductionLimited(MainWorker& wk);  // the noise-print reduction limited by its input
+    bool RepairStages(int w);  // stages 5 to 10; false: a stage wait was ended by the stop
+    void TakeSwitches(MainWorker& wk);
+    void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);
+    void CopyOut(MainWorker& wk, float* copy);
+    void AddBack(MainWorker& wk, const float* copy);
     void CollectBlock(int j, bool threaded);
     void OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, bool ring0Written, bool powerRan);
     // Collect-loop services (engine/framework_collect.cpp).
@@ -566,6 +641,7 @@ private:
     bool collect_affinity_applied_ = false;
     bool main_stopped_ = false;
     std::mutex stop_mutex_;
+    SelfTest* self_test_owned_ = nullptr;
 
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);

@@ -19,7 +19,7 @@
 #include "engine/collect_services.h"
 #include "engine/framework.h"
 #include "engine/rf.h"
-#include "engine/self_test_generator.h"
+#include "dsp/selftest/self_test.h"
 #include "engine/tilt.h"
 #include "engine/history.h"
 #include "engine/old_samples.h"
@@ -135,7 +135,8 @@ void Framework::CollectBlock(int j, bool threaded) {
             const int p = ring_write_[k];
             float* r = output_ring_[k];
             const float* l = wk.output_planes[k];
-            SelfTestGenerator* st = self_test.load(std::memory_order_acquire);
+            SelfTest* test = self_test.load(std::memory_order_acquire);
+            SelfTestGenerator* st = test ? &test->generator : nullptr;
             const bool generate = st && self_test_generate.load(std::memory_order_relaxed);
             if (st && !generate) st->ResetRing(k);
             if (generate && r) {
@@ -370,8 +371,11 @@ void Framework::RingZeroServices(MainWorker& wk, const MainWorker::DoneBlock& d,
         }
         if (P && !powerRan && m.stereo)
             for (int i = 0; i < n; ++i) level_meter_add_stereo(m.stereo, left[i], channels > 1 ? right[i] : left[i]);
-        if (M && m.metering)
+        if (M && m.metering) {
+            // The meter's window is sized from the rate of the samples it is given.
+            m.metering->meter_rate = rate;
             for (int i = 0; i < n; ++i) m.metering->AddSample(left[i]);
+        }
     }
     // 7.1 From the third marked block of a worker in a row, ring 1 (the tilt-corrected or
     // calibrated transmitter output) takes the place of ring 0's audio.
@@ -487,7 +491,9 @@ void Framework::OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, b
     const bool M = m.level_metering.load(std::memory_order_relaxed) != 0;
     if (P && !powerRan && (X || !ring0Written) && m.stereo)
         for (int i = 0; i < n; ++i) level_meter_add_stereo(m.stereo, left[i], channels > 1 ? right[i] : left[i]);
-    if (M && X && m.metering)
+    if (M && X && m.metering) {
+        m.metering->meter_rate = rate_of(ring_context_of_[2]);
         for (int i = 0; i < n; ++i) m.metering->AddSample(left[i]);
+    }
     for (int c = 0; c < ch2; ++c) append_stream(transmitter_history[c], c == 0 ? left : right, n, slot);
 }

@@ -181,6 +181,8 @@ void Framework::DestroyMain() {
     loudness = nullptr;
     for (MainWorker& wk : main_) {
         for (float*& b : wk.work) aligned_free(b), b = nullptr;
+        aligned_free(wk.side);
+        wk.side = nullptr;
         aligned_free(wk.main_planes);
         aligned_free(wk.aux_planes);
         for (float*& o : wk.output_planes) aligned_free(o), o = nullptr;
@@ -219,6 +221,7 @@ void Framework::StartWorker(int w) {
     MainWorker& wk = main_[w];
     if (!wk.pool) {
         for (float*& b : wk.work) b = alloc_zeroed(kWorkFloats, false);
+        wk.side = alloc_zeroed(kWorkFloats, false);
         wk.main_planes = alloc_zeroed(kPlaneFloats, false);
         wk.aux_planes = alloc_zeroed(kPlaneFloats, false);
         for (float*& o : wk.output_planes) o = alloc_zeroed(kPlaneFloats, false);

@@ -14,11 +14,16 @@
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/multiband/multiband_blocks.h"
 #include "dsp/noise/pnr.h"
+#include "dsp/selftest/self_test.h"
 #include "dsp/resampler/downsample_block.h"
 #include "dsp/voice/voice_detection.h"
 #include "dsp/zivirazid/declip_block.h"
+#include "dsp/dadiruzadud/dadiruzadud.h"
+#include "dsp/exciter/exciter_blocks.h"
 #include "engine/dft_block.h"
 #include "engine/difference.h"
+#include "engine/emphasis_apply.h"
+#include "dsp/emphasis/emphasis.h"
 #include "engine/framework.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
@@ -120,6 +125,7 @@ void Framework::RunChain(int w, bool threaded) {
         wk.run_block_start = wk.block_start_of;
         wk.run_slot = wk.stage_slot_of;
         wk.run_serial = wk.block_serial;
+        TakeSwitches(wk);
         wk.slot_freed = 0;
         wk.planes_taken = 0;
         wk.finished_posted = 0;
@@ -138,6 +144,7 @@ void Framework::RunChain(int w, bool threaded) {
 bool Framework::Stage(int w, int v) {
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     if (c && !c->WaitStage(w, v)) return false;
+    main_[w].run_stage = v;
     if (mainStageProbe) mainStageProbe(mainStageProbeContext, w, v, main_[w].run_serial);
     return true;
 }
@@ -203,8 +210,7 @@ bool Framework::SetupBlock(int w, bool threaded) {
         c->PostStage(w, 1);
     }
     // Self-test hand-off. A stop here still lets the set-up below give the feed its slot back.
-    const bool entered2 = Stage(w, 2);
-    if (c) c->PostStage(w, 3);
+    const bool entered2 = SelfTestStages(w);
     // Down to the block rate: the planes are weighted by the ring context's frame window and
     // converted through the block context's geometry to the main context's frames.
     const int channels = p.channels;
@@ -247,11 +253,11 @@ bool Framework::SetupBlock(int w, bool threaded) {
             d->pool = wk.pool;
             d->frame_size = wk.contexts[0].frameSize;
             d->channel_count = p.channels;
-            d->enabled = c->blockSwitches.hearAndDifference.load(std::memory_order_relaxed);
+            d->enabled = wk.sw.hear_active;
             d->snapshot = nullptr;  // the pool was just emptied
         }
         // The Hear flag also goes to the multiband compressors and the bass boost.
-        const uint8_t hear = c->blockSwitches.hearAndDifference.load(std::memory_order_relaxed);
+        const uint8_t hear = wk.sw.hear_active;
         const ChainBlocks& k = c->blocks;
         for (Multiband3* m : {k.naturalDynamics, k.autoEq, k.bassEq, k.multiband1, k.multiband2Compressor,
                               k.oldMultiband, k.micMultiband})
@@ -270,31 +276,134 @@ bool Framework::SetupBlock(int w, bool threaded) {
     return true;
 }
 
-// Stage 4: voice detection, the early noise-print reduction limited against its own input, and
-// the input and clip-indicator histories, all on the block buffer.
+// Copies the switches the block runs with (the engine writes them for the next block at any
+// time): every stage of the block reads this copy.
+void Framework::TakeSwitches(MainWorker& wk) {
+    ChainRunSwitches& k = wk.sw;
+    constexpr auto r = std::memory_order_relaxed;
+    k = ChainRunSwitches{};
+    k.hear_point = hear_point.load(r);
+    k.input_emphasis = input_emphasis.load(r);
+    k.input_emphasis_mode = input_emphasis_mode.load(r);
+    k.noise_print = noise_print.load(r);
+    k.noise_print_late = noise_print_late.load(r);
+    k.pnr_difference = pnr_difference.load(r);
+    k.zivirazid = zivirazid.load(r);
+    k.zivirazid_detail = zivirazid_detail.load(r);
+    k.zivirazid_mode = zivirazid_mode.load(r);
+    k.repeat = repeat.load(r);
+    k.zivirazid_counter = zivirazid_counter.load(r);
+    k.audio_option = audio_option.load(r);
+    if (ProcessingChain* c = chain.load(std::memory_order_acquire)) {
+        const ChainBlockSwitches& b = c->blockSwitches;
+        k.bypass = b.bypass.load(r);
+        k.hear_active = b.hearAndDifference.load(r);
+        k.dequantizer = b.dequantizer.load(r);
+        k.dequantizer_detail = b.dequantizerDetail.load(r);
+        k.job_threads = b.jobThreads.load(r);
+        k.dadiruzadud = b.dadiruzadud.load(r);
+        k.hole_filler_permission = b.holeFillerPermission.load(r);
+        k.hole_filler_engine = b.holeFillerEngine.load(r);
+        k.heavy_processing_limit = b.heavyProcessingLimit.load(r);
+    }
+}
+
+void Framework::Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag, float value) {
+    if (!chainCallProbe) return;
+    chainCallProbe(chainCallProbeContext, ChainCall{kind, wk.run_stage, wk.index, wk.run_serial, buffer, flag, value});
+}
+
+// Channels 0 .. C - 1 of the block buffer into a scratch copy of the same layout, walked last to
+// first while the toggle is set; the toggle is inverted.
+void Framework::CopyOut(MainWorker& wk, float* copy) {
+    const int channels = std::clamp(int(wk.run_params.channels), 0, 2);
+    const int n = std::clamp(int(wk.contexts[0].frameSize), 0, int(kMainChannelStride));
+    for (int k = 0; k < channels; ++k) {
+        const int ch = wk.channel_order_toggle ? channels - 1 - k : k;
+        std::memcpy(copy + size_t(ch) * kMainChannelStride, wk.work[0] + size_t(ch) * kMainChannelStride,
+                    sizeof(float) * size_t(n));
+    }
+    wk.channel_order_toggle ^= 1;
+    Report(wk, ChainCallKind::CopyOut, copy);
+}
+
+// The same walk, adding the copy into the block buffer.
+void Framework::AddBack(MainWorker& wk, const float* copy) {
+    const int channels = std::clamp(int(wk.run_params.channels), 0, 2);
+    const int n = std::clamp(int(wk.contexts[0].frameSize), 0, int(kMainChannelStride));
+    for (int k = 0; k < channels; ++k) {
+        const int ch = wk.channel_order_toggle ? channels - 1 - k : k;
+        float* b = wk.work[0] + size_t(ch) * kMainChannelStride;
+        const float* s = copy + size_t(ch) * kMainChannelStride;
+        for (int i = 0; i < n; ++i) b[i] += s[i];
+    }
+    wk.channel_order_toggle ^= 1;
+    Report(wk, ChainCallKind::AddBack, copy);
+}
+
+// Stages 2 and 3: while a self-test measures, the block's raw input (the planes at the ring rate)
+// goes to the self-test, one block at a time in block order; otherwise the stages are skipped and
+// the test is marked inactive. The object is never made here (an audio thread): without one the
+// measurement is skipped.
+bool Framework::SelfTestStages(int w) {
+    MainWorker& wk = main_[w];
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    SelfTest* st = self_test.load(std::memory_order_acquire);
+    if (!self_test_measure.load(std::memory_order_relaxed) || !st) {
+        if (st) st->active.store(0, std::memory_order_relaxed);
+        return true;
+    }
+    if (!Stage(w, 2)) return false;
+    // The second context: frame_context_x when its order is the ring's; else, when the ring's
+    // order is the main context's, none and the main context; else the ring context again.
+    const ChainContext* ring = &wk.contexts[2];
+    const ChainContext* x = ring;
+    const ChainContext* y = nullptr;
+    if (wk.contexts[3].fftOrder == ring->fftOrder) {
+        x = &wk.contexts[3];
+    } else if (ring->fftOrder == wk.contexts[0].fftOrder) {
+        x = nullptr;
+        y = &wk.contexts[0];
+    }
+    const auto index = [&](const ChainContext* k) { return k ? int32_t(k - wk.contexts) + 1 : 0; };
+    Report(wk, ChainCallKind::SelfTest, wk.main_planes, index(x), float(index(y)));
+    st->Process(wk.arena, ring, x, y, wk.run_params.channels, wk.main_planes);
+    if (c) c->PostStage(w, 3);
+    return true;
+}
+
+// Stage 4: the block's scratch buffer (held until stage 11), the input emphasis, voice
+// detection, the early noise-print reduction limited against its own input, the first
+// zivirazid, and the input and clip-indicator histories, all on the block buffer.
 void Framework::CleanInput(int w) {
     MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     float* block = wk.work[0];
     wk.voice_level.store(0.0f, std::memory_order_relaxed);
+    wk.first_repair = 0;
+    wk.stage4_buffer = nullptr;
     if (!c || !block) return;
+    const ChainRunSwitches& sw = wk.sw;
+    wk.stage4_buffer = wk.pool ? claim_ss(wk.pool) : nullptr;  // a failed claim reports itself
     ChainContext* main = &wk.contexts[0];
     const int channels = wk.run_params.channels;
+    if (sw.input_emphasis && sw.input_emphasis_mode >= 0 && c->blocks.inputEmphasis) {
+        Report(wk, ChainCallKind::InputEmphasis, block, sw.input_emphasis_mode);
+        emphasis_apply(c->blocks.inputEmphasis, &sw.input_emphasis_mode, main, wk.arena, wk.fft_work, block,
+                       channels, wk.channel_order_toggle);
+    }
     if (VoiceDetection* vd = c->blocks.voiceDetection) {
         const auto* vs = static_cast<const VoiceDetectionSettings*>(vd->settings);
         if (vs && vs->on) {
+            Report(wk, ChainCallKind::VoiceDetection, block);
             vd->Process(wk.arena, wk.fft_work, main, block, channels);
             wk.voice_level.store(vd->detection, std::memory_order_relaxed);
         }
     }
-    // Hear gating: with Hear active only blocks at or above the listening point run.
-    const bool hearActive = c->blockSwitches.hearAndDifference.load(std::memory_order_relaxed) != 0;
-    const int hearPoint = hear_point.load(std::memory_order_relaxed);
-    const bool bypassed = c->blockSwitches.bypass.load(std::memory_order_relaxed) != 0;
     // Until a repair block has run in this block (the stages after this one read it too).
-    bool firstRepair = !repeat.load(std::memory_order_relaxed);
-    if (noise_print.load(std::memory_order_relaxed) && !noise_print_late.load(std::memory_order_relaxed) &&
-        !(hearActive && hearPoint < 0) && !bypassed && c->blocks.pnr) {
+    bool firstRepair = !sw.repeat;
+    // With Hear active and the Hear point below 0 no repair runs in this block.
+    if (sw.noise_print && !sw.noise_print_late && sw.Passes(0) && !sw.bypass && c->blocks.pnr) {
         EarlyNoiseReduction(w);
         firstRepair = false;
     }
@@ -302,12 +411,13 @@ void Framework::CleanInput(int w) {
     bool declipped = false;
     ZivirazidWrapper<1>* z = c->blocks.zivirazid1;
     Declip<1>* declip = c->blocks.declip1;
-    if (zivirazid.load(std::memory_order_relaxed) && (!hearActive || hearPoint > 0) && !bypassed && z && declip) {
-        z->detail = zivirazid_detail.load(std::memory_order_relaxed);
-        z->option = audio_option.load(std::memory_order_relaxed);
-        z->mode = (firstRepair && zivirazid_mode.load(std::memory_order_relaxed)) ? 1 : 0;
+    if (sw.zivirazid && sw.Passes(1) && !sw.bypass && z && declip) {
+        z->detail = sw.zivirazid_detail;
+        z->option = sw.audio_option;
+        z->mode = (firstRepair && sw.zivirazid_mode) ? 1 : 0;
         z->followUp = firstRepair ? 0 : 1;
-        z->counter = zivirazid_counter.load(std::memory_order_relaxed);
+        z->counter = sw.zivirazid_counter;
+        Report(wk, ChainCallKind::Zivirazid, block, z->mode);
         z->Process(main, block, declip, channels);
         wk.channel_order_toggle = 0;
         firstRepair = false;
@@ -348,33 +458,123 @@ void Framework::CleanInput(int w) {
     }
 }
 
-// The early noise-print reduction: the block is kept in a scratch copy, reduced, and then limited
-// bin by bin against the copy by the chain's input clipper, inside the Difference bracket.
-void Framework::EarlyNoiseReduction(int w) {
-    MainWorker& wk = main_[w];
+void Framework::EarlyNoiseReduction(int w) { NoiseReductionLimited(main_[w]); }
+
+// The noise-print reduction (stage 4, or stage 6 in its late position): the block is kept in a
+// scratch copy, reduced, and then limited bin by bin against the copy by the chain's input
+// clipper, so that no slice and no bin ends up louder than before the reduction; all inside the
+// Difference bracket, so that with its Difference switch on the block holds what was removed.
+void Framework::NoiseReductionLimited(MainWorker& wk) {
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     float* block = wk.work[0];
     ChainContext* main = &wk.contexts[0];
     const int channels = wk.run_params.channels;
     const int n = main->frameSize;
     float* reference = claim_ss(wk.pool);  // reports an exhausted pool itself
-    if (reference && n > 0 && n <= kMainChannelStride) {
-        // Channels in the order the toggle asks for (last to first while it is set); it flips.
-        for (int k = 0; k < channels && k < 2; ++k) {
-            const int ch = wk.channel_order_toggle ? channels - 1 - k : k;
-            std::memcpy(reference + size_t(ch) * kMainChannelStride, block + size_t(ch) * kMainChannelStride,
-                        sizeof(float) * size_t(n));
-        }
-        wk.channel_order_toggle ^= 1;
+    // Without the copy only the limiting step, which needs it, is left out.
+    if (reference && (n <= 0 || n > kMainChannelStride)) {
+        release_ss(wk.pool, reference);
+        reference = nullptr;
     }
-    auto* d = static_cast<Difference*>(c->workerSets[w].difference);
-    if (d) d->Store(block, pnr_difference.load(std::memory_order_relaxed));
+    if (reference) CopyOut(wk, reference);
+    auto* d = static_cast<Difference*>(c->workerSets[wk.index].difference);
+    if (d) {
+        Report(wk, ChainCallKind::Capture, block, wk.sw.pnr_difference);
+        d->Store(block, wk.sw.pnr_difference);
+    }
+    Report(wk, ChainCallKind::Pnr, block);
     c->blocks.pnr->Process(main, block, channels, wk.channel_order_toggle);
-    // Without the copy (an exhausted pool) the limiting step is left out for this block.
-    if (reference && c->blocks.inputClip)
-        c->blocks.inputClip->ProcessSimple(main, block, 1.0f, 1.0f, 1.0f, reference, 1, channels, 0);
+    if (reference && c->blocks.inputClip) {
+        Report(wk, ChainCallKind::ClipSimple, reference, 1);
+        c->blocks.inputClip->ProcessSimple(nullptr, wk.fft_work, &c->Job(wk.index, 1), main, wk.side, block, 1.0f,
+                                           1.0f, 1.0f, reference, 1, channels, 0);
+    }
     if (reference) release_ss(wk.pool, reference);
-    if (d) d->Apply(block, 1.0f);
+    if (d) {
+        Report(wk, ChainCallKind::Apply, block);
+        d->Apply(block, 1.0f);
+    }
+}
+
+// Stages 5 to 10: the dequantizer, the noise-print reduction in its late position, the
+// dadiruzadud and the spectral hole filler.
+bool Framework::RepairStages(int w) {
+    MainWorker& wk = main_[w];
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    const ChainRunSwitches& sw = wk.sw;
+    float* block = wk.work[0];
+    const bool ready = c && block;
+    ChainContext* main = &wk.contexts[0];
+    const int channels = wk.run_params.channels;
+    // Stage 5: the dequantizer (Hear point 2 and above).
+    if (!Stage(w, 5)) return false;
+    ZivirazidWrapper<2>* dq = ready ? c->blocks.zivirazid2 : nullptr;
+    if (dq && c->blocks.declip2 && sw.dequantizer && sw.Passes(2) && !sw.bypass) {
+        dq->detail = sw.dequantizer_detail;
+        dq->chain_flag = sw.job_threads;
+        dq->mode = (wk.first_repair && sw.zivirazid_mode) ? 1 : 0;
+        dq->followUp = wk.first_repair ? 0 : 1;
+        Report(wk, ChainCallKind::Dequantizer, block, dq->mode);
+        dq->Process(main, block, c->blocks.declip2, channels);
+        wk.channel_order_toggle = 0;
+    }
+    // Stage 6: the noise-print reduction after both zivirazids (gate 0).
+    if (!Stage(w, 6)) return false;
+    if (ready && c->blocks.pnr && sw.noise_print && sw.noise_print_late && sw.Passes(0) && !sw.bypass)
+        NoiseReductionLimited(wk);
+    // Stage 7: the dadiruzadud; stages 7 and 8 share the decision (gate 3).
+    if (!Stage(w, 7)) return false;
+    wk.hole_filler_level = -1.0f;
+    if (c) c->holeFillerLevel.store(-1.0f, std::memory_order_relaxed);
+    DaDiruzadud* dl = ready ? c->blocks.dadiruzadud : nullptr;
+    HighInYourFace* hf = ready ? c->workerSets[w].enhancer : nullptr;
+    const bool gate = sw.Passes(3);
+    const bool dlOn = dl && sw.dadiruzadud && gate && !sw.bypass;
+    const auto* dlSettings = dl ? static_cast<const uint8_t*>(dl->settings) : nullptr;
+    const auto* hfSettings = hf ? static_cast<const uint8_t*>(hf->settings) : nullptr;
+    const bool runDl = dlOn && dlSettings && dlSettings[1];
+    const uint8_t diff = (dlSettings && dlSettings[2] && sw.hear_active) ? 1 : 0;
+    const bool runHf = hf && sw.hole_filler_permission && gate && !sw.bypass && hfSettings && hfSettings[0] &&
+                       sw.hole_filler_engine && sw.heavy_processing_limit <= 2;
+    // In Difference mode with both blocks on, the hole filler works on a copy of the stage input.
+    float* holeCopy = nullptr;
+    if (runDl && diff && runHf) {
+        holeCopy = claim_ss(wk.pool);  // a failed claim reports itself; the hole filler then waits
+        if (holeCopy) CopyOut(wk, holeCopy);
+    }
+    if (runDl) {
+        Report(wk, ChainCallKind::DaDiruzadud, block, diff);
+        dl->Process(main, block, channels, wk.channel_order_toggle);
+    } else if (dl && !dlOn) {
+        dl->running = 0;
+        Report(wk, ChainCallKind::DaDiruzadudStopped, nullptr);
+    }
+    // Stage 8: the hole filler, in place or on its copy (whose difference is added back).
+    if (!Stage(w, 8)) {
+        if (holeCopy) release_ss(wk.pool, holeCopy);
+        return false;
+    }
+    const bool split = runDl && diff && runHf;
+    if (runHf && (!split || holeCopy)) {
+        float* target = split ? holeCopy : block;
+        hf->chain_flag = sw.job_threads;
+        hf->Process(main, target, channels, wk.channel_order_toggle);
+        wk.hole_filler_level = hf->detection;
+        c->holeFillerLevel.store(hf->detection, std::memory_order_relaxed);
+        Report(wk, ChainCallKind::HoleFiller, target, diff, hf->detection);
+    }
+    if (holeCopy) {
+        AddBack(wk, holeCopy);
+        release_ss(wk.pool, holeCopy);
+    }
+    // Stage 10 holds no work of its own.
+    if (!Stage(w, 10)) return false;
+    if (chainCallProbe && wk.pool) {
+        int held = 0;
+        for (uint8_t u : wk.pool->in_use) held += u ? 1 : 0;
+        Report(wk, ChainCallKind::PoolInUse, nullptr, 0, float(held));
+    }
+    return true;
 }
 
 // The stage order of a block. Every block of the chain runs between the wait of its stage and
@@ -382,9 +582,20 @@ void Framework::EarlyNoiseReduction(int w) {
 bool Framework::RunStages(int w) {
     MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
-    static constexpr int kWaits1[] = {5, 6, 7, 8, 10, 11};
-    for (int s : kWaits1)
-        if (!Stage(w, s)) return false;
+    const auto release4 = [&] {
+        if (wk.stage4_buffer && wk.pool) release_ss(wk.pool, wk.stage4_buffer);
+        wk.stage4_buffer = nullptr;
+    };
+    if (!RepairStages(w)) {
+        release4();
+        return false;
+    }
+    if (!Stage(w, 11)) {
+        release4();
+        return false;
+    }
+    // Stage 11 gives back the block's buffer of stage 4.
+    release4();
     if (!Stage(w, 12)) return false;
     PlanOutputs(wk);
     static constexpr int kWaits2[] = {14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};

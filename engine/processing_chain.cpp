@@ -149,7 +149,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.zivirazid1 = Make<ZivirazidWrapper<1>>();
     k.declip2 = Make<Declip<2>>(rec, 50);
     k.zivirazid2 = Make<ZivirazidWrapper<2>>();
-    if (main) k.dadiruzadud = Make<DaDiruzadud>(rec);
+    if (main) k.dadiruzadud = Make<DaDiruzadud>(s ? static_cast<void*>(&s->dadiruzadud) : rec);
     const int32_t* iirOrder = s ? &s->extra.HighpassFilter_non_phase_linear_order : nullptr;
     for (auto*& f : k.iirFilters) f = Make<OutputFilterIIR>(iirOrder);
     if (main) k.phaseRotationIIR = Make<PhaseRotationIIR>(rec);
@@ -253,7 +253,9 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     s.big[0] = alloc_zeroed(65536);
     s.big[1] = alloc_zeroed(65536);
     s.difference = MakeForWorker<Difference>(w);
-    s.enhancer = MakeForWorker<HighInYourFace>(w, rec, 75, blocks.enhancerWork1);
+    // The worker's spectral hole filler reads its switch from its settings record.
+    s.enhancer = MakeForWorker<HighInYourFace>(
+        w, settings ? static_cast<void*>(&settings->spectralHoleFiller) : rec, 75, blocks.enhancerWork1);
     s.filters[0] = MakeForWorker<OutputFilter>(w, 0, 0);
     s.filters[1] = MakeForWorker<OutputFilter>(w, 0, 0);
     s.multipath = MakeForWorker<Stereo>(w, rec);

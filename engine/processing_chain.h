@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/chain_block_switches.h"
 // The chain of blocks of one processing framework.
+#include <atomic>
 #include <cstdint>
 
 #include "platform/aligned.h"
@@ -251,6 +252,9 @@ public:
     // Run state.
     float publishedLowpass = 100000.0f;
     uint8_t hearAndDifference = 1;
+    // The spectral hole filler's detection of the last block (-1.0 when it did not run); read by
+    // the interface.
+    std::atomic<float> holeFillerLevel{-1.0f};
     uint8_t publishedMode = 0;
     float levels[3] = {1.0f, 1.0f, 1.0f};
     int32_t runIndex = -1;

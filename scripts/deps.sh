@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
   python3 python3-numpy python3-scipy
+  # loudness oracle of the meter tests
+  libebur128-dev
   # real peers used by the tests
   jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2
 )

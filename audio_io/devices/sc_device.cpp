@@ -212,7 +212,7 @@ void SCDeviceBase::ConfigureFollower(int instance, int route, int subtarget, boo
     }
     float fill = (a >= 0.0 && b >= 0.0 && a > 0.0) ? static_cast<float>(((b + offset) / a) * 0.5) : 0.5f;
     float scale = a < 0.0 ? 1.0f : static_cast<float>(a);
-    RateFollower::SetRatio(link.follower, sampleRate.old_, fill, scale, ratio);
+    link.follower->SetRatio(static_cast<float>(sampleRate.old_), fill, scale, static_cast<float>(ratio));
     link.rateFollow.store(true, std::memory_order_release);
 }
 
@@ -429,10 +429,10 @@ int SCInputDevice::GetFillLevel(int instance, int route, int subtarget) {
     bool ready = false;
     if (fill > 0) {
         if (link.rateFollow.load(std::memory_order_acquire) && link.follower) {
-            const RateFollower* f = link.follower;
-            int b = (f->writeIndex - static_cast<int>(f->readPosition)) & (kFollowerRingFrames - 1);
-            int n = b + std::min(kFollowerRingFrames - 1 - b, fill) - f->halfLength;
-            fill = std::max(static_cast<int>(n / f->step) - 3, 0);
+            const Resample<2>& rs = link.follower->resampler;
+            const int b = rs.Backlog();
+            int n = b + std::min(kResampleRingFrames - 1 - b, fill) - rs.half_taps;
+            fill = std::max(static_cast<int>(n / rs.step.load(std::memory_order_relaxed)) - 3, 0);
         }
         ready = fill > 0;
     }
@@ -449,12 +449,14 @@ void SCInputDevice::SetReadCount(int instance, int route, int subtarget, int cou
         link.framesToRead.store(count, std::memory_order_relaxed);
         return;
     }
-    const RateFollower* f = link.follower;
-    double d = static_cast<double>(f->writeIndex) - f->readPosition - f->halfLength;
+    const Resample<2>& rs = link.follower->resampler;
+    const double step = rs.step.load(std::memory_order_relaxed);
+    double d = static_cast<double>(rs.write_pos.load(std::memory_order_acquire)) -
+               rs.read_pos.load(std::memory_order_relaxed) - rs.half_taps;
     if (d < -16384.0) d += 32768.0;
     if (d > 16384.0) d -= 32768.0;
-    double m = count - d / f->step;
-    link.framesToRead.store(static_cast<int32_t>(m * f->step + 1.5), std::memory_order_relaxed);
+    double m = count - d / step;
+    link.framesToRead.store(static_cast<int32_t>(m * step + 1.5), std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------

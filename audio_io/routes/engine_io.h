@@ -6,7 +6,7 @@
 
 #include "audio_io/devices/sc_device.h"
 #include "audio_io/io_settings.h"
-#include "dsp/resampler/rate_follower.h"
+#include "audio_io/routes/follower_params.h"
 
 class InstanceAudioRoute;
 class AudioRouteClient;

@@ -186,21 +186,12 @@ bool SCCombiner::ReadTargets(InstanceAudioRoute& route, int m, int n, float* out
                 }
             }
             if (f) {
-                int w = f->writeIndex;
-                for (int i = 0; i < a; ++i) {
-                    f->ring[2 * w] = scratch_[2 * i];
-                    f->ring[2 * w + 1] = scratch_[2 * i + 1];
-                    w = (w + 1) & (kFollowerRingFrames - 1);
-                }
-                std::atomic_thread_fence(std::memory_order_release);
-                f->writeIndex = w;
+                Resample<2>& rs = f->resampler;
+                for (int i = 0; i < a; ++i) rs.Push(scratch_ + 2 * i);
                 for (int i = 0; i < m; ++i) {
-                    if (f->Producible() <= 0) break;
-                    float l, r;
-                    f->Interpolate(l, r);
-                    f->readPosition += f->step;
-                    if (f->readPosition >= kFollowerRingFrames) f->readPosition -= kFollowerRingFrames;
-                    const float v[2] = {l, r};
+                    if (!rs.CanProduce()) break;
+                    float v[2];
+                    rs.ProduceOutput(v);
                     for (int c = 0; c < n; ++c) {
                         if (add)
                             out[i * n + c] += v[c < 2 ? c : 1];

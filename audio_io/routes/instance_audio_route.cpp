@@ -11,6 +11,7 @@
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/sc_clock.h"
+#include "dsp/resampler/rate_follower.h"
 
 int route_slot_for_io(int io) { return (io < 0 || io > 5) ? -1 : kIoToRouteSlot[io]; }
 
@@ -486,16 +487,15 @@ void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
                     const double ratio = (refRatio > 0.0 && devRatio > 0.0) ? refRatio / devRatio : 1.0;
                     RouteLink& link = d->Link(instance, r, i);
                     if (link.follower) {
-                        RateFollowerParams& p = link.follower->params;
+                        RateFollower& f = *link.follower;
                         const RateFollowerParams& src = slots[r].followerParams;
-                        p.mode = src.mode;
-                        p.step = src.step;
-                        p.count = src.count;
-                        p.gain = src.gain;
-                        p.p1 = src.p1;
-                        p.p2 = src.p2;
-                        p.p3 = src.p3;
-                        p.p4 = src.p4;
+                        f.follow_mode = src.mode;
+                        f.adjust_speed = src.step;
+                        f.quality = src.count;
+                        f.turbo_speed = src.p1;
+                        f.max_change = src.p2;
+                        f.max_const_change = src.p3;
+                        f.extra_delay = src.p4;
                     }
                     double a, b, offset = 0.0;
                     if (r < 2) {
@@ -512,8 +512,13 @@ void InstanceAudioRoute::FollowClocks(EngineAudioIo* eng) {
                     }
                     d->ConfigureFollower(instance, r, i, on, a, b, offset, ratio);
                     if (i == 0 && link.follower) {
-                        for (int k = 0; k < 4; ++k) slots[r].followerParams.measured[k] = link.follower->params.measured[k];
-                        slots[r].followerParams.measuredValid = link.follower->params.measuredValid;
+                        const RateFollower& f = *link.follower;
+                        RateFollowerParams& dst = slots[r].followerParams;
+                        dst.measured[0] = f.follow_ratio;
+                        dst.measured[1] = f.base_ratio;
+                        dst.measured[2] = f.ratio_share;
+                        dst.measured[3] = f.final_ratio;
+                        dst.measuredValid = f.final_ratio != 0.0f;
                     }
                 }
             }

@@ -8,7 +8,7 @@
 #include "audio_io/devices/sc_values.h"
 #include "audio_io/devices/sc_device.h"
 #include "audio_io/routes/sound_card_manager.h"
-#include "dsp/resampler/rate_follower.h"
+#include "audio_io/routes/follower_params.h"
 #include "platform/aligned.h"
 
 class AudioRouteClient;

@@ -13,6 +13,11 @@
 #include "audio_io/routes/sound_card_manager.h"
 #include "audio_io/sc_clock.h"
 #include "dsp/resampler/rate_follower.h"
+
+namespace {
+// Frames a follower produces per chunk of the write.
+constexpr int kFollowerChunkFrames = 128;
+}  // namespace
 #include "platform/aligned.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -523,15 +528,13 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
         RateFollower* f = (link.rateFollow.load(std::memory_order_acquire) && link.follower) ? link.follower : nullptr;
         int count = frames;
         if (f) {
-            int w = f->writeIndex;
+            Resample<2>& rs = f->resampler;
             for (int n = 0; n < frames; ++n) {
-                f->ring[2 * w] = data[n];
-                f->ring[2 * w + 1] = channels >= 2 ? data[kOutputChannelStride + n] : data[n];
-                w = (w + 1) & (kFollowerRingFrames - 1);
+                const float frame[2] = {data[n], channels >= 2 ? data[kOutputChannelStride + n] : data[n]};
+                rs.Push(frame);
             }
-            std::atomic_thread_fence(std::memory_order_release);
-            f->writeIndex = w;
-            count = f->Producible();
+            count = std::max(rs.Backlog() - rs.half_taps, 0);
+            count = static_cast<int>(count / std::max(rs.step.load(std::memory_order_relaxed), 0.001f));
         }
         // Room up to the half-ring limit, never over frames the reader has not played. The
         // writer normally leads the reader by up to the stream's block (the output latency); a
@@ -578,15 +581,22 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             if (p < 0) p += size;
             int chunk = std::min(size - p, count - written);
             const float* src[2] = {data + skip + written, data + kOutputChannelStride + skip + written};
+            float scratch[2][kFollowerChunkFrames];
             if (f) {
-                chunk = std::min(chunk, kFollowerScratchFrames);
-                for (int n = 0; n < chunk; ++n) {
-                    f->Interpolate(f->scratch[0][n], f->scratch[1][n]);
-                    f->readPosition += f->step;
-                    if (f->readPosition >= kFollowerRingFrames) f->readPosition -= kFollowerRingFrames;
+                chunk = std::min(chunk, kFollowerChunkFrames);
+                int made = 0;
+                while (made < chunk && f->resampler.CanProduce()) {
+                    float frame[2];
+                    f->resampler.ProduceOutput(frame);
+                    scratch[0][made] = frame[0];
+                    scratch[1][made] = frame[1];
+                    ++made;
                 }
-                src[0] = f->scratch[0];
-                src[1] = f->scratch[1];
+                // A ring that holds fewer frames than estimated ends the write here.
+                if (made == 0) break;
+                chunk = made;
+                src[0] = scratch[0];
+                src[1] = scratch[1];
             }
             // A low-latency stream that was just built (a restart that changed its latency)
             // fades in over its first frames.

@@ -9,7 +9,7 @@
 // frame; nothing here allocates, locks or prints.
 #include <cstdint>
 
-#include "platform/aligned.h"
+#include "dsp/clipper/clean_channel.h"
 
 struct ChainContext;
 struct ChainWindows;
@@ -25,12 +25,11 @@ struct DelayedEnvelopeRing {
     float group_history[512];  // overlap sums of the wide-overlap case
 };
 
-class Clip1Ch : public AlignedNew<Clip1Ch> {
+// The frame geometry, the FFT work buffer and the short-block rows are the Clean1Ch part.
+class Clip1Ch : public Clean1Ch {
 public:
     static constexpr int kMaxFrame = 4096;
     static constexpr int kMaxBins = kMaxFrame / 2 + 1;
-    static constexpr int kBlockRows = 64;
-    static constexpr int kBlockRowFloats = 544;
     static constexpr int kLongRows = 8;
     static constexpr int kLongRowFloats = 2080;
 
@@ -92,9 +91,6 @@ public:
 
     // ---- Frame ----
     float sample_rate = 48000.0f;
-    int32_t fft_order = 12;
-    int32_t frame_length = 4096;
-    void* fft_work = nullptr;
     ChainContext* frame_info = nullptr;
     // Windows of the frame (set by SetFrame from the chain context's window set).
     const float* frame_window = nullptr;
@@ -173,7 +169,6 @@ public:
     float work_buffers[2][16416];
     float clip_frame[kMaxFrame];
     float bin_limit[2 * kMaxBins + 2];
-    float block_envelopes[kBlockRows * kBlockRowFloats];
     float long_block_bounds[kLongRows * kLongRowFloats];
     int32_t block_rows = 0, long_rows = 0;  // rows written by the last analysis
     float band_curve_n[kMaxBins], band_curve_short[129], band_curve_1024[513];

@@ -1,43 +1,50 @@
+#include "dsp/loudness/metering.h"
+
 #include <cmath>
 
-#include "dsp/loudness/metering.h"
+Metering::Metering() { Metering::Reset(); }
+
+Metering::~Metering() = default;
 
 void Metering::Reset() {
     Audio::Reset();
-    for (double& s : sums) s = 0.0;
-    sumIndex = 0;
-    sumCount = 0;
-    sampleCount = 0;
-    blockSum = 0.0;
-}
-
-float Metering::ReadLevel(float* fill) const {
-    const int n = sumCount < 0 ? 0 : (sumCount > kSums ? kSums : sumCount);
-    if (n == 0) return 0.0f;
-    double total = 0.0;
-    for (int i = 0; i < n; ++i) total += sums[i];
-    if (fill) *fill = static_cast<float>(n) / static_cast<float>(kSums);
-    if (!(total > 0.0)) return 0.0f;
-    return static_cast<float>(std::sqrt(total / (static_cast<double>(n) * 1024.0)) / 5869.854);
-}
-
-void Metering::AddSample(float x) {
-    if (!(x >= -32768.0f)) x = x != x ? 0.0f : -32768.0f;
-    if (x > 32767.0f) x = 32767.0f;
-    blockSum += double(x) * double(x);
-    if (++sampleCount < 1024) return;
-    sampleCount = 0;
-    if (sumIndex < 0 || sumIndex >= kSums) sumIndex = 0;
-    sums[sumIndex] = std::trunc(blockSum);
-    blockSum = 0.0;
-    if (++sumIndex >= kSums) sumIndex = 0;
-    if (sumCount < kSums) ++sumCount;
+    Clear();
 }
 
 void Metering::Clear() {
-    for (double& s : sums) s = 0.0;
-    sumIndex = 0;
-    sumCount = 0;
-    sampleCount = 0;
-    blockSum = 0.0;
+    window_total.store(0, std::memory_order_relaxed);
+    ring_fill.store(0, std::memory_order_relaxed);
+    ring_pos = 0;
+    ring_size.store(0, std::memory_order_relaxed);
+    block_count = 0;
+    block_sum = 0.0;
+}
+
+void Metering::EndBlock() {
+    int n = static_cast<int>((60.0f * meter_rate + 512.0f) * (1.0f / 1024.0f));
+    if (n > kRingEntries) n = kRingEntries;
+    if (n < 0) n = 0;
+    if (n != ring_size.load(std::memory_order_relaxed)) {
+        // A new rate restarts the window; the sum of the block in progress goes with it.
+        Clear();
+        ring_size.store(n, std::memory_order_relaxed);
+        for (int i = 0; i < n; ++i) ring[i] = 0;
+    }
+    const int64_t v = static_cast<int64_t>(block_sum);
+    block_sum = 0.0;
+    window_total.store(window_total.load(std::memory_order_relaxed) - ring[ring_pos] + v, std::memory_order_relaxed);
+    ring[ring_pos] = v;
+    if (++ring_pos >= n) ring_pos = 0;
+    const int fill = ring_fill.load(std::memory_order_relaxed) + 1;
+    ring_fill.store(fill < n ? fill : n, std::memory_order_relaxed);
+}
+
+float Metering::ReadLevel(float* fill) const {
+    const int64_t total = window_total.load(std::memory_order_relaxed);
+    const int32_t entries = ring_fill.load(std::memory_order_relaxed);
+    const int32_t size = ring_size.load(std::memory_order_relaxed);
+    const double blocks = entries > 1 ? entries : 1;
+    const float rms = static_cast<float>(std::sqrt(double(total > 0 ? total : 0) / (blocks * 1024.0)));
+    if (fill) *fill = static_cast<float>(entries) / static_cast<float>(size > 1 ? size : 1);
+    return rms / kReference;
 }

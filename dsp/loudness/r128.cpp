@@ -1,88 +1,140 @@
 #include "dsp/loudness/r128.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
-namespace {
-double loudness_of(double meanSquare) { return -0.691 + 10.0 * std::log10(meanSquare > 1e-20 ? meanSquare : 1e-20); }
-double power_of(double lufs) { return std::pow(10.0, (lufs + 0.691) / 10.0); }
-}  // namespace
-
-R128::R128() { Reset(); }
-
-void R128::Reset() {
-    for (auto& h : histogram_) h.store(0, std::memory_order_relaxed);
-    for (double& p : powers_) p = 0.0;
-    powerIndex_ = powerCount_ = 0;
-    nextBin_ = 0;
-    gatedSum_ = gatedCount_ = 0.0;
-    integrated_ = -99.0f;
-    momentary.store(-99.0f);
-    shortTerm3s.store(-99.0f);
-    shortTerm10s.store(-99.0f);
-    shortTerm30s.store(-99.0f);
+R128Channel::R128Channel() {
+    resampler = new Resample<2>();
+    if (!resampler) std::exit(1);
+    Clear();
 }
 
-float R128::WindowLoudness(int blocks) const {
-    if (powerCount_ < blocks) return -99.0f;
-    double sum = 0.0;
-    for (int k = 1; k <= blocks; ++k) sum += powers_[(powerIndex_ - k + 300) % 300];
-    return static_cast<float>(loudness_of(sum / blocks));
+void R128Channel::Clear() {
+    for (double& v : shelf) v = 0.0;
+    for (double& v : highpass) v = 0.0;
+    for (float& v : block_window) v = 0.0f;
+    window_pos = 0;
 }
 
-void R128::AddBlockPower(double meanSquare) {
-    if (!std::isfinite(meanSquare) || meanSquare < 0.0) meanSquare = 0.0;
-    powers_[powerIndex_] = meanSquare;
-    powerIndex_ = (powerIndex_ + 1) % 300;
-    if (powerCount_ < 300) ++powerCount_;
-    const float m = WindowLoudness(4);
-    momentary.store(m, std::memory_order_relaxed);
-    shortTerm3s.store(WindowLoudness(30), std::memory_order_relaxed);
-    shortTerm10s.store(WindowLoudness(100), std::memory_order_relaxed);
-    shortTerm30s.store(WindowLoudness(300), std::memory_order_relaxed);
-    if (m > kLowest) {
-        int bin = static_cast<int>((m - kLowest) / kBinWidth);
-        if (bin >= kBins) bin = kBins - 1;
-        histogram_[bin].fetch_add(1, std::memory_order_relaxed);
+R128::R128() {
+    sinc_table = static_cast<float*>(aligned_alloc_or_report_large(kResampleTableFloats * sizeof(float), 64));
+    if (!sinc_table) std::exit(1);
+    resample_build_table(sinc_table);
+    for (R128Channel& ch : channels) ch.resampler->table = sinc_table;
+    for (auto& h : histogram) h.store(0, std::memory_order_relaxed);
+    for (auto& h : bin_power) h.store(0, std::memory_order_relaxed);
+    SeedDither(1);
+    Reset(true);
+}
+
+// Last channel first, as they were made in order.
+R128::~R128() {
+    aligned_free(sinc_table);
+    sinc_table = nullptr;
+    for (int i = 1; i >= 0; --i) {
+        delete channels[i].resampler;
+        channels[i].resampler = nullptr;
     }
 }
 
-float R128::UpdateIntegrated(int binsThisCall) {
-    if (TakeResetRequest()) {
-        // Only the integration starts afresh: the short-term powers belong to the collect loop.
-        for (auto& h : histogram_) h.store(0, std::memory_order_relaxed);
-        nextBin_ = 0;
-        gatedSum_ = gatedCount_ = 0.0;
-        integrated_ = -99.0f;
+void R128::SeedDither(unsigned seed) {
+    dither_state_ = random_data{};
+    initstate_r(seed, dither_buffer_, sizeof dither_buffer_, &dither_state_);
+}
+
+float R128::Dither() {
+    int32_t v = 0;
+    random_r(&dither_state_, &v);
+    return static_cast<float>(v & 32767) * (1.0f / 32768.0f);
+}
+
+void R128::Reset(bool flag) {
+    last_rate = -1;
+    halving_phase_ = 0;
+    for (auto& h : histogram) h.store(0, std::memory_order_relaxed);
+    for (auto& h : bin_power) h.store(0, std::memory_order_relaxed);
+    for (R128Channel& ch : channels) ch.Clear();
+    window_full = false;
+    absolute_count.store(0, std::memory_order_relaxed);
+    absolute_power.store(0, std::memory_order_relaxed);
+    if (flag) {
+        for (auto& ring : sliding_rings)
+            for (float& v : ring) v = 0.0f;
+        for (auto& v : sliding_values) v.store(0.0f, std::memory_order_relaxed);
+        for (int32_t& p : sliding_pos) p = 0;
     }
-    if (binsThisCall < 1) binsThisCall = 1;
-    // Walks the histogram in slices so one call stays short; a full pass restarts the sums.
-    for (int n = 0; n < binsThisCall; ++n) {
-        if (nextBin_ >= kBins) {
-            // Pass complete: relative gate 10 LU below the ungated mean.
-            if (gatedCount_ > 0.0) {
-                const double ungated = loudness_of(gatedSum_ / gatedCount_);
-                const double gate = ungated - 10.0;
-                double sum = 0.0, count = 0.0;
-                for (int b = 0; b < kBins; ++b) {
-                    const double lufs = kLowest + (b + 0.5) * kBinWidth;
-                    if (lufs < gate) continue;
-                    const double c = histogram_[b].load(std::memory_order_relaxed);
-                    sum += c * power_of(lufs);
-                    count += c;
-                }
-                integrated_ = count > 0.0 ? static_cast<float>(loudness_of(sum / count)) : -99.0f;
-            }
-            nextBin_ = 0;
-            gatedSum_ = gatedCount_ = 0.0;
+    regate.store(1, std::memory_order_relaxed);
+    // The integration's own state restarts on its thread when it sees the counter move.
+    reset_count.fetch_add(1, std::memory_order_release);
+}
+
+void R128::CloseBlock(double p) {
+    if (!(p >= 0.0) || !std::isfinite(p)) p = 0.0;
+    const double q = std::sqrt(p);
+    for (int w = 0; w < 4; ++w) {
+        const int len = kSlidingLengths[w];
+        float* ring = sliding_rings[w];
+        ring[sliding_pos[w]] = static_cast<float>(p);
+        if (++sliding_pos[w] >= len) sliding_pos[w] = 0;
+        double sum = 0.0;
+        for (int k = 0; k < len; ++k) sum += ring[k];
+        sliding_values[w].store(static_cast<float>(std::sqrt(sum / len) * 3.9828464650781825e-05),
+                                std::memory_order_relaxed);
+    }
+    // Only blocks above the absolute gate enter the histogram: a quiet block never counts, whatever
+    // bin the dither or a low relative gate would give it.
+    if (q > absolute_gate) {
+        const double lufs = 20.0 * std::log10(q) - 87.99615;
+        const int bin = std::clamp(static_cast<int>((lufs - kLowestLoudness) * kBinsPerUnit + Dither()), 0, kR128Bins - 1);
+        const uint64_t units = static_cast<uint64_t>(std::llround(p * kPowerUnits));
+        histogram[bin].fetch_add(1, std::memory_order_relaxed);
+        bin_power[bin].fetch_add(units, std::memory_order_relaxed);
+        absolute_count.fetch_add(1, std::memory_order_relaxed);
+        absolute_power.fetch_add(units, std::memory_order_relaxed);
+    }
+    regate.store(1, std::memory_order_release);
+}
+
+float R128::UpdateIntegrated(int k) {
+    const uint32_t resets = reset_count.load(std::memory_order_acquire);
+    if (resets != seen_reset_) {
+        seen_reset_ = resets;
+        scan_pos = -1;
+        integrated = kR128NoMeasurement;
+    }
+    if (scan_pos < 0 && regate.load(std::memory_order_acquire) && regate.exchange(0, std::memory_order_acq_rel)) {
+        const uint64_t count = absolute_count.load(std::memory_order_relaxed);
+        const uint64_t power = absolute_power.load(std::memory_order_relaxed);
+        if (count > 0) {
+            const double c = std::sqrt(double(power) / kPowerUnits / double(count));
+            gate_level = static_cast<float>(std::pow(10.0, (20.0 * std::log10(std::max(c, 1e-6)) - 10.0) / 20.0));
+            const double gate = 20.0 * std::log10(std::max(double(gate_level), 1e-6)) - 87.99615;
+            gate_bin = std::clamp(static_cast<int>((gate - kLowestLoudness) * kBinsPerUnit + 0.5), 0, kR128Bins - 1);
+            scan_pos = gate_bin;
+            gated_count = 0;
+            gated_power = 0;
+            pass_reset_ = resets;
         }
-        const double c = histogram_[nextBin_].load(std::memory_order_relaxed);
-        if (c > 0.0) {
-            gatedSum_ += c * power_of(kLowest + (nextBin_ + 0.5) * kBinWidth);
-            gatedCount_ += c;
-        }
-        ++nextBin_;
     }
-    return integrated_;
+    if (scan_pos < 0) return integrated;
+    if (k < 1) k = 1;
+    const int end = static_cast<int>(std::min<int64_t>(int64_t(scan_pos) + k, kR128Bins));
+    for (int b = scan_pos; b < end; ++b) {
+        gated_count += histogram[b].load(std::memory_order_relaxed);
+        gated_power += bin_power[b].load(std::memory_order_relaxed);
+    }
+    if (end < kR128Bins) {
+        scan_pos = end;
+        return integrated;
+    }
+    scan_pos = -1;
+    // A reset while the pass ran leaves its result out; the next pass starts afresh.
+    if (pass_reset_ != reset_count.load(std::memory_order_acquire) || gated_count == 0) return integrated;
+    const double d = std::sqrt(double(gated_power) / kPowerUnits / double(gated_count));
+    integrated = static_cast<float>(20.0 * std::log10(std::max(d, 1e-6)) - 87.99615);
+    return integrated;
 }
 
 void gui_reset_loudness_meter(R128* meter) {

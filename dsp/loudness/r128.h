@@ -1,79 +1,114 @@
 #pragma once
-// Loudness meter (EBU R128 figures) of the main framework's output: the collect loop adds the
-// mean square of every 100 ms of output (AddBlockPower); the per-sample entry asks for the
-// integrated loudness once per hop and reads the short-term figures.
+// Loudness meter of the main framework's output after ITU-R BS.1770: the signal is brought to
+// 48 kHz, K-weighted, cut into 400 ms blocks every 100 ms and reported as four sliding loudness
+// values (over 1, 15, 50 and 150 blocks) and a gated integrated loudness that the meter keeps
+// incrementally in a histogram of 8,192 bins of 0.01 LU each, from -70 LUFS up (the top bin takes
+// everything above +11.9). Each bin keeps its count and the exact sum of its blocks' powers, so the
+// gates fall within 0.01 LU of where a meter that keeps every block would put them, and the
+// integrated value is that of the blocks themselves, not of their bins.
 //
-// Integrated loudness: the 400 ms gating blocks (four 100 ms powers, 75 % overlap) are kept as
-// a histogram of 0.1 LU bins from -70 to +5 LUFS; integration gates absolutely at -70 LUFS and
-// relatively 10 LU below the mean of the blocks above the absolute gate.
+// Loudness scale: 20 log10(RMS) - 87.99615, RMS of (left^2 + right^2) / 2 of the K-weighted
+// samples on the 32,768 full scale; a mono signal counts as the left channel alone.
 //
-// A reset asked for by the interface (a click on the integrated-loudness meter) is a request
-// that the per-sample entry carries out at its next integration step, so the interface never
-// touches the meter's sums while the audio threads add to them.
+// Threads: the collect thread feeds samples (AddSamplesResampled) and owns the channels, the
+// sliding windows, the histogram and the absolute-gate sums; the thread that feeds the framework
+// runs the integration (UpdateIntegrated) and reads sliding_values. The interface asks for a reset
+// (RequestReset); the collect thread carries it out at its next call and the integration, which
+// sees the reset counter move, restarts its pass.
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/aligned.h"
+#include "dsp/resampler/resample.h"
+
+constexpr int kR128Bins = 8192;
+constexpr int kR128WindowSamples = 19200;  // 400 ms at 48 kHz
+constexpr float kR128NoMeasurement = -99.0f;
+
+struct R128Channel {
+    R128Channel();
+    void Clear();  // histories, window and position (not the resampler)
+
+    Resample<2>* resampler = nullptr;  // owned; only its first ring channel is used
+    double shelf[4] = {};     // high shelf x[n-1], x[n-2], y[n-1], y[n-2]
+    double highpass[4] = {};  // RLB high-pass, the same
+    float block_window[kR128WindowSamples];
+    int32_t window_pos = 0;
+};
 
 class R128 : public AlignedNew<R128> {
 public:
-    static constexpr int kBins = 750;
-    static constexpr float kLowest = -70.0f;  // LUFS of bin 0
-    static constexpr float kBinWidth = 0.1f;
+    static constexpr int kSlidingLengths[4] = {1, 15, 50, 150};
+    // Block power units of the histogram's power sums: RMS^2 x 16, rounded, so that the sums are
+    // exact integers at every level.
+    static constexpr double kPowerUnits = 16.0;
+    static constexpr double kLowestLoudness = -70.0;  // loudness of bin 0's lower edge
+    static constexpr double kBinsPerUnit = 100.0;
 
     R128();
-    // Collect loop: the mean square of the next 100 ms of K-weighted output (full scale 1.0).
-    void AddBlockPower(double meanSquare);
-    // Integrates up to binsThisCall bins of the histogram from where the last call stopped and
-    // returns the integrated loudness (dB); -99 while no block passed the absolute gate.
-    float UpdateIntegrated(int binsThisCall);
-    // Collect loop: n frames of c channels (one plane of 25,088 floats per channel, 16-bit full
-    // scale 32,768) at rate Hz. Rates above 64 kHz are halved by keeping every second sample
-    // until they are not; the rest is K-weighted at its own rate (the filters are designed for
-    // it, which measures as 48 kHz would), and every 100 ms of it becomes one AddBlockPower.
-    // A mono signal counts as the left channel alone.
-    void AddSamplesResampled(int rate, int c, int n, const float* planes);
-    void Reset();
+    virtual ~R128();
+    R128(const R128&) = delete;
+    R128& operator=(const R128&) = delete;
 
-    // Any thread: asks the meter to start measuring afresh.
-    void RequestReset() { resetRequested.store(1, std::memory_order_release); }
-    // The integrating thread: true once per request; clears the request.
-    bool TakeResetRequest() { return resetRequested.exchange(0, std::memory_order_acq_rel) != 0; }
-    bool ResetPending() const { return resetRequested.load(std::memory_order_acquire) != 0; }
+    // Collect thread: n frames of c channels (one channel per 25,088 floats) at rate r Hz. Rates
+    // above 64 kHz are halved (every 2nd or 4th sample kept; the choice carries across calls) and
+    // anything but 48 kHz is resampled to it. A pending reset request is carried out first.
+    void AddSamplesResampled(int r, int c, int n, const float* buffers);
+    // K-weights one 48 kHz sample of channel i; after the last channel a of a frame, closes a block
+    // when one is due.
+    void FilterSample(int i, int a, float x);
+    // Closes one 400 ms block of power p (mean of (left^2 + right^2) / 2): the sliding windows and,
+    // above the absolute gate, the histogram.
+    void CloseBlock(double p);
 
-    // Short-term figures (LUFS; -99 before enough blocks): momentary 400 ms, 3 s, 10 s, 30 s.
-    std::atomic<float> momentary{-99.0f};
-    std::atomic<float> shortTerm3s{-99.0f};
-    std::atomic<float> shortTerm10s{-99.0f};
-    std::atomic<float> shortTerm30s{-99.0f};
+    // The feeding thread: advances the integration pass by k bins and returns the integrated
+    // loudness; -99 until a block has passed the gate since the last reset.
+    float UpdateIntegrated(int k);
+    // Clears the measurement; with flag also the sliding windows. Runs where no AddSamplesResampled
+    // runs at the same time (the collect thread, or before the meter is fed).
+    void Reset(bool flag);
+
+    // Any thread: asks the collect thread to reset the meter with the flag clear.
+    void RequestReset() { reset_request.store(1, std::memory_order_release); }
+    bool ResetPending() const { return reset_request.load(std::memory_order_acquire) != 0; }
+    // Tests: restarts the dither's generator from seed.
+    void SeedDither(unsigned seed);
+    float Integrated() const { return integrated; }
+
+    R128Channel channels[2];
+    float* sinc_table = nullptr;  // owned: the kernel table of both channel resamplers
+    std::atomic<uint64_t> histogram[kR128Bins];  // blocks per bin
+    std::atomic<uint64_t> bin_power[kR128Bins];  // per bin, the sum of its blocks' powers (units above)
+    bool window_full = false;
+    int32_t last_rate = -1;
+    std::atomic<uint8_t> regate{1};
+    float integrated = kR128NoMeasurement;
+    int32_t resampler_taps = 4;
+    float absolute_gate = 7.9397597f;  // RMS of -70 LUFS
+    float gate_level = 0.0f;
+    int32_t gate_bin = 0;
+    int32_t scan_pos = -1;
+    uint64_t gated_count = 0;
+    uint64_t gated_power = 0;
+    std::atomic<uint64_t> absolute_count{0};
+    std::atomic<uint64_t> absolute_power{0};
+    float sliding_rings[4][150] = {};
+    std::atomic<float> sliding_values[4] = {};
+    int32_t sliding_pos[4] = {};
 
 private:
-    std::atomic<uint8_t> resetRequested{0};
-    // ---- K-weighting state of AddSamplesResampled (the collect thread) ------------------------
-    struct Biquad {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
-        double x1[2] = {}, x2[2] = {}, y1[2] = {}, y2[2] = {};
-        double Run(int ch, double x);
-    };
-    Biquad shelf_, highpass_;
-    int32_t feedRate_ = -1;     // rate the filters were designed for
-    int32_t blockLength_ = 0;   // samples per 100 ms
-    int32_t blockFill_ = 0;
-    double blockSum_ = 0.0;
-    // ---- end of the K-weighting state -------------------------------------------------------
-    float WindowLoudness(int blocks) const;
+    float Dither();
 
-    std::atomic<uint32_t> histogram_[kBins] = {};
-    double powers_[300] = {};  // the last 30 s of 100 ms powers
-    int32_t powerIndex_ = 0;
-    int32_t powerCount_ = 0;
-    // Running integration (the caller's thread).
-    int32_t nextBin_ = 0;
-    double gatedSum_ = 0.0;
-    double gatedCount_ = 0.0;
-    float integrated_ = -99.0f;
+    int32_t halving_phase_ = 0;  // index of the next kept sample in the next call's buffers
+    std::atomic<uint8_t> reset_request{0};
+    std::atomic<uint32_t> reset_count{0};  // bumped by every reset; the integration follows it
+    uint32_t seen_reset_ = 0;
+    uint32_t pass_reset_ = 0;
+    random_data dither_state_{};
+    char dither_buffer_[128] = {};  // the state size of the C library's rand()
 };
 
-// Resets the loudness meter (a request its integrating thread carries out); nothing for a null
-// meter.
+// The interface's reset control: a request that the collect thread carries out; nothing for a
+// null meter.
 void gui_reset_loudness_meter(R128* meter);

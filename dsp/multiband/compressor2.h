@@ -46,6 +46,21 @@ public:
     void BandLoopUnlimitedAttack(const float* levelRows, int channel, const float* releaseRow, int startPosition,
                                  int endPosition, float releaseFactor, int band, int parameterBand,
                                  bool externalReleaseRow = false);
+    // The three other forms: attack speed limited, exponential release, or both.
+    void BandLoopLimitedAttack(const float* levelRows, int channel, const float* releaseRow, int startPosition,
+                               int endPosition, float releaseFactor, int band, int parameterBand,
+                               bool externalReleaseRow = false);
+    void BandLoopUnlimitedAttackExpRelease(const float* levelRows, int channel, const float* releaseRow,
+                                           int startPosition, int endPosition, float releaseFactor, int band,
+                                           int parameterBand, bool externalReleaseRow = false);
+    void BandLoopLimitedAttackExpRelease(const float* levelRows, int channel, const float* releaseRow,
+                                         int startPosition, int endPosition, float releaseFactor, int band,
+                                         int parameterBand, bool externalReleaseRow = false);
+    // The form the settings choose ("Max attack speed" below 49 or NaN: limited; "Exponential
+    // Release" other than 0 and not NaN: exponential), decided at every call.
+    void BandLoopForSettings(const float* levelRows, int channel, const float* releaseRow, int startPosition,
+                             int endPosition, float releaseFactor, int band, int parameterBand,
+                             bool externalReleaseRow = false);
 
     // ---- per-block copies and coefficients (written by the analysis step)
     int32_t splitIndex = 0;
@@ -76,6 +91,9 @@ public:
     float releaseBlendFloor[kSlots] = {}, allowanceRecovery[kSlots] = {}, idleTarget[kSlots] = {};
     float idleStepLimit = 0.0f, idleRate = 0.0f, idleWeightRate = 0.0f;
     uint8_t symmetricDetection = 0, gateMiddleBandOnly = 0, idleDrift = 0, externalWeights = 0;
+    // Output window stage of the band loop: share of the curve gain blended into the held gain per
+    // position, and the largest rise and fall factors of the held gain per position.
+    float windowBlend = 0.0f, windowRiseLimit = 1.0f, windowFallLimit = 1.0f;
     float symmetricTableScale = 0.0f;
 
     // ---- band loop state per band slot and channel: the committed record (state at the split

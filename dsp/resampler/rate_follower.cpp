@@ -1,94 +1,145 @@
 #include "dsp/resampler/rate_follower.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
 #include "platform/aligned.h"
 
+int64_t follower_monotonic_seconds() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count());
+}
+
+RateFollower::RateFollower() {
+    resample_build_table(table);
+    resampler.table = table;
+    for (int i = 0; i < kFollowerHistory; ++i) {
+        demand_history[i] = sorted_demand[0][i] = sorted_demand[1][i] = 1.0f;
+        measure_history[i] = 0.5f;
+        ratio_history[i] = 1.0f;
+    }
+}
+
+RateFollower::~RateFollower() = default;
+
 namespace {
 
-constexpr int kTableSize = (kFollowerHalfLength + 2) * kFollowerSubSteps + 2;
-
-// sinc(x) times a Blackman window over the taps; built once, shared read-only.
-const float* shared_table() {
-    static const float* table = [] {
-        static float t[kTableSize];
-        const double span = kFollowerHalfLength + 1.0;
-        for (int i = 0; i < kTableSize; ++i) {
-            double x = static_cast<double>(i) / kFollowerSubSteps;
-            double s = i == 0 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
-            double w = 0.0;
-            if (x < span) {
-                double u = 0.5 + 0.5 * x / span;  // 0.5 at the centre, 1 at the edge
-                w = 0.42 - 0.5 * std::cos(2.0 * M_PI * u) + 0.08 * std::cos(4.0 * M_PI * u);
-            }
-            t[i] = static_cast<float>(s * w);
-        }
-        return t;
-    }();
-    return table;
-}
+float soft(float x) { return std::fabs(x) <= 0.5f ? 2.0f * std::fabs(x) * x : x; }
 
 }  // namespace
 
-RateFollower::RateFollower() : table(shared_table()) {
-    for (float& v : ring) v = 0.0f;
-    for (auto& ch : scratch)
-        for (float& v : ch) v = 0.0f;
-    steps[0] = 1.0f;
-    steps[1] = 0.1f;
-    steps[2] = 0.01f;
-    steps[3] = 0.001f;
-    for (float& h : history) h = -1.0f;
-    for (float& h : ratioHistory) h = -1.0f;
-}
-
-int rate_follower_table_size() { return kTableSize; }
-
-void RateFollower::SetRatio(RateFollower* f, int rate, float fill, float sc, double r) {
-    if (!f) return;
-    if (!(r >= 0.5 && r <= 2.0)) r = 1.0;
-    f->deviceRate = rate;
-    f->targetFill = fill;
-    f->scale = sc;
-    f->ratio = static_cast<float>(r);
-    f->step = static_cast<float>(r);
-    f->params.measured[0] = static_cast<float>(r);
-    f->params.measured[2] = fill;
-    f->params.measured[3] = sc;
-    f->params.measuredValid = true;
-}
-
-float RateFollower::Weight(double d) const {
-    double pos = std::fabs(d) * tableStep;
-    int i = static_cast<int>(pos);
-    if (i >= kTableSize - 1) return 0.0f;
-    double frac = pos - i;
-    return static_cast<float>(table[i] + (table[i + 1] - table[i]) * frac);
-}
-
-void RateFollower::Interpolate(float& l, float& r) const {
-    const int base = static_cast<int>(readPosition);
-    const double frac = readPosition - base;
-    double sl = 0.0, sr = 0.0, sw = 0.0;
-    for (int k = -halfLength; k <= halfLength; ++k) {
-        float w = Weight(k - frac);
-        int idx = (base + k) & (kFollowerRingFrames - 1);
-        sl += ring[2 * idx] * w;
-        sr += ring[2 * idx + 1] * w;
-        sw += w;
+float RateFollower::SetRatio(float a, float b, float c, float d, float* limited) {
+    rate = a;
+    if (!(d >= 0.5f && d <= 2.0f)) d = 1.0f;
+    if (needs_configure || quality != configured_quality) {
+        const int q = std::max(quality, 2);
+        configured_quality = q;
+        quality = q;
+        resampler.Configure(q, true, a, a);
+        needs_configure = false;
     }
-    if (sw == 0.0) sw = 1.0;
-    l = static_cast<float>(sl / sw);
-    r = static_cast<float>(sr / sw);
-}
-
-int RateFollower::Producible() const {
-    int backlog = (writeIndex - static_cast<int>(readPosition) - halfLength) & (kFollowerRingFrames - 1);
-    if (backlog >= kFollowerRingFrames / 2) return 0;  // the read position is ahead of the data
-    int n = static_cast<int>(backlog / step) - 1;
-    return n > 0 ? n : 0;
+    // Restart after a gap of 11 s or more (or a clock that went backwards).
+    const int64_t now = clock ? clock() : 0;
+    const bool restart = !called || now - last_call >= 11 || now < last_call;
+    if (restart) {
+        for (int i = 0; i < kFollowerHistory; ++i) {
+            demand_history[i] = sorted_demand[0][i] = sorted_demand[1][i] = 1.0f;
+            measure_history[i] = 0.5f;
+        }
+        history_full = false;
+        trend_ramp = true;
+    }
+    called = true;
+    last_call = now;
+    // A measurement that is not a number counts as on target.
+    if (!std::isfinite(b)) b = 0.5f;
+    const int h = history_pos;
+    const float raw = b;
+    if (!restart && history_full) {
+        float u = b - measure_history[h];
+        if (trend_ramp) {
+            u *= h / 1024.0f;
+            if (h == kFollowerHistory - 1) trend_ramp = false;
+        }
+        const float v = ratio_history[h] - 1.0f;
+        if (std::fabs(v) > 1e-6f)
+            u *= std::clamp((ratio_history[(h + kFollowerHistory - 1) % kFollowerHistory] - 1.0f) / v, 0.0f, 1.0f);
+        b = b + 0.5f * u;
+    }
+    measure_history[h] = raw;
+    float o = 2.0f * b - extra_delay / std::max(c, 1e-6f);
+    o = std::isfinite(o) ? std::clamp(o, 0.0f, 2.0f) : 1.0f;
+    // Sorted window: one merge pass drops the old value and inserts the new one.
+    {
+        const float old = demand_history[h];
+        const float* src = sorted_demand[sorted_current];
+        float* dst = sorted_demand[sorted_current ^ 1];
+        bool removed = false, inserted = false;
+        int k = 0;
+        auto put = [&](float v) {
+            if (k < kFollowerHistory) dst[k++] = v;
+        };
+        for (int i = 0; i < kFollowerHistory; ++i) {
+            const float s = src[i];
+            if (!removed && s == old) {
+                removed = true;
+                continue;
+            }
+            if (!inserted && o <= s) {
+                put(o);
+                inserted = true;
+            }
+            put(s);
+        }
+        if (!inserted) put(o);
+        sorted_current ^= 1;
+        demand_history[h] = o;
+    }
+    history_pos = (h + 1) % kFollowerHistory;
+    if (history_pos == 0) history_full = true;
+    const float* sorted = sorted_demand[sorted_current];
+    float central = 0.0f;
+    for (int i = 409; i <= 614; ++i) central += sorted[i];
+    float k = central * 0.004854369f;
+    median_demand = k;
+    float mean = 0.0f;
+    for (float v : demand_history) mean += v;
+    mean /= kFollowerHistory;
+    float direction = 0.0f;
+    if (k > 1.0f) {
+        k = std::min(k, std::max(mean, 1.0f));
+        direction = (k > 1.0f && o < 1.0f) ? 0.0f : soft(k - 1.0f);
+    } else if (k < 1.0f) {
+        k = std::max(k, std::min(mean, 1.0f));
+        direction = (k < 1.0f && o > 1.0f) ? 0.0f : soft(k - 1.0f);
+    }
+    float p = 1.0f + turbo_speed * direction;
+    const float s = 1.0f + adjust_speed * (k - 1.0f);
+    if (k > 1.0f) p = std::max(p, s);
+    if (k < 1.0f) p = std::min(p, s);
+    const float r = std::clamp(p, 1.0f / (1.0f + max_change), 1.0f + max_change);
+    ratio_history[h] = r;
+    follow_ratio = r;
+    const float q = 1.0f + max_change + max_const_change;
+    const float u = std::clamp(d * r, 1.0f / q, q);
+    final_ratio = u;
+    ratio_share = u / r;
+    base_ratio = d;
+    float step = 1.0f;
+    if (a > 0.0f) {
+        const float uc = std::clamp(u, 0.5f, 2.0f);
+        step = uc;
+        resampler.step.store(uc, std::memory_order_relaxed);
+        resampler.kernel_step.store(std::min(1.0f, 1.0f / uc), std::memory_order_relaxed);
+    } else {
+        resampler.step.store(1.0f, std::memory_order_relaxed);
+        resampler.kernel_step.store(1.0f, std::memory_order_relaxed);
+    }
+    if (limited) *limited = k;
+    return step;
 }
 
 RateFollower* rate_follower_create() {
@@ -103,12 +154,11 @@ void rate_follower_free(RateFollower* f) {
     std::free(f);
 }
 
-int follower_output_frames(const RateFollower& f, int extra) {
-    const double ringLength = kFollowerRingFrames;
-    double ahead = std::fmod(double(f.writeIndex) + double(extra) - f.readPosition, ringLength);
-    if (ahead < 0.0) ahead += ringLength;
-    const double step = f.step > 0.0f ? double(f.step) : 1.0;
-    if (!(ahead > double(f.halfLength))) return 0;
-    const int n = int(std::ceil((ahead - double(f.halfLength)) / step));
-    return n > 0 ? n : 0;
+int follower_output_frames(const RateFollower& f, int n) {
+    const Resample<2>& r = f.resampler;
+    const int a = r.Backlog();
+    const double d = std::max(0.001f, r.step.load(std::memory_order_relaxed));
+    const int more = std::min(std::max(n, 0), kResampleRingFrames - 1 - a);
+    const int frames = static_cast<int>((a + more - r.half_taps) / d) + 2;
+    return frames > 0 ? frames : 0;
 }

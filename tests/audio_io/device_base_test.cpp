@@ -1,6 +1,7 @@
 // Device base classes: open pacing, time-outs, output stream fill, input fill levels.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "audio_io/routes/sc_audio_interface.h"
@@ -148,28 +149,31 @@ TEST_F(InputFixture, FillLevelWrapsAndConvertsThroughTheFollower) {
     dev.sampleRate.old_ = 48000;
     dev.ConfigureFollower(0, 0, 0, true, -1, -1, 0, 1.25);
     ASSERT_NE(link.follower, nullptr);
-    RateFollower* f = link.follower;
-    f->writeIndex = 40;
-    f->readPosition = 10.7;
-    // b = 30, n = 30 + min(32767 − 30, 196) − 8 = 218, fill = trunc(218 / 1.25) − 3 = 171.
-    EXPECT_FLOAT_EQ(f->step, 1.25f);
-    EXPECT_EQ(dev.GetFillLevel(0, 0, 0), 171);
-    EXPECT_EQ(dev.pendingFrames.load(), 171);
+    Resample<2>& rs = link.follower->resampler;
+    rs.write_pos = 40;
+    rs.read_pos = 10.7;
+    // The base ratio 1.25 is held within the follower's bounds: D = 1 + 0.01 + 0.001; W = 16.
+    const float d = rs.step.load();
+    EXPECT_FLOAT_EQ(d, 1.011f);
+    EXPECT_EQ(rs.half_taps, 16);
+    // b = 30, n = 30 + min(32767 − 30, 196) − 16 = 210, fill = trunc(210 / D) − 3.
+    EXPECT_EQ(dev.GetFillLevel(0, 0, 0), static_cast<int>(210 / d) - 3);
+    EXPECT_EQ(dev.pendingFrames.load(), static_cast<int>(210 / d) - 3);
     // A follower ring whose read position is ahead leaves nothing to read yet.
-    f->writeIndex = 0;
-    f->readPosition = 200.0;
+    rs.write_pos = 0;
+    rs.read_pos = 200.0;
     dev.writePosition.store(4001);
     link.readPosition.store(4000);
-    // b = 32568, n = 32568 + min(199, 1) − 8: still positive (the ring wraps); the answer follows the formula.
-    EXPECT_EQ(dev.GetFillLevel(0, 0, 0), static_cast<int>((32568 + 1 - 8) / 1.25) - 3);
+    // b = 32568, n = 32568 + min(199, 1) − 16: still positive (the ring wraps); the answer follows the formula.
+    EXPECT_EQ(dev.GetFillLevel(0, 0, 0), static_cast<int>((32568 + 1 - 16) / d) - 3);
 }
 
 TEST_F(InputFixture, ReadCountWithFollowerCorrectsForDrift) {
     dev.sampleRate.old_ = 48000;
     dev.ConfigureFollower(0, 0, 0, true, -1, -1, 0, 1.0);
-    RateFollower* f = dev.Link(0, 0, 0).follower;
-    f->writeIndex = 100;
-    f->readPosition = 50.0;  // d = 100 − 50 − 8 = 42
+    Resample<2>& rs = dev.Link(0, 0, 0).follower->resampler;
+    rs.write_pos = 100;
+    rs.read_pos = 50.0 - 8.0;  // d = 100 − 42 − 16 = 42
     dev.SetReadCount(0, 0, 0, 512);
     EXPECT_EQ(dev.Link(0, 0, 0).framesToRead.load(), static_cast<int>((512 - 42) * 1.0 + 1.5));
     dev.ConfigureFollower(0, 0, 0, false, 0, 0, 0, 1.0);
@@ -194,24 +198,31 @@ TEST(InputDevice, ChannelsAreFreeForInstanceZeroEvenWhenUsed) {
     EXPECT_FALSE(d.SCInputDevice::ChannelsFreeFor(1));
 }
 
+// The follower as the sound layer drives it: frames pushed into its resampler come out through
+// ProduceOutput; a steady input stays steady at the follower's step.
 TEST(RateFollower, ResamplesAConstantToTheSameConstant) {
     RateFollower* f = rate_follower_create();
     ASSERT_NE(f, nullptr);
+    f->SetRatio(48000.0f, 0.5f, 1.0f, 1.005f);
+    EXPECT_FLOAT_EQ(f->resampler.step.load(), 1.005f);
     for (int i = 0; i < 200; ++i) {
-        f->ring[2 * i] = 1000.0f;
-        f->ring[2 * i + 1] = -500.0f;
+        const float frame[2] = {1000.0f, -500.0f};
+        f->resampler.Push(frame);
     }
-    f->writeIndex = 200;
-    f->readPosition = 20.0;
-    RateFollower::SetRatio(f, 48000, 0.5f, 1.0f, 1.1);
-    EXPECT_FLOAT_EQ(f->step, 1.1f);
-    float l = 0, r = 0;
-    f->readPosition = 20.37;
-    f->Interpolate(l, r);
-    EXPECT_NEAR(l, 1000.0f, 1e-2f);
-    EXPECT_NEAR(r, -500.0f, 1e-2f);
-    RateFollower::SetRatio(f, 48000, 0.5f, 1.0f, 3.0);  // outside 0.5..2 counts as 1
-    EXPECT_FLOAT_EQ(f->step, 1.0f);
+    int n = 0;
+    while (f->resampler.CanProduce()) {
+        // The first outputs reach back before the first frame pushed.
+        const bool settled = f->resampler.read_pos.load() > f->resampler.half_taps;
+        float out[2];
+        f->resampler.ProduceOutput(out);
+        ++n;
+        if (!settled) continue;
+        ASSERT_NEAR(out[0], 1000.0f, 1e-2f);
+        ASSERT_NEAR(out[1], -500.0f, 1e-2f);
+    }
+    EXPECT_EQ(n, static_cast<int>(std::ceil((200 - 16) / 1.005)));
+    f->SetRatio(48000.0f, 0.5f, 1.0f, 3.0f);  // outside 0.5..2 counts as 1
+    EXPECT_FLOAT_EQ(f->resampler.step.load(), 1.0f);
     rate_follower_free(f);
 }
 

@@ -177,15 +177,17 @@ TEST_F(BlockEntries, ResamplerCountMatchesProducedFramesAcrossRingWraps) {
             block[2 * k + 1] = -500.0f;
         }
         engine->ProcessInputBlockResampled(block.data(), b == 0, frames, 48000.0f);
-        ASSERT_EQ(engine->resampleFill, announced) << "block " << b;
+        // The announcement sizes the buffer: the frames the resampler gives fit in it.
+        ASSERT_LE(engine->resampleFill, announced) << "block " << b;
+        ASSERT_GE(engine->resampleFill, announced - 4) << "block " << b;
         ASSERT_LE(announced, engine->resampleCapacity);
-        produced += announced;
+        produced += engine->resampleFill;
         fed += frames;
         // A steady input resamples to the same steady value (normalised kernel).
-        if (b > 2 && announced > 0) lastL = engine->resampleBuffer[0];
+        if (b > 2 && engine->resampleFill > 0) lastL = engine->resampleBuffer[0];
     }
     EXPECT_NEAR(double(produced), double(fed), 0.02 * double(fed));
-    EXPECT_GT(fed, 3 * kFollowerRingFrames);
+    EXPECT_GT(fed, 3 * kResampleRingFrames);
     (void)lastL;
     // Following switched off: the block passes straight through and the status clears.
     engine->planSettings.sampleRateFollow = 0;
@@ -203,18 +205,21 @@ TEST_F(BlockEntries, ResamplerInterpolatesASteadySignal) {
     const int frames = 256;
     std::vector<float> block(size_t(frames) * 2);
     for (int b = 0; b < 20; ++b) {
-        const int n = engine->SetResamplerRatio(frames, 1.1);
+        engine->SetResamplerRatio(frames, 1.1);
         for (int k = 0; k < frames; ++k) {
             block[2 * k] = 700.0f;
             block[2 * k + 1] = -700.0f;
         }
-        const double before = r.readPosition;
+        const double before = r.resampler.read_pos.load();
         engine->ProcessInputBlockResampled(block.data(), false, frames, 48000.0f);
         if (b < 2) continue;
-        // One output frame per step of the read position.
-        double moved = r.readPosition - before;
-        if (moved < 0) moved += kFollowerRingFrames;
-        EXPECT_NEAR(moved, n * 1.1, 1e-6 * kFollowerRingFrames);
+        // One output frame per step of the read position; the step is the base ratio 1.1 held
+        // within the follower's bounds (1 + max_change + max_const_change).
+        const double step = r.resampler.step.load();
+        EXPECT_NEAR(step, 1.011, 1e-6);
+        double moved = r.resampler.read_pos.load() - before;
+        if (moved < 0) moved += kResampleRingFrames;
+        EXPECT_NEAR(moved, engine->resampleFill * step, 1e-6 * kResampleRingFrames);
         // The exchange record shows the newest frame entering the main path.
         EXPECT_NEAR(engine->exchange->v[SampleExchange::kMainInput], 700.0f, 0.05f);
         EXPECT_NEAR(engine->exchange->v[SampleExchange::kMainInput + 1], -700.0f, 0.05f);

@@ -11,6 +11,7 @@
 
 #include "audio_io/io_settings.h"
 #include "dsp/loudness/r128.h"
+#include "engine/analysis_block.h"
 #include "engine/collect_services.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
@@ -55,12 +56,12 @@ protected:
 
     // Feeds frames of the chirp on both channels through the engine's block entry, keeps what
     // comes back, and waits (bounded) until the framework has collected every block it cut.
-    void Feed(int frames) {
+    void Feed(int frames, float (*signal)(int) = chirp) {
         const int chunk = 480;
         std::vector<float> block(size_t(chunk) * 2);
         for (int done = 0; done < frames; done += chunk) {
             const int n = std::min(chunk, frames - done);
-            for (int i = 0; i < n; ++i) block[2 * size_t(i)] = block[2 * size_t(i) + 1] = chirp(fed + i);
+            for (int i = 0; i < n; ++i) block[2 * size_t(i)] = block[2 * size_t(i) + 1] = signal(fed + i);
             engine->ProcessInputBlock(block.data(), fed == 0, n, nullptr, kRate);
             fed += n;
         }
@@ -188,7 +189,7 @@ TEST_F(CollectHookup, FedAudioFillsHistoriesAndTheLoudnessMeter) {
         EXPECT_EQ(engine->inputHistory->workingRate.load(), kRate);
         EXPECT_EQ(engine->clipIndicatorHistory->workingRate.load(), kRate);
         // A 1/10 full-scale chirp between 200 Hz and 3 kHz on both channels: about -20 LUFS.
-        const float momentary = fw->loudness->momentary.load();
+        const float momentary = 20.0f * std::log10(std::max(fw->loudness->sliding_values[0].load(), 1e-30f));
         EXPECT_GT(momentary, -22.0f);
         EXPECT_LT(momentary, -18.0f);
     }
@@ -199,7 +200,28 @@ TEST_F(CollectHookup, FedAudioFillsHistoriesAndTheLoudnessMeter) {
     engine->engineSettings.itu1770Display = 0;
     engine->ApplyCollectSettings();
     Feed(24000);
-    EXPECT_EQ(engine->frameworkB->loudness->momentary.load(), -99.0f);
+    EXPECT_EQ(engine->frameworkB->loudness->sliding_values[0].load(), 0.0f);
+}
+
+// A -23 LUFS tone (1 kHz at -23 dBFS on both channels) fed through the engine's entry: the collect
+// loop feeds the meter, the entry integrates it and hands the values to the analysis, whose
+// loudness tracks then read -23.0 (integrated, track 299, and 400 ms, track 300).
+float tone_23(int t) { return float(32768.0 * std::pow(10.0, -23.0 / 20.0) * std::sin(2.0 * kPi * 1000.0 * t / kRate)); }
+
+TEST_F(CollectHookup, ToneOfMinus23LufsReadsSoInTheAnalysis) {
+    engine->entry.workerCount = 0;
+    engine->engineSettings.itu1770Display = 1;
+    engine->ApplyCollectSettings();
+    Feed(int(kRate) * 4, tone_23);
+    AnalysisBlock* a = engine->analysis;
+    ASSERT_NE(a, nullptr);
+    auto newest = [&](int track) {
+        const MeterHistory& h = a->records[track];
+        const int w = h.writeIndex.load();
+        return h.At(0, w == 0 ? MeterHistory::kEntries - 1 : w - 1);
+    };
+    EXPECT_NEAR(20.0f * std::log10(newest(299)), -23.0f, 0.1f) << "integrated";
+    EXPECT_NEAR(20.0f * std::log10(newest(300)), -23.0f, 0.1f) << "400 ms";
 }
 
 // With a transmitter output the collect loop serves ring 0: its MPX scope fills, and the tilt

@@ -264,8 +264,11 @@ TEST_F(CommonTest, EngineSettingsDefaults) {
     EXPECT_EQ(e->input2Follow.count, 16);
     EXPECT_EQ(e->input2Follow.steps[3], 0.001f);
     EXPECT_EQ(e->outputFollower, e->outputFollowerRef);
-    EXPECT_EQ(e->outputFollower->steps[1], 0.1f);
-    EXPECT_EQ(e->outputFollower->history[0], -1.0f);
+    // The follower's settings start at their defaults; its histories on target.
+    EXPECT_EQ(e->outputFollower->adjust_speed, 0.005f);
+    EXPECT_EQ(e->outputFollower->quality, 16);
+    EXPECT_EQ(e->outputFollower->demand_history[0], 1.0f);
+    EXPECT_TRUE(e->outputFollower->needs_configure);
 }
 
 TEST_F(CommonTest, BlocksAndRecords) {
@@ -292,7 +295,7 @@ TEST_F(CommonTest, BlocksAndRecords) {
         EXPECT_EQ(f->scratch_pairs, static_cast<float*>(e->workContext.arena));
         EXPECT_EQ(f->fft_work, e->workContext.pairs[0].buffer);
     }
-    EXPECT_EQ(e->metering->level, -1.0f);
+    EXPECT_EQ(e->metering->meter_rate, -1.0f);
     for (Tilt* t : {e->tiltInput1, e->tiltInput2, e->tiltFmOutput}) {
         EXPECT_EQ(t->rc.load(), 5.0f);
         EXPECT_EQ(t->fadeSpeed.load(), 0.5f);

@@ -20,7 +20,7 @@
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "engine/rf.h"
-#include "engine/self_test_generator.h"
+#include "dsp/selftest/self_test.h"
 #include "engine/tilt.h"
 #include "engine/framework_test_support.h"
 
@@ -135,12 +135,15 @@ struct Rig {
 
 float sine(double amplitude, double hz, double rate, int t) { return float(amplitude * std::sin(2.0 * kPi * hz * t / rate)); }
 
+// Loudness of one of the meter's sliding values (linear factors).
+float lufs(const std::atomic<float>& sliding) { return 20.0f * std::log10(std::max(sliding.load(), 1e-30f)); }
+
 }  // namespace
 
 // ---- Loudness ---------------------------------------------------------------------------------
 
 // The K-weighted feed reads a 1 kHz tone at its level at every rate the engine runs at (rates
-// above 64 kHz are halved by dropping samples, 44.1 kHz has its own filter design).
+// above 64 kHz are halved by dropping samples, 44.1 kHz is resampled to 48 kHz).
 TEST(CollectLoudness, ToneReadsItsLevelAtEveryRate) {
     for (int rate : {44100, 48000, 96000, 192000}) {
         R128 r;
@@ -151,8 +154,8 @@ TEST(CollectLoudness, ToneReadsItsLevelAtEveryRate) {
             for (int i = 0; i < 4096; ++i, ++t) planes[size_t(i)] = planes[size_t(kMainPlaneFrames + i)] = sine(a, 997.0, rate, t);
             r.AddSamplesResampled(rate, 2, 4096, planes.data());
         }
-        EXPECT_NEAR(r.momentary.load(), -20.0f, 0.15f) << rate;
-        EXPECT_NEAR(r.shortTerm3s.load(), -20.0f, 0.15f) << rate;
+        EXPECT_NEAR(lufs(r.sliding_values[0]), -20.0f, 0.15f) << rate;
+        EXPECT_NEAR(lufs(r.sliding_values[1]), -20.0f, 0.15f) << rate;
         // Mono counts the left channel alone: 3 dB less.
         R128 mono;
         t = 0;
@@ -160,7 +163,7 @@ TEST(CollectLoudness, ToneReadsItsLevelAtEveryRate) {
             for (int i = 0; i < 4096; ++i, ++t) planes[size_t(i)] = sine(a, 997.0, rate, t);
             mono.AddSamplesResampled(rate, 1, 4096, planes.data());
         }
-        EXPECT_NEAR(mono.momentary.load(), -23.0f, 0.15f) << rate;
+        EXPECT_NEAR(lufs(mono.sliding_values[0]), -23.0f, 0.15f) << rate;
     }
 }
 
@@ -170,17 +173,17 @@ TEST(CollectLoudness, FrameworkMeterHearsTheOutput) {
     for (int workers : {0, 2}) {
         Rig rig(collect_params(48000.0f, 10), workers);
         rig.Run(48000 * 2, [](int t, float& l, float& r) { l = r = sine(32768.0 * 0.1, 997.0, 48000.0, t); });
-        EXPECT_NEAR(rig.fw->loudness->momentary.load(), -20.0f, 0.2f) << workers;
+        EXPECT_NEAR(lufs(rig.fw->loudness->sliding_values[0]), -20.0f, 0.2f) << workers;
         // The output gain is part of what is measured.
         Rig quiet(collect_params(48000.0f, 10), workers);
         quiet.fw->output_gain = 0.5f;
         quiet.Run(48000 * 2, [](int t, float& l, float& r) { l = r = sine(32768.0 * 0.1, 997.0, 48000.0, t); });
-        EXPECT_NEAR(quiet.fw->loudness->momentary.load(), -26.02f, 0.2f) << workers;
+        EXPECT_NEAR(lufs(quiet.fw->loudness->sliding_values[0]), -26.02f, 0.2f) << workers;
     }
     Rig off(collect_params(48000.0f, 10), 1);
     off.fw->Services().meters.loudness_on = 0;
     off.Run(48000, [](int t, float& l, float& r) { l = r = sine(3276.8, 997.0, 48000.0, t); });
-    EXPECT_EQ(off.fw->loudness->momentary.load(), -99.0f);
+    EXPECT_EQ(off.fw->loudness->sliding_values[0].load(), 0.0f);
 }
 
 // ---- Level meters -----------------------------------------------------------------------------
@@ -208,24 +211,13 @@ TEST(CollectMeters, LevelMetersWithoutTransmitterOutputs) {
         EXPECT_NEAR(stereo.difference_peak.load(), 1000.0f, 1.0f);
         float fill = 0.0f;
         if (external) {
-            EXPECT_GT(metering.sumCount, 10);
+            EXPECT_GT(metering.ring_fill.load(), 10);
+            EXPECT_EQ(metering.ring_size.load(), 2813) << "a minute of the 48 kHz signal it is fed";
             EXPECT_NEAR(metering.ReadLevel(&fill), 3000.0f / 5869.854f, 0.05f);  // the first blocks are silence
         } else {
-            EXPECT_EQ(metering.sumCount, 0);
+            EXPECT_EQ(metering.ring_fill.load(), 0);
         }
     }
-}
-
-TEST(CollectMeters, MeteringAddSampleLimitsAndSums) {
-    Metering m;
-    for (int i = 0; i < 1024; ++i) m.AddSample(5869.854f);
-    float fill = 0.0f;
-    EXPECT_NEAR(m.ReadLevel(&fill), 1.0f, 1e-5f);
-    for (int i = 0; i < 1024; ++i) m.AddSample(i % 2 ? 1e6f : -1e6f);
-    EXPECT_EQ(m.sumCount, 2);
-    EXPECT_NEAR(m.sums[1], 1024.0 * 32767.5 * 32767.5, 1024.0 * 32768.0);
-    m.Clear();
-    EXPECT_EQ(m.ReadLevel(&fill), 0.0f);
 }
 
 TEST(CollectMeters, PowerMeterRingAndPeak) {
@@ -435,11 +427,12 @@ TEST(CollectLevelWatch, AlarmAfterTheTimeOutOfRange) {
 // While the self-test generates, the played output is the test signal (a 1,500 Hz sine, then
 // silence), whatever the input; switched off, the processed input comes back.
 TEST(CollectSelfTest, GeneratorReplacesTheOutput) {
-    SelfTestGenerator gen;
+    std::unique_ptr<SelfTest> test{new SelfTest()};
+    SelfTestGenerator& gen = test->generator;
     const SelfTestGenerator::Step steps[2] = {{1, 0.05f}, {14, 0.05f}};
     gen.SetSteps(steps, 2);
     Rig rig(collect_params(48000.0f, 9), 1);
-    rig.fw->self_test = &gen;
+    rig.fw->self_test = test.get();
     rig.fw->self_test_generate = 1;
     std::vector<float> out = rig.Run(12000, [](int, float& l, float& r) { l = r = 20000.0f; });
     // Find where the generated stream starts (the first block collected), then follow it.
@@ -462,7 +455,7 @@ TEST(CollectSelfTest, GeneratorReplacesTheOutput) {
     // Switched off, the processed input comes back (fading in from the silence the generator
     // left for the overlap) and the generator stands at the start of its list.
     Rig back(collect_params(48000.0f, 9), 1);
-    back.fw->self_test = &gen;
+    back.fw->self_test = test.get();
     back.fw->self_test_generate = 1;
     Framework* fw = back.fw.get();
     std::vector<float> out2 = back.Run(12000, [fw](int t, float& l, float& r) {
@@ -582,7 +575,7 @@ TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
         if (c.external) {
             EXPECT_EQ(pm.filled.load(), 0) << what;
             EXPECT_NEAR(stereo.sum_peak.load(), 700.0f, 1.0f) << what << ": ring 2's audio";
-            EXPECT_GT(metering.sumCount, 3) << what;
+            EXPECT_GT(metering.ring_fill.load(), 3) << what;
             EXPECT_NEAR(metering.ReadLevel(nullptr), 700.0f / 5869.854f, 0.02f) << what;
         } else if (c.metering) {
             // Ring 0 carries 1..5000: the power meter's peak and its 256-sample sums.
@@ -594,13 +587,13 @@ TEST(CollectRingZero, MetersTakeTheTransmitterOutput) {
                 return s;
             }()) << what;
             EXPECT_EQ(stereo.count.load(), 0) << what << ": the power meter ran instead";
-            EXPECT_GT(metering.sumCount, 3) << what;
+            EXPECT_GT(metering.ring_fill.load(), 3) << what;
         } else {
             // M off: the mark follows P, the one-minute meter is cleared, the stereo meter takes
             // ring 0 (1..5000 left, negated right: the sum is 0, the difference the value).
             EXPECT_EQ(m.power_mode.load(), 1) << what;
             EXPECT_EQ(pm.filled.load(), 0) << what;
-            EXPECT_EQ(metering.sumCount, 0) << what;
+            EXPECT_EQ(metering.ring_fill.load(), 0) << what;
             EXPECT_EQ(stereo.sum_peak.load(), 0.0f) << what;
             EXPECT_EQ(stereo.difference_peak.load(), 5000.0f) << what;
         }

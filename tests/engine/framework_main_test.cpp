@@ -92,6 +92,9 @@ TEST_P(FeedCadence, BlockEveryHopWithRingIndicesAcrossTheWrap) {
     rec.fw = rig.fw.get();
     rig.fw->mainStageProbeContext = &rec;
     rig.fw->mainStageProbe = &Recorder::Probe;
+    // Stage 2 (where the probe reads the block's raw planes) is entered while a self-test measures.
+    ASSERT_TRUE(rig.fw->CreateSelfTest());
+    rig.fw->self_test_measure = 1;
     const int frames = kMainRingFrames + 5 * hop + 17;
     with_watchdog([&] {
         for (int t = 0; t < frames; ++t) {
@@ -138,7 +141,7 @@ TEST(FrameworkMain, FinishedBlocksAreMarkedForTheEngine) {
     EXPECT_EQ(g.chain_channels[0], 2);
     // The framework owns the output's loudness meter, starting with nothing measured.
     ASSERT_NE(rig.fw->loudness, nullptr);
-    EXPECT_EQ(rig.fw->loudness->UpdateIntegrated(R128::kBins + 1), -99.0f);
+    EXPECT_EQ(rig.fw->loudness->UpdateIntegrated(kR128Bins), kR128NoMeasurement);
 }
 
 // ---- Output modes -----------------------------------------------------------------------------

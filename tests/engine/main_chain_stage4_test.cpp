@@ -118,7 +118,8 @@ const HearCase kHearCases[] = {
     {"hear off", 0, 1, 0, 1, 99, 0, false},
     {"difference switch off", 1, 1, 0, 0, 99, 0, false},
     {"reduction off", 1, 0, 0, 1, 99, 0, false},
-    {"reduction in its late position", 1, 1, 1, 1, 99, 0, false},
+    // In its late position the reduction runs in stage 6, inside the same bracket.
+    {"reduction in its late position", 1, 1, 1, 1, 99, 0, true},
     {"hear point before the reduction", 1, 1, 0, 1, -1, 0, false},
     {"bypass", 1, 1, 0, 1, 99, 1, false},
 };

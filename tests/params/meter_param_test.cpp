@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dsp/loudness/r128.h"
 #include "engine/analysis_block.h"
@@ -146,7 +147,8 @@ TEST_F(MeterFixture, WebUpdateWordsOfBothMeters) {
 }
 
 TEST_F(MeterFixture, ClickOnTheIntegratedLoudnessResetsTheLoudnessMeter) {
-    R128 loudness;
+    auto meter = std::make_unique<R128>();
+    R128& loudness = *meter;
     PDisplayOne integrated(&model, model.GetParSet()->TextPool(), kR128NormalLevelId, SCALE_DECIBEL, 30, -30, 6, 1,
                            track.get(), 0, false, 4, nullptr, 0, false, Labels("|"));
     PDisplayOne shortTerm(&model, model.GetParSet()->TextPool(), 14441, SCALE_DECIBEL, 30, -30, 6, 1, track.get(),
@@ -156,9 +158,11 @@ TEST_F(MeterFixture, ClickOnTheIntegratedLoudnessResetsTheLoudnessMeter) {
     EXPECT_FALSE(shortTerm.OnClick());
     EXPECT_FALSE(loudness.ResetPending());
     EXPECT_TRUE(integrated.OnClick());
-    // The meter's thread takes the request once.
-    EXPECT_TRUE(loudness.TakeResetRequest());
-    EXPECT_FALSE(loudness.TakeResetRequest());
+    EXPECT_TRUE(loudness.ResetPending());
+    // The meter's feed (the collect thread) carries the request out.
+    std::vector<float> buffers(2 * 25088, 0.0f);
+    loudness.AddSamplesResampled(48000, 2, 16, buffers.data());
+    EXPECT_FALSE(loudness.ResetPending());
     // Without a meter to reset the click does nothing.
     integrated.SetLoudnessMeter(nullptr);
     EXPECT_FALSE(integrated.OnClick());

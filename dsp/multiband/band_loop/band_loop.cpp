@@ -1,5 +1,6 @@
 #include "dsp/multiband/band_loop/band_loop.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "dsp/multiband/band_loop/band_loop_impl.h"
@@ -18,7 +19,25 @@ TablePosition LogRatePosition(float x) {
     return {static_cast<int>(index), static_cast<float>(n & 0x1ffffu) * (1.0f / 131072.0f)};
 }
 
+void CleanState(Compressor2& c, int band, int channel, bool continuation) {
+    float* st = continuation ? c.runningState[band][channel] : c.committedState[band][channel];
+    for (int w = 0; w < 12; ++w) {
+        const float v = st[w];
+        if (!(v > -4e27f && v < 4e27f))
+            st[w] = (w <= 4 || w == 8) ? 0.0f : 1.0f;
+        else
+            st[w] = AtLeast(v, -3.9e27f);
+    }
+}
+
+Instance ChooseInstance(float maxAttackSpeed, float exponentialRelease) {
+    return {exponentialRelease != 0.0f && !std::isnan(exponentialRelease), !(maxAttackSpeed >= 49.0f)};
+}
+
 template struct BandLoop<false, false, ExactMath>;
+template struct BandLoop<false, true, ExactMath>;
+template struct BandLoop<true, false, ExactMath>;
+template struct BandLoop<true, true, ExactMath>;
 
 }  // namespace band_loop
 
@@ -27,4 +46,39 @@ void Compressor2::BandLoopUnlimitedAttack(const float* levelRows, int channel, c
                                           int parameterBand, bool externalReleaseRow) {
     band_loop::BandLoop<false, false>::Run(*this, {levelRows, channel, releaseRow, startPosition, endPosition,
                                                    releaseFactor, band, parameterBand, externalReleaseRow});
+}
+
+void Compressor2::BandLoopLimitedAttack(const float* levelRows, int channel, const float* releaseRow, int startPosition,
+                                        int endPosition, float releaseFactor, int band, int parameterBand,
+                                        bool externalReleaseRow) {
+    band_loop::BandLoop<false, true>::Run(*this, {levelRows, channel, releaseRow, startPosition, endPosition,
+                                                  releaseFactor, band, parameterBand, externalReleaseRow});
+}
+
+void Compressor2::BandLoopUnlimitedAttackExpRelease(const float* levelRows, int channel, const float* releaseRow,
+                                                    int startPosition, int endPosition, float releaseFactor, int band,
+                                                    int parameterBand, bool externalReleaseRow) {
+    band_loop::BandLoop<true, false>::Run(*this, {levelRows, channel, releaseRow, startPosition, endPosition,
+                                                  releaseFactor, band, parameterBand, externalReleaseRow});
+}
+
+void Compressor2::BandLoopLimitedAttackExpRelease(const float* levelRows, int channel, const float* releaseRow,
+                                                  int startPosition, int endPosition, float releaseFactor, int band,
+                                                  int parameterBand, bool externalReleaseRow) {
+    band_loop::BandLoop<true, true>::Run(*this, {levelRows, channel, releaseRow, startPosition, endPosition,
+                                                 releaseFactor, band, parameterBand, externalReleaseRow});
+}
+
+void Compressor2::BandLoopForSettings(const float* levelRows, int channel, const float* releaseRow, int startPosition,
+                                      int endPosition, float releaseFactor, int band, int parameterBand,
+                                      bool externalReleaseRow) {
+    const band_loop::Instance f = settings ? band_loop::ChooseInstance(settings->attackSpeedThreshold,
+                                                                       settings->nonlinearRelease)
+                                           : band_loop::Instance{false, false};
+    using Form = void (Compressor2::*)(const float*, int, const float*, int, int, float, int, int, bool);
+    static constexpr Form kForms[2][2] = {
+        {&Compressor2::BandLoopUnlimitedAttack, &Compressor2::BandLoopLimitedAttack},
+        {&Compressor2::BandLoopUnlimitedAttackExpRelease, &Compressor2::BandLoopLimitedAttackExpRelease}};
+    (this->*kForms[f.expRelease][f.limitedAttack])(levelRows, channel, releaseRow, startPosition, endPosition,
+                                                   releaseFactor, band, parameterBand, externalReleaseRow);
 }

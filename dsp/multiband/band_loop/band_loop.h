@@ -4,10 +4,10 @@
 // the static curve, holds it inside the gain window and writes it into the band's gain row.
 //
 // One template serves the four forms that Compressor2 runs (exponential release on or off, attack
-// speed limited or not); the member functions Compressor2::BandLoop* are one-line wrappers.
-// Today the form without exponential release and without attack limit is built; the
-// exponential release, the attack speed limit and the optional terms (attack overshoot, release
-// gate, output window stage, level clip and drift) are not part of the loop yet.
+// speed limited or not); the member functions Compressor2::BandLoop* are one-line wrappers and
+// Compressor2::BandLoopForSettings picks one from the settings. Of the optional terms the attack
+// overshoot, the release gate, the drift towards the gate target and the output window stage are
+// built; the level ceiling before the target ("Limit before compress") is not part of the loop yet.
 //
 // Names. The loop's own vocabulary and the Compressor2 fields that hold each value:
 //
@@ -49,6 +49,20 @@
 // | releaseDepthLimit          | symmetricFallLimit                        | ReleaseStepBound          |
 // | logRateTable               | symmetricChangeTable                      | LogGainTable              |
 // | tableLowerBound            | symmetricTableFloor                       | LogGainFloor              |
+// | gateOffByOwner / ByChain   | gateDisable1 / gateDisable2               | GateBlocked(ByMultiband)  |
+// | dynamicSpeedOn             | gateMiddleBandOnly                        | MiddleBandGate            |
+// | dynamicBandCount           | mainBandCount                             | BandCount                 |
+// | releaseGateStop            | settings->gate_threshold_hard             | GateFreeze                |
+// | releaseGateLevel           | settings->band->gate                      | LinkedGateFreeze          |
+// | gateStop, gateSlope        | gateThreshold, gateSlope                  | DepthThreshold, DepthSlope|
+// | gateSmoothing              | gateSmoothing                             | LevelSmoothing            |
+// | gateTargetLevel            | idleTarget                                | PullTarget                |
+// | gateTargetMaxMove          | idleStepLimit                             | PullLimit                 |
+// | gateTargetPull             | idleRate                                  | PullRate                  |
+// | gateTargetHoldStep         | idleWeightRate                            | PullRampRate              |
+// | gateTargetOn               | idleDrift                                 | PullEnabled               |
+// | windowBlend                | windowBlend                               | HoldBlend                 |
+// | windowRise/FallLimit       | windowRiseLimit / windowFallLimit         | HoldBlendCap / ..Floor    |
 // | targetGainTable            | gainTable                                 | GainCurvePower            |
 // | feedbackGainTable          | feedbackGainTable                         | GainCurve                 |
 // | maxReleaseSpeed            | settings->releaseSpeedThreshold           | MaxReleaseSpeed           |
@@ -56,6 +70,15 @@
 // | legacyWindowing            | settings->unityGainCeiling                | UnitGainTop               |
 // | releaseFactor              | releaseFactor (run argument)              | gainScale                 |
 // | releaseRow                 | releaseRow (run argument)                 | release-scale row         |
+// | releaseIndexSlope          | curveSlope                                |                           |
+// | releaseIndexOffset         | curveOffset                               |                           |
+// | releaseDecayTable          | releaseShapeTable                         |                           |
+// | attackSpeedLimit           | attackSpeedStep                           |                           |
+// | attackStepInverse          | attackLimitScale                          |                           |
+// | attackExceedFactor         | attackSpeedLetThrough                     |                           |
+// | attackOilRise(Squared)     | attackOilRiseSpeed(Sq)                    |                           |
+// | maxAttackSpeed             | settings->attackSpeedThreshold            |                           |
+// | exponentialRelease         | settings->nonlinearRelease                |                           |
 //
 // Band-channel record words: 0 excess (delta), 1 releaseSpeedup (releaseOilTemperature),
 // 2 releaseSpeedupSq, 3 attackSpeedup, 4 attackSpeedupSq, 5 gateLevel, 6 feedbackGain,
@@ -104,9 +127,27 @@ struct RunArgs {
     bool externalReleaseRow;
 };
 
-template <bool kExpRelease, bool kLimitedAttack, class Math = ExactMath>
+// kRunTimeSwitches: a test build that decides the terms of the step at run time instead of
+// dispatching to a compiled form; both builds run the same source.
+template <bool kExpRelease, bool kLimitedAttack, class Math = ExactMath, bool kRunTimeSwitches = false>
 struct BandLoop {
     static void Run(Compressor2& c, const RunArgs& args);
 };
+
+// Repairs the twelve band loop words of the record a run will start from (the continuation
+// record when continuation is set, else the committed one): a NaN or a value not inside
+// (-4e27, 4e27) becomes its reset value (0 for words 0 to 4 and 8, 1.0 for the others), any
+// other value is raised to at least -3.9e27. The band walk of Compressor2 calls it before every
+// run.
+void CleanState(Compressor2& c, int band, int channel, bool continuation);
+
+// Which of the four forms a run takes.
+struct Instance {
+    bool expRelease;
+    bool limitedAttack;
+};
+// "Max attack speed" 49.0 and above is unlimited, below or NaN limited; "Exponential Release"
+// other than 0.0 is exponential, NaN is not. No settings record: the unlimited plain form.
+Instance ChooseInstance(float maxAttackSpeed, float exponentialRelease);
 
 }  // namespace band_loop

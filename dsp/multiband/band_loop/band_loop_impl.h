@@ -8,6 +8,7 @@
 
 #include "dsp/multiband/band_loop/band_loop.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband_section.h"
 
 namespace band_loop {
 
@@ -24,6 +25,20 @@ struct RunConstants {
     float ratioOffset, smoothing, oneMinusSmoothing, errorBoost;
     float speedLimit, rampStep, exceed, oilRise, oilRiseSq, limitDivisorInv;
     float distance, tableFloor;
+    // Exponential release: release index q = S / (indexSlope S + indexOffset), decay row c^j,
+    // the release divisor of the speed limit, the table law's factors and bounds.
+    float indexSlope, indexOffset, limitDivisor, upDivisor, firstTableBound, depthLimit;
+    const float* decayRow;
+    // Attack speed limit: cap factor (attackStepInverse x attackSpeedLimit), exceed factor and
+    // rise speeds of the attack speed-up.
+    float attackCap, attackExceed, attackRise, attackRiseSq, startSpeedup;
+    // Release gate and the drift towards its target level (loop-invariant switches).
+    float gateSmoothing, oneMinusGateSmoothing, gateStop, gateSlope;
+    float driftTarget, driftMaxMove, driftPull, driftHoldStep;
+    bool gate, drift;
+    // Output window stage.
+    float windowBlend, oneMinusWindowBlend, windowRise, windowFall;
+    bool window;
     bool errorByTargetGain, limitByTargetGain, hold;
     const float* logRow;
     const float* feedbackTable;
@@ -36,33 +51,86 @@ inline float Interpolate(const float* row, float y) {
     return row[k0] * ((1.0f - y) + kf) + row[k0 + 1] * (y - kf);
 }
 
+// The terms of one dispatched form, fixed at compile time.
+template <Path kPath, bool kSpeedLimit, bool kShaping, bool kExp, bool kLimitedAttack>
+struct FixedSwitches {
+    static constexpr Path path() { return kPath; }
+    static constexpr bool speedLimit() { return kSpeedLimit; }
+    static constexpr bool shaping() { return kShaping; }
+    static constexpr bool expRelease() { return kExp; }
+    static constexpr bool limitedAttack() { return kLimitedAttack; }
+};
+
+// The same decisions as a record read at run time.
+struct RunTimeSwitches {
+    Path pathValue;
+    bool speedLimitOn, shapingOn, expReleaseOn, limitedAttackOn;
+    Path path() const { return pathValue; }
+    bool speedLimit() const { return speedLimitOn; }
+    bool shaping() const { return shapingOn; }
+    bool expRelease() const { return expReleaseOn; }
+    bool limitedAttack() const { return limitedAttackOn; }
+};
+
+// Table position of the release index in the decay row: [0, 256], NaN at 256.
+inline float DecayPosition(float q) {
+    if (q < 0.0f) return 0.0f;
+    return q < 256.0f ? q : 256.0f;
+}
+
 // The positions [from, to) of one segment; the twelve record words and the level live in st/S.
-template <Path kPath, bool kSpeedLimit, bool kShaping, class Math>
-void Walk(const RunConstants& k, const float* level, const float* releaseRow, const float* weights,
+// Sw says which terms the step contains: FixedSwitches for the dispatched forms (every test
+// folds at compile time), RunTimeSwitches for a test build that takes them at run time from the
+// same source.
+template <class Sw, class Math>
+void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* releaseRow, const float* weights,
           float* out, int from, int to, float* st, float& levelInOut) {
-    constexpr bool kLinear = kPath == Path::Peak || kPath == Path::Other;
-    constexpr bool kSqrtLaw = kPath == Path::Rms;
-    constexpr bool kTableLaw = kPath == Path::SymmetricRms || kPath == Path::SymmetricPeak;
-    constexpr bool kReset = kPath == Path::Peak || kPath == Path::SymmetricPeak;
+    const Path path = sw.path();
+    const bool speedLimit = sw.speedLimit(), shaping = sw.shaping();
+    const bool expRelease = sw.expRelease(), limitedAttack = sw.limitedAttack();
+    const bool linear = path == Path::Peak || path == Path::Other;
+    const bool sqrtLaw = path == Path::Rms;
+    const bool tableLaw = path == Path::SymmetricRms || path == Path::SymmetricPeak;
+    const bool reset = path == Path::Peak || path == Path::SymmetricPeak;
 
     float S = levelInOut;
     float v = st[0];
     float O = st[1], O2 = st[2];
     float A = st[6], G = st[7], E = st[8], TG = st[9], z = st[10];
+    float H = st[3], H2 = st[4];
+    float gateLevel = st[5], driftWeight = st[11];
     for (int i = from; i < to; ++i) {
         const float S2 = S * S;
         const float r = Math::Recip(S);
         const float x = AtMost(AtLeast(k.curveScale * r, 0.0f), 2062.0f);
 
-        // Target.
-        float b = level[i] * (1.0f + k.feedback * (A - 1.0f));
-        if constexpr (kTableLaw) b = AtLeast(b, k.distance * S);
+        // Release index and the decay of a negative excess at this level.
+        float q = 1.0f, qq = 1.0f, cq = k.downDecay, oneMinusCq = k.oneMinusDown, releaseGain = k.releaseGain;
+        if (expRelease) {
+            q = S / (k.indexSlope * S + k.indexOffset);
+            qq = q * q;
+            cq = Interpolate(k.decayRow, DecayPosition(q));
+            oneMinusCq = 1.0f - cq;
+            releaseGain = k.releaseGain * qq;
+        }
+
+        // Target; with the output window stage the fed-back gain scales the level in full.
+        float b = k.window ? A * level[i] : level[i] * (1.0f + k.feedback * (A - 1.0f));
+        if (tableLaw) b = AtLeast(b, k.distance * S);
+
+        // Release gate: a smoothed level opens the release from the stop level on.
+        float gateFactor = 1.0f;
+        if (k.gate) {
+            gateLevel = k.oneMinusGateSmoothing * b + k.gateSmoothing * gateLevel;
+            gateFactor = AtMost(Pos(gateLevel - k.gateStop) * k.gateSlope, 1.0f);
+        }
+        const float releaseWeight = k.gate ? releaseRow[i] * gateFactor : releaseRow[i];
 
         // Error.
         float e;
-        if constexpr (kLinear) {
+        if (linear) {
             e = b - S;
-        } else if constexpr (kTableLaw) {
+        } else if (tableLaw) {
             e = b * b - S2;
         } else {
             const float b2 = b * b;
@@ -78,46 +146,74 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
             const float q = Math::Recip(S2) * n;
             e = (1.0f + k.errorBoost * (q * q)) * Neg(e0) + Pos(e0);
         }
-        if constexpr (kShaping) e = e - k.errorShrink * Neg(e);
+        if (shaping) e = e - k.errorShrink * Neg(e);
 
         // Excess decay.
-        if constexpr (kReset) {
+        if (reset) {
             if (e > 0.0f) v = Pos(v);
         }
-        float m = k.upDecay * Pos(v) + k.downDecay * Neg(v);
+        float m = k.upDecay * Pos(v) + cq * Neg(v);
 
         // Release onset damping.
-        if constexpr (kShaping) {
+        if (shaping) {
             if (k.onset < 1.0f && e < 0.0f) {
-                const float h = (k.oneMinusDown * m) / e;
+                const float h = (oneMinusCq * m) / e;
                 if (h >= 0.0f && h < 1.0f) e = e * (h * k.oneMinusOnset + k.onset);
             }
+        }
+        // Attack overshoot: a rise starts faster by the share the decayed excess would add over
+        // time. A decay that rounds to 1 gives no overshoot (its factor would be infinite).
+        float p = 0.0f;
+        if (shaping) {
+            if (e > 0.0f && k.startSpeedup > 0.0f && oneMinusCq != 0.0f)
+                p = Pos((1.0f / oneMinusCq - 1.0f) * e - m) * k.startSpeedup;
         }
         if (k.errorByTargetGain) e = Pos(e) + Math::SqrtEst(1.0f - TG) * Neg(e);
 
         // Demand.
-        if constexpr (kShaping) m = m - k.errorShrink * Neg(m);
+        if (shaping) m = m - k.errorShrink * Neg(m);
         float g = m + e;
-        if constexpr (kShaping) g = g - k.stepShrink * Neg(g);
-        const float vA = g;  // no attack speed limit in this form
+        if (shaping) g = g - k.stepShrink * Neg(g);
+        // Attack speed limit: the demand with the overshoot is capped, the overshoot giving way
+        // first; a negative demand passes whole.
+        float vA = g;
+        if (limitedAttack) {
+            const float C = k.attackCap * ((1.0f + k.attackExceed * H) * (linear ? S : S2));
+            if (p > 0.0f) {
+                const float sum = p + g;
+                p = p + (AtMost(sum, C) - sum);
+                if (p < 0.0f) {
+                    vA = p + g;
+                    p = 0.0f;
+                }
+            } else {
+                vA = AtMost(g, C);  // a NaN demand takes the cap
+            }
+        }
 
         // Release speed limit.
         float vR = vA;
-        if constexpr (kSpeedLimit) {
+        if (speedLimit) {
             const float drop = (100.0f * (S - b)) / S;
             const float low = drop < z ? drop : z;
             z = AtMost(AtLeast(low, 0.0f) + k.rampStep, 1.0f);
             float F = k.speedLimit;
             if (k.limitByTargetGain) F = F * (1.0f - TG);
             float Lr;
-            if constexpr (kLinear)
+            if (expRelease) {
+                if (linear)
+                    Lr = -(F * z * (1.0f + k.exceed * O) * S / (k.limitDivisor * q));
+                else
+                    Lr = -(F * z * (1.0f + k.exceed * O) * S2 / (k.limitDivisor * q));
+            } else if (linear) {
                 Lr = -(F * z * (1.0f + k.exceed * O) * S * k.limitDivisorInv);
-            else
+            } else {
                 Lr = -(F * z * (1.0f + k.exceed * O) * S2 * k.limitDivisorInv);
+            }
             vR = vA < Lr ? Lr : vA;  // a NaN step takes the limit
             const float cut = Pos(vR - g);
             const float top = Pos(-0.01f * g);
-            if constexpr (kLinear) {
+            if (linear) {
                 const float grown = (1.0f - k.oilRise) * O + k.oilRise * (cut / S);
                 O = AtMost(AtLeast(grown, O), top);
             } else {
@@ -126,29 +222,59 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
                 O = std::sqrt(O2);
             }
         }
-        const float u = vR;  // no attack overshoot term in this form
+        // Attack speed-up: grows towards the part of the demand the cap removed, at most 1/100
+        // of the demand, and drops to 0 on a demand of 0 or below.
+        if (limitedAttack) {
+            const float cut = Pos(g - vR);
+            const float top = Pos(0.01f * g);
+            if (linear) {
+                const float grown = (1.0f - k.attackRise) * H + k.attackRise * (cut / S);
+                H = AtMost(AtLeast(grown, H), top);
+            } else {
+                const float grown = (1.0f - k.attackRiseSq) * H2 + k.attackRiseSq * (cut / S2);
+                H2 = AtMost(AtLeast(grown, H2), top * top);
+                H = std::sqrt(H2);
+            }
+        }
+        const float u = p + vR;
 
         // Level update.
         const float w = weights[i];
-        if constexpr (kLinear) {
-            const float D = w * (k.attackGain * Pos(u) + k.releaseGain * releaseRow[i] * Neg(u));
+        if (linear) {
+            const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
             S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
             v = vR;
-        } else if constexpr (kSqrtLaw) {
-            const float D = w * (k.attackGain * Pos(u) + k.releaseGain * releaseRow[i] * Neg(u));
+        } else if (sqrtLaw) {
+            const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
             if (!(k.hold && e * D < 0.0f)) S = AtMost(std::sqrt(AtLeast(S2 + D, k.floorSq)), kLevelCeiling);
             v = vR;
         } else {
-            const float rel = (k.oneMinusUp * Pos(u) + k.oneMinusDown * Neg(u)) / S2;
+            const float rel = (k.oneMinusUp * Pos(u) + oneMinusCq * Neg(u)) / S2;
             const float pos = rel >= -1.0f ? rel + 2.0f : 1.0f;
             const TablePosition tp = LogRatePosition(pos);
             float y = k.logRow[tp.index] * (1.0f - tp.fraction) + k.logRow[tp.index + 1] * tp.fraction;
-            y = AtLeast(y, k.tableFloor);
+            if (expRelease) {
+                // The rows hold the plain logarithm; the decay factors of this level apply here.
+                y = AtLeast(y, k.firstTableBound);
+                y = Pos(y) / k.upDivisor + Neg(y) / oneMinusCq;
+                y = AtLeast(y, k.depthLimit / releaseGain);
+            } else {
+                y = AtLeast(y, k.tableFloor);
+            }
             const float dS = y * S;
-            const float D = w * (k.attackGain * Pos(dS) + k.releaseGain * releaseRow[i] * Neg(dS));
+            const float D = w * (k.attackGain * Pos(dS) + releaseGain * releaseWeight * Neg(dS));
             const float before = S;
-            if (!(kPath == Path::SymmetricRms && k.hold && e * D < 0.0f)) S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
+            if (!(path == Path::SymmetricRms && k.hold && e * D < 0.0f)) S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
             v = vR * (S / before);
+        }
+
+        // Drift towards the gate target while the gate is closing; the level never leaves its
+        // floor by it.
+        if (k.drift) {
+            const float M = k.driftMaxMove * S;
+            const float P = (k.driftTarget - S) * k.driftPull * (1.0f - releaseRow[i] * gateFactor);
+            S = AtLeast(S + AtLeast(AtMost(P, M), -M) * driftWeight, k.floor);
+            driftWeight = gateFactor < 0.99f ? AtMost(driftWeight + (1.0f - gateFactor) * k.driftHoldStep, 1.0f) : 0.0f;
         }
 
         // Curve lookup from the level at the start of the position, gain window, written gain.
@@ -156,50 +282,63 @@ void Walk(const RunConstants& k, const float* level, const float* releaseRow, co
         TG = Interpolate(k.targetTable, x);
         const float zc = k.gainCap * TG;
         G = AtLeast(AtMost(G, zc * k.windowHigh), zc * k.windowLow);
+        if (k.window) {
+            // Output window stage: the held gain moves a share of the way to the curve gain, at
+            // most by the rise factor (and never above 1.0), at least by the fall factor.
+            float held = k.oneMinusWindowBlend * G + k.windowBlend * zc;
+            held = AtMost(held, AtMost(k.windowRise * G, 1.0f));
+            G = AtLeast(held, k.windowFall * G);
+        }
         out[i] = AtMost(k.windowHigh * G, k.gainCap);
     }
     st[0] = v;
-    if constexpr (kSpeedLimit) {
+    if (k.gate) st[5] = gateLevel;
+    if (k.drift) st[11] = driftWeight;
+    if (limitedAttack) {
+        st[3] = H;
+        if (!linear) st[4] = H2;
+    }
+    if (speedLimit) {
         st[1] = O;
-        if constexpr (!kLinear) st[2] = O2;
+        if (!linear) st[2] = O2;
         st[10] = z;
     }
     st[6] = A;
     st[7] = G;
-    if constexpr (kSqrtLaw) st[8] = E;
+    if (sqrtLaw) st[8] = E;
     st[9] = TG;
     levelInOut = S;
 }
 
 
-template <Path kPath, class Math>
+template <Path kPath, bool kExp, bool kLimitedAttack, class Math>
 void WalkPath(bool speedLimit, bool shaping, const RunConstants& k, const float* level, const float* rel,
               const float* w, float* out, int from, int to, float* st, float& S) {
     if (speedLimit) {
         if (shaping)
-            Walk<kPath, true, true, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, true, true, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
         else
-            Walk<kPath, true, false, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, true, false, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
     } else {
         if (shaping)
-            Walk<kPath, false, true, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, false, true, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
         else
-            Walk<kPath, false, false, Math>(k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, false, false, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
     }
 }
 
-template <class Math>
+template <bool kExp, bool kLimitedAttack, class Math>
 void WalkSegment(Path path, bool speedLimit, bool shaping, const RunConstants& k, const float* level,
                  const float* rel, const float* w, float* out, int from, int to, float* st, float& S) {
     switch (path) {
-        case Path::Peak: WalkPath<Path::Peak, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
-        case Path::Other: WalkPath<Path::Other, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
-        case Path::Rms: WalkPath<Path::Rms, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
+        case Path::Peak: WalkPath<Path::Peak, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
+        case Path::Other: WalkPath<Path::Other, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
+        case Path::Rms: WalkPath<Path::Rms, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
         case Path::SymmetricRms:
-            WalkPath<Path::SymmetricRms, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S);
+            WalkPath<Path::SymmetricRms, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S);
             break;
         case Path::SymmetricPeak:
-            WalkPath<Path::SymmetricPeak, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S);
+            WalkPath<Path::SymmetricPeak, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S);
             break;
     }
 }
@@ -212,22 +351,63 @@ inline Path ChoosePath(int32_t mode, uint8_t tableLawOn) {
     return Path::Other;
 }
 
-template <bool kExpRelease, bool kLimitedAttack, class Math>
-void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunArgs& a) {
-    static_assert(!kExpRelease && !kLimitedAttack, "only the form without exponential release and attack limit is built");
+// The switches of one run, decided before its first position. Every comparison is false for a
+// NaN, so a NaN "Max release speed" keeps the limit and a NaN shaping value adds no shaping; a NaN
+// release factor counts as 1.0.
+struct RunSwitches {
+    Path path;
+    bool speedLimit, shaping, hold, unitFactor, gate, drift;
+    // Output window stage, for the forms without exponential release: the RMS path, and the
+    // symmetrical RMS path with a release factor of 1.0; a NaN blend counts as on.
+    bool window;
+};
+
+// The shaping switch of a run that has no window stage.
+inline RunSwitches DecideShapingWithoutWindow(const Compressor2& c, int parameterBand, RunSwitches sw) {
+    sw.shaping = c.peakMode > 1.01f || c.peakAttackSpeedup > 0.01f || c.releaseBlendFloor[parameterBand] < 1.0f;
+    return sw;
+}
+
+// The release gate works unless the owner or the chain blocks it, when the caller gave its own
+// release row, or when a gate level ("Gate freeze" or the band's "Gate level") is set above 0.3
+// and the band is not a side band of the dynamic-speed split. The drift needs the gate.
+inline RunSwitches DecideSwitches(const Compressor2& c, int band, int parameterBand, float releaseFactor,
+                                  bool externalReleaseRow) {
+    const Compressor2Settings* set = c.settings;
+    RunSwitches sw{};
+    const float maxReleaseSpeed = set ? set->releaseSpeedThreshold : 50.0f;
+    sw.speedLimit = !(maxReleaseSpeed >= 49.0f);
+    sw.path = ChoosePath(c.loopMode, c.symmetricDetection);
+    sw.hold = (sw.path == Path::Rms || sw.path == Path::SymmetricRms) && static_cast<float>(c.rmsSize) > 0.0f;
+    sw = DecideShapingWithoutWindow(c, parameterBand, sw);
+    sw.unitFactor = releaseFactor == 1.0f || std::isnan(releaseFactor);
+    const bool sideBand = c.gateMiddleBandOnly != 0 && band < c.mainBandCount && band != (c.mainBandCount - 1) / 2;
+    const bool gateSet = set && (set->gate_threshold_hard > 0.3f || (set->band && set->band->gate > 0.3f));
+    sw.gate = c.gateDisable1 == 0 && c.gateDisable2 == 0 && (externalReleaseRow || (gateSet && !sideBand));
+    sw.drift = sw.gate && c.idleDrift != 0;
+    const bool windowPath = sw.path == Path::Rms || (sw.path == Path::SymmetricRms && sw.unitFactor);
+    sw.window = windowPath && !(0.0f >= c.windowBlend);
+    // The window stage runs none of the shaping terms.
+    if (sw.window) sw.shaping = false;
+    return sw;
+}
+
+template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches>
+void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compressor2& c, const RunArgs& a) {
     const int band = a.band, ch = a.channel, pb = a.parameterBand;
     const Compressor2Settings* set = c.settings;
 
     // Run-time switches, decided once.
-    const float maxReleaseSpeed = set ? set->releaseSpeedThreshold : 50.0f;
-    const bool speedLimit = !(maxReleaseSpeed >= 49.0f);
-    const Path path = ChoosePath(c.loopMode, c.symmetricDetection);
+    RunSwitches sw = DecideSwitches(c, band, pb, a.releaseFactor, a.externalReleaseRow);
+    if (kExpRelease && sw.window) {  // no window stage with exponential release
+        sw.window = false;
+        sw = DecideShapingWithoutWindow(c, pb, sw);
+    }
+    const Path path = sw.path;
+    const bool speedLimit = sw.speedLimit, shaping = sw.shaping, holdOn = sw.hold, factorIsOne = sw.unitFactor;
     const bool tableLaw = path == Path::SymmetricRms || path == Path::SymmetricPeak;
-    const bool factorIsOne = !(a.releaseFactor != 1.0f);  // NaN counts as 1.0
     // The table-law forms for a factor of 1.0 leave the factor out.
     const float factor = tableLaw && factorIsOne ? 1.0f : a.releaseFactor;
-    const bool holdOn = (path == Path::Rms || path == Path::SymmetricRms) && static_cast<float>(c.rmsSize) > 0.0f;
-    const bool shaping = c.peakMode > 1.01f || c.peakAttackSpeedup > 0.01f || c.releaseBlendFloor[pb] < 1.0f;
 
     RunConstants k{};
     k.floor = c.envelopeFloor[pb];
@@ -265,6 +445,36 @@ void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunA
         const float q = c.symmetricFallLimit[pb] / k.releaseGain;
         k.tableFloor = AtLeast(q, k.logRow[0]);
     }
+    // Exponential release: the release divisor of the speed limit is divided by q per position;
+    // the table law's first bound is the stored one for a factor of 1.0, else entry 0 of the row.
+    k.indexSlope = c.curveSlope;
+    k.indexOffset = c.curveOffset[pb];
+    k.decayRow = c.releaseShapeTable[pb];
+    k.limitDivisor = factor * c.releaseScale[pb];
+    k.upDivisor = 1.0f - k.upDecay;
+    k.firstTableBound = factorIsOne ? c.symmetricTableFloor[pb] : k.logRow[0];
+    k.depthLimit = c.symmetricFallLimit[pb];
+    // Attack speed limit.
+    k.attackCap = c.attackLimitScale[pb] * c.attackSpeedStep;
+    k.attackExceed = c.attackSpeedLetThrough;
+    k.attackRise = c.attackOilRiseSpeed;
+    k.attackRiseSq = c.attackOilRiseSpeedSq;
+    k.startSpeedup = c.peakAttackSpeedup;
+    k.window = sw.window;
+    k.windowBlend = c.windowBlend;
+    k.oneMinusWindowBlend = 1.0f - k.windowBlend;
+    k.windowRise = c.windowRiseLimit;
+    k.windowFall = c.windowFallLimit;
+    k.gate = sw.gate;
+    k.drift = sw.drift;
+    k.gateSmoothing = c.gateSmoothing[pb];
+    k.oneMinusGateSmoothing = 1.0f - k.gateSmoothing;
+    k.gateStop = c.gateThreshold;
+    k.gateSlope = c.gateSlope;
+    k.driftTarget = c.idleTarget[pb];
+    k.driftMaxMove = c.idleStepLimit;
+    k.driftPull = c.idleRate;
+    k.driftHoldStep = c.idleWeightRate;
     k.errorByTargetGain = (c.loopFlags & 1u) != 0;
     k.limitByTargetGain = (c.loopFlags & 2u) != 0;
     k.hold = holdOn;
@@ -294,21 +504,31 @@ void BandLoop<kExpRelease, kLimitedAttack, Math>::Run(Compressor2& c, const RunA
     S = AtLeast(S, k.floor);  // a continuation level below the floor is raised as well
 
     // Walk and write back.
+    auto walk = [&](int from, int to) {
+        if constexpr (kRunTimeSwitches)
+            Walk<RunTimeSwitches, Math>({path, speedLimit, shaping, kExpRelease, kLimitedAttack}, k, level, rel, w, out,
+                                        from, to, st, S);
+        else
+            WalkSegment<kExpRelease, kLimitedAttack, Math>(path, speedLimit, shaping, k, level, rel, w, out, from, to,
+                                                           st, S);
+    };
     const bool twoSegments = start < split && split < end;
     const int stop = twoSegments ? split : end;
-    if (start < stop) WalkSegment<Math>(path, speedLimit, shaping, k, level, rel, w, out, start, stop, st, S);
+    if (start < stop) walk(start, stop);
     if (stop != 0) {
         if (stop == split) {
             std::memcpy(c.committedState[band][ch], st, sizeof(st));
             c.committedEnvelope[band][ch] = S;
-            c.committedWeight[band][ch] = rel[split - 1];
+            // With the gate, the release factor is weighted by the gate's opening at this point.
+            c.committedWeight[band][ch] =
+                k.gate ? rel[split - 1] * AtMost(Pos(st[5] - k.gateStop) * k.gateSlope, 1.0f) : rel[split - 1];
             if (!twoSegments) std::memcpy(c.runningState[band][ch], st, sizeof(st));
         } else {
             std::memcpy(c.runningState[band][ch], st, sizeof(st));
         }
     }
     if (twoSegments) {
-        WalkSegment<Math>(path, speedLimit, shaping, k, level, rel, w, out, split, end, st, S);
+        walk(split, end);
         std::memcpy(c.runningState[band][ch], st, sizeof(st));
     }
     c.runningEnvelope[band][ch] = S;

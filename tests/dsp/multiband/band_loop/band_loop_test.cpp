@@ -217,6 +217,38 @@ TEST(BandLoopWriteBack, StartLevelIsRepairedAndFloored) {
     }
 }
 
+struct CleanCase {
+    float stored;
+    float expected0;  // in a word whose reset value is 0
+    float expected1;  // in a word whose reset value is 1
+};
+
+TEST(BandLoopWriteBack, DamagedWordsAreCleanedBeforeARun) {
+    const CleanCase cases[] = {
+        {5e27f, 0.0f, 1.0f},         {-5e27f, 0.0f, 1.0f},       {kNaN, 0.0f, 1.0f},
+        {kInf, 0.0f, 1.0f},          {4e27f, 0.0f, 1.0f},        {-4e27f, 0.0f, 1.0f},
+        {-3.95e27f, -3.9e27f, -3.9e27f}, {-3.8e27f, -3.8e27f, -3.8e27f}, {0.25f, 0.25f, 0.25f},
+    };
+    for (const CleanCase& cc : cases) {
+        for (bool continuation : {false, true}) {
+            Fixture f;
+            float* st = continuation ? f.c->runningState[3][1] : f.c->committedState[3][1];
+            float* other = continuation ? f.c->committedState[3][1] : f.c->runningState[3][1];
+            float otherBefore[12];
+            for (int w = 0; w < 12; ++w) st[w] = other[w] = cc.stored;
+            std::memcpy(otherBefore, other, sizeof(otherBefore));
+            st[12] = cc.stored;
+            band_loop::CleanState(*f.c, 3, 1, continuation);
+            for (int w = 0; w < 12; ++w) {
+                const float expected = (w <= 4 || w == 8) ? cc.expected0 : cc.expected1;
+                EXPECT_TRUE(SameBits(st[w], expected)) << cc.stored << " word " << w;
+            }
+            EXPECT_TRUE(SameBits(st[12], cc.stored));  // only the twelve band loop words
+            EXPECT_EQ(std::memcmp(other, otherBefore, sizeof(otherBefore)), 0);  // the other record is untouched
+        }
+    }
+}
+
 TEST(BandLoopWriteBack, FreshCompressorHasFiniteContinuationSlot) {
     Fixture f;
     for (int b = 0; b < 9; ++b)

@@ -1,4 +1,4 @@
-#include "engine/self_test_generator.h"
+#include "dsp/selftest/self_test_generator.h"
 
 #include <cmath>
 

@@ -1,0 +1,50 @@
+#include "engine/emphasis_apply.h"
+
+#include <algorithm>
+
+#include "dsp/common/block_helpers.h"
+#include "dsp/common/chain_context.h"
+#include "dsp/emphasis/emphasis.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+
+namespace {
+constexpr int kStride = 4224;
+constexpr int kMaxOrder = 12;
+}  // namespace
+
+void emphasis_apply(EmphasisResponse* e, const int32_t* mode, const ChainContext* main, void* arena, void* fftWork,
+                    float* block, int channels, uint8_t& toggle) {
+    const bool backwards = toggle != 0;
+    toggle ^= 1;
+    if (!e || !main || !block) return;
+    const int order = main->fftOrder;
+    if (order < 1 || order > kMaxOrder) return;
+    e->sample_rate = main->sampleRate;
+    e->SetFftOrder(order);
+    if (mode) e->mode = *mode;
+    e->AttachScratch(arena, fftWork);
+    e->sample_rate = main->sampleRate;
+    e->SetFftOrder(order);
+    e->Process();
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan) return;
+    const int half = 1 << (order - 1);
+    const int n = std::clamp(e->bin_count, 0, std::min(half + 1, int(EmphasisResponse::kMaxBins)));
+    const int complexBins = std::min(n, half);  // the last complex bin: bin n, at most Nyquist
+    channels = std::clamp(channels, 0, 2);
+    for (int k = 0; k < channels; ++k) {
+        float* x = block + size_t(backwards ? channels - 1 - k : k) * kStride;
+        fft_forward_inplace(plan, x, e->fft_work);
+        if (n > 0) spectrum_apply_gains(n - 1, e->gains, x);
+        if (e->complex_response) {
+            for (int b = 0; b <= complexBins; ++b) {
+                const float re = x[2 * b], im = x[2 * b + 1];
+                const float cr = e->response[2 * b], ci = e->response[2 * b + 1];
+                x[2 * b] = re * cr - im * ci;
+                x[2 * b + 1] = im * cr + re * ci;
+            }
+        }
+        fft_inverse_inplace(plan, x, e->fft_work);
+    }
+}

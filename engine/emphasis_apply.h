@@ -1,0 +1,17 @@
+#pragma once
+// The emphasis apply of the chain runs: an emphasis block's designed response applied to every
+// channel of a block buffer in the frequency domain.
+#include <cstdint>
+
+class EmphasisResponse;
+struct ChainContext;
+
+// Sets the block's rate and FFT order from the main context (storing mode, when given, as its
+// emphasis mode), attaches the work context, lets the block design its response, then for each
+// channel of block (channel c at 4,224 x c floats, transformed in place) multiplies bins
+// 0 .. bin_count - 1 by the real gains and, with the complex response on, bins 0 .. bin_count
+// (at most the Nyquist bin) by the complex factors. Channels go last to first while toggle is
+// set, first to last otherwise; toggle is inverted. Orders outside 1 .. 12 leave the block as it
+// is (the toggle is still inverted).
+void emphasis_apply(EmphasisResponse* emphasis, const int32_t* mode, const ChainContext* main, void* arena,
+                    void* fftWork, float* block, int channels, uint8_t& toggle);

@@ -1,0 +1,150 @@
+// The input cleaning of the real main chain (the chain's own blocks, built by ProcessingChain::
+// Create) through the whole framework: the input emphasis tilts the programme, and with Hear on
+// the noise-print reduction's Difference mode plays what it removed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dsp/emphasis/emphasis.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/framework.h"
+#include "engine/framework_test_support.h"
+#include "engine/processing_chain.h"
+#include "platform/thread_failure.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+
+struct RealChain {
+    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
+    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+    RealChain() {
+        settings->SetDefaults(true);
+        chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
+    }
+    ~RealChain() { chain->Destroy(); }
+};
+
+void noise(std::vector<float>& v, int n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<float> d(0.0f, 3000.0f);
+    v.resize(size_t(n));
+    for (float& x : v) x = d(gen);
+}
+
+// numpy's mean power ratio out / in (dB) over the bands [lo, hi) of Welch spectra.
+std::vector<double> band_ratios_db(const std::vector<float>& in, const std::vector<float>& out, size_t skip,
+                                   const std::vector<std::pair<double, double>>& bands) {
+    testsupport::TempDir dir;
+    for (const auto& [name, v] : {std::pair<const char*, const std::vector<float>*>{"in", &in}, {"out", &out}}) {
+        FILE* f = std::fopen(dir.file(std::string(name) + ".f32").c_str(), "wb");
+        EXPECT_NE(f, nullptr);
+        if (!f) return {};
+        std::fwrite(v->data() + skip, sizeof(float), v->size() - skip, f);
+        std::fclose(f);
+    }
+    std::ostringstream py;
+    py << "import numpy as np\n"
+       << "d='" << dir.path() << "'\n"
+       << "a=np.fromfile(d+'/in.f32',dtype=np.float32).astype(np.float64)\n"
+       << "b=np.fromfile(d+'/out.f32',dtype=np.float32).astype(np.float64)\n"
+       << "n=1024\nw=np.hanning(n)\n"
+       << "def psd(x):\n"
+       << "  s=[np.abs(np.fft.rfft(w*x[i:i+n]))**2 for i in range(0,len(x)-n,n//2)]\n"
+       << "  return np.mean(s,axis=0)\n"
+       << "f=np.fft.rfftfreq(n,1.0/" << kRate << ")\n"
+       << "pa=psd(a)\npb=psd(b)\n";
+    for (const auto& [lo, hi] : bands)
+        py << "m=(f>=" << lo << ")&(f<" << hi << ")\nprint(10*np.log10(np.sum(pb[m])/np.sum(pa[m])))\n";
+    testsupport::write_file(dir.file("run.py"), py.str());
+    FILE* p = popen(("/usr/bin/python3 " + dir.file("run.py")).c_str(), "r");
+    EXPECT_NE(p, nullptr);
+    std::vector<double> out_db;
+    double v = 0.0;
+    while (p && std::fscanf(p, "%lf", &v) == 1) out_db.push_back(v);
+    if (p) {
+        EXPECT_EQ(pclose(p), 0);
+    }
+    return out_db;
+}
+
+// The input emphasis set to a 6 dB cut above 5 kHz: the played noise is the input noise, 6 dB
+// lower above the edge and unchanged below it.
+TEST(RealChain, InputEmphasisTiltsTheNoise) {
+    FftUser fft;
+    RealChain rc;
+    const int order = 12, N = 1 << order;
+    Emphasis<false, false>* e = rc.chain->blocks.inputEmphasis;
+    ASSERT_NE(e, nullptr);
+    e->bin_count = N / 2 + 1;
+    for (int k = 0; k < e->bin_count; ++k) e->gains[k] = float(k) * kRate / float(N) >= 5000.0f ? 0.5011872f : 1.0f;
+    const int n = int(6 * kRate);
+    std::vector<float> l, r, outL, outR;
+    noise(l, n, 1);
+    noise(r, n, 2);
+    const int errorsBefore = error_count();
+    {
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = params_48k(order);
+        fw->worker_count = 2;
+        fw->output_gain = 1.0f;
+        fw->input_emphasis = 1;
+        fw->input_emphasis_mode = 0;
+        fw->chain = rc.chain.get();
+        feed_stereo(*fw, l, r, outL, outR);
+        fw->Stop();
+    }
+    EXPECT_EQ(error_count(), errorsBefore);
+    const std::vector<std::pair<double, double>> bands = {{200.0, 4500.0}, {5600.0, 20000.0}};
+    for (int ch = 0; ch < 2; ++ch) {
+        const auto db = band_ratios_db(ch ? r : l, ch ? outR : outL, size_t(3 * N), bands);
+        ASSERT_EQ(db.size(), 2u);
+        EXPECT_NEAR(db[0], 0.0, 0.2) << "channel " << ch << " below the edge";
+        EXPECT_NEAR(db[1], -6.0, 0.2) << "channel " << ch << " above the edge";
+    }
+}
+
+// With Hear on and the noise-print reduction in Difference mode, the listener hears what the
+// reduction and its limit removed: from the chain's blocks as they stand (the reduction removes
+// nothing), silence.
+TEST(RealChain, DifferenceOfTheNoisePrintReductionPlaysSilence) {
+    FftUser fft;
+    for (bool late : {false, true}) {
+        RealChain rc;
+        rc.chain->blockSwitches.hearAndDifference = 1;
+        const int n = int(3 * kRate);
+        std::vector<float> l, r, outL, outR;
+        noise(l, n, 3);
+        noise(r, n, 4);
+        {
+            auto fw = std::make_unique<Framework>();
+            fw->pending_params = params_48k(11);
+            fw->worker_count = 2;
+            fw->output_gain = 1.0f;
+            fw->noise_print = 1;
+            fw->noise_print_late = late;
+            fw->pnr_difference = 1;
+            fw->chain = rc.chain.get();
+            feed_stereo(*fw, l, r, outL, outR);
+            fw->Stop();
+        }
+        double in = 0.0, out = 0.0;
+        for (int t = 8192; t < n; ++t) {
+            in += double(l[t]) * l[t] + double(r[t]) * r[t];
+            out += double(outL[t]) * outL[t] + double(outR[t]) * outR[t];
+        }
+        // The limit against the reduction's own input leaves at most the rounding of its
+        // estimates behind (1e-4 of the programme, as the limit's own identity allows).
+        EXPECT_LT(10.0 * std::log10((out + 1e-30) / in), -80.0) << (late ? "late" : "early");
+    }
+}
+
+}  // namespace

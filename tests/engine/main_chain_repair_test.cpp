@@ -1,0 +1,359 @@
+// The input repair stages of the main chain run (stages 4 to 10) followed through the chain call
+// probe: which blocks run in which stage for each setting of Hear, bypass and the repair
+// switches, the Difference brackets, the copy and add-back of the hole filler's split, the
+// hole-filler level and the scratch pool at the end of stage 10; and the per-block copy of the
+// switches.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dsp/clipper/clip.h"
+#include "dsp/dadiruzadud/dadiruzadud.h"
+#include "dsp/exciter/exciter_blocks.h"
+#include "dsp/noise/pnr.h"
+#include "dsp/zivirazid/declip_block.h"
+#include "dsp/common/scratch.h"
+#include "engine/difference.h"
+#include "engine/framework.h"
+#include "engine/framework_test_support.h"
+#include "engine/processing_chain.h"
+#include "platform/thread_failure.h"
+
+namespace {
+
+constexpr float kDetection = 0.625f;
+
+// A chain with the repair blocks of stages 4 to 10 put in by the test.
+struct RepairChain {
+    ProcessingChain chain;
+    uint8_t dlSettings[4] = {1, 1, 0, 0};  // switch, pre-ringing killer, its Difference switch
+    uint8_t hfSettings[4] = {1, 0, 0, 0};  // the hole filler's own switch
+    std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0, 0)};
+    std::unique_ptr<Clip> clip{new Clip(nullptr, -1, 0, 1)};
+    std::unique_ptr<Declip<2>> declip2{new Declip<2>(nullptr, 50)};
+    std::unique_ptr<ZivirazidWrapper<2>> dequantizer{new ZivirazidWrapper<2>()};
+    std::unique_ptr<DaDiruzadud> dl{new DaDiruzadud(dlSettings)};
+    std::unique_ptr<Difference> differences[kMainWorkers];
+    std::unique_ptr<HighInYourFace> holeFillers[kMainWorkers];
+    RepairChain() {
+        ChainBlocks& k = chain.blocks;
+        k.pnr = pnr.get();
+        k.inputClip = clip.get();
+        k.declip2 = declip2.get();
+        k.zivirazid2 = dequantizer.get();
+        k.dadiruzadud = dl.get();
+        for (int w = 0; w < kMainWorkers; ++w) {
+            differences[w].reset(new Difference());
+            holeFillers[w].reset(new HighInYourFace(hfSettings, 75, nullptr));
+            holeFillers[w]->detection = kDetection;
+            chain.workerSets[w].difference = differences[w].get();
+            chain.workerSets[w].enhancer = holeFillers[w].get();
+        }
+    }
+    ~RepairChain() {
+        chain.blocks = ChainBlocks{};
+        for (WorkerBlockSet& s : chain.workerSets) s = WorkerBlockSet{};
+    }
+};
+
+// The calls of every block, by hand-out number.
+struct Spy {
+    std::mutex lock;
+    std::map<int64_t, std::vector<ChainCall>> calls;
+    static void Record(void* context, const ChainCall& call) {
+        auto* s = static_cast<Spy*>(context);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->calls[call.block].push_back(call);
+    }
+};
+
+const char* kind_name(ChainCallKind k) {
+    switch (k) {
+    case ChainCallKind::SelfTest: return "SelfTest";
+    case ChainCallKind::InputEmphasis: return "InputEmphasis";
+    case ChainCallKind::VoiceDetection: return "VoiceDetection";
+    case ChainCallKind::Capture: return "Capture";
+    case ChainCallKind::Apply: return "Apply";
+    case ChainCallKind::Pnr: return "Pnr";
+    case ChainCallKind::ClipSimple: return "ClipSimple";
+    case ChainCallKind::Zivirazid: return "Zivirazid";
+    case ChainCallKind::Dequantizer: return "Dequantizer";
+    case ChainCallKind::DaDiruzadud: return "DaDiruzadud";
+    case ChainCallKind::DaDiruzadudStopped: return "DaDiruzadudStopped";
+    case ChainCallKind::HoleFiller: return "HoleFiller";
+    case ChainCallKind::CopyOut: return "CopyOut";
+    case ChainCallKind::AddBack: return "AddBack";
+    case ChainCallKind::PoolInUse: return "Pool";
+    }
+    return "?";
+}
+
+// "stage:Kind" per call, "+" when the call's switch is set, the pool's count after "Pool".
+std::string tokens(const std::vector<ChainCall>& calls) {
+    std::ostringstream out;
+    for (const ChainCall& c : calls) {
+        if (out.tellp() > 0) out << ' ';
+        out << c.stage << ':' << kind_name(c.kind);
+        if (c.kind == ChainCallKind::PoolInUse)
+            out << int(c.value);
+        else if (c.flag && c.kind != ChainCallKind::ClipSimple && c.kind != ChainCallKind::Dequantizer)
+            out << '+';
+    }
+    return out.str();
+}
+
+struct Row {
+    const char* name;
+    uint8_t hear;
+    int32_t hearPoint;
+    uint8_t bypass;
+    uint8_t noisePrint, late, pnrDiff;
+    uint8_t dequantizer;
+    int order;            // the dadiruzadud needs 12, the hole filler 11 (the engine's rule)
+    uint8_t killer, killerDiff;  // the dadiruzadud's pre-ringing killer and its Difference switch
+    uint8_t holeFiller;   // the hole filler's own switch
+    int32_t heavy;        // the heavy-processing limit
+    int channels;
+    const char* want;     // the calls of every block
+};
+
+const Row kRows[] = {
+    {"all off", 0, 99, 0, 0, 0, 0, 0, 12, 0, 0, 0, 0, 2, "10:Pool1"},
+    {"early noise print", 0, 99, 0, 1, 0, 0, 0, 10, 1, 0, 0, 0, 2,
+     "4:CopyOut 4:Capture 4:Pnr 4:ClipSimple 4:Apply 7:DaDiruzadudStopped 10:Pool1"},
+    {"early noise print in Difference mode", 1, 99, 0, 1, 0, 1, 0, 10, 1, 0, 0, 0, 2,
+     "4:CopyOut 4:Capture+ 4:Pnr 4:ClipSimple 4:Apply 7:DaDiruzadudStopped 10:Pool1"},
+    {"late noise print in Difference mode", 1, 99, 0, 1, 1, 1, 0, 10, 1, 0, 0, 0, 2,
+     "6:CopyOut 6:Capture+ 6:Pnr 6:ClipSimple 6:Apply 7:DaDiruzadudStopped 10:Pool1"},
+    {"Hear point -1", 1, -1, 0, 1, 0, 1, 1, 12, 1, 0, 1, 0, 2, "7:DaDiruzadudStopped 10:Pool1"},
+    {"Hear point 0, late noise print", 1, 0, 0, 1, 1, 0, 1, 12, 1, 0, 1, 0, 2,
+     "6:CopyOut 6:Capture 6:Pnr 6:ClipSimple 6:Apply 7:DaDiruzadudStopped 10:Pool1"},
+    {"Hear point 1", 1, 1, 0, 1, 1, 0, 1, 12, 1, 0, 1, 0, 2,
+     "6:CopyOut 6:Capture 6:Pnr 6:ClipSimple 6:Apply 7:DaDiruzadudStopped 10:Pool1"},
+    {"Hear point 2", 1, 2, 0, 0, 0, 0, 1, 12, 1, 0, 1, 0, 2, "5:Dequantizer 7:DaDiruzadudStopped 10:Pool1"},
+    {"Hear point 3", 1, 3, 0, 0, 0, 0, 1, 12, 1, 0, 1, 0, 2, "5:Dequantizer 7:DaDiruzadud 8:HoleFiller 10:Pool1"},
+    {"Hear point 4", 1, 4, 0, 0, 0, 0, 1, 12, 1, 0, 1, 0, 2, "5:Dequantizer 7:DaDiruzadud 8:HoleFiller 10:Pool1"},
+    {"Hear off", 0, 99, 0, 0, 0, 0, 1, 12, 1, 0, 1, 0, 2, "5:Dequantizer 7:DaDiruzadud 8:HoleFiller 10:Pool1"},
+    {"bypass", 0, 99, 1, 1, 1, 1, 1, 12, 1, 1, 1, 0, 2, "7:DaDiruzadudStopped 10:Pool1"},
+    {"split in Difference mode", 1, 99, 0, 0, 0, 0, 0, 12, 1, 1, 1, 0, 2,
+     "7:CopyOut 7:DaDiruzadud+ 8:HoleFiller+ 8:AddBack 10:Pool1"},
+    {"split in Difference mode, mono", 1, 99, 0, 0, 0, 0, 0, 12, 1, 1, 1, 0, 1,
+     "7:CopyOut 7:DaDiruzadud+ 8:HoleFiller+ 8:AddBack 10:Pool1"},
+    {"killer Difference without Hear", 0, 99, 0, 0, 0, 0, 0, 12, 1, 1, 1, 0, 2,
+     "7:DaDiruzadud 8:HoleFiller 10:Pool1"},
+    {"heavy processing 2", 1, 99, 0, 0, 0, 0, 0, 12, 1, 1, 1, 2, 2,
+     "7:CopyOut 7:DaDiruzadud+ 8:HoleFiller+ 8:AddBack 10:Pool1"},
+    {"heavy processing 3", 1, 99, 0, 0, 0, 0, 0, 12, 1, 1, 1, 3, 2, "7:DaDiruzadud+ 10:Pool1"},
+    {"order 11", 1, 99, 0, 0, 0, 0, 0, 11, 1, 1, 1, 0, 2, "7:DaDiruzadudStopped 8:HoleFiller+ 10:Pool1"},
+    {"order 10", 0, 99, 0, 0, 0, 0, 0, 10, 1, 0, 1, 0, 2, "7:DaDiruzadudStopped 10:Pool1"},
+    {"pre-ringing killer off", 1, 99, 0, 0, 0, 0, 0, 12, 0, 1, 1, 0, 2, "8:HoleFiller+ 10:Pool1"},
+    {"hole filler off", 1, 99, 0, 0, 0, 0, 0, 12, 1, 1, 0, 0, 2, "7:DaDiruzadud+ 10:Pool1"},
+};
+
+class RepairStages : public ::testing::TestWithParam<std::tuple<Row, int>> {};
+
+TEST_P(RepairStages, BlocksCalledPerStage) {
+    const Row k = std::get<0>(GetParam());
+    const int workers = std::get<1>(GetParam());
+    FftUser fft;
+    RepairChain rc;
+    rc.dlSettings[1] = k.killer;
+    rc.dlSettings[2] = k.killerDiff;
+    rc.hfSettings[0] = k.holeFiller;
+    rc.dl->running = 1;
+    ChainBlockSwitches& sw = rc.chain.blockSwitches;
+    sw.hearAndDifference = k.hear;
+    sw.bypass = k.bypass;
+    sw.dequantizer = k.dequantizer;
+    sw.dadiruzadud = k.order >= 12;
+    sw.holeFillerPermission = k.order >= 11;
+    sw.heavyProcessingLimit = k.heavy;
+    Spy spy;
+    BlockParams p = params_48k(k.order);
+    p.channels = k.channels;
+    const int hop = p.ring_block - p.ring_overlap;
+    const int n = 8 * hop;
+    std::vector<float> l(size_t(n), 0.0f), r(size_t(n), 0.0f), outL, outR;
+    for (int i = 0; i < n; ++i) l[i] = float((i * 37) % 2000) - 1000.0f, r[i] = -l[i];
+    const int errorsBefore = error_count();
+    const float* blockBuffers[kMainWorkers] = {};
+    float level = 0.0f;
+    {
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = workers;
+        fw->output_gain = 1.0f;
+        fw->noise_print = k.noisePrint;
+        fw->noise_print_late = k.late;
+        fw->pnr_difference = k.pnrDiff;
+        fw->hear_point = k.hearPoint;
+        fw->chainCallProbe = &Spy::Record;
+        fw->chainCallProbeContext = &spy;
+        fw->chain = &rc.chain;
+        feed_stereo(*fw, l, r, outL, outR);
+        for (int w = 0; w < kMainWorkers; ++w) blockBuffers[w] = fw->MainWorkerAt(w).work[0];
+        fw->Stop();
+        level = rc.chain.holeFillerLevel.load();
+    }
+    EXPECT_EQ(error_count(), errorsBefore) << k.name << ": every claim is given back";
+    ASSERT_GE(spy.calls.size(), 4u) << k.name;
+    for (const auto& [block, calls] : spy.calls) {
+        ASSERT_EQ(tokens(calls), k.want) << k.name << ", block " << block;
+        const float* copy = nullptr;
+        for (const ChainCall& c : calls) {
+            const float* own = blockBuffers[c.worker];
+            switch (c.kind) {
+            case ChainCallKind::CopyOut: copy = c.buffer; EXPECT_NE(c.buffer, own); break;
+            // The limit's reference is the copy taken before the reduction.
+            case ChainCallKind::ClipSimple: EXPECT_EQ(c.buffer, copy) << k.name; break;
+            case ChainCallKind::Capture:
+            case ChainCallKind::Apply:
+            case ChainCallKind::Pnr:
+            case ChainCallKind::Dequantizer:
+            case ChainCallKind::DaDiruzadud: EXPECT_EQ(c.buffer, own) << k.name; break;
+            // In the split the hole filler works on the copy, which is added back.
+            case ChainCallKind::HoleFiller:
+                EXPECT_EQ(c.buffer, copy ? copy : own) << k.name;
+                EXPECT_EQ(c.value, kDetection);
+                break;
+            case ChainCallKind::AddBack: EXPECT_EQ(c.buffer, copy) << k.name; break;
+            default: break;
+            }
+        }
+    }
+    const bool filled = std::string(k.want).find("HoleFiller") != std::string::npos;
+    EXPECT_EQ(level, filled ? kDetection : -1.0f) << k.name;
+    // The dadiruzadud's running flag is cleared only when it is switched off, gated out or bypassed.
+    const bool stopped = std::string(k.want).find("Stopped") != std::string::npos;
+    EXPECT_EQ(rc.dl->running, stopped ? 0 : 1) << k.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, RepairStages, ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Values(0, 2)),
+                         [](const ::testing::TestParamInfo<std::tuple<Row, int>>& info) {
+                             std::string name = std::get<0>(info.param).name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name + "_workers" + std::to_string(std::get<1>(info.param));
+                         });
+
+// ---- Per-block switches ------------------------------------------------------------------------
+
+struct Flipper {
+    ProcessingChain* chain = nullptr;
+    static void OnStage(void* context, int, int stage, int64_t) {
+        // The engine writes the next block's bypass while this block is between its repairs.
+        auto* f = static_cast<Flipper*>(context);
+        if (stage == 6) f->chain->blockSwitches.bypass = f->chain->blockSwitches.bypass.load() ? 0 : 1;
+    }
+};
+
+// A block runs all of its repairs with the switches it was handed with: rewriting bypass between
+// its stage 5 and stage 6 changes the next block, never the rest of this one.
+TEST(RepairStagesSwitches, BlockKeepsTheSwitchesItWasTakenWith) {
+    for (int workers : {0, 1, 3}) {
+        FftUser fft;
+        RepairChain rc;
+        rc.chain.blockSwitches.dequantizer = 1;
+        Spy spy;
+        Flipper flip;
+        flip.chain = &rc.chain;
+        const BlockParams p = params_48k(10);
+        const int hop = p.ring_block - p.ring_overlap;
+        std::vector<float> l(size_t(20 * hop), 100.0f), r(l), outL, outR;
+        {
+            auto fw = std::make_unique<Framework>();
+            fw->pending_params = p;
+            fw->worker_count = workers;
+            fw->output_gain = 1.0f;
+            fw->noise_print = 1;
+            fw->noise_print_late = 1;
+            fw->chainCallProbe = &Spy::Record;
+            fw->chainCallProbeContext = &spy;
+            fw->mainStageProbe = &Flipper::OnStage;
+            fw->mainStageProbeContext = &flip;
+            fw->chain = &rc.chain;
+            feed_stereo(*fw, l, r, outL, outR);
+            fw->Stop();
+        }
+        int whole = 0, none = 0;
+        for (const auto& [block, calls] : spy.calls) {
+            const std::string t = tokens(calls);
+            const bool dequantized = t.find("5:Dequantizer") != std::string::npos;
+            const bool reduced = t.find("6:Pnr") != std::string::npos;
+            EXPECT_EQ(dequantized, reduced) << "workers " << workers << ", block " << block << ": " << t;
+            (dequantized ? whole : none)++;
+        }
+        EXPECT_GT(whole, 0) << workers;
+        EXPECT_GT(none, 0) << workers;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Holds every free buffer of the worker's pool from the entry of stage 6 to stage 10, as if
+// the blocks before had used it up.
+struct Exhauster {
+    Framework* fw = nullptr;
+    std::vector<float*> held[kMainWorkers];
+    static void OnStage(void* context, int worker, int stage, int64_t) {
+        auto* e = static_cast<Exhauster*>(context);
+        ScratchPool* pool = e->fw->MainWorkerAt(worker).pool;
+        if (stage == 6) {
+            while (float* b = claim_ss(pool)) e->held[worker].push_back(b);
+        } else if (stage == 10) {
+            for (float* b : e->held[worker]) release_ss(pool, b);
+            e->held[worker].clear();
+        }
+    }
+};
+
+// A failed claim leaves out only the step that needs the buffer: without its copy the late
+// noise-print reduction still runs (unlimited, no snapshot for its Difference), and without the
+// hole filler's copy the dadiruzadud still runs; the claims are reported.
+TEST(RepairStagesPool, FailedClaimSkipsOnlyTheStepThatNeedsTheBuffer) {
+    FftUser fft;
+    RepairChain rc;
+    rc.dlSettings[2] = 1;  // the pre-ringing killer's Difference switch: the hole filler needs a copy
+    ChainBlockSwitches& sw = rc.chain.blockSwitches;
+    sw.hearAndDifference = 1;
+    sw.dadiruzadud = 1;
+    sw.holeFillerPermission = 1;
+    Spy spy;
+    const BlockParams p = params_48k(12);
+    const int hop = p.ring_block - p.ring_overlap;
+    std::vector<float> l(size_t(6 * hop), 10.0f), r(l), outL, outR;
+    const int errorsBefore = error_count();
+    {
+        auto fw = std::make_unique<Framework>();
+        Exhauster ex;
+        ex.fw = fw.get();
+        fw->pending_params = p;
+        fw->worker_count = 1;
+        fw->output_gain = 1.0f;
+        fw->noise_print = 1;
+        fw->noise_print_late = 1;
+        fw->pnr_difference = 1;
+        fw->chainCallProbe = &Spy::Record;
+        fw->chainCallProbeContext = &spy;
+        fw->mainStageProbe = &Exhauster::OnStage;
+        fw->mainStageProbeContext = &ex;
+        fw->chain = &rc.chain;
+        feed_stereo(*fw, l, r, outL, outR);
+        fw->Stop();
+    }
+    EXPECT_GT(error_count(), errorsBefore) << "the failed claims are reported";
+    ASSERT_GE(spy.calls.size(), 3u);
+    for (const auto& [block, calls] : spy.calls)
+        EXPECT_EQ(tokens(calls), "6:Capture+ 6:Pnr 6:Apply 7:DaDiruzadud+ 10:Pool1") << "block " << block;
+    EXPECT_EQ(rc.chain.holeFillerLevel.load(), -1.0f);
+}
+
+}  // namespace
