@@ -43,6 +43,24 @@ void BM_OutputFilterProcessStereo(benchmark::State& state) {
 }
 BENCHMARK(BM_OutputFilterProcessStereo);
 
+// Both channels of a 4,096-frame block through one transform of 8,192 samples.
+void BM_OutputFilterApplyInterleavedInPlace(benchmark::State& state) {
+    Frames f;
+    OutputFilter filter(0, false);
+    filter.sample_rate = 48000.0f;
+    filter.Configure(12, 0, 8);
+    filter.AttachScratch(&f.scratch);
+    filter.settings->highpass_on = 1;
+    filter.settings->lowpass_end = 15000.0f;
+    std::vector<float> data(2 * 4096 + 2);
+    for (auto _ : state) {
+        for (int i = 0; i < 2 * 4096; ++i) data[size_t(i)] = f.channels[size_t(i)];
+        filter.ApplyInterleavedInPlace(data.data());
+        benchmark::DoNotOptimize(data.data());
+    }
+}
+BENCHMARK(BM_OutputFilterApplyInterleavedInPlace);
+
 // The recursive high-pass at order 8 on frames of 4,096 with half overlap (one frame per hop).
 void BM_OutputFilterIIROrder8Stereo(benchmark::State& state) {
     Frames f;

@@ -27,11 +27,15 @@ real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRoute
 # The partly-built-engine teardown forks a child per failing allocation and is a memory check:
 # AddressSanitizer runs it, ThreadSanitizer (ten times slower there) does not.
 san_only_address='^Shards/PartlyBuiltEngine[.]'
+# Long single-threaded numeric checks (loudness against the reference library, the band loop's
+# build forms): the thread checker has nothing to look at there and runs them ten times slower.
+# AddressSanitizer runs them.
+san_single_threaded='^(Rates/R128Rates|R128Integration|BandLoopEstimates|BandLoopSwitches)[./]'
 
 for san in $sanitizers; do
   sbuild="$build-$san"
   exclude="$real_server_tests"
-  [ "$san" = thread ] && exclude="$exclude|$san_only_address"
+  [ "$san" = thread ] && exclude="$exclude|$san_only_address|$san_single_threaded"
   # Light optimisation and line tables only: the sanitizer builds cost most of the CI time.
   cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
         -DORLAVEX_SANITIZE="$san" -DORLAVEX_BUILD_BENCH=OFF >/dev/null

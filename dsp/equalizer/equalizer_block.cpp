@@ -52,8 +52,8 @@ void Equalizer::Process(const ScratchRecord* scratch, const ChainContext* contex
     if (order < 1 || order > kMaxOrder) return;
     sample_rate = context->sampleRate;
     if (order != fft_order) SetFftOrder(order);
-    const FftSpec* spec = fft_specs[order - 1];
-    if (!spec || !fft_work) return;
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan || !fft_work) return;
 
     const bool forced = force != 0;
     const int n = fft_size;
@@ -74,11 +74,11 @@ void Equalizer::Process(const ScratchRecord* scratch, const ChainContext* contex
     for (int j = 0; j < count; ++j) {
         const int c = flip ? count - 1 - j : j;
         float* x = channels + static_cast<int64_t>(c) * kChannelStride;
-        if (fft_forward_inplace(spec, x, fft_work) != kFftOk) continue;
+        if (fft_forward_inplace(plan, x, fft_work) != kFftOk) continue;
         for (int k = 0; k <= n / 2; ++k) {
             x[2 * k] *= gain[k];
             x[2 * k + 1] *= gain[k];
         }
-        fft_inverse_inplace(spec, x, fft_work);
+        fft_inverse_inplace(plan, x, fft_work);
     }
 }

@@ -116,17 +116,28 @@ void OutputFilter::Configure(int order, int /*decimation*/, int /*guard*/) {
 
 void OutputFilter::Reset() { Audio::Reset(); }
 
-void OutputFilter::Respond(float* bins, int stride, bool process, bool precise) {
+void OutputFilter::Respond(float* bins, int stride, bool process, bool precise, bool interleaved, bool high_band) {
     const OutputFilterSettings& s = *settings;
     const int H2 = half_size;
     const double B = double(fft_size) / double(sample_rate);
+    // Interleaved layout: audio bin k of both channels sits in bins k and F - k of the transform
+    // of the 2F interleaved samples; both take the same gain.
     auto scale = [&](int k, double g) {
         float* b = bins + size_t(k) * size_t(stride);
         for (int p = 0; p < stride; ++p) b[p] = float(b[p] * g);
+        if (interleaved && fft_size - k != k) {
+            float* m = bins + size_t(fft_size - k) * size_t(stride);
+            for (int p = 0; p < stride; ++p) m[p] = float(m[p] * g);
+        }
+    };
+    auto clear = [&](int k) {
+        std::memset(bins + size_t(k) * size_t(stride), 0, sizeof(float) * size_t(stride));
+        if (interleaved && fft_size - k != k)
+            std::memset(bins + size_t(fft_size - k) * size_t(stride), 0, sizeof(float) * size_t(stride));
     };
     if (!(sample_rate > 0.0f)) return;  // no rate: no bin positions; the spectrum stays as it is
 
-    if (s.highpass_on) {
+    if (s.highpass_on && !high_band) {
         const double ratio = std::min(102.4 / double(std::max(overlap, 1)), 0.5);
         const double f = std::max(0.0, finite_bins(double(s.highpass_freq) * B));
         int k;
@@ -191,11 +202,23 @@ void OutputFilter::Respond(float* bins, int stride, bool process, bool precise) 
         kS = 0;
     }
     kE = std::clamp(kE, 0, H2);
+    // The high band is the complement of the low-pass: 0 below the ramp, 1 - the low-pass gain
+    // on it, untouched from its end on; only the Nyquist bin is cleared in both.
+    if (high_band) {
+        for (int k = 0; k < std::min(kS, H2 + 1); ++k) clear(k);
+        for (int k = kS; k < kE; ++k) {
+            scale(k, 1.0 - g);
+            g -= step;
+        }
+        clear(H2);
+        return;
+    }
     for (int k = kS; k < kE; ++k) {
         scale(k, g);
         g -= step;
     }
-    const int last = process ? H2 : H2 - 1;
+    // Interleaved: bins m .. F - m, which holds the Nyquist bin F/2.
+    const int last = interleaved ? fft_size - std::max(kE, 0) : process ? H2 : H2 - 1;
     for (int k = std::max(kE, 0); k <= last; ++k) std::memset(bins + size_t(k) * size_t(stride), 0, sizeof(float) * size_t(stride));
 }
 
@@ -204,20 +227,75 @@ void OutputFilter::Process(const ScratchRecord* scratch, float* channels, int co
     const bool descending = toggle && *toggle != 0;
     if (toggle) *toggle = descending ? 0 : 1;
     if (!channels || count < 1) return;
-    const FftSpec* spec = fft_order >= kFftMinOrder && fft_order <= kFftMaxOrder ? fft_specs[fft_order - 1] : nullptr;
-    if (!spec || !fft_work) return;
+    const FftSpec* plan = fft_order >= kFftMinOrder && fft_order <= kFftMaxOrder ? fft_specs[fft_order - 1] : nullptr;
+    if (!plan || !fft_work) return;
     for (int j = 0; j < count; ++j) {
         const int c = descending ? count - 1 - j : j;
         float* x = channels + size_t(c) * kChannelStride;
-        if (fft_forward_inplace(spec, x, fft_work) != kFftOk) continue;
+        if (fft_forward_inplace(plan, x, fft_work) != kFftOk) continue;
         Respond(x, 2, true, settings->highpass_precise != 0);
-        fft_inverse_inplace(spec, x, fft_work);
+        fft_inverse_inplace(plan, x, fft_work);
     }
 }
 
 void OutputFilter::ApplyToSpectrum(float* stereo_spectrum) {
     if (stereo_spectrum) Respond(stereo_spectrum, 4, false, false);
 }
+
+void OutputFilter::ApplyInterleaved(const float* input, float* output) {
+    if (!input || !output) return;
+    if (input != output) std::memcpy(output, input, sizeof(float) * size_t(2 * fft_size));
+    ApplyInterleavedInPlace(output);
+}
+
+void OutputFilter::ApplyInterleavedInPlace(float* data) {
+    // One real transform of the 2F interleaved samples (order + 1) filters both channels.
+    const int order = fft_order + 1;
+    if (!data || !settings || order < kFftMinOrder || order > kFftMaxOrder) return;
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan) {
+        static std::atomic<bool> reported{false};
+        if (!reported.exchange(true)) assert_log(false, "OutputFilter::ApplyInterleaved: no transform for the frame");
+        return;  // the frame passes through
+    }
+    if (fft_forward_inplace(plan, data, fft_work) != kFftOk) return;
+    Respond(data, 2, false, false, true);
+    fft_inverse_inplace(plan, data, fft_work);
+}
+
+void OutputFilter::InterleavedHighBand(const float* input, float* output) {
+    const int order = fft_order + 1;
+    if (!input || !output || !settings || order < kFftMinOrder || order > kFftMaxOrder) return;
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan) return;
+    if (fft_forward(plan, input, output, fft_work) != kFftOk) return;
+    Respond(output, 2, false, false, true, true);
+    fft_inverse_inplace(plan, output, fft_work);
+}
+
+void OutputFilter::CrossoverPath(const ScratchRecord* work, float* low_band, float* spectrum_scratch, const float* input,
+                                 float* band_output, int frame_count, int path_type) {
+    low_band_output = low_band;
+    if (work) AttachScratch(work);
+    if (!input || !settings) return;
+    if (path_type == 2) {
+        ApplyInterleaved(input, band_output);
+        return;
+    }
+    if (path_type == 3 && !settings->highpass_on) {
+        InterleavedHighBand(input, band_output);
+        return;
+    }
+    if (!spectrum_scratch || !low_band) return;
+    if (!ForwardFftStereo(spectrum_scratch, fft_order, input)) return;
+    ApplyToSpectrum(spectrum_scratch);
+    if (!InverseFftStereo(spectrum_scratch, fft_order, low_band)) return;
+    if (path_type != 3 || !band_output) return;
+    const int n = 2 * std::clamp(frame_count, 0, fft_size);
+    for (int i = 0; i < n; ++i) band_output[i] = input[i] - low_band[i];
+}
+
+void OutputFilter::UpdateCurve(float* /*bin_records*/) {}
 
 void OutputFilter::ProcessFrame() {
     const int N = fft_size, c = overlap, d = N - 2 * c;
@@ -275,12 +353,12 @@ void OutputFilter::UpsampleByFft(void* arena, const float* source, int sourceOrd
     const int64_t sourceFloats = (int64_t(1) << sourceOrder) + 2;
     const int64_t destinationFloats = (int64_t(1) << destinationOrder) + 2;
     if (sourceFloats > rowFloats || destinationFloats > rowFloats) return;
-    float* spec = rowSpectrum + int64_t(row) * rowFloats;
-    fft_forward(fft_specs[sourceOrder - 1], source, spec, fft_work);
+    float* bins = rowSpectrum + int64_t(row) * rowFloats;
+    fft_forward(fft_specs[sourceOrder - 1], source, bins, fft_work);
     const int from = (1 << sourceOrder) / 2 - 1;
     const int to = (1 << destinationOrder) / 2;
-    if (to >= from) std::memset(spec + 2 * from, 0, sizeof(float) * size_t(2 * (to - from + 1)));
+    if (to >= from) std::memset(bins + 2 * from, 0, sizeof(float) * size_t(2 * (to - from + 1)));
     row_cut_start[row] = from;
     row_cut_end[row] = to;
-    fft_inverse(fft_specs[destinationOrder - 1], spec, destination, fft_work);
+    fft_inverse(fft_specs[destinationOrder - 1], bins, destination, fft_work);
 }

@@ -53,6 +53,25 @@ public:
     // The same response on a stereo spectrum of N/2 + 1 bins (the high-pass in its classic shape,
     // the Nyquist bin left as it is).
     void ApplyToSpectrum(float* stereo_spectrum);
+    // Both channels of F = 2^fft_order interleaved stereo frames through the same response, with
+    // one real transform of the 2F samples: bins above the low-pass end and the Nyquist bin are
+    // cleared. The output (and the in-place data) must hold 2F + 2 floats (the packed spectrum);
+    // the filtered frame is its first 2F. Set sample_rate and the order first.
+    void ApplyInterleaved(const float* input, float* output);
+    void ApplyInterleavedInPlace(float* data);
+    // Crossover path of the AGC blocks on F interleaved frames; low_band is stored first and the
+    // work record attached. Type 2: the low band (interleaved form) into band_output. Type 3
+    // without high-pass: the high band, the complement of the low-pass (Nyquist cleared), into
+    // band_output. Type 3 with high-pass: stereo spectrum of the input in spectrum_scratch
+    // (2F + 4 floats), the response, the low band into low_band, then band_output = input - low
+    // band over frame_count frames. Other types: that low band only. The interleaved types
+    // write 2F + 2 floats into band_output (the packed spectrum of the transform).
+    void CrossoverPath(const ScratchRecord* work, float* low_band, float* spectrum_scratch, const float* input,
+                       float* band_output, int frame_count, int path_type);
+    // Distortion-protection curve of the loudness block on per-bin records (four floats per bin:
+    // signal real, imaginary, reference real, imaginary) from curve_setting. Stand-in until the
+    // curve is built: the records stay as they are.
+    void UpdateCurve(float* bin_records);
     // One streaming frame: N - overlap new pairs in frame_in.
     void ProcessFrame() override;
 
@@ -70,6 +89,9 @@ public:
     float* save_buffer = nullptr;       // 16,392 floats kept for the owner, or null
     OutputFilterSettings* settings = nullptr;
     uint8_t owns_settings = 0;
+    float* low_band_output = nullptr;  // low-band output of the last crossover path
+    float curve_setting = 0.0f;        // the setting UpdateCurve works from
+    float curve_settings[2] = {};      // per channel: first and second
 
     // Band-limit step (dft_block_process): runs while the count is at least 1; the spectrum
     // buffer holds the packed spectrum of the largest input order.
@@ -90,7 +112,10 @@ public:
 private:
     // Applies the low-pass (and, first, the high-pass) to bins of `stride` floats each, both
     // parts of each complex value at offsets 0 .. parts - 1.
-    void Respond(float* bins, int stride, bool process, bool precise);
+    void Respond(float* bins, int stride, bool process, bool precise, bool interleaved = false,
+                 bool high_band = false);
+    // Complement of the low-pass in the interleaved form (the high-pass settings unused).
+    void InterleavedHighBand(const float* input, float* output);
 
     int32_t built_order_ = 0;
     float* owned_ = nullptr;  // every buffer the constructor allocated, in one block

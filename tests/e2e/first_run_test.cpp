@@ -2,11 +2,13 @@
 // ten seconds (a few lines of its own, one naming the missing input, nothing in a library's own
 // formatting), that it takes up a JACK server started later and says so, and the README's
 // try-it commands, run as written against the dummy driver.
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -165,6 +167,30 @@ std::vector<std::string> try_it_commands() {
     return commands;
 }
 
+// Ends the processes still working in the folder. The README's commands are typed into an
+// interactive shell, where "kill %2" reaches the whole job; the test's shell has no job control,
+// so it ends only the subshell of "ln ... && build/orlavex_jack", and the program lives on.
+void end_processes_working_in(const std::string& folder) {
+    DIR* proc = opendir("/proc");
+    if (!proc) return;
+    std::vector<pid_t> found;
+    while (dirent* e = readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+        if (pid <= 0 || pid == getpid()) continue;
+        char cwd[4096];
+        const ssize_t n = readlink(("/proc/" + std::string(e->d_name) + "/cwd").c_str(), cwd, sizeof cwd - 1);
+        if (n <= 0) continue;
+        cwd[n] = '\0';
+        if (std::string(cwd) == folder) found.push_back(pid);
+    }
+    closedir(proc);
+    for (pid_t pid : found) kill(pid, SIGTERM);
+    for (pid_t pid : found) {
+        for (int i = 0; i < 200 && kill(pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kill(pid, SIGKILL);
+    }
+}
+
 TEST(ReadmeTryIt, TheFiveCommandsRecordTheProcessedFileAndItIsNotSilent) {
     if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     if (std::system("command -v sox >/dev/null 2>&1 && command -v jack_rec >/dev/null 2>&1") != 0)
@@ -205,6 +231,7 @@ TEST(ReadmeTryIt, TheFiveCommandsRecordTheProcessedFileAndItIsNotSilent) {
     const int rc = std::system(
         ("timeout -k 5 90 bash " + dir.file("try-it.sh") + " > " + dir.file("session.log") + " 2>&1").c_str());
     const double took = std::chrono::duration<double>(Clock::now() - t0).count();
+    end_processes_working_in(dir.path());
     if (lock >= 0) close(lock);
     const std::string log = testsupport::read_file(dir.file("session.log"));
     std::printf("try-it commands took %.1f s; what they printed:\n%s", took, log.c_str());

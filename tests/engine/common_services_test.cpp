@@ -29,6 +29,8 @@
 #endif
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
+// The sanitizer runtime's count of the bytes handed out and not yet freed (GCC ships no header).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define ORLAVEX_LEAK_CHECKED 1
 #else
 #define ORLAVEX_LEAK_CHECKED 0
@@ -254,6 +256,10 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     set_aligned_alloc_probe(nullptr, nullptr);
     const int total = counter.seen.load();
     ASSERT_GT(total, 10);
+    // The children build a whole engine each. Freed heap pages handed back to the system, and large
+    // blocks mapped afresh, spare every child the copy of the parent's pages it writes to.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    malloc_trim(0);
     // Sanitized builds are slower; they take every other allocation of the shard.
     const int stride = kShards * (ORLAVEX_SANITIZED ? 2 : 1);
     for (int n = shard; n < total; n += stride) {
@@ -264,13 +270,19 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+#if ORLAVEX_LEAK_CHECKED
+            const size_t heldBefore = __sanitizer_get_current_allocated_bytes();
+#endif
             int failed = 0;
             bool reported = false;
             build_failing_at(n, failed, reported);
             if (failed == 1 && !reported) _exit(3);
 #if ORLAVEX_LEAK_CHECKED
-            // What the engine got and did not free is no longer reachable from anywhere.
-            if (__lsan_do_recoverable_leak_check() != 0) _exit(4);
+            // The allocator's exact count of the bytes in use tells whether anything stayed; only
+            // then does the leak checker scan the memory (slow) for what is no longer reachable.
+            if (__sanitizer_get_current_allocated_bytes() > heldBefore &&
+                __lsan_do_recoverable_leak_check() != 0)
+                _exit(4);
 #endif
             _exit(0);
         }

@@ -214,3 +214,67 @@ TEST(AgcLoop, RunsOf1024AverageTheTrajectoryWithTheBlockLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace agc_test;
+
+// With link_channels the quiet channel's gain is held within 1.125 times the peaky channel's
+// (scaled by the ratio of the combined gains, which both stay at 1 here as the block's level is
+// below the target). One sub-block of the loud channel sits 3 dB above the peak allowance, so its
+// gain dips to about 0.7 around it; the quiet channel alone would keep a gain of 1. The ratio is
+// taken with the processor's reciprocal estimate, hence the tolerances.
+TEST(AgcLoop, LinkedChannelsLimitEachOtherAtPeaks) {
+    constexpr float T = 20000.0f;
+    const float base = constant_for_level(T * from_db(-30.0));
+    const float burst = 2.0f * T / kLevelScale * from_db(3.0);
+    for (const int loud : {0, 1}) {
+        const int quiet = 1 - loud;
+        std::vector<float> in(2 * kO);
+        for (int j = 0; j < kO; ++j) {
+            in[2 * j + quiet] = base;
+            in[2 * j + loud] = (j >> 8) == 8 ? burst : base;
+        }
+        Agc::Pair lv[Agc::kSubBlocks];
+        auto levels = [&] {
+            for (int i = 0; i < Agc::kSubBlocks; ++i)
+                for (int c = 0; c < 2; ++c) {
+                    double e = 1.0;
+                    for (int j = 256 * i; j < 256 * (i + 1); ++j) e += double(in[2 * j + c]) * in[2 * j + c];
+                    lv[i][c] = float(e);
+                }
+        };
+        AgcPtr own, linked;
+        own->soft_knee = linked->soft_knee = 0;
+        own->peak_min_mode = linked->peak_min_mode = 1;  // sub-block peaks lower the trajectory
+        linked->link_channels = 1;
+        float minShare = 1.0f;
+        for (int run = 0; run < 3; ++run) {
+            std::vector<float> outOwn(2 * kO), outLinked(2 * kO);
+            prime(*own, T);
+            prime(*linked, T);
+            levels();
+            own->GainLoopNoFloor(0, in.data(), outOwn.data(), kO, lv);
+            levels();
+            linked->GainLoopNoFloor(0, in.data(), outLinked.data(), kO, lv);
+            for (int j = 0; j < kO; ++j) {
+                const float ownLoud = outOwn[2 * j + loud] / in[2 * j + loud];
+                const float ownQuiet = outOwn[2 * j + quiet] / in[2 * j + quiet];
+                const float gLoud = outLinked[2 * j + loud] / in[2 * j + loud];
+                const float gQuiet = outLinked[2 * j + quiet] / in[2 * j + quiet];
+                ASSERT_GT(ownQuiet, 0.99f) << loud << " " << run << " " << j;
+                ASSERT_NEAR(gLoud, ownLoud, 1e-3f * ownLoud) << loud << " " << run << " " << j;
+                const float expect = std::min(ownQuiet, 1.125f * ownLoud);
+                ASSERT_NEAR(gQuiet, expect, 2e-3f * expect) << loud << " " << run << " " << j;
+                minShare = std::min(minShare, gQuiet / ownQuiet);
+            }
+            for (int c = 0; c < 2; ++c) {
+                EXPECT_EQ(own->combined_gain[c], 1.0f);
+                EXPECT_EQ(linked->combined_gain[c], 1.0f);
+            }
+        }
+        EXPECT_LT(minShare, 0.85f) << "the cross-limit never acted, loud channel " << loud;
+    }
+}
+
+}  // namespace

@@ -200,3 +200,215 @@ TEST_F(OutputFilterFixture, StreamingBandPass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The interleaved form filters both channels of F stereo frames with one transform of the 2F
+// samples; it must equal filtering each channel alone with the same per-bin gains (those of
+// ApplyToSpectrum, plus a cleared Nyquist bin).
+TEST_F(OutputFilterFixture, InterleavedEqualsPerChannelFiltering) {
+    constexpr int F = 256;
+    constexpr float rate = 44100.0f;
+    struct Shape {
+        const char* name;
+        float end, start;
+        bool hard, highpass;
+        std::vector<std::pair<int, double>> gains;  // bins whose gain is checked
+    };
+    // e = 10,000 x 256 / 44,100 = 58.05: derived start 56.05, a ramp of two bins (1, 0.5).
+    const std::vector<Shape> shapes = {
+        {"derived ramp", 10000.0f, -1.0f, false, false, {{55, 1.0}, {56, 1.0}, {57, 0.5}, {58, 0.0}}},
+        {"brick wall", 10000.0f, -1.0f, true, false, {{57, 1.0}, {58, 0.0}}},
+        {"end above Nyquist", 30000.0f, -1.0f, false, false, {{1, 1.0}, {127, 1.0}, {128, 0.0}}},
+        {"ramp and high-pass", 8000.0f, 5000.0f, false, true, {{10, 1.0}, {100, 0.0}}},
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        OutputFilter f(0, false);
+        f.sample_rate = rate;
+        f.Configure(8, 0, 8);
+        f.AttachScratch(&scratch);
+        f.settings->lowpass_end = s.end;
+        f.settings->lowpass_start = s.start;
+        f.settings->lowpass_hard = s.hard;
+        f.settings->highpass_on = s.highpass;
+        f.settings->highpass_freq = 500.0f;
+        std::vector<float> unit(2 * F + 4, 1.0f);
+        f.ApplyToSpectrum(unit.data());
+        std::vector<double> gain(F / 2 + 1);
+        for (int k = 0; k <= F / 2; ++k) gain[size_t(k)] = k == F / 2 ? 0.0 : unit[size_t(4 * k)];
+        for (const auto& [k, g] : s.gains) EXPECT_NEAR(gain[size_t(k)], g, 1e-5) << "bin " << k;
+
+        std::vector<float> in(2 * F + 2);
+        for (int i = 0; i < 2 * F; ++i) in[size_t(i)] = d(rng);
+        const std::vector<float> kept = in;
+        std::vector<float> out(2 * F + 2, 7.0f);
+        f.ApplyInterleaved(in.data(), out.data());
+        EXPECT_EQ(in, kept);
+        std::vector<float> inPlace = in;
+        f.ApplyInterleavedInPlace(inPlace.data());
+        for (int i = 0; i < 2 * F; ++i) ASSERT_EQ(inPlace[size_t(i)], out[size_t(i)]) << i;
+
+        for (int c = 0; c < 2; ++c) {
+            std::vector<float> x(F + 2), X(F + 2);
+            for (int i = 0; i < F; ++i) x[size_t(i)] = in[size_t(2 * i + c)];
+            fft_forward(fft_specs[7], x.data(), X.data(), nullptr);
+            for (int k = 0; k <= F / 2; ++k) {
+                X[size_t(2 * k)] = float(X[size_t(2 * k)] * gain[size_t(k)]);
+                X[size_t(2 * k + 1)] = float(X[size_t(2 * k + 1)] * gain[size_t(k)]);
+            }
+            fft_inverse(fft_specs[7], X.data(), x.data(), nullptr);
+            for (int i = 0; i < F; ++i) ASSERT_NEAR(out[size_t(2 * i + c)], x[size_t(i)], 1e-4) << c << " " << i;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Per-channel spectrum (F/2 + 1 bins) of interleaved stereo frames.
+std::vector<float> channel_spectrum(const std::vector<float>& pairs, int F, int order, int c) {
+    std::vector<float> x(size_t(F) + 2), X(size_t(F) + 2);
+    for (int i = 0; i < F; ++i) x[size_t(i)] = pairs[size_t(2 * i + c)];
+    fft_forward(fft_specs[order - 1], x.data(), X.data(), nullptr);
+    return X;
+}
+
+// Crossover paths: the low band of type 2 and the high band of type 3 add up to the input in
+// every bin but the Nyquist bin, which both clear; with the high-pass on, type 3 splits in the
+// stereo form and its two outputs add up to the input exactly.
+TEST_F(OutputFilterFixture, CrossoverBandsAddUpToTheInput) {
+    constexpr int order = 8, F = 1 << order;
+    struct Shape {
+        const char* name;
+        float end, start;
+        bool hard;
+    };
+    const Shape shapes[] = {{"derived ramp", 5000.0f, -1.0f, false},
+                            {"ramp from 1 kHz", 5000.0f, 1000.0f, false},
+                            {"brick wall", 5000.0f, -1.0f, true},
+                            {"ramp from DC", 3000.0f, 0.0f, false},
+                            {"end above Nyquist", 40000.0f, -1.0f, false}};
+    std::vector<float> arena(kScratchArenaFloats, 0.0f);
+    scratch.arena = arena.data();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        OutputFilter f(0, false);
+        f.sample_rate = kRate;
+        f.Configure(order, 0, 8);
+        f.settings->lowpass_end = s.end;
+        f.settings->lowpass_start = s.start;
+        f.settings->lowpass_hard = s.hard;
+        f.settings->highpass_on = 0;
+        std::vector<float> in(2 * F + 2);
+        for (int i = 0; i < 2 * F; ++i) in[size_t(i)] = d(rng);
+        std::vector<float> low(2 * F + 2), high(2 * F + 2), lowBand(2 * F + 2), spectrum(2 * F + 4);
+        f.CrossoverPath(&scratch, lowBand.data(), spectrum.data(), in.data(), low.data(), F, 2);
+        EXPECT_EQ(f.low_band_output, lowBand.data());
+        f.CrossoverPath(&scratch, lowBand.data(), spectrum.data(), in.data(), high.data(), F, 3);
+        double lowEnergy = 0, highEnergy = 0;
+        for (int c = 0; c < 2; ++c) {
+            const auto X = channel_spectrum(in, F, order, c);
+            const auto L = channel_spectrum(low, F, order, c);
+            const auto H = channel_spectrum(high, F, order, c);
+            for (int k = 0; k <= F / 2; ++k)
+                for (int p = 0; p < 2; ++p) {
+                    const size_t i = size_t(2 * k + p);
+                    lowEnergy += double(L[i]) * L[i];
+                    highEnergy += double(H[i]) * H[i];
+                    if (k == F / 2) {
+                        ASSERT_NEAR(L[i], 0.0f, 1e-4) << k;
+                        ASSERT_NEAR(H[i], 0.0f, 1e-4) << k;
+                    } else {
+                        ASSERT_NEAR(L[i] + H[i], X[i], 1e-4) << c << " bin " << k;
+                    }
+                }
+        }
+        EXPECT_GT(lowEnergy, 1.0) << "the low band is empty";
+        if (s.end < kRate / 2) {
+            EXPECT_GT(highEnergy, 1.0) << "the high band is empty";
+        }
+    }
+
+    // High-pass on: the stereo form.
+    OutputFilter f(0, false);
+    f.sample_rate = kRate;
+    f.Configure(order, 0, 8);
+    f.settings->lowpass_end = 6000.0f;
+    f.settings->highpass_on = 1;
+    f.settings->highpass_freq = 1000.0f;
+    std::vector<float> in(2 * F);
+    for (float& v : in) v = d(rng);
+    std::vector<float> lowBand(2 * F, 9.0f), band(2 * F, 9.0f), spectrum(2 * F + 4);
+    f.CrossoverPath(&scratch, lowBand.data(), spectrum.data(), in.data(), band.data(), F, 3);
+    std::vector<float> reference(2 * F + 4);
+    f.ForwardFftStereo(reference.data(), order, in.data());
+    f.ApplyToSpectrum(reference.data());
+    std::vector<float> expected(2 * F);
+    f.InverseFftStereo(reference.data(), order, expected.data());
+    for (int i = 0; i < 2 * F; ++i) {
+        ASSERT_NEAR(lowBand[size_t(i)], expected[size_t(i)], 1e-5) << i;
+        ASSERT_EQ(band[size_t(i)], in[size_t(i)] - lowBand[size_t(i)]) << i;
+    }
+    // Another type: the low band only.
+    std::fill(band.begin(), band.end(), 9.0f);
+    std::fill(lowBand.begin(), lowBand.end(), 0.0f);
+    f.CrossoverPath(&scratch, lowBand.data(), spectrum.data(), in.data(), band.data(), F, 1);
+    for (int i = 0; i < 2 * F; ++i) {
+        ASSERT_NEAR(lowBand[size_t(i)], expected[size_t(i)], 1e-5) << i;
+        ASSERT_EQ(band[size_t(i)], 9.0f) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The short constructor: a default record of the filter's own, separate per filter; order 0 or
+// below builds no streaming buffer and the filter is still configured (order 11).
+TEST(OutputFilterOwnRecord, DefaultsSeparateRecordsAndNoBuffersWithoutOrder) {
+    for (const int order : {0, -3, 10}) {
+        SCOPED_TRACE(order);
+        OutputFilter a(order, false), b(order, order == 10);
+        ASSERT_NE(a.settings, nullptr);
+        ASSERT_NE(a.settings, b.settings);
+        const OutputFilterSettings& s = *a.settings;
+        EXPECT_EQ(s.highpass_gate, 0);
+        EXPECT_EQ(s.lowpass_gate, 0);
+        EXPECT_EQ(s.lowpass_end, 20000.0f);
+        EXPECT_EQ(s.fm_lowpass, 16400.0f);
+        EXPECT_EQ(s.fm_lowpass_on, 1);
+        EXPECT_EQ(s.am_lowpass, 4500.0f);
+        EXPECT_EQ(s.am_lowpass_on, 1);
+        EXPECT_EQ(s.lowpass_start, -1.0f);
+        EXPECT_EQ(s.lowpass_hard, 0);
+        EXPECT_EQ(s.highpass_freq, 30.0f);
+        EXPECT_EQ(s.highpass_on, 0);
+        EXPECT_EQ(s.highpass_sharp, 0);
+        EXPECT_EQ(s.highpass_lower, 1);
+        EXPECT_EQ(s.highpass_precise, 1);
+        a.settings->lowpass_end = 5000.0f;
+        EXPECT_EQ(b.settings->lowpass_end, 20000.0f);
+        if (order <= 0) {
+            EXPECT_EQ(a.fft_order, 11) << "configured";
+        }
+        EXPECT_EQ(a.save_buffer, nullptr);
+        EXPECT_EQ(b.save_buffer != nullptr, order == 10);
+        if (order <= 0) {
+            EXPECT_EQ(a.BuiltOrder(), 0);
+            EXPECT_EQ(a.spectrum, nullptr);
+            EXPECT_EQ(a.previous_overlap, nullptr);
+            EXPECT_EQ(a.previous_tail, nullptr);
+        } else {
+            EXPECT_EQ(a.BuiltOrder(), 10);
+            EXPECT_NE(a.spectrum, nullptr);
+        }
+    }
+}
+
+}  // namespace
