@@ -150,8 +150,9 @@ bool InputQueue::QueueOne(const float* samples, int count, int frames, int chann
     int w = write.load(std::memory_order_relaxed);
     while (!HasRoom(w, count)) {
         if (!space.WaitFor(kSpaceWaitMs)) {
-            space_timeouts.fetch_add(1, std::memory_order_relaxed);
+            // The text first: whoever sees the count also finds the text.
             record_last_error(kTimeoutText);
+            space_timeouts.fetch_add(1, std::memory_order_release);
         }
         if (queue_stop.load(std::memory_order_acquire)) return true;
         w = write.load(std::memory_order_relaxed);

@@ -76,7 +76,7 @@ public:
     int PendingMain() const;
     int PendingLowLatency() const;
     // How often the writer's wait for room timed out.
-    int SpaceTimeouts() const { return space_timeouts.load(std::memory_order_relaxed); }
+    int SpaceTimeouts() const { return space_timeouts.load(std::memory_order_acquire); }
 
     static int Distance(int a, int b) { return ((a - b) % kSize + kSize) % kSize; }
 

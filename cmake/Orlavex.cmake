@@ -25,6 +25,45 @@ function(orlavex_test_compile_options target)
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
 endfunction()
 
+# Test files are compiled in batches of ORLAVEX_TEST_BATCH (each file's body in a namespace of
+# its own, see scripts/test_batch.py): most of a test file's compile time is what every test file
+# repeats. Files that are not test files (shared rigs, probes) compile on their own.
+set(ORLAVEX_TEST_BATCH 8 CACHE STRING "Test files compiled together (1: each on its own)")
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# orlavex_test_sources(<target> <out-var> sources...)
+# Replaces the test files among the sources with generated batch files.
+function(orlavex_test_sources target out)
+  set(tests "")
+  set(others "")
+  foreach(source IN LISTS ARGN)
+    if(source MATCHES "_test\\.cpp$")
+      list(APPEND tests ${source})
+    else()
+      list(APPEND others ${source})
+    endif()
+  endforeach()
+  list(SORT tests)
+  list(LENGTH tests count)
+  if(ORLAVEX_TEST_BATCH LESS_EQUAL 1 OR count LESS 2)
+    set(${out} ${ARGN} PARENT_SCOPE)
+    return()
+  endif()
+  set(result ${others})
+  math(EXPR last "(${count} - 1) / ${ORLAVEX_TEST_BATCH}")
+  foreach(index RANGE ${last})
+    math(EXPR first "${index} * ${ORLAVEX_TEST_BATCH}")
+    list(SUBLIST tests ${first} ${ORLAVEX_TEST_BATCH} batch)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${index}.cpp)
+    add_custom_command(OUTPUT ${file}
+      COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/test_batch.py ${file} ${batch}
+      DEPENDS ${CMAKE_SOURCE_DIR}/scripts/test_batch.py ${batch}
+      COMMENT "Batching test files of ${target}")
+    list(APPEND result ${file})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
 # orlavex_test(<folder> [DEPS targets...])
 # One GoogleTest executable per folder, from every .cpp below tests/<folder>;
 # each test case is its own CTest test, labelled with the folder and bounded in time.
@@ -37,7 +76,20 @@ function(orlavex_test folder)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  # The processing blocks start no threads of their own: under the thread checker only their
+  # test files that start threads say anything, the rest run in the other builds.
+  if(ORLAVEX_SANITIZE STREQUAL "thread" AND folder STREQUAL "dsp")
+    set(threaded "")
+    foreach(source IN LISTS sources)
+      file(STRINGS ${source} starts REGEX "std::(j?thread|async)")
+      if(starts)
+        list(APPEND threaded ${source})
+      endif()
+    endforeach()
+    set(sources ${threaded})
+  endif()
   set(target test_${folder})
+  orlavex_test_sources(${target} sources ${sources})
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE orlavex_${folder} ${ARG_DEPS} orlavex_testsupport

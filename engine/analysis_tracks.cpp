@@ -225,13 +225,17 @@ void write_stereo_boost(AnalysisStep& s) {
     Multiband2Wide* main = s.chain->blocks.multiband2Wide;
     StereoBoostWrapper* boost = s.chain->blocks.stereoBoost;
     AnalysisBlock::Tail& tail = s.block.tail;
-    if (main && boost && static_cast<long long>(main->stereoCount) + boost->count > 10000) {
+    if (main && boost &&
+        static_cast<long long>(main->stereoCount) + boost->Statistics().count[0].load(std::memory_order_relaxed) >
+            10000) {
+        auto& bs = boost->Statistics();
         const double m[3] = {main->stereoSums[0], main->stereoSums[1], main->stereoSums[2]};
-        const double b[3] = {boost->sums[0], boost->sums[1], boost->sums[2]};
+        const double b[3] = {bs.level[0].load(std::memory_order_relaxed), bs.side[0].load(std::memory_order_relaxed),
+                             bs.output[0].load(std::memory_order_relaxed)};
         tail.stereoBoostIn = static_cast<float>((m[1] + 1e-6 + b[1]) / (m[0] + 1e-6 + b[0]));
         tail.stereoBoostOut = static_cast<float>((1e-6 + m[2] + b[2]) / (m[0] + 1e-6 + b[0]));
         main->stereoCount = 0;
-        boost->count = 0;
+        bs.restart[0].store(1, std::memory_order_relaxed);  // the boost's next frame starts a new period
     }
     s.Put(54, tail.stereoBoostIn, tail.stereoBoostOut);
     s.Put(215, tail.stereoBoostIn);
@@ -260,8 +264,7 @@ void write_deesser(AnalysisStep& s) {
                        (f[AnalysisBlock::kFlagSecondary] && f[AnalysisBlock::kFlagAmPreemphasis]);
     if (smart) {
         if (SmartDeesser* d = s.chain->blocks.smartDeesser) {
-            s.Put(59, std::max(d->levels[0], d->levels[1]) * 0.01f, -1.0f, 1.0f - d->gain);
-            d->gain = 1.0f;
+            s.Put(59, std::max(d->levels[0], d->levels[1]) * 0.01f, -1.0f, 1.0f - d->TakeMeter());
         }
     } else if (AgcDeesser* d = s.chain->blocks.agcDeesser) {
         s.Put(59, std::max(d->levels[0], d->levels[1]), -1.0f, 1.0f - std::min(d->gains[0], d->gains[1]));
@@ -318,7 +321,10 @@ void write_bass(AnalysisStep& s) {
 void write_zivirazid(AnalysisStep& s) {
     ZivirazidWrapper<1>* z = s.chain->blocks.zivirazid1;
     if (!z) return;
-    const float a = z->activity[0], b = z->activity[1], c = z->activity[2], d = z->activity[3];
+    // The meters in their record order: input peaks left and right, restored peaks left and right.
+    const float a = z->peak_in[0].load(std::memory_order_relaxed), b = z->peak_in[1].load(std::memory_order_relaxed);
+    const float c = z->peak_out[0].load(std::memory_order_relaxed), d = z->peak_out[1].load(std::memory_order_relaxed);
+    z->meters_restart.store(1, std::memory_order_release);
     const float e1 = std::min((b + 1e-9f - (a + 1e-9f)) / (a + 1e-9f), 4.0f);
     const float e2 = std::min((d - c) / (a + 1e-9f), 4.0f);
     s.Put(74, 0.25f * std::exp2(e1));

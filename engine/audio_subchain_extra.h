@@ -4,15 +4,6 @@
 #include <cstdint>
 
 struct AudioSubchainExtra {
-    float StereoLminRBoost = 0;
-    uint8_t MultipathStereo_on = 0;
-    uint8_t MultipathStereo_diff = 0;
-    float MultipathStereo_MaxAngle = 0;
-    float MultipathStereo_StereoCenterBass = 0;
-    float MultipathStereo_StereoCenterBass_Freq = 0;
-    float MultipathStereo_Filter1 = 0;
-    float MultipathStereo_Filter2 = 0;
-    uint8_t StreamingStereo_diff = 0;
     float MultibandLimiter = 0;
     float MultibandFinalLimiterClipValue = 0;
     float multiband_loud_frequency_protection_strength = 0;

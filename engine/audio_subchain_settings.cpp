@@ -46,7 +46,10 @@ AudioSubchainSettings::AudioSubchainSettings() {
         codec.slotPort[i] = 8854;
     }
 
-    ProcessingChain::SetRoutingMode(multipathStereo, 0);
+    azimuth.ApplyPreset(0);
+    stereoImage.ApplyPreset(0);
+    multipathStereo.ApplyPreset(2);
+    streamingStereo.ApplyPreset(3);
 
     // Single-band compressors 1 and 1A share a band record; so do 2 and 3.
     singleband1.band = &singleband1Band;

@@ -3,11 +3,14 @@
 // it directly; the synchronisation passes write single fields into it.
 #include <cstdint>
 
+#include "dsp/agc/singleband_settings.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/multiband/compressor2_settings.h"
+#include "dsp/zivirazid/declip_settings.h"
 #include "platform/aligned.h"
 #include "engine/audio_subchain_extra.h"
 #include "dsp/multiband/multiband_section.h"
+#include "dsp/stereo/stereo_settings.h"
 #include "engine/processing_chain.h"
 
 struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
@@ -20,31 +23,13 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // AM transmitter settings stay, except that both are switched off.
     void SetDefaults(bool full);
 
-    // Azimuth correction and phase limit.
-    struct {
-        uint8_t azimuthEnabled = 0, fixPhaseOn = 0, phaseFiltersDiff = 0;
-        float maxPhase = 1.0f, maxPhaseTo0 = -1.0f;
-        float limitAzimuth = 60.0f, azimuthChangeSpeed = 0.2f;
-        uint8_t phaseFixEnabled = 0;
-        float phaseFixBadThreshold = 155.0f;
-    } azimuth;
-    // Stereo image.
-    struct {
-        uint8_t enabled = 0;
-        float amplifier = 1.0f, width = 1.0f, shift = 0.0f, maxAngle = 1.0f, stereoOnly = 0.0f;
-        uint8_t centerBass = 0, lminREnabled = 0;
-        float lminRPhase = 0.25f;
-        uint8_t boostEnabled = 0, diff = 0;
-    } stereoImage;
-    // Multipath stereo.
-    ChannelRouting multipathStereo;
-    // Streaming stereo.
-    struct {
-        uint8_t on = 0;
-        float phaseReduced = 0.5f, separationReduced = 0.5f, maxAngle = 0.888889f;
-        uint8_t monoBass = 0;
-        float monoBassUpTo = 70.0f, normalBelow = 1000.0f, noneAbove = 1400.0f;
-    } streamingStereo;
+    // The four records of the stereo image blocks, their record types (preset modes) fixed by
+    // the constructor: input correction (azimuth, phase limit, polarity fix) 0, stereo image 0,
+    // multipath stereo 2, streaming stereo 3.
+    StereoSettings azimuth;
+    StereoSettings stereoImage;
+    StereoSettings multipathStereo;
+    StereoSettings streamingStereo;
     // Old multiband compressor (11 bands).
     struct {
         uint8_t enabled = 0, diff = 0;
@@ -72,11 +57,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         int32_t rotations = 4;
         float smoothness = 0.98f;
     } phaseRotator;
-    // Old wideband compressor.
-    struct {
-        uint8_t on = 0, diff = 0;
-        float maxVolume = 1.5f, upSpeed = 0.004095f, downSpeed = 0.000539601f, limiter = 0.0f;
-    } oldSingleband;
+    // Old wideband compressor: the single-band gain rider's record.
+    SinglebandSettings oldSingleband;
     // Auto EQ and Bass EQ.
     MultibandSection autoEq;
     MultibandSection bassEq;
@@ -133,34 +115,9 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     struct {
         int32_t lookAhead = 32, lookBack = 128;
     } phaseRotationImpulse;
-    // Zivirazid.
-    struct {
-        uint8_t on = 0, analogInput = 0;
-        float quality = 25.0f, stepReduction = 0.87f, maxDistortion = 0.11f;
-        float marginDefinitely = 0.97f, marginLikely = 0.8f, marginMaybe = 0.67f;
-        uint8_t onlyIfTiltFound = 1;
-        float straightLineMargin = 0.45f;
-        float clippedIfBelowShortTermMargin = 0.27f;
-        uint8_t clippedIfBelowShortTermOn = 1;
-        uint8_t doNotAllowPeaksLower = 0;
-        float notIfNotNeededStrength = 1.0f, notIfNotNeededStrengthMore = 1.0f;
-        float percentageToRemove = 0.31f, percentageToRemoveShort = 0.62f;
-        float defaultCenterTilt = 0.0f, tiltMaximumMotion = 0.0277778f;
-        uint8_t tiltLevelDetection = 1;
-        float tiltMinimumLevel = -0.25f, tiltMaximumLevel = 0.25f;
-        uint8_t histogramSymmetrical = 0, adjustLikely = 1, adjustMaybe = 1;
-        float allowAddDynamics = 1.0f;
-        float veilNormalDownspeed = 0.44f, veilAfterSpikeDownspeed = 1.16f, veilReductionTime = 1.62f;
-        uint8_t mp3 = 1;
-        int32_t mp3MarginSamples = 1;
-    } zivirazid;
-    // Dequantizer.
-    struct {
-        uint8_t on = 0;
-        float quality = 0.8f, stepReduction = 0.71f;
-        int32_t bits = 16;
-        float maxReductionMultiplier = 2.0f, reductionStartMultiplier = 1.0f;
-    } dequantizer;
+    // Zivirazid and dequantizer (dsp/zivirazid/declip_settings.h).
+    ZivirazidSettings zivirazid;
+    DequantizerSettings dequantizer;
     // Simple clipper and de-esser slope.
     struct {
         uint8_t enabled = 0, diff = 0, lowCpu = 0;

@@ -6,6 +6,7 @@
 
 #include "audio_io/io_settings.h"
 #include "engine/audio_subchain_settings.h"
+#include "engine/chain_composite.h"
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/history.h"
@@ -109,6 +110,27 @@ void Common::BlockStart(float rate) {
             fw->stage.tiltRc = 0.0f;
             fw->stage.tiltLevel = 0.0f;
             fw->stage.tiltOn = 0;
+        }
+        // 10. The FM multiplex: the transmitter switch, the synthesis switches and levels, the
+        // multiplex mode of the oversampled output and its calibration and tilt bytes.
+        {
+            constexpr auto r = std::memory_order_relaxed;
+            CompositeState& cs = fw->Composite();
+            const bool fm = e.fmEnabled.load(r) != 0;
+            const bool composite = fm && e.fmOutputOn.load(r);
+            const float rdsLevel = e.rdsVolume.load(r);
+            fw->fm_switch.store(fm, r);
+            cs.composite_on.store(composite, r);
+            cs.stereo_on.store(composite, r);
+            cs.rds_on.store(composite && rdsLevel > 0.0f, r);
+            cs.pilot_level.store(e.pilotVolume.load(r), r);
+            cs.rds_level.store(rdsLevel, r);
+            cs.pilot_off.store(planSettings.noPilot, r);
+            cs.fm_engine.store(fm, r);
+            cs.multiplex.store(composite, r);
+            cs.calibration.store(fw->stage.calibrate, r);
+            cs.tilt.store(fw->stage.tiltOn, r);
+            cs.tilt_rc[0].store(fw->stage.tiltRc, r);
         }
         // 9. Output mix and the back pointer.
         fw->outputMix = plan.injectionHeadroom;

@@ -9,6 +9,7 @@
 #include "platform/thread_registry.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "dsp/selftest/self_test.h"
+#include "engine/chain_composite.h"
 #include "engine/history.h"
 #include "engine/processing_chain.h"
 #include "engine/framework_threads.h"
@@ -56,6 +57,7 @@ bool lock_within(std::mutex& m, int budgetMs) {
 
 Framework::Framework() {
     running = true;
+    composite_ = new CompositeState();
     sem_init(&lockTaken_, 0, 0);
     sem_init(&lockReleased_, 0, 0);
     for (int w = 0; w < kLowLatencyWorkers; ++w) {
@@ -97,6 +99,8 @@ Framework::~Framework() {
     DestroyMain();
     delete self_test_owned_;
     self_test_owned_ = nullptr;
+    delete composite_;
+    composite_ = nullptr;
     for (LowLatencyWorker& wk : workers_) {
         aligned_free(wk.input);
         aligned_free(wk.input2);

@@ -19,10 +19,12 @@
 #include "platform/aligned.h"
 #include "dsp/common/chain_context.h"
 #include "engine/chain_stages.h"
+#include "engine/output_plan.h"
 #include "dsp/common/ring_share_estimate.h"
 
 class Common;
 class Mpx;
+struct CompositeState;
 class History;
 struct AnalysisBlock;
 struct AudioSubchainSettings;
@@ -318,6 +320,9 @@ struct MainWorker {
     float output_lowpass = 100000.0f;
     uint8_t normal_from_d = 0;
     uint8_t transmitter_from_c = 0;
+    // The block's extra-signal request, taken at stage 12 (read by stage 35's multiplex).
+    uint8_t extra_request = 0;
+    OutputPlan plan;  // the whole output plan of stage 12
 };
 
 class Framework : public AlignedNew<Framework> {
@@ -510,6 +515,9 @@ public:
 
     MainWorker& MainWorkerAt(int w) { return main_[w]; }
     const float* OutputRing(int k) const { return output_ring_[k]; }
+    // Frames the last collected block added to ring k (for a collect probe: the worker's own
+    // record of the block is its again once the collect loop has handed the planes back).
+    int RingNewFrames(int k) const { return ring_new_frames_[k]; }
     const float* InputRing() const { return input_ring_; }
     int32_t RingWrite(int k) const { return ring_write_[k]; }
     int32_t WriteIndex() const { return write_index_; }
@@ -578,6 +586,9 @@ public:
     std::atomic<float> codec_delay{0.0f};
     // ---- end of the collect-loop services ------------------------------------------------------
 
+    // The FM multiplex's switches and synthesis state (engine/chain_composite.h).
+    CompositeState& Composite() { return *composite_; }
+
 private:
     // Main framework internals.
     void ConstructMain();
@@ -642,6 +653,7 @@ private:
     bool main_stopped_ = false;
     std::mutex stop_mutex_;
     SelfTest* self_test_owned_ = nullptr;
+    CompositeState* composite_ = nullptr;  // owned
 
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);

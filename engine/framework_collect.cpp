@@ -14,6 +14,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "dsp/clipper/stereo_level_meter.h"
 #include "dsp/kernels/chain_windows.h"
+#include "dsp/loudness/bs412.h"
 #include "dsp/loudness/metering.h"
 #include "dsp/loudness/r128.h"
 #include "engine/collect_services.h"
@@ -346,6 +347,13 @@ void Framework::RingZeroServices(MainWorker& wk, const MainWorker::DoneBlock& d,
         int pos = wk.collect_positions[0] + n;
         if (pos >= kMainRingFrames) pos -= kMainRingFrames;
         tail = CopyTail(output_ring_[0], pos, N - n, ctx, n, 1.0f, d.channels, left, right);
+    }
+    // 1.1 The BS.412 power meter takes every new pair of the transmitter output, at its rate.
+    if (ProcessingChain* c = chain.load(std::memory_order_acquire); c && c->blocks.bs412 && c->blocks.bs412->settings && channels > 0) {
+        BS412* bs = c->blocks.bs412;
+        bs->settings->sample_rate.store(rate, std::memory_order_relaxed);
+        const float* r = channels > 1 ? right : left;
+        for (int i = 0; i < n; ++i) bs->AddSample(left[i], r[i]);
     }
     // 2. The per-channel histories.
     for (int c = 0; c < channels; ++c) append_stream(channel_history[c], c == 0 ? left : right, n, slot);

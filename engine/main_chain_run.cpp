@@ -18,14 +18,18 @@
 #include "dsp/resampler/downsample_block.h"
 #include "dsp/voice/voice_detection.h"
 #include "dsp/zivirazid/declip_block.h"
+#include "engine/declip_jobs.h"
 #include "dsp/dadiruzadud/dadiruzadud.h"
 #include "dsp/exciter/exciter_blocks.h"
+#include "engine/chain_composite.h"
 #include "engine/dft_block.h"
 #include "engine/difference.h"
 #include "engine/emphasis_apply.h"
 #include "dsp/emphasis/emphasis.h"
 #include "engine/framework.h"
 #include "engine/old_samples.h"
+#include "engine/output_plan.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/processing_chain.h"
 #include "dsp/common/scratch.h"
 #include "engine/framework_threads.h"
@@ -417,8 +421,10 @@ void Framework::CleanInput(int w) {
         z->mode = (firstRepair && sw.zivirazid_mode) ? 1 : 0;
         z->followUp = firstRepair ? 0 : 1;
         z->counter = sw.zivirazid_counter;
+        z->chain_flag = sw.job_threads;
         Report(wk, ChainCallKind::Zivirazid, block, z->mode);
-        z->Process(main, block, declip, channels);
+        ChainDeclipJobSlot slot(c->Job(wk.index, 1));
+        z->Process(wk.pool, &slot, main, wk.side, block, declip, channels);
         wk.channel_order_toggle = 0;
         firstRepair = false;
         declipped = true;
@@ -515,7 +521,8 @@ bool Framework::RepairStages(int w) {
         dq->mode = (wk.first_repair && sw.zivirazid_mode) ? 1 : 0;
         dq->followUp = wk.first_repair ? 0 : 1;
         Report(wk, ChainCallKind::Dequantizer, block, dq->mode);
-        dq->Process(main, block, c->blocks.declip2, channels);
+        ChainDeclipJobSlot slot(c->Job(wk.index, 1));
+        dq->Process(wk.pool, &slot, main, wk.side, block, c->blocks.declip2, channels);
         wk.channel_order_toggle = 0;
     }
     // Stage 6: the noise-print reduction after both zivirazids (gate 0).
@@ -597,6 +604,9 @@ bool Framework::RunStages(int w) {
     // Stage 11 gives back the block's buffer of stage 4.
     release4();
     if (!Stage(w, 12)) return false;
+    // The extra-signal request of the block's multiplex (no clipper asks for it yet).
+    wk.extra_request = 0;
+    composite_synthesis(*this, wk, c);
     PlanOutputs(wk);
     static constexpr int kWaits2[] = {14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
     // From here on the output scratch is held; a stop gives it back before leaving.
@@ -632,27 +642,38 @@ bool Framework::RunStages(int w) {
 }
 
 // Stage 12 output planning: the number of output paths from the normal output's selection,
-// the late-copy mark, the output low-pass and the scratch buffer of the output paths.
+// the late-copy mark, the output low-pass, the side-path permissions and the scratch buffer of
+// the output paths. Switches that the engine does not mirror yet count as off.
 void Framework::PlanOutputs(MainWorker& wk) {
-    int selection = normal_selection.load(std::memory_order_relaxed);
-    const bool bypassed = bypass.load(std::memory_order_relaxed) != 0;
-    if (bypassed || selection == 6) {
-        selection = 6;
-        wk.path_count = 2;
-        wk.late_copy = 0;
-        wk.separate_path = 1;
-    } else if (selection == 4 || selection == 5) {
-        wk.path_count = 1;
-        wk.separate_path = 0;
-        wk.late_copy = selection == 5 ? 1 : 0;
-    } else {
-        wk.path_count = 1;
-        wk.separate_path = 0;
-        wk.late_copy = selection == 3 && !deemphasis_switch.load(std::memory_order_relaxed) ? 1 : 0;
+    constexpr auto r = std::memory_order_relaxed;
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    OutputPlanInputs in;
+    in.bypass = bypass.load(r) != 0;
+    in.selection = normal_selection.load(r);
+    in.deemphasis = deemphasis_switch.load(r) != 0;
+    in.rate = wk.contexts[0].sampleRate;
+    in.fftOrder = wk.contexts[0].fftOrder;
+    if (c) {
+        in.bandpass = c->blockSwitches.lowpassFilter.load(r) != 0;
+        if (const AudioSubchainSettings* s = c->settings) {
+            in.lowpassFrequency = s->filters.lowpassFrequency;
+            in.fmLowpassEnabled = s->filters.fmLowpassOn != 0;
+            in.fmLowpassFrequency = s->filters.fmLowpassFrequency;
+            in.amLowpassEnabled = s->filters.amLowpassOn != 0;
+            in.amLowpassFrequency = s->filters.amLowpassFrequency;
+            in.lowpassDifference = s->filters.lowpassDiff != 0;
+            in.highpassDifference = s->filters.highpassDiff != 0;
+        }
     }
-    if (bypassed) wk.late_copy = 0;
-    wk.selection = selection;
-    wk.output_lowpass = 100000.0f;
+    in.fmSource = fm_switch.load(r) != 0;
+    in.amSource = am_switch.load(r) != 0;
+    const OutputPlan plan = plan_outputs(in);
+    wk.plan = plan;
+    wk.selection = plan.selection;
+    wk.path_count = plan.paths;
+    wk.late_copy = plan.lateCopy ? 1 : 0;
+    wk.separate_path = plan.separatePath ? 1 : 0;
+    wk.output_lowpass = plan.lowpass;
     wk.out_scratch = wk.pool ? claim_ss(wk.pool) : nullptr;
 }
 
@@ -674,8 +695,10 @@ void Framework::EndBlock(int w, bool threaded) {
     if (threaded) framework_wait_retrying(&wk.planes_free);
     wk.planes_taken = 1;
     if (stop.load(std::memory_order_acquire)) return;
-    // Composite codec hand-off order.
-    if (!Stage(w, 97) || !Stage(w, 98)) return;
+    // The oversampled transmitter outputs; their codec hand-off passes stages 97 and 98 in
+    // block order, or the run passes them here.
+    const TransmitterResult tx = transmitter_outputs(*this, wk, c);
+    if (!tx.handoff_passed && (!Stage(w, 97) || !Stage(w, 98))) return;
     if (c) c->PostStage(w, kStageFinished);
     wk.finished_posted = 1;
     // Ring-rate outputs, weighted by the ring context's analysis window for the collect loop's
@@ -697,6 +720,7 @@ void Framework::EndBlock(int w, bool threaded) {
                         wk.output_planes[3] + size_t(ch) * kMainPlaneFrames, sizeof(float) * size_t(n));
     }
     FinishBlock(wk);
+    wk.done.tilt = tx.tilt_mark;
     if (threaded)
         sem_post(&wk.block_done);
     else

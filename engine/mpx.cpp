@@ -49,6 +49,14 @@ void Mpx::Reset() {
     count = 22;
     resetWords[0] = resetWords[1] = 0;
     for (int32_t& v : resetValues) v = 0;
+    // The multiplex frame: the next frame's carry-over reads these rows.
+    for (float* row : {add_full, carrier_full, quadrature_full, add_half, carrier_half, quadrature_half, extra_signal,
+                       carrier_prev, quadrature_prev, additive, additive_prev, rds_monitor})
+        std::memset(row, 0, sizeof(float) * kFrame);
+    extra_used = 0;
+    pilot_level_prev = -1.0f;
+    pilot_value = subcarrier_sin = subcarrier_cos = rds_carrier = rds_wave = rds_signal = 0.0f;
+    fade_length = fade_flat = 0;
 }
 
 void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bool overlapMode,
@@ -66,7 +74,7 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
     }
     bridge->streamSampleRate = static_cast<int32_t>(sampleRate);
     if (!bridge->ApplySettings()) {
-        if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage2);
+        if (handoffChain && handoffChain->WaitStage(handoffWorker, handoffStage2)) handoffPassed = handoffStage2;
         handoffChain = nullptr;
         return;
     }
@@ -114,7 +122,7 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
         R += Z;
     }
     if (pilotPhaseStore) *pilotPhaseStore = P - F / fs * float(N - R - 1);
-    if (handoffChain) handoffChain->WaitStage(handoffWorker, handoffStage2);
+    if (handoffChain && handoffChain->WaitStage(handoffWorker, handoffStage2)) handoffPassed = handoffStage2;
     handoffChain = nullptr;
 }
 

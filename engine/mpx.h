@@ -86,7 +86,83 @@ public:
     int32_t handoffStage1 = 0;
     int32_t handoffStage2 = 0;
     float staging[3][kCodecPiece] = {};
+    // The last stage value the hand-off posted (0: it posted none); the chain run passes the
+    // hand-off stages itself when the hand-off did not.
+    int32_t handoffPassed = 0;
+
+    // ---- Multiplex frame -------------------------------------------------------------------
+    // A frame at the composite rate holds 4 n samples (n: the chain frame size, at most 4,096).
+    static constexpr int kFrame = 16384;
+    static constexpr int kFadeMax = 256;
+
+    // Re-derives the frame sizes for a composite frame of 2^order samples (orders 2 to 14).
+    void SetFftOrder(int order);
+    // Builds the half-frame mask for the current rate and sideband mode when it is stale. Called
+    // before kinds 1 and 2 run at the same time, so that kind 2 never reads a mask being written.
+    void PrepareHalfMask();
+    // The stereo multiplex of channels a and b over the kind's range (1: samples 0 .. 2n - 1,
+    // 2: 2n .. 4n - 1, 3: 0 .. 4n - 1), written into a; b is only read. extra adds the quadrature
+    // term of the extra signal (plain double sideband only).
+    void CombineFrame(int kind, float* a, const float* b, int n, bool extra);
+
+    // Per-sample arrays of the whole frame and of the two half frames (indexed by the sample).
+    float add_full[kFrame];
+    float carrier_full[kFrame];
+    float quadrature_full[kFrame];
+    float add_half[kFrame];
+    float carrier_half[kFrame];
+    float quadrature_half[kFrame];
+    float extra_signal[kFrame];
+    uint8_t extra_used = 0;
+    // Previous-frame copies, the unwindowed additive signal and the RDS monitor signal.
+    float carrier_prev[kFrame];
+    float quadrature_prev[kFrame];
+    float additive[kFrame];
+    float additive_prev[kFrame];
+    float rds_monitor[kFrame];
+    int32_t frame_length = 0;  // samples of a composite frame (4 n)
+    float rate = 0.0f;         // composite rate, Hz
+    int32_t fft_order = 0;     // order of the composite frame
+    const void* frame_context = nullptr;
+    // Levels (percent) and switches copied from the FM settings for every block.
+    float pilot_level = 0.0f;
+    float rds_level = 0.0f;
+    uint8_t stereo_on = 0, rds_on = 0, pilot_mode = 0, mono_guard = 0, stereo_variant = 0;
+    uint8_t fm_option_a = 0, fm_option_b = 0;
+    uint8_t difference_off = 0, difference_forced = 0;
+    uint8_t sideband_shaping = 0, shaping_active = 0, extra_enabled = 0;
+    int32_t sideband_mode = 0;
+    float sideband_value = 0.0f;
+    float pilot_level_prev = -1.0f;  // the previous block's pilot level; negative at start
+    // Oscillator outputs of the current composite sample.
+    float pilot_value = 0.0f, subcarrier_sin = 0.0f, subcarrier_cos = 0.0f;
+    float rds_carrier = 0.0f, rds_wave = 0.0f, rds_signal = 0.0f;
+    uint8_t rds_present = 0;
+    // Cross-fade of the half-frame sets: length L, flat part S and the window.
+    int32_t fade_length = 0, fade_flat = 0;
+    float fade_window[kFadeMax] = {};
+    // Pilot phase at the end of the frame's synthesis (cycles) and the oscillator sample count.
+    float pilot_phase_out = 0.0f;
+    int64_t pilot_phase_samples = 0;
+
+private:
+    // Transform buffers: [0] the first half frame and the whole frame, [1] the second half.
+    float hilbert_a_[2][kFrame + 8];
+    float hilbert_b_[2][kFrame + 8];
+    float spectrum_[2][kFrame + 8];
+    float half_mask_[kFrame];
+    float full_mask_[kFrame];
+    struct MaskKey {
+        float rate = -1.0f;
+        int32_t mode = -1;
+        int32_t length = -1;
+    } half_key_, full_key_;
 };
+
+// Builds the mask of the shaped double sideband for a transform of M points at a rate (M
+// entries): 0 - 20 kHz kept, doubled from 20 kHz to the mode's upper edge of the lower band, a
+// falling transition, unity up to the start of the cut, zero up to 56 kHz, kept above.
+void mpx_build_sideband_mask(float* mask, int M, float rate, int mode);
 
 // Band-limits the Mpx's composite frame through a real FFT round trip: removes everything above
 // the cut-off with a short fourth-root taper. kind 1: first half frame, 2: second half frame,

@@ -1,6 +1,7 @@
 #include "engine/processing_chain.h"
 
 #include <cstring>
+#include <new>
 
 #include "dsp/agc/agc_blocks.h"
 #include "dsp/bass/bass_blocks.h"
@@ -21,35 +22,12 @@
 #include "dsp/stereo/stereo_blocks.h"
 #include "dsp/voice/voice_detection.h"
 #include "dsp/zivirazid/declip_block.h"
+#include "engine/declip_jobs.h"
 #include "engine/affinity_entry.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/difference.h"
 #include "platform/fft_table.h"
 #include "engine/mpx.h"
-
-void ProcessingChain::SetRoutingMode(ChannelRouting& r, int mode) {
-    r.mode = mode;
-    r.leftFromLeft = r.leftFromRight = r.rightFromLeft = r.rightFromRight = 0.0f;
-    switch (mode) {
-    case 1:
-        r.leftFromRight = r.rightFromLeft = 1.0f;
-        break;
-    case 2:
-        r.leftFromLeft = r.leftFromRight = r.rightFromLeft = r.rightFromRight = 0.5f;
-        break;
-    case 3:
-        r.leftFromLeft = r.rightFromLeft = 1.0f;
-        break;
-    case 4:
-        r.leftFromRight = r.rightFromRight = 1.0f;
-        break;
-    default:
-        r.mode = 0;
-        r.leftFromLeft = r.rightFromRight = 1.0f;
-        break;
-    }
-}
-
 
 // ---- Construction and teardown --------------------------------------------------------------
 
@@ -68,7 +46,6 @@ void* alloc_record(size_t bytes) {
 }
 
 constexpr size_t kEnhancerWorkBytes = 4096;
-constexpr size_t kStereoRecordBytes = 256;
 
 }  // namespace
 
@@ -135,8 +112,12 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     const bool ll_ = lowLatency != 0;
     emphasisSettings[0] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
     EmphasisSettings::SetDefaults(emphasisSettings[0]);
-    monoStereoSettings = alloc_record(kStereoRecordBytes);
-    if (monoStereoSettings) static_cast<int32_t*>(monoStereoSettings)[0] = 1;
+    if (void* m = alloc_record(sizeof(StereoSettings))) {
+        monoStereoSettings = new (m) StereoSettings();
+        monoStereoSettings->presetMode = 1;
+        monoStereoSettings->chainFlag = 1;
+        monoStereoSettings->ApplyPreset(monoStereoSettings->presetMode);
+    }
     if (main) {
         codecStreams = alloc_zeroed(size_t(3) * kCodecStreamFloats);
         CreateOutputBlocks(0);
@@ -145,10 +126,11 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.inputEmphasis = Make<Emphasis<false, false>>(false, nullptr);
     k.voiceDetection = Make<VoiceDetection>(rec);
     k.pnr = Make<Pnr>(rec, int(lowLatency), int(secondFlag));
-    k.declip1 = Make<Declip<1>>(rec, 10);
+    k.declip1 = Make<Declip<1>>(s ? static_cast<void*>(&s->zivirazid) : rec, 10);
     k.zivirazid1 = Make<ZivirazidWrapper<1>>();
-    k.declip2 = Make<Declip<2>>(rec, 50);
+    k.declip2 = Make<Declip<2>>(s ? static_cast<void*>(&s->dequantizer) : rec, 50);
     k.zivirazid2 = Make<ZivirazidWrapper<2>>();
+    RegisterDeclipJobs(*this, k.declip1, k.declip2);
     if (main) k.dadiruzadud = Make<DaDiruzadud>(s ? static_cast<void*>(&s->dadiruzadud) : rec);
     const int32_t* iirOrder = s ? &s->extra.HighpassFilter_non_phase_linear_order : nullptr;
     for (auto*& f : k.iirFilters) f = Make<OutputFilterIIR>(iirOrder);
@@ -159,9 +141,10 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.noiseGate = Make<Multiband2Gate>(rec);
     if (main) k.phaseRotation = Make<PhaseRotation>(rec);
     for (auto*& f : k.outputFilters) f = Make<OutputFilter>(0, 0);
-    for (auto*& st : k.stereo) st = Make<Stereo>(rec);
-    k.stereoBoost = Make<StereoBoostWrapper>(rec);
-    k.stereoDelay = Make<StereoDelay>(rec);
+    k.stereo[0] = Make<Stereo>(s ? &s->azimuth : nullptr);
+    k.stereo[1] = Make<Stereo>(s ? &s->stereoImage : nullptr);
+    k.stereoBoost = Make<StereoBoostWrapper>(s ? &s->reverbProtection : nullptr);
+    k.stereoDelay = Make<StereoDelay>(s ? static_cast<void*>(&s->stereoDelay) : rec);
     k.channelDelay = Make<ChannelDelay<false>>(rec);
     k.naturalDynamics = Make<Multiband3>(true, s ? &s->vizuror : nullptr, 20, ll_, false, false);
     for (auto*& c : k.naturalCompressors) c = Make<Compressor2>(s ? &s->llb : nullptr, int(lowLatency), 128);
@@ -206,21 +189,22 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         for (int i = 6; i < 8; ++i) k.bassVudadororeza[i] = Make<Vudadororeza>(rec, 0);
         k.bassClipper = Make<BassClipper>(rec);
     }
-    k.reverb = Make<Reverb>(rec, rec, int(lowLatency));
+    k.reverb = Make<Reverb>(s ? static_cast<void*>(&s->stereoReverb) : rec,
+                            s ? static_cast<void*>(&s->stereoReverb.equalizerOn) : rec, int(lowLatency));
     if (main) {
         for (auto*& f : k.bs412Filters) f = Make<OutputFilter>(0, 0);
-        k.bs412 = Make<BS412>(rec);
+        k.bs412 = Make<BS412>(static_cast<Bs412Settings*>(nullptr));
     }
     k.finalAgc = Make<SinglebandFinalAgc>(rec);
-    k.singleband = Make<Singleband>(rec);
+    k.singleband = Make<Singleband>(s ? static_cast<void*>(&s->oldSingleband) : rec);
     k.wideband = Make<Compressor>(s ? &s->singleband2 : nullptr, int(lowLatency));
     k.wideband2 = Make<Compressor2>(s ? &s->singleband3 : nullptr, int(lowLatency), 64);
-    if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(rec);
+    if (main) k.loudnessProtection = Make<ImprovedLoudnessDistortionProtection>(static_cast<BassProtectionSettings*>(nullptr));
     for (auto*& e : k.preEmphasis) e = Make<Emphasis<false, false>>(true, nullptr);
     for (auto*& e : k.deEmphasisA) e = Make<Emphasis<false, true>>(false, nullptr);
     for (auto*& e : k.deEmphasisB) e = Make<Emphasis<false, false>>(false, nullptr);
     k.agcDeesser = Make<AgcDeesser>(rec);
-    k.smartDeesser = Make<SmartDeesser>(rec);
+    k.smartDeesser = Make<SmartDeesser>(s ? static_cast<void*>(&s->simpleClipper.deesserSlope) : rec);
     if (main) k.finalClipper = Make<FinalClipper>(rec);
     k.clip42 = Make<Clip>(rec, 42, 0, 0);
     k.outputDelay = Make<ChannelDelay<true>>(rec);
@@ -235,6 +219,10 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.micCompressor = Make<Compressor2>(s ? &s->micAgc : nullptr, int(lowLatency), 128);
     k.micMultiband = Make<Multiband3>(false, s ? &s->micMultiband : nullptr, 100, ll_, false, false);
     k.micCompressor2 = Make<Compressor2>(s ? &s->micSingleband3 : nullptr, int(lowLatency), 64);
+    // The band jobs of the nine-band blocks run on the job threads under each block's job base.
+    for (Multiband3* m : {k.naturalDynamics, k.autoEq, k.bassEq, k.multiband1, k.multiband2Compressor, k.oldMultiband,
+                          k.micMultiband})
+        if (m) SetJobTarget(m->jobCodeBase, &Multiband3::RunJob, m);
     created = true;
 }
 
@@ -258,8 +246,8 @@ void ProcessingChain::CreateOutputBlocks(int w) {
         w, settings ? static_cast<void*>(&settings->spectralHoleFiller) : rec, 75, blocks.enhancerWork1);
     s.filters[0] = MakeForWorker<OutputFilter>(w, 0, 0);
     s.filters[1] = MakeForWorker<OutputFilter>(w, 0, 0);
-    s.multipath = MakeForWorker<Stereo>(w, rec);
-    s.streaming = MakeForWorker<Stereo>(w, rec);
+    s.multipath = MakeForWorker<Stereo>(w, settings ? &settings->multipathStereo : nullptr);
+    s.streaming = MakeForWorker<Stereo>(w, settings ? &settings->streamingStereo : nullptr);
     s.emphasis[0] = MakeForWorker<Emphasis<false, false>>(w, true, nullptr);
     s.emphasis[1] = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
     if (main) {

@@ -42,6 +42,7 @@ class Reverb;
 class Multiband3;
 class Compressor2;
 class Stereo;
+struct StereoSettings;
 class StereoBoostWrapper;
 class StereoDelay;
 class AgcMultiband;
@@ -183,15 +184,6 @@ struct ChainBlocks {
     Compressor2* micCompressor2 = nullptr;
 };
 
-// Channel-routing record: gains from the two inputs to the two outputs.
-struct ChannelRouting {
-    int32_t mode = 0;
-    float leftFromLeft = 1.0f;
-    float leftFromRight = 0.0f;
-    float rightFromLeft = 0.0f;
-    float rightFromRight = 1.0f;
-};
-
 // The main framework's per-worker frame geometry, written by each worker's chain run at the
 // start of its block (only that worker's entries, so workers never write the same field) and
 // read by the blocks of its stages.
@@ -220,10 +212,6 @@ public:
     ProcessingChain(const ProcessingChain&) = delete;
     ProcessingChain& operator=(const ProcessingChain&) = delete;
 
-    // Sets the gains of a channel-routing record by its mode: 0 stereo, 1 swapped, 2 mono sum,
-    // 3 left on both, 4 right on both.
-    static void SetRoutingMode(ChannelRouting& record, int mode);
-
     // Builds the chain on the engine's records: every chain-wide block (the main-only ones stay
     // null in the low-latency chain), and for the main chain worker 0's block set.
     void Create(AffinityEntry* affinityTable, int lowLatency, int b, AudioSubchainSettings* settings, History* history,
@@ -247,7 +235,7 @@ public:
     float codecScalars[3] = {0.0f, 0.0f, 0.0f};  // the low-latency chain's stand-ins for them
     float pilotPhaseStore = 0.0f;
     EmphasisSettings* emphasisSettings[3] = {nullptr, nullptr, nullptr};
-    void* monoStereoSettings = nullptr;  // private stereo record, mode 1
+    StereoSettings* monoStereoSettings = nullptr;  // private stereo record of the mono fold, mode 1
     void* phaseEqualizerField = nullptr;  // filled by the run
     // Run state.
     float publishedLowpass = 100000.0f;

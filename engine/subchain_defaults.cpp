@@ -24,21 +24,6 @@ const char* const kIds[] = {
 #undef SUBCHAIN_DEFAULT
 };
 
-// The stereo records' amounts, filters and angle by their record type.
-void stereo_by_type(int type, float* amounts, float* filters, float* angle) {
-    switch (type) {
-        case 1: amounts[0] = amounts[1] = 0.0f; filters[0] = filters[1] = 0.0f; *angle = 1.0f; break;
-        case 2: amounts[0] = amounts[1] = 1.0f; filters[0] = filters[1] = 0.0f; *angle = 0.5f; break;
-        case 3:
-            amounts[0] = amounts[1] = 0.5f;
-            filters[0] = 1000.0f;
-            filters[1] = 1400.0f;
-            *angle = 0.888889f;
-            break;
-        default: amounts[0] = amounts[1] = 1.0f; filters[0] = filters[1] = 0.0f; *angle = 1.0f; break;
-    }
-}
-
 }  // namespace
 
 double SubchainFieldRef::Get() const {
@@ -70,24 +55,8 @@ SubchainFieldRef subchain_field(AudioSubchainSettings& s, const char* id) {
 }
 
 void AudioSubchainSettings::SetDefaults(bool full) {
-    // Stereo records by their type: stereo image 0, multipath stereo 2, streaming stereo 3.
-    {
-        float amounts[2], filters[2], angle;
-        stereo_by_type(0, amounts, filters, &angle);
-        stereoImage.amplifier = amounts[0];
-        stereoImage.width = amounts[1];
-        stereoImage.maxAngle = angle;
-        stereo_by_type(2, amounts, filters, &angle);
-        extra.MultipathStereo_Filter1 = filters[0];
-        extra.MultipathStereo_Filter2 = filters[1];
-        extra.MultipathStereo_MaxAngle = angle;
-        stereo_by_type(3, amounts, filters, &angle);
-        streamingStereo.phaseReduced = amounts[0];
-        streamingStereo.separationReduced = amounts[1];
-        streamingStereo.normalBelow = filters[0];
-        streamingStereo.noneAbove = filters[1];
-        streamingStereo.maxAngle = angle;
-    }
+    // The stereo records from their presets, each by its record type.
+    for (StereoSettings* r : {&azimuth, &stereoImage, &multipathStereo, &streamingStereo}) r->ApplyPreset(r->presetMode);
     // The multiband sections.
     multiband1.SetDefaults();
     multiband2.SetDefaults();

@@ -39,7 +39,7 @@ void destroy_rds_encoder(RdsEngine* engine) {
 void plan_rds_sample_rates(RdsEngine* engine, int modeByte, int base31250, double generatorRate) {
     RdsSettings* s = engine->settings;
     if (!s || !(generatorRate > 0.0)) return;
-    s->mod.mode = static_cast<uint8_t>(modeByte);
+    s->mod.mode.store(static_cast<uint8_t>(modeByte), std::memory_order_relaxed);
     s->SelectBaseFrequency(base31250);
     s->SetSampleRate(generatorRate);
 }

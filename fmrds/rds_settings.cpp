@@ -46,8 +46,8 @@ bool RdsSettings::Init(RDS* encoder) {
 }
 
 void RdsSettings::Reset() {
-    mod.mode = 0;
-    mod.phaseAccumulator = 0.0f;
+    mod.mode.store(0, std::memory_order_relaxed);
+    mod.phaseAccumulator = 0.0;
     mod.periodCounter = 0;
     mod.previousSymbol = 0;
     mod.bitSample = 0;
@@ -161,33 +161,60 @@ void RdsSettings::SetSampleRate(double rate) {
 }
 
 void rds_modulator_run(RdsSettings* s, const RdsRateTables* t, RdsModulatorSample* out, int n, uint8_t* bitLog,
-                       int bitLogCapacity, int* bitCount) {
+                       int bitLogCapacity, int* bitCount, RdsSyncRings* sync, bool rdsEnabled) {
     ModulatorTables& m = s->mod;
     RDS* rds = s->rds;
     const int period = t ? t->period : 0;
     const float* shape = t ? t->shape : nullptr;
-    const float step = t ? t->phaseStep : 0.0f;
+    const double step = !t ? 0.0 : (t->exactRate > 0.0 ? t->reference / t->exactRate : double(t->phaseStep));
     const float phase = t ? t->phase : 0.0f;
+    // Samples of one bit in the accumulator's wave (0: no wave, and no bit without a pilot).
+    const int K = t ? t->bitSamples : 0;
+    const float shapeStep = K > 0 ? static_cast<float>(2.0 * M_PI / K) : 0.0f;
+    const bool base31250 = t && t->reference == 31250;
     int pos = m.tablePos;
     if (period > 0 && pos >= period) pos = 0;
+    const bool ringsReady = sync && sync->writeIndex && sync->size > 0 && (sync->size & (sync->size - 1)) == 0;
     for (int i = 0; i < n; ++i) {
-        float pilot, carrier;
+        RdsModulatorSample& o = out[i];
+        if (ringsReady && sync->readIndex != sync->writeIndex->load(std::memory_order_acquire)) {
+            const int r = sync->readIndex;
+            o.pilot = sync->rings[0][r];
+            o.stereoSin = sync->rings[1][r];
+            o.stereoCos = sync->rings[2][r];
+            o.carrier = sync->rings[3][r];
+            o.wave = sync->rings[4][r];
+            m.phaseAccumulator = sync->rings[5][r];
+            sync->readIndex = (r + 1) & (sync->size - 1);
+            m.mode.store(2, std::memory_order_relaxed);
+            continue;
+        }
+        bool newBit = false;
         if (period > 0) {
             pos = pos + 1 >= period ? 0 : pos + 1;
             m.periodCounter += t->marks[pos];
-            pilot = t->pilot[pos];
-            carrier = t->carrier[pos];
+            newBit = m.periodCounter > 15;
+            o.pilot = t->pilot[pos];
+            o.stereoSin = t->stereoSin[pos];
+            o.stereoCos = t->stereoCos[pos];
+            o.carrier = t->carrier[pos];
+            m.mode.store(1, std::memory_order_relaxed);
         } else {
             m.phaseAccumulator += step;
-            if (m.phaseAccumulator >= 1.0f) {
-                m.phaseAccumulator -= 1.0f;
+            if (m.phaseAccumulator >= 1.0) {
+                m.phaseAccumulator -= 1.0;
                 ++m.periodCounter;
             }
-            const float theta = static_cast<float>(2.0 * M_PI) * m.phaseAccumulator;
-            pilot = std::sin(theta);
-            carrier = std::sin(3.0f * theta + phase);
+            newBit = m.periodCounter > 15;
+            const float theta = static_cast<float>(2.0 * M_PI * m.phaseAccumulator);
+            o.pilot = std::sin(theta);
+            const float stereo = (base31250 ? 1.0f : 2.0f) * theta;
+            o.stereoSin = std::sin(stereo);
+            o.stereoCos = std::cos(stereo);
+            o.carrier = std::sin(3.0f * theta + phase);
+            m.mode.store(0, std::memory_order_relaxed);
         }
-        if (m.periodCounter > 15) {
+        if (newBit) {
             m.periodCounter = 0;
             int bit = 0;
             if (rds) rds->NextBit(&bit);
@@ -197,11 +224,16 @@ void rds_modulator_run(RdsSettings* s, const RdsRateTables* t, RdsModulatorSampl
             m.bitSample = 0;
             m.shapePos = 0;
         }
-        out[i].pilot = pilot;
-        out[i].carrier = carrier;
-        out[i].wave = shape ? shape[m.shapePos] * m.symbol : 0.0f;
-        m.shapePos = (m.shapePos + 1) & (kRdsShapeSize - 1);
+        if (period > 0)
+            o.wave = shape ? shape[m.shapePos] * m.symbol : 0.0f;
+        else
+            o.wave = std::sin(shapeStep * static_cast<float>(m.shapePos)) * m.symbol;
+        if (period > 0)
+            m.shapePos = (m.shapePos + 1) & (kRdsShapeSize - 1);
+        else if (m.shapePos < (1 << 30))  // held while no bit restarts it (no pilot)
+            ++m.shapePos;
         ++m.bitSample;
+        if (!rdsEnabled) o.carrier = o.wave = 0.0f;
     }
     m.tablePos = pos;
 }

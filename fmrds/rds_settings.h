@@ -32,8 +32,12 @@ struct RdsRateTables {
 // Generator fields. Two table sets: the chain reads the active one while a new one is built into
 // the other; the builder never writes a set the reader has announced (inUse).
 struct ModulatorTables {
-    uint8_t mode = 0;
-    float phaseAccumulator = 0.0f;
+    // Where the samples come from (0 phase accumulator, 1 tables, 2 sync rings): written by the
+    // modulator on the chain thread and by the rate planner on the settings thread.
+    std::atomic<uint8_t> mode{0};
+    // Cycles of the reference. Kept in double: a float phase drifts from the tables by 1e-4 of
+    // the carrier's amplitude within a few milliseconds.
+    double phaseAccumulator = 0.0;
     float rate = 192000.0f;
     float rateReciprocal = 1.0f / 192000.0f;
     int periodCounter = 0;
@@ -265,15 +269,33 @@ private:
 // The application's name for the settings object when it passes it around as the RDS state.
 using RdsState = RdsSettings;
 
-// Output of one modulator sample: pilot, RDS carrier, and the band-unlimited biphase wave.
+// Output of one modulator sample: pilot, RDS carrier, the band-unlimited biphase wave and the
+// stereo subcarrier with its quadrature.
 struct RdsModulatorSample {
     float pilot;
     float carrier;
     float wave;
+    float stereoSin = 0.0f;
+    float stereoCos = 0.0f;
+};
+
+// Reader of references that another thread locks onto an incoming multiplex: six rings (pilot,
+// subcarrier sine and cosine, RDS carrier, RDS wave, pilot phase) of size entries (a power of
+// two), written up to writeIndex (the next entry, published after the entry). The reader keeps
+// its own index. While the rings hold samples they override the tables and the accumulator.
+struct RdsSyncRings {
+    const float* rings[6] = {};
+    const std::atomic<int32_t>* writeIndex = nullptr;
+    int32_t size = 0;
+    int32_t readIndex = 0;
 };
 
 // Advances the modulator by n samples from the given tables (null: phase accumulator only),
-// fetching one data bit from the encoder every 16 reference periods.
+// fetching one data bit from the encoder every 16 reference periods. With a table of one period
+// the values come from the tables (mode 1); otherwise from the phase accumulator (mode 0), whose
+// wave is sin(2 pi k / K) with K the samples of one bit (no wave while K is 0); while sync holds
+// samples, from its rings (mode 2). With rdsEnabled clear the carrier and the wave are 0.
 // When bitLog is given, every data bit fetched is appended to it (up to capacity, counted in *bitCount).
 void rds_modulator_run(RdsSettings* settings, const RdsRateTables* tables, RdsModulatorSample* out, int n,
-                       uint8_t* bitLog = nullptr, int bitLogCapacity = 0, int* bitCount = nullptr);
+                       uint8_t* bitLog = nullptr, int bitLogCapacity = 0, int* bitCount = nullptr,
+                       RdsSyncRings* sync = nullptr, bool rdsEnabled = true);

@@ -397,8 +397,12 @@ void Agc::RunLoop(int r, const float* in, float* out, int O, Pair* lv, float x, 
     }
 
     // Sample loop.
-    float X0 = X[0], X1 = X[1], C0 = Cc[0], C1 = Cc[1];
-    const float D0 = D[0], D1 = D[1];
+    // The combined ramp adds up in double: a fall of nearly the whole gain would otherwise pass
+    // its end by the rounding of a thousand float steps (a gain just under unity where it ends
+    // at unity).
+    float X0 = X[0], X1 = X[1];
+    double R0 = Cc[0], R1 = Cc[1];
+    const double D0 = D[0], D1 = D[1];
     float s0 = smoothed_gain[0], s1 = smoothed_gain[1];
     float max0 = 0.0f, max1 = 0.0f;
     float sumS0 = 0.001f, sumS1 = 0.001f, sumG0 = 0.001f, sumG1 = 0.001f;
@@ -414,8 +418,9 @@ void Agc::RunLoop(int r, const float* in, float* out, int O, Pair* lv, float x, 
         const int b = j >> 8;
         X0 += trajectory_step[b][0];
         X1 += trajectory_step[b][1];
-        C0 += D0 * lv[b][0];
-        C1 += D1 * lv[b][1];
+        R0 += D0 * lv[b][0];
+        R1 += D1 * lv[b][1];
+        const float C0 = float(R0), C1 = float(R1);
         float l0 = 1.0f, l1 = 1.0f;
         if (linked) {
             const float chi = C0 * rcp_estimate(C1);
@@ -452,7 +457,7 @@ void Agc::RunLoop(int r, const float* in, float* out, int O, Pair* lv, float x, 
     applied_ratio[1].store(direct ? sumS1 / sumG1 : 1.0f, std::memory_order_relaxed);
 
     // Headroom meters.
-    const float hr[2] = {P[0] / C0, P[1] / C1};
+    const float hr[2] = {P[0] / float(R0), P[1] / float(R1)};
     const bool rearm = rearm_min_headroom.exchange(0, std::memory_order_relaxed) != 0;
     for (int c = 0; c < 2; ++c) {
         const float old = min_headroom[c].load(std::memory_order_relaxed);

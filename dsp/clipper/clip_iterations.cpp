@@ -7,6 +7,7 @@
 
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_kernels.h"
+#include "dsp/clipper/bin_limits.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/block_helpers.h"
 #include "platform/cpu.h"
@@ -129,7 +130,12 @@ int Clip1Ch::Shape(float* spectrum, int j, int b, int E, int long_overlap, float
             const bool first = s == 0, last = s + lstep > N - 1024;
             copy_or_mix_rows(spectrum, other + s, long_overlap, !first, !last, long_block_window);
             ForwardOrder(10, spectrum);
-            band_limit_bins_select(1024, spectrum, long_block_bounds + row * kLongRowFloats, k2);
+            // complex_gain_256 / complex_scale of the long rows (rows of kLongRowFloats floats hold the
+            // kLimitFrameFloats that the four-wide form touches; the spectrum holds N + 2 >= 4,098).
+            static_assert(kLongRowFloats >= kLimitFrameFloats, "long rows hold a four-wide frame");
+            const float* bounds = long_block_bounds + row * kLongRowFloats;
+            if (sse2_enabled.load(std::memory_order_relaxed)) complex_limit_scaled(spectrum, bounds, k2);
+            else complex_limit_513(spectrum, bounds, k2);
             fft_inverse_inplace(fft_specs[9], spectrum, fft_work);
             overlap_add_copy(spectrum, buf + s, 1024, long_overlap, !first, !last, long_block_window);
         }

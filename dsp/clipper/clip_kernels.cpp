@@ -9,4 +9,12 @@ void copy_or_mix_rows(float* dst, const float* src, int a, bool head, bool tail,
     windowed_copy(dst, src, 1024, a, head, tail, window);
 }
 
-void raised_cosine_table(float* table, int a) { make_hann_window(table, 1024, a, false); }
+void complex_copy_masked(float* d, const float* s, bool first, bool second, const float* w) {
+    if (!d || !s || !w) return;
+    for (int i = 0; i < 128; ++i) d[i] = first ? s[i] * w[i] : s[i];
+    for (int i = 128; i < 256; ++i) d[i] = second ? s[i] * w[i] : s[i];
+}
+
+// The scalar cosine and power of the C library stand in for the four-wide ones of a vector
+// mathematics library; the table is built off the per-sample path (on a change of c).
+void raised_cosine_table(float* table, int c) { make_hann_window(table, 1024, c, false); }

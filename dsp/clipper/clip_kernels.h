@@ -1,8 +1,17 @@
 #pragma once
 // Small frame kernels of the channel engine's short-time rows.
 
-// windowed_copy (dsp/common/block_helpers.h) of exactly 1,024 samples.
+// windowed_copy (dsp/common/block_helpers.h) of exactly 1,024 samples: all 1,024 floats copied,
+// the first a as src * window with head set, the last a (1,024 - a .. 1,023) likewise with tail
+// set; a fade length of 0, or both flags clear, is a plain copy.
 void copy_or_mix_rows(float* dst, const float* src, int a, bool head, bool tail, const float* window);
-// 1,024 floats: complementary power-1.71 raised-cosine edges of 2 x (a / 2) points at both ends,
-// 1 between (make_hann_window over 1,024 points).
-void raised_cosine_table(float* table, int a);
+
+// Two 128-float halves of a 256-float block: floats 0 .. 127 are s * w with first set, else s;
+// floats 128 .. 255 likewise with second.
+void complex_copy_masked(float* d, const float* s, bool first, bool second, const float* w);
+
+// 1,024 floats: complementary power-1.71 raised-cosine edges of 2 x (c / 2) points at both ends,
+// 1 between (make_hann_window over 1,024 points). Symmetric, each rise point-symmetric about its
+// middle (t[k] + t[2 (c / 2) - 1 - k] = 1); c = 0 or 1 gives ones; c = 512 rises over the first
+// half and falls over the second. Edges are held to 256 points (c above 512 acts as 512).
+void raised_cosine_table(float* table, int c);

@@ -44,6 +44,31 @@ void Audio::SetFftOrder(int order) {
     half_mask = half_size - 1;
 }
 
+void Audio::SetFftOrderStreaming(int order) {
+    SetFftOrder(order);
+    int shift = overlap_shift;
+    if (shift < 0) shift = 0;
+    if (shift > 30) shift = 30;
+    overlap = half_size >> shift;
+    const int32_t d = 2 * (fft_size - overlap);
+    frame_length = d;
+    ring_length = d + 2;
+    ring_read = d + 1;
+    pass_offset = d - 2 * overlap;
+    frame_fill = 0;
+    ring_write = 0;
+    ring_step = 0;
+}
+
+void Audio::SetFftOrderWithHop(int order) {
+    SetFftOrder(order);
+    overlap = half_size;
+}
+
+void Audio::SetFftOrderIfChanged(int order) {
+    if (order != fft_order) SetFftOrderWithHop(order);
+}
+
 void Audio::AttachScratch(void* arena, void* fftWork) {
     float* a = static_cast<float*>(arena);
     scratch_pairs = a;

@@ -36,6 +36,16 @@ public:
     // fft_order = order; fft_size, fft_mask, half_size and half_mask follow. Nothing else changes.
     // Orders outside 1 .. 16 are brought into that range.
     void SetFftOrder(int order);
+    // Order setters of the blocks that frame their own streams. Each brings the order into
+    // 1 .. 16 and sets fft_order, fft_size, fft_mask, half_size and half_mask as SetFftOrder does.
+    // Streaming form: overlap (the hop) = half_size >> overlap_shift; with d = 2 (N - overlap)
+    // frame_length = d, ring_length = d + 2, ring_read = d + 1, pass_offset = d - 2 overlap, and
+    // frame_fill, ring_write and ring_step = 0.
+    void SetFftOrderStreaming(int order);
+    // overlap (the hop) = half_size; nothing else beyond SetFftOrder.
+    void SetFftOrderWithHop(int order);
+    // SetFftOrderWithHop only when order differs from fft_order.
+    void SetFftOrderIfChanged(int order);
     // Arena pointers (null when the record has no arena) and fft_work from the record's word 1.
     void AttachScratch(const ScratchRecord* record);
     // The same from the two words directly: arena (or null) and FFT work buffer.

@@ -324,6 +324,10 @@ ORLAVEX_DISPATCH(copy_vec4_blocks, (int a, float* destination, const float* sour
 
 #undef ORLAVEX_DISPATCH
 
+void spectrum_apply_gains_exact(int n, const float* gains, float* bins) {
+    block_vector::spectrum_apply_gains(n, gains, bins);
+}
+
 void spectral_pair_filter(Audio* block, float* a, float* b, int start, float g, float c) {
     if (!block || !a || !b) return;
     const int order = block->fft_order;

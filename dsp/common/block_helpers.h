@@ -52,6 +52,13 @@ ORLAVEX_BLOCK_HELPERS(vector)
 ORLAVEX_BLOCK_HELPERS(dispatch)
 #undef ORLAVEX_BLOCK_HELPERS
 
+// The two routines that multiply bins by per-bin gains in the band split, one copy each: the
+// switch-chosen spectrum_apply_gains above (four bins per step while sse2_enabled is set) and
+// spectrum_apply_gains_exact, the four-wide form whatever the switch says. Both multiply
+// exactly bins 0 .. n (nothing for n < 0) and accept any alignment; the group-of-four form never
+// writes past bin n, so rows need no room for extra bins.
+void spectrum_apply_gains_exact(int n, const float* gains, float* bins);
+
 // Forward FFT of channel buffers a and b (2^fft_order samples each, in place, N + 2 floats each)
 // with the block's fft_work; spectrum_pair_taper on both from start to the block's half_size;
 // inverse FFT of both. A transform that cannot run leaves both buffers as they were.

@@ -1,13 +1,14 @@
 #pragma once
 // The equalizer block: multiplies every bin of each channel's spectrum by the linear gain of an
 // equalizer curve (peq_data, dsp/equalizer/peq_data.h), so it changes magnitudes only. The gains
-// are rebuilt only when the curve's output for the block's cache slot changes. Also the phase
-// equalizer's block (not yet processing).
+// are rebuilt only when the curve's output for the block's cache slot changes. The phase
+// equalizer's block is in dsp/phase/phase_equalizer.h.
 #include <atomic>
 #include <cstdint>
 
 #include "dsp/common/audio.h"
 #include "dsp/equalizer/peq_data.h"
+#include "dsp/phase/phase_equalizer.h"
 #include "platform/aligned.h"
 
 struct ChainContext;
@@ -60,13 +61,4 @@ public:
 private:
     int slot_ = -1;
     bool gains_updated_ = false;
-};
-
-class PhaseEqualizer : public AlignedNew<PhaseEqualizer>, public Audio {
-public:
-    PhaseEqualizer(void* settings, void** chainField) : settings(settings), chainField(chainField) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
-    void** chainField;
 };

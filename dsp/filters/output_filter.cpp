@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kChannelStride = 4224;
-constexpr int kSaveBufferFloats = 16392;
+constexpr int kSaveBufferFloats = 16392;  // 65,568 bytes
 constexpr double kBinLimit = 16777216.0;  // 2^24: far outside every spectrum, still an exact int
 
 // A frequency in bins as a finite value the int conversions can take (NaN counts as 0).
@@ -87,10 +87,52 @@ OutputFilter::OutputFilter(int order, int cut_buffer_count, int row_count, Outpu
     Reset();
 }
 
-OutputFilter::OutputFilter(int order, bool with_save_buffer) : OutputFilter(order, 0, 0, nullptr, with_save_buffer) {}
+OutputFilter::OutputFilter(int order, bool with_save_buffer) {
+    settings = new OutputFilterSettings();
+    owns_settings = 1;
+    overlap_shift = 0;
+    if (order > 0) {
+        const size_t S = size_t(1) << std::min(order, 16);
+        // Each work buffer alone, in this order (sizes in bytes): the stereo spectrum, the kept
+        // overlap input, three full pair buffers (kept output, frame input, output ring), a
+        // second stereo spectrum, the crossfade window, the crossfade tail, a second half buffer.
+        const size_t bytes[kTableBuffers - 1] = {(S + 2) * 16, S / 2 * 8 + 32, S * 8 + 32, S * 8 + 32, S * 8 + 32,
+                                                 (S + 2) * 16, S / 2 * 4 + 32, S * 8 + 32, S / 2 * 8 + 32};
+        bool all = true;
+        for (int i = 0; i < kTableBuffers - 1; ++i) {
+            table_[i] = static_cast<float*>(aligned_alloc_or_report_large(bytes[i], 64));
+            if (table_[i])
+                std::memset(table_[i], 0, bytes[i]);
+            else
+                all = false;
+        }
+        spectrum = table_[0];
+        previous_overlap = table_[1];
+        previous_tail = table_[2];
+        frame_in = table_[3];
+        out_ring = table_[4];
+        second_spectrum = table_[5];
+        crossfade_window = table_[6];
+        crossfade_tail = table_[7];
+        second_half = table_[8];
+        if (frame_in && out_ring) stream_capacity = int32_t(2 * S + 8);
+        if (all) built_order_ = std::min(order, 16);
+    }
+    if (with_save_buffer) {
+        const size_t bytes = size_t(kSaveBufferFloats) * sizeof(float);
+        table_[kTableBuffers - 1] = static_cast<float*>(aligned_alloc_or_report_large(bytes, 64));
+        if (table_[kTableBuffers - 1]) std::memset(table_[kTableBuffers - 1], 0, bytes);
+        save_buffer = table_[kTableBuffers - 1];
+    }
+    // Order 11, or the order the buffers were built for when that is smaller: a filter is never
+    // left on an order its buffers cannot hold.
+    Configure(built_order_ > 0 ? std::min(11, int(built_order_)) : 11, 0, 8);
+    Reset();
+}
 
 OutputFilter::~OutputFilter() {
     aligned_free(owned_);
+    for (float* b : table_) aligned_free(b);
     if (owns_settings) delete settings;
 }
 
@@ -302,11 +344,16 @@ void OutputFilter::ProcessFrame() {
     const int pairs = N - c;
     if (!spectrum || !previous_overlap || !previous_tail || !scratch_pairs || !crossfade_window ||
         fft_order > built_order_ || d < 0) {
-        // Nothing to filter with: the frame goes out as silence rather than unfiltered.
+        // Nothing to filter with (a buffer the constructor did not get, no arena): the frame
+        // passes through unfiltered, at the filter's latency; reported once.
+        static std::atomic<bool> reported{false};
+        if (!reported.exchange(true))
+            assert_log(false, "OutputFilter: a work buffer is missing; frames pass through unfiltered");
+        if (!frame_in || !out_ring) return;
         int pos = ring_write;
         for (int i = 0; i < 2 * pairs && ring_length > 0; ++i) {
             if (pos < 0 || pos >= ring_length) pos = 0;
-            out_ring[pos++] = 0.0f;
+            out_ring[pos++] = frame_in[i];
         }
         ring_write = pos >= ring_length ? 0 : pos;
         return;

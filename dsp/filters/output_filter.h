@@ -37,7 +37,9 @@ public:
     // A null settings pointer gives the filter a record of its own with the defaults above.
     OutputFilter(int order, int cut_buffer_count, int row_count, OutputFilterSettings* settings,
                  bool with_save_buffer);
-    // No rows, no cut buffer, the filter's own settings record.
+    // The short form: no rows, no cut buffer, the filter's own settings record; for order > 0
+    // nine work buffers allocated one by one (a failed one stays null, reported), and the
+    // 65,568-byte save buffer when asked; configured at order 11 (or the smaller built order).
     OutputFilter(int order, bool with_save_buffer);
     ~OutputFilter() override;
 
@@ -87,6 +89,8 @@ public:
     float* previous_overlap = nullptr;  // last overlap input pairs of the previous frame (N + 8)
     float* previous_tail = nullptr;     // last overlap output pairs of the previous frame (2N + 8)
     float* save_buffer = nullptr;       // 16,392 floats kept for the owner, or null
+    float* second_spectrum = nullptr;   // short form: a second stereo spectrum (4N + 8 floats)
+    float* second_half = nullptr;       // short form: a second half buffer (N + 8 floats)
     OutputFilterSettings* settings = nullptr;
     uint8_t owns_settings = 0;
     float* low_band_output = nullptr;  // low-band output of the last crossover path
@@ -118,5 +122,7 @@ private:
     void InterleavedHighBand(const float* input, float* output);
 
     int32_t built_order_ = 0;
-    float* owned_ = nullptr;  // every buffer the constructor allocated, in one block
+    float* owned_ = nullptr;  // every buffer the long constructor allocated, in one block
+    static constexpr int kTableBuffers = 10;
+    float* table_[kTableBuffers] = {};  // the short constructor's buffers, each allocated alone
 };

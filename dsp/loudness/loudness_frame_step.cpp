@@ -5,9 +5,10 @@
 
 #include "dsp/common/scratch.h"
 #include "dsp/filters/output_filter.h"
+#include "dsp/loudness/bass_protection.h"
 #include "platform/assert_log.h"
 
-void loudness_spectral_step(OutputFilter* filter, const ScratchRecord* work, ScratchPool* pool, float* bin_records,
+void loudness_spectral_step(Loudness2* filter, const ScratchRecord* work, ScratchPool* pool, float* bin_records,
                             const float* input, float* output, const float* reference, int mode) {
     if (!filter || !input || !output) return;
     if (work) filter->AttachScratch(work);
@@ -28,25 +29,17 @@ void loudness_spectral_step(OutputFilter* filter, const ScratchRecord* work, Scr
         return;
     }
     if (filter->ForwardFftStereo(spectrum, filter->fft_order, input)) {
-        if (B < 0 || !bin_records || !reference) {
-            if (bin_records) {
-                filter->curve_setting = filter->curve_settings[0];
-                filter->UpdateCurve(bin_records);
-                filter->curve_setting = filter->curve_settings[1];
-                filter->UpdateCurve(bin_records);
-            }
-        } else {
+        if (B >= 0 && bin_records && reference) {
             for (int c = 0; c < 2; ++c) {
                 for (int k = 0; k <= B; ++k) {
                     float* r = bin_records + 4 * size_t(k);
                     r[0] = spectrum[4 * k + 2 * c];
                     r[1] = spectrum[4 * k + 2 * c + 1];
-                    r[2] = reference[4 * k + 2 * c];
-                    r[3] = reference[4 * k + 2 * c + 1];
+                    r[2] = k < B ? reference[4 * k + 2 * c] : 0.0f;
+                    r[3] = k < B ? reference[4 * k + 2 * c + 1] : 0.0f;
                 }
                 bin_records[4 * size_t(B)] = bin_records[4 * size_t(B) + 1] = 0.0f;
-                filter->curve_setting = filter->curve_settings[c];
-                filter->UpdateCurve(bin_records);
+                filter->ProcessSpectrum(bin_records);
                 for (int k = 0; k <= B; ++k) {
                     spectrum[4 * k + 2 * c] = bin_records[4 * size_t(k)];
                     spectrum[4 * k + 2 * c + 1] = bin_records[4 * size_t(k) + 1];
@@ -63,4 +56,11 @@ void loudness_spectral_step(OutputFilter* filter, const ScratchRecord* work, Scr
         pass_through();
     }
     release_ss(pool, spectrum);
+}
+
+void feed_complex_block(OutputFilter* filter, const ScratchRecord* work, float* low_band, float* data) {
+    if (!filter || !data) return;
+    filter->low_band_output = low_band;
+    if (work) filter->AttachScratch(work);
+    filter->ApplyInterleavedInPlace(data);
 }

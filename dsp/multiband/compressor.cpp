@@ -9,7 +9,7 @@ Compressor::Compressor(BandDynamicsSettings* s, int ll) {
     settings = s;
     lowLatency = ll ? 1 : 0;
     bandIndex = -1;
-    randomSeed = 0;
+    randomSeed[0] = randomSeed[1] = 0;
     levelRows = auxRows = envelopeRows = nullptr;
     cachedSampleRate = -1.0f;
     cachedFftSize = -1;
@@ -29,6 +29,9 @@ void Compressor::Reset() {
     cachedRatioExponent = cachedKneeFactor = cachedThreshold = -1.0f;
     cachedPeqVersion[0] = cachedPeqVersion[1] = 0;
     cachedFftSize = -1;
+    // The crossfade weights are cleared below: their keys go with them, so the next gain-shape
+    // block rebuilds them.
+    shapeCacheLength = shapeCacheLookahead = shapeCacheOverlap = -1;
     for (int c = 0; c < 2; ++c) {
         kernelGain[c].store(1.0f, std::memory_order_relaxed);
         segmentGain[c].store(1.0f, std::memory_order_relaxed);

@@ -1,20 +1,75 @@
 #pragma once
 // The wideband compressor: side-chain level detection, a gain per sample from its gain kernels,
-// the gain-shape mode. This file holds the object, its construction, reset and the clearing of
-// its gain statistics; the block processing leaves the samples unchanged until the channel step
-// and the gain kernels are built.
+// the gain-shape mode.
+//
+// Files: compressor.cpp (object, construction, reset, statistics), compressor_channel_step.cpp
+// (side chain), compressor_gains.cpp (gain preparation, kernel choice, direct paths, limiter
+// stage), compressor_gain_shape.cpp (gain-shape mode), compressor_link.cpp (channel linking and
+// gain smoothing); the gain kernels live in gain_kernels/.
 //
 // Names: the settings records keep their built spelling. `BandDynamicsSettings` is
 // `CompressorSettings` (its `kind` is `compressorType`, its `band` pointer is `params`), and
 // `BandRecord` is `CompressorParams`.
+//
+// The descriptions of the gain kernels and of the block step spell fields their own way; here:
+// levels / level = levelRows; aheadLevels / peak_back = auxRows; peakLevels / peak_fwd =
+// envelopeRows; auxRow / gain_row = binGainRow; gainRow / slow_gain_row = gainRow; curveAbove /
+// curve_above = ratioPowTable; curveKnee / curve_knee = kneeTable; drive / ceiling_comp =
+// makeupGain; blockOutputGain = outputGain; binWeights = weightingCurve; noiseSeed /
+// dither_seed = randomSeed (one per channel); H (gainState, fast_gain) = runningGain; G
+// (fastGainState, slow_gain) = runningGain2; fastGainPrev / slow_gain_prev = previousGain;
+// releaseRamp = attackProgress; fastReleaseRamp = fastAttackGain; releaseSum =
+// releaseAccumulator; fastReleaseSum = fastReleaseLevel; burstWeight / drop_weight =
+// fastAttackLevel; hopGain / meter_gain = kernelGain; hopAppliedGain / applied_gain =
+// segmentGain; limiterMin = limiterGainMin; freshStart = firstBlock; detectionPeak,
+// detectionAveraging, detectionScale = peakDetection, rmsDetection, detectorScale; gainRowMode =
+// gainShapeMode; rowOnly / rows_only = the lookahead request byte; rowSmoothing / gain_smoothing
+// = kernelFlag; the continuous steps releaseStep, fastReleaseStep / release_step,
+// slow_release_step = continuousReleaseStep, continuousReleaseStep2; linearRelease,
+// fastLinearRelease = GainKernelArgs::releaseStep, fastReleaseStep; fastAttackTable,
+// fastReleaseTable = attackTable2, releaseTable2; constantTo1 / release_target_blend =
+// dynamicToUnity; release_share = dynamicRise. Settings: limiterAttackDistortion /
+// envelope_smoothing = limiter_attack_distortion, fastAttackRatio / slow_scale =
+// fast_attack_ratio, minimumDrop / drop_ratio = fast_enable_minimum_drop, upTravelFactor /
+// release_acceleration = up_travel_factor, feedback_mix = feedback, ceiling = clip.
 #include <atomic>
 #include <cstdint>
 
 #include "dsp/common/audio.h"
+#include "dsp/multiband/gain_kernels/gain_kernel_list.h"
+#include "dsp/multiband/gain_kernels/gain_kernel_table.h"
 #include "platform/aligned.h"
 
 struct ChainContext;
+struct ScratchRecord;
 struct BandDynamicsSettings;
+
+// The floats a gain kernel is given, in the order of its parameter list: the kernels of the
+// continuous-release-1 classes take outputFactor, holdRate, kneeLow, kneeHigh and threshold;
+// all others outputFactor .. threshold, the dynamic-release (K) ones add releaseStep, and those
+// with the fast attack as well add fastReleaseStep.
+struct GainKernelArgs {
+    float outputFactor = 1.0f;
+    float holdRate = 1.0f;
+    float gateInverse = 1e12f;
+    float kneeLow = 1.0f;
+    float kneeHigh = 1.0f;
+    float threshold = 1.0f;
+    float releaseStep = 0.0f;
+    float fastReleaseStep = 0.0f;
+};
+
+// The dispatcher's record of its last choice on a channel: the kernel number (negative: inline
+// variant), the request byte it passed (lookahead family only, else 0) and the floats in the
+// order of the kernel's parameter list.
+struct GainKernelCall {
+    int number = 0;
+    int channel = -1;
+    uint8_t lookaheadRequest = 0;
+    int argCount = 0;
+    float args[8] = {};
+    int64_t calls = 0;
+};
 
 class Compressor : public AlignedNew<Compressor>, public Audio {
 public:
@@ -31,9 +86,56 @@ public:
     void Reset() override;
     // Clears the gain histograms, their totals, the median word and the medians; nothing else.
     void ClearStatistics();
-    // One block over the planar channel rows (channel c at 4224 x c); the rows pass unchanged
-    // for now.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
+    // One block over the planar channel rows (channel c at 4224 x c, 1 or 2 channels): the
+    // analysis step, the channel steps, the channel link, the gain step of every channel and,
+    // in the gain-shape mode, the held and linked gain rows; then the scratch rows go back.
+    // Every channel loop reads *direction, stores it flipped and runs from the last channel down
+    // when it was set. A block whose scratch rows cannot be claimed passes through unchanged.
+    void Process(const ScratchRecord* work, ChainContext* context, float* samples, int channelCount,
+                 uint8_t* direction);
+    // Prepares a block: framing fields and window rows from the chain context, the side-chain
+    // weights, the detection flags, three scratch rows (levelRows, auxRows, envelopeRows), the
+    // gain curve (ratioPowTable, kneeTable) and makeupGain / outputGain. Each rebuild happens
+    // only when its inputs changed. The caller gives the rows back (ReleaseRows) before the next
+    // call. False, with every row null and the failure logged once, when the pool cannot give
+    // all three.
+    bool Analyze(const ScratchRecord* work, ChainContext* context, float* samples, int channelCount);
+    // Gives the three scratch rows back to the pool they came from and nulls the pointers.
+    void ReleaseRows();
+
+    // ---- block steps (the block fields that the analysis step sets must be in place)
+    // Side chain of one channel: detectorFrame, detectorOverlap, the group rows and the
+    // channel's rows of levelRows and envelopeRows.
+    void ChannelStep(int channel);
+    // Links the two channels' level and envelope rows by the channel separation (normal mode).
+    void CombineChannels();
+    // The tables and coefficients that the gain step of every channel reads, and in the
+    // gain-shape mode the crossfade weights: once per block on the calling thread, before any
+    // channel's ApplyGains (the channels may then run on different threads).
+    void PrepareGains();
+    // Turns the channel's detector rows into gains and applies them (or, in the gain-shape
+    // mode, makes the channel's gainRow).
+    void ApplyGains(int channel, uint8_t lookaheadRequest);
+    // Gain-shape mode: the channel's gainRow from its group peaks and envelope.
+    void GainShape(int channel);
+    // Limiter stage after a kernel wrote binGainRow[channel]: holds the output at the limit
+    // level and applies the gains, looking lookaheadSamples ahead in the gain row.
+    void BinGain(int channel, int lookaheadSamples, float outputFactor);
+    // Gain-shape mode: holds the gains over the lookahead, then links the channels.
+    void SmoothGains();
+    // Counts one dithered histogram entry of the channel's gain.
+    void CountGain(int channel, float gain);
+    // The kernel choice over the six switches.
+    static GainKernelChoice ChooseGainKernel(FeedbackClass fb, ContinuousReleaseClass cr, bool lookahead,
+                                             bool fastAttack, bool dynamicRelease, bool statistics);
+
+    // The gain kernels (gain_kernels/); each takes the channel, the request byte (read by the
+    // lookahead family only) and its floats.
+#define ORLAVEX_DECLARE_GAIN_KERNEL(n) void GainKernel##n(int channel, uint8_t lookaheadRequest, const GainKernelArgs& args);
+    ORLAVEX_GAIN_KERNELS(ORLAVEX_DECLARE_GAIN_KERNEL)
+#undef ORLAVEX_DECLARE_GAIN_KERNEL
+    // The inline variants of the choice (1 .. 7): the same template as the kernels.
+    void InlineGainVariant(int variant, int channel, uint8_t lookaheadRequest, const GainKernelArgs& args);
 
     // ---- meters (written by the processing thread, read by the interfaces and the analysis
     // collector without a lock)
@@ -50,7 +152,10 @@ public:
     float outputGain = 1.0f;
     float detectorFrame[2][4256];
     float detectorOverlap[2][kRow];
-    float ratioPowTable[129] = {};
+    // The static curve above the knee: (k/128)^(1 - 1/ratio) for k = 0 .. 127, 1.0 at 128 and
+    // (129/128)^(1 - 1/ratio) at 129 (read when a level a hair above the knee interpolates past
+    // entry 128).
+    float ratioPowTable[130] = {};
     float ratioStep = 0.0f;
     float kneeTable[130] = {};
     float binGainRow[2][kRow];
@@ -96,8 +201,17 @@ public:
     float attackTable2[704] = {}, releaseTable2[704] = {};
     float attackTable2Key[2] = {-1.0f, -1.0f}, releaseTable2Key[2] = {-1.0f, -1.0f};
     float dynamicRise = 0.0f, dynamicToUnity = 0.0f, limiterRecovery = 0.0f;
-    uint32_t randomSeed = 0;
+    // Generator state of the histogram dither, one per channel: the channels may run on
+    // different threads.
+    uint32_t randomSeed[2] = {0, 0};
     float continuousReleaseStep = 0.0f, continuousReleaseStep2 = 0.0f;
+    // Made with the tables: the kernels' releaseStep and fastReleaseStep arguments.
+    float releaseStep = 0.0f, fastReleaseStep = 0.0f;
+    GainKernelCall kernelCall[2];
+    // The chain context's scratch pool that the three rows came from (null outside a block).
+    void* rowPool = nullptr;
+    // The failed claim of the scratch rows has been logged.
+    uint8_t claimFailureLogged = 0;
     uint8_t lowLatency = 0;
     BandDynamicsSettings* settings = nullptr;
 };

@@ -69,6 +69,12 @@ void Compressor2::Reset() {
         topBandMidRatio[c] = topBandMixA[c] = topBandMixB[c] = 1.0f;
         linkFactorActive[c] = linkFactor[c] = 0.0f;
     }
+    for (int b = 0; b < kSlots; ++b)
+        for (int c = 0; c < 2; ++c) {
+            channelAttackFactor[b][c] = 1.0f;
+            channelReleaseSpeed[b][c] = 1.0f;
+            channelQuietOverride[b][c] = 0;
+        }
     fill_all(stepScaleFull, 1.0f);
     fill_all(stepScaleDecimated, 1.0f);
     blockInt = 1;

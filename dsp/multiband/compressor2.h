@@ -1,19 +1,30 @@
 #pragma once
 // The band compressor engine: up to nine band slots per channel, each with its own band loop
-// state, gain rows, linking, output limiter and gain statistics. This file holds the object,
-// its construction, reset and the clearing of the gain statistics; the block processing leaves
-// the samples unchanged until the band walk and the gain steps are built.
+// state, gain rows, linking, output limiter and gain statistics. compressor2.cpp holds the
+// object, its construction, reset and the clearing of the gain statistics;
+// compressor2_analyze.cpp the per-block settings analysis (weighting, fold, smoothing kernel,
+// curve tables, coefficients, scratch claims); compressor2_process.cpp the block step, the gain
+// curve smoothing and, until the band walk and the gain steps are built, stand-ins of those steps
+// that record their calls and leave the samples unchanged.
 //
 // Names: the settings record keeps its built spelling. `Compressor2Settings::band` is the
-// record's `params` pointer; `BandRecord` is `CompressorParams`.
+// record's `params` pointer; `BandRecord` is `CompressorParams` and is the detector sub-record
+// of the analysis. The block step's buffers: the main smoothing source is gainRows[0], its
+// destination bandGainRow; the extra pass (linkedInUse[channel]) goes from linkSourceRows to
+// linkedGainRows; the band loop reads detectRowsA and writes detectRowsB; the second level
+// buffer is abruptRows; the fold is `decimated` with decimationShift / decimationFactor /
+// decimationScale; the frame count is blockFrameSize.
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 #include "dsp/common/audio.h"
 #include "dsp/multiband/compressor2_settings.h"
 #include "platform/aligned.h"
 
 struct ChainContext;
+struct ScratchPool;
+struct ScratchRecord;
 
 class Compressor2 : public AlignedNew<Compressor2>, public Audio {
 public:
@@ -36,9 +47,73 @@ public:
     void Reset() override;
     // Clears the gain histograms and their totals.
     void InitGainTables();
-    // One block over the planar channel rows (channel c at 4224 x c); the rows pass unchanged
-    // for now.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
+    // One block over the planar channel rows (channel c at 4224 x c), in place: optional mid/side
+    // encoding, Analyze, the per-channel steps in alternating channel order, mid/side decoding,
+    // the scratch buffers given back. order: the caller's channel-order byte (may be null). When
+    // the scratch pool cannot supply every buffer the rows leave as they came.
+    void Process(const ScratchRecord* work, ChainContext* context, float* channels, int count, uint8_t* order);
+    // The settings analysis: attaches the work context, takes the frame geometry and window set
+    // of the context, rebuilds the derived tables whose inputs changed and claims the nine
+    // buffers of the run (all or none: on a failed claim every pointer is null and
+    // scratchReady is 0).
+    void Analyze(const ScratchRecord* work, ChainContext* context);
+    // Smooths one channel's gain curve into bandGainRow (first linkSourceRows into
+    // linkedGainRows when linkedInUse[channel] is set) and applies the look-ahead minimum.
+    void ChannelStep(int channel);
+    // Clipped centred moving average of half-width u over the curve length of the channel
+    // (N >> decimationShift values) from source to destination (channel rows 4224 apart).
+    void ChannelKernel(const float* source, float* destination, int channel, int u);
+    // The smoothing and look-ahead of one channel's gain row `row` (0 .. 8): into bandGainRow for
+    // an even row (first linkSourceRows into linkedGainRows when linkedInUse[channel] is set),
+    // into abruptRows for an odd one. ChannelStep is row 0.
+    void ApplyChannel(int channel, int row);
+    // Links the gains of two channel rows (4224 apart) in place: channel separation and
+    // "Channel linking" of the settings, the middle gains for the output step.
+    void LevelStep(float* rows, int channelCount, int topBandLink, int fullResolution);
+
+    // Look-ahead lag and half-width of the smoothing (curve positions) of SmoothChannel.
+    std::pair<int, int> SmoothChannel(int channel, int row);
+
+    // ---- the per-channel steps of the block (FoldBins and AnalyzeBins are the fold step and the
+    // output step under plain names). Each records its call in stepLog.
+    //
+    // Level row of one channel (compressor2_levels.cpp): drives the channel's samples in place,
+    // optionally filters the detector signal, rectifies its overlap-added form, applies the
+    // ceiling and the fold, and speeds up the release in quiet passages. Band state that a changed
+    // curve scale must follow is adapted per channel.
+    void Synthesize(float* channels, float* levelRows, int channel);
+    // Band walk of one channel (compressor2_bands.cpp): the band loop of every band slot over the
+    // elements [startElement, endElement) (undecimated), gains into gainRows; weightRow: the
+    // caller's release weights or null; auxRows receives the top band's level row.
+    void RunBands(const float* levelRows, float* auxRows, int channel, const float* weightRow, int startElement,
+                  float releaseFactor, int endElement);
+    void FoldBins(float* row, int count);
+    // Output step of one channel (compressor2_output.cpp): gain row and output gain applied, the
+    // output limiter the settings select, meters and the gain histogram. singleChannel: the block
+    // has one channel (its results count for channel 1 too); statisticsOnly: rows left unchanged.
+    void AnalyzeBins(float* channels, int channel, int singleChannel, int statisticsOnly);
+    // Gives back the nine buffers that Analyze claimed (null entries skipped) and clears them.
+    void ReleaseScratch();
+
+    enum class Step : uint8_t {
+        kSynthesize,
+        kRunBands,
+        kChannelStep,
+        kApplyChannel,
+        kLevelStep,
+        kFoldBins,
+        kAnalyzeBins,
+        kReleaseScratch
+    };
+    struct StepCall {
+        Step step;
+        int8_t channel;  // -1 for whole-block steps
+        int32_t a, b;    // the call's small arguments (mode, count, flags)
+        const float* rows;
+    };
+    static constexpr int kStepLog = 96;
+    StepCall stepLog[kStepLog] = {};
+    int32_t stepLogCount = 0;  // calls of the last Process (entries past kStepLog are dropped)
 
     // Band loop without exponential release and without attack speed limit: walks positions
     // [startPosition, endPosition) of one band and channel (dsp/multiband/band_loop/).
@@ -95,6 +170,35 @@ public:
     // position, and the largest rise and fall factors of the held gain per position.
     float windowBlend = 0.0f, windowRiseLimit = 1.0f, windowFallLimit = 1.0f;
     float symmetricTableScale = 0.0f;
+
+    // Per band slot and channel values of the block that the level step sets for its own channel
+    // only (the two channels of a multiband band may run on two threads): the attack factor after
+    // a jump of the curve scale (0.01, else 1), the quiet release speed-up (else 1) and whether the
+    // quiet speed-up sets the release onset and the release ramp step to 1.0. The analysis step
+    // returns them to 1, 1 and 0 every block; the band loop reads its slot's and channel's values.
+    float channelAttackFactor[kSlots][2];
+    float channelReleaseSpeed[kSlots][2];
+    uint8_t channelQuietOverride[kSlots][2] = {};
+    // Rows the level step wrote for a channel in this block: the full-rate copy of the level row
+    // in linkSourceRows (limit type 3 with folded rows), the level row before the windowed RMS in
+    // detectRowsB. The spectral peak limiter reads only rows written in the block.
+    uint8_t levelCopyWritten[2] = {}, preRmsWritten[2] = {};
+    // Results of the output step per channel: the smallest spectral limiter gain of the block,
+    // the output limiter that ran (-1 none, 0, 1, 2 the spectral limiter), the histogram bin.
+    float spectralLimitMin[2] = {1.0f, 1.0f};
+    int8_t outputLimiterRun[2] = {-1, -1};
+    int16_t histogramIndex[2] = {};
+    // Detector and output values of the band record, taken by the analysis step from its copy.
+    float inputDrive = 1.0f, outputLevel = 1.0f, outputScaleValue = 1.0f, densityDriveValue = 1.0f,
+          limitLevelValue = 2050000.0f, bandGate = 0.0f;
+    uint8_t detectorFilter = 0;  // the detector weighting is on (the level step filters)
+    float symmetricFallBoost = 1.0f;  // the symmetric pre-pass's fall boost b_F
+    // Window rows of the level step and the limiter (windowRows[0..6]): a cross-fade row for the
+    // overlap of two blocks, the per-element normaliser of the half-overlap arrangement; the
+    // other rows are unitWeightRow.
+    float levelFade[kRow];
+    float levelHalfNorm[kRow];
+    int32_t levelWindowKey[3] = {-1, -1, -1};
 
     // ---- band loop state per band slot and channel: the committed record (state at the split
     // element) and the running record (state after the last element). The first twelve floats
@@ -199,11 +303,113 @@ public:
         float bandValues[kSlots][6] = {};  // five 0 and one -1.0 at construction
     } analysis;
 
+    // ---- settings analysis outputs and caches (compressor2_analyze.cpp)
+    static constexpr int kMaxWeightBins = 4100;   // bins 0 .. N/2 for N up to 8192
+    static constexpr int kMaxKernelHalf = 2112;
+    static constexpr int kMaxRamp = 1920;
+    static constexpr int kFoldedWindow = kRow / 16;
+    // Window arrays of the context's set (null without a set) and the two values after
+    // output_window.
+    const float* ctxWindow = nullptr;
+    const float* ctxAnalysis = nullptr;
+    const float* ctxInverse = nullptr;
+    const float* ctxSoft = nullptr;
+    const float* ctxTailH = nullptr;
+    const float* ctxOutputWindow = nullptr;
+    float ctxOutputRms = 0.0f, ctxOutputTailRms = 0.0f;
+    const float* curveWindow = nullptr;  // output_window, or foldedWindow when folded
+    uint8_t frameChanged = 0;
+    // Detector weighting, one factor per bin 0 .. N/2, and the PEQ curve (dB) it multiplies in.
+    float frequencyWeights[kMaxWeightBins];
+    float peqCurve[kMaxWeightBins];
+    int32_t weightBins = 0;
+    float foldedWindow[kFoldedWindow + 4];
+    float envelopeNorm[kRow];
+    // Smoothing kernel kernel[j + K] for j = -K .. K, and its normaliser per curve position.
+    float smoothingKernel[2 * kMaxKernelHalf + 1];
+    float kernelNorm[kRow];
+    int32_t kernelHalf = 0;
+    // The look-ahead ramp: L rising values i / L, then ones, in limitReleaseRamp; the same
+    // reversed in limitRampReversed (kRampLength values each).
+    float limitRampReversed[kRampLength];
+    int32_t rampLength = 0, rampOnes = 0;
+    // Static curve over the threshold-to-level ratio x = i / P (P = curvePoints, M = P):
+    // gain and local exponent per point, 1 from x = 1 on.
+    float staticGain[kMaxCurvePoints + 2];
+    float staticMix[kMaxCurvePoints + 2];
+    float curveExponentA = 0.0f, curveExponentB = 0.0f;
+    // Per band slot: threshold (linear), knee factor, attack and release factors (per curve
+    // position, after the ratio bound), time factors before it.
+    float bandThreshold[kSlots] = {}, bandKneeFactor[kSlots] = {}, bandAttack[kSlots] = {},
+          bandRelease[kSlots] = {};
+    int32_t detectorMode = 0;
+    float channelSeparation = 1.0f;  // of the band record (1: separate, 0: the larger reduction)
+    int32_t lookaheadCount = 0;   // D
+    uint8_t lookaheadCapable = 0;
+    float modeLevelFactor = 1.0f;  // 1.3 for mode 1, 1.2222222 for mode 6
+    float stopLevel = 0.0f;        // 130072 when off
+    uint8_t scratchReady = 0;       // the nine claims of Analyze all succeeded
+    struct AnalysisCache {
+        int32_t frameSize = -1, overlap = -1, fftOrder = -1, weightN = -1, peqCounter = -1;
+        float sampleRate = -1.0f, weightRate = -1.0f;
+        uint8_t presence = 0xff, lowFrequency = 0xff, peq = 0xff, curveCode = 0xff;
+        uint8_t weightsStale = 1;
+        int32_t curvePoints = -1, lowLatency = -1;
+        float foldWindowLast = -1.0f;
+        int32_t envelopeKey[4] = {-1, -1, -1, -1};
+        int32_t kernelKey[5] = {-1, -1, -1, -1, -1};
+        float curveKey[5] = {-1, -1, -1, -1, -1};
+        int32_t rampKey[2] = {-1, -1};
+        alignas(16) uint8_t settingsBytes[512] = {};
+        alignas(16) uint8_t bandBytes[256] = {};
+        uint8_t haveRecords = 0;
+    } cache;
+    // The detector fields of the band record copy that the tables read.
+    struct Detector {
+        bool present = false;
+        float ratio = 1.0f, attackMs = 0.001f, releaseMs = 0.001f, threshold = 32768.0f, kneeDb = 0.0f,
+              limitLevel = 2050000.0f, channelSeparation = 1.0f;
+        int32_t mode = 0;
+        float amplification = 1.0f, amplificationOut = 1.0f, outputScale = 1.0f, densityDrive = 1.0f,
+              feedback = 0.0f, gate = 0.0f, attackTrim = 1.0f;
+    };
+    static constexpr int kAnalysisClaims = 9;
+    // The curve code handed to the PEQ curve routine for the stage's variant and chain.
+    static int CurveCode(const Compressor2Settings& s, int lowLatency);
+    // The fold (curve resolution reduced 16-fold) for a settings record, detector mode and
+    // look-ahead count.
+    static bool FoldDecision(const Compressor2Settings& s, int mode, int lookaheadCount);
+    void RebuildTables(const Compressor2Settings& s, const Detector& d, float rate);
+    // Static curve for ratios r1 and r2 reached through kneeDb of gain reduction; the band
+    // loop's gain tables (power: the exponent of gainTable).
+    void BuildStaticCurve(float r1, float r2, float kneeDb, bool linearKnee, float power);
+    void ClaimAnalysisScratch();
+    // The band loop's coefficients for every band slot from the records' copies (after a change),
+    // and the per-block rows and per-channel values (every block).
+    void SetLoopCoefficients(const Compressor2Settings& s, const Detector& d, float rate);
+    void PrepareBlockRows(const ChainContext* context);
+    // The symmetric pre-pass of band slot 0 (capInhibit).
+    void SymmetricPrePass(const float* levelRows, int channel, const float* weights, int s, int e);
+    // Removes the low frequencies below chainValue Hz from a packed spectrum of the block size.
+    void LowCutTaper(float* spectrum) const;
+    void ReleaseScratchRows();
+    // Rebuild counters per table: tests tell a rebuild from a comparison.
+    struct AnalysisBuilds {
+        int32_t weights = 0, foldWindow = 0, envelope = 0, kernel = 0, curve = 0, ramp = 0, coefficients = 0;
+    } builds;
+
     // Mirrors of two values of the settings record for the analysis collector (the AGC's mode
     // and its channel-0-twice flag); the analysis step keeps them in step with the record.
     std::atomic<int32_t> settingsMode{0};
     std::atomic<uint8_t> settingsFlag{0};
 };
+
+// Rules of the settings analysis, for its tests: the per-curve-position factor of a time in ms
+// at a curve rate (6 dB growth per time, capped at 0.999), and the two detector weightings by
+// frequency in Hz.
+float Compressor2CurveTimeFactor(float ms, float curveRate);
+float Compressor2LowFrequencyWeight(float f);
+float Compressor2PresenceWeight(float f);
 
 // Shared row of 4224 ones for band loops without a weight row; every constructor fills it.
 extern float unitWeightRow[Compressor2::kRow];

@@ -1,5 +1,8 @@
 #include "dsp/multiband/compressor2_settings.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "dsp/multiband/multiband_section.h"
 
 void Compressor2Settings::ApplyPreset() {
@@ -144,3 +147,22 @@ void Compressor2Settings::ApplyPreset() {
 }
 
 void Compressor2Settings::Clear() { *this = Compressor2Settings{}; }
+
+size_t Compressor2Settings::PublishedBytes() {
+    static const size_t bytes = [] {
+        Compressor2Settings probe;
+        return static_cast<size_t>(reinterpret_cast<const char*>(&probe.sequence) -
+                                   reinterpret_cast<const char*>(&probe));
+    }();
+    return bytes;
+}
+
+bool Compressor2Settings::ReadConsistent(Compressor2Settings* out, const void* bandIn, void* bandOut,
+                                         size_t bandBytes) const {
+    const uint32_t before = sequence.value.load(std::memory_order_acquire);
+    if (before & 1u) return false;
+    std::memcpy(static_cast<void*>(out), static_cast<const void*>(this), PublishedBytes());
+    if (bandIn && bandOut && bandBytes) std::memcpy(bandOut, bandIn, bandBytes);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return sequence.value.load(std::memory_order_relaxed) == before;
+}

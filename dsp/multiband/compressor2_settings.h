@@ -2,11 +2,21 @@
 // Settings of one compressor stage of the Compressor2 kind. Named fields carry the suffix of
 // the parameter that addresses them (PARAM_Singleband3_<name> for the single-band record);
 // fields that no parameter shows are named after their place.
+#include <atomic>
 #include <cstdint>
 
 #include "platform/aligned.h"
 
 struct BandRecord;
+
+// Sequence count of a settings record: odd while a writer is changing the record. Copying a
+// record never copies its count (each record keeps its own).
+struct SettingsSequence {
+    std::atomic<uint32_t> value{0};
+    SettingsSequence() = default;
+    SettingsSequence(const SettingsSequence&) {}
+    SettingsSequence& operator=(const SettingsSequence&) { return *this; }
+};
 
 struct Compressor2Settings : AlignedNew<Compressor2Settings> {
     uint8_t attackResistance_AutoFix = 0;
@@ -108,6 +118,29 @@ struct Compressor2Settings : AlignedNew<Compressor2Settings> {
     float endPair[2] = {0.0f, 0.0f};
     // The band loop caps its written gain at 1.0 when set, else at the band's gain window.
     uint8_t unityGainCeiling = 0;
+    // Detector weighting switches of the settings analysis: presence lift, low-frequency
+    // roll-off and the band record's PEQ curve; the default byte stands for the presence and
+    // low-frequency switches while they are 0.
+    uint8_t weightDefault = 0;
+    uint8_t weightPresence = 0;
+    uint8_t weightLowFrequency = 0;
+    uint8_t weightPeq = 0;
+    // Curve resolution: the fold preference (fold for detector modes 1, 4, 5, 6, 8 and 9) and two
+    // bytes that keep the forced symmetric mode at full resolution.
+    uint8_t foldPreference = 0;
+    uint8_t foldBlock[2] = {0, 0};
+
+    // Publication to the block's run. The settings synchronisation (and anyone else who writes
+    // this record or its band record while blocks run) brackets its writes with BeginWrite and
+    // EndWrite; the run takes its copy with ReadConsistent.
+    SettingsSequence sequence;
+    void BeginWrite() { sequence.value.fetch_add(1, std::memory_order_acq_rel); }
+    void EndWrite() { sequence.value.fetch_add(1, std::memory_order_release); }
+    // Bytes of the record before the sequence count: what a run copies and compares.
+    static size_t PublishedBytes();
+    // Copies the published bytes into out (and, with band and bandOut, bandBytes bytes of the
+    // band record) when no write overlapped; false (out left partly written) otherwise.
+    bool ReadConsistent(Compressor2Settings* out, const void* band, void* bandOut, size_t bandBytes) const;
 
     // Fills the preset that the four variant bytes select and, for variants 1, 2 and 4, the
     // band record's values. Keeps the variant bytes, switch4, flagAfter and the band pointer.

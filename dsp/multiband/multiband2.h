@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "dsp/common/audio.h"
+#include "dsp/multiband/multiband2_splitter.h"
 #include "platform/aligned.h"
 
 struct ChainContext;
@@ -81,8 +82,8 @@ public:
     float markerValue = -1.0f;
     int32_t markerInts[2];
     uint8_t flagBytes[4 * Bands + 2];
-    float spectrumRowsA[2][4112];
-    float spectrumRowsB[2][8208];
+    alignas(64) float spectrumRowsA[2][4112];
+    alignas(64) float spectrumRowsB[2][8208];
     float bandSignalA[Bands][kBandRow];
     float bandSignalB[Bands][kBandRow];
     int32_t blockCounter = 0;
@@ -90,6 +91,8 @@ public:
     uint8_t stateByte1 = 0;
     uint8_t stateByte2 = 0;
     [[no_unique_address]] multiband2_detail::ElevenBandState<Bands, D> eleven;
+    // The six-band splitter's layout and statistics (dsp/multiband/multiband2_splitter.h).
+    [[no_unique_address]] multiband2_detail::SplitterState<Bands == 6 && !B> split;
     // Block values the Audio base does not carry yet: the sample rate (0 until the chain sets
     // it) and the byte the chain sets per block.
     float sampleRate = 0.0f;

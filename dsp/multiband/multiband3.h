@@ -1,12 +1,25 @@
 #pragma once
 // The nine-band dynamics block: splits a block into up to nine bands, runs a Compressor or a
-// Compressor2 per band and sums the bands again. This file holds the object, its construction,
-// reset, the band-statistics reset and destruction; the block processing leaves the samples
-// unchanged until the band plan and the band jobs are built.
+// Compressor2 per band and sums the bands again.
+//
+// Files: multiband3.cpp (object, construction, reset, band-statistics reset, destruction),
+// multiband3_tables.cpp (band tables), multiband3_jobs.cpp (band jobs, flat-response correction,
+// gain-row links), multiband3_synthesis.cpp (band synthesis, band clipper, output sum, flat band
+// tops). The block set-up of Process (band plan, channel hand-off, coupling) is still to come:
+// until then Process leaves the samples unchanged.
 //
 // Names: the settings record keeps its built spelling `MultibandSection` (the record called
 // Multiband3Settings elsewhere): `flags` is `bandKinds`, `Type12` is `compressorType`,
-// `dynamics` is `compressorSettings` and `compressors` is `compressor2Settings`.
+// `dynamics` is `compressorSettings`, `compressors` is `compressor2Settings`, `Bands` is the
+// band count, `Freq_band` `bandFreq`, `perBand[0..8]` and `perBand[9..17]` the left and right
+// steepness, `compensate_for_band_distance` `bandDistance`, `Drive` `drive`,
+// `flat_frequency_response` `flatResponse`, `wavessquared` `flatBandTops`, `wavessquaredvalue`
+// `flatTopsValue`, `protect_weird_shapes` `flatTopsProtect`, `skip_flat_frequency`
+// `flatCompatMode`, `Amplification` the output level, `link_1_0` `link10`, `voice_link`
+// `voiceLink10`, `link_method` `linkNonLinear`, `activityA` / `activityC` `linkMax` / `linkMin`;
+// of a band's CompressorParams record (`BandRecord`) `clip` is the band clipper's `clipLevel`
+// and `amplification_out` `amplificationOut`; the section's `clip_soft` is `softClip`.
+// Compressor2's `AnalyzeBins` is its output limiter step (applies the band's final gains).
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -54,6 +67,57 @@ public:
     // band-statistics reset; the rows pass unchanged for now (and always while a band is missing).
     void Process(ChainContext*, float*, int, uint8_t&);
 
+    // ---- band tables (multiband3_tables.cpp). Both run on the chain thread only.
+    // True when an input of the band tables differs from its copy at the last rebuild (floats
+    // compared by bit pattern, so a setting that is not a number counts as changed only once).
+    // Never true while the block's FFT size does not fit the tables (see BandTablesFit).
+    bool NeedsTableRebuild(const ChainContext* context) const;
+    // Rebuilds bandWeights, bandFlatGains and weightNormalizer when NeedsTableRebuild says so.
+    // The rows are made in the staging rows without a lock; tableMutex is held only while they
+    // are copied into the live rows.
+    void UpdateBandTables(const ChainContext* context);
+    // The block's FFT size fits the table rows: at most 4096 and a divisor of 16384. A block whose
+    // size does not fit keeps its tables and must pass its audio through.
+    bool BandTablesFit() const { return fft_size >= 2 && fft_size <= 4096 && 16384 % fft_size == 0; }
+    // Copies count values (at most kFftRow) of band b's live weight row under tableMutex; for
+    // readers on other threads (the band display). False for a band outside 0 .. 8.
+    bool CopyBandWeights(int band, float* out, int count);
+
+    // ---- band jobs (multiband3_jobs.cpp): the band work of one channel, on the chain thread
+    // for channel 0 and on a job thread for channel 1; each touches only its channel's rows.
+    // Splits the channel into the band signals, prepares every enabled band's side chain, links
+    // detection levels in the two-pass form and, with finalStage, runs every band's final stage.
+    void BandJobB(int channel, uint8_t finalStage);
+    // The second stage: the Compressor bands' gain application, or the spectral balance of the
+    // Compressor2 bands.
+    void BandJobA(int channel);
+    // Multiplies the bins of band b's time row of the channel by its flat-response gains.
+    void ApplyFlatResponse(int channel, int band);
+    // The final gain stage of one enabled band (BandJobB; with spectral balance on, the
+    // Compressor2 bands take theirs in BandJobA).
+    void BandFinalStage(int channel, int band);
+    // Pulls out[] down towards other[] x amount over n elements (adjacent-band links).
+    void CoupleGains(uint8_t thresholdForm, float* out, const float* in, const float* other, float* work,
+                     float amount, uint8_t* workValid, int n);
+    // Job entry of the chain's job threads (a ChainJobFn): code J+1 BandJobB(channel, 0), J+2
+    // BandJobA(channel), J+3 both (J = jobCodeBase); other codes do nothing.
+    static void RunJob(void* block, int32_t code, int32_t channel);
+
+    // ---- synthesis and output (multiband3_synthesis.cpp), chain thread only.
+    // Brings every band's signal of every channel through its final gains and the band clipper,
+    // scales it by the output level and sums it into samples (channel c at 4224 x c); bandOut
+    // (optional, [9][2][4224]) receives each band's contribution. context gives the clipper's
+    // envelope (the frame window; 1.0 without one).
+    void SynthesizeBands(float* samples, int channelCount, float* bandOut, const ChainContext* context);
+    // Band clipper of band b, channel c, on the band signal s (N values): clips at L x envelope
+    // (hard, or soft), keeps the clipping products inside the band and holds the smallest
+    // ratio in bandClipRatio.
+    void ClipBand(float* s, int channel, int band, float level, uint8_t soft, const float* envelope);
+    // With flat band tops: each channel's bins times weightNormalizer.
+    void FlatTopsOutput(float* samples, int channelCount);
+    // The clip curve of the band clipper for one sample (limit L, envelope e).
+    static float ClipSample(float s, float level, float envelope, uint8_t soft);
+
     float chainBandValue = 0.0f;
     float flatResponse = -1.0f;
     uint8_t flatBandTops = 0;
@@ -70,7 +134,7 @@ public:
     float bandWeights[kBands][kFftRow];
     float bandFlatGains[kBands][kFftRow];
     float weightNormalizer[kFftRow];
-    uint8_t bandsChanged = 0;
+    std::atomic<uint8_t> bandsChanged{0};  // set by a rebuild; the band display reads and clears it
     uint8_t couplingActiveShown = 0;
     uint8_t bandLinkedShown[kBands] = {};
     float autoEqSpeedRatio[kBands] = {};
@@ -80,8 +144,10 @@ public:
     uint8_t spectralBalance = 0;
     std::atomic<float> protectionFactorShown[kBands][2];  // read by the chain's meters
     float autoEqGateDepth[kBands] = {};
-    float bandClipRatio[2][kBands] = {};
-    uint8_t bandClipRestart[2][kBands] = {};
+    // Held band-clipper ratio (read by the meters) and its restart request (set by the meter
+    // reader, cleared by the synthesis).
+    std::atomic<float> bandClipRatio[2][kBands];
+    std::atomic<uint8_t> bandClipRestart[2][kBands];
     uint8_t singlebandLink = 0;
     float speechAmount = 0.0f;
     int32_t chainModeValue = 0;
@@ -146,6 +212,12 @@ public:
     uint8_t lowLatency = 0;
     // A band compressor could not be allocated: the block passes audio through unchanged.
     uint8_t bandMissing = 0;
+    // Mid/side of the block (set by the block set-up from band 0's record) and each band's side
+    // output scale; off and 1.0 until the set-up fills them.
+    uint8_t midSideActive = 0;
+    float sideOutputScale[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    // Band-table rebuilds since construction.
+    int32_t tableRebuilds = 0;
     std::atomic<uint8_t> resetBandsRequest{0};
 
     // Meter figures the analysis collector reads (the band processing fills them in); atomics,

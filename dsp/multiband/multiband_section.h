@@ -34,6 +34,8 @@ struct BandRecord : AlignedNew<BandRecord> {
     float ratio = 0.0f;
     float channel_separation = 0.0f;
     uint8_t itu1770_bass = 0;
+    uint8_t itu1770_head = 0;
+    uint8_t peq_on = 0;
     float clip = 0.0f;
     float gate = 0.0f;  // gate_threshold_soft
     float rest[16] = {};
@@ -141,7 +143,10 @@ struct MultibandSection {
     float bass_link_min[2] = {0.0f, 0.0f};
     int32_t link_method = 0;
     uint8_t wavessquared = 0;
+    float wavessquaredvalue[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};  // flat band tops value per band
     uint8_t protect_weird_shapes = 0;
+    uint8_t clip_soft[kBands] = {};  // soft band clipper per band
+    int32_t forceAllBands = 0;       // non-zero: every band below the band count is processed
     float Expander_Multiplier_total = 0.0f;
     uint8_t bass_mode = 0;
     uint8_t after_mb1 = 0;
@@ -152,6 +157,10 @@ struct MultibandSection {
     float gate = 0.0f;
     uint8_t skip_flat_frequency = 0;  // compatibility switch
     uint8_t spectral_balance_on = 0;
+    // Spectral balance per band: threshold, slope and power of the release factor.
+    float spectral_balance_threshold[kBands] = {};
+    float spectral_balance_slope[kBands] = {};
+    float spectral_balance_power[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint8_t smooth_start = 0;
     float voice_effect_allbands = 0.0f;
     uint8_t sudden_jump_protection_on = 0;

@@ -1,7 +1,8 @@
 #pragma once
-// Phase rotation blocks. Construction and records are in place; the processing is not yet (frames pass
-// unchanged). The rotator's display side is: its per-bin rotation table, rebuilt when the sample rate,
-// FFT size or settings changed, with a change flag that the display parameter takes.
+// Phase rotation: turns the phase of each frequency by an angle that rises from 0 at a start
+// frequency towards a set number of turns at high frequencies, leaving the magnitudes alone.
+// PhaseRotation rotates each channel's spectrum by a per-bin cos/sin table; its normalised angle
+// table also feeds the rotator's display. PhaseRotationIIR is the low-latency form.
 #include <atomic>
 #include <cstdint>
 
@@ -9,36 +10,106 @@
 #include "dsp/common/audio.h"
 
 struct ChainContext;
+struct ScratchRecord;
 
+// The rotator's settings record (written by the interface threads without a lock).
+struct PhaseRotationSettings {
+    uint8_t enabled = 0;
+    float startFreq = 700.0f;   // Hz, 0 .. 5,000
+    float startSpeed = 1400.0f; // Hz, 0 .. 5,000
+    float rotations = 4.0f;     // 0 .. 8
+    float smoothness = 0.98f;   // 0.9 .. 1
+};
+
+class PhaseRotation;
+class ImpulseIIR;
+
+// Settings of the low-latency rotator: samples of look-ahead (its latency) and look-back.
+struct PhaseRotationIIRSettings {
+    int32_t lookAhead = 32;  // 0 .. 100
+    int32_t lookBack = 128;  // 0 .. 400
+};
+
+// The low-latency rotator: the rotator's response turned into a short FIR (look-ahead taps before
+// the impulse's centre, look-back taps after it), run sample by sample, with the magnitude error
+// of the truncated impulse corrected per bin in the FFT domain.
 class PhaseRotationIIR : public AlignedNew<PhaseRotationIIR>, public Audio {
 public:
-    PhaseRotationIIR(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
+    // settings: a PhaseRotationIIRSettings (not owned) or null for its defaults. When the FIR
+    // cannot be allocated the message is printed and the block passes its audio through.
+    explicit PhaseRotationIIR(void* settings);
+    ~PhaseRotationIIR() override;
+    // Base reset; the build key set so that the next frame rebuilds.
+    void Reset() override;
+
+    // One frame over the planar channel buffers (channel c at 4,224 x c floats): rebuilds the FIR
+    // and the correction when the rotator's settings, its 10 kHz bin, the FFT size or the look-
+    // ahead/back changed (no allocation: two claimed scratch buffers), runs the FIR, then per
+    // channel multiplies bins k < N/2 by the correction. The chain's rotator supplies the rotation
+    // (its rate and FFT order as the chain set them). Orders above 12, no rotator, no FIR or no
+    // scratch pool leave the frame unchanged.
+    void Process(const ScratchRecord* scratch, const ChainContext* context, float* channels, int count,
+                 PhaseRotation* rotator, uint8_t* toggle);
+    // The form without a rotator: the frame passes unchanged (the toggle is flipped).
+    void Process(ChainContext* context, float* channels, int count, uint8_t& toggle);
+
+    ImpulseIIR* impulse = nullptr;
+    // Build key.
+    float key_start = 0.0f, key_speed = 0.0f, key_smooth = 0.0f;
+    int32_t key_limit_bin = -1;
+    float key_rotations = 0.0f;
+    int32_t key_n = -1;
+    int32_t key_ahead = -1, key_back = -1;
+    alignas(64) float correction[4096] = {};
+    PhaseRotationIIRSettings* settings = nullptr;
+    int32_t builds = 0;
+
+private:
+    bool Build(const ScratchRecord* scratch, const ChainContext* context, PhaseRotation* rotator, uint8_t* toggle,
+               int ahead, int back);
 };
 
 class PhaseRotation : public AlignedNew<PhaseRotation>, public Audio {
 public:
-    static constexpr int kTable = 2048;
-    PhaseRotation(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
+    static constexpr int kTable = 2048;  // bins of the largest order (12)
+    static constexpr int kMaxOrder = 12;
 
-    // Inputs of the table; a change makes the next UpdateResponse rebuild it.
-    void SetInputs(float sampleRate, int fftSize, float amount);
-    // Rebuilds the table when its inputs changed and sets the change flag.
+    // settings: a PhaseRotationSettings (not owned) or null, with which the block uses the record's
+    // defaults. Builds the tables once for the fallback rate.
+    explicit PhaseRotation(void* settings);
+    void Reset() override;
+
+    // Rebuilds the tables when the rate, the FFT size or a setting changed since the last build. A
+    // rate of 0 builds for 44,100 Hz and keeps 0 in the key. The chain thread and the display may
+    // both call it: whoever comes second while a build or a rotation runs leaves it to the other.
     void UpdateResponse();
+    // Per channel (rows 4,224 floats apart; ascending when *toggle is 0, else descending; *toggle is
+    // flipped): forward FFT of the block's order in place, bins k < N/2 times cos(t_k) - j sin(t_k),
+    // inverse FFT; the Nyquist bin is left alone. Orders above 12 leave the channels unchanged.
+    void ProcessSpectrum(const ScratchRecord* scratch, float* channels, int count, uint8_t* toggle);
+
+    // Display side: rate and FFT size of a block that no chain runs; `amount` is the number of
+    // rotations used while the block has no settings record.
+    void SetInputs(float sampleRate, int fftSize, float amount);
     bool TakeChanged() { return changed.exchange(0) != 0; }
-    const float* Table() const { return table; }
+    const float* Table() const { return angle; }
     int Count() const { return count; }
 
+    // Per bin k < N/2: the angle in half turns / (4,096 / N), folded into -1 .. 1 (the display's).
+    alignas(64) float angle[kTable] = {};
+    int32_t limit_bin = 0;  // bin of 10 kHz
+    uint8_t table_ready = 0;
+    alignas(64) float cos_table[kTable] = {};
+    alignas(64) float sin_table[kTable] = {};
+    // Table key.
+    float key_rate = -1.0f, key_start = 0.0f, key_speed = 0.0f, key_smooth = 0.0f, key_rotations = 0.0f;
+    int32_t key_size = -1;
+    PhaseRotationSettings* settings = nullptr;
+
 private:
-    float rate = 48000.0f, builtRate = -1.0f;
-    int fftSize = 2048, builtSize = -1;
-    float amount = 0.0f, builtAmount = -1.0f;
-    std::atomic<uint8_t> changed{0};
-    float table[kTable] = {};
+    void Build(float rate, int n, float a, float b, float f, float g);
+    float ownRotations = 4.0f;
     int count = 0;
+    std::atomic<uint8_t> changed{0};
+    std::atomic_flag busy_;
 };

@@ -1,10 +1,11 @@
 #pragma once
-// De-reverberation and reverb blocks. Construction and records are in place; the processing is not yet (frames pass
-// unchanged).
+// De-reverberation and reverb blocks. The de-reverberation block has its construction and record;
+// its processing is not built yet (frames pass unchanged). The reverb has files of its own.
 #include <cstdint>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
+#include "dsp/reverb/reverb.h"
 
 struct ChainContext;
 
@@ -14,14 +15,4 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
-};
-
-class Reverb : public AlignedNew<Reverb>, public Audio {
-public:
-    Reverb(void* settings, void* equalizerSettings, int lowLatency) : settings(settings), equalizerSettings(equalizerSettings), lowLatency(lowLatency) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
-    void* equalizerSettings;
-    int lowLatency;
 };

@@ -1,54 +1,118 @@
 #pragma once
-// Stereo blocks. Construction and records are in place; the processing is not yet (frames pass
-// unchanged).
+// Stereo blocks: the stereo image block (Stereo) is declared here; the stereo boost, the stereo
+// delay and the channel delays have files of their own.
 #include <atomic>
 #include <cstdint>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
+#include "dsp/delay/channel_delay.h"
+#include "dsp/stereo/stereo_boost2.h"
+#include "dsp/stereo/stereo_boost_wrapper.h"
+#include "dsp/stereo/stereo_delay.h"
+#include "dsp/stereo/stereo_settings.h"
 
 struct ChainContext;
+struct ScratchRecord;
 
+// The frequency-domain stereo image processor: tape-head azimuth correction, phase limiting and
+// amplification, width, rotation of the right channel, automatic polarity fix, stereo-only and
+// centre-bass processing, and a mono fold; one instance per StereoSettings record. It measures
+// phase and width before and after its work for the meters.
+//
+// Units: a correction c of the azimuth is a phase slope in radians per bin; the left channel is
+// turned by e^(-i k c) in bin k, so c = 2 pi d / N delays the left channel by d samples.
 class Stereo : public AlignedNew<Stereo>, public Audio {
 public:
-    Stereo(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
-    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
-    // the collector reads them on the feeding thread while the chain runs.
-    std::atomic<float> phaseBefore = 0.0f, phaseAfter = 0.0f;
-    std::atomic<float> widthBefore = 0.0f, widthAfter = 0.0f;
-};
+    static constexpr int kMaxOrder = 12;     // N <= 4096: the per-bin tables hold 2048 bins
+    static constexpr int kMaxBins = 2048;
+    static constexpr int kCandidates = 500;  // azimuth search slopes per frame at most
+    static constexpr int kHistory = 512;
+    static constexpr int kChannelStride = 4224;
+    static constexpr float kEmptyCorrection = -11000.0f;  // history entry without a value
 
-class StereoBoostWrapper : public AlignedNew<StereoBoostWrapper>, public Audio {
-public:
-    StereoBoostWrapper(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
-    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
-    // the collector reads them on the feeding thread while the chain runs.
-    std::atomic<double> sums[3] = {};  // the three sums of its inner multiband
-    std::atomic<int32_t> count = 0;    // samples in the sums; restarted by the collector
-};
+    // FFT order 11, azimuth and table state cleared, the table cache invalid, reset; builds its
+    // StereoBoost2 (a failed allocation prints the allocation message and ends the process).
+    // settings may be null: the block then passes its frames unchanged.
+    explicit Stereo(StereoSettings* settings);
+    // Deletes its StereoBoost2.
+    ~Stereo() override;
+    // Base reset, meters 0, search scale 3, histories emptied, phase fix state and times 0. The
+    // current correction, the candidates and the cached tables stay; the StereoBoost2 keeps its
+    // state.
+    void Reset() override;
 
-class StereoDelay : public AlignedNew<StereoDelay>, public Audio {
-public:
-    StereoDelay(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
-    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
-    // the collector reads them on the feeding thread while the chain runs.
-    std::atomic<float> figures[3] = {};
-};
+    // One two-channel frame in place: signal = left channel, right channel kChannelStride floats
+    // later, N = 2^(context's order) samples each. work: the worker's scratch record (FFT work
+    // buffer); side: kept as the block's side buffer; io: the guarded buffer for the band
+    // post-process. bandFlag runs the StereoBoost2 band post-process on the result against a copy
+    // of the input (skipped when no scratch buffer is free); boostFlag is handed to the
+    // StereoBoost2 for that post-process. toggle picks the channel transformed first and is
+    // flipped by every pair of transforms. A frame of order above kMaxOrder is refused: it passes
+    // unchanged and the assertion log gets one entry for a run of such frames. Without settings,
+    // context, FFT plan or a positive rate the frame passes unchanged. Allocates nothing.
+    void Process(const ScratchRecord* work, float* side, const ChainContext* context, float* io, float* signal,
+                 int bandFlag, uint8_t& toggle, int boostFlag);
 
-template <bool Output>
-class ChannelDelay : public AlignedNew<ChannelDelay<Output>>, public Audio {
-public:
-    ChannelDelay(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
+    // L-R processing over the first n samples (n = the context's frame length): S = L - R, turned
+    // by e^(-i pi phase) below bin n/2 when |phase| > 0.05 (through workBuffer, N + 2 floats),
+    // then L = (L + R)/2 + (boost/2) S and R = (L + R)/2 - (boost/2) S. Orders above kMaxOrder
+    // are refused as in Process.
+    void RotateSpectrum(const ScratchRecord* work, float* workBuffer, const ChainContext* context, float* signal,
+                        float phase, float boost);
+
+    StereoSettings* settings = nullptr;
+    StereoBoost2* bandProcessor = nullptr;
+    float* sideBuffer = nullptr;
+
+    // Meters (phase in, phase out, width in, width out), read by the interface while the chain
+    // runs.
+    std::atomic<float> phaseBefore{0.0f}, phaseAfter{0.0f};
+    std::atomic<float> widthBefore{0.0f}, widthAfter{0.0f};
+
+    // Azimuth state.
+    float azimuthLimit = 0.0f;     // the correction limit of the last frame (radians per bin)
+    float lastEstimate = 0.0f;
+    uint8_t estimateFound = 0;
+    float appliedCorrection = 0.0f;
+    uint8_t azimuthValid = 0;
+    float correction = 0.0f;       // current correction, radians per bin
+    int32_t lastSize = 4096;       // transform size at which correction was last set
+    float searchScale = 3.0f;
+    int32_t candidateCount = 0;    // slopes searched in the last azimuth frame
+    // History for the azimuth display, newest first; read by the interface.
+    std::atomic<float> estimateHistory[kHistory];
+    std::atomic<uint8_t> foundHistory[kHistory];
+    std::atomic<float> appliedHistory[kHistory];
+    std::atomic<uint8_t> historyUpdated{0};
+    struct Candidate {
+        float cost, ratio, slope;
+    } candidates[kCandidates] = {};
+
+    // Per-bin work of the azimuth search.
+    alignas(64) float binMagnitude[kMaxBins] = {};
+    alignas(64) float binPhase[kMaxBins] = {};  // phase difference, in search-grid units
+    // Per-bin tables, rebuilt when one of their inputs changes.
+    alignas(64) float angleTable[kMaxBins] = {};
+    alignas(64) float widthTable[kMaxBins][2] = {};  // width and its inverse
+    alignas(64) float amplifierTable[kMaxBins] = {};
+    struct TableInputs {
+        float maxAngle, strength, amplifier, width;
+        int32_t bins;
+        float filterStart, filterEnd, rate;
+    } cached = {-1.0f, -1.0f, -1.0f, -1.0f, -1, -1.0f, -1.0f, -1.0f};
+    int32_t tableBuilds = 0;  // rebuilds of the per-bin tables so far
+
+    // Automatic polarity fix: state 0 .. 1 (added to the next frame's shift), good and bad time.
+    float phaseFixState = 0.0f;
+    float goodTime = 0.0f;
+    float badTime = 0.0f;
+
+private:
+    bool Refuse(const ChainContext* context);
+    void BuildTables(float A, float w, float width, float amplifier, int nb, float rate, float start, float end);
+    // The azimuth stage over both spectra: estimate, track and apply the correction.
+    void Azimuth(float* L, float* R, int N, float rate);
+    float frameEstimate_ = 0.0f;  // this frame's estimate (0 without one), for the history
+    uint8_t refusedLogged_ = 0;
 };

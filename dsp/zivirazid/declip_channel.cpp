@@ -1,9 +1,11 @@
 #include "dsp/zivirazid/declip_channel.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/fft_table.h"
+#include "platform/cpu.h"
 #include "platform/fft.h"
 
 Declip1Ch::Declip1Ch() {
@@ -32,6 +34,8 @@ Declip1Ch::Declip1Ch() {
     std::memset(limited, 0, sizeof limited);
     std::memset(work, 0, sizeof work);
     std::memset(level640, 0, sizeof level640);
+    std::memset(residue, 0, sizeof residue);
+    std::memset(&frames, 0, sizeof frames);
     SetBlock(kDeclipMaxOrder, 48000.0f);
 }
 
@@ -46,49 +50,57 @@ bool Declip1Ch::SetBlock(int o, float fs) {
     return true;
 }
 
-void phase_score(Declip1Ch* ch, const float* spectrum, float* work, float* plus, float* minus, float phase) {
-    const int n = ch->n;
-    const double a = double(phase) * 3.14159265358979323846;
-    const float c = float(std::cos(a)), s = float(std::sin(a));
-    work[0] = spectrum[0];
-    work[1] = spectrum[1];
-    const int B = ch->rotatedBins < n / 2 ? ch->rotatedBins : n / 2;
-    for (int k = 1; k <= n / 2; ++k) {
-        const float re = spectrum[2 * k], im = spectrum[2 * k + 1];
-        if (k <= B) {
-            // (re + i im)(cos - i sin)
-            work[2 * k] = re * c + im * s;
-            work[2 * k + 1] = im * c - re * s;
-        } else {
-            work[2 * k] = re;
-            work[2 * k + 1] = im;
-        }
-    }
-    fft_inverse_inplace(fft_specs[ch->order - 1], work, nullptr);
-    float hi = -3.4e38f, lo = 3.4e38f;
-    for (int k = 32; k < n - 32; ++k) {
-        hi = work[k] > hi ? work[k] : hi;
-        lo = work[k] < lo ? work[k] : lo;
-    }
-    *plus = hi;
-    *minus = lo;
+void Declip1Ch::RestartHistory(int fftSize) {
+    std::memset(longSum, 0, sizeof longSum);
+    std::memset(longRing, 0, sizeof longRing);
+    historyBlocks = fftSize <= 512 ? kDeclipMaxHistoryBlocks : std::max(1, 65536 / fftSize);
+    ringIndex = 0;
+    ringFull = false;
+    firstBlock = true;
 }
 
-void declip_neighbour_count(Declip1Ch* ch, const int32_t* h, int resolution, float* level, int32_t* count) {
-    (void)ch;
-    *level = 0.0f;
-    *count = 0;
-    for (int b = kDeclipHistogramBins - 1; b >= 1; --b) {
-        if (h[b] < 4) continue;
-        int32_t most = 0;
-        for (int j = b - 16; j <= b + 16; ++j) {
-            if (j == b || j < 0 || j >= kDeclipHistogramBins) continue;
-            most = h[j] > most ? h[j] : most;
-        }
-        if (h[b] > 2 * most) {
-            *level = float(b) * float(resolution);
-            *count = h[b];
-            return;
-        }
+void Declip1Ch::RotatedExtremes(const float* S, float* y, float* maximum, float* minimum, float x) {
+    const int N = n;
+    float sn = 0.0f, cs = 1.0f;
+    sincosf(3.1415927f * x, &sn, &cs);
+    y[0] = S[0];
+    y[1] = S[1];
+    for (int k = 1; k < N / 2; ++k) {
+        const float re = S[2 * k], im = S[2 * k + 1];
+        // (re + i im)(cos - i sin)
+        y[2 * k] = re * cs + im * sn;
+        y[2 * k + 1] = im * cs - re * sn;
+    }
+    y[N] = S[N];
+    y[N + 1] = S[N + 1];
+    const FftSpec* setup = order >= 1 && order <= kFftMaxOrder ? fft_specs[order - 1] : nullptr;
+    if (!setup) {
+        *maximum = *minimum = 0.0f;
+        return;
+    }
+    fft_inverse_inplace(setup, y, nullptr);
+    if (sse2_enabled.load(std::memory_order_relaxed))
+        frame_extremes(N, y, maximum, minimum);
+    else
+        frame_extremes_scalar(N, y, maximum, minimum);
+}
+
+void Declip1Ch::MarkMp3Margin(const float* x) {
+    const int N = n;
+    std::memset(reliable, 1, size_t(N));
+    if (N < 3) return;
+    const int M = mp3Input ? mp3MarginSamples : 0;
+    const float a = mp3Input ? std::fmax(1e-7f, mp3Margin) : 1e-7f;
+    const auto reaches = [](float v, float b, float d) { return b > 0.0f ? v >= d : v <= d; };
+    for (int i = 1; i <= N - 2; ++i) {
+        if (tags[i] == kDeclipNotClipped) continue;
+        reliable[i] = 0;
+        const float b = x[i], d = b * a;
+        if (tags[i - 1] == kDeclipNotClipped)
+            for (int j = std::max(4, i - M); j <= i - 1; ++j)
+                if (reaches(x[j], b, d)) reliable[j] = 0;
+        if (tags[i + 1] == kDeclipNotClipped)
+            for (int j = i + 1; j <= std::min(N - 4, i + M); ++j)
+                if (reaches(x[j], b, d)) reliable[j] = 0;
     }
 }

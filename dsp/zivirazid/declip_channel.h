@@ -71,6 +71,13 @@ struct Declip1Ch : AlignedNew<Declip1Ch> {
     bool combineMaximum = false;
     bool combineMinimum = false;
     int32_t historyBlocks = 16;     // H, 1 .. kDeclipMaxHistoryBlocks
+    bool tiltRequired = false;      // no sample is tagged unless the phase search was accepted
+    bool symmetricLevels = false;   // both sides take the larger of their two clip levels
+
+    // MP3 margin marking (MarkMp3Margin).
+    bool mp3Input = false;
+    float mp3Margin = 1.0f;
+    int32_t mp3MarginSamples = 0;
 
     // Detection state.
     float phase = 0.0f;             // phase in use, half turns
@@ -113,14 +120,23 @@ struct Declip1Ch : AlignedNew<Declip1Ch> {
     alignas(16) float limited[kDeclipSpectrumFloats];
     alignas(16) float work[kDeclipSpectrumFloats];
     float level640[kDeclipHistogramBins];  // a long-term side read as 640 counts
+    int32_t residue[kDeclipHistogramBins];  // clip_histogram_level's residue
+    DeclipFrameWork frames;                 // declip_fft_frames' buffers of the restoration
+
+    // Clears the level history (long-term histogram and ring), sets the ring length for blocks of
+    // fftSize samples (128 blocks up to 512, 65,536 / size above) and marks the next block as the
+    // first after a restart.
+    void RestartHistory(int fftSize);
+
+    // y = inverse transform of the packed spectrum S (n = this channel's block length) with bins
+    // 1 .. n/2 - 1 turned by x half turns (multiplied by cos(pi x) - i sin(pi x)), bins 0 and n/2
+    // as they are; then the extremes of y over samples 32 .. n - 33 (frame_extremes, from 0). y
+    // holds n + 2 floats. The phase search minimises maximum - minimum.
+    void RotatedExtremes(const float* S, float* y, float* maximum, float* minimum, float x);
+    // Rebuilds the keep flags (reliable) from the clip states (tags) of the de-windowed frame x:
+    // a clipped sample is not kept, and with MP3 input neither are the samples up to
+    // mp3MarginSamples before and after each clipped run that reach mp3Margin times the run's
+    // end value (same sign). Samples 0 .. 3 and n - 3 .. n - 1 are never cleared by the margin.
+    void MarkMp3Margin(const float* x);
 };
 
-// The phase score: the block rotated by phase (half turns) has its largest sample as plus and
-// its smallest as minus (samples 32 .. n - 33); plus - minus, its peak-to-peak level, is what
-// the phase search minimises. Uses work (n + 2 floats).
-void phase_score(Declip1Ch* ch, const float* spectrum, float* work, float* plus, float* minus, float phase);
-
-// Clip level in a 640-count level histogram of bins resolution units wide: the highest bin
-// (at least 4 counts) whose count is more than twice every count within 16 bins on each side;
-// level = bin x resolution and its count, or 0 and 0 when there is none.
-void declip_neighbour_count(Declip1Ch* ch, const int32_t* histogram, int resolution, float* level, int32_t* count);

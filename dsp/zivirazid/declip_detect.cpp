@@ -6,6 +6,7 @@
 
 #include "dsp/zivirazid/declip_channel.h"
 #include "dsp/zivirazid/declip.h"
+#include "dsp/zivirazid/declip_kernels.h"
 #include "platform/fft_table.h"
 #include "platform/fft.h"
 
@@ -18,7 +19,7 @@ struct Search {
     // Evaluates and records one phase; returns its score s+ - s-.
     float Try(float phase) {
         float plus = 0.0f, minus = 0.0f;
-        phase_score(ch, spectrum, work, &plus, &minus, phase);
+        ch->RotatedExtremes(spectrum, work, &plus, &minus, phase);
         if (ch->phaseCount < kDeclipMaxPhases) ch->phases[ch->phaseCount++] = {phase, plus, minus};
         return plus - minus;
     }
@@ -190,6 +191,20 @@ void shape_run(Declip1Ch* ch, const float* v, float sign, int start, int N, floa
     }
 }
 
+// Clip level of a 640-bin level histogram of bin width a (clip_histogram_level's refined level).
+// A spike that does not stand out of the counts around it, its residue below 8 counts or below
+// half its bin's count (as the random ups and downs of the counts of unclipped audio do), is no
+// clipping: the histogram's top level is returned then, as for a histogram without a spike.
+float spike_level(Declip1Ch* ch, const int32_t* h, float a) {
+    float edge = 0.0f, refined = 0.0f;
+    clip_histogram_level(h, ch->residue, a, &edge, &refined);
+    int e = 0;
+    for (int i = 1; i < kDeclipHistogramBins; ++i)
+        if (ch->residue[i] > ch->residue[e]) e = i;
+    if (ch->residue[e] < 8 || 2 * ch->residue[e] < h[e]) return a * float(kDeclipHistogramBins - 1);
+    return refined;
+}
+
 }  // namespace
 
 void declip_detect_clipping(Declip1Ch* ch, const float* input, float level) {
@@ -218,7 +233,7 @@ void declip_detect_clipping(Declip1Ch* ch, const float* input, float level) {
     // 3. Rotated block.
     {
         float plus = 0.0f, minus = 0.0f;
-        phase_score(ch, X, ch->work, &plus, &minus, ch->phase);
+        ch->RotatedExtremes(X, ch->work, &plus, &minus, ch->phase);
         std::memcpy(v, ch->work, sizeof(float) * size_t(n));
     }
 
@@ -272,19 +287,19 @@ void declip_detect_clipping(Declip1Ch* ch, const float* input, float level) {
         for (int t = 0; t < 3; ++t) ch->thresholds[side][t] = std::max(alphas[t] * sideLevel[side], theta - 1.0f);
 
     // 8. Clip levels.
+    // Without a spike the finder gives its top level (639 bins), so that nothing is tagged.
     float blockLevel[2] = {0.0f, 0.0f}, longLevel[2] = {0.0f, 0.0f};
-    int32_t count = 0;
-    declip_neighbour_count(ch, ch->histPositive, resolution, &blockLevel[0], &count);
-    declip_neighbour_count(ch, ch->histNegative, resolution, &blockLevel[1], &count);
+    blockLevel[0] = spike_level(ch, ch->histPositive, float(resolution));
+    blockLevel[1] = spike_level(ch, ch->histNegative, float(resolution));
     const int mode = ch->levelSourceMode;
     const bool needLong = !(mode == 1 && !ch->combineMaximum && !ch->combineMinimum);
     if (needLong) {
         // The positive side from the middle bin up, the negative side from it down.
         int32_t side[kDeclipHistogramBins];
         for (int j = 0; j < kDeclipHistogramBins; ++j) side[j] = ch->longSum[640 + j];
-        declip_neighbour_count(ch, side, 64, &longLevel[0], &count);
+        longLevel[0] = spike_level(ch, side, 64.0f);
         for (int j = 0; j < kDeclipHistogramBins; ++j) side[j] = ch->longSum[640 - j];
-        declip_neighbour_count(ch, side, 64, &longLevel[1], &count);
+        longLevel[1] = spike_level(ch, side, 64.0f);
     }
     float clip[2];
     for (int s = 0; s < 2; ++s) {
@@ -296,6 +311,7 @@ void declip_detect_clipping(Declip1Ch* ch, const float* input, float level) {
             default: clip[s] = 0.0f; break;
         }
     }
+    if (ch->symmetricLevels) clip[0] = clip[1] = std::max(clip[0], clip[1]);
     ch->clipLevelPositive = clip[0];
     ch->clipLevelNegative = clip[1];
     if (ch->combineMaximum) {
@@ -365,10 +381,12 @@ void declip_detect_clipping(Declip1Ch* ch, const float* input, float level) {
         for (int k = 0; k < n; ++k)
             if (drop[k]) tags[k] = kDeclipNotClipped;
     }
+    // The final thresholds tag only at or beyond the clip level: a level histogram without a
+    // clipping spike gives its top level, so that the loudest samples of clean audio stay kept.
     if (ch->searchAccepted) {
         for (int k = 0; k < n; ++k) {
-            if (v[k] >= T1p) tags[k] = kDeclipClippedTop;
-            else if (v[k] <= -T1n) tags[k] = kDeclipClippedBottom;
+            if (v[k] >= T1p && v[k] >= clip[0]) tags[k] = kDeclipClippedTop;
+            else if (v[k] <= -T1n && v[k] <= -clip[1]) tags[k] = kDeclipClippedBottom;
         }
     }
     if (ch->combineMinimum) {
@@ -393,4 +411,6 @@ void declip_detect_clipping(Declip1Ch* ch, const float* input, float level) {
     for (int k = 0; k < n; ++k)
         if (tags[k] != kDeclipNotClipped && v[k] > gamma * ch->envelopeLower[k] && v[k] < gamma * ch->envelopeUpper[k])
             tags[k] = kDeclipNotClipped;
+    // 13. With the tilt required, a block whose phase search found no tilt keeps every sample.
+    if (ch->tiltRequired && ch->phaseSearch && !ch->searchAccepted) std::memset(tags, 0, sizeof(int32_t) * size_t(n));
 }

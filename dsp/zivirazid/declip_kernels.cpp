@@ -3,6 +3,7 @@
 #include <xmmintrin.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "dsp/clipper/limit_magnitude.h"
@@ -88,4 +89,91 @@ void spectral_subtract_with_floor(float* x, int n, const float* r, float a, floa
         _mm_storeu_ps(x + 2 * k, _mm_mul_ps(xv, gain));
     }
     if (k == last) floor_bin(x + 2 * k, r + 2 * k, a, b);
+}
+
+void frame_extremes_scalar(int L, const float* frame, float* maximum, float* minimum) {
+    float hi = 0.0f, lo = 0.0f;
+    if (frame && L > 64)
+        for (int k = 32; k <= L - 33; ++k) {
+            hi = frame[k] > hi ? frame[k] : hi;
+            lo = frame[k] < lo ? frame[k] : lo;
+        }
+    *maximum = hi;
+    *minimum = lo;
+}
+
+void frame_extremes(int L, const float* frame, float* maximum, float* minimum) {
+    if (!frame || L < 68) {
+        *maximum = 0.0f;
+        *minimum = 0.0f;
+        return;
+    }
+    const int end = L - 32;  // one past the last sample of the range
+    __m128 hi = _mm_setzero_ps(), lo = _mm_setzero_ps();
+    int k = 32;
+    for (; k + 4 <= end; k += 4) {
+        const __m128 v = _mm_loadu_ps(frame + k);
+        hi = _mm_max_ps(hi, v);
+        lo = _mm_min_ps(lo, v);
+    }
+    if (k < end) {  // the last four samples of the range again, overlapping the loop's last step
+        const __m128 v = _mm_loadu_ps(frame + end - 4);
+        hi = _mm_max_ps(hi, v);
+        lo = _mm_min_ps(lo, v);
+    }
+    alignas(16) float a[4], b[4];
+    _mm_store_ps(a, hi);
+    _mm_store_ps(b, lo);
+    *maximum = std::fmax(std::fmax(a[0], a[1]), std::fmax(a[2], a[3]));
+    *minimum = std::fmin(std::fmin(b[0], b[1]), std::fmin(b[2], b[3]));
+}
+
+void clip_histogram_level(const int32_t* h, int32_t* r, float a, float* level, float* refined) {
+    constexpr int B = kClipHistogramBins;
+    // 1. Residue above the lowest running maximum.
+    int32_t lowest = 0;
+    for (int i = 0; i < B; ++i) {
+        int32_t d = h[i];
+        for (int j = i - 16 < 0 ? 0 : i - 16; j < i; ++j) d = h[j] > d ? h[j] : d;
+        if (i == 15 || (i > 15 && d < lowest)) lowest = d;  // min(D_15 .. D_i)
+        if (i <= 15) {
+            r[i] = 0;  // h[i] minus its own running maximum, never above 0
+        } else {
+            const int32_t v = h[i] - lowest;
+            r[i] = v > 0 ? v : 0;
+        }
+    }
+    // 2. The first bin with the largest residue.
+    int e = 0;
+    for (int i = 1; i < B; ++i)
+        if (r[i] > r[e]) e = i;
+    const int j = e < B - 3 ? e : B - 3;
+    // 3. Lower edge of the spike.
+    int H = B - 1;
+    if (r[j] + r[j + 1] + r[j + 2] > 0)
+        for (int k = j - 1; k >= 0; --k)
+            if (r[k] + r[k + 1] + r[k + 2] == 0) {
+                H = k + 3;
+                break;
+            }
+    *level = a * float(H);
+    // 5. Refinement from the residue mass above the edge.
+    int q = H;
+    for (int round = 0; round < 4; ++round) {
+        if (q > B - 1) break;
+        int64_t o = 0;
+        for (int k = q; k < B; ++k) o += r[k];
+        const int64_t half = o / 2;
+        int l = 0, u = 0;
+        int64_t sum = 0;
+        for (int k = q; k < B; ++k) {
+            sum += r[k];
+            if (sum < half) l = k;
+            if (r[k] >= 1) u = k;
+        }
+        q = 2 * l - u;
+        if (q < H) q = H;
+        if (q > B - 1) q = H;
+    }
+    *refined = a * float(q > H ? q : H);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Short-time spectral kernels of the zivirazid.
+// Short-time spectral kernels and small numerical helpers of the zivirazid.
+#include <cstdint>
 
 // The two frame buffers of declip_fft_frames, each with room for an in-place order-8 transform.
 struct DeclipFrameWork {
@@ -23,3 +24,17 @@ void declip_fft_frames(DeclipFrameWork* work, int n, const float* a, const float
 //   m = |X| + 1e-10, r = max(|R| + 1e-10 - b, 0), X <- X * max(r, m - a) / m.
 // Bin 0 is not changed.
 void spectral_subtract_with_floor(float* x, int n, const float* r, float a, float b);
+
+// Largest and smallest value of frame[32 .. L - 33], both starting from 0 (so maximum >= 0 >=
+// minimum). Both are 0 when the range is too short: L <= 64 for the scalar form, L < 68 for the
+// four-wide one. frame_extremes is the form used while the SSE2 switch is on.
+void frame_extremes(int L, const float* frame, float* maximum, float* minimum);
+void frame_extremes_scalar(int L, const float* frame, float* maximum, float* minimum);
+
+constexpr int kClipHistogramBins = 640;
+
+// Clipping spike of a 640-bin level histogram h of bin width a. r (640 ints) receives the residue:
+// how far each bin stands above the lowest of the running 17-bin maxima seen so far (0 for the
+// first 16 bins). level = a x H with H the lower edge of the largest residue spike (639 when there
+// is none); refined = a x the spike's level refined from its residue mass (at least level).
+void clip_histogram_level(const int32_t* h, int32_t* r, float a, float* level, float* refined);

@@ -10,6 +10,7 @@
 #include "dsp/zivirazid/declip.h"
 #include "dsp/zivirazid/declip_kernels.h"
 #include "platform/fft_table.h"
+#include "platform/cpu.h"
 #include "platform/fft.h"
 
 namespace {
@@ -233,7 +234,10 @@ bool declip_spectral_step(Declip1Ch* ch, const float* F, const float* x, float* 
         const float zo = z * o;
         const float room = o - zo;
         const float factor = room > o * 1e-6f ? o / room : 1e6f;
-        spectral_subtract(n, X, zo, factor, w);
+        if (sse2_enabled.load(std::memory_order_relaxed))
+            spectral_subtract_fast(n, X, zo, factor, w);
+        else
+            spectral_subtract(n, X, zo, factor, w);
         fft_inverse_inplace(setup, X, nullptr);
         c = time_pass(ch, x, X, y, P);
         if (j == K) {

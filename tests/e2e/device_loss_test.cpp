@@ -227,7 +227,7 @@ TEST_F(JackServerLoss, AServerThatNeverComesBackIsRetriedOnceASecondWithoutGrowt
     const std::string settingsPath = run.dir.file(std::string(".") + e2e::kJackName + ".rc");
     std::remove(settingsPath.c_str());
     ASSERT_TRUE(run.program.Signal(SIGTERM));
-    EXPECT_EQ(run.program.WaitExit(2000), 0) << run.program.Err();
+    EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
     EXPECT_NE(testsupport::read_file(settingsPath).find("[Orlavex]"), std::string::npos);
 }
 
@@ -304,7 +304,7 @@ TEST(PortAudioServerLoss, AudioThroughTheAlsaJackPcmComesBackAfterEachOfThreeRes
 
     ASSERT_TRUE(program.Signal(SIGTERM));
     const auto t0 = Clock::now();
-    EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
     std::printf("quit on SIGTERM took %.0f ms\n", seconds_since(t0) * 1000.0);
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
     EXPECT_NE(settings.find("[Soundcard - Input]\nDevice ID=jack (ALSA)\n"), std::string::npos) << settings;

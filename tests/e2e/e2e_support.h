@@ -10,6 +10,11 @@
 
 namespace e2e {
 
+// How long a quit may take: the teardown joins the remote-control server (up to 1 s), the stream
+// announcement listener (up to 1.5 s) and the message thread (up to 0.25 s) before the engine
+// goes, so a loaded machine can need about 3 s.
+constexpr int kQuitMs = 5000;
+
 // The built executable (ORLAVEX_BINARY_DIR/orlavex).
 std::string orlavex_binary();
 

@@ -87,7 +87,7 @@ TEST_P(FirstRunWithoutSoundCard, TenSecondsSayAFewLinesOfItsOwnAndNameTheMissing
     // The newcomer's first ten seconds.
     EXPECT_FALSE(wait_until([&] { return !program.Alive(); }, 10000ms)) << program.Out() << program.Err();
     ASSERT_TRUE(program.Signal(SIGTERM));
-    EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
     const std::vector<std::string> lines = lines_of(program.Out() + program.Err());
     std::printf("%s without sound card and JACK server, first 10 s (%zu lines):\n%s", edition.exe, lines.size(),
                 joined(lines).c_str());
@@ -140,7 +140,7 @@ TEST(FirstRunWithoutSoundCard, AJackServerStartedLaterIsTakenUpWithinASecondOrSo
     EXPECT_LE(saidSeconds, 3.5);
     EXPECT_EQ(testsupport::count_occurrences(program.Out(), "\nInput: Jack\n"), 1) << program.Out();
     ASSERT_TRUE(program.Signal(SIGTERM));
-    EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
     EXPECT_EQ(library_lines(lines_of(program.Out() + program.Err())), "");
 }
 

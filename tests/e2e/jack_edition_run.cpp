@@ -50,7 +50,7 @@ void JackEditionRun::QuitAndCheck() {
     std::remove(settingsPath.c_str());
     ASSERT_TRUE(program.Signal(SIGTERM));
     const auto t0 = Clock::now();
-    const int code = program.WaitExit(2000);
+    const int code = program.WaitExit(e2e::kQuitMs);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
     EXPECT_EQ(code, 0) << "after " << ms << " ms\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
     std::printf("quit on SIGTERM took %lld ms\n", static_cast<long long>(ms));

@@ -126,7 +126,7 @@ TEST(JackEditionWithoutServer, RunsAndQuitsInOrder) {
     std::this_thread::sleep_for(500ms);  // a few overseer passes with the device unavailable
     ASSERT_TRUE(program.Alive()) << program.Err();
     ASSERT_TRUE(program.Signal(SIGTERM));
-    EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
     EXPECT_NE(testsupport::read_file(dir.file(std::string(".") + kJackName + ".rc")).find("[Orlavex]"),
               std::string::npos);
     EXPECT_EQ(program.Err().find("Activating Jack"), std::string::npos) << program.Err();

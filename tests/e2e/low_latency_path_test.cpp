@@ -93,7 +93,7 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
     const std::string settingsPath = dir.file(std::string(".") + kJackName + ".rc");
     std::remove(settingsPath.c_str());
     ASSERT_TRUE(program.Signal(SIGTERM));
-    EXPECT_EQ(program.WaitExit(2000), 0) << "stdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << "stdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
     EXPECT_NE(testsupport::read_file(settingsPath).find("\nScLqEnab=1\n"), std::string::npos)
         << testsupport::read_file(settingsPath);
     const std::string both = program.Out() + program.Err();
@@ -230,7 +230,7 @@ TEST_F(LowLatencyPath, StaysOffWithoutTheSetting) {
     EXPECT_EQ(port_connections(probe->Client(), port("low_l")), std::vector<std::string>{});
     EXPECT_EQ(port_connections(probe->Client(), port("low_r")), std::vector<std::string>{});
     ASSERT_TRUE(program.Signal(SIGTERM));
-    EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
     EXPECT_NE(testsupport::read_file(dir.file(std::string(".") + kJackName + ".rc")).find("\nScLqEnab=0\n"),
               std::string::npos);
 }

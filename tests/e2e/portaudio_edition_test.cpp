@@ -109,7 +109,7 @@ TEST(PortAudioEdition, RunsWithTheAlsaJackPcmAndQuitsInOrder) {
     ASSERT_TRUE(program.Alive()) << program.Err();
     EXPECT_EQ(jack_port_by_name(watcher, "orlavex:in_1"), nullptr) << "the PortAudio edition opened a JACK client";
     ASSERT_TRUE(program.Signal(SIGTERM));
-    EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
     EXPECT_NE(testsupport::read_file(dir.file(".orlavex.rc")).find("[Orlavex]"), std::string::npos);
     EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
     jack_client_close(watcher);
@@ -183,7 +183,7 @@ TEST(PortAudioEdition, NoiseComesBackThroughTheChosenDeviceAfterOneConstantLaten
     ASSERT_EQ(probe.Recorded(), frames) << "the server stalled";
 
     ASSERT_TRUE(program.Signal(SIGTERM));
-    EXPECT_EQ(program.WaitExit(2000), 0) << program.Err();
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
     // The quit writes the settings file and keeps the operator's device choice in it.
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
     EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << settings;

@@ -127,7 +127,8 @@ const TrackCase kCases[] = {
          auto* m = f.bl.multiband2Wide = f.Make<Multiband2Wide>(nullptr);
          auto* b = f.bl.stereoBoost = f.Make<StereoBoostWrapper>(nullptr);
          m->stereoSums[0] = 10.0, m->stereoSums[1] = 4.0, m->stereoSums[2] = 2.0, m->stereoCount = 6000;
-         b->sums[0] = 10.0, b->sums[1] = 6.0, b->sums[2] = 3.0, b->count = 5000;
+         auto& bs = b->Statistics();
+         bs.level[0] = 10.0, bs.side[0] = 6.0, bs.output[0] = 3.0, bs.count[0] = 5000;
      },
      54, {0.5f, 0.25f, X, X}},
     {"stereo boost ratios, too few samples: the start values",
@@ -230,13 +231,13 @@ const TrackCase kCases[] = {
     {"zivirazid limited to 4",
      [](TrackMap& f) {
          auto* z = f.bl.zivirazid1 = f.Make<ZivirazidWrapper<1>>();
-         z->activity[0] = 0.001f, z->activity[1] = 10.0f;
+         z->peak_in[0] = 0.001f, z->peak_in[1] = 10.0f;
      },
      74, {4.0f, X, X, X}},
     {"zivirazid second track",
      [](TrackMap& f) {
          auto* z = f.bl.zivirazid1 = f.Make<ZivirazidWrapper<1>>();
-         z->activity[0] = 1.0f, z->activity[2] = 1.0f, z->activity[3] = 2.0f;
+         z->peak_in[0] = 1.0f, z->peak_out[0] = 1.0f, z->peak_out[1] = 2.0f;
      },
      75, {0.5f, X, X, X}},
     {"single-band block",

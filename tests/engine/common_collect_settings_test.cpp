@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio_io/io_settings.h"
+#include "dsp/loudness/bs412.h"
 #include "dsp/loudness/r128.h"
 #include "engine/analysis_block.h"
 #include "engine/collect_services.h"
@@ -247,6 +248,29 @@ TEST_F(CollectHookup, TransmitterOutputFeedsItsScopeAndTheTiltPairWhileTiltIsOn)
     Feed(16000);
     EXPECT_GT(m.pre_tilt_history->WriteIndex(), pre0);
     EXPECT_EQ(m.pre_tilt_history->WriteIndex() - pre0, m.post_tilt_history->WriteIndex() - post0);
+}
+
+// The collect loop feeds the BS.412 meter every pair of the transmitter output (ring 0) at that
+// ring's rate: after a minute the meter has a minute of 256-pair steps. (What the chain writes into
+// the transmitter output is not this test's matter; the meter's level is tested on its own.)
+float tone_0dbr(int t) { return float(32768.0 * 19.0 / 75.0 * std::sin(2.0 * kPi * 1000.0 * t / kRate)); }
+
+TEST_F(CollectHookup, TransmitterOutputFeedsTheBs412Meter) {
+    Framework* fw = engine->frameworkB;
+    engine->entry.workerCount = 0;
+    fw->transmitter_output = 1;
+    engine->ApplyCollectSettings();
+    Feed(int(kRate), tone_0dbr);  // the chain is built with the first blocks
+    ProcessingChain* chain = fw->chain.load();
+    ASSERT_NE(chain, nullptr);
+    BS412* bs = chain->blocks.bs412;
+    ASSERT_NE(bs, nullptr);
+    const int64_t before = bs->MeasuredSteps();
+    Feed(int(kRate) * 61, tone_0dbr);
+    const float rate = bs->settings->sample_rate.load();
+    EXPECT_GT(rate, 0.0f);
+    // 61 s of input, less what the chain still holds, in steps of 256 pairs at the ring's rate.
+    EXPECT_NEAR(double(bs->MeasuredSteps() - before), 61.0 * rate / 256.0, 0.5 * rate / 256.0);
 }
 
 // Route writes of the normal output follow the engine: the gain pair is the engine's, the output

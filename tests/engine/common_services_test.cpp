@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -197,11 +200,18 @@ struct FailNth {
     std::atomic<int> seen{0};
     int failAt = -1;
     std::atomic<int> failed{0};
+    // When counting (failAt -1): the size of every allocation, in order.
+    std::mutex sizesMutex;
+    std::vector<size_t> sizes;
 };
 
 bool fail_nth(size_t size, void* context) {
     auto* f = static_cast<FailNth*>(context);
     if (size == size_t(kWorkArenaBytes)) return false;
+    if (f->failAt < 0) {
+        std::lock_guard<std::mutex> lock(f->sizesMutex);
+        f->sizes.push_back(size);
+    }
     if (f->seen.fetch_add(1) == f->failAt) {
         f->failed.fetch_add(1);
         return true;
@@ -233,8 +243,28 @@ void build_failing_at(int n, int& failed, bool& reported) {
 
 class PartlyBuiltEngine : public EngineServices, public ::testing::WithParamInterface<int> {};
 
-// Shards that share the allocations of one engine build (each within the test time limit).
-constexpr int kEngineShards = 32;
+// Shards that share the tried allocations of one engine build (each within the test time limit).
+constexpr int kEngineShards = 8;
+
+// The allocations to fail: the first and the last of each size. Equal sizes are the same buffer
+// of blocks of one kind (the bands of a compressor, the blocks of each worker); the first and the
+// last of them cover the teardown of such a block at both ends of its owner's list, and every
+// buffer of another size is tried on its own. (Every allocation, tried in a child that builds a
+// whole engine, grew with the square of the engine.)
+std::vector<int> allocations_to_fail(const std::vector<size_t>& sizes) {
+    std::map<size_t, std::pair<int, int>> ends;
+    for (int i = 0; i < int(sizes.size()); ++i) {
+        auto [it, fresh] = ends.try_emplace(sizes[size_t(i)], i, i);
+        if (!fresh) it->second.second = i;
+    }
+    std::vector<int> chosen;
+    for (const auto& [size, e] : ends) {
+        chosen.push_back(e.first);
+        if (e.second != e.first) chosen.push_back(e.second);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    return chosen;
+}
 
 // An engine whose construction ran short of memory at any one allocation is torn down without
 // touching a missing part and frees everything it did get exactly once: a double free or a use
@@ -256,13 +286,14 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     set_aligned_alloc_probe(nullptr, nullptr);
     const int total = counter.seen.load();
     ASSERT_GT(total, 10);
+    ASSERT_EQ(int(counter.sizes.size()), total);
+    const std::vector<int> tried = allocations_to_fail(counter.sizes);
     // The children build a whole engine each. Freed heap pages handed back to the system, and large
     // blocks mapped afresh, spare every child the copy of the parent's pages it writes to.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     malloc_trim(0);
-    // Sanitized builds are slower; they take every other allocation of the shard.
-    const int stride = kShards * (ORLAVEX_SANITIZED ? 2 : 1);
-    for (int n = shard; n < total; n += stride) {
+    for (size_t j = size_t(shard); j < tried.size(); j += size_t(kShards)) {
+        const int n = tried[j];
         // Some allocations are fatal by design (the scratch pool, the rate converters' spectrum,
         // the loudness table: the message is printed and the process ends), so every try runs in
         // a child process; the engine's threads are all joined here, so the fork is clean.

@@ -303,8 +303,9 @@ TEST_F(CommonTest, BlocksAndRecords) {
         EXPECT_TRUE(t->link.load());
     }
     EXPECT_EQ(e->calibrate->fft_order, 13);
-    EXPECT_EQ(e->calibrate->toneFrequency, 400.0f);
-    EXPECT_EQ(e->calibrate->levels[2], 1.0f);
+    EXPECT_EQ(e->calibrate->sweep_frequency, 400.0f);
+    EXPECT_EQ(e->calibrate->am_level.load(), 1.0f);
+    EXPECT_EQ(e->calibrate->fft_work, e->workContext.pairs[0].buffer);
     EXPECT_EQ(e->calibrate->record, &e->settings->calibration);
     EXPECT_EQ(e->emphasis->record, &e->settings->emphasisPeq);
     EXPECT_EQ(e->emphasis->fft_order, 11);

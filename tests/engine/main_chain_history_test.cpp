@@ -250,8 +250,8 @@ void PrintTo(const DeclipCase& k, std::ostream* os) { *os << k.name; }
 
 class ClipIndicator : public ::testing::TestWithParam<DeclipCase> {};
 
-// With the first zivirazid running the indicator gets 4.0 per sample of the block's middle part
-// where it found no clipping and 0.0 where it did; Hear before it or bypass leave it out (zeros).
+// With the first zivirazid running on unclipped noise the indicator gets 4.0 per sample of the
+// block's middle part; Hear before it or bypass leave it out (zeros).
 // The wrapper gets its bytes from the run: mode only on the block's first repair, follow-up after
 // an earlier repair.
 TEST_P(ClipIndicator, ShowsTheDeclipperFlagsOnlyWhenItRuns) {
@@ -264,9 +264,6 @@ TEST_P(ClipIndicator, ShowsTheDeclipperFlagsOnlyWhenItRuns) {
     HistoryChain s;
     s.chain.blockSwitches.hearAndDifference = k.hear;
     s.chain.blockSwitches.bypass = k.bypass;
-    // Clipping found at 10 samples at the start of the middle part and 3 samples at its end.
-    for (int i = O / 2; i < O / 2 + 10; ++i) s.declip->clipFlags[i] = 1;
-    for (int i = N - O / 2 - 3; i < N - O / 2; ++i) s.declip->clipFlags[i] = 1;
     std::vector<float> outL, outR;
     {
         auto fw = std::make_unique<Framework>();
@@ -290,8 +287,8 @@ TEST_P(ClipIndicator, ShowsTheDeclipperFlagsOnlyWhenItRuns) {
     ASSERT_EQ(written % hop, 0);
     for (int b = 0; b < written / hop; ++b)
         for (int i = 0; i < hop; ++i) {
-            const bool clipped = i < 10 || i >= hop - 3;
-            const float expect = k.runs && !clipped ? 4.0f : 0.0f;
+            // Unclipped noise: where the zivirazid runs it finds no clipping anywhere.
+            const float expect = k.runs ? 4.0f : 0.0f;
             ASSERT_EQ(at(ind, b * hop + i), expect) << k.name << " block " << b << " sample " << i;
         }
     if (k.runs) {
@@ -318,6 +315,51 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return name;
     });
+
+// A hard-clipped sine through the main chain run with the zivirazid switched on comes out with
+// its peaks restored towards the sine before the clipping, and the clip indicator marks the
+// clipped samples (about two thirds of a sine clipped at half its amplitude).
+TEST(ClipIndicatorRestoration, ClippedSineComesOutRestoredAndMarked) {
+    FftUser fft;
+    const BlockParams p = params_48k(12, false);
+    const int N = p.block, O = p.block_overlap, hop = N - O;
+    const int workers = 2;
+    const int delay = p.ring_block - 1 + (workers - 1) * hop;
+    const int n = 16 * hop + 2 * N;
+    std::vector<float> clean(static_cast<size_t>(n)), l(static_cast<size_t>(n)), r(static_cast<size_t>(n));
+    for (int t = 0; t < n; ++t) {
+        clean[size_t(t)] = float(32767.0 * std::sin(2.0 * M_PI * 1000.0 * t / 48000.0 + 0.3));
+        l[size_t(t)] = r[size_t(t)] = std::clamp(clean[size_t(t)], -16384.0f, 16384.0f);
+    }
+    HistoryChain s;
+    std::vector<float> outL, outR;
+    {
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = workers;
+        fw->output_gain = 1.0f;
+        fw->zivirazid = 1;
+        fw->chain = &s.chain;
+        feed_stereo(*fw, l, r, outL, outR);
+    }
+    double before = 0.0, after = 0.0;
+    float peak = 0.0f;
+    for (int t = delay + 2 * N; t < n; ++t) {
+        const double c = clean[size_t(t - delay)];
+        before += (l[size_t(t - delay)] - c) * (l[size_t(t - delay)] - c);
+        after += (outL[size_t(t)] - c) * (outL[size_t(t)] - c) + (outR[size_t(t)] - c) * (outR[size_t(t)] - c);
+        peak = std::max(peak, std::fabs(outL[size_t(t)]));
+    }
+    EXPECT_GE(10.0 * std::log10(2.0 * before / after), 6.0) << before << " " << after;
+    EXPECT_GT(peak, 1.3f * 16384.0f);
+    OldSamples& ind = *s.indicator;
+    const int written = ind.WriteIndex();
+    ASSERT_GE(written, 2 * hop);  // the ring holds about three hops of this framing: the last two
+    int marked = 0, counted = 0;
+    for (int i = written - 2 * hop; i < written; ++i, ++counted) marked += at(ind, i) == 0.0f;
+    EXPECT_GT(marked, counted / 2);
+    EXPECT_LT(marked, counted * 9 / 10);
+}
 
 // The chain's Hear flag reaches the multiband compressors and the bass boost at every block.
 TEST(ChainHistoriesHear, HearFlagReachesTheMultibandAndBassBlocks) {

@@ -8,6 +8,7 @@
 #include "engine/chain_stages.h"
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
+#include "dsp/stereo/stereo_settings.h"
 
 namespace {
 
@@ -113,7 +114,11 @@ TEST(ProcessingChainBuild, MainChainBuildsEveryBlockAndWorkerZero) {
     EXPECT_EQ(e->indices[3], -1);
     EXPECT_EQ(e->indexTables[1][63], 0xFF);
     EXPECT_EQ(e->valuesPointer, e->values);
-    EXPECT_EQ(static_cast<int32_t*>(chain->monoStereoSettings)[0], 1);
+    ASSERT_NE(chain->monoStereoSettings, nullptr);
+    EXPECT_EQ(chain->monoStereoSettings->presetMode, 1);
+    EXPECT_EQ(chain->monoStereoSettings->chainFlag, 1);
+    EXPECT_EQ(chain->monoStereoSettings->amplifier, 0.0f);
+    EXPECT_EQ(chain->monoStereoSettings->width, 0.0f);
     EXPECT_EQ(chain->publishedLowpass, 100000.0f);
     // A worker waiting on a stage and every job thread are released by the teardown.
     chain->CreateOutputBlocks(3);

@@ -649,8 +649,8 @@ TEST_F(SubchainDefaultsTest, FreshEngineValues) {
     s->SetDefaults(true);
     EXPECT_EQ(s->stereoImage.amplifier, 1.0f);
     EXPECT_EQ(s->stereoImage.width, 1.0f);
-    EXPECT_EQ(s->streamingStereo.normalBelow, 1000.0f);
-    EXPECT_EQ(s->streamingStereo.noneAbove, 1400.0f);
+    EXPECT_EQ(s->streamingStereo.filterStart, 1000.0f);
+    EXPECT_EQ(s->streamingStereo.filterEnd, 1400.0f);
     EXPECT_NEAR(s->streamingStereo.maxAngle, 8.0 / 9.0, 1e-6);
     EXPECT_EQ(s->extra.QLX_GpsNmeaDeviceSelection, -1);
     EXPECT_EQ(s->extra.QLX_GpsNmeaDeviceBaudrate, 9600);

@@ -2,6 +2,7 @@
 // a reader runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -130,4 +131,135 @@ TEST(RdsModulator, TableSwapWhileTheModulatorRuns) {
     stop = true;
     planner.join();
     EXPECT_GT(checked, 10);
+}
+
+// The accumulator (a rate without a whole table period): every bit lasts 16 pilot periods and its
+// wave restarts at 0; the subcarrier pair is twice the pilot's phase.
+TEST(RdsModulator, AccumulatorBitsSpanSixteenPilotPeriods) {
+    Encoder e;
+    RdsSettings& s = *e.engine.settings;
+    const double rate = 192000.5;
+    plan_rds_sample_rates(&e.engine, 0, 0, rate);
+    const RdsRateTables* t = s.AcquireTables();
+    ASSERT_EQ(t->period, 0);
+    const int n = 40000;
+    std::vector<RdsModulatorSample> out(n);
+    std::vector<int> starts;
+    for (int i = 0; i < n; ++i) {
+        uint8_t bit = 0;
+        int count = 0;
+        rds_modulator_run(&s, t, &out[i], 1, &bit, 1, &count);
+        EXPECT_EQ(s.mod.mode.load(), 0);
+        if (count) starts.push_back(i);
+    }
+    s.ReleaseTables();
+    ASSERT_GT(starts.size(), 20u);
+    const double perBit = 16.0 * rate / 19000.0;
+    for (size_t k = 1; k < starts.size(); ++k) {
+        EXPECT_NEAR(starts[k] - starts[k - 1], perBit, 1.0) << k;
+        EXPECT_EQ(out[starts[k]].wave, 0.0f) << "the shape restarts at 0";
+        EXPECT_NEAR(std::fabs(out[starts[k] + 20].wave), std::fabs(std::sin(2.0 * M_PI * 20 / t->bitSamples)), 1e-5);
+    }
+    for (int i = 0; i < n; i += 97) {
+        const double theta = std::asin(std::clamp(double(out[i].pilot), -1.0, 1.0));
+        // sin 2x and cos 2x of the same phase: sin^2 + cos^2 = 1 and cos 2x = 1 - 2 sin^2 x
+        EXPECT_NEAR(out[i].stereoSin * out[i].stereoSin + out[i].stereoCos * out[i].stereoCos, 1.0, 1e-5);
+        EXPECT_NEAR(out[i].stereoCos, std::cos(2.0 * theta), 1e-4) << i;
+    }
+}
+
+// Table mode and the accumulator give the same signals at the same rate.
+TEST(RdsModulator, TableEqualsAccumulator) {
+    Encoder a, b;
+    for (Encoder* e : {&a, &b}) plan_rds_sample_rates(&e->engine, 0, 0, 192000.0);
+    const RdsRateTables* t = a.engine.settings->AcquireTables();
+    ASSERT_GT(t->period, 0);
+    RdsRateTables plain;  // the same rate without its table
+    plain.phaseStep = t->phaseStep;
+    plain.phase = t->phase;
+    plain.reference = t->reference;
+    plain.bitSamples = t->bitSamples;
+    plain.exactRate = t->exactRate;
+    const int n = 19200;
+    std::vector<RdsModulatorSample> x(n), y(n);
+    rds_modulator_run(a.engine.settings, t, x.data(), n);
+    EXPECT_EQ(a.engine.settings->mod.mode.load(), 1);
+    rds_modulator_run(b.engine.settings, &plain, y.data(), n);
+    EXPECT_EQ(b.engine.settings->mod.mode.load(), 0);
+    a.engine.settings->ReleaseTables();
+    for (int i = 0; i < n; ++i) {
+        ASSERT_NEAR(x[i].pilot, y[i].pilot, 1e-4) << i;
+        ASSERT_NEAR(x[i].stereoSin, y[i].stereoSin, 1e-4) << i;
+        ASSERT_NEAR(x[i].stereoCos, y[i].stereoCos, 1e-4) << i;
+        ASSERT_NEAR(x[i].carrier, y[i].carrier, 1e-4) << i;
+        ASSERT_NEAR(x[i].wave, y[i].wave, 1e-4) << i;
+    }
+}
+
+// Samples in the sync rings replace the tables for as long as they last; no bit is fetched
+// meanwhile, and the table takes over where it stood.
+TEST(RdsModulator, SyncRingsOverrideTheTables) {
+    Encoder e;
+    RdsSettings& s = *e.engine.settings;
+    plan_rds_sample_rates(&e.engine, 0, 0, 192000.0);
+    constexpr int kSize = 256;
+    std::vector<float> rings[6];
+    for (int k = 0; k < 6; ++k) {
+        rings[k].resize(kSize);
+        for (int i = 0; i < kSize; ++i) rings[k][i] = float(k * 1000 + i);
+    }
+    std::atomic<int32_t> written{0};
+    RdsSyncRings sync;
+    for (int k = 0; k < 6; ++k) sync.rings[k] = rings[k].data();
+    sync.writeIndex = &written;
+    sync.size = kSize;
+    sync.readIndex = kSize - 10;
+    written.store(40);  // 50 entries across the wrap
+    const RdsRateTables* t = s.AcquireTables();
+    std::vector<RdsModulatorSample> out(80);
+    uint8_t bits[8];
+    int count = 0;
+    const int posBefore = s.mod.tablePos;
+    rds_modulator_run(&s, t, out.data(), 50, bits, 8, &count, &sync);
+    EXPECT_EQ(s.mod.mode.load(), 2);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(s.mod.tablePos, posBefore);
+    for (int i = 0; i < 50; ++i) {
+        const int r = (kSize - 10 + i) % kSize;
+        ASSERT_EQ(out[i].pilot, float(r));
+        ASSERT_EQ(out[i].stereoSin, float(1000 + r));
+        ASSERT_EQ(out[i].stereoCos, float(2000 + r));
+        ASSERT_EQ(out[i].carrier, float(3000 + r));
+        ASSERT_EQ(out[i].wave, float(4000 + r));
+    }
+    EXPECT_EQ(sync.readIndex, 40);
+    rds_modulator_run(&s, t, out.data() + 50, 30, bits, 8, &count, &sync);
+    s.ReleaseTables();
+    EXPECT_EQ(s.mod.mode.load(), 1);
+    EXPECT_EQ(out[50].pilot, t->pilot[(posBefore + 1) % t->period]);
+}
+
+// Without a pilot (reference 0: no bit length) the wave stays 0 and no bit is fetched; with RDS
+// off the carrier and the wave are 0 while the pilot runs.
+TEST(RdsModulator, NoPilotNoBitsAndRdsOff) {
+    Encoder e;
+    RdsSettings& s = *e.engine.settings;
+    RdsRateTables none;  // phase step 0, no bit length
+    std::vector<RdsModulatorSample> out(5000);
+    uint8_t bits[8];
+    int count = 0;
+    rds_modulator_run(&s, &none, out.data(), 5000, bits, 8, &count);
+    EXPECT_EQ(count, 0);
+    for (const auto& o : out) ASSERT_EQ(o.wave, 0.0f);
+    plan_rds_sample_rates(&e.engine, 0, 0, 192000.0);
+    const RdsRateTables* t = s.AcquireTables();
+    rds_modulator_run(&s, t, out.data(), 5000, nullptr, 0, nullptr, nullptr, false);
+    s.ReleaseTables();
+    float pilot = 0.0f;
+    for (const auto& o : out) {
+        ASSERT_EQ(o.carrier, 0.0f);
+        ASSERT_EQ(o.wave, 0.0f);
+        pilot = std::max(pilot, o.pilot);
+    }
+    EXPECT_GT(pilot, 0.99f);
 }

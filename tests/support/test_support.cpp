@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,19 @@ BusyNeighbour::BusyNeighbour()
 BusyNeighbour::~BusyNeighbour() {
     stop_.store(true);
     thread_.join();
+}
+
+std::vector<double> python_numbers(const std::string& program) {
+    TempDir dir;
+    const std::string path = dir.file("oracle.py");
+    write_file(path, program);
+    std::vector<double> out;
+    FILE* p = popen(("/usr/bin/python3 " + path).c_str(), "r");
+    if (!p) return out;
+    double v;
+    while (std::fscanf(p, "%lf", &v) == 1) out.push_back(v);
+    pclose(p);
+    return out;
 }
 
 }  // namespace testsupport

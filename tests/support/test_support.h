@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace testsupport {
 
@@ -38,6 +39,10 @@ private:
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);
+
+// Runs a Python program (an oracle of a test) from a folder of its own and gives the numbers it
+// prints, in order; empty when it could not run. Tests of several processes may run at once.
+std::vector<double> python_numbers(const std::string& program);
 
 // Number of non-overlapping occurrences of needle in text.
 int count_occurrences(const std::string& text, const std::string& needle);

@@ -363,23 +363,29 @@ struct RunSwitches {
 };
 
 // The shaping switch of a run that has no window stage.
-inline RunSwitches DecideShapingWithoutWindow(const Compressor2& c, int parameterBand, RunSwitches sw) {
-    sw.shaping = c.peakMode > 1.01f || c.peakAttackSpeedup > 0.01f || c.releaseBlendFloor[parameterBand] < 1.0f;
+inline RunSwitches DecideShapingWithoutWindow(const Compressor2& c, float onset, RunSwitches sw) {
+    sw.shaping = c.peakMode > 1.01f || c.peakAttackSpeedup > 0.01f || onset < 1.0f;
     return sw;
+}
+
+// Release onset of a run: the band's, or 1.0 when the level step's quiet speed-up set it for this
+// slot and channel.
+inline float RunOnset(const Compressor2& c, int band, int channel, int parameterBand) {
+    return c.channelQuietOverride[band][channel] ? 1.0f : c.releaseBlendFloor[parameterBand];
 }
 
 // The release gate works unless the owner or the chain blocks it, when the caller gave its own
 // release row, or when a gate level ("Gate freeze" or the band's "Gate level") is set above 0.3
 // and the band is not a side band of the dynamic-speed split. The drift needs the gate.
 inline RunSwitches DecideSwitches(const Compressor2& c, int band, int parameterBand, float releaseFactor,
-                                  bool externalReleaseRow) {
+                                  bool externalReleaseRow, int channel = 0) {
     const Compressor2Settings* set = c.settings;
     RunSwitches sw{};
     const float maxReleaseSpeed = set ? set->releaseSpeedThreshold : 50.0f;
     sw.speedLimit = !(maxReleaseSpeed >= 49.0f);
     sw.path = ChoosePath(c.loopMode, c.symmetricDetection);
     sw.hold = (sw.path == Path::Rms || sw.path == Path::SymmetricRms) && static_cast<float>(c.rmsSize) > 0.0f;
-    sw = DecideShapingWithoutWindow(c, parameterBand, sw);
+    sw = DecideShapingWithoutWindow(c, RunOnset(c, band, channel, parameterBand), sw);
     sw.unitFactor = releaseFactor == 1.0f || std::isnan(releaseFactor);
     const bool sideBand = c.gateMiddleBandOnly != 0 && band < c.mainBandCount && band != (c.mainBandCount - 1) / 2;
     const bool gateSet = set && (set->gate_threshold_hard > 0.3f || (set->band && set->band->gate > 0.3f));
@@ -398,10 +404,10 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
     const Compressor2Settings* set = c.settings;
 
     // Run-time switches, decided once.
-    RunSwitches sw = DecideSwitches(c, band, pb, a.releaseFactor, a.externalReleaseRow);
+    RunSwitches sw = DecideSwitches(c, band, pb, a.releaseFactor, a.externalReleaseRow, ch);
     if (kExpRelease && sw.window) {  // no window stage with exponential release
         sw.window = false;
-        sw = DecideShapingWithoutWindow(c, pb, sw);
+        sw = DecideShapingWithoutWindow(c, RunOnset(c, band, ch, pb), sw);
     }
     const Path path = sw.path;
     const bool speedLimit = sw.speedLimit, shaping = sw.shaping, holdOn = sw.hold, factorIsOne = sw.unitFactor;
@@ -417,13 +423,14 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
     k.windowHigh = c.holdHigh[pb];
     k.gainCap = (set && set->unityGainCeiling) ? 1.0f : k.windowHigh;
     k.feedback = c.feedbackMix;
-    k.attackGain = c.attackCoef[pb] * c.attackScale[pb];
+    // The slot and channel's own factors of the block (set by the level step of that channel).
+    k.attackGain = c.attackCoef[pb] * c.attackScale[pb] * c.channelAttackFactor[band][ch];
     k.releaseGain = factor * c.releaseCoef[pb] * c.releaseScale[pb];
     k.upDecay = c.momentumUp[pb];
     k.downDecay = c.momentumDown[pb];
     k.oneMinusUp = 1.0f - k.upDecay;
     k.oneMinusDown = 1.0f - k.downDecay;
-    k.onset = c.releaseBlendFloor[pb];
+    k.onset = RunOnset(c, band, ch, pb);
     k.oneMinusOnset = 1.0f - k.onset;
     k.errorShrink = c.peakShrink;
     k.stepShrink = c.peakRestore;
@@ -431,8 +438,8 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
     k.smoothing = c.differenceSmoothing[pb];
     k.oneMinusSmoothing = 1.0f - k.smoothing;
     k.errorBoost = c.releaseCompensation;
-    k.speedLimit = c.releaseSpeedStep * c.releaseSpeedScale[pb];
-    k.rampStep = c.allowanceRecovery[pb];
+    k.speedLimit = c.releaseSpeedStep * c.releaseSpeedScale[pb] * c.channelReleaseSpeed[band][ch];
+    k.rampStep = c.channelQuietOverride[band][ch] ? 1.0f : c.allowanceRecovery[pb];
     k.exceed = c.releaseSpeedLetThrough;
     k.oilRise = c.releaseOilRiseSpeed;
     k.oilRiseSq = c.releaseOilRiseSpeedSq;

@@ -12,9 +12,9 @@
 
 namespace {
 
-// With a unit curve the step gives its input back, out of place and in place, at the chain's
+// With a flat response the step gives its input back, out of place and in place, at the chain's
 // order and rate (taken over from the chain context).
-TEST(EmphasisBlock, UnitCurveReturnsTheInput) {
+TEST(EmphasisBlock, FlatResponseReturnsTheInput) {
     init_fft_specs();
     std::vector<float> arena(kScratchArenaFloats, 0.0f), work(1 << 17, 0.0f);
     ScratchRecord record;
@@ -29,6 +29,7 @@ TEST(EmphasisBlock, UnitCurveReturnsTheInput) {
         context.fftOrder = order;
         context.sampleRate = 44100.0f;
         std::unique_ptr<Emphasis<false, false>> e(new Emphasis<false, false>(true, nullptr));
+        e->mode = 2;  // flat
         std::vector<float> in(2 * size_t(N)), out(2 * size_t(N), 5.0f), spectrum(2 * size_t(N) + 4);
         for (float& v : in) v = d(rng);
         e->ProcessBlock(&record, &context, spectrum.data(), in.data(), out.data(), nullptr);

@@ -224,4 +224,45 @@ TEST_F(EqualizerFixture, ForceSurvivesACallThatMetAnotherThread) {
     EXPECT_NEAR(eq.gain[3], std::pow(10.0f, 0.1f), 1e-4f);
 }
 
+// A flat 0 dB curve gives every channel back and a largest gain of 1.
+TEST_F(EqualizerFixture, FlatCurveReturnsEveryChannel) {
+    FlatCurve(0.0f);
+    Noise(4096, 11);
+    const std::vector<float> in = channels;
+    Equalizer eq(settings.get(), 0, 2);
+    Run(eq);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_NEAR(channels[size_t(c * kStride + i)], in[size_t(c * kStride + i)], 1e-5f) << c << " " << i;
+    EXPECT_EQ(settings->max_gain.load(), 1.0f);
+}
+
+// Curve codes over type and variant: each block has its own slot, so blocks of every type and
+// variant on one record build their own curves.
+TEST_F(EqualizerFixture, CurveCodeTableOverTypeAndVariant) {
+    const int codes[8][2] = {{36, 43}, {50, 57}, {92, 99}, {134, 113}, {141, 120}, {148, 127}, {64, 71}, {78, 85}};
+    FlatCurve(1.0f);
+    for (int type = 0; type < 8; ++type)
+        for (int variant = 0; variant < 2; ++variant) {
+            EXPECT_EQ(Equalizer::SlotFor(type, variant), codes[type][variant]);
+            Equalizer eq(settings.get(), variant, type);
+            Run(eq, 0);
+            EXPECT_TRUE(eq.GainsUpdated()) << type << " " << variant;
+        }
+}
+
+// An order change is taken before the curve is built: the gains cover F/2 + 1 bins of the new F.
+TEST_F(EqualizerFixture, OrderChangeComesBeforeTheCurve) {
+    FlatCurve(3.0f);
+    Equalizer eq(settings.get(), 0, 4);
+    Run(eq, 0);
+    for (float& g : eq.gain) g = -1.0f;
+    context.fftOrder = 9;
+    Run(eq, 0);
+    EXPECT_EQ(eq.fft_size, 512);
+    EXPECT_EQ(eq.half_size, 256);
+    for (int k = 0; k <= 256; ++k) ASSERT_NEAR(eq.gain[k], std::pow(10.0f, 0.15f), 1e-4f) << k;
+    EXPECT_EQ(eq.gain[257], -1.0f);
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "dsp/common/scratch_record.h"
 #include "dsp/filters/output_filter.h"
+#include "platform/aligned.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 
@@ -151,6 +152,7 @@ TEST_F(OutputFilterFixture, BadFrequenciesStayInsideTheSpectrum) {
 TEST_F(OutputFilterFixture, ConfigureRefusesOrdersAboveTheBuffers) {
     OutputFilter f(10, false);
     EXPECT_EQ(f.BuiltOrder(), 10);
+    EXPECT_EQ(f.fft_order, 10) << "built for order 10: configured there, not left on the block default";
     f.Configure(10, 0, 8);
     EXPECT_EQ(f.fft_size, 1024);
     EXPECT_EQ(f.overlap, 512);
@@ -408,6 +410,117 @@ TEST(OutputFilterOwnRecord, DefaultsSeparateRecordsAndNoBuffersWithoutOrder) {
             EXPECT_EQ(a.BuiltOrder(), 10);
             EXPECT_NE(a.spectrum, nullptr);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Records the size of every aligned allocation and fails the one numbered fail_at.
+struct AllocationLog {
+    std::vector<size_t> sizes;
+    int fail_at = -1;
+};
+
+bool log_allocation(size_t size, void* context) {
+    auto* log = static_cast<AllocationLog*>(context);
+    log->sizes.push_back(size);
+    return int(log->sizes.size()) - 1 == log->fail_at;
+}
+
+std::vector<size_t> table_bytes(size_t S, bool save) {
+    std::vector<size_t> b = {(S + 2) * 16, S / 2 * 8 + 32, S * 8 + 32, S * 8 + 32, S * 8 + 32,
+                             (S + 2) * 16, S / 2 * 4 + 32, S * 8 + 32, S / 2 * 8 + 32};
+    if (save) b.push_back(65568);
+    return b;
+}
+
+// The short constructor's work buffers: one allocation each, in the order and sizes of the
+// filter's layout, 64-byte aligned and zeroed; the filter is configured at order 11 or, when its
+// buffers are smaller, at their order.
+TEST(OutputFilterOwnRecord, WorkBuffersOneByOneInTheirOrderAndSizes) {
+    struct Case {
+        int order;
+        bool save;
+        std::vector<size_t> bytes;
+        int configured;
+    };
+    const Case cases[] = {
+        {10, true, table_bytes(1024, true), 10},
+        {14, false, table_bytes(16384, false), 11},
+        {0, true, {65568}, 11},
+        {-3, false, {}, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        AllocationLog log;
+        // On the stack: the only aligned allocations are the filter's buffers.
+        set_aligned_alloc_probe(&log_allocation, &log);
+        OutputFilter filter(c.order, c.save);
+        set_aligned_alloc_probe(nullptr, nullptr);
+        OutputFilter* f = &filter;
+        EXPECT_EQ(log.sizes, c.bytes);
+        EXPECT_EQ(f->fft_order, c.configured);
+        if (c.order <= 0) continue;
+        const size_t S = size_t(1) << c.order;
+        const float* buffers[] = {f->spectrum,     f->previous_overlap, f->previous_tail,    f->frame_in,   f->out_ring,
+                                  f->second_spectrum, f->crossfade_window, f->crossfade_tail, f->second_half};
+        for (size_t i = 0; i < std::size(buffers); ++i) {
+            ASSERT_NE(buffers[i], nullptr) << i;
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(buffers[i]) % 64, 0u) << i;
+            const size_t floats = c.bytes[i] / sizeof(float);
+            EXPECT_EQ(buffers[i][0], 0.0f) << i;
+            EXPECT_EQ(buffers[i][floats - 1], 0.0f) << i;
+        }
+        EXPECT_EQ(f->stream_capacity, int(2 * S + 8));
+        EXPECT_EQ(f->BuiltOrder(), c.order);
+        EXPECT_EQ(f->save_buffer != nullptr, c.save);
+    }
+}
+
+// A work buffer the constructor did not get is reported with its size and stays null; the filter
+// still builds, and streaming passes the signal through unfiltered (a tone the filter would stop
+// comes out whole, at one constant delay) instead of reading the missing buffer.
+TEST_F(OutputFilterFixture, AMissingWorkBufferIsReportedAndFramesPassThrough) {
+    std::vector<float> arena(kScratchArenaFloats, 0.0f);
+    scratch.arena = arena.data();
+    const std::vector<size_t> bytes = table_bytes(4096, false);
+    for (int k = 0; k < int(bytes.size()); ++k) {
+        SCOPED_TRACE(k);
+        AllocationLog log;
+        log.fail_at = k;
+        testing::internal::CaptureStderr();
+        set_aligned_alloc_probe(&log_allocation, &log);
+        OutputFilter filter(12, false);
+        set_aligned_alloc_probe(nullptr, nullptr);
+        OutputFilter* f = &filter;
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("Memory allocation of size " + std::to_string(bytes[size_t(k)]) + " failed.\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(log.sizes, bytes) << "the allocations after the failed one still happen";
+        EXPECT_EQ(f->BuiltOrder(), 0);
+        f->AttachScratch(&scratch);
+        f->sample_rate = 48000.0f;
+        // A 10 kHz tone with a 1 kHz low-pass: a working filter would stop it.
+        f->settings->lowpass_hard = 1;
+        f->settings->lowpass_end = 1000.0f;
+        const int total = 10 * std::max(f->frame_length, 1024);
+        std::vector<float> x(static_cast<size_t>(total)), y(static_cast<size_t>(total));
+        for (int i = 0; i < total; ++i) {
+            x[size_t(i)] = float(0.5 * std::sin(2 * M_PI * 10000.0 * (i / 2) / 48000.0));
+            float v = x[size_t(i)];
+            y[size_t(i)] = f->StreamSample(&v);
+        }
+        // One delay (in whole pairs) carries the second half of the input to the output exactly.
+        int delay = -1;
+        for (int d = 0; d <= total / 2 && delay < 0; d += 2) {
+            bool same = true;
+            for (int i = total / 2; i < total && same; ++i) same = y[size_t(i)] == x[size_t(i - d)];
+            if (same) delay = d;
+        }
+        EXPECT_GE(delay, 0) << "the tone does not pass through unchanged";
     }
 }
 

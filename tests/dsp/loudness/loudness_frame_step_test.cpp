@@ -1,14 +1,15 @@
 // The loudness block's spectral frame step: spectrum out in mode 6, samples otherwise, one
-// scratch buffer claimed and given back.
+// scratch buffer claimed and given back; the limiter bounds every bin by the reference.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
 
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
-#include "dsp/filters/output_filter.h"
+#include "dsp/loudness/bass_protection.h"
 #include "dsp/loudness/loudness_frame_step.h"
 #include "platform/fft_table.h"
 #include "platform/thread_failure.h"
@@ -26,9 +27,11 @@ protected:
         filter.sample_rate = 48000.0f;
         filter.Configure(kOrder, 0, 8);
         std::mt19937 rng(9);
-        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        std::uniform_real_distribution<float> d(-1000.0f, 1000.0f);
         for (float& v : input) v = d(rng);
-        for (float& v : reference) v = d(rng);
+        // The reference is the input's own spectrum: the limiter keeps every bin.
+        filter.AttachScratch(&record);
+        filter.ForwardFftStereo(reference.data(), kOrder, input.data());
         // Every buffer but one is taken: the step must do with that one and give it back.
         for (int i = 0; i + 1 < kScratchBufferCount; ++i) held.push_back(claim_ss(pool.get()));
     }
@@ -51,7 +54,7 @@ protected:
     ScratchRecord record;
     std::unique_ptr<ScratchPool> pool{new ScratchPool()};
     std::vector<float*> held;
-    OutputFilter filter{0, false};
+    Loudness2 filter;
     std::vector<float> input = std::vector<float>(2 * kF);
     std::vector<float> reference = std::vector<float>(2 * kF + 4);
     std::vector<float> records = std::vector<float>(4 * (kF / 2 + 1));
@@ -63,7 +66,7 @@ TEST_F(LoudnessStep, Mode6WritesTheSpectrum) {
     ASSERT_TRUE(filter.ForwardFftStereo(expected.data(), kOrder, input.data()));
     std::vector<float> out(2 * kF + 4, 7.0f);
     loudness_spectral_step(&filter, &record, pool.get(), records.data(), input.data(), out.data(), reference.data(), 6);
-    for (int i = 0; i < 4 * (kF / 2); ++i) ASSERT_NEAR(out[size_t(i)], expected[size_t(i)], 1e-3f) << i;
+    for (int i = 0; i < 4 * (kF / 2); ++i) ASSERT_NEAR(out[size_t(i)], expected[size_t(i)], 0.05f) << i;
     for (size_t i = 4 * (kF / 2); i < out.size(); ++i) EXPECT_EQ(out[i], 7.0f) << i;
     // The records hold channel 2's last pass: its signal and the reference, the Nyquist value 0.
     EXPECT_EQ(records[2], reference[2]);
@@ -80,7 +83,24 @@ TEST_F(LoudnessStep, SampleModeDropsOnlyTheNyquistBin) {
     ASSERT_TRUE(filter.InverseFftStereo(spectrum.data(), kOrder, expected.data()));
     std::vector<float> out(2 * kF, 7.0f);
     loudness_spectral_step(&filter, &record, pool.get(), records.data(), input.data(), out.data(), reference.data(), 0);
-    for (int i = 0; i < 2 * kF; ++i) ASSERT_NEAR(out[size_t(i)], expected[size_t(i)], 1e-5f) << i;
+    for (int i = 0; i < 2 * kF; ++i) ASSERT_NEAR(out[size_t(i)], expected[size_t(i)], 0.01f) << i;
+    ExpectOneFree();
+}
+
+// A reference at half the input brings every bin but DC down to it; DC passes.
+TEST_F(LoudnessStep, BinsAboveTheReferenceComeDownToIt) {
+    std::vector<float> half(reference);
+    for (float& v : half) v *= 0.5f;
+    std::vector<float> out(2 * kF + 4, 0.0f);
+    loudness_spectral_step(&filter, &record, pool.get(), records.data(), input.data(), out.data(), half.data(), 6);
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_NEAR(out[size_t(2 * c)], reference[size_t(2 * c)], 0.05f);
+        for (int k = 1; k < kF / 2; ++k)
+            for (int p = 0; p < 2; ++p) {
+                const size_t i = size_t(4 * k + 2 * c + p);
+                ASSERT_NEAR(out[i], half[i], 1e-3f * std::fabs(reference[i]) + 0.05f) << k;
+            }
+    }
     ExpectOneFree();
 }
 

@@ -267,7 +267,8 @@ TEST_P(CompressorRest, ConstructionAndResetGiveTheRestState) {
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(c.get()) % 64, 0u);
     EXPECT_EQ(c->bandIndex, -1);
-    EXPECT_EQ(c->randomSeed, 0u);
+    EXPECT_EQ(c->randomSeed[0], 0u);
+    EXPECT_EQ(c->randomSeed[1], 0u);
     EXPECT_EQ(c->cachedSampleRate, -1.0f);
     EXPECT_EQ(c->shapeCacheLength, -1);
     EXPECT_EQ(c->attackTableKey[0], -1.0f);
@@ -278,14 +279,21 @@ TEST_P(CompressorRest, ConstructionAndResetGiveTheRestState) {
     if (GetParam().bandIndex >= 0) c->bandIndex = GetParam().bandIndex;
     for (int round = 0; round < 2; ++round) {
         alter(*c);
-        c->randomSeed = 99;
+        c->randomSeed[0] = 99;
+        c->randomSeed[1] = 98;
+        c->shapeCacheLength = c->shapeCacheLookahead = c->shapeCacheOverlap = 512;
         c->attackTableKey[0] = 5.0f;
         c->ratioPowTable[3] = 0.25f;
         c->Reset();
         expect_compressor_rest(*c, round == 0 ? "after alter and reset" : "after a second alter and reset");
         // Reset keeps the band number, the seed, the curve tables and their other keys.
         EXPECT_EQ(c->bandIndex, GetParam().bandIndex);
-        EXPECT_EQ(c->randomSeed, 99u);
+        EXPECT_EQ(c->randomSeed[0], 99u);
+        EXPECT_EQ(c->randomSeed[1], 98u);
+        // The crossfade weights are cleared, so their keys are too.
+        EXPECT_EQ(c->shapeCacheLength, -1);
+        EXPECT_EQ(c->shapeCacheLookahead, -1);
+        EXPECT_EQ(c->shapeCacheOverlap, -1);
         EXPECT_EQ(c->attackTableKey[0], 5.0f);
         EXPECT_EQ(c->ratioPowTable[3], 0.25f);
         EXPECT_EQ(c->settings, &settings);

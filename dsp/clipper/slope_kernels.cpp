@@ -1,0 +1,175 @@
+#include "dsp/clipper/slope_kernels.h"
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/vecmath.h"
+
+namespace {
+
+// Exponent codes of the target: 0 (X), 1 (X / B), 2 (X / sqrt(B)), 4 (X / B^(1/4)).
+template <int E>
+inline float scalar_target(float x, float B) {
+    if constexpr (E == 1) return x / B;
+    else if constexpr (E == 2) return float(double(x) / std::sqrt(double(B)));
+    else if constexpr (E == 4) return float(double(x) / std::sqrt(std::sqrt(double(B))));
+    else return x;
+}
+
+inline float weight_before(const float* Wt, int b) { return b > 0 ? Wt[b - 1] : 1.0f; }
+
+// The scalar walk over the range; at(i) is the sample at position i.
+template <int E, class At>
+void scalar_walk(const SlopeKernelArgs& a, At at) {
+    float y = at(a.first - 1);
+    for (int p = a.first; p < a.end; p += 16) {
+        const int b = p >> 4;
+        const float l = std::fmax(weight_before(a.Wt, b), 1.0f), m = std::fmax(a.Wt[b + 1], 1.0f);
+        float o = a.Wt[b];
+        const float t = 4096.0f * a.V[b];
+        y = std::fmax(std::fmin(y, t), -t);
+        const float v = a.u * rcp_estimate(1.01f * t);
+        float w = o * a.c;
+        o = std::fmax(o, 1.0f);
+        if (!(l > 1.0f || m > 1.0f || o > 1.0f)) w *= 0.01f;
+        const int n = std::min(16, a.end - p);
+        for (int i = 0; i < n; ++i) {
+            // Row: v y + 0.5 truncated towards zero, held to -512 .. 512 (a non-number gives 0).
+            const float r = std::fmax(std::fmin(v * y + 0.5f, 512.0f), -512.0f);
+            const int A = std::isnan(r) ? 0 : int(r);
+            const float d = a.T[2 * (A + 768)] * t, g = a.T[2 * (A + 768) + 1] * t;
+            const float B = std::max({float(16 - i) * (l - 1.0f) / 16.0f + 1.0f,
+                                      float(i + 1) * (m - 1.0f) / 16.0f + 1.0f, o});
+            float z = scalar_target<E>(at(p + i), B);
+            const float diff = z - y;
+            const float k = std::fmax(diff * rcp_estimate(std::fmax(std::fmin(diff, g), d) * w), 1.0f);
+            z = std::fmin(z, y + k * g);
+            y = std::fmax(z, y + k * d);
+            at(p + i) = y;
+        }
+    }
+}
+
+template <int E>
+void scalar_kernel(const SlopeKernelArgs& a) {
+    if (!a.V || !a.Wt || !a.X || !a.T || a.end <= a.first) return;
+    float* X = a.X;
+    const int base = a.base, mask = a.mask;
+    scalar_walk<E>(a, [X, base, mask](int i) -> float& { return X[base | (i & mask)]; });
+}
+
+template <int E>
+inline __m128 lane_target(__m128 x, __m128 B) {
+    if constexpr (E == 1) return _mm_mul_ps(x, _mm_rcp_ps(B));
+    else if constexpr (E == 2) return _mm_mul_ps(x, _mm_rsqrt_ps(B));
+    // B^(-1/4) as rsqrt(sqrt(B)): rsqrt(rsqrt(B)) would be B^(+1/4) and multiply the target by the
+    // weight's fourth root where the scalar form divides by it.
+    else if constexpr (E == 4) return _mm_mul_ps(x, _mm_rsqrt_ps(_mm_sqrt_ps(B)));
+    else return x;
+}
+
+template <int E>
+void lane_kernel(const SlopeKernelArgs& a, const SlopeLaneArgs& la) {
+    if (!a.V || !a.Wt || !a.X || !a.T || a.end <= a.first) return;
+    const int R = a.end - a.first;
+    if (!la.source || !la.work) return;
+    const int base = a.base, mask = a.mask;
+    const float* src = la.source;
+    float* work = la.work;
+    auto write_back = [&](int pos, float value) {
+        if (la.kind == 1 && pos >= la.half) return;
+        if (la.kind == 2 && pos < la.half) return;
+        a.X[base | (pos & mask)] = value;
+    };
+    if (R % 64 != 0) {
+        // Not four equal quarters of whole blocks: the scalar walk over a copy of the source
+        // (the sample before the range first), copied back by kind.
+        const int first = a.first;
+        for (int i = first - 1; i < a.end; ++i) work[i - first + 1] = src[base | (i & mask)];
+        scalar_walk<E>(a, [work, first](int i) -> float& { return work[i - first + 1]; });
+        for (int i = first; i < a.end; ++i) write_back(i, work[i - first + 1]);
+        return;
+    }
+    const int q = R / 4;
+    int s[4];
+    for (int k = 0; k < 4; ++k) s[k] = a.first + k * q;
+
+    // Interleave the quarters from the source; each lane starts from the sample before its
+    // quarter as the source holds it.
+    for (int j = 0; j < q; ++j)
+        for (int k = 0; k < 4; ++k) work[4 * j + k] = src[base | ((s[k] + j) & mask)];
+    alignas(16) float y0[4];
+    for (int k = 0; k < 4; ++k) y0[k] = src[base | ((s[k] - 1) & mask)];
+    __m128 y = _mm_load_ps(y0);
+
+    const __m128 one = _mm_set1_ps(1.0f), sixteenth = _mm_set1_ps(1.0f / 16.0f);
+    const __m128 cc = _mm_set1_ps(a.c), uu = _mm_set1_ps(a.u), hundredth = _mm_set1_ps(0.01f);
+    for (int jb = 0; jb < q; jb += 16) {
+        alignas(16) float L[4], M[4], O[4], Tl[4];
+        for (int k = 0; k < 4; ++k) {
+            const int b = (s[k] + jb) >> 4;
+            L[k] = weight_before(a.Wt, b);
+            M[k] = a.Wt[b + 1];
+            O[k] = a.Wt[b];
+            Tl[k] = 4096.0f * a.V[b];
+        }
+        const __m128 l = _mm_max_ps(_mm_load_ps(L), one), m = _mm_max_ps(_mm_load_ps(M), one);
+        __m128 o = _mm_load_ps(O);
+        const __m128 t = _mm_load_ps(Tl), negt = _mm_sub_ps(_mm_setzero_ps(), t);
+        y = _mm_max_ps(_mm_min_ps(y, t), negt);
+        const __m128 v = _mm_mul_ps(uu, _mm_rcp_ps(_mm_mul_ps(_mm_set1_ps(1.01f), t)));
+        __m128 w = _mm_mul_ps(o, cc);
+        o = _mm_max_ps(o, one);
+        // None of the three weights above 1: w is 0.01 itself.
+        const __m128 heavy = _mm_or_ps(_mm_or_ps(_mm_cmpgt_ps(l, one), _mm_cmpgt_ps(m, one)), _mm_cmpgt_ps(o, one));
+        w = _mm_or_ps(_mm_and_ps(heavy, w), _mm_andnot_ps(heavy, hundredth));
+        const __m128 lm1 = _mm_sub_ps(l, one), mm1 = _mm_sub_ps(m, one);
+        for (int i = 0; i < 16; ++i) {
+            // Row: v y truncated towards zero, held to -512 .. 512.
+            alignas(16) int32_t A[4];
+            __m128i r = _mm_cvttps_epi32(_mm_mul_ps(v, y));
+            _mm_store_si128(reinterpret_cast<__m128i*>(A), r);
+            alignas(16) float D[4], G[4];
+            for (int k = 0; k < 4; ++k) {
+                const int row = std::clamp(A[k], -512, 512) + 768;
+                D[k] = a.T[2 * row];
+                G[k] = a.T[2 * row + 1];
+            }
+            const __m128 d = _mm_mul_ps(_mm_load_ps(D), t), g = _mm_mul_ps(_mm_load_ps(G), t);
+            const __m128 B = _mm_max_ps(
+                _mm_max_ps(_mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(float(16 - i)), lm1), sixteenth), one),
+                           _mm_add_ps(_mm_mul_ps(_mm_mul_ps(_mm_set1_ps(float(i + 1)), mm1), sixteenth), one)),
+                o);
+            float* cell = work + 4 * (jb + i);
+            __m128 z = lane_target<E>(_mm_loadu_ps(cell), B);
+            const __m128 diff = _mm_sub_ps(z, y);
+            const __m128 den = _mm_mul_ps(_mm_max_ps(_mm_min_ps(diff, g), d), w);
+            // k first in the max: a non-number (0 / 0) gives 1.
+            const __m128 k = _mm_max_ps(_mm_mul_ps(diff, _mm_rcp_ps(den)), one);
+            z = _mm_min_ps(z, _mm_add_ps(y, _mm_mul_ps(k, g)));
+            y = _mm_max_ps(z, _mm_add_ps(y, _mm_mul_ps(k, d)));
+            _mm_storeu_ps(cell, y);
+        }
+    }
+    // The 16 positions after the range in the work area are cleared.
+    std::fill(work + 4 * q, work + 4 * q + 64, 0.0f);
+
+    // Copy back by part kind.
+    for (int j = 0; j < q; ++j)
+        for (int k = 0; k < 4; ++k) write_back(s[k] + j, work[4 * j + k]);
+}
+
+}  // namespace
+
+void band_variant_step(const SlopeKernelArgs& a) { scalar_kernel<1>(a); }
+void band_variant_a(const SlopeKernelArgs& a) { scalar_kernel<2>(a); }
+void band_variant_c(const SlopeKernelArgs& a) { scalar_kernel<4>(a); }
+void band_variant_e(const SlopeKernelArgs& a) { scalar_kernel<0>(a); }
+
+void band_variant_kernel(const SlopeKernelArgs& a, const SlopeLaneArgs& l) { lane_kernel<1>(a, l); }
+void band_variant_b(const SlopeKernelArgs& a, const SlopeLaneArgs& l) { lane_kernel<2>(a, l); }
+void band_variant_d(const SlopeKernelArgs& a, const SlopeLaneArgs& l) { lane_kernel<4>(a, l); }
+void band_variant_f(const SlopeKernelArgs& a, const SlopeLaneArgs& l) { lane_kernel<0>(a, l); }

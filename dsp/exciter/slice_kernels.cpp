@@ -1,0 +1,421 @@
+// Slice kernels of the spectral generator: the static curve with peak suppression, the
+// short-time loop of 1,024-point transforms, the reference-guided gains of one transform and the
+// weighted magnitude lists.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iterator>
+
+#include "dsp/exciter/exciter_blocks.h"
+#include "dsp/exciter/magnitude_lists.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+inline float bin_magnitude(const float* X, int k) { return std::sqrt(X[2 * k] * X[2 * k] + X[2 * k + 1] * X[2 * k + 1]); }
+
+// Bin of frequency f for the curve: 2 f n / rate, or 1 below half a bin (not rounded).
+inline double curve_bin(double f, int n, double rate) {
+    const double v = rate > 0.0 ? 2.0 * f * n / rate : 0.0;
+    return v >= 0.5 ? v : 1.0;
+}
+
+inline double clamp01(double v) { return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); }
+
+// Quadratic blend from a to b over [lo, hi).
+inline double blend(double i, double lo, double hi, double a, double b) {
+    const double K = clamp01((i - lo) / (hi - lo));
+    return a * (1.0 - K * K) + b * K * K;
+}
+
+// Scales a magnitude list's entries 0 .. 512 by v (a value that is not a number becomes 0), sorts
+// them when asked and returns the largest.
+float scale_list(float* row, float v, bool sort) {
+    float top = 0.0f;
+    for (int k = 0; k <= kSliceBins; ++k) {
+        float x = v * row[k];
+        if (std::isnan(x)) x = 0.0f;
+        row[k] = x;
+        top = std::max(top, x);
+    }
+    if (sort) std::sort(row, row + kSliceBins + 1, std::greater<float>());
+    row[kMagnitudeCountEntry] = float(kSliceBins);
+    return top;
+}
+
+}  // namespace
+
+SliceChannelState::SliceChannelState() {
+    std::fill(std::begin(curve_key), std::end(curve_key), NAN);
+    std::fill(std::begin(band_weights), std::end(band_weights), 1.0f);
+    band_weights[kMagnitudeCountEntry] = 0.0f;
+}
+
+void HighInYourFace::SliceKernel(float* X, int c, int b, int n) {
+    if (!X || c < 0 || c > 1 || n < 1 || n > kSliceMaxBins || b > kSliceMaxOrder) return;
+    SliceChannelState& st = slice[c];
+    const SliceChannelSettings& cs = slice_settings.channel[c];
+
+    // 1. Static curve.
+    const float key[11] = {float(b),           float(n),           rate,
+                           cs.curve_level[0],  cs.curve_level[1],  cs.curve_level[2],
+                           cs.curve_level[3],  cs.curve_freq[0],   cs.curve_freq[1],
+                           cs.curve_freq[2],   cs.curve_freq[3]};
+    if (!std::equal(key, key + 11, st.curve_key)) {
+        std::copy(key, key + 11, st.curve_key);
+        double B[4];
+        B[0] = std::max(curve_bin(cs.curve_freq[0], n, rate), 1.0);
+        for (int i = 1; i < 4; ++i) B[i] = std::max(curve_bin(cs.curve_freq[i], n, rate), B[i - 1] + 1.0);
+        for (int i = 0; i < 4; ++i) st.breakpoints[i] = float(B[i]);
+        double L[4];
+        for (int i = 0; i < 4; ++i) L[i] = cs.curve_level[i];
+        for (int i = 0; i <= n; ++i) {
+            double v;
+            if (i < B[0]) v = L[0];
+            else if (i < B[1]) v = blend(i, B[0], B[1], L[0], L[1]);
+            else if (i < B[2]) v = blend(i, B[1], B[2], L[1], L[2]);
+            else if (i < B[3]) v = blend(i, B[2], B[3], L[2], L[3]);
+            else v = L[3];
+            st.curve[2 * i] = st.curve[2 * i + 1] = float(v);
+        }
+    }
+
+    // 2. Curve alone.
+    if (!cs.peak_suppress) {
+        for (int i = 0; i < 2 * (n + 1); ++i) X[i] *= st.curve[i];
+        return;
+    }
+
+    // 3. Peak suppression: each bin against the kernel-weighted mean of its neighbours.
+    float* m = st.magnitude;
+    float* s = st.suppression;
+    for (int i = 0; i <= n; ++i) m[i] = bin_magnitude(X, i);
+
+    const int shift = 14 - b;
+    const int l = shift <= 0 ? 256 : (shift >= 9 ? 0 : 256 >> shift);
+    const int w = l + 4;
+    float* K = st.kernel + kSlicePeakHalfWidth;  // K[u] for u = -w .. w
+    if (w != st.kernel_half_width) {
+        st.kernel_half_width = w;
+        for (int u = -w; u <= w; ++u) K[u] = float(std::sqrt((std::cos(u * kPi / (l + 5)) + 1.0) * 0.5));
+        K[0] = 0.0f;
+        if (b > 9) {
+            K[1] *= 0.25f;
+            K[-1] *= 0.25f;
+            K[2] *= 0.5f;
+            K[-2] *= 0.5f;
+        } else {
+            K[1] *= 0.5f;
+            K[-1] *= 0.5f;
+        }
+    }
+    const float ratio = cs.peak_ratio;
+    for (int i = 0; i <= n; ++i) {
+        const int lo = std::max(i - w, 0), hi = std::min(i + w, n);
+        float num = 0.0f, den = 0.0f;
+        for (int x = lo; x <= hi; ++x) {
+            num += K[x - i] * m[x];
+            den += K[x - i];
+        }
+        const float a = (den > 0.0f ? num / den : 0.0f) + 1.0f;
+        s[i] = std::min(a * ratio / (m[i] + 1.0f), 1.0f);
+    }
+    // The gain may rise by 1 per 350 Hz, in both directions.
+    const float q = rate > 0.0f ? rate / (700.0f * float(n)) : 1.0f;
+    float v = 1.0f;
+    for (int i = 0; i <= n; ++i) {
+        const float old = s[i];
+        s[i] = std::min(s[i], v);
+        v = std::min(v + q, old);
+    }
+    v = 1.0f;
+    for (int i = n; i >= 0; --i) {
+        const float old = s[i];
+        s[i] = std::min(s[i], v);
+        v = std::min(v + q, old);
+    }
+    const double F = curve_bin(cs.peak_mix_start_hz, n, rate);
+    const double E = std::max(curve_bin(cs.peak_mix_end_hz, n, rate), F + 1.0);
+    for (int i = 0; i <= n; ++i) {
+        const double H = clamp01((i - F) / (E - F));
+        const double mix = cs.peak_mix_low * (1.0 - H * H) + cs.peak_mix_high * H * H;
+        const float g = float(st.curve[2 * i] + double(s[i]) * s[i] * mix);
+        X[2 * i] *= g;
+        X[2 * i + 1] *= g;
+    }
+}
+
+float HighInYourFace::WeightBins(const float* A, const float* B, float* out, bool sort, float v) {
+    if (!A || !B || !out) return 0.0f;
+    complex_magnitude_sum(A, B, out, kSliceBins, false);
+    return scale_list(out, v, sort);
+}
+
+void HighInYourFace::BandStep(const float*, float*, int) {}
+
+bool HighInYourFace::InHistoryRange(int start) const {
+    const int L = frame_size, P = history_margin;
+    return start >= P / 2 && start <= std::min(L - P / 2 - 512, L - 1280);
+}
+
+void HighInYourFace::Tonality(const float* A, int c) {
+    SliceChannelState& st = slice[c];
+    SliceTonality& t = st.tonality;
+    float* G = st.sorted;
+    sort_magnitudes(A, G, kSliceBins, true);
+
+    // Knee: the list position with the steepest fall over 16 positions.
+    int best = 32;
+    float best_ratio = -1.0f;
+    for (int k = 32; k <= 495; ++k) {
+        const float r = G[k] / std::max(G[k + 16], 1e-4f);
+        if (r > best_ratio) {
+            best_ratio = r;
+            best = k;
+        }
+    }
+    const int H = best - 4;
+    const int q = H > 488 ? 32 : std::min(H + 32, 512);
+    const float ref = slice_settings.tonality_reference;
+    const float level = std::clamp(2.0f * (ref - G[q] / std::max(G[0], 1.0f)) / ref, 0.0f, 1.0f);
+    t.knee_level = 0.99f * t.knee_level + 0.01f * level;
+    const int p = (H > 169 && H <= 488) ? H : 510;
+    if (p != 510 && t.previous != 510) t.drift = 0.999f * t.drift + 0.001f * float(std::abs(p - t.previous));
+    t.mean = 0.999f * t.mean + (p != 510 ? 0.001f * float(p) : 0.51f);
+    t.previous = p;
+    const float steep = p == 510 ? 1.0f : std::min(std::max(G[p], 1e-4f) / std::max(G[p + 16], 1e-4f), 50.0f);
+    t.ratio = 0.99f * t.ratio + 0.01f * steep;
+
+    float f = 1.0f;
+    if (slice_settings.tonality_enabled) {
+        const float J = t.knee_level;
+        const float mj = J > 0.75f ? 1.0f : std::fmax(2.0f * J - 0.5f, 0.0f);
+        const float drift = std::clamp(512.0f * t.drift / (t.mean + 1.0f) - 1.5f, 0.0f, 1.0f);
+        const float steepness = t.ratio <= 3.6f ? std::fmax((t.ratio - 1.8f) * 0.5555556f, 0.0f) : 1.0f;
+        f = mj * drift * steepness;
+        // fmax above passes a not-a-number through only when both are; the product carries any.
+        if (std::isnan(J) || std::isnan(t.drift) || std::isnan(t.mean) || std::isnan(t.ratio)) f = NAN;
+    }
+    if (!std::isfinite(f) || std::fabs(f) > 4e27f) f = 1.0f;
+    t.factor = f;
+    // A state that went non-finite (a reference of 0, a runaway input) starts over.
+    if (!std::isfinite(t.knee_level)) t.knee_level = 0.0f;
+    if (!std::isfinite(t.drift)) t.drift = 0.0f;
+    if (!std::isfinite(t.mean)) t.mean = 512.0f;
+    if (!std::isfinite(t.ratio)) t.ratio = 1.0f;
+}
+
+void HighInYourFace::SliceStep(float* A, float* B, const float* a, const float* b, const float* window,
+                               const float* weights, const float* levels, float* out, int length, int c,
+                               bool second_pass, int first_slot) {
+    const FftSpec* plan = fft_specs[9];
+    if (!A || !B || !a || !b || !window || !out || c < 0 || c > 1 || length < kSliceFrame || !plan) return;
+    SliceChannelState& st = slice[c];
+    const SliceSettings& ss = slice_settings;
+    const bool band_mode = ss.band_step_mode != 0, sort = ss.sort_spectra != 0;
+    SpectrumHistory* hist = history_on ? history : nullptr;
+    int written = 0;
+
+    for (int i = 0, s = 0; s <= length - kSliceFrame; ++i, s += kSliceHop) {
+        const float wt = weights ? weights[i] : 1.0f;
+        const float v = levels ? levels[i] : 1.0f;
+        // 1. Windowed transforms of both inputs.
+        for (int t = 0; t < kSliceFrame; ++t) {
+            A[t] = a[s + t] * wt * window[t];
+            B[t] = b[s + t] * wt * window[t];
+        }
+        fft_forward_inplace(plan, A, nullptr);
+        fft_forward_inplace(plan, B, nullptr);
+        const bool keep = hist && InHistoryRange(s);
+        const int slot = (first_slot + written) & (SpectrumHistory::kSlots - 1);
+
+        if (!second_pass) {
+            // 2. Tonality, history, spectral step.
+            if (band_mode) Tonality(A, c);
+            if (keep) {
+                float* row = hist->input[c][slot];
+                sort_magnitudes(A, row, kSliceBins, false);
+                hist->peaks[c][slot] = scale_list(row, v, sort);
+                if (sort) {
+                    const int p = st.tonality.previous;
+                    hist->output[c][slot][p] = hist->output[c][slot][p + 1] = 10000.0f;
+                }
+                ++written;
+            }
+            if (band_mode) BandStep(A, B, c);
+            else SliceSpectrum(A, B, kSliceBins, st.gain1, st.gain2, c);
+        } else if (band_mode) {
+            // 3. Band weights against the target density.
+            const int count = std::clamp(int(st.band_weights[kMagnitudeCountEntry]), 0, kSliceBins);
+            float D = 0.0f;
+            for (int k = 0; k < count; ++k) D += st.band_weights[k];
+            const float T = std::max(float(kSliceBins) * ss.target_density, 1.0f);
+            const float I = 2.0f * (D - T) / T;
+            const float f = I >= 0.0f ? std::max(1.0f - I, 0.0f) : 1.0f;
+            for (int k = 0; k < kSliceBins; ++k) {
+                const float g = st.band_weights[k] * f;
+                B[2 * k] *= g;
+                B[2 * k + 1] *= g;
+            }
+            if (keep) {
+                hist->peaks[c][slot] =
+                    std::max(hist->peaks[c][slot], WeightBins(A, B, hist->output[c][slot], sort, v));
+                ++written;
+            }
+        }
+
+        // 4. Back to samples, overlap-added: the first window whole, later ones 768 added, 256 set.
+        fft_inverse_inplace(plan, B, nullptr);
+        float* o = out + s;
+        if (i == 0) {
+            for (int t = 0; t < kSliceFrame; ++t) o[t] = B[t] * window[t] * wt;
+        } else {
+            for (int t = 0; t < kSliceFrame - kSliceHop; ++t) o[t] += B[t] * window[t] * wt;
+            for (int t = kSliceFrame - kSliceHop; t < kSliceFrame; ++t) o[t] = B[t] * window[t] * wt;
+        }
+    }
+    // 5. The slots are complete: publish the count (channel 0's is the history's).
+    if (second_pass && hist) hist->written[c].store(first_slot + written, std::memory_order_release);
+}
+
+void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, float* g2, int c) {
+    if (!A || !B || !g1 || !g2 || c < 0 || c > 1 || n < 1 || n > kSliceBins || !(rate > 0.0f)) return;
+    SliceChannelState& st = slice[c];
+    const SliceSettings& ss = slice_settings;
+    float* P = st.power;
+    float* U = st.input_mag;
+    float* R = st.reference_mag;
+    float* T = st.target_mag;
+
+    // 1. Powers of the reference below the analysis limit (turned into half logarithms below).
+    const int u = std::clamp(int(2.0f * float(n) * analysis_limit_hz / rate), 0, n);
+    for (int k = 0; k < u; ++k) P[k] = A[2 * k] * A[2 * k] + A[2 * k + 1] * A[2 * k + 1];
+
+    // 2. Roughness by scale: the total variation of log(max(1, sqrt(running maximum over L
+    // bins))). The logarithm is monotonic, so the running maximum is taken over the logarithms
+    // (one logarithm per bin instead of one per bin and scale).
+    float* M = st.running_max;
+    float* V = st.roughness;
+    V[0] = 0.0f;
+    for (int k = 0; k < u; ++k) M[k] = P[k] = 0.5f * std::log(std::max(1.0f, P[k]));
+    for (int L = 1; L < kRoughnessScales; ++L) {
+        if (L > 1)
+            for (int m = 0; m + L - 1 < u; ++m) M[m] = std::max(M[m], P[m + L - 1]);
+        float sum = 0.0f;
+        for (int m = 1; m + L - 1 < u; ++m) sum += std::fabs(M[m] - M[m - 1]);
+        V[L] = std::sqrt(float(L)) * sum;
+    }
+
+    // 3. Dominant scale and the smoothing width.
+    double num = 0.0, den = 0.0;
+    for (int k = 2; k < kRoughnessScales; ++k) {
+        const double r = std::max(double(V[k - 1]), 1e-6) / std::max(double(V[k]), 1e-6);
+        if (r >= 1.0) {
+            num += k * (r - 1.0) * (r - 1.0);
+            den += (r - 1.0) * (r - 1.0);
+        }
+    }
+    const double sigma = num / std::max(den, 1e-4);
+    const int wide = int(std::max(0.0f, ss.smoothing_scale) * sigma + 0.5) + 1;
+    const int limit = int(std::min(ss.smoothing_limit_hz, rate) / rate * 2.0f * float(n) + 0.5f);
+    const int j = std::max(std::min(wide, limit), 0);
+    const float cap = std::sqrt(float(std::max(j, 1))) * 1e12f;
+
+    // 4. Magnitudes (Nyquist included).
+    for (int k = 0; k <= n; ++k) {
+        U[k] = bin_magnitude(A, k);
+        T[k] = bin_magnitude(B, k);
+        R[k] = k < u ? U[k] : T[k];
+    }
+
+    // 5. Gains from the preceding bins, over the window [k - j, k) of each bin k. Sums slide
+    // (prefix sums of U and R; a running sum of R g1 that follows each lowered g1), maxima come
+    // from monotone queues: one over U, and two over R g1 (bins whose g1 has been lowered already,
+    // and bins whose g1 has not yet; each value stays fixed while it is in its queue).
+    const int half_j = j / 2;
+    double* pu = st.prefix_u;
+    double* pr = st.prefix_r;
+    pu[0] = pr[0] = 0.0;
+    for (int k = 0; k < n; ++k) {
+        pu[k + 1] = pu[k] + U[k];
+        pr[k + 1] = pr[k] + R[k];
+    }
+    struct Queue {
+        int* q;
+        int head = 0, tail = 0;
+    };
+    Queue qu{st.queue_u}, qa{st.queue_a}, qb{st.queue_b};
+    auto push = [](Queue& Q, int x, auto value) {
+        while (Q.tail > Q.head && value(Q.q[Q.tail - 1]) <= value(x)) --Q.tail;
+        Q.q[Q.tail++] = x;
+    };
+    auto u_of = [U](int x) { return U[x]; };
+    auto rg_of = [R, g1](int x) { return R[x] * g1[x]; };
+    double rg_sum = 0.0;
+    float z = 1.0f;
+    for (int k = 0; k < n; ++k) {
+        const int lo = std::max(k - j, 0);
+        if (k >= 1) {
+            const int x = k - 1;
+            push(qu, x, u_of);
+            rg_sum += double(R[x]) * g1[x];
+            push(half_j == 0 ? qa : qb, x, rg_of);
+        }
+        if (k - 1 - j >= 0) rg_sum -= double(R[k - 1 - j]) * g1[k - 1 - j];
+        while (qu.tail > qu.head && qu.q[qu.head] < lo) ++qu.head;
+        while (qa.tail > qa.head && qa.q[qa.head] < lo) ++qa.head;
+        while (qb.tail > qb.head && qb.q[qb.head] < lo) ++qb.head;
+        float h = 1.0f, G = 1.0f;
+        if (qu.tail > qu.head) h = std::max(h, U[qu.q[qu.head]]);
+        if (qa.tail > qa.head) G = std::max(G, rg_of(qa.q[qa.head]));
+        if (qb.tail > qb.head) G = std::max(G, rg_of(qb.q[qb.head]));
+        const float W = float(1.0 + rg_sum);
+        const float Su = float(1.0 + (pu[k] - pu[lo]));
+        const int hlo = lo / 2, hhi = k / 2;
+        const float Rh = float(1.0 + (pr[hhi] - pr[hlo]));
+        const bool main_empty = lo >= k, half_empty = hlo >= hhi;
+        float a = half_empty ? 2.0f * W : 2.0f * W / Rh;
+        a = std::min(a, 1.0f);
+        g2[k] = a >= 0.75f ? 4.0f * a - 2.0f : 1.0f;
+        if (main_empty && half_empty) g2[k] = 2.0f;
+        g1[k] = std::min((std::min(std::max({2.0f * U[k], h, G}), cap) + 1.0f) / (1.0f + T[k]), 1.0f);
+        z = std::max(std::min(z, W), Su);
+        if (k - half_j >= 0) {
+            const int x = k - half_j;
+            const float old = g1[x];
+            g1[x] *= std::min(z / W, 1.0f);
+            if (x < k) {
+                // x stays in the window with its lowered gain: from the queue of unlowered bins to
+                // the queue of lowered ones.
+                rg_sum += double(R[x]) * (double(g1[x]) - old);
+                if (qb.tail > qb.head && qb.q[qb.head] == x) ++qb.head;
+                push(qa, x, rg_of);
+            }
+        }
+    }
+
+    // 6. Scale (the Nyquist bin takes the gain of the bin below it).
+    const float scale = ss.limit_scale * (1.0f - ss.scale_reduction * reduction);
+    for (int k = 0; k <= n; ++k) {
+        const int e = std::min(k, n - 1);
+        const float x = std::min(g2[e] * g1[e], 1.0f) * scale;
+        T[k] *= x;
+        B[2 * k] *= x;
+        B[2 * k + 1] *= x;
+    }
+
+    // 7. Sub-octave limit: no more than the input holds around half the frequency, and only what
+    // the input itself lacks.
+    for (int k = 0; k <= n; ++k) {
+        const int lo = std::max(k / 2, 1) - 1, hi = std::min(k / 2 + 1, n - 1);
+        float Mx = 1.0f;
+        for (int x = lo; x <= hi; ++x) Mx = std::max(Mx, U[x]);
+        const float t = 1.0f + T[k];
+        const float f = std::min(Mx / t, std::max(t - U[k], 0.0f) / t);
+        B[2 * k] *= f;
+        B[2 * k + 1] *= f;
+    }
+}

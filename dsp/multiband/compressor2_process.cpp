@@ -1,0 +1,230 @@
+// Compressor2 block step, gain curve smoothing and the fold of the gain rows.
+//
+// Names. Fields of the stage record read here: mid/side mode switch4 (set by the owning block);
+// second level flag variant1 (the fast defaults: the extra channel step and second level step);
+// look-ahead enable pair (variant2, switch7): the look-ahead minimum runs unless the first is set
+// and the second clear; skip of the limiter analysis of the bins variant4 (the boost defaults); look-ahead
+// lookahead (ms); smoothing frequency lowpass_filter_start (Hz); side-from-mid mix
+// speedupValues[0]; side gain speedupValues[1]; side scale factors speedupValues[2] and
+// matrix_threshold_relative.
+#include <algorithm>
+#include <utility>
+#include <cstring>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/multiband/compressor2.h"
+#include "dsp/zivirazid/gain_expand.h"
+
+namespace {
+
+constexpr int kStride = Compressor2::kRow;
+constexpr int kProcessClaims = 7;
+
+// The factor that divides the side on encoding and multiplies it on decoding: one floored value
+// for both, so the pair is an exact inverse for every setting.
+float SideScale(const Compressor2Settings& s) { return std::max(s.speedupValues[2] * s.matrix_threshold_relative, 0.01f); }
+
+}  // namespace
+
+void Compressor2::Process(const ScratchRecord* work, ChainContext* context, float* channels, int count,
+                          uint8_t* order) {
+    stepLogCount = 0;
+    const int frames = context ? std::clamp(context->frameSize, 0, kStride) : 0;
+    float* x0 = channels;
+    float* x1 = channels ? channels + kStride : nullptr;
+
+    // Settings analysis (claims nine buffers and copies the records), then seven more. Neither
+    // reads the samples, so the mid/side encoding follows them: a block whose claims fail leaves
+    // its rows untouched.
+    Analyze(work, context);
+    auto* pool = static_cast<ScratchPool*>(scratchPool);
+    bool claimed = scratchReady != 0 && pool;
+    for (int held = 0; claimed && held < kProcessClaims; ++held) {
+        gainRows[2 + held] = claim_ss(pool);
+        if (!gainRows[2 + held]) claimed = false;
+    }
+    // The block's copy of the record decides mid/side for both ends of the block.
+    const Compressor2Settings& cs0 = settingsCopy;
+    const bool midSide = channels && count > 1 && cs0.switch4;
+    const float k = SideScale(cs0);
+    const float s = cs0.speedupValues[1] / k;
+    const bool encode = midSide && claimed;
+    if (encode) {
+        for (int i = 0; i < frames; ++i) {
+            const float l = x0[i], r = x1[i];
+            x0[i] = (l + r) * 0.5f;
+            x1[i] = (l - r) * 0.5f * s;
+        }
+    }
+
+    if (claimed && channels && count > 0) {
+        const int n = std::min(count, 2);
+        const Compressor2Settings& cs = settingsCopy;
+        uint8_t localOrder = 0;
+        uint8_t* ob = order ? order : &localOrder;
+
+        // Band-loop input of every channel.
+        bool fromLast = *ob != 0;
+        *ob = fromLast ? 0 : 1;
+        for (int j = 0; j < n; ++j) Synthesize(channels, detectRowsA, fromLast ? n - 1 - j : j);
+
+        // Side level from the mid level.
+        const float g = cs.speedupValues[0];
+        if (midSide && g > 0.0f) {
+            const int m = frames >> decimationShift;
+            float* a = detectRowsA;
+            float* b = detectRowsA + kStride;
+            for (int i = 0; i < m; ++i) b[i] = b[i] * (1.0f - g) + a[i] * s * g;
+        }
+
+        // Band loop and smoothing per channel, in the other order.
+        fromLast = *ob != 0;
+        *ob = fromLast ? 0 : 1;
+        for (int j = 0; j < n; ++j) {
+            const int c = fromLast ? n - 1 - j : j;
+            RunBands(detectRowsA, detectRowsB, c, nullptr, 0, 1.0f, frames);
+            ChannelStep(c);
+            if (cs.variant1) ApplyChannel(c, 1);
+        }
+
+        // Level rows.
+        LevelStep(bandGainRow[0], n, 1, 0);
+        if (decimated)
+            for (int c = 0; c < n; ++c) FoldBins(bandGainRow[c], fft_size);
+        if (cs.variant1) {
+            LevelStep(abruptRows, n, 0, 0);
+            if (decimated)
+                for (int c = 0; c < n; ++c) FoldBins(abruptRows + c * kStride, fft_size);
+        }
+
+        // Limiter analysis of the bins, in the order of step 4.
+        if (!cs.variant4) {
+            fromLast = *ob != 0;
+            *ob = fromLast ? 0 : 1;
+            for (int j = 0; j < n; ++j) AnalyzeBins(channels, fromLast ? n - 1 - j : j, count == 1, 0);
+        }
+    }
+
+    // Mid/side decoding with the encoding's factor.
+    if (encode) {
+        const float u = k;
+        for (int i = 0; i < frames; ++i) {
+            const float m = x0[i], d = x1[i];
+            x0[i] = m + d * u;
+            x1[i] = m - d * u;
+        }
+    }
+
+    // The seven buffers, then Analyze's nine.
+    for (int i = 0; i < kProcessClaims; ++i) {
+        if (gainRows[2 + i] && pool) release_ss(pool, gainRows[2 + i]);
+        gainRows[2 + i] = nullptr;
+    }
+    ReleaseScratch();
+}
+
+void Compressor2::ChannelKernel(const float* source, float* destination, int channel, int u) {
+    const int n = std::min(fft_size >> decimationShift, static_cast<int>(kStride));
+    const float* src = source + channel * kStride;
+    float* dst = destination + channel * kStride;
+    if (n <= 0) return;
+    if (u < 1) {
+        std::memmove(dst, src, sizeof(float) * static_cast<size_t>(n));
+        return;
+    }
+    // Running sum of the clipped window [i - u, i + u] n [0, n - 1], in double so that a long
+    // curve does not drift.
+    double sum = 0.0;
+    for (int i = 0; i < std::min(u, n); ++i) sum += src[i];
+    for (int i = 0; i < n; ++i) {
+        if (i + u < n) sum += src[i + u];
+        const int lo = std::max(0, i - u), hi = std::min(n - 1, i + u);
+        dst[i] = static_cast<float>(sum / (hi - lo + 1));
+        if (i - u >= 0) sum -= src[i - u];
+    }
+}
+
+void Compressor2::ChannelStep(int p) {
+    if (stepLogCount < kStepLog) stepLog[stepLogCount] = {Step::kChannelStep, static_cast<int8_t>(p), 0, 0, nullptr};
+    const int entry = stepLogCount++;
+    const auto [L, u] = SmoothChannel(p, 0);
+    if (entry < kStepLog) {
+        stepLog[entry].a = L;
+        stepLog[entry].b = u;
+    }
+}
+
+void Compressor2::ApplyChannel(int channel, int row) {
+    if (stepLogCount < kStepLog)
+        stepLog[stepLogCount] = {Step::kApplyChannel, static_cast<int8_t>(channel), row, 0, nullptr};
+    ++stepLogCount;
+    SmoothChannel(channel, row);
+}
+
+std::pair<int, int> Compressor2::SmoothChannel(int p, int row) {
+    const Compressor2Settings& cs = settingsCopy;
+    const float rate = sample_rate;
+    int L = (static_cast<int>(rate * 0.001f * cs.lookahead + 0.5f) + 4) & ~7;
+    const float smoothing = cs.lowpass_filter_start;
+    int w = smoothing > 0.0f ? static_cast<int>(rate * 0.5f / smoothing) : fft_size / 4;
+    int u = (std::min(fft_size / 4, std::max(w, 0)) + 4) & ~7;
+    int n = fft_size;
+    if (decimated) {
+        L >>= decimationShift;
+        u >>= decimationShift;
+        n >>= decimationShift;
+    }
+    n = std::min(n, static_cast<int>(kStride));
+    if (p < 0 || p > 1 || row < 0 || row >= kSlots) return {L, u};
+    const bool lookahead = !(cs.variant2 && !cs.switch7);
+    auto pass = [&](const float* source, float* destination) {
+        if (!source || !destination) return;
+        ChannelKernel(source, destination, p, u);
+        float* v = destination + p * kStride;
+        if (L > 0 && lookahead && n > 0) {
+            for (int i = 0; i + L < n; ++i) v[i] = std::min(v[i], v[i + L]);
+            const float last = v[n - 1];
+            for (int i = std::max(n - L, 0); i < n; ++i) v[i] = std::min(v[i], last);
+        }
+    };
+    const bool even = (row & 1) == 0;
+    if (even && linkedInUse[p] == 1) pass(linkSourceRows, linkedGainRows);
+    pass(gainRows[row], even ? bandGainRow[0] : abruptRows);
+    return {L, u};
+}
+
+void Compressor2::FoldBins(float* row, int count) {
+    if (stepLogCount < kStepLog) stepLog[stepLogCount] = {Step::kFoldBins, -1, count, 0, row};
+    ++stepLogCount;
+    if (!row) return;
+    count = std::min(count, static_cast<int>(kStride));
+    const int b = count / 16;
+    if (decimationFactor == 16 && b >= 1) {
+        if (detectorMode == 7) {
+            row[b] = row[b - 1];
+            expand_gain_x16_min(b, row, row[0]);
+        } else {
+            expand_gain_x16(count, b, row, row[0], row[b - 1]);
+        }
+        return;
+    }
+    // Another factor: every element takes the point it stands for.
+    for (int i = count - 1; i >= 1; --i) row[i] = row[i >> decimationShift];
+}
+
+void Compressor2::ReleaseScratch() {
+    if (stepLogCount < kStepLog) stepLog[stepLogCount] = {Step::kReleaseScratch, -1, 0, 0, nullptr};
+    ++stepLogCount;
+    // The nine buffers of the analysis step in the order of the block's other steps; a null
+    // entry (a failed claim) is skipped.
+    float** rows[kAnalysisClaims] = {&gainRows[0],    &gainRows[1],     &coupledGainRows,
+                                     &abruptRows,     &linkSourceRows,  &linkedGainRows,
+                                     &detectRowsB,    &bandOutput,      &detectRowsA};
+    auto* pool = static_cast<ScratchPool*>(scratchPool);
+    for (float** row : rows) {
+        if (*row && pool) release_ss(pool, *row);
+        *row = nullptr;
+    }
+    scratchReady = 0;
+}

@@ -1,0 +1,273 @@
+// The wideband compressor's gain step: the tables and coefficients of the gain kernels, the
+// choice of a kernel from six switches of the settings, the two direct paths and the limiter
+// stage that the kernels end with.
+#include <xmmintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor_settings_view.h"
+#include "platform/vecmath.h"
+
+namespace cf = compressor_fields;
+
+namespace {
+
+constexpr float kPi = 3.1415927f;
+
+// 1 / (1 + z x (j/64)^(1/gamma)) for entry 64 + j; 1.0 below.
+void build_attack_table(float* t, float gamma, float z) {
+    const double inv = 1.0 / std::max(double(gamma), 1e-6);
+    for (int i = 0; i < 64; ++i) t[i] = 1.0f;
+    for (int j = 0; j < 640; ++j) t[64 + j] = rcp_newton(1.0f + z * float(std::pow(j / 64.0, inv)));
+}
+
+// scale x (j/64)^(1/gamma) for entry 64 + j; 0 below.
+void build_release_table(float* t, float gamma, float scale) {
+    const double inv = 1.0 / std::max(double(gamma), 1e-6);
+    for (int i = 0; i < 64; ++i) t[i] = 0.0f;
+    for (int j = 0; j < 640; ++j) t[64 + j] = scale * float(std::pow(j / 64.0, inv));
+}
+
+bool key_differs(const float* key, float a, float b) { return key[0] != a || key[1] != b; }
+
+// The lookahead of the gain-shape mode in samples: at least 8, a multiple of 8.
+int shape_lookahead(float rate, float seconds) {
+    return std::max(8, (int(rate * seconds + 0.5f) + 4) & ~7);
+}
+
+float fade(float num, int H) {
+    float x;
+    if (H > 0)
+        x = num / float(H);
+    else
+        x = num >= 0.0f ? 1.0f : 0.0f;
+    x = std::clamp(x, 0.0f, 1.0f);
+    return 0.5f * (1.0f - std::cos(kPi * x));
+}
+
+// The floats of a kernel of argCount in the order of its parameter list.
+int ordered_args(const GainKernelArgs& a, int argCount, float* out) {
+    if (argCount == 5) {
+        const float v[5] = {a.outputFactor, a.holdRate, a.kneeLow, a.kneeHigh, a.threshold};
+        std::copy(v, v + 5, out);
+        return 5;
+    }
+    const float v[8] = {a.outputFactor, a.holdRate, a.gateInverse, a.kneeLow,
+                        a.kneeHigh,     a.threshold, a.releaseStep, a.fastReleaseStep};
+    const int n = std::clamp(argCount, 6, 8);
+    std::copy(v, v + n, out);
+    return n;
+}
+
+void record_choice(GainKernelCall& call, const GainKernelChoice& choice, int channel, uint8_t lookaheadRequest,
+                   const GainKernelArgs& a) {
+    call.number = choice.kernel ? choice.kernel : -choice.inlineVariant;
+    call.channel = channel;
+    call.lookaheadRequest = choice.lookahead ? lookaheadRequest : 0;
+    call.argCount = ordered_args(a, choice.argCount, call.args);
+    ++call.calls;
+}
+
+}  // namespace
+
+GainKernelChoice Compressor::ChooseGainKernel(FeedbackClass fb, ContinuousReleaseClass cr, bool l, bool fa, bool k,
+                                              bool j) {
+    return choose_gain_kernel(fb, cr, l, fa, k, j);
+}
+
+void Compressor::PrepareGains() {
+    if (!settings || !settings->band) return;
+    const BandRecord& s = *settings->band;
+    const BandDynamicsSettings& r = *settings;
+    const double rate = sample_rate;
+    const double m = rate < 1.0 ? 1000.0 : 1000.0 / rate;
+    const double u = double(s.upspeed) * cf::releaseTrim(s) / std::max(double(cf::totalMultiplier(s)), 0.01);
+    const float q1 = float(std::min(std::pow(10.0, 0.5 / std::max(u, 1e-10) * m) - 1.0, 1.0));
+    const double uFast = u / double(r.fast_release_faster);
+    const float q2 = float(std::min(std::pow(10.0, 0.5 / std::max(uFast, 1e-10) * m) - 1.0, 1.0));
+    const double t = double(s.downspeed) * cf::attackTrim(s) / std::max(double(cf::holdTime(r)), 0.01) * rate;
+    const float z = t >= 1.0 ? float(1.0 - std::exp(-1771.9568419318753 / t)) : 1.0f;
+    const double t2 = double(r.fast_attack_faster) * rate;
+    const float z2 = t2 >= 1.0 ? float(1.0 - std::exp(-1771.9568419318753 / t2)) : 1.0f;
+
+    const float cr = r.continuous_release;
+    releaseStep = (1.0f - cr) * q1;
+    fastReleaseStep = (1.0f - cr) * q2;
+    if (key_differs(attackTableKey, r.attack_gamma, z)) {
+        build_attack_table(attackTable, r.attack_gamma, z);
+        attackTableKey[0] = r.attack_gamma;
+        attackTableKey[1] = z;
+    }
+    if (key_differs(releaseTableKey, r.release_gamma, releaseStep)) {
+        build_release_table(releaseTable, r.release_gamma, releaseStep);
+        releaseTableKey[0] = r.release_gamma;
+        releaseTableKey[1] = releaseStep;
+    }
+    if (key_differs(attackTable2Key, r.attack_gamma, z2)) {
+        build_attack_table(attackTable2, r.attack_gamma, z2);
+        attackTable2Key[0] = r.attack_gamma;
+        attackTable2Key[1] = z2;
+    }
+    if (key_differs(releaseTable2Key, r.release_gamma, fastReleaseStep)) {
+        build_release_table(releaseTable2, r.release_gamma, fastReleaseStep);
+        releaseTable2Key[0] = r.release_gamma;
+        releaseTable2Key[1] = fastReleaseStep;
+    }
+    dynamicRise = r.dynamic_rise;
+    dynamicToUnity = r.constant_to_1;
+    continuousReleaseStep = cr * q1;
+    continuousReleaseStep2 = cr * q2;
+    limiterRecovery =
+        float(1.0 + std::min(std::pow(10.0, 0.5 / std::max(double(r.clip_release), 1e-10) * m) - 1.0, 1.0));
+
+    // The gain-shape crossfade weights, shared by the channels.
+    if (cf::gainShapeMode(r)) {
+        const int N = std::min(fft_size, 4096);
+        const int t8 = shape_lookahead(sample_rate, r.PunchRiseTime);
+        const int H = overlapLength;
+        if (N != shapeCacheLength || t8 != shapeCacheLookahead || H != shapeCacheOverlap) {
+            const int G = N / 8;
+            for (int k = 0; k < G; ++k) {
+                fadeB[k] = fade(float(8 * k), H);
+                fadeA[k] = fade(float(8 * k - t8), H);
+            }
+            shapeCacheLength = N;
+            shapeCacheLookahead = t8;
+            shapeCacheOverlap = H;
+        }
+    }
+}
+
+void Compressor::ApplyGains(int c, uint8_t lookaheadRequest) {
+    if (!settings || !settings->band || !samples || !envelopeRows || c < 0 || c > 1) return;
+    const BandRecord& s = *settings->band;
+    const BandDynamicsSettings& r = *settings;
+    const int N = std::min(fft_size, 4096);
+    float* x = samples + c * kRow;
+    const float* env = envelopeRows + c * kRow;
+
+    if (cf::directAgc(r)) {
+        // Fixed output level: 8192 over the driven level, a fixed gain below 1024.
+        const float k = makeupGain * cf::amplification(s) * cf::densityDrive(s) * 8192.0f;
+        const __m128 vk = _mm_set1_ps(k), floor = _mm_set1_ps(1024.0f);
+        int i = 0;
+        for (; i + 4 <= N; i += 4) {
+            const __m128 d = rcp_newton_ps(_mm_max_ps(_mm_loadu_ps(env + i), floor));
+            _mm_storeu_ps(x + i, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(x + i), vk), d));
+        }
+        for (; i < N; ++i) x[i] = x[i] * k / std::max(env[i], 1024.0f);
+        return;
+    }
+    if (cf::directEnvelope(r)) {
+        // The channel's own envelope, shaped by the fifth window row.
+        if (window5)
+            for (int i = 0; i < N; ++i) x[i] = window5[i] * env[i];
+        return;
+    }
+    if (cf::gainShapeMode(r)) {
+        GainShape(c);
+        return;
+    }
+
+    // Kernel arguments.
+    GainKernelArgs a;
+    a.outputFactor = s.amplification_out * cf::outputScale(s) * cf::densityDrive(s) * cf::amplification(s) * makeupGain;
+    const float hold = r.brake * cf::releaseHoldScale(r) / std::max(cf::totalMultiplier(s), 0.01f);
+    a.holdRate = hold != 0.0f ? 1000.0f / (hold * sample_rate) : 1.0f;
+    a.gateInverse = s.gate > 0.0f ? 1.0f / s.gate : 1e12f;
+    const float T = thresholdScale * detectorScale * std::max(s.threshold, 0.01f);
+    const float K = std::pow(10.0f, -std::max(s.knee, 0.0f) / 20.0f);
+    a.kneeLow = T * K;
+    a.kneeHigh = T / K;
+    a.threshold = T;
+    a.releaseStep = releaseStep;
+    a.fastReleaseStep = fastReleaseStep;
+
+    const FeedbackClass fb = s.feedback == 1.0f   ? FeedbackClass::One
+                             : s.feedback == 0.0f ? FeedbackClass::Zero
+                                                  : FeedbackClass::Other;
+    const float crv = r.continuous_release;
+    const ContinuousReleaseClass cr = crv == 0.0f   ? ContinuousReleaseClass::Zero
+                                      : crv == 1.0f ? ContinuousReleaseClass::One
+                                                    : ContinuousReleaseClass::Other;
+    const bool l = lookaheadRequest != 0 || r.lookahead > 0.0f || cf::kernelFlag(r);
+    const bool dynamicRelease = r.constant_to_1 > 0.02f || r.dynamic_rise < 0.98f;
+    const GainKernelChoice choice =
+        ChooseGainKernel(fb, cr, l, r.fast_attack_on != 0, dynamicRelease, cf::statisticsVariant(s));
+    record_choice(kernelCall[c], choice, c, lookaheadRequest, a);
+    if (choice.kernel == 0) {
+        InlineGainVariant(choice.inlineVariant, c, lookaheadRequest, a);
+        return;
+    }
+    using Kernel = void (Compressor::*)(int, uint8_t, const GainKernelArgs&);
+#define ORLAVEX_GAIN_KERNEL_ENTRY(n) &Compressor::GainKernel##n,
+    static constexpr Kernel kKernels[kGainKernelCount] = {ORLAVEX_GAIN_KERNELS(ORLAVEX_GAIN_KERNEL_ENTRY)};
+#undef ORLAVEX_GAIN_KERNEL_ENTRY
+    (this->*kKernels[choice.kernel - 1])(c, lookaheadRequest, a);
+}
+
+void Compressor::CountGain(int c, float gain) {
+    uint32_t& seed = randomSeed[c];
+    seed = seed * 214013u + 2531011u;
+    const float d = float((seed >> 16) & 0x7FFFu) / 32768.0f;
+    const float v = d + 128.0f * gain;
+    const int bin = (v >= 0.0f && v < 128.0f) ? int(v) : 127;
+    gainHistogram[c][bin].store(gainHistogram[c][bin].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    histogramTotal[c].store(histogramTotal[c].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+void Compressor::BinGain(int c, int lookaheadSamples, float outputFactor) {
+    if (!settings || !settings->band || !samples || !auxRows || !envelopeRows || c < 0 || c > 1) return;
+    const BandRecord& s = *settings->band;
+    const int N = std::min(fft_size, 4096);
+    const int split = std::clamp(N - overlapLength, 0, N);
+    const int la = std::max(lookaheadSamples, 0);
+    const float b = s.clip / std::max(makeupGain, 0.01f);
+    const float k = limiterRecovery;
+    const bool smooth = cf::kernelFlag(*settings);
+    float* row = binGainRow[c];
+    float* x = samples + c * kRow;
+    const float* aux = auxRows + c * kRow;
+    const float* env = envelopeRows + c * kRow;
+    const float g = outputFactor;
+    float f = limiterGain[c];
+    if (!(f > -4e27f && f < 4e27f)) f = 1.0f;
+    // The meter's minimum restarts after the interfaces took it.
+    bool restart = read[c].exchange(0, std::memory_order_relaxed) != 0;
+    const bool first = firstBlock[c] != 0;
+    float lowest = limiterGainMin[c].load(std::memory_order_relaxed);
+    for (int i = 0; i < N; ++i) {
+        if (i == split) limiterGain[c] = f;
+        const float o = std::min(row[i], row[std::min(i + la, N - 1)]);
+        f = std::min(f * k, 1.0f);
+        f = std::min(f, b * rcp_estimate(std::max(aux[i] * o, 1.0f)));
+        f = std::max(f, b * rcp_estimate(std::max(env[i] * o, b)));
+        if (first || restart) {
+            lowest = std::min(f, 1.0f);
+            restart = false;
+        } else {
+            lowest = std::min(lowest, f);
+        }
+        if (smooth)
+            row[i] = o * f;
+        else
+            x[i] = o * f * x[i] * g;
+    }
+    if (split == N) limiterGain[c] = f;
+    limiterGainMin[c].store(lowest, std::memory_order_relaxed);
+    if (smooth && N > 0) {
+        // Gain changes of at most 0.75 % per sample, in both directions.
+        float h = row[N - 1];
+        for (int i = N - 1; i >= 0; --i) {
+            h = std::min(h * 1.0075f, row[i]);
+            row[i] = h;
+        }
+        for (int i = 0; i < N; ++i) {
+            h = std::min(h * 1.0075f, row[i]);
+            x[i] = x[i] * g * h;
+        }
+    }
+    firstBlock[c] = 0;
+}

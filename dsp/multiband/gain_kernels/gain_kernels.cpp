@@ -1,0 +1,496 @@
+// The gain kernels of the wideband compressor: one template over the switches of
+// gain_kernel_table.h, instantiated once per table row, so that no switch is tested inside the
+// per-sample loops. This file is compiled without fused multiply-adds: every product and sum is
+// rounded where it is written.
+//
+// One call processes channel c of the block: the envelopes of the level row, an optional fast
+// gain G in a pre-pass, then the main gain H per sample (static curve with soft knee, attack
+// from a table, release from a table and/or by a constant factor), the limiter gain I, and the
+// output (or, with lookahead, the rows that the lookahead pass works from). The recursive state
+// is stored after the first n - overlapLength samples; the overlap is processed with state that
+// is then dropped.
+//
+// Guards beyond the arithmetic itself: table positions are limited in float before their
+// conversion to int (NaN to 0; the knee position below 128, the curve position below 129, the
+// gain-step position at 639, so a very large gain ratio uses the table's last entry and never
+// extrapolates past it to a negative gain); a stored gain outside [1e-11, 1e5) loads as 1.0, any
+// other stored value that is not finite as its rest value.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor_settings_view.h"
+#include "platform/vecmath.h"
+
+namespace cf = compressor_fields;
+
+namespace {
+
+// ---------------------------------------------------------------- compile-time checks
+
+constexpr AttackCap expected_cap(FeedbackClass fb, ContinuousReleaseClass cr, bool l) {
+    if (fb == FeedbackClass::Other) return AttackCap::MixedLeft;
+    if (fb == FeedbackClass::One && cr == ContinuousReleaseClass::Other) return l ? AttackCap::RcpFirst : AttackCap::CapFirst;
+    return AttackCap::Template;
+}
+
+// The switch values that a combination of the choice stands for (continuous release alone has
+// no dynamic release).
+constexpr GainKernelSwitches expected_switches(FeedbackClass fb, ContinuousReleaseClass cr, bool l, bool fa, bool k,
+                                               bool j) {
+    GainKernelSwitches s;
+    s.detection = fb == FeedbackClass::Other ? KernelDetection::Mixed
+                  : fb == FeedbackClass::One ? KernelDetection::Gain
+                                             : KernelDetection::Level;
+    s.release = cr == ContinuousReleaseClass::Other ? KernelRelease::TableAndContinuous
+                : cr == ContinuousReleaseClass::One ? KernelRelease::Continuous
+                                                    : KernelRelease::Table;
+    s.dynamicRelease = k && cr != ContinuousReleaseClass::One;
+    s.fastAttack = fa;
+    s.attackCap = j ? expected_cap(fb, cr, l) : AttackCap::None;
+    s.lookahead = l;
+    return s;
+}
+
+// Every combination of the choice reaches the row (kernel or inline variant) whose switches it
+// stands for, and every row is reached.
+constexpr bool table_matches_choice() {
+    bool kernelSeen[kGainKernelCount] = {};
+    bool inlineSeen[7] = {};
+    const FeedbackClass fbs[3] = {FeedbackClass::Other, FeedbackClass::One, FeedbackClass::Zero};
+    const ContinuousReleaseClass crs[3] = {ContinuousReleaseClass::Other, ContinuousReleaseClass::One,
+                                           ContinuousReleaseClass::Zero};
+    for (FeedbackClass fb : fbs)
+        for (ContinuousReleaseClass cr : crs)
+            for (int bits = 0; bits < 16; ++bits) {
+                const bool l = bits & 8, fa = bits & 4, k = bits & 2, j = bits & 1;
+                const GainKernelChoice c = choose_gain_kernel(fb, cr, l, fa, k, j);
+                const GainKernelSwitches want = expected_switches(fb, cr, l, fa, k, j);
+                if (c.kernel >= 1 && c.kernel <= kGainKernelCount) {
+                    if (!(kGainKernelTable[c.kernel - 1] == want)) return false;
+                    kernelSeen[c.kernel - 1] = true;
+                } else if (c.inlineVariant >= 1 && c.inlineVariant <= 7) {
+                    if (!(kInlineGainVariants[c.inlineVariant - 1] == want)) return false;
+                    inlineSeen[c.inlineVariant - 1] = true;
+                } else {
+                    return false;
+                }
+            }
+    for (bool seen : kernelSeen)
+        if (!seen) return false;
+    for (bool seen : inlineSeen)
+        if (!seen) return false;
+    return true;
+}
+
+// No two rows (kernels and inline variants together) hold the same switch values.
+constexpr bool rows_distinct() {
+    GainKernelSwitches all[kGainKernelCount + 7] = {};
+    for (int i = 0; i < kGainKernelCount; ++i) all[i] = kGainKernelTable[i];
+    for (int i = 0; i < 7; ++i) all[kGainKernelCount + i] = kInlineGainVariants[i];
+    for (int a = 0; a < kGainKernelCount + 7; ++a)
+        for (int b = a + 1; b < kGainKernelCount + 7; ++b)
+            if (all[a] == all[b]) return false;
+    return true;
+}
+
+static_assert(sizeof(kGainKernelTable) / sizeof(kGainKernelTable[0]) == kGainKernelCount, "one row per kernel");
+static_assert(rows_distinct(), "two gain kernels with the same switches");
+static_assert(table_matches_choice(), "gain kernel table and kernel choice disagree");
+
+// ---------------------------------------------------------------- per-sample helpers
+
+constexpr float kKneeTop = 127.99999f;   // largest float below 128
+constexpr float kAboveTop = 128.99998f;  // largest float below 129
+
+// A stored gain outside [1e-11, 1e5) (NaN included) loads as 1.0.
+inline float load_gain(float g) { return (g >= 1e-11f && g < 100000.0f) ? g : 1.0f; }
+// Any other stored value that is not finite loads as its rest value.
+inline float load_state(float v, float rest) { return (v > -4e27f && v < 4e27f) ? v : rest; }
+
+// A table position limited to [0, top] (NaN to 0).
+inline float position(float k, float top) {
+    if (!(k >= 0.0f)) return 0.0f;
+    return k > top ? top : k;
+}
+
+// A gain-step table at position k (64 x a gain ratio).
+inline float step_table(const float* T, float k) {
+    k = position(k, 639.0f);
+    const int j = std::min(int(k), 638);
+    const float f = k - float(j);
+    return T[j] + f * (T[j + 1] - T[j]);
+}
+
+// The static gain curve.
+struct Curve {
+    const float* above;
+    const float* knee;
+    float kneeLow, kneeHigh, threshold128, kneeHighRcp;
+
+    float operator()(float x) const {
+        if (x >= kneeHigh) {
+            const float k = position(rcp_estimate(x) * threshold128, kAboveTop);
+            const int j = int(k);
+            return above[j] * ((1.0f - k) + float(j)) + above[j + 1] * (k - float(j));
+        }
+        if (x > kneeLow) {
+            const float k = position(128.0f * x * kneeHighRcp, kKneeTop);
+            const int j = int(k);
+            return knee[j] * ((1.0f - k) + float(j)) + knee[j + 1] * (k - float(j));
+        }
+        return above[128];
+    }
+};
+
+// The values a release step reads besides its gain, target, ramp and sum.
+struct Release {
+    const float* table;
+    float linear;       // linearRelease (dynamic release only)
+    float gateScale;
+    float upTravel;
+    float rise;         // dynamicRise
+    float toUnity;      // dynamicToUnity
+};
+
+// The table release step of gain X toward target xp's curve value, with ramp t and sum u.
+template <bool Dynamic>
+inline void release_step(float& X, float target, float t, float& u, float peak, const Release& r) {
+    if (!(X < target)) return;
+    const float p = std::min(r.gateScale * peak, 1.0f);
+    float s;
+    if constexpr (Dynamic) {
+        const float m = (1.0f - r.toUnity) * rcp_estimate(target) + r.toUnity;
+        const float k = (rcp_estimate(m) * rcp_estimate(X)) * 64.0f;
+        const float q = step_table(r.table, k);
+        s = t * ((((q * ((1.0f + r.upTravel * u) * r.rise)) * p) * p) + (1.0f - r.rise) * r.linear);
+    } else {
+        const float k = rcp_estimate(X) * (64.0f * target);
+        const float q = step_table(r.table, k);
+        s = ((t * (1.0f + r.upTravel * u)) * (p * p)) * q;
+    }
+    u = u + s;
+    X = std::min(X * (1.0f + s), target);
+}
+
+// The limiter gain after one sample with applied gain A.
+inline float limit(float I, float recovery, float Q, float ahead, float peak, float A) {
+    I = std::min(I * recovery, 1.0f);
+    I = std::min(I, Q * rcp_estimate(std::max(ahead * A, 1.0f)));
+    return std::max(I, Q * rcp_estimate(std::max(peak * A, Q)));
+}
+
+// The meter of the limiter gain: overwritten while fresh (every sample) or once after the
+// reader asked for a restart, else the running minimum.
+struct Meter {
+    bool fresh;
+    bool restart;
+    float lowest;
+    void Take(float I) {
+        if (fresh || restart) {
+            lowest = std::min(I, 1.0f);
+            restart = false;
+        } else {
+            lowest = std::min(lowest, I);
+        }
+    }
+};
+
+// The two smoothing passes: gain changes of at most 0.75 % per sample in both directions. The
+// backward pass writes the row; the forward pass scales the samples (x non-null) or writes the
+// row.
+inline void smooth_row(float* row, int n, float* x, float outputGain) {
+    if (n <= 0) return;
+    float v = row[n - 1];
+    for (int k = n - 1; k >= 0; --k) {
+        v = std::min(v * 1.0075f, row[k]);
+        row[k] = v;
+    }
+    for (int k = 0; k < n; ++k) {
+        v = std::min(v * 1.0075f, row[k]);
+        if (x)
+            x[k] = x[k] * outputGain * v;
+        else
+            row[k] = v;
+    }
+}
+
+// ---------------------------------------------------------------- the template
+
+template <GainKernelSwitches S>
+void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArgs& a) {
+    constexpr bool kTable = S.release != KernelRelease::Continuous;
+    constexpr bool kContinuous = S.release != KernelRelease::Table;
+    constexpr bool kDynamic = S.dynamicRelease && kTable;
+    if (c < 0 || c > 1 || !cp.settings || !cp.settings->band || !cp.samples || !cp.levelRows || !cp.auxRows ||
+        !cp.envelopeRows)
+        return;
+    const BandDynamicsSettings& r = *cp.settings;
+    const BandRecord& s = *r.band;
+    const int n = std::min(cp.fft_size, 4096);
+    const int hop = std::clamp(n - cp.overlapLength, 0, std::max(n, 0));
+    const float rate = cp.sample_rate;
+    const float fb = s.feedback;
+    float* x = cp.samples + c * Compressor::kRow;
+    const float* lvl = cp.levelRows + c * Compressor::kRow;
+    float* ahead = cp.auxRows + c * Compressor::kRow;
+    float* peak = cp.envelopeRows + c * Compressor::kRow;
+    float* auxRow = cp.binGainRow[c];
+    float* gainRow = cp.gainRow[c];
+    const Curve curve{cp.ratioPowTable, cp.kneeTable, a.kneeLow, a.kneeHigh, 128.0f * a.threshold,
+                      rcp_estimate(a.kneeHigh)};
+    const float Q = s.clip / std::max(cp.makeupGain, 0.01f);
+    const float recovery = cp.limiterRecovery;
+    const float rampStep = a.holdRate;
+
+    // 1. State.
+    float H = load_gain(cp.runningGain[c]);
+    float G = load_gain(cp.runningGain2[c]);
+    [[maybe_unused]] float Gprev = 1.0f;
+    if constexpr (S.fastAttack) Gprev = load_gain(cp.previousGain[c]);
+    cp.previousGain[c] = G;
+    float t = load_state(cp.attackProgress[c], 1.0f);
+    float u = load_state(cp.releaseAccumulator[c], 0.0f);
+    float I = load_state(cp.limiterGain[c], 1.0f);
+    const bool fresh = cp.firstBlock[c] != 0;
+
+    // Lookahead length in samples (0 without the switch), limited to the block.
+    int N = 0;
+    if constexpr (S.lookahead) {
+        const float v = 0.001f * rate * r.lookahead + 0.5f;
+        N = v >= 1.0f ? int(std::min(v, 8192.0f)) : 0;
+    }
+    const bool smoothing = cf::kernelFlag(r);
+    // The kernel runs the limiter meter itself unless BinGain does.
+    const bool ownMeter = !S.lookahead || N == 0 || rowOnly;
+    Meter meter{fresh, false, cp.limiterGainMin[c].load(std::memory_order_relaxed)};
+    if (ownMeter) meter.restart = cp.read[c].exchange(0, std::memory_order_relaxed) != 0;
+
+    // 2, 3. Envelopes.
+    if (n > 0) {
+        const float d = 1.0f - std::pow(1.0f - r.limiter_attack_distortion, 44100.0f / std::max(rate, 1.0f));
+        float e = 0.0f;
+        for (int i = n - 1; i >= 0; --i) {
+            const float V = lvl[i];
+            e = e - std::max(e - V, 0.0f) * d;
+            e = std::max(e, V);
+            ahead[i] = e;
+            peak[i] = std::max(V, peak[i]);
+        }
+        for (int i = 0; i < n; ++i) {
+            const float V = lvl[i];
+            e = e - std::max(e - V, 0.0f) * d;
+            e = std::max(e, V);
+            peak[i] = std::max(peak[i], e);
+        }
+    }
+
+    const Release mainRelease{cp.releaseTable, a.releaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
+                              cp.dynamicToUnity};
+
+    // 4. Fast attack pre-pass: G per sample into gainRow, the burst weights into auxRow.
+    if constexpr (S.fastAttack) {
+        const Release fastRelease{cp.releaseTable2, a.fastReleaseStep, a.gateInverse, r.up_travel_factor,
+                                  cp.dynamicRise, cp.dynamicToUnity};
+        const float H0 = H;
+        const float minimumDrop = r.fast_enable_minimum_drop;
+        float t2 = load_state(cp.fastAttackGain[c], 1.0f);
+        float u2 = load_state(cp.fastReleaseLevel[c], 0.0f);
+        float w = load_state(cp.fastAttackLevel[c], 0.0f);
+        auto pass = [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                const float Lv = std::max(lvl[i], 1.0f);
+                const float Pv = std::max(peak[i], 1.0f);
+                float y, yp;
+                if constexpr (S.detection == KernelDetection::Mixed) {
+                    const float F = (G - 1.0f) * fb + 1.0f;
+                    y = Lv * F;
+                    yp = Pv * F;
+                } else if constexpr (S.detection == KernelDetection::Gain) {
+                    y = (fb * G) * Lv;
+                    yp = (fb * G) * Pv;
+                } else {
+                    y = Lv;
+                    yp = Pv;
+                }
+                const float g = curve(y);
+                if (g < G) {
+                    const float k = rcp_estimate(g) * (64.0f * G);
+                    G = G * step_table(cp.attackTable2, k);
+                    t2 = rampStep;
+                    u2 = 0.0f;
+                } else {
+                    if constexpr (kTable) release_step<kDynamic>(G, curve(yp), t2, u2, peak[i], fastRelease);
+                    t2 = t2 + rampStep;
+                }
+                if constexpr (kContinuous) G = std::min(G * (1.0f + cp.continuousReleaseStep2), 1.0f);
+                const float z = Gprev * rcp_estimate(minimumDrop * G);
+                const float m = z < 1.0f ? 0.0f : (z <= 1.5f ? 2.0f * (z - 1.0f) : 1.0f);
+                w = std::max(w, m);
+                w = std::min(w, H0 * rcp_estimate(G) - 1.0f);
+                w = std::max(w, 0.0f);
+                auxRow[i] = w >= 0.1f ? (w - 0.1f) * 1.1111112f : 0.0f;
+                gainRow[i] = G;
+                t2 = std::min(t2, 1.0f);
+            }
+        };
+        pass(0, hop);
+        cp.runningGain2[c] = G;
+        cp.fastAttackGain[c] = t2;
+        cp.fastAttackLevel[c] = w;
+        cp.fastReleaseLevel[c] = u2;
+        pass(hop, n);
+        // The weights are held backwards, except over the last hundredth of the overlap.
+        const int e = n - cp.overlapLength / 100 - 1;
+        if (e >= 1) {
+            float v = auxRow[e];
+            for (int k = e - 1; k >= 0; --k) {
+                v = std::max(v * 0.9996f, auxRow[k]);
+                auxRow[k] = v;
+            }
+        }
+    }
+
+    // 5, 6. The sample pass.
+    const float outputGain = a.outputFactor;
+    const float ratio = r.fast_attack_ratio;
+    float lastA = 1.0f;
+    auto pass = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const float Lv = std::max(lvl[i], 1.0f);
+            // 6.1 Detected level.
+            float xl;
+            [[maybe_unused]] float F = 1.0f;
+            if constexpr (S.detection == KernelDetection::Mixed) {
+                F = (H - 1.0f) * fb + 1.0f;
+                xl = Lv * F;
+            } else if constexpr (S.detection == KernelDetection::Gain) {
+                xl = Lv * H;
+            } else {
+                xl = Lv;
+            }
+            if constexpr (S.attackCap != AttackCap::None) {
+                const float z = Lv * H;
+                if constexpr (S.attackCap == AttackCap::MixedLeft)
+                    xl = ((F * std::min(z, Q)) * Lv) * rcp_estimate(z);
+                else if constexpr (S.attackCap == AttackCap::CapFirst)
+                    xl = (std::min(z, Q) * z) * rcp_estimate(z);
+                else if constexpr (S.attackCap == AttackCap::RcpFirst)
+                    xl = (z * rcp_estimate(z)) * std::min(z, Q);
+                else if constexpr (S.detection == KernelDetection::Mixed)
+                    xl = (std::min(z, Q) * F) * (rcp_estimate(z) * Lv);
+                else
+                    xl = std::min(z, Q) * (rcp_estimate(z) * xl);
+            }
+            // 6.2, 6.3 Curve, attack or release.
+            const float h = curve(xl);
+            if (h < H) {
+                const float k = rcp_estimate(h) * (64.0f * H);
+                H = H * step_table(cp.attackTable, k);
+                t = rampStep;
+                u = 0.0f;
+            } else {
+                if constexpr (kTable) {
+                    const float Pv = std::max(peak[i], 1.0f);
+                    float xp;
+                    if constexpr (S.detection == KernelDetection::Mixed)
+                        xp = Pv * F;
+                    else if constexpr (S.detection == KernelDetection::Gain)
+                        xp = Pv * H;
+                    else
+                        xp = Pv;
+                    release_step<kDynamic>(H, curve(xp), t, u, peak[i], mainRelease);
+                }
+                t = t + rampStep;
+            }
+            // 6.4 Continuous release.
+            if constexpr (kContinuous) H = std::min(H * (1.0f + cp.continuousReleaseStep), 1.0f);
+            // 6.5 Applied gain.
+            float A = H;
+            if constexpr (S.fastAttack) A = std::min(((gainRow[i] * auxRow[i]) * ratio) + ((1.0f - auxRow[i]) * H), H);
+            if (i < hop) lastA = A;
+            // 6.6, 6.7, 6.9 Limiter, meter, output (or the rows of the lookahead).
+            if constexpr (S.lookahead) {
+                if (N != 0) {
+                    auxRow[i] = A;
+                } else {
+                    I = limit(I, recovery, Q, ahead[i], peak[i], A);
+                    meter.Take(I);
+                    gainRow[i] = A * I;
+                }
+            } else {
+                I = limit(I, recovery, Q, ahead[i], peak[i], A);
+                meter.Take(I);
+                x[i] = x[i] * outputGain * (A * I);
+            }
+            // 6.8
+            t = std::min(t, 1.0f);
+        }
+    };
+    pass(0, hop);
+    // 7. State after the hop, the meters and the histogram entry.
+    cp.runningGain[c] = H;
+    cp.kernelGain[c].store(H, std::memory_order_relaxed);
+    cp.segmentGain[c].store(hop > 0 ? lastA : 1.0f, std::memory_order_relaxed);
+    cp.attackProgress[c] = t;
+    cp.limiterGain[c] = I;
+    cp.releaseAccumulator[c] = u;
+    cp.CountGain(c, H);
+    pass(hop, n);
+
+    // The lookahead tail.
+    if constexpr (S.lookahead) {
+        if (!rowOnly) {
+            if (N != 0) {
+                cp.BinGain(c, N, outputGain);
+            } else if (!smoothing) {
+                for (int k = 0; k < n; ++k) x[k] = x[k] * outputGain * gainRow[k];
+            } else {
+                smooth_row(gainRow, n, x, outputGain);
+            }
+        } else if (N > 0) {
+            // The lookahead pass into gainRow; the samples stay as they are.
+            float L = load_state(cp.limiterGain[c], 1.0f);
+            auto look = [&](int from, int to) {
+                for (int i = from; i < to; ++i) {
+                    const float g = std::min(auxRow[i], auxRow[std::min(i + N, n - 1)]);
+                    L = limit(L, recovery, Q, ahead[i], peak[i], g);
+                    meter.Take(L);
+                    gainRow[i] = g * L;
+                }
+            };
+            look(0, hop);
+            cp.limiterGain[c] = L;
+            look(hop, n);
+        } else if (smoothing) {
+            smooth_row(gainRow, n, nullptr, outputGain);
+        }
+    }
+    if (ownMeter) cp.limiterGainMin[c].store(meter.lowest, std::memory_order_relaxed);
+    // 8.
+    cp.firstBlock[c] = 0;
+}
+
+using KernelFn = void (*)(Compressor&, int, uint8_t, const GainKernelArgs&);
+
+template <int... I>
+constexpr auto inline_table(std::integer_sequence<int, I...>) {
+    return std::array<KernelFn, sizeof...(I)>{&run_gain_kernel<kInlineGainVariants[I]>...};
+}
+
+}  // namespace
+
+#define ORLAVEX_DEFINE_GAIN_KERNEL(n)                                                                    \
+    void Compressor::GainKernel##n(int channel, uint8_t lookaheadRequest, const GainKernelArgs& args) { \
+        run_gain_kernel<kGainKernelTable[1##n - 1001]>(*this, channel, lookaheadRequest, args);         \
+    }
+ORLAVEX_GAIN_KERNELS(ORLAVEX_DEFINE_GAIN_KERNEL)
+#undef ORLAVEX_DEFINE_GAIN_KERNEL
+
+void Compressor::InlineGainVariant(int variant, int channel, uint8_t lookaheadRequest, const GainKernelArgs& args) {
+    static constexpr auto kInline = inline_table(std::make_integer_sequence<int, 7>{});
+    if (variant < 1 || variant > 7) return;
+    kInline[variant - 1](*this, channel, lookaheadRequest, args);
+}

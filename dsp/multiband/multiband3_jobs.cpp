@@ -1,0 +1,284 @@
+// Band jobs of the Multiband3 block: the band split of one channel, the band side chains, the
+// links of band detection levels, the final gain stage of every band, the spectral balance, the
+// flat-response correction of one band and the gain-row link routine.
+//
+// Channel 0 runs on the chain thread and channel 1 on a job thread at the same time: every
+// routine here touches only its own channel's rows (row c at c x 4224 floats) and takes no lock.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/common/block_helpers.h"
+#include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband3.h"
+#include "dsp/multiband/multiband_section.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr int kRow = Multiband3::kRow;
+constexpr int kFeedbackGainWord = 6;  // feedbackGain in a band loop state record
+
+const FftSpec* block_plan(const Audio& a) {
+    return a.fft_order >= 1 && a.fft_order <= kFftSpecCount ? fft_specs[a.fft_order - 1] : nullptr;
+}
+
+// Elements of a Compressor2 band's level rows.
+int band_elements(const Compressor2& b) {
+    const int n = b.decimated ? (b.fft_size >> b.decimationShift) : b.fft_size;
+    return std::clamp(n, 0, kRow);
+}
+
+// The ratio of a band's CompressorParams record (1.0 without one).
+float band_ratio(const Compressor2& b) {
+    return b.settings && b.settings->band ? b.settings->band->ratio : 1.0f;
+}
+
+// A ratio at or below this compresses nothing: its detector-level exponent 1 / (1 / r - 1) is
+// unbounded, so such a band is not linked.
+constexpr float kLinkRatioFloor = 1.0001f;
+
+bool in_state_range(float v) { return v > -4e27f && v < 4e27f; }
+
+}  // namespace
+
+void Multiband3::BandJobB(int c, uint8_t finalStage) {
+    if (c < 0 || c > 1 || !settings) return;
+    const FftSpec* plan = block_plan(*this);
+    const int N = std::min(fft_size, static_cast<int>(kRow));
+    const int H = half_size;
+    const bool compressors = compressorType.load(std::memory_order_relaxed) == 1;
+    const int count = std::clamp(bandCount, 0, static_cast<int>(kBands));
+
+    if (!externalBandSignals && inputSignal && inputSpectrum)
+        fft_forward(plan, inputSignal + c * kRow, inputSpectrum + c * kRow, nullptr);
+
+    auto enabled = [&](int b) { return forceAllBands != 0 || bandEnabled[b] != 0; };
+    auto time_row = [&](int b) -> float* {
+        if (compressors) return compressorBands[b] ? bandSignal[b][c] : nullptr;
+        Compressor2* band = compressor2Bands[b];
+        return band && band->bandOutput ? band->bandOutput + c * kRow : nullptr;
+    };
+    const bool twoPass = twoPassBands != 0;
+
+    // Pass 0: band signals and side chains.
+    for (int b = 0; b < count; ++b) {
+        float* row = time_row(b);
+        if (!row) continue;
+        if (externalBandSignals) {
+            std::memcpy(row, externalBandSignals + (b * 2 + c) * kRow, sizeof(float) * static_cast<size_t>(N));
+        } else if (inputSpectrum && bandSpectrumScratch) {
+            const float* in = inputSpectrum + c * kRow;
+            float* bins = bandSpectrumScratch + c * kRow;
+            if (b == count - 1 && singlebandLink) {
+                std::memcpy(bins, in, sizeof(float) * static_cast<size_t>(2 * H + 2));
+            } else {
+                const float* w = bandWeights[b];
+                for (int k = 0; k <= H; ++k) {
+                    bins[2 * k] = in[2 * k] * w[k];
+                    bins[2 * k + 1] = in[2 * k + 1] * w[k];
+                }
+            }
+            fft_inverse(plan, bins, row, nullptr);
+        }
+        if (!enabled(b)) continue;
+        if (compressors) {
+            compressorBands[b]->ChannelStep(c);
+        } else {
+            Compressor2* band = compressor2Bands[b];
+            if (midSideActive && c == 1 && sideOutputScale[b] != 1.0f) {
+                const float inv = 1.0f / sideOutputScale[b];
+                for (int k = 0; k < N; ++k) row[k] *= inv;
+            }
+            band->Synthesize(band->bandOutput, band->detectRowsA, c);
+        }
+        // With one pass the band's final stage follows at once.
+        if (!twoPass && finalStage) BandFinalStage(c, b);
+    }
+    if (!twoPass) return;
+
+    // Two passes: links of the detection levels, then the final stages.
+    if (!compressors) {
+        if (singlebandLink && count >= 2) {
+            const int L = count - 1;
+            Compressor2* whole = compressor2Bands[L];
+            for (int b = 0; b < L && whole && whole->detectRowsA; ++b) {
+                Compressor2* band = compressor2Bands[b];
+                if (!band || !band->detectRowsA) continue;
+                const float up = settings->activityA[b].load(std::memory_order_relaxed);
+                const float low = settings->activityC[b].load(std::memory_order_relaxed);
+                if (up <= 0.25f && low >= 4.0f) continue;
+                const float r = band_ratio(*band);
+                if (!(r > kLinkRatioFloor)) continue;
+                const bool ceiling = up > 0.25f;
+                const double lowerExponent = low < 4.0f ? low : 512.0;
+                const double p = 1.0 / (1.0 / r - 1.0);
+                const double ratio = double(band->bandLevelScale) / double(whole->bandLevelScale);
+                const float lower = static_cast<float>(ratio * std::pow(lowerExponent, p));
+                const float upper = static_cast<float>(ratio * std::pow(double(up), p));
+                const float* x = whole->detectRowsA + c * kRow;
+                float* y = band->detectRowsA + c * kRow;
+                const int n = band_elements(*band);
+                if (ceiling) {
+                    for (int i = 0; i < n; ++i) y[i] = std::min(std::max(x[i] * lower, y[i]), x[i] * upper);
+                } else {
+                    for (int i = 0; i < n; ++i) y[i] = std::max(x[i] * lower, y[i]);
+                }
+            }
+        }
+        Compressor2* b0 = compressor2Bands[0];
+        Compressor2* b1 = count >= 2 ? compressor2Bands[1] : nullptr;
+        if (twoPassBands && b0 && b1 && b0->detectRowsA && b1->detectRowsA) {
+            const float r = band_ratio(*b0);
+            if (r > kLinkRatioFloor) {
+                const float s = std::pow(settings->link_1_0, 1.0f - speechAmount * settings->voice_link);
+                const double f = std::pow(double(s), 1.0 / (1.0 / r - 1.0));
+                const float scale = static_cast<float>(double(b0->bandLevelScale) / double(b1->bandLevelScale) * f);
+                const float* x = b1->detectRowsA + c * kRow;
+                float* y = b0->detectRowsA + c * kRow;
+                const int n = band_elements(*b0);
+                for (int i = 0; i < n; ++i) y[i] = std::max(x[i] * scale, y[i]);
+            }
+        }
+    }
+    if (finalStage)
+        for (int b = 0; b < count; ++b)
+            if (enabled(b) && time_row(b)) BandFinalStage(c, b);
+}
+
+void Multiband3::BandFinalStage(int c, int b) {
+    const bool compressors = compressorType.load(std::memory_order_relaxed) == 1;
+    if (compressors) {
+        compressorBands[b]->ApplyGains(c, couplingActive ? 1 : bandLinked[b]);
+        ApplyFlatResponse(c, b);
+        return;
+    }
+    if (spectralBalance) return;  // BandJobA runs the final stage
+    Compressor2* band = compressor2Bands[b];
+    const int N = std::min(fft_size, static_cast<int>(kRow));
+    // Whole block in one run: no bin table (the release gate comes with the block set-up),
+    // first element 0, release factor 1, end element N.
+    band->RunBands(band->detectRowsA, band->detectRowsB, c, 0, 0, 1, N);
+    band->ChannelStep(c);
+    if (autoEqLevelMode && abruptChangeProtection) band->ApplyChannel(c, 1);
+    ApplyFlatResponse(c, b);
+}
+
+void Multiband3::BandJobA(int c) {
+    if (c < 0 || c > 1 || !settings) return;
+    const int count = std::clamp(bandCount, 0, static_cast<int>(kBands));
+    auto enabled = [&](int b) { return forceAllBands != 0 || bandEnabled[b] != 0; };
+    if (compressorType.load(std::memory_order_relaxed) == 1) {
+        for (int b = 0; b < count; ++b)
+            if (enabled(b) && compressorBands[b]) compressorBands[b]->ApplyGains(c, couplingActive ? 1 : bandLinked[b]);
+        return;
+    }
+    if (!spectralBalance) return;
+
+    const MultibandSection& s = *settings;
+    const int N = std::min(fft_size, static_cast<int>(kRow));
+    for (int i = 0; i < N; i += 64) {
+        float gains[kBands] = {};
+        float sum = 0.0f;
+        for (int b = 0; b < count; ++b) {
+            const Compressor2* band = compressor2Bands[b];
+            if (!enabled(b) || !band) continue;
+            const float* state = i == 0 ? band->committedState[0][c] : band->runningState[0][c];
+            gains[b] = state[kFeedbackGainWord];
+            sum += gains[b];
+        }
+        float avg = sum / static_cast<float>(std::max(count, 1));
+        if (!in_state_range(avg)) avg = 1.0f;
+        else avg = std::max(avg, -3.9e27f);
+        for (int b = 0; b < count; ++b) {
+            Compressor2* band = compressor2Bands[b];
+            if (!enabled(b) || !band) continue;
+            const float g = gains[b];
+            float r = in_state_range(g) ? avg / std::max(g, 1e-7f) : avg;
+            r = std::max(r, 1.0f);
+            const float t = s.spectral_balance_threshold[b];
+            float x;
+            if (r <= 1.0f) x = 0.0f;
+            else if (r > t + 1.0f) x = std::max(r - t, 0.0f);
+            else if (s.smooth_start) x = std::pow(r, t + 1.0f) * std::pow(t + 1.0f, -(t + 1.0f));
+            else x = std::max(r - t, 0.0f);
+            const float gain = std::pow(x * s.spectral_balance_slope[b] + 1.0f, s.spectral_balance_power[b]);
+            (void)gain;  // the band walk takes the release factor once its full call form exists
+            band->RunBands(band->detectRowsA, band->detectRowsB, c, 0, i, 1, std::min(i + 64, N));
+        }
+    }
+    for (int b = 0; b < count; ++b) {
+        Compressor2* band = compressor2Bands[b];
+        if (!enabled(b) || !band) continue;
+        band->ChannelStep(c);
+        if (autoEqLevelMode) band->ApplyChannel(c, 1);
+        ApplyFlatResponse(c, b);
+    }
+}
+
+void Multiband3::ApplyFlatResponse(int c, int b) {
+    if (!(flatResponse > 0.0f) || flatBandTops || c < 0 || c > 1 || b < 0 || b >= kBands) return;
+    const bool compressors = compressorType.load(std::memory_order_relaxed) == 1;
+    if (flatCompatMode && !compressors) return;
+    float* row = nullptr;
+    if (compressors) {
+        row = bandSignal[b][c];
+    } else if (compressor2Bands[b] && compressor2Bands[b]->bandOutput) {
+        row = compressor2Bands[b]->bandOutput + c * kRow;
+    }
+    const FftSpec* plan = block_plan(*this);
+    if (!row || !plan) return;
+    fft_forward_inplace(plan, row, nullptr);
+    spectrum_apply_gains(half_size, bandFlatGains[b], row);
+    fft_inverse_inplace(plan, row, nullptr);
+}
+
+void Multiband3::CoupleGains(uint8_t form, float* out, const float* in, const float* other, float* work, float amount,
+                             uint8_t* workValid, int n) {
+    if (!out || !other || n <= 0) return;
+    if (agcMode || form) {
+        if (!work) {
+            for (int i = 0; i < n; ++i) out[i] = std::min(other[i] * amount, out[i]);
+        } else if (!workValid || !*workValid) {
+            for (int i = 0; i < n; ++i) {
+                work[i] = std::min(other[i] * amount, in[i]);
+                out[i] = std::min(work[i], out[i]);
+            }
+            if (workValid) *workValid = form;
+        } else {
+            for (int i = 0; i < n; ++i) {
+                work[i] = std::min(std::min(work[i], other[i]) * amount, in[i]);
+                out[i] = std::min(work[i], out[i]);
+            }
+        }
+        return;
+    }
+    if (amount > 0.995f) {
+        for (int i = 0; i < n; ++i) out[i] = std::min(out[i], other[i]);
+    } else if (!settings || settings->link_method == 0) {
+        for (int i = 0; i < n; ++i) out[i] = std::min(other[i], out[i]) * amount + out[i] * (1.0f - amount);
+    } else {
+        for (int i = 0; i < n; ++i) out[i] = std::min((other[i] - 1.0f) * amount + 1.0f, out[i]);
+    }
+}
+
+void Multiband3::RunJob(void* block, int32_t code, int32_t channel) {
+    auto* m = static_cast<Multiband3*>(block);
+    if (!m) return;
+    switch (code - m->jobCodeBase) {
+    case 1:
+        m->BandJobB(channel, 0);
+        break;
+    case 2:
+        m->BandJobA(channel);
+        break;
+    case 3:
+        m->BandJobB(channel, 1);
+        m->BandJobA(channel);
+        break;
+    default:
+        break;
+    }
+}

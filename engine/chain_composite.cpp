@@ -1,0 +1,376 @@
+// The FM multiplex of the main chain run: stage 12's synthesis and stage 35's transmitter outputs.
+#include "engine/chain_composite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/calibrate/calibrate.h"
+#include "dsp/calibrate/calibration_frequencies.h"
+#include "dsp/filters/output_filter.h"
+#include "dsp/kernels/chain_windows.h"
+#include "dsp/resampler/downsample_block.h"
+#include "engine/common.h"
+#include "engine/fft_bandpass_stream.h"
+#include "engine/framework.h"
+#include "engine/lowpass_stream.h"
+#include "engine/mpx.h"
+#include "engine/processing_chain.h"
+#include "engine/rds_sync.h"
+
+namespace {
+
+constexpr auto kRelaxed = std::memory_order_relaxed;
+
+const SpectralContext* spectral_of(const ChainContext& c) { return c.spectral; }
+
+// The oscillator's pilot phase in cycles: from the table position in table mode, the
+// accumulator (already in cycles) otherwise.
+float pilot_phase_cycles(const RdsSettings* s, const RdsRateTables* t, float rate) {
+    if (!s) return 0.0f;
+    const ModulatorTables& m = s->mod;
+    double p;
+    if (m.mode == 1 && t && t->period > 0 && rate > 0.0f)
+        p = double(t->reference) / double(rate) * double(m.tablePos);
+    else
+        p = double(m.phaseAccumulator);
+    return float(p - std::floor(p));
+}
+
+void attach_sync(Framework& fw, CompositeState& cs) {
+    if (cs.sync_attached) return;
+    Common* engine = fw.engine;
+    RdsSyncState* st = engine ? engine->rdsSyncState : nullptr;
+    if (!st) return;
+    static constexpr int order[6] = {RdsSyncState::kSin19, RdsSyncState::kSin38,    RdsSyncState::kCos38,
+                                     RdsSyncState::kSin57, RdsSyncState::kBaseband, RdsSyncState::kPhase19};
+    for (int i = 0; i < 6; ++i) cs.sync.rings[i] = st->rings[order[i]];
+    cs.sync.writeIndex = &st->writeIndex;
+    cs.sync.size = RdsSyncState::kRing;
+    // Only what is written from now on is read.
+    cs.sync.readIndex = st->writeIndex.load(std::memory_order_acquire);
+    cs.sync_attached = true;
+}
+
+}  // namespace
+
+void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) {
+    CompositeState& cs = fw.Composite();
+    Mpx* M = fw.mpx;
+    Mpx* W = chain ? chain->workerSets[wk.index].mpx : nullptr;
+    if (!M) return;
+    if (!cs.composite_on.load(kRelaxed)) {
+        M->stereo_variant = 0;
+        if (W) W->stereo_variant = 0;
+        return;
+    }
+    // 1. Settings.
+    const uint8_t pilotOff = cs.pilot_off.load(kRelaxed);
+    const float pilotLevel = pilotOff ? 0.0f : cs.pilot_level.load(kRelaxed);
+    const uint8_t stereoOn = cs.stereo_on.load(kRelaxed);
+    const uint8_t rdsOn = cs.rds_on.load(kRelaxed);
+    const uint8_t variant = cs.pilot_variant.load(kRelaxed);
+    for (Mpx* x : {M, W}) {
+        if (!x) continue;
+        x->pilot_level = pilotLevel;
+        x->rds_level = cs.rds_level.load(kRelaxed);
+        x->fm_option_a = pilotOff;
+        x->fm_option_b = cs.fm_option_b.load(kRelaxed);
+        x->sideband_mode = cs.sideband_mode.load(kRelaxed);
+        x->sideband_shaping = cs.sideband_switch.load(kRelaxed) && x->sideband_mode != 0 ? 1 : 0;
+        x->sideband_value = cs.sideband_value.load(kRelaxed);
+        x->pilot_mode = cs.fm_engine.load(kRelaxed) ? cs.pilot_mode.load(kRelaxed) : 0;
+        x->stereo_on = stereoOn;
+        x->rds_on = rdsOn;
+        x->mono_guard = variant && !cs.mono.load(kRelaxed) ? 1 : 0;
+        x->stereo_variant = variant || cs.composite_mode.load(kRelaxed) || stereoOn ? 1 : 0;
+    }
+    // 3. Frame set-up from the oversampled frame context.
+    const ChainContext& fx = wk.contexts[3];
+    const SpectralContext* sx = spectral_of(fx);
+    if (fx.fftOrder != M->fft_order) M->SetFftOrder(fx.fftOrder);
+    const float r = fx.sampleRate;
+    const int n = M->frame_length;
+    const int h = fx.overlap;
+    if (!sx || !sx->window || n != fx.frameSize || n > Mpx::kFrame || h < 0 || h >= n || !(r > 0.0f)) return;
+    M->rate = r;
+    M->frame_context = &fx;
+    const float* window = sx->window;
+    // 2. The additive input.
+    const float* plane = cs.additive_planes[CompositeState::kPlanes - 1];
+    if (wk.contexts[3].frameSize == wk.contexts[4].frameSize && cs.additive_valid.load(kRelaxed) &&
+        wk.index < CompositeState::kPlanes - 1)
+        plane = cs.additive_planes[wk.index];
+    // 4. Band gates.
+    float g19 = r > 38000.0f ? 1.0f : 0.0f;
+    float g38 = r > 114000.0f ? 1.0f : 0.0f;
+    float g57 = r > 120000.0f ? 1.0f : 0.0f;
+    if (!stereoOn) {
+        M->pilot_value = M->subcarrier_sin = M->subcarrier_cos = 0.0f;
+        g19 = g38 = 0.0f;
+    }
+    if (!rdsOn) {
+        M->rds_carrier = 0.0f;
+        g57 = 0.0f;
+    }
+    // 5. Carry-over of the overlap.
+    const int d = n - h;
+    for (int i = 0; i < h; ++i) {
+        M->carrier_prev[i] = M->carrier_full[i];
+        M->carrier_full[i] = M->carrier_half[i] = M->carrier_full[i + d];
+        M->quadrature_prev[i] = M->quadrature_full[i];
+        M->quadrature_full[i] = M->quadrature_half[i] = M->quadrature_full[i + d];
+        M->additive_prev[i] = M->additive[i];
+        M->additive[i] = M->additive[i + d];
+        M->rds_monitor[i] = M->rds_monitor[i + d];
+        M->add_full[i] = M->add_half[i] = 0.5f * window[i] * M->additive[i];
+        M->extra_signal[i] = 0.0f;
+    }
+    // 6. Pilot level ramp over the new samples.
+    float ramp = M->pilot_level_prev < 0.0f ? pilotLevel : M->pilot_level_prev;
+    const float step = (pilotLevel - ramp) / float(std::max(n - h, 1));
+    M->pilot_level_prev = pilotLevel;
+    // The oscillator runs for the block's new samples in one pass; sample i uses the values of
+    // the advance after sample i - 1.
+    const bool advance = stereoOn || rdsOn;
+    RdsSettings* rs = fw.rdsSettings;
+    const RdsRateTables* tables = nullptr;
+    if (advance && rs) {
+        attach_sync(fw, cs);
+        tables = rs->AcquireTables();
+        rds_modulator_run(rs, tables, cs.samples, d, nullptr, 0, nullptr, cs.sync_attached ? &cs.sync : nullptr,
+                          rdsOn != 0);
+    } else if (advance) {
+        std::memset(static_cast<void*>(cs.samples), 0, sizeof(RdsModulatorSample) * size_t(d));
+    }
+    LowpassStream* bp = M->stream;
+    if (bp && rdsOn && bp->sampleRate != r) {
+        bp->sampleRate = r;
+        bp->secondParam = 0.0f;
+    }
+    const float rdsLevel = M->rds_level;
+    // 7. The new samples.
+    for (int i = h; i < n; ++i) {
+        M->carrier_prev[i] = M->carrier_full[i];
+        M->carrier_full[i] = M->carrier_half[i] = M->subcarrier_sin;
+        M->quadrature_prev[i] = M->quadrature_full[i];
+        M->quadrature_full[i] = M->quadrature_half[i] = M->subcarrier_cos;
+        float rdsTerm = 0.0f;
+        if (rdsOn && bp) {
+            const float y = fft_bandpass_stream(bp, M->rds_wave);
+            M->rds_wave = y;
+            M->rds_signal = y * 317.84961f * M->rds_carrier * rdsLevel;
+            rdsTerm = M->rds_signal;
+        }
+        const float v = rdsTerm + 327.66998f * M->pilot_value * ramp + plane[i];
+        ramp += step;
+        M->additive_prev[i] = M->additive[i];
+        M->additive[i] = v;
+        M->rds_monitor[i] = M->rds_wave * rdsLevel * 0.00485f;
+        M->add_full[i] = M->add_half[i] = v * 0.5f * window[i];
+        if (advance) {
+            const RdsModulatorSample& o = cs.samples[i - h];
+            M->pilot_value = o.pilot * g19;
+            M->subcarrier_sin = o.stereoSin * g38;
+            M->subcarrier_cos = o.stereoCos * g38;
+            M->rds_carrier = o.carrier * g57;
+            // The biphase wave goes through the band-pass first (above), as it was made.
+            M->rds_wave = rdsOn ? o.wave : 0.0f;
+        }
+        M->extra_signal[i] = 0.0f;
+    }
+    // 8. The pilot phase for the output side, in cycles in every mode.
+    if (advance) {
+        cs.pilot_phase = pilot_phase_cycles(rs, tables, r);
+        cs.oscillator_samples += d;
+        M->pilot_phase_out = cs.pilot_phase;
+        M->pilot_phase_samples = cs.oscillator_samples;
+    }
+    if (tables) rs->ReleaseTables();
+    // 9. Cross-fade window of the half sets.
+    const int order = wk.contexts[0].fftOrder;
+    const int S0 = order <= 9 ? 16 : (order == 10 ? 24 : 32);
+    int L = 4 * S0, D = 4;
+    if (M->sideband_shaping && M->stereo_variant) {
+        L = 8 * S0;
+        D = 2;
+    }
+    const int S = L / D;
+    if (L != M->fade_length || S != M->fade_flat) {
+        for (int j = 0; j < L; ++j) {
+            const float x = std::clamp(float(j - S) / float(L - S), 0.0f, 1.0f);
+            M->fade_window[j] = 0.5f * (1.0f + std::cos(float(M_PI) * x));
+        }
+        M->fade_length = L;
+        M->fade_flat = S;
+    }
+    // 10. Half-set blending around the middle and the ends.
+    const int m = n / 2;
+    if (L <= m) {
+        for (float* X : {M->carrier_half, M->quadrature_half, M->add_half})
+            for (int j = 0; j < L; ++j) {
+                const float w = M->fade_window[j];
+                X[j] = X[m + j] * w + X[j] * (1.0f - w);
+                X[n - 1 - j] = X[m - 1 - j] * w + X[n - 1 - j] * (1.0f - w);
+            }
+    }
+    // 11. Marks.
+    M->extra_used = 0;
+    M->rds_present = rs ? (rs->mod.mode.load(std::memory_order_relaxed) == 2 ? 1 : 0) : 0;
+    M->pilotPhase = M->pilot_phase_out;
+    // 12. The worker's copy.
+    if (!W) return;
+    if (W->fft_order != fx.fftOrder) W->SetFftOrder(fx.fftOrder);
+    W->rate = r;
+    W->frame_context = &fx;
+    const size_t bytes = sizeof(float) * size_t(std::min(W->frame_length, n));
+    std::memcpy(W->carrier_full, M->carrier_full, bytes);
+    std::memcpy(W->quadrature_full, M->quadrature_full, bytes);
+    std::memcpy(W->add_full, M->add_full, bytes);
+    std::memcpy(W->carrier_half, M->carrier_half, bytes);
+    std::memcpy(W->quadrature_half, M->quadrature_half, bytes);
+    std::memcpy(W->add_half, M->add_half, bytes);
+    std::memcpy(W->carrier_prev, M->carrier_prev, bytes);
+    std::memcpy(W->rds_monitor, M->rds_monitor, bytes);
+    std::memcpy(W->additive, M->additive, bytes);
+    std::memcpy(W->additive_prev, M->additive_prev, bytes);
+    std::memset(W->extra_signal, 0, sizeof(W->extra_signal));
+    W->rds_present = M->rds_present;
+    W->pilot_phase_out = M->pilot_phase_out;
+    W->pilot_phase_samples = M->pilot_phase_samples;
+    W->pilotPhase = M->pilot_phase_out;
+    W->extra_used = 0;
+}
+
+void calibration_test_tone(float* a, float* b, int n_o, int o_o, float rate, float level, int mode, unsigned index,
+                           double& phase, const float* analysis) {
+    if (!a || n_o <= 0 || !(rate > 0.0f)) return;
+    float f = frequency_choice(index);
+    if (mode != 1 && f >= 23000.0f && f <= 53000.0f) f = std::fabs(38000.0f - f);
+    double remembered = 0.0;
+    const float increment = float(2.0 * M_PI) * f / rate;
+    for (int i = 0; i < n_o; ++i) {
+        if (i == n_o - o_o) remembered = phase;
+        if (f < 0.5f * rate) {
+            phase += double(increment);
+            if (phase > 2.0 * M_PI) phase -= 2.0 * M_PI;
+        } else {
+            phase = 0.707;
+        }
+        const float value = float(std::sin(phase) * 32767.0) * level * (analysis ? analysis[i] : 1.0f);
+        if (mode == -1) {
+            if (b) b[i] = 0.0f;
+            continue;
+        }
+        a[i] = value;
+        if (!b) continue;
+        switch (mode) {
+        case 1: b[i] = value; break;
+        case 2:
+        case 4:
+        case 5: b[i] = 0.0f; break;
+        case 3: b[i] = -value; break;
+        default: break;
+        }
+    }
+    phase = remembered;
+}
+
+TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingChain* chain) {
+    TransmitterResult res;
+    CompositeState& cs = fw.Composite();
+    // 2. The transmitter outputs exist while a transmitter switch is set.
+    if (!fw.fm_switch.load(kRelaxed) && !fw.am_switch.load(kRelaxed) && !fw.transmitter_output.load(kRelaxed))
+        return res;
+    float* P0 = wk.output_planes[0];
+    float* P1 = wk.output_planes[1];
+    float* block = wk.work[0];
+    const ChainContext& mc = wk.contexts[0];
+    const ChainContext& bc = wk.contexts[1];
+    const ChainContext& fx = wk.contexts[3];
+    const ChainContext& bx = wk.contexts[4];
+    const int N = mc.frameSize;
+    const int Nx = bx.frameSize;
+    const int C = std::clamp(int(wk.run_params.channels), 1, 2);
+    if (!P0 || !block || N <= 0 || N > kMainChannelStride || Nx <= 0 || Nx > kMainPlaneFrames) return res;
+    res.ran = true;
+    constexpr size_t kStride = kMainPlaneFrames;
+    // 3. Calibration and tilt marks (only for blocks of the chain's own size).
+    const bool M1 = N == bc.frameSize && cs.calibration.load(kRelaxed);
+    const bool M2 = N == bc.frameSize && cs.tilt.load(kRelaxed) &&
+                    (cs.tilt_rc[0].load(kRelaxed) > 0.0f || cs.tilt_rc[1].load(kRelaxed) > 0.0f);
+    res.tilt_mark = M1 || M2 ? 1 : 0;
+    // 4. Codec hand-off set-up.
+    Mpx* W = chain ? chain->workerSets[wk.index].mpx : nullptr;
+    if (W) {
+        W->handoffChain = chain;
+        W->handoffWorker = wk.index;
+        W->handoffStage1 = 97;
+        W->handoffStage2 = 98;
+        W->handoffPassed = 0;
+        if (chain) W->pilotPhaseStore = &chain->pilotPhaseStore;
+    }
+    // 5. Multiplex mode and the transmitter gain.
+    const bool multiplex = cs.multiplex.load(kRelaxed) != 0;
+    const float F = cs.transmitter_gain.load(kRelaxed);
+    const float* source = block;
+    size_t sourceStride = kMainChannelStride;
+    if (F != 1.0f) {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < N; ++i) P0[c * kStride + i] = block[c * kMainChannelStride + i] * F;
+        source = P0;
+        sourceStride = kStride;
+    }
+    // 6. Up to the oversampled rate.
+    const bool upsample = multiplex ? (N != bc.frameSize || N != Nx) : (N == bc.frameSize && N != Nx);
+    DownsampleBlock* up = wk.downsample[2];
+    if (upsample && up && up->upsampler) {
+        for (int c = 0; c < C; ++c)
+            up->upsampler->UpsampleByFft(up->upsampler_scratch, source + c * sourceStride, mc.fftOrder, P0 + c * kStride,
+                                         bx.fftOrder, 0);
+        source = P0;
+        sourceStride = kStride;
+    }
+    // 7. The multiplex section at four times the block rate.
+    const bool section = multiplex && bx.fftOrder == bc.fftOrder + 2 && source == P0 && W;
+    if (section) {
+        float* a = P0;
+        float* b = C == 2 ? P0 + kStride : P0;
+        const SpectralContext* sfx = fx.spectral;
+        const int32_t mode = cs.tone_mode.load(kRelaxed);
+        if (fw.calibrate && mode != 0 && sfx && sfx->analysis) {
+            const float level = (fx.sampleRate > 0.0f ? mc.sampleRate / fx.sampleRate : 0.0f) *
+                                (1.0f - cs.tone_level.load(kRelaxed));
+            calibration_test_tone(a, C == 2 ? b : nullptr, fx.frameSize, fx.overlap, fx.sampleRate, level, mode,
+                                  unsigned(cs.tone_index.load(kRelaxed)), cs.tone_phase, sfx->analysis);
+        }
+        if (sfx && sfx->inverse) {
+            W->HandOffToCodec(a, b, 4 * N, 4 * mc.overlap, mc.halfOverlap != 0, sfx->inverse);
+            res.handoff_passed = W->handoffPassed == 98;
+        }
+        W->CombineFrame(3, a, b, N, wk.extra_request != 0);
+    }
+    // 10. Output scaling by the oversampled block's overlap-add weight. The block's frames carry
+    // the frame window (as the synthesis window carries the additive signal), so the weight is
+    // `analysis`, whose product with the window sums to 1 over overlapping frames, as for the
+    // ring-rate outputs; `inverse` (about 1 / window) would add up the overlaps twice.
+    const SpectralContext* sbx = bx.spectral;
+    const float* w = sbx ? sbx->analysis : nullptr;
+    const int count = section ? 1 : C;
+    const float g = float(Nx) / (float(N) * (section ? 2.0f : 1.0f));
+    const int len = source == P0 ? Nx : std::min(Nx, N);
+    for (int c = 0; c < count; ++c) {
+        const float* s = source + c * sourceStride;
+        float* p0 = P0 + c * kStride;
+        // The calibration correction and the tilt emphasis keep their stand-in form: the corrected
+        // output is the transmitter output itself.
+        if ((M1 || M2) && P1)
+            for (int i = 0; i < len; ++i) P1[c * kStride + i] = s[i] * (w ? w[i] : 1.0f) * g;
+        for (int i = 0; i < len; ++i) p0[i] = s[i] * (w ? w[i] : 1.0f) * g;
+    }
+    if (section && C == 2) {
+        std::memcpy(P0 + kStride, P0, sizeof(float) * size_t(Nx));
+        if (res.tilt_mark && P1) std::memcpy(P1 + kStride, P1, sizeof(float) * size_t(Nx));
+    }
+    return res;
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The FM multiplex of the main chain run: the pilot, subcarrier and RDS synthesis of stage 12
+// and the oversampled transmitter outputs of stage 35 (upsampling, test tone, codec hand-off,
+// multiplex combination and output scaling).
+#include <atomic>
+#include <cstdint>
+
+#include "fmrds/rds_settings.h"
+
+class Framework;
+class ProcessingChain;
+struct MainWorker;
+struct ChainContext;
+
+// Switches and values of the multiplex that the engine writes for every block (relaxed atomics:
+// the chain run reads them once per block), with the state of the synthesis that belongs to the
+// framework: the sync-ring reader, the additive planes and the oscillator's sample buffer.
+struct CompositeState {
+    static constexpr int kPlane = 25088;
+    static constexpr int kPlanes = 8;  // one per worker, then the spare plane (kept silent)
+    static constexpr int kSynthesis = 16384;
+
+    // ---- written by the engine between blocks ----
+    std::atomic<uint8_t> composite_on{0};      // the synthesis runs
+    std::atomic<uint8_t> stereo_on{0};         // pilot and subcarrier
+    std::atomic<uint8_t> rds_on{0};
+    std::atomic<uint8_t> pilot_variant{0};
+    std::atomic<uint8_t> mono{0};              // the FM mono byte (clears the mono guard)
+    std::atomic<uint8_t> composite_mode{0};
+    std::atomic<uint8_t> additive_valid{0};    // the workers' additive planes hold signal
+    std::atomic<float> pilot_level{9.0f};      // percent of full scale
+    std::atomic<float> rds_level{0.0f};        // percent
+    std::atomic<uint8_t> pilot_off{0};
+    std::atomic<uint8_t> fm_option_b{0};
+    std::atomic<uint8_t> sideband_switch{0};
+    std::atomic<int32_t> sideband_mode{0};
+    std::atomic<float> sideband_value{0.0f};
+    std::atomic<uint8_t> pilot_mode{0};        // the FM pilot-mode byte (taken while fm_engine is set)
+    std::atomic<uint8_t> fm_engine{0};
+    // Stage 35: the multiplex mode (the FM output byte, the composite byte of the settings, the
+    // engine's multiplex byte and one of the composite-output bytes, all set), the transmitter
+    // output gain, the calibration and tilt bytes with the tilt time constants (microseconds),
+    // and the test tone (mode, frequency index, level value x: the tone is scaled by 1 - x).
+    std::atomic<uint8_t> multiplex{0};
+    std::atomic<float> transmitter_gain{1.0f};
+    std::atomic<uint8_t> calibration{0};
+    std::atomic<uint8_t> tilt{0};
+    std::atomic<float> tilt_rc[2] = {0.0f, 0.0f};
+    std::atomic<int32_t> tone_mode{0};
+    std::atomic<int32_t> tone_index{0};
+    std::atomic<float> tone_level{0.0f};
+    // The framework's calibration tone phase (radians), run on from block to block inside stage 35.
+    double tone_phase = 0.0;
+
+    // ---- the synthesis (one worker at a time, in block order) ----
+    RdsSyncRings sync;
+    bool sync_attached = false;
+    RdsModulatorSample samples[kSynthesis];
+    float additive_planes[kPlanes][kPlane] = {};
+    // Pilot phase of the oscillator published for the output side (cycles) and the sample count.
+    float pilot_phase = 0.0f;
+    int64_t oscillator_samples = 0;
+};
+
+// The composite outputs of stage 35: 1 when the hand-off passed the codec stages itself.
+struct TransmitterResult {
+    bool ran = false;
+    bool handoff_passed = false;
+    uint8_t tilt_mark = 0;
+};
+
+// Stage 12, part A: the block's pilot, subcarrier and RDS synthesis into the framework's Mpx
+// and its copy into the worker's Mpx. Without the framework's Mpx nothing is made.
+void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain);
+
+// Stage 35, steps 2 to 11: the oversampled transmitter outputs into output planes 0 and 1.
+TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingChain* chain);
+
+// The calibration test tone over one frame of n_o samples at the rate (channel 1 only when b is
+// given): see the stage's tone table. phase runs on (radians); the phase at sample n_o - o_o is
+// what the next frame starts from.
+void calibration_test_tone(float* a, float* b, int n_o, int o_o, float rate, float level, int mode, unsigned index,
+                           double& phase, const float* analysis);

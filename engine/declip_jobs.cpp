@@ -1,0 +1,28 @@
+#include "engine/declip_jobs.h"
+
+#include <semaphore.h>
+
+#include "dsp/zivirazid/declip_block.h"
+#include "engine/chain_stages.h"
+#include "engine/framework_threads.h"
+
+pthread_t ChainDeclipJobSlot::Thread() const { return job_.thread.load(std::memory_order_acquire); }
+
+bool ChainDeclipJobSlot::Failed() const {
+    return job_.failed.load(std::memory_order_acquire) != 0 || job_.thread.load(std::memory_order_acquire) == 0;
+}
+
+void ChainDeclipJobSlot::Post(int32_t code) {
+    job_.jobCode.store(code, std::memory_order_release);
+    sem_post(&job_.go);
+}
+
+void ChainDeclipJobSlot::Wait() {
+    if (job_.failed.load(std::memory_order_acquire)) return;
+    framework_wait_retrying(&job_.done);
+}
+
+void RegisterDeclipJobs(ChainStages& stages, Declip<1>* zivirazid, Declip<2>* dequantizer) {
+    if (zivirazid) stages.SetJobTarget(10, &Declip<1>::RunJob, zivirazid);
+    if (dequantizer) stages.SetJobTarget(50, &Declip<2>::RunJob, dequantizer);
+}

@@ -1,0 +1,266 @@
+// Slope-limited clipping kernels against an independent double-precision walk, the step bounds,
+// and the four-lane form's quarters, part kinds and two-thread use.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "dsp/clipper/slope_kernels.h"
+
+namespace {
+
+// The sixteen-times frame of N = 256: 4,096 positions, 256 blocks.
+constexpr int kLen = 4096;
+constexpr int kBlocks = kLen / 16;
+
+struct SlopeFrame {
+    std::vector<float> V, Wt, X, T;
+    float c = 2.5f, u = 400.0f;
+    SlopeKernelArgs args(int first, int end) {
+        SlopeKernelArgs a;
+        a.V = V.data();
+        a.Wt = Wt.data();
+        a.X = X.data() + 16;  // position -1 .. -16 exist
+        a.first = first;
+        a.end = end;
+        a.c = c;
+        a.u = u;
+        a.T = T.data();
+        return a;
+    }
+    float x(int i) const { return X[16 + i]; }
+};
+
+// Slope table rows -768 .. 767 (pairs 0 .. 1,535): down and up slopes that widen slowly with the
+// level row, in units of the block limit.
+std::vector<float> slope_table(float base, float spread) {
+    std::vector<float> T(2 * 1536);
+    for (int i = 0; i < 1536; ++i) {
+        const float A = float(std::abs(i - 768));
+        T[2 * i] = -(base + spread * A);
+        T[2 * i + 1] = base + 0.5f * spread * A;
+    }
+    return T;
+}
+
+SlopeFrame make_setup(uint32_t seed, float weight_lo, float weight_hi, float amplitude) {
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<float> vd(0.5f, 1.5f), wd(weight_lo, weight_hi), nd(-1.0f, 1.0f);
+    SlopeFrame s;
+    s.V.resize(kBlocks + 2);
+    s.Wt.resize(kBlocks + 2);
+    for (auto& v : s.V) v = vd(gen);
+    for (auto& w : s.Wt) w = wd(gen);
+    s.Wt[kBlocks] = s.Wt[kBlocks + 1] = 0.01f;
+    s.X.assign(kLen + 32, 0.0f);
+    for (int i = -1; i < kLen; ++i)
+        s.X[16 + i] = amplitude * float(std::sin(2.0 * M_PI * i / 700.0) + 0.3 * std::sin(2.0 * M_PI * i / 23.0)) +
+                      0.02f * amplitude * nd(gen);
+    s.T = slope_table(0.02f, 0.00002f);
+    return s;
+}
+
+// Independent walk in double precision with exact divisions; exponent e of the weight (0, 1,
+// 0.5, 0.25). Returns the outputs of positions first .. end - 1 and each step's factor k, d, g.
+struct Walk {
+    std::vector<double> y, k, d, g;
+};
+Walk reference(const SlopeFrame& s, int first, int end, double e) {
+    Walk r;
+    double y = s.x(first - 1);
+    for (int p = first; p < end; p += 16) {
+        const int b = p / 16;
+        const double l = std::max(b > 0 ? double(s.Wt[b - 1]) : 1.0, 1.0), m = std::max(double(s.Wt[b + 1]), 1.0);
+        double o = s.Wt[b];
+        const double t = 4096.0 * s.V[b];
+        y = std::clamp(y, -t, t);
+        const double v = s.u / (1.01 * t);
+        double w = o * s.c;
+        o = std::max(o, 1.0);
+        if (!(l > 1 || m > 1 || o > 1)) w *= 0.01;
+        for (int i = 0; i < 16 && p + i < end; ++i) {
+            const int A = int(std::clamp(v * y + 0.5, -512.0, 512.0));
+            const double d = s.T[2 * (A + 768)] * t, g = s.T[2 * (A + 768) + 1] * t;
+            const double B = std::max({(16 - i) * (l - 1) / 16 + 1, (i + 1) * (m - 1) / 16 + 1, o});
+            double z = s.x(p + i) / std::pow(B, e);
+            const double diff = z - y;
+            const double den = std::max(std::min(diff, g), d) * w;
+            const double k = diff == 0.0 ? 1.0 : std::max(diff / den, 1.0);
+            z = std::min(z, y + k * g);
+            y = std::max(z, y + k * d);
+            r.y.push_back(y);
+            r.k.push_back(k);
+            r.d.push_back(d);
+            r.g.push_back(g);
+        }
+    }
+    return r;
+}
+
+struct Variant {
+    const char* name;
+    double exponent;
+    std::function<void(const SlopeKernelArgs&)> scalar;
+    std::function<void(const SlopeKernelArgs&, const SlopeLaneArgs&)> lanes;
+};
+
+const std::vector<Variant>& variants() {
+    static const std::vector<Variant> v = {
+        {"exponent 1", 1.0, band_variant_step, band_variant_kernel},
+        {"exponent 1/2", 0.5, band_variant_a, band_variant_b},
+        {"exponent 1/4", 0.25, band_variant_c, band_variant_d},
+        {"exponent 0", 0.0, band_variant_e, band_variant_f},
+    };
+    return v;
+}
+
+TEST(SlopeKernels, ScalarFormsFollowTheWalkAndItsStepBounds) {
+    for (const auto& var : variants()) {
+        SCOPED_TRACE(var.name);
+        // Light weights (some blocks with all three at most 1) and heavy ones; loud enough that
+        // the block limits and the slopes both act.
+        for (float hi : {1.2f, 3.0f}) {
+            SlopeFrame s = make_setup(5, 0.5f, hi, 9000.0f);
+            const SlopeFrame in = s;
+            var.scalar(s.args(0, kLen));
+            const Walk r = reference(in, 0, kLen, var.exponent);
+            double prev = in.x(-1);
+            for (int i = 0; i < kLen; ++i) {
+                const double t = 4096.0 * in.V[i / 16];
+                ASSERT_NEAR(s.x(i), r.y[i], 1e-3 * t) << "position " << i;
+                // Every step lies in [k d, k g] (prev clamped to the block limit at block starts).
+                if (i % 16 == 0) prev = std::clamp(prev, -t, t);
+                const double step = s.x(i) - prev;
+                EXPECT_LE(step, r.k[i] * r.g[i] + 2e-3 * t) << i;
+                EXPECT_GE(step, r.k[i] * r.d[i] - 2e-3 * t) << i;
+                prev = s.x(i);
+            }
+            EXPECT_EQ(s.X[16 + kLen], 0.0f);  // nothing past the range
+        }
+    }
+}
+
+TEST(SlopeKernels, TargetWithinTheSlopesIsReachedExactly) {
+    // Weights 1 (B = 1): the target is the sample itself; steps well inside the slopes.
+    SlopeFrame s = make_setup(2, 1.0f, 1.0f, 300.0f);
+    std::fill(s.V.begin(), s.V.end(), 1.0f);
+    for (const auto& var : variants()) {
+        SlopeFrame a = s;
+        var.scalar(a.args(0, kLen));
+        for (int i = 0; i < kLen; ++i) ASSERT_EQ(a.x(i), s.x(i)) << var.name << " " << i;
+        // The four-lane forms take the weight through estimates: within 1e-3.
+        SlopeFrame b = s;
+        std::vector<float> work(slope_lane_work_floats(kLen));
+        var.lanes(b.args(0, kLen), SlopeLaneArgs{s.X.data() + 16, work.data(), 0, 0});
+        for (int i = 0; i < kLen; ++i) ASSERT_NEAR(b.x(i), s.x(i), 1e-3 * std::fabs(s.x(i)) + 1e-6) << var.name << " " << i;
+    }
+}
+
+TEST(SlopeKernels, FarTargetIsFollowedByAtMostKgPerSample) {
+    SlopeFrame s = make_setup(3, 2.0f, 2.0f, 0.0f);
+    std::fill(s.V.begin(), s.V.end(), 1.0f);
+    for (int i = 0; i < kLen; ++i) s.X[16 + i] = i < 64 ? 0.0f : 1e7f;  // far beyond the limit 4,096
+    const SlopeFrame in = s;
+    band_variant_e(s.args(0, kLen));
+    const Walk r = reference(in, 0, kLen, 0.0);
+    double prev = 0.0;
+    bool reached_limit = false;
+    for (int i = 64; i < 256; ++i) {
+        const double step = s.x(i) - prev;
+        EXPECT_GT(step, 0.0) << i;
+        EXPECT_LE(step, r.k[i] * r.g[i] * (1 + 1e-3)) << i;
+        EXPECT_LT(r.k[i] * r.g[i], 1e7) << i;
+        reached_limit |= s.x(i) >= 4096.0f;
+        prev = i % 16 == 15 ? std::min<double>(s.x(i), 4096.0) : s.x(i);
+    }
+    EXPECT_TRUE(reached_limit);
+}
+
+TEST(SlopeKernels, EmptyRangeChangesNothing) {
+    for (const auto& var : variants()) {
+        SlopeFrame s = make_setup(4, 0.5f, 3.0f, 9000.0f);
+        const auto before = s.X;
+        var.scalar(s.args(512, 512));
+        var.scalar(s.args(512, 256));
+        std::vector<float> work(slope_lane_work_floats(kLen));
+        var.lanes(s.args(512, 512), SlopeLaneArgs{s.X.data() + 16, work.data(), 0, 0});
+        EXPECT_EQ(s.X, before) << var.name;
+    }
+}
+
+TEST(SlopeKernels, FourLaneFormsAgreeWithScalarOnWholeFrames) {
+    // Heavy weights (the w rules of both forms agree) and slopes wide enough that the quarters'
+    // fresh starts do not matter.
+    for (const auto& var : variants()) {
+        SCOPED_TRACE(var.name);
+        SlopeFrame s = make_setup(6, 1.5f, 3.0f, 6000.0f);
+        s.T = slope_table(0.5f, 0.0f);
+        SlopeFrame a = s, b = s;
+        var.scalar(a.args(0, kLen));
+        std::vector<float> work(slope_lane_work_floats(kLen));
+        var.lanes(b.args(0, kLen), SlopeLaneArgs{s.X.data() + 16, work.data(), 0, 0});
+        for (int i = 0; i < kLen; ++i) ASSERT_NEAR(b.x(i), a.x(i), 1e-3 * 4096.0 * s.V[i / 16]) << i;
+    }
+}
+
+TEST(SlopeKernels, PartKindsWriteTheirHalfOnlyAndMayRunAtOnce) {
+    const int half = kLen / 2;
+    for (const auto& var : variants()) {
+        SCOPED_TRACE(var.name);
+        for (int range : {kLen, kLen - 48}) {  // four quarters, and the scalar fallback
+            SlopeFrame s = make_setup(8, 0.5f, 3.0f, 9000.0f);
+            const std::vector<float> source = s.X;
+            std::vector<float> w0(slope_lane_work_floats(kLen)), w1(w0.size()), w2(w0.size());
+            SlopeFrame whole = s;
+            var.lanes(whole.args(0, range), SlopeLaneArgs{source.data() + 16, w0.data(), 0, half});
+            SlopeFrame k1 = s, k2 = s;
+            var.lanes(k1.args(0, range), SlopeLaneArgs{source.data() + 16, w1.data(), 1, half});
+            var.lanes(k2.args(0, range), SlopeLaneArgs{source.data() + 16, w2.data(), 2, half});
+            for (int i = 0; i < kLen; ++i) {
+                if (i < half) {
+                    ASSERT_EQ(k1.x(i), whole.x(i)) << i;
+                    ASSERT_EQ(k2.x(i), s.x(i)) << i;
+                } else {
+                    ASSERT_EQ(k1.x(i), s.x(i)) << i;
+                    ASSERT_EQ(k2.x(i), whole.x(i)) << i;
+                }
+            }
+            // Both kinds on two threads over one buffer: the same as run one after the other.
+            for (int round = 0; round < 20; ++round) {
+                SlopeFrame both = s;
+                std::thread t1([&] { var.lanes(both.args(0, range), SlopeLaneArgs{source.data() + 16, w1.data(), 1, half}); });
+                std::thread t2([&] { var.lanes(both.args(0, range), SlopeLaneArgs{source.data() + 16, w2.data(), 2, half}); });
+                t1.join();
+                t2.join();
+                ASSERT_EQ(both.X, whole.X) << "round " << round;
+            }
+        }
+    }
+}
+
+TEST(SlopeKernels, RingAddressingWrapsPositions) {
+    // A ring of 8,192 floats: positions 7,680 .. 8,703 wrap to the front; the same walk on a plain
+    // array gives the same samples.
+    SlopeFrame s = make_setup(9, 0.5f, 3.0f, 9000.0f);
+    constexpr int kRing = 8192, kFirst = 7680, kEnd = 8704;
+    std::vector<float> ring(kRing), V(kEnd / 16 + 2), Wt(kEnd / 16 + 2);
+    for (int i = 0; i < int(V.size()); ++i) V[i] = s.V[i % kBlocks], Wt[i] = s.Wt[i % kBlocks];
+    std::vector<float> plain(kEnd + 16);
+    for (int i = kFirst - 1; i < kEnd; ++i) ring[i & (kRing - 1)] = plain[i] = s.x(i - kFirst);
+    SlopeKernelArgs a = s.args(kFirst, kEnd);
+    a.V = V.data();
+    a.Wt = Wt.data();
+    a.X = ring.data();
+    a.mask = kRing - 1;
+    band_variant_step(a);
+    a.X = plain.data();
+    a.mask = -1;
+    band_variant_step(a);
+    for (int i = kFirst; i < kEnd; ++i) ASSERT_EQ(ring[i & (kRing - 1)], plain[i]) << i;
+}
+
+}  // namespace

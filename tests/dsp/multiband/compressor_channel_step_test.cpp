@@ -1,0 +1,223 @@
+// The wideband compressor's side chain on steady sines, bursts and silence.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "compressor_rig.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+class CompressorChannelStep : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_fft_specs(); }
+    static void TearDownTestSuite() { release_fft_specs(); }
+    CompressorRig rig;
+};
+
+TEST_F(CompressorChannelStep, RmsOfWholePeriodsAndPeakEnvelopeOfASteadySine) {
+    const float A = 6000.0f;
+    rig.Drive(2.0f, 1.5f);  // g = 3
+    const float g = 3.0f;
+    for (int c = 0; c < 2; ++c) rig.Sine(c, A, 1000.0 + 500.0 * c);  // 48 and 32 samples per period
+
+    // RMS: 40 ms gives a half window of 960 samples, 1920 samples of whole periods for both
+    // tones (the running sum holds one sample less than the window it is divided by: at most
+    // 1/(2 x 960) of the power short).
+    rig.Detection(true);
+    rig.dyn.RMS_block_size = 40.0f;
+    for (int c = 0; c < 2; ++c) rig.comp->ChannelStep(c);
+    for (int c = 0; c < 2; ++c) {
+        const float* lvl = rig.Row(rig.level, c);
+        const float* env = rig.Row(rig.env, c);
+        for (int i = 960; i < rig.n - 960; ++i) {
+            ASSERT_NEAR(lvl[i], g * A / std::sqrt(2.0f), 1e-3f * g * A / std::sqrt(2.0f)) << "channel " << c << " at " << i;
+            ASSERT_EQ(env[i], lvl[i]);
+        }
+    }
+
+    // Peak envelope by groups and sample by sample, with a slow release (10 ms per 3 dB): g A at
+    // every period's peak away from the block's edges, sagging by a few percent in between.
+    rig.Detection(false);
+    rig.dyn.PEAK_base_value = 10.0f;
+    for (bool exact : {false, true}) {
+        SCOPED_TRACE(exact ? "sample by sample" : "by groups");
+        rig.SampleAccurate(exact);
+        for (int c = 0; c < 2; ++c) rig.comp->ChannelStep(c);
+        for (int c = 0; c < 2; ++c) {
+            const float* lvl = rig.Row(rig.level, c);
+            const float* env = rig.Row(rig.env, c);
+            for (int i = 0; i < rig.n; ++i) {
+                ASSERT_NEAR(lvl[i], std::fabs(rig.Row(rig.samples, c)[i]) * g, 1e-3f * g * A) << i;
+                if (exact) {
+                    ASSERT_GE(env[i], lvl[i]) << i;
+                }
+            }
+            const int period = c == 0 ? 48 : 32;
+            for (int start = 480; start + period < rig.n - 480; start += period) {
+                const float top = *std::max_element(env + start, env + start + period);
+                const float low = *std::min_element(env + start, env + start + period);
+                ASSERT_NEAR(top, g * A, 1e-3f * g * A) << "channel " << c << " at " << start;
+                ASSERT_GT(low, 0.95f * g * A) << "channel " << c << " at " << start;
+            }
+        }
+    }
+}
+
+// Sample by sample with bass power 0: ahead of a single loud sample the envelope falls by 3 dB
+// per peakBaseValue milliseconds once the coefficient has reached its limit.
+TEST_F(CompressorChannelStep, PeakEnvelopeFallsAheadOfABurstBy3dBPerSmoothingTime) {
+    rig.SampleAccurate(true);
+    rig.dyn.PEAK_bass_pow = 0;
+    for (float ms : {1.0f, 2.0f, 5.0f}) {
+        SCOPED_TRACE(ms);
+        rig.dyn.PEAK_base_value = ms;
+        std::fill(rig.samples.begin(), rig.samples.end(), 0.0f);
+        const int burst = 3000;
+        rig.Row(rig.samples, 0)[burst] = 20000.0f;
+        rig.comp->ChannelStep(0);
+        const float* env = rig.Row(rig.env, 0);
+        EXPECT_EQ(env[burst], 20000.0f);
+        const int per = int(48.0f * ms + 0.5f);
+        for (int steps = 1; steps <= 3 && burst - steps * per >= 0; ++steps) {
+            const float expected = 20000.0f * std::pow(std::sqrt(0.5f), float(steps));
+            EXPECT_NEAR(env[burst - steps * per], expected, 0.02f * expected) << steps * 3 << " dB";
+        }
+        // After the burst (earlier in the walk) the envelope is the silence.
+        for (int i = burst + 1; i < rig.n; ++i) ASSERT_EQ(env[i], 0.0f);
+    }
+}
+
+// Power 2, bass detection 100 Hz: ahead of a 30 Hz burst the envelope holds; ahead of a 3 kHz burst
+// it falls at the plain rate.
+TEST_F(CompressorChannelStep, BassContentHoldsTheEnvelope) {
+    rig.SampleAccurate(true);
+    rig.dyn.PEAK_bass_pow = 2;
+    rig.dyn.PEAK_bass_sensitivity = 100.0f;
+    rig.dyn.PEAK_base_value = 2.0f;
+    const int start = 2048;
+    std::fill(rig.samples.begin(), rig.samples.end(), 0.0f);
+    rig.Sine(0, 10000.0f, 30.0, start, rig.n, start);
+    rig.Sine(1, 10000.0f, 3000.0, start, rig.n, start);
+    for (int c = 0; c < 2; ++c) rig.comp->ChannelStep(c);
+    const int per = 96;  // 2 ms
+    const float* low = rig.Row(rig.env, 0);
+    const float* high = rig.Row(rig.env, 1);
+    EXPECT_GT(low[start - per], 0.97f * low[start]);
+    EXPECT_GT(low[start - 3 * per], 0.9f * low[start]);
+    EXPECT_NEAR(high[start - per] / high[start], std::sqrt(0.5f), 0.02f * std::sqrt(0.5f));
+    EXPECT_NEAR(high[start - 2 * per] / high[start], 0.5f, 0.02f * 0.5f);
+}
+
+TEST_F(CompressorChannelStep, FlatWeightingEqualsTheUnweightedFrame) {
+    rig.Drive(1.25f, 1.0f);
+    for (int c = 0; c < 2; ++c) {
+        float* x = rig.Row(rig.samples, c);
+        for (int i = 0; i < rig.n; ++i) x[i] = 3000.0f * std::sin(0.01f * i * (c + 1)) + 800.0f * std::sin(0.37f * i);
+    }
+    std::fill(rig.comp->weightingCurve, rig.comp->weightingCurve + 2112, 1.0f);
+    for (int which = 0; which < 3; ++which) {
+        SCOPED_TRACE(which);
+        rig.band.itu1770_bass = rig.band.itu1770_head = rig.band.peq_on = 0;
+        CompressorRig plain;
+        plain.Drive(1.25f, 1.0f);
+        plain.samples = rig.samples;
+        plain.Block(4096, 0, false);
+        for (int c = 0; c < 2; ++c) plain.comp->ChannelStep(c);
+        (which == 0 ? rig.band.itu1770_bass : which == 1 ? rig.band.itu1770_head : rig.band.peq_on) = 1;
+        for (int c = 0; c < 2; ++c) rig.comp->ChannelStep(c);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < rig.n; ++i) {
+                ASSERT_NEAR(rig.comp->detectorFrame[c][i], plain.comp->detectorFrame[c][i], 1e-5f * 4725.0f) << i;
+                ASSERT_NEAR(rig.Row(rig.env, c)[i], plain.Row(plain.env, c)[i], 1e-5f * 4725.0f) << i;
+            }
+    }
+    // A weighting that takes everything away leaves a silent side chain.
+    std::fill(rig.comp->weightingCurve, rig.comp->weightingCurve + 2112, 0.0f);
+    rig.comp->ChannelStep(0);
+    for (int i = 0; i < rig.n; ++i) ASSERT_NEAR(rig.comp->detectorFrame[0][i], 0.0f, 1e-3f);
+}
+
+// Silence gives rows of zeros in every form of the level measurement.
+TEST_F(CompressorChannelStep, SilenceGivesZeroRowsInEveryForm) {
+    struct Form {
+        const char* name;
+        bool rms, exact, shape;
+    };
+    for (const Form& f : {Form{"rms", true, false, false}, Form{"groups", false, false, false},
+                          Form{"samples", false, true, false}, Form{"shape", false, false, true}}) {
+        SCOPED_TRACE(f.name);
+        rig.Detection(f.rms);
+        rig.SampleAccurate(f.exact);
+        rig.GainShapeMode(f.shape);
+        std::fill(rig.level.begin(), rig.level.end(), 7.0f);
+        std::fill(rig.env.begin(), rig.env.end(), 7.0f);
+        for (int c = 0; c < 2; ++c) rig.comp->ChannelStep(c);
+        const int envCount = f.shape ? rig.n / 8 : rig.n;
+        for (int c = 0; c < 2; ++c) {
+            for (int i = 0; i < envCount; ++i) ASSERT_EQ(rig.Row(rig.env, c)[i], 0.0f) << i;
+            if (!f.shape) {
+                for (int i = 0; i < rig.n; ++i) ASSERT_EQ(rig.Row(rig.level, c)[i], 0.0f) << i;
+            }
+        }
+    }
+}
+
+// A stored bass power above its range still writes the rows that the gain step reads (as 5).
+TEST_F(CompressorChannelStep, BassPowerAboveItsRangeStillWritesTheRows) {
+    for (int c = 0; c < 2; ++c) rig.Sine(c, 5000.0f, 200.0 * (c + 1));
+    rig.dyn.PEAK_bass_pow = 5;
+    for (int c = 0; c < 2; ++c) rig.comp->ChannelStep(c);
+    const std::vector<float> envAt5 = rig.env, levelAt5 = rig.level;
+    std::fill(rig.level.begin(), rig.level.end(), std::numeric_limits<float>::quiet_NaN());
+    std::fill(rig.env.begin(), rig.env.end(), std::numeric_limits<float>::quiet_NaN());
+    rig.dyn.PEAK_bass_pow = 9;
+    for (int c = 0; c < 2; ++c) rig.comp->ChannelStep(c);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < rig.n; ++i) {
+            ASSERT_EQ(rig.Row(rig.env, c)[i], envAt5[c * CompressorRig::kRow + i]) << i;
+            ASSERT_EQ(rig.Row(rig.level, c)[i], levelAt5[c * CompressorRig::kRow + i]) << i;
+        }
+}
+
+// Overlapped blocks: the carried windowed values are added where they exist. With an overlap
+// shorter than half the block the positions past the block's end read zero, not the rest of the
+// row.
+TEST_F(CompressorChannelStep, OverlappedWindowingReadsOnlyTheCarriedValues) {
+    struct Case {
+        int h;
+    };
+    for (Case k : {Case{2048}, Case{3072}, Case{1024}, Case{512}}) {
+        SCOPED_TRACE(k.h);
+        rig.Block(4096, k.h, true);
+        rig.Drive(2.0f, 1.0f);
+        const int L = 4096, D = L - k.h;
+        float* o = rig.comp->detectorOverlap[0];
+        for (int j = 0; j < CompressorRig::kRow; ++j) o[j] = j < L ? float(j) : 1e9f;
+        std::vector<float> carried(o, o + CompressorRig::kRow);
+        float* x = rig.Row(rig.samples, 0);
+        for (int i = 0; i < L; ++i) x[i] = float(i % 17) - 8.0f;
+        rig.comp->ChannelStep(0);
+        for (int i = 0; i < L; ++i) {
+            const float add = (i < std::max(k.h, D) && D + i < L) ? carried[D + i] : 0.0f;
+            ASSERT_EQ(rig.comp->detectorFrame[0][i], (x[i] + add) * 2.0f) << i;
+            ASSERT_EQ(o[i], x[i] + add) << i;
+        }
+    }
+}
+
+// Without the overlap arrangement the block's tail is carried into the next block's head.
+TEST_F(CompressorChannelStep, PlainOverlapCarriesTheTail) {
+    rig.Block(4096, 1024, false);
+    float* x = rig.Row(rig.samples, 1);
+    for (int i = 0; i < 4096; ++i) x[i] = float(i);
+    rig.comp->ChannelStep(1);
+    for (int i = 0; i < 4096; ++i) x[i] = 1.0f;
+    rig.comp->ChannelStep(1);
+    for (int i = 0; i < 1024; ++i) ASSERT_EQ(rig.comp->detectorFrame[1][i], 1.0f + float(3072 + i)) << i;
+    for (int i = 1024; i < 4096; ++i) ASSERT_EQ(rig.comp->detectorFrame[1][i], 1.0f) << i;
+}
+
+}  // namespace

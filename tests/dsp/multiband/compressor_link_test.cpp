@@ -1,0 +1,221 @@
+// The wideband compressor's channel link, gain hold and gain-shape mode.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "compressor_rig.h"
+
+namespace {
+
+class CompressorLink : public ::testing::Test {
+protected:
+    CompressorRig rig;
+    // Level and envelope rows of the two channels: channel 0 louder in the first half, channel 1
+    // in the second.
+    void FillRows() {
+        for (int i = 0; i < rig.n; ++i) {
+            const float a = i < rig.n / 2 ? 3000.0f + i : 100.0f + 0.5f * i;
+            const float b = i < rig.n / 2 ? 50.0f + 0.25f * i : 4000.0f - 0.1f * i;
+            rig.Row(rig.level, 0)[i] = a;
+            rig.Row(rig.level, 1)[i] = b;
+            rig.Row(rig.env, 0)[i] = a * 1.5f;
+            rig.Row(rig.env, 1)[i] = b * 0.5f;
+        }
+    }
+};
+
+TEST_F(CompressorLink, SeparationLinksTheDetectorRows) {
+    struct Case {
+        const char* name;
+        bool peak;
+        float sep;
+        int channels;
+    };
+    for (const Case& k : {Case{"peak independent", true, 1.0f, 2}, Case{"rms independent", false, 1.0f, 2},
+                          Case{"peak linked", true, 0.0f, 2}, Case{"rms linked", false, 0.0f, 2},
+                          Case{"peak half", true, 0.5f, 2}, Case{"rms half", false, 0.5f, 2},
+                          Case{"peak mono", true, 0.0f, 1}}) {
+        SCOPED_TRACE(k.name);
+        FillRows();
+        const std::vector<float> level = rig.level, env = rig.env;
+        rig.Detection(!k.peak);
+        rig.band.channel_separation = k.sep;
+        rig.comp->channelCount = k.channels;
+        rig.comp->CombineChannels();
+        for (const auto& [after, before] : {std::pair{&rig.level, &level}, std::pair{&rig.env, &env}}) {
+            for (int i = 0; i < rig.n; ++i) {
+                const float x0 = (*before)[i], x1 = (*before)[CompressorRig::kRow + i];
+                const float y0 = (*after)[i], y1 = (*after)[CompressorRig::kRow + i];
+                if (k.sep >= 1.0f || k.channels < 2) {
+                    ASSERT_EQ(y0, x0);
+                    ASSERT_EQ(y1, x1);
+                    continue;
+                }
+                if (k.peak) {
+                    // Never below the channel's own level; fully linked, both take the larger.
+                    ASSERT_GE(y0, x0);
+                    ASSERT_GE(y1, x1);
+                    const float m = std::max(x0, x1) * (1.0f - k.sep);
+                    ASSERT_FLOAT_EQ(y0, std::max(k.sep * x0 + m, x0));
+                    ASSERT_FLOAT_EQ(y1, std::max(k.sep * x1 + m, x1));
+                } else {
+                    const float m = std::sqrt((x0 * x0 + x1 * x1) * 0.5f) * (1.0f - k.sep);
+                    ASSERT_NEAR(y0, k.sep * x0 + m, 1e-5f * (x0 + x1)) << i;
+                    ASSERT_NEAR(y1, k.sep * x1 + m, 1e-5f * (x0 + x1)) << i;
+                }
+                if (k.sep == 0.0f) {
+                    ASSERT_NEAR(y0, y1, 1e-6f * y0);
+                }
+            }
+        }
+    }
+    // RMS linking can lower the louder channel.
+    FillRows();
+    rig.Detection(true);
+    rig.band.channel_separation = 0.0f;
+    rig.comp->channelCount = 2;
+    const float before = rig.Row(rig.level, 0)[10];
+    rig.comp->CombineChannels();
+    EXPECT_LT(rig.Row(rig.level, 0)[10], before);
+    // Silence in both channels stays silence (no 0 x infinity in the four-wide root).
+    std::fill(rig.level.begin(), rig.level.end(), 0.0f);
+    std::fill(rig.env.begin(), rig.env.end(), 0.0f);
+    rig.comp->CombineChannels();
+    for (int i = 0; i < rig.n; ++i) ASSERT_EQ(rig.level[i] + rig.env[CompressorRig::kRow + i], 0.0f);
+}
+
+// The hold over the lookahead starts every gain rise a samples early; a below 4 samples is no hold,
+// 4 to 11 samples hold 8.
+TEST_F(CompressorLink, GainHoldStartsEveryRiseTheLookaheadEarly) {
+    struct Case {
+        float samples;  // lookahead in samples at 48 kHz
+        int hold;
+    };
+    for (const Case& k : {Case{0.0f, 0}, Case{3.0f, 0}, Case{4.0f, 8}, Case{11.0f, 8}, Case{12.0f, 16},
+                          Case{96.0f, 96}}) {
+        SCOPED_TRACE(k.samples);
+        rig.dyn.lookahead = k.samples / 48.0f;
+        rig.band.channel_separation = 1.0f;
+        const int rises[2] = {1000, 2500};
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < rig.n; ++i) {
+                float g = 1.0f;
+                if (i >= rises[c]) g = 1.5f;
+                if (i >= rises[c] + 300) g = 1.2f;  // a fall stays where it is
+                rig.comp->gainRow[c][i] = g;
+            }
+        rig.comp->SmoothGains();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < rig.n; ++i) {
+                const float expected = i >= rises[c] + 300 ? 1.2f : i >= rises[c] - k.hold ? 1.5f : 1.0f;
+                ASSERT_EQ(rig.comp->gainRow[c][i], expected) << "channel " << c << " at " << i;
+            }
+    }
+    // The tail is held at the last gain.
+    rig.dyn.lookahead = 1.0f;  // 48 samples
+    for (int i = 0; i < rig.n; ++i) rig.comp->gainRow[0][i] = i == rig.n - 1 ? 2.0f : 1.0f;
+    rig.comp->SmoothGains();
+    for (int i = 0; i < rig.n; ++i) ASSERT_EQ(rig.comp->gainRow[0][i], i >= rig.n - 1 - 48 ? 2.0f : 1.0f) << i;
+}
+
+TEST_F(CompressorLink, LinkedGainsTakeTheSmallerOne) {
+    rig.dyn.lookahead = 0.0f;
+    for (float sep : {1.0f, 0.0f, 0.25f}) {
+        SCOPED_TRACE(sep);
+        rig.band.channel_separation = sep;
+        for (int i = 0; i < rig.n; ++i) {
+            rig.comp->gainRow[0][i] = 1.0f + 0.001f * (i % 100);
+            rig.comp->gainRow[1][i] = 1.0f + 0.002f * (i % 37);
+        }
+        rig.comp->SmoothGains();
+        for (int i = 0; i < rig.n; ++i) {
+            const float g0 = 1.0f + 0.001f * (i % 100), g1 = 1.0f + 0.002f * (i % 37);
+            const float m = std::min(g0, g1) * (1.0f - sep);
+            ASSERT_FLOAT_EQ(rig.comp->gainRow[0][i], sep * g0 + m) << i;
+            ASSERT_FLOAT_EQ(rig.comp->gainRow[1][i], sep * g1 + m) << i;
+        }
+    }
+    // One channel: the gains are only held.
+    rig.comp->channelCount = 1;
+    rig.band.channel_separation = 0.0f;
+    for (int i = 0; i < rig.n; ++i) rig.comp->gainRow[0][i] = rig.comp->gainRow[1][i] = 1.0f + (i & 1);
+    rig.comp->gainRow[1][5] = 7.0f;
+    rig.comp->SmoothGains();
+    EXPECT_EQ(rig.comp->gainRow[1][5], 7.0f);
+    EXPECT_EQ(rig.comp->gainRow[0][4], 1.0f);
+}
+
+// ---------------------------------------------------------------- gain shape
+
+class CompressorGainShape : public ::testing::Test {
+protected:
+    static void Configure(CompressorRig& r) {
+        r.GainShapeMode(true);
+        r.Block(4096, 1024, false);
+        r.dyn.lookahead = 2.0f;
+        r.band.channel_separation = 0.5f;
+        r.dyn.BigSpikeRemoval = 3.0f;  // the onset cap and its hold at work
+    }
+    // Block b of a signal with a quiet passage, loud onsets and steady parts; the channel step,
+    // the gain step of both channels and the hold and link, as a block step runs them.
+    static void RunBlock(CompressorRig& r, int b) {
+        for (int c = 0; c < 2; ++c) {
+            float* x = r.Row(r.samples, c);
+            for (int i = 0; i < r.n; ++i) {
+                const int t = b * 3072 + i;
+                const float level = (t / 5000 + c) % 3 == 0 ? 300.0f : 9000.0f;
+                x[i] = level * std::sin(0.05f * t * (c + 1));
+            }
+        }
+        for (int c = 0; c < 2; ++c) r.comp->ChannelStep(c);
+        r.comp->PrepareGains();
+        for (int c = 0; c < 2; ++c) r.comp->ApplyGains(c, 0);
+        r.comp->SmoothGains();
+    }
+};
+
+TEST_F(CompressorGainShape, GainsAreOneOrMoreAndFinite) {
+    CompressorRig rig;
+    Configure(rig);
+    float largest = 1.0f;
+    for (int b = 0; b < 8; ++b) {
+        RunBlock(rig, b);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < rig.n; ++i) {
+                const float g = rig.comp->gainRow[c][i];
+                ASSERT_TRUE(std::isfinite(g)) << i;
+                ASSERT_GE(g, 1.0f) << "block " << b << " channel " << c << " at " << i;
+                largest = std::max(largest, g);
+            }
+    }
+    EXPECT_GT(largest, 1.0f);  // the onsets raised the gain somewhere
+    for (int c = 0; c < 2; ++c) {
+        EXPECT_GE(rig.comp->shapeLevel[c].load(), 0.0f);
+        EXPECT_LE(rig.comp->shapeLevel[c].load(), 1.0f);
+        EXPECT_GE(rig.comp->kernelGain[c].load(), 0.0f);
+    }
+    // The samples themselves are left to the block step.
+    const std::vector<float> before = rig.samples;
+    rig.comp->PrepareGains();
+    rig.comp->ApplyGains(0, 0);
+    EXPECT_EQ(rig.samples, before);
+}
+
+// A reset compressor gives the same gains as a new one (the crossfade weights are rebuilt).
+TEST_F(CompressorGainShape, ResetGivesTheGainsOfANewCompressor) {
+    CompressorRig fresh, used;
+    Configure(fresh);
+    Configure(used);
+    for (int b = 0; b < 5; ++b) RunBlock(used, b + 7);
+    used.comp->Reset();
+    for (int b = 0; b < 4; ++b) {
+        RunBlock(fresh, b);
+        RunBlock(used, b);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < fresh.n; ++i)
+                ASSERT_EQ(used.comp->gainRow[c][i], fresh.comp->gainRow[c][i]) << "block " << b << " channel " << c << " at " << i;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,195 @@
+// The FM multiplex of the real main chain: the framework fed at 48 kHz writes a 192 kHz composite
+// into its transmitter ring, which an independent stereo decoder (numpy/scipy) separates and an
+// independent RDS decoder reads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/audio_subchain_settings.h"
+#include "engine/chain_composite.h"
+#include "engine/framework.h"
+#include "engine/framework_test_support.h"
+#include "engine/mpx.h"
+#include "engine/processing_chain.h"
+#include "fmrds/rds_engine.h"
+#include "fmrds/rds_render.h"
+#include "fmrds/rds_settings.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr float kCompositeRate = 192000.0f;
+
+std::string script(const std::string& rel) {
+    const char* src = std::getenv("ORLAVEX_SOURCE_DIR");
+    std::string root = src ? src : std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/"));
+    return root + "/" + rel;
+}
+
+// Runs a command and returns what it printed.
+std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) out += line;
+    EXPECT_EQ(pclose(p), 0) << out;
+    return out;
+}
+
+double value_of(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    std::string k;
+    double v;
+    while (in >> k) {
+        if (k == key && in >> v) return v;
+    }
+    ADD_FAILURE() << key << " missing in: " << text;
+    return NAN;
+}
+
+struct Encoder {
+    RdsEngine engine;
+    Encoder() {
+        EXPECT_TRUE(create_rds_encoder(&engine, RdsClock{}, "", false));
+        RDS& rds = *engine.rds;
+        rds.SetPi(0xC201);
+        rds.SetPty(10);
+        rds.SetText(GroupPs, "ORLAVEX", 0, 0);
+        plan_rds_sample_rates(&engine, 0, 0, kCompositeRate);
+    }
+    ~Encoder() { destroy_rds_encoder(&engine); }
+};
+
+// Collects the completed frames of the transmitter ring (ring 0, left) after every block.
+struct RingTap {
+    Framework* fw = nullptr;
+    std::vector<float> composite;
+    static void Probe(void* self, int worker, int) {
+        auto* t = static_cast<RingTap*>(self);
+        MainWorker& wk = t->fw->MainWorkerAt(worker);
+        const int hop = t->fw->RingNewFrames(0);
+        const float* ring = t->fw->OutputRing(0);
+        int p = wk.collect_positions[0];
+        for (int i = 0; i < hop; ++i) {
+            t->composite.push_back(ring[2 * size_t(p)]);
+            if (++p >= kMainRingFrames) p = 0;
+        }
+    }
+};
+
+struct CompositeRun {
+    std::vector<float> composite;
+};
+
+CompositeRun run_chain(int workers, float seconds) {
+    FftUser fft;
+    std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
+    settings->SetDefaults(true);
+    std::unique_ptr<ProcessingChain> chain(new ProcessingChain());
+    chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
+    Encoder enc;
+    int words[4] = {};
+    std::unique_ptr<Mpx> mpx(new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr));
+    CompositeRun out;
+    {
+        auto fw = std::make_unique<Framework>();
+        BlockParams p = params_48k(12);
+        p.oversample_factor = 4;
+        p.oversampled_rate = kCompositeRate;
+        fw->pending_params = p;
+        fw->worker_count = workers;
+        fw->output_gain = 1.0f;
+        fw->fm_switch = 1;
+        fw->mpx = mpx.get();
+        fw->rdsSettings = enc.engine.settings;
+        CompositeState& cs = fw->Composite();
+        cs.composite_on = 1;
+        cs.stereo_on = 1;
+        cs.rds_on = 1;
+        cs.pilot_level = 9.0f;
+        cs.rds_level = 5.0f;
+        cs.multiplex = 1;
+        RingTap tap;
+        tap.fw = fw.get();
+        fw->collectProbe = &RingTap::Probe;
+        fw->collectProbeContext = &tap;
+        fw->chain = chain.get();
+        const int n = int(seconds * kRate);
+        const int half = n / 2;
+        std::vector<float> l(size_t(n), 0.0f), r(size_t(n), 0.0f), ol, orr;
+        for (int t = 0; t < n; ++t) {
+            const float v = float(10000.0 * std::sin(2.0 * M_PI * 1000.0 * t / kRate));
+            (t < half ? l : r)[size_t(t)] = v;
+        }
+        feed_stereo(*fw, l, r, ol, orr);
+        fw->Stop();
+        out.composite = tap.composite;
+    }
+    chain->Destroy();
+    return out;
+}
+
+class CompositeChain : public ::testing::TestWithParam<int> {};
+
+TEST_P(CompositeChain, StereoSeparationPilotAndRds) {
+    const CompositeRun run_ = run_chain(GetParam(), 6.0f);
+    ASSERT_GT(run_.composite.size(), size_t(kCompositeRate * 4));
+    testsupport::TempDir dir;
+    const std::string raw = dir.file("mpx.f32");
+    {
+        FILE* f = std::fopen(raw.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(run_.composite.data(), sizeof(float), run_.composite.size(), f);
+        std::fclose(f);
+    }
+    const std::string text = run("/usr/bin/python3 " + script("tests/engine/mpx_stereo_decode.py") + " " + raw + " " +
+                                 std::to_string(int(kCompositeRate)) + " 1000");
+    EXPECT_NEAR(20.0 * std::log10(value_of(text, "PILOT") / 9.0), 0.0, 0.1) << text;
+    EXPECT_LT(value_of(text, "PILOT_RIPPLE"), 0.1) << text;
+    EXPECT_NEAR(value_of(text, "PHASE"), 0.0, 1.0) << text;
+    // The programme passes the chain unchanged: the decoded left channel is the fed tone. Its
+    // overlap-add carries the block-rate frame's window against the oversampled frame's weight,
+    // whose tapers differ by a few tenths of a dB.
+    EXPECT_NEAR(20.0 * std::log10(value_of(text, "LEFT") / 10000.0), 0.0, 0.1) << text;
+    EXPECT_LT(value_of(text, "LEFT_RIPPLE"), 0.3) << text;
+    EXPECT_GE(value_of(text, "SEP_L"), 40.0) << text;
+    EXPECT_GE(value_of(text, "SEP_R"), 40.0) << text;
+
+    const std::string wav = dir.file("mpx.wav");
+    ASSERT_TRUE(rds_write_wav(wav.c_str(), run_.composite.data(), int(run_.composite.size()), int(kCompositeRate)));
+    const std::string rds = run("/usr/bin/python3 " + script("tests/fmrds/rds_decode.py") + " mpx " + wav);
+    EXPECT_EQ(value_of(rds, "ERRORS"), 0.0) << rds;
+    EXPECT_GE(value_of(rds, "BLOCKS"), 100.0) << rds;
+    // Every group carries the station's PI; the PS groups spell its name.
+    std::istringstream in(rds);
+    std::string line;
+    std::string ps(8, '?');
+    int groups = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("G ", 0) != 0) continue;
+        std::istringstream g(line.substr(2));
+        unsigned a, b, c, d;
+        g >> std::hex >> a >> b >> c >> d;
+        EXPECT_EQ(a, 0xC201u) << line;
+        if ((b >> 11) == 0) {
+            ps[2 * (b & 3)] = char(d >> 8);
+            ps[2 * (b & 3) + 1] = char(d & 255);
+        }
+        ++groups;
+    }
+    EXPECT_GE(groups, 30);
+    EXPECT_EQ(ps, "ORLAVEX ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, CompositeChain, ::testing::Values(1, 2));
+
+}  // namespace

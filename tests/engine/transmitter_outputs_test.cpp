@@ -1,0 +1,180 @@
+// Stage 35's oversampled transmitter outputs on a worker: the plain scaling, the upsampling and
+// the calibration test tone.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/calibrate/calibration_frequencies.h"
+#include "dsp/kernels/chain_windows.h"
+#include "dsp/resampler/downsample_block.h"
+#include "engine/chain_composite.h"
+#include "engine/framework.h"
+#include "engine/framework_test_support.h"
+
+namespace {
+
+struct Worker {
+    FftUser fft;
+    std::unique_ptr<Framework> fw{new Framework()};
+    MainWorker* wk = nullptr;
+    std::vector<float> block = std::vector<float>(2 * kMainChannelStride, 0.0f);
+    std::vector<float> planes[2];
+    std::vector<float> weight;  // the overlap-add weight of the oversampled block
+    SpectralContext set;
+    // The worker's own buffers, given back before the framework frees them.
+    float* own[3] = {};
+    DownsampleBlock* ownDown = nullptr;
+
+    Worker(int n, int factor) {
+        wk = &fw->MainWorkerAt(0);
+        own[0] = wk->output_planes[0];
+        own[1] = wk->output_planes[1];
+        own[2] = wk->work[0];
+        ownDown = wk->downsample[2];
+        wk->downsample[2] = nullptr;
+        for (auto& p : planes) p.assign(2 * kMainPlaneFrames, -7.0f);
+        wk->output_planes[0] = planes[0].data();
+        wk->output_planes[1] = planes[1].data();
+        wk->work[0] = block.data();
+        wk->run_params.channels = 2;
+        int order = 0;
+        while ((1 << order) < n) ++order;
+        for (int c : {0, 1}) {
+            ChainContext& x = wk->contexts[c];
+            x.frameSize = n;
+            x.overlap = n / 2;
+            x.fftOrder = order;
+            x.sampleRate = 48000.0f;
+        }
+        const int nx = n * factor;
+        int orderX = order;
+        while ((1 << orderX) < nx) ++orderX;
+        for (int c : {3, 4}) {
+            ChainContext& x = wk->contexts[c];
+            x.frameSize = nx;
+            x.overlap = nx / 2;
+            x.fftOrder = orderX;
+            x.sampleRate = 48000.0f * float(factor);
+            x.spectral = &set;
+        }
+        weight.resize(size_t(nx));
+        for (int i = 0; i < nx; ++i) weight[size_t(i)] = 1.0f + 0.5f * std::sin(0.001f * float(i));
+        set.analysis = weight.data();
+        fw->fm_switch = 1;
+    }
+    ~Worker() {
+        wk->output_planes[0] = own[0];
+        wk->output_planes[1] = own[1];
+        wk->work[0] = own[2];
+        wk->downsample[2] = ownDown;
+        for (ChainContext& c : wk->contexts) c.spectral = nullptr;
+    }
+};
+
+// F = 1, equal sizes, no tilt: P0 is the block times the overlap-add weight times N_x / N; P1
+// is not touched.
+TEST(TransmitterOutputs, PlainScaling) {
+    Worker t(4096, 1);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i) t.block[size_t(c * kMainChannelStride + i)] = float(i % 97 - 48) * (c ? -3.0f : 2.0f);
+    const TransmitterResult r = transmitter_outputs(*t.fw, *t.wk, nullptr);
+    EXPECT_TRUE(r.ran);
+    EXPECT_EQ(r.tilt_mark, 0);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_FLOAT_EQ(t.planes[0][size_t(c * kMainPlaneFrames + i)],
+                            t.block[size_t(c * kMainChannelStride + i)] * t.weight[size_t(i)]);
+    for (float v : t.planes[1]) ASSERT_EQ(v, -7.0f);
+    // A transmitter gain goes into the plane as well.
+    t.fw->Composite().transmitter_gain = 0.5f;
+    transmitter_outputs(*t.fw, *t.wk, nullptr);
+    EXPECT_FLOAT_EQ(t.planes[0][100], t.block[100] * 0.5f * t.weight[100]);
+    // Without a transmitter switch nothing is written.
+    t.fw->fm_switch = 0;
+    t.planes[0].assign(t.planes[0].size(), -7.0f);
+    EXPECT_FALSE(transmitter_outputs(*t.fw, *t.wk, nullptr).ran);
+    EXPECT_EQ(t.planes[0][0], -7.0f);
+}
+
+// Four times oversampled without the multiplex: the programme is interpolated and keeps its level.
+TEST(TransmitterOutputs, UpsampledKeepsTheLevel) {
+    Worker t(4096, 4);
+    std::vector<uint8_t> arena(kMainArenaBytes, 0);
+    DownsampleBlock d;
+    d.AttachWorkerContext(arena.data());
+    t.wk->downsample[2] = &d;
+    for (int i = 0; i < 4096; ++i) t.block[size_t(i)] = float(8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0));
+    std::fill(t.weight.begin(), t.weight.end(), 1.0f);
+    transmitter_outputs(*t.fw, *t.wk, nullptr);
+    t.wk->downsample[2] = nullptr;
+    double err = 0.0;
+    for (int i = 2000; i < 14000; ++i)
+        err = std::max(err, std::fabs(t.planes[0][size_t(i)] - 8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 192000.0)));
+    EXPECT_LT(err, 8000.0 * 1e-3);
+}
+
+// The test tone by mode: channel 0 carries it (mode -1: the programme), channel 1 the same,
+// nothing, the inverse or the programme.
+TEST(TransmitterOutputs, TestToneModes) {
+    const int n = 1024, o = 512;
+    const float rate = 192000.0f;
+    struct Case {
+        int mode;
+        unsigned index;
+        int second;  // 1 same, 0 silent, -1 inverted, 2 untouched; first: 3 programme kept
+        bool firstKept;
+    } cases[] = {{-1, 7, 0, true}, {1, 7, 1, false}, {2, 7, 0, false}, {3, 7, -1, false},
+                 {4, 7, 0, false}, {5, 7, 0, false}, {6, 7, 2, false}};
+    for (const Case& c : cases) {
+        std::vector<float> a(n, 5.0f), b(n, 6.0f);
+        double phase = 0.0;
+        calibration_test_tone(a.data(), b.data(), n, o, rate, 0.5f, c.mode, c.index, phase, nullptr);
+        for (int i = 0; i < n; ++i) {
+            const float v = float(std::sin(2.0 * M_PI * 1280.0 * (i + 1) / rate) * 32767.0) * 0.5f;
+            if (c.firstKept)
+                ASSERT_EQ(a[size_t(i)], 5.0f);
+            else
+                ASSERT_NEAR(a[size_t(i)], v, 0.2f) << c.mode << " " << i;
+            const float want = c.second == 2 ? 6.0f : float(c.second) * a[size_t(i)];
+            if (c.second == 2 || c.second == 0)
+                ASSERT_EQ(b[size_t(i)], want) << c.mode;
+            else
+                ASSERT_FLOAT_EQ(b[size_t(i)], want) << c.mode;
+        }
+    }
+}
+
+// Index above 19: 192 kHz is beyond the rate's half, the tone is the constant sin(0.707); 38 kHz
+// outside mode 1 is made at 0 Hz, in mode 1 as it is.
+TEST(TransmitterOutputs, TestToneFrequencies) {
+    const int n = 256;
+    std::vector<float> a(n);
+    double phase = 0.3;
+    calibration_test_tone(a.data(), nullptr, n, 128, 192000.0f, 1.0f, 2, 25, phase, nullptr);
+    for (float v : a) ASSERT_FLOAT_EQ(v, float(std::sin(0.707) * 32767.0));
+    phase = 0.3;
+    calibration_test_tone(a.data(), nullptr, n, 128, 192000.0f, 1.0f, 2, 15, phase, nullptr);
+    for (float v : a) ASSERT_FLOAT_EQ(v, float(std::sin(0.3) * 32767.0));
+    phase = 0.0;
+    calibration_test_tone(a.data(), nullptr, n, 128, 192000.0f, 1.0f, 1, 15, phase, nullptr);
+    EXPECT_NEAR(a[0], std::sin(2.0 * M_PI * 38000.0 / 192000.0) * 32767.0, 0.5);
+    // 48 kHz is folded to 10 kHz outside mode 1
+    phase = 0.0;
+    calibration_test_tone(a.data(), nullptr, n, 128, 192000.0f, 1.0f, 3, 17, phase, nullptr);
+    EXPECT_NEAR(a[0], std::sin(2.0 * M_PI * 10000.0 / 192000.0) * 32767.0, 0.5);
+}
+
+// Consecutive frames (each N_o - O_o samples after the previous one) continue the tone without a
+// phase jump.
+TEST(TransmitterOutputs, TestToneRunsOnAcrossFrames) {
+    const int n = 1024, o = 256, hop = n - o;
+    std::vector<float> f1(n), f2(n);
+    double phase = 0.0;
+    calibration_test_tone(f1.data(), nullptr, n, o, 192000.0f, 1.0f, 2, 9, phase, nullptr);
+    calibration_test_tone(f2.data(), nullptr, n, o, 192000.0f, 1.0f, 2, 9, phase, nullptr);
+    for (int i = 0; i < o; ++i) ASSERT_NEAR(f2[size_t(i)], f1[size_t(hop + i)], 0.05f) << i;
+}
+
+}  // namespace
