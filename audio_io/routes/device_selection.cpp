@@ -158,12 +158,16 @@ bool refresh_route_devices(InstanceAudioRoute& route, EngineAudioIo& engine) {
 
 namespace {
 // The low-latency output (I/O 1) keeps the lead its own path needs, on JACK counted in the
-// server's periods.
+// server's periods: none before the server has told its period (-1 keeps the stream unbuilt).
 float low_latency_seconds(const IoSettings& io, const IoSelection& rq, SoundCardManager& m) {
-    SCDeviceBase* jack = rq.kind == SC_DEVICE_JACK ? m.JackDevice() : nullptr;
+    int period = 0;
+    if (rq.kind == SC_DEVICE_JACK) {
+        SCDeviceBase* jack = m.JackDevice();
+        period = jack ? jack->callbackFrames.load() : 0;
+        if (period <= 0) period = -1;
+    }
     return low_latency_output_seconds(io.lowLatencyLeadFrames.load(std::memory_order_relaxed),
-                                      io.lowLatencyHopFrames.load(std::memory_order_relaxed),
-                                      jack ? jack->callbackFrames.load() : 0, rq.sampleRate);
+                                      io.lowLatencyHopFrames.load(std::memory_order_relaxed), period, rq.sampleRate);
 }
 }  // namespace
 

@@ -4,7 +4,7 @@
 #include <numeric>
 
 int low_latency_lead_frames(int leadFrames, int hopFrames, int period) {
-    if (leadFrames <= 0) return -1;
+    if (leadFrames <= 0 || period < 0) return -1;
     int lead = leadFrames;
     // In whole periods, as many as the lead and one period more hold: the time that the
     // processing threads have for a period's frames before they are played.

@@ -8,8 +8,10 @@
 // cut down to whole periods (the time the processing has for a period's frames); on a device
 // whose period is not a whole number of hops, at least the periods for which the last frames of
 // a period wait until a later period completes their block, plus the period in which that block
-// is processed. Without a known period, leadFrames. -1 while the path has not planned its frame
-// (the stream is not built yet).
+// is processed. On a device without a period of its own (0), leadFrames. -1 while the path has
+// not planned its frame or the device has not told its period yet (period < 0): the stream is
+// not built until both are known, so that it is built once, with the lead it keeps (a stream
+// built before the period is known would be rebuilt with another latency when it is).
 int low_latency_lead_frames(int leadFrames, int hopFrames, int period);
 
 // The same as the wanted output latency in seconds at the output's rate (-1 when unplanned).

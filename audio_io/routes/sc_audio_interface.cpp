@@ -405,6 +405,11 @@ bool SplitterSubtarget::ValidateChannels(InstanceAudioRoute& route) {
     return true;
 }
 
+namespace {
+// Frames over which a rebuilt low-latency stream fades in (5.3 ms at 48 kHz).
+constexpr int kLowLatencyFadeFrames = 256;
+}  // namespace
+
 bool SCSplitter::TryRetire(OutputStream& s) {
     if (s.readers.load(std::memory_order_seq_cst) != 0) return false;
     s.ReleaseBuffers();
@@ -426,6 +431,9 @@ void SCSplitter::UpdateTargets() {
         // A playback callback that still holds the stream from its last turn delays the rebuild.
         if (!TryRetire(ns)) continue;
         out->GetTiming(t->device->sampleRate.old_, ns, t->latency.new_, 0.0f);
+        // A stream that takes over from one that has played fades in (the rebuild moved the
+        // latency); the first stream starts from silence and plays its first frames whole.
+        ns.framesFadedIn = cur >= 0 && t->streams[cur].aligned.load() ? 0 : kLowLatencyFadeFrames;
         ns.channelA = t->channelA.new_;
         ns.channelB = t->channelB.new_;
         if (ns.size <= 0) continue;
@@ -504,11 +512,6 @@ void SCSplitter::PaceWriters(int frames) {
         }
     }
 }
-
-namespace {
-// Frames over which a rebuilt low-latency stream fades in (5.3 ms at 48 kHz).
-constexpr int kLowLatencyFadeFrames = 256;
-}  // namespace
 
 bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float* data, int frames, int lookAheadFrames,
                               const float* gains, int offset, bool /*waitForReader*/) {

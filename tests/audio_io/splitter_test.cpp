@@ -191,15 +191,28 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
 
 // The low-latency output keeps its one latency: a writer on time by less than a period stays
 // where it is; frames that come after the reader passed their place are dropped and the frames
-// after them keep their places; a freshly built stream fades in.
+// after them keep their places. The first stream plays its first frames whole (the output starts
+// from silence); a stream rebuilt after one that played (its latency moved) fades in.
 TEST_F(SplitterFixture, LowLatencyStreamKeepsItsLatencyAndDropsLateFrames) {
     Bind(low, 0, 0, 1, 64.0f / 48000.0f);
-    OutputStream* s = low.Target(0).Current();
+    SplitterSubtarget& t = low.Target(0);
+    OutputStream* s = t.Current();
     ASSERT_EQ(s->block, 64);
     const float gains[2] = {1.0f, 1.0f};
     std::vector<float> ramp(2 * kOutputChannelStride);
     for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = 16384.0f;
-    // The first frames written fade in.
+    s->writePosition.store(0);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
+    EXPECT_FLOAT_EQ(s->buffers[0].data[0], 0.5f);
+    EXPECT_FLOAT_EQ(s->buffers[1].data[299], 0.5f);
+
+    // Played, then rebuilt with another latency: the new stream's first frames fade in.
+    s->aligned.store(true);
+    t.latency.new_ = 128.0f / 48000.0f;
+    t.rebuild.store(true);
+    low.UpdateTargets();
+    ASSERT_NE(t.Current(), s);
+    s = t.Current();
     s->writePosition.store(0);
     ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
     EXPECT_NEAR(s->buffers[0].data[0], 0.5f / 257.0f, 1e-6f);

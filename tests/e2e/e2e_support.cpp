@@ -292,6 +292,7 @@ std::string FirstSampleCheck::Describe() const {
     if (firstHeard < 0) return "silent throughout";
     o << "first heard at frame " << firstHeard << ", lag " << lag << ", " << compared << " frames compared at "
       << errorDb << " dB, worst quarter second at frame " << worstQuarter << " at " << worstQuarterDb << " dB";
+    for (const auto& [at, lag] : lagChanges) o << "; lag " << lag << " from frame " << at;
     return o.str();
 }
 
@@ -344,6 +345,16 @@ FirstSampleCheck check_from_first_sample(const std::vector<float>& signal, const
     }
     c.compared = std::max(end - first, 0);
     c.errorDb = db(err, pow);
+    // Where the record plays at another lag, quarter by quarter: one step tells a restart, one
+    // after another a drift, none (with a bad quarter) a dropout.
+    int current = c.lag;
+    for (int q = first; q + quarter <= end && c.lagChanges.size() < 8; q += quarter) {
+        const int l = best_lag(signal, record, recorded, std::max(q - current, 0), current - 2048, current + 2048);
+        if (l >= 0 && l != current) {
+            c.lagChanges.emplace_back(q - first, l);
+            current = l;
+        }
+    }
     return c;
 }
 

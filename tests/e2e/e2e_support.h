@@ -97,6 +97,9 @@ struct FirstSampleCheck {
     double worstQuarterDb = 0.0;  // the same over the worst quarter second
     int worstQuarter = -1;        // its start (frames after firstHeard)
     int compared = 0;             // frames compared
+    // Quarters (frames after firstHeard) from which the record matches the signal best at
+    // another lag, with that lag (the first few).
+    std::vector<std::pair<int, int>> lagChanges;
     std::string Describe() const;
 };
 

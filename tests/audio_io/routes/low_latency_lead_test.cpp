@@ -32,8 +32,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeadCase{128, 48, 128, 256}, LeadCase{128, 48, 256, 512},
         // A hop longer than the period: frames wait up to two more periods.
         LeadCase{128, 80, 32, 160}, LeadCase{64, 80, 32, 96},
-        // Without a known period (no device open yet) the frame alone.
+        // A device without a period of its own: the frame alone.
         LeadCase{128, 48, 0, 128},
+        // A device that has not told its period yet: no stream until it has.
+        LeadCase{128, 32, -1, -1},
         // Not planned yet: no stream.
         LeadCase{0, 0, 256, -1}));
 
