@@ -191,8 +191,9 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
 
 // The low-latency output keeps its one latency: a writer on time by less than a period stays
 // where it is; frames that come after the reader passed their place are dropped and the frames
-// after them keep their places. The first stream plays its first frames whole (the output starts
-// from silence); a stream rebuilt after one that played (its latency moved) fades in.
+// after them keep their places. Nothing is written before the reader has placed the writer. The
+// first stream plays its first frames whole (the output starts from silence); a stream rebuilt
+// after one that played (its latency moved) fades in.
 TEST_F(SplitterFixture, LowLatencyStreamKeepsItsLatencyAndDropsLateFrames) {
     Bind(low, 0, 0, 1, 64.0f / 48000.0f);
     SplitterSubtarget& t = low.Target(0);
@@ -201,7 +202,13 @@ TEST_F(SplitterFixture, LowLatencyStreamKeepsItsLatencyAndDropsLateFrames) {
     const float gains[2] = {1.0f, 1.0f};
     std::vector<float> ramp(2 * kOutputChannelStride);
     for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = 16384.0f;
+    // Not yet placed by the reader: the frames have no place, the ring stays silent.
     s->writePosition.store(0);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
+    EXPECT_TRUE(s->valid.load());
+    EXPECT_EQ(s->writePosition.load(), 0);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(s->buffers[0].data[i], 0.0f) << i;
+    s->aligned.store(true);
     ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
     EXPECT_FLOAT_EQ(s->buffers[0].data[0], 0.5f);
     EXPECT_FLOAT_EQ(s->buffers[1].data[299], 0.5f);
@@ -213,6 +220,7 @@ TEST_F(SplitterFixture, LowLatencyStreamKeepsItsLatencyAndDropsLateFrames) {
     low.UpdateTargets();
     ASSERT_NE(t.Current(), s);
     s = t.Current();
+    s->aligned.store(true);
     s->writePosition.store(0);
     ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
     EXPECT_NEAR(s->buffers[0].data[0], 0.5f / 257.0f, 1e-6f);
