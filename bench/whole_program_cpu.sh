@@ -10,9 +10,14 @@ build="${ORLAVEX_BUILD_DIR:-$here/build}"
 seconds="${1:-60}"
 mkdir -p "$build/testrun/e2e"
 cd "$build/testrun/e2e"
-out="$(ORLAVEX_SOURCE_DIR="$here" ORLAVEX_BINARY_DIR="$build" ORLAVEX_E2E_SECONDS="$seconds" ORLAVEX_E2E_REQUIRE_AUDIO=1 \
-  "$build/tests/test_e2e" \
-  --gtest_filter='Paths/JackSignal.NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryGrowth/Main:LowLatencyPath.NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatency' || true)"
+# One process per run: a test process that has talked to one private server does not reach the
+# next one it starts.
+run() {
+  ORLAVEX_SOURCE_DIR="$here" ORLAVEX_BINARY_DIR="$build" ORLAVEX_E2E_SECONDS="$seconds" ORLAVEX_E2E_REQUIRE_AUDIO=1 \
+    "$build/tests/test_e2e" --gtest_filter="$1" || true
+}
+out="$(run 'Paths/JackSignal.NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryGrowth/Main')
+$(run 'LowLatencyPath.NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatency')"
 printf '%s\n' "$out" | grep -E "CPU of the whole program|path latency|resident memory|PASSED|FAILED" || true
 off="$(printf '%s\n' "$out" | sed -n 's/.*CPU of the whole program (main path):.*, \([0-9.]*\) s over the whole run.*/\1/p' | head -1)"
 on="$(printf '%s\n' "$out" | sed -n 's/.*CPU of the whole program with the low-latency output on: \([0-9.]*\) s.*/\1/p' | head -1)"

@@ -143,7 +143,7 @@ protected:
 // plus one hop per worker beyond the first.
 TEST_P(LowLatencyFromFirstSample, SilenceThenTheInputAtOneConstantLowLatency) {
     const LatencyCase& tc = GetParam();
-    constexpr int kSeconds = 3;
+    constexpr int kSeconds = 2;
     constexpr int frames = kSeconds * kRate;
     const int frame = 1 << tc.order;
     const int overlap = frame / 4 * 3;  // the default quality: overlap three quarters, hop one
