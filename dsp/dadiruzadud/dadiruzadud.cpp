@@ -45,10 +45,10 @@ DaDiruzadud::DaDiruzadud(DaDiruzadudSettings* s) : settings(s) {
 }
 
 void DaDiruzadud::Analyse(const float* ring, int u0, int n) {
-    const FftSpec* spec = fft_specs[7];
+    const FftSpec* plan = fft_specs[7];
     for (int r = 0; r < n; ++r) {
         LoadRow(ring, u0 - kLookBack + 128 * r, window, transform);
-        fft_forward_inplace(spec, transform, fft_work);
+        fft_forward_inplace(plan, transform, fft_work);
         for (int b = 0; b < kBands; ++b) {
             float sum = 1.0f;
             for (int k = 10 * b; k < 10 * b + 10; ++k)
@@ -138,11 +138,11 @@ void DaDiruzadud::Gains(int n) {
 }
 
 void DaDiruzadud::Synthesis(const float* ring, int u0, int n, bool difference) {
-    const FftSpec* spec = fft_specs[7];
+    const FftSpec* plan = fft_specs[7];
     const int start = u0 - kLookBack;
     for (int r = 0; r < n; ++r) {
         LoadRow(ring, start + 128 * r, window, transform);
-        fft_forward_inplace(spec, transform, fft_work);
+        fft_forward_inplace(plan, transform, fft_work);
         for (int k = 0; k < kBands; ++k) {
             const float I = gain[r][k], J = gain[r][std::min(k + 1, 9)];
             for (int m = 0; m < 10; ++m) {
@@ -157,7 +157,7 @@ void DaDiruzadud::Synthesis(const float* ring, int u0, int n, bool difference) {
             transform[2 * k] *= top;
             transform[2 * k + 1] *= top;
         }
-        fft_inverse_inplace(spec, transform, fft_work);
+        fft_inverse_inplace(plan, transform, fft_work);
         int u = Wrap(start + 128 * r);
         for (int i = 0; i < 256; ++i) {
             const float y = transform[i] * window[i];

@@ -7,7 +7,7 @@
 #include "dsp/kernels/merge_sort.h"
 
 namespace {
-// Magnitude of a complex value (no overflow guard: the values are audio spectra).
+// Magnitude of a complex value (no overflow guard: the values are audio bins).
 inline float Mag(float re, float im) { return std::sqrt(re * re + im * im); }
 }  // namespace
 

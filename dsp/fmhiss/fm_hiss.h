@@ -1,6 +1,6 @@
 #pragma once
 // FM stereo hiss removal: the hiss of FM stereo reception lies in the difference signal, so in
-// every bin the block estimates the uncorrelated side energy of the stereo spectrum, tracks a hiss
+// every bin the block estimates the uncorrelated side energy of the stereo bins, tracks a hiss
 // level across bins (a percentile) and across time (a history of levels with a steadiness test),
 // and subtracts from each channel a scaled copy of its own bin from which the common (mono) part
 // has been removed. Set-up, the streaming frame step and the analysis.
@@ -26,9 +26,9 @@ public:
     // crossfade window) when it differs from the block's order; resets the streaming and
     // restarts the level history and the detection.
     void SetFftOrder(int order);
-    // Analyses the stereo spectrum of the block's current order and removes the hiss in place
+    // Analyses the stereo bins of the block's current order and removes the hiss in place
     // (bins 0 .. N/2 - 1; Nyquist untouched); returns the scale for the inverse transform that
-    // follows (1). Without a settings record, or above order 12, the spectrum stays as it is.
+    // follows (1). Without a settings record, or above order 12, the bins stay as they are.
     float Analyse(float* spectrum);
     // Copies count floats and sorts the copy ascending (merge sort with the block's sort buffer).
     void SortedCopy(const float* source, float* destination, int count);

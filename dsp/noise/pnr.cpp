@@ -8,7 +8,7 @@
 #include "dsp/common/chain_context.h"
 #include "dsp/exciter/magnitude_lists.h"
 #include "dsp/kernels/merge_sort.h"
-#include "dsp/noise/spectrum_history.h"
+#include "dsp/noise/bin_history.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 
@@ -82,10 +82,10 @@ bool Pnr::PrepareSlots() {
     return true;
 }
 
-void Pnr::Process(void* fftWork, ChainContext* framing, float* spectrum, float* channels, int channelCount,
+void Pnr::Process(void* fftWork, ChainContext* framing, float* bins, float* channels, int channelCount,
                   uint8_t direction, bool record) {
     fft_work = fftWork;
-    if (!settings || !framing || !spectrum || !channels) return;
+    if (!settings || !framing || !bins || !channels) return;
     PnrSettings& S = *settings;
     const int k = frameworkIndex;
     PnrPrint& P = S.print[k];
@@ -151,8 +151,8 @@ void Pnr::Process(void* fftWork, ChainContext* framing, float* spectrum, float* 
     slotsWanted.store(store ? capacity : 0, std::memory_order_release);
 
     uint8_t pass = direction ? 1 : 0;  // bit 0: the current pass runs downward
-    const FftSpec* spec = fft_specs[order - 1];
-    if (store && C > 0 && spec) {
+    const FftSpec* plan = fft_specs[order - 1];
+    if (store && C > 0 && plan) {
         float* rows[2] = {slots[writePosition][0].load(std::memory_order_acquire),
                           slots[writePosition][1].load(std::memory_order_acquire)};
         bool ready = true;
@@ -162,9 +162,9 @@ void Pnr::Process(void* fftWork, ChainContext* framing, float* spectrum, float* 
         if (ready) {
             for (int i = 0; i < C; ++i) {
                 const int c = PassChannel(pass & 1, C, i);
-                fft_forward(spec, channels + size_t(c) * kRow, spectrum, fft_work);
+                fft_forward(plan, channels + size_t(c) * kRow, bins, fft_work);
                 float* row = rows[c];
-                for (int b = 0; b <= half; ++b) row[b] = std::sqrt(spectrum[2 * b] * spectrum[2 * b] + spectrum[2 * b + 1] * spectrum[2 * b + 1]);
+                for (int b = 0; b <= half; ++b) row[b] = std::sqrt(bins[2 * b] * bins[2 * b] + bins[2 * b + 1] * bins[2 * b + 1]);
             }
             pass ^= 1;
             slotValid[writePosition] = 1;
@@ -177,8 +177,8 @@ void Pnr::Process(void* fftWork, ChainContext* framing, float* spectrum, float* 
 
     if (learnedAt != writePosition && (!request || continuous)) Learn(F, O, C, R, half, pass);
 
-    const bool filter = S.printReady.load(std::memory_order_acquire) && (!request || continuous) && match && spec;
-    if (filter) Filter(fft_work, order, half, spectrum, channels, C, record, pass);
+    const bool filter = S.printReady.load(std::memory_order_acquire) && (!request || continuous) && match && plan;
+    if (filter) Filter(fft_work, order, half, bins, channels, C, record, pass);
 }
 
 void Pnr::Learn(int F, int O, int C, int R, int half, uint8_t& pass) {
@@ -235,30 +235,30 @@ void Pnr::Learn(int F, int O, int C, int R, int half, uint8_t& pass) {
     S.printReady.store(1, std::memory_order_release);
 }
 
-void Pnr::Filter(void* work, int order, int half, float* spectrum, float* channels, int C, bool record,
+void Pnr::Filter(void* work, int order, int half, float* bins, float* channels, int C, bool record,
                  uint8_t& pass) {
     PnrSettings& S = *settings;
     const PnrPrint& P = S.print[frameworkIndex];
-    const FftSpec* spec = fft_specs[order - 1];
+    const FftSpec* plan = fft_specs[order - 1];
     const float minW = S.minimumWeight, meanW = S.meanWeight, sigmaM = S.sigmaMultiplier;
     const float L = S.sigmaSteepness;
     SpectrumHistory* h = record ? history : nullptr;
     for (int i = 0; i < C; ++i) {
         const int c = PassChannel(pass & 1, C, i);
         float* x = channels + size_t(c) * kRow;
-        fft_forward(spec, x, spectrum, work);
+        fft_forward(plan, x, bins, work);
         int slot = 0;
         float peakIn = 0.0f;
         if (h) {
             slot = h->written[c].load(std::memory_order_relaxed) & (SpectrumHistory::kSlots - 1);
-            peakIn = sort_magnitudes(spectrum, h->input[c][slot], half, false);
+            peakIn = sort_magnitudes(bins, h->input[c][slot], half, false);
         }
         const float* mn = P.minimum[c];
         const float* me = P.mean[c];
         const float* dv = P.deviation[c];
         for (int b = 0; b <= half; ++b) {
-            float& re = spectrum[2 * b];
-            float& im = spectrum[2 * b + 1];
+            float& re = bins[2 * b];
+            float& im = bins[2 * b + 1];
             const float J = std::sqrt(re * re + im * im) + 1e-7f;
             const float a = me[b] * meanW;
             const float s = dv[b] * sigmaM;
@@ -270,11 +270,11 @@ void Pnr::Filter(void* work, int order, int half, float* spectrum, float* channe
             im *= g;
         }
         if (h) {
-            const float peakOut = sort_magnitudes(spectrum, h->output[c][slot], half, false);
+            const float peakOut = sort_magnitudes(bins, h->output[c][slot], half, false);
             h->peaks[c][slot] = std::max(peakIn, peakOut);
             h->written[c].fetch_add(1, std::memory_order_release);
         }
-        fft_inverse(spec, spectrum, x, work);
+        fft_inverse(plan, bins, x, work);
     }
     pass ^= 1;
 }

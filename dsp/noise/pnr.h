@@ -1,6 +1,6 @@
 #pragma once
 // Noise reduction with a learned noise print. While the operator lets it learn from noise only,
-// the block stores the magnitude spectra of its frames; from them it learns, per bin, a low
+// the block stores the magnitude rows of its frames; from them it learns, per bin, a low
 // percentile, a trimmed mean and the deviation around it, and on programme audio lowers every
 // bin towards what exceeds that noise. One instance per chain (main and microphone) in each
 // framework; the two framework instances of a chain share one PnrSettings record.
@@ -24,7 +24,7 @@ public:
     static constexpr int kSlotFloats = 2144;  // magnitudes of bins 0 .. frame / 2
 
     // lowLatency selects the framework index (1 in the low-latency framework). Without it the
-    // block keeps a spectrum history for the displays; when that cannot be allocated the message
+    // block keeps a magnitude history for the displays; when that cannot be allocated the message
     // is printed and the block runs without it.
     Pnr(PnrSettings* settings, int lowLatency);
     ~Pnr() override;
@@ -33,10 +33,10 @@ public:
     void Reset() override;
 
     // One chain block, in place on the planar channel buffers (channel c at 4,224 x c); the
-    // spectrum buffer takes frame + 2 floats. direction: the chain's toggle byte (the first
+    // bin buffer takes frame + 2 floats. direction: the chain's toggle byte (the first
     // channel pass runs downward when it is set, each further pass the other way). record: write
-    // the spectrum history. Frames above 4,096 samples or not a power of two pass unchanged.
-    void Process(void* fftWork, ChainContext* framing, float* spectrum, float* channels, int channelCount,
+    // the magnitude history. Frames above 4,096 samples or not a power of two pass unchanged.
+    void Process(void* fftWork, ChainContext* framing, float* bins, float* channels, int channelCount,
                  uint8_t direction, bool record);
 
     // Off the audio thread (the engine's periodic housekeeping): when the block has asked for
@@ -66,6 +66,6 @@ public:
 
 private:
     void Learn(int F, int O, int C, int R, int half, uint8_t& pass);
-    void Filter(void* fftWork, int order, int half, float* spectrum, float* channels, int C, bool record,
+    void Filter(void* fftWork, int order, int half, float* bins, float* channels, int C, bool record,
                 uint8_t& pass);
 };

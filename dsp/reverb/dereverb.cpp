@@ -35,21 +35,21 @@ void DeReverb::Reset() {
     windowLength = -1;
 }
 
-void DeReverb::SpectralStep(int order, int N, float* x, float* envelope, float level, float decay) {
+void DeReverb::BinStep(int order, int N, float* x, float* envelope, float level, float decay) {
     if (order < 1 || order > kFftMaxOrder) return;
-    const FftSpec* spec = fft_specs[order - 1];
-    if (!spec) return;
-    fft_forward_inplace(spec, x, fft_work);
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan) return;
+    fft_forward_inplace(plan, x, fft_work);
     for (int k = 0; k <= N / 2; ++k) {
         const float m = std::sqrt(x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]);
         const float g = TailGain(m, envelope[k], level, decay);
         x[2 * k] *= g;
         x[2 * k + 1] *= g;
     }
-    fft_inverse_inplace(spec, x, fft_work);
+    fft_inverse_inplace(plan, x, fft_work);
 }
 
-void DeReverb::Process(void* fftWork, ChainContext* framing, float* spectrum, float* channels, int channelCount,
+void DeReverb::Process(void* fftWork, ChainContext* framing, float* bins, float* channels, int channelCount,
                        uint8_t& direction, Clip* clipper) {
     fft_work = fftWork;
     subFrames = 0;
@@ -80,7 +80,7 @@ void DeReverb::Process(void* fftWork, ChainContext* framing, float* spectrum, fl
     if (order < 10) {
         for (int i = 0; i < C; ++i) {
             const int c = down ? C - 1 - i : i;
-            SpectralStep(order, N, channels + size_t(c) * kRow, blockState[c], level, cBlock);
+            BinStep(order, N, channels + size_t(c) * kRow, blockState[c], level, cBlock);
         }
         return;
     }
@@ -102,7 +102,7 @@ void DeReverb::Process(void* fftWork, ChainContext* framing, float* spectrum, fl
         float* s = channels + size_t(c) * kRow;
         float* chainCopy = copy + size_t(c) * kRow;
         std::memcpy(chainCopy, s, sizeof(float) * size_t(N));
-        SpectralStep(order, N, chainCopy, blockState[c], level, cBlock);
+        BinStep(order, N, chainCopy, blockState[c], level, cBlock);
         std::memcpy(envelope, subState[c], sizeof(float) * kSubState);
         bool saved = false;
         int count = 0;
@@ -145,6 +145,6 @@ void DeReverb::Process(void* fftWork, ChainContext* framing, float* spectrum, fl
         for (int k = 0; k < N; ++k) s[k] = 0.5f * acc[k];
     }
     if (clipper)
-        clipper->ProcessSimple(nullptr, fft_work, nullptr, framing, spectrum, channels, 1.0f, 1.0f, 1.0f, copy, 0, C,
+        clipper->ProcessSimple(nullptr, fft_work, nullptr, framing, bins, channels, 1.0f, 1.0f, 1.0f, copy, 0, C,
                                0);
 }

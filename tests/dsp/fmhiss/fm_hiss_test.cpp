@@ -1,4 +1,4 @@
-// The FM hiss analysis on stereo spectra: mono passes, side noise under a mono tone is lowered,
+// The FM hiss analysis on stereo bins: mono passes, side noise under a mono tone is lowered,
 // opposite channels at full reduction are removed, and a silent bin keeps no estimate of its
 // neighbour. The meters' totals follow what was removed.
 #include <gtest/gtest.h>
@@ -21,7 +21,7 @@ constexpr int kBins = 512;  // N / 2 bins analysed; the Nyquist bin is left alon
 struct Rig {
     std::unique_ptr<FmHissSettings> settings{new FmHissSettings()};
     std::unique_ptr<FmHiss> block;
-    std::vector<float> spectrum = std::vector<float>(4 * (kBins + 1) + 8, 0.0f);
+    std::vector<float> bins = std::vector<float>(4 * (kBins + 1) + 8, 0.0f);
     std::mt19937 gen{17};
     Rig() {
         init_fft_specs();
@@ -33,11 +33,11 @@ struct Rig {
         block.reset();
         release_fft_specs();
     }
-    Complex L(int k) const { return {spectrum[4 * k], spectrum[4 * k + 1]}; }
-    Complex R(int k) const { return {spectrum[4 * k + 2], spectrum[4 * k + 3]}; }
+    Complex L(int k) const { return {bins[4 * k], bins[4 * k + 1]}; }
+    Complex R(int k) const { return {bins[4 * k + 2], bins[4 * k + 3]}; }
     void Set(int k, Complex l, Complex r) {
-        spectrum[4 * k] = l.real(), spectrum[4 * k + 1] = l.imag();
-        spectrum[4 * k + 2] = r.real(), spectrum[4 * k + 3] = r.imag();
+        bins[4 * k] = l.real(), bins[4 * k + 1] = l.imag();
+        bins[4 * k + 2] = r.real(), bins[4 * k + 3] = r.imag();
     }
     Complex Random(float magnitude) {
         std::uniform_real_distribution<float> phase(-3.14159265f, 3.14159265f);
@@ -66,9 +66,9 @@ TEST(FmHiss, MonoPassesUnchanged) {
             const Complex x = rig.Noise(3000.0f);
             rig.Set(k, x, x);
         }
-        const std::vector<float> in(rig.spectrum);
-        rig.block->Analyse(rig.spectrum.data());
-        ASSERT_LT(ResidualDb(in, rig.spectrum), -80.0) << "frame " << frame;
+        const std::vector<float> in(rig.bins);
+        rig.block->Analyse(rig.bins.data());
+        ASSERT_LT(ResidualDb(in, rig.bins), -80.0) << "frame " << frame;
     }
     EXPECT_EQ(rig.block->analysed.load(), 1);
 }
@@ -83,8 +83,8 @@ TEST(FmHiss, SideNoiseUnderAMonoToneIsLowered) {
             const Complex m = k == tone ? rig.Random(30000.0f) : Complex(0.0f, 0.0f);
             rig.Set(k, m + s, m - s);
         }
-        const std::vector<float> in(rig.spectrum);
-        rig.block->Analyse(rig.spectrum.data());
+        const std::vector<float> in(rig.bins);
+        rig.block->Analyse(rig.bins.data());
         if (frame < 40) continue;
         for (int k = 0; k < kBins; ++k) {
             const Complex li(in[4 * k], in[4 * k + 1]), ri(in[4 * k + 2], in[4 * k + 3]);
@@ -112,12 +112,12 @@ TEST(FmHiss, OppositeChannelsAtFullReductionAreRemoved) {
             const Complex x = rig.Random(1000.0f);
             rig.Set(k, x, -x);
         }
-        const float nyquist = rig.spectrum[4 * kBins];
-        rig.block->Analyse(rig.spectrum.data());
+        const float nyquist = rig.bins[4 * kBins];
+        rig.block->Analyse(rig.bins.data());
         double left = 0.0;
         for (int k = 0; k < kBins; ++k) left = std::max(left, double(std::abs(rig.L(k)) + std::abs(rig.R(k))));
         EXPECT_LT(left, 1000.0 * 1e-4) << "frame " << frame;
-        EXPECT_EQ(rig.spectrum[4 * kBins], nyquist) << "the Nyquist bin is not touched";
+        EXPECT_EQ(rig.bins[4 * kBins], nyquist) << "the Nyquist bin is not touched";
     }
     EXPECT_NEAR(rig.block->levels[0].load() / rig.block->levels[1].load(), 1.0, 1e-3);
 }
@@ -134,7 +134,7 @@ TEST(FmHiss, SilentBinStaysZero) {
         rig.Set(20, 0.0f, 0.0f);
         rig.Set(21, {4000.0f, 1000.0f}, {-3000.0f, 500.0f});
         rig.Set(22, 0.0f, 0.0f);
-        rig.block->Analyse(rig.spectrum.data());
+        rig.block->Analyse(rig.bins.data());
         for (int k : {20, 22}) {
             EXPECT_EQ(std::abs(rig.L(k)), 0.0f) << "bin " << k;
             EXPECT_EQ(std::abs(rig.R(k)), 0.0f) << "bin " << k;
@@ -142,15 +142,15 @@ TEST(FmHiss, SilentBinStaysZero) {
     }
 }
 
-// Without a settings record (or beyond the largest order) the spectrum stays as it is.
+// Without a settings record (or beyond the largest order) the bins stays as it is.
 TEST(FmHiss, WithoutSettingsNothingChanges) {
     Rig rig;
     FmHiss bare;
     bare.sample_rate = 48000.0f;
     for (int k = 0; k <= kBins; ++k) rig.Set(k, rig.Random(100.0f), rig.Random(100.0f));
-    const std::vector<float> in(rig.spectrum);
-    EXPECT_EQ(bare.Analyse(rig.spectrum.data()), 1.0f);
-    EXPECT_EQ(in, rig.spectrum);
+    const std::vector<float> in(rig.bins);
+    EXPECT_EQ(bare.Analyse(rig.bins.data()), 1.0f);
+    EXPECT_EQ(in, rig.bins);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "dsp/common/chain_context.h"
 #include "dsp/noise/pnr.h"
-#include "dsp/noise/spectrum_history.h"
+#include "dsp/noise/bin_history.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 
@@ -49,7 +49,7 @@ struct Rig {
     ChainContext framing;
     void* work = nullptr;
     std::vector<float> rows = std::vector<float>(2 * kRow + 16, 0.0f);
-    std::vector<float> spectrum = std::vector<float>(2 * kRow, 0.0f);
+    std::vector<float> bins = std::vector<float>(2 * kRow, 0.0f);
     std::vector<float> hann;
     int channels = 2;
     uint8_t toggle = 0;
@@ -78,7 +78,7 @@ struct Rig {
     int N() const { return framing.frameSize; }
     float* Row(int c) { return rows.data() + size_t(c) * kRow; }
     void Run(bool record = true) {
-        block->Process(work, &framing, spectrum.data(), rows.data(), channels, toggle, record);
+        block->Process(work, &framing, bins.data(), rows.data(), channels, toggle, record);
         toggle ^= 1;
     }
     // A frame of pink noise (plus a tone of amplitude a at f Hz), windowed like the chain's frames.
@@ -160,7 +160,7 @@ TEST(Pnr, LearnedPinkNoisePrintLowersTheNoiseAndKeepsTheTone) {
     EXPECT_EQ(rig.block->recomputes, 1);
     EXPECT_LE(10.0 * std::log10(noiseOut / noiseIn), -10.0);
     EXPECT_NEAR(20.0 * std::log10(toneOut / toneIn), 0.0, 1.0);
-    // The main instance recorded both channels' spectra of every filtered frame.
+    // The main instance recorded both channels. magnitude rows of every filtered frame.
     EXPECT_EQ(rig.block->history->written[0].load(), recorded + 20);
     EXPECT_EQ(rig.block->history->written[1].load(), recorded + 20);
     EXPECT_GT(rig.block->history->peaks[0][19], 0.0f);
@@ -327,8 +327,8 @@ TEST(Pnr, OversizedFramesAndMissingRecordsPassUnchanged) {
         EXPECT_EQ(lone.history, nullptr) << "the low-latency instance keeps no history";
         ChainContext framing;
         framing.fftOrder = 8, framing.frameSize = 256, framing.overlap = 128, framing.sampleRate = 48000.0f;
-        std::vector<float> rows(2 * kRow, 1.0f), spectrum(2 * kRow);
-        lone.Process(nullptr, &framing, spectrum.data(), rows.data(), 2, 0, true);
+        std::vector<float> rows(2 * kRow, 1.0f), bins(2 * kRow);
+        lone.Process(nullptr, &framing, bins.data(), rows.data(), 2, 0, true);
         EXPECT_EQ(rows, std::vector<float>(2 * kRow, 1.0f));
         EXPECT_TRUE(lone.PrepareSlots());
         release_fft_specs();

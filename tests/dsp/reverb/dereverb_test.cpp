@@ -28,7 +28,7 @@ struct Rig {
     std::unique_ptr<DeReverb> block;
     void* work = nullptr;
     std::vector<float> rows = std::vector<float>(2 * kRow + 16, 0.0f);
-    std::vector<float> spectrum = std::vector<float>(2 * kRow, 0.0f);
+    std::vector<float> bins = std::vector<float>(2 * kRow, 0.0f);
     uint8_t direction = 0;
 
     explicit Rig(int order) {
@@ -56,7 +56,7 @@ struct Rig {
     }
     int N() const { return ctx.frameSize; }
     float* Row(int c) { return rows.data() + size_t(c) * kRow; }
-    void Run(int channels = 2) { block->Process(work, &ctx, spectrum.data(), rows.data(), channels, direction, nullptr); }
+    void Run(int channels = 2) { block->Process(work, &ctx, bins.data(), rows.data(), channels, direction, nullptr); }
     // A sine of amplitude a at f Hz in both channels, times the chain's frame window for orders
     // of 10 and above (as the chain hands its frames).
     void Sine(double a, double f) {
