@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "dsp/kernels/merge_sort.h"
-
 namespace {
 // Magnitude of a complex value (no overflow guard: the values are audio bins).
 inline float Mag(float re, float im) { return std::sqrt(re * re + im * im); }
@@ -75,12 +73,6 @@ float FmHiss::SelectedCopy(const float* source, float* destination, int count_, 
     std::memcpy(destination, source, sizeof(float) * size_t(count_));
     std::nth_element(destination, destination + k, destination + count_);
     return destination[k];
-}
-
-void FmHiss::SortedCopy(const float* source, float* destination, int count_) {
-    if (count_ < 1) return;
-    std::memcpy(destination, source, sizeof(float) * size_t(count_));
-    merge_sort_pair(destination, sortBuffer, 0, count_ - 1);
 }
 
 float FmHiss::Analyse(float* X) {

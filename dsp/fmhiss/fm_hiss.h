@@ -30,8 +30,6 @@ public:
     // (bins 0 .. N/2 - 1; Nyquist untouched); returns the scale for the inverse transform that
     // follows (1). Without a settings record, or above order 12, the bins stay as they are.
     float Analyse(float* spectrum);
-    // Copies count floats and sorts the copy ascending (merge sort with the block's sort buffer).
-    void SortedCopy(const float* source, float* destination, int count);
     // Copies count floats and returns the value that sorting the copy ascending would put at
     // position k (0 <= k < count), ordering only that position (the analysis takes its
     // percentiles this way).
@@ -71,7 +69,6 @@ public:
     float average[kMaxBins + 32] = {};
     float side[kMaxBins + 32] = {};
     float floorRow[kMaxBins + 32] = {};
-    float sortBuffer[2 * kMaxBins] = {};
     float* differenceOutput = nullptr;
     float* spectrumBuffer = nullptr;  // stereo spectrum of the streaming frames (2N + 4 floats)
     float chainValue = 0.0f;          // the chain's float, copied per block

@@ -12,6 +12,7 @@
 #include "dsp/common/chain_context.h"
 #include "dsp/noise/pnr.h"
 #include "dsp/noise/bin_history.h"
+#include "platform/aligned.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 
@@ -358,6 +359,41 @@ TEST(Pnr, ClearTrainingDataRestartsBothFrameworks) {
     // The block's history can be emptied for the generator that shares the record.
     block_ring_clear(rig.block->history);
     EXPECT_EQ(rig.block->history->written[0].load(), 0);
+}
+
+// Memory short for the history (about 8.6 MB) or for a frame slot: the message is printed and the
+// block carries on, without the history, and without storing until a later housekeeping call
+// succeeds.
+TEST(Pnr, ShortMemoryLeavesTheBlockRunning) {
+    init_fft_specs();
+    static const size_t historyBytes = sizeof(SpectrumHistory);
+    set_aligned_alloc_probe([](size_t size, void*) { return size == historyBytes; }, nullptr);
+    std::unique_ptr<Pnr> block(new Pnr(new PnrSettings(), 0));
+    set_aligned_alloc_probe(nullptr, nullptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->history, nullptr);
+    std::unique_ptr<PnrSettings> owned(block->settings);
+    owned->learningRequest = 1;
+    block->slotRequest = 1;
+    set_aligned_alloc_probe([](size_t size, void*) { return size == Pnr::kSlotFloats * sizeof(float); }, nullptr);
+    EXPECT_FALSE(block->PrepareSlots());
+    set_aligned_alloc_probe(nullptr, nullptr);
+    EXPECT_EQ(block->slotRequest.load(), 1) << "asked again";
+    EXPECT_EQ(block->slots[0][0].load(), nullptr);
+    ChainContext framing;
+    framing.fftOrder = 8, framing.frameSize = 256, framing.overlap = 128, framing.hop = 128;
+    framing.sampleRate = 48000.0f;
+    std::vector<float> rows(2 * kRow, 1.0f), bins(2 * kRow);
+    block->Process(nullptr, &framing, bins.data(), rows.data(), 2, 0, true);
+    EXPECT_EQ(block->storedCount, 0);
+    EXPECT_TRUE(block->PrepareSlots());
+    block->Process(nullptr, &framing, bins.data(), rows.data(), 2, 0, true);
+    EXPECT_EQ(block->storedCount, 1);
+    owned->learningRequest = 0;
+    block->Process(nullptr, &framing, bins.data(), rows.data(), 2, 0, true);
+    EXPECT_EQ(owned->printReady.load(), 1) << "learned and filtering without a history";
+    block.reset();
+    release_fft_specs();
 }
 
 }  // namespace
