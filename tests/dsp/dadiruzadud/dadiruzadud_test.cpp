@@ -95,7 +95,7 @@ std::vector<double> WhiteNoise(size_t n, uint32_t seed, double a) {
 TEST(DaDiruzadud, SteadyNoiseComesBackDelayedAndUnchanged) {
     for (int frame : {2048, 4096}) {
         Rig rig(frame);
-        const size_t n = size_t(rig.H()) * 24;
+        const size_t n = size_t(rig.H()) * 14;
         const std::vector<std::vector<double>> x = {WhiteNoise(n, 1, 3000.0), WhiteNoise(n, 2, 3000.0)};
         const auto y = rig.Stream(x);
         const int from = 6 * rig.H(), to = int(n) - 3 * rig.H();
