@@ -68,6 +68,7 @@ void Orlavex::RunPendingServices() {
     if (!c) return;
     if (c->requests.loadFigures.Take() && model) model->UpdateLoadFigures(c);
     if (c->requests.outputRouting.Take() && model) model->UpdateOutputRouting(c);
+    c->PrepareNoisePrintSlots();
 }
 
 void Orlavex::Modify_samples(int, const float* input, const float* second, int frames, int bits, int channels,

@@ -4,7 +4,11 @@
 #include <cstdint>
 
 #include "dsp/agc/singleband_settings.h"
+#include "dsp/dadiruzadud/dadiruzadud_settings.h"
 #include "dsp/equalizer/peq_data.h"
+#include "dsp/fmhiss/fm_hiss_settings.h"
+#include "dsp/noise/pnr_settings.h"
+#include "dsp/reverb/dereverb_settings.h"
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/zivirazid/declip_settings.h"
 #include "platform/aligned.h"
@@ -101,11 +105,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float upSpeed = 0.000007f, downSpeed = 0.000241506f, removeRemainingPeaksAbove = 1.5f;
     } finalAgc;
     // FM stereo hiss removal.
-    struct {
-        uint8_t on = 0;
-        float medianPosition = 25.0f, maxMultiplier = 2.0f, reduction = 150.0f, delay = 2.5f,
-              medianDelay = 7.5f;
-    } fmHiss;
+    FmHissSettings fmHiss;
     // Bass AGC (deprecated).
     struct {
         uint8_t on = 0;
@@ -224,17 +224,10 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     MultibandSection vizuror;
     float vizurorMultiplierTotal = 1.0f;
     // Dadiruzadud and dehummer.
-    struct {
-        uint8_t enabled = 0, preringingKillerOn = 1, preringingKillerDiff = 0, testLeftOnly = 0;
-        float volumeEffectStrength = 1.5f;
-    } dadiruzadud;
-    struct Dehummer {
-        uint8_t on = 0, diff = 0;
-        float medianPosition = 0.1f, ignoreLowest = 0.1f, ignoreHighest = 0.1f;
-        float sigmaMultiplier = 3.0f, sigmaSteepness = 0.5f;
-        uint8_t continuousLearning = 0;
-        float learningTime = 0.3f;
-    } dehummer;
+    DaDiruzadudSettings dadiruzadud;
+    // The noise-print reduction (the "Devovodi" record of Pnr, with its learned prints).
+    using Dehummer = PnrSettings;
+    Dehummer dehummer;
     // Compressor stages.
     Compressor2Settings singleband3;
     peq_data stagePeq;
@@ -388,11 +381,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         peq_data peq;
     } stereoReverb;
     // DeReverb.
-    struct DeReverb {
-        uint8_t enabled = 0, diff = 0;
-        float fadeMs = 300.0f;
-        peq_data peq;
-    } deReverb;
+    using DeReverb = DeReverbSettings;
+    DeReverb deReverb;
     // Microphone dehummer.
     Dehummer micDehummer;
     // Microphone DeReverb.

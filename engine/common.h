@@ -537,6 +537,9 @@ public:
     int64_t conversionCapacity = 0;
     // Work raised by the audio path for a non-real-time thread.
     EngineServiceRequests requests;
+    // Off the audio thread, periodically: allocates the frame slots that the noise-print blocks
+    // of both chains have asked for (engine/noise_print_slots.cpp).
+    void PrepareNoisePrintSlots();
 
     // ---- Engine switches read only by the block-start hand-off (block_start.cpp) ----
     // All phase effects (PARAM_AllPhase_Enabled; the engine starts with it off).

@@ -489,7 +489,7 @@ void Framework::NoiseReductionLimited(MainWorker& wk) {
         d->Store(block, wk.sw.pnr_difference);
     }
     Report(wk, ChainCallKind::Pnr, block);
-    c->blocks.pnr->Process(main, block, channels, wk.channel_order_toggle);
+    c->blocks.pnr->Process(wk.fft_work, main, wk.side, block, channels, wk.channel_order_toggle, true);
     if (reference && c->blocks.inputClip) {
         Report(wk, ChainCallKind::ClipSimple, reference, 1);
         c->blocks.inputClip->ProcessSimple(nullptr, wk.fft_work, &c->Job(wk.index, 1), main, wk.side, block, 1.0f,
@@ -537,10 +537,10 @@ bool Framework::RepairStages(int w) {
     HighInYourFace* hf = ready ? c->workerSets[w].enhancer : nullptr;
     const bool gate = sw.Passes(3);
     const bool dlOn = dl && sw.dadiruzadud && gate && !sw.bypass;
-    const auto* dlSettings = dl ? static_cast<const uint8_t*>(dl->settings) : nullptr;
+    const DaDiruzadudSettings* dlSettings = dl ? dl->settings : nullptr;
     const auto* hfSettings = hf ? static_cast<const uint8_t*>(hf->settings) : nullptr;
-    const bool runDl = dlOn && dlSettings && dlSettings[1];
-    const uint8_t diff = (dlSettings && dlSettings[2] && sw.hear_active) ? 1 : 0;
+    const bool runDl = dlOn && dlSettings && dlSettings->preringingKillerOn;
+    const uint8_t diff = (dlSettings && dlSettings->preringingKillerDiff && sw.hear_active) ? 1 : 0;
     const bool runHf = hf && sw.hole_filler_permission && gate && !sw.bypass && hfSettings && hfSettings[0] &&
                        sw.hole_filler_engine && sw.heavy_processing_limit <= 2;
     // In Difference mode with both blocks on, the hole filler works on a copy of the stage input.
@@ -551,7 +551,7 @@ bool Framework::RepairStages(int w) {
     }
     if (runDl) {
         Report(wk, ChainCallKind::DaDiruzadud, block, diff);
-        dl->Process(main, block, channels, wk.channel_order_toggle);
+        dl->Process(wk.fft_work, main, block, channels, wk.channel_order_toggle, diff != 0);
     } else if (dl && !dlOn) {
         dl->running = 0;
         Report(wk, ChainCallKind::DaDiruzadudStopped, nullptr);

@@ -125,19 +125,19 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     }
     k.inputEmphasis = Make<Emphasis<false, false>>(false, nullptr);
     k.voiceDetection = Make<VoiceDetection>(rec);
-    k.pnr = Make<Pnr>(rec, int(lowLatency), int(secondFlag));
+    k.pnr = Make<Pnr>(s ? &s->dehummer : nullptr, int(lowLatency));
     k.declip1 = Make<Declip<1>>(s ? static_cast<void*>(&s->zivirazid) : rec, 10);
     k.zivirazid1 = Make<ZivirazidWrapper<1>>();
     k.declip2 = Make<Declip<2>>(s ? static_cast<void*>(&s->dequantizer) : rec, 50);
     k.zivirazid2 = Make<ZivirazidWrapper<2>>();
     RegisterDeclipJobs(*this, k.declip1, k.declip2);
-    if (main) k.dadiruzadud = Make<DaDiruzadud>(s ? static_cast<void*>(&s->dadiruzadud) : rec);
+    if (main) k.dadiruzadud = Make<DaDiruzadud>(s ? &s->dadiruzadud : nullptr);
     const int32_t* iirOrder = s ? &s->extra.HighpassFilter_non_phase_linear_order : nullptr;
     for (auto*& f : k.iirFilters) f = Make<OutputFilterIIR>(iirOrder);
     if (main) k.phaseRotationIIR = Make<PhaseRotationIIR>(rec);
-    k.fmHiss = Make<FmHiss>();
+    k.fmHiss = Make<FmHiss>(s ? &s->fmHiss : nullptr);
     if (main) k.inputClip = Make<Clip>(rec, -1, 0, 1);
-    k.deReverb = Make<DeReverb>(rec);
+    k.deReverb = Make<DeReverb>(s ? &s->deReverb : nullptr);
     k.noiseGate = Make<Multiband2Gate>(rec);
     if (main) k.phaseRotation = Make<PhaseRotation>(rec);
     for (auto*& f : k.outputFilters) f = Make<OutputFilter>(0, 0);
@@ -212,9 +212,9 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         for (auto*& c : k.outputClips) c = Make<Clip>(rec, -1, 0, 1);
         k.clip2Ch = Make<Clip2Ch>(rec, 43);
     }
-    k.micPnr = Make<Pnr>(rec, int(lowLatency), int(secondFlag));
+    k.micPnr = Make<Pnr>(s ? &s->micDehummer : nullptr, int(lowLatency));
     if (main) k.micClip = Make<Clip>(rec, -1, 0, 1);
-    k.micDeReverb = Make<DeReverb>(rec);
+    k.micDeReverb = Make<DeReverb>(s ? &s->micDeReverb : nullptr);
     k.micGate = Make<Multiband2Gate>(rec);
     k.micCompressor = Make<Compressor2>(s ? &s->micAgc : nullptr, int(lowLatency), 128);
     k.micMultiband = Make<Multiband3>(false, s ? &s->micMultiband : nullptr, 100, ll_, false, false);

@@ -1,9 +1,15 @@
 #include "dsp/fmhiss/fm_hiss.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-FmHiss::FmHiss() {
+namespace {
+// Magnitude of a complex value (no overflow guard: the values are audio bins).
+inline float Mag(float re, float im) { return std::sqrt(re * re + im * im); }
+}  // namespace
+
+FmHiss::FmHiss(FmHissSettings* s) : settings(s) {
     overlap_shift = 0;
     AllocateStreamBuffers(kStreamOrder);
     const int N = 1 << kStreamOrder;
@@ -53,10 +59,154 @@ void FmHiss::SetFftOrder(int order) {
             }
         }
     }
+    // The level history and the detection start again.
+    smoothedLevel = 0.0f;
+    counting = 1;
+    count = 0;
+    armHold = 0;
+    blankHold = 0;
+    std::memset(levelHistory, 0, sizeof(levelHistory));
+    std::memset(sortedFloor, 0, sizeof(sortedFloor));
 }
 
-float FmHiss::Analyse(float* spectrum) {
-    (void)spectrum;
+float FmHiss::SelectedCopy(const float* source, float* destination, int count_, int k) {
+    std::memcpy(destination, source, sizeof(float) * size_t(count_));
+    std::nth_element(destination, destination + k, destination + count_);
+    return destination[k];
+}
+
+float FmHiss::Analyse(float* X) {
+    const FmHissSettings* S = settings;
+    const int h = fft_size / 2;
+    if (!S || !X || h < 1 || h > kMaxBins) return 1.0f;
+    const float p = S->medianPosition, m = S->maxMultiplier, r = S->reduction * 0.01f;
+    const float T = S->delay, M = S->medianDelay;
+
+    // 1. Per bin: the mean magnitude, the side share q of the smaller channel, the side and
+    //    floor estimates.
+    for (int k = 0; k < h; ++k) {
+        const float* b = X + 4 * k;
+        const float l = Mag(b[0], b[1]), rr = Mag(b[2], b[3]);
+        const float mid = Mag(0.5f * (b[0] + b[2]), 0.5f * (b[1] + b[3]));
+        const float A = 0.5f * (l + rr);
+        const float mn = std::min(l, rr);
+        const float q = (1e-7f - mid + A) / (mn + 1e-7f);
+        const float q3 = q * q * q;
+        average[k] = A;
+        side[k] = q * mn;
+        floorRow[k] = q3 <= 0.5f ? 2.0f * mn * q3 : mn;
+    }
+    // 2., 3. The percentile of both estimates across the bins (the value a full sort would put
+    //    at that position; only that position is ordered).
+    const int kp = std::clamp(int(float(h) * (0.99999f - 0.00999f * p)), 0, h - 1);
+    const float l = m * SelectedCopy(side, sortedSide, h, kp);
+    float g = m * SelectedCopy(floorRow, sortedFloor, h, kp);
+
+    // 4. The history of frame levels.
+    const int hop = fft_size - overlap;
+    int n = int(T * sample_rate / float(std::max(hop, 1)));
+    float c = 0.0f, H = 0.0f, lLimited = 0.0f, ratio = 0.0f;
+    if (n < 1) {
+        H = lLimited = c = l;
+        ratio = 0.0f;
+    } else {
+        n = std::min(n, kHistory - 1);
+        std::memmove(levelHistory + 1, levelHistory, sizeof(float) * size_t(kHistory - 1));
+        levelHistory[0] = l;
+        H = 1.5f * SelectedCopy(levelHistory, sortedHistory, n, std::clamp(int(M * 0.00999f * float(n)), 0, n - 1));
+        lLimited = std::min(l, H);
+        if (T > 0.0f) {
+            const float a = std::min(0.025f / T, 1.0f);
+            smoothedLevel = (1.0f - a) * smoothedLevel + a * lLimited;
+        } else {
+            smoothedLevel = lLimited;
+        }
+        float sum = 0.0f, spread = 0.0f;
+        for (int i = 0; i < n; ++i) sum += levelHistory[i];
+        for (int i = 0; i < n; ++i) {
+            const float d = std::max(levelHistory[i] - smoothedLevel, 0.0f);
+            spread += d * d;
+        }
+        const float u = spread / (sum / float(n) + 1e-7f);
+        const float U = u * 0.33333334f / (sum + 1e-7f);
+        ratio = 0.01f * M > 0.0f ? U / (0.01f * M) : 1.0f;
+        if (U <= 0.01f * M)
+            c = lLimited;
+        else if (U < 0.02f * M && 0.02f * M != 0.0f)
+            c = lLimited * (0.02f * M - U) / (0.01f * M + 1e-7f);
+        else
+            c = 0.0f;
+    }
+    const float Q = 1.5f * c;
+    historyLevel.store(H, std::memory_order_relaxed);
+    frameLevel.store(l, std::memory_order_relaxed);
+    limitedLevel.store(lLimited, std::memory_order_relaxed);
+    hissLevel.store(c, std::memory_order_relaxed);
+    steadiness.store(ratio, std::memory_order_relaxed);
+
+    // 6. Detection of a sudden floor rise and the holds that blank the floor term.
+    if (g > Q) {
+        if (armHold > 0)
+            blankHold = armHold = 2 * n;
+        else
+            counting = 1;
+    }
+    if (counting) {
+        if (++count > int(2.5f * float(n))) {
+            counting = 0;
+            count = 0;
+            armHold = 2 * n;
+        }
+    }
+    if (blankHold > 0) {
+        g = 0.0f;
+        --blankHold;
+    }
+    if (armHold > 0) --armHold;
+
+    // 7. Per bin: the hiss estimate of each channel without its common part, taken away.
+    float removed = 0.0f, input = 0.0f, sideSum = 0.0f;
+    const float x = std::max(r, 1.0f);
+    for (int k = 0; k < h; ++k) {
+        float* b = X + 4 * k;
+        const float A = average[k];
+        floorRow[k] = std::min(floorRow[k], g);
+        const float e = std::min(std::max(std::min(side[k], c), floorRow[k]) * r, A);
+        side[k] = e;
+        const float lm = Mag(b[0], b[1]), rm = Mag(b[2], b[3]);
+        // A silent bin keeps no estimate (never the previous bin's).
+        float Lh[2] = {0.0f, 0.0f}, Rh[2] = {0.0f, 0.0f};
+        if (std::fabs(A) >= 1e-12f) {
+            const float f = 1.0f - ((A + 1e-7f) - e) / (A + 1e-7f);
+            Lh[0] = f * b[0], Lh[1] = f * b[1];
+            Rh[0] = f * b[2], Rh[1] = f * b[3];
+        }
+        float lh = Mag(Lh[0], Lh[1]), rh = Mag(Rh[0], Rh[1]);
+        if (lh > x * rh) {
+            const float s2 = lh > 0.0f ? x * rh / lh : 0.0f;
+            Lh[0] *= s2, Lh[1] *= s2;
+            lh = x * rh;
+        } else if (rh > x * lh) {
+            const float s2 = rh > 0.0f ? x * lh / rh : 0.0f;
+            Rh[0] *= s2, Rh[1] *= s2;
+            rh = x * lh;
+        }
+        if (lh > 0.0f && rh > 0.0f) {
+            const float t = lh / rh;
+            const float C0 = (t * Rh[0] + Lh[0]) / (t + 1.0f), C1 = (t * Rh[1] + Lh[1]) / (t + 1.0f);
+            Lh[0] -= C0, Lh[1] -= C1;
+            Rh[0] -= C0, Rh[1] -= C1;
+        }
+        removed += Mag(Lh[0], Lh[1]) + Mag(Rh[0], Rh[1]);
+        input += lm + rm;
+        sideSum += lm + rm - Mag(b[0] + b[2], b[1] + b[3]);
+        b[0] -= Lh[0], b[1] -= Lh[1];
+        b[2] -= Rh[0], b[3] -= Rh[1];
+    }
+    levels[0].store(removed, std::memory_order_relaxed);
+    levels[1].store(input, std::memory_order_relaxed);
+    sideTotal.store(sideSum, std::memory_order_relaxed);
+    analysed.store(1, std::memory_order_release);
     return 1.0f;
 }
 

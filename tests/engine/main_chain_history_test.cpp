@@ -34,7 +34,7 @@ constexpr float kRate = 48000.0f;
 // A chain with only the blocks these tests look at; the blocks and rings are the test's.
 struct HistoryChain {
     ProcessingChain chain;
-    std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0, 0)};
+    std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0)};
     std::unique_ptr<Clip> clip{new Clip(nullptr, -1, 0, 1)};
     std::unique_ptr<Difference> differences[kMainWorkers];
     std::unique_ptr<Multiband3> multiband{new Multiband3(false, nullptr, 60, false, false, false)};

@@ -32,13 +32,13 @@ constexpr float kDetection = 0.625f;
 // A chain with the repair blocks of stages 4 to 10 put in by the test.
 struct RepairChain {
     ProcessingChain chain;
-    uint8_t dlSettings[4] = {1, 1, 0, 0};  // switch, pre-ringing killer, its Difference switch
+    DaDiruzadudSettings dlSettings{1, 1, 0, 0, 1.5f};  // switch, pre-ringing killer, its Difference switch
     uint8_t hfSettings[4] = {1, 0, 0, 0};  // the hole filler's own switch
-    std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0, 0)};
+    std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0)};
     std::unique_ptr<Clip> clip{new Clip(nullptr, -1, 0, 1)};
     std::unique_ptr<Declip<2>> declip2{new Declip<2>(nullptr, 50)};
     std::unique_ptr<ZivirazidWrapper<2>> dequantizer{new ZivirazidWrapper<2>()};
-    std::unique_ptr<DaDiruzadud> dl{new DaDiruzadud(dlSettings)};
+    std::unique_ptr<DaDiruzadud> dl{new DaDiruzadud(&dlSettings)};
     std::unique_ptr<Difference> differences[kMainWorkers];
     std::unique_ptr<HighInYourFace> holeFillers[kMainWorkers];
     RepairChain() {
@@ -163,8 +163,8 @@ TEST_P(RepairStages, BlocksCalledPerStage) {
     const int workers = std::get<1>(GetParam());
     FftUser fft;
     RepairChain rc;
-    rc.dlSettings[1] = k.killer;
-    rc.dlSettings[2] = k.killerDiff;
+    rc.dlSettings.preringingKillerOn = k.killer;
+    rc.dlSettings.preringingKillerDiff = k.killerDiff;
     rc.hfSettings[0] = k.holeFiller;
     rc.dl->running = 1;
     ChainBlockSwitches& sw = rc.chain.blockSwitches;
@@ -321,7 +321,7 @@ struct Exhauster {
 TEST(RepairStagesPool, FailedClaimSkipsOnlyTheStepThatNeedsTheBuffer) {
     FftUser fft;
     RepairChain rc;
-    rc.dlSettings[2] = 1;  // the pre-ringing killer's Difference switch: the hole filler needs a copy
+    rc.dlSettings.preringingKillerDiff = 1;  // the pre-ringing killer's Difference switch: the hole filler needs a copy
     ChainBlockSwitches& sw = rc.chain.blockSwitches;
     sw.hearAndDifference = 1;
     sw.dadiruzadud = 1;

@@ -30,7 +30,7 @@ constexpr float kRate = 48000.0f;
 // more than these tests need); the blocks are the test's.
 struct Stage4Chain {
     ProcessingChain chain;
-    std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0, 0)};
+    std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0)};
     std::unique_ptr<Difference> differences[kMainWorkers];
     VoiceDetectionSettings voiceSettings;
     std::unique_ptr<VoiceDetection> voice{new VoiceDetection(&voiceSettings)};
