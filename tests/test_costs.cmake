@@ -14,3 +14,10 @@ orlavex_cost(test_engine_TESTS "^Shards/PartlyBuiltEngine\\." 25)
 orlavex_cost(test_engine_TESTS "^RatesAndWorkers/PassThrough\\." 10)
 orlavex_cost(test_dsp_TESTS "^Rates/R128Rates\\." 10)
 orlavex_cost(test_audio_io_TESTS "^(JackFixture|PortAudioFixture|PortAudioRouteFixture)\\." 5)
+# The teardown shards build hundreds of partial engines each: on a loaded machine one took longer
+# than the engine tests' two minutes, so they get the five minutes of the slowest runs.
+foreach(t IN LISTS test_engine_TESTS)
+  if(t MATCHES "^Shards/PartlyBuiltEngine\\.")
+    set_tests_properties("${t}" PROPERTIES TIMEOUT 300)
+  endif()
+endforeach()
