@@ -27,9 +27,7 @@ inline float Guard(float v, float fallback) {
 
 void Compressor2::RunBands(const float* levelRows, float* auxRows, int channel, const float* weightRow,
                            int startElement, float releaseFactor, int endElement) {
-    if (stepLogCount < kStepLog)
-        stepLog[stepLogCount] = {Step::kRunBands, static_cast<int8_t>(channel), endElement, startElement, levelRows};
-    ++stepLogCount;
+    LogStep({Step::kRunBands, static_cast<int8_t>(channel), endElement, startElement, levelRows});
     if (!levelRows || channel < 0 || channel > 1 || !gainRows[0]) return;
     const int ch = channel;
     externalWeights = weightRow ? 1 : 0;
