@@ -176,7 +176,10 @@ public:
     float symmetricRiseRate[kSlots] = {};
     float releaseBlendFloor[kSlots] = {}, allowanceRecovery[kSlots] = {}, idleTarget[kSlots] = {};
     float idleStepLimit = 0.0f, idleRate = 0.0f, idleWeightRate = 0.0f;
-    uint8_t symmetricDetection = 0, gateMiddleBandOnly = 0, idleDrift = 0, externalWeights = 0;
+    uint8_t symmetricDetection = 0, gateMiddleBandOnly = 0, idleDrift = 0;
+    // The last band walk had the caller's weight row; both channel threads of a multiband band
+    // write it.
+    std::atomic<uint8_t> externalWeights{0};
     // Output window stage of the band loop: share of the curve gain blended into the held gain per
     // position, and the largest rise and fall factors of the held gain per position.
     float windowBlend = 0.0f, windowRiseLimit = 1.0f, windowFallLimit = 1.0f;

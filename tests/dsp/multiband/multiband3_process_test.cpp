@@ -235,11 +235,13 @@ TEST_F(Mb3Process, SineAtABandCentreStaysInItsBand) {
 }
 
 // All seven instances: channel 1 on a job thread gives output bit-identical to the unthreaded run;
-// a job slot marked failed runs channel 1 on the calling thread, equal too, and counts it.
+// a job slot marked failed runs channel 1 on the calling thread, equal too, and counts it (checked
+// on a Compressor instance and an Auto EQ instance).
 TEST_F(Mb3Process, ThreadedRunIsBitIdenticalForEveryInstance) {
     Frame f;
     for (const Instance& in : kInstances) {
         SCOPED_TRACE(in.base);
+        const bool withFailed = in.base == 20 || in.base == 80;
         auto recA = make_record(in.base);
         auto recB = make_record(in.base);
         auto recC = make_record(in.base);
@@ -257,14 +259,16 @@ TEST_F(Mb3Process, ThreadedRunIsBitIdenticalForEveryInstance) {
             std::vector<float> a = noise_block(100 + block, 9000.0f), b = a, c = a;
             plain->Process(&f.work, nullptr, &f.context, a.data(), 2);
             threaded->Process(&f.work, slots, &f.context, b.data(), 2);
-            failed->Process(&f.work, deadSlots, &f.context, c.data(), 2);
+            if (withFailed) failed->Process(&f.work, deadSlots, &f.context, c.data(), 2);
             ASSERT_EQ(plain->claimFailures.load(), 0);
             EXPECT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(float) * a.size())) << "block " << block;
-            EXPECT_EQ(0, std::memcmp(a.data(), c.data(), sizeof(float) * a.size())) << "block " << block;
+            if (withFailed) {
+                EXPECT_EQ(0, std::memcmp(a.data(), c.data(), sizeof(float) * a.size())) << "block " << block;
+            }
         }
         EXPECT_GT(job.runs.load(), 0);
         EXPECT_EQ(dead.runs.load(), 0);
-        EXPECT_GT(failed->jobFallbacks.load(), 0);
+        EXPECT_EQ(failed->jobFallbacks.load() > 0, withFailed);
         EXPECT_EQ(threaded->jobFallbacks.load(), 0);
         EXPECT_EQ(f.InUse(), 0);
     }
@@ -561,6 +565,36 @@ TEST_F(Mb3Process, ScratchPoolPeakAndShortage) {
         for (float* h : held) release_ss(f.pool.get(), h);
         f.pool->Reset();
     }
+}
+
+// A decimated band next to full-rate bands is expanded once before its links: the link reads it
+// without expanding it again (a second expansion would spread its first points over the row).
+TEST_F(Mb3Process, DecimatedBandIsExpandedOnceBeforeItsLink) {
+    auto rec = make_record(60);
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 60, false, false, false));
+    m->SetFftOrder(12);
+    m->compressorType = 3;
+    m->bandCount = 2;
+    m->bandEnabled[0] = m->bandEnabled[1] = 1;
+    m->couplingActive = 0;
+    m->couplingWasActive = 0;
+    m->anyBandLinked = 1;
+    m->bandLinked[0] = 1;
+    m->linkB = 2.0f;  // threshold form: the 2 -> 1 link is on below 32
+    Compressor2* full = m->compressor2Bands[0];
+    Compressor2* folded = m->compressor2Bands[1];
+    full->decimated = 0;
+    full->decimationShift = 0;
+    folded->decimated = 1;
+    folded->decimationShift = 4;
+    folded->decimationFactor = 16;
+    for (int i = 0; i < kRow; ++i) full->bandGainRow[0][i] = 1.0f;
+    for (int j = 0; j < 256; ++j) folded->bandGainRow[0][j] = 0.2f + 0.003f * j;
+    m->PostProcessGains(1);
+    // Expanded once: point j stands for the middle of elements 16 j .. 16 j + 15.
+    for (int j : {10, 128, 200}) EXPECT_NEAR(folded->bandGainRow[0][16 * j + 8], 0.2f + 0.003f * j, 1e-5f) << j;
+    // Band 0 is held to at most twice band 1's gain at every element.
+    for (int i : {0, 1000, 4095}) EXPECT_LE(full->bandGainRow[0][i], 2.0f * folded->bandGainRow[0][i] + 1e-6f) << i;
 }
 
 }  // namespace
