@@ -1,13 +1,24 @@
 // The nine-band block's band split and synthesis for a stereo block of 4096 at 48 kHz, band
 // compressors excluded (every band disabled: split, flat-response correction and output sum),
 // as a share of the block's hop of 2048 samples; and the slowest band-table rebuild (nine
-// bands, flat band tops with protection).
+// bands, flat band tops with protection). The whole block step with nine Compressor2 bands
+// (stereo 4096 at 48 kHz, unthreaded and with channel 1 on a job thread; a low-latency frame of
+// 256) and the job hand-off's round trip.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <semaphore.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <random>
+#include <thread>
 #include <vector>
 
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/common/scratch_record.h"
+#include "dsp/kernels/chain_windows.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
@@ -81,5 +92,124 @@ void BM_Multiband3TableRebuildWorst(benchmark::State& state) {
 }
 // 0: band distance off (both protection limits), 1: on.
 BENCHMARK(BM_Multiband3TableRebuildWorst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A job thread of the chain's kind for channel 1.
+struct JobThread {
+    sem_t go{}, done{};
+    std::atomic<int32_t> code{0};
+    std::atomic<uint8_t> failed{0};
+    std::atomic<bool> stop{false};
+    Multiband3* block;
+    std::thread thread;
+    explicit JobThread(Multiband3* b) : block(b) {
+        sem_init(&go, 0, 0);
+        sem_init(&done, 0, 0);
+        thread = std::thread([this] {
+            for (;;) {
+                while (sem_wait(&go) != 0) {
+                }
+                if (stop.load()) break;
+                Multiband3::RunJob(block, code.load(std::memory_order_acquire), 1);
+                sem_post(&done);
+            }
+        });
+    }
+    ~JobThread() {
+        stop = true;
+        sem_post(&go);
+        thread.join();
+    }
+};
+
+// Nine Compressor2 bands compressing a stereo noise block, with the chain context of frame n.
+struct ProcessRig {
+    MultibandSection rec;
+    std::unique_ptr<Multiband3> block;
+    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
+    ChainWindows* windows;
+    ChainContext context;
+    ScratchRecord work;
+    std::vector<float> input, rows;
+    Multiband3JobSlot slots[2];
+    std::unique_ptr<JobThread> job;
+    ProcessRig(int n, int overlap, bool threaded) : windows(alloc_chain_windows(4096)), input(2 * kRow), rows(2 * kRow) {
+        init_fft_specs();
+        rec.Init(2, 2, false, false, false, false);
+        rec.SetDefaults();
+        rec.Bands = 9;
+        for (int b = 0; b < 9; ++b) rec.Freq_band[b] = 40.0f * std::pow(2.0f, 1.1f * b);
+        for (int b = 0; b < 9; ++b) rec.bands[b]->threshold = 2000.0f;
+        block.reset(new Multiband3(false, &rec, 60, false, false, false));
+        block->threaded = threaded ? 1 : 0;
+        int order = 0;
+        while ((1 << order) < n) ++order;
+        context.frameSize = n;
+        context.overlap = overlap;
+        context.tail = overlap;
+        context.fftOrder = order;
+        context.sampleRate = 48000.0f;
+        context.scratchPool = pool.get();
+        context.chainWindows = windows;
+        context.SetFrame(false);
+        std::mt19937 g(5);
+        std::normal_distribution<float> d(0.0f, 6000.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i) input[c * kRow + i] = d(g);
+        if (threaded) {
+            job.reset(new JobThread(block.get()));
+            slots[1] = {job->thread.native_handle(), &job->go, &job->done, &job->code, &job->failed};
+        }
+    }
+    ~ProcessRig() {
+        job.reset();
+        free_chain_windows(windows);
+        release_fft_specs();
+    }
+    void Run() {
+        rows = input;
+        block->Process(&work, job ? slots : nullptr, &context, rows.data(), 2);
+    }
+};
+
+void BM_Multiband3ProcessStereo9(benchmark::State& state) {
+    ProcessRig r(4096, 2048, state.range(0) != 0);
+    r.Run();
+    for (auto _ : state) {
+        r.Run();
+        benchmark::ClobberMemory();
+    }
+    hop_share(state);
+}
+// 0: both channels on the calling thread, 1: channel 1 on the job thread (wall time).
+BENCHMARK(BM_Multiband3ProcessStereo9)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Multiband3ProcessLowLatency256(benchmark::State& state) {
+    ProcessRig r(256, 128, false);
+    r.Run();
+    for (auto _ : state) {
+        r.Run();
+        benchmark::ClobberMemory();
+    }
+    state.counters["hop_share"] =
+        benchmark::Counter(128.0 / 48000.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Multiband3ProcessLowLatency256)->Unit(benchmark::kMicrosecond);
+
+// Round trip of the hand-off with nothing to do on either side.
+void BM_Multiband3HandOff(benchmark::State& state) {
+    MultibandSection rec;
+    rec.Init(2, 2, false, false, false, false);
+    rec.SetDefaults();
+    std::unique_ptr<Multiband3> block(new Multiband3(false, &rec, 60, false, false, false));
+    block->bandCount = 0;
+    block->inputSignal = nullptr;
+    JobThread job(block.get());
+    Multiband3JobSlot slots[2];
+    slots[1] = {job.thread.native_handle(), &job.go, &job.done, &job.code, &job.failed};
+    block->jobSlots = slots;
+    for (auto _ : state) block->HandOff(61);
+    block->jobSlots = nullptr;
+}
+BENCHMARK(BM_Multiband3HandOff)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

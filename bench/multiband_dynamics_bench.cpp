@@ -59,10 +59,9 @@ void BM_Multiband3ResetBandsAtBlockStart(benchmark::State& state) {
     s.SetDefaults();
     std::unique_ptr<Multiband3> m(new Multiband3(false, &s, 30, false, false, false));
     float rows[2 * 4224] = {};
-    uint8_t direction = 0;
     for (auto _ : state) {
         m->ResetBands();
-        m->Process(nullptr, rows, 2, direction);
+        m->Process(nullptr, nullptr, nullptr, rows, 2);
     }
 }
 BENCHMARK(BM_Multiband3ResetBandsAtBlockStart);

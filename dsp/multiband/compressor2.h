@@ -94,6 +94,10 @@ public:
     void AnalyzeBins(float* channels, int channel, int singleChannel, int statisticsOnly);
     // Gives back the nine buffers that Analyze claimed (null entries skipped) and clears them.
     void ReleaseScratch();
+    // Step-scale rows from the context's frame (compressor2_gain_tables.cpp): the soft window
+    // raised to power, its running maximum from the end, normalised to 1; the decimated row holds
+    // the means of 16. Called by Multiband3 when it rebuilds its band tables.
+    void GainTables(const ChainContext* context, float power);
 
     enum class Step : uint8_t {
         kSynthesize,
@@ -114,6 +118,13 @@ public:
     static constexpr int kStepLog = 96;
     StepCall stepLog[kStepLog] = {};
     int32_t stepLogCount = 0;  // calls of the last Process (entries past kStepLog are dropped)
+    // Records a call and returns its entry. The two channels of a multiband band record from two
+    // threads at once: each call takes its own entry.
+    int LogStep(const StepCall& call) {
+        const int i = std::atomic_ref<int32_t>(stepLogCount).fetch_add(1, std::memory_order_relaxed);
+        if (i >= 0 && i < kStepLog) stepLog[i] = call;
+        return i;
+    }
 
     // Band loop without exponential release and without attack speed limit: walks positions
     // [startPosition, endPosition) of one band and channel (dsp/multiband/band_loop/).
@@ -165,7 +176,10 @@ public:
     float symmetricRiseRate[kSlots] = {};
     float releaseBlendFloor[kSlots] = {}, allowanceRecovery[kSlots] = {}, idleTarget[kSlots] = {};
     float idleStepLimit = 0.0f, idleRate = 0.0f, idleWeightRate = 0.0f;
-    uint8_t symmetricDetection = 0, gateMiddleBandOnly = 0, idleDrift = 0, externalWeights = 0;
+    uint8_t symmetricDetection = 0, gateMiddleBandOnly = 0, idleDrift = 0;
+    // The last band walk had the caller's weight row; both channel threads of a multiband band
+    // write it.
+    std::atomic<uint8_t> externalWeights{0};
     // Output window stage of the band loop: share of the curve gain blended into the held gain per
     // position, and the largest rise and fall factors of the held gain per position.
     float windowBlend = 0.0f, windowRiseLimit = 1.0f, windowFallLimit = 1.0f;

@@ -27,12 +27,10 @@ inline float Guard(float v, float fallback) {
 
 void Compressor2::RunBands(const float* levelRows, float* auxRows, int channel, const float* weightRow,
                            int startElement, float releaseFactor, int endElement) {
-    if (stepLogCount < kStepLog)
-        stepLog[stepLogCount] = {Step::kRunBands, static_cast<int8_t>(channel), endElement, startElement, levelRows};
-    ++stepLogCount;
+    LogStep({Step::kRunBands, static_cast<int8_t>(channel), endElement, startElement, levelRows});
     if (!levelRows || channel < 0 || channel > 1 || !gainRows[0]) return;
     const int ch = channel;
-    externalWeights = weightRow ? 1 : 0;
+    externalWeights.store(weightRow ? 1 : 0, std::memory_order_relaxed);
     const float* W = weightRow ? weightRow : unitWeightRow;
     const int s = std::clamp(startElement >> decimationShift, 0, kStride);
     const int e = std::clamp(endElement >> decimationShift, s, kStride);

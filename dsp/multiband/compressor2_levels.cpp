@@ -41,9 +41,7 @@ void Compressor2::LowCutTaper(float* spectrum) const {
 }
 
 void Compressor2::Synthesize(float* channels, float* levelRows, int channel) {
-    if (stepLogCount < kStepLog)
-        stepLog[stepLogCount] = {Step::kSynthesize, static_cast<int8_t>(channel), 0, 0, levelRows};
-    ++stepLogCount;
+    LogStep({Step::kSynthesize, static_cast<int8_t>(channel), 0, 0, levelRows});
     if (!channels || !levelRows || channel < 0 || channel > 1) return;
     if (rmsActive && !detectRowsB) return;
     const Compressor2Settings& cs = settingsCopy;

@@ -18,9 +18,7 @@ float KeepSumFactor(float E, float k) {
 }  // namespace
 
 void Compressor2::LevelStep(float* rows, int channelCount, int topBandLink, int fullResolution) {
-    if (stepLogCount < kStepLog)
-        stepLog[stepLogCount] = {Step::kLevelStep, -1, channelCount, topBandLink * 2 + fullResolution, rows};
-    ++stepLogCount;
+    LogStep({Step::kLevelStep, -1, channelCount, topBandLink * 2 + fullResolution, rows});
     if (!rows || channelCount < 1) return;
     const Compressor2Settings& cs = settingsCopy;
     const bool t = topBandEnabled && !cs.variant1 && topBandLink;

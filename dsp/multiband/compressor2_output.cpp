@@ -33,10 +33,8 @@ int HistogramBin(float scaled, float dither) {
 }  // namespace
 
 void Compressor2::AnalyzeBins(float* channels, int channel, int singleChannel, int statisticsOnly) {
-    if (stepLogCount < kStepLog)
-        stepLog[stepLogCount] = {Step::kAnalyzeBins, static_cast<int8_t>(channel), singleChannel, statisticsOnly,
-                                 nullptr};
-    ++stepLogCount;
+    LogStep({Step::kAnalyzeBins, static_cast<int8_t>(channel), singleChannel, statisticsOnly,
+                                 nullptr});
     outputLimiterRun[channel & 1] = -1;
     if (!channels || channel < 0 || channel > 1) return;
     const Compressor2Settings& cs = settingsCopy;

@@ -146,19 +146,16 @@ void Compressor2::ChannelKernel(const float* source, float* destination, int cha
 }
 
 void Compressor2::ChannelStep(int p) {
-    if (stepLogCount < kStepLog) stepLog[stepLogCount] = {Step::kChannelStep, static_cast<int8_t>(p), 0, 0, nullptr};
-    const int entry = stepLogCount++;
+    const int entry = LogStep({Step::kChannelStep, static_cast<int8_t>(p), 0, 0, nullptr});
     const auto [L, u] = SmoothChannel(p, 0);
-    if (entry < kStepLog) {
+    if (entry >= 0 && entry < kStepLog) {
         stepLog[entry].a = L;
         stepLog[entry].b = u;
     }
 }
 
 void Compressor2::ApplyChannel(int channel, int row) {
-    if (stepLogCount < kStepLog)
-        stepLog[stepLogCount] = {Step::kApplyChannel, static_cast<int8_t>(channel), row, 0, nullptr};
-    ++stepLogCount;
+    LogStep({Step::kApplyChannel, static_cast<int8_t>(channel), row, 0, nullptr});
     SmoothChannel(channel, row);
 }
 
@@ -195,8 +192,7 @@ std::pair<int, int> Compressor2::SmoothChannel(int p, int row) {
 }
 
 void Compressor2::FoldBins(float* row, int count) {
-    if (stepLogCount < kStepLog) stepLog[stepLogCount] = {Step::kFoldBins, -1, count, 0, row};
-    ++stepLogCount;
+    LogStep({Step::kFoldBins, -1, count, 0, row});
     if (!row) return;
     count = std::min(count, static_cast<int>(kStride));
     const int b = count / 16;
@@ -214,8 +210,7 @@ void Compressor2::FoldBins(float* row, int count) {
 }
 
 void Compressor2::ReleaseScratch() {
-    if (stepLogCount < kStepLog) stepLog[stepLogCount] = {Step::kReleaseScratch, -1, 0, 0, nullptr};
-    ++stepLogCount;
+    LogStep({Step::kReleaseScratch, -1, 0, 0, nullptr});
     // The nine buffers of the analysis step in the order of the block's other steps; a null
     // entry (a failed claim) is skipped.
     float** rows[kAnalysisClaims] = {&gainRows[0],    &gainRows[1],     &coupledGainRows,

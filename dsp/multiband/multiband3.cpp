@@ -127,7 +127,3 @@ void Multiband3::TakeResetBands() {
     }
 }
 
-void Multiband3::Process(ChainContext*, float*, int, uint8_t&) {
-    TakeResetBands();
-    if (bandMissing) return;
-}

@@ -5,8 +5,9 @@
 // Files: multiband3.cpp (object, construction, reset, band-statistics reset, destruction),
 // multiband3_tables.cpp (band tables), multiband3_jobs.cpp (band jobs, flat-response correction,
 // gain-row links), multiband3_synthesis.cpp (band synthesis, band clipper, output sum, flat band
-// tops). The block set-up of Process (band plan, channel hand-off, coupling) is still to come:
-// until then Process leaves the samples unchanged.
+// tops), multiband3_process.cpp (Process: block set-up, release gate, channel hand-off to the
+// job thread, release), multiband3_coupling.cpp (band link flags, coupling matrix, coupling and
+// links of the gain rows), multiband3_autoeq.cpp (the Auto EQ level path).
 //
 // Names: the settings record keeps its built spelling `MultibandSection` (the record called
 // Multiband3Settings elsewhere): `flags` is `bandKinds`, `Type12` is `compressorType`,
@@ -20,6 +21,9 @@
 // of a band's CompressorParams record (`BandRecord`) `clip` is the band clipper's `clipLevel`
 // and `amplification_out` `amplificationOut`; the section's `clip_soft` is `softClip`.
 // Compressor2's `AnalyzeBins` is its output limiter step (applies the band's final gains).
+#include <pthread.h>
+#include <semaphore.h>
+
 #include <atomic>
 #include <cstdint>
 #include <mutex>
@@ -29,8 +33,34 @@
 
 struct ChainContext;
 struct MultibandSection;
+struct ScratchPool;
+struct ScratchRecord;
 class Compressor;
 class Compressor2;
+
+// The chain's job slot of one channel as the block sees it (the chain fills it from its own job
+// record): the job thread (0: none), its start and done semaphores, the job-code word and the
+// byte the thread sets when its body has failed. Slot k serves channel k.
+struct Multiband3JobSlot {
+    pthread_t thread = 0;
+    sem_t* start = nullptr;
+    sem_t* done = nullptr;
+    std::atomic<int32_t>* jobCode = nullptr;
+    std::atomic<uint8_t>* failed = nullptr;
+};
+
+// The adjacent-band link flags of one block from its settings (pure, for the block set-up and its
+// tests). thresholdForm: type 3; A and B: the speech-dependent 2 -> 1 link values; the other
+// values as the record holds them. Every flag is computed from these inputs alone.
+struct Multiband3LinkInputs {
+    int bandCount = 0;
+    uint8_t thresholdForm = 0;
+    float A = 0.0f, B = 32.0f;
+    float link21 = 0.0f, linkNm2Nm1 = 0.0f, linkNm1N = 0.0f;
+    float thresholds[4] = {32.0f, 32.0f, 32.0f, 32.0f};
+};
+// Returns anyBandLinked; flags[9] receives bandLinked.
+uint8_t multiband3_link_flags(const Multiband3LinkInputs& in, uint8_t flags[9]);
 
 class Multiband3 : public AlignedNew<Multiband3>, public Audio {
 public:
@@ -63,9 +93,66 @@ public:
     void TakeResetBands();
     // The chain run's band-monitoring switch, handed over before every block.
     void SetFlag(uint8_t on) { monitorEnabled.store(on, std::memory_order_relaxed); }
-    // One block over the planar channel rows (channel c at 4224 x c): carries out a pending
-    // band-statistics reset; the rows pass unchanged for now (and always while a band is missing).
-    void Process(ChainContext*, float*, int, uint8_t&);
+    // One block over the planar channel rows (channel c at 4224 x c), in place. work: the chain's
+    // work context; slots: the job slots of the chain worker (slot 1 runs channel 1 when the block
+    // is threaded; null: no job thread); bandIn / bandOut: optional per-band input and output rows
+    // [9][2][4224]. Carries out a pending band-statistics reset first. The rows pass unchanged
+    // while a band is missing, without a context, for an FFT size the band tables do not take and
+    // when the scratch pool cannot supply every buffer of the block (counted in claimFailures).
+    void Process(const ScratchRecord* work, const Multiband3JobSlot* slots, ChainContext* context, float* samples,
+                 int channelCount, float* bandIn = nullptr, float* bandOut = nullptr);
+
+    // ---- block set-up and hand-off (multiband3_process.cpp)
+    // Band count, coupling and monitor flags, link flags, corner gains and enabled bands.
+    void PlanBands();
+    // The push-down of block values into the band compressors and their analysis, and every
+    // scratch buffer of the block; false (everything given back) when the pool runs out.
+    bool PrepareBands(const ScratchRecord* work, ChainContext* context);
+    // Release-gate table of one channel (rows at c x 4224) from the block's samples.
+    void GateTable(const ChainContext* context, const float* x, int channel, float pole);
+    // Phase 3: the band jobs of every channel, channel 1 on its job thread when threaded.
+    void ChannelWork(int channelCount);
+    // Runs the job code on slot 1 for channel 1 while the caller runs its own stage of channel
+    // 0; a failed or missing job thread runs channel 1 on the calling thread (jobFallbacks).
+    void HandOff(int32_t code);
+    // The combine step of Compressor bands (their channel combination, then BandJobA per channel).
+    void CombineStep(int channelCount);
+    // After a band's band walk and channel step: the second smoothing (Auto EQ with abrupt-change
+    // protection) and the flat-response correction.
+    void FinishBand(int channel, int band);
+    // Row c of the release-gate table, or null when the block does not use it.
+    const float* GateRow(int channel) const { return useBandBinTable && bandBinTable ? bandBinTable + channel * kRow : nullptr; }
+    // Gives back every buffer the block holds (idempotent).
+    void ReleaseBlock();
+    // The scratch pool of the block (null outside Process).
+    ScratchPool* pool = nullptr;
+
+    // ---- gain post-processing (multiband3_coupling.cpp)
+    // Rebuilds couplingMatrix from the settings when they changed (or writes the identity once
+    // when coupling went off).
+    void UpdateCouplingMatrix();
+    // Phases 4a to 4e on the band gain rows of every channel.
+    void PostProcessGains(int channelCount);
+    // The matrix-weighted harmonic mean of the band gains into the coupled rows (phase 4c).
+    void CoupleBandRows(int channelCount);
+    // Adjacent-band links (phase 4d).
+    void LinkBands(int channelCount);
+    // Pulls dst towards src x x over n elements (links of Compressor bands).
+    void BandGain(float* dst, const float* src, float* work, int n, float x);
+    // The 2 -> 1 link values A and B of this block.
+    float linkA = 0.0f, linkB = 32.0f;
+    int32_t matrixRebuilds = 0;
+
+    // ---- Auto EQ level path (multiband3_autoeq.cpp)
+    void AutoEqLevels(int channelCount);
+    // Frame geometry of the block (frame size, hop and overlap of the context).
+    int32_t blockFrame = 0, blockHop = 0, blockOverlap = 0;
+    // Coupled gain rows of the Compressor bands (type 1), per band and channel.
+    float coupledRows1[kBands][2][kRow];
+    float* autoEqRows[2] = {};  // the path's two scratch rows (the sums A and B)
+    float autoEqRatio[kBands][kRow];  // per band the ratio of target to limited gain
+    float* linkWork = nullptr;        // work row of the threshold-form links (type 3)
+    float* sharedGainRows[7] = {};    // band 0's gain rows 2 .. 8, shared by every band
 
     // ---- band tables (multiband3_tables.cpp). Both run on the chain thread only.
     // True when an input of the band tables differs from its copy at the last rebuild (floats
@@ -166,7 +253,7 @@ public:
     float* inputSignal = nullptr;
     float* inputSpectrum = nullptr;
     float* bandSpectrumScratch = nullptr;
-    int32_t* bandBinTable = nullptr;
+    float* bandBinTable = nullptr;
     float gateOverlap[2][kRow];
     uint8_t useBandBinTable = 0;
     uint8_t flatCompatMode = 0;
@@ -183,7 +270,7 @@ public:
     float autoEqDeviation = 0.0f;
     std::atomic<uint8_t> monitorEnabled{1};
     uint8_t abruptChangeProtection = 0;
-    void* jobSlots = nullptr;
+    const Multiband3JobSlot* jobSlots = nullptr;
     int32_t jobCodeBase = 0;
     float bandWeightsNew[kBands][kFftRow];
     float bandFlatGainsNew[kBands][kFftRow];
@@ -218,6 +305,14 @@ public:
     float sideOutputScale[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     // Band-table rebuilds since construction.
     int32_t tableRebuilds = 0;
+    // Channel runs on the calling thread because the job thread had failed or was missing, failed
+    // semaphore operations, blocks passed through for want of scratch buffers, and the most
+    // scratch buffers of the pool in use at once during a block.
+    std::atomic<int32_t> jobFallbacks{0};
+    std::atomic<int32_t> semaphoreFailures{0};
+    std::atomic<int32_t> claimFailures{0};
+    std::atomic<int32_t> poolHighWater{0};
+    void NoteHighWater();
     std::atomic<uint8_t> resetBandsRequest{0};
 
     // Meter figures the analysis collector reads (the band processing fills them in); atomics,

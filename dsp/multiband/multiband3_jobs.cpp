@@ -158,11 +158,16 @@ void Multiband3::BandFinalStage(int c, int b) {
     if (spectralBalance) return;  // BandJobA runs the final stage
     Compressor2* band = compressor2Bands[b];
     const int N = std::min(fft_size, static_cast<int>(kRow));
-    // Whole block in one run: no bin table (the release gate comes with the block set-up),
-    // first element 0, release factor 1, end element N.
-    band->RunBands(band->detectRowsA, band->detectRowsB, c, 0, 0, 1, N);
+    // Whole block in one run: the release-gate row when the block made one, first element 0,
+    // release factor 1, end element N.
+    band->RunBands(band->detectRowsA, band->detectRowsB, c, GateRow(c), 0, 1.0f, N);
     band->ChannelStep(c);
-    if (autoEqLevelMode && abruptChangeProtection) band->ApplyChannel(c, 1);
+    FinishBand(c, b);
+}
+
+void Multiband3::FinishBand(int c, int b) {
+    Compressor2* band = compressorType.load(std::memory_order_relaxed) == 1 ? nullptr : compressor2Bands[b];
+    if (band && autoEqLevelMode && abruptChangeProtection) band->ApplyChannel(c, 1);
     ApplyFlatResponse(c, b);
 }
 
@@ -171,8 +176,13 @@ void Multiband3::BandJobA(int c) {
     const int count = std::clamp(bandCount, 0, static_cast<int>(kBands));
     auto enabled = [&](int b) { return forceAllBands != 0 || bandEnabled[b] != 0; };
     if (compressorType.load(std::memory_order_relaxed) == 1) {
-        for (int b = 0; b < count; ++b)
-            if (enabled(b) && compressorBands[b]) compressorBands[b]->ApplyGains(c, couplingActive ? 1 : bandLinked[b]);
+        for (int b = 0; b < count; ++b) {
+            if (!enabled(b) || !compressorBands[b]) continue;
+            compressorBands[b]->ApplyGains(c, couplingActive ? 1 : bandLinked[b]);
+            // The combined form's first stage had no final stage: its bands get their
+            // flat-response correction here, or they would not add up to the input.
+            if (!isNaturalDynamics) ApplyFlatResponse(c, b);
+        }
         return;
     }
     if (!spectralBalance) return;
@@ -205,8 +215,7 @@ void Multiband3::BandJobA(int c) {
             else if (s.smooth_start) x = std::pow(r, t + 1.0f) * std::pow(t + 1.0f, -(t + 1.0f));
             else x = std::max(r - t, 0.0f);
             const float gain = std::pow(x * s.spectral_balance_slope[b] + 1.0f, s.spectral_balance_power[b]);
-            (void)gain;  // the band walk takes the release factor once its full call form exists
-            band->RunBands(band->detectRowsA, band->detectRowsB, c, 0, i, 1, std::min(i + 64, N));
+            band->RunBands(band->detectRowsA, band->detectRowsB, c, GateRow(c), i, gain, std::min(i + 64, N));
         }
     }
     for (int b = 0; b < count; ++b) {

@@ -121,8 +121,12 @@ void Multiband3::UpdateBandTables(const ChainContext* context) {
     const bool distance = cachedBandDistance != 0;
     float* shape = bandShape;
     for (int k = 0; k < count; ++k) {
-        // The Compressor2 bands' step-scale rows (Compressor2::GainTables) are made here once that
-        // step of the band compressor exists.
+        // The Compressor2 band's step-scale rows: steeper and lower bands follow the window's
+        // fall more closely.
+        if (context && (bandKinds & MultibandSection::kFlagCompressor2) && compressor2Bands[k]) {
+            const float x = std::max(cachedSlopeLeft[k], cachedSlopeRight[k]) / std::max(cachedBandFreq[k], 1.0f) / 1.5f;
+            compressor2Bands[k]->GainTables(context, std::clamp(x, 0.0f, 1.0f));
+        }
         const int n = bandCenterBin[k];
 
         // Below the centre.

@@ -100,6 +100,12 @@ bool MultibandSection::Init(int v, int f, bool opt, bool a, bool b, bool c) {
     value2 = v;
     flags = f;
     option = opt;
+    levelMode = a ? 1 : 0;
+    lastBandOff = a && b ? 1 : 0;
+    agcRecord = c && !a ? 1 : 0;
+    linkBase = agcRecord ? 2.81f : 32.0f;
+    for (int i = 0; i < kBands; ++i)
+        for (int j = 0; j < kBands; ++j) couplingMatrixStored[i][j] = i == j ? 1.0f : 0.0f;
     bool ok = true;
     for (int i = 0; i < kBands; ++i) {
         bands[i] = new BandRecord();
@@ -147,6 +153,8 @@ bool MultibandSection::InitVizuror() {
     value2 = 1;
     flags = kFlagDynamics;
     byteBefore = 1;
+    for (int i = 0; i < kBands; ++i)
+        for (int j = 0; j < kBands; ++j) couplingMatrixStored[i][j] = i == j ? 1.0f : 0.0f;
     ready = 1;
     bool ok = true;
     for (int i = 0; i < kBands; ++i) {

@@ -175,6 +175,32 @@ struct MultibandSection {
     float DualbandVol1 = 0.0f;
     // Per-band limits of the microphone section.
     float bandLimits[kBands] = {};
+    // The nine-band block's own fields (read by Multiband3::Process). The construction switches
+    // follow the layout selectors (Init): levelMode the Auto EQ level path (equaliser layouts),
+    // lastBandOff the last band left out (the bass equaliser), agcRecord the AGC linking rules
+    // (single-band layout). tiltGainA / tiltGainB are written by the block every block.
+    float tiltGainA[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float tiltGainB[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float holdTrim = 1.0f, timeTrim = 1.0f, driveTrim = 1.0f;
+    float cornerGains[8] = {1, 1, 1, 1, 1, 1, 1, 1};  // (A, B) at 35, 330, 2200 and 10000 Hz
+    float linkBase = 32.0f;
+    float linkThresholds[4] = {32.0f, 32.0f, 32.0f, 32.0f};
+    uint8_t levelMode = 0, lastBandOff = 0, firstBandOff = 0, agcRecord = 0;
+    // Band coupling matrix as stored and shown (row = receiving band), its automatic and
+    // normalised rows, and the flag the block sets when it rewrites the stored matrix.
+    float couplingMatrixStored[kBands][kBands] = {};
+    uint8_t matrixAuto[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    uint8_t matrixNorm[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    std::atomic<uint8_t> matrixTouched{0};
+    // Auto EQ per band: effect strength, floor and ceiling (dB), voice effect, hard gate
+    // threshold, gate recovery speed (dB/s) and gate pull speed.
+    float effectStrength[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float minimumLevel[kBands] = {-12, -12, -12, -12, -12, -12, -12, -12, -12};
+    float maximumLevel[kBands] = {12, 12, 12, 12, 12, 12, 12, 12, 12};
+    float voiceEffect[kBands] = {};
+    float gateThresholdHardBand[kBands] = {};
+    float gateRecoverySpeed[kBands] = {};
+    float gatePullSpeed[kBands] = {};
     // Per-band activity values a[k] and c[k] that the section's band work keeps (written by the
     // chain's band block, read by the engine's sample-rate plan on another thread). A band is
     // active when a[k] > 0.25 or c[k] < 4.0, the rule the AGC uses for its extra band.

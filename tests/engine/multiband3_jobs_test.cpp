@@ -5,10 +5,19 @@
 #include <memory>
 #include <vector>
 
+#include <cstring>
+#include <random>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/common/scratch_record.h"
+#include "dsp/kernels/chain_windows.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/processing_chain.h"
+#include "platform/fft_table.h"
 
 namespace {
 
@@ -53,6 +62,78 @@ TEST(Multiband3Jobs, CodesOfEachBaseReachTheirBlockOnTheJobThread) {
     for (Multiband3* m : blocks) m->externalBandSignals = nullptr;
     for (Multiband3* m : blocks) m->compressor2Bands[0]->bandOutput = nullptr;
     chain->Destroy();
+}
+
+// The block step of all seven instances with channel 1 on the chain's real job thread (the block
+// registered under its job base): bit-identical to the run on one thread.
+std::unique_ptr<MultibandSection> instance_record(int base) {
+    std::unique_ptr<MultibandSection> r(new MultibandSection());
+    switch (base) {
+    case 20: r->InitVizuror(); return r;
+    case 30: r->Init(1, 3, false, false, false, false); break;
+    case 60: r->Init(2, 2, true, false, false, false); break;
+    case 80: r->Init(2, 2, false, true, false, false); break;
+    case 90: r->Init(2, 2, false, true, true, false); break;
+    case 110: r->Init(2, 2, false, false, false, true); break;
+    default: r->Init(2, 2, false, false, false, false); break;
+    }
+    r->SetDefaults();
+    return r;
+}
+
+TEST(Multiband3Jobs, BlockStepOnTheChainJobThreadMatchesOneThread) {
+    init_fft_specs();
+    {
+        std::unique_ptr<ScratchPool> pool(new ScratchPool());
+        ChainWindows* windows = alloc_chain_windows(4096);
+        ChainContext ctx;
+        ctx.frameSize = 4096;
+        ctx.overlap = ctx.tail = 1024;
+        ctx.fftOrder = 12;
+        ctx.sampleRate = 48000.0f;
+        ctx.chainWindows = windows;
+        ctx.scratchPool = pool.get();
+        ctx.SetFrame(false);
+        ScratchRecord work;
+        std::unique_ptr<ProcessingChain> chain(new ProcessingChain());
+        chain->InitStages(4);
+        ASSERT_TRUE(chain->StartJobThread(0, 1, nullptr));
+        ChainJob& job = chain->Job(0, 1);
+        Multiband3JobSlot slots[2];
+        slots[1] = {job.thread.load(), &job.go, &job.done, &job.jobCode, &job.failed};
+        struct Instance {
+            int base;
+            bool natural, autoEq, agc;
+        };
+        const Instance instances[] = {{20, true, false, false}, {30, false, false, false}, {60, false, false, false},
+                                      {80, false, true, false}, {90, false, true, false},  {100, false, false, false},
+                                      {110, false, false, true}};
+        std::mt19937 g(9);
+        std::normal_distribution<float> d(0.0f, 8000.0f);
+        for (const Instance& in : instances) {
+            SCOPED_TRACE(in.base);
+            auto ra = instance_record(in.base), rb = instance_record(in.base);
+            std::unique_ptr<Multiband3> plain(new Multiband3(in.natural, ra.get(), in.base, false, in.autoEq, in.agc));
+            std::unique_ptr<Multiband3> threaded(new Multiband3(in.natural, rb.get(), in.base, false, in.autoEq, in.agc));
+            plain->threaded = 0;
+            threaded->threaded = 1;
+            chain->SetJobTarget(in.base, &Multiband3::RunJob, threaded.get());
+            for (int block = 0; block < 2; ++block) {
+                std::vector<float> a(2 * Multiband3::kRow, 0.0f);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < 4096; ++i) a[c * Multiband3::kRow + i] = d(g);
+                std::vector<float> b = a;
+                plain->Process(&work, nullptr, &ctx, a.data(), 2);
+                threaded->Process(&work, slots, &ctx, b.data(), 2);
+                EXPECT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(float) * a.size())) << "block " << block;
+            }
+            EXPECT_EQ(threaded->jobFallbacks.load(), 0);
+            EXPECT_EQ(job.jobCode.load() / 10 * 10, in.base);
+        }
+        chain->StopStages();
+        free_chain_windows(windows);
+    }
+    release_fft_specs();
 }
 
 }  // namespace

@@ -208,8 +208,7 @@ TEST(Multiband3ResetBands, ClearsAllNineSlotsOfTheWorkingKind) {
         // Nothing happens until the processing thread starts its next block.
         EXPECT_GT(statistics(*m), 0);
         float rows[2 * 4224] = {};
-        uint8_t direction = 0;
-        m->Process(nullptr, rows, 2, direction);
+        m->Process(nullptr, nullptr, nullptr, rows, 2);
         for (int b = 0; b < Multiband3::kBands; ++b) {
             const Compressor2* c2 = m->compressor2Bands[b];
             const Compressor* c = m->compressorBands[b];
@@ -234,9 +233,8 @@ TEST_P(Multiband3ResetBandsThreads, FromASecondThreadWhileTheChainRuns) {
     std::atomic<int64_t> blocks{0};
     std::thread chain([&] {
         float rows[2 * 4224] = {};
-        uint8_t direction = 0;
         while (!stop.load()) {
-            m->Process(nullptr, rows, 2, direction);
+            m->Process(nullptr, nullptr, nullptr, rows, 2);
             if (feed.load()) count_in_bands(*m);
             blocks.fetch_add(1);
         }
@@ -285,8 +283,7 @@ void build_failing(MultibandSection* s, int k) {
         if (!missing) std::_Exit(4);  // exactly one allocation failed
         float rows[2 * 4224];
         for (int i = 0; i < 2 * 4224; ++i) rows[i] = 0.001f * i;
-        uint8_t direction = 0;
-        m->Process(nullptr, rows, 2, direction);
+        m->Process(nullptr, nullptr, nullptr, rows, 2);
         for (int i = 0; i < 2 * 4224; ++i)
             if (rows[i] != 0.001f * i) std::_Exit(5);
         delete m;

@@ -1,0 +1,600 @@
+// The nine-band block's block step: transparent bands, band selectivity, channel 1 on a job
+// thread (bit-identical to the unthreaded run, a failed job thread), the link flags, the coupling
+// matrix and coupling, the Auto EQ level path and the scratch pool.
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <semaphore.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/common/scratch_record.h"
+#include "dsp/kernels/chain_windows.h"
+#include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband3.h"
+#include "dsp/multiband/multiband_section.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr int kRow = Multiband3::kRow;
+constexpr int kN = 4096;
+constexpr float kRate = 48000.0f;
+
+// A job thread of the chain's kind: waits on its start semaphore, runs the block's job for
+// channel 1, posts done. A slot marked failed is never posted to.
+struct JobThread {
+    sem_t go{}, done{};
+    std::atomic<int32_t> code{0};
+    std::atomic<uint8_t> failed{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> runs{0};
+    Multiband3* block = nullptr;
+    std::thread thread;
+    explicit JobThread(Multiband3* b) : block(b) {
+        sem_init(&go, 0, 0);
+        sem_init(&done, 0, 0);
+        thread = std::thread([this] {
+            for (;;) {
+                while (sem_wait(&go) != 0) {
+                }
+                if (stop.load()) break;
+                Multiband3::RunJob(block, code.load(std::memory_order_acquire), 1);
+                runs.fetch_add(1);
+                sem_post(&done);
+            }
+        });
+    }
+    ~JobThread() {
+        stop = true;
+        sem_post(&go);
+        thread.join();
+        sem_destroy(&go);
+        sem_destroy(&done);
+    }
+    void Slots(Multiband3JobSlot (&slots)[2]) {
+        slots[1] = {thread.native_handle(), &go, &done, &code, &failed};
+    }
+    int Value(sem_t& s) {
+        int v = -1;
+        sem_getvalue(&s, &v);
+        return v;
+    }
+};
+
+// The records the engine builds for the seven instances (job base, flags).
+struct Instance {
+    int base;
+    bool natural, autoEq, agc;
+};
+constexpr Instance kInstances[] = {{20, true, false, false},  {30, false, false, false}, {60, false, false, false},
+                                   {80, false, true, false},  {90, false, true, false},  {100, false, false, false},
+                                   {110, false, false, true}};
+
+std::unique_ptr<MultibandSection> make_record(int base) {
+    std::unique_ptr<MultibandSection> r(new MultibandSection());
+    switch (base) {
+    case 20: r->InitVizuror(); return r;
+    case 30: r->Init(1, 3, false, false, false, false); break;
+    case 60: r->Init(2, 2, true, false, false, false); break;
+    case 80: r->Init(2, 2, false, true, false, false); break;
+    case 90: r->Init(2, 2, false, true, true, false); break;
+    case 110: r->Init(2, 2, false, false, false, true); break;
+    default: r->Init(2, 2, false, false, false, false); break;
+    }
+    r->SetDefaults();
+    return r;
+}
+
+// Band records that pass their band at unity gain: a threshold above every level, unit output,
+// no band clipper.
+void transparent(MultibandSection& r) {
+    for (int b = 0; b < 9; ++b) {
+        BandRecord* d = r.bands[b];
+        if (!d) continue;
+        d->threshold = 1e9f;
+        d->ratio = 4.0f;
+        d->DetectionType = 5;
+        d->amplification_out = 1.0f;
+        d->clip = 2050000.0f;
+        for (float& g : d->gains) g = 1.0f;
+    }
+}
+
+// A chain context of N 4096 at 48 kHz with its window set and scratch pool.
+struct Frame {
+    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
+    ChainWindows* windows = alloc_chain_windows(kN);
+    ChainContext context;
+    ScratchRecord work;
+    explicit Frame(int n = kN, int overlap = 1024) {
+        int order = 0;
+        while ((1 << order) < n) ++order;
+        context.frameSize = n;
+        context.overlap = overlap;
+        context.tail = overlap;
+        context.fftOrder = order;
+        context.sampleRate = kRate;
+        context.scratchPool = pool.get();
+        context.chainWindows = windows;
+        context.SetFrame(false);
+    }
+    ~Frame() { free_chain_windows(windows); }
+    int InUse() const {
+        int n = 0;
+        for (int i = 0; i < kScratchBufferCount; ++i) n += pool->in_use[i];
+        return n;
+    }
+};
+
+std::vector<float> noise_block(uint32_t seed, float amplitude = 3000.0f) {
+    std::vector<float> x(2 * kRow, 0.0f);
+    std::mt19937 g(seed);
+    std::normal_distribution<float> d(0.0f, amplitude);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < kN; ++i) x[c * kRow + i] = d(g);
+    return x;
+}
+
+class Mb3Process : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { init_fft_specs(); }
+    static void TearDownTestSuite() { release_fft_specs(); }
+};
+
+// Transparent bands of every type, mono and stereo, threaded and not: the block is the input
+// times the output level.
+struct TransparentCase {
+    int type, channels;
+    bool threaded, midSide;
+};
+class Mb3Transparent : public Mb3Process, public ::testing::WithParamInterface<TransparentCase> {};
+
+TEST_P(Mb3Transparent, OutputIsInputTimesAmplification) {
+    const TransparentCase p = GetParam();
+    auto rec = make_record(p.type == 1 ? 30 : 60);
+    transparent(*rec);
+    rec->Type12 = p.type;
+    rec->Amplification = 0.5f;
+    if (p.midSide) {
+        Compressor2Settings* s0 = rec->compressors[0];
+        s0->switch4 = 1;
+        s0->speedupValues[0] = 0.0f;
+        s0->speedupValues[1] = 1.0f;  // width
+        s0->speedupValues[2] = 1.0f;  // scale
+        s0->matrix_threshold_relative = 1.0f;
+    }
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 30, false, false, false));
+    m->threaded = p.threaded ? 1 : 0;
+    Frame f;
+    JobThread job(m.get());
+    Multiband3JobSlot slots[2];
+    job.Slots(slots);
+    for (int block = 0; block < 2; ++block) {
+        std::vector<float> x = noise_block(11 + block), in = x;
+        m->Process(&f.work, slots, &f.context, x.data(), p.channels);
+        ASSERT_EQ(m->claimFailures.load(), 0);
+        EXPECT_EQ(m->midSideActive, p.midSide ? 1 : 0);
+        double peak = 0.0, err = 0.0;
+        for (int c = 0; c < p.channels; ++c)
+            for (int i = 0; i < kN; ++i) {
+                peak = std::max(peak, double(std::fabs(in[c * kRow + i])));
+                err = std::max(err, double(std::fabs(x[c * kRow + i] - 0.5f * in[c * kRow + i])));
+            }
+        EXPECT_LT(err / peak, 1e-4) << "block " << block;
+        EXPECT_EQ(f.InUse(), 0);
+    }
+    // Channel 1 went to the job thread exactly when threaded with two channels (mid/side keeps
+    // the block on its own thread).
+    EXPECT_EQ(job.runs.load(), p.threaded && p.channels == 2 && !p.midSide ? 2 * (p.type == 1 ? 2 : 1) : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, Mb3Transparent,
+    ::testing::Values(TransparentCase{1, 2, false, false}, TransparentCase{1, 2, true, false},
+                      TransparentCase{1, 1, true, false}, TransparentCase{2, 2, false, false},
+                      TransparentCase{2, 2, true, false}, TransparentCase{2, 1, false, false},
+                      TransparentCase{3, 2, true, false}, TransparentCase{3, 1, true, false},
+                      TransparentCase{2, 2, true, true}, TransparentCase{3, 2, false, true}));
+
+// A sine at band k's centre with 24 dB per octave comes out of band k: at least 90 % of the
+// output energy is in band k's row of the band output.
+TEST_F(Mb3Process, SineAtABandCentreStaysInItsBand) {
+    auto rec = make_record(60);
+    transparent(*rec);
+    rec->Bands = 9;
+    for (int b = 0; b < 9; ++b) rec->Freq_band[b] = 40.0f * std::pow(2.0f, 1.1f * b);
+    for (float& s : rec->perBand) s = 24.0f;
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 60, false, false, false));
+    m->threaded = 0;
+    Frame f;
+    std::vector<float> bands(9 * 2 * kRow, 0.0f);
+    for (int k : {1, 4, 7}) {
+        SCOPED_TRACE(k);
+        std::vector<float> x(2 * kRow, 0.0f);
+        for (int i = 0; i < kN; ++i) x[i] = x[kRow + i] = 5000.0f * std::sin(2.0f * float(M_PI) * rec->Freq_band[k] * i / kRate);
+        m->Process(&f.work, nullptr, &f.context, x.data(), 2, nullptr, bands.data());
+        double total = 0.0, own = 0.0;
+        for (int b = 0; b < 9; ++b)
+            for (int i = 0; i < kN; ++i) {
+                const double v = bands[(b * 2) * kRow + i];
+                total += v * v;
+                if (b == k) own += v * v;
+            }
+        EXPECT_GE(own / total, 0.9);
+    }
+}
+
+// All seven instances: channel 1 on a job thread gives output bit-identical to the unthreaded run;
+// a job slot marked failed runs channel 1 on the calling thread, equal too, and counts it (checked
+// on a Compressor instance and an Auto EQ instance).
+TEST_F(Mb3Process, ThreadedRunIsBitIdenticalForEveryInstance) {
+    Frame f;
+    for (const Instance& in : kInstances) {
+        SCOPED_TRACE(in.base);
+        const bool withFailed = in.base == 20 || in.base == 80;
+        auto recA = make_record(in.base);
+        auto recB = make_record(in.base);
+        auto recC = make_record(in.base);
+        std::unique_ptr<Multiband3> plain(new Multiband3(in.natural, recA.get(), in.base, false, in.autoEq, in.agc));
+        std::unique_ptr<Multiband3> threaded(new Multiband3(in.natural, recB.get(), in.base, false, in.autoEq, in.agc));
+        std::unique_ptr<Multiband3> failed(new Multiband3(in.natural, recC.get(), in.base, false, in.autoEq, in.agc));
+        plain->threaded = 0;
+        threaded->threaded = failed->threaded = 1;
+        JobThread job(threaded.get()), dead(failed.get());
+        dead.failed = 1;
+        Multiband3JobSlot slots[2], deadSlots[2];
+        job.Slots(slots);
+        dead.Slots(deadSlots);
+        for (int block = 0; block < 2; ++block) {
+            std::vector<float> a = noise_block(100 + block, 9000.0f), b = a, c = a;
+            plain->Process(&f.work, nullptr, &f.context, a.data(), 2);
+            threaded->Process(&f.work, slots, &f.context, b.data(), 2);
+            if (withFailed) failed->Process(&f.work, deadSlots, &f.context, c.data(), 2);
+            ASSERT_EQ(plain->claimFailures.load(), 0);
+            EXPECT_EQ(0, std::memcmp(a.data(), b.data(), sizeof(float) * a.size())) << "block " << block;
+            if (withFailed) {
+                EXPECT_EQ(0, std::memcmp(a.data(), c.data(), sizeof(float) * a.size())) << "block " << block;
+            }
+        }
+        EXPECT_GT(job.runs.load(), 0);
+        EXPECT_EQ(dead.runs.load(), 0);
+        EXPECT_EQ(failed->jobFallbacks.load() > 0, withFailed);
+        EXPECT_EQ(threaded->jobFallbacks.load(), 0);
+        EXPECT_EQ(f.InUse(), 0);
+    }
+}
+
+// One channel on a threaded block never touches the job slot's semaphores.
+TEST_F(Mb3Process, OneChannelTouchesNoSemaphore) {
+    auto rec = make_record(60);
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 60, false, false, false));
+    m->threaded = 1;
+    JobThread job(m.get());
+    Multiband3JobSlot slots[2];
+    job.Slots(slots);
+    Frame f;
+    std::vector<float> x = noise_block(5);
+    m->Process(&f.work, slots, &f.context, x.data(), 1);
+    EXPECT_EQ(job.runs.load(), 0);
+    EXPECT_EQ(job.Value(job.go), 0);
+    EXPECT_EQ(job.Value(job.done), 0);
+    EXPECT_EQ(m->jobFallbacks.load(), 0);
+}
+
+// The link flags for 2 to 9 bands in both forms, with every link on and every link off. Each
+// row: the flags of bands 0 .. n - 1 as a string.
+TEST(Mb3LinkFlags, TableForBothForms) {
+    struct Row {
+        bool threshold, on;
+        const char* flags[8];  // n = 2 .. 9
+    };
+    const Row rows[] = {
+        {false, true, {"11", "111", "1111", "11111", "111111", "1110111", "11100111", "111000111"}},
+        {false, false, {"00", "000", "0000", "00000", "000000", "0000000", "00000000", "000000000"}},
+        {true, true, {"10", "111", "1111", "11111", "111111", "1111111", "11101111", "111001111"}},
+        {true, false, {"00", "001", "0010", "00100", "001000", "0010000", "00100000", "001000000"}},
+    };
+    for (const Row& r : rows)
+        for (int n = 2; n <= 9; ++n) {
+            Multiband3LinkInputs in;
+            in.bandCount = n;
+            in.thresholdForm = r.threshold;
+            if (r.threshold) {
+                in.A = 0.0f;
+                in.B = r.on ? 2.0f : 32.0f;
+                for (float& t : in.thresholds) t = r.on ? 4.0f : 32.0f;
+            } else {
+                in.A = r.on ? 0.5f : 0.0f;
+                in.link21 = in.linkNm2Nm1 = in.linkNm1N = r.on ? 0.5f : 0.0f;
+            }
+            uint8_t flags[9];
+            const uint8_t any = multiband3_link_flags(in, flags);
+            std::string got;
+            for (int k = 0; k < n; ++k) got += char('0' + flags[k]);
+            for (int k = n; k < 9; ++k) EXPECT_EQ(flags[k], 0);
+            EXPECT_EQ(got, r.flags[n - 2]) << "threshold " << r.threshold << " on " << r.on << " n " << n;
+            EXPECT_EQ(any != 0, got.find('1') != std::string::npos);
+        }
+}
+
+// A link the operator turns off is off in the next block (no flag survives from the block before).
+TEST_F(Mb3Process, LinkTurnedOffIsOffNextBlock) {
+    auto rec = make_record(60);
+    rec->Bands = 6;
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 60, false, false, false));
+    m->compressorType = 2;
+    m->linkA = 0.0f;
+    rec->link_2_1 = 0.5f;
+    m->PlanBands();
+    EXPECT_EQ(m->bandLinked[2], 1);
+    rec->link_2_1 = 0.0f;
+    m->PlanBands();
+    EXPECT_EQ(m->bandLinked[2], 0);
+    EXPECT_EQ(m->anyBandLinked, 0);
+}
+
+// Coupling matrix: amount per octave, near centres, a zero Norm row, the rebuild's link clearing
+// and the identity written once when coupling goes off.
+TEST_F(Mb3Process, CouplingMatrix) {
+    auto rec = make_record(60);
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 60, false, false, false));
+    rec->loosen_lowest = rec->loosen_highest = 0.0f;
+    for (uint8_t& a : rec->matrixAuto) a = 1;
+    for (uint8_t& a : rec->matrixNorm) a = 0;
+    const float freqs[4] = {1000.0f, 2000.0f, 4000.0f, 4020.0f};
+    for (int b = 0; b < 4; ++b) rec->Freq_band[b] = freqs[b];
+    m->bandCount = 4;
+    m->bandCoupling = 0.5f;
+    m->couplingActive = 1;
+    for (uint8_t& f : m->bandLinked) f = 1;
+    m->UpdateCouplingMatrix();
+    EXPECT_FLOAT_EQ(m->couplingMatrix[0][1], 0.5f);
+    EXPECT_NEAR(m->couplingMatrix[0][2], 0.25f, 1e-6f);
+    EXPECT_FLOAT_EQ(m->couplingMatrix[2][3], 1.0f);  // closer than a ratio of 1.01
+    EXPECT_FLOAT_EQ(m->couplingMatrix[1][1], 1.0f);
+    EXPECT_EQ(m->bandLinked[0] + m->bandLinked[1] + m->bandLinked[2] + m->bandLinked[3], 4);  // 4 bands: none cleared
+    EXPECT_EQ(rec->matrixTouched.load(), 1);
+    // No change, no rebuild.
+    const int builds = m->matrixRebuilds;
+    m->UpdateCouplingMatrix();
+    EXPECT_EQ(m->matrixRebuilds, builds);
+    // A manual row of zeros with Norm: 0.0001 per entry.
+    rec->matrixAuto[1] = 0;
+    rec->matrixNorm[1] = 1;
+    for (float& v : rec->couplingMatrixStored[1]) v = 0.0f;
+    m->UpdateCouplingMatrix();
+    for (int j = 0; j < 4; ++j) EXPECT_FLOAT_EQ(m->couplingMatrix[1][j], 0.0001f);
+    // One band: the rebuild clears entry 0 only; seven bands: entry 3 only.
+    m->bandCount = 1;
+    m->UpdateCouplingMatrix();
+    EXPECT_EQ(m->bandLinked[0], 0);
+    EXPECT_EQ(m->bandLinked[1], 1);
+    for (uint8_t& f : m->bandLinked) f = 1;
+    m->bandCount = 7;
+    m->UpdateCouplingMatrix();
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(m->bandLinked[k], k == 3 ? 0 : 1) << k;
+    // Off: the identity is written once.
+    rec->matrixTouched = 0;
+    m->couplingActive = 0;
+    m->UpdateCouplingMatrix();
+    EXPECT_EQ(rec->matrixTouched.load(), 1);
+    EXPECT_FLOAT_EQ(rec->couplingMatrixStored[2][2], 1.0f);
+    EXPECT_FLOAT_EQ(rec->couplingMatrixStored[2][1], 0.0f);
+    rec->matrixTouched = 0;
+    rec->couplingMatrixStored[2][1] = 0.3f;
+    m->UpdateCouplingMatrix();
+    EXPECT_EQ(rec->matrixTouched.load(), 0);
+    EXPECT_FLOAT_EQ(rec->couplingMatrixStored[2][1], 0.3f);
+}
+
+// Coupling of the gain rows: a matrix-weighted harmonic mean; "only pull down" never raises a
+// band's gain.
+TEST_F(Mb3Process, CouplingOnlyPullsDownWhenAsked) {
+    auto rec = make_record(60);
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 60, false, false, false));
+    m->compressorType = 2;
+    m->bandCount = 2;
+    m->bandEnabled[0] = m->bandEnabled[1] = 1;
+    m->couplingMatrix[0][0] = m->couplingMatrix[1][1] = 0.5f;
+    m->couplingMatrix[0][1] = m->couplingMatrix[1][0] = 0.5f;
+    m->couplingFirst[0] = m->couplingFirst[1] = 0;
+    m->couplingLast[0] = m->couplingLast[1] = 1;
+    std::vector<float> coupled(2 * 2 * kRow, 0.0f);
+    for (int b = 0; b < 2; ++b) {
+        Compressor2* c = m->compressor2Bands[b];
+        c->coupledGainRows = coupled.data() + b * 2 * kRow;
+        c->decimated = 0;
+        for (int i = 0; i < kRow; ++i) c->bandGainRow[0][i] = b == 0 ? 0.25f : 1.0f;
+    }
+    for (uint8_t pull : {0, 1}) {
+        rec->band_coupling_only_pull_down = pull;
+        m->CoupleBandRows(1);
+        const float low = coupled[100], high = coupled[2 * kRow + 100];
+        // Harmonic mean of 0.25 and 1.0 with equal weights: 0.4, which would raise band 0;
+        // pulling down only, band 0 keeps its own 0.25.
+        EXPECT_NEAR(low, pull ? 0.25f : 0.4f, 1e-5f);
+        EXPECT_NEAR(high, 0.4f, 1e-5f);
+        EXPECT_EQ(m->compressor2Bands[0]->coupledInUse[0], 1);
+    }
+}
+
+// Auto EQ level path on hand-made band rows.
+class Mb3AutoEq : public Mb3Process {
+protected:
+    void SetUp() override {
+        rec = make_record(80);
+        m.reset(new Multiband3(false, rec.get(), 80, false, true, false));
+        m->compressorType = 2;
+        m->autoEqLevelMode = 1;
+        m->abruptChangeProtection = 0;
+        m->bandCount = 3;
+        m->SetFftOrder(12);
+        m->sampleRate = kRate;
+        m->blockFrame = kN;
+        m->blockHop = 2048;
+        m->blockOverlap = 2048;
+        for (int b = 0; b < 3; ++b) {
+            m->bandEnabled[b] = 1;
+            Compressor2* c = m->compressor2Bands[b];
+            c->decimated = 0;
+            c->decimationShift = 0;
+            c->coupledGainRows = coupled.data() + b * 2 * kRow;
+            c->detectRowsA = levels.data() + b * 2 * kRow;
+            rec->bands[b]->threshold = 10000.0f;
+            rec->gateThresholdHardBand[b] = 0.0f;
+            rec->minimumLevel[b] = -12.0f;
+            rec->maximumLevel[b] = 12.0f;
+            rec->voiceEffect[b] = 0.0f;
+            rec->effectStrength[b] = 1.0f;
+            Gains(b, 1.0f);
+        }
+        rec->voice_effect_allbands = 0.0f;
+        m->autoEqRows[0] = sums.data();
+        m->autoEqRows[1] = sums.data() + kRow;
+    }
+    void Gains(int b, float g) {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kRow; ++i) m->compressor2Bands[b]->bandGainRow[c][i] = g;
+    }
+    float Out(int b, int c = 0, int i = 500) { return coupled[(b * 2 + c) * kRow + i]; }
+
+    std::unique_ptr<MultibandSection> rec;
+    std::unique_ptr<Multiband3> m;
+    std::vector<float> coupled = std::vector<float>(9 * 2 * kRow, 0.0f);
+    std::vector<float> levels = std::vector<float>(9 * 2 * kRow, 100.0f);
+    std::vector<float> sums = std::vector<float>(2 * kRow, 0.0f);
+};
+
+TEST_F(Mb3AutoEq, EqualBandGainsGiveUnity) {
+    for (int b = 0; b < 3; ++b) Gains(b, 0.7f);
+    m->AutoEqLevels(2);
+    for (int b = 0; b < 3; ++b)
+        for (int c = 0; c < 2; ++c)
+            for (int i : {0, 777, kN - 1}) EXPECT_NEAR(Out(b, c, i), 0.25f, 1e-6f) << b << " " << c << " " << i;
+}
+
+TEST_F(Mb3AutoEq, EffectStrengthZeroGivesUnityWithinFloorAndCeiling) {
+    Gains(0, 0.3f);
+    Gains(1, 1.0f);
+    Gains(2, 0.05f);
+    for (float& e : rec->effectStrength) e = 0.0f;
+    rec->minimumLevel[1] = 3.0f;    // floor above unity
+    rec->maximumLevel[2] = -6.0f;   // a ceiling never goes below unity
+    m->AutoEqLevels(1);
+    EXPECT_NEAR(Out(0), 0.25f, 1e-6f);
+    EXPECT_NEAR(Out(1), 0.25f * std::pow(10.0f, 3.0f / 20.0f), 1e-5f);
+    EXPECT_NEAR(Out(2), 0.25f, 1e-6f);
+    // With full effect the bands keep their differences: the quiet band comes out above unity.
+    for (float& e : rec->effectStrength) e = 1.0f;
+    rec->minimumLevel[1] = -12.0f;
+    rec->maximumLevel[2] = 12.0f;
+    m->AutoEqLevels(1);
+    EXPECT_GT(Out(1), 0.25f);
+}
+
+TEST_F(Mb3AutoEq, FullSpeechWithVoiceEffectCeilsAtUnity) {
+    Gains(0, 0.2f);
+    Gains(1, 1.0f);
+    Gains(2, 1.0f);
+    m->speechAmount = 1.0f;
+    rec->voiceEffect[1] = 1.0f;
+    m->AutoEqLevels(1);
+    EXPECT_FLOAT_EQ(Out(1), 0.25f);  // would be above unity without the voice effect
+    EXPECT_GT(Out(2), 0.25f);
+}
+
+TEST_F(Mb3AutoEq, UngatedBandRecoversAtItsSpeed) {
+    // Band 0 without a gate (0.016) and a gain left from earlier gating; band 1 gated deeply.
+    rec->gateThresholdHardBand[0] = 0.016f;
+    rec->gateRecoverySpeed[0] = 10.0f;
+    m->autoEqGainDb[0] = 6.0f;
+    rec->gateThresholdHardBand[1] = 0.9f;
+    rec->gatePullSpeed[1] = 6.0f;
+    m->compressor2Bands[1]->bandPeakLevel[0] = 2.0f;
+    std::fill(levels.begin() + 2 * kRow, levels.begin() + 4 * kRow, 1.0f);  // band 1 quiet
+    const float dt = 2048.0f / kRate;
+    for (int block = 1; block <= 5; ++block) {
+        m->AutoEqLevels(2);
+        EXPECT_NEAR(m->autoEqGainDb[0], 6.0f - block * dt * 10.0f, 0.01f * block * dt * 10.0f) << block;
+        EXPECT_EQ(m->autoEqGateDepth[0], 0.0f);
+        EXPECT_EQ(m->autoEqBandLevel[0][0], -1.0f);
+    }
+    EXPECT_GT(m->autoEqGateDepth[1], 0.0f);  // the gated band does accumulate depth
+}
+
+// Nine bands with the Auto EQ path, and type 3 with links: the pool's high-water mark stays at or
+// below 94 and nothing stays claimed after the block. A pool that cannot supply the block passes
+// it through untouched and gives back what it took.
+TEST_F(Mb3Process, ScratchPoolPeakAndShortage) {
+    Frame f;
+    for (int base : {80, 60}) {
+        SCOPED_TRACE(base);
+        auto rec = make_record(base);
+        rec->Bands = 9;
+        for (int b = 0; b < 9; ++b) rec->Freq_band[b] = 40.0f * std::pow(2.0f, 1.1f * b);
+        if (base == 60) {
+            rec->Type12 = 3;
+            for (float& t : rec->linkThresholds) t = 4.0f;
+        }
+        std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), base, false, base == 80, false));
+        m->threaded = 0;
+        std::vector<float> x = noise_block(3);
+        m->Process(&f.work, nullptr, &f.context, x.data(), 2);
+        EXPECT_EQ(m->claimFailures.load(), 0);
+        EXPECT_GE(m->poolHighWater.load(), 85);
+        EXPECT_LE(m->poolHighWater.load(), 94);
+        EXPECT_EQ(f.InUse(), 0);
+        // Leave ten buffers free: the block cannot get its buffers.
+        std::vector<float*> held;
+        for (int i = 0; i < kScratchBufferCount - 10; ++i) held.push_back(claim_ss(f.pool.get()));
+        std::vector<float> y = noise_block(4), before = y;
+        m->Process(&f.work, nullptr, &f.context, y.data(), 2);
+        EXPECT_EQ(m->claimFailures.load(), 1);
+        EXPECT_EQ(y, before);
+        EXPECT_EQ(f.InUse(), kScratchBufferCount - 10);
+        for (float* h : held) release_ss(f.pool.get(), h);
+        f.pool->Reset();
+    }
+}
+
+// A decimated band next to full-rate bands is expanded once before its links: the link reads it
+// without expanding it again (a second expansion would spread its first points over the row).
+TEST_F(Mb3Process, DecimatedBandIsExpandedOnceBeforeItsLink) {
+    auto rec = make_record(60);
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 60, false, false, false));
+    m->SetFftOrder(12);
+    m->compressorType = 3;
+    m->bandCount = 2;
+    m->bandEnabled[0] = m->bandEnabled[1] = 1;
+    m->couplingActive = 0;
+    m->couplingWasActive = 0;
+    m->anyBandLinked = 1;
+    m->bandLinked[0] = 1;
+    m->linkB = 2.0f;  // threshold form: the 2 -> 1 link is on below 32
+    Compressor2* full = m->compressor2Bands[0];
+    Compressor2* folded = m->compressor2Bands[1];
+    full->decimated = 0;
+    full->decimationShift = 0;
+    folded->decimated = 1;
+    folded->decimationShift = 4;
+    folded->decimationFactor = 16;
+    for (int i = 0; i < kRow; ++i) full->bandGainRow[0][i] = 1.0f;
+    for (int j = 0; j < 256; ++j) folded->bandGainRow[0][j] = 0.2f + 0.003f * j;
+    m->PostProcessGains(1);
+    // Expanded once: point j stands for the middle of elements 16 j .. 16 j + 15.
+    for (int j : {10, 128, 200}) EXPECT_NEAR(folded->bandGainRow[0][16 * j + 8], 0.2f + 0.003f * j, 1e-5f) << j;
+    // Band 0 is held to at most twice band 1's gain at every element.
+    for (int i : {0, 1000, 4095}) EXPECT_LE(full->bandGainRow[0][i], 2.0f * folded->bandGainRow[0][i] + 1e-6f) << i;
+}
+
+}  // namespace
