@@ -42,6 +42,23 @@ inline double advance(double p, double increment) {
     return p;
 }
 
+// F frames of a sine of amplitude a on phase p (cycles), advancing by inc before every frame;
+// the sine follows the phase by a rotation anchored on the block's first phase.
+void sine_block(double& p, double inc, int F, double a, float* out0, float* out1) {
+    double re = std::cos(kTwoPi * p), im = std::sin(kTwoPi * p);
+    const double cr = std::cos(kTwoPi * inc), ci = std::sin(kTwoPi * inc);
+    for (int i = 0; i < F; ++i) {
+        const double r = re * cr - im * ci;
+        im = re * ci + im * cr;
+        re = r;
+        const float v = float(a * im);
+        out0[i] = v;
+        if (out1) out1[i] = v;
+    }
+    const double q = p + double(F) * inc;
+    p = q - std::floor(q);
+}
+
 // A swept square wave whose edges are sine-shaped over 5 % of the period.
 inline float square_with_sine_edges(double p, double a) {
     if (p < 0.025) return float(a * std::sin(10.0 * kTwoPi * p));
@@ -141,13 +158,7 @@ bool SelfTest::GenerateBlock(int s, int F, int B, int m, float rate, int channel
     const int32_t type = settings ? settings->test_type.load(std::memory_order_relaxed) : 0;
     double& p = phase[s];
     if (type != 0) {
-        const double inc = 1875.0 / R;
-        for (int i = 0; i < F; ++i) {
-            p = advance(p, inc);
-            const float v = float(4096.0 * std::sin(kTwoPi * p));
-            out0[i] = v;
-            if (out1) out1[i] = v;
-        }
+        sine_block(p, 1875.0 / R, F, 4096.0, out0, out1);
         return true;
     }
     if (step[s] < 0 || step[s] >= kSteps || action[s] >= steps[step[s]][0]) {  // not reachable from the tables
@@ -159,24 +170,34 @@ bool SelfTest::GenerateBlock(int s, int F, int B, int m, float rate, int channel
     const float T = durations[k];
     double t = elapsed[s];
     if (k >= 1 && k <= 12) {
-        const double inc = k * 1500.0 / R;
-        for (int i = 0; i < F; ++i) {
-            p = advance(p, inc);
-            const float v = float(4096.0 * std::sin(kTwoPi * p));
-            out0[i] = v;
-            if (out1) out1[i] = v;
-        }
+        sine_block(p, k * 1500.0 / R, F, 4096.0, out0, out1);
     } else if (k == 13) {
+        // Each tone's sine follows its phase by a rotation per frame, anchored on the phase at
+        // the block's start (the same values as the sine of every new phase, to double rounding).
         double* mp = marker_phases[s];
+        double re[5], im[5], cr[5], ci[5], inc[5];
+        for (int o = 0; o < 5; ++o) {
+            inc[o] = double(kMarkerTones[o]) / R;
+            re[o] = std::cos(kTwoPi * mp[o]);
+            im[o] = std::sin(kTwoPi * mp[o]);
+            cr[o] = std::cos(kTwoPi * inc[o]);
+            ci[o] = std::sin(kTwoPi * inc[o]);
+        }
         for (int i = 0; i < F; ++i) {
             double sum = 0.0;
             for (int o = 0; o < 5; ++o) {
-                mp[o] = advance(mp[o], double(kMarkerTones[o]) / R);
-                sum += std::sin(kTwoPi * mp[o]);
+                const double r = re[o] * cr[o] - im[o] * ci[o];
+                im[o] = re[o] * ci[o] + im[o] * cr[o];
+                re[o] = r;
+                sum += im[o];
             }
             const float v = float(4096.0 * sum);
             out0[i] = v;
             if (out1) out1[i] = v;
+        }
+        for (int o = 0; o < 5; ++o) {
+            double q = mp[o] + double(F) * inc[o];
+            mp[o] = q - std::floor(q);
         }
     } else if (k >= 17 && k <= 22) {
         double a = 4096.0 * std::ldexp(1.0, k - 17);
@@ -206,13 +227,7 @@ bool SelfTest::GenerateBlock(int s, int F, int B, int m, float rate, int channel
         const float M = float(1 << order);
         int32_t K = int32_t(float(B) * M * (5000.0f / (float(R) * M)) + 0.5f);
         K &= ~int32_t(1);
-        const double inc = double(K) / double(M);
-        for (int i = 0; i < F; ++i) {
-            p = advance(p, inc);
-            const float v = float(32768.0 * std::sin(kTwoPi * p));
-            out0[i] = v;
-            if (out1) out1[i] = v;
-        }
+        sine_block(p, double(K) / double(M), F, 32768.0, out0, out1);
     } else {
         for (int i = 0; i < F; ++i) {
             out0[i] = 0.0f;

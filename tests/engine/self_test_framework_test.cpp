@@ -16,6 +16,7 @@
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
+#include "platform/aligned.h"
 #include "support/test_support.h"
 
 namespace {
@@ -78,6 +79,27 @@ TEST(SelfTestFramework, SendsOnEveryStreamMeasuresAndReportsInTheInstanceFolder)
     // Switched off, the object stays.
     ASSERT_TRUE(fw->SetSelfTestSwitches(false, false));
     EXPECT_EQ(fw->self_test.load(), st);
+}
+
+// A self-test object or test block that cannot be allocated leaves the self-test off, with the
+// allocation message.
+TEST(SelfTestFramework, FailedAllocationLeavesItOff) {
+    for (size_t failing : {size_t(0), size_t(2 * SelfTest::kPlaneFloats * sizeof(float))}) {
+        static size_t fail_size;
+        fail_size = failing;
+        auto fw = std::make_unique<Framework>();
+        set_aligned_alloc_probe(
+            [](size_t size, void*) { return fail_size == 0 ? size >= sizeof(SelfTest) : size == fail_size; }, nullptr);
+        testing::internal::CaptureStderr();
+        const bool on = fw->SetSelfTestSwitches(true, true);
+        set_aligned_alloc_probe(nullptr, nullptr);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(on) << failing;
+        EXPECT_EQ(fw->self_test.load(), nullptr);
+        EXPECT_EQ(fw->self_test_settings.send.load(), 0);
+        EXPECT_EQ(fw->self_test_settings.check.load(), 0);
+        EXPECT_NE(err.find("Memory allocation of size"), std::string::npos) << err;
+    }
 }
 
 }  // namespace
