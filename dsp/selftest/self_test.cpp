@@ -205,12 +205,24 @@ bool SelfTest::GenerateBlock(int s, int F, int B, int m, float rate, int channel
         const double a0 = k == 22 ? 0.0 : a;
         const double a1 = k == 21 ? 0.0 : a;
         const double rate_t = 0.9975000023841858 / double(T);
+        const auto increment = [&](double at) {
+            return std::exp(11.002099841204238 * std::pow(rate_t * at + 0.0024999999441206455, 0.4)) / R;
+        };
+        // The increment is exact every kStride frames and linear in between: the frequency
+        // moves by far less than a millionth of itself from the curve.
+        constexpr int kStride = 16;
+        double from = increment(t), to = from;
         for (int i = 0; i < F; ++i) {
-            p = advance(p, std::exp(11.002099841204238 * std::pow(rate_t * t + 0.0024999999441206455, 0.4)) / R);
+            const int j = i % kStride;
+            if (j == 0) {
+                from = to;
+                to = increment(t + double(i + std::min(kStride, F - i)) / R);
+            }
+            const int span = std::min(kStride, F - (i - j));
+            p = advance(p, from + (to - from) * double(j) / double(span));
             const double v = std::sin(kTwoPi * p);
             out0[i] = float(a0 * v);
             if (out1) out1[i] = float(a1 * v);
-            t += 1.0 / R;
         }
     } else if (k == 23 || k == 24) {
         const double a = k == 23 ? 4096.0 : 32768.0;

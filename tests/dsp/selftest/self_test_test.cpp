@@ -445,4 +445,28 @@ TEST(SelfTestGenerate, IdleStartMonoSweepsAndChannelLimit) {
     }
 }
 
+// The sweep follows its curve: f(t) = exp(ln 60,000 x (0.9975 t / T + 0.0025)^0.4), the phase
+// advanced before every sample, at full scale for "Sweep 0 dB" (within 0.25 of 32,768: -100 dB).
+TEST(SelfTestGenerate, SweepFollowsItsCurve) {
+    SelfTestSettings settings;
+    std::unique_ptr<SelfTest> test{new SelfTest(&settings)};
+    for (float start : {0.0f, 7.5f}) {
+        test->step[1] = 5;
+        test->action[1] = 3;
+        test->elapsed[1] = start;
+        test->phase[1] = 0.0;
+        ASSERT_TRUE(test->GenerateBlock(1, 6000, 4096, 12, kRate, 2));
+        double phase = 0.0, t = start;
+        for (int i = 0; i < 6000; ++i) {
+            phase += std::exp(11.002099841204238 * std::pow(0.9975000023841858 / 20.0 * t + 0.0024999999441206455, 0.4)) /
+                     48000.0;
+            phase -= std::floor(phase);
+            t += 1.0 / 48000.0;
+            const double want = 32768.0 * std::sin(2.0 * kPi * phase);
+            ASSERT_NEAR(test->test_block[i], want, 0.25) << start << " " << i;
+            ASSERT_NEAR(test->test_block[SelfTest::kPlaneFloats + i], want, 0.25) << start << " " << i;
+        }
+    }
+}
+
 }  // namespace
