@@ -212,6 +212,11 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         frameworkB->history = history;
         frameworkB->analysis = analysis;
         frameworkB->timing = &timing;
+        // Self-test reports stay inside the instance's folder (the folder of its settings file).
+        std::string folder = paths.settings_path;
+        const size_t slash = folder.rfind('/');
+        folder = slash == std::string::npos ? std::string(paths.home) : folder.substr(0, slash);
+        frameworkB->self_test_settings.SetRoot(folder.c_str());
     }
     ConnectCollectServices();
     for (auto& mk : markers) {

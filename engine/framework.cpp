@@ -81,15 +81,25 @@ Framework::Framework() {
 
 bool Framework::CreateSelfTest() {
     if (self_test.load(std::memory_order_acquire)) return true;
-    auto* st = new SelfTest();  // null (the message printed) when memory is short
+    auto* st = new SelfTest(&self_test_settings);  // null (the message printed) when memory is short
     if (!st) return false;
     if (!st->Ready()) {
         delete st;
         return false;
     }
-    st->area = this;
     self_test_owned_ = st;
     self_test.store(st, std::memory_order_release);
+    return true;
+}
+
+bool Framework::SetSelfTestSwitches(bool send, bool check) {
+    if ((send || check) && !CreateSelfTest()) {
+        self_test_settings.send.store(0, std::memory_order_relaxed);
+        self_test_settings.check.store(0, std::memory_order_relaxed);
+        return false;
+    }
+    self_test_settings.send.store(send ? 1 : 0, std::memory_order_relaxed);
+    self_test_settings.check.store(check ? 1 : 0, std::memory_order_relaxed);
     return true;
 }
 

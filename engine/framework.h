@@ -21,6 +21,7 @@
 #include "engine/chain_stages.h"
 #include "engine/output_plan.h"
 #include "dsp/common/ring_share_estimate.h"
+#include "dsp/selftest/self_test_settings.h"
 
 class Common;
 class Mpx;
@@ -337,6 +338,9 @@ public:
     // Makes the self-test object with its buffer (once; the framework owns it) and publishes it.
     // For a non-real-time thread (the request of a self-test). False when memory is short.
     bool CreateSelfTest();
+    // Switches the self-test's sending and checking (a non-real-time thread): the first switch-on
+    // makes the object; when it cannot be made both stay off (the message printed). False then.
+    bool SetSelfTestSwitches(bool send, bool check);
     bool Running() const { return running; }
 
     float outputGain = 1.0f;  // first field: read by the per-block entry
@@ -564,16 +568,14 @@ public:
     // The engine's tilt-filter switch (the transmitter output's tilt correction in the collect
     // loop, with the histories before and after it).
     std::atomic<uint8_t> tilt_switch{0};
-    // Self-test: while self_test is set and self_test_generate is on, the collect loop writes the
-    // test signal into the output rings in place of the processed blocks; self_test_calibrate
-    // makes every step a 1,875 Hz sine.
-    // self_test_measure: the workers hand every block's raw input to the self-test (stages 2 and
-    // 3). The object is made by CreateSelfTest, on a thread that may allocate, before either is
-    // switched on; a worker that finds none skips the measurement.
+    // Self-test: while self_test is set and its settings' send is on, the collect loop writes the
+    // test signal (SelfTest::GenerateBlock) into the output rings in place of the processed
+    // blocks; while check is on, the workers hand every block's raw input to SelfTest::Process
+    // (stages 2 and 3). The object is made by CreateSelfTest, on a thread that may allocate,
+    // before either is switched on; a worker that finds none skips the measurement. The settings'
+    // root is the instance folder: reports are written only inside it.
     std::atomic<SelfTest*> self_test{nullptr};
-    std::atomic<uint8_t> self_test_measure{0};
-    std::atomic<uint8_t> self_test_generate{0};
-    std::atomic<uint8_t> self_test_calibrate{0};
+    SelfTestSettings self_test_settings;
     // Called on the collecting thread with every route write (tests follow the writes with it):
     // slot, channels, the planes (25,088 floats apart), new frames, frames with the provisional
     // tail, the gain pair and the offset.

@@ -136,32 +136,29 @@ void Framework::CollectBlock(int j, bool threaded) {
             const int p = ring_write_[k];
             float* r = output_ring_[k];
             const float* l = wk.output_planes[k];
+            // The self-test's signal replaces the block's new frames over the ring from p on; an
+            // idle stream's first block keeps its processed audio.
             SelfTest* test = self_test.load(std::memory_order_acquire);
-            SelfTestGenerator* st = test ? &test->generator : nullptr;
-            const bool generate = st && self_test_generate.load(std::memory_order_relaxed);
-            if (st && !generate) st->ResetRing(k);
-            if (generate && r) {
-                // The test signal replaces the block: its new frames over the ring from p on.
-                const ChainContext& ctx = wk.contexts[k < 2 ? 4 : 2];
-                const int hop = N - ov;
-                float* tl = Services().tail_gain;
-                float* tr = metering_planes_ ? metering_planes_ + kMainPlaneFrames : nullptr;
-                if (tr && hop <= kMainPlaneFrames) {
-                    st->Generate(k, tl, tr, hop, N, ctx.sampleRate, self_test_calibrate.load(std::memory_order_relaxed));
-                    int pos = p;
-                    for (int i = 0; i < hop; ++i) {
-                        float* f = r + 2 * size_t(pos);
-                        f[0] = tl[i];
-                        f[1] = channels > 1 ? tr[i] : 0.0f;
-                        if (++pos >= kMainRingFrames) pos = 0;
-                    }
-                    // The frames the next block overlap-adds onto start from silence, so a
-                    // processed block after the test signal does not add onto a stale tail.
-                    for (int i = 0; i < ov; ++i) {
-                        float* f = r + 2 * size_t(pos);
-                        f[0] = f[1] = 0.0f;
-                        if (++pos >= kMainRingFrames) pos = 0;
-                    }
+            const ChainContext& ctx = wk.contexts[k < 2 ? 4 : 2];
+            const int hop = N - ov;
+            const bool generated = test && r && self_test_settings.send.load(std::memory_order_relaxed) &&
+                                   test->GenerateBlock(k, hop, N, ctx.fftOrder, ctx.sampleRate, channels);
+            if (generated) {
+                const float* tl = test->test_block;
+                const float* tr = test->test_block + SelfTest::kPlaneFloats;
+                int pos = p;
+                for (int i = 0; i < hop; ++i) {
+                    float* f = r + 2 * size_t(pos);
+                    f[0] = tl[i];
+                    f[1] = channels > 1 ? tr[i] : 0.0f;
+                    if (++pos >= kMainRingFrames) pos = 0;
+                }
+                // The frames the next block overlap-adds onto start from silence, so a
+                // processed block after the test signal does not add onto a stale tail.
+                for (int i = 0; i < ov; ++i) {
+                    float* f = r + 2 * size_t(pos);
+                    f[0] = f[1] = 0.0f;
+                    if (++pos >= kMainRingFrames) pos = 0;
                 }
             } else if (r && l) {
                 const float* rt = l + kMainPlaneFrames;
@@ -179,7 +176,6 @@ void Framework::CollectBlock(int j, bool threaded) {
                     if (++pos >= kMainRingFrames) pos = 0;
                 }
             }
-            const int hop = N - ov;
             ring_write_[k] = (p + hop) % kMainRingFrames;
             int cp = ring_write_[k] - hop;
             if (cp < 0) cp += kMainRingFrames;

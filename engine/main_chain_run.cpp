@@ -353,8 +353,8 @@ bool Framework::SelfTestStages(int w) {
     MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     SelfTest* st = self_test.load(std::memory_order_acquire);
-    if (!self_test_measure.load(std::memory_order_relaxed) || !st) {
-        if (st) st->active.store(0, std::memory_order_relaxed);
+    if (!self_test_settings.check.load(std::memory_order_relaxed) || !st) {
+        if (st) st->Idle();
         return true;
     }
     if (!Stage(w, 2)) return false;

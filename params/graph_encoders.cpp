@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "dsp/common/spectrum_record.h"
+#include "dsp/kernels/blackman_harris.h"
 #include "dsp/multiband/multiband_display.h"
 #include "engine/old_samples.h"
 #include "engine/rf.h"
@@ -191,18 +192,16 @@ int encode_mpx_graph(GraphWorkArea& area, int scope, int width, int height, PMpx
     const int window = mpx.GetEffectiveZoom();
     if (width < 1 || window < 2) return 0;
     int order = 1;
-    while (order < kFftMaxOrder && (2 << order) <= window) ++order;
+    while (order < BlackmanHarris::kMaxOrder && (2 << order) <= window) ++order;
     const int size = 1 << order;
-    FftSpec* setup = area.Fft(order);
-    if (!setup) return 0;
     area.samples.assign(static_cast<size_t>(size) + 2, 0.0f);
-    if (!mpx.FetchSamples(scope, area.samples.data(), size, displayDelay)) return 0;
-    if (fft_forward_inplace(setup, area.samples.data(), nullptr) != kFftOk) return 0;
+    // The analyser windows and transforms the samples in place: the complex spectrum.
+    if (mpx.FetchSamples(scope, area.samples.data(), size, size + 2, false, displayDelay) != order) return 0;
     const int bins = std::clamp(mpx.GetTimeScale(size), 1, size / 2);
     const int n = std::min(width, bins);
     // A full-scale sine (32768) gives |X| = 32768 x (window sum) / 2; the window's sum is
-    // 0.35875 x size for the four-term Blackman-Harris window.
-    const float fullScale = 32768.0f * 0.35875f * static_cast<float>(size) * 0.5f;
+    // 0.3635819 x size for the four-term window of the analyser.
+    const float fullScale = 32768.0f * 0.3635819f * static_cast<float>(size) * 0.5f;
     out.columns.assign(static_cast<size_t>(n), WaveColumn{});
     for (int c = 0; c < n; ++c) {
         int from, to;

@@ -501,17 +501,14 @@ void PMpx::WriteWebUpdate(WebClient& client, WebUpdateState& st, uint16_t* out, 
     write_mpx_column_words(cols, n, out, pos);
 }
 
-bool PMpx::FetchSamples(int scope, float* out, int count, float delay) {
-    if (!source || scope < 0 || scope >= kScopeCount || count <= 0) return false;
+int PMpx::FetchSamples(int scope, float* out, int count, int capacity, bool magnitudes, float delay) {
+    if (!source || !analyser || scope < 0 || scope >= kScopeCount || count <= 0 || count > capacity) return 0;
     const int k = RingFactor(source);
     long long back = static_cast<long long>(delay * RingRate(source));
     if (delay == 0.0f) back += 256LL * k;
-    if (!CopyRing(source, scope, back, count, k, static_cast<float>(k), out, 0)) return false;
-    if (analyser) {
-        std::lock_guard<std::mutex> lock(analyserMutex);
-        analyser->ApplyWindow(out, count, 0);
-    }
-    return true;
+    if (!CopyRing(source, scope, back, count, k, static_cast<float>(k), out, 0)) return 0;
+    std::lock_guard<std::mutex> lock(analyserMutex);
+    return analyser->ApplyWindow(out, count, capacity, magnitudes);
 }
 
 int PMpx::GetTimeScale(int fftSize) {

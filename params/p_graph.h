@@ -170,8 +170,11 @@ public:
     int TakeScrollCount(int) override { return -1; }
     bool GetRingRatio() override { return false; }
     bool IsActive() override { return activeOption; }
-    // count samples (every k-th, times k) ending delay seconds before the view's end, windowed.
-    bool FetchSamples(int scope, float* out, int count, float delay);
+    // count samples (every k-th, times k) ending delay seconds before the view's end, windowed
+    // and transformed in place by the analyser (out holds capacity floats): the complex spectrum,
+    // or with magnitudes the magnitude of bin i at out[1 + i]. Returns the transform's order, 0
+    // when nothing was fetched or transformed.
+    int FetchSamples(int scope, float* out, int count, int capacity, bool magnitudes, float delay);
     int GetTimeScale(int fftSize);
     int GetScaleSetting() const { return topFrequency; }
     OldSamples* GetSource() const { return source; }

@@ -8,40 +8,33 @@ void WorkerTimingRing::Add(float busyTime, float totalTime) {
     index.store((i + 1) % kEntries, std::memory_order_release);
 }
 
-void ring_share_estimate(const WorkerTimingRing& ring, float* first, float* second) {
+void ring_share_estimate(const WorkerTimingRing& ring, float* out, float* outTotal) {
     constexpr int kSamples = 5;
     constexpr double kStep = 1e9;
     double samples[kSamples];
     int taken = 0;
-    double busySum = 0.0, totalSum = 0.0;
+    double busySum = 0.0, idleSum = 0.0;  // both start at 0: an empty ring reads idle
     int i = ring.index.load(std::memory_order_acquire);
+    if (i < 0 || i >= WorkerTimingRing::kEntries) i = 0;
     for (int n = 0; n < WorkerTimingRing::kEntries && taken < kSamples; ++n) {
         i = (i + WorkerTimingRing::kEntries - 1) % WorkerTimingRing::kEntries;
-        const double b = ring.busy[i].load(std::memory_order_relaxed);
-        const double t = ring.total[i].load(std::memory_order_relaxed);
-        if (!(t > 0.0) || !(b >= 0.0)) continue;
-        busySum += b;
-        totalSum += t;
-        while (taken < kSamples && totalSum >= kStep * (taken + 1)) samples[taken++] = busySum / totalSum;
+        const double busy = ring.busy[i].load(std::memory_order_relaxed);
+        const double idle = double(ring.total[i].load(std::memory_order_relaxed)) - busy;
+        if (!(busy > 0.0) && !(idle > 0.0)) continue;
+        busySum += busy;
+        idleSum += idle;
+        // A sample each time the time walked passes another second.
+        if (busySum + idleSum > kStep * (taken + 1)) samples[taken++] = busySum / (busySum + idleSum);
     }
-    double estimate = 0.0;
-    if (taken == 0) {
-        estimate = totalSum > 0.0 ? busySum / totalSum : 0.0;
-    } else {
-        // The longest window whose shorter windows agree with it.
-        estimate = samples[0];
-        for (int last = 1; last < taken; ++last) {
-            bool agree = true;
-            for (int j = 0; j <= last && agree; ++j) {
-                const double lo = (0.85 + 0.02 * j) * samples[last];
-                const double hi = (1.15 - 0.02 * j) * samples[last];
-                agree = samples[j] >= lo && samples[j] <= hi;
-            }
-            if (!agree) break;
-            estimate = samples[last];
+    const double sum = busySum + idleSum;
+    const double e = taken == kSamples ? samples[kSamples - 1] : (sum > 0.0 ? busySum / sum : 0.0);
+    double recent = e;
+    for (int j = taken - 1; j >= 0; --j) {
+        if (samples[j] < (0.85 + 0.02 * j) * e || samples[j] > (1.15 - 0.02 * j) * e) {
+            recent = samples[0];
+            break;
         }
     }
-    const float e = static_cast<float>(estimate);
-    if (first) *first = e;
-    if (second) *second = e;
+    if (out) *out = static_cast<float>(recent);
+    if (outTotal) *outTotal = static_cast<float>(e);
 }

@@ -17,10 +17,11 @@ struct WorkerTimingRing {
     void Add(float busyTime, float totalTime);
 };
 
-// Walks back from the newest entry summing both values. Each time the total passes another 1e9
-// it takes the busy share so far as a sample (at most five). The estimate is the share of the
-// longest window whose samples agree with one another: sample j must lie within
-// (0.85 + 0.02 j) .. (1.15 - 0.02 j) times the last sample taken, else the estimate stays with the
-// shorter window before it. With less than 1e9 in the ring the share of all of it is taken; an
-// empty ring gives 0. Writes the estimate to both outputs.
-void ring_share_estimate(const WorkerTimingRing& ring, float* first, float* second);
+// The busy share of the worker over its ring. Walks back from the newest entry summing the busy
+// and the idle time (total - busy) of every entry with either above 0, both sums starting at 0.
+// Each time the time walked passes another 1e9 (a second) the share so far is taken as a sample;
+// the walk stops at the fifth, which is then the result e, else e is the share over the whole
+// walk (0 for an empty ring). When a sample j lies outside (0.85 + 0.02 j) .. (1.15 - 0.02 j)
+// times e, the load has changed: out takes the share of the most recent second (sample 0) while
+// outTotal keeps e; otherwise both are e.
+void ring_share_estimate(const WorkerTimingRing& ring, float* out, float* outTotal);

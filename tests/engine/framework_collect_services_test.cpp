@@ -424,90 +424,34 @@ TEST(CollectLevelWatch, AlarmAfterTheTimeOutOfRange) {
 
 // ---- Self-test signal -------------------------------------------------------------------------
 
-// While the self-test generates, the played output is the test signal (a 1,500 Hz sine, then
-// silence), whatever the input; switched off, the processed input comes back.
-TEST(CollectSelfTest, GeneratorReplacesTheOutput) {
-    std::unique_ptr<SelfTest> test{new SelfTest()};
-    SelfTestGenerator& gen = test->generator;
-    const SelfTestGenerator::Step steps[2] = {{1, 0.05f}, {14, 0.05f}};
-    gen.SetSteps(steps, 2);
+// While the self-test sends, the played output is its test signal (the sequence starts with the
+// five-tone marker), whatever the input; switched off, the processed input comes back and the
+// stream keeps its place in the sequence.
+TEST(CollectSelfTest, GenerateBlockReplacesTheOutput) {
     Rig rig(collect_params(48000.0f, 9), 1);
+    std::unique_ptr<SelfTest> test{new SelfTest(&rig.fw->self_test_settings)};
+    ASSERT_TRUE(test->Ready());
     rig.fw->self_test = test.get();
-    rig.fw->self_test_generate = 1;
-    std::vector<float> out = rig.Run(12000, [](int, float& l, float& r) { l = r = 20000.0f; });
-    // Find where the generated stream starts (the first block collected), then follow it.
+    rig.fw->self_test_settings.send = 1;
+    Framework* fw = rig.fw.get();
+    std::vector<float> out = rig.Run(16000, [fw](int t, float& l, float& r) {
+        if (t == 9000) fw->self_test_settings.send = 0;
+        l = r = 20000.0f;
+    });
     size_t start = 0;
     while (start < out.size() && out[start] == 0.0f) ++start;
     ASSERT_LT(start, size_t(1000));
-    --start;  // the sine starts at 0
-    for (int i = 0; i < 2400; ++i)
-        ASSERT_NEAR(out[start + size_t(i)], sine(4096.0, 1500.0, 48000.0, i), 0.05f) << i;
-    for (int i = 2402; i < 4800; ++i) ASSERT_EQ(out[start + size_t(i)], 0.0f) << i;
-    // The list starts again with the sine.
-    size_t again = start + 4700;
-    while (again < out.size() && out[again] == 0.0f) ++again;
-    --again;
-    ASSERT_LT(again, start + 4810);
-    for (int i = 0; i < 2000; ++i)
-        ASSERT_NEAR(out[again + size_t(i)], sine(4096.0, 1500.0, 48000.0, i), 0.05f) << i;
-    EXPECT_GE(gen.passes.load(), 1);
-
-    // Switched off, the processed input comes back (fading in from the silence the generator
-    // left for the overlap) and the generator stands at the start of its list.
-    Rig back(collect_params(48000.0f, 9), 1);
-    back.fw->self_test = test.get();
-    back.fw->self_test_generate = 1;
-    Framework* fw = back.fw.get();
-    std::vector<float> out2 = back.Run(12000, [fw](int t, float& l, float& r) {
-        if (t == 6000) fw->self_test_generate = 0;
-        l = r = 20000.0f;
-    });
-    for (size_t i = 0; i < out2.size(); ++i) ASSERT_LE(std::fabs(out2[i]), 20000.5f) << i;
-    for (size_t i = 8000; i < out2.size(); ++i) ASSERT_NEAR(out2[i], 20000.0f, 0.5f) << i;
-    EXPECT_EQ(gen.StepIndex(3), 0);
-    EXPECT_EQ(gen.Elapsed(3), 0.0);
-}
-
-TEST(CollectSelfTest, SignalTypes) {
-    SelfTestGenerator gen;
-    std::vector<float> l(48000), r(48000);
-    auto run = [&](int type, int n, int fftSize = 4096, bool cal = false) {
-        const SelfTestGenerator::Step st[1] = {{type, 10.0f}};
-        gen.SetSteps(st, 1);
-        gen.Generate(3, l.data(), r.data(), n, fftSize, 48000.0f, cal);
+    const auto marker = [](int i) {
+        double s = 0.0;
+        for (double f : {1234.0, 2098.0, 3333.0, 4208.0, 5319.0}) s += std::sin(2.0 * kPi * f * (i + 1) / 48000.0);
+        return float(4096.0 * s);
     };
-    run(13, 48000);
-    float peak = 0.0f;
-    for (float v : l) peak = std::max(peak, std::fabs(v));
-    EXPECT_GT(peak, 4096.0f * 3.5f);
-    EXPECT_LE(peak, 4096.0f * 5.0f);
-    run(21, 1000);  // sweep at 16 x 4,096, limited to full scale, second channel silent
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(r[size_t(i)], 0.0f);
-    EXPECT_NEAR(l[500], 32768.0f * std::sin(2.0f * float(kPi) * [&] {
-                    double ph = 0.0;
-                    for (int i = 0; i < 500; ++i)
-                        ph += std::exp(std::pow(0.9975 / 10.0 * i / 48000.0 + 0.0025, 0.4) * 11.002099841204238) / 48000.0;
-                    return float(ph - std::floor(ph));
-                }()),
-                2.0f);
-    run(24, 48000);  // square wave with sine edges, full scale
-    for (int i = 0; i < 48000; ++i) ASSERT_LE(std::fabs(l[size_t(i)]), 32768.0f);
-    EXPECT_EQ(SelfTestGenerator::SquareWithSineEdges(0.25, 100.0f), 100.0f);
-    EXPECT_EQ(SelfTestGenerator::SquareWithSineEdges(0.75, 100.0f), -100.0f);
-    EXPECT_NEAR(SelfTestGenerator::SquareWithSineEdges(0.0125, 100.0f), 70.710678f, 1e-3f);  // rising edge
-    EXPECT_NEAR(SelfTestGenerator::SquareWithSineEdges(0.9875, 100.0f), -70.710678f, 1e-3f);
-    EXPECT_NEAR(SelfTestGenerator::SquareWithSineEdges(0.5, 100.0f), 0.0f, 1e-3f);
-    // The bin-centred sine: 5,000 Hz at 48 kHz with 4,096 bins is bin 426.67, moved to 426.
-    run(25, 4096, 4096);
-    double re = 0.0, im = 0.0;
-    for (int i = 0; i < 4096; ++i) {
-        re += l[size_t(i)] * std::cos(2.0 * kPi * 426.0 * i / 4096.0);
-        im += l[size_t(i)] * std::sin(2.0 * kPi * 426.0 * i / 4096.0);
-    }
-    EXPECT_NEAR(std::hypot(re, im) / 2048.0, 32768.0, 1.0);
-    // Calibration: 1,875 Hz at 4,096 whatever the step.
-    run(13, 100, 4096, true);
-    for (int i = 0; i < 100; ++i) ASSERT_NEAR(l[size_t(i)], sine(4096.0, 1875.0, 48000.0, i), 0.05f);
+    for (int i = 0; i < 3000; ++i) ASSERT_NEAR(out[start + size_t(i)], marker(i), 0.1f) << i;
+    // Switched off: the processed input again (after the overlap's fade-in from silence).
+    for (size_t i = 13000; i < out.size(); ++i) ASSERT_NEAR(out[i], 20000.0f, 0.5f) << i;
+    EXPECT_EQ(test->step[3], 1) << "the stream stays in step 1";
+    EXPECT_GT(test->elapsed[3], 0.1f) << "and keeps its time in the marker";
+    rig.fw->self_test = nullptr;
 }
 
 // ---- Tilt -------------------------------------------------------------------------------------

@@ -94,7 +94,7 @@ TEST_P(FeedCadence, BlockEveryHopWithRingIndicesAcrossTheWrap) {
     rig.fw->mainStageProbe = &Recorder::Probe;
     // Stage 2 (where the probe reads the block's raw planes) is entered while a self-test measures.
     ASSERT_TRUE(rig.fw->CreateSelfTest());
-    rig.fw->self_test_measure = 1;
+    rig.fw->self_test_settings.check = 1;
     const int frames = kMainRingFrames + 5 * hop + 17;
     with_watchdog([&] {
         for (int t = 0; t < frames; ++t) {

@@ -239,7 +239,7 @@ TEST(MainChainRun, SharedStagesSeeBlocksInOrderOneWorkerAtATime) {
     fw->mainStageProbe = &StageOrder::Probe;
     // Stage 2 is waited for while a self-test measures.
     ASSERT_TRUE(fw->CreateSelfTest());
-    fw->self_test_measure = 1;
+    fw->self_test_settings.check = 1;
     const int blocks = 120;
     with_watchdog([&] {
         for (int t = 0; t < blocks * 256; ++t) {

@@ -55,8 +55,8 @@ void run(const BlockParams& p, int workers, bool create, uint8_t measure, uint8_
     fw->pending_params = p;
     fw->worker_count = workers;
     fw->output_gain = 1.0f;
-    fw->self_test_measure = measure;
-    fw->self_test_generate = generate;
+    fw->self_test_settings.check = measure;
+    fw->self_test_settings.send = generate;
     fw->chainCallProbe = &Spy::Call;
     fw->chainCallProbeContext = &out.spy;
     fw->mainStageProbe = &Spy::Stage;
@@ -67,7 +67,7 @@ void run(const BlockParams& p, int workers, bool create, uint8_t measure, uint8_
     feed_stereo(*fw, l, r, outL, outR);
     fw->Stop();
     if (SelfTest* st = fw->self_test.load()) {
-        out.measured = st->measured.load();
+        out.measured = st->measured_blocks.load();
         out.active = st->active.load();
     }
 }
@@ -179,8 +179,8 @@ TEST(SelfTestAllocation, NothingAllocatedWhileTheAudioRuns) {
             {
                 AllocationCounter counter;
                 AllocationCounter::count = 0;
-                fw->self_test_measure = 1;
-                fw->self_test_generate = 1;
+                fw->self_test_settings.check = 1;
+                fw->self_test_settings.send = 1;
                 feed_stereo(*fw, l, r, outL, outR);
                 fw->Stop();
                 during = AllocationCounter::count.load();
@@ -189,7 +189,7 @@ TEST(SelfTestAllocation, NothingAllocatedWhileTheAudioRuns) {
             SelfTest* st = fw->self_test.load();
             EXPECT_EQ(st != nullptr, create);
             if (st) {
-                EXPECT_GT(st->measured.load(), 0);
+                EXPECT_GT(st->measured_blocks.load(), 0);
             }
         }
     }
