@@ -6,6 +6,8 @@
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
+#include "dsp/clipper/bass_clipper.h"
+#include "dsp/clipper/final_clipper.h"
 
 struct ChainContext;
 
@@ -54,25 +56,6 @@ public:
     void Process(ChainContext*, float*, int, uint8_t&) {}
     void* settings;
     int number;
-};
-
-class BassClipper : public AlignedNew<BassClipper>, public Audio {
-public:
-    BassClipper(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
-    // Meter figures the analysis collector reads (the processing fills them in); atomics, as
-    // the collector reads them on the feeding thread while the chain runs.
-    std::atomic<float> meter[2] = {};  // one figure per channel
-};
-
-class FinalClipper : public AlignedNew<FinalClipper>, public Audio {
-public:
-    FinalClipper(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
 };
 
 class HardLimit : public AlignedNew<HardLimit>, public Audio {
