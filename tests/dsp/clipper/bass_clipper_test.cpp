@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "dsp/clipper/bass_clipper.h"
+#include "dsp/clipper/clip.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
+#include "dsp/common/scratch_record.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 
@@ -206,12 +208,48 @@ TEST(BassClipper, ChannelOrderAndRefusals) {
     for (int i = 0; i < kScratchBufferCount - 4; ++i) held.push_back(claim_ss(rig.pool.get()));
     rig.Run();
     EXPECT_EQ(rig.x, in);
-    EXPECT_EQ(rig.pool->top, 3) << "the four free buffers are back";
+    EXPECT_EQ(std::count(rig.pool->in_use, rig.pool->in_use + kScratchBufferCount, 1), kScratchBufferCount - 4)
+        << "the four free buffers are back";
     for (float* b : held) release_ss(rig.pool.get(), b);
     // After a reset the first block stores its meters again and rebuilds the weights.
     rig.block->Reset();
     EXPECT_EQ(rig.block->cached_frame_size, -1);
     EXPECT_EQ(rig.block->meters_restart[1].load(), 1);
+}
+
+// The harmonics path (remove harmonics on, the chain's clipper given): six buffers claimed and
+// given back, the harmonics of the clipped bass tone lowered against the plain path, and the mid
+// tone kept.
+TEST(BassClipper, HarmonicsPathLowersTheClippingHarmonics) {
+    Rig rig(12, 48000.0f);
+    rig.settings.mode = 0;
+    rig.settings.softness = 0.0f;
+    rig.settings.outputLowpassFreq = 400.0f;
+    const float thr = 32768.0f * rig.settings.threshold;
+    const int bassBin = 4, midBin = 171;  // 46.9 Hz and 2,004 Hz
+    for (int c = 0; c < 2; ++c) {
+        tone(rig.X(c), 4096, bassBin, 2.0 * thr);
+        tone(rig.X(c), 4096, midBin, 2000.0, true);
+    }
+    const std::vector<float> in(rig.x);
+    rig.Run();
+    const std::vector<float> plain(rig.X(0), rig.X(0) + 4096);
+
+    std::unique_ptr<Clip> clip{new Clip(nullptr, -1, 0, 1)};
+    std::vector<float> spectrum(2 * kStride);
+    ScratchRecord scratch;
+    rig.settings.removeHarmonics = 1.0f;
+    // The kernel's gains unsmoothed (its smoothing step is the kernel's own, tested with it).
+    rig.settings.bypassCleanup = 1;
+    rig.x = in;
+    rig.block->Process(&scratch, nullptr, &rig.context, spectrum.data(), rig.x.data(), 2, &rig.direction, clip.get());
+    EXPECT_EQ(std::count(rig.pool->in_use, rig.pool->in_use + kScratchBufferCount, 1), 0) << "every buffer given back";
+    const std::vector<float> a = rig.Bins(plain.data()), b = rig.Bins(rig.X(0));
+    for (float v : rig.x) ASSERT_TRUE(std::isfinite(v));
+    // Third and fifth harmonics of the bass tone.
+    EXPECT_LT(b[3 * bassBin], a[3 * bassBin]);
+    EXPECT_LT(b[5 * bassBin], a[5 * bassBin]);
+    EXPECT_NEAR(b[midBin], a[midBin], 0.05f * a[midBin]);
 }
 
 }  // namespace
