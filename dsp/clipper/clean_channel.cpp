@@ -15,6 +15,14 @@ Clean1Ch::Clean1Ch() {
     std::memset(block_dc, 0, sizeof(block_dc));
     std::memset(clean_output, 0, sizeof(clean_output));
     std::memset(clean_reference, 0, sizeof(clean_reference));
+    std::memset(bin_flags, 0, sizeof(bin_flags));
+    Clean1Ch::Reset();
+}
+
+void Clean1Ch::Reset() {
+    clean_level = 4.0f;
+    clean_flag = 0;
+    clean_index = -1;
 }
 
 int Clean1Ch::BlockEnvelopes(float* scratch, int order, int k, int o, const float* source, bool peak_hold) {

@@ -18,6 +18,8 @@ public:
     static constexpr int kBlockWindowLength = 256;
 
     Clean1Ch();
+    // The fields marked R below back to their values.
+    void Reset();
 
     // Magnitude rows of the overlapping blocks of source (frame_length samples): for block starts
     // s = 0, k - o, ... while s <= frame_length - k, a windowed copy of the k samples at s (the
@@ -38,6 +40,10 @@ public:
     float block_envelopes[kBlockRows * kBlockRowFloats];
     float block_dc[kBlockRows];
     int32_t envelope_rows = 0;  // rows written by the last BlockEnvelopes
+    float clean_level = 4.0f;   // R 4.0
+    uint8_t clean_flag = 0;     // R 0
+    int32_t clean_index = -1;   // R -1
+    uint8_t bin_flags[4104];    // 0, set by the Clip1Ch constructor
     // Array 0: the output of the slice filtering; array 1: the reference frame's spectrum.
     float clean_output[kArrayFloats];
     float clean_reference[kArrayFloats];

@@ -56,10 +56,16 @@ Clip1Ch::Clip1Ch() {
     std::fill(std::begin(band_curve_n), std::end(band_curve_n), 1.0f);
     std::fill(std::begin(band_curve_short), std::end(band_curve_short), 1.0f);
     std::fill(std::begin(band_curve_1024), std::end(band_curve_1024), 1.0f);
+    std::memset(&task_record, 0, sizeof(task_record));
+    task_record.code = 57005;  // 0xdead
+    std::memset(bin_flags, 0, sizeof(bin_flags));
     Reset();
 }
 
 void Clip1Ch::Reset() {
+    Clean1Ch::Reset();
+    output_gain = 1.0f;
+    level_pair[0] = level_pair[1] = -1.0f;
     bass_gain_floor = 0.71f;
     bass_gain_ceiling = 0.94f;
     bass_clip_freq = 150.0f;

@@ -34,6 +34,7 @@ public:
     static constexpr int kLongRowFloats = 2080;
 
     Clip1Ch();
+    // The Clean1Ch part's reset, then the channel's own running state.
     void Reset();
 
     // Frame set-up: geometry from the chain context, windows from its window set, the FFT work
@@ -240,6 +241,20 @@ public:
     float tone_width = 4.0f;
     float tone_window[129];
     int32_t tone_window_width = -1;
+
+    // The engine's output gain (R 1.0), level pair (R -1.0, -1.0) and job hand-off record, whose
+    // 0xdead word the engine overwrites (construction only).
+    float output_gain = 1.0f;
+    float level_pair[2] = {-1.0f, -1.0f};
+    struct {
+        uint64_t head;
+        uint32_t words[4];
+        int32_t code;
+        uint32_t tail[4];
+        uint64_t wide;
+        uint16_t half;
+        uint8_t byte;
+    } task_record;
 
     // Test hook: with it set the cached windows, curves and tables are rebuilt on every frame.
     bool force_rebuild = false;

@@ -2,9 +2,12 @@
 // reference frame, in 256-sample slices and as a whole.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "dsp/clipper/clean_channel.h"
+#include "dsp/clipper/clip_channel.h"
+#include "dsp/emphasis/emphasis.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/block_helpers.h"
@@ -43,13 +46,63 @@ inline void limit_bin(float* x, const float* r, float amount) {
 
 Clip::Clip(void* settings, int jobBase, int stereoEngine, int cleanChannel)
     : settings(settings), jobBase(jobBase), optionA(stereoEngine), optionB(cleanChannel) {
-    // A failed allocation has printed its message; the block then leaves its frames unchanged.
-    if (cleanChannel) clean_channel = new Clean1Ch();
+    q24 = 0;
+    attached = nullptr;
+    Clip::Reset();
+    q25 = q26 = -1;
+    q31 = -1.0f;
+    q32 = q33 = q34 = -1;
+    q22 = 0;
+    q23 = 0;
+    // Every part below prints its message when memory is short and then stays null.
+    for (Emphasis<false, false>*& e : emphasis) e = new Emphasis<false, false>(true, nullptr);
+    if (stereoEngine) {
+        stereo_engine = new Clip2Ch(settings, jobBase >= 0 ? jobBase + 1 : -1);
+    }
+    if (cleanChannel) {
+        clean_channel = new Clean1Ch();
+    } else {
+        for (Clip1Ch*& c : channel_engines) c = new Clip1Ch();
+    }
 }
 
 Clip::~Clip() {
+    delete stereo_engine;
+    stereo_engine = nullptr;
+    for (Clip1Ch*& c : channel_engines) {
+        delete c;
+        c = nullptr;
+    }
     delete clean_channel;
     clean_channel = nullptr;
+    for (int i = 0; i < 2; ++i) {
+        delete emphasis[i];
+        emphasis[i] = nullptr;
+        std::free(emphasis_settings[i]);
+        emphasis_settings[i] = nullptr;
+    }
+}
+
+void Clip::Reset() {
+    Audio::Reset();
+    chain_flag = 1;
+    q0 = 0;
+    q1 = 0.0f;
+    q2 = 0;
+    q3 = q4 = 1.0f;
+    q5 = q6 = q7 = 0;
+    q8 = q9 = 2.0f;
+    q10 = q11 = 1.0f;
+    q12 = 1;
+    q13 = 0;
+    q14 = 1.0f;
+    q15 = q16 = q17 = 0;
+    q18 = q19 = 1.0f;
+    q20 = 0;
+    q21 = 0;
+    q24 = 0;
+    q27 = q28 = 1.0f;
+    q29 = q30 = 1;
 }
 
 void Clip::SetFftOrder(int order) {

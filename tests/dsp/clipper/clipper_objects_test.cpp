@@ -1,0 +1,289 @@
+// The clipper objects as the chains build them: what construction sets, what a reset restores and
+// what it leaves, the engines each kind of clipper owns, and the RF analyser's maker. Destruction
+// of everything built here is checked by the sanitizer runs.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "dsp/clipper/clean_channel.h"
+#include "dsp/clipper/clip.h"
+#include "dsp/clipper/clip_channel.h"
+#include "platform/aligned.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+struct FftTable {
+    FftTable() { init_fft_specs(); }
+    ~FftTable() { release_fft_specs(); }
+};
+
+void expect_stereo_engine_fresh(const Clip2Ch& e, int jobCode) {
+    const Clip2ChParameters& p = e.params;
+    EXPECT_EQ(e.job_code, jobCode);
+    // Parameter block.
+    EXPECT_EQ(p.p0, 1);
+    EXPECT_EQ(p.p1, 1.0f);
+    EXPECT_EQ(p.p2, nullptr);
+    EXPECT_EQ(p.p3, 0);
+    EXPECT_EQ(p.p4, 0.1f);
+    EXPECT_EQ(p.p5, 1);
+    EXPECT_EQ(p.p6, 0);
+    EXPECT_EQ(p.p7, 0.0f);
+    EXPECT_EQ(p.p8, 59.0f);
+    EXPECT_EQ(p.p9, 0.1f);
+    EXPECT_EQ(p.p10, 1);
+    EXPECT_EQ(p.p11, 0);
+    EXPECT_EQ(p.p12, 100.0f);
+    EXPECT_EQ(p.p13, 300.0f);
+    EXPECT_EQ(p.p14, 0.89f);
+    EXPECT_EQ(p.p15, 1);
+    EXPECT_EQ(p.p16, 150.0f);
+    EXPECT_EQ(p.p17, 250.0f);
+    EXPECT_EQ(p.p18, 2);
+    EXPECT_EQ(p.p19, 0);
+    EXPECT_EQ(p.p20, 2.0f);
+    EXPECT_EQ(p.p21, 0);
+    EXPECT_EQ(p.p22, 0);
+    EXPECT_EQ(p.p23, 1);
+    EXPECT_EQ(p.p24, 1);
+    EXPECT_EQ(p.p25, 4);
+    EXPECT_EQ(p.p26, 3);
+    EXPECT_EQ(p.p27, 3);
+    EXPECT_EQ(p.p28[0], 0);
+    EXPECT_EQ(p.p28[1], 0);
+    EXPECT_EQ(p.p29, 0);
+    EXPECT_EQ(p.p30, 3);
+    EXPECT_EQ(p.p31, 2);
+    EXPECT_EQ(p.p32, 2);
+    EXPECT_EQ(p.p33, 80.0f);
+    EXPECT_EQ(p.p34, 4.0f);
+    EXPECT_EQ(p.p35, 0);
+    EXPECT_EQ(p.p36, 1.0f);
+    EXPECT_EQ(p.p37, 0.0f);
+    EXPECT_EQ(p.p38, 0);
+    EXPECT_EQ(p.p39, 0u);
+    EXPECT_EQ(p.p40, 0u);
+    EXPECT_EQ(p.p41, 1);
+    EXPECT_EQ(p.p42, 4);
+    EXPECT_EQ(p.p43, 0);
+    EXPECT_EQ(p.p44, 0);
+    // Buffers and state.
+    EXPECT_NE(e.work_a, nullptr);
+    EXPECT_NE(e.work_b, nullptr);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(e.marker_quad[i], -1.0f);
+        EXPECT_EQ(e.second_marker_quad[i], -1.0f);
+        EXPECT_EQ(e.third_marker_quad[i], -1.0f);
+    }
+    for (int m : e.markers) EXPECT_EQ(m, -1);
+    EXPECT_EQ(e.position_marker, -1);
+    EXPECT_EQ(e.int_pair[0], 2);
+    EXPECT_EQ(e.int_pair[1], 1);
+    EXPECT_EQ(e.frame_index, -1);
+    for (int i = 0; i < Clip2Ch::kLimitPairs; ++i) {
+        ASSERT_EQ(e.limit_pairs[2 * i], -2.0f) << i;
+        ASSERT_EQ(e.limit_pairs[2 * i + 1], 2.0f) << i;
+    }
+    for (int r = 0; r < 2; ++r) {
+        EXPECT_EQ(e.rings[r][Clip2Ch::kRingFloats - 1], 13398.0f);
+        EXPECT_EQ(e.rings[r][65535], 0.0f);
+    }
+    EXPECT_EQ(e.spectra[0], e.spectrum0);
+    EXPECT_EQ(e.spectra[1], e.spectrum1);
+    EXPECT_EQ(e.frame_factor, 1.0f);
+    EXPECT_EQ(e.count, 100);
+    EXPECT_EQ(e.value, -1.0f);
+    EXPECT_EQ(e.ring_position, 0);
+    EXPECT_EQ(e.fill_flag, 1);
+    EXPECT_EQ(e.selector, -1);
+    EXPECT_EQ(e.selector_flag, 0);
+    EXPECT_EQ(e.task.code, 0xdead);
+    EXPECT_EQ(e.task.arguments[0], 0xdead);
+    EXPECT_EQ(e.task.arguments[1], 0xdead);
+    EXPECT_EQ(e.task.head[0], 0u);
+    EXPECT_EQ(e.rf_contexts[0].arena, nullptr);
+    EXPECT_NE(e.rf_contexts[0].fft_work, nullptr);
+    EXPECT_NE(e.rf_contexts[1].fft_work, e.rf_contexts[0].fft_work);
+    EXPECT_EQ(e.chain_flag, 0);
+    EXPECT_EQ(e.channel_blocks[0], nullptr);
+}
+
+void expect_clip_flags_fresh(const Clip& c) {
+    EXPECT_EQ(c.chain_flag, 1);
+    EXPECT_EQ(c.q0, 0);
+    EXPECT_EQ(c.q1, 0.0f);
+    EXPECT_EQ(c.q2, 0);
+    EXPECT_EQ(c.q3, 1.0f);
+    EXPECT_EQ(c.q4, 1.0f);
+    EXPECT_EQ(c.q5 | c.q6 | c.q7, 0u);
+    EXPECT_EQ(c.q8, 2.0f);
+    EXPECT_EQ(c.q9, 2.0f);
+    EXPECT_EQ(c.q10, 1.0f);
+    EXPECT_EQ(c.q11, 1.0f);
+    EXPECT_EQ(c.q12, 1);
+    EXPECT_EQ(c.q13, 0);
+    EXPECT_EQ(c.q14, 1.0f);
+    EXPECT_EQ(c.q15 | c.q16 | c.q17, 0);
+    EXPECT_EQ(c.q18, 1.0f);
+    EXPECT_EQ(c.q19, 1.0f);
+    EXPECT_EQ(c.q20, 0);
+    EXPECT_EQ(c.q21, 0);
+    EXPECT_EQ(c.q24, 0);
+    EXPECT_EQ(c.q27, 1.0f);
+    EXPECT_EQ(c.q28, 1.0f);
+    EXPECT_EQ(c.q29, 1);
+    EXPECT_EQ(c.q30, 1);
+}
+
+TEST(ClipperObjects, ConstructionResetAndEnginesOfEveryKind) {
+    FftTable fft;
+    struct Kind {
+        const char* name;
+        int jobCode, stereo, clean;
+        bool channelEngines;
+        int stereoCode;  // -1: none
+    };
+    const Kind kinds[] = {
+        {"worker set clipper", 40, 1, 0, true, 41},
+        {"final clipper", 42, 0, 0, true, -1},
+        {"plain clipper", -1, 0, 1, false, -1},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<Clip> clip{new Clip(nullptr, k.jobCode, k.stereo, k.clean)};
+        EXPECT_EQ(clip->jobBase, k.jobCode);
+        expect_clip_flags_fresh(*clip);
+        EXPECT_EQ(clip->q25, -1);
+        EXPECT_EQ(clip->q26, -1);
+        EXPECT_EQ(clip->q31, -1.0f);
+        EXPECT_EQ(clip->q32, -1);
+        EXPECT_EQ(clip->q34, -1);
+        EXPECT_EQ(clip->attached, nullptr);
+        EXPECT_NE(clip->emphasis[0], nullptr);
+        EXPECT_NE(clip->emphasis[1], nullptr);
+        EXPECT_EQ(clip->channel_engines[0] != nullptr, k.channelEngines);
+        EXPECT_EQ(clip->channel_engines[1] != nullptr, k.channelEngines);
+        EXPECT_EQ(clip->clean_channel != nullptr, !k.channelEngines);
+        ASSERT_EQ(clip->stereo_engine != nullptr, k.stereoCode >= 0);
+        if (clip->stereo_engine) expect_stereo_engine_fresh(*clip->stereo_engine, k.stereoCode);
+
+        // A reset restores the fields marked R and leaves the others.
+        clip->chain_flag = 0;
+        clip->q0 = 1;
+        clip->q1 = 5.0f;
+        clip->q8 = 7.0f;
+        clip->q12 = 0;
+        clip->q19 = 3.0f;
+        clip->q24 = 3;
+        clip->q29 = 0;
+        clip->q25 = 9;
+        clip->q31 = 9.0f;
+        clip->q23 = 9;
+        clip->Reset();
+        expect_clip_flags_fresh(*clip);
+        EXPECT_EQ(clip->q25, 9);
+        EXPECT_EQ(clip->q31, 9.0f);
+        EXPECT_EQ(clip->q23, 9);
+        if (k.channelEngines) {
+            Clip1Ch& e = *clip->channel_engines[0];
+            EXPECT_EQ(e.task_record.code, 0xdead);
+            EXPECT_EQ(e.output_gain, 1.0f);
+            EXPECT_EQ(e.level_pair[0], -1.0f);
+            EXPECT_EQ(e.clean_level, 4.0f);
+            EXPECT_EQ(e.clean_index, -1);
+            EXPECT_EQ(e.bin_flags[4103], 0);
+            e.output_gain = 0.5f;
+            e.level_pair[1] = 3.0f;
+            e.clean_level = 1.0f;
+            e.clean_flag = 1;
+            e.bin_flags[7] = 1;
+            e.task_record.code = 12;
+            e.Reset();
+            EXPECT_EQ(e.output_gain, 1.0f);
+            EXPECT_EQ(e.level_pair[1], -1.0f);
+            EXPECT_EQ(e.clean_level, 4.0f);
+            EXPECT_EQ(e.clean_flag, 0);
+            EXPECT_EQ(e.bin_flags[7], 1) << "set by construction only";
+            EXPECT_EQ(e.task_record.code, 12) << "set by construction only";
+        } else {
+            EXPECT_EQ(clip->clean_channel->clean_level, 4.0f);
+            EXPECT_EQ(clip->clean_channel->clean_index, -1);
+        }
+    }
+}
+
+TEST(ClipperObjects, StandaloneStereoEngineAndItsReset) {
+    FftTable fft;
+    std::unique_ptr<Clip2Ch> e{new Clip2Ch(nullptr, 43)};
+    expect_stereo_engine_fresh(*e, 43);
+    // Scribble over R and non-R fields alike.
+    Clip2ChParameters& p = e->params;
+    p.p0 = 0;
+    p.p4 = 9.0f;
+    p.p14 = 9.0f;
+    p.p25 = 9;
+    p.p31 = 9;
+    p.p42 = -1;
+    p.p43 = 3;
+    p.p28[1] = 1;
+    p.p39 = 77;
+    e->frame_factor = 0.5f;
+    e->frame_index = 12;
+    e->chain_flag = 1;
+    e->limit_pairs[10] = 0.0f;
+    e->fill_flag = 0;
+    e->count = 3;
+    e->rings[0][5] = 2.0f;
+    e->Reset();
+    EXPECT_EQ(p.p0, 1);
+    EXPECT_EQ(p.p4, 0.1f);
+    EXPECT_EQ(p.p14, 0.89f);
+    EXPECT_EQ(p.p25, 4);
+    EXPECT_EQ(p.p31, 2);
+    EXPECT_EQ(p.p42, 4);
+    EXPECT_EQ(p.p43, 0);
+    EXPECT_EQ(e->frame_factor, 1.0f);
+    EXPECT_EQ(e->frame_index, -1);
+    EXPECT_EQ(e->chain_flag, 0);
+    // Not marked R: kept.
+    EXPECT_EQ(p.p28[1], 1);
+    EXPECT_EQ(p.p39, 77u);
+    EXPECT_EQ(e->limit_pairs[10], 0.0f);
+    EXPECT_EQ(e->fill_flag, 0);
+    EXPECT_EQ(e->count, 3);
+    EXPECT_EQ(e->rings[0][5], 2.0f);
+}
+
+struct Analyser : AlignedNew<Analyser>, Audio {
+    static inline int alive = 0;
+    static inline Clip2ChRfContext* seen[2] = {nullptr, nullptr};
+    Analyser() { ++alive; }
+    ~Analyser() override { --alive; }
+    static Audio* Make(Clip2ChRfContext* a, Clip2ChRfContext* b) {
+        seen[0] = a;
+        seen[1] = b;
+        return new Analyser();
+    }
+};
+
+// The RF analyser comes from the maker the program sets, gets the two work contexts and goes
+// with its engine; without a maker, or when memory is short, the engine has none.
+TEST(ClipperObjects, RfAnalyserFromTheMaker) {
+    FftTable fft;
+    set_clip2ch_rf_maker(&Analyser::Make);
+    {
+        std::unique_ptr<Clip2Ch> e{new Clip2Ch(nullptr, 43)};
+        EXPECT_NE(e->rf, nullptr);
+        EXPECT_EQ(Analyser::alive, 1);
+        EXPECT_EQ(Analyser::seen[0], &e->rf_contexts[0]);
+        EXPECT_EQ(Analyser::seen[1]->fft_work, e->rf_work[1]);
+    }
+    EXPECT_EQ(Analyser::alive, 0);
+    set_clip2ch_rf_maker(nullptr);
+    std::unique_ptr<Clip2Ch> bare{new Clip2Ch()};
+    EXPECT_EQ(bare->rf, nullptr);
+    EXPECT_EQ(bare->job_code, -1);
+}
+
+}  // namespace
