@@ -90,6 +90,11 @@ void vud_dirty(Audio* a) {
     }
 }
 
+void vud_restart(Audio* a) {
+    if (auto* v = dynamic_cast<Vudadororeza*>(a))
+        for (auto& r : v->meters_restart) r.store(1);
+}
+
 BassInYourFace_Wideband* stage_of(Audio* a) { return static_cast<BassInYourFace*>(a)->band2; }
 
 const std::vector<BlockCase>& block_cases() {
@@ -99,7 +104,7 @@ const std::vector<BlockCase>& block_cases() {
              static_cast<Vudadororeza*>(a)->Process(&r.record, &r.context, r.channels.data(), 2, &r.toggle, 2);
          },
          [](Audio* a, int c) { return static_cast<Vudadororeza*>(a)->meters[c][0].load(); },
-         [](Audio* a) { static_cast<Vudadororeza*>(a)->meters_restart[0] = static_cast<Vudadororeza*>(a)->meters_restart[1] = 1; },
+         vud_restart,
          [](Audio* a) { vud_reset_state(a, true); }, vud_dirty},
         {"VidodevezEded", [] { return static_cast<Audio*>(new Vudadororeza(nullptr, 1)); },
          [](Audio* a, Rig& r) {
@@ -111,7 +116,7 @@ const std::vector<BlockCase>& block_cases() {
                  v->StoreSpectralMeter(c, std::fabs(r.channels[size_t(c * kStride)]) / 65536.0f, r.context.frameSize);
          },
          [](Audio* a, int c) { return static_cast<Vudadororeza*>(a)->meters[c][0].load(); },
-         [](Audio* a) { static_cast<Vudadororeza*>(a)->meters_restart[0] = static_cast<Vudadororeza*>(a)->meters_restart[1] = 1; },
+         vud_restart,
          [](Audio* a) { vud_reset_state(a, false); }, vud_dirty},
         {"VozaZiriStage", [] { return static_cast<Audio*>(new BassInYourFace(nullptr)); },
          [](Audio* a, Rig& r) {
