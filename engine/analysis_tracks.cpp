@@ -285,8 +285,14 @@ void write_bass(AnalysisStep& s) {
     // The bass group's enhancer, or the bass boost when the enhancer's settings ask for it.
     if (Vudadororeza* v = bl.bassVudadororeza[6]) {
         const std::atomic<float>(*m)[2] = v->meters;
-        if (v->showBoost && bl.bassBoost) m = bl.bassBoost->meters;
+        const bool boost = v->showBoost && bl.bassBoost;
+        if (boost) m = bl.bassBoost->meters;
         for (int k = 0; k < 2; ++k) s.Put(62 + k, m[k][0], m[k][1]);
+        // Read: the next frame starts the meters afresh.
+        if (boost)
+            bl.bassBoost->hold_start.store(1, std::memory_order_release);
+        else
+            for (auto& r : v->meters_restart) r.store(1, std::memory_order_release);
     }
     // One of the effects group's enhancers, chosen by the mode of the second one.
     if (Vudadororeza* second = bl.bassVudadororeza[1]) {
@@ -299,8 +305,10 @@ void write_bass(AnalysisStep& s) {
             default: break;
         }
         if (which >= 0) {
-            if (Vudadororeza* v = bl.bassVudadororeza[which])
+            if (Vudadororeza* v = bl.bassVudadororeza[which]) {
                 for (int k = 0; k < 2; ++k) s.Put(60 + k, v->meters[k][0], v->meters[k][1]);
+                for (auto& r : v->meters_restart) r.store(1, std::memory_order_release);
+            }
         }
     }
     if (BassClipper* c = bl.bassClipper)

@@ -1,6 +1,6 @@
 #pragma once
-// Filter stage that the bass blocks share: an Audio block without fields of its own. Its
-// processing step comes with the bass blocks that embed it.
+// Filter stage that the bass blocks share: an Audio block without fields of its own, embedded in
+// Vudadororeza, whose harmonic-removal kernel uses it as its framing (order, rate, scratch views).
 #include "dsp/common/audio.h"
 #include "platform/aligned.h"
 

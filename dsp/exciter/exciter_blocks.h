@@ -1,10 +1,12 @@
 #pragma once
-// Exciter blocks. Construction and records are in place; the processing is not yet (frames pass
-// unchanged). The spectral generator's slice kernels are in place (dsp/exciter/slice_kernels.cpp).
+// Exciter blocks: the spectral generator (its frame processing not yet in place: frames pass
+// unchanged; its slice kernels are in dsp/exciter/slice_kernels.cpp) and the highs exciter
+// (dsp/exciter/highs_exciter.h).
 #include <cstdint>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
+#include "dsp/exciter/highs_exciter.h"
 #include "dsp/exciter/slice_records.h"
 
 struct ChainContext;
@@ -57,12 +59,4 @@ public:
 private:
     void Tonality(const float* A, int c);
     bool InHistoryRange(int start) const;
-};
-
-class HighsExciter : public AlignedNew<HighsExciter>, public Audio {
-public:
-    HighsExciter(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
 };

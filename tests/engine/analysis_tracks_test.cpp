@@ -475,6 +475,30 @@ TEST_F(TrackMap, ReadBytesStartANewMeasuringPeriod) {
     for (uint8_t r : chain->meters.levelRead) EXPECT_EQ(r, 1);
 }
 
+// The bass effects' meters are read and restarted: the Vidodevez Eded instance that the place
+// selects and the first Veze Vode instance, or the bass boost's hold when it shows Veze Vode.
+TEST_F(TrackMap, BassEffectMetersRestartAfterReading) {
+    for (int i = 0; i < 8; ++i) bl.bassVudadororeza[i] = Make<Vudadororeza>(nullptr, i < 6 ? 1 : 0);
+    BassBoost* boost = bl.bassBoost = Make<BassBoost>(nullptr);
+    bl.bassVudadororeza[1]->effectMode = 3;  // the third instance
+    auto clear = [&] {
+        for (Vudadororeza* v : bl.bassVudadororeza) v->meters_restart[0] = v->meters_restart[1] = 0;
+        boost->hold_start = 0;
+    };
+    clear();
+    ASSERT_TRUE(Run());
+    for (int i = 0; i < 8; ++i) {
+        const int want = i == 2 || i == 6 ? 1 : 0;
+        EXPECT_EQ(bl.bassVudadororeza[i]->meters_restart[0] + bl.bassVudadororeza[i]->meters_restart[1], 2 * want) << i;
+    }
+    EXPECT_EQ(boost->hold_start.load(), 0);
+    clear();
+    bl.bassVudadororeza[6]->showBoost = 1;
+    ASSERT_TRUE(Run());
+    EXPECT_EQ(boost->hold_start.load(), 1);
+    EXPECT_EQ(bl.bassVudadororeza[6]->meters_restart[0].load(), 0);
+}
+
 TEST_F(TrackMap, HeldFiguresDecayAcrossUpdates) {
     // Level record: the pairs are held with p = 2^(-5 t), t = 0.1 s.
     chain->meters.level[0] = 0.8f;

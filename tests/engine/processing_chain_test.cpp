@@ -8,6 +8,7 @@
 #include "engine/chain_stages.h"
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
+#include "dsp/bass/vudadororeza.h"
 #include "dsp/stereo/stereo_settings.h"
 
 namespace {
@@ -18,9 +19,8 @@ using Clock = std::chrono::steady_clock;
 std::vector<const void*> main_only(const ProcessingChain& c) {
     const ChainBlocks& k = c.blocks;
     std::vector<const void*> v = {k.enhancerWork1, k.dadiruzadud, k.phaseRotationIIR, k.inputClip, k.phaseRotation,
-                                  k.enhancerWork2, k.bassBoost, k.bassClipper, k.bs412, k.loudnessProtection,
+                                  k.enhancerWork2, k.bassClipper, k.bs412, k.loudnessProtection,
                                   k.finalClipper, k.clip2Ch, k.micClip};
-    for (auto* p : k.bassVudadororeza) v.push_back(p);
     for (auto* p : k.bassClips) v.push_back(p);
     for (auto* p : k.bs412Filters) v.push_back(p);
     for (auto* p : k.outputClips) v.push_back(p);
@@ -36,7 +36,8 @@ std::vector<const void*> both(const ProcessingChain& c) {
                                   k.highsExciter, k.multiband2Wide, k.bassEq, k.multiband1, k.multiband2Compressor,
                                   k.oldMultiband, k.reverb, k.finalAgc, k.singleband, k.wideband, k.wideband2,
                                   k.agcDeesser, k.smartDeesser, k.clip42, k.outputDelay, k.micPnr, k.micDeReverb,
-                                  k.micGate, k.micCompressor, k.micMultiband, k.micCompressor2};
+                                  k.micGate, k.micCompressor, k.micMultiband, k.micCompressor2, k.bassBoost};
+    for (auto* p : k.bassVudadororeza) v.push_back(p);
     for (auto* p : k.iirFilters) v.push_back(p);
     for (auto* p : k.outputFilters) v.push_back(p);
     for (auto* p : k.stereo) v.push_back(p);
@@ -77,6 +78,14 @@ TEST(ProcessingChainBuild, LowLatencyChainLeavesMainOnlyBlocksNull) {
     for (const void* p : main_only(*chain)) EXPECT_EQ(p, nullptr);
     for (const void* p : both(*chain)) EXPECT_NE(p, nullptr);
     for (int w = 0; w < kMaxChainWorkers; ++w) EXPECT_FALSE(chain->WorkerSetCreated(w));
+    // Six Vidodevez Eded instances (built, never run here: reset state), then the Veze Vode pair.
+    for (int i = 0; i < 8; ++i) {
+        const Vudadororeza* v = chain->blocks.bassVudadororeza[i];
+        EXPECT_EQ(v->time_domain, i < 6 ? 0 : 1) << i;
+        EXPECT_EQ(v->meters_restart[0].load(), 1) << i;
+        EXPECT_EQ(v->peak_state[1], 1.0f) << i;
+        EXPECT_EQ(v->chain_gain, 1.0f) << i;
+    }
     // Worker sets of the low-latency chain come with the worker's first block.
     chain->CreateOutputBlocksLowLatency(1);
     chain->workerCreated[1] = true;
