@@ -17,6 +17,8 @@
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
 #include "engine/rds_sync.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
 
 namespace {
 
@@ -242,6 +244,25 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
     W->extra_used = 0;
 }
 
+void DitherGenerator::Seed(unsigned seed) {
+    state = random_data{};
+    initstate_r(seed, buffer, sizeof buffer, &state);
+}
+
+int32_t DitherGenerator::Next() {
+    int32_t v = 0;
+    random_r(&state, &v);
+    return v;
+}
+
+void add_block_dither(DitherGenerator& g, float* block, size_t stride, int n, int channels) {
+    if (!block || n <= 0 || channels <= 0) return;
+    for (int i = 0; i < n; ++i) {
+        const float r = float(g.Next() & 0xFFFF) * 1.5258789e-14f;
+        for (int c = 0; c < channels; ++c) block[size_t(c) * stride + size_t(i)] += r;
+    }
+}
+
 void calibration_test_tone(float* a, float* b, int n_o, int o_o, float rate, float level, int mode, unsigned index,
                            double& phase, const float* analysis) {
     if (!a || n_o <= 0 || !(rate > 0.0f)) return;
@@ -349,6 +370,32 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
             res.handoff_passed = W->handoffPassed == 98;
         }
         W->CombineFrame(3, a, b, N, wk.extra_request != 0);
+    }
+    // 8. Rate conversion when the chain's frame is not the block's size: a forward FFT at the
+    // source's order into P0 and the inverse real DFT of the oversampled block length (the DFT
+    // setup of downsample block 3, made again only when N_x changes). The bins above the
+    // source's Nyquist bin are cleared up to float N_x, so no stale plane content is read back.
+    if (N != bc.frameSize) {
+        const int a = multiplex ? bx.fftOrder : mc.fftOrder;
+        const int sourceRoom = source == P0 ? int(kStride) : kMainChannelStride;
+        const bool fits = up && a >= kFftMinOrder && a <= kFftMaxOrder && (1 << a) + 2 <= int(kStride) &&
+                          (1 << a) <= sourceRoom && Nx + 2 <= int(kStride);
+        FftSpec* dft = fits ? up->PrepareDft(Nx) : nullptr;
+        const FftSpec* forward = fits ? fft_specs[a - 1] : nullptr;
+        for (int c = 0; c < (section ? 1 : C); ++c) {
+            float* out = P0 + c * kStride;
+            if (!dft || !forward) {
+                // No transform: silence rather than transform bins read as samples.
+                std::memset(out, 0, sizeof(float) * size_t(Nx));
+                continue;
+            }
+            fft_forward(forward, source + c * sourceStride, out, up->fft_work);
+            const int from = 1 << a;
+            if (from <= Nx) std::memset(out + from, 0, sizeof(float) * size_t(Nx - from + 1));
+            fft_inverse(dft, out, out, up->dft_work);
+        }
+        source = P0;
+        sourceStride = kStride;
     }
     // 10. Output scaling by the oversampled block's overlap-add weight. The block's frames carry
     // the frame window (as the synthesis window carries the additive signal), so the weight is

@@ -3,7 +3,9 @@
 // and the oversampled transmitter outputs of stage 35 (upsampling, test tone, codec hand-off,
 // multiplex combination and output scaling).
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "fmrds/rds_settings.h"
 
@@ -11,6 +13,25 @@ class Framework;
 class ProcessingChain;
 struct MainWorker;
 struct ChainContext;
+
+// The block dither's generator: the C library's rand() sequence (its algorithm, seed 1 and
+// state size) in a state of its own, so that a FIFO worker never waits on rand()'s process-wide
+// lock. Stage 12 runs one block at a time in block order, so one generator serves every worker.
+struct DitherGenerator {
+    DitherGenerator() { Seed(1); }
+    DitherGenerator(const DitherGenerator&) = delete;
+    DitherGenerator& operator=(const DitherGenerator&) = delete;
+    void Seed(unsigned seed);
+    int32_t Next();  // as rand(): 0 .. RAND_MAX
+
+    random_data state{};
+    char buffer[128] = {};
+};
+
+// Adds the dither to n samples of each of the channels (channel c starts at block + c x stride):
+// the low 16 bits of one generator value x 1.5258789e-14 (uniform in [0, 1e-9)) to sample i of
+// every channel.
+void add_block_dither(DitherGenerator& g, float* block, size_t stride, int n, int channels);
 
 // Switches and values of the multiplex that the engine writes for every block (relaxed atomics:
 // the chain run reads them once per block), with the state of the synthesis that belongs to the
@@ -49,6 +70,8 @@ struct CompositeState {
     std::atomic<int32_t> tone_mode{0};
     std::atomic<int32_t> tone_index{0};
     std::atomic<float> tone_level{0.0f};
+    // The block dither of stage 12.
+    DitherGenerator dither;
     // The framework's calibration tone phase (radians), run on from block to block inside stage 35.
     double tone_phase = 0.0;
 

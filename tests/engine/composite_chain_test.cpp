@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/control/quillex_bridge.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/chain_composite.h"
 #include "engine/framework.h"
@@ -90,12 +91,41 @@ struct CompositeRun {
     std::vector<float> composite;
 };
 
-CompositeRun run_chain(int workers, float seconds) {
+// A codec stand-in that records the pilot phase and length of every piece it is handed.
+class PieceRecorder : public QuillexEncoderHandle {
+public:
+    PieceRecorder() : QuillexEncoderHandle("", nullptr, 0, nullptr, 0, 0) { starts = 1; }
+    void WriteAudio(const float*, const float*, const float*, const float*, int n, float phase, float) override {
+        // The hand-off orders the writers; the lock only keeps a broken order from corrupting the list.
+        std::lock_guard<std::mutex> lock(mutex);
+        pieces.push_back({n, phase});
+    }
+    bool IsRunning() const override { return true; }
+    struct Piece {
+        int n;
+        float phase;
+    };
+    std::mutex mutex;
+    std::vector<Piece> pieces;
+};
+
+CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullptr) {
     FftUser fft;
     std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
     settings->SetDefaults(true);
     std::unique_ptr<ProcessingChain> chain(new ProcessingChain());
     chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
+    // The run makes a worker's blocks at its first block; they are made here so that the codec
+    // stand-in is attached to every worker's multiplex block.
+    if (codec)
+        for (int w = 0; w < workers; ++w) {
+            chain->CreateOutputBlocks(w);
+            chain->workerCreated[w] = true;
+            if (Mpx* m = chain->workerSets[w].mpx) {
+                m->bridge = codec;
+                m->sampleRate = kCompositeRate;
+            }
+        }
     Encoder enc;
     int words[4] = {};
     std::unique_ptr<Mpx> mpx(new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr));
@@ -191,5 +221,32 @@ TEST_P(CompositeChain, StereoSeparationPilotAndRds) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, CompositeChain, ::testing::Values(1, 2));
+
+// Three workers run stage 35 at the same time: the codec stand-in gets the composite blocks in
+// the order they were handed out, every piece starting where the previous one ended on the
+// 19 kHz pilot (a block out of order or twice would jump by a hop's phase).
+TEST(CompositeChainCodec, ThreeWorkersHandOverInBlockOrder) {
+    QuillexBridge bridge{nullptr};
+    auto* codec = new PieceRecorder();
+    bridge.handle = codec;
+    run_chain(3, 1.0f, &bridge);
+    const auto& p = codec->pieces;
+    ASSERT_GT(p.size(), size_t(20));
+    // The first block's pieces may run off 19 kHz while the hand-off meets the stored phase it
+    // starts from; from its last piece on every piece continues the pilot.
+    constexpr int64_t kFirstBlock = 4 * 2048;
+    int64_t samples = p[0].n;
+    for (size_t i = 1; i < p.size(); ++i) {
+        const double step = double(p[i - 1].n) * 19000.0 / double(kCompositeRate);
+        double err = double(p[i].phase) - double(p[i - 1].phase) - step;
+        err -= std::round(err);
+        if (samples >= kFirstBlock) {
+            ASSERT_LT(std::fabs(err), 1e-3) << "piece " << i;
+        }
+        samples += p[i].n;
+    }
+    // One second at the composite rate, less the frames still in flight at the stop.
+    EXPECT_GT(samples, int64_t(kCompositeRate * 0.7));
+}
 
 }  // namespace

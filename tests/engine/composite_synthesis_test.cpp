@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -143,6 +144,34 @@ TEST(CompositeSynthesis, SwitchesOff) {
     s.fw->Composite().composite_on = 0;
     s.Block();
     EXPECT_EQ(s.M->stereo_variant, 0);
+}
+
+// The block dither continues rand()'s sequence (seed 1) from a state of its own, across blocks,
+// with one value per sample for every channel, in [0, 1e-9), and only over the block's samples.
+TEST(CompositeDither, RandSequenceOverEveryChannelAndAcrossBlocks) {
+    constexpr size_t kStride = 64;
+    DitherGenerator g;
+    std::vector<float> first(2 * kStride, 0.0f), second(2 * kStride, 0.0f);
+    first[kStride + 5] = 0.25f;
+    add_block_dither(g, first.data(), kStride, 40, 2);
+    add_block_dither(g, second.data(), kStride, 24, 1);
+    std::srand(1);
+    float largest = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+        const float r = float(std::rand() & 0xFFFF) * 1.5258789e-14f;
+        largest = std::max(largest, r);
+        ASSERT_EQ(first[size_t(i)], r) << i;
+        ASSERT_EQ(first[kStride + size_t(i)], (i == 5 ? 0.25f : 0.0f) + r) << i;
+    }
+    for (int i = 0; i < 24; ++i) ASSERT_EQ(second[size_t(i)], float(std::rand() & 0xFFFF) * 1.5258789e-14f) << i;
+    EXPECT_GT(largest, 0.0f);
+    EXPECT_LT(largest, 1e-9f);
+    for (size_t i = 40; i < kStride; ++i) EXPECT_EQ(first[i] + first[kStride + i], 0.0f) << i;
+    for (size_t i = 24; i < 2 * kStride; ++i) EXPECT_EQ(second[i], 0.0f) << i;
+    // A second generator starts the sequence again: the state is its own.
+    DitherGenerator h;
+    std::srand(1);
+    EXPECT_EQ(h.Next(), std::rand());
 }
 
 }  // namespace

@@ -115,6 +115,68 @@ TEST(TransmitterOutputs, UpsampledKeepsTheLevel) {
     EXPECT_LT(err, 8000.0 * 1e-3);
 }
 
+// The chain's frame is not the block's size: a forward FFT at the chain's order and the inverse
+// DFT of the block length bring the frame to N_x samples at unity gain. Bins above N_x / 2 are
+// dropped (4096 -> 3000); with a shorter chain frame (1024 -> 1500) the bins above its
+// Nyquist bin are cleared, so the plane's stale content never comes back as a tone.
+TEST(TransmitterOutputs, RateConversionToTheBlockLength) {
+    struct Case {
+        int n, blockSize, nx, orderX;
+        int bin, extraBin;  // tones at bins of the chain frame
+        bool extraKept;
+    } cases[] = {{4096, 3000, 3000, 12, 100, 1600, false}, {1024, 1000, 1500, 11, 37, 400, true}};
+    for (const Case& k : cases) {
+        Worker t(k.n, 1);
+        std::vector<uint8_t> arena(kMainArenaBytes, 0);
+        DownsampleBlock d;
+        d.AttachWorkerContext(arena.data());
+        t.wk->downsample[2] = &d;
+        t.wk->contexts[1].frameSize = k.blockSize;
+        for (int c : {3, 4}) {
+            t.wk->contexts[c].frameSize = k.nx;
+            t.wk->contexts[c].fftOrder = k.orderX;
+        }
+        t.weight.resize(size_t(k.nx));
+        for (int i = 0; i < k.nx; ++i) t.weight[size_t(i)] = 1.0f + 0.5f * std::sin(0.002f * float(i));
+        t.set.analysis = t.weight.data();
+        const auto tone = [](int bin, int i, int n) { return std::cos(2.0 * M_PI * bin * i / n); };
+        for (int i = 0; i < k.n; ++i) {
+            const float v = float(1000.0 * tone(k.bin, i, k.n) + 500.0 * tone(k.extraBin, i, k.n));
+            t.block[size_t(i)] = v;
+            t.block[size_t(kMainChannelStride + i)] = -v;
+        }
+        const TransmitterResult r = transmitter_outputs(*t.fw, *t.wk, nullptr);
+        t.wk->downsample[2] = nullptr;
+        EXPECT_TRUE(r.ran);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < k.nx; ++i) {
+                const double want = (c ? -1.0 : 1.0) * t.weight[size_t(i)] *
+                                    (1000.0 * tone(k.bin, i, k.nx) + (k.extraKept ? 500.0 * tone(k.extraBin, i, k.nx) : 0.0));
+                ASSERT_NEAR(t.planes[0][size_t(c * kMainPlaneFrames + i)], want, 0.05) << k.n << " " << c << " " << i;
+            }
+        for (float v : t.planes[1]) ASSERT_EQ(v, -7.0f);
+    }
+}
+
+// Without a DFT setup for N_x the output is silence, not transform bins read as samples.
+TEST(TransmitterOutputs, RateConversionWithoutATransformIsSilent) {
+    Worker t(1024, 1);
+    std::vector<uint8_t> arena(kMainArenaBytes, 0);
+    DownsampleBlock d;
+    d.AttachWorkerContext(arena.data());
+    t.wk->downsample[2] = &d;
+    t.wk->contexts[1].frameSize = 1000;
+    for (int c : {3, 4}) t.wk->contexts[c].frameSize = 1000;
+    std::fill(t.block.begin(), t.block.end(), 300.0f);
+    FftSpec* (*const maker)(int32_t) = downsample_dft_maker;
+    downsample_dft_maker = [](int32_t) -> FftSpec* { return nullptr; };
+    transmitter_outputs(*t.fw, *t.wk, nullptr);
+    downsample_dft_maker = maker;
+    t.wk->downsample[2] = nullptr;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 1000; ++i) ASSERT_EQ(t.planes[0][size_t(c * kMainPlaneFrames + i)], 0.0f) << i;
+}
+
 // The test tone by mode: channel 0 carries it (mode -1: the programme), channel 1 the same,
 // nothing, the inverse or the programme.
 TEST(TransmitterOutputs, TestToneModes) {
