@@ -13,6 +13,7 @@
 #include "dsp/common/scratch_record.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/multiband/compressor2.h"
+#include "support/multiband3_instances.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
@@ -66,21 +67,6 @@ TEST(Multiband3Jobs, CodesOfEachBaseReachTheirBlockOnTheJobThread) {
 
 // The block step of all seven instances with channel 1 on the chain's real job thread (the block
 // registered under its job base): bit-identical to the run on one thread.
-std::unique_ptr<MultibandSection> instance_record(int base) {
-    std::unique_ptr<MultibandSection> r(new MultibandSection());
-    switch (base) {
-    case 20: r->InitVizuror(); return r;
-    case 30: r->Init(1, 3, false, false, false, false); break;
-    case 60: r->Init(2, 2, true, false, false, false); break;
-    case 80: r->Init(2, 2, false, true, false, false); break;
-    case 90: r->Init(2, 2, false, true, true, false); break;
-    case 110: r->Init(2, 2, false, false, false, true); break;
-    default: r->Init(2, 2, false, false, false, false); break;
-    }
-    r->SetDefaults();
-    return r;
-}
-
 TEST(Multiband3Jobs, BlockStepOnTheChainJobThreadMatchesOneThread) {
     init_fft_specs();
     {
@@ -101,18 +87,11 @@ TEST(Multiband3Jobs, BlockStepOnTheChainJobThreadMatchesOneThread) {
         ChainJob& job = chain->Job(0, 1);
         Multiband3JobSlot slots[2];
         slots[1] = {job.thread.load(), &job.go, &job.done, &job.jobCode, &job.failed};
-        struct Instance {
-            int base;
-            bool natural, autoEq, agc;
-        };
-        const Instance instances[] = {{20, true, false, false}, {30, false, false, false}, {60, false, false, false},
-                                      {80, false, true, false}, {90, false, true, false},  {100, false, false, false},
-                                      {110, false, false, true}};
         std::mt19937 g(9);
         std::normal_distribution<float> d(0.0f, 8000.0f);
-        for (const Instance& in : instances) {
+        for (const mb3test::Instance& in : mb3test::kInstances) {
             SCOPED_TRACE(in.base);
-            auto ra = instance_record(in.base), rb = instance_record(in.base);
+            auto ra = mb3test::make_record(in.base), rb = mb3test::make_record(in.base);
             std::unique_ptr<Multiband3> plain(new Multiband3(in.natural, ra.get(), in.base, false, in.autoEq, in.agc));
             std::unique_ptr<Multiband3> threaded(new Multiband3(in.natural, rb.get(), in.base, false, in.autoEq, in.agc));
             plain->threaded = 0;

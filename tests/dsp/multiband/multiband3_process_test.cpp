@@ -22,6 +22,7 @@
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
+#include "support/multiband3_instances.h"
 #include "platform/fft_table.h"
 
 namespace {
@@ -72,28 +73,9 @@ struct JobThread {
 };
 
 // The records the engine builds for the seven instances (job base, flags).
-struct Instance {
-    int base;
-    bool natural, autoEq, agc;
-};
-constexpr Instance kInstances[] = {{20, true, false, false},  {30, false, false, false}, {60, false, false, false},
-                                   {80, false, true, false},  {90, false, true, false},  {100, false, false, false},
-                                   {110, false, false, true}};
-
-std::unique_ptr<MultibandSection> make_record(int base) {
-    std::unique_ptr<MultibandSection> r(new MultibandSection());
-    switch (base) {
-    case 20: r->InitVizuror(); return r;
-    case 30: r->Init(1, 3, false, false, false, false); break;
-    case 60: r->Init(2, 2, true, false, false, false); break;
-    case 80: r->Init(2, 2, false, true, false, false); break;
-    case 90: r->Init(2, 2, false, true, true, false); break;
-    case 110: r->Init(2, 2, false, false, false, true); break;
-    default: r->Init(2, 2, false, false, false, false); break;
-    }
-    r->SetDefaults();
-    return r;
-}
+using mb3test::Instance;
+using mb3test::kInstances;
+using mb3test::make_record;
 
 // Band records that pass their band at unity gain: a threshold above every level, unit output,
 // no band clipper.
