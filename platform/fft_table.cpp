@@ -12,6 +12,10 @@
 
 FftSpec* fft_specs[kFftSpecCount] = {};
 int32_t fft_work_size = 0;
+
+const FftSpec* fft_plan_of_order(int order) {
+    return order >= 1 && order <= kFftSpecCount ? fft_specs[order - 1] : nullptr;
+}
 int32_t fft_users = 0;
 std::atomic<uint8_t> signal_library_ready{0};
 FftSpec* (*fft_spec_maker)(int order) = fft_spec_create;

@@ -15,6 +15,8 @@ constexpr int kFftSpecCount = 16;
 
 // Entry i - 1 holds order i; null when not built.
 extern FftSpec* fft_specs[kFftSpecCount];
+// The table's transform of this order: null outside 1 .. kFftSpecCount or when not built.
+const FftSpec* fft_plan_of_order(int order);
 // The largest work-buffer size in bytes needed by any order.
 extern int32_t fft_work_size;
 // How many callers hold the table.

@@ -82,7 +82,7 @@ void Compressor2::Synthesize(float* channels, float* levelRows, int channel) {
     // 3-5. Drive and detector signal s.
     const float g = cs.variant3 ? 1.0f : inputDrive;
     const int N = fft_size;
-    const FftSpec* plan = (fft_order >= 1 && fft_order <= kFftSpecCount) ? fft_specs[fft_order - 1] : nullptr;
+    const FftSpec* plan = fft_plan_of_order(fft_order);
     const bool filter = (detectorFilter || chainValue > 0.0f) && plan && N + 2 <= kStride && N >= frame;
     const float* s = x;
     if (filter && fft_forward(plan, x, D, fft_work) == kFftOk) {

@@ -65,7 +65,7 @@ void Compressor2::AnalyzeBins(float* channels, int channel, int singleChannel, i
     if (kind == 0 || kind == 1) {
         // Limiter input: the output, or a copy without the low frequencies.
         const float* S = x;
-        const FftSpec* plan = (fft_order >= 1 && fft_order <= kFftSpecCount) ? fft_specs[fft_order - 1] : nullptr;
+        const FftSpec* plan = fft_plan_of_order(fft_order);
         if (chainValue > 0.0f && detectRowsB && plan && n + 2 <= kStride) {
             float* B = detectRowsB + ch * kStride;
             if (fft_forward(plan, x, B, fft_work) == kFftOk) {

@@ -21,10 +21,6 @@ namespace {
 constexpr int kRow = Multiband3::kRow;
 constexpr int kFeedbackGainWord = 6;  // feedbackGain in a band loop state record
 
-const FftSpec* block_plan(const Audio& a) {
-    return a.fft_order >= 1 && a.fft_order <= kFftSpecCount ? fft_specs[a.fft_order - 1] : nullptr;
-}
-
 // Elements of a Compressor2 band's level rows.
 int band_elements(const Compressor2& b) {
     const int n = b.decimated ? (b.fft_size >> b.decimationShift) : b.fft_size;
@@ -46,7 +42,7 @@ bool in_state_range(float v) { return v > -4e27f && v < 4e27f; }
 
 void Multiband3::BandJobB(int c, uint8_t finalStage) {
     if (c < 0 || c > 1 || !settings) return;
-    const FftSpec* plan = block_plan(*this);
+    const FftSpec* plan = fft_plan_of_order(fft_order);
     const int N = std::min(fft_size, static_cast<int>(kRow));
     const int H = half_size;
     const bool compressors = compressorType.load(std::memory_order_relaxed) == 1;
@@ -237,7 +233,7 @@ void Multiband3::ApplyFlatResponse(int c, int b) {
     } else if (compressor2Bands[b] && compressor2Bands[b]->bandOutput) {
         row = compressor2Bands[b]->bandOutput + c * kRow;
     }
-    const FftSpec* plan = block_plan(*this);
+    const FftSpec* plan = fft_plan_of_order(fft_order);
     if (!row || !plan) return;
     fft_forward_inplace(plan, row, nullptr);
     spectrum_apply_gains(half_size, bandFlatGains[b], row);

@@ -18,10 +18,6 @@ namespace {
 constexpr int kRow = Multiband3::kRow;
 constexpr float kClipOff = 2.05e6f;  // clip levels from here up switch the band clipper off
 
-const FftSpec* block_plan(const Audio& a) {
-    return a.fft_order >= 1 && a.fft_order <= kFftSpecCount ? fft_specs[a.fft_order - 1] : nullptr;
-}
-
 // Envelope of 1.0 for blocks without a frame window.
 struct UnitRow {
     float v[kRow];
@@ -54,7 +50,7 @@ void Multiband3::ClipBand(float* s, int c, int band, float level, uint8_t soft, 
         clipScratch[k] = d;
         D = std::max(D, std::fabs(d));
     }
-    const FftSpec* plan = block_plan(*this);
+    const FftSpec* plan = fft_plan_of_order(fft_order);
     if (D > 0.0f && plan) {
         // Keep the clipping products inside the band: a bin keeps all of them where the band's
         // weight is 0.5 or more and 2w of them below.
@@ -150,7 +146,7 @@ void Multiband3::SynthesizeBands(float* samples, int channelCount, float* bandOu
 
 void Multiband3::FlatTopsOutput(float* samples, int channelCount) {
     if (!flatBandTops || !samples) return;
-    const FftSpec* plan = block_plan(*this);
+    const FftSpec* plan = fft_plan_of_order(fft_order);
     if (!plan) return;
     const int C = std::clamp(channelCount, 1, 2);
     for (int c = 0; c < C; ++c) {

@@ -284,8 +284,7 @@ void SelfTest::Analyse(int c, const float* x, int N, int n, const float* window,
     }
     peak[c] = pk;
     float* X = spectrum[c];
-    const FftSpec* spec = n >= 1 && n <= kFftSpecCount ? fft_specs[n - 1] : nullptr;
-    if (fft_forward(spec, a, X, fft_work) != kFftOk) std::memset(X, 0, size_t(N + 2) * sizeof(float));
+    if (fft_forward(fft_plan_of_order(n), a, X, fft_work) != kFftOk) std::memset(X, 0, size_t(N + 2) * sizeof(float));
     float* mag = magnitude[c];
     const int half = N / 2;
     mag[0] = (X[0] * X[1]) * (X[0] * X[1]);
