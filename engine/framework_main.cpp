@@ -32,12 +32,8 @@ constexpr size_t kPlaneFloats = 2 * size_t(kMainPlaneFrames);
 constexpr size_t kRingFloats = 2 * size_t(kMainRingFrames);
 
 float* alloc_zeroed(size_t floats, bool required) {
-    auto* p = static_cast<float*>(aligned_alloc_or_report_large(floats * sizeof(float), 64));
-    if (!p) {
-        if (required) std::exit(1);
-        return nullptr;
-    }
-    std::memset(p, 0, floats * sizeof(float));
+    auto* p = static_cast<float*>(aligned_alloc_zeroed(floats * sizeof(float), 64));
+    if (!p && required) std::exit(1);
     return p;
 }
 

@@ -34,15 +34,11 @@
 namespace {
 
 float* alloc_zeroed(size_t floats) {
-    auto* p = static_cast<float*>(aligned_alloc_or_report_large(floats * sizeof(float), 64));
-    if (p) std::memset(p, 0, floats * sizeof(float));
-    return p;
+    return static_cast<float*>(aligned_alloc_zeroed(floats * sizeof(float), 64));
 }
 
 void* alloc_record(size_t bytes) {
-    void* p = aligned_alloc_or_report_large(bytes, 64);
-    if (p) std::memset(p, 0, bytes);
-    return p;
+    return aligned_alloc_zeroed(bytes, 64);
 }
 
 constexpr size_t kEnhancerWorkBytes = 4096;

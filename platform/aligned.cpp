@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include <sys/mman.h>
 
 namespace {
 std::atomic<AlignedAllocProbe> alloc_probe{nullptr};
@@ -43,4 +46,90 @@ void* aligned_alloc_or_report(int32_t size, int32_t alignment) {
     return aligned_alloc_or_report_large(static_cast<size_t>(size), static_cast<size_t>(alignment));
 }
 
-void aligned_free(void* p) noexcept { std::free(p); }
+
+namespace {
+
+// Mappings of aligned_alloc_zeroed, found again by address when freed. Open addressing with
+// linear probing over a fixed table: allocation and freeing are lock-free, and a full table only
+// sends further requests to the heap. Keys: 0 empty, 1 a freed slot, else the mapping's address.
+constexpr size_t kZeroedThreshold = size_t(64) << 10;
+constexpr size_t kMapSlots = 8192;
+constexpr uintptr_t kEmpty = 0, kFreed = 1;
+std::atomic<uintptr_t> map_keys[kMapSlots];
+std::atomic<size_t> map_sizes[kMapSlots];
+std::atomic<size_t> mapped_bytes{0};
+
+size_t map_slot(uintptr_t key) { return size_t(((key >> 12) * 0x9E3779B97F4A7C15ull) >> 51); }  // 13 bits
+
+bool remember_mapping(uintptr_t key, size_t bytes) {
+    for (size_t i = 0, s = map_slot(key); i < kMapSlots; ++i, s = (s + 1) % kMapSlots) {
+        uintptr_t k = map_keys[s].load(std::memory_order_relaxed);
+        if ((k == kEmpty || k == kFreed) &&
+            map_keys[s].compare_exchange_strong(k, key, std::memory_order_acq_rel)) {
+            map_sizes[s].store(bytes, std::memory_order_release);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Size of the mapping at key, its slot released; 0 when key is no mapping of ours.
+size_t forget_mapping(uintptr_t key) {
+    for (size_t i = 0, s = map_slot(key); i < kMapSlots; ++i, s = (s + 1) % kMapSlots) {
+        const uintptr_t k = map_keys[s].load(std::memory_order_acquire);
+        if (k == kEmpty) return 0;
+        if (k == key) {
+            const size_t bytes = map_sizes[s].load(std::memory_order_acquire);
+            map_keys[s].store(kFreed, std::memory_order_release);
+            return bytes;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void* aligned_alloc_zeroed(size_t size, size_t alignment) {
+    const size_t page = 4096;
+    if (size >= kZeroedThreshold && alignment <= page) {
+        if (AlignedAllocProbe probe = alloc_probe.load(std::memory_order_acquire);
+            probe && probe(size, alloc_probe_context.load(std::memory_order_relaxed))) {
+            std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
+            return nullptr;
+        }
+        const size_t bytes = (size + page - 1) / page * page;
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
+            return nullptr;
+        }
+        if (remember_mapping(reinterpret_cast<uintptr_t>(p), bytes)) {
+            mapped_bytes.fetch_add(bytes, std::memory_order_relaxed);
+            return p;
+        }
+        munmap(p, bytes);  // table full: the heap serves it (the probe has been asked already)
+        void* q = nullptr;
+        if (posix_memalign(&q, alignment < 8 ? 8 : alignment, size) != 0 || !q) {
+            std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
+            return nullptr;
+        }
+        return std::memset(q, 0, size);
+    }
+    void* p = aligned_alloc_or_report_large(size, alignment);
+    return p ? std::memset(p, 0, size) : nullptr;
+}
+
+size_t aligned_zeroed_bytes_mapped() { return mapped_bytes.load(std::memory_order_relaxed); }
+
+void aligned_free(void* p) noexcept {
+    const auto key = reinterpret_cast<uintptr_t>(p);
+    // Mappings start on a page; other blocks are looked up only when they happen to as well.
+    if (key != 0 && key % 4096 == 0) {
+        if (const size_t bytes = forget_mapping(key)) {
+            munmap(p, bytes);
+            mapped_bytes.fetch_sub(bytes, std::memory_order_relaxed);
+            return;
+        }
+    }
+    std::free(p);
+}

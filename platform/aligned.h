@@ -20,6 +20,17 @@ struct AlignedNew {
     static void operator delete[](void* p) noexcept;
 };
 
+// Zero-filled allocation for large buffers, freed with aligned_free(). From 64 KiB up the memory is
+// mapped afresh from the system: its pages read as zero and cost nothing until first written, so
+// building a block does not fault in (and wipe) rings and histories it may never fill. Smaller
+// sizes are allocated and cleared as usual. Alignment up to a page; the failure message and the
+// test probe are those of aligned_alloc_or_report_large.
+void* aligned_alloc_zeroed(size_t size, size_t alignment);
+// Bytes of aligned_alloc_zeroed's mappings not yet freed: leak checks add it to the heap's count
+// (the mappings are outside the allocator's and the leak checker's sight).
+size_t aligned_zeroed_bytes_mapped();
+
+// Frees what the functions above return (null is a no-op).
 void aligned_free(void* p) noexcept;
 
 // Test hook: when set, asked before every allocation above; true makes that allocation fail as

@@ -298,12 +298,11 @@ ChainWindows* alloc_chain_windows(int32_t max_n) {
     auto* set = new ChainWindows();
     const size_t n = static_cast<size_t>(max_n);
     const size_t floats = n * (3 * 2 + kChainArrays + 1);
-    set->storage = static_cast<float*>(aligned_alloc_or_report_large(floats * sizeof(float), 64));
+    set->storage = static_cast<float*>(aligned_alloc_zeroed(floats * sizeof(float), 64));
     if (!set->storage) {
         delete set;
         return nullptr;
     }
-    std::memset(set->storage, 0, floats * sizeof(float));
     float* p = set->storage;
     auto take = [&p](size_t count) {
         float* r = p;
@@ -334,12 +333,11 @@ SpectralContext* alloc_spectral_context(int32_t max_n) {
     if (max_n < 4) return nullptr;
     auto* set = new SpectralContext();
     const size_t n = static_cast<size_t>(max_n);
-    set->storage = static_cast<float*>(aligned_alloc_or_report_large(5 * n * sizeof(float), 64));
+    set->storage = static_cast<float*>(aligned_alloc_zeroed(5 * n * sizeof(float), 64));
     if (!set->storage) {
         delete set;
         return nullptr;
     }
-    std::memset(set->storage, 0, 5 * n * sizeof(float));
     set->capacity = max_n;
     set->window = set->storage;
     set->analysis = set->storage + n;

@@ -33,12 +33,9 @@ void block_ring_clear(SpectrumHistory* h) {
 Pnr::Pnr(PnrSettings* s, int lowLatency) : settings(s) {
     frameworkIndex = lowLatency ? 1 : 0;
     if (!lowLatency) {
-        void* p = aligned_alloc_or_report_large(sizeof(SpectrumHistory), 64);
-        // Without memory the message is out and the block runs without its history.
-        if (p) {
-            history = new (p) SpectrumHistory;
-            block_ring_clear(history);
-        }
+        // Zeroed memory: the rings start empty. Without memory the message is out and the block
+        // runs without its history.
+        if (void* p = aligned_alloc_zeroed(sizeof(SpectrumHistory), 64)) history = new (p) SpectrumHistory;
     }
     Reset();
 }

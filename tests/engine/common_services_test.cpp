@@ -221,7 +221,7 @@ bool fail_nth(size_t size, void* context) {
 
 size_t heap_in_use() {
     const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    return m.uordblks + m.hblkhd + aligned_zeroed_bytes_mapped();
 }
 
 // Builds and destroys an engine while the n-th aligned allocation fails.
@@ -304,6 +304,8 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // Zero-page buffers are outside the allocator's count: they are counted apart.
+            const size_t mappedBefore = aligned_zeroed_bytes_mapped();
 #if ORLAVEX_LEAK_CHECKED
             const size_t heldBefore = __sanitizer_get_current_allocated_bytes();
 #endif
@@ -311,6 +313,7 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
             bool reported = false;
             build_failing_at(n, failed, reported);
             if (failed == 1 && !reported) _exit(3);
+            if (aligned_zeroed_bytes_mapped() != mappedBefore) _exit(5);
 #if ORLAVEX_LEAK_CHECKED
             // The allocator's exact count of the bytes in use tells whether anything stayed; only
             // then does the leak checker scan the memory (slow) for what is no longer reachable.
@@ -326,6 +329,7 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
         const int code = WEXITSTATUS(status);
         EXPECT_NE(code, 3) << "failing allocation " << n << " was not reported";
         EXPECT_NE(code, 4) << "failing allocation " << n << " leaked (the leak report is above)";
+        EXPECT_NE(code, 5) << "failing allocation " << n << " left zero-page buffers mapped";
         EXPECT_TRUE(code == 0 || code == 1) << "failing allocation " << n << ": exit " << code;
     }
 }

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 // Impossible requests must come back as null, also in sanitizer builds.
 extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
@@ -89,6 +92,81 @@ TEST(AlignedNewBase, FailedAllocationYieldsNullWithMessage) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(h, nullptr);
     EXPECT_NE(err.find("Memory allocation of size "), std::string::npos);
+}
+
+// Zeroed allocation: below the mapping threshold, at it and far above; each block is dirtied,
+// freed and asked for again, so a recycled block that kept its old bytes would show.
+TEST(AlignedZeroed, EveryBlockReadsZeroAlsoAfterAnEarlierOneWasDirtiedAndFreed) {
+    for (size_t size : {size_t(1), size_t(4096), (size_t(64) << 10) - 4, size_t(64) << 10,
+                        (size_t(1) << 20) + 12, size_t(24) << 20}) {
+        for (int round = 0; round < 2; ++round) {
+            auto* p = static_cast<unsigned char*>(aligned_alloc_zeroed(size, 64));
+            ASSERT_NE(p, nullptr) << size;
+            EXPECT_EQ(addr(p) % 64, 0u) << size;
+            for (size_t i = 0; i < size; i += 509) ASSERT_EQ(p[i], 0) << size << " at " << i;
+            ASSERT_EQ(p[size - 1], 0) << size;
+            std::memset(p, 0xA5, size);
+            aligned_free(p);
+        }
+    }
+}
+
+TEST(AlignedZeroed, MappedBytesComeBackWhenFreedAndTheProbeStillDecides) {
+    const size_t before = aligned_zeroed_bytes_mapped();
+    void* p = aligned_alloc_zeroed(100000, 64);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(aligned_zeroed_bytes_mapped(), before + 102400);  // whole pages
+    aligned_free(p);
+    EXPECT_EQ(aligned_zeroed_bytes_mapped(), before);
+
+    auto refuse = [](size_t, void*) { return true; };
+    set_aligned_alloc_probe(refuse, nullptr);
+    testing::internal::CaptureStderr();
+    void* big = aligned_alloc_zeroed(size_t(1) << 20, 64);
+    void* small = aligned_alloc_zeroed(100, 64);
+    const std::string err = testing::internal::GetCapturedStderr();
+    set_aligned_alloc_probe(nullptr, nullptr);
+    EXPECT_EQ(big, nullptr);
+    EXPECT_EQ(small, nullptr);
+    EXPECT_NE(err.find("Memory allocation of size 1048576 failed."), std::string::npos) << err;
+    EXPECT_EQ(aligned_zeroed_bytes_mapped(), before);
+}
+
+// More live mappings than the table that finds them again holds: the rest come from the heap,
+// still zeroed, and every block, mapped or not, is freed by the same call.
+TEST(AlignedZeroed, MoreBlocksThanTheTableHoldsAreServedAndFreed) {
+    const size_t before = aligned_zeroed_bytes_mapped();
+    std::vector<unsigned char*> blocks;
+    for (int i = 0; i < 8300; ++i) {
+        auto* p = static_cast<unsigned char*>(aligned_alloc_zeroed(size_t(64) << 10, 64));
+        ASSERT_NE(p, nullptr) << i;
+        ASSERT_EQ(p[i % 65536], 0);
+        p[0] = 1;
+        blocks.push_back(p);
+    }
+    EXPECT_LT(aligned_zeroed_bytes_mapped() - before, size_t(8300) << 16);
+    for (unsigned char* p : blocks) aligned_free(p);
+    EXPECT_EQ(aligned_zeroed_bytes_mapped(), before);
+    // A page-aligned heap block that is no mapping goes back to the heap.
+    void* q = nullptr;
+    ASSERT_EQ(posix_memalign(&q, 4096, 8192), 0);
+    aligned_free(q);
+}
+
+TEST(AlignedZeroed, ThreadsAllocatingAndFreeingTogetherKeepTheCount) {
+    const size_t before = aligned_zeroed_bytes_mapped();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 300; ++i) {
+                auto* p = static_cast<unsigned char*>(aligned_alloc_zeroed((size_t(64) << 10) * (1 + (i + t) % 3), 64));
+                if (!p || p[4096] != 0) std::abort();
+                p[4096] = static_cast<unsigned char>(t + 1);
+                aligned_free(p);
+            }
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(aligned_zeroed_bytes_mapped(), before);
 }
 
 }  // namespace
