@@ -11,18 +11,32 @@ bash "$here/scripts/deps.sh"
 bash "$here/scripts/build.sh"
 took "build"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
-took "suite"
-# The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
-bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
-took "fuzzing"
-
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
 folders="platform app engine params settings fmrds audio_io dsp web"
 # Tests against real JACK and ALSA servers, and those that start the whole program (which opens
 # the sound libraries), run in the plain build only: those libraries and the plugins they load
 # are not instrumented, and their leaks and timing under a sanitizer say nothing of ours.
 real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|Process|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
+# Checks made in the plain build only (a sanitizer's allocator keeps freed memory back).
+plain_only_tests='^EngineServices[.]EngineWithLowLatencyPathTearsDownCleanly$'
+
+# The plain suite. When the address-checked run follows, it runs every other test of the folders
+# above (the program's code under the address and the undefined-behaviour checks, the same
+# arithmetic: no fast-math, no FMA), so the plain suite runs only what that run leaves out: the
+# end-to-end runs of the real program, the real-server tests, the folders outside the list and
+# the plain-only checks. Without it every test runs here.
+ctest_args=()
+if [[ " $sanitizers " == *" address "* ]]; then
+  rest="$(python3 "$here/scripts/plain_rest.py" "$build" --folders "$folders" \
+          --also "$real_server_tests|$plain_only_tests")"
+  [ -n "$rest" ] && ctest_args=(-I "$rest")
+fi
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300 "${ctest_args[@]}")
+took "suite"
+# The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
+bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
+took "fuzzing"
+
 
 # The partly-built-engine teardown forks a child per failing allocation and is a memory check:
 # AddressSanitizer runs it, ThreadSanitizer (ten times slower there) does not.
