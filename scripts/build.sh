@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Configures and builds Orlavex into build/ (or $ORLAVEX_BUILD_DIR).
+# Configures and builds Orlavex into build/ (or $ORLAVEX_BUILD_DIR); ORLAVEX_BUILD_TARGETS, when
+# set, names the targets to build instead of all of them.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+targets=()
+for t in ${ORLAVEX_BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"

@@ -27,6 +27,10 @@ def main():
                              text=True, check=True).stdout
     chosen = []
     for number, test in enumerate(json.loads(listing)["tests"], start=1):
+        # A test program the plain build did not make stands in the listing as one placeholder
+        # (its tests run in the address-checked build).
+        if test["name"].endswith("_NOT_BUILT"):
+            continue
         labels = set()
         for prop in test.get("properties", []):
             if prop["name"] == "LABELS":

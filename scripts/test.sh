@@ -8,17 +8,27 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 mark=$SECONDS
 took() { echo "== took $((SECONDS - mark)) s: $1"; mark=$SECONDS; }
 bash "$here/scripts/deps.sh"
-bash "$here/scripts/build.sh"
-took "build"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
+# With the address-checked run to come, the plain build makes the program and the test programs
+# that hold the plain suite's tests (see below); the address-checked build compiles every test.
+if [[ " $sanitizers " == *" address "* ]]; then
+  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_gui test_app test_audio_io test_engine" \
+    bash "$here/scripts/build.sh"
+else
+  bash "$here/scripts/build.sh"
+fi
+took "build"
 folders="platform app engine params settings fmrds audio_io dsp web"
 # Tests against real JACK and ALSA servers, and those that start the whole program (which opens
 # the sound libraries), run in the plain build only: those libraries and the plugins they load
-# are not instrumented, and their leaks and timing under a sanitizer say nothing of ours.
+# are not instrumented, and their leaks and timing under a sanitizer say nothing of ours. They
+# live in test_app and test_audio_io, which the plain build above makes.
 real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|Process|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
-# Checks made in the plain build only (a sanitizer's allocator keeps freed memory back).
-plain_only_tests='^EngineServices[.]EngineWithLowLatencyPathTearsDownCleanly$'
+# Checks made in the plain build only (a sanitizer's allocator keeps freed memory back), and the
+# partly-built-engine teardown, whose allocations the plain and the address-checked runs share
+# between them (the odd ones here, the even ones there).
+plain_only_tests='^EngineServices[.]EngineWithLowLatencyPathTearsDownCleanly$|^Shards/PartlyBuiltEngine[.]'
 
 # The plain suite. When the address-checked run follows, it runs every other test of the folders
 # above (the program's code under the address and the undefined-behaviour checks, the same
@@ -30,9 +40,11 @@ if [[ " $sanitizers " == *" address "* ]]; then
   rest="$(python3 "$here/scripts/plain_rest.py" "$build" --folders "$folders" \
           --also "$real_server_tests|$plain_only_tests")"
   [ -n "$rest" ] && ctest_args=(-I "$rest")
+  export ORLAVEX_TEARDOWN_TRIES=odd
 fi
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300 "${ctest_args[@]}")
 took "suite"
+unset ORLAVEX_TEARDOWN_TRIES
 # The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
 bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
 took "fuzzing"

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -293,9 +294,13 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     malloc_trim(0);
     // Under AddressSanitizer a child costs several times as much: it tries every second of the
-    // chosen allocations in build order, the plain build all of them.
-    const size_t stride = ORLAVEX_SANITIZED ? 2 : 1;
-    for (size_t j = size_t(shard) * stride; j < tried.size(); j += size_t(kShards) * stride) {
+    // chosen allocations in build order (the even ones), the plain build all of them, or the odd
+    // ones when ORLAVEX_TEARDOWN_TRIES says so (the test command, whose address-checked run takes
+    // the even ones: each allocation is tried once in all).
+    const char* share = std::getenv("ORLAVEX_TEARDOWN_TRIES");
+    const bool odd = !ORLAVEX_SANITIZED && share && std::strcmp(share, "odd") == 0;
+    const size_t stride = ORLAVEX_SANITIZED || odd ? 2 : 1;
+    for (size_t j = size_t(shard) * stride + (odd ? 1 : 0); j < tried.size(); j += size_t(kShards) * stride) {
         const int n = tried[j];
         // Some allocations are fatal by design (the scratch pool, the rate converters' spectrum,
         // the loudness table: the message is printed and the process ends), so every try runs in
