@@ -19,7 +19,7 @@ void R128Channel::Clear() {
 }
 
 R128::R128() {
-    sinc_table = static_cast<float*>(aligned_alloc_or_report_large(kResampleTableFloats * sizeof(float), 64));
+    sinc_table = static_cast<float*>(aligned_alloc_or_report_large(kResampleWindowFloats * sizeof(float), 64));
     if (!sinc_table) std::exit(1);
     resample_build_table(sinc_table);
     for (R128Channel& ch : channels) ch.resampler->table = sinc_table;

@@ -77,7 +77,7 @@ public:
     float Integrated() const { return integrated; }
 
     R128Channel channels[2];
-    float* sinc_table = nullptr;  // owned: the kernel table of both channel resamplers
+    float* sinc_table = nullptr;  // owned: the window table of both channel resamplers
     std::atomic<uint64_t> histogram[kR128Bins];  // blocks per bin
     std::atomic<uint64_t> bin_power[kR128Bins];  // per bin, the sum of its blocks' powers (units above)
     bool window_full = false;

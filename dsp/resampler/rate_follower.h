@@ -42,7 +42,7 @@ struct alignas(64) RateFollower {
     float ratio_share = 1.0f;
     float final_ratio = 0.0f;
 
-    float table[kResampleTableFloats];  // the resampler's kernel table
+    float table[kResampleWindowFloats];  // the resampler's window
     Resample<2> resampler;
     int64_t last_call = 0;
     bool history_full = false;

@@ -2,20 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-void resample_build_table(float* table) {
-    if (!table) return;
-    std::fill(table, table + kResampleWindowFloats, 0.0f);
-    float* sinc = table + kResampleWindowFloats;
-    const double pi = 3.14159265358979323846;
-    for (int n = 0; n < kResampleSincFloats; ++n) {
-        const double g = (n - 264192) / 256.0;
-        sinc[n] = n == 264192 ? 1.0f : static_cast<float>(std::sin(pi * g) / (pi * g));
-    }
+const float* resample_sinc_table() {
+    static const std::vector<float> sinc = [] {
+        std::vector<float> s(kResampleSincFloats);
+        const double pi = 3.14159265358979323846;
+        for (int n = 0; n < kResampleSincFloats; ++n) {
+            const double g = (n - 264192) / 256.0;
+            s[n] = n == 264192 ? 1.0f : static_cast<float>(std::sin(pi * g) / (pi * g));
+        }
+        return s;
+    }();
+    return sinc.data();
+}
+
+void resample_build_table(float* window) {
+    if (window) std::fill(window, window + kResampleWindowFloats, 0.0f);
 }
 
 template <int Channels>
-Resample<Channels>::Resample() {
+Resample<Channels>::Resample() : sinc(resample_sinc_table()) {
     for (auto& frame : ring)
         for (float& v : frame) v = 0.0f;
 }
@@ -76,7 +83,6 @@ void Resample<Channels>::ProduceOutput(float* out) {
     const float e = kernel_step.load(std::memory_order_relaxed);
     const int c = static_cast<int>(pos);
     const float* window = table;
-    const float* sinc = table + kResampleWindowFloats;
     // The window follows the tap index around the integer frame C; the sinc follows the exact
     // distance of each tap from the read position.
     double f = (c - w - pos) * e;

@@ -10,12 +10,13 @@ constexpr int kResampleRingFrames = 32768;
 constexpr int kResampleMaxHalfTaps = 511;
 constexpr int kResampleWindowFloats = 1024;
 constexpr int kResampleSincFloats = 528384;  // sinc(g), g = (n - 264,192) / 256
-constexpr int kResampleTableFloats = kResampleWindowFloats + kResampleSincFloats;
 
-// Fills a kernel table: the window part with zeros and the sinc part with its values. The sinc part
-// depends on nothing that changes, so an owner builds it once when it makes the table; a later
-// Configure with its build flag only rewrites the window.
-void resample_build_table(float* table);
+// The sinc part of the kernel. It depends on nothing that changes, so one read-only copy, built at
+// the first call (on the thread that makes the first resampler), serves every resampler.
+const float* resample_sinc_table();
+// Clears an owner's window table (kResampleWindowFloats floats); Configure with its build flag
+// writes the window for its taps there.
+void resample_build_table(float* window);
 
 template <int Channels>
 class Resample : public AlignedNew<Resample<Channels>> {
@@ -41,7 +42,8 @@ public:
     std::atomic<float> step{1.0f};         // D: input frames per output frame
     std::atomic<int32_t> write_pos{0};     // next frame to write (published after the frame)
     std::atomic<double> read_pos{0.0};     // input position of the next output frame
-    const float* table = nullptr;          // window (1,024) then sinc (528,384); not owned
+    const float* table = nullptr;          // the window (1,024 floats); not owned
+    const float* sinc = nullptr;           // the shared sinc part (resample_sinc_table)
 };
 
 extern template class Resample<2>;

@@ -12,7 +12,7 @@
 namespace {
 
 struct Kernel {
-    Kernel() : table(kResampleTableFloats) {
+    Kernel() : table(kResampleWindowFloats) {
         resample_build_table(table.data());
         rs = std::make_unique<Resample<2>>();
         rs->table = table.data();
@@ -52,10 +52,12 @@ TEST(Resample, ConfigureCases) {
     }
 }
 
-// The sinc part is built with the table and never touched by Configure.
-TEST(Resample, SincPartBuiltOnceWithTheTable) {
+// The sinc part is built once for every resampler and never touched by Configure.
+TEST(Resample, SincPartBuiltOnceAndShared) {
     Kernel k;
-    const float* sinc = k.table.data() + kResampleWindowFloats;
+    const float* sinc = k.rs->sinc;
+    ASSERT_EQ(sinc, resample_sinc_table());
+    EXPECT_EQ(Kernel().rs->sinc, sinc);
     EXPECT_EQ(sinc[264192], 1.0f);
     EXPECT_NEAR(sinc[264192 + 256], 0.0f, 1e-6f);
     EXPECT_NEAR(sinc[264192 + 128], 2.0f / M_PI, 1e-6f);
