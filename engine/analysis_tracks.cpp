@@ -128,7 +128,8 @@ void mark_band_read(Multiband3* mb, int b) {
 
 // ---------------------------------------------------------------- AGC (34 to 45, 211 to 214)
 
-Multiband3* agc_multiband(ProcessingChain* chain) { return chain->blocks.oldMultiband; }
+// The multiband AGC: the nine-band block with job base 110 (agcMode).
+Multiband3* agc_multiband(ProcessingChain* chain) { return chain->blocks.autoEq; }
 
 // Mode 1: the multiband AGC's sections show the AGC.
 bool agc_mode1(ProcessingChain* chain) {

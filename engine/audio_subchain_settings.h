@@ -10,6 +10,7 @@
 #include "dsp/noise/pnr_settings.h"
 #include "dsp/reverb/dereverb_settings.h"
 #include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/multiband2_settings.h"
 #include "dsp/zivirazid/declip_settings.h"
 #include "platform/aligned.h"
 #include "engine/audio_subchain_extra.h"
@@ -91,10 +92,9 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         uint8_t highpassDiff = 1, lowpassDiff = 1;
     } filters, filters2;
     peq_data peqA, peqB;
-    // Noise gate.
-    struct {
-        uint8_t enabled = 0, diff = 0;
-    } noiseGate;
+    // Noise gate, and the eight-band stage of the per-output jobs (no parameters of its own).
+    Multiband2Settings noiseGate;
+    Multiband2Settings outputBands;
     // Bass protection.
     struct {
         uint8_t enabled = 0, twoSteps = 0;
@@ -388,9 +388,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Microphone DeReverb.
     DeReverb micDeReverb;
     // Microphone noise gate.
-    struct {
-        uint8_t enabled = 0, diff = 0;
-    } micNoiseGate;
+    Multiband2Settings micNoiseGate;
     // Microphone AGC.
     Compressor2Settings micAgc;
     BandRecord micAgcBand;

@@ -260,11 +260,12 @@ bool Framework::SetupBlock(int w, bool threaded) {
             d->enabled = wk.sw.hear_active;
             d->snapshot = nullptr;  // the pool was just emptied
         }
-        // The Hear flag also goes to the multiband compressors and the bass boost.
+        // The Hear flag also goes to the five multiband compressors with job bases 20 to 90 and
+        // the bass boost; the microphone multiband (100) and the multiband AGC (110) keep the
+        // monitor switch their construction gave them.
         const uint8_t hear = wk.sw.hear_active;
         const ChainBlocks& k = c->blocks;
-        for (Multiband3* m : {k.naturalDynamics, k.autoEq, k.bassEq, k.multiband1, k.multiband2Compressor,
-                              k.oldMultiband, k.micMultiband})
+        for (Multiband3* m : {k.naturalDynamics, k.bassEq, k.multiband1, k.multiband2Compressor, k.oldMultiband})
             if (m) m->SetFlag(hear);
         if (k.bassBoost) k.bassBoost->SetMode(hear);
     }

@@ -134,7 +134,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.fmHiss = Make<FmHiss>(s ? &s->fmHiss : nullptr);
     if (main) k.inputClip = Make<Clip>(rec, -1, 0, 1);
     k.deReverb = Make<DeReverb>(s ? &s->deReverb : nullptr);
-    k.noiseGate = Make<Multiband2Gate>(rec);
+    k.noiseGate = Make<Multiband2Gate>(s ? static_cast<void*>(&s->noiseGate) : rec);
     if (main) k.phaseRotation = Make<PhaseRotation>(rec);
     for (auto*& f : k.outputFilters) f = Make<OutputFilter>(0, 0);
     k.stereo[0] = Make<Stereo>(s ? &s->azimuth : nullptr);
@@ -160,7 +160,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     }
     if (main) k.enhancerWork2 = alloc_record(kEnhancerWorkBytes);
     for (int i = 0; i < 3; ++i) k.enhancers[i] = Make<HighInYourFace>(rec, 70 + i, k.enhancerWork2);
-    k.multiband2 = Make<Multiband2Gate>(rec);
+    k.multiband2 = Make<Multiband2Gate>(s ? static_cast<void*>(&s->outputBands) : rec);
     k.highsExciter = Make<HighsExciter>(rec);
     k.multiband2Wide = Make<Multiband2Wide>(s ? static_cast<void*>(&s->oldMultiband) : nullptr);
     k.bassEq = Make<Multiband3>(false, s ? &s->multiband1 : nullptr, 30, ll_, false, false);
@@ -210,7 +210,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.micPnr = Make<Pnr>(s ? &s->micDehummer : nullptr, int(lowLatency));
     if (main) k.micClip = Make<Clip>(rec, -1, 0, 1);
     k.micDeReverb = Make<DeReverb>(s ? &s->micDeReverb : nullptr);
-    k.micGate = Make<Multiband2Gate>(rec);
+    k.micGate = Make<Multiband2Gate>(s ? static_cast<void*>(&s->micNoiseGate) : rec);
     k.micCompressor = Make<Compressor2>(s ? &s->micAgc : nullptr, int(lowLatency), 128);
     k.micMultiband = Make<Multiband3>(false, s ? &s->micMultiband : nullptr, 100, ll_, false, false);
     k.micCompressor2 = Make<Compressor2>(s ? &s->micSingleband3 : nullptr, int(lowLatency), 64);

@@ -65,6 +65,8 @@ void AudioSubchainSettings::SetDefaults(bool full) {
     vizuror.SetDefaults();
     dualbandAgc.SetDefaults();
     micMultiband.SetDefaults();
+    // The eight-band records.
+    for (Multiband2Settings* r : {&noiseGate, &outputBands, &micNoiseGate}) r->SetDefaults();
     // The stand-alone detector and compressor records, by their own selectors.
     singleband1.ApplyPreset();
     singleband2.ApplyPreset();

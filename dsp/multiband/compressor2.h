@@ -359,7 +359,12 @@ public:
     int32_t detectorMode = 0;
     float channelSeparation = 1.0f;  // of the band record (1: separate, 0: the larger reduction)
     int32_t lookaheadCount = 0;   // D
+    // The limit level is in use ("Legacy limiter" 3: its alternate level below 1024, else the
+    // band record's "Limit level" below 2050000).
     uint8_t lookaheadCapable = 0;
+    // Copy of the band record's "Limit before compress": with the limit level in use the band
+    // loop caps the fed-back level at levelCap before it forms the target.
+    uint8_t limitBeforeCompress = 0;
     float modeLevelFactor = 1.0f;  // 1.3 for mode 1, 1.2222222 for mode 6
     float stopLevel = 0.0f;        // 130072 when off
     uint8_t scratchReady = 0;       // the nine claims of Analyze all succeeded
@@ -386,6 +391,7 @@ public:
         int32_t mode = 0;
         float amplification = 1.0f, amplificationOut = 1.0f, outputScale = 1.0f, densityDrive = 1.0f,
               feedback = 0.0f, gate = 0.0f, attackTrim = 1.0f;
+        uint8_t limitBeforeCompress = 0;
     };
     static constexpr int kAnalysisClaims = 9;
     // The curve code handed to the PEQ curve routine for the stage's variant and chain.

@@ -36,7 +36,7 @@ constexpr double kPi = 3.14159265358979323846;
 // record (the PEQ record has its own change tracking) and reads its detector fields from the copy.
 struct BandLayout {
     size_t head, ratio, downspeed, upspeed, threshold, knee, clip, detectionType, channelSeparation;
-    size_t gains, amplificationOut, feedback, gate;
+    size_t gains, amplificationOut, feedback, gate, limitBeforeCompress;
 };
 const BandLayout& Layout() {
     static const BandLayout layout = [] {
@@ -47,7 +47,7 @@ const BandLayout& Layout() {
         return BandLayout{at(&probe.peq),     at(&probe.ratio),     at(&probe.downspeed), at(&probe.upspeed),
                           at(&probe.threshold), at(&probe.knee),    at(&probe.clip),      at(&probe.DetectionType),
                           at(&probe.channel_separation), at(&probe.gains[0]), at(&probe.amplification_out),
-                          at(&probe.feedback), at(&probe.gate)};
+                          at(&probe.feedback), at(&probe.gate), at(&probe.limit_before_compress)};
     }();
     return layout;
 }
@@ -245,6 +245,7 @@ void Compressor2::Analyze(const ScratchRecord* work, ChainContext* ctx) {
             d.amplificationOut = FieldAt<float>(bytes, l.amplificationOut);
             d.feedback = FieldAt<float>(bytes, l.feedback);
             d.gate = FieldAt<float>(bytes, l.gate);
+            d.limitBeforeCompress = FieldAt<uint8_t>(bytes, l.limitBeforeCompress);
         }
         RebuildTables(s, d, rate);
     }

@@ -45,6 +45,10 @@ void Compressor2::SetLoopCoefficients(const Compressor2Settings& s, const Detect
     // No setting of this stage asks for the level step's ceiling: off.
     levelCeiling = 130072.0f;
     levelCapEnable = d.limitLevel < 2050000.0f ? 1 : 0;
+    // The band loop's level ceiling: the band record's limit level (how the feedback of the
+    // record shapes it is not fixed yet).
+    limitBeforeCompress = d.limitBeforeCompress;
+    levelCap = d.limitLevel;
     extraBandCount = 0;
     topBandEnabled = 0;
     gateMiddleBandOnly = 0;

@@ -345,14 +345,14 @@ const TrackCase kCases[] = {
      [](TrackMap& f) { (f.bl.agcCompressor2 = f.MakeC2())->bandPeakLevel[0] = 0.44f; }, 34, {0.44f, 0.0f, X, 0.0f}, 1, 1},
     {"AGC band compressor 3",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
+         Multiband3* m = f.bl.autoEq = f.MakeMb3();
          for (auto& c : m->compressor2Bands) c = f.MakeC2();
          m->compressor2Bands[2]->blockGainMeter[1] = 0.66f;
      },
      41, {0.0f, 0.66f, X, 0.0f}},
     {"AGC band that it reports (negative index)",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
+         Multiband3* m = f.bl.autoEq = f.MakeMb3();
          for (auto& c : m->compressor2Bands) c = f.MakeC2();
          m->reportedBand = -6;
          m->compressor2Bands[6]->bandPeakLevel[0] = 0.16f;
@@ -360,7 +360,7 @@ const TrackCase kCases[] = {
      44, {0.16f, 0.0f, X, 0.0f}},
     {"AGC mode 1: sections with law 1",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
+         Multiband3* m = f.bl.autoEq = f.MakeMb3();
          (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 4.0f;  // r = 0.25
@@ -370,7 +370,7 @@ const TrackCase kCases[] = {
      37, {0.2f * 0.75f + 0.25f, 1.0f, X, 0.2f}, 1, 1},
     {"AGC mode 1: ratio law 2",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
+         Multiband3* m = f.bl.autoEq = f.MakeMb3();
          (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 2.0f, g->ratioDisplay = 1;  // r = 0.5
@@ -379,7 +379,7 @@ const TrackCase kCases[] = {
      34, {1.0f / (2.0f * 0.5f + 0.5f), 0.0f, X, 0.0f}},
     {"AGC mode 1: ratio law 2 on silence with ratio 1",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.oldMultiband = f.MakeMb3();
+         Multiband3* m = f.bl.autoEq = f.MakeMb3();
          (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 1.0f, g->ratioDisplay = 1;  // r = 1
@@ -590,7 +590,7 @@ TEST_F(TrackMap, BandMediansEveryNinthUpdate) {
 TEST_F(TrackMap, DetectorsOfAgcNoiseGateAndBs412) {
     MakeRing(AnalysisBlock::kRingCorrected0, 16384.0f);  // peak > 0: the detectors run
     // AGC: band compressor 2 of the AGC, channel 0 and channel 1 summed.
-    Multiband3* agc = bl.oldMultiband = MakeMb3();
+    Multiband3* agc = bl.autoEq = MakeMb3();
     Compressor2* second = agc->compressor2Bands[1] = MakeC2();
     second->bandPeakLevel[0] = 0.5f, second->bandPeakLevel[1] = 0.3f;
     a->tail.agcLevels[0] = a->tail.agcLevels[1] = 0.8f;

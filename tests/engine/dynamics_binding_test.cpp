@@ -133,6 +133,31 @@ TEST_P(ChainDynamics, EveryCompressorOnItsRecord) {
     EXPECT_EQ(chain->blocks.multiband2Wide->settings, static_cast<void*>(&settings->oldMultiband));
 }
 
+TEST_P(ChainDynamics, EveryEightBandBlockOnItsRecord) {
+    struct GateCase {
+        const char* name;
+        Multiband2Gate* ChainBlocks::*block;
+        Multiband2Settings AudioSubchainSettings::*record;
+    };
+    const GateCase cases[] = {
+        {"noise gate", &ChainBlocks::noiseGate, &AudioSubchainSettings::noiseGate},
+        {"per-output stage", &ChainBlocks::multiband2, &AudioSubchainSettings::outputBands},
+        {"microphone noise gate", &ChainBlocks::micGate, &AudioSubchainSettings::micNoiseGate},
+    };
+    for (const GateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Multiband2Gate* g = chain->blocks.*c.block;
+        ASSERT_NE(g, nullptr);
+        const Multiband2Settings* rec = &(settings.get()->*c.record);
+        EXPECT_EQ(g->settings, static_cast<const void*>(rec));
+        // The record holds the gate defaults (the per-output stage's switch value stays off).
+        EXPECT_EQ(rec->enabled, 0);
+        EXPECT_EQ(rec->clip_position[1], 20.0f);
+        EXPECT_EQ(rec->max_volume[0], 0.0f);
+        EXPECT_EQ(rec->max_volume[7], 0.1f);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Chains, ChainDynamics, ::testing::Values(0, 1),
                          [](const auto& info) { return std::string(info.param ? "lowLatency" : "main"); });
 

@@ -361,13 +361,18 @@ TEST(ClipIndicatorRestoration, ClippedSineComesOutRestoredAndMarked) {
     EXPECT_LT(marked, counted * 9 / 10);
 }
 
-// The chain's Hear flag reaches the multiband compressors and the bass boost at every block.
+// The chain's Hear flag reaches the multiband compressors and the bass boost at every block;
+// the microphone multiband (job base 100) and the multiband AGC (110) keep their switch at 1.
 TEST(ChainHistoriesHear, HearFlagReachesTheMultibandAndBassBlocks) {
     FftUser fft;
     const BlockParams p = params_48k(9, false);
     const int n = 12 * p.block;
     const std::vector<float> l = noise(n, 1), r = noise(n, 2);
     HistoryChain s;
+    std::unique_ptr<Multiband3> mic{new Multiband3(false, nullptr, 100, false, false, false)};
+    std::unique_ptr<Multiband3> agc{new Multiband3(false, nullptr, 110, false, false, true)};
+    s.chain.blocks.micMultiband = mic.get();
+    s.chain.blocks.autoEq = agc.get();
     for (uint8_t hear : {uint8_t(1), uint8_t(0), uint8_t(1)}) {
         s.chain.blockSwitches.hearAndDifference = hear;
         std::vector<float> outL, outR;
@@ -381,6 +386,8 @@ TEST(ChainHistoriesHear, HearFlagReachesTheMultibandAndBassBlocks) {
         EXPECT_EQ(s.multiband->monitorEnabled.load(), hear);
         EXPECT_EQ(s.natural->monitorEnabled.load(), hear);
         EXPECT_EQ(s.bassBoost->mode.load(), hear);
+        EXPECT_EQ(mic->monitorEnabled.load(), 1);
+        EXPECT_EQ(agc->monitorEnabled.load(), 1);
     }
 }
 

@@ -7,7 +7,7 @@
 // speed limited or not); the member functions Compressor2::BandLoop* are one-line wrappers and
 // Compressor2::BandLoopForSettings picks one from the settings. Of the optional terms the attack
 // overshoot, the release gate, the drift towards the gate target and the output window stage are
-// built; the level ceiling before the target ("Limit before compress") is not part of the loop yet.
+// built, and so is the level ceiling before the target ("Limit before compress").
 //
 // Names. The loop's own vocabulary and the Compressor2 fields that hold each value:
 //
@@ -79,6 +79,11 @@
 // | attackOilRise(Squared)     | attackOilRiseSpeed(Sq)                    |                           |
 // | maxAttackSpeed             | settingsCopy.attackSpeedThreshold         |                           |
 // | exponentialRelease         | settingsCopy.nonlinearRelease             |                           |
+// | limitBeforeCompress        | limitBeforeCompress (band record's        | statisticsVariant,        |
+// |                            | limit_before_compress)                    | LinkedCeilingEnable       |
+// | limitLevelActive           | lookaheadCapable                          | levelCapEnable,           |
+// |                            |                                           | CeilingAllowed            |
+// | limitCeiling               | levelCap                                  | LevelCeiling              |
 //
 // Band-channel record words: 0 excess (delta), 1 releaseSpeedup (releaseOilTemperature),
 // 2 releaseSpeedupSq, 3 attackSpeedup, 4 attackSpeedupSq, 5 gateLevel, 6 feedbackGain,

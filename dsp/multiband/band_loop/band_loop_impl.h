@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "dsp/multiband/band_loop/band_loop.h"
 #include "dsp/multiband/compressor2.h"
@@ -39,6 +40,9 @@ struct RunConstants {
     // Output window stage.
     float windowBlend, oneMinusWindowBlend, windowRise, windowFall;
     bool window;
+    // Level ceiling before the target ("Limit before compress" with the limit level in use).
+    float levelCap;
+    bool ceiling;
     bool errorByTargetGain, limitByTargetGain, hold;
     const float* logRow;
     const float* feedbackTable;
@@ -49,6 +53,15 @@ inline float Interpolate(const float* row, float y) {
     const int k0 = static_cast<int>(y);
     const float kf = static_cast<float>(k0);
     return row[k0] * ((1.0f - y) + kf) + row[k0 + 1] * (y - kf);
+}
+
+// x / u: an exact division, or the policy's reciprocal times x where the policy estimates.
+template <class Math>
+inline float DivideBy(float x, float u) {
+    if constexpr (std::is_same_v<Math, ExactMath>)
+        return x / u;
+    else
+        return Math::Recip(u) * x;
 }
 
 // The terms of one dispatched form, fixed at compile time.
@@ -114,8 +127,16 @@ void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* 
             releaseGain = k.releaseGain * qq;
         }
 
-        // Target; with the output window stage the fed-back gain scales the level in full.
-        float b = k.window ? A * level[i] : level[i] * (1.0f + k.feedback * (A - 1.0f));
+        // Target; with the output window stage the fed-back gain scales the level in full. The
+        // level ceiling scales the target so that the fed-back level A x L would not exceed the
+        // cap (a fed-back level below 1.0 counts as 1.0).
+        float b;
+        if (k.ceiling) {
+            const float y = AtLeast(A * level[i], 1.0f);
+            b = (AtMost(y, k.levelCap) * (1.0f + k.feedback * (A - 1.0f))) * DivideBy<Math>(level[i], y);
+        } else {
+            b = k.window ? A * level[i] : level[i] * (1.0f + k.feedback * (A - 1.0f));
+        }
         if (tableLaw) b = AtLeast(b, k.distance * S);
 
         // Release gate: a smoothed level opens the release from the stop level on.
@@ -357,8 +378,12 @@ inline Path ChoosePath(int32_t mode, uint8_t tableLawOn) {
 struct RunSwitches {
     Path path;
     bool speedLimit, shaping, hold, unitFactor, gate, drift;
+    // Level ceiling: "Limit before compress" of the band record with its limit level in use
+    // (never in the forced symmetric mode, which runs no band loop).
+    bool ceiling;
     // Output window stage, for the forms without exponential release: the RMS path, and the
-    // symmetrical RMS path with a release factor of 1.0; a NaN blend counts as on.
+    // symmetrical RMS path with a release factor of 1.0, while the ceiling is off; a NaN blend
+    // counts as on.
     bool window;
 };
 
@@ -393,8 +418,9 @@ inline RunSwitches DecideSwitches(const Compressor2& c, int band, int parameterB
     const bool gateSet = set && (set->gate_threshold_hard > 0.3f || (set->band && c.bandGate > 0.3f));
     sw.gate = c.gateDisable1 == 0 && c.gateDisable2 == 0 && (externalReleaseRow || (gateSet && !sideBand));
     sw.drift = sw.gate && c.idleDrift != 0;
+    sw.ceiling = c.capInhibit == 0 && c.limitBeforeCompress != 0 && c.lookaheadCapable != 0;
     const bool windowPath = sw.path == Path::Rms || (sw.path == Path::SymmetricRms && sw.unitFactor);
-    sw.window = windowPath && !(0.0f >= c.windowBlend);
+    sw.window = windowPath && !sw.ceiling && !(0.0f >= c.windowBlend);
     // The window stage runs none of the shaping terms.
     if (sw.window) sw.shaping = false;
     return sw;
@@ -470,6 +496,8 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
     k.attackRiseSq = c.attackOilRiseSpeedSq;
     k.startSpeedup = c.peakAttackSpeedup;
     k.window = sw.window;
+    k.ceiling = sw.ceiling;
+    k.levelCap = c.levelCap;
     k.windowBlend = c.windowBlend;
     k.oneMinusWindowBlend = 1.0f - k.windowBlend;
     k.windowRise = c.windowRiseLimit;

@@ -181,6 +181,30 @@ TEST_F(AnalyzeFixture, UnchangedInputsRebuildNothingAndAChangedByteRebuildsItsTa
     EXPECT_EQ(comp->builds.coefficients, first.coefficients + 5);
 }
 
+// The band loop's level ceiling follows the band record's "Limit before compress" and its limit
+// level, from the next block on.
+TEST_F(AnalyzeFixture, LevelCeilingFollowsLimitBeforeCompressAndTheLimitLevel) {
+    struct Step {
+        uint8_t limitBeforeCompress;
+        float limitLevel;
+        int legacyLimiter;
+        bool active;
+    };
+    const Step steps[] = {{0, 2050000.0f, 0, false}, {1, 2050000.0f, 0, false}, {1, 40000.0f, 0, true},
+                          {0, 40000.0f, 0, true},    {1, 20000.0f, 3, false}};
+    for (const Step& st : steps) {
+        band->limit_before_compress = st.limitBeforeCompress;
+        band->clip = st.limitLevel;
+        settings->legacy_limiter = st.legacyLimiter;
+        settings->tailValues4[0] = 2048.0f;  // the alternate level of "Legacy limiter" 3: not in use
+        Run();
+        SCOPED_TRACE(st.limitLevel);
+        EXPECT_EQ(comp->limitBeforeCompress, st.limitBeforeCompress);
+        EXPECT_EQ(comp->lookaheadCapable != 0, st.active);
+        EXPECT_EQ(comp->levelCap, st.limitLevel);
+    }
+}
+
 TEST_F(AnalyzeFixture, SmoothingKernelAndNormalisersMatchNumpy) {
     for (int fold : {0, 1}) {
         band->DetectionType = 5;

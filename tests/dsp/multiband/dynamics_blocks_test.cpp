@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband2.h"
+#include "dsp/multiband/multiband2_settings.h"
 #include "dsp/multiband/multiband_section.h"
 
 namespace {
@@ -434,6 +436,74 @@ TEST(Multiband2, ElevenBandStateAndWideUnitRow) {
     g->Reset();
     for (float v : g->wideUnitRow.row) ASSERT_EQ(v, 1.0f);
     static_assert(sizeof(g->wideUnitRow.row) == 32 * sizeof(float));
+}
+
+// The eight-band record: the noise gate's defaults, after construction and after an altered
+// record is set to its defaults again; the band limits derived from the gate's user values.
+TEST(Multiband2Settings, NoiseGateDefaultsAndDerivedLimits) {
+    struct Band {
+        float up, down, clip, label;
+    };
+    static const Band kBands[8] = {{0, 0, 0, 0},
+                                   {0.0000125f, 0.025f, 20.0f, 175.0f},
+                                   {0.000075f, 0.1f, 1.5f, 350.0f},
+                                   {0.00015f, 0.2f, 1.5f, 700.0f},
+                                   {0.00015f, 0.2f, 1.5f, 1400.0f},
+                                   {0.00015f, 0.2f, 1.5f, 2750.0f},
+                                   {0.00015f, 0.2f, 1.5f, 5500.0f},
+                                   {0.00015f, 0.2f, 1.5f, 11000.0f}};
+    Multiband2Settings r;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round ? "after alter and SetDefaults" : "after construction");
+        EXPECT_EQ(r.enabled, 0);
+        EXPECT_EQ(r.difference, 0);
+        for (int b = 0; b < 8; ++b) {
+            SCOPED_TRACE(b);
+            EXPECT_EQ(r.upspeed[b], kBands[b].up);
+            EXPECT_EQ(r.downspeed[b], kBands[b].down);
+            EXPECT_EQ(r.clip_position[b], kBands[b].clip);
+            EXPECT_EQ(r.band_label_hz[b], kBands[b].label);
+            EXPECT_EQ(r.band_gain[b], 1.0f);
+            // Entry 0 is not a band: the per-output stage's switch value stays 0 (off).
+            EXPECT_EQ(r.max_volume[b], b == 0 ? 0.0f : 0.1f);
+        }
+        EXPECT_EQ(r.equalize, 0);
+        EXPECT_EQ(r.equalize_after, 0);
+        EXPECT_EQ(r.limit_offset, 1.0f);
+        EXPECT_EQ(r.clip_enabled, 1);
+        EXPECT_EQ(r.always_reband, 0);
+        EXPECT_EQ(r.lowpass_enabled, 0);
+        EXPECT_EQ(r.lowpass_hz, 24000.0f);
+        EXPECT_EQ(r.flat_response, 1);
+        EXPECT_EQ(r.noise_level, 0.0f);
+        r.enabled = r.difference = r.equalize = r.always_reband = 1;
+        r.upspeed[3] = r.downspeed[7] = r.clip_position[1] = r.band_label_hz[2] = r.band_gain[4] = 9.0f;
+        r.max_volume[0] = r.max_volume[5] = 5000.0f;
+        r.limit_offset = r.lowpass_hz = 2.0f;
+        r.clip_enabled = r.flat_response = 0;
+        r.noise_level = r.noise_band[6] = 3.0f;
+        r.SetDefaults();
+    }
+    // max(0.1, 327.68 x level x band x 0.125) in single precision, in that order.
+    struct Derive {
+        float level, band, limit;
+    };
+    const Derive cases[] = {{10.0f, 1.0f, 327.68f * 10.0f * 1.0f * 0.125f},
+                            {1.0f, 0.5f, 327.68f * 1.0f * 0.5f * 0.125f},
+                            {0.001f, 1.0f, 0.1f},
+                            {0.0f, 10.0f, 0.1f},
+                            {-4.0f, 1.0f, 0.1f},
+                            {std::numeric_limits<float>::quiet_NaN(), 1.0f, 0.1f}};
+    for (const Derive& c : cases) {
+        SCOPED_TRACE(c.level);
+        r.noise_level = c.level;
+        for (int b = 1; b < 8; ++b) r.noise_band[b] = c.band;
+        r.noise_band[0] = 100.0f;
+        r.max_volume[0] = 0.0f;
+        r.DeriveLimits();
+        for (int b = 1; b < 8; ++b) EXPECT_EQ(r.max_volume[b], c.limit) << b;
+        EXPECT_EQ(r.max_volume[0], 0.0f) << "entry 0 is not derived";
+    }
 }
 
 // ---------------------------------------------------------------- band routines

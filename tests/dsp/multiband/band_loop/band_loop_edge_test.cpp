@@ -361,6 +361,40 @@ std::vector<ValueCase> ValueCases() {
                          ExpectNear(End(f), 0.05 + 0.01 * limit, t, "S");
                      }});
     }
+    // Level ceiling: one rising position of the plain law shows the target, S' = S + 0.1 (b - S).
+    struct Ceiling {
+        const char* name;
+        float cap, fedBack, feedback, level, start, target;
+    };
+    const Ceiling ceilings[] = {
+        {"ceiling: a fed-back level of twice the cap halves the target", 4.0f, 1.0f, 0.0f, 8.0f, 1.0f, 4.0f},
+        {"ceiling: a fed-back level below the cap leaves the target", 4.0f, 1.0f, 0.0f, 3.0f, 1.0f, 3.0f},
+        {"ceiling: a cap below 1 scales a fed-back level below 1", 0.5f, 1.0f, 0.0f, 0.2f, 0.05f, 0.1f},
+        {"ceiling: the fed-back gain counts in the capped level", 4.0f, 2.0f, 0.0f, 4.0f, 1.0f, 2.0f},
+        {"ceiling: the feedback blend scales the capped target", 4.0f, 2.0f, 0.5f, 4.0f, 1.0f, 4.0f * 1.5f * 0.5f},
+    };
+    for (const Ceiling& cl : ceilings) {
+        v.push_back({cl.name,
+                     [cl](Fixture& f) {
+                         f.c->limitBeforeCompress = 1;
+                         f.c->lookaheadCapable = 1;
+                         f.c->levelCap = cl.cap;
+                         f.c->feedbackMix = cl.feedback;
+                         Word(f, 6) = cl.fedBack;
+                         Start(f, cl.start, cl.level);
+                     },
+                     1, 1.0f, false,
+                     [cl](const Fixture& f, float t) {
+                         ExpectNear(End(f), cl.start + 0.1 * (cl.target - cl.start), t, "S");
+                     }});
+    }
+    v.push_back({"ceiling: without the limit level in use the target is the plain one",
+                 [](Fixture& f) {
+                     f.c->limitBeforeCompress = 1;
+                     f.c->levelCap = 4.0f;
+                     Start(f, 1.0f, 8.0f);
+                 },
+                 1, 1.0f, false, [](const Fixture& f, float t) { ExpectNear(End(f), 1.0 + 0.1 * 7.0, t, "S"); }});
     return v;
 }
 

@@ -143,6 +143,38 @@ TEST(BandLoopSwitches, WindowStageSwitch) {
     }
 }
 
+struct CeilingCase {
+    const char* name;
+    uint8_t limitBeforeCompress, limitInUse, inhibit;
+    bool ceiling;
+};
+
+// The ceiling needs "Limit before compress" and a limit level in use; with it the RMS path has no
+// output window stage.
+TEST(BandLoopSwitches, CeilingSwitchAndTheWindowStage) {
+    const CeilingCase cases[] = {
+        {"both set", 1, 1, 0, true},
+        {"limit level off", 1, 0, 0, false},
+        {"limit before compress off", 0, 1, 0, false},
+        {"forced symmetric mode", 1, 1, 1, false},
+    };
+    for (const CeilingCase& cc : cases) {
+        for (int mode : {0, 5, 9, 10}) {
+            Fixture f;
+            f.c->loopMode = mode;
+            f.c->symmetricDetection = 1;
+            f.c->windowBlend = 0.1f;
+            f.c->limitBeforeCompress = cc.limitBeforeCompress;
+            f.c->lookaheadCapable = cc.limitInUse;
+            f.c->capInhibit = cc.inhibit;
+            const RunSwitches sw = band_loop::DecideSwitches(*f.c, 0, 0, 1.0f, false);
+            EXPECT_EQ(sw.ceiling, cc.ceiling) << cc.name << " mode " << mode;
+            const bool windowPath = mode == 5 || mode == 9;
+            EXPECT_EQ(sw.window, windowPath && !cc.ceiling) << cc.name << " mode " << mode;
+        }
+    }
+}
+
 struct GlideCase {
     float curveGain, held;
 };
@@ -303,8 +335,12 @@ TEST(BandLoopSwitches, RunTimeBuildEqualsDispatchedForms) {
         const float speed = u(rng), feedback = u(rng) < 0.5f ? 0.0f : u(rng);
         const int split = 1 + static_cast<int>(rng() % 1000);
         const bool window = rng() % 2, gate = rng() % 2, drift = rng() % 2;
+        const bool ceiling = n % 3 == 0;
         Fixture a(s), b(s);
         for (Fixture* f : {&a, &b}) {
+            f->c->limitBeforeCompress = ceiling;
+            f->c->lookaheadCapable = 1;
+            f->c->levelCap = (0.5f + 4.0f * speed) * s.reference;
             f->c->loopMode = mode;
             f->c->symmetricDetection = tableLaw;
             f->c->rmsSize = hold ? 3 : 0;

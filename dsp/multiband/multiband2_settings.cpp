@@ -1,0 +1,37 @@
+#include "dsp/multiband/multiband2_settings.h"
+
+#include <algorithm>
+
+void Multiband2Settings::SetDefaults() {
+    static constexpr float kUp[kEntries] = {0.0f, 0.0000125f, 0.000075f, 0.00015f, 0.00015f, 0.00015f, 0.00015f, 0.00015f};
+    static constexpr float kDown[kEntries] = {0.0f, 0.025f, 0.1f, 0.2f, 0.2f, 0.2f, 0.2f, 0.2f};
+    static constexpr float kLabels[kEntries] = {0.0f, 175.0f, 350.0f, 700.0f, 1400.0f, 2750.0f, 5500.0f, 11000.0f};
+    enabled = 0;
+    difference = 0;
+    for (int b = 0; b < kEntries; ++b) {
+        upspeed[b] = kUp[b];
+        downspeed[b] = kDown[b];
+        clip_position[b] = b == 0 ? 0.0f : b == 1 ? 20.0f : 1.5f;
+        band_label_hz[b] = kLabels[b];
+        band_gain[b] = 1.0f;
+        noise_band[b] = 0.0f;
+        max_volume[b] = 0.0f;
+    }
+    equalize = 0;
+    equalize_after = 0;
+    limit_offset = 1.0f;
+    clip_enabled = 1;
+    always_reband = 0;
+    lowpass_enabled = 0;
+    lowpass_hz = 24000.0f;
+    flat_response = 1;
+    noise_level = 0.0f;
+    DeriveLimits();
+}
+
+void Multiband2Settings::DeriveLimits() {
+    for (int b = 1; b < kEntries; ++b) {
+        const float level = 327.68f * noise_level * noise_band[b] * 0.125f;
+        max_volume[b] = std::max(0.1f, level);
+    }
+}
