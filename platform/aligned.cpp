@@ -58,6 +58,7 @@ constexpr uintptr_t kEmpty = 0, kFreed = 1;
 std::atomic<uintptr_t> map_keys[kMapSlots];
 std::atomic<size_t> map_sizes[kMapSlots];
 std::atomic<size_t> mapped_bytes{0};
+std::atomic<bool> populate_mappings{false};
 
 size_t map_slot(uintptr_t key) { return size_t(((key >> 12) * 0x9E3779B97F4A7C15ull) >> 51); }  // 13 bits
 
@@ -98,7 +99,8 @@ void* aligned_alloc_zeroed(size_t size, size_t alignment) {
             return nullptr;
         }
         const size_t bytes = (size + page - 1) / page * page;
-        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        const int populate = populate_mappings.load(std::memory_order_relaxed) ? MAP_POPULATE : 0;
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
         if (p == MAP_FAILED) {
             std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
             return nullptr;
@@ -118,6 +120,8 @@ void* aligned_alloc_zeroed(size_t size, size_t alignment) {
     void* p = aligned_alloc_or_report_large(size, alignment);
     return p ? std::memset(p, 0, size) : nullptr;
 }
+
+void aligned_zeroed_populate(bool on) { populate_mappings.store(on, std::memory_order_relaxed); }
 
 size_t aligned_zeroed_bytes_mapped() { return mapped_bytes.load(std::memory_order_relaxed); }
 

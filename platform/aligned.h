@@ -26,6 +26,11 @@ struct AlignedNew {
 // sizes are allocated and cleared as usual. Alignment up to a page; the failure message and the
 // test probe are those of aligned_alloc_or_report_large.
 void* aligned_alloc_zeroed(size_t size, size_t alignment);
+// The program asks for its zeroed mappings resident from the start (populated when mapped), so
+// that no audio thread takes a page fault on a buffer's first write, and the resident size is
+// settled once the engine is built. Off by default: tests build many engines and use little of
+// each.
+void aligned_zeroed_populate(bool on);
 // Bytes of aligned_alloc_zeroed's mappings not yet freed: leak checks add it to the heap's count
 // (the mappings are outside the allocator's and the leak checker's sight).
 size_t aligned_zeroed_bytes_mapped();

@@ -1,6 +1,7 @@
 #include "platform/aligned.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -167,6 +168,30 @@ TEST(AlignedZeroed, ThreadsAllocatingAndFreeingTogetherKeepTheCount) {
         });
     for (auto& th : threads) th.join();
     EXPECT_EQ(aligned_zeroed_bytes_mapped(), before);
+}
+
+// Resident pages of a mapping (mincore), to tell populated mappings from lazy ones.
+size_t resident_pages(void* p, size_t bytes) {
+    std::vector<unsigned char> v(bytes / 4096);
+    if (mincore(p, bytes, v.data()) != 0) return size_t(-1);
+    size_t n = 0;
+    for (unsigned char c : v) n += c & 1;
+    return n;
+}
+
+TEST(AlignedZeroed, ThePopulateSwitchDecidesWhetherPagesAreResidentFromTheStart) {
+    const size_t bytes = size_t(4) << 20;
+    void* lazy = aligned_alloc_zeroed(bytes, 64);
+    aligned_zeroed_populate(true);
+    void* ready = aligned_alloc_zeroed(bytes, 64);
+    aligned_zeroed_populate(false);
+    ASSERT_NE(lazy, nullptr);
+    ASSERT_NE(ready, nullptr);
+    EXPECT_LT(resident_pages(lazy, bytes), bytes / 4096 / 4);
+    EXPECT_EQ(resident_pages(ready, bytes), bytes / 4096);
+    EXPECT_EQ(static_cast<unsigned char*>(ready)[bytes - 1], 0);
+    aligned_free(lazy);
+    aligned_free(ready);
 }
 
 }  // namespace
