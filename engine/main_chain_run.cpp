@@ -608,6 +608,12 @@ bool Framework::RunStages(int w) {
     wk.extra_request = 0;
     composite_synthesis(*this, wk, c);
     PlanOutputs(wk);
+    // The block dither keeps later recursive filters out of denormal numbers: one generator value
+    // per sample, added to every channel. Stage 12 runs one block at a time in block order, so the
+    // framework's one generator hands the blocks its sequence in that order.
+    add_block_dither(Composite().dither, wk.work[0], kMainChannelStride,
+                     std::clamp(int(wk.contexts[0].frameSize), 0, int(kMainChannelStride)),
+                     std::clamp(int(wk.run_params.channels), 0, 2));
     static constexpr int kWaits2[] = {14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
     // From here on the output scratch is held; a stop gives it back before leaving.
     const auto stopped = [&] {
