@@ -49,6 +49,16 @@ Clip1Ch::Clip1Ch() {
     std::memset(work_c, 0, sizeof(work_c));
     std::memset(transform_buffer, 0, sizeof(transform_buffer));
     std::memset(tone_mask, 0, sizeof(tone_mask));
+    std::memset(update_groups, 0, sizeof(update_groups));
+    std::memset(filter_frame, 0, sizeof(filter_frame));
+    std::memset(peak_output, 0, sizeof(peak_output));
+    std::memset(peak_reduction, 0, sizeof(peak_reduction));
+    std::memset(envelope_ratio, 0, sizeof(envelope_ratio));
+    std::memset(envelope_level_q, 0, sizeof(envelope_level_q));
+    std::memset(envelope_level_v, 0, sizeof(envelope_level_v));
+    std::memset(envelope_weight, 0, sizeof(envelope_weight));
+    std::memset(envelope_target, 0, sizeof(envelope_target));
+    std::fill(std::begin(envelope_thresholds), std::end(envelope_thresholds), 65536.0f);
     std::memset(tone_reference, 0, sizeof(tone_reference));
     std::fill(std::begin(bin_curve_n), std::end(bin_curve_n), 1.0f);
     std::fill(std::begin(bin_curve_short), std::end(bin_curve_short), 1.0f);
