@@ -50,6 +50,12 @@ Clip1Ch::Clip1Ch() {
     std::memset(transform_buffer, 0, sizeof(transform_buffer));
     std::memset(tone_mask, 0, sizeof(tone_mask));
     std::memset(update_groups, 0, sizeof(update_groups));
+    std::memset(saved_input, 0, sizeof(saved_input));
+    std::memset(imd_work, 0, sizeof(imd_work));
+    std::memset(smooth_slope_snapshot, 0, sizeof(smooth_slope_snapshot));
+    std::memset(smooth_slope_work, 0, sizeof(smooth_slope_work));
+    std::memset(imd_transform, 0, sizeof(imd_transform));
+    std::memset(gap_reference, 0, sizeof(gap_reference));
     std::memset(filter_frame, 0, sizeof(filter_frame));
     std::memset(peak_output, 0, sizeof(peak_output));
     std::memset(peak_reduction, 0, sizeof(peak_reduction));

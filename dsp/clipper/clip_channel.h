@@ -125,6 +125,19 @@ public:
     // Cc up to 4,500 Hz, A above; each candidate first blended with Z (merge settings, level x).
     void HighBand(float* A, float* B, float* Cc, float* Z, int n, float x);
 
+    // ---- Bass intermodulation protection ----
+    // Replaces the frame (N samples, in place) by its protected version: the bass bands clipped on
+    // their own thresholds, the mids and highs clipped, the bass part of the intermodulation the
+    // highs would cause with the bass removed; adapts gain_mid and gain_high for the next frame.
+    // X: N + 2 floats of scratch (the frame's transform).
+    void ImdProtection(float* X, float* frame, bool oversampled);
+    // Clips the bass of p below f1 .. f2 Hz in `passes` passes at level 32768 L (q: N + 2 floats
+    // of scratch; squared: the low band taken with LowPassTaper).
+    void ClipBass(float* p, float* q, int passes, float f1, float f2, float L, bool squared);
+    // out (N + 2 floats) = x low-passed: full below bin(start), a falling squared ramp to bin(stop),
+    // zero above (a negative frequency is the Nyquist bin).
+    void LowPassTaper(const float* x, float* out, float start, float stop);
+
     // ---- Column step ----
     // One column: analysis of frame against reference (as Analyze), the final-stage modes, the
     // low-band passes and the final clip into output (N floats). Returns 1 when the output is the
@@ -287,6 +300,40 @@ public:
     float tone_window[129];
     int32_t tone_window_width = -1;
 
+    // ---- Intermodulation protection settings and state ----
+    bool imd_diff = false;
+    bool bass_stage1_on = false, bass_stage1_shape2 = false;
+    float bass_stage1_freq1 = 60.0f, bass_stage1_freq2 = 120.0f, bass_stage1_level = 1.0f;
+    int32_t bass_stage1_reps = 1;
+    bool bass_stage3_on = false;
+    float bass_stage3_freq1 = 60.0f, bass_stage3_freq2 = 120.0f, bass_stage3_level = 1.0f;
+    int32_t bass_stage3_reps = 1;
+    int32_t bass_reps = 2, mids_reps = 2;
+    bool bass_smooth_slope = false;
+    float midbass_clip_level = 1.0f, mids_clip_level = 1.0f, highs_clip_level = 1.0f;
+    bool voice_vibrations = false;
+    float mids_factor_prev = 1.0f;
+    bool upsampled_highs_clipping = false;
+    bool highs_base_rate_clip = true;
+    bool imd_legacy = false;
+    float imd_strength = 1.0f, imd_threshold = 0.0f, imd_start_freq = 150.0f;
+    bool imd_stop_early = false;
+    float gap_upper_base = 4800.0f, gap_upper_span = 0.0f;
+    float gap_upper_base_last = 4800.0f, gap_upper_span_last = 0.0f;
+    float gap_freq_offset = 0.0f;
+    float gap_bass_freq = 0.0f;
+    int32_t highs_protection_reps = 0;
+    float presaturate_level = 0.0f;
+    // Frame-sized scratch of the stage (owned here rather than lent by the clipper block).
+    float saved_input[kMaxFrame + 4];
+    float imd_work[16416];  // four times a frame: the oversampled estimate
+    float smooth_slope_snapshot[kMaxFrame + 4];
+    float smooth_slope_work[kMaxFrame + 4];
+    float imd_transform[kMaxFrame + 4];  // the frame's transform during the stage
+    // The frame's transform at the start of the clip iterations: the reference of the gap stages'
+    // updates.
+    float gap_reference[kMaxFrame + 4];
+
     // ---- Bin limit, mix, envelope and merge state ----
     bool update_bass_band = false;          // Update's extra transition band f3 .. f4
     float update_groups[kMaxBins + 2];      // group weights of the smoothing branch
@@ -340,12 +387,22 @@ private:
                   float a_s, float B, bool long_rows);
     void Tilt(float* row, int bins, int n);
     void GapPreclip(float o, float* frame);
+    // Threshold update after gap stage j (first iteration j0) of the result in work buffer b.
+    void GapUpdate(int j, int j0, int b);
     void ProtectTones(float* spectrum);
     // The neighbour spread shared by ProtectTones and LimitAndSpread: X (n-point bins) against
     // the reference magnitudes ref, a: magnitude scratch; floor_excess keeps the excess target >= 0.
     void SpreadToNeighbours(float* X, const float* ref, int n, float* a, bool floor_excess);
     void BlendCandidate(float* Y, const float* Z, int from, int to, int n, float x);
     void BlockPass(float* p, int order, int L, int V, const float* src, float* dst, int rows, bool vector_limit);
+    // Forward transform of v in place, every bin held to bin_limit (the real part of bin 0 kept
+    // unless dc_flag), inverse.
+    void LimitToBins(float* v);
+    // v (N + 2 floats) through the band mask (fa, fb, fc, fd) of CurveA, in place.
+    void MaskInPlace(float* v, float fa, float fb, float fc, float fd);
+    // The highs clip of the intermodulation stage on H; `shape` adds the bin limit and the mask
+    // from d Hz.
+    void ClipHighs(float* H, bool oversampled, bool shape, float d);
     void GapFill(int count, int bins, float* row, float step, float scale, bool smooth);
 
     // Cache keys.

@@ -110,6 +110,9 @@ int Clip1Ch::ColumnStep(float* spectrum, const float* frame, const float* refere
     Analyze(spectrum, frame, reference, &o1, &o2, &o3, &o4, &o5);
     float* S = work_buffers[0];
 
+    // 2. Intermodulation protection (the pre-limiter that may run around it is not built).
+    if (imd_protection) ImdProtection(imd_transform, S, oversampled);
+
     auto finish = [&](const float* src) {
         std::memcpy(output, src, sizeof(float) * static_cast<size_t>(N));
         output_level_ratio = static_cast<float>(std::sqrt((1.0 + sum_squares(output, N)) / std::max(double(o5), 1e-30)));

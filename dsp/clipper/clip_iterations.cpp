@@ -153,13 +153,15 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
 
     // 1. Highs ratio.
     float W = 1.1f;
-    if (gap_stages > 0 && !highs_level_fixed) {
-        Forward(work_buffers[0], spectrum);
-        float low = 1.0f, high = 1.0f;
-        const int a = std::min(H, static_cast<int>(2000.0f * float(N) / fs + 0.5f));
-        const int st = std::min(H, static_cast<int>(5000.0f * float(N) / fs + 0.5f));
-        magnitude_sums(a, st, H + 1, spectrum, &low, &high);
-        W = std::fmax(1.0f, gap_threshold * low / high);
+    if (gap_stages > 0) {
+        Forward(work_buffers[0], gap_reference);
+        if (!highs_level_fixed) {
+            float low = 1.0f, high = 1.0f;
+            const int a = std::min(H, static_cast<int>(2000.0f * float(N) / fs + 0.5f));
+            const int st = std::min(H, static_cast<int>(5000.0f * float(N) / fs + 0.5f));
+            magnitude_sums(a, st, H + 1, gap_reference, &low, &high);
+            W = std::fmax(1.0f, gap_threshold * low / high);
+        }
     }
 
     // 2. Iteration range.
@@ -180,6 +182,7 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
         if (j < 0) {
             if (prioritize_mids && j == -1) {
                 g = W;
+                if (presaturate_level != 0.0f) SaturateAndLimit(v, t, 32768.0f * presaturate_level * W);
                 std::memcpy(input_snapshot, v, sizeof(float) * static_cast<size_t>(N));
                 input_snapshot[N] = 0.0f;
             } else {
@@ -187,6 +190,17 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
                 g = (gap_method != 0 && o <= 1.0f) ? (gap_hf_priority * o + 1.0f) * W : W;
                 if (gap_method != 0 && o <= 1.0f && gap_preclip_on && j - j0 >= gap_bass_stages) GapPreclip(o, v);
             }
+        } else if (j == 0 && presaturate_level != 0.0f && !prioritize_mids) {
+            SaturateAndLimit(v, t, 32768.0f * presaturate_level);
+        }
+        if (j >= 1 && j < highs_protection_reps && imd_protection && !run_as_limiter) {
+            // The highs above 5 kHz held to the high-band envelope.
+            float* h = limit_gain;
+            Forward(v, transform_buffer);
+            BandToTime(transform_buffer, h, 5000.0f, 6000.0f, -1.0f, -1.0f);
+            for (int i = 0; i < N; ++i) v[i] -= h[i];
+            EnvelopeStep(h);
+            for (int i = 0; i < N; ++i) v[i] += h[i];
         }
         const float u = j < 0 ? foldback_depth / std::pow(1.5f, float(E))
                               : foldback_depth / std::pow(1.5f, float(E - std::max(j, 0)));
@@ -261,9 +275,41 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
                 r[2 * k + 1] = w * input_snapshot[2 * k + 1] + (1.0f - w) * r[2 * k + 1];
             }
             Inverse(r, r);
+        } else if (j < -mids) {
+            GapUpdate(j, j0, b);
         }
     }
     return b;
+}
+
+void Clip1Ch::GapUpdate(int j, int j0, int b) {
+    const int f = gap_bass_stages, d = j - j0;
+    const float r = (f != 1 && gap_method != 0) ? 1.0f - float(d) / float(f - 1) : 0.0f;
+    float q = 0.0f;
+    bool last_bass = false;
+    if (std::max(d, 0) < f) {
+        q = gap_bass_freq;
+        if (q >= 30.0f) q -= r * (q - 30.0f);
+        q = std::fmax(q, 0.0f);
+        last_bass = f == d + 1;
+    }
+    const float o = gap_method != 0 ? GapStagePosition(j) : 0.0f;
+    float lower, upper;
+    if (gap_method == 0) {
+        lower = 2400.0f;
+        upper = 4800.0f;
+    } else if (o > 1.0f) {
+        lower = 24000.0f;
+        upper = 48000.0f;
+    } else {
+        lower = gap_freq_base + o * gap_freq_span;
+        upper = (prioritize_mids && j == -2) ? gap_upper_base_last + o * gap_upper_span_last
+                                             : gap_upper_base + o * gap_upper_span;
+    }
+    float* v = work_buffers[b];
+    Forward(v, v);
+    Update(gap_method == 3, gap_reference, v, last_bass, lower, upper, q, 1.5f * q);
+    Inverse(v, v);
 }
 
 float Clip1Ch::GapStagePosition(int j) const {
