@@ -167,8 +167,9 @@ void BM_LimitAndSpreadWithEnvelope(benchmark::State& state) {
 BENCHMARK(BM_LimitAndSpreadWithEnvelope)->Unit(benchmark::kMicrosecond);
 
 // The column step of one channel (analysis, one low-band pass, final clip) at strictness 10;
-// arguments: transform order (N = 256, 1,024, 4,096). hop_fraction: time per frame over the
-// duration of a hop of N / 2.
+// arguments: transform order (N = 256, 1,024, 4,096) and the stages ahead of the iterations (0
+// none, 1 the intermodulation protection with its highs envelope, 2 that and the pre-limiter in
+// blocks of 512). hop_fraction: time per frame over the duration of a hop of N / 2.
 void BM_ColumnStep(benchmark::State& state) {
     const int order = int(state.range(0)), n = 1 << order;
     ChannelRig r(order);
@@ -176,6 +177,10 @@ void BM_ColumnStep(benchmark::State& state) {
     r.ch->SetFrame(&r.context, r.windows, nullptr);
     r.ch->strictness = 10;
     r.ch->lowband_passes = 1;
+    r.ch->imd_protection = state.range(1) != 0;
+    r.ch->highs_protection_reps = 3;
+    r.ch->prelimiter_on = state.range(1) == 2;
+    r.ch->prelimiter_bands = 9;
     std::vector<float> out(n), spectrum(4224);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -186,6 +191,6 @@ void BM_ColumnStep(benchmark::State& state) {
                        double(std::max<int64_t>(state.iterations(), 1));
     state.counters["hop_fraction"] = per / (double(n / 2) / kFs);
 }
-BENCHMARK(BM_ColumnStep)->Arg(8)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnStep)->ArgsProduct({{8, 10, 12}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

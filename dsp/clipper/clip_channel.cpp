@@ -55,6 +55,10 @@ Clip1Ch::Clip1Ch() {
     std::memset(smooth_slope_snapshot, 0, sizeof(smooth_slope_snapshot));
     std::memset(smooth_slope_work, 0, sizeof(smooth_slope_work));
     std::memset(imd_transform, 0, sizeof(imd_transform));
+    std::memset(bins_full, 0, sizeof(bins_full));
+    std::memset(bins_low, 0, sizeof(bins_low));
+    std::memset(bins_mid, 0, sizeof(bins_mid));
+    std::memset(bins_input, 0, sizeof(bins_input));
     std::memset(gap_reference, 0, sizeof(gap_reference));
     std::memset(filter_frame, 0, sizeof(filter_frame));
     std::memset(peak_output, 0, sizeof(peak_output));

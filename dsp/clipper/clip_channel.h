@@ -138,6 +138,15 @@ public:
     // zero above (a negative frequency is the Nyquist bin).
     void LowPassTaper(const float* x, float* out, float start, float stop);
 
+    // ---- Pre-limiter ----
+    // The three bands of frame S (N samples, in place) clipped at 32768 prelimiter_level and merged
+    // by HighBand over the whole frame (prelimiter_bands at or above the order) or in blocks of
+    // 2^prelimiter_bands with half overlap (HighBandBlocks).
+    void PreLimit(float* S);
+    // Band merge in blocks of k = 2^b samples at hops of k / 2 through transition_window, from the
+    // band signals and frame into output (N samples).
+    void HighBandBlocks(int b, int k, float* frame, float* output);
+
     // ---- Column step ----
     // One column: analysis of frame against reference (as Analyze), the final-stage modes, the
     // low-band passes and the final clip into output (N floats). Returns 1 when the output is the
@@ -333,6 +342,12 @@ public:
     // The frame's transform at the start of the clip iterations: the reference of the gap stages'
     // updates.
     float gap_reference[kMaxFrame + 4];
+
+    // ---- Pre-limiter settings and state ----
+    bool prelimiter_on = false, prelimiter_after_imd = false, prelimiter_monitor = false, prelimiter_diff = false;
+    float prelimiter_level = 1.0f, prelimiter_band_level = 1.0f;
+    // Transforms of the three bands and of the frame (the blocks of HighBandBlocks).
+    float bins_full[kMaxFrame + 4], bins_low[kMaxFrame + 4], bins_mid[kMaxFrame + 4], bins_input[kMaxFrame + 4];
 
     // ---- Bin limit, mix, envelope and merge state ----
     bool update_bass_band = false;          // Update's extra transition band f3 .. f4

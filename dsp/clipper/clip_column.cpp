@@ -110,13 +110,24 @@ int Clip1Ch::ColumnStep(float* spectrum, const float* frame, const float* refere
     Analyze(spectrum, frame, reference, &o1, &o2, &o3, &o4, &o5);
     float* S = work_buffers[0];
 
-    // 2. Intermodulation protection (the pre-limiter that may run around it is not built).
-    if (imd_protection) ImdProtection(imd_transform, S, oversampled);
-
     auto finish = [&](const float* src) {
         std::memcpy(output, src, sizeof(float) * static_cast<size_t>(N));
         output_level_ratio = static_cast<float>(std::sqrt((1.0 + sum_squares(output, N)) / std::max(double(o5), 1e-30)));
     };
+
+    // 2, 3. Intermodulation protection before or after the pre-limiter; the pre-limiter's monitor
+    // and difference outputs end the step.
+    if (imd_protection && prelimiter_after_imd) ImdProtection(imd_transform, S, oversampled);
+    if (prelimiter_on && !run_as_limiter && !split_clip_mode && !(imd_only && imd_protection && prelimiter_after_imd)) {
+        PreLimit(S);
+        if (prelimiter_monitor || prelimiter_diff) {
+            finish(S);
+            if (prelimiter_diff)
+                for (int i = 0; i < N; ++i) output[i] -= saved_input[i];
+            return 1;
+        }
+    }
+    if (imd_protection && !prelimiter_after_imd) ImdProtection(imd_transform, S, oversampled);
 
     // 4. Final stage.
     limiter_stage = true;

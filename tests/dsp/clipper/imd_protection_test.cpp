@@ -287,3 +287,66 @@ TEST(ClipIterationsGapUpdate, BinsBelowTheLowerEdgeReturnToTheEnteringFrame) {
     // Above the upper edge the shaped result stays (held to the bound).
     for (int k = upper + 1; k <= r.N / 2; ++k) ASSERT_LE(Mag(Y, k), 20.0f * 1.01f + 2.0f) << k;  // round-off of the loud low bins
 }
+
+// ---- Pre-limiter ----
+
+// The pre-limiter's edge rows: its monitor output comes back with result 1, and with the
+// protection set to run after it, the protection does not run (its correction buffer stays
+// clear); the band merge
+// over the whole frame (bands >= order) and in blocks of 512 (bands 9) both give a finite frame
+// below the input's peak; the difference output is the monitor output minus the input.
+TEST(PreLimiter, MonitorDifferenceAndBandMergeRows) {
+    struct Row {
+        const char* name;
+        int bands;
+        bool imd, after_imd;
+    };
+    std::vector<std::vector<float>> monitors;
+    for (const Row& row : {Row{"whole frame, protection after", 12, true, false},
+                           Row{"blocks of 512", 9, false, false}, Row{"protection first", 12, true, true}}) {
+        SCOPED_TRACE(row.name);
+        ImdRig r(12);
+        r.ch->prelimiter_on = true;
+        r.ch->prelimiter_monitor = true;
+        r.ch->prelimiter_bands = row.bands;
+        r.ch->prelimiter_level = 0.5f;
+        r.ch->imd_protection = row.imd;
+        r.ch->prelimiter_after_imd = row.after_imd;
+        r.ch->gap_method = 1;
+        const auto x = r.Tones({{100.0f, 30000.0f}, {2000.0f, 30000.0f}, {9000.0f, 20000.0f}});
+        std::vector<float> y(r.N, 0.0f);
+        EXPECT_EQ(r.ch->ColumnStep(r.scratch.data(), x.data(), x.data(), y.data(), false), 1);
+        float peak_in = 0.0f, peak_out = 0.0f;
+        for (int i = 0; i < r.N; ++i) {
+            ASSERT_TRUE(std::isfinite(y[i])) << i;
+            peak_in = std::max(peak_in, std::fabs(x[i]));
+            peak_out = std::max(peak_out, std::fabs(y[i]));
+        }
+        EXPECT_LT(peak_out, 0.9f * peak_in);
+        const bool corrected = std::any_of(r.correction.begin(), r.correction.end(), [](float v) { return v != 0.0f; });
+        EXPECT_EQ(corrected, row.imd && row.after_imd);
+        monitors.push_back(y);
+
+        // The difference output of the same frame.
+        ImdRig d(12);
+        d.ch->prelimiter_on = true;
+        d.ch->prelimiter_diff = true;
+        d.ch->prelimiter_bands = row.bands;
+        d.ch->prelimiter_level = 0.5f;
+        d.ch->imd_protection = row.imd;
+        d.ch->prelimiter_after_imd = row.after_imd;
+        d.ch->gap_method = 1;
+        std::vector<float> z(r.N, 0.0f);
+        EXPECT_EQ(d.ch->ColumnStep(d.scratch.data(), x.data(), x.data(), z.data(), false), 1);
+        if (!row.after_imd) {
+            for (int i = 0; i < r.N; ++i) ASSERT_NEAR(y[i] - z[i], x[i], 0.05f) << i;
+        }
+    }
+    EXPECT_NE(monitors[0], monitors[1]);
+    // Without monitor or difference the step goes on to the clip iterations.
+    ImdRig r(10);
+    r.ch->prelimiter_on = true;
+    const auto x = r.Tones({{500.0f, 50000.0f}});
+    std::vector<float> y(r.N, 0.0f);
+    EXPECT_EQ(r.ch->ColumnStep(r.scratch.data(), x.data(), x.data(), y.data(), false), 0);
+}
