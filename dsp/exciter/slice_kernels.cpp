@@ -1,4 +1,4 @@
-// Slice kernels of the spectral generator: the static curve with peak suppression, the
+// Slice kernels of the generator: the static curve with peak suppression, the
 // short-time loop of 1,024-point transforms, the reference-guided gains of one transform and the
 // weighted magnitude lists.
 #include <algorithm>
@@ -50,8 +50,6 @@ float scale_list(float* row, float v, bool sort) {
 
 SliceChannelState::SliceChannelState() {
     std::fill(std::begin(curve_key), std::end(curve_key), NAN);
-    std::fill(std::begin(band_weights), std::end(band_weights), 1.0f);
-    band_weights[kMagnitudeCountEntry] = 0.0f;
 }
 
 void HighInYourFace::SliceKernel(float* X, int c, int b, int n) {
@@ -154,8 +152,6 @@ float HighInYourFace::WeightBins(const float* A, const float* B, float* out, boo
     return scale_list(out, v, sort);
 }
 
-void HighInYourFace::BandStep(const float*, float*, int) {}
-
 bool HighInYourFace::InHistoryRange(int start) const {
     const int L = frame_size, P = history_margin;
     return start >= P / 2 && start <= std::min(L - P / 2 - 512, L - 1280);
@@ -245,18 +241,30 @@ void HighInYourFace::SliceStep(float* A, float* B, const float* a, const float* 
                 }
                 ++written;
             }
-            if (band_mode) BandStep(A, B, c);
-            else SliceSpectrum(A, B, kSliceBins, st.gain1, st.gain2, c);
+            if (band_mode) {
+                // The band step against the frame's drop level (the sorted magnitude at the knee
+                // of the tonality measure, 0 without one) and the tonality factor as level; its
+                // hole map goes to the frame's row of the frame table.
+                const int p = st.tonality.previous;
+                const float drop = p != 510 ? st.sorted[p] : 0.0f;
+                level_state[c] = st.tonality.factor;
+                const int r = std::min(i, kGeneratorFrameRows - 1);
+                BandStep(A, B, kSliceBins, bin_arrays_a[c], bin_arrays_b[c], drop, level_state[c],
+                         frame_table[c][r], c, &frame_values[c][r]);
+                row_count[c] = std::min(i + 1, kGeneratorFrameRows);
+            } else {
+                SliceSpectrum(A, B, kSliceBins, st.gain1, st.gain2, c);
+            }
         } else if (band_mode) {
-            // 3. Band weights against the target density.
-            const int count = std::clamp(int(st.band_weights[kMagnitudeCountEntry]), 0, kSliceBins);
+            // 3. The frame's hole map (its frame-table row) against the target density.
+            const float* row = frame_table[c][std::min(i, kGeneratorFrameRows - 1)];
             float D = 0.0f;
-            for (int k = 0; k < count; ++k) D += st.band_weights[k];
+            for (int k = 0; k < kSliceBins; ++k) D += row[k];
             const float T = std::max(float(kSliceBins) * ss.target_density, 1.0f);
             const float I = 2.0f * (D - T) / T;
             const float f = I >= 0.0f ? std::max(1.0f - I, 0.0f) : 1.0f;
             for (int k = 0; k < kSliceBins; ++k) {
-                const float g = st.band_weights[k] * f;
+                const float g = row[k] * f;
                 B[2 * k] *= g;
                 B[2 * k + 1] *= g;
             }

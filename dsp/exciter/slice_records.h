@@ -101,8 +101,5 @@ struct SliceChannelState {
     int queue_b[kMagnitudeListFloats];
     // Sorted magnitudes of the tonality measure (a magnitude list).
     float sorted[kMagnitudeListFloats];
-    // Band weights of the second pass: entries 0 .. 511, and in entry 527 how many count (all 1,
-    // none counted, until the band step writes them).
-    float band_weights[kMagnitudeListFloats];
     SliceTonality tonality;
 };
