@@ -130,9 +130,46 @@ void BM_ChannelAnalyzeAndProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_ChannelAnalyzeAndProcess)->Unit(benchmark::kMillisecond);
 
+// The bin limit with neighbour spread plus the block envelope of one channel and frame at
+// N = 4,096 and 48 kHz (width 17, every bin a neighbour candidate). hop_fraction: time per frame
+// over the hop's duration (42.7 ms).
+void BM_LimitAndSpreadWithEnvelope(benchmark::State& state) {
+    ChannelRig r;
+    r.ch->Reset();
+    r.ch->SetFrame(&r.context, r.windows, nullptr);
+    r.ch->tone_width = 17.0f;
+    std::fill(r.ch->tone_mask, r.ch->tone_mask + Clip1Ch::kMaxBins, 1);
+    std::vector<float> bins(kN + 8), z(kN + 8), bound(kN + 8), ref(kN / 2 + 1), X(kN + 8), q(kN), v(kN), y(kN);
+    std::copy(r.frame.begin(), r.frame.end(), bins.begin());
+    fft_forward_inplace(fft_specs[11], bins.data(), nullptr);
+    for (int k = 0; k <= kN / 2; ++k) {
+        const float m = std::hypot(bins[2 * k], bins[2 * k + 1]);
+        bound[2 * k] = bound[2 * k + 1] = 0.7f * m + 1.0f;
+        ref[k] = m + 1e-8f;
+    }
+    for (int i = 0; i < kN; ++i) {
+        q[i] = 0.4f * r.frame[i] * r.ch->frame_window[i];
+        v[i] = (i > 1500 && i < 2000 ? 1.0f : 0.3f) * r.frame[i] * r.ch->frame_window[i];
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        std::copy(bins.begin(), bins.end(), z.begin());
+        r.ch->LimitAndSpread(z.data(), bound.data(), ref.data(), kN, false);
+        std::copy(v.begin(), v.end(), y.begin());
+        r.ch->Envelope(v.data(), X.data(), q.data(), v.data(), y.data());
+        benchmark::DoNotOptimize(z.data());
+        benchmark::DoNotOptimize(y.data());
+    }
+    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                       double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["hop_fraction"] = per / (2048.0 / kFs);
+}
+BENCHMARK(BM_LimitAndSpreadWithEnvelope)->Unit(benchmark::kMicrosecond);
+
 // The column step of one channel (analysis, one low-band pass, final clip) at strictness 10;
-// arguments: transform order (N = 256, 1,024, 4,096). hop_fraction: time per frame over the
-// duration of a hop of N / 2.
+// arguments: transform order (N = 256, 1,024, 4,096) and the stages ahead of the iterations (0
+// none, 1 the intermodulation protection with its highs envelope, 2 that and the pre-limiter in
+// blocks of 512). hop_fraction: time per frame over the duration of a hop of N / 2.
 void BM_ColumnStep(benchmark::State& state) {
     const int order = int(state.range(0)), n = 1 << order;
     ChannelRig r(order);
@@ -140,6 +177,10 @@ void BM_ColumnStep(benchmark::State& state) {
     r.ch->SetFrame(&r.context, r.windows, nullptr);
     r.ch->strictness = 10;
     r.ch->lowband_passes = 1;
+    r.ch->imd_protection = state.range(1) != 0;
+    r.ch->highs_protection_reps = 3;
+    r.ch->prelimiter_on = state.range(1) == 2;
+    r.ch->prelimiter_bands = 9;
     std::vector<float> out(n), spectrum(4224);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -150,6 +191,6 @@ void BM_ColumnStep(benchmark::State& state) {
                        double(std::max<int64_t>(state.iterations(), 1));
     state.counters["hop_fraction"] = per / (double(n / 2) / kFs);
 }
-BENCHMARK(BM_ColumnStep)->Arg(8)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnStep)->ArgsProduct({{8, 10, 12}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

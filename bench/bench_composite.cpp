@@ -1,6 +1,6 @@
 // FM multiplex: stage 12's synthesis plus stage 35's multiplex section for one stereo block at
 // 48 kHz, FFT order 12 (16,384 composite samples, a hop of 42.7 ms), and the frame combination
-// alone (plain double sideband, shaped double sideband and single sideband).
+// alone (plain double sideband, shaped double sideband and single sideband); the block dither.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -131,5 +131,17 @@ void BM_CombineFrameKind3(benchmark::State& state) {
 }
 // -1: plain double sideband; 0: shaped double sideband; 4: single sideband.
 BENCHMARK(BM_CombineFrameKind3)->Arg(-1)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// Stage 12's block dither over a stereo block of 4,096 samples (a hop of 42.7 ms at 48 kHz).
+void BM_BlockDitherStereo4096(benchmark::State& state) {
+    DitherGenerator g;
+    std::vector<float> block(2 * size_t(kMainChannelStride), 0.0f);
+    for (auto _ : state) {
+        add_block_dither(g, block.data(), kMainChannelStride, 4096, 2);
+        benchmark::DoNotOptimize(block.data());
+    }
+    state.counters["hop_ms"] = 42.667;
+}
+BENCHMARK(BM_BlockDitherStereo4096)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

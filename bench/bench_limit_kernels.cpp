@@ -79,6 +79,7 @@ BENCHMARK(BM_SortMagnitudes4096)->Arg(0)->Arg(1);
 std::unique_ptr<HighInYourFace> slice_block() {
     std::unique_ptr<HighInYourFace> h(new HighInYourFace(nullptr, 70, nullptr));
     h->rate = 48000.0f;
+    h->sample_rate = 48000.0f;  // the band step's rate
     h->analysis_limit_hz = 8000.0f;
     auto& ss = h->slice_settings;
     ss.smoothing_scale = 2.0f;
@@ -97,7 +98,7 @@ std::unique_ptr<HighInYourFace> slice_block() {
     return h;
 }
 
-// Argument: band-step mode (0: SliceSpectrum per window, 1: the band-step stand-in).
+// Argument: band-step mode (0: SliceSpectrum per window, 1: the band step per window).
 void BM_SliceStep4096(benchmark::State& state) {
     init_fft_specs();
     auto h = slice_block();

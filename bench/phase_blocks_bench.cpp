@@ -3,6 +3,7 @@
 // equalizer's frame with its longest kernel, the spectral phase rotator's frame, the emphasis
 // design's steady state on a stereo spectrum (no redesign) and a full design, and the calibration
 // correction of one channel block. Counter hop_fraction: time per call over the hop's duration.
+// Also the low-latency rotator's frame (its FIR and magnitude correction).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -120,6 +121,24 @@ void BM_PhaseRotationProcessSpectrum(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_PhaseRotationProcessSpectrum)->Unit(benchmark::kMicrosecond);
+
+// The low-latency rotator's frame at its default look-ahead and look-back (32 + 128 taps): the
+// FIR over the frame and the magnitude correction's two transforms per channel (no rebuild).
+void BM_PhaseRotationIIRFrame(benchmark::State& state) {
+    Rig r;
+    std::unique_ptr<PhaseRotationSettings> s(new PhaseRotationSettings());
+    std::unique_ptr<PhaseRotation> rot(new PhaseRotation(s.get()));
+    std::unique_ptr<PhaseRotationIIRSettings> lr(new PhaseRotationIIRSettings());
+    std::unique_ptr<PhaseRotationIIR> block(new PhaseRotationIIR(lr.get()));
+    block->Process(&r.scratch, &r.context, r.rows.data(), 2, rot.get(), &r.toggle);  // the build
+    timed(state, kHop, [&] {
+        std::memcpy(r.rows.data(), r.input.data(), sizeof(float) * r.rows.size());
+        block->Process(&r.scratch, &r.context, r.rows.data(), 2, rot.get(), &r.toggle);
+        benchmark::DoNotOptimize(r.rows.data());
+    });
+    state.counters["builds"] = double(block->builds);
+}
+BENCHMARK(BM_PhaseRotationIIRFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_EmphasisRunSteady(benchmark::State& state) {
     Rig r;

@@ -156,6 +156,19 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.phaseRotator.store(phase && s && s->phaseRotator.enabled && !planSettings.phaseRotatorEarly &&
                               planSettings.blockSize > 10,
                           r);
+    // At the start of processing the rotator works on FFT bins above 1024-sample blocks and as
+    // the low-latency FIR at and below them (whose look-ahead the latency counts at those
+    // sizes).
+    const bool early = phase && s && s->phaseRotator.enabled && planSettings.phaseRotatorEarly;
+    sw.phaseRotatorFft.store(early && planSettings.blockSize > 10, r);
+    sw.phaseRotatorIir.store(early && planSettings.blockSize <= 10, r);
+    // The output high-pass: active with the band-pass switch above 1 Hz; phase-linear always (1),
+    // never (2), or above 1024-sample blocks (0). Otherwise stage 12 runs the recursive filter.
+    const int linearMode = planSettings.highpassPhaseLinearMode;
+    const bool linear = linearMode != 0 ? linearMode == 1 : planSettings.blockSize > 10;
+    const bool highpass =
+        c.entry.lowpassFilterOn.load(r) != 0 && s && s->filters.highpassFrequency > 1.0f;
+    sw.iirHighpass.store(highpass && !linear, r);
     // Bass and highs group.
     const bool bassHighs = engineSettings.allBassHighsEnabled != 0 && s;
     const bool vozaZiri = bassHighs && s->vozaZiri.on;

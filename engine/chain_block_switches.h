@@ -42,6 +42,11 @@ struct ChainBlockSwitches {
     // Phase group: the phase equalizer runs with all phase effects on and its own switch; the
     // late phase rotator also needs the early placement off and blocks above 1024 samples.
     std::atomic<uint8_t> phaseEqualizer{0}, phaseRotator{0};
+    // The early rotator: the FFT form above 1024-sample blocks, the low-latency (FIR) form at
+    // and below them.
+    std::atomic<uint8_t> phaseRotatorFft{0}, phaseRotatorIir{0};
+    // The output high-pass runs as the recursive filter: high-pass active and not phase-linear.
+    std::atomic<uint8_t> iirHighpass{0};
     // Bass and highs group, each only with all bass/highs effects on: Voza Ziri's two wideband
     // stages and its sub-bass equalizer, the highs enhancer, the bass boost in its legacy and
     // its current form, and Vidodevez Eded.

@@ -244,6 +244,16 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
     W->extra_used = 0;
 }
 
+static_assert(CompositeState::kPlanes - 1 == kMainWorkers, "one additive plane and one correction per worker");
+
+CompositeState::CompositeState() {
+    for (Calibrate*& c : corrections) c = new Calibrate(nullptr, nullptr);
+}
+
+CompositeState::~CompositeState() {
+    for (Calibrate* c : corrections) delete c;
+}
+
 void DitherGenerator::Seed(unsigned seed) {
     state = random_data{};
     initstate_r(seed, buffer, sizeof buffer, &state);
@@ -406,13 +416,29 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
     const int count = section ? 1 : C;
     const float g = float(Nx) / (float(N) * (section ? 2.0f : 1.0f));
     const int len = source == P0 ? Nx : std::min(Nx, N);
+    // The calibration correction of a whole oversampled block, on the worker's own object.
+    Calibrate* correction = nullptr;
+    if (M1 && P1 && wk.fft_work && wk.index >= 0 && wk.index < CompositeState::kPlanes - 1 &&
+        bx.fftOrder >= 1 && bx.fftOrder <= 16 && len == (1 << bx.fftOrder) && len + 2 <= int(kStride)) {
+        correction = cs.corrections[wk.index];
+        if (correction) {
+            const auto* shared = dynamic_cast<const Calibrate*>(fw.calibrate);
+            correction->settings = shared ? shared->settings : nullptr;
+            correction->AttachScratch(nullptr, wk.fft_work);
+        }
+    }
     for (int c = 0; c < count; ++c) {
         const float* s = source + c * sourceStride;
         float* p0 = P0 + c * kStride;
-        // The calibration correction and the tilt emphasis keep their stand-in form: the corrected
-        // output is the transmitter output itself.
-        if ((M1 || M2) && P1)
-            for (int i = 0; i < len; ++i) P1[c * kStride + i] = s[i] * (w ? w[i] : 1.0f) * g;
+        float* p1 = P1 ? P1 + c * kStride : nullptr;
+        if (correction) {
+            correction->ApplyCorrection(bx.fftOrder, s, p1, bx.sampleRate);
+            for (int i = 0; i < len; ++i) p1[i] *= (w ? w[i] : 1.0f) * g;
+        } else if ((M1 || M2) && p1) {
+            // The tilt emphasis keeps its stand-in form: the emphasized output is the transmitter
+            // output itself.
+            for (int i = 0; i < len; ++i) p1[i] = s[i] * (w ? w[i] : 1.0f) * g;
+        }
         for (int i = 0; i < len; ++i) p0[i] = s[i] * (w ? w[i] : 1.0f) * g;
     }
     if (section && C == 2) {

@@ -9,6 +9,7 @@
 
 #include "fmrds/rds_settings.h"
 
+class Calibrate;
 class Framework;
 class ProcessingChain;
 struct MainWorker;
@@ -40,6 +41,13 @@ struct CompositeState {
     static constexpr int kPlane = 25088;
     static constexpr int kPlanes = 8;  // one per worker, then the spare plane (kept silent)
     static constexpr int kSynthesis = 16384;
+
+    // Makes the workers' calibration correction objects (off the audio threads, with the
+    // framework).
+    CompositeState();
+    ~CompositeState();
+    CompositeState(const CompositeState&) = delete;
+    CompositeState& operator=(const CompositeState&) = delete;
 
     // ---- written by the engine between blocks ----
     std::atomic<uint8_t> composite_on{0};      // the synthesis runs
@@ -74,6 +82,11 @@ struct CompositeState {
     DitherGenerator dither;
     // The framework's calibration tone phase (radians), run on from block to block inside stage 35.
     double tone_phase = 0.0;
+    // Per worker: the calibration correction of stage 35's corrected output. The correction runs
+    // after the codec hand-off, when the next block may already be in stage 35, so each worker
+    // has its own object (FFT order, rate and work buffer); the gains and phases come from the
+    // settings record of the framework's Calibrate. Null when it could not be made.
+    Calibrate* corrections[kPlanes - 1] = {};
 
     // ---- the synthesis (one worker at a time, in block order) ----
     RdsSyncRings sync;

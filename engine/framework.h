@@ -202,6 +202,9 @@ struct ChainRunSwitches {
     uint8_t dequantizer = 0, dequantizer_detail = 0, job_threads = 0;
     uint8_t dadiruzadud = 0, hole_filler_permission = 0, hole_filler_engine = 0;
     int32_t heavy_processing_limit = 0;
+    // Stage 12's recursive filters: the output high-pass (not phase-linear) and the low-latency
+    // phase rotator; the FFT rotators of stages 14 and 28 take the rotation taps there.
+    uint8_t iir_highpass = 0, rotator_iir = 0, rotator_fft = 0, rotator_late = 0;
     // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
     bool Passes(int k) const { return !hear_active || hear_point >= k; }
 };
@@ -224,6 +227,9 @@ enum class ChainCallKind : int32_t {
     CopyOut,             // buffer: the copy
     AddBack,             // buffer: the copy
     PoolInUse,           // value: buffers held at the end of stage 10
+    IirHighpass,         // value: the frequency
+    IirRotation,
+    RotationTap,         // flag: 0 the ring before the rotation, 1 the ring after it
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -324,6 +330,8 @@ struct MainWorker {
     // The block's extra-signal request, taken at stage 12 (read by stage 35's multiplex).
     uint8_t extra_request = 0;
     OutputPlan plan;  // the whole output plan of stage 12
+    // The recursive output high-pass's frequency in this block (0.0: it did not run).
+    float iir_highpass_frequency = 0.0f;
 };
 
 class Framework : public AlignedNew<Framework> {
@@ -601,6 +609,8 @@ private:
     bool SetupBlock(int w, bool threaded);  // false: a stage wait was ended by the stop
     bool RunStages(int w);  // false: a stage wait was ended by the stop
     void PlanOutputs(MainWorker& wk);
+    void RecursiveFilters(MainWorker& wk);  // stage 12: output high-pass, rotator and its taps
+    void TapBlock(MainWorker& wk, OldSamples* ring);  // channel 0 of the block into a history ring
     void FinishBlock(MainWorker& wk);
     void EndBlock(int w, bool threaded);
     bool Stage(int w, int v);  // false: the wait was ended by the stop; the stage did not run

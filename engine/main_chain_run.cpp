@@ -32,6 +32,9 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/processing_chain.h"
 #include "dsp/common/scratch.h"
+#include "dsp/common/scratch_record.h"
+#include "dsp/filters/output_filter_iir.h"
+#include "dsp/phase/phase_rotation.h"
 #include "engine/framework_threads.h"
 #include "platform/thread_failure.h"
 
@@ -310,6 +313,10 @@ void Framework::TakeSwitches(MainWorker& wk) {
         k.hole_filler_permission = b.holeFillerPermission.load(r);
         k.hole_filler_engine = b.holeFillerEngine.load(r);
         k.heavy_processing_limit = b.heavyProcessingLimit.load(r);
+        k.iir_highpass = b.iirHighpass.load(r);
+        k.rotator_iir = b.phaseRotatorIir.load(r);
+        k.rotator_fft = b.phaseRotatorFft.load(r);
+        k.rotator_late = b.phaseRotator.load(r);
     }
 }
 
@@ -609,6 +616,13 @@ bool Framework::RunStages(int w) {
     wk.extra_request = 0;
     composite_synthesis(*this, wk, c);
     PlanOutputs(wk);
+    RecursiveFilters(wk);
+    // The block dither keeps later recursive filters out of denormal numbers: one generator value
+    // per sample, added to every channel. Stage 12 runs one block at a time in block order, so the
+    // framework's one generator hands the blocks its sequence in that order.
+    add_block_dither(Composite().dither, wk.work[0], kMainChannelStride,
+                     std::clamp(int(wk.contexts[0].frameSize), 0, int(kMainChannelStride)),
+                     std::clamp(int(wk.run_params.channels), 0, 2));
     static constexpr int kWaits2[] = {14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
     // From here on the output scratch is held; a stop gives it back before leaving.
     const auto stopped = [&] {
@@ -648,6 +662,7 @@ bool Framework::RunStages(int w) {
 void Framework::PlanOutputs(MainWorker& wk) {
     constexpr auto r = std::memory_order_relaxed;
     ProcessingChain* c = chain.load(std::memory_order_acquire);
+    wk.channel_order_toggle = 0;
     OutputPlanInputs in;
     in.bypass = bypass.load(r) != 0;
     in.selection = normal_selection.load(r);
@@ -676,6 +691,67 @@ void Framework::PlanOutputs(MainWorker& wk) {
     wk.separate_path = plan.separatePath ? 1 : 0;
     wk.output_lowpass = plan.lowpass;
     wk.out_scratch = wk.pool ? claim_ss(wk.pool) : nullptr;
+}
+
+// Stage 12's recursive filters, which run in block order on the chain's one filter state: the
+// output high-pass when it is not phase-linear (inside its Difference bracket), and the
+// low-latency phase rotator between the two rotation taps. Without the low-latency rotator the
+// taps are made here on the same signal unless an FFT rotator takes them later.
+void Framework::RecursiveFilters(MainWorker& wk) {
+    wk.iir_highpass_frequency = 0.0f;
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    float* block = wk.work[0];
+    if (!c || !block) return;
+    const ChainRunSwitches& sw = wk.sw;
+    ChainContext* main = &wk.contexts[0];
+    const int channels = std::clamp(int(wk.run_params.channels), 1, 2);
+    const AudioSubchainSettings* s = c->settings;
+    OutputFilterIIR* highpass = c->blocks.iirFilters[0];
+    if (sw.iir_highpass && sw.Passes(56) && !sw.bypass && highpass && s) {
+        const float f = s->filters.highpassFrequency;
+        auto* d = static_cast<Difference*>(c->workerSets[wk.index].difference);
+        if (d) {
+            Report(wk, ChainCallKind::Capture, block, s->filters.highpassDiff);
+            d->Store(block, s->filters.highpassDiff);
+        }
+        highpass->frequency = f;
+        Report(wk, ChainCallKind::IirHighpass, block, 0, f);
+        highpass->Process(main, block, channels, &wk.channel_order_toggle);
+        if (d) {
+            Report(wk, ChainCallKind::Apply, block);
+            d->Apply(block, 1.0f);
+        }
+        wk.iir_highpass_frequency = f;
+    }
+    if (sw.rotator_iir) {
+        if (!sw.bypass) TapBlock(wk, c->preRotationHistory);
+        PhaseRotationIIR* rotator = c->blocks.phaseRotationIIR;
+        PhaseRotation* response = c->blocks.phaseRotation;
+        if (sw.Passes(17) && !sw.bypass && rotator && response) {
+            const ScratchRecord scratch{static_cast<float*>(wk.arena), wk.fft_work, nullptr, nullptr};
+            Report(wk, ChainCallKind::IirRotation, block);
+            rotator->Process(&scratch, main, block, channels, response, &wk.channel_order_toggle);
+        }
+        TapBlock(wk, c->postRotationHistory);
+    } else if (!sw.rotator_fft && !sw.rotator_late) {
+        if (!sw.bypass) TapBlock(wk, c->preRotationHistory);
+        TapBlock(wk, c->postRotationHistory);
+    }
+}
+
+// The block write of channel 0 into a history ring, cross-faded over the frames' overlap; a ring
+// that cannot take it records the block's position only.
+void Framework::TapBlock(MainWorker& wk, OldSamples* ring) {
+    if (!ring) return;
+    const ProcessingChain* c = chain.load(std::memory_order_acquire);
+    Report(wk, ChainCallKind::RotationTap, wk.work[0], c && ring == c->postRotationHistory ? 1 : 0);
+    const ChainContext& m = wk.contexts[0];
+    const ChainWindows* cw = m.chainWindows;
+    const int n = m.frameSize;
+    if (cw && cw->inverse && n > 0 && n <= cw->capacity && n <= kMainChannelStride)
+        ring->WriteBlock(wk.work[0], n, m.overlap, cw->inverse, wk.run_slot);
+    else
+        ring->MarkBlock(wk.run_slot);
 }
 
 void Framework::EndBlock(int w, bool threaded) {

@@ -23,6 +23,7 @@
 #include "dsp/voice/voice_detection.h"
 #include "dsp/zivirazid/declip_block.h"
 #include "engine/declip_jobs.h"
+#include "engine/exciter_jobs.h"
 #include "engine/affinity_entry.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/difference.h"
@@ -159,7 +160,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         k.bassCompressors[i] = Make<Compressor2>(s ? &s->vozaZiri.compressor : nullptr, int(lowLatency), 64);
     }
     if (main) k.enhancerWork2 = alloc_record(kEnhancerWorkBytes);
-    for (int i = 0; i < 3; ++i) k.enhancers[i] = Make<HighInYourFace>(rec, 70 + i, k.enhancerWork2);
+    for (int i = 0; i < 3; ++i) k.enhancers[i] = Make<HighInYourFace>(rec, 70 + i, static_cast<SpectrumHistory*>(nullptr));
     k.multiband2 = Make<Multiband2Gate>(s ? static_cast<void*>(&s->outputBands) : rec);
     k.highsExciter = Make<HighsExciter>(rec);
     k.multiband2Wide = Make<Multiband2Wide>(s ? static_cast<void*>(&s->oldMultiband) : nullptr);
@@ -218,6 +219,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     for (Multiband3* m : {k.naturalDynamics, k.autoEq, k.bassEq, k.multiband1, k.multiband2Compressor, k.oldMultiband,
                           k.micMultiband})
         if (m) SetJobTarget(m->jobCodeBase, &Multiband3::RunJob, m);
+    RegisterGeneratorJobs(*this);
     created = true;
 }
 
@@ -238,7 +240,7 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     s.difference = MakeForWorker<Difference>(w);
     // The worker's spectral hole filler reads its switch from its settings record.
     s.enhancer = MakeForWorker<HighInYourFace>(
-        w, settings ? static_cast<void*>(&settings->spectralHoleFiller) : rec, 75, blocks.enhancerWork1);
+        w, settings ? static_cast<void*>(&settings->spectralHoleFiller) : rec, 75, static_cast<SpectrumHistory*>(nullptr));
     s.filters[0] = MakeForWorker<OutputFilter>(w, 0, 0);
     s.filters[1] = MakeForWorker<OutputFilter>(w, 0, 0);
     s.multipath = MakeForWorker<Stereo>(w, settings ? &settings->multipathStereo : nullptr);
@@ -259,7 +261,7 @@ void ProcessingChain::CreateOutputBlocks(int w) {
         s.mpx->pilotPhaseStore = &pilotPhaseStore;
     }
     s.mono = MakeForWorker<Stereo>(w, monoStereoSettings);
-    s.bassExciter = MakeForWorker<HighInYourFace>(w, rec, 120, static_cast<void*>(nullptr));
+    s.bassExciter = MakeForWorker<HighInYourFace>(w, rec, 120, static_cast<SpectrumHistory*>(nullptr));
     StartJobThread(w, 1, affinityTable ? &affinityTable[2 * w + 1].setting : nullptr);
 }
 

@@ -259,6 +259,10 @@ public:
     // clipping, 0.0 where it did and while it does not run.
     OldSamples* inputHistory = nullptr;
     OldSamples* clipIndicatorHistory = nullptr;
+    // preRotationHistory, postRotationHistory: channel 0 of the block before and after the
+    // phase rotation.
+    OldSamples* preRotationHistory = nullptr;
+    OldSamples* postRotationHistory = nullptr;
     // ---- end of the history taps ----
 
 private:

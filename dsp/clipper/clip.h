@@ -8,6 +8,7 @@
 #include "dsp/common/audio.h"
 #include "dsp/clipper/bass_clipper.h"
 #include "dsp/clipper/final_clipper.h"
+#include "dsp/clipper/hard_limit.h"
 #include "dsp/clipper/stereo_clipper.h"
 
 struct ChainContext;
@@ -87,12 +88,4 @@ public:
 
 private:
     void SlicePass(float* slice, const float* source, float* destination, float amount);
-};
-
-class HardLimit : public AlignedNew<HardLimit>, public Audio {
-public:
-    HardLimit(void* settings) : settings(settings) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;
 };

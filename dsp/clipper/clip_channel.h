@@ -80,6 +80,73 @@ public:
     // K - 1).
     float GapStagePosition(int j) const;
 
+    // ---- Bin limit and mix steps ----
+    // Names of these steps in the clipper's other routines (the names here stand):
+    //   LimitAndSpread    = BandLimit     SaturateAndLimit = ScaleBins
+    //   Smooth            = the floor fill of a magnitude row (clip_analysis.cpp; its name in the band
+    //                       steps is Fill...Floor)
+    //   BlockEnvelopes    = Filter        band_limit_reference(_vec) = band_peak_scan / band_power_add
+    //   range_clip        = range_mix_simple, range_clip_soft = range_mix, and their _vec twins
+    //   HighBand          = the pre-limiter's band combine (full, low, mid band; input bins)
+
+    // Limits the packed bins z (count n = N) to the bound pairs b (the real part of bin 0 kept
+    // with keep_dc); then, given reference magnitudes m (one per bin) and unless the channel runs
+    // as a limiter, pulls bins between 150 Hz and 4,500 Hz that were reduced less than their
+    // strong neighbours (tone_mask) down towards the neighbours' ratio. Never raises a bin.
+    void LimitAndSpread(float* z, const float* b, const float* m, int n, bool keep_dc);
+    // Clip dispatcher of the band steps: the limiter (run_as_limiter with limiter_stage, level x0),
+    // the frame-sum limit (sum_mode), or a range clip of [0, N) with the excess record: plain for
+    // run count 1, soft (softness min(d + 0.5, 0.875)) otherwise. x1 is not used.
+    void Limit2(float* signal, const float* thresholds, int run_count, bool sum_mode, float x0, float x1, float d);
+    // Soft saturation of the N samples towards 2 x t (v -> v T / (T + |v|), T = 2 x t scale),
+    // then the bins of the frame limited to bin_limit (the real part of bin 0 kept unless dc_flag).
+    void SaturateAndLimit(float* signal, const float* thresholds, float x);
+    // Block-wise limit of frame q (N samples, in place) against the block rows in block_envelopes:
+    // blocks of L = 2^order samples every L - V; between the two block passes the whole frame is
+    // limited bin by bin to the magnitudes of reference (a time frame, transformed in place). With
+    // filter_first the rows are first built from the reference (BlockEnvelopes). p: L + 2 floats
+    // of scratch. Returns false (frame unchanged) when the geometry does not fit the rows.
+    bool FilterBlocks(float* p, int order, int L, int V, float* q, float* reference, bool filter_first);
+    // Mix of processed bins D with their source S (packed transforms). smoothing clear: by frequency ranges (bins
+    // below f1 from S, a ramp to D at f2; with update_bass_band the band f3 .. f4 fades from D to S
+    // and write_back copies D's bins below f4 into S). smoothing set: per group of bins above
+    // 5.5 kHz from the energy of S against the strongest group of D.
+    void Update(bool smoothing, float* S, float* D, bool write_back, float f1, float f2, float f3, float f4);
+    void UpdateSimple(bool smoothing, const float* S, float* D, float f1, float f2);
+
+    // ---- Envelope, band merge ----
+    // Block thresholds (every 25 samples, over 50) that keep the weighted energy of v within a
+    // target drawn from the reference q, then EnvelopeStep on y. x: the frame whose transform (into
+    // X, N + 2 floats) gives the low-frequency correction.
+    void Envelope(const float* x, float* X, const float* q, const float* v, float* y);
+    // Clamps y (N samples) to +- the block thresholds interpolated per sample, times frame_window.
+    void EnvelopeStep(float* y) const;
+    // Pre-limiter band merge into Z (n-point packed transforms): B below 800 Hz, the quieter of B and
+    // Cc up to 4,500 Hz, A above; each candidate first blended with Z (merge settings, level x).
+    void HighBand(float* A, float* B, float* Cc, float* Z, int n, float x);
+
+    // ---- Bass intermodulation protection ----
+    // Replaces the frame (N samples, in place) by its protected version: the bass bands clipped on
+    // their own thresholds, the mids and highs clipped, the bass part of the intermodulation the
+    // highs would cause with the bass removed; adapts gain_mid and gain_high for the next frame.
+    // X: N + 2 floats of scratch (the frame's transform).
+    void ImdProtection(float* X, float* frame, bool oversampled);
+    // Clips the bass of p below f1 .. f2 Hz in `passes` passes at level 32768 L (q: N + 2 floats
+    // of scratch; squared: the low band taken with LowPassTaper).
+    void ClipBass(float* p, float* q, int passes, float f1, float f2, float L, bool squared);
+    // out (N + 2 floats) = x low-passed: full below bin(start), a falling squared ramp to bin(stop),
+    // zero above (a negative frequency is the Nyquist bin).
+    void LowPassTaper(const float* x, float* out, float start, float stop);
+
+    // ---- Pre-limiter ----
+    // The three bands of frame S (N samples, in place) clipped at 32768 prelimiter_level and merged
+    // by HighBand over the whole frame (prelimiter_bands at or above the order) or in blocks of
+    // 2^prelimiter_bands with half overlap (HighBandBlocks).
+    void PreLimit(float* S);
+    // Band merge in blocks of k = 2^b samples at hops of k / 2 through transition_window, from the
+    // band signals and frame into output (N samples).
+    void HighBandBlocks(int b, int k, float* frame, float* output);
+
     // ---- Column step ----
     // One column: analysis of frame against reference (as Analyze), the final-stage modes, the
     // low-band passes and the final clip into output (N floats). Returns 1 when the output is the
@@ -242,6 +309,68 @@ public:
     float tone_window[129];
     int32_t tone_window_width = -1;
 
+    // ---- Intermodulation protection settings and state ----
+    bool imd_diff = false;
+    bool bass_stage1_on = false, bass_stage1_shape2 = false;
+    float bass_stage1_freq1 = 60.0f, bass_stage1_freq2 = 120.0f, bass_stage1_level = 1.0f;
+    int32_t bass_stage1_reps = 1;
+    bool bass_stage3_on = false;
+    float bass_stage3_freq1 = 60.0f, bass_stage3_freq2 = 120.0f, bass_stage3_level = 1.0f;
+    int32_t bass_stage3_reps = 1;
+    int32_t bass_reps = 2, mids_reps = 2;
+    bool bass_smooth_slope = false;
+    float midbass_clip_level = 1.0f, mids_clip_level = 1.0f, highs_clip_level = 1.0f;
+    bool voice_vibrations = false;
+    float mids_factor_prev = 1.0f;
+    bool upsampled_highs_clipping = false;
+    bool highs_base_rate_clip = true;
+    bool imd_legacy = false;
+    float imd_strength = 1.0f, imd_threshold = 0.0f, imd_start_freq = 150.0f;
+    bool imd_stop_early = false;
+    float gap_upper_base = 4800.0f, gap_upper_span = 0.0f;
+    float gap_upper_base_last = 4800.0f, gap_upper_span_last = 0.0f;
+    float gap_freq_offset = 0.0f;
+    float gap_bass_freq = 0.0f;
+    int32_t highs_protection_reps = 0;
+    float presaturate_level = 0.0f;
+    // Frame-sized scratch of the stage (owned here rather than lent by the clipper block).
+    float saved_input[kMaxFrame + 4];
+    float imd_work[16416];  // four times a frame: the oversampled estimate
+    float smooth_slope_snapshot[kMaxFrame + 4];
+    float smooth_slope_work[kMaxFrame + 4];
+    float imd_transform[kMaxFrame + 4];  // the frame's transform during the stage
+    // The frame's transform at the start of the clip iterations: the reference of the gap stages'
+    // updates.
+    float gap_reference[kMaxFrame + 4];
+
+    // ---- Pre-limiter settings and state ----
+    bool prelimiter_on = false, prelimiter_after_imd = false, prelimiter_monitor = false, prelimiter_diff = false;
+    float prelimiter_level = 1.0f, prelimiter_band_level = 1.0f;
+    // Transforms of the three bands and of the frame (the blocks of HighBandBlocks).
+    float bins_full[kMaxFrame + 4], bins_low[kMaxFrame + 4], bins_mid[kMaxFrame + 4], bins_input[kMaxFrame + 4];
+
+    // ---- Bin limit, mix, envelope and merge state ----
+    bool update_bass_band = false;          // Update's extra transition band f3 .. f4
+    float update_groups[kMaxBins + 2];      // group weights of the smoothing branch
+    float filter_frame[kMaxFrame + 4];      // work frame of FilterBlocks
+    int32_t filter_window_key = -1;         // block length and overlap block_window was built for
+    const float* envelope_weights = nullptr;  // per-sample weights of the threshold search (null: window_inverse)
+    float envelope_correction = 0.0f;       // low-frequency correction setting
+    float envelope_offset = 0.0f;           // correction offset setting
+    static constexpr int kEnvelopeBlocks = 200;
+    float envelope_thresholds[kEnvelopeBlocks];  // T, one per 25 samples (65,536: no clipping)
+    float envelope_ratio[kEnvelopeBlocks];       // P
+    float envelope_level_q[kEnvelopeBlocks], envelope_level_v[kEnvelopeBlocks];
+    float envelope_weight[kEnvelopeBlocks];      // w
+    float envelope_target[kEnvelopeBlocks];      // the energy target o of each block (last call)
+    int32_t envelope_blocks = 0;                 // blocks of the last call
+    // Merge settings of HighBand: scale s1 ("Tones only"), split s2 ("Tones threshold"), offset s3
+    // ("Smothering").
+    float merge_scale = 0.0f, merge_split = 0.0f, merge_offset = 0.0f;
+    float peak_output[kMaxBins];     // largest |Z| before a merge, per bin
+    float peak_reduction[kMaxBins];  // largest reduction of a merge, per bin
+    bool peaks_updated = false;
+
     // The engine's output gain (R 1.0), level pair (R -1.0, -1.0) and job hand-off record, whose
     // 0xdead word the engine overwrites (construction only).
     float output_gain = 1.0f;
@@ -273,7 +402,22 @@ private:
                   float a_s, float B, bool long_rows);
     void Tilt(float* row, int bins, int n);
     void GapPreclip(float o, float* frame);
+    // Threshold update after gap stage j (first iteration j0) of the result in work buffer b.
+    void GapUpdate(int j, int j0, int b);
     void ProtectTones(float* spectrum);
+    // The neighbour spread shared by ProtectTones and LimitAndSpread: X (n-point bins) against
+    // the reference magnitudes ref, a: magnitude scratch; floor_excess keeps the excess target >= 0.
+    void SpreadToNeighbours(float* X, const float* ref, int n, float* a, bool floor_excess);
+    void BlendCandidate(float* Y, const float* Z, int from, int to, int n, float x);
+    void BlockPass(float* p, int order, int L, int V, const float* src, float* dst, int rows, bool vector_limit);
+    // Forward transform of v in place, every bin held to bin_limit (the real part of bin 0 kept
+    // unless dc_flag), inverse.
+    void LimitToBins(float* v);
+    // v (N + 2 floats) through the band mask (fa, fb, fc, fd) of CurveA, in place.
+    void MaskInPlace(float* v, float fa, float fb, float fc, float fd);
+    // The highs clip of the intermodulation stage on H; `shape` adds the bin limit and the mask
+    // from d Hz.
+    void ClipHighs(float* H, bool oversampled, bool shape, float d);
     void GapFill(int count, int bins, float* row, float step, float scale, bool smooth);
 
     // Cache keys.

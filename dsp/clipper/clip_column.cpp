@@ -115,6 +115,20 @@ int Clip1Ch::ColumnStep(float* spectrum, const float* frame, const float* refere
         output_level_ratio = static_cast<float>(std::sqrt((1.0 + sum_squares(output, N)) / std::max(double(o5), 1e-30)));
     };
 
+    // 2, 3. Intermodulation protection before or after the pre-limiter; the pre-limiter's monitor
+    // and difference outputs end the step.
+    if (imd_protection && prelimiter_after_imd) ImdProtection(imd_transform, S, oversampled);
+    if (prelimiter_on && !run_as_limiter && !split_clip_mode && !(imd_only && imd_protection && prelimiter_after_imd)) {
+        PreLimit(S);
+        if (prelimiter_monitor || prelimiter_diff) {
+            finish(S);
+            if (prelimiter_diff)
+                for (int i = 0; i < N; ++i) output[i] -= saved_input[i];
+            return 1;
+        }
+    }
+    if (imd_protection && !prelimiter_after_imd) ImdProtection(imd_transform, S, oversampled);
+
     // 4. Final stage.
     limiter_stage = true;
     if (bass_only) {

@@ -153,13 +153,15 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
 
     // 1. Highs ratio.
     float W = 1.1f;
-    if (gap_stages > 0 && !highs_level_fixed) {
-        Forward(work_buffers[0], spectrum);
-        float low = 1.0f, high = 1.0f;
-        const int a = std::min(H, static_cast<int>(2000.0f * float(N) / fs + 0.5f));
-        const int st = std::min(H, static_cast<int>(5000.0f * float(N) / fs + 0.5f));
-        magnitude_sums(a, st, H + 1, spectrum, &low, &high);
-        W = std::fmax(1.0f, gap_threshold * low / high);
+    if (gap_stages > 0) {
+        Forward(work_buffers[0], gap_reference);
+        if (!highs_level_fixed) {
+            float low = 1.0f, high = 1.0f;
+            const int a = std::min(H, static_cast<int>(2000.0f * float(N) / fs + 0.5f));
+            const int st = std::min(H, static_cast<int>(5000.0f * float(N) / fs + 0.5f));
+            magnitude_sums(a, st, H + 1, gap_reference, &low, &high);
+            W = std::fmax(1.0f, gap_threshold * low / high);
+        }
     }
 
     // 2. Iteration range.
@@ -180,6 +182,7 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
         if (j < 0) {
             if (prioritize_mids && j == -1) {
                 g = W;
+                if (presaturate_level != 0.0f) SaturateAndLimit(v, t, 32768.0f * presaturate_level * W);
                 std::memcpy(input_snapshot, v, sizeof(float) * static_cast<size_t>(N));
                 input_snapshot[N] = 0.0f;
             } else {
@@ -187,6 +190,17 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
                 g = (gap_method != 0 && o <= 1.0f) ? (gap_hf_priority * o + 1.0f) * W : W;
                 if (gap_method != 0 && o <= 1.0f && gap_preclip_on && j - j0 >= gap_bass_stages) GapPreclip(o, v);
             }
+        } else if (j == 0 && presaturate_level != 0.0f && !prioritize_mids) {
+            SaturateAndLimit(v, t, 32768.0f * presaturate_level);
+        }
+        if (j >= 1 && j < highs_protection_reps && imd_protection && !run_as_limiter) {
+            // The highs above 5 kHz held to the high-band envelope.
+            float* h = limit_gain;
+            Forward(v, transform_buffer);
+            BandToTime(transform_buffer, h, 5000.0f, 6000.0f, -1.0f, -1.0f);
+            for (int i = 0; i < N; ++i) v[i] -= h[i];
+            EnvelopeStep(h);
+            for (int i = 0; i < N; ++i) v[i] += h[i];
         }
         const float u = j < 0 ? foldback_depth / std::pow(1.5f, float(E))
                               : foldback_depth / std::pow(1.5f, float(E - std::max(j, 0)));
@@ -261,9 +275,41 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
                 r[2 * k + 1] = w * input_snapshot[2 * k + 1] + (1.0f - w) * r[2 * k + 1];
             }
             Inverse(r, r);
+        } else if (j < -mids) {
+            GapUpdate(j, j0, b);
         }
     }
     return b;
+}
+
+void Clip1Ch::GapUpdate(int j, int j0, int b) {
+    const int f = gap_bass_stages, d = j - j0;
+    const float r = (f != 1 && gap_method != 0) ? 1.0f - float(d) / float(f - 1) : 0.0f;
+    float q = 0.0f;
+    bool last_bass = false;
+    if (std::max(d, 0) < f) {
+        q = gap_bass_freq;
+        if (q >= 30.0f) q -= r * (q - 30.0f);
+        q = std::fmax(q, 0.0f);
+        last_bass = f == d + 1;
+    }
+    const float o = gap_method != 0 ? GapStagePosition(j) : 0.0f;
+    float lower, upper;
+    if (gap_method == 0) {
+        lower = 2400.0f;
+        upper = 4800.0f;
+    } else if (o > 1.0f) {
+        lower = 24000.0f;
+        upper = 48000.0f;
+    } else {
+        lower = gap_freq_base + o * gap_freq_span;
+        upper = (prioritize_mids && j == -2) ? gap_upper_base_last + o * gap_upper_span_last
+                                             : gap_upper_base + o * gap_upper_span;
+    }
+    float* v = work_buffers[b];
+    Forward(v, v);
+    Update(gap_method == 3, gap_reference, v, last_bass, lower, upper, q, 1.5f * q);
+    Inverse(v, v);
 }
 
 float Clip1Ch::GapStagePosition(int j) const {
@@ -300,74 +346,4 @@ void Clip1Ch::GapPreclip(float o, float* v) {
     Inverse(v, v);
 }
 
-void Clip1Ch::ProtectTones(float* X) {
-    const int N = frame_length, H = N / 2;
-    const float w = float(N) / std::max(sample_rate, 1.0f);
-    int C = std::min(static_cast<int>(tone_width), static_cast<int>(200.0f * w + 0.5f));
-    if (C < 1) return;
-    int D;
-    if (C > 64) {
-        C = 64;
-        D = 32;
-    } else {
-        D = C == 1 ? 1 : C / 2;
-    }
-    const float Ep = 1.0f / float(D);
-    const int end = std::min(H - C - D, static_cast<int>(4500.0f * w));
-    const int G = std::max(static_cast<int>(150.0f * w), C);
-    const int Hh = std::max(static_cast<int>(350.0f * w), C);
-    const int F = std::min(H - C - D, static_cast<int>(3500.0f * w));
-    if (end <= G) return;
-
-    if (C != tone_window_width) {
-        for (int m = -C; m <= C; ++m) {
-            const float a = 1.25f / float(C) * float(C + 1 - std::abs(m));
-            tone_window[m + C] = a <= 1.0f ? std::sin(1.57f * a) : 0.9999997f;
-        }
-        tone_window_width = C;
-    }
-    float* M = transform_buffer;
-    const int top = std::min(C + end, H);
-    for (int k = 0; k < top; ++k) M[k] = std::hypot(X[2 * k], X[2 * k + 1]) + 1e-8f;
-    for (int k = top; k <= H; ++k) M[k] = 0.0f;
-
-    const float* ref = tone_reference;
-    float l = 1.0f, z = 0.0f, dl = 0.0f, dz = 0.0f;
-    for (int i = G; i < end; ++i) {
-        if ((i - G) % D == 0) {
-            float lambda;
-            if (i < Hh) lambda = float(i + D - G) / float(std::max(Hh - G, 1));
-            else if (i <= F) lambda = 1.0f;
-            else lambda = float(end - D - i + 1) / float(std::max(end - F, 1));
-            float best = -1.0f, lt = 1.0f, zt = 0.0f;
-            bool any = false;
-            for (int n = D - C - 1; n <= C + D - 1; ++n) {
-                const int k = i + n;
-                if (k < 0 || k > H || !tone_mask[k]) continue;
-                const float t = tone_window[n - D + 1 + C] * lambda;
-                const float tr = t * ref[k], tm = t * M[k];
-                if (!any || tr > best) {
-                    best = tr;
-                    lt = tr > 0.0f ? tm / tr : 1.0f;
-                }
-                zt = any ? std::fmax(zt, tr - tm) : tr - tm;
-                any = true;
-            }
-            if (!any) {
-                lt = 1.0f;
-                zt = 0.0f;
-            }
-            dl = (lt - l) * Ep;
-            dz = (zt - z) * Ep;
-        }
-        l += dl;
-        z += dz;
-        const float r = std::fmax(ref[i], 1e-8f);
-        if (M[i] / r > 1.01f * l && l < 1.0f) {
-            // Never below 0: a target at or under 0 would flip the bin.
-            const float g = std::clamp((ref[i] - std::fmax(std::fmin((1.0f - l) * ref[i], z), 0.0f)) / M[i], 0.0f, 1.0f);
-            X[2 * i] *= g;
-            X[2 * i + 1] *= g;
-        }
-    }
-}
+void Clip1Ch::ProtectTones(float* X) { SpreadToNeighbours(X, tone_reference, frame_length, transform_buffer, false); }

@@ -20,7 +20,7 @@ inline bool vec_on() { return sse2_enabled.load(std::memory_order_relaxed); }
 inline __m128 thresholds4(const float* t, int k, int i) {
     if (k == 1) return _mm_loadu_ps(t + i);
     if (k == 2) {
-        const __m128 two = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(t + i / 2)));
+        const __m128 two = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(t + i / 2)));
         return _mm_unpacklo_ps(two, two);
     }
     return _mm_set1_ps(t[i / 4]);
@@ -320,11 +320,12 @@ void band_limit_complex(int count, float* X, const float* R, float factor) {
         _mm_storeu_ps(X + 2 * k, _mm_mul_ps(x, g));
     }
     if (k < bins) {
-        // The last bin alone, in the low lanes (no read or write past the spectrum).
-        const __m128 x = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(X + 2 * k)));
-        const __m128 r = _mm_castpd_ps(_mm_load_sd(reinterpret_cast<const double*>(R + 2 * k)));
+        // The last bin alone, in the low lanes (no read or write past the end); 64-bit moves that
+        // need no 8-byte alignment of the float arrays.
+        const __m128 x = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(X + 2 * k)));
+        const __m128 r = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(R + 2 * k)));
         const __m128 g = raw_gain(_mm_mul_ps(r, f), power_pairs(x));
-        _mm_store_sd(reinterpret_cast<double*>(X + 2 * k), _mm_castps_pd(_mm_mul_ps(x, g)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(X + 2 * k), _mm_castps_si128(_mm_mul_ps(x, g)));
     }
 }
 

@@ -56,6 +56,12 @@ void range_clip_soft_x4_vec(float* v, const float* t, float* excess, int start, 
 void magnitude_sums(int a, int start, int end, const float* spectrum, float* first, float* second);
 void magnitude_sums_vec(int a, int start, int end, const float* spectrum, float* first, float* second);
 
+// Adds over the bins [first, end): acc[0] += sum |R|, acc[1] += sum |X1|, acc[2] += sum |X2|,
+// acc[3] += sum max(|X1| - |R|, 0), acc[4] += sum max(|X2| - |R|, 0). The four-wide member works
+// on pairs of bins (both ends halved) with 1 / rsqrt as magnitude.
+void band_excess_sums(int first, int end, const float* R, const float* X1, const float* X2, float* acc);
+void band_excess_sums_vec(int first, int end, const float* R, const float* X1, const float* X2, float* acc);
+
 // Reference-bound bin limiters on a packed spectrum (bin k at floats 2k, 2k + 1); count is the
 // frame length N. Each multiplies a bin by min(bound x factor / |X_k|, 1); a bin of magnitude 0
 // stays 0 (its gain is 1).

@@ -1,38 +1,135 @@
 #pragma once
-// Exciter blocks: the spectral generator (its frame processing not yet in place: frames pass
-// unchanged; its slice kernels are in dsp/exciter/slice_kernels.cpp) and the highs exciter
-// (dsp/exciter/highs_exciter.h).
+// Exciter blocks: the generator HighInYourFace (driver in generator_driver.cpp, slice in
+// generator_slice.cpp, band step in band_step.cpp, slice kernels in slice_kernels.cpp) and the
+// highs exciter (dsp/exciter/highs_exciter.h).
 #include <cstdint>
+#include <cstdlib>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
 #include "dsp/exciter/highs_exciter.h"
+#include "dsp/exciter/generator_settings.h"
 #include "dsp/exciter/slice_records.h"
 
 struct ChainContext;
 
+class DeclipJobSlot;
+
+// Stage waits of a chain as the hole-filling path sees them; the chain implements it.
+class GeneratorStageGate {
+public:
+    // Waits until the previous worker's block has passed the stage; false when the chain stops.
+    virtual bool WaitStage(int worker, int stage) = 0;
+
+protected:
+    ~GeneratorStageGate() = default;
+};
+
+// Capacities of the generator's arrays (FFT sizes up to 4,096 points).
+constexpr int kGeneratorMaxOrder = 12;
+constexpr int kGeneratorChannelFloats = 4224;      // one channel of the chain's buffers
+constexpr int kGeneratorBandFloats = 16896;        // 4N + 2 at N = 4,096, padded
+constexpr int kGeneratorWindowFloats = 2144;       // one band-window row
+constexpr int kGeneratorMaxHalfBand = 357;         // largest k whose 6k + 1 values fit a row
+constexpr int kGeneratorFrameRows = 13;            // 1,024-point frames of a 4,096-point block
+constexpr int kGeneratorRowFloats = 544;
+constexpr int kGeneratorShapePasses = 129;         // channel passes of one shape collection
+
 class HighInYourFace : public AlignedNew<HighInYourFace>, public Audio {
 public:
-    HighInYourFace(void* settings, int jobBase, void* workRecord) : settings(settings), jobBase(jobBase), workRecord(workRecord) {}
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
+    // settings: the block's HighInYourFaceSettings (null: a record of its own with the defaults
+    // of the job code's feature). history: where the slices record their magnitude lists (null:
+    // nothing is recorded).
+    HighInYourFace(void* settings, int jobCode, SpectrumHistory* history);
+    void Reset() override;
+
+    // The chains' present call: the chain does not yet hand over the block's record, job slot
+    // and stage, so the frame passes unchanged.
     void Process(ChainContext*, float*, int, uint8_t&) {}
-    void* settings;  // byte 0: the block's own switch
-    int jobBase;
-    void* workRecord;
-    // The detection figure of the last block processed (the spectral hole filler's level).
+
+    // One block: channel c of input, output and channel data at c x 4,224 floats (output may be
+    // the input); aux_output null except in the shape collection. job: the job slot that runs
+    // slice 1 when the threaded flag is set (null: both slices on this thread). gate, worker,
+    // stage: the stage that the hole-filling frame loop waits for (gate null: none).
+    void Process(void* context, float* channel_data, DeclipJobSlot* job, ChainContext* frame, const float* input,
+                 float* output, float* aux_output, uint8_t difference, int channel_count, uint8_t& toggle,
+                 uint8_t measuring, uint8_t regular_call, GeneratorStageGate* gate, int worker, int stage);
+    // One pass of the shape collection (noise through the block); false when it could not run
+    // (no scratch buffers, no transform of the frame's order).
+    bool CollectShape(void* context, float* channel_data, DeclipJobSlot* job, ChainContext* frame, int channel_count,
+                      uint8_t& toggle);
+    // Band-pass mask on the packed bins of the block's N: zero below a, a ramp up to b, a
+    // ramp down from start to end, zero from end to N/2.
+    void BandMask(float* X, int a, int b, int start, int end) const;
+    // The whole work on one channel.
+    void ProcessSlice(int k);
+    // Job entry of the chain's job thread: slice `channel` of the block.
+    static void RunJob(void* block, int32_t code, int32_t channel);
+    // Seeds the block's noise generator (the shape collection's source).
+    void SeedNoise(unsigned seed);
+
+    const HighInYourFaceSettings& Record() const { return *record_; }
+    void* settings;
+    int job_code;
+    // Read by the chains after the hole filler's call (its published top frequency).
     float detection = -1.0f;
+
+    // Inputs written by the caller before each call.
+    float upper_limit = 1000000.0f;
+    float top_frequency = -1.0f;
+    float published_top_frequency = -1.0f;
+    float detected_cutoff = -1.0f;
+    float speech_level = 0.0f;
+
+    // Geometry and tables kept by the driver.
+    int shape_counter = 0;
+    int blocks_produced = 0;
+    uint8_t regular_call = 0;
+    float generation_start = 0.0f, slope_limit = 0.0f, generation_floor = 0.0f;
+    int norm_order = -1, norm_tag = -1, norm_overlap = -1;
+    int window_width = -1, window_order = -1;
+    int geo_overlap = -1, geo_order = -1;
+    float geo_distance = -1.0f;
+    int start_bin = -1, top_bin = -1, bass_top_bin = -1, band_length = -1, band_length_3 = -1;
+    int bass_width_extra = -1;
+    int ring_slot = 0;
+    int pink_key = -1;
+    float level_state[2] = {1.0f, 1.0f};
+    float top_state_f[2] = {0.0f, 0.0f};  // reconstruction top per channel, bins of a 1,024-point frame
+    int row_count[2] = {0, 0};
+    int frame_values[2][kGeneratorFrameRows] = {};
+
+    alignas(64) float sub_window[1024];
+    alignas(64) float band_windows[3][kGeneratorWindowFloats];
+    alignas(64) float sub_norm[kGeneratorChannelFloats];
+    alignas(64) float sub_ola[kGeneratorChannelFloats];  // 1 / overlap-add gain of the frame windows
+    float sub_energy[16];
+    alignas(64) float shape_gain_a[kGeneratorChannelFloats];
+    alignas(64) float shape_gain_b[kGeneratorChannelFloats];
+    alignas(64) float sum_in[kGeneratorChannelFloats];
+    alignas(64) float sum_out[kGeneratorChannelFloats];
+    alignas(64) float sum_aux[kGeneratorChannelFloats];
+    alignas(64) float pink[4100];
+    alignas(64) float frame_table[2][kGeneratorFrameRows][kGeneratorRowFloats];
+
+    // ---- Band step (the hole-filling kernel) on the bins X (input) and G (generated, in
+    // place) of bins 0 .. a: bin gains into bin_a, the frame's hole map into row, its top bin
+    // into *top_slot. b: the floor level, c: a factor on the whole of G; d: the slice.
+    void BandStep(const float* X, float* G, int a, float* bin_a, const float* bin_b, float b, float c, float* row,
+                  int d, int* top_slot);
 
     // ---- Slice kernels. Each call works on channel c's state only; the two channels may run on
     // two threads at once.
 
-    // Static frequency curve with optional peak suppression on the packed spectrum X of bins
+    // Static frequency curve with optional peak suppression on the packed bins X of bins
     // 0 .. n (slice order b, n at most kSliceMaxBins), in place. The curve is rebuilt only when
     // the order, n, the rate or one of the channel's eight curve settings changed.
     void SliceKernel(float* X, int c, int b, int n);
     // Short-time loop of one channel over a slice of `length` samples (at least 1,024): windows of
     // 1,024 samples every 256, each transformed from a and b (times weights[i] and the window),
-    // B processed (first pass: SliceSpectrum, or BandStep in band-step mode; second pass: the band
-    // weights in band-step mode), transformed back and overlap-added into out. A and B are work
+    // B processed (first pass: SliceSpectrum, or BandStep in band-step mode into the window's
+    // frame-table row; second pass, band-step mode: B times that row and the gap factor),
+    // transformed back and overlap-added into out. A and B are work
     // spectra of kSliceSpectrumFloats floats. levels[i] (null: 1) scales the history's values of
     // window i; the windows in the history range go to slots first_slot, first_slot + 1, ...
     void SliceStep(float* A, float* B, const float* a, const float* b, const float* window, const float* weights,
@@ -42,8 +139,6 @@ public:
     void SliceSpectrum(const float* A, float* B, int n, float* g1, float* g2, int c);
     // Magnitude list out[k] = v |A[k] + B[k]| for k = 0 .. 512; entry 527 = 512; the maximum.
     float WeightBins(const float* A, const float* B, float* out, bool sort, float v);
-    // Stand-in of the band step of band-step mode: B passes unchanged.
-    void BandStep(const float* A, float* B, int c);
 
     // Slice settings and state.
     SliceSettings slice_settings;
@@ -56,7 +151,46 @@ public:
     SpectrumHistory* history = nullptr;  // null: no history is written
     SliceChannelState slice[2];
 
+    // Per-slice arrays of the slice and the band step.
+    alignas(64) float band_signal[2][kGeneratorBandFloats];
+    alignas(64) float band_bins[2][kGeneratorBandFloats];
+    alignas(64) float bin_arrays_a[2][1056];
+    alignas(64) float bin_arrays_b[2][1024];
+    alignas(64) float input_mags[2][kGeneratorWindowFloats];
+    alignas(64) float reference_mags[2][kGeneratorWindowFloats];
+    alignas(64) float generated_mags[2][kGeneratorWindowFloats];
+    alignas(64) float level_curve[2][kGeneratorRowFloats];
+    alignas(64) float spread_curve[2][kGeneratorRowFloats];
+    alignas(64) float hole_gains[2][kGeneratorRowFloats];
+    float slice_top[2] = {-1.0f, -1.0f};  // each slice's lowest top frequency of this block
+
 private:
     void Tonality(const float* A, int c);
     bool InHistoryRange(int start) const;
+    void BinStage(int k, float* s1, float* s2, float* s3, float* s4, float* cd, const float* in);
+    void CopySliceSettings();
+    float WholeBlockFloor(const float* X, int k, int a);
+    int NoiseValue();
+
+    int sub_window_mode_ = -1;  // the mode sub_window was built for
+    HighInYourFaceSettings own_record_;
+    const HighInYourFaceSettings* record_ = nullptr;
+    // Hand-off to the slices.
+    uint8_t measuring_ = 0;
+    uint8_t difference_ = 0;
+    float* scratch_[5] = {};
+    const float* input_ = nullptr;
+    float* output_ = nullptr;
+    float* aux_output_ = nullptr;
+    float* channel_data_[2] = {};
+    DeclipJobSlot* job_ = nullptr;
+    const float* analysis_ = nullptr;
+    const float* inverse_analysis_ = nullptr;
+    GeneratorStageGate* gate_ = nullptr;
+    int worker_ = -1, stage_ = -1;
+    void* context_ = nullptr;
+    ChainContext* frame_ = nullptr;
+    // The shape noise: a generator of rand()'s kind on a state of the block's own.
+    char noise_state_[128] = {};
+    random_data noise_ = {};
 };

@@ -1,6 +1,8 @@
-// Slice kernels of the spectral generator: the static curve with peak suppression, the
+// Slice kernels of the generator: the static curve with peak suppression, the
 // short-time loop of 1,024-point transforms, the reference-guided gains of one transform and the
 // weighted magnitude lists.
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -46,12 +48,69 @@ float scale_list(float* row, float v, bool sort) {
     return top;
 }
 
+// |X| of the four bins from X (eight floats), as bin_magnitude computes each.
+inline __m128 magnitudes4(const float* X) {
+    const __m128 a = _mm_loadu_ps(X), b = _mm_loadu_ps(X + 4);
+    const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+}
+
+// Both floats of the four bins from X (eight floats) times x.
+inline void scale_pairs4(float* X, __m128 x) {
+    _mm_storeu_ps(X, _mm_mul_ps(_mm_loadu_ps(X), _mm_unpacklo_ps(x, x)));
+    _mm_storeu_ps(X + 4, _mm_mul_ps(_mm_loadu_ps(X + 4), _mm_unpackhi_ps(x, x)));
+}
+
+// V[L] = sqrt(L) x the sum over m = 1 .. u - L of |M_L[m] - M_L[m - 1]|, L = 1 .. 39, where
+// M_L[m] is the maximum of P[m .. m + L - 1]. All 39 scales at once: the maxima of bin m are
+// row m of T (T[m][L] = max(P[m], T[m + 1][L - 1]), built from the top bin down, four scales
+// per step), and the 39 sums run side by side, each over ascending m exactly as a sum of its
+// own would (a scale whose window passes the top adds 0, which leaves a sum as it is).
+void RoughnessByScale(const float* P, int u, float* T, float* V) {
+    constexpr int W = kSliceScaleRowFloats;
+    const __m128 empty = _mm_set1_ps(-INFINITY);
+    float* top = T + size_t(u) * W;
+    for (int L = 0; L < W; L += 4) _mm_storeu_ps(top + L, empty);
+    for (int m = u - 1; m >= 0; --m) {
+        float* row = T + size_t(m) * W;
+        const float* next = row + W;
+        const __m128 p = _mm_set1_ps(P[m]);
+        row[0] = -INFINITY;
+        for (int L = 1; L < kRoughnessScales; L += 4) _mm_storeu_ps(row + L, _mm_max_ps(p, _mm_loadu_ps(next + L - 1)));
+    }
+    constexpr int G = kRoughnessScales / 4;  // the groups of scales 0 .. 39
+    constexpr int H = G / 2;                   // groups per sweep (their sums stay in registers)
+    __m128 sum[G];
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    for (int g0 = 0; g0 < G; g0 += H) {
+        __m128 acc[H], lane[H];
+        for (int i = 0; i < H; ++i) {
+            acc[i] = _mm_setzero_ps();
+            const float l = float(4 * (g0 + i));
+            lane[i] = _mm_setr_ps(l, l + 1.0f, l + 2.0f, l + 3.0f);
+        }
+        for (int m = 1; m < u; ++m) {
+            const float* row = T + size_t(m) * W + 4 * g0;
+            const float* prev = row - W;
+            // Scale L counts while m + L - 1 < u, that is L < u - m + 1.
+            const __m128 limit = _mm_set1_ps(float(u - m + 1));
+            for (int i = 0; i < H; ++i) {
+                const __m128 d = _mm_andnot_ps(sign, _mm_sub_ps(_mm_loadu_ps(row + 4 * i), _mm_loadu_ps(prev + 4 * i)));
+                acc[i] = _mm_add_ps(acc[i], _mm_and_ps(d, _mm_cmplt_ps(lane[i], limit)));
+            }
+        }
+        for (int i = 0; i < H; ++i) sum[g0 + i] = acc[i];
+    }
+    float s[4 * G];
+    for (int g = 0; g < G; ++g) _mm_storeu_ps(s + 4 * g, sum[g]);
+    for (int L = 1; L < kRoughnessScales; ++L) V[L] = std::sqrt(float(L)) * s[L];
+}
+
 }  // namespace
 
 SliceChannelState::SliceChannelState() {
     std::fill(std::begin(curve_key), std::end(curve_key), NAN);
-    std::fill(std::begin(band_weights), std::end(band_weights), 1.0f);
-    band_weights[kMagnitudeCountEntry] = 0.0f;
 }
 
 void HighInYourFace::SliceKernel(float* X, int c, int b, int n) {
@@ -154,8 +213,6 @@ float HighInYourFace::WeightBins(const float* A, const float* B, float* out, boo
     return scale_list(out, v, sort);
 }
 
-void HighInYourFace::BandStep(const float*, float*, int) {}
-
 bool HighInYourFace::InHistoryRange(int start) const {
     const int L = frame_size, P = history_margin;
     return start >= P / 2 && start <= std::min(L - P / 2 - 512, L - 1280);
@@ -245,18 +302,30 @@ void HighInYourFace::SliceStep(float* A, float* B, const float* a, const float* 
                 }
                 ++written;
             }
-            if (band_mode) BandStep(A, B, c);
-            else SliceSpectrum(A, B, kSliceBins, st.gain1, st.gain2, c);
+            if (band_mode) {
+                // The band step against the frame's drop level (the sorted magnitude at the knee
+                // of the tonality measure, 0 without one) and the tonality factor as level; its
+                // hole map goes to the frame's row of the frame table.
+                const int p = st.tonality.previous;
+                const float drop = p != 510 ? st.sorted[p] : 0.0f;
+                level_state[c] = st.tonality.factor;
+                const int r = std::min(i, kGeneratorFrameRows - 1);
+                BandStep(A, B, kSliceBins, bin_arrays_a[c], bin_arrays_b[c], drop, level_state[c],
+                         frame_table[c][r], c, &frame_values[c][r]);
+                row_count[c] = std::min(i + 1, kGeneratorFrameRows);
+            } else {
+                SliceSpectrum(A, B, kSliceBins, st.gain1, st.gain2, c);
+            }
         } else if (band_mode) {
-            // 3. Band weights against the target density.
-            const int count = std::clamp(int(st.band_weights[kMagnitudeCountEntry]), 0, kSliceBins);
+            // 3. The frame's hole map (its frame-table row) against the target density.
+            const float* row = frame_table[c][std::min(i, kGeneratorFrameRows - 1)];
             float D = 0.0f;
-            for (int k = 0; k < count; ++k) D += st.band_weights[k];
+            for (int k = 0; k < kSliceBins; ++k) D += row[k];
             const float T = std::max(float(kSliceBins) * ss.target_density, 1.0f);
             const float I = 2.0f * (D - T) / T;
             const float f = I >= 0.0f ? std::max(1.0f - I, 0.0f) : 1.0f;
             for (int k = 0; k < kSliceBins; ++k) {
-                const float g = st.band_weights[k] * f;
+                const float g = row[k] * f;
                 B[2 * k] *= g;
                 B[2 * k + 1] *= g;
             }
@@ -297,17 +366,10 @@ void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, f
     // 2. Roughness by scale: the total variation of log(max(1, sqrt(running maximum over L
     // bins))). The logarithm is monotonic, so the running maximum is taken over the logarithms
     // (one logarithm per bin instead of one per bin and scale).
-    float* M = st.running_max;
     float* V = st.roughness;
     V[0] = 0.0f;
-    for (int k = 0; k < u; ++k) M[k] = P[k] = 0.5f * std::log(std::max(1.0f, P[k]));
-    for (int L = 1; L < kRoughnessScales; ++L) {
-        if (L > 1)
-            for (int m = 0; m + L - 1 < u; ++m) M[m] = std::max(M[m], P[m + L - 1]);
-        float sum = 0.0f;
-        for (int m = 1; m + L - 1 < u; ++m) sum += std::fabs(M[m] - M[m - 1]);
-        V[L] = std::sqrt(float(L)) * sum;
-    }
+    for (int k = 0; k < u; ++k) P[k] = 0.5f * std::log(std::max(1.0f, P[k]));
+    RoughnessByScale(P, u, st.scale_max, V);
 
     // 3. Dominant scale and the smoothing width.
     double num = 0.0, den = 0.0;
@@ -324,8 +386,17 @@ void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, f
     const int j = std::max(std::min(wide, limit), 0);
     const float cap = std::sqrt(float(std::max(j, 1))) * 1e12f;
 
-    // 4. Magnitudes (Nyquist included).
-    for (int k = 0; k <= n; ++k) {
+    // 4. Magnitudes (Nyquist included), four bins at a time with the exact square root.
+    int k4 = 0;
+    for (; k4 + 3 <= n; k4 += 4) {
+        const __m128 mu = magnitudes4(A + 2 * k4), mt = magnitudes4(B + 2 * k4);
+        _mm_storeu_ps(U + k4, mu);
+        _mm_storeu_ps(T + k4, mt);
+        const __m128 below = _mm_cmplt_ps(_mm_setr_ps(float(k4), float(k4 + 1), float(k4 + 2), float(k4 + 3)),
+                                          _mm_set1_ps(float(u)));
+        _mm_storeu_ps(R + k4, _mm_or_ps(_mm_and_ps(below, mu), _mm_andnot_ps(below, mt)));
+    }
+    for (int k = k4; k <= n; ++k) {
         U[k] = bin_magnitude(A, k);
         T[k] = bin_magnitude(B, k);
         R[k] = k < u ? U[k] : T[k];
@@ -398,8 +469,17 @@ void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, f
     }
 
     // 6. Scale (the Nyquist bin takes the gain of the bin below it).
+    // Four bins at a time from here on; std::min(a, b) is _mm_min_ps(b, a) and std::max(a, b)
+    // is _mm_max_ps(b, a) (the same choice for equal values, signed zeros and a not-a-number).
     const float scale = ss.limit_scale * (1.0f - ss.scale_reduction * reduction);
-    for (int k = 0; k <= n; ++k) {
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), vscale = _mm_set1_ps(scale);
+    k4 = 0;
+    for (; k4 + 4 <= n; k4 += 4) {
+        const __m128 x = _mm_mul_ps(_mm_min_ps(one, _mm_mul_ps(_mm_loadu_ps(g2 + k4), _mm_loadu_ps(g1 + k4))), vscale);
+        _mm_storeu_ps(T + k4, _mm_mul_ps(_mm_loadu_ps(T + k4), x));
+        scale_pairs4(B + 2 * k4, x);
+    }
+    for (int k = k4; k <= n; ++k) {
         const int e = std::min(k, n - 1);
         const float x = std::min(g2[e] * g1[e], 1.0f) * scale;
         T[k] *= x;
@@ -408,13 +488,24 @@ void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, f
     }
 
     // 7. Sub-octave limit: no more than the input holds around half the frequency, and only what
-    // the input itself lacks.
+    // the input itself lacks. The maxima of the half-frequency windows go to P (free by now).
+    float* Mh = P;
     for (int k = 0; k <= n; ++k) {
         const int lo = std::max(k / 2, 1) - 1, hi = std::min(k / 2 + 1, n - 1);
         float Mx = 1.0f;
         for (int x = lo; x <= hi; ++x) Mx = std::max(Mx, U[x]);
+        Mh[k] = Mx;
+    }
+    k4 = 0;
+    for (; k4 + 3 <= n; k4 += 4) {
+        const __m128 t = _mm_add_ps(one, _mm_loadu_ps(T + k4));
+        const __m128 a = _mm_div_ps(_mm_loadu_ps(Mh + k4), t);
+        const __m128 b = _mm_div_ps(_mm_max_ps(zero, _mm_sub_ps(t, _mm_loadu_ps(U + k4))), t);
+        scale_pairs4(B + 2 * k4, _mm_min_ps(b, a));
+    }
+    for (int k = k4; k <= n; ++k) {
         const float t = 1.0f + T[k];
-        const float f = std::min(Mx / t, std::max(t - U[k], 0.0f) / t);
+        const float f = std::min(Mh[k] / t, std::max(t - U[k], 0.0f) / t);
         B[2 * k] *= f;
         B[2 * k + 1] *= f;
     }

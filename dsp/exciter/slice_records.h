@@ -45,6 +45,8 @@ constexpr int kSliceBins = 512;
 // Spectra handed to SliceStep: 1,026 floats plus a group of slack.
 constexpr int kSliceSpectrumFloats = 1028;
 constexpr int kRoughnessScales = 40;
+// Rows of the running maxima by scale (scales 0 .. 39 and a group of slack).
+constexpr int kSliceScaleRowFloats = 44;
 
 // Slice history: per channel 1,024 slots (magnitude lists) of the input and of the output
 // (the companion slots), and the slot maxima. The slices write slots; display code reads them.
@@ -84,13 +86,15 @@ struct SliceChannelState {
     float suppression[kSliceRowFloats];
     // Roughness by scale of the last SliceSpectrum (entries 1 .. 39).
     float roughness[kRoughnessScales] = {};
-    // SliceSpectrum rows: reference powers, input, reference and target magnitudes, the running
-    // maxima of the roughness, and the two gain rows that SliceStep hands it.
+    // SliceSpectrum rows: reference powers, input, reference and target magnitudes, and the two
+    // gain rows that SliceStep hands it.
     float power[kMagnitudeListFloats];
     float input_mag[kMagnitudeListFloats];
     float reference_mag[kMagnitudeListFloats];
     float target_mag[kMagnitudeListFloats];
-    float running_max[kMagnitudeListFloats];
+    // Running maxima by scale of SliceSpectrum's roughness: row m holds the maxima of the
+    // windows starting at bin m, one row per bin and a row above the last.
+    float scale_max[(kSliceBins + 2) * kSliceScaleRowFloats];
     float gain1[kMagnitudeListFloats];
     float gain2[kMagnitudeListFloats];
     // Prefix sums and queue slots of SliceSpectrum's sliding window.
@@ -101,8 +105,5 @@ struct SliceChannelState {
     int queue_b[kMagnitudeListFloats];
     // Sorted magnitudes of the tonality measure (a magnitude list).
     float sorted[kMagnitudeListFloats];
-    // Band weights of the second pass: entries 0 .. 511, and in entry 527 how many count (all 1,
-    // none counted, until the band step writes them).
-    float band_weights[kMagnitudeListFloats];
     SliceTonality tonality;
 };

@@ -54,6 +54,9 @@ protected:
         s.highsEnhancer.on = 0;
         s.extra.BassBoost_Enabled = s.extra.VUDADOROREZA_on = 0;
         s.vidodevezEded.enabled = 0;
+        e->entry.lowpassFilterOn = 0;
+        s.filters.highpassFrequency = 0.5f;
+        e->planSettings.highpassPhaseLinearMode = 1;  // always phase-linear: no recursive high-pass
     }
 
     TempDir dir;
@@ -81,6 +84,8 @@ std::vector<SwitchCase> switch_cases() {
     const Setter noVozaZiri = [](Common& c) { S(c).vozaZiri.on = 0; };
     const Setter boost = [](Common& c) { S(c).extra.BassBoost_Enabled = 1; };
     const Setter noBoost = [](Common& c) { S(c).extra.BassBoost_Enabled = 0; };
+    const Setter bandpass = [](Common& c) { c.entry.lowpassFilterOn = 1; };
+    const Setter highpass45 = [](Common& c) { S(c).filters.highpassFrequency = 45.0f; };
     return {
         {"phase equalizer", &ChainBlockSwitches::phaseEqualizer,
          {allPhase, [](Common& c) { S(c).phaseEqualizer.on = 1; }},
@@ -108,6 +113,21 @@ std::vector<SwitchCase> switch_cases() {
         {"bass boost", &ChainBlockSwitches::bassBoost,
          {allBassHighs, boost},
          {noAllBassHighs, noBoost, [](Common& c) { S(c).extra.VUDADOROREZA_on = 1; }}},
+        {"early FFT phase rotator", &ChainBlockSwitches::phaseRotatorFft,
+         {allPhase, [](Common& c) { S(c).phaseRotator.enabled = 1; }, [](Common& c) { c.planSettings.blockSize = 11; }},
+         {noAllPhase, [](Common& c) { S(c).phaseRotator.enabled = 0; },
+          [](Common& c) { c.planSettings.phaseRotatorEarly = 0; }, [](Common& c) { c.planSettings.blockSize = 10; }}},
+        {"early low-latency phase rotator", &ChainBlockSwitches::phaseRotatorIir,
+         {allPhase, [](Common& c) { S(c).phaseRotator.enabled = 1; }},
+         {noAllPhase, [](Common& c) { S(c).phaseRotator.enabled = 0; },
+          [](Common& c) { c.planSettings.phaseRotatorEarly = 0; }, [](Common& c) { c.planSettings.blockSize = 11; }}},
+        {"recursive high-pass, never phase-linear", &ChainBlockSwitches::iirHighpass,
+         {bandpass, highpass45, [](Common& c) { c.planSettings.highpassPhaseLinearMode = 2; }},
+         {[](Common& c) { c.entry.lowpassFilterOn = 0; }, [](Common& c) { S(c).filters.highpassFrequency = 1.0f; },
+          [](Common& c) { c.planSettings.highpassPhaseLinearMode = 1; }}},
+        {"recursive high-pass, automatic at 1024 samples", &ChainBlockSwitches::iirHighpass,
+         {bandpass, highpass45, [](Common& c) { c.planSettings.highpassPhaseLinearMode = 0; }},
+         {[](Common& c) { c.planSettings.blockSize = 11; }}},
         {"Vidodevez Eded", &ChainBlockSwitches::vidodevezEded,
          {allBassHighs, [](Common& c) { S(c).vidodevezEded.enabled = 1; }},
          {noAllBassHighs, [](Common& c) { S(c).vidodevezEded.enabled = 0; }}},

@@ -173,13 +173,14 @@ TEST(FrameworkMain, OutputHistoriesGetThePlayedAudio) {
     rig.fw->output_history[1] = &outR;
     rig.fw->transmitter_history[0] = &tx;
     rig.fw->output_gain = 0.5f;
-    std::vector<float> played;
+    std::vector<float> played, playedR;
     with_watchdog([&] {
         for (int t = 0; t < 20 * hop; ++t) {
             const float v = float(1000.0 * std::sin(0.01 * t));
             float frame[2] = {v, -v};
             rig.fw->FeedSample(frame, nullptr);
             played.push_back(frame[0]);
+            playedR.push_back(frame[1]);
         }
     });
     rig.fw->Stop();
@@ -187,7 +188,7 @@ TEST(FrameworkMain, OutputHistoriesGetThePlayedAudio) {
     OldSamples::ReadGuard gl(outL, 0), gr(outR, 0), gt(tx, 0);
     for (int m = 0; m + hop - 1 < int(played.size()); ++m) {
         ASSERT_EQ(gl.At(m), played[size_t(m + hop - 1)]) << m;
-        ASSERT_EQ(gr.At(m), -played[size_t(m + hop - 1)]) << m;
+        ASSERT_EQ(gr.At(m), playedR[size_t(m + hop - 1)]) << m;
         ASSERT_FLOAT_EQ(gt.At(m), 2.0f * played[size_t(m + hop - 1)]) << m;
     }
 }

@@ -90,6 +90,9 @@ const char* kind_name(ChainCallKind k) {
     case ChainCallKind::CopyOut: return "CopyOut";
     case ChainCallKind::AddBack: return "AddBack";
     case ChainCallKind::PoolInUse: return "Pool";
+    case ChainCallKind::IirHighpass: return "IirHighpass";
+    case ChainCallKind::IirRotation: return "IirRotation";
+    case ChainCallKind::RotationTap: return "RotationTap";
     }
     return "?";
 }

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -93,7 +95,7 @@ using PassCase = std::tuple<float, int>;  // input rate, workers
 class PassThrough : public ::testing::TestWithParam<PassCase> {};
 
 // Sine, impulse, chirp and noise come out as they went in, delayed by ring block - 1 plus one
-// hop per worker beyond the first; silence stays exactly silent.
+// hop per worker beyond the first; silence stays silent down to the block dither.
 TEST_P(PassThrough, OutputIsTheDelayedInput) {
     const float rate = std::get<0>(GetParam());
     const int workers = std::get<1>(GetParam());
@@ -147,10 +149,11 @@ TEST_P(PassThrough, OutputIsTheDelayedInput) {
                     s += want * want;
                 }
                 if (kind == 4) {
-                    // Exactly silent where no signal reaches; elsewhere at most the faint band
-                    // edge of the noise before it.
+                    // Silent where no signal reaches, but for the block dither (below 1e-9 a
+                    // sample: some 1e-15 over the segment); elsewhere at most the faint band edge
+                    // of the noise before it.
                     if (p.ring_factor == 1) {
-                        EXPECT_EQ(e + eR, 0.0) << "silence, order " << order;
+                        EXPECT_LT(e + eR, 1e-12) << "silence, order " << order;
                     }
                     EXPECT_LT(e, 1e-2 * seg) << "silence, order " << order << " quarter " << quarter;
                     continue;
@@ -193,6 +196,65 @@ TEST(MainChainRun, SecondOutputPathCarriesTheBlock) {
     });
     fw.reset();
     for (int t = delay; t < int(out.size()); ++t) ASSERT_NEAR(out[t], float((t - delay) % 97), 1e-3f) << t;
+}
+
+// The block buffer of every block as stage 14 finds it, by block number.
+struct StageFourteenBlocks {
+    Framework* fw = nullptr;
+    std::mutex m;
+    std::map<int64_t, std::vector<float>> blocks;  // channel 0, then channel 1
+    static void Probe(void* context, int w, int stage, int64_t block) {
+        if (stage != 14) return;
+        auto* self = static_cast<StageFourteenBlocks*>(context);
+        const MainWorker& wk = self->fw->MainWorkerAt(w);
+        const int n = wk.contexts[0].frameSize;
+        std::vector<float> copy(size_t(2 * n));
+        for (int c = 0; c < 2; ++c)
+            std::memcpy(copy.data() + size_t(c) * n, wk.work[0] + size_t(c) * kMainChannelStride,
+                        sizeof(float) * size_t(n));
+        std::lock_guard<std::mutex> lock(self->m);
+        self->blocks[block] = std::move(copy);
+    }
+};
+
+// Stage 12 dithers the block: on silence, every block leaves it holding one value of rand()'s
+// sequence (seed 1) per sample on both channels, and the blocks take the sequence in block order
+// whichever worker runs them.
+TEST(MainChainRun, BlockDitherFollowsBlockOrderAcrossWorkers) {
+    FftUser fft;
+    for (int workers : {0, 3}) {
+        const BlockParams p = params_48k(9);
+        auto chain = std::make_unique<ProcessingChain>();
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = workers;
+        fw->output_gain = 1.0f;
+        fw->chain = chain.get();
+        StageFourteenBlocks seen;
+        seen.fw = fw.get();
+        fw->mainStageProbeContext = &seen;
+        fw->mainStageProbe = &StageFourteenBlocks::Probe;
+        with_watchdog([&] {
+            for (int t = 0; t < 12 * p.block; ++t) {
+                float frame[2] = {0.0f, 0.0f};
+                fw->FeedSample(frame, nullptr);
+            }
+        });
+        fw.reset();
+        ASSERT_GE(seen.blocks.size(), 8u) << workers << " workers";
+        std::srand(1);
+        int64_t expected = seen.blocks.begin()->first;
+        for (const auto& [block, b] : seen.blocks) {
+            ASSERT_EQ(block, expected++) << "blocks reach stage 14 in order, " << workers << " workers";
+            const size_t n = b.size() / 2;
+            ASSERT_EQ(n, size_t(p.block));
+            for (size_t i = 0; i < n; ++i) {
+                const float r = float(std::rand() & 0xFFFF) * 1.5258789e-14f;
+                ASSERT_EQ(b[i], r) << "block " << block << " sample " << i << ", " << workers << " workers";
+                ASSERT_EQ(b[n + i], r) << "block " << block << " right, sample " << i;
+            }
+        }
+    }
 }
 
 // ---- Stage order ------------------------------------------------------------------------------

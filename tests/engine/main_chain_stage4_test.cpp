@@ -106,7 +106,8 @@ TEST_P(HearAndDifference, OutputIsWhatTheBlockChangedOnlyWhenBothAreOn) {
         out += double(outL[t]) * outL[t] + double(outR[t]) * outR[t];
     }
     if (k.silent) {
-        EXPECT_EQ(out, 0.0) << k.name;
+        // Silent down to the block dither of stage 12 (below 1e-9 a sample).
+        EXPECT_LT(out, 1e-12) << k.name;
     } else {
         EXPECT_LT(10.0 * std::log10((e + 1e-30) / sig), -80.0) << k.name;
     }

@@ -1,11 +1,12 @@
-// Stage 35's oversampled transmitter outputs on a worker: the plain scaling, the upsampling and
-// the calibration test tone.
+// Stage 35's oversampled transmitter outputs on a worker: the plain scaling, the upsampling, the
+// calibration test tone and the calibration-corrected output.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "dsp/calibrate/calibrate.h"
 #include "dsp/calibrate/calibration_frequencies.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
@@ -237,6 +238,47 @@ TEST(TransmitterOutputs, TestToneRunsOnAcrossFrames) {
     calibration_test_tone(f1.data(), nullptr, n, o, 192000.0f, 1.0f, 2, 9, phase, nullptr);
     calibration_test_tone(f2.data(), nullptr, n, o, 192000.0f, 1.0f, 2, 9, phase, nullptr);
     for (int i = 0; i < o; ++i) ASSERT_NEAR(f2[size_t(i)], f1[size_t(hop + i)], 0.05f) << i;
+}
+
+// With the calibration byte set, P1 is the block corrected per calibration band (here every band
+// twice the level and a quarter turn late: a bin-centred sine comes back as -2 x its cosine) on the
+// worker's own correction object, with the gains and phases of the framework's Calibrate; P0
+// stays the plain output. Without a Calibrate the correction is flat.
+TEST(TransmitterOutputs, CalibrationCorrectionOfTheSecondOutput) {
+    Worker t(4096, 1);
+    ASSERT_NE(t.wk->fft_work, nullptr);
+    const double w0 = 2.0 * M_PI * 85.0 / 4096.0, w1 = 2.0 * M_PI * 700.0 / 4096.0;  // 996 Hz, 8.2 kHz
+    for (int i = 0; i < 4096; ++i) {
+        t.block[size_t(i)] = float(8000.0 * std::sin(w0 * i));
+        t.block[size_t(kMainChannelStride + i)] = float(3000.0 * std::sin(w1 * i));
+    }
+    t.fw->Composite().calibration = 1;
+    FmCalibrationSettings record;
+    for (int j = 1; j <= FmCalibrationSettings::kPoints; ++j) {
+        record.gain[j] = 2.0f;
+        record.phase[j] = 0.5f;
+    }
+    std::unique_ptr<Calibrate> shared(new Calibrate(nullptr, nullptr));
+    shared->settings = &record;
+    for (bool withCalibrate : {true, false}) {
+        t.fw->calibrate = withCalibrate ? shared.get() : nullptr;
+        t.planes[1].assign(t.planes[1].size(), -7.0f);
+        const TransmitterResult r = transmitter_outputs(*t.fw, *t.wk, nullptr);
+        EXPECT_EQ(r.tilt_mark, 1);
+        for (int c = 0; c < 2; ++c) {
+            const double a = c ? 3000.0 : 8000.0, wc = c ? w1 : w0;
+            double worst = 0.0;
+            for (int i = 0; i < 4096; ++i) {
+                const double w = t.weight[size_t(i)];
+                const double want = withCalibrate ? -2.0 * a * std::cos(wc * i) * w : a * std::sin(wc * i) * w;
+                worst = std::max(worst, std::fabs(t.planes[1][size_t(c * kMainPlaneFrames + i)] - want));
+                ASSERT_FLOAT_EQ(t.planes[0][size_t(c * kMainPlaneFrames + i)],
+                                t.block[size_t(c * kMainChannelStride + i)] * t.weight[size_t(i)]);
+            }
+            EXPECT_LT(worst, 2e-3 * a) << "channel " << c << (withCalibrate ? "" : ", flat");
+        }
+    }
+    t.fw->calibrate = nullptr;
 }
 
 }  // namespace

@@ -189,6 +189,9 @@ TEST(ClipColumnStep, JobEntryOnAThreadMatchesTheInlineRun) {
     std::mt19937 rng(11);
     std::normal_distribution<float> noise(0.0f, 20000.0f);
     for (int f = 0; f < 40; ++f) {
+        // Every other pair of frames with the intermodulation protection and its highs envelope.
+        a.ch->imd_protection = b.ch->imd_protection = f % 4 < 2;
+        a.ch->highs_protection_reps = b.ch->highs_protection_reps = 3;
         std::vector<float> x = a.Tones({{300.0f + 50.0f * float(f % 7), f % 3 == 0 ? 80000.0f : 10000.0f}});
         for (float& v : x) v += noise(rng);
         std::copy(x.begin(), x.end(), frames.begin() + 4224);

@@ -1,4 +1,4 @@
-// Magnitude lists and the spectral generator's slice kernels against numpy evaluations and
+// Magnitude lists and the generator's slice kernels against numpy evaluations and
 // brute-force references.
 #include <gtest/gtest.h>
 
@@ -460,8 +460,13 @@ protected:
 };
 
 TEST_F(SliceStepTest, FrameWalkMatchesNumpyOverlapAdd) {
-    block->slice_settings.band_step_mode = 1;  // the band step stand-in passes B through
-    for (bool second : {false, true}) {
+    // The second pass of band-step mode with hole maps of ones and a target density of 1 passes
+    // B through.
+    block->slice_settings.band_step_mode = 1;
+    block->slice_settings.target_density = 1.0f;
+    std::fill(&block->frame_table[0][0][0], &block->frame_table[0][0][0] + kGeneratorFrameRows * kGeneratorRowFloats,
+              1.0f);
+    for (bool second : {true}) {
         SCOPED_TRACE(second);
         std::vector<float> out(kLength + 8, kGuard);
         block->SliceStep(A.data(), B.data(), a.data(), b.data(), window.data(), weights.data(), nullptr, out.data(),

@@ -1,0 +1,266 @@
+// The channel's block envelope (clip thresholds every 25 samples that keep a signal's weighted
+// energy at a target) with its per-sample clamp, and the pre-limiter's band merge.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "dsp/clipper/clip_channel.h"
+
+namespace {
+
+constexpr int kStep = 25;  // block spacing; blocks span 2 kStep samples
+constexpr float kNoClip = 65536.0f;
+
+inline float mag(const float* X, int k) { return std::sqrt(X[2 * k] * X[2 * k] + X[2 * k + 1] * X[2 * k + 1]); }
+
+}  // namespace
+
+void Clip1Ch::EnvelopeStep(float* y) const {
+    const int N = frame_length;
+    const float* f = frame_window;
+    const float* T = envelope_thresholds;
+    auto clamp_at = [&](int i, float level) {
+        const float c = level * f[i];
+        y[i] = std::clamp(y[i], -c, c);
+    };
+    const int head = std::min(12, N);
+    for (int i = 0; i < head; ++i) clamp_at(i, T[0]);
+    if (N < 100) {
+        // Too short for the groups: the rest of the frame takes the first threshold.
+        for (int i = head; i < N; ++i) clamp_at(i, T[0]);
+        return;
+    }
+    // Samples 12 .. 36, between the head and the first group: T[0] towards T[1].
+    for (int k = 0; k < 25; ++k) clamp_at(12 + k, T[0] * (1.0f - float(k) / 25.0f) + T[1] * float(k) / 25.0f);
+    const int groups = N / kStep - 3;  // i = 0 .. N/25 - 4
+    for (int i = 0; i < groups; ++i) {
+        const float a = T[i + 1], b = T[i + 2];
+        const int s = 37 + kStep * i;
+        for (int k = 0; k < kStep; ++k) clamp_at(s + k, a * (1.0f - float(k) / 25.0f) + b * float(k) / 25.0f);
+    }
+    // The tail after the last group keeps the last threshold.
+    const float last = T[groups + 1];
+    for (int i = 37 + kStep * groups; i < N; ++i) clamp_at(i, last);
+}
+
+void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v, float* y) {
+    const int N = frame_length;
+    const float fs = std::max(sample_rate, 1.0f);
+    const float* gi = window_inverse;  // 1 / the per-sample limit factor (frame_window)
+    const float* u = envelope_weights ? envelope_weights : window_inverse;
+    const int count = std::min(N / kStep, kEnvelopeBlocks);
+    const int n = count - 1;
+    float* T = envelope_thresholds;
+    envelope_blocks = std::max(n, 0);
+    if (n < 1) {
+        T[0] = kNoClip;
+        EnvelopeStep(y);
+        return;
+    }
+
+    // 1, 2. Low-frequency correction.
+    Forward(x, X);
+    float c0 = 0.0f;
+    const int M = static_cast<int>(std::trunc(float(N) * 160.0f / fs));
+    if (envelope_correction > 0.0f && M + 1 > 4 && M + 1 <= N / 2) {
+        float m = 0.1f, h = 0.1f;
+        for (int k = 0; k <= M; ++k) {
+            const float a = mag(X, k);
+            m += a;
+            h = std::fmax(h, a);
+        }
+        const float a = envelope_correction - h / (((mag(X, M + 1) + m) / float(M + 2)) * float(M + 1));
+        c0 = std::fmin(std::fmax(a, 0.0f), 0.125f);
+    }
+
+    // 3. Block levels.
+    float* Lq = envelope_level_q;
+    float* Lv = envelope_level_v;
+    float U = 0.0f;
+    for (int j = 0; j < n; ++j) {
+        double sq = 0.0, sv = 0.0, s2 = 0.0;
+        for (int i = kStep * j; i < kStep * j + 2 * kStep; ++i) {
+            const double a = double(q[i]) * gi[i], b = double(v[i]) * gi[i];
+            sq += a * a;
+            sv += b * b;
+            s2 += double(q[i]) * q[i];
+        }
+        Lq[j] = static_cast<float>(std::sqrt(sq + 0.001));
+        Lv[j] = static_cast<float>(std::sqrt(sv + 0.001));
+        U = std::fmax(U, static_cast<float>(std::sqrt(s2 + 0.001)));
+    }
+
+    // 4. Ratios and the bounds C, D over the loud blocks.
+    float* P = envelope_ratio;
+    for (int j = 0; j < n; ++j) P[j] = 1.0f;
+    float C = 1e14f, D = 2.0f;
+    if (count >= 6) {
+        auto r = [&](int j) { return Lv[j] / Lq[j]; };
+        for (int j = 2; j <= count - 4; ++j) P[j] = std::fmax(std::fmax(r(j - 1), r(j)), r(j + 1));
+        for (int j = 2; j <= count - 4; ++j) {
+            if (!(Lq[j] > U / 2.0f)) continue;
+            C = std::fmin(C, std::fmax(std::fmax(Lv[j - 1], Lv[j]), Lv[j + 1]));
+            D = std::fmin(D, P[j]);
+        }
+    }
+
+    // 5. The 20 % point of P.
+    int q20 = 0;
+    {
+        int hist[1025] = {};
+        for (int j = 0; j < n; ++j) {
+            const float s = std::round(P[j] * 1024.0f);
+            hist[s >= 1024.0f ? 1024 : (s > 0.0f ? static_cast<int>(s) : 0)]++;
+        }
+        int cum = 0;
+        for (int b = 0; b <= 1024; ++b) {
+            cum += hist[b];
+            if (float(cum) > float(n) / 5.0f) {
+                q20 = std::max(b - 1, 0);
+                break;
+            }
+        }
+    }
+
+    // 6. Target ratio per block.
+    const float zmin = ((float(q20) + 1.0f) / 1024.0f - 1.0f) * 3.0f + 1.0f;
+    for (int j = 0; j < n; ++j) {
+        float V = 0.0f;
+        for (int k = std::max(j - 16, 0); k <= std::min(j + 16, n - 1); ++k)
+            V += std::fabs(Lq[k] - Lq[j]) * (1.0f - float(std::abs(k - j)) * 0.05f);
+        const float ratio = V / Lq[j];
+        float z = (ratio >= 2.9999924f ? ratio * 0.0125f + 1.0125f : 1.05f) * D;
+        z = std::fmax(z, zmin);
+        P[j] = std::fmin(std::fmax(P[j], z), 1.0f);
+    }
+
+    // 7. Valleys: w follows the straight lines between the valleys around each peak of P.
+    float* w = envelope_weight;
+    for (int j = 0; j < n; ++j) w[j] = 1.0f;
+    int first_t = -1, last_l = -1;
+    for (int j = 2; j + 1 < n; ++j) {
+        if (!(P[j] >= P[j - 1] && P[j] > P[j + 1])) continue;
+        int l = j + 1;
+        float valley = P[l];
+        for (int k = j + 2; k < n; ++k) {
+            if (P[k] > valley + 0.2f * (P[j] - valley)) break;
+            if (P[k] < valley) {
+                valley = P[k];
+                l = k;
+            }
+        }
+        int t = j - 1;
+        valley = P[t];
+        for (int k = j - 2; k >= 0; --k) {
+            if (P[k] > valley + 0.2f * (P[j] - valley)) break;
+            if (P[k] < valley) {
+                valley = P[k];
+                t = k;
+            }
+        }
+        for (int k = t + 1; k < l; ++k)
+            w[k] = std::fmin(w[k], P[t] + (P[l] - P[t]) * float(k - t) / float(l - t));
+        if (first_t < 0 || t < first_t) first_t = t;
+        last_l = std::max(last_l, l);
+    }
+    if (first_t >= 0) {
+        // Ramps outwards from the outer spans: from the span's edge value of w, climbing per block by
+        // the difference of its first two values, up to 1.
+        const int a0 = std::min(first_t + 1, n - 1), a1 = std::min(first_t + 2, n - 1);
+        const float e0 = w[a0], d0 = std::fabs(w[a1] - w[a0]);
+        for (int k = first_t; k >= 0; --k) w[k] = std::fmin(w[k], std::fmin(e0 + d0 * float(a0 - k), 1.0f));
+        const int b0 = std::max(last_l - 1, 0), b1 = std::max(last_l - 2, 0);
+        const float e1 = w[b0], d1 = std::fabs(w[b1] - w[b0]);
+        for (int k = last_l; k < n; ++k) w[k] = std::fmin(w[k], std::fmin(e1 + d1 * float(k - b0), 1.0f));
+    }
+
+    // 8. Gain.
+    const float g1 = 1.0f + std::clamp(c0 + envelope_offset, 0.0f, 1.0f);
+    for (int j = 0; j < n; ++j) w[j] = std::fmin(w[j] * g1, 1.0f);
+
+    // 9. Threshold per block: the largest clip level (steps of 128) whose clipped energy stays
+    // within the target.
+    for (int j = 0; j < n; ++j) {
+        const float o = std::fmax(w[j] * Lq[j], C);
+        envelope_target[j] = o;
+        if (!(Lq[j] * 0.95f >= o)) {
+            T[j] = kNoClip;
+            continue;
+        }
+        int hist[513] = {};
+        double sq[513] = {};
+        for (int i = kStep * j; i < kStep * j + 2 * kStep; ++i) {
+            const float a = std::fabs(v[i] * u[i]);
+            const float s = a / 128.0f + 0.75f;
+            const int b = s >= 512.0f ? 512 : static_cast<int>(s);
+            hist[b]++;
+            sq[b] += double(a) * a;
+        }
+        // Walk up: below[S] = squares at or below step S, above = samples above it.
+        const double o2 = double(o) * o;
+        int above = 2 * kStep;
+        double below = 0.0;
+        float best = 0.0f;
+        for (int b = 0; b <= 512; ++b) {
+            above -= hist[b];
+            below += sq[b];
+            const double S = 128.0 * b;
+            if (S * S * above + below <= o2) best = float(S);
+            else break;
+        }
+        T[j] = best;
+    }
+    for (int j = n; j < kEnvelopeBlocks; ++j) T[j] = T[n - 1];
+
+    // 10.
+    EnvelopeStep(y);
+}
+
+void Clip1Ch::BlendCandidate(float* Y, const float* Z, int from, int to, int n, float x) {
+    const int h = n / 2;
+    float e = 1.0f, d = 1.0f, f = 1.0f;
+    auto m = [](const float* A, int k) { return (k == 0 ? 0.5f : 1.0f) * mag(A, k) + 1e-8f; };
+    for (int k = from; k < to; ++k) {
+        const float my = m(Y, k), mz = m(Z, k);
+        e = std::fmax(e, my);
+        d = std::fmax(d, mz - my);
+        f += std::fmax(mz - my, 0.0f);
+    }
+    const float L = d / f;
+    const float s1 = merge_scale, s2 = merge_split, s3 = merge_offset;
+    const float W = s1 * (s2 <= 0.99f ? 1.0f - s2 : 0.01f);
+    const float E = std::clamp((L - s1 * s2 * 0.5f) / (W >= 2e-9f ? W * 0.5f : 1e-9f), 0.0f, 1.0f);
+    const float fl = std::fmax(e, float(h) * x);
+    for (int k = from; k < to; ++k) {
+        const float my = m(Y, k), mz = m(Z, k);
+        const float t = std::fmax(std::fmax(mz - std::fmax(my, fl), 0.0f) * (s3 + 1.0f) / d - s3, 0.0f) * E;
+        Y[2 * k] = Z[2 * k] * (1.0f - t) + Y[2 * k] * t;
+        Y[2 * k + 1] = Z[2 * k + 1] * (1.0f - t) + Y[2 * k + 1] * t;
+    }
+}
+
+void Clip1Ch::HighBand(float* A, float* B, float* Cc, float* Z, int n, float x) {
+    if (n < 2 || n > kMaxFrame) return;
+    const float fs = std::max(sample_rate, 1.0f);
+    const int h = n / 2;
+    const int u = std::min(h, static_cast<int>(std::trunc(4500.0f * float(n) / fs)));
+    const int b = n < 128 ? u : std::min({u, static_cast<int>(std::trunc(float(n) * 800.0f / fs + 2.0f)), h});
+
+    // 2. Blends towards Z.
+    BlendCandidate(B, Z, 0, u, n, x);
+    BlendCandidate(Cc, Z, b, u, n, x);
+    BlendCandidate(A, Z, 0, h + 1, n, x);
+
+    // 3. Merge with the peak holds.
+    auto take = [&](int k, const float* Y) {
+        const float before = mag(Z, k);
+        Z[2 * k] = Y[2 * k];
+        Z[2 * k + 1] = Y[2 * k + 1];
+        peak_output[k] = std::fmax(peak_output[k], before);
+        peak_reduction[k] = std::fmax(peak_reduction[k], before - mag(Z, k));
+    };
+    for (int k = 0; k < b; ++k) take(k, B);
+    for (int k = b; k < u; ++k) take(k, mag(Cc, k) <= mag(B, k) ? Cc : B);
+    for (int k = u; k <= h; ++k) take(k, A);
+    peaks_updated = true;
+}

@@ -1,0 +1,229 @@
+// The hole-filling kernel of the generator: reshapes the generated bins of one
+// frame so that it fills only what the input lacks.
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "dsp/exciter/exciter_blocks.h"
+#include "dsp/exciter/magnitude_lists.h"
+
+namespace {
+
+inline float bin_magnitude(const float* X, int b) { return std::sqrt(X[2 * b] * X[2 * b] + X[2 * b + 1] * X[2 * b + 1]); }
+
+inline void scale_bin(float* G, int j, float g) {
+    G[2 * j] *= g;
+    G[2 * j + 1] *= g;
+}
+
+}  // namespace
+
+float HighInYourFace::WholeBlockFloor(const float* X, int k, int a) {
+    // The floor level of a whole block: the magnitude at the steepest fall of the block's
+    // magnitudes sorted in descending order (the frame loop's knee search on a list of a + 1
+    // values), 0 when the list shows no fall in the range the frame loop accepts.
+    if (a < 32) return 0.0f;
+    float* G = slice[k].sorted;
+    for (int j = 0; j <= a; ++j) G[j] = bin_magnitude(X, j);
+    std::sort(G, G + a + 1, std::greater<float>());
+    const int span = std::max(1, a / 32);
+    int best = a / 16;
+    float best_ratio = -1.0f;
+    for (int j = a / 16; j + span <= a && j <= a - span - 1; ++j) {
+        const float r = G[j] / std::max(G[j + span], 1e-4f);
+        if (r > best_ratio) {
+            best_ratio = r;
+            best = j;
+        }
+    }
+    const int knee = best - std::max(1, span / 4);
+    if (knee <= a * 169 / 512 || knee > a * 488 / 512) return 0.0f;
+    return G[knee];
+}
+
+void HighInYourFace::BandStep(const float* X, float* G, int a, float* A, const float* Bg, float b, float c, float* row,
+                              int d, int* top_slot) {
+    if (!X || !G || !A || d < 0 || d > 1 || a < 0 || a > kSliceBins) return;
+    const HighInYourFaceSettings& R = *record_;
+    float* in = input_mags[d];
+    float* ref = reference_mags[d];
+    float* gen = generated_mags[d];
+    float* level = level_curve[d];
+    float* spread = spread_curve[d];
+    float* hole = hole_gains[d];
+
+    // 1. Constants.
+    const float rate1 = std::max(sample_rate, 1.0f);
+    const int S = int(generation_start * float(2 * a) / rate1);
+    const int w = int(1000.0f / rate1 * float(2 * a) + 0.5f);
+    const float U = R.threshold * b;
+    const float L = std::sqrt(float(std::max(w, 1))) * U;
+    const float gain = (1.0f - R.voice_effect * speech_level) * R.volume;
+
+    // 2. Magnitudes.
+    for (int j = 0; j <= a; ++j) {
+        in[j] = bin_magnitude(X, j);
+        gen[j] = bin_magnitude(G, j);
+        ref[j] = j < S ? in[j] : gen[j];
+    }
+
+    // 3. Bin gains against the input and its neighbourhood, and against the level the preceding
+    // window of w bins predicts. A floor level below 0 can make the bound negative: the gains are
+    // held at 0.
+    if (a >= 1) {
+        float P = 1.0f, Q = 1.0f, Mx = 1.0f, Mg = 1.0f, D = 1.0f;
+        const int h = w / 2;
+        for (int j = 0; j < a; ++j) {
+            const float bound = std::min(std::max({2.0f * in[j], Mx, Mg}), L);
+            A[j] = std::clamp((bound + 1.0f) / (gen[j] + 1.0f), 0.0f, 1.0f);
+            D = std::max(std::min(D, Q), P);
+            if (j >= h) A[j - h] *= std::min(D / Q, 1.0f);
+            P = Q = Mx = Mg = 1.0f;
+            float sp = 0.0f, sq = 0.0f;
+            for (int i = std::max(0, j + 1 - w); i <= j; ++i) {
+                sp += in[i];
+                const float y = A[i] * ref[i];
+                sq += y;
+                Mg = std::max(Mg, y);
+                Mx = std::max(Mx, in[i]);
+            }
+            P = 1.0f + sp;
+            Q = 1.0f + sq;
+        }
+        if (a > h)
+            for (int i = std::max(0, a - h); i <= a; ++i) A[i] = A[a - h - 1];
+    }
+
+    // 4. Gain.
+    for (int j = 0; j < a; ++j) {
+        const float g = (R.bin_array_b && Bg ? std::min(Bg[j] * A[j], 1.0f) : std::min(A[j], 1.0f)) * gain;
+        gen[j] *= g;
+        scale_bin(G, j, g);
+    }
+
+    // 5. Level curve: input over generated level in sliding windows of a / 16 bins, counted only
+    // where enough bins rise above the floor.
+    const int F = a / 16;
+    for (int m = 0; m <= a; ++m) level[m] = 1.0f;
+    if (a > 15) {
+        double cnt = 0.0, x = 0.0, y = 0.0;
+        auto weight = [&](int i) { return std::min(std::max(in[i] - b, 0.0f), 1.0f); };
+        for (int i = 0; i < F; ++i) {
+            const double o = weight(i);
+            cnt += o;
+            x += double(in[i]) * o;
+            y += double(gen[i]) * o;
+        }
+        float last = 1.0f;
+        int m0 = -1;
+        for (int m = 1; m <= a - F; ++m) {
+            const int add = m - 1 + F, rem = m - 1;
+            const double oa = weight(add), orr = weight(rem);
+            cnt += oa - orr;
+            x += double(in[add]) * oa - double(in[rem]) * orr;
+            y += double(gen[add]) * oa - double(gen[rem]) * orr;
+            if (cnt > double(a / 32)) {
+                level[m] = std::min(1.0f, float(std::max(x, 1.0) / std::max(y, 1.0)));
+                if (m0 >= 0 && m - m0 > 1)
+                    for (int i = m0 + 1; i < m; ++i)
+                        level[i] = level[m0] + (level[m] - level[m0]) * float(i - m0) / float(m - m0);
+                m0 = m;
+                last = level[m];
+            } else {
+                level[m] = last;
+            }
+        }
+        for (int m = std::max(a - F, 0); m <= a; ++m) level[m] = last;
+    }
+
+    // 6. Spread: the 33-tap triangular maximum.
+    for (int m = 0; m <= a; ++m) {
+        float v = 0.0f;
+        for (int i = -std::min(16, m); i <= std::min(16, a - m); ++i)
+            v = std::max(v, level[m + i] * (1.0f - float(std::abs(i)) / 17.0f));
+        spread[m] = v;
+    }
+
+    // 7. Apply.
+    for (int j = 0; j <= a; ++j) {
+        const float g = spread[std::min(a - F, std::max(0, j - a / 32))] * c;
+        gen[j] *= g;
+        scale_bin(G, j, g);
+    }
+
+    // 8. Hole gains, with a peak hold that halves from bin to bin in both directions.
+    if (a >= 1) {
+        for (int j = 0; j < a; ++j) {
+            const float r = in[j] > 0.0f ? U / in[j] : NAN;
+            const float u = std::max(gen[j] + 1.0f - in[j], 0.0f) / (gen[j] + 1.0f);
+            hole[j] = r <= 2.0f ? u * std::max(r - 1.0f, 0.0f) : u;
+        }
+        if (a > 1) {
+            float v = 0.0f;
+            for (int j = 0; j <= a - 2; ++j) {
+                v = std::max({0.5f * v, hole[j], hole[j + 1]});
+                hole[j] = v;
+            }
+            for (int j = a - 1; j >= 1; --j) {
+                v = std::max({0.5f * v, hole[j], hole[j - 1]});
+                hole[j] = v;
+            }
+        }
+    }
+
+    // 9. No more than the input holds around half the frequency.
+    for (int j = 0; j < a; ++j) {
+        const int lo = std::max(j / 2, 1) - 1, hi = std::min(j / 2 + 1, a - 1);
+        float O = 1.0f;
+        for (int i = lo; i <= hi; ++i) O = std::max(O, in[i]);
+        const float pg = std::min(O / (gen[j] + 1.0f), hole[j]);
+        gen[j] *= pg;
+        scale_bin(G, j, pg);
+    }
+
+    // 10. Hole map.
+    if (row)
+        for (int j = 0; j < a; ++j) {
+            if (R.full_hole_map) {
+                row[j] = 1.0f;
+                continue;
+            }
+            const float z = in[j] / std::max(b, 1.0f);
+            row[j] = z >= 0.0f ? std::sqrt(std::max(1.0f - z, 0.0f)) : 1.0f;
+        }
+
+    // 11. Top.
+    if (R.top_type == 1) {
+        int f = 0;
+        if (b > 0.0f)
+            for (int j = a - 1; j >= 0; --j)
+                if (in[j] > b) {
+                    f = j;
+                    break;
+                }
+        float& T = top_state_f[d];
+        if (f > 0) {
+            if (R.slow_up) {
+                if (T < float(f)) T += 1.0f;
+                else if (T > float(f)) T -= 0.5f;
+            } else {
+                T = std::max(T - 0.4f, float(f));
+            }
+        }
+        const float candidate = sample_rate / 1024.0f * T;
+        if (candidate < slice_top[d] || slice_top[d] < 0.0f) slice_top[d] = candidate;
+        const int Ti = int(T);
+        int qb;
+        if (R.stronger_flutter) qb = std::min(f, Ti);
+        else qb = (R.flutter || Ti >= f) ? Ti : f;
+        qb = std::clamp(qb, 0, a);
+        if (top_slot) *top_slot = qb;
+        for (int j = qb; j < a; ++j) G[2 * j] = G[2 * j + 1] = 0.0f;
+    } else if (R.top_type == 0) {
+        float m = 0.0f;
+        for (int j = a - 1; j >= 0; --j) {
+            m = std::max(m, in[j]);
+            scale_bin(G, j, std::min(1.0f, m / std::max(gen[j], 1.0f)));
+        }
+    }
+}
