@@ -18,42 +18,20 @@
 #include "dsp/kernels/chain_windows.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "support/clip_channel_rig.h"
 
 namespace {
 
 constexpr float kFs = 48000.0f;
 constexpr double kPi = 3.14159265358979323846;
 
-struct Rig {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(4096);
-    ChainContext context;
-    std::unique_ptr<Clip1Ch> ch{new Clip1Ch()};
-    std::vector<float> bass_part, threshold, env_high, env_low, spread, spectrum;
-    int N = 0;
+struct Rig : cliptest::ChannelRig {
+    std::vector<float> spectrum;
 
-    explicit Rig(int order, int overlap = -1) {
-        init_fft_specs();
-        N = 1 << order;
-        context.scratchPool = pool.get();
-        context.frameSize = N;
-        context.overlap = overlap < 0 ? N / 2 : overlap;
-        context.tail = context.overlap;
-        context.fftOrder = order;
-        context.sampleRate = kFs;
-        context.chainWindows = windows;
-        context.SetFrame(false);
-        EXPECT_TRUE(ch->SetFrame(&context, windows, nullptr));
-        for (auto* v : {&bass_part, &threshold, &env_high, &env_low, &spread, &spectrum}) v->assign(N + 8, 0.0f);
-        ch->bass_part = bass_part.data();
-        ch->bass_threshold = threshold.data();
-        ch->bass_envelope_high = env_high.data();
-        ch->bass_envelope_low = env_low.data();
-        ch->spread_buffer = spread.data();
-    }
-    ~Rig() {
-        free_chain_windows(windows);
-        release_fft_specs();
+    explicit Rig(int order, int overlap = -1) : ChannelRig(order, overlap, false) {
+        EXPECT_TRUE(ok);
+        LendBassBuffers();
+        spectrum.assign(N + 8, 0.0f);
     }
     const float* w() const { return windows->window; }
     // The windowed frame's spectrum, as the clipper hands it to the bass step.

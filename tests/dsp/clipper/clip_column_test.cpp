@@ -16,44 +16,20 @@
 #include "dsp/kernels/chain_windows.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "support/clip_channel_rig.h"
 
 namespace {
 
 constexpr float kFs = 48000.0f;
 constexpr double kPi = 3.14159265358979323846;
 
-struct ColumnRig {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(4096);
-    ChainContext context;
-    std::unique_ptr<Clip1Ch> ch{new Clip1Ch()};
-    std::vector<float> bass_part, threshold, env_high, env_low, spread, spectrum;
-    int N = 0;
+struct ColumnRig : cliptest::ChannelRig {
+    std::vector<float> spectrum;
 
-    explicit ColumnRig(int order) {
-        init_fft_specs();
-        N = 1 << order;
-        context.scratchPool = pool.get();
-        context.frameSize = N;
-        context.overlap = N / 2;
-        context.tail = context.overlap;
-        context.fftOrder = order;
-        context.sampleRate = kFs;
-        context.chainWindows = windows;
-        context.SetFrame(false);
-        ch->Reset();
-        EXPECT_TRUE(ch->SetFrame(&context, windows, nullptr));
-        for (auto* v : {&bass_part, &threshold, &env_high, &env_low, &spread}) v->assign(N + 8, 0.0f);
+    explicit ColumnRig(int order) : ChannelRig(order) {
+        EXPECT_TRUE(ok);
+        LendBassBuffers();
         spectrum.assign(4224, 0.0f);
-        ch->bass_part = bass_part.data();
-        ch->bass_threshold = threshold.data();
-        ch->bass_envelope_high = env_high.data();
-        ch->bass_envelope_low = env_low.data();
-        ch->spread_buffer = spread.data();
-    }
-    ~ColumnRig() {
-        free_chain_windows(windows);
-        release_fft_specs();
     }
     // Strict settings: no distortion weights, no spread, no tilt or bin curve, no early smoothing.
     void Strict(int strictness) {

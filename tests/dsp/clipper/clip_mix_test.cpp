@@ -18,36 +18,14 @@
 #include "platform/cpu.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "support/clip_channel_rig.h"
 
 namespace {
 
 constexpr float kFs = 48000.0f;
 
-struct Rig {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(4096);
-    ChainContext context;
-    std::unique_ptr<Clip1Ch> ch{new Clip1Ch()};
-    int N = 0;
-
-    explicit Rig(int order) {
-        init_fft_specs();
-        N = 1 << order;
-        context.scratchPool = pool.get();
-        context.frameSize = N;
-        context.overlap = N / 2;
-        context.tail = context.overlap;
-        context.fftOrder = order;
-        context.sampleRate = kFs;
-        context.chainWindows = windows;
-        context.SetFrame(false);
-        ch->Reset();
-        EXPECT_TRUE(ch->SetFrame(&context, windows, nullptr));
-    }
-    ~Rig() {
-        free_chain_windows(windows);
-        release_fft_specs();
-    }
+struct Rig : cliptest::ChannelRig {
+    explicit Rig(int order) : ChannelRig(order) { EXPECT_TRUE(ok); }
     void Forward(std::vector<float>& v) const { fft_forward_inplace(fft_specs[ch->fft_order - 1], v.data(), nullptr); }
     void Inverse(std::vector<float>& v) const { fft_inverse_inplace(fft_specs[ch->fft_order - 1], v.data(), nullptr); }
 };

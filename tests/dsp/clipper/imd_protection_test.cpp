@@ -17,49 +17,26 @@
 #include "dsp/kernels/chain_windows.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "support/clip_channel_rig.h"
 
 namespace {
 
 constexpr float kFs = 48000.0f;
 constexpr double kPi = 3.14159265358979323846;
 
-struct ImdRig {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(4096);
-    ChainContext context;
-    std::unique_ptr<Clip1Ch> ch{new Clip1Ch()};
-    std::vector<float> bass_part, threshold, env_high, env_low, spread, correction, scratch;
-    int N = 0;
+struct ImdRig : cliptest::ChannelRig {
+    std::vector<float> correction, scratch;
 
-    explicit ImdRig(int order) {
-        init_fft_specs();
-        N = 1 << order;
-        context.scratchPool = pool.get();
-        context.frameSize = N;
-        context.overlap = N / 2;
-        context.tail = context.overlap;
-        context.fftOrder = order;
-        context.sampleRate = kFs;
-        context.chainWindows = windows;
-        context.SetFrame(false);
-        ch->Reset();
-        EXPECT_TRUE(ch->SetFrame(&context, windows, nullptr));
-        for (auto* v : {&bass_part, &threshold, &env_high, &env_low, &spread, &correction}) v->assign(N + 8, 0.0f);
+    explicit ImdRig(int order) : ChannelRig(order) {
+        EXPECT_TRUE(ok);
+        LendBassBuffers();
+        correction.assign(N + 8, 0.0f);
         scratch.assign(4224, 0.0f);
-        ch->bass_part = bass_part.data();
-        ch->bass_threshold = threshold.data();
-        ch->bass_envelope_high = env_high.data();
-        ch->bass_envelope_low = env_low.data();
-        ch->spread_buffer = spread.data();
         ch->imd_correction = correction.data();
         ch->strictness = 6;
         ch->bass_distortion = ch->mids_distortion = ch->highs_distortion = 0.0f;
         ch->harmonic_spread = 0.0f;
         ch->use_tilt = ch->use_bin_curve = ch->smooth_highs_early = false;
-    }
-    ~ImdRig() {
-        free_chain_windows(windows);
-        release_fft_specs();
     }
     std::vector<float> Tones(std::initializer_list<std::pair<float, float>> tones) const {
         std::vector<float> x(N, 0.0f);
