@@ -21,13 +21,6 @@ using namespace band_loop_test;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-struct EstimateMath {
-    static float Recip(float a) { return rcp_estimate(a); }
-    static float SqrtEst(float a) { return rcp_estimate(rsqrt_estimate(a)); }
-};
-
 struct Policy {
     const char* name;
     float tolerance;  // relative
@@ -44,10 +37,6 @@ const Policy kPolicies[] = {
     {"exact", 1e-6f, &RunWith<band_loop::ExactMath>},
     {"estimates", 2e-3f, &RunWith<EstimateMath>},
 };
-
-void ExpectNear(float actual, double expected, float tolerance, const char* what) {
-    EXPECT_NEAR(actual, expected, tolerance * std::fabs(expected) + 1e-12) << what;
-}
 
 // Band 0 with decays and a start level; the other words as the fixture leaves them.
 void Band(Fixture& f, float upDecay, float downDecay) {
@@ -73,10 +62,6 @@ void Moving(Fixture& f) {
     }
     f.c->committedEnvelope[0][0] = 0.02f;
 }
-
-float& Word(Fixture& f, int w) { return f.c->committedState[0][0][w]; }
-float RunWord(const Fixture& f, int w) { return f.c->runningState[0][0][w]; }
-float End(const Fixture& f) { return f.c->runningEnvelope[0][0]; }
 
 // ---------------------------------------------------------------- cases with expected values
 

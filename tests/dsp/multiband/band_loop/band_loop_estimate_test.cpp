@@ -13,11 +13,6 @@ using namespace band_loop_test;
 
 namespace {
 
-struct EstimateMath {
-    static float Recip(float a) { return rcp_estimate(a); }
-    static float SqrtEst(float a) { return rcp_estimate(rsqrt_estimate(a)); }
-};
-
 TEST(BandLoopEstimates, EstimateBuildAgreesWithExactBuild) {
     std::mt19937 rng(1234);
     std::uniform_real_distribution<float> u(0.0f, 1.0f);

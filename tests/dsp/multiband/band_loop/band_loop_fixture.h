@@ -5,12 +5,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "dsp/multiband/band_loop/band_loop.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/compressor2_settings.h"
+#include "platform/vecmath.h"
+
+#include <gtest/gtest.h>
 
 namespace band_loop_test {
 
@@ -115,5 +119,22 @@ public:
     }
     float Gain(int band, int ch, int i) const { return gains[(band * 2 + ch) * kRow + i]; }
 };
+
+inline constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+// The processor's reciprocal and square-root estimates, as the loop's estimate build uses them.
+struct EstimateMath {
+    static float Recip(float a) { return rcp_estimate(a); }
+    static float SqrtEst(float a) { return rcp_estimate(rsqrt_estimate(a)); }
+};
+
+inline void ExpectNear(float actual, double expected, float tolerance, const char* what) {
+    EXPECT_NEAR(actual, expected, tolerance * std::fabs(expected) + 1e-12) << what;
+}
+
+// State words of band 0, channel 0: committed, running, and the running envelope.
+inline float& Word(Fixture& f, int w) { return f.c->committedState[0][0][w]; }
+inline float RunWord(const Fixture& f, int w) { return f.c->runningState[0][0][w]; }
+inline float End(const Fixture& f) { return f.c->runningEnvelope[0][0]; }
 
 }  // namespace band_loop_test

@@ -18,8 +18,6 @@ using band_loop::Instance;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 struct ChoiceCase {
     float maxAttackSpeed, exponentialRelease;
     bool expRelease, limitedAttack;

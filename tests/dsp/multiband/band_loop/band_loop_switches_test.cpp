@@ -19,8 +19,6 @@ using band_loop::RunSwitches;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
 struct SwitchCase {
     const char* name;
     std::function<void(Fixture&)> set;

@@ -17,7 +17,6 @@ using band_loop::LogRatePosition;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // A level row with rises and falls of up to 30 dB around the reference.
