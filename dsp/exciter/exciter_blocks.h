@@ -125,6 +125,8 @@ public:
     // 0 .. n (slice order b, n at most kSliceMaxBins), in place. The curve is rebuilt only when
     // the order, n, the rate or one of the channel's eight curve settings changed.
     void SliceKernel(float* X, int c, int b, int n);
+    // The same on a given state and channel settings (the bass path keeps a state per slice).
+    void SliceKernelOn(SliceChannelState& st, const SliceChannelSettings& cs, float* X, int b, int n);
     // Short-time loop of one channel over a slice of `length` samples (at least 1,024): windows of
     // 1,024 samples every 256, each transformed from a and b (times weights[i] and the window),
     // B processed (first pass: SliceSpectrum, or BandStep in band-step mode into the window's
@@ -150,6 +152,9 @@ public:
     bool history_on = false;
     SpectrumHistory* history = nullptr;  // null: no history is written
     SliceChannelState slice[2];
+    // The bass path's second-component kernel state of each slice (slice[k] holds its first), so
+    // the two slices, which may run on two threads, never share a kernel state.
+    SliceChannelState bass_second[2];
 
     // Per-slice arrays of the slice and the band step.
     alignas(64) float band_signal[2][kGeneratorBandFloats];

@@ -246,11 +246,11 @@ void HighInYourFace::BinStage(int k, float* s1, float* s2, float* s3, float* s4,
 
     if (R.bass_mode) {
         fft_forward_inplace(plan, s1, nullptr);
-        SliceKernel(s1, 0, n, H);
+        SliceKernelOn(slice[k], slice_settings.channel[0], s1, n, H);
         fft_inverse_inplace(plan, s1, nullptr);
         if (q > 0.0f && !R.wideband) {
             fft_forward_inplace(plan, s2, nullptr);
-            SliceKernel(s2, 1, n, H);
+            SliceKernelOn(bass_second[k], slice_settings.channel[1], s2, n, H);
             fft_inverse_inplace(plan, s2, nullptr);
             for (int i = 0; i < N; ++i) s1[i] = p * s1[i] + q * s2[i];
         } else if (p != 1.0f) {

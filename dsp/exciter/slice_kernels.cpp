@@ -114,9 +114,12 @@ SliceChannelState::SliceChannelState() {
 }
 
 void HighInYourFace::SliceKernel(float* X, int c, int b, int n) {
-    if (!X || c < 0 || c > 1 || n < 1 || n > kSliceMaxBins || b > kSliceMaxOrder) return;
-    SliceChannelState& st = slice[c];
-    const SliceChannelSettings& cs = slice_settings.channel[c];
+    if (c < 0 || c > 1) return;
+    SliceKernelOn(slice[c], slice_settings.channel[c], X, b, n);
+}
+
+void HighInYourFace::SliceKernelOn(SliceChannelState& st, const SliceChannelSettings& cs, float* X, int b, int n) {
+    if (!X || n < 1 || n > kSliceMaxBins || b > kSliceMaxOrder) return;
 
     // 1. Static curve.
     const float key[11] = {float(b),           float(n),           rate,
