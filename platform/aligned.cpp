@@ -17,25 +17,36 @@ void set_aligned_alloc_probe(AlignedAllocProbe probe, void* context) {
     alloc_probe.store(probe, std::memory_order_release);
 }
 
-void* aligned_alloc_or_report_large(size_t size, size_t alignment) {
+namespace {
+
+void* report_failure(size_t size) {
+    std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
+    return nullptr;
+}
+
+// The test hook's answer: true makes this request fail.
+bool probe_refuses(size_t size) {
+    const AlignedAllocProbe probe = alloc_probe.load(std::memory_order_acquire);
+    return probe && probe(size, alloc_probe_context.load(std::memory_order_relaxed));
+}
+
+// From the heap, without asking the probe; null (message printed) on failure.
+void* heap_alloc(size_t size, size_t alignment) {
     void* p = nullptr;
     int rc = 0;
-    if (AlignedAllocProbe probe = alloc_probe.load(std::memory_order_acquire);
-        probe && probe(size, alloc_probe_context.load(std::memory_order_relaxed))) {
-        std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
-        return nullptr;
-    }
     if (alignment == 1) {
         p = std::malloc(size);
     } else {
         if (alignment == 2 || alignment == 4) alignment = 8;
         rc = posix_memalign(&p, alignment, size);
     }
-    if (rc != 0 || p == nullptr) {
-        std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
-        return nullptr;
-    }
-    return p;
+    return rc != 0 || p == nullptr ? report_failure(size) : p;
+}
+
+}  // namespace
+
+void* aligned_alloc_or_report_large(size_t size, size_t alignment) {
+    return probe_refuses(size) ? report_failure(size) : heap_alloc(size, alignment);
 }
 
 void* aligned_alloc_or_report(int32_t size, int32_t alignment) {
@@ -93,29 +104,18 @@ size_t forget_mapping(uintptr_t key) {
 void* aligned_alloc_zeroed(size_t size, size_t alignment) {
     const size_t page = 4096;
     if (size >= kZeroedThreshold && alignment <= page) {
-        if (AlignedAllocProbe probe = alloc_probe.load(std::memory_order_acquire);
-            probe && probe(size, alloc_probe_context.load(std::memory_order_relaxed))) {
-            std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
-            return nullptr;
-        }
+        if (probe_refuses(size)) return report_failure(size);
         const size_t bytes = (size + page - 1) / page * page;
         const int populate = populate_mappings.load(std::memory_order_relaxed) ? MAP_POPULATE : 0;
         void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | populate, -1, 0);
-        if (p == MAP_FAILED) {
-            std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
-            return nullptr;
-        }
+        if (p == MAP_FAILED) return report_failure(size);
         if (remember_mapping(reinterpret_cast<uintptr_t>(p), bytes)) {
             mapped_bytes.fetch_add(bytes, std::memory_order_relaxed);
             return p;
         }
         munmap(p, bytes);  // table full: the heap serves it (the probe has been asked already)
-        void* q = nullptr;
-        if (posix_memalign(&q, alignment < 8 ? 8 : alignment, size) != 0 || !q) {
-            std::fprintf(stderr, "Memory allocation of size %d failed.\n", static_cast<int>(size));
-            return nullptr;
-        }
-        return std::memset(q, 0, size);
+        void* q = heap_alloc(size, alignment);
+        return q ? std::memset(q, 0, size) : nullptr;
     }
     void* p = aligned_alloc_or_report_large(size, alignment);
     return p ? std::memset(p, 0, size) : nullptr;
