@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/common/fill_all.h"
+
 namespace {
 constexpr double kPi = 3.14159265358979323846;
 }
@@ -42,7 +44,7 @@ OldSamplesRecord* OldSamples::MakeRecord(int size, const OldSamplesRecord* from,
         aligned_free(rec);
         return nullptr;
     }
-    for (int i = 0; i < size; ++i) rec->samples[i] = kOldSamplesFill;
+    fill_run(rec->samples, size_t(size), kOldSamplesFill);
     if (from && from->samples) {
         // The writer may be storing into the source while this copies.
         if (copyCount > size) copyCount = size;

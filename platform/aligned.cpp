@@ -5,7 +5,19 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
 #include <sys/mman.h>
+
+#include <mutex>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define ORLAVEX_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ORLAVEX_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ORLAVEX_POISON(p, n) ((void)(p), (void)(n))
+#define ORLAVEX_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
 
 namespace {
 std::atomic<AlignedAllocProbe> alloc_probe{nullptr};
@@ -45,8 +57,76 @@ void* heap_alloc(size_t size, size_t alignment) {
 
 }  // namespace
 
+namespace {
+
+// Large freed blocks kept for the next request of about their size (see aligned_keep_freed).
+// Blocks come back at most a quarter larger than asked; the store is bounded in count and bytes.
+constexpr size_t kKeepThreshold = size_t(64) << 10;
+constexpr int kKeptSlots = 512;
+constexpr size_t kKeptBytesMax = size_t(1) << 30;
+struct Kept {
+    void* block;
+    size_t bytes;
+};
+std::atomic<bool> keep_freed{false};
+std::mutex kept_mutex;
+Kept kept[kKeptSlots];
+size_t kept_bytes = 0;
+
+void* take_kept(size_t size) {
+    std::lock_guard<std::mutex> lock(kept_mutex);
+    int best = -1;
+    for (int i = 0; i < kKeptSlots; ++i)
+        if (kept[i].block && kept[i].bytes >= size && kept[i].bytes - size <= size / 4 &&
+            (best < 0 || kept[i].bytes < kept[best].bytes))
+            best = i;
+    if (best < 0) return nullptr;
+    void* p = kept[best].block;
+    kept_bytes -= kept[best].bytes;
+    ORLAVEX_UNPOISON(p, kept[best].bytes);
+    kept[best] = {};
+    return p;
+}
+
+bool keep_block(void* p) {
+    const size_t bytes = malloc_usable_size(p);
+    if (bytes < kKeepThreshold || reinterpret_cast<uintptr_t>(p) % 64 != 0) return false;
+    std::lock_guard<std::mutex> lock(kept_mutex);
+    if (kept_bytes + bytes > kKeptBytesMax) return false;
+    for (auto& k : kept)
+        if (!k.block) {
+            k = {p, bytes};
+            kept_bytes += bytes;
+#if defined(__SANITIZE_ADDRESS__)
+            // The leak checker reads kept blocks: stale pointers in them must not hide a leak.
+            std::memset(p, 0, bytes);
+#endif
+            ORLAVEX_POISON(p, bytes);
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
+void aligned_keep_freed(bool on) {
+    keep_freed.store(on, std::memory_order_relaxed);
+    if (on) return;
+    std::lock_guard<std::mutex> lock(kept_mutex);
+    for (auto& k : kept)
+        if (k.block) {
+            ORLAVEX_UNPOISON(k.block, k.bytes);
+            std::free(k.block);
+            k = {};
+        }
+    kept_bytes = 0;
+}
+
 void* aligned_alloc_or_report_large(size_t size, size_t alignment) {
-    return probe_refuses(size) ? report_failure(size) : heap_alloc(size, alignment);
+    if (probe_refuses(size)) return report_failure(size);
+    if (size >= kKeepThreshold && alignment <= 64 && keep_freed.load(std::memory_order_relaxed))
+        if (void* p = take_kept(size)) return p;
+    return heap_alloc(size, alignment);
 }
 
 void* aligned_alloc_or_report(int32_t size, int32_t alignment) {
@@ -135,5 +215,6 @@ void aligned_free(void* p) noexcept {
             return;
         }
     }
+    if (p && keep_freed.load(std::memory_order_relaxed) && keep_block(p)) return;
     std::free(p);
 }

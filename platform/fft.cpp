@@ -78,14 +78,51 @@ uintptr_t probe_align_mask_locked() {
     return mask;
 }
 
+// Released plans are parked here for the next request of the same length: an engine built again
+// in the same process (a restart at a new rate, a second instance, the tests) takes its table
+// back instead of planning every length again. A plan never changes after it is made, so a
+// parked one is as good as a new one. The park is bounded; what does not fit is destroyed, and
+// what is parked at exit is destroyed then.
+constexpr int kParkedPlans = 64;
+
+struct PlanPark {
+    FftSpec* slots[kParkedPlans] = {};
+    ~PlanPark();
+};
+
+PlanPark& plan_park() {
+    static PlanPark park;
+    return park;
+}
+
+FftSpec* take_parked_locked(int32_t n) {
+    for (auto& slot : plan_park().slots)
+        if (slot && slot->n == n) {
+            FftSpec* s = slot;
+            slot = nullptr;
+            return s;
+        }
+    return nullptr;
+}
+
+bool park_locked(FftSpec* s) {
+    for (auto& slot : plan_park().slots)
+        if (!slot) {
+            slot = s;
+            return true;
+        }
+    return false;
+}
+
 FftSpec* make_spec(int32_t n) {
+    std::lock_guard<std::mutex> lock(planner_mutex());
+    if (FftSpec* parked = take_parked_locked(n)) return parked;
     FftSpec* s = new (std::nothrow) FftSpec;
     if (!s) return nullptr;
     s->n = n;
     s->spectrum_floats = spectrum_floats_of(n);
     s->scale = float(1.0 / double(n));
 
-    std::lock_guard<std::mutex> lock(planner_mutex());
     static const uintptr_t align_mask = probe_align_mask_locked();
     s->align_mask = align_mask;
     // Planning may overwrite its arrays, so it gets arrays of its own (aligned by fftwf_malloc).
@@ -161,10 +198,25 @@ void fft_spec_free(FftSpec* setup) {
     if (!setup) return;
     {
         std::lock_guard<std::mutex> lock(planner_mutex());
+        if (park_locked(setup)) return;
         destroy_plans_locked(setup);
     }
     delete setup;
 }
+
+namespace {
+
+PlanPark::~PlanPark() {
+    std::lock_guard<std::mutex> lock(planner_mutex());
+    for (auto& slot : slots)
+        if (slot) {
+            destroy_plans_locked(slot);
+            delete slot;
+            slot = nullptr;
+        }
+}
+
+}  // namespace
 
 int32_t fft_spec_length(const FftSpec* setup) { return setup ? setup->n : 0; }
 

@@ -195,3 +195,47 @@ TEST(AlignedZeroed, ThePopulateSwitchDecidesWhetherPagesAreResidentFromTheStart)
 }
 
 }  // namespace
+
+namespace {
+
+// Kept blocks: a freed large block serves the next request of about its size (not a much smaller
+// one, nor a small one), the test probe still decides first, and turning keeping off frees them.
+TEST(AlignedKeepFreed, LargeBlocksServeTheNextRequestOfAboutTheirSize) {
+    aligned_keep_freed(true);
+    void* a = aligned_alloc_or_report_large(200000, 64);
+    ASSERT_NE(a, nullptr);
+    std::memset(a, 1, 200000);
+    aligned_free(a);
+    void* tooSmall = aligned_alloc_or_report_large(100000, 64);
+    ASSERT_NE(tooSmall, nullptr);
+    EXPECT_NE(tooSmall, a);
+    void* b = aligned_alloc_or_report_large(180000, 64);
+    EXPECT_EQ(b, a);
+    std::memset(b, 2, 180000);  // whole and writable again
+    aligned_free(b);
+
+    auto refuse = [](size_t, void*) { return true; };
+    set_aligned_alloc_probe(refuse, nullptr);
+    testing::internal::CaptureStderr();
+    void* refused = aligned_alloc_or_report_large(200000, 64);
+    testing::internal::GetCapturedStderr();
+    set_aligned_alloc_probe(nullptr, nullptr);
+    EXPECT_EQ(refused, nullptr);
+
+    // Small blocks and page-aligned requests never come from the kept ones.
+    void* small = aligned_alloc_or_report_large(1000, 64);
+    EXPECT_NE(small, a);
+    void* paged = aligned_alloc_or_report_large(200000, 4096);
+    ASSERT_NE(paged, nullptr);
+    EXPECT_EQ(addr(paged) % 4096, 0u);
+    aligned_free(small);
+    aligned_free(paged);
+    aligned_free(tooSmall);
+
+    aligned_keep_freed(false);
+    void* fresh = aligned_alloc_or_report_large(200000, 64);
+    ASSERT_NE(fresh, nullptr);
+    aligned_free(fresh);
+}
+
+}  // namespace

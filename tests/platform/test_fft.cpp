@@ -278,6 +278,35 @@ TEST(Fft, KnownSpectrumOfACosine) {
     for (int i = 0; i < 16; ++i) EXPECT_NEAR(back[i], x[i], 1e-6);
 }
 
+// A released length asked for again gets the released plans back (an engine built again reuses
+// its table), only for the same length, and they still transform correctly.
+TEST(Fft, ReleasedPlansServeTheNextRequestOfTheirLengthOnly) {
+    FftSpec* a = dft_spec_create(48);
+    ASSERT_NE(a, nullptr);
+    fft_spec_free(a);
+    FftSpec* other = dft_spec_create(50);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(fft_spec_length(other), 50);
+    FftSpec* again = dft_spec_create(48);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, a);
+    EXPECT_EQ(fft_spec_length(again), 48);
+    // Both held at once: the second is a new one.
+    FftSpec* second = dft_spec_create(48);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, again);
+    const std::vector<float> x = random_signal(48, 9);
+    std::vector<float> y(50), back(48);
+    for (FftSpec* s : {again, second}) {
+        ASSERT_EQ(fft_forward(s, x.data(), y.data(), nullptr), kFftOk);
+        ASSERT_EQ(fft_inverse(s, y.data(), back.data(), nullptr), kFftOk);
+        for (int i = 0; i < 48; ++i) EXPECT_NEAR(back[size_t(i)], x[size_t(i)], 1e-5);
+    }
+    fft_spec_free(again);
+    fft_spec_free(second);
+    fft_spec_free(other);
+}
+
 TEST(Fft, NullSpecAndNullBuffersAreReportedNoOps) {
     std::vector<float> a(66, 1.5f), b(66, 2.5f);
     EXPECT_EQ(fft_forward(nullptr, a.data(), b.data(), nullptr), kFftNullSpec);

@@ -10,6 +10,18 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "platform/aligned.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Under the sanitizers most of a test's time went to faulting in the fresh pages (and their
+// shadow) of engine after engine: freed large blocks are kept for the next engine instead.
+const bool kKeepFreedBlocks = (aligned_keep_freed(true), true);
+#endif
+
+}  // namespace
+
 namespace testsupport {
 
 TempDir::TempDir() {
