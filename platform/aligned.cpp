@@ -83,7 +83,8 @@ void* take_kept(size_t size) {
     if (best < 0) return nullptr;
     void* p = kept[best].block;
     kept_bytes -= kept[best].bytes;
-    ORLAVEX_UNPOISON(p, kept[best].bytes);
+    // Only the bytes asked for are readable: an overrun into the rest is still reported.
+    ORLAVEX_UNPOISON(p, size);
     kept[best] = {};
     return p;
 }
@@ -99,6 +100,7 @@ bool keep_block(void* p) {
             kept_bytes += bytes;
 #if defined(__SANITIZE_ADDRESS__)
             // The leak checker reads kept blocks: stale pointers in them must not hide a leak.
+            ORLAVEX_UNPOISON(p, bytes);  // the tail beyond an earlier, smaller request
             std::memset(p, 0, bytes);
 #endif
             ORLAVEX_POISON(p, bytes);
@@ -115,7 +117,7 @@ void aligned_keep_freed(bool on) {
     std::lock_guard<std::mutex> lock(kept_mutex);
     for (auto& k : kept)
         if (k.block) {
-            ORLAVEX_UNPOISON(k.block, k.bytes);
+            ORLAVEX_UNPOISON(k.block, malloc_usable_size(k.block));
             std::free(k.block);
             k = {};
         }
