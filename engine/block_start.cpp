@@ -186,6 +186,8 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.dadiruzadud.store(fftOrder >= 12 && repair, r);
     sw.holeFillerPermission.store(fftOrder >= 11 && repair, r);
     sw.dequantizer.store(s && s->dequantizer.on, r);
+    sw.fmHiss.store(s && s->fmHiss.on, r);
+    sw.noiseGate.store(s && s->noiseGate.enabled, r);
     // Engine values, one member each.
     sw.loudness.store(engineSettings.loudnessOn, r);
     sw.heavyProcessingLimit.store(planSettings.blockHeavyProcessing, r);

@@ -59,6 +59,8 @@ struct ChainBlockSwitches {
     std::atomic<uint8_t> holeFillerEngine{1};
     // The dequantizer and the detail byte it is given.
     std::atomic<uint8_t> dequantizer{0}, dequantizerDetail{0};
+    // Stage 11: the FM hiss remover and the input noise gate (their parameter switches).
+    std::atomic<uint8_t> fmHiss{0}, noiseGate{0};
     // The repair blocks and the hole filler may hand work to the worker's job thread.
     std::atomic<uint8_t> jobThreads{0};
     // Engine values copied one to one.

@@ -205,6 +205,7 @@ struct ChainRunSwitches {
     // Stage 12's recursive filters: the output high-pass (not phase-linear) and the low-latency
     // phase rotator; the FFT rotators of stages 14 and 28 take the rotation taps there.
     uint8_t iir_highpass = 0, rotator_iir = 0, rotator_fft = 0, rotator_late = 0;
+    uint8_t fm_hiss = 0, noise_gate = 0;  // stage 11
     // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
     bool Passes(int k) const { return !hear_active || hear_point >= k; }
 };
@@ -230,6 +231,10 @@ enum class ChainCallKind : int32_t {
     IirHighpass,         // value: the frequency
     IirRotation,
     RotationTap,         // flag: 0 the ring before the rotation, 1 the ring after it
+    DeReverb,            // stage 11; flag: the channel count
+    FmHiss,              // buffer: the interleaved pairs handed over; flag: the difference flag
+    FmHissDone,          // buffer: the pairs the block left (its replacement, if it made one)
+    NoiseGate,           // flag: subtract
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -619,6 +624,9 @@ private:
     void EarlyNoiseReduction(int w);  // stage 4, inside CleanInput
     void NoiseReductionLimited(MainWorker& wk);  // the noise-print reduction limited by its input
     bool RepairStages(int w);  // stages 5 to 10; false: a stage wait was ended by the stop
+    // Stage 11 (engine/stage_input_gate.cpp); gives back the block's buffer of stage 4 whatever
+    // ran; false: the stage wait was ended by the stop.
+    bool InputGateStage(int w);
     void TakeSwitches(MainWorker& wk);
     void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);
     void CopyOut(MainWorker& wk, float* copy);

@@ -317,6 +317,7 @@ void Framework::TakeSwitches(MainWorker& wk) {
         k.rotator_iir = b.phaseRotatorIir.load(r);
         k.rotator_fft = b.phaseRotatorFft.load(r);
         k.rotator_late = b.phaseRotator.load(r);
+        k.fm_hiss = b.fmHiss.load(r), k.noise_gate = b.noiseGate.load(r);
     }
 }
 
@@ -605,12 +606,7 @@ bool Framework::RunStages(int w) {
         release4();
         return false;
     }
-    if (!Stage(w, 11)) {
-        release4();
-        return false;
-    }
-    // Stage 11 gives back the block's buffer of stage 4.
-    release4();
+    if (!InputGateStage(w)) return false;  // stage 11 gives back the block's buffer of stage 4
     if (!Stage(w, 12)) return false;
     // The extra-signal request of the block's multiplex (no clipper asks for it yet).
     wk.extra_request = 0;

@@ -243,6 +243,8 @@ public:
     // The spectral hole filler's detection of the last block (-1.0 when it did not run); read by
     // the interface.
     std::atomic<float> holeFillerLevel{-1.0f};
+    // The hole filler of the worker whose block last entered stage 11; read by other threads.
+    std::atomic<HighInYourFace*> currentHoleFiller{nullptr};
     uint8_t publishedMode = 0;
     float levels[3] = {1.0f, 1.0f, 1.0f};
     int32_t runIndex = -1;

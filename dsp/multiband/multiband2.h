@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "dsp/common/audio.h"
+#include "dsp/multiband/multiband2_gate.h"
 #include "dsp/multiband/multiband2_splitter.h"
 #include "platform/aligned.h"
 
@@ -64,6 +65,15 @@ public:
     // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
     void Process(ChainContext*, float*, int, uint8_t&) {}
 
+    // The seven-band band limiter of the eight-band block (dsp/multiband/multiband2_gate.cpp).
+    // fftWork: the FFT work buffer of the call. pair: two runs of 4,096 floats for the time
+    // output of the re-band-limited bands (null: worked in the block's own accumulators).
+    // frame: the two channels (the second 4,224 floats after the first), N samples each, in
+    // place. subtract: 1 gives the frame minus the sum of the limited bands (the gate), 0 the
+    // sum itself. Frames above 2^12 samples, or a context without its window set, pass
+    // unchanged.
+    void Process8(void* fftWork, float* pair, ChainContext* context, float* frame, bool subtract);
+
     float gainMemoryA[Bands][2];
     float gainMemoryB[Bands][2];
     float gainShadowA[Bands][2];
@@ -93,6 +103,8 @@ public:
     [[no_unique_address]] multiband2_detail::ElevenBandState<Bands, D> eleven;
     // The six-band splitter's layout and statistics (dsp/multiband/multiband2_splitter.h).
     [[no_unique_address]] multiband2_detail::SplitterState<Bands == 6 && !B> split;
+    // The seven-band band limiter's state (dsp/multiband/multiband2_gate.h).
+    [[no_unique_address]] multiband2_detail::GateState<Bands == 8> gate;
     // Block values the Audio base does not carry yet: the sample rate (0 until the chain sets
     // it) and the byte the chain sets per block.
     float sampleRate = 0.0f;

@@ -1,6 +1,7 @@
 #include "dsp/multiband/multiband2_settings.h"
 
 #include <algorithm>
+#include <cstring>
 
 void Multiband2Settings::SetDefaults() {
     static constexpr float kUp[kEntries] = {0.0f, 0.0000125f, 0.000075f, 0.00015f, 0.00015f, 0.00015f, 0.00015f, 0.00015f};
@@ -34,4 +35,24 @@ void Multiband2Settings::DeriveLimits() {
         const float level = 327.68f * noise_level * noise_band[b] * 0.125f;
         max_volume[b] = std::max(0.1f, level);
     }
+}
+
+size_t Multiband2Settings::PublishedBytes() { return offsetof(Multiband2Settings, sequence); }
+
+// The record is read word by word with atomic loads (a writer stores its fields atomically), so
+// a copy that overlaps a write is a torn copy, detected by the count, never a data race.
+static_assert(alignof(Multiband2Settings) >= alignof(uint32_t), "word copy of the settings record");
+bool Multiband2Settings::ReadConsistent(Multiband2Settings* out) const {
+    const uint32_t before = sequence.value.load(std::memory_order_acquire);
+    if (before & 1u) return false;
+    auto* d = reinterpret_cast<uint8_t*>(out);
+    auto* s = reinterpret_cast<uint8_t*>(const_cast<Multiband2Settings*>(this));
+    const size_t bytes = PublishedBytes();
+    size_t i = 0;
+    for (; i + sizeof(uint32_t) <= bytes; i += sizeof(uint32_t)) {
+        const uint32_t word = std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(s + i)).load(std::memory_order_acquire);
+        std::memcpy(d + i, &word, sizeof word);
+    }
+    for (; i < bytes; ++i) d[i] = std::atomic_ref<uint8_t>(s[i]).load(std::memory_order_acquire);
+    return sequence.value.load(std::memory_order_relaxed) == before;
 }

@@ -7,6 +7,8 @@
 // The settings synchronisation names some fields differently: NoiseLevel is noise_level,
 // NoiseGate_Band is noise_band, NoiseGate_band_threshold is max_volume and
 // NoiseGate_band_frequency is band_label_hz.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 struct Multiband2Settings {
@@ -31,6 +33,28 @@ struct Multiband2Settings {
     // The noise gate's user values, from which max_volume is derived.
     float noise_level = 0.0f;
     float noise_band[kEntries] = {};
+
+    // Publication to the processing: anyone who writes the record while the block runs brackets
+    // the writes with BeginWrite and EndWrite and makes each write with Store; the processing
+    // takes one copy per call with ReadConsistent, so no layout or limit is taken from a record
+    // half written. Writers before processing starts may assign the fields plainly.
+    struct Sequence {
+        std::atomic<uint32_t> value{0};
+        Sequence() = default;
+        Sequence(const Sequence&) {}
+        Sequence& operator=(const Sequence&) { return *this; }
+    };
+    Sequence sequence;
+    void BeginWrite() { sequence.value.fetch_add(1, std::memory_order_acq_rel); }
+    void EndWrite() { sequence.value.fetch_add(1, std::memory_order_release); }
+    template <class T>
+    static void Store(T& field, T value) {
+        std::atomic_ref<T>(field).store(value, std::memory_order_release);
+    }
+    // Copies the fields before the sequence count into out when no write overlapped the copy;
+    // false (out partly written) otherwise.
+    bool ReadConsistent(Multiband2Settings* out) const;
+    static size_t PublishedBytes();
 
     Multiband2Settings() { SetDefaults(); }
 

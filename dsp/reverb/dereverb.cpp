@@ -1,5 +1,7 @@
 #include "dsp/reverb/dereverb.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "dsp/kernels/hann_window.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "platform/vecmath.h"
 
 namespace {
 
@@ -40,13 +43,42 @@ void DeReverb::BinStep(int order, int N, float* x, float* envelope, float level,
     const FftSpec* plan = fft_specs[order - 1];
     if (!plan) return;
     fft_forward_inplace(plan, x, fft_work);
-    for (int k = 0; k <= N / 2; ++k) {
+    TailBins(x, envelope, N / 2 + 1, level, decay, N >= 6);
+    fft_inverse_inplace(plan, x, fft_work);
+}
+
+void DeReverb::TailBins(float* x, float* envelope, int count, float level, float decay, bool wide) {
+    int k = 0;
+    if (wide) {
+        const __m128 vDecay = _mm_set1_ps(decay);
+        const __m128 vLevel = _mm_set1_ps(level);
+        const __m128 eps = _mm_set1_ps(1e-5f);
+        const __m128 zero = _mm_setzero_ps();
+        for (; k + 4 <= count; k += 4) {
+            float* b = x + 2 * k;
+            __m128 v0 = _mm_loadu_ps(b);
+            __m128 v1 = _mm_loadu_ps(b + 4);
+            const __m128 re = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(2, 0, 2, 0));
+            const __m128 im = _mm_shuffle_ps(v0, v1, _MM_SHUFFLE(3, 1, 3, 1));
+            const __m128 p = _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
+            // 0 x rsqrt(0) is not a number: a silent bin's magnitude is set to 0.
+            const __m128 m = _mm_and_ps(_mm_cmpgt_ps(p, zero), _mm_mul_ps(p, rsqrt_newton_ps(p)));
+            const __m128 e = _mm_max_ps(_mm_mul_ps(_mm_loadu_ps(envelope + k), vDecay), _mm_mul_ps(m, vLevel));
+            _mm_storeu_ps(envelope + k, e);
+            const __m128 g = _mm_mul_ps(_mm_add_ps(_mm_max_ps(_mm_sub_ps(m, e), zero), eps),
+                                        rcp_newton_ps(_mm_add_ps(m, eps)));
+            v0 = _mm_mul_ps(v0, _mm_unpacklo_ps(g, g));
+            v1 = _mm_mul_ps(v1, _mm_unpackhi_ps(g, g));
+            _mm_storeu_ps(b, v0);
+            _mm_storeu_ps(b + 4, v1);
+        }
+    }
+    for (; k < count; ++k) {
         const float m = std::sqrt(x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1]);
         const float g = TailGain(m, envelope[k], level, decay);
         x[2 * k] *= g;
         x[2 * k + 1] *= g;
     }
-    fft_inverse_inplace(plan, x, fft_work);
 }
 
 void DeReverb::Process(void* fftWork, ChainContext* framing, float* bins, float* channels, int channelCount,

@@ -37,7 +37,13 @@ public:
     // The block path on one channel: forward FFT of order n, per bin 0 .. N/2 with magnitude m
     // envelope = max(envelope x c, m x level) and the bin multiplied by
     // (max(m - envelope, 0) + 1e-5) / (m + 1e-5), inverse FFT.
+    // Bins of N >= 6 go four at a time (magnitude from a Newton-refined reciprocal square root,
+    // the division from a Newton-refined reciprocal), the last one to three singly; shorter
+    // transforms bin by bin with an exact root and division.
     void BinStep(int order, int N, float* samples, float* envelope, float level, float decay);
+    // The bin rule of BinStep on count packed bins (re, im pairs) with their envelopes; wide:
+    // four bins at a time, then singly.
+    static void TailBins(float* bins, float* envelope, int count, float level, float decay, bool wide);
 
     float window[kSubFrame] = {};
     float subState[2][kSubState] = {};

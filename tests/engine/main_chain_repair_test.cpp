@@ -93,6 +93,10 @@ const char* kind_name(ChainCallKind k) {
     case ChainCallKind::IirHighpass: return "IirHighpass";
     case ChainCallKind::IirRotation: return "IirRotation";
     case ChainCallKind::RotationTap: return "RotationTap";
+    case ChainCallKind::DeReverb: return "DeReverb";
+    case ChainCallKind::FmHiss: return "FmHiss";
+    case ChainCallKind::FmHissDone: return "FmHissDone";
+    case ChainCallKind::NoiseGate: return "NoiseGate";
     }
     return "?";
 }

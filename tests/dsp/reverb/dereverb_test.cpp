@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "dsp/common/chain_context.h"
@@ -182,6 +183,77 @@ TEST(DeReverb, OversizedFramingsAndAnEmptyPoolPassUnchanged) {
         EXPECT_EQ(rig.FreeBuffers(), 2) << "the partial claim went back";
         for (float* b : held) release_ss(rig.pool.get(), b);
     }
+}
+
+// The bin step on its own: level 0 gives the frame back; a silent frame stays silent and only
+// decays the envelope; after one loud frame the bins that stay under level x loud x decay^k
+// are cut by at least 40 dB.
+TEST(DeReverbBinStep, LevelZeroSilenceAndTheTailAfterALoudFrame) {
+    Rig rig(9);
+    DeReverb& b = *rig.block;
+    b.fft_work = rig.work;
+    const int N = 512;
+    std::vector<float> env(N / 2 + 1, 0.0f);
+    std::vector<float> x(N + 2), in(N);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
+    for (float& v : in) v = u(rng);
+    std::copy(in.begin(), in.end(), x.begin());
+    b.BinStep(9, N, x.data(), env.data(), 0.0f, 0.9f);
+    for (int i = 0; i < N; ++i) ASSERT_NEAR(x[i], in[i], 1e-5 * 1000.0) << i;
+
+    std::fill(env.begin(), env.end(), 3.0f);
+    std::fill(x.begin(), x.end(), 0.0f);
+    b.BinStep(9, N, x.data(), env.data(), 0.5f, 0.75f);
+    for (int i = 0; i < N; ++i) ASSERT_EQ(x[i], 0.0f);
+    for (float e : env) ASSERT_FLOAT_EQ(e, 2.25f);
+
+    // A loud tone on bin 32, then the same tone at 1/10 the size for three frames: with level
+    // 0.5 and decay 0.9 the envelope holds 0.5 x 0.9^k of the loud magnitude, far above.
+    std::fill(env.begin(), env.end(), 0.0f);
+    const auto tone = [&](double a) {
+        for (int i = 0; i < N; ++i) x[i] = float(a * std::cos(2.0 * kPi * 32.0 * i / N));
+    };
+    tone(10000.0);
+    b.BinStep(9, N, x.data(), env.data(), 0.5f, 0.9f);
+    for (int k = 1; k <= 3; ++k) {
+        tone(1000.0);
+        b.BinStep(9, N, x.data(), env.data(), 0.5f, 0.9f);
+        double e = 0.0;
+        for (int i = 0; i < N; ++i) e += double(x[i]) * x[i];
+        const double rms = std::sqrt(e / N), before = 1000.0 / std::sqrt(2.0);
+        EXPECT_LT(20.0 * std::log10(rms / before), -40.0) << "frame " << k;
+    }
+}
+
+// The four-wide bins agree with the single bins (exact root and division) within 1e-3, silent
+// bins included, for every count of trailing single bins; transforms of N <= 5 take the single
+// bins throughout.
+TEST(DeReverbBinStep, FourWideAndSingleBinsAgree) {
+    std::mt19937 rng(9);
+    std::uniform_real_distribution<float> u(-2000.0f, 2000.0f);
+    for (int count : {1, 3, 4, 5, 7, 8, 9, 257}) {
+        std::vector<float> bins(size_t(2 * count) + 8), env(size_t(count) + 4);
+        for (float& v : bins) v = u(rng);
+        for (float& v : env) v = std::fabs(u(rng));
+        bins[0] = bins[1] = 0.0f;  // a silent bin
+        std::vector<float> bins2 = bins, env2 = env;
+        DeReverb::TailBins(bins.data(), env.data(), count, 0.4f, 0.8f, false);
+        DeReverb::TailBins(bins2.data(), env2.data(), count, 0.4f, 0.8f, true);
+        for (int i = 0; i < 2 * count; ++i) ASSERT_NEAR(bins2[i], bins[i], 1e-3 * (1.0 + std::fabs(bins[i]))) << i;
+        for (int i = 0; i < count; ++i) ASSERT_NEAR(env2[i], env[i], 1e-3 * (1.0 + env[i])) << i;
+        EXPECT_EQ(bins2[2 * count], bins[2 * count]) << "nothing past the bins is touched";
+    }
+    // N = 4: three bins, all single; the same values as the single rule on the transform.
+    Rig rig(9);
+    rig.block->fft_work = rig.work;
+    std::vector<float> x = {100.0f, -50.0f, 25.0f, 10.0f, 0.0f, 0.0f}, env(3, 30.0f);
+    std::vector<float> y = x, env2 = env;
+    rig.block->BinStep(2, 4, x.data(), env.data(), 0.5f, 0.5f);
+    fft_forward_inplace(fft_specs[1], y.data(), rig.work);
+    DeReverb::TailBins(y.data(), env2.data(), 3, 0.5f, 0.5f, false);
+    fft_inverse_inplace(fft_specs[1], y.data(), rig.work);
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(x[i], y[i]);
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+// Stage 11's kernels, stereo at 48 kHz with half overlap: the seven-band band limiter of the
+// noise gate at orders 8 to 12 (the gate limiting a noise floor, every band through the flat
+// response's re-band-limiting) and the de-reverberation's bin step on both channels at order 9.
+// hop_fraction: the time per frame over the duration of the frame's hop.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/kernels/chain_windows.h"
+#include "dsp/multiband/multiband2.h"
+#include "dsp/reverb/dereverb.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr int kRow = 4224;
+constexpr double kFs = 48000.0;
+using Clock = std::chrono::steady_clock;
+using Gate = Multiband2<8, false, true, true, false, true>;
+
+void hop_fraction(benchmark::State& state, Clock::duration spent, int hop) {
+    const double per = std::chrono::duration<double>(spent).count() / double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["hop_fraction"] = per / (hop / kFs);
+}
+
+std::vector<float> Noise(size_t n) {
+    std::vector<float> x(n);
+    std::mt19937 gen(3);
+    std::normal_distribution<float> d(0.0f, 300.0f);
+    for (float& v : x) v = d(gen);
+    return x;
+}
+
+void BM_Multiband2Process8(benchmark::State& state) {
+    const int order = int(state.range(0));
+    const int N = 1 << order, hop = N / 2;
+    init_fft_specs();
+    {
+        ChainWindows* windows = alloc_chain_windows(4096);
+        std::unique_ptr<ScratchPool> pool(new ScratchPool());
+        ChainContext ctx;
+        ctx.chainWindows = windows;
+        ctx.scratchPool = pool.get();
+        ctx.frameSize = N;
+        ctx.overlap = ctx.tail = N - hop;
+        ctx.fftOrder = order;
+        ctx.sampleRate = float(kFs);
+        ctx.SetFrame(false);
+        void* work = alloc_fft_work_buffer();
+        Multiband2Settings settings;
+        for (int b = 1; b < 8; ++b) settings.max_volume[b] = 1000.0f;
+        std::unique_ptr<Gate> gate(new Gate(&settings));
+        std::vector<float> frame(2 * kRow + 16), pair(2 * 4096);
+        const std::vector<float> noise = Noise(1 << 18);
+        size_t at = 0;
+        Clock::duration spent{};
+        for (auto _ : state) {
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < N; ++k) frame[size_t(c) * kRow + k] = windows->window[k] * noise[(at + k + c * 977) % noise.size()];
+            at = (at + size_t(hop)) % noise.size();
+            const auto t0 = Clock::now();
+            gate->Process8(work, pair.data(), &ctx, frame.data(), true);
+            spent += Clock::now() - t0;
+        }
+        hop_fraction(state, spent, hop);
+        gate.reset();
+        free_fft_work_buffer(work);
+        free_chain_windows(windows);
+    }
+    release_fft_specs();
+}
+BENCHMARK(BM_Multiband2Process8)->DenseRange(8, 12)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_DeReverbBinStep(benchmark::State& state) {
+    constexpr int kOrder = 9, kN = 1 << kOrder;
+    init_fft_specs();
+    {
+        DeReverbSettings settings;
+        std::unique_ptr<DeReverb> block(new DeReverb(&settings));
+        void* work = alloc_fft_work_buffer();
+        block->fft_work = work;
+        std::vector<float> envelopes(2 * (kN / 2 + 1), 0.0f), frame(2 * (kN + 8));
+        const std::vector<float> noise = Noise(1 << 16);
+        size_t at = 0;
+        Clock::duration spent{};
+        for (auto _ : state) {
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < kN; ++k) frame[size_t(c) * (kN + 8) + k] = noise[(at + k + c * 977) % noise.size()];
+            at = (at + kN / 2) % noise.size();
+            const auto t0 = Clock::now();
+            for (int c = 0; c < 2; ++c)
+                block->BinStep(kOrder, kN, frame.data() + size_t(c) * (kN + 8), envelopes.data() + c * (kN / 2 + 1),
+                               0.125f, 0.95f);
+            spent += Clock::now() - t0;
+        }
+        hop_fraction(state, spent, kN / 2);
+        free_fft_work_buffer(work);
+    }
+    release_fft_specs();
+}
+BENCHMARK(BM_DeReverbBinStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,315 @@
+// The seven-band band limiter of the eight-band Multiband2 block: the bands add up flat at every
+// order and rate, a tone settles at the limiter's curve, silence stays silence, overlapping
+// frames carry one gain trajectory (no flutter at the frame rate), the gate removes a low floor
+// and passes a loud tone, the layout edges, and its settings and display hand-offs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/kernels/chain_windows.h"
+#include "dsp/multiband/multiband2.h"
+#include "platform/cpu.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+using Gate = Multiband2<8, false, true, true, false, true>;
+constexpr int kRow = 4224;
+constexpr double kPi = 3.14159265358979323846;
+
+struct GateRig {
+    Multiband2Settings settings;
+    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
+    std::unique_ptr<Gate> gate;
+    ChainWindows* windows = alloc_chain_windows(4096);
+    ChainContext ctx;
+    void* work = nullptr;
+    std::vector<float> frame = std::vector<float>(2 * kRow + 16, 0.0f);
+    std::vector<float> pair = std::vector<float>(2 * 4096, 0.0f);
+
+    GateRig(int order, float rate, int overlap, bool flat) {
+        init_fft_specs();
+        work = alloc_fft_work_buffer();
+        ctx.chainWindows = windows;
+        ctx.scratchPool = pool.get();
+        ctx.frameSize = 1 << order;
+        ctx.overlap = overlap;
+        ctx.tail = overlap;
+        ctx.fftOrder = order;
+        ctx.sampleRate = rate;
+        ctx.SetFrame(false);
+        settings.flat_response = flat ? 1 : 0;
+        Limits(1e9f);
+        gate.reset(new Gate(&settings));
+    }
+    ~GateRig() {
+        gate.reset();
+        free_chain_windows(windows);
+        free_fft_work_buffer(work);
+        release_fft_specs();
+    }
+    void Limits(float t) {
+        for (int b = 1; b < 8; ++b) settings.max_volume[b] = t;
+    }
+    int N() const { return ctx.frameSize; }
+    int Hop() const { return ctx.frameSize - ctx.overlap; }
+    float* Ch(int c) { return frame.data() + size_t(c) * kRow; }
+    void Run(bool subtract) { gate->Process8(work, pair.data(), &ctx, frame.data(), subtract); }
+    // The signal through overlapping frames as the chain hands them (frame window before, the
+    // analysis window and overlap-add after); both channels carry x.
+    std::vector<float> Stream(const std::vector<float>& x, bool subtract) {
+        std::vector<float> y(x.size(), 0.0f);
+        const int n = N();
+        for (size_t o = 0; o + size_t(n) <= x.size(); o += size_t(Hop())) {
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < n; ++k) Ch(c)[k] = windows->window[k] * x[o + k];
+            Run(subtract);
+            for (int k = 0; k < n; ++k) y[o + k] += windows->analysis[k] * Ch(0)[k];
+        }
+        return y;
+    }
+};
+
+std::vector<float> Sine(int n, double amplitude, double hz, double rate) {
+    std::vector<float> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) x[i] = float(amplitude * std::sin(2.0 * kPi * hz * i / rate));
+    return x;
+}
+
+double Rms(const std::vector<float>& x, int from, int to) {
+    double e = 0.0;
+    for (int i = from; i < to; ++i) e += double(x[i]) * x[i];
+    return std::sqrt(e / std::max(to - from, 1));
+}
+
+double Peak(const std::vector<float>& x, int from, int to) {
+    double p = 0.0;
+    for (int i = from; i < to; ++i) p = std::max(p, double(std::fabs(x[i])));
+    return p;
+}
+
+// With every limit far above the signal the bands add up to the (windowed) frame: subtract = 0
+// gives the frame back, subtract = 1 leaves nothing, for both window shapes, the single-bin and
+// the four-wide band products, orders 8 to 12 and rates of 44.1 to 192 kHz (where edges of
+// neighbouring bands meet in one bin).
+TEST(Multiband2Gate, BandsAddUpFlatAtEveryOrderAndRate) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(-10000.0f, 10000.0f);
+    const bool wideBefore = sse2_enabled.load();
+    for (int flat = 0; flat < 2; ++flat)
+        for (int order = 8; order <= 12; ++order) {
+            GateRig rig(order, 48000.0f, (1 << order) / 2, flat != 0);
+            const int n = rig.N();
+            std::vector<float> in(size_t(2 * kRow), 0.0f);
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < n; ++k) in[size_t(c) * kRow + k] = rig.windows->window[k] * u(rng);
+            double energy = 0.0;
+            for (float v : in) energy += double(v) * v;
+            for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f})
+                for (int wide = 0; wide < 2; ++wide) {
+                    sse2_enabled.store(wide != 0);
+                    rig.ctx.sampleRate = rate;  // a new layout
+                    for (int subtract = 0; subtract < 2; ++subtract) {
+                        std::copy(in.begin(), in.end(), rig.frame.begin());
+                        rig.Run(subtract != 0);
+                        double worst = 0.0, rest = 0.0;
+                        for (int c = 0; c < 2; ++c)
+                            for (int k = 0; k < n; ++k) {
+                                const double y = rig.Ch(c)[k], x = in[size_t(c) * kRow + k];
+                                worst = std::max(worst, std::fabs(y - x));
+                                rest += y * y;
+                            }
+                        if (subtract)
+                            EXPECT_LT(10.0 * std::log10(rest / energy), -80.0)
+                                << "flat " << flat << " order " << order << " rate " << rate << " wide " << wide;
+                        else
+                            EXPECT_LT(worst, 1e-4 * 10000.0)
+                                << "flat " << flat << " order " << order << " rate " << rate << " wide " << wide;
+                    }
+                }
+        }
+    sse2_enabled.store(wideBefore);
+}
+
+// A steady tone of peak X inside one band settles at X T / (X + c T); silence stays silence.
+TEST(Multiband2Gate, ToneSettlesOnTheLimiterCurveAndSilenceStaysSilent) {
+    struct Case {
+        int flat;
+        float T, c, X;
+    };
+    const Case cases[] = {{1, 1000.0f, 1.0f, 10000.0f}, {0, 1000.0f, 1.0f, 10000.0f}, {1, 2000.0f, 0.5f, 4000.0f}};
+    for (const Case& k : cases) {
+        GateRig rig(11, 48000.0f, 1024, k.flat != 0);
+        rig.Limits(k.T);
+        rig.settings.limit_offset = k.c;
+        const int n = 48 * 1024;
+        const std::vector<float> y = rig.Stream(Sine(n, k.X, 2756.25, 48000.0), false);
+        const double want = double(k.X) * k.T / (k.X + k.c * k.T);
+        const double got = Peak(y, n / 2, n - 4096);
+        EXPECT_NEAR(20.0 * std::log10(got / want), 0.0, 0.5) << "flat " << k.flat << " T " << k.T;
+    }
+    for (int subtract = 0; subtract < 2; ++subtract) {
+        GateRig rig(10, 48000.0f, 512, true);
+        rig.Limits(100.0f);
+        const std::vector<float> y = rig.Stream(std::vector<float>(8192, 0.0f), subtract != 0);
+        EXPECT_EQ(Peak(y, 0, 8192), 0.0);
+        for (int l = 0; l < 7; ++l) EXPECT_EQ(rig.gate->gate.gain[l][0], 1.0f) << "no attack on silence";
+    }
+}
+
+// A sine far above its limits, fed as 50 % and 75 % overlapping frames: the gains carry through
+// the snapshot at the next frame's start, so the envelope does not move at the frame rate.
+TEST(Multiband2Gate, OverlappingFramesShowNoFrameRateModulation) {
+    for (int quarter : {2, 3}) {
+        const int order = 10, N = 1 << order;
+        GateRig rig(order, 48000.0f, N * quarter / 4, true);
+        rig.Limits(200.0f);
+        const int n = 64 * N;
+        const std::vector<float> y = rig.Stream(Sine(n, 12000.0, 3000.0, 48000.0), false);
+        // One envelope value per period of 16 samples over the settled part.
+        double lo = 1e30, hi = 0.0;
+        for (int i = n / 2; i + 16 <= n - 2 * N; i += 16) {
+            const double e = Rms(y, i, i + 16);
+            lo = std::min(lo, e);
+            hi = std::max(hi, e);
+        }
+        // Modulation index (hi - lo) / (hi + lo): sidebands of half of it, -40 dB at 0.02.
+        EXPECT_LT((hi - lo) / (hi + lo), 0.02) << "overlap " << quarter << "/4";
+        EXPECT_GT(lo, 0.0);
+    }
+}
+
+// The gate: a pink floor 30 dB below the limits is lowered by at least 25 dB, a tone 20 dB
+// above them passes within 1 dB; with the Difference switch (subtract = 0) the removed part is
+// the output, so the two outputs add up to the input.
+TEST(Multiband2Gate, GateRemovesTheFloorAndPassesLoudProgramme) {
+    const int N = 2048, n = 40 * N;
+    std::mt19937 rng(3);
+    std::normal_distribution<double> white(0.0, 1.0);
+    std::vector<float> pink(static_cast<size_t>(n));
+    double b0 = 0, b1 = 0, b2 = 0;
+    for (int i = 0; i < n; ++i) {  // a three-pole pink filter
+        const double w = white(rng);
+        b0 = 0.99765 * b0 + w * 0.0990460;
+        b1 = 0.96300 * b1 + w * 0.2965164;
+        b2 = 0.57000 * b2 + w * 1.0526913;
+        pink[i] = float(100.0 * (b0 + b1 + b2 + w * 0.1848));
+    }
+    const double floorPeak = Peak(pink, 0, n);
+    const float T = float(floorPeak * std::pow(10.0, 30.0 / 20.0));
+    std::vector<float> removed, kept;
+    for (int subtract = 0; subtract < 2; ++subtract) {
+        GateRig rig(11, 48000.0f, N / 2, true);
+        rig.Limits(T);
+        (subtract ? kept : removed) = rig.Stream(pink, subtract != 0);
+    }
+    const int from = n / 4, to = n - 2 * N;
+    EXPECT_LT(20.0 * std::log10(Rms(kept, from, to) / Rms(pink, from, to)), -25.0);
+    double worst = 0.0;
+    for (int i = from; i < to; ++i) worst = std::max(worst, std::fabs(double(kept[i]) + removed[i] - pink[i]));
+    EXPECT_LT(worst, 1e-3 * floorPeak) << "the Difference output is what the gate removed";
+
+    GateRig rig(11, 48000.0f, N / 2, true);
+    rig.Limits(1000.0f);
+    const std::vector<float> tone = Sine(n, 10000.0, 1000.0, 48000.0);
+    const std::vector<float> y = rig.Stream(tone, true);
+    EXPECT_NEAR(20.0 * std::log10(Rms(y, from, to) / Rms(tone, from, to)), 0.0, 1.0);
+}
+
+// Band edges: N = 2048 at 48 kHz puts band 7's rise at bin 517 and its flat top from 846 to
+// the end; a rate of 0 clears the edges (the gate then passes the frame); a change of a band
+// label alone builds the same windows again.
+TEST(Multiband2Gate, LayoutEdgesAndAZeroRate) {
+    GateRig rig(11, 48000.0f, 1024, true);
+    rig.Run(true);
+    const int32_t* e = rig.gate->gate.edges[6];
+    EXPECT_EQ(e[0], 517);
+    EXPECT_EQ(e[1], 846);
+    EXPECT_EQ(e[2], 1025);
+    EXPECT_EQ(e[3], 1025);
+    for (int l = 0; l < 7; ++l)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(rig.gate->gate.aligned[l][k] % 8, 0);
+    std::vector<float> before(std::begin(rig.gate->gate.windows[3]), std::end(rig.gate->gate.windows[3]));
+    rig.settings.band_label_hz[4] = 1500.0f;
+    rig.gate->gate.windows[3][100] = -1.0f;  // marked: only a new layout writes it again
+    rig.Run(true);
+    EXPECT_EQ(std::vector<float>(std::begin(rig.gate->gate.windows[3]), std::end(rig.gate->gate.windows[3])), before);
+
+    GateRig zero(9, 0.0f, 256, true);
+    for (int k = 0; k < 512; ++k) zero.Ch(0)[k] = zero.Ch(1)[k] = float(k % 37);
+    const std::vector<float> in = zero.frame;
+    zero.Run(true);
+    for (int l = 0; l < 7; ++l)
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(zero.gate->gate.edges[l][k], 0);
+    for (int k = 0; k < 512; ++k) ASSERT_EQ(zero.Ch(0)[k], in[k]) << k;
+}
+
+// A lowpass whose ramp would start below bin 0 starts there with its partial gain: at 4,096
+// points and 48 kHz the ramp is 18.4 bins wide, so a cut-off 5 bins up starts it 13 bins below
+// DC, and a constant frame comes out scaled by the ramp's gain at bin 0.
+TEST(Multiband2Gate, LowpassRampStartingBelowTheFirstBin) {
+    GateRig rig(12, 48000.0f, 2048, true);
+    rig.settings.lowpass_enabled = 1;
+    rig.settings.lowpass_hz = 5.0f * 48000.0f / 4096.0f;
+    const float f = 4096.0f / 48000.0f * rig.settings.lowpass_hz;
+    const float w = 44100.0f / 48000.0f * 20.0f;
+    const int s = int(f - w), e = int(f);
+    ASSERT_LT(s, 0);
+    const double gain0 = 1.0 - double(-s) / (double(e - s) + 0.00001);
+    for (int c = 0; c < 2; ++c) std::fill(rig.Ch(c), rig.Ch(c) + 4096, 1000.0f);
+    rig.Run(false);
+    EXPECT_NEAR(rig.Ch(0)[2048], 1000.0 * gain0, 0.5);
+    EXPECT_NEAR(rig.Ch(1)[100], 1000.0 * gain0, 0.5);
+}
+
+// The settings are taken as one consistent copy: while a write is open the block keeps the
+// copy it had; the next call after the write takes the new record.
+TEST(Multiband2Gate, OpenSettingsWriteKeepsTheLastCopy) {
+    GateRig rig(9, 48000.0f, 256, true);
+    const std::vector<float> tone = Sine(512, 5000.0, 3000.0, 48000.0);
+    const auto run = [&] {
+        for (int c = 0; c < 2; ++c) std::copy(tone.begin(), tone.end(), rig.Ch(c));
+        rig.Run(false);
+        return Peak(std::vector<float>(rig.Ch(0), rig.Ch(0) + 512), 0, 512);
+    };
+    EXPECT_NEAR(run(), 5000.0, 5.0);
+    rig.settings.BeginWrite();
+    for (int b = 1; b < 8; ++b) Multiband2Settings::Store(rig.settings.max_volume[b], 10.0f);
+    EXPECT_NEAR(run(), 5000.0, 5.0) << "a half-written record is not taken";
+    rig.settings.EndWrite();
+    EXPECT_LT(run(), 1000.0) << "the finished write is";
+}
+
+// Clip overshoots go to both peak trackers; a display's reset request clears the second one
+// once and is taken (the byte cleared); the gain histogram counts one snapshot per call.
+TEST(Multiband2Gate, PeakTrackersResetRequestAndHistogram) {
+    GateRig rig(10, 48000.0f, 512, true);
+    rig.Limits(100.0f);
+    rig.settings.downspeed[5] = 0.0f;  // band 5 does not limit: its clip catches the tone
+    const std::vector<float> y = rig.Stream(Sine(4 * 1024, 8000.0, 4000.0, 48000.0), false);
+    auto& st = rig.gate->gate;
+    EXPECT_GT(st.peak1[4][0].load(), 0.0f);
+    EXPECT_GT(st.peak2[4][0].load(), 0.0f);
+    EXPECT_EQ(st.peakReset[4][0].load(), 0) << "the reset's request was taken";
+    const int calls = st.snapshots.load();
+    EXPECT_GT(calls, 0);
+    uint64_t counted = 0;
+    for (const auto& bin : st.histogram[8]) counted += bin.load();
+    EXPECT_EQ(counted, uint64_t(calls));
+    const float p1 = st.peak1[4][0].load();
+    st.peakReset[4][0].store(1);
+    for (int c = 0; c < 2; ++c) std::fill(rig.Ch(c), rig.Ch(c) + 1024, 0.0f);
+    rig.Run(false);
+    EXPECT_EQ(st.peakReset[4][0].load(), 0);
+    EXPECT_EQ(st.peak2[4][0].load(), 0.0f);
+    EXPECT_EQ(st.peak1[4][0].load(), p1);
+}
+
+}  // namespace
