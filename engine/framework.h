@@ -205,9 +205,16 @@ struct ChainRunSwitches {
     // Stage 12's recursive filters: the output high-pass (not phase-linear) and the low-latency
     // phase rotator; the FFT rotators of stages 14 and 28 take the rotation taps there.
     uint8_t iir_highpass = 0, rotator_iir = 0, rotator_fft = 0, rotator_late = 0;
+    // Stage 14's stereo section and its input gain (engine/stage_stereo_section.cpp).
+    uint8_t band_limit = 0, azimuth = 0, stereo_boost = 0, stereo_image = 0, stereo_delay = 0, stereo_reverb = 0,
+            channel_delay = 0;
+    float input_gain = 1.0f;
     // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
     bool Passes(int k) const { return !hear_active || hear_point >= k; }
 };
+struct ChainBlockSwitches;
+// Stage 14's part of the block's switches (engine/stage_stereo_section.cpp).
+void take_stereo_section_switches(ChainRunSwitches& k, const ChainBlockSwitches& b);
 
 // One call of the chain run into a block or an inline step of its own (tests follow the chain
 // with them: which blocks ran, in which stage, on which buffer, with which switch).
@@ -230,6 +237,18 @@ enum class ChainCallKind : int32_t {
     IirHighpass,         // value: the frequency
     IirRotation,
     RotationTap,         // flag: 0 the ring before the rotation, 1 the ring after it
+    // Stage 14.
+    FftRotation,
+    BandLimit,           // value: the cut-off
+    Azimuth,             // flag: the mode byte
+    StereoBoost,
+    StereoImage,
+    StereoPhase,         // value: the rotation amount
+    StereoDelay,
+    Reverb,
+    ChannelDelay,
+    StereoTap,           // flag: 0/1 pre-stereo, 2/3 post-azimuth, 4/5 post-stereo (left/right)
+    InputGain,           // value: the gain
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -620,6 +639,7 @@ private:
     void NoiseReductionLimited(MainWorker& wk);  // the noise-print reduction limited by its input
     bool RepairStages(int w);  // stages 5 to 10; false: a stage wait was ended by the stop
     void TakeSwitches(MainWorker& wk);
+    bool StereoSectionStage(int w);  // stage 14 (engine/stage_stereo_section.cpp)
     void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);
     void CopyOut(MainWorker& wk, float* copy);
     void AddBack(MainWorker& wk, const float* copy);
