@@ -16,6 +16,8 @@
 #include "engine/audio_subchain_extra.h"
 #include "dsp/multiband/multiband_section.h"
 #include "dsp/stereo/stereo_settings.h"
+#include "dsp/stereo/stereo_delay_settings.h"
+#include "dsp/reverb/reverb_settings.h"
 #include "engine/processing_chain.h"
 
 struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
@@ -268,16 +270,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     } hardLimit;
     // Stereo enhancers.
     uint8_t reverbProtection = 0;
-    struct {
-        uint8_t on = 0, diff = 0;
-        float delayMs = 10.0f, level = 1.0f, stopIfWider = 0.66f, nothingBelow = 0.02f, lookAheadMs = 2.0f;
-        uint8_t flipPhase = 1;
-        float switchOffSpeed = 0.000014f, peakAttack = 0.1f, peakRelease = 0.00005f;
-        float attenuationAttack = 0.01f, attenuationRelease = 0.001f, secondarySpeedUp = 16.0f;
-        float highpassFrom = 40.0f, highpassTo = 200.0f, lowpassFrom = 10000.0f, lowpassTo = 20000.0f;
-        float peakDrop = 0.001f, attack = 0.02f, release = 0.0008f, relativeRelease = 0.5f, speedUp = 1.0f;
-        float volumeEffect = 0.75f, contrastSum = 1.3f, contrastDiff = 2.5f, method1Release = 0.00004f;
-    } stereoDelay;
+    StereoDelaySettings stereoDelay;
     // Voza Ziri.
     struct VozaZiri {
         uint8_t on = 0;
@@ -370,16 +363,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     Compressor2Settings llb;
     BandRecord llbBand;
     // Stereo reverb.
-    struct {
-        uint8_t on = 0, diff = 0, collectImmediately = 0;
-        float micDistance = 0.5f;
-        float room[3] = {15.0f, 10.0f, 2.5f};
-        float source[3] = {0.75f, 0.5f, 0.5f};
-        float microphone[3] = {0.5f, 0.5f, 0.5f};
-        float wallReflectiveness = 0.7f, wallRoughness = 0.0001f;
-        uint8_t equalizerOn = 0;
-        peq_data peq;
-    } stereoReverb;
+    ReverbSettings stereoReverb;
     // DeReverb.
     using DeReverb = DeReverbSettings;
     DeReverb deReverb;

@@ -193,6 +193,14 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.heavyProcessingLimit.store(planSettings.blockHeavyProcessing, r);
     sw.startup.store(engineSettings.startupCounter < engineSettings.startupLimit, r);
     sw.inputGain.store(planSettings.preAmp, r);
+    // Stereo section: each block's own switch (its record's first byte; the boost's third) with
+    // the stereo group's; the band limit with the band-pass switch when it runs before processing.
+    const bool stereoGroup = engineSettings.allStereoEnabled != 0 && s;
+    sw.azimuth.store(stereoGroup && s->azimuth.azimuthEnabled, r);
+    sw.stereoBoost.store(stereoGroup && s->azimuth.boostEnabled, r);
+    sw.stereoImage.store(stereoGroup && s->stereoImage.azimuthEnabled, r);
+    sw.channelDelay.store(stereoGroup && s->channelDelay.on, r);
+    sw.bandLimit.store(c.entry.lowpassFilterOn.load(r) != 0 && planSettings.lowpassBefore, r);
 }
 }  // namespace
 

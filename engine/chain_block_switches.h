@@ -68,4 +68,7 @@ struct ChainBlockSwitches {
     std::atomic<int32_t> heavyProcessingLimit{0};
     std::atomic<uint8_t> startup{0};             // the engine is still in its start-up period
     std::atomic<float> inputGain{1.0f};          // the engine's pre-amplifier gain
+    // Stereo section (stage 14): the band limit before processing, the azimuth repair, the stereo
+    // boost, the stereo image and the fake-stereo channel delay (the stereo group's switch in each).
+    std::atomic<uint8_t> bandLimit{0}, azimuth{0}, stereoBoost{0}, stereoImage{0}, channelDelay{0};
 };

@@ -206,9 +206,16 @@ struct ChainRunSwitches {
     // phase rotator; the FFT rotators of stages 14 and 28 take the rotation taps there.
     uint8_t iir_highpass = 0, rotator_iir = 0, rotator_fft = 0, rotator_late = 0;
     uint8_t fm_hiss = 0, noise_gate = 0;  // stage 11
+    // Stage 14's stereo section and its input gain (engine/stage_stereo_section.cpp).
+    uint8_t band_limit = 0, azimuth = 0, stereo_boost = 0, stereo_image = 0, stereo_delay = 0, stereo_reverb = 0,
+            channel_delay = 0;
+    float input_gain = 1.0f;
     // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
     bool Passes(int k) const { return !hear_active || hear_point >= k; }
 };
+struct ChainBlockSwitches;
+// Stage 14's part of the block's switches (engine/stage_stereo_section.cpp).
+void take_stereo_section_switches(ChainRunSwitches& k, const ChainBlockSwitches& b);
 
 // One call of the chain run into a block or an inline step of its own (tests follow the chain
 // with them: which blocks ran, in which stage, on which buffer, with which switch).
@@ -235,6 +242,18 @@ enum class ChainCallKind : int32_t {
     FmHiss,              // buffer: the interleaved pairs handed over; flag: the difference flag
     FmHissDone,          // buffer: the pairs the block left (its replacement, if it made one)
     NoiseGate,           // flag: subtract
+    // Stage 14.
+    FftRotation,
+    BandLimit,           // value: the cut-off
+    Azimuth,             // flag: the mode byte
+    StereoBoost,
+    StereoImage,
+    StereoPhase,         // value: the rotation amount
+    StereoDelay,
+    Reverb,
+    ChannelDelay,
+    StereoTap,           // flag: 0/1 pre-stereo, 2/3 post-azimuth, 4/5 post-stereo (left/right)
+    InputGain,           // value: the gain
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -628,6 +647,7 @@ private:
     // ran; false: the stage wait was ended by the stop.
     bool InputGateStage(int w);
     void TakeSwitches(MainWorker& wk);
+    bool StereoSectionStage(int w);  // stage 14 (engine/stage_stereo_section.cpp)
     void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);
     void CopyOut(MainWorker& wk, float* copy);
     void AddBack(MainWorker& wk, const float* copy);

@@ -318,6 +318,7 @@ void Framework::TakeSwitches(MainWorker& wk) {
         k.rotator_fft = b.phaseRotatorFft.load(r);
         k.rotator_late = b.phaseRotator.load(r);
         k.fm_hiss = b.fmHiss.load(r), k.noise_gate = b.noiseGate.load(r);
+        take_stereo_section_switches(k, b);
     }
 }
 
@@ -619,13 +620,14 @@ bool Framework::RunStages(int w) {
     add_block_dither(Composite().dither, wk.work[0], kMainChannelStride,
                      std::clamp(int(wk.contexts[0].frameSize), 0, int(kMainChannelStride)),
                      std::clamp(int(wk.run_params.channels), 0, 2));
-    static constexpr int kWaits2[] = {14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
+    static constexpr int kWaits2[] = {15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
     // From here on the output scratch is held; a stop gives it back before leaving.
     const auto stopped = [&] {
         if (wk.out_scratch) release_ss(wk.pool, wk.out_scratch);
         wk.out_scratch = nullptr;
         return false;
     };
+    if (!StereoSectionStage(w)) return stopped();
     for (int s : kWaits2)
         if (!Stage(w, s)) return stopped();
     if (c) c->PostStage(w, 26);

@@ -1,5 +1,6 @@
 #include "engine/processing_chain.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -7,6 +8,7 @@
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/dadiruzadud/dadiruzadud.h"
+#include "dsp/delay/channel_delay.h"
 #include "dsp/deesser/deesser_blocks.h"
 #include "dsp/emphasis/emphasis.h"
 #include "dsp/equalizer/equalizer_blocks.h"
@@ -29,6 +31,13 @@
 #include "engine/difference.h"
 #include "platform/fft_table.h"
 #include "engine/mpx.h"
+
+// The fake-stereo delay reads the settings object's channel-delay record as its own.
+using ChannelDelayRecord = decltype(AudioSubchainSettings::channelDelay);
+static_assert(sizeof(ChannelDelayRecord) == sizeof(ChannelDelaySettings) &&
+                  offsetof(ChannelDelayRecord, on) == offsetof(ChannelDelaySettings, on) &&
+                  offsetof(ChannelDelayRecord, leftDelay) == offsetof(ChannelDelaySettings, delay),
+              "channel-delay record layout");
 
 // ---- Construction and teardown --------------------------------------------------------------
 
@@ -142,7 +151,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.stereo[1] = Make<Stereo>(s ? &s->stereoImage : nullptr);
     k.stereoBoost = Make<StereoBoostWrapper>(s ? &s->reverbProtection : nullptr);
     k.stereoDelay = Make<StereoDelay>(s ? static_cast<void*>(&s->stereoDelay) : rec);
-    k.channelDelay = Make<ChannelDelay<false>>(rec);
+    k.channelDelay = Make<ChannelDelay<false>>(s ? static_cast<void*>(&s->channelDelay) : rec);
     k.naturalDynamics = Make<Multiband3>(true, s ? &s->vizuror : nullptr, 20, ll_, false, false);
     for (auto*& c : k.naturalCompressors) c = Make<Compressor2>(s ? &s->llb : nullptr, int(lowLatency), 128);
     k.autoEq = Make<Multiband3>(false, s ? &s->dualbandAgc : nullptr, 110, ll_, false, true);

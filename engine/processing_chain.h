@@ -265,6 +265,11 @@ public:
     // phase rotation.
     OldSamples* preRotationHistory = nullptr;
     OldSamples* postRotationHistory = nullptr;
+    // Stage 14: left and right of the block before the stereo section, after the azimuth repair
+    // and after the stereo section.
+    OldSamples* preStereoHistory[2] = {};
+    OldSamples* postAzimuthHistory[2] = {};
+    OldSamples* postStereoHistory[2] = {};
     // ---- end of the history taps ----
 
 private:

@@ -5,8 +5,7 @@
 // ChannelDelay<true> delays both channels by the output delay (at most 1,044,480 samples); its two
 // 4 MB rings are mapped at construction, zero pages, so that building a chain
 // touches none of their pages; a reset clears them only after the frame step has written them.
-// The objects, their construction and reset are built; the frame step is not yet (frames pass
-// unchanged).
+// ChannelDelay<false>'s frame step is in channel_delay_stereo.cpp.
 #include <cstddef>
 #include <cstdint>
 
@@ -52,6 +51,12 @@ public:
 private:
     void* line_storage_ = nullptr;
 };
+
+// The one-channel delay's frame step: rebuilds the continuous signal of the delayed channel from
+// the overlapping frames into the line, and writes the frame back read d samples earlier,
+// windowed again. channels and toggle are not used (the frame holds two channels).
+template <>
+void ChannelDelay<false>::Process(ChainContext* context, float* frame, int channels, uint8_t& toggle);
 
 extern template class ChannelDelay<false>;
 extern template class ChannelDelay<true>;

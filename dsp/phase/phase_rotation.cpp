@@ -8,6 +8,7 @@
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/filters/impulse_iir.h"
+#include "platform/assert_log.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 
@@ -93,7 +94,9 @@ void PhaseRotation::ProcessSpectrum(const ScratchRecord* scratch, float* channel
     const bool down = t != 0;
     t = down ? 0 : 1;
     AttachScratch(scratch);
-    if (!channels || channelCount < 1 || fft_order > kMaxOrder || !fft_work) return;
+    // The table holds the bins of order 12; a larger frame is left as it is.
+    assert_log(fft_order <= kMaxOrder, "PhaseRotation::ProcessSpectrum: FFT order above 12, frame left unrotated");
+    if (!channels || channelCount < 1 || fft_order < 1 || fft_order > kMaxOrder || !fft_work) return;
     const FftSpec* plan = fft_specs[fft_order - 1];
     if (!plan) return;
     // The display may be rebuilding the tables this instant (a bounded loop of sines, no waits).

@@ -97,6 +97,7 @@ const char* kind_name(ChainCallKind k) {
     case ChainCallKind::FmHiss: return "FmHiss";
     case ChainCallKind::FmHissDone: return "FmHissDone";
     case ChainCallKind::NoiseGate: return "NoiseGate";
+    default: break;  // later stages' calls
     }
     return "?";
 }

@@ -183,7 +183,8 @@ TEST_P(RecursiveFilters, CallsPerSwitchHearAndBypass) {
             EXPECT_EQ(diff, 0.0) << k.name;
         }
     }
-    if (want.find("Tap0") == std::string::npos) {
+    // Without taps here the ring stays empty, unless the FFT rotator of stage 14 takes them there.
+    if (want.find("Tap0") == std::string::npos && !k.rotatorFft) {
         EXPECT_EQ(a.WriteIndex(), 0) << k.name;
     }
 }

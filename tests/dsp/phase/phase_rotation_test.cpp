@@ -13,6 +13,8 @@
 #include "dsp/phase/phase_rotation.h"
 #include "frame_rig.h"
 #include "platform/aligned.h"
+#include "platform/assert_log.h"
+#include "support/test_support.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 
@@ -113,11 +115,55 @@ TEST(PhaseRotation, AngleRisesFromTheStartFrequencyAndTheTableFollowsItsKey) {
     EXPECT_EQ(r.block->key_rate, 48000.0f);
 }
 
-TEST(PhaseRotation, OrdersAboveTwelveLeaveTheChannelsAlone) {
+TEST(PhaseRotation, OrdersAboveTwelveLeaveTheChannelsAloneAndAreReported) {
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir chdir{dir.path()};
     RotRig r;
     for (int i = 0; i < kRow; ++i) r.rig.Row(0)[i] = float(i);
     r.Run(13, 48000.0f, 1);
     for (int i = 0; i < kRow; ++i) ASSERT_EQ(r.rig.Row(0)[i], float(i));
+    EXPECT_EQ(testsupport::count_occurrences(testsupport::read_file(dir.file(kAssertLogFileName)), "order above 12"), 1);
+}
+
+// Any table of unit rotations keeps every bin's magnitude; the zero table returns the frame.
+TEST(PhaseRotation, RandomTableKeepsEveryMagnitudeAndTheZeroTableReturnsTheFrame) {
+    for (int order : {9, 12}) {
+        RotRig r;
+        r.block->sample_rate = 48000.0f;
+        r.block->SetFftOrder(order);
+        r.block->UpdateResponse();
+        std::mt19937 gen{unsigned(order)};
+        std::uniform_real_distribution<float> u(-3.14159f, 3.14159f), a(-1000.0f, 1000.0f);
+        for (int k = 0; k < PhaseRotation::kTable; ++k) {
+            const float t = u(gen);
+            r.block->cos_table[k] = std::cos(t);
+            r.block->sin_table[k] = std::sin(t);
+        }
+        r.block->cos_table[0] = 1.0f;  // the DC bin of a real signal stays real
+        r.block->sin_table[0] = 0.0f;
+        const int n = 1 << order;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i) r.rig.Row(c)[i] = a(gen);
+        const std::vector<float> in(r.rig.rows.begin(), r.rig.rows.end());
+        r.block->ProcessSpectrum(&r.rig.scratch, r.rig.rows.data(), 2, &r.rig.toggle);
+        for (int c = 0; c < 2; ++c) {
+            const std::vector<float> p0 = power(in.data() + size_t(c) * kRow, order, r.rig.scratch.fft_work);
+            const std::vector<float> p1 = power(r.rig.Row(c), order, r.rig.scratch.fft_work);
+            for (int k = 0; k <= n / 2; ++k)
+                ASSERT_NEAR(std::sqrt(p1[size_t(k)]), std::sqrt(p0[size_t(k)]), 1e-4 * std::sqrt(p0[size_t(k)]) + 1e-2)
+                    << order << " bin " << k;
+        }
+        EXPECT_GT(std::fabs(r.rig.Row(0)[5] - in[5]), 1.0f);  // the phases did move
+        for (int k = 0; k < PhaseRotation::kTable; ++k) {
+            r.block->cos_table[k] = 1.0f;
+            r.block->sin_table[k] = 0.0f;
+        }
+        const std::vector<float> before(r.rig.rows.begin(), r.rig.rows.end());
+        r.block->ProcessSpectrum(&r.rig.scratch, r.rig.rows.data(), 2, &r.rig.toggle);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                ASSERT_NEAR(r.rig.Row(c)[i], before[size_t(c) * kRow + i], 2e-3) << order << " " << i;
+    }
 }
 
 // ---- the low-latency form ----------------------------------------------------------------------

@@ -1,0 +1,157 @@
+// The stereo section's blocks at 48 kHz, stereo, N = 4,096 (hop 2,048 = 42.7 ms): the one-channel
+// delay's frame, the stereo band limit on a 4,096-sample frame, the stereo delay's frame, and the
+// reverb's frame with a build step of its full share (55,296 images of a restarted room) plus
+// the convolution of the difference, and the three together as stage 14 runs them. Counter
+// hop_fraction: time per call over the hop's duration.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/common/scratch_record.h"
+#include "dsp/delay/channel_delay.h"
+#include "dsp/kernels/chain_windows.h"
+#include "dsp/reverb/reverb.h"
+#include "dsp/stereo/stereo_band_process.h"
+#include "dsp/stereo/stereo_boost2.h"
+#include "dsp/stereo/stereo_delay.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr int kF = 4096, kC = 2048, kRow = 4224;
+constexpr float kFs = 48000.0f;
+constexpr double kHop = double(kF - kC) / kFs;
+
+struct Rig {
+    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
+    ChainWindows* windows = alloc_chain_windows(kF);
+    ChainContext context;
+    ScratchRecord scratch;
+    std::vector<float> input = std::vector<float>(2 * kRow), rows = std::vector<float>(2 * kRow);
+    uint8_t toggle = 0;
+    Rig() {
+        init_fft_specs();
+        scratch.fft_work = alloc_fft_work_buffer();
+        scratch.arena = new float[kScratchArenaFloats]();
+        context.scratchPool = pool.get();
+        context.chainWindows = windows;
+        context.frameSize = kF;
+        context.overlap = kC;
+        context.tail = kC;
+        context.fftOrder = 12;
+        context.sampleRate = kFs;
+        context.SetFrame(false);
+        std::mt19937 gen(1);
+        std::uniform_real_distribution<float> d(-1000.0f, 1000.0f);
+        for (auto& x : input) x = d(gen);
+        rows = input;
+    }
+    ~Rig() {
+        delete[] scratch.arena;
+        free_fft_work_buffer(scratch.fft_work);
+        free_chain_windows(windows);
+        release_fft_specs();
+    }
+};
+
+template <class F>
+void timed(benchmark::State& state, double hop, F f) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) f();
+    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                       double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["hop_fraction"] = per / hop;
+    state.counters["ms_per_call"] = per * 1000.0;
+}
+
+void BM_ChannelDelayFrame(benchmark::State& state) {
+    Rig r;
+    ChannelDelaySettings s;
+    s.delay = 0.001f;
+    std::unique_ptr<ChannelDelay<false>> d(new ChannelDelay<false>(&s));
+    timed(state, kHop, [&] {
+        r.rows = r.input;
+        d->Process(&r.context, r.rows.data(), 2, r.toggle);
+        benchmark::DoNotOptimize(r.rows.data());
+    });
+}
+BENCHMARK(BM_ChannelDelayFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_StereoBandProcess(benchmark::State& state) {
+    Rig r;
+    std::unique_ptr<StereoBoost2> b(new StereoBoost2());
+    b->boost = 1;
+    std::vector<float> reference(r.input);
+    for (float& v : reference) v *= 0.5f;
+    timed(state, kHop, [&] {
+        r.rows = r.input;
+        r.pool->Reset();
+        stereo_band_process(b.get(), &r.scratch, nullptr, r.pool.get(), r.rows.data(), reference.data(), 12, kC, kC, 0);
+        benchmark::DoNotOptimize(r.rows.data());
+    });
+}
+BENCHMARK(BM_StereoBandProcess)->Unit(benchmark::kMicrosecond);
+
+void BM_StereoDelayFrame(benchmark::State& state) {
+    Rig r;
+    std::unique_ptr<StereoDelaySettings> s(new StereoDelaySettings());
+    std::unique_ptr<StereoDelay> d(new StereoDelay(s.get()));
+    timed(state, kHop, [&] {
+        r.rows = r.input;
+        r.pool->Reset();
+        d->Process(&r.scratch, &r.context, r.rows.data());
+        benchmark::DoNotOptimize(r.rows.data());
+    });
+}
+BENCHMARK(BM_StereoDelayFrame)->Unit(benchmark::kMillisecond);
+
+// Every call restarts the room (a changed wall factor) and adds its full share of images.
+void BM_ReverbFrameWithBuildAtItsCap(benchmark::State& state) {
+    Rig r;
+    std::unique_ptr<ReverbSettings> s(new ReverbSettings());
+    uint8_t eq = 0;
+    std::unique_ptr<Reverb> v(new Reverb(s.get(), &eq, 0));
+    int images = 0;
+    timed(state, kHop, [&] {
+        s->wallReflectiveness = s->wallReflectiveness == 0.7f ? 0.71f : 0.7f;
+        r.rows = r.input;
+        r.pool->Reset();
+        v->Process(&r.scratch, &r.context, r.rows.data(), 2, &r.toggle);
+        images = v->last_images;
+        benchmark::DoNotOptimize(r.rows.data());
+    });
+    state.counters["images"] = images;
+}
+BENCHMARK(BM_ReverbFrameWithBuildAtItsCap)->Unit(benchmark::kMillisecond);
+
+// Stage 14's heavy pair on one stereo block: the stereo delay, then the reverb with a build step
+// at its cap (a restarted room every call) and the convolution, then the fake-stereo delay.
+void BM_Stage14StereoDelayReverbAndChannelDelay(benchmark::State& state) {
+    Rig r;
+    std::unique_ptr<StereoDelaySettings> ds(new StereoDelaySettings());
+    std::unique_ptr<StereoDelay> d(new StereoDelay(ds.get()));
+    std::unique_ptr<ReverbSettings> rs(new ReverbSettings());
+    uint8_t eq = 0;
+    std::unique_ptr<Reverb> v(new Reverb(rs.get(), &eq, 0));
+    ChannelDelaySettings cs;
+    cs.delay = 0.001f;
+    std::unique_ptr<ChannelDelay<false>> c(new ChannelDelay<false>(&cs));
+    timed(state, kHop, [&] {
+        rs->wallReflectiveness = rs->wallReflectiveness == 0.7f ? 0.71f : 0.7f;
+        r.rows = r.input;
+        r.pool->Reset();
+        d->Process(&r.scratch, &r.context, r.rows.data());
+        v->Process(&r.scratch, &r.context, r.rows.data(), 2, &r.toggle);
+        c->Process(&r.context, r.rows.data(), 2, r.toggle);
+        benchmark::DoNotOptimize(r.rows.data());
+    });
+}
+BENCHMARK(BM_Stage14StereoDelayReverbAndChannelDelay)->Unit(benchmark::kMillisecond);
+
+}  // namespace

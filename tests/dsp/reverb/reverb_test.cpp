@@ -1,0 +1,187 @@
+// The room reverb: the image-source response against a numpy reference (room and plate, sample
+// 0 included), the per-call share of images, images past the response, the stereo and mono audio
+// paths and what restarts the build.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/common/scratch_record.h"
+#include "dsp/kernels/chain_windows.h"
+#include "dsp/phase/frame_rig.h"
+#include "dsp/reverb/reverb.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+using phasetest::FrameRig;
+using phasetest::kRow;
+
+struct ReverbRig {
+    FrameRig rig;
+    std::unique_ptr<ReverbSettings> settings{new ReverbSettings()};
+    uint8_t eqOn = 0;
+    std::unique_ptr<Reverb> block{new Reverb(settings.get(), &eqOn, 0)};
+    ReverbRig() { rig.Geometry(1024, 512); }
+    void Run(int channels) {
+        rig.pool->Reset();
+        block->Process(&rig.scratch, &rig.context, rig.rows.data(), channels, &rig.toggle);
+    }
+    // Calls until the build is complete; returns the largest number of images of one call.
+    int BuildAll(int channels = 2) {
+        int most = 0;
+        for (int i = 0; i < 100000; ++i) {
+            Run(channels);
+            most = std::max(most, int(block->last_images));
+            if (block->cells_done == block->cells_total) break;
+        }
+        return most;
+    }
+};
+
+// The numpy image-source reference of the build, in single precision like the block.
+std::vector<double> numpy_response(const ReverbSettings& s, float rate, int dims) {
+    std::vector<double> x = {rate, double(dims), s.micDistance, s.room[0], s.room[1], s.room[2],
+                             s.microphone[0], s.microphone[1], s.microphone[2], s.source[0], s.source[1],
+                             s.source[2], s.wallReflectiveness};
+    return phasetest::python_on(x, R"(
+f=np.float32
+rate=f(x[0]); dims=int(x[1]); e=f(x[2]); L=x[3:6].astype(f); mic=x[6:9].astype(f); src=x[9:12].astype(f); beta=f(x[12])
+three = dims == 3
+def lim(l, add): q = 343.0/float(l); return 512 if q >= 512 else min(int(q)+add, 512)
+nx=lim(L[0],1); ny=lim(L[1],1); nz=(min(lim(L[2],0),511)+1) if three else 0
+if three:
+    r0=f(f(3)*e/(f(1)/L[0]+f(1)/L[1]+f(1)/L[2])); gain=f(r0*r0)
+else:
+    r0=f(f(2)*e/(f(1)/L[0]+f(1)/L[1])); gain=r0
+p=mic*L; q=src*L
+ix=np.arange(-nx,nx+1); iy=np.arange(-ny,ny+1); iz=np.arange(-nz,nz+1)
+def coord(i, a):
+    i32=i.astype(f)
+    return (i32*L[a]-p[a]) + np.where(i%2!=0, L[a]-q[a], q[a]).astype(f)
+X,Y,Z=np.meshgrid(coord(ix,0),coord(iy,1),coord(iz,2) if three else np.zeros(1,f),indexing='ij')
+I,J,K=np.meshgrid(ix,iy,iz,indexing='ij')
+X=X.astype(f);Y=Y.astype(f);Z=Z.astype(f)
+r=np.sqrt(X*X+Y*Y+Z*Z).astype(f)
+o=((r-r0)*rate).astype(f)
+keep=(~((I==0)&(J==0)&(K==0)))&(o<f(21073920))
+s=np.trunc((o*f(0.002915452)+f(0.5)).astype(f)).astype(np.int64)
+keep&=(s>=0)&(s<61440)
+n=np.abs(I)+np.abs(J)+np.abs(K)
+amp=(beta.astype(np.float64)**n)*float(gain)*np.where(three,1.0/(r.astype(np.float64)**2),1.0/r.astype(np.float64))
+y=np.zeros(61440)
+np.add.at(y,s[keep],amp[keep])
+)",
+                                Reverb::kResponse);
+}
+
+TEST(Reverb, BuiltResponseMatchesTheImageSourceReferenceWithSampleZero) {
+    for (int dims : {3, 2}) {
+        ReverbRig r;
+        ReverbSettings& s = *r.settings;
+        s.shape = dims == 2 ? 1 : 0;
+        s.room[0] = 30.0f;
+        s.room[1] = 25.0f;
+        s.room[2] = 20.0f;
+        s.microphone[0] = s.microphone[1] = s.microphone[2] = 0.5f;
+        s.source[0] = s.source[1] = s.source[2] = 0.5f;
+        s.wallReflectiveness = 0.8f;
+        s.wallRoughness = 0.0f;
+        // The reference distance at the first reflection, so that images land in sample 0.
+        const float inv = 1.0f / 30.0f + 1.0f / 25.0f + (dims == 3 ? 1.0f / 20.0f : 0.0f);
+        s.micDistance = 30.0f * inv / float(dims);
+        std::fill(r.rig.rows.begin(), r.rig.rows.end(), 0.0f);
+        r.BuildAll();
+        const std::vector<double> want = numpy_response(s, 48000.0f, dims);
+        ASSERT_EQ(want.size(), size_t(Reverb::kResponse)) << "python3 with numpy";
+        ASSERT_NE(want[0], 0.0);
+        double peak = 0.0;
+        for (double v : want) peak = std::max(peak, std::fabs(v));
+        for (int m = 0; m < Reverb::kResponse; ++m)
+            ASSERT_NEAR(r.block->response[m], want[size_t(m)], 1e-5 * std::fabs(want[size_t(m)]) + 1e-9 * peak)
+                << dims << "D sample " << m;
+        // Reversed into the convolution state, sample 0 in the zero-delay tap.
+        EXPECT_EQ(r.block->impulse->pre_taps, 0);
+        EXPECT_EQ(r.block->impulse->post_taps, Reverb::kResponse - 1);
+        for (int m = 0; m < Reverb::kResponse; ++m)
+            ASSERT_EQ(r.block->impulse->taps[Reverb::kResponse - 1 - m], r.block->response[m]) << m;
+        EXPECT_GT(s.computedDistance, 0.0f);
+    }
+}
+
+TEST(Reverb, NoCallAddsMoreThanItsShareOfImages) {
+    ReverbRig r;  // the default room: 15 x 10 x 2.5 m, about 924,000 images
+    const int most = r.BuildAll();
+    EXPECT_LE(most, Reverb::kImagesPerCall);
+    EXPECT_GE(r.block->builds, 924000 / Reverb::kImagesPerCall);
+    EXPECT_EQ(r.block->cells_done, r.block->cells_total);
+}
+
+TEST(Reverb, ImagesRoundingPastTheResponseAreLeftOut) {
+    // A plate with r0 = 0 whose first reflections lie 61,439.73 samples away: they round to
+    // 61,440, one past the response; every other image is farther than the response.
+    ReverbRig r;
+    ReverbSettings& s = *r.settings;
+    s.shape = 1;
+    s.micDistance = 0.0f;
+    s.room[0] = 439.038f;
+    s.room[1] = 600.0f;
+    s.microphone[0] = s.microphone[1] = 0.5f;
+    s.source[0] = s.source[1] = 0.5f;
+    s.wallRoughness = 0.0f;
+    r.BuildAll();
+    EXPECT_EQ(r.block->cells_done, r.block->cells_total);
+    EXPECT_TRUE(std::all_of(r.block->response, r.block->response + Reverb::kResponse, [](float v) { return v == 0.0f; }));
+}
+
+TEST(Reverb, IdenticalChannelsStayUnchangedAndMonoIsConvolved) {
+    ReverbRig r;
+    r.settings->room[0] = 30.0f;
+    r.settings->room[1] = 25.0f;
+    r.settings->room[2] = 20.0f;
+    r.BuildAll();
+    const std::vector<float> x = [] {
+        std::vector<float> v(1024 * 12);
+        for (size_t i = 0; i < v.size(); ++i) v[i] = float(std::sin(0.01 * double(i * i % 7919)) * 5000.0);
+        return v;
+    }();
+    // Stereo, the same signal on both channels: bit for bit unchanged.
+    for (int k = 0; k < 8; ++k) {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 1024; ++i) r.rig.Row(c)[i] = r.rig.windows->window[i] * x[size_t(k) * 512 + i];
+        const std::vector<float> before = r.rig.rows;
+        r.Run(2);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 1024; ++i) ASSERT_EQ(r.rig.Row(c)[i], before[size_t(c) * kRow + i]) << k << " " << i;
+    }
+    // Mono: a click comes out as the response.
+    std::vector<float> click(1024 * 12, 0.0f);
+    click[2048] = 1.0f;
+    const std::vector<double> y = r.rig.Stream(click, 1, [&] { r.Run(1); });
+    double peak = 0.0;
+    for (int m = 0; m < 4096; ++m) peak = std::max(peak, double(std::fabs(r.block->response[m])));
+    ASSERT_GT(peak, 0.0);
+    for (int m = 0; m < 4096; ++m)
+        ASSERT_NEAR(y[size_t(2048 + m)], r.block->response[m], 1e-4 * peak) << m;
+}
+
+TEST(Reverb, WetChangeKeepsTheBuildAndARoomChangeRestartsIt) {
+    ReverbRig r;
+    for (int i = 0; i < 3; ++i) r.Run(2);
+    ASSERT_EQ(r.block->restarts, 1);
+    const int done = r.block->cells_done;
+    r.settings->wet = 0.125f;
+    r.Run(2);
+    EXPECT_EQ(r.block->restarts, 1);
+    EXPECT_GT(r.block->cells_done, done);
+    r.settings->room[1] = 11.0f;
+    r.Run(2);
+    EXPECT_EQ(r.block->restarts, 2);
+    EXPECT_EQ(r.block->cells_done, 1);  // one cell of about 54,000 images per call
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Stage 14 in the real main chain (the chain's own blocks, built by ProcessingChain::Create)
+// through the whole framework: the fake-stereo channel delay makes the right channel lag the left
+// by the set time, and the input gain at the stage's end scales the programme.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "engine/audio_subchain_settings.h"
+#include "engine/framework.h"
+#include "engine/framework_test_support.h"
+#include "engine/processing_chain.h"
+#include "platform/thread_failure.h"
+
+namespace {
+
+struct RealChain {
+    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
+    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+    RealChain() {
+        settings->SetDefaults(true);
+        chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
+    }
+    ~RealChain() { chain->Destroy(); }
+};
+
+std::vector<float> noise(int n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<float> d(0.0f, 3000.0f);
+    std::vector<float> v(static_cast<size_t>(n));
+    for (float& x : v) x = d(gen);
+    return v;
+}
+
+void run(RealChain& rc, const std::vector<float>& l, const std::vector<float>& r, std::vector<float>& outL,
+         std::vector<float>& outR) {
+    auto fw = std::make_unique<Framework>();
+    fw->pending_params = params_48k(11);
+    fw->worker_count = 2;
+    fw->output_gain = 1.0f;
+    fw->chain = rc.chain.get();
+    feed_stereo(*fw, l, r, outL, outR);
+    fw->Stop();
+}
+
+TEST(RealChainStereoSection, FakeStereoDelaysTheRightChannelBy48SamplesAt1Ms) {
+    FftUser fft;
+    RealChain rc;
+    rc.settings->channelDelay.on = 1;
+    rc.settings->channelDelay.leftDelay = 0.001f;
+    rc.chain->blockSwitches.channelDelay = 1;
+    const int n = 48000;
+    const std::vector<float> x = noise(n, 5);
+    std::vector<float> outL, outR;
+    const int errorsBefore = error_count();
+    run(rc, x, x, outL, outR);
+    EXPECT_EQ(error_count(), errorsBefore);
+    // The lag of the right channel behind the left: the cross-correlation's peak.
+    int best = 0;
+    double peak = -1.0;
+    for (int lag = -100; lag <= 100; ++lag) {
+        double s = 0.0;
+        for (int t = 16384; t < n - 200; ++t) s += double(outL[size_t(t)]) * outR[size_t(t + lag)];
+        if (s > peak) {
+            peak = s;
+            best = lag;
+        }
+    }
+    EXPECT_EQ(best, 48);
+    // The right channel is the left one 48 samples later.
+    double e = 0.0, p = 0.0;
+    for (int t = 16384; t < n - 200; ++t) {
+        const double d = double(outR[size_t(t + 48)]) - outL[size_t(t)];
+        e += d * d;
+        p += double(outL[size_t(t)]) * outL[size_t(t)];
+    }
+    EXPECT_LT(10.0 * std::log10(e / p), -60.0);
+}
+
+TEST(RealChainStereoSection, InputGainOfOneHalfLowersTheOutputBy6Decibels) {
+    FftUser fft;
+    RealChain rc;
+    rc.chain->blockSwitches.inputGain = 0.5f;
+    const int n = 48000;
+    const std::vector<float> l = noise(n, 6), r = noise(n, 7);
+    std::vector<float> outL, outR;
+    run(rc, l, r, outL, outR);
+    double in = 0.0, out = 0.0;
+    for (int t = 16384; t < n; ++t) {
+        in += double(l[size_t(t)]) * l[size_t(t)] + double(r[size_t(t)]) * r[size_t(t)];
+        out += double(outL[size_t(t)]) * outL[size_t(t)] + double(outR[size_t(t)]) * outR[size_t(t)];
+    }
+    EXPECT_NEAR(10.0 * std::log10(out / in), -6.0206, 0.02);
+}
+
+}  // namespace
