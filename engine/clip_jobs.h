@@ -1,12 +1,35 @@
 #pragma once
-// Registration of the clipper's column step as a chain job: job code 40 (the clipper built with
-// a two-channel engine) and 42 (the one without) run Clip1Ch::RunJob on column 1 of the given
-// columns record.
+// Registration of the clipper's steps as chain jobs: job code 40 (the clipper built with a
+// two-channel engine) and 42 (the one without) run Clip1Ch::RunJob on column 1 of the given
+// columns record; job code 41 runs the two-channel engine's Clip2Ch::RunTask.
 #include <cstdint>
 
+#include "dsp/clipper/stereo_clipper.h"
+
 class ChainStages;
+struct ChainJob;
 struct ClipColumns;
 
 // Sets the record's job code and registers it under that code; false (and nothing registered)
 // for a code other than 40 and 42.
 bool RegisterClipColumnJob(ChainStages& stages, int32_t code, ClipColumns* columns);
+
+// Registers the engine under its job code, which must be 41; false (nothing registered) for a
+// null engine or another code.
+bool RegisterClip2ChJob(ChainStages& stages, Clip2Ch* engine);
+
+// The job slot of one worker's channel-1 record, as the two-channel engine uses it.
+class ChainClip2ChJobSlot final : public Clip2ChJobSlot {
+public:
+    explicit ChainClip2ChJobSlot(ChainJob& job) : job_(job) {}
+    bool Failed() const override;
+    bool SkipWait() const override { return skip_wait != 0; }
+    void Post(int32_t code) override;
+    void Wait() override;
+
+    // The record's skip-wait byte: set, the engine runs the job's share itself.
+    uint8_t skip_wait = 0;
+
+private:
+    ChainJob& job_;
+};

@@ -54,6 +54,9 @@ void Mpx::Reset() {
                        carrier_prev, quadrature_prev, additive, additive_prev, rds_monitor})
         std::memset(row, 0, sizeof(float) * kFrame);
     extra_used = 0;
+    std::memset(side_signal, 0, sizeof(side_signal));
+    for (float& v : side_limit) v = 1.0f;
+    side_valid = 0;
     pilot_level_prev = -1.0f;
     pilot_value = subcarrier_sin = subcarrier_cos = rds_carrier = rds_wave = rds_signal = 0.0f;
     fade_length = fade_flat = 0;
@@ -131,7 +134,7 @@ void fft_real_transform(Mpx* mpx, int kind) {
     const int N = mpx->frameLengthN;
     int order = mpx->frameOrder;
     float* input = mpx->composite;
-    float* spectrum = mpx->spectrum1;
+    float* bins = mpx->spectrum1;
     void* work = mpx->fftWork2;
     int n = N;
     if (kind == 1 || kind == 2) {
@@ -141,15 +144,18 @@ void fft_real_transform(Mpx* mpx, int kind) {
             work = mpx->fftWork1;
         } else {
             input += N / 2;
-            spectrum = mpx->spectrum2;
+            bins = mpx->spectrum2;
         }
     }
-    if (order < kFftMinOrder || order > kFftMaxOrder || n != (1 << order) || !spectrum) return;
+    mpx_band_limit(input, bins, work, n, order, mpx->sampleRate, mpx->cutoff);
+}
+
+void mpx_band_limit(float* input, float* bins, void* work, int n, int order, float rate, float cutoff) {
+    if (order < kFftMinOrder || order > kFftMaxOrder || n != (1 << order) || !bins || !input) return;
     const FftSpec* setup = fft_specs[order - 1];
-    if (fft_forward(setup, input, spectrum, work) != kFftOk) return;
-    const float rate = mpx->sampleRate;
+    if (fft_forward(setup, input, bins, work) != kFftOk) return;
     // Worked in double and bounded, so that any rate or cut-off gives a bin inside the spectrum.
-    double bin = rate > 0.0f ? double(n) * double(mpx->cutoff) / double(rate) + 0.5 : 0.0;
+    double bin = rate > 0.0f ? double(n) * double(cutoff) / double(rate) + 0.5 : 0.0;
     if (!(bin >= 0.0)) bin = 0.0;
     if (bin > double(n)) bin = double(n);
     int h = (int(bin) + 4) & ~7;
@@ -159,12 +165,12 @@ void fft_real_transform(Mpx* mpx, int kind) {
     for (int k = m; k < h && k <= n / 2; ++k) {
         const float x = 1.0f - float(k - m + 1) * l;
         const float gain = x > 0.0f ? rsqrt_estimate(rsqrt_estimate(x)) : 0.0f;
-        spectrum[2 * k] *= gain;
-        spectrum[2 * k + 1] *= gain;
+        bins[2 * k] *= gain;
+        bins[2 * k + 1] *= gain;
     }
     for (int k = h; k <= n / 2; ++k) {
-        spectrum[2 * k] = 0.0f;
-        spectrum[2 * k + 1] = 0.0f;
+        bins[2 * k] = 0.0f;
+        bins[2 * k + 1] = 0.0f;
     }
-    fft_inverse(setup, spectrum, input, work);
+    fft_inverse(setup, bins, input, work);
 }

@@ -3,13 +3,14 @@
 #include <cstdint>
 
 #include "platform/aligned.h"
+#include "dsp/clipper/composite_link.h"
 #include "dsp/common/audio.h"
 
 class LowpassStream;
 class ProcessingChain;
 class QuillexBridge;
 
-class Mpx : public AlignedNew<Mpx>, public Audio {
+class Mpx : public AlignedNew<Mpx>, public Audio, public CompositeLink {
 public:
     static constexpr int kGainTable = 24576;
 
@@ -103,7 +104,21 @@ public:
     // The stereo multiplex of channels a and b over the kind's range (1: samples 0 .. 2n - 1,
     // 2: 2n .. 4n - 1, 3: 0 .. 4n - 1), written into a; b is only read. extra adds the quadrature
     // term of the extra signal (plain double sideband only).
-    void CombineFrame(int kind, float* a, const float* b, int n, bool extra);
+    void CombineFrame(int kind, float* a, const float* b, int n, bool extra) override;
+
+    // The block as the clipper and the hard limiter see it (engine/mpx_link.cpp).
+    void FramePost(int kind, float* buffer0, float* buffer1, int n, bool side, float level, bool direct) override;
+    bool ExtraEnabled() const override { return extra_enabled != 0; }
+    bool ExtraUsed() const override { return extra_used != 0; }
+    void ClearExtraUsed() override { extra_used = 0; }
+    float* ExtraSignal() override { return extra_signal; }
+    // The frame post-step's side signal (one float per four-times sample, band-limited), the
+    // limit curve its clamp follows (filled by its user) and the mark that the side signal of
+    // the current frame is valid; the bins of its band limit per half.
+    float side_signal[kFrame + 8];
+    float side_limit[kFrame + 8];
+    uint8_t side_valid = 0;
+    float side_bins[2][kFrame + 8];
 
     // Per-sample arrays of the whole frame and of the two half frames (indexed by the sample).
     float add_full[kFrame];
@@ -168,3 +183,13 @@ void mpx_build_sideband_mask(float* mask, int M, float rate, int mode);
 // the cut-off with a short fourth-root taper. kind 1: first half frame, 2: second half frame,
 // anything else: the whole frame.
 void fft_real_transform(Mpx* mpx, int kind);
+// Its kernel: n = 2^order samples of input band-limited in place at cutoff (Hz, at the rate),
+// the bins (n + 2 floats) and work buffer given.
+void mpx_band_limit(float* input, float* bins, void* work, int n, int order, float rate, float cutoff);
+// The frame post-step on a processed four-times composite frame of the kind (1: samples
+// 0 .. 2N - 1, 2: 2N .. 4N - 1, 3: 0 .. 4N - 1): demodulated back into the two channel buffers
+// (with the difference off, both get (c - add) / 2); with side set also the quadrature side
+// signal into side_signal, band-limited, and below level 0.707 clamped to
+// +-level x 11585.237 x side_limit and band-limited again (direct: the side signal only).
+void fft_frame_post(Mpx* mpx, int kind, float* buffer0, float* buffer1, int N, bool side, float level,
+                    bool direct);

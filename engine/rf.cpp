@@ -135,6 +135,28 @@ void Rf::BuildTables() {
     if (maskRanges[3] == 0) maskRanges[3] = 128;
 }
 
+void Rf::EnsureTables() {
+    if (tablesValid != 256 || cachedRate != sampleRate || cachedRateRatio != sampleRate * 1.13224644e-6f ||
+        cachedSize != n || cachedMaskLevel != upperMaskLevel || cachedReference != referenceLevel) {
+        cachedRate = sampleRate;
+        cachedRateRatio = sampleRate * 1.13224644e-6f;
+        cachedSize = n;
+        cachedMaskLevel = upperMaskLevel;
+        cachedReference = referenceLevel;
+        tablesValid = 256;
+        BuildTables();
+        ++tableBuilds;
+    }
+}
+
+void Rf::PrepareMask(float rate, int frameOrder, float outer, float reference) {
+    sampleRate = rate;
+    if (frameOrder != order) set_fft_frame_order(this, frameOrder);
+    upperMaskLevel = outer;
+    referenceLevel = reference;
+    EnsureTables();
+}
+
 void Rf::Spectrum() {
     const int q = n / 4;
     // The frame, oldest sample first, with trapezoid edges of n/8 samples.
@@ -158,16 +180,7 @@ void Rf::Spectrum() {
         modulated[i] = sineTable[static_cast<int64_t>(phase * 4096.0) & 4095];
         phase += 0.25 - dev * static_cast<double>(transform[i]);
     }
-    if (tablesValid != 256 || cachedRate != sampleRate || cachedRateRatio != sampleRate * 1.13224644e-6f ||
-        cachedSize != n || cachedMaskLevel != upperMaskLevel || cachedReference != referenceLevel) {
-        cachedRate = sampleRate;
-        cachedRateRatio = sampleRate * 1.13224644e-6f;
-        cachedSize = n;
-        cachedMaskLevel = upperMaskLevel;
-        cachedReference = referenceLevel;
-        tablesValid = 256;
-        BuildTables();
-    }
+    EnsureTables();
     // Peak power per analysis bin over short windowed pieces of the middle of the signal.
     for (float& p : peakPower) p = 0.0f;
     const FftSpec* spec8 = fft_specs[7];

@@ -13,11 +13,12 @@
 #include <cstdint>
 
 #include "platform/aligned.h"
+#include "dsp/clipper/rf_mask.h"
 #include "dsp/common/audio.h"
 
 struct WorkContext;
 
-class Rf : public AlignedNew<Rf>, public Audio {
+class Rf : public AlignedNew<Rf>, public Audio, public Clip2ChMask {
 public:
     static constexpr int kCurve = 256;
     static constexpr int kPoints = 245;
@@ -42,6 +43,16 @@ public:
     void ClearCurveA();
     void ResetPeakHold();
     int32_t Spectra() const { return spectra.load(std::memory_order_acquire); }
+
+    // The mask tables as the stereo clipper's RF-mask limiter uses them (rebuilt in the fixed
+    // arrays below, only when the key of rate, size and levels changes).
+    void PrepareMask(float rate, int order, float outer, float reference) override;
+    const float* SineTable() const override { return sineTable; }
+    const float* MaskWindow() const override { return window; }
+    const float* MaskWeights() const override { return maskTable; }
+    const int32_t* MaskRanges() const override { return maskRanges; }
+    // Times the tables were built (the key changed).
+    int32_t tableBuilds = 0;
 
     // Required attenuation in dB at a distance from the carrier (Hz); -100 = no limit.
     static float MaskAttenuation(float distanceHz, float upperMaskLevel);
@@ -86,6 +97,7 @@ public:
 private:
     void Spectrum();
     void BuildTables();
+    void EnsureTables();
 };
 
 // Sets the analyser's order (clamped to 8..14, the sizes its buffers hold) and the lengths that

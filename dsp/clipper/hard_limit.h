@@ -1,33 +1,60 @@
 #pragma once
-// The hard limiter that removes the peaks remaining after the clipper on an output: its object,
-// construction and reset. Its frame processing is not built yet (frames pass unchanged).
+// The hard limiter that removes the peaks remaining after the clipper on an output: per sample of
+// a windowed frame the gain that keeps the sample (or its four-times neighbourhood, or the stereo
+// multiplex made of the frame) inside the ceiling, smoothed with a bounded rise in both
+// directions and applied in place.
 #include <cstdint>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
 
 struct ChainContext;
+class CompositeLink;
+class OutputFilter;
 
 class HardLimit : public AlignedNew<HardLimit>, public Audio {
 public:
     static constexpr int kHistoryFloats = 65568;
+    static constexpr int kMaxFrame = 4096;
+    // The second oversampling buffer starts this far into the first.
+    static constexpr int kSecondBuffer = 16896;
 
     // settings: the hard limiters' shared record (switch, difference switch, limit time).
     explicit HardLimit(void* settings);
     void Reset() override;
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
+
+    // One frame of count (1 or 2) channels, 4,224 floats apart, windowed by the chain's analysis
+    // window, limited in place. arena: the worker's scratch arena (attached first). upsampler:
+    // its UpsampleByFft does the oversampling (row 0). composite: limit the stereo multiplex made
+    // through mpx instead of the channels (without an mpx the channels are limited). direction:
+    // the caller's channel-order byte. A frame larger than kMaxFrame samples, a context without
+    // window set or scratch pool, or a failed scratch claim leaves the frame unchanged.
+    void Process(void* arena, ChainContext* context, float* channels, OutputFilter* upsampler, int count,
+                 bool composite, CompositeLink* mpx, uint8_t* direction);
 
     uint8_t mode[2] = {0, 0};          // written by the chain before each call
     float drive = 0.0f;                // written by the chain before each call
     uint8_t chain_byte = 0;            // written by the chain
-    float peak_limit_positive = 1.0f;  // relative to full scale, used as at least 0.5
+    // The ceilings (positive_ceiling, negative_ceiling), relative to full scale and used as at
+    // least 0.5; set by the caller before each call, 1.0 after reset.
+    float peak_limit_positive = 1.0f;
     float peak_limit_negative = 1.0f;
     uint8_t call_byte = 0;             // written by the chain before each call
     int32_t counter = 0;
     float gain = 1.0f;
     float state_a[4];
-    float history[kHistoryFloats];     // oversampled history (-1: empty)
+    // The oversampling buffers: the first holds the 16x composite of a frame (16 n floats), the
+    // second starts kSecondBuffer floats in and is overwritten by that composite once used.
+    float history[kHistoryFloats];
     float state_b[3];
     void* settings;
+
+    float rate = 0.0f;           // Hz, copied from the context on every call
+    uint8_t oversample = 0;      // channel mode: peaks of a four-times oversampled copy
+    uint8_t use_extra = 0;       // multiplex mode: pass the extra-signal request on
+    // The values release_step was built from (frame size included).
+    float cached_release = -1.0f;
+    float cached_analysis0 = -1.0f, cached_analysis1 = -1.0f, cached_reciprocal0 = -1.0f;
+    int32_t cached_frame = -1;
+    float release_step[kMaxFrame];  // per-sample rise limit of the gain
 };

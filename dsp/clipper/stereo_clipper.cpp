@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dsp/clipper/rf_mask.h"
 #include "platform/fft_table.h"
 
 namespace {
@@ -40,6 +41,7 @@ Clip2Ch::Clip2Ch(void* settingsRecord, int jobCode) {
         rf_contexts[i].fft_work = rf_work[i];
     }
     if (Clip2ChRfMaker maker = rf_maker.load()) rf = maker(&rf_contexts[0], &rf_contexts[1]);
+    mask = dynamic_cast<Clip2ChMask*>(rf);
     for (int i = 0; i < 6; ++i) markers[i] = -1;
     params.p2 = nullptr;
     channel_blocks[0] = channel_blocks[1] = nullptr;
@@ -83,9 +85,32 @@ Clip2Ch::Clip2Ch(void* settingsRecord, int jobCode) {
     // The owner's settings record and job code.
     settings = settingsRecord;
     job_code = jobCode;
+    // The resampling buffers in one block: every band starts unknown, so the first use clears.
+    constexpr size_t kSpreadFloats = kMaxFrame + 32;
+    constexpr size_t kStoreFloats = 8 * size_t(kResampleFloats) + 2 * size_t(kInterpolateFloats) +
+                                    2 * size_t(kResampleFloats) + kResampleFloats + kInterpolateFloats +
+                                    2 * kSpreadFloats + 264;
+    store_ = static_cast<float*>(aligned_alloc_or_report(int32_t(kStoreFloats * sizeof(float)), 64));
+    if (store_) {
+        float* p = store_;
+        for (auto& group : resample_bins)
+            for (float*& b : group) b = p, p += kResampleFloats;
+        for (auto& group : post_bins)
+            for (float*& b : group) b = p, p += kResampleFloats;
+        for (float*& b : interpolate_bins) b = p, p += kInterpolateFloats;
+        for (float*& b : transform_buffers) b = p, p += kResampleFloats;
+        analysis_copy = p, p += kResampleFloats;
+        modulated = p, p += kInterpolateFloats;
+        spread = p, p += kSpreadFloats;
+        gain_curve = p, p += kSpreadFloats;
+        window_frame = p;
+    }
+    for (auto& band : zero_band) band[0] = band[1] = -1;
 }
 
 Clip2Ch::~Clip2Ch() {
+    std::free(store_);
+    store_ = nullptr;
     std::free(work_a);
     std::free(work_b);
     work_a = work_b = nullptr;

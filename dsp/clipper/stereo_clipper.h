@@ -1,9 +1,14 @@
 #pragma once
 // The two-channel spectral clipper engine object: the complete state of the stereo clipper (a
 // parameter block, spectrum buffers, two long rings, a table of limit pairs, a unity-initialised
-// table, the task hand-off area of a job thread, an RF analyser and two FFT work buffers). Its
-// per-frame processing is not built yet; this is the object, its construction, reset and
-// destruction. Everything is allocated at construction; nothing is allocated per frame.
+// table, the task hand-off area of a job thread, an RF analyser and two FFT work buffers), its
+// four-times resampling (stereo_resample.cpp) and the hand-off of a frame's work to the chain's
+// job thread (stereo_handoff.cpp). Everything is allocated at construction; nothing is allocated
+// per frame.
+//
+// Names used for these operations elsewhere: InterpolateOutput is also called ScaleOutput,
+// JoinFrame Prepare and SplitFrame WaitTask.
+#include <atomic>
 #include <cstdint>
 
 #include "dsp/common/audio.h"
@@ -11,6 +16,27 @@
 
 struct ChainContext;
 class Clip1Ch;
+class CompositeLink;
+class Clip2ChMask;
+
+// The chain's job record as the engine sees it: the job thread that runs the second half (or
+// channel 1) of a step while the caller runs the first. The chain implements it over its job
+// records (engine/clip_jobs.h); the job thread calls Clip2Ch::RunTask.
+class Clip2ChJobSlot {
+public:
+    // The job thread has ended after a failure (or there is none): nothing posted would run.
+    virtual bool Failed() const = 0;
+    // The record's skip-wait byte: the poster would not wait for the job's completion.
+    virtual bool SkipWait() const = 0;
+    // Stores the job code and posts the start semaphore; everything the job reads is written
+    // before this call.
+    virtual void Post(int32_t code) = 0;
+    // Waits on the done semaphore (a failed wait prints its errno and waits again).
+    virtual void Wait() = 0;
+
+protected:
+    ~Clip2ChJobSlot() = default;
+};
 
 // The engine's parameter block, in order (R: set again by Reset). Inside a Clip the owner writes
 // most entries before every frame; the stand-alone engine keeps these values.
@@ -135,8 +161,125 @@ public:
     uint8_t selector_flag;
     void* settings;
 
+    // ---- Four-times resampling --------------------------------------------------------------
+    // Part kinds: 1 the first half of a frame, 2 the second half, 3 the whole frame. Kinds 1 and 2
+    // read N/2 samples from 0 or N/2 and write 2N at 0 or 2N; kind 3 reads N and writes 4N.
+    static constexpr int kMaxFrame = 4096;
+    static constexpr int kResampleFloats = 4 * kMaxFrame + 8;    // the bins of one 4N-point transform
+    static constexpr int kInterpolateFloats = 16 * kMaxFrame + 8;  // the bins of one 16N-point transform
+
+    // Takes the frame geometry (rate in Hz, order o: N = 2^o, 2 .. 12); false (nothing changed)
+    // outside that range.
+    bool SetFrame(float rate, int order);
+    // Both channels of the kind's part of the frame to four times the rate, at a quarter of the
+    // level (the inverse's 1/size scaling). input/output: channel 0 and channel 1.
+    void PrepareInput(int kind, float* const input[2], float* const output[2]);
+    // The same for one four-times signal to sixteen times: kind 3 reads 4N and writes 16N; kind 1
+    // reads 2N from 0 and writes 8N from 0; kind 2 reads 2N from 2N and writes 8N from 8N.
+    void InterpolateOutput(int kind, const float* input, float* output);
+    // Low-pass (pass band to 17.5 kHz, stop band from 18.7 kHz, linear taper between) and
+    // decimation of both four-times channels back to the block rate, the level restored; with
+    // keep_bins the outputs receive the low-passed bins (N + 1 floats each) instead.
+    void PostProcess(int kind, float* const input[2], float* const output[2], bool keep_bins);
+
+    // ---- RF-mask limiter ----------------------------------------------------------------------
+    // Predicts the RF bins an FM transmitter would radiate with the block's composite (made
+    // through mpx from the two channels, the second 4,224 floats after the first), compares it
+    // with the emission mask of the RF analyser and lowers both channels in place, sample by
+    // sample, wherever it exceeds the mask (the gain moves by at most 0.00005 per sample).
+    // arena / fft_work: the chain's work context; job: stored for the submit steps; extra: the
+    // multiplex's extra-signal request. Without mask tables, a multiplex, window set or a frame
+    // of 4 .. 4,096 samples the channels are left as they are.
+    void Analyze(ChainContext* context, void* arena, void* fft_work, Clip2ChJobSlot* job, float* channels,
+                 CompositeLink* mpx, bool extra);
+    // The limiter's settings (the owner copies them from its settings record): reference level
+    // and outer-segment level in dB, and the byte that lowers the reference by 1 dB.
+    float mask_reference = 0.0f;
+    float mask_outer = 40.0f;
+    uint8_t mask_lower = 0;
+    // The RF analyser's tables (the analyser made by the maker, when it has them; settable).
+    Clip2ChMask* mask = nullptr;
+    // The limiter's buffers: the four-times analysis copy, the sixteen-times (then modulated)
+    // signal, the spread M and the gain curve p of the last call.
+    float* analysis_copy = nullptr;
+    float* modulated = nullptr;
+    float* spread = nullptr;
+    float* gain_curve = nullptr;
+    float* window_frame = nullptr;  // one 256-point transform
+
+    // ---- Hand-off to the job thread ---------------------------------------------------------
+    // Each runs one step of the frame on the caller alone (threaded clear, no job slot, a failed
+    // job thread, or the record's skip-wait byte set) or split between the caller (first half,
+    // channel 0) and the job thread (second half, channel 1), waiting for the job's half.
+    void SubmitTransform(float* const frame[2], const float* const bounds[2], float* target, bool limit_only,
+                         float level);
+    void SubmitTransformScaled(float* const frame[2], const float* const bounds[2]);
+    // Limits the bins of both channels: forward FFT in place, Clip1Ch::LimitAndSpread with the
+    // channel's bounds and references, inverse FFT in place.
+    void LimitBothChannels(float* const channels[2], const float* const bounds[2], const float* const references[2],
+                           int count, bool keep_dc);
+    // The job thread's share of the posted task (codes 17, 20 and 64; other codes run nothing).
+    void RunTask();
+    // Job dispatch of the chain (code 41): the block's RunTask.
+    static void RunJob(void* block, int32_t code, int32_t channel);
+
+    // The steps of the clipper's frame that the hand-off runs; stand-ins until the clipper's
+    // frame engine is built: each records its call (below) and TransformFrame /
+    // TransformFrameScaled carry the kind's part of frame through PrepareInput and PostProcess.
+    void TransformFrame(int kind, float* const frame[2], float* target, bool flag, float level);
+    void TransformFrameScaled(int kind, float* const frame[2], float* target, bool flag, float level);
+    // Joins the halves of kinds 1 and 2 (raised-cosine seams in the frame engine).
+    void JoinFrame(float* const frame[2], const float* const bounds[2], float level);
+    // Prepares a frame for the half split; may clear the threaded flag.
+    void SplitFrame(float* const frame[2]);
+
+    // The record of the stand-ins' calls, in order (a fixed ring; count keeps rising).
+    struct StepCall {
+        int32_t step;  // 1 TransformFrame, 2 TransformFrameScaled, 3 JoinFrame, 4 SplitFrame
+        int32_t kind;
+        float level;
+    };
+    static constexpr int kStepLog = 64;
+    StepCall step_log[kStepLog] = {};
+    std::atomic<int32_t> step_count{0};
+
+    float rate = 0.0f;           // Hz of the block
+    int32_t order = 0;           // o; N = 2^o
+    int32_t frame_n = 0, frame_half = 0;
+    uint8_t threaded = 0;        // split submitted steps with the job thread
+    Clip2ChJobSlot* job = nullptr;
+    CompositeLink* composite = nullptr;  // the block's multiplex (null: none)
+    // Resampling bins: [group][channel], group 0 for kinds 1 and 3, group 1 for kind 2; the
+    // same for PostProcess; InterpolateOutput's per group.
+    float* resample_bins[2][2] = {};
+    float* post_bins[2][2] = {};
+    float* interpolate_bins[2] = {};
+    float* transform_buffers[2] = {};  // 4N floats each
+    // The band of each resampling and interpolation bin buffer that is known to be zero
+    // (first, last float; -1: none): a forward transform that writes into it forgets it.
+    int32_t zero_band[6][2];
+
+    // The hand-off fields: written by the caller before the post, read by the job thread.
+    float* const* task_frame = nullptr;
+    const float* const* task_bounds = nullptr;
+    float* task_target = nullptr;
+    float task_level = 0.0f;
+    int32_t task_count = 0;
+    uint8_t task_flag = 0;
+    float* task_bins = nullptr;
+    const float* task_bound = nullptr;
+    const float* task_reference = nullptr;
+    float task_factor = 1.0f;
+
 private:
     void ResetParameters();
+    // Forward-transformed bins of size points in buffer slot (0..5): clears floats
+    // first .. last unless they are known to be zero.
+    void ClearBand(int slot, float* bins, int written, int first, int last);
+    // Runs the step of code on the caller (inline) for the kind given.
+    void RunStep(int32_t code, int kind);
+    void RecordStep(int32_t step, int32_t kind, float level);
+    float* store_ = nullptr;  // every resampling buffer, owned
 };
 
 // Makes the RF analyser of a Clip2Ch from its two work contexts (the analyser lives above the

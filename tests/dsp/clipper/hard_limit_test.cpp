@@ -43,3 +43,177 @@ TEST(HardLimitObject, ConstructionAndResetLeaveTheFields) {
 }
 
 }  // namespace
+
+// ---- Frame step, channel mode ---------------------------------------------------------------
+
+#include <cmath>
+#include <vector>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/filters/output_filter.h"
+#include "dsp/kernels/chain_windows.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr int kStride = 4224;
+
+// A limiter with a frame of 2^order samples at 48 kHz: the context, its windows and pool, and an
+// upsampler whose row holds the 16-times frame.
+struct LimitRig {
+    int order, N;
+    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
+    ChainWindows* windows;
+    ChainContext context;
+    std::unique_ptr<OutputFilter> up;
+    std::unique_ptr<HardLimit> h;
+    int record = 0;
+    std::vector<float> arena = std::vector<float>(262144 + 1024, 0.0f);
+
+    explicit LimitRig(int o) : order(o), N(1 << o), windows(alloc_chain_windows(1 << o)) {
+        init_fft_specs();
+        context.scratchPool = pool.get();
+        context.frameSize = N;
+        context.overlap = N / 2;
+        context.tail = N / 2;
+        context.fftOrder = order;
+        context.sampleRate = 48000.0f;
+        context.chainWindows = windows;
+        context.SetFrame(false);
+        up.reset(new OutputFilter(-(order + 4), 0, 1, nullptr, false));
+        h.reset(new HardLimit(&record));
+    }
+    ~LimitRig() {
+        free_chain_windows(windows);
+        release_fft_specs();
+    }
+    // A frame of real levels s (per channel) as the chain hands it over: windowed.
+    std::vector<float> Windowed(const std::vector<float>& s0, const std::vector<float>& s1) const {
+        std::vector<float> f(2 * kStride, 0.0f);
+        for (int j = 0; j < N; ++j) {
+            f[j] = s0[j] / windows->reciprocal[j];
+            f[kStride + j] = s1[j] / windows->reciprocal[j];
+        }
+        return f;
+    }
+    void Run(std::vector<float>& f, uint8_t& direction, int count = 2) {
+        h->Process(arena.data(), &context, f.data(), up.get(), count, false, nullptr, &direction);
+    }
+};
+
+std::vector<float> tone(int N, double freq, double amp, double phase, double offset = 0.0) {
+    std::vector<float> v(N);
+    for (int j = 0; j < N; ++j) v[j] = float(offset + amp * std::sin(2.0 * M_PI * freq * j / 48000.0 + phase));
+    return v;
+}
+
+// Four-times oversampled copy (zero-padded bins), at the signal's own level.
+std::vector<float> oversampled(const float* x, int order) {
+    const int N = 1 << order;
+    std::vector<float> bins(4 * N + 2, 0.0f), out(4 * N);
+    fft_forward(fft_specs[order - 1], x, bins.data(), nullptr);
+    bins[N] = bins[N + 1] = 0.0f;  // the Nyquist bin of the source has no unique image
+    fft_inverse(fft_specs[order + 1], bins.data(), out.data(), nullptr);
+    for (float& v : out) v *= 4.0f;
+    return out;
+}
+
+TEST(HardLimitChannels, FramesInsideTheCeilingPassBitForBit) {
+    LimitRig rig(10);
+    struct Case {
+        float pos, neg, level;
+        uint8_t oversample;
+    } cases[] = {{1.0f, 1.0f, 32000.0f, 0}, {0.6f, 1.0f, 0.58f * 32768.0f, 0}, {1.0f, 2.0f, 32700.0f, 0}};
+    for (const Case& c : cases) {
+        rig.h->peak_limit_positive = c.pos;
+        rig.h->peak_limit_negative = c.neg;
+        rig.h->oversample = c.oversample;
+        // Low-frequency content only, so the oversampled peaks stay at the sample peaks.
+        auto f = rig.Windowed(tone(rig.N, 187.5, c.level, 0.3), tone(rig.N, 93.75, c.level * 0.5, 1.1));
+        const auto before = f;
+        uint8_t dir = 0;
+        rig.Run(f, dir);
+        EXPECT_EQ(f, before) << c.pos << " " << c.neg;
+        EXPECT_EQ(dir, 0);  // channel mode leaves the order byte as it found it
+    }
+}
+
+// Peaks at twice the ceiling on both sides: the real levels end within the ceilings, the gain
+// rises by at most the release step per sample in both directions.
+TEST(HardLimitChannels, PeaksAtTwiceTheCeilingAreHeldWithABoundedRise) {
+    LimitRig rig(10);
+    const float ceilings[][2] = {{1.0f, 1.0f}, {0.8f, 1.25f}, {1.5f, 0.6f}};
+    for (auto& c : ceilings) {
+        SCOPED_TRACE(testing::Message() << c[0] << " / " << c[1]);
+        HardLimit& h = *rig.h;
+        h.peak_limit_positive = c[0];
+        h.peak_limit_negative = c[1];
+        const float top = 32768.0f / (1.0f / std::max(0.5f, c[0]));
+        const float bottom = 32768.0f / (1.0f / std::max(0.5f, c[1]));
+        // A quiet offset tone with one burst of peaks at twice each ceiling; no zero crossings,
+        // so the gain of every sample can be read back.
+        std::vector<float> s0 = tone(rig.N, 375.0, 4000.0, 0.0, 9000.0), s1(rig.N);
+        for (int j = 0; j < rig.N; ++j) s1[j] = -s0[j];
+        s0[300] = 2.0f * top;
+        s0[301] = 1.7f * top;
+        s1[700] = -2.0f * bottom;
+        s1[520] = 1.9f * top;
+        auto f = rig.Windowed(s0, s1);
+        const auto before = f;
+        uint8_t dir = 1;
+        rig.Run(f, dir);
+        EXPECT_EQ(dir, 1);
+        for (int c2 = 0; c2 < 2; ++c2) {
+            float prev = 1.0f;
+            int lifted = 0;
+            for (int j = 0; j < rig.N; ++j) {
+                const float real = f[c2 * kStride + j] * rig.windows->reciprocal[j];
+                ASSERT_LE(real, top * 1.001f) << c2 << " " << j;
+                ASSERT_GE(real, -bottom * 1.001f) << c2 << " " << j;
+                const float g = f[c2 * kStride + j] / before[c2 * kStride + j];
+                ASSERT_LE(g, 1.0f + 1e-6f);
+                if (j > 0) {
+                    // The step of this sample or of the one before (the passes keep the smaller
+                    // of two neighbouring values).
+                    const float step = std::max(h.release_step[j], h.release_step[j - 1]) * 1.001f + 1e-6f;
+                    EXPECT_LE(g - prev, step) << c2 << " " << j;
+                    EXPECT_LE(prev - g, step) << c2 << " " << j;
+                }
+                if (g < 0.999f) ++lifted;
+                prev = g;
+            }
+            EXPECT_GT(lifted, 3);  // the neighbours are pulled down too
+        }
+        const float g300 = f[300] / before[300];
+        EXPECT_NEAR(g300, 0.5f, 1e-3f);
+    }
+}
+
+// With oversampling the four-times peaks, not only the samples, stay at the ceiling (0.2 dB);
+// without it the same frame's peaks between the samples rise above it.
+TEST(HardLimitChannels, OversamplingHoldsThePeaksBetweenTheSamples) {
+    LimitRig rig(10);
+    const double limit = std::pow(10.0, 0.2 / 20.0);
+    double worst[2] = {0.0, 0.0};
+    for (uint8_t over : {uint8_t(0), uint8_t(1)}) {
+        rig.h->oversample = over;
+        rig.h->peak_limit_positive = rig.h->peak_limit_negative = 1.0f;
+        // 12 kHz at twice full scale, sampled half-way between its crests and zero crossings.
+        auto s = tone(rig.N, 12000.0, 65536.0, M_PI / 4.0);
+        auto f = rig.Windowed(s, s);
+        uint8_t dir = 0;
+        rig.Run(f, dir);
+        auto up = oversampled(f.data(), rig.order);
+        double peak = 0.0;
+        // The frame's middle half, where the window leaves the signal at its level.
+        for (int j = rig.N / 4; j < 3 * rig.N / 4; ++j)
+            for (int i = 0; i < 4; ++i) peak = std::max(peak, std::fabs(double(up[4 * j + i]) * rig.windows->reciprocal[j]));
+        worst[over] = peak / 32768.0;
+    }
+    EXPECT_GT(worst[0], limit);
+    EXPECT_LE(worst[1], limit);
+}
+
+}  // namespace

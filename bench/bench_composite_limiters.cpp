@@ -1,0 +1,136 @@
+// Composite-rate limiting: the hard limiter per frame in channel mode (plain and four-times
+// oversampled) and in multiplex mode, the stereo clipper's kind-3 four-times resampling round
+// trip and its RF-mask limiter on a stereo block (8,161 transforms of 256 points), at N = 4,096
+// and 48 kHz. Counter hop_fraction: time per frame over the duration of a hop
+// of 2,048 samples (42.7 ms).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dsp/clipper/hard_limit.h"
+#include "dsp/clipper/stereo_clipper.h"
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/filters/output_filter.h"
+#include "dsp/kernels/chain_windows.h"
+#include "engine/mpx.h"
+#include "engine/rf.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr int kOrder = 12;
+constexpr int kN = 1 << kOrder;
+constexpr float kFs = 48000.0f;
+constexpr int kStride = 4224;
+
+template <class F>
+void timed(benchmark::State& state, F f) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) f();
+    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                       double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["hop_fraction"] = per / (2048.0 / kFs);
+}
+
+std::vector<float> loud_frame(const float* reciprocal) {
+    std::mt19937 gen(3);
+    std::normal_distribution<float> d(0.0f, 12000.0f);
+    std::vector<float> f(2 * kStride, 0.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < kN; ++j)
+            f[c * kStride + j] = (d(gen) + 30000.0f * float(std::sin(0.13 * j + c))) / reciprocal[j];
+    return f;
+}
+
+struct LimiterRig {
+    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
+    ChainWindows* windows = alloc_chain_windows(kN);
+    ChainContext context;
+    std::unique_ptr<OutputFilter> up{new OutputFilter(-(kOrder + 4), 0, 1, nullptr, false)};
+    int record = 0;
+    std::unique_ptr<HardLimit> h{new HardLimit(&record)};
+    int words[4] = {};
+    std::unique_ptr<Mpx> mpx{new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr)};
+    std::vector<float> arena = std::vector<float>(1 << 18, 0.0f);
+    LimiterRig() {
+        init_fft_specs();
+        context.scratchPool = pool.get();
+        context.frameSize = kN;
+        context.overlap = kN / 2;
+        context.tail = kN / 2;
+        context.fftOrder = kOrder;
+        context.sampleRate = kFs;
+        context.chainWindows = windows;
+        context.SetFrame(false);
+        mpx->SetFftOrder(kOrder + 2);
+        mpx->rate = 4.0f * kFs;
+        for (int i = 0; i < 4 * kN; ++i) {
+            mpx->carrier_full[i] = float(std::sin(2.0 * M_PI * 38000.0 * i / (4.0 * kFs)));
+            mpx->add_full[i] = 0.0f;
+        }
+    }
+    ~LimiterRig() {
+        free_chain_windows(windows);
+        release_fft_specs();
+    }
+};
+
+// Argument: 0 channel mode, 1 channel mode oversampled, 2 multiplex mode.
+void BM_HardLimitFrame(benchmark::State& state) {
+    LimiterRig r;
+    const int mode = int(state.range(0));
+    r.h->oversample = mode == 1 ? 1 : 0;
+    const auto src = loud_frame(r.windows->reciprocal);
+    std::vector<float> f(src);
+    uint8_t dir = 0;
+    timed(state, [&] {
+        std::copy(src.begin(), src.end(), f.begin());
+        r.h->Process(r.arena.data(), &r.context, f.data(), r.up.get(), 2, mode == 2, r.mpx.get(), &dir);
+        benchmark::DoNotOptimize(f.data());
+    });
+}
+BENCHMARK(BM_HardLimitFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
+
+// PrepareInput then PostProcess of kind 3 on both channels.
+void BM_Clip2ChResampleRoundTrip(benchmark::State& state) {
+    init_fft_specs();
+    std::unique_ptr<Clip2Ch> e{new Clip2Ch()};
+    e->SetFrame(kFs, kOrder);
+    std::vector<float> l(kN), r(kN), u0(4 * kN), u1(4 * kN);
+    std::mt19937 gen(1);
+    std::normal_distribution<float> d(0.0f, 8000.0f);
+    for (int j = 0; j < kN; ++j) l[j] = d(gen), r[j] = d(gen);
+    float* in[2] = {l.data(), r.data()};
+    float* up[2] = {u0.data(), u1.data()};
+    timed(state, [&] {
+        e->PrepareInput(3, in, up);
+        e->PostProcess(3, up, in, false);
+        benchmark::DoNotOptimize(l.data());
+    });
+    release_fft_specs();
+}
+BENCHMARK(BM_Clip2ChResampleRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// One call of the RF-mask limiter on an over-modulated block (the gain curve active).
+void BM_Clip2ChAnalyze(benchmark::State& state) {
+    LimiterRig r;
+    std::unique_ptr<Clip2Ch> e{new Clip2Ch(nullptr, 41)};
+    std::unique_ptr<Rf> rf{new Rf(nullptr)};
+    e->mask = rf.get();
+    const auto src = loud_frame(r.windows->reciprocal);
+    std::vector<float> f(src);
+    timed(state, [&] {
+        std::copy(src.begin(), src.end(), f.begin());
+        e->Analyze(&r.context, nullptr, nullptr, nullptr, f.data(), r.mpx.get(), false);
+        benchmark::DoNotOptimize(f.data());
+    });
+}
+BENCHMARK(BM_Clip2ChAnalyze)->Unit(benchmark::kMillisecond);
+
+}  // namespace
