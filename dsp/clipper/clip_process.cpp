@@ -383,7 +383,7 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
         ch.bin_curve_changed = ch.bin_curve_changed || curve_changed;
         ch.tone_protection = S.ControlledDistortion_sensitivity;
         ch.tone_protection_base = S.ControlledDistortion_threshold;
-        ch.cutoff_freq = static_cast<int32_t>(std::clamp(in.lowpass_hz, 0.0f, 1e9f));
+        ch.cutoff_freq = in.lowpass_hz >= 0.0f ? static_cast<int32_t>(std::min(in.lowpass_hz, 1e9f)) : 0;
         ch.use_cutoff = in.lowpass_on;
         ch.prioritize_mids = S.clipper_prioritize_mids && !limiter;
         ch.blend_weights = blend;

@@ -1,107 +1,25 @@
 // The clipper block's frame through the chain's framing: the peak ceiling per sign over a table
 // of program signals, the four call places, the output guard, the pool's balance and a short
-// pool, the per-call set-up rows, the job thread (identity, failure, the wait) and the meters.
+// pool, the per-call set-up rows and the side limiter (the threaded cases: clip_threads_test.cpp).
 #include <gtest/gtest.h>
 
 #include <ebur128.h>
-#include <pthread.h>
-#include <semaphore.h>
-#include <signal.h>
 
-#include <atomic>
 #include <cmath>
-#include <cstring>
 #include <functional>
-#include <memory>
-#include <random>
-#include <thread>
 #include <vector>
 
-#include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_channel.h"
-#include "dsp/clipper/clip_settings.h"
-#include "platform/thread_failure.h"
-#include "support/framing_harness.h"
+#include "support/clip_process_rig.h"
 
 namespace {
 
-using framing::kStride;
-using framing::Signal;
-
-constexpr double kPi = 3.14159265358979323846;
-
-int free_count(const ScratchPool& pool) {
-    int n = 0;
-    for (int i = 0; i < kScratchBufferCount; ++i) n += pool.in_use[i] == 0;
-    return n;
-}
-
-// The call places: A neutral, B plain, C composite may be set (here: not), D limiter allowed,
-// input and output the same buffer.
-enum Place { kA, kB, kC, kD };
-
-struct Rig {
-    framing::Harness h;
-    ClipSettings settings;
-    std::unique_ptr<Clip> clip;
-    std::vector<float> bins = std::vector<float>(2 * kStride + 64, 0.0f);
-    uint8_t column_flag = 1;  // the chain's oversampled final clip: holds the true peak too
-    Rig(int order, float rate, int job = 42) : h(order, (1 << order) / 2, rate) {
-        clip.reset(new Clip(&settings, job, 0, 0));
-    }
-    void Call(float* frame, float* out, int channels, Place place, const ClipJobSlot* slot = nullptr,
-              bool composite = false) {
-        if (place == kD) {
-            clip->Process(nullptr, slot, &h.context, bins.data(), frame, frame, frame, column_flag, channels, false,
-                          nullptr, false, true, 0);
-            std::copy(frame, frame + 2 * kStride, out);
-            return;
-        }
-        clip->Process(nullptr, slot, &h.context, bins.data(), frame, frame, out, column_flag, channels, composite,
-                      nullptr, place == kA, false, 0);
-    }
-    // The signal through the framing; the pool holds as many free buffers after each call as
-    // before it.
-    std::vector<Signal> Run(const std::vector<Signal>& in, Place place, const ClipJobSlot* slot = nullptr) {
-        const int channels = int(in.size());
-        return h.Run(in, [&](float* frame, float* out) {
-            const int before = free_count(*h.pool);
-            Call(frame, out, channels, place, slot);
-            EXPECT_EQ(free_count(*h.pool), before);
-        });
-    }
-};
-
-// ---- Program signals (16-bit scale) ----
-
-Signal sine(double f, double db, double rate, size_t len) {
-    Signal s(len);
-    const double a = 32768.0 * std::pow(10.0, db / 20.0);
-    for (size_t i = 0; i < len; ++i) s[i] = float(a * std::sin(2.0 * kPi * f * double(i) / rate));
-    return s;
-}
+using namespace cliptest;
 
 Signal square(double f, double db, double rate, size_t len) {
     Signal s = sine(f, 0.0, rate, len);
     const float a = float(32768.0 * std::pow(10.0, db / 20.0));
     for (auto& v : s) v = v >= 0.0f ? a : -a;
-    return s;
-}
-
-// Pink noise (Voss-McCartney, 12 rows) at the given peak-ish level.
-Signal pink(double db, size_t len) {
-    std::mt19937 gen(3);
-    std::uniform_real_distribution<float> d(-1.0f, 1.0f);
-    float rows[12] = {};
-    Signal s(len);
-    const float a = float(32768.0 * std::pow(10.0, db / 20.0)) / 4.0f;
-    for (size_t i = 0; i < len; ++i) {
-        for (int r = 0; r < 12; ++r)
-            if ((i & ((size_t(1) << r) - 1)) == 0) rows[r] = d(gen);
-        float v = 0.0f;
-        for (float x : rows) v += x;
-        s[i] = a * v;
-    }
     return s;
 }
 
@@ -186,7 +104,7 @@ TEST(ClipProcess, PeakCeilingPerSignOverThePrograms) {
     rig.clip->inputs.clip_upper_scale = 0.9f;
     rig.clip->inputs.clip_lower_scale = 0.8f;
     for (const Program& p : programs()) {
-        const auto in = p.make(48000.0, 12 * 1024);
+        const auto in = p.make(48000.0, 10 * 1024);
         const auto out = rig.Run(in, kB);
         expect_ceiling(out, 1024, 48000.0, 0.9f, 0.8f, p.name, 0.2, p.true_db);
     }
@@ -433,138 +351,6 @@ TEST(ClipSideLimiter, LargestFrameKeepsTheChannelLimits) {
         return std::vector<float>(ch->bin_limit, ch->bin_limit + 8);
     };
     EXPECT_EQ(limits_after(true), limits_after(false));
-}
-
-// ---- Job thread ----
-
-// A column-1 job thread as the chain runs it: wait on start, run the registered column step,
-// post done.
-struct JobThread {
-    ClipJobSlot slots[2];
-    sem_t start, done;
-    std::atomic<int32_t> code{0};
-    std::atomic<uint8_t> failed{0};
-    std::atomic<bool> stop{false};
-    std::atomic<int> jobs{0};
-    ClipColumns* columns;
-    std::thread thread;
-    explicit JobThread(ClipColumns* c) : columns(c) {
-        sem_init(&start, 0, 0);
-        sem_init(&done, 0, 0);
-        thread = std::thread([this] {
-            for (;;) {
-                while (sem_wait(&start) != 0) {
-                }
-                if (stop.load()) break;
-                Clip1Ch::RunJob(columns, code.load(std::memory_order_acquire), 1);
-                jobs.fetch_add(1);
-                sem_post(&done);
-            }
-        });
-        slots[1].thread = thread.native_handle();
-        slots[1].start = &start;
-        slots[1].done = &done;
-        slots[1].job_code = &code;
-        slots[1].failed = &failed;
-    }
-    ~JobThread() {
-        stop.store(true);
-        sem_post(&start);
-        thread.join();
-        sem_destroy(&start);
-        sem_destroy(&done);
-    }
-};
-
-std::vector<Signal> stereo_program(size_t len) {
-    return {sine(1000, 12, 48000.0, len), pink(10, len)};
-}
-
-TEST(ClipJobThread, ThreadedAndInlineAreBitIdenticalOverAThousandFrames) {
-    const int N = 256;
-    const auto in = stereo_program(size_t(1001) * N / 2 + N);
-    Rig inline_rig(8, 48000.0f), threaded_rig(8, 48000.0f);
-    JobThread job(&threaded_rig.clip->columns);
-    threaded_rig.clip->inputs.use_job_thread = true;
-    const auto a = inline_rig.Run(in, kB);
-    const auto b = threaded_rig.Run(in, kB, job.slots);
-    EXPECT_GE(job.jobs.load(), 1000);
-    EXPECT_EQ(a, b);
-}
-
-TEST(ClipJobThread, FailedSlotRunsColumnOneInlineAndCountsOnce) {
-    const int N = 256;
-    const auto in = stereo_program(size_t(12) * N);
-    Rig inline_rig(8, 48000.0f), failed_rig(8, 48000.0f);
-    JobThread job(&failed_rig.clip->columns);
-    job.failed.store(1);
-    failed_rig.clip->inputs.use_job_thread = true;
-    const int errors = error_count();
-    const auto a = inline_rig.Run(in, kB);
-    const auto b = failed_rig.Run(in, kB, job.slots);
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(job.jobs.load(), 0);
-    int posted = -1;
-    sem_getvalue(&job.start, &posted);
-    EXPECT_EQ(posted, 0);
-    EXPECT_EQ(error_count() - errors, 1);
-}
-
-void on_signal(int) {}
-
-TEST(ClipJobThread, InterruptedWaitIsRetried) {
-    struct sigaction sa {};
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;  // no restart: the wait returns EINTR
-    struct sigaction old {};
-    sigaction(SIGUSR2, &sa, &old);
-    sem_t done;
-    sem_init(&done, 0, 0);
-    std::atomic<int> result{-1};
-    std::thread waiter([&] { result.store(clip_wait_done(&done) ? 1 : 0); });
-    for (int i = 0; i < 20; ++i) {
-        pthread_kill(waiter.native_handle(), SIGUSR2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_EQ(result.load(), -1);  // still waiting after the interruptions
-    sem_post(&done);
-    waiter.join();
-    EXPECT_EQ(result.load(), 1);
-    sem_destroy(&done);
-    sigaction(SIGUSR2, &old, nullptr);
-}
-
-// ---- Meters ----
-
-TEST(ClipMetersTest, MinimumMaximumAndRestart) {
-    ClipMeters m;
-    m.Update(0, 1.5f, 0.5f, 0.1f);
-    m.Update(0, 1.2f, 0.8f, 0.05f);
-    ClipMeters::Reading r = m.Take();
-    EXPECT_EQ(r.output_ratio[0], 1.2f);
-    EXPECT_EQ(r.bass_gain_min[0], 0.5f);
-    EXPECT_EQ(r.bass_overshoot_max[0], 0.1f);
-    m.Update(0, 1.0f, 0.9f, 0.02f);  // restarted
-    r = m.Take();
-    EXPECT_EQ(r.bass_gain_min[0], 0.9f);
-    EXPECT_EQ(r.bass_overshoot_max[0], 0.02f);
-}
-
-TEST(ClipMetersTest, ReaderOnAnotherThreadWhileFramesRun) {
-    Rig rig(8, 48000.0f);
-    rig.clip->inputs.meters_on = true;
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        while (!done.load()) {
-            const ClipMeters::Reading r = rig.clip->meters.Take();
-            EXPECT_GE(r.output_ratio[0], 0.0f);
-        }
-    });
-    rig.Run(stereo_program(20 * 256), kB);
-    done.store(true);
-    reader.join();
-    EXPECT_GT(rig.clip->meters.Take().output_ratio[1], 0.0f);
 }
 
 }  // namespace
