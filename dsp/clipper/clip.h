@@ -1,17 +1,21 @@
 #pragma once
-// Clippers and limiters. Construction and records are in place; of the processing only the simple
-// clip path is built (the other frames pass unchanged).
+// Clippers and limiters: the clipper block with its per-frame processing (Process, with the
+// stereo side limiter; clip_process.cpp, side_limiter.cpp) and the simple clip path.
 #include <atomic>
 #include <cstdint>
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
 #include "dsp/clipper/bass_clipper.h"
+#include "dsp/clipper/clip_columns.h"
+#include "dsp/clipper/clip_process.h"
 #include "dsp/clipper/final_clipper.h"
 #include "dsp/clipper/hard_limit.h"
 #include "dsp/clipper/stereo_clipper.h"
 
 struct ChainContext;
+struct ClipSettings;
+struct ScratchRecord;
 
 class Clean1Ch;
 class Clip1Ch;
@@ -30,8 +34,19 @@ public:
     // Base reset, chain_flag = 1 and the flags and gains marked R below; the engines are reset
     // through their own Reset.
     void Reset() override;
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
+    // One frame of a block with two Clip1Ch (clip_process.cpp): the call's inputs in `inputs`,
+    // settings a ClipSettings (null: its defaults). scratch: words 0, 1 the scratch context of
+    // channel 0 (arena, FFT work buffer), words 2, 3 of channel 1. job_slot: column 0's job slot,
+    // column 1's follows it (null: no job thread). columnBins: the caller's work area of the
+    // columns' transforms, 4,224 floats per column (null: one from the pool). mainIn, sideIn,
+    // out: channels 4,224 floats apart (out may be mainIn); N samples per channel are written.
+    // channels 1 or 2; composite: run the composite path when the column steps allow it; model:
+    // the composite model record; neutral: neutral channel parameters; limiterAllowed: "Limit
+    // instead of clip" may take effect; emphasisIndex: which emphasis pair. Blocks with a Clean1Ch,
+    // or frames the block cannot take, change nothing.
+    void Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, ChainContext* context,
+                 float* columnBins, const float* mainIn, const float* sideIn, float* out, uint8_t columnFlag,
+                 int channels, bool composite, void* model, bool neutral, bool limiterAllowed, int emphasisIndex);
     // Order, size, masks and half size of the block and of its channel engine.
     void SetFftOrder(int order);
     // Limits each channel of buffers (in place, channel c at 4,224 x c) against the reference
@@ -85,6 +100,36 @@ public:
     // The slice length and hop the cleaner's window was built for (-1: not built).
     int32_t window_slice = -1;
     int32_t window_hop = -1;
+
+    // ---- Frame processing (clip_process.cpp, side_limiter.cpp) ----
+    ClipCallInputs inputs;
+    ClipMeters meters;
+    bool composite_done = false;
+    float output_level_ratio[2] = {1.0f, 1.0f};
+    // What the job thread's column step reads (registered by the chain under the job code).
+    ClipColumns columns;
+    const ClipJobSlot* job_slot = nullptr;
+    float* column_bins = nullptr;
+    uint8_t column_flag = 0;
+    float* scratch_main = nullptr;
+    float* scratch_side = nullptr;
+    float* scratch_out = nullptr;
+    float* scratch_stereo = nullptr;
+    // The distortion curve's cache: rate, change counter and key word of the record, FFT size.
+    float peq_rate = -1.0f;
+    int32_t peq_key[2] = {-1, -1};
+    int32_t peq_fft_size = -1;
+    float peq_curve[2080];
+    // The side limiter: the pair at four times the rate, and the short-block size of its filter.
+    float stereo_left[16896];
+    float stereo_right[16896];
+    int32_t stereo_window_size = -1, stereo_window_half = -1;
+    // Once-only reports: a pool too short for the frame, a failed column-1 job thread.
+    bool short_pool_reported = false;
+    bool job_failure_counted = false;
+
+    // The stereo side limiter on scratch_out (side_limiter.cpp); shortLength 128 or 256.
+    void StereoSideLimit(ChainContext* context, int shortOrder, int shortLength);
 
 private:
     void SlicePass(float* slice, const float* source, float* destination, float amount);

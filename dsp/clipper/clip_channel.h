@@ -235,7 +235,7 @@ public:
     // ---- Analysis state and results ----
     float gain_low = 1.0f, gain_mid = 1.0f, gain_high = 1.0f;
     float work_buffers[2][16416];
-    float clip_frame[kMaxFrame];
+    float clip_frame[kMaxFrame + 4];  // N + 2 floats: FilterBlocks transforms its reference in place
     float bin_limit[2 * kMaxBins + 2];
     float long_block_bounds[kLongRows * kLongRowFloats];
     int32_t block_rows = 0, long_rows = 0;  // rows written by the last analysis

@@ -103,6 +103,8 @@ void Clip::Reset() {
     q24 = 0;
     q27 = q28 = 1.0f;
     q29 = q30 = 1;
+    meters.restart[0].store(1, std::memory_order_relaxed);
+    meters.restart[1].store(1, std::memory_order_relaxed);
 }
 
 void Clip::SetFftOrder(int order) {

@@ -38,7 +38,8 @@ public:
     // Base reset; every line (when written since the last clear) and overlap buffer cleared, write
     // position 0, both hop caches -1 (the next frame starts from a cleared overlap).
     void Reset() override;
-    // One frame over the planar channel buffers (channel c at 4,224 x c floats); nothing yet.
+    // One frame over the planar channel buffers (channel c at 4,224 x c floats); both instances
+    // have their own frame step, declared below.
     void Process(ChainContext*, float*, int, uint8_t&) {}
 
     float* lines[kLines] = {};  // kLineLength floats each, 64-byte aligned
@@ -57,6 +58,14 @@ private:
 // windowed again. channels and toggle are not used (the frame holds two channels).
 template <>
 void ChannelDelay<false>::Process(ChainContext* context, float* frame, int channels, uint8_t& toggle);
+// The output delay's frame step (channel_delay_wide.cpp): every channel (at most two) delayed by
+// |delay| seconds, truncated to samples and capped at kMaxDelay, in place. The line keeps the
+// overlap-added signal: the samples the frame completes are written whole, the later ones as the
+// estimate the frame gives (the next frame rewrites them), and the delayed signal is cut back into
+// frame form with the frame window, so the chain's overlap-add gives the input D samples late.
+// A hop change clears the overlap once; the line keeps its contents. The flag is not used.
+template <>
+void ChannelDelay<true>::Process(ChainContext* context, float* samples, int channels, uint8_t& flag);
 
 extern template class ChannelDelay<false>;
 extern template class ChannelDelay<true>;

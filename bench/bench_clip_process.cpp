@@ -1,0 +1,152 @@
+// The clipper block's frame at the plain call place (stereo, N = 4,096, hop 2,048 at 48 kHz:
+// 42.7 ms), inline (arg 0) and with channel 1 on a job thread (arg 1); and the output delay's
+// frame step at the same geometry with a delay of 0.5 s. Counters: hop_fraction = wall time per
+// frame over the hop's duration; cpu_fraction = the process's CPU time per frame (both threads)
+// over the hop's duration.
+#include <benchmark/benchmark.h>
+
+#include <pthread.h>
+#include <semaphore.h>
+#include <time.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "dsp/clipper/clip.h"
+#include "dsp/clipper/clip_channel.h"
+#include "dsp/clipper/clip_settings.h"
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/delay/channel_delay.h"
+#include "dsp/kernels/chain_windows.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+constexpr int kOrder = 12;
+constexpr int kN = 1 << kOrder;
+constexpr int kHop = kN / 2;
+constexpr float kFs = 48000.0f;
+constexpr int kStride = 4224;
+
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+struct Frame {
+    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
+    ChainWindows* windows = alloc_chain_windows(kN);
+    ChainContext context;
+    std::vector<float> input = std::vector<float>(2 * kStride, 0.0f), frame = input, out = input;
+    Frame() {
+        init_fft_specs();
+        context.scratchPool = pool.get();
+        context.frameSize = kN;
+        context.overlap = kN - kHop;
+        context.tail = kN - kHop;
+        context.fftOrder = kOrder;
+        context.sampleRate = kFs;
+        context.chainWindows = windows;
+        context.SetFrame(false);
+        // A hot program frame: a 1 kHz tone at +12 dB with noise, a different mix per channel.
+        std::mt19937 gen(5);
+        std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kN; ++i)
+                input[c * kStride + i] = windows->window[i] * (130000.0f * std::sin(0.1309f * float(i) * (1 + c)) +
+                                                               20000.0f * d(gen));
+    }
+    ~Frame() {
+        free_chain_windows(windows);
+        release_fft_specs();
+    }
+};
+
+// Column 1's job thread as the chain runs it.
+struct Job {
+    ClipJobSlot slots[2];
+    sem_t start, done;
+    std::atomic<int32_t> code{0};
+    std::atomic<uint8_t> failed{0};
+    std::atomic<bool> stop{false};
+    ClipColumns* columns;
+    std::thread thread;
+    explicit Job(ClipColumns* c) : columns(c) {
+        sem_init(&start, 0, 0);
+        sem_init(&done, 0, 0);
+        thread = std::thread([this] {
+            for (;;) {
+                while (sem_wait(&start) != 0) {
+                }
+                if (stop.load()) break;
+                Clip1Ch::RunJob(columns, code.load(std::memory_order_acquire), 1);
+                sem_post(&done);
+            }
+        });
+        slots[1].thread = thread.native_handle();
+        slots[1].start = &start;
+        slots[1].done = &done;
+        slots[1].job_code = &code;
+        slots[1].failed = &failed;
+    }
+    ~Job() {
+        stop.store(true);
+        sem_post(&start);
+        thread.join();
+        sem_destroy(&start);
+        sem_destroy(&done);
+    }
+};
+
+template <class F>
+void timed(benchmark::State& state, F f) {
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu_seconds();
+    for (auto _ : state) f();
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
+    const double hop = double(kHop) / double(kFs);
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / n;
+    state.counters["hop_fraction"] = wall / hop;
+    state.counters["cpu_fraction"] = (process_cpu_seconds() - cpu0) / n / hop;
+}
+
+void BM_ClipProcessPlaceB(benchmark::State& state) {
+    Frame f;
+    ClipSettings settings;
+    std::unique_ptr<Clip> clip(new Clip(&settings, 40, 0, 0));
+    std::vector<float> bins(2 * kStride + 64, 0.0f);
+    const bool threaded = state.range(0) != 0;
+    clip->inputs.use_job_thread = threaded;
+    std::unique_ptr<Job> job(threaded ? new Job(&clip->columns) : nullptr);
+    timed(state, [&] {
+        std::copy(f.input.begin(), f.input.end(), f.frame.begin());
+        clip->Process(nullptr, job ? job->slots : nullptr, &f.context, bins.data(), f.frame.data(), f.frame.data(),
+                      f.out.data(), 1, 2, false, nullptr, false, false, 0);
+        benchmark::DoNotOptimize(f.out.data());
+    });
+}
+BENCHMARK(BM_ClipProcessPlaceB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ChannelDelayProcess(benchmark::State& state) {
+    Frame f;
+    ChannelDelaySettings settings;
+    settings.on = 1;
+    settings.delay = 0.5f;
+    std::unique_ptr<ChannelDelay<true>> d(new ChannelDelay<true>(&settings));
+    uint8_t flag = 0;
+    timed(state, [&] {
+        std::copy(f.input.begin(), f.input.end(), f.frame.begin());
+        d->Process(&f.context, f.frame.data(), 2, flag);
+        benchmark::DoNotOptimize(f.frame.data());
+    });
+}
+BENCHMARK(BM_ChannelDelayProcess)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,356 @@
+// The clipper block's frame through the chain's framing: the peak ceiling per sign over a table
+// of program signals, the four call places, the output guard, the pool's balance and a short
+// pool, the per-call set-up rows and the side limiter (the threaded cases: clip_threads_test.cpp).
+#include <gtest/gtest.h>
+
+#include <ebur128.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "dsp/clipper/clip_channel.h"
+#include "support/clip_process_rig.h"
+
+namespace {
+
+using namespace cliptest;
+
+Signal square(double f, double db, double rate, size_t len) {
+    Signal s = sine(f, 0.0, rate, len);
+    const float a = float(32768.0 * std::pow(10.0, db / 20.0));
+    for (auto& v : s) v = v >= 0.0f ? a : -a;
+    return s;
+}
+
+// 5 ms bursts of a 2 kHz tone every 50 ms.
+Signal bursts(double db, double rate, size_t len) {
+    Signal s = sine(2000.0, db, rate, len);
+    const size_t period = size_t(0.05 * rate), on = size_t(0.005 * rate);
+    for (size_t i = 0; i < len; ++i)
+        if (i % period >= on) s[i] = 0.0f;
+    return s;
+}
+
+struct Peaks {
+    double pos = 0.0, neg = 0.0, true_peak = 0.0;  // true peak on the 16-bit scale
+};
+
+// Sample peaks over [from, to), the samples the framing has completed; the true peak over the
+// whole output (which fades in and out with the framing: a cut into the middle would ring).
+Peaks measure(const std::vector<Signal>& out, size_t from, size_t to, double rate) {
+    Peaks p;
+    ebur128_state* st = ebur128_init(unsigned(out.size()), unsigned(rate), EBUR128_MODE_TRUE_PEAK);
+    const size_t len = out[0].size();
+    std::vector<float> inter(len * out.size());
+    for (size_t i = 0; i < len; ++i)
+        for (size_t c = 0; c < out.size(); ++c) {
+            const float v = out[c][i];
+            if (i >= from && i < to) {
+                p.pos = std::max(p.pos, double(v));
+                p.neg = std::min(p.neg, double(v));
+            }
+            inter[i * out.size() + c] = v / 32768.0f;
+        }
+    ebur128_add_frames_float(st, inter.data(), len);
+    for (unsigned c = 0; c < out.size(); ++c) {
+        double tp = 0.0;
+        ebur128_true_peak(st, c, &tp);
+        p.true_peak = std::max(p.true_peak, tp * 32768.0);
+    }
+    ebur128_destroy(&st);
+    return p;
+}
+
+struct Program {
+    const char* name;
+    std::function<std::vector<Signal>(double rate, size_t len)> make;
+    double true_db = 0.5;
+};
+
+std::vector<Program> programs() {
+    auto stereo = [](Signal s) { return std::vector<Signal>{s, s}; };
+    return {
+        {"sine100+6", [=](double r, size_t n) { return stereo(sine(100, 6, r, n)); }},
+        {"sine1k+12", [=](double r, size_t n) { return stereo(sine(1000, 12, r, n)); }},
+        {"sine10k+20", [=](double r, size_t n) { return stereo(sine(10000, 20, r, n)); }},
+        {"sine100+20", [=](double r, size_t n) { return stereo(sine(100, 20, r, n)); }},
+        {"sine1k+6", [=](double r, size_t n) { return stereo(sine(1000, 6, r, n)); }},
+        {"square1k+12", [=](double r, size_t n) { return stereo(square(1000, 12, r, n)); }},
+        // Clipped noise keeps inter-sample peaks of about +0.9 dB over the sample ceiling after
+        // the column steps' final shaping (measured); the tonal programs stay within +0.5 dB.
+        {"pink+12", [=](double, size_t n) { return stereo(pink(12, n)); }, 1.2},
+        {"bursts+12", [=](double r, size_t n) { return stereo(bursts(12, r, n)); }},
+        {"left only", [=](double r, size_t n) { return std::vector<Signal>{sine(1000, 12, r, n), Signal(n, 0.0f)}; }},
+    };
+}
+
+// Sample peak per sign at most 32768 x scale + sample_db; true peak at most true_db above the
+// larger ceiling + 0.2 dB.
+void expect_ceiling(const std::vector<Signal>& out, int N, double rate, float upper, float lower, const char* what,
+                    double sample_db = 0.2, double true_db = 0.5) {
+    const size_t from = size_t(2 * N), to = out[0].size() - size_t(N);
+    const Peaks p = measure(out, from, to, rate);
+    const double tol = std::pow(10.0, sample_db / 20.0);
+    EXPECT_LE(p.pos, 32768.0 * upper * tol) << what;
+    EXPECT_GE(p.neg, -32768.0 * lower * tol) << what;
+    EXPECT_LE(p.true_peak, 32768.0 * std::max(upper, lower) * std::pow(10.0, (0.2 + true_db) / 20.0)) << what;
+    EXPECT_GT(p.pos, 1000.0) << what;  // something came through
+}
+
+// Every program at 48 kHz, N = 1,024, place B, with unequal scales.
+TEST(ClipProcess, PeakCeilingPerSignOverThePrograms) {
+    Rig rig(10, 48000.0f);
+    rig.clip->inputs.clip_upper_scale = 0.9f;
+    rig.clip->inputs.clip_lower_scale = 0.8f;
+    for (const Program& p : programs()) {
+        const auto in = p.make(48000.0, 10 * 1024);
+        const auto out = rig.Run(in, kB);
+        expect_ceiling(out, 1024, 48000.0, 0.9f, 0.8f, p.name, 0.2, p.true_db);
+    }
+}
+
+// The places, both rates and both frame sizes on a hot sine.
+struct PlaceCase {
+    int order;
+    float rate;
+    Place place;
+};
+class ClipPlaces : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(ClipPlaces, PeakCeilingHolds) {
+    const PlaceCase k = GetParam();
+    Rig rig(k.order, k.rate);
+    rig.clip->inputs.clip_upper_scale = 0.95f;
+    rig.clip->inputs.clip_lower_scale = 0.85f;
+    const int N = 1 << k.order;
+    const auto in = std::vector<Signal>{sine(1000, 12, k.rate, 7 * N), sine(700, 12, k.rate, 7 * N)};
+    const auto out = rig.Run(in, k.place);
+    // Neutral parameters clip at 0.98 whatever the scales, with the fewest iterations (strictness
+    // 0): the last shaping leaves peaks up to about 0.6 dB over (measured).
+    const bool a = k.place == kA;
+    expect_ceiling(out, N, k.rate, a ? 0.98f : 0.95f, a ? 0.98f : 0.85f, "place", a ? 1.0 : 0.2, a ? 1.3 : 0.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ClipPlaces,
+                         ::testing::Values(PlaceCase{10, 48000.0f, kA}, PlaceCase{10, 44100.0f, kB},
+                                           PlaceCase{10, 48000.0f, kC}, PlaceCase{10, 44100.0f, kD},
+                                           PlaceCase{12, 48000.0f, kB}, PlaceCase{12, 44100.0f, kD}));
+
+// Output guard: values outside (-400,000, 400,000), exactly 400,000 and NaN leave as 0. The
+// bass-only column step hands its analysed frame straight to the output.
+TEST(ClipProcess, OutputGuardZeroesHugeAndNotANumber) {
+    Rig rig(8, 48000.0f);
+    rig.settings.bass_only = 1;
+    std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+    frame[5] = 1e6f;
+    frame[6] = 400000.0f;
+    frame[7] = -400000.0f;
+    frame[8] = 399000.0f;
+    frame[kStride + 9] = -1e6f;
+    rig.Call(frame.data(), out.data(), 2, kB);
+    EXPECT_EQ(out[5], 0.0f);
+    EXPECT_EQ(out[6], 0.0f);
+    EXPECT_EQ(out[7], 0.0f);
+    EXPECT_NEAR(out[8], 399000.0f, 1.0f);
+    EXPECT_EQ(out[kStride + 9], 0.0f);
+    frame[20] = std::nanf("");
+    rig.Call(frame.data(), out.data(), 2, kB);
+    for (int i = 0; i < 256; ++i) EXPECT_FALSE(std::isnan(out[i])) << i;
+}
+
+TEST(ClipProcess, ShortPoolPassesTheFrameThroughOnce) {
+    Rig rig(8, 48000.0f);
+    std::vector<float*> held;
+    while (free_count(*rig.h.pool) > 8) held.push_back(claim_ss(rig.h.pool.get()));
+    std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+    for (int i = 0; i < 256; ++i) frame[i] = frame[kStride + i] = 50000.0f * std::sin(0.1f * float(i));
+    frame[3] = std::nanf("");
+    for (int k = 0; k < 3; ++k) {
+        rig.Call(frame.data(), out.data(), 2, kB);
+        EXPECT_EQ(free_count(*rig.h.pool), 8);
+    }
+    EXPECT_TRUE(rig.clip->short_pool_reported);
+    EXPECT_EQ(out[3], 0.0f);
+    EXPECT_EQ(out[10], frame[10]);
+    EXPECT_EQ(out[kStride + 100], frame[kStride + 100]);
+    for (float* b : held) release_ss(rig.h.pool.get(), b);
+    // With the pool back the frame is clipped.
+    rig.Call(frame.data(), out.data(), 2, kB);
+    float peak = 0.0f;
+    for (int i = 0; i < 256; ++i) peak = std::max(peak, std::fabs(out[i]));
+    EXPECT_LT(peak, 40000.0f);
+}
+
+// ---- Per-call set-up rows ----
+
+TEST(ClipSetUp, Crossovers) {
+    const ClipCrossovers m1 = clip_crossovers(1, false, 3500.0f);
+    const float want1[7] = {3500, 6500, 4800, 10200, 6100, 8900, 650};
+    const float got1[7] = {m1.freq_base, m1.freq_span, m1.upper_base, m1.upper_span, m1.upper_base_last,
+                           m1.upper_span_last, m1.freq_offset};
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(got1[i], want1[i]) << i;
+    EXPECT_FALSE(m1.legacy);
+    const float want0[7] = {5800, 5400, 7000, 7000, 7000, 7000, 0};
+    for (const ClipCrossovers& m0 : {clip_crossovers(0, false, 3500.0f), clip_crossovers(0, false, 1500.0f),
+                                     clip_crossovers(2, true, 4000.0f)}) {
+        const float got0[7] = {m0.freq_base, m0.freq_span, m0.upper_base, m0.upper_span, m0.upper_base_last,
+                               m0.upper_span_last, m0.freq_offset};
+        for (int i = 0; i < 7; ++i) EXPECT_EQ(got0[i], want0[i]) << i;
+        EXPECT_TRUE(m0.legacy);
+    }
+}
+
+TEST(ClipSetUp, GapStagesAndOldMode) {
+    ClipSettings s;
+    s.clipper_highs_gap_protection_always = 1;
+    struct Row {
+        int stages;
+        bool hq;
+        int want_s, want_g;
+    };
+    for (const Row& r : {Row{5, false, 3, 0}, Row{4, false, 2, 0}, Row{5, true, 5, 0}, Row{0, false, 0, 1},
+                         Row{1, false, 1, 0}}) {
+        s.clipper_new_highs_gap_protection = r.stages;
+        const ClipGapModes g = clip_gap_modes(s, r.hq, false);
+        EXPECT_EQ(g.stages, r.want_s) << r.stages;
+        EXPECT_EQ(g.old_mode, r.want_g) << r.stages;
+    }
+    s.clipper_new_highs_gap_protection = 0;
+    s.clipper_highs_gap_protection_always_hq = 1;
+    EXPECT_EQ(clip_gap_modes(s, false, false).old_mode, 2);
+    s.clipper_highs_gap_protection_always = 0;
+    EXPECT_EQ(clip_gap_modes(s, true, false).old_mode, 0);
+    s.clipper_highs_gap_protection_preemphasized = 1;
+    s.clipper_highs_gap_protection_preemphasized_hq = 1;
+    EXPECT_EQ(clip_gap_modes(s, true, true).old_mode, 2);
+    EXPECT_EQ(clip_gap_modes(s, false, true).old_mode, 1);
+}
+
+TEST(ClipSetUp, CurveKeepsOnlyBoosts) {
+    EXPECT_EQ(clip_curve_excess(-3.0f), 0.0f);
+    EXPECT_EQ(clip_curve_excess(0.0f), 0.0f);
+    EXPECT_NEAR(clip_curve_excess(6.02f), 1.0f, 1e-3f);
+}
+
+TEST(ClipSetUp, QualityModeFourLimitsStrictnessAndRepetitions) {
+    Rig rig(8, 48000.0f);
+    rig.settings.clipper_quality = 15;
+    rig.settings.clipper_bass_strict_clipping_reps = 4;
+    rig.settings.clipper_mids_strict_clipping_reps = 3;
+    rig.settings.stage1_clipper_bass_strict_clipping_reps = 5;
+    rig.settings.stage3_clipper_bass_strict_clipping_reps = 0;
+    rig.settings.bass_new_900_bass_clipper_steps = 3;
+    rig.settings.clipper_new_highs_gap_protection = 5;
+    rig.clip->inputs.quality_mode = 4;
+    rig.clip->inputs.high_quality = true;
+    std::vector<float> frame(2 * kStride, 100.0f), out(2 * kStride, 0.0f);
+    rig.Call(frame.data(), out.data(), 2, kB);
+    for (Clip1Ch* ch : rig.clip->channel_engines) {
+        EXPECT_EQ(ch->strictness, 2);
+        EXPECT_EQ(ch->bass_reps, 1);
+        EXPECT_EQ(ch->mids_reps, 1);
+        EXPECT_EQ(ch->bass_stage1_reps, 1);
+        EXPECT_EQ(ch->bass_stage3_reps, 0);
+        EXPECT_EQ(ch->bass_clip_steps, 1);
+        EXPECT_EQ(ch->gap_stages, 3);
+        EXPECT_EQ(ch->quality_mode, 4);
+    }
+}
+
+TEST(ClipSetUp, CompositeWithMonoInputFeedsBothEngines) {
+    Rig rig(8, 48000.0f);
+    std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+    for (int i = 0; i < 256; ++i) frame[i] = 40000.0f * std::sin(0.2f * float(i));
+    rig.clip->Process(nullptr, nullptr, &rig.h.context, rig.bins.data(), frame.data(), frame.data(), out.data(), 0,
+                      1, true, nullptr, false, false, 0);
+    EXPECT_GT(rig.clip->channel_engines[0]->frame_energy, 1.0f);
+    EXPECT_EQ(rig.clip->channel_engines[0]->frame_energy, rig.clip->channel_engines[1]->frame_energy);
+    EXPECT_TRUE(rig.clip->channel_engines[0]->imd_only);
+}
+
+// ---- Side limiter ----
+
+TEST(ClipSideLimiter, OutputStepHalvesTheSideAtTwiceTheFloor) {
+    const float L[2] = {3.0f, -1.0f}, R[2] = {1.0f, 5.0f};
+    float o0[2], o1[2];
+    side_limit_output(L, R, o0, o1, 2, 2.0304568f);
+    EXPECT_NEAR(o0[0] - o1[0], 1.0f, 1e-5f);  // side 2 -> 1
+    EXPECT_NEAR(o0[0] + o1[0], 4.0f, 1e-5f);  // mid kept
+    EXPECT_NEAR(o0[1] - o1[1], -3.0f, 1e-5f);
+    side_limit_output(L, R, o0, o1, 2, 1.0f);  // below the floor: unchanged
+    EXPECT_EQ(o0[0], 3.0f);
+    EXPECT_EQ(o1[1], 5.0f);
+}
+
+TEST(ClipSideLimiter, IterationsRaiseTheCorrectionToTheirPower) {
+    const float tail[1] = {1.0f}, win[1] = {1.0f};
+    for (int t = 0; t < 7; ++t) {
+        // One sample (at four times the rate, quarter level): mid 0, side large.
+        float L[1] = {8000.0f}, R[1] = {-8000.0f};
+        const float w = 1.0f / 8192.0f;
+        const float m = 0.0f, h = 0.990099f * 0.70710677f * m + 0.34412062f;
+        const float allowed = (2.0f - 1.277f * h) * 0.85f, d = 0.98039216f * 16000.0f * w;
+        const float c = allowed / d;
+        const float a = side_limit_iteration(L, R, 1, tail, win, 1.0f, t);
+        EXPECT_NEAR(a, d / allowed, 1e-5f);
+        const int power = t >= 6 ? 0 : (t >= 3 ? t - 1 : 1);
+        ASSERT_LT(c, 1.0f);
+        EXPECT_NEAR(L[0] - R[0], 16000.0f * std::pow(c, float(power)), 0.05f) << t;
+        EXPECT_EQ(L[0] + R[0], 0.0f);
+    }
+    // Both branches of the mid curve meet at m = 0.3535.
+    const float m = 0.3535f;
+    EXPECT_NEAR(0.990099f * 0.70710677f * m + 0.34412062f, std::sqrt(0.990099f * m), 2e-4f);
+}
+
+TEST(ClipSideLimiter, MonoPairPassesAndWidePairIsHeld) {
+    const int N = 1024;
+    auto run = [&](bool limit, const std::vector<Signal>& in) {
+        Rig rig(10, 48000.0f);
+        rig.clip->inputs.stereo_limit_on = limit;
+        rig.clip->inputs.stereo_limit_scale = 1.0f;
+        return rig.Run(in, kB);
+    };
+    // Below the ceiling, so that neither the columns nor the limiter's own ceiling touch it.
+    const Signal s = sine(1000, -6, 48000.0, 8 * N);
+    const auto mono_off = run(false, {s, s}), mono_on = run(true, {s, s});
+    double e = 0.0, p = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (size_t i = 2 * N; i < mono_on[c].size() - N; ++i) {
+            e += std::pow(double(mono_on[c][i]) - mono_off[c][i], 2.0);
+            p += std::pow(double(mono_off[c][i]), 2.0);
+        }
+    EXPECT_LT(10.0 * std::log10(e / p), -80.0);
+
+    // Anti-phase: all side, beyond its bound: the limiter holds it down.
+    Signal neg = sine(1000, 6, 48000.0, 8 * N), pos = neg;
+    for (auto& v : neg) v = -v;
+    const auto wide_off = run(false, {pos, neg}), wide_on = run(true, {pos, neg});
+    double off = 0.0, on = 0.0;
+    for (size_t i = 2 * N; i < wide_on[0].size() - N; ++i) {
+        off = std::max(off, std::fabs(double(wide_off[0][i]) - wide_off[1][i]));
+        on = std::max(on, std::fabs(double(wide_on[0][i]) - wide_on[1][i]));
+    }
+    EXPECT_LT(on, 0.8 * off);
+}
+
+// A frame of 4,096 transforms the block filter's reference in place: the channel's limits that
+// follow it stay as the column step left them.
+TEST(ClipSideLimiter, LargestFrameKeepsTheChannelLimits) {
+    auto limits_after = [](bool limit) {
+        Rig rig(12, 48000.0f);
+        rig.clip->inputs.stereo_limit_on = limit;
+        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+        for (int i = 0; i < 4096; ++i) {
+            frame[i] = 30000.0f * std::sin(0.05f * float(i));
+            frame[kStride + i] = -frame[i];
+        }
+        rig.Call(frame.data(), out.data(), 2, kB);
+        const Clip1Ch* ch = rig.clip->channel_engines[0];
+        return std::vector<float>(ch->bin_limit, ch->bin_limit + 8);
+    };
+    EXPECT_EQ(limits_after(true), limits_after(false));
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// The clipper block's threads: channel 1's column step on a job thread (identity with the inline
+// run, a failed thread, the interrupted wait) and the meters read on another thread.
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <semaphore.h>
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "dsp/clipper/clip_channel.h"
+#include "platform/thread_failure.h"
+#include "support/clip_process_rig.h"
+
+namespace {
+
+using namespace cliptest;
+
+// ---- Job thread ----
+
+// A column-1 job thread as the chain runs it: wait on start, run the registered column step,
+// post done.
+struct JobThread {
+    ClipJobSlot slots[2];
+    sem_t start, done;
+    std::atomic<int32_t> code{0};
+    std::atomic<uint8_t> failed{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int> jobs{0};
+    ClipColumns* columns;
+    std::thread thread;
+    explicit JobThread(ClipColumns* c) : columns(c) {
+        sem_init(&start, 0, 0);
+        sem_init(&done, 0, 0);
+        thread = std::thread([this] {
+            for (;;) {
+                while (sem_wait(&start) != 0) {
+                }
+                if (stop.load()) break;
+                Clip1Ch::RunJob(columns, code.load(std::memory_order_acquire), 1);
+                jobs.fetch_add(1);
+                sem_post(&done);
+            }
+        });
+        slots[1].thread = thread.native_handle();
+        slots[1].start = &start;
+        slots[1].done = &done;
+        slots[1].job_code = &code;
+        slots[1].failed = &failed;
+    }
+    ~JobThread() {
+        stop.store(true);
+        sem_post(&start);
+        thread.join();
+        sem_destroy(&start);
+        sem_destroy(&done);
+    }
+};
+
+TEST(ClipJobThread, ThreadedAndInlineAreBitIdenticalOverAThousandFrames) {
+    const int N = 256;
+    const auto in = stereo_program(size_t(1001) * N / 2 + N);
+    Rig inline_rig(8, 48000.0f), threaded_rig(8, 48000.0f);
+    JobThread job(&threaded_rig.clip->columns);
+    threaded_rig.clip->inputs.use_job_thread = true;
+    const auto a = inline_rig.Run(in, kB);
+    const auto b = threaded_rig.Run(in, kB, job.slots);
+    EXPECT_GE(job.jobs.load(), 1000);
+    EXPECT_EQ(a, b);
+}
+
+TEST(ClipJobThread, FailedSlotRunsColumnOneInlineAndCountsOnce) {
+    const int N = 256;
+    const auto in = stereo_program(size_t(12) * N);
+    Rig inline_rig(8, 48000.0f), failed_rig(8, 48000.0f);
+    JobThread job(&failed_rig.clip->columns);
+    job.failed.store(1);
+    failed_rig.clip->inputs.use_job_thread = true;
+    const int errors = error_count();
+    const auto a = inline_rig.Run(in, kB);
+    const auto b = failed_rig.Run(in, kB, job.slots);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(job.jobs.load(), 0);
+    int posted = -1;
+    sem_getvalue(&job.start, &posted);
+    EXPECT_EQ(posted, 0);
+    EXPECT_EQ(error_count() - errors, 1);
+}
+
+void on_signal(int) {}
+
+TEST(ClipJobThread, InterruptedWaitIsRetried) {
+    struct sigaction sa {};
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0;  // no restart: the wait returns EINTR
+    struct sigaction old {};
+    sigaction(SIGUSR2, &sa, &old);
+    sem_t done;
+    sem_init(&done, 0, 0);
+    std::atomic<int> result{-1};
+    std::thread waiter([&] { result.store(clip_wait_done(&done) ? 1 : 0); });
+    for (int i = 0; i < 20; ++i) {
+        pthread_kill(waiter.native_handle(), SIGUSR2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(result.load(), -1);  // still waiting after the interruptions
+    sem_post(&done);
+    waiter.join();
+    EXPECT_EQ(result.load(), 1);
+    sem_destroy(&done);
+    sigaction(SIGUSR2, &old, nullptr);
+}
+
+// ---- Meters ----
+
+TEST(ClipMetersTest, MinimumMaximumAndRestart) {
+    ClipMeters m;
+    m.Update(0, 1.5f, 0.5f, 0.1f);
+    m.Update(0, 1.2f, 0.8f, 0.05f);
+    ClipMeters::Reading r = m.Take();
+    EXPECT_EQ(r.output_ratio[0], 1.2f);
+    EXPECT_EQ(r.bass_gain_min[0], 0.5f);
+    EXPECT_EQ(r.bass_overshoot_max[0], 0.1f);
+    m.Update(0, 1.0f, 0.9f, 0.02f);  // restarted
+    r = m.Take();
+    EXPECT_EQ(r.bass_gain_min[0], 0.9f);
+    EXPECT_EQ(r.bass_overshoot_max[0], 0.02f);
+}
+
+TEST(ClipMetersTest, ReaderOnAnotherThreadWhileFramesRun) {
+    Rig rig(8, 48000.0f);
+    rig.clip->inputs.meters_on = true;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const ClipMeters::Reading r = rig.clip->meters.Take();
+            EXPECT_GE(r.output_ratio[0], 0.0f);
+        }
+    });
+    rig.Run(stereo_program(20 * 256), kB);
+    done.store(true);
+    reader.join();
+    EXPECT_GT(rig.clip->meters.Take().output_ratio[1], 0.0f);
+}
+
+}  // namespace
