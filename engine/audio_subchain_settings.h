@@ -17,6 +17,7 @@
 #include "dsp/multiband/multiband_section.h"
 #include "dsp/stereo/stereo_settings.h"
 #include "engine/processing_chain.h"
+#include "engine/stage_dynamics.h"
 
 struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     AudioSubchainSettings();
@@ -397,6 +398,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Microphone single-band compressor 3.
     Compressor2Settings micSingleband3;
     BandRecord micSingleband3Band;
+    // Microphone mixer.
+    MicMixerSettings micMixer;
     // Speech detection.
     struct {
         uint8_t on = 0, sibilanceDetection = 1, monoDetection = 1;

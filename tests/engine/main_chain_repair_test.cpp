@@ -93,6 +93,7 @@ const char* kind_name(ChainCallKind k) {
     case ChainCallKind::IirHighpass: return "IirHighpass";
     case ChainCallKind::IirRotation: return "IirRotation";
     case ChainCallKind::RotationTap: return "RotationTap";
+    default: break;
     }
     return "?";
 }
