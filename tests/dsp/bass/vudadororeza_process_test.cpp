@@ -222,3 +222,28 @@ TEST(VudadororezaProcess, OneChannelTouchesOnlyTheFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// A steep input slope (v = -1, no ramp) with the corner exactly on a bin: the spectral corner's
+// share is the whole (its ratio would be 0 / 0) and the frame stays finite; the time path keeps
+// the bins up to the corner.
+TEST(VudadororezaProcess, SteepSlopeOnABinStaysFinite) {
+    for (int spectral : {0, 1}) {
+        VudRig rig;
+        rig.context.sampleRate = 32768.0f;  // 8 samples per Hz: 32 Hz is bin 4 exactly
+        BassEffectSettings s;
+        s.lowpass_freq = 32.0f;
+        s.lowpass_slope = 200.0f;
+        s.multiply_effect = 1.0f;
+        std::unique_ptr<Vudadororeza> v(new Vudadororeza(&s, spectral));
+        rig.Sine(0, 0, 20000.0, 40.0);
+        rig.Sine(1, 0, 20000.0, 40.0);
+        rig.Run(*v);
+        for (int i = 0; i < 2 * kStride; ++i) ASSERT_TRUE(std::isfinite(rig.frame[size_t(i)])) << spectral << " " << i;
+        EXPECT_TRUE(std::isfinite(v->meters[0][0].load())) << spectral;
+        EXPECT_GT(std::fabs(v->meters[0][0].load()), 0.0f) << spectral;
+    }
+}
+
+}  // namespace
