@@ -27,9 +27,9 @@ struct BassBoostSettings {
 };
 
 // The two bass effects of Vudadororeza: the "Veze Vode" time-domain path and the "Vidodevez
-// Eded" spectral path. The settings object holds one record of each; both start alike. (The
-// shared filter settings of the bass blocks, SharedFiltersSettings, are this record: input
-// low-pass, output high- and low-pass, strength, amplification limits, harmonic table.)
+// Eded" spectral path. The settings object holds one record of each; both start alike.
+// The shared filter settings of the bass blocks, SharedFiltersSettings, are this record: input
+// low-pass, output high- and low-pass, strength, amplification limits, harmonic table.
 struct BassEffectSettings {
     uint8_t on = 0;                    // Veze Vode record: render Veze Vode with BassBoost instead
     float lookahead = 10.0f;           // ms

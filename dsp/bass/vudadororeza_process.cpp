@@ -36,7 +36,7 @@ struct CallPlan {
     float f_i = 0.0f, a_g = 0.0f, u = 0.0f, v = -1.0f;  // input low-pass
     float f_o = 0.0f, s_o = -1.0f;                      // output low-pass
     float f_h = 1.0f, slope_h = 0.0f;                   // output high-pass
-    int c_b = 0;                                        // spectral corner bin
+    int c_b = 0;                                        // corner bin of the adaptive low-pass
     float J = 0.0f;
 };
 
@@ -69,7 +69,7 @@ void lowpass_ramp(float* X, int half, float f, float slope) {
     for (int k = int(f) + 1; k <= half; ++k) scale(X, k, std::max(0.0f, 1.0f + (float(k) - f) * slope));
 }
 
-// The adaptive input low-pass of the spectral path: strong bins near the corner keep more of
+// The adaptive input low-pass of the Vidodevez Eded path: strong bins near the corner keep more of
 // their level relative to the frame's average bin, weak ones fall off by a_g per bin.
 void adaptive_lowpass(float* X, const CallPlan& p) {
     const int c_b = p.c_b, half = p.half;
@@ -126,7 +126,7 @@ void Vudadororeza::Process(const ScratchRecord* scratch, const ChainContext* con
     const int N = context->frameSize;
     if (N < 2 || N > kChannelFloats - 2 || N != (1 << fft_order)) return;
     const BassEffectSettings& s = *settings;
-    // Two buffers, and two more on the spectral path when harmonics are removed; all or none.
+    // Two buffers, and two more on the Vidodevez Eded path when harmonics are removed; all or none.
     const bool removal = !time_domain && s.remove_harmonics > 0.0f && (mode == 2 || mode == 3);
     ScratchClaim claim(static_cast<ScratchPool*>(context->scratchPool));
     float *bass = nullptr, *work = nullptr, *lowpassed = nullptr, *kernelWork = nullptr;
@@ -234,7 +234,7 @@ void Vudadororeza::Process(const ScratchRecord* scratch, const ChainContext* con
         if (clean) fft_forward(fft, bass, lowpassed, fft_work);
         for (int k = 0; k < N; ++k) bass[k] = std::fabs(bass[k]);
         if (clean)
-            vudadororeza_spectral_kernel(&filters, scratch ? scratch->arena : nullptr, fft_work, context, x,
+            vudadororeza_harmonic_kernel(&filters, scratch ? scratch->arena : nullptr, fft_work, context, x,
                                          lowpassed, s.remove_harmonics, s.remove_all_harmonics_offset - 9.0f,
                                          float(s.harmonic_count), 0.0f, bass, s.harmonic_max_level, kernelWork);
         fft_forward_inplace(fft, bass, fft_work);

@@ -5,7 +5,10 @@
 // path over the Voza Ziri placements.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <sstream>
 #include <vector>

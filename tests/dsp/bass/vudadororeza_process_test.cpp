@@ -150,7 +150,7 @@ TEST(VudadororezaProcess, TimeModeAddsOddHarmonicsBelowTheOutputLowpass) {
 
 // The Vidodevez Eded path over one frame of a loud 50 Hz sine: the harmonic at 100 Hz grows, no
 // bin falls, and the meter holds the frame's added amount.
-TEST(VudadororezaProcess, SpectralModeAddsEvenHarmonicsWithoutLoweringABin) {
+TEST(VudadororezaProcess, EdedModeAddsEvenHarmonicsWithoutLoweringABin) {
     for (int order : {12, 11}) {
         SCOPED_TRACE(order);
         VudRig rig(order);
@@ -184,7 +184,7 @@ TEST(VudadororezaProcess, SpectralModeAddsEvenHarmonicsWithoutLoweringABin) {
     }
 }
 
-TEST(VudadororezaProcess, SpectralModeStrengthZeroAddsNothing) {
+TEST(VudadororezaProcess, EdedModeStrengthZeroAddsNothing) {
     VudRig rig;
     BassEffectSettings s;
     s.multiply_effect = 0.0f;
@@ -203,21 +203,21 @@ TEST(VudadororezaProcess, SpectralModeStrengthZeroAddsNothing) {
 
 // With one channel only the first is processed, in both modes; the second stays bit for bit.
 TEST(VudadororezaProcess, OneChannelTouchesOnlyTheFirst) {
-    for (int spectral : {0, 1}) {
+    for (int eded : {0, 1}) {
         VudRig rig;
         BassEffectSettings s;
         s.multiply_effect = 1.0f;
         s.output_lowpass_freq = 300.0f;
-        std::unique_ptr<Vudadororeza> v(new Vudadororeza(&s, spectral));
+        std::unique_ptr<Vudadororeza> v(new Vudadororeza(&s, eded));
         rig.Sine(0, 0, 24000.0, 50.0);
         rig.Sine(1, 0, 24000.0, 50.0);
         const std::vector<float> before = rig.frame;
         rig.Run(*v, 1);
         double changed = 0.0;
         for (int i = 0; i < rig.N(); ++i) changed = std::max(changed, double(std::fabs(rig.frame[size_t(i)] - before[size_t(i)])));
-        EXPECT_GT(changed, 10.0) << spectral;
-        for (int i = kStride; i < 2 * kStride; ++i) ASSERT_EQ(rig.frame[size_t(i)], before[size_t(i)]) << spectral;
-        EXPECT_EQ(v->meters_restart[1].load(), 1) << spectral;
+        EXPECT_GT(changed, 10.0) << eded;
+        for (int i = kStride; i < 2 * kStride; ++i) ASSERT_EQ(rig.frame[size_t(i)], before[size_t(i)]) << eded;
+        EXPECT_EQ(v->meters_restart[1].load(), 1) << eded;
     }
 }
 
@@ -225,24 +225,24 @@ TEST(VudadororezaProcess, OneChannelTouchesOnlyTheFirst) {
 
 namespace {
 
-// A steep input slope (v = -1, no ramp) with the corner exactly on a bin: the spectral corner's
+// A steep input slope (v = -1, no ramp) with the corner exactly on a bin: the eded corner's
 // share is the whole (its ratio would be 0 / 0) and the frame stays finite; the time path keeps
 // the bins up to the corner.
 TEST(VudadororezaProcess, SteepSlopeOnABinStaysFinite) {
-    for (int spectral : {0, 1}) {
+    for (int eded : {0, 1}) {
         VudRig rig;
         rig.context.sampleRate = 32768.0f;  // 8 samples per Hz: 32 Hz is bin 4 exactly
         BassEffectSettings s;
         s.lowpass_freq = 32.0f;
         s.lowpass_slope = 200.0f;
         s.multiply_effect = 1.0f;
-        std::unique_ptr<Vudadororeza> v(new Vudadororeza(&s, spectral));
+        std::unique_ptr<Vudadororeza> v(new Vudadororeza(&s, eded));
         rig.Sine(0, 0, 20000.0, 40.0);
         rig.Sine(1, 0, 20000.0, 40.0);
         rig.Run(*v);
-        for (int i = 0; i < 2 * kStride; ++i) ASSERT_TRUE(std::isfinite(rig.frame[size_t(i)])) << spectral << " " << i;
-        EXPECT_TRUE(std::isfinite(v->meters[0][0].load())) << spectral;
-        EXPECT_GT(std::fabs(v->meters[0][0].load()), 0.0f) << spectral;
+        for (int i = 0; i < 2 * kStride; ++i) ASSERT_TRUE(std::isfinite(rig.frame[size_t(i)])) << eded << " " << i;
+        EXPECT_TRUE(std::isfinite(v->meters[0][0].load())) << eded;
+        EXPECT_GT(std::fabs(v->meters[0][0].load()), 0.0f) << eded;
     }
 }
 
