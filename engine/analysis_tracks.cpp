@@ -129,7 +129,7 @@ void mark_band_read(Multiband3* mb, int b) {
 // ---------------------------------------------------------------- AGC (34 to 45, 211 to 214)
 
 // The multiband AGC: the nine-band block with job base 110 (agcMode).
-Multiband3* agc_multiband(ProcessingChain* chain) { return chain->blocks.autoEq; }
+Multiband3* agc_multiband(ProcessingChain* chain) { return chain->blocks.preAgc; }
 
 // Mode 1: the multiband AGC's sections show the AGC.
 bool agc_mode1(ProcessingChain* chain) {
@@ -363,7 +363,7 @@ void write_singleband(AnalysisStep& s) {
         s.Put(261, 0.5f * bs->reductions[8]);
         s.Put(262, 0.5f * bs->reductions[9], 0.5f * bs->reductions[10]);
     }
-    compressor2_point(s, bl.autoEqCompressor, 98, 99);
+    compressor2_point(s, bl.preAgcCompressor, 98, 99);
     compressor2_point(s, bl.micCompressor2, 297, 298);
 }
 
@@ -603,8 +603,8 @@ void analysis_write_block_tracks(AnalysisStep& s) {
         write_singleband(s);
         write_natural_dynamics(s);
         write_multiband3(s);
-        multiband_compressor2_bands(s, s.chain->blocks.multiband2Compressor, 138, 147);
-        write_level_bands(s, s.chain->blocks.autoEq, 156, 165, true);
+        multiband_compressor2_bands(s, s.chain->blocks.autoEq, 138, 147);
+        write_level_bands(s, s.chain->blocks.preAgc, 156, 165, true);
         write_level_bands(s, s.chain->blocks.bassEq, 174, 183, false);
         multiband_compressor2_bands(s, s.chain->blocks.micMultiband, 279, 288);
     }

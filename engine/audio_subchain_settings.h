@@ -19,6 +19,7 @@
 #include "dsp/stereo/stereo_delay_settings.h"
 #include "dsp/reverb/reverb_settings.h"
 #include "engine/processing_chain.h"
+#include "engine/stage_dynamics.h"
 
 struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     AudioSubchainSettings();
@@ -381,6 +382,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Microphone single-band compressor 3.
     Compressor2Settings micSingleband3;
     BandRecord micSingleband3Band;
+    // Microphone mixer.
+    MicMixerSettings micMixer;
     // Speech detection.
     struct {
         uint8_t on = 0, sibilanceDetection = 1, monoDetection = 1;

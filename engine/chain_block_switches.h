@@ -71,4 +71,14 @@ struct ChainBlockSwitches {
     // Stereo section (stage 14): the band limit before processing, the azimuth repair, the stereo
     // boost, the stereo image and the fake-stereo channel delay (the stereo group's switch in each).
     std::atomic<uint8_t> bandLimit{0}, azimuth{0}, stereoBoost{0}, stereoImage{0}, channelDelay{0};
+    // Stages 15 to 18: the auto EQ, the microphone chain (its blocks and Difference switches), the
+    // low-level boost, the pre-AGC and the AGC group; the immersive-bass placement; the output
+    // high-pass as the dynamics side chains see it (active, phase-linear, its frequency).
+    std::atomic<uint8_t> autoEq{0}, microphone{0};
+    std::atomic<uint8_t> micPnr{0}, micPnrDifference{0}, micDeReverb{0}, micGate{0}, micGateDifference{0};
+    std::atomic<uint8_t> micCompressor{0}, micMultiband{0}, micCompressor2{0};
+    std::atomic<uint8_t> lowLevelBoost{0}, preAgc{0}, agc{0}, agcAlternate{0}, bassAgc{0}, postAgc1{0}, postAgc2{0};
+    std::atomic<int32_t> bassQuendelPlace{1};
+    std::atomic<uint8_t> highpassActive{0}, highpassPhaseLinear{0};
+    std::atomic<float> highpassFrequency{0.0f};
 };

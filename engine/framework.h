@@ -20,6 +20,7 @@
 #include "dsp/common/chain_context.h"
 #include "engine/chain_stages.h"
 #include "engine/output_plan.h"
+#include "engine/stage_dynamics.h"
 #include "dsp/common/ring_share_estimate.h"
 #include "dsp/selftest/self_test_settings.h"
 
@@ -210,6 +211,7 @@ struct ChainRunSwitches {
     uint8_t band_limit = 0, azimuth = 0, stereo_boost = 0, stereo_image = 0, stereo_delay = 0, stereo_reverb = 0,
             channel_delay = 0;
     float input_gain = 1.0f;
+    DynamicsSwitches dyn;  // stages 15 to 18
     // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
     bool Passes(int k) const { return !hear_active || hear_point >= k; }
 };
@@ -254,6 +256,27 @@ enum class ChainCallKind : int32_t {
     ChannelDelay,
     StereoTap,           // flag: 0/1 pre-stereo, 2/3 post-azimuth, 4/5 post-stereo (left/right)
     InputGain,           // value: the gain
+    // Stages 15 to 18 (engine/stage_dynamics_run.cpp).
+    NaturalDynamics,     // value: the side-chain frequency A
+    ImmersiveBass,       // flag: the mode; value: the overlap factor g
+    PhaseEqualizer,
+    AutoEq,              // value: A
+    MicPnr,              // buffer: the microphone
+    MicDeReverb,
+    MicGate,             // flag: subtract (not the gate's Difference switch)
+    MicCompressor,
+    MicMultiband,
+    MicCompressor2,
+    MicMix,              // flag: the mixer's mode
+    LowLevelBoost,       // buffer: the block; flag: 1 the gains-only run of the second compressor
+    PreAgc,              // value: the side-chain frequency B
+    Agc,                 // buffer: the AGC's result buffer
+    AgcAlternate,        // buffer: the new pairs
+    BassSide,            // buffer: S; flag: 0 none made; value: T (g_s follows in a second call)
+    BassSideGain,        // value: g_s
+    BassAgc,             // buffer: the AGC's pairs
+    PostAgc1,
+    PostAgc2,
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -356,6 +379,12 @@ struct MainWorker {
     OutputPlan plan;  // the whole output plan of stage 12
     // The recursive output high-pass's frequency in this block (0.0: it did not run).
     float iir_highpass_frequency = 0.0f;
+    // Stage 15: the overlap factor and the side-chain frequencies. Stage 18: the bass side
+    // buffer S (null when the bass side path is off; held until the end of the block) and its
+    // expected gain g_s.
+    SideChainFrequencies side_chain;
+    float* bass_side = nullptr;
+    float bass_side_gain = 1.0f;
 };
 
 class Framework : public AlignedNew<Framework> {
@@ -646,6 +675,10 @@ private:
     // Stage 11 (engine/stage_input_gate.cpp); gives back the block's buffer of stage 4 whatever
     // ran; false: the stage wait was ended by the stop.
     bool InputGateStage(int w);
+    bool DynamicsStages(int w);  // stages 15 to 17; false: a stage wait was ended by the stop
+    bool AgcStage(int w);        // stage 18 (its wait included); false: ended by the stop
+    void MicrophoneChain(MainWorker& wk);  // stage 17's blocks on work buffer B and the mix
+    void ReleaseBassSide(MainWorker& wk);  // gives S back (idempotent)
     void TakeSwitches(MainWorker& wk);
     bool StereoSectionStage(int w);  // stage 14 (engine/stage_stereo_section.cpp)
     void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);

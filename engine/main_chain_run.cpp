@@ -136,6 +136,7 @@ void Framework::RunChain(int w, bool threaded) {
         wk.slot_freed = 0;
         wk.planes_taken = 0;
         wk.finished_posted = 0;
+        wk.bass_side = nullptr;  // a failed block's pool was emptied with its buffers
         if (w == 0) cycle_workers_run_.store(cycle_workers_.load(std::memory_order_acquire), std::memory_order_release);
         // A stage wait ended by the stop leaves the block where it is: it is not handed off.
         if (SetupBlock(w, threaded) && RunStages(w))
@@ -268,7 +269,7 @@ bool Framework::SetupBlock(int w, bool threaded) {
         // monitor switch their construction gave them.
         const uint8_t hear = wk.sw.hear_active;
         const ChainBlocks& k = c->blocks;
-        for (Multiband3* m : {k.naturalDynamics, k.bassEq, k.multiband1, k.multiband2Compressor, k.oldMultiband})
+        for (Multiband3* m : {k.naturalDynamics, k.bassEq, k.multiband1, k.autoEq, k.oldMultiband})
             if (m) m->SetFlag(hear);
         if (k.bassBoost) k.bassBoost->SetMode(hear);
     }
@@ -319,6 +320,7 @@ void Framework::TakeSwitches(MainWorker& wk) {
         k.rotator_late = b.phaseRotator.load(r);
         k.fm_hiss = b.fmHiss.load(r), k.noise_gate = b.noiseGate.load(r);
         take_stereo_section_switches(k, b);
+        take_dynamics_switches(k.dyn, b);
     }
 }
 
@@ -620,14 +622,17 @@ bool Framework::RunStages(int w) {
     add_block_dither(Composite().dither, wk.work[0], kMainChannelStride,
                      std::clamp(int(wk.contexts[0].frameSize), 0, int(kMainChannelStride)),
                      std::clamp(int(wk.run_params.channels), 0, 2));
-    static constexpr int kWaits2[] = {15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
+    static constexpr int kWaits2[] = {20, 21, 23, 22, 24, 25};
     // From here on the output scratch is held; a stop gives it back before leaving.
     const auto stopped = [&] {
         if (wk.out_scratch) release_ss(wk.pool, wk.out_scratch);
         wk.out_scratch = nullptr;
+        ReleaseBassSide(wk);
         return false;
     };
+    // Stage 14, then stages 15 to 18 (each waits for its own stage).
     if (!StereoSectionStage(w)) return stopped();
+    if (!(DynamicsStages(w) && AgcStage(w))) return stopped();
     for (int s : kWaits2)
         if (!Stage(w, s)) return stopped();
     if (c) c->PostStage(w, 26);
@@ -651,6 +656,7 @@ bool Framework::RunStages(int w) {
         release_ss(wk.pool, wk.out_scratch);
         wk.out_scratch = nullptr;
     }
+    ReleaseBassSide(wk);
     return true;
 }
 

@@ -154,8 +154,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.channelDelay = Make<ChannelDelay<false>>(s ? static_cast<void*>(&s->channelDelay) : rec);
     k.naturalDynamics = Make<Multiband3>(true, s ? &s->vizuror : nullptr, 20, ll_, false, false);
     for (auto*& c : k.naturalCompressors) c = Make<Compressor2>(s ? &s->llb : nullptr, int(lowLatency), 128);
-    k.autoEq = Make<Multiband3>(false, s ? &s->dualbandAgc : nullptr, 110, ll_, false, true);
-    k.autoEqCompressor = Make<Compressor2>(s ? &s->agc.preAgc : nullptr, int(lowLatency), 128);
+    k.preAgc = Make<Multiband3>(false, s ? &s->dualbandAgc : nullptr, 110, ll_, false, true);
+    k.preAgcCompressor = Make<Compressor2>(s ? &s->agc.preAgc : nullptr, int(lowLatency), 128);
     k.agcMultiband = Make<AgcMultiband>(rec);
     k.agcBass = Make<AgcBass>(rec);
     k.phaseEqualizer = Make<PhaseEqualizer>(rec, &phaseEqualizerField);
@@ -183,7 +183,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     EmphasisSettings::SetDefaults(emphasisSettings[2]);
     k.emphasisB[0] = Make<Emphasis<false, false>>(true, nullptr);
     k.emphasisB[1] = Make<Emphasis<false, false>>(false, nullptr);
-    k.multiband2Compressor = Make<Multiband3>(false, s ? &s->autoEq : nullptr, 80, ll_, true, false);
+    k.autoEq = Make<Multiband3>(false, s ? &s->autoEq : nullptr, 80, ll_, true, false);
     k.oldMultiband = Make<Multiband3>(false, s ? &s->bassEq : nullptr, 90, ll_, true, false);
     // The bass effects in both chains (the low-latency run uses only the bass boost and the
     // Veze Vode pair; its six Vidodevez Eded instances stay in their reset state).
@@ -225,7 +225,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.micMultiband = Make<Multiband3>(false, s ? &s->micMultiband : nullptr, 100, ll_, false, false);
     k.micCompressor2 = Make<Compressor2>(s ? &s->micSingleband3 : nullptr, int(lowLatency), 64);
     // The band jobs of the nine-band blocks run on the job threads under each block's job base.
-    for (Multiband3* m : {k.naturalDynamics, k.autoEq, k.bassEq, k.multiband1, k.multiband2Compressor, k.oldMultiband,
+    for (Multiband3* m : {k.naturalDynamics, k.preAgc, k.bassEq, k.multiband1, k.autoEq, k.oldMultiband,
                           k.micMultiband})
         if (m) SetJobTarget(m->jobCodeBase, &Multiband3::RunJob, m);
     RegisterGeneratorJobs(*this);

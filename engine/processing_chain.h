@@ -129,8 +129,8 @@ struct ChainBlocks {
     ChannelDelay<false>* channelDelay = nullptr;
     Multiband3* naturalDynamics = nullptr;  // job base 20
     Compressor2* naturalCompressors[2] = {};
-    Multiband3* autoEq = nullptr;  // job base 110
-    Compressor2* autoEqCompressor = nullptr;
+    Multiband3* preAgc = nullptr;  // job base 110: the pre-AGC
+    Compressor2* preAgcCompressor = nullptr;
     AgcMultiband* agcMultiband = nullptr;
     AgcBass* agcBass = nullptr;
     PhaseEqualizer* phaseEqualizer = nullptr;
@@ -149,7 +149,7 @@ struct ChainBlocks {
     Emphasis<false, false>* emphasisA[2] = {};
     Multiband3* multiband1 = nullptr;  // job base 60
     Emphasis<false, false>* emphasisB[2] = {};
-    Multiband3* multiband2Compressor = nullptr;  // job base 80
+    Multiband3* autoEq = nullptr;  // job base 80: the auto EQ
     Multiband3* oldMultiband = nullptr;          // job base 90
     // Bass group, main only.
     Vudadororeza* bassVudadororeza[8] = {};
@@ -270,6 +270,8 @@ public:
     OldSamples* preStereoHistory[2] = {};
     OldSamples* postAzimuthHistory[2] = {};
     OldSamples* postStereoHistory[2] = {};
+    // postDynamicsHistory: channel 0 of the block after the natural dynamics (stage 15).
+    OldSamples* postDynamicsHistory = nullptr;
     // ---- end of the history taps ----
 
 private:

@@ -28,6 +28,8 @@ struct BassBoostSettings {
 
 // The two bass effects of Vudadororeza: the "Veze Vode" time-domain path and the "Vidodevez
 // Eded" spectral path. The settings object holds one record of each; both start alike.
+// The shared filter settings of the bass blocks, SharedFiltersSettings, are this record: input
+// low-pass, output high- and low-pass, strength, amplification limits, harmonic table.
 struct BassEffectSettings {
     uint8_t on = 0;                    // Veze Vode record: render Veze Vode with BassBoost instead
     float lookahead = 10.0f;           // ms
@@ -51,6 +53,11 @@ struct BassEffectSettings {
                                     -55.0f, 0.0f, -65.0f, 0.0f, -75.0f, 0.0f, -80.0f, 0.0f, -80.0f, 0.0f};
     uint8_t bypass_artifact_cleanup_filter = 0;
     float remove_all_harmonics_offset = 0.0f;  // dB
+    // Veze Vode: the engine's common level, copied in by the settings synchronisation; it scales
+    // the saturation residue with the strength.
+    float level_reference = 1.0f;
+    // Vidodevez Eded: the number of harmonics the harmonic-removal kernel looks at.
+    int32_t harmonic_count = 18;
 };
 
 // One band of the "Voza Ziri" enhancer.

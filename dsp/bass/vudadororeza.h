@@ -38,8 +38,12 @@ public:
     // (harmonic removal only in modes 2 and 3). Attaches the scratch record, takes the order and
     // rate from the context, restores out-of-range follower states, claims its scratch buffers
     // (all or none: without them the frame passes and nothing changes) and updates the meters.
-    // The effect itself is not rendered yet: the frame passes through unchanged and the meters
-    // measure it as it is (Veze Vode: input and output RMS; Vidodevez Eded: no added amount).
+    // Veze Vode: the bass below the input low-pass is saturated by a sine curve around a level
+    // that follows its envelope with a look-ahead; the residue, low-passed again and scaled by
+    // the strength, is added to the frame. It needs the context's window set; without one the
+    // frame passes and the meters measure it. Vidodevez Eded: the low-passed bass is rectified,
+    // band-limited and added to the frame's bins turned by -90 degrees, between the minimum and
+    // maximum amplification, so that magnitudes add.
     void Process(const ScratchRecord* scratch, const ChainContext* context, float* channels, int count,
                  uint8_t* toggle, int mode);
 
@@ -54,8 +58,8 @@ public:
     // -3.9e27 it is held at -3.9e27.
     static float SanitizeState(float v);
 
-    // The chain's gain factor, written by the chain runs before every call (the Vidodevez Eded
-    // meter is divided by it).
+    // The reference level: the chain's input gain, written by the chain runs before every call
+    // (the Vidodevez Eded meter is divided by it).
     float chain_gain = 1.0f;
     // Meters read by the engine's meter step on another thread: meters[c][0] the input level
     // (level_in), meters[c][1] the output level (level_out; -1 on the spectral path).

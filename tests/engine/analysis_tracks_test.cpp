@@ -276,7 +276,7 @@ const TrackCase kCases[] = {
          b->inner->blockGainMeter[1] = 0.6f, b->inner->minGainSinceRead[1] = 0.5f;
      },
      101, {0.0f, 0.6f, X, 0.5f}, 1, 1},
-    {"low-level boost", [](TrackMap& f) { (f.bl.autoEqCompressor = f.MakeC2())->bandPeakLevel[0] = 0.21f; },
+    {"low-level boost", [](TrackMap& f) { (f.bl.preAgcCompressor = f.MakeC2())->bandPeakLevel[0] = 0.21f; },
      98, {0.21f, 0.0f, X, 0.0f}},
     {"microphone single-band", [](TrackMap& f) { (f.bl.micCompressor2 = f.MakeC2())->bandPeakLevel[1] = 0.31f; },
      298, {0.31f, 0.0f, X, 0.0f}},
@@ -313,13 +313,13 @@ const TrackCase kCases[] = {
      112, {0.5f, 0.25f, 0.4f, X}, 1, 0},
     {"multiband compressor 5",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.multiband2Compressor = f.MakeMb3();
+         Multiband3* m = f.bl.autoEq = f.MakeMb3();
          (m->compressor2Bands[0] = f.MakeC2())->bandPeakLevel[1] = 0.12f;
      },
      147, {0.12f, 0.0f, X, 0.0f}},
     {"NCME band below -12 dB with its event",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.autoEq = f.MakeMb3();
+         Multiband3* m = f.bl.preAgc = f.MakeMb3();
          (m->compressor2Bands[3] = f.MakeC2())->bandPeakLevel[0] = 0.2f;
          m->bandGain[3] = 0.5f, m->bandEvent[3] = 0.9f;
      },
@@ -345,14 +345,14 @@ const TrackCase kCases[] = {
      [](TrackMap& f) { (f.bl.agcCompressor2 = f.MakeC2())->bandPeakLevel[0] = 0.44f; }, 34, {0.44f, 0.0f, X, 0.0f}, 1, 1},
     {"AGC band compressor 3",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.autoEq = f.MakeMb3();
+         Multiband3* m = f.bl.preAgc = f.MakeMb3();
          for (auto& c : m->compressor2Bands) c = f.MakeC2();
          m->compressor2Bands[2]->blockGainMeter[1] = 0.66f;
      },
      41, {0.0f, 0.66f, X, 0.0f}},
     {"AGC band that it reports (negative index)",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.autoEq = f.MakeMb3();
+         Multiband3* m = f.bl.preAgc = f.MakeMb3();
          for (auto& c : m->compressor2Bands) c = f.MakeC2();
          m->reportedBand = -6;
          m->compressor2Bands[6]->bandPeakLevel[0] = 0.16f;
@@ -360,7 +360,7 @@ const TrackCase kCases[] = {
      44, {0.16f, 0.0f, X, 0.0f}},
     {"AGC mode 1: sections with law 1",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.autoEq = f.MakeMb3();
+         Multiband3* m = f.bl.preAgc = f.MakeMb3();
          (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 4.0f;  // r = 0.25
@@ -370,7 +370,7 @@ const TrackCase kCases[] = {
      37, {0.2f * 0.75f + 0.25f, 1.0f, X, 0.2f}, 1, 1},
     {"AGC mode 1: ratio law 2",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.autoEq = f.MakeMb3();
+         Multiband3* m = f.bl.preAgc = f.MakeMb3();
          (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 2.0f, g->ratioDisplay = 1;  // r = 0.5
@@ -379,7 +379,7 @@ const TrackCase kCases[] = {
      34, {1.0f / (2.0f * 0.5f + 0.5f), 0.0f, X, 0.0f}},
     {"AGC mode 1: ratio law 2 on silence with ratio 1",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.autoEq = f.MakeMb3();
+         Multiband3* m = f.bl.preAgc = f.MakeMb3();
          (m->compressor2Bands[1] = f.MakeC2())->settingsMode = 1;
          AgcMultiband* g = f.bl.agcMultiband = f.Make<AgcMultiband>(nullptr);
          g->ratio = 1.0f, g->ratioDisplay = 1;  // r = 1
@@ -452,7 +452,7 @@ TEST_F(TrackMap, ReadBytesStartANewMeasuringPeriod) {
     AgcBass* ab = bl.agcBass = Make<AgcBass>(nullptr);
     Multiband3* m3 = bl.multiband1 = MakeMb3();
     Compressor2* band = m3->compressor2Bands[0] = MakeC2();
-    Multiband3* ncme = bl.autoEq = MakeMb3();
+    Multiband3* ncme = bl.preAgc = MakeMb3();
     ncme->compressor2Bands[0] = MakeC2();
     ncme->bandEvent[0] = 0.5f;
     SmartDeesser* sd = bl.smartDeesser = Make<SmartDeesser>(nullptr);
@@ -574,7 +574,7 @@ TEST_F(TrackMap, BandMediansEveryNinthUpdate) {
     for (int i = 0; i < 9; ++i) ASSERT_TRUE(Run());
     EXPECT_EQ(a->records[102].displayValue.load(), -1.0f);
     // Multiband compressor 5 and the microphone multiband have medians too.
-    Multiband3* five = bl.multiband2Compressor = MakeMb3();
+    Multiband3* five = bl.autoEq = MakeMb3();
     (five->compressor2Bands[2] = MakeC2())->gainHistogram[1][64] = 1;
     for (int i = 0; i < 9; ++i) ASSERT_TRUE(Run());
     EXPECT_NEAR(a->records[149].displayValue.load(), (64 - 0.5f - 0.5f) / 256.0f, 1e-6);
@@ -590,7 +590,7 @@ TEST_F(TrackMap, BandMediansEveryNinthUpdate) {
 TEST_F(TrackMap, DetectorsOfAgcNoiseGateAndBs412) {
     MakeRing(AnalysisBlock::kRingCorrected0, 16384.0f);  // peak > 0: the detectors run
     // AGC: band compressor 2 of the AGC, channel 0 and channel 1 summed.
-    Multiband3* agc = bl.autoEq = MakeMb3();
+    Multiband3* agc = bl.preAgc = MakeMb3();
     Compressor2* second = agc->compressor2Bands[1] = MakeC2();
     second->bandPeakLevel[0] = 0.5f, second->bandPeakLevel[1] = 0.3f;
     a->tail.agcLevels[0] = a->tail.agcLevels[1] = 0.8f;
@@ -687,7 +687,7 @@ TEST_F(TrackMap, EveryBoundTrackOfAFullChainGetsAPoint) {
     const std::set<int> notWritten = {48, 49, 50, 51, 277, 278};  // bound, but fed by no block here
     bl.wideband = Make<Compressor>(nullptr, 0);
     bl.wideband2 = MakeC2();
-    bl.autoEqCompressor = MakeC2();
+    bl.preAgcCompressor = MakeC2();
     bl.micCompressor2 = MakeC2();
     bl.agcCompressor2 = MakeC2();
     bl.agcMultiband = Make<AgcMultiband>(nullptr);
@@ -712,7 +712,7 @@ TEST_F(TrackMap, EveryBoundTrackOfAFullChainGetsAPoint) {
     bl.fmHiss = Make<FmHiss>();
     bl.dadiruzadud = Make<DaDiruzadud>(nullptr);
     bl.voiceDetection = Make<VoiceDetection>(nullptr);
-    Multiband3** mbs[] = {&bl.naturalDynamics, &bl.multiband1, &bl.multiband2Compressor, &bl.autoEq, &bl.bassEq,
+    Multiband3** mbs[] = {&bl.naturalDynamics, &bl.multiband1, &bl.autoEq, &bl.preAgc, &bl.bassEq,
                           &bl.micMultiband, &bl.oldMultiband};
     for (Multiband3** m : mbs) {
         *m = MakeMb3();

@@ -28,10 +28,10 @@ const Mb3Case kMb3[] = {
     {"vizuror", &ChainBlocks::naturalDynamics, &AudioSubchainSettings::vizuror, 20, true, false, false, true, false, 0, 1},
     {"multiband1", &ChainBlocks::bassEq, &AudioSubchainSettings::multiband1, 30, false, false, false, true, true, 64, 2},
     {"multiband2", &ChainBlocks::multiband1, &AudioSubchainSettings::multiband2, 60, false, false, false, false, true, 64, 2},
-    {"autoEq", &ChainBlocks::multiband2Compressor, &AudioSubchainSettings::autoEq, 80, false, true, false, false, true, 512, 2},
+    {"autoEq", &ChainBlocks::autoEq, &AudioSubchainSettings::autoEq, 80, false, true, false, false, true, 512, 2},
     {"bassEq", &ChainBlocks::oldMultiband, &AudioSubchainSettings::bassEq, 90, false, true, false, false, true, 512, 2},
     {"micMultiband", &ChainBlocks::micMultiband, &AudioSubchainSettings::micMultiband, 100, false, false, false, false, true, 64, 2},
-    {"dualbandAgc", &ChainBlocks::autoEq, &AudioSubchainSettings::dualbandAgc, 110, false, false, true, false, true, 128, 2},
+    {"dualbandAgc", &ChainBlocks::preAgc, &AudioSubchainSettings::dualbandAgc, 110, false, false, true, false, true, 128, 2},
 };
 
 struct C2Case {
@@ -44,7 +44,7 @@ struct C2Case {
 const C2Case kC2[] = {
     {"llb first", [](ChainBlocks& k) { return k.naturalCompressors[0]; }, [](AudioSubchainSettings& s) { return &s.llb; }, 128},
     {"llb second", [](ChainBlocks& k) { return k.naturalCompressors[1]; }, [](AudioSubchainSettings& s) { return &s.llb; }, 128},
-    {"pre-AGC", [](ChainBlocks& k) { return k.autoEqCompressor; }, [](AudioSubchainSettings& s) { return &s.agc.preAgc; }, 128},
+    {"pre-AGC", [](ChainBlocks& k) { return k.preAgcCompressor; }, [](AudioSubchainSettings& s) { return &s.agc.preAgc; }, 128},
     {"singleband1A", [](ChainBlocks& k) { return k.agcCompressor2; }, [](AudioSubchainSettings& s) { return &s.singleband1A; }, 64},
     {"voza ziri 0", [](ChainBlocks& k) { return k.bassCompressors[0]; }, [](AudioSubchainSettings& s) { return &s.vozaZiri.compressor; }, 64},
     {"voza ziri 2", [](ChainBlocks& k) { return k.bassCompressors[2]; }, [](AudioSubchainSettings& s) { return &s.vozaZiri.compressor; }, 64},

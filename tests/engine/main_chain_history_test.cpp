@@ -372,7 +372,7 @@ TEST(ChainHistoriesHear, HearFlagReachesTheMultibandAndBassBlocks) {
     std::unique_ptr<Multiband3> mic{new Multiband3(false, nullptr, 100, false, false, false)};
     std::unique_ptr<Multiband3> agc{new Multiband3(false, nullptr, 110, false, false, true)};
     s.chain.blocks.micMultiband = mic.get();
-    s.chain.blocks.autoEq = agc.get();
+    s.chain.blocks.preAgc = agc.get();
     for (uint8_t hear : {uint8_t(1), uint8_t(0), uint8_t(1)}) {
         s.chain.blockSwitches.hearAndDifference = hear;
         std::vector<float> outL, outR;

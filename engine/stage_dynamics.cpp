@@ -1,0 +1,196 @@
+#include "engine/stage_dynamics.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "engine/chain_block_switches.h"
+
+void take_dynamics_switches(DynamicsSwitches& k, const ChainBlockSwitches& b) {
+    constexpr auto r = std::memory_order_relaxed;
+    k.natural_dynamics = b.naturalDynamics.load(r);
+    k.immersive_bass = b.vidodevezEded.load(r);
+    k.phase_equalizer = b.phaseEqualizer.load(r);
+    k.auto_eq = b.autoEq.load(r);
+    k.microphone = b.microphone.load(r);
+    k.mic_pnr = b.micPnr.load(r);
+    k.mic_pnr_difference = b.micPnrDifference.load(r);
+    k.mic_dereverb = b.micDeReverb.load(r);
+    k.mic_gate = b.micGate.load(r);
+    k.mic_gate_difference = b.micGateDifference.load(r);
+    k.mic_compressor = b.micCompressor.load(r);
+    k.mic_multiband = b.micMultiband.load(r);
+    k.mic_compressor2 = b.micCompressor2.load(r);
+    k.low_level_boost = b.lowLevelBoost.load(r);
+    k.pre_agc = b.preAgc.load(r);
+    k.agc = b.agc.load(r);
+    k.agc_alternate = b.agcAlternate.load(r);
+    k.bass_agc = b.bassAgc.load(r);
+    k.post_agc1 = b.postAgc1.load(r);
+    k.post_agc2 = b.postAgc2.load(r);
+    k.startup = b.startup.load(r);
+    k.input_gain = b.inputGain.load(r);
+    k.bass_place = b.bassQuendelPlace.load(r);
+    k.highpass_active = b.highpassActive.load(r);
+    k.highpass_phase_linear = b.highpassPhaseLinear.load(r);
+    k.highpass_precise = b.highpassPrecise.load(r);
+    k.highpass_in_side_chains = b.highpassInSideChains.load(r);
+    k.highpass_frequency = b.highpassFrequency.load(r);
+    k.sidechain_offset = b.highpassSidechainOffset.load(r);
+    k.sidechain_offset_bigstep = b.highpassSidechainOffsetBigstep.load(r);
+}
+
+SideChainFrequencies side_chain_frequencies(int N, int hop, const DynamicsSwitches& sw) {
+    SideChainFrequencies f;
+    const float r = N > 0 ? float(N - hop) / float(N) : 0.0f;
+    f.g = r <= 0.5f ? 2.0f * r : 1.0f;
+    if (sw.highpass_active && sw.highpass_phase_linear && sw.highpass_precise && sw.highpass_in_side_chains) {
+        f.A = std::max(0.0f, sw.highpass_frequency - sw.sidechain_offset * f.g * f.g);
+        f.B = std::max(0.0f, sw.highpass_frequency - sw.sidechain_offset_bigstep * f.g);
+    }
+    return f;
+}
+
+int immersive_bass_gate(int place) {
+    static constexpr int kGates[] = {16, 20, 29, 37, 42, 50};
+    return place >= 0 && place < 6 ? kGates[place] : 15;
+}
+
+float mic_meter(const MicMixerSettings& m, int i) {
+    return std::atomic_ref<const float>(m.meter[i]).load(std::memory_order_relaxed);
+}
+
+void mic_meter_reset(MicMixerSettings& m, int i) {
+    std::atomic_ref<uint8_t>(m.reset[i]).store(1, std::memory_order_relaxed);
+}
+
+void mic_mix(MicMixerSettings& m, const float* mic, float* block, int stride, int C, int n, uint8_t& toggle) {
+    C = std::clamp(C, 0, 2);
+    // Coefficients: a channel the block does not have contributes nothing.
+    float g[2] = {0.0f, 0.0f}, left[2], right[2];
+    for (int c = 0; c < C; ++c) g[c] = m.enable[c] ? m.master_gain * m.gain[c] : 0.0f;
+    for (int c = 0; c < 2; ++c) {
+        const float p = m.pan[c];
+        left[c] = p >= 0.0f ? g[c] * (1.0f - p) : g[c];
+        right[c] = p >= 0.0f ? g[c] : g[c] * (1.0f + p);
+    }
+    const bool descending = toggle != 0;
+    toggle ^= 1;
+    for (int j = 0; j < C; ++j) {
+        const int k = descending ? C - 1 - j : j;
+        float* x = block + size_t(k) * size_t(stride);
+        // (source channel, coefficient) of up to two terms.
+        int src[2] = {-1, -1};
+        float coef[2] = {0.0f, 0.0f};
+        switch (m.mode) {
+        case 0: src[0] = k, coef[0] = g[k]; break;
+        case 1: src[0] = 0, coef[0] = g[0]; break;
+        case 2: src[0] = 1, coef[0] = g[1]; break;
+        case 3:
+            src[0] = 0, coef[0] = k == 0 ? left[0] : right[0];
+            src[1] = 1, coef[1] = k == 0 ? left[1] : right[1];
+            break;
+        default: break;
+        }
+        // Terms from microphone channels the block does not have are left out.
+        const float* b0 = src[0] >= 0 && src[0] < C ? mic + size_t(src[0]) * size_t(stride) : nullptr;
+        const float* b1 = src[1] >= 0 && src[1] < C ? mic + size_t(src[1]) * size_t(stride) : nullptr;
+        float peak = 0.0f;
+        if (b0 || b1) {
+            for (int i = 0; i < n; ++i) {
+                const float add = (b0 ? b0[i] * coef[0] : 0.0f) + (b1 ? b1[i] * coef[1] : 0.0f);
+                x[i] += add;
+                peak = std::max(peak, std::fabs(add));
+            }
+        }
+        const float v = peak * (1.0f / 32768.0f);
+        for (int i : {k, k + 2}) {
+            std::atomic_ref<float> meter(m.meter[i]);
+            const bool reset = std::atomic_ref<uint8_t>(m.reset[i]).exchange(0, std::memory_order_relaxed) != 0;
+            meter.store(reset ? std::max(v, 0.0f) : std::max(v, meter.load(std::memory_order_relaxed)),
+                        std::memory_order_relaxed);
+        }
+    }
+}
+
+void low_level_boost(float* block, const float* g1, const float* g2, int stride, int C, int n, float f,
+                     uint8_t& toggle) {
+    const bool descending = toggle != 0;
+    toggle ^= 1;
+    for (int j = 0; j < C; ++j) {
+        const int c = descending ? C - 1 - j : j;
+        float* x = block + size_t(c) * size_t(stride);
+        const float* a = g1 + size_t(c) * size_t(stride);
+        const float* b = g2 + size_t(c) * size_t(stride);
+        for (int i = 0; i < n; ++i) x[i] *= std::max(1.0f, std::min(a[i], b[i]) * f);
+    }
+}
+
+void agc_pairs_from_block(const float* block, int stride, int C, int n, float* pairs) {
+    const float* l = block;
+    const float* r = C >= 2 ? block + stride : block;
+    for (int i = 0; i < n; ++i) {
+        pairs[2 * i] = l[i];
+        pairs[2 * i + 1] = r[i];
+    }
+}
+
+void agc_pairs_to_block(const float* pairs, float* block, int stride, int C, int n) {
+    if (C >= 2) {
+        for (int i = 0; i < n; ++i) {
+            block[i] = pairs[2 * i];
+            block[stride + i] = pairs[2 * i + 1];
+        }
+    } else {
+        for (int i = 0; i < n; ++i) block[i] = (pairs[2 * i] + pairs[2 * i + 1]) * 0.5f;
+    }
+}
+
+float protection_factor(float V, float R) {
+    constexpr float kQuarter = 1.5707964f;
+    const float v = 327.68f * V;
+    const float d = std::sqrt(std::max(0.0f, 0.01f * R));
+    const float a = v / (std::sin(kQuarter * d) + 1e-25f);
+    const float z = std::clamp(1e-4f * d * kQuarter / (v + 1e-25f), -kQuarter, kQuarter);
+    return (std::max(std::sin(z) * a * 10000.0f, 1.0f) - 1.0f) * 1.4f + 1.0f;
+}
+
+ExpectedGains expected_gains(const ExpectedGainInputs& in) {
+    // An empty multiband contributes nothing either way.
+    const float mb1 = in.multiband1_bands > 0 ? in.multiband1 : 1.0f;
+    const float mb2 = in.multiband2_bands > 0 ? in.multiband2 : 1.0f;
+    const float beq = in.bass_eq_bands > 0 ? in.bass_eq : 1.0f;
+    bool boostLater = false, eqLater = false, bassEqLater = false, mb2Later = false, mb1Later = false;
+    switch (in.voza_place) {
+    case 0:
+        boostLater = in.bass_boost_place > 0;
+        eqLater = in.equalizer_place > 1;
+        bassEqLater = in.bass_eq_place > 0;
+        mb2Later = mb1Later = true;
+        break;
+    case 1:
+        boostLater = in.bass_boost_place > 0;
+        eqLater = in.equalizer_place > 2;
+        mb2Later = true;
+        break;
+    case 2: boostLater = in.bass_boost_place > 1; break;
+    default: break;
+    }
+    const float X = in.agc * in.alternate * in.legacy_bass_boost * in.old_multiband * in.equalizer * mb1 * mb2 * beq *
+                    in.sub_bass_equalizer * in.wideband_compressor2;
+    const float after = in.post_agc1 * in.post_agc2 * in.wideband_compressor * in.final_stage;
+    ExpectedGains g;
+    g.T = X * after;
+    if (in.legacy_incoming_copy) {
+        g.g_s = after;
+    } else {
+        float s = in.sub_bass_equalizer * in.wideband_compressor2 * in.wideband_compressor * in.final_stage;
+        if (boostLater) s *= in.legacy_bass_boost;
+        if (eqLater) s *= in.equalizer;
+        if (mb1Later) s *= mb1;
+        if (mb2Later) s *= mb2;
+        if (bassEqLater) s *= beq;
+        g.g_s = s;
+    }
+    return g;
+}

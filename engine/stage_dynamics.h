@@ -1,0 +1,104 @@
+#pragma once
+// The steps of the dynamics stages of the main chain run (stages 15 to 18: natural dynamics,
+// immersive bass, phase equalizer, auto EQ, the microphone chain and its mix, the low-level
+// boost, the pre-AGC and the AGC group) that stand on their own: the overlap factor and the
+// side-chain high-pass frequencies, the immersive-bass Hear gate, the microphone mix with its
+// meters, the low-level boost, the stereo pairs the AGC works on, and the expected gains of the
+// bass side path. The stages themselves are Framework::DynamicsStages and Framework::AgcStage
+// (engine/stage_dynamics_run.cpp).
+#include <atomic>
+#include <cstdint>
+
+struct ChainBlockSwitches;
+
+// The switches of stages 15 to 18 a block runs with (copied once per block with the others).
+struct DynamicsSwitches {
+    uint8_t natural_dynamics = 0, immersive_bass = 0, phase_equalizer = 0, auto_eq = 0;
+    uint8_t microphone = 0;
+    // The microphone chain: noise-print reduction (and its Difference switch), de-reverberation,
+    // noise gate (and its Difference switch), compressor A, multiband, compressor B.
+    uint8_t mic_pnr = 0, mic_pnr_difference = 0, mic_dereverb = 0, mic_gate = 0, mic_gate_difference = 0;
+    uint8_t mic_compressor = 0, mic_multiband = 0, mic_compressor2 = 0;
+    uint8_t low_level_boost = 0, pre_agc = 0, agc = 0, agc_alternate = 0, bass_agc = 0;
+    uint8_t post_agc1 = 0, post_agc2 = 0;
+    uint8_t startup = 0;
+    float input_gain = 1.0f;
+    int32_t bass_place = 1;  // the immersive-bass placement, 0 .. 5
+    // The output high-pass as the side chains of the dynamics blocks see it.
+    uint8_t highpass_active = 0, highpass_phase_linear = 0, highpass_precise = 0, highpass_in_side_chains = 0;
+    float highpass_frequency = 0.0f, sidechain_offset = 0.0f, sidechain_offset_bigstep = 0.0f;
+};
+void take_dynamics_switches(DynamicsSwitches& out, const ChainBlockSwitches& in);
+
+// Overlap factor g and the side-chain high-pass frequencies A (programme dynamics) and B
+// (pre-AGC). r = (N - hop) / N; g = 2r up to r = 0.5, else 1. With the high-pass active,
+// phase-linear, precise and in the side chains: A = max(0, f - offset x g x g), B = max(0,
+// f - bigstep x g); otherwise both 0.
+struct SideChainFrequencies {
+    float g = 1.0f, A = 0.0f, B = 0.0f;
+};
+SideChainFrequencies side_chain_frequencies(int N, int hop, const DynamicsSwitches& sw);
+
+// The Hear gate of the immersive-bass step by its placement: 0 -> 16, 1 -> 20, 2 -> 29, 3 -> 37,
+// 4 -> 42, 5 -> 50, any other -> 15.
+int immersive_bass_gate(int place);
+
+// The microphone mixer's record: master gain, mode, per microphone channel gain, pan (-1 left ..
+// +1 right) and enable; four held meters (output channels 0 and 1, each twice: meter k and k + 2
+// for two readers) with their reset bytes. The chain run writes the meters and clears the reset
+// bytes; the interface reads the meters and sets the reset bytes: every access of those two is
+// a relaxed atomic one, a reset is taken with one exchange.
+struct MicMixerSettings {
+    float master_gain = 1.0f;
+    int32_t mode = 0;
+    float gain[2] = {1.0f, 1.0f};
+    float pan[2] = {0.0f, 0.0f};
+    uint8_t enable[2] = {1, 1};
+    float meter[4] = {};
+    uint8_t reset[4] = {};
+};
+// The meter and the reset byte i, as the interface reads and sets them.
+float mic_meter(const MicMixerSettings& m, int i);
+void mic_meter_reset(MicMixerSettings& m, int i);
+
+// Adds the microphone (planar, channel c at stride x c) into the block's C channels by the
+// mixer's mode: 0 channel k from microphone channel k; 1 every channel from microphone channel 0;
+// 2 from microphone channel 1; 3 (channels 0 and 1) left and right of both microphone channels by
+// their pans; any other mode adds nothing. The gain of a microphone channel is master x gain when
+// it is enabled, else 0, and 0 for every channel the block does not have (a mono block never
+// reads microphone channel 1). The output channels run in toggle order; the toggle is inverted.
+// Meter k (and k + 2) holds the largest value added to channel k, x 2^-15, since its reset.
+void mic_mix(MicMixerSettings& m, const float* mic, float* block, int stride, int C, int n, uint8_t& toggle);
+
+// The low-level boost's gain: x[c][i] *= max(1, min(g1[c][i], g2[c][i]) x f) over the C
+// channels (rows at stride x c), in toggle order; the toggle is inverted. Never lowers a sample.
+void low_level_boost(float* block, const float* g1, const float* g2, int stride, int C, int n, float f,
+                     uint8_t& toggle);
+
+// The AGC's stereo pairs from the block: C = 2 interleaved, C = 1 the channel twice; and back:
+// C = 2 de-interleaved, C = 1 the mean of the pair.
+void agc_pairs_from_block(const float* block, int stride, int C, int n, float* pairs);
+void agc_pairs_to_block(const float* pairs, float* block, int stride, int C, int n);
+
+// The protection factor of the final stage from the protection block's level V and drive R.
+float protection_factor(float V, float R);
+
+// The expected gains of the bass side path: T from the AGC input to the output and g_s from the
+// bass placement to the output. Every factor is the block's own (1.0 for a block that is off);
+// the "later" flags come from the Voza Ziri placement. A multiband whose band count is 0 or less
+// contributes 1.0 (an empty multiband changes nothing), not 0.
+struct ExpectedGainInputs {
+    int32_t voza_place = 0;                       // 0, 1, 2; any other value: no block is later
+    int32_t bass_boost_place = 0, equalizer_place = 0, bass_eq_place = 0;
+    float agc = 1.125f, alternate = 1.0f, legacy_bass_boost = 1.0f, old_multiband = 1.0f;
+    float equalizer = 1.0f, sub_bass_equalizer = 1.0f;
+    float multiband1 = 1.0f, multiband2 = 1.0f, bass_eq = 1.0f;
+    int32_t multiband1_bands = 1, multiband2_bands = 1, bass_eq_bands = 1;
+    float wideband_compressor2 = 1.0f, wideband_compressor = 1.0f;
+    float post_agc1 = 1.0f, post_agc2 = 1.0f, final_stage = 1.0f;
+    uint8_t legacy_incoming_copy = 0;
+};
+struct ExpectedGains {
+    float T = 1.0f, g_s = 1.0f;
+};
+ExpectedGains expected_gains(const ExpectedGainInputs& in);

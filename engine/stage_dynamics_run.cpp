@@ -1,0 +1,383 @@
+// Stages 15 to 18 of the main chain run: natural dynamics, the early immersive bass, the phase
+// equalizer, the auto EQ, the microphone chain and its mix (stages 15 to 17), then the second
+// immersive-bass placement, the low-level boost, the pre-AGC and the AGC group with the bass
+// side buffer (stage 18). Every optional block runs with its switch set, its Hear gate passed
+// and bypass clear; the microphone mix runs whenever the microphone switch is set.
+#include <algorithm>
+#include <cstring>
+
+#include "dsp/agc/agc_blocks.h"
+#include "dsp/bass/vudadororeza.h"
+#include "dsp/clipper/clip.h"
+#include "dsp/common/scratch.h"
+#include "dsp/common/scratch_record.h"
+#include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband2.h"
+#include "dsp/multiband/multiband3.h"
+#include "dsp/noise/pnr.h"
+#include "dsp/phase/phase_equalizer.h"
+#include "dsp/reverb/dereverb.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/difference.h"
+#include "dsp/kernels/chain_windows.h"
+#include "engine/framework.h"
+#include "engine/old_samples.h"
+#include "engine/processing_chain.h"
+
+namespace {
+
+// The job slots of worker w as a Multiband3 sees them.
+struct MultibandSlots {
+    Multiband3JobSlot slots[2];
+    MultibandSlots(ProcessingChain* c, int w) {
+        for (int k = 0; k < 2; ++k) {
+            ChainJob& j = c->Job(w, k);
+            slots[k].thread = j.thread.load(std::memory_order_acquire);
+            slots[k].start = &j.go;
+            slots[k].done = &j.done;
+            slots[k].jobCode = &j.jobCode;
+            slots[k].failed = &j.failed;
+        }
+    }
+};
+
+// A Difference switch of the settings' Hear record (0 without settings).
+template <class F>
+uint8_t hear_switch(const ProcessingChain* c, F field) {
+    return c && c->settings ? field(c->settings->hear) : 0;
+}
+
+}  // namespace
+
+bool Framework::DynamicsStages(int w) {
+    MainWorker& wk = main_[w];
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    const ChainRunSwitches& sw = wk.sw;
+    const DynamicsSwitches& d = sw.dyn;
+    float* block = wk.work[0];
+    const bool ready = c && block;
+    ChainContext* main = &wk.contexts[0];
+    const int channels = std::clamp(int(wk.run_params.channels), 1, 2);
+    const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
+    auto* diff = ready ? static_cast<Difference*>(c->workerSets[w].difference) : nullptr;
+    const auto capture = [&](float* buffer, uint8_t on) {
+        if (!diff) return;
+        Report(wk, ChainCallKind::Capture, buffer, on);
+        diff->Store(buffer, on);
+    };
+    const auto apply = [&](float* buffer, float x) {
+        if (!diff) return;
+        Report(wk, ChainCallKind::Apply, buffer, 0, x);
+        diff->Apply(buffer, x);
+    };
+    // Stage 15: the overlap factor, the side-chain frequencies and the natural dynamics.
+    if (!Stage(w, 15)) return false;
+    wk.side_chain = side_chain_frequencies(main->frameSize, main->hop, d);
+    Multiband3* natural = ready ? c->blocks.naturalDynamics : nullptr;
+    if (natural && d.natural_dynamics && sw.Passes(14) && !sw.bypass) {
+        capture(block, hear_switch(c, [](const auto& h) { return h.naturalDynamics; }));
+        MultibandSlots js(c, w);
+        natural->threaded = sw.job_threads;
+        Report(wk, ChainCallKind::NaturalDynamics, block, 0, wk.side_chain.A);
+        natural->Process(&bare, js.slots, main, block, channels);
+        wk.channel_order_toggle = 0;
+        apply(block, 1.0f);
+    }
+    // Channel 0 after the natural dynamics into its history ring, cross-faded over the overlap.
+    if (OldSamples* ring = ready ? c->postDynamicsHistory : nullptr) {
+        const ChainWindows* cw = main->chainWindows;
+        const int n = main->frameSize;
+        if (cw && cw->inverse && n > 0 && n <= cw->capacity && n <= kMainChannelStride)
+            ring->WriteBlock(block, n, main->overlap, cw->inverse, wk.run_slot);
+        else
+            ring->MarkBlock(wk.run_slot);
+    }
+    // Stage 16: the early immersive bass, the phase equalizer and the auto EQ.
+    if (!Stage(w, 16)) return false;
+    Vudadororeza* early = ready ? c->blocks.bassVudadororeza[0] : nullptr;
+    if (early && c->blocks.bassVudadororeza[1] && d.immersive_bass && d.bass_place == 0 &&
+        sw.Passes(immersive_bass_gate(d.bass_place)) && !sw.bypass) {
+        capture(block, early->settings->difference);
+        early->chain_gain = d.input_gain;
+        Report(wk, ChainCallKind::ImmersiveBass, block, 3, wk.side_chain.g);
+        early->Process(&bare, main, block, channels, &wk.channel_order_toggle, 3);
+        apply(block, 1.0f);
+    }
+    PhaseEqualizer* peq = ready ? c->blocks.phaseEqualizer : nullptr;
+    if (peq && d.phase_equalizer && sw.Passes(18) && !sw.bypass) {
+        Report(wk, ChainCallKind::PhaseEqualizer, block);
+        peq->Process(&bare, main, block, channels, &wk.channel_order_toggle);
+    }
+    Multiband3* autoEq = ready ? c->blocks.autoEq : nullptr;
+    if (autoEq && d.auto_eq && sw.Passes(19) && !sw.bypass) {
+        MultibandSlots js(c, w);
+        autoEq->threaded = sw.job_threads;
+        Report(wk, ChainCallKind::AutoEq, block, 0, wk.side_chain.A);
+        autoEq->Process(&bare, js.slots, main, block, channels);
+        wk.channel_order_toggle = 0;
+    }
+    // Stage 17: the microphone chain. Its wait, like stage 18's, is kept whatever the
+    // microphone switch says (a block whose switch differs from its neighbour's must still
+    // find the stage-18 blocks free).
+    if (!Stage(w, 17)) return false;
+    if (ready && d.microphone && wk.work[1]) MicrophoneChain(wk);
+    return true;
+}
+
+void Framework::MicrophoneChain(MainWorker& wk) {
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    const ChainRunSwitches& sw = wk.sw;
+    const DynamicsSwitches& d = sw.dyn;
+    float* block = wk.work[0];
+    float* mic = wk.work[1];
+    ChainContext* main = &wk.contexts[0];
+    const int channels = std::clamp(int(wk.run_params.channels), 1, 2);
+    const int n = std::clamp(int(main->frameSize), 0, int(kMainChannelStride));
+    const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
+    const ChainBlocks& k = c->blocks;
+    auto* diff = static_cast<Difference*>(c->workerSets[wk.index].difference);
+    // The microphone's noise-print reduction, limited against its own input by the spare clip.
+    if (k.micPnr && d.mic_pnr && !sw.bypass) {
+        float* copy = claim_ss(wk.pool);  // a failed claim reports itself; the limit is then left out
+        if (copy) {
+            for (int j = 0; j < channels; ++j) {
+                const int ch = wk.channel_order_toggle ? channels - 1 - j : j;
+                std::memcpy(copy + size_t(ch) * kMainChannelStride, mic + size_t(ch) * kMainChannelStride,
+                            sizeof(float) * size_t(n));
+            }
+            wk.channel_order_toggle ^= 1;
+            Report(wk, ChainCallKind::CopyOut, copy);
+        }
+        if (diff) {
+            Report(wk, ChainCallKind::Capture, mic, d.mic_pnr_difference);
+            diff->Store(mic, d.mic_pnr_difference);
+        }
+        Report(wk, ChainCallKind::MicPnr, mic);
+        k.micPnr->Process(wk.fft_work, main, wk.side, mic, channels, wk.channel_order_toggle, false);
+        if (copy && k.micClip) {
+            Report(wk, ChainCallKind::ClipSimple, copy, 1);
+            k.micClip->ProcessSimple(nullptr, wk.fft_work, &c->Job(wk.index, 1), main, wk.side, mic, 1.0f, 1.0f, 1.0f,
+                                     copy, 1, channels, 0);
+        }
+        if (copy) release_ss(wk.pool, copy);
+        if (diff) {
+            Report(wk, ChainCallKind::Apply, mic, 0, 1.0f);
+            diff->Apply(mic, 1.0f);
+        }
+    }
+    if (k.micDeReverb && d.mic_dereverb && !sw.bypass) {
+        Report(wk, ChainCallKind::MicDeReverb, mic);
+        k.micDeReverb->Process(wk.fft_work, main, wk.side, mic, channels, wk.channel_order_toggle, k.micClip);
+    }
+    // The noise gate subtracts what it removes unless its Difference switch asks for the removed
+    // part.
+    if (k.micGate && d.mic_gate && !sw.bypass) {
+        Report(wk, ChainCallKind::MicGate, mic, d.mic_gate_difference ? 0 : 1);
+        k.micGate->Process(main, mic, channels, wk.channel_order_toggle);
+    }
+    // Compressor A: bypass leaves out the rest of the microphone's blocks.
+    const bool compressA = k.micCompressor && d.mic_compressor;
+    if (!(compressA && sw.bypass)) {
+        if (compressA) {
+            Report(wk, ChainCallKind::MicCompressor, mic);
+            k.micCompressor->Process(&bare, main, mic, channels, &wk.channel_order_toggle);
+        }
+        if (k.micMultiband && d.mic_multiband && !sw.bypass) {
+            MultibandSlots js(c, wk.index);
+            k.micMultiband->threaded = sw.job_threads;
+            Report(wk, ChainCallKind::MicMultiband, mic);
+            k.micMultiband->Process(&bare, js.slots, main, mic, channels);
+            wk.channel_order_toggle = 0;
+        }
+        if (k.micCompressor2 && d.mic_compressor2 && !sw.bypass) {
+            if (diff) {
+                Report(wk, ChainCallKind::Capture, mic, 0);
+                diff->Store(mic, 0);
+            }
+            Report(wk, ChainCallKind::MicCompressor2, mic);
+            k.micCompressor2->Process(&bare, main, mic, channels, &wk.channel_order_toggle);
+            if (diff) {
+                Report(wk, ChainCallKind::Apply, mic, 0, 1.0f);
+                diff->Apply(mic, 1.0f);
+            }
+        }
+    }
+    // The mix, whatever the blocks above did.
+    if (c->settings) {
+        MicMixerSettings& m = c->settings->micMixer;
+        Report(wk, ChainCallKind::MicMix, block, m.mode);
+        mic_mix(m, mic, block, kMainChannelStride, channels, n, wk.channel_order_toggle);
+    }
+}
+
+void Framework::ReleaseBassSide(MainWorker& wk) {
+    if (wk.bass_side && wk.pool) release_ss(wk.pool, wk.bass_side);
+    wk.bass_side = nullptr;
+    wk.bass_side_gain = 1.0f;
+}
+
+// Stage 18. The block's interleaved scratch of stage 12 is the AGC's pair buffer I; the AGC's
+// result buffer W takes its place when the AGC ran, the alternate stage's buffer when that ran.
+// Every buffer claimed here is given back here, except S, which stays with the block.
+bool Framework::AgcStage(int w) {
+    MainWorker& wk = main_[w];
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    const ChainRunSwitches& sw = wk.sw;
+    const DynamicsSwitches& d = sw.dyn;
+    float* block = wk.work[0];
+    const bool ready = c && block;
+    ChainContext* main = &wk.contexts[0];
+    const int channels = std::clamp(int(wk.run_params.channels), 1, 2);
+    const int n = std::clamp(int(main->frameSize), 0, int(kMainChannelStride));
+    const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
+    const ScratchRecord arena{static_cast<float*>(wk.arena), wk.fft_work, nullptr, nullptr};
+    auto* diff = ready ? static_cast<Difference*>(c->workerSets[w].difference) : nullptr;
+    const auto capture = [&](float* buffer, uint8_t on) {
+        if (!diff) return;
+        Report(wk, ChainCallKind::Capture, buffer, on);
+        diff->Store(buffer, on);
+    };
+    const auto apply = [&](float* buffer, float x) {
+        if (!diff) return;
+        Report(wk, ChainCallKind::Apply, buffer, 0, x);
+        diff->Apply(buffer, x);
+    };
+    if (!Stage(w, 18)) return false;
+    if (!ready) return true;
+    const ChainBlocks& k = c->blocks;
+    // 1. The second immersive-bass placement.
+    Vudadororeza* second = k.bassVudadororeza[1];
+    if (second && d.immersive_bass && d.bass_place == 1 && sw.Passes(immersive_bass_gate(d.bass_place)) &&
+        !sw.bypass) {
+        capture(block, second->settings->difference);
+        second->chain_gain = d.input_gain;
+        Report(wk, ChainCallKind::ImmersiveBass, block, 3, wk.side_chain.g);
+        second->Process(&bare, main, block, channels, &wk.channel_order_toggle, 3);
+        apply(block, 1.0f);
+    }
+    // 2. The low-level boost: the first compressor on the block, the second for its gain curves
+    // alone (on a copy whose changes are dropped), then the combined gain, never below 1.
+    Compressor2* L1 = k.naturalCompressors[0];
+    Compressor2* L2 = k.naturalCompressors[1];
+    if (L1 && L2 && d.low_level_boost && sw.Passes(21) && !sw.bypass) {
+        capture(block, hear_switch(c, [](const auto& h) { return h.llb; }));
+        Report(wk, ChainCallKind::LowLevelBoost, block, 0);
+        L1->Process(&bare, main, block, channels, &wk.channel_order_toggle);
+        if (float* copy = claim_ss(wk.pool)) {
+            for (int ch = 0; ch < channels; ++ch)
+                std::memcpy(copy + size_t(ch) * kMainChannelStride, block + size_t(ch) * kMainChannelStride,
+                            sizeof(float) * size_t(n));
+            Report(wk, ChainCallKind::LowLevelBoost, copy, 1);
+            L2->Process(&bare, main, copy, channels, &wk.channel_order_toggle);
+            release_ss(wk.pool, copy);
+            low_level_boost(block, L1->bandGainRow[0], L2->bandGainRow[0], Compressor2::kRow, channels, n, 1.0f,
+                            wk.channel_order_toggle);
+        }
+        apply(block, 1.0f);
+    }
+    // 3. The pre-AGC.
+    if (k.preAgc && d.pre_agc && sw.Passes(23) && !sw.bypass) {
+        capture(block, hear_switch(c, [](const auto& h) { return h.dualbandPre; }));
+        MultibandSlots js(c, w);
+        k.preAgc->threaded = sw.job_threads;
+        Report(wk, ChainCallKind::PreAgc, block, 0, wk.side_chain.B);
+        k.preAgc->Process(&bare, js.slots, main, block, channels);
+        wk.channel_order_toggle = 0;
+        apply(block, 1.0f);
+    }
+    bool claimed = false;  // the AGC's or the bass side path's buffers were claimed
+    // 4. The pairs: a mono block is seen as the same channel twice.
+    // Without stage 12's buffer the pair steps (4 to 9) are left out.
+    if (float* I = wk.out_scratch) {
+        agc_pairs_from_block(block, kMainChannelStride, channels, n, I);
+        // 5. The AGC into W; I keeps its input.
+        AgcMultiband* agc = k.agcMultiband;
+        float* W = nullptr;
+        float* big = c->workerSets[w].big[0];
+        if (agc && d.agc && sw.Passes(24) && !sw.bypass) W = claim_ss(wk.pool);  // a failed claim reports itself
+        if (W) {
+            const AgcMultibandSettings& as = *agc->settings;
+            agc->preamp_factor = d.input_gain;
+            if (as.input_trim != 1.0f)
+                for (int i = 0; i < 2 * n; ++i) I[i] *= as.input_trim;
+            if (d.agc_alternate) {
+                if (float* fresh = claim_ss(wk.pool)) {
+                    Report(wk, ChainCallKind::AgcAlternate, fresh);
+                    agc->ProcessNewStyle(&arena, main, wk.side, I, I, fresh);
+                    wk.channel_order_toggle = 0;
+                    release_ss(wk.pool, I);
+                    I = wk.out_scratch = fresh;
+                }
+            }
+            if (as.mid_side)
+                for (int i = 0; i < n; ++i) {
+                    const float l = I[2 * i], r = I[2 * i + 1];
+                    I[2 * i] = (l + r) * 0.5f;
+                    I[2 * i + 1] = (l - r) * 0.5f;
+                }
+            Report(wk, ChainCallKind::Agc, W);
+            agc->Process(&arena, big, main, wk.side, I, I, W, nullptr);
+            wk.channel_order_toggle = 0;
+            if (as.mid_side)
+                for (int i = 0; i < n; ++i) {
+                    const float m = I[2 * i], s = I[2 * i + 1];
+                    I[2 * i] = m + s;
+                    I[2 * i + 1] = m - s;
+                    const float wm = W[2 * i], ws = W[2 * i + 1] * as.stereo_width;
+                    W[2 * i] = wm + ws;
+                    W[2 * i + 1] = wm - ws;
+                }
+        }
+        // 6. The bass side buffer S from the AGC's input, and its gain.
+        if (wk.plan.bassSidePath) {
+            claimed = true;
+            ExpectedGainInputs in;
+            if (agc && d.agc) in.agc = 1.125f * std::max(agc->meter_gain[0], agc->meter_gain[1]);
+            const ExpectedGains g = expected_gains(in);
+            float* S = claim_ss(wk.pool);
+            if (S) {
+                for (int i = 0; i < n; ++i) S[i] = I[2 * i] * g.T;
+                if (channels > 1)
+                    for (int i = 0; i < n; ++i) S[kMainChannelStride + i] = I[2 * i + 1] * g.T;
+            }
+            wk.bass_side = S;
+            wk.bass_side_gain = g.g_s;
+            Report(wk, ChainCallKind::BassSide, S, S ? 1 : 0, g.T);
+            Report(wk, ChainCallKind::BassSideGain, S, 0, g.g_s);
+        }
+        // 7. The AGC's result takes the place of its input.
+        if (W) {
+            release_ss(wk.pool, I);
+            I = wk.out_scratch = W;
+        }
+        // 8. The bass AGC on the pairs.
+        if (k.agcBass && d.bass_agc && sw.Passes(24) && !sw.bypass) {
+            Report(wk, ChainCallKind::BassAgc, I);
+            k.agcBass->Process(&arena, big, main, wk.side, I);
+        }
+        // 9. Back into the block (a mono block takes the mean of the pair).
+        agc_pairs_to_block(I, block, kMainChannelStride, channels, n);
+        claimed = claimed || W;
+    }
+    // 10, 11. The post-AGC compressors.
+    if (k.agcCompressor && d.post_agc1 && sw.Passes(25) && !sw.bypass) {
+        capture(block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
+        Report(wk, ChainCallKind::PostAgc1, block);
+        k.agcCompressor->Process(&arena, main, block, channels, &wk.channel_order_toggle);
+        apply(block, 1.0f);
+    }
+    if (k.agcCompressor2 && d.post_agc2 && sw.Passes(25) && !sw.bypass) {
+        capture(block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
+        Report(wk, ChainCallKind::PostAgc2, block);
+        k.agcCompressor2->Process(&bare, main, block, channels, &wk.channel_order_toggle);
+        apply(block, 1.0f);
+    }
+    // The buffers this stage claimed are all back (S excepted): the count after the AGC group.
+    if (claimed && chainCallProbe && wk.pool) {
+        int held = 0;
+        for (uint8_t u : wk.pool->in_use) held += u ? 1 : 0;
+        Report(wk, ChainCallKind::PoolInUse, nullptr, 0, float(held));
+    }
+    return true;
+}

@@ -1,0 +1,411 @@
+// Stages 15 to 18 of the real main chain (the chain's own blocks, built by ProcessingChain::
+// Create) followed through the chain call probe: which blocks run in which stage for the Hear
+// points, the immersive-bass placements, bypass and the microphone switch, with the side-chain
+// frequencies they are given and the buffers of the AGC group given back; the stage-18 blocks
+// one block at a time while the microphone switch changes between blocks; and the microphone
+// mixed into the programme by the whole framework.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio_subchain_settings.h"
+#include "engine/framework.h"
+#include "engine/framework_test_support.h"
+#include "engine/processing_chain.h"
+#include "platform/thread_failure.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+
+struct DynChain {
+    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
+    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+    DynChain() {
+        settings->SetDefaults(true);
+        chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
+    }
+    ~DynChain() { chain->Destroy(); }
+};
+
+struct Spy {
+    std::mutex lock;
+    std::map<int64_t, std::vector<ChainCall>> calls;
+    // Worker 0's block at stage 14: the bass side path planned (the plan has no switch for it yet).
+    Framework* fw = nullptr;
+    bool bassSide = false;
+    static void Record(void* context, const ChainCall& call) {
+        auto* s = static_cast<Spy*>(context);
+        std::lock_guard<std::mutex> g(s->lock);
+        s->calls[call.block].push_back(call);
+    }
+    static void OnStage(void* context, int worker, int stage, int64_t) {
+        auto* s = static_cast<Spy*>(context);
+        if (stage == 14 && s->bassSide) s->fw->MainWorkerAt(worker).plan.bassSidePath = true;
+    }
+};
+
+const char* kind_name(ChainCallKind k) {
+    switch (k) {
+    case ChainCallKind::Capture: return "Capture";
+    case ChainCallKind::Apply: return "Apply";
+    case ChainCallKind::CopyOut: return "CopyOut";
+    case ChainCallKind::ClipSimple: return "ClipSimple";
+    case ChainCallKind::PoolInUse: return "Pool";
+    case ChainCallKind::NaturalDynamics: return "NaturalDynamics";
+    case ChainCallKind::ImmersiveBass: return "ImmersiveBass";
+    case ChainCallKind::PhaseEqualizer: return "PhaseEqualizer";
+    case ChainCallKind::AutoEq: return "AutoEq";
+    case ChainCallKind::MicPnr: return "MicPnr";
+    case ChainCallKind::MicDeReverb: return "MicDeReverb";
+    case ChainCallKind::MicGate: return "MicGate";
+    case ChainCallKind::MicCompressor: return "MicCompressor";
+    case ChainCallKind::MicMultiband: return "MicMultiband";
+    case ChainCallKind::MicCompressor2: return "MicCompressor2";
+    case ChainCallKind::MicMix: return "MicMix";
+    case ChainCallKind::LowLevelBoost: return "LowLevelBoost";
+    case ChainCallKind::PreAgc: return "PreAgc";
+    case ChainCallKind::Agc: return "Agc";
+    case ChainCallKind::AgcAlternate: return "AgcAlternate";
+    case ChainCallKind::BassSide: return "BassSide";
+    case ChainCallKind::BassSideGain: return "BassSideGain";
+    case ChainCallKind::BassAgc: return "BassAgc";
+    case ChainCallKind::PostAgc1: return "PostAgc1";
+    case ChainCallKind::PostAgc2: return "PostAgc2";
+    default: return "?";
+    }
+}
+
+// "stage:Kind" of the calls of stages 15 to 18, "+" when the call's flag is set, the pool's count
+// after "Pool".
+std::string tokens(const std::vector<ChainCall>& calls) {
+    std::ostringstream out;
+    for (const ChainCall& c : calls) {
+        if (c.stage < 15 || c.stage > 18) continue;
+        if (out.tellp() > 0) out << ' ';
+        out << c.stage << ':' << kind_name(c.kind);
+        if (c.kind == ChainCallKind::PoolInUse)
+            out << int(c.value);
+        else if (c.flag)
+            out << '+';
+    }
+    return out.str();
+}
+
+enum : uint32_t {
+    kNatural = 1, kBass = 2, kPeq = 4, kAutoEq = 8, kMic = 16, kMicBlocks = 32, kLlb = 64, kPre = 128,
+    kAgc = 256, kBassAgc = 512, kPost = 1024, kGateDiff = 2048,
+    kProgramme = kNatural | kBass | kPeq | kAutoEq | kMic | kLlb | kPre | kAgc | kBassAgc | kPost,
+};
+
+struct Row {
+    const char* name;
+    uint8_t hear;
+    int32_t hearPoint;
+    uint8_t bypass;
+    uint32_t on;
+    int32_t place;
+    const char* want;
+};
+
+#define N15 "15:Capture 15:NaturalDynamics 15:Apply"
+#define B16 " 16:Capture 16:ImmersiveBass+ 16:Apply"
+#define P16 " 16:PhaseEqualizer"
+#define A16 " 16:AutoEq"
+#define M17 " 17:MicMix+"
+#define B18 " 18:Capture 18:ImmersiveBass+ 18:Apply"
+#define L18 " 18:Capture 18:LowLevelBoost 18:LowLevelBoost+ 18:Apply"
+#define R18 " 18:Capture 18:PreAgc 18:Apply"
+#define G18 " 18:Agc 18:BassAgc"
+#define C18 " 18:Capture 18:PostAgc1 18:Apply 18:Capture 18:PostAgc2 18:Apply"
+#define POOL " 18:Pool1"
+#define MIC_CHAIN                                                                                              \
+    "17:CopyOut 17:Capture 17:MicPnr 17:ClipSimple+ 17:Apply 17:MicDeReverb 17:MicGate+ 17:MicCompressor " \
+    "17:MicMultiband 17:Capture 17:MicCompressor2 17:Apply 17:MicMix+"
+
+const Row kRows[] = {
+    {"all off", 0, 99, 0, 0, 0, ""},
+    {"all on", 0, 99, 0, kProgramme, 0, N15 B16 P16 A16 M17 L18 R18 G18 C18 POOL},
+    {"placement 1", 0, 99, 0, kProgramme, 1, N15 P16 A16 M17 B18 L18 R18 G18 C18 POOL},
+    {"placement 2", 0, 99, 0, kProgramme, 2, N15 P16 A16 M17 L18 R18 G18 C18 POOL},
+    {"placement 5", 0, 99, 0, kProgramme, 5, N15 P16 A16 M17 L18 R18 G18 C18 POOL},
+    {"placement 9", 0, 99, 0, kProgramme, 9, N15 P16 A16 M17 L18 R18 G18 C18 POOL},
+    {"Hear 14", 1, 14, 0, kProgramme, 0, N15 M17},
+    {"Hear 15, placement 0", 1, 15, 0, kProgramme, 0, N15 M17},
+    {"Hear 16, placement 0", 1, 16, 0, kProgramme, 0, N15 B16 M17},
+    {"Hear 18", 1, 18, 0, kProgramme, 0, N15 B16 P16 M17},
+    {"Hear 19, placement 1", 1, 19, 0, kProgramme, 1, N15 P16 A16 M17},
+    {"Hear 20, placement 1", 1, 20, 0, kProgramme, 1, N15 P16 A16 M17 B18},
+    {"Hear 23", 1, 23, 0, kProgramme, 0, N15 B16 P16 A16 M17 L18 R18},
+    {"Hear 24", 1, 24, 0, kProgramme, 0, N15 B16 P16 A16 M17 L18 R18 G18 POOL},
+    {"Hear 25", 1, 25, 0, kProgramme, 0, N15 B16 P16 A16 M17 L18 R18 G18 C18 POOL},
+    {"Hear 13", 1, 13, 0, kProgramme, 0, M17 + 1},
+    {"bypass: the mix still runs", 0, 99, 1, kProgramme | kMicBlocks, 0, M17 + 1},
+    {"microphone off", 0, 99, 0, kProgramme & ~kMic, 0, N15 B16 P16 A16 L18 R18 G18 C18 POOL},
+    {"microphone chain", 0, 99, 0, kMic | kMicBlocks, 0, MIC_CHAIN},
+    {"microphone gate in Difference mode", 0, 99, 0, kMic | kGateDiff, 0, "17:MicGate 17:MicMix+"},
+};
+
+void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
+    ChainBlockSwitches& b = c.blockSwitches;
+    b.hearAndDifference = k.hear;
+    b.bypass = k.bypass;
+    b.naturalDynamics = (k.on & kNatural) != 0;
+    b.vidodevezEded = (k.on & kBass) != 0;
+    b.bassQuendelPlace = k.place;
+    b.phaseEqualizer = (k.on & kPeq) != 0;
+    b.autoEq = (k.on & kAutoEq) != 0;
+    b.microphone = (k.on & kMic) != 0;
+    const uint8_t mic = (k.on & kMicBlocks) != 0;
+    b.micPnr = b.micDeReverb = b.micGate = b.micCompressor = b.micMultiband = b.micCompressor2 = mic;
+    if (k.on & kGateDiff) b.micGate = b.micGateDifference = 1;
+    b.lowLevelBoost = (k.on & kLlb) != 0;
+    b.preAgc = (k.on & kPre) != 0;
+    b.agc = (k.on & kAgc) != 0;
+    b.bassAgc = (k.on & kBassAgc) != 0;
+    b.postAgc1 = b.postAgc2 = (k.on & kPost) != 0;
+    // The side chains: f = 100 Hz, offsets 40 and 30.
+    b.highpassActive = b.highpassPhaseLinear = b.highpassPrecise = b.highpassInSideChains = 1;
+    b.highpassFrequency = 100.0f;
+    b.highpassSidechainOffset = 40.0f;
+    b.highpassSidechainOffsetBigstep = 30.0f;
+    s.micMixer.mode = 3;
+}
+
+// Runs the framework over a short stretch of noise with the probes of the spy.
+void run(DynChain& dc, Spy& spy, const BlockParams& p, int workers, int hops, int32_t hearPoint) {
+    const int hop = p.ring_block - p.ring_overlap;
+    const int n = hops * hop;
+    std::vector<float> l(static_cast<size_t>(n)), r(l), outL, outR;
+    std::mt19937 gen(5);
+    std::normal_distribution<float> d(0.0f, 2000.0f);
+    for (int i = 0; i < n; ++i) l[size_t(i)] = d(gen), r[size_t(i)] = d(gen);
+    auto fw = std::make_unique<Framework>();
+    fw->pending_params = p;
+    fw->worker_count = workers;
+    fw->output_gain = 1.0f;
+    fw->hear_point = hearPoint;
+    fw->chainCallProbe = &Spy::Record;
+    fw->chainCallProbeContext = &spy;
+    spy.fw = fw.get();
+    fw->mainStageProbe = &Spy::OnStage;
+    fw->mainStageProbeContext = &spy;
+    fw->chain = dc.chain.get();
+    feed_stereo(*fw, l, r, outL, outR);
+    fw->Stop();
+}
+
+TEST(DynamicsStages, BlocksCalledPerStage) {
+    FftUser fft;
+    DynChain dc;
+    for (const Row& k : kRows) {
+        apply_row(*dc.chain, *dc.settings, k);
+        Spy spy;
+        const int errorsBefore = error_count();
+        run(dc, spy, params_48k(10), 0, 4, k.hearPoint);
+        EXPECT_EQ(error_count(), errorsBefore) << k.name << ": every claim is given back";
+        ASSERT_GE(spy.calls.size(), 2u) << k.name;
+        for (const auto& [block, calls] : spy.calls) {
+            ASSERT_EQ(tokens(calls), k.want) << k.name << ", block " << block;
+            for (const ChainCall& c : calls) {
+                // 50 % overlap: g = 1, A = 100 - 40, B = 100 - 30.
+                if (c.kind == ChainCallKind::NaturalDynamics || c.kind == ChainCallKind::AutoEq) {
+                    EXPECT_EQ(c.value, 60.0f) << k.name;
+                }
+                if (c.kind == ChainCallKind::PreAgc) {
+                    EXPECT_EQ(c.value, 70.0f) << k.name;
+                }
+                if (c.kind == ChainCallKind::ImmersiveBass) {
+                    EXPECT_EQ(c.value, 1.0f) << k.name;
+                }
+            }
+        }
+    }
+}
+
+// With a quarter of the frame overlapping, g = 0.5: A = 100 - 40 x 0.25, B = 100 - 30 x 0.5.
+TEST(DynamicsStages, SideChainFrequenciesAtAQuarterOverlap) {
+    FftUser fft;
+    DynChain dc;
+    apply_row(*dc.chain, *dc.settings, Row{"", 0, 99, 0, kNatural | kPre | kBass, 0, ""});
+    BlockParams p = params_48k(11);
+    p.block_overlap = p.frame_overlap = p.block / 4;
+    p.ring_overlap = p.block_overlap * p.ring_factor;
+    Spy spy;
+    run(dc, spy, p, 0, 5, 99);
+    int seen = 0;
+    for (const auto& [block, calls] : spy.calls)
+        for (const ChainCall& c : calls) {
+            const float want = c.kind == ChainCallKind::NaturalDynamics ? 90.0f
+                               : c.kind == ChainCallKind::PreAgc        ? 85.0f
+                               : c.kind == ChainCallKind::ImmersiveBass ? 0.5f
+                                                                        : -1.0f;
+            if (want < 0.0f) continue;
+            EXPECT_EQ(c.value, want);
+            ++seen;
+        }
+    EXPECT_GE(seen, 9);
+}
+
+// The bass side buffer is made whether the AGC runs, is gated out or bypassed, held until the end
+// of the block, and given back there (with S claimed, stage 18 ends with two buffers out).
+TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
+    FftUser fft;
+    DynChain dc;
+    struct Case {
+        const char* name;
+        uint8_t hear, bypass;
+        uint32_t on;
+        int32_t hearPoint;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"AGC on", 0, 0, kAgc, 99, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC off", 0, 0, 0, 99, "18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC gated out", 1, 0, kAgc, 23, "18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC bypassed", 0, 1, kAgc, 99, "18:BassSide+ 18:BassSideGain 18:Pool2"},
+    };
+    for (const Case& k : cases) {
+        apply_row(*dc.chain, *dc.settings, Row{k.name, k.hear, k.hearPoint, k.bypass, k.on, 0, ""});
+        Spy spy;
+        spy.bassSide = true;
+        const int errorsBefore = error_count();
+        run(dc, spy, params_48k(11), 0, 6, k.hearPoint);
+        EXPECT_EQ(error_count(), errorsBefore) << k.name;
+        ASSERT_GE(spy.calls.size(), 3u) << k.name;
+        for (const auto& [block, calls] : spy.calls) {
+            EXPECT_EQ(tokens(calls), k.want) << k.name << ", block " << block;
+            for (const ChainCall& c : calls)
+                if (c.kind == ChainCallKind::BassSide) {
+                    EXPECT_NE(c.buffer, nullptr);
+                }
+        }
+    }
+}
+
+// The microphone switch flips between blocks: every block, with or without the microphone,
+// passes the stage-18 wait, in block order (a block that skipped it could enter the stage-18
+// blocks while the block before it still mixes its microphone).
+TEST(DynamicsStages, EveryBlockWaitsForStageEighteenWhileTheMicrophoneSwitchFlips) {
+    FftUser fft;
+    DynChain dc;
+    struct Watch {
+        ProcessingChain* chain = nullptr;
+        std::atomic<int> faults{0}, at16{0}, at18{0};
+        std::atomic<int64_t> last{-1};
+        static void Probe(void* context, int, int stage, int64_t block) {
+            auto* w = static_cast<Watch*>(context);
+            if (stage == 16) {
+                w->chain->blockSwitches.microphone = block % 3 == 0 ? 1 : 0;
+                w->at16.fetch_add(1);
+            }
+            if (stage == 18) {
+                if (block <= w->last.load()) w->faults.fetch_add(1);
+                w->last = block;
+                w->at18.fetch_add(1);
+            }
+        }
+    } watch;
+    watch.chain = dc.chain.get();
+    const BlockParams p = params_48k(9);
+    const int hop = p.ring_block - p.ring_overlap;
+    std::vector<float> l(size_t(60 * hop), 100.0f), r(l), outL, outR;
+    {
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = 3;
+        fw->output_gain = 1.0f;
+        fw->mainStageProbe = &Watch::Probe;
+        fw->mainStageProbeContext = &watch;
+        fw->chain = dc.chain.get();
+        feed_stereo(*fw, l, r, outL, outR);
+        fw->Stop();
+    }
+    EXPECT_EQ(watch.faults.load(), 0);
+    EXPECT_GE(watch.at18.load(), 40);
+    EXPECT_EQ(watch.at18.load(), watch.at16.load());
+}
+
+// The whole framework with the microphone on the second input: mode 3, channel 0 panned hard left
+// at gain 0.5, channel 1 disabled. The left output is the programme plus half the microphone, the
+// right output the programme alone.
+TEST(DynamicsStages, MicrophoneMixedIntoTheProgramme) {
+    FftUser fft;
+    DynChain dc;
+    MicMixerSettings& m = dc.settings->micMixer;
+    m.mode = 3;
+    m.master_gain = 1.0f;
+    m.gain[0] = 0.5f;
+    m.pan[0] = -1.0f;
+    m.enable[1] = 0;
+    const BlockParams p = params_48k(11);
+    const int n = int(1.5f * kRate);
+    std::vector<float> l(static_cast<size_t>(n)), r(l), ml(l), mr(l);
+    std::mt19937 gen(9);
+    std::normal_distribution<float> d(0.0f, 3000.0f);
+    for (int i = 0; i < n; ++i)
+        l[size_t(i)] = d(gen), r[size_t(i)] = d(gen), ml[size_t(i)] = d(gen), mr[size_t(i)] = d(gen);
+    const auto play = [&](bool mic, std::vector<float>& outL, std::vector<float>& outR) {
+        dc.chain->blockSwitches.microphone = mic;
+        outL.assign(size_t(n), 0.0f);
+        outR.assign(size_t(n), 0.0f);
+        auto fw = std::make_unique<Framework>();
+        fw->pending_params = p;
+        fw->worker_count = 2;
+        fw->output_gain = 1.0f;
+        fw->chain = dc.chain.get();
+        with_watchdog([&] {
+            for (int t = 0; t < n; ++t) {
+                float frame[2] = {l[size_t(t)], r[size_t(t)]};
+                const float aux[2] = {ml[size_t(t)], mr[size_t(t)]};
+                fw->FeedSample(frame, aux);
+                outL[size_t(t)] = frame[0];
+                outR[size_t(t)] = frame[1];
+            }
+        });
+        fw->Stop();
+    };
+    std::vector<float> plainL, plainR, mixL, mixR;
+    play(false, plainL, plainR);
+    play(true, mixL, mixR);
+    // The framework's delay: where the plain output matches the programme.
+    int delay = -1;
+    const int probe = n / 2;
+    for (int D = 0; D < n / 2 && delay < 0; ++D) {
+        double e = 0.0, s = 0.0;
+        for (int i = probe; i < probe + 256; ++i) {
+            const double x = plainL[size_t(i)] - l[size_t(i - D)];
+            e += x * x;
+            s += double(l[size_t(i - D)]) * l[size_t(i - D)];
+        }
+        if (e < 1e-6 * s) delay = D;
+    }
+    ASSERT_GE(delay, 0);
+    double left = 0.0, right = 0.0, ref = 0.0;
+    for (int i = n / 3; i < n; ++i) {
+        const double want = 0.5 * ml[size_t(i - delay)];
+        const double a = mixL[size_t(i)] - plainL[size_t(i)] - want;
+        const double b = mixR[size_t(i)] - plainR[size_t(i)];
+        left += a * a;
+        right += b * b;
+        ref += want * want;
+    }
+    EXPECT_LT(10.0 * std::log10((left + 1e-30) / ref), -80.0);
+    EXPECT_LT(10.0 * std::log10((right + 1e-30) / ref), -80.0);
+    EXPECT_LT(mic_meter(m, 0), 1.0f);
+    EXPECT_GT(mic_meter(m, 0), 0.1f);
+    EXPECT_EQ(mic_meter(m, 1), 0.0f);
+}
+
+}  // namespace
