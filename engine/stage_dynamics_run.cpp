@@ -174,7 +174,8 @@ void Framework::MicrophoneChain(MainWorker& wk) {
     // part.
     if (k.micGate && d.mic_gate && !sw.bypass) {
         Report(wk, ChainCallKind::MicGate, mic, d.mic_gate_difference ? 0 : 1);
-        k.micGate->Process(main, mic, channels, wk.channel_order_toggle);
+        k.micGate->Process8(wk.fft_work, c->workerSets[wk.index].big[0], main, mic, !d.mic_gate_difference);
+        wk.channel_order_toggle = 0;
     }
     // Compressor A: bypass leaves out the rest of the microphone's blocks.
     const bool compressA = k.micCompressor && d.mic_compressor;
