@@ -15,6 +15,7 @@
 #include "engine/mpx.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "support/frame_context.h"
 
 namespace {
 
@@ -23,10 +24,7 @@ constexpr int kOrder = 10;
 constexpr int kN = 1 << kOrder;
 constexpr float kRate = 48000.0f;
 
-struct MultiplexRig {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(kN);
-    ChainContext context;
+struct MultiplexRig : testsupport::FrameContext {
     std::unique_ptr<OutputFilter> up{new OutputFilter(-(kOrder + 4), 0, 1, nullptr, false)};
     int record = 0;
     std::unique_ptr<HardLimit> h{new HardLimit(&record)};
@@ -34,16 +32,7 @@ struct MultiplexRig {
     std::unique_ptr<Mpx> mpx{new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr)};
     std::vector<float> arena = std::vector<float>(1 << 18, 0.0f);
 
-    MultiplexRig() {
-        init_fft_specs();
-        context.scratchPool = pool.get();
-        context.frameSize = kN;
-        context.overlap = kN / 2;
-        context.tail = kN / 2;
-        context.fftOrder = kOrder;
-        context.sampleRate = kRate;
-        context.chainWindows = windows;
-        context.SetFrame(false);
+    MultiplexRig() : FrameContext(kOrder, kRate) {
         // Plain double sideband at 4 x 48 kHz, no pilot (the additive part is not the
         // limiter's to scale), a 38 kHz subcarrier.
         mpx->SetFftOrder(kOrder + 2);
@@ -54,10 +43,6 @@ struct MultiplexRig {
             mpx->quadrature_full[i] = mpx->quadrature_half[i] = float(std::cos(t));
             mpx->add_full[i] = mpx->add_half[i] = 0.0f;
         }
-    }
-    ~MultiplexRig() {
-        free_chain_windows(windows);
-        release_fft_specs();
     }
     // Loud programme: a different tone mix on each channel (real levels up to about 1.6 x full
     // scale on the composite), windowed as the chain hands it over.

@@ -24,6 +24,7 @@
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
 #include "platform/thread_failure.h"
+#include "support/chain_call_spy.h"
 
 namespace {
 
@@ -62,16 +63,7 @@ struct RepairChain {
     }
 };
 
-// The calls of every block, by hand-out number.
-struct Spy {
-    std::mutex lock;
-    std::map<int64_t, std::vector<ChainCall>> calls;
-    static void Record(void* context, const ChainCall& call) {
-        auto* s = static_cast<Spy*>(context);
-        std::lock_guard<std::mutex> g(s->lock);
-        s->calls[call.block].push_back(call);
-    }
-};
+using Spy = testsupport::StageCallSpy<0>;
 
 const char* kind_name(ChainCallKind k) {
     switch (k) {

@@ -22,6 +22,7 @@
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "platform/thread_failure.h"
+#include "support/chain_call_spy.h"
 
 namespace {
 
@@ -60,17 +61,7 @@ struct FilterChain {
     }
 };
 
-// Stage 12's calls of every block, by hand-out number.
-struct Spy {
-    std::mutex lock;
-    std::map<int64_t, std::vector<ChainCall>> calls;
-    static void Record(void* context, const ChainCall& call) {
-        if (call.stage != 12) return;
-        auto* s = static_cast<Spy*>(context);
-        std::lock_guard<std::mutex> g(s->lock);
-        s->calls[call.block].push_back(call);
-    }
-};
+using Spy = testsupport::StageCallSpy<12>;
 
 // "Kind" per call: "+" after a Capture whose switch is set, the ring (0 before, 1 after) after
 // a tap, the frequency after the high-pass.

@@ -24,6 +24,7 @@
 #include "engine/framework_test_support.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
+#include "support/chain_call_spy.h"
 
 namespace {
 
@@ -84,16 +85,7 @@ struct StereoChain {
     }
 };
 
-struct Spy {
-    std::mutex lock;
-    std::map<int64_t, std::vector<ChainCall>> calls;
-    static void Record(void* context, const ChainCall& call) {
-        if (call.stage != 14) return;
-        auto* s = static_cast<Spy*>(context);
-        std::lock_guard<std::mutex> g(s->lock);
-        s->calls[call.block].push_back(call);
-    }
-};
+using Spy = testsupport::StageCallSpy<14>;
 
 std::string tokens(const std::vector<ChainCall>& calls) {
     std::ostringstream out;

@@ -19,32 +19,20 @@
 #include "engine/rf.h"
 #include "platform/fft_table.h"
 #include "support/test_support.h"
+#include "support/frame_context.h"
 
 namespace {
 
 constexpr int kStride = 4224;
 constexpr float kRate = 48000.0f;
 
-struct TirvaneRig {
-    int order, N;
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows;
-    ChainContext context;
+struct TirvaneRig : testsupport::FrameContext {
     std::unique_ptr<Clip2Ch> e{new Clip2Ch(nullptr, 41)};
     std::unique_ptr<Rf> rf{new Rf(nullptr)};
     int words[4] = {};
     std::unique_ptr<Mpx> mpx{new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr)};
 
-    explicit TirvaneRig(int o = 10) : order(o), N(1 << o), windows(alloc_chain_windows(std::max(1 << o, 64))) {
-        init_fft_specs();
-        context.scratchPool = pool.get();
-        context.frameSize = N;
-        context.overlap = N / 2;
-        context.tail = N / 2;
-        context.fftOrder = order;
-        context.sampleRate = kRate;
-        context.chainWindows = windows;
-        context.SetFrame(false);
+    explicit TirvaneRig(int o = 10) : FrameContext(o, kRate) {
         e->mask = rf.get();
         mpx->SetFftOrder(order + 2);
         mpx->rate = 4.0f * kRate;
@@ -54,10 +42,6 @@ struct TirvaneRig {
             mpx->quadrature_full[i] = float(std::cos(t));
             mpx->add_full[i] = 0.0f;
         }
-    }
-    ~TirvaneRig() {
-        free_chain_windows(windows);
-        release_fft_specs();
     }
     void Run(std::vector<float>& f) { e->Analyze(&context, nullptr, nullptr, nullptr, f.data(), mpx.get(), false); }
 };

@@ -10,10 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/common/chain_context.h"
-#include "dsp/common/scratch.h"
-#include "dsp/kernels/chain_windows.h"
-#include "platform/fft_table.h"
+#include "support/frame_context.h"
 
 namespace framing {
 
@@ -21,32 +18,10 @@ constexpr int kStride = 4224;  // channel distance of the chain's buffers
 
 using Signal = std::vector<float>;
 
-struct Harness {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(4096);
-    ChainContext context;
-    int N = 0, M = 0, H = 0;
+struct Harness : testsupport::FrameContext {
+    int H = 0;
 
-    Harness(int order, int overlap, float rate) {
-        init_fft_specs();
-        N = 1 << order;
-        M = overlap;
-        H = N - M;
-        context.scratchPool = pool.get();
-        context.frameSize = N;
-        context.overlap = M;
-        context.tail = M;
-        context.fftOrder = order;
-        context.sampleRate = rate;
-        context.chainWindows = windows;
-        context.SetFrame(false);
-    }
-    ~Harness() {
-        free_chain_windows(windows);
-        release_fft_specs();
-    }
-    Harness(const Harness&) = delete;
-    Harness& operator=(const Harness&) = delete;
+    Harness(int order, int overlap, float rate) : FrameContext(order, rate, overlap, 4096), H(N - overlap) {}
 
     // Frame f covers samples [f H, f H + N). step(frame, out) gets the windowed input (channels
     // kStride apart) and writes the processed frame into out (it may also work in frame and copy).

@@ -55,6 +55,7 @@ TEST(HardLimitObject, ConstructionAndResetLeaveTheFields) {
 #include "dsp/kernels/chain_windows.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "support/frame_context.h"
 
 namespace {
 
@@ -62,32 +63,15 @@ constexpr int kStride = 4224;
 
 // A limiter with a frame of 2^order samples at 48 kHz: the context, its windows and pool, and an
 // upsampler whose row holds the 16-times frame.
-struct LimitRig {
-    int order, N;
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows;
-    ChainContext context;
+struct LimitRig : testsupport::FrameContext {
     std::unique_ptr<OutputFilter> up;
     std::unique_ptr<HardLimit> h;
     int record = 0;
     std::vector<float> arena = std::vector<float>(262144 + 1024, 0.0f);
 
-    explicit LimitRig(int o) : order(o), N(1 << o), windows(alloc_chain_windows(1 << o)) {
-        init_fft_specs();
-        context.scratchPool = pool.get();
-        context.frameSize = N;
-        context.overlap = N / 2;
-        context.tail = N / 2;
-        context.fftOrder = order;
-        context.sampleRate = 48000.0f;
-        context.chainWindows = windows;
-        context.SetFrame(false);
+    explicit LimitRig(int o) : FrameContext(o) {
         up.reset(new OutputFilter(-(order + 4), 0, 1, nullptr, false));
         h.reset(new HardLimit(&record));
-    }
-    ~LimitRig() {
-        free_chain_windows(windows);
-        release_fft_specs();
     }
     // A frame of real levels s (per channel) as the chain hands it over: windowed.
     std::vector<float> Windowed(const std::vector<float>& s0, const std::vector<float>& s1) const {

@@ -1,0 +1,45 @@
+#pragma once
+// A block's frame context as the chain sets it up, for the block tests: frames of N = 2^order
+// samples with overlap and tail M (half the frame unless given), the chain's real window set
+// (for frames of up to `capacity` samples, at least N) and a scratch pool. The FFT table is held
+// while it lives.
+#include <algorithm>
+#include <memory>
+
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "dsp/kernels/chain_windows.h"
+#include "platform/fft_table.h"
+
+namespace testsupport {
+
+struct FrameContext {
+    int order, N, M;
+    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
+    ChainWindows* windows;
+    ChainContext context;
+
+    explicit FrameContext(int frameOrder, float rate = 48000.0f, int overlap = -1, int capacity = 0)
+        : order(frameOrder),
+          N(1 << frameOrder),
+          M(overlap < 0 ? (1 << frameOrder) / 2 : overlap),
+          windows(alloc_chain_windows(std::max({capacity, 1 << frameOrder, 64}))) {
+        init_fft_specs();
+        context.scratchPool = pool.get();
+        context.frameSize = N;
+        context.overlap = M;
+        context.tail = M;
+        context.fftOrder = order;
+        context.sampleRate = rate;
+        context.chainWindows = windows;
+        context.SetFrame(false);
+    }
+    ~FrameContext() {
+        free_chain_windows(windows);
+        release_fft_specs();
+    }
+    FrameContext(const FrameContext&) = delete;
+    FrameContext& operator=(const FrameContext&) = delete;
+};
+
+}  // namespace testsupport
