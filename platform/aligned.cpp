@@ -111,9 +111,9 @@ bool keep_block(void* p) {
 
 }  // namespace
 
-void aligned_keep_freed(bool on) {
-    keep_freed.store(on, std::memory_order_relaxed);
-    if (on) return;
+bool aligned_keep_freed(bool on) {
+    const bool was = keep_freed.exchange(on, std::memory_order_relaxed);
+    if (on) return was;
     std::lock_guard<std::mutex> lock(kept_mutex);
     for (auto& k : kept)
         if (k.block) {
@@ -122,6 +122,7 @@ void aligned_keep_freed(bool on) {
             k = {};
         }
     kept_bytes = 0;
+    return was;
 }
 
 void* aligned_alloc_or_report_large(size_t size, size_t alignment) {

@@ -38,8 +38,8 @@ size_t aligned_zeroed_bytes_mapped();
 // Test builds under the sanitizers: freed blocks of 64 KiB and more are kept (unreadable to the
 // address checker while kept) and handed out again for requests of about their size, so that a
 // test building engine after engine does not fault in and clear fresh pages and their shadow
-// every time. Off in the program; turning it off frees what is kept.
-void aligned_keep_freed(bool on);
+// every time. Off in the program; turning it off frees what is kept. Returns the previous state.
+bool aligned_keep_freed(bool on);
 
 // Frees what the functions above return (null is a no-op).
 void aligned_free(void* p) noexcept;

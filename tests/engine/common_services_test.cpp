@@ -275,6 +275,12 @@ std::vector<int> allocations_to_fail(const std::vector<size_t>& sizes) {
 TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     constexpr int kShards = kEngineShards;
     const int shard = GetParam();
+    // Every allocation fresh from the allocator (none handed back from the sanitizer builds'
+    // kept blocks), so that the children's byte counts and leak checks see each one.
+    struct FreshBlocks {
+        bool was = aligned_keep_freed(false);
+        ~FreshBlocks() { aligned_keep_freed(was); }
+    } fresh;
     {
         // Warm-up: first-use tables and lazily built statics.
         std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));

@@ -201,7 +201,8 @@ namespace {
 // Kept blocks: a freed large block serves the next request of about its size (not a much smaller
 // one, nor a small one), the test probe still decides first, and turning keeping off frees them.
 TEST(AlignedKeepFreed, LargeBlocksServeTheNextRequestOfAboutTheirSize) {
-    aligned_keep_freed(true);
+    const bool was = aligned_keep_freed(true);
+    EXPECT_TRUE(aligned_keep_freed(true)) << "the previous state comes back";
     void* a = aligned_alloc_or_report_large(200000, 64);
     ASSERT_NE(a, nullptr);
     std::memset(a, 1, 200000);
@@ -232,10 +233,11 @@ TEST(AlignedKeepFreed, LargeBlocksServeTheNextRequestOfAboutTheirSize) {
     aligned_free(paged);
     aligned_free(tooSmall);
 
-    aligned_keep_freed(false);
+    EXPECT_TRUE(aligned_keep_freed(false));
     void* fresh = aligned_alloc_or_report_large(200000, 64);
     ASSERT_NE(fresh, nullptr);
     aligned_free(fresh);
+    aligned_keep_freed(was);
 }
 
 }  // namespace
