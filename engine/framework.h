@@ -682,6 +682,11 @@ private:
     void TakeSwitches(MainWorker& wk);
     bool StereoSectionStage(int w);  // stage 14 (engine/stage_stereo_section.cpp)
     void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);
+    // The worker's Difference bracket around a block (nothing without one), each step reported:
+    // StoreDifference keeps the buffer before the block (with the block's Difference switch on),
+    // ApplyDifference adds back x times what the block took away.
+    void StoreDifference(MainWorker& wk, float* buffer, uint8_t on);
+    void ApplyDifference(MainWorker& wk, float* buffer, float x = 1.0f);
     void CopyOut(MainWorker& wk, float* copy);
     void AddBack(MainWorker& wk, const float* copy);
     void CollectBlock(int j, bool threaded);

@@ -329,6 +329,26 @@ void Framework::Report(MainWorker& wk, ChainCallKind kind, const float* buffer, 
     chainCallProbe(chainCallProbeContext, ChainCall{kind, wk.run_stage, wk.index, wk.run_serial, buffer, flag, value});
 }
 
+namespace {
+Difference* worker_difference(ProcessingChain* c, int w) {
+    return c ? static_cast<Difference*>(c->workerSets[w].difference) : nullptr;
+}
+}  // namespace
+
+void Framework::StoreDifference(MainWorker& wk, float* buffer, uint8_t on) {
+    Difference* d = worker_difference(chain.load(std::memory_order_acquire), wk.index);
+    if (!d) return;
+    Report(wk, ChainCallKind::Capture, buffer, on);
+    d->Store(buffer, on);
+}
+
+void Framework::ApplyDifference(MainWorker& wk, float* buffer, float x) {
+    Difference* d = worker_difference(chain.load(std::memory_order_acquire), wk.index);
+    if (!d) return;
+    Report(wk, ChainCallKind::Apply, buffer, 0, x);
+    d->Apply(buffer, x);
+}
+
 // Channels 0 .. C - 1 of the block buffer into a scratch copy of the same layout, walked last to
 // first while the toggle is set; the toggle is inverted.
 void Framework::CopyOut(MainWorker& wk, float* copy) {
@@ -495,11 +515,7 @@ void Framework::NoiseReductionLimited(MainWorker& wk) {
         reference = nullptr;
     }
     if (reference) CopyOut(wk, reference);
-    auto* d = static_cast<Difference*>(c->workerSets[wk.index].difference);
-    if (d) {
-        Report(wk, ChainCallKind::Capture, block, wk.sw.pnr_difference);
-        d->Store(block, wk.sw.pnr_difference);
-    }
+    StoreDifference(wk, block, wk.sw.pnr_difference);
     Report(wk, ChainCallKind::Pnr, block);
     c->blocks.pnr->Process(wk.fft_work, main, wk.side, block, channels, wk.channel_order_toggle, true);
     if (reference && c->blocks.inputClip) {
@@ -508,10 +524,7 @@ void Framework::NoiseReductionLimited(MainWorker& wk) {
                                            1.0f, 1.0f, reference, 1, channels, 0);
     }
     if (reference) release_ss(wk.pool, reference);
-    if (d) {
-        Report(wk, ChainCallKind::Apply, block);
-        d->Apply(block, 1.0f);
-    }
+    ApplyDifference(wk, block);
 }
 
 // Stages 5 to 10: the dequantizer, the noise-print reduction in its late position, the
@@ -713,18 +726,11 @@ void Framework::RecursiveFilters(MainWorker& wk) {
     OutputFilterIIR* highpass = c->blocks.iirFilters[0];
     if (sw.iir_highpass && sw.Passes(56) && !sw.bypass && highpass && s) {
         const float f = s->filters.highpassFrequency;
-        auto* d = static_cast<Difference*>(c->workerSets[wk.index].difference);
-        if (d) {
-            Report(wk, ChainCallKind::Capture, block, s->filters.highpassDiff);
-            d->Store(block, s->filters.highpassDiff);
-        }
+        StoreDifference(wk, block, s->filters.highpassDiff);
         highpass->frequency = f;
         Report(wk, ChainCallKind::IirHighpass, block, 0, f);
         highpass->Process(main, block, channels, &wk.channel_order_toggle);
-        if (d) {
-            Report(wk, ChainCallKind::Apply, block);
-            d->Apply(block, 1.0f);
-        }
+        ApplyDifference(wk, block);
         wk.iir_highpass_frequency = f;
     }
     if (sw.rotator_iir) {

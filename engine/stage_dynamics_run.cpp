@@ -19,7 +19,6 @@
 #include "dsp/phase/phase_equalizer.h"
 #include "dsp/reverb/dereverb.h"
 #include "engine/audio_subchain_settings.h"
-#include "engine/difference.h"
 #include "dsp/kernels/chain_windows.h"
 #include "engine/framework.h"
 #include "engine/old_samples.h"
@@ -60,16 +59,11 @@ bool Framework::DynamicsStages(int w) {
     ChainContext* main = &wk.contexts[0];
     const int channels = std::clamp(int(wk.run_params.channels), 1, 2);
     const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
-    auto* diff = ready ? static_cast<Difference*>(c->workerSets[w].difference) : nullptr;
     const auto capture = [&](float* buffer, uint8_t on) {
-        if (!diff) return;
-        Report(wk, ChainCallKind::Capture, buffer, on);
-        diff->Store(buffer, on);
+        if (ready) StoreDifference(wk, buffer, on);
     };
     const auto apply = [&](float* buffer, float x) {
-        if (!diff) return;
-        Report(wk, ChainCallKind::Apply, buffer, 0, x);
-        diff->Apply(buffer, x);
+        if (ready) ApplyDifference(wk, buffer, x);
     };
     // Stage 15: the overlap factor, the side-chain frequencies and the natural dynamics.
     if (!Stage(w, 15)) return false;
@@ -136,7 +130,6 @@ void Framework::MicrophoneChain(MainWorker& wk) {
     const int n = std::clamp(int(main->frameSize), 0, int(kMainChannelStride));
     const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
     const ChainBlocks& k = c->blocks;
-    auto* diff = static_cast<Difference*>(c->workerSets[wk.index].difference);
     // The microphone's noise-print reduction, limited against its own input by the spare clip.
     if (k.micPnr && d.mic_pnr && !sw.bypass) {
         float* copy = claim_ss(wk.pool);  // a failed claim reports itself; the limit is then left out
@@ -149,10 +142,7 @@ void Framework::MicrophoneChain(MainWorker& wk) {
             wk.channel_order_toggle ^= 1;
             Report(wk, ChainCallKind::CopyOut, copy);
         }
-        if (diff) {
-            Report(wk, ChainCallKind::Capture, mic, d.mic_pnr_difference);
-            diff->Store(mic, d.mic_pnr_difference);
-        }
+        StoreDifference(wk, mic, d.mic_pnr_difference);
         Report(wk, ChainCallKind::MicPnr, mic);
         k.micPnr->Process(wk.fft_work, main, wk.side, mic, channels, wk.channel_order_toggle, false);
         if (copy && k.micClip) {
@@ -161,10 +151,7 @@ void Framework::MicrophoneChain(MainWorker& wk) {
                                      copy, 1, channels, 0);
         }
         if (copy) release_ss(wk.pool, copy);
-        if (diff) {
-            Report(wk, ChainCallKind::Apply, mic, 0, 1.0f);
-            diff->Apply(mic, 1.0f);
-        }
+        ApplyDifference(wk, mic);
     }
     if (k.micDeReverb && d.mic_dereverb && !sw.bypass) {
         Report(wk, ChainCallKind::MicDeReverb, mic);
@@ -192,16 +179,10 @@ void Framework::MicrophoneChain(MainWorker& wk) {
             wk.channel_order_toggle = 0;
         }
         if (k.micCompressor2 && d.mic_compressor2 && !sw.bypass) {
-            if (diff) {
-                Report(wk, ChainCallKind::Capture, mic, 0);
-                diff->Store(mic, 0);
-            }
+            StoreDifference(wk, mic, 0);
             Report(wk, ChainCallKind::MicCompressor2, mic);
             k.micCompressor2->Process(&bare, main, mic, channels, &wk.channel_order_toggle);
-            if (diff) {
-                Report(wk, ChainCallKind::Apply, mic, 0, 1.0f);
-                diff->Apply(mic, 1.0f);
-            }
+            ApplyDifference(wk, mic);
         }
     }
     // The mix, whatever the blocks above did.
@@ -233,16 +214,11 @@ bool Framework::AgcStage(int w) {
     const int n = std::clamp(int(main->frameSize), 0, int(kMainChannelStride));
     const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
     const ScratchRecord arena{static_cast<float*>(wk.arena), wk.fft_work, nullptr, nullptr};
-    auto* diff = ready ? static_cast<Difference*>(c->workerSets[w].difference) : nullptr;
     const auto capture = [&](float* buffer, uint8_t on) {
-        if (!diff) return;
-        Report(wk, ChainCallKind::Capture, buffer, on);
-        diff->Store(buffer, on);
+        if (ready) StoreDifference(wk, buffer, on);
     };
     const auto apply = [&](float* buffer, float x) {
-        if (!diff) return;
-        Report(wk, ChainCallKind::Apply, buffer, 0, x);
-        diff->Apply(buffer, x);
+        if (ready) ApplyDifference(wk, buffer, x);
     };
     if (!Stage(w, 18)) return false;
     if (!ready) return true;

@@ -11,7 +11,6 @@
 #include "dsp/multiband/multiband2.h"
 #include "dsp/reverb/dereverb.h"
 #include "engine/audio_subchain_settings.h"
-#include "engine/difference.h"
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
 
@@ -37,23 +36,16 @@ bool Framework::InputGateStage(int w) {
     ChainContext* main = &wk.contexts[0];
     const int channels = std::clamp(int(wk.run_params.channels), 1, 2);
     const int n = std::clamp(int(main->frameSize), 0, int(kMainChannelStride));
-    auto* difference = static_cast<Difference*>(c->workerSets[w].difference);
     float* side = c->workerSets[w].big[0];
 
     // De-reverberation (no Hear gate).
     DeReverb* dr = c->blocks.deReverb;
     if (dr && dr->settings && dr->settings->enabled && !sw.bypass) {
         const uint8_t diff = dr->settings->diff;
-        if (difference) {
-            Report(wk, ChainCallKind::Capture, block, diff);
-            difference->Store(block, diff);
-        }
+        StoreDifference(wk, block, diff);
         Report(wk, ChainCallKind::DeReverb, block, channels);
         dr->Process(wk.fft_work, main, wk.side, block, channels, wk.channel_order_toggle, c->blocks.inputClip);
-        if (difference) {
-            Report(wk, ChainCallKind::Apply, block);
-            difference->Apply(block, 1.0f);
-        }
+        ApplyDifference(wk, block);
     }
 
     // FM hiss removal on the interleaved pairs (gate 7). A mono block goes in as (x, x) and
