@@ -198,7 +198,13 @@ TEST_F(JackServerLoss, AServerThatNeverComesBackIsRetriedOnceASecondWithoutGrowt
     ASSERT_TRUE(wait_until([&] { return dead.Attempts() >= 3 || !run.program.Alive(); }, 10000ms));
     ASSERT_TRUE(run.program.Alive()) << run.program.Err();
     const long rss0 = run.program.RssKb();
-    const int threads0 = thread_count(pid);
+    // An attempt may run a short-lived thread of its own: the baseline is the most threads seen
+    // over two attempts, so that only threads left behind, attempt after attempt, count as growth.
+    int threads0 = thread_count(pid);
+    for (const auto s0 = Clock::now(); seconds_since(s0) < 2.2;) {
+        std::this_thread::sleep_for(50ms);
+        threads0 = std::max(threads0, thread_count(pid));
+    }
     const int attempts0 = dead.Attempts();
     const double cpu0 = run.program.CpuSeconds();
     const auto t0 = Clock::now();
