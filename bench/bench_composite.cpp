@@ -97,9 +97,13 @@ struct CompositeBench {
 };
 
 // Without a chain the worker's Mpx is the framework's: the multiplex section combines with the
-// arrays the synthesis just made.
+// arrays the synthesis just made. Argument 1: with the tilt emphasis (E1 at 50 us) on the
+// second output.
 void BM_CompositeBlockOrder12(benchmark::State& state) {
     CompositeBench b;
+    CompositeState& cs = b.fw->Composite();
+    cs.tilt = state.range(0) ? 1 : 0;
+    cs.tilt_rc[0] = state.range(0) ? 50.0f : 0.0f;
     for (auto _ : state) {
         composite_synthesis(*b.fw, *b.wk, nullptr);
         b.fw->Composite().multiplex = 0;  // no chain: the scaling and upsampling as in the section
@@ -109,7 +113,7 @@ void BM_CompositeBlockOrder12(benchmark::State& state) {
     }
     state.counters["hop_ms"] = 42.667;
 }
-BENCHMARK(BM_CompositeBlockOrder12)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CompositeBlockOrder12)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_CombineFrameKind3(benchmark::State& state) {
     CompositeBench b;

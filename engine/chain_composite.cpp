@@ -7,10 +7,12 @@
 
 #include "dsp/calibrate/calibrate.h"
 #include "dsp/calibrate/calibration_frequencies.h"
+#include "dsp/emphasis/emphasis.h"
 #include "dsp/filters/output_filter.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
 #include "engine/common.h"
+#include "engine/emphasis_apply.h"
 #include "engine/fft_bandpass_stream.h"
 #include "engine/framework.h"
 #include "engine/lowpass_stream.h"
@@ -248,10 +250,14 @@ static_assert(CompositeState::kPlanes - 1 == kMainWorkers, "one additive plane a
 
 CompositeState::CompositeState() {
     for (Calibrate*& c : corrections) c = new Calibrate(nullptr, nullptr);
+    for (auto& pair : tilt_emphasis)
+        for (Emphasis<true, true>*& e : pair) e = new Emphasis<true, true>(true, nullptr);
 }
 
 CompositeState::~CompositeState() {
     for (Calibrate* c : corrections) delete c;
+    for (auto& pair : tilt_emphasis)
+        for (Emphasis<true, true>* e : pair) delete e;
 }
 
 void DitherGenerator::Seed(unsigned seed) {
@@ -407,6 +413,42 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
         source = P0;
         sourceStride = kStride;
     }
+    // 9. The tilt emphasis (M2): E1 and then E2, each with a time constant above 0, designed for
+    // the oversampled block and applied from P0 into P1 (E2 in place on P1 when E1 ran). P0 keeps
+    // the transmitter signal. A block that is not a whole FFT length has no tilt form: P1 then
+    // carries the plain output.
+    bool tilted = false;
+    if (M2 && P1 && wk.fft_work && wk.index >= 0 && wk.index < CompositeState::kPlanes - 1 &&
+        Nx == (1 << bx.fftOrder) && Nx + 2 <= int(kStride) && (source != block || N == Nx)) {
+        if (source == block) {
+            for (int c = 0; c < C; ++c)
+                std::memcpy(P0 + c * kStride, block + c * kMainChannelStride, sizeof(float) * size_t(N));
+            source = P0;
+            sourceStride = kStride;
+        }
+        uint8_t& toggle = cs.tilt_toggle[wk.index];
+        const bool backwards = toggle != 0;
+        toggle ^= 1;
+        for (int k = 0; k < 2; ++k) {
+            const float rc = cs.tilt_rc[k].load(kRelaxed);
+            Emphasis<true, true>* e = cs.tilt_emphasis[wk.index][k];
+            if (!(rc > 0.0f) || !e) continue;
+            e->AttachScratch(nullptr, wk.fft_work);
+            e->sample_rate = bx.sampleRate;
+            e->SetFftOrder(bx.fftOrder);
+            e->custom_time = 1;
+            e->time_us = rc;
+            e->Process(nullptr);
+            // After the multiplex section only channel 0 carries the composite.
+            const int channels = section ? 1 : C;
+            for (int j = 0; j < channels; ++j) {
+                const int c = backwards ? channels - 1 - j : j;
+                float* p1 = P1 + c * kStride;
+                emphasis_copy_apply(e, bx.fftOrder, tilted ? p1 : source + c * sourceStride, p1, wk.fft_work);
+            }
+            tilted = true;
+        }
+    }
     // 10. Output scaling by the oversampled block's overlap-add weight. The block's frames carry
     // the frame window (as the synthesis window carries the additive signal), so the weight is
     // `analysis`, whose product with the window sums to 1 over overlapping frames, as for the
@@ -434,9 +476,10 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
         if (correction) {
             correction->ApplyCorrection(bx.fftOrder, s, p1, bx.sampleRate);
             for (int i = 0; i < len; ++i) p1[i] *= (w ? w[i] : 1.0f) * g;
+        } else if (tilted) {
+            for (int i = 0; i < len; ++i) p1[i] *= (w ? w[i] : 1.0f) * g;
         } else if ((M1 || M2) && p1) {
-            // The tilt emphasis keeps its stand-in form: the emphasized output is the transmitter
-            // output itself.
+            // No correction object and no tilt form: the second output is the transmitter output.
             for (int i = 0; i < len; ++i) p1[i] = s[i] * (w ? w[i] : 1.0f) * g;
         }
         for (int i = 0; i < len; ++i) p0[i] = s[i] * (w ? w[i] : 1.0f) * g;

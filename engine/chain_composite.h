@@ -10,6 +10,8 @@
 #include "fmrds/rds_settings.h"
 
 class Calibrate;
+template <bool A, bool B>
+class Emphasis;
 class Framework;
 class ProcessingChain;
 struct MainWorker;
@@ -87,6 +89,11 @@ struct CompositeState {
     // has its own object (FFT order, rate and work buffer); the gains and phases come from the
     // settings record of the framework's Calibrate. Null when it could not be made.
     Calibrate* corrections[kPlanes - 1] = {};
+    // Per worker: the two tilt emphasis blocks of stage 35 (E1 and E2, pre-emphasis curves of
+    // the tilt time constants, designed for the worker's oversampled block) and the stage's own
+    // channel-order toggle. Per worker for the same reason as the corrections.
+    Emphasis<true, true>* tilt_emphasis[kPlanes - 1][2] = {};
+    uint8_t tilt_toggle[kPlanes - 1] = {};
 
     // ---- the synthesis (one worker at a time, in block order) ----
     RdsSyncRings sync;

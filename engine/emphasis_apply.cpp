@@ -11,6 +11,22 @@
 namespace {
 constexpr int kStride = 4224;
 constexpr int kMaxOrder = 12;
+// The real gain table holds the bins of orders up to 14.
+constexpr int kMaxCopyOrder = 14;
+static_assert((1 << (kMaxCopyOrder - 1)) + 1 <= EmphasisResponse::kResponseFloats);
+
+// Bins 0 .. n - 1 times the real gains; with the complex response, bins 0 .. complexBins times
+// the complex factors.
+void multiply_response(const EmphasisResponse& e, int n, int complexBins, float* x) {
+    if (n > 0) spectrum_apply_gains(n - 1, e.gains, x);
+    if (!e.complex_response) return;
+    for (int b = 0; b <= complexBins; ++b) {
+        const float re = x[2 * b], im = x[2 * b + 1];
+        const float cr = e.response[2 * b], ci = e.response[2 * b + 1];
+        x[2 * b] = re * cr - im * ci;
+        x[2 * b + 1] = im * cr + re * ci;
+    }
+}
 }  // namespace
 
 void emphasis_apply(EmphasisResponse* e, const int32_t* mode, const ChainContext* main, void* arena, void* fftWork,
@@ -36,15 +52,19 @@ void emphasis_apply(EmphasisResponse* e, const int32_t* mode, const ChainContext
     for (int k = 0; k < channels; ++k) {
         float* x = block + size_t(backwards ? channels - 1 - k : k) * kStride;
         fft_forward_inplace(plan, x, e->fft_work);
-        if (n > 0) spectrum_apply_gains(n - 1, e->gains, x);
-        if (e->complex_response) {
-            for (int b = 0; b <= complexBins; ++b) {
-                const float re = x[2 * b], im = x[2 * b + 1];
-                const float cr = e->response[2 * b], ci = e->response[2 * b + 1];
-                x[2 * b] = re * cr - im * ci;
-                x[2 * b + 1] = im * cr + re * ci;
-            }
-        }
+        multiply_response(*e, n, complexBins, x);
         fft_inverse_inplace(plan, x, e->fft_work);
     }
+}
+
+bool emphasis_copy_apply(const EmphasisResponse* e, int order, const float* input, float* output, void* fftWork) {
+    if (!e || !input || !output || order < 1 || order > kMaxCopyOrder) return false;
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan) return false;
+    const int half = 1 << (order - 1);
+    const int n = std::clamp(e->bin_count, 0, half + 1);
+    fft_forward(plan, input, output, fftWork);
+    multiply_response(*e, n, std::min(n, half), output);
+    fft_inverse_inplace(plan, output, fftWork);
+    return true;
 }

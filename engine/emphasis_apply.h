@@ -15,3 +15,12 @@ struct ChainContext;
 // is (the toggle is still inverted).
 void emphasis_apply(EmphasisResponse* emphasis, const int32_t* mode, const ChainContext* main, void* arena,
                     void* fftWork, float* block, int channels, uint8_t& toggle);
+
+// The copy form of the apply, for one channel at any order the response tables serve (1 .. 14):
+// the forward transform of the 2^order input samples goes into output (N + 2 floats; the input
+// is kept), bins 0 .. bin_count - 1 are multiplied by the real gains and, with the complex
+// response on, bins 0 .. bin_count (at most the Nyquist bin) by the complex factors, and the
+// inverse transform runs in place. The caller has designed the response for this order. Returns
+// false, writing nothing, for an order outside 1 .. 14 or without a transform.
+bool emphasis_copy_apply(const EmphasisResponse* emphasis, int order, const float* input, float* output,
+                         void* fftWork);

@@ -109,7 +109,7 @@ public:
     std::vector<Piece> pieces;
 };
 
-CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullptr) {
+CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullptr, float tiltUs = 0.0f) {
     FftUser fft;
     std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
     settings->SetDefaults(true);
@@ -148,6 +148,8 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         cs.pilot_level = 9.0f;
         cs.rds_level = 5.0f;
         cs.multiplex = 1;
+        cs.tilt = tiltUs > 0.0f ? 1 : 0;
+        cs.tilt_rc[0] = tiltUs;
         RingTap tap;
         tap.fw = fw.get();
         fw->collectProbe = &RingTap::Probe;
@@ -224,12 +226,13 @@ INSTANTIATE_TEST_SUITE_P(Workers, CompositeChain, ::testing::Values(1, 2));
 
 // Three workers run stage 35 at the same time: the codec stand-in gets the composite blocks in
 // the order they were handed out, every piece starting where the previous one ended on the
-// 19 kHz pilot (a block out of order or twice would jump by a hop's phase).
+// 19 kHz pilot (a block out of order or twice would jump by a hop's phase). The tilt emphasis is
+// on, so the workers also design and apply their tilt blocks at the same time.
 TEST(CompositeChainCodec, ThreeWorkersHandOverInBlockOrder) {
     QuillexBridge bridge{nullptr};
     auto* codec = new PieceRecorder();
     bridge.handle = codec;
-    run_chain(3, 1.0f, &bridge);
+    run_chain(3, 1.0f, &bridge, 50.0f);
     const auto& p = codec->pieces;
     ASSERT_GT(p.size(), size_t(20));
     // The first block's pieces may run off 19 kHz while the hand-off meets the stored phase it

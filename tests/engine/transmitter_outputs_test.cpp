@@ -1,5 +1,5 @@
 // Stage 35's oversampled transmitter outputs on a worker: the plain scaling, the upsampling, the
-// calibration test tone and the calibration-corrected output.
+// calibration test tone, the calibration-corrected and the tilt-emphasized output.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -279,6 +279,53 @@ TEST(TransmitterOutputs, CalibrationCorrectionOfTheSecondOutput) {
         }
     }
     t.fw->calibrate = nullptr;
+}
+
+// With the tilt byte set, P1 is the transmitter output through the tilt emphasis: E1 and E2 are
+// first-order pre-emphasis curves of their time constants, |H(f)|^2 = 1 + (2 pi f tau)^2, one
+// after the other when both are set. P0 stays the plain output. Bin-centred sines on the two
+// channels are scaled by the curves at their frequencies, whichever channel goes first.
+TEST(TransmitterOutputs, TiltEmphasisOfTheSecondOutput) {
+    Worker t(4096, 1);
+    ASSERT_NE(t.wk->fft_work, nullptr);
+    const double w0 = 2.0 * M_PI * 85.0 / 4096.0, w1 = 2.0 * M_PI * 700.0 / 4096.0;  // 996 Hz, 8.2 kHz
+    for (int i = 0; i < 4096; ++i) {
+        t.block[size_t(i)] = float(8000.0 * std::sin(w0 * i));
+        t.block[size_t(kMainChannelStride + i)] = float(3000.0 * std::sin(w1 * i));
+    }
+    const auto curve = [](double us, double hz) { return std::sqrt(1.0 + std::pow(2.0 * M_PI * us * 1e-6 * hz, 2.0)); };
+    struct Row {
+        float e1, e2;
+    };
+    const Row rows[] = {{50.0f, 0.0f}, {0.0f, 75.0f}, {50.0f, 75.0f}, {50.0f, 0.0f}};
+    CompositeState& cs = t.fw->Composite();
+    cs.tilt = 1;
+    for (const Row& row : rows) {
+        cs.tilt_rc[0] = row.e1;
+        cs.tilt_rc[1] = row.e2;
+        t.planes[1].assign(t.planes[1].size(), -7.0f);
+        const TransmitterResult r = transmitter_outputs(*t.fw, *t.wk, nullptr);
+        EXPECT_EQ(r.tilt_mark, 1);
+        for (int c = 0; c < 2; ++c) {
+            const double a = c ? 3000.0 : 8000.0, wc = c ? w1 : w0;
+            const double hz = wc / (2.0 * M_PI) * 48000.0;
+            const double g = (row.e1 > 0.0f ? curve(row.e1, hz) : 1.0) * (row.e2 > 0.0f ? curve(row.e2, hz) : 1.0);
+            double worst = 0.0;
+            for (int i = 0; i < 4096; ++i) {
+                const double w = t.weight[size_t(i)];
+                worst = std::max(worst, std::fabs(t.planes[1][size_t(c * kMainPlaneFrames + i)] - g * a * std::sin(wc * i) * w));
+                ASSERT_FLOAT_EQ(t.planes[0][size_t(c * kMainPlaneFrames + i)],
+                                t.block[size_t(c * kMainChannelStride + i)] * t.weight[size_t(i)]);
+            }
+            EXPECT_LT(worst, 1e-3 * g * a) << "E1 " << row.e1 << " us, E2 " << row.e2 << " us, channel " << c;
+        }
+    }
+    // Time constants of 0: no tilt mark, P1 untouched.
+    cs.tilt_rc[0] = 0.0f;
+    cs.tilt_rc[1] = 0.0f;
+    t.planes[1].assign(t.planes[1].size(), -7.0f);
+    EXPECT_EQ(transmitter_outputs(*t.fw, *t.wk, nullptr).tilt_mark, 0);
+    EXPECT_EQ(t.planes[1][100], -7.0f);
 }
 
 }  // namespace
