@@ -22,6 +22,9 @@ struct AudioSubchainSettings;
 struct HistoryAux {
     static constexpr int kSlots = 22;
     static constexpr int kOutputDelaySlot = 18;
+    // The phase rotator's input and output waves, written by the main chain.
+    static constexpr int kPreRotationSlot = 20;
+    static constexpr int kPostRotationSlot = 21;
     explicit HistoryAux(WorkContext* context);
     ~HistoryAux();
     HistoryAux(const HistoryAux&) = delete;

@@ -26,6 +26,7 @@
 #include "dsp/zivirazid/declip_block.h"
 #include "engine/declip_jobs.h"
 #include "engine/exciter_jobs.h"
+#include "engine/history.h"
 #include "engine/affinity_entry.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/difference.h"
@@ -101,6 +102,10 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     affinityTable = table;
     settings = s;
     history = h;
+    // The main chain writes the phase rotator's input and output waves into the history's rings.
+    HistoryAux* aux = main && h ? h->aux : nullptr;
+    preRotationHistory = aux ? aux->slots[HistoryAux::kPreRotationSlot] : nullptr;
+    postRotationHistory = aux ? aux->slots[HistoryAux::kPostRotationSlot] : nullptr;
     instanceFolder = folder;
     publishedLowpass = 100000.0f;
     hearAndDifference = 1;

@@ -111,6 +111,8 @@ private:
     void Design(float e, float c, float d, bool f, const peq_data* curve);
     void DesignComplex(float d);
     void Compensate(float* spectrum);
-    alignas(64) float complex_storage_[kComplexFloats] = {};
+    // Left unset at construction (up to 512 KB that most blocks never use): every design that turns
+    // the complex response on writes it first, and it is read only while that response is on.
+    alignas(64) float complex_storage_[kComplexFloats];
     alignas(64) float magnitudes_[2][kResponseFloats / 2];  // scratch of a design or a compensation
 };

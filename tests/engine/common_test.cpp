@@ -73,6 +73,11 @@ TEST_F(CommonTest, BuildsWithoutDescriptor) {
     EXPECT_TRUE(e->chainB->created);
     EXPECT_EQ(e->chainB->settings, e->settings);
     EXPECT_EQ(e->chainB->history, e->history);
+    // The main chain writes the phase rotator's waves into the rings the displays read.
+    ASSERT_NE(e->history->aux, nullptr);
+    EXPECT_NE(e->chainB->preRotationHistory, nullptr);
+    EXPECT_EQ(e->chainB->preRotationHistory, e->history->Ring(History::kOwnRings + 20));
+    EXPECT_EQ(e->chainB->postRotationHistory, e->history->Ring(History::kOwnRings + 21));
     EXPECT_EQ(e->chainB->affinityTable, e->affinityOther);
     EXPECT_EQ(e->frameworkA, nullptr);
     EXPECT_EQ(e->chainA, nullptr);
