@@ -9,7 +9,11 @@ build="${ORLAVEX_BUILD_DIR:-$here/build}"
 seconds="${1:-60}"
 mkdir -p "$build/testrun/e2e"
 cd "$build/testrun/e2e"
-ORLAVEX_SOURCE_DIR="$here" ORLAVEX_BINARY_DIR="$build" ORLAVEX_E2E_SECONDS="$seconds" ORLAVEX_E2E_REQUIRE_AUDIO=1 \
-  "$build/tests/test_e2e" \
-  --gtest_filter='Paths/JackSignal.NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryGrowth/Main:LowLatencyPath.NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatency' |
-  grep -E "CPU of the whole program|path latency|resident memory|PASSED|FAILED"
+# One process per run: a second private server started from the same test process does not come
+# up, so each run gets a test process of its own.
+for run in 'Paths/JackSignal.NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryGrowth/Main' \
+           'LowLatencyPath.NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatency'; do
+  ORLAVEX_SOURCE_DIR="$here" ORLAVEX_BINARY_DIR="$build" ORLAVEX_E2E_SECONDS="$seconds" ORLAVEX_E2E_REQUIRE_AUDIO=1 \
+    "$build/tests/test_e2e" --gtest_filter="$run" |
+    grep -E "CPU of the whole program|path latency|resident memory|PASSED|FAILED"
+done
