@@ -9,6 +9,7 @@
 #include <jack/jack.h>
 
 #include <atomic>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,16 +77,15 @@ TEST(LibraryMessages, AFullQueueDropsInsteadOfWaitingAndKeepsWhatItHolds) {
     flushed();
     const int64_t dropped = library_messages_dropped();
     std::vector<std::thread> posters;
-    std::atomic<int> go{0};
+    std::latch go(1);  // releases the four posters together
     for (int t = 0; t < 4; ++t) {
         posters.emplace_back([t, &go] {
-            while (go.load() == 0) {
-            }
+            go.wait();
             for (int i = 0; i < 100; ++i)
                 library_message_post(SoundLibrary::Alsa, ("lm-queue " + std::to_string(t * 100 + i)).c_str());
         });
     }
-    go.store(1);
+    go.count_down();
     for (auto& p : posters) p.join();
     const std::string out = flushed();
     const int printed = testsupport::count_occurrences(out, "ALSA: lm-queue ");

@@ -272,6 +272,86 @@ TEST(ChainStages, StopAtAnyMomentLetsNoWorkerIntoAStageOutOfTurn) {
     EXPECT_EQ(outOfOrder, 0);
 }
 
+// The main chain's use of the slots at length: eight slots, four workers taking the blocks in
+// turn, the stages a block only posts (1, 3, 26, 30) between the ones it waits for, in the
+// chain's order (23 before 22; the output hand-off 97 and 98 last, the long one), and the finish
+// that clears the predecessor's slot for reuse. Thousands of blocks on two CPUs beside a busy
+// neighbour, in long runs that each end with a stop while blocks are in flight. Every waited
+// stage must see every block of a run, each exactly once and in order, one worker at a time.
+TEST(ChainStages, MainChainPatternKeepsEveryStageInOrderOnTwoBusyCpus) {
+    constexpr int kWorkers = 4, kSlots = 8, kRuns = 8, kBlocksPerRun = 500;
+    constexpr auto kRelaxed = std::memory_order_relaxed;
+    struct Step {
+        int stage;
+        bool waited;
+    };
+    static constexpr Step kSteps[] = {
+        {1, false},  {2, true},   {3, false},  {4, true},   {5, true},   {6, true},   {7, true},
+        {8, true},   {10, true},  {11, true},  {12, true},  {14, true},  {15, true},  {16, true},
+        {17, true},  {18, true},  {20, true},  {21, true},  {23, true},  {22, true},  {24, true},
+        {25, true},  {26, false}, {27, true},  {28, true},  {29, true},  {30, false}, {34, true},
+        {35, true},  {97, true},  {98, true},  {kStageFinished, false}};
+    testsupport::FewCpus cpus(2);
+    testsupport::BusyNeighbour neighbour;
+    int overlaps = 0, outOfOrder = 0, blocks = 0, shortRuns = 0, run = 0;
+    // Sized for a few seconds under the thread checker on two CPUs; on a machine loaded beyond
+    // that the second half of the runs gives way to the deadline.
+    const auto deadline = Clock::now() + std::chrono::seconds(4);
+    for (; run < kRuns && (run < kRuns / 2 || Clock::now() < deadline); ++run) {
+        ChainStages stages;
+        stages.InitStages(kSlots);
+        // A stage's last block is plain data, as a shared block's state is, and the test's own
+        // atomics are relaxed: only the stage order hands the data from block to block, so the
+        // thread checker reports a hand-over that the order misses.
+        std::atomic<int> inside[kStageFinished + 1];
+        int last[kStageFinished + 1];
+        for (int s = 0; s <= kStageFinished; ++s) {
+            inside[s].store(0);
+            last[s] = -1;
+        }
+        std::atomic<int> bad{0}, late{0}, done{0};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kWorkers; ++w)
+            workers.emplace_back([&, w] {
+                std::mt19937 rng(run * 131 + w);
+                for (int k = w;; k += kWorkers) {
+                    stages.SetWorkerSlot(w, k % kSlots);
+                    for (const Step& step : kSteps) {
+                        if (!step.waited) {
+                            stages.PostStage(w, step.stage);
+                            continue;
+                        }
+                        if (!stages.WaitStage(w, step.stage)) return;  // stopped: leave the block
+                        const int s = step.stage;
+                        if (inside[s].exchange(1, kRelaxed) != 0) bad.fetch_add(1, kRelaxed);
+                        if (last[s] != k - 1) late.fetch_add(1, kRelaxed);
+                        last[s] = k;
+                        // Uneven work, and now and then a nap (longest in the output stages), so
+                        // that the workers overtake each other's timing.
+                        busy(int(rng() % 400));
+                        if (rng() % (s >= 97 ? 8 : 64) == 0)
+                            std::this_thread::sleep_for(std::chrono::microseconds(10 + rng() % 100));
+                        inside[s].store(0, kRelaxed);
+                    }
+                    done.fetch_add(1, kRelaxed);
+                }
+            });
+        // The stop comes while the workers are between stages of the next blocks; the limit only
+        // ends a run whose blocks stopped moving.
+        if (!testsupport::wait_until([&] { return done.load(kRelaxed) >= kBlocksPerRun; }, 20000)) ++shortRuns;
+        stages.StopStages();
+        for (auto& t : workers) t.join();
+        overlaps += bad.load();
+        outOfOrder += late.load();
+        blocks += done.load();
+    }
+    RecordProperty("blocks", blocks);
+    EXPECT_EQ(shortRuns, 0) << "runs whose blocks stopped moving";
+    EXPECT_GE(blocks, run * kBlocksPerRun) << "in " << run << " runs";
+    EXPECT_EQ(overlaps, 0) << "stage entries with another worker inside, " << cpus.count() << " CPUs";
+    EXPECT_EQ(outOfOrder, 0) << "stage entries out of block order, " << cpus.count() << " CPUs";
+}
+
 TEST(ChainStages, UnknownJobCodesPostDoneAndJobBasesFollowTheTable) {
     ProcessingChain chain;
     JobCounts jobs;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,11 +59,10 @@ TEST(LastError, ConcurrentFailuresLeaveOneWholeTextAndCountEach) {
     constexpr int kRounds = 2000;
     clear_last_error();
     const int32_t before = error_count();
-    std::atomic<bool> go{false};
+    std::latch go(1);  // releases the three threads together
     std::atomic<int> mixed{0};
     auto writer = [&](const std::string& text) {
-        while (!go.load()) {
-        }
+        go.wait();
         for (int i = 0; i < kRounds; ++i) {
             record_last_error(text.c_str());
             count_error();
@@ -71,14 +71,13 @@ TEST(LastError, ConcurrentFailuresLeaveOneWholeTextAndCountEach) {
     std::thread t1(writer, std::cref(a));
     std::thread t2(writer, std::cref(b));
     std::thread reader([&] {
-        while (!go.load()) {
-        }
+        go.wait();
         for (int i = 0; i < kRounds; ++i) {
             const std::string got = last_error();
             if (!got.empty() && got != a && got != b) mixed.fetch_add(1);
         }
     });
-    go.store(true);
+    go.count_down();
     t1.join();
     t2.join();
     reader.join();
