@@ -349,6 +349,53 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
     agc.mid_side = 0;
 }
 
+// The expected gains as the chain forms them from its records: the legacy bass boost (strength
+// 0.5, its switch) counts in T always and in g_s when the Voza Ziri placement puts it later; with
+// the enhancer's legacy copy byte g_s is the part after the multiband blocks alone.
+TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
+    FftUser fft;
+    DynChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    struct Case {
+        int32_t voza, boostPlace;
+        uint8_t boost, legacyCopy;
+        bool later;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 0, true}, {0, 0, 1, 0, false}, {1, 1, 1, 0, true},  {2, 1, 1, 0, false},
+        {2, 2, 1, 0, true}, {3, 2, 1, 0, false}, {0, 1, 0, 0, false}, {0, 1, 1, 1, false},
+    };
+    const float f = 1.0f + 0.79911488f * 0.5f;
+    s.bassBoost.strength = 0.5f;
+    for (const Case& k : cases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        dc.chain->blockSwitches.legacyBassBoost = k.boost;
+        s.extra.biyf_before_mb = k.voza;
+        s.extra.bassboost_before_mb = k.boostPlace;
+        s.vozaZiri.legacyCopy = k.legacyCopy;
+        Spy spy;
+        spy.bassSide = true;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        const std::string name = "placement " + std::to_string(k.voza) + ", boost at " +
+                                 std::to_string(k.boostPlace) + (k.boost ? " on" : " off") +
+                                 (k.legacyCopy ? ", legacy copy" : "");
+        int seen = 0;
+        for (const auto& [block, calls] : spy.calls)
+            for (const ChainCall& c : calls) {
+                if (c.kind == ChainCallKind::BassSide) {
+                    EXPECT_FLOAT_EQ(c.value, 1.125f * (k.boost ? f : 1.0f)) << name;
+                    ++seen;
+                }
+                if (c.kind == ChainCallKind::BassSideGain) {
+                    EXPECT_FLOAT_EQ(c.value, k.later ? f : 1.0f) << name;
+                }
+            }
+        EXPECT_GE(seen, 2) << name;
+    }
+    dc.chain->blockSwitches.legacyBassBoost = 0;
+    s.vozaZiri.legacyCopy = 0;
+}
+
 // The microphone switch flips between blocks: every block, with or without the microphone,
 // passes the stage-18 wait, in block order (a block that skipped it could enter the stage-18
 // blocks while the block before it still mixes its microphone).
