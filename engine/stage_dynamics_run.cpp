@@ -54,7 +54,8 @@ uint8_t hear_switch(const ProcessingChain* c, F field) {
 ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const DynamicsSwitches& d) {
     ExpectedGainInputs in;
     const ChainBlocks& k = c.blocks;
-    if (k.agcMultiband && d.agc) in.agc = 1.125f * std::max(k.agcMultiband->meter_gain[0], k.agcMultiband->meter_gain[1]);
+    if (const AgcMultiband* agc = k.agcMultiband; agc && d.agc)
+        in.agc = 1.125f * std::max(agc->meter_gain[0], agc->meter_gain[1]);
     if (const AudioSubchainSettings* s = c.settings) {
         in.voza_place = s->extra.biyf_before_mb;
         in.bass_boost_place = s->extra.bassboost_before_mb;
