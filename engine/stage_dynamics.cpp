@@ -28,6 +28,7 @@ void take_dynamics_switches(DynamicsSwitches& k, const ChainBlockSwitches& b) {
     k.bass_agc = b.bassAgc.load(r);
     k.post_agc1 = b.postAgc1.load(r);
     k.post_agc2 = b.postAgc2.load(r);
+    k.legacy_bass_boost = b.legacyBassBoost.load(r);
     k.startup = b.startup.load(r);
     k.input_gain = b.inputGain.load(r);
     k.bass_place = b.bassQuendelPlace.load(r);
@@ -154,6 +155,8 @@ float protection_factor(float V, float R) {
     const float z = std::clamp(1e-4f * d * kQuarter / (v + 1e-25f), -kQuarter, kQuarter);
     return (std::max(std::sin(z) * a * 10000.0f, 1.0f) - 1.0f) * 1.4f + 1.0f;
 }
+
+float legacy_bass_boost_factor(float strength) { return 1.0f + 0.79911488f * strength; }
 
 ExpectedGains expected_gains(const ExpectedGainInputs& in) {
     // An empty multiband contributes nothing either way.

@@ -21,6 +21,7 @@ struct DynamicsSwitches {
     uint8_t mic_compressor = 0, mic_multiband = 0, mic_compressor2 = 0;
     uint8_t low_level_boost = 0, pre_agc = 0, agc = 0, agc_alternate = 0, bass_agc = 0;
     uint8_t post_agc1 = 0, post_agc2 = 0;
+    uint8_t legacy_bass_boost = 0;  // counts in the expected gains of the bass side path
     uint8_t startup = 0;
     float input_gain = 1.0f;
     int32_t bass_place = 1;  // the immersive-bass placement, 0 .. 5
@@ -82,6 +83,9 @@ void agc_pairs_to_block(const float* pairs, float* block, int stride, int C, int
 
 // The protection factor of the final stage from the protection block's level V and drive R.
 float protection_factor(float V, float R);
+
+// The legacy bass boost's factor in the expected gains: 1 + 0.79911488 x its strength.
+float legacy_bass_boost_factor(float strength);
 
 // The expected gains of the bass side path: T from the AGC input to the output and g_s from the
 // bass placement to the output. Every factor is the block's own (1.0 for a block that is off);

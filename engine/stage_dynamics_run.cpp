@@ -47,6 +47,26 @@ uint8_t hear_switch(const ProcessingChain* c, F field) {
     return c && c->settings ? field(c->settings->hear) : 0;
 }
 
+// The inputs of the expected gains that the chain holds so far: the AGC's gain meters (with its
+// switch), the legacy bass boost's strength (with its switch and block), the placements of the
+// Voza Ziri, the legacy bass boost, the main equalizer and the bass EQ, and the enhancer's legacy
+// copy byte. The factors of the blocks after stage 18 stay 1.0 until their records carry them.
+ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const DynamicsSwitches& d) {
+    ExpectedGainInputs in;
+    const ChainBlocks& k = c.blocks;
+    if (const AgcMultiband* agc = k.agcMultiband; agc && d.agc)
+        in.agc = 1.125f * std::max(agc->meter_gain[0], agc->meter_gain[1]);
+    if (const AudioSubchainSettings* s = c.settings) {
+        in.voza_place = s->extra.biyf_before_mb;
+        in.bass_boost_place = s->extra.bassboost_before_mb;
+        in.equalizer_place = s->extra.equalizer_before_mb;
+        in.bass_eq_place = s->bassEq.after_mb1;
+        in.legacy_incoming_copy = s->vozaZiri.legacyCopy;
+        if (k.bassBoost && d.legacy_bass_boost) in.legacy_bass_boost = legacy_bass_boost_factor(s->bassBoost.strength);
+    }
+    return in;
+}
+
 }  // namespace
 
 bool Framework::DynamicsStages(int w) {
@@ -309,9 +329,7 @@ bool Framework::AgcStage(int w) {
         // 6. The bass side buffer S from the AGC's input, and its gain.
         if (wk.plan.bassSidePath) {
             claimed = true;
-            ExpectedGainInputs in;
-            if (agc && d.agc) in.agc = 1.125f * std::max(agc->meter_gain[0], agc->meter_gain[1]);
-            const ExpectedGains g = expected_gains(in);
+            const ExpectedGains g = expected_gains(expected_gain_inputs(*c, d));
             float* S = claim_ss(wk.pool);
             if (S) {
                 for (int i = 0; i < n; ++i) S[i] = I[2 * i] * g.T;

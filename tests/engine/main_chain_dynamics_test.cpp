@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "dsp/agc/agc_blocks.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
@@ -45,10 +46,36 @@ struct Spy {
     // Worker 0's block at stage 14: the bass side path planned (the plan has no switch for it yet).
     Framework* fw = nullptr;
     bool bassSide = false;
+    // The bass side buffers seen: the largest error of S against the block (still the AGC's input
+    // when S is made) times the input trim times T, over the block's largest value; and every T
+    // against 1.125 x the larger of the AGC's two gain meters (the AGC switched on) or 1.125.
+    float trim = 1.0f;
+    bool agcFactor = false;
+    int sides = 0;
+    double sideError = 0.0, gainError = 0.0, smallestGain = 1e30;
     static void Record(void* context, const ChainCall& call) {
         auto* s = static_cast<Spy*>(context);
         std::lock_guard<std::mutex> g(s->lock);
         s->calls[call.block].push_back(call);
+        if (call.kind == ChainCallKind::BassSide && call.buffer && s->fw) s->CheckSide(call);
+    }
+    void CheckSide(const ChainCall& call) {
+        MainWorker& wk = fw->MainWorkerAt(call.worker);
+        const int n = wk.contexts[0].frameSize, C = wk.run_params.channels;
+        const float* x = wk.work[0];
+        double err = 0.0, top = 0.0;
+        for (int c = 0; c < C; ++c)
+            for (int i = 0; i < n; ++i) {
+                const size_t j = size_t(c) * kMainChannelStride + size_t(i);
+                err = std::max(err, std::fabs(double(call.buffer[j]) - double(x[j]) * trim * call.value));
+                top = std::max(top, std::fabs(double(x[j])));
+            }
+        sideError = std::max(sideError, err / std::max(top, 1e-9));
+        const AgcMultiband* agc = fw->chain.load()->blocks.agcMultiband;
+        const double want = agcFactor ? 1.125 * std::max(agc->meter_gain[0], agc->meter_gain[1]) : 1.125;
+        gainError = std::max(gainError, std::fabs(call.value - want));
+        smallestGain = std::min(smallestGain, double(call.value));
+        ++sides;
     }
     static void OnStage(void* context, int worker, int stage, int64_t) {
         auto* s = static_cast<Spy*>(context);
@@ -105,7 +132,7 @@ std::string tokens(const std::vector<ChainCall>& calls) {
 
 enum : uint32_t {
     kNatural = 1, kBass = 2, kPeq = 4, kAutoEq = 8, kMic = 16, kMicBlocks = 32, kLlb = 64, kPre = 128,
-    kAgc = 256, kBassAgc = 512, kPost = 1024, kGateDiff = 2048,
+    kAgc = 256, kBassAgc = 512, kPost = 1024, kGateDiff = 2048, kAlternate = 4096,
     kProgramme = kNatural | kBass | kPeq | kAutoEq | kMic | kLlb | kPre | kAgc | kBassAgc | kPost,
 };
 
@@ -139,11 +166,14 @@ const Row kRows[] = {
     {"all on", 0, 99, 0, kProgramme, 0, N15 B16 P16 A16 M17 L18 R18 G18 C18 POOL},
     {"placement 1", 0, 99, 0, kProgramme, 1, N15 P16 A16 M17 B18 L18 R18 G18 C18 POOL},
     {"placement 2", 0, 99, 0, kProgramme, 2, N15 P16 A16 M17 L18 R18 G18 C18 POOL},
+    {"placement 3", 0, 99, 0, kProgramme, 3, N15 P16 A16 M17 L18 R18 G18 C18 POOL},
+    {"placement 4", 0, 99, 0, kProgramme, 4, N15 P16 A16 M17 L18 R18 G18 C18 POOL},
     {"placement 5", 0, 99, 0, kProgramme, 5, N15 P16 A16 M17 L18 R18 G18 C18 POOL},
     {"placement 9", 0, 99, 0, kProgramme, 9, N15 P16 A16 M17 L18 R18 G18 C18 POOL},
     {"Hear 14", 1, 14, 0, kProgramme, 0, N15 M17},
     {"Hear 15, placement 0", 1, 15, 0, kProgramme, 0, N15 M17},
     {"Hear 16, placement 0", 1, 16, 0, kProgramme, 0, N15 B16 M17},
+    {"Hear 17, placement 0", 1, 17, 0, kProgramme, 0, N15 B16 M17},
     {"Hear 18", 1, 18, 0, kProgramme, 0, N15 B16 P16 M17},
     {"Hear 19, placement 1", 1, 19, 0, kProgramme, 1, N15 P16 A16 M17},
     {"Hear 20, placement 1", 1, 20, 0, kProgramme, 1, N15 P16 A16 M17 B18},
@@ -173,6 +203,7 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     b.lowLevelBoost = (k.on & kLlb) != 0;
     b.preAgc = (k.on & kPre) != 0;
     b.agc = (k.on & kAgc) != 0;
+    b.agcAlternate = (k.on & kAlternate) != 0;
     b.bassAgc = (k.on & kBassAgc) != 0;
     b.postAgc1 = b.postAgc2 = (k.on & kPost) != 0;
     // The side chains: f = 100 Hz, offsets 40 and 30.
@@ -259,27 +290,42 @@ TEST(DynamicsStages, SideChainFrequenciesAtAQuarterOverlap) {
 }
 
 // The bass side buffer is made whether the AGC runs, is gated out or bypassed, held until the end
-// of the block, and given back there (with S claimed, stage 18 ends with two buffers out).
+// of the block, and given back there (with S claimed, stage 18 ends with two buffers out, the
+// alternate stage's buffer having replaced the interleaved one). S is the AGC's input (the block
+// times the AGC's input trim, through the mid/side round trip when that is on) times T, and T is
+// 1.125 times the AGC's larger gain meter, or 1.125 with the AGC switched off.
 TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
     FftUser fft;
     DynChain dc;
+    AgcMultibandSettings& agc = *dc.chain->blocks.agcMultiband->settings;
     struct Case {
         const char* name;
         uint8_t hear, bypass;
         uint32_t on;
         int32_t hearPoint;
+        float trim;
+        uint8_t midSide;
         const char* want;
     };
     const Case cases[] = {
-        {"AGC on", 0, 0, kAgc, 99, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
-        {"AGC off", 0, 0, 0, 99, "18:BassSide+ 18:BassSideGain 18:Pool2"},
-        {"AGC gated out", 1, 0, kAgc, 23, "18:BassSide+ 18:BassSideGain 18:Pool2"},
-        {"AGC bypassed", 0, 1, kAgc, 99, "18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC on", 0, 0, kAgc, 99, 1.0f, 0, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC on, input trim 2", 0, 0, kAgc, 99, 2.0f, 0, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC on, mid/side", 0, 0, kAgc, 99, 0.5f, 1, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC and its alternate stage", 0, 0, kAgc | kAlternate, 99, 1.0f, 0,
+         "18:AgcAlternate 18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC off", 0, 0, 0, 99, 2.0f, 0, "18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC gated out", 1, 0, kAgc, 23, 2.0f, 0, "18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC bypassed", 0, 1, kAgc, 99, 2.0f, 0, "18:BassSide+ 18:BassSideGain 18:Pool2"},
     };
     for (const Case& k : cases) {
         apply_row(*dc.chain, *dc.settings, Row{k.name, k.hear, k.hearPoint, k.bypass, k.on, 0, ""});
+        agc.input_trim = k.trim;
+        agc.mid_side = k.midSide;
+        const bool agcRuns = (k.on & kAgc) && k.hearPoint >= 24 && !k.bypass;
         Spy spy;
         spy.bassSide = true;
+        spy.trim = agcRuns ? k.trim : 1.0f;
+        spy.agcFactor = (k.on & kAgc) != 0;
         const int errorsBefore = error_count();
         run(dc, spy, params_48k(11), 0, 6, k.hearPoint);
         EXPECT_EQ(error_count(), errorsBefore) << k.name;
@@ -291,7 +337,63 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
                     EXPECT_NE(c.buffer, nullptr);
                 }
         }
+        EXPECT_EQ(spy.sides, int(spy.calls.size())) << k.name;
+        EXPECT_LT(spy.gainError, 1e-6) << k.name;
+        EXPECT_GT(spy.smallestGain, 0.1) << k.name;  // S is not silent
+        // The alternate stage's output is the AGC's input there, not the block.
+        if (!(k.on & kAlternate)) {
+            EXPECT_LT(spy.sideError, 1e-6) << k.name;
+        }
     }
+    agc.input_trim = 1.0f;
+    agc.mid_side = 0;
+}
+
+// The expected gains as the chain forms them from its records: the legacy bass boost (strength
+// 0.5, its switch) counts in T always and in g_s when the Voza Ziri placement puts it later; with
+// the enhancer's legacy copy byte g_s is the part after the multiband blocks alone.
+TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
+    FftUser fft;
+    DynChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    struct Case {
+        int32_t voza, boostPlace;
+        uint8_t boost, legacyCopy;
+        bool later;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 0, true}, {0, 0, 1, 0, false}, {1, 1, 1, 0, true},  {2, 1, 1, 0, false},
+        {2, 2, 1, 0, true}, {3, 2, 1, 0, false}, {0, 1, 0, 0, false}, {0, 1, 1, 1, false},
+    };
+    const float f = 1.0f + 0.79911488f * 0.5f;
+    s.bassBoost.strength = 0.5f;
+    for (const Case& k : cases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        dc.chain->blockSwitches.legacyBassBoost = k.boost;
+        s.extra.biyf_before_mb = k.voza;
+        s.extra.bassboost_before_mb = k.boostPlace;
+        s.vozaZiri.legacyCopy = k.legacyCopy;
+        Spy spy;
+        spy.bassSide = true;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        const std::string name = "placement " + std::to_string(k.voza) + ", boost at " +
+                                 std::to_string(k.boostPlace) + (k.boost ? " on" : " off") +
+                                 (k.legacyCopy ? ", legacy copy" : "");
+        int seen = 0;
+        for (const auto& [block, calls] : spy.calls)
+            for (const ChainCall& c : calls) {
+                if (c.kind == ChainCallKind::BassSide) {
+                    EXPECT_FLOAT_EQ(c.value, 1.125f * (k.boost ? f : 1.0f)) << name;
+                    ++seen;
+                }
+                if (c.kind == ChainCallKind::BassSideGain) {
+                    EXPECT_FLOAT_EQ(c.value, k.later ? f : 1.0f) << name;
+                }
+            }
+        EXPECT_GE(seen, 2) << name;
+    }
+    dc.chain->blockSwitches.legacyBassBoost = 0;
+    s.vozaZiri.legacyCopy = 0;
 }
 
 // The microphone switch flips between blocks: every block, with or without the microphone,
