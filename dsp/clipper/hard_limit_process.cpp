@@ -82,8 +82,8 @@ void HardLimit::Process(void* arena, ChainContext* context, float* channels, Out
     uint8_t own_direction = 0;
     if (!direction) direction = &own_direction;
 
-    const float o = 1.0f / std::max(0.5f, peak_limit_positive);
-    const float u = 1.0f / std::max(0.5f, peak_limit_negative);
+    const float o = 1.0f / std::max(0.5f, positive_ceiling);
+    const float u = 1.0f / std::max(0.5f, negative_ceiling);
     float m = 17.64f / std::max(1.0f, rate);
     // Without the multiplex block, or without room to oversample to 16 times, the channels are
     // limited instead of the multiplex.

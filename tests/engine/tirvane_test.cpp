@@ -188,6 +188,19 @@ TEST(Tirvane, RunawayFramesAndShortFrames) {
     }
 }
 
+// The spread array holds a block sample per entry for frames of up to 4,096 samples: a larger
+// frame is left as it is (and nothing past the engine's buffers is touched).
+TEST(Tirvane, FramesAbove4096SamplesAreLeftAsTheyAre) {
+    TirvaneRig rig(13);
+    std::vector<float> f(size_t(kStride + rig.N));
+    std::mt19937 gen(8);
+    std::normal_distribution<float> d(0.0f, 40000.0f);
+    for (float& v : f) v = d(gen);
+    const auto before = f;
+    rig.Run(f);
+    EXPECT_EQ(f, before);
+}
+
 TEST(Tirvane, MaskTablesAreRebuiltOnlyWhenTheirKeyChanges) {
     std::unique_ptr<Rf> rf{new Rf(nullptr)};
     const float* w = rf->MaskWindow();
