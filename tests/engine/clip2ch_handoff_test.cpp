@@ -97,6 +97,29 @@ TEST(Clip2ChHandOff, TransformsOnTheJobThreadEqualTheInlineHalves) {
     }
 }
 
+// Each worker's clipper has its own engine under the one code 41: the job thread runs the
+// engine that posted, not the one registered last.
+TEST(Clip2ChHandOff, TheJobThreadRunsTheEngineThatPosted) {
+    JobRig rig;  // its engine is the registered one, on worker 0's record
+    std::unique_ptr<Clip2Ch> other{new Clip2Ch(nullptr, 41)};
+    ASSERT_TRUE(other->SetFrame(48000.0f, kOrder));
+    ASSERT_TRUE(rig.stages->StartJobThread(1, 1, nullptr));
+    ChainClip2ChJobSlot slot(rig.stages->Job(1, 1));
+    other->job = &slot;
+    other->threaded = 1;
+    std::vector<float> bounds(kN + 8, 1.0f);
+    const float* b[2] = {bounds.data(), bounds.data()};
+    Frame threaded(41), inline_run(41);
+    const int registered = rig.e->step_count.load();
+    other->SubmitTransform(threaded.pair, b, nullptr, false, 0.5f);
+    EXPECT_EQ(rig.stages->Job(1, 1).jobCode.load(), 41);
+    EXPECT_EQ(rig.e->step_count.load(), registered);  // the registered engine ran nothing
+    slot.skip_wait = 1;
+    other->SubmitTransform(inline_run.pair, b, nullptr, false, 0.5f);
+    EXPECT_EQ(threaded.l, inline_run.l);
+    EXPECT_EQ(threaded.r, inline_run.r);
+}
+
 TEST(Clip2ChHandOff, WithoutTheThreadedFlagTheWholeFrameRunsOnTheCaller) {
     JobRig rig;
     rig.e->threaded = 0;
