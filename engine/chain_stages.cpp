@@ -128,11 +128,11 @@ int ChainStages::JobBaseOf(int32_t code) {
     return -1;
 }
 
-void ChainStages::RunJob(int32_t code, int32_t channel) {
+void ChainStages::RunJob(int32_t code, int32_t channel, void* block) {
     const int base = JobBaseOf(code);
     if (base < 0) return;
     const ChainJobTarget t = targets_[base];
-    if (t.run) t.run(t.block, code, channel);
+    if (t.run) t.run(block ? block : t.block, code, channel);
 }
 
 void* ChainStages::JobThreadEntry(void* record) {
@@ -148,7 +148,8 @@ void ChainStages::JobThread(ChainJob* job) {
         while (!Stopping()) {
             framework_wait_retrying(&job->go);
             if (Stopping()) break;
-            RunJob(job->jobCode.load(std::memory_order_acquire), job->channel);
+            const int32_t code = job->jobCode.load(std::memory_order_acquire);
+            RunJob(code, job->channel, job->poster.exchange(nullptr, std::memory_order_acq_rel));
             if (!Stopping()) sem_post(&job->done);
         }
     } catch (abi::__forced_unwind&) {

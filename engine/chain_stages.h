@@ -54,6 +54,9 @@ struct ChainJob {
     sem_t done;
     std::atomic<int32_t> jobCode{0};
     std::atomic<uint8_t> failed{0};
+    // The block that posted the job, for codes whose block is one per worker (null: the block
+    // registered under the code's base). The job thread takes it (and clears it) with the code.
+    std::atomic<void*> poster{nullptr};
 };
 
 // The target of a job base: a block of the chain that runs its channel share of a job.
@@ -131,7 +134,8 @@ public:
     bool Stopping() const { return stop_.load(std::memory_order_acquire) != 0; }
 
     // Runs one job on the calling thread (the job thread's dispatch); unknown codes run nothing.
-    void RunJob(int32_t code, int32_t channel);
+    // block: the posting block, run instead of the registered one (null: the registered one).
+    void RunJob(int32_t code, int32_t channel, void* block = nullptr);
     // The job base a code belongs to (-1: not a job code).
     static int JobBaseOf(int32_t code);
 

@@ -24,7 +24,8 @@ bool ChainClip2ChJobSlot::Failed() const {
     return job_.failed.load(std::memory_order_acquire) != 0 || job_.thread.load(std::memory_order_acquire) == 0;
 }
 
-void ChainClip2ChJobSlot::Post(int32_t code) {
+void ChainClip2ChJobSlot::Post(int32_t code, Clip2Ch* poster) {
+    job_.poster.store(poster, std::memory_order_release);
     job_.jobCode.store(code, std::memory_order_release);
     sem_post(&job_.go);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Registration of the clipper's steps as chain jobs: job code 40 (the clipper built with a
 // two-channel engine) and 42 (the one without) run Clip1Ch::RunJob on column 1 of the given
-// columns record; job code 41 runs the two-channel engine's Clip2Ch::RunTask.
+// columns record; job code 41 runs Clip2Ch::RunTask of the two-channel engine that posted it
+// (each worker's clipper has its own engine on its own job record).
 #include <cstdint>
 
 #include "dsp/clipper/stereo_clipper.h"
@@ -14,8 +15,9 @@ struct ClipColumns;
 // for a code other than 40 and 42.
 bool RegisterClipColumnJob(ChainStages& stages, int32_t code, ClipColumns* columns);
 
-// Registers the engine under its job code, which must be 41; false (nothing registered) for a
-// null engine or another code.
+// Registers the engine's dispatch under its job code, which must be 41 (a job posted through a
+// ChainClip2ChJobSlot runs its poster, a bare post of 41 this engine); false (nothing
+// registered) for a null engine or another code.
 bool RegisterClip2ChJob(ChainStages& stages, Clip2Ch* engine);
 
 // The job slot of one worker's channel-1 record, as the two-channel engine uses it.
@@ -24,7 +26,7 @@ public:
     explicit ChainClip2ChJobSlot(ChainJob& job) : job_(job) {}
     bool Failed() const override;
     bool SkipWait() const override { return skip_wait != 0; }
-    void Post(int32_t code) override;
+    void Post(int32_t code, Clip2Ch* poster) override;
     void Wait() override;
 
     // The record's skip-wait byte: set, the engine runs the job's share itself.

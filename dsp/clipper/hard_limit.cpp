@@ -14,7 +14,7 @@ void HardLimit::Reset() {
     Audio::Reset();
     drive = 0.0f;
     chain_byte = 0;
-    peak_limit_positive = peak_limit_negative = 1.0f;
+    positive_ceiling = negative_ceiling = 1.0f;
     counter = 0;
     gain = 1.0f;
 }

@@ -35,10 +35,10 @@ public:
     uint8_t mode[2] = {0, 0};          // written by the chain before each call
     float drive = 0.0f;                // written by the chain before each call
     uint8_t chain_byte = 0;            // written by the chain
-    // The ceilings (positive_ceiling, negative_ceiling), relative to full scale and used as at
-    // least 0.5; set by the caller before each call, 1.0 after reset.
-    float peak_limit_positive = 1.0f;
-    float peak_limit_negative = 1.0f;
+    // The ceilings, relative to full scale and used as at least 0.5; set by the caller before
+    // each call, 1.0 after reset.
+    float positive_ceiling = 1.0f;
+    float negative_ceiling = 1.0f;
     uint8_t call_byte = 0;             // written by the chain before each call
     int32_t counter = 0;
     float gain = 1.0f;

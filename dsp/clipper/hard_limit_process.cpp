@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <xmmintrin.h>
 
 #include "dsp/clipper/composite_link.h"
 #include "dsp/clipper/hard_limit.h"
@@ -23,44 +24,80 @@ bool can_upsample(const OutputFilter* f, int order, int destination) {
            (int64_t(1) << destination) + 2 <= f->rowFloats;
 }
 
-// Per-sample gains of one channel: 1.0 inside the ceiling, 32768 / D outside.
+// Per-sample gains of one channel: 1.0 inside the ceiling, 32768 / D outside; four samples at a
+// time (exact division, so the result is the same as one sample at a time).
+inline __m128 gain_of(__m128 P, __m128 Q) {
+    const __m128 ceiling = _mm_set1_ps(kCeiling);
+    const __m128 below = _mm_cmple_ps(Q, _mm_set1_ps(-kCeiling));
+    const __m128 excess = _mm_and_ps(below, _mm_sub_ps(_mm_set1_ps(-kCeiling), Q));
+    return _mm_div_ps(ceiling, _mm_add_ps(P, excess));
+}
+
+inline float gain_of(float P, float Q) {
+    const float D = Q <= -kCeiling ? P + (-kCeiling - Q) : P;
+    return kCeiling / D;
+}
+
 void channel_gains(const float* x, const float* W, int n, float o, float u, float* gain) {
-    for (int j = 0; j < n; ++j) {
+    const __m128 vo = _mm_set1_ps(o), vu = _mm_set1_ps(u), ceiling = _mm_set1_ps(kCeiling);
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        const __m128 v = _mm_mul_ps(_mm_loadu_ps(x + j), _mm_loadu_ps(W + j));
+        const __m128 P = _mm_max_ps(_mm_mul_ps(vo, v), ceiling);
+        _mm_storeu_ps(gain + j, gain_of(P, _mm_mul_ps(vu, v)));
+    }
+    for (; j < n; ++j) {
         const float v = x[j] * W[j];
-        const float P = std::max(o * v, kCeiling);
-        const float Q = u * v;
-        const float D = Q <= -kCeiling ? P + (-kCeiling - Q) : P;
-        gain[j] = kCeiling / D;
+        gain[j] = gain_of(std::max(o * v, kCeiling), u * v);
     }
 }
 
 // The same from four oversampled values per sample (each at a quarter of the level).
 void oversampled_gains(const float* up, const float* W, int n, float o, float u, float* gain) {
-    for (int j = 0; j < n; ++j) {
+    const __m128 vo = _mm_set1_ps(o), vu = _mm_set1_ps(u), ceiling = _mm_set1_ps(kCeiling);
+    const __m128 four = _mm_set1_ps(4.0f);
+    int j = 0;
+    for (; j + 4 <= n; j += 4) {
+        // Rows: the four values of samples j .. j + 3; after the transpose, column k holds value k
+        // of each sample.
+        __m128 a = _mm_loadu_ps(up + 4 * j), b = _mm_loadu_ps(up + 4 * j + 4);
+        __m128 c = _mm_loadu_ps(up + 4 * j + 8), d = _mm_loadu_ps(up + 4 * j + 12);
+        _MM_TRANSPOSE4_PS(a, b, c, d);
+        const __m128 hi = _mm_mul_ps(four, _mm_max_ps(_mm_max_ps(a, b), _mm_max_ps(c, d)));
+        const __m128 lo = _mm_mul_ps(four, _mm_min_ps(_mm_min_ps(a, b), _mm_min_ps(c, d)));
+        const __m128 w = _mm_loadu_ps(W + j);
+        const __m128 P = _mm_max_ps(_mm_mul_ps(_mm_mul_ps(vo, w), hi), ceiling);
+        _mm_storeu_ps(gain + j, gain_of(P, _mm_mul_ps(_mm_mul_ps(vu, w), lo)));
+    }
+    for (; j < n; ++j) {
         const float* q = up + 4 * j;
         const float hi = 4.0f * std::max(std::max(q[0], q[1]), std::max(q[2], q[3]));
         const float lo = 4.0f * std::min(std::min(q[0], q[1]), std::min(q[2], q[3]));
-        const float P = std::max(o * W[j] * hi, kCeiling);
-        const float Q = u * W[j] * lo;
-        const float D = Q <= -kCeiling ? P + (-kCeiling - Q) : P;
-        gain[j] = kCeiling / D;
+        gain[j] = gain_of(std::max(o * W[j] * hi, kCeiling), u * W[j] * lo);
     }
 }
 
-// Forward then backward pass: the gain rises by at most step[j] per sample in either direction.
-void smooth(float* gain, const float* step, int n) {
-    float g = 1.0f;
+// Forward then backward pass over the curves (one or two, smoothed side by side): each gain
+// rises by at most step[j] per sample in either direction.
+template <int C>
+void smooth(float* const* gain, const float* step, int n) {
+    float g[C], h[C];
+    for (int k = 0; k < C; ++k) g[k] = 1.0f;
     for (int j = 0; j < n; ++j) {
-        const float c = std::min(g + step[j], gain[j]);
-        gain[j] = std::min(g, c);
-        g = c;
+        for (int k = 0; k < C; ++k) {
+            const float c = std::min(g[k] + step[j], gain[k][j]);
+            gain[k][j] = std::min(g[k], c);
+            g[k] = c;
+        }
     }
-    float h = 1.0f;
+    for (int k = 0; k < C; ++k) h[k] = 1.0f;
     for (int j = n - 1; j >= 0; --j) {
-        const float c = std::min(g + step[j], gain[j]);
-        gain[j] = std::min(h, c);
-        h = c;
-        g = c;
+        for (int k = 0; k < C; ++k) {
+            const float c = std::min(g[k] + step[j], gain[k][j]);
+            gain[k][j] = std::min(h[k], c);
+            h[k] = c;
+            g[k] = c;
+        }
     }
 }
 
@@ -82,8 +119,8 @@ void HardLimit::Process(void* arena, ChainContext* context, float* channels, Out
     uint8_t own_direction = 0;
     if (!direction) direction = &own_direction;
 
-    const float o = 1.0f / std::max(0.5f, peak_limit_positive);
-    const float u = 1.0f / std::max(0.5f, peak_limit_negative);
+    const float o = 1.0f / std::max(0.5f, positive_ceiling);
+    const float u = 1.0f / std::max(0.5f, negative_ceiling);
     float m = 17.64f / std::max(1.0f, rate);
     // Without the multiplex block, or without room to oversample to 16 times, the channels are
     // limited instead of the multiplex.
@@ -153,12 +190,15 @@ void HardLimit::Process(void* arena, ChainContext* context, float* channels, Out
         }
     }
 
+    // The channels' curves are independent: both are smoothed in one pass (the order byte only
+    // says which is visited first, which changes nothing in the result).
     *direction = uint8_t(d ? 0 : 1);
+    if (count == 2) smooth<2>(gains, release_step, n);
+    else smooth<1>(gains, release_step, n);
     for (int k = 0; k < count; ++k) {
         const int c = d ? count - 1 - k : k;
         float* g = gains[c];
         float* x = channels + c * kChannelStride;
-        smooth(g, release_step, n);
         g[n] = g[n - 1];
         for (int j = 0; j < n; ++j) x[j] *= g[j];
     }

@@ -16,6 +16,7 @@
 
 struct ChainContext;
 class Clip1Ch;
+class Clip2Ch;
 class CompositeLink;
 class Clip2ChMask;
 
@@ -28,9 +29,9 @@ public:
     virtual bool Failed() const = 0;
     // The record's skip-wait byte: the poster would not wait for the job's completion.
     virtual bool SkipWait() const = 0;
-    // Stores the job code and posts the start semaphore; everything the job reads is written
-    // before this call.
-    virtual void Post(int32_t code) = 0;
+    // Stores the job code and the posting engine (the job thread runs that engine's RunTask)
+    // and posts the start semaphore; everything the job reads is written before this call.
+    virtual void Post(int32_t code, Clip2Ch* poster) = 0;
     // Waits on the done semaphore (a failed wait prints its errno and waits again).
     virtual void Wait() = 0;
 

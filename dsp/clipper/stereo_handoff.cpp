@@ -94,7 +94,7 @@ void Clip2Ch::SubmitTransform(float* const frame[2], const float* const bounds[2
         TransformFrame(2, frame, target, false, level);
     } else {
         task.code = kTaskTransform;
-        job->Post(job_code);
+        job->Post(job_code, this);
         TransformFrame(1, frame, target, false, level);
         job->Wait();
     }
@@ -118,7 +118,7 @@ void Clip2Ch::SubmitTransformScaled(float* const frame[2], const float* const bo
         TransformFrameScaled(2, frame, target, false, kLevel);
     } else {
         task.code = kTaskTransformScaled;
-        job->Post(job_code);
+        job->Post(job_code, this);
         TransformFrameScaled(1, frame, target, false, kLevel);
         job->Wait();
     }
@@ -148,7 +148,7 @@ void Clip2Ch::LimitBothChannels(float* const channels[2], const float* const bou
         return;
     }
     task.code = kTaskLimitChannel;
-    job->Post(job_code);
+    job->Post(job_code, this);
     channel(0);
     job->Wait();
 }

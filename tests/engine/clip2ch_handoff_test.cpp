@@ -97,6 +97,29 @@ TEST(Clip2ChHandOff, TransformsOnTheJobThreadEqualTheInlineHalves) {
     }
 }
 
+// Each worker's clipper has its own engine under the one code 41: the job thread runs the
+// engine that posted, not the one registered last.
+TEST(Clip2ChHandOff, TheJobThreadRunsTheEngineThatPosted) {
+    JobRig rig;  // its engine is the registered one, on worker 0's record
+    std::unique_ptr<Clip2Ch> other{new Clip2Ch(nullptr, 41)};
+    ASSERT_TRUE(other->SetFrame(48000.0f, kOrder));
+    ASSERT_TRUE(rig.stages->StartJobThread(1, 1, nullptr));
+    ChainClip2ChJobSlot slot(rig.stages->Job(1, 1));
+    other->job = &slot;
+    other->threaded = 1;
+    std::vector<float> bounds(kN + 8, 1.0f);
+    const float* b[2] = {bounds.data(), bounds.data()};
+    Frame threaded(41), inline_run(41);
+    const int registered = rig.e->step_count.load();
+    other->SubmitTransform(threaded.pair, b, nullptr, false, 0.5f);
+    EXPECT_EQ(rig.stages->Job(1, 1).jobCode.load(), 41);
+    EXPECT_EQ(rig.e->step_count.load(), registered);  // the registered engine ran nothing
+    slot.skip_wait = 1;
+    other->SubmitTransform(inline_run.pair, b, nullptr, false, 0.5f);
+    EXPECT_EQ(threaded.l, inline_run.l);
+    EXPECT_EQ(threaded.r, inline_run.r);
+}
+
 TEST(Clip2ChHandOff, WithoutTheThreadedFlagTheWholeFrameRunsOnTheCaller) {
     JobRig rig;
     rig.e->threaded = 0;
@@ -134,6 +157,38 @@ TEST(Clip2ChHandOff, LimitBothChannelsOnTheJobThreadEqualsTheInlineRun) {
         EXPECT_EQ(a.r, c.r);
         EXPECT_NE(a.r, Frame(seed).r);  // the bounds took something off
     }
+    // A caller that would not wait does channel 1 itself: nothing is posted, the result is the same.
+    rig.slot->skip_wait = 1;
+    rig.stages->Job(0, 1).jobCode.store(0);
+    Frame a(24), c(24);
+    rig.e->LimitBothChannels(a.pair, b, m, kN, true);
+    EXPECT_EQ(rig.Posted(), 0);
+    plain->LimitBothChannels(c.pair, b, m, kN, true);
+    EXPECT_EQ(a.l, c.l);
+    EXPECT_EQ(a.r, c.r);
+}
+
+// The limit-only submit limits each channel's frame against its bounds on the caller and runs no
+// transform step.
+TEST(Clip2ChHandOff, LimitOnlyLimitsBothChannelsInPlace) {
+    JobRig rig;
+    cliptest::ChannelRig c0(kOrder), c1(kOrder), d0(kOrder), d1(kOrder);
+    ASSERT_TRUE(c0.ok && c1.ok && d0.ok && d1.ok);
+    rig.e->channel_blocks[0] = c0.ch.get();
+    rig.e->channel_blocks[1] = c1.ch.get();
+    std::vector<float> bound0(kN + 8, 0.5f), bound1(kN + 8, 0.25f);
+    const float* b[2] = {bound0.data(), bound1.data()};
+    Frame f(31), want(31);
+    const int first = rig.e->step_count.load();
+    rig.e->SubmitTransform(f.pair, b, nullptr, true, 20000.0f);
+    EXPECT_EQ(rig.e->step_count.load(), first);
+    EXPECT_EQ(rig.Posted(), 0);
+    d0.ch->LimitSimple(want.pair[0], b[0], false, 20000.0f);
+    d1.ch->LimitSimple(want.pair[1], b[1], false, 20000.0f);
+    EXPECT_EQ(f.l, want.l);
+    EXPECT_EQ(f.r, want.r);
+    EXPECT_NE(f.l, Frame(31).l);  // the bounds took something off
+    EXPECT_NE(f.r, Frame(31).r);
 }
 
 }  // namespace

@@ -188,6 +188,19 @@ TEST(Tirvane, RunawayFramesAndShortFrames) {
     }
 }
 
+// The spread array holds a block sample per entry for frames of up to 4,096 samples: a larger
+// frame is left as it is (and nothing past the engine's buffers is touched).
+TEST(Tirvane, FramesAbove4096SamplesAreLeftAsTheyAre) {
+    TirvaneRig rig(13);
+    std::vector<float> f(size_t(kStride + rig.N));
+    std::mt19937 gen(8);
+    std::normal_distribution<float> d(0.0f, 40000.0f);
+    for (float& v : f) v = d(gen);
+    const auto before = f;
+    rig.Run(f);
+    EXPECT_EQ(f, before);
+}
+
 TEST(Tirvane, MaskTablesAreRebuiltOnlyWhenTheirKeyChanges) {
     std::unique_ptr<Rf> rf{new Rf(nullptr)};
     const float* w = rf->MaskWindow();
@@ -207,12 +220,19 @@ TEST(Tirvane, MaskTablesAreRebuiltOnlyWhenTheirKeyChanges) {
     const int32_t* r = rf->MaskRanges();
     EXPECT_LE(r[0], 64 - 56);
     EXPECT_GE(r[1], 64 - 36 + 1);
-    for (int j = 0; j < 128; ++j) {
-        const int away = std::abs(j - 64);
-        if (away >= 36 && away <= 56) {
-            EXPECT_GT(W[j], 1e-7f) << j;
-        } else {
-            EXPECT_LT(W[j], 1e-7f) << j;
+    // With the outer segment's level below 15 dB, 153 to 168 kHz (51 to 56 bins away) is not
+    // checked.
+    for (float outer : {40.0f, 14.5f}) {
+        SCOPED_TRACE(outer);
+        rf->PrepareMask(192000.0f, 10, outer, 0.0f);
+        const int last = outer >= 15.0f ? 56 : 50;
+        for (int j = 0; j < 128; ++j) {
+            const int away = std::abs(j - 64);
+            if (away >= 36 && away <= last) {
+                EXPECT_GT(W[j], 1e-7f) << j;
+            } else {
+                EXPECT_LT(W[j], 1e-7f) << j;
+            }
         }
     }
 }

@@ -17,8 +17,8 @@ TEST(HardLimitObject, ConstructionAndResetLeaveTheFields) {
         float value;
     };
     const Field fields[] = {{"drive", &HardLimit::drive, 0.0f},
-                            {"positive peak limit", &HardLimit::peak_limit_positive, 1.0f},
-                            {"negative peak limit", &HardLimit::peak_limit_negative, 1.0f},
+                            {"positive ceiling", &HardLimit::positive_ceiling, 1.0f},
+                            {"negative ceiling", &HardLimit::negative_ceiling, 1.0f},
                             {"gain", &HardLimit::gain, 1.0f}};
     auto check = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -33,7 +33,7 @@ TEST(HardLimitObject, ConstructionAndResetLeaveTheFields) {
     EXPECT_TRUE(std::all_of(std::begin(h->state_b), std::end(h->state_b), [](float v) { return v == -1.0f; }));
     h->drive = 3.0f;
     h->chain_byte = 1;
-    h->peak_limit_positive = h->peak_limit_negative = 0.75f;
+    h->positive_ceiling = h->negative_ceiling = 0.75f;
     h->counter = 9;
     h->gain = 0.5f;
     h->history[7] = 0.25f;
@@ -109,18 +109,30 @@ TEST(HardLimitChannels, FramesInsideTheCeilingPassBitForBit) {
     struct Case {
         float pos, neg, level;
         uint8_t oversample;
-    } cases[] = {{1.0f, 1.0f, 32000.0f, 0}, {0.6f, 1.0f, 0.58f * 32768.0f, 0}, {1.0f, 2.0f, 32700.0f, 0}};
+    } cases[] = {{1.0f, 1.0f, 32000.0f, 0},          {0.6f, 1.0f, 0.58f * 32768.0f, 0},
+                 {1.0f, 2.0f, 32700.0f, 0},          {1.0f, 1.0f, 0.9f * 32768.0f, 1},
+                 {0.6f, 1.0f, 0.54f * 32768.0f, 1}, {1.0f, 0.7f, 0.63f * 32768.0f, 1}};
     for (const Case& c : cases) {
-        rig.h->peak_limit_positive = c.pos;
-        rig.h->peak_limit_negative = c.neg;
+        SCOPED_TRACE(testing::Message() << c.pos << " / " << c.neg << " oversampled " << int(c.oversample));
+        rig.h->positive_ceiling = c.pos;
+        rig.h->negative_ceiling = c.neg;
         rig.h->oversample = c.oversample;
         // Low-frequency content only, so the oversampled peaks stay at the sample peaks.
         auto f = rig.Windowed(tone(rig.N, 187.5, c.level, 0.3), tone(rig.N, 93.75, c.level * 0.5, 1.1));
         const auto before = f;
         uint8_t dir = 0;
         rig.Run(f, dir);
-        EXPECT_EQ(f, before) << c.pos << " " << c.neg;
         EXPECT_EQ(dir, 0);  // channel mode leaves the order byte as it found it
+        if (!c.oversample) {
+            EXPECT_EQ(f, before);
+            continue;
+        }
+        // Oversampled, the first and last samples of the frame, where the window is below 1e-3,
+        // may be lowered: the reciprocal window there (up to 4e5) magnifies the interpolation's
+        // small error of the windowed frame far past the ceiling. Everywhere else: unchanged.
+        for (int ch = 0; ch < 2; ++ch)
+            for (int j = 0; j < rig.N; ++j)
+                if (rig.windows->window[j] >= 1e-3f) ASSERT_EQ(f[ch * kStride + j], before[ch * kStride + j]) << ch << " " << j;
     }
 }
 
@@ -132,8 +144,8 @@ TEST(HardLimitChannels, PeaksAtTwiceTheCeilingAreHeldWithABoundedRise) {
     for (auto& c : ceilings) {
         SCOPED_TRACE(testing::Message() << c[0] << " / " << c[1]);
         HardLimit& h = *rig.h;
-        h.peak_limit_positive = c[0];
-        h.peak_limit_negative = c[1];
+        h.positive_ceiling = c[0];
+        h.negative_ceiling = c[1];
         const float top = 32768.0f / (1.0f / std::max(0.5f, c[0]));
         const float bottom = 32768.0f / (1.0f / std::max(0.5f, c[1]));
         // A quiet offset tone with one burst of peaks at twice each ceiling; no zero crossings,
@@ -183,7 +195,7 @@ TEST(HardLimitChannels, OversamplingHoldsThePeaksBetweenTheSamples) {
     double worst[2] = {0.0, 0.0};
     for (uint8_t over : {uint8_t(0), uint8_t(1)}) {
         rig.h->oversample = over;
-        rig.h->peak_limit_positive = rig.h->peak_limit_negative = 1.0f;
+        rig.h->positive_ceiling = rig.h->negative_ceiling = 1.0f;
         // 12 kHz at twice full scale, sampled half-way between its crests and zero crossings.
         auto s = tone(rig.N, 12000.0, 65536.0, M_PI / 4.0);
         auto f = rig.Windowed(s, s);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dsp/clipper/stereo_clipper.h"
+#include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "support/test_support.h"
 
@@ -99,13 +100,39 @@ TEST(Clip2ChResample, At32kHzNothingIsRemoved) {
     EXPECT_LT(rel_error(out.r, std::vector<double>(r.begin(), r.end())), 1e-5);
 }
 
+// With keep_bins the outputs receive the low-passed bins: their inverse is the decimated frame.
+TEST(Clip2ChResample, KeptBinsAreTheSpectrumOfTheDecimatedFrame) {
+    FftTables tables;
+    std::unique_ptr<Clip2Ch> e{new Clip2Ch()};
+    ASSERT_TRUE(e->SetFrame(48000.0f, kOrder));
+    auto l = noise(5), r = noise(6);
+    const RoundTrip want = round_trip(*e, l, r);
+    std::vector<float> up0(4 * kN), up1(4 * kN), b0(kN + 2, -1.0f), b1(kN + 2, -1.0f);
+    float* in[2] = {l.data(), r.data()};
+    float* up[2] = {up0.data(), up1.data()};
+    float* bins[2] = {b0.data(), b1.data()};
+    e->PrepareInput(3, in, up);
+    e->PostProcess(3, up, bins, true);
+    for (int c = 0; c < 2; ++c) {
+        std::vector<float>& b = c ? b1 : b0;
+        EXPECT_EQ(b[kN + 1], -1.0f) << c;  // N + 1 floats written, no more
+        b[kN + 1] = 0.0f;
+        std::vector<float> back(kN);
+        fft_inverse(fft_specs[kOrder - 1], b.data(), back.data(), nullptr);
+        const std::vector<float>& w = c ? want.r : want.l;
+        for (int j = 0; j < kN; ++j) ASSERT_NEAR(back[j], w[j], 0.06f) << c << " " << j;
+    }
+}
+
 // Switching between the whole frame and the half frames leaves nothing of the last transform in
 // the cleared bands: every step equals the same step on a fresh engine, bit for bit.
 TEST(Clip2ChResample, AlternatingKindsLeaveNoStaleBins) {
     FftTables tables;
     std::unique_ptr<Clip2Ch> used{new Clip2Ch()};
     ASSERT_TRUE(used->SetFrame(48000.0f, kOrder));
-    const int sequence[] = {1, 3, 1, 2, 3, 2, 1, 3};
+    // Repeats of one kind reuse a band cleared earlier: it holds only while the inverse
+    // transforms leave their input as it was.
+    const int sequence[] = {3, 3, 1, 1, 3, 1, 2, 2, 3, 2, 1, 3, 3};
     uint32_t seed = 10;
     for (int kind : sequence) {
         SCOPED_TRACE(kind);
