@@ -98,12 +98,10 @@ struct Shape {
 
 TEST(ChannelDelayStereo, SelectedChannelComesOutDelayedByExactlyDSamples) {
     const Shape shapes[] = {{512, 256}, {512, 384}, {1024, 512}, {2048, 1536}, {4096, 2048}, {4096, 3072}};
-    const int delays[] = {1, 37, 300, 2500};
+    // Short delays read back the provisional (partial-sum) samples of the frame just written.
+    const int delays[] = {1, 37, 300, 1023, 2500};
     for (const Shape& sh : shapes)
         for (int d : delays) {
-            // With more than half overlap, short delays read partial sums of the running
-            // overlap-add (scaled by tail_h): exact only for delays past the frame's overlap.
-            if (2 * sh.O > sh.N && d < 2500) continue;
             DelayRig rig;
             rig.Geometry(sh.N, sh.O);
             rig.settings.delay = (float(d) + 0.25f) / 48000.0f;
