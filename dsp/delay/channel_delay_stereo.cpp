@@ -20,7 +20,7 @@ void ChannelDelay<false>::Process(ChainContext* context, float* frame, int, uint
     const double want = std::fabs(double(s)) * double(sample_rate);
     // Truncated towards zero; anything under one sample (and a value that is not a number) is no delay.
     if (!(want >= 1.0)) return;
-    const int d = want > double(kMaxDelay - 1) ? kMaxDelay : int(want);
+    const int d = want >= double(kMaxDelay) ? kMaxDelay : int(want);
     const ChainWindows* w = context->chainWindows;
     const int N = context->frameSize, O = context->overlap;
     const int H = N - O;
