@@ -180,6 +180,26 @@ TEST(StereoDelay, LookAheadRoundsUpToEightAndTheDelayStopsShortOfTheFramesTail) 
     }
 }
 
+// A reset forgets the delayed difference: silence after it stays silence, at both overlaps.
+TEST(StereoDelay, ResetClearsTheRingAndTheTails) {
+    for (int O : {512, 768}) {
+        DelayRig r;
+        r.rig.Geometry(1024, O);
+        r.settings->delayMs = 60.0f;
+        r.Stream(Noise(1024 * 8, 31), Noise(1024 * 8, 32));
+        ASSERT_NE(r.block->positions[0], 0);
+        r.block->Reset();
+        EXPECT_EQ(r.block->positions[0], 0);
+        for (int k = 0; k < 8; ++k) {
+            std::fill(r.rig.rows.begin(), r.rig.rows.end(), 0.0f);
+            r.rig.pool->Reset();
+            r.block->Process(&r.rig.scratch, &r.rig.context, r.rig.rows.data());
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 1024; ++i) ASSERT_EQ(r.rig.Row(c)[i], 0.0f) << "O " << O << " frame " << k;
+        }
+    }
+}
+
 TEST(StereoDelay, FramesWithoutSettingsOrWindowsPass) {
     FrameRig rig;
     rig.Geometry(1024, 512);
