@@ -1,8 +1,8 @@
 // The stereo section's blocks at 48 kHz, stereo, N = 4,096 (hop 2,048 = 42.7 ms): the one-channel
 // delay's frame, the stereo band limit on a 4,096-sample frame, the stereo delay's frame, and the
 // reverb's frame with a build step of its full share (55,296 images of a restarted room) plus
-// the convolution of the difference, and the three together as stage 14 runs them. Counter
-// hop_fraction: time per call over the hop's duration.
+// the convolution of the difference, and these with the FFT phase rotator as stage 14 runs them.
+// Counter hop_fraction: wall time per call over the hop's duration.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "dsp/common/scratch_record.h"
 #include "dsp/delay/channel_delay.h"
 #include "dsp/kernels/chain_windows.h"
+#include "dsp/phase/phase_rotation.h"
 #include "dsp/reverb/reverb.h"
 #include "dsp/stereo/stereo_band_process.h"
 #include "dsp/stereo/stereo_boost2.h"
@@ -27,6 +28,9 @@ namespace {
 constexpr int kF = 4096, kC = 2048, kRow = 4224;
 constexpr float kFs = 48000.0f;
 constexpr double kHop = double(kF - kC) / kFs;
+// A 14 m room (x images -25 .. 25): the nearest cell, the first of every restarted build, is a
+// whole one of 48 x 48 x 24 = 55,296 images.
+constexpr float kRoomX = 14.0f;
 
 struct Rig {
     std::unique_ptr<ScratchPool> pool{new ScratchPool()};
@@ -115,6 +119,7 @@ BENCHMARK(BM_StereoDelayFrame)->Unit(benchmark::kMillisecond);
 void BM_ReverbFrameWithBuildAtItsCap(benchmark::State& state) {
     Rig r;
     std::unique_ptr<ReverbSettings> s(new ReverbSettings());
+    s->room[0] = kRoomX;
     uint8_t eq = 0;
     std::unique_ptr<Reverb> v(new Reverb(s.get(), &eq, 0));
     int images = 0;
@@ -130,13 +135,19 @@ void BM_ReverbFrameWithBuildAtItsCap(benchmark::State& state) {
 }
 BENCHMARK(BM_ReverbFrameWithBuildAtItsCap)->Unit(benchmark::kMillisecond);
 
-// Stage 14's heavy pair on one stereo block: the stereo delay, then the reverb with a build step
-// at its cap (a restarted room every call) and the convolution, then the fake-stereo delay.
+// Stage 14 on one stereo block: the FFT phase rotator, the stereo delay, then the reverb with a
+// build step at its cap (a restarted room every call) and the convolution, then the fake-stereo
+// delay.
 void BM_Stage14StereoDelayReverbAndChannelDelay(benchmark::State& state) {
     Rig r;
+    std::unique_ptr<PhaseRotation> rot(new PhaseRotation(nullptr));
+    rot->sample_rate = kFs;
+    rot->SetFftOrder(12);
+    rot->UpdateResponse();
     std::unique_ptr<StereoDelaySettings> ds(new StereoDelaySettings());
     std::unique_ptr<StereoDelay> d(new StereoDelay(ds.get()));
     std::unique_ptr<ReverbSettings> rs(new ReverbSettings());
+    rs->room[0] = kRoomX;
     uint8_t eq = 0;
     std::unique_ptr<Reverb> v(new Reverb(rs.get(), &eq, 0));
     ChannelDelaySettings cs;
@@ -146,6 +157,8 @@ void BM_Stage14StereoDelayReverbAndChannelDelay(benchmark::State& state) {
         rs->wallReflectiveness = rs->wallReflectiveness == 0.7f ? 0.71f : 0.7f;
         r.rows = r.input;
         r.pool->Reset();
+        rot->UpdateResponse();
+        rot->ProcessSpectrum(&r.scratch, r.rows.data(), 2, &r.toggle);
         d->Process(&r.scratch, &r.context, r.rows.data());
         v->Process(&r.scratch, &r.context, r.rows.data(), 2, &r.toggle);
         c->Process(&r.context, r.rows.data(), 2, r.toggle);

@@ -20,11 +20,11 @@ void ChannelDelay<false>::Process(ChainContext* context, float* frame, int, uint
     const double want = std::fabs(double(s)) * double(sample_rate);
     // Truncated towards zero; anything under one sample (and a value that is not a number) is no delay.
     if (!(want >= 1.0)) return;
-    const int d = want > double(kMaxDelay - 1) ? kMaxDelay : int(want);
+    const int d = want >= double(kMaxDelay) ? kMaxDelay : int(want);
     const ChainWindows* w = context->chainWindows;
     const int N = context->frameSize, O = context->overlap;
     const int H = N - O;
-    if (!w || !w->window || !w->analysis || !w->inverse || !w->tail_h || N <= 0 || N > kRow || N > w->capacity ||
+    if (!w || !w->window || !w->analysis || !w->inverse || !w->tail_exact || N <= 0 || N > kRow || N > w->capacity ||
         O < 0 || H <= 0)
         return;
     float* tail = overlap_buffer[0];
@@ -54,19 +54,22 @@ void ChannelDelay<false>::Process(ChainContext* context, float* frame, int, uint
             g = (g + 1) & kMask;
         }
     } else {
-        const float* tail_h = w->tail_h;
+        // Partial sums scaled by the exact reciprocal of their weight: the regularised tail_h
+        // curve leaves the provisional samples a few per cent low, and delays shorter than the
+        // overlap read them back (-45 dB at one sample). A later frame rewrites each of them.
+        const float* gain = w->tail_exact;
         const int m = std::max(O, H);
         for (int i = 0; i < m; ++i) {
             const float h = x[i] * analysis[i] + tail[i + H];
             tail[i] = h;
-            ring[g] = h * tail_h[i];
+            ring[g] = h * gain[i];
             x[i] = ring[(g - d) & kMask] * window[i];
             g = (g + 1) & kMask;
         }
         for (int i = m; i < N; ++i) {
             const float h = x[i] * analysis[i];
             tail[i] = h;
-            ring[g] = h * tail_h[i];
+            ring[g] = h * gain[i];
             x[i] = ring[(g - d) & kMask] * window[i];
             g = (g + 1) & kMask;
         }

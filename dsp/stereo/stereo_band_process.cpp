@@ -23,7 +23,7 @@ void build_sine_windows(StereoBoost2* b) {
 }
 }  // namespace
 
-void band_envelope_limit(StereoBoost2* b, const float* R, float* T, int peak) {
+void spectral_envelope_limit(StereoBoost2* b, const float* R, float* T, int peak) {
     const int K = b->fft_size / 2;
     const bool hold = b->mode != 0;
     const float f = hold ? 1.0f : 0.0f, e = hold ? 1.2f : 1.0f, d = hold ? 0.75f : 0.5f;
@@ -96,7 +96,7 @@ void stereo_band_process(StereoBoost2* b, const ScratchRecord* work, float*, Scr
             ts[S] = ts[S + 1] = 0.0f;
             rs[S] = rs[S + 1] = 0.0f;
         }
-        if (b->boost) band_envelope_limit(b, r, t, peak);
+        if (b->boost) spectral_envelope_limit(b, r, t, peak);
         for (int c = 0; c < 2; ++c) {
             float* ts = t + size_t(c) * kRow;
             fft_inverse_inplace(plan, ts, b->fft_work);

@@ -22,4 +22,4 @@ void stereo_band_process(StereoBoost2* state, const ScratchRecord* work, float* 
 // One sub-frame's limit: reference and target are two channels' packed bins (4224 floats apart,
 // S/2 complex bins each, S the block's FFT size); every target bin pair is scaled so that its
 // level stays at or below the headroom times the reference's smoothed envelope.
-void band_envelope_limit(StereoBoost2* state, const float* reference, float* target, int peak);
+void spectral_envelope_limit(StereoBoost2* state, const float* reference, float* target, int peak);

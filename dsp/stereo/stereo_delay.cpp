@@ -49,17 +49,19 @@ void filter_row(float* x, const FftSpec* plan, void* work, int size, float rate,
 }  // namespace
 
 StereoDelay::StereoDelay(void* s) : settings(s) {
-    std::memset(frame, 0, sizeof(frame));
-    std::memset(delayLine, 0, sizeof(delayLine));
-    std::memset(sideA, 0, sizeof(sideA));
-    std::memset(sideB, 0, sizeof(sideB));
     flag = 0;
-    for (float& c : cached) c = -1.0f;
     StereoDelay::Reset();
 }
 
 void StereoDelay::Reset() {
     Audio::Reset();
+    // The saved tails and the ring too: a reset block must not replay the signal it held.
+    std::memset(frame, 0, sizeof(frame));
+    std::memset(delayLine, 0, sizeof(delayLine));
+    std::memset(sideA, 0, sizeof(sideA));
+    std::memset(sideB, 0, sizeof(sideB));
+    positions[0] = positions[1] = 0;
+    for (float& c : cached) c = -1.0f;
     for (float& f : followers) f = 1.0f;
     followers[6] = 2.0f;
     followers[7] = 0.0f;

@@ -25,7 +25,8 @@ public:
     // values -1, reset.
     explicit StereoDelay(void* settings);
     ~StereoDelay() override = default;
-    // Base reset; the follower and gain values to their start values.
+    // Base reset; the saved tails, the ring and its position cleared, the step tables due for a
+    // rebuild, the follower and gain values to their start values.
     void Reset() override;
     // One two-channel frame in place (channel c at 4224 x c). Frames above order 12, a missing
     // window set or scratch pool leave the frame as it is.

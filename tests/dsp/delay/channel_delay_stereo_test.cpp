@@ -98,12 +98,10 @@ struct Shape {
 
 TEST(ChannelDelayStereo, SelectedChannelComesOutDelayedByExactlyDSamples) {
     const Shape shapes[] = {{512, 256}, {512, 384}, {1024, 512}, {2048, 1536}, {4096, 2048}, {4096, 3072}};
-    const int delays[] = {1, 37, 300, 2500};
+    // Short delays read back the provisional (partial-sum) samples of the frame just written.
+    const int delays[] = {1, 37, 300, 1023, 2500};
     for (const Shape& sh : shapes)
         for (int d : delays) {
-            // With more than half overlap, short delays read partial sums of the running
-            // overlap-add (scaled by tail_h): exact only for delays past the frame's overlap.
-            if (2 * sh.O > sh.N && d < 2500) continue;
             DelayRig rig;
             rig.Geometry(sh.N, sh.O);
             rig.settings.delay = (float(d) + 0.25f) / 48000.0f;
@@ -150,15 +148,16 @@ TEST(ChannelDelayStereo, NoDelayLeavesTheFrameAndTheStateAsTheyAre) {
 }
 
 TEST(ChannelDelayStereo, LongestDelayIsCappedAt12288Samples) {
-    // 0.1 s at 192 kHz asks for 19,200 samples; at 48 kHz 4,800 are given as asked.
+    // 0.1 s at 192 kHz asks for 19,200 samples; at 48 kHz 4,800 are given as asked; 12,287.6
+    // samples truncate to 12,287 before the cap is looked at.
     const struct {
-        float rate;
+        float rate, delay;
         int expected;
-    } cases[] = {{192000.0f, 12288}, {48000.0f, 4800}};
+    } cases[] = {{192000.0f, 0.1f, 12288}, {48000.0f, 0.1f, 4800}, {192000.0f, 12287.6f / 192000.0f, 12287}};
     for (const auto& c : cases) {
         DelayRig rig;
         rig.Geometry(1024, 512, c.rate);
-        rig.settings.delay = 0.1f;
+        rig.settings.delay = c.delay;
         // A single click at sample 5,000 of the stream; the delayed click's position tells d.
         const size_t len = 1024 * 24;
         std::vector<float> left(len, 0.0f), right(len, 0.0f);

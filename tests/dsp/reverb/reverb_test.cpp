@@ -80,37 +80,47 @@ np.add.at(y,s[keep],amp[keep])
 }
 
 TEST(Reverb, BuiltResponseMatchesTheImageSourceReferenceWithSampleZero) {
-    for (int dims : {3, 2}) {
-        ReverbRig r;
-        ReverbSettings& s = *r.settings;
-        s.shape = dims == 2 ? 1 : 0;
-        s.room[0] = 30.0f;
-        s.room[1] = 25.0f;
-        s.room[2] = 20.0f;
-        s.microphone[0] = s.microphone[1] = s.microphone[2] = 0.5f;
-        s.source[0] = s.source[1] = s.source[2] = 0.5f;
-        s.wallReflectiveness = 0.8f;
-        s.wallRoughness = 0.0f;
-        // The reference distance at the first reflection, so that images land in sample 0.
-        const float inv = 1.0f / 30.0f + 1.0f / 25.0f + (dims == 3 ? 1.0f / 20.0f : 0.0f);
-        s.micDistance = 30.0f * inv / float(dims);
-        std::fill(r.rig.rows.begin(), r.rig.rows.end(), 0.0f);
-        r.BuildAll();
-        const std::vector<double> want = numpy_response(s, 48000.0f, dims);
-        ASSERT_EQ(want.size(), size_t(Reverb::kResponse)) << "python3 with numpy";
-        ASSERT_NE(want[0], 0.0);
-        double peak = 0.0;
-        for (double v : want) peak = std::max(peak, std::fabs(v));
-        for (int m = 0; m < Reverb::kResponse; ++m)
-            ASSERT_NEAR(r.block->response[m], want[size_t(m)], 1e-5 * std::fabs(want[size_t(m)]) + 1e-9 * peak)
-                << dims << "D sample " << m;
-        // Reversed into the convolution state, sample 0 in the zero-delay tap.
-        EXPECT_EQ(r.block->impulse->pre_taps, 0);
-        EXPECT_EQ(r.block->impulse->post_taps, Reverb::kResponse - 1);
-        for (int m = 0; m < Reverb::kResponse; ++m)
-            ASSERT_EQ(r.block->impulse->taps[Reverb::kResponse - 1 - m], r.block->response[m]) << m;
-        EXPECT_GT(s.computedDistance, 0.0f);
-    }
+    // Listener and source in the middle (the first reflections all at r0, in sample 0), then off
+    // the middle by a different amount on each axis, so that an index paired with the wrong
+    // axis or parity moves the images.
+    const struct {
+        float listener[3], source[3];
+    } places[] = {{{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}}, {{0.3f, 0.6f, 0.45f}, {0.7f, 0.2f, 0.55f}}};
+    for (int dims : {3, 2})
+        for (const auto& at : places) {
+            const bool middle = at.listener[0] == 0.5f;
+            ReverbRig r;
+            ReverbSettings& s = *r.settings;
+            s.shape = dims == 2 ? 1 : 0;
+            s.room[0] = 30.0f;
+            s.room[1] = 25.0f;
+            s.room[2] = 20.0f;
+            for (int a = 0; a < 3; ++a) {
+                s.microphone[a] = at.listener[a];
+                s.source[a] = at.source[a];
+            }
+            s.wallReflectiveness = 0.8f;
+            s.wallRoughness = 0.0f;
+            // The reference distance at the first reflection, so that images land in sample 0.
+            const float inv = 1.0f / 30.0f + 1.0f / 25.0f + (dims == 3 ? 1.0f / 20.0f : 0.0f);
+            s.micDistance = 30.0f * inv / float(dims);
+            std::fill(r.rig.rows.begin(), r.rig.rows.end(), 0.0f);
+            r.BuildAll();
+            const std::vector<double> want = numpy_response(s, 48000.0f, dims);
+            ASSERT_EQ(want.size(), size_t(Reverb::kResponse)) << "python3 with numpy";
+            if (middle) ASSERT_NE(want[0], 0.0);
+            double peak = 0.0;
+            for (double v : want) peak = std::max(peak, std::fabs(v));
+            for (int m = 0; m < Reverb::kResponse; ++m)
+                ASSERT_NEAR(r.block->response[m], want[size_t(m)], 1e-5 * std::fabs(want[size_t(m)]) + 1e-9 * peak)
+                    << dims << "D, middle " << middle << ", sample " << m;
+            // Reversed into the convolution state, sample 0 in the zero-delay tap.
+            EXPECT_EQ(r.block->impulse->pre_taps, 0);
+            EXPECT_EQ(r.block->impulse->post_taps, Reverb::kResponse - 1);
+            for (int m = 0; m < Reverb::kResponse; ++m)
+                ASSERT_EQ(r.block->impulse->taps[Reverb::kResponse - 1 - m], r.block->response[m]) << m;
+            EXPECT_GT(s.computedDistance, 0.0f);
+        }
 }
 
 TEST(Reverb, NoCallAddsMoreThanItsShareOfImages) {

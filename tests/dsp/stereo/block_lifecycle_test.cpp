@@ -48,11 +48,18 @@ const LifecycleCase kCases[] = {
          for (float& f : d->followers) f = 0.25f;
          for (float& g : d->gains) g = 0.25f;
          d->delayLine[5] = 9.0f;
+         d->sideB[7] = 3.0f;
+         d->positions[0] = 77;
+         d->cached[1] = 0.5f;
          static_cast<Audio*>(d.get())->Reset();
          expect_base_reset(*d);
          for (int i = 0; i < 17; ++i) EXPECT_EQ(d->followers[i], i == 6 ? 2.0f : i == 7 ? 0.0f : 1.0f) << i;
          for (float g : d->gains) EXPECT_EQ(g, 1.0f);
-         EXPECT_EQ(d->delayLine[5], 9.0f) << "reset keeps the delay line";
+         // The delayed signal is forgotten: the ring, the saved tails and the position.
+         EXPECT_EQ(d->delayLine[5], 0.0f);
+         EXPECT_EQ(d->sideB[7], 0.0f);
+         EXPECT_EQ(d->positions[0], 0);
+         EXPECT_EQ(d->cached[1], -1.0f);
      }},
     {"StereoBoost2",
      [] {

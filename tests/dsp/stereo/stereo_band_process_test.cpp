@@ -128,7 +128,7 @@ TEST(StereoBandProcess, LimitHoldsABandAtTheHeadroomTimesTheEnvelope) {
                 R[size_t(c) * kRow + 2 * k] = per;
                 T[size_t(c) * kRow + 2 * k] = 2.0f * per;
             }
-        band_envelope_limit(rig.block.get(), R.data(), T.data(), 0);
+        spectral_envelope_limit(rig.block.get(), R.data(), T.data(), 0);
         const float e = hold ? 1.2f : 1.0f;
         for (int c = 0; c < 2; ++c)
             for (int k = 41; k <= 59; ++k) ASSERT_NEAR(T[size_t(c) * kRow + 2 * k], e * per, 1e-3f) << int(hold) << " " << k;

@@ -91,9 +91,17 @@ TEST(StereoDelay, IdenticalChannelsPassUnchangedWithAndWithoutReplacingTheSide) 
 // the gain is depth / 2 everywhere: what the block adds to the left channel (and takes from the
 // right) is the high-passed, shelved difference times depth / 2, d samples late.
 TEST(StereoDelay, AddedDifferenceIsTheProcessedDifferenceDelayedByD) {
-    for (float delayMs : {10.0f, 60.0f}) {
+    // Half and three-quarter overlap (the second path accumulates the difference in the ring and
+    // reads partial sums scaled by their weight). Delays well short of the overlap read sums
+    // that later frames, filtered on their own, still change: at 3/4 overlap 2 ms is -52 dB.
+    const struct {
+        int O;
+        float delayMs;
+    } cases[] = {{512, 10.0f}, {512, 60.0f}, {768, 10.0f}, {768, 60.0f}};
+    for (const auto& c : cases) {
+        const float delayMs = c.delayMs;
         DelayRig r;
-        r.rig.Geometry(1024, 512);
+        r.rig.Geometry(1024, c.O);
         StereoDelaySettings& s = *r.settings;
         s.delayMs = delayMs;
         s.flipPhase = 0;
@@ -111,8 +119,9 @@ TEST(StereoDelay, AddedDifferenceIsTheProcessedDifferenceDelayedByD) {
         r.Stream(left, right);
         const int d = int(delayMs * 48.0f);
         ASSERT_EQ(r.block->lastDelay, d);
-        std::vector<double> x = {1024, 512, double(d), 48000.0, s.highpassFrom, s.highpassTo, s.lowpassFrom,
-                                 s.lowpassTo, s.lowpassEndLevel, 0.7, double((len - 1024) / 512 + 1)};
+        const size_t hop = size_t(1024 - c.O);
+        std::vector<double> x = {1024, double(c.O), double(d), 48000.0, s.highpassFrom, s.highpassTo, s.lowpassFrom,
+                                 s.lowpassTo, s.lowpassEndLevel, 0.7, double((len - 1024) / hop + 1)};
         for (int i = 0; i < 1024; ++i) x.push_back(r.rig.windows->window[i]);
         for (int i = 0; i < 1024; ++i) x.push_back(r.rig.windows->analysis[i]);
         for (size_t i = 0; i < len; ++i) x.push_back(double(left[i]) - right[i]);
@@ -137,8 +146,8 @@ y=np.concatenate([np.zeros(dd), out[:len(s)-dd]]))",
             e2 += (r.added[1][i] + want[i]) * (r.added[1][i] + want[i]);
             p += want[i] * want[i];
         }
-        EXPECT_LT(10.0 * std::log10(e / p), -80.0) << delayMs;
-        EXPECT_LT(10.0 * std::log10(e2 / p), -80.0) << delayMs;
+        EXPECT_LT(10.0 * std::log10(e / p), -80.0) << c.O << " " << delayMs;
+        EXPECT_LT(10.0 * std::log10(e2 / p), -80.0) << c.O << " " << delayMs;
         EXPECT_NEAR(r.block->figures[0].load(), 1.0f, 1e-6f);  // width: max(b - 1, 0) o t
     }
 }
@@ -168,6 +177,26 @@ TEST(StereoDelay, LookAheadRoundsUpToEightAndTheDelayStopsShortOfTheFramesTail) 
         EXPECT_EQ(free, kScratchBufferCount);
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < c.N; ++i) ASSERT_TRUE(std::isfinite(r.rig.Row(ch)[i]));
+    }
+}
+
+// A reset forgets the delayed difference: silence after it stays silence, at both overlaps.
+TEST(StereoDelay, ResetClearsTheRingAndTheTails) {
+    for (int O : {512, 768}) {
+        DelayRig r;
+        r.rig.Geometry(1024, O);
+        r.settings->delayMs = 60.0f;
+        r.Stream(Noise(1024 * 8, 31), Noise(1024 * 8, 32));
+        ASSERT_NE(r.block->positions[0], 0);
+        r.block->Reset();
+        EXPECT_EQ(r.block->positions[0], 0);
+        for (int k = 0; k < 8; ++k) {
+            std::fill(r.rig.rows.begin(), r.rig.rows.end(), 0.0f);
+            r.rig.pool->Reset();
+            r.block->Process(&r.rig.scratch, &r.rig.context, r.rig.rows.data());
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 1024; ++i) ASSERT_EQ(r.rig.Row(c)[i], 0.0f) << "O " << O << " frame " << k;
+        }
     }
 }
 
