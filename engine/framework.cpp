@@ -569,13 +569,15 @@ void Framework::GatherLowLatency(int j, bool threaded) {
             route->WriteOutput(3, wk.channels, deviceBuffer_, n, 0, deviceChannel);
         }
     }
+    // Counted before the block's waiters are released: a feeder that has seen the block gathered
+    // sees it counted too.
+    collected_.fetch_add(1, std::memory_order_acq_rel);
     if (threaded) {
         sem_post(&wk.gathered);
         sem_post(&wk.blockDone);
         if (taken) sem_post(&wk.outputTaken);
     }
     if (locked) ReleaseBlockCollectLowLatency();
-    collected_.fetch_add(1, std::memory_order_acq_rel);
     if (history && locked && taken) history->Update(wk.publishedSequence.load(std::memory_order_acquire));
 }
 
