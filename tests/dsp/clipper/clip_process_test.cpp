@@ -69,20 +69,24 @@ struct Program {
 };
 
 std::vector<Program> programs() {
-    auto stereo = [](Signal s) { return std::vector<Signal>{s, s}; };
-    return {
-        {"sine100+6", [=](double r, size_t n) { return stereo(sine(100, 6, r, n)); }},
-        {"sine1k+12", [=](double r, size_t n) { return stereo(sine(1000, 12, r, n)); }},
-        {"sine10k+20", [=](double r, size_t n) { return stereo(sine(10000, 20, r, n)); }},
-        {"sine100+20", [=](double r, size_t n) { return stereo(sine(100, 20, r, n)); }},
-        {"sine1k+6", [=](double r, size_t n) { return stereo(sine(1000, 6, r, n)); }},
-        {"square1k+12", [=](double r, size_t n) { return stereo(square(1000, 12, r, n)); }},
-        // Clipped noise keeps inter-sample peaks of about +0.9 dB over the sample ceiling after
-        // the column steps' final shaping (measured); the tonal programs stay within +0.5 dB.
-        {"pink+12", [=](double, size_t n) { return stereo(pink(12, n)); }, 1.2},
-        {"bursts+12", [=](double r, size_t n) { return stereo(bursts(12, r, n)); }},
-        {"left only", [=](double r, size_t n) { return std::vector<Signal>{sine(1000, 12, r, n), Signal(n, 0.0f)}; }},
-    };
+    auto stereo = [](Signal s) { return std::vector<Signal>{s, s}; };  // L = R
+    std::vector<Program> list;
+    static const char* const kSines[] = {"sine100+6", "sine100+12", "sine100+20", "sine1k+6",  "sine1k+12",
+                                         "sine1k+20", "sine10k+6",  "sine10k+12", "sine10k+20"};
+    const double freqs[] = {100.0, 1000.0, 10000.0}, drives[] = {6.0, 12.0, 20.0};
+    for (int f = 0; f < 3; ++f)
+        for (int d = 0; d < 3; ++d) {
+            const double hz = freqs[f], db = drives[d];
+            list.push_back({kSines[3 * f + d], [=](double r, size_t n) { return stereo(sine(hz, db, r, n)); }});
+        }
+    list.push_back({"square1k+12", [=](double r, size_t n) { return stereo(square(1000, 12, r, n)); }});
+    // Clipped noise keeps inter-sample peaks of about +0.9 dB over the sample ceiling after the
+    // column steps' final shaping (measured); the tonal programs stay within +0.5 dB.
+    list.push_back({"pink+12", [=](double, size_t n) { return stereo(pink(12, n)); }, 1.2});
+    list.push_back({"bursts+12", [=](double r, size_t n) { return stereo(bursts(12, r, n)); }});
+    list.push_back(
+        {"left only", [=](double r, size_t n) { return std::vector<Signal>{sine(1000, 12, r, n), Signal(n, 0.0f)}; }});
+    return list;
 }
 
 // Sample peak per sign at most 32768 x scale + sample_db; true peak at most true_db above the
@@ -98,15 +102,23 @@ void expect_ceiling(const std::vector<Signal>& out, int N, double rate, float up
     EXPECT_GT(p.pos, 1000.0) << what;  // something came through
 }
 
-// Every program at 48 kHz, N = 1,024, place B, with unequal scales.
+// Every program at place B with unequal scales: 48 kHz with N = 1,024 and 44.1 kHz with N = 4,096.
 TEST(ClipProcess, PeakCeilingPerSignOverThePrograms) {
-    Rig rig(10, 48000.0f);
-    rig.clip->inputs.clip_upper_scale = 0.9f;
-    rig.clip->inputs.clip_lower_scale = 0.8f;
-    for (const Program& p : programs()) {
-        const auto in = p.make(48000.0, 10 * 1024);
-        const auto out = rig.Run(in, kB);
-        expect_ceiling(out, 1024, 48000.0, 0.9f, 0.8f, p.name, 0.2, p.true_db);
+    struct Config {
+        int order;
+        float rate;
+    };
+    for (const Config k : {Config{10, 48000.0f}, Config{12, 44100.0f}}) {
+        Rig rig(k.order, k.rate);
+        rig.clip->inputs.clip_upper_scale = 0.9f;
+        rig.clip->inputs.clip_lower_scale = 0.8f;
+        const int N = 1 << k.order;
+        const size_t len = size_t(N) * (k.order == 10 ? 10 : 5);
+        for (const Program& p : programs()) {
+            const auto in = p.make(double(k.rate), len);
+            const auto out = rig.Run(in, kB);
+            expect_ceiling(out, N, double(k.rate), 0.9f, 0.8f, p.name, 0.2, p.true_db);
+        }
     }
 }
 
