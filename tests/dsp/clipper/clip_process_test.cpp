@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "dsp/clipper/clip_channel.h"
@@ -178,10 +179,18 @@ TEST(ClipProcess, ShortPoolPassesTheFrameThroughOnce) {
     std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
     for (int i = 0; i < 256; ++i) frame[i] = frame[kStride + i] = 50000.0f * std::sin(0.1f * float(i));
     frame[3] = std::nanf("");
+    // One line for the whole process at most (an earlier short pool may have said it already).
+    ::testing::internal::CaptureStderr();
     for (int k = 0; k < 3; ++k) {
         rig.Call(frame.data(), out.data(), 2, kB);
         EXPECT_EQ(free_count(*rig.h.pool), 8);
     }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = said.find("scratch pool too short"); at != std::string::npos;
+         at = said.find("scratch pool too short", at + 1))
+        ++lines;
+    EXPECT_LE(lines, 1u) << said;
     EXPECT_TRUE(rig.clip->short_pool_reported);
     EXPECT_EQ(out[3], 0.0f);
     EXPECT_EQ(out[10], frame[10]);
@@ -192,6 +201,34 @@ TEST(ClipProcess, ShortPoolPassesTheFrameThroughOnce) {
     float peak = 0.0f;
     for (int i = 0; i < 256; ++i) peak = std::max(peak, std::fabs(out[i]));
     EXPECT_LT(peak, 40000.0f);
+}
+
+// The side limiter's buffer counts: with the fewest free buffers that let the frame be clipped
+// without the limiter, the frame with the limiter on passes through, and one more buffer clips it.
+TEST(ClipProcess, ShortPoolCountsTheSideLimiterBuffer) {
+    std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+    for (int i = 0; i < 256; ++i) {
+        frame[i] = 50000.0f * std::sin(0.1f * float(i));
+        frame[kStride + i] = -frame[i];
+    }
+    // True when a call with `free` free buffers clipped the frame (sample 10 is over the ceiling).
+    auto clipped_with = [&](int free, bool limit) {
+        Rig rig(8, 48000.0f);
+        rig.clip->inputs.stereo_limit_on = limit;
+        std::vector<float*> held;
+        while (free_count(*rig.h.pool) > free) held.push_back(claim_ss(rig.h.pool.get()));
+        std::fill(out.begin(), out.end(), 0.0f);
+        rig.Call(frame.data(), out.data(), 2, kB);
+        EXPECT_EQ(free_count(*rig.h.pool), free);
+        for (float* b : held) release_ss(rig.h.pool.get(), b);
+        return out[10] != frame[10];
+    };
+    int least = kScratchBufferCount;
+    while (least > 1 && clipped_with(least - 1, false)) --least;
+    ASSERT_LT(least, kScratchBufferCount);
+    EXPECT_FALSE(clipped_with(least - 1, false));
+    EXPECT_FALSE(clipped_with(least, true));
+    EXPECT_TRUE(clipped_with(least + 1, true));
 }
 
 // ---- Per-call set-up rows ----
