@@ -1,9 +1,10 @@
 // The clipper block's frame at the plain call place (stereo, N = 4,096, hop 2,048 at 48 kHz:
 // 42.7 ms), inline (threaded 0) and with channel 1 on a job thread (threaded 1), with the
 // four-wide kernels as the program selects them on this processor (sse2 1) and the plain ones
-// (sse2 0); and the output delay's frame step at the same geometry with a delay of 0.5 s. Counters: hop_fraction = wall time per
-// frame over the hop's duration; cpu_fraction = the process's CPU time per frame (both threads)
-// over the hop's duration.
+// (sse2 0); and the output delay's frame step at the same geometry with a delay of 0.5 s.
+// Counters: hop_fraction = wall time per frame over the hop's duration; cpu_fraction = the
+// process's CPU time per frame (both threads) over the hop's duration. The threaded rows need two
+// cores (taskset -c K,K+1) for their wall time to mean anything.
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
