@@ -1,8 +1,10 @@
 // The clipper block's frame at the plain call place (stereo, N = 4,096, hop 2,048 at 48 kHz:
-// 42.7 ms), inline (arg 0) and with channel 1 on a job thread (arg 1); and the output delay's
-// frame step at the same geometry with a delay of 0.5 s. Counters: hop_fraction = wall time per
-// frame over the hop's duration; cpu_fraction = the process's CPU time per frame (both threads)
-// over the hop's duration.
+// 42.7 ms), inline (threaded 0) and with channel 1 on a job thread (threaded 1), with the
+// four-wide kernels as the program selects them on this processor (sse2 1) and the plain ones
+// (sse2 0); and the output delay's frame step at the same geometry with a delay of 0.5 s.
+// Counters: hop_fraction = wall time per frame over the hop's duration; cpu_fraction = the
+// process's CPU time per frame (both threads) over the hop's duration. The threaded rows need two
+// cores (taskset -c K,K+1) for their wall time to mean anything.
 #include <benchmark/benchmark.h>
 
 #include <pthread.h>
@@ -24,6 +26,7 @@
 #include "dsp/common/scratch.h"
 #include "dsp/delay/channel_delay.h"
 #include "dsp/kernels/chain_windows.h"
+#include "platform/cpu.h"
 #include "platform/fft_table.h"
 
 namespace {
@@ -123,6 +126,8 @@ void BM_ClipProcessPlaceB(benchmark::State& state) {
     std::unique_ptr<Clip> clip(new Clip(&settings, 40, 0, 0));
     std::vector<float> bins(2 * kStride + 64, 0.0f);
     const bool threaded = state.range(0) != 0;
+    const bool saved = sse2_enabled.load();
+    sse2_enabled.store(state.range(1) != 0 && cpu_has_sse2());
     clip->inputs.use_job_thread = threaded;
     std::unique_ptr<Job> job(threaded ? new Job(&clip->columns) : nullptr);
     timed(state, [&] {
@@ -131,8 +136,16 @@ void BM_ClipProcessPlaceB(benchmark::State& state) {
                       f.out.data(), 1, 2, false, nullptr, false, false, 0);
         benchmark::DoNotOptimize(f.out.data());
     });
+    sse2_enabled.store(saved);
 }
-BENCHMARK(BM_ClipProcessPlaceB)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClipProcessPlaceB)
+    ->ArgNames({"threaded", "sse2"})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ChannelDelayProcess(benchmark::State& state) {
     Frame f;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "dsp/clipper/clip_channel.h"
@@ -69,20 +70,24 @@ struct Program {
 };
 
 std::vector<Program> programs() {
-    auto stereo = [](Signal s) { return std::vector<Signal>{s, s}; };
-    return {
-        {"sine100+6", [=](double r, size_t n) { return stereo(sine(100, 6, r, n)); }},
-        {"sine1k+12", [=](double r, size_t n) { return stereo(sine(1000, 12, r, n)); }},
-        {"sine10k+20", [=](double r, size_t n) { return stereo(sine(10000, 20, r, n)); }},
-        {"sine100+20", [=](double r, size_t n) { return stereo(sine(100, 20, r, n)); }},
-        {"sine1k+6", [=](double r, size_t n) { return stereo(sine(1000, 6, r, n)); }},
-        {"square1k+12", [=](double r, size_t n) { return stereo(square(1000, 12, r, n)); }},
-        // Clipped noise keeps inter-sample peaks of about +0.9 dB over the sample ceiling after
-        // the column steps' final shaping (measured); the tonal programs stay within +0.5 dB.
-        {"pink+12", [=](double, size_t n) { return stereo(pink(12, n)); }, 1.2},
-        {"bursts+12", [=](double r, size_t n) { return stereo(bursts(12, r, n)); }},
-        {"left only", [=](double r, size_t n) { return std::vector<Signal>{sine(1000, 12, r, n), Signal(n, 0.0f)}; }},
-    };
+    auto stereo = [](Signal s) { return std::vector<Signal>{s, s}; };  // L = R
+    std::vector<Program> list;
+    static const char* const kSines[] = {"sine100+6", "sine100+12", "sine100+20", "sine1k+6",  "sine1k+12",
+                                         "sine1k+20", "sine10k+6",  "sine10k+12", "sine10k+20"};
+    const double freqs[] = {100.0, 1000.0, 10000.0}, drives[] = {6.0, 12.0, 20.0};
+    for (int f = 0; f < 3; ++f)
+        for (int d = 0; d < 3; ++d) {
+            const double hz = freqs[f], db = drives[d];
+            list.push_back({kSines[3 * f + d], [=](double r, size_t n) { return stereo(sine(hz, db, r, n)); }});
+        }
+    list.push_back({"square1k+12", [=](double r, size_t n) { return stereo(square(1000, 12, r, n)); }});
+    // Clipped noise keeps inter-sample peaks of about +0.9 dB over the sample ceiling after the
+    // column steps' final shaping (measured); the tonal programs stay within +0.5 dB.
+    list.push_back({"pink+12", [=](double, size_t n) { return stereo(pink(12, n)); }, 1.2});
+    list.push_back({"bursts+12", [=](double r, size_t n) { return stereo(bursts(12, r, n)); }});
+    list.push_back(
+        {"left only", [=](double r, size_t n) { return std::vector<Signal>{sine(1000, 12, r, n), Signal(n, 0.0f)}; }});
+    return list;
 }
 
 // Sample peak per sign at most 32768 x scale + sample_db; true peak at most true_db above the
@@ -98,15 +103,23 @@ void expect_ceiling(const std::vector<Signal>& out, int N, double rate, float up
     EXPECT_GT(p.pos, 1000.0) << what;  // something came through
 }
 
-// Every program at 48 kHz, N = 1,024, place B, with unequal scales.
+// Every program at place B with unequal scales: 48 kHz with N = 1,024 and 44.1 kHz with N = 4,096.
 TEST(ClipProcess, PeakCeilingPerSignOverThePrograms) {
-    Rig rig(10, 48000.0f);
-    rig.clip->inputs.clip_upper_scale = 0.9f;
-    rig.clip->inputs.clip_lower_scale = 0.8f;
-    for (const Program& p : programs()) {
-        const auto in = p.make(48000.0, 10 * 1024);
-        const auto out = rig.Run(in, kB);
-        expect_ceiling(out, 1024, 48000.0, 0.9f, 0.8f, p.name, 0.2, p.true_db);
+    struct Config {
+        int order;
+        float rate;
+    };
+    for (const Config k : {Config{10, 48000.0f}, Config{12, 44100.0f}}) {
+        Rig rig(k.order, k.rate);
+        rig.clip->inputs.clip_upper_scale = 0.9f;
+        rig.clip->inputs.clip_lower_scale = 0.8f;
+        const int N = 1 << k.order;
+        const size_t len = size_t(N) * (k.order == 10 ? 10 : 5);
+        for (const Program& p : programs()) {
+            const auto in = p.make(double(k.rate), len);
+            const auto out = rig.Run(in, kB);
+            expect_ceiling(out, N, double(k.rate), 0.9f, 0.8f, p.name, 0.2, p.true_db);
+        }
     }
 }
 
@@ -166,10 +179,18 @@ TEST(ClipProcess, ShortPoolPassesTheFrameThroughOnce) {
     std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
     for (int i = 0; i < 256; ++i) frame[i] = frame[kStride + i] = 50000.0f * std::sin(0.1f * float(i));
     frame[3] = std::nanf("");
+    // One line for the whole process at most (an earlier short pool may have said it already).
+    ::testing::internal::CaptureStderr();
     for (int k = 0; k < 3; ++k) {
         rig.Call(frame.data(), out.data(), 2, kB);
         EXPECT_EQ(free_count(*rig.h.pool), 8);
     }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    size_t lines = 0;
+    for (size_t at = said.find("scratch pool too short"); at != std::string::npos;
+         at = said.find("scratch pool too short", at + 1))
+        ++lines;
+    EXPECT_LE(lines, 1u) << said;
     EXPECT_TRUE(rig.clip->short_pool_reported);
     EXPECT_EQ(out[3], 0.0f);
     EXPECT_EQ(out[10], frame[10]);
@@ -180,6 +201,34 @@ TEST(ClipProcess, ShortPoolPassesTheFrameThroughOnce) {
     float peak = 0.0f;
     for (int i = 0; i < 256; ++i) peak = std::max(peak, std::fabs(out[i]));
     EXPECT_LT(peak, 40000.0f);
+}
+
+// The side limiter's buffer counts: with the fewest free buffers that let the frame be clipped
+// without the limiter, the frame with the limiter on passes through, and one more buffer clips it.
+TEST(ClipProcess, ShortPoolCountsTheSideLimiterBuffer) {
+    std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+    for (int i = 0; i < 256; ++i) {
+        frame[i] = 50000.0f * std::sin(0.1f * float(i));
+        frame[kStride + i] = -frame[i];
+    }
+    // True when a call with `free` free buffers clipped the frame (sample 10 is over the ceiling).
+    auto clipped_with = [&](int free, bool limit) {
+        Rig rig(8, 48000.0f);
+        rig.clip->inputs.stereo_limit_on = limit;
+        std::vector<float*> held;
+        while (free_count(*rig.h.pool) > free) held.push_back(claim_ss(rig.h.pool.get()));
+        std::fill(out.begin(), out.end(), 0.0f);
+        rig.Call(frame.data(), out.data(), 2, kB);
+        EXPECT_EQ(free_count(*rig.h.pool), free);
+        for (float* b : held) release_ss(rig.h.pool.get(), b);
+        return out[10] != frame[10];
+    };
+    int least = kScratchBufferCount;
+    while (least > 1 && clipped_with(least - 1, false)) --least;
+    ASSERT_LT(least, kScratchBufferCount);
+    EXPECT_FALSE(clipped_with(least - 1, false));
+    EXPECT_FALSE(clipped_with(least, true));
+    EXPECT_TRUE(clipped_with(least + 1, true));
 }
 
 // ---- Per-call set-up rows ----
