@@ -55,6 +55,10 @@ struct Multiband2Settings {
     // false (out partly written) otherwise.
     bool ReadConsistent(Multiband2Settings* out) const;
     static size_t PublishedBytes();
+    // The Difference switch as the chain run reads it between copies (a writer may Store it).
+    uint8_t LoadDifference() const {
+        return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(difference)).load(std::memory_order_relaxed);
+    }
 
     Multiband2Settings() { SetDefaults(); }
 
