@@ -176,15 +176,7 @@ TEST(RealChain, NoiseGateLowersTheFloorAndPassesTheBurst) {
         g.DeriveLimits();
         rc.chain->blockSwitches.noiseGate = uint8_t(on);
         std::vector<float> outL, outR;
-        {
-            auto fw = std::make_unique<Framework>();
-            fw->pending_params = params_48k(11);
-            fw->worker_count = 2;
-            fw->output_gain = 1.0f;
-            fw->chain = rc.chain.get();
-            feed_stereo(*fw, l, r, outL, outR);
-            fw->Stop();
-        }
+        feed_chain_stereo(rc.chain.get(), l, r, outL, outR);
         for (const auto* out : {&outL, &outR}) {
             EXPECT_NEAR(20.0 * std::log10(rms(*out, b0, b1) / rms(l, b0, b1)), 0.0, 1.0) << "the burst passes, gate " << on;
             const double floorDb = 20.0 * std::log10(rms(*out, f0, f1) / rms(l, f0, f1));
