@@ -332,6 +332,34 @@ TEST(Multiband2Gate, LowpassRampStartingBelowTheFirstBin) {
     EXPECT_NEAR(rig.Ch(1)[100], 1000.0 * gain0, 0.5);
 }
 
+// Without the flat response only a band that clipped is band-limited again, over its bins a ..
+// t - 1 and a taper of m bins on either side; at 256 points a band whose clips use up the taper
+// (m = 0) keeps exactly its own bins.
+TEST(Multiband2Gate, ClippedBandAloneIsBandLimitedAgainWithoutATaperAtZeroWidth) {
+    GateRig rig(8, 48000.0f, 128, false);
+    rig.Limits(100.0f);
+    for (int b = 1; b < 8; ++b) rig.settings.clip_position[b] = b == 5 ? 1.5f : 20.0f;
+    rig.settings.downspeed[5] = 0.0f;  // band 5 does not limit: its clip catches the tone
+    rig.Stream(Sine(8 * 256, 8000.0, 5512.5, 48000.0), false);
+    const auto& st = rig.gate->gate;
+    for (int l = 0; l < 7; ++l) EXPECT_EQ(st.clips[l] > 0, l == 4) << "band " << l + 1;
+    ASSERT_GE(st.clips[4], 3) << "the clips use up the taper of 3";
+    const int a = st.edges[4][0], t = st.edges[4][3];
+    ASSERT_EQ(a, 16);
+    ASSERT_EQ(t, 52);
+    for (int c = 0; c < 2; ++c) {
+        double inside = 0.0;
+        for (int i = 0; i <= 128; ++i) {
+            const float re = st.accumulators[c][2 * i], im = st.accumulators[c][2 * i + 1];
+            if (i >= a && i < t)
+                inside += std::fabs(re) + std::fabs(im);
+            else
+                ASSERT_TRUE(re == 0.0f && im == 0.0f) << "channel " << c << " bin " << i;
+        }
+        EXPECT_GT(inside, 0.0);
+    }
+}
+
 // The settings are taken as one consistent copy: while a write is open the block keeps the
 // copy it had; the next call after the write takes the new record.
 TEST(Multiband2Gate, OpenSettingsWriteKeepsTheLastCopy) {
