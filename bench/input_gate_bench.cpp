@@ -76,7 +76,7 @@ void BM_Multiband2Process8(benchmark::State& state) {
 }
 BENCHMARK(BM_Multiband2Process8)->DenseRange(8, 12)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_DeReverbBinStep(benchmark::State& state) {
+void BM_DeReverbSpectralStep(benchmark::State& state) {
     constexpr int kOrder = 9, kN = 1 << kOrder;
     init_fft_specs();
     {
@@ -94,7 +94,7 @@ void BM_DeReverbBinStep(benchmark::State& state) {
             at = (at + kN / 2) % noise.size();
             const auto t0 = Clock::now();
             for (int c = 0; c < 2; ++c)
-                block->BinStep(kOrder, kN, frame.data() + size_t(c) * (kN + 8), envelopes.data() + c * (kN / 2 + 1),
+                block->SpectralStep(kOrder, kN, frame.data() + size_t(c) * (kN + 8), envelopes.data() + c * (kN / 2 + 1),
                                0.125f, 0.95f);
             spent += Clock::now() - t0;
         }
@@ -103,6 +103,6 @@ void BM_DeReverbBinStep(benchmark::State& state) {
     }
     release_fft_specs();
 }
-BENCHMARK(BM_DeReverbBinStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_DeReverbSpectralStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

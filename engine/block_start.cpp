@@ -187,7 +187,7 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.holeFillerPermission.store(fftOrder >= 11 && repair, r);
     sw.dequantizer.store(s && s->dequantizer.on, r);
     sw.fmHiss.store(s && s->fmHiss.on, r);
-    sw.noiseGate.store(s && s->noiseGate.enabled, r);
+    sw.noiseGate.store(s && Multiband2Settings::Load(s->noiseGate.enabled), r);
     // Engine values, one member each.
     sw.loudness.store(engineSettings.loudnessOn, r);
     sw.heavyProcessingLimit.store(planSettings.blockHeavyProcessing, r);

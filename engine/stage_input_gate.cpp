@@ -82,7 +82,7 @@ bool Framework::InputGateStage(int w) {
     Multiband2Gate* gate = c->blocks.noiseGate;
     if (gate && sw.noise_gate && sw.Passes(7) && !sw.bypass) {
         const auto* gs = static_cast<const Multiband2Settings*>(gate->settings);
-        const bool subtract = !(gs && gs->difference);
+        const bool subtract = !(gs && Multiband2Settings::Load(gs->difference));
         Report(wk, ChainCallKind::NoiseGate, block, subtract ? 1 : 0);
         gate->Process8(wk.fft_work, side, main, block, subtract);
         wk.channel_order_toggle = 0;

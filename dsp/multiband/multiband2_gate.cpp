@@ -353,7 +353,7 @@ void Multiband2<Bands, A, B, C, D, E>::Process8(void* fftWork, float* pair, Chai
                 const double drop = double(s.downspeed[l + 1]) * double(s.upspeed[l + 1]) * 20000000.0 + st.clips[l];
                 m = std::max(m0 - int(drop), int(int64_t(N) * (l + 1) / 2048));
             }
-            m = std::max(m, 1);
+            // m of 0 or below: no taper (the loops below add nothing and divide by nothing).
             int t = std::min(e[3], half);
             if (s.lowpass_enabled && lowEnd < t) t = lowEnd;
             for (int i = a; i < t; ++i) add(i, 1.0f);

@@ -27,6 +27,7 @@ struct GateState<true> {
     // Bins a band window or bin row holds: N/2 + 1 bins of the largest transform, the four-wide
     // products' overrun past an edge aligned up to 8 (N/2 + 9 bins at least), rounded up.
     static constexpr int kBins = 2560;
+    static_assert(kBins >= (1 << kMaxOrder) / 2 + 9, "band rows hold the four-wide overrun past bin N/2");
     static constexpr int kHistogramBins = 128;
 
     // ---- layout (rebuilt when its keys change) -----------------------------------------------

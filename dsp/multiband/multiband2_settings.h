@@ -51,6 +51,11 @@ struct Multiband2Settings {
     static void Store(T& field, T value) {
         std::atomic_ref<T>(field).store(value, std::memory_order_release);
     }
+    // One field read outside the per-call copy (the chain run's switches), against a Store.
+    template <class T>
+    static T Load(const T& field) {
+        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+    }
     // Copies the fields before the sequence count into out when no write overlapped the copy;
     // false (out partly written) otherwise.
     bool ReadConsistent(Multiband2Settings* out) const;

@@ -38,7 +38,7 @@ void DeReverb::Reset() {
     windowLength = -1;
 }
 
-void DeReverb::BinStep(int order, int N, float* x, float* envelope, float level, float decay) {
+void DeReverb::SpectralStep(int order, int N, float* x, float* envelope, float level, float decay) {
     if (order < 1 || order > kFftMaxOrder) return;
     const FftSpec* plan = fft_specs[order - 1];
     if (!plan) return;
@@ -112,7 +112,7 @@ void DeReverb::Process(void* fftWork, ChainContext* framing, float* bins, float*
     if (order < 10) {
         for (int i = 0; i < C; ++i) {
             const int c = down ? C - 1 - i : i;
-            BinStep(order, N, channels + size_t(c) * kRow, blockState[c], level, cBlock);
+            SpectralStep(order, N, channels + size_t(c) * kRow, blockState[c], level, cBlock);
         }
         return;
     }
@@ -134,7 +134,7 @@ void DeReverb::Process(void* fftWork, ChainContext* framing, float* bins, float*
         float* s = channels + size_t(c) * kRow;
         float* chainCopy = copy + size_t(c) * kRow;
         std::memcpy(chainCopy, s, sizeof(float) * size_t(N));
-        BinStep(order, N, chainCopy, blockState[c], level, cBlock);
+        SpectralStep(order, N, chainCopy, blockState[c], level, cBlock);
         std::memcpy(envelope, subState[c], sizeof(float) * kSubState);
         bool saved = false;
         int count = 0;

@@ -40,8 +40,8 @@ public:
     // Bins of N >= 6 go four at a time (magnitude from a Newton-refined reciprocal square root,
     // the division from a Newton-refined reciprocal), the last one to three singly; shorter
     // transforms bin by bin with an exact root and division.
-    void BinStep(int order, int N, float* samples, float* envelope, float level, float decay);
-    // The bin rule of BinStep on count packed bins (re, im pairs) with their envelopes; wide:
+    void SpectralStep(int order, int N, float* samples, float* envelope, float level, float decay);
+    // The bin rule of SpectralStep on count packed bins (re, im pairs) with their envelopes; wide:
     // four bins at a time, then singly.
     static void TailBins(float* bins, float* envelope, int count, float level, float decay, bool wide);
 

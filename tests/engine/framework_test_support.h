@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <vector>
 
 #include "platform/fft_table.h"
@@ -58,4 +59,17 @@ inline void feed_stereo(Framework& fw, const std::vector<float>& l, const std::v
             outR[t] = frame[1];
         }
     });
+}
+
+// Runs a chain in a framework of its own at 48 kHz, order 11, two workers and unit output gain:
+// feeds the two channels through it and stops it.
+inline void feed_chain_stereo(ProcessingChain* chain, const std::vector<float>& l, const std::vector<float>& r,
+                              std::vector<float>& outL, std::vector<float>& outR) {
+    auto fw = std::make_unique<Framework>();
+    fw->pending_params = params_48k(11);
+    fw->worker_count = 2;
+    fw->output_gain = 1.0f;
+    fw->chain = chain;
+    feed_stereo(*fw, l, r, outL, outR);
+    fw->Stop();
 }

@@ -149,42 +149,42 @@ TEST(RealChain, DifferenceOfTheNoisePrintReductionPlaysSilence) {
 
 // The input noise gate on the real chain: a -20 dBFS tone burst and then a -70 dBFS noise
 // floor, with the gate's limits about 30 dB above the floor: the floor is played at least 20 dB
-// lower, the burst within 1 dB.
+// lower, the burst within 1 dB. With the gate's switch off the same chain plays the floor within
+// 1 dB, so the lowering is the gate's.
 TEST(RealChain, NoiseGateLowersTheFloorAndPassesTheBurst) {
-    FftUser fft;
-    RealChain rc;
-    Multiband2Settings& g = rc.settings->noiseGate;
-    g.enabled = 1;
-    g.noise_level = 8.0f;  // limits of 327.68: 30 dB above the floor's RMS
-    for (int b = 1; b < 8; ++b) g.noise_band[b] = 1.0f;
-    g.DeriveLimits();
-    rc.chain->blockSwitches.noiseGate = 1;
     const int burst = int(1.0f * kRate), n = int(4.5f * kRate);
-    std::vector<float> l(static_cast<size_t>(n)), r, outL, outR;
+    std::vector<float> l(static_cast<size_t>(n)), r;
     std::mt19937 gen(11);
     std::normal_distribution<float> floorNoise(0.0f, 32768.0f * 3.1623e-4f);
     for (int t = 0; t < n; ++t)
         l[t] = t < burst ? float(3276.8 * std::sqrt(2.0) * std::sin(2.0 * 3.14159265358979 * 1000.0 * t / kRate))
                          : floorNoise(gen);
     r = l;
-    {
-        auto fw = std::make_unique<Framework>();
-        fw->pending_params = params_48k(11);
-        fw->worker_count = 2;
-        fw->output_gain = 1.0f;
-        fw->chain = rc.chain.get();
-        feed_stereo(*fw, l, r, outL, outR);
-        fw->Stop();
-    }
     const auto rms = [](const std::vector<float>& v, int from, int to) {
         double e = 0.0;
         for (int t = from; t < to; ++t) e += double(v[t]) * v[t];
         return std::sqrt(e / (to - from));
     };
     const int b0 = int(0.4f * kRate), b1 = int(0.9f * kRate), f0 = int(3.0f * kRate), f1 = n - 8192;
-    for (const auto* out : {&outL, &outR}) {
-        EXPECT_NEAR(20.0 * std::log10(rms(*out, b0, b1) / rms(l, b0, b1)), 0.0, 1.0) << "the burst passes";
-        EXPECT_LT(20.0 * std::log10(rms(*out, f0, f1) / rms(l, f0, f1)), -20.0) << "the floor is lowered";
+    for (int on = 1; on >= 0; --on) {
+        FftUser fft;
+        RealChain rc;
+        Multiband2Settings& g = rc.settings->noiseGate;
+        g.enabled = uint8_t(on);
+        g.noise_level = 8.0f;  // limits of 327.68: 30 dB above the floor's RMS
+        for (int b = 1; b < 8; ++b) g.noise_band[b] = 1.0f;
+        g.DeriveLimits();
+        rc.chain->blockSwitches.noiseGate = uint8_t(on);
+        std::vector<float> outL, outR;
+        feed_chain_stereo(rc.chain.get(), l, r, outL, outR);
+        for (const auto* out : {&outL, &outR}) {
+            EXPECT_NEAR(20.0 * std::log10(rms(*out, b0, b1) / rms(l, b0, b1)), 0.0, 1.0) << "the burst passes, gate " << on;
+            const double floorDb = 20.0 * std::log10(rms(*out, f0, f1) / rms(l, f0, f1));
+            if (on)
+                EXPECT_LT(floorDb, -20.0) << "the floor is lowered";
+            else
+                EXPECT_NEAR(floorDb, 0.0, 1.0) << "without the gate the floor passes";
+        }
     }
 }
 

@@ -34,17 +34,6 @@ std::vector<float> noise(int n, uint32_t seed) {
     return v;
 }
 
-void run(RealChain& rc, const std::vector<float>& l, const std::vector<float>& r, std::vector<float>& outL,
-         std::vector<float>& outR) {
-    auto fw = std::make_unique<Framework>();
-    fw->pending_params = params_48k(11);
-    fw->worker_count = 2;
-    fw->output_gain = 1.0f;
-    fw->chain = rc.chain.get();
-    feed_stereo(*fw, l, r, outL, outR);
-    fw->Stop();
-}
-
 TEST(RealChainStereoSection, FakeStereoDelaysTheRightChannelBy48SamplesAt1Ms) {
     FftUser fft;
     RealChain rc;
@@ -55,7 +44,7 @@ TEST(RealChainStereoSection, FakeStereoDelaysTheRightChannelBy48SamplesAt1Ms) {
     const std::vector<float> x = noise(n, 5);
     std::vector<float> outL, outR;
     const int errorsBefore = error_count();
-    run(rc, x, x, outL, outR);
+    feed_chain_stereo(rc.chain.get(), x, x, outL, outR);
     EXPECT_EQ(error_count(), errorsBefore);
     // The lag of the right channel behind the left: the cross-correlation's peak.
     int best = 0;
@@ -86,7 +75,7 @@ TEST(RealChainStereoSection, InputGainOfOneHalfLowersTheOutputBy6Decibels) {
     const int n = 48000;
     const std::vector<float> l = noise(n, 6), r = noise(n, 7);
     std::vector<float> outL, outR;
-    run(rc, l, r, outL, outR);
+    feed_chain_stereo(rc.chain.get(), l, r, outL, outR);
     double in = 0.0, out = 0.0;
     for (int t = 16384; t < n; ++t) {
         in += double(l[size_t(t)]) * l[size_t(t)] + double(r[size_t(t)]) * r[size_t(t)];

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -138,52 +139,100 @@ TEST(Multiband2Gate, BandsAddUpFlatAtEveryOrderAndRate) {
     sse2_enabled.store(wideBefore);
 }
 
-// A steady tone of peak X inside one band settles at X T / (X + c T); silence stays silence.
+// The middle of the flat top of the lowest band (2 .. 7) that is at least 12 bins wide at N
+// points and the given rate: a tone there stays inside that one band. Band l (2 .. 6) is flat
+// within 10 % of 44100 / 2^(8 - l), band 7 from 19845 Hz up to half the rate.
+double FlatTopTone(int N, double rate) {
+    const double bin = rate / N;
+    for (int l = 2; l <= 6; ++l) {
+        const double centre = 44100.0 / double(1 << (8 - l));
+        if (0.2 * centre / bin >= 12.0) return std::round(centre / bin) * bin;
+    }
+    return std::round(0.5 * (19845.0 + 0.5 * rate) / bin) * bin;
+}
+
+// A steady tone of peak X inside one band settles at X T / (X + c T), and silence stays silence
+// in both modes, for both window shapes, orders 8 to 12 and rates of 44.1 to 192 kHz.
 TEST(Multiband2Gate, ToneSettlesOnTheLimiterCurveAndSilenceStaysSilent) {
     struct Case {
-        int flat;
         float T, c, X;
     };
-    const Case cases[] = {{1, 1000.0f, 1.0f, 10000.0f}, {0, 1000.0f, 1.0f, 10000.0f}, {1, 2000.0f, 0.5f, 4000.0f}};
-    for (const Case& k : cases) {
-        GateRig rig(11, 48000.0f, 1024, k.flat != 0);
-        rig.Limits(k.T);
-        rig.settings.limit_offset = k.c;
-        const int n = 48 * 1024;
-        const std::vector<float> y = rig.Stream(Sine(n, k.X, 2756.25, 48000.0), false);
-        const double want = double(k.X) * k.T / (k.X + k.c * k.T);
-        const double got = Peak(y, n / 2, n - 4096);
-        EXPECT_NEAR(20.0 * std::log10(got / want), 0.0, 0.5) << "flat " << k.flat << " T " << k.T;
-    }
-    for (int subtract = 0; subtract < 2; ++subtract) {
-        GateRig rig(10, 48000.0f, 512, true);
-        rig.Limits(100.0f);
-        const std::vector<float> y = rig.Stream(std::vector<float>(8192, 0.0f), subtract != 0);
-        EXPECT_EQ(Peak(y, 0, 8192), 0.0);
-        for (int l = 0; l < 7; ++l) EXPECT_EQ(rig.gate->gate.gain[l][0], 1.0f) << "no attack on silence";
-    }
+    const Case cases[] = {{1000.0f, 1.0f, 10000.0f}, {2000.0f, 0.5f, 4000.0f}};
+    for (int flat = 0; flat < 2; ++flat)
+        for (int order = 8; order <= 12; ++order)
+            for (float rate : {44100.0f, 48000.0f, 96000.0f, 192000.0f}) {
+                const int N = 1 << order;
+                const double hz = FlatTopTone(N, rate);
+                const int n = std::max(16 * N, 32768);
+                for (const Case& k : cases) {
+                    GateRig rig(order, rate, N / 2, flat != 0);
+                    rig.Limits(k.T);
+                    rig.settings.limit_offset = k.c;
+                    const std::vector<float> y = rig.Stream(Sine(n, k.X, hz, rate), false);
+                    const double want = double(k.X) * k.T / (k.X + k.c * k.T);
+                    const double got = Peak(y, n / 2, n - N);
+                    EXPECT_NEAR(20.0 * std::log10(got / want), 0.0, 0.5)
+                        << "flat " << flat << " order " << order << " rate " << rate << " tone " << hz << " T " << k.T;
+                }
+                for (int subtract = 0; subtract < 2; ++subtract) {
+                    GateRig rig(order, rate, N / 2, flat != 0);
+                    rig.Limits(100.0f);
+                    const std::vector<float> y = rig.Stream(std::vector<float>(size_t(4 * N), 0.0f), subtract != 0);
+                    EXPECT_EQ(Peak(y, 0, 4 * N), 0.0) << "flat " << flat << " order " << order << " rate " << rate;
+                    for (int l = 0; l < 7; ++l) EXPECT_EQ(rig.gate->gate.gain[l][0], 1.0f) << "no attack on silence";
+                }
+            }
+}
+
+// Level in dB of the strongest component at f +- j fr (j = 1 .. 3, inside the band) against
+// the component at f, over y[from, to) with a Hann weighting.
+double SidebandDb(const std::vector<float>& y, int from, int to, double f, double fr, double rate) {
+    const int L = to - from;
+    const auto level = [&](double hz) {
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < L; ++i) {
+            const double v = (0.5 - 0.5 * std::cos(2.0 * kPi * i / L)) * y[size_t(from + i)];
+            const double ph = 2.0 * kPi * hz * i / rate;
+            re += v * std::cos(ph);
+            im += v * std::sin(ph);
+        }
+        return std::hypot(re, im);
+    };
+    double worst = 0.0;
+    for (int j = 1; j <= 3; ++j)
+        for (int sign : {-1, 1}) {
+            const double hz = f + sign * j * fr;
+            if (hz > 0.0 && hz < 0.5 * rate) worst = std::max(worst, level(hz));
+        }
+    return 20.0 * std::log10(std::max(worst, 1e-30) / level(f));
 }
 
 // A sine far above its limits, fed as 50 % and 75 % overlapping frames: the gains carry through
-// the snapshot at the next frame's start, so the envelope does not move at the frame rate.
+// the snapshot at the next frame's start, so the output carries no sidebands at the frame rate
+// above -40 dB: a tone inside a band for both window shapes, orders 8 to 12 and 44.1 to 192
+// kHz, and a tone at 3 kHz, near the top of band 4's flat part, at 2^10 points and 48 kHz.
 TEST(Multiband2Gate, OverlappingFramesShowNoFrameRateModulation) {
-    for (int quarter : {2, 3}) {
-        const int order = 10, N = 1 << order;
-        GateRig rig(order, 48000.0f, N * quarter / 4, true);
-        rig.Limits(200.0f);
-        const int n = 64 * N;
-        const std::vector<float> y = rig.Stream(Sine(n, 12000.0, 3000.0, 48000.0), false);
-        // One envelope value per period of 16 samples over the settled part.
-        double lo = 1e30, hi = 0.0;
-        for (int i = n / 2; i + 16 <= n - 2 * N; i += 16) {
-            const double e = Rms(y, i, i + 16);
-            lo = std::min(lo, e);
-            hi = std::max(hi, e);
+    struct Case {
+        int flat, order;
+        float rate;
+        double hz;
+    };
+    std::vector<Case> cases = {{1, 10, 48000.0f, 3000.0}};
+    for (int flat = 0; flat < 2; ++flat)
+        for (int order = 8; order <= 12; ++order)
+            for (float rate : {44100.0f, 48000.0f, 192000.0f})
+                cases.push_back({flat, order, rate, FlatTopTone(1 << order, rate)});
+    for (const Case& k : cases)
+        for (int quarter : {2, 3}) {
+            const int N = 1 << k.order, hop = N - N * quarter / 4;
+            GateRig rig(k.order, k.rate, N * quarter / 4, k.flat != 0);
+            rig.Limits(200.0f);
+            const int n = std::max(24 * N, 32768);
+            const std::vector<float> y = rig.Stream(Sine(n, 12000.0, k.hz, k.rate), false);
+            EXPECT_LT(SidebandDb(y, n / 2, n - 2 * N, k.hz, double(k.rate) / hop, k.rate), -40.0)
+                << "flat " << k.flat << " order " << k.order << " rate " << k.rate << " tone " << k.hz << " overlap "
+                << quarter << "/4";
         }
-        // Modulation index (hi - lo) / (hi + lo): sidebands of half of it, -40 dB at 0.02.
-        EXPECT_LT((hi - lo) / (hi + lo), 0.02) << "overlap " << quarter << "/4";
-        EXPECT_GT(lo, 0.0);
-    }
 }
 
 // The gate: a pink floor 30 dB below the limits is lowered by at least 25 dB, a tone 20 dB
@@ -236,6 +285,20 @@ TEST(Multiband2Gate, LayoutEdgesAndAZeroRate) {
     EXPECT_EQ(e[3], 1025);
     for (int l = 0; l < 7; ++l)
         for (int k = 0; k < 4; ++k) EXPECT_EQ(rig.gate->gate.aligned[l][k] % 8, 0);
+    // No window weights a bin above N/2, and the four-wide products stay inside the padded rows.
+    for (float rate : {44100.0f, 192000.0f})
+        for (int order : {8, 12}) {
+            GateRig r(order, rate, (1 << order) / 2, true);
+            r.Run(true);
+            const auto& st = r.gate->gate;
+            const int half = (1 << order) / 2;
+            for (int l = 0; l < 7; ++l) {
+                EXPECT_LE(st.edges[l][3], half + 1);
+                EXPECT_LE(st.aligned[l][3] + 3, int(std::size(st.windows[l])));
+                for (int i = half + 1; i < int(std::size(st.windows[l])); ++i)
+                    ASSERT_EQ(st.windows[l][i], 0.0f) << "band " << l + 1 << " bin " << i;
+            }
+        }
     std::vector<float> before(std::begin(rig.gate->gate.windows[3]), std::end(rig.gate->gate.windows[3]));
     rig.settings.band_label_hz[4] = 1500.0f;
     rig.gate->gate.windows[3][100] = -1.0f;  // marked: only a new layout writes it again
@@ -267,6 +330,34 @@ TEST(Multiband2Gate, LowpassRampStartingBelowTheFirstBin) {
     rig.Run(false);
     EXPECT_NEAR(rig.Ch(0)[2048], 1000.0 * gain0, 0.5);
     EXPECT_NEAR(rig.Ch(1)[100], 1000.0 * gain0, 0.5);
+}
+
+// Without the flat response only a band that clipped is band-limited again, over its bins a ..
+// t - 1 and a taper of m bins on either side; at 256 points a band whose clips use up the taper
+// (m = 0) keeps exactly its own bins.
+TEST(Multiband2Gate, ClippedBandAloneIsBandLimitedAgainWithoutATaperAtZeroWidth) {
+    GateRig rig(8, 48000.0f, 128, false);
+    rig.Limits(100.0f);
+    for (int b = 1; b < 8; ++b) rig.settings.clip_position[b] = b == 5 ? 1.5f : 20.0f;
+    rig.settings.downspeed[5] = 0.0f;  // band 5 does not limit: its clip catches the tone
+    rig.Stream(Sine(8 * 256, 8000.0, 5512.5, 48000.0), false);
+    const auto& st = rig.gate->gate;
+    for (int l = 0; l < 7; ++l) EXPECT_EQ(st.clips[l] > 0, l == 4) << "band " << l + 1;
+    ASSERT_GE(st.clips[4], 3) << "the clips use up the taper of 3";
+    const int a = st.edges[4][0], t = st.edges[4][3];
+    ASSERT_EQ(a, 16);
+    ASSERT_EQ(t, 52);
+    for (int c = 0; c < 2; ++c) {
+        double inside = 0.0;
+        for (int i = 0; i <= 128; ++i) {
+            const float re = st.accumulators[c][2 * i], im = st.accumulators[c][2 * i + 1];
+            if (i >= a && i < t)
+                inside += std::fabs(re) + std::fabs(im);
+            else
+                ASSERT_TRUE(re == 0.0f && im == 0.0f) << "channel " << c << " bin " << i;
+        }
+        EXPECT_GT(inside, 0.0);
+    }
 }
 
 // The settings are taken as one consistent copy: while a write is open the block keeps the

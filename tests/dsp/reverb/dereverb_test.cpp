@@ -188,7 +188,7 @@ TEST(DeReverb, OversizedFramingsAndAnEmptyPoolPassUnchanged) {
 // The bin step on its own: level 0 gives the frame back; a silent frame stays silent and only
 // decays the envelope; after one loud frame the bins that stay under level x loud x decay^k
 // are cut by at least 40 dB.
-TEST(DeReverbBinStep, LevelZeroSilenceAndTheTailAfterALoudFrame) {
+TEST(DeReverbSpectralStep, LevelZeroSilenceAndTheTailAfterALoudFrame) {
     Rig rig(9);
     DeReverb& b = *rig.block;
     b.fft_work = rig.work;
@@ -199,12 +199,12 @@ TEST(DeReverbBinStep, LevelZeroSilenceAndTheTailAfterALoudFrame) {
     std::uniform_real_distribution<float> u(-1000.0f, 1000.0f);
     for (float& v : in) v = u(rng);
     std::copy(in.begin(), in.end(), x.begin());
-    b.BinStep(9, N, x.data(), env.data(), 0.0f, 0.9f);
+    b.SpectralStep(9, N, x.data(), env.data(), 0.0f, 0.9f);
     for (int i = 0; i < N; ++i) ASSERT_NEAR(x[i], in[i], 1e-5 * 1000.0) << i;
 
     std::fill(env.begin(), env.end(), 3.0f);
     std::fill(x.begin(), x.end(), 0.0f);
-    b.BinStep(9, N, x.data(), env.data(), 0.5f, 0.75f);
+    b.SpectralStep(9, N, x.data(), env.data(), 0.5f, 0.75f);
     for (int i = 0; i < N; ++i) ASSERT_EQ(x[i], 0.0f);
     for (float e : env) ASSERT_FLOAT_EQ(e, 2.25f);
 
@@ -215,10 +215,10 @@ TEST(DeReverbBinStep, LevelZeroSilenceAndTheTailAfterALoudFrame) {
         for (int i = 0; i < N; ++i) x[i] = float(a * std::cos(2.0 * kPi * 32.0 * i / N));
     };
     tone(10000.0);
-    b.BinStep(9, N, x.data(), env.data(), 0.5f, 0.9f);
+    b.SpectralStep(9, N, x.data(), env.data(), 0.5f, 0.9f);
     for (int k = 1; k <= 3; ++k) {
         tone(1000.0);
-        b.BinStep(9, N, x.data(), env.data(), 0.5f, 0.9f);
+        b.SpectralStep(9, N, x.data(), env.data(), 0.5f, 0.9f);
         double e = 0.0;
         for (int i = 0; i < N; ++i) e += double(x[i]) * x[i];
         const double rms = std::sqrt(e / N), before = 1000.0 / std::sqrt(2.0);
@@ -229,7 +229,7 @@ TEST(DeReverbBinStep, LevelZeroSilenceAndTheTailAfterALoudFrame) {
 // The four-wide bins agree with the single bins (exact root and division) within 1e-3, silent
 // bins included, for every count of trailing single bins; transforms of N <= 5 take the single
 // bins throughout.
-TEST(DeReverbBinStep, FourWideAndSingleBinsAgree) {
+TEST(DeReverbSpectralStep, FourWideAndSingleBinsAgree) {
     std::mt19937 rng(9);
     std::uniform_real_distribution<float> u(-2000.0f, 2000.0f);
     for (int count : {1, 3, 4, 5, 7, 8, 9, 257}) {
@@ -249,7 +249,7 @@ TEST(DeReverbBinStep, FourWideAndSingleBinsAgree) {
     rig.block->fft_work = rig.work;
     std::vector<float> x = {100.0f, -50.0f, 25.0f, 10.0f, 0.0f, 0.0f}, env(3, 30.0f);
     std::vector<float> y = x, env2 = env;
-    rig.block->BinStep(2, 4, x.data(), env.data(), 0.5f, 0.5f);
+    rig.block->SpectralStep(2, 4, x.data(), env.data(), 0.5f, 0.5f);
     fft_forward_inplace(fft_specs[1], y.data(), rig.work);
     DeReverb::TailBins(y.data(), env2.data(), 3, 0.5f, 0.5f, false);
     fft_inverse_inplace(fft_specs[1], y.data(), rig.work);
