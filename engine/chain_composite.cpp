@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "dsp/calibrate/calibrate.h"
 #include "dsp/calibrate/calibration_frequencies.h"
@@ -118,18 +119,22 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
         g57 = 0.0f;
     }
     // 5. Carry-over of the overlap.
+    // The arrays lie a power of two apart, so they are walked one at a time: a loop over all of
+    // them at once keeps missing the cache.
     const int d = n - h;
-    for (int i = 0; i < h; ++i) {
-        M->carrier_prev[i] = M->carrier_full[i];
-        M->carrier_full[i] = M->carrier_half[i] = M->carrier_full[i + d];
-        M->quadrature_prev[i] = M->quadrature_full[i];
-        M->quadrature_full[i] = M->quadrature_half[i] = M->quadrature_full[i + d];
-        M->additive_prev[i] = M->additive[i];
-        M->additive[i] = M->additive[i + d];
-        M->rds_monitor[i] = M->rds_monitor[i + d];
-        M->add_full[i] = M->add_half[i] = 0.5f * window[i] * M->additive[i];
-        M->extra_signal[i] = 0.0f;
+    const size_t carried = sizeof(float) * size_t(h);
+    const std::pair<float*, float*> kept[] = {{M->carrier_full, M->carrier_prev},
+                                              {M->quadrature_full, M->quadrature_prev},
+                                              {M->additive, M->additive_prev}};
+    for (const auto& [X, prev] : kept) {
+        std::memcpy(prev, X, carried);
+        std::memmove(X, X + d, carried);
     }
+    std::memmove(M->rds_monitor, M->rds_monitor + d, carried);
+    std::memcpy(M->carrier_half, M->carrier_full, carried);
+    std::memcpy(M->quadrature_half, M->quadrature_full, carried);
+    for (int i = 0; i < h; ++i) M->add_full[i] = 0.5f * window[i] * M->additive[i];
+    std::memcpy(M->add_half, M->add_full, carried);
     // 6. Pilot level ramp over the new samples.
     float ramp = M->pilot_level_prev < 0.0f ? pilotLevel : M->pilot_level_prev;
     const float step = (pilotLevel - ramp) / float(std::max(n - h, 1));
@@ -153,12 +158,12 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
         bp->secondParam = 0.0f;
     }
     const float rdsLevel = M->rds_level;
-    // 7. The new samples.
+    // 7. The new samples (the previous frame's values and the half sets copied array by array).
+    const size_t fresh = sizeof(float) * size_t(n - h);
+    for (const auto& [X, prev] : kept) std::memcpy(prev + h, X + h, fresh);
     for (int i = h; i < n; ++i) {
-        M->carrier_prev[i] = M->carrier_full[i];
-        M->carrier_full[i] = M->carrier_half[i] = M->subcarrier_sin;
-        M->quadrature_prev[i] = M->quadrature_full[i];
-        M->quadrature_full[i] = M->quadrature_half[i] = M->subcarrier_cos;
+        M->carrier_full[i] = M->subcarrier_sin;
+        M->quadrature_full[i] = M->subcarrier_cos;
         float rdsTerm = 0.0f;
         if (rdsOn && bp) {
             const float y = fft_bandpass_stream(bp, M->rds_wave);
@@ -168,10 +173,9 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
         }
         const float v = rdsTerm + 327.66998f * M->pilot_value * ramp + plane[i];
         ramp += step;
-        M->additive_prev[i] = M->additive[i];
         M->additive[i] = v;
         M->rds_monitor[i] = M->rds_wave * rdsLevel * 0.00485f;
-        M->add_full[i] = M->add_half[i] = v * 0.5f * window[i];
+        M->add_full[i] = v * 0.5f * window[i];
         if (advance) {
             const RdsModulatorSample& o = cs.samples[i - h];
             M->pilot_value = o.pilot * g19;
@@ -181,8 +185,11 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
             // The biphase wave goes through the band-pass first (above), as it was made.
             M->rds_wave = rdsOn ? o.wave : 0.0f;
         }
-        M->extra_signal[i] = 0.0f;
     }
+    std::memcpy(M->carrier_half + h, M->carrier_full + h, fresh);
+    std::memcpy(M->quadrature_half + h, M->quadrature_full + h, fresh);
+    std::memcpy(M->add_half + h, M->add_full + h, fresh);
+    std::memset(M->extra_signal, 0, sizeof(float) * size_t(n));
     // 8. The pilot phase for the output side, in cycles in every mode.
     if (advance) {
         cs.pilot_phase = pilot_phase_cycles(rs, tables, r);
