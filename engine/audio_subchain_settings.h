@@ -5,6 +5,7 @@
 
 #include "dsp/agc/singleband_settings.h"
 #include "dsp/dadiruzadud/dadiruzadud_settings.h"
+#include "dsp/calibrate/fm_calibration_settings.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/fmhiss/fm_hiss_settings.h"
 #include "dsp/noise/pnr_settings.h"
@@ -334,6 +335,9 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float toneFrequency = 400.0f;
         uint8_t toneOn = 0;
     } calibration;
+    // The transmitter calibration's points, test switches and test tone (the settings record
+    // of the engine's calibration block).
+    FmCalibrationSettings fmCalibration;
     float fmCalibrationPhaseShift[2] = {0.0f, 0.0f};
     peq_data emphasisPeq;
     uint8_t fmOutputTiltToneOn = 0;

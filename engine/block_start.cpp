@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio_io/io_settings.h"
+#include "dsp/calibrate/calibrate.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/chain_composite.h"
 #include "engine/common.h"
@@ -131,6 +132,15 @@ void Common::BlockStart(float rate) {
             cs.calibration.store(fw->stage.calibrate, r);
             cs.tilt.store(fw->stage.tiltOn, r);
             cs.tilt_rc[0].store(fw->stage.tiltRc, r);
+            cs.tilt_rc[1].store(fw->stage.tiltLevel, r);
+            // The calibration test tone: the running test of the calibration record, lowered by
+            // the share of the modulation the pilot and RDS take.
+            const float share = fw->stage.subcarrierInjection;
+            if (calibrate) calibrate->pilot_rds_share.store(share, r);
+            const FmCalibrationSettings* fc = calibrate ? calibrate->settings : nullptr;
+            cs.tone_mode.store(fc ? fc->testMode : 0, r);
+            cs.tone_index.store(fc ? fc->testIndex : 0, r);
+            cs.tone_level.store(share, r);
         }
         // 9. Output mix and the back pointer.
         fw->outputMix = plan.injectionHeadroom;

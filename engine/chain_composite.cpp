@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "dsp/calibrate/calibrate.h"
 #include "dsp/calibrate/calibration_frequencies.h"
@@ -118,18 +119,22 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
         g57 = 0.0f;
     }
     // 5. Carry-over of the overlap.
+    // The arrays lie a power of two apart, so they are walked one at a time: a loop over all of
+    // them at once keeps missing the cache.
     const int d = n - h;
-    for (int i = 0; i < h; ++i) {
-        M->carrier_prev[i] = M->carrier_full[i];
-        M->carrier_full[i] = M->carrier_half[i] = M->carrier_full[i + d];
-        M->quadrature_prev[i] = M->quadrature_full[i];
-        M->quadrature_full[i] = M->quadrature_half[i] = M->quadrature_full[i + d];
-        M->additive_prev[i] = M->additive[i];
-        M->additive[i] = M->additive[i + d];
-        M->rds_monitor[i] = M->rds_monitor[i + d];
-        M->add_full[i] = M->add_half[i] = 0.5f * window[i] * M->additive[i];
-        M->extra_signal[i] = 0.0f;
+    const size_t carried = sizeof(float) * size_t(h);
+    const std::pair<float*, float*> kept[] = {{M->carrier_full, M->carrier_prev},
+                                              {M->quadrature_full, M->quadrature_prev},
+                                              {M->additive, M->additive_prev}};
+    for (const auto& [X, prev] : kept) {
+        std::memcpy(prev, X, carried);
+        std::memmove(X, X + d, carried);
     }
+    std::memmove(M->rds_monitor, M->rds_monitor + d, carried);
+    std::memcpy(M->carrier_half, M->carrier_full, carried);
+    std::memcpy(M->quadrature_half, M->quadrature_full, carried);
+    for (int i = 0; i < h; ++i) M->add_full[i] = 0.5f * window[i] * M->additive[i];
+    std::memcpy(M->add_half, M->add_full, carried);
     // 6. Pilot level ramp over the new samples.
     float ramp = M->pilot_level_prev < 0.0f ? pilotLevel : M->pilot_level_prev;
     const float step = (pilotLevel - ramp) / float(std::max(n - h, 1));
@@ -153,12 +158,12 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
         bp->secondParam = 0.0f;
     }
     const float rdsLevel = M->rds_level;
-    // 7. The new samples.
+    // 7. The new samples (the previous frame's values and the half sets copied array by array).
+    const size_t fresh = sizeof(float) * size_t(n - h);
+    for (const auto& [X, prev] : kept) std::memcpy(prev + h, X + h, fresh);
     for (int i = h; i < n; ++i) {
-        M->carrier_prev[i] = M->carrier_full[i];
-        M->carrier_full[i] = M->carrier_half[i] = M->subcarrier_sin;
-        M->quadrature_prev[i] = M->quadrature_full[i];
-        M->quadrature_full[i] = M->quadrature_half[i] = M->subcarrier_cos;
+        M->carrier_full[i] = M->subcarrier_sin;
+        M->quadrature_full[i] = M->subcarrier_cos;
         float rdsTerm = 0.0f;
         if (rdsOn && bp) {
             const float y = fft_bandpass_stream(bp, M->rds_wave);
@@ -168,10 +173,9 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
         }
         const float v = rdsTerm + 327.66998f * M->pilot_value * ramp + plane[i];
         ramp += step;
-        M->additive_prev[i] = M->additive[i];
         M->additive[i] = v;
         M->rds_monitor[i] = M->rds_wave * rdsLevel * 0.00485f;
-        M->add_full[i] = M->add_half[i] = v * 0.5f * window[i];
+        M->add_full[i] = v * 0.5f * window[i];
         if (advance) {
             const RdsModulatorSample& o = cs.samples[i - h];
             M->pilot_value = o.pilot * g19;
@@ -181,8 +185,11 @@ void composite_synthesis(Framework& fw, MainWorker& wk, ProcessingChain* chain) 
             // The biphase wave goes through the band-pass first (above), as it was made.
             M->rds_wave = rdsOn ? o.wave : 0.0f;
         }
-        M->extra_signal[i] = 0.0f;
     }
+    std::memcpy(M->carrier_half + h, M->carrier_full + h, fresh);
+    std::memcpy(M->quadrature_half + h, M->quadrature_full + h, fresh);
+    std::memcpy(M->add_half + h, M->add_full + h, fresh);
+    std::memset(M->extra_signal, 0, sizeof(float) * size_t(n));
     // 8. The pilot phase for the output side, in cycles in every mode.
     if (advance) {
         cs.pilot_phase = pilot_phase_cycles(rs, tables, r);
@@ -313,6 +320,39 @@ void calibration_test_tone(float* a, float* b, int n_o, int o_o, float rate, flo
     phase = remembered;
 }
 
+static Calibrate* worker_calibration(Framework& fw, CompositeState& cs, int worker) {
+    const auto* shared = dynamic_cast<const Calibrate*>(fw.calibrate);
+    if (worker < 0 || worker >= CompositeState::kPlanes - 1) return nullptr;
+    Calibrate* own = cs.corrections[worker];
+    if (!own) return nullptr;
+    // One copy of the record serves the whole block (the tone and the correction).
+    FmCalibrationSettings& record = cs.calibration_records[worker];
+    if (shared && shared->settings) {
+        record = *shared->settings;
+        own->settings = &record;
+    } else {
+        own->settings = nullptr;
+    }
+    return own;
+}
+
+static Calibrate* step_calibration_tone(Framework& fw, Calibrate* own, const ChainContext& fx) {
+    auto* shared = dynamic_cast<Calibrate*>(fw.calibrate);
+    if (!shared || !own || !own->settings || !own->settings->toneOn || fx.frameSize < 1) return nullptr;
+    constexpr auto r = std::memory_order_relaxed;
+    own->tone_phase = shared->tone_phase;
+    own->sweep_frequency = shared->sweep_frequency;
+    own->sweep_factor = shared->sweep_factor;
+    own->am_mode.store(shared->am_mode.load(r), r);
+    own->am_level.store(shared->am_level.load(r), r);
+    own->peak_positive.store(shared->peak_positive.load(r), r);
+    own->peak_negative.store(shared->peak_negative.load(r), r);
+    // No channel to write: the pass only moves the shared generator on by one frame.
+    float unused = 0.0f;
+    shared->Process(&fx, &unused, 0, fx.frameSize, fx.overlap, 0.5f);
+    return own;
+}
+
 TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingChain* chain) {
     TransmitterResult res;
     CompositeState& cs = fw.Composite();
@@ -337,6 +377,8 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
     const bool M2 = N == bc.frameSize && cs.tilt.load(kRelaxed) &&
                     (cs.tilt_rc[0].load(kRelaxed) > 0.0f || cs.tilt_rc[1].load(kRelaxed) > 0.0f);
     res.tilt_mark = M1 || M2 ? 1 : 0;
+    // The worker's calibration object with this block's copy of the calibration record.
+    Calibrate* calibration = worker_calibration(fw, cs, wk.index);
     // 4. Codec hand-off set-up.
     Mpx* W = chain ? chain->workerSets[wk.index].mpx : nullptr;
     if (W) {
@@ -370,6 +412,7 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
     }
     // 7. The multiplex section at four times the block rate.
     const bool section = multiplex && bx.fftOrder == bc.fftOrder + 2 && source == P0 && W;
+    Calibrate* tone = nullptr;
     if (section) {
         float* a = P0;
         float* b = C == 2 ? P0 + kStride : P0;
@@ -381,11 +424,27 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
             calibration_test_tone(a, C == 2 ? b : nullptr, fx.frameSize, fx.overlap, fx.sampleRate, level, mode,
                                   unsigned(cs.tone_index.load(kRelaxed)), cs.tone_phase, sfx->analysis);
         }
+        // The calibration step replaces the composite frame with the tone of the framework's
+        // Calibrate. Its generator runs on from block to block, and the next block may enter
+        // this stage once this one has reached the codec hand-off, so the shared generator is
+        // advanced here, before the hand-off (a pass over the frame that writes no channel), and
+        // this worker's own object, started from the state the shared one had, writes the tone
+        // after the multiplex combination.
+        tone = step_calibration_tone(fw, calibration, fx);
         if (sfx && sfx->inverse) {
             W->HandOffToCodec(a, b, 4 * N, 4 * mc.overlap, mc.halfOverlap != 0, sfx->inverse);
             res.handoff_passed = W->handoffPassed == 98;
         }
         W->CombineFrame(3, a, b, N, wk.extra_request != 0);
+        if (tone) {
+            tone->Process(&fx, P0, C, fx.frameSize, fx.overlap, 0.5f);
+            // The tone frame carries the frame window, as the programme's frames do, so that
+            // the output weight of step 10 adds the overlapping frames up to a steady tone.
+            const float* window = sfx ? sfx->window : nullptr;
+            const int n = std::min(fx.frameSize, int(kStride));
+            for (int c = 0; window && c < C; ++c)
+                for (int i = 0; i < n; ++i) P0[c * kStride + i] *= window[i];
+        }
     }
     // 8. Rate conversion when the chain's frame is not the block's size: a forward FFT at the
     // source's order into P0 and the inverse real DFT of the oversampled block length (the DFT
@@ -462,12 +521,8 @@ TransmitterResult transmitter_outputs(Framework& fw, MainWorker& wk, ProcessingC
     Calibrate* correction = nullptr;
     if (M1 && P1 && wk.fft_work && wk.index >= 0 && wk.index < CompositeState::kPlanes - 1 &&
         bx.fftOrder >= 1 && bx.fftOrder <= 16 && len == (1 << bx.fftOrder) && len + 2 <= int(kStride)) {
-        correction = cs.corrections[wk.index];
-        if (correction) {
-            const auto* shared = dynamic_cast<const Calibrate*>(fw.calibrate);
-            correction->settings = shared ? shared->settings : nullptr;
-            correction->AttachScratch(nullptr, wk.fft_work);
-        }
+        correction = calibration;
+        if (correction) correction->AttachScratch(nullptr, wk.fft_work);
     }
     for (int c = 0; c < count; ++c) {
         const float* s = source + c * sourceStride;

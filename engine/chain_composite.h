@@ -1,12 +1,13 @@
 #pragma once
 // The FM multiplex of the main chain run: the pilot, subcarrier and RDS synthesis of stage 12
 // and the oversampled transmitter outputs of stage 35 (upsampling, test tone, codec hand-off,
-// multiplex combination and output scaling).
+// multiplex combination, calibration step, tilt and output scaling).
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "dsp/calibrate/fm_calibration_settings.h"
 #include "fmrds/rds_settings.h"
 
 class Calibrate;
@@ -84,11 +85,16 @@ struct CompositeState {
     DitherGenerator dither;
     // The framework's calibration tone phase (radians), run on from block to block inside stage 35.
     double tone_phase = 0.0;
-    // Per worker: the calibration correction of stage 35's corrected output. The correction runs
-    // after the codec hand-off, when the next block may already be in stage 35, so each worker
-    // has its own object (FFT order, rate and work buffer); the gains and phases come from the
-    // settings record of the framework's Calibrate. Null when it could not be made.
+    // Per worker: the calibration object of stage 35, for the calibration tone of the
+    // multiplex section and the correction of the second output. Both run after the codec
+    // hand-off, when the next block may already be in stage 35, so each worker has its own
+    // object (tone generator, FFT order, rate and work buffer); the gains, phases and tone come
+    // from the settings record of the framework's Calibrate, whose own generator is moved on
+    // before the hand-off. Null when it could not be made.
     Calibrate* corrections[kPlanes - 1] = {};
+    // Per worker: the block's copy of the framework Calibrate's settings record, which the
+    // worker's object reads for the test tone and the correction.
+    FmCalibrationSettings calibration_records[kPlanes - 1];
     // Per worker: the two tilt emphasis blocks of stage 35 (E1 and E2, pre-emphasis curves of
     // the tilt time constants, designed for the worker's oversampled block) and the stage's own
     // channel-order toggle. Per worker for the same reason as the corrections.

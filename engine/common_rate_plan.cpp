@@ -14,6 +14,7 @@
 #include "engine/history.h"
 #include "dsp/multiband/multiband_section.h"
 #include "dsp/multiband/compressor2_settings.h"
+#include "dsp/phase/phase_rotation.h"
 #include "engine/lowpass_stream.h"
 #include "engine/processing_chain.h"
 #include "engine/tilt.h"
@@ -73,6 +74,11 @@ RatePlanInputs Common::GatherPlanInputs(float inputRate) const {
     in.lowpassBefore = p.lowpassBefore;
     in.highpassPhaseLinearMode = p.highpassPhaseLinearMode;
     in.phaseRotatorEarly = p.phaseRotatorEarly;
+    // The low-latency rotator (the early rotator at small blocks) delays the audio by its
+    // look-ahead.
+    const PhaseRotationIIR* lowLatencyRotator = chainB ? chainB->blocks.phaseRotationIIR : nullptr;
+    const bool rotatorOn = allPhaseEnabled.load(std::memory_order_relaxed) && settings && settings->phaseRotator.enabled;
+    in.earlyExtraDelay = rotatorOn && lowLatencyRotator ? lowLatencyRotator->LookAhead() : 0;
     in.dsoEnabled = ioSettings ? ioSettings->dsoEnabled != 0 : false;
     in.ioRateMode = p.ioRateMode;
     in.ioUpsamplingMode = p.ioUpsamplingMode;

@@ -186,6 +186,10 @@ bool PhaseRotationIIR::Build(const ScratchRecord* scratch, const ChainContext* c
     return true;
 }
 
+int PhaseRotationIIR::LookAhead() const {
+    return std::clamp(settings ? settings->lookAhead : PhaseRotationIIRSettings{}.lookAhead, 0, 2047);
+}
+
 void PhaseRotationIIR::Process(const ScratchRecord* scratch, const ChainContext* context, float* channels, int count,
                                PhaseRotation* rot, uint8_t* toggle) {
     AttachScratch(scratch);
@@ -194,7 +198,7 @@ void PhaseRotationIIR::Process(const ScratchRecord* scratch, const ChainContext*
     if (order < 1 || order > PhaseRotation::kMaxOrder || !fft_work) return;
     const PhaseRotationIIRSettings defaults;
     const PhaseRotationIIRSettings& s = settings ? *settings : defaults;
-    const int La = std::clamp(s.lookAhead, 0, 2047), Lb = std::clamp(s.lookBack, 0, 2047);
+    const int La = LookAhead(), Lb = std::clamp(s.lookBack, 0, 2047);
     const int N = 1 << order;
     rot->sample_rate = context->sampleRate;
     if (rot->fft_order != order) rot->SetFftOrder(order);

@@ -52,6 +52,8 @@ public:
                  PhaseRotation* rotator, uint8_t* toggle);
     // The form without a rotator: the frame passes unchanged (the toggle is flipped).
     void Process(ChainContext* context, float* channels, int count, uint8_t& toggle);
+    // Samples of look-ahead the FIR runs with (its latency): the settings' value in 0 .. 2,047.
+    int LookAhead() const;
 
     ImpulseIIR* impulse = nullptr;
     // Build key.

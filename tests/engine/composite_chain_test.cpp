@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "codec/control/quillex_bridge.h"
+#include "dsp/calibrate/calibrate.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/chain_composite.h"
 #include "engine/framework.h"
@@ -95,21 +96,25 @@ struct CompositeRun {
 class PieceRecorder : public QuillexEncoderHandle {
 public:
     PieceRecorder() : QuillexEncoderHandle("", nullptr, 0, nullptr, 0, 0) { starts = 1; }
-    void WriteAudio(const float*, const float*, const float*, const float*, int n, float phase, float) override {
+    void WriteAudio(const float* left, const float*, const float*, const float*, int n, float phase, float) override {
+        double energy = 0.0;
+        for (int i = 0; left && i < n; ++i) energy += double(left[i]) * double(left[i]);
         // The hand-off orders the writers; the lock only keeps a broken order from corrupting the list.
         std::lock_guard<std::mutex> lock(mutex);
-        pieces.push_back({n, phase});
+        pieces.push_back({n, phase, energy});
     }
     bool IsRunning() const override { return true; }
     struct Piece {
         int n;
         float phase;
+        double energy;  // of the first channel
     };
     std::mutex mutex;
     std::vector<Piece> pieces;
 };
 
-CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullptr, float tiltUs = 0.0f) {
+CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullptr, float tiltUs = 0.0f,
+                       Calibrate* calibrate = nullptr) {
     FftUser fft;
     std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
     settings->SetDefaults(true);
@@ -141,6 +146,7 @@ CompositeRun run_chain(int workers, float seconds, QuillexBridge* codec = nullpt
         fw->fm_switch = 1;
         fw->mpx = mpx.get();
         fw->rdsSettings = enc.engine.settings;
+        fw->calibrate = calibrate;
         CompositeState& cs = fw->Composite();
         cs.composite_on = 1;
         cs.stereo_on = 1;
@@ -250,6 +256,72 @@ TEST(CompositeChainCodec, ThreeWorkersHandOverInBlockOrder) {
     }
     // One second at the composite rate, less the frames still in flight at the stop.
     EXPECT_GT(samples, int64_t(kCompositeRate * 0.7));
+}
+
+// The calibration step with its tone switch on: the transmitter output of every block is the
+// test tone of the framework's Calibrate, continuous across blocks although three workers make
+// them at the same time (each starts from where the previous block left the shared generator),
+// with nothing of the programme or the pilot left in it. The codec still receives the programme
+// composite: its pieces are those of a run without the tone.
+TEST(CompositeChainCodec, CalibrationToneReplacesTheTransmitterOutput) {
+    FmCalibrationSettings record;
+    record.toneOn = 1;
+    record.toneFrequency = 1000.0f;
+    std::unique_ptr<Calibrate> calibrate(new Calibrate(nullptr, nullptr));
+    calibrate->settings = &record;
+    std::vector<PieceRecorder::Piece> pieces[2];
+    CompositeRun runs[2];
+    for (int withTone : {0, 1}) {
+        QuillexBridge bridge{nullptr};
+        auto* codec = new PieceRecorder();
+        bridge.handle = codec;
+        runs[withTone] = run_chain(3, 1.0f, &bridge, 0.0f, withTone ? calibrate.get() : nullptr);
+        pieces[withTone] = codec->pieces;
+    }
+    ASSERT_GT(pieces[1].size(), size_t(20));
+    ASSERT_EQ(pieces[0].size(), pieces[1].size());
+    for (size_t i = 0; i < pieces[0].size(); ++i) {
+        ASSERT_GT(pieces[0][i].energy, 0.0) << "piece " << i;
+        ASSERT_NEAR(pieces[1][i].energy, pieces[0][i].energy, 1e-6 * pieces[0][i].energy) << "piece " << i;
+    }
+
+    // Correlations over 10 ms windows (ten tone periods, 190 pilot periods) after the first block.
+    const std::vector<float>& x = runs[1].composite;
+    constexpr int kWindow = 1920, kSkip = 4 * 4096;
+    ASSERT_GT(x.size(), size_t(kSkip + 40 * kWindow));
+    const auto correlate = [&](size_t from, double hz, double& amplitude, double& phase) {
+        double c = 0.0, q = 0.0;
+        for (int i = 0; i < kWindow; ++i) {
+            const double t = 2.0 * M_PI * hz * double(from + size_t(i)) / kCompositeRate;
+            c += x[from + size_t(i)] * std::cos(t);
+            q += x[from + size_t(i)] * std::sin(t);
+        }
+        amplitude = 2.0 * std::hypot(c, q) / kWindow;
+        phase = std::atan2(c, q);
+    };
+    // A block out of order, twice or restarted would move the tone's phase between two windows
+    // (a hop of 8,192 samples is 42.67 periods); the generator's single-precision phase lets it
+    // drift by a few millionths of a period per window.
+    double previous = 0.0, low = 1e30, high = 0.0, worstStep = 0.0, worstPilot = 0.0;
+    for (size_t from = kSkip; from + kWindow <= x.size() - 4096; from += kWindow) {
+        double a, ph, p, unused;
+        correlate(from, 1000.0, a, ph);
+        correlate(from, 19000.0, p, unused);
+        if (from > kSkip) {
+            double step = ph - previous;
+            step -= 2.0 * M_PI * std::round(step / (2.0 * M_PI));
+            worstStep = std::max(worstStep, std::fabs(step));
+        }
+        previous = ph;
+        low = std::min(low, a);
+        high = std::max(high, a);
+        worstPilot = std::max(worstPilot, p / a);
+    }
+    // The tone at level 0.5 of full scale, doubled by the multiplex section's output scaling.
+    EXPECT_NEAR(20.0 * std::log10(low / 32767.0), 0.0, 0.01) << low;
+    EXPECT_NEAR(20.0 * std::log10(high / 32767.0), 0.0, 0.01) << high;
+    EXPECT_LT(worstStep, 1e-3) << "radians";
+    EXPECT_LT(20.0 * std::log10(worstPilot), -100.0) << "dB";
 }
 
 }  // namespace

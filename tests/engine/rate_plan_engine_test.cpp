@@ -127,6 +127,37 @@ TEST_F(EngineRatePlan, PlanWritesIoHistoryAndCompositeRates) {
     }
 }
 
+// The early rotator runs as the low-latency FIR at blocks of up to 1,024 samples; its look-ahead
+// (32 samples unless its record says otherwise) adds to the block latency only then, and only
+// while the phase group and the rotator are on.
+TEST_F(EngineRatePlan, LowLatencyRotatorLookAheadCountsInTheLatency) {
+    ASSERT_NE(e->chainB, nullptr);
+    ASSERT_NE(e->chainB->blocks.phaseRotationIIR, nullptr);
+    const struct {
+        int blockSize;
+        bool phase, rotator, early;
+        int extra;  // samples at the internal rate
+    } cases[] = {
+        {10, true, true, true, 32}, {9, true, true, true, 32},   {10, false, true, true, 0},
+        {10, true, false, true, 0}, {10, true, true, false, 0},  {11, true, true, true, 0},
+        {12, true, true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "block size 2^" << c.blockSize << ", phase " << c.phase << ", rotator "
+                                        << c.rotator << ", early " << c.early);
+        e->planSettings.blockSize = c.blockSize;
+        e->planSettings.phaseRotatorEarly = c.early ? 1 : 0;
+        e->allPhaseEnabled.store(0);
+        e->settings->phaseRotator.enabled = 0;
+        Plan(48000.0f);
+        const int without = e->plan.latencyBlock;
+        e->allPhaseEnabled.store(c.phase ? 1 : 0);
+        e->settings->phaseRotator.enabled = c.rotator ? 1 : 0;
+        Plan(48000.0f);
+        EXPECT_EQ(e->plan.latencyBlock - without, c.extra * e->plan.decimation);
+    }
+}
+
 // A ring slot the history leaves empty keeps no rate, and a rate change moves every ring.
 TEST_F(EngineRatePlan, HistoryRatesFollowARateChange) {
     Plan(48000.0f);

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "audio_io/io_settings.h"
+#include "dsp/calibrate/calibrate.h"
 #include "engine/analysis_block.h"
+#include "engine/chain_composite.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
@@ -244,6 +246,37 @@ TEST_F(SampleEntryTest, CalibrationTiltPairFollowsTheRecord) {
         EXPECT_FLOAT_EQ(st.tiltRc, c.tiltRc);
         EXPECT_FLOAT_EQ(st.tiltLevel, c.tiltLevel);
         EXPECT_EQ(st.tiltOn, c.tiltOn);
+        // The pair is the time constants of the stage's two tilt blocks E1 and E2.
+        const CompositeState& cs = e->frameworkB->Composite();
+        EXPECT_FLOAT_EQ(cs.tilt_rc[0].load(), c.tiltRc);
+        EXPECT_FLOAT_EQ(cs.tilt_rc[1].load(), c.tiltLevel);
+        EXPECT_EQ(cs.tilt.load(), c.tiltOn);
+        EXPECT_EQ(cs.calibration.load(), c.calibrate);
+    }
+}
+
+// The calibration block reads the engine's transmitter calibration record; the block start
+// gives the output stage its running test (mode and point) and the tone's level value, the share
+// of the modulation that pilot and RDS take, which the calibration block also gets.
+TEST_F(SampleEntryTest, CalibrationTestFollowsTheRecord) {
+    ASSERT_NE(e->settings, nullptr);
+    ASSERT_NE(e->calibrate, nullptr);
+    EXPECT_EQ(e->calibrate->settings, &e->settings->fmCalibration);
+    const struct {
+        int32_t mode, index;
+        float pilot, rds;
+    } cases[] = {{0, 0, 9.0f, 4.0f}, {1, 7, 9.0f, 4.0f}, {3, 11, 8.0f, 0.0f}, {-1, -2, 10.0f, 5.0f}};
+    for (const auto& c : cases) {
+        e->settings->fmCalibration.testMode = c.mode;
+        e->settings->fmCalibration.testIndex = c.index;
+        e->entry.pilotVolume = c.pilot;
+        e->entry.rdsVolume = c.rds;
+        Frame(0.0f, 0.0f, true);
+        const CompositeState& cs = e->frameworkB->Composite();
+        EXPECT_EQ(cs.tone_mode.load(), c.mode);
+        EXPECT_EQ(cs.tone_index.load(), c.index);
+        EXPECT_FLOAT_EQ(cs.tone_level.load(), (c.pilot + c.rds) * 0.01f);
+        EXPECT_FLOAT_EQ(e->calibrate->pilot_rds_share.load(), (c.pilot + c.rds) * 0.01f);
     }
 }
 
