@@ -7,27 +7,21 @@
 // cores (taskset -c K,K+1) for their wall time to mean anything.
 #include <benchmark/benchmark.h>
 
-#include <pthread.h>
-#include <semaphore.h>
 #include <time.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "dsp/clipper/clip.h"
-#include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_settings.h"
-#include "dsp/common/chain_context.h"
-#include "dsp/common/scratch.h"
 #include "dsp/delay/channel_delay.h"
-#include "dsp/kernels/chain_windows.h"
 #include "platform/cpu.h"
-#include "platform/fft_table.h"
+#include "tests/support/clip_job_thread.h"
+#include "tests/support/frame_context.h"
 
 namespace {
 
@@ -43,21 +37,9 @@ double process_cpu_seconds() {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-struct Frame {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(kN);
-    ChainContext context;
+struct Frame : testsupport::FrameContext {
     std::vector<float> input = std::vector<float>(2 * kStride, 0.0f), frame = input, out = input;
-    Frame() {
-        init_fft_specs();
-        context.scratchPool = pool.get();
-        context.frameSize = kN;
-        context.overlap = kN - kHop;
-        context.tail = kN - kHop;
-        context.fftOrder = kOrder;
-        context.sampleRate = kFs;
-        context.chainWindows = windows;
-        context.SetFrame(false);
+    Frame() : FrameContext(kOrder, kFs, kN - kHop) {
         // A hot program frame: a 1 kHz tone at +12 dB with noise, a different mix per channel.
         std::mt19937 gen(5);
         std::uniform_real_distribution<float> d(-1.0f, 1.0f);
@@ -65,46 +47,6 @@ struct Frame {
             for (int i = 0; i < kN; ++i)
                 input[c * kStride + i] = windows->window[i] * (130000.0f * std::sin(0.1309f * float(i) * (1 + c)) +
                                                                20000.0f * d(gen));
-    }
-    ~Frame() {
-        free_chain_windows(windows);
-        release_fft_specs();
-    }
-};
-
-// Column 1's job thread as the chain runs it.
-struct Job {
-    ClipJobSlot slots[2];
-    sem_t start, done;
-    std::atomic<int32_t> code{0};
-    std::atomic<uint8_t> failed{0};
-    std::atomic<bool> stop{false};
-    ClipColumns* columns;
-    std::thread thread;
-    explicit Job(ClipColumns* c) : columns(c) {
-        sem_init(&start, 0, 0);
-        sem_init(&done, 0, 0);
-        thread = std::thread([this] {
-            for (;;) {
-                while (sem_wait(&start) != 0) {
-                }
-                if (stop.load()) break;
-                Clip1Ch::RunJob(columns, code.load(std::memory_order_acquire), 1);
-                sem_post(&done);
-            }
-        });
-        slots[1].thread = thread.native_handle();
-        slots[1].start = &start;
-        slots[1].done = &done;
-        slots[1].job_code = &code;
-        slots[1].failed = &failed;
-    }
-    ~Job() {
-        stop.store(true);
-        sem_post(&start);
-        thread.join();
-        sem_destroy(&start);
-        sem_destroy(&done);
     }
 };
 
@@ -129,7 +71,7 @@ void BM_ClipProcessPlaceB(benchmark::State& state) {
     const bool saved = sse2_enabled.load();
     sse2_enabled.store(state.range(1) != 0 && cpu_has_sse2());
     clip->inputs.use_job_thread = threaded;
-    std::unique_ptr<Job> job(threaded ? new Job(&clip->columns) : nullptr);
+    std::unique_ptr<cliptest::JobThread> job(threaded ? new cliptest::JobThread(&clip->columns) : nullptr);
     timed(state, [&] {
         std::copy(f.input.begin(), f.input.end(), f.frame.begin());
         clip->Process(nullptr, job ? job->slots : nullptr, &f.context, bins.data(), f.frame.data(), f.frame.data(),

@@ -14,13 +14,11 @@
 
 #include "dsp/clipper/hard_limit.h"
 #include "dsp/clipper/stereo_clipper.h"
-#include "dsp/common/chain_context.h"
-#include "dsp/common/scratch.h"
 #include "dsp/filters/output_filter.h"
-#include "dsp/kernels/chain_windows.h"
 #include "engine/mpx.h"
 #include "engine/rf.h"
 #include "platform/fft_table.h"
+#include "tests/support/frame_context.h"
 
 namespace {
 
@@ -48,36 +46,20 @@ std::vector<float> loud_frame(const float* reciprocal) {
     return f;
 }
 
-struct LimiterRig {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(kN);
-    ChainContext context;
+struct LimiterRig : testsupport::FrameContext {
     std::unique_ptr<OutputFilter> up{new OutputFilter(-(kOrder + 4), 0, 1, nullptr, false)};
     int record = 0;
     std::unique_ptr<HardLimit> h{new HardLimit(&record)};
     int words[4] = {};
     std::unique_ptr<Mpx> mpx{new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr)};
     std::vector<float> arena = std::vector<float>(1 << 18, 0.0f);
-    LimiterRig() {
-        init_fft_specs();
-        context.scratchPool = pool.get();
-        context.frameSize = kN;
-        context.overlap = kN / 2;
-        context.tail = kN / 2;
-        context.fftOrder = kOrder;
-        context.sampleRate = kFs;
-        context.chainWindows = windows;
-        context.SetFrame(false);
+    LimiterRig() : FrameContext(kOrder, kFs) {
         mpx->SetFftOrder(kOrder + 2);
         mpx->rate = 4.0f * kFs;
         for (int i = 0; i < 4 * kN; ++i) {
             mpx->carrier_full[i] = float(std::sin(2.0 * M_PI * 38000.0 * i / (4.0 * kFs)));
             mpx->add_full[i] = 0.0f;
         }
-    }
-    ~LimiterRig() {
-        free_chain_windows(windows);
-        release_fft_specs();
     }
 };
 

@@ -7,44 +7,26 @@
 #include <memory>
 #include <vector>
 
-#include "dsp/common/chain_context.h"
-#include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/emphasis/emphasis.h"
-#include "dsp/kernels/chain_windows.h"
 #include "dsp/loudness/bass_protection.h"
 #include "dsp/loudness/bs412.h"
 #include "platform/fft_table.h"
+#include "tests/support/frame_context.h"
 
 namespace {
 
 constexpr int kOrder = 12, kN = 1 << kOrder;
 constexpr float kRate = 48000.0f;
 
-struct Rig {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(8192);
-    ChainContext context;
+struct Rig : testsupport::FrameContext {
     std::vector<float> arena = std::vector<float>(kScratchArenaFloats, 0.0f);
     std::vector<float> fft_work = std::vector<float>(1 << 17, 0.0f);
     ScratchRecord record;
     std::vector<float> spectrum = std::vector<float>(2 * kN + 4), work = std::vector<float>(2 * kN + 4);
-    explicit Rig(int overlap) {
-        init_fft_specs();
+    explicit Rig(int overlap) : FrameContext(kOrder, kRate, overlap, 8192) {
         record.arena = arena.data();
         record.fft_work = fft_work.data();
-        context.scratchPool = pool.get();
-        context.frameSize = kN;
-        context.overlap = overlap;
-        context.tail = overlap;
-        context.fftOrder = kOrder;
-        context.sampleRate = kRate;
-        context.chainWindows = windows;
-        context.SetFrame(false);
-    }
-    ~Rig() {
-        free_chain_windows(windows);
-        release_fft_specs();
     }
 };
 

@@ -5,57 +5,30 @@
 // time per call over the hop's duration.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
-#include "dsp/common/chain_context.h"
-#include "dsp/common/scratch.h"
-#include "dsp/common/scratch_record.h"
+#include "frame_bench_rig.h"
 #include "dsp/filters/impulse_fir.h"
-#include "dsp/kernels/chain_windows.h"
-#include "platform/fft_table.h"
 
 namespace {
 
-constexpr int kF = 4096, kC = 2048;
-constexpr float kFs = 48000.0f;
+using namespace benchrig;
 
-template <int N>
-struct FirRig {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(kF);
-    ChainContext context;
-    ScratchRecord scratch;
-    std::unique_ptr<ImpulseFIR<N>> fir{new ImpulseFIR<N>()};
-    std::vector<float> input = std::vector<float>(2 * 4224), rows = std::vector<float>(2 * 4224);
-    uint8_t toggle = 0;
+template <int Order>
+struct FirRig : FrameRig {
+    std::unique_ptr<ImpulseFIR<Order>> fir{new ImpulseFIR<Order>()};
+    std::vector<float> input = std::vector<float>(2 * kRow), rows = std::vector<float>(2 * kRow);
 
     explicit FirRig(int J) {
-        init_fft_specs();
-        scratch.fft_work = alloc_fft_work_buffer();
-        context.scratchPool = pool.get();
-        context.chainWindows = windows;
-        context.frameSize = kF;
-        context.overlap = kC;
-        context.tail = kC;
-        context.fftOrder = 12;
-        context.sampleRate = kFs;
-        context.SetFrame(false);
         std::mt19937 gen(1);
         std::uniform_real_distribution<float> d(-1.0f, 1.0f);
         std::vector<float> taps(size_t(J) + 1);
         for (auto& t : taps) t = d(gen) * 0.01f;
         fir->LoadTaps(taps.data(), J);
         for (auto& x : input) x = d(gen) * 1000.0f;
-    }
-    ~FirRig() {
-        free_fft_work_buffer(scratch.fft_work);
-        free_chain_windows(windows);
-        release_fft_specs();
     }
 };
 
@@ -64,16 +37,12 @@ void run(benchmark::State& state, int J, int channels, bool direct, bool newTaps
     FirRig<N> r(J);
     r.rows = r.input;
     r.fir->Process(&r.scratch, &r.context, r.rows.data(), channels, &r.toggle, direct ? 1 : 0, 0.0f);  // spectrum
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    timed(state, kHop, [&] {
         std::memcpy(r.rows.data(), r.input.data(), sizeof(float) * r.rows.size());
         if (newTaps) r.fir->taps_changed = 1;
         r.fir->Process(&r.scratch, &r.context, r.rows.data(), channels, &r.toggle, direct ? 1 : 0, 0.0f);
         benchmark::DoNotOptimize(r.rows.data());
-    }
-    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                       double(std::max<int64_t>(state.iterations(), 1));
-    state.counters["hop_fraction"] = per / (double(kF - kC) / kFs);
+    });
 }
 
 // The reverb's room impulse: J = 61,439, one channel, block convolution at 65,536 points.

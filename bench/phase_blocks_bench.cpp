@@ -6,70 +6,23 @@
 // Also the low-latency rotator's frame (its FIR and magnitude correction).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
 
+#include "frame_bench_rig.h"
 #include "dsp/calibrate/calibrate.h"
-#include "dsp/common/chain_context.h"
-#include "dsp/common/scratch.h"
-#include "dsp/common/scratch_record.h"
 #include "dsp/common/work_context.h"
 #include "dsp/emphasis/emphasis.h"
 #include "dsp/equalizer/peq_curve.h"
-#include "dsp/kernels/chain_windows.h"
 #include "dsp/phase/phase_equalizer.h"
 #include "dsp/phase/phase_rotation.h"
-#include "platform/fft_table.h"
 
 namespace {
 
-constexpr int kF = 4096, kC = 2048, kRow = 4224;
-constexpr float kFs = 48000.0f;
-constexpr double kHop = double(kF - kC) / kFs;
-
-struct Rig {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(kF);
-    ChainContext context;
-    ScratchRecord scratch;
-    std::vector<float> input = std::vector<float>(2 * kRow), rows = std::vector<float>(2 * kRow);
-    uint8_t toggle = 0;
-    Rig() {
-        init_fft_specs();
-        scratch.fft_work = alloc_fft_work_buffer();
-        context.scratchPool = pool.get();
-        context.chainWindows = windows;
-        context.frameSize = kF;
-        context.overlap = kC;
-        context.tail = kC;
-        context.fftOrder = 12;
-        context.sampleRate = kFs;
-        context.SetFrame(false);
-        std::mt19937 gen(1);
-        std::uniform_real_distribution<float> d(-1000.0f, 1000.0f);
-        for (auto& x : input) x = d(gen);
-        rows = input;
-    }
-    ~Rig() {
-        free_fft_work_buffer(scratch.fft_work);
-        free_chain_windows(windows);
-        release_fft_specs();
-    }
-};
-
-template <class F>
-void timed(benchmark::State& state, double hop, F f) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) f();
-    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                       double(std::max<int64_t>(state.iterations(), 1));
-    state.counters["hop_fraction"] = per / hop;
-    state.counters["ms_per_call"] = per * 1000.0;
-}
+using namespace benchrig;
+using Rig = StereoFrameRig;
 
 // A two-level delay curve (0 and 20 ms): the window runs to its 12,287-tap limit.
 void two_level(PhaseEqualizerSettings& s) {

@@ -9,13 +9,11 @@
 #include <random>
 #include <vector>
 
-#include "dsp/common/chain_context.h"
-#include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
-#include "dsp/kernels/chain_windows.h"
 #include "dsp/stereo/stereo_boost_wrapper.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "tests/support/frame_context.h"
 
 namespace {
 
@@ -28,17 +26,7 @@ void BM_StereoBoostWrapperProcess(benchmark::State& state) {
     const bool saved = sse2_enabled.load();
     sse2_enabled.store(vector);
     {
-        std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-        ChainWindows* windows = alloc_chain_windows(4096);
-        ChainContext context;
-        context.scratchPool = pool.get();
-        context.chainWindows = windows;
-        context.frameSize = n;
-        context.overlap = n - hop;
-        context.tail = n - hop;
-        context.fftOrder = order;
-        context.sampleRate = 48000.0f;
-        context.SetFrame(false);
+        testsupport::FrameContext frame(order, 48000.0f, n - hop, 4096);
         ScratchRecord scratch;
         scratch.fft_work = alloc_fft_work_buffer();
         std::unique_ptr<StereoBoostWrapper> boost{new StereoBoostWrapper(nullptr)};
@@ -51,7 +39,7 @@ void BM_StereoBoostWrapperProcess(benchmark::State& state) {
             // A fresh frame each call (2n floats copied, a small part of the call).
             std::copy(input.begin(), input.begin() + n, rows.begin());
             std::copy(input.begin() + 4224, input.begin() + 4224 + n, rows.begin() + 4224);
-            boost->Process(&scratch, large.data(), &context, rows.data());
+            boost->Process(&scratch, large.data(), &frame.context, rows.data());
             benchmark::DoNotOptimize(rows.data());
         }
         const double hopSeconds = double(hop) / 48000.0;
@@ -59,7 +47,6 @@ void BM_StereoBoostWrapperProcess(benchmark::State& state) {
                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
         boost.reset();
         free_fft_work_buffer(scratch.fft_work);
-        free_chain_windows(windows);
     }
     sse2_enabled.store(saved);
     release_fft_specs();

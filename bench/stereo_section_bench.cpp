@@ -5,74 +5,30 @@
 // Counter hop_fraction: wall time per call over the hop's duration.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <random>
 #include <vector>
 
-#include "dsp/common/chain_context.h"
-#include "dsp/common/scratch.h"
-#include "dsp/common/scratch_record.h"
+#include "frame_bench_rig.h"
 #include "dsp/delay/channel_delay.h"
-#include "dsp/kernels/chain_windows.h"
 #include "dsp/phase/phase_rotation.h"
 #include "dsp/reverb/reverb.h"
 #include "dsp/stereo/stereo_band_process.h"
 #include "dsp/stereo/stereo_boost2.h"
 #include "dsp/stereo/stereo_delay.h"
-#include "platform/fft_table.h"
 
 namespace {
 
-constexpr int kF = 4096, kC = 2048, kRow = 4224;
-constexpr float kFs = 48000.0f;
-constexpr double kHop = double(kF - kC) / kFs;
+using namespace benchrig;
+
 // A 14 m room (x images -25 .. 25): the nearest cell, the first of every restarted build, is a
 // whole one of 48 x 48 x 24 = 55,296 images.
 constexpr float kRoomX = 14.0f;
 
-struct Rig {
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(kF);
-    ChainContext context;
-    ScratchRecord scratch;
-    std::vector<float> input = std::vector<float>(2 * kRow), rows = std::vector<float>(2 * kRow);
-    uint8_t toggle = 0;
-    Rig() {
-        init_fft_specs();
-        scratch.fft_work = alloc_fft_work_buffer();
-        scratch.arena = new float[kScratchArenaFloats]();
-        context.scratchPool = pool.get();
-        context.chainWindows = windows;
-        context.frameSize = kF;
-        context.overlap = kC;
-        context.tail = kC;
-        context.fftOrder = 12;
-        context.sampleRate = kFs;
-        context.SetFrame(false);
-        std::mt19937 gen(1);
-        std::uniform_real_distribution<float> d(-1000.0f, 1000.0f);
-        for (auto& x : input) x = d(gen);
-        rows = input;
-    }
-    ~Rig() {
-        delete[] scratch.arena;
-        free_fft_work_buffer(scratch.fft_work);
-        free_chain_windows(windows);
-        release_fft_specs();
-    }
+// The shared rig with a scratch arena besides.
+struct Rig : StereoFrameRig {
+    Rig() { scratch.arena = new float[kScratchArenaFloats](); }
+    ~Rig() { delete[] scratch.arena; }
 };
-
-template <class F>
-void timed(benchmark::State& state, double hop, F f) {
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) f();
-    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
-                       double(std::max<int64_t>(state.iterations(), 1));
-    state.counters["hop_fraction"] = per / hop;
-    state.counters["ms_per_call"] = per * 1000.0;
-}
 
 void BM_ChannelDelayFrame(benchmark::State& state) {
     Rig r;

@@ -11,28 +11,16 @@
 #include <vector>
 
 #include "dsp/bass/vudadororeza.h"
-#include "dsp/common/chain_context.h"
-#include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
-#include "dsp/kernels/chain_windows.h"
 #include "platform/fft_table.h"
+#include "tests/support/frame_context.h"
 
 namespace {
 
 void BM_VudadororezaProcess(benchmark::State& state) {
     const int mode = int(state.range(0));
     const int n = 4096, hop = 2048;
-    init_fft_specs();
-    std::unique_ptr<ScratchPool> pool{new ScratchPool()};
-    ChainWindows* windows = alloc_chain_windows(4096);
-    ChainContext context;
-    context.scratchPool = pool.get();
-    context.chainWindows = windows;
-    context.frameSize = n;
-    context.overlap = context.tail = n - hop;
-    context.fftOrder = 12;
-    context.sampleRate = 48000.0f;
-    context.SetFrame(false);
+    testsupport::FrameContext frame(12, 48000.0f, n - hop);
     ScratchRecord scratch;
     scratch.fft_work = alloc_fft_work_buffer();
     std::vector<float> input(2 * 4224, 0.0f), x(2 * 4224, 0.0f);
@@ -40,8 +28,8 @@ void BM_VudadororezaProcess(benchmark::State& state) {
     std::uniform_real_distribution<float> d(-3000.0f, 3000.0f);
     for (int i = 0; i < n; ++i) {
         const float bass = 12000.0f * std::sin(6.2831853f * 55.0f * float(i) / 48000.0f);
-        input[size_t(i)] = (bass + d(gen)) * windows->window[i];
-        input[size_t(4224 + i)] = (0.8f * bass + d(gen)) * windows->window[i];
+        input[size_t(i)] = (bass + d(gen)) * frame.windows->window[i];
+        input[size_t(4224 + i)] = (0.8f * bass + d(gen)) * frame.windows->window[i];
     }
     BassEffectSettings settings;
     settings.multiply_effect = 1.0f;
@@ -50,14 +38,12 @@ void BM_VudadororezaProcess(benchmark::State& state) {
     uint8_t toggle = 0;
     for (auto _ : state) {
         x = input;  // a fresh frame each call (a small part of the call)
-        block->Process(&scratch, &context, x.data(), 2, &toggle, 3);
+        block->Process(&scratch, &frame.context, x.data(), 2, &toggle, 3);
         benchmark::DoNotOptimize(x.data());
     }
     state.counters["hop_share"] = benchmark::Counter(double(state.iterations()) * double(hop) / 48000.0,
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     free_fft_work_buffer(scratch.fft_work);
-    free_chain_windows(windows);
-    release_fft_specs();
 }
 BENCHMARK(BM_VudadororezaProcess)->ArgNames({"mode"})->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 

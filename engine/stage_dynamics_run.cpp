@@ -79,24 +79,18 @@ bool Framework::DynamicsStages(int w) {
     ChainContext* main = &wk.contexts[0];
     const int channels = std::clamp(int(wk.run_params.channels), 1, 2);
     const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
-    const auto capture = [&](float* buffer, uint8_t on) {
-        if (ready) StoreDifference(wk, buffer, on);
-    };
-    const auto apply = [&](float* buffer, float x) {
-        if (ready) ApplyDifference(wk, buffer, x);
-    };
     // Stage 15: the overlap factor, the side-chain frequencies and the natural dynamics.
     if (!Stage(w, 15)) return false;
     wk.side_chain = side_chain_frequencies(main->frameSize, main->hop, d);
     Multiband3* natural = ready ? c->blocks.naturalDynamics : nullptr;
     if (natural && d.natural_dynamics && sw.Passes(14) && !sw.bypass) {
-        capture(block, hear_switch(c, [](const auto& h) { return h.naturalDynamics; }));
+        StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.naturalDynamics; }));
         MultibandSlots js(c, w);
         natural->threaded = sw.job_threads;
         Report(wk, ChainCallKind::NaturalDynamics, block, 0, wk.side_chain.A);
         natural->Process(&bare, js.slots, main, block, channels);
         wk.channel_order_toggle = 0;
-        apply(block, 1.0f);
+        ApplyDifference(wk, block);
     }
     // Channel 0 after the natural dynamics into its history ring, cross-faded over the overlap.
     if (OldSamples* ring = ready ? c->postDynamicsHistory : nullptr) {
@@ -112,11 +106,11 @@ bool Framework::DynamicsStages(int w) {
     Vudadororeza* early = ready ? c->blocks.bassVudadororeza[0] : nullptr;
     if (early && c->blocks.bassVudadororeza[1] && d.immersive_bass && d.bass_place == 0 &&
         sw.Passes(immersive_bass_gate(d.bass_place)) && !sw.bypass) {
-        capture(block, early->settings->difference);
+        StoreDifference(wk, block, early->settings->difference);
         early->chain_gain = d.input_gain;
         Report(wk, ChainCallKind::ImmersiveBass, block, 3, wk.side_chain.g);
         early->Process(&bare, main, block, channels, &wk.channel_order_toggle, 3);
-        apply(block, 1.0f);
+        ApplyDifference(wk, block);
     }
     PhaseEqualizer* peq = ready ? c->blocks.phaseEqualizer : nullptr;
     if (peq && d.phase_equalizer && sw.Passes(18) && !sw.bypass) {
@@ -234,12 +228,6 @@ bool Framework::AgcStage(int w) {
     const int n = std::clamp(int(main->frameSize), 0, int(kMainChannelStride));
     const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
     const ScratchRecord arena{static_cast<float*>(wk.arena), wk.fft_work, nullptr, nullptr};
-    const auto capture = [&](float* buffer, uint8_t on) {
-        if (ready) StoreDifference(wk, buffer, on);
-    };
-    const auto apply = [&](float* buffer, float x) {
-        if (ready) ApplyDifference(wk, buffer, x);
-    };
     if (!Stage(w, 18)) return false;
     if (!ready) return true;
     const ChainBlocks& k = c->blocks;
@@ -247,18 +235,18 @@ bool Framework::AgcStage(int w) {
     Vudadororeza* second = k.bassVudadororeza[1];
     if (second && d.immersive_bass && d.bass_place == 1 && sw.Passes(immersive_bass_gate(d.bass_place)) &&
         !sw.bypass) {
-        capture(block, second->settings->difference);
+        StoreDifference(wk, block, second->settings->difference);
         second->chain_gain = d.input_gain;
         Report(wk, ChainCallKind::ImmersiveBass, block, 3, wk.side_chain.g);
         second->Process(&bare, main, block, channels, &wk.channel_order_toggle, 3);
-        apply(block, 1.0f);
+        ApplyDifference(wk, block);
     }
     // 2. The low-level boost: the first compressor on the block, the second for its gain curves
     // alone (on a copy whose changes are dropped), then the combined gain, never below 1.
     Compressor2* L1 = k.naturalCompressors[0];
     Compressor2* L2 = k.naturalCompressors[1];
     if (L1 && L2 && d.low_level_boost && sw.Passes(21) && !sw.bypass) {
-        capture(block, hear_switch(c, [](const auto& h) { return h.llb; }));
+        StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.llb; }));
         Report(wk, ChainCallKind::LowLevelBoost, block, 0);
         L1->Process(&bare, main, block, channels, &wk.channel_order_toggle);
         if (float* copy = claim_ss(wk.pool)) {
@@ -271,17 +259,17 @@ bool Framework::AgcStage(int w) {
             low_level_boost(block, L1->bandGainRow[0], L2->bandGainRow[0], Compressor2::kRow, channels, n, 1.0f,
                             wk.channel_order_toggle);
         }
-        apply(block, 1.0f);
+        ApplyDifference(wk, block);
     }
     // 3. The pre-AGC.
     if (k.preAgc && d.pre_agc && sw.Passes(23) && !sw.bypass) {
-        capture(block, hear_switch(c, [](const auto& h) { return h.dualbandPre; }));
+        StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.dualbandPre; }));
         MultibandSlots js(c, w);
         k.preAgc->threaded = sw.job_threads;
         Report(wk, ChainCallKind::PreAgc, block, 0, wk.side_chain.B);
         k.preAgc->Process(&bare, js.slots, main, block, channels);
         wk.channel_order_toggle = 0;
-        apply(block, 1.0f);
+        ApplyDifference(wk, block);
     }
     bool claimed = false;  // the AGC's or the bass side path's buffers were claimed
     // 4. The pairs: a mono block is seen as the same channel twice.
@@ -357,16 +345,16 @@ bool Framework::AgcStage(int w) {
     }
     // 10, 11. The post-AGC compressors.
     if (k.agcCompressor && d.post_agc1 && sw.Passes(25) && !sw.bypass) {
-        capture(block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
+        StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
         Report(wk, ChainCallKind::PostAgc1, block);
         k.agcCompressor->Process(&arena, main, block, channels, &wk.channel_order_toggle);
-        apply(block, 1.0f);
+        ApplyDifference(wk, block);
     }
     if (k.agcCompressor2 && d.post_agc2 && sw.Passes(25) && !sw.bypass) {
-        capture(block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
+        StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
         Report(wk, ChainCallKind::PostAgc2, block);
         k.agcCompressor2->Process(&bare, main, block, channels, &wk.channel_order_toggle);
-        apply(block, 1.0f);
+        ApplyDifference(wk, block);
     }
     // The buffers this stage claimed are all back (S excepted): the count after the AGC group.
     if (claimed && chainCallProbe && wk.pool) {

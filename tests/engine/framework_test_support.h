@@ -2,13 +2,19 @@
 // Helpers of the tests that run the main framework and its chain.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <future>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/fft_table.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/difference.h"
 #include "engine/framework.h"
+#include "engine/processing_chain.h"
 
 // Holds the FFT table for the lifetime of the object.
 struct FftUser {
@@ -61,15 +67,73 @@ inline void feed_stereo(Framework& fw, const std::vector<float>& l, const std::v
     });
 }
 
+// A framework that runs the chain with the block parameters, the workers and unit output gain.
+inline std::unique_ptr<Framework> chain_framework(ProcessingChain* chain, const BlockParams& p, int workers) {
+    auto fw = std::make_unique<Framework>();
+    fw->pending_params = p;
+    fw->worker_count = workers;
+    fw->output_gain = 1.0f;
+    fw->chain = chain;
+    return fw;
+}
+
+// Hands every chain call of the framework's run to spy's Record.
+template <class Spy>
+void probe_calls(Framework& fw, Spy& spy) {
+    fw.chainCallProbe = &Spy::Record;
+    fw.chainCallProbeContext = &spy;
+}
+
 // Runs a chain in a framework of its own at 48 kHz, order 11, two workers and unit output gain:
 // feeds the two channels through it and stops it.
 inline void feed_chain_stereo(ProcessingChain* chain, const std::vector<float>& l, const std::vector<float>& r,
                               std::vector<float>& outL, std::vector<float>& outR) {
-    auto fw = std::make_unique<Framework>();
-    fw->pending_params = params_48k(11);
-    fw->worker_count = 2;
-    fw->output_gain = 1.0f;
-    fw->chain = chain;
+    auto fw = chain_framework(chain, params_48k(11), 2);
     feed_stereo(*fw, l, r, outL, outR);
     fw->Stop();
+}
+
+// The real main chain: the chain's own blocks, built by ProcessingChain::Create on default settings.
+struct RealChain {
+    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
+    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+    RealChain() {
+        settings->SetDefaults(true);
+        chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
+    }
+    ~RealChain() { chain->Destroy(); }
+};
+
+// One Difference block per main worker, placed in the chain's worker sets and taken out again
+// when it goes; a member of a test's chain, after the chain.
+struct WorkerDifferences {
+    ProcessingChain& chain;
+    std::unique_ptr<Difference> blocks[kMainWorkers];
+    explicit WorkerDifferences(ProcessingChain& c) : chain(c) {
+        for (int w = 0; w < kMainWorkers; ++w) {
+            blocks[w].reset(new Difference());
+            chain.workerSets[w].difference = blocks[w].get();
+        }
+    }
+    ~WorkerDifferences() {
+        for (WorkerBlockSet& s : chain.workerSets) s.difference = nullptr;
+    }
+    WorkerDifferences(const WorkerDifferences&) = delete;
+    WorkerDifferences& operator=(const WorkerDifferences&) = delete;
+};
+
+// n samples of Gaussian noise with a standard deviation of 3,000, from the seed.
+inline std::vector<float> gaussian_noise(int n, uint32_t seed) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<float> d(0.0f, 3000.0f);
+    std::vector<float> v(static_cast<size_t>(n));
+    for (float& x : v) x = d(gen);
+    return v;
+}
+
+// A case's name as a test name: every character but letters and digits becomes '_'.
+inline std::string test_name(std::string name) {
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
 }

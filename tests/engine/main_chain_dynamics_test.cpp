@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cctype>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -29,16 +28,6 @@
 namespace {
 
 constexpr float kRate = 48000.0f;
-
-struct DynChain {
-    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
-    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
-    DynChain() {
-        settings->SetDefaults(true);
-        chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
-    }
-    ~DynChain() { chain->Destroy(); }
-};
 
 struct Spy {
     std::mutex lock;
@@ -215,31 +204,26 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
 }
 
 // Runs the framework over a short stretch of noise with the probes of the spy.
-void run(DynChain& dc, Spy& spy, const BlockParams& p, int workers, int hops, int32_t hearPoint) {
+void run(RealChain& dc, Spy& spy, const BlockParams& p, int workers, int hops, int32_t hearPoint) {
     const int hop = p.ring_block - p.ring_overlap;
     const int n = hops * hop;
     std::vector<float> l(static_cast<size_t>(n)), r(l), outL, outR;
     std::mt19937 gen(5);
     std::normal_distribution<float> d(0.0f, 2000.0f);
     for (int i = 0; i < n; ++i) l[size_t(i)] = d(gen), r[size_t(i)] = d(gen);
-    auto fw = std::make_unique<Framework>();
-    fw->pending_params = p;
-    fw->worker_count = workers;
-    fw->output_gain = 1.0f;
+    auto fw = chain_framework(dc.chain.get(), p, workers);
     fw->hear_point = hearPoint;
-    fw->chainCallProbe = &Spy::Record;
-    fw->chainCallProbeContext = &spy;
+    probe_calls(*fw, spy);
     spy.fw = fw.get();
     fw->mainStageProbe = &Spy::OnStage;
     fw->mainStageProbeContext = &spy;
-    fw->chain = dc.chain.get();
     feed_stereo(*fw, l, r, outL, outR);
     fw->Stop();
 }
 
 TEST(DynamicsStages, BlocksCalledPerStage) {
     FftUser fft;
-    DynChain dc;
+    RealChain dc;
     for (const Row& k : kRows) {
         apply_row(*dc.chain, *dc.settings, k);
         Spy spy;
@@ -268,7 +252,7 @@ TEST(DynamicsStages, BlocksCalledPerStage) {
 // With a quarter of the frame overlapping, g = 0.5: A = 100 - 40 x 0.25, B = 100 - 30 x 0.5.
 TEST(DynamicsStages, SideChainFrequenciesAtAQuarterOverlap) {
     FftUser fft;
-    DynChain dc;
+    RealChain dc;
     apply_row(*dc.chain, *dc.settings, Row{"", 0, 99, 0, kNatural | kPre | kBass, 0, ""});
     BlockParams p = params_48k(11);
     p.block_overlap = p.frame_overlap = p.block / 4;
@@ -296,7 +280,7 @@ TEST(DynamicsStages, SideChainFrequenciesAtAQuarterOverlap) {
 // 1.125 times the AGC's larger gain meter, or 1.125 with the AGC switched off.
 TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
     FftUser fft;
-    DynChain dc;
+    RealChain dc;
     AgcMultibandSettings& agc = *dc.chain->blocks.agcMultiband->settings;
     struct Case {
         const char* name;
@@ -354,7 +338,7 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
 // the enhancer's legacy copy byte g_s is the part after the multiband blocks alone.
 TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
     FftUser fft;
-    DynChain dc;
+    RealChain dc;
     AudioSubchainSettings& s = *dc.settings;
     struct Case {
         int32_t voza, boostPlace;
@@ -401,7 +385,7 @@ TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
 // blocks while the block before it still mixes its microphone).
 TEST(DynamicsStages, EveryBlockWaitsForStageEighteenWhileTheMicrophoneSwitchFlips) {
     FftUser fft;
-    DynChain dc;
+    RealChain dc;
     struct Watch {
         ProcessingChain* chain = nullptr;
         std::atomic<int> faults{0}, at16{0}, at18{0};
@@ -424,13 +408,9 @@ TEST(DynamicsStages, EveryBlockWaitsForStageEighteenWhileTheMicrophoneSwitchFlip
     const int hop = p.ring_block - p.ring_overlap;
     std::vector<float> l(size_t(60 * hop), 100.0f), r(l), outL, outR;
     {
-        auto fw = std::make_unique<Framework>();
-        fw->pending_params = p;
-        fw->worker_count = 3;
-        fw->output_gain = 1.0f;
+        auto fw = chain_framework(dc.chain.get(), p, 3);
         fw->mainStageProbe = &Watch::Probe;
         fw->mainStageProbeContext = &watch;
-        fw->chain = dc.chain.get();
         feed_stereo(*fw, l, r, outL, outR);
         fw->Stop();
     }
@@ -444,7 +424,7 @@ TEST(DynamicsStages, EveryBlockWaitsForStageEighteenWhileTheMicrophoneSwitchFlip
 // right output the programme alone.
 TEST(DynamicsStages, MicrophoneMixedIntoTheProgramme) {
     FftUser fft;
-    DynChain dc;
+    RealChain dc;
     MicMixerSettings& m = dc.settings->micMixer;
     m.mode = 3;
     m.master_gain = 1.0f;
@@ -462,11 +442,7 @@ TEST(DynamicsStages, MicrophoneMixedIntoTheProgramme) {
         dc.chain->blockSwitches.microphone = mic;
         outL.assign(size_t(n), 0.0f);
         outR.assign(size_t(n), 0.0f);
-        auto fw = std::make_unique<Framework>();
-        fw->pending_params = p;
-        fw->worker_count = 2;
-        fw->output_gain = 1.0f;
-        fw->chain = dc.chain.get();
+        auto fw = chain_framework(dc.chain.get(), p, 2);
         with_watchdog([&] {
             for (int t = 0; t < n; ++t) {
                 float frame[2] = {l[size_t(t)], r[size_t(t)]};

@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <future>
 #include <memory>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -36,7 +34,7 @@ struct HistoryChain {
     ProcessingChain chain;
     std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0)};
     std::unique_ptr<Clip> clip{new Clip(nullptr, -1, 0, 1)};
-    std::unique_ptr<Difference> differences[kMainWorkers];
+    WorkerDifferences differences{chain};
     std::unique_ptr<Multiband3> multiband{new Multiband3(false, nullptr, 60, false, false, false)};
     std::unique_ptr<Multiband3> natural{new Multiband3(true, nullptr, 20, false, false, false)};
     std::unique_ptr<BassBoost> bassBoost{new BassBoost(nullptr)};
@@ -52,27 +50,14 @@ struct HistoryChain {
         chain.blocks.bassBoost = bassBoost.get();
         chain.blocks.declip1 = declip.get();
         chain.blocks.zivirazid1 = zivirazid.get();
-        for (int w = 0; w < kMainWorkers; ++w) {
-            differences[w].reset(new Difference());
-            chain.workerSets[w].difference = differences[w].get();
-        }
         chain.inputHistory = input.get();
         chain.clipIndicatorHistory = indicator.get();
     }
     ~HistoryChain() {
         chain.blocks = ChainBlocks();
-        for (WorkerBlockSet& s : chain.workerSets) s.difference = nullptr;
         chain.inputHistory = chain.clipIndicatorHistory = nullptr;
     }
 };
-
-std::vector<float> noise(int n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::normal_distribution<float> g(0.0f, 3000.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v) x = g(rng);
-    return v;
-}
 
 float at(OldSamples& r, int i) {
     OldSamples::ReadGuard g(r, 0);
@@ -105,7 +90,7 @@ TEST_P(ChainHistories, InputHistoryCarriesTheInputAndTheIndicatorOneZeroPerSampl
     const int N = p.block, hop = p.block - p.block_overlap;
     const int delay = p.ring_block - 1 + ((k.workers > 1 ? k.workers : 1) - 1) * hop;
     const int n = 36000 + 8 * N;  // once round the ring and more
-    const std::vector<float> l = noise(n, 7), r = noise(n, 11);
+    const std::vector<float> l = gaussian_noise(n, 7), r = gaussian_noise(n, 11);
     HistoryChain s;
     const int errorsBefore = error_count();
     std::vector<float> outL, outR;
@@ -218,7 +203,7 @@ TEST(ChainHistoriesHear, HearBeforeEveryBlockStillWritesTheHistories) {
     FftUser fft;
     const BlockParams p = params_48k(10, false);
     const int n = 20 * p.block;
-    const std::vector<float> l = noise(n, 3), r = noise(n, 5);
+    const std::vector<float> l = gaussian_noise(n, 3), r = gaussian_noise(n, 5);
     HistoryChain s;
     s.chain.blockSwitches.hearAndDifference = 1;
     std::vector<float> outL, outR;
@@ -260,7 +245,7 @@ TEST_P(ClipIndicator, ShowsTheDeclipperFlagsOnlyWhenItRuns) {
     const BlockParams p = params_48k(10, false);
     const int N = p.block, O = p.block_overlap, hop = N - O;
     const int n = 5 * N;  // less than the ring holds
-    const std::vector<float> l = noise(n, 21), r = noise(n, 22);
+    const std::vector<float> l = gaussian_noise(n, 21), r = gaussian_noise(n, 22);
     HistoryChain s;
     s.chain.blockSwitches.hearAndDifference = k.hear;
     s.chain.blockSwitches.bypass = k.bypass;
@@ -309,12 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeclipCase{"hear at the reduction", 1, 0, 0, 1, 0, false},
                       DeclipCase{"hear before both", 1, -1, 0, 1, 0, false},
                       DeclipCase{"bypass", 0, 99, 1, 0, 0, false}),
-    [](const ::testing::TestParamInfo<DeclipCase>& i) {
-        std::string name = i.param.name;
-        for (char& ch : name)
-            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<DeclipCase>& i) { return test_name(i.param.name); });
 
 // A hard-clipped sine through the main chain run with the zivirazid switched on comes out with
 // its peaks restored towards the sine before the clipping, and the clip indicator marks the
@@ -367,7 +347,7 @@ TEST(ChainHistoriesHear, HearFlagReachesTheMultibandAndBassBlocks) {
     FftUser fft;
     const BlockParams p = params_48k(9, false);
     const int n = 12 * p.block;
-    const std::vector<float> l = noise(n, 1), r = noise(n, 2);
+    const std::vector<float> l = gaussian_noise(n, 1), r = gaussian_noise(n, 2);
     HistoryChain s;
     std::unique_ptr<Multiband3> mic{new Multiband3(false, nullptr, 100, false, false, false)};
     std::unique_ptr<Multiband3> agc{new Multiband3(false, nullptr, 110, false, false, true)};
@@ -397,7 +377,7 @@ TEST(ChainHistoriesPool, ReferenceCopyGoesBackEveryBlock) {
     FftUser fft;
     const BlockParams p = params_48k(9, true);
     const int n = 260 * (p.block - p.block_overlap);  // far more blocks than the pool holds
-    const std::vector<float> l = noise(n, 9), r = noise(n, 10);
+    const std::vector<float> l = gaussian_noise(n, 9), r = gaussian_noise(n, 10);
     for (int workers : {0, 2}) {
         HistoryChain s;
         const int errorsBefore = error_count();

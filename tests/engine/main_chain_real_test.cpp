@@ -23,23 +23,6 @@ namespace {
 
 constexpr float kRate = 48000.0f;
 
-struct RealChain {
-    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
-    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
-    RealChain() {
-        settings->SetDefaults(true);
-        chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
-    }
-    ~RealChain() { chain->Destroy(); }
-};
-
-void noise(std::vector<float>& v, int n, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::normal_distribution<float> d(0.0f, 3000.0f);
-    v.resize(size_t(n));
-    for (float& x : v) x = d(gen);
-}
-
 // numpy's mean power ratio out / in (dB) over the bands [lo, hi) of Welch spectra.
 std::vector<double> band_ratios_db(const std::vector<float>& in, const std::vector<float>& out, size_t skip,
                                    const std::vector<std::pair<double, double>>& bands) {
@@ -88,17 +71,13 @@ TEST(RealChain, InputEmphasisTiltsTheNoise) {
     for (int k = 0; k < e->bin_count; ++k) e->gains[k] = float(k) * kRate / float(N) >= 5000.0f ? 0.5011872f : 1.0f;
     const int n = int(6 * kRate);
     std::vector<float> l, r, outL, outR;
-    noise(l, n, 1);
-    noise(r, n, 2);
+    l = gaussian_noise(n, 1);
+    r = gaussian_noise(n, 2);
     const int errorsBefore = error_count();
     {
-        auto fw = std::make_unique<Framework>();
-        fw->pending_params = params_48k(order);
-        fw->worker_count = 2;
-        fw->output_gain = 1.0f;
+        auto fw = chain_framework(rc.chain.get(), params_48k(order), 2);
         fw->input_emphasis = 1;
         fw->input_emphasis_mode = 0;
-        fw->chain = rc.chain.get();
         feed_stereo(*fw, l, r, outL, outR);
         fw->Stop();
     }
@@ -122,17 +101,13 @@ TEST(RealChain, DifferenceOfTheNoisePrintReductionPlaysSilence) {
         rc.chain->blockSwitches.hearAndDifference = 1;
         const int n = int(3 * kRate);
         std::vector<float> l, r, outL, outR;
-        noise(l, n, 3);
-        noise(r, n, 4);
+        l = gaussian_noise(n, 3);
+        r = gaussian_noise(n, 4);
         {
-            auto fw = std::make_unique<Framework>();
-            fw->pending_params = params_48k(11);
-            fw->worker_count = 2;
-            fw->output_gain = 1.0f;
+            auto fw = chain_framework(rc.chain.get(), params_48k(11), 2);
             fw->noise_print = 1;
             fw->noise_print_late = late;
             fw->pnr_difference = 1;
-            fw->chain = rc.chain.get();
             feed_stereo(*fw, l, r, outL, outR);
             fw->Stop();
         }

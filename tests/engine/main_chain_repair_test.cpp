@@ -5,7 +5,6 @@
 // switches.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -40,7 +39,7 @@ struct RepairChain {
     std::unique_ptr<Declip<2>> declip2{new Declip<2>(nullptr, 50)};
     std::unique_ptr<ZivirazidWrapper<2>> dequantizer{new ZivirazidWrapper<2>()};
     std::unique_ptr<DaDiruzadud> dl{new DaDiruzadud(&dlSettings)};
-    std::unique_ptr<Difference> differences[kMainWorkers];
+    WorkerDifferences differences{chain};
     std::unique_ptr<HighInYourFace> holeFillers[kMainWorkers];
     RepairChain() {
         ChainBlocks& k = chain.blocks;
@@ -50,10 +49,8 @@ struct RepairChain {
         k.zivirazid2 = dequantizer.get();
         k.dadiruzadud = dl.get();
         for (int w = 0; w < kMainWorkers; ++w) {
-            differences[w].reset(new Difference());
             holeFillers[w].reset(new HighInYourFace(hfSettings, 75, nullptr));
             holeFillers[w]->detection = kDetection;
-            chain.workerSets[w].difference = differences[w].get();
             chain.workerSets[w].enhancer = holeFillers[w].get();
         }
     }
@@ -185,17 +182,12 @@ TEST_P(RepairStages, BlocksCalledPerStage) {
     const float* blockBuffers[kMainWorkers] = {};
     float level = 0.0f;
     {
-        auto fw = std::make_unique<Framework>();
-        fw->pending_params = p;
-        fw->worker_count = workers;
-        fw->output_gain = 1.0f;
+        auto fw = chain_framework(&rc.chain, p, workers);
         fw->noise_print = k.noisePrint;
         fw->noise_print_late = k.late;
         fw->pnr_difference = k.pnrDiff;
         fw->hear_point = k.hearPoint;
-        fw->chainCallProbe = &Spy::Record;
-        fw->chainCallProbeContext = &spy;
-        fw->chain = &rc.chain;
+        probe_calls(*fw, spy);
         feed_stereo(*fw, l, r, outL, outR);
         for (int w = 0; w < kMainWorkers; ++w) blockBuffers[w] = fw->MainWorkerAt(w).work[0];
         fw->Stop();
@@ -236,10 +228,8 @@ TEST_P(RepairStages, BlocksCalledPerStage) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, RepairStages, ::testing::Combine(::testing::ValuesIn(kRows), ::testing::Values(0, 2)),
                          [](const ::testing::TestParamInfo<std::tuple<Row, int>>& info) {
-                             std::string name = std::get<0>(info.param).name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name + "_workers" + std::to_string(std::get<1>(info.param));
+                             return test_name(std::get<0>(info.param).name) + "_workers" +
+                                    std::to_string(std::get<1>(info.param));
                          });
 
 // ---- Per-block switches ------------------------------------------------------------------------
@@ -267,17 +257,12 @@ TEST(RepairStagesSwitches, BlockKeepsTheSwitchesItWasTakenWith) {
         const int hop = p.ring_block - p.ring_overlap;
         std::vector<float> l(size_t(20 * hop), 100.0f), r(l), outL, outR;
         {
-            auto fw = std::make_unique<Framework>();
-            fw->pending_params = p;
-            fw->worker_count = workers;
-            fw->output_gain = 1.0f;
+            auto fw = chain_framework(&rc.chain, p, workers);
             fw->noise_print = 1;
             fw->noise_print_late = 1;
-            fw->chainCallProbe = &Spy::Record;
-            fw->chainCallProbeContext = &spy;
+            probe_calls(*fw, spy);
             fw->mainStageProbe = &Flipper::OnStage;
             fw->mainStageProbeContext = &flip;
-            fw->chain = &rc.chain;
             feed_stereo(*fw, l, r, outL, outR);
             fw->Stop();
         }
@@ -332,20 +317,15 @@ TEST(RepairStagesPool, FailedClaimSkipsOnlyTheStepThatNeedsTheBuffer) {
     std::vector<float> l(size_t(6 * hop), 10.0f), r(l), outL, outR;
     const int errorsBefore = error_count();
     {
-        auto fw = std::make_unique<Framework>();
+        auto fw = chain_framework(&rc.chain, p, 1);
         Exhauster ex;
         ex.fw = fw.get();
-        fw->pending_params = p;
-        fw->worker_count = 1;
-        fw->output_gain = 1.0f;
         fw->noise_print = 1;
         fw->noise_print_late = 1;
         fw->pnr_difference = 1;
-        fw->chainCallProbe = &Spy::Record;
-        fw->chainCallProbeContext = &spy;
+        probe_calls(*fw, spy);
         fw->mainStageProbe = &Exhauster::OnStage;
         fw->mainStageProbeContext = &ex;
-        fw->chain = &rc.chain;
         feed_stereo(*fw, l, r, outL, outR);
         fw->Stop();
     }

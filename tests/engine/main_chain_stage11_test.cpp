@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cctype>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,7 +37,7 @@ struct GateChain {
     std::unique_ptr<DeReverb> deReverb{new DeReverb(&drSettings)};
     std::unique_ptr<FmHiss> hiss{new FmHiss(&hsSettings)};
     std::unique_ptr<Multiband2Gate> gate{new Multiband2Gate(&gateSettings)};
-    std::unique_ptr<Difference> differences[kMainWorkers];
+    WorkerDifferences differences{chain};
     std::unique_ptr<HighInYourFace> holeFillers[kMainWorkers];
     GateChain() {
         ChainBlocks& k = chain.blocks;
@@ -47,9 +46,7 @@ struct GateChain {
         k.fmHiss = hiss.get();
         k.noiseGate = gate.get();
         for (int w = 0; w < kMainWorkers; ++w) {
-            differences[w].reset(new Difference());
             holeFillers[w].reset(new HighInYourFace(hfSettings, 75, nullptr));
-            chain.workerSets[w].difference = differences[w].get();
             chain.workerSets[w].enhancer = holeFillers[w].get();
         }
     }
@@ -189,17 +186,12 @@ TEST_P(InputGateStage, BlocksCalledAndBuffersHandedBack) {
     const int errorsBefore = error_count();
     HighInYourFace* current = nullptr;
     {
-        auto fw = std::make_unique<Framework>();
+        auto fw = chain_framework(&gc.chain, p, 0);
         spy.fw = fw.get();
-        fw->pending_params = p;
-        fw->worker_count = 0;
-        fw->output_gain = 1.0f;
         fw->hear_point = k.hearPoint;
-        fw->chainCallProbe = &Spy::Record;
-        fw->chainCallProbeContext = &spy;
+        probe_calls(*fw, spy);
         fw->mainStageProbe = &Spy::Stage;
         fw->mainStageProbeContext = &spy;
-        fw->chain = &gc.chain;
         feed_stereo(*fw, l, r, outL, outR);
         fw->Stop();
         current = gc.chain.currentHoleFiller.load();
@@ -215,11 +207,6 @@ TEST_P(InputGateStage, BlocksCalledAndBuffersHandedBack) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, InputGateStage, ::testing::ValuesIn(kRows),
-                         [](const ::testing::TestParamInfo<Row>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
-                         });
+                         [](const ::testing::TestParamInfo<Row>& info) { return test_name(info.param.name); });
 
 }  // namespace

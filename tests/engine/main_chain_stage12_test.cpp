@@ -40,7 +40,7 @@ struct FilterChain {
     std::unique_ptr<PhaseRotationIIR> rotatorIir{new PhaseRotationIIR(&rotationIir)};
     std::unique_ptr<OldSamples> before{new OldSamples(nullptr, nullptr)};
     std::unique_ptr<OldSamples> after{new OldSamples(nullptr, nullptr)};
-    std::unique_ptr<Difference> differences[kMainWorkers];
+    WorkerDifferences differences{chain};
     FilterChain() {
         chain.settings = settings.get();
         chain.blocks.iirFilters[0] = highpass.get();
@@ -48,14 +48,9 @@ struct FilterChain {
         chain.blocks.phaseRotationIIR = rotatorIir.get();
         chain.preRotationHistory = before.get();
         chain.postRotationHistory = after.get();
-        for (int w = 0; w < kMainWorkers; ++w) {
-            differences[w].reset(new Difference());
-            chain.workerSets[w].difference = differences[w].get();
-        }
     }
     ~FilterChain() {
         chain.blocks = ChainBlocks{};
-        for (WorkerBlockSet& s : chain.workerSets) s.difference = nullptr;
         chain.settings = nullptr;
         chain.preRotationHistory = chain.postRotationHistory = nullptr;
     }
@@ -134,14 +129,9 @@ TEST_P(RecursiveFilters, CallsPerSwitchHearAndBypass) {
     }
     const int errorsBefore = error_count();
     {
-        auto fw = std::make_unique<Framework>();
-        fw->pending_params = p;
-        fw->worker_count = workers;
-        fw->output_gain = 1.0f;
+        auto fw = chain_framework(&fc.chain, p, workers);
         fw->hear_point = k.hearPoint;
-        fw->chainCallProbe = &Spy::Record;
-        fw->chainCallProbeContext = &spy;
-        fw->chain = &fc.chain;
+        probe_calls(*fw, spy);
         feed_stereo(*fw, l, r, outL, outR);
     }
     EXPECT_EQ(error_count(), errorsBefore) << k.name << ": every scratch claim goes back";
@@ -222,11 +212,7 @@ TEST(RecursiveFilters, HighpassOverTheStreamIsTheDifferenceEquation) {
             r[size_t(i)] = float(2500.0 * std::sin(2.0 * kPi * 20.0 * t + 1.0) + 1500.0 * std::sin(2.0 * kPi * 700.0 * t));
         }
         {
-            auto fw = std::make_unique<Framework>();
-            fw->pending_params = p;
-            fw->worker_count = workers;
-            fw->output_gain = 1.0f;
-            fw->chain = &fc.chain;
+            auto fw = chain_framework(&fc.chain, p, workers);
             feed_stereo(*fw, l, r, outL, outR);
         }
         ASSERT_EQ(OutputFilterIIR::TabulatedFrequency(44100.0f * 30.0f / 48000.0f), 30);

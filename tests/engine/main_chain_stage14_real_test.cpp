@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <memory>
-#include <random>
 #include <vector>
 
 #include "engine/audio_subchain_settings.h"
@@ -16,24 +15,6 @@
 
 namespace {
 
-struct RealChain {
-    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
-    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
-    RealChain() {
-        settings->SetDefaults(true);
-        chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
-    }
-    ~RealChain() { chain->Destroy(); }
-};
-
-std::vector<float> noise(int n, uint32_t seed) {
-    std::mt19937 gen(seed);
-    std::normal_distribution<float> d(0.0f, 3000.0f);
-    std::vector<float> v(static_cast<size_t>(n));
-    for (float& x : v) x = d(gen);
-    return v;
-}
-
 TEST(RealChainStereoSection, FakeStereoDelaysTheRightChannelBy48SamplesAt1Ms) {
     FftUser fft;
     RealChain rc;
@@ -41,7 +22,7 @@ TEST(RealChainStereoSection, FakeStereoDelaysTheRightChannelBy48SamplesAt1Ms) {
     rc.settings->channelDelay.leftDelay = 0.001f;
     rc.chain->blockSwitches.channelDelay = 1;
     const int n = 48000;
-    const std::vector<float> x = noise(n, 5);
+    const std::vector<float> x = gaussian_noise(n, 5);
     std::vector<float> outL, outR;
     const int errorsBefore = error_count();
     feed_chain_stereo(rc.chain.get(), x, x, outL, outR);
@@ -73,7 +54,7 @@ TEST(RealChainStereoSection, InputGainOfOneHalfLowersTheOutputBy6Decibels) {
     RealChain rc;
     rc.chain->blockSwitches.inputGain = 0.5f;
     const int n = 48000;
-    const std::vector<float> l = noise(n, 6), r = noise(n, 7);
+    const std::vector<float> l = gaussian_noise(n, 6), r = gaussian_noise(n, 7);
     std::vector<float> outL, outR;
     feed_chain_stereo(rc.chain.get(), l, r, outL, outR);
     double in = 0.0, out = 0.0;

@@ -47,7 +47,7 @@ struct StereoChain {
     std::unique_ptr<Reverb> reverb{new Reverb(&reverbSettings, &eqOn, 0)};
     std::unique_ptr<ChannelDelay<false>> channelDelay{new ChannelDelay<false>(&channelDelaySettings)};
     std::vector<std::unique_ptr<OldSamples>> rings;
-    std::unique_ptr<Difference> differences[kMainWorkers];
+    WorkerDifferences differences{chain};
     StereoChain() {
         chain.settings = settings.get();
         settings->filters.lowpassDiff = 0;
@@ -67,17 +67,12 @@ struct StereoChain {
             rings.emplace_back(new OldSamples(nullptr, nullptr));
             *s = rings.back().get();
         }
-        for (int w = 0; w < kMainWorkers; ++w) {
-            differences[w].reset(new Difference());
-            chain.workerSets[w].difference = differences[w].get();
-        }
         channelDelaySettings.delay = 0.001f;
         imageSettings.lminRPhase = 0.0f;
         imageSettings.lminRBoost = 1.0f;
     }
     ~StereoChain() {
         chain.blocks = ChainBlocks{};
-        for (WorkerBlockSet& s : chain.workerSets) s.difference = nullptr;
         chain.settings = nullptr;
         chain.preRotationHistory = chain.postRotationHistory = nullptr;
         for (int i = 0; i < 2; ++i)
@@ -190,14 +185,9 @@ TEST_P(StereoSection, CallsPerSwitchHearBypassAndChannels) {
         r[size_t(i)] = float((i * 104729) % 2000 - 1000);
     }
     {
-        auto fw = std::make_unique<Framework>();
-        fw->pending_params = p;
-        fw->worker_count = 0;
-        fw->output_gain = 1.0f;
+        auto fw = chain_framework(&sc.chain, p, 0);
         fw->hear_point = k.hearPoint;
-        fw->chainCallProbe = &Spy::Record;
-        fw->chainCallProbeContext = &spy;
-        fw->chain = &sc.chain;
+        probe_calls(*fw, spy);
         feed_stereo(*fw, l, r, outL, outR);
     }
     ASSERT_GE(spy.calls.size(), 4u) << k.name;
@@ -224,13 +214,8 @@ TEST(StereoSection, BandLimitCutOffFollowsTheOutputLowpass) {
         const int n = 6 * (p.block - p.block_overlap);
         std::vector<float> l(size_t(n), 100.0f), r(size_t(n), -100.0f), outL, outR;
         {
-            auto fw = std::make_unique<Framework>();
-            fw->pending_params = p;
-            fw->worker_count = 0;
-            fw->output_gain = 1.0f;
-            fw->chainCallProbe = &Spy::Record;
-            fw->chainCallProbeContext = &spy;
-            fw->chain = &sc.chain;
+            auto fw = chain_framework(&sc.chain, p, 0);
+            probe_calls(*fw, spy);
             feed_stereo(*fw, l, r, outL, outR);
         }
         ASSERT_FALSE(spy.calls.empty());

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cctype>
 #include <cmath>
 #include <complex>
 #include <future>
@@ -31,21 +30,16 @@ constexpr float kRate = 48000.0f;
 struct Stage4Chain {
     ProcessingChain chain;
     std::unique_ptr<Pnr> pnr{new Pnr(nullptr, 0)};
-    std::unique_ptr<Difference> differences[kMainWorkers];
+    WorkerDifferences differences{chain};
     VoiceDetectionSettings voiceSettings;
     std::unique_ptr<VoiceDetection> voice{new VoiceDetection(&voiceSettings)};
     Stage4Chain() {
         chain.blocks.pnr = pnr.get();
         chain.blocks.voiceDetection = voice.get();
-        for (int w = 0; w < kMainWorkers; ++w) {
-            differences[w].reset(new Difference());
-            chain.workerSets[w].difference = differences[w].get();
-        }
     }
     ~Stage4Chain() {
         chain.blocks.pnr = nullptr;
         chain.blocks.voiceDetection = nullptr;
-        for (WorkerBlockSet& s : chain.workerSets) s.difference = nullptr;
     }
 };
 
@@ -128,10 +122,8 @@ const HearCase kHearCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, HearAndDifference,
                          ::testing::Combine(::testing::ValuesIn(kHearCases), ::testing::Values(0, 1, 3)),
                          [](const ::testing::TestParamInfo<std::tuple<HearCase, int>>& info) {
-                             std::string name = std::get<0>(info.param).name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name + "_workers" + std::to_string(std::get<1>(info.param));
+                             return test_name(std::get<0>(info.param).name) + "_workers" +
+                                    std::to_string(std::get<1>(info.param));
                          });
 
 // ---- Voice detection --------------------------------------------------------------------------

@@ -13,6 +13,19 @@
 
 namespace testsupport {
 
+// Sets the context's frame geometry as the chain does: frames of n samples (a power of two) with
+// overlap and tail `overlap`, at the rate; then builds its window set (SetFrame).
+inline void set_frame_geometry(ChainContext& context, int n, int overlap, float rate) {
+    int order = 0;
+    while ((1 << order) < n) ++order;
+    context.frameSize = n;
+    context.overlap = overlap;
+    context.tail = overlap;
+    context.fftOrder = order;
+    context.sampleRate = rate;
+    context.SetFrame(false);
+}
+
 struct FrameContext {
     int order, N, M;
     std::unique_ptr<ScratchPool> pool{new ScratchPool()};
@@ -26,13 +39,8 @@ struct FrameContext {
           windows(alloc_chain_windows(std::max({capacity, 1 << frameOrder, 64}))) {
         init_fft_specs();
         context.scratchPool = pool.get();
-        context.frameSize = N;
-        context.overlap = M;
-        context.tail = M;
-        context.fftOrder = order;
-        context.sampleRate = rate;
         context.chainWindows = windows;
-        context.SetFrame(false);
+        set_frame_geometry(context, N, M, rate);
     }
     ~FrameContext() {
         free_chain_windows(windows);

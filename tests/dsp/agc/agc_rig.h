@@ -9,6 +9,7 @@
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/kernels/chain_windows.h"
+#include "support/frame_context.h"
 
 namespace agc_test {
 
@@ -36,16 +37,9 @@ struct Rig {
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
     void Geometry(int frames, int overlap, float rate) {
-        int order = 0;
-        while ((1 << order) < frames) ++order;
         context.scratchPool = pool.get();
-        context.frameSize = frames;
-        context.overlap = overlap;
-        context.tail = overlap;
-        context.fftOrder = order;
-        context.sampleRate = rate;
         context.chainWindows = windows;
-        context.SetFrame(false);
+        testsupport::set_frame_geometry(context, frames, overlap, rate);
     }
     int Hop() const { return context.hop; }
 };

@@ -16,6 +16,7 @@
 #include "dsp/kernels/chain_windows.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "support/frame_context.h"
 
 namespace {
 
@@ -137,16 +138,9 @@ struct ToneRig {
     ChainContext context;
     std::vector<float> block = std::vector<float>(2 * Calibrate::kChannelStride, 0.0f);
     ToneRig(int F, int O, float rate) {
-        context.frameSize = F;
-        context.overlap = O;
-        context.tail = O;
-        int order = 0;
-        while ((1 << order) < F) ++order;
-        context.fftOrder = order;
-        context.sampleRate = rate;
         context.chainWindows = windows;
         context.scratchPool = pool.get();
-        context.SetFrame(false);
+        testsupport::set_frame_geometry(context, F, O, rate);
         cal.settings->toneOn = 1;
     }
     ~ToneRig() { free_chain_windows(windows); }

@@ -13,6 +13,7 @@
 
 #include "dsp/clipper/clip_channel.h"
 #include "platform/thread_failure.h"
+#include "support/clip_job_thread.h"
 #include "support/clip_process_rig.h"
 
 namespace {
@@ -20,45 +21,6 @@ namespace {
 using namespace cliptest;
 
 // ---- Job thread ----
-
-// A column-1 job thread as the chain runs it: wait on start, run the registered column step,
-// post done.
-struct JobThread {
-    ClipJobSlot slots[2];
-    sem_t start, done;
-    std::atomic<int32_t> code{0};
-    std::atomic<uint8_t> failed{0};
-    std::atomic<bool> stop{false};
-    std::atomic<int> jobs{0};
-    ClipColumns* columns;
-    std::thread thread;
-    explicit JobThread(ClipColumns* c) : columns(c) {
-        sem_init(&start, 0, 0);
-        sem_init(&done, 0, 0);
-        thread = std::thread([this] {
-            for (;;) {
-                while (sem_wait(&start) != 0) {
-                }
-                if (stop.load()) break;
-                Clip1Ch::RunJob(columns, code.load(std::memory_order_acquire), 1);
-                jobs.fetch_add(1);
-                sem_post(&done);
-            }
-        });
-        slots[1].thread = thread.native_handle();
-        slots[1].start = &start;
-        slots[1].done = &done;
-        slots[1].job_code = &code;
-        slots[1].failed = &failed;
-    }
-    ~JobThread() {
-        stop.store(true);
-        sem_post(&start);
-        thread.join();
-        sem_destroy(&start);
-        sem_destroy(&done);
-    }
-};
 
 TEST(ClipJobThread, ThreadedAndInlineAreBitIdenticalOverAThousandFrames) {
     const int N = 256;

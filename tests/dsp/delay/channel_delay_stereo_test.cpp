@@ -14,6 +14,7 @@
 #include "dsp/common/scratch.h"
 #include "dsp/delay/channel_delay.h"
 #include "dsp/kernels/chain_windows.h"
+#include "support/frame_context.h"
 
 namespace {
 
@@ -34,16 +35,7 @@ struct DelayRig {
     }
     ~DelayRig() { free_chain_windows(windows); }
 
-    void Geometry(int N, int O, float rate = 48000.0f) {
-        context.frameSize = N;
-        context.overlap = O;
-        context.tail = O;
-        int order = 0;
-        while ((1 << order) < N) ++order;
-        context.fftOrder = order;
-        context.sampleRate = rate;
-        context.SetFrame(false);
-    }
+    void Geometry(int N, int O, float rate = 48000.0f) { testsupport::set_frame_geometry(context, N, O, rate); }
     int N() const { return context.frameSize; }
     int Hop() const { return context.frameSize - context.overlap; }
 

@@ -18,6 +18,7 @@
 #include "platform/cpu.h"
 #include "platform/assert_log.h"
 #include "platform/fft_table.h"
+#include "support/frame_context.h"
 #include "support/test_support.h"
 
 namespace {
@@ -47,16 +48,7 @@ struct Rig {
         free_chain_windows(windows);
         release_fft_specs();
     }
-    void Geometry(int n, int overlap, float rate) {
-        context.frameSize = n;
-        context.overlap = overlap;
-        context.tail = overlap;
-        int order = 0;
-        while ((1 << order) < n) ++order;
-        context.fftOrder = order;
-        context.sampleRate = rate;
-        context.SetFrame(false);
-    }
+    void Geometry(int n, int overlap, float rate) { testsupport::set_frame_geometry(context, n, overlap, rate); }
     int N() const { return context.frameSize; }
     int Hop() const { return context.frameSize - context.overlap; }
     float* Row(int c) { return rows.data() + c * kRow; }
