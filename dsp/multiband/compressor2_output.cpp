@@ -8,6 +8,8 @@
 // and release tailValues4[0 .. 2]; the boost defaults variant4 with "Boost audio max gain"
 // threshold_max_boost; the fast defaults variant1. The limiter's gains go into the channel row of
 // detectRowsA (the band loops' level row is no longer needed then).
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -28,6 +30,52 @@ int HistogramBin(float scaled, float dither) {
     if (!(v > 0.0f)) return 0;
     if (v >= 255.0f) return 255;
     return static_cast<int>(v);
+}
+
+// x[i] = M[i] x x[i] x K for i < n, four at a time: the same two products per element.
+void ApplyRowGain(float* x, const float* M, float K, int n) {
+    const __m128 k = _mm_set1_ps(K);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(x + i, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(M + i), _mm_loadu_ps(x + i)), k));
+    for (; i < n; ++i) x[i] = M[i] * x[i] * K;
+}
+
+// The smallest of a (and b[i] x a[i] when b is given) over [lo, hi), starting from 1e30, as
+// the element loop o = min(o, a[i]) finds it. Four lanes give the same value except for the
+// sign of a zero minimum, so a zero minimum is looked up again one element at a time.
+struct RowMinima {
+    float a, ab;
+};
+RowMinima MiddleMinima(const float* a, const float* b, int lo, int hi) {
+    auto scalar = [&]() {
+        RowMinima m{1e30f, 1e30f};
+        for (int i = lo; i < hi; ++i) {
+            m.a = std::min(m.a, a[i]);
+            if (b) m.ab = std::min(m.ab, a[i] * b[i]);
+        }
+        return m;
+    };
+    __m128 va = _mm_set1_ps(1e30f), vab = va;
+    int i = lo;
+    for (; i + 4 <= hi; i += 4) {
+        const __m128 x = _mm_loadu_ps(a + i);
+        va = _mm_min_ps(x, va);  // (x < m) ? x : m, as std::min(m, x)
+        if (b) vab = _mm_min_ps(_mm_mul_ps(x, _mm_loadu_ps(b + i)), vab);
+    }
+    alignas(16) float la[4], lab[4];
+    _mm_store_ps(la, va);
+    _mm_store_ps(lab, vab);
+    RowMinima m{1e30f, 1e30f};
+    for (int j = 0; j < 4; ++j) {
+        m.a = std::min(m.a, la[j]);
+        m.ab = std::min(m.ab, lab[j]);
+    }
+    for (; i < hi; ++i) {
+        m.a = std::min(m.a, a[i]);
+        if (b) m.ab = std::min(m.ab, a[i] * b[i]);
+    }
+    if (m.a == 0.0f || (b && m.ab == 0.0f)) return scalar();
+    return m;
 }
 
 }  // namespace
@@ -55,8 +103,7 @@ void Compressor2::AnalyzeBins(float* channels, int channel, int singleChannel, i
     int kind = -1;  // -1 none, 0 two-pass, 1 windowed peak, 2 spectral peak
     if (!statisticsOnly && L != 2 && levelCapEnable && detectRowsA) kind = (L == 0 || L == 1) ? L : 2;
     outputLimiterRun[ch] = static_cast<int8_t>(kind);
-    if (!statisticsOnly && kind != 2)
-        for (int i = 0; i < n; ++i) x[i] = M[i] * x[i] * K;
+    if (!statisticsOnly && kind != 2) ApplyRowGain(x, M, K, n);
 
     float* Q = detectRowsA ? detectRowsA + ch * kStride : nullptr;
     const float lv = limitLevelValue * outputLevel * outputScaleValue * limitLevelScale;
@@ -144,11 +191,8 @@ void Compressor2::AnalyzeBins(float* channels, int channel, int singleChannel, i
         lo = n / 2;
         hi = lo + 1;
     }
-    float o = 1e30f, I = 1e30f;
-    for (int i = lo; i < hi; ++i) {
-        o = std::min(o, M[i]);
-        if (kind == 0 || kind == 1) I = std::min(I, M[i] * Q[i]);
-    }
+    const RowMinima minima = MiddleMinima(M, kind == 0 || kind == 1 ? Q : nullptr, lo, hi);
+    float o = minima.a, I = minima.ab;
     if (kind == 2) I = yMin;
     if (kind < 0) I = o;
     float v = std::min(o, I);

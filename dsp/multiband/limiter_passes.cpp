@@ -1,5 +1,7 @@
 #include "dsp/multiband/limiter_passes.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -16,13 +18,33 @@ inline int Advance(int k, int by, int rampLength) {
     return k >= cap ? cap : k + by;
 }
 
+// The ramp values of the next four steps of a scalar pass if none of them hits (step j reads
+// ramp at k + j, or the last value once k has reached the ramp's end, where it then stays), in
+// step order, and the k after them. False where the four straddle the ramp's end.
+inline bool FourRampSteps(const float* ramp, int k, int rampLength, __m128& r, int& next) {
+    const int cap = rampLength > 0 ? rampLength : 0;
+    if (k >= cap) {
+        r = _mm_set1_ps(RampAt(ramp, k, rampLength));
+        next = cap;
+        return true;
+    }
+    if (k + 4 > rampLength) return false;
+    r = _mm_loadu_ps(ramp + k);
+    next = k + 4;
+    return true;
+}
+
 }  // namespace
 
+// The scalar passes try four elements at once: assuming none of them hits, their gains follow
+// the ramp with the same float operations as one element at a time; a group of four with a hit
+// in it (or straddling the ramp's end) is done one element at a time. The results are those of
+// the plain element loop, bit for bit.
 int window_backward_min(int count, int hold, const float* window, const float* samples, const float* ramp,
                         float* out, float limit, int rampLength) {
     float d = 1.0f;
     int k = std::max(hold, 0);
-    for (int i = count - 1; i >= 0; --i) {
+    auto step = [&](int i) {
         const float f = (1.0f - d) * RampAt(ramp, k, rampLength) + d;
         const float a = std::fabs(samples[i]);
         const float lim = window[i] * limit;
@@ -34,7 +56,29 @@ int window_backward_min(int count, int hold, const float* window, const float* s
             out[i] = f;
             k = Advance(k, 1, rampLength);
         }
+    };
+    const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), L = _mm_set1_ps(limit);
+    int i = count - 1;
+    while (i >= 3) {
+        __m128 r;
+        int next;
+        if (FourRampSteps(ramp, k, rampLength, r, next)) {
+            // Lanes in memory order, elements i - 3 .. i: steps 3 .. 0.
+            r = _mm_shuffle_ps(r, r, _MM_SHUFFLE(0, 1, 2, 3));
+            const __m128 D = _mm_set1_ps(d);
+            const __m128 f = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, D), r), D);
+            const __m128 a = _mm_andnot_ps(sign, _mm_loadu_ps(samples + i - 3));
+            const __m128 lim = _mm_mul_ps(_mm_loadu_ps(window + i - 3), L);
+            if (_mm_movemask_ps(_mm_cmplt_ps(lim, _mm_mul_ps(a, f))) == 0) {
+                _mm_storeu_ps(out + i - 3, f);
+                k = next;
+                i -= 4;
+                continue;
+            }
+        }
+        for (const int end = i - 4; i > end; --i) step(i);
     }
+    for (; i >= 0; --i) step(i);
     return k;
 }
 
@@ -65,7 +109,7 @@ int window_peak_hold(int count, int hold, const float* window, float* gains, con
                      const float* ramp, float limit, float* out, int rampLength) {
     float c = 1.0f;
     int k = std::max(hold, 0);
-    for (int i = 0; i < count; ++i) {
+    auto step = [&](int i) {
         const float e = (1.0f - c) * RampAt(ramp, k, rampLength) + c;
         const float a = std::fabs(samples[i]);
         const float lim = window[i] * limit;
@@ -80,7 +124,30 @@ int window_peak_hold(int count, int hold, const float* window, float* gains, con
         }
         out[i] = f;
         gains[i] *= f;
+    };
+    const __m128 sign = _mm_set1_ps(-0.0f), one = _mm_set1_ps(1.0f), L = _mm_set1_ps(limit);
+    int i = 0;
+    while (i + 4 <= count) {
+        __m128 r;
+        int next;
+        if (FourRampSteps(ramp, k, rampLength, r, next)) {
+            const __m128 C = _mm_set1_ps(c);
+            const __m128 e = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(one, C), r), C);
+            const __m128 a = _mm_andnot_ps(sign, _mm_loadu_ps(samples + i));
+            const __m128 lim = _mm_mul_ps(_mm_loadu_ps(window + i), L);
+            if (_mm_movemask_ps(_mm_cmpgt_ps(_mm_mul_ps(a, e), lim)) == 0) {
+                // std::min(e, out) lane by lane: out where out < e, else e.
+                const __m128 f = _mm_min_ps(_mm_loadu_ps(out + i), e);
+                _mm_storeu_ps(out + i, f);
+                _mm_storeu_ps(gains + i, _mm_mul_ps(_mm_loadu_ps(gains + i), f));
+                k = next;
+                i += 4;
+                continue;
+            }
+        }
+        for (const int end = i + 4; i < end; ++i) step(i);
     }
+    for (; i < count; ++i) step(i);
     return k;
 }
 

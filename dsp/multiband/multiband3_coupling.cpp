@@ -153,44 +153,104 @@ void Multiband3::CoupleBandRows(int C) {
         if (type1) return compressorBands[j] ? compressorBands[j]->gainRow[c] : nullptr;
         return compressor2Bands[j] ? compressor2Bands[j]->bandGainRow[c] : nullptr;
     };
-    float* acc = couplingAccumulator;
+    // The four-wide part runs in chunks: the reciprocals of every band's gain row for one chunk
+    // are made once into the accumulator (a chunk per band) and shared by all the rows that use
+    // them. Each element still sums its terms in column order, so the result does not depend on
+    // the chunking.
+    constexpr int kChunk = (kRow / kBands) & ~3;
+    const int v4 = len & ~3;
     for (int c = 0; c < C; ++c) {
+        const float* G[kBands] = {};
+        for (int j = 0; j < n; ++j) G[j] = row(j, c);
+        // A coupled row: its output, its own gain row and the columns it sums (bands with a row).
+        struct Target {
+            float* out;
+            const float* own;
+            int columns;
+            int column[kBands];
+            float w[kBands];
+        } targets[kBands];
+        int count = 0;
+        bool used[kBands] = {};
         for (int i = 0; i < n; ++i) {
             if (!type1 && !(forceAllBands || bandEnabled[i])) continue;
             float* out = type1 ? coupledRows1[i][c]
                                : (compressor2Bands[i] && compressor2Bands[i]->coupledGainRows
                                       ? compressor2Bands[i]->coupledGainRows + c * kRow
                                       : nullptr);
-            const float* own = row(i, c);
+            const float* own = G[i];
             if (!out || !own) continue;
             const int f = std::clamp(couplingFirst[i], 0, n - 1), l = std::clamp(couplingLast[i], f, n - 1);
-            const float* m = couplingMatrix[i];
-            const int v4 = len & ~3;
-            bool first = true;
+            Target& t = targets[count];
+            t.out = out;
+            t.own = own;
+            t.columns = 0;
             for (int j = f; j <= l; ++j) {
-                const float* G = row(j, c);
-                if (!G) continue;
-                const __m128 w = _mm_set1_ps(m[j]);
-                int k = 0;
-                for (; k < v4; k += 4) {
-                    const __m128 t = _mm_mul_ps(w, reciprocal(_mm_loadu_ps(G + k)));
-                    _mm_storeu_ps(acc + k, first ? t : _mm_add_ps(_mm_loadu_ps(acc + k), t));
-                }
-                for (; k < len; ++k) acc[k] = (first ? 0.0f : acc[k]) + m[j] / G[k];
-                first = false;
+                if (!G[j]) continue;
+                t.column[t.columns] = j;
+                t.w[t.columns++] = couplingMatrix[i][j];
+                used[j] = true;
             }
-            if (first) continue;
-            int k = 0;
-            for (; k < v4; k += 4) {
-                __m128 g = reciprocal(_mm_loadu_ps(acc + k));
-                if (pullDown) g = _mm_min_ps(g, _mm_loadu_ps(own + k));
-                _mm_storeu_ps(out + k, g);
-            }
-            for (; k < len; ++k) {
-                const float g = 1.0f / acc[k];
-                out[k] = pullDown ? std::min(own[k], g) : g;
-            }
+            if (t.columns == 0) continue;
+            ++count;
             if (!type1) compressor2Bands[i]->coupledInUse[c] = 1;
+        }
+        if (count == 0) continue;
+
+        for (int k0 = 0; k0 < v4; k0 += kChunk) {
+            const int m = std::min(kChunk, v4 - k0);
+            for (int j = 0; j < n; ++j) {
+                if (!used[j]) continue;
+                float* r = couplingAccumulator + j * kChunk;
+                for (int k = 0; k < m; k += 4) _mm_storeu_ps(r + k, reciprocal(_mm_loadu_ps(G[j] + k0 + k)));
+            }
+            for (int t = 0; t < count; ++t) {
+                const Target& T = targets[t];
+                // The coupled gain: the reciprocal of the sum, at most the own gain when pulling down.
+                auto put = [&](int k, __m128 sum) {
+                    __m128 g = reciprocal(sum);
+                    if (pullDown) g = _mm_min_ps(g, _mm_loadu_ps(T.own + k0 + k));
+                    _mm_storeu_ps(T.out + k0 + k, g);
+                };
+                const float* r0 = couplingAccumulator + T.column[0] * kChunk;
+                const __m128 w0 = _mm_set1_ps(T.w[0]);
+                int k = 0;
+                // Sixteen elements at a time in registers, every column in turn.
+                for (; k + 16 <= m; k += 16) {
+                    __m128 s0 = _mm_mul_ps(w0, _mm_loadu_ps(r0 + k));
+                    __m128 s1 = _mm_mul_ps(w0, _mm_loadu_ps(r0 + k + 4));
+                    __m128 s2 = _mm_mul_ps(w0, _mm_loadu_ps(r0 + k + 8));
+                    __m128 s3 = _mm_mul_ps(w0, _mm_loadu_ps(r0 + k + 12));
+                    for (int q = 1; q < T.columns; ++q) {
+                        const __m128 w = _mm_set1_ps(T.w[q]);
+                        const float* r = couplingAccumulator + T.column[q] * kChunk + k;
+                        s0 = _mm_add_ps(s0, _mm_mul_ps(w, _mm_loadu_ps(r)));
+                        s1 = _mm_add_ps(s1, _mm_mul_ps(w, _mm_loadu_ps(r + 4)));
+                        s2 = _mm_add_ps(s2, _mm_mul_ps(w, _mm_loadu_ps(r + 8)));
+                        s3 = _mm_add_ps(s3, _mm_mul_ps(w, _mm_loadu_ps(r + 12)));
+                    }
+                    put(k, s0);
+                    put(k + 4, s1);
+                    put(k + 8, s2);
+                    put(k + 12, s3);
+                }
+                for (; k < m; k += 4) {
+                    __m128 s0 = _mm_mul_ps(w0, _mm_loadu_ps(r0 + k));
+                    for (int q = 1; q < T.columns; ++q)
+                        s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_set1_ps(T.w[q]),
+                                                       _mm_loadu_ps(couplingAccumulator + T.column[q] * kChunk + k)));
+                    put(k, s0);
+                }
+            }
+        }
+        for (int t = 0; t < count; ++t) {
+            const Target& T = targets[t];
+            for (int k = v4; k < len; ++k) {
+                float a = 0.0f + T.w[0] / G[T.column[0]][k];
+                for (int q = 1; q < T.columns; ++q) a += T.w[q] / G[T.column[q]][k];
+                const float g = 1.0f / a;
+                T.out[k] = pullDown ? std::min(T.own[k], g) : g;
+            }
         }
     }
 }

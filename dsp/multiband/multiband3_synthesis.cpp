@@ -1,6 +1,8 @@
 // Band synthesis and output of the Multiband3 block: every band's signal through its final gains
 // and its band clipper, scaled by the output level and summed into the block; monitoring of single
 // bands; the flat-band-tops correction of the sum.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,6 +28,23 @@ struct UnitRow {
 const float* unit_row() {
     static const UnitRow row;
     return row.v;
+}
+
+// out[k] = x[k] g (first band) or out[k] + x[k] g, and row[k] = x[k] g when row is given, for
+// k < n, four at a time: the same product and sum per element.
+void AddScaled(float* out, float* row, const float* x, float g, int n, bool first) {
+    const __m128 G = _mm_set1_ps(g);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 v = _mm_mul_ps(_mm_loadu_ps(x + k), G);
+        _mm_storeu_ps(out + k, first ? v : _mm_add_ps(_mm_loadu_ps(out + k), v));
+        if (row) _mm_storeu_ps(row + k, v);
+    }
+    for (; k < n; ++k) {
+        const float v = x[k] * g;
+        out[k] = first ? v : out[k] + v;
+        if (row) row[k] = v;
+    }
 }
 
 }  // namespace
@@ -123,13 +142,7 @@ void Multiband3::SynthesizeBands(float* samples, int channelCount, float* bandOu
             const bool counts = !monitorActive || (s.monitor[i] && monitorOn);
             if (counts) {
                 const float g = s.Amplification * (autoEqMode && !enabled ? 0.25f : 1.0f);
-                if (first) {
-                    for (int k = 0; k < N; ++k) out[k] = x[k] * g;
-                } else {
-                    for (int k = 0; k < N; ++k) out[k] += x[k] * g;
-                }
-                if (rowOut)
-                    for (int k = 0; k < N; ++k) rowOut[k] = x[k] * g;
+                AddScaled(out, rowOut, x, g, N, first);
                 first = false;
             } else if (differenceMode) {
                 if (first) std::memcpy(out, x, sizeof(float) * static_cast<size_t>(N));
