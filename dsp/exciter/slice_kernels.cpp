@@ -48,13 +48,16 @@ float scale_list(float* row, float v, bool sort) {
     return top;
 }
 
-// |X| of the four bins from X (eight floats), as bin_magnitude computes each.
-inline __m128 magnitudes4(const float* X) {
+// |X|^2 of the four bins from X (eight floats), re re + im im.
+inline __m128 powers4(const float* X) {
     const __m128 a = _mm_loadu_ps(X), b = _mm_loadu_ps(X + 4);
     const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
     const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-    return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+    return _mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im));
 }
+
+// |X| of the four bins from X (eight floats), as bin_magnitude computes each.
+inline __m128 magnitudes4(const float* X) { return _mm_sqrt_ps(powers4(X)); }
 
 // Both floats of the four bins from X (eight floats) times x.
 inline void scale_pairs4(float* X, __m128 x) {
@@ -90,10 +93,20 @@ void RoughnessByScale(const float* P, int u, float* T, float* V) {
             const float l = float(4 * (g0 + i));
             lane[i] = _mm_setr_ps(l, l + 1.0f, l + 2.0f, l + 3.0f);
         }
-        for (int m = 1; m < u; ++m) {
+        // Scale L counts while m + L - 1 < u, that is L < u - m + 1: every scale up to bin
+        // u - kRoughnessScales + 1, where no lane needs its mask.
+        const int all_count = std::clamp(u - kRoughnessScales + 2, 1, std::max(u, 1));
+        for (int m = 1; m < all_count; ++m) {
             const float* row = T + size_t(m) * W + 4 * g0;
             const float* prev = row - W;
-            // Scale L counts while m + L - 1 < u, that is L < u - m + 1.
+            for (int i = 0; i < H; ++i) {
+                const __m128 d = _mm_andnot_ps(sign, _mm_sub_ps(_mm_loadu_ps(row + 4 * i), _mm_loadu_ps(prev + 4 * i)));
+                acc[i] = _mm_add_ps(acc[i], d);
+            }
+        }
+        for (int m = all_count; m < u; ++m) {
+            const float* row = T + size_t(m) * W + 4 * g0;
+            const float* prev = row - W;
             const __m128 limit = _mm_set1_ps(float(u - m + 1));
             for (int i = 0; i < H; ++i) {
                 const __m128 d = _mm_andnot_ps(sign, _mm_sub_ps(_mm_loadu_ps(row + 4 * i), _mm_loadu_ps(prev + 4 * i)));
@@ -105,6 +118,26 @@ void RoughnessByScale(const float* P, int u, float* T, float* V) {
     float s[4 * G];
     for (int g = 0; g < G; ++g) _mm_storeu_ps(s + 4 * g, sum[g]);
     for (int L = 1; L < kRoughnessScales; ++L) V[L] = std::sqrt(float(L)) * s[L];
+}
+
+// x[t] = a[t] wt window[t] over one frame, four samples at a time.
+void windowed(float* x, const float* a, float wt, const float* window) {
+    const __m128 w4 = _mm_set1_ps(wt);
+    for (int t = 0; t < kSliceFrame; t += 4)
+        _mm_storeu_ps(x + t, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(a + t), w4), _mm_loadu_ps(window + t)));
+}
+
+// One frame back into the output: o[t] += x[t] window[t] wt for t < added, o[t] = x[t] window[t] wt
+// from there on (added is a multiple of 4).
+void overlap_add(float* o, const float* x, const float* window, float wt, int added) {
+    const __m128 w4 = _mm_set1_ps(wt);
+    int t = 0;
+    for (; t < added; t += 4) {
+        const __m128 y = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(x + t), _mm_loadu_ps(window + t)), w4);
+        _mm_storeu_ps(o + t, _mm_add_ps(_mm_loadu_ps(o + t), y));
+    }
+    for (; t < kSliceFrame; t += 4)
+        _mm_storeu_ps(o + t, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(x + t), _mm_loadu_ps(window + t)), w4));
 }
 
 }  // namespace
@@ -283,10 +316,8 @@ void HighInYourFace::SliceStep(float* A, float* B, const float* a, const float* 
         const float wt = weights ? weights[i] : 1.0f;
         const float v = levels ? levels[i] : 1.0f;
         // 1. Windowed transforms of both inputs.
-        for (int t = 0; t < kSliceFrame; ++t) {
-            A[t] = a[s + t] * wt * window[t];
-            B[t] = b[s + t] * wt * window[t];
-        }
+        windowed(A, a + s, wt, window);
+        windowed(B, b + s, wt, window);
         fft_forward_inplace(plan, A, nullptr);
         fft_forward_inplace(plan, B, nullptr);
         const bool keep = hist && InHistoryRange(s);
@@ -341,13 +372,7 @@ void HighInYourFace::SliceStep(float* A, float* B, const float* a, const float* 
 
         // 4. Back to samples, overlap-added: the first window whole, later ones 768 added, 256 set.
         fft_inverse_inplace(plan, B, nullptr);
-        float* o = out + s;
-        if (i == 0) {
-            for (int t = 0; t < kSliceFrame; ++t) o[t] = B[t] * window[t] * wt;
-        } else {
-            for (int t = 0; t < kSliceFrame - kSliceHop; ++t) o[t] += B[t] * window[t] * wt;
-            for (int t = kSliceFrame - kSliceHop; t < kSliceFrame; ++t) o[t] = B[t] * window[t] * wt;
-        }
+        overlap_add(out + s, B, window, wt, i == 0 ? 0 : kSliceFrame - kSliceHop);
     }
     // 5. The slots are complete: publish the count (channel 0's is the history's).
     if (second_pass && hist) hist->written[c].store(first_slot + written, std::memory_order_release);
@@ -364,7 +389,9 @@ void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, f
 
     // 1. Powers of the reference below the analysis limit (turned into half logarithms below).
     const int u = std::clamp(int(2.0f * float(n) * analysis_limit_hz / rate), 0, n);
-    for (int k = 0; k < u; ++k) P[k] = A[2 * k] * A[2 * k] + A[2 * k + 1] * A[2 * k + 1];
+    int k4 = 0;
+    for (; k4 + 4 <= u; k4 += 4) _mm_storeu_ps(P + k4, powers4(A + 2 * k4));
+    for (int k = k4; k < u; ++k) P[k] = A[2 * k] * A[2 * k] + A[2 * k + 1] * A[2 * k + 1];
 
     // 2. Roughness by scale: the total variation of log(max(1, sqrt(running maximum over L
     // bins))). The logarithm is monotonic, so the running maximum is taken over the logarithms
@@ -390,7 +417,7 @@ void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, f
     const float cap = std::sqrt(float(std::max(j, 1))) * 1e12f;
 
     // 4. Magnitudes (Nyquist included), four bins at a time with the exact square root.
-    int k4 = 0;
+    k4 = 0;
     for (; k4 + 3 <= n; k4 += 4) {
         const __m128 mu = magnitudes4(A + 2 * k4), mt = magnitudes4(B + 2 * k4);
         _mm_storeu_ps(U + k4, mu);
@@ -406,10 +433,23 @@ void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, f
     }
 
     // 5. Gains from the preceding bins, over the window [k - j, k) of each bin k. Sums slide
-    // (prefix sums of U and R; a running sum of R g1 that follows each lowered g1), maxima come
-    // from monotone queues: one over U, and two over R g1 (bins whose g1 has been lowered already,
-    // and bins whose g1 has not yet; each value stays fixed while it is in its queue).
+    // (prefix sums of U and R; a running sum of R g1 that follows each lowered g1). The maximum of
+    // U over the window comes from blocks of j bins: the maximum from the window's first bin to
+    // the end of its block (S, in P, which is free until step 7) and the running maximum from the
+    // next block's start (one block when the window starts a block). The maxima of R g1 come
+    // from two monotone queues (bins whose g1 has been lowered already, and bins whose g1 has
+    // not yet; each value stays fixed while it is in its queue).
     const int half_j = j / 2;
+    float* S = P;
+    if (j > 0) {
+        for (int b0 = 0; b0 < n; b0 += j) {
+            const int e = std::min(b0 + j, n) - 1;
+            S[e] = U[e];
+            for (int x = e - 1; x >= b0; --x) S[x] = std::max(U[x], S[x + 1]);
+        }
+    }
+    float block_max = 1.0f;
+    int in_block = 0;
     double* pu = st.prefix_u;
     double* pr = st.prefix_r;
     pu[0] = pr[0] = 0.0;
@@ -417,58 +457,68 @@ void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, f
         pu[k + 1] = pu[k] + U[k];
         pr[k + 1] = pr[k] + R[k];
     }
+    // A queue keeps each bin's R g1 beside its index (the value is fixed while the bin is in it).
     struct Queue {
         int* q;
+        float* value;
         int head = 0, tail = 0;
     };
-    Queue qu{st.queue_u}, qa{st.queue_a}, qb{st.queue_b};
-    auto push = [](Queue& Q, int x, auto value) {
-        while (Q.tail > Q.head && value(Q.q[Q.tail - 1]) <= value(x)) --Q.tail;
+    Queue qa{st.queue_a, st.queue_a_value}, qb{st.queue_b, st.queue_b_value};
+    auto push = [R, g1](Queue& Q, int x) {
+        const float v = R[x] * g1[x];
+        while (Q.tail > Q.head && Q.value[Q.tail - 1] <= v) --Q.tail;
+        Q.value[Q.tail] = v;
         Q.q[Q.tail++] = x;
     };
-    auto u_of = [U](int x) { return U[x]; };
-    auto rg_of = [R, g1](int x) { return R[x] * g1[x]; };
     double rg_sum = 0.0;
     float z = 1.0f;
     for (int k = 0; k < n; ++k) {
         const int lo = std::max(k - j, 0);
         if (k >= 1) {
             const int x = k - 1;
-            push(qu, x, u_of);
+            block_max = in_block == 0 ? U[x] : std::max(block_max, U[x]);
+            in_block = in_block + 1 == j ? 0 : in_block + 1;
             rg_sum += double(R[x]) * g1[x];
-            push(half_j == 0 ? qa : qb, x, rg_of);
+            push(half_j == 0 ? qa : qb, x);
         }
         if (k - 1 - j >= 0) rg_sum -= double(R[k - 1 - j]) * g1[k - 1 - j];
-        while (qu.tail > qu.head && qu.q[qu.head] < lo) ++qu.head;
         while (qa.tail > qa.head && qa.q[qa.head] < lo) ++qa.head;
         while (qb.tail > qb.head && qb.q[qb.head] < lo) ++qb.head;
         float h = 1.0f, G = 1.0f;
-        if (qu.tail > qu.head) h = std::max(h, U[qu.q[qu.head]]);
-        if (qa.tail > qa.head) G = std::max(G, rg_of(qa.q[qa.head]));
-        if (qb.tail > qb.head) G = std::max(G, rg_of(qb.q[qb.head]));
+        if (lo < k) h = std::max(h, k <= j || in_block == 0 ? block_max : std::max(S[lo], block_max));
+        if (qa.tail > qa.head) G = std::max(G, qa.value[qa.head]);
+        if (qb.tail > qb.head) G = std::max(G, qb.value[qb.head]);
         const float W = float(1.0 + rg_sum);
         const float Su = float(1.0 + (pu[k] - pu[lo]));
-        const int hlo = lo / 2, hhi = k / 2;
-        const float Rh = float(1.0 + (pr[hhi] - pr[hlo]));
-        const bool main_empty = lo >= k, half_empty = hlo >= hhi;
-        float a = half_empty ? 2.0f * W : 2.0f * W / Rh;
-        a = std::min(a, 1.0f);
-        g2[k] = a >= 0.75f ? 4.0f * a - 2.0f : 1.0f;
-        if (main_empty && half_empty) g2[k] = 2.0f;
+        g2[k] = W;  // turned into the second gain after the walk
         g1[k] = std::min((std::min(std::max({2.0f * U[k], h, G}), cap) + 1.0f) / (1.0f + T[k]), 1.0f);
         z = std::max(std::min(z, W), Su);
         if (k - half_j >= 0) {
             const int x = k - half_j;
             const float old = g1[x];
-            g1[x] *= std::min(z / W, 1.0f);
+            // With z >= W > 0 the factor min(z / W, 1) is 1 and g1 stays as it is: a branch, so
+            // that the usual case keeps the division off the path of the running sum.
+            if (!(z >= W && W > 0.0f)) g1[x] = old * std::min(z / W, 1.0f);
             if (x < k) {
                 // x stays in the window with its lowered gain: from the queue of unlowered bins to
                 // the queue of lowered ones.
                 rg_sum += double(R[x]) * (double(g1[x]) - old);
                 if (qb.tail > qb.head && qb.q[qb.head] == x) ++qb.head;
-                push(qa, x, rg_of);
+                push(qa, x);
             }
         }
+    }
+    // The second gains, from each bin's W and the reference over the window's lower half.
+    for (int k = 0; k < n; ++k) {
+        const int lo = std::max(k - j, 0);
+        const int hlo = lo / 2, hhi = k / 2;
+        const float Rh = float(1.0 + (pr[hhi] - pr[hlo]));
+        const bool main_empty = lo >= k, half_empty = hlo >= hhi;
+        const float W = g2[k];
+        float a = half_empty ? 2.0f * W : 2.0f * W / Rh;
+        a = std::min(a, 1.0f);
+        g2[k] = a >= 0.75f ? 4.0f * a - 2.0f : 1.0f;
+        if (main_empty && half_empty) g2[k] = 2.0f;
     }
 
     // 6. Scale (the Nyquist bin takes the gain of the bin below it).

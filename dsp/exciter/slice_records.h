@@ -100,9 +100,10 @@ struct SliceChannelState {
     // Prefix sums and queue slots of SliceSpectrum's sliding window.
     double prefix_u[kMagnitudeListFloats];
     double prefix_r[kMagnitudeListFloats];
-    int queue_u[kMagnitudeListFloats];
     int queue_a[kMagnitudeListFloats];
     int queue_b[kMagnitudeListFloats];
+    float queue_a_value[kMagnitudeListFloats];
+    float queue_b_value[kMagnitudeListFloats];
     // Sorted magnitudes of the tonality measure (a magnitude list).
     float sorted[kMagnitudeListFloats];
     SliceTonality tonality;
