@@ -10,6 +10,8 @@
 #include <thread>
 
 #include "dsp/clipper/clip_channel.h"
+#include "dsp/clipper/clip_columns.h"
+#include "dsp/clipper/clip_process.h"
 
 namespace cliptest {
 
