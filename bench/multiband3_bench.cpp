@@ -23,6 +23,7 @@
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
 #include "platform/fft_table.h"
+#include "tests/support/frame_context.h"
 
 namespace {
 
@@ -141,16 +142,9 @@ struct ProcessRig {
         for (int b = 0; b < 9; ++b) rec.bands[b]->threshold = 2000.0f;
         block.reset(new Multiband3(false, &rec, 60, false, false, false));
         block->threaded = threaded ? 1 : 0;
-        int order = 0;
-        while ((1 << order) < n) ++order;
-        context.frameSize = n;
-        context.overlap = overlap;
-        context.tail = overlap;
-        context.fftOrder = order;
-        context.sampleRate = 48000.0f;
         context.scratchPool = pool.get();
         context.chainWindows = windows;
-        context.SetFrame(false);
+        testsupport::set_frame_geometry(context, n, overlap, 48000.0f);
         std::mt19937 g(5);
         std::normal_distribution<float> d(0.0f, 6000.0f);
         for (int c = 0; c < 2; ++c)

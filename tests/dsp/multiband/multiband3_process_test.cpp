@@ -24,6 +24,7 @@
 #include "dsp/multiband/multiband_section.h"
 #include "support/multiband3_instances.h"
 #include "platform/fft_table.h"
+#include "support/frame_context.h"
 
 namespace {
 
@@ -99,16 +100,9 @@ struct Frame {
     ChainContext context;
     ScratchRecord work;
     explicit Frame(int n = kN, int overlap = 1024) {
-        int order = 0;
-        while ((1 << order) < n) ++order;
-        context.frameSize = n;
-        context.overlap = overlap;
-        context.tail = overlap;
-        context.fftOrder = order;
-        context.sampleRate = kRate;
         context.scratchPool = pool.get();
         context.chainWindows = windows;
-        context.SetFrame(false);
+        testsupport::set_frame_geometry(context, n, overlap, kRate);
     }
     ~Frame() { free_chain_windows(windows); }
     int InUse() const {
