@@ -162,9 +162,11 @@ public:
 
 private:
     // Transform buffers: [0] the first half frame and the whole frame, [1] the second half.
-    float hilbert_a_[2][kFrame + 8];
-    float hilbert_b_[2][kFrame + 8];
-    float spectrum_[2][kFrame + 8];
+    // Aligned for the transform library's vector plans: a buffer that is not takes its scalar
+    // plans, two to three times slower.
+    alignas(64) float hilbert_a_[2][kFrame + 16];
+    alignas(64) float hilbert_b_[2][kFrame + 16];
+    alignas(64) float spectrum_[2][kFrame + 16];
     float half_mask_[kFrame];
     float full_mask_[kFrame];
     struct MaskKey {

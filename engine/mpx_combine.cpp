@@ -1,6 +1,8 @@
 // Multiplex frame combination of the Mpx block: sum, difference on the subcarrier, the additive
 // signal (pilot and RDS), and the single-sideband or shaped double-sideband forms of the
 // difference signal.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +33,76 @@ Edges edges_of(int mode) {
     case 1: return {38250.0, 39000.0, 37000.0, 37750.0};
     case 3: return {48000.0, 50666.67, 25333.33, 28000.0};
     default: return {38500.0, 50666.67, 25333.33, 37500.0};
+    }
+}
+
+// The per-sample loops of the sideband forms, four samples at a time with the scalar form's order
+// of operations (bit for bit the same sums), the rest one at a time.
+
+// x = (x - y) c + x + y
+void sum_and_difference(float* x, const float* y, const float* c, int M) {
+    int i = 0;
+    for (; i + 4 <= M; i += 4) {
+        const __m128 A = _mm_loadu_ps(x + i), B = _mm_loadu_ps(y + i);
+        const __m128 d = _mm_mul_ps(_mm_sub_ps(A, B), _mm_loadu_ps(c + i));
+        _mm_storeu_ps(x + i, _mm_add_ps(_mm_add_ps(d, A), B));
+    }
+    for (; i < M; ++i) {
+        const float A = x[i], B = y[i];
+        x[i] = (A - B) * c[i] + A + B;
+    }
+}
+
+// x = (x - y) c + add + (x + y) - (ha - hb) q
+void single_sideband(float* x, const float* y, const float* c, const float* add, const float* ha, const float* hb,
+                     const float* q, int M) {
+    int i = 0;
+    for (; i + 4 <= M; i += 4) {
+        const __m128 A = _mm_loadu_ps(x + i), B = _mm_loadu_ps(y + i);
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(A, B), _mm_loadu_ps(c + i)), _mm_loadu_ps(add + i));
+        v = _mm_add_ps(v, _mm_add_ps(A, B));
+        const __m128 h = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(ha + i), _mm_loadu_ps(hb + i)), _mm_loadu_ps(q + i));
+        _mm_storeu_ps(x + i, _mm_sub_ps(v, h));
+    }
+    for (; i < M; ++i) {
+        const float A = x[i], B = y[i];
+        x[i] = (A - B) * c[i] + add[i] + (A + B) - (ha[i] - hb[i]) * q[i];
+    }
+}
+
+// Bins 0 .. n - 1 turned by -90 degrees: (re, im) becomes (im, -re).
+void quarter_turn(float* h, int n) {
+    const __m128 sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const __m128 v = _mm_loadu_ps(h + 2 * k);
+        _mm_storeu_ps(h + 2 * k, _mm_xor_ps(_mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 3, 0, 1)), sign));
+    }
+    for (; k < n; ++k) {
+        const float re = h[2 * k], im = h[2 * k + 1];
+        h[2 * k] = im;
+        h[2 * k + 1] = -re;
+    }
+}
+
+// x += add
+void add_signal(float* x, const float* add, int M) {
+    int i = 0;
+    for (; i + 4 <= M; i += 4) _mm_storeu_ps(x + i, _mm_add_ps(_mm_loadu_ps(x + i), _mm_loadu_ps(add + i)));
+    for (; i < M; ++i) x[i] += add[i];
+}
+
+// Bins from .. to - 1 of an interleaved spectrum times their mask value.
+void mask_bins(float* s, const float* mask, int from, int to) {
+    int k = from;
+    for (; k + 4 <= to; k += 4) {
+        const __m128 m = _mm_loadu_ps(mask + k);
+        _mm_storeu_ps(s + 2 * k, _mm_mul_ps(_mm_loadu_ps(s + 2 * k), _mm_unpacklo_ps(m, m)));
+        _mm_storeu_ps(s + 2 * k + 4, _mm_mul_ps(_mm_loadu_ps(s + 2 * k + 4), _mm_unpackhi_ps(m, m)));
+    }
+    for (; k < to; ++k) {
+        s[2 * k] *= mask[k];
+        s[2 * k + 1] *= mask[k];
     }
 }
 
@@ -122,24 +194,14 @@ void Mpx::CombineFrame(int kind, float* a, const float* b, int n, bool extra) {
         float* hb = hilbert_b_[set];
         fft_forward(plan, x, ha, nullptr);
         fft_forward(plan, y, hb, nullptr);
-        for (float* h : {ha, hb})
-            for (int k = 0; k < M / 2; ++k) {
-                const float re = h[2 * k], im = h[2 * k + 1];
-                h[2 * k] = im;
-                h[2 * k + 1] = -re;
-            }
+        quarter_turn(ha, M / 2);
+        quarter_turn(hb, M / 2);
         fft_inverse_inplace(plan, ha, nullptr);
         fft_inverse_inplace(plan, hb, nullptr);
-        for (int i = 0; i < M; ++i) {
-            const float A = x[i], B = y[i];
-            x[i] = (A - B) * carrier[i] + add[i] + (A + B) - (ha[i] - hb[i]) * quadrature[i];
-        }
+        single_sideband(x, y, carrier, add, ha, hb, quadrature, M);
         return;
     }
-    for (int i = 0; i < M; ++i) {
-        const float A = x[i], B = y[i];
-        x[i] = (A - B) * carrier[i] + A + B;
-    }
+    sum_and_difference(x, y, carrier, M);
     float* mask = half ? half_mask_ : full_mask_;
     MaskKey& key = half ? half_key_ : full_key_;
     // Kind 2 never builds: it runs next to kind 1, which (or the caller) builds the half mask.
@@ -156,10 +218,7 @@ void Mpx::CombineFrame(int kind, float* a, const float* b, int n, bool extra) {
     // The spectrum holds bins 0 .. M / 2: below about 112 kHz the 56 kHz edge lies beyond it.
     if (to > M / 2 + 1) to = M / 2 + 1;
     if (from < 0) from = 0;
-    for (int k = from; k < to; ++k) {
-        s[2 * k] *= mask[k];
-        s[2 * k + 1] *= mask[k];
-    }
+    mask_bins(s, mask, from, to);
     fft_inverse(plan, s, x, nullptr);
-    for (int i = 0; i < M; ++i) x[i] += add[i];
+    add_signal(x, add, M);
 }

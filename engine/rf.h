@@ -74,12 +74,12 @@ public:
     int32_t interpolatedLength = 16384;
 
     float inputRing[kMaxFrame];
-    float transform[65568];
-    float modulated[4 * kMaxFrame];
+    alignas(16) float transform[65568];
+    alignas(16) float modulated[4 * kMaxFrame];
     int32_t writeIndex = 0;
     int32_t hopCount = 0;
     float peakPower[256];
-    float frame[258];
+    alignas(16) float frame[258];
     float window[256];
     float maskTable[kBins];
     int32_t binIndex[kPoints];

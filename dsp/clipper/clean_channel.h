@@ -45,6 +45,6 @@ public:
     int32_t clean_index = -1;   // R -1
     uint8_t bin_flags[4104];    // 0, set by the Clip1Ch constructor
     // Array 0: the output of the slice filtering; array 1: the reference frame's spectrum.
-    float clean_output[kArrayFloats];
-    float clean_reference[kArrayFloats];
+    alignas(16) float clean_output[kArrayFloats];
+    alignas(16) float clean_reference[kArrayFloats];
 };

@@ -233,20 +233,22 @@ public:
     float gap_fill_short = 0.0f, gap_fill_long = 0.0f, gap_fill_spread = 0.0f;
 
     // ---- Analysis state and results ----
+    // The frame and spectrum arrays from here on are 16-byte aligned: the transform library runs
+    // its vector plans only on aligned buffers (its scalar plans take two to three times longer).
     float gain_low = 1.0f, gain_mid = 1.0f, gain_high = 1.0f;
-    float work_buffers[2][16416];
-    float clip_frame[kMaxFrame + 4];  // N + 2 floats: FilterBlocks transforms its reference in place
-    float bin_limit[2 * kMaxBins + 2];
-    float long_block_bounds[kLongRows * kLongRowFloats];
+    alignas(16) float work_buffers[2][16416];
+    alignas(16) float clip_frame[kMaxFrame + 4];  // N + 2 floats: FilterBlocks transforms its reference in place
+    alignas(16) float bin_limit[2 * kMaxBins + 2];
+    alignas(16) float long_block_bounds[kLongRows * kLongRowFloats];
     int32_t block_rows = 0, long_rows = 0;  // rows written by the last analysis
-    float band_curve_n[kMaxBins], band_curve_short[129], band_curve_1024[513];
-    float bin_curve_n[kMaxBins], bin_curve_short[129], bin_curve_1024[513];
+    alignas(16) float band_curve_n[kMaxBins], band_curve_short[129], band_curve_1024[513];
+    alignas(16) float bin_curve_n[kMaxBins], bin_curve_short[129], bin_curve_1024[513];
     bool bin_curve_active = false;
-    float shaping_window[256];
-    float transition_window[4096];
-    float long_block_window[1024];
+    alignas(16) float shaping_window[256];
+    alignas(16) float transition_window[4096];
+    alignas(16) float long_block_window[1024];
     uint8_t tone_mask[kMaxBins];
-    float tone_reference[kMaxBins];
+    alignas(16) float tone_reference[kMaxBins];
     bool soft_clip_mode;
     int32_t analysis_hop = 0, analysis_taper = 0, analysis_passes = 0, analysis_level = 0;
     float frame_energy = 0.0f;
@@ -254,25 +256,25 @@ public:
     // ---- Clip and limit settings and state ----
     bool run_as_limiter = false;
     bool limiter_stage = false;
-    float clip_excess[16384];
+    alignas(16) float clip_excess[16384];
     float limit_attack_ms = 1.0f, limit_release_ms = 50.0f, limit_bass_sensitivity = 1.0f, limit_bass_hz = 100.0f,
           limit_min_relative_time = 0.0f, limit_bass_fadeout_ms = 20.0f;
     bool limit_legacy = false;
-    float limit_excess[16432];
-    float limit_bass[16416];
-    float limit_gain[16416];
+    alignas(16) float limit_excess[16432];
+    alignas(16) float limit_bass[16416];
+    alignas(16) float limit_gain[16416];
     int32_t limit_call_index = 0;
-    float limit_bass_state[64];
-    float limit_ramp_state[64];
-    float limit_attack_table[257], limit_release_table[257];
+    alignas(16) float limit_bass_state[64];
+    alignas(16) float limit_ramp_state[64];
+    alignas(16) float limit_attack_table[257], limit_release_table[257];
     float limit_attack_table_key, limit_release_table_key;
 
     // ---- Work arrays (also used by the other channel steps) ----
-    float work_a[kMaxFrame + 4];
-    float work_b[kMaxFrame + 4];
-    float work_s[kMaxFrame + 4];
-    float work_c[kMaxFrame + 4];
-    float transform_buffer[kMaxFrame + 4];
+    alignas(16) float work_a[kMaxFrame + 4];
+    alignas(16) float work_b[kMaxFrame + 4];
+    alignas(16) float work_s[kMaxFrame + 4];
+    alignas(16) float work_c[kMaxFrame + 4];
+    alignas(16) float transform_buffer[kMaxFrame + 4];
     // Band signals of the intermodulation stage, read by MarkPeaks.
     float* band_full = work_a;
     float* band_low = work_b;
@@ -292,10 +294,10 @@ public:
     int32_t lowband_passes = 0;
     float output_level_ratio = 1.0f;
     float pass_weight = 0.0f;  // Z of the last column step's first low-band pass (0 without passes)
-    float input_snapshot[kMaxFrame + 4];
-    float pass_saved[kMaxFrame + 4];
-    float pass_check[kMaxFrame + 4];
-    float pass_low[kMaxFrame + 4];
+    alignas(16) float input_snapshot[kMaxFrame + 4];
+    alignas(16) float pass_saved[kMaxFrame + 4];
+    alignas(16) float pass_check[kMaxFrame + 4];
+    alignas(16) float pass_low[kMaxFrame + 4];
     int32_t soft_clip_runs = 0;
     bool highs_level_fixed = false;
     float gap_threshold = 1.0f;
@@ -306,7 +308,7 @@ public:
     float gap_preclip_level = 1.0f;
     float gap_freq_base = 2400.0f, gap_freq_span = 0.0f;
     float tone_width = 4.0f;
-    float tone_window[129];
+    alignas(16) float tone_window[129];
     int32_t tone_window_width = -1;
 
     // ---- Intermodulation protection settings and state ----
@@ -334,41 +336,41 @@ public:
     int32_t highs_protection_reps = 0;
     float presaturate_level = 0.0f;
     // Frame-sized scratch of the stage (owned here rather than lent by the clipper block).
-    float saved_input[kMaxFrame + 4];
-    float imd_work[16416];  // four times a frame: the oversampled estimate
-    float smooth_slope_snapshot[kMaxFrame + 4];
-    float smooth_slope_work[kMaxFrame + 4];
-    float imd_transform[kMaxFrame + 4];  // the frame's transform during the stage
+    alignas(16) float saved_input[kMaxFrame + 4];
+    alignas(16) float imd_work[16416];  // four times a frame: the oversampled estimate
+    alignas(16) float smooth_slope_snapshot[kMaxFrame + 4];
+    alignas(16) float smooth_slope_work[kMaxFrame + 4];
+    alignas(16) float imd_transform[kMaxFrame + 4];  // the frame's transform during the stage
     // The frame's transform at the start of the clip iterations: the reference of the gap stages'
     // updates.
-    float gap_reference[kMaxFrame + 4];
+    alignas(16) float gap_reference[kMaxFrame + 4];
 
     // ---- Pre-limiter settings and state ----
     bool prelimiter_on = false, prelimiter_after_imd = false, prelimiter_monitor = false, prelimiter_diff = false;
     float prelimiter_level = 1.0f, prelimiter_band_level = 1.0f;
     // Transforms of the three bands and of the frame (the blocks of HighBandBlocks).
-    float bins_full[kMaxFrame + 4], bins_low[kMaxFrame + 4], bins_mid[kMaxFrame + 4], bins_input[kMaxFrame + 4];
+    alignas(16) float bins_full[kMaxFrame + 4], bins_low[kMaxFrame + 4], bins_mid[kMaxFrame + 4], bins_input[kMaxFrame + 4];
 
     // ---- Bin limit, mix, envelope and merge state ----
     bool update_bass_band = false;          // Update's extra transition band f3 .. f4
-    float update_groups[kMaxBins + 2];      // group weights of the smoothing branch
-    float filter_frame[kMaxFrame + 4];      // work frame of FilterBlocks
+    alignas(16) float update_groups[kMaxBins + 2];      // group weights of the smoothing branch
+    alignas(16) float filter_frame[kMaxFrame + 4];      // work frame of FilterBlocks
     int32_t filter_window_key = -1;         // block length and overlap block_window was built for
     const float* envelope_weights = nullptr;  // per-sample weights of the threshold search (null: window_inverse)
     float envelope_correction = 0.0f;       // low-frequency correction setting
     float envelope_offset = 0.0f;           // correction offset setting
     static constexpr int kEnvelopeBlocks = 200;
-    float envelope_thresholds[kEnvelopeBlocks];  // T, one per 25 samples (65,536: no clipping)
-    float envelope_ratio[kEnvelopeBlocks];       // P
-    float envelope_level_q[kEnvelopeBlocks], envelope_level_v[kEnvelopeBlocks];
-    float envelope_weight[kEnvelopeBlocks];      // w
-    float envelope_target[kEnvelopeBlocks];      // the energy target o of each block (last call)
+    alignas(16) float envelope_thresholds[kEnvelopeBlocks];  // T, one per 25 samples (65,536: no clipping)
+    alignas(16) float envelope_ratio[kEnvelopeBlocks];       // P
+    alignas(16) float envelope_level_q[kEnvelopeBlocks], envelope_level_v[kEnvelopeBlocks];
+    alignas(16) float envelope_weight[kEnvelopeBlocks];      // w
+    alignas(16) float envelope_target[kEnvelopeBlocks];      // the energy target o of each block (last call)
     int32_t envelope_blocks = 0;                 // blocks of the last call
     // Merge settings of HighBand: scale s1 ("Tones only"), split s2 ("Tones threshold"), offset s3
     // ("Smothering").
     float merge_scale = 0.0f, merge_split = 0.0f, merge_offset = 0.0f;
-    float peak_output[kMaxBins];     // largest |Z| before a merge, per bin
-    float peak_reduction[kMaxBins];  // largest reduction of a merge, per bin
+    alignas(16) float peak_output[kMaxBins];     // largest |Z| before a merge, per bin
+    alignas(16) float peak_reduction[kMaxBins];  // largest reduction of a merge, per bin
     bool peaks_updated = false;
 
     // The engine's output gain (R 1.0), level pair (R -1.0, -1.0) and job hand-off record, whose
@@ -429,10 +431,10 @@ private:
     int32_t bin_curve_key_n = -1;
     float bin_curve_key_tone = -1.0f;
     // Scratch of the analysis.
-    float peak_scratch[kMaxBins];
-    float row_scratch[kMaxBins * 2];
-    float band_levels[64];
-    float magnitude_scratch[kMaxBins];
-    float frame_bin_curve[kMaxBins];  // the per-bin curve of N of this frame (after tone protection)
-    float gap_scratch[kMaxBins];
+    alignas(16) float peak_scratch[kMaxBins];
+    alignas(16) float row_scratch[kMaxBins * 2];
+    alignas(16) float band_levels[64];
+    alignas(16) float magnitude_scratch[kMaxBins];
+    alignas(16) float frame_bin_curve[kMaxBins];  // the per-bin curve of N of this frame (after tone protection)
+    alignas(16) float gap_scratch[kMaxBins];
 };

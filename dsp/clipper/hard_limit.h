@@ -45,7 +45,7 @@ public:
     float state_a[4];
     // The oversampling buffers: the first holds the 16x composite of a frame (16 n floats), the
     // second starts kSecondBuffer floats in and is overwritten by that composite once used.
-    float history[kHistoryFloats];
+    alignas(16) float history[kHistoryFloats];
     float state_b[3];
     void* settings;
 

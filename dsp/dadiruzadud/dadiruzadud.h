@@ -45,7 +45,7 @@ public:
     float outRing[kRing] = {};
     float energy[kRows][16] = {};
     float gain[kRows][16] = {};
-    float transform[264] = {};
+    alignas(16) float transform[264] = {};
     float overlapBuffer[2][kRow] = {};
     int32_t writePosition[2] = {};
 

@@ -150,8 +150,8 @@ public:
     int32_t bandIndex = -1;
     float thresholdScale = 1.0f;
     float outputGain = 1.0f;
-    float detectorFrame[2][4256];
-    float detectorOverlap[2][kRow];
+    alignas(16) float detectorFrame[2][4256];
+    alignas(16) float detectorOverlap[2][kRow];
     // The static curve above the knee: (k/128)^(1 - 1/ratio) for k = 0 .. 127, 1.0 at 128 and
     // (129/128)^(1 - 1/ratio) at 129 (read when a level a hair above the knee interpolates past
     // entry 128).

@@ -12,6 +12,9 @@ FftSpec* (*downsample_dft_maker)(int32_t length) = dft_spec_create;
 namespace {
 constexpr int32_t kCutFloats = (1 << kDownsampleCutOrder) + 2;
 constexpr int32_t kRowFloats = (1 << kDownsampleRowOrder) + 2;
+// The row spectrum starts on a 64-byte boundary after the cut buffer: the transform library runs
+// its vector plans only on aligned buffers.
+constexpr int32_t kCutSpan = (kCutFloats + 15) / 16 * 16;
 }  // namespace
 
 DownsampleBlock::DownsampleBlock() {
@@ -35,14 +38,14 @@ void DownsampleBlock::AttachWorkerContext(void* arena) {
     upsampler = new OutputFilter(-14, false);
     if (!upsampler) return;
     filter_buffers =
-        static_cast<float*>(aligned_alloc_or_report(int32_t(sizeof(float)) * (kCutFloats + kRowFloats), 64));
+        static_cast<float*>(aligned_alloc_or_report(int32_t(sizeof(float)) * (kCutSpan + kRowFloats), 64));
     if (!filter_buffers) return;
-    std::memset(filter_buffers, 0, sizeof(float) * size_t(kCutFloats + kRowFloats));
+    std::memset(filter_buffers, 0, sizeof(float) * size_t(kCutSpan + kRowFloats));
     upsampler->cutBufferCount = 1;
     upsampler->cutBuffer = filter_buffers;
     upsampler->rowCount = 1;
     upsampler->rowFloats = kRowFloats;
-    upsampler->rowSpectrum = filter_buffers + kCutFloats;
+    upsampler->rowSpectrum = filter_buffers + kCutSpan;
 }
 
 FftSpec* DownsampleBlock::PrepareDft(int32_t length) {

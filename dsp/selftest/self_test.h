@@ -67,8 +67,8 @@ public:
     float durations[kActionCodes] = {};
     int32_t steps[kSteps][11] = {};
     // ---- measuring state ----
-    float analysis[kChannels][kPlaneFloats] = {};
-    float spectrum[kChannels][kPlaneFloats] = {};
+    alignas(16) float analysis[kChannels][kPlaneFloats] = {};
+    alignas(16) float spectrum[kChannels][kPlaneFloats] = {};
     float magnitude[kChannels][kMagnitudeFloats] = {};
     float max_magnitude[kChannels] = {};
     float peak[kChannels] = {};
