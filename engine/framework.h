@@ -295,11 +295,10 @@ enum class ChainCallKind : int32_t {
     Protection,          // buffer: its result T; value: the protection value
     CleanupClip,         // buffer: the bass side buffer
     LateRotation,
-    EmphasisSetup,       // flag, value: final emphasis 1's custom flag and time constant
     FinalEmphasis,       // flag, value: the custom flag and time constant it runs with
     Deesser,             // buffer: the pairs; flag: 1 the smart de-esser; value: the level
     FinalClipper,        // flag: the loudness switch; value: F
-    PathSplit,           // buffer: D (null: one path); flag: second path + 2 x path-1 emphasis; value: normal-from-D
+    PathSplit,           // two paths; buffer: D; flag: second path + 2 x path-1 emphasis; value: normal-from-D
     PowerStep,           // buffer: the pairs
 };
 struct ChainCall {

@@ -482,7 +482,6 @@ bool Framework::FinalStage(int w) {
         const WorkerEmphasis e = worker_emphasis(set);
         // 2. The emphasis set-up: the block's own record into the worker's own blocks.
         apply_emphasis_setup(wk.emphasis, e);
-        Report(wk, ChainCallKind::EmphasisSetup, nullptr, wk.emphasis.final_[0].custom, wk.emphasis.final_[0].time);
         // 3. The final pre-emphasis.
         if (p.final_preemphasis && e.final_[0]) {
             Report(wk, ChainCallKind::FinalEmphasis, block, e.final_[0]->custom_time, e.final_[0]->time_us);
@@ -547,11 +546,10 @@ bool Framework::FinalStage(int w) {
                     wk.path1_emphasis = 1;
                 }
             }
+            Report(wk, ChainCallKind::PathSplit, D, wk.second_path + 2 * wk.path1_emphasis, float(wk.normal_from_d));
         } else {
             wk.second_path = 0;
         }
-        Report(wk, ChainCallKind::PathSplit, wk.second_path ? wk.work[3] : nullptr,
-               wk.second_path + 2 * wk.path1_emphasis, float(wk.normal_from_d));
         // 7. The power step.
         BS412* bs = k.bs412;
         if (p.bs412 && bs && wk.out_scratch) {

@@ -151,7 +151,6 @@ const char* kind_name(ChainCallKind k) {
     case ChainCallKind::Protection: return "Protection";
     case ChainCallKind::CleanupClip: return "CleanupClip";
     case ChainCallKind::LateRotation: return "Rotation";
-    case ChainCallKind::EmphasisSetup: return "EmphasisSetup";
     case ChainCallKind::FinalEmphasis: return "FinalEmphasis";
     case ChainCallKind::Deesser: return "Deesser";
     case ChainCallKind::FinalClipper: return "FinalClipper";
@@ -173,7 +172,7 @@ std::string tokens(const std::vector<ChainCall>& calls, int first, int last) {
         if (c.kind == ChainCallKind::Bandpass || c.kind == ChainCallKind::BassClipper ||
             c.kind == ChainCallKind::PathSplit)
             out << c.flag;
-        else if (c.flag && c.kind != ChainCallKind::EmphasisSetup && c.kind != ChainCallKind::FinalClipper)
+        else if (c.flag && c.kind != ChainCallKind::FinalClipper)
             out << '+';
     }
     return out.str();
@@ -334,13 +333,13 @@ TEST(ClosingStages, FinalStageBlocks) {
     };
     const Case cases[] = {
         {"limit 199,997", 199997.0f, 0, 2, 99,
-         "29:EmphasisSetup 29:FinalEmphasis 29:Deesser 29:Capture 29:FinalClipper 29:Apply 29:PathSplit0 29:PowerStep"},
-        {"limit 199,998", 199998.0f, 0, 2, 99, "29:EmphasisSetup 29:FinalEmphasis 29:Capture 29:FinalClipper 29:Apply 29:PathSplit0 29:PowerStep"},
+         "29:FinalEmphasis 29:Deesser 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
+        {"limit 199,998", 199998.0f, 0, 2, 99, "29:FinalEmphasis 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
         {"smart de-esser", 5000.0f, 1, 2, 99,
-         "29:EmphasisSetup 29:FinalEmphasis 29:Deesser+ 29:Capture 29:FinalClipper 29:Apply 29:PathSplit0 29:PowerStep"},
-        {"Hear 62", 5000.0f, 0, 2, 62, "29:EmphasisSetup 29:FinalEmphasis 29:PathSplit0 29:PowerStep"},
+         "29:FinalEmphasis 29:Deesser+ 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
+        {"Hear 62", 5000.0f, 0, 2, 62, "29:FinalEmphasis 29:PowerStep"},
         {"mono", 5000.0f, 0, 1, 99,
-         "29:EmphasisSetup 29:FinalEmphasis 29:Deesser 29:Capture 29:FinalClipper 29:Apply 29:PathSplit0 29:PowerStep"},
+         "29:FinalEmphasis 29:Deesser 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
     };
     for (const Case& k : cases) {
         *dc.chain->blocks.agcDeesser->settings = k.limit;
