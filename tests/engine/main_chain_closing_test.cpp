@@ -296,7 +296,7 @@ TEST(ClosingStages, BlocksCalledPerStage) {
         const int errorsBefore = error_count();
         run(dc, spy, params_48k(k.order), 0, 4, k.hearPoint);
         EXPECT_EQ(error_count(), errorsBefore) << k.name << ": every claim is given back";
-        ASSERT_GE(spy.calls.size() + spy.stages.size(), 2u) << k.name;
+        ASSERT_GE(spy.stages.size(), 3u) << k.name;
         for (const auto& [block, stages] : spy.stages) {
             const auto it = spy.calls.find(block);
             const std::string got = it == spy.calls.end() ? "" : tokens(it->second, 26, 28);
