@@ -47,6 +47,7 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
         k.agc_fall = s->finalAgc.downSpeed;
         k.agc_peaks = s->finalAgc.removeRemainingPeaksAbove;
         k.equalizer_place = s->extra.equalizer_before_mb;
+        k.singleband_max_volume = s->oldSingleband.maxVolume;
     }
     k.lowpass_filter = b.lowpassFilter.load(r);
     k.precise = b.highpassPrecise.load(r);
@@ -61,7 +62,6 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
     k.compressor2 = o.compressor2.load(r);
     k.singleband_difference = o.singlebandDifference.load(r);
     k.compressor_difference = o.compressorDifference.load(r);
-    k.singleband_max_volume = o.singlebandMaxVolume.load(r);
     k.equalizer = o.equalizer.load(r);
     k.equalizer_difference = o.equalizerDifference.load(r);
     k.bs412 = o.bs412.load(r);
@@ -76,7 +76,6 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
     for (int i = 0; i < 2; ++i) {
         k.route_custom[i] = o.routeEmphasisCustom[i].load(r);
         k.route_time[i] = o.routeEmphasisTime[i].load(r);
-        k.final_clipper_modes[i] = o.finalClipperModes[i].load(r);
     }
     k.second_path_emphasis = o.secondPathEmphasis.load(r);
     k.final_preemphasis = o.finalPreemphasis.load(r);
@@ -516,8 +515,6 @@ bool Framework::FinalStage(int w) {
         FinalClipper* fc = k.finalClipper;
         if (fc && fc->settings && fc->settings->enabled && sw.Passes(63) && !sw.bypass) {
             fc->bypass = 0;
-            fc->meter_flag = p.final_clipper_modes[0];
-            fc->unity_drive = p.final_clipper_modes[1];
             StoreDifference(wk, block, fc->settings->difference);
             Report(wk, ChainCallKind::FinalClipper, block, p.loudness, wk.output_lowpass);
             fc->Process(main, block, channels, wk.channel_order_toggle);

@@ -20,10 +20,9 @@ struct OutputPrepBlockSwitches {
     std::atomic<uint8_t> bassClipper{0};
     // Wideband compressor: the single-band path (its record's enable byte clear), the AGC style
     // of it, the Compressor (record enabled, mode 1) and the Compressor2 (record enabled, other
-    // mode); their Difference bytes and the single-band path's Difference factor.
+    // mode); their Difference bytes.
     std::atomic<uint8_t> wideband{0}, agcStyle{0}, compressor{0}, compressor2{0};
     std::atomic<uint8_t> singlebandDifference{0}, compressorDifference{0};
-    std::atomic<float> singlebandMaxVolume{1.0f};
     // The equalizer at its last placement (the placement is the settings' equalizer place).
     std::atomic<uint8_t> equalizer{0}, equalizerDifference{0};
     std::atomic<uint8_t> bs412{0}, bs412Option{0};
@@ -36,7 +35,6 @@ struct OutputPrepBlockSwitches {
     std::atomic<float> routeEmphasisTime[2] = {50.0f, 50.0f};
     std::atomic<uint8_t> secondPathEmphasis{0}, finalPreemphasis{0};
     std::atomic<float> deesserLevel{0.0f};
-    std::atomic<uint8_t> finalClipperModes[2] = {0, 0};
 };
 
 // The block's copy of those switches and of the settings records the stages read (taken once
@@ -50,7 +48,7 @@ struct OutputPrepSwitches {
     uint8_t bass_clipper = 0, bass_clipper_difference = 0;
     uint8_t wideband = 0, agc_style = 0, compressor = 0, compressor2 = 0;
     uint8_t singleband_difference = 0, compressor_difference = 0;
-    float singleband_max_volume = 1.0f;
+    float singleband_max_volume = 1.0f;  // the single-band path's Difference factor
     // The AGC style's targets, speeds and level scale.
     float agc_target = 25000.0f, agc_rise = 7e-6f, agc_fall = 0.000241506f, agc_peaks = 1.5f;
     uint8_t equalizer = 0, equalizer_difference = 0;
@@ -64,7 +62,6 @@ struct OutputPrepSwitches {
     float route_time[2] = {50.0f, 50.0f};
     uint8_t second_path_emphasis = 0, final_preemphasis = 0, loudness = 0;
     float deesser_level = 0.0f;
-    uint8_t final_clipper_modes[2] = {0, 0};
 };
 struct ChainBlockSwitches;
 void take_output_prep_switches(OutputPrepSwitches& out, const ChainBlockSwitches& in, const AudioSubchainSettings* s);
