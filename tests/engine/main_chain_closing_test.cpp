@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "dsp/agc/agc.h"
+#include "dsp/agc/agc_blocks.h"
 #include "dsp/clipper/bass_clipper.h"
 #include "dsp/clipper/final_clipper.h"
 #include "dsp/common/scratch.h"
@@ -25,6 +27,7 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
+#include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
@@ -45,6 +48,7 @@ struct Spy {
     int splitChecks = 0, splitErrors = 0;
     int monoChecks = 0, monoErrors = 0;
     int sideChecks = 0, sideErrors = 0;
+    int agcChecks = 0, agcErrors = 0;
     // Emphasis set-up per block: the time constant the block took, what its stage 29 used, and
     // whether its worker's blocks still held its own set-up at stage 34.
     bool changeEmphasis = false;
@@ -63,6 +67,18 @@ struct Spy {
             if (call.value != 1000.0f + float(call.block) || ex->detected_cutoff != call.value) ++s->exciterErrors;
         }
         if (call.kind == ChainCallKind::FinalEmphasis) s->used[call.block] = call.value;
+        if (call.kind == ChainCallKind::WidebandAgc) {
+            // The AGC style's targets, speeds and level scales on the Agc record.
+            const Agc& a = *s->fw->chain.load()->blocks.finalAgc->agc;
+            const AudioSubchainSettings& st = *s->fw->chain.load()->settings;
+            ++s->agcChecks;
+            if (a.target_level[0] != st.extra.Singleband_AgcStyle_target_level ||
+                a.target_level[1] != st.extra.Singleband_AgcStyle_target_level ||
+                a.rise_speed != st.finalAgc.upSpeed || a.fall_speed != st.finalAgc.downSpeed ||
+                a.peak_allowance[0] != st.finalAgc.removeRemainingPeaksAbove ||
+                a.peak_allowance[1] != st.finalAgc.removeRemainingPeaksAbove)
+                ++s->agcErrors;
+        }
         if (call.kind == ChainCallKind::PathSplit && call.buffer) {
             ++s->splitChecks;
             const int n = wk.contexts[0].frameSize;
@@ -151,6 +167,7 @@ const char* kind_name(ChainCallKind k) {
     case ChainCallKind::Protection: return "Protection";
     case ChainCallKind::CleanupClip: return "CleanupClip";
     case ChainCallKind::LateRotation: return "Rotation";
+    case ChainCallKind::RotationTap: return "RotationTap";
     case ChainCallKind::FinalEmphasis: return "FinalEmphasis";
     case ChainCallKind::Deesser: return "Deesser";
     case ChainCallKind::FinalClipper: return "FinalClipper";
@@ -210,20 +227,20 @@ constexpr uint32_t kAll = kExciter | kLowpass | kBandpassAB | kClipper | kSingle
 const Row kRows[] = {
     {"all off", 0, 99, 0, 0, 0, 10, ""},
     {"all on, bass clipper at location 1", 0, 99, 0, kAll, 1, 10,
-     "26:BassExciter" BP1 BP2 CL1 SB CMP EQ " 28:Bs412 28:Rotation"},
+     "26:BassExciter" BP1 BP2 CL1 SB CMP EQ " 28:Bs412 28:RotationTap 28:Rotation 28:RotationTap+"},
     {"bass clipper at location 0", 0, 99, 0, kAll, 0, 10,
-     "26:BassExciter" BP1 BP2 SB CMP EQ " 28:Bs412 28:Rotation" CL0},
-    {"bass clipper at location 2", 0, 99, 0, kAll, 2, 10, "26:BassExciter" BP1 BP2 SB CMP EQ " 28:Bs412 28:Rotation"},
+     "26:BassExciter" BP1 BP2 SB CMP EQ " 28:Bs412 28:RotationTap 28:Rotation 28:RotationTap+" CL0},
+    {"bass clipper at location 2", 0, 99, 0, kAll, 2, 10, "26:BassExciter" BP1 BP2 SB CMP EQ " 28:Bs412 28:RotationTap 28:Rotation 28:RotationTap+"},
     {"frames of 512: no exciter, the bass clipper runs", 0, 99, 0, kExciter | kClipper, 0, 9, CL0 + 1},
-    {"Hear 55", 1, 55, 0, kAll, 1, 10, "26:BassExciter 28:Bs412 28:Rotation"},
-    {"Hear 54", 1, 54, 0, kAll, 1, 10, "28:Bs412 28:Rotation"},
-    {"Hear 56", 1, 56, 0, kAll, 1, 10, "26:BassExciter" BP1 BP2 " 28:Bs412 28:Rotation"},
-    {"Hear 58, location 1", 1, 58, 0, kAll, 1, 10, "26:BassExciter" BP1 BP2 CL1 " 28:Bs412 28:Rotation"},
-    {"Hear 59, location 0", 1, 59, 0, kAll, 0, 10, "26:BassExciter" BP1 BP2 SB CMP " 28:Bs412 28:Rotation"},
-    {"Hear 62, location 0", 1, 62, 0, kAll, 0, 10, "26:BassExciter" BP1 BP2 SB CMP EQ " 28:Bs412 28:Rotation" CL0},
-    {"Hear 17: the rotator only", 1, 17, 0, kAll, 0, 10, "28:Bs412 28:Rotation"},
-    {"Hear 16", 1, 16, 0, kAll, 0, 10, "28:Bs412"},
-    {"bypass: BS412 still runs", 0, 99, 1, kAll, 0, 10, "28:Bs412"},
+    {"Hear 55", 1, 55, 0, kAll, 1, 10, "26:BassExciter 28:Bs412 28:RotationTap 28:Rotation 28:RotationTap+"},
+    {"Hear 54", 1, 54, 0, kAll, 1, 10, "28:Bs412 28:RotationTap 28:Rotation 28:RotationTap+"},
+    {"Hear 56", 1, 56, 0, kAll, 1, 10, "26:BassExciter" BP1 BP2 " 28:Bs412 28:RotationTap 28:Rotation 28:RotationTap+"},
+    {"Hear 58, location 1", 1, 58, 0, kAll, 1, 10, "26:BassExciter" BP1 BP2 CL1 " 28:Bs412 28:RotationTap 28:Rotation 28:RotationTap+"},
+    {"Hear 59, location 0", 1, 59, 0, kAll, 0, 10, "26:BassExciter" BP1 BP2 SB CMP " 28:Bs412 28:RotationTap 28:Rotation 28:RotationTap+"},
+    {"Hear 62, location 0", 1, 62, 0, kAll, 0, 10, "26:BassExciter" BP1 BP2 SB CMP EQ " 28:Bs412 28:RotationTap 28:Rotation 28:RotationTap+" CL0},
+    {"Hear 17: the rotator only", 1, 17, 0, kAll, 0, 10, "28:Bs412 28:RotationTap 28:Rotation 28:RotationTap+"},
+    {"Hear 16: the taps without the rotator", 1, 16, 0, kAll, 0, 10, "28:Bs412 28:RotationTap 28:RotationTap+"},
+    {"bypass: BS412 and the taps still run", 0, 99, 1, kAll, 0, 10, "28:Bs412 28:RotationTap 28:RotationTap+"},
     {"AGC style", 0, 99, 0, kSingleband | kAgcStyle, 0, 10, "28:Capture 28:WidebandAgc 28:Apply"},
     {"singleband", 0, 99, 0, kSingleband, 0, 10, SB + 1},
     {"Compressor", 0, 99, 0, kCompressor, 0, 10, "28:Capture 28:Compressor 28:Apply"},
@@ -269,6 +286,10 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     o.bs412 = (k.on & kBs412) != 0;
     o.protection = (k.on & kProtection) != 0;
     b.phaseRotator = (k.on & kRotator) != 0;
+    s.extra.Singleband_AgcStyle_target_level = 21000.0f;
+    s.finalAgc.upSpeed = 1e-5f;
+    s.finalAgc.downSpeed = 3e-4f;
+    s.finalAgc.removeRemainingPeaksAbove = 1.25f;
 }
 
 // Runs the framework over a stretch of noise with the spy's probes.
@@ -288,7 +309,11 @@ void run(RealChain& dc, Spy& spy, const BlockParams& p, int workers, int hops, i
 
 TEST(ClosingStages, BlocksCalledPerStage) {
     FftUser fft;
+    // The rings of the rotation taps, on both sides of the late rotator.
+    OldSamples before(nullptr, nullptr), after(nullptr, nullptr);
     RealChain dc;
+    dc.chain->preRotationHistory = &before;
+    dc.chain->postRotationHistory = &after;
     for (const Row& k : kRows) {
         apply_row(*dc.chain, *dc.settings, k);
         Spy spy;
@@ -303,6 +328,10 @@ TEST(ClosingStages, BlocksCalledPerStage) {
             EXPECT_EQ(got, k.want) << k.name << ", block " << block;
         }
         EXPECT_EQ(spy.exciterErrors, 0) << k.name;
+        EXPECT_EQ(spy.agcErrors, 0) << k.name;
+        if (k.on & kAgcStyle) {
+            EXPECT_GT(spy.agcChecks, 0) << k.name;
+        }
         EXPECT_GT(spy.poolChecks, 0) << k.name;
         EXPECT_EQ(spy.poolHeld, 0) << k.name << ": buffers still claimed at the end of a block";
         EXPECT_GT(spy.sideChecks, 0) << k.name;
@@ -360,22 +389,47 @@ TEST(ClosingStages, FinalStageBlocks) {
 }
 
 // Two paths: work buffer D is the block as the final clipper left it, the second-path byte is
-// set and the normal output reads D when the path is separate.
-TEST(ClosingStages, PathSplitCopiesTheBlock) {
+// set and the normal output reads D when the path is separate; bypassed with the final
+// pre-emphasis on, D takes the output emphasis, and final emphasis 2 (path-1 mark) when the
+// set-up gives it its custom flag.
+TEST(ClosingStages, PathSplitCopiesTheBlockAndSetsItsMarks) {
     FftUser fft;
     RealChain dc;
-    apply_row(*dc.chain, *dc.settings, Row{"", 0, 99, 0, 0, 0, 10, ""});
-    Spy spy;
-    spy.twoPaths = true;
-    run(dc, spy, params_48k(10), 0, 4, 99);
-    EXPECT_GE(spy.splitChecks, 3);
-    EXPECT_EQ(spy.splitErrors, 0);
-    for (const auto& [block, calls] : spy.calls)
-        for (const ChainCall& c : calls)
-            if (c.kind == ChainCallKind::PathSplit) {
-                EXPECT_EQ(c.flag, 1) << block;     // second path, no path-1 emphasis
-                EXPECT_EQ(c.value, 1.0f) << block;  // normal output from D
-            }
+    struct Case {
+        const char* name;
+        uint8_t bypass, preemphasis, overrideB, secondPath;
+        int32_t flag;
+    };
+    const Case cases[] = {
+        {"plain", 0, 0, 0, 0, 1},
+        // Without an override final emphasis 2 keeps its custom flag: clear until a set-up with
+        // an override has set it.
+        {"bypassed", 1, 1, 0, 0, 1},
+        {"pre-emphasis, not bypassed", 0, 1, 1, 1, 1},
+        {"bypassed, second-path emphasis", 1, 1, 1, 1, 3},
+        {"bypassed, no second-path emphasis", 1, 1, 1, 0, 1},
+    };
+    for (const Case& k : cases) {
+        apply_row(*dc.chain, *dc.settings, Row{"", 0, 99, k.bypass, 0, 0, 10, ""});
+        OutputPrepBlockSwitches& o = dc.chain->blockSwitches.outputPrep;
+        o.finalPreemphasis = k.preemphasis;
+        o.emphasisOverrideB = k.overrideB;
+        o.secondPathEmphasis = k.secondPath;
+        Spy spy;
+        spy.twoPaths = true;
+        run(dc, spy, params_48k(10), 0, 4, 99);
+        EXPECT_GE(spy.splitChecks, 3) << k.name;
+        // Without the emphasis D is the block; the emphasis changes D after the copy.
+        if (k.flag == 1 && !(k.bypass && k.preemphasis)) {
+            EXPECT_EQ(spy.splitErrors, 0) << k.name;
+        }
+        for (const auto& [block, calls] : spy.calls)
+            for (const ChainCall& c : calls)
+                if (c.kind == ChainCallKind::PathSplit) {
+                    EXPECT_EQ(c.flag, k.flag) << k.name << ", block " << block;
+                    EXPECT_EQ(c.value, 1.0f) << k.name << ", block " << block;  // normal output from D
+                }
+    }
 }
 
 // With three workers and the emphasis time constant changed at every block, each block's stage
