@@ -48,6 +48,8 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
         k.agc_peaks = s->finalAgc.removeRemainingPeaksAbove;
         k.equalizer_place = s->extra.equalizer_before_mb;
         k.singleband_max_volume = s->oldSingleband.maxVolume;
+        k.equalizer = s->equalizer.on;
+        k.equalizer_difference = s->equalizer.diff;
     }
     k.lowpass_filter = b.lowpassFilter.load(r);
     k.precise = b.highpassPrecise.load(r);
@@ -57,13 +59,11 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
     k.post_filter_artifacts = o.postFilterArtifacts.load(r);
     k.bass_clipper = o.bassClipper.load(r);
     k.wideband = o.wideband.load(r);
-    k.agc_style = o.agcStyle.load(r);
+    k.agc_style = b.singlebandAgcStyle.load(r) != 0 ? 1 : 0;
     k.compressor = o.compressor.load(r);
     k.compressor2 = o.compressor2.load(r);
     k.singleband_difference = o.singlebandDifference.load(r);
     k.compressor_difference = o.compressorDifference.load(r);
-    k.equalizer = o.equalizer.load(r);
-    k.equalizer_difference = o.equalizerDifference.load(r);
     k.bs412 = o.bs412.load(r);
     k.bs412_option = o.bs412Option.load(r);
     k.protection = o.protection.load(r);

@@ -18,13 +18,11 @@ struct OutputPrepBlockSwitches {
     // with blocks above 1,024 samples); the phase-linear flag and the post-filter artifact option.
     std::atomic<uint8_t> bandpassA{0}, bandpassB{0}, phaseLinear{0}, postFilterArtifacts{0};
     std::atomic<uint8_t> bassClipper{0};
-    // Wideband compressor: the single-band path (its record's enable byte clear), the AGC style
-    // of it, the Compressor (record enabled, mode 1) and the Compressor2 (record enabled, other
-    // mode); their Difference bytes.
-    std::atomic<uint8_t> wideband{0}, agcStyle{0}, compressor{0}, compressor2{0};
+    // Wideband compressor: the single-band path (its record's enable byte clear), the Compressor
+    // (record enabled, mode 1) and the Compressor2 (record enabled, other mode); their Difference
+    // bytes. The AGC style is the chain's singlebandAgcStyle.
+    std::atomic<uint8_t> wideband{0}, compressor{0}, compressor2{0};
     std::atomic<uint8_t> singlebandDifference{0}, compressorDifference{0};
-    // The equalizer at its last placement (the placement is the settings' equalizer place).
-    std::atomic<uint8_t> equalizer{0}, equalizerDifference{0};
     std::atomic<uint8_t> bs412{0}, bs412Option{0};
     std::atomic<uint8_t> protection{0};
     std::atomic<float> protectionValue{0.0f};

@@ -96,7 +96,8 @@ TEST(ClosingStagesReal, ThousandBlocksOnThreeWorkersKeepThePoolBalanced) {
     s.filters.lowpassDiff = s.filters.highpassDiff = 0;
     s.extra.equalizer_before_mb = 4;
     o.bandpassA = o.bandpassB = o.bassClipper = o.wideband = o.compressor = o.compressor2 = 1;
-    o.equalizer = o.bs412 = o.protection = 1;
+    s.equalizer.on = 1;
+    o.bs412 = o.protection = 1;
     o.finalPreemphasis = o.emphasisCustom = 1;
     b.loudness = 1;
     *c.blocks.agcDeesser->settings = 5000.0f;

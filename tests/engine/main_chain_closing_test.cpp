@@ -278,10 +278,10 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     o.bassClipper = (k.on & kClipper) != 0;
     bass_clipper_record(c).location = k.location;
     o.wideband = (k.on & (kSingleband | kAgcStyle)) != 0;
-    o.agcStyle = (k.on & kAgcStyle) != 0;
+    b.singlebandAgcStyle = (k.on & kAgcStyle) != 0;
     o.compressor = (k.on & kCompressor) != 0;
     o.compressor2 = (k.on & kCompressor2) != 0;
-    o.equalizer = (k.on & kEqualizer) != 0;
+    s.equalizer.on = (k.on & kEqualizer) != 0;
     s.extra.equalizer_before_mb = 4;
     o.bs412 = (k.on & kBs412) != 0;
     o.protection = (k.on & kProtection) != 0;
