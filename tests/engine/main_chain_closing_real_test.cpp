@@ -4,6 +4,7 @@
 // the framework's output, measured with numpy.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -162,6 +163,32 @@ TEST(ClosingStagesReal, FinalPreemphasisShowsAtTheOutput) {
         EXPECT_NEAR(got[size_t(2 * ch)], 6.0206, 0.2) << "channel " << ch << ": highs against lows";
         EXPECT_NEAR(got[size_t(2 * ch + 1)], 0.0, 0.2) << "channel " << ch << ": the lows pass at unity";
     }
+}
+
+// A mono block through the de-esser's interleaved step (with a limit far above the signal, the
+// de-esser leaves it as it is) keeps its level: the step sees the channel twice and the pair is
+// folded back with 0.5. The same run without the de-esser is the reference. (The power step
+// sees the same pairs, FinalStageBlocks; its limiter changes the level by design.)
+TEST(ClosingStagesReal, MonoBlocksPassTheDeesserAtTheirLevel) {
+    FftUser fft;
+    double level[2] = {};
+    for (int on = 0; on < 2; ++on) {
+        RealChain dc;
+        dc.chain->blockSwitches.loudness = uint8_t(on);
+        *dc.chain->blocks.agcDeesser->settings = 199997.0f;
+        Watch watch;
+        BlockParams p = params_48k(11);
+        p.channels = 1;
+        std::vector<float> l, r, outL, outR;
+        run(dc, watch, p, 3, 200, l, r, outL, outR);
+        if (on) {
+            EXPECT_GE(watch.calls[ChainCallKind::Deesser], 150);
+        }
+        // The output's level over the settled part.
+        for (size_t i = 16384; i < outL.size(); ++i) level[on] += double(outL[i]) * outL[i];
+    }
+    ASSERT_GT(level[0], 0.0);
+    EXPECT_NEAR(10.0 * std::log10(level[1] / level[0]), 0.0, 0.2);
 }
 
 }  // namespace
