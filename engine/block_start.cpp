@@ -211,6 +211,17 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.stereoImage.store(stereoGroup && s->stereoImage.azimuthEnabled, r);
     sw.channelDelay.store(stereoGroup && s->channelDelay.on, r);
     sw.bandLimit.store(c.entry.lowpassFilterOn.load(r) != 0 && planSettings.lowpassBefore, r);
+    // Closing stages: the band-pass (A: with the high-pass above 1 Hz; B: the forced post filter
+    // above 1024-sample blocks), the high-pass's phase-linear flag and artifact option, the bass
+    // clipper, BS.412 and the protection (with the loudness switch).
+    OutputPrepBlockSwitches& o = sw.outputPrep;
+    o.bandpassA.store(highpass, r);
+    o.bandpassB.store(planSettings.highpassForcePostFilter && planSettings.blockSize > 10, r);
+    o.phaseLinear.store(linear, r);
+    o.postFilterArtifacts.store(c.entry.highpassForcePostFilterAvoidArtifacts.load(r), r);
+    o.bassClipper.store(s && s->bassClipper.enabled, r);
+    o.bs412.store(s && s->fm.bs412On, r);
+    o.protection.store(engineSettings.loudnessOn && s && s->bassProtection.enabled, r);
 }
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/stage_output_prep.h"
+
 struct ChainBlockSwitches {
     std::atomic<uint8_t> bypass{0};
     std::atomic<int32_t> oversampling{1};
@@ -81,4 +83,6 @@ struct ChainBlockSwitches {
     std::atomic<int32_t> bassQuendelPlace{1};
     std::atomic<uint8_t> highpassActive{0}, highpassPhaseLinear{0};
     std::atomic<float> highpassFrequency{0.0f};
+    // Stages 26 to 29 (engine/stage_output_prep.h).
+    OutputPrepBlockSwitches outputPrep;
 };

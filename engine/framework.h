@@ -21,6 +21,7 @@
 #include "engine/chain_stages.h"
 #include "engine/output_plan.h"
 #include "engine/stage_dynamics.h"
+#include "engine/stage_output_prep.h"
 #include "dsp/common/ring_share_estimate.h"
 #include "dsp/selftest/self_test_settings.h"
 
@@ -44,6 +45,7 @@ struct SpectralContext;
 class DownsampleBlock;
 struct CollectServices;
 class SelfTest;
+class OutputFilter;
 
 // The framework's AM stage record and FM calibration values, written at each block start.
 struct FrameworkStageValues {
@@ -212,6 +214,7 @@ struct ChainRunSwitches {
             channel_delay = 0;
     float input_gain = 1.0f;
     DynamicsSwitches dyn;  // stages 15 to 18
+    OutputPrepSwitches prep;  // stages 26 to 29
     // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
     bool Passes(int k) const { return !hear_active || hear_point >= k; }
 };
@@ -277,6 +280,26 @@ enum class ChainCallKind : int32_t {
     BassAgc,             // buffer: the AGC's pairs
     PostAgc1,
     PostAgc2,
+    // Stages 26 to 29 (engine/stage_output_prep.cpp).
+    BassExciter,         // flag: the difference flag; value: the hole-filler level it was given
+    ExciterSwap,         // flag: the difference flag (the channels exchanged)
+    ExciterSide,         // buffer: S, which takes what the exciter added
+    Bandpass,            // flag: 10 x the filter (1 .. 3) + its high-pass switch; value: the low-pass
+    BassClipper,         // flag: the place (1 before the wideband compressor, 0 at the end of stage 28)
+    WidebandAgc,         // buffer: the pairs; value: the target level
+    Singleband,          // buffer: the pairs
+    WidebandCompressor,
+    WidebandCompressor2,
+    Equalizer,           // the last equalizer placement
+    Bs412,               // buffer: the pairs; flag: the option byte
+    Protection,          // buffer: its result T; value: the protection value
+    CleanupClip,         // buffer: the bass side buffer
+    LateRotation,
+    FinalEmphasis,       // flag, value: the custom flag and time constant it runs with
+    Deesser,             // buffer: the pairs; flag: 1 the smart de-esser; value: the level
+    FinalClipper,        // flag: the loudness switch; value: F
+    PathSplit,           // two paths; buffer: D; flag: second path + 2 x path-1 emphasis; value: normal-from-D
+    PowerStep,           // buffer: the pairs
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -385,6 +408,14 @@ struct MainWorker {
     SideChainFrequencies side_chain;
     float* bass_side = nullptr;
     float bass_side_gain = 1.0f;
+    // Stages 27 to 29: the band-pass deferred to stage 28, the block's emphasis set-up (written
+    // into the worker's own emphasis blocks), the second-path byte, the path-1 emphasis mark and
+    // the limiter gain of stage 34.
+    uint8_t bandpass_pending = 0;
+    EmphasisSetup emphasis;
+    uint8_t second_path = 0;
+    uint8_t path1_emphasis = 0;
+    float limiter_gain = 1.0f;
 };
 
 class Framework : public AlignedNew<Framework> {
@@ -679,6 +710,17 @@ private:
     bool AgcStage(int w);        // stage 18 (its wait included); false: ended by the stop
     void MicrophoneChain(MainWorker& wk);  // stage 17's blocks on work buffer B and the mix
     void ReleaseBassSide(MainWorker& wk);  // gives S back (idempotent)
+    // Stages 26 to 29 with the hand-over of stage 30 (engine/stage_output_prep.cpp); false: a
+    // stage wait was ended by the stop.
+    bool ClosingStages(int w);
+    void ExciterStage(MainWorker& wk);
+    bool BandpassStage(int w);
+    bool WidebandStage(int w);
+    bool FinalStage(int w);
+    void RunBandpass(MainWorker& wk, OutputFilter* f, const BandpassRecord& r, int index, bool side);
+    void BassClipperAt(MainWorker& wk, int32_t place);
+    template <class F>
+    void Interleaved(MainWorker& wk, float* pairs, F call);
     void TakeSwitches(MainWorker& wk);
     bool StereoSectionStage(int w);  // stage 14 (engine/stage_stereo_section.cpp)
     void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);

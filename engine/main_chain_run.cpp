@@ -321,6 +321,7 @@ void Framework::TakeSwitches(MainWorker& wk) {
         k.fm_hiss = b.fmHiss.load(r), k.noise_gate = b.noiseGate.load(r);
         take_stereo_section_switches(k, b);
         take_dynamics_switches(k.dyn, b);
+        take_output_prep_switches(k.prep, b, c->settings);
     }
 }
 
@@ -648,18 +649,8 @@ bool Framework::RunStages(int w) {
     if (!(DynamicsStages(w) && AgcStage(w))) return stopped();
     for (int s : kWaits2)
         if (!Stage(w, s)) return stopped();
-    if (c) c->PostStage(w, 26);
-    static constexpr int kWaits3[] = {27, 28, 29};
-    for (int s : kWaits3)
-        if (!Stage(w, s)) return stopped();
-    // Path split: a second output path starts from the block as it is now, in work buffer D.
-    if (wk.path_count == 2 && wk.work[0] && wk.work[3]) {
-        const int n = wk.contexts[0].frameSize;
-        for (int ch = 0; ch < wk.run_params.channels; ++ch)
-            std::memcpy(wk.work[3] + size_t(ch) * kMainChannelStride, wk.work[0] + size_t(ch) * kMainChannelStride,
-                        sizeof(float) * size_t(n > 0 ? n : 0));
-    }
-    if (c) c->PostStage(w, 30);
+    // Stages 26 to 29 (engine/stage_output_prep.cpp), which hand stage 30 on.
+    if (!ClosingStages(w)) return stopped();
     if (!Stage(w, 34)) return stopped();
     // Stage 34: the normal output reads the block buffer unless a path left it in D; the
     // interleaved scratch goes back to the pool here, and only here.

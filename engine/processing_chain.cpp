@@ -276,6 +276,10 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     }
     s.mono = MakeForWorker<Stereo>(w, monoStereoSettings);
     s.bassExciter = MakeForWorker<HighInYourFace>(w, rec, 120, static_cast<SpectrumHistory*>(nullptr));
+    for (auto*& e : s.finalEmphasis) e = MakeForWorker<Emphasis<false, false>>(w, true, nullptr);
+    for (auto*& e : s.phaseEmphasis) e = MakeForWorker<Emphasis<false, true>>(w, false, nullptr);
+    for (auto*& e : s.outputEmphasis) e = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
+    for (auto*& e : s.routeEmphasis) e = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
     StartJobThread(w, 1, affinityTable ? &affinityTable[2 * w + 1].setting : nullptr);
 }
 

@@ -102,6 +102,14 @@ struct WorkerBlockSet {
     Mpx* mpx = nullptr;
     Stereo* mono = nullptr;
     HighInYourFace* bassExciter = nullptr;   // job base 120
+    // The worker's own emphasis blocks of the closing stages (stages 28 to 34): final emphasis
+    // 1-3 (pre-emphasis), phase emphasis 1-2, output emphasis 1-3 and route emphasis 1-2. Each
+    // block's set-up is written into its worker's blocks, so a block still in its output stages
+    // never sees the next block's set-up.
+    Emphasis<false, false>* finalEmphasis[3] = {};
+    Emphasis<false, true>* phaseEmphasis[2] = {};
+    Emphasis<false, false>* outputEmphasis[3] = {};
+    Emphasis<false, false>* routeEmphasis[2] = {};
 };
 
 // Every chain-wide block, in construction order; null where the chain does not build it.
@@ -238,6 +246,9 @@ public:
     StereoSettings* monoStereoSettings = nullptr;  // private stereo record of the mono fold, mode 1
     void* phaseEqualizerField = nullptr;  // filled by the run
     // Run state.
+    // Set by a block that used the serialized clipper in the output paths; the next block takes
+    // it (one exchange) in stage 29 and then waits for stage 30.
+    std::atomic<uint8_t> serializedClipper{0};
     float publishedLowpass = 100000.0f;
     uint8_t hearAndDifference = 1;
     // The spectral hole filler's detection of the last block (-1.0 when it did not run); read by
@@ -280,7 +291,7 @@ private:
     template <class T, class... Args>
     T* MakeForWorker(int w, Args... args);
     static constexpr int kMaxOwned = 160;
-    static constexpr int kMaxWorkerOwned = 20;
+    static constexpr int kMaxWorkerOwned = 32;
     Audio* owned_[kMaxOwned] = {};
     int ownedCount_ = 0;
     Audio* workerOwned_[kMaxChainWorkers][kMaxWorkerOwned] = {};

@@ -35,12 +35,14 @@ protected:
         cd.reset();
         release_fft_specs();
     }
+public:
     void BlockStart() {
         float f[2] = {0.0f, 0.0f};
         e->StepSampleLeft(&f[0], true, 48000.0f, 0.0f);
         e->StepSampleRight(&f[1], false, 48000.0f, 0.0f);
     }
-    // Every source of the group switches off.
+    Common* Engine() { return e.get(); }
+    // Every source of the group switches off (the closing stages' too).
     void AllOff() {
         AudioSubchainSettings& s = *e->settings;
         e->allPhaseEnabled = 0;
@@ -57,6 +59,12 @@ protected:
         e->entry.lowpassFilterOn = 0;
         s.filters.highpassFrequency = 0.5f;
         e->planSettings.highpassPhaseLinearMode = 1;  // always phase-linear: no recursive high-pass
+        e->planSettings.highpassForcePostFilter = 0;
+        e->entry.highpassForcePostFilterAvoidArtifacts = 0;
+        s.bassClipper.enabled = 0;
+        s.fm.bs412On = 0;
+        e->engineSettings.loudnessOn = 0;
+        s.bassProtection.enabled = 0;
     }
 
     TempDir dir;
@@ -134,31 +142,77 @@ std::vector<SwitchCase> switch_cases() {
     };
 }
 
+// The switch get(sw) after block starts: off with all sources off and with any condition
+// missing, on with every condition, off again with any spoiler.
+template <class Fixture, class Get>
+void check_every_condition(Fixture& f, const char* name, Get get, const std::vector<Setter>& conditions,
+                           const std::vector<Setter>& spoilers) {
+    Common& e = *f.Engine();
+    ChainBlockSwitches& sw = e.chainB->blockSwitches;
+    f.AllOff();
+    f.BlockStart();
+    EXPECT_EQ(get(sw).load(), 0) << name << ": all sources off";
+    // Any condition missing keeps the switch off.
+    for (size_t skip = 0; skip < conditions.size(); ++skip) {
+        f.AllOff();
+        for (size_t i = 0; i < conditions.size(); ++i)
+            if (i != skip) conditions[i](e);
+        f.BlockStart();
+        EXPECT_EQ(get(sw).load(), 0) << name << ": without condition " << skip;
+    }
+    f.AllOff();
+    for (const Setter& on : conditions) on(e);
+    f.BlockStart();
+    EXPECT_EQ(get(sw).load(), 1) << name << ": every condition";
+    for (size_t k = 0; k < spoilers.size(); ++k) {
+        f.AllOff();
+        for (const Setter& on : conditions) on(e);
+        spoilers[k](e);
+        f.BlockStart();
+        EXPECT_EQ(get(sw).load(), 0) << name << ": spoiler " << k;
+    }
+}
+
 TEST_F(BlockSwitchesTest, GroupSwitchesNeedEveryCondition) {
-    ChainBlockSwitches& sw = e->chainB->blockSwitches;
-    for (const SwitchCase& c : switch_cases()) {
+    for (const SwitchCase& c : switch_cases())
+        check_every_condition(*this, c.name, [&](ChainBlockSwitches& sw) -> auto& { return sw.*c.field; },
+                              c.conditions, c.spoilers);
+}
+
+// The closing stages' switches the block start makes.
+TEST_F(BlockSwitchesTest, ClosingStageSwitchesNeedEveryCondition) {
+    using Field = std::atomic<uint8_t> OutputPrepBlockSwitches::*;
+    struct Case {
+        const char* name;
+        Field field;
+        std::vector<Setter> conditions, spoilers;
+    };
+    const Setter bandpass = [](Common& c) { c.entry.lowpassFilterOn = 1; };
+    const Setter highpass45 = [](Common& c) { S(c).filters.highpassFrequency = 45.0f; };
+    const Case cases[] = {
+        {"band-pass A", &OutputPrepBlockSwitches::bandpassA, {bandpass, highpass45},
+         {[](Common& c) { S(c).filters.highpassFrequency = 1.0f; }}},
+        {"band-pass B", &OutputPrepBlockSwitches::bandpassB,
+         {[](Common& c) { c.planSettings.highpassForcePostFilter = 1; }, [](Common& c) { c.planSettings.blockSize = 11; }},
+         {}},
+        {"post-filter artifacts", &OutputPrepBlockSwitches::postFilterArtifacts,
+         {[](Common& c) { c.entry.highpassForcePostFilterAvoidArtifacts = 1; }}, {}},
+        {"bass clipper", &OutputPrepBlockSwitches::bassClipper, {[](Common& c) { S(c).bassClipper.enabled = 1; }}, {}},
+        {"BS.412", &OutputPrepBlockSwitches::bs412, {[](Common& c) { S(c).fm.bs412On = 1; }}, {}},
+        {"protection", &OutputPrepBlockSwitches::protection,
+         {[](Common& c) { c.engineSettings.loudnessOn = 1; }, [](Common& c) { S(c).bassProtection.enabled = 1; }}, {}},
+    };
+    for (const Case& k : cases)
+        check_every_condition(*this, k.name, [&](ChainBlockSwitches& sw) -> auto& { return sw.outputPrep.*k.field; },
+                              k.conditions, k.spoilers);
+    // The phase-linear flag: always (1), never (2), or above 1024-sample blocks (0).
+    const int32_t rows[][3] = {{1, 10, 1}, {1, 12, 1}, {2, 12, 0}, {0, 11, 1}, {0, 10, 0}};
+    for (const auto& r : rows) {
         AllOff();
+        e->planSettings.highpassPhaseLinearMode = r[0];
+        e->planSettings.blockSize = r[1];
         BlockStart();
-        EXPECT_EQ((sw.*c.field).load(), 0) << c.name << ": all sources off";
-        // Any condition missing keeps the switch off.
-        for (size_t skip = 0; skip < c.conditions.size(); ++skip) {
-            AllOff();
-            for (size_t i = 0; i < c.conditions.size(); ++i)
-                if (i != skip) c.conditions[i](*e);
-            BlockStart();
-            EXPECT_EQ((sw.*c.field).load(), 0) << c.name << ": without condition " << skip;
-        }
-        AllOff();
-        for (const Setter& on : c.conditions) on(*e);
-        BlockStart();
-        EXPECT_EQ((sw.*c.field).load(), 1) << c.name << ": every condition";
-        for (size_t k = 0; k < c.spoilers.size(); ++k) {
-            AllOff();
-            for (const Setter& on : c.conditions) on(*e);
-            c.spoilers[k](*e);
-            BlockStart();
-            EXPECT_EQ((sw.*c.field).load(), 0) << c.name << ": spoiler " << k;
-        }
+        EXPECT_EQ(e->chainB->blockSwitches.outputPrep.phaseLinear.load(), r[2]) << r[0] << " " << r[1];
     }
 }
 

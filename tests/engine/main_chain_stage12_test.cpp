@@ -164,8 +164,9 @@ TEST_P(RecursiveFilters, CallsPerSwitchHearAndBypass) {
             EXPECT_EQ(diff, 0.0) << k.name;
         }
     }
-    // Without taps here the ring stays empty, unless the FFT rotator of stage 14 takes them there.
-    if (want.find("Tap0") == std::string::npos && !k.rotatorFft) {
+    // Without taps here the ring stays empty, unless the FFT rotator of stage 14 or the late
+    // rotator of stage 28 takes them there.
+    if (want.find("Tap0") == std::string::npos && !k.rotatorFft && !k.rotatorLate) {
         EXPECT_EQ(a.WriteIndex(), 0) << k.name;
     }
 }

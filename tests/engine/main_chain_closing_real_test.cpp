@@ -1,0 +1,194 @@
+// The closing stages in the real chain over a long run: 1,000 blocks on three workers with every
+// block of stages 26 to 29 switched on keep the scratch pool balanced at the end of every block;
+// and the final pre-emphasis (a test table of +6 dB from 5 kHz on each worker's block) shows at
+// the framework's output, measured with numpy.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dsp/clipper/bass_clipper.h"
+#include "dsp/clipper/final_clipper.h"
+#include "dsp/common/scratch.h"
+#include "dsp/deesser/deesser_blocks.h"
+#include "dsp/emphasis/emphasis.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/framework.h"
+#include "engine/framework_test_support.h"
+#include "engine/processing_chain.h"
+#include "platform/thread_failure.h"
+#include "support/test_support.h"
+
+namespace {
+
+struct Watch {
+    Framework* fw = nullptr;
+    bool table = false;  // the final pre-emphasis test table
+    std::mutex lock;
+    int blocks = 0, unbalanced = 0, sideKept = 0;
+    std::map<ChainCallKind, int> calls;
+    static void Record(void* context, const ChainCall& call) {
+        auto* s = static_cast<Watch*>(context);
+        std::lock_guard<std::mutex> g(s->lock);
+        ++s->calls[call.kind];
+    }
+    static void OnStage(void* context, int worker, int stage, int64_t) {
+        auto* s = static_cast<Watch*>(context);
+        MainWorker& wk = s->fw->MainWorkerAt(worker);
+        if (stage == 14) wk.plan.bassSidePath = true;
+        if (stage == 29) {
+            std::lock_guard<std::mutex> g(s->lock);
+            if (wk.bass_side) ++s->sideKept;
+        }
+        if (stage == 28 && s->table) {
+            // +6 dB (a factor of 2) from 5 kHz up, unity below, for this block's geometry.
+            Emphasis<false, false>* e = s->fw->chain.load()->workerSets[worker].finalEmphasis[0];
+            const ChainContext& m = wk.contexts[0];
+            const int N = 1 << m.fftOrder;
+            e->bin_count = N / 2 + 1;
+            e->complex_response = 0;
+            for (int k = 0; k <= N / 2; ++k) e->gains[k] = float(k) * m.sampleRate / float(N) >= 5000.0f ? 2.0f : 1.0f;
+        }
+        if (stage == 35 && wk.pool) {
+            int held = 0;
+            for (uint8_t u : wk.pool->in_use) held += u ? 1 : 0;
+            std::lock_guard<std::mutex> g(s->lock);
+            ++s->blocks;
+            if (held) ++s->unbalanced;
+        }
+    }
+};
+
+void run(RealChain& dc, Watch& watch, const BlockParams& p, int workers, int blocks, std::vector<float>& l,
+         std::vector<float>& r, std::vector<float>& outL, std::vector<float>& outR) {
+    const int hop = p.ring_block - p.ring_overlap;
+    const int n = blocks * hop;
+    l = gaussian_noise(n, 11);
+    r = gaussian_noise(n, 12);
+    auto fw = chain_framework(dc.chain.get(), p, workers);
+    watch.fw = fw.get();
+    fw->mainStageProbe = &Watch::OnStage;
+    fw->mainStageProbeContext = &watch;
+    probe_calls(*fw, watch);
+    feed_stereo(*fw, l, r, outL, outR);
+    fw->Stop();
+}
+
+TEST(ClosingStagesReal, ThousandBlocksOnThreeWorkersKeepThePoolBalanced) {
+    FftUser fft;
+    RealChain dc;
+    ProcessingChain& c = *dc.chain;
+    AudioSubchainSettings& s = *dc.settings;
+    BassClipperSettings bassClipper;  // the chain builds these two blocks without records
+    bassClipper.location = 1;
+    c.blocks.bassClipper->settings = &bassClipper;
+    FinalClipperSettings finalClipper;
+    finalClipper.enabled = 1;
+    c.blocks.finalClipper->settings = &finalClipper;
+    ChainBlockSwitches& b = c.blockSwitches;
+    OutputPrepBlockSwitches& o = b.outputPrep;
+    s.bassExciter.on = s.bassExciter.swapChannels = 1;
+    b.lowpassFilter = 1;
+    s.filters.lowpassFrequency = 15000.0f;
+    s.filters.lowpassDiff = s.filters.highpassDiff = 0;
+    s.extra.equalizer_before_mb = 4;
+    o.bandpassA = o.bandpassB = o.bassClipper = o.wideband = o.compressor = o.compressor2 = 1;
+    s.equalizer.on = 1;
+    o.bs412 = o.protection = 1;
+    o.finalPreemphasis = o.emphasisCustom = 1;
+    b.loudness = 1;
+    *c.blocks.agcDeesser->settings = 5000.0f;
+    b.phaseRotator = 1;
+    Watch watch;
+    std::vector<float> l, r, outL, outR;
+    const int errorsBefore = error_count();
+    run(dc, watch, params_48k(10), 3, 1000, l, r, outL, outR);
+    EXPECT_EQ(error_count(), errorsBefore);
+    EXPECT_GE(watch.blocks, 990);
+    EXPECT_EQ(watch.unbalanced, 0);
+    EXPECT_EQ(watch.sideKept, 0);
+    // Every block of the closing stages ran in (nearly) every block.
+    for (ChainCallKind k : {ChainCallKind::BassExciter, ChainCallKind::ExciterSwap, ChainCallKind::ExciterSide,
+                            ChainCallKind::Bandpass, ChainCallKind::BassClipper, ChainCallKind::Singleband,
+                            ChainCallKind::WidebandCompressor, ChainCallKind::WidebandCompressor2,
+                            ChainCallKind::Equalizer, ChainCallKind::Bs412, ChainCallKind::Protection,
+                            ChainCallKind::CleanupClip, ChainCallKind::LateRotation, ChainCallKind::FinalEmphasis,
+                            ChainCallKind::Deesser, ChainCallKind::FinalClipper, ChainCallKind::PowerStep})
+        EXPECT_GE(watch.calls[k], 990) << int(k);
+}
+
+void write_floats(const std::string& path, const std::vector<float>& v, size_t from) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(v.data() + from, sizeof(float), v.size() - from, f), v.size() - from);
+    std::fclose(f);
+}
+
+TEST(ClosingStagesReal, FinalPreemphasisShowsAtTheOutput) {
+    FftUser fft;
+    RealChain dc;
+    OutputPrepBlockSwitches& o = dc.chain->blockSwitches.outputPrep;
+    o.finalPreemphasis = 1;
+    Watch watch;
+    watch.table = true;
+    std::vector<float> l, r, outL, outR;
+    run(dc, watch, params_48k(11), 3, 300, l, r, outL, outR);
+    // Welch spectra of input and output (after the start-up); the gain of the band above 6 kHz
+    // against the band below 4 kHz, per channel.
+    testsupport::TempDir dir;
+    const size_t skip = 16384;
+    write_floats(dir.file("l.f32"), l, 0);
+    write_floats(dir.file("ol.f32"), outL, 0);
+    write_floats(dir.file("r.f32"), r, 0);
+    write_floats(dir.file("or.f32"), outR, 0);
+    const std::string py =
+        "import numpy as np\nfrom scipy.signal import welch\n"
+        "d='" + dir.path() + "'\nskip=" + std::to_string(skip) + "\n"
+        "for a,b in (('l','ol'),('r','or')):\n"
+        "    x=np.fromfile(d+'/'+a+'.f32',dtype=np.float32).astype(np.float64)\n"
+        "    y=np.fromfile(d+'/'+b+'.f32',dtype=np.float32).astype(np.float64)\n"
+        "    f,px=welch(x[skip:],fs=48000,nperseg=4096)\n"
+        "    f,py=welch(y[skip:],fs=48000,nperseg=4096)\n"
+        "    lo=(f>500)&(f<4000); hi=(f>6000)&(f<20000)\n"
+        "    g=10*np.log10(py/px)\n"
+        "    print(np.mean(g[hi])-np.mean(g[lo]))\n"
+        "    print(np.mean(g[lo]))\n";
+    const std::vector<double> got = testsupport::python_numbers(py);
+    ASSERT_EQ(got.size(), 4u);
+    for (int ch = 0; ch < 2; ++ch) {
+        EXPECT_NEAR(got[size_t(2 * ch)], 6.0206, 0.2) << "channel " << ch << ": highs against lows";
+        EXPECT_NEAR(got[size_t(2 * ch + 1)], 0.0, 0.2) << "channel " << ch << ": the lows pass at unity";
+    }
+}
+
+// A mono block through the de-esser's interleaved step (with a limit far above the signal, the
+// de-esser leaves it as it is) keeps its level: the step sees the channel twice and the pair is
+// folded back with 0.5. The same run without the de-esser is the reference. (The power step
+// sees the same pairs, FinalStageBlocks; its limiter changes the level by design.)
+TEST(ClosingStagesReal, MonoBlocksPassTheDeesserAtTheirLevel) {
+    FftUser fft;
+    double level[2] = {};
+    for (int on = 0; on < 2; ++on) {
+        RealChain dc;
+        dc.chain->blockSwitches.loudness = uint8_t(on);
+        *dc.chain->blocks.agcDeesser->settings = 199997.0f;
+        Watch watch;
+        BlockParams p = params_48k(11);
+        p.channels = 1;
+        std::vector<float> l, r, outL, outR;
+        run(dc, watch, p, 3, 200, l, r, outL, outR);
+        if (on) {
+            EXPECT_GE(watch.calls[ChainCallKind::Deesser], 150);
+        }
+        // The output's level over the settled part.
+        for (size_t i = 16384; i < outL.size(); ++i) level[on] += double(outL[i]) * outL[i];
+    }
+    ASSERT_GT(level[0], 0.0);
+    EXPECT_NEAR(10.0 * std::log10(level[1] / level[0]), 0.0, 0.2);
+}
+
+}  // namespace
