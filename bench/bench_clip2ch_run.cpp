@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "dsp/clipper/stereo_clipper.h"
-#include "engine/chain_stages.h"
-#include "engine/clip_jobs.h"
+#include "tests/support/clip2ch_job_thread.h"
 #include "tests/support/stereo_run_rig.h"
 
 namespace {
@@ -43,18 +42,13 @@ void BM_Clip2ChRun(benchmark::State& state) {
     s.curve_band = 1;
     s.adaptive_drive = 1;
     s.extra_passes = 1;
-    std::unique_ptr<ChainStages> stages;
-    std::unique_ptr<ChainClip2ChJobSlot> slot;
+    std::unique_ptr<cliptest::Clip2ChJobThread> job;
     if (state.range(0) != 0) {
-        stages.reset(new ChainStages());
-        stages->InitStages(4);
-        if (!RegisterClip2ChJob(*stages, rig.e.get()) || !stages->StartJobThread(0, 1, nullptr)) {
+        job.reset(new cliptest::Clip2ChJobThread(rig.e.get()));
+        if (!job->ok) {
             state.SkipWithError("no job thread");
             return;
         }
-        slot.reset(new ChainClip2ChJobSlot(stages->Job(0, 1)));
-        rig.e->job = slot.get();
-        rig.e->threaded = 1;
     }
     rig.Load(false, 3);
     const std::vector<float> input[2] = {rig.frame[0], rig.frame[1]};
@@ -69,7 +63,6 @@ void BM_Clip2ChRun(benchmark::State& state) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / n;
     state.counters["hop_fraction"] = wall / kHopSeconds;
     state.counters["cpu_fraction"] = (process_cpu_seconds() - cpu0) / n / kHopSeconds;
-    if (stages) stages->StopStages();
 }
 BENCHMARK(BM_Clip2ChRun)->ArgName("threaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

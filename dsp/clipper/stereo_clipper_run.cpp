@@ -339,19 +339,22 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         }
         if (s.curve_band) pair_copy(saved_pair, main_pair, N);
 
-        for (int k = 0; k < n; ++k) {
-            const float t = float(k) / float(std::max(n, 2) - 1);
+        // One clipping iteration of mode k + 1 on pair P (the channels' limits with the
+        // shaped-limit byte, otherwise the shaped transform), then the bin limit.
+        auto iterate = [&](float* const* P, const float* curve, const float* split, int k, float level,
+                           float second, float mix) {
             if (shaped) {
-                const float second = ShapedLimitLevel(k, n);
                 for (int c = 0; c < 2; ++c) {
-                    NoteCall(kCallLimit2, k + 1, second, t);
-                    ch[c]->Limit2(M[c], frame_curve, k + 1, false, kClip, second, t);
+                    NoteCall(kCallLimit2, k + 1, second, mix);
+                    ch[c]->Limit2(P[c], curve, k + 1, false, level, second, mix);
                 }
             } else {
-                SubmitTransformShaped(M, frame_curve, limit_curve, k + 1, false, kClip, t, 1.0f);
+                SubmitTransformShaped(P, curve, split, k + 1, false, level, mix, 1.0f);
             }
-            limit_both(M);
-        }
+            limit_both(P);
+        };
+        for (int k = 0; k < n; ++k)
+            iterate(M, frame_curve, limit_curve, k, kClip, ShapedLimitLevel(k, n), float(k) / float(std::max(n, 2) - 1));
         submit(M, r_pair, limit_curve, shaped, kClip);
 
         if (s.curve_band) {
@@ -380,18 +383,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         }
 
         const float drive = kClip * s.drive_gain;
-        for (int k = 0; k < std::min(n, 2); ++k) {
-            const float t2 = float(k);
-            if (shaped) {
-                for (int c = 0; c < 2; ++c) {
-                    NoteCall(kCallLimit2, k + 1, drive, t2);
-                    ch[c]->Limit2(B[c], bound_curve, k + 1, false, drive, drive, t2);
-                }
-            } else {
-                SubmitTransformShaped(B, bound_curve, transform_target, k + 1, false, drive, t2, 1.0f);
-            }
-            limit_both(B);
-        }
+        for (int k = 0; k < std::min(n, 2); ++k) iterate(B, bound_curve, transform_target, k, drive, drive, float(k));
         submit_bound(B, shaped, drive);
 
         pair_sum(M, N, M, B);

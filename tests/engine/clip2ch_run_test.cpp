@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "dsp/clipper/stereo_clipper.h"
-#include "engine/chain_stages.h"
-#include "engine/clip_jobs.h"
+#include "support/clip2ch_job_thread.h"
 #include "support/stereo_run_rig.h"
 
 namespace {
@@ -16,19 +15,24 @@ using cliptest::StereoRunRig;
 
 // A rig whose engine posts to worker 0's channel-1 job thread (code 41).
 struct ThreadedRig : StereoRunRig {
-    std::unique_ptr<ChainStages> stages{new ChainStages()};
-    std::unique_ptr<ChainClip2ChJobSlot> slot;
-    explicit ThreadedRig(int order) : StereoRunRig(order) {
-        stages->InitStages(4);
-        EXPECT_TRUE(RegisterClip2ChJob(*stages, e.get()));
-        EXPECT_TRUE(stages->StartJobThread(0, 1, nullptr));
-        slot.reset(new ChainClip2ChJobSlot(stages->Job(0, 1)));
-        e->job = slot.get();
-        e->threaded = 1;
-    }
-    ~ThreadedRig() { stages->StopStages(); }
-    int32_t Posted() { return stages->Job(0, 1).jobCode.load(); }
+    cliptest::Clip2ChJobThread thread{e.get()};
+    ChainStages* stages = thread.stages.get();
+    ChainClip2ChJobSlot* slot = thread.slot.get();
+    explicit ThreadedRig(int order) : StereoRunRig(order) { EXPECT_TRUE(thread.ok); }
+    int32_t Posted() { return thread.Posted(); }
 };
+
+// Frame `frame` of the programme through both rigs: the threaded one posts, the frames agree.
+void run_both(ThreadedRig& threaded, StereoRunRig& other, bool mono, uint32_t seed, int frame) {
+    threaded.Load(mono, seed, frame * 256);
+    other.Load(mono, seed, frame * 256);
+    threaded.stages->Job(0, 1).jobCode.store(0);
+    threaded.e->Run(threaded.pair);
+    other.e->Run(other.pair);
+    EXPECT_EQ(threaded.Posted(), 41);
+    ASSERT_EQ(threaded.frame[0], other.frame[0]) << frame;
+    ASSERT_EQ(threaded.frame[1], other.frame[1]) << frame;
+}
 
 void configure(Clip2Ch& e, int resynthesis, bool limit_only) {
     auto& s = e.frame_settings;
@@ -54,15 +58,8 @@ TEST(Clip2ChRunThreads, JobThreadEqualsTheCallerDoingBothShares) {
             configure(*threaded.e, mode, false);
             configure(*caller.e, mode, false);
             for (int frame = 0; frame < 4; ++frame) {
-                threaded.Load(mono, 17, frame * 256);
-                caller.Load(mono, 17, frame * 256);
-                threaded.stages->Job(0, 1).jobCode.store(0);
-                threaded.e->Run(threaded.pair);
-                caller.e->Run(caller.pair);
-                EXPECT_EQ(threaded.Posted(), 41);
+                run_both(threaded, caller, mono, 17, frame);
                 EXPECT_EQ(caller.Posted(), 0);
-                ASSERT_EQ(threaded.frame[0], caller.frame[0]) << frame;
-                ASSERT_EQ(threaded.frame[1], caller.frame[1]) << frame;
             }
             EXPECT_NE(threaded.frame[0], StereoRunRig::Programme(threaded.N, 0, mono, 17, 3 * 256));
         }
@@ -80,16 +77,7 @@ TEST(Clip2ChRunThreads, WithoutHalfSplitsThreadedEqualsInline) {
         configure(*threaded.e, 0, true);
         configure(*plain.e, 0, true);
         const int transforms = threaded.e->step_count.load();
-        for (int frame = 0; frame < 4; ++frame) {
-            threaded.Load(mono, 23, frame * 256);
-            plain.Load(mono, 23, frame * 256);
-            threaded.stages->Job(0, 1).jobCode.store(0);
-            threaded.e->Run(threaded.pair);
-            plain.e->Run(plain.pair);
-            EXPECT_EQ(threaded.Posted(), 41);
-            ASSERT_EQ(threaded.frame[0], plain.frame[0]) << frame;
-            ASSERT_EQ(threaded.frame[1], plain.frame[1]) << frame;
-        }
+        for (int frame = 0; frame < 4; ++frame) run_both(threaded, plain, mono, 23, frame);
         // No transform, split or join ran: the stand-ins recorded only the smoothing.
         ASSERT_GT(threaded.e->step_count.load(), transforms);
         for (int i = transforms; i < threaded.e->step_count.load(); ++i)
