@@ -2,12 +2,16 @@
 // order of its steps and tasks under each setting, and what it leaves in the frame.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/stereo_clipper.h"
+#include "platform/aligned.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "support/stereo_run_rig.h"
@@ -386,6 +390,38 @@ TEST(Clip2ChRunFrame, LimitCurveJoinsTheHalvesOverTheSeam) {
         EXPECT_NEAR(c[N - 1 - mid], 0.5f * (r[N - 1 - mid] + r[h - 1 - mid]), 1e-6f);
         for (int i = row.L; i < N - row.L; ++i) ASSERT_EQ(c[i], r[i]) << i;
     }
+}
+
+// Every buffer of the step exists before the first frame: frames take no aligned allocation and
+// leave the heap as they found it.
+TEST(Clip2ChRunFrame, FramesAllocateNothing) {
+    StereoRunRig rig(9);
+    ASSERT_TRUE(rig.ok);
+    auto& s = rig.e->frame_settings;
+    s.dry_difference = 1;
+    s.curve_band = 1;
+    s.adaptive_drive = 1;
+    s.extra_passes = 1;
+    s.resynthesis = 3;
+    s.pre_pass = s.post_pass = 1;
+    rig.Load(false, 31);
+    rig.e->Run(rig.pair);  // warm-up: the seam table and the transforms' caches
+    struct Probe {
+        int count = 0;
+        static bool Ask(size_t, void* self) {
+            ++static_cast<Probe*>(self)->count;
+            return false;
+        }
+    } probe;
+    rig.Load(false, 31, 512);
+    set_aligned_alloc_probe(&Probe::Ask, &probe);
+    const struct mallinfo2 before = mallinfo2();
+    for (int frame = 0; frame < 3; ++frame) rig.e->Run(rig.pair);
+    const struct mallinfo2 after = mallinfo2();
+    set_aligned_alloc_probe(nullptr, nullptr);
+    EXPECT_EQ(probe.count, 0);
+    EXPECT_EQ(after.uordblks, before.uordblks);
+    EXPECT_EQ(after.hblkhd, before.hblkhd);
 }
 
 // Band extraction: a linear rise over a .. b, the band kept to c, a linear fall to d, zero
