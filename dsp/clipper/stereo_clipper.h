@@ -7,7 +7,8 @@
 // per frame.
 //
 // Names used for these operations elsewhere: InterpolateOutput is also called ScaleOutput,
-// JoinFrame Prepare and SplitFrame WaitTask.
+// JoinFrame Prepare, SplitFrame WaitTask, ExtractBand Combine, BassEnvelopeStep Smooth and
+// ClipLowBand SubmitChannelProcess.
 #include <atomic>
 #include <cstdint>
 
