@@ -106,11 +106,14 @@ Clip2Ch::Clip2Ch(void* settingsRecord, int jobCode) {
         window_frame = p;
     }
     for (auto& band : zero_band) band[0] = band[1] = -1;
+    AllocateFrameStep();
 }
 
 Clip2Ch::~Clip2Ch() {
     std::free(store_);
     store_ = nullptr;
+    std::free(frame_store_);
+    frame_store_ = nullptr;
     std::free(work_a);
     std::free(work_b);
     work_a = work_b = nullptr;

@@ -7,7 +7,8 @@
 // per frame.
 //
 // Names used for these operations elsewhere: InterpolateOutput is also called ScaleOutput,
-// JoinFrame Prepare and SplitFrame WaitTask.
+// JoinFrame Prepare, SplitFrame WaitTask, ExtractBand Combine, BassEnvelopeStep Smooth and
+// ClipLowBand SubmitChannelProcess.
 #include <atomic>
 #include <cstdint>
 
@@ -219,7 +220,8 @@ public:
     // channel's bounds and references, inverse FFT in place.
     void LimitBothChannels(float* const channels[2], const float* const bounds[2], const float* const references[2],
                            int count, bool keep_dc);
-    // The job thread's share of the posted task (codes 17, 20 and 64; other codes run nothing).
+    // The job thread's share of the posted task (codes 17, 20, 33, 48, 64, 112 and 128; other
+    // codes run nothing).
     void RunTask();
     // Job dispatch of the chain (code 41): the block's RunTask.
     static void RunJob(void* block, int32_t code, int32_t channel);
@@ -236,7 +238,7 @@ public:
 
     // The record of the stand-ins' calls, in order (a fixed ring; count keeps rising).
     struct StepCall {
-        int32_t step;  // 1 TransformFrame, 2 TransformFrameScaled, 3 JoinFrame, 4 SplitFrame
+        int32_t step;  // 1 TransformFrame, 2 TransformFrameScaled, 3 JoinFrame, 4 SplitFrame (5 .. 7 below)
         int32_t kind;
         float level;
     };
@@ -272,6 +274,140 @@ public:
     const float* task_reference = nullptr;
     float task_factor = 1.0f;
 
+    // ---- Frame step (stereo_clipper_run.cpp) ------------------------------------------------
+    // One frame of the spectral clipper: band split (M below fl, B up to 400 .. 650 Hz, C up to
+    // 3.6 .. 5 kHz, D above), the bands clipped at four times the rate, both channels' spectra
+    // limited, the bands recombined and smoothed. frame: the caller's channel buffers (N samples
+    // each, in and out); reduced: the caller's flag that lowers the resynthesis levels by 5 %.
+    // The owner fills stored_input, the curves, bins and settings first. Heavy steps run channel
+    // 1 (or the second half) on the job thread while threaded is set. Nothing is allocated.
+    void Run(float* const frame[2], bool reduced = false);
+
+    // The step's settings, written by the owner before every frame.
+    struct FrameSettings {
+        uint8_t dry_difference = 0;  // output the change only (output minus input)
+        uint8_t pre_pass = 0;        // ClipLowBand of the frame first, with:
+        int32_t pre_passes = 0;
+        uint8_t pre_taper = 0;
+        float pre_low = 100.0f, pre_high = 300.0f, pre_level = 0.89f;
+        uint8_t band_stage = 1;    // stage A: the bands clipped
+        uint8_t recombine = 1;     // stage B: the bands put back together (clear: the step ends after A)
+        uint8_t shaped_limit = 0;  // the iterations use the channels' Limit2, the submits limit only
+        uint8_t keep_dc_off = 0;   // inverted: the keep-DC flag of LimitBothChannels
+        int32_t iterations = 3;    // n
+        int32_t extra_passes = 0;  // e
+        float low_edge = 150.0f, low_width = 250.0f;  // fl, fw (Hz)
+        uint8_t curve_band = 0;
+        uint8_t adaptive_drive = 0;
+        float drive_level = 1.0f, drive_gain = 1.0f;
+        int32_t resynthesis = 0;  // mode 0 .. 3
+        int32_t mode_count = 3;   // above 2: three resynthesis steps (and limit-only submits), else five
+        // The resynthesis update band: f1 = slope1 b + base1 + offset, f2 = slope2 b + offset + base2.
+        float mix_base1 = 2400.0f, mix_base2 = 4800.0f, mix_offset = 0.0f;
+        float mix_slope1 = 0.0f, mix_slope2 = 0.0f;
+        float resynthesis_gain = 0.0f;
+        float level_gain = 1.0f;  // g2
+        uint8_t scaled_transform = 0;
+        int32_t smoothing_count = 0;
+        uint8_t post_pass = 0;  // ClipLowBand of the output last, with:
+        int32_t post_passes = 1;
+        float post_low = 100.0f, post_high = 300.0f, post_level = 0.89f;
+        uint8_t long_seam = 0;  // the multiplex's long-seam byte (longer curve seams)
+    };
+    FrameSettings frame_settings;
+
+    // The step's signal pairs (N + 8 floats each, owned; null when memory was short).
+    float* stored_input[2] = {};  // I: the frame as the owner stored it
+    float* channel_bins[2] = {};  // S: the spectra of I
+    float* main_pair[2] = {};     // M
+    float* band_b[2] = {};
+    float* band_c[2] = {};
+    float* band_d[2] = {};
+    float* work_pairs[4][2] = {};  // W1 .. W4
+    float* saved_pair[2] = {};     // G
+    float* curve_pair[2] = {};     // H
+    float* sum_pair[2] = {};       // X
+    float* bin_bounds[2] = {};     // per-bin bounds of LimitBothChannels (no limit until set)
+    float* bin_references[2] = {};  // reference magnitudes of LimitBothChannels (N/2 + 1)
+    float* dry_pair[2] = {};        // Y
+    float* reference_bins[2] = {};  // the resynthesis reference spectra
+    // Curves (N floats): the frame curve r (the mean of the channels' bass thresholds), the
+    // frame limit curve c (r with its halves joined), the block's bound curve and transform
+    // target (owner's; the bound curve starts at 1).
+    float* frame_curve = nullptr;
+    float* limit_curve = nullptr;
+    float* bound_curve = nullptr;
+    float* transform_target = nullptr;
+    // Running values: the channels' adaptive level and balance, the previous f1 of the drive.
+    float adaptive_level[2] = {1.0f, 1.0f};
+    float balance[2] = {1.0f, 1.0f};
+    float previous_f1 = 1.0f;
+
+    // The frame step's rules.
+    // cK = min(max((13 - o) 30, 0), 150): the lowest split's offset (Hz) at FFT order o.
+    static float LowSplitOffset(int order);
+    // Second level of shaped-limit iteration k of n: 32768 for k <= 2 and for n <= 3, falling
+    // to 0.9 x 32768 at the last iteration.
+    static float ShapedLimitLevel(int k, int n);
+    // The bins of 1 kHz and 3 kHz, each rounded up to a multiple of 8 and kept within N/2.
+    static void DriveBins(int n, float rate, int* b1, int* b3);
+    // Level of the adaptive drive's limit: 32768 - max(E0, E1) / A; 32768 for A <= 0.
+    static float DriveLimitLevel(float a, float e0, float e1);
+    // The adaptive drive's factors from the band ratios rQ, rW and the excesses eQ, eW (each
+    // already plus 1): z scales the adaptive level towards 1; f1 and f2 in 0.5 .. 1. applied:
+    // rW < 1 (otherwise z = f1 = f2 = 1).
+    struct DriveFactors {
+        float z, f1, f2;
+        bool applied;
+    };
+    static DriveFactors AdaptiveDrive(float rq, float rw, float eq, float ew);
+    // The drive level after the adaptive drive: min(max(max(f2, previous f1) level, h), level).
+    static float NextDriveLevel(float level, float f2, float previous_f1, float headroom);
+
+    // Steps the frame step calls. SubmitTransformShaped: the shaped transform of the pair with
+    // the curves (split at the halves while threaded, task 33). The rest are stand-ins that record
+    // their call (ClipLowBand 5, BassEnvelopeStep 6, Resynthesize 7) until the clipper's band
+    // steps are built. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
+    // c .. d Hz (a negative frequency: the Nyquist bin) into dst, inverse-transformed in place.
+    void SubmitTransformShaped(float* const frame[2], const float* curve, const float* split_curve, int mode,
+                               bool keep, float level, float shape, float weight);
+    void ClipLowBand(float* const frame[2], float* const low[2], int passes, bool taper, float f_low,
+                     float f_high, float level);
+    void ExtractBand(float* const spectra_in[2], float* const dst[2], float a, float b, float c, float d);
+    void BassEnvelopeStep(float* spectrum, int channel, float* signal, float* bass, int count, float* aux_a,
+                          float* aux_b);
+    void Resynthesize(float* signal, float* reference, Clip1Ch* channel, void* fft_work, bool reduced);
+    // The job thread's share of the tasks 48, 112 and 128; false for other codes.
+    bool RunChannelTask(int32_t code);
+
+    // Watches the frame step's calls (tests); null in the program. The calls are numbered by
+    // FrameCall; value: mode, channel or count; level and mix as passed.
+    enum FrameCall : int32_t {
+        kCallTransform = 1,        // SubmitTransform
+        kCallLimitOnly = 2,        // SubmitTransform with the limit-only flag
+        kCallTransformScaled = 3,  // SubmitTransformScaled
+        kCallTransformShaped = 4,  // SubmitTransformShaped
+        kCallLimitBoth = 5,        // LimitBothChannels
+        kCallLowBand = 6,          // ClipLowBand
+        kCallChannelProcess = 7,   // Clip1Ch::Process of a channel
+        kCallLimit2 = 8,           // Clip1Ch::Limit2 of a channel
+        kCallExtractBand = 9,
+        kCallSmoothing = 10,       // BassEnvelopeStep of a channel
+        kCallResynthesize = 11,    // Resynthesize of a channel
+        kCallResynthesisStep = 12,  // one step of the caller's own resynthesis
+        kCallAdaptiveDrive = 13,
+        kCallDryDifference = 14,
+        kCallCurveBand = 15,       // the curve band of the low edge
+    };
+    class FrameObserver {
+    public:
+        virtual void Called(int32_t call, int32_t value, float level, float mix) = 0;
+
+    protected:
+        ~FrameObserver() = default;
+    };
+    FrameObserver* frame_observer = nullptr;
+
 private:
     void ResetParameters();
     // Forward-transformed bins of size points in buffer slot (0..5): clears floats
@@ -281,6 +417,19 @@ private:
     void RunStep(int32_t code, int kind);
     void RecordStep(int32_t step, int32_t kind, float level);
     float* store_ = nullptr;  // every resampling buffer, owned
+    // The frame step's buffers (stereo_clipper_run.cpp).
+    void AllocateFrameStep();
+    void NoteCall(int32_t call, int32_t value, float level, float mix = 0.0f);
+    // Runs step(c) for channel 0 on the caller and channel 1 as task code on the job thread (or
+    // both on the caller).
+    template <class Step>
+    void PerChannel(int32_t code, Step&& step);
+    void JoinCurveHalves(float* curve);
+    void Spectrum(const float* src, float* dst) const;
+    void Time(float* bins) const;
+    float* frame_store_ = nullptr;
+    float seam_table_[64];
+    int32_t seam_length_ = -1, seam_hold_ = -1;
 };
 
 // Makes the RF analyser of a Clip2Ch from its two work contexts (the analyser lives above the

@@ -11,6 +11,7 @@ namespace {
 
 constexpr int32_t kTaskTransform = 17;
 constexpr int32_t kTaskTransformScaled = 20;
+constexpr int32_t kTaskTransformShaped = 33;
 constexpr int32_t kTaskLimitChannel = 64;
 
 }  // namespace
@@ -44,6 +45,10 @@ void Clip2Ch::RunStep(int32_t code, int kind) {
     case kTaskTransformScaled:
         TransformFrameScaled(kind, task_frame, task_target, task_flag != 0, task_level);
         break;
+    case kTaskTransformShaped:
+        // The shaped transform's half: the plain transform's until the shaped one is built.
+        TransformFrame(kind, task_frame, task_target, task_flag != 0, task_level);
+        break;
     case kTaskLimitChannel: {
         // Channel 1 of LimitBothChannels (the stored factor is 1: the bounds as they are).
         const FftSpec* plan = order >= 1 && order <= kFftMaxOrder ? fft_specs[order - 1] : nullptr;
@@ -59,7 +64,9 @@ void Clip2Ch::RunStep(int32_t code, int kind) {
     }
 }
 
-void Clip2Ch::RunTask() { RunStep(task.code, 2); }
+void Clip2Ch::RunTask() {
+    if (!RunChannelTask(task.code)) RunStep(task.code, 2);
+}
 
 void Clip2Ch::RunJob(void* block, int32_t, int32_t) {
     if (block) static_cast<Clip2Ch*>(block)->RunTask();

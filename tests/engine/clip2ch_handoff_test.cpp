@@ -11,6 +11,7 @@
 #include "engine/chain_stages.h"
 #include "engine/clip_jobs.h"
 #include "platform/fft_table.h"
+#include "support/clip2ch_job_thread.h"
 #include "support/clip_channel_rig.h"
 
 namespace {
@@ -27,25 +28,22 @@ std::vector<float> noise(uint32_t seed, int n, float level) {
 }
 
 // An engine on a job thread of its own: registered under code 41, worker 0's channel-1 record.
+struct FftTable {
+    FftTable() { init_fft_specs(); }
+    ~FftTable() { release_fft_specs(); }
+};
+
 struct JobRig {
-    std::unique_ptr<ChainStages> stages{new ChainStages()};
+    FftTable table;
     std::unique_ptr<Clip2Ch> e{new Clip2Ch(nullptr, 41)};
-    std::unique_ptr<ChainClip2ChJobSlot> slot;
+    cliptest::Clip2ChJobThread thread{e.get()};
+    ChainStages* stages = thread.stages.get();
+    ChainClip2ChJobSlot* slot = thread.slot.get();
     JobRig() {
-        init_fft_specs();
-        stages->InitStages(4);
-        EXPECT_TRUE(RegisterClip2ChJob(*stages, e.get()));
-        EXPECT_TRUE(stages->StartJobThread(0, 1, nullptr));
-        slot.reset(new ChainClip2ChJobSlot(stages->Job(0, 1)));
-        e->job = slot.get();
-        e->threaded = 1;
+        EXPECT_TRUE(thread.ok);
         EXPECT_TRUE(e->SetFrame(48000.0f, kOrder));
     }
-    ~JobRig() {
-        stages->StopStages();
-        release_fft_specs();
-    }
-    int32_t Posted() { return stages->Job(0, 1).jobCode.load(); }
+    int32_t Posted() { return thread.Posted(); }
 };
 
 struct Frame {

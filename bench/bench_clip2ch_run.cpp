@@ -1,0 +1,69 @@
+// The stereo clipper's frame step for one stereo frame at 48 kHz, order 12 (N = 4,096, hop 2,048:
+// 42.7 ms), inline (threaded 0) and with channel 1 and the second halves on a real job thread of
+// the chain (threaded 1). Counters: hop_fraction = wall time per frame over the hop's duration;
+// cpu_fraction = the process's CPU time per frame (both threads) over the hop's duration. The
+// threaded row needs two cores (taskset -c K,K+1) for its wall time to mean anything.
+#include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "dsp/clipper/stereo_clipper.h"
+#include "tests/support/clip2ch_job_thread.h"
+#include "tests/support/stereo_run_rig.h"
+
+namespace {
+
+constexpr int kOrder = 12;
+constexpr double kHopSeconds = 2048.0 / 48000.0;
+
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void BM_Clip2ChRun(benchmark::State& state) {
+    cliptest::StereoRunRig rig(kOrder);
+    if (!rig.ok) {
+        state.SkipWithError("frame set-up failed");
+        return;
+    }
+    auto& s = rig.e->frame_settings;
+    s.iterations = 3;
+    s.resynthesis = 1;
+    s.resynthesis_gain = 0.3f;
+    s.smoothing_count = 2;
+    s.curve_band = 1;
+    s.adaptive_drive = 1;
+    s.extra_passes = 1;
+    std::unique_ptr<cliptest::Clip2ChJobThread> job;
+    if (state.range(0) != 0) {
+        job.reset(new cliptest::Clip2ChJobThread(rig.e.get()));
+        if (!job->ok) {
+            state.SkipWithError("no job thread");
+            return;
+        }
+    }
+    rig.Load(false, 3);
+    const std::vector<float> input[2] = {rig.frame[0], rig.frame[1]};
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu_seconds();
+    for (auto _ : state) {
+        for (int c = 0; c < 2; ++c) std::memcpy(rig.pair[c], input[c].data(), sizeof(float) * size_t(rig.N));
+        rig.e->Run(rig.pair);
+        benchmark::DoNotOptimize(rig.pair[0]);
+    }
+    const double n = double(std::max<int64_t>(state.iterations(), 1));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / n;
+    state.counters["hop_fraction"] = wall / kHopSeconds;
+    state.counters["cpu_fraction"] = (process_cpu_seconds() - cpu0) / n / kHopSeconds;
+}
+BENCHMARK(BM_Clip2ChRun)->ArgName("threaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

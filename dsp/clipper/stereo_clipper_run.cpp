@@ -1,0 +1,570 @@
+// The stereo clipper's frame step: the programme split into bands, each clipped at four times the
+// rate, both channels' spectra limited, the bands put back together and smoothed. Channel 1 (or
+// the second half of the frame) of every heavy step runs on the chain's job thread while the
+// threaded flag is set; the caller never touches that channel or half between the post and the
+// wait. Every buffer is the engine's, made at construction.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "dsp/clipper/clip_channel.h"
+#include "dsp/clipper/stereo_clipper.h"
+#include "platform/aligned.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+#include "platform/vecmath.h"
+
+namespace {
+
+constexpr float kClip = 32768.0f;
+constexpr int32_t kTaskChannelProcess = 48;
+constexpr int32_t kTaskSmoothing = 112;
+constexpr int32_t kTaskResynthesis = 128;
+constexpr int32_t kTaskTransformShaped = 33;
+
+constexpr int kPairFloats = Clip2Ch::kMaxFrame + 8;
+constexpr int kPairArrays = 34;  // I S M B C D W1-W4 G H X, bounds, references, Y, reference bins
+constexpr int kCurveArrays = 4;
+constexpr float kNoBound = 1e30f;
+
+// The job thread can take channel 1 or the second half, and the caller will wait for it.
+bool can_post(const Clip2Ch& e) {
+    return e.threaded && e.job && e.job_code >= 0 && !e.job->Failed() && !e.job->SkipWait();
+}
+
+template <class... Parts>
+void pair_sum(float* const dst[2], int n, const Parts&... parts) {
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i) dst[c][i] = (... + parts[c][i]);
+}
+
+void pair_difference(float* const dst[2], int n, float* const a[2], float* const b[2]) {
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i) dst[c][i] = a[c][i] - b[c][i];
+}
+
+void pair_copy(float* const dst[2], float* const src[2], int n) {
+    for (int c = 0; c < 2; ++c) std::memcpy(dst[c], src[c], sizeof(float) * size_t(n));
+}
+
+// |z| from the estimate of 1/sqrt refined by one Newton step; 0 for a zero bin.
+float magnitude(float re, float im) {
+    const float p = re * re + im * im;
+    return p > 0.0f ? p * rsqrt_newton(p) : 0.0f;
+}
+
+}  // namespace
+
+// ---- Rules ------------------------------------------------------------------------------------
+
+float Clip2Ch::LowSplitOffset(int o) { return float(std::min(std::max((13 - o) * 30, 0), 150)); }
+
+float Clip2Ch::ShapedLimitLevel(int k, int n) {
+    // (k - 2) / (n - 3) has no value for n = 3 (0/0 at k = 2) and would go negative below it;
+    // those counts keep the full level throughout.
+    const float ratio = n <= 3 ? 0.0f : std::max(float(k - 2) / float(n - 3), 0.0f);
+    return kClip * (1.0f - 0.1f * ratio);
+}
+
+void Clip2Ch::DriveBins(int n, float rate, int* b1, int* b3) {
+    const float fs = std::max(rate, 1.0f);
+    const int half = n / 2;
+    auto bin = [&](float f) {
+        int b = std::min(half, int(std::lround(f * float(n) / fs)));
+        b = (b + 7) / 8 * 8;
+        return std::min(b, half);  // the rounding may not leave the spectrum
+    };
+    *b1 = bin(1000.0f);
+    *b3 = bin(3000.0f);
+}
+
+float Clip2Ch::DriveLimitLevel(float a, float e0, float e1) {
+    // A silent bound curve has no mean level to drive against: the full level.
+    if (!(a > 0.0f)) return kClip;
+    return kClip - std::max(e0, e1) / a;
+}
+
+Clip2Ch::DriveFactors Clip2Ch::AdaptiveDrive(float rq, float rw, float eq, float ew) {
+    if (!(rw < 1.0f)) return {1.0f, 1.0f, 1.0f, false};
+    const float x = (ew / eq) * (std::max(1.0f - rq, 0.0f) / (1.0f - rw));
+    const float y = (1.5f - x) * 0.4f;
+    const float z = y <= 0.0f ? std::max(y + 1.0f, 0.0f) : 1.0f;
+    const float u = (2.5f - x) * 0.4f;
+    const float f1 = u <= 0.0f ? std::max(u + 1.0f, 0.5f) : 1.0f;
+    const float v = (6.0f - x) / 6.0f;
+    const float f2 = v <= 0.0f ? std::max(v + 1.0f, 0.5f) : 1.0f;
+    return {z, f1, f2, true};
+}
+
+float Clip2Ch::NextDriveLevel(float level, float f2, float previous, float headroom) {
+    return std::min(std::max(std::max(f2, previous) * level, headroom), level);
+}
+
+// ---- Buffers and helpers ----------------------------------------------------------------------
+
+void Clip2Ch::AllocateFrameStep() {
+    const size_t floats = size_t(kPairArrays + kCurveArrays) * kPairFloats;
+    frame_store_ = static_cast<float*>(aligned_alloc_or_report(int32_t(floats * sizeof(float)), 64));
+    if (!frame_store_) return;
+    std::memset(frame_store_, 0, floats * sizeof(float));
+    float* p = frame_store_;
+    auto take = [&](float* (&pair)[2]) {
+        for (float*& b : pair) b = p, p += kPairFloats;
+    };
+    take(stored_input);
+    take(channel_bins);
+    take(main_pair);
+    take(band_b);
+    take(band_c);
+    take(band_d);
+    for (auto& w : work_pairs) take(w);
+    take(saved_pair);
+    take(curve_pair);
+    take(sum_pair);
+    take(bin_bounds);
+    take(bin_references);
+    take(dry_pair);
+    take(reference_bins);
+    for (float** curve : {&frame_curve, &limit_curve, &bound_curve, &transform_target}) *curve = p, p += kPairFloats;
+    for (int c = 0; c < 2; ++c) {
+        std::fill(bin_bounds[c], bin_bounds[c] + kPairFloats, kNoBound);
+        std::fill(bin_references[c], bin_references[c] + kPairFloats, kNoBound);
+    }
+    std::fill(bound_curve, bound_curve + kPairFloats, 1.0f);
+    std::fill(transform_target, transform_target + kPairFloats, 1.0f);
+    std::fill(frame_curve, frame_curve + kPairFloats, 1.0f);
+    std::fill(limit_curve, limit_curve + kPairFloats, 1.0f);
+}
+
+void Clip2Ch::NoteCall(int32_t call, int32_t value, float level, float mix) {
+    if (frame_observer) frame_observer->Called(call, value, level, mix);
+}
+
+void Clip2Ch::Spectrum(const float* src, float* dst) const {
+    if (order >= 1 && order <= kFftMaxOrder) fft_forward(fft_specs[order - 1], src, dst, nullptr);
+}
+
+void Clip2Ch::Time(float* bins) const {
+    if (order >= 1 && order <= kFftMaxOrder) fft_inverse_inplace(fft_specs[order - 1], bins, nullptr);
+}
+
+template <class Step>
+void Clip2Ch::PerChannel(int32_t code, Step&& step) {
+    if (!can_post(*this)) {
+        step(0);
+        step(1);
+        return;
+    }
+    task.code = code;
+    job->Post(job_code, this);
+    step(0);
+    job->Wait();
+}
+
+void Clip2Ch::JoinCurveHalves(float* c) {
+    const int N = frame_n, half = frame_half;
+    const bool wide = frame_settings.long_seam != 0;
+    const int size = order < 10 ? 0 : order == 10 ? 1 : 2;
+    static constexpr int kLength[2][3] = {{16, 24, 32}, {32, 48, 64}};
+    static constexpr int kHold[2][3] = {{4, 6, 8}, {16, 24, 32}};
+    static constexpr float kStep[2][3] = {{1.0f / 12, 1.0f / 18, 1.0f / 24}, {1.0f / 16, 1.0f / 24, 1.0f / 32}};
+    // A seam never reaches past the middle of a short frame.
+    const int L = std::min(kLength[wide][size], half);
+    const int H = kHold[wide][size];
+    const float q = kStep[wide][size];
+    if (L != seam_length_ || H != seam_hold_) {
+        for (int i = 0; i < L; ++i)
+            seam_table_[i] = 0.5f * (1.0f + std::cos(3.14159265f * std::clamp(float(i - H) * q, 0.0f, 1.0f)));
+        seam_length_ = L;
+        seam_hold_ = H;
+    }
+    const float* T = seam_table_;
+    for (int i = 0; i < L; ++i) c[i] = (1.0f - T[i]) * c[i] + T[i] * c[half + i];
+    for (int i = 0; i < L; ++i) c[N - 1 - i] = (1.0f - T[i]) * c[N - 1 - i] + T[i] * c[half - 1 - i];
+}
+
+// ---- Steps the frame step calls ---------------------------------------------------------------
+
+void Clip2Ch::SubmitTransformShaped(float* const frame[2], const float* curve, const float* split_curve, int mode,
+                                    bool keep, float level, float shape, float weight) {
+    NoteCall(kCallTransformShaped, mode, level, shape);
+    // Until the shaped transform exists its halves are the plain transform's (same hand-off).
+    float* target = const_cast<float*>(split_curve);
+    (void)weight;
+    task_frame = frame;
+    task_target = target;
+    task_flag = keep ? 1 : 0;
+    task_level = level;
+    task_count = mode;
+    if (!(threaded && job && job_code >= 0 && !job->Failed())) {
+        TransformFrame(3, frame, target, keep, level);
+        return;
+    }
+    SplitFrame(frame);
+    if (!can_post(*this)) {
+        TransformFrame(1, frame, target, keep, level);
+        TransformFrame(2, frame, target, keep, level);
+    } else {
+        task.code = kTaskTransformShaped;
+        job->Post(job_code, this);
+        TransformFrame(1, frame, target, keep, level);
+        job->Wait();
+    }
+    const float* joined[2] = {curve, curve};
+    JoinFrame(frame, joined, level);
+}
+
+void Clip2Ch::ClipLowBand(float* const[2], float* const[2], int passes, bool, float, float, float level) {
+    RecordStep(5, passes, level);
+}
+
+void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, float b, float c, float d) {
+    const int N = frame_n, H = frame_half;
+    const float fs = std::max(rate, 1.0f);
+    auto bin = [&](float f) { return f < 0.0f ? H : std::clamp(int(f * float(N) / fs), 0, H); };
+    const int ba = bin(a);
+    const int bb = std::max(bin(b), ba);
+    const int bc = std::max(bin(c), bb);
+    const int bd = std::max(bin(d), bc);
+    for (int ch = 0; ch < 2; ++ch) {
+        const float* S = in[ch];
+        float* D = dst[ch];
+        for (int k = 0; k <= H; ++k) {
+            float g = 0.0f;
+            if (k < ba) g = 0.0f;
+            else if (k < bb) g = float(k - ba) / float(bb - ba + 1);
+            else if (k < bc) g = 1.0f;
+            else if (k < bd) g = 1.0f - float(k - bc) / float(bd - bc + 1);
+            D[2 * k] = S[2 * k] * g;
+            D[2 * k + 1] = S[2 * k + 1] * g;
+        }
+        Time(D);
+    }
+}
+
+void Clip2Ch::BassEnvelopeStep(float*, int channel, float*, float*, int count, float*, float*) {
+    RecordStep(6, channel, float(count));
+}
+
+void Clip2Ch::Resynthesize(float*, float*, Clip1Ch* channel, void*, bool reduced) {
+    RecordStep(7, channel == channel_blocks[1] ? 1 : 0, reduced ? 0.95f : 1.0f);
+}
+
+bool Clip2Ch::RunChannelTask(int32_t code) {
+    switch (code) {
+    case kTaskChannelProcess:
+        if (channel_blocks[1]) channel_blocks[1]->Process(channel_bins[1], task_level);
+        return true;
+    case kTaskSmoothing:
+        if (task_frame)
+            BassEnvelopeStep(channel_bins[1], 1, task_frame[1], work_pairs[3][1], task_count, work_pairs[0][1],
+                             work_pairs[1][1]);
+        return true;
+    case kTaskResynthesis:
+        Resynthesize(band_d[1], reference_bins[1], channel_blocks[1], nullptr, task_flag != 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- The frame step ---------------------------------------------------------------------------
+
+void Clip2Ch::Run(float* const F[2], bool reduced) {
+    Clip1Ch* ch[2] = {channel_blocks[0], channel_blocks[1]};
+    if (!frame_store_ || !ch[0] || !ch[1] || !F || !F[0] || !F[1] || frame_n < 4 || frame_n > kMaxFrame ||
+        order < 1 || order > kFftMaxOrder || !fft_specs[order - 1])
+        return;
+    FrameSettings& s = frame_settings;
+    const int N = frame_n;
+    const float fs = std::max(rate, 1.0f);
+    const float cK = LowSplitOffset(order);
+    float* const* M = main_pair;
+    float* const* B = band_b;
+    float* const* C = band_c;
+    float* const* D = band_d;
+    float* const* W1 = work_pairs[0];
+    float* const* W2 = work_pairs[1];
+    float* const* W3 = work_pairs[2];
+    float* const* W4 = work_pairs[3];
+    const float* r_pair[2] = {frame_curve, frame_curve};
+    const float* bound_pair[2] = {bound_curve, bound_curve};
+    const float* bins_pair[2] = {bin_bounds[0], bin_bounds[1]};
+    const float* refs_pair[2] = {bin_references[0], bin_references[1]};
+    const bool keep_dc = s.keep_dc_off == 0;
+    const bool shaped = s.shaped_limit != 0;
+
+    auto submit = [&](float* const* pair, const float* const* bounds, float* target, bool limit_only, float level) {
+        NoteCall(limit_only ? kCallLimitOnly : kCallTransform, 0, level);
+        SubmitTransform(pair, bounds, target, limit_only, level);
+    };
+    auto submit_bound = [&](float* const* pair, bool limit_only, float level) {
+        submit(pair, bound_pair, transform_target, limit_only, level);
+    };
+    auto limit_both = [&](float* const* pair) {
+        NoteCall(kCallLimitBoth, 0, 0.0f);
+        LimitBothChannels(pair, bins_pair, refs_pair, N, keep_dc);
+    };
+    // dst = the band (fa, fb, fc, fd) of src through channel c's curve (dst may be src).
+    auto band_of = [&](int c, const float* src, float* dst, float fa, float fb, float fc, float fd) {
+        Spectrum(src, dst);
+        ch[c]->CurveA(dst, fa, fb, fc, fd);
+        Time(dst);
+    };
+    auto low_band = [&](int passes, bool taper, float f_low, float f_high, float level) {
+        NoteCall(kCallLowBand, passes, level);
+        ClipLowBand(F, W4, passes, taper, f_low, f_high, level);
+    };
+
+    // Entry.
+    if (s.dry_difference) pair_copy(dry_pair, F, N);
+    if (s.pre_pass) low_band(s.pre_passes, s.pre_taper != 0, s.pre_low, s.pre_high, s.pre_level);
+    for (int c = 0; c < 2; ++c) Spectrum(stored_input[c], channel_bins[c]);
+
+    const int n = s.iterations;
+    const float fl = s.low_edge, fw = s.low_width;
+
+    // Stage A: the bands clipped.
+    if (s.band_stage) {
+        pair_copy(main_pair, F, N);
+        NoteCall(kCallChannelProcess, 0, cK);
+        task_level = cK;
+        PerChannel(kTaskChannelProcess, [&](int c) { ch[c]->Process(channel_bins[c], cK); });
+        if (ch[0]->bass_threshold && ch[1]->bass_threshold)
+            for (int i = 0; i < N; ++i) frame_curve[i] = 0.5f * (ch[0]->bass_threshold[i] + ch[1]->bass_threshold[i]);
+        if (!shaped) {
+            std::memcpy(limit_curve, frame_curve, sizeof(float) * size_t(N));
+            JoinCurveHalves(limit_curve);
+        }
+        if (s.curve_band) pair_copy(saved_pair, main_pair, N);
+
+        // One clipping iteration of mode k + 1 on pair P (the channels' limits with the
+        // shaped-limit byte, otherwise the shaped transform), then the bin limit.
+        auto iterate = [&](float* const* P, const float* curve, const float* split, int k, float level,
+                           float second, float mix) {
+            if (shaped) {
+                for (int c = 0; c < 2; ++c) {
+                    NoteCall(kCallLimit2, k + 1, second, mix);
+                    ch[c]->Limit2(P[c], curve, k + 1, false, level, second, mix);
+                }
+            } else {
+                SubmitTransformShaped(P, curve, split, k + 1, false, level, mix, 1.0f);
+            }
+            limit_both(P);
+        };
+        for (int k = 0; k < n; ++k)
+            iterate(M, frame_curve, limit_curve, k, kClip, ShapedLimitLevel(k, n), float(k) / float(std::max(n, 2) - 1));
+        submit(M, r_pair, limit_curve, shaped, kClip);
+
+        if (s.curve_band) {
+            NoteCall(kCallCurveBand, 0, 0.0f);
+            for (int c = 0; c < 2; ++c) {
+                float* Hc = curve_pair[c];
+                band_of(c, M[c], Hc, 0.0f, 0.0f, fl, fw);
+                ch[c]->Transform(saved_pair[c], Hc, fl, fw);
+                Spectrum(Hc, Hc);
+                Spectrum(M[c], M[c]);
+                for (int k = 0; k <= N / 2; ++k) {
+                    const float mh = Hc[2 * k] * Hc[2 * k] + Hc[2 * k + 1] * Hc[2 * k + 1];
+                    const float mm = M[c][2 * k] * M[c][2 * k] + M[c][2 * k + 1] * M[c][2 * k + 1];
+                    if (mh > mm) {
+                        M[c][2 * k] = Hc[2 * k];
+                        M[c][2 * k + 1] = Hc[2 * k + 1];
+                    }
+                }
+                Time(M[c]);
+            }
+        }
+
+        for (int c = 0; c < 2; ++c) {
+            std::memset(B[c], 0, sizeof(float) * size_t(N));
+            ch[c]->Transform(M[c], B[c], std::max(fl - 50.0f, 0.0f), fl);
+        }
+
+        const float drive = kClip * s.drive_gain;
+        for (int k = 0; k < std::min(n, 2); ++k) iterate(B, bound_curve, transform_target, k, drive, drive, float(k));
+        submit_bound(B, shaped, drive);
+
+        pair_sum(M, N, M, B);
+        for (int c = 0; c < 2; ++c) band_of(c, B[c], B[c], fl, fw, -1.0f, -1.0f);
+        pair_difference(M, N, M, B);
+
+        NoteCall(kCallExtractBand, 0, 0.0f);
+        ExtractBand(channel_bins, C, cK + 500.0f, 800.0f, 5000.0f, 6000.0f);
+
+        if (s.adaptive_drive || adaptive_level[0] > 1.0f) {
+            NoteCall(kCallAdaptiveDrive, 0, s.drive_level);
+            int b1 = 0, b3 = 0;
+            DriveBins(N, fs, &b1, &b3);
+            double A = 0.0, E0 = 0.0, E1 = 0.0;
+            float P = 0.0f;
+            for (int i = 0; i < N; ++i) {
+                A += bound_curve[i];
+                E0 += std::fabs(M[0][i]);
+                E1 += std::fabs(M[1][i]);
+                P = std::max(P, std::max(std::fabs(M[0][i]), std::fabs(M[1][i])));
+            }
+            const float headroom = std::max(1.0f - P / kClip, 0.0f);
+            const float l = DriveLimitLevel(float(A), float(E0), float(E1));
+            float* const* Q = W1;
+            pair_sum(W4, N, M, C);
+            for (int c = 0; c < 2; ++c) ch[c]->CopyAndLimit(C[c], Q[c], bound_curve, l);
+            submit_bound(W4, true, l);
+            // Spectra: C into G (C stays in the time domain), Q and W4 in place.
+            double s0 = 1.0, sQ = 1.0, sW = 1.0, eQ = 1.0, eW = 1.0;
+            for (int c = 0; c < 2; ++c) {
+                Spectrum(C[c], saved_pair[c]);
+                Spectrum(Q[c], Q[c]);
+                Spectrum(W4[c], W4[c]);
+                for (int k = b1; k < b3; ++k) {
+                    const float mc = magnitude(saved_pair[c][2 * k], saved_pair[c][2 * k + 1]);
+                    const float mq = magnitude(Q[c][2 * k], Q[c][2 * k + 1]);
+                    const float mw = magnitude(W4[c][2 * k], W4[c][2 * k + 1]);
+                    s0 += mc;
+                    sQ += mq;
+                    sW += mw;
+                    eQ += std::max(mq - mc, 0.0f);
+                    eW += std::max(mw - mc, 0.0f);
+                }
+            }
+            const DriveFactors f = AdaptiveDrive(float(sQ / s0), float(sW / s0), float(eQ), float(eW));
+            if (f.applied) adaptive_level[0] = f.z * (adaptive_level[0] - 1.0f) + 1.0f;
+            adaptive_level[1] = adaptive_level[0];
+            const float previous = previous_f1;
+            previous_f1 = f.f1;
+            if (s.adaptive_drive) s.drive_level = NextDriveLevel(s.drive_level, f.f2, previous, headroom);
+        }
+
+        for (int c = 0; c < 2; ++c) ch[c]->Transform(B[c], C[c], 400.0f - cK, cK + 500.0f);
+
+        if (s.extra_passes > 0) {
+            const float level = kClip * s.drive_level;
+            submit_bound(C, false, level);
+            for (int e = 0; e < s.extra_passes; ++e) {
+                limit_both(C);
+                submit_bound(C, false, level);
+            }
+        }
+    }
+
+    if (!s.recombine) return;
+
+    // Stage B: the bands put back together.
+    NoteCall(kCallExtractBand, 1, 0.0f);
+    ExtractBand(channel_bins, D, 5000.0f, 6000.0f, -1.0f, -1.0f);
+    for (int c = 0; c < 2; ++c) ch[c]->Transform(C[c], D[c], 3600.0f, 5000.0f);
+
+    const bool three_steps = s.mode_count > 2;
+    const float G0 = reduced ? 0.95f : 1.0f;
+    const int z = s.resynthesis;
+    if (z != 0) {
+        if (threaded && z != 2) {
+            NoteCall(kCallResynthesize, z, G0);
+            task_flag = reduced ? 1 : 0;
+            PerChannel(kTaskResynthesis, [&](int c) {
+                Resynthesize(D[c], reference_bins[c], ch[c], nullptr, reduced);
+            });
+        } else {
+            for (int c = 0; c < 2; ++c) Spectrum(D[c], reference_bins[c]);
+            const int steps = three_steps ? 3 : 5;
+            const float step = three_steps ? 1.0f / 3.0f : 0.25f;
+            for (int i = 0; i < steps; ++i) {
+                const float b = 1.0f - float(i) * step;
+                NoteCall(kCallResynthesisStep, i, b);
+                submit_bound(D, z != 2, (b * s.resynthesis_gain + 1.0f) * s.level_gain * G0 * kClip);
+                const float f1 = s.mix_slope1 * b + s.mix_base1 + s.mix_offset;
+                const float f2 = s.mix_slope2 * b + s.mix_offset + s.mix_base2;
+                for (int c = 0; c < 2; ++c) {
+                    Spectrum(D[c], D[c]);
+                    ch[c]->UpdateSimple(z == 3, reference_bins[c], D[c], f1, f2);
+                    Time(D[c]);
+                }
+            }
+        }
+    }
+    const float d_level = kClip * s.level_gain * G0;
+    submit_bound(D, three_steps, d_level);
+
+    // Clean-up of D: the bins limited, the band below cK + 500 Hz cleared with a ramp to 1 kHz,
+    // the Nyquist bin cleared.
+    {
+        const int half = N / 2;
+        const int a = std::clamp(int((cK + 500.0f) * float(N) / fs), 0, half);
+        const int k1 = std::clamp(int(1000.0f * float(N) / fs), a, half);
+        const float ramp = 1.0f / float(k1 - a + 1);
+        for (int c = 0; c < 2; ++c) {
+            float* X = D[c];
+            Spectrum(X, X);
+            ch[c]->LimitAndSpread(X, bin_bounds[c], bin_references[c], N, true);
+            for (int k = 0; k < a; ++k) X[2 * k] = X[2 * k + 1] = 0.0f;
+            for (int k = a; k < k1; ++k) {
+                const float g = float(k - a) * ramp;
+                X[2 * k] *= g;
+                X[2 * k + 1] *= g;
+            }
+            X[2 * half] = X[2 * half + 1] = 0.0f;
+            Time(X);
+        }
+    }
+    submit_bound(D, three_steps, d_level);
+
+    pair_sum(B, N, B, M);
+    for (int c = 0; c < 2; ++c) band_of(c, B[c], M[c], 0.0f, 0.0f, 100.0f, 200.0f);
+    pair_difference(B, N, B, M);
+
+    {
+        double eD = 1e-5, eR = 1e-5;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < N; ++i) {
+                const double rest = double(M[c][i]) + B[c][i] + C[c][i];
+                eD += double(D[c][i]) * D[c][i];
+                eR += rest * rest;
+            }
+        const float q = std::clamp((float(eD / eR) - 0.1f) * 4.0f, 0.0f, 1.0f);
+        balance[0] = q * (balance[0] - 1.0f) + 1.0f;
+        balance[1] = balance[0];
+    }
+
+    pair_sum(W4, N, B, M, D, C);
+    pair_sum(W1, N, B, D, C);
+    for (float* const* side : {W4, W1}) {
+        if (s.scaled_transform) {
+            NoteCall(kCallTransformScaled, 0, 0.0f);
+            SubmitTransformScaled(side, bound_pair);
+        } else {
+            submit_bound(side, three_steps, kClip);
+        }
+    }
+    float* const* X = sum_pair;
+    pair_sum(X, N, C, B, M);
+    submit_bound(X, three_steps, kClip);
+    pair_difference(W2, N, W4, X);
+    pair_sum(X, N, C, B);
+    submit_bound(X, three_steps, kClip);
+    pair_difference(W1, N, W1, X);
+
+    for (int c = 0; c < 2; ++c) {
+        band_of(c, W2[c], W3[c], 0.0f, 0.0f, 125.0f, 275.0f);
+        band_of(c, W2[c], W4[c], 0.0f, 0.0f, 200.0f, 250.0f);
+        band_of(c, W2[c], W2[c], 1200.0f, 3600.0f, -1.0f, -1.0f);
+        band_of(c, W1[c], W1[c], 1200.0f, 3600.0f, -1.0f, -1.0f);
+    }
+
+    pair_sum(F, N, B, M, C);
+    submit_bound(F, three_steps || shaped, kClip * s.drive_gain);
+
+    NoteCall(kCallSmoothing, s.smoothing_count, 0.0f);
+    task_frame = F;
+    task_count = s.smoothing_count;
+    PerChannel(kTaskSmoothing, [&](int c) {
+        BassEnvelopeStep(channel_bins[c], c, F[c], W4[c], s.smoothing_count, W1[c], W2[c]);
+    });
+
+    if (s.post_pass) low_band(s.post_passes, false, s.post_low, s.post_high, s.post_level);
+
+    if (s.dry_difference) {
+        NoteCall(kCallDryDifference, 0, 0.0f);
+        pair_difference(F, N, F, dry_pair);
+    }
+}

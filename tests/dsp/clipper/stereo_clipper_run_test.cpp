@@ -1,0 +1,462 @@
+// The stereo clipper's frame step: its rules (levels, offsets, bins, the adaptive drive), the
+// order of its steps and tasks under each setting, and what it leaves in the frame.
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dsp/clipper/clip_channel.h"
+#include "dsp/clipper/stereo_clipper.h"
+#include "platform/aligned.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
+#include "support/stereo_run_rig.h"
+
+namespace {
+
+using cliptest::StereoRunRig;
+constexpr float kClip = 32768.0f;
+
+// ---- Rules ----
+
+TEST(Clip2ChRunRules, ShapedLimitLevelsByIterationCount) {
+    const float k09 = 0.9f * kClip;
+    struct Row {
+        int n;
+        std::vector<float> levels;  // k = 0 .. n - 1
+    };
+    const Row rows[] = {
+        {1, {kClip}},
+        {2, {kClip, kClip}},
+        {3, {kClip, kClip, kClip}},
+        {4, {kClip, kClip, kClip, k09}},
+        {6, {kClip, kClip, kClip, kClip * (1.0f - 0.1f / 3.0f), kClip * (1.0f - 0.2f / 3.0f), k09}},
+    };
+    for (const Row& r : rows) {
+        for (int k = 0; k < r.n; ++k) {
+            SCOPED_TRACE(testing::Message() << "n " << r.n << " k " << k);
+            const float level = Clip2Ch::ShapedLimitLevel(k, r.n);
+            ASSERT_FALSE(std::isnan(level));
+            EXPECT_NEAR(level, r.levels[size_t(k)], 0.01f);
+        }
+    }
+}
+
+TEST(Clip2ChRunRules, LowSplitOffsetByOrder) {
+    const int orders[] = {4, 8, 9, 10, 12, 13, 16};
+    const float offsets[] = {150, 150, 120, 90, 30, 0, 0};
+    for (size_t i = 0; i < std::size(orders); ++i) EXPECT_EQ(Clip2Ch::LowSplitOffset(orders[i]), offsets[i]) << orders[i];
+}
+
+TEST(Clip2ChRunRules, DriveBinsRoundUpToEightWithinTheSpectrum) {
+    struct Row {
+        int n;
+        float rate;
+        int b1, b3;
+    };
+    const Row rows[] = {
+        {4096, 48000.0f, 88, 256},  // 85.3 -> 85 -> 88; 256 stays
+        {4096, 44100.0f, 96, 280},  // 92.9 -> 93 -> 96; 278.6 -> 279 -> 280
+        {8, 48000.0f, 0, 4},        // 3 kHz is bin 1 of 8 points; 8 would leave the spectrum
+    };
+    for (const Row& r : rows) {
+        int b1 = -1, b3 = -1;
+        Clip2Ch::DriveBins(r.n, r.rate, &b1, &b3);
+        EXPECT_EQ(b1, r.b1) << r.n << " " << r.rate;
+        EXPECT_EQ(b3, r.b3) << r.n << " " << r.rate;
+    }
+}
+
+TEST(Clip2ChRunRules, DriveLimitLevelOfASilentCurveIsFullScale) {
+    EXPECT_EQ(Clip2Ch::DriveLimitLevel(0.0f, 5e6f, 1e6f), kClip);
+    EXPECT_EQ(Clip2Ch::DriveLimitLevel(-1.0f, 5e6f, 1e6f), kClip);
+    EXPECT_FLOAT_EQ(Clip2Ch::DriveLimitLevel(4096.0f, 4096.0f * 1000.0f, 2048.0f), kClip - 1000.0f);
+    EXPECT_FLOAT_EQ(Clip2Ch::DriveLimitLevel(4096.0f, 10.0f, 4096.0f * 2000.0f), kClip - 2000.0f);
+}
+
+TEST(Clip2ChRunRules, AdaptiveDriveFactorsOverBandRatios) {
+    struct Row {
+        float rq, rw, eq, ew;
+        float z, f1, f2;
+        bool applied;
+    };
+    const Row rows[] = {
+        {0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, false},   // rW at 1: nothing changes
+        {0.0f, 1.5f, 1.0f, 9.0f, 1.0f, 1.0f, 1.0f, false},   // rW above 1
+        {0.5f, 0.5f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, true},    // x = 1: every factor 1
+        {0.0f, 0.6f, 1.0f, 1.0f, 0.6f, 1.0f, 1.0f, true},    // x = 2.5: z = 0.6, u = 0 keeps f1 at 1
+        {0.0f, 0.8f, 1.0f, 1.0f, 0.0f, 0.5f, 1.0f, true},    // x = 5: z floored at 0, f1 at 0.5
+        {0.0f, 0.875f, 1.0f, 1.0f, 0.0f, 0.5f, 2.0f / 3.0f, true},  // x = 8
+        {0.0f, 0.9f, 1.0f, 1.0f, 0.0f, 0.5f, 0.5f, true},    // x = 10: f2 floored at 0.5
+        {1.2f, 0.5f, 1.0f, 4.0f, 1.0f, 1.0f, 1.0f, true},    // rQ above 1: x = 0
+        {0.5f, 0.75f, 1.0f, 2.0f, 0.0f, 0.5f, 1.0f, true},   // x = 2 (0.5 / 0.25) = 4
+        {0.5f, 0.75f, 4.0f, 2.0f, 1.0f, 1.0f, 1.0f, true},   // x = 0.5 (0.5 / 0.25) = 1
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "rQ " << r.rq << " rW " << r.rw << " eQ " << r.eq << " eW " << r.ew);
+        const auto f = Clip2Ch::AdaptiveDrive(r.rq, r.rw, r.eq, r.ew);
+        EXPECT_EQ(f.applied, r.applied);
+        EXPECT_NEAR(f.z, r.z, 1e-5f);
+        EXPECT_NEAR(f.f1, r.f1, 1e-5f);
+        EXPECT_NEAR(f.f2, r.f2, 1e-5f);
+    }
+}
+
+TEST(Clip2ChRunRules, NextDriveLevelStaysBetweenHeadroomAndTheSetLevel) {
+    struct Row {
+        float level, f2, previous, headroom, next;
+    };
+    const Row rows[] = {
+        {1.0f, 0.5f, 0.8f, 0.1f, 0.8f},   // the larger of f2 and the previous f1
+        {1.0f, 0.5f, 0.5f, 0.7f, 0.7f},   // never below the headroom
+        {0.9f, 1.0f, 1.0f, 0.0f, 0.9f},   // factors 1 keep the level
+        {0.8f, 1.0f, 1.0f, 0.95f, 0.8f},  // never above the set level
+    };
+    for (const Row& r : rows)
+        EXPECT_FLOAT_EQ(Clip2Ch::NextDriveLevel(r.level, r.f2, r.previous, r.headroom), r.next)
+            << r.level << " " << r.f2 << " " << r.previous << " " << r.headroom;
+}
+
+// ---- Order of the steps ----
+
+// Watches the step's calls and stands in for the job thread: a post runs the task at once on
+// the caller, so the log holds calls and posted task codes in one order.
+struct Spy final : Clip2Ch::FrameObserver, Clip2ChJobSlot {
+    struct Call {
+        int32_t call, value;
+        float level, mix;
+    };
+    std::string log;
+    std::vector<Call> calls;
+
+    void Add(const std::string& token) { log += log.empty() ? token : " " + token; }
+    void Called(int32_t call, int32_t value, float level, float mix) override {
+        calls.push_back({call, value, level, mix});
+        switch (call) {
+        case Clip2Ch::kCallTransform: Add("T"); break;
+        case Clip2Ch::kCallLimitOnly: Add("L"); break;
+        case Clip2Ch::kCallTransformScaled: Add("S"); break;
+        case Clip2Ch::kCallTransformShaped: Add("H" + std::to_string(value)); break;
+        case Clip2Ch::kCallLimitBoth: Add("B"); break;
+        case Clip2Ch::kCallLowBand: Add("P"); break;
+        case Clip2Ch::kCallChannelProcess: Add("C"); break;
+        case Clip2Ch::kCallLimit2: Add("2"); break;
+        case Clip2Ch::kCallExtractBand: Add("E"); break;
+        case Clip2Ch::kCallSmoothing: Add("M"); break;
+        case Clip2Ch::kCallResynthesize: Add("R"); break;
+        case Clip2Ch::kCallResynthesisStep: Add("r" + std::to_string(value)); break;
+        case Clip2Ch::kCallAdaptiveDrive: Add("A"); break;
+        case Clip2Ch::kCallDryDifference: Add("Y"); break;
+        case Clip2Ch::kCallCurveBand: Add("K"); break;
+        default: Add("?"); break;
+        }
+    }
+    bool Failed() const override { return false; }
+    bool SkipWait() const override { return false; }
+    void Post(int32_t, Clip2Ch* poster) override {
+        Add("#" + std::to_string(poster->task.code));
+        poster->RunTask();
+    }
+    void Wait() override {}
+};
+
+struct SpyRig : StereoRunRig {
+    Spy spy;
+    explicit SpyRig(int order = 8) : StereoRunRig(order) {
+        e->frame_observer = &spy;
+        e->job = &spy;
+        e->threaded = 1;
+        e->frame_settings.iterations = 2;
+        e->frame_settings.mode_count = 2;
+        Load(false, 3);
+    }
+};
+
+// Stage A with two iterations and default bytes: process, shaped iterations each followed by the
+// bin limit, transform; the same on band B; the C band.
+const std::string kStageA =
+    "C #48 H1 #33 B #64 H2 #33 B #64 T #17 H1 #33 B #64 H2 #33 B #64 T #17 E";
+// Stage B with five-step settings and no resynthesis: the D band, two transforms around the
+// clean-up, the two side sums, the two partial sums, the output, the smoothing.
+const std::string kStageB = "E T #17 T #17 T #17 T #17 T #17 T #17 T #17 M #112";
+
+TEST(Clip2ChRunOrder, StepsAndTasksFollowTheSettings) {
+    using S = Clip2Ch::FrameSettings;
+    struct Row {
+        const char* name;
+        void (*set)(S&, Clip2Ch&);
+        std::string want;
+    };
+    const Row rows[] = {
+        {"stage A only: no smoothing, post-pass or dry difference",
+         [](S& s, Clip2Ch&) {
+             s.recombine = 0;
+             s.dry_difference = 1;
+             s.post_pass = 1;
+             s.smoothing_count = 2;
+         },
+         kStageA},
+        {"stage B", [](S&, Clip2Ch&) {}, kStageA + " " + kStageB},
+        {"shaped-limit byte: channel limits and limit-only submits",
+         [](S& s, Clip2Ch&) { s.shaped_limit = 1; },
+         "C #48 2 2 B #64 2 2 B #64 L 2 2 B #64 2 2 B #64 L E "
+         "E T #17 T #17 T #17 T #17 T #17 T #17 L M #112"},
+        {"curve-band byte", [](S& s, Clip2Ch&) { s.recombine = 0, s.curve_band = 1; },
+         "C #48 H1 #33 B #64 H2 #33 B #64 T #17 K H1 #33 B #64 H2 #33 B #64 T #17 E"},
+        {"adaptive drive", [](S& s, Clip2Ch&) { s.recombine = 0, s.adaptive_drive = 1; }, kStageA + " A L"},
+        {"adaptive level above 1", [](S& s, Clip2Ch& e) { s.recombine = 0, e.adaptive_level[0] = 1.5f; },
+         kStageA + " A L"},
+        {"resynthesis 1 on the job thread", [](S& s, Clip2Ch&) { s.resynthesis = 1; },
+         kStageA + " E R #128 T #17 T #17 T #17 T #17 T #17 T #17 T #17 M #112"},
+        {"resynthesis 2 on the caller, five steps", [](S& s, Clip2Ch&) { s.resynthesis = 2; },
+         kStageA + " E r0 T #17 r1 T #17 r2 T #17 r3 T #17 r4 T #17 T #17 T #17 T #17 T #17 T #17 T #17 T #17 M #112"},
+        {"resynthesis 3 on the job thread", [](S& s, Clip2Ch&) { s.resynthesis = 3; },
+         kStageA + " E R #128 T #17 T #17 T #17 T #17 T #17 T #17 T #17 M #112"},
+        {"mode count 3: three steps, limit-only submits", [](S& s, Clip2Ch&) { s.resynthesis = 2, s.mode_count = 3; },
+         kStageA + " E r0 T #17 r1 T #17 r2 T #17 L L L L L L L M #112"},
+        {"mode count 3 with resynthesis 1", [](S& s, Clip2Ch&) { s.resynthesis = 1, s.mode_count = 3; },
+         kStageA + " E R #128 L L L L L L L M #112"},
+        {"dry difference", [](S& s, Clip2Ch&) { s.dry_difference = 1; }, kStageA + " " + kStageB + " Y"},
+        {"extra passes", [](S& s, Clip2Ch&) { s.recombine = 0, s.extra_passes = 2; },
+         kStageA + " T #17 B #64 T #17 B #64 T #17"},
+        {"pre-pass and post-pass", [](S& s, Clip2Ch&) { s.pre_pass = 1, s.post_pass = 1; },
+         "P " + kStageA + " " + kStageB + " P"},
+        {"scaled transform", [](S& s, Clip2Ch&) { s.scaled_transform = 1; },
+         kStageA + " E T #17 T #17 S #20 S #20 T #17 T #17 T #17 M #112"},
+        {"stage A clear", [](S& s, Clip2Ch&) { s.band_stage = 0; }, kStageB},
+        // Resynthesis 1 on the caller: its steps limit only (mode 2 transforms).
+        {"threaded clear: nothing posted, resynthesis on the caller",
+         [](S& s, Clip2Ch& e) { s.resynthesis = 1, e.threaded = 0; },
+         "C H1 B H2 B T H1 B H2 B T E E r0 L r1 L r2 L r3 L r4 L T T T T T T T M"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SpyRig rig;
+        ASSERT_TRUE(rig.ok);
+        r.set(rig.e->frame_settings, *rig.e);
+        rig.e->Run(rig.pair);
+        EXPECT_EQ(rig.spy.log, r.want);
+    }
+}
+
+TEST(Clip2ChRunOrder, LevelsOfTheIterationsResynthesisAndOutput) {
+    SpyRig rig;
+    ASSERT_TRUE(rig.ok);
+    auto& s = rig.e->frame_settings;
+    s.shaped_limit = 1;
+    s.iterations = 4;
+    s.drive_gain = 0.8f;
+    s.resynthesis = 2;
+    s.resynthesis_gain = 0.5f;
+    s.level_gain = 0.9f;
+    rig.e->Run(rig.pair, true);
+    std::vector<float> second, mix, resynthesis, limits;
+    for (size_t i = 0; i < rig.spy.calls.size(); ++i) {
+        const auto& c = rig.spy.calls[i];
+        if (c.call == Clip2Ch::kCallLimit2) second.push_back(c.level), mix.push_back(c.mix);
+        if (c.call == Clip2Ch::kCallResynthesisStep) resynthesis.push_back(rig.spy.calls[i + 1].level);
+        if (c.call == Clip2Ch::kCallLimitOnly) limits.push_back(c.level);
+    }
+    // Stage A: both channels per iteration, then the two iterations of band B at the drive.
+    const float d = kClip * 0.8f;
+    const std::vector<float> want_second = {kClip, kClip, kClip, kClip, kClip, kClip, 0.9f * kClip, 0.9f * kClip,
+                                            d, d, d, d};
+    const std::vector<float> want_mix = {0, 0, 1.0f / 3, 1.0f / 3, 2.0f / 3, 2.0f / 3, 1, 1, 0, 0, 1, 1};
+    ASSERT_EQ(second.size(), want_second.size());
+    for (size_t i = 0; i < second.size(); ++i) {
+        EXPECT_FLOAT_EQ(second[i], want_second[i]) << i;
+        EXPECT_FLOAT_EQ(mix[i], want_mix[i]) << i;
+    }
+    // (b 0.5 + 1) 0.9 0.95 32768 for b = 1, 0.75, 0.5, 0.25, 0.
+    ASSERT_EQ(resynthesis.size(), 5u);
+    const float bs[] = {1.0f, 0.75f, 0.5f, 0.25f, 0.0f};
+    for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(resynthesis[i], (bs[i] * 0.5f + 1.0f) * 0.9f * 0.95f * kClip) << i;
+    // Limit-only submits: the frame curve at full level, band B at the drive, the output at
+    // the drive (the shaped-limit byte makes it limit-only).
+    ASSERT_EQ(limits.size(), 3u);
+    EXPECT_EQ(limits[0], kClip);
+    EXPECT_FLOAT_EQ(limits[1], d);
+    EXPECT_FLOAT_EQ(limits[2], d);
+}
+
+// ---- Frame contents ----
+
+TEST(Clip2ChRunFrame, WithoutStageBTheFrameKeepsItsInput) {
+    StereoRunRig rig(8);
+    ASSERT_TRUE(rig.ok);
+    rig.Load(false, 11);
+    const std::vector<float> l = rig.frame[0], r = rig.frame[1];
+    auto& s = rig.e->frame_settings;
+    s.recombine = 0;
+    s.dry_difference = 1;
+    s.adaptive_drive = 1;
+    s.extra_passes = 1;
+    rig.e->Run(rig.pair);
+    EXPECT_EQ(rig.frame[0], l);
+    EXPECT_EQ(rig.frame[1], r);
+    // Stage A worked on its own pairs: band C holds the speech band of the input.
+    double energy = 0.0;
+    for (int i = 0; i < rig.N; ++i) energy += double(rig.e->band_c[0][i]) * rig.e->band_c[0][i];
+    EXPECT_GT(energy, 1e6);
+}
+
+TEST(Clip2ChRunFrame, DryDifferenceIsOutputMinusInput) {
+    for (bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "mono" : "stereo");
+        StereoRunRig plain(8), dry(8);
+        ASSERT_TRUE(plain.ok && dry.ok);
+        dry.e->frame_settings.dry_difference = 1;
+        for (int frame = 0; frame < 3; ++frame) {
+            plain.Load(mono, 5, frame * 128);
+            dry.Load(mono, 5, frame * 128);
+            const std::vector<float> in[2] = {plain.frame[0], plain.frame[1]};
+            plain.e->Run(plain.pair);
+            dry.e->Run(dry.pair);
+            for (int c = 0; c < 2; ++c) {
+                bool changed = false;
+                for (int i = 0; i < plain.N; ++i) {
+                    ASSERT_EQ(dry.frame[c][i], plain.frame[c][i] - in[c][i]) << frame << " " << c << " " << i;
+                    changed = changed || plain.frame[c][i] != in[c][i];
+                }
+                EXPECT_TRUE(changed);
+            }
+        }
+    }
+}
+
+// With the limit-only output (mode count above 2) the frame leaves within the drive gain times
+// the clip level whatever the programme.
+TEST(Clip2ChRunFrame, LimitOnlyOutputStaysWithinTheDriveLevel) {
+    for (float gain : {1.0f, 0.8f}) {
+        for (bool mono : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "gain " << gain << (mono ? " mono" : " stereo"));
+            StereoRunRig rig(9);
+            ASSERT_TRUE(rig.ok);
+            rig.e->frame_settings.mode_count = 3;
+            rig.e->frame_settings.drive_gain = gain;
+            for (int frame = 0; frame < 4; ++frame) {
+                rig.Load(mono, 9, frame * 256);
+                float in_peak = 0.0f, out_peak = 0.0f;
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < rig.N; ++i) in_peak = std::max(in_peak, std::fabs(rig.frame[c][i]));
+                rig.e->Run(rig.pair);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < rig.N; ++i) {
+                        ASSERT_TRUE(std::isfinite(rig.frame[c][i]));
+                        out_peak = std::max(out_peak, std::fabs(rig.frame[c][i]));
+                    }
+                EXPECT_GT(in_peak, 1.5f * kClip);
+                EXPECT_LE(out_peak, kClip * gain * 1.0001f) << frame;
+                EXPECT_GT(out_peak, 0.5f * kClip * gain) << frame;
+            }
+        }
+    }
+}
+
+// The frame limit curve is the frame curve with its ends drawn towards the middle of the frame:
+// held for H samples, a raised-cosine fade over the seam of L, mirrored at the end.
+TEST(Clip2ChRunFrame, LimitCurveJoinsTheHalvesOverTheSeam) {
+    struct Row {
+        int order;
+        bool wide;
+        int L, H;
+    };
+    const Row rows[] = {{8, false, 16, 4}, {10, false, 24, 6}, {11, false, 32, 8}, {8, true, 32, 16}, {12, true, 64, 32}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "order " << row.order << (row.wide ? " long seam" : ""));
+        StereoRunRig rig(row.order);
+        ASSERT_TRUE(rig.ok);
+        rig.e->frame_settings.recombine = 0;
+        rig.e->frame_settings.iterations = 1;
+        rig.e->frame_settings.long_seam = row.wide;
+        rig.Load(false, 13);
+        rig.e->Run(rig.pair);
+        const int N = rig.N, h = N / 2;
+        const float* r = rig.e->frame_curve;
+        const float* c = rig.e->limit_curve;
+        for (int i = 0; i < N; ++i)
+            ASSERT_FLOAT_EQ(r[i], 0.5f * (rig.c0.ch->bass_threshold[i] + rig.c1.ch->bass_threshold[i])) << i;
+        for (int i = 0; i <= row.H; ++i) {
+            EXPECT_FLOAT_EQ(c[i], r[h + i]) << i;
+            EXPECT_FLOAT_EQ(c[N - 1 - i], r[h - 1 - i]) << i;
+        }
+        // The fade runs from H to L: halfway (cos of pi/2) both halves weigh 1/2.
+        const int mid = row.H + (row.L - row.H) / 2;
+        EXPECT_NEAR(c[mid], 0.5f * (r[mid] + r[h + mid]), 1e-6f);
+        EXPECT_NEAR(c[N - 1 - mid], 0.5f * (r[N - 1 - mid] + r[h - 1 - mid]), 1e-6f);
+        for (int i = row.L; i < N - row.L; ++i) ASSERT_EQ(c[i], r[i]) << i;
+    }
+}
+
+// Every buffer of the step exists before the first frame: frames take no aligned allocation and
+// leave the heap as they found it.
+TEST(Clip2ChRunFrame, FramesAllocateNothing) {
+    StereoRunRig rig(9);
+    ASSERT_TRUE(rig.ok);
+    auto& s = rig.e->frame_settings;
+    s.dry_difference = 1;
+    s.curve_band = 1;
+    s.adaptive_drive = 1;
+    s.extra_passes = 1;
+    s.resynthesis = 3;
+    s.pre_pass = s.post_pass = 1;
+    rig.Load(false, 31);
+    rig.e->Run(rig.pair);  // warm-up: the seam table and the transforms' caches
+    struct Probe {
+        int count = 0;
+        static bool Ask(size_t, void* self) {
+            ++static_cast<Probe*>(self)->count;
+            return false;
+        }
+    } probe;
+    rig.Load(false, 31, 512);
+    set_aligned_alloc_probe(&Probe::Ask, &probe);
+    const struct mallinfo2 before = mallinfo2();
+    for (int frame = 0; frame < 3; ++frame) rig.e->Run(rig.pair);
+    const struct mallinfo2 after = mallinfo2();
+    set_aligned_alloc_probe(nullptr, nullptr);
+    EXPECT_EQ(probe.count, 0);
+    EXPECT_EQ(after.uordblks, before.uordblks);
+    EXPECT_EQ(after.hblkhd, before.hblkhd);
+}
+
+// Band extraction: a linear rise over a .. b, the band kept to c, a linear fall to d, zero
+// elsewhere and at the Nyquist bin.
+TEST(Clip2ChRunFrame, ExtractBandWeightsTheBins) {
+    StereoRunRig rig(8);  // bin(f) = f 256 / 48000
+    ASSERT_TRUE(rig.ok);
+    const int N = rig.N;
+    struct Row {
+        float a, b, c, d;
+        std::vector<std::pair<int, float>> gains;
+    };
+    const Row rows[] = {
+        {5000, 6000, -1, -1, {{0, 0}, {25, 0}, {26, 0}, {29, 3.0f / 7}, {32, 1}, {127, 1}, {128, 0}}},
+        {1000, 1000, 3000, 4500, {{4, 0}, {5, 1}, {15, 1}, {16, 1}, {20, 1 - 4.0f / 9}, {23, 1 - 7.0f / 9}, {24, 0}, {60, 0}}},
+    };
+    std::vector<float> flat[2], out[2];
+    float* in[2];
+    float* dst[2];
+    for (int c = 0; c < 2; ++c) {
+        flat[c].assign(N + 8, 0.0f);
+        for (int k = 0; k <= N / 2; ++k) flat[c][2 * k] = 1000.0f * float(c + 1);
+        out[c].assign(N + 8, 0.0f);
+        in[c] = flat[c].data();
+        dst[c] = out[c].data();
+    }
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.a << " " << r.b << " " << r.c << " " << r.d);
+        rig.e->ExtractBand(in, dst, r.a, r.b, r.c, r.d);
+        for (int c = 0; c < 2; ++c) {
+            std::vector<float> bins(N + 8);
+            fft_forward(fft_specs[7], dst[c], bins.data(), nullptr);
+            for (auto [k, g] : r.gains) EXPECT_NEAR(bins[2 * k], g * 1000.0f * float(c + 1), 0.05f) << c << " bin " << k;
+        }
+    }
+}
+
+}  // namespace
