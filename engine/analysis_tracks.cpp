@@ -235,7 +235,7 @@ void write_stereo_boost(AnalysisStep& s) {
                              bs.output[0].load(std::memory_order_relaxed)};
         tail.stereoBoostIn = static_cast<float>((m[1] + 1e-6 + b[1]) / (m[0] + 1e-6 + b[0]));
         tail.stereoBoostOut = static_cast<float>((1e-6 + m[2] + b[2]) / (m[0] + 1e-6 + b[0]));
-        main->stereoCount = 0;
+        main->stereoRestart.store(1, std::memory_order_relaxed);  // the block starts its sums again
         bs.restart[0].store(1, std::memory_order_relaxed);  // the boost's next frame starts a new period
     }
     s.Put(54, tail.stereoBoostIn, tail.stereoBoostOut);
