@@ -44,6 +44,9 @@ struct SpectralContext;
 class DownsampleBlock;
 struct CollectServices;
 class SelfTest;
+class Multiband3;
+template <bool A, bool B>
+class Emphasis;
 
 // The framework's AM stage record and FM calibration values, written at each block start.
 struct FrameworkStageValues {
@@ -212,6 +215,9 @@ struct ChainRunSwitches {
             channel_delay = 0;
     float input_gain = 1.0f;
     DynamicsSwitches dyn;  // stages 15 to 18
+    // Stages 21 and 24: the old multiband compressor, multiband compressors 1 and 2 and the
+    // combine switch (both on and sharing one filter path; engine/stage_multiband.cpp).
+    uint8_t old_multiband = 0, multiband1 = 0, multiband2 = 0, multiband_combine = 0;
     // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
     bool Passes(int k) const { return !hear_active || hear_point >= k; }
 };
@@ -277,6 +283,12 @@ enum class ChainCallKind : int32_t {
     BassAgc,             // buffer: the AGC's pairs
     PostAgc1,
     PostAgc2,
+    // Stages 21 and 24 (engine/stage_multiband.cpp); value: the channel count.
+    OldMultiband,          // flag: subtract (the block's Difference switch)
+    MultibandCompressor1,  // buffer: the combine output (null: none)
+    MultibandCompressor2,  // buffer: the combine input (null: none)
+    MultibandEmphasis,     // flag: 1 pre-emphasis 1, 2 de-emphasis 1, 3 pre-emphasis 2, 4 de-emphasis 2
+    MultibandTap,          // flag: the ring (0 after the old multiband .. 3 after multiband compressor 2)
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -385,6 +397,8 @@ struct MainWorker {
     SideChainFrequencies side_chain;
     float* bass_side = nullptr;
     float bass_side_gain = 1.0f;
+    // Stage 21: the block's combine flag (multiband compressors 1 and 2 share one filter path).
+    uint8_t multiband_combine = 0;
 };
 
 class Framework : public AlignedNew<Framework> {
@@ -664,6 +678,7 @@ private:
     void PlanOutputs(MainWorker& wk);
     void RecursiveFilters(MainWorker& wk);  // stage 12: output high-pass, rotator and its taps
     void TapBlock(MainWorker& wk, OldSamples* ring);  // channel 0 of the block into a history ring
+    void TapBlock(MainWorker& wk, OldSamples* ring, ChainCallKind kind, int32_t flag);  // reported as kind
     void FinishBlock(MainWorker& wk);
     void EndBlock(int w, bool threaded);
     bool Stage(int w, int v);  // false: the wait was ended by the stop; the stage did not run
@@ -681,6 +696,13 @@ private:
     void ReleaseBassSide(MainWorker& wk);  // gives S back (idempotent)
     void TakeSwitches(MainWorker& wk);
     bool StereoSectionStage(int w);  // stage 14 (engine/stage_stereo_section.cpp)
+    // Stages 21 and 24 with their waits (engine/stage_multiband.cpp); false: ended by the stop.
+    bool MultibandStage21(int w);
+    bool MultibandStage24(int w);
+    void RunMultiband3(MainWorker& wk, Multiband3* m, float* combineIn, float* combineOut, ChainCallKind kind);
+    // Emphasis apply of one block of a multiband compressor's pair (which: 1 .. 4 as reported).
+    void MultibandEmphasis(MainWorker& wk, Emphasis<false, false>* e, float timeUs, float upto, int which);
+    void MultibandTap(MainWorker& wk, OldSamples* ring, int which);
     void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);
     // The worker's Difference bracket around a block (nothing without one), each step reported:
     // StoreDifference keeps the buffer before the block (with the block's Difference switch on),
