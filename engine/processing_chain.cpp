@@ -6,6 +6,7 @@
 #include <new>
 
 #include "dsp/agc/agc_blocks.h"
+#include "dsp/multiband/multiband3.h"
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/dadiruzadud/dadiruzadud.h"
@@ -91,6 +92,17 @@ ProcessingChain::~ProcessingChain() {
     Destroy();
     aligned_free(combineBuffers);
     combineBuffers = nullptr;
+}
+
+void ProcessingChain::MultibandJobSlots(int w, Multiband3JobSlot (&slots)[2]) {
+    for (int k = 0; k < 2; ++k) {
+        ChainJob& j = Job(w, k);
+        slots[k].thread = j.thread.load(std::memory_order_acquire);
+        slots[k].start = &j.go;
+        slots[k].done = &j.done;
+        slots[k].jobCode = &j.jobCode;
+        slots[k].failed = &j.failed;
+    }
 }
 
 template <class T, class... Args>

@@ -203,6 +203,7 @@ struct ChainGeometry {
 };
 
 // Stage slots and job threads: ChainStages (4 slots for the low-latency chain, 8 for the main one).
+struct Multiband3JobSlot;
 class ProcessingChain : public AlignedNew<ProcessingChain>, public ChainStages {
 public:
     // ---- per-block switches, written by the engine's block-start hand-off (engineentry) ----
@@ -226,6 +227,8 @@ public:
     bool WorkerSetCreated(int w) const { return w >= 0 && w < kMaxChainWorkers && workerCreated[w]; }
 
     ChainBlocks blocks;
+    // The job slots of worker w as a Multiband3 sees them (its two job records).
+    void MultibandJobSlots(int w, Multiband3JobSlot (&slots)[2]);
     // The hand-over of multiband compressor 1 to multiband compressor 2 when they share one
     // filter path: one buffer per stage slot (the next block may run stage 21 while this one is
     // still before stage 24), each the per-band rows [9][2][4224] of the nine-band block. Null

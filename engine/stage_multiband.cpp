@@ -23,17 +23,16 @@ constexpr int kHearOldMultiband = 39;
 constexpr int kHearMultiband1 = 38;
 constexpr int kHearMultiband2 = 49;
 
-// The job slots of worker w as a Multiband3 sees them.
-void job_slots(ProcessingChain* c, int w, Multiband3JobSlot (&slots)[2]) {
-    for (int k = 0; k < 2; ++k) {
-        ChainJob& j = c->Job(w, k);
-        slots[k].thread = j.thread.load(std::memory_order_acquire);
-        slots[k].start = &j.go;
-        slots[k].done = &j.done;
-        slots[k].jobCode = &j.jobCode;
-        slots[k].failed = &j.failed;
+// A multiband compressor's emphasis time constant and upper frequency (0 without a record).
+struct EmphasisValues {
+    float time = 0.0f, upto = 0.0f;
+    explicit EmphasisValues(const Multiband3* m) {
+        if (const MultibandSection* s = m->settings) {
+            time = s->Preemphasis;
+            upto = s->Preemphasis_upto;
+        }
     }
-}
+};
 
 }  // namespace
 
@@ -66,9 +65,8 @@ bool Framework::MultibandStage21(int w) {
     // compressor 2, de-emphasis 1.
     Multiband3* mb1 = k.multibandCompressor1;
     if (mb1 && sw.multiband1 && sw.Passes(kHearMultiband1) && !sw.bypass) {
-        const MultibandSection* s = mb1->settings;
-        const float a = s ? s->Preemphasis : 0.0f;
-        const float upto = s ? s->Preemphasis_upto : 0.0f;
+        const EmphasisValues e(mb1);
+        const float a = e.time, upto = e.upto;
         if (a > 0.0f) MultibandEmphasis(wk, k.emphasisA[0], a, upto, 1);
         RunMultiband3(wk, mb1, nullptr, wk.multiband_combine ? combine : nullptr, ChainCallKind::MultibandCompressor1);
         if (a > 0.0f && !sw.multiband_combine) MultibandEmphasis(wk, k.emphasisA[1], a, upto, 2);
@@ -89,9 +87,8 @@ bool Framework::MultibandStage24(int w) {
     // de-emphasis in either case. The pair follows the compressor's own upper frequency.
     Multiband3* mb2 = k.multibandCompressor2;
     if (mb2 && sw.multiband2 && sw.Passes(kHearMultiband2) && !sw.bypass) {
-        const MultibandSection* s = mb2->settings;
-        const float a = s ? s->Preemphasis : 0.0f;
-        const float upto = s ? s->Preemphasis_upto : 0.0f;
+        const EmphasisValues e(mb2);
+        const float a = e.time, upto = e.upto;
         if (a > 0.0f && !sw.multiband_combine) MultibandEmphasis(wk, k.emphasisB[0], a, upto, 3);
         RunMultiband3(wk, mb2, wk.multiband_combine ? c->CombineBuffer(wk.run_slot) : nullptr, nullptr,
                       ChainCallKind::MultibandCompressor2);
@@ -111,7 +108,7 @@ void Framework::RunMultiband3(MainWorker& wk, Multiband3* m, float* combineIn, f
     const int channels = std::clamp(int(wk.run_params.channels), 1, 2);
     const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
     Multiband3JobSlot slots[2];
-    job_slots(c, wk.index, slots);
+    c->MultibandJobSlots(wk.index, slots);
     m->threaded = sw.job_threads;
     m->chainBandValue = wk.side_chain.A;
     m->chainModeValue = sw.heavy_processing_limit;

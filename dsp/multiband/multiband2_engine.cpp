@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "dsp/common/block_helpers.h"
+#include "dsp/common/chain_context.h"
+#include "dsp/kernels/chain_windows.h"
 #include "dsp/multiband/multiband2.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
@@ -19,6 +21,20 @@ constexpr int kChannelRow = 4224;  // channel stride of the frame
 
 double raised_cosine(double x) { return 0.5 * (1.0 - std::cos(kPi * x)); }
 }  // namespace
+
+bool frame_setup(const ChainContext* context, const float* frame, const void* fftWork, int maxOrder, FrameSetup& f) {
+    if (!context || !frame || !fftWork) return false;
+    const ChainWindows* cw = context->chainWindows;
+    f.order = context->fftOrder;
+    if (f.order < 2 || f.order > maxOrder) return false;
+    f.N = 1 << f.order;
+    f.O = context->overlap;
+    if (!cw || !cw->window || !cw->analysis || cw->capacity < f.N || f.O < 0 || f.O >= f.N) return false;
+    f.plan = fft_specs[f.order - 1];
+    f.window = cw->window;
+    f.analysis = cw->analysis;
+    return f.plan != nullptr;
+}
 
 void build_band_window(const BandRows& rows, int l, int N, double x, bool flat) {
     const int half = N / 2;

@@ -5,6 +5,7 @@
 // rows; a BandRows names them for one call.
 #include <cstdint>
 
+struct ChainContext;
 struct FftSpec;
 
 namespace multiband2_detail {
@@ -31,6 +32,65 @@ struct BandRows {
     float* sums[2] = {};
 };
 
+// The rows of a block state that holds the engine's rows under their usual names.
+template <class State>
+BandRows band_rows_of(State& st) {
+    BandRows r;
+    r.bands = State::kBands;
+    r.edges = st.edges;
+    r.aligned = st.aligned;
+    r.riseStep = st.riseStep;
+    r.fallStep = st.fallStep;
+    r.windows = st.windows;
+    r.rebandWeights = st.rebandWeights;
+    r.fresh = st.fresh;
+    r.continuous = st.continuous;
+    r.output = st.output;
+    r.clips = st.clips;
+    for (int c = 0; c < 2; ++c) {
+        r.channelBins[c] = st.channelBins[c];
+        r.bandBins[c] = st.bandBins[c];
+        r.accumulators[c] = st.accumulators[c];
+        r.sums[c] = st.sums[c];
+    }
+    return r;
+}
+
+// The frame of a call: N = 2^order samples with overlap O, the transform of the order and the
+// chain's window and analysis curves.
+struct FrameSetup {
+    int order = 0, N = 0, O = 0;
+    const FftSpec* plan = nullptr;
+    const float* window = nullptr;
+    const float* analysis = nullptr;
+};
+// False when the call leaves the frame as it is: no context, frame or work buffer, an order
+// outside 2 .. maxOrder, a context without its window set (or one too short), an overlap outside
+// 0 .. N - 1, or no transform for the order.
+bool frame_setup(const ChainContext* context, const float* frame, const void* fftWork, int maxOrder, FrameSetup& f);
+
+// A new FFT order of the call: stored, and the layout marked stale. True when it changed.
+template <class State>
+bool take_order(State& st, int order) {
+    if (order == st.order) return false;
+    st.order = order;
+    st.layoutRate = -1.0f;
+    return true;
+}
+
+// One consistent copy of a published settings record (null: none) into copy, through incoming; a
+// copy torn by a writer keeps the last one.
+template <class Settings>
+void take_settings(const void* live, Settings& incoming, Settings& copy) {
+    const auto* r = static_cast<const Settings*>(live);
+    if (!r) return;
+    for (int attempt = 0; attempt < 4; ++attempt)
+        if (r->ReadConsistent(&incoming)) {
+            copy = incoming;
+            return;
+        }
+}
+
 // Band l's edges (given in rows.edges[l]) completed: aligned edges, steps, the analysis window
 // (gain x on its flat part; fourth root of the raised cosine on the edges with flat, else the
 // raised cosine) and, with flat, the re-band weights. Only bins 0 .. N/2 are set.
@@ -53,6 +113,20 @@ struct SynthesisInputs {
     const float* downspeed = nullptr;  // per band (index l for band l + 1 is entry l + 1)
     const float* upspeed = nullptr;
 };
+
+// The synthesis inputs from a block's settings copy.
+template <class Settings>
+SynthesisInputs synthesis_inputs_of(const Settings& s, int lowEnd) {
+    SynthesisInputs in;
+    in.clipEnabled = s.clip_enabled != 0;
+    in.flatResponse = s.flat_response != 0;
+    in.alwaysReband = s.always_reband != 0;
+    in.lowpassEnabled = s.lowpass_enabled != 0;
+    in.lowEnd = lowEnd;
+    in.downspeed = s.downspeed;
+    in.upspeed = s.upspeed;
+    return in;
+}
 
 // The limited bands added up in time, or band-limited again in the bins first (flat response,
 // always re-band, or a band that clipped), then frame = frame - sum (subtract) or frame = sum.

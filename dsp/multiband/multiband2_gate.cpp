@@ -53,29 +53,6 @@ constexpr int kChannelRow = 4224;  // channel stride of the frame
 constexpr double kEdgeHz[12] = {378.984375, 620.15625, 757.96875, 1240.3125, 1515.9375, 2480.625,
                                 3031.875,   4961.25,   5512.5 * 1.1, 9922.5,   11025 * 1.1, 19845.0};
 
-// The engine's view of the block's rows.
-multiband2_detail::BandRows band_rows(Gate& st) {
-    multiband2_detail::BandRows r;
-    r.bands = kGateBands;
-    r.edges = st.edges;
-    r.aligned = st.aligned;
-    r.riseStep = st.riseStep;
-    r.fallStep = st.fallStep;
-    r.windows = st.windows;
-    r.rebandWeights = st.rebandWeights;
-    r.fresh = st.fresh;
-    r.continuous = st.continuous;
-    r.output = st.output;
-    r.clips = st.clips;
-    for (int c = 0; c < 2; ++c) {
-        r.channelBins[c] = st.channelBins[c];
-        r.bandBins[c] = st.bandBins[c];
-        r.accumulators[c] = st.accumulators[c];
-        r.sums[c] = st.sums[c];
-    }
-    return r;
-}
-
 // Edges, aligned edges, steps, analysis windows and the flat response's synthesis weights for a
 // transform of N points at rate Hz. A rate of 0 or below (or not a number) clears the edges.
 void build_layout(Gate& st, int N, float rate, const float* X, bool flat) {
@@ -91,7 +68,7 @@ void build_layout(Gate& st, int N, float rate, const float* X, bool flat) {
         E[i] = v >= double(top) ? top : int32_t(v);
     }
     E[12] = E[13] = rate > 0.0f ? top : 0;
-    const multiband2_detail::BandRows rows = band_rows(st);
+    const multiband2_detail::BandRows rows = multiband2_detail::band_rows_of(st);
     for (int l = 0; l < kGateBands; ++l) {
         int32_t* e = st.edges[l];
         e[0] = l == 0 ? 0 : E[2 * l - 2];
@@ -109,36 +86,21 @@ void Multiband2<Bands, A, B, C, D, E>::Process8(void* fftWork, float* pair, Chai
                                                bool subtract) {
     Gate& st = gate;
     fft_work = fftWork;
-    if (!context || !frame || !fftWork) return;
-    const ChainWindows* cw = context->chainWindows;
-    const int order = context->fftOrder;
-    if (order < 2 || order > Gate::kMaxOrder) return;
-    const int N = 1 << order;
-    const int O = context->overlap;
-    if (!cw || !cw->window || !cw->analysis || cw->capacity < N || O < 0 || O >= N) return;
-    const FftSpec* plan = fft_specs[order - 1];
-    if (!plan) return;
+    multiband2_detail::FrameSetup f;
+    if (!multiband2_detail::frame_setup(context, frame, fftWork, Gate::kMaxOrder, f)) return;
+    const int order = f.order, N = f.N, O = f.O;
+    const FftSpec* plan = f.plan;
 
     // 1. One consistent copy of the settings; a copy torn by a writer keeps the last one.
-    if (const auto* live = static_cast<const Multiband2Settings*>(settings)) {
-        for (int attempt = 0; attempt < 4; ++attempt)
-            if (live->ReadConsistent(&st.incoming)) {
-                st.copy = st.incoming;
-                break;
-            }
-    }
+    multiband2_detail::take_settings(settings, st.incoming, st.copy);
     const Multiband2Settings& s = st.copy;
-    if (order != st.order) {
-        st.order = order;
-        SetFftOrder(order);
-        st.layoutRate = -1.0f;
-    }
+    if (multiband2_detail::take_order(st, order)) SetFftOrder(order);
     sample_rate = context->sampleRate;
     const float rate = sample_rate;
     const int half = N / 2;
     const int H = N - O;
-    const float* window = cw->window;
-    const float* analysis = cw->analysis;
+    const float* window = f.window;
+    const float* analysis = f.analysis;
 
     // 2. - 4. Window gains, the layout when a key changed, the limits.
     float X[kGateBands];
@@ -169,7 +131,7 @@ void Multiband2<Bands, A, B, C, D, E>::Process8(void* fftWork, float* pair, Chai
     if (s.lowpass_enabled && rate > 0.0f) lowEnd = multiband2_detail::lowpass_bins(chBins, N, rate, s.lowpass_hz);
 
     // 7. Band frames and the continuous band signals.
-    const multiband2_detail::BandRows rows = band_rows(st);
+    const multiband2_detail::BandRows rows = multiband2_detail::band_rows_of(st);
     multiband2_detail::split_bands(rows, plan, fft_work, N, O, analysis, sse2_enabled.load(std::memory_order_relaxed));
 
     // 8. The gain computer, from the snapshot of the previous frame. The overlap-added signal is
@@ -259,14 +221,7 @@ void Multiband2<Bands, A, B, C, D, E>::Process8(void* fftWork, float* pair, Chai
     st.snapshots.fetch_add(1, std::memory_order_relaxed);
 
     // 9. Synthesis: the bands added in time, or band-limited again in the bins first.
-    multiband2_detail::SynthesisInputs in;
-    in.clipEnabled = s.clip_enabled != 0;
-    in.flatResponse = s.flat_response != 0;
-    in.alwaysReband = s.always_reband != 0;
-    in.lowpassEnabled = s.lowpass_enabled != 0;
-    in.lowEnd = lowEnd;
-    in.downspeed = s.downspeed;
-    in.upspeed = s.upspeed;
+    const multiband2_detail::SynthesisInputs in = multiband2_detail::synthesis_inputs_of(s, lowEnd);
     multiband2_detail::synthesize_bands(rows, in, plan, fft_work, N, pair, frame, subtract);
     st.hasRun = 1;
 }

@@ -148,27 +148,6 @@ constexpr int kChannelRow = 4224;
 constexpr float kLevelWeight[kBandsW] = {0.218579248f, 0.218579248f, 0.218579248f, 0.218579248f, 0.238450095f,
                                          0.258320928f, 0.278191775f, 0.31793347f,  0.357675135f, 0.39741683f};
 
-multiband2_detail::BandRows band_rows(Eleven& st) {
-    multiband2_detail::BandRows r;
-    r.bands = kBandsW;
-    r.edges = st.edges;
-    r.aligned = st.aligned;
-    r.riseStep = st.riseStep;
-    r.fallStep = st.fallStep;
-    r.windows = st.windows;
-    r.rebandWeights = st.rebandWeights;
-    r.fresh = st.fresh;
-    r.continuous = st.continuous;
-    r.output = st.output;
-    r.clips = st.clips;
-    for (int c = 0; c < 2; ++c) {
-        r.channelBins[c] = st.channelBins[c];
-        r.bandBins[c] = st.bandBins[c];
-        r.accumulators[c] = st.accumulators[c];
-        r.sums[c] = st.sums[c];
-    }
-    return r;
-}
 
 // The gain rule of the band limiter without a window factor: an attack when the level is above
 // the limit, then the release.
@@ -219,36 +198,21 @@ void Multiband2<Bands, A, B, C, D, E>::Process11(void* fftWork, float* pair, Cha
                                                 int /*channels*/, bool subtract) {
     Eleven& st = wide;
     fft_work = fftWork;
-    if (!context || !frame || !fftWork) return;
-    const ChainWindows* cw = context->chainWindows;
-    const int order = context->fftOrder;
-    if (order < 2 || order > Eleven::kMaxOrder) return;
-    const int N = 1 << order;
-    const int O = context->overlap;
-    if (!cw || !cw->window || !cw->analysis || cw->capacity < N || O < 0 || O >= N) return;
-    const FftSpec* plan = fft_specs[order - 1];
-    if (!plan) return;
+    multiband2_detail::FrameSetup f;
+    if (!multiband2_detail::frame_setup(context, frame, fftWork, Eleven::kMaxOrder, f)) return;
+    const int order = f.order, N = f.N, O = f.O;
+    const FftSpec* plan = f.plan;
 
     // 1. One consistent copy of the settings; a copy torn by a writer keeps the last one.
-    if (const auto* live = static_cast<const Multiband2WideSettings*>(settings)) {
-        for (int attempt = 0; attempt < 4; ++attempt)
-            if (live->ReadConsistent(&st.incoming)) {
-                st.copy = st.incoming;
-                break;
-            }
-    }
+    multiband2_detail::take_settings(settings, st.incoming, st.copy);
     const Multiband2WideSettings& s = st.copy;
-    if (order != st.order) {
-        st.order = order;
-        SetFftOrder(order);
-        st.layoutRate = -1.0f;
-    }
+    if (multiband2_detail::take_order(st, order)) SetFftOrder(order);
     sample_rate = context->sampleRate;
     const float rate = sample_rate;
     const int half = N / 2;
     const int H = N - O;
-    const float* window = cw->window;
-    const float* analysis = cw->analysis;
+    const float* window = f.window;
+    const float* analysis = f.analysis;
     const float* G = s.band_gain;
 
     // 2. - 4. Window gains, the layout when a key changed, the width normalisers.
@@ -260,7 +224,7 @@ void Multiband2<Bands, A, B, C, D, E>::Process11(void* fftWork, float* pair, Cha
         st.layoutGain[b] = X[b];
         st.layoutFreq[b] = s.band_freq_hz[b];
     }
-    const multiband2_detail::BandRows rows = band_rows(st);
+    const multiband2_detail::BandRows rows = multiband2_detail::band_rows_of(st);
     if (layout) {
         multiband2_detail::eleven_band_edges(s.band_freq_hz, rate, order, st.edges);
         for (int b = 0; b < kBandsW; ++b) multiband2_detail::build_band_window(rows, b, N, X[b], s.flat_response != 0);
@@ -526,14 +490,7 @@ void Multiband2<Bands, A, B, C, D, E>::Process11(void* fftWork, float* pair, Cha
     }
 
     // 10. Synthesis and output.
-    multiband2_detail::SynthesisInputs in;
-    in.clipEnabled = s.clip_enabled != 0;
-    in.flatResponse = s.flat_response != 0;
-    in.alwaysReband = s.always_reband != 0;
-    in.lowpassEnabled = s.lowpass_enabled != 0;
-    in.lowEnd = lowEnd;
-    in.downspeed = s.downspeed;
-    in.upspeed = s.upspeed;
+    const multiband2_detail::SynthesisInputs in = multiband2_detail::synthesis_inputs_of(s, lowEnd);
     multiband2_detail::synthesize_bands(rows, in, plan, fft_work, N, pair, frame, subtract);
     st.hasRun = 1;
 }

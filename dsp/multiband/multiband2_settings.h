@@ -24,9 +24,23 @@ struct PublishedSequence {
     PublishedSequence() = default;
     PublishedSequence(const PublishedSequence&) {}
     PublishedSequence& operator=(const PublishedSequence&) { return *this; }
+    void Begin() { value.fetch_add(1, std::memory_order_acq_rel); }
+    void End() { value.fetch_add(1, std::memory_order_release); }
+};
+// The field access of a published record (a base without data: the record keeps its layout).
+struct PublishedAccess {
+    template <class T>
+    static void Store(T& field, T value) {
+        std::atomic_ref<T>(field).store(value, std::memory_order_release);
+    }
+    // One field read outside the per-call copy (the chain run's switches), against a Store.
+    template <class T>
+    static T Load(const T& field) {
+        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+    }
 };
 
-struct Multiband2Settings {
+struct Multiband2Settings : PublishedAccess {
     static constexpr int kEntries = 8;
 
     uint8_t enabled = 0;     // the block's switch, read by the chain run
@@ -52,17 +66,8 @@ struct Multiband2Settings {
     // Publication to the processing (see PublishedSequence).
     using Sequence = PublishedSequence;
     Sequence sequence;
-    void BeginWrite() { sequence.value.fetch_add(1, std::memory_order_acq_rel); }
-    void EndWrite() { sequence.value.fetch_add(1, std::memory_order_release); }
-    template <class T>
-    static void Store(T& field, T value) {
-        std::atomic_ref<T>(field).store(value, std::memory_order_release);
-    }
-    // One field read outside the per-call copy (the chain run's switches), against a Store.
-    template <class T>
-    static T Load(const T& field) {
-        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-    }
+    void BeginWrite() { sequence.Begin(); }
+    void EndWrite() { sequence.End(); }
     // Copies the fields before the sequence count into out when no write overlapped the copy;
     // false (out partly written) otherwise.
     bool ReadConsistent(Multiband2Settings* out) const;
@@ -92,7 +97,7 @@ struct Multiband2Settings {
 // PARAM_multiband_mb11_lock_band_1_2, band_freq_hz PARAM_Multiband_Freq, band_gain
 // PARAM_MultibandEqualize, voice_* PARAM_multiband_loud_frequency_protection_strength(_first_band,
 // _last_band).
-struct Multiband2WideSettings {
+struct Multiband2WideSettings : PublishedAccess {
     static constexpr int kEntries = 11;
     static constexpr int kBands = 10;
 
@@ -128,16 +133,8 @@ struct Multiband2WideSettings {
 
     using Sequence = PublishedSequence;
     Sequence sequence;
-    void BeginWrite() { sequence.value.fetch_add(1, std::memory_order_acq_rel); }
-    void EndWrite() { sequence.value.fetch_add(1, std::memory_order_release); }
-    template <class T>
-    static void Store(T& field, T value) {
-        std::atomic_ref<T>(field).store(value, std::memory_order_release);
-    }
-    template <class T>
-    static T Load(const T& field) {
-        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-    }
+    void BeginWrite() { sequence.Begin(); }
+    void EndWrite() { sequence.End(); }
     bool ReadConsistent(Multiband2WideSettings* out) const {
         return read_published_record(this, out, offsetof(Multiband2WideSettings, sequence), sequence.value);
     }

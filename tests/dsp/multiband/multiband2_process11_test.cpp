@@ -375,4 +375,44 @@ TEST(Multiband2Wide, WorkingCurveFollowsTheSlopePasses) {
     EXPECT_TRUE(shaped);  // the cases include curves that the passes change
 }
 
+// The display hand-offs: a peak-reset request clears the second tracker once and is taken; the
+// collector's restart request starts the enhancer's display sums again and is taken. A settings
+// copy torn by a writer (a write bracket still open) keeps the last consistent limits.
+TEST(Multiband2Wide, DisplayRequestsAndTornSettings) {
+    WideRig rig(10, 48000.0f);
+    rig.Limits(500.0f);
+    rig.settings.enhancer_enabled = 1;
+    for (int b = 1; b <= 10; ++b) rig.settings.clip_position[b] = 1.2f;
+    const int n = rig.N();
+    const std::vector<float> l = Noise(4 * n, 8000.0, 31), r = Noise(4 * n, 8000.0, 32);
+    auto& st = rig.block->wide;
+    rig.Load(l, r, 0);
+    rig.Run(false);
+    const double oneCall = rig.block->stereoSums[0].load();
+    ASSERT_GT(oneCall, 0.0);
+    ASSERT_GT(st.peak2[5][0].load(), 0.0f);
+    // A tracker value above anything a call gives survives without a request and goes with one.
+    st.peak2[5][0].store(50.0f);
+    st.peak2[6][0].store(50.0f);
+    st.peakReset[6][0].store(1);
+    rig.block->stereoSums[0].store(1e12);
+    rig.block->stereoRestart.store(1);
+    rig.Load(l, r, size_t(rig.Hop()));
+    rig.Run(false);
+    EXPECT_EQ(st.peak2[5][0].load(), 50.0f);
+    EXPECT_LT(st.peak2[6][0].load(), 50.0f);
+    EXPECT_EQ(st.peakReset[6][0].load(), 0);
+    EXPECT_EQ(rig.block->stereoRestart.load(), 0);
+    EXPECT_LT(rig.block->stereoSums[0].load(), 10.0 * oneCall);
+    EXPECT_GT(rig.block->stereoSums[0].load(), 0.0);
+    // A write bracket left open: the block keeps the limits it had.
+    rig.settings.BeginWrite();
+    Multiband2WideSettings::Store(rig.settings.max_volume[3], 9000.0f);
+    rig.Run(false);
+    EXPECT_EQ(st.limits[2], 500.0f);
+    rig.settings.EndWrite();
+    rig.Run(false);
+    EXPECT_EQ(st.limits[2], 9000.0f);
+}
+
 }  // namespace
