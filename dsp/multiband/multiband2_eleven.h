@@ -77,9 +77,9 @@ struct ElevenState<true> {
     std::atomic<int32_t> snapshots{0};
 
     // ---- signals -------------------------------------------------------------------------------
-    alignas(64) float fresh[kBands][2 * kPairs] = {};
-    alignas(64) float continuous[kBands][2 * kPairs] = {};
-    alignas(64) float output[kBands][2 * kPairs] = {};
+    alignas(64) float fresh[kBands][kEngineRow] = {};
+    alignas(64) float continuous[kBands][kEngineRow] = {};
+    alignas(64) float output[kBands][kEngineRow] = {};
     alignas(64) float channelBins[2][2 * kBins] = {};
     alignas(64) float bandBins[2][2 * kBins] = {};
     alignas(64) float accumulators[2][2 * kBins] = {};

@@ -12,6 +12,9 @@ namespace multiband2_detail {
 
 constexpr int kEngineBins = 2560;   // bins of a band window or bin row (N/2 + 9 for N = 4096, rounded up)
 constexpr int kEnginePairs = 4096;  // stereo pairs of a band signal (frames of up to 2^12 samples)
+// Floats of one band signal row: the pairs and a pad of one cache line, so that the rows of the
+// bands, which the per-sample loops read side by side, do not fall into the same cache sets.
+constexpr int kEngineRow = 2 * kEnginePairs + 16;
 
 // The rows of one block's band engine.
 struct BandRows {
@@ -22,9 +25,9 @@ struct BandRows {
     float* fallStep = nullptr;
     float (*windows)[kEngineBins] = nullptr;
     float (*rebandWeights)[kEngineBins] = nullptr;  // flat response: the other three quarters of the cosine
-    float (*fresh)[2 * kEnginePairs] = nullptr;      // fresh band frame F (interleaved pairs)
-    float (*continuous)[2 * kEnginePairs] = nullptr; // overlap-added band signal C
-    float (*output)[2 * kEnginePairs] = nullptr;     // limited band output O
+    float (*fresh)[kEngineRow] = nullptr;      // fresh band frame F (interleaved pairs)
+    float (*continuous)[kEngineRow] = nullptr; // overlap-added band signal C
+    float (*output)[kEngineRow] = nullptr;     // limited band output O
     int32_t* clips = nullptr;                        // hard clips of each band in the call
     float* channelBins[2] = {};
     float* bandBins[2] = {};

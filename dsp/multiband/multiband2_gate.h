@@ -68,9 +68,9 @@ struct GateState<true> {
     // ---- signals -------------------------------------------------------------------------------
     // Per band: the fresh band frame F, the overlap-added band signal C, the limited output O
     // (interleaved stereo pairs).
-    alignas(64) float fresh[kBands][2 * kPairs] = {};
-    alignas(64) float continuous[kBands][2 * kPairs] = {};
-    alignas(64) float output[kBands][2 * kPairs] = {};
+    alignas(64) float fresh[kBands][kEngineRow] = {};
+    alignas(64) float continuous[kBands][kEngineRow] = {};
+    alignas(64) float output[kBands][kEngineRow] = {};
     // Channel bins, band bins and the accumulators of the re-band-limited bands (kBins complex
     // bins each).
     alignas(64) float channelBins[2][2 * kBins] = {};

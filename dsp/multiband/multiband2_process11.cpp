@@ -352,15 +352,20 @@ void Multiband2<Bands, A, B, C, D, E>::Process11(void* fftWork, float* pair, Cha
         }
         // 9.4 The bands in order.
         float sum[2] = {0.0f, 0.0f};
+        // The level sources of every band at this sample (their own and their neighbours').
+        float source[kBandsW][2];
         for (int b = 0; b < kBandsW; ++b) {
-            const float* sig = whole ? st.continuous[b] : st.fresh[b];
+            const float* sig = (whole ? st.continuous[b] : st.fresh[b]) + 2 * k;
+            source[b][0] = sig[0];
+            source[b][1] = sig[1];
+        }
+        for (int b = 0; b < kBandsW; ++b) {
             const float* F = st.fresh[b] + 2 * k;
-            float own[2] = {sig[2 * k], sig[2 * k + 1]};
+            float own[2] = {source[b][0], source[b][1]};
             float prev[2], next[2];
             for (int ch = 0; ch < 2; ++ch) {
-                prev[ch] = b == 0 ? 0.7625f * own[ch] : (whole ? st.continuous[b - 1] : st.fresh[b - 1])[2 * k + ch];
-                next[ch] = b == kBandsW - 1 ? 0.7625f * own[ch]
-                                            : (whole ? st.continuous[b + 1] : st.fresh[b + 1])[2 * k + ch];
+                prev[ch] = b == 0 ? 0.7625f * own[ch] : source[b - 1][ch];
+                next[ch] = b == kBandsW - 1 ? 0.7625f * own[ch] : source[b + 1][ch];
             }
             float out[2] = {F[0], F[1]};
             const float T = st.limits[b];
