@@ -128,6 +128,13 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     s.multiband2.Preemphasis = k.a2;
     s.multiband1.Preemphasis_upto = 15000.0f;
     s.multiband2.Preemphasis_upto = 12000.0f;
+    // The per-block values the compressors are given: the side chains at f = 100 Hz with offset
+    // 40 (A = 60 at half overlap), a heavy-processing limit of 3, the start-up period.
+    b.highpassActive = b.highpassPhaseLinear = b.highpassPrecise = b.highpassInSideChains = 1;
+    b.highpassFrequency = 100.0f;
+    b.highpassSidechainOffset = 40.0f;
+    b.heavyProcessingLimit = 3;
+    b.startup = 1;
 }
 
 BlockParams with_channels(BlockParams p, int channels) {
@@ -141,6 +148,8 @@ TEST(MultibandStages, BlocksCalledPerStage) {
     Rings rings(*dc.chain);
     for (const Row& k : kRows) {
         apply_row(*dc.chain, *dc.settings, k);
+        for (Multiband3* m : {dc.chain->blocks.multibandCompressor1, dc.chain->blocks.multibandCompressor2})
+            m->chainBandValue = -1.0f, m->chainModeValue = -1, m->gateDisabled = 0;
         Spy spy;
         const int errorsBefore = error_count();
         const BlockParams p = with_channels(params_48k(10), k.channels);
@@ -158,6 +167,14 @@ TEST(MultibandStages, BlocksCalledPerStage) {
             ASSERT_EQ(tokens(calls), k.want) << k.name << ", block " << block;
             for (const ChainCall& c : calls)
                 if (c.kind != ChainCallKind::MultibandTap) EXPECT_EQ(c.value, float(k.channels)) << k.name;
+        }
+        for (Multiband3* m : {dc.chain->blocks.multibandCompressor1, dc.chain->blocks.multibandCompressor2}) {
+            const bool ran = m == dc.chain->blocks.multibandCompressor1 ? std::string(k.want).find("Mb1") != std::string::npos
+                                                                        : std::string(k.want).find("Mb2") != std::string::npos;
+            if (!ran) continue;
+            EXPECT_EQ(m->chainBandValue, 60.0f) << k.name;
+            EXPECT_EQ(m->chainModeValue, 3) << k.name;
+            EXPECT_EQ(m->gateDisabled, 1) << k.name;
         }
         // Each pair follows its own compressor's upper frequency.
         if (k.mb2 && k.a2 > 0.0f && !k.bypass && k.hearPoint >= 49) {
