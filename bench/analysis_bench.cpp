@@ -28,7 +28,7 @@ static void BM_AnalysisUpdate(benchmark::State& state) {
     std::unique_ptr<ProcessingChain> chain(new ProcessingChain());
     std::vector<std::unique_ptr<Audio>> owned;
     ChainBlocks& bl = chain->blocks;
-    Multiband3** mbs[] = {&bl.naturalDynamics, &bl.multiband1, &bl.autoEq, &bl.preAgc, &bl.bassEq,
+    Multiband3** mbs[] = {&bl.naturalDynamics, &bl.multibandCompressor2, &bl.autoEq, &bl.preAgc, &bl.multibandCompressor1,
                           &bl.micMultiband, &bl.oldMultiband};
     for (Multiband3** m : mbs) {
         *m = new Multiband3(false, nullptr, 0, false, false, false);

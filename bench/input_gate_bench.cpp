@@ -1,6 +1,7 @@
 // Stage 11's kernels, stereo at 48 kHz with half overlap: the seven-band band limiter of the
 // noise gate at orders 8 to 12 (the gate limiting a noise floor, every band through the flat
-// response's re-band-limiting) and the de-reverberation's bin step on both channels at order 9.
+// response's re-band-limiting) and the de-reverberation's bin step on both channels at order 9;
+// and stage 21's ten-band old multiband compressor at orders 9 to 12.
 // hop_fraction: the time per frame over the duration of the frame's hop.
 #include <benchmark/benchmark.h>
 
@@ -36,7 +37,11 @@ std::vector<float> Noise(size_t n) {
     return x;
 }
 
-void BM_Multiband2Process8(benchmark::State& state) {
+// One band block of Multiband2 on windowed stereo noise frames of 2^order samples with half
+// overlap: settings configured by configure, the frame processed by run(block, work, pair, ctx,
+// frame).
+template <class Block, class Settings, class Configure, class Run>
+void band_block_frames(benchmark::State& state, Configure configure, Run run) {
     const int order = int(state.range(0));
     const int N = 1 << order, hop = N / 2;
     init_fft_specs();
@@ -52,9 +57,9 @@ void BM_Multiband2Process8(benchmark::State& state) {
         ctx.sampleRate = float(kFs);
         ctx.SetFrame(false);
         void* work = alloc_fft_work_buffer();
-        Multiband2Settings settings;
-        for (int b = 1; b < 8; ++b) settings.max_volume[b] = 1000.0f;
-        std::unique_ptr<Gate> gate(new Gate(&settings));
+        std::unique_ptr<Settings> settings(new Settings());
+        configure(*settings);
+        std::unique_ptr<Block> block(new Block(settings.get()));
         std::vector<float> frame(2 * kRow + 16), pair(2 * 4096);
         const std::vector<float> noise = Noise(1 << 18);
         size_t at = 0;
@@ -64,17 +69,42 @@ void BM_Multiband2Process8(benchmark::State& state) {
                 for (int k = 0; k < N; ++k) frame[size_t(c) * kRow + k] = windows->window[k] * noise[(at + k + c * 977) % noise.size()];
             at = (at + size_t(hop)) % noise.size();
             const auto t0 = Clock::now();
-            gate->Process8(work, pair.data(), &ctx, frame.data(), true);
+            run(*block, work, pair.data(), &ctx, frame.data());
             spent += Clock::now() - t0;
         }
         hop_fraction(state, spent, hop);
-        gate.reset();
+        block.reset();
         free_fft_work_buffer(work);
         free_chain_windows(windows);
     }
     release_fft_specs();
 }
+
+void BM_Multiband2Process8(benchmark::State& state) {
+    band_block_frames<Gate, Multiband2Settings>(
+        state, [](Multiband2Settings& s) { for (int b = 1; b < 8; ++b) s.max_volume[b] = 1000.0f; },
+        [](Gate& g, void* work, float* pair, ChainContext* ctx, float* frame) { g.Process8(work, pair, ctx, frame, true); });
+}
 BENCHMARK(BM_Multiband2Process8)->DenseRange(8, 12)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Stage 21's old multiband compressor (the ten-band block) at its defaults with every addition on
+// (slope protection, voice protection, band 1+2 locking, the enhancer, band clipping and the
+// final limiter), band limits below the noise so that every band works.
+void BM_Multiband2Process11(benchmark::State& state) {
+    using Wide = Multiband2<11, true, true, true, true, true>;
+    band_block_frames<Wide, Multiband2WideSettings>(
+        state,
+        [](Multiband2WideSettings& s) {
+            for (int b = 1; b <= 10; ++b) s.max_volume[b] = 800.0f;
+            s.voice_protection = 2.0f;
+            s.lock_band_1_2 = 0.5f;
+            s.enhancer_enabled = 1;
+            s.final_limit = 0.5f;
+            s.equalize = 1;
+        },
+        [](Wide& m, void* work, float* pair, ChainContext* ctx, float* frame) { m.Process11(work, pair, ctx, frame, 2, false); });
+}
+BENCHMARK(BM_Multiband2Process11)->DenseRange(9, 12)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_DeReverbSpectralStep(benchmark::State& state) {
     constexpr int kOrder = 9, kN = 1 << kOrder;

@@ -235,7 +235,7 @@ void write_stereo_boost(AnalysisStep& s) {
                              bs.output[0].load(std::memory_order_relaxed)};
         tail.stereoBoostIn = static_cast<float>((m[1] + 1e-6 + b[1]) / (m[0] + 1e-6 + b[0]));
         tail.stereoBoostOut = static_cast<float>((1e-6 + m[2] + b[2]) / (m[0] + 1e-6 + b[0]));
-        main->stereoCount = 0;
+        main->stereoRestart.store(1, std::memory_order_relaxed);  // the block starts its sums again
         bs.restart[0].store(1, std::memory_order_relaxed);  // the boost's next frame starts a new period
     }
     s.Put(54, tail.stereoBoostIn, tail.stereoBoostOut);
@@ -386,7 +386,7 @@ void write_natural_dynamics(AnalysisStep& s) {
 }
 
 void write_multiband3(AnalysisStep& s) {
-    Multiband3* mb = s.chain->blocks.multiband1;
+    Multiband3* mb = s.chain->blocks.multibandCompressor2;
     if (!mb) return;
     if (mb->compressorType == 1) {
         for (int b = 0; b < Multiband3::kBands; ++b) {
@@ -605,7 +605,7 @@ void analysis_write_block_tracks(AnalysisStep& s) {
         write_multiband3(s);
         multiband_compressor2_bands(s, s.chain->blocks.autoEq, 138, 147);
         write_level_bands(s, s.chain->blocks.preAgc, 156, 165, true);
-        write_level_bands(s, s.chain->blocks.bassEq, 174, 183, false);
+        write_level_bands(s, s.chain->blocks.multibandCompressor1, 174, 183, false);
         multiband_compressor2_bands(s, s.chain->blocks.micMultiband, 279, 288);
     }
     const float fill = s.block.header.levels[1];

@@ -4,9 +4,7 @@
 #include <cstdint>
 
 struct AudioSubchainExtra {
-    float MultibandLimiter = 0;
     float MultibandFinalLimiterClipValue = 0;
-    float multiband_loud_frequency_protection_strength = 0;
     uint8_t agc_bs412_prepare_on = 0;
     float Dualband_GatingLevel = 0;
     int32_t Dualband_UseTwoBands = 0;

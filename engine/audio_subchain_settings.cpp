@@ -18,14 +18,6 @@ void setup_stage(Compressor2Settings& cs, BandRecord* band, int variant) {
 }  // namespace
 
 AudioSubchainSettings::AudioSubchainSettings() {
-    // speeds and centre frequencies of the old multiband.
-    for (int k = 0; k < 11; ++k) {
-        oldMultiband.upSpeed[k] = 0.00005f;
-        oldMultiband.downSpeed[k] = 0.0004f;
-    }
-    for (int k = 0; k < 8; ++k) oldMultiband.centerFrequency[k] = static_cast<float>(43.06640625 * std::ldexp(1.0, k));
-    oldMultiband.centerFrequency[8] = 10000.0f;
-    oldMultiband.centerFrequency[9] = 15000.0f;
     // the AGC's equalizer record is allocated.
     agc.peq = new peq_data();
     // The curve records' editor ranges, combine modes and point counts by their use.

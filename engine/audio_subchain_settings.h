@@ -39,26 +39,10 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     StereoSettings stereoImage;
     StereoSettings multipathStereo;
     StereoSettings streamingStereo;
-    // Old multiband compressor (11 bands).
-    struct {
-        uint8_t enabled = 0, diff = 0;
-        float maxVolume[11] = {1000, 6270, 7290, 7290, 7120, 7120, 6780, 5420, 3560, 2200, 1190};
-        float upSpeed[11];
-        float downSpeed[11];
-        float bandValue[10] = {1.5f, 3, 3, 2.5f, 2, 2, 2, 2, 2, 2};
-        float centerFrequency[10];
-        uint8_t enableEqualizer = 0, equalizerBeforeMultiband = 0;
-        float limiter = 1.0f, finalLimiterValue = 1.0f, finalLimiterDecaySpeed = 0.0007f;
-        uint8_t enableClipping = 1, postprocess = 0, flatResponse = 1, steepnessOn = 1;
-        float steepness = 0.3f;
-        int32_t lockBand12 = 0;
-        int32_t voiceProtectionFirstBand = 4, voiceProtectionLastBand = 7;
-    } oldMultiband;
-    // Stereo boost.
-    struct {
-        float strength = 1.0f, maxIncrease = 3.0f, multiply = 1.0f;
-        uint8_t notBelowOriginal = 1;
-    } stereoBoost;
+    // Old multiband compressor (11 bands), with the stereo boost values the stereo section copies
+    // from it (enhancer_strength, enhancer_max_increase, enhancer_multiply,
+    // enhancer_not_below_input).
+    Multiband2WideSettings oldMultiband;
     // Phase rotator.
     struct {
         uint8_t enabled = 0;

@@ -198,6 +198,9 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.dequantizer.store(s && s->dequantizer.on, r);
     sw.fmHiss.store(s && s->fmHiss.on, r);
     sw.noiseGate.store(s && Multiband2Settings::Load(s->noiseGate.enabled), r);
+    sw.oldMultiband.store(s && Multiband2WideSettings::Load(s->oldMultiband.enabled) && !s->multiband1.on, r);
+    sw.multibandCompressor1.store(s && s->multiband1.on, r);
+    sw.multibandCompressor2.store(s && s->multiband2.on, r);
     // Engine values, one member each.
     sw.loudness.store(engineSettings.loudnessOn, r);
     sw.heavyProcessingLimit.store(planSettings.blockHeavyProcessing, r);

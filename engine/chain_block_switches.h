@@ -83,6 +83,9 @@ struct ChainBlockSwitches {
     std::atomic<int32_t> bassQuendelPlace{1};
     std::atomic<uint8_t> highpassActive{0}, highpassPhaseLinear{0};
     std::atomic<float> highpassFrequency{0.0f};
+    // Stages 21 and 24: the old multiband compressor (its switch without multiband compressor 1)
+    // and the two multiband compressors.
+    std::atomic<uint8_t> oldMultiband{0}, multibandCompressor1{0}, multibandCompressor2{0};
     // Stages 26 to 29 (engine/stage_output_prep.h).
     OutputPrepBlockSwitches outputPrep;
 };

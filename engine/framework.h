@@ -46,6 +46,9 @@ class DownsampleBlock;
 struct CollectServices;
 class SelfTest;
 class OutputFilter;
+class Multiband3;
+template <bool A, bool B>
+class Emphasis;
 
 // The framework's AM stage record and FM calibration values, written at each block start.
 struct FrameworkStageValues {
@@ -215,6 +218,9 @@ struct ChainRunSwitches {
     float input_gain = 1.0f;
     DynamicsSwitches dyn;  // stages 15 to 18
     OutputPrepSwitches prep;  // stages 26 to 29
+    // Stages 21 and 24: the old multiband compressor, multiband compressors 1 and 2 and the
+    // combine switch (both on and sharing one filter path; engine/stage_multiband.cpp).
+    uint8_t old_multiband = 0, multiband1 = 0, multiband2 = 0, multiband_combine = 0;
     // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
     bool Passes(int k) const { return !hear_active || hear_point >= k; }
 };
@@ -300,6 +306,12 @@ enum class ChainCallKind : int32_t {
     FinalClipper,        // flag: the loudness switch; value: F
     PathSplit,           // two paths; buffer: D; flag: second path + 2 x path-1 emphasis; value: normal-from-D
     PowerStep,           // buffer: the pairs
+    // Stages 21 and 24 (engine/stage_multiband.cpp); value: the channel count.
+    OldMultiband,          // flag: subtract (the block's Difference switch)
+    MultibandCompressor1,  // buffer: the combine output (null: none)
+    MultibandCompressor2,  // buffer: the combine input (null: none)
+    MultibandEmphasis,     // flag: 1 pre-emphasis 1, 2 de-emphasis 1, 3 pre-emphasis 2, 4 de-emphasis 2
+    MultibandTap,          // flag: the ring (0 after the old multiband .. 3 after multiband compressor 2)
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -416,6 +428,8 @@ struct MainWorker {
     uint8_t second_path = 0;
     uint8_t path1_emphasis = 0;
     float limiter_gain = 1.0f;
+    // Stage 21: the block's combine flag (multiband compressors 1 and 2 share one filter path).
+    uint8_t multiband_combine = 0;
 };
 
 class Framework : public AlignedNew<Framework> {
@@ -695,6 +709,7 @@ private:
     void PlanOutputs(MainWorker& wk);
     void RecursiveFilters(MainWorker& wk);  // stage 12: output high-pass, rotator and its taps
     void TapBlock(MainWorker& wk, OldSamples* ring);  // channel 0 of the block into a history ring
+    void TapBlock(MainWorker& wk, OldSamples* ring, ChainCallKind kind, int32_t flag);  // reported as kind
     void FinishBlock(MainWorker& wk);
     void EndBlock(int w, bool threaded);
     bool Stage(int w, int v);  // false: the wait was ended by the stop; the stage did not run
@@ -723,6 +738,13 @@ private:
     void Interleaved(MainWorker& wk, float* pairs, F call);
     void TakeSwitches(MainWorker& wk);
     bool StereoSectionStage(int w);  // stage 14 (engine/stage_stereo_section.cpp)
+    // Stages 21 and 24 with their waits (engine/stage_multiband.cpp); false: ended by the stop.
+    bool MultibandStage21(int w);
+    bool MultibandStage24(int w);
+    void RunMultiband3(MainWorker& wk, Multiband3* m, float* combineIn, float* combineOut, ChainCallKind kind);
+    // Emphasis apply of one block of a multiband compressor's pair (which: 1 .. 4 as reported).
+    void MultibandEmphasis(MainWorker& wk, Emphasis<false, false>* e, float timeUs, float upto, int which);
+    void MultibandTap(MainWorker& wk, OldSamples* ring, int which);
     void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);
     // The worker's Difference bracket around a block (nothing without one), each step reported:
     // StoreDifference keeps the buffer before the block (with the block's Difference switch on),

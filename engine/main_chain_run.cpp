@@ -269,7 +269,8 @@ bool Framework::SetupBlock(int w, bool threaded) {
         // monitor switch their construction gave them.
         const uint8_t hear = wk.sw.hear_active;
         const ChainBlocks& k = c->blocks;
-        for (Multiband3* m : {k.naturalDynamics, k.bassEq, k.multiband1, k.autoEq, k.oldMultiband})
+        for (Multiband3* m :
+             {k.naturalDynamics, k.multibandCompressor1, k.multibandCompressor2, k.autoEq, k.oldMultiband})
             if (m) m->SetFlag(hear);
         if (k.bassBoost) k.bassBoost->SetMode(hear);
     }
@@ -322,6 +323,11 @@ void Framework::TakeSwitches(MainWorker& wk) {
         take_stereo_section_switches(k, b);
         take_dynamics_switches(k.dyn, b);
         take_output_prep_switches(k.prep, b, c->settings);
+        k.old_multiband = b.oldMultiband.load(r);
+        k.multiband1 = b.multibandCompressor1.load(r);
+        k.multiband2 = b.multibandCompressor2.load(r);
+        // The combine switch: both compressors on and sharing one filter path.
+        k.multiband_combine = k.multiband1 && k.multiband2 && b.multiband5Combine.load(r);
     }
 }
 
@@ -647,8 +653,10 @@ bool Framework::RunStages(int w) {
     // Stage 14, then stages 15 to 18 (each waits for its own stage).
     if (!StereoSectionStage(w)) return stopped();
     if (!(DynamicsStages(w) && AgcStage(w))) return stopped();
-    for (int s : kWaits2)
-        if (!Stage(w, s)) return stopped();
+    for (int s : kWaits2) {
+        const bool entered = s == 21 ? MultibandStage21(w) : s == 24 ? MultibandStage24(w) : Stage(w, s);
+        if (!entered) return stopped();
+    }
     // Stages 26 to 29 (engine/stage_output_prep.cpp), which hand stage 30 on.
     if (!ClosingStages(w)) return stopped();
     if (!Stage(w, 34)) return stopped();
@@ -743,9 +751,13 @@ void Framework::RecursiveFilters(MainWorker& wk) {
 // The block write of channel 0 into a history ring, cross-faded over the frames' overlap; a ring
 // that cannot take it records the block's position only.
 void Framework::TapBlock(MainWorker& wk, OldSamples* ring) {
-    if (!ring) return;
     const ProcessingChain* c = chain.load(std::memory_order_acquire);
-    Report(wk, ChainCallKind::RotationTap, wk.work[0], c && ring == c->postRotationHistory ? 1 : 0);
+    TapBlock(wk, ring, ChainCallKind::RotationTap, c && ring == c->postRotationHistory ? 1 : 0);
+}
+
+void Framework::TapBlock(MainWorker& wk, OldSamples* ring, ChainCallKind kind, int32_t flag) {
+    if (!ring) return;
+    Report(wk, kind, wk.work[0], flag);
     const ChainContext& m = wk.contexts[0];
     const ChainWindows* cw = m.chainWindows;
     const int n = m.frameSize;

@@ -1,10 +1,12 @@
 #include "engine/processing_chain.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "dsp/agc/agc_blocks.h"
+#include "dsp/multiband/multiband3.h"
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/dadiruzadud/dadiruzadud.h"
@@ -77,6 +79,30 @@ void EmphasisSettings::SetDefaults(EmphasisSettings* r) {
     r->single[2] = 6.0f;
     r->flags[0] = r->flags[1] = 1;
     r->valuesPointer = r->values;
+}
+
+ProcessingChain::ProcessingChain() {
+    SetOwner(this);
+    // Optional: without it the compressors never combine.
+    combineBuffers = alloc_zeroed(kCombineSlots * kCombineFloats);
+    if (!combineBuffers) std::printf("Memory allocation of size %d failed.\n", int(kCombineSlots * kCombineFloats * sizeof(float)));
+}
+
+ProcessingChain::~ProcessingChain() {
+    Destroy();
+    aligned_free(combineBuffers);
+    combineBuffers = nullptr;
+}
+
+void ProcessingChain::MultibandJobSlots(int w, Multiband3JobSlot (&slots)[2]) {
+    for (int k = 0; k < 2; ++k) {
+        ChainJob& j = Job(w, k);
+        slots[k].thread = j.thread.load(std::memory_order_acquire);
+        slots[k].start = &j.go;
+        slots[k].done = &j.done;
+        slots[k].jobCode = &j.jobCode;
+        slots[k].failed = &j.failed;
+    }
 }
 
 template <class T, class... Args>
@@ -178,12 +204,12 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.multiband2 = Make<Multiband2Gate>(s ? static_cast<void*>(&s->outputBands) : rec);
     k.highsExciter = Make<HighsExciter>(rec);
     k.multiband2Wide = Make<Multiband2Wide>(s ? static_cast<void*>(&s->oldMultiband) : nullptr);
-    k.bassEq = Make<Multiband3>(false, s ? &s->multiband1 : nullptr, 30, ll_, false, false);
+    k.multibandCompressor1 = Make<Multiband3>(false, s ? &s->multiband1 : nullptr, 30, ll_, false, false);
     emphasisSettings[1] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
     EmphasisSettings::SetDefaults(emphasisSettings[1]);
     k.emphasisA[0] = Make<Emphasis<false, false>>(true, nullptr);
     k.emphasisA[1] = Make<Emphasis<false, false>>(false, nullptr);
-    k.multiband1 = Make<Multiband3>(false, s ? &s->multiband2 : nullptr, 60, ll_, false, false);
+    k.multibandCompressor2 = Make<Multiband3>(false, s ? &s->multiband2 : nullptr, 60, ll_, false, false);
     emphasisSettings[2] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
     EmphasisSettings::SetDefaults(emphasisSettings[2]);
     k.emphasisB[0] = Make<Emphasis<false, false>>(true, nullptr);
@@ -230,8 +256,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.micMultiband = Make<Multiband3>(false, s ? &s->micMultiband : nullptr, 100, ll_, false, false);
     k.micCompressor2 = Make<Compressor2>(s ? &s->micSingleband3 : nullptr, int(lowLatency), 64);
     // The band jobs of the nine-band blocks run on the job threads under each block's job base.
-    for (Multiband3* m : {k.naturalDynamics, k.preAgc, k.bassEq, k.multiband1, k.autoEq, k.oldMultiband,
-                          k.micMultiband})
+    for (Multiband3* m : {k.naturalDynamics, k.preAgc, k.multibandCompressor1, k.multibandCompressor2, k.autoEq,
+                          k.oldMultiband, k.micMultiband})
         if (m) SetJobTarget(m->jobCodeBase, &Multiband3::RunJob, m);
     RegisterGeneratorJobs(*this);
     created = true;

@@ -153,10 +153,10 @@ struct ChainBlocks {
     Multiband2Gate* multiband2 = nullptr;
     HighsExciter* highsExciter = nullptr;
     Multiband2Wide* multiband2Wide = nullptr;
-    Multiband3* bassEq = nullptr;  // job base 30
-    Emphasis<false, false>* emphasisA[2] = {};
-    Multiband3* multiband1 = nullptr;  // job base 60
-    Emphasis<false, false>* emphasisB[2] = {};
+    Multiband3* multibandCompressor1 = nullptr;  // job base 30
+    Emphasis<false, false>* emphasisA[2] = {};   // its pre- and de-emphasis
+    Multiband3* multibandCompressor2 = nullptr;  // job base 60
+    Emphasis<false, false>* emphasisB[2] = {};   // its pre- and de-emphasis
     Multiband3* autoEq = nullptr;  // job base 80: the auto EQ
     Multiband3* oldMultiband = nullptr;          // job base 90
     // Bass group, main only.
@@ -211,12 +211,13 @@ struct ChainGeometry {
 };
 
 // Stage slots and job threads: ChainStages (4 slots for the low-latency chain, 8 for the main one).
+struct Multiband3JobSlot;
 class ProcessingChain : public AlignedNew<ProcessingChain>, public ChainStages {
 public:
     // ---- per-block switches, written by the engine's block-start hand-off (engineentry) ----
     ChainBlockSwitches blockSwitches;
-    ProcessingChain() { SetOwner(this); }
-    ~ProcessingChain() { Destroy(); }
+    ProcessingChain();
+    ~ProcessingChain();
     ProcessingChain(const ProcessingChain&) = delete;
     ProcessingChain& operator=(const ProcessingChain&) = delete;
 
@@ -234,6 +235,19 @@ public:
     bool WorkerSetCreated(int w) const { return w >= 0 && w < kMaxChainWorkers && workerCreated[w]; }
 
     ChainBlocks blocks;
+    // The job slots of worker w as a Multiband3 sees them (its two job records).
+    void MultibandJobSlots(int w, Multiband3JobSlot (&slots)[2]);
+    // The hand-over of multiband compressor 1 to multiband compressor 2 when they share one
+    // filter path: one buffer per stage slot (the next block may run stage 21 while this one is
+    // still before stage 24), each the per-band rows [9][2][4224] of the nine-band block. Null
+    // when it could not be allocated (the compressors then do not combine).
+    static constexpr int kCombineSlots = 8;
+    static constexpr size_t kCombineFloats = size_t(9) * 2 * 4224;
+    float* combineBuffers = nullptr;
+    float* CombineBuffer(int slot) {
+        return combineBuffers && slot >= 0 && slot < kCombineSlots ? combineBuffers + size_t(slot) * kCombineFloats
+                                                                   : nullptr;
+    }
     WorkerBlockSet workerSets[kMaxChainWorkers];
     bool workerCreated[kMaxChainWorkers] = {};
     uint8_t lowLatency = 0;
@@ -283,6 +297,9 @@ public:
     OldSamples* postStereoHistory[2] = {};
     // postDynamicsHistory: channel 0 of the block after the natural dynamics (stage 15).
     OldSamples* postDynamicsHistory = nullptr;
+    // Stages 21 and 24: channel 0 after the old multiband compressor, after multiband compressor
+    // 1, before and after multiband compressor 2.
+    OldSamples* multibandHistory[4] = {};
     // ---- end of the history taps ----
 
 private:

@@ -46,14 +46,14 @@ namespace {
 void refresh_boost_bands(BoostBandSettings& b, const AudioSubchainSettings& s) {
     const auto& m = s.oldMultiband;
     for (int k = 1; k <= 5; ++k) {
-        b.floor[k] = m.maxVolume[2 * k - 1] + m.maxVolume[2 * k];
-        b.decay[k] = 0.5f * (m.upSpeed[2 * k - 1] + m.upSpeed[2 * k]);
-        b.attack[k] = 0.5f * (m.downSpeed[2 * k - 1] + m.downSpeed[2 * k]);
+        b.floor[k] = m.max_volume[2 * k - 1] + m.max_volume[2 * k];
+        b.decay[k] = 0.5f * (m.upspeed[2 * k - 1] + m.upspeed[2 * k]);
+        b.attack[k] = 0.5f * (m.downspeed[2 * k - 1] + m.downspeed[2 * k]);
     }
-    b.strength = s.stereoBoost.strength;
-    b.maxIncrease = s.stereoBoost.maxIncrease;
-    b.multiply = s.stereoBoost.multiply;
-    b.notBelowOriginal = s.stereoBoost.notBelowOriginal;
+    b.strength = s.oldMultiband.enhancer_strength;
+    b.maxIncrease = s.oldMultiband.enhancer_max_increase;
+    b.multiply = s.oldMultiband.enhancer_multiply;
+    b.notBelowOriginal = s.oldMultiband.enhancer_not_below_input;
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ void Multiband2<Bands, A, B, C, D, E>::Reset() {
     }
     fill_all(history, 0.0f);
     gate.Reset();
+    wide.Reset();
 }
 
 template class Multiband2<11, true, true, true, true, true>;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "dsp/common/audio.h"
+#include "dsp/multiband/multiband2_eleven.h"
 #include "dsp/multiband/multiband2_gate.h"
 #include "dsp/multiband/multiband2_splitter.h"
 #include "platform/aligned.h"
@@ -62,8 +63,14 @@ public:
 
     // Clears the band rows, counters and history; limits every gain memory to at most 1.0.
     void Reset() override;
-    // One frame over the planar channel buffers (channel c at 4224 x c); nothing yet.
-    void Process(ChainContext*, float*, int, uint8_t&) {}
+    // The ten-band compressor of the eleven-band block (dsp/multiband/multiband2_process11.cpp):
+    // the band engine of Process8 on ten bands whose centres the settings give, with the
+    // neighbour term of the band level, the three-band gain coupling, locking of bands 1 and 2,
+    // the voice protection, the stereo enhancer of bands 3 .. 10, the slope protection and the
+    // final limiter over the band sum. channels is not used (both channels are processed);
+    // subtract: 1 gives the frame minus the processed bands, 0 the processed bands. Frames above
+    // 2^12 samples, or a context without its window set, pass unchanged.
+    void Process11(void* fftWork, float* pair, ChainContext* context, float* frame, int channels, bool subtract);
 
     // The seven-band band limiter of the eight-band block (dsp/multiband/multiband2_gate.cpp).
     // fftWork: the FFT work buffer of the call. pair: two runs of 4,096 floats for the time
@@ -105,6 +112,8 @@ public:
     [[no_unique_address]] multiband2_detail::SplitterState<Bands == 6 && !B> split;
     // The seven-band band limiter's state (dsp/multiband/multiband2_gate.h).
     [[no_unique_address]] multiband2_detail::GateState<Bands == 8> gate;
+    // The ten-band compressor's state (dsp/multiband/multiband2_eleven.h).
+    [[no_unique_address]] multiband2_detail::ElevenState<Bands == 11> wide;
     // Block values the Audio base does not carry yet: the sample rate (0 until the chain sets
     // it) and the byte the chain sets per block.
     float sampleRate = 0.0f;
@@ -119,7 +128,8 @@ public:
     std::atomic<float> gateFigures[Bands][2] = {};     // noise gates: two gate figures per band
     std::atomic<uint8_t> gateEnabled = 1;
     std::atomic<double> stereoSums[3] = {};            // main multiband: the three stereo boost sums
-    std::atomic<int32_t> stereoCount = 0;              // samples in the sums; restarted by the collector
+    std::atomic<int32_t> stereoCount = 0;              // samples in the sums
+    std::atomic<uint8_t> stereoRestart = 0;            // set by the collector: the next call starts the sums again
 };
 
 extern template class Multiband2<11, true, true, true, true, true>;

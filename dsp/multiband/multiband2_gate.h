@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "dsp/multiband/multiband2_engine.h"
 #include "dsp/multiband/multiband2_settings.h"
 
 namespace multiband2_detail {
@@ -23,10 +24,10 @@ template <>
 struct GateState<true> {
     static constexpr int kBands = 7;
     static constexpr int kMaxOrder = 12;
-    static constexpr int kPairs = 4096;  // frames of up to 2^12 samples
+    static constexpr int kPairs = kEnginePairs;  // frames of up to 2^12 samples
     // Bins a band window or bin row holds: N/2 + 1 bins of the largest transform, the four-wide
     // products' overrun past an edge aligned up to 8 (N/2 + 9 bins at least), rounded up.
-    static constexpr int kBins = 2560;
+    static constexpr int kBins = kEngineBins;
     static_assert(kBins >= (1 << kMaxOrder) / 2 + 9, "band rows hold the four-wide overrun past bin N/2");
     static constexpr int kHistogramBins = 128;
 
@@ -67,9 +68,9 @@ struct GateState<true> {
     // ---- signals -------------------------------------------------------------------------------
     // Per band: the fresh band frame F, the overlap-added band signal C, the limited output O
     // (interleaved stereo pairs).
-    alignas(64) float fresh[kBands][2 * kPairs] = {};
-    alignas(64) float continuous[kBands][2 * kPairs] = {};
-    alignas(64) float output[kBands][2 * kPairs] = {};
+    alignas(64) float fresh[kBands][kEngineRow] = {};
+    alignas(64) float continuous[kBands][kEngineRow] = {};
+    alignas(64) float output[kBands][kEngineRow] = {};
     // Channel bins, band bins and the accumulators of the re-band-limited bands (kBins complex
     // bins each).
     alignas(64) float channelBins[2][2 * kBins] = {};

@@ -11,7 +11,36 @@
 #include <cstddef>
 #include <cstdint>
 
-struct Multiband2Settings {
+// Word-by-word copy of the first bytes of a published record with atomic loads (a writer stores
+// its fields atomically), between two reads of its sequence count: true when no write overlapped.
+bool read_published_record(const void* record, void* out, size_t bytes, const std::atomic<uint32_t>& sequence);
+
+// The publication of a settings record to its processing: anyone who writes the record while the
+// block runs brackets the writes with BeginWrite and EndWrite and makes each write with Store;
+// the processing takes one copy per call with ReadConsistent, so no layout or limit is taken from
+// a record half written. Writers before processing starts may assign the fields plainly.
+struct PublishedSequence {
+    std::atomic<uint32_t> value{0};
+    PublishedSequence() = default;
+    PublishedSequence(const PublishedSequence&) {}
+    PublishedSequence& operator=(const PublishedSequence&) { return *this; }
+    void Begin() { value.fetch_add(1, std::memory_order_acq_rel); }
+    void End() { value.fetch_add(1, std::memory_order_release); }
+};
+// The field access of a published record (a base without data: the record keeps its layout).
+struct PublishedAccess {
+    template <class T>
+    static void Store(T& field, T value) {
+        std::atomic_ref<T>(field).store(value, std::memory_order_release);
+    }
+    // One field read outside the per-call copy (the chain run's switches), against a Store.
+    template <class T>
+    static T Load(const T& field) {
+        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
+    }
+};
+
+struct Multiband2Settings : PublishedAccess {
     static constexpr int kEntries = 8;
 
     uint8_t enabled = 0;     // the block's switch, read by the chain run
@@ -34,28 +63,11 @@ struct Multiband2Settings {
     float noise_level = 0.0f;
     float noise_band[kEntries] = {};
 
-    // Publication to the processing: anyone who writes the record while the block runs brackets
-    // the writes with BeginWrite and EndWrite and makes each write with Store; the processing
-    // takes one copy per call with ReadConsistent, so no layout or limit is taken from a record
-    // half written. Writers before processing starts may assign the fields plainly.
-    struct Sequence {
-        std::atomic<uint32_t> value{0};
-        Sequence() = default;
-        Sequence(const Sequence&) {}
-        Sequence& operator=(const Sequence&) { return *this; }
-    };
+    // Publication to the processing (see PublishedSequence).
+    using Sequence = PublishedSequence;
     Sequence sequence;
-    void BeginWrite() { sequence.value.fetch_add(1, std::memory_order_acq_rel); }
-    void EndWrite() { sequence.value.fetch_add(1, std::memory_order_release); }
-    template <class T>
-    static void Store(T& field, T value) {
-        std::atomic_ref<T>(field).store(value, std::memory_order_release);
-    }
-    // One field read outside the per-call copy (the chain run's switches), against a Store.
-    template <class T>
-    static T Load(const T& field) {
-        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-    }
+    void BeginWrite() { sequence.Begin(); }
+    void EndWrite() { sequence.End(); }
     // Copies the fields before the sequence count into out when no write overlapped the copy;
     // false (out partly written) otherwise.
     bool ReadConsistent(Multiband2Settings* out) const;
@@ -68,4 +80,71 @@ struct Multiband2Settings {
     // max_volume[b] = max(0.1, 327.68 x noise_level x noise_band[b] x 0.125) for b = 1 .. 7, in
     // single precision in that order (the gate's absolute removal level per band).
     void DeriveLimits();
+};
+
+// Settings record of the ten-band Multiband2 block <11, true, true, true, true, true>, the old
+// multiband compressor (one in the audio settings object). Band arrays of 11 entries belong to
+// bands 1 .. 10 at entries 1 .. 10 (entry 0 is not read); band_freq_hz and band_gain hold band b
+// at entry b - 1.
+//
+// Settings: max_volume PARAM_MultibandVol, upspeed PARAM_MultibandAtt, downspeed
+// PARAM_MultibandDec, clip_position PARAM_MultibandClip (the per-band value of the engine's
+// record), equalize PARAM_MultibandEnableEqualizer, equalize_after
+// PARAM_MultibandEqualizerBeforeMultiband, limit_offset PARAM_MultibandLimiter, final_limit
+// PARAM_MultibandFinalLimiterValue, clip_enabled PARAM_MultibandEnableClipping, always_reband
+// PARAM_MultibandPostprocess, the enhancer fields PARAM_StereoBoost_*, flat_response
+// PARAM_Multiband_FlatResponse, steepness PARAM_Multiband_Steepness(_on), lock_band_1_2
+// PARAM_multiband_mb11_lock_band_1_2, band_freq_hz PARAM_Multiband_Freq, band_gain
+// PARAM_MultibandEqualize, voice_* PARAM_multiband_loud_frequency_protection_strength(_first_band,
+// _last_band).
+struct Multiband2WideSettings : PublishedAccess {
+    static constexpr int kEntries = 11;
+    static constexpr int kBands = 10;
+
+    uint8_t enabled = 0;     // PARAM_MultibandEnabled, read by the chain run
+    uint8_t difference = 0;  // PARAM_MultibandDiff, passed by the chain run as subtract
+    float max_volume[kEntries] = {1000, 6270, 7290, 7290, 7120, 7120, 6780, 5420, 3560, 2200, 1190};
+    float upspeed[kEntries] = {};        // release rate of the band gain
+    float downspeed[kEntries] = {};      // attack depth of the band gain per sample
+    float clip_position[kEntries] = {};  // hard-clip level as a multiple of T; 20 or more: off
+    uint8_t equalize = 0;
+    uint8_t equalize_after = 0;
+    float limit_offset = 1.0f;       // c of the gain computer ("Limit <--> Compress")
+    float final_limit = 1.0f;        // final limiter factor; active below 0.991
+    float final_limit_decay = 0.0007f;
+    uint8_t clip_enabled = 1;
+    uint8_t always_reband = 0;
+    uint8_t lowpass_enabled = 0;
+    float lowpass_hz = 24000.0f;
+    uint8_t enhancer_enabled = 0;
+    float enhancer_strength = 1.0f;      // sigma, used as max(sigma, 0.001)
+    float enhancer_max_increase = 3.0f;  // upper bound of the side/mid gain ratio (when 0 or more)
+    float enhancer_multiply = 1.0f;
+    uint8_t enhancer_not_below_input = 1;
+    uint8_t flat_response = 1;
+    uint8_t steepness_enabled = 1;
+    float steepness = 0.3f;
+    float lock_band_1_2 = 0.0f;  // lambda, 0 .. 1
+    float band_freq_hz[kBands] = {43.06640625f, 86.1328125f, 172.265625f, 344.53125f, 689.0625f,
+                                  1378.125f,    2756.25f,    5512.5f,     10000.0f,   15000.0f};
+    float band_gain[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float voice_protection = 1.0f;  // P; active above 1.05
+    int32_t voice_first_band = 4, voice_last_band = 7;
+
+    using Sequence = PublishedSequence;
+    Sequence sequence;
+    void BeginWrite() { sequence.Begin(); }
+    void EndWrite() { sequence.End(); }
+    bool ReadConsistent(Multiband2WideSettings* out) const {
+        return read_published_record(this, out, offsetof(Multiband2WideSettings, sequence), sequence.value);
+    }
+
+    Multiband2WideSettings() {
+        static constexpr float kClip[kEntries] = {0, 1.5f, 3, 3, 2.5f, 2, 2, 2, 2, 2, 2};
+        for (int b = 0; b < kEntries; ++b) {
+            upspeed[b] = 0.00005f;
+            downspeed[b] = 0.0004f;
+            clip_position[b] = kClip[b];
+        }
+    }
 };

@@ -40,7 +40,9 @@ void Multiband3::BandGain(float* dst, const float* src, float* /*work*/, int n, 
     } else if (settings && settings->link_method) {
         for (int i = 0; i < n; ++i) dst[i] = std::min(dst[i], (src[i] - 1.0f) * x + 1.0f);
     } else {
-        for (int i = 0; i < n; ++i) dst[i] = std::min(dst[i], src[i]) * x + dst[i] * (1.0f - x);
+        // The mix of two values at most dst[i] may round one step above it: held at dst[i], so
+        // that the coupling never raises a gain.
+        for (int i = 0; i < n; ++i) dst[i] = std::min(std::min(dst[i], src[i]) * x + dst[i] * (1.0f - x), dst[i]);
     }
 }
 

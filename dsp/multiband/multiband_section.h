@@ -166,7 +166,7 @@ struct MultibandSection {
     uint8_t sudden_jump_protection_on = 0;
     float sudden_jump_level_boost = 0.0f;
     uint8_t allow_SPEEDUP = 0;
-    uint8_t Preemphasis = 0;
+    float Preemphasis = 0.0f;  // microseconds; 0: no emphasis pair around the block
     float Preemphasis_upto = 0.0f;
     uint8_t symmetric_release_threshold_autopow2 = 0;
     uint8_t immediate_attack = 0;

@@ -290,7 +290,7 @@ const TrackCase kCases[] = {
      205, {0.6f, 0.3f, 0.4f, X}},
     {"multiband compressor 3, Compressor2 bands",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.multiband1 = f.MakeMb3();
+         Multiband3* m = f.bl.multibandCompressor2 = f.MakeMb3();
          Compressor2* c = m->compressor2Bands[2] = f.MakeC2();
          m->outputFactor[2] = 0.5f;
          c->bandPeakLevel[0] = 0.3f, c->blockGainMeter[0] = 0.6f, c->minGainSinceRead[0] = 0.9f;
@@ -298,13 +298,13 @@ const TrackCase kCases[] = {
      104, {0.3f, 0.3f, X, 0.1f}, 1, 1},
     {"multiband compressor 3, highest level",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.multiband1 = f.MakeMb3();
+         Multiband3* m = f.bl.multibandCompressor2 = f.MakeMb3();
          (m->compressor2Bands[8] = f.MakeC2())->maxQuietSinceRead[1] = 0.77f;
      },
      137, {0.77f, X, X, X}},
     {"multiband compressor 3, Compressor bands, normalised",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.multiband1 = f.MakeMb3();
+         Multiband3* m = f.bl.multibandCompressor2 = f.MakeMb3();
          m->compressorType = 1;
          Compressor* c = m->compressorBands[1] = f.Make<Compressor>(nullptr, 0);
          m->bandNormalised[1] = 1, m->referenceFigure[1] = 0.5f;
@@ -326,7 +326,7 @@ const TrackCase kCases[] = {
      159, {0.25118864f, 0.2f * 1.0047545f, 0.75f, 0.9f}},
     {"NCME bass band above -12 dB",
      [](TrackMap& f) {
-         Multiband3* m = f.bl.bassEq = f.MakeMb3();
+         Multiband3* m = f.bl.multibandCompressor1 = f.MakeMb3();
          m->mix = 0.5f, m->strength = 1.0f;  // w = 0.5
          (m->compressor2Bands[0] = f.MakeC2())->bandPeakLevel[1] = 0.65f;
          m->bandGain[0] = 0.5f;
@@ -450,7 +450,7 @@ TEST_F(TrackMap, ReadBytesStartANewMeasuringPeriod) {
     Compressor* c1 = bl.wideband = Make<Compressor>(nullptr, 0);
     auto* mb = bl.multiband2Wide = Make<Multiband2Wide>(nullptr);
     AgcBass* ab = bl.agcBass = Make<AgcBass>(nullptr);
-    Multiband3* m3 = bl.multiband1 = MakeMb3();
+    Multiband3* m3 = bl.multibandCompressor2 = MakeMb3();
     Compressor2* band = m3->compressor2Bands[0] = MakeC2();
     Multiband3* ncme = bl.preAgc = MakeMb3();
     ncme->compressor2Bands[0] = MakeC2();
@@ -554,7 +554,7 @@ TEST_F(TrackMap, OutputScansAreLimitedToTheCeilingWithFmOrSecondaryOutput) {
 }
 
 TEST_F(TrackMap, BandMediansEveryNinthUpdate) {
-    Multiband3* m = bl.multiband1 = MakeMb3();
+    Multiband3* m = bl.multibandCompressor2 = MakeMb3();
     Compressor2* c = m->compressor2Bands[0] = MakeC2();
     // Counts at bins 10 (3) and 20 (1): half of 4 is reached in bin 10 with a running sum of 3.
     c->gainHistogram[0][10] = 3;
@@ -579,7 +579,7 @@ TEST_F(TrackMap, BandMediansEveryNinthUpdate) {
     for (int i = 0; i < 9; ++i) ASSERT_TRUE(Run());
     EXPECT_NEAR(a->records[149].displayValue.load(), (64 - 0.5f - 0.5f) / 256.0f, 1e-6);
     // A Compressor band: bin number over 128.
-    Multiband3* k = bl.multiband1 = MakeMb3();
+    Multiband3* k = bl.multibandCompressor2 = MakeMb3();
     k->compressorType = 1;
     Compressor* cc = k->compressorBands[4] = Make<Compressor>(nullptr, 0);
     cc->gainHistogram[0][40] = 5;
@@ -712,7 +712,7 @@ TEST_F(TrackMap, EveryBoundTrackOfAFullChainGetsAPoint) {
     bl.fmHiss = Make<FmHiss>();
     bl.dadiruzadud = Make<DaDiruzadud>(nullptr);
     bl.voiceDetection = Make<VoiceDetection>(nullptr);
-    Multiband3** mbs[] = {&bl.naturalDynamics, &bl.multiband1, &bl.autoEq, &bl.preAgc, &bl.bassEq,
+    Multiband3** mbs[] = {&bl.naturalDynamics, &bl.multibandCompressor2, &bl.autoEq, &bl.preAgc, &bl.multibandCompressor1,
                           &bl.micMultiband, &bl.oldMultiband};
     for (Multiband3** m : mbs) {
         *m = MakeMb3();

@@ -43,18 +43,18 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(streamingStereo.maxAngle, 0.888889f), F(streamingStereo.centerBassAtFrequency, 0),
         F(streamingStereo.centerBassFrequency, 70), F(streamingStereo.filterStart, 1000),
         F(streamingStereo.filterEnd, 1400),
-        F(oldMultiband.enabled, 0), F(oldMultiband.maxVolume[0], 1000), F(oldMultiband.maxVolume[1], 6270),
-        F(oldMultiband.maxVolume[6], 6780), F(oldMultiband.maxVolume[10], 1190),
-        F(oldMultiband.upSpeed[0], 0.00005f), F(oldMultiband.upSpeed[10], 0.00005f),
-        F(oldMultiband.downSpeed[5], 0.0004f), F(oldMultiband.bandValue[0], 1.5f),
-        F(oldMultiband.bandValue[3], 2.5f), F(oldMultiband.bandValue[9], 2), F(oldMultiband.enableEqualizer, 0),
-        F(oldMultiband.limiter, 1.0f), F(oldMultiband.finalLimiterValue, 1.0f),
-        F(oldMultiband.finalLimiterDecaySpeed, 0.0007f), F(oldMultiband.enableClipping, 1),
-        F(oldMultiband.postprocess, 0), F(oldMultiband.flatResponse, 1), F(oldMultiband.steepnessOn, 1),
-        F(oldMultiband.steepness, 0.3f), F(oldMultiband.lockBand12, 0),
-        F(oldMultiband.voiceProtectionFirstBand, 4), F(oldMultiband.voiceProtectionLastBand, 7),
-        F(stereoBoost.strength, 1.0f), F(stereoBoost.maxIncrease, 3.0f), F(stereoBoost.multiply, 1.0f),
-        F(stereoBoost.notBelowOriginal, 1), F(phaseRotator.enabled, 0), F(phaseRotator.startFreq, 700),
+        F(oldMultiband.enabled, 0), F(oldMultiband.max_volume[0], 1000), F(oldMultiband.max_volume[1], 6270),
+        F(oldMultiband.max_volume[6], 6780), F(oldMultiband.max_volume[10], 1190),
+        F(oldMultiband.upspeed[0], 0.00005f), F(oldMultiband.upspeed[10], 0.00005f),
+        F(oldMultiband.downspeed[5], 0.0004f), F(oldMultiband.clip_position[1], 1.5f),
+        F(oldMultiband.clip_position[4], 2.5f), F(oldMultiband.clip_position[10], 2), F(oldMultiband.equalize, 0),
+        F(oldMultiband.limit_offset, 1.0f), F(oldMultiband.final_limit, 1.0f),
+        F(oldMultiband.final_limit_decay, 0.0007f), F(oldMultiband.clip_enabled, 1),
+        F(oldMultiband.always_reband, 0), F(oldMultiband.flat_response, 1), F(oldMultiband.steepness_enabled, 1),
+        F(oldMultiband.steepness, 0.3f), F(oldMultiband.lock_band_1_2, 0),
+        F(oldMultiband.voice_first_band, 4), F(oldMultiband.voice_last_band, 7),
+        F(oldMultiband.enhancer_strength, 1.0f), F(oldMultiband.enhancer_max_increase, 3.0f), F(oldMultiband.enhancer_multiply, 1.0f),
+        F(oldMultiband.enhancer_not_below_input, 1), F(phaseRotator.enabled, 0), F(phaseRotator.startFreq, 700),
         F(phaseRotator.startSpeed, 1400), F(phaseRotator.rotations, 4), F(phaseRotator.smoothness, 0.98f),
         F(oldSingleband.on, 0), F(oldSingleband.minGain, 0), F(oldSingleband.target, 32767),
         F(oldSingleband.maxVolume, 1.5f), F(oldSingleband.upSpeed, 0.004095f),
@@ -222,7 +222,7 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
 TEST_F(AudioSubchainSettingsTest, OldMultibandCentreFrequenciesDouble) {
     const double expected[10] = {43.06640625, 86.1328125, 172.265625, 344.53125, 689.0625,
                                  1378.125,    2756.25,    5512.5,     10000.0,    15000.0};
-    for (int k = 0; k < 10; ++k) EXPECT_DOUBLE_EQ(s->oldMultiband.centerFrequency[k], expected[k]) << k;
+    for (int k = 0; k < 10; ++k) EXPECT_DOUBLE_EQ(s->oldMultiband.band_freq_hz[k], expected[k]) << k;
 }
 
 TEST_F(AudioSubchainSettingsTest, EveryEqualizerRecordStartsTheSame) {

@@ -59,6 +59,8 @@ public:
         e->entry.lowpassFilterOn = 0;
         s.filters.highpassFrequency = 0.5f;
         e->planSettings.highpassPhaseLinearMode = 1;  // always phase-linear: no recursive high-pass
+        s.oldMultiband.enabled = 0;
+        s.multiband1.on = s.multiband2.on = 0;
         e->planSettings.highpassForcePostFilter = 0;
         e->entry.highpassForcePostFilterAvoidArtifacts = 0;
         s.bassClipper.enabled = 0;
@@ -136,6 +138,15 @@ std::vector<SwitchCase> switch_cases() {
         {"recursive high-pass, automatic at 1024 samples", &ChainBlockSwitches::iirHighpass,
          {bandpass, highpass45, [](Common& c) { c.planSettings.highpassPhaseLinearMode = 0; }},
          {[](Common& c) { c.planSettings.blockSize = 11; }}},
+        {"old multiband compressor (multiband compressor 1 excludes it)", &ChainBlockSwitches::oldMultiband,
+         {[](Common& c) { S(c).oldMultiband.enabled = 1; }},
+         {[](Common& c) { S(c).oldMultiband.enabled = 0; }, [](Common& c) { S(c).multiband1.on = 1; }}},
+        {"multiband compressor 1", &ChainBlockSwitches::multibandCompressor1,
+         {[](Common& c) { S(c).multiband1.on = 1; }},
+         {[](Common& c) { S(c).multiband1.on = 0; }}},
+        {"multiband compressor 2", &ChainBlockSwitches::multibandCompressor2,
+         {[](Common& c) { S(c).multiband2.on = 1; }},
+         {[](Common& c) { S(c).multiband2.on = 0; }}},
         {"Vidodevez Eded", &ChainBlockSwitches::vidodevezEded,
          {allBassHighs, [](Common& c) { S(c).vidodevezEded.enabled = 1; }},
          {noAllBassHighs, [](Common& c) { S(c).vidodevezEded.enabled = 0; }}},

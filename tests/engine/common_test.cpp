@@ -339,7 +339,7 @@ TEST_F(CommonTest, BlocksAndRecords) {
     // The old multiband's centre frequencies as the settings object holds them.
     const float centres[10] = {43.06640625f, 86.1328125f, 172.265625f, 344.53125f, 689.0625f,
                                1378.125f,    2756.25f,    5512.5f,     10000.0f,    15000.0f};
-    for (int k = 0; k < 10; ++k) EXPECT_EQ(e->settings->oldMultiband.centerFrequency[k], centres[k]);
+    for (int k = 0; k < 10; ++k) EXPECT_EQ(e->settings->oldMultiband.band_freq_hz[k], centres[k]);
     // The history answers reads through the engine.
     OldSamples* ring = e->history->inputRings[0];
     ring->Push(2.0f);

@@ -26,8 +26,8 @@ struct Mb3Case {
 
 const Mb3Case kMb3[] = {
     {"vizuror", &ChainBlocks::naturalDynamics, &AudioSubchainSettings::vizuror, 20, true, false, false, true, false, 0, 1},
-    {"multiband1", &ChainBlocks::bassEq, &AudioSubchainSettings::multiband1, 30, false, false, false, true, true, 64, 2},
-    {"multiband2", &ChainBlocks::multiband1, &AudioSubchainSettings::multiband2, 60, false, false, false, false, true, 64, 2},
+    {"multiband1", &ChainBlocks::multibandCompressor1, &AudioSubchainSettings::multiband1, 30, false, false, false, true, true, 64, 2},
+    {"multiband2", &ChainBlocks::multibandCompressor2, &AudioSubchainSettings::multiband2, 60, false, false, false, false, true, 64, 2},
     {"autoEq", &ChainBlocks::autoEq, &AudioSubchainSettings::autoEq, 80, false, true, false, false, true, 512, 2},
     {"bassEq", &ChainBlocks::oldMultiband, &AudioSubchainSettings::bassEq, 90, false, true, false, false, true, 512, 2},
     {"micMultiband", &ChainBlocks::micMultiband, &AudioSubchainSettings::micMultiband, 100, false, false, false, false, true, 64, 2},

@@ -45,7 +45,7 @@ struct HistoryChain {
     HistoryChain() {
         chain.blocks.pnr = pnr.get();
         chain.blocks.inputClip = clip.get();
-        chain.blocks.multiband1 = multiband.get();
+        chain.blocks.multibandCompressor2 = multiband.get();
         chain.blocks.naturalDynamics = natural.get();
         chain.blocks.bassBoost = bassBoost.get();
         chain.blocks.declip1 = declip.get();

@@ -34,7 +34,7 @@ TEST(Multiband3Jobs, CodesOfEachBaseReachTheirBlockOnTheJobThread) {
     settings->SetDefaults(true);
     auto chain = std::make_unique<ProcessingChain>();
     chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
-    Multiband3* blocks[] = {chain->blocks.multiband1, chain->blocks.micMultiband};
+    Multiband3* blocks[] = {chain->blocks.multibandCompressor2, chain->blocks.micMultiband};
     std::vector<float> external(9 * 2 * Multiband3::kRow, 0.25f), rows(2 * Multiband3::kRow);
     for (Multiband3* m : blocks) {
         ASSERT_NE(m, nullptr);
