@@ -21,6 +21,7 @@
 #include "engine/chain_stages.h"
 #include "engine/output_plan.h"
 #include "engine/stage_dynamics.h"
+#include "engine/stage_enhancers.h"
 #include "dsp/common/ring_share_estimate.h"
 #include "dsp/selftest/self_test_settings.h"
 
@@ -191,6 +192,7 @@ private:
 // The switches a block of the main chain runs with, copied once when the worker takes the block
 // (the engine writes the next block's switches while earlier blocks still run: read live, one
 // block could see two values of a switch, half of it bypassed).
+class Vudadororeza;
 struct ChainRunSwitches {
     uint8_t bypass = 0;
     uint8_t hear_active = 0;  // the chain's hear-and-difference switch
@@ -212,6 +214,7 @@ struct ChainRunSwitches {
             channel_delay = 0;
     float input_gain = 1.0f;
     DynamicsSwitches dyn;  // stages 15 to 18
+    EnhancerSwitches enh;  // stages 20, 22, 23 and 25
     // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
     bool Passes(int k) const { return !hear_active || hear_point >= k; }
 };
@@ -277,6 +280,20 @@ enum class ChainCallKind : int32_t {
     BassAgc,             // buffer: the AGC's pairs
     PostAgc1,
     PostAgc2,
+    // Stages 20, 22, 23 and 25 (engine/stage_enhancers.cpp).
+    PlacementWait,       // flag: the previous block's placement key; value: this block's
+    MainEqualizer,       // flag: the instance (0, 1, 2)
+    BassEq,
+    VidodevezEded,       // buffer: the block or the bass side buffer; flag: the placement
+    VozaZiri,            // buffer: the output O_k; flag: k
+    VozaZiriHighpass,    // buffer: the output; flag: 1 the FFT filter, 2 the IIR filter; value: cut-off
+    VozaZiriMix,         // buffer: the output added; flag: k
+    SubBassEqualizer,    // flag: the reset request
+    SubBassCompressor,   // flag: the reset request
+    HighsEnhancer,       // flag: the placement
+    HighsExciter,        // buffer: the block or the bass side buffer; flag: the placement
+    BassBoostLegacy,     // buffer: the interleaved pairs; flag: the placement; value: the clip level
+    BassBoost,           // buffer: the block or the bass side buffer; flag: the placement
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -679,6 +696,13 @@ private:
     bool AgcStage(int w);        // stage 18 (its wait included); false: ended by the stop
     void MicrophoneChain(MainWorker& wk);  // stage 17's blocks on work buffer B and the mix
     void ReleaseBassSide(MainWorker& wk);  // gives S back (idempotent)
+    // Stages 20, 22, 23 and 25 (engine/stage_enhancers.cpp), each with its wait; false: ended by
+    // the stop. The placement group of p, the Voza Ziri and Sub Bass Boost procedure at p (true
+    // when its gate, bypass and frame-size conditions held) and a Vidodevez Eded pair.
+    bool EnhancerStage(int w, int stage);
+    void PlacementGroup(MainWorker& wk, int p);
+    bool VozaZiriSubBass(MainWorker& wk, int p);
+    void VidodevezEdedPair(MainWorker& wk, Vudadororeza* a, Vudadororeza* b, int place);
     void TakeSwitches(MainWorker& wk);
     bool StereoSectionStage(int w);  // stage 14 (engine/stage_stereo_section.cpp)
     void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);

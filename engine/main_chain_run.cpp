@@ -269,7 +269,7 @@ bool Framework::SetupBlock(int w, bool threaded) {
         // monitor switch their construction gave them.
         const uint8_t hear = wk.sw.hear_active;
         const ChainBlocks& k = c->blocks;
-        for (Multiband3* m : {k.naturalDynamics, k.bassEq, k.multiband1, k.autoEq, k.oldMultiband})
+        for (Multiband3* m : {k.naturalDynamics, k.bassEq, k.multiband1, k.autoEq, k.bassEqMultiband})
             if (m) m->SetFlag(hear);
         if (k.bassBoost) k.bassBoost->SetMode(hear);
     }
@@ -321,6 +321,7 @@ void Framework::TakeSwitches(MainWorker& wk) {
         k.fm_hiss = b.fmHiss.load(r), k.noise_gate = b.noiseGate.load(r);
         take_stereo_section_switches(k, b);
         take_dynamics_switches(k.dyn, b);
+        take_enhancer_switches(k.enh, *c);
     }
 }
 
@@ -635,7 +636,7 @@ bool Framework::RunStages(int w) {
     add_block_dither(Composite().dither, wk.work[0], kMainChannelStride,
                      std::clamp(int(wk.contexts[0].frameSize), 0, int(kMainChannelStride)),
                      std::clamp(int(wk.run_params.channels), 0, 2));
-    static constexpr int kWaits2[] = {20, 21, 23, 22, 24, 25};
+    static constexpr int kWaits2[] = {21, 23, 22, 24, 25};
     // From here on the output scratch is held; a stop gives it back before leaving.
     const auto stopped = [&] {
         if (wk.out_scratch) release_ss(wk.pool, wk.out_scratch);
@@ -646,8 +647,9 @@ bool Framework::RunStages(int w) {
     // Stage 14, then stages 15 to 18 (each waits for its own stage).
     if (!StereoSectionStage(w)) return stopped();
     if (!(DynamicsStages(w) && AgcStage(w))) return stopped();
+    if (!EnhancerStage(w, 20)) return stopped();
     for (int s : kWaits2)
-        if (!Stage(w, s)) return stopped();
+        if (!(s == 23 || s == 22 || s == 25 ? EnhancerStage(w, s) : Stage(w, s))) return stopped();
     if (c) c->PostStage(w, 26);
     static constexpr int kWaits3[] = {27, 28, 29};
     for (int s : kWaits3)

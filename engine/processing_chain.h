@@ -7,6 +7,7 @@
 #include "platform/aligned.h"
 #include "engine/analysis_chain_records.h"
 #include "engine/chain_stages.h"
+#include "engine/stage_enhancers.h"
 
 struct AudioSubchainSettings;
 class History;
@@ -150,7 +151,7 @@ struct ChainBlocks {
     Multiband3* multiband1 = nullptr;  // job base 60
     Emphasis<false, false>* emphasisB[2] = {};
     Multiband3* autoEq = nullptr;  // job base 80: the auto EQ
-    Multiband3* oldMultiband = nullptr;          // job base 90
+    Multiband3* bassEqMultiband = nullptr;       // job base 90: the bass EQ
     // Bass group, main only.
     Vudadororeza* bassVudadororeza[8] = {};
     Clip* bassClips[2] = {};
@@ -248,6 +249,8 @@ public:
     uint8_t publishedMode = 0;
     float levels[3] = {1.0f, 1.0f, 1.0f};
     int32_t runIndex = -1;
+    // The enhancers' values read outside the run (engine/stage_enhancers.h).
+    EnhancerChainValues enhancerValues;
     // Meter records read by the analysis collector.
     ChainMeterRecords meters;
     static constexpr int kCodecStreamFloats = 16416;
