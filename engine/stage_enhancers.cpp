@@ -6,6 +6,7 @@
 #include "engine/stage_enhancers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "dsp/bass/bass_boost.h"
@@ -24,6 +25,14 @@
 #include "engine/difference.h"
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
+
+namespace {
+// A setting the settings pass may write while blocks run, read once per block.
+template <class T>
+T relaxed(T& v) {
+    return std::atomic_ref<T>(v).load(std::memory_order_relaxed);
+}
+}  // namespace
 
 uint32_t EnhancerSwitches::PlacementKey() const {
     auto b = [](int32_t v, int bits) { return uint32_t(std::clamp(v + 1, 0, (1 << bits) - 1)); };
@@ -47,20 +56,20 @@ void take_enhancer_switches(EnhancerSwitches& k, const ProcessingChain& c) {
     k.highpass_precise = b.highpassPrecise.load(r);
     k.input_gain = b.inputGain.load(r);
     k.bass_quendel_place = b.bassQuendelPlace.load(r);
-    if (const AudioSubchainSettings* s = c.settings) {
-        k.voza_place = s->extra.biyf_before_mb;
-        k.highs_place = s->extra.hiyf_before_mb;
-        k.equalizer_place = s->extra.equalizer_before_mb;
-        k.bass_eq_place = s->bassEq.after_mb1;
-        k.bass_eq_hear_place = s->bassEq.after_mb1;
-        k.equalizer = s->equalizer.on;
-        k.equalizer_difference = s->equalizer.diff;
+    if (AudioSubchainSettings* s = c.settings) {
+        k.voza_place = relaxed(s->extra.biyf_before_mb);
+        k.highs_place = relaxed(s->extra.hiyf_before_mb);
+        k.equalizer_place = relaxed(s->extra.equalizer_before_mb);
+        k.bass_eq_place = relaxed(s->bassEq.after_mb1);
+        k.bass_eq_hear_place = k.bass_eq_place;
+        k.equalizer = relaxed(s->equalizer.on);
+        k.equalizer_difference = relaxed(s->equalizer.diff);
     }
     if (const HighsExciter* he = blocks.highsExciter; he && he->settings) {
-        k.highs_exciter = he->settings->on;
-        k.exciter_place = he->settings->place;
+        k.highs_exciter = relaxed(he->settings->on);
+        k.exciter_place = relaxed(he->settings->place);
     }
-    if (const BassBoost* bb = blocks.bassBoost; bb && bb->settings) k.bass_boost_place = bb->settings->location;
+    if (const BassBoost* bb = blocks.bassBoost; bb && bb->settings) k.bass_boost_place = relaxed(bb->settings->location);
 }
 
 int voza_ziri_gate(int p) { return p == 0 ? 31 : p == 1 ? 43 : p == 2 ? 51 : 30; }

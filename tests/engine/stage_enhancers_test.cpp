@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "dsp/bass/bass_boost.h"
@@ -409,6 +413,168 @@ TEST(EnhancerStages, OrderEightRunsNothingOfVozaZiri) {
     EXPECT_EQ(v.voza_frequency.load(), 0.0f);  // the IIR output filter did not run
     EXPECT_EQ(v.current_voza.load(), dc.chain->blocks.bassInYourFace[1]);
     EXPECT_EQ(v.sub_ran.load(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A setting written while the framework runs (the chain reads it once per block).
+template <class T>
+void set_relaxed(T& field, T value) {
+    std::atomic_ref<T>(field).store(value, std::memory_order_relaxed);
+}
+
+// The blocks shared by the placements, watched from the chain call probe: every call marks its
+// block in use for a random while (up to 300 us); a second block inside at the same time, or a
+// block older than one already seen, is counted.
+struct InUseSpy {
+    enum Group { kExciter, kBoostPair, kLegacyBoost, kVEPair, kGroups };
+    std::atomic<int> inside[kGroups] = {};
+    std::atomic<int64_t> newest[kGroups] = {-1, -1, -1, -1};
+    std::atomic<int> overlaps{0}, disorders{0}, calls{0};
+    std::atomic<uint32_t> seed{1};
+    static void Record(void* context, const ChainCall& call) {
+        auto* s = static_cast<InUseSpy*>(context);
+        int g = -1;
+        switch (call.kind) {
+        case ChainCallKind::HighsExciter: g = kExciter; break;
+        case ChainCallKind::BassBoost: g = kBoostPair; break;
+        case ChainCallKind::BassBoostLegacy: g = kLegacyBoost; break;
+        case ChainCallKind::VidodevezEded: g = call.flag == 3 || call.flag == 4 ? kVEPair : -1; break;
+        default: break;
+        }
+        if (g < 0) return;
+        s->calls.fetch_add(1);
+        if (s->inside[g].fetch_add(1) != 0) s->overlaps.fetch_add(1);
+        int64_t seen = s->newest[g].load();
+        if (call.block < seen) s->disorders.fetch_add(1);
+        while (seen < call.block && !s->newest[g].compare_exchange_weak(seen, call.block)) {
+        }
+        const uint32_t r = s->seed.fetch_add(2654435761u) * 2246822519u;
+        std::this_thread::sleep_for(std::chrono::microseconds(r % 300));
+        s->inside[g].fetch_sub(1);
+    }
+};
+
+// Three workers, the placements of the highs exciter, the bass boost (both modes) and the
+// Vidodevez Eded pair moved every few blocks while the audio runs.
+TEST(EnhancerStages, PlacementChangesKeepOneBlockInEachSharedBlock) {
+    FftUser fft;
+    RealChain dc;
+    apply_row(*dc.chain, *dc.settings, Row{"", 99, 0, kExciter | kBoost | kVE, 0, 0, 0, 1, 0, 3, 0, ""});
+    const BlockParams p = params_48k(9);
+    const int hop = p.ring_block - p.ring_overlap;
+    const int blocks = 90;
+    std::vector<float> l = gaussian_noise(blocks * hop, 5), r = gaussian_noise(blocks * hop, 6);
+    auto fw = chain_framework(dc.chain.get(), p, 3);
+    InUseSpy spy;
+    probe_calls(*fw, spy);
+    ChainBlocks& k = dc.chain->blocks;
+    ChainBlockSwitches& b = dc.chain->blockSwitches;
+    with_watchdog([&] {
+        for (size_t t = 0; t < l.size(); ++t) {
+            if (t % size_t(3 * hop) == 0) {
+                const int step = int(t / size_t(3 * hop));
+                set_relaxed(k.highsExciter->settings->place, int32_t(step % 3 == 0 ? 2 : step % 3 == 1 ? 0 : 1));
+                set_relaxed(k.bassBoost->settings->location, int32_t(step % 2 == 0 ? 2 : 1));
+                b.legacyBassBoost = step % 4 == 3;
+                b.bassBoost = step % 4 != 3;
+                b.bassQuendelPlace = step % 2 == 0 ? 4 : 3;
+            }
+            float frame[2] = {l[t], r[t]};
+            fw->FeedSample(frame, nullptr);
+        }
+    });
+    fw->Stop();
+    EXPECT_GT(spy.calls.load(), blocks);
+    EXPECT_EQ(spy.overlaps.load(), 0);
+    EXPECT_EQ(spy.disorders.load(), 0);
+}
+
+// The Goertzel magnitude of frequency f over x[from, from + n).
+double tone_level(const std::vector<float>& x, size_t from, int n, double f, double rate) {
+    const double w = 2.0 * 3.14159265358979323846 * f / rate;
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double s = double(x[from + size_t(i)]) + 2.0 * std::cos(w) * s1 - s2;
+        s2 = s1;
+        s1 = s;
+    }
+    return std::sqrt(s1 * s1 + s2 * s2 - 2.0 * std::cos(w) * s1 * s2) / n;
+}
+
+// The real chain with Voza Ziri wideband 1 on a 50 Hz tone: at placement 1 it adds harmonics (150
+// Hz); moved to placement 2 while the audio runs, the harmonic stays within 0.5 dB, neither
+// doubled nor dropped. The Sub Bass Boost's equalizer and compressor see the reset request on
+// the first block at each placement only.
+TEST(EnhancerStages, VozaZiriMovedWhileRunningKeepsItsHarmonics) {
+    FftUser fft;
+    RealChain dc;
+    apply_row(*dc.chain, *dc.settings, Row{"", 99, 0, kWide1 | kSub, 1, 0, 0, 0, 0, 1, 0, ""});
+    for (BassInYourFace* biyf : dc.chain->blocks.bassInYourFace) {
+        biyf->settings->band1_settings.drop_steepness = 0.0f;
+        biyf->settings->band1_settings.drop_per_oct = 12.0f;
+    }
+    const BlockParams p = params_48k(11);
+    const int hop = p.ring_block - p.ring_overlap;
+    const int hops = 80, change = 40 * hop;
+    std::vector<float> x(size_t(hops * hop)), out(x.size());
+    for (size_t i = 0; i < x.size(); ++i) x[i] = float(8000.0 * std::sin(2.0 * 3.14159265358979323846 * 50.0 * double(i) / 48000.0));
+    auto run_once = [&](bool move, std::vector<float>& y) {
+        auto fw = chain_framework(dc.chain.get(), p, 0);
+        Spy spy;
+        probe_calls(*fw, spy);
+        dc.settings->extra.biyf_before_mb = 1;
+        dc.chain->enhancerValues.sub_place = -1;
+        y.assign(x.size(), 0.0f);
+        with_watchdog([&] {
+            for (size_t t = 0; t < x.size(); ++t) {
+                if (move && t == size_t(change)) dc.settings->extra.biyf_before_mb = 2;
+                float frame[2] = {x[t], x[t]};
+                fw->FeedSample(frame, nullptr);
+                y[t] = frame[0];
+            }
+        });
+        fw->Stop();
+        std::vector<int> resets;
+        std::vector<int> stages;
+        for (const auto& [block, calls] : spy.calls)
+            for (const ChainCall& c : calls)
+                if (c.kind == ChainCallKind::SubBassEqualizer) {
+                    resets.push_back(c.flag);
+                    stages.push_back(c.stage);
+                }
+        return std::make_pair(resets, stages);
+    };
+    std::vector<float> off;
+    {
+        // The same run without Voza Ziri: what the chain passes of the tone at 150 Hz.
+        dc.chain->blockSwitches.wideband1 = 0;
+        run_once(false, off);
+        dc.chain->blockSwitches.wideband1 = 1;
+    }
+    const auto [resets, stages] = run_once(true, out);
+    ASSERT_GT(resets.size(), 10u);
+    int moved = -1;
+    for (size_t i = 0; i < resets.size(); ++i) {
+        if (i > 0 && stages[i] != stages[i - 1]) moved = int(i);
+        EXPECT_EQ(resets[i], i == 0 || (moved >= 0 && i == size_t(moved)) ? 1 : 0) << i;
+    }
+    ASSERT_GT(moved, 0);
+    EXPECT_EQ(stages.front(), 22);
+    EXPECT_EQ(stages.back(), 25);
+    // Harmonic level over windows of 15,360 samples (whole periods of the tone and whole hops, so
+    // the frames' phase against the tone averages out), settled, before and after the change,
+    // stepping by a hop.
+    const int W = 15360;
+    const double before = tone_level(out, size_t(change - 2 * W), W, 150.0, 48000.0);
+    const double quiet = tone_level(off, size_t(change - 2 * W), W, 150.0, 48000.0);
+    ASSERT_GT(before, 20.0 * quiet) << "the harmonics come from Voza Ziri";
+    for (size_t from = size_t(change - W); from + size_t(W) <= out.size(); from += size_t(hop)) {
+        const double level = tone_level(out, from, W, 150.0, 48000.0);
+        EXPECT_NEAR(20.0 * std::log10(level / before), 0.0, 0.5) << "window at " << from;
+    }
 }
 
 }  // namespace
