@@ -578,3 +578,60 @@ TEST(EnhancerStages, VozaZiriMovedWhileRunningKeepsItsHarmonics) {
 }
 
 }  // namespace
+
+namespace {
+
+// The high-pass of the Voza Ziri output after the IIR output filter (f = 40 Hz, cut-off f x 0.67):
+// the IIR filter alone at order 10, the FFT filter first from order 11; both outputs summed and
+// filtered once, or O_2 alone when only wideband 2 listens to its part; without the filter the
+// listening wideband alone is added. The Voza Ziri frequency follows f.
+TEST(EnhancerStages, VozaZiriHighpassAndDifferenceInTheChain) {
+    struct Case {
+        const char* name;
+        int order;
+        uint8_t iir, diff1, diff2;
+        uint32_t on;
+        const char* want;
+        int filtered;  // the wideband whose output the high-pass gets (0: none)
+    };
+    const Case cases[] = {
+        {"order 10", 10, 1, 0, 0, kWide1, "22:VZ/1 22:VZHighpass/2 22:VZMix/1", 1},
+        {"order 11, both summed", 11, 1, 0, 0, kWide1 | kWide2,
+         "22:VZ/1 22:VZ/2 22:VZHighpass/1 22:VZHighpass/2 22:VZMix/1", 1},
+        {"order 11, both, wideband 1 listens", 11, 1, 1, 0, kWide1 | kWide2,
+         "22:VZ/1 22:VZ/2 22:VZHighpass/1 22:VZHighpass/2 22:Capture 22:VZMix/1 22:Apply", 1},
+        {"order 11, both, wideband 2 listens", 11, 1, 0, 1, kWide1 | kWide2,
+         "22:VZ/1 22:VZ/2 22:VZHighpass/1 22:VZHighpass/2 22:Capture 22:VZMix/2 22:Apply", 2},
+        {"unfiltered, both, wideband 1 listens", 10, 0, 1, 0, kWide1 | kWide2,
+         "22:VZ/1 22:VZ/2 22:Capture 22:VZMix/1 22:Apply", 0},
+        {"unfiltered, wideband 2 alone", 10, 0, 0, 0, kWide2, "22:VZ/2 22:VZMix/2", 0},
+    };
+    FftUser fft;
+    RealChain dc;
+    for (const Case& k : cases) {
+        apply_row(*dc.chain, *dc.settings, Row{k.name, 99, 0, k.on, 1, 0, 0, 0, 0, 1, 0, ""});
+        dc.chain->blockSwitches.hearAndDifference = 1;  // Hear point 99: every gate passes
+        dc.chain->blockSwitches.iirHighpass = k.iir;
+        dc.settings->filters.highpassFrequency = 40.0f;
+        BassInYourFace* biyf = dc.chain->blocks.bassInYourFace[1];
+        biyf->settings->band1_settings.diff = k.diff1;
+        biyf->settings->band2_settings.diff = k.diff2;
+        Spy spy;
+        run(dc, spy, params_48k(k.order), 0, 5, 99);
+        ASSERT_GE(spy.calls.size(), 2u) << k.name;
+        for (const auto& [block, calls] : spy.calls) {
+            EXPECT_EQ(tokens(calls), k.want) << k.name << ", block " << block;
+            const float* out[3] = {};
+            for (const ChainCall& c : calls) {
+                if (c.kind == ChainCallKind::VozaZiri) out[c.flag] = c.buffer;
+                if (c.kind == ChainCallKind::VozaZiriHighpass) {
+                    EXPECT_FLOAT_EQ(c.value, 40.0f * biyf->settings->relative_hpf_frequency) << k.name;
+                    EXPECT_EQ(c.buffer, out[k.filtered]) << k.name;
+                }
+            }
+        }
+        EXPECT_EQ(dc.chain->enhancerValues.voza_frequency.load(), k.iir ? 40.0f : 0.0f) << k.name;
+    }
+}
+
+}  // namespace
