@@ -635,3 +635,75 @@ TEST(EnhancerStages, VozaZiriHighpassAndDifferenceInTheChain) {
 }
 
 }  // namespace
+
+namespace {
+
+// Voza Ziri and Sub Bass Boost at placement 1 with only `free` scratch buffers left when stage 22
+// starts (the rest held by the probe until stage 24): what cannot be claimed adds nothing, and
+// every buffer the stage claims is back before stage 24.
+struct PoolProbe {
+    Framework* fw = nullptr;
+    int free = 0;
+    int heldBefore = -1;
+    std::vector<float*> held;
+    std::vector<float> blockBefore;
+    int checked = 0, unchanged = 0, balanced = 0;
+    static int in_use(ScratchPool* pool) {
+        int n = 0;
+        for (uint8_t u : pool->in_use) n += u ? 1 : 0;
+        return n;
+    }
+    static void OnStage(void* context, int w, int stage, int64_t) {
+        auto* s = static_cast<PoolProbe*>(context);
+        MainWorker& wk = s->fw->MainWorkerAt(w);
+        const int n = wk.contexts[0].frameSize;
+        if (stage == 22) {
+            s->heldBefore = in_use(wk.pool);
+            while (kScratchBufferCount - in_use(wk.pool) > s->free) s->held.push_back(claim_ss(wk.pool));
+            s->blockBefore.assign(wk.work[0], wk.work[0] + kStride + n);
+        } else if (stage == 24 && s->heldBefore >= 0) {
+            for (float* b : s->held) release_ss(wk.pool, b);
+            s->held.clear();
+            ++s->checked;
+            s->balanced += in_use(wk.pool) == s->heldBefore ? 1 : 0;
+            bool same = true;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    same = same && wk.work[0][size_t(c * kStride + i)] == s->blockBefore[size_t(c * kStride + i)];
+            s->unchanged += same ? 1 : 0;
+            s->heldBefore = -1;
+        }
+    }
+};
+
+TEST(EnhancerStages, FailedClaimsAddNothingAndEveryClaimIsGivenBack) {
+    testsupport::TempDir dir;  // the assertion log of the exhausted pool goes here
+    testsupport::ScopedChdir cd{dir.path()};
+    FftUser fft;
+    RealChain dc;
+    apply_row(*dc.chain, *dc.settings, Row{"", 99, 0, kWide1 | kWide2 | kSub, 1, 0, 0, 0, 0, 1, 0, ""});
+    // 0: nothing can be claimed; 1: O_1 only (its stage then cannot claim): the block stays as it
+    // was. 3: O_1 and its stage's two, then O_2 but not its stage's two, nor the Sub Bass Boost's
+    // pair; plenty: everything runs. Both change the block.
+    for (int free : {0, 1, 3, 40}) {
+        auto fw = chain_framework(dc.chain.get(), params_48k(10), 0);
+        PoolProbe probe;
+        probe.fw = fw.get();
+        probe.free = free;
+        fw->mainStageProbe = &PoolProbe::OnStage;
+        fw->mainStageProbeContext = &probe;
+        const std::vector<float> l = gaussian_noise(6 * 512, 7), r = gaussian_noise(6 * 512, 8);
+        std::vector<float> outL, outR;
+        feed_stereo(*fw, l, r, outL, outR);
+        fw->Stop();
+        ASSERT_GE(probe.checked, 3) << free;
+        EXPECT_EQ(probe.balanced, probe.checked) << free;
+        if (free < 3) {
+            EXPECT_EQ(probe.unchanged, probe.checked) << free;
+        } else {
+            EXPECT_EQ(probe.unchanged, 0) << free;
+        }
+    }
+}
+
+}  // namespace
