@@ -20,6 +20,8 @@
 #include "dsp/filters/output_filter.h"
 #include "dsp/filters/output_filter_iir.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband2.h"
+#include "dsp/multiband/multiband2_settings.h"
 #include "dsp/multiband/multiband3.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/difference.h"
@@ -177,6 +179,51 @@ void sub_bass_join(float* block, const float* X, const float* R, int stride, int
     }
 }
 
+void ProcessingChain::RunOutputJobs(int w, float* x, int n, uint8_t add, float* y, float level, uint8_t* toggle,
+                                    int k) {
+    if (w < 0 || w >= kMaxChainWorkers || k < 0 || k > 2 || !x || !toggle) return;
+    HighInYourFace* E = blocks.enhancers[k];
+    ChainContext* context = geometry.chain_context[w];
+    ScratchPool* pool = geometry.chain_pool[w];
+    const int L = std::clamp(geometry.n[w], 0, int(kMainChannelStride));
+    n = std::clamp(n, 0, 2);
+    // One channel loop in toggle order.
+    auto each = [&](auto f) {
+        const bool descending = *toggle != 0;
+        *toggle ^= 1;
+        for (int j = 0; j < n; ++j) f(size_t(descending ? n - 1 - j : j) * kMainChannelStride);
+    };
+    if (E && context && blockSwitches.highsEnhancer.load(std::memory_order_relaxed)) {
+        Multiband2Gate* bands = blocks.multiband2;
+        const auto* bs = bands ? static_cast<const Multiband2Settings*>(bands->settings) : nullptr;
+        const bool stage = bs && bs->max_volume[0] > 1.0f;
+        float* a = nullptr;
+        if (stage || (add && y)) {
+            a = claim_ss(pool);  // a failed claim reports itself; the steps on the copy are left out
+            if (a) each([&](size_t o) { std::memcpy(a + o, x + o, sizeof(float) * size_t(L)); });
+        }
+        const uint8_t hear = blockSwitches.hearAndDifference.load(std::memory_order_relaxed);
+        E->upper_limit = level;
+        E->Process(context, x, n, *toggle);
+        if (add && y && a)
+            each([&](size_t o) {
+                for (int i = 0; i < L; ++i) y[o + size_t(i)] += x[o + size_t(i)] - a[o + size_t(i)];
+            });
+        if (stage && a) {
+            each([&](size_t o) {
+                for (int i = 0; i < L; ++i) x[o + size_t(i)] -= a[o + size_t(i)];
+            });
+            bands->Process8(workerSets[w].fft[0], workerSets[w].big[0], context, x, true);
+            if (!(E->Record().difference && hear))
+                each([&](size_t o) {
+                    for (int i = 0; i < L; ++i) x[o + size_t(i)] += a[o + size_t(i)];
+                });
+        }
+        if (a) release_ss(pool, a);
+    }
+    enhancerValues.current_enhancer.store(E, std::memory_order_relaxed);
+}
+
 namespace {
 
 // The job slots of worker w as a Multiband3 sees them.
@@ -311,10 +358,11 @@ void Framework::PlacementGroup(MainWorker& wk, int p) {
     // 1. Voza Ziri and Sub Bass Boost.
     if (e.voza_place == p && VozaZiriSubBass(wk, p))
         c->enhancerValues.current_voza.store(k.bassInYourFace[p], std::memory_order_relaxed);
-    // 2. The highs enhancer of the placement (its present call leaves the block unchanged).
-    if (e.highs_place == p && sw.Passes(34) && !sw.bypass && e.highs_enhancer && k.enhancers[p]) {
-        Report(wk, ChainCallKind::HighsEnhancer, block, p);
-        k.enhancers[p]->Process(main, block, channels, wk.channel_order_toggle);
+    // 2. The highs enhancer of the placement.
+    if (e.highs_place == p && sw.Passes(34) && !sw.bypass) {
+        if (e.highs_enhancer) Report(wk, ChainCallKind::HighsEnhancer, block, p);
+        c->RunOutputJobs(wk.index, block, channels, wk.bass_side ? 1 : 0, wk.bass_side, wk.output_lowpass,
+                         &wk.channel_order_toggle, p);
     }
     // 3. The highs exciter, on the bass side buffer too.
     if (HighsExciter* he = k.highsExciter;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class BassInYourFace;
+class HighInYourFace;
 class ProcessingChain;
 
 // The switches and placements of one block, latched once per block with the others: a block
@@ -75,6 +76,7 @@ float sub_bass_gain(float voice_effect, float voice, float strength, float scale
 struct EnhancerChainValues {
     std::atomic<BassInYourFace*> current_voza{nullptr};  // the last-run bass enhancer
     std::atomic<float> voza_frequency{0.0f};             // the high-pass base of the last run
+    std::atomic<HighInYourFace*> current_enhancer{nullptr};  // the last highs enhancer stepped
     // Sub Bass Boost: the meter per channel (the largest ratio since its reset, 1.0 at
     // construction), its reset bytes (set by the reader, taken by the run with one exchange),
     // the placement marker (-1 at construction) and the ran marker.

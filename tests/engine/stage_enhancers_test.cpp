@@ -24,7 +24,11 @@
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
 #include "engine/stage_enhancers.h"
+#include "dsp/multiband/multiband2.h"
+#include "dsp/multiband/multiband2_settings.h"
 #include "platform/thread_failure.h"
+#include "support/frame_context.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -704,6 +708,65 @@ TEST(EnhancerStages, FailedClaimsAddNothingAndEveryClaimIsGivenBack) {
             EXPECT_EQ(probe.unchanged, 0) << free;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The highs enhancer step on worker 0 outside a run. The enhancer itself still passes its frame
+// unchanged, so the enhancement difference is 0: with the seven-band stage active the block comes
+// back as it went in, or, listening to the difference, as that (silent) difference alone. The
+// step's copy goes back to the pool, and the enhancer becomes the chain's current one even with
+// its switch off.
+TEST(EnhancerStages, HighsEnhancerStepCopiesAddsAndRecordsItsEnhancer) {
+    struct Case {
+        const char* name;
+        uint8_t on, add, stage, difference;
+        bool silent;  // the block ends as the difference alone
+    };
+    const Case cases[] = {
+        {"switch off", 0, 1, 1, 1, false},
+        {"plain", 1, 0, 0, 0, false},
+        {"added to the side buffer", 1, 1, 0, 0, false},
+        {"seven-band stage", 1, 1, 1, 0, false},
+        {"seven-band stage, listening to the difference", 1, 0, 1, 1, true},
+    };
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd{dir.path()};
+    FftUser fft;
+    RealChain dc;
+    testsupport::FrameContext frame(10);
+    ProcessingChain& c = *dc.chain;
+    c.geometry.n[0] = frame.N;
+    c.geometry.chain_context[0] = &frame.context;
+    c.geometry.chain_pool[0] = frame.pool.get();
+    for (const Case& k : cases)
+        for (int place = 0; place < 3; ++place) {
+            c.blockSwitches.highsEnhancer = k.on;
+            c.blockSwitches.hearAndDifference = 1;
+            auto* bands = static_cast<Multiband2Settings*>(c.blocks.multiband2->settings);
+            bands->max_volume[0] = k.stage ? 1000.0f : 0.0f;
+            const_cast<HighInYourFaceSettings&>(c.blocks.enhancers[place]->Record()).difference = k.difference;
+            c.enhancerValues.current_enhancer = nullptr;
+            std::vector<float> x = gaussian_noise(2 * kStride, 9), y = gaussian_noise(2 * kStride, 10);
+            const std::vector<float> x0 = x, y0 = y;
+            uint8_t toggle = 0;
+            c.RunOutputJobs(0, x.data(), 2, k.add, y.data(), 16000.0f, &toggle, place);
+            EXPECT_EQ(c.enhancerValues.current_enhancer.load(), c.blocks.enhancers[place]) << k.name;
+            EXPECT_EQ(PoolProbe::in_use(frame.pool.get()), 0) << k.name << ": the copy is back";
+            double dx = 0.0, dy = 0.0, level = 0.0;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < frame.N; ++i) {
+                    const size_t j = size_t(ch * kStride + i);
+                    dx = std::max(dx, std::fabs(double(x[j]) - (k.silent ? 0.0 : double(x0[j]))));
+                    dy = std::max(dy, std::fabs(double(y[j]) - double(y0[j])));
+                    level = std::max(level, std::fabs(double(x0[j])));
+                }
+            EXPECT_LT(dx, 1e-3 * level) << k.name << ", placement " << place;
+            EXPECT_LT(dy, 1e-3 * level) << k.name << ", placement " << place;
+            EXPECT_EQ(x[size_t(frame.N)], x0[size_t(frame.N)]) << k.name << ": past the frame";
+        }
 }
 
 }  // namespace
