@@ -703,6 +703,10 @@ private:
     void PlacementGroup(MainWorker& wk, int p);
     bool VozaZiriSubBass(MainWorker& wk, int p);
     void VidodevezEdedPair(MainWorker& wk, Vudadororeza* a, Vudadororeza* b, int place);
+    // A Vudadororeza pair in a Difference bracket: a (mode 2) on the block, b (mode 1) on the bass
+    // side buffer when there is one; reference: both take the chain's input gain first.
+    void VudadororezaPair(MainWorker& wk, Vudadororeza* a, Vudadororeza* b, uint8_t difference, ChainCallKind kind,
+                          int flag, bool reference);
     void TakeSwitches(MainWorker& wk);
     bool StereoSectionStage(int w);  // stage 14 (engine/stage_stereo_section.cpp)
     void Report(MainWorker& wk, ChainCallKind kind, const float* buffer, int32_t flag = 0, float value = 0.0f);

@@ -26,6 +26,7 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/difference.h"
 #include "engine/framework.h"
+#include "engine/multiband_job_slots.h"
 #include "engine/processing_chain.h"
 
 namespace {
@@ -224,25 +225,6 @@ void ProcessingChain::RunOutputJobs(int w, float* x, int n, uint8_t add, float* 
     enhancerValues.current_enhancer.store(E, std::memory_order_relaxed);
 }
 
-namespace {
-
-// The job slots of worker w as a Multiband3 sees them.
-struct BandSlots {
-    Multiband3JobSlot slots[2];
-    BandSlots(ProcessingChain* c, int w) {
-        for (int k = 0; k < 2; ++k) {
-            ChainJob& j = c->Job(w, k);
-            slots[k].thread = j.thread.load(std::memory_order_acquire);
-            slots[k].start = &j.go;
-            slots[k].done = &j.done;
-            slots[k].jobCode = &j.jobCode;
-            slots[k].failed = &j.failed;
-        }
-    }
-};
-
-}  // namespace
-
 bool Framework::EnhancerStage(int w, int stage) {
     MainWorker& wk = main_[w];
     ProcessingChain* c = chain.load(std::memory_order_acquire);
@@ -280,7 +262,7 @@ bool Framework::EnhancerStage(int w, int stage) {
     auto bass_eq = [&] {
         Multiband3* m = k.bassEqMultiband;
         if (!m) return;
-        BandSlots js(c, w);
+        MultibandSlots js(c, w);
         m->threaded = sw.job_threads;
         Report(wk, ChainCallKind::BassEq, block);
         m->Process(&bare, js.slots, main, block, channels);
@@ -325,23 +307,29 @@ bool Framework::EnhancerStage(int w, int stage) {
     return true;
 }
 
-void Framework::VidodevezEdedPair(MainWorker& wk, Vudadororeza* a, Vudadororeza* b, int place) {
-    const ChainRunSwitches& sw = wk.sw;
-    if (!a || !b || !sw.Passes(immersive_bass_gate(place)) || sw.bypass) return;
+void Framework::VudadororezaPair(MainWorker& wk, Vudadororeza* a, Vudadororeza* b, uint8_t difference,
+                                 ChainCallKind kind, int flag, bool reference) {
+    if (!a || !b) return;
     float* block = wk.work[0];
     ChainContext* main = &wk.contexts[0];
     const int channels = std::clamp(int(wk.run_params.channels), 1, 2);
     const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
-    StoreDifference(wk, block, a->settings->difference);
-    a->chain_gain = sw.enh.input_gain;
-    Report(wk, ChainCallKind::VidodevezEded, block, place);
+    StoreDifference(wk, block, difference);
+    if (reference) a->chain_gain = wk.sw.enh.input_gain;
+    Report(wk, kind, block, flag);
     a->Process(&bare, main, block, channels, &wk.channel_order_toggle, 2);
     if (wk.bass_side) {
-        b->chain_gain = sw.enh.input_gain;
-        Report(wk, ChainCallKind::VidodevezEded, wk.bass_side, place);
+        if (reference) b->chain_gain = wk.sw.enh.input_gain;
+        Report(wk, kind, wk.bass_side, flag);
         b->Process(&bare, main, wk.bass_side, channels, &wk.channel_order_toggle, 1);
     }
     ApplyDifference(wk, block);
+}
+
+void Framework::VidodevezEdedPair(MainWorker& wk, Vudadororeza* a, Vudadororeza* b, int place) {
+    const ChainRunSwitches& sw = wk.sw;
+    if (!a || !sw.Passes(immersive_bass_gate(place)) || sw.bypass) return;
+    VudadororezaPair(wk, a, b, a->settings->difference, ChainCallKind::VidodevezEded, place, true);
 }
 
 void Framework::PlacementGroup(MainWorker& wk, int p) {
@@ -383,7 +371,15 @@ void Framework::PlacementGroup(MainWorker& wk, int p) {
     if (e.legacy_bass_boost) {
         float* Q = wk.out_scratch;
         if (!Q) return;
-        bb->clip_level = 32768.0f * bb->settings->clip_factor;
+        // The clip base: full scale, or, relative to the old multiband compressor while it runs, the
+        // band limits of its three lowest bands.
+        float base = 32768.0f;
+        if (const AudioSubchainSettings* s = c->settings;
+            s && s->extra.BassBoost_ClipLevelIsRelative && s->oldMultiband.enabled) {
+            const float* v = s->oldMultiband.maxVolume;
+            base = v[0] + v[1] + 0.5f * v[2];
+        }
+        bb->clip_level = base * bb->settings->clip_factor;
         Report(wk, ChainCallKind::BassBoostLegacy, Q, p, bb->clip_level);
         struct Call {
             BassBoost* block;
@@ -399,17 +395,8 @@ void Framework::PlacementGroup(MainWorker& wk, int p) {
             &call);
         wk.channel_order_toggle = 0;
     } else if (e.bass_boost) {
-        Vudadororeza* a = k.bassVudadororeza[6];
-        Vudadororeza* b = k.bassVudadororeza[7];
-        if (!a || !b) return;
-        StoreDifference(wk, block, bb->settings->difference);
-        Report(wk, ChainCallKind::BassBoost, block, p);
-        a->Process(&bare, main, block, channels, &wk.channel_order_toggle, 2);
-        if (wk.bass_side) {
-            Report(wk, ChainCallKind::BassBoost, wk.bass_side, p);
-            b->Process(&bare, main, wk.bass_side, channels, &wk.channel_order_toggle, 1);
-        }
-        ApplyDifference(wk, block);
+        VudadororezaPair(wk, k.bassVudadororeza[6], k.bassVudadororeza[7], bb->settings->difference,
+                         ChainCallKind::BassBoost, p, false);
     }
 }
 

@@ -770,3 +770,37 @@ TEST(EnhancerStages, HighsEnhancerStepCopiesAddsAndRecordsItsEnhancer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The legacy bass boost's clip level: its clip factor times full scale, or times the band limits
+// of the old multiband compressor's three lowest bands (the third at half) when the level is
+// relative and that compressor is on.
+TEST(EnhancerStages, LegacyBassBoostClipLevel) {
+    FftUser fft;
+    RealChain dc;
+    apply_row(*dc.chain, *dc.settings, Row{"", 99, 0, kLegacy, 0, 0, 0, 2, 0, 1, 0, ""});
+    BassBoostSettings& b = *dc.chain->blocks.bassBoost->settings;
+    b.clip_factor = 1.5f;
+    struct Case {
+        uint8_t relative, multiband;
+        float want;
+    };
+    for (const Case& k : {Case{0, 0, 32768.0f * 1.5f}, Case{1, 0, 32768.0f * 1.5f}, Case{0, 1, 32768.0f * 1.5f},
+                          Case{1, 1, (1000.0f + 6270.0f + 0.5f * 7290.0f) * 1.5f}}) {
+        dc.settings->extra.BassBoost_ClipLevelIsRelative = k.relative;
+        dc.settings->oldMultiband.enabled = k.multiband;
+        Spy spy;
+        run(dc, spy, params_48k(10), 0, 4, 99);
+        int seen = 0;
+        for (const auto& [block, calls] : spy.calls)
+            for (const ChainCall& c : calls)
+                if (c.kind == ChainCallKind::BassBoostLegacy) {
+                    EXPECT_FLOAT_EQ(c.value, k.want) << int(k.relative) << int(k.multiband);
+                    ++seen;
+                }
+        EXPECT_GE(seen, 2);
+    }
+}
+
+}  // namespace
