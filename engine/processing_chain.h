@@ -226,11 +226,12 @@ public:
     void DestroyLowLatency() { Destroy(); }
     // The highs enhancer step of placement k (0 .. 2) on worker w's block: n channels of x (rows
     // 4224 apart, the worker's frame length each) through enhancer 70 + k while the highs-enhancer
-    // switch is on. With the seven-band stage active (its first band limit above 1.0) the
-    // enhancement difference goes through that stage and is added back (left as the difference
-    // when the enhancer's Difference switch and the chain's hear-and-difference switch are both
-    // set); with add set it is also added into y. The enhancer then is the chain's current one.
-    // Channel loops follow *toggle (inverted by each). Runs on worker w's thread.
+    // switch of worker w's block is on (enhancerValues.highs_step). With the seven-band stage
+    // active (its first band limit above 1.0) the enhancement difference goes through that stage
+    // and is added back (left as the difference when the enhancer's Difference switch and the
+    // chain's hear-and-difference switch are both set); with add set it is also added into y. The
+    // enhancer then is the chain's current one. Channel loops follow *toggle (inverted by each).
+    // Runs on worker w's thread.
     void RunOutputJobs(int w, float* x, int n, uint8_t add, float* y, float level, uint8_t* toggle, int k);
     bool WorkerSetCreated(int w) const { return w >= 0 && w < kMaxChainWorkers && workerCreated[w]; }
 

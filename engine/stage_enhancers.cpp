@@ -194,7 +194,7 @@ void ProcessingChain::RunOutputJobs(int w, float* x, int n, uint8_t add, float* 
         *toggle ^= 1;
         for (int j = 0; j < n; ++j) f(size_t(descending ? n - 1 - j : j) * kMainChannelStride);
     };
-    if (E && context && blockSwitches.highsEnhancer.load(std::memory_order_relaxed)) {
+    if (E && context && enhancerValues.highs_step[w]) {
         Multiband2Gate* bands = blocks.multiband2;
         const auto* bs = bands ? static_cast<const Multiband2Settings*>(bands->settings) : nullptr;
         const bool stage = bs && bs->max_volume[0] > 1.0f;
@@ -230,6 +230,7 @@ bool Framework::EnhancerStage(int w, int stage) {
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     EnhancerSwitches& e = wk.sw.enh;
     if (stage == 20 && c) {
+        c->enhancerValues.highs_step[w] = e.highs_enhancer;
         // The placements of this block against those of the block before it.
         const int S = c->StageSlots();
         const int slot = c->WorkerSlot(w);

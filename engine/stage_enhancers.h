@@ -77,6 +77,9 @@ struct EnhancerChainValues {
     std::atomic<BassInYourFace*> current_voza{nullptr};  // the last-run bass enhancer
     std::atomic<float> voza_frequency{0.0f};             // the high-pass base of the last run
     std::atomic<HighInYourFace*> current_enhancer{nullptr};  // the last highs enhancer stepped
+    // The highs-enhancer switch of the block of worker w, as its block latched it (written and
+    // read by that worker only).
+    uint8_t highs_step[8] = {};
     // Sub Bass Boost: the meter per channel (the largest ratio since its reset, 1.0 at
     // construction), its reset bytes (set by the reader, taken by the run with one exchange),
     // the placement marker (-1 at construction) and the ran marker.

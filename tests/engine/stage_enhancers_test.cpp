@@ -743,7 +743,7 @@ TEST(EnhancerStages, HighsEnhancerStepCopiesAddsAndRecordsItsEnhancer) {
     c.geometry.chain_pool[0] = frame.pool.get();
     for (const Case& k : cases)
         for (int place = 0; place < 3; ++place) {
-            c.blockSwitches.highsEnhancer = k.on;
+            c.enhancerValues.highs_step[0] = k.on;
             c.blockSwitches.hearAndDifference = 1;
             auto* bands = static_cast<Multiband2Settings*>(c.blocks.multiband2->settings);
             bands->max_volume[0] = k.stage ? 1000.0f : 0.0f;
