@@ -29,7 +29,7 @@ static void BM_AnalysisUpdate(benchmark::State& state) {
     std::vector<std::unique_ptr<Audio>> owned;
     ChainBlocks& bl = chain->blocks;
     Multiband3** mbs[] = {&bl.naturalDynamics, &bl.multibandCompressor2, &bl.autoEq, &bl.preAgc, &bl.multibandCompressor1,
-                          &bl.micMultiband, &bl.oldMultiband};
+                          &bl.micMultiband, &bl.bassEqMultiband};
     for (Multiband3** m : mbs) {
         *m = new Multiband3(false, nullptr, 0, false, false, false);
         owned.emplace_back(*m);

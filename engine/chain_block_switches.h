@@ -54,6 +54,7 @@ struct ChainBlockSwitches {
     // its current form, and Vidodevez Eded.
     std::atomic<uint8_t> wideband1{0}, wideband2{0}, subBass{0}, highsEnhancer{0};
     std::atomic<uint8_t> legacyBassBoost{0}, bassBoost{0}, vidodevezEded{0};
+    std::atomic<uint8_t> bassEq{0};  // the bass EQ multiband's switch
     // Frame-size dependent repair switches: the dadiruzadud needs frames of 4096 samples, the
     // spectral hole filler 2048.
     std::atomic<uint8_t> dadiruzadud{0}, holeFillerPermission{0};

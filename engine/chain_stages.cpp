@@ -91,6 +91,12 @@ void ChainStages::PostStage(int w, int v) {
 }
 
 bool ChainStages::WaitStage(int w, int v) {
+    if (!WaitPredecessor(w, v)) return false;
+    PostStage(w, v);
+    return true;
+}
+
+bool ChainStages::WaitPredecessor(int w, int v) {
     const int i = slotOfWorker_[w].load(std::memory_order_relaxed);
     std::atomic<int32_t>& prev = stageValues_[(i + slots_ - 1) % slots_];
     for (;;) {
@@ -101,9 +107,7 @@ bool ChainStages::WaitStage(int w, int v) {
     // The stop flag is set before the slots are forced to 99, so a wait that the stop ended sees
     // it here. A predecessor that really passed v while the stop came makes no difference: once
     // stopping, no block enters another stage.
-    if (Stopping()) return false;
-    PostStage(w, v);
-    return true;
+    return !Stopping();
 }
 
 void ChainStages::SetJobTarget(int base, ChainJobFn run, void* block) {

@@ -94,6 +94,9 @@ public:
     // predecessor's real progress, so the caller must not run the stage (other workers released
     // at the same moment may be in it, with earlier blocks); it leaves the block instead.
     bool WaitStage(int w, int v);
+    // The wait of WaitStage without publishing anything for worker w's block (false: ended by
+    // StopStages, as there).
+    bool WaitPredecessor(int w, int v);
     int StageValue(int slot) const { return stageValues_[slot].load(std::memory_order_acquire); }
 
     // The low-latency framework's names of the same operations (its chain has 4 slots).

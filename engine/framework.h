@@ -22,6 +22,7 @@
 #include "engine/output_plan.h"
 #include "engine/stage_dynamics.h"
 #include "engine/stage_output_prep.h"
+#include "engine/stage_enhancers.h"
 #include "dsp/common/ring_share_estimate.h"
 #include "dsp/selftest/self_test_settings.h"
 
@@ -196,6 +197,7 @@ private:
 // The switches a block of the main chain runs with, copied once when the worker takes the block
 // (the engine writes the next block's switches while earlier blocks still run: read live, one
 // block could see two values of a switch, half of it bypassed).
+class Vudadororeza;
 struct ChainRunSwitches {
     uint8_t bypass = 0;
     uint8_t hear_active = 0;  // the chain's hear-and-difference switch
@@ -221,6 +223,7 @@ struct ChainRunSwitches {
     // Stages 21 and 24: the old multiband compressor, multiband compressors 1 and 2 and the
     // combine switch (both on and sharing one filter path; engine/stage_multiband.cpp).
     uint8_t old_multiband = 0, multiband1 = 0, multiband2 = 0, multiband_combine = 0;
+    EnhancerSwitches enh;  // stages 20, 22, 23 and 25
     // Hear gate: a block gated at k runs while Hear is off or the Hear point is at least k.
     bool Passes(int k) const { return !hear_active || hear_point >= k; }
 };
@@ -312,6 +315,20 @@ enum class ChainCallKind : int32_t {
     MultibandCompressor2,  // buffer: the combine input (null: none)
     MultibandEmphasis,     // flag: 1 pre-emphasis 1, 2 de-emphasis 1, 3 pre-emphasis 2, 4 de-emphasis 2
     MultibandTap,          // flag: the ring (0 after the old multiband .. 3 after multiband compressor 2)
+    // Stages 20, 22, 23 and 25 (engine/stage_enhancers.cpp).
+    PlacementWait,       // flag: the previous block's placement key; value: this block's
+    MainEqualizer,       // flag: the instance (0, 1, 2)
+    BassEq,
+    VidodevezEded,       // buffer: the block or the bass side buffer; flag: the placement
+    VozaZiri,            // buffer: the output O_k; flag: k
+    VozaZiriHighpass,    // buffer: the output; flag: 1 the FFT filter, 2 the IIR filter; value: cut-off
+    VozaZiriMix,         // buffer: the output added; flag: k
+    SubBassEqualizer,    // flag: the reset request
+    SubBassCompressor,   // flag: the reset request
+    HighsEnhancer,       // flag: the placement
+    HighsExciter,        // buffer: the block or the bass side buffer; flag: the placement
+    BassBoostLegacy,     // buffer: the interleaved pairs; flag: the placement; value: the clip level
+    BassBoost,           // buffer: the block or the bass side buffer; flag: the placement
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -736,6 +753,17 @@ private:
     void BassClipperAt(MainWorker& wk, int32_t place);
     template <class F>
     void Interleaved(MainWorker& wk, float* pairs, F call);
+    // Stages 20, 22, 23 and 25 (engine/stage_enhancers.cpp), each with its wait; false: ended by
+    // the stop. The placement group of p, the Voza Ziri and Sub Bass Boost procedure at p (true
+    // when its gate, bypass and frame-size conditions held) and a Vidodevez Eded pair.
+    bool EnhancerStage(int w, int stage);
+    void PlacementGroup(MainWorker& wk, int p);
+    bool VozaZiriSubBass(MainWorker& wk, int p);
+    void VidodevezEdedPair(MainWorker& wk, Vudadororeza* a, Vudadororeza* b, int place);
+    // A Vudadororeza pair in a Difference bracket: a (mode 2) on the block, b (mode 1) on the bass
+    // side buffer when there is one; reference: both take the chain's input gain first.
+    void VudadororezaPair(MainWorker& wk, Vudadororeza* a, Vudadororeza* b, uint8_t difference, ChainCallKind kind,
+                          int flag, bool reference);
     void TakeSwitches(MainWorker& wk);
     bool StereoSectionStage(int w);  // stage 14 (engine/stage_stereo_section.cpp)
     // Stages 21 and 24 with their waits (engine/stage_multiband.cpp); false: ended by the stop.

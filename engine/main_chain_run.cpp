@@ -270,7 +270,7 @@ bool Framework::SetupBlock(int w, bool threaded) {
         const uint8_t hear = wk.sw.hear_active;
         const ChainBlocks& k = c->blocks;
         for (Multiband3* m :
-             {k.naturalDynamics, k.multibandCompressor1, k.multibandCompressor2, k.autoEq, k.oldMultiband})
+             {k.naturalDynamics, k.multibandCompressor1, k.multibandCompressor2, k.autoEq, k.bassEqMultiband})
             if (m) m->SetFlag(hear);
         if (k.bassBoost) k.bassBoost->SetMode(hear);
     }
@@ -328,6 +328,7 @@ void Framework::TakeSwitches(MainWorker& wk) {
         k.multiband2 = b.multibandCompressor2.load(r);
         // The combine switch: both compressors on and sharing one filter path.
         k.multiband_combine = k.multiband1 && k.multiband2 && b.multiband5Combine.load(r);
+        take_enhancer_switches(k.enh, *c);
     }
 }
 
@@ -642,7 +643,7 @@ bool Framework::RunStages(int w) {
     add_block_dither(Composite().dither, wk.work[0], kMainChannelStride,
                      std::clamp(int(wk.contexts[0].frameSize), 0, int(kMainChannelStride)),
                      std::clamp(int(wk.run_params.channels), 0, 2));
-    static constexpr int kWaits2[] = {20, 21, 23, 22, 24, 25};
+    static constexpr int kWaits2[] = {21, 23, 22, 24, 25};
     // From here on the output scratch is held; a stop gives it back before leaving.
     const auto stopped = [&] {
         if (wk.out_scratch) release_ss(wk.pool, wk.out_scratch);
@@ -653,8 +654,12 @@ bool Framework::RunStages(int w) {
     // Stage 14, then stages 15 to 18 (each waits for its own stage).
     if (!StereoSectionStage(w)) return stopped();
     if (!(DynamicsStages(w) && AgcStage(w))) return stopped();
+    if (!EnhancerStage(w, 20)) return stopped();
     for (int s : kWaits2) {
-        const bool entered = s == 21 ? MultibandStage21(w) : s == 24 ? MultibandStage24(w) : Stage(w, s);
+        const bool entered = s == 21   ? MultibandStage21(w)
+                             : s == 24 ? MultibandStage24(w)
+                             : s == 23 || s == 22 || s == 25 ? EnhancerStage(w, s)
+                                                             : Stage(w, s);
         if (!entered) return stopped();
     }
     // Stages 26 to 29 (engine/stage_output_prep.cpp), which hand stage 30 on.

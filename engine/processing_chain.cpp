@@ -199,6 +199,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         k.bassEqualizers[i] = Make<Equalizer>(static_cast<EqualizerSettings*>(rec), int(lowLatency), 3 + i);
         k.bassCompressors[i] = Make<Compressor2>(s ? &s->vozaZiri.compressor : nullptr, int(lowLatency), 64);
     }
+    enhancerValues.current_voza.store(k.bassInYourFace[0], std::memory_order_relaxed);
     if (main) k.enhancerWork2 = alloc_record(kEnhancerWorkBytes);
     for (int i = 0; i < 3; ++i) k.enhancers[i] = Make<HighInYourFace>(rec, 70 + i, static_cast<SpectrumHistory*>(nullptr));
     k.multiband2 = Make<Multiband2Gate>(s ? static_cast<void*>(&s->outputBands) : rec);
@@ -215,7 +216,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.emphasisB[0] = Make<Emphasis<false, false>>(true, nullptr);
     k.emphasisB[1] = Make<Emphasis<false, false>>(false, nullptr);
     k.autoEq = Make<Multiband3>(false, s ? &s->autoEq : nullptr, 80, ll_, true, false);
-    k.oldMultiband = Make<Multiband3>(false, s ? &s->bassEq : nullptr, 90, ll_, true, false);
+    k.bassEqMultiband = Make<Multiband3>(false, s ? &s->bassEq : nullptr, 90, ll_, true, false);
     // The bass effects in both chains (the low-latency run uses only the bass boost and the
     // Veze Vode pair; its six Vidodevez Eded instances stay in their reset state).
     for (int i = 0; i < 6; ++i) {
@@ -257,7 +258,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.micCompressor2 = Make<Compressor2>(s ? &s->micSingleband3 : nullptr, int(lowLatency), 64);
     // The band jobs of the nine-band blocks run on the job threads under each block's job base.
     for (Multiband3* m : {k.naturalDynamics, k.preAgc, k.multibandCompressor1, k.multibandCompressor2, k.autoEq,
-                          k.oldMultiband, k.micMultiband})
+                          k.bassEqMultiband, k.micMultiband})
         if (m) SetJobTarget(m->jobCodeBase, &Multiband3::RunJob, m);
     RegisterGeneratorJobs(*this);
     created = true;

@@ -7,6 +7,7 @@
 #include "platform/aligned.h"
 #include "engine/analysis_chain_records.h"
 #include "engine/chain_stages.h"
+#include "engine/stage_enhancers.h"
 
 struct AudioSubchainSettings;
 class History;
@@ -158,7 +159,7 @@ struct ChainBlocks {
     Multiband3* multibandCompressor2 = nullptr;  // job base 60
     Emphasis<false, false>* emphasisB[2] = {};   // its pre- and de-emphasis
     Multiband3* autoEq = nullptr;  // job base 80: the auto EQ
-    Multiband3* oldMultiband = nullptr;          // job base 90
+    Multiband3* bassEqMultiband = nullptr;       // job base 90: the bass EQ
     // Bass group, main only.
     Vudadororeza* bassVudadororeza[8] = {};
     Clip* bassClips[2] = {};
@@ -232,6 +233,15 @@ public:
     // every block. Safe to call more than once.
     void Destroy();
     void DestroyLowLatency() { Destroy(); }
+    // The highs enhancer step of placement k (0 .. 2) on worker w's block: n channels of x (rows
+    // 4224 apart, the worker's frame length each) through enhancer 70 + k while the highs-enhancer
+    // switch of worker w's block is on (enhancerValues.highs_step). With the seven-band stage
+    // active (its first band limit above 1.0) the enhancement difference goes through that stage
+    // and is added back (left as the difference when the enhancer's Difference switch and the
+    // chain's hear-and-difference switch are both set); with add set it is also added into y. The
+    // enhancer then is the chain's current one. Channel loops follow *toggle (inverted by each).
+    // Runs on worker w's thread.
+    void RunOutputJobs(int w, float* x, int n, uint8_t add, float* y, float level, uint8_t* toggle, int k);
     bool WorkerSetCreated(int w) const { return w >= 0 && w < kMaxChainWorkers && workerCreated[w]; }
 
     ChainBlocks blocks;
@@ -273,6 +283,8 @@ public:
     uint8_t publishedMode = 0;
     float levels[3] = {1.0f, 1.0f, 1.0f};
     int32_t runIndex = -1;
+    // The enhancers' values read outside the run (engine/stage_enhancers.h).
+    EnhancerChainValues enhancerValues;
     // Meter records read by the analysis collector.
     ChainMeterRecords meters;
     static constexpr int kCodecStreamFloats = 16416;

@@ -21,16 +21,11 @@
 #include "engine/audio_subchain_settings.h"
 #include "dsp/kernels/chain_windows.h"
 #include "engine/framework.h"
+#include "engine/multiband_job_slots.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 
 namespace {
-
-// The job slots of worker w as a Multiband3 sees them.
-struct MultibandSlots {
-    Multiband3JobSlot slots[2];
-    MultibandSlots(ProcessingChain* c, int w) { c->MultibandJobSlots(w, slots); }
-};
 
 // A Difference switch of the settings' Hear record (0 without settings).
 template <class F>

@@ -25,13 +25,22 @@ public:
     void Reset() override;
 
     // One frame of `count` (1 or 2) planar channels (channel 1 kChannelFloats after channel 0),
-    // read only; output receives the band's signal per channel in the same layout. Channels run
-    // ascending when *toggle is 0, descending otherwise; *toggle is flipped. Attaches the scratch
-    // record, takes the rate from the context and, when the context's order differs, re-derives
-    // the stage's order, size, mask, half size and half mask (the tails stay). Claims two scratch
-    // buffers (both or none: without them the output channels are cleared and nothing else
-    // changes). The synthesis itself is not rendered yet: the output channels are cleared and a
-    // level of 0 goes into the meters.
+    // read only; output receives the band's harmonics per channel in the same layout (N samples,
+    // and its N + 2 floats serve as work space). Channels run ascending when *toggle is 0,
+    // descending otherwise; *toggle is flipped. Attaches the scratch record, takes the rate from
+    // the context and, when the context's order differs, re-derives the stage's order, size, mask,
+    // half size and half mask (the tails stay). Claims two scratch buffers (both or none: without
+    // them the output channels are cleared and nothing else changes).
+    //
+    // Per channel: the bass around the peak frequency M (look-up taper above it) and the signal
+    // below the voice frequency Nb; their overlap-added envelopes (followers peak_wide and
+    // peak_low, tails tail_wide and tail_low) give the per-sample allowance S = y^2 K window e_m
+    // with y = min(P e_n / e_m, 1); the signed square of M, softened back towards M's level and
+    // held within M +- S between two passes of the upper-slope taper, leaves the residue E; with a
+    // drop steepness above 0 each low bin of E is limited by the frame's own bins and the reach of
+    // the stronger bins above it. The output is E times Gain(); level[c] keeps the largest
+    // sqrt(energy ratio) x 2^-15 x Gain(). A frame the transforms or the window set cannot serve
+    // (sizes outside 8 .. 4096, no window set) adds nothing: its output channels are cleared.
     void Process(const ScratchRecord* scratch, const ChainContext* context, const float* channels, float* output,
                  int count, uint8_t* toggle);
 

@@ -53,6 +53,9 @@ public:
 
     float curve_db[kBins] = {};
     uint8_t force = 0;  // set by a caller: the next Process recomputes the gains
+    // Set by the chain run before each call: 1 on the first block at a new placement of the block's
+    // group, 0 after (not acted upon here yet).
+    uint8_t reset_request = 0;
     float gain[kBins] = {};
     uint8_t low_latency = 0;
     int32_t index = 0;

@@ -230,6 +230,9 @@ public:
     float outputGainTotal = 1.0f, bandLevelScale = 8192.0f, chainValue = 0.0f;
     uint8_t capInhibit = 0, symmetricRowsBLevel = 0, symmetricOddStages = 0, levelCapEnable = 0;
     int32_t blockInt = 1;        // an int of the block's set-up, 1 after reset
+    // Set by the chain run before each call: 1 on the first block at a new placement of the
+    // block's group, 0 after (not acted upon here yet).
+    uint8_t reset_request = 0;
     float blockFactors[6] = {};  // six factors of the block's set-up, 1.0 after reset
     float committedEnvelope[kSlots][2];
     float committedWeight[kSlots][2];

@@ -713,7 +713,7 @@ TEST_F(TrackMap, EveryBoundTrackOfAFullChainGetsAPoint) {
     bl.dadiruzadud = Make<DaDiruzadud>(nullptr);
     bl.voiceDetection = Make<VoiceDetection>(nullptr);
     Multiband3** mbs[] = {&bl.naturalDynamics, &bl.multibandCompressor2, &bl.autoEq, &bl.preAgc, &bl.multibandCompressor1,
-                          &bl.micMultiband, &bl.oldMultiband};
+                          &bl.micMultiband, &bl.bassEqMultiband};
     for (Multiband3** m : mbs) {
         *m = MakeMb3();
         for (auto& c : (*m)->compressor2Bands) c = MakeC2();

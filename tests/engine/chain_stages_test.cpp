@@ -179,6 +179,32 @@ TEST(ChainStages, WaitNeedsThePredecessorStrictlyFurther) {
     EXPECT_EQ(chain.StageValue(1), 5);
 }
 
+// The wait of a block whose placements changed: it passes once the predecessor is beyond the
+// stage, publishes nothing for the waiting block, and a stop ends it with false.
+TEST(ChainStages, WaitPredecessorWaitsWithoutPublishing) {
+    ProcessingChain chain;
+    chain.InitStages(4);
+    chain.SetWorkerSlot(0, 0);
+    chain.SetWorkerSlot(1, 1);
+    chain.PostStage(0, 20);
+    chain.PostStage(1, 18);
+    std::atomic<int> result{-1};
+    std::thread t([&] { result.store(chain.WaitPredecessor(1, 25) ? 1 : 0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(result.load(), -1);
+    chain.PostStage(0, 25);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(result.load(), -1);  // 25 is not beyond 25
+    chain.PostStage(0, 26);
+    t.join();
+    EXPECT_EQ(result.load(), 1);
+    EXPECT_EQ(chain.StageValue(1), 18);  // the waiting block's slot is as it was
+    std::thread u([&] { result.store(chain.WaitPredecessor(1, 30) ? 1 : 0); });
+    chain.StopStages();
+    u.join();
+    EXPECT_EQ(result.load(), 0);
+}
+
 TEST(ChainStages, StopReleasesWaitingWorkersAndJobThreadsAtOnce) {
     auto* chain = new ProcessingChain();
     chain->InitStages(8);

@@ -29,7 +29,7 @@ const Mb3Case kMb3[] = {
     {"multiband1", &ChainBlocks::multibandCompressor1, &AudioSubchainSettings::multiband1, 30, false, false, false, true, true, 64, 2},
     {"multiband2", &ChainBlocks::multibandCompressor2, &AudioSubchainSettings::multiband2, 60, false, false, false, false, true, 64, 2},
     {"autoEq", &ChainBlocks::autoEq, &AudioSubchainSettings::autoEq, 80, false, true, false, false, true, 512, 2},
-    {"bassEq", &ChainBlocks::oldMultiband, &AudioSubchainSettings::bassEq, 90, false, true, false, false, true, 512, 2},
+    {"bassEq", &ChainBlocks::bassEqMultiband, &AudioSubchainSettings::bassEq, 90, false, true, false, false, true, 512, 2},
     {"micMultiband", &ChainBlocks::micMultiband, &AudioSubchainSettings::micMultiband, 100, false, false, false, false, true, 64, 2},
     {"dualbandAgc", &ChainBlocks::preAgc, &AudioSubchainSettings::dualbandAgc, 110, false, false, true, false, true, 128, 2},
 };

@@ -34,7 +34,7 @@ std::vector<const void*> both(const ProcessingChain& c) {
                                   k.channelDelay, k.naturalDynamics, k.preAgc, k.preAgcCompressor, k.agcMultiband,
                                   k.agcBass, k.phaseEqualizer, k.agcCompressor, k.agcCompressor2, k.multiband2,
                                   k.highsExciter, k.multiband2Wide, k.multibandCompressor1, k.multibandCompressor2, k.autoEq,
-                                  k.oldMultiband, k.reverb, k.finalAgc, k.singleband, k.wideband, k.wideband2,
+                                  k.bassEqMultiband, k.reverb, k.finalAgc, k.singleband, k.wideband, k.wideband2,
                                   k.agcDeesser, k.smartDeesser, k.clip42, k.outputDelay, k.micPnr, k.micDeReverb,
                                   k.micGate, k.micCompressor, k.micMultiband, k.micCompressor2, k.bassBoost};
     for (auto* p : k.bassVudadororeza) v.push_back(p);
