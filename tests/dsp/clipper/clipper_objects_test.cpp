@@ -209,8 +209,25 @@ TEST(ClipperObjects, ConstructionResetAndEnginesOfEveryKind) {
             EXPECT_EQ(e.bin_flags[7], 1) << "set by construction only";
             EXPECT_EQ(e.task_record.code, 12) << "set by construction only";
         } else {
-            EXPECT_EQ(clip->clean_channel->clean_level, 4.0f);
-            EXPECT_EQ(clip->clean_channel->clean_index, -1);
+            Clean1Ch& e = *clip->clean_channel;
+            EXPECT_EQ(e.clean_level, 4.0f);
+            EXPECT_EQ(e.clean_flag, 0);
+            EXPECT_EQ(e.clean_index, -1);
+            EXPECT_EQ(e.block_envelopes[0], -1.0f);
+            EXPECT_EQ(e.block_envelopes[Clean1Ch::kBlockRows * Clean1Ch::kBlockRowFloats - 1], -1.0f);
+            EXPECT_EQ(e.clean_output[16391], 0.0f);
+            EXPECT_EQ(e.clean_reference[0], 0.0f);
+            e.clean_level = 1.0f;
+            e.clean_flag = 1;
+            e.clean_index = 5;
+            e.block_envelopes[3] = 2.0f;
+            e.clean_output[4] = 2.0f;
+            e.Reset();
+            EXPECT_EQ(e.clean_level, 4.0f);
+            EXPECT_EQ(e.clean_flag, 0);
+            EXPECT_EQ(e.clean_index, -1);
+            EXPECT_EQ(e.block_envelopes[3], 2.0f) << "set by construction only";
+            EXPECT_EQ(e.clean_output[4], 2.0f) << "set by construction only";
         }
     }
 }
