@@ -12,6 +12,9 @@ endfunction()
 orlavex_cost(test_e2e_TESTS "." 30)
 orlavex_cost(test_engine_TESTS "^Shards/PartlyBuiltEngine\\." 25)
 orlavex_cost(test_engine_TESTS "^RatesAndWorkers/PassThrough\\." 10)
+# A minute of audio through the real chain to fill the power meter (about 2 s, 15 s under the
+# thread checker).
+orlavex_cost(test_engine_TESTS "^Tones/Bs412ChainMeter\\." 5)
 orlavex_cost(test_dsp_TESTS "^Rates/R128Rates\\." 10)
 orlavex_cost(test_audio_io_TESTS "^(JackFixture|PortAudioFixture|PortAudioRouteFixture)\\." 5)
 # The teardown shards build hundreds of partial engines each: on a loaded machine one took longer

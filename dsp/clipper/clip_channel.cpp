@@ -40,8 +40,9 @@ float sum_squares(const float* v, int n) {
 Clip1Ch::Clip1Ch() {
     std::memset(work_buffers, 0, sizeof(work_buffers));
     std::memset(clip_frame, 0, sizeof(clip_frame));
-    std::memset(block_envelopes, 0, sizeof(block_envelopes));
-    std::memset(long_block_bounds, 0, sizeof(long_block_bounds));
+    // The magnitude rows of the short blocks keep the Clean1Ch part's -1.0; so start the rows of
+    // the 1,024-sample blocks.
+    std::fill(std::begin(long_block_bounds), std::end(long_block_bounds), -1.0f);
     std::memset(clip_excess, 0, sizeof(clip_excess));
     std::memset(work_a, 0, sizeof(work_a));
     std::memset(work_b, 0, sizeof(work_b));
@@ -86,26 +87,18 @@ void Clip1Ch::Reset() {
     Clean1Ch::Reset();
     output_gain = 1.0f;
     level_pair[0] = level_pair[1] = -1.0f;
-    bass_gain_floor = 0.71f;
-    bass_gain_ceiling = 0.94f;
-    bass_clip_freq = 150.0f;
-    bass_fade_freq = 250.0f;
-    mids_sensitivity = 1.0f;
-    highs_sensitivity = 0.5f;
-    segment_sensitivity = 0.75f;
-    punch_duration = 0.04f;
-    punch_max_level = 1.0f;
-    punch_response_hz = 5.0f;
-    punch_strength = 0.5f;
+    ResetParameterBlock();
+    ResetBandBlock();
     reduce_asymmetric_bass = true;
+    clip_upper_scale = clip_lower_scale = 1.0f;
+    soft_clip_mode = true;
+    limit_attack_table_key = limit_release_table_key = -1.0f;
     asym_prev_low = asym_prev_high = 1.0f;
     last_bass_gain = 1.0f;
     last_bass_overshoot = 0.0f;
-    clip_upper_scale = clip_lower_scale = 1.0f;
-    carry_limit = 0.05f;
-    peak_decay_percent = 0.3f;
-    soft_clip_mode = true;
-    limit_attack_table_key = limit_release_table_key = -1.0f;
+    mids_factor_prev = 1.0f;
+    final_boost = true;
+    midbass_clip_level = 1.0f;
     reset_ring(clip_env_ring);
     reset_ring(overshoot_env_ring);
     std::memset(bass_rms_history, 0, sizeof(bass_rms_history));
@@ -121,6 +114,68 @@ void Clip1Ch::Reset() {
     limit_call_index = 0;
     // Until the first analysis no bin is bounded.
     for (float& b : bin_limit) b = 1e30f;
+}
+
+// The parameter block: what a new or reset channel holds until the clipper block writes its
+// settings for a frame. In the block's order; the entries between the ones set here (two bass
+// sensitivities, and values in between the bass, punch and repetition groups) have no reader in
+// the channel.
+void Clip1Ch::ResetParameterBlock() {
+    quality_mode = 0;
+    strictness = 6;
+    dc_flag = false;
+    foldback_depth = 0.1f;
+    short_taper_fixed = true;
+    highs_base_rate_clip = true;
+    mids_distortion = bass_distortion = highs_distortion = 0.0f;
+    measure_highs_noise = true;
+    use_highs_balance = true;
+    imd_protection = true;
+    bass_gain_floor = 0.71f;
+    bass_stage1_on = false;
+    bass_stage1_freq1 = 0.0f;
+    bass_stage1_freq2 = 59.0f;
+    bass_stage1_level = 1.0f;
+    bass_stage1_reps = 1;
+    bass_stage3_on = false;
+    bass_stage3_freq1 = 100.0f;
+    bass_stage3_freq2 = 300.0f;
+    bass_stage3_level = 0.88f;
+    bass_stage3_reps = 1;
+    bass_clip_freq = 150.0f;
+    bass_fade_freq = 250.0f;
+    bass_gain_ceiling = 0.94f;
+    mids_sensitivity = 1.0f;
+    highs_sensitivity = 0.5f;
+    segment_sensitivity = 0.75f;
+    peak_decay_percent = 0.3f;
+    punch_duration = 0.04f;
+    punch_max_level = 1.0f;
+    punch_response_hz = 5.0f;
+    punch_strength = 0.5f;
+    bass_reps = 4;
+    highs_protection_reps = 3;
+    mids_reps = 3;
+    carry_limit = 0.05f;
+}
+
+// The band block: the loud-highs gap protection and the bass intermodulation settings, with the
+// fixed crossovers of the legacy method.
+void Clip1Ch::ResetBandBlock() {
+    gap_stages = 2;
+    gap_lead_stages = 2;
+    gap_bass_stages = 2;
+    gap_bass_freq = 80.0f;
+    gap_threshold = 4.0f;
+    gap_preclip_on = false;
+    gap_freq_base = 5800.0f;
+    gap_freq_span = 5400.0f;
+    gap_upper_base = 7000.0f;
+    gap_upper_span = 7000.0f;
+    imd_legacy = false;
+    imd_strength = 1.0f;
+    imd_threshold = 0.0f;
+    imd_start_freq = 0.0f;
 }
 
 bool Clip1Ch::SetFrame(ChainContext* context, const ChainWindows* windows, void* work) {

@@ -391,6 +391,9 @@ public:
     bool force_rebuild = false;
 
 private:
+    // The settings a new or reset channel holds until the clipper block writes a frame's.
+    void ResetParameterBlock();
+    void ResetBandBlock();
     int Bin(float f) const;
     void Forward(const float* src, float* dst) const;
     void Inverse(const float* src, float* dst) const;

@@ -30,6 +30,11 @@ struct ColumnRig : cliptest::ChannelRig {
         EXPECT_TRUE(ok);
         LendBassBuffers();
         spectrum.assign(4224, 0.0f);
+        // Without the gap and intermodulation protections unless a test turns them on, two
+        // bass and mids clipping passes.
+        ch->gap_stages = ch->gap_lead_stages = ch->gap_bass_stages = 0;
+        ch->imd_protection = false;
+        ch->bass_reps = ch->mids_reps = 2;
     }
     // Strict settings: no distortion weights, no spread, no tilt or bin curve, no early smoothing.
     void Strict(int strictness) {

@@ -3,7 +3,9 @@
 // of everything built here is checked by the sanitizer runs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "dsp/clipper/clean_channel.h"
 #include "dsp/clipper/clip.h"
@@ -207,8 +209,25 @@ TEST(ClipperObjects, ConstructionResetAndEnginesOfEveryKind) {
             EXPECT_EQ(e.bin_flags[7], 1) << "set by construction only";
             EXPECT_EQ(e.task_record.code, 12) << "set by construction only";
         } else {
-            EXPECT_EQ(clip->clean_channel->clean_level, 4.0f);
-            EXPECT_EQ(clip->clean_channel->clean_index, -1);
+            Clean1Ch& e = *clip->clean_channel;
+            EXPECT_EQ(e.clean_level, 4.0f);
+            EXPECT_EQ(e.clean_flag, 0);
+            EXPECT_EQ(e.clean_index, -1);
+            EXPECT_EQ(e.block_envelopes[0], -1.0f);
+            EXPECT_EQ(e.block_envelopes[Clean1Ch::kBlockRows * Clean1Ch::kBlockRowFloats - 1], -1.0f);
+            EXPECT_EQ(e.clean_output[16391], 0.0f);
+            EXPECT_EQ(e.clean_reference[0], 0.0f);
+            e.clean_level = 1.0f;
+            e.clean_flag = 1;
+            e.clean_index = 5;
+            e.block_envelopes[3] = 2.0f;
+            e.clean_output[4] = 2.0f;
+            e.Reset();
+            EXPECT_EQ(e.clean_level, 4.0f);
+            EXPECT_EQ(e.clean_flag, 0);
+            EXPECT_EQ(e.clean_index, -1);
+            EXPECT_EQ(e.block_envelopes[3], 2.0f) << "set by construction only";
+            EXPECT_EQ(e.clean_output[4], 2.0f) << "set by construction only";
         }
     }
 }
@@ -253,6 +272,133 @@ TEST(ClipperObjects, StandaloneStereoEngineAndItsReset) {
     EXPECT_EQ(e->fill_flag, 0);
     EXPECT_EQ(e->count, 3);
     EXPECT_EQ(e->rings[0][5], 2.0f);
+}
+
+// One field of a channel engine that its reset sets: how to read it and to set it, and its value.
+struct ChannelField {
+    const char* name;
+    std::function<double(const Clip1Ch&)> get;
+    std::function<void(Clip1Ch&, double)> set;
+    double value;
+};
+
+template <class T, class Owner>  // Owner: Clip1Ch or its Clean1Ch part
+ChannelField field(const char* name, T Owner::*member, double value) {
+    return {name, [member](const Clip1Ch& c) { return double(c.*member); },
+            [member](Clip1Ch& c, double v) { c.*member = static_cast<T>(v); }, value};
+}
+
+// The parameter block, the band block and the rest of the channel's reset state, with the values
+// a new or reset channel holds (floats as the float literals the engine stores).
+std::vector<ChannelField> channel_reset_fields() {
+    return {
+        // Parameter block.
+        field("quality_mode", &Clip1Ch::quality_mode, 0),
+        field("strictness", &Clip1Ch::strictness, 6),
+        field("dc_flag", &Clip1Ch::dc_flag, 0),
+        field("foldback_depth", &Clip1Ch::foldback_depth, 0.1f),
+        field("short_taper_fixed", &Clip1Ch::short_taper_fixed, 1),
+        field("highs_base_rate_clip", &Clip1Ch::highs_base_rate_clip, 1),
+        field("mids_distortion", &Clip1Ch::mids_distortion, 0),
+        field("bass_distortion", &Clip1Ch::bass_distortion, 0),
+        field("highs_distortion", &Clip1Ch::highs_distortion, 0),
+        field("measure_highs_noise", &Clip1Ch::measure_highs_noise, 1),
+        field("use_highs_balance", &Clip1Ch::use_highs_balance, 1),
+        field("imd_protection", &Clip1Ch::imd_protection, 1),
+        field("bass_gain_floor", &Clip1Ch::bass_gain_floor, 0.71f),
+        field("bass_stage1_on", &Clip1Ch::bass_stage1_on, 0),
+        field("bass_stage1_freq1", &Clip1Ch::bass_stage1_freq1, 0),
+        field("bass_stage1_freq2", &Clip1Ch::bass_stage1_freq2, 59),
+        field("bass_stage1_level", &Clip1Ch::bass_stage1_level, 1),
+        field("bass_stage1_reps", &Clip1Ch::bass_stage1_reps, 1),
+        field("bass_stage3_on", &Clip1Ch::bass_stage3_on, 0),
+        field("bass_stage3_freq1", &Clip1Ch::bass_stage3_freq1, 100),
+        field("bass_stage3_freq2", &Clip1Ch::bass_stage3_freq2, 300),
+        field("bass_stage3_level", &Clip1Ch::bass_stage3_level, 0.88f),
+        field("bass_stage3_reps", &Clip1Ch::bass_stage3_reps, 1),
+        field("bass_clip_freq", &Clip1Ch::bass_clip_freq, 150),
+        field("bass_fade_freq", &Clip1Ch::bass_fade_freq, 250),
+        field("bass_gain_ceiling", &Clip1Ch::bass_gain_ceiling, 0.94f),
+        field("mids_sensitivity", &Clip1Ch::mids_sensitivity, 1),
+        field("highs_sensitivity", &Clip1Ch::highs_sensitivity, 0.5),
+        field("segment_sensitivity", &Clip1Ch::segment_sensitivity, 0.75),
+        field("peak_decay_percent", &Clip1Ch::peak_decay_percent, 0.3f),
+        field("punch_duration", &Clip1Ch::punch_duration, 0.04f),
+        field("punch_max_level", &Clip1Ch::punch_max_level, 1),
+        field("punch_response_hz", &Clip1Ch::punch_response_hz, 5),
+        field("punch_strength", &Clip1Ch::punch_strength, 0.5),
+        field("bass_reps", &Clip1Ch::bass_reps, 4),
+        field("highs_protection_reps", &Clip1Ch::highs_protection_reps, 3),
+        field("mids_reps", &Clip1Ch::mids_reps, 3),
+        field("carry_limit", &Clip1Ch::carry_limit, 0.05f),
+        // Band block.
+        field("gap_stages", &Clip1Ch::gap_stages, 2),
+        field("gap_lead_stages", &Clip1Ch::gap_lead_stages, 2),
+        field("gap_bass_stages", &Clip1Ch::gap_bass_stages, 2),
+        field("gap_bass_freq", &Clip1Ch::gap_bass_freq, 80),
+        field("gap_threshold", &Clip1Ch::gap_threshold, 4),
+        field("gap_preclip_on", &Clip1Ch::gap_preclip_on, 0),
+        field("gap_freq_base", &Clip1Ch::gap_freq_base, 5800),
+        field("gap_freq_span", &Clip1Ch::gap_freq_span, 5400),
+        field("gap_upper_base", &Clip1Ch::gap_upper_base, 7000),
+        field("gap_upper_span", &Clip1Ch::gap_upper_span, 7000),
+        field("imd_legacy", &Clip1Ch::imd_legacy, 0),
+        field("imd_strength", &Clip1Ch::imd_strength, 1),
+        field("imd_threshold", &Clip1Ch::imd_threshold, 0),
+        field("imd_start_freq", &Clip1Ch::imd_start_freq, 0),
+        // The rest of the reset state.
+        field("output_gain", &Clip1Ch::output_gain, 1),
+        field("reduce_asymmetric_bass", &Clip1Ch::reduce_asymmetric_bass, 1),
+        field("clip_upper_scale", &Clip1Ch::clip_upper_scale, 1),
+        field("clip_lower_scale", &Clip1Ch::clip_lower_scale, 1),
+        field("soft_clip_mode", &Clip1Ch::soft_clip_mode, 1),
+        field("limit_attack_table_key", &Clip1Ch::limit_attack_table_key, -1),
+        field("limit_release_table_key", &Clip1Ch::limit_release_table_key, -1),
+        field("asym_prev_low", &Clip1Ch::asym_prev_low, 1),
+        field("asym_prev_high", &Clip1Ch::asym_prev_high, 1),
+        field("last_bass_gain", &Clip1Ch::last_bass_gain, 1),
+        field("last_bass_overshoot", &Clip1Ch::last_bass_overshoot, 0),
+        field("mids_factor_prev", &Clip1Ch::mids_factor_prev, 1),
+        field("final_boost", &Clip1Ch::final_boost, 1),
+        field("midbass_clip_level", &Clip1Ch::midbass_clip_level, 1),
+        field("frames_processed", &Clip1Ch::frames_processed, 0),
+        field("limit_call_index", &Clip1Ch::limit_call_index, 0),
+        field("clean_level", &Clip1Ch::clean_level, 4),
+        field("clean_flag", &Clip1Ch::clean_flag, 0),
+        field("clean_index", &Clip1Ch::clean_index, -1),
+    };
+}
+
+// Both channel engines of the final clipper as the chain builds it: every field of the table has
+// its value after construction; every one of them changed, a reset brings each back, while what
+// only construction sets (the job record's word, the per-bin flags, the magnitude rows) keeps
+// what it was given.
+TEST(ClipperObjects, ChannelEngineBlocksAfterConstructionAndReset) {
+    FftTable fft;
+    std::unique_ptr<Clip> clip{new Clip(nullptr, 42, 0, 0)};
+    const std::vector<ChannelField> fields = channel_reset_fields();
+    for (Clip1Ch* e : clip->channel_engines) {
+        ASSERT_NE(e, nullptr);
+        for (const ChannelField& f : fields) EXPECT_EQ(f.get(*e), f.value) << "constructed: " << f.name;
+        EXPECT_EQ(e->block_envelopes[0], -1.0f);
+        EXPECT_EQ(e->block_envelopes[Clean1Ch::kBlockRows * Clean1Ch::kBlockRowFloats - 1], -1.0f);
+        EXPECT_EQ(e->long_block_bounds[0], -1.0f);
+        EXPECT_EQ(e->long_block_bounds[Clip1Ch::kLongRows * Clip1Ch::kLongRowFloats - 1], -1.0f);
+        for (const ChannelField& f : fields) {
+            f.set(*e, f.value == 0.0 ? 1.0 : 0.0);
+            ASSERT_NE(f.get(*e), f.value) << f.name;
+        }
+        e->task_record.code = 12;
+        e->bin_flags[100] = 1;
+        e->block_envelopes[5] = 3.0f;
+        e->long_block_bounds[7] = 3.0f;
+        e->Reset();
+        for (const ChannelField& f : fields) EXPECT_EQ(f.get(*e), f.value) << "reset: " << f.name;
+        EXPECT_EQ(e->task_record.code, 12);
+        EXPECT_EQ(e->bin_flags[100], 1);
+        EXPECT_EQ(e->block_envelopes[5], 3.0f);
+        EXPECT_EQ(e->long_block_bounds[7], 3.0f);
+    }
 }
 
 struct Analyser : AlignedNew<Analyser>, Audio {

@@ -37,6 +37,9 @@ struct ImdRig : cliptest::ChannelRig {
         ch->bass_distortion = ch->mids_distortion = ch->highs_distortion = 0.0f;
         ch->harmonic_spread = 0.0f;
         ch->use_tilt = ch->use_bin_curve = ch->smooth_highs_early = false;
+        // No gap stages; the bass reduction for the highs' sake from 150 Hz.
+        ch->gap_stages = ch->gap_lead_stages = ch->gap_bass_stages = 0;
+        ch->imd_start_freq = 150.0f;
     }
     std::vector<float> Tones(std::initializer_list<std::pair<float, float>> tones) const {
         std::vector<float> x(N, 0.0f);
