@@ -53,6 +53,7 @@ Rf::Rf(WorkContext* context) {
     cachedMaskLevel = -1.0f;
     cachedReference = 0.0f;
     for (int k = 0; k < 4096; ++k) sineTable[k] = static_cast<float>(std::sin(kTwoPi * k / 4096.0));
+    analysisStore.sine = sineTable;
     writeIndex = 0;
     hopCount = 0;
     Rf::Reset();
@@ -82,16 +83,11 @@ void Rf::AddSample(float x) {
     Spectrum();
 }
 
-float Rf::MaskAttenuation(float c, float upper) {
-    const float f = c / 1000.0f;
-    float d;
-    if (c <= 74000.0f) d = -100.0f;
-    else if (c <= 107499.992f) d = (f - 74.0f) * 0.447761178f;
-    else if (c <= 123999.992f) d = ((f - 107.5f) * 0.0606060624f + 1.0f) * 15.0f;
-    else if (c <= 152500.0f) d = (f - 124.0f) * 0.350877196f + 30.0f;
-    else if (c <= 169999.984f) d = upper;
-    else d = -100.0f;
-    return d < 15.0f ? -100.0f : d;
+float Rf::MaskAttenuation(float c, float upper) { return rf_mask_attenuation(c, upper); }
+
+void Rf::SetAnalysisFrame(float rate, int frameOrder) {
+    sampleRate = rate;
+    if (frameOrder != order) set_fft_frame_order(this, frameOrder);
 }
 
 void Rf::BuildTables() {

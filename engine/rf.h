@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/aligned.h"
+#include "dsp/clipper/rf_analysis.h"
 #include "dsp/clipper/rf_mask.h"
 #include "dsp/common/audio.h"
 
@@ -51,6 +52,11 @@ public:
     const float* MaskWindow() const override { return window; }
     const float* MaskWeights() const override { return maskTable; }
     const int32_t* MaskRanges() const override { return maskRanges; }
+    // The stereo clipper's RF analysis store (its FM buffers, windows and mask tables) and the
+    // analyser's rate and order as that transform sets them.
+    Clip2ChRfStore* AnalysisStore() override { return &analysisStore; }
+    void SetAnalysisFrame(float rate, int frameOrder) override;
+    Clip2ChRfStore analysisStore;
     // Times the tables were built (the key changed).
     int32_t tableBuilds = 0;
 
