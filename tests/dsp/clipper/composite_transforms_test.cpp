@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cpu.h"
 #include "platform/fft.h"
 #include "support/composite_rig.h"
 
@@ -177,23 +178,30 @@ TEST(Clip2ChTransforms, HalfCodesCoverEachPositionOnce) {
 // give the same bits as on one thread, for every transform, the RF stage off and on.
 TEST(Clip2ChTransforms, HalvesOnTwoThreadsGiveTheBitsOfOneThread) {
     FftTables fft;
-    const auto T = thresholds(0.12f);
     struct Case {
         Task t;
         bool a, b;
         int passes;
-    } cases[] = {{k17, false, false, 1}, {k20, false, false, 1}, {k33, false, false, 2}, {k34, false, false, 2},
-                 {k36, false, false, 2}, {k36, true, false, 2},  {k36, false, true, 3}};
+        float limit, level;  // the RF cases over-modulate, so that their windows exceed the mask
+    } cases[] = {{k17, false, false, 1, 0.12f, 12000.0f}, {k20, false, false, 1, 0.12f, 12000.0f},
+                 {k33, false, false, 2, 0.12f, 12000.0f}, {k34, false, false, 2, 0.12f, 12000.0f},
+                 {k36, false, false, 2, 0.12f, 12000.0f}, {k36, true, false, 3, 2.0f, 30000.0f},
+                 {k36, false, true, 3, 2.0f, 30000.0f}};
+    const bool wideBefore = sse2_enabled.load();
+    for (int form = 0; form < 2; ++form)
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "task " << kNames[c.t] << " a " << c.a << " b " << c.b);
+        // Both forms of the rules and band steps: four-wide (when the processor has them), plain.
+        sse2_enabled.store(form == 0 ? wideBefore : false);
+        SCOPED_TRACE(testing::Message() << "task " << kNames[c.t] << " a " << c.a << " b " << c.b << " form " << form);
+        const auto T = thresholds(c.limit);
         CompositeRig one(kOrder, 48000.0f, 0.03f), two(kOrder, 48000.0f, 0.03f);
-        Pair f1(kN, 17, 12000.0f), f2(f1);
+        Pair f1(kN, 17, c.level), f2(f1);
         Step r;
         r.a = c.a;
         r.b = c.b;
         for (int pass = 1; pass <= c.passes; ++pass) {
             r.passes = pass;
-            r.f = pass;
+            r.f = pass + 3;  // late passes of six: the RF stage marks and the band steps run
             // The poster's share first: the tables of the full transform are built before the split.
             one.e->PrepareTransformFull(r.f, r.E, r.a, r.b);
             two.e->PrepareTransformFull(r.f, r.E, r.a, r.b);
@@ -209,8 +217,17 @@ TEST(Clip2ChTransforms, HalvesOnTwoThreadsGiveTheBitsOfOneThread) {
         }
         EXPECT_EQ(f1.l, f2.l);
         EXPECT_EQ(f1.r, f2.r);
-        EXPECT_NE(f1.l, Pair(kN, 17, 12000.0f).l);
+        EXPECT_NE(f1.l, Pair(kN, 17, c.level).l);
+        if (c.a || c.b) {
+            // Both halves found overshoot (each in its own area).
+            for (int h = 0; h < 2; ++h) {
+                float most = 0.0f;
+                for (int g = 0; g < Clip2Ch::kOvershoot; ++g) most = std::max(most, two.e->rf_overshoot[h][g]);
+                EXPECT_GT(most, 1.0f) << "half " << h + 1;
+            }
+        }
     }
+    sse2_enabled.store(wideBefore);
 }
 
 }  // namespace
