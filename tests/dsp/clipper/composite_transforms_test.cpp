@@ -188,8 +188,10 @@ TEST(Clip2ChTransforms, HalvesOnTwoThreadsGiveTheBitsOfOneThread) {
                  {k36, false, false, 2, 0.12f, 12000.0f}, {k36, true, false, 3, 2.0f, 30000.0f},
                  {k36, false, true, 3, 2.0f, 30000.0f}};
     const bool wideBefore = sse2_enabled.load();
-    for (int form = 0; form < 2; ++form)
-    for (const Case& c : cases) {
+    const int count = int(std::size(cases));
+    for (int n = 0; n < 2 * count; ++n) {
+        const int form = n / count;
+        const Case& c = cases[n % count];
         // Both forms of the rules and band steps: four-wide (when the processor has them), plain.
         sse2_enabled.store(form == 0 ? wideBefore : false);
         SCOPED_TRACE(testing::Message() << "task " << kNames[c.t] << " a " << c.a << " b " << c.b << " form " << form);
