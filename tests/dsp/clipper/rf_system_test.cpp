@@ -78,7 +78,7 @@ struct Bound {
     double bound[3];      // pink, hi-hat, square, for either option
     double reduction[3];  // the least that either option must take off the excess with both off
 };
-const Bound kBounds[] = {{1.0f, {17.5, 15.8, 12.4}, {0.0, 0.5, 0.0}}, {1.6f, {15.2, 15.4, 13.9}, {3.0, 3.0, 0.0}}};
+const Bound kBounds[] = {{1.0f, {1.8, 1.0, -2.8}, {5.0, 4.0, 0.0}}, {1.6f, {1.9, 2.1, 1.0}, {15.0, 12.0, 0.5}}};
 
 TEST(Clip2ChRfSystem, RfOptionsExceedTheMaskNoMoreThanWithBothOff) {
     for (const Bound& bd : kBounds) {
@@ -88,7 +88,7 @@ TEST(Clip2ChRfSystem, RfOptionsExceedTheMaskNoMoreThanWithBothOff) {
         constexpr int E = 6;
         std::ostringstream py;
         py.precision(8);
-        py << "import numpy as np\nN=" << kN << "\nfs=" << 64.0 * kFs << "\nfc=" << 16.0 * kFs << "\n";
+        py << "import numpy as np\nN=" << kN << "\nfs=" << 16.0 * kFs << "\nfc=" << 4.0 * kFs << "\n";
         const char* const names[] = {"pink", "hihat", "square"};
         for (int s = 0; s < 3; ++s) {
             for (int option = 0; option < 3; ++option) {
