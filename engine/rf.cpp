@@ -6,6 +6,7 @@
 #include "platform/fft_table.h"
 #include "dsp/common/work_context.h"
 #include "platform/fft.h"
+#include "dsp/clipper/stereo_clipper.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586476925;
@@ -84,6 +85,14 @@ void Rf::AddSample(float x) {
 }
 
 float Rf::MaskAttenuation(float c, float upper) { return rf_mask_attenuation(c, upper); }
+
+Audio* make_clip2ch_rf(Clip2ChRfContext* first, Clip2ChRfContext* second) {
+    Rf* rf = new Rf(nullptr);
+    if (!rf) return nullptr;
+    rf->analysisStore.fft_work[0] = first ? first->fft_work : nullptr;
+    rf->analysisStore.fft_work[1] = second ? second->fft_work : nullptr;
+    return rf;
+}
 
 void Rf::SetAnalysisFrame(float rate, int frameOrder) {
     sampleRate = rate;

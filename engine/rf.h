@@ -106,6 +106,11 @@ private:
     void EnsureTables();
 };
 
+// The maker of a two-channel clipper engine's RF analyser (set_clip2ch_rf_maker): an analyser
+// whose analysis store uses the engine's two FFT work buffers (half 1 and whole frames, half 2).
+struct Clip2ChRfContext;
+Audio* make_clip2ch_rf(Clip2ChRfContext* first, Clip2ChRfContext* second);
+
 // Sets the analyser's order (clamped to 8..14, the sizes its buffers hold) and the lengths that
 // follow from it: n = 2^order, hop 3n/4, interpolated length 4n.
 void set_fft_frame_order(Rf* block, int order);

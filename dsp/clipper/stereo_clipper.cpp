@@ -175,6 +175,7 @@ void Clip2Ch::ResetParameters() {
 void Clip2Ch::Reset() {
     Audio::Reset();
     ResetParameters();
+    shaped_mode = 1;
     frame_factor = 1.0f;
     frame_index = -1;
     chain_flag = 0;

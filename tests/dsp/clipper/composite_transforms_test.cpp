@@ -87,7 +87,8 @@ TEST(Clip2ChTransforms, ClippedCompositeStaysWithinTheLimitOfEachPosition) {
     }
 }
 
-// skip_output: the pair stays as it was; the excess record and the model still see the pass.
+// skip_output: the pair stays as it was; the excess record and the model (its record kept) still
+// see the pass.
 TEST(Clip2ChTransforms, SkipOutputLeavesThePairUnchanged) {
     FftTables fft;
     const auto T = thresholds(0.15f);
@@ -97,10 +98,14 @@ TEST(Clip2ChTransforms, SkipOutputLeavesThePairUnchanged) {
         Pair f(kN, 5, 9000.0f), in(f);
         Step r;
         r.skip = true;
+        r.keep = true;
         run(*rig.e, t, 3, f.p, T.data(), r);
         EXPECT_EQ(f.l, in.l);
         EXPECT_EQ(f.r, in.r);
         EXPECT_EQ(rig.model->posts, 1);
+        int recorded = 0;
+        for (int i = 0; i < 4 * kN; ++i) recorded += rig.model->record[i] != 0.0f;
+        EXPECT_GT(recorded, 2 * kN);
         double rec = 0.0;
         for (int i = 0; i < kN * lanes_of(t); ++i) rec += rig.e->excess_record[i];
         EXPECT_GT(rec, 0.0);
