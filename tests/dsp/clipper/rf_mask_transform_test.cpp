@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/clipper/rf_analysis.h"
+#include "support/clip_channel_rig.h"
 #include "support/composite_rig.h"
 #include "support/test_support.h"
 
@@ -285,6 +286,40 @@ TEST(Clip2ChRfMask, RfStageMarksOvershootAndChangesTheFrame) {
     EXPECT_GT(most, 1.0f);
     EXPECT_NE(a.l, b.l);
     EXPECT_EQ(off.e->rf_overshoot[0][100], 0.0f);  // no analysis ran
+}
+
+}  // namespace
+
+namespace {
+
+// The extra band limit after the full transform: both four-times channels are low-passed and
+// then clipped per channel at T x times the channel clip scale by each channel engine.
+TEST(Clip2ChRfMask, ExtraBandLimitClipsEachChannelAtTheScaledLimit) {
+    cliptest::ChannelRig c0(10), c1(10);
+    ASSERT_TRUE(c0.ok && c1.ok);
+    CompositeRig rig(10, 48000.0f, 0.03f);
+    rig.e->channel_blocks[0] = c0.ch.get();
+    rig.e->channel_blocks[1] = c1.ch.get();
+    rig.e->composite_settings.rf_extra_band_limit = 1;
+    rig.e->composite_settings.rf_channel_clip_scale = 0.25f;
+    const int N = rig.N;
+    std::vector<float> T(N, 0.5f);
+    Pair f(N, 8, 9000.0f), plain(f);
+    const float x = 8192.0f;
+    rig.e->TransformFrameFull(3, false, f.p, T.data(), 1, x, 0.2f, 1.0f, 2, 6, false, false, false, false);
+    for (int c = 0; c < 2; ++c) {
+        const float* up = rig.e->transform_buffers[c];
+        int atLimit = 0;
+        for (int i = 0; i < 4 * N; ++i) {
+            const float m = T[i / 4] * x * 0.25f;
+            ASSERT_LE(std::fabs(up[i]), m * (1.0f + 1e-5f)) << c << " " << i;
+            atLimit += std::fabs(up[i]) > 0.999f * m;
+        }
+        EXPECT_GT(atLimit, N / 4) << c;
+    }
+    CompositeRig without(10, 48000.0f, 0.03f);
+    without.e->TransformFrameFull(3, false, plain.p, T.data(), 1, x, 0.2f, 1.0f, 2, 6, false, false, false, false);
+    EXPECT_NE(f.l, plain.l);
 }
 
 }  // namespace
