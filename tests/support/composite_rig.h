@@ -3,6 +3,7 @@
 // difference on a 38 kHz carrier, a 19 kHz pilot at the four-times rate) and an RF analysis store,
 // for the composite transform tests and benches. The model keeps a copy of the composite that
 // reaches its post step, so a test can see the clipped composite.
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -23,7 +24,7 @@ public:
     std::vector<float> record = std::vector<float>(kMax), seen = std::vector<float>(kMax);
     bool wide = false;
     int mode = 0;
-    int posts = 0;
+    std::atomic<int> posts{0};
 
     DsbModel(float rate, float pilotLevel) {
         const double r4 = 4.0 * rate;
