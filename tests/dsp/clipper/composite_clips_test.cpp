@@ -53,7 +53,8 @@ TEST(CompositeClips, ShapedClipGoesBelowTheLimitButNeverPastZero) {
             Lanes l(8);
             const float m = 1000.0f;
             for (float& x : l.v) x = c.v * m;
-            (wide ? clip_shaped_vec : clip_shaped)(l.v.data(), l.T, 0, 1, 8, m, c.w);
+            if (wide) clip_shaped_vec(l.v.data(), l.T, 0, 1, 8, m, c.w);
+            else composite_clip_by_rule(l.v.data(), l.rec.data(), l.T, 0, 1, 8, m, true, 1, 0.2f, c.w);
             for (float x : l.v) EXPECT_NEAR(x, c.want * m, 1e-3f) << "w " << c.w << " v " << c.v << " wide " << wide;
         }
     }

@@ -175,6 +175,13 @@ TEST(Clip2ChRfMask, TransferCurveIsTheBisectionWithItsCap) {
             const double L = ref[2 * (at - 32) + 1];
             for (double& v : ref) v = std::min(std::max(v, -L), L);
         }
+        // Each side is monotone on either side of its peak (it rises towards the level where
+        // |Y + X| vanishes and falls beyond it); the cap flattens the top.
+        int peak = 0;
+        for (int i = 0; i < R; ++i)
+            if (t[2 * i + 1] > t[2 * peak + 1]) peak = i;
+        for (int i = 1; i <= peak; ++i) EXPECT_GE(t[2 * i + 1], t[2 * (i - 1) + 1]) << i;
+        for (int i = peak + 1; i < R; ++i) EXPECT_LE(t[2 * i + 1], t[2 * (i - 1) + 1]) << i;
         int off = 0;
         for (int i = 0; i < R; ++i) {
             EXPECT_EQ(t[2 * i], -t[2 * (R - 1 - i) + 1]) << i;
