@@ -112,6 +112,12 @@ public:
     bool ExtraUsed() const override { return extra_used != 0; }
     void ClearExtraUsed() override { extra_used = 0; }
     float* ExtraSignal() override { return extra_signal; }
+    const float* FrameCarrier() const override { return carrier_full; }
+    const float* FramePilot() const override { return add_full; }
+    float* FrameRecord() override { return side_signal; }
+    bool WideWindow() const override { return wide_window != 0; }
+    int ModelMode() const override { return sideband_mode; }
+    uint8_t wide_window = 0;  // the frame plan's wide-overlap windows (set by the chain)
     // The frame post-step's side signal (one float per four-times sample, band-limited), the
     // limit curve its clamp follows (filled by its user) and the mark that the side signal of
     // the current frame is valid; the bins of its band limit per half.

@@ -6,6 +6,7 @@
 #include "platform/fft_table.h"
 #include "dsp/common/work_context.h"
 #include "platform/fft.h"
+#include "dsp/clipper/stereo_clipper.h"
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586476925;
@@ -53,6 +54,7 @@ Rf::Rf(WorkContext* context) {
     cachedMaskLevel = -1.0f;
     cachedReference = 0.0f;
     for (int k = 0; k < 4096; ++k) sineTable[k] = static_cast<float>(std::sin(kTwoPi * k / 4096.0));
+    analysisStore.sine = sineTable;
     writeIndex = 0;
     hopCount = 0;
     Rf::Reset();
@@ -82,16 +84,19 @@ void Rf::AddSample(float x) {
     Spectrum();
 }
 
-float Rf::MaskAttenuation(float c, float upper) {
-    const float f = c / 1000.0f;
-    float d;
-    if (c <= 74000.0f) d = -100.0f;
-    else if (c <= 107499.992f) d = (f - 74.0f) * 0.447761178f;
-    else if (c <= 123999.992f) d = ((f - 107.5f) * 0.0606060624f + 1.0f) * 15.0f;
-    else if (c <= 152500.0f) d = (f - 124.0f) * 0.350877196f + 30.0f;
-    else if (c <= 169999.984f) d = upper;
-    else d = -100.0f;
-    return d < 15.0f ? -100.0f : d;
+float Rf::MaskAttenuation(float c, float upper) { return rf_mask_attenuation(c, upper); }
+
+Audio* make_clip2ch_rf(Clip2ChRfContext* first, Clip2ChRfContext* second) {
+    Rf* rf = new Rf(nullptr);
+    if (!rf) return nullptr;
+    rf->analysisStore.fft_work[0] = first ? first->fft_work : nullptr;
+    rf->analysisStore.fft_work[1] = second ? second->fft_work : nullptr;
+    return rf;
+}
+
+void Rf::SetAnalysisFrame(float rate, int frameOrder) {
+    sampleRate = rate;
+    if (frameOrder != order) set_fft_frame_order(this, frameOrder);
 }
 
 void Rf::BuildTables() {

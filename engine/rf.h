@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "platform/aligned.h"
+#include "dsp/clipper/rf_analysis.h"
 #include "dsp/clipper/rf_mask.h"
 #include "dsp/common/audio.h"
 
@@ -51,6 +52,11 @@ public:
     const float* MaskWindow() const override { return window; }
     const float* MaskWeights() const override { return maskTable; }
     const int32_t* MaskRanges() const override { return maskRanges; }
+    // The stereo clipper's RF analysis store (its FM buffers, windows and mask tables) and the
+    // analyser's rate and order as that transform sets them.
+    Clip2ChRfStore* AnalysisStore() override { return &analysisStore; }
+    void SetAnalysisFrame(float rate, int frameOrder) override;
+    Clip2ChRfStore analysisStore;
     // Times the tables were built (the key changed).
     int32_t tableBuilds = 0;
 
@@ -99,6 +105,11 @@ private:
     void BuildTables();
     void EnsureTables();
 };
+
+// The maker of a two-channel clipper engine's RF analyser (set_clip2ch_rf_maker): an analyser
+// whose analysis store uses the engine's two FFT work buffers (half 1 and whole frames, half 2).
+struct Clip2ChRfContext;
+Audio* make_clip2ch_rf(Clip2ChRfContext* first, Clip2ChRfContext* second);
 
 // Sets the analyser's order (clamped to 8..14, the sizes its buffers hold) and the lengths that
 // follow from it: n = 2^order, hop 3n/4, interpolated length 4n.

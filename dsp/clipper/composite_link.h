@@ -19,6 +19,16 @@ public:
     // The extra signal at the four-times rate (4n samples of the current frame).
     virtual float* ExtraSignal() = 0;
 
+    // What the clipper's half-frame join reads of the model (the defaults: none of it). The
+    // whole-frame carrier and additive (pilot) values per four-times sample (4n each), the
+    // model's record (4n, written by FramePost with its side flag), the wide-window flag and the
+    // model's mode.
+    virtual const float* FrameCarrier() const { return nullptr; }
+    virtual const float* FramePilot() const { return nullptr; }
+    virtual float* FrameRecord() { return nullptr; }
+    virtual bool WideWindow() const { return false; }
+    virtual int ModelMode() const { return 0; }
+
 protected:
     ~CompositeLink() = default;
 };

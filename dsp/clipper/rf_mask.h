@@ -3,6 +3,8 @@
 // The engine's RF analyser implements it; its tables live in its own fixed arrays.
 #include <cstdint>
 
+struct Clip2ChRfStore;  // dsp/clipper/rf_analysis.h
+
 class Clip2ChMask {
 public:
     // Sets the composite rate (Hz), the frame order and the two mask levels (dB: the outer
@@ -18,6 +20,11 @@ public:
     virtual const float* MaskWeights() const = 0;
     // The two checked bin ranges [a1, b1) and [a2, b2), within 0 .. 128.
     virtual const int32_t* MaskRanges() const = 0;
+    // The analysis store of the clipper's RF mask transform (FM signal buffers, windows, mask
+    // weights and ranges per window length, FFT work buffers); null: the analyser has none.
+    virtual Clip2ChRfStore* AnalysisStore() { return nullptr; }
+    // Sets the analyser's sample rate (Hz, the four-times composite rate) and frame order.
+    virtual void SetAnalysisFrame(float, int) {}
 
 protected:
     ~Clip2ChMask() = default;

@@ -107,6 +107,7 @@ Clip2Ch::Clip2Ch(void* settingsRecord, int jobCode) {
     }
     for (auto& band : zero_band) band[0] = band[1] = -1;
     AllocateFrameStep();
+    AllocateComposite();
 }
 
 Clip2Ch::~Clip2Ch() {
@@ -114,6 +115,7 @@ Clip2Ch::~Clip2Ch() {
     store_ = nullptr;
     std::free(frame_store_);
     frame_store_ = nullptr;
+    FreeComposite();
     std::free(work_a);
     std::free(work_b);
     work_a = work_b = nullptr;
@@ -173,6 +175,7 @@ void Clip2Ch::ResetParameters() {
 void Clip2Ch::Reset() {
     Audio::Reset();
     ResetParameters();
+    shaped_mode = 1;
     frame_factor = 1.0f;
     frame_index = -1;
     chain_flag = 0;

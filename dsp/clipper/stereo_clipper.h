@@ -20,6 +20,7 @@ class Clip1Ch;
 class Clip2Ch;
 class CompositeLink;
 class Clip2ChMask;
+struct Clip2ChRfStore;
 
 // The chain's job record as the engine sees it: the job thread that runs the second half (or
 // channel 1) of a step while the caller runs the first. The chain implements it over its job
@@ -226,17 +227,92 @@ public:
     // Job dispatch of the chain (code 41): the block's RunTask.
     static void RunJob(void* block, int32_t code, int32_t channel);
 
-    // The steps of the clipper's frame that the hand-off runs; stand-ins until the clipper's
-    // frame engine is built: each records its call (below) and TransformFrame /
-    // TransformFrameScaled carry the kind's part of frame through PrepareInput and PostProcess.
-    void TransformFrame(int kind, float* const frame[2], float* target, bool flag, float level);
-    void TransformFrameScaled(int kind, float* const frame[2], float* target, bool flag, float level);
-    // Joins the halves of kinds 1 and 2 (raised-cosine seams in the frame engine).
-    void JoinFrame(float* const frame[2], const float* const bounds[2], float level);
-    // Prepares a frame for the half split; may clear the threaded flag.
-    void SplitFrame(float* const frame[2]);
+    // ---- Composite clip transforms (composite_transforms.cpp, rf_mask_transform.cpp) -------
+    // Half codes: 1 the positions [0, N/2), 2 [N/2, N), 3 the whole frame. pair: the two channel
+    // buffers of the frame; T: one threshold per frame position; the limit of position k is
+    // m_k = T[k] x / 2 on the composite. Each transform brings both channels to four times the
+    // rate, forms the composite through the block's multiplex (`composite`), clips it at 4, 8 or
+    // 16 sub-samples per position, turns it back into the two channels and (unless skip_output)
+    // low-passes them back into the pair, as time signals or, with spectra_out, as their
+    // base-rate bins (N + 1 floats per channel). keep_record: the multiplex keeps its record.
+    // Half 1 and half 2 may run at the same time on two threads; they share no written data.
+    void TransformFrame(int half, float* const pair[2], const float* T, bool keep_record, float x);
+    void TransformFrameScaled(int half, bool spectra_out, float* const pair[2], const float* T, bool keep_record,
+                              float x);
+    // passes: the pass count of the step kind (1 starts a new excess record); d: the iteration
+    // progress (knee of the soft clip); w: the weight of the shaped clip (shaped_pass set).
+    void TransformFrameShaped(int half, float* const pair[2], const float* T, int passes, bool keep_record, float x,
+                              float d, float w);
+    void TransformFrameWide(int half, bool spectra_out, float* const pair[2], const float* T, int passes, float x,
+                            float d, float w, bool keep_record, bool skip_output);
+    // The 16-sub-sample clip with the RF stage: f the pass number (from 1), E the iteration count,
+    // a / b the two RF options. Half codes 1 and 2 only read the transfer curve and the RF tables:
+    // the poster builds them with PrepareTransformFull before it hands out the halves; a whole
+    // frame builds them itself.
+    void TransformFrameFull(int half, bool spectra_out, float* const pair[2], const float* T, int c, float x,
+                            float d, float w, int f, int E, bool a, bool b, bool keep_record, bool skip_output);
+    void PrepareTransformFull(int f, int E, bool a, bool b);
+    // Half-frame split: each half made circularly continuous (the edges saved for the join).
+    void SplitFrame(float* const pair[2], bool keep_record);
+    // Half-frame join: the seam at N/2 crossfaded, the first and last edge positions rebuilt from
+    // the saved input through the composite limit T[k] x.
+    void JoinFrame(float* const pair[2], const float* T, bool keep_record, float x);
 
-    // The record of the stand-ins' calls, in order (a fixed ring; count keeps rising).
+    // The RF stage schedule of one pass (see rf_mask_transform.cpp).
+    struct RfStagePlan {
+        bool analysis = false, curve = false, bands = false, last = false;
+        int32_t offset = 0;
+        int32_t band_pair = 0;  // 0: e/f, 1: c/d, 2: a/b, 3: step/kernel
+    };
+    static RfStagePlan PlanRfStages(int f, int E, int J, bool shaped, int schedule, bool short_windows, bool a,
+                                    bool b);
+    // The transfer curve for the iteration count E (its keys decide a rebuild); true when rebuilt.
+    bool BuildTransferCurve(int E);
+
+    // The transforms' settings (the owner copies them from its settings record). The two mask
+    // levels have no setting of their own: the RF analyser's upper mask level (40 dB) and a
+    // reference of 0 dB, which puts the unmodulated carrier at the mask's 0 dB. The transfer
+    // curve's knee, power and level are provisional until a setting carries them.
+    struct CompositeSettings {
+        uint8_t rf_extra_band_limit = 0;
+        float rf_channel_clip_scale = 1.0f;
+        float rf_mask_level = 0.0f;
+        int32_t rf_schedule_mode = 1;
+        float curve_knee = 1.0f;
+        float curve_power = 1.0f;
+        float curve_level = 1.0f;
+        float rf_mask_far_level = 40.0f;
+        uint8_t rf_short_windows = 0;
+        float composite_post_value = 1.0f;
+    } composite_settings;
+    uint8_t shaped_pass = 0;   // the frame loop's shaped pass: shaped clip in tasks 33, 34, 36
+    uint8_t shaped_mode = 1;
+    int32_t quality_mode = 3;
+    float rf_analysis_share = 1.0f;
+    int32_t full_stage_start = 0;
+    const float* gap_curve16 = nullptr;  // 16 points per position (16N); null: 1 everywhere
+    static constexpr int kExcessRecord = 65560;
+    static constexpr int kOvershoot = 4352;
+    static constexpr int kTransferRows = 1536;
+    float* oversampled = nullptr;      // 16N (+16) floats, half 2 from 8N
+    float* excess_record = nullptr;    // kExcessRecord floats
+    float* rf_overshoot[2] = {};       // kOvershoot each: half 1 and whole frames, half 2
+    float* transfer_curve = nullptr;   // kTransferRows pairs (side 0, side 1)
+    float transfer_curve_keys[5] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
+    int32_t transfer_curve_builds = 0;
+    Clip2ChRfStore* rf_store = nullptr;  // the RF analyser's store (null: no RF stage)
+    float* decimate_bins[2] = {};      // per group, 16N + 8
+    float* band_work[2] = {};          // the four-lane band steps' work, per half
+    // Split and join windows with their keys, and the edge saves of the split.
+    float split_window[64] = {};
+    int32_t split_key[2] = {-1, -1};
+    float join_window[64] = {};
+    int32_t join_key[2] = {-1, -1};
+    float edge_save[2][2][64] = {};    // [channel][start, reversed end][j]
+    float record_save[2][64] = {};
+
+    // The record of the transforms' and of split and join calls, in order (a fixed ring; count
+    // keeps rising).
     struct StepCall {
         int32_t step;  // 1 TransformFrame, 2 TransformFrameScaled, 3 JoinFrame, 4 SplitFrame (5 .. 7 below)
         int32_t kind;
@@ -273,6 +349,7 @@ public:
     const float* task_bound = nullptr;
     const float* task_reference = nullptr;
     float task_factor = 1.0f;
+    float task_progress = 0.0f, task_weight = 1.0f;  // the shaped transform's d and w
 
     // ---- Frame step (stereo_clipper_run.cpp) ------------------------------------------------
     // One frame of the spectral clipper: band split (M below fl, B up to 400 .. 650 Hz, C up to
@@ -416,6 +493,15 @@ private:
     // Runs the step of code on the caller (inline) for the kind given.
     void RunStep(int32_t code, int kind);
     void RecordStep(int32_t step, int32_t kind, float level);
+    // The composite transforms' buffers (made at construction, freed at destruction).
+    void AllocateComposite();
+    void FreeComposite();
+    // Common steps of the transforms.
+    void CompositeForm(int half, float* const pair[2], bool keep_record);
+    void CompositeBack(int half, bool spectra_out, float* const pair[2], bool keep_record, bool skip_output);
+    void Oversample(int half, int factorLog2);
+    void Decimate(int half, int factorLog2);
+    void RfStage(int half, const float* T, int f, int E, bool a, bool b);
     float* store_ = nullptr;  // every resampling buffer, owned
     // The frame step's buffers (stereo_clipper_run.cpp).
     void AllocateFrameStep();
@@ -430,6 +516,7 @@ private:
     float* frame_store_ = nullptr;
     float seam_table_[64];
     int32_t seam_length_ = -1, seam_hold_ = -1;
+    float* composite_store_ = nullptr;  // the composite transforms' buffers, owned
 };
 
 // Makes the RF analyser of a Clip2Ch from its two work contexts (the analyser lives above the

@@ -189,30 +189,31 @@ void Clip2Ch::JoinCurveHalves(float* c) {
 void Clip2Ch::SubmitTransformShaped(float* const frame[2], const float* curve, const float* split_curve, int mode,
                                     bool keep, float level, float shape, float weight) {
     NoteCall(kCallTransformShaped, mode, level, shape);
-    // Until the shaped transform exists its halves are the plain transform's (same hand-off).
-    float* target = const_cast<float*>(split_curve);
-    (void)weight;
+    // The shaped transform (task 33): mode is its pass count, shape the progress, weight the
+    // shaped clip's weight; the halves clip against the split curve, the join against the curve.
+    const float* halves = split_curve ? split_curve : curve;
     task_frame = frame;
-    task_target = target;
+    task_target = const_cast<float*>(halves);
     task_flag = keep ? 1 : 0;
     task_level = level;
     task_count = mode;
+    task_progress = shape;
+    task_weight = weight;
     if (!(threaded && job && job_code >= 0 && !job->Failed())) {
-        TransformFrame(3, frame, target, keep, level);
+        TransformFrameShaped(3, frame, curve, mode, keep, level, shape, weight);
         return;
     }
-    SplitFrame(frame);
+    SplitFrame(frame, keep);
     if (!can_post(*this)) {
-        TransformFrame(1, frame, target, keep, level);
-        TransformFrame(2, frame, target, keep, level);
+        TransformFrameShaped(1, frame, halves, mode, keep, level, shape, weight);
+        TransformFrameShaped(2, frame, halves, mode, keep, level, shape, weight);
     } else {
         task.code = kTaskTransformShaped;
         job->Post(job_code, this);
-        TransformFrame(1, frame, target, keep, level);
+        TransformFrameShaped(1, frame, halves, mode, keep, level, shape, weight);
         job->Wait();
     }
-    const float* joined[2] = {curve, curve};
-    JoinFrame(frame, joined, level);
+    JoinFrame(frame, curve, keep, level);
 }
 
 void Clip2Ch::ClipLowBand(float* const[2], float* const[2], int passes, bool, float, float, float level) {

@@ -21,33 +21,18 @@ void Clip2Ch::RecordStep(int32_t step, int32_t kind, float level) {
     step_log[i & (kStepLog - 1)] = {step, kind, level};
 }
 
-void Clip2Ch::TransformFrame(int kind, float* const frame[2], float*, bool, float level) {
-    RecordStep(1, kind, level);
-    PrepareInput(kind, frame, transform_buffers);
-    PostProcess(kind, transform_buffers, frame, false);
-}
-
-void Clip2Ch::TransformFrameScaled(int kind, float* const frame[2], float*, bool, float level) {
-    RecordStep(2, kind, level);
-    PrepareInput(kind, frame, transform_buffers);
-    PostProcess(kind, transform_buffers, frame, false);
-}
-
-void Clip2Ch::JoinFrame(float* const[2], const float* const[2], float level) { RecordStep(3, 3, level); }
-
-void Clip2Ch::SplitFrame(float* const[2]) { RecordStep(4, 3, 0.0f); }
-
 void Clip2Ch::RunStep(int32_t code, int kind) {
     switch (code) {
     case kTaskTransform:
-        TransformFrame(kind, task_frame, task_target, task_flag != 0, task_level);
+        TransformFrame(kind, task_frame, task_bounds[0], task_flag != 0, task_level);
         break;
     case kTaskTransformScaled:
-        TransformFrameScaled(kind, task_frame, task_target, task_flag != 0, task_level);
+        // Time signals: the join that follows works on samples.
+        TransformFrameScaled(kind, false, task_frame, task_bounds[0], task_flag != 0, task_level);
         break;
     case kTaskTransformShaped:
-        // The shaped transform's half: the plain transform's until the shaped one is built.
-        TransformFrame(kind, task_frame, task_target, task_flag != 0, task_level);
+        TransformFrameShaped(kind, task_frame, task_target, task_count, task_flag != 0, task_level, task_progress,
+                             task_weight);
         break;
     case kTaskLimitChannel: {
         // Channel 1 of LimitBothChannels (the stored factor is 1: the bounds as they are).
@@ -87,49 +72,51 @@ void Clip2Ch::SubmitTransform(float* const frame[2], const float* const bounds[2
         return;
     }
     task_frame = frame;
+    task_bounds = bounds;
     task_target = target;
     task_flag = 0;
     task_level = level;
     if (!can_split(*this)) {
-        TransformFrame(3, frame, target, false, level);
+        TransformFrame(3, frame, bounds[0], false, level);
         return;
     }
-    SplitFrame(frame);
+    SplitFrame(frame, false);
     // Without a wait for the job the caller would read its half unfinished: both halves inline.
     if (!threaded || job->SkipWait()) {
-        TransformFrame(1, frame, target, false, level);
-        TransformFrame(2, frame, target, false, level);
+        TransformFrame(1, frame, bounds[0], false, level);
+        TransformFrame(2, frame, bounds[0], false, level);
     } else {
         task.code = kTaskTransform;
         job->Post(job_code, this);
-        TransformFrame(1, frame, target, false, level);
+        TransformFrame(1, frame, bounds[0], false, level);
         job->Wait();
     }
-    JoinFrame(frame, bounds, level);
+    JoinFrame(frame, bounds[0], false, level);
 }
 
 void Clip2Ch::SubmitTransformScaled(float* const frame[2], const float* const bounds[2]) {
     constexpr float kLevel = 8192.0f;
     float* target = transform_buffers[0];
     task_frame = frame;
+    task_bounds = bounds;
     task_target = target;
     task_flag = 0;
     task_level = kLevel;
     if (!can_split(*this)) {
-        TransformFrameScaled(3, frame, target, false, kLevel);
+        TransformFrameScaled(3, false, frame, bounds[0], false, kLevel);
         return;
     }
-    SplitFrame(frame);
+    SplitFrame(frame, false);
     if (!threaded || job->SkipWait()) {
-        TransformFrameScaled(1, frame, target, false, kLevel);
-        TransformFrameScaled(2, frame, target, false, kLevel);
+        TransformFrameScaled(1, false, frame, bounds[0], false, kLevel);
+        TransformFrameScaled(2, false, frame, bounds[0], false, kLevel);
     } else {
         task.code = kTaskTransformScaled;
         job->Post(job_code, this);
-        TransformFrameScaled(1, frame, target, false, kLevel);
+        TransformFrameScaled(1, false, frame, bounds[0], false, kLevel);
         job->Wait();
     }
-    JoinFrame(frame, bounds, 32768.0f);
+    JoinFrame(frame, bounds[0], false, 32768.0f);
 }
 
 void Clip2Ch::LimitBothChannels(float* const channels[2], const float* const bounds[2],

@@ -8,6 +8,7 @@
 
 #include "dsp/clipper/bin_limits.h"
 #include "dsp/clipper/composite_link.h"
+#include "dsp/clipper/rf_analysis.h"
 #include "dsp/clipper/rf_mask.h"
 #include "dsp/clipper/stereo_clipper.h"
 #include "dsp/common/chain_context.h"
@@ -28,15 +29,6 @@ constexpr float kGainSlope = 0.00005f;
 constexpr float kSpreadShape[13] = {5.0f / 15, 7.0f / 15, 9.0f / 15, 11.0f / 15, 13.0f / 15, 1.0f, 1.0f,
                                     1.0f,      13.0f / 15, 11.0f / 15, 9.0f / 15, 7.0f / 15, 5.0f / 15};
 
-// The table step of one modulator sample: 1,024 (the carrier at a quarter of the rate) less the
-// deviation, clamped in float before the conversion (a runaway or non-finite sample would make
-// the conversion undefined), as an unsigned step so that the phase wraps with & 4095.
-inline uint32_t phase_step(float gx, float scale) {
-    float v = 1024.0f - gx * scale;
-    if (!(v == v)) v = 1024.0f;
-    v = std::min(std::max(v, -1048576.0f), 1048576.0f);
-    return uint32_t(int32_t(std::trunc(v)));
-}
 
 }  // namespace
 
@@ -111,7 +103,7 @@ void Clip2Ch::Analyze(ChainContext* context, void* arena, void* fftWork, Clip2Ch
     for (int j = 0; j < F; ++j) {
         const float v = x[j];
         x[j] = sine[q];
-        q = (q + phase_step(g[j] * v, scale)) & 4095u;
+        q = (q + rf_phase_step(g[j] * v * scale)) & 4095u;
     }
 
     // Mask excess per analysis window, spread over 13 block samples around its middle.

@@ -95,6 +95,32 @@ TEST(Clip2ChHandOff, TransformsOnTheJobThreadEqualTheInlineHalves) {
     }
 }
 
+// The shaped transform (task 33) split with the job thread equals its halves on the caller, over
+// three passes (a new excess record, then the soft clip against it).
+TEST(Clip2ChHandOff, ShapedTransformOnTheJobThreadEqualsTheInlineHalves) {
+    JobRig rig;
+    std::unique_ptr<Clip2Ch> plain{new Clip2Ch(nullptr, 41)};
+    ASSERT_TRUE(plain->SetFrame(48000.0f, kOrder));
+    plain->job = rig.slot;
+    plain->threaded = 1;
+    std::vector<float> curve(kN + 8, 0.3f), split(kN + 8, 0.25f);
+    Frame threaded(51), inline_run(51);
+    for (int pass = 1; pass <= 3; ++pass) {
+        rig.slot->skip_wait = 1;  // the plain engine: both halves on the caller
+        rig.stages->Job(0, 1).jobCode.store(0);
+        plain->SubmitTransformShaped(inline_run.pair, curve.data(), split.data(), pass, false, 32768.0f, 0.1f * pass,
+                                     1.0f);
+        EXPECT_EQ(rig.Posted(), 0);
+        rig.slot->skip_wait = 0;
+        rig.e->SubmitTransformShaped(threaded.pair, curve.data(), split.data(), pass, false, 32768.0f, 0.1f * pass,
+                                     1.0f);
+        EXPECT_EQ(rig.Posted(), 41);
+    }
+    EXPECT_EQ(threaded.l, inline_run.l);
+    EXPECT_EQ(threaded.r, inline_run.r);
+    EXPECT_NE(threaded.l, Frame(51).l);
+}
+
 // Each worker's clipper has its own engine under the one code 41: the job thread runs the
 // engine that posted, not the one registered last.
 TEST(Clip2ChHandOff, TheJobThreadRunsTheEngineThatPosted) {

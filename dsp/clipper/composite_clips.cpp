@@ -1,0 +1,149 @@
+// Clipping rules of the two-channel composite transforms, plain and four-wide.
+#include "dsp/clipper/composite_clips.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/cpu.h"
+
+namespace {
+
+inline float limit_of(const float* T, int k, float x) { return T[k] * x * 0.5f; }
+
+inline __m128 abs_ps(__m128 v) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), v); }
+
+// clamp(v, -m, m) in the order of the plain forms: min(max(v, -m), m).
+inline __m128 clamp_ps(__m128 v, __m128 m) { return _mm_min_ps(_mm_max_ps(v, _mm_sub_ps(_mm_setzero_ps(), m)), m); }
+
+// The walk of every rule over the positions [a, b): f(lane, record entry, limit) per lane in the
+// plain forms, f(4 lanes, 4 record entries, limit x 4) per group in the four-wide forms. Rules
+// without a record get a scratch entry.
+template <class F>
+void each_lane(float* v, float* record, const float* T, int a, int b, int L, float x, F f) {
+    float scratch = 0.0f;
+    for (int k = a; k < b; ++k) {
+        const float m = limit_of(T, k, x);
+        float* p = v + size_t(k) * L;
+        float* r = record ? record + size_t(k) * L : nullptr;
+        for (int j = 0; j < L; ++j) f(p[j], r ? r[j] : scratch, m);
+    }
+}
+
+template <class F>
+void each_group(float* v, float* record, const float* T, int a, int b, int L, float x, F f) {
+    float scratch[4] = {};
+    for (int k = a; k < b; ++k) {
+        const __m128 m = _mm_set1_ps(limit_of(T, k, x));
+        float* p = v + size_t(k) * L;
+        float* r = record ? record + size_t(k) * L : nullptr;
+        for (int j = 0; j < L; j += 4) f(p + j, r ? r + j : scratch, m);
+    }
+}
+
+inline void clamp_lane(float& v, float&, float m) { v = std::min(std::max(v, -m), m); }
+inline void clamp_group(float* p, float*, __m128 m) { _mm_storeu_ps(p, clamp_ps(_mm_loadu_ps(p), m)); }
+
+}  // namespace
+
+void clip_lanes4(float* v, const float* T, int a, int b, float x) { each_lane(v, nullptr, T, a, b, 4, x, clamp_lane); }
+void clip_lanes4_vec(float* v, const float* T, int a, int b, float x) {
+    each_group(v, nullptr, T, a, b, 4, x, clamp_group);
+}
+void clip_lanes16(float* v, const float* T, int a, int b, float x) {
+    each_lane(v, nullptr, T, a, b, 16, x, clamp_lane);
+}
+void clip_lanes16_vec(float* v, const float* T, int a, int b, float x) {
+    each_group(v, nullptr, T, a, b, 16, x, clamp_group);
+}
+
+void clip_hard_record(float* v, float* record, const float* T, int a, int b, int L, float x) {
+    each_lane(v, record, T, a, b, L, x, [](float& p, float& r, float m) {
+        const float c = std::min(std::max(p, -m), m);
+        r = std::fabs(p - c);
+        p = c;
+    });
+}
+
+void clip_hard_record_vec(float* v, float* record, const float* T, int a, int b, int L, float x) {
+    each_group(v, record, T, a, b, L, x, [](float* p, float* r, __m128 m) {
+        const __m128 s = _mm_loadu_ps(p);
+        const __m128 c = clamp_ps(s, m);
+        _mm_storeu_ps(r, abs_ps(_mm_sub_ps(s, c)));
+        _mm_storeu_ps(p, c);
+    });
+}
+
+void clip_soft_record(float* v, float* record, const float* T, int a, int b, int L, float x, float knee) {
+    each_lane(v, record, T, a, b, L, x, [knee](float& p, float& r, float m) {
+        const float c = std::min(std::max(p, -m), m);
+        const float e = p - c;
+        const float rho = std::fabs(e) / (r + 1e-8f);
+        const float q = 1.0f - std::min(rho, knee);
+        const float ac = std::fabs(c);
+        const float u = std::min(std::max(e * (1.0f / q - 1.0f), -ac), ac);
+        p = c - u;
+        r = std::fabs(e + u);
+    });
+}
+
+void clip_soft_record_vec(float* v, float* record, const float* T, int a, int b, int L, float x, float knee) {
+    const __m128 kk = _mm_set1_ps(knee);
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 guard = _mm_set1_ps(1e-8f);
+    each_group(v, record, T, a, b, L, x, [&](float* p, float* r, __m128 m) {
+        const __m128 s = _mm_loadu_ps(p);
+        const __m128 c = clamp_ps(s, m);
+        const __m128 e = _mm_sub_ps(s, c);
+        // The floor keeps rho finite: with e = 0 and r = 0 the estimate of 1/0 would make
+        // rho = 0 * inf = NaN, and min(NaN, k) would depend on the operand order.
+        const __m128 rho = _mm_mul_ps(abs_ps(e), _mm_rcp_ps(_mm_add_ps(_mm_loadu_ps(r), guard)));
+        const __m128 q = _mm_sub_ps(one, _mm_min_ps(rho, kk));
+        const __m128 ac = abs_ps(c);
+        const __m128 g = _mm_mul_ps(e, _mm_sub_ps(_mm_rcp_ps(q), one));
+        const __m128 u = _mm_min_ps(_mm_max_ps(g, _mm_sub_ps(_mm_setzero_ps(), ac)), ac);
+        _mm_storeu_ps(p, _mm_sub_ps(c, u));
+        _mm_storeu_ps(r, abs_ps(_mm_add_ps(e, u)));
+    });
+}
+
+void clip_shaped(float* v, const float* T, int a, int b, int L, float x, float w) {
+    each_lane(v, nullptr, T, a, b, L, x, [w](float& p, float&, float m) {
+        const float e = p - std::min(std::max(p, -m), m);
+        const float s = p - w * e;
+        if (e > 0.0f) p = std::max(s, 0.0f);
+        else if (e < 0.0f) p = std::min(s, 0.0f);
+    });
+}
+
+void clip_shaped_vec(float* v, const float* T, int a, int b, int L, float x, float w) {
+    const __m128 ww = _mm_set1_ps(w);
+    const __m128 zero = _mm_setzero_ps();
+    each_group(v, nullptr, T, a, b, L, x, [&](float* p, float*, __m128 m) {
+        const __m128 s = _mm_loadu_ps(p);
+        const __m128 e = _mm_sub_ps(s, clamp_ps(s, m));
+        const __m128 t = _mm_sub_ps(s, _mm_mul_ps(ww, e));
+        const __m128 up = _mm_cmpgt_ps(e, zero);
+        const __m128 down = _mm_cmplt_ps(e, zero);
+        __m128 out = _mm_or_ps(_mm_and_ps(up, _mm_max_ps(t, zero)), _mm_andnot_ps(up, s));
+        out = _mm_or_ps(_mm_and_ps(down, _mm_min_ps(t, zero)), _mm_andnot_ps(down, out));
+        _mm_storeu_ps(p, out);
+    });
+}
+
+float composite_soft_knee(float d) { return d <= 0.375f ? 0.5f + d : 0.875f; }
+
+void composite_clip_by_rule(float* v, float* record, const float* T, int a, int b, int L, float x, bool shaped,
+                            int passes, float d, float w) {
+    const bool wide = sse2_enabled.load(std::memory_order_relaxed);
+    if (shaped) (wide ? clip_shaped_vec : clip_shaped)(v, T, a, b, L, x, w);
+    else if (passes == 1) (wide ? clip_hard_record_vec : clip_hard_record)(v, record, T, a, b, L, x);
+    else (wide ? clip_soft_record_vec : clip_soft_record)(v, record, T, a, b, L, x, composite_soft_knee(d));
+}
+
+void composite_clip_plain(float* v, const float* T, int a, int b, int L, float x) {
+    const bool wide = sse2_enabled.load(std::memory_order_relaxed);
+    if (L == 16) (wide ? clip_lanes16_vec : clip_lanes16)(v, T, a, b, x);
+    else (wide ? clip_lanes4_vec : clip_lanes4)(v, T, a, b, x);
+}
