@@ -148,17 +148,22 @@ TEST(ClipIterations, PreSaturationRunsOnceAtItsIterationAndLevel) {
         for (int i = 0; i < r.N; ++i) x[i] *= t[i];
         std::copy(x.begin(), x.end(), r.ch->work_buffers[0]);
         const int b = r.ch->ClipIterations(r.spectrum.data(), false, 0, 0, 1, 0.0f, 0, 0, true);
-        double diff = 0.0, moved = 0.0;
+        double moved = 0.0;
         for (int i = 0; i < r.N; ++i) {
             const float T = 2.0f * 32768.0f * row.want_level * t[i];
             const float want = row.want_level > 0.0f ? x[i] * T / (T + std::fabs(x[i])) : x[i];
             ASSERT_NEAR(r.ch->work_buffers[b][i], want, 0.5f + 1e-3f * std::fabs(x[i])) << i;
-            if (row.mids) ASSERT_NEAR(r.ch->input_snapshot[i], want, 0.5f + 1e-3f * std::fabs(x[i])) << i;
-            diff = std::max(diff, double(std::fabs(want - x[i])));
+            if (row.mids) {
+                ASSERT_NEAR(r.ch->input_snapshot[i], want, 0.5f + 1e-3f * std::fabs(x[i])) << i;
+            }
             moved = std::max(moved, double(std::fabs(r.ch->work_buffers[b][i] - x[i])));
         }
-        if (row.mids) EXPECT_EQ(r.ch->input_snapshot[r.N], 0.0f);
-        if (row.want_level > 0.0f) EXPECT_GT(moved, 1000.0);  // the saturation is not a rounding
+        if (row.mids) {
+            EXPECT_EQ(r.ch->input_snapshot[r.N], 0.0f);
+        }
+        if (row.want_level > 0.0f) {
+            EXPECT_GT(moved, 1000.0);  // the saturation is not a rounding
+        }
     }
 }
 
