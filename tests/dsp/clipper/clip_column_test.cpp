@@ -213,26 +213,37 @@ TEST(ClipIterations, HighsEnvelopeStepHoldsTheHighsOnlyAtItsIterations) {
 }
 
 // Strict settings: the column output's spectrum stays within the per-bin bound (with the 20 %
-// boost of the last iteration) for one and two tones well over the threshold.
+// boost of the last iteration) for one and two tones well over the threshold. With the 15 kHz
+// output band limit the bins above it are zero whatever the input holds there.
 TEST(ClipColumnStep, StrictOutputStaysWithinTheBinBound) {
     struct Row {
         const char* name;
         std::initializer_list<std::pair<float, float>> tones;
+        int cutoff = 0;  // output band limit in Hz (0: none)
     };
     const float over6 = 32768.0f * 2.0f, over20 = 32768.0f * 10.0f;
     for (const Row& row : {Row{"1k +6 dB", {{1000.0f, over6}}}, Row{"440 Hz +20 dB", {{440.0f, over20}}},
-                           Row{"two tones +12 dB", {{700.0f, over6}, {2300.0f, over6}}}}) {
+                           Row{"two tones +12 dB", {{700.0f, over6}, {2300.0f, over6}}},
+                           Row{"15 kHz band limit", {{1000.0f, over6}, {17000.0f, over6}}, 15000}}) {
+        SCOPED_TRACE(row.name);
         ColumnRig r(10);
         r.Strict(9);
+        r.ch->use_cutoff = row.cutoff > 0;
+        r.ch->cutoff_freq = row.cutoff;
         std::vector<float> x = r.Tones(row.tones), y(r.N, 0.0f);
         EXPECT_EQ(r.ch->ColumnStep(r.spectrum.data(), x.data(), x.data(), y.data(), false), 0);
         const std::vector<float> m = r.Magnitudes(y), mx = r.Magnitudes(x);
+        if (row.cutoff > 0) {
+            for (int k = int(r.N * float(row.cutoff) / kFs) + 1; k <= r.N / 2; ++k) ASSERT_LE(m[k], RoundOff(y)) << k;
+        }
         // The tones are clipped, not removed.
         const int tone = int(row.tones.begin()->first * r.N / kFs + 0.5f);
         EXPECT_GT(m[tone], 0.05f * mx[tone]) << row.name;
         EXPECT_LT(m[tone], 0.9f * mx[tone]) << row.name;
+        // Bins bounded at zero hold only the transform's rounding of the loud ones.
+        const float slack = row.cutoff > 0 ? RoundOff(y) : 1e-6f;
         for (int k = 1; k < r.N / 2; ++k)
-            ASSERT_LE(m[k], 1.2f * r.ch->bin_limit[2 * k] * 1.001f + 1e-6f) << row.name << " bin " << k;
+            ASSERT_LE(m[k], 1.2f * r.ch->bin_limit[2 * k] * 1.001f + slack) << row.name << " bin " << k;
         EXPECT_GT(r.ch->output_level_ratio, 0.0f);
         EXPECT_TRUE(std::isfinite(r.ch->output_level_ratio));
     }
