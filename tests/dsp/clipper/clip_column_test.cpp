@@ -46,6 +46,21 @@ struct ColumnRig : cliptest::ChannelRig {
             for (int i = 0; i < N; ++i) x[i] += amp * float(std::sin(2 * kPi * hz * i / kFs));
         return x;
     }
+    // Plain clips, no boosts, no block rows and every bin bound wide open: what the clip
+    // iterations then change comes from their clips and pre-steps alone.
+    void OpenBounds() {
+        ch->soft_clip_mode = false;
+        ch->final_boost = false;
+        ch->block_rows = ch->long_rows = 0;
+        std::fill(std::begin(ch->bin_limit), std::end(ch->bin_limit), 1e9f);
+    }
+    // Tones shaped by the frame's threshold curve, entered as the iterations' frame (work buffer 0).
+    std::vector<float> EnterShaped(std::initializer_list<std::pair<float, float>> tones) {
+        std::vector<float> x = Tones(tones);
+        for (int i = 0; i < N; ++i) x[i] *= ch->frame_window[i];
+        std::copy(x.begin(), x.end(), ch->work_buffers[0]);
+        return x;
+    }
     // The output spectrum's magnitudes, bins 0 .. N/2.
     std::vector<float> Magnitudes(const std::vector<float>& y) const {
         std::vector<float> buf(N + 8, 0.0f), out(N / 2 + 1);
@@ -137,16 +152,11 @@ TEST(ClipIterations, PreSaturationRunsOnceAtItsIterationAndLevel) {
                            Row{"mids pre-iteration", 0.5f, true, 0.55f}}) {
         SCOPED_TRACE(row.name);
         ColumnRig r(10);
-        r.ch->soft_clip_mode = false;
-        r.ch->final_boost = false;
-        r.ch->block_rows = r.ch->long_rows = 0;
-        std::fill(std::begin(r.ch->bin_limit), std::end(r.ch->bin_limit), 1e9f);
+        r.OpenBounds();
         r.ch->presaturate_level = row.level;
         r.ch->prioritize_mids = row.mids;
         const float* t = r.ch->frame_window;
-        std::vector<float> x = r.Tones({{700.0f, 16000.0f}, {2100.0f, 6000.0f}});
-        for (int i = 0; i < r.N; ++i) x[i] *= t[i];
-        std::copy(x.begin(), x.end(), r.ch->work_buffers[0]);
+        const std::vector<float> x = r.EnterShaped({{700.0f, 16000.0f}, {2100.0f, 6000.0f}});
         const int b = r.ch->ClipIterations(r.spectrum.data(), false, 0, 0, 1, 0.0f, 0, 0, true);
         double moved = 0.0;
         for (int i = 0; i < r.N; ++i) {
@@ -183,18 +193,13 @@ TEST(ClipIterations, HighsEnvelopeStepHoldsTheHighsOnlyAtItsIterations) {
                            Row{"protection off", false, false, 3, false}, Row{"limiter", true, true, 3, false}}) {
         SCOPED_TRACE(row.name);
         ColumnRig r(10);
-        r.ch->soft_clip_mode = false;
-        r.ch->final_boost = false;
-        r.ch->block_rows = r.ch->long_rows = 0;
-        std::fill(std::begin(r.ch->bin_limit), std::end(r.ch->bin_limit), 1e9f);
+        r.OpenBounds();
         std::fill(std::begin(r.ch->envelope_thresholds), std::end(r.ch->envelope_thresholds), 1000.0f);
         r.ch->imd_protection = row.imd;
         r.ch->run_as_limiter = row.limiter;
         r.ch->highs_protection_reps = row.reps;
         const float* t = r.ch->frame_window;
-        std::vector<float> x = r.Tones({{562.5f, 8000.0f}, {9000.0f, 8000.0f}});
-        for (int i = 0; i < r.N; ++i) x[i] *= t[i];
-        std::copy(x.begin(), x.end(), r.ch->work_buffers[0]);
+        const std::vector<float> x = r.EnterShaped({{562.5f, 8000.0f}, {9000.0f, 8000.0f}});
         const int b = r.ch->ClipIterations(r.spectrum.data(), false, 0, 0, 3, 0.0f, 0, 0, true);
         const std::vector<float> y(r.ch->work_buffers[b], r.ch->work_buffers[b] + r.N);
         const std::vector<float> X = r.Magnitudes(x), Y = r.Magnitudes(y);
