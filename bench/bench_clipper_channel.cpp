@@ -16,6 +16,7 @@
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/kernels/chain_windows.h"
+#include "platform/cpu.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 
@@ -167,9 +168,10 @@ void BM_LimitAndSpreadWithEnvelope(benchmark::State& state) {
 BENCHMARK(BM_LimitAndSpreadWithEnvelope)->Unit(benchmark::kMicrosecond);
 
 // The column step of one channel (analysis, one low-band pass, final clip) at strictness 10;
-// arguments: transform order (N = 256, 1,024, 4,096) and the stages ahead of the iterations (0
+// arguments: transform order (N = 256, 1,024, 4,096), the stages ahead of the iterations (0
 // none, 1 the intermodulation protection with its highs envelope, 2 that and the pre-limiter in
-// blocks of 512). hop_fraction: time per frame over the duration of a hop of N / 2.
+// blocks of 512) and the kernels (sse2 1: the four-wide ones, as the program selects them on this
+// processor; 0: the plain ones). hop_fraction: time per frame over the duration of a hop of N / 2.
 void BM_ColumnStep(benchmark::State& state) {
     const int order = int(state.range(0)), n = 1 << order;
     ChannelRig r(order);
@@ -182,6 +184,8 @@ void BM_ColumnStep(benchmark::State& state) {
     r.ch->prelimiter_on = state.range(1) == 2;
     r.ch->prelimiter_bands = 9;
     std::vector<float> out(n), spectrum(4224);
+    const bool saved = sse2_enabled.load();
+    sse2_enabled.store(state.range(2) != 0 && cpu_has_sse2());
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         r.ch->ColumnStep(spectrum.data(), r.frame.data(), r.frame.data(), out.data(), false);
@@ -189,8 +193,12 @@ void BM_ColumnStep(benchmark::State& state) {
     }
     const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
                        double(std::max<int64_t>(state.iterations(), 1));
+    sse2_enabled.store(saved);
     state.counters["hop_fraction"] = per / (double(n / 2) / kFs);
 }
-BENCHMARK(BM_ColumnStep)->ArgsProduct({{8, 10, 12}, {0, 1, 2}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColumnStep)
+    ->ArgNames({"order", "stages", "sse2"})
+    ->ArgsProduct({{8, 10, 12}, {0, 1, 2}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "dsp/common/inline_minmax.h"
 
 // Every kernel loads and stores unaligned: aligned arrays take the same path at no cost, and a
 // caller's buffer that is only 8-byte aligned is not a fault.
@@ -66,7 +67,7 @@ void complex_limit_513(float* z, const float* b, float g) {
     }
     // Nyquist: exact.
     const float m = std::sqrt(z[1024] * z[1024] + z[1025] * z[1025]);
-    const float gain = std::fmin((g * b[1024]) / (m + 1e-8f), 1.0f);
+    const float gain = fmin_inline((g * b[1024]) / (m + 1e-8f), 1.0f);
     z[1024] *= gain;
     z[1025] *= gain;
 }
@@ -83,7 +84,7 @@ void complex_limit_to_reference(float* a, const float* r, float x) {
 void fourth_root_clamped(int n, const float* x, float* y) {
     if (!x || !y) return;
     for (int i = 0; i < n; ++i) {
-        const double v = std::fmax(double(x[i]), 1.0);
+        const double v = fmax_inline(double(x[i]), 1.0);
         y[i] = static_cast<float>(std::sqrt(std::sqrt(v)));
     }
 }

@@ -8,6 +8,7 @@
 #include "dsp/clipper/clip_kernels.h"
 #include "dsp/common/block_helpers.h"
 #include "dsp/clipper/clip_primitives.h"
+#include "dsp/common/inline_minmax.h"
 #include "dsp/kernels/hann_window.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
@@ -29,7 +30,7 @@ void spread_harmonics(float* T, int last, int m, float v) {
         for (int d = -reach; d <= reach; ++d) {
             const int j = centre + d;
             if (j < 0 || j > last) continue;
-            T[j] = std::fmax(T[j], w[d < 0 ? -d : d] * v);
+            T[j] = fmax_inline(T[j], w[d < 0 ? -d : d] * v);
         }
     };
     around(3 * m, kSpread3, 3);
@@ -50,7 +51,7 @@ void sqrt_in_place(float* v, int n) {
         const __m128 r = _mm_mul_ps(x, rsqrt_newton_ps(x));
         _mm_storeu_ps(v + i, _mm_and_ps(r, _mm_cmpgt_ps(x, _mm_setzero_ps())));
     }
-    for (; i < n; ++i) v[i] = std::sqrt(std::fmax(v[i], 0.0f));
+    for (; i < n; ++i) v[i] = std::sqrt(fmax_inline(v[i], 0.0f));
 }
 
 float band_curve_value(float f, float bass, float mids, float highs) {
@@ -107,10 +108,10 @@ void Clip1Ch::Tilt(float* row, int bins, int n) {
     const float span = kF - kZ;
     for (int k = bins - 1; k >= 2; --k) {
         float ramp = 1.0f;
-        if (!(float(k) > kF)) ramp = span != 0.0f ? std::fmax(1.0f + (float(k) - kF) / span, 0.0f) : 0.0f;
+        if (!(float(k) > kF)) ramp = span != 0.0f ? fmax_inline(1.0f + (float(k) - kF) / span, 0.0f) : 0.0f;
         const float x = row[2 * k];
         const float v = ((row[2 * k - 2] + row[2 * k + 2]) * 0.25f + x * 0.5f) * tilt_amount * ramp + x;
-        set_pair(row, k, std::fmin(v, x * tilt_cap));
+        set_pair(row, k, fmin_inline(v, x * tilt_cap));
     }
 }
 
@@ -124,7 +125,7 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
     if (split_clip_mode) {
         for (int k = 0; k <= h; ++k) m[k] = 2.0f * m[k] + 1e-8f;
     } else {
-        const int width = h / std::max(static_cast<int>(std::trunc(fs / (std::fmax(sand_filter_width, 1.0f) + 0.5f))), 1);
+        const int width = h / std::max(static_cast<int>(std::trunc(fs / (fmax_inline(sand_filter_width, 1.0f) + 0.5f))), 1);
         // Local levels over bins k - width .. k + width from the estimates.
         float* L = peak_scratch;
         for (int k = 0; k <= h; ++k) {
@@ -135,7 +136,7 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
         }
         float R = 0.0f;
         for (int k = h; k >= 0; --k) {
-            R = std::fmax(R, L[k]);
+            R = fmax_inline(R, L[k]);
             const float weight = L[k] > R * sand_filter_threshold ? bin_weight[k] : 1.0f;
             m[k] = ((curve[k] - 1.0f) * B + 1.0f) * m[k] * weight + 1e-8f;
         }
@@ -143,7 +144,7 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
     // Forward and backward bound of the growth from bin to bin.
     for (int k = 0; k <= h; ++k) {
         const float carry = k <= 1 ? 0.0f : a_s * (float(k - 1) / float(n)) * row[2 * (k - 1)];
-        set_pair(row, k, std::fmax(m[k], carry));
+        set_pair(row, k, fmax_inline(m[k], carry));
     }
     set_pair(row, h, 0.0f);
     int c = h;
@@ -151,8 +152,8 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
     c = std::max(c, 0);
     float v = a_s * (float(h + 1) / float(n)) * m[c];
     for (int k = c - 1; k >= 0; --k) {
-        v = std::fmax(v, m[k]);
-        set_pair(row, k, std::fmin(row[2 * k], v));
+        v = fmax_inline(v, m[k]);
+        set_pair(row, k, fmin_inline(row[2 * k], v));
         v = v * a_s * float(k) / float(n);
     }
     // Harmonic smear of the row.
@@ -160,7 +161,7 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
     if (g > 0.0f) {
         const float F = smear_fade_freq;
         const float Af = F <= 400.0f ? 40.0f * (1.0f - 0.0025f * F) : 0.0f;
-        const int Kr = std::min(1 + static_cast<int>(std::trunc((std::fmin(Af, F) + F) * float(n) / fs)), h);
+        const int Kr = std::min(1 + static_cast<int>(std::trunc((fmin_inline(Af, F) + F) * float(n) / fs)), h);
         const int kr = static_cast<int>(std::trunc(float(n) * F / fs)) + 1;
         float* T = row_scratch;
         std::fill(T, T + h + 1, 0.0f);
@@ -169,17 +170,17 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
             const float xk = row[2 * k];
             spread_harmonics(T, h, std::max(k, 1), xk);
             float decay = k == 0 ? 0.0070710676f : std::exp(-4.9517436f / (4.0f * float(k)));
-            if (k >= kr) decay *= std::fmax(2.0f - float(k) / float(kr), 0.0f);
+            if (k >= kr) decay *= fmax_inline(2.0f - float(k) / float(kr), 0.0f);
             Dv *= decay;
-            set_pair(row, k, std::fmax(xk, std::fmin(1.5f * T[k], Dv) / 2.0f) + 1e-8f);
+            set_pair(row, k, fmax_inline(xk, fmin_inline(1.5f * T[k], Dv) / 2.0f) + 1e-8f);
             const float e = (a_s * prev + xk) * g;
-            Dv = long_rows ? std::fmin(e * (1.0f + smear_growth), std::fmax(e, Dv)) : e;
+            Dv = long_rows ? fmin_inline(e * (1.0f + smear_growth), fmax_inline(e, Dv)) : e;
             prev = xk;
         }
         float t = a_s * prev;
         for (int k = Kr + 1; k <= std::min(Kr + 7, h); ++k) {
             t *= 0.5f * a_s;
-            set_pair(row, k, std::fmax(row[2 * k], t) + 1e-8f);
+            set_pair(row, k, fmax_inline(row[2 * k], t) + 1e-8f);
         }
     }
     if (use_tilt) Tilt(row, h, n);
@@ -294,19 +295,19 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
         float largest = 0.0f;
         const int p0 = std::clamp(static_cast<int>(std::trunc(300.0f * b)), 0, H + 1);
         const int p1 = std::clamp(static_cast<int>(std::trunc(5000.0f * b)), 0, H + 1);
-        for (int k = p0; k < p1; ++k) largest = std::fmax(largest, peak[k]);
-        const float a = std::fmin(largest, 2.0f) * t;
+        for (int k = p0; k < p1; ++k) largest = fmax_inline(largest, peak[k]);
+        const float a = fmin_inline(largest, 2.0f) * t;
         const float rise = 0.0025f / b;
         float limit = 1.0f;
         for (int k = 0; k <= H; ++k) {
-            const float v = std::clamp(std::fmin(limit, tone_protection_base - peak[k] * t), -1.0f, 1.0f);
-            Y[k] = std::fmax(v, 0.0f);
-            limit = std::fmin(v + rise, 1.0f);
+            const float v = std::clamp(fmin_inline(limit, tone_protection_base - peak[k] * t), -1.0f, 1.0f);
+            Y[k] = fmax_inline(v, 0.0f);
+            limit = fmin_inline(v + rise, 1.0f);
         }
         for (int k = H - 1; k >= 0; --k) {
-            const float v = std::clamp(std::fmin(limit, tone_protection_base - peak[k] * a), -1.0f, 1.0f);
-            Y[k] = std::fmax(Y[k], v) * bin_curve[k] + 1.0f;
-            limit = std::fmin(v + rise, 1.0f);
+            const float v = std::clamp(fmin_inline(limit, tone_protection_base - peak[k] * a), -1.0f, 1.0f);
+            Y[k] = fmax_inline(Y[k], v) * bin_curve[k] + 1.0f;
+            limit = fmin_inline(v + rise, 1.0f);
         }
     }
 
@@ -318,7 +319,7 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
         const int Dn = H - b0;
         if (Dn > 0) {
             float M = 0.0f;
-            for (int k = b0; k < H; ++k) M = std::fmax(M, magnitude(spectrum, k));
+            for (int k = b0; k < H; ++k) M = fmax_inline(M, magnitude(spectrum, k));
             int c = 0;
             float S = 0.0f;
             for (int k = b0; k < H; ++k) {
@@ -329,8 +330,8 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
                 }
             }
             if (c > 0 && M > 0.0f) {
-                Q = std::fmax(std::fmax(std::fmin(16.0f * float(Dn - c) / float(Dn) - 1.0f, 1.0f),
-                                        std::fmin(64.0f * S / (M * float(c)) - 1.0f, 1.0f)),
+                Q = fmax_inline(fmax_inline(fmin_inline(16.0f * float(Dn - c) / float(Dn) - 1.0f, 1.0f),
+                                        fmin_inline(64.0f * S / (M * float(c)) - 1.0f, 1.0f)),
                               0.0f);
             }
         }
@@ -338,7 +339,7 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
 
     // 9. Smoothing coefficient, noise factor, highs factor.
     const float a_s = ((1.0f - smooth_base) * Q + smooth_base) * smooth_scale;
-    const float P = use_noise_factor ? std::fmax(noise_floor_factor / (highs_boost + 1.0f), Q) : 0.0f;
+    const float P = use_noise_factor ? fmax_inline(noise_floor_factor / (highs_boost + 1.0f), Q) : 0.0f;
     float B = 1.0f;
     if (use_highs_balance) {
         float hi;
@@ -365,11 +366,11 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
             const int m = std::max(k, 1);
             const float uk = magnitude(spectrum, k);
             if (k < K) spread_harmonics(T, H, m, uk);
-            const float d = std::fmax(std::pow(base, 0.5f / float(m)), 0.70710677f);
-            const float fade = (k0 > 0.0f && float(k) >= k0) ? std::sqrt(std::fmax(2.0f - float(k) / k0, 0.0f)) : 1.0f;
-            const float z = std::fmin(d * fade * E, 1.5f * T[k]);
-            set_pair(bin_limit, k, weight(k) * Y[k] * std::fmax(z, uk) + 1e-8f);
-            E = std::fmax((prev + uk) * g * float(N) / 8192.0f, d * fade * E);
+            const float d = fmax_inline(std::pow(base, 0.5f / float(m)), 0.70710677f);
+            const float fade = (k0 > 0.0f && float(k) >= k0) ? std::sqrt(fmax_inline(2.0f - float(k) / k0, 0.0f)) : 1.0f;
+            const float z = fmin_inline(d * fade * E, 1.5f * T[k]);
+            set_pair(bin_limit, k, weight(k) * Y[k] * fmax_inline(z, uk) + 1e-8f);
+            E = fmax_inline((prev + uk) * g * float(N) / 8192.0f, d * fade * E);
             prev = uk;
         }
     }
@@ -444,7 +445,7 @@ void Clip1Ch::MarkPeaks(float* spectrum, float* out, float* extra) {
     if (imd_correction) {
         for (int i = 0; i < N; ++i) {
             const float c = std::fabs(band_full[i] + band_low[i] + band_mid[i]) * carry_limit;
-            imd_correction[i] = std::fmin(std::fmax(imd_correction[i], -c), c);
+            imd_correction[i] = fmin_inline(fmax_inline(imd_correction[i], -c), c);
             extra[i] += imd_correction[i];
         }
     }
@@ -461,7 +462,7 @@ void Clip1Ch::MarkPeaks(float* spectrum, float* out, float* extra) {
                                 ? uk + 1e-8f
                                 : ((band_curve_n[k] - 1.0f) * Bf + 1.0f) * uk * bin_curve_n[k] + 1e-8f;
     }
-    const float l = std::fmax(1.0f - sample_rate * peak_decay_percent * 0.01f / float(N), 0.0f);
+    const float l = fmax_inline(1.0f - sample_rate * peak_decay_percent * 0.01f / float(N), 0.0f);
     std::memset(tone_mask, 0, static_cast<size_t>(H + 1));
     float m = 0.0f;
     for (int k = 0; k <= H; ++k) {
@@ -493,13 +494,13 @@ void Clip1Ch::GapFill(int count, int bins, float* row, float step, float scale, 
     float d, u;
     if (bins >= 2048) {
         d = gap_fill_long * scale;
-        u = std::sqrt(std::fmax(gap_fill_long / 2.0f, 0.0f));
+        u = std::sqrt(fmax_inline(gap_fill_long / 2.0f, 0.0f));
     } else if (bins == 512) {
         d = 8.0f * gap_fill_short * scale;
-        u = std::sqrt(std::fmax(gap_fill_short / 2.0f, 0.0f));
+        u = std::sqrt(fmax_inline(gap_fill_short / 2.0f, 0.0f));
     } else if (bins == 128) {
         d = 12.0f * gap_fill_short * scale;
-        u = std::sqrt(std::fmax(gap_fill_short, 0.0f));
+        u = std::sqrt(fmax_inline(gap_fill_short, 0.0f));
     } else {
         return;
     }
@@ -507,13 +508,13 @@ void Clip1Ch::GapFill(int count, int bins, float* row, float step, float scale, 
 
     // 2. Loudness of the highs.
     const float fs = sample_rate;
-    int C = static_cast<int>(std::trunc(8000.0f / std::fmax(fs, 8000.0f) * float(bins)));
+    int C = static_cast<int>(std::trunc(8000.0f / fmax_inline(fs, 8000.0f) * float(bins)));
     C = (C + 7) & ~7;
     if (C < bins) {
         double sum = 0.0;
         for (int k = C; k < bins; ++k) sum += row[2 * k];
         const float m = static_cast<float>(sum / double(bins - C));
-        if (m <= 10000.0f) d *= std::fmax(0.0002f * m - 1.0f, 0.0f);
+        if (m <= 10000.0f) d *= fmax_inline(0.0002f * m - 1.0f, 0.0f);
     }
     if (d < 0.01f) return;
 
@@ -528,7 +529,7 @@ void Clip1Ch::GapFill(int count, int bins, float* row, float step, float scale, 
         const int lo = static_cast<int>(std::trunc(3.0f * float(centres[j]) / 4.0f));
         const int hi = std::min(static_cast<int>(std::trunc(4.0f * float(centres[j]) / 3.0f)), bins);
         float M = 1.0f;
-        for (int k = lo; k <= hi; ++k) M = std::fmax(M, row[2 * k]);
+        for (int k = lo; k <= hi; ++k) M = fmax_inline(M, row[2 * k]);
         int hist[33] = {};
         const float inv = 32.0f * rcp_estimate(M);
         for (int k = lo; k <= hi; ++k) hist[std::min(static_cast<int>(std::trunc(row[2 * k] * inv + 0.5f)), 32)]++;
@@ -541,12 +542,12 @@ void Clip1Ch::GapFill(int count, int bins, float* row, float step, float scale, 
                 break;
             }
         }
-        q[j] = std::fmax(raw - 0.2f * gap_fill_spread * std::fmax(M - 8.0f * raw, 0.0f), 0.0f);
+        q[j] = fmax_inline(raw - 0.2f * gap_fill_spread * fmax_inline(M - 8.0f * raw, 0.0f), 0.0f);
     }
 
     // 4. Shaping of the band levels.
     float f = 0.0f;
-    for (int j = 0; j <= J; ++j) f = std::fmax(f, q[j]);
+    for (int j = 0; j <= J; ++j) f = fmax_inline(f, q[j]);
     if (f > 0.0f) {
         int hist[33] = {};
         int c = 0;
@@ -571,14 +572,14 @@ void Clip1Ch::GapFill(int count, int bins, float* row, float step, float scale, 
             if (loud >= 2 && b2 < 0) b2 = j;
         }
         for (int j = J - 1; j >= 0; --j) {
-            if (j <= 3) q[j] = std::fmin(q[j], 1.25f * q[j + 1]);
-            if (j < b2) q[j] = std::fmin(q[j], std::fmax(o, q[j + 1]));
+            if (j <= 3) q[j] = fmin_inline(q[j], 1.25f * q[j + 1]);
+            if (j < b2) q[j] = fmin_inline(q[j], fmax_inline(o, q[j + 1]));
         }
         q[0] *= 0.25f;
         if (J >= 1) q[1] *= 0.5f;
         if (J >= 2) q[2] *= 0.75f;
         if (J >= 2)
-            for (int j = 1; j <= J - 1; ++j) q[j] = std::fmin(q[j], std::fmax(q[j - 1], q[j + 1]));
+            for (int j = 1; j <= J - 1; ++j) q[j] = fmin_inline(q[j], fmax_inline(q[j - 1], q[j + 1]));
     }
 
     // 5. Fill, from the values before the fill.
@@ -589,7 +590,7 @@ void Clip1Ch::GapFill(int count, int bins, float* row, float step, float scale, 
     float w = 0.0f;
     int j = 0, E = k0, v = 0;
     for (int b = first; b <= last; ++b) {
-        w = std::fmin(w + step, 1.0f);
+        w = fmin_inline(w + step, 1.0f);
         const float ratio = float(v) * rcp_estimate(float(E));
         const float G = d * ((1.0f - ratio) * q[j] + ratio * q[std::min(j + 1, J)]);
         if (++v == E) {
@@ -603,14 +604,14 @@ void Clip1Ch::GapFill(int count, int bins, float* row, float step, float scale, 
             static constexpr float kC[3] = {0.9238795f, 0.70710677f, 0.38268343f};
             F = 0.0f;
             for (int dd = 1; dd <= 3; ++dd) {
-                const float Ld = std::fmax(b - dd >= 0 ? x[b - dd] : 0.0f, b + dd <= bins ? x[b + dd] : 0.0f);
-                F = std::fmax(F, kC[dd - 1] * std::fmin(G, Ld));
+                const float Ld = fmax_inline(b - dd >= 0 ? x[b - dd] : 0.0f, b + dd <= bins ? x[b + dd] : 0.0f);
+                F = fmax_inline(F, kC[dd - 1] * fmin_inline(G, Ld));
             }
-            set_pair(row, b, std::fmin(std::fmax(w * std::fmax(std::fmin(G, xb), F), xb), (1.0f + u * w) * xb));
+            set_pair(row, b, fmin_inline(fmax_inline(w * fmax_inline(fmin_inline(G, xb), F), xb), (1.0f + u * w) * xb));
         } else {
-            const float L = std::fmax(x[b - 1], x[b + 1]);
-            F = 0.70710677f * std::fmin(G, L);
-            set_pair(row, b, std::fmin(std::fmax(w * F, xb), (1.0f + u * w) * xb));
+            const float L = fmax_inline(x[b - 1], x[b + 1]);
+            F = 0.70710677f * fmin_inline(G, L);
+            set_pair(row, b, fmin_inline(fmax_inline(w * F, xb), (1.0f + u * w) * xb));
         }
     }
 }

@@ -8,6 +8,7 @@
 
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/chain_context.h"
+#include "dsp/common/inline_minmax.h"
 #include "dsp/kernels/chain_windows.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
@@ -222,17 +223,27 @@ void Clip1Ch::ForwardOrder(int order, float* buf) const { fft_forward_inplace(ff
 
 void Clip1Ch::ApplyMask(float* X, int a, int b, int c, int d, bool curve_a) const {
     const int H = frame_length / 2;
-    for (int k = 0; k <= H; ++k) {
-        float g;
-        if (k >= d) g = 0.0f;
-        else if (k >= c) g = 1.0f - float(k - c) / float(d - c + 1);
-        else if (k >= b) g = 1.0f;
-        else if (k >= a) g = float(k - a) / float(b - a + 1);
-        else g = 0.0f;
-        // A rise from bin 0 to bin 1 covers two bins: 0 and 1/3.
-        if (curve_a && a == 0 && b == 1 && k == 1 && k < c) g = 1.0f / 3.0f;
+    // The gain of bin k is 0 from d on, falls over [c, d), is 1 over [b, c), rises over [a, b) and
+    // is 0 below a, the first of these that holds deciding. As ranges (the bins of gain 1 are left
+    // as they are):
+    const int zero_from = std::clamp(d, 0, H + 1);
+    const int fall_from = std::clamp(c, 0, zero_from);
+    const int pass_from = std::clamp(b, 0, fall_from);
+    const int rise_from = std::clamp(a, 0, pass_from);
+    // A rise from bin 0 to bin 1 covers two bins: 0 and 1/3.
+    const bool third = curve_a && a == 0 && b == 1 && 1 < c && H >= 1;
+    const float bin1[2] = {third ? X[2] : 0.0f, third ? X[3] : 0.0f};
+    auto scale = [X](int k, float g) {
         X[2 * k] *= g;
         X[2 * k + 1] *= g;
+    };
+    for (int k = 0; k < rise_from; ++k) scale(k, 0.0f);
+    for (int k = rise_from; k < pass_from; ++k) scale(k, float(k - a) / float(b - a + 1));
+    for (int k = fall_from; k < zero_from; ++k) scale(k, 1.0f - float(k - c) / float(d - c + 1));
+    for (int k = zero_from; k <= H; ++k) scale(k, 0.0f);
+    if (third) {
+        X[2] = bin1[0] * (1.0f / 3.0f);
+        X[3] = bin1[1] * (1.0f / 3.0f);
     }
 }
 
@@ -302,9 +313,9 @@ void Clip1Ch::UpdateRing(DelayedEnvelopeRing& ring, const float* input) {
     int pos = wrap_ring(ring.write_pos - O);
     if (O8 == 0) std::memcpy(ring.followers, f, sizeof(f));
     for (int j = 0; j < N8; ++j) {
-        for (int m = 0; m < 4; ++m) f[m] = std::fmax(f[m] * decay[m], gv[j]);
+        for (int m = 0; m < 4; ++m) f[m] = fmax_inline(f[m] * decay[m], gv[j]);
         const float env =
-            std::fmin(std::fmin(1.1892071f * f[0], 1.4142135f * f[1]), std::fmin(2.0f * f[2], 4.0f * f[3]));
+            fmin_inline(fmin_inline(1.1892071f * f[0], 1.4142135f * f[1]), fmin_inline(2.0f * f[2], 4.0f * f[3]));
         for (int e = 0; e < 8; ++e) {
             ring.entries[pos] = env;
             pos = pos + 1 == kRing ? 0 : pos + 1;
@@ -317,7 +328,7 @@ void Clip1Ch::UpdateRing(DelayedEnvelopeRing& ring, const float* input) {
 void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float b) {
     const int N = frame_length;
     const float* w = frame_window;
-    l = std::fmax(l, 1e-5f);
+    l = fmax_inline(l, 1e-5f);
     const int f1 = Bin(bass_clip_freq), f2 = Bin(bass_fade_freq);
     std::memcpy(y, src, sizeof(float) * static_cast<size_t>(N));
     Forward(y, y);
@@ -332,7 +343,7 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
         y[2 * k + 1] *= g;
     }
     Inverse(y, y);
-    for (int i = 0; i < N; ++i) out[i] = std::fmin(32768.0f * w[i] / (std::fabs(y[i]) + 0.00001f), 1.0f) * std::fabs(src[i]);
+    for (int i = 0; i < N; ++i) out[i] = fmin_inline(32768.0f * w[i] / (std::fabs(y[i]) + 0.00001f), 1.0f) * std::fabs(src[i]);
     const float Y1 = 1.0f + sum_squares(y, N);
     LimitSimple(y, w, false, 32768.0f);
     const float Y2 = 1.0f + sum_squares(y, N);
@@ -344,7 +355,7 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
         step /= 2.0f;
         double o = 1.0;
         for (int i = 0; i < N; ++i) {
-            const double m = std::fmin(32768.0f * h * w[i], std::fabs(src[i]));
+            const double m = fmin_inline(32768.0f * h * w[i], std::fabs(src[i]));
             o += m * m;
         }
         if (o > b) h -= step;
@@ -363,14 +374,14 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
         int k = i;
         double R = 0.0;
         while (k < N && (out[k] > T || std::fabs(src[k]) > T)) {
-            R += std::fmax(src[k] - out[k], 0.0f);
+            R += fmax_inline(src[k] - out[k], 0.0f);
             ++k;
         }
         if (k - i > 48) {
             float Q = V, st = V / 8.0f;
             for (int s = 0; s < 7; ++s) {
                 double X = 0.0;
-                for (int m = i; m < k; ++m) X += std::fmax(src[m] - w[m] * Q, 0.0f);
+                for (int m = i; m < k; ++m) X += fmax_inline(src[m] - w[m] * Q, 0.0f);
                 if (X > R) Q += st;
                 else if (X < R) Q -= st;
                 st /= 2.0f;
@@ -379,7 +390,7 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
         }
         i = k + 1;
     }
-    for (int j = 0; j < N; ++j) out[j] = std::fmax(w[j] * V, out[j]);
+    for (int j = 0; j < N; ++j) out[j] = fmax_inline(w[j] * V, out[j]);
 }
 
 float Clip1Ch::BassThresholdWeight(int count, int length, int i) const {
@@ -387,8 +398,8 @@ float Clip1Ch::BassThresholdWeight(int count, int length, int i) const {
     const int s = i / length;
     const float* u = segment_weight;
     float end = u[s], start = u[s];
-    for (int q = s + 1; q <= std::min(s + 2, count - 1); ++q) end = std::fmin(end, u[q]);
-    for (int q = std::max(s - 2, 0); q < s; ++q) start = std::fmin(start, u[q]);
+    for (int q = s + 1; q <= std::min(s + 2, count - 1); ++q) end = fmin_inline(end, u[q]);
+    for (int q = std::max(s - 2, 0); q < s; ++q) start = fmin_inline(start, u[q]);
     if (s == 0) return end;
     if (s == count - 1) return start;
     const float t = float(i - s * length) / float(length);
@@ -406,7 +417,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
     const float fs = sample_rate;
 
     // Step 1: level of the mids and highs, over the frame and per segment.
-    const float r = highs_sensitivity / std::fmax(mids_sensitivity, 0.0001f);
+    const float r = highs_sensitivity / fmax_inline(mids_sensitivity, 0.0001f);
     const int Ls = std::min(N, 512);
     const int segments = std::min(N / Ls, 8);
     double W = 0.0;
@@ -420,8 +431,8 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
                 q += v * v;
             }
             if (keep_larger) {
-                segment_power[s] = std::fmax(segment_power[s], float(p));
-                segment_weight[s] = std::fmax(segment_weight[s], float(q));
+                segment_power[s] = fmax_inline(segment_power[s], float(p));
+                segment_weight[s] = fmax_inline(segment_weight[s], float(q));
             } else {
                 segment_power[s] = float(p);
                 segment_weight[s] = float(q);
@@ -452,14 +463,14 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
         BandToTime(X, A, 400.0f, 600.0f, -1.0f, -1.0f);
         const float P2 = sum_squares(A, N);
         measure(true);
-        P = std::fmax(P1, P2 * r * r);
+        P = fmax_inline(P1, P2 * r * r);
     }
     const float p = static_cast<float>(P / std::max(W, 1e-9));
 
     // Step 2: bass gain.
-    const float x = std::fmax(mids_sensitivity, 0.0001f) * std::sqrt(p) / 32768.0f;
-    float g = std::fmin(std::fmax(1.0f - x, bass_gain_floor), bass_gain_ceiling);
-    g = std::fmax(g, 0.00001f);
+    const float x = fmax_inline(mids_sensitivity, 0.0001f) * std::sqrt(p) / 32768.0f;
+    float g = fmin_inline(fmax_inline(1.0f - x, bass_gain_floor), bass_gain_ceiling);
+    g = fmax_inline(g, 0.00001f);
 
     // Step 3: segment weights (0: full reduction, 1: none).
     if (segments > 2) {
@@ -467,13 +478,13 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
         segment_weight[segments - 1] = segment_weight[segments - 2];
     }
     float q = 1.0f;
-    for (int s = 0; s < segments; ++s) q = std::fmax(q, segment_power[s]);
+    for (int s = 0; s < segments; ++s) q = fmax_inline(q, segment_power[s]);
     const float ks = x * segment_sensitivity / std::sqrt(q);
     for (int s = 0; s < segments; ++s) {
         if (bass_gain_ceiling > g) {
-            const float v = std::fmin(std::fmax(1.0f - ks * std::sqrt(segment_weight[s]), bass_gain_floor),
+            const float v = fmin_inline(fmax_inline(1.0f - ks * std::sqrt(segment_weight[s]), bass_gain_floor),
                                       bass_gain_ceiling);
-            segment_weight[s] = (std::fmax(v, g) - g) / (bass_gain_ceiling - g);
+            segment_weight[s] = (fmax_inline(v, g) - g) / (bass_gain_ceiling - g);
         } else {
             segment_weight[s] = 0.0f;
         }
@@ -487,26 +498,26 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
         float hi = 1.0f, lo = 1.0f;
         for (int i = 0; i < N; ++i) {
             const float v = A[i] / (0.9f * w[i] + 0.1f);
-            hi = std::fmax(hi, v);
-            lo = std::fmin(lo, v);
+            hi = fmax_inline(hi, v);
+            lo = fmin_inline(lo, v);
         }
-        const float big = std::fmax(hi, -lo), small = std::fmin(hi, -lo);
-        const float ratio = std::fmax(asym_prev_low, small) /
-                            std::fmin(std::fmax(asym_prev_high, big), 1.05f * std::fmin(asym_prev_high, big));
+        const float big = fmax_inline(hi, -lo), small = fmin_inline(hi, -lo);
+        const float ratio = fmax_inline(asym_prev_low, small) /
+                            fmin_inline(fmax_inline(asym_prev_high, big), 1.05f * fmin_inline(asym_prev_high, big));
         asym_prev_high = big;
         asym_prev_low = small;
         if (ratio <= 0.975f) {
             float e = ratio - 0.975f;
             if (p <= 16777216.0f) e *= std::sqrt(p) / 4096.0f;
             if (e <= -0.024999976f) {
-                const float factor = std::fmax(e + 1.025f, 0.5f);
+                const float factor = fmax_inline(e + 1.025f, 0.5f);
                 gb *= factor;
                 G *= factor;
             }
         }
-        const float lowest = std::fmin(bass_gain_floor, bass_gain_ceiling);
-        gb = std::fmax(gb, lowest);
-        G = std::fmax(G, lowest);
+        const float lowest = fmin_inline(bass_gain_floor, bass_gain_ceiling);
+        gb = fmax_inline(gb, lowest);
+        G = fmax_inline(G, lowest);
     }
 
     // The punch delay, kept short enough that the read D samples back never reaches the entries
@@ -515,7 +526,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
     D = std::min(D, kRing - N - 1);
 
     // Step 5: bass clipping.
-    const float gc = g * std::fmax(bass_clip_factor, 1e-6f);
+    const float gc = g * fmax_inline(bass_clip_factor, 1e-6f);
     if (!bass_legacy && gc < 1.0f) {
         const int a1 = Bin(bass_clip_freq), a2 = Bin(bass_fade_freq);
         Forward(B, A);
@@ -531,8 +542,8 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
         const int j = std::max(0, 12 - (frame_info ? frame_info->fftOrder : fft_order));
         float e = 0.0f;
         if (frame_info && frame_info->frameSize > 0)
-            e = std::fmax(float(frame_info->frameSize - frame_info->overlap) / float(frame_info->frameSize) - 0.2f, 0.0f);
-        const float decay = std::fmax(0.4f * std::pow(0.5f, float(j)), e * std::pow(0.75f, float(j)));
+            e = fmax_inline(float(frame_info->frameSize - frame_info->overlap) / float(frame_info->frameSize) - 0.2f, 0.0f);
+        const float decay = fmax_inline(0.4f * std::pow(0.5f, float(j)), e * std::pow(0.75f, float(j)));
         for (int k = a1; k >= 0; --k) {
             s = (s - 1.0f) * decay + 1.0f;
             A[2 * k] *= s;
@@ -545,7 +556,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
 
         const float up = 32768.0f * gc * clip_upper_scale, down = -32768.0f * gc * clip_lower_scale;
         for (int it = 0; it < bass_clip_steps; ++it) {
-            for (int i = 0; i < N; ++i) C[i] = std::fmax(std::fmin(w[i] * up, A[i]), w[i] * down) - A[i];
+            for (int i = 0; i < N; ++i) C[i] = fmax_inline(fmin_inline(w[i] * up, A[i]), w[i] * down) - A[i];
             if (D <= 1) {
                 for (int i = 0; i < N; ++i) A[i] += C[i];
             } else {
@@ -556,14 +567,14 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
                 int jr = wrap_ring(clip_env_ring.write_pos - N - D);
                 for (int i = 0; i < N; ++i) {
                     const float lim = w[i] * clip_env_ring.entries[jr];
-                    A[i] += std::fmin(std::fmax(C[i], -lim), lim);
+                    A[i] += fmin_inline(fmax_inline(C[i], -lim), lim);
                     jr = jr + 1 == kRing ? 0 : jr + 1;
                 }
             }
             if (it < bass_clip_steps - 1) {
                 Forward(A, A);
                 band_limit_reference_select(N, A, S, 1.0f);
-                A[N] *= std::fmin((std::fabs(S[N]) + 1e-8f) / (std::fabs(A[N]) + 1e-8f), 1.0f);
+                A[N] *= fmin_inline((std::fabs(S[N]) + 1e-8f) / (std::fabs(A[N]) + 1e-8f), 1.0f);
                 Inverse(A, A);
             }
         }
@@ -578,33 +589,33 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
     // Step 6: bass part and per-sample thresholds.
     const float F = fft_order > 11 ? 450.0f : 500.0f;
     Forward(B, bass_part);
-    bass_band_collapsed = CurveA(bass_part, 0.0f, 0.0f, bass_fade_freq, std::fmin(bass_fade_freq + 100.0f, F));
+    bass_band_collapsed = CurveA(bass_part, 0.0f, 0.0f, bass_fade_freq, fmin_inline(bass_fade_freq + 100.0f, F));
     Inverse(bass_part, bass_part);
     for (int i = 0; i < N; ++i) B[i] -= bass_part[i];
     std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
-    const float c = std::fmax((1.0f + bass_gain_ceiling) / 2.0f, bass_gain_ceiling);
+    const float c = fmax_inline((1.0f + bass_gain_ceiling) / 2.0f, bass_gain_ceiling);
     if (quality_mode > 2) {
-        const float level = std::fmin(c, (G + gb) / 2.0f);
+        const float level = fmin_inline(c, (G + gb) / 2.0f);
         for (int i = 0; i < N; ++i) bass_threshold[i] = w[i] * level;
     } else {
         const float E = 1.0f + sum_squares(bass_part, N);
         FitEnvelope(bass_part, A, bass_envelope_high, G, E);
-        for (int i = 0; i < N; ++i) bass_envelope_high[i] = std::fmin(bass_envelope_high[i], 32768.0f * w[i] * G);
+        for (int i = 0; i < N; ++i) bass_envelope_high[i] = fmin_inline(bass_envelope_high[i], 32768.0f * w[i] * G);
         FitEnvelope(bass_part, A, bass_envelope_low, gb, E);
         std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
         const float* hi = bass_envelope_high;
         const float* lo = bass_envelope_low;
         for (int i = 0; i < N; ++i) {
             const float u = BassThresholdWeight(segments, Ls, i);
-            const float t = std::fmax(((hi[i] - lo[i]) * u + lo[i]) / 32768.0f, std::fmax(lo[i] / 32768.0f, w[i] * gb));
-            bass_threshold[i] = std::fmin(t, w[i] * c);
+            const float t = fmax_inline(((hi[i] - lo[i]) * u + lo[i]) / 32768.0f, fmax_inline(lo[i] / 32768.0f, w[i] * gb));
+            bass_threshold[i] = fmin_inline(t, w[i] * c);
         }
     }
 
     // Step 7: let the start of a rising bass through.
     float overshoot = gb;
     if (D > 1) {
-        for (int i = 0; i < N; ++i) limit_gain[i] = std::fmax(std::fabs(A[i]) - 32768.0f * bass_threshold[i], 0.0f);
+        for (int i = 0; i < N; ++i) limit_gain[i] = fmax_inline(std::fabs(A[i]) - 32768.0f * bass_threshold[i], 0.0f);
         UpdateRing(overshoot_env_ring, limit_gain);
         bass_rms_history[bass_rms_index] = std::sqrt(sum_squares(A, N));
         const int M = std::min(4096 / N, 15);
@@ -619,13 +630,13 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
             float largest = 0.0f;
             for (int i = 0; i < N; ++i) {
                 const float t = bass_threshold[i];
-                const float o = std::fmax(std::fabs(A[i]) - 32768.0f * t, 0.0f);
+                const float o = fmax_inline(std::fabs(A[i]) - 32768.0f * t, 0.0f);
                 const float v = overshoot_env_ring.entries[jr] * w[i];
                 if (o > v) {
-                    float raise = std::fmin((o - v) / 32768.0f, std::fmax(punch_max_level * w[i] - t, 0.0f));
-                    raise = std::fmin(raise, raise - (w[i] * bass_gain_ceiling - t) * punch_strength);
+                    float raise = fmin_inline((o - v) / 32768.0f, fmax_inline(punch_max_level * w[i] - t, 0.0f));
+                    raise = fmin_inline(raise, raise - (w[i] * bass_gain_ceiling - t) * punch_strength);
                     bass_threshold[i] = t + raise;
-                    largest = std::fmax(largest, raise * std::fmin(wi[i], 4.0f));
+                    largest = fmax_inline(largest, raise * fmin_inline(wi[i], 4.0f));
                 }
                 jr = jr + 1 == kRing ? 0 : jr + 1;
             }

@@ -6,6 +6,7 @@
 
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_columns.h"
+#include "dsp/common/inline_minmax.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ int Clip1Ch::ColumnStep(float* spectrum, const float* frame, const float* refere
             Inverse(pass_check, pass_check);
             const double rho = std::sqrt((1.0 + sum_squares(pass_check, N)) / (1.0 + sum_squares(pass_low, N)));
             const double r = rho * std::pow(rho, 0.25);
-            Z = r < 11.0 / 12.0 ? 0.0f : static_cast<float>(1.0 - std::fmax(15.0 * (1.0 - r) - 0.25, 0.0));
+            Z = r < 11.0 / 12.0 ? 0.0f : static_cast<float>(1.0 - fmax_inline(15.0 * (1.0 - r) - 0.25, 0.0));
         }
         Forward(w, w);
         Forward(pass_low, pass_low);

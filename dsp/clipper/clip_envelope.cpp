@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dsp/clipper/clip_channel.h"
+#include "dsp/common/inline_minmax.h"
 
 namespace {
 
@@ -67,10 +68,10 @@ void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v,
         for (int k = 0; k <= M; ++k) {
             const float a = mag(X, k);
             m += a;
-            h = std::fmax(h, a);
+            h = fmax_inline(h, a);
         }
         const float a = envelope_correction - h / (((mag(X, M + 1) + m) / float(M + 2)) * float(M + 1));
-        c0 = std::fmin(std::fmax(a, 0.0f), 0.125f);
+        c0 = fmin_inline(fmax_inline(a, 0.0f), 0.125f);
     }
 
     // 3. Block levels.
@@ -87,7 +88,7 @@ void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v,
         }
         Lq[j] = static_cast<float>(std::sqrt(sq + 0.001));
         Lv[j] = static_cast<float>(std::sqrt(sv + 0.001));
-        U = std::fmax(U, static_cast<float>(std::sqrt(s2 + 0.001)));
+        U = fmax_inline(U, static_cast<float>(std::sqrt(s2 + 0.001)));
     }
 
     // 4. Ratios and the bounds C, D over the loud blocks.
@@ -96,11 +97,11 @@ void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v,
     float C = 1e14f, D = 2.0f;
     if (count >= 6) {
         auto r = [&](int j) { return Lv[j] / Lq[j]; };
-        for (int j = 2; j <= count - 4; ++j) P[j] = std::fmax(std::fmax(r(j - 1), r(j)), r(j + 1));
+        for (int j = 2; j <= count - 4; ++j) P[j] = fmax_inline(fmax_inline(r(j - 1), r(j)), r(j + 1));
         for (int j = 2; j <= count - 4; ++j) {
             if (!(Lq[j] > U / 2.0f)) continue;
-            C = std::fmin(C, std::fmax(std::fmax(Lv[j - 1], Lv[j]), Lv[j + 1]));
-            D = std::fmin(D, P[j]);
+            C = fmin_inline(C, fmax_inline(fmax_inline(Lv[j - 1], Lv[j]), Lv[j + 1]));
+            D = fmin_inline(D, P[j]);
         }
     }
 
@@ -130,8 +131,8 @@ void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v,
             V += std::fabs(Lq[k] - Lq[j]) * (1.0f - float(std::abs(k - j)) * 0.05f);
         const float ratio = V / Lq[j];
         float z = (ratio >= 2.9999924f ? ratio * 0.0125f + 1.0125f : 1.05f) * D;
-        z = std::fmax(z, zmin);
-        P[j] = std::fmin(std::fmax(P[j], z), 1.0f);
+        z = fmax_inline(z, zmin);
+        P[j] = fmin_inline(fmax_inline(P[j], z), 1.0f);
     }
 
     // 7. Valleys: w follows the straight lines between the valleys around each peak of P.
@@ -159,7 +160,7 @@ void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v,
             }
         }
         for (int k = t + 1; k < l; ++k)
-            w[k] = std::fmin(w[k], P[t] + (P[l] - P[t]) * float(k - t) / float(l - t));
+            w[k] = fmin_inline(w[k], P[t] + (P[l] - P[t]) * float(k - t) / float(l - t));
         if (first_t < 0 || t < first_t) first_t = t;
         last_l = std::max(last_l, l);
     }
@@ -168,20 +169,20 @@ void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v,
         // the difference of its first two values, up to 1.
         const int a0 = std::min(first_t + 1, n - 1), a1 = std::min(first_t + 2, n - 1);
         const float e0 = w[a0], d0 = std::fabs(w[a1] - w[a0]);
-        for (int k = first_t; k >= 0; --k) w[k] = std::fmin(w[k], std::fmin(e0 + d0 * float(a0 - k), 1.0f));
+        for (int k = first_t; k >= 0; --k) w[k] = fmin_inline(w[k], fmin_inline(e0 + d0 * float(a0 - k), 1.0f));
         const int b0 = std::max(last_l - 1, 0), b1 = std::max(last_l - 2, 0);
         const float e1 = w[b0], d1 = std::fabs(w[b1] - w[b0]);
-        for (int k = last_l; k < n; ++k) w[k] = std::fmin(w[k], std::fmin(e1 + d1 * float(k - b0), 1.0f));
+        for (int k = last_l; k < n; ++k) w[k] = fmin_inline(w[k], fmin_inline(e1 + d1 * float(k - b0), 1.0f));
     }
 
     // 8. Gain.
     const float g1 = 1.0f + std::clamp(c0 + envelope_offset, 0.0f, 1.0f);
-    for (int j = 0; j < n; ++j) w[j] = std::fmin(w[j] * g1, 1.0f);
+    for (int j = 0; j < n; ++j) w[j] = fmin_inline(w[j] * g1, 1.0f);
 
     // 9. Threshold per block: the largest clip level (steps of 128) whose clipped energy stays
     // within the target.
     for (int j = 0; j < n; ++j) {
-        const float o = std::fmax(w[j] * Lq[j], C);
+        const float o = fmax_inline(w[j] * Lq[j], C);
         envelope_target[j] = o;
         if (!(Lq[j] * 0.95f >= o)) {
             T[j] = kNoClip;
@@ -222,18 +223,18 @@ void Clip1Ch::BlendCandidate(float* Y, const float* Z, int from, int to, int n, 
     auto m = [](const float* A, int k) { return (k == 0 ? 0.5f : 1.0f) * mag(A, k) + 1e-8f; };
     for (int k = from; k < to; ++k) {
         const float my = m(Y, k), mz = m(Z, k);
-        e = std::fmax(e, my);
-        d = std::fmax(d, mz - my);
-        f += std::fmax(mz - my, 0.0f);
+        e = fmax_inline(e, my);
+        d = fmax_inline(d, mz - my);
+        f += fmax_inline(mz - my, 0.0f);
     }
     const float L = d / f;
     const float s1 = merge_scale, s2 = merge_split, s3 = merge_offset;
     const float W = s1 * (s2 <= 0.99f ? 1.0f - s2 : 0.01f);
     const float E = std::clamp((L - s1 * s2 * 0.5f) / (W >= 2e-9f ? W * 0.5f : 1e-9f), 0.0f, 1.0f);
-    const float fl = std::fmax(e, float(h) * x);
+    const float fl = fmax_inline(e, float(h) * x);
     for (int k = from; k < to; ++k) {
         const float my = m(Y, k), mz = m(Z, k);
-        const float t = std::fmax(std::fmax(mz - std::fmax(my, fl), 0.0f) * (s3 + 1.0f) / d - s3, 0.0f) * E;
+        const float t = fmax_inline(fmax_inline(mz - fmax_inline(my, fl), 0.0f) * (s3 + 1.0f) / d - s3, 0.0f) * E;
         Y[2 * k] = Z[2 * k] * (1.0f - t) + Y[2 * k] * t;
         Y[2 * k + 1] = Z[2 * k + 1] * (1.0f - t) + Y[2 * k + 1] * t;
     }
@@ -256,8 +257,8 @@ void Clip1Ch::HighBand(float* A, float* B, float* Cc, float* Z, int n, float x) 
         const float before = mag(Z, k);
         Z[2 * k] = Y[2 * k];
         Z[2 * k + 1] = Y[2 * k + 1];
-        peak_output[k] = std::fmax(peak_output[k], before);
-        peak_reduction[k] = std::fmax(peak_reduction[k], before - mag(Z, k));
+        peak_output[k] = fmax_inline(peak_output[k], before);
+        peak_reduction[k] = fmax_inline(peak_reduction[k], before - mag(Z, k));
     };
     for (int k = 0; k < b; ++k) take(k, B);
     for (int k = b; k < u; ++k) take(k, mag(Cc, k) <= mag(B, k) ? Cc : B);

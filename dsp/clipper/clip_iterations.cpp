@@ -10,6 +10,7 @@
 #include "dsp/clipper/bin_limits.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/block_helpers.h"
+#include "dsp/common/inline_minmax.h"
 #include "platform/cpu.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
@@ -42,18 +43,18 @@ void Clip1Ch::SpreadLimitCurve(int j) {
         float v = 0.0f, r = 0.0f;
         for (int k = from; k <= H - 1; ++k) {
             float bound = bin_limit[2 * k];
-            v = std::fmax(v, bound);
+            v = fmax_inline(v, bound);
             bound = v;
             bin_limit[2 * k] = bin_limit[2 * k + 1] = bound;
-            v = v * std::fmin(g, r);
+            v = v * fmin_inline(g, r);
             r += h;
         }
         for (int k = H - 1; k >= from; --k) {
             float bound = bin_limit[2 * k];
-            v = std::fmax(v, bound);
+            v = fmax_inline(v, bound);
             bound = v;
             bin_limit[2 * k] = bin_limit[2 * k + 1] = bound;
-            v = v * std::fmin(r, g);
+            v = v * fmin_inline(r, g);
             r -= h;
         }
     };
@@ -63,15 +64,15 @@ void Clip1Ch::SpreadLimitCurve(int j) {
         const int f = ((static_cast<int>(3000.0f * float(N) / std::max(sample_rate, 1.0f)) + 4) / 8) * 8;
         float v = 0.0f, r = 0.0f;
         for (int k = std::max(f, 0); k <= H - 1; ++k) {
-            v = std::fmax(v - 1.0f, bin_limit[2 * k]);
+            v = fmax_inline(v - 1.0f, bin_limit[2 * k]);
             bin_limit[2 * k] = bin_limit[2 * k + 1] = v;
-            v = v * std::fmin(g, r);
+            v = v * fmin_inline(g, r);
             r += h;
         }
         for (int k = H - 1; k >= std::max(f, 0); --k) {
-            v = std::fmax(v, bin_limit[2 * k]);
+            v = fmax_inline(v, bin_limit[2 * k]);
             bin_limit[2 * k] = bin_limit[2 * k + 1] = v;
-            v = v * std::fmin(r, g);
+            v = v * fmin_inline(r, g);
             r -= h;
         }
         return;
@@ -98,7 +99,7 @@ int Clip1Ch::Shape(float* spectrum, int j, int b, int E, int long_overlap, float
     // 2. Bin bounds.
     if (j < E) {
         if (!transformed) Forward(buf, buf);
-        const float v = (1.0f + std::fmax(float(j - 14) * 0.005f, 0.0f)) * o;
+        const float v = (1.0f + fmax_inline(float(j - 14) * 0.005f, 0.0f)) * o;
         const DcKeeper dc(buf, dc_flag);
         band_limit_bins_select(N, buf, bin_limit, v);
         dc.Restore(buf);
@@ -110,7 +111,7 @@ int Clip1Ch::Shape(float* spectrum, int j, int b, int E, int long_overlap, float
     if (j < B && order >= (small_filter ? 10 : 11) && (!split_clip_mode || j >= B - 1)) {
         const int L = block_length;
         const int bo = std::clamp(block_order, 1, 8);
-        const float k = (1.0f + time_spread_short) * (1.0f + x) * o * (1.0f + std::fmax(float(j - 12) * 0.01f, 0.0f));
+        const float k = (1.0f + time_spread_short) * (1.0f + x) * o * (1.0f + fmax_inline(float(j - 12) * 0.01f, 0.0f));
         const int step = std::max(L - short_overlap, 1);
         int row = 0;
         for (int s = 0; s <= N - L && row < block_rows; s += step, ++row) {
@@ -160,7 +161,7 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
             const int a = std::min(H, static_cast<int>(2000.0f * float(N) / fs + 0.5f));
             const int st = std::min(H, static_cast<int>(5000.0f * float(N) / fs + 0.5f));
             magnitude_sums(a, st, H + 1, gap_reference, &low, &high);
-            W = std::fmax(1.0f, gap_threshold * low / high);
+            W = fmax_inline(1.0f, gap_threshold * low / high);
         }
     }
 
@@ -223,7 +224,7 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
                                                       clip_lower_scale);
                 } else {
                     const float s = j < 0 ? 0.0f : float(std::max(j, 1) - 1) * a_step;
-                    const float soft = j < 0 ? 0.5f : std::fmin(s + 0.5f, 0.875f);
+                    const float soft = j < 0 ? 0.5f : fmin_inline(s + 0.5f, 0.875f);
                     (w ? range_clip_soft_vec : range_clip_soft)(v, t, 0, N, clip_excess, xl, clip_upper_scale,
                                                                 clip_lower_scale, soft);
                 }
@@ -290,7 +291,7 @@ void Clip1Ch::GapUpdate(int j, int j0, int b) {
     if (std::max(d, 0) < f) {
         q = gap_bass_freq;
         if (q >= 30.0f) q -= r * (q - 30.0f);
-        q = std::fmax(q, 0.0f);
+        q = fmax_inline(q, 0.0f);
         last_bass = f == d + 1;
     }
     const float o = gap_method != 0 ? GapStagePosition(j) : 0.0f;

@@ -7,6 +7,7 @@
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/chain_context.h"
+#include "dsp/common/inline_minmax.h"
 #include "platform/cpu.h"
 
 namespace {
@@ -17,7 +18,7 @@ inline float carried(float v, float fallback) {
     return v;
 }
 
-inline float clamp01(float v) { return std::fmin(std::fmax(v, 0.0f), 1.0f); }
+inline float clamp01(float v) { return fmin_inline(fmax_inline(v, 0.0f), 1.0f); }
 
 void build_power_table(float* table, float c) {
     for (int j = 0; j < 256; ++j) table[j] = std::pow(c, static_cast<float>(j) / 256.0f);
@@ -39,7 +40,7 @@ void Clip1Ch::Limit(float* v, const float* t, int k, float x) {
     // Excess over the level, in units of x.
     for (int i = 0; i < n; ++i) {
         const float T = x * t[i >> s];
-        const float c = std::fmax(-T, std::fmin(v[i], T));
+        const float c = fmax_inline(-T, fmin_inline(v[i], T));
         limit_excess[i] = (v[i] - c) / xs;
     }
 
@@ -85,20 +86,20 @@ void Clip1Ch::Limit(float* v, const float* t, int k, float x) {
     for (int i = n - 1; i >= 0; --i) {
         const float th = t[i >> s];
         const float w = clamp01(limit_bass[i] * limit_bass_sensitivity + limit_min_relative_time);
-        const float need = std::fmin(x * th / std::fmax(std::fabs(v[i]), 0.001f), 1.0f);
-        const float step = limit_legacy ? limit_attack_table[table_index(w)] : a / std::fmax(w, 0.001f);
-        limit_gain[i] = std::fmin(step / (th * th) + u, need);
-        u = std::fmax(0.25f, limit_gain[i]);
+        const float need = fmin_inline(x * th / fmax_inline(std::fabs(v[i]), 0.001f), 1.0f);
+        const float step = limit_legacy ? limit_attack_table[table_index(w)] : a / fmax_inline(w, 0.001f);
+        limit_gain[i] = fmin_inline(step / (th * th) + u, need);
+        u = fmax_inline(0.25f, limit_gain[i]);
     }
 
     // Carried state of this call's slot.
     const int q = std::clamp(limit_call_index, 0, 63);
     const float w0 = clamp01(limit_bass[0] * limit_bass_sensitivity + limit_min_relative_time);
-    float b = std::fmax(w0, carried(limit_bass_state[q], 0.0f));
+    float b = fmax_inline(w0, carried(limit_bass_state[q], 0.0f));
     float R = limit_legacy ? 1.0f : carried(limit_ramp_state[q], 1.0f);
 
     // Entry 0 takes its seeded gain too, so that it is held to its level like every other entry.
-    v[0] *= std::fmin(std::fmin(limit_gain[0], 1.0f), R);
+    v[0] *= fmin_inline(fmin_inline(limit_gain[0], 1.0f), R);
 
     // The entry at which the next frame's first new sample lies (the hop, or the overlap when the
     // frames overlap by more than half), kept inside the frame.
@@ -111,12 +112,12 @@ void Clip1Ch::Limit(float* v, const float* t, int k, float x) {
 
     for (int i = 1; i < n; ++i) {
         const float th = t[i >> s];
-        b = clamp01(std::fmax(b - f, limit_bass[i] * limit_bass_sensitivity + limit_min_relative_time));
-        const float e = limit_legacy ? limit_release_table[table_index(b)] : r / std::fmax(b, 0.001f);
-        R = std::fmin(R + e, 1.0f);
-        const float g = std::fmin(std::fmin(e / (th * th) + u, R), std::fmin(limit_gain[i], 1.0f));
+        b = clamp01(fmax_inline(b - f, limit_bass[i] * limit_bass_sensitivity + limit_min_relative_time));
+        const float e = limit_legacy ? limit_release_table[table_index(b)] : r / fmax_inline(b, 0.001f);
+        R = fmin_inline(R + e, 1.0f);
+        const float g = fmin_inline(fmin_inline(e / (th * th) + u, R), fmin_inline(limit_gain[i], 1.0f));
         v[i] *= g;
-        u = std::fmax(0.25f, g);
+        u = fmax_inline(0.25f, g);
         if (i == d) {
             limit_bass_state[q] = b;
             if (limit_legacy) R = u;

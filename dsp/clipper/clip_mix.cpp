@@ -9,6 +9,7 @@
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/block_helpers.h"
+#include "dsp/common/inline_minmax.h"
 #include "dsp/kernels/hann_window.h"
 #include "platform/cpu.h"
 #include "platform/fft.h"
@@ -79,24 +80,24 @@ void Clip1Ch::SpreadToNeighbours(float* X, const float* ref, int n, float* a, bo
                     best = tr;
                     lt = tr > 0.0f ? tm / tr : 1.0f;
                 }
-                zt = any ? std::fmax(zt, tr - tm) : tr - tm;
+                zt = any ? fmax_inline(zt, tr - tm) : tr - tm;
                 any = true;
             }
             if (!any) {
                 lt = 1.0f;
                 zt = 0.0f;
             }
-            if (floor_excess) zt = std::fmax(zt, 0.0f);
+            if (floor_excess) zt = fmax_inline(zt, 0.0f);
             dl = (lt - l) * Ep;
             dz = (zt - z) * Ep;
         }
         l += dl;
         z += dz;
-        const float r = std::fmax(ref[i], 1e-8f);
+        const float r = fmax_inline(ref[i], 1e-8f);
         if (a[i] / r > 1.01f * l && l < 1.0f) {
             // Never below 0 and never above 1: the bin is only pulled down.
             const float g =
-                std::clamp((ref[i] - std::fmax(std::fmin((1.0f - l) * ref[i], z), 0.0f)) / a[i], 0.0f, 1.0f);
+                std::clamp((ref[i] - fmax_inline(fmin_inline((1.0f - l) * ref[i], z), 0.0f)) / a[i], 0.0f, 1.0f);
             X[2 * i] *= g;
             X[2 * i + 1] *= g;
         }
@@ -205,7 +206,7 @@ bool Clip1Ch::FilterBlocks(float* p, int order, int L, int V, float* q, float* R
     const int h = N / 2;
     const float rn = std::hypot(R[2 * h], R[2 * h + 1]) + 1e-8f;
     const float wn = std::hypot(W[2 * h], W[2 * h + 1]) + 1e-8f;
-    const float g = std::fmin(rn / wn, 1.0f);
+    const float g = fmin_inline(rn / wn, 1.0f);
     W[2 * h] *= g;
     W[2 * h + 1] *= g;
     Inverse(W, W);
@@ -274,34 +275,34 @@ void Clip1Ch::UpdateSimple(bool smoothing, const float* S, float* D, float f1, f
     const float lo = 11000.0f / fs;
     for (int gi = 0; gi < groups; ++gi) {
         const int p = gi * G;
-        const float u = std::fmax(float(p) / float(H) - lo, 0.0f);
+        const float u = fmax_inline(float(p) / float(H) - lo, 0.0f);
         T[gi] = 0.0f;
         if (u <= 0.0f) continue;
         const int f = std::max(((p / 8) + 32) >> std::max(12 - order, 0), 2);
-        const float shape = float(f) / std::fmax(float(f) - float(G) / 2.0f, 1e-6f);
+        const float shape = float(f) / fmax_inline(float(f) - float(G) / 2.0f, 1e-6f);
         double es = 0.0, ed = 0.0;
         for (int k = std::max(p - f, 0); k <= std::min(p + f, H); ++k) {
-            const float c = std::fmin((1.0f - float(std::abs(k - p)) / float(f)) * shape, 1.0f);
+            const float c = fmin_inline((1.0f - float(std::abs(k - p)) / float(f)) * shape, 1.0f);
             es += (double(S[2 * k]) * S[2 * k] + double(S[2 * k + 1]) * S[2 * k + 1]) * c;
             ed += (double(D[2 * k]) * D[2 * k] + double(D[2 * k + 1]) * D[2 * k + 1]) * c;
         }
         T[gi] = static_cast<float>(u * es);
-        Rmax = std::fmax(Rmax, static_cast<float>(u * ed));
+        Rmax = fmax_inline(Rmax, static_cast<float>(u * ed));
     }
     // 4, 5. Forward and backward passes; a silent processed band (Rmax 0) keeps the source.
     float prev = 0.0f;
     for (int gi = 0; gi < groups; ++gi) {
         const float y = Rmax > 0.0f ? 4.0f * T[gi] / Rmax : 0.0f;
         float val = y <= 2.0f ? std::sqrt(std::clamp(y - 1.0f, 0.0f, 1.0f)) : 1.0f;
-        if (gi > 0) val = std::fmax(val, prev * decay);
+        if (gi > 0) val = fmax_inline(val, prev * decay);
         T[gi] = prev = val;
     }
     float next = 0.0f;
     for (int gi = groups - 1; gi >= 0; --gi) {
         float val = T[gi];
-        if (gi < groups - 1) val = std::fmax(val, next * decay);
+        if (gi < groups - 1) val = fmax_inline(val, next * decay);
         next = val;
-        T[gi] = std::fmax(val * (1.0f + floor) - floor, 0.0f);
+        T[gi] = fmax_inline(val * (1.0f + floor) - floor, 0.0f);
     }
     T[groups] = T[groups - 1];
     // 6. Per-bin mix, the weight interpolated between group centres half a group apart.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "dsp/common/inline_minmax.h"
 #include "platform/cpu.h"
 #include "platform/vecmath.h"
 
@@ -167,7 +168,7 @@ inline __m128 raw_magnitude(__m128 p) { return _mm_rcp_ps(_mm_rsqrt_ps(p)); }
 // One bin of the refined limiters with exact arithmetic.
 inline void exact_bin(float* X, float bound, float factor) {
     const float m = std::sqrt(X[0] * X[0] + X[1] * X[1]);
-    const float g = std::fmin((bound * factor) / (m + 1e-8f), 1.0f);
+    const float g = fmin_inline((bound * factor) / (m + 1e-8f), 1.0f);
     X[0] *= g;
     X[1] *= g;
 }

@@ -9,6 +9,7 @@
 
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_primitives.h"
+#include "dsp/common/inline_minmax.h"
 #include "platform/cpu.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
@@ -202,7 +203,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
     }
 
     // 7, 8. The top of the bass joins B; low-band passes.
-    Transform(A, B, std::fmax(bass_clip_freq - 50.0f, 0.0f), bass_clip_freq);
+    Transform(A, B, fmax_inline(bass_clip_freq - 50.0f, 0.0f), bass_clip_freq);
     const int R2 = std::min(R, lim ? 1 : (bass_only ? 3 : 2));
     for (int j = 0; j < R2; ++j) {
         Limit2(B, t, j + 1, false, 32768.0f * midbass_clip_level, 0.0f, float(j));
@@ -232,11 +233,11 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
             for (int i = 0; i < N; ++i) {
                 sa += std::fabs(A[i]);
                 st += t[i];
-                amax = std::fmax(amax, std::fabs(A[i]));
+                amax = fmax_inline(amax, std::fabs(A[i]));
             }
             // Bass above full scale would leave no level (or a negative one, which turns every
             // sample into the lower bound): the level and the threshold sum stay above 0.
-            const float a = std::fmax(static_cast<float>(32768.0 - sa / std::max(st, 1e-6)), 1.0f);
+            const float a = fmax_inline(static_cast<float>(32768.0 - sa / std::max(st, 1e-6)), 1.0f);
             CopyAndLimit(M, pass_saved, t, a);
             for (int i = 0; i < N; ++i) limit_excess[i] = A[i] + M[i];
             LimitSimple(limit_excess, t, false, a);
@@ -251,16 +252,16 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
             const float rho = acc[2] / acc[0];
             float f = 1.0f, fp = 1.0f;
             if (rho < 1.0f) {
-                const float i = acc[4] / acc[3] * (std::fmax(1.0f - acc[1] / acc[0], 0.0f) / (1.0f - rho));
-                const float c = (1.5f - i) * 0.4f > 0.0f ? 1.0f : std::fmax((1.5f - i) * 0.4f + 1.0f, 0.0f);
+                const float i = acc[4] / acc[3] * (fmax_inline(1.0f - acc[1] / acc[0], 0.0f) / (1.0f - rho));
+                const float c = (1.5f - i) * 0.4f > 0.0f ? 1.0f : fmax_inline((1.5f - i) * 0.4f + 1.0f, 0.0f);
                 gain_mid = 1.0f + c * (gain_mid - 1.0f);
-                f = (2.5f - i) * 0.4f > 0.0f ? 1.0f : std::fmax((2.5f - i) * 0.4f + 1.0f, 0.5f);
-                fp = (6.0f - i) / 6.0f > 0.0f ? 1.0f : std::fmax((6.0f - i) / 6.0f + 1.0f, 0.5f);
+                f = (2.5f - i) * 0.4f > 0.0f ? 1.0f : fmax_inline((2.5f - i) * 0.4f + 1.0f, 0.5f);
+                fp = (6.0f - i) / 6.0f > 0.0f ? 1.0f : fmax_inline((6.0f - i) / 6.0f + 1.0f, 0.5f);
             }
             const float prev = mids_factor_prev;
             mids_factor_prev = f;
             if (voice_vibrations)
-                l = std::fmin(std::fmax(std::fmax(fp, prev) * mids_clip_level, std::fmax(1.0f - amax / 32768.0f, 0.0f)),
+                l = fmin_inline(fmax_inline(fmax_inline(fp, prev) * mids_clip_level, fmax_inline(1.0f - amax / 32768.0f, 0.0f)),
                               mids_clip_level);
         }
 
@@ -365,7 +366,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
             if (tau != 0.0f) {
                 for (int i = 0; i < N; ++i) {
                     const float v = G[i];
-                    G[i] = std::fmin(std::fmax(2.0f * (v + tau), v), 0.0f) + std::fmax(std::fmin(2.0f * (v - tau), v), 0.0f);
+                    G[i] = fmin_inline(fmax_inline(2.0f * (v + tau), v), 0.0f) + fmax_inline(fmin_inline(2.0f * (v - tau), v), 0.0f);
                 }
                 MaskInPlace(G, 0.0f, 0.0f, 200.0f, 300.0f);
             }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dsp/common/inline_minmax.h"
 #include "platform/vecmath.h"
 
 namespace {
@@ -27,27 +28,27 @@ void scalar_walk(const SlopeKernelArgs& a, At at) {
     float y = at(a.first - 1);
     for (int p = a.first; p < a.end; p += 16) {
         const int b = p >> 4;
-        const float l = std::fmax(weight_before(a.Wt, b), 1.0f), m = std::fmax(a.Wt[b + 1], 1.0f);
+        const float l = fmax_inline(weight_before(a.Wt, b), 1.0f), m = fmax_inline(a.Wt[b + 1], 1.0f);
         float o = a.Wt[b];
         const float t = 4096.0f * a.V[b];
-        y = std::fmax(std::fmin(y, t), -t);
+        y = fmax_inline(fmin_inline(y, t), -t);
         const float v = a.u * rcp_estimate(1.01f * t);
         float w = o * a.c;
-        o = std::fmax(o, 1.0f);
+        o = fmax_inline(o, 1.0f);
         if (!(l > 1.0f || m > 1.0f || o > 1.0f)) w *= 0.01f;
         const int n = std::min(16, a.end - p);
         for (int i = 0; i < n; ++i) {
             // Row: v y + 0.5 truncated towards zero, held to -512 .. 512 (a non-number gives 0).
-            const float r = std::fmax(std::fmin(v * y + 0.5f, 512.0f), -512.0f);
+            const float r = fmax_inline(fmin_inline(v * y + 0.5f, 512.0f), -512.0f);
             const int A = std::isnan(r) ? 0 : int(r);
             const float d = a.T[2 * (A + 768)] * t, g = a.T[2 * (A + 768) + 1] * t;
             const float B = std::max({float(16 - i) * (l - 1.0f) / 16.0f + 1.0f,
                                       float(i + 1) * (m - 1.0f) / 16.0f + 1.0f, o});
             float z = scalar_target<E>(at(p + i), B);
             const float diff = z - y;
-            const float k = std::fmax(diff * rcp_estimate(std::fmax(std::fmin(diff, g), d) * w), 1.0f);
-            z = std::fmin(z, y + k * g);
-            y = std::fmax(z, y + k * d);
+            const float k = fmax_inline(diff * rcp_estimate(fmax_inline(fmin_inline(diff, g), d) * w), 1.0f);
+            z = fmin_inline(z, y + k * g);
+            y = fmax_inline(z, y + k * d);
             at(p + i) = y;
         }
     }

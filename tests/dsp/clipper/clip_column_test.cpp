@@ -51,6 +51,21 @@ struct ColumnRig : cliptest::ChannelRig {
             for (int i = 0; i < N; ++i) x[i] += amp * float(std::sin(2 * kPi * hz * i / kFs));
         return x;
     }
+    // Plain clips, no boosts, no block rows and every bin bound wide open: what the clip
+    // iterations then change comes from their clips and pre-steps alone.
+    void OpenBounds() {
+        ch->soft_clip_mode = false;
+        ch->final_boost = false;
+        ch->block_rows = ch->long_rows = 0;
+        std::fill(std::begin(ch->bin_limit), std::end(ch->bin_limit), 1e9f);
+    }
+    // Tones shaped by the frame's threshold curve, entered as the iterations' frame (work buffer 0).
+    std::vector<float> EnterShaped(std::initializer_list<std::pair<float, float>> tones) {
+        std::vector<float> x = Tones(tones);
+        for (int i = 0; i < N; ++i) x[i] *= ch->frame_window[i];
+        std::copy(x.begin(), x.end(), ch->work_buffers[0]);
+        return x;
+    }
     // The output spectrum's magnitudes, bins 0 .. N/2.
     std::vector<float> Magnitudes(const std::vector<float>& y) const {
         std::vector<float> buf(N + 8, 0.0f), out(N / 2 + 1);
@@ -127,27 +142,118 @@ TEST(ClipIterations, GapStagesSpanTheWholeRampWithAndWithoutMidsPriority) {
     }
 }
 
+// The soft saturation ahead of the first clip: at iteration 0 with level 32768 x p, or, with the
+// mids pre-iteration, once at j = -1 with level 32768 x p x W (W = 1.1 without gap stages), and
+// the frame it leaves is the mids snapshot. The frame stays below the clip level and the bounds
+// are wide, so the output is the saturated frame itself.
+TEST(ClipIterations, PreSaturationRunsOnceAtItsIterationAndLevel) {
+    struct Row {
+        const char* name;
+        float level;
+        bool mids;
+        float want_level;  // the saturation level the output shows (0: none)
+    };
+    for (const Row& row : {Row{"off", 0.0f, false, 0.0f}, Row{"iteration 0", 0.5f, false, 0.5f},
+                           Row{"mids pre-iteration", 0.5f, true, 0.55f}}) {
+        SCOPED_TRACE(row.name);
+        ColumnRig r(10);
+        r.OpenBounds();
+        r.ch->presaturate_level = row.level;
+        r.ch->prioritize_mids = row.mids;
+        const float* t = r.ch->frame_window;
+        const std::vector<float> x = r.EnterShaped({{700.0f, 16000.0f}, {2100.0f, 6000.0f}});
+        const int b = r.ch->ClipIterations(r.spectrum.data(), false, 0, 0, 1, 0.0f, 0, 0, true);
+        double moved = 0.0;
+        for (int i = 0; i < r.N; ++i) {
+            const float T = 2.0f * 32768.0f * row.want_level * t[i];
+            const float want = row.want_level > 0.0f ? x[i] * T / (T + std::fabs(x[i])) : x[i];
+            ASSERT_NEAR(r.ch->work_buffers[b][i], want, 0.5f + 1e-3f * std::fabs(x[i])) << i;
+            if (row.mids) {
+                ASSERT_NEAR(r.ch->input_snapshot[i], want, 0.5f + 1e-3f * std::fabs(x[i])) << i;
+            }
+            moved = std::max(moved, double(std::fabs(r.ch->work_buffers[b][i] - x[i])));
+        }
+        if (row.mids) {
+            EXPECT_EQ(r.ch->input_snapshot[r.N], 0.0f);
+        }
+        if (row.want_level > 0.0f) {
+            EXPECT_GT(moved, 1000.0);  // the saturation is not a rounding
+        }
+    }
+}
+
+// The highs envelope ahead of the clips of iterations 1 .. highs_protection_reps - 1, with the
+// protection on and outside limiter mode: the part of the frame above 5 kHz (rising to 6 kHz) is
+// held to +-1,000 x the threshold by the envelope, the rest is untouched. The frame stays below the
+// clip level and the bounds are wide, so only the envelope changes it.
+TEST(ClipIterations, HighsEnvelopeStepHoldsTheHighsOnlyAtItsIterations) {
+    struct Row {
+        const char* name;
+        bool imd, limiter;
+        int reps;
+        bool held;
+    };
+    for (const Row& row : {Row{"reps 2: iteration 1", true, false, 2, true}, Row{"reps 3", true, false, 3, true},
+                           Row{"reps 1: no iteration", true, false, 1, false},
+                           Row{"protection off", false, false, 3, false}, Row{"limiter", true, true, 3, false}}) {
+        SCOPED_TRACE(row.name);
+        ColumnRig r(10);
+        r.OpenBounds();
+        std::fill(std::begin(r.ch->envelope_thresholds), std::end(r.ch->envelope_thresholds), 1000.0f);
+        r.ch->imd_protection = row.imd;
+        r.ch->run_as_limiter = row.limiter;
+        r.ch->highs_protection_reps = row.reps;
+        const float* t = r.ch->frame_window;
+        const std::vector<float> x = r.EnterShaped({{562.5f, 8000.0f}, {9000.0f, 8000.0f}});
+        const int b = r.ch->ClipIterations(r.spectrum.data(), false, 0, 0, 3, 0.0f, 0, 0, true);
+        const std::vector<float> y(r.ch->work_buffers[b], r.ch->work_buffers[b] + r.N);
+        const std::vector<float> X = r.Magnitudes(x), Y = r.Magnitudes(y);
+        const int low = 12, high = 192;  // 562.5 Hz and 9 kHz
+        EXPECT_NEAR(Y[low], X[low], 0.01f * X[low]);
+        if (row.held) {
+            EXPECT_LT(Y[high], 0.3f * X[high]);
+            for (int i = 0; i < r.N; ++i) {
+                // The highs were held to 1,000 x t; what is below 5 kHz came through.
+                ASSERT_LE(std::fabs(y[i]), 8000.0f * t[i] + 1000.0f * t[i] + 0.2f * 8000.0f * t[i] + 1.0f) << i;
+            }
+        } else {
+            EXPECT_NEAR(Y[high], X[high], 0.01f * X[high]);
+        }
+    }
+}
+
 // Strict settings: the column output's spectrum stays within the per-bin bound (with the 20 %
-// boost of the last iteration) for one and two tones well over the threshold.
+// boost of the last iteration) for one and two tones well over the threshold. With the 15 kHz
+// output band limit the bins above it are zero whatever the input holds there.
 TEST(ClipColumnStep, StrictOutputStaysWithinTheBinBound) {
     struct Row {
         const char* name;
         std::initializer_list<std::pair<float, float>> tones;
+        int cutoff = 0;  // output band limit in Hz (0: none)
     };
     const float over6 = 32768.0f * 2.0f, over20 = 32768.0f * 10.0f;
     for (const Row& row : {Row{"1k +6 dB", {{1000.0f, over6}}}, Row{"440 Hz +20 dB", {{440.0f, over20}}},
-                           Row{"two tones +12 dB", {{700.0f, over6}, {2300.0f, over6}}}}) {
+                           Row{"two tones +12 dB", {{700.0f, over6}, {2300.0f, over6}}},
+                           Row{"15 kHz band limit", {{1000.0f, over6}, {17000.0f, over6}}, 15000}}) {
+        SCOPED_TRACE(row.name);
         ColumnRig r(10);
         r.Strict(9);
+        r.ch->use_cutoff = row.cutoff > 0;
+        r.ch->cutoff_freq = row.cutoff;
         std::vector<float> x = r.Tones(row.tones), y(r.N, 0.0f);
         EXPECT_EQ(r.ch->ColumnStep(r.spectrum.data(), x.data(), x.data(), y.data(), false), 0);
         const std::vector<float> m = r.Magnitudes(y), mx = r.Magnitudes(x);
+        if (row.cutoff > 0) {
+            for (int k = int(r.N * float(row.cutoff) / kFs) + 1; k <= r.N / 2; ++k) ASSERT_LE(m[k], RoundOff(y)) << k;
+        }
         // The tones are clipped, not removed.
         const int tone = int(row.tones.begin()->first * r.N / kFs + 0.5f);
         EXPECT_GT(m[tone], 0.05f * mx[tone]) << row.name;
         EXPECT_LT(m[tone], 0.9f * mx[tone]) << row.name;
+        // Bins bounded at zero hold only the transform's rounding of the loud ones.
+        const float slack = row.cutoff > 0 ? RoundOff(y) : 1e-6f;
         for (int k = 1; k < r.N / 2; ++k)
-            ASSERT_LE(m[k], 1.2f * r.ch->bin_limit[2 * k] * 1.001f + 1e-6f) << row.name << " bin " << k;
+            ASSERT_LE(m[k], 1.2f * r.ch->bin_limit[2 * k] * 1.001f + slack) << row.name << " bin " << k;
         EXPECT_GT(r.ch->output_level_ratio, 0.0f);
         EXPECT_TRUE(std::isfinite(r.ch->output_level_ratio));
     }

@@ -5,12 +5,16 @@
 
 #include <ebur128.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/clipper/clip_channel.h"
+#include "platform/fft.h"
+#include "platform/fft_table.h"
 #include "support/clip_process_rig.h"
 
 namespace {
@@ -35,7 +39,38 @@ Signal bursts(double db, double rate, size_t len) {
 
 struct Peaks {
     double pos = 0.0, neg = 0.0, true_peak = 0.0;  // true peak on the 16-bit scale
+    // The largest value and the lowest between the samples under ideal band-limited interpolation.
+    double ideal_pos = 0.0, ideal_neg = 0.0;
 };
+
+// The largest and the lowest value of y over [from, to) at four times the rate, under ideal band-limited
+// interpolation: segments of 4,096 samples with 2,048 on either side transformed at 8,192 points,
+// zero-padded to 32,768 (the Nyquist bin split between its two images) and transformed back.
+// libebur128's true-peak filter is a short interpolator that reads content in the top 2 kHz or so
+// below the Nyquist frequency differently; this one does not.
+std::pair<double, double> ideal_peaks(const Signal& y, size_t from, size_t to) {
+    constexpr int kSeg = 4096, kMargin = 2048, kLen = kSeg + 2 * kMargin, kUp = 4;
+    std::vector<float> buf(kUp * kLen + 2);
+    double hi = 0.0, lo = 0.0;
+    for (size_t s = from; s < to; s += kSeg) {
+        std::fill(buf.begin(), buf.end(), 0.0f);
+        for (int i = 0; i < kLen; ++i) {
+            const long j = long(s) - kMargin + i;
+            if (j >= 0 && j < long(y.size())) buf[i] = y[size_t(j)];
+        }
+        fft_forward_inplace(fft_specs[12], buf.data(), nullptr);
+        buf[kLen] *= 0.5f;
+        buf[kLen + 1] = 0.0f;
+        clear_spectrum_tail(kLen, kUp, buf.data());
+        fft_inverse_inplace(fft_specs[14], buf.data(), nullptr);
+        const size_t end = std::min(size_t(kSeg), to - s);
+        for (size_t i = kUp * kMargin; i < kUp * (kMargin + end); ++i) {
+            hi = std::max(hi, double(kUp) * buf[i]);
+            lo = std::min(lo, double(kUp) * buf[i]);
+        }
+    }
+    return {hi, lo};
+}
 
 // Sample peaks over [from, to), the samples the framing has completed; the true peak over the
 // whole output (which fades in and out with the framing: a cut into the middle would ring).
@@ -60,6 +95,11 @@ Peaks measure(const std::vector<Signal>& out, size_t from, size_t to, double rat
         p.true_peak = std::max(p.true_peak, tp * 32768.0);
     }
     ebur128_destroy(&st);
+    for (const Signal& y : out) {
+        const auto [hi, lo] = ideal_peaks(y, from, to);
+        p.ideal_pos = std::max(p.ideal_pos, hi);
+        p.ideal_neg = std::min(p.ideal_neg, lo);
+    }
     return p;
 }
 
@@ -67,6 +107,7 @@ struct Program {
     const char* name;
     std::function<std::vector<Signal>(double rate, size_t len)> make;
     double true_db = 0.5;
+    float lowpass_hz = 0.0f;  // the output band limit of the channel engines (0: none)
 };
 
 std::vector<Program> programs() {
@@ -81,17 +122,22 @@ std::vector<Program> programs() {
             list.push_back({kSines[3 * f + d], [=](double r, size_t n) { return stereo(sine(hz, db, r, n)); }});
         }
     list.push_back({"square1k+12", [=](double r, size_t n) { return stereo(square(1000, 12, r, n)); }});
-    // Clipped noise keeps inter-sample peaks of about +0.9 dB over the sample ceiling after the
-    // column steps' final shaping (measured); the tonal programs stay within +0.5 dB.
+    // Pink noise keeps its content up to the Nyquist frequency, and the clipped output uses the
+    // top 2 kHz below it to hold its peaks: between the samples it stays within +0.07 dB of the
+    // ceiling under ideal interpolation, but libebur128's short true-peak interpolator reads
+    // +0.86 dB (N = 4,096) and +1.03 dB (N = 1,024) there (measured). With the output band
+    // limit of the FM chain (16 kHz here) the meter reads +0.04 and +0.07 dB.
     list.push_back({"pink+12", [=](double, size_t n) { return stereo(pink(12, n)); }, 1.2});
+    list.push_back({"pink+12 below 16 kHz", [=](double, size_t n) { return stereo(pink(12, n)); }, 0.5, 16000.0f});
     list.push_back({"bursts+12", [=](double r, size_t n) { return stereo(bursts(12, r, n)); }});
     list.push_back(
         {"left only", [=](double r, size_t n) { return std::vector<Signal>{sine(1000, 12, r, n), Signal(n, 0.0f)}; }});
     return list;
 }
 
-// Sample peak per sign at most 32768 x scale + sample_db; true peak at most true_db above the
-// larger ceiling + 0.2 dB.
+// Sample peak per sign at most 32768 x scale + sample_db, and the peaks per sign between the
+// samples under ideal interpolation too; true peak (libebur128) at most true_db above the larger
+// ceiling + 0.2 dB.
 void expect_ceiling(const std::vector<Signal>& out, int N, double rate, float upper, float lower, const char* what,
                     double sample_db = 0.2, double true_db = 0.5) {
     const size_t from = size_t(2 * N), to = out[0].size() - size_t(N);
@@ -99,6 +145,8 @@ void expect_ceiling(const std::vector<Signal>& out, int N, double rate, float up
     const double tol = std::pow(10.0, sample_db / 20.0);
     EXPECT_LE(p.pos, 32768.0 * upper * tol) << what;
     EXPECT_GE(p.neg, -32768.0 * lower * tol) << what;
+    EXPECT_LE(p.ideal_pos, 32768.0 * upper * tol) << what;
+    EXPECT_GE(p.ideal_neg, -32768.0 * lower * tol) << what;
     EXPECT_LE(p.true_peak, 32768.0 * std::max(upper, lower) * std::pow(10.0, (0.2 + true_db) / 20.0)) << what;
     EXPECT_GT(p.pos, 1000.0) << what;  // something came through
 }
@@ -116,6 +164,8 @@ TEST(ClipProcess, PeakCeilingPerSignOverThePrograms) {
         const int N = 1 << k.order;
         const size_t len = size_t(N) * (k.order == 10 ? 10 : 5);
         for (const Program& p : programs()) {
+            rig.clip->inputs.lowpass_on = p.lowpass_hz > 0.0f;
+            rig.clip->inputs.lowpass_hz = p.lowpass_hz > 0.0f ? p.lowpass_hz : 100000.0f;
             const auto in = p.make(double(k.rate), len);
             const auto out = rig.Run(in, kB);
             expect_ceiling(out, N, double(k.rate), 0.9f, 0.8f, p.name, 0.2, p.true_db);
@@ -140,7 +190,9 @@ TEST_P(ClipPlaces, PeakCeilingHolds) {
     const auto in = std::vector<Signal>{sine(1000, 12, k.rate, 7 * N), sine(700, 12, k.rate, 7 * N)};
     const auto out = rig.Run(in, k.place);
     // Neutral parameters clip at 0.98 whatever the scales, with the fewest iterations (strictness
-    // 0): the last shaping leaves peaks up to about 0.6 dB over (measured).
+    // 0: two). Each shaping takes back the harmonics the clip made and lets the peaks grow again:
+    // over the frame's threshold +1.4 dB after the first iteration, +0.8 dB after the second
+    // (measured), which the place's output keeps.
     const bool a = k.place == kA;
     expect_ceiling(out, N, k.rate, a ? 0.98f : 0.95f, a ? 0.98f : 0.85f, "place", a ? 1.0 : 0.2, a ? 1.3 : 0.5);
 }
@@ -229,6 +281,91 @@ TEST(ClipProcess, ShortPoolCountsTheSideLimiterBuffer) {
     EXPECT_FALSE(clipped_with(least - 1, false));
     EXPECT_FALSE(clipped_with(least, true));
     EXPECT_TRUE(clipped_with(least + 1, true));
+}
+
+// ---- Intermodulation protection through the block ----
+
+// The clipper values the program starts with where they bear on the protection (the record's
+// own defaults stand in until the settings layer writes it).
+void program_start_values(ClipSettings& s) {
+    s.clipper_quality = 6;
+    s.clipper_bass_strict_clipping_reps = 1;
+    s.clipper_highs_protection_reps = 3;
+    s.clipper_mids_strict_clipping_reps = 1;
+    s.clipper_bass_high_imd_reduction_start = 60.0f;
+    s.clipper_protect_voice_vibrations = 1;
+    s.Loudness_abdp_highs_clipping_level = 1.42f;
+    s.Loudness_abdp_mids_clipping_level = 1.19f;
+    s.bass_clipping_smooth_slope = 1;
+    s.clipper_lowbass_static_clip_stopfreq_1 = 80.0f;
+    s.clipper_lowbass_static_clip_stopfreq_2 = 220.0f;
+    s.Loudness_strict_never_raise_above = 0.91f;
+    s.clipper_bass_nonconstant_tone_sensitivity = 1.5f;
+    s.clipper_bass_nonconstant_tone_sensitivity_highs = 1.0f;
+}
+
+// Power of a settled output within +-1 Hz of given frequencies: a Hann-windowed transform of
+// 65,536 samples (0.73 Hz per bin at 48 kHz) from `from` on.
+struct SettledSpectrum {
+    std::vector<double> power;
+    double bin_hz;
+    SettledSpectrum(const Signal& y, size_t from, double rate) : power(32769), bin_hz(rate / 65536.0) {
+        std::vector<float> buf(65538);
+        for (size_t i = 0; i < 65536; ++i)
+            buf[i] = y[from + i] * float(0.5 - 0.5 * std::cos(2.0 * kPi * double(i) / 65536.0));
+        fft_forward_inplace(fft_specs[15], buf.data(), nullptr);
+        for (size_t k = 0; k < power.size(); ++k)
+            power[k] = double(buf[2 * k]) * buf[2 * k] + double(buf[2 * k + 1]) * buf[2 * k + 1];
+    }
+    double Around(double f) const {
+        double e = 0.0;
+        for (int k = int((f - 1.0) / bin_hz); k <= int((f + 1.0) / bin_hz); ++k) e += power[size_t(k)];
+        return e;
+    }
+};
+
+// 60 Hz at +6 dB with 7 kHz at a quarter of its level (L = R, the oversampled final clip).
+// Without the protection the clip chops the 7 kHz tone wherever the bass peaks: the tone comes
+// out about 22 dB down. With it the tone keeps its level, and the products at 7 kHz +- k 60 Hz
+// (k = 1 .. 4) measured against the tone that carries them are lower by the margin of each row:
+// 21.8 dB with the record as built and 14.0 dB with the values the program starts with
+// (measured), kept as bounds with 3 dB to spare. (Their energy alone stays about as it was, and
+// grows by 6 dB with the start values: there is 20 dB more tone to carry them.)
+TEST(ClipImdProtection, KeepsTheHighsAndLowersTheirProductsAgainstThem) {
+    struct Row {
+        const char* name;
+        bool start_values;
+        double min_drop_db;
+    };
+    for (const Row& row : {Row{"record as built", false, 18.8}, Row{"program start values", true, 11.0}}) {
+        SCOPED_TRACE(row.name);
+        struct Result {
+            double tone, products;
+        };
+        auto run = [&](bool on) {
+            Rig rig(12, 48000.0f);
+            if (row.start_values) program_start_values(rig.settings);
+            rig.settings.bass_clip_enabled = on;
+            const size_t len = 96000;
+            Signal x = sine(60, 6, 48000.0, len);
+            const Signal h = sine(7000, -6, 48000.0, len);
+            for (size_t i = 0; i < len; ++i) x[i] += h[i];
+            const auto out = rig.Run({x, x}, kB);
+            const SettledSpectrum S(out[0], 2 * 4096, 48000.0);
+            Result r{S.Around(7000.0), 0.0};
+            for (int k = 1; k <= 4; ++k) r.products += S.Around(7000.0 - 60.0 * k) + S.Around(7000.0 + 60.0 * k);
+            return r;
+        };
+        const Result off = run(false), on = run(true);
+        const double tone_gain_db = 10.0 * std::log10(on.tone / off.tone);
+        const double drop_db = 10.0 * std::log10((off.products / off.tone) / (on.products / on.tone));
+        EXPECT_GT(tone_gain_db, 15.0);
+        EXPECT_GT(drop_db, row.min_drop_db);
+        RecordProperty(std::string(row.name) + " tone gain dB", std::to_string(tone_gain_db));
+        RecordProperty(std::string(row.name) + " product drop dB", std::to_string(drop_db));
+        RecordProperty(std::string(row.name) + " product energy change dB",
+                       std::to_string(10.0 * std::log10(on.products / off.products)));
+    }
 }
 
 // ---- Per-call set-up rows ----

@@ -22,16 +22,55 @@ using namespace cliptest;
 
 // ---- Job thread ----
 
+// Noise with tone bursts: pink noise on both channels, 60 Hz and 2 kHz bursts on the left and
+// 7 kHz bursts on the right, each 20 ms on and 30 ms off at levels over full scale.
+std::vector<Signal> noise_and_bursts(size_t len) {
+    std::vector<Signal> s = {pink(-6, len), pink(-3, len)};
+    const double rate = 48000.0;
+    for (size_t i = 0; i < len; ++i) {
+        const bool on = i % 2400 < 960;
+        const double t = double(i) / rate;
+        if (!on) continue;
+        s[0][i] += float(50000.0 * std::sin(2.0 * kPi * 60.0 * t) + 30000.0 * std::sin(2.0 * kPi * 2000.0 * t));
+        s[1][i] += float(40000.0 * std::sin(2.0 * kPi * 7000.0 * t));
+    }
+    return s;
+}
+
+// Channel 1 on a job thread gives the inline run's bits over 1,000 frames, for both job codes and
+// with the intermodulation protection (and its highs envelope) and the pre-limiter (in blocks of
+// half the frame) ahead of the clip iterations.
 TEST(ClipJobThread, ThreadedAndInlineAreBitIdenticalOverAThousandFrames) {
     const int N = 256;
-    const auto in = stereo_program(size_t(1001) * N / 2 + N);
-    Rig inline_rig(8, 48000.0f), threaded_rig(8, 48000.0f);
-    JobThread job(&threaded_rig.clip->columns);
-    threaded_rig.clip->inputs.use_job_thread = true;
-    const auto a = inline_rig.Run(in, kB);
-    const auto b = threaded_rig.Run(in, kB, job.slots);
-    EXPECT_GE(job.jobs.load(), 1000);
-    EXPECT_EQ(a, b);
+    const size_t len = size_t(1001) * N / 2 + N;
+    struct Row {
+        const char* name;
+        int job;
+        bool stages;
+    };
+    for (const Row& row : {Row{"plain, code 42", 42, false}, Row{"protection and pre-limiter, code 40", 40, true},
+                           Row{"protection and pre-limiter, code 42", 42, true}}) {
+        SCOPED_TRACE(row.name);
+        const auto in = row.stages ? noise_and_bursts(len) : stereo_program(len);
+        Rig inline_rig(8, 48000.0f, row.job), threaded_rig(8, 48000.0f, row.job);
+        for (Rig* r : {&inline_rig, &threaded_rig}) {
+            ClipSettings& s = r->settings;
+            s.bass_clip_enabled = row.stages;
+            s.clipper_highs_protection_reps = 3;
+            s.Loudness_PreLimiter_On = row.stages;
+            s.Loudness_PreLimiter_Bands = 7;
+        }
+        JobThread job(&threaded_rig.clip->columns);
+        threaded_rig.clip->inputs.use_job_thread = true;
+        const auto a = inline_rig.Run(in, kB);
+        const auto b = threaded_rig.Run(in, kB, job.slots);
+        EXPECT_GE(job.jobs.load(), 1000);
+        EXPECT_EQ(a, b);
+        if (row.stages) {
+            EXPECT_TRUE(threaded_rig.clip->channel_engines[1]->imd_protection);
+            EXPECT_TRUE(threaded_rig.clip->channel_engines[1]->prelimiter_on);
+        }
+    }
 }
 
 TEST(ClipJobThread, FailedSlotRunsColumnOneInlineAndCountsOnce) {

@@ -183,11 +183,17 @@ TEST(ImdProtection, BassOnlyPassesTheHighsUnchanged) {
 
 // 60 Hz at +6 dB with 7 kHz at a quarter of its level: the intermodulation products at
 // 7 kHz +- k 60 Hz (k = 1 .. 4) fall as more of the estimate's bass part is removed (strength 0,
-// 1, 4) and as the bass gets more clipping passes.
+// 1, 4) and as the bass gets more clipping passes. Without the stage the clip keeps only about
+// 7 % of the 7 kHz tone, so their energy alone is lower there; against the tone that carries
+// them they are lower with the stage (the block's settled run: ClipImdProtection in
+// clip_process_test.cpp).
 TEST(ImdProtection, RemovingTheEstimatesBassPartLowersTheSidebands) {
     // The products are what is left at 7 kHz +- k 60 Hz once the 7 kHz tone itself, with the skirt
     // the frame window gives it, is taken out at the output's gain and phase for it.
-    auto sidebands = [](bool on, int gap, int reps, float strength = 1.0f, int breps = 2, bool smooth = false) {
+    struct Products {
+        double energy, tone_gain2;  // the products' energy and the tone's power gain
+    };
+    auto products = [](bool on, int gap, int reps, float strength = 1.0f, int breps = 2, bool smooth = false) {
         ImdRig r(12);
         r.ch->imd_strength = strength;
         r.ch->bass_reps = breps;
@@ -214,15 +220,24 @@ TEST(ImdProtection, RemovingTheEstimatesBassPartLowersTheSidebands) {
                 const double im = Y[2 * b + 1] - (gr * tone[2 * b + 1] + gi * tone[2 * b]);
                 e += re * re + im * im;
             }
-        return e;
+        return Products{e, gr * gr + gi * gi};
+    };
+    auto sidebands = [&](bool on, int gap, int reps, float strength = 1.0f, int breps = 2) {
+        return products(on, gap, reps, strength, breps).energy;
     };
     const double none = sidebands(true, 0, 0, 0.0f, 2), one = sidebands(true, 0, 0, 1.0f, 2),
                  four = sidebands(true, 0, 0, 4.0f, 2);
     EXPECT_LT(one, 0.95 * none);
     EXPECT_LT(four, 0.5 * one);
     EXPECT_LT(sidebands(true, 0, 0, 1.0f, 3), sidebands(true, 0, 0, 1.0f, 0));
-    // Against the column step without the stage (see the closing note: not lower yet).
-    RecordProperty("ratio_to_off", std::to_string(one / sidebands(false, 0, 0)));
+    // Against the column step without the stage: the tone is kept, and the products against it
+    // are lower.
+    const Products off = products(false, 0, 0), with = products(true, 0, 0);
+    EXPECT_GT(with.tone_gain2, 10.0 * off.tone_gain2);
+    EXPECT_LT(with.energy / with.tone_gain2, off.energy / off.tone_gain2);
+    RecordProperty("ratio_to_off", std::to_string(one / off.energy));
+    RecordProperty("ratio_to_off_against_the_tone",
+                   std::to_string((with.energy / with.tone_gain2) / (off.energy / off.tone_gain2)));
 }
 
 // Bass above full scale with the voice-vibration factor on: the mids level of the factor stays
