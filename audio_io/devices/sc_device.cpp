@@ -559,7 +559,7 @@ void SCOutputDevice::ReleaseStreams() {
     SoundCardManager& m = SoundCardManager::Instance();
     for (int slot = 0; slot < kScInstances * kScRouteSlots; ++slot) {
         if (accessToEnd[slot].load()) {
-            m.EndOutputAccess(slot / kScRouteSlots, slot % kScRouteSlots == 3);
+            m.EndOutputAccess(slot / kScRouteSlots, slot % kScRouteSlots == kLowLatencyRouteSlot);
             accessToEnd[slot].store(false);
             accessTaken[slot].store(false);
         }
@@ -607,7 +607,7 @@ float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
         SoundCardManager& m = SoundCardManager::Instance();
         std::unique_lock<std::recursive_mutex> lock(m.DeviceMutex(), std::try_to_lock);
         if (lock.owns_lock() && !s->aligned.load() && !accessTaken[slot].load()) {
-            const bool lowLatency = owner.route == 3;
+            const bool lowLatency = owner.route == kLowLatencyRouteSlot;
             int pending = -1;
             bool obtained = m.BeginOutputAccess(owner.instance, lowLatency, pending);
             if (obtained) {
@@ -649,6 +649,7 @@ void SCOutputDevice::AdvanceRead(int frames) {
         if (s->aligned.load(std::memory_order_acquire) && s->size > 0 &&
             std::find(done, done + ndone, s) == done + ndone) {
             done[ndone++] = s;
+            s->ClearPlayed(s->readPosition.load(std::memory_order_relaxed), frames);
             int rp = (s->readPosition.load(std::memory_order_relaxed) + frames) % s->size;
             s->readPosition.store(rp, std::memory_order_release);
             if (s->pacedWriter.load(std::memory_order_relaxed)) sem_post(&s->wakeSemaphore);

@@ -189,6 +189,61 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
     EXPECT_EQ(s->droppedFrames.load(), 100 + 100 - s->block);
 }
 
+// The low-latency output keeps its one latency: a writer on time by less than a period stays
+// where it is; frames that come after the reader passed their place are dropped and the frames
+// after them keep their places. Nothing is written before the reader has placed the writer. The
+// first stream plays its first frames whole (the output starts from silence); a stream rebuilt
+// after one that played (its latency moved) fades in.
+TEST_F(SplitterFixture, LowLatencyStreamKeepsItsLatencyAndDropsLateFrames) {
+    Bind(low, 0, 0, 1, 64.0f / 48000.0f);
+    SplitterSubtarget& t = low.Target(0);
+    OutputStream* s = t.Current();
+    ASSERT_EQ(s->block, 64);
+    const float gains[2] = {1.0f, 1.0f};
+    std::vector<float> ramp(2 * kOutputChannelStride);
+    for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = 16384.0f;
+    // Not yet placed by the reader: the frames have no place, the ring stays silent.
+    s->writePosition.store(0);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
+    EXPECT_TRUE(s->valid.load());
+    EXPECT_EQ(s->writePosition.load(), 0);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(s->buffers[0].data[i], 0.0f) << i;
+    s->aligned.store(true);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
+    EXPECT_FLOAT_EQ(s->buffers[0].data[0], 0.5f);
+    EXPECT_FLOAT_EQ(s->buffers[1].data[299], 0.5f);
+
+    // Played, then rebuilt with another latency: the new stream's first frames fade in.
+    s->aligned.store(true);
+    t.latency.new_ = 128.0f / 48000.0f;
+    t.rebuild.store(true);
+    low.UpdateTargets();
+    ASSERT_NE(t.Current(), s);
+    s = t.Current();
+    s->aligned.store(true);
+    s->writePosition.store(0);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
+    EXPECT_NEAR(s->buffers[0].data[0], 0.5f / 257.0f, 1e-6f);
+    EXPECT_NEAR(s->buffers[0].data[127], 0.5f * 128.0f / 257.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[256], 0.5f);
+    EXPECT_FLOAT_EQ(s->buffers[1].data[299], 0.5f);
+    // The reader stands right at the writer: the next frames are on time for its next period.
+    s->readPosition.store(300);
+    for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = static_cast<float>(i);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 32, 0, gains, 0, false));
+    EXPECT_EQ(s->writePosition.load(), 332);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[300], 0.0f);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[331], 31.0f / 32768.0f);
+    EXPECT_EQ(s->droppedFrames.load(), 0);
+    // The reader passed the writer by 20 frames: those 20 are lost, the rest land at their places.
+    s->readPosition.store(352);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 32, 0, gains, 0, false));
+    EXPECT_EQ(s->droppedFrames.load(), 20);
+    EXPECT_EQ(s->writePosition.load(), 364);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[352], 20.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(s->buffers[1].data[363], 31.0f / 32768.0f);
+}
+
 TEST_F(SplitterFixture, WriterOvertakenByTheReaderResumesAfterThePlayingBlock) {
     Bind(normal, 0, 0, 1);
     OutputStream* s = normal.Target(0).Current();
@@ -253,6 +308,44 @@ TEST_F(SplitterFixture, PlaybackAdvancesEveryStreamOfARoute) {
     dev.AdvanceRead(64);
     EXPECT_EQ(a->readPosition.load(), 64);
     EXPECT_EQ(b->readPosition.load(), 64);
+}
+
+// A writer that stalls for a whole lap of the ring: the reader plays silence where nothing new
+// was written, never the audio of the ring's previous lap (heard as a half-second-old echo).
+TEST_F(SplitterFixture, StalledWriterLeavesSilenceNotThePreviousLap) {
+    for (SCSplitter* sp : {&normal, &low}) {
+        Bind(*sp, 0, 0, 1);
+        OutputStream* s = sp->Target(0).Current();
+        ASSERT_GT(s->size, 0);
+        s->valid.store(true);
+        s->aligned.store(true);
+        const int slot = sp == &low ? 3 : 2;
+        const float gains[2] = {1.0f, 1.0f};
+        std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
+        // The writer one block ahead of the reader, as aligned.
+        s->writePosition.store(s->block);
+        s->readPosition.store(0);
+        ASSERT_TRUE(sp->WriteSamples(0, slot, 2, data.data(), 256, 0, gains, 0, false));
+        bool heard = false;
+        // The reader plays the written frames, then laps the ring with no new writes.
+        for (int played = 0; played < s->size + 256; played += 64) {
+            const float* l = dev.GetOutputBuffer(0, nullptr);
+            const float* r = dev.GetOutputBuffer(1, nullptr);
+            ASSERT_NE(l, nullptr);
+            ASSERT_NE(r, nullptr);
+            if (played >= s->size) {
+                for (int i = 0; i < 64; ++i) {
+                    ASSERT_EQ(l[i], 0.0f) << "slot " << slot << ", frame " << played + i;
+                    ASSERT_EQ(r[i], 0.0f) << "slot " << slot << ", frame " << played + i;
+                }
+            } else {
+                heard = heard || l[0] != 0.0f;
+            }
+            dev.AdvanceRead(64);
+        }
+        EXPECT_TRUE(heard) << "slot " << slot << ": the written frames are played";
+        EXPECT_TRUE(sp->Target(0).Release(*sp, *route));
+    }
 }
 
 TEST_F(SplitterFixture, ReleaseFreesChannelsOfTheOwnerOnly) {
