@@ -27,6 +27,7 @@ void OutputStream::ReleaseBuffers() {
     block = 0;
     period = 0;
     hasFlags = false;
+    exactLead = false;
     readPosition.store(0, std::memory_order_relaxed);
     writePosition.store(0, std::memory_order_relaxed);
     readSinceQuery.store(false, std::memory_order_relaxed);

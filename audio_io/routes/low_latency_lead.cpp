@@ -6,9 +6,11 @@
 int low_latency_lead_frames(int leadFrames, int hopFrames, int period) {
     if (leadFrames <= 0 || period < 0) return -1;
     int lead = leadFrames;
-    // In whole periods, as many as the lead and one period more hold: the time that the
-    // processing threads have for a period's frames before they are played.
-    if (period > 0) lead = period * ((lead + period) / period);
+    // One device period more, counted to the frame: the frames of a period arrive together, and
+    // the processing threads have the lead beyond the frame for the last of them. Rounding the
+    // lead down to whole periods would leave them as little as one period for all the hops of a
+    // period; rounding it up would add latency the path does not need.
+    if (period > 0) lead += period;
     if (period > 0 && hopFrames > 0 && period % hopFrames != 0) {
         // A period that ends inside a block leaves its last frames waiting: at most a hop less
         // the common step of period and hop, taking whole periods to arrive; then one period for

@@ -5,7 +5,7 @@
 
 // Frames of lead for the low-latency output: leadFrames (the path's frame plus one hop per
 // worker beyond the first, 0 while the path has not planned its frame) and one device period,
-// cut down to whole periods (the time the processing has for a period's frames); on a device
+// counted to the frame (the stream keeps it exact, see OutputStream::exactLead); on a device
 // whose period is not a whole number of hops, at least the periods for which the last frames of
 // a period wait until a later period completes their block, plus the period in which that block
 // is processed. On a device without a period of its own (0), leadFrames. -1 while the path has

@@ -430,6 +430,7 @@ void SCSplitter::UpdateTargets() {
         OutputStream& ns = t->streams[next];
         // A playback callback that still holds the stream from its last turn delays the rebuild.
         if (!TryRetire(ns)) continue;
+        ns.exactLead = routeSlot == kLowLatencyRouteSlot;
         out->GetTiming(t->device->sampleRate.old_, ns, t->latency.new_, 0.0f);
         // A stream that takes over from one that has played fades in (the rebuild moved the
         // latency); the first stream starts from silence and plays its first frames whole.

@@ -348,6 +348,17 @@ TEST_F(SplitterFixture, StalledWriterLeavesSilenceNotThePreviousLap) {
     }
 }
 
+// Only the low-latency output's stream keeps its lead to the frame: the device rounds the main
+// outputs' leads up to whole periods as before.
+TEST_F(SplitterFixture, OnlyTheLowLatencyStreamAsksForAnExactLead) {
+    Bind(normal, 0, 0, 1);
+    Bind(low, 0, 2, 3);
+    EXPECT_FALSE(normal.Target(0).Current()->exactLead);
+    EXPECT_TRUE(low.Target(0).Current()->exactLead);
+    EXPECT_TRUE(normal.Target(0).Release(normal, *route));
+    EXPECT_TRUE(low.Target(0).Release(low, *route));
+}
+
 TEST_F(SplitterFixture, ReleaseFreesChannelsOfTheOwnerOnly) {
     Bind(normal, 0, 0, 1);
     SplitterSubtarget& t = normal.Target(0);

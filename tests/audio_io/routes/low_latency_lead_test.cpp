@@ -1,5 +1,5 @@
 // The lead of the low-latency output's stream: its path's frame (and a hop per further worker)
-// and one period, in whole device periods, with the periods that frames wait when a period ends
+// and one period, counted to the frame, with the periods that frames wait when a period ends
 // inside a block.
 #include <gtest/gtest.h>
 
@@ -22,11 +22,12 @@ TEST_P(LowLatencyLead, CoversTheFrameAndTheWaitForABlock) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LowLatencyLead,
     ::testing::Values(
-        // Hops that divide the period: every period ends on a block. The lead is as many whole
-        // periods as the frame and one period more hold.
-        LeadCase{128, 32, 64, 192}, LeadCase{128, 32, 128, 256}, LeadCase{128, 32, 256, 256},
-        LeadCase{256, 64, 128, 384},
-        LeadCase{192, 32, 128, 256},  // three workers: two hops more
+        // Hops that divide the period: every period ends on a block. The lead is the frame and
+        // one period, to the frame: at period 256 and frame 128 that is 384, not the one period
+        // that whole periods would leave for all eight hops of a period.
+        LeadCase{128, 32, 64, 192}, LeadCase{128, 32, 128, 256}, LeadCase{128, 32, 256, 384},
+        LeadCase{256, 64, 128, 384}, LeadCase{256, 64, 256, 512},
+        LeadCase{192, 32, 128, 320},  // three workers: two hops more
         // A hop of 48 at period 256 leaves up to 32 frames waiting for the next period; the
         // block they complete is processed in the one after: two periods.
         LeadCase{128, 48, 128, 256}, LeadCase{128, 48, 256, 512},
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         LeadCase{0, 0, 256, -1}));
 
 TEST(LowLatencyLeadSeconds, AtTheOutputRate) {
-    EXPECT_FLOAT_EQ(low_latency_output_seconds(128, 32, 256, 48000), 256.0f / 48000.0f);
+    EXPECT_FLOAT_EQ(low_latency_output_seconds(128, 32, 256, 48000), 384.0f / 48000.0f);
     EXPECT_LT(low_latency_output_seconds(0, 0, 256, 48000), 0.0f);
     EXPECT_LT(low_latency_output_seconds(128, 32, 256, 0), 0.0f);
 }
