@@ -99,18 +99,27 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
     const std::string both = program.Out() + program.Err();
     EXPECT_EQ(e2e::overrun_lines(both), "") << both;
 
-    const e2e::SignalCheck left = e2e::check_signal(signal[0], probe->Record(0), frames, kRate, kRate);
-    const e2e::SignalCheck right = e2e::check_signal(signal[1], probe->Record(1), frames, kRate, kRate);
+    // Judged from the first recorded sample: the output may be silent until its stream is
+    // placed (well under a second), and from the first sample heard it plays the input at one
+    // latency to the end. The signal's first frames are then never heard, so the lag is found
+    // from the first heard frame on, not from the start of the signal.
+    const e2e::FirstSampleCheck left = e2e::check_from_first_sample(signal[0], probe->Record(0), frames, kRate);
+    const e2e::FirstSampleCheck right = e2e::check_from_first_sample(signal[1], probe->Record(1), frames, kRate);
     std::printf("low-latency output, left: %s\nlow-latency output, right: %s\n", left.Describe().c_str(),
                 right.Describe().c_str());
-    ASSERT_FALSE(left.silent || right.silent) << "the low-latency output stayed silent";
+    ASSERT_GE(left.firstHeard, 0) << "the low-latency output stayed silent";
+    ASSERT_GE(right.firstHeard, 0) << "the low-latency output stayed silent on the right";
     ASSERT_GE(left.lag, 0) << left.Describe();
-    std::printf("low latency path latency: %d frames, %.2f ms at 48 kHz\n", left.lag, left.lag * 1000.0 / kRate);
+    // The default set-up: frame 128, overlap three quarters, one worker.
+    const int bound = 128 + 2 * kPeriod + 96;
+    std::printf("low latency path latency: %d frames, %.2f ms at 48 kHz (bound %d frames)\n", left.lag,
+                left.lag * 1000.0 / kRate, bound);
     EXPECT_EQ(right.lag, left.lag) << "left: " << left.Describe() << "; right: " << right.Describe();
-    for (const e2e::SignalCheck* c : {&left, &right}) {
+    EXPECT_LE(left.lag, bound) << left.Describe();
+    for (const e2e::FirstSampleCheck* c : {&left, &right}) {
         EXPECT_GE(c->compared, (seconds - 1) * kRate) << c->Describe();
         EXPECT_LE(c->errorDb, -80.0) << c->Describe();
-        EXPECT_LT(c->longestZeroRun, 16) << c->Describe();
+        EXPECT_LE(c->worstQuarterDb, -80.0) << c->Describe();
     }
 }
 
