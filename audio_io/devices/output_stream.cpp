@@ -1,6 +1,8 @@
 #include "audio_io/devices/output_stream.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 OutputStream::OutputStream() {
     sem_init(&spaceSemaphore, 0, 0);
@@ -32,6 +34,22 @@ void OutputStream::ReleaseBuffers() {
     state.store(-1, std::memory_order_relaxed);
     valid.store(false, std::memory_order_relaxed);
     aligned.store(false, std::memory_order_relaxed);
+}
+
+void OutputStream::ClearPlayed(int32_t from, int32_t frames) {
+    if (size <= 0 || frames <= 0) return;
+    frames = std::min(frames, size);
+    from %= size;
+    if (from < 0) from += size;
+    while (frames > 0) {
+        const int32_t chunk = std::min(frames, size - from);
+        for (int i = 0; i < 2; ++i) {
+            if (buffers[i].data) std::memset(buffers[i].data + from, 0, static_cast<size_t>(chunk) * sizeof(float));
+            if (flags[i].data) std::memset(flags[i].data + from, 0, static_cast<size_t>(chunk));
+        }
+        frames -= chunk;
+        from = 0;
+    }
 }
 
 int32_t OutputStream::QueueLimit() const {

@@ -55,6 +55,10 @@ struct OutputStream {
     // Frees owned buffers and flag arrays, drops borrowed ones, clears channels, size, flags and
     // positions.
     void ReleaseBuffers();
+    // Silences the frames [from, from + frames) of the ring (wrapping), audio and flags: the
+    // reader clears what it has played, so a writer that stalls leaves silence behind the reader
+    // instead of the audio of the ring's previous lap.
+    void ClearPlayed(int32_t from, int32_t frames);
     // Frames queued for the reader as the writer sees them (0 when the reader has passed).
     int32_t QueuedFrames() const;
     // Largest queue the writer may build: the half-ring limit of the fill query.

@@ -649,6 +649,7 @@ void SCOutputDevice::AdvanceRead(int frames) {
         if (s->aligned.load(std::memory_order_acquire) && s->size > 0 &&
             std::find(done, done + ndone, s) == done + ndone) {
             done[ndone++] = s;
+            s->ClearPlayed(s->readPosition.load(std::memory_order_relaxed), frames);
             int rp = (s->readPosition.load(std::memory_order_relaxed) + frames) % s->size;
             s->readPosition.store(rp, std::memory_order_release);
             if (s->pacedWriter.load(std::memory_order_relaxed)) sem_post(&s->wakeSemaphore);

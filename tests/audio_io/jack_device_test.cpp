@@ -362,6 +362,8 @@ TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     s.buffers[1].data = right.data();
     s.valid.store(true);
     s.aligned.store(true);
+    // The reader clears what it has played: the expected samples are kept apart.
+    const std::vector<float> playedL = left, playedR = right;
     d.owners[0].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
     d.owners[1].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
     d.PublishOwners();
@@ -381,9 +383,10 @@ TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     for (int period = 0; period < 3; ++period) {
         d.ProcessBuffers(frames, ins, outs);
         for (int i = 0; i < frames; ++i) {
-            ASSERT_EQ(outL[static_cast<size_t>(i)], left[static_cast<size_t>(period * frames + i)]) << period << " " << i;
-            ASSERT_EQ(outR[static_cast<size_t>(i)], right[static_cast<size_t>(period * frames + i)]) << period << " " << i;
+            ASSERT_EQ(outL[static_cast<size_t>(i)], playedL[static_cast<size_t>(period * frames + i)]) << period << " " << i;
+            ASSERT_EQ(outR[static_cast<size_t>(i)], playedR[static_cast<size_t>(period * frames + i)]) << period << " " << i;
             ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f);
+            ASSERT_EQ(left[static_cast<size_t>(period * frames + i)], 0.0f) << "played, so cleared";
         }
         EXPECT_EQ(s.readPosition.load(), (period + 1) * frames);
     }

@@ -255,6 +255,44 @@ TEST_F(SplitterFixture, PlaybackAdvancesEveryStreamOfARoute) {
     EXPECT_EQ(b->readPosition.load(), 64);
 }
 
+// A writer that stalls for a whole lap of the ring: the reader plays silence where nothing new
+// was written, never the audio of the ring's previous lap (heard as a half-second-old echo).
+TEST_F(SplitterFixture, StalledWriterLeavesSilenceNotThePreviousLap) {
+    for (SCSplitter* sp : {&normal, &low}) {
+        Bind(*sp, 0, 0, 1);
+        OutputStream* s = sp->Target(0).Current();
+        ASSERT_GT(s->size, 0);
+        s->valid.store(true);
+        s->aligned.store(true);
+        const int slot = sp == &low ? 3 : 2;
+        const float gains[2] = {1.0f, 1.0f};
+        std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
+        // The writer one block ahead of the reader, as aligned.
+        s->writePosition.store(s->block);
+        s->readPosition.store(0);
+        ASSERT_TRUE(sp->WriteSamples(0, slot, 2, data.data(), 256, 0, gains, 0, false));
+        bool heard = false;
+        // The reader plays the written frames, then laps the ring with no new writes.
+        for (int played = 0; played < s->size + 256; played += 64) {
+            const float* l = dev.GetOutputBuffer(0, nullptr);
+            const float* r = dev.GetOutputBuffer(1, nullptr);
+            ASSERT_NE(l, nullptr);
+            ASSERT_NE(r, nullptr);
+            if (played >= s->size) {
+                for (int i = 0; i < 64; ++i) {
+                    ASSERT_EQ(l[i], 0.0f) << "slot " << slot << ", frame " << played + i;
+                    ASSERT_EQ(r[i], 0.0f) << "slot " << slot << ", frame " << played + i;
+                }
+            } else {
+                heard = heard || l[0] != 0.0f;
+            }
+            dev.AdvanceRead(64);
+        }
+        EXPECT_TRUE(heard) << "slot " << slot << ": the written frames are played";
+        EXPECT_TRUE(sp->Target(0).Release(*sp, *route));
+    }
+}
+
 TEST_F(SplitterFixture, ReleaseFreesChannelsOfTheOwnerOnly) {
     Bind(normal, 0, 0, 1);
     SplitterSubtarget& t = normal.Target(0);
