@@ -550,8 +550,11 @@ bool Framework::FinalStage(int w) {
         // 7. The power step.
         BS412* bs = k.bs412;
         if (p.bs412 && bs && wk.out_scratch) {
+            // The reference is read only here, in block order. The frame order is not set here:
+            // ApplyPowerLimit and Process each set it when it changed, and setting it again on
+            // every block would reconfigure the block's filters while the next block runs
+            // Process in stage 28.
             if (bs->settings) bs->reference = bs->settings->target_amplitude;
-            bs->SetFftOrder(main->fftOrder);
             Interleaved(wk, wk.out_scratch, [&](float* q) {
                 Report(wk, ChainCallKind::PowerStep, q);
                 bs->ApplyPowerLimit(main, q);
