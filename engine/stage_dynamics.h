@@ -9,7 +9,10 @@
 #include <atomic>
 #include <cstdint>
 
+struct BandRecord;
 struct ChainBlockSwitches;
+struct Compressor2Settings;
+struct MultibandSection;
 
 // The switches of stages 15 to 18 a block runs with (copied once per block with the others).
 struct DynamicsSwitches {
@@ -22,6 +25,7 @@ struct DynamicsSwitches {
     uint8_t low_level_boost = 0, pre_agc = 0, agc = 0, agc_alternate = 0, bass_agc = 0;
     uint8_t post_agc1 = 0, post_agc2 = 0;
     uint8_t legacy_bass_boost = 0;  // counts in the expected gains of the bass side path
+    uint8_t bs412 = 0;              // the BS.412 limiter runs (the AGC prepares for it)
     uint8_t startup = 0;
     float input_gain = 1.0f;
     int32_t bass_place = 1;  // the immersive-bass placement, 0 .. 5
@@ -80,6 +84,29 @@ void low_level_boost(float* block, const float* g1, const float* g2, int stride,
 // C = 2 de-interleaved, C = 1 the mean of the pair.
 void agc_pairs_from_block(const float* block, int stride, int C, int n, float* pairs);
 void agc_pairs_to_block(const float* pairs, float* block, int stride, int C, int n);
+
+// The three gain floats of a compressor's parameter record (the band record of a Compressor or
+// of a Compressor2), in record order: g1 the input drive (amplification), g2 the output level
+// (amplification_out), g3 the output scale. All 1 without a record.
+struct CompressorGains {
+    float g1 = 1.0f, g2 = 1.0f, g3 = 1.0f;
+};
+CompressorGains compressor_gains(const BandRecord* record);
+
+// The pre-AGC spreads the settings of its main compressor (band 1's of the pre-AGC multiband).
+// Each returns whether it changed the destination; an unchanged destination is not written, so
+// a steady set-up leaves the records' sequence counts alone. Changed records are written inside
+// their writer bracket.
+// The linked companion: the main compressor's detector, speed, shape, limit and linking fields,
+// then its switch between the progressive-ratio switches and the pair before the variant bytes
+// cleared and its speed-up allowance set.
+bool pre_agc_link_copy(Compressor2Settings& companion, const Compressor2Settings& main);
+// A band compressor other than the main one: the link, peak, look-ahead, stop, release-speed,
+// dynamic-speed, window and gate-target fields, and of the band records the levels, times,
+// ratio and knee (threshold, knee, ratio, downspeed, upspeed).
+bool pre_agc_band_copy(Compressor2Settings& band, const Compressor2Settings& main);
+// The multiband's own copies: gate speed, hard gate threshold and the speed-up allowance.
+bool pre_agc_section_copy(MultibandSection& section, const Compressor2Settings& main);
 
 // The protection factor of the final stage from the protection block's level V and drive R.
 float protection_factor(float V, float R);

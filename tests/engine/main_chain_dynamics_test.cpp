@@ -40,6 +40,7 @@ struct Spy {
     // against 1.125 x the larger of the AGC's two gain meters (the AGC switched on) or 1.125.
     float trim = 1.0f;
     bool agcFactor = false;
+    float laterFactor = 1.0f;  // the factors after the AGC that T carries as well
     int sides = 0;
     double sideError = 0.0, gainError = 0.0, smallestGain = 1e30;
     static void Record(void* context, const ChainCall& call) {
@@ -61,7 +62,8 @@ struct Spy {
             }
         sideError = std::max(sideError, err / std::max(top, 1e-9));
         const AgcMultiband* agc = fw->chain.load()->blocks.agcMultiband;
-        const double want = agcFactor ? 1.125 * std::max(agc->meter_gain[0], agc->meter_gain[1]) : 1.125;
+        const double want =
+            (agcFactor ? 1.125 * std::max(agc->meter_gain[0], agc->meter_gain[1]) : 1.125) * laterFactor;
         gainError = std::max(gainError, std::fabs(call.value - want));
         smallestGain = std::min(smallestGain, double(call.value));
         ++sides;
@@ -92,6 +94,8 @@ const char* kind_name(ChainCallKind k) {
     case ChainCallKind::MicMix: return "MicMix";
     case ChainCallKind::LowLevelBoost: return "LowLevelBoost";
     case ChainCallKind::PreAgc: return "PreAgc";
+    case ChainCallKind::PreAgcCompanion: return "PreAgcCompanion";
+    case ChainCallKind::PreAgcSingle: return "PreAgcSingle";
     case ChainCallKind::Agc: return "Agc";
     case ChainCallKind::AgcAlternate: return "AgcAlternate";
     case ChainCallKind::BassSide: return "BassSide";
@@ -201,6 +205,8 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     b.highpassSidechainOffset = 40.0f;
     b.highpassSidechainOffsetBigstep = 30.0f;
     s.micMixer.mode = 3;
+    // The pre-AGC in its multiband form (its one-band form runs its main compressor alone).
+    s.dualbandAgc.Bands = 2;
 }
 
 // Runs the framework over a short stretch of noise with the probes of the spy.
@@ -378,6 +384,122 @@ TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
     }
     dc.chain->blockSwitches.legacyBassBoost = 0;
     s.vozaZiri.legacyCopy = 0;
+}
+
+// The pre-AGC by its band count and the companion's link: one band runs the main compressor
+// (band 1's) alone, more bands spread its settings to the other bands and run the multiband; the
+// linked companion takes its settings and runs first. Every form adds its Difference back by the
+// main compressor's output level and scale.
+TEST(DynamicsStages, PreAgcByBandCountAndLink) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    MultibandSection& pre = s.dualbandAgc;
+    Compressor2Settings& main = *pre.compressors[1];
+    BandRecord& mainBand = *main.band;
+    struct Case {
+        int32_t bands;
+        uint8_t link;
+        const char* want;
+    };
+    const Case cases[] = {
+        {1, 0, "18:Capture 18:PreAgcSingle 18:Apply"},
+        {1, 1, "18:Capture 18:PreAgcCompanion 18:PreAgcSingle 18:Apply"},
+        {3, 0, "18:Capture 18:PreAgc 18:Apply"},
+        {3, 1, "18:Capture 18:PreAgcCompanion 18:PreAgc 18:Apply"},
+    };
+    for (const Case& k : cases) {
+        RealChain fresh;  // records as built, for what must stay
+        AudioSubchainSettings& f = *fresh.settings;
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, kPre, 0, ""});
+        pre.Bands = k.bands;
+        s.extra.DualbandEnabled_PRE = k.link;
+        main.peak_mode = 7.5f;
+        main.attackSpeedThreshold = 3.25f;
+        main.gate_speed = 9.0f;
+        mainBand.threshold = 12345.0f;
+        mainBand.amplification_out = 1.5f;  // its output scale, the band's tilt gain, stays 1
+        const std::string name = std::to_string(k.bands) + (k.link ? " bands, linked" : " bands");
+        Spy spy;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        ASSERT_GE(spy.calls.size(), 2u) << name;
+        for (const auto& [block, calls] : spy.calls) {
+            EXPECT_EQ(tokens(calls), k.want) << name << ", block " << block;
+            for (const ChainCall& c : calls)
+                if (c.stage == 18 && c.kind == ChainCallKind::Apply) {
+                    EXPECT_FLOAT_EQ(c.value, 1.5f) << name;
+                }
+        }
+        const bool spread = k.bands > 1;
+        for (int b : {0, 2}) {
+            EXPECT_EQ(pre.compressors[b]->peak_mode, spread ? 7.5f : f.dualbandAgc.compressors[b]->peak_mode)
+                << name << ", band " << b;
+            EXPECT_EQ(pre.bands[b]->threshold, spread ? 12345.0f : f.dualbandAgc.bands[b]->threshold)
+                << name << ", band " << b;
+            EXPECT_EQ(pre.bands[b]->amplification_out, f.dualbandAgc.bands[b]->amplification_out) << name;
+        }
+        EXPECT_EQ(pre.gate_speed, spread ? 9.0f : f.dualbandAgc.gate_speed) << name;
+        EXPECT_EQ(s.agc.preAgc.attackSpeedThreshold, k.link ? 3.25f : f.agc.preAgc.attackSpeedThreshold) << name;
+        EXPECT_EQ(s.agc.preAgc.allow_SPEEDUP, k.link ? 1 : f.agc.preAgc.allow_SPEEDUP) << name;
+        EXPECT_EQ(s.agc.preAgc.switch7, k.link ? 0 : f.agc.preAgc.switch7) << name;
+        // The next case starts from the records as built.
+        for (int b = 0; b < MultibandSection::kBands; ++b) {
+            pre.compressors[b]->peak_mode = f.dualbandAgc.compressors[b]->peak_mode;
+            pre.bands[b]->threshold = f.dualbandAgc.bands[b]->threshold;
+        }
+        pre.gate_speed = f.dualbandAgc.gate_speed;
+        s.agc.preAgc.attackSpeedThreshold = f.agc.preAgc.attackSpeedThreshold;
+        s.agc.preAgc.allow_SPEEDUP = f.agc.preAgc.allow_SPEEDUP;
+        s.agc.preAgc.switch7 = f.agc.preAgc.switch7;
+    }
+    s.extra.DualbandEnabled_PRE = 0;
+}
+
+// What the AGC group is given from the chain: the BS.412 switch for the AGC; the AGC's band-1
+// target, channel separation, ratio and ratio type for the bass AGC; and the post-AGC
+// compressors' output level and scale (g2 x g3 of their shared band record, 0.5 x 3) both as
+// their Difference factor and as factors of the expected gain T.
+TEST(DynamicsStages, AgcGroupTakesTheChainsValues) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    AgcMultiband& agc = *dc.chain->blocks.agcMultiband;
+    AgcBass& bass = *dc.chain->blocks.agcBass;
+    AgcCoreSettings core;
+    core.target_level = 20000.0f;
+    core.ratio = 3.0f;
+    agc.settings->core = &core;
+    agc.settings->channel_separation = 0.6f;
+    agc.settings->ratio_type = 1;
+    s.singleband1Band.amplification_out = 0.5f;
+    s.singleband1Band.gains[6] = 3.0f;
+    for (const uint8_t bs412 : {uint8_t(1), uint8_t(0)}) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, kAgc | kBassAgc | kPost, 0, ""});
+        dc.chain->blockSwitches.bs412 = bs412;
+        Spy spy;
+        spy.bassSide = true;
+        spy.agcFactor = true;
+        spy.laterFactor = 1.5f * 1.5f;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        ASSERT_GE(spy.calls.size(), 2u);
+        EXPECT_EQ(agc.bs412_active, bs412);
+        EXPECT_EQ(spy.sides, int(spy.calls.size()));
+        EXPECT_LT(spy.gainError, 1e-5);
+        for (const auto& [block, calls] : spy.calls) {
+            int applies = 0;
+            for (const ChainCall& c : calls)
+                if (c.stage == 18 && c.kind == ChainCallKind::Apply) {
+                    EXPECT_FLOAT_EQ(c.value, 1.5f);
+                    ++applies;
+                }
+            EXPECT_EQ(applies, 2) << "block " << block;
+        }
+    }
+    EXPECT_EQ(bass.target_scale, 20000.0f);
+    EXPECT_EQ(bass.channel_separation, 0.6f);
+    EXPECT_EQ(bass.ratio, 3.0f);
+    EXPECT_EQ(bass.ratio_type, 1);
+    agc.settings->core = nullptr;
 }
 
 // The microphone switch flips between blocks: every block, with or without the microphone,
