@@ -34,6 +34,7 @@ void take_dynamics_switches(DynamicsSwitches& k, const ChainBlockSwitches& b) {
     k.post_agc2 = b.postAgc2.load(r);
     k.legacy_bass_boost = b.legacyBassBoost.load(r);
     k.bs412 = b.bs412.load(r);
+    k.sub_bass = b.subBass.load(r);
     k.startup = b.startup.load(r);
     k.input_gain = b.inputGain.load(r);
     k.bass_place = b.bassQuendelPlace.load(r);

@@ -11,6 +11,7 @@
 #include "dsp/clipper/clip.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
+#include "dsp/equalizer/equalizer_blocks.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband2.h"
@@ -38,10 +39,16 @@ uint8_t hear_switch(const ProcessingChain* c, F field) {
 // switch), the legacy bass boost's strength (with its switch and block), the placements of the
 // Voza Ziri, the legacy bass boost, the main equalizer and the bass EQ, and the enhancer's legacy
 // copy byte; the post-AGC compressors' output level and scale (g2 x g3 of their records, with
-// their switches).
+// their switches); the largest gain of the main equalizer (with its settings' enable byte) and of
+// the Sub Bass Boost equalizer of placement 0 (with its switch), as their records hold it.
 ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const DynamicsSwitches& d) {
     ExpectedGainInputs in;
     const ChainBlocks& k = c.blocks;
+    const auto largest_gain = [](const Equalizer* e) {
+        return e && e->settings ? e->settings->max_gain.load(std::memory_order_relaxed) : 1.0f;
+    };
+    if (c.settings && c.settings->equalizer.on) in.equalizer = largest_gain(k.equalizers[0]);
+    if (d.sub_bass) in.sub_bass_equalizer = largest_gain(k.bassEqualizers[0]);
     if (const Compressor* post = k.agcCompressor; post && d.post_agc1) {
         const CompressorGains g = compressor_gains(post->settings ? post->settings->band : nullptr);
         in.post_agc1 = g.g2 * g.g3;

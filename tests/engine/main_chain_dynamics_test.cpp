@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dsp/agc/agc_blocks.h"
+#include "dsp/equalizer/equalizer_blocks.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
@@ -384,6 +385,64 @@ TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
     }
     dc.chain->blockSwitches.legacyBassBoost = 0;
     s.vozaZiri.legacyCopy = 0;
+}
+
+// The equalizers' factors are the largest gains their records hold: the main equalizer's with its
+// settings' enable byte, counted in g_s only when its placement puts it later (above 1 with the
+// Voza Ziri at placement 0, above 2 at placement 1); the Sub Bass Boost equalizer's with its
+// switch, always in both.
+TEST(DynamicsStages, ExpectedGainsTakeTheEqualizersLargestGains) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    ChainBlocks& k = dc.chain->blocks;
+    EqualizerSettings mainRecord, subRecord;
+    mainRecord.max_gain = 1.25f;
+    subRecord.max_gain = 1.5f;
+    k.equalizers[0]->settings = &mainRecord;
+    k.bassEqualizers[0]->settings = &subRecord;
+    struct Case {
+        uint8_t eqOn, subBass;
+        int32_t voza, eqPlace;
+        float T, g_s;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 2, 1.125f, 1.0f},
+        {1, 0, 0, 2, 1.125f * 1.25f, 1.25f},
+        {1, 0, 0, 1, 1.125f * 1.25f, 1.0f},
+        {1, 0, 1, 2, 1.125f * 1.25f, 1.0f},
+        {1, 0, 1, 3, 1.125f * 1.25f, 1.25f},
+        {0, 1, 2, 0, 1.125f * 1.5f, 1.5f},
+        {1, 1, 0, 4, 1.125f * 1.25f * 1.5f, 1.25f * 1.5f},
+    };
+    for (const Case& c : cases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        s.equalizer.on = c.eqOn;
+        dc.chain->blockSwitches.subBass = c.subBass;
+        s.extra.biyf_before_mb = c.voza;
+        s.extra.equalizer_before_mb = c.eqPlace;
+        Spy spy;
+        spy.bassSide = true;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        const std::string name = std::string(c.eqOn ? "equalizer" : "-") + (c.subBass ? ", sub bass" : "") +
+                                 ", placements " + std::to_string(c.voza) + "/" + std::to_string(c.eqPlace);
+        int seen = 0;
+        for (const auto& [block, calls] : spy.calls)
+            for (const ChainCall& call : calls) {
+                if (call.kind == ChainCallKind::BassSide) {
+                    EXPECT_FLOAT_EQ(call.value, c.T) << name;
+                    ++seen;
+                }
+                if (call.kind == ChainCallKind::BassSideGain) {
+                    EXPECT_FLOAT_EQ(call.value, c.g_s) << name;
+                }
+            }
+        EXPECT_GE(seen, 2) << name;
+    }
+    k.equalizers[0]->settings = nullptr;
+    k.bassEqualizers[0]->settings = nullptr;
+    s.equalizer.on = 0;
+    dc.chain->blockSwitches.subBass = 0;
 }
 
 // The pre-AGC by its band count and the companion's link: one band runs the main compressor
