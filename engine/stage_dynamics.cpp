@@ -290,6 +290,14 @@ float protection_factor(float V, float R) {
     return (std::max(std::sin(z) * a * 10000.0f, 1.0f) - 1.0f) * 1.4f + 1.0f;
 }
 
+float alternate_factor(bool first, const float a[2], bool second, const float b[2]) {
+    const float pa = std::max(a[0], a[1]), pb = std::max(b[0], b[1]);
+    if (first && second) return std::max(pa, pb);
+    if (first) return std::max(pa, 1.0f);
+    if (second) return std::max(pb, 1.0f);
+    return 1.0f;
+}
+
 float legacy_bass_boost_factor(float strength) { return 1.0f + 0.79911488f * strength; }
 
 ExpectedGains expected_gains(const ExpectedGainInputs& in) {

@@ -115,6 +115,11 @@ float protection_factor(float V, float R);
 // The legacy bass boost's factor in the expected gains: 1 + 0.79911488 x its strength.
 float legacy_bass_boost_factor(float strength);
 
+// The AGC alternate stage's factor in the expected gains, by the AGC's two option bytes: with both,
+// the largest of the two meter pairs; with one, that pair's larger value but at least 1; with
+// neither, 1.
+float alternate_factor(bool first, const float firstPair[2], bool second, const float secondPair[2]);
+
 // The expected gains of the bass side path: T from the AGC input to the output and g_s from the
 // bass placement to the output. Every factor is the block's own (1.0 for a block that is off);
 // the "later" flags come from the Voza Ziri placement. A multiband whose band count is 0 or less

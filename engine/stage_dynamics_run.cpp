@@ -36,11 +36,12 @@ uint8_t hear_switch(const ProcessingChain* c, F field) {
 }
 
 // The inputs of the expected gains that the chain holds so far: the AGC's gain meters (with its
-// switch), the legacy bass boost's strength (with its switch and block), the placements of the
-// Voza Ziri, the legacy bass boost, the main equalizer and the bass EQ, and the enhancer's legacy
-// copy byte; the post-AGC compressors' output level and scale (g2 x g3 of their records, with
-// their switches); the largest gain of the main equalizer (with its settings' enable byte) and of
-// the Sub Bass Boost equalizer of placement 0 (with its switch), as their records hold it.
+// switch) and its alternate stage's (with that switch); the legacy bass boost's strength (with
+// its switch and block); the placements of the Voza Ziri, the legacy bass boost, the main
+// equalizer and the bass EQ, and the enhancer's legacy copy byte; the post-AGC compressors'
+// output level and scale (g2 x g3 of their records, with their switches); the largest gain of
+// the main equalizer (with its settings' enable byte) and of the Sub Bass Boost equalizer of
+// placement 0 (with its switch), as their records hold it.
 ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const DynamicsSwitches& d) {
     ExpectedGainInputs in;
     const ChainBlocks& k = c.blocks;
@@ -59,6 +60,10 @@ ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const Dynamics
     }
     if (const AgcMultiband* agc = k.agcMultiband; agc && d.agc)
         in.agc = 1.125f * std::max(agc->meter_gain[0], agc->meter_gain[1]);
+    // The alternate stage's added bass (meters 0, 1) and highs (meters 4, 5).
+    if (const AgcMultiband* agc = k.agcMultiband; agc && agc->settings && d.agc_alternate)
+        in.alternate = alternate_factor(agc->settings->separate_bass, &agc->new_style_meter[0],
+                                        agc->settings->separate_highs, &agc->new_style_meter[4]);
     if (const AudioSubchainSettings* s = c.settings) {
         in.voza_place = s->extra.biyf_before_mb;
         in.bass_boost_place = s->extra.bassboost_before_mb;

@@ -42,6 +42,7 @@ struct Spy {
     float trim = 1.0f;
     bool agcFactor = false;
     float laterFactor = 1.0f;  // the factors after the AGC that T carries as well
+    bool alternateBass = false;  // T carries the alternate stage's added bass (at least 1)
     int sides = 0;
     double sideError = 0.0, gainError = 0.0, smallestGain = 1e30;
     static void Record(void* context, const ChainCall& call) {
@@ -64,7 +65,8 @@ struct Spy {
         sideError = std::max(sideError, err / std::max(top, 1e-9));
         const AgcMultiband* agc = fw->chain.load()->blocks.agcMultiband;
         const double want =
-            (agcFactor ? 1.125 * std::max(agc->meter_gain[0], agc->meter_gain[1]) : 1.125) * laterFactor;
+            (agcFactor ? 1.125 * std::max(agc->meter_gain[0], agc->meter_gain[1]) : 1.125) * laterFactor *
+            (alternateBass ? std::max({agc->new_style_meter[0], agc->new_style_meter[1], 1.0f}) : 1.0f);
         gainError = std::max(gainError, std::fabs(call.value - want));
         smallestGain = std::min(smallestGain, double(call.value));
         ++sides;
@@ -295,7 +297,7 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
         uint32_t on;
         int32_t hearPoint;
         float trim;
-        uint8_t midSide;
+        uint8_t midSide;  // 1: mid/side; 2: the alternate stage adds bass instead
         const char* want;
     };
     const Case cases[] = {
@@ -304,6 +306,8 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
         {"AGC on, mid/side", 0, 0, kAgc, 99, 0.5f, 1, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
         {"AGC and its alternate stage", 0, 0, kAgc | kAlternate, 99, 1.0f, 0,
          "18:AgcAlternate 18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC and its alternate stage adding bass", 0, 0, kAgc | kAlternate, 99, 1.0f, 2,
+         "18:AgcAlternate 18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
         {"AGC off", 0, 0, 0, 99, 2.0f, 0, "18:BassSide+ 18:BassSideGain 18:Pool2"},
         {"AGC gated out", 1, 0, kAgc, 23, 2.0f, 0, "18:BassSide+ 18:BassSideGain 18:Pool2"},
         {"AGC bypassed", 0, 1, kAgc, 99, 2.0f, 0, "18:BassSide+ 18:BassSideGain 18:Pool2"},
@@ -311,12 +315,14 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
     for (const Case& k : cases) {
         apply_row(*dc.chain, *dc.settings, Row{k.name, k.hear, k.hearPoint, k.bypass, k.on, 0, ""});
         agc.input_trim = k.trim;
-        agc.mid_side = k.midSide;
+        agc.mid_side = k.midSide == 1;
+        agc.separate_bass = k.midSide == 2;  // 2: the alternate stage adds bass
         const bool agcRuns = (k.on & kAgc) && k.hearPoint >= 24 && !k.bypass;
         Spy spy;
         spy.bassSide = true;
         spy.trim = agcRuns ? k.trim : 1.0f;
         spy.agcFactor = (k.on & kAgc) != 0;
+        spy.alternateBass = agc.separate_bass != 0;
         const int errorsBefore = error_count();
         run(dc, spy, params_48k(11), 0, 6, k.hearPoint);
         EXPECT_EQ(error_count(), errorsBefore) << k.name;
@@ -338,6 +344,7 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
     }
     agc.input_trim = 1.0f;
     agc.mid_side = 0;
+    agc.separate_bass = 0;
 }
 
 // The expected gains as the chain forms them from its records: the legacy bass boost (strength

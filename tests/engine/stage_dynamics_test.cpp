@@ -297,6 +297,25 @@ TEST(StageDynamics, ExpectedGainsByPlacement) {
 }
 
 
+TEST(StageDynamics, AlternateFactorByTheTwoOptionBytes) {
+    const float bass[2] = {1.5f, 2.0f}, highs[2] = {3.0f, 0.5f}, quiet[2] = {0.25f, 0.5f};
+    struct Row {
+        bool first;
+        const float* a;
+        bool second;
+        const float* b;
+        float want;
+    };
+    const Row rows[] = {
+        {false, bass, false, highs, 1.0f}, {true, bass, false, highs, 2.0f}, {false, bass, true, highs, 3.0f},
+        {true, bass, true, highs, 3.0f},   {true, quiet, false, highs, 1.0f}, {false, bass, true, quiet, 1.0f},
+        {true, quiet, true, quiet, 0.5f},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(alternate_factor(r.first, r.a, r.second, r.b), r.want)
+            << r.first << r.second << " " << r.a[0] << " " << r.b[0];
+}
+
 TEST(StageDynamics, CompressorGainsAreDriveOutputLevelAndScale) {
     BandRecord r;
     r.gains[4] = 2.0f;  // input drive
