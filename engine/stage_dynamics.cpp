@@ -35,6 +35,7 @@ void take_dynamics_switches(DynamicsSwitches& k, const ChainBlockSwitches& b) {
     k.legacy_bass_boost = b.legacyBassBoost.load(r);
     k.bs412 = b.bs412.load(r);
     k.sub_bass = b.subBass.load(r);
+    k.loudness = b.loudness.load(r);
     k.startup = b.startup.load(r);
     k.input_gain = b.inputGain.load(r);
     k.bass_place = b.bassQuendelPlace.load(r);

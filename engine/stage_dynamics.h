@@ -27,6 +27,7 @@ struct DynamicsSwitches {
     uint8_t legacy_bass_boost = 0;  // counts in the expected gains of the bass side path
     uint8_t bs412 = 0;              // the BS.412 limiter runs (the AGC prepares for it)
     uint8_t sub_bass = 0;           // the Sub Bass Boost equalizer runs (Voza Ziri's group)
+    uint8_t loudness = 0;           // the advanced clipper (loudness) is on
     uint8_t startup = 0;
     float input_gain = 1.0f;
     int32_t bass_place = 1;  // the immersive-bass placement, 0 .. 5

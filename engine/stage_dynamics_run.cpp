@@ -12,6 +12,7 @@
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/equalizer/equalizer_blocks.h"
+#include "dsp/loudness/bs412.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband2.h"
@@ -41,7 +42,8 @@ uint8_t hear_switch(const ProcessingChain* c, F field) {
 // equalizer and the bass EQ, and the enhancer's legacy copy byte; the post-AGC compressors'
 // output level and scale (g2 x g3 of their records, with their switches); the largest gain of
 // the main equalizer (with its settings' enable byte) and of the Sub Bass Boost equalizer of
-// placement 0 (with its switch), as their records hold it.
+// placement 0 (with its switch), as their records hold it; the final stage's BS.412 gain or
+// protection factor.
 ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const DynamicsSwitches& d) {
     ExpectedGainInputs in;
     const ChainBlocks& k = c.blocks;
@@ -49,6 +51,13 @@ ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const Dynamics
         return e && e->settings ? e->settings->max_gain.load(std::memory_order_relaxed) : 1.0f;
     };
     if (c.settings && c.settings->equalizer.on) in.equalizer = largest_gain(k.equalizers[0]);
+    // The final stage: the BS.412 limiter's applied gain while it runs, else the protection factor
+    // of the bass protection's clip level and deep-bass boost (the settings' filter level and bass
+    // boost) with the loudness and protection switches.
+    if (d.bs412 && k.bs412)
+        in.final_stage = k.bs412->applied_gain.load(std::memory_order_relaxed);
+    else if (c.settings && d.loudness && c.settings->bassProtection.enabled)
+        in.final_stage = protection_factor(c.settings->bassProtection.filterLevel, c.settings->bassProtection.bassBoost);
     if (d.sub_bass) in.sub_bass_equalizer = largest_gain(k.bassEqualizers[0]);
     if (const Compressor* post = k.agcCompressor; post && d.post_agc1) {
         const CompressorGains g = compressor_gains(post->settings ? post->settings->band : nullptr);

@@ -19,6 +19,7 @@
 
 #include "dsp/agc/agc_blocks.h"
 #include "dsp/equalizer/equalizer_blocks.h"
+#include "dsp/loudness/bs412.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
@@ -43,6 +44,7 @@ struct Spy {
     bool agcFactor = false;
     float laterFactor = 1.0f;  // the factors after the AGC that T carries as well
     bool alternateBass = false;  // T carries the alternate stage's added bass (at least 1)
+    const BS412* bs412 = nullptr;  // T carries this limiter's applied gain
     int sides = 0;
     double sideError = 0.0, gainError = 0.0, smallestGain = 1e30;
     static void Record(void* context, const ChainCall& call) {
@@ -66,7 +68,8 @@ struct Spy {
         const AgcMultiband* agc = fw->chain.load()->blocks.agcMultiband;
         const double want =
             (agcFactor ? 1.125 * std::max(agc->meter_gain[0], agc->meter_gain[1]) : 1.125) * laterFactor *
-            (alternateBass ? std::max({agc->new_style_meter[0], agc->new_style_meter[1], 1.0f}) : 1.0f);
+            (alternateBass ? std::max({agc->new_style_meter[0], agc->new_style_meter[1], 1.0f}) : 1.0f) *
+            (bs412 ? double(bs412->applied_gain.load()) : 1.0);
         gainError = std::max(gainError, std::fabs(call.value - want));
         smallestGain = std::min(smallestGain, double(call.value));
         ++sides;
@@ -450,6 +453,55 @@ TEST(DynamicsStages, ExpectedGainsTakeTheEqualizersLargestGains) {
     k.bassEqualizers[0]->settings = nullptr;
     s.equalizer.on = 0;
     dc.chain->blockSwitches.subBass = 0;
+}
+
+// The final stage's factor: the BS.412 limiter's applied gain while it runs; otherwise, with the
+// loudness and bass protection switches, the protection factor of the protection's clip level
+// and deep-bass boost (140 % and 50 %: 1.336). It counts in T and in g_s alike.
+TEST(DynamicsStages, ExpectedGainsTakeTheFinalStage) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    BS412& limiter = *dc.chain->blocks.bs412;
+    s.bassProtection.filterLevel = 140.0f;
+    s.bassProtection.bassBoost = 50.0f;
+    const float protection = protection_factor(140.0f, 50.0f);
+    ASSERT_NEAR(protection, 1.336, 0.01);
+    struct Case {
+        const char* name;
+        uint8_t bs412, loudness, protect;
+        float factor;  // 0: the limiter's gain
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, 0, 1.0f},
+        {"BS.412", 1, 0, 0, 0.0f},
+        {"protection", 0, 1, 1, protection},
+        {"protection without loudness", 0, 0, 1, 1.0f},
+        {"loudness without protection", 0, 1, 0, 1.0f},
+        {"BS.412 before protection", 1, 1, 1, 0.0f},
+    };
+    for (const Case& k : cases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        dc.chain->blockSwitches.bs412 = k.bs412;
+        dc.chain->blockSwitches.loudness = k.loudness;
+        s.bassProtection.enabled = k.protect;
+        limiter.applied_gain = 0.8f;
+        Spy spy;
+        spy.bassSide = true;
+        spy.laterFactor = k.factor > 0.0f ? k.factor : 1.0f;
+        spy.bs412 = k.factor > 0.0f ? nullptr : &limiter;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        EXPECT_GE(spy.sides, 2) << k.name;
+        EXPECT_LT(spy.gainError, 1e-6) << k.name;
+        for (const auto& [block, calls] : spy.calls)
+            for (const ChainCall& c : calls)
+                if (c.kind == ChainCallKind::BassSideGain) {
+                    EXPECT_FLOAT_EQ(c.value, k.factor > 0.0f ? k.factor : limiter.applied_gain.load()) << k.name;
+                }
+    }
+    dc.chain->blockSwitches.bs412 = 0;
+    dc.chain->blockSwitches.loudness = 0;
+    s.bassProtection.enabled = 0;
 }
 
 // The pre-AGC by its band count and the companion's link: one band runs the main compressor
