@@ -164,6 +164,23 @@ CompressorGains compressor_gains(const BandRecord* r) {
     return g;
 }
 
+float multiband_factor(const MultibandSection& m, bool compressorBands) {
+    const int count = std::min(int(m.Bands), int(MultibandSection::kBands));
+    float largest = 0.0f;
+    for (int b = 0; b < count; ++b) {
+        if (compressorBands) {
+            const BandDynamicsSettings* d = m.dynamics[b];
+            const CompressorGains g = compressor_gains(d ? d->band : nullptr);
+            largest = std::max(largest, g.g1 * g.g2 * g.g3);
+        } else {
+            const Compressor2Settings* c = m.compressors[b];
+            const CompressorGains g = compressor_gains(c ? c->band : nullptr);
+            largest = std::max(largest, g.g1 * g.g3);
+        }
+    }
+    return largest * m.Drive * m.Amplification;
+}
+
 namespace {
 
 // Copies every field pair a field list names from src into dst, but only when one of them

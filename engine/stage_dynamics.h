@@ -110,6 +110,12 @@ bool pre_agc_band_copy(Compressor2Settings& band, const Compressor2Settings& mai
 // The multiband's own copies: gate speed, hard gate threshold and the speed-up allowance.
 bool pre_agc_section_copy(MultibandSection& section, const Compressor2Settings& main);
 
+// A multiband compressor's factor in the expected gains: the largest band gain over the bands in
+// use (the section's band count, at most nine), floored at 0, times its input drive and output
+// level (Drive x Amplification). A band's gain is g1 x g3 of its Compressor2's band record, or
+// with compressorBands (the section's band type 1) g1 x g2 x g3 of its Compressor's record.
+float multiband_factor(const MultibandSection& section, bool compressorBands);
+
 // The protection factor of the final stage from the protection block's level V and drive R.
 float protection_factor(float V, float R);
 

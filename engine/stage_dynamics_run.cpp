@@ -42,8 +42,8 @@ uint8_t hear_switch(const ProcessingChain* c, F field) {
 // equalizer and the bass EQ, and the enhancer's legacy copy byte; the post-AGC compressors'
 // output level and scale (g2 x g3 of their records, with their switches); the largest gain of
 // the main equalizer (with its settings' enable byte) and of the Sub Bass Boost equalizer of
-// placement 0 (with its switch), as their records hold it; the final stage's BS.412 gain or
-// protection factor.
+// placement 0 (with its switch), as their records hold it; multiband compressors 1 and 2 (with
+// their settings' enable bytes); the final stage's BS.412 gain or protection factor.
 ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const DynamicsSwitches& d) {
     ExpectedGainInputs in;
     const ChainBlocks& k = c.blocks;
@@ -51,6 +51,17 @@ ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const Dynamics
         return e && e->settings ? e->settings->max_gain.load(std::memory_order_relaxed) : 1.0f;
     };
     if (c.settings && c.settings->equalizer.on) in.equalizer = largest_gain(k.equalizers[0]);
+    // Multiband compressors 1 and 2 by their own switches; 1 may run its bands as Compressors.
+    if (const AudioSubchainSettings* s = c.settings) {
+        if (s->multiband1.on) {
+            in.multiband1 = multiband_factor(s->multiband1, s->multiband1.Type12 == 1);
+            in.multiband1_bands = s->multiband1.Bands;
+        }
+        if (s->multiband2.on) {
+            in.multiband2 = multiband_factor(s->multiband2, false);
+            in.multiband2_bands = s->multiband2.Bands;
+        }
+    }
     // The final stage: the BS.412 limiter's applied gain while it runs, else the protection factor
     // of the bass protection's clip level and deep-bass boost (the settings' filter level and bass
     // boost) with the loudness and protection switches.

@@ -455,6 +455,52 @@ TEST(DynamicsStages, ExpectedGainsTakeTheEqualizersLargestGains) {
     dc.chain->blockSwitches.subBass = 0;
 }
 
+// Multiband compressors 1 and 2, each with its enable byte: the largest band drive x output scale
+// of the bands in use counts in T, and in g_s while the Voza Ziri placement puts it later (both at
+// placement 0, multiband 2 alone at 1, neither at 2).
+TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    s.multiband1.Bands = 2;
+    s.multiband1.bands[1]->gains[4] = 1.5f;
+    s.multiband1.bands[2]->gains[4] = 8.0f;  // not in use
+    s.multiband2.bands[0]->gains[4] = 1.25f;
+    struct Case {
+        uint8_t mb1, mb2;
+        int32_t voza;
+        float T, g_s;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 1.125f * 1.5f * 1.25f, 1.5f * 1.25f}, {1, 1, 1, 1.125f * 1.5f * 1.25f, 1.25f},
+        {1, 1, 2, 1.125f * 1.5f * 1.25f, 1.0f},         {1, 0, 0, 1.125f * 1.5f, 1.5f},
+        {0, 0, 0, 1.125f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        s.multiband1.on = c.mb1;
+        s.multiband2.on = c.mb2;
+        s.extra.biyf_before_mb = c.voza;
+        Spy spy;
+        spy.bassSide = true;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        const std::string name = std::string(c.mb1 ? "1" : "-") + (c.mb2 ? "2" : "-") + " at " + std::to_string(c.voza);
+        int seen = 0;
+        for (const auto& [block, calls] : spy.calls)
+            for (const ChainCall& call : calls) {
+                if (call.kind == ChainCallKind::BassSide) {
+                    EXPECT_FLOAT_EQ(call.value, c.T) << name;
+                    ++seen;
+                }
+                if (call.kind == ChainCallKind::BassSideGain) {
+                    EXPECT_FLOAT_EQ(call.value, c.g_s) << name;
+                }
+            }
+        EXPECT_GE(seen, 2) << name;
+    }
+    s.multiband1.on = s.multiband2.on = 0;
+}
+
 // The final stage's factor: the BS.412 limiter's applied gain while it runs; otherwise, with the
 // loudness and bass protection switches, the protection factor of the protection's clip level
 // and deep-bass boost (140 % and 50 %: 1.336). It counts in T and in g_s alike.

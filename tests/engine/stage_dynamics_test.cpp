@@ -330,6 +330,44 @@ TEST(StageDynamics, CompressorGainsAreDriveOutputLevelAndScale) {
     EXPECT_EQ(none.g1 * none.g2 * none.g3, 1.0f);
 }
 
+// The multiband factor: the largest band gain of the bands in use times Drive x Amplification;
+// the Compressor2 bands count g1 x g3 of their records, Compressor bands g1 x g2 x g3.
+TEST(StageDynamics, MultibandFactorTakesTheLargestBandInUse) {
+    MultibandSection m;
+    ASSERT_TRUE(m.Init(1, MultibandSection::kFlagDynamics | MultibandSection::kFlagCompressor2, false, false, false,
+                       false));
+    m.Drive = 3.0f;
+    m.Amplification = 0.5f;
+    // Per band: g1, g2, g3 of the band's record (both band kinds work on it).
+    const float g[3][3] = {{1.0f, 9.0f, 1.0f}, {1.5f, 1.0f, 2.0f}, {4.0f, 1.0f, 1.0f}};
+    for (int b = 0; b < 3; ++b) {
+        BandRecord* r = m.bands[b];
+        ASSERT_EQ(m.compressors[b]->band, r);
+        ASSERT_EQ(m.dynamics[b]->band, r);
+        r->gains[4] = g[b][0], r->amplification_out = g[b][1], r->gains[6] = g[b][2];
+    }
+    for (int b = 3; b < MultibandSection::kBands; ++b) m.bands[b]->gains[4] = 100.0f;  // not in use
+    struct Row {
+        int32_t bands;
+        bool compressorBands;
+        float want;
+    };
+    const Row rows[] = {
+        {1, false, 1.0f},  // band 0's output level 9 does not count for a Compressor2 band
+        {1, true, 9.0f},   // ... but for a Compressor band
+        {2, false, 3.0f},  // band 1: 1.5 x 2
+        {3, false, 4.0f},
+        {3, true, 9.0f},
+        {0, true, 0.0f},
+        {12, false, 100.0f},  // at most nine bands
+    };
+    for (const Row& r : rows) {
+        m.Bands = r.bands;
+        EXPECT_FLOAT_EQ(multiband_factor(m, r.compressorBands), r.want * 1.5f)
+            << r.bands << " bands" << (r.compressorBands ? ", Compressor bands" : "");
+    }
+}
+
 // The fields of a Compressor2Settings record the spreading tests look at; `listed` says whether
 // the copy under test takes the field.
 using FloatAt = float& (*)(Compressor2Settings&);
