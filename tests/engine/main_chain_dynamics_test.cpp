@@ -233,6 +233,25 @@ void run(RealChain& dc, Spy& spy, const BlockParams& p, int workers, int hops, i
     fw->Stop();
 }
 
+// Runs the chain with the bass side path planned and checks the T and g_s of every block.
+void expect_expected_gains(RealChain& dc, float T, float g_s, const std::string& name) {
+    Spy spy;
+    spy.bassSide = true;
+    run(dc, spy, params_48k(11), 0, 4, 99);
+    int seen = 0;
+    for (const auto& [block, calls] : spy.calls)
+        for (const ChainCall& call : calls) {
+            if (call.kind == ChainCallKind::BassSide) {
+                EXPECT_FLOAT_EQ(call.value, T) << name;
+                ++seen;
+            }
+            if (call.kind == ChainCallKind::BassSideGain) {
+                EXPECT_FLOAT_EQ(call.value, g_s) << name;
+            }
+        }
+    EXPECT_GE(seen, 2) << name;
+}
+
 TEST(DynamicsStages, BlocksCalledPerStage) {
     FftUser fft;
     RealChain dc;
@@ -374,24 +393,10 @@ TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
         s.extra.biyf_before_mb = k.voza;
         s.extra.bassboost_before_mb = k.boostPlace;
         s.vozaZiri.legacyCopy = k.legacyCopy;
-        Spy spy;
-        spy.bassSide = true;
-        run(dc, spy, params_48k(11), 0, 4, 99);
         const std::string name = "placement " + std::to_string(k.voza) + ", boost at " +
                                  std::to_string(k.boostPlace) + (k.boost ? " on" : " off") +
                                  (k.legacyCopy ? ", legacy copy" : "");
-        int seen = 0;
-        for (const auto& [block, calls] : spy.calls)
-            for (const ChainCall& c : calls) {
-                if (c.kind == ChainCallKind::BassSide) {
-                    EXPECT_FLOAT_EQ(c.value, 1.125f * (k.boost ? f : 1.0f)) << name;
-                    ++seen;
-                }
-                if (c.kind == ChainCallKind::BassSideGain) {
-                    EXPECT_FLOAT_EQ(c.value, k.later ? f : 1.0f) << name;
-                }
-            }
-        EXPECT_GE(seen, 2) << name;
+        expect_expected_gains(dc, 1.125f * (k.boost ? f : 1.0f), k.later ? f : 1.0f, name);
     }
     dc.chain->blockSwitches.legacyBassBoost = 0;
     s.vozaZiri.legacyCopy = 0;
@@ -431,23 +436,9 @@ TEST(DynamicsStages, ExpectedGainsTakeTheEqualizersLargestGains) {
         dc.chain->blockSwitches.subBass = c.subBass;
         s.extra.biyf_before_mb = c.voza;
         s.extra.equalizer_before_mb = c.eqPlace;
-        Spy spy;
-        spy.bassSide = true;
-        run(dc, spy, params_48k(11), 0, 4, 99);
         const std::string name = std::string(c.eqOn ? "equalizer" : "-") + (c.subBass ? ", sub bass" : "") +
                                  ", placements " + std::to_string(c.voza) + "/" + std::to_string(c.eqPlace);
-        int seen = 0;
-        for (const auto& [block, calls] : spy.calls)
-            for (const ChainCall& call : calls) {
-                if (call.kind == ChainCallKind::BassSide) {
-                    EXPECT_FLOAT_EQ(call.value, c.T) << name;
-                    ++seen;
-                }
-                if (call.kind == ChainCallKind::BassSideGain) {
-                    EXPECT_FLOAT_EQ(call.value, c.g_s) << name;
-                }
-            }
-        EXPECT_GE(seen, 2) << name;
+        expect_expected_gains(dc, c.T, c.g_s, name);
     }
     k.equalizers[0]->settings = nullptr;
     k.bassEqualizers[0]->settings = nullptr;
@@ -481,22 +472,8 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
         s.multiband1.on = c.mb1;
         s.multiband2.on = c.mb2;
         s.extra.biyf_before_mb = c.voza;
-        Spy spy;
-        spy.bassSide = true;
-        run(dc, spy, params_48k(11), 0, 4, 99);
         const std::string name = std::string(c.mb1 ? "1" : "-") + (c.mb2 ? "2" : "-") + " at " + std::to_string(c.voza);
-        int seen = 0;
-        for (const auto& [block, calls] : spy.calls)
-            for (const ChainCall& call : calls) {
-                if (call.kind == ChainCallKind::BassSide) {
-                    EXPECT_FLOAT_EQ(call.value, c.T) << name;
-                    ++seen;
-                }
-                if (call.kind == ChainCallKind::BassSideGain) {
-                    EXPECT_FLOAT_EQ(call.value, c.g_s) << name;
-                }
-            }
-        EXPECT_GE(seen, 2) << name;
+        expect_expected_gains(dc, c.T, c.g_s, name);
     }
     s.multiband1.on = s.multiband2.on = 0;
 }
