@@ -5,6 +5,7 @@
 // and bypass clear; the microphone mix runs whenever the microphone switch is set.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "dsp/agc/agc_blocks.h"
 #include "dsp/bass/vudadororeza.h"
@@ -43,7 +44,8 @@ uint8_t hear_switch(const ProcessingChain* c, F field) {
 // output level and scale (g2 x g3 of their records, with their switches); the largest gain of
 // the main equalizer (with its settings' enable byte) and of the Sub Bass Boost equalizer of
 // placement 0 (with its switch), as their records hold it; multiband compressors 1 and 2 (with
-// their settings' enable bytes); the final stage's BS.412 gain or protection factor.
+// their settings' enable bytes) and the old multiband's equalizer; the final stage's BS.412 gain
+// or protection factor.
 ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const DynamicsSwitches& d) {
     ExpectedGainInputs in;
     const ChainBlocks& k = c.blocks;
@@ -61,6 +63,11 @@ ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const Dynamics
             in.multiband2 = multiband_factor(s->multiband2, false);
             in.multiband2_bands = s->multiband2.Bands;
         }
+        // The old multiband runs when multiband compressor 1 does not; with its equalizer on, its
+        // largest band equalizer value counts.
+        const auto& old = s->oldMultiband;
+        if (old.enabled && !s->multiband1.on && old.enableEqualizer)
+            in.old_multiband = *std::max_element(std::begin(old.bandValue), std::end(old.bandValue));
     }
     // The final stage: the BS.412 limiter's applied gain while it runs, else the protection factor
     // of the bass protection's clip level and deep-bass boost (the settings' filter level and bass

@@ -448,7 +448,7 @@ TEST(DynamicsStages, ExpectedGainsTakeTheEqualizersLargestGains) {
 
 // Multiband compressors 1 and 2, each with its enable byte: the largest band drive x output scale
 // of the bands in use counts in T, and in g_s while the Voza Ziri placement puts it later (both at
-// placement 0, multiband 2 alone at 1, neither at 2).
+// placement 0, multiband 2 alone at 1, neither at 2). Then the old multiband's equalizer.
 TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
     FftUser fft;
     RealChain dc;
@@ -476,6 +476,28 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
         expect_expected_gains(dc, c.T, c.g_s, name);
     }
     s.multiband1.on = s.multiband2.on = 0;
+    // The old multiband, when multiband compressor 1 is off, counts its largest band equalizer
+    // value with its equalizer on, in T always and in g_s never (it is not among the later blocks).
+    auto& old = s.oldMultiband;
+    old.bandValue[6] = 4.0f;
+    struct OldCase {
+        uint8_t enabled, equalizer, mb1;
+        float T;
+    };
+    const OldCase oldCases[] = {
+        {1, 1, 0, 1.125f * 4.0f}, {1, 0, 0, 1.125f}, {0, 1, 0, 1.125f}, {1, 1, 1, 1.125f * 1.5f}};
+    for (const OldCase& c : oldCases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        old.enabled = c.enabled;
+        old.enableEqualizer = c.equalizer;
+        s.multiband1.on = c.mb1;
+        s.extra.biyf_before_mb = 0;
+        expect_expected_gains(dc, c.T, c.mb1 ? 1.5f : 1.0f,
+                              std::string("old multiband ") + char('0' + c.enabled) + char('0' + c.equalizer) +
+                                  char('0' + c.mb1));
+    }
+    old.enabled = old.enableEqualizer = 0;
+    s.multiband1.on = 0;
 }
 
 // The final stage's factor: the BS.412 limiter's applied gain while it runs; otherwise, with the
