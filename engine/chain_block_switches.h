@@ -82,7 +82,6 @@ struct ChainBlockSwitches {
     std::atomic<uint8_t> micCompressor{0}, micMultiband{0}, micCompressor2{0};
     std::atomic<uint8_t> lowLevelBoost{0}, preAgc{0}, agc{0}, agcAlternate{0}, bassAgc{0}, postAgc1{0}, postAgc2{0};
     std::atomic<int32_t> bassQuendelPlace{1};
-    std::atomic<uint8_t> bs412{0};  // the BS.412 limiter runs (the AGC is told)
     std::atomic<uint8_t> highpassActive{0}, highpassPhaseLinear{0};
     std::atomic<float> highpassFrequency{0.0f};
     // Stages 21 and 24: the old multiband compressor (its switch without multiband compressor 1)

@@ -33,9 +33,14 @@ void take_dynamics_switches(DynamicsSwitches& k, const ChainBlockSwitches& b) {
     k.post_agc1 = b.postAgc1.load(r);
     k.post_agc2 = b.postAgc2.load(r);
     k.legacy_bass_boost = b.legacyBassBoost.load(r);
-    k.bs412 = b.bs412.load(r);
+    k.bs412 = b.outputPrep.bs412.load(r);
     k.sub_bass = b.subBass.load(r);
-    k.loudness = b.loudness.load(r);
+    k.old_multiband = b.oldMultiband.load(r);
+    k.multiband1 = b.multibandCompressor1.load(r);
+    k.multiband2 = b.multibandCompressor2.load(r);
+    k.wideband_compressor = b.outputPrep.compressor.load(r);
+    k.wideband_compressor2 = b.outputPrep.compressor2.load(r);
+    k.protection = b.outputPrep.protection.load(r);
     k.startup = b.startup.load(r);
     k.input_gain = b.inputGain.load(r);
     k.bass_place = b.bassQuendelPlace.load(r);

@@ -25,9 +25,11 @@ struct DynamicsSwitches {
     uint8_t low_level_boost = 0, pre_agc = 0, agc = 0, agc_alternate = 0, bass_agc = 0;
     uint8_t post_agc1 = 0, post_agc2 = 0;
     uint8_t legacy_bass_boost = 0;  // counts in the expected gains of the bass side path
-    uint8_t bs412 = 0;              // the BS.412 limiter runs (the AGC prepares for it)
-    uint8_t sub_bass = 0;           // the Sub Bass Boost equalizer runs (Voza Ziri's group)
-    uint8_t loudness = 0;           // the advanced clipper (loudness) is on
+    // Blocks of later stages whose factors enter the expected gains: the BS.412 limiter (the AGC
+    // is told too), the Sub Bass Boost equalizer, the old multiband, multiband compressors 1 and
+    // 2, the wideband Compressor and Compressor2, and the bass protection.
+    uint8_t bs412 = 0, sub_bass = 0, old_multiband = 0, multiband1 = 0, multiband2 = 0;
+    uint8_t wideband_compressor = 0, wideband_compressor2 = 0, protection = 0;
     uint8_t startup = 0;
     float input_gain = 1.0f;
     int32_t bass_place = 1;  // the immersive-bass placement, 0 .. 5

@@ -5,7 +5,6 @@
 // and bypass clear; the microphone mix runs whenever the microphone switch is set.
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 
 #include "dsp/agc/agc_blocks.h"
 #include "dsp/bass/vudadororeza.h"
@@ -17,6 +16,7 @@
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband2.h"
+#include "dsp/multiband/multiband2_settings.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
 #include "dsp/noise/pnr.h"
@@ -43,38 +43,52 @@ uint8_t hear_switch(const ProcessingChain* c, F field) {
 // equalizer and the bass EQ, and the enhancer's legacy copy byte; the post-AGC compressors'
 // output level and scale (g2 x g3 of their records, with their switches); the largest gain of
 // the main equalizer (with its settings' enable byte) and of the Sub Bass Boost equalizer of
-// placement 0 (with its switch), as their records hold it; multiband compressors 1 and 2 (with
-// their settings' enable bytes) and the old multiband's equalizer; the final stage's BS.412 gain
-// or protection factor.
+// placement 0 (with its switch), as their records hold it; multiband compressors 1 and 2, the old
+// multiband's equalizer and the wideband compressors (with their switches); the final stage's
+// BS.412 gain or protection factor.
 ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const DynamicsSwitches& d) {
     ExpectedGainInputs in;
     const ChainBlocks& k = c.blocks;
     const auto largest_gain = [](const Equalizer* e) {
         return e && e->settings ? e->settings->max_gain.load(std::memory_order_relaxed) : 1.0f;
     };
-    if (c.settings && c.settings->equalizer.on) in.equalizer = largest_gain(k.equalizers[0]);
-    // Multiband compressors 1 and 2 by their own switches; 1 may run its bands as Compressors.
+    // The main equalizer's instance of its placement (0 and 1 share the first).
+    if (c.settings && c.settings->equalizer.on) {
+        const int place = c.settings->extra.equalizer_before_mb;
+        in.equalizer = largest_gain(k.equalizers[place < 2 ? 0 : std::min(place - 1, 3)]);
+    }
+    // Multiband compressors 1 and 2 (1 may run its bands as Compressors), the old multiband's
+    // band equalizer while it is on, the wideband Compressor and Compressor2.
     if (const AudioSubchainSettings* s = c.settings) {
-        if (s->multiband1.on) {
+        if (d.multiband1) {
             in.multiband1 = multiband_factor(s->multiband1, s->multiband1.Type12 == 1);
             in.multiband1_bands = s->multiband1.Bands;
         }
-        if (s->multiband2.on) {
+        if (d.multiband2) {
             in.multiband2 = multiband_factor(s->multiband2, false);
             in.multiband2_bands = s->multiband2.Bands;
         }
-        // The old multiband runs when multiband compressor 1 does not; with its equalizer on, its
-        // largest band equalizer value counts.
-        const auto& old = s->oldMultiband;
-        if (old.enabled && !s->multiband1.on && old.enableEqualizer)
-            in.old_multiband = *std::max_element(std::begin(old.bandValue), std::end(old.bandValue));
+        const Multiband2WideSettings& old = s->oldMultiband;
+        if (d.old_multiband && Multiband2WideSettings::Load(old.equalize)) {
+            float top = Multiband2WideSettings::Load(old.band_gain[0]);
+            for (const float& g : old.band_gain) top = std::max(top, Multiband2WideSettings::Load(g));
+            in.old_multiband = top;
+        }
     }
+    const auto all_gains = [](const BandRecord* r) {
+        const CompressorGains g = compressor_gains(r);
+        return g.g1 * g.g2 * g.g3;
+    };
+    if (const Compressor* w = k.wideband; w && d.wideband_compressor)
+        in.wideband_compressor = all_gains(w->settings ? w->settings->band : nullptr);
+    if (const Compressor2* w = k.wideband2; w && d.wideband_compressor2)
+        in.wideband_compressor2 = all_gains(w->settings ? w->settings->band : nullptr);
     // The final stage: the BS.412 limiter's applied gain while it runs, else the protection factor
     // of the bass protection's clip level and deep-bass boost (the settings' filter level and bass
-    // boost) with the loudness and protection switches.
+    // boost) with the protection switch (which holds the loudness switch).
     if (d.bs412 && k.bs412)
         in.final_stage = k.bs412->applied_gain.load(std::memory_order_relaxed);
-    else if (c.settings && d.loudness && c.settings->bassProtection.enabled)
+    else if (c.settings && d.protection)
         in.final_stage = protection_factor(c.settings->bassProtection.filterLevel, c.settings->bassProtection.bassBoost);
     if (d.sub_bass) in.sub_bass_equalizer = largest_gain(k.bassEqualizers[0]);
     if (const Compressor* post = k.agcCompressor; post && d.post_agc1) {

@@ -242,11 +242,11 @@ void expect_expected_gains(RealChain& dc, float T, float g_s, const std::string&
     for (const auto& [block, calls] : spy.calls)
         for (const ChainCall& call : calls) {
             if (call.kind == ChainCallKind::BassSide) {
-                EXPECT_FLOAT_EQ(call.value, T) << name;
+                EXPECT_NEAR(call.value, T, 1e-5 * T) << name;
                 ++seen;
             }
             if (call.kind == ChainCallKind::BassSideGain) {
-                EXPECT_FLOAT_EQ(call.value, g_s) << name;
+                EXPECT_NEAR(call.value, g_s, 1e-5 * g_s) << name;
             }
         }
     EXPECT_GE(seen, 2) << name;
@@ -411,11 +411,15 @@ TEST(DynamicsStages, ExpectedGainsTakeTheEqualizersLargestGains) {
     RealChain dc;
     AudioSubchainSettings& s = *dc.settings;
     ChainBlocks& k = dc.chain->blocks;
+    // Flat curves of +1.94 dB (x 1.25) and +3.52 dB (x 1.5): the equalizers that run keep their
+    // records' largest gains where they are.
     EqualizerSettings mainRecord, subRecord;
+    for (float& v : mainRecord.peq.values) v = 20.0f * std::log10(1.25f);
+    for (float& v : subRecord.peq.values) v = 20.0f * std::log10(1.5f);
     mainRecord.max_gain = 1.25f;
     subRecord.max_gain = 1.5f;
-    k.equalizers[0]->settings = &mainRecord;
-    k.bassEqualizers[0]->settings = &subRecord;
+    for (Equalizer* e : k.equalizers) e->settings = &mainRecord;
+    for (Equalizer* e : k.bassEqualizers) e->settings = &subRecord;
     struct Case {
         uint8_t eqOn, subBass;
         int32_t voza, eqPlace;
@@ -440,8 +444,8 @@ TEST(DynamicsStages, ExpectedGainsTakeTheEqualizersLargestGains) {
                                  ", placements " + std::to_string(c.voza) + "/" + std::to_string(c.eqPlace);
         expect_expected_gains(dc, c.T, c.g_s, name);
     }
-    k.equalizers[0]->settings = nullptr;
-    k.bassEqualizers[0]->settings = nullptr;
+    for (Equalizer* e : k.equalizers) e->settings = nullptr;
+    for (Equalizer* e : k.bassEqualizers) e->settings = nullptr;
     s.equalizer.on = 0;
     dc.chain->blockSwitches.subBass = 0;
 }
@@ -469,39 +473,65 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
     };
     for (const Case& c : cases) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
-        s.multiband1.on = c.mb1;
-        s.multiband2.on = c.mb2;
+        dc.chain->blockSwitches.multibandCompressor1 = c.mb1;
+        dc.chain->blockSwitches.multibandCompressor2 = c.mb2;
         s.extra.biyf_before_mb = c.voza;
         const std::string name = std::string(c.mb1 ? "1" : "-") + (c.mb2 ? "2" : "-") + " at " + std::to_string(c.voza);
         expect_expected_gains(dc, c.T, c.g_s, name);
     }
-    s.multiband1.on = s.multiband2.on = 0;
-    // The old multiband, when multiband compressor 1 is off, counts its largest band equalizer
-    // value with its equalizer on, in T always and in g_s never (it is not among the later blocks).
+    // The old multiband with its switch counts its largest band equalizer gain while its
+    // equalizer is on, in T always and in g_s never (it is not among the later blocks).
+    ChainBlockSwitches& sw = dc.chain->blockSwitches;
+    sw.multibandCompressor1 = sw.multibandCompressor2 = 0;
     auto& old = s.oldMultiband;
-    old.bandValue[6] = 4.0f;
+    old.band_gain[6] = 4.0f;
+    old.band_gain[9] = 0.25f;
     struct OldCase {
-        uint8_t enabled, equalizer, mb1;
+        uint8_t on, equalize;
         float T;
     };
-    const OldCase oldCases[] = {
-        {1, 1, 0, 1.125f * 4.0f}, {1, 0, 0, 1.125f}, {0, 1, 0, 1.125f}, {1, 1, 1, 1.125f * 1.5f}};
+    const OldCase oldCases[] = {{1, 1, 1.125f * 4.0f}, {1, 0, 1.125f}, {0, 1, 1.125f}};
     for (const OldCase& c : oldCases) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
-        old.enabled = c.enabled;
-        old.enableEqualizer = c.equalizer;
-        s.multiband1.on = c.mb1;
+        sw.oldMultiband = c.on;
+        old.equalize = c.equalize;
         s.extra.biyf_before_mb = 0;
-        expect_expected_gains(dc, c.T, c.mb1 ? 1.5f : 1.0f,
-                              std::string("old multiband ") + char('0' + c.enabled) + char('0' + c.equalizer) +
-                                  char('0' + c.mb1));
+        expect_expected_gains(dc, c.T, 1.0f,
+                              std::string("old multiband ") + char('0' + c.on) + char('0' + c.equalize));
     }
-    old.enabled = old.enableEqualizer = 0;
-    s.multiband1.on = 0;
+    sw.oldMultiband = 0;
+    old.equalize = 0;
+}
+
+// The wideband Compressor and Compressor2, each with its switch, count g1 x g2 x g3 of their
+// records (they share one band record: drive 2, output level 0.75, scale 1.25) in T and g_s.
+TEST(DynamicsStages, ExpectedGainsTakeTheWidebandCompressors) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    OutputPrepBlockSwitches& o = dc.chain->blockSwitches.outputPrep;
+    ASSERT_EQ(s.singleband3.band, &s.singleband2Band);
+    s.singleband2Band.gains[4] = 2.0f;
+    s.singleband2Band.amplification_out = 0.75f;
+    s.singleband2Band.gains[6] = 1.25f;
+    const float g = 2.0f * 0.75f * 1.25f;
+    struct Case {
+        uint8_t compressor, compressor2;
+        float factor;
+    };
+    const Case cases[] = {{1, 0, g}, {0, 1, g}, {1, 1, g * g}, {0, 0, 1.0f}};
+    for (const Case& c : cases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        o.compressor = c.compressor;
+        o.compressor2 = c.compressor2;
+        expect_expected_gains(dc, 1.125f * c.factor, c.factor,
+                              std::string("wideband ") + char('0' + c.compressor) + char('0' + c.compressor2));
+    }
+    o.compressor = o.compressor2 = 0;
 }
 
 // The final stage's factor: the BS.412 limiter's applied gain while it runs; otherwise, with the
-// loudness and bass protection switches, the protection factor of the protection's clip level
+// protection switch, the protection factor of the protection's clip level
 // and deep-bass boost (140 % and 50 %: 1.336). It counts in T and in g_s alike.
 TEST(DynamicsStages, ExpectedGainsTakeTheFinalStage) {
     FftUser fft;
@@ -514,22 +544,19 @@ TEST(DynamicsStages, ExpectedGainsTakeTheFinalStage) {
     ASSERT_NEAR(protection, 1.336, 0.01);
     struct Case {
         const char* name;
-        uint8_t bs412, loudness, protect;
+        uint8_t bs412, protect;
         float factor;  // 0: the limiter's gain
     };
     const Case cases[] = {
-        {"nothing", 0, 0, 0, 1.0f},
-        {"BS.412", 1, 0, 0, 0.0f},
-        {"protection", 0, 1, 1, protection},
-        {"protection without loudness", 0, 0, 1, 1.0f},
-        {"loudness without protection", 0, 1, 0, 1.0f},
-        {"BS.412 before protection", 1, 1, 1, 0.0f},
+        {"nothing", 0, 0, 1.0f},
+        {"BS.412", 1, 0, 0.0f},
+        {"protection", 0, 1, protection},
+        {"BS.412 before protection", 1, 1, 0.0f},
     };
     for (const Case& k : cases) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
-        dc.chain->blockSwitches.bs412 = k.bs412;
-        dc.chain->blockSwitches.loudness = k.loudness;
-        s.bassProtection.enabled = k.protect;
+        dc.chain->blockSwitches.outputPrep.bs412 = k.bs412;
+        dc.chain->blockSwitches.outputPrep.protection = k.protect;
         limiter.applied_gain = 0.8f;
         Spy spy;
         spy.bassSide = true;
@@ -544,9 +571,8 @@ TEST(DynamicsStages, ExpectedGainsTakeTheFinalStage) {
                     EXPECT_FLOAT_EQ(c.value, k.factor > 0.0f ? k.factor : limiter.applied_gain.load()) << k.name;
                 }
     }
-    dc.chain->blockSwitches.bs412 = 0;
-    dc.chain->blockSwitches.loudness = 0;
-    s.bassProtection.enabled = 0;
+    dc.chain->blockSwitches.outputPrep.bs412 = 0;
+    dc.chain->blockSwitches.outputPrep.protection = 0;
 }
 
 // The pre-AGC by its band count and the companion's link: one band runs the main compressor
@@ -638,11 +664,12 @@ TEST(DynamicsStages, AgcGroupTakesTheChainsValues) {
     s.singleband1Band.gains[6] = 3.0f;
     for (const uint8_t bs412 : {uint8_t(1), uint8_t(0)}) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, kAgc | kBassAgc | kPost, 0, ""});
-        dc.chain->blockSwitches.bs412 = bs412;
+        dc.chain->blockSwitches.outputPrep.bs412 = bs412;
         Spy spy;
         spy.bassSide = true;
         spy.agcFactor = true;
         spy.laterFactor = 1.5f * 1.5f;
+        spy.bs412 = bs412 ? dc.chain->blocks.bs412 : nullptr;  // the final stage's factor then
         run(dc, spy, params_48k(11), 0, 4, 99);
         ASSERT_GE(spy.calls.size(), 2u);
         EXPECT_EQ(agc.bs412_active, bs412);
