@@ -3,8 +3,9 @@
 // immersive bass, phase equalizer, auto EQ, the microphone chain and its mix, the low-level
 // boost, the pre-AGC and the AGC group) that stand on their own: the overlap factor and the
 // side-chain high-pass frequencies, the immersive-bass Hear gate, the microphone mix with its
-// meters, the low-level boost, the stereo pairs the AGC works on, and the expected gains of the
-// bass side path. The stages themselves are Framework::DynamicsStages and Framework::AgcStage
+// meters, the low-level boost, the stereo pairs the AGC works on, the pre-AGC's spreading of its
+// main compressor's settings, and the expected gains of the bass side path with the factors of
+// the compressors, multibands and the alternate stage. The stages themselves are Framework::DynamicsStages and Framework::AgcStage
 // (engine/stage_dynamics_run.cpp).
 #include <atomic>
 #include <cstdint>
