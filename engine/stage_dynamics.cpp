@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "dsp/multiband/compressor2_settings.h"
-#include "dsp/multiband/compressor_settings_view.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/chain_block_switches.h"
 
@@ -159,12 +158,22 @@ void agc_pairs_to_block(const float* pairs, float* block, int stride, int C, int
     }
 }
 
+namespace {
+
+// One float of a record that another thread may write (the interface, or a later stage's block
+// of another worker's block: a multiband writes its bands' output scale every block).
+float load_relaxed(const float& v) {
+    return std::atomic_ref<float>(const_cast<float&>(v)).load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
 CompressorGains compressor_gains(const BandRecord* r) {
     CompressorGains g;
     if (r) {
-        g.g1 = compressor_fields::amplification(*r);
-        g.g2 = r->amplification_out;
-        g.g3 = compressor_fields::outputScale(*r);
+        g.g1 = load_relaxed(r->gains[4]);  // amplification
+        g.g2 = load_relaxed(r->amplification_out);
+        g.g3 = load_relaxed(r->gains[6]);  // output scale
     }
     return g;
 }
@@ -183,7 +192,7 @@ float multiband_factor(const MultibandSection& m, bool compressorBands) {
             largest = std::max(largest, g.g1 * g.g3);
         }
     }
-    return largest * m.Drive * m.Amplification;
+    return largest * load_relaxed(m.Drive) * load_relaxed(m.Amplification);
 }
 
 namespace {
