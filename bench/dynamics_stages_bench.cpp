@@ -1,12 +1,15 @@
 // The dynamics stages' own work on one stereo block of N = 4,096 at 48 kHz with a hop of 2,048
 // samples (42.7 ms): the microphone mix (mode 3, both channels), the AGC's pairs and their way
-// back, the expected gains and the bass side buffer S. "hop_share" is the time per block over
-// the hop.
+// back, the expected gains and the bass side buffer S; the pre-AGC's spreading of its main
+// compressor's settings over eight bands with the multiband factors of the expected gains.
+// "hop_share" is the time per block over the hop.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/stage_dynamics.h"
 
 namespace {
@@ -71,5 +74,29 @@ void BM_DynamicsStagesOwnWork(benchmark::State& state) {
     Share(state);
 }
 BENCHMARK(BM_DynamicsStagesOwnWork)->Unit(benchmark::kMicrosecond);
+
+// The pre-AGC's settings work of one block with eight bands: the companion's copy, the
+// multiband's own copies, the seven other bands' copies, and the two multiband factors. Arg 0:
+// nothing changed since the last block (every copy only compares); 1: the main compressor's
+// settings change every block (every record is written).
+void BM_PreAgcSpread(benchmark::State& state) {
+    MultibandSection pre;
+    pre.Init(2, MultibandSection::kFlagCompressor2, false, false, false, true);
+    pre.Bands = 8;
+    Compressor2Settings companion;
+    Compressor2Settings& main = *pre.compressors[1];
+    const bool change = state.range(0) != 0;
+    float v = 1.0f;
+    for (auto _ : state) {
+        if (change) main.lookahead = v += 1.0f;
+        pre_agc_link_copy(companion, main);
+        pre_agc_section_copy(pre, main);
+        for (int b = 0; b < pre.Bands; ++b)
+            if (b != 1) pre_agc_band_copy(*pre.compressors[b], main);
+        benchmark::DoNotOptimize(multiband_factor(pre, false) * multiband_factor(pre, true));
+    }
+    Share(state);
+}
+BENCHMARK(BM_PreAgcSpread)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -282,6 +282,8 @@ enum class ChainCallKind : int32_t {
     MicMix,              // flag: the mixer's mode
     LowLevelBoost,       // buffer: the block; flag: 1 the gains-only run of the second compressor
     PreAgc,              // value: the side-chain frequency B
+    PreAgcCompanion,     // the linked companion compressor
+    PreAgcSingle,        // the one-band pre-AGC: its main compressor alone; value: the voice value
     Agc,                 // buffer: the AGC's result buffer
     AgcAlternate,        // buffer: the new pairs
     BassSide,            // buffer: S; flag: 0 none made; value: T (g_s follows in a second call)

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
+#include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/chain_block_switches.h"
 
 void take_dynamics_switches(DynamicsSwitches& k, const ChainBlockSwitches& b) {
@@ -29,6 +32,14 @@ void take_dynamics_switches(DynamicsSwitches& k, const ChainBlockSwitches& b) {
     k.post_agc1 = b.postAgc1.load(r);
     k.post_agc2 = b.postAgc2.load(r);
     k.legacy_bass_boost = b.legacyBassBoost.load(r);
+    k.bs412 = b.outputPrep.bs412.load(r);
+    k.sub_bass = b.subBass.load(r);
+    k.old_multiband = b.oldMultiband.load(r);
+    k.multiband1 = b.multibandCompressor1.load(r);
+    k.multiband2 = b.multibandCompressor2.load(r);
+    k.wideband_compressor = b.outputPrep.compressor.load(r);
+    k.wideband_compressor2 = b.outputPrep.compressor2.load(r);
+    k.protection = b.outputPrep.protection.load(r);
     k.startup = b.startup.load(r);
     k.input_gain = b.inputGain.load(r);
     k.bass_place = b.bassQuendelPlace.load(r);
@@ -147,6 +158,161 @@ void agc_pairs_to_block(const float* pairs, float* block, int stride, int C, int
     }
 }
 
+namespace {
+
+// One float of a record that another thread may write (the interface, or a later stage's block
+// of another worker's block: a multiband writes its bands' output scale every block).
+float load_relaxed(const float& v) {
+    return std::atomic_ref<float>(const_cast<float&>(v)).load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+CompressorGains compressor_gains(const BandRecord* r) {
+    CompressorGains g;
+    if (r) {
+        g.g1 = load_relaxed(r->gains[4]);  // amplification
+        g.g2 = load_relaxed(r->amplification_out);
+        g.g3 = load_relaxed(r->gains[6]);  // output scale
+    }
+    return g;
+}
+
+float multiband_factor(const MultibandSection& m, bool compressorBands) {
+    const int count = std::min(int(m.Bands), int(MultibandSection::kBands));
+    float largest = 0.0f;
+    for (int b = 0; b < count; ++b) {
+        if (compressorBands) {
+            const BandDynamicsSettings* d = m.dynamics[b];
+            const CompressorGains g = compressor_gains(d ? d->band : nullptr);
+            largest = std::max(largest, g.g1 * g.g2 * g.g3);
+        } else {
+            const Compressor2Settings* c = m.compressors[b];
+            const CompressorGains g = compressor_gains(c ? c->band : nullptr);
+            largest = std::max(largest, g.g1 * g.g3);
+        }
+    }
+    return largest * load_relaxed(m.Drive) * load_relaxed(m.Amplification);
+}
+
+namespace {
+
+// Copies every field pair a field list names from src into dst, but only when one of them
+// differs (compared bit for bit, so a NaN setting counts as changed once): then once inside the
+// record's writer bracket, each field with one store.
+template <class Fields>
+bool spread_fields(Compressor2Settings& record, Fields fields) {
+    bool differs = false;
+    fields([&](auto& to, const auto& from) { differs = differs || std::memcmp(&to, &from, sizeof(to)) != 0; });
+    if (!differs) return false;
+    record.BeginWrite();
+    fields([](auto& to, const auto& from) { Compressor2Settings::Store(to, from); });
+    record.EndWrite();
+    return true;
+}
+
+constexpr uint8_t kOff = 0, kOn = 1;
+
+}  // namespace
+
+bool pre_agc_link_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+    return spread_fields(d, [&](auto&& f) {
+        f(d.attackResistance_AutoFix, s.attackResistance_AutoFix);
+        f(d.releaseResistance_AutoFix, s.releaseResistance_AutoFix);
+        f(d.firstFlag, s.firstFlag);
+        f(d.feedback_pow2, s.feedback_pow2);
+        f(d.switches4[2], s.switches4[2]);
+        f(d.attackResistance, s.attackResistance);
+        f(d.releaseResistance, s.releaseResistance);
+        f(d.releaseSpeedLetThrough, s.releaseSpeedLetThrough);
+        f(d.releaseSpeedThreshold, s.releaseSpeedThreshold);
+        f(d.attackSpeedLetThrough, s.attackSpeedLetThrough);
+        f(d.attackSpeedThreshold, s.attackSpeedThreshold);
+        f(d.nonlinearRelease, s.nonlinearRelease);
+        f(d.peak_mode, s.peak_mode);
+        f(d.peak_mode_attack_speedup, s.peak_mode_attack_speedup);
+        f(d.lookahead, s.lookahead);
+        f(d.lowpass_filter_start, s.lowpass_filter_start);
+        f(d.attack_oil_temperature_rise_speed, s.attack_oil_temperature_rise_speed);
+        f(d.release_oil_temperature_rise_speed, s.release_oil_temperature_rise_speed);
+        f(d.limit_speed, s.limit_speed);
+        f(d.limit_speed_right, s.limit_speed_right);
+        f(d.gate_speed, s.gate_speed);
+        f(d.gate_threshold_hard, s.gate_threshold_hard);
+        f(d.DensityDrive, s.DensityDrive);
+        f(d.densityPair[0], s.densityPair[0]);
+        f(d.densityPair[1], s.densityPair[1]);
+        f(d.legacy_limiter, s.legacy_limiter);
+        f(d.channel_linking, s.channel_linking);
+        f(d.covfefe, s.covfefe);
+        f(d.ratio_max, s.ratio_max);
+        f(d.ratio_max_at, s.ratio_max_at);
+        f(d.threshold_stop, s.threshold_stop);
+        f(d.rms_allow_fast_s_db_band0, s.rms_allow_fast_s_db_band0);
+        f(d.stopValues[1], s.stopValues[1]);
+        f(d.release_hold, s.release_hold);
+        f(d.switch7, kOff);
+        f(d.allow_SPEEDUP, kOn);
+    });
+}
+
+bool pre_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+    BandRecord* to = d.band != s.band ? d.band : nullptr;
+    const BandRecord* from = s.band;
+    return spread_fields(d, [&](auto&& f) {
+        f(d.ratio_progressive, s.ratio_progressive);
+        f(d.switch7, s.switch7);
+        f(d.switch9, s.switch9);
+        f(d.symmetricSwitches[0], s.symmetricSwitches[0]);
+        f(d.symmetricSwitches[1], s.symmetricSwitches[1]);
+        for (int i = 0; i < 3; ++i) f(d.switches4[i], s.switches4[i]);
+        f(d.peak_mode, s.peak_mode);
+        f(d.peak_mode_attack_speedup, s.peak_mode_attack_speedup);
+        f(d.lookahead, s.lookahead);
+        f(d.covfefe, s.covfefe);
+        for (int i = 0; i < 3; ++i) f(d.stopValues[i], s.stopValues[i]);
+        f(d.stopValue4, s.stopValue4);
+        f(d.stopValue5, s.stopValue5);
+        f(d.stopValue6, s.stopValue6);
+        f(d.rms_allow_fast_s_db_band0, s.rms_allow_fast_s_db_band0);
+        f(d.max_release_speedup, s.max_release_speedup);
+        for (int i = 0; i < 3; ++i) f(d.speedupValues[i], s.speedupValues[i]);
+        f(d.matrix_threshold_relative, s.matrix_threshold_relative);
+        f(d.clip_instead, s.clip_instead);
+        f(d.dynamicattackrelease_dynamic_speed_change, s.dynamicattackrelease_dynamic_speed_change);
+        f(d.dynamicattackrelease_dynamic_speed_change_rel_fast, s.dynamicattackrelease_dynamic_speed_change_rel_fast);
+        f(d.dynamicattackrelease_dynamic_speed_change_rel_slow, s.dynamicattackrelease_dynamic_speed_change_rel_slow);
+        f(d.dynamicattackrelease_dynamic_threshold_fast, s.dynamicattackrelease_dynamic_threshold_fast);
+        f(d.dynamicattackrelease_dynamic_threshold_slow, s.dynamicattackrelease_dynamic_threshold_slow);
+        f(d.rms_size, s.rms_size);
+        f(d.release_hold, s.release_hold);
+        f(d.gate_target_level, s.gate_target_level);
+        f(d.gate_target_dynamic_speed_part_per_second, s.gate_target_dynamic_speed_part_per_second);
+        f(d.gate_target_max_speed_db_per_second, s.gate_target_max_speed_db_per_second);
+        f(d.gate_move_to_target_hold_speed_seconds, s.gate_move_to_target_hold_speed_seconds);
+        if (to && from) {
+            f(to->threshold, from->threshold);
+            f(to->knee, from->knee);
+            f(to->ratio, from->ratio);
+            f(to->downspeed, from->downspeed);
+            f(to->upspeed, from->upspeed);
+        }
+    });
+}
+
+bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s) {
+    bool changed = false;
+    const auto f = [&](auto& to, const auto& from) {
+        if (std::memcmp(&to, &from, sizeof(to)) == 0) return;
+        Compressor2Settings::Store(to, from);
+        changed = true;
+    };
+    f(m.gate_speed, s.gate_speed);
+    f(m.gate_threshold_hard, s.gate_threshold_hard);
+    f(m.allow_SPEEDUP, s.allow_SPEEDUP);
+    return changed;
+}
+
 float protection_factor(float V, float R) {
     constexpr float kQuarter = 1.5707964f;
     const float v = 327.68f * V;
@@ -154,6 +320,14 @@ float protection_factor(float V, float R) {
     const float a = v / (std::sin(kQuarter * d) + 1e-25f);
     const float z = std::clamp(1e-4f * d * kQuarter / (v + 1e-25f), -kQuarter, kQuarter);
     return (std::max(std::sin(z) * a * 10000.0f, 1.0f) - 1.0f) * 1.4f + 1.0f;
+}
+
+float alternate_factor(bool first, const float a[2], bool second, const float b[2]) {
+    const float pa = std::max(a[0], a[1]), pb = std::max(b[0], b[1]);
+    if (first && second) return std::max(pa, pb);
+    if (first) return std::max(pa, 1.0f);
+    if (second) return std::max(pb, 1.0f);
+    return 1.0f;
 }
 
 float legacy_bass_boost_factor(float strength) { return 1.0f + 0.79911488f * strength; }

@@ -3,13 +3,17 @@
 // immersive bass, phase equalizer, auto EQ, the microphone chain and its mix, the low-level
 // boost, the pre-AGC and the AGC group) that stand on their own: the overlap factor and the
 // side-chain high-pass frequencies, the immersive-bass Hear gate, the microphone mix with its
-// meters, the low-level boost, the stereo pairs the AGC works on, and the expected gains of the
-// bass side path. The stages themselves are Framework::DynamicsStages and Framework::AgcStage
+// meters, the low-level boost, the stereo pairs the AGC works on, the pre-AGC's spreading of its
+// main compressor's settings, and the expected gains of the bass side path with the factors of
+// the compressors, multibands and the alternate stage. The stages themselves are Framework::DynamicsStages and Framework::AgcStage
 // (engine/stage_dynamics_run.cpp).
 #include <atomic>
 #include <cstdint>
 
+struct BandRecord;
 struct ChainBlockSwitches;
+struct Compressor2Settings;
+struct MultibandSection;
 
 // The switches of stages 15 to 18 a block runs with (copied once per block with the others).
 struct DynamicsSwitches {
@@ -22,6 +26,11 @@ struct DynamicsSwitches {
     uint8_t low_level_boost = 0, pre_agc = 0, agc = 0, agc_alternate = 0, bass_agc = 0;
     uint8_t post_agc1 = 0, post_agc2 = 0;
     uint8_t legacy_bass_boost = 0;  // counts in the expected gains of the bass side path
+    // Blocks of later stages whose factors enter the expected gains: the BS.412 limiter (the AGC
+    // is told too), the Sub Bass Boost equalizer, the old multiband, multiband compressors 1 and
+    // 2, the wideband Compressor and Compressor2, and the bass protection.
+    uint8_t bs412 = 0, sub_bass = 0, old_multiband = 0, multiband1 = 0, multiband2 = 0;
+    uint8_t wideband_compressor = 0, wideband_compressor2 = 0, protection = 0;
     uint8_t startup = 0;
     float input_gain = 1.0f;
     int32_t bass_place = 1;  // the immersive-bass placement, 0 .. 5
@@ -81,11 +90,45 @@ void low_level_boost(float* block, const float* g1, const float* g2, int stride,
 void agc_pairs_from_block(const float* block, int stride, int C, int n, float* pairs);
 void agc_pairs_to_block(const float* pairs, float* block, int stride, int C, int n);
 
+// The three gain floats of a compressor's parameter record (the band record of a Compressor or
+// of a Compressor2), in record order: g1 the input drive (amplification), g2 the output level
+// (amplification_out), g3 the output scale. All 1 without a record.
+struct CompressorGains {
+    float g1 = 1.0f, g2 = 1.0f, g3 = 1.0f;
+};
+CompressorGains compressor_gains(const BandRecord* record);
+
+// The pre-AGC spreads the settings of its main compressor (band 1's of the pre-AGC multiband).
+// Each returns whether it changed the destination; an unchanged destination is not written, so
+// a steady set-up leaves the records' sequence counts alone. Changed records are written inside
+// their writer bracket.
+// The linked companion: the main compressor's detector, speed, shape, limit and linking fields,
+// then its switch between the progressive-ratio switches and the pair before the variant bytes
+// cleared and its speed-up allowance set.
+bool pre_agc_link_copy(Compressor2Settings& companion, const Compressor2Settings& main);
+// A band compressor other than the main one: the link, peak, look-ahead, stop, release-speed,
+// dynamic-speed, window and gate-target fields, and of the band records the levels, times,
+// ratio and knee (threshold, knee, ratio, downspeed, upspeed).
+bool pre_agc_band_copy(Compressor2Settings& band, const Compressor2Settings& main);
+// The multiband's own copies: gate speed, hard gate threshold and the speed-up allowance.
+bool pre_agc_section_copy(MultibandSection& section, const Compressor2Settings& main);
+
+// A multiband compressor's factor in the expected gains: the largest band gain over the bands in
+// use (the section's band count, at most nine), floored at 0, times its input drive and output
+// level (Drive x Amplification). A band's gain is g1 x g3 of its Compressor2's band record, or
+// with compressorBands (the section's band type 1) g1 x g2 x g3 of its Compressor's record.
+float multiband_factor(const MultibandSection& section, bool compressorBands);
+
 // The protection factor of the final stage from the protection block's level V and drive R.
 float protection_factor(float V, float R);
 
 // The legacy bass boost's factor in the expected gains: 1 + 0.79911488 x its strength.
 float legacy_bass_boost_factor(float strength);
+
+// The AGC alternate stage's factor in the expected gains, by the AGC's two option bytes: with both,
+// the largest of the two meter pairs; with one, that pair's larger value but at least 1; with
+// neither, 1.
+float alternate_factor(bool first, const float firstPair[2], bool second, const float secondPair[2]);
 
 // The expected gains of the bass side path: T from the AGC input to the output and g_s from the
 // bass placement to the output. Every factor is the block's own (1.0 for a block that is off);

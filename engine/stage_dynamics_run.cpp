@@ -11,10 +11,14 @@
 #include "dsp/clipper/clip.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
+#include "dsp/equalizer/equalizer_blocks.h"
+#include "dsp/loudness/bs412.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband2.h"
+#include "dsp/multiband/multiband2_settings.h"
 #include "dsp/multiband/multiband3.h"
+#include "dsp/multiband/multiband_section.h"
 #include "dsp/noise/pnr.h"
 #include "dsp/phase/phase_equalizer.h"
 #include "dsp/reverb/dereverb.h"
@@ -34,14 +38,73 @@ uint8_t hear_switch(const ProcessingChain* c, F field) {
 }
 
 // The inputs of the expected gains that the chain holds so far: the AGC's gain meters (with its
-// switch), the legacy bass boost's strength (with its switch and block), the placements of the
-// Voza Ziri, the legacy bass boost, the main equalizer and the bass EQ, and the enhancer's legacy
-// copy byte. The factors of the blocks after stage 18 stay 1.0 until their records carry them.
+// switch) and its alternate stage's (with that switch); the legacy bass boost's strength (with
+// its switch and block); the placements of the Voza Ziri, the legacy bass boost, the main
+// equalizer and the bass EQ, and the enhancer's legacy copy byte; the post-AGC compressors'
+// output level and scale (g2 x g3 of their records, with their switches); the largest gain of
+// the main equalizer (with its settings' enable byte) and of the Sub Bass Boost equalizer of
+// placement 0 (with its switch), as their records hold it; multiband compressors 1 and 2, the old
+// multiband's equalizer and the wideband compressors (with their switches); the final stage's
+// BS.412 gain or protection factor.
 ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const DynamicsSwitches& d) {
     ExpectedGainInputs in;
     const ChainBlocks& k = c.blocks;
+    const auto largest_gain = [](const Equalizer* e) {
+        return e && e->settings ? e->settings->max_gain.load(std::memory_order_relaxed) : 1.0f;
+    };
+    // The main equalizer's instance of its placement (0 and 1 share the first).
+    if (c.settings && c.settings->equalizer.on) {
+        const int place = c.settings->extra.equalizer_before_mb;
+        in.equalizer = largest_gain(k.equalizers[place < 2 ? 0 : std::min(place - 1, 3)]);
+    }
+    // Multiband compressors 1 and 2 (1 may run its bands as Compressors), the old multiband's
+    // band equalizer while it is on, the wideband Compressor and Compressor2.
+    if (const AudioSubchainSettings* s = c.settings) {
+        if (d.multiband1) {
+            in.multiband1 = multiband_factor(s->multiband1, s->multiband1.Type12 == 1);
+            in.multiband1_bands = s->multiband1.Bands;
+        }
+        if (d.multiband2) {
+            in.multiband2 = multiband_factor(s->multiband2, false);
+            in.multiband2_bands = s->multiband2.Bands;
+        }
+        const Multiband2WideSettings& old = s->oldMultiband;
+        if (d.old_multiband && Multiband2WideSettings::Load(old.equalize)) {
+            float top = Multiband2WideSettings::Load(old.band_gain[0]);
+            for (const float& g : old.band_gain) top = std::max(top, Multiband2WideSettings::Load(g));
+            in.old_multiband = top;
+        }
+    }
+    const auto all_gains = [](const BandRecord* r) {
+        const CompressorGains g = compressor_gains(r);
+        return g.g1 * g.g2 * g.g3;
+    };
+    if (const Compressor* w = k.wideband; w && d.wideband_compressor)
+        in.wideband_compressor = all_gains(w->settings ? w->settings->band : nullptr);
+    if (const Compressor2* w = k.wideband2; w && d.wideband_compressor2)
+        in.wideband_compressor2 = all_gains(w->settings ? w->settings->band : nullptr);
+    // The final stage: the BS.412 limiter's applied gain while it runs, else the protection factor
+    // of the bass protection's clip level and deep-bass boost (the settings' filter level and bass
+    // boost) with the protection switch (which holds the loudness switch).
+    if (d.bs412 && k.bs412)
+        in.final_stage = k.bs412->applied_gain.load(std::memory_order_relaxed);
+    else if (c.settings && d.protection)
+        in.final_stage = protection_factor(c.settings->bassProtection.filterLevel, c.settings->bassProtection.bassBoost);
+    if (d.sub_bass) in.sub_bass_equalizer = largest_gain(k.bassEqualizers[0]);
+    if (const Compressor* post = k.agcCompressor; post && d.post_agc1) {
+        const CompressorGains g = compressor_gains(post->settings ? post->settings->band : nullptr);
+        in.post_agc1 = g.g2 * g.g3;
+    }
+    if (const Compressor2* post = k.agcCompressor2; post && d.post_agc2) {
+        const CompressorGains g = compressor_gains(post->settings ? post->settings->band : nullptr);
+        in.post_agc2 = g.g2 * g.g3;
+    }
     if (const AgcMultiband* agc = k.agcMultiband; agc && d.agc)
         in.agc = 1.125f * std::max(agc->meter_gain[0], agc->meter_gain[1]);
+    // The alternate stage's added bass (meters 0, 1) and highs (meters 4, 5).
+    if (const AgcMultiband* agc = k.agcMultiband; agc && agc->settings && d.agc_alternate)
+        in.alternate = alternate_factor(agc->settings->separate_bass, &agc->new_style_meter[0],
+                                        agc->settings->separate_highs, &agc->new_style_meter[4]);
     if (const AudioSubchainSettings* s = c.settings) {
         in.voza_place = s->extra.biyf_before_mb;
         in.bass_boost_place = s->extra.bassboost_before_mb;
@@ -247,15 +310,42 @@ bool Framework::AgcStage(int w) {
         }
         ApplyDifference(wk, block);
     }
-    // 3. The pre-AGC.
-    if (k.preAgc && d.pre_agc && sw.Passes(23) && !sw.bypass) {
+    // 3. The pre-AGC. Its main compressor is band 1's of the pre-AGC multiband; its settings go
+    // to the linked companion, which runs first, and with two bands or more to the other bands
+    // and the multiband's own copies. One band: the main compressor runs alone.
+    Multiband3* pre = k.preAgc;
+    MultibandSection* preSettings = pre ? pre->settings : nullptr;
+    Compressor2* preMain = pre ? pre->compressor2Bands[1] : nullptr;
+    if (preSettings && preMain && preMain->settings && d.pre_agc && sw.Passes(23) && !sw.bypass) {
+        const float voice = wk.voice_level.load(std::memory_order_relaxed);
+        pre->speechAmount = voice;
         StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.dualbandPre; }));
-        MultibandSlots js(c, w);
-        k.preAgc->threaded = sw.job_threads;
-        Report(wk, ChainCallKind::PreAgc, block, 0, wk.side_chain.B);
-        k.preAgc->Process(&bare, js.slots, main, block, channels);
-        wk.channel_order_toggle = 0;
-        ApplyDifference(wk, block);
+        Compressor2* companion = k.preAgcCompressor;
+        // Linked by its own switch, the settings object's copy of the pre-AGC's enable byte.
+        if (companion && companion->settings && c->settings && c->settings->extra.DualbandEnabled_PRE) {
+            pre_agc_link_copy(*companion->settings, *preMain->settings);
+            Report(wk, ChainCallKind::PreAgcCompanion, block);
+            companion->Process(&bare, main, block, channels, &wk.channel_order_toggle);
+        }
+        const int bands = preSettings->Bands;
+        if (bands == 1) {
+            Report(wk, ChainCallKind::PreAgcSingle, block, 0, voice);
+            preMain->Process(&bare, main, block, channels, &wk.channel_order_toggle);
+        } else {
+            if (bands >= 2) {
+                pre_agc_section_copy(*preSettings, *preMain->settings);
+                for (int b = 0; b < std::min(bands, int(MultibandSection::kBands)); ++b)
+                    if (b != 1 && preSettings->compressors[b])
+                        pre_agc_band_copy(*preSettings->compressors[b], *preMain->settings);
+            }
+            MultibandSlots js(c, w);
+            pre->threaded = sw.job_threads;
+            Report(wk, ChainCallKind::PreAgc, block, 0, wk.side_chain.B);
+            pre->Process(&bare, js.slots, main, block, channels);
+            wk.channel_order_toggle = 0;
+        }
+        const CompressorGains g = compressor_gains(preMain->settings->band);
+        ApplyDifference(wk, block, g.g2 * g.g3);
     }
     bool claimed = false;  // the AGC's or the bass side path's buffers were claimed
     // 4. The pairs: a mono block is seen as the same channel twice.
@@ -270,6 +360,7 @@ bool Framework::AgcStage(int w) {
         if (W) {
             const AgcMultibandSettings& as = *agc->settings;
             agc->preamp_factor = d.input_gain;
+            agc->bs412_active = d.bs412;
             if (as.input_trim != 1.0f)
                 for (int i = 0; i < 2 * n; ++i) I[i] *= as.input_trim;
             if (d.agc_alternate) {
@@ -322,6 +413,14 @@ bool Framework::AgcStage(int w) {
         }
         // 8. The bass AGC on the pairs.
         if (k.agcBass && d.bass_agc && sw.Passes(24) && !sw.bypass) {
+            // The AGC's band-1 target, channel separation, ratio and ratio type.
+            if (agc && agc->settings) {
+                const AgcCoreSettings& core = agc->Core();
+                k.agcBass->target_scale = core.target_level;
+                k.agcBass->channel_separation = agc->settings->channel_separation;
+                k.agcBass->ratio = core.ratio;
+                k.agcBass->ratio_type = agc->settings->ratio_type;
+            }
             Report(wk, ChainCallKind::BassAgc, I);
             k.agcBass->Process(&arena, big, main, wk.side, I);
         }
@@ -329,18 +428,21 @@ bool Framework::AgcStage(int w) {
         agc_pairs_to_block(I, block, kMainChannelStride, channels, n);
         claimed = claimed || W;
     }
-    // 10, 11. The post-AGC compressors.
-    if (k.agcCompressor && d.post_agc1 && sw.Passes(25) && !sw.bypass) {
+    // 10, 11. The post-AGC compressors; each adds back its Difference by its output level and
+    // scale (g2 x g3 of its record).
+    if (Compressor* post = k.agcCompressor; post && d.post_agc1 && sw.Passes(25) && !sw.bypass) {
         StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
         Report(wk, ChainCallKind::PostAgc1, block);
-        k.agcCompressor->Process(&arena, main, block, channels, &wk.channel_order_toggle);
-        ApplyDifference(wk, block);
+        post->Process(&arena, main, block, channels, &wk.channel_order_toggle);
+        const CompressorGains g = compressor_gains(post->settings ? post->settings->band : nullptr);
+        ApplyDifference(wk, block, g.g2 * g.g3);
     }
-    if (k.agcCompressor2 && d.post_agc2 && sw.Passes(25) && !sw.bypass) {
+    if (Compressor2* post = k.agcCompressor2; post && d.post_agc2 && sw.Passes(25) && !sw.bypass) {
         StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
         Report(wk, ChainCallKind::PostAgc2, block);
-        k.agcCompressor2->Process(&bare, main, block, channels, &wk.channel_order_toggle);
-        ApplyDifference(wk, block);
+        post->Process(&bare, main, block, channels, &wk.channel_order_toggle);
+        const CompressorGains g = compressor_gains(post->settings ? post->settings->band : nullptr);
+        ApplyDifference(wk, block, g.g2 * g.g3);
     }
     // The buffers this stage claimed are all back (S excepted): the count after the AGC group.
     if (claimed && chainCallProbe && wk.pool) {

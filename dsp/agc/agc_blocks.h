@@ -135,6 +135,8 @@ public:
     // 0: band 1; 1: band 1's guide; 2: band 2; 3: band 3; 4..6: new-style full band, bass, highs.
     Agc* band_agc[7] = {};
     AgcMultibandSettings* settings = nullptr;  // not owned
+    // The core record the block works with (its own defaults without one).
+    const AgcCoreSettings& Core() const { return settings && settings->core ? *settings->core : core_defaults_; }
 
     // Meter figures the analysis collector reads; atomics, as the collector reads them on the
     // feeding thread while the chain runs.

@@ -150,7 +150,7 @@ void AgcMultiband::Process(const ScratchRecord* scratch, float* /*filterWork*/, 
         return;
     }
     const AgcMultibandSettings& s = *settings;
-    const AgcCoreSettings& core = s.core ? *s.core : core_defaults_;
+    const AgcCoreSettings& core = Core();
     const int bands = std::clamp(int(s.band_count), 1, 3);
 
     // All buffers first: the side chain S, and the side chains of bands 2 and 3.

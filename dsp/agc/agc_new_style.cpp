@@ -113,7 +113,7 @@ void AgcMultiband::ProcessNewStyle(const ScratchRecord* scratch, const ChainCont
         pass();
         return;
     }
-    const AgcCoreSettings& core = s.core ? *s.core : core_defaults_;
+    const AgcCoreSettings& core = Core();
     const int N = fft_size, H = half_size;
 
     // 2. Gating level and rate.

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "dsp/agc/agc_blocks.h"
+#include "dsp/equalizer/equalizer_blocks.h"
+#include "dsp/loudness/bs412.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
@@ -40,6 +42,9 @@ struct Spy {
     // against 1.125 x the larger of the AGC's two gain meters (the AGC switched on) or 1.125.
     float trim = 1.0f;
     bool agcFactor = false;
+    float laterFactor = 1.0f;  // the factors after the AGC that T carries as well
+    bool alternateBass = false;  // T carries the alternate stage's added bass (at least 1)
+    const BS412* bs412 = nullptr;  // T carries this limiter's applied gain
     int sides = 0;
     double sideError = 0.0, gainError = 0.0, smallestGain = 1e30;
     static void Record(void* context, const ChainCall& call) {
@@ -61,7 +66,10 @@ struct Spy {
             }
         sideError = std::max(sideError, err / std::max(top, 1e-9));
         const AgcMultiband* agc = fw->chain.load()->blocks.agcMultiband;
-        const double want = agcFactor ? 1.125 * std::max(agc->meter_gain[0], agc->meter_gain[1]) : 1.125;
+        const double want =
+            (agcFactor ? 1.125 * std::max(agc->meter_gain[0], agc->meter_gain[1]) : 1.125) * laterFactor *
+            (alternateBass ? std::max({agc->new_style_meter[0], agc->new_style_meter[1], 1.0f}) : 1.0f) *
+            (bs412 ? double(bs412->applied_gain.load()) : 1.0);
         gainError = std::max(gainError, std::fabs(call.value - want));
         smallestGain = std::min(smallestGain, double(call.value));
         ++sides;
@@ -92,6 +100,8 @@ const char* kind_name(ChainCallKind k) {
     case ChainCallKind::MicMix: return "MicMix";
     case ChainCallKind::LowLevelBoost: return "LowLevelBoost";
     case ChainCallKind::PreAgc: return "PreAgc";
+    case ChainCallKind::PreAgcCompanion: return "PreAgcCompanion";
+    case ChainCallKind::PreAgcSingle: return "PreAgcSingle";
     case ChainCallKind::Agc: return "Agc";
     case ChainCallKind::AgcAlternate: return "AgcAlternate";
     case ChainCallKind::BassSide: return "BassSide";
@@ -201,6 +211,8 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     b.highpassSidechainOffset = 40.0f;
     b.highpassSidechainOffsetBigstep = 30.0f;
     s.micMixer.mode = 3;
+    // The pre-AGC in its multiband form (its one-band form runs its main compressor alone).
+    s.dualbandAgc.Bands = 2;
 }
 
 // Runs the framework over a short stretch of noise with the probes of the spy.
@@ -219,6 +231,25 @@ void run(RealChain& dc, Spy& spy, const BlockParams& p, int workers, int hops, i
     fw->mainStageProbeContext = &spy;
     feed_stereo(*fw, l, r, outL, outR);
     fw->Stop();
+}
+
+// Runs the chain with the bass side path planned and checks the T and g_s of every block.
+void expect_expected_gains(RealChain& dc, float T, float g_s, const std::string& name) {
+    Spy spy;
+    spy.bassSide = true;
+    run(dc, spy, params_48k(11), 0, 4, 99);
+    int seen = 0;
+    for (const auto& [block, calls] : spy.calls)
+        for (const ChainCall& call : calls) {
+            if (call.kind == ChainCallKind::BassSide) {
+                EXPECT_NEAR(call.value, T, 1e-5 * T) << name;
+                ++seen;
+            }
+            if (call.kind == ChainCallKind::BassSideGain) {
+                EXPECT_NEAR(call.value, g_s, 1e-5 * g_s) << name;
+            }
+        }
+    EXPECT_GE(seen, 2) << name;
 }
 
 TEST(DynamicsStages, BlocksCalledPerStage) {
@@ -288,7 +319,7 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
         uint32_t on;
         int32_t hearPoint;
         float trim;
-        uint8_t midSide;
+        uint8_t midSide;  // 1: mid/side; 2: the alternate stage adds bass instead
         const char* want;
     };
     const Case cases[] = {
@@ -297,6 +328,8 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
         {"AGC on, mid/side", 0, 0, kAgc, 99, 0.5f, 1, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
         {"AGC and its alternate stage", 0, 0, kAgc | kAlternate, 99, 1.0f, 0,
          "18:AgcAlternate 18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC and its alternate stage adding bass", 0, 0, kAgc | kAlternate, 99, 1.0f, 2,
+         "18:AgcAlternate 18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
         {"AGC off", 0, 0, 0, 99, 2.0f, 0, "18:BassSide+ 18:BassSideGain 18:Pool2"},
         {"AGC gated out", 1, 0, kAgc, 23, 2.0f, 0, "18:BassSide+ 18:BassSideGain 18:Pool2"},
         {"AGC bypassed", 0, 1, kAgc, 99, 2.0f, 0, "18:BassSide+ 18:BassSideGain 18:Pool2"},
@@ -304,12 +337,14 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
     for (const Case& k : cases) {
         apply_row(*dc.chain, *dc.settings, Row{k.name, k.hear, k.hearPoint, k.bypass, k.on, 0, ""});
         agc.input_trim = k.trim;
-        agc.mid_side = k.midSide;
+        agc.mid_side = k.midSide == 1;
+        agc.separate_bass = k.midSide == 2;  // 2: the alternate stage adds bass
         const bool agcRuns = (k.on & kAgc) && k.hearPoint >= 24 && !k.bypass;
         Spy spy;
         spy.bassSide = true;
         spy.trim = agcRuns ? k.trim : 1.0f;
         spy.agcFactor = (k.on & kAgc) != 0;
+        spy.alternateBass = agc.separate_bass != 0;
         const int errorsBefore = error_count();
         run(dc, spy, params_48k(11), 0, 6, k.hearPoint);
         EXPECT_EQ(error_count(), errorsBefore) << k.name;
@@ -331,6 +366,7 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
     }
     agc.input_trim = 1.0f;
     agc.mid_side = 0;
+    agc.separate_bass = 0;
 }
 
 // The expected gains as the chain forms them from its records: the legacy bass boost (strength
@@ -357,27 +393,303 @@ TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
         s.extra.biyf_before_mb = k.voza;
         s.extra.bassboost_before_mb = k.boostPlace;
         s.vozaZiri.legacyCopy = k.legacyCopy;
-        Spy spy;
-        spy.bassSide = true;
-        run(dc, spy, params_48k(11), 0, 4, 99);
         const std::string name = "placement " + std::to_string(k.voza) + ", boost at " +
                                  std::to_string(k.boostPlace) + (k.boost ? " on" : " off") +
                                  (k.legacyCopy ? ", legacy copy" : "");
-        int seen = 0;
-        for (const auto& [block, calls] : spy.calls)
-            for (const ChainCall& c : calls) {
-                if (c.kind == ChainCallKind::BassSide) {
-                    EXPECT_FLOAT_EQ(c.value, 1.125f * (k.boost ? f : 1.0f)) << name;
-                    ++seen;
-                }
-                if (c.kind == ChainCallKind::BassSideGain) {
-                    EXPECT_FLOAT_EQ(c.value, k.later ? f : 1.0f) << name;
-                }
-            }
-        EXPECT_GE(seen, 2) << name;
+        expect_expected_gains(dc, 1.125f * (k.boost ? f : 1.0f), k.later ? f : 1.0f, name);
     }
     dc.chain->blockSwitches.legacyBassBoost = 0;
     s.vozaZiri.legacyCopy = 0;
+}
+
+// The equalizers' factors are the largest gains their records hold: the main equalizer's with its
+// settings' enable byte, counted in g_s only when its placement puts it later (above 1 with the
+// Voza Ziri at placement 0, above 2 at placement 1); the Sub Bass Boost equalizer's with its
+// switch, always in both.
+TEST(DynamicsStages, ExpectedGainsTakeTheEqualizersLargestGains) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    ChainBlocks& k = dc.chain->blocks;
+    // Flat curves of +1.94 dB (x 1.25) and +3.52 dB (x 1.5): the equalizers that run keep their
+    // records' largest gains where they are.
+    EqualizerSettings mainRecord, subRecord;
+    for (float& v : mainRecord.peq.values) v = 20.0f * std::log10(1.25f);
+    for (float& v : subRecord.peq.values) v = 20.0f * std::log10(1.5f);
+    mainRecord.max_gain = 1.25f;
+    subRecord.max_gain = 1.5f;
+    for (Equalizer* e : k.equalizers) e->settings = &mainRecord;
+    for (Equalizer* e : k.bassEqualizers) e->settings = &subRecord;
+    struct Case {
+        uint8_t eqOn, subBass;
+        int32_t voza, eqPlace;
+        float T, g_s;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 2, 1.125f, 1.0f},
+        {1, 0, 0, 2, 1.125f * 1.25f, 1.25f},
+        {1, 0, 0, 1, 1.125f * 1.25f, 1.0f},
+        {1, 0, 1, 2, 1.125f * 1.25f, 1.0f},
+        {1, 0, 1, 3, 1.125f * 1.25f, 1.25f},
+        {0, 1, 2, 0, 1.125f * 1.5f, 1.5f},
+        {1, 1, 0, 4, 1.125f * 1.25f * 1.5f, 1.25f * 1.5f},
+    };
+    for (const Case& c : cases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        s.equalizer.on = c.eqOn;
+        dc.chain->blockSwitches.subBass = c.subBass;
+        s.extra.biyf_before_mb = c.voza;
+        s.extra.equalizer_before_mb = c.eqPlace;
+        const std::string name = std::string(c.eqOn ? "equalizer" : "-") + (c.subBass ? ", sub bass" : "") +
+                                 ", placements " + std::to_string(c.voza) + "/" + std::to_string(c.eqPlace);
+        expect_expected_gains(dc, c.T, c.g_s, name);
+    }
+    for (Equalizer* e : k.equalizers) e->settings = nullptr;
+    for (Equalizer* e : k.bassEqualizers) e->settings = nullptr;
+    s.equalizer.on = 0;
+    dc.chain->blockSwitches.subBass = 0;
+}
+
+// Multiband compressors 1 and 2, each with its enable byte: the largest band drive x output scale
+// of the bands in use counts in T, and in g_s while the Voza Ziri placement puts it later (both at
+// placement 0, multiband 2 alone at 1, neither at 2). Then the old multiband's equalizer.
+TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    s.multiband1.Bands = 2;
+    s.multiband1.bands[1]->gains[4] = 1.5f;
+    s.multiband1.bands[2]->gains[4] = 8.0f;  // not in use
+    s.multiband2.bands[0]->gains[4] = 1.25f;
+    struct Case {
+        uint8_t mb1, mb2;
+        int32_t voza;
+        float T, g_s;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 1.125f * 1.5f * 1.25f, 1.5f * 1.25f}, {1, 1, 1, 1.125f * 1.5f * 1.25f, 1.25f},
+        {1, 1, 2, 1.125f * 1.5f * 1.25f, 1.0f},         {1, 0, 0, 1.125f * 1.5f, 1.5f},
+        {0, 0, 0, 1.125f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        dc.chain->blockSwitches.multibandCompressor1 = c.mb1;
+        dc.chain->blockSwitches.multibandCompressor2 = c.mb2;
+        s.extra.biyf_before_mb = c.voza;
+        const std::string name = std::string(c.mb1 ? "1" : "-") + (c.mb2 ? "2" : "-") + " at " + std::to_string(c.voza);
+        expect_expected_gains(dc, c.T, c.g_s, name);
+    }
+    // The old multiband with its switch counts its largest band equalizer gain while its
+    // equalizer is on, in T always and in g_s never (it is not among the later blocks).
+    ChainBlockSwitches& sw = dc.chain->blockSwitches;
+    sw.multibandCompressor1 = sw.multibandCompressor2 = 0;
+    auto& old = s.oldMultiband;
+    old.band_gain[6] = 4.0f;
+    old.band_gain[9] = 0.25f;
+    struct OldCase {
+        uint8_t on, equalize;
+        float T;
+    };
+    const OldCase oldCases[] = {{1, 1, 1.125f * 4.0f}, {1, 0, 1.125f}, {0, 1, 1.125f}};
+    for (const OldCase& c : oldCases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        sw.oldMultiband = c.on;
+        old.equalize = c.equalize;
+        s.extra.biyf_before_mb = 0;
+        expect_expected_gains(dc, c.T, 1.0f,
+                              std::string("old multiband ") + char('0' + c.on) + char('0' + c.equalize));
+    }
+    sw.oldMultiband = 0;
+    old.equalize = 0;
+}
+
+// The wideband Compressor and Compressor2, each with its switch, count g1 x g2 x g3 of their
+// records (they share one band record: drive 2, output level 0.75, scale 1.25) in T and g_s.
+TEST(DynamicsStages, ExpectedGainsTakeTheWidebandCompressors) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    OutputPrepBlockSwitches& o = dc.chain->blockSwitches.outputPrep;
+    ASSERT_EQ(s.singleband3.band, &s.singleband2Band);
+    s.singleband2Band.gains[4] = 2.0f;
+    s.singleband2Band.amplification_out = 0.75f;
+    s.singleband2Band.gains[6] = 1.25f;
+    const float g = 2.0f * 0.75f * 1.25f;
+    struct Case {
+        uint8_t compressor, compressor2;
+        float factor;
+    };
+    const Case cases[] = {{1, 0, g}, {0, 1, g}, {1, 1, g * g}, {0, 0, 1.0f}};
+    for (const Case& c : cases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        o.compressor = c.compressor;
+        o.compressor2 = c.compressor2;
+        expect_expected_gains(dc, 1.125f * c.factor, c.factor,
+                              std::string("wideband ") + char('0' + c.compressor) + char('0' + c.compressor2));
+    }
+    o.compressor = o.compressor2 = 0;
+}
+
+// The final stage's factor: the BS.412 limiter's applied gain while it runs; otherwise, with the
+// protection switch, the protection factor of the protection's clip level
+// and deep-bass boost (140 % and 50 %: 1.336). It counts in T and in g_s alike.
+TEST(DynamicsStages, ExpectedGainsTakeTheFinalStage) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    BS412& limiter = *dc.chain->blocks.bs412;
+    s.bassProtection.filterLevel = 140.0f;
+    s.bassProtection.bassBoost = 50.0f;
+    const float protection = protection_factor(140.0f, 50.0f);
+    ASSERT_NEAR(protection, 1.336, 0.01);
+    struct Case {
+        const char* name;
+        uint8_t bs412, protect;
+        float factor;  // 0: the limiter's gain
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, 1.0f},
+        {"BS.412", 1, 0, 0.0f},
+        {"protection", 0, 1, protection},
+        {"BS.412 before protection", 1, 1, 0.0f},
+    };
+    for (const Case& k : cases) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        dc.chain->blockSwitches.outputPrep.bs412 = k.bs412;
+        dc.chain->blockSwitches.outputPrep.protection = k.protect;
+        limiter.applied_gain = 0.8f;
+        Spy spy;
+        spy.bassSide = true;
+        spy.laterFactor = k.factor > 0.0f ? k.factor : 1.0f;
+        spy.bs412 = k.factor > 0.0f ? nullptr : &limiter;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        EXPECT_GE(spy.sides, 2) << k.name;
+        EXPECT_LT(spy.gainError, 1e-6) << k.name;
+        for (const auto& [block, calls] : spy.calls)
+            for (const ChainCall& c : calls)
+                if (c.kind == ChainCallKind::BassSideGain) {
+                    EXPECT_FLOAT_EQ(c.value, k.factor > 0.0f ? k.factor : limiter.applied_gain.load()) << k.name;
+                }
+    }
+    dc.chain->blockSwitches.outputPrep.bs412 = 0;
+    dc.chain->blockSwitches.outputPrep.protection = 0;
+}
+
+// The pre-AGC by its band count and the companion's link: one band runs the main compressor
+// (band 1's) alone, more bands spread its settings to the other bands and run the multiband; the
+// linked companion takes its settings and runs first. Every form adds its Difference back by the
+// main compressor's output level and scale.
+TEST(DynamicsStages, PreAgcByBandCountAndLink) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    MultibandSection& pre = s.dualbandAgc;
+    Compressor2Settings& main = *pre.compressors[1];
+    BandRecord& mainBand = *main.band;
+    struct Case {
+        int32_t bands;
+        uint8_t link;
+        const char* want;
+    };
+    const Case cases[] = {
+        {1, 0, "18:Capture 18:PreAgcSingle 18:Apply"},
+        {1, 1, "18:Capture 18:PreAgcCompanion 18:PreAgcSingle 18:Apply"},
+        {3, 0, "18:Capture 18:PreAgc 18:Apply"},
+        {3, 1, "18:Capture 18:PreAgcCompanion 18:PreAgc 18:Apply"},
+    };
+    for (const Case& k : cases) {
+        RealChain fresh;  // records as built, for what must stay
+        AudioSubchainSettings& f = *fresh.settings;
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, kPre, 0, ""});
+        pre.Bands = k.bands;
+        s.extra.DualbandEnabled_PRE = k.link;
+        main.peak_mode = 7.5f;
+        main.attackSpeedThreshold = 3.25f;
+        main.gate_speed = 9.0f;
+        mainBand.threshold = 12345.0f;
+        mainBand.amplification_out = 1.5f;  // its output scale, the band's tilt gain, stays 1
+        const std::string name = std::to_string(k.bands) + (k.link ? " bands, linked" : " bands");
+        Spy spy;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        ASSERT_GE(spy.calls.size(), 2u) << name;
+        for (const auto& [block, calls] : spy.calls) {
+            EXPECT_EQ(tokens(calls), k.want) << name << ", block " << block;
+            for (const ChainCall& c : calls)
+                if (c.stage == 18 && c.kind == ChainCallKind::Apply) {
+                    EXPECT_FLOAT_EQ(c.value, 1.5f) << name;
+                }
+        }
+        const bool spread = k.bands > 1;
+        for (int b : {0, 2}) {
+            EXPECT_EQ(pre.compressors[b]->peak_mode, spread ? 7.5f : f.dualbandAgc.compressors[b]->peak_mode)
+                << name << ", band " << b;
+            EXPECT_EQ(pre.bands[b]->threshold, spread ? 12345.0f : f.dualbandAgc.bands[b]->threshold)
+                << name << ", band " << b;
+            EXPECT_EQ(pre.bands[b]->amplification_out, f.dualbandAgc.bands[b]->amplification_out) << name;
+        }
+        EXPECT_EQ(pre.gate_speed, spread ? 9.0f : f.dualbandAgc.gate_speed) << name;
+        EXPECT_EQ(s.agc.preAgc.attackSpeedThreshold, k.link ? 3.25f : f.agc.preAgc.attackSpeedThreshold) << name;
+        EXPECT_EQ(s.agc.preAgc.allow_SPEEDUP, k.link ? 1 : f.agc.preAgc.allow_SPEEDUP) << name;
+        EXPECT_EQ(s.agc.preAgc.switch7, k.link ? 0 : f.agc.preAgc.switch7) << name;
+        // The next case starts from the records as built.
+        for (int b = 0; b < MultibandSection::kBands; ++b) {
+            pre.compressors[b]->peak_mode = f.dualbandAgc.compressors[b]->peak_mode;
+            pre.bands[b]->threshold = f.dualbandAgc.bands[b]->threshold;
+        }
+        pre.gate_speed = f.dualbandAgc.gate_speed;
+        s.agc.preAgc.attackSpeedThreshold = f.agc.preAgc.attackSpeedThreshold;
+        s.agc.preAgc.allow_SPEEDUP = f.agc.preAgc.allow_SPEEDUP;
+        s.agc.preAgc.switch7 = f.agc.preAgc.switch7;
+    }
+    s.extra.DualbandEnabled_PRE = 0;
+}
+
+// What the AGC group is given from the chain: the BS.412 switch for the AGC; the AGC's band-1
+// target, channel separation, ratio and ratio type for the bass AGC; and the post-AGC
+// compressors' output level and scale (g2 x g3 of their shared band record, 0.5 x 3) both as
+// their Difference factor and as factors of the expected gain T.
+TEST(DynamicsStages, AgcGroupTakesTheChainsValues) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    AgcMultiband& agc = *dc.chain->blocks.agcMultiband;
+    AgcBass& bass = *dc.chain->blocks.agcBass;
+    AgcCoreSettings core;
+    core.target_level = 20000.0f;
+    core.ratio = 3.0f;
+    agc.settings->core = &core;
+    agc.settings->channel_separation = 0.6f;
+    agc.settings->ratio_type = 1;
+    s.singleband1Band.amplification_out = 0.5f;
+    s.singleband1Band.gains[6] = 3.0f;
+    for (const uint8_t bs412 : {uint8_t(1), uint8_t(0)}) {
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, kAgc | kBassAgc | kPost, 0, ""});
+        dc.chain->blockSwitches.outputPrep.bs412 = bs412;
+        Spy spy;
+        spy.bassSide = true;
+        spy.agcFactor = true;
+        spy.laterFactor = 1.5f * 1.5f;
+        spy.bs412 = bs412 ? dc.chain->blocks.bs412 : nullptr;  // the final stage's factor then
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        ASSERT_GE(spy.calls.size(), 2u);
+        EXPECT_EQ(agc.bs412_active, bs412);
+        EXPECT_EQ(spy.sides, int(spy.calls.size()));
+        EXPECT_LT(spy.gainError, 1e-5);
+        for (const auto& [block, calls] : spy.calls) {
+            int applies = 0;
+            for (const ChainCall& c : calls)
+                if (c.stage == 18 && c.kind == ChainCallKind::Apply) {
+                    EXPECT_FLOAT_EQ(c.value, 1.5f);
+                    ++applies;
+                }
+            EXPECT_EQ(applies, 2) << "block " << block;
+        }
+    }
+    EXPECT_EQ(bass.target_scale, 20000.0f);
+    EXPECT_EQ(bass.channel_separation, 0.6f);
+    EXPECT_EQ(bass.ratio, 3.0f);
+    EXPECT_EQ(bass.ratio_type, 1);
+    agc.settings->core = nullptr;
 }
 
 // The microphone switch flips between blocks: every block, with or without the microphone,

@@ -2,7 +2,8 @@
 // frequencies, the immersive-bass Hear gate, the microphone mix (modes, pans, mono blocks,
 // disabled channels, held meters and their resets), the low-level boost, the AGC's stereo pairs
 // of a mono block, the protection factor against numpy and the expected gains of the bass side
-// path over the Voza Ziri placements.
+// path over the Voza Ziri placements; the three gain floats of a compressor's record and the
+// pre-AGC's spreading of its main compressor's settings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/stage_dynamics.h"
 #include "support/test_support.h"
 
@@ -291,6 +294,233 @@ TEST(StageDynamics, ExpectedGainsByPlacement) {
     const ExpectedGains none = expected_gains(ExpectedGainInputs{});
     EXPECT_EQ(none.T, 1.125f);
     EXPECT_EQ(none.g_s, 1.0f);
+}
+
+
+TEST(StageDynamics, AlternateFactorByTheTwoOptionBytes) {
+    const float bass[2] = {1.5f, 2.0f}, highs[2] = {3.0f, 0.5f}, quiet[2] = {0.25f, 0.5f};
+    struct Row {
+        bool first;
+        const float* a;
+        bool second;
+        const float* b;
+        float want;
+    };
+    const Row rows[] = {
+        {false, bass, false, highs, 1.0f}, {true, bass, false, highs, 2.0f}, {false, bass, true, highs, 3.0f},
+        {true, bass, true, highs, 3.0f},   {true, quiet, false, highs, 1.0f}, {false, bass, true, quiet, 1.0f},
+        {true, quiet, true, quiet, 0.5f},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(alternate_factor(r.first, r.a, r.second, r.b), r.want)
+            << r.first << r.second << " " << r.a[0] << " " << r.b[0];
+}
+
+TEST(StageDynamics, CompressorGainsAreDriveOutputLevelAndScale) {
+    BandRecord r;
+    r.gains[4] = 2.0f;  // input drive
+    r.gains[5] = 7.0f;  // not a gain of the three
+    r.gains[6] = 0.25f;  // output scale
+    r.amplification_out = 3.0f;
+    const CompressorGains g = compressor_gains(&r);
+    EXPECT_EQ(g.g1, 2.0f);
+    EXPECT_EQ(g.g2, 3.0f);
+    EXPECT_EQ(g.g3, 0.25f);
+    const CompressorGains none = compressor_gains(nullptr);
+    EXPECT_EQ(none.g1 * none.g2 * none.g3, 1.0f);
+}
+
+// The multiband factor: the largest band gain of the bands in use times Drive x Amplification;
+// the Compressor2 bands count g1 x g3 of their records, Compressor bands g1 x g2 x g3.
+TEST(StageDynamics, MultibandFactorTakesTheLargestBandInUse) {
+    MultibandSection m;
+    ASSERT_TRUE(m.Init(1, MultibandSection::kFlagDynamics | MultibandSection::kFlagCompressor2, false, false, false,
+                       false));
+    m.Drive = 3.0f;
+    m.Amplification = 0.5f;
+    // Per band: g1, g2, g3 of the band's record (both band kinds work on it).
+    const float g[3][3] = {{1.0f, 9.0f, 1.0f}, {1.5f, 1.0f, 2.0f}, {4.0f, 1.0f, 1.0f}};
+    for (int b = 0; b < 3; ++b) {
+        BandRecord* r = m.bands[b];
+        ASSERT_EQ(m.compressors[b]->band, r);
+        ASSERT_EQ(m.dynamics[b]->band, r);
+        r->gains[4] = g[b][0], r->amplification_out = g[b][1], r->gains[6] = g[b][2];
+    }
+    for (int b = 3; b < MultibandSection::kBands; ++b) m.bands[b]->gains[4] = 100.0f;  // not in use
+    struct Row {
+        int32_t bands;
+        bool compressorBands;
+        float want;
+    };
+    const Row rows[] = {
+        {1, false, 1.0f},  // band 0's output level 9 does not count for a Compressor2 band
+        {1, true, 9.0f},   // ... but for a Compressor band
+        {2, false, 3.0f},  // band 1: 1.5 x 2
+        {3, false, 4.0f},
+        {3, true, 9.0f},
+        {0, true, 0.0f},
+        {12, false, 100.0f},  // at most nine bands
+    };
+    for (const Row& r : rows) {
+        m.Bands = r.bands;
+        EXPECT_FLOAT_EQ(multiband_factor(m, r.compressorBands), r.want * 1.5f)
+            << r.bands << " bands" << (r.compressorBands ? ", Compressor bands" : "");
+    }
+}
+
+// The fields of a Compressor2Settings record the spreading tests look at; `listed` says whether
+// the copy under test takes the field.
+using FloatAt = float& (*)(Compressor2Settings&);
+using ByteAt = uint8_t& (*)(Compressor2Settings&);
+struct FloatField {
+    const char* name;
+    FloatAt at;
+    bool link, band;  // taken by the companion's copy, by a band's copy
+};
+struct ByteField {
+    const char* name;
+    ByteAt at;
+    bool link, band;
+};
+#define FLOAT_FIELD(expr, link, band) {#expr, [](Compressor2Settings& s) -> float& { return s.expr; }, link, band}
+#define BYTE_FIELD(expr, link, band) {#expr, [](Compressor2Settings& s) -> uint8_t& { return s.expr; }, link, band}
+const FloatField kFloatFields[] = {
+    FLOAT_FIELD(attackResistance, true, false),
+    FLOAT_FIELD(releaseSpeedThreshold, true, false),
+    FLOAT_FIELD(attackSpeedThreshold, true, false),
+    FLOAT_FIELD(peak_mode, true, true),
+    FLOAT_FIELD(peak_mode_attack_speedup, true, true),
+    FLOAT_FIELD(lookahead, true, true),
+    FLOAT_FIELD(limit_speed_right, true, false),
+    FLOAT_FIELD(gate_speed, true, false),
+    FLOAT_FIELD(gate_threshold_hard, true, false),
+    FLOAT_FIELD(densityPair[1], true, false),
+    FLOAT_FIELD(channel_linking, true, false),
+    FLOAT_FIELD(covfefe, true, true),
+    FLOAT_FIELD(ratio_max, true, false),
+    FLOAT_FIELD(threshold_stop, true, false),
+    FLOAT_FIELD(threshold_max_boost, false, false),
+    FLOAT_FIELD(stopValues[0], false, true),
+    FLOAT_FIELD(stopValues[1], true, true),
+    FLOAT_FIELD(stopValue6, false, true),
+    FLOAT_FIELD(rms_allow_fast_s_db_band0, true, true),
+    FLOAT_FIELD(jump_protection_threshold, false, false),
+    FLOAT_FIELD(speedupPair[0], false, false),
+    FLOAT_FIELD(max_release_speedup, false, true),
+    FLOAT_FIELD(speedupValues[2], false, true),
+    FLOAT_FIELD(clip_instead, false, true),
+    FLOAT_FIELD(dynamicattackrelease_dynamic_speed_change_rel_slow, false, true),
+    FLOAT_FIELD(dynamicattackrelease_dynamic_threshold_fast, false, true),
+    FLOAT_FIELD(window, false, false),
+    FLOAT_FIELD(release_hold, true, true),
+    FLOAT_FIELD(sdp_threshold, false, false),
+    FLOAT_FIELD(sdp_speedup[1], false, false),
+    FLOAT_FIELD(gate_target_level, false, true),
+    FLOAT_FIELD(gate_move_to_target_hold_speed_seconds, false, true),
+    FLOAT_FIELD(keep_sum_of_channels_constant, false, false),
+};
+const ByteField kByteFields[] = {
+    BYTE_FIELD(attackResistance_AutoFix, true, false),
+    BYTE_FIELD(firstFlag, true, false),
+    BYTE_FIELD(feedback_pow2, true, false),
+    BYTE_FIELD(ratio_progressive, false, true),
+    BYTE_FIELD(switch9, false, true),
+    BYTE_FIELD(variant2, false, false),
+    BYTE_FIELD(symmetricSwitches[1], false, true),
+    BYTE_FIELD(switches4[1], false, true),
+    BYTE_FIELD(switches4[2], true, true),
+    BYTE_FIELD(switches4[3], false, false),
+    BYTE_FIELD(dynamicattackrelease_immediate_attack, false, false),
+};
+#undef FLOAT_FIELD
+#undef BYTE_FIELD
+
+// main holds 100 + i in float field i and 1 in every byte field; the destination holds 0.
+void fill_spread_pair(Compressor2Settings& main, Compressor2Settings& to) {
+    main.Clear();
+    to.Clear();
+    for (size_t i = 0; i < std::size(kFloatFields); ++i) kFloatFields[i].at(main) = 100.0f + float(i);
+    for (const ByteField& f : kByteFields) f.at(main) = 1;
+}
+
+TEST(PreAgcSpread, CompanionTakesTheLinkFieldsAndItsTwoFlags) {
+    Compressor2Settings main, companion;
+    fill_spread_pair(main, companion);
+    main.legacy_limiter = 3;
+    main.releaseSpeedThresholdIncreasesUpto = 9;
+    main.switch7 = 1;
+    main.allow_SPEEDUP = 0;
+    companion.switch7 = 1;
+    const uint32_t count = companion.sequence.value.load();
+    ASSERT_TRUE(pre_agc_link_copy(companion, main));
+    EXPECT_EQ(companion.sequence.value.load(), count + 2) << "one writer bracket";
+    for (size_t i = 0; i < std::size(kFloatFields); ++i) {
+        const FloatField& f = kFloatFields[i];
+        EXPECT_EQ(f.at(companion), f.link ? 100.0f + float(i) : 0.0f) << f.name;
+    }
+    for (const ByteField& f : kByteFields) EXPECT_EQ(f.at(companion), f.link ? 1 : 0) << f.name;
+    EXPECT_EQ(companion.legacy_limiter, 3);
+    EXPECT_EQ(companion.releaseSpeedThresholdIncreasesUpto, 0);
+    EXPECT_EQ(companion.switch7, 0) << "cleared, whatever the main compressor holds";
+    EXPECT_EQ(companion.allow_SPEEDUP, 1) << "set, whatever the main compressor holds";
+    // Nothing changed: nothing written. A setting that is not a number is copied once.
+    EXPECT_FALSE(pre_agc_link_copy(companion, main));
+    EXPECT_EQ(companion.sequence.value.load(), count + 2);
+    main.lookahead = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE(pre_agc_link_copy(companion, main));
+    EXPECT_TRUE(std::isnan(companion.lookahead));
+    EXPECT_FALSE(pre_agc_link_copy(companion, main));
+}
+
+TEST(PreAgcSpread, BandTakesTheBandFieldsAndTheLevelsTimesRatioAndKnee) {
+    Compressor2Settings main, band;
+    fill_spread_pair(main, band);
+    main.rms_size = 12;
+    BandRecord mainRecord, bandRecord;
+    mainRecord.threshold = 20000.0f, mainRecord.knee = 6.0f, mainRecord.ratio = 4.0f;
+    mainRecord.downspeed = 1.5f, mainRecord.upspeed = 2.5f;
+    mainRecord.attack = 99.0f, mainRecord.gains[6] = 0.5f, mainRecord.clip = 3.0f;
+    main.band = &mainRecord;
+    band.band = &bandRecord;
+    ASSERT_TRUE(pre_agc_band_copy(band, main));
+    for (size_t i = 0; i < std::size(kFloatFields); ++i) {
+        const FloatField& f = kFloatFields[i];
+        EXPECT_EQ(f.at(band), f.band ? 100.0f + float(i) : 0.0f) << f.name;
+    }
+    for (const ByteField& f : kByteFields) EXPECT_EQ(f.at(band), f.band ? 1 : 0) << f.name;
+    EXPECT_EQ(band.rms_size, 12);
+    EXPECT_EQ(band.band, &bandRecord) << "the band keeps its own record";
+    EXPECT_EQ(bandRecord.threshold, 20000.0f);
+    EXPECT_EQ(bandRecord.knee, 6.0f);
+    EXPECT_EQ(bandRecord.ratio, 4.0f);
+    EXPECT_EQ(bandRecord.downspeed, 1.5f);
+    EXPECT_EQ(bandRecord.upspeed, 2.5f);
+    const BandRecord fresh;
+    EXPECT_EQ(bandRecord.attack, fresh.attack);
+    EXPECT_EQ(bandRecord.gains[6], fresh.gains[6]) << "the band's gains stay its own";
+    EXPECT_EQ(bandRecord.clip, fresh.clip);
+    EXPECT_FALSE(pre_agc_band_copy(band, main));
+    // A changed level in the main band record alone is spread too.
+    mainRecord.threshold = 18000.0f;
+    EXPECT_TRUE(pre_agc_band_copy(band, main));
+    EXPECT_EQ(bandRecord.threshold, 18000.0f);
+}
+
+TEST(PreAgcSpread, SectionTakesTheGateAndSpeedUpValues) {
+    MultibandSection section;
+    Compressor2Settings main;
+    main.Clear();
+    main.gate_speed = 7.0f;
+    main.gate_threshold_hard = 0.5f;
+    main.allow_SPEEDUP = 1;
+    section.gate_speed = 4.0f;
+    section.gate = 512.0f;
+    EXPECT_TRUE(pre_agc_section_copy(section, main));
+    EXPECT_EQ(section.gate_speed, 7.0f);
+    EXPECT_EQ(section.gate_threshold_hard, 0.5f);
+    EXPECT_EQ(section.allow_SPEEDUP, 1);
+    EXPECT_EQ(section.gate, 512.0f);
+    EXPECT_FALSE(pre_agc_section_copy(section, main));
 }
 
 }  // namespace
