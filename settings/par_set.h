@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,11 @@ public:
     void* sectionDoneContext = nullptr;
     // Walks the declared tree in one mode (no lock taken; the pass entries hold it).
     void WalkTree(int mode);
+
+    // The model's action mutex, taken: the passes and the settings reader and writer hold it, so
+    // that the scratch texts and the read-and-clear marks have one walk at a time. Audio threads
+    // never take it. Holds nothing for a registry without a model.
+    std::unique_lock<std::recursive_mutex> LockWalks();
 
     // Moves cursor and index over two items without touching them.
     void SkipTwo(uint32_t& index, Param* const*& cursor, ParamNames& group, int32_t& level, const int32_t* viewRights,

@@ -236,27 +236,14 @@ void ParSet::LooseItemsPass(int mode, int looseLevel) {
     }
 }
 
-namespace {
-
-// The passes exclude each other (and the settings reader and writer) through the model's
-// action mutex; a registry without a model has nobody to exclude.
-struct PassLock {
-    explicit PassLock(Model* model) : mutex(model ? &model->ActionMutex() : nullptr) {
-        if (mutex) mutex->lock();
-    }
-    ~PassLock() {
-        if (mutex) mutex->unlock();
-    }
-    PassLock(const PassLock&) = delete;
-    PassLock& operator=(const PassLock&) = delete;
-    std::recursive_mutex* mutex;
-};
-
-}  // namespace
+std::unique_lock<std::recursive_mutex> ParSet::LockWalks() {
+    if (!model) return {};
+    return std::unique_lock<std::recursive_mutex>(model->ActionMutex());
+}
 
 #define ORLAVEX_PASS(name, number, mode) \
     void ParSet::name() {                \
-        PassLock lock(model);            \
+        const auto lock = LockWalks();   \
         ++passRuns[number];              \
         WalkTree(mode);                  \
         LooseItemsPass(mode);            \
@@ -268,7 +255,7 @@ ORLAVEX_PASS(LoadFromEngine, 5, kWalkLoad)
 #undef ORLAVEX_PASS
 
 void ParSet::ApplyUserRights(int looseLevel) {
-    PassLock lock(model);
+    const auto lock = LockWalks();
     ++passRuns[2];
     WalkTree(kWalkRights);
     LooseItemsPass(kWalkRights, looseLevel);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/common.h"
@@ -16,9 +18,11 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/files/settings_file.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -268,6 +272,79 @@ TEST(TrackedSetting, SetFloatIfChangedStoresOnlyRealChanges) {
     TrackedFloat stale{nan, 5};
     EXPECT_FALSE(set_float_if_changed(stale, 1.0f)) << "a NaN stored compares equal to nothing";
     EXPECT_EQ(stale.changes, 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// Whether another thread could take the model's action mutex at the moment of the probe.
+bool other_thread_can_lock(Model& model) {
+    bool locked = false;
+    std::thread probe([&] {
+        locked = model.ActionMutex().try_lock();
+        if (locked) model.ActionMutex().unlock();
+    });
+    probe.join();
+    return locked;
+}
+
+Model* probed_model = nullptr;
+int probes_while_free = 0;
+void probing_hook(ParSet&, Param&, int, int) {
+    if (other_thread_can_lock(*probed_model)) ++probes_while_free;
+}
+const SectionRow kProbeRows[] = {
+    {.cls = RowClass::Bool, .id = PARAM_PreAmp, .key = "Probe", .name = "Probe", .labels = {"Probe|%s"},
+     .hook = probing_hook, .hookModes = kAllPasses},
+};
+const SectionTable kProbeTable{"probe", kProbeRows, 1};
+
+// A switch whose settings-file text and parsing probe the mutex from another thread.
+class ProbingSwitch : public PBool {
+public:
+    using PBool::PBool;
+    std::string GetSettingValueText(int index) override {
+        if (other_thread_can_lock(*probed_model)) ++probes_while_free;
+        return PBool::GetSettingValueText(index);
+    }
+    bool SetFromSettingText(int index, const char* text) override {
+        if (other_thread_can_lock(*probed_model)) ++probes_while_free;
+        return PBool::SetFromSettingText(index, text);
+    }
+};
+
+TEST(WalkExclusion, PassesAndTheSettingsReaderAndWriterHoldTheActionMutex) {
+    Model model;
+    probed_model = &model;
+    probes_while_free = 0;
+    ParSet& set = *model.GetParSet();
+    uint32_t index = 0;
+    ParamNames group;
+    set.DeclareSection(kProbeTable, index, group);
+    set.ProcessChanges();
+    set.ApplyUserRights();
+    set.UpdateVisibility();
+    set.StoreToEngine();
+    set.LoadFromEngine();
+    EXPECT_EQ(probes_while_free, 0);
+
+    make_param_names(group, "Probe section", nullptr);
+    ParamNames longNames;
+    make_param_names(longNames, "Probe switch", nullptr);
+    make_param_key(set.keyRecord, "PrSw", nullptr);
+    make_param_labels(set.labelsRecord, "Probe|%s");
+    auto* sw = new ProbingSwitch(&model, set.TextPool(), PARAM_PostAmp, true, 0, set.keyRecord, group, longNames,
+                                 set.labelsRecord, false);
+    set.Own(sw);
+    set.AddParam(sw, static_cast<int>(set.Params().size()));
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/probe.kzs";
+    ASSERT_EQ(save_settings_file(&set, path.c_str(), ID_SAVE_TOTALINI, 0, 1, -1), kSaveDone);
+    TwoByteFlags options{};
+    ASSERT_EQ(LoadKzs(&set, 0, path.c_str(), ID_SAVE_TOTALINI, options, -1), kLoadDone);
+    EXPECT_EQ(probes_while_free, 0);
+    EXPECT_TRUE(other_thread_can_lock(model)) << "and they let go of it";
 }
 
 }  // namespace
