@@ -65,9 +65,14 @@ StartupFlags startup_flags() {
     return flags_settled;
 }
 
-#define ORLAVEX_BUILDER(name, tableName)                                                                   \
-    void name(ParSet& set, uint32_t& index, void*&, ParamNames& group, int32_t&, const int32_t*, const int32_t*) { \
-        set.DeclareSection(tableName, index, group);                                                      \
+void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& index, ParamNames& group) {
+    set.DeclareSection(table, index, group);
+}
+
+#define ORLAVEX_BUILDER(name, tableName)                                                              \
+    void name(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,       \
+              const int32_t* viewRights, const int32_t* changeRights) {                             \
+        build_section_table<tableName>(set, index, cursor, group, level, viewRights, changeRights); \
     }
 ORLAVEX_BUILDER(build_params_overview, kOverview)
 ORLAVEX_BUILDER(build_params_configuration, kConfiguration)

@@ -31,6 +31,11 @@ void build_params_bass_highs_clipping(ParSet&, uint32_t&, void*&, ParamNames&, i
                                       const int32_t*);
 void build_params_fm(ParSet&, uint32_t&, void*&, ParamNames&, int32_t&, const int32_t*, const int32_t*);
 
+// A builder that declares one table.
+template <const SectionTable& Table>
+void build_section_table(ParSet& set, uint32_t& index, void*&, ParamNames& group, int32_t&, const int32_t*,
+                         const int32_t*);
+
 // The builders the root calls, in order; tests replace one to declare a table of their own.
 struct TreeBuilders {
     SectionBuilder overview = build_params_overview;
@@ -47,3 +52,12 @@ void build_parameter_tree(ParSet& set, const TreeBuilders& builders);
 // The scope of a preset-section code: 0 and unknown codes give -1, codes 1 to 24 their
 // scope or page, any other code above 10000 is an identifier and is returned unchanged.
 int32_t preset_section_to_id(int32_t code);
+
+// ParSet::DeclareSection, reached without this header depending on the registry's.
+void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& index, ParamNames& group);
+
+template <const SectionTable& Table>
+void build_section_table(ParSet& set, uint32_t& index, void*&, ParamNames& group, int32_t&, const int32_t*,
+                         const int32_t*) {
+    declare_section_table(set, Table, index, group);
+}

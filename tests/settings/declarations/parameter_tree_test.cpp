@@ -30,26 +30,18 @@ const SectionRow kIoRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_Loudness, .key = "C", .name = "C", .labels = {"C|%s"}},
 };
 const SectionTable kIoTable{"test I/O", kIoRows, static_cast<int>(std::size(kIoRows))};
-void build_test_io(ParSet& set, uint32_t& index, void*&, ParamNames& group, int32_t&, const int32_t*,
-                   const int32_t*) {
-    set.DeclareSection(kIoTable, index, group);
-}
 
 const SectionRow kFmRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_FM, .labels = {"FM"}, .payload = {.level = 1}},
     {.cls = RowClass::Bool, .id = PARAM_FM_Enabled, .key = "FmOn", .name = "FM on", .labels = {"FM|%s"}},
 };
 const SectionTable kFmTable{"test FM", kFmRows, static_cast<int>(std::size(kFmRows))};
-void build_test_fm(ParSet& set, uint32_t& index, void*&, ParamNames& group, int32_t&, const int32_t*,
-                   const int32_t*) {
-    set.DeclareSection(kFmTable, index, group);
-}
 
 struct Tree {
     explicit Tree(bool withFm) {
         TreeBuilders b;
-        b.io = build_test_io;
-        if (withFm) b.fm = build_test_fm;
+        b.io = build_section_table<kIoTable>;
+        if (withFm) b.fm = build_section_table<kFmTable>;
         build_parameter_tree(set, b);
     }
     int At(int32_t id) const { return set.GetIndex(id); }

@@ -71,10 +71,6 @@ const SectionRow kWalkRows[] = {
     {.cls = RowClass::Marker, .id = -1, .labels = {"---TEST---"}},
 };
 const SectionTable kWalkTable{"walk test", kWalkRows, static_cast<int>(std::size(kWalkRows))};
-void build_walk_rows(ParSet& set, uint32_t& index, void*&, ParamNames& group, int32_t&, const int32_t*,
-                     const int32_t*) {
-    set.DeclareSection(kWalkTable, index, group);
-}
 
 struct FlagCase {
     const char* name;
@@ -111,7 +107,7 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         set.walkChecks = true;
         set.startup = c.flags;
         TreeBuilders builders;
-        builders.io = build_walk_rows;
+        builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
         // The ten scope markers around the walk table.
         ASSERT_EQ(set.Params().size(), static_cast<size_t>(c.rows + 10));
@@ -146,7 +142,7 @@ TEST(SectionWalk, RowsTaggedHooksRunOnlyInTheirModesAfterTheModesOwnWork) {
     ParSet& set = *model.GetParSet();
     set.walkChecks = true;
     TreeBuilders builders;
-    builders.io = build_walk_rows;
+    builders.io = build_section_table<kWalkTable>;
     build_parameter_tree(set, builders);
     for (int& n : hook_calls) n = 0;
     hook_saw_shown_false = false;
@@ -190,7 +186,7 @@ protected:
         set.AttachEngine(engine.get());
         set.walkChecks = true;
         TreeBuilders builders;
-        builders.io = build_walk_rows;
+        builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
     }
     void TearDown() override {
