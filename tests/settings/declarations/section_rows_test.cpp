@@ -56,6 +56,10 @@ const SectionRow kRows[] = {
      .payload = {.minimum = 0, .maximum = 1000, .resolution = 1}, .initValue = 7, .post = kPostNotInPresets},
     {.cls = RowClass::Hex, .id = PARAM_FM_RDS_PI, .key = "FmRdPI", .name = "PI code", .labels = {"PI|%04X"},
      .payload = {.digits = 4}, .initValue = 0xBEEF},
+    {.cls = RowClass::Dec, .id = PARAM_FM_RDS_PTY, .key = "FmRdPTY", .name = "PTY", .labels = {"PTY|%03d", "%d%%"},
+     .payload = {.digits = 3}, .initValue = 42},
+    {.cls = RowClass::FloatRev, .id = PARAM_FM_RDS_DynamicPTY, .key = "Rev", .name = "Reversed",
+     .labels = {"Rev|%d%% %.1f"}, .payload = {.minimum = 1, .maximum = 10, .resolution = 0.5}, .initValue = 4},
     {.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFAB, .key = "FmRdAFAB", .name = "AF method", .labels = {"AF method|%s"},
      .payload = {.resolution = 8, .options = kOptions.data(), .optionCount = 3}, .initValue = 2},
     {.cls = RowClass::Marker, .id = ID_BEGIN_AUDIO_START, .labels = {"---AUDIO START---"}},
@@ -103,6 +107,8 @@ TEST_F(DeclaredRows, EachItemCarriesItsRowsClassIdentifierTextsAndSection) {
          "Test - Second"},
         {PARAM_DSO_HostOutput, TYPE_INT, "Count", "", "Count", "", "Count|%lld items", "Test - Second"},
         {PARAM_FM_RDS_PI, TYPE_HEX, "FmRdPI", "", "PI code", "", "PI|%04llX", "Test - Second"},
+        {PARAM_FM_RDS_PTY, TYPE_DEC, "FmRdPTY", "", "PTY", "", "PTY|%03lld", "Test - Second"},
+        {PARAM_FM_RDS_DynamicPTY, TYPE_FLOATREV, "Rev", "", "Reversed", "", "Rev|%d%% %.1f", "Test - Second"},
         {PARAM_FM_RDS_AFAB, TYPE_ENUM, "FmRdAFAB", "", "AF method", "", "AF method|%s", "Test - Second"},
         {PARAM_RDS_AFB_SAME_875, TYPE_BOOL, "Band1", "", "Band 1 on", "", "Band 1|%s", "Test - Second"},
         {PARAM_RDS_AFB_SAME_877, TYPE_BOOL, "Band3", "", "Band 3 on", "", "Band 3|%s", "Test - Second"},
@@ -119,6 +125,7 @@ TEST_F(DeclaredRows, EachItemCarriesItsRowsClassIdentifierTextsAndSection) {
         EXPECT_STREQ(p.GetAltNames()->names[0], c.section);
     }
     EXPECT_STREQ(set.GetParam(PARAM_LowpassFilterFrequency)->GetDeclaredLabels().labels[1], "LP|%.0f");
+    EXPECT_STREQ(set.GetParam(PARAM_FM_RDS_PTY)->GetDeclaredLabels().labels[1], "%lld%%") << "%% stays as it is";
     EXPECT_EQ(set.GetParam(PARAM_LowpassFilterFrequency)->GetDeclaredLabels().count, 2);
     EXPECT_STREQ(set.GetParam(ID_BEGIN_AUDIO_START)->GetDeclaredLabels().labels[0], "---AUDIO START---");
     EXPECT_EQ(set.GetParam(ID_BEGIN_AUDIO_START)->typeCode, TYPE_BEGIN);
@@ -173,6 +180,8 @@ TEST_F(DeclaredRows, FloatRangesDecimalsModesAndInitialValues) {
     EXPECT_EQ(Item<PInt>(PARAM_DSO_HostOutput).GetValue(kValueCurrent), 7);
     EXPECT_EQ(Item<PInt>(PARAM_FM_RDS_PI).GetValue(kValueCurrent), 0xBEEF);
     EXPECT_EQ(Item<PEnum>(PARAM_FM_RDS_AFAB).GetValue(kValueCurrent), 2);
+    EXPECT_EQ(Item<PInt>(PARAM_FM_RDS_PTY).GetValue(kValueCurrent), 42);
+    EXPECT_FLOAT_EQ(Item<PFloat>(PARAM_FM_RDS_DynamicPTY).GetValue(kValueCurrent), 4.0f);
     EXPECT_TRUE(Item<PBool>(PARAM_FM_Enabled).GetValue(kValueCurrent));
 }
 
@@ -181,6 +190,7 @@ TEST_F(DeclaredRows, WideIntegerLabelsFormatTheirWholeValue) {
     EXPECT_STREQ(pi.GetLabelText(0, 0), "PI|BEEF");
     auto& count = Item<PInt>(PARAM_DSO_HostOutput);
     EXPECT_STREQ(count.GetLabelText(0, 0), "Count|7 items");
+    EXPECT_STREQ(Item<PInt>(PARAM_FM_RDS_PTY).GetLabelText(0, 0), "PTY|042");
 }
 
 TEST_F(DeclaredRows, PostSettingsAndTheStatusLampStayOutOfFilesAndScopes) {
