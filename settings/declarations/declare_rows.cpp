@@ -11,6 +11,7 @@
 #include "params/p_float.h"
 #include "params/p_float_variants.h"
 #include "params/p_int.h"
+#include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_records.h"
 #include "settings/par_set.h"
@@ -136,6 +137,13 @@ Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number,
             return new PEnum(owner, pool, id, v.enumType, v.options, v.unknownAllowed, v.optionCount,
                              static_cast<int32_t>(v.resolution), static_cast<int32_t>(init), set.keyRecord, group,
                              longNames, set.labelsRecord, v.flag);
+        case RowClass::String:
+            return new PString(owner, pool, id, v.textLength, v.text ? v.text : "", set.keyRecord, group, longNames,
+                               set.labelsRecord);
+        case RowClass::TextDisplay:
+            return new PDisplayText(owner, pool, id, v.textType, v.textLength, v.text ? v.text : "",
+                                    set.labelsRecord);
+        case RowClass::Button: return new PButton(owner, pool, id, v.action, set.labelsRecord);
     }
     return nullptr;
 }

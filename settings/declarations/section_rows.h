@@ -7,10 +7,12 @@
 #include <cstdint>
 
 class Common;
+class Model;
 class Param;
 class ParSet;
 struct EnumOption;
 struct ParamNames;
+using ModelAction = void (Model::*)(int);
 
 // Which walk of the parameter list runs. The numbers are the ones the shared conditions
 // (ParSet::FmAmCondition, ParSet::FilterFrequencyCheck) are called with.
@@ -36,7 +38,9 @@ struct StartupFlags {
     bool scheduler_available = true;     // neither PLM nor VLK mode
 };
 
-enum class RowClass : uint8_t { Page, Heading, Marker, Bool, Float, FloatDb, FloatRev, Int, Hex, Dec, Enum };
+enum class RowClass : uint8_t {
+    Page, Heading, Marker, Bool, Float, FloatDb, FloatRev, Int, Hex, Dec, Enum, String, TextDisplay, Button
+};
 
 // Where the initial value comes from.
 enum class InitSource : uint8_t {
@@ -76,6 +80,10 @@ struct RowPayload {
     int32_t enumType = 12;
     bool unknownAllowed = false;
     const char* title = nullptr;  // Page: full title
+    int32_t textLength = 0;       // String, TextDisplay: largest text length
+    const char* text = nullptr;   // String, TextDisplay: initial text
+    int32_t textType = 46;        // TextDisplay: type code
+    ModelAction action = nullptr; // Button: what a press runs
 };
 
 // Engine field of an item: one accessor for storing (pass 4) and loading (pass 5), and for

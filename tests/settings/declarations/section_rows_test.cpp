@@ -11,6 +11,7 @@
 #include "params/p_float.h"
 #include "params/p_float_variants.h"
 #include "params/p_int.h"
+#include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "settings/declarations/parameter_tree.h"
@@ -62,6 +63,11 @@ const SectionRow kRows[] = {
      .labels = {"Rev|%d%% %.1f"}, .payload = {.minimum = 1, .maximum = 10, .resolution = 0.5}, .initValue = 4},
     {.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFAB, .key = "FmRdAFAB", .name = "AF method", .labels = {"AF method|%s"},
      .payload = {.resolution = 8, .options = kOptions.data(), .optionCount = 3}, .initValue = 2},
+    {.cls = RowClass::String, .id = PARAM_FM_RDS_Music, .key = "FmRdPS", .name = "PS text", .labels = {"PS|%s"},
+     .payload = {.textLength = 8, .text = "ORLAVEX"}},
+    {.cls = RowClass::TextDisplay, .id = ID_KzHelpBox, .labels = {"Help|%s"},
+     .payload = {.textLength = 64, .text = "Shown text"}},
+    {.cls = RowClass::Button, .id = ID_ENUMACTION_RESET, .labels = {"Reset|"}},
     {.cls = RowClass::Marker, .id = ID_BEGIN_AUDIO_START, .labels = {"---AUDIO START---"}},
     {.cls = RowClass::Bool, .id = PARAM_RDS_AFB_SAME_875, .key = "Band%d", .name = "Band %d on",
      .labels = {"Band %d|%%s"}, .repeat = 3, .initValue = 0},
@@ -110,6 +116,7 @@ TEST_F(DeclaredRows, EachItemCarriesItsRowsClassIdentifierTextsAndSection) {
         {PARAM_FM_RDS_PTY, TYPE_DEC, "FmRdPTY", "", "PTY", "", "PTY|%03lld", "Test - Second"},
         {PARAM_FM_RDS_DynamicPTY, TYPE_FLOATREV, "Rev", "", "Reversed", "", "Rev|%d%% %.1f", "Test - Second"},
         {PARAM_FM_RDS_AFAB, TYPE_ENUM, "FmRdAFAB", "", "AF method", "", "AF method|%s", "Test - Second"},
+        {PARAM_FM_RDS_Music, TYPE_STRING, "FmRdPS", "", "PS text", "", "PS|%s", "Test - Second"},
         {PARAM_RDS_AFB_SAME_875, TYPE_BOOL, "Band1", "", "Band 1 on", "", "Band 1|%s", "Test - Second"},
         {PARAM_RDS_AFB_SAME_877, TYPE_BOOL, "Band3", "", "Band 3 on", "", "Band 3|%s", "Test - Second"},
     };
@@ -130,6 +137,10 @@ TEST_F(DeclaredRows, EachItemCarriesItsRowsClassIdentifierTextsAndSection) {
     EXPECT_STREQ(set.GetParam(ID_BEGIN_AUDIO_START)->GetDeclaredLabels().labels[0], "---AUDIO START---");
     EXPECT_EQ(set.GetParam(ID_BEGIN_AUDIO_START)->typeCode, TYPE_BEGIN);
     EXPECT_EQ(set.GetParam(ID_SUBLEVEL_TOP1)->typeCode, TYPE_SUBLEVEL);
+    EXPECT_EQ(set.GetParam(ID_KzHelpBox)->typeCode, TYPE_DISPLAYTEXT);
+    EXPECT_EQ(set.GetParam(ID_ENUMACTION_RESET)->typeCode, TYPE_BUTTON);
+    EXPECT_STREQ(Item<PString>(PARAM_FM_RDS_Music).GetText(0), "ORLAVEX");
+    EXPECT_STREQ(Item<PDisplayText>(ID_KzHelpBox).GetText(0), "Shown text");
     EXPECT_EQ(Item<PSubLevel>(ID_SUBLEVEL_TOP1).GetLevel(), 1);
     auto& heading = Item<PHr>(ID_OPEN_RDS_AF_B_MYFREQ);
     EXPECT_EQ(heading.typeCode, TYPE_HR);
