@@ -222,3 +222,117 @@ TEST_F(DeclaredRows, PostSettingsAndTheStatusLampStayOutOfFilesAndScopes) {
 }
 
 }  // namespace
+
+namespace {
+
+int32_t type_code_of(RowClass c) {
+    switch (c) {
+        case RowClass::Page: return TYPE_SUBLEVEL;
+        case RowClass::Heading: return TYPE_HR;
+        case RowClass::Marker: return TYPE_BEGIN;
+        case RowClass::Bool: return TYPE_BOOL;
+        case RowClass::Float: return TYPE_FLOAT;
+        case RowClass::FloatDb: return TYPE_FLOATDB;
+        case RowClass::FloatRev: return TYPE_FLOATREV;
+        case RowClass::Int: return TYPE_INT;
+        case RowClass::Hex: return TYPE_HEX;
+        case RowClass::Dec: return TYPE_DEC;
+        case RowClass::Enum: return TYPE_ENUM;
+        case RowClass::String: return TYPE_STRING;
+        case RowClass::TextDisplay: return TYPE_DISPLAYTEXT;
+        case RowClass::Button: return TYPE_BUTTON;
+    }
+    return -1;
+}
+
+bool is_value_row(RowClass c) {
+    return c == RowClass::Bool || c == RowClass::Float || c == RowClass::FloatDb || c == RowClass::FloatRev ||
+           c == RowClass::Int || c == RowClass::Hex || c == RowClass::Dec || c == RowClass::Enum ||
+           c == RowClass::String;
+}
+
+// The text a row's format gives for its loop counter, as the declaration prints it.
+std::string row_format(const char* format, int number, bool looped) {
+    if (!format) return "";
+    if (!looped) return format;
+    char buf[256];
+    std::snprintf(buf, sizeof buf, format, number);
+    return buf;
+}
+
+// Every recorded item, checked against the row that made it, whatever the table holds.
+TEST_F(DeclaredRows, EveryRecordedItemEqualsTheRowThatMadeIt) {
+    const ParamNames* section = nullptr;
+    const SectionRow* last = nullptr;
+    for (const WalkStep& step : set.WalkRecord()) {
+        const SectionRow& row = *step.row;
+        if (&row != last && row.section) section = row.section;
+        last = &row;
+        Param& p = *step.item;
+        SCOPED_TRACE(param_id_name(p.id));
+        const bool looped = row.repeat > 1;
+        EXPECT_EQ(p.typeCode, type_code_of(row.cls));
+        EXPECT_EQ(p.id, row_item_id(row, step.number - 1));
+        if (is_value_row(row.cls)) {
+            EXPECT_EQ(std::string(p.GetKey()), row_format(row.key, step.number, looped).substr(0, 8));
+            EXPECT_EQ(std::string(p.GetAltKey()), row_format(row.altKey, step.number, looped).substr(0, 8));
+            EXPECT_EQ(std::string(p.GetLongNames()->names[0]), row_format(row.name, step.number, looped));
+            EXPECT_EQ(std::string(p.GetLongNames()->names[1]), row_format(row.altName, step.number, looped));
+            ASSERT_NE(section, nullptr);
+            EXPECT_STREQ(p.GetAltNames()->names[0], section->names[0]);
+            EXPECT_STREQ(p.GetAltNames()->names[1], section->names[1]);
+            const bool lamp = row.cls == RowClass::Bool && row.payload.style == 2;
+            EXPECT_EQ(p.IsSaved(), !lamp && !(row.post & kPostNotSaved));
+            EXPECT_EQ(p.IsIncluded(0), !lamp && !(row.post & kPostNotIncluded));
+            EXPECT_EQ(p.IsInPresets(true), !(row.post & kPostNotInPresets));
+        }
+        int labels = 0;
+        while (labels < 4 && row.labels[labels]) ++labels;
+        if (row.cls != RowClass::Heading && row.cls != RowClass::Marker) {
+            EXPECT_EQ(p.GetDeclaredLabels().count, labels);
+        }
+        const std::string first = row_format(row.labels[0], step.number, looped);
+        if (row.cls == RowClass::Int || row.cls == RowClass::Hex || row.cls == RowClass::Dec)
+            EXPECT_NE(std::string(p.GetDeclaredLabels().labels[0]).find("ll"), std::string::npos);
+        else if (row.cls != RowClass::Heading)
+            EXPECT_EQ(std::string(p.GetDeclaredLabels().labels[0]), first);
+        EXPECT_EQ(p.visible.load(), !(row.post & kPostHidden));
+        EXPECT_EQ(p.active.load(), !(row.post & kPostDisabled));
+        EXPECT_EQ(p.webWidth, row.webWidth);
+        EXPECT_EQ(p.webHeight, row.webHeight);
+        const RowPayload& v = row.payload;
+        switch (row.cls) {
+            case RowClass::Float:
+            case RowClass::FloatRev: {
+                auto& f = static_cast<PFloat&>(p);
+                EXPECT_FLOAT_EQ(f.minimum.load(), static_cast<float>(v.minimum));
+                EXPECT_FLOAT_EQ(f.maximum.load(), static_cast<float>(v.maximum));
+                EXPECT_FLOAT_EQ(f.GetValue(kValueFactory), static_cast<float>(row.initValue));
+                const int code = v.decimals;
+                const int base = code >= 0x12000000 - 100 ? 0x12000000
+                                 : code >= 0x11000000 - 100 ? 0x11000000
+                                 : code >= 0x10000000 - 100 ? 0x10000000
+                                                            : 0;
+                EXPECT_EQ(f.decimals, code - base);
+                EXPECT_EQ(f.roundThreeDigits, base == 0x12000000);
+                EXPECT_EQ(f.roundStepped, base == 0x11000000);
+                EXPECT_EQ(f.roundHalves, base == 0x10000000);
+                break;
+            }
+            case RowClass::Bool:
+                EXPECT_EQ(static_cast<PBool&>(p).GetValue(kValueFactory), row.initValue != 0.0);
+                break;
+            case RowClass::Int:
+            case RowClass::Hex:
+            case RowClass::Dec:
+                EXPECT_EQ(static_cast<PInt&>(p).GetValue(kValueFactory), static_cast<int64_t>(row.initValue));
+                break;
+            case RowClass::Enum:
+                EXPECT_EQ(static_cast<PEnum&>(p).GetValue(kValueFactory), static_cast<int32_t>(row.initValue));
+                break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace
