@@ -87,7 +87,8 @@ struct RowPayload {
 };
 
 // Engine field of an item: one accessor for storing (pass 4) and loading (pass 5), and for
-// an engine initial value. Floats are float, Int/Hex/Dec int64_t, Enum int32_t, Bool uint8_t.
+// an engine initial value. Floats are float, Int/Hex/Dec int64_t, Enum int32_t, Bool uint8_t,
+// String a char array of the row's text length plus the terminator.
 using EngineFieldFn = void* (*)(Common&);
 using ExistsFn = bool (*)(const StartupFlags&);
 // Pass-3 condition of an item.

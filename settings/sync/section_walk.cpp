@@ -16,6 +16,7 @@
 #include "params/p_int.h"
 #include "params/p_popup.h"
 #include "params/p_status.h"
+#include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/lists/io_device_kind.h"
@@ -42,6 +43,8 @@ void store_field(const SectionRow& row, Param& item, void* field) {
         case RowClass::Hex:
         case RowClass::Dec: *static_cast<int64_t*>(field) = static_cast<PInt&>(item).GetValue(kValueCurrent); break;
         case RowClass::Enum: *static_cast<int32_t*>(field) = static_cast<PEnum&>(item).GetValue(kValueCurrent); break;
+        // A text field holds the row's text length plus its terminator.
+        case RowClass::String: static_cast<PString&>(item).TakeTextIfChanged(static_cast<char*>(field)); break;
         default: break;
     }
 }
@@ -56,6 +59,7 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
         case RowClass::Hex:
         case RowClass::Dec: static_cast<PInt&>(item).SetValue(*static_cast<const int64_t*>(field)); break;
         case RowClass::Enum: static_cast<PEnum&>(item).SetValue(*static_cast<const int32_t*>(field)); break;
+        case RowClass::String: static_cast<PString&>(item).SetText(static_cast<const char*>(field)); break;
         default: break;
     }
 }

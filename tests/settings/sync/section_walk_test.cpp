@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 #include "params/p_bool.h"
 #include "params/p_float.h"
 #include "params/p_int.h"
+#include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
@@ -37,11 +39,13 @@ struct TestEngineFields {
     float gain = 0.0f;
     int64_t count = 0;
     uint8_t on = 0;
+    char name[17] = {};
 };
 TestEngineFields fields;
 void* gain_field(Common&) { return &fields.gain; }
 void* count_field(Common&) { return &fields.count; }
 void* on_field(Common&) { return &fields.on; }
+void* name_field(Common&) { return fields.name; }
 
 // Calls per walk mode of the counting hook, and what the item held when the hook ran.
 int hook_calls[8];
@@ -62,6 +66,8 @@ const SectionRow kWalkRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_Loudness, .key = "Loud", .name = "Loudness", .labels = {"Loud|%s"},
      .engine = on_field, .shownWhen = never_shown, .hook = counting_hook,
      .hookModes = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkChanges)},
+    {.cls = RowClass::String, .id = PARAM_NoiseLevel + 100, .key = "Name", .name = "Name", .labels = {"Name|%s"},
+     .payload = {.textLength = 16}, .engine = name_field},
     {.cls = RowClass::Bool, .id = PARAM_HardLimit, .key = "PlmOnly", .labels = {"PLM|%s"}, .exists = plm_only},
     {.cls = RowClass::Bool, .id = PARAM_NoiseEnabled, .key = "VlkOnly", .labels = {"VLK|%s"}, .exists = vlk_only},
     {.cls = RowClass::Bool, .id = PARAM_NoiseDiff, .key = "LlOnly%d", .labels = {"LL %d|%%s"}, .repeat = 4,
@@ -79,10 +85,10 @@ struct FlagCase {
 };
 // Normal: low latency, scheduler; PLM and VLK: no low latency, no scheduler; no low latency alone.
 const FlagCase kFlagCases[] = {
-    {"normal", {false, false, true, true}, 5 + 4 + 1 + 1},
-    {"PLM", {true, false, false, false}, 5 + 1 + 1},
-    {"VLK", {false, true, false, false}, 5 + 1 + 1},
-    {"no low latency", {false, false, false, true}, 5 + 1 + 1},
+    {"normal", {false, false, true, true}, 6 + 4 + 1 + 1},
+    {"PLM", {true, false, false, false}, 6 + 1 + 1},
+    {"VLK", {false, true, false, false}, 6 + 1 + 1},
+    {"no low latency", {false, false, false, true}, 6 + 1 + 1},
 };
 
 struct SectionSeen {
@@ -202,19 +208,26 @@ TEST_F(EngineWalk, InitialValueComesFromTheEngineAndThePassesCarryValuesBothWays
     auto& gain = *static_cast<PFloat*>(set.GetParam(PARAM_PreAmp));
     auto& count = *static_cast<PInt*>(set.GetParam(PARAM_PostAmp));
     auto& on = *static_cast<PBool*>(set.GetParam(PARAM_Loudness));
+    auto& name = *static_cast<PString*>(set.GetParam(PARAM_NoiseLevel + 100));
     EXPECT_FLOAT_EQ(gain.GetValue(kValueFactory), 2.5f);
     gain.SetValue(-3.5f);
     count.SetValue(42);
     on.SetValue(true);
+    name.SetText("Studio A");
     set.StoreToEngine();
+    EXPECT_STREQ(fields.name, "Studio A");
+    std::strcpy(fields.name, "stale");
+    set.StoreToEngine();
+    EXPECT_STREQ(fields.name, "stale") << "an unchanged text is not copied again";
     EXPECT_FLOAT_EQ(fields.gain, -3.5f);
     EXPECT_EQ(fields.count, 42);
     EXPECT_EQ(fields.on, 1);
-    fields = {7.25f, 9, 0};
+    fields = {7.25f, 9, 0, "Studio B"};
     set.LoadFromEngine();
     EXPECT_FLOAT_EQ(gain.GetValue(kValueCurrent), 7.25f);
     EXPECT_EQ(count.GetValue(kValueCurrent), 9);
     EXPECT_FALSE(on.GetValue(kValueCurrent));
+    EXPECT_STREQ(name.GetText(0), "Studio B");
     EXPECT_TRUE(gain.TakeChanged(30)) << "a loaded value that differs counts as a change";
 }
 
