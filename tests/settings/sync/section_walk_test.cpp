@@ -357,3 +357,42 @@ TEST(WalkExclusion, PassesAndTheSettingsReaderAndWriterHoldTheActionMutex) {
 }
 
 }  // namespace
+
+namespace {
+
+const SectionRow kRightsRows[] = {
+    {.cls = RowClass::Bool, .id = PARAM_PreAmp, .key = "Fm", .labels = {"Fm|%s"}, .requiredLevel = 4, .category = 16},
+    {.cls = RowClass::Bool, .id = PARAM_PostAmp, .key = "Io", .labels = {"Io|%s"}, .requiredLevel = 4, .category = 32},
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_GLOBAL, .labels = {"Admin"}, .payload = {.level = 1},
+     .requiredLevel = 100, .category = 16 | 32},
+};
+const SectionTable kRightsTable{"rights", kRightsRows, static_cast<int>(std::size(kRightsRows))};
+
+TEST(RightsPass, EachRowsCategoryDecidesMembershipAndItsLevelWhetherItIsInView) {
+    Model model;
+    ParSet& set = *model.GetParSet();
+    uint32_t index = 0;
+    ParamNames group;
+    set.DeclareSection(kRightsTable, index, group);
+    for (int s = 0; s < kScopeCount; ++s) set.rights[s] = 2;
+    set.rights[3] = 16;
+    set.rights[4] = 32;
+    Param& fm = *set.GetParam(PARAM_PreAmp);
+    Param& io = *set.GetParam(PARAM_PostAmp);
+    Param& page = *set.GetParam(ID_SUBLEVEL_GLOBAL);
+    for (int32_t level : {-1, 5}) {
+        SCOPED_TRACE(level);
+        set.level = level;
+        set.ApplyUserRights();
+        EXPECT_TRUE(fm.member[3].load());
+        EXPECT_FALSE(fm.member[4].load());
+        EXPECT_FALSE(io.member[3].load());
+        EXPECT_TRUE(io.member[4].load());
+        EXPECT_FALSE(fm.member[0].load()) << "category 16 is not granted in scope 0";
+        EXPECT_EQ(fm.shown[3].load(), level >= 4);
+        EXPECT_EQ(io.shown[4].load(), level >= 4);
+        EXPECT_FALSE(page.shown[3].load()) << "required level 100";
+    }
+}
+
+}  // namespace
