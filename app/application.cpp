@@ -16,6 +16,7 @@
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "platform/thread_failure.h"
+#include "settings/declarations/parameter_tree.h"
 #include "settings/device_settings.h"
 #include "settings/files/settings_file.h"
 #include "settings/model_services.h"
@@ -111,6 +112,7 @@ void Orlavex::CreateModel(InstanceDescriptor& descriptor) {
     auto show = [instance](bool visible) {
         if (instance >= 0 && instance < kMaxInstances) instance_window_visible[instance].store(visible);
     };
+    set_startup_flags({plm_mode, vlk_mode, low_latency_allowed, standard_mode});
     model = std::make_unique<ModelServices>(instance, [this] { RequestQuit(); }, &descriptor, show);
 }
 

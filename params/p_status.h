@@ -112,6 +112,11 @@ public:
     int CaptionLength(int scope) override;
     void SetState(int low, int high, int transmitterLimit);
     void SetFrequencies(int infoKind, int transmitterKind);
+    int Low() const { return low.load(); }
+    int High() const { return high.load(); }
+    int TransmitterLimit() const { return transmitterLimit.load(); }
+    int InfoKind() const { return infoKind.load(); }
+    int TransmitterKind() const { return transmitterKind.load(); }
     // Rebuilds the information text from the info and transmitter kinds; returns it.
     std::string UpdateText();
 

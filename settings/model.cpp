@@ -83,7 +83,7 @@ void Model::PeriodicUpdate() {
 
 void Model::UpdateParSet() {
     settingsChanged.store(false, std::memory_order_release);
-    parSet->ReactToChanges();
+    parSet->ProcessChanges();
     parSet->StoreToEngine();
     parSet->UpdateVisibility();
 }

@@ -10,6 +10,7 @@
 #include "platform/program_paths.h"
 #include "engine/common.h"
 #include "engine/framework.h"
+#include "settings/declarations/parameter_tree.h"
 #include "engine/instance_descriptor.h"
 #include "fmrds/rds_settings.h"
 #include "settings/model.h"
@@ -203,6 +204,13 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
       registry(std::make_unique<Model>()) {
     // The engine's class brings its own 64-byte aligned allocation.
     if (descriptor && engine_creation.load()) common = new ModelCommon(registry.get(), descriptor);
+    // The tree is declared once the engine exists: engine initial values come from it.
+    if (common) {
+        ParSet* set = registry->GetParSet();
+        set->AttachEngine(common);
+        set->startup = startup_flags();
+        build_parameter_tree(*set);
+    }
 }
 
 ParSet* ModelServices::GetParSet() { return registry ? registry->GetParSet() : nullptr; }

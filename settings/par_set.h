@@ -5,8 +5,11 @@
 //
 // The list and the by-identifier table are filled by the declaration builders before any
 // other thread starts and are read-only afterwards.
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,8 +19,34 @@
 #include "params/scope_flags.h"
 // Whole, so that GetModel() converts to the ParamOwner that a parameter's constructor takes.
 #include "settings/model.h"
+#include "settings/declarations/section_rows.h"
 
+class Common;
+class PCopy;
 struct IoStatusBlock;
+
+// A section of the declared tree: its table and its stretch of the walk record. A marker pair
+// is the two root markers before or after the FM section, which the passes step over whole.
+struct SectionSpan {
+    const SectionTable* table;
+    uint32_t first;
+    uint32_t count;
+    bool markerPair;
+};
+
+// An index range [first, end) of the ordered list; empty (0, 0) when the scope is unknown.
+struct ScopeRange {
+    int first = 0;
+    int end = 0;
+    bool Empty() const { return end <= first; }
+};
+
+// The walk checks are on in debug builds; tests switch them on in any build.
+#ifdef NDEBUG
+inline constexpr bool kWalkChecksByDefault = false;
+#else
+inline constexpr bool kWalkChecksByDefault = true;
+#endif
 
 // Where the parameters of one entry of a variable-length list live: parameter j of entry i
 // has the identifier baseIds[j] + i.
@@ -63,12 +92,81 @@ public:
     int32_t rights[kScopeCount];
     int32_t inclusion[kScopeCount];
 
+    // ---- declaration frame ----
+    // The engine whose stored settings give engine initial values and receive pass 4; null
+    // for a registry without one (its tree stays empty).
+    Common* GetEngine() const { return engine; }
+    void AttachEngine(Common* common) { engine = common; }
+    // Start-up conditions the builders and passes test; set before the tree is built.
+    StartupFlags startup;
+    // The level value handed to builders and passes: -1, and nothing changes it.
+    int32_t level = -1;
+    // Position of "---AUDIO/FM END---": the end of the autosave scope; -1 before the tree.
+    int autosaveEnd = -1;
+
+    // Format one value with a printf format, in the "C" locale, into the next of eight
+    // rotating scratch buffers; the text stays valid until eight further calls. Only one walk
+    // formats at a time (the passes hold the model's action mutex).
+    static constexpr int kScratchCount = 8;
+    static constexpr int kScratchSize = 16386;
+    const char* FormatText(const char* format, const int32_t* value);
+    const char* FormatFloat(const char* format, const float* value);
+    const char* FormatPointer(const char* format, const void* const* value);
+
+    // Declares the items of one section table (declare mode): every row whose item exists
+    // under the start-up conditions, each run in loop order, recorded for the passes.
+    void DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair = false);
+    const std::vector<WalkStep>& WalkRecord() const { return walkRecord; }
+    const std::vector<SectionSpan>& Sections() const { return sections; }
+    // When set, every walk step checks that the item under the cursor is the recorded one with
+    // the recorded identifier, and stops the program when it is not.
+    bool walkChecks = kWalkChecksByDefault;
+
+    // The index range of a scope identifier or a page identifier (see the scope table).
+    // An unknown scope, or a page that is not declared, is empty, with one message.
+    ScopeRange GetScopeRange(int32_t scope) const;
+    // The shared copy item: kept outside the ordered list; the declarations set its state.
+    PCopy* SharedCopy() const { return sharedCopy; }
+    void SetSharedCopy(PCopy* copy) { sharedCopy = copy; }
+
+    // The engine's separate-output flag, rewritten by the processing chain; null counts as off.
+    const std::atomic<uint8_t>* separateOutput = nullptr;
+    // Shared conditions of every walk; mode 0 (declaring) gives false / does nothing.
+    bool FmAmCondition(int mode);
+    void FilterFrequencyCheck(int mode);
+
     // ---- synchronisation passes ----
-    void ReactToChanges();          // pass 1
-    void ApplyUserRights(int level);  // pass 2
-    void UpdateVisibility();        // pass 3
-    void StoreToEngine();           // pass 4
-    int PassRuns(int pass) const { return pass >= 1 && pass <= 4 ? passRuns[pass] : 0; }
+    // Each takes the model's action mutex, walks the declared tree with a fresh walk state and
+    // then the items appended after it.
+    void ProcessChanges();    // pass 1, walk mode 5
+    // Pass 2, walk mode 7; items appended after the tree get the level given here.
+    void ApplyUserRights(int looseLevel = 0);
+    void UpdateVisibility();  // pass 3, walk mode 1
+    void StoreToEngine();     // pass 4, walk mode 3
+    void LoadFromEngine();    // pass 5, walk mode 4
+    int PassRuns(int pass) const { return pass >= 1 && pass <= 5 ? passRuns[pass] : 0; }
+    // Called after every section of a walk with the span, the running index and the cursor's
+    // distance from the start of the list (null: nobody watches).
+    using SectionDoneFn = void (*)(void* context, const SectionSpan& span, uint32_t index, ptrdiff_t cursorOffset);
+    SectionDoneFn sectionDone = nullptr;
+    void* sectionDoneContext = nullptr;
+    // Walks the declared tree in one mode (no lock taken; the pass entries hold it).
+    void WalkTree(int mode);
+
+    // The model's action mutex, taken: the passes and the settings reader and writer hold it, so
+    // that the scratch texts and the read-and-clear marks have one walk at a time. Audio threads
+    // never take it. Holds nothing for a registry without a model.
+    std::unique_lock<std::recursive_mutex> LockWalks();
+
+    // Moves cursor and index over two items without touching them.
+    void SkipTwo(uint32_t& index, Param* const*& cursor, ParamNames& group, int32_t& level, const int32_t* viewRights,
+                 const int32_t* changeRights);
+    // Takes the next two items and refreshes each as shown.
+    void RefreshTwo(uint32_t& index, Param* const*& cursor, ParamNames& group, int32_t& level,
+                    const int32_t* viewRights, const int32_t* changeRights);
+    // The routine of a section without items: moves nothing, changes nothing.
+    void TouchLoudnessOn(uint32_t& index, Param* const*& cursor, ParamNames& group, int32_t& level,
+                         const int32_t* viewRights, const int32_t* changeRights);
 
     // ---- sound devices ----
     // Pass 4's part for the sound devices: the device value of Input (route 2) and Normal
@@ -126,5 +224,15 @@ private:
     std::vector<std::unique_ptr<Param>> owned;
     ScopeFlags layoutChanged;
     int duplicates = 0;
-    int passRuns[5] = {};
+    int passRuns[6] = {};
+    Common* engine = nullptr;
+    PCopy* sharedCopy = nullptr;
+    std::unique_ptr<char[]> scratch;
+    int scratchNext = 0;
+    std::vector<WalkStep> walkRecord;
+    std::vector<SectionSpan> sections;
+
+    void WalkSection(const SectionSpan& span, int mode, uint32_t& index, Param* const*& cursor, ParamNames& group,
+                     const int32_t* viewRights, const int32_t* changeRights);
+    void LooseItemsPass(int mode, int looseLevel = 0);
 };

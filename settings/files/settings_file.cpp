@@ -26,6 +26,7 @@ void strip_line_end(std::string& line) {
 
 int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlags&, int) {
     if (!set || !path) return kLoadFailed;
+    const auto lock = set->LockWalks();
     std::ifstream in(path, std::ios::binary);
     if (!in) return kLoadFailed;
     // Setting name -> parameters and value indexes. Items of different sections may share a
@@ -68,6 +69,7 @@ int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlag
 
 int save_settings_file(ParSet* set, const char* path, int32_t scope, int, int, int) {
     if (!set || !path) return kSaveFailed;
+    const auto lock = set->LockWalks();
     const std::string target(path);
     const std::string fresh = target + ".NEW";
     const std::string backup = target + ".bak";

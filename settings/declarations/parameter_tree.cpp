@@ -1,0 +1,151 @@
+#include "settings/declarations/parameter_tree.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "params/p_structural.h"
+#include "params/param_ids.h"
+#include "params/param_records.h"
+#include "settings/par_set.h"
+
+namespace {
+
+std::mutex flags_mutex;
+StartupFlags flags_settled;
+
+#define MARKER(ident, caption) \
+    SectionRow { .cls = RowClass::Marker, .id = ident, .labels = {caption}, .post = kPostNotSaved }
+
+// Until their items are declared, the configuration builder declares only its scope marker and
+// the input-cleaning builder only its five.
+const SectionRow kConfigurationRows[] = {
+    MARKER(ID_BEGIN_ALLSETTINGS_START, "---ALLSETTINGS START---"),
+};
+const SectionRow kInputCleaningRows[] = {
+    MARKER(ID_BEGIN_AUDIOFM_START, "---AUDIO/FM START---"),
+    MARKER(ID_BEGIN_AUDIO_START, "---AUDIO START---"),
+    MARKER(ID_BEGIN_REPAIR_START, "---REPAIR START---"),
+    MARKER(ID_BEGIN_REPAIR_END, "---REPAIR END---"),
+    MARKER(ID_BEGIN_PROCESSING_START, "---PROCESSING START---"),
+};
+const SectionRow kAudioEndRows[] = {
+    MARKER(ID_BEGIN_PROCESSING_END, "---PROCESSING END---"),
+    MARKER(ID_BEGIN_AUDIO_END, "---AUDIO END---"),
+};
+const SectionRow kAllSettingsEndRows[] = {
+    MARKER(ID_BEGIN_AUDIOFM_END, "---AUDIO/FM END---"),
+    MARKER(ID_BEGIN_ALLSETTINGS_END, "---ALLSETTINGS END---"),
+};
+#undef MARKER
+
+template <int N>
+constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
+    return {name, rows, N};
+}
+const SectionTable kOverview{"overview", nullptr, 0};
+const SectionTable kConfiguration = table("configuration", kConfigurationRows);
+const SectionTable kIo{"I/O", nullptr, 0};
+const SectionTable kMicrophone{"microphone", nullptr, 0};
+const SectionTable kInputCleaning = table("input cleaning", kInputCleaningRows);
+const SectionTable kProcessing{"processing", nullptr, 0};
+const SectionTable kBassHighsClipping{"bass, highs and clipping", nullptr, 0};
+const SectionTable kFm{"FM", nullptr, 0};
+const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
+const SectionTable kAllSettingsEnd = table("all-settings end markers", kAllSettingsEndRows);
+
+}  // namespace
+
+void set_startup_flags(const StartupFlags& flags) {
+    std::lock_guard<std::mutex> lock(flags_mutex);
+    flags_settled = flags;
+}
+
+StartupFlags startup_flags() {
+    std::lock_guard<std::mutex> lock(flags_mutex);
+    return flags_settled;
+}
+
+void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& index, ParamNames& group) {
+    set.DeclareSection(table, index, group);
+}
+
+#define ORLAVEX_BUILDER(name, tableName)                                                              \
+    void name(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,       \
+              const int32_t* viewRights, const int32_t* changeRights) {                             \
+        build_section_table<tableName>(set, index, cursor, group, level, viewRights, changeRights); \
+    }
+ORLAVEX_BUILDER(build_params_overview, kOverview)
+ORLAVEX_BUILDER(build_params_configuration, kConfiguration)
+ORLAVEX_BUILDER(build_params_io, kIo)
+ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
+ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
+ORLAVEX_BUILDER(build_params_processing, kProcessing)
+ORLAVEX_BUILDER(build_params_bass_highs_clipping, kBassHighsClipping)
+ORLAVEX_BUILDER(build_params_fm, kFm)
+#undef ORLAVEX_BUILDER
+
+void build_parameter_tree(ParSet& set) { build_parameter_tree(set, TreeBuilders{}); }
+
+void build_parameter_tree(ParSet& set, const TreeBuilders& b) {
+    if (!set.WalkRecord().empty() || !set.Params().empty()) return;
+    ParamNames group;
+    make_param_names(group, "FAKE DUMMY", nullptr);
+    uint32_t index = 0;
+    void* cursor = nullptr;
+    int32_t level = set.level;
+    int32_t viewRights[kScopeCount];
+    int32_t changeRights[kScopeCount];
+    for (int s = 0; s < kScopeCount; ++s) {
+        viewRights[s] = set.rights[s];
+        changeRights[s] = set.inclusion[s];
+    }
+    for (SectionBuilder builder : {b.overview, b.configuration, b.io, b.microphone, b.inputCleaning, b.processing,
+                                   b.bassHighsClipping})
+        builder(set, index, cursor, group, level, viewRights, changeRights);
+    set.DeclareSection(kAudioEnd, index, group, true);
+    set.translations.clear();
+    set.ApplyLanguage();
+    b.fm(set, index, cursor, group, level, viewRights, changeRights);
+    set.autosaveEnd = static_cast<int>(set.Params().size());
+    set.DeclareSection(kAllSettingsEnd, index, group, true);
+    set.translations.clear();
+    set.ApplyLanguage();
+    // The shared copy item stays outside the list; its web box is half wide.
+    auto* copy = new PCopy(set.GetModel(), set.TextPool());
+    set.Own(copy);
+    copy->webWidth = 50;
+    set.SetSharedCopy(copy);
+}
+
+int32_t preset_section_to_id(int32_t code) {
+    static constexpr int32_t kScopes[] = {
+        -1,
+        ID_SAVE_REPAIR,
+        ID_SAVE_PROCESSING,
+        ID_SAVE_AUDIO,
+        ID_SAVE_AUDIOFM,
+        ID_SAVE_ALLSETTINGS,
+        ID_SUBLEVEL_GLOBAL,
+        ID_SUBLEVEL_PNR,
+        ID_SUBLEVEL_ZIVIRAZID,
+        ID_SUBLEVEL_DADIRUZADUD,
+        ID_SUBLEVEL_NOISE,
+        ID_SUBLEVEL_FMHISS,
+        ID_SUBLEVEL_NATURALYDYNAMICS3,
+        ID_SUBLEVEL_AGC,
+        ID_SUBLEVEL_STEREO_AZIMUTH,
+        ID_SUBLEVEL_STEREO,
+        ID_SUBLEVEL_EQ,
+        ID_SUBLEVEL_MULTIBAND3,
+        ID_SUBLEVEL_MULTIBAND5,
+        ID_SUBLEVEL_BANDPASS,
+        ID_SUBLEVEL_PHASEROTATION,
+        ID_SUBLEVEL_SINGLEBAND2,
+        ID_SUBLEVEL_LIMITINGCLIPPING,
+        ID_SAVE_REPAIR_NOPNR,
+        ID_SUBLEVEL_NCME,
+    };
+    constexpr int32_t kCount = static_cast<int32_t>(sizeof(kScopes) / sizeof(kScopes[0]));
+    if (code >= 0 && code < kCount) return kScopes[code];
+    return code > 10000 ? code : -1;
+}

@@ -1,0 +1,150 @@
+#pragma once
+// Declarations as data. Every section of the parameter tree is a table of rows; one row
+// describes one item (or a numbered run of like items): its class, identifier, texts, class
+// values, initial value, engine field, flags, rights and shown condition, and the small hooks
+// that compute what a table cannot say. The same table is walked in six modes: declaring the
+// items, and the five synchronisation passes.
+#include <cstdint>
+
+class Common;
+class Model;
+class Param;
+class ParSet;
+struct EnumOption;
+struct ParamNames;
+using ModelAction = void (Model::*)(int);
+
+// Which walk of the parameter list runs. The numbers are the ones the shared conditions
+// (ParSet::FmAmCondition, ParSet::FilterFrequencyCheck) are called with.
+enum WalkMode : int {
+    kWalkDeclare = 0,
+    kWalkVisibility = 1,  // pass 3
+    kWalkStore = 3,       // pass 4
+    kWalkLoad = 4,        // pass 5
+    kWalkChanges = 5,     // pass 1
+    kWalkRights = 7,      // pass 2
+};
+constexpr uint32_t walk_mode_bit(int mode) { return 1u << mode; }
+// Every pass (the common statements of a section run in all of them).
+constexpr uint32_t kAllPasses = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore) |
+                                walk_mode_bit(kWalkLoad) | walk_mode_bit(kWalkChanges) |
+                                walk_mode_bit(kWalkRights);
+
+// Start-up conditions, settled before the tree is built: whether some items exist at all.
+struct StartupFlags {
+    bool plm = false;                    // started with "--plm"
+    bool vlk = false;                    // a VLK marker file was found
+    bool low_latency_available = true;   // the low-latency path exists
+    bool scheduler_available = true;     // neither PLM nor VLK mode
+};
+
+enum class RowClass : uint8_t {
+    Page, Heading, Marker, Bool, Float, FloatDb, FloatRev, Int, Hex, Dec, Enum, String, TextDisplay, Button
+};
+
+// Where the initial value comes from.
+enum class InitSource : uint8_t {
+    Constant,  // initValue
+    Engine,    // the row's engine field, read while the builder runs
+    Item,      // the current value of item initItem, declared earlier
+};
+
+// Stores after registration, in this order: not saved, not included, not in presets,
+// hidden, disabled; the enabled flag following the shown state is kept for pass 3.
+enum RowPost : uint32_t {
+    kPostNotSaved = 1u << 0,
+    kPostNotIncluded = 1u << 1,
+    kPostNotInPresets = 1u << 2,
+    kPostHidden = 1u << 3,
+    kPostDisabled = 1u << 4,
+    kPostEnabledFollowsShown = 1u << 5,
+    kPostTrackBypass = 1u << 6,
+};
+
+// The class values of a row; each class reads the fields it names.
+struct RowPayload {
+    int32_t decimals = 0;         // Float, FloatDb, FloatRev: decimals code
+    double minimum = 0.0;         // Float*, Int
+    double maximum = 1.0;
+    double resolution = 1.0;
+    double curve = 1.0;
+    double reference = 1.0;       // FloatDb: 0 dB reference
+    double multiplier = 1.0;      // Float*: display multiplier
+    int32_t style = 0;            // Bool: widget style; Heading: column count
+    int32_t level = -1;           // Page: depth; Heading: level
+    int32_t third = -1;           // Heading: third value
+    bool flag = true;             // Heading: opens and closes; Bool: trailing flag
+    int32_t digits = 0;           // Hex, Dec
+    const EnumOption* options = nullptr;  // Enum
+    int32_t optionCount = 0;
+    int32_t enumType = 12;
+    bool unknownAllowed = false;
+    const char* title = nullptr;  // Page: full title
+    int32_t textLength = 0;       // String, TextDisplay: largest text length
+    const char* text = nullptr;   // String, TextDisplay: initial text
+    int32_t textType = 46;        // TextDisplay: type code
+    ModelAction action = nullptr; // Button: what a press runs
+};
+
+// Engine field of an item: one accessor for storing (pass 4) and loading (pass 5), and for
+// an engine initial value. Floats are float, Int/Hex/Dec int64_t, Enum int32_t, Bool uint8_t,
+// String a char array of the row's text length plus the terminator.
+using EngineFieldFn = void* (*)(Common&);
+using ExistsFn = bool (*)(const StartupFlags&);
+// Pass-3 condition of an item.
+using ConditionFn = bool (*)(ParSet&, Param&);
+// A computed part of a row, run in the modes of its mask after the mode's own work;
+// `number` is the 1-based loop counter.
+using RowHookFn = void (*)(ParSet&, Param&, int mode, int number);
+
+struct SectionRow {
+    RowClass cls = RowClass::Marker;
+    int32_t id = -1;
+    // Formats of the texts; each may take the loop counter (one int) through ParSet::FormatText.
+    const char* key = nullptr;
+    const char* altKey = nullptr;
+    const char* name = nullptr;
+    const char* altName = nullptr;
+    const char* labels[4] = {};
+    // A numbered run: item k (0-based) has identifier id + k * idStep and its formats get k + 1.
+    int32_t repeat = 1;
+    int32_t idStep = 1;
+    RowPayload payload = {};
+    InitSource init = InitSource::Constant;
+    double initValue = 0.0;
+    int32_t initItem = -1;
+    EngineFieldFn engine = nullptr;
+    uint32_t post = 0;
+    int32_t webWidth = 100;
+    int32_t webHeight = 50;
+    // Null: the item always exists.
+    ExistsFn exists = nullptr;
+    // Pass 2: required level and rights category.
+    int32_t requiredLevel = 0;
+    int32_t category = 2;
+    // Pass 3: null means shown (1); pages get no pass-3 refresh.
+    ConditionFn shownWhen = nullptr;
+    RowHookFn hook = nullptr;
+    uint32_t hookModes = 0;
+    // When set, the section record is switched to this one before the row.
+    const ParamNames* section = nullptr;
+};
+
+// One section: its rows in declaration order.
+struct SectionTable {
+    const char* name;
+    const SectionRow* rows;
+    int count;
+};
+
+// One recorded step of the declaration: the row, its loop counter and the item it made.
+// The passes walk exactly this record.
+struct WalkStep {
+    const SectionRow* row;
+    Param* item;
+    int32_t id;
+    int32_t number;
+};
+
+// The identifier of item k of a row.
+constexpr int32_t row_item_id(const SectionRow& row, int k) { return row.id < 0 ? row.id : row.id + k * row.idStep; }

@@ -1,0 +1,282 @@
+// The synchronisation passes: each walks the declared tree, section by section, over exactly
+// the steps the declaration recorded, with the pass's operation and each row's hooks; then the
+// items appended after the tree (declared outside the tables) get the pass's plain operation.
+#include "settings/sync/section_walk.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "audio_io/io_settings.h"
+#include "params/p_bool.h"
+#include "params/p_enum.h"
+#include "params/p_float.h"
+#include "params/p_int.h"
+#include "params/p_popup.h"
+#include "params/p_status.h"
+#include "params/p_string.h"
+#include "params/param.h"
+#include "params/param_ids.h"
+#include "settings/lists/io_device_kind.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+
+namespace {
+
+[[noreturn]] void walk_out_of_step(uint32_t index, int32_t expected, int32_t found) {
+    std::fprintf(stderr, "Settings walk out of step at item %u: expected identifier %d, found %d\n", index, expected,
+                 found);
+    std::abort();
+}
+
+void store_field(const SectionRow& row, Param& item, void* field) {
+    switch (row.cls) {
+        case RowClass::Bool:
+            *static_cast<uint8_t*>(field) = static_cast<PBool&>(item).GetValue(kValueCurrent) ? 1 : 0;
+            break;
+        case RowClass::Float:
+        case RowClass::FloatDb:
+        case RowClass::FloatRev: *static_cast<float*>(field) = static_cast<PFloat&>(item).GetValue(kValueCurrent); break;
+        case RowClass::Int:
+        case RowClass::Hex:
+        case RowClass::Dec: *static_cast<int64_t*>(field) = static_cast<PInt&>(item).GetValue(kValueCurrent); break;
+        case RowClass::Enum: *static_cast<int32_t*>(field) = static_cast<PEnum&>(item).GetValue(kValueCurrent); break;
+        // A text field holds the row's text length plus its terminator.
+        case RowClass::String: static_cast<PString&>(item).TakeTextIfChanged(static_cast<char*>(field)); break;
+        default: break;
+    }
+}
+
+void load_field(const SectionRow& row, Param& item, const void* field) {
+    switch (row.cls) {
+        case RowClass::Bool: static_cast<PBool&>(item).SetValue(*static_cast<const uint8_t*>(field) != 0); break;
+        case RowClass::Float:
+        case RowClass::FloatDb:
+        case RowClass::FloatRev: static_cast<PFloat&>(item).SetValue(*static_cast<const float*>(field)); break;
+        case RowClass::Int:
+        case RowClass::Hex:
+        case RowClass::Dec: static_cast<PInt&>(item).SetValue(*static_cast<const int64_t*>(field)); break;
+        case RowClass::Enum: static_cast<PEnum&>(item).SetValue(*static_cast<const int32_t*>(field)); break;
+        case RowClass::String: static_cast<PString&>(item).SetText(static_cast<const char*>(field)); break;
+        default: break;
+    }
+}
+
+// Pass 4's hooks that have no rows yet: the sound-device choices and the popups' remembered
+// answers, mirrored with their linked settings.
+void store_device_and_popup_state(ParSet& set) {
+    if (set.engineIo) set.StoreToEngineIo(*set.engineIo);
+    Model* model = set.GetModel();
+    if (!model) return;
+    for (const auto& list : {model->Popups(), model->WarningEntries()})
+        for (PPopup* popup : list) mirror_enum_value(popup);
+}
+
+}  // namespace
+
+bool set_float_if_changed(TrackedFloat& record, float x) {
+    if (std::isnan(x) || std::isnan(record.value) || x == record.value) return false;
+    ++record.changes;
+    record.value = x;
+    return true;
+}
+
+bool get_current_bool_value(Param* item) {
+    return item && item->typeCode == TYPE_BOOL && static_cast<PBool*>(item)->GetValue(kValueCurrent);
+}
+
+bool is_on(Param* item) { return item && item->enabled.load() && get_current_bool_value(item); }
+
+float get_current_float_value(Param* item) {
+    if (!item) return 0.0f;
+    switch (item->typeCode) {
+        case TYPE_FLOAT:
+        case TYPE_FLOATDB:
+        case TYPE_FLOATINVDISP:
+        case TYPE_FLOATREV:
+        case TYPE_TILT: return static_cast<PFloat*>(item)->GetValue(kValueCurrent);
+        default: return 0.0f;
+    }
+}
+
+int64_t get_current_int_value(Param* item) {
+    if (!item) return 0;
+    switch (item->typeCode) {
+        case TYPE_INT:
+        case TYPE_HEX:
+        case TYPE_DEC: return static_cast<PInt*>(item)->GetValue(kValueCurrent);
+        case TYPE_ENUM: return static_cast<PEnum*>(item)->GetValue(kValueCurrent);
+        case TYPE_BOOL: return get_current_bool_value(item) ? 1 : 0;
+        default: return 0;
+    }
+}
+
+int frequency_to_hz(float v) {
+    if (std::isnan(v) || v <= 0.0f) return 0;
+    if (v >= 2.0e9f) return 2000000000;
+    return static_cast<int>(v + 0.5f);
+}
+
+bool ParSet::FmAmCondition(int mode) {
+    if (mode == kWalkDeclare) return false;
+    const bool fm = is_on(GetParam(PARAM_FM_Enabled));
+    const bool am = is_on(GetParam(PARAM_AM_Enabled));
+    if (!fm && !am) return true;
+    Param* host = GetParam(PARAM_DSO_HostOutput);
+    const bool streaming = host && get_current_int_value(host) == 6;
+    return streaming && separateOutput && separateOutput->load(std::memory_order_relaxed) != 0;
+}
+
+void ParSet::FilterFrequencyCheck(int mode) {
+    if (mode == kWalkDeclare) return;
+    Param* line = GetParam(ID_BANDPASSMINI_HPF);
+    if (!line || line->typeCode != TYPE_BANDPASSMINI) return;
+    const int high = frequency_to_hz(get_current_float_value(GetParam(PARAM_HighpassFilterFrequency)));
+    const int low = frequency_to_hz(get_current_float_value(GetParam(PARAM_LowpassFilterFrequency)));
+    int effective = low;
+    int source = 0;
+    if (is_on(GetParam(PARAM_AM_LowpassFilterFrequency_Enabled))) {
+        effective = frequency_to_hz(get_current_float_value(GetParam(PARAM_AM_LowpassFilterFrequency)));
+        source = 1;
+    } else if (is_on(GetParam(PARAM_FM_LowpassFilterFrequency_Enabled))) {
+        effective = frequency_to_hz(get_current_float_value(GetParam(PARAM_FM_LowpassFilterFrequency)));
+        source = 2;
+    }
+    auto* mini = static_cast<PBandpassMini*>(line);
+    // The line's setters keep (high, low, effective) and (warning, source).
+    mini->SetState(high, low, effective);
+    mini->SetFrequencies(source != 0 && !FmAmCondition(mode) ? 1 : 0, source);
+}
+
+void ParSet::SkipTwo(uint32_t& index, Param* const*& cursor, ParamNames&, int32_t&, const int32_t*, const int32_t*) {
+    cursor += 2;
+    index += 2;
+}
+
+void ParSet::RefreshTwo(uint32_t& index, Param* const*& cursor, ParamNames&, int32_t&, const int32_t*,
+                        const int32_t*) {
+    for (int i = 0; i < 2; ++i) {
+        (*cursor)->RefreshShown(true);
+        ++cursor;
+        ++index;
+    }
+}
+
+void ParSet::TouchLoudnessOn(uint32_t&, Param* const*&, ParamNames&, int32_t&, const int32_t*, const int32_t*) {}
+
+void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Param* const*& cursor,
+                         ParamNames& group, const int32_t* viewRights, const int32_t* changeRights) {
+    const uint32_t bit = walk_mode_bit(mode);
+    const SectionRow* lastRow = nullptr;
+    for (uint32_t i = span.first; i < span.first + span.count; ++i) {
+        const WalkStep& step = walkRecord[i];
+        const SectionRow& row = *step.row;
+        Param& item = **cursor;
+        if (walkChecks) {
+            const int32_t expected = row_item_id(row, step.number - 1);
+            if (&item != step.item || item.id != expected || cursor - ordered.data() != static_cast<ptrdiff_t>(index))
+                walk_out_of_step(index, expected, item.id);
+        }
+        if (&row != lastRow && row.section) group = *row.section;
+        lastRow = &row;
+        switch (mode) {
+            case kWalkRights:
+                item.UpdateViewMembership(row.requiredLevel, level, row.category, viewRights, changeRights);
+                break;
+            case kWalkVisibility:
+                if (row.cls != RowClass::Page) item.RefreshShown(row.shownWhen ? row.shownWhen(*this, item) : true);
+                break;
+            case kWalkStore:
+                if (row.engine && engine) store_field(row, item, row.engine(*engine));
+                break;
+            case kWalkLoad:
+                if (row.engine && engine) load_field(row, item, row.engine(*engine));
+                break;
+            default: break;
+        }
+        if (row.hook && (row.hookModes & bit)) row.hook(*this, item, mode, step.number);
+        ++cursor;
+        ++index;
+    }
+}
+
+void ParSet::WalkTree(int mode) {
+    uint32_t index = 0;
+    Param* const* cursor = ordered.data();
+    ParamNames group;
+    make_param_names(group, "FAKE DUMMY", nullptr);
+    int32_t walkLevel = level;
+    int32_t viewRights[kScopeCount];
+    int32_t changeRights[kScopeCount];
+    std::memcpy(viewRights, rights, sizeof viewRights);
+    std::memcpy(changeRights, inclusion, sizeof changeRights);
+    bool loudnessTouched = false;
+    for (const SectionSpan& span : sections) {
+        if (span.markerPair) {
+            if (!loudnessTouched) {
+                TouchLoudnessOn(index, cursor, group, walkLevel, viewRights, changeRights);
+                loudnessTouched = true;
+            }
+            if (mode == kWalkVisibility)
+                RefreshTwo(index, cursor, group, walkLevel, viewRights, changeRights);
+            else
+                SkipTwo(index, cursor, group, walkLevel, viewRights, changeRights);
+        } else {
+            WalkSection(span, mode, index, cursor, group, viewRights, changeRights);
+        }
+        if (sectionDone) sectionDone(sectionDoneContext, span, index, cursor - ordered.data());
+    }
+    FilterFrequencyCheck(mode);
+    if (mode == kWalkStore) store_device_and_popup_state(*this);
+}
+
+void ParSet::LooseItemsPass(int mode, int looseLevel) {
+    for (size_t i = walkRecord.size(); i < ordered.size(); ++i) {
+        Param* p = ordered[i];
+        if (mode == kWalkRights) p->UpdateViewMembership(0, looseLevel, -1, rights, inclusion);
+        if (mode == kWalkVisibility) p->RefreshShown(p->enabled.load());
+    }
+}
+
+std::unique_lock<std::recursive_mutex> ParSet::LockWalks() {
+    if (!model) return {};
+    return std::unique_lock<std::recursive_mutex>(model->ActionMutex());
+}
+
+#define ORLAVEX_PASS(name, number, mode) \
+    void ParSet::name() {                \
+        const auto lock = LockWalks();   \
+        ++passRuns[number];              \
+        WalkTree(mode);                  \
+        LooseItemsPass(mode);            \
+    }
+ORLAVEX_PASS(ProcessChanges, 1, kWalkChanges)
+ORLAVEX_PASS(UpdateVisibility, 3, kWalkVisibility)
+ORLAVEX_PASS(StoreToEngine, 4, kWalkStore)
+ORLAVEX_PASS(LoadFromEngine, 5, kWalkLoad)
+#undef ORLAVEX_PASS
+
+void ParSet::ApplyUserRights(int looseLevel) {
+    const auto lock = LockWalks();
+    ++passRuns[2];
+    WalkTree(kWalkRights);
+    LooseItemsPass(kWalkRights, looseLevel);
+}
+
+void ParSet::StoreToEngineIo(IoStatusBlock& io) {
+    struct Route {
+        int32_t item;
+        int route;
+        bool absent;
+    };
+    const Route routes[] = {{NOSAVEPARAM_INPUT1_Device, 2, no_input_device_list},
+                            {NOSAVEPARAM_NORMALOUTPUT_Device, 4, no_output_device_list}};
+    for (const Route& r : routes) {
+        auto* item = r.absent ? nullptr : dynamic_cast<PEnum*>(GetParam(r.item));
+        const int32_t c = item ? item->value.load() : kDeviceValueJack;
+        if (item) io.device[r.route] = c;
+        io.deviceKind[r.route] = io_device_kind(c);
+    }
+}
