@@ -122,7 +122,10 @@ void spectral_kernel(Audio* block, void* arena, void* fftWork, const ChainContex
                 X[2 * k + 1] *= S[k];
                 Ea += X[2 * k] * X[2 * k] + X[2 * k + 1] * X[2 * k + 1];
             }
-            s = Eg / Ea;
+            // Eg and Ea are energies: the amplitudes are scaled by the square root of their
+            // ratio (the ratio itself lifted a kept fundamental by up to 4 dB where the
+            // smoothing had lowered its bins).
+            s = std::sqrt(Eg / Ea);
             for (int k = 0; k < K2; ++k) {
                 X[2 * k] *= s;
                 X[2 * k + 1] *= s;

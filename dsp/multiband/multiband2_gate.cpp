@@ -207,6 +207,10 @@ void Multiband2<Bands, A, B, C, D, E>::Process8(void* fftWork, float* pair, Chai
             st.gain[l][ch] = g[ch];
             st.ramp[l][ch] = r[ch];
             st.published[l][ch].store(g[ch], std::memory_order_relaxed);
+            // The gate figure of the band and channel: the gain at the next frame's start, which
+            // the complete band signal drove (the gain at the frame's end follows the tail's
+            // estimate and reads far lower on a floor the gate removes).
+            gateFigures[l][ch].store(st.gainStart[l][ch], std::memory_order_relaxed);
             st.peak1[l][ch].store(p1[ch], std::memory_order_relaxed);
             st.peak2[l][ch].store(p2[ch], std::memory_order_relaxed);
         }

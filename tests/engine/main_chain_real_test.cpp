@@ -160,6 +160,12 @@ TEST(RealChain, NoiseGateLowersTheFloorAndPassesTheBurst) {
             else
                 EXPECT_NEAR(floorDb, 0.0, 1.0) << "without the gate the floor passes";
         }
+        // The stream ends on the floor: the gate figures the displays and the noise-gate
+        // detector read say every band removes it.
+        if (on)
+            for (int b = 0; b < 7; ++b)
+                for (int ch = 0; ch < 2; ++ch)
+                    EXPECT_GT(rc.chain->blocks.noiseGate->gateFigures[b][ch].load(), 0.9f) << b << " " << ch;
     }
 }
 

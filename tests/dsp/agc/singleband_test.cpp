@@ -147,13 +147,48 @@ TEST(Singleband, SilenceRaisesTheGainAtTheRampedRate) {
     EXPECT_NEAR(s.block->checkpointGain[0], 1.5f, 1e-4);
 }
 
-// A square of amplitude 2T settles where the attack and the ramp balance: output peaks at
-// 1.117 T with K = 0 and the default speeds.
+// The framed rider in double precision, for frames that overlap by half or less: the followers
+// carried from frame to frame see the stream itself (the overlap-added head and the flat middle
+// detect it exactly), while the part of a frame past its checkpoint runs on ahead on a
+// provisional level, the windowed input through the floored inverse `inverse_j`; the next frame
+// does those samples again and the overlap-add cross-fades the two gain paths.
+std::vector<double> framed_model(const Stream& s, const std::vector<float>& in) {
+    const int n = s.n, h = s.h, hop = n - h;
+    const ChainWindows& w = *s.rig.windows;
+    std::vector<double> out(in.size(), 0.0);
+    Model carried(s.settings);
+    const size_t pairs = in.size() / 2;
+    for (size_t at = 0; at + size_t(n) <= pairs; at += size_t(hop)) {
+        Model m = carried;
+        for (int i = 0; i < n; ++i) {
+            if (i == hop) carried = m;
+            for (int c = 0; c < 2; ++c) {
+                const double x = in[2 * (at + i) + c];
+                const double windowed = double(w.window[i]) * x;
+                m.Update(i < h ? std::fabs(x) : std::fabs(double(w.inverse_j[i]) * windowed));
+                out[2 * (at + i) + c] += double(w.analysis[i]) * windowed * m.G;
+            }
+        }
+    }
+    return out;
+}
+
+// A square of amplitude 2T settles where the attack and the ramp balance: the carried followers
+// at G = 0.5585, output peaks of 1.117 T with K = 0 and the default speeds. With a half overlap
+// of a short frame (the low-latency chain's orders 7 and 8, and order 11) the frame's tail past
+// the checkpoint detects through `inverse_j`, whose floor J (0.5 at orders 7 and 8) lets that
+// provisional path release, and its higher gain reaches the output through the cross-fade: the
+// peaks there are those of the framed model, 1.5 % (order 7) to 5 % (order 8) above the
+// follower's own fixed point, which the carried followers still hold.
 TEST(Singleband, LoudSquareSettlesAtTheFollowersFixedPoint) {
-    // The chains' geometries: order 7 with a 32-sample hop, order 12 with a half and a quarter
-    // hop (at order 7 with a half overlap the frame-end windows detect 1.5 % low).
-    const Geometry chainGeometries[] = {{128, 96}, {128, 32}, {4096, 2048}, {4096, 3072}};
-    for (const Geometry& g : chainGeometries) {
+    struct Case {
+        Geometry g;
+        bool peaksAtFixedPoint;  // else above it, by the provisional tail
+    };
+    const Case cases[] = {{{128, 96}, true},  {{128, 80}, true},    {{128, 32}, true},    {{4096, 2048}, true},
+                          {{4096, 3072}, true}, {{128, 64}, false}, {{256, 128}, false}, {{2048, 1024}, false}};
+    for (const Case& c : cases) {
+        const Geometry& g = c.g;
         SCOPED_TRACE(std::to_string(g.n) + "/" + std::to_string(g.h));
         Stream s(g.n, g.h);
         const size_t pairs = 48000;
@@ -162,7 +197,19 @@ TEST(Singleband, LoudSquareSettlesAtTheFollowersFixedPoint) {
         const std::vector<float> out = s.Run(in);
         float peak = 0.0f;
         for (size_t i = out.size() / 2; i < out.size() - 2 * size_t(g.n); ++i) peak = std::max(peak, std::fabs(out[i]));
-        EXPECT_NEAR(peak / 32767.0f, 1.117f, 0.01f * 1.117f);
+        EXPECT_NEAR(2.0f * s.block->checkpointGain[0], 1.117f, 0.01f * 1.117f);
+        if (c.peaksAtFixedPoint) {
+            EXPECT_NEAR(peak / 32767.0f, 1.117f, 0.01f * 1.117f);
+        } else {
+            EXPECT_GT(peak / 32767.0f, 1.117f * 1.01f);
+        }
+        if (2 * g.h <= g.n) {
+            const std::vector<double> model = framed_model(s, in);
+            double modelPeak = 0.0;
+            for (size_t i = model.size() / 2; i < model.size() - 2 * size_t(g.n); ++i)
+                modelPeak = std::max(modelPeak, std::fabs(model[i]));
+            EXPECT_NEAR(peak, modelPeak, 2e-3 * modelPeak);
+        }
     }
 }
 

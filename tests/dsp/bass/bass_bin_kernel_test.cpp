@@ -164,16 +164,21 @@ struct HarmonicCase {
 
 // Harmonic mode with a 100 Hz reference: the harmonic whose level is -60 dB falls by more than
 // 20 dB, 100 Hz stays within 0.5 dB and nothing is left above K2 (odd kernel: x3 at float 3;
-// even kernel: x2 at float 2).
+// even kernel: x2 at float 2). Both hops the main path runs: with a half-frame hop the smoothing
+// ramps are steeper and lower the fundamental's outer bins, which the energy correction must
+// give back without lifting the fundamental above its input.
 TEST(BassSpectralKernels, HarmonicModeRemovesTheHarmonicAndKeepsTheFundamental) {
     const HarmonicCase cases[] = {{"odd x3", &bass_spectral_kernel, 300.0, 3},
                                   {"even x2", &vudadororeza_spectral_kernel, 200.0, 2}};
     for (const HarmonicCase& c : cases) {
         for (int order : kOrders) {
+            for (const int hopDivisor : {4, 2})
             for (float bypass : {0.0f, 1.0f}) {
-                SCOPED_TRACE(std::string(c.name) + " order " + std::to_string(order) + " bypass " +
-                             std::to_string(bypass));
+                SCOPED_TRACE(std::string(c.name) + " order " + std::to_string(order) + " hop n/" +
+                             std::to_string(hopDivisor) + " bypass " + std::to_string(bypass));
                 KernelRig r(order);
+                r.context.hop = r.n / hopDivisor;
+                r.context.overlap = r.n - r.context.hop;
                 const std::vector<float> fundamental = tones(r.n, {{10000, 100}});
                 const std::vector<float> x = tones(r.n, {{10000, 100}, {8000, c.harmonic}, {3000, 7000}});
                 r.SetSignal(x);

@@ -258,6 +258,10 @@ TEST(Multiband2Gate, GateRemovesTheFloorAndPassesLoudProgramme) {
         GateRig rig(11, 48000.0f, N / 2, true);
         rig.Limits(T);
         (subtract ? kept : removed) = rig.Stream(pink, subtract != 0);
+        // The gate figures (the displays show 1 - figure as the share that passes): every band
+        // removes the floor nearly whole.
+        for (int b = 0; b < 7; ++b)
+            for (int ch = 0; ch < 2; ++ch) EXPECT_GT(rig.gate->gateFigures[b][ch].load(), 0.95f) << b << " " << ch;
     }
     const int from = n / 4, to = n - 2 * N;
     EXPECT_LT(20.0 * std::log10(Rms(kept, from, to) / Rms(pink, from, to)), -25.0);
@@ -270,6 +274,12 @@ TEST(Multiband2Gate, GateRemovesTheFloorAndPassesLoudProgramme) {
     const std::vector<float> tone = Sine(n, 10000.0, 1000.0, 48000.0);
     const std::vector<float> y = rig.Stream(tone, true);
     EXPECT_NEAR(20.0 * std::log10(Rms(y, from, to) / Rms(tone, from, to)), 0.0, 1.0);
+    // 1 kHz lies between bands 2 and 3: their figures fall near T / (X + T) and the gate opens
+    // there; the bands without programme stay closed.
+    for (int ch = 0; ch < 2; ++ch) {
+        for (int b : {1, 2}) EXPECT_LT(rig.gate->gateFigures[b][ch].load(), 0.25f) << b << " " << ch;
+        for (int b : {4, 5, 6}) EXPECT_GT(rig.gate->gateFigures[b][ch].load(), 0.95f) << b << " " << ch;
+    }
 }
 
 // Band edges: N = 2048 at 48 kHz puts band 7's rise at bin 517 and its flat top from 846 to
