@@ -238,7 +238,9 @@ void Clip2Ch::RfStage(int half, const float* T, int f, int E, bool a, bool b) {
     if (!p.bands || transfer_curve_builds == 0) return;
     int first, end, ringMask = -1, ringBase = 0;
     if (half == 3) {
-        first = m0;
+        // The walk starts from the sample before its range, which a whole frame (no ring wraps
+        // it round) has only from position 1 on; 64 keeps the range in whole lane quarters.
+        first = std::max(m0, 64);
         end = 16 * N - m0;
         if (end - first < 49) return;
     } else {
