@@ -697,6 +697,7 @@ void Framework::PlanOutputs(MainWorker& wk) {
             in.highpassDifference = s->filters.highpassDiff != 0;
         }
     }
+    if (c) in.separateProcessing = c->blockSwitches.outputPath.separate.load(r) != 0;
     in.fmSource = fm_switch.load(r) != 0;
     in.amSource = am_switch.load(r) != 0;
     const OutputPlan plan = plan_outputs(in);
