@@ -332,7 +332,6 @@ enum class ChainCallKind : int32_t {
     BassBoostLegacy,     // buffer: the interleaved pairs; flag: the placement; value: the clip level
     BassBoost,           // buffer: the block or the bass side buffer; flag: the placement
     // Stages 30 to 34 (engine/stage_output_path.cpp); buffer: the path buffer.
-    PathsSkipped,        // Hear at 62 or below: no path ran
     OutputDelay,
     PathBandLimit,       // flag: the path filter flag; value: f_p
     RouteEmphasis,       // flag: the route emphasis (0, 1)
@@ -353,7 +352,6 @@ enum class ChainCallKind : int32_t {
     Tirvane,             // flag: the extra-signal byte; value: the block's hand-out number
     TransmitterLevel,    // flag: 0 the level, 1 the limiter gain; value: the gain
     TransmitterTap,      // flag: the ring (0, 1)
-    NormalStep,          // flag: the step (NormalStep)
 };
 struct ChainCall {
     ChainCallKind kind;

@@ -170,10 +170,7 @@ NormalOutputPlan plan_normal_output(const NormalOutputInputs& in) {
     return p;
 }
 
-namespace {
-
-// Every channel of the buffer times g, in toggle order (the toggle flips).
-void scale_channels(float* buffer, int C, int n, float g, uint8_t& toggle) {
+void scale_path(float* buffer, int C, int n, float g, uint8_t& toggle) {
     for (int j = 0; j < C; ++j) {
         float* x = buffer + size_t(toggle ? C - 1 - j : j) * kMainChannelStride;
         for (int i = 0; i < n; ++i) x[i] *= g;
@@ -181,13 +178,12 @@ void scale_channels(float* buffer, int C, int n, float g, uint8_t& toggle) {
     toggle ^= 1;
 }
 
-void copy_channels(float* to, const float* from, int C, int n) {
+void copy_path(float* to, const float* from, int C, int n) {
     for (int c = 0; c < C; ++c)
         std::memcpy(to + size_t(c) * kMainChannelStride, from + size_t(c) * kMainChannelStride, sizeof(float) * size_t(n));
 }
 
-// ch0 := L + R, ch1 := L - R; back: L := (ch0 + ch1) / 2, R := (ch0 - ch1) / 2.
-void to_sum_difference(float* buffer, int n, float scale) {
+void path_sum_difference(float* buffer, int n, float scale) {
     float* a = buffer;
     float* b = buffer + kMainChannelStride;
     for (int i = 0; i < n; ++i) {
@@ -196,6 +192,8 @@ void to_sum_difference(float* buffer, int n, float scale) {
         b[i] = (l - r) * scale;
     }
 }
+
+namespace {
 
 // The clipper weights of the passes that use 0.75 for the ceiling that is the smaller (or equal).
 float small_ceiling_weight(float own, float other) { return own <= other ? 0.75f : 1.0f; }
@@ -217,7 +215,6 @@ bool Framework::OutputPathStages(int w) {
     ProcessingChain* c = chain.load(std::memory_order_acquire);
     if (c && wk.work[0]) {
         if (!wk.sw.Passes(63)) {
-            Report(wk, ChainCallKind::PathsSkipped, wk.work[0]);
             PublishOutputBlocks(wk, false);
         } else {
             bool serial = false;
@@ -239,7 +236,7 @@ float* Framework::ClipScratch(MainWorker& wk, float* path, int pass) {
         Report(wk, ChainCallKind::PathClipSkipped, path, pass);
         return nullptr;
     }
-    copy_channels(s, path, std::clamp(int(wk.run_params.channels), 1, 2),
+    copy_path(s, path, std::clamp(int(wk.run_params.channels), 1, 2),
                   std::clamp(int(wk.contexts[0].frameSize), 0, int(kMainChannelStride)));
     return s;
 }
@@ -344,7 +341,7 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
         }
         if (g != 1.0f) {
             Report(wk, ChainCallKind::PathGain, path, 0, g);
-            scale_channels(path, C, n, g, toggle);
+            scale_path(path, C, n, g, toggle);
         }
         clipFlag = o.multiplex_clip != 0;
         Clip* clip = set.clip;
@@ -362,11 +359,11 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
                 setClip(clip, wPos, wNeg, false);
                 Report(wk, ChainCallKind::PathClip, path, 0, wPos);
                 clip->Process(&bare, nullptr, main, wk.side, s, path, s, mode, C, false, mpx, false, false, p);
-                copy_channels(path, s, C, n);
+                copy_path(path, s, C, n);
                 release_ss(wk.pool, s);
             }
             Report(wk, ChainCallKind::MidSide, path, 0);
-            to_sum_difference(path, n, 1.0f);
+            path_sum_difference(path, n, 1.0f);
         }
         // 10. The main pass, serialized (one shared clipper per path) or on the worker's clipper.
         if (clip || k.clip42) {
@@ -391,7 +388,7 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
                     clip->Process(&bare, nullptr, main, wk.side, s, path, s, uint8_t(mode && clipFlag && separate),
                                   C, false, mpx, false, false, p);
                 }
-                copy_channels(path, s, C, n);
+                copy_path(path, s, C, n);
                 release_ss(wk.pool, s);
             }
         }
@@ -399,14 +396,14 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
         if (clipGain != 1.0f) {
             const float h = post_clip_gain(clipGain);
             Report(wk, ChainCallKind::PostClipGain, path, 0, h);
-            scale_channels(path, C, n, h, toggle);
+            scale_path(path, C, n, h, toggle);
             if (mpx && mpx->composite && clipFlag)
                 for (int i = 0; i < 4 * n; ++i) mpx->composite[i] *= h;
         }
     } else if (ms) {
         // 11a. The sum and difference for the back step.
         Report(wk, ChainCallKind::MidSide, path, 0);
-        to_sum_difference(path, n, 1.0f);
+        path_sum_difference(path, n, 1.0f);
     }
     // 12. The post-clip output filter.
     {
@@ -427,7 +424,7 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
     if (lp.pre_gain) {
         const float g = o.limiter_drive * o.k;
         Report(wk, ChainCallKind::LimiterPreGain, path, 0, g);
-        scale_channels(path, C, n, g, toggle);
+        scale_path(path, C, n, g, toggle);
         if (o.k > 0.0f) wk.limiter_gain = 1.0f / o.k;
     }
     HardLimit* limiter = set.limits[p];
@@ -471,7 +468,7 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
         c->limiterLevel.store(lp.level, std::memory_order_relaxed);
         if (ms) {
             Report(wk, ChainCallKind::MidSide, path, 1);
-            to_sum_difference(path, n, 0.5f);
+            path_sum_difference(path, n, 0.5f);
         }
         if (lp.limiter3 && set.limits[2]) {
             set.limits[2]->use_extra = 0;
@@ -483,7 +480,7 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
     // 15. The half gain.
     if (halfMark && halfFlag) {
         Report(wk, ChainCallKind::HalfGain, path);
-        scale_channels(path, C, n, 0.5f, toggle);
+        scale_path(path, C, n, 0.5f, toggle);
     }
     // 16. The spike-protection de-emphasis.
     spikeEmphasis(set.emphasis[1], 1);
@@ -516,11 +513,11 @@ void Framework::NormalOutputStage(MainWorker& wk) {
         // 2. The transmitter level and the limiter gain.
         if (o.transmitter_level != 1.0f) {
             Report(wk, ChainCallKind::TransmitterLevel, block, 0, o.transmitter_level);
-            scale_channels(block, C, n, o.transmitter_level, wk.channel_order_toggle);
+            scale_path(block, C, n, o.transmitter_level, wk.channel_order_toggle);
         }
         if (wk.limiter_gain != 1.0f) {
             Report(wk, ChainCallKind::TransmitterLevel, block, 1, wk.limiter_gain);
-            scale_channels(block, C, n, wk.limiter_gain, wk.channel_order_toggle);
+            scale_path(block, C, n, wk.limiter_gain, wk.channel_order_toggle);
         }
         // 3. The transmitter history taps.
         for (int i = 0; i < 2; ++i)
@@ -543,13 +540,12 @@ void Framework::NormalOutputStage(MainWorker& wk) {
         bool ok = true;
         for (int i = 0; i < plan.count && ok; ++i) {
             const NormalStep s = plan.steps[i];
-            Report(wk, ChainCallKind::NormalStep, block, int32_t(s));
             switch (s) {
             case NormalStep::CopyBlockToC:
-                if ((ok = Cb != nullptr)) copy_channels(Cb, block, C, n);
+                if ((ok = Cb != nullptr)) copy_path(Cb, block, C, n);
                 break;
             case NormalStep::CopyBlockToD:
-                if ((ok = D != nullptr)) copy_channels(D, block, C, n);
+                if ((ok = D != nullptr)) copy_path(D, block, C, n);
                 break;
             case NormalStep::Phase1OnBlock:
             case NormalStep::Phase1OnD:

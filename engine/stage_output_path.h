@@ -58,6 +58,13 @@ float post_clip_gain(float g);
 // max(value, -3.9e27). C channels of n samples, stride floats apart.
 void sanitize_channels(float* buffer, int stride, int C, int n);
 
+// The loop's own passes over a path buffer (C channels of n samples, 4,224 floats apart): every
+// channel times g in toggle order (the toggle flips); a copy; ch0 := (L + R) x scale,
+// ch1 := (L - R) x scale (1 into sum and difference, 0.5 back to left/right).
+void scale_path(float* buffer, int C, int n, float g, uint8_t& toggle);
+void copy_path(float* to, const float* from, int C, int n);
+void path_sum_difference(float* buffer, int n, float scale);
+
 // The path's cut-off f_p (100,000 Hz: none) and its filter flag.
 struct PathCutoffInputs {
     bool fm = false, am = false, transmitter = true, bandpass = false;

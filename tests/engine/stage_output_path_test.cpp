@@ -244,7 +244,6 @@ struct PathSpy {
 
 const char* path_kind(ChainCallKind k) {
     switch (k) {
-    case ChainCallKind::PathsSkipped: return "Skip";
     case ChainCallKind::OutputDelay: return "Delay";
     case ChainCallKind::PathBandLimit: return "BandLimit";
     case ChainCallKind::RouteEmphasis: return "Route";
@@ -328,7 +327,7 @@ const PathRow kPathRows[] = {
      "BandLimit1 Clip1 PostFilter1 Limiter0 Limiter3 / BandLimit1 Clip1 PostFilter1 Limiter0"},
     {"FM_Deemp, not separate: one path", 5, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 100, 75, 99,
      "Clip1 PostFilter1 Limiter0 Limiter3"},
-    {"Hear 62: the loop is skipped", 3, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 99, 60, 62, "Skip"},
+    {"Hear 62: the loop is skipped (its blocks still published)", 3, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 99, 60, 62, ""},
     {"Hear 63: the loop runs", 3, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 100, 75, 63, "Clip1 Limiter0 Limiter3"},
 };
 

@@ -1,0 +1,118 @@
+// The output path loop on one stereo block of N = 4,096 at 48 kHz (hop 2,048 samples, 42.7 ms):
+// the heavy part (the path limiter twice with the limiter filter between the runs, and the
+// RF-mask limiter of the two-channel clipper on an over-modulated block) and the loop's own work
+// (the two clipper passes' scratch copies, the path gain, the sum and difference and back, the
+// post-clip gain and the sanitize pass). "hop_fraction" is the time per block
+// over the hop.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "dsp/clipper/hard_limit.h"
+#include "dsp/clipper/stereo_clipper.h"
+#include "dsp/common/scratch_record.h"
+#include "dsp/filters/output_filter.h"
+#include "engine/mpx.h"
+#include "engine/rf.h"
+#include "engine/stage_output_path.h"
+#include "platform/fft_table.h"
+#include "tests/support/frame_context.h"
+
+namespace {
+
+constexpr int kOrder = 12;
+constexpr int kN = 1 << kOrder;
+constexpr float kFs = 48000.0f;
+constexpr int kStride = 4224;
+
+template <class F>
+void timed(benchmark::State& state, F f) {
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) f();
+    const double per = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                       double(std::max<int64_t>(state.iterations(), 1));
+    state.counters["hop_fraction"] = per / (2048.0 / kFs);
+}
+
+std::vector<float> loud_block(const float* reciprocal) {
+    std::mt19937 gen(5);
+    std::normal_distribution<float> d(0.0f, 12000.0f);
+    std::vector<float> f(2 * kStride, 0.0f);
+    for (int c = 0; c < 2; ++c)
+        for (int j = 0; j < kN; ++j)
+            f[size_t(c * kStride + j)] = (d(gen) + 30000.0f * float(std::sin(0.11 * j + c))) / reciprocal[j];
+    return f;
+}
+
+struct PathRig : testsupport::FrameContext {
+    std::unique_ptr<OutputFilter> filter{new OutputFilter(-(kOrder + 4), 0, 1, nullptr, false)};
+    int record = 0;
+    std::unique_ptr<HardLimit> limiter{new HardLimit(&record)};
+    int words[4] = {};
+    std::unique_ptr<Mpx> mpx{new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr)};
+    std::unique_ptr<Clip2Ch> clip2{new Clip2Ch(nullptr, 41)};
+    std::unique_ptr<Rf> rf{new Rf(nullptr)};
+    std::vector<float> arena = std::vector<float>(1 << 18, 0.0f);
+    PathRig() : FrameContext(kOrder, kFs) {
+        mpx->SetFftOrder(kOrder + 2);
+        mpx->rate = 4.0f * kFs;
+        for (int i = 0; i < 4 * kN; ++i) {
+            mpx->carrier_full[i] = float(std::sin(2.0 * M_PI * 38000.0 * i / (4.0 * kFs)));
+            mpx->add_full[i] = 0.0f;
+        }
+        clip2->mask = rf.get();
+    }
+};
+
+// Two path limiter runs with the limiter filter at f_p + 500 Hz between them, then the RF-mask
+// limiter.
+void BM_OutputPathLimiters(benchmark::State& state) {
+    PathRig r;
+    const auto src = loud_block(r.windows->reciprocal);
+    std::vector<float> f(src);
+    const ScratchRecord arena{r.arena.data(), nullptr, nullptr, nullptr};
+    uint8_t toggle = 0;
+    timed(state, [&] {
+        std::copy(src.begin(), src.end(), f.begin());
+        r.limiter->Process(r.arena.data(), &r.context, f.data(), r.filter.get(), 2, false, nullptr, &toggle);
+        r.filter->sample_rate = kFs;
+        r.filter->Configure(kOrder, 0, 8);
+        if (OutputFilterSettings* s = r.filter->settings) s->lowpass_end = 15500.0f;
+        r.filter->Process(&arena, f.data(), 2, &toggle);
+        r.limiter->Process(r.arena.data(), &r.context, f.data(), r.filter.get(), 2, false, nullptr, &toggle);
+        r.clip2->Analyze(&r.context, nullptr, nullptr, nullptr, f.data(), r.mpx.get(), false);
+        benchmark::DoNotOptimize(f.data());
+    });
+}
+BENCHMARK(BM_OutputPathLimiters)->Unit(benchmark::kMillisecond);
+
+// The loop's own copies and gains on the transmitter path with the mid/side clip and BS.412.
+void BM_OutputPathOwnWork(benchmark::State& state) {
+    std::vector<float> path(2 * kStride), scratch(2 * kStride);
+    std::mt19937 gen(2);
+    std::normal_distribution<float> d(0.0f, 8000.0f);
+    for (float& x : path) x = d(gen);
+    uint8_t toggle = 0;
+    const float g = bs412_path_gain(60.0f, 0.9f);
+    timed(state, [&] {
+        scale_path(path.data(), 2, kN, g, toggle);
+        copy_path(scratch.data(), path.data(), 2, kN);  // the L/R pass
+        copy_path(path.data(), scratch.data(), 2, kN);
+        path_sum_difference(path.data(), kN, 1.0f);
+        copy_path(scratch.data(), path.data(), 2, kN);  // the main pass
+        copy_path(path.data(), scratch.data(), 2, kN);
+        scale_path(path.data(), 2, kN, post_clip_gain(g), toggle);
+        path_sum_difference(path.data(), kN, 0.5f);
+        sanitize_channels(path.data(), kStride, 2, kN);
+        benchmark::DoNotOptimize(path.data());
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_OutputPathOwnWork)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
