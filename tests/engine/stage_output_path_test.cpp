@@ -446,3 +446,138 @@ TEST(OutputPaths, SerializedClipperRunsTheBlocksInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real chain at 48 kHz with the hard limiter on: a burst 6 dB over full scale leaves the
+// transmitter output within full scale (0.1 dB); with the limiter off the burst passes.
+TEST(OutputPathsReal, HardLimiterHoldsABurstWithinFullScale) {
+    FftUser fft;
+    constexpr int kRate = 48000;
+    const int n = 3 * kRate / 2;
+    std::vector<float> l(size_t(n), 0.0f), r(size_t(n), 0.0f);
+    for (int t = 0; t < n; ++t) {
+        const double env = t > kRate / 2 && t < kRate ? 2.0 : 0.25;
+        l[size_t(t)] = float(env * 32768.0 * std::sin(2.0 * M_PI * 997.0 * t / kRate));
+        r[size_t(t)] = float(env * 32768.0 * std::sin(2.0 * M_PI * 613.0 * t / kRate + 0.5));
+    }
+    for (uint8_t hard : {uint8_t(1), uint8_t(0)}) {
+        RealChain dc;
+        OutputPathBlockSwitches& o = dc.chain->blockSwitches.outputPath;
+        o.hardLimit = hard;
+        o.levelFactor = 1.0f;
+        std::vector<float> outL, outR;
+        auto fw = chain_framework(dc.chain.get(), params_48k(11), 2);
+        feed_stereo(*fw, l, r, outL, outR);
+        fw->Stop();
+        double peak = 0.0;
+        for (int t = kRate / 4; t < n; ++t)
+            peak = std::max({peak, std::fabs(double(outL[size_t(t)])), std::fabs(double(outR[size_t(t)]))});
+        const double db = 20.0 * std::log10(peak / 32768.0);
+        if (hard) {
+            EXPECT_LE(db, 0.1) << "peak " << peak;
+        } else {
+            EXPECT_GT(db, 5.0) << "peak " << peak;  // the burst itself, about +6 dB
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// What stage 34 did to a block: the block buffer as the stage found it, and the three buffers
+// and marks as stage 35 finds them.
+struct Stage34Spy {
+    Framework* fw = nullptr;
+    std::mutex lock;
+    struct Seen {
+        std::vector<float> before, block, C, D;
+        uint8_t fromD = 0, fromC = 0;
+    };
+    std::map<int64_t, Seen> seen;
+    std::map<int64_t, std::vector<int>> taps;  // the transmitter rings each block was written into
+    static void Record(void* context, const ChainCall& call) {
+        auto* s = static_cast<Stage34Spy*>(context);
+        std::lock_guard<std::mutex> g(s->lock);
+        if (call.kind == ChainCallKind::TransmitterTap) s->taps[call.block].push_back(call.flag);
+    }
+    static std::vector<float> copy(const MainWorker& wk, const float* b) {
+        const int n = wk.contexts[0].frameSize;
+        std::vector<float> v;
+        for (int c = 0; c < 2; ++c) v.insert(v.end(), b + c * kMainChannelStride, b + c * kMainChannelStride + n);
+        return v;
+    }
+    static void OnStage(void* context, int worker, int stage, int64_t block) {
+        auto* s = static_cast<Stage34Spy*>(context);
+        MainWorker& wk = s->fw->MainWorkerAt(worker);
+        std::lock_guard<std::mutex> g(s->lock);
+        if (stage == 34) s->seen[block].before = copy(wk, wk.work[0]);
+        if (stage == 35) {
+            Seen& k = s->seen[block];
+            k.block = copy(wk, wk.work[0]);
+            k.C = copy(wk, wk.work[2]);
+            k.D = copy(wk, wk.work[3]);
+            k.fromD = wk.normal_from_d;
+            k.fromC = wk.transmitter_from_c;
+        }
+    }
+};
+
+TEST(TransmitterStage, LevelTapsAndNormalOutput) {
+    FftUser fft;
+    struct Case {
+        const char* name;
+        float level;
+        uint8_t deemph, keep;
+        int32_t selection;
+        float blockGain;       // the block against the stage's input (0: emphasised, not checked)
+        int cFromBlock;        // 1: C holds the stage's input
+        int dFrom;             // 1: D holds the stage's input (0: not checked)
+        uint8_t fromD, fromC;
+    };
+    const Case cases[] = {
+        {"unity: unchanged", 1.0f, 0, 0, 0, 1.0f, 0, 0, 0, 0},
+        {"level 0.5", 0.5f, 0, 0, 0, 0.5f, 0, 0, 0, 0},
+        {"late copy: D is the transmitter signal", 1.0f, 0, 0, 3, 1.0f, 0, 1, 1, 0},
+        {"de-emphasis into D, the block kept", 1.0f, 1, 0, 0, 1.0f, 0, 0, 1, 0},
+        {"de-emphasis, keep the pre-emphasised copy in C", 1.0f, 1, 1, 0, 0.0f, 1, 0, 0, 1},
+        {"FM_Preemp: D and C pre-emphasised", 1.0f, 1, 0, 4, 0.0f, 1, 1, 1, 1},
+    };
+    for (const Case& k : cases) {
+        RealChain dc;
+        OldSamples rings[2] = {OldSamples(nullptr, nullptr), OldSamples(nullptr, nullptr)};
+        dc.chain->transmitterHistory[0] = &rings[0];
+        dc.chain->transmitterHistory[1] = &rings[1];
+        dc.chain->blockSwitches.outputPath.transmitterLevel = k.level;
+        dc.chain->blockSwitches.outputPath.keepPreemphasized = k.keep;
+        Stage34Spy spy;
+        const BlockParams p = params_48k(10);
+        std::vector<float> l = gaussian_noise(6 * 512, 3), r = gaussian_noise(6 * 512, 4), outL, outR;
+        auto fw = chain_framework(dc.chain.get(), p, 0);
+        fw->deemphasis_switch = k.deemph;
+        fw->normal_selection = k.selection;
+        spy.fw = fw.get();
+        probe_calls(*fw, spy);
+        fw->mainStageProbe = &Stage34Spy::OnStage;
+        fw->mainStageProbeContext = &spy;
+        feed_stereo(*fw, l, r, outL, outR);
+        fw->Stop();
+        ASSERT_GE(spy.seen.size(), 3u) << k.name;
+        for (const auto& [block, s] : spy.seen) {
+            ASSERT_EQ(s.block.size(), s.before.size()) << k.name;
+            EXPECT_EQ(s.fromD, k.fromD) << k.name << ", block " << block;
+            EXPECT_EQ(s.fromC, k.fromC) << k.name << ", block " << block;
+            if (k.blockGain > 0.0f) {
+                for (size_t i = 0; i < s.block.size(); ++i)
+                    ASSERT_EQ(s.block[i], s.before[i] * k.blockGain) << k.name << ", block " << block << ", " << i;
+            }
+            if (k.cFromBlock) EXPECT_EQ(s.C, s.before) << k.name << ", block " << block;
+            if (k.dFrom == 1) EXPECT_EQ(s.D, s.before) << k.name << ", block " << block;
+        }
+        // Both transmitter history rings take every block, the first one first.
+        for (const auto& [block, s] : spy.seen) EXPECT_EQ(spy.taps[block], (std::vector<int>{0, 1})) << k.name;
+    }
+}
+
+}  // namespace
