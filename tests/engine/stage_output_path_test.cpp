@@ -581,3 +581,61 @@ TEST(TransmitterStage, LevelTapsAndNormalOutput) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds every free buffer of the worker's pool from stage 29 to stage 34, as if the blocks before
+// had used it up.
+struct PoolExhauster {
+    Framework* fw = nullptr;
+    std::vector<float*> held[kMainWorkers];
+    std::map<int64_t, std::vector<ChainCall>> calls;
+    std::vector<int64_t> finished;
+    static void Record(void* context, const ChainCall& call) {
+        static_cast<PoolExhauster*>(context)->calls[call.block].push_back(call);
+    }
+    static void OnStage(void* context, int worker, int stage, int64_t block) {
+        auto* e = static_cast<PoolExhauster*>(context);
+        ScratchPool* pool = e->fw->MainWorkerAt(worker).pool;
+        if (stage == 29) {
+            while (float* b = claim_ss(pool)) e->held[worker].push_back(b);
+        } else if (stage == 34) {
+            for (float* b : e->held[worker]) release_ss(pool, b);
+            e->held[worker].clear();
+        } else if (stage == 35) {
+            e->finished.push_back(block);
+        }
+    }
+};
+
+// Without a scratch buffer both clipper passes are left out and reported; the rest of the path
+// (the sum and difference and back, the limiters) runs and every block is finished.
+TEST(OutputPaths, FailedScratchClaimSkipsTheClipperPassOnly) {
+    FftUser fft;
+    RealChain dc;
+    PathRow k{"", 3, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0, 0, 100, 75, 99, ""};
+    apply_path_row(*dc.chain, *dc.settings, k);
+    PoolExhauster ex;
+    const BlockParams p = params_48k(10);
+    std::vector<float> l = gaussian_noise(6 * 512, 1), r = gaussian_noise(6 * 512, 2), outL, outR;
+    const int errorsBefore = error_count();
+    auto fw = chain_framework(dc.chain.get(), p, 0);
+    ex.fw = fw.get();
+    probe_calls(*fw, ex);
+    fw->mainStageProbe = &PoolExhauster::OnStage;
+    fw->mainStageProbeContext = &ex;
+    feed_stereo(*fw, l, r, outL, outR);
+    fw->Stop();
+    EXPECT_GT(error_count(), errorsBefore) << "the failed claims are reported";
+    ASSERT_GE(ex.calls.size(), 3u);
+    for (const auto& [block, calls] : ex.calls) {
+        std::vector<int> skipped;
+        for (const ChainCall& c : calls)
+            if (c.kind == ChainCallKind::PathClipSkipped) skipped.push_back(c.flag);
+        EXPECT_EQ(skipped, (std::vector<int>{0, 1})) << "block " << block;
+        EXPECT_EQ(path_tokens(calls), "Gain MS0 MS1 Limiter3") << "block " << block;
+    }
+    EXPECT_EQ(ex.finished.size(), ex.calls.size());
+}
+
+}  // namespace
