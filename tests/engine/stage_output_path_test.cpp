@@ -639,3 +639,34 @@ TEST(OutputPaths, FailedScratchClaimSkipsTheClipperPassOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The output delay carries its line from block to block: with it on (FM), every block waits at
+// stage 30 and runs the delay there, in block order, also with three workers.
+TEST(OutputPaths, OutputDelayRunsUnderStage30InBlockOrder) {
+    FftUser fft;
+    RealChain dc;
+    PathRow k{"", 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 75, 99, ""};
+    apply_path_row(*dc.chain, *dc.settings, k);
+    dc.chain->blockSwitches.outputPath.outputDelay = 1;
+    for (int workers : {0, 3}) {
+        PathSpy spy;
+        spy.checkPointers = workers == 0;
+        with_watchdog([&] { run_paths(dc, spy, params_48k(10), workers, 16, k); });
+        ASSERT_GE(spy.calls.size(), 10u);
+        for (const auto& [block, stages] : spy.stages)
+            EXPECT_NE(std::find(stages.begin(), stages.end(), 30), stages.end()) << workers << ", block " << block;
+        for (const auto& [block, calls] : spy.calls) {
+            int delays = 0;
+            for (const ChainCall& c : calls)
+                if (c.kind == ChainCallKind::OutputDelay) {
+                    ++delays;
+                    EXPECT_EQ(c.stage, 30) << workers << ", block " << block;
+                }
+            EXPECT_EQ(delays, 1) << workers << ", block " << block;
+        }
+    }
+}
+
+}  // namespace
