@@ -188,6 +188,9 @@ TEST(NormalOutput, StepsAndMarks) {
 
 // ---- The real chain -------------------------------------------------------------------------
 
+// Keeps a value alive so the pause loop is not removed.
+inline void keep_alive(uint32_t v) { asm volatile("" : : "r"(v) : "memory"); }
+
 struct PathSpy {
     std::mutex lock;
     std::map<int64_t, std::vector<ChainCall>> calls;
@@ -210,8 +213,9 @@ struct PathSpy {
                 s->seed = s->seed * 1103515245u + 12345u;
                 r = (s->seed >> 16) % 2000u;
             }
-            for (volatile uint32_t i = 0; i < r * 200u; ++i) {
-            }
+            // A busy pause of up to a few hundred microseconds (no sleep).
+            uint32_t spin = 0;
+            for (uint32_t i = 0; i < r * 200u; ++i) keep_alive(spin += i);
         }
         std::lock_guard<std::mutex> g(s->lock);
         s->calls[call.block].push_back(call);
@@ -572,8 +576,12 @@ TEST(TransmitterStage, LevelTapsAndNormalOutput) {
                 for (size_t i = 0; i < s.block.size(); ++i)
                     ASSERT_EQ(s.block[i], s.before[i] * k.blockGain) << k.name << ", block " << block << ", " << i;
             }
-            if (k.cFromBlock) EXPECT_EQ(s.C, s.before) << k.name << ", block " << block;
-            if (k.dFrom == 1) EXPECT_EQ(s.D, s.before) << k.name << ", block " << block;
+            if (k.cFromBlock) {
+                EXPECT_EQ(s.C, s.before) << k.name << ", block " << block;
+            }
+            if (k.dFrom == 1) {
+                EXPECT_EQ(s.D, s.before) << k.name << ", block " << block;
+            }
         }
         // Both transmitter history rings take every block, the first one first.
         for (const auto& [block, s] : spy.seen) EXPECT_EQ(spy.taps[block], (std::vector<int>{0, 1})) << k.name;
