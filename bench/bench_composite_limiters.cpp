@@ -1,7 +1,10 @@
 // Composite-rate limiting: the hard limiter per frame in channel mode (plain and four-times
 // oversampled) and in multiplex mode, the stereo clipper's kind-3 four-times resampling round
 // trip and its RF-mask limiter on a stereo block (8,161 transforms of 256 points), at N = 4,096
-// and 48 kHz. Counter hop_fraction: time per frame over the duration of a hop
+// and 48 kHz; the output path loop's heavy part (the path limiter twice with the limiter filter
+// between the runs, then the RF-mask limiter) and its own copies and gains (the two clipper
+// passes' scratch copies, the path gain, the sum and difference and back, the post-clip gain and
+// the sanitize pass). Counter hop_fraction: time per frame over the duration of a hop
 // of 2,048 samples (42.7 ms).
 #include <benchmark/benchmark.h>
 
@@ -16,7 +19,9 @@
 #include "dsp/clipper/stereo_clipper.h"
 #include "dsp/filters/output_filter.h"
 #include "engine/mpx.h"
+#include "dsp/common/scratch_record.h"
 #include "engine/rf.h"
+#include "engine/stage_output_path.h"
 #include "platform/fft_table.h"
 #include "tests/support/frame_context.h"
 
@@ -114,5 +119,54 @@ void BM_Clip2ChAnalyze(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_Clip2ChAnalyze)->Unit(benchmark::kMillisecond);
+
+// Two path limiter runs with the limiter filter at f_p + 500 Hz between them, then the RF-mask
+// limiter.
+void BM_OutputPathLimiters(benchmark::State& state) {
+    LimiterRig r;
+    std::unique_ptr<Clip2Ch> clip2{new Clip2Ch(nullptr, 41)};
+    std::unique_ptr<Rf> rf{new Rf(nullptr)};
+    clip2->mask = rf.get();
+    const auto src = loud_frame(r.windows->reciprocal);
+    std::vector<float> f(src);
+    const ScratchRecord arena{r.arena.data(), nullptr, nullptr, nullptr};
+    uint8_t toggle = 0;
+    timed(state, [&] {
+        std::copy(src.begin(), src.end(), f.begin());
+        r.h->Process(r.arena.data(), &r.context, f.data(), r.up.get(), 2, false, nullptr, &toggle);
+        r.up->sample_rate = kFs;
+        r.up->Configure(kOrder, 0, 8);
+        if (OutputFilterSettings* s = r.up->settings) s->lowpass_end = 15500.0f;
+        r.up->Process(&arena, f.data(), 2, &toggle);
+        r.h->Process(r.arena.data(), &r.context, f.data(), r.up.get(), 2, false, nullptr, &toggle);
+        clip2->Analyze(&r.context, nullptr, nullptr, nullptr, f.data(), r.mpx.get(), false);
+        benchmark::DoNotOptimize(f.data());
+    });
+}
+BENCHMARK(BM_OutputPathLimiters)->Unit(benchmark::kMillisecond);
+
+// The loop's own copies and gains on the transmitter path with the mid/side clip and BS.412.
+void BM_OutputPathOwnWork(benchmark::State& state) {
+    std::vector<float> path(2 * kStride), scratch(2 * kStride);
+    std::mt19937 gen(2);
+    std::normal_distribution<float> d(0.0f, 8000.0f);
+    for (float& x : path) x = d(gen);
+    uint8_t toggle = 0;
+    const float g = bs412_path_gain(60.0f, 0.9f);
+    timed(state, [&] {
+        scale_path(path.data(), 2, kN, g, toggle);
+        copy_path(scratch.data(), path.data(), 2, kN);  // the L/R pass
+        copy_path(path.data(), scratch.data(), 2, kN);
+        path_sum_difference(path.data(), kN, 1.0f);
+        copy_path(scratch.data(), path.data(), 2, kN);  // the main pass
+        copy_path(path.data(), scratch.data(), 2, kN);
+        scale_path(path.data(), 2, kN, post_clip_gain(g), toggle);
+        path_sum_difference(path.data(), kN, 0.5f);
+        sanitize_channels(path.data(), kStride, 2, kN);
+        benchmark::DoNotOptimize(path.data());
+        benchmark::ClobberMemory();
+    });
+}
+BENCHMARK(BM_OutputPathOwnWork)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

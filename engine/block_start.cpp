@@ -225,6 +225,8 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     o.bassClipper.store(s && s->bassClipper.enabled, r);
     o.bs412.store(s && s->fm.bs412On, r);
     o.protection.store(engineSettings.loudnessOn && s && s->bassProtection.enabled, r);
+    // Output paths: the hard limiters' switch.
+    sw.outputPath.hardLimit.store(s && s->hardLimit.on, r);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "engine/stage_output_path.h"
 #include "engine/stage_output_prep.h"
 
 struct ChainBlockSwitches {
@@ -89,4 +90,6 @@ struct ChainBlockSwitches {
     std::atomic<uint8_t> oldMultiband{0}, multibandCompressor1{0}, multibandCompressor2{0};
     // Stages 26 to 29 (engine/stage_output_prep.h).
     OutputPrepBlockSwitches outputPrep;
+    // Stages 30 to 34 (engine/stage_output_path.h).
+    OutputPathBlockSwitches outputPath;
 };

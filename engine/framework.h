@@ -21,6 +21,7 @@
 #include "engine/chain_stages.h"
 #include "engine/output_plan.h"
 #include "engine/stage_dynamics.h"
+#include "engine/stage_output_path.h"
 #include "engine/stage_output_prep.h"
 #include "engine/stage_enhancers.h"
 #include "dsp/common/ring_share_estimate.h"
@@ -220,6 +221,7 @@ struct ChainRunSwitches {
     float input_gain = 1.0f;
     DynamicsSwitches dyn;  // stages 15 to 18
     OutputPrepSwitches prep;  // stages 26 to 29
+    OutputPathSwitches path;  // stages 30 to 34
     // Stages 21 and 24: the old multiband compressor, multiband compressors 1 and 2 and the
     // combine switch (both on and sharing one filter path; engine/stage_multiband.cpp).
     uint8_t old_multiband = 0, multiband1 = 0, multiband2 = 0, multiband_combine = 0;
@@ -331,6 +333,27 @@ enum class ChainCallKind : int32_t {
     HighsExciter,        // buffer: the block or the bass side buffer; flag: the placement
     BassBoostLegacy,     // buffer: the interleaved pairs; flag: the placement; value: the clip level
     BassBoost,           // buffer: the block or the bass side buffer; flag: the placement
+    // Stages 30 to 34 (engine/stage_output_path.cpp); buffer: the path buffer.
+    OutputDelay,
+    PathBandLimit,       // flag: the path filter flag; value: f_p
+    RouteEmphasis,       // flag: the route emphasis (0, 1)
+    SpikeEmphasis,       // flag: 0 the pre-emphasis, 1 the de-emphasis; value: the time constant
+    PathStereo,          // flag: 0 the multipath, 1 the streaming stereo
+    PathGain,            // value: g
+    PathClip,            // flag: 0 the left/right pass, 1 the main pass; value: the positive weight
+    PathClipSkipped,     // no scratch buffer: flag: the pass that was skipped
+    SerialClip,          // the shared clipper; flag: the path; value: the block's hand-out number
+    MidSide,             // flag: 0 into sum and difference, 1 back to left/right
+    PostClipGain,        // value: the gain
+    PostClipFilter,      // flag: the path filter flag; value: the low-pass
+    LimiterPreGain,      // value: drive x k
+    PathLimiter,         // flag: the run (0, 1); value: the positive ceiling
+    LimiterFilter,       // value: the low-pass
+    Limiter3,            // value: the positive weight
+    HalfGain,
+    Tirvane,             // flag: the extra-signal byte; value: the block's hand-out number
+    TransmitterLevel,    // flag: 0 the level, 1 the limiter gain; value: the gain
+    TransmitterTap,      // flag: the ring (0, 1)
 };
 struct ChainCall {
     ChainCallKind kind;
@@ -755,6 +778,12 @@ private:
     void BassClipperAt(MainWorker& wk, int32_t place);
     template <class F>
     void Interleaved(MainWorker& wk, float* pairs, F call);
+    // Stages 30 to 34 (engine/stage_output_path.cpp); false: a stage wait was ended by the stop.
+    bool OutputPathStages(int w);
+    bool OutputPath(MainWorker& wk, int p, bool& serial);
+    float* ClipScratch(MainWorker& wk, float* path, int pass);
+    void PublishOutputBlocks(MainWorker& wk, bool serial);
+    void NormalOutputStage(MainWorker& wk);
     // Stages 20, 22, 23 and 25 (engine/stage_enhancers.cpp), each with its wait; false: ended by
     // the stop. The placement group of p, the Voza Ziri and Sub Bass Boost procedure at p (true
     // when its gate, bypass and frame-size conditions held) and a Vidodevez Eded pair.

@@ -323,6 +323,9 @@ void Framework::TakeSwitches(MainWorker& wk) {
         take_stereo_section_switches(k, b);
         take_dynamics_switches(k.dyn, b);
         take_output_prep_switches(k.prep, b, c->settings);
+        take_output_path_switches(k.path, b);
+        k.path.fm = fm_switch.load(r);
+        k.path.am = am_switch.load(r);
         k.old_multiband = b.oldMultiband.load(r);
         k.multiband1 = b.multibandCompressor1.load(r);
         k.multiband2 = b.multibandCompressor2.load(r);
@@ -664,16 +667,8 @@ bool Framework::RunStages(int w) {
     }
     // Stages 26 to 29 (engine/stage_output_prep.cpp), which hand stage 30 on.
     if (!ClosingStages(w)) return stopped();
-    if (!Stage(w, 34)) return stopped();
-    // Stage 34: the normal output reads the block buffer unless a path left it in D; the
-    // interleaved scratch goes back to the pool here, and only here.
-    wk.normal_from_d = wk.separate_path;
-    wk.transmitter_from_c = 0;
-    if (wk.out_scratch) {
-        release_ss(wk.pool, wk.out_scratch);
-        wk.out_scratch = nullptr;
-    }
-    ReleaseBassSide(wk);
+    // Stages 30 to 34 (engine/stage_output_path.cpp), which give the interleaved scratch back.
+    if (!OutputPathStages(w)) return stopped();
     return true;
 }
 
@@ -702,6 +697,7 @@ void Framework::PlanOutputs(MainWorker& wk) {
             in.highpassDifference = s->filters.highpassDiff != 0;
         }
     }
+    if (c) in.separateProcessing = c->blockSwitches.outputPath.separate.load(r) != 0;
     in.fmSource = fm_switch.load(r) != 0;
     in.amSource = am_switch.load(r) != 0;
     const OutputPlan plan = plan_outputs(in);

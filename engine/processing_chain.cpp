@@ -248,6 +248,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     if (main) {
         for (auto*& c : k.outputClips) c = Make<Clip>(rec, -1, 0, 1);
         k.clip2Ch = Make<Clip2Ch>(rec, 43);
+        k.pathClip1 = Make<Clip>(rec, -1, 0, 0);
     }
     k.micPnr = Make<Pnr>(s ? &s->micDehummer : nullptr, int(lowLatency));
     if (main) k.micClip = Make<Clip>(rec, -1, 0, 1);
@@ -332,6 +333,8 @@ void ProcessingChain::Destroy() {
         s = WorkerBlockSet{};
         workerCreated[w] = false;
     }
+    lastClipper.store(nullptr, std::memory_order_release);
+    lastLimiter.store(nullptr, std::memory_order_release);
     free_fft_work_buffer(fftWork);
     fftWork = nullptr;
     for (int i = ownedCount_ - 1; i >= 0; --i) delete owned_[i];

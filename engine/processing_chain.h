@@ -183,6 +183,7 @@ struct ChainBlocks {
     ChannelDelay<true>* outputDelay = nullptr;
     Clip* outputClips[3] = {};  // main only
     Clip2Ch* clip2Ch = nullptr;  // main only
+    Clip* pathClip1 = nullptr;   // main only: the serialized clipper of the second output path (clip42: the first)
     // Microphone chain.
     Pnr* micPnr = nullptr;
     Clip* micClip = nullptr;  // main only
@@ -273,6 +274,13 @@ public:
     // Set by a block that used the serialized clipper in the output paths; the next block takes
     // it (one exchange) in stage 29 and then waits for stage 30.
     std::atomic<uint8_t> serializedClipper{0};
+    // The last clipper and the last transmitter-path hard limiter of the output paths, and the
+    // limiter level they published (read by the displays).
+    std::atomic<Clip*> lastClipper{nullptr};
+    std::atomic<HardLimit*> lastLimiter{nullptr};
+    std::atomic<float> limiterLevel{1.0f};
+    // The two transmitter history rings of stage 34 (null: not kept; the rings are the engine's).
+    OldSamples* transmitterHistory[2] = {};
     float publishedLowpass = 100000.0f;
     uint8_t hearAndDifference = 1;
     // The spectral hole filler's detection of the last block (-1.0 when it did not run); read by

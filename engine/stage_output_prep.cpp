@@ -562,8 +562,11 @@ bool Framework::FinalStage(int w) {
         }
     }
     // 8. The hand-over of stage 30: after a block that used the serialized clipper this block
-    // waits for it; the byte is taken in one step, so no block can see it twice.
-    if (c && c->serializedClipper.exchange(0, std::memory_order_acq_rel)) {
+    // waits for it; the byte is taken in one step, so no block can see it twice. The output delay
+    // of stage 30 carries its line from block to block: with it the block waits as well.
+    const bool serialBefore = c && c->serializedClipper.exchange(0, std::memory_order_acq_rel);
+    const bool outputDelay = c && c->blocks.outputDelay && wk.sw.path.fm && wk.sw.path.output_delay;
+    if (serialBefore || outputDelay) {
         if (!Stage(w, 30)) return false;
     } else if (c) {
         c->PostStage(w, 30);

@@ -227,6 +227,12 @@ TEST_F(BlockSwitchesTest, ClosingStageSwitchesNeedEveryCondition) {
     }
 }
 
+// The output paths' hard-limit switch follows the hard limiters' setting.
+TEST_F(BlockSwitchesTest, OutputPathHardLimitFollowsItsSetting) {
+    check_every_condition(*this, "hard limit", [](ChainBlockSwitches& sw) -> auto& { return sw.outputPath.hardLimit; },
+                          {[](Common& c) { S(c).hardLimit.on = 1; }}, {});
+}
+
 TEST_F(BlockSwitchesTest, BassBoostFormsExcludeEachOther) {
     ChainBlockSwitches& sw = e->chainB->blockSwitches;
     AllOff();
