@@ -9,7 +9,10 @@
 #include "platform/thread_registry.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "dsp/selftest/self_test.h"
+#include "dsp/common/scratch.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/chain_composite.h"
+#include "engine/difference.h"
 #include "engine/history.h"
 #include "engine/processing_chain.h"
 #include "engine/framework_threads.h"
@@ -117,6 +120,8 @@ Framework::~Framework() {
         aligned_free(wk.buffers);
         aligned_free(wk.buffers2);
         for (float*& o : wk.output) aligned_free(o);
+        delete wk.stageState;
+        wk.stageState = nullptr;
         sem_destroy(&wk.slotFree);
         sem_destroy(&wk.start);
         sem_destroy(&wk.outputReady);
@@ -192,6 +197,7 @@ void Framework::StartWorkerLowLatency(int w) {
     wk.buffers = alloc_floats(size_t(kLowLatencyChannelStride) * 2);
     wk.buffers2 = alloc_floats(size_t(kLowLatencyChannelStride) * 2);
     for (float*& o : wk.output) o = alloc_floats(size_t(kLowLatencyInputStride) * 2);
+    if (!wk.stageState) wk.stageState = new LowLatencyStageState();
     wk.buffersReady = 1;
 }
 
@@ -241,6 +247,8 @@ int Framework::FeedBlockLowLatency(const float* input, const float* input2, int 
                                 sizeof(float) * size_t(frames));
     }
     wk.channels = channels;
+    wk.switches = lowLatencySwitches;
+    wk.blockNumber = blocksFed_++;
     wk.sequence = sequence_;
     sequence_ = (sequence_ + 1) % 4;
     wk.pending.store(1, std::memory_order_release);
@@ -382,9 +390,52 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
         chain_->workerCreated[w] = true;
     }
     if (channels > 1 && chain_->JobThreadFailed(w)) chain_->RestartFailedJobThread(w, nullptr);
-    // From here on the feeder may refill the worker's input blocks.
+    BeginStagesLowLatency(w);
+    // From here on the feeder may refill the worker's input blocks (and its switches).
     wk.pending.store(0, std::memory_order_release);
     sem_post(&wk.slotFree);
+}
+
+// The pass's values for stages 4 to 12: the switches that came with the block (copied before
+// the feeder may write the next block's), the worker's blocks, its emptied scratch pool and its
+// Difference block prepared for this frame.
+void Framework::BeginStagesLowLatency(int w) {
+    LowLatencyWorker& wk = workers_[w];
+    LowLatencyStageRun& r = wk.run;
+    const LowLatencyCallTable calls = lowLatencyCalls;
+    r = LowLatencyStageRun{};
+    r.calls = calls;
+    r.worker = w;
+    r.block = wk.blockNumber;
+    r.sw = wk.switches;
+    r.chain = chain_;
+    r.set = &chain_->workerSets[w];
+    r.context = &wk.contexts[0];
+    r.state = wk.stageState;
+    r.buffers = wk.buffers;
+    r.channels = wk.channels;
+    if (const AudioSubchainSettings* s = chain_->settings) {
+        LowLatencyFilterValues& f = r.filters;
+        f.highpassDiff = s->filters.highpassDiff;
+        f.lowpassDiff = s->filters.lowpassDiff;
+        f.lowpassFrequency = s->filters.lowpassFrequency;
+        f.secondFrequency = s->filters.fmLowpassFrequency;
+        f.secondOn = s->filters.fmLowpassOn;
+        f.thirdFrequency = s->filters.amLowpassFrequency;
+        f.thirdOn = s->filters.amLowpassOn;
+        f.highpassFrequency = s->filters.highpassFrequency;
+    }
+    ScratchPool* pool = r.state ? r.state->pool : nullptr;
+    if (pool) pool->Reset();
+    for (ChainContext& c : wk.contexts) c.scratchPool = pool;
+    wk.contexts[0].stereoFrames = wk.contexts[0].frameSize;
+    if (auto* d = static_cast<Difference*>(r.set->difference)) {
+        d->pool = pool;
+        d->frame_size = wk.contexts[0].frameSize;
+        d->channel_count = wk.channels;
+        d->enabled = r.sw.hearAndDifference;
+        d->snapshot = nullptr;  // the pool was just emptied
+    }
 }
 
 bool Framework::StagesLowLatency(int w) {
@@ -392,9 +443,14 @@ bool Framework::StagesLowLatency(int w) {
     // The stage order of the chain: the blocks of each stage run between its wait and the next.
     // A wait ended by the stop enters no further stage.
     static constexpr int kWaits1[] = {4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
+    LowLatencyStageRun& run = workers_[w].run;
     auto entered = [&](int s) {
-        if (!c.WaitStageLowLatency(w, s)) return false;
+        if (!c.WaitStageLowLatency(w, s)) {
+            low_latency_release_run_scratch(run);
+            return false;
+        }
         if (stageProbe) stageProbe(stageProbeContext, w, s);
+        low_latency_stage(run, s);
         return true;
     };
     for (int s : kWaits1)
@@ -409,6 +465,7 @@ bool Framework::StagesLowLatency(int w) {
 
 bool Framework::EndPassLowLatency(int w, bool threaded) {
     LowLatencyWorker& wk = workers_[w];
+    low_latency_release_run_scratch(wk.run);
     // Posted once: the block is finished and the predecessor's slot is free for reuse.
     chain_->PostStageLowLatency(w, kStageFinished);
     LowLatencyTiming& t = wk.timing;

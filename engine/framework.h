@@ -19,6 +19,7 @@
 #include "platform/aligned.h"
 #include "dsp/common/chain_context.h"
 #include "engine/chain_stages.h"
+#include "engine/low_latency_stages.h"
 #include "engine/output_plan.h"
 #include "engine/stage_dynamics.h"
 #include "engine/stage_output_prep.h"
@@ -135,6 +136,12 @@ struct LowLatencyWorker {
     LowLatencyTiming timing;
     bool gatheredTaken = true;  // this pass has taken its gathered semaphore
     bool affinityApplied = false;
+    // Stages 4 to 12: the run switches handed with the block and the block's number (written by
+    // the feeder with the block), the worker's own stage state and the current pass's values.
+    LowLatencyRunSwitches switches;
+    int64_t blockNumber = 0;
+    LowLatencyStageState* stageState = nullptr;
+    LowLatencyStageRun run;
 };
 
 
@@ -558,6 +565,11 @@ public:
     StageProbe stageProbe = nullptr;
     void* stageProbeContext = nullptr;
     std::atomic<uint8_t> lockFailed{0};
+    // Chain A's run switches: written by the engine's restart on the feeding thread and handed
+    // to each worker with its block. The call table the stages reach their blocks through (tests
+    // put a spy there; set before the framework starts).
+    LowLatencyRunSwitches lowLatencySwitches;
+    LowLatencyCallTable lowLatencyCalls;
 
     // ---- Main framework -------------------------------------------------------------------------
     // Cuts the fed frames into overlapping blocks, hands them in turn to up to seven workers that
@@ -827,6 +839,7 @@ private:
 
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);
+    void BeginStagesLowLatency(int w);
     bool StagesLowLatency(int w);  // false: a stage wait was ended by the stop
     bool EndPassLowLatency(int w, bool threaded);
     void GatherLowLatency(int j, bool threaded);
@@ -853,6 +866,7 @@ private:
     sem_t lockReleased_;
     int32_t currentSlot_ = 0;
     int32_t sequence_ = 0;
+    int64_t blocksFed_ = 0;
     std::atomic<int64_t> collected_{0};
     bool lowLatencyStarted_ = false;
 };
