@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "dsp/common/scratch.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/difference.h"
+#include "engine/framework.h"
 #include "engine/low_latency_stages.h"
 #include "engine/processing_chain.h"
 
@@ -424,6 +426,69 @@ TEST(LowLatencyNoise, PerWorkerGeneratorsHaveTheirOwnState) {
     for (int32_t v : x) {
         EXPECT_GE(v, 0);
         EXPECT_LE(v, RAND_MAX);
+    }
+}
+
+// Stateful spies: each block remembers the last block number it saw; the workers of a
+// three-thread framework, ordered stage by stage by their semaphores, must show each block the
+// blocks in strictly increasing order, every block must reach every block of the stages, and
+// each pass must read the switches handed over with its own block.
+struct OrderSpy {
+    std::atomic<int64_t> last[16];
+    std::atomic<int> calls[16];
+    std::atomic<int> outOfOrder{0};
+    std::atomic<int> foreignSwitches{0};
+    OrderSpy() {
+        for (auto& l : last) l.store(-1);
+        for (auto& c : calls) c.store(0);
+    }
+    static void Call(void* ctx, LowLatencyStageRun& r, const LowLatencyCall& c) {
+        OrderSpy& s = *static_cast<OrderSpy*>(ctx);
+        if (c.block == LowLatencyBlock::Capture || c.block == LowLatencyBlock::Apply) {
+            low_latency_real_call(nullptr, r, c);
+            return;
+        }
+        const int b = int(c.block);
+        // The feeder gives block k the emphasis type k: a pass must see its own block's switches.
+        if (c.block == LowLatencyBlock::InputEmphasis && c.key[0] != int32_t(r.block)) s.foreignSwitches.fetch_add(1);
+        if (r.block <= s.last[b].load(std::memory_order_relaxed)) s.outOfOrder.fetch_add(1);
+        s.last[b].store(r.block, std::memory_order_relaxed);
+        s.calls[b].fetch_add(1);
+    }
+};
+
+TEST(LowLatencyStagesThreaded, SpiesSeeStrictlyIncreasingBlocks) {
+    for (int threads : {1, 2, 3}) {
+        std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+        std::unique_ptr<Framework> fw{new Framework()};
+        OrderSpy spy;
+        chain->Create(nullptr, 1, 0, nullptr, nullptr, nullptr);
+        fw->lowLatencyCalls.call = &OrderSpy::Call;
+        fw->lowLatencyCalls.context = &spy;
+        LowLatencyRunSwitches& sw = fw->lowLatencySwitches;
+        sw.inputEmphasis = 1;
+        sw.inputEmphasisType = 0;
+        sw.dehummer = sw.zivirazid = sw.dequantizer = sw.fmHiss = sw.noiseGate = sw.highpass = 1;
+        fw->StartLowLatency(chain.get(), threads);
+        LowLatencyFrameSettings f;
+        f.inputFrame = f.frame = f.frame2 = 128;
+        f.inputOverlap = f.overlap = f.overlap2 = 0;
+        f.mode = 1;
+        std::vector<float> in(256, 0.25f);
+        const int blocks = 300;
+        for (int k = 0; k < blocks; ++k) {
+            sw.inputEmphasisType = k;
+            ASSERT_GE(fw->FeedBlockLowLatency(in.data(), nullptr, 128, f), 0);
+        }
+        fw->StopLowLatency();
+        EXPECT_EQ(spy.outOfOrder.load(), 0) << threads << " threads";
+        EXPECT_EQ(spy.foreignSwitches.load(), 0) << threads << " threads";
+        for (LowLatencyBlock b : {LowLatencyBlock::InputEmphasis, LowLatencyBlock::Dehummer,
+                                  LowLatencyBlock::Zivirazid, LowLatencyBlock::Dequantizer, LowLatencyBlock::FmHiss,
+                                  LowLatencyBlock::NoiseGate, LowLatencyBlock::Highpass})
+            EXPECT_GE(spy.calls[int(b)].load(), blocks - threads) << int(b) << ", " << threads << " threads";
+        fw.reset();
+        chain.reset();
     }
 }
 
