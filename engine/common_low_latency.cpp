@@ -102,8 +102,9 @@ void Common::StartLowLatencyFramework(int threads) {
     frameworkA->ioSettings = ioSettings;
     frameworkA->outputMode = lowLatency->outputMode;
     frameworkA->outputGain = lowLatency->outputGain;
-    // Chain A's stages pass the frames through unwindowed: without this the overlap-add of its
-    // blocks would play every frame frame/hop times over (12 dB at the planned overlap).
+    // Chain A's frames pass through unwindowed until the collect loop cross-fades the blocks of
+    // two frame geometries at a restart: without this the overlap-add of its blocks would play
+    // every frame frame/hop times over (12 dB at the planned overlap).
     frameworkA->newestHopOnly = 1;
     frameworkA->StartLowLatency(chainA, threads);
     lowLatency->startedThreads = threads;

@@ -49,6 +49,7 @@ struct CollectServices;
 class SelfTest;
 class OutputFilter;
 class Multiband3;
+struct LowLatencyFrames;
 template <bool A, bool B>
 class Emphasis;
 
@@ -142,6 +143,7 @@ struct LowLatencyWorker {
     int64_t blockNumber = 0;
     LowLatencyStageState* stageState = nullptr;
     LowLatencyStageRun run;
+    LowLatencyFrames* frames = nullptr;  // window sets and frame converters
 };
 
 
@@ -555,7 +557,8 @@ public:
     int32_t deviceChannel = 0;
     InstanceAudioRoute* route = nullptr;
     // ==== low-latency output weighting: set (before the framework starts) while the chain passes
-    // its frames through unwindowed; each block then hands only its newest hop to the overlap-add
+    // its frames through unwindowed; each block then hands only its newest hop to the overlap-add.
+    // Clear: the frames are windowed on the way in and out (engine/low_latency_frames.h).
     uint8_t newestHopOnly = 0;
     // ==== end of the low-latency output weighting ==============================================
     std::atomic<float> levelValue{1.0f};
