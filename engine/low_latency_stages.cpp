@@ -24,7 +24,6 @@
 namespace {
 
 constexpr int kStride = 4224;
-constexpr float kNoiseStep = 1.5258789e-14f;
 
 float* channel(float* buffers, int c) { return buffers + size_t(kStride) * size_t(c); }
 
@@ -301,32 +300,13 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
     }
 }
 
-LowLatencyStageState::LowLatencyStageState() {
-    pool = new ScratchPool();
-    Seed(1);
-}
+LowLatencyStageState::LowLatencyStageState() { pool = new ScratchPool(); }
 
 LowLatencyStageState::~LowLatencyStageState() { delete pool; }
 
-void LowLatencyStageState::Seed(unsigned seed) {
-    rng = random_data{};
-    initstate_r(seed, rngState, sizeof rngState, &rng);
-}
-
-int32_t LowLatencyStageState::Draw() {
-    int32_t r = 0;
-    random_r(&rng, &r);
-    return r;
-}
-
 void low_latency_add_noise(LowLatencyStageState& state, float* buffers, int channels, int frame) {
     if (!buffers) return;
-    frame = std::clamp(frame, 0, kStride);
-    channels = std::clamp(channels, 0, 2);
-    for (int i = 0; i < frame; ++i) {
-        const float v = float(state.Draw() & 0xFFFF) * kNoiseStep;
-        for (int c = 0; c < channels; ++c) channel(buffers, c)[i] += v;
-    }
+    add_block_dither(state.noise, buffers, kStride, std::clamp(frame, 0, kStride), std::clamp(channels, 0, 2));
 }
 
 void low_latency_release_run_scratch(LowLatencyStageRun& r) {

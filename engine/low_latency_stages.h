@@ -6,9 +6,9 @@
 //
 // The stages reach their blocks through a call table, so a test can put a spy in place of the
 // real blocks and log every call as {stage, block, buffers, direction, key arguments}.
-#include <stdlib.h>
-
 #include <cstdint>
+
+#include "engine/chain_composite.h"
 
 struct ChainContext;
 struct ScratchPool;
@@ -134,15 +134,11 @@ struct LowLatencyStageState {
     ~LowLatencyStageState();
     LowLatencyStageState(const LowLatencyStageState&) = delete;
     LowLatencyStageState& operator=(const LowLatencyStageState&) = delete;
-    // Reseeds the noise generator (the values need not be reproducible; tests seed it).
-    void Seed(unsigned seed);
-    // Next value of the noise generator: the range of rand() (0 .. RAND_MAX).
-    int32_t Draw();
-
     ScratchPool* pool = nullptr;  // null when it could not be made
     float voiceMeasure = 0.0f;
-    random_data rng{};
-    char rngState[64] = {};
+    // The anti-denormal noise's generator: the worker's own, with rand()'s range (the values
+    // need not be reproducible; tests seed it).
+    DitherGenerator noise;
 };
 
 // What one pass of stages 4 to 12 works on and its run-local values.

@@ -416,11 +416,11 @@ TEST(LowLatencyNoise, EqualAcrossChannelsSmallAndUnderBypass) {
 // was, and every value lies within rand()'s range.
 TEST(LowLatencyNoise, PerWorkerGeneratorsHaveTheirOwnState) {
     LowLatencyStageState a, b;
-    a.Seed(7);
-    b.Seed(7);
+    a.noise.Seed(7);
+    b.noise.Seed(7);
     std::vector<int32_t> x, y;
-    for (int i = 0; i < 100; ++i) x.push_back(a.Draw());
-    for (int i = 0; i < 100; ++i) y.push_back(b.Draw());
+    for (int i = 0; i < 100; ++i) x.push_back(a.noise.Next());
+    for (int i = 0; i < 100; ++i) y.push_back(b.noise.Next());
     EXPECT_EQ(x, y);
     EXPECT_GT(std::count_if(x.begin(), x.end(), [&](int32_t v) { return v != x[0]; }), 90);
     for (int32_t v : x) {
