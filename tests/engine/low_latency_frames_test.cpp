@@ -166,4 +166,50 @@ TEST(LowLatencyEnginePath, HalfEmphasisThroughProcessLowLatency) {
     release_fft_specs();
 }
 
+
+// The restart writes chain A's switches of stages 4 to 12 from the engine values, the settings
+// and the rate plan's flags; the fixed chain-A values stay as they are.
+TEST(LowLatencyEnginePath, RestartWritesTheRunSwitches) {
+    detect_cpu();
+    init_fft_specs();
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    for (int variant = 0; variant < 2; ++variant) {
+        std::unique_ptr<Common> engine(new ModelCommon(nullptr, nullptr));
+        engine->CreateLowLatencyEngine();
+        ASSERT_NE(engine->settings, nullptr);
+        const bool on = variant == 1;
+        engine->engineSettings.bypass = on;
+        engine->entry.hearAndDifference.store(on ? 0 : 1);
+        engine->planSettings.pnrAfterZivirazid = on;
+        engine->settings->dehummer.on = on;
+        engine->settings->zivirazid.on = on;
+        engine->settings->dequantizer.on = on;
+        engine->settings->fmHiss.on = on;
+        engine->settings->noiseGate.enabled = on;
+        engine->lowLatencyPlanFlags.store(on ? uint8_t(Common::kLowLatencyPlanLowpass | Common::kLowLatencyPlanHighpass |
+                                                       Common::kLowLatencyPlanDecimated)
+                                             : uint8_t(0));
+        engine->ProcessLowLatency(true, 0.0f, 0.0f, 48000.0f, 48000.0f);
+        const LowLatencyRunSwitches& s = engine->frameworkA->lowLatencySwitches;
+        const uint8_t want = on ? 1 : 0;
+        EXPECT_EQ(s.bypass, want);
+        EXPECT_EQ(s.hearAndDifference, on ? 0 : 1);
+        EXPECT_EQ(s.dehummerAfterZivirazid, want);
+        EXPECT_EQ(s.dehummer, want);
+        EXPECT_EQ(s.zivirazid, want);
+        EXPECT_EQ(s.dequantizer, want);
+        EXPECT_EQ(s.fmHiss, want);
+        EXPECT_EQ(s.noiseGate, want);
+        EXPECT_EQ(s.mainLowpass, want);
+        EXPECT_EQ(s.highpass, want);
+        EXPECT_EQ(s.zivirazidOptionB, want);
+        EXPECT_EQ(s.modeByte, 0);
+        EXPECT_EQ(s.levelValue, 4);
+        EXPECT_EQ(s.dadiruzadud[0] | s.dadiruzadud[1], 0);
+        engine.reset();
+    }
+    release_fft_specs();
+}
+
 }  // namespace
