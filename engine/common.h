@@ -15,6 +15,7 @@
 #include "engine/service_requests.h"
 #include "dsp/common/work_context.h"
 #include "fmrds/uecp_config.h"
+struct LowLatencyRunSwitches;
 
 class Model;
 struct InstanceDescriptor;
@@ -465,7 +466,9 @@ public:
     // The plan's flags the low-latency thread reads at its restarts (the plan itself is rewritten
     // by the main path's feeding thread at every block start): bits of kLowLatencyPlan*.
     static constexpr uint8_t kLowLatencyPlanForcedOutput = 1, kLowLatencyPlanAmPath = 2,
-                             kLowLatencyPlanAmAsymmetry = 4, kLowLatencyPlanCompositeClipper = 8;
+                             kLowLatencyPlanAmAsymmetry = 4, kLowLatencyPlanCompositeClipper = 8,
+                             kLowLatencyPlanLowpass = 16, kLowLatencyPlanHighpass = 32,
+                             kLowLatencyPlanDecimated = 64;
     std::atomic<uint8_t> lowLatencyPlanFlags{0};
     bool multicoreMachine = false;
     bool outputGainTracking = true;
@@ -548,6 +551,7 @@ public:
 
 private:
     void RestartLowLatency(float inputRate, float rate);
+    LowLatencyRunSwitches LowLatencySwitches(uint8_t planFlags, int32_t outputKind) const;
     void HandOverLowLatencyBlock();
     void RestartMainPath(float rate);
     // Framework B's plan values of item 1 of the block-start work (also written by the

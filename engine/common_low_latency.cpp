@@ -102,8 +102,9 @@ void Common::StartLowLatencyFramework(int threads) {
     frameworkA->ioSettings = ioSettings;
     frameworkA->outputMode = lowLatency->outputMode;
     frameworkA->outputGain = lowLatency->outputGain;
-    // Chain A's stages pass the frames through unwindowed: without this the overlap-add of its
-    // blocks would play every frame frame/hop times over (12 dB at the planned overlap).
+    // Chain A's frames pass through unwindowed until the collect loop cross-fades the blocks of
+    // two frame geometries at a restart: without this the overlap-add of its blocks would play
+    // every frame frame/hop times over (12 dB at the planned overlap).
     frameworkA->newestHopOnly = 1;
     frameworkA->StartLowLatency(chainA, threads);
     lowLatency->startedThreads = threads;
@@ -193,6 +194,28 @@ void Common::RestartLowLatency(float inputRate, float rate) {
     const float rds = settings ? settings->fm.rdsVolume : 0.0f;
     const float pilot = (settings && !planSettings.noPilot) ? settings->fm.pilotVolume : 0.0f;
     r.injection = std::sqrt(rds * rds + pilot * pilot) * 0.01f;
+    if (frameworkA) frameworkA->lowLatencySwitches = LowLatencySwitches(planFlags, r.outputKind);
+}
+
+// Chain A's run switches of stages 4 to 12 from the engine values, the settings and the rate
+// plan's flags. The mode and level values and the dadiruzadud switches are fixed in chain A.
+LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outputKind) const {
+    LowLatencyRunSwitches w;
+    const AudioSubchainSettings* s = settings;
+    w.bypass = engineSettings.bypass ? 1 : 0;
+    w.hearAndDifference = entry.hearAndDifference.load(std::memory_order_relaxed);
+    w.dehummer = s && s->dehummer.on;
+    w.dehummerAfterZivirazid = planSettings.pnrAfterZivirazid;
+    w.zivirazid = s && s->zivirazid.on;
+    w.dequantizer = s && s->dequantizer.on;
+    w.zivirazidOptionA = 0;
+    w.zivirazidOptionB = (planFlags & kLowLatencyPlanDecimated) ? 1 : 0;
+    w.fmHiss = s && s->fmHiss.on;
+    w.noiseGate = s && Multiband2Settings::Load(s->noiseGate.enabled);
+    w.outputKind = outputKind;
+    w.mainLowpass = (planFlags & kLowLatencyPlanLowpass) ? 1 : 0;
+    w.highpass = (planFlags & kLowLatencyPlanHighpass) ? 1 : 0;
+    return w;
 }
 
 void Common::HandOverLowLatencyBlock() {

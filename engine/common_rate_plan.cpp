@@ -142,7 +142,10 @@ void Common::PlanSampleRates(float inputRate) {
     lowLatencyPlanFlags.store(uint8_t((plan.flags.forcedOutput ? kLowLatencyPlanForcedOutput : 0) |
                                       (plan.flags.amPath ? kLowLatencyPlanAmPath : 0) |
                                       (plan.flags.amAsymmetry ? kLowLatencyPlanAmAsymmetry : 0) |
-                                      (plan.flags.compositeClipper ? kLowLatencyPlanCompositeClipper : 0)),
+                                      (plan.flags.compositeClipper ? kLowLatencyPlanCompositeClipper : 0) |
+                                      (plan.flags.lowpassActive ? kLowLatencyPlanLowpass : 0) |
+                                      (plan.flags.highpassActive ? kLowLatencyPlanHighpass : 0) |
+                                      (plan.decimation > 1 ? kLowLatencyPlanDecimated : 0)),
                               std::memory_order_relaxed);
     multicoreMachine = processor_count > 1;
     // The sound-card layer's rates and its input upsampling; the I/O settings count as changed.

@@ -27,6 +27,17 @@ void multiply_response(const EmphasisResponse& e, int n, int complexBins, float*
         x[2 * b + 1] = im * cr + re * ci;
     }
 }
+// Every channel in place, in the given order: forward FFT, the response, inverse FFT.
+void apply_channels(const EmphasisResponse& e, const FftSpec* plan, int n, int complexBins, float* block,
+                    int channels, bool backwards) {
+    channels = std::clamp(channels, 0, 2);
+    for (int k = 0; k < channels; ++k) {
+        float* x = block + size_t(backwards ? channels - 1 - k : k) * kStride;
+        fft_forward_inplace(plan, x, e.fft_work);
+        multiply_response(e, n, complexBins, x);
+        fft_inverse_inplace(plan, x, e.fft_work);
+    }
+}
 }  // namespace
 
 void emphasis_apply(EmphasisResponse* e, const int32_t* mode, const ChainContext* main, void* arena, void* fftWork,
@@ -48,13 +59,24 @@ void emphasis_apply(EmphasisResponse* e, const int32_t* mode, const ChainContext
     const int half = 1 << (order - 1);
     const int n = std::clamp(e->bin_count, 0, std::min(half + 1, int(EmphasisResponse::kMaxBins)));
     const int complexBins = std::min(n, half);  // the last complex bin: bin n, at most Nyquist
-    channels = std::clamp(channels, 0, 2);
-    for (int k = 0; k < channels; ++k) {
-        float* x = block + size_t(backwards ? channels - 1 - k : k) * kStride;
-        fft_forward_inplace(plan, x, e->fft_work);
-        multiply_response(*e, n, complexBins, x);
-        fft_inverse_inplace(plan, x, e->fft_work);
-    }
+    apply_channels(*e, plan, n, complexBins, block, channels, backwards);
+}
+
+void emphasis_apply_frame(EmphasisResponse* e, const ChainContext* context, void* work, void* fftWork,
+                          float* buffers, int channels, uint8_t& direction) {
+    const bool backwards = direction != 0;
+    direction ^= 1;
+    if (!e || !context || !buffers) return;
+    const int order = context->fftOrder;
+    if (order < 1 || order > kMaxOrder) return;
+    e->AttachScratch(work, fftWork);
+    e->sample_rate = context->sampleRate;
+    e->SetFftOrder(order);
+    e->Process();
+    const FftSpec* plan = fft_specs[order - 1];
+    if (!plan) return;
+    const int half = 1 << (order - 1);
+    apply_channels(*e, plan, half, half, buffers, channels, backwards);
 }
 
 bool emphasis_copy_apply(const EmphasisResponse* e, int order, const float* input, float* output, void* fftWork) {

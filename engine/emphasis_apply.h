@@ -24,3 +24,12 @@ void emphasis_apply(EmphasisResponse* emphasis, const int32_t* mode, const Chain
 // false, writing nothing, for an order outside 1 .. 14 or without a transform.
 bool emphasis_copy_apply(const EmphasisResponse* emphasis, int order, const float* input, float* output,
                          void* fftWork);
+
+// The emphasis application of the low-latency chain: attaches the work pair, sets the block's
+// rate and FFT order from the context, updates its response, then walks the channels (channel c
+// at 4,224 x c floats) in the direction's order, flipping it once: forward FFT in place, real
+// gains on bins 0 .. N/2 - 1 (the Nyquist bin keeps its value), complex factors on bins
+// 0 .. N/2 while the block's phase flag (complex_response) is set, inverse FFT in place. Orders
+// outside 1 .. 12 leave the buffers as they are (the direction is still flipped).
+void emphasis_apply_frame(EmphasisResponse* emphasis, const ChainContext* context, void* work, void* fftWork,
+                          float* buffers, int channels, uint8_t& direction);

@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,11 @@
 #include "platform/thread_registry.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "dsp/selftest/self_test.h"
+#include "dsp/common/scratch.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/chain_composite.h"
+#include "engine/difference.h"
+#include "engine/low_latency_frames.h"
 #include "engine/history.h"
 #include "engine/processing_chain.h"
 #include "engine/framework_threads.h"
@@ -22,6 +27,10 @@ constexpr const char* kCollectThreadName = "Framework<LQLL>::Collect thread";
 constexpr int kWorkerPriority = 7;
 constexpr int kCollectPriority = 9;
 constexpr int kJoinBudgetMs = 2000;
+// Window sets of a worker: the processing context's frames, and the other contexts' (the input
+// block above 64 kHz and the frames of the settings at creation, four times the frame).
+constexpr int kLowLatencyMaxFrame = 4096;
+constexpr int kLowLatencyMaxBlock = 16384;
 
 float seconds_between(const timespec& from, const timespec& to) {
     return static_cast<float>(to.tv_sec - from.tv_sec) + static_cast<float>(to.tv_nsec - from.tv_nsec) * 1e-9f;
@@ -117,6 +126,10 @@ Framework::~Framework() {
         aligned_free(wk.buffers);
         aligned_free(wk.buffers2);
         for (float*& o : wk.output) aligned_free(o);
+        delete wk.stageState;
+        wk.stageState = nullptr;
+        delete wk.frames;
+        wk.frames = nullptr;
         sem_destroy(&wk.slotFree);
         sem_destroy(&wk.start);
         sem_destroy(&wk.outputReady);
@@ -192,6 +205,13 @@ void Framework::StartWorkerLowLatency(int w) {
     wk.buffers = alloc_floats(size_t(kLowLatencyChannelStride) * 2);
     wk.buffers2 = alloc_floats(size_t(kLowLatencyChannelStride) * 2);
     for (float*& o : wk.output) o = alloc_floats(size_t(kLowLatencyInputStride) * 2);
+    if (!wk.stageState) wk.stageState = new LowLatencyStageState();
+    if (!wk.frames) {
+        wk.frames = new LowLatencyFrames(kLowLatencyMaxFrame, kLowLatencyMaxBlock);
+        wk.frames->Attach(wk.contexts);
+    }
+    // The window sets are built on the worker's pool (from the first pass on).
+    for (ChainContext& c : wk.contexts) c.scratchPool = wk.stageState ? wk.stageState->pool : nullptr;
     wk.buffersReady = 1;
 }
 
@@ -241,6 +261,8 @@ int Framework::FeedBlockLowLatency(const float* input, const float* input2, int 
                                 sizeof(float) * size_t(frames));
     }
     wk.channels = channels;
+    wk.switches = lowLatencySwitches;
+    wk.blockNumber = blocksFed_++;
     wk.sequence = sequence_;
     sequence_ = (sequence_ + 1) % 4;
     wk.pending.store(1, std::memory_order_release);
@@ -357,22 +379,29 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
         c.sampleRate = plans[i].rate;
         c.levelValue = overlapFactor;
         c.flags = plans[i].overlap > plans[i].frame / 2 ? 1 : 0;
+        c.overlap = c.tail = plans[i].overlap;
+        c.overlapFactor = overlapFactor;
+        c.halfOverlap = uint8_t(c.flags);
         wk.overlaps[i] = plans[i].overlap;
     }
+    LowLatencyFrames::Configure(wk.contexts);
     if (locked) sem_post(&wk.outputTaken);
     chain_->SetWorkerSlot(w, wk.sequence);
     chain_->PostStage(w, 1);
-    // Input conversion: with equal frame lengths the block passes unchanged into the working
-    // buffers (frame-length changes belong to the block converters).
+    // Input conversion: weighted by the input context's frame window, down to the processing
+    // rate when it is lower.
     const int channels = wk.channels;
-    int n = f.frame2 < f.inputFrame ? f.frame2 : f.inputFrame;
-    if (n < 0) n = 0;
-    if (n > kLowLatencyChannelStride) n = kLowLatencyChannelStride;
-    for (int c = 0; c < channels; ++c) {
-        std::memcpy(wk.buffers + size_t(kLowLatencyChannelStride) * c, wk.input + size_t(kLowLatencyInputStride) * c,
-                    sizeof(float) * size_t(n));
-        std::memcpy(wk.buffers2 + size_t(kLowLatencyChannelStride) * c,
-                    wk.input2 + size_t(kLowLatencyInputStride) * c, sizeof(float) * size_t(n));
+    if (!newestHopOnly) {
+        if (wk.frames) wk.frames->Input(wk.contexts, wk.input, wk.input2, channels, wk.buffers, wk.buffers2);
+    } else {
+        int n = f.frame2 < f.inputFrame ? f.frame2 : f.inputFrame;
+        n = std::clamp(n, 0, kLowLatencyChannelStride);
+        for (int c = 0; c < channels; ++c) {
+            std::memcpy(wk.buffers + size_t(kLowLatencyChannelStride) * c,
+                        wk.input + size_t(kLowLatencyInputStride) * c, sizeof(float) * size_t(n));
+            std::memcpy(wk.buffers2 + size_t(kLowLatencyChannelStride) * c,
+                        wk.input2 + size_t(kLowLatencyInputStride) * c, sizeof(float) * size_t(n));
+        }
     }
     clock_gettime(CLOCK_MONOTONIC_RAW, &wk.timing.start);
     wk.timing.gap = seconds_between(wk.timing.end, wk.timing.start);
@@ -382,9 +411,52 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
         chain_->workerCreated[w] = true;
     }
     if (channels > 1 && chain_->JobThreadFailed(w)) chain_->RestartFailedJobThread(w, nullptr);
-    // From here on the feeder may refill the worker's input blocks.
+    BeginStagesLowLatency(w);
+    // From here on the feeder may refill the worker's input blocks (and its switches).
     wk.pending.store(0, std::memory_order_release);
     sem_post(&wk.slotFree);
+}
+
+// The pass's values for stages 4 to 12: the switches that came with the block (copied before
+// the feeder may write the next block's), the worker's blocks, its emptied scratch pool and its
+// Difference block prepared for this frame.
+void Framework::BeginStagesLowLatency(int w) {
+    LowLatencyWorker& wk = workers_[w];
+    LowLatencyStageRun& r = wk.run;
+    const LowLatencyCallTable calls = lowLatencyCalls;
+    r = LowLatencyStageRun{};
+    r.calls = calls;
+    r.worker = w;
+    r.block = wk.blockNumber;
+    r.sw = wk.switches;
+    r.chain = chain_;
+    r.set = &chain_->workerSets[w];
+    r.context = &wk.contexts[0];
+    r.state = wk.stageState;
+    r.buffers = wk.buffers;
+    r.channels = wk.channels;
+    if (const AudioSubchainSettings* s = chain_->settings) {
+        LowLatencyFilterValues& f = r.filters;
+        f.highpassDiff = s->filters.highpassDiff;
+        f.lowpassDiff = s->filters.lowpassDiff;
+        f.lowpassFrequency = s->filters.lowpassFrequency;
+        f.secondFrequency = s->filters.fmLowpassFrequency;
+        f.secondOn = s->filters.fmLowpassOn;
+        f.thirdFrequency = s->filters.amLowpassFrequency;
+        f.thirdOn = s->filters.amLowpassOn;
+        f.highpassFrequency = s->filters.highpassFrequency;
+    }
+    ScratchPool* pool = r.state ? r.state->pool : nullptr;
+    if (pool) pool->Reset();
+    for (ChainContext& c : wk.contexts) c.scratchPool = pool;
+    wk.contexts[0].stereoFrames = wk.contexts[0].frameSize;
+    if (auto* d = static_cast<Difference*>(r.set->difference)) {
+        d->pool = pool;
+        d->frame_size = wk.contexts[0].frameSize;
+        d->channel_count = wk.channels;
+        d->enabled = r.sw.hearAndDifference;
+        d->snapshot = nullptr;  // the pool was just emptied
+    }
 }
 
 bool Framework::StagesLowLatency(int w) {
@@ -392,9 +464,14 @@ bool Framework::StagesLowLatency(int w) {
     // The stage order of the chain: the blocks of each stage run between its wait and the next.
     // A wait ended by the stop enters no further stage.
     static constexpr int kWaits1[] = {4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25};
+    LowLatencyStageRun& run = workers_[w].run;
     auto entered = [&](int s) {
-        if (!c.WaitStageLowLatency(w, s)) return false;
+        if (!c.WaitStageLowLatency(w, s)) {
+            low_latency_release_run_scratch(run);
+            return false;
+        }
         if (stageProbe) stageProbe(stageProbeContext, w, s);
+        low_latency_stage(run, s);
         return true;
     };
     for (int s : kWaits1)
@@ -409,6 +486,7 @@ bool Framework::StagesLowLatency(int w) {
 
 bool Framework::EndPassLowLatency(int w, bool threaded) {
     LowLatencyWorker& wk = workers_[w];
+    low_latency_release_run_scratch(wk.run);
     // Posted once: the block is finished and the predecessor's slot is free for reuse.
     chain_->PostStageLowLatency(w, kStageFinished);
     LowLatencyTiming& t = wk.timing;
@@ -423,26 +501,33 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
     if (threaded) framework_wait_retrying(&wk.gathered);
     wk.gatheredTaken = true;
     if (StoppingLowLatency()) return false;
-    // Output conversion: equal frame lengths pass the block unchanged.
-    const ChainContext& out = wk.contexts[3];
-    const ChainContext& out01 = wk.contexts[4];
-    int n = out.frameSize < wk.contexts[0].frameSize ? out.frameSize : wk.contexts[0].frameSize;
-    if (n < 0) n = 0;
-    if (n > kLowLatencyChannelStride) n = kLowLatencyChannelStride;
     const bool early = outputSwitches[0] || outputSwitches[1] || alternateOutput;
-    // The blocks overlap and the collect loop adds them up. While the chain passes its frames
-    // through unwindowed (newestHopOnly), each block gives only its newest hop (the frames before
-    // it were given by the blocks before): every input frame comes out once, at unit gain,
-    // whatever the overlap.
-    for (int c = 0; c < wk.channels; ++c) {
-        const float* src = wk.buffers + size_t(kLowLatencyChannelStride) * c;
-        for (int kind = early ? 0 : 2; kind < kLowLatencyOutputKinds; ++kind) {
-            const int len = kind < 2 ? (out01.frameSize < n ? out01.frameSize : n) : n;
-            int older = newestHopOnly ? wk.overlaps[kind < 2 ? 4 : 3] : 0;
-            older = older < 0 ? 0 : (older > len ? len : older);
-            float* dst = wk.output[kind] + size_t(kLowLatencyInputStride) * c;
-            std::memset(dst, 0, sizeof(float) * size_t(older));
-            std::memcpy(dst + older, src + older, sizeof(float) * size_t(len - older));
+    if (!newestHopOnly) {
+        // Output conversion: the processed frames in the scaled processing context's geometry,
+        // weighted by its analysis window for the collect loop's overlap-add.
+        if (wk.frames) wk.frames->Output(wk.contexts, wk.buffers, wk.output[3], wk.channels);
+        const int n = std::clamp(wk.contexts[3].frameSize, 0, kLowLatencyInputStride);
+        for (int c = 0; c < wk.channels; ++c) {
+            const float* src = wk.output[3] + size_t(kLowLatencyInputStride) * c;
+            for (int kind = early ? 0 : 2; kind < kLowLatencyOutputKinds - 1; ++kind) {
+                const int len = kind < 2 ? std::clamp(wk.contexts[4].frameSize, 0, n) : n;
+                std::memcpy(wk.output[kind] + size_t(kLowLatencyInputStride) * c, src, sizeof(float) * size_t(len));
+            }
+        }
+    } else {
+        // Unwindowed: each block gives only its newest hop (the frames before it were given by
+        // the blocks before), so every input frame comes out once, at unit gain.
+        const int n = std::clamp(std::min(wk.contexts[3].frameSize, wk.contexts[0].frameSize), 0,
+                                 kLowLatencyChannelStride);
+        for (int c = 0; c < wk.channels; ++c) {
+            const float* src = wk.buffers + size_t(kLowLatencyChannelStride) * c;
+            for (int kind = early ? 0 : 2; kind < kLowLatencyOutputKinds; ++kind) {
+                const int len = kind < 2 ? std::min(wk.contexts[4].frameSize, n) : n;
+                const int older = std::clamp(int(wk.overlaps[kind < 2 ? 4 : 3]), 0, std::max(len, 0));
+                float* dst = wk.output[kind] + size_t(kLowLatencyInputStride) * c;
+                std::memset(dst, 0, sizeof(float) * size_t(older));
+                std::memcpy(dst + older, src + older, sizeof(float) * size_t(std::max(len - older, 0)));
+            }
         }
     }
     wk.publishedSequence.store(wk.sequence, std::memory_order_release);

@@ -19,6 +19,7 @@
 #include "platform/aligned.h"
 #include "dsp/common/chain_context.h"
 #include "engine/chain_stages.h"
+#include "engine/low_latency_stages.h"
 #include "engine/output_plan.h"
 #include "engine/stage_dynamics.h"
 #include "engine/stage_output_path.h"
@@ -49,6 +50,7 @@ struct CollectServices;
 class SelfTest;
 class OutputFilter;
 class Multiband3;
+struct LowLatencyFrames;
 template <bool A, bool B>
 class Emphasis;
 
@@ -136,6 +138,13 @@ struct LowLatencyWorker {
     LowLatencyTiming timing;
     bool gatheredTaken = true;  // this pass has taken its gathered semaphore
     bool affinityApplied = false;
+    // Stages 4 to 12: the run switches handed with the block and the block's number (written by
+    // the feeder with the block), the worker's own stage state and the current pass's values.
+    LowLatencyRunSwitches switches;
+    int64_t blockNumber = 0;
+    LowLatencyStageState* stageState = nullptr;
+    LowLatencyStageRun run;
+    LowLatencyFrames* frames = nullptr;  // window sets and frame converters
 };
 
 
@@ -573,7 +582,8 @@ public:
     int32_t deviceChannel = 0;
     InstanceAudioRoute* route = nullptr;
     // ==== low-latency output weighting: set (before the framework starts) while the chain passes
-    // its frames through unwindowed; each block then hands only its newest hop to the overlap-add
+    // its frames through unwindowed; each block then hands only its newest hop to the overlap-add.
+    // Clear: the frames are windowed on the way in and out (engine/low_latency_frames.h).
     uint8_t newestHopOnly = 0;
     // ==== end of the low-latency output weighting ==============================================
     std::atomic<float> levelValue{1.0f};
@@ -583,6 +593,11 @@ public:
     StageProbe stageProbe = nullptr;
     void* stageProbeContext = nullptr;
     std::atomic<uint8_t> lockFailed{0};
+    // Chain A's run switches: written by the engine's restart on the feeding thread and handed
+    // to each worker with its block. The call table the stages reach their blocks through (tests
+    // put a spy there; set before the framework starts).
+    LowLatencyRunSwitches lowLatencySwitches;
+    LowLatencyCallTable lowLatencyCalls;
 
     // ---- Main framework -------------------------------------------------------------------------
     // Cuts the fed frames into overlapping blocks, hands them in turn to up to seven workers that
@@ -858,6 +873,7 @@ private:
 
     void RunPassLowLatency(int w, bool threaded);
     void SetupPassLowLatency(int w, bool threaded);
+    void BeginStagesLowLatency(int w);
     bool StagesLowLatency(int w);  // false: a stage wait was ended by the stop
     bool EndPassLowLatency(int w, bool threaded);
     void GatherLowLatency(int j, bool threaded);
@@ -884,6 +900,7 @@ private:
     sem_t lockReleased_;
     int32_t currentSlot_ = 0;
     int32_t sequence_ = 0;
+    int64_t blocksFed_ = 0;
     std::atomic<int64_t> collected_{0};
     bool lowLatencyStarted_ = false;
 };

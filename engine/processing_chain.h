@@ -281,14 +281,14 @@ public:
     std::atomic<float> limiterLevel{1.0f};
     // The two transmitter history rings of stage 34 (null: not kept; the rings are the engine's).
     OldSamples* transmitterHistory[2] = {};
-    float publishedLowpass = 100000.0f;
+    std::atomic<float> publishedLowpass{100000.0f};  // written by a pass of any worker
     uint8_t hearAndDifference = 1;
     // The spectral hole filler's detection of the last block (-1.0 when it did not run); read by
     // the interface.
     std::atomic<float> holeFillerLevel{-1.0f};
     // The hole filler of the worker whose block last entered stage 11; read by other threads.
     std::atomic<HighInYourFace*> currentHoleFiller{nullptr};
-    uint8_t publishedMode = 0;
+    std::atomic<uint8_t> publishedMode{0};
     float levels[3] = {1.0f, 1.0f, 1.0f};
     int32_t runIndex = -1;
     // The enhancers' values read outside the run (engine/stage_enhancers.h).

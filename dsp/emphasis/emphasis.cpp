@@ -63,6 +63,14 @@ Emphasis<A, B>::Emphasis(bool f, peq_data* rec) : EmphasisResponse(complex_stora
     Emphasis::Reset();
     tables_mode = 0;
     complex_response = 0;
+    // Until a design writes them: unit gains and unit complex factors over the bins the chain's
+    // application reads (the rest of the complex storage stays unset until a design needs it).
+    for (float& g : gains) g = 1.0f;
+    constexpr int kFactorBins = (kComplexFloats / 2 < kMaxBins + 1) ? kComplexFloats / 2 : kMaxBins + 1;
+    for (int k = 0; k < kFactorBins; ++k) {
+        complex_storage_[2 * k] = 1.0f;
+        complex_storage_[2 * k + 1] = 0.0f;
+    }
 }
 
 template <bool A, bool B>

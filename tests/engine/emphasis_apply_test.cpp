@@ -162,4 +162,90 @@ INSTANTIATE_TEST_SUITE_P(Tables, EmphasisAgainstNumpy,
                                     std::to_string(int(info.param.toggle));
                          });
 
+
+// The low-latency chain's application: real gains on bins 0 .. N/2 - 1 (the Nyquist bin keeps
+// its value), complex factors on bins 0 .. N/2 while the phase flag is set; against numpy at the
+// chain's orders, in either direction (flipped once per application).
+struct FrameCase {
+    int order;
+    bool complex;
+    bool zeroGains;  // every gain 0: only the Nyquist bin is left
+};
+
+class EmphasisFrameAgainstNumpy : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(EmphasisFrameAgainstNumpy, MatchesRfftGainsBelowNyquistTimesFactors) {
+    const FrameCase k = GetParam();
+    Rig rig(k.order);
+    testsupport::TempDir dir;
+    const int half = rig.N / 2;
+    for (int b = 0; b < EmphasisResponse::kMaxBins; ++b)
+        rig.e->gains[b] = k.zeroGains ? 0.0f : 0.25f + 1.5f * float(b) / float(half);
+    rig.e->complex_response = k.complex ? 1 : 0;
+    for (int b = 0; b <= EmphasisResponse::kMaxBins; ++b) {
+        const double phase = 0.003 * b, level = 1.0 - 0.3 * double(b) / EmphasisResponse::kMaxBins;
+        rig.e->response[2 * b] = float(level * std::cos(phase));
+        rig.e->response[2 * b + 1] = float(level * std::sin(phase));
+    }
+    // The reference takes n gain bins: n = N/2 here, whatever a design left in bin_count.
+    rig.e->bin_count = half;
+    for (uint8_t direction : {0, 1}) {
+        std::vector<float> block = rig.input;
+        uint8_t d = direction;
+        emphasis_apply_frame(rig.e.get(), &rig.context, nullptr, rig.work, block.data(), 2, d);
+        EXPECT_EQ(d, direction ^ 1);
+        EXPECT_EQ(rig.e->fft_order, k.order);
+        EXPECT_EQ(rig.e->sample_rate, 48000.0f);
+        for (int c = 0; c < 2; ++c) {
+            const auto want = numpy_emphasis(dir, &rig.input[c * kStride], rig.N, *rig.e);
+            EXPECT_LT(relative_error(&block[c * kStride], want.data(), rig.N), 1e-5)
+                << "channel " << c << " direction " << int(direction);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, EmphasisFrameAgainstNumpy,
+                         ::testing::Values(FrameCase{7, false, false}, FrameCase{7, true, false},
+                                           FrameCase{8, true, false}, FrameCase{8, false, true},
+                                           FrameCase{12, true, false}, FrameCase{12, false, true}),
+                         [](const ::testing::TestParamInfo<FrameCase>& info) {
+                             return "order" + std::to_string(info.param.order) +
+                                    (info.param.complex ? "_complex" : "_real") +
+                                    (info.param.zeroGains ? "_zero" : "_tilt");
+                         });
+
+// A block as built (unit gains, unit complex factors) passes a frame unchanged with or without
+// its phase flag; a gain of 0.5 halves it; two applications walk the channels in opposite
+// directions and leave the direction where it started.
+TEST(EmphasisFrame, StandInFieldsPassTheFrameAndHalfGainHalves) {
+    for (int order : {7, 8}) {
+        Rig rig(order);
+        for (uint8_t phase : {0, 1}) {
+            rig.e->complex_response = phase;
+            std::vector<float> block = rig.input;
+            uint8_t d = 0;
+            emphasis_apply_frame(rig.e.get(), &rig.context, nullptr, rig.work, block.data(), 2, d);
+            EXPECT_EQ(d, 1);
+            emphasis_apply_frame(rig.e.get(), &rig.context, nullptr, rig.work, block.data(), 2, d);
+            EXPECT_EQ(d, 0);
+            for (int c = 0; c < 2; ++c)
+                EXPECT_LT(relative_error(&block[c * kStride], &rig.input[c * kStride], rig.N), 1e-6)
+                    << order << " phase " << int(phase);
+        }
+        rig.e->complex_response = 0;
+        for (float& g : rig.e->gains) g = 0.5f;
+        // A frame without a Nyquist component: every bin is scaled.
+        std::vector<float> block(2 * kStride, 0.0f), want(2 * kStride, 0.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < rig.N; ++i) {
+                block[size_t(c) * kStride + i] = float(std::sin(2.0 * M_PI * 5.0 * i / rig.N + c));
+                want[size_t(c) * kStride + i] = 0.5f * block[size_t(c) * kStride + i];
+            }
+        uint8_t d = 1;
+        emphasis_apply_frame(rig.e.get(), &rig.context, nullptr, rig.work, block.data(), 1, d);
+        EXPECT_LT(relative_error(&block[0], &want[0], rig.N), 1e-6) << "channel 0 halved";
+        EXPECT_EQ(block[kStride + 3], float(std::sin(2.0 * M_PI * 5.0 * 3 / rig.N + 1)));
+    }
+}
+
 }  // namespace

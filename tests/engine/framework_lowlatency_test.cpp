@@ -98,12 +98,13 @@ TEST(LowLatencyCollect, OverlapAddsHeadOntoPreviousTail) {
     read = rig.fw->FeedBlockLowLatency(in.data(), nullptr, 96, f);
     EXPECT_EQ(read, 64);
     EXPECT_EQ(rig.fw->RingWritePositionLowLatency(3), 128);
+    // The blocks are windowed: the weighted tail of block 0 plus the weighted head of block 1
+    // give the input back over the overlap; block 1's own tail waits for the next block.
     const float* ring = rig.fw->RingLowLatency(3);
-    EXPECT_EQ(ring[2 * 63], 1.0f);
-    EXPECT_EQ(ring[2 * 64], 2.0f);   // tail of block 0 plus head of block 1
-    EXPECT_EQ(ring[2 * 95], 2.0f);
-    EXPECT_EQ(ring[2 * 96], 1.0f);   // copied part of block 1
-    EXPECT_EQ(ring[2 * 159], 1.0f);  // its tail, ready for the next block
+    EXPECT_NEAR(ring[2 * 63], 1.0f, 1e-5f);
+    for (int i = 64; i < 128; ++i) EXPECT_NEAR(ring[2 * i], 1.0f, 1e-5f) << i;
+    EXPECT_LT(ring[2 * 159], 0.5f);  // its tail, ready for the next block
+    EXPECT_NEAR(ring[2 * 128] + ring[2 * 159], 1.0f, 0.02f);
 }
 
 TEST(LowLatencyCollect, WorkersStopPromptlyWhileIdleAndMidRotation) {

@@ -128,7 +128,7 @@ TEST(ProcessingChainBuild, MainChainBuildsEveryBlockAndWorkerZero) {
     EXPECT_EQ(chain->monoStereoSettings->chainFlag, 1);
     EXPECT_EQ(chain->monoStereoSettings->amplifier, 0.0f);
     EXPECT_EQ(chain->monoStereoSettings->width, 0.0f);
-    EXPECT_EQ(chain->publishedLowpass, 100000.0f);
+    EXPECT_EQ(chain->publishedLowpass.load(), 100000.0f);
     // A worker waiting on a stage and every job thread are released by the teardown.
     chain->CreateOutputBlocks(3);
     chain->workerCreated[3] = true;

@@ -1,0 +1,172 @@
+#pragma once
+// The first stages of the low-latency chain run (stages 4 to 12): input emphasis, voice
+// detection, the input cleaners (dehummer, zivirazid, dequantizer, de-reverberation, FM hiss
+// reduction, noise gate), then the run mode, the low-pass limit, the high-pass filter and the
+// anti-denormal noise that every later stage relies on.
+//
+// The stages reach their blocks through a call table, so a test can put a spy in place of the
+// real blocks and log every call as {stage, block, buffers, direction, key arguments}.
+#include <cstdint>
+
+#include "engine/chain_composite.h"
+
+struct ChainContext;
+struct ScratchPool;
+struct WorkerBlockSet;
+class ProcessingChain;
+struct AudioSubchainSettings;
+
+// Chain A's run switches read by stages 4 to 12. The restart writes the framework's copy; the
+// feeder hands a copy to the worker with every block, and a pass reads only that copy, so a
+// restart that rewrites the switches while workers run never changes a block half-way.
+struct LowLatencyRunSwitches {
+    uint8_t bypass = 0;
+    uint8_t hearAndDifference = 1;
+    // Hear point (99: none) and hear gate flag: a block at position P runs when the flag is 0
+    // or the hear point is at least P.
+    int32_t hearPoint = 99;
+    uint8_t hearGate = 1;
+    uint8_t inputEmphasis = 0;
+    int32_t inputEmphasisType = -1;
+    uint8_t dehummer = 0;
+    uint8_t dehummerAfterZivirazid = 0;
+    uint8_t zivirazid = 0;
+    uint8_t dequantizer = 0;
+    uint8_t zivirazidOptionA = 0;
+    uint8_t zivirazidOptionB = 0;
+    uint8_t modeByte = 0;     // always 0 in chain A
+    int32_t levelValue = 4;   // always 4 in chain A
+    uint8_t dadiruzadud[2] = {0, 0};  // always 0 in chain A
+    uint8_t fmHiss = 0;
+    uint8_t noiseGate = 0;
+    int32_t outputKind = 1;
+    uint8_t modeOption3 = 0;
+    uint8_t modeOption45 = 0;
+    uint8_t modeOption6 = 0;
+    uint8_t mainLowpass = 0;
+    uint8_t secondLimit = 0;
+    uint8_t thirdLimit = 0;
+    uint8_t highpass = 0;
+};
+
+// One gate over bypass, hear point and gate flag for a block at hear position p.
+inline bool low_latency_gate(const LowLatencyRunSwitches& s, int p) {
+    return !s.bypass && (s.hearGate == 0 || s.hearPoint >= p);
+}
+
+// Hear positions of the blocks of stages 4 to 12.
+constexpr int kHearDehummer = 0;
+constexpr int kHearZivirazid = 1;
+constexpr int kHearDequantizer = 2;
+constexpr int kHearFmHiss = 7;
+constexpr int kHearNoiseGate = 7;
+constexpr int kHearHighpass = 56;
+
+// The blocks and steps the stages call through the table.
+enum class LowLatencyBlock : int32_t {
+    InputEmphasis = 1,
+    VoiceDetection,
+    Dehummer,
+    Zivirazid,
+    Dequantizer,
+    DeReverb,
+    FmHiss,
+    NoiseGate,
+    Highpass,
+    Capture,  // the difference capture before a block; key[0]: the block's hear byte
+    Apply,    // the difference apply after it
+};
+
+// One call: the stage, the block, the buffers it works on, the channel direction at the call,
+// and the key arguments (block specific: the emphasis type; the zivirazid's cleaning option and
+// later-cleaner flag; the FM hiss and noise gate hear bytes; the high-pass frequency in Hz).
+struct LowLatencyCall {
+    int32_t stage = 0;
+    LowLatencyBlock block = LowLatencyBlock::InputEmphasis;
+    float* buffers = nullptr;
+    uint8_t direction = 0;
+    int32_t key[2] = {0, 0};
+};
+
+// The run mode of a pass (stage 12), read by the later stages.
+struct LowLatencyRunMode {
+    int32_t mode = 1;
+    uint8_t modeFlag = 0;
+    uint8_t modeFlagB = 0;
+    int32_t passCount = 1;
+    bool fullMode = false;
+    uint8_t mode6Option = 0;
+    float lowpassLimit = 100000.0f;
+    uint8_t lowpassOn = 0;
+    uint8_t lowpassHear = 0;
+    float highpassFrequency = 0.0f;
+    uint8_t bassClipRequest = 0;
+};
+
+// Filter values of stage 12 from the settings' filter record.
+struct LowLatencyFilterValues {
+    uint8_t highpassDiff = 0;
+    uint8_t lowpassDiff = 0;
+    float lowpassFrequency = 20000.0f;
+    float secondFrequency = 0.0f;
+    uint8_t secondOn = 0;
+    float thirdFrequency = 0.0f;
+    uint8_t thirdOn = 0;
+    float highpassFrequency = 30.0f;
+    uint8_t furtherHear = 0;
+};
+
+// Run mode and low-pass limit of stage 12 (steps 2, 3 and 6) from the switches and filter values.
+LowLatencyRunMode low_latency_run_mode(const LowLatencyRunSwitches& s, const LowLatencyFilterValues& f);
+
+struct LowLatencyStageRun;
+// The table the stages reach their blocks through. `call` runs the block of c on the run's
+// buffers; the default runs the real blocks (low_latency_real_call).
+struct LowLatencyCallTable {
+    void (*call)(void* context, LowLatencyStageRun& run, const LowLatencyCall& c) = nullptr;
+    void* context = nullptr;
+};
+void low_latency_real_call(void* context, LowLatencyStageRun& run, const LowLatencyCall& c);
+
+// A worker's own state for these stages, made once per worker off the audio path.
+struct LowLatencyStageState {
+    LowLatencyStageState();
+    ~LowLatencyStageState();
+    LowLatencyStageState(const LowLatencyStageState&) = delete;
+    LowLatencyStageState& operator=(const LowLatencyStageState&) = delete;
+    ScratchPool* pool = nullptr;  // null when it could not be made
+    float voiceMeasure = 0.0f;
+    // The anti-denormal noise's generator: the worker's own, with rand()'s range (the values
+    // need not be reproducible; tests seed it).
+    DitherGenerator noise;
+};
+
+// What one pass of stages 4 to 12 works on and its run-local values.
+struct LowLatencyStageRun {
+    int32_t worker = 0;
+    int64_t block = 0;  // the block's number (counted by the feeder)
+    LowLatencyRunSwitches sw;
+    LowLatencyFilterValues filters;
+    ProcessingChain* chain = nullptr;
+    WorkerBlockSet* set = nullptr;
+    ChainContext* context = nullptr;  // the processing context
+    LowLatencyStageState* state = nullptr;
+    float* buffers = nullptr;  // main channel buffers (channel c at 4,224 x c)
+    int32_t channels = 2;
+    LowLatencyCallTable calls;
+    // Run-local values.
+    uint8_t direction = 0;
+    uint8_t firstCleaner = 0;
+    float* runScratch = nullptr;
+    float* runScratch2 = nullptr;
+    LowLatencyRunMode mode;
+    float lowpassCutoff = 0.0f;  // written into the worker's second output filter
+};
+
+// Runs what the pass does right after it has entered stage s (4 to 12; other stages nothing).
+void low_latency_stage(LowLatencyStageRun& run, int stage);
+// Gives back the run scratch buffers still held (the end of a pass, or a pass ended by the stop).
+void low_latency_release_run_scratch(LowLatencyStageRun& run);
+// The anti-denormal noise of stage 12: one draw per sample index, (r & 0xFFFF) x 1.5258789e-14
+// added to that sample of every channel.
+void low_latency_add_noise(LowLatencyStageState& state, float* buffers, int channels, int frame);

@@ -1,0 +1,215 @@
+// The windowed frames of the low-latency framework: blocks cut from a stream with the planned
+// overlap, weighted on the way in and out, overlap-added by the collect loop into the input
+// delayed, at unit gain; a flat input emphasis of 0.5 through the real chain blocks halves it
+// without seams at the frame joins. And the engine's own path (Common::ProcessLowLatency).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "dsp/emphasis/emphasis.h"
+#include "engine/common.h"
+#include "engine/framework.h"
+#include "engine/low_latency_feed.h"
+#include "engine/processing_chain.h"
+#include "engine/rate_plan.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+#include "support/test_support.h"
+
+namespace {
+
+// Error of out against gain x in delayed by the lag that fits best (searched up to maxLag),
+// in dB relative to the reference, over the frames from `from` on.
+double best_fit_db(const std::vector<float>& in, const std::vector<float>& out, float gain, int from, int maxLag,
+                   int* lagFound) {
+    double best = 1e300;
+    for (int lag = 0; lag <= maxLag; ++lag) {
+        double e = 0.0, r = 0.0;
+        for (size_t n = size_t(from); n < out.size(); ++n) {
+            const double want = gain * in[n - size_t(lag)];
+            e += (out[n] - want) * (out[n] - want);
+            r += want * want;
+        }
+        const double db = 10.0 * std::log10(e / r + 1e-30);
+        if (db < best) best = db, *lagFound = lag;
+    }
+    return best;
+}
+
+double level_db(const std::vector<float>& v, int from) {
+    double s = 0.0;
+    for (size_t n = size_t(from); n < v.size(); ++n) s += double(v[n]) * v[n];
+    return 10.0 * std::log10(s / double(v.size() - size_t(from)));
+}
+
+struct FrameCase {
+    int threads;
+    int order;
+};
+
+class LowLatencyFrames : public ::testing::TestWithParam<FrameCase> {
+protected:
+    void SetUp() override { init_fft_specs(); }
+    void TearDown() override { release_fft_specs(); }
+    // Feeds a 1 kHz tone (with a little of 11 kHz) through the windowed framework, cut as the
+    // engine's feed cuts it, and returns {input, output} of the left channel.
+    void Run(int quality, float emphasisGain, std::vector<float>& in, std::vector<float>& out) {
+        const FrameCase c = GetParam();
+        std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+        std::unique_ptr<Framework> fw{new Framework()};
+        chain->Create(nullptr, 1, 0, nullptr, nullptr, nullptr);
+        ASSERT_NE(chain->blocks.inputEmphasis, nullptr);
+        for (float& g : chain->blocks.inputEmphasis->gains) g = emphasisGain;
+        LowLatencyRunSwitches& sw = fw->lowLatencySwitches;
+        sw.inputEmphasis = 1;
+        sw.inputEmphasisType = 0;
+        fw->StartLowLatency(chain.get(), c.threads);
+        const LowLatencyPlan p = plan_low_latency(48000.0f, c.order, quality);
+        LowLatencyFrameSettings f;
+        f.fftOrder = p.order;
+        f.inputFrame = f.frame = f.frame2 = p.frame;
+        f.inputOverlap = f.overlap = f.overlap2 = p.overlap;
+        f.mode = 1;
+        const int blocks = 120;
+        const int total = p.frame + blocks * p.hop;
+        in.resize(size_t(total));
+        for (int n = 0; n < total; ++n)
+            in[size_t(n)] = float(0.5 * std::sin(2.0 * M_PI * 1000.0 * n / 48000.0) +
+                                  0.05 * std::sin(2.0 * M_PI * 11000.0 * n / 48000.0));
+        std::vector<float> block(size_t(2) * p.frame);
+        out.clear();
+        for (int k = 0; k < blocks; ++k) {
+            const int start = k * p.hop;
+            for (int i = 0; i < p.frame; ++i) block[size_t(i)] = block[size_t(p.frame + i)] = in[size_t(start + i)];
+            const int read = fw->FeedBlockLowLatency(block.data(), nullptr, p.frame, f);
+            ASSERT_GE(read, 0);
+            const float* ring = fw->RingLowLatency(3);
+            for (int i = 0; i < p.hop; ++i) out.push_back(ring[2 * ((read + i) % kLowLatencyRingFrames)]);
+        }
+        fw.reset();
+        chain.reset();
+    }
+};
+
+// Default switches but the emphasis (flat 1.0): the input delayed, within -80 dB, every quality.
+TEST_P(LowLatencyFrames, UnitEmphasisGivesTheDelayedInput) {
+    for (int quality : {0, 1, 2, 3}) {
+        std::vector<float> in, out;
+        Run(quality, 1.0f, in, out);
+        int lag = -1;
+        const double db = best_fit_db(in, out, 1.0f, 2048, 1024, &lag);
+        EXPECT_LT(db, -80.0) << "quality " << quality << " lag " << lag;
+    }
+}
+
+// A flat emphasis of 0.5 gives -6.02 dB within 0.01 dB, and the output is 0.5 x the delayed
+// input within -80 dB: no seam at the frame joins.
+TEST_P(LowLatencyFrames, HalfEmphasisHalvesWithoutSeams) {
+    for (int quality : {0, 1, 2, 3}) {
+        std::vector<float> in, out;
+        Run(quality, 0.5f, in, out);
+        int lag = -1;
+        const double db = best_fit_db(in, out, 0.5f, 2048, 1024, &lag);
+        EXPECT_LT(db, -80.0) << "quality " << quality;
+        std::vector<float> ref(out.size(), 0.0f);
+        for (size_t n = size_t(lag); n < ref.size(); ++n) ref[n] = in[n - size_t(lag)];
+        EXPECT_NEAR(level_db(out, 2048) - level_db(ref, 2048), -6.0206, 0.01) << "quality " << quality;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, LowLatencyFrames,
+                         ::testing::Values(FrameCase{0, 7}, FrameCase{1, 7}, FrameCase{3, 7}, FrameCase{0, 8},
+                                           FrameCase{2, 8}, FrameCase{3, 8}));
+
+
+// The engine's own path: with the input emphasis on at a flat 0.5 the output is the input
+// delayed by the path's latency at -6.02 dB, for 0 to 3 workers, orders 7 and 8, every quality.
+// (The engine still passes its frames unwindowed, newest hop only: the Nyquist bin that the gain
+// leaves unscaled then shows at the frame joins; the windowed form above has no seams.)
+TEST(LowLatencyEnginePath, HalfEmphasisThroughProcessLowLatency) {
+    detect_cpu();
+    init_fft_specs();
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    for (int threads : {0, 1, 2, 3})
+        for (int order : {7, 8})
+            for (int quality : {0, 1, 2, 3}) {
+                std::unique_ptr<Common> engine(new ModelCommon(nullptr, nullptr));
+                engine->planSettings.cpuThreadsLqll = threads;
+                engine->planSettings.blockSizeLqll = order;
+                engine->planSettings.quality2Lqll = quality;
+                engine->CreateLowLatencyEngine();
+                ASSERT_NE(engine->chainA, nullptr);
+                for (float& g : engine->chainA->blocks.inputEmphasis->gains) g = 0.5f;
+                const LowLatencyPlan p = plan_low_latency(48000.0f, order, quality);
+                const int delay = p.frame - 1 + (threads > 1 ? threads - 1 : 0) * p.hop;
+                std::vector<float> in, out;
+                for (int n = 0; n < 3000; ++n) {
+                    const float x = float(0.5 * std::sin(2.0 * M_PI * 1000.0 * n / 48000.0));
+                    engine->ProcessLowLatency(n == 0, x, 0.0f, 48000.0f, 48000.0f);
+                    if (n == 0) {
+                        engine->frameworkA->lowLatencySwitches.inputEmphasis = 1;
+                        engine->frameworkA->lowLatencySwitches.inputEmphasisType = 0;
+                    }
+                    engine->ProcessLowLatency(false, x, 0.0f, 48000.0f, 48000.0f);
+                    in.push_back(x);
+                    out.push_back(engine->exchange->v[SampleExchange::kLowLatency]);
+                }
+                std::vector<float> ref(out.size(), 0.0f);
+                for (size_t n = size_t(delay); n < ref.size(); ++n) ref[n] = in[n - size_t(delay)];
+                EXPECT_NEAR(level_db(out, 1024) - level_db(ref, 1024), -6.0206, 0.01)
+                    << threads << " threads, order " << order << ", quality " << quality;
+                engine.reset();
+            }
+    release_fft_specs();
+}
+
+
+// The restart writes chain A's switches of stages 4 to 12 from the engine values, the settings
+// and the rate plan's flags; the fixed chain-A values stay as they are.
+TEST(LowLatencyEnginePath, RestartWritesTheRunSwitches) {
+    detect_cpu();
+    init_fft_specs();
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    for (int variant = 0; variant < 2; ++variant) {
+        std::unique_ptr<Common> engine(new ModelCommon(nullptr, nullptr));
+        engine->CreateLowLatencyEngine();
+        ASSERT_NE(engine->settings, nullptr);
+        const bool on = variant == 1;
+        engine->engineSettings.bypass = on;
+        engine->entry.hearAndDifference.store(on ? 0 : 1);
+        engine->planSettings.pnrAfterZivirazid = on;
+        engine->settings->dehummer.on = on;
+        engine->settings->zivirazid.on = on;
+        engine->settings->dequantizer.on = on;
+        engine->settings->fmHiss.on = on;
+        engine->settings->noiseGate.enabled = on;
+        engine->lowLatencyPlanFlags.store(on ? uint8_t(Common::kLowLatencyPlanLowpass | Common::kLowLatencyPlanHighpass |
+                                                       Common::kLowLatencyPlanDecimated)
+                                             : uint8_t(0));
+        engine->ProcessLowLatency(true, 0.0f, 0.0f, 48000.0f, 48000.0f);
+        const LowLatencyRunSwitches& s = engine->frameworkA->lowLatencySwitches;
+        const uint8_t want = on ? 1 : 0;
+        EXPECT_EQ(s.bypass, want);
+        EXPECT_EQ(s.hearAndDifference, on ? 0 : 1);
+        EXPECT_EQ(s.dehummerAfterZivirazid, want);
+        EXPECT_EQ(s.dehummer, want);
+        EXPECT_EQ(s.zivirazid, want);
+        EXPECT_EQ(s.dequantizer, want);
+        EXPECT_EQ(s.fmHiss, want);
+        EXPECT_EQ(s.noiseGate, want);
+        EXPECT_EQ(s.mainLowpass, want);
+        EXPECT_EQ(s.highpass, want);
+        EXPECT_EQ(s.zivirazidOptionB, want);
+        EXPECT_EQ(s.modeByte, 0);
+        EXPECT_EQ(s.levelValue, 4);
+        EXPECT_EQ(s.dadiruzadud[0] | s.dadiruzadud[1], 0);
+        engine.reset();
+    }
+    release_fft_specs();
+}
+
+}  // namespace
