@@ -155,24 +155,45 @@ struct Release {
     float toUnity;      // dynamicToUnity
 };
 
-// The table release step of gain X toward target xp's curve value, with ramp t and sum u.
+// The parts of a table release step that do not depend on the gain: the target (the curve at
+// the peak level), the gate share p, and the target's step key.
+struct ReleaseInputs {
+    float target, p, key;
+};
 template <bool Dynamic>
-[[gnu::always_inline]] inline void release_step(float& X, float target, float t, float& u, float peak, const Release& r) {
-    if (!(X < target)) return;
-    const float p = std::min(r.gateScale * peak, 1.0f);
+[[gnu::always_inline]] inline ReleaseInputs release_inputs(float target, float peak, const Release& r) {
+    ReleaseInputs in{target, std::min(r.gateScale * peak, 1.0f), 0.0f};
+    if constexpr (Dynamic)
+        in.key = rcp_estimate((1.0f - r.toUnity) * rcp_estimate(target) + r.toUnity);
+    else
+        in.key = 64.0f * target;
+    return in;
+}
+
+// The table release step of gain X toward its target, with ramp t and sum u.
+template <bool Dynamic>
+[[gnu::always_inline]] inline void release_apply(float& X, const ReleaseInputs& in, float t, float& u,
+                                                 const Release& r) {
+    if (!(X < in.target)) return;
+    const float p = in.p;
     float s;
     if constexpr (Dynamic) {
-        const float m = (1.0f - r.toUnity) * rcp_estimate(target) + r.toUnity;
-        const float k = (rcp_estimate(m) * rcp_estimate(X)) * 64.0f;
+        const float k = (in.key * rcp_estimate(X)) * 64.0f;
         const float q = step_table(r.table, k);
         s = t * ((((q * ((1.0f + r.upTravel * u) * r.rise)) * p) * p) + (1.0f - r.rise) * r.linear);
     } else {
-        const float k = rcp_estimate(X) * (64.0f * target);
+        const float k = rcp_estimate(X) * in.key;
         const float q = step_table(r.table, k);
         s = ((t * (1.0f + r.upTravel * u)) * (p * p)) * q;
     }
     u = u + s;
-    X = std::min(X * (1.0f + s), target);
+    X = std::min(X * (1.0f + s), in.target);
+}
+
+template <bool Dynamic>
+[[gnu::always_inline]] inline void release_step(float& X, float target, float t, float& u, float peak,
+                                                const Release& r) {
+    release_apply<Dynamic>(X, release_inputs<Dynamic>(target, peak, r), t, u, r);
 }
 
 // The limiter gain after one sample with applied gain A.
@@ -304,7 +325,35 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
     const Release fastRelease{cp.releaseTable2, a.fastReleaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
                               cp.dynamicToUnity};
     const float minimumDrop = r.fast_enable_minimum_drop;
-    auto fastStep = [&](int i) __attribute__((always_inline)) {
+
+    // With level detection the curve at the level and the release inputs read no gain: they
+    // are worked out for a span of samples ahead of the recursions (G's and H's release share
+    // them: the same target, gate and blend).
+    constexpr bool kAhead = S.detection == KernelDetection::Level;
+    struct Ahead {
+        float curveLevel;
+        ReleaseInputs release;
+    };
+    constexpr int kSpan = kAhead ? 256 : 1;
+    Ahead ahead_[kSpan];
+    auto prepare = [&](int from, int to) __attribute__((always_inline)) {
+        for (int i = from; i < to; ++i) {
+            Ahead& e = ahead_[i - from];
+            e.curveLevel = curve(std::max(lvl[i], 1.0f));
+            if constexpr (kTable)
+                e.release = release_inputs<kDynamic>(curve(std::max(peak[i], 1.0f)), peak[i], mainRelease);
+        }
+    };
+    // body(i, values ahead) for i in [from, to).
+    auto spans = [&](int from, int to, auto&& body) __attribute__((always_inline)) {
+        for (int i0 = from; i0 < to; i0 += kSpan) {
+            const int i1 = std::min(i0 + kSpan, to);
+            if constexpr (kAhead) prepare(i0, i1);
+            for (int i = i0; i < i1; ++i) body(i, ahead_[kAhead ? i - i0 : 0]);
+        }
+    };
+
+    auto fastStep = [&](int i, [[maybe_unused]] const Ahead& pre) __attribute__((always_inline)) {
         const float Lv = std::max(lvl[i], 1.0f);
         const float Pv = std::max(peak[i], 1.0f);
         float y, yp;
@@ -319,14 +368,21 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
             y = Lv;
             yp = Pv;
         }
-        const float g = curve(y);
+        float g;
+        if constexpr (kAhead)
+            g = pre.curveLevel;
+        else
+            g = curve(y);
         if (g < G) {
             const float k = rcp_estimate(g) * (64.0f * G);
             G = G * step_table(cp.attackTable2, k);
             t2 = rampStep;
             u2 = 0.0f;
         } else {
-            if constexpr (kTable) release_step<kDynamic>(G, curve(yp), t2, u2, peak[i], fastRelease);
+            if constexpr (kTable && kAhead)
+                release_apply<kDynamic>(G, pre.release, t2, u2, fastRelease);
+            else if constexpr (kTable)
+                release_step<kDynamic>(G, curve(yp), t2, u2, peak[i], fastRelease);
             t2 = t2 + rampStep;
         }
         if constexpr (kContinuous) G = std::min(G * (1.0f + cp.continuousReleaseStep2), 1.0f);
@@ -345,7 +401,7 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
     const float ratio = r.fast_attack_ratio;
     float lastA = 1.0f;
     // H after sample i (6.1 to 6.4).
-    auto mainStep = [&](int i) __attribute__((always_inline)) {
+    auto mainStep = [&](int i, [[maybe_unused]] const Ahead& pre) __attribute__((always_inline)) {
         const float Lv = std::max(lvl[i], 1.0f);
         // 6.1 Detected level.
         float xl;
@@ -372,14 +428,20 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
                 xl = std::min(z, Q) * (rcp_estimate(z) * xl);
         }
         // 6.2, 6.3 Curve, attack or release.
-        const float h = curve(xl);
+        float h;
+        if constexpr (kAhead && S.attackCap == AttackCap::None)
+            h = pre.curveLevel;
+        else
+            h = curve(xl);
         if (h < H) {
             const float k = rcp_estimate(h) * (64.0f * H);
             H = H * step_table(cp.attackTable, k);
             t = rampStep;
             u = 0.0f;
         } else {
-            if constexpr (kTable) {
+            if constexpr (kTable && kAhead) {
+                release_apply<kDynamic>(H, pre.release, t, u, mainRelease);
+            } else if constexpr (kTable) {
                 const float Pv = std::max(peak[i], 1.0f);
                 float xp;
                 if constexpr (S.detection == KernelDetection::Mixed)
@@ -432,11 +494,11 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
         // H after each sample, for the applied-gain pass.
         alignas(16) float held[4096];
         auto both = [&](int from, int to) __attribute__((always_inline)) {
-            for (int i = from; i < to; ++i) {
-                fastStep(i);
-                mainStep(i);
+            spans(from, to, [&](int i, const Ahead& pre) __attribute__((always_inline)) {
+                fastStep(i, pre);
+                mainStep(i, pre);
                 held[i] = H;
-            }
+            });
         };
         both(0, hop);
         cp.runningGain2[c] = G;
@@ -463,10 +525,10 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
         for (int i = hop; i < n; ++i) outStep(i, applied(i));
     } else {
         auto pass = [&](int from, int to) __attribute__((always_inline)) {
-            for (int i = from; i < to; ++i) {
-                mainStep(i);
+            spans(from, to, [&](int i, const Ahead& pre) __attribute__((always_inline)) {
+                mainStep(i, pre);
                 outStep(i, H);
-            }
+            });
         };
         pass(0, hop);
         storeMain();
