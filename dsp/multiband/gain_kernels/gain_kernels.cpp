@@ -155,6 +155,11 @@ struct Release {
     float toUnity;      // dynamicToUnity
 };
 
+// The attack step of gain X toward the curve value below it.
+[[gnu::always_inline]] inline float attack_step(float X, float curveValue, const float* table) {
+    return X * step_table(table, rcp_estimate(curveValue) * (64.0f * X));
+}
+
 // The parts of a table release step that do not depend on the gain: the target (the curve at
 // the peak level), the gate share p, and the target's step key.
 struct ReleaseInputs {
@@ -374,8 +379,7 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
         else
             g = curve(y);
         if (g < G) {
-            const float k = rcp_estimate(g) * (64.0f * G);
-            G = G * step_table(cp.attackTable2, k);
+            G = attack_step(G, g, cp.attackTable2);
             t2 = rampStep;
             u2 = 0.0f;
         } else {
@@ -434,8 +438,7 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
         else
             h = curve(xl);
         if (h < H) {
-            const float k = rcp_estimate(h) * (64.0f * H);
-            H = H * step_table(cp.attackTable, k);
+            H = attack_step(H, h, cp.attackTable);
             t = rampStep;
             u = 0.0f;
         } else {
