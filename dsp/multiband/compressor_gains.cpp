@@ -238,22 +238,58 @@ void Compressor::BinGain(int c, int lookaheadSamples, float outputFactor) {
     bool restart = read[c].exchange(0, std::memory_order_relaxed) != 0;
     const bool first = firstBlock[c] != 0;
     float lowest = limiterGainMin[c].load(std::memory_order_relaxed);
-    for (int i = 0; i < N; ++i) {
-        if (i == split) limiterGain[c] = f;
-        const float o = std::min(row[i], row[std::min(i + la, N - 1)]);
-        f = std::min(f * k, 1.0f);
-        f = std::min(f, b * rcp_estimate(std::max(aux[i] * o, 1.0f)));
-        f = std::max(f, b * rcp_estimate(std::max(env[i] * o, b)));
-        if (first || restart) {
-            lowest = std::min(f, 1.0f);
-            restart = false;
-        } else {
-            lowest = std::min(lowest, f);
+    // Blocks of 64 samples: the gains looked ahead and both limit bounds four at a time, the
+    // limiter's recursion alone, then the output four at a time. Every row entry is read before
+    // the block that writes it, as in a plain loop.
+    constexpr int kSpan = 64;
+    alignas(16) float ahead[kSpan], low[kSpan], high[kSpan], lim[kSpan];
+    const __m128 one = _mm_set1_ps(1.0f), bv = _mm_set1_ps(b), gv = _mm_set1_ps(g);
+    for (int i0 = 0; i0 < N; i0 += kSpan) {
+        const int m = std::min(kSpan, N - i0);
+        int j = 0;
+        // Lanes whose look-ahead index stays inside the row read it in one load.
+        for (; j + 4 <= m && i0 + j + 3 + la <= N - 1; j += 4) {
+            const int i = i0 + j;
+            // min(a, b) is _mm_min_ps(b, a) and max(a, b) is _mm_max_ps(b, a), NaN included.
+            const __m128 o = _mm_min_ps(_mm_loadu_ps(row + i + la), _mm_loadu_ps(row + i));
+            _mm_store_ps(ahead + j, o);
+            const __m128 e1 = _mm_max_ps(one, _mm_mul_ps(_mm_loadu_ps(aux + i), o));
+            _mm_store_ps(low + j, _mm_mul_ps(bv, _mm_rcp_ps(e1)));
+            const __m128 e2 = _mm_max_ps(bv, _mm_mul_ps(_mm_loadu_ps(env + i), o));
+            _mm_store_ps(high + j, _mm_mul_ps(bv, _mm_rcp_ps(e2)));
         }
-        if (smooth)
-            row[i] = o * f;
-        else
-            x[i] = o * f * x[i] * g;
+        for (; j < m; ++j) {
+            const int i = i0 + j;
+            const float o = std::min(row[i], row[std::min(i + la, N - 1)]);
+            ahead[j] = o;
+            low[j] = b * rcp_estimate(std::max(aux[i] * o, 1.0f));
+            high[j] = b * rcp_estimate(std::max(env[i] * o, b));
+        }
+        for (j = 0; j < m; ++j) {
+            if (i0 + j == split) limiterGain[c] = f;
+            f = std::min(f * k, 1.0f);
+            f = std::min(f, low[j]);
+            f = std::max(f, high[j]);
+            if (first || restart) {
+                lowest = std::min(f, 1.0f);
+                restart = false;
+            } else {
+                lowest = std::min(lowest, f);
+            }
+            lim[j] = f;
+        }
+        j = 0;
+        if (smooth) {
+            for (; j + 4 <= m; j += 4)
+                _mm_storeu_ps(row + i0 + j, _mm_mul_ps(_mm_load_ps(ahead + j), _mm_load_ps(lim + j)));
+            for (; j < m; ++j) row[i0 + j] = ahead[j] * lim[j];
+        } else {
+            for (; j + 4 <= m; j += 4) {
+                const __m128 v = _mm_mul_ps(_mm_load_ps(ahead + j), _mm_load_ps(lim + j));
+                _mm_storeu_ps(x + i0 + j, _mm_mul_ps(_mm_mul_ps(v, _mm_loadu_ps(x + i0 + j)), gv));
+            }
+            for (; j < m; ++j) x[i0 + j] = ahead[j] * lim[j] * x[i0 + j] * g;
+        }
     }
     if (split == N) limiterGain[c] = f;
     limiterGainMin[c].store(lowest, std::memory_order_relaxed);

@@ -111,13 +111,13 @@ inline float load_gain(float g) { return (g >= 1e-11f && g < 100000.0f) ? g : 1.
 inline float load_state(float v, float rest) { return (v > -4e27f && v < 4e27f) ? v : rest; }
 
 // A table position limited to [0, top] (NaN to 0).
-inline float position(float k, float top) {
+[[gnu::always_inline]] inline float position(float k, float top) {
     if (!(k >= 0.0f)) return 0.0f;
     return k > top ? top : k;
 }
 
 // A gain-step table at position k (64 x a gain ratio).
-inline float step_table(const float* T, float k) {
+[[gnu::always_inline]] inline float step_table(const float* T, float k) {
     k = position(k, 639.0f);
     const int j = std::min(int(k), 638);
     const float f = k - float(j);
@@ -130,7 +130,7 @@ struct Curve {
     const float* knee;
     float kneeLow, kneeHigh, threshold128, kneeHighRcp;
 
-    float operator()(float x) const {
+    [[gnu::always_inline]] float operator()(float x) const {
         if (x >= kneeHigh) {
             const float k = position(rcp_estimate(x) * threshold128, kAboveTop);
             const int j = int(k);
@@ -155,28 +155,54 @@ struct Release {
     float toUnity;      // dynamicToUnity
 };
 
-// The table release step of gain X toward target xp's curve value, with ramp t and sum u.
+// The attack step of gain X toward the curve value below it.
+[[gnu::always_inline]] inline float attack_step(float X, float curveValue, const float* table) {
+    return X * step_table(table, rcp_estimate(curveValue) * (64.0f * X));
+}
+
+// The parts of a table release step that do not depend on the gain: the target (the curve at
+// the peak level), the gate share p, and the target's step key.
+struct ReleaseInputs {
+    float target, p, key;
+};
 template <bool Dynamic>
-inline void release_step(float& X, float target, float t, float& u, float peak, const Release& r) {
-    if (!(X < target)) return;
-    const float p = std::min(r.gateScale * peak, 1.0f);
+[[gnu::always_inline]] inline ReleaseInputs release_inputs(float target, float peak, const Release& r) {
+    ReleaseInputs in{target, std::min(r.gateScale * peak, 1.0f), 0.0f};
+    if constexpr (Dynamic)
+        in.key = rcp_estimate((1.0f - r.toUnity) * rcp_estimate(target) + r.toUnity);
+    else
+        in.key = 64.0f * target;
+    return in;
+}
+
+// The table release step of gain X toward its target, with ramp t and sum u.
+template <bool Dynamic>
+[[gnu::always_inline]] inline void release_apply(float& X, const ReleaseInputs& in, float t, float& u,
+                                                 const Release& r) {
+    if (!(X < in.target)) return;
+    const float p = in.p;
     float s;
     if constexpr (Dynamic) {
-        const float m = (1.0f - r.toUnity) * rcp_estimate(target) + r.toUnity;
-        const float k = (rcp_estimate(m) * rcp_estimate(X)) * 64.0f;
+        const float k = (in.key * rcp_estimate(X)) * 64.0f;
         const float q = step_table(r.table, k);
         s = t * ((((q * ((1.0f + r.upTravel * u) * r.rise)) * p) * p) + (1.0f - r.rise) * r.linear);
     } else {
-        const float k = rcp_estimate(X) * (64.0f * target);
+        const float k = rcp_estimate(X) * in.key;
         const float q = step_table(r.table, k);
         s = ((t * (1.0f + r.upTravel * u)) * (p * p)) * q;
     }
     u = u + s;
-    X = std::min(X * (1.0f + s), target);
+    X = std::min(X * (1.0f + s), in.target);
+}
+
+template <bool Dynamic>
+[[gnu::always_inline]] inline void release_step(float& X, float target, float t, float& u, float peak,
+                                                const Release& r) {
+    release_apply<Dynamic>(X, release_inputs<Dynamic>(target, peak, r), t, u, r);
 }
 
 // The limiter gain after one sample with applied gain A.
-inline float limit(float I, float recovery, float Q, float ahead, float peak, float A) {
+[[gnu::always_inline]] inline float limit(float I, float recovery, float Q, float ahead, float peak, float A) {
     I = std::min(I * recovery, 1.0f);
     I = std::min(I, Q * rcp_estimate(std::max(ahead * A, 1.0f)));
     return std::max(I, Q * rcp_estimate(std::max(peak * A, Q)));
@@ -188,7 +214,7 @@ struct Meter {
     bool fresh;
     bool restart;
     float lowest;
-    void Take(float I) {
+    [[gnu::always_inline]] void Take(float I) {
         if (fresh || restart) {
             lowest = std::min(I, 1.0f);
             restart = false;
@@ -223,7 +249,7 @@ template <GainKernelSwitches S>
 void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArgs& a) {
     constexpr bool kTable = S.release != KernelRelease::Continuous;
     constexpr bool kContinuous = S.release != KernelRelease::Table;
-    constexpr bool kDynamic = S.dynamicRelease && kTable;
+    [[maybe_unused]] constexpr bool kDynamic = S.dynamicRelease && kTable;
     if (c < 0 || c > 1 || !cp.settings || !cp.settings->band || !cp.samples || !cp.levelRows || !cp.auxRows ||
         !cp.envelopeRows)
         return;
@@ -290,58 +316,200 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
     const Release mainRelease{cp.releaseTable, a.releaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
                               cp.dynamicToUnity};
 
-    // 4. Fast attack pre-pass: G per sample into gainRow, the burst weights into auxRow.
+    // 4. Fast attack: G per sample into gainRow, the burst weights into auxRow. G's recursion
+    // does not read H past its start value, and H's does not read G, so with the fast attack
+    // both run in one loop (their dependency chains overlap) and the applied gain, which needs
+    // the weights after their backward hold, follows in a pass of its own.
+    [[maybe_unused]] const float H0 = H;
+    [[maybe_unused]] float t2 = 1.0f, u2 = 0.0f, w = 0.0f;
     if constexpr (S.fastAttack) {
-        const Release fastRelease{cp.releaseTable2, a.fastReleaseStep, a.gateInverse, r.up_travel_factor,
-                                  cp.dynamicRise, cp.dynamicToUnity};
-        const float H0 = H;
-        const float minimumDrop = r.fast_enable_minimum_drop;
-        float t2 = load_state(cp.fastAttackGain[c], 1.0f);
-        float u2 = load_state(cp.fastReleaseLevel[c], 0.0f);
-        float w = load_state(cp.fastAttackLevel[c], 0.0f);
-        auto pass = [&](int from, int to) {
-            for (int i = from; i < to; ++i) {
-                const float Lv = std::max(lvl[i], 1.0f);
+        t2 = load_state(cp.fastAttackGain[c], 1.0f);
+        u2 = load_state(cp.fastReleaseLevel[c], 0.0f);
+        w = load_state(cp.fastAttackLevel[c], 0.0f);
+    }
+    const Release fastRelease{cp.releaseTable2, a.fastReleaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
+                              cp.dynamicToUnity};
+    const float minimumDrop = r.fast_enable_minimum_drop;
+
+    // With level detection the curve at the level and the release inputs read no gain: they
+    // are worked out for a span of samples ahead of the recursions (G's and H's release share
+    // them: the same target, gate and blend).
+    constexpr bool kAhead = S.detection == KernelDetection::Level;
+    struct Ahead {
+        float curveLevel;
+        ReleaseInputs release;
+    };
+    constexpr int kSpan = kAhead ? 256 : 1;
+    Ahead ahead_[kSpan];
+    auto prepare = [&](int from, int to) __attribute__((always_inline)) {
+        for (int i = from; i < to; ++i) {
+            Ahead& e = ahead_[i - from];
+            e.curveLevel = curve(std::max(lvl[i], 1.0f));
+            if constexpr (kTable)
+                e.release = release_inputs<kDynamic>(curve(std::max(peak[i], 1.0f)), peak[i], mainRelease);
+        }
+    };
+    // body(i, values ahead) for i in [from, to).
+    auto spans = [&](int from, int to, auto&& body) __attribute__((always_inline)) {
+        for (int i0 = from; i0 < to; i0 += kSpan) {
+            const int i1 = std::min(i0 + kSpan, to);
+            if constexpr (kAhead) prepare(i0, i1);
+            for (int i = i0; i < i1; ++i) body(i, ahead_[kAhead ? i - i0 : 0]);
+        }
+    };
+
+    auto fastStep = [&](int i, [[maybe_unused]] const Ahead& pre) __attribute__((always_inline)) {
+        const float Lv = std::max(lvl[i], 1.0f);
+        const float Pv = std::max(peak[i], 1.0f);
+        float y, yp;
+        if constexpr (S.detection == KernelDetection::Mixed) {
+            const float F = (G - 1.0f) * fb + 1.0f;
+            y = Lv * F;
+            yp = Pv * F;
+        } else if constexpr (S.detection == KernelDetection::Gain) {
+            y = (fb * G) * Lv;
+            yp = (fb * G) * Pv;
+        } else {
+            y = Lv;
+            yp = Pv;
+        }
+        float g;
+        if constexpr (kAhead)
+            g = pre.curveLevel;
+        else
+            g = curve(y);
+        if (g < G) {
+            G = attack_step(G, g, cp.attackTable2);
+            t2 = rampStep;
+            u2 = 0.0f;
+        } else {
+            if constexpr (kTable && kAhead)
+                release_apply<kDynamic>(G, pre.release, t2, u2, fastRelease);
+            else if constexpr (kTable)
+                release_step<kDynamic>(G, curve(yp), t2, u2, peak[i], fastRelease);
+            t2 = t2 + rampStep;
+        }
+        if constexpr (kContinuous) G = std::min(G * (1.0f + cp.continuousReleaseStep2), 1.0f);
+        const float z = Gprev * rcp_estimate(minimumDrop * G);
+        const float m = z < 1.0f ? 0.0f : (z <= 1.5f ? 2.0f * (z - 1.0f) : 1.0f);
+        w = std::max(w, m);
+        w = std::min(w, H0 * rcp_estimate(G) - 1.0f);
+        w = std::max(w, 0.0f);
+        auxRow[i] = w >= 0.1f ? (w - 0.1f) * 1.1111112f : 0.0f;
+        gainRow[i] = G;
+        t2 = std::min(t2, 1.0f);
+    };
+
+    // 5, 6. The sample pass.
+    const float outputGain = a.outputFactor;
+    const float ratio = r.fast_attack_ratio;
+    float lastA = 1.0f;
+    // H after sample i (6.1 to 6.4).
+    auto mainStep = [&](int i, [[maybe_unused]] const Ahead& pre) __attribute__((always_inline)) {
+        const float Lv = std::max(lvl[i], 1.0f);
+        // 6.1 Detected level.
+        float xl;
+        [[maybe_unused]] float F = 1.0f;
+        if constexpr (S.detection == KernelDetection::Mixed) {
+            F = (H - 1.0f) * fb + 1.0f;
+            xl = Lv * F;
+        } else if constexpr (S.detection == KernelDetection::Gain) {
+            xl = Lv * H;
+        } else {
+            xl = Lv;
+        }
+        if constexpr (S.attackCap != AttackCap::None) {
+            const float z = Lv * H;
+            if constexpr (S.attackCap == AttackCap::MixedLeft)
+                xl = ((F * std::min(z, Q)) * Lv) * rcp_estimate(z);
+            else if constexpr (S.attackCap == AttackCap::CapFirst)
+                xl = (std::min(z, Q) * z) * rcp_estimate(z);
+            else if constexpr (S.attackCap == AttackCap::RcpFirst)
+                xl = (z * rcp_estimate(z)) * std::min(z, Q);
+            else if constexpr (S.detection == KernelDetection::Mixed)
+                xl = (std::min(z, Q) * F) * (rcp_estimate(z) * Lv);
+            else
+                xl = std::min(z, Q) * (rcp_estimate(z) * xl);
+        }
+        // 6.2, 6.3 Curve, attack or release.
+        float h;
+        if constexpr (kAhead && S.attackCap == AttackCap::None)
+            h = pre.curveLevel;
+        else
+            h = curve(xl);
+        if (h < H) {
+            H = attack_step(H, h, cp.attackTable);
+            t = rampStep;
+            u = 0.0f;
+        } else {
+            if constexpr (kTable && kAhead) {
+                release_apply<kDynamic>(H, pre.release, t, u, mainRelease);
+            } else if constexpr (kTable) {
                 const float Pv = std::max(peak[i], 1.0f);
-                float y, yp;
-                if constexpr (S.detection == KernelDetection::Mixed) {
-                    const float F = (G - 1.0f) * fb + 1.0f;
-                    y = Lv * F;
-                    yp = Pv * F;
-                } else if constexpr (S.detection == KernelDetection::Gain) {
-                    y = (fb * G) * Lv;
-                    yp = (fb * G) * Pv;
-                } else {
-                    y = Lv;
-                    yp = Pv;
-                }
-                const float g = curve(y);
-                if (g < G) {
-                    const float k = rcp_estimate(g) * (64.0f * G);
-                    G = G * step_table(cp.attackTable2, k);
-                    t2 = rampStep;
-                    u2 = 0.0f;
-                } else {
-                    if constexpr (kTable) release_step<kDynamic>(G, curve(yp), t2, u2, peak[i], fastRelease);
-                    t2 = t2 + rampStep;
-                }
-                if constexpr (kContinuous) G = std::min(G * (1.0f + cp.continuousReleaseStep2), 1.0f);
-                const float z = Gprev * rcp_estimate(minimumDrop * G);
-                const float m = z < 1.0f ? 0.0f : (z <= 1.5f ? 2.0f * (z - 1.0f) : 1.0f);
-                w = std::max(w, m);
-                w = std::min(w, H0 * rcp_estimate(G) - 1.0f);
-                w = std::max(w, 0.0f);
-                auxRow[i] = w >= 0.1f ? (w - 0.1f) * 1.1111112f : 0.0f;
-                gainRow[i] = G;
-                t2 = std::min(t2, 1.0f);
+                float xp;
+                if constexpr (S.detection == KernelDetection::Mixed)
+                    xp = Pv * F;
+                else if constexpr (S.detection == KernelDetection::Gain)
+                    xp = Pv * H;
+                else
+                    xp = Pv;
+                release_step<kDynamic>(H, curve(xp), t, u, peak[i], mainRelease);
             }
+            t = t + rampStep;
+        }
+        // 6.4 Continuous release.
+        if constexpr (kContinuous) H = std::min(H * (1.0f + cp.continuousReleaseStep), 1.0f);
+        // 6.8
+        t = std::min(t, 1.0f);
+    };
+    // 6.5 to 6.9 with applied gain A at sample i: limiter, meter, output (or the rows of the
+    // lookahead).
+    auto outStep = [&](int i, float A) __attribute__((always_inline)) {
+        if (i < hop) lastA = A;
+        if constexpr (S.lookahead) {
+            if (N != 0) {
+                auxRow[i] = A;
+            } else {
+                I = limit(I, recovery, Q, ahead[i], peak[i], A);
+                meter.Take(I);
+                gainRow[i] = A * I;
+            }
+        } else {
+            I = limit(I, recovery, Q, ahead[i], peak[i], A);
+            meter.Take(I);
+            x[i] = x[i] * outputGain * (A * I);
+        }
+    };
+    // 7. State after the hop, the meters and the histogram entry.
+    auto storeMain = [&]() {
+        cp.runningGain[c] = H;
+        cp.kernelGain[c].store(H, std::memory_order_relaxed);
+        cp.attackProgress[c] = t;
+        cp.releaseAccumulator[c] = u;
+        cp.CountGain(c, H);
+    };
+    auto storeOut = [&]() {
+        cp.segmentGain[c].store(hop > 0 ? lastA : 1.0f, std::memory_order_relaxed);
+        cp.limiterGain[c] = I;
+    };
+
+    if constexpr (S.fastAttack) {
+        // H after each sample, for the applied-gain pass.
+        alignas(16) float held[4096];
+        auto both = [&](int from, int to) __attribute__((always_inline)) {
+            spans(from, to, [&](int i, const Ahead& pre) __attribute__((always_inline)) {
+                fastStep(i, pre);
+                mainStep(i, pre);
+                held[i] = H;
+            });
         };
-        pass(0, hop);
+        both(0, hop);
         cp.runningGain2[c] = G;
         cp.fastAttackGain[c] = t2;
         cp.fastAttackLevel[c] = w;
         cp.fastReleaseLevel[c] = u2;
-        pass(hop, n);
+        storeMain();
+        both(hop, n);
         // The weights are held backwards, except over the last hundredth of the overlap.
         const int e = n - cp.overlapLength / 100 - 1;
         if (e >= 1) {
@@ -351,94 +519,25 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
                 auxRow[k] = v;
             }
         }
+        // 6.5 Applied gain: toward G x the fast attack ratio by the weight, never above H.
+        auto applied = [&](int i) __attribute__((always_inline)) {
+            return std::min(((gainRow[i] * auxRow[i]) * ratio) + ((1.0f - auxRow[i]) * held[i]), held[i]);
+        };
+        for (int i = 0; i < hop; ++i) outStep(i, applied(i));
+        storeOut();
+        for (int i = hop; i < n; ++i) outStep(i, applied(i));
+    } else {
+        auto pass = [&](int from, int to) __attribute__((always_inline)) {
+            spans(from, to, [&](int i, const Ahead& pre) __attribute__((always_inline)) {
+                mainStep(i, pre);
+                outStep(i, H);
+            });
+        };
+        pass(0, hop);
+        storeMain();
+        storeOut();
+        pass(hop, n);
     }
-
-    // 5, 6. The sample pass.
-    const float outputGain = a.outputFactor;
-    const float ratio = r.fast_attack_ratio;
-    float lastA = 1.0f;
-    auto pass = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            const float Lv = std::max(lvl[i], 1.0f);
-            // 6.1 Detected level.
-            float xl;
-            [[maybe_unused]] float F = 1.0f;
-            if constexpr (S.detection == KernelDetection::Mixed) {
-                F = (H - 1.0f) * fb + 1.0f;
-                xl = Lv * F;
-            } else if constexpr (S.detection == KernelDetection::Gain) {
-                xl = Lv * H;
-            } else {
-                xl = Lv;
-            }
-            if constexpr (S.attackCap != AttackCap::None) {
-                const float z = Lv * H;
-                if constexpr (S.attackCap == AttackCap::MixedLeft)
-                    xl = ((F * std::min(z, Q)) * Lv) * rcp_estimate(z);
-                else if constexpr (S.attackCap == AttackCap::CapFirst)
-                    xl = (std::min(z, Q) * z) * rcp_estimate(z);
-                else if constexpr (S.attackCap == AttackCap::RcpFirst)
-                    xl = (z * rcp_estimate(z)) * std::min(z, Q);
-                else if constexpr (S.detection == KernelDetection::Mixed)
-                    xl = (std::min(z, Q) * F) * (rcp_estimate(z) * Lv);
-                else
-                    xl = std::min(z, Q) * (rcp_estimate(z) * xl);
-            }
-            // 6.2, 6.3 Curve, attack or release.
-            const float h = curve(xl);
-            if (h < H) {
-                const float k = rcp_estimate(h) * (64.0f * H);
-                H = H * step_table(cp.attackTable, k);
-                t = rampStep;
-                u = 0.0f;
-            } else {
-                if constexpr (kTable) {
-                    const float Pv = std::max(peak[i], 1.0f);
-                    float xp;
-                    if constexpr (S.detection == KernelDetection::Mixed)
-                        xp = Pv * F;
-                    else if constexpr (S.detection == KernelDetection::Gain)
-                        xp = Pv * H;
-                    else
-                        xp = Pv;
-                    release_step<kDynamic>(H, curve(xp), t, u, peak[i], mainRelease);
-                }
-                t = t + rampStep;
-            }
-            // 6.4 Continuous release.
-            if constexpr (kContinuous) H = std::min(H * (1.0f + cp.continuousReleaseStep), 1.0f);
-            // 6.5 Applied gain.
-            float A = H;
-            if constexpr (S.fastAttack) A = std::min(((gainRow[i] * auxRow[i]) * ratio) + ((1.0f - auxRow[i]) * H), H);
-            if (i < hop) lastA = A;
-            // 6.6, 6.7, 6.9 Limiter, meter, output (or the rows of the lookahead).
-            if constexpr (S.lookahead) {
-                if (N != 0) {
-                    auxRow[i] = A;
-                } else {
-                    I = limit(I, recovery, Q, ahead[i], peak[i], A);
-                    meter.Take(I);
-                    gainRow[i] = A * I;
-                }
-            } else {
-                I = limit(I, recovery, Q, ahead[i], peak[i], A);
-                meter.Take(I);
-                x[i] = x[i] * outputGain * (A * I);
-            }
-            // 6.8
-            t = std::min(t, 1.0f);
-        }
-    };
-    pass(0, hop);
-    // 7. State after the hop, the meters and the histogram entry.
-    cp.runningGain[c] = H;
-    cp.kernelGain[c].store(H, std::memory_order_relaxed);
-    cp.segmentGain[c].store(hop > 0 ? lastA : 1.0f, std::memory_order_relaxed);
-    cp.attackProgress[c] = t;
-    cp.limiterGain[c] = I;
-    cp.releaseAccumulator[c] = u;
-    cp.CountGain(c, H);
-    pass(hop, n);
 
     // The lookahead tail.
     if constexpr (S.lookahead) {
@@ -453,7 +552,7 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
         } else if (N > 0) {
             // The lookahead pass into gainRow; the samples stay as they are.
             float L = load_state(cp.limiterGain[c], 1.0f);
-            auto look = [&](int from, int to) {
+            auto look = [&](int from, int to) __attribute__((always_inline)) {
                 for (int i = from; i < to; ++i) {
                     const float g = std::min(auxRow[i], auxRow[std::min(i + N, n - 1)]);
                     L = limit(L, recovery, Q, ahead[i], peak[i], g);

@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <thread>
 #include <tuple>
 
 #include "compressor_rig.h"
+#include "platform/vecmath.h"
 
 namespace {
 
@@ -393,6 +396,103 @@ TEST_F(CompressorLimiter, RecoversTenDecibelsInTheReleaseTime) {
         ASSERT_LT(to, rig.n);
         const float samples = float(to - from + 1);
         EXPECT_NEAR(samples, 48.0f * ms, 0.02f * 48.0f * ms);
+    }
+}
+
+// The limiter stage as one plain loop: the row looked ahead, the limit gain between its two
+// bounds, the meter, the output (or with smoothing the row, then both smoothing passes).
+struct PlainLimiterResult {
+    std::vector<float> x, row;
+    float atSplit, lowest;
+};
+PlainLimiterResult plain_limiter_stage(const Compressor& cp, int c, int la, float g, bool smooth, bool restart) {
+    const int N = std::min(cp.fft_size, 4096);
+    const int split = std::clamp(N - cp.overlapLength, 0, N);
+    const float b = cp.settings->band->clip / std::max(cp.makeupGain, 0.01f);
+    const float* aux = cp.auxRows + c * Compressor::kRow;
+    const float* env = cp.envelopeRows + c * Compressor::kRow;
+    PlainLimiterResult out;
+    out.x.assign(cp.samples + c * Compressor::kRow, cp.samples + c * Compressor::kRow + N);
+    out.row.assign(cp.binGainRow[c], cp.binGainRow[c] + N);
+    float f = cp.limiterGain[c];
+    out.atSplit = f;
+    float lowest = cp.limiterGainMin[c].load();
+    const bool first = cp.firstBlock[c] != 0;
+    for (int i = 0; i < N; ++i) {
+        if (i == split) out.atSplit = f;
+        const float o = std::min(out.row[i], out.row[std::min(i + la, N - 1)]);
+        f = std::min(f * cp.limiterRecovery, 1.0f);
+        f = std::min(f, b * rcp_estimate(std::max(aux[i] * o, 1.0f)));
+        f = std::max(f, b * rcp_estimate(std::max(env[i] * o, b)));
+        lowest = (first || restart) ? std::min(f, 1.0f) : std::min(lowest, f);
+        restart = false;
+        if (smooth)
+            out.row[i] = o * f;
+        else
+            out.x[i] = o * f * out.x[i] * g;
+    }
+    if (split == N) out.atSplit = f;
+    out.lowest = lowest;
+    if (smooth) {
+        float h = out.row[N - 1];
+        for (int i = N - 1; i >= 0; --i) out.row[i] = h = std::min(h * 1.0075f, out.row[i]);
+        for (int i = 0; i < N; ++i) {
+            h = std::min(h * 1.0075f, out.row[i]);
+            out.x[i] = out.x[i] * g * h;
+        }
+    }
+    return out;
+}
+
+// The limiter stage gives the plain loop's samples, row, state and meter bit for bit, over
+// lookaheads that reach past the row's end, blocks shorter than one batch of samples, gains
+// that are NaN, 0 or huge, and every split.
+TEST_F(CompressorLimiter, StageMatchesThePlainLoopBitForBit) {
+    struct Case {
+        int n, overlap, lookahead;
+        bool smooth, restart, first;
+    };
+    const Case cases[] = {
+        {4096, 2048, 48, false, false, false}, {4096, 0, 0, true, true, false}, {4096, 4096, 1, false, false, true},
+        {4096, 17, 4095, true, false, false},  {4096, 1000, 9000, false, true, false}, {64, 17, 3, false, false, false},
+        {64, 64, 70, true, false, true},       {128, 5, 61, false, false, false},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << "n " << k.n << " overlap " << k.overlap << " lookahead " << k.lookahead
+                                        << (k.smooth ? " smooth" : "") << (k.restart ? " restart" : "")
+                                        << (k.first ? " first" : ""));
+        rig.Block(k.n, k.overlap, false);
+        rig.KernelFlag(k.smooth);
+        rig.comp->PrepareGains();
+        const float b = rig.band.clip / rig.comp->makeupGain;
+        for (int c = 0; c < 2; ++c) {
+            float* row = rig.comp->binGainRow[c];
+            for (int i = 0; i < k.n; ++i) {
+                // Gains mostly below 1 with rare specials; levels around the limit, some far above.
+                const int r = (i * 7919 + c * 31) % 211;
+                row[i] = r == 0 ? nan : r == 1 ? 0.0f : r == 2 ? 1e30f : 0.2f + 0.8f * float((i * 37) % 101) / 100.0f;
+                rig.Row(rig.aux, c)[i] = b * (0.5f + float((i * 13 + c) % 29) / 7.0f);
+                rig.Row(rig.env, c)[i] = b * (0.3f + float((i * 17) % 23) / 11.0f);
+                rig.Row(rig.samples, c)[i] = (i % 2 ? -1.0f : 1.0f) * (1000.0f + float(i % 97));
+            }
+            rig.comp->limiterGain[c] = 0.7f;
+            rig.comp->limiterGainMin[c] = 0.9f;
+            rig.comp->read[c] = k.restart ? 1 : 0;
+            rig.comp->firstBlock[c] = k.first ? 1 : 0;
+        }
+        const float g = 1.3f;
+        for (int c = 0; c < 2; ++c) {
+            const PlainLimiterResult want = plain_limiter_stage(*rig.comp, c, k.lookahead, g, k.smooth, k.restart);
+            rig.comp->BinGain(c, k.lookahead, g);
+            const size_t bytes = sizeof(float) * size_t(k.n);
+            EXPECT_EQ(std::memcmp(rig.Row(rig.samples, c), want.x.data(), bytes), 0) << "samples, channel " << c;
+            EXPECT_EQ(std::memcmp(rig.comp->binGainRow[c], want.row.data(), bytes), 0) << "row, channel " << c;
+            EXPECT_EQ(std::memcmp(&rig.comp->limiterGain[c], &want.atSplit, sizeof(float)), 0) << c;
+            const float lowest = rig.comp->limiterGainMin[c].load();
+            EXPECT_EQ(std::memcmp(&lowest, &want.lowest, sizeof(float)), 0) << c;
+            EXPECT_EQ(rig.comp->firstBlock[c], 0);
+        }
     }
 }
 
