@@ -161,7 +161,7 @@ struct Spy final : Clip2Ch::FrameObserver, Clip2ChJobSlot {
         Add("#" + std::to_string(poster->task.code));
         poster->RunTask();
     }
-    void Wait() override {}
+    bool Wait() override { return true; }
 };
 
 struct SpyRig : StereoRunRig {
