@@ -294,6 +294,8 @@ public:
         float composite_post_value = 1.0f;
     } composite_settings;
     uint8_t shaped_pass = 0;   // the frame loop's shaped pass: shaped clip in tasks 33, 34, 36
+    uint8_t bass_share_active = 0;  // the channels' limits replace the low-band transforms
+    uint8_t dc_flag = 0;            // clear: the low band's bin limit keeps the DC bin
     uint8_t shaped_mode = 1;
     int32_t quality_mode = 3;
     float rf_analysis_share = 1.0f;
@@ -467,9 +469,10 @@ public:
     static float NextDriveLevel(float level, float f2, float previous_f1, float headroom);
 
     // Steps the frame step calls. SubmitTransformShaped: the shaped transform of the pair with
-    // the curves (split at the halves while threaded, task 33). The rest are stand-ins that record
-    // their call (ClipLowBand 5, BassEnvelopeStep 6, Resynthesize 7) until the clipper's band
-    // steps are built. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
+    // the curves (split at the halves while threaded, task 33). ClipLowBand (low_band.cpp): the
+    // band of frame below f_low .. f_high split off into low, clipped in passes passes, limited to
+    // the band records and added back. BassEnvelopeStep and Resynthesize are stand-ins that
+    // record their call (6, 7) until the clipper's band steps are built. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
     // c .. d Hz (a negative frequency: the Nyquist bin) into dst, inverse-transformed in place.
     void SubmitTransformShaped(float* const frame[2], const float* curve, const float* split_curve, int mode,
                                bool keep, float level, float shape, float weight);

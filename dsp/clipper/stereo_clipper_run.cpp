@@ -203,10 +203,6 @@ void Clip2Ch::SubmitTransformShaped(float* const frame[2], const float* curve, c
     JoinFrame(frame, curve, keep, level);
 }
 
-void Clip2Ch::ClipLowBand(float* const[2], float* const[2], int passes, bool, float, float, float level) {
-    RecordStep(5, passes, level);
-}
-
 void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, float b, float c, float d) {
     const int N = frame_n, H = frame_half;
     const float fs = std::max(rate, 1.0f);

@@ -303,3 +303,42 @@ TEST(Clip2ChFrameLoop, FlagClearedBetweenSplitAndPostStillJoins) {
 }
 
 }  // namespace
+
+namespace {
+
+// A loud 80 Hz tone under a quiet 6 kHz tone: the low band is split off, clipped and added back;
+// the 6 kHz tone passes untouched and every pass count (3 included) gives finite samples.
+TEST(Clip2ChLowBand, ClipsTheLowBandAndKeepsTheRest) {
+    constexpr double kPi = 3.14159265358979;
+    for (int K : {0, 2, 3, 5}) {
+        for (bool share : {false, true}) {
+            SCOPED_TRACE(K * 10 + share);
+            LoopRig rig;
+            rig.e->bass_share_active = share;
+            std::vector<float> p0(kN + 8, 0.0f), p1(kN + 8, 0.0f), q0(kN + 8, 0.0f), q1(kN + 8, 0.0f);
+            std::vector<float> high(kN);
+            for (int i = 0; i < kN; ++i) {
+                high[i] = 300.0f * float(std::sin(2 * kPi * 6000.0 * i / 48000.0));
+                p0[i] = 30000.0f * float(std::sin(2 * kPi * 93.75 * i / 48000.0)) + high[i];
+                p1[i] = p0[i];
+            }
+            float* P[2] = {p0.data(), p1.data()};
+            float* Q[2] = {q0.data(), q1.data()};
+            const std::vector<float> in = p0;
+            rig.e->ClipLowBand(P, Q, K, false, 150.0f, 250.0f, 0.2f);
+            double low_in = 0.0, low_out = 0.0, rest = 0.0, hi = 0.0;
+            for (int i = 0; i < kN; ++i) {
+                ASSERT_TRUE(std::isfinite(p0[i]) && std::isfinite(p1[i])) << i;
+                low_in += double(in[i] - high[i]) * (in[i] - high[i]);
+                low_out += double(q0[i]) * q0[i];
+                const double d = double(p0[i]) - q0[i] - high[i];
+                rest += d * d;
+                hi += double(high[i]) * high[i];
+            }
+            EXPECT_LT(low_out, 0.5 * low_in);  // the low band was clipped
+            EXPECT_LT(rest, 1e-3 * hi);        // what is not low band is the high tone as it was
+        }
+    }
+}
+
+}  // namespace
