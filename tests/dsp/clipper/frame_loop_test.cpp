@@ -342,3 +342,21 @@ TEST(Clip2ChLowBand, ClipsTheLowBandAndKeepsTheRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame loop's high band lives in the channels' limit_gain; a limiter run on that buffer must
+// give what it gives on a copy (the limiter keeps its gains elsewhere).
+TEST(Clip2ChHighBandBuffer, TheLimiterOnTheHighBandBufferEqualsItsRunOnACopy) {
+    cliptest::ChannelRig a(kOrder), b(kOrder);
+    ASSERT_TRUE(a.ok && b.ok);
+    std::vector<float> T(kN + 8, 0.4f), x = noise(77, kN, 20000.0f);
+    std::copy(x.begin(), x.end(), a.ch->limit_gain);
+    std::vector<float> copy = x;
+    a.ch->Limit(a.ch->limit_gain, T.data(), 1, 16000.0f);
+    b.ch->Limit(copy.data(), T.data(), 1, 16000.0f);
+    EXPECT_EQ(std::vector<float>(a.ch->limit_gain, a.ch->limit_gain + kN), copy);
+    EXPECT_NE(copy, x);  // the limiter took something off
+}
+
+}  // namespace
