@@ -296,6 +296,11 @@ public:
     uint8_t shaped_pass = 0;   // the frame loop's shaped pass: shaped clip in tasks 33, 34, 36
     uint8_t bass_share_active = 0;  // the channels' limits replace the low-band transforms
     uint8_t dc_flag = 0;            // clear: the low band's bin limit keeps the DC bin
+    float highs_clip_level = 1.0f;  // the resynthesis clip level
+    float gap_freq_offset = 0.0f;
+    // The crossover weight c of resynthesis round j of rounds (1 falling by a third or a quarter
+    // per round with a gap method, else 0).
+    static float ResynthesisWeight(int j, int rounds, int gap_method);
     uint8_t shaped_mode = 1;
     int32_t quality_mode = 3;
     float rf_analysis_share = 1.0f;
@@ -471,8 +476,10 @@ public:
     // Steps the frame step calls. SubmitTransformShaped: the shaped transform of the pair with
     // the curves (split at the halves while threaded, task 33). ClipLowBand (low_band.cpp): the
     // band of frame below f_low .. f_high split off into low, clipped in passes passes, limited to
-    // the band records and added back. BassEnvelopeStep and Resynthesize are stand-ins that
-    // record their call (6, 7) until the clipper's band steps are built. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
+    // the band records and added back. Resynthesize (resynthesis.cpp): the signal clipped (or
+    // limited) in 3 or 5 rounds of falling level, each followed by the channel's update against
+    // the reference spectrum. BassEnvelopeStep is a stand-in that records its call (6) until the
+    // clipper's bass step is built. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
     // c .. d Hz (a negative frequency: the Nyquist bin) into dst, inverse-transformed in place.
     void SubmitTransformShaped(float* const frame[2], const float* curve, const float* split_curve, int mode,
                                bool keep, float level, float shape, float weight);

@@ -231,10 +231,6 @@ void Clip2Ch::BassEnvelopeStep(float*, int channel, float*, float*, int count, f
     RecordStep(6, channel, float(count));
 }
 
-void Clip2Ch::Resynthesize(float*, float*, Clip1Ch* channel, void*, bool reduced) {
-    RecordStep(7, channel == channel_blocks[1] ? 1 : 0, reduced ? 0.95f : 1.0f);
-}
-
 bool Clip2Ch::RunChannelTask(int32_t code) {
     switch (code) {
     case kTaskChannelProcess:

@@ -130,6 +130,15 @@ const std::vector<TaskCase>& cases() {
              v.insert(v.end(), s.c1.ch->work_buffers[1], s.c1.ch->work_buffers[1] + kN);
              return v;
          }},
+        {128,
+         [](Side& s) {
+             Clip2Ch& e = *s.e;
+             e.clip_thresholds = s.thresholds.data();
+             e.gap_method = 1;
+             e.task_flag = 1;
+             std::copy(s.l.begin(), s.l.end(), e.band_d[1]);
+         },
+         [](Side& s) { return std::vector<float>(s.e->band_d[1], s.e->band_d[1] + kN); }},
     };
     return table;
 }

@@ -360,3 +360,34 @@ TEST(Clip2ChHighBandBuffer, TheLimiterOnTheHighBandBufferEqualsItsRunOnACopy) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Clip2ChResynthesis, RoundWeights) {
+    EXPECT_FLOAT_EQ(Clip2Ch::ResynthesisWeight(0, 3, 1), 1.0f);
+    EXPECT_FLOAT_EQ(Clip2Ch::ResynthesisWeight(1, 3, 1), 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(Clip2Ch::ResynthesisWeight(2, 3, 1), 1.0f / 3.0f);
+    EXPECT_FLOAT_EQ(Clip2Ch::ResynthesisWeight(4, 5, 2), 0.0f);
+    EXPECT_FLOAT_EQ(Clip2Ch::ResynthesisWeight(1, 5, 3), 0.75f);
+    EXPECT_EQ(Clip2Ch::ResynthesisWeight(1, 3, 0), 0.0f);
+}
+
+// Without a gap method every round clips at the same level: a signal far above it ends within
+// the clip level (the reference update may add back only what the clip took above its band).
+TEST(Clip2ChResynthesis, ClipsTheSignalTowardsItsLevel) {
+    LoopRig rig;
+    rig.e->clip_thresholds = rig.T.data();
+    rig.e->gap_method = 0;
+    std::vector<float> y = noise(91, kN + 8, 30000.0f), R(kN + 8, 0.0f);
+    const std::vector<float> x = y;
+    rig.e->Resynthesize(y.data(), R.data(), rig.c0.ch.get(), nullptr, false);
+    double before = 0.0, after = 0.0;
+    for (int i = 0; i < kN; ++i) {
+        ASSERT_TRUE(std::isfinite(y[i]));
+        before += double(x[i]) * x[i];
+        after += double(y[i]) * y[i];
+    }
+    EXPECT_LT(after, 0.5 * before);
+}
+
+}  // namespace
