@@ -203,7 +203,8 @@ TEST(Clip2ChTasks, AFailedJobThreadGivesTheInlineResult) {
 }
 
 // The frame loop over several frames: split with the job thread and split with both halves on
-// the caller (a record whose caller would not wait) give the same pair bit for bit.
+// the caller (a record whose caller would not wait) give the same pair bit for bit, frame after
+// frame (the excess record and the curves carry over).
 TEST(Clip2ChTasks, FrameLoopOnTheJobThreadEqualsTheInlineHalves) {
     Side threaded(21), inline_side(21);
     cliptest::Clip2ChJobThread job(threaded.e.get());
@@ -221,7 +222,7 @@ TEST(Clip2ChTasks, FrameLoopOnTheJobThreadEqualsTheInlineHalves) {
         e.shaped_mode = 0;
         for (Clip1Ch* ch : e.channel_blocks) std::fill(std::begin(ch->bin_limit), std::end(ch->bin_limit), 1e9f);
     }
-    for (int frame = 0; frame < 6; ++frame) {
+    for (int frame = 0; frame < 1000; ++frame) {
         SCOPED_TRACE(frame);
         std::vector<float> in0 = noise(300 + frame, kN, 12000.0f), in1 = noise(400 + frame, kN, 12000.0f);
         int slots[2];
