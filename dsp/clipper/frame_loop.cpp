@@ -121,6 +121,17 @@ int Clip2Ch::FrameLoop(float* shape_scratch, bool spectral_handoff, int shape_m,
     const bool split = threaded != 0;
     const float* T = clip_thresholds;
     const float* Ts = clip_thresholds_split ? clip_thresholds_split : clip_thresholds;
+    // The fields of a split wide or full transform's second half.
+    auto task_fields = [&](float* const* pair, int count, float x, float d, float w, bool keep, bool skip) {
+        task_frame = pair;
+        task_target = const_cast<float*>(Ts);
+        task_count = count;
+        task_level = x;
+        task_progress = d;
+        task_weight = w;
+        task_flag = keep ? 1 : 0;
+        task_skip_output = skip ? 1 : 0;
+    };
     auto forward = [&](float* x) { fft_forward_inplace(plan, x, nullptr); };
     auto inverse = [&](float* x) { fft_inverse_inplace(plan, x, nullptr); };
 
@@ -187,14 +198,7 @@ int Clip2Ch::FrameLoop(float* shape_scratch, bool spectral_handoff, int shape_m,
             const float e = 1.0f + float(p) * (2.0f / float(K));
             if (split) {
                 SplitFrame(P0, true);
-                task_frame = P0;
-                task_target = const_cast<float*>(Ts);
-                task_count = p + 1;
-                task_level = 16384.0f;
-                task_progress = d;
-                task_weight = e;
-                task_flag = 1;
-                task_skip_output = 1;
+                task_fields(P0, p + 1, 16384.0f, d, e, true, true);
                 const bool posted = PostTask(kTaskTransformWide);
                 TransformFrameWide(1, false, P0, Ts, p + 1, 16384.0f, d, e, true, true);
                 FinishTask(posted);
@@ -263,14 +267,7 @@ int Clip2Ch::FrameLoop(float* shape_scratch, bool spectral_handoff, int shape_m,
             F = split;
             if (split) {
                 SplitFrame(pair, keep_record);
-                task_frame = pair;
-                task_target = const_cast<float*>(Ts);
-                task_count = count;
-                task_level = x;
-                task_progress = d;
-                task_weight = w;
-                task_flag = keep_record ? 1 : 0;
-                task_skip_output = 0;
+                task_fields(pair, count, x, d, w, keep_record, false);
                 const bool posted = PostTask(kTaskTransformWide);
                 TransformFrameWide(1, false, pair, Ts, count, x, d, w, keep_record, false);
                 FinishTask(posted);
@@ -288,18 +285,11 @@ int Clip2Ch::FrameLoop(float* shape_scratch, bool spectral_handoff, int shape_m,
                 // The halves only read the curve and the RF tables: built before they are handed out.
                 PrepareTransformFull(n, E, oa, ob);
                 SplitFrame(pair, keep_record);
-                task_frame = pair;
-                task_target = const_cast<float*>(Ts);
-                task_count = count;
-                task_level = x;
-                task_progress = d;
-                task_weight = w;
+                task_fields(pair, count, x, d, w, keep_record, false);
                 task_pass_total = n;
                 task_iterations = E;
                 task_option_a = oa ? 1 : 0;
                 task_option_b = ob ? 1 : 0;
-                task_flag = keep_record ? 1 : 0;
-                task_skip_output = 0;
                 const bool posted = PostTask(kTaskTransformFull);
                 TransformFrameFull(1, false, pair, Ts, count, x, d, w, n, E, oa, ob, keep_record, false);
                 FinishTask(posted);

@@ -10,19 +10,14 @@
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/stereo_clipper.h"
 #include "support/clip_channel_rig.h"
+#include "support/gauss_noise.h"
 
 namespace {
 
 constexpr int kOrder = 9;
 constexpr int kN = 1 << kOrder;
 
-std::vector<float> noise(uint32_t seed, int n, float level) {
-    std::mt19937 gen(seed);
-    std::normal_distribution<float> d(0.0f, level);
-    std::vector<float> v(n);
-    for (float& x : v) x = d(gen);
-    return v;
-}
+using cliptest::noise;
 
 TEST(Clip2ChFrameLoop, IterationWeightRows) {
     struct Row {
