@@ -2,6 +2,9 @@
 
 #include <semaphore.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_columns.h"
 #include "engine/chain_stages.h"
@@ -30,7 +33,15 @@ void ChainClip2ChJobSlot::Post(int32_t code, Clip2Ch* poster) {
     sem_post(&job_.go);
 }
 
-void ChainClip2ChJobSlot::Wait() {
-    if (job_.failed.load(std::memory_order_acquire)) return;
-    framework_wait_retrying(&job_.done);
+bool ChainClip2ChJobSlot::Wait() {
+    if (job_.failed.load(std::memory_order_acquire)) return false;
+    for (;;) {
+        if (sem_wait(&job_.done) == 0) return true;
+        const int e = errno;
+        std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", e);
+        if (e == EINTR) continue;
+        // A wait that cannot complete: the record is treated as a failed job thread.
+        job_.failed.store(1, std::memory_order_release);
+        return false;
+    }
 }

@@ -27,7 +27,7 @@ public:
     bool Failed() const override;
     bool SkipWait() const override { return skip_wait != 0; }
     void Post(int32_t code, Clip2Ch* poster) override;
-    void Wait() override;
+    bool Wait() override;
 
     // The record's skip-wait byte: set, the engine runs the job's share itself.
     uint8_t skip_wait = 0;

@@ -262,7 +262,8 @@ public:
     bool limit_legacy = false;
     alignas(16) float limit_excess[16432];
     alignas(16) float limit_bass[16416];
-    alignas(16) float limit_gain[16416];
+    alignas(16) float limit_gain[16416];  // scratch of other steps (the high band of the iterations)
+    alignas(16) float limit_scratch[16416];  // Limit's own per-entry gains
     int32_t limit_call_index = 0;
     alignas(16) float limit_bass_state[64];
     alignas(16) float limit_ramp_state[64];

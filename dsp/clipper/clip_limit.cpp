@@ -88,8 +88,8 @@ void Clip1Ch::Limit(float* v, const float* t, int k, float x) {
         const float w = clamp01(limit_bass[i] * limit_bass_sensitivity + limit_min_relative_time);
         const float need = fmin_inline(x * th / fmax_inline(std::fabs(v[i]), 0.001f), 1.0f);
         const float step = limit_legacy ? limit_attack_table[table_index(w)] : a / fmax_inline(w, 0.001f);
-        limit_gain[i] = fmin_inline(step / (th * th) + u, need);
-        u = fmax_inline(0.25f, limit_gain[i]);
+        limit_scratch[i] = fmin_inline(step / (th * th) + u, need);
+        u = fmax_inline(0.25f, limit_scratch[i]);
     }
 
     // Carried state of this call's slot.
@@ -99,7 +99,7 @@ void Clip1Ch::Limit(float* v, const float* t, int k, float x) {
     float R = limit_legacy ? 1.0f : carried(limit_ramp_state[q], 1.0f);
 
     // Entry 0 takes its seeded gain too, so that it is held to its level like every other entry.
-    v[0] *= fmin_inline(fmin_inline(limit_gain[0], 1.0f), R);
+    v[0] *= fmin_inline(fmin_inline(limit_scratch[0], 1.0f), R);
 
     // The entry at which the next frame's first new sample lies (the hop, or the overlap when the
     // frames overlap by more than half), kept inside the frame.
@@ -115,7 +115,7 @@ void Clip1Ch::Limit(float* v, const float* t, int k, float x) {
         b = clamp01(fmax_inline(b - f, limit_bass[i] * limit_bass_sensitivity + limit_min_relative_time));
         const float e = limit_legacy ? limit_release_table[table_index(b)] : r / fmax_inline(b, 0.001f);
         R = fmin_inline(R + e, 1.0f);
-        const float g = fmin_inline(fmin_inline(e / (th * th) + u, R), fmin_inline(limit_gain[i], 1.0f));
+        const float g = fmin_inline(fmin_inline(e / (th * th) + u, R), fmin_inline(limit_scratch[i], 1.0f));
         v[i] *= g;
         u = fmax_inline(0.25f, g);
         if (i == d) {

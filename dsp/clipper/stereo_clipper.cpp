@@ -115,6 +115,8 @@ Clip2Ch::~Clip2Ch() {
     store_ = nullptr;
     std::free(frame_store_);
     frame_store_ = nullptr;
+    std::free(gap_curve_table);
+    gap_curve_table = nullptr;
     FreeComposite();
     std::free(work_a);
     std::free(work_b);
@@ -176,6 +178,7 @@ void Clip2Ch::Reset() {
     Audio::Reset();
     ResetParameters();
     shaped_mode = 1;
+    iteration_weights_key = -1;
     frame_factor = 1.0f;
     frame_index = -1;
     chain_flag = 0;

@@ -34,8 +34,10 @@ public:
     // Stores the job code and the posting engine (the job thread runs that engine's RunTask)
     // and posts the start semaphore; everything the job reads is written before this call.
     virtual void Post(int32_t code, Clip2Ch* poster) = 0;
-    // Waits on the done semaphore (a failed wait prints its errno and waits again).
-    virtual void Wait() = 0;
+    // Waits on the done semaphore: true when the job's share is done. An interrupted wait prints
+    // its errno and waits again; false (the share may not have run) when the job thread has
+    // failed or the wait failed otherwise, which marks the record failed.
+    virtual bool Wait() = 0;
 
 protected:
     ~Clip2ChJobSlot() = default;
@@ -221,9 +223,15 @@ public:
     // channel's bounds and references, inverse FFT in place.
     void LimitBothChannels(float* const channels[2], const float* const bounds[2], const float* const references[2],
                            int count, bool keep_dc);
-    // The job thread's share of the posted task (codes 17, 20, 33, 48, 64, 112 and 128; other
-    // codes run nothing).
+    // The job thread's share of the posted task (codes 17, 20, 33, 34, 36, 48, 64, 80, 96, 112
+    // and 128; other codes run nothing).
     void RunTask();
+    // The task protocol: PostTask stores code and posts it when the job thread can take it (true:
+    // posted); the caller then runs its own share and FinishTask waits for the posted share, or
+    // runs it on the caller (through RunTask) when nothing was posted or the job thread failed,
+    // so every share runs exactly once.
+    bool PostTask(int32_t code);
+    void FinishTask(bool posted);
     // Job dispatch of the chain (code 41): the block's RunTask.
     static void RunJob(void* block, int32_t code, int32_t channel);
 
@@ -286,6 +294,13 @@ public:
         float composite_post_value = 1.0f;
     } composite_settings;
     uint8_t shaped_pass = 0;   // the frame loop's shaped pass: shaped clip in tasks 33, 34, 36
+    uint8_t bass_share_active = 0;  // the channels' limits replace the low-band transforms
+    uint8_t dc_flag = 0;            // clear: the low band's bin limit keeps the DC bin
+    float highs_clip_level = 1.0f;  // the resynthesis clip level
+    float gap_freq_offset = 0.0f;
+    // The crossover weight c of resynthesis round j of rounds (1 falling by a third or a quarter
+    // per round with a gap method, else 0).
+    static float ResynthesisWeight(int j, int rounds, int gap_method);
     uint8_t shaped_mode = 1;
     int32_t quality_mode = 3;
     float rf_analysis_share = 1.0f;
@@ -350,6 +365,22 @@ public:
     const float* task_reference = nullptr;
     float task_factor = 1.0f;
     float task_progress = 0.0f, task_weight = 1.0f;  // the shaped transform's d and w
+    // The wide and full transforms (34, 36): pass number n, iteration count E, RF options, output.
+    int32_t task_pass_total = 0, task_iterations = 0;
+    uint8_t task_option_a = 0, task_option_b = 0, task_skip_output = 0;
+    // Channel 1's analysis (80): its frames; o5 pair whose second float receives its energy.
+    const float* task_analyze_a = nullptr;
+    const float* task_analyze_b = nullptr;
+    float* task_analyze_c = nullptr;
+    // Channel 1's shaping (96): its buffer, transform-first flag and the shaping arguments.
+    float* task_shape_buffer = nullptr;
+    uint8_t task_shape_transform = 0;
+    struct ShapeArguments {
+        int32_t j = 0, b = 0, iterations = 0, long_overlap = 0;
+        float weight = 0.0f;
+        int32_t short_overlap = 0, block_shaping = 0;
+        uint8_t transformed = 0, tone_off = 0;
+    } task_shape;
 
     // ---- Frame step (stereo_clipper_run.cpp) ------------------------------------------------
     // One frame of the spectral clipper: band split (M below fl, B up to 400 .. 650 Hz, C up to
@@ -407,6 +438,7 @@ public:
     float* bin_bounds[2] = {};     // per-bin bounds of LimitBothChannels (no limit until set)
     float* bin_references[2] = {};  // reference magnitudes of LimitBothChannels (N/2 + 1)
     float* dry_pair[2] = {};        // Y
+    float* loop_save[2] = {};       // the frame loop's save areas
     float* reference_bins[2] = {};  // the resynthesis reference spectra
     // Curves (N floats): the frame curve r (the mean of the channels' bass thresholds), the
     // frame limit curve c (r with its halves joined), the block's bound curve and transform
@@ -442,9 +474,12 @@ public:
     static float NextDriveLevel(float level, float f2, float previous_f1, float headroom);
 
     // Steps the frame step calls. SubmitTransformShaped: the shaped transform of the pair with
-    // the curves (split at the halves while threaded, task 33). The rest are stand-ins that record
-    // their call (ClipLowBand 5, BassEnvelopeStep 6, Resynthesize 7) until the clipper's band
-    // steps are built. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
+    // the curves (split at the halves while threaded, task 33). ClipLowBand (low_band.cpp): the
+    // band of frame below f_low .. f_high split off into low, clipped in passes passes, limited to
+    // the band records and added back. Resynthesize (resynthesis.cpp): the signal clipped (or
+    // limited) in 3 or 5 rounds of falling level, each followed by the channel's update against
+    // the reference spectrum. BassEnvelopeStep is a stand-in that records its call (6) until the
+    // clipper's bass step is built. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
     // c .. d Hz (a negative frequency: the Nyquist bin) into dst, inverse-transformed in place.
     void SubmitTransformShaped(float* const frame[2], const float* curve, const float* split_curve, int mode,
                                bool keep, float level, float shape, float weight);
@@ -456,6 +491,75 @@ public:
     void Resynthesize(float* signal, float* reference, Clip1Ch* channel, void* fft_work, bool reduced);
     // The job thread's share of the tasks 48, 112 and 128; false for other codes.
     bool RunChannelTask(int32_t code);
+
+    // ---- Frame loop (frame_loop.cpp) -----------------------------------------------------------
+    // Clips the pair in frame_slots[0] iteration by iteration against its composite (gap stages
+    // first, numbered below 0, then E main iterations), each iteration's clip followed by both
+    // channels' shaping (Clip1Ch::Shape, channel 1 on the job thread while threaded is set).
+    // Returns the slot that holds the result. The owner points the fields below at the frame's
+    // buffers and settings before every call; nothing is allocated.
+    int FrameLoop(float* shape_scratch, bool spectral_handoff, int shape_m, int shape_o, int iterations,
+                  float shape_gain0, float shape_gain1, int wide_iterations, int shape_v, bool full_option_a,
+                  bool full_option_b, bool shape_flag, bool keep_record);
+    // frame_slots[s][c]: slot s of channel c (the channel engines' work buffers 0 and 1).
+    float* frame_slots[2][2] = {};
+    float* high_band[2] = {};           // N each: the high band of the envelope limit
+    const float* high_band_envelope[2] = {};  // one value per 25 samples
+    float* reference_spectra[2] = {};   // N + 2 each: the input's spectra (gap stages)
+    float* input_snapshot[2] = {};      // N + 2 each
+    const float* blend_weights = nullptr;  // N/2 + 1
+    float* preclip_scratch[2] = {};     // N + 2 each
+    const float* clip_thresholds = nullptr;
+    const float* clip_thresholds_split = nullptr;
+    const float* gap_curve[2] = {};     // L points each: whole frames, split frames
+    int32_t frame_size = 0;             // L of the chain context
+    int32_t frame_overlap = 0;          // O of the chain context
+    int32_t gap_stages = 0, gap_lead_stages = 0, gap_bass_stages = 0;
+    float gap_bass_freq = 0.0f, gap_threshold = 1.0f;
+    uint8_t gap_preclip_on = 0;
+    float gap_preclip_level = 1.0f;
+    int32_t gap_method = 0;
+    float gap_hf_priority = 0.0f;
+    float gap_freq_base = 5800.0f, gap_freq_span = 5400.0f, gap_upper_base = 7000.0f, gap_upper_span = 7000.0f;
+    float gap_upper_base_last = 7000.0f, gap_upper_span_last = 7000.0f;
+    uint8_t imd_protection_on = 0;
+    int32_t highs_protection_reps = 0;
+    uint8_t prioritize_mids = 0;
+    int32_t shaped_tail = -1;
+    float rf_analysis_share_max = 1.0f;  // from the settings record
+    int32_t pre_shaping_passes = 0;      // from the settings record
+    // Derived state: the 16-point curve with its geometry key, the iteration weights with theirs.
+    static constexpr int kWeights = 22;
+    float iteration_weights[kWeights];
+    int32_t iteration_weights_key = -1;
+    int32_t gap_curve_key[3] = {-1, -1, -1};  // N, O, split
+    float* gap_curve_table = nullptr;         // 16 L (owned)
+    int32_t loop_iterations = 0;              // the last call's E
+
+    // The loop's rules. Weights of E iterations (index i: iteration i; 1 outside the table).
+    static void IterationWeights(int E, float* weights);
+    // Weight of iteration i of the shaped limiter: 1 for i <= 1, without shaped_mode or beyond the table.
+    float IterationWeight(int i) const;
+    // The first iteration of the full transform J for E iterations and the quality mode.
+    static int FullStageStart(int E, int quality);
+    // The analysed share of the frame for overlap O of a frame of half length H.
+    static float RfAnalysisShare(int overlap, int half, int quality, float share_max);
+    // Clamp of the high band h (N samples) to +-T[k] m, m drawn from the envelope e (one value per 25).
+    static void LimitHighBand(float* h, int n, const float* e, const float* T);
+    // Pass weight g of pass j of K low-band passes (0 for K <= 3).
+    static float LowBandPassWeight(int j, int K);
+    // Step kinds of an iteration: 0 channel limit, 1 shaped, 2 wide, 3 full.
+    int StepKind(int i, int E, int J, int wide_iterations, bool handoff) const;
+    // The bands of the gap update of pre-iteration i (stage k, ramp value lambda): the crossovers
+    // f1, f2, the bass frequency and whether this is the last bass stage.
+    struct GapBands {
+        float f1 = 0.0f, f2 = 0.0f, bass = 0.0f;
+        bool last_bass = false;
+    };
+    GapBands GapUpdateBands(int i, int k, float lambda) const;
+    void GapUpdate(int i, int k, float lambda, int slot);
+    void GapPreclip(float* const pair[2], float lambda);
+    void HighBandEnvelopeLimit(float* const pair[2]);
 
     // Watches the frame step's calls (tests); null in the program. The calls are numbered by
     // FrameCall; value: mode, channel or count; level and mix as passed.

@@ -24,14 +24,9 @@ constexpr int32_t kTaskResynthesis = 128;
 constexpr int32_t kTaskTransformShaped = 33;
 
 constexpr int kPairFloats = Clip2Ch::kMaxFrame + 8;
-constexpr int kPairArrays = 34;  // I S M B C D W1-W4 G H X, bounds, references, Y, reference bins
+constexpr int kPairArrays = 36;  // I S M B C D W1-W4 G H X, bounds, references, Y, reference bins, saves
 constexpr int kCurveArrays = 4;
 constexpr float kNoBound = 1e30f;
-
-// The job thread can take channel 1 or the second half, and the caller will wait for it.
-bool can_post(const Clip2Ch& e) {
-    return e.threaded && e.job && e.job_code >= 0 && !e.job->Failed() && !e.job->SkipWait();
-}
 
 template <class... Parts>
 void pair_sum(float* const dst[2], int n, const Parts&... parts) {
@@ -105,6 +100,7 @@ float Clip2Ch::NextDriveLevel(float level, float f2, float previous, float headr
 
 void Clip2Ch::AllocateFrameStep() {
     const size_t floats = size_t(kPairArrays + kCurveArrays) * kPairFloats;
+    gap_curve_table = static_cast<float*>(aligned_alloc_or_report(int32_t(16 * kPairFloats * sizeof(float)), 64));
     frame_store_ = static_cast<float*>(aligned_alloc_or_report(int32_t(floats * sizeof(float)), 64));
     if (!frame_store_) return;
     std::memset(frame_store_, 0, floats * sizeof(float));
@@ -126,6 +122,7 @@ void Clip2Ch::AllocateFrameStep() {
     take(bin_references);
     take(dry_pair);
     take(reference_bins);
+    take(loop_save);
     for (float** curve : {&frame_curve, &limit_curve, &bound_curve, &transform_target}) *curve = p, p += kPairFloats;
     for (int c = 0; c < 2; ++c) {
         std::fill(bin_bounds[c], bin_bounds[c] + kPairFloats, kNoBound);
@@ -151,15 +148,11 @@ void Clip2Ch::Time(float* bins) const {
 
 template <class Step>
 void Clip2Ch::PerChannel(int32_t code, Step&& step) {
-    if (!can_post(*this)) {
-        step(0);
-        step(1);
-        return;
-    }
-    task.code = code;
-    job->Post(job_code, this);
+    const bool posted = PostTask(code);
     step(0);
-    job->Wait();
+    // Not posted, or the job thread failed: channel 1 on the caller.
+    if (posted && job->Wait()) return;
+    step(1);
 }
 
 void Clip2Ch::JoinCurveHalves(float* c) {
@@ -204,20 +197,10 @@ void Clip2Ch::SubmitTransformShaped(float* const frame[2], const float* curve, c
         return;
     }
     SplitFrame(frame, keep);
-    if (!can_post(*this)) {
-        TransformFrameShaped(1, frame, halves, mode, keep, level, shape, weight);
-        TransformFrameShaped(2, frame, halves, mode, keep, level, shape, weight);
-    } else {
-        task.code = kTaskTransformShaped;
-        job->Post(job_code, this);
-        TransformFrameShaped(1, frame, halves, mode, keep, level, shape, weight);
-        job->Wait();
-    }
+    const bool posted = PostTask(kTaskTransformShaped);
+    TransformFrameShaped(1, frame, halves, mode, keep, level, shape, weight);
+    FinishTask(posted);
     JoinFrame(frame, curve, keep, level);
-}
-
-void Clip2Ch::ClipLowBand(float* const[2], float* const[2], int passes, bool, float, float, float level) {
-    RecordStep(5, passes, level);
 }
 
 void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, float b, float c, float d) {
@@ -246,10 +229,6 @@ void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, floa
 
 void Clip2Ch::BassEnvelopeStep(float*, int channel, float*, float*, int count, float*, float*) {
     RecordStep(6, channel, float(count));
-}
-
-void Clip2Ch::Resynthesize(float*, float*, Clip1Ch* channel, void*, bool reduced) {
-    RecordStep(7, channel == channel_blocks[1] ? 1 : 0, reduced ? 0.95f : 1.0f);
 }
 
 bool Clip2Ch::RunChannelTask(int32_t code) {

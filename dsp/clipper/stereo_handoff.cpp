@@ -12,7 +12,11 @@ namespace {
 constexpr int32_t kTaskTransform = 17;
 constexpr int32_t kTaskTransformScaled = 20;
 constexpr int32_t kTaskTransformShaped = 33;
+constexpr int32_t kTaskTransformWide = 34;
+constexpr int32_t kTaskTransformFull = 36;
 constexpr int32_t kTaskLimitChannel = 64;
+constexpr int32_t kTaskAnalyze = 80;
+constexpr int32_t kTaskShape = 96;
 
 }  // namespace
 
@@ -34,6 +38,36 @@ void Clip2Ch::RunStep(int32_t code, int kind) {
         TransformFrameShaped(kind, task_frame, task_target, task_count, task_flag != 0, task_level, task_progress,
                              task_weight);
         break;
+    case kTaskTransformWide:
+        TransformFrameWide(kind, false, task_frame, task_target, task_count, task_level, task_progress, task_weight,
+                           task_flag != 0, task_skip_output != 0);
+        break;
+    case kTaskTransformFull:
+        TransformFrameFull(kind, false, task_frame, task_target, task_count, task_level, task_progress, task_weight,
+                           task_pass_total, task_iterations, task_option_a != 0, task_option_b != 0, task_flag != 0,
+                           task_skip_output != 0);
+        break;
+    case kTaskAnalyze: {
+        // Channel 1's analysis: its four outputs are dropped, its energy is the pair's second.
+        Clip1Ch* ch = channel_blocks[1];
+        if (!ch || !task_analyze_c) break;
+        int32_t o[4] = {0, 0, 0, 0};
+        ch->Analyze(spectra[1], task_analyze_a, task_analyze_b, &o[0], &o[1], &o[2], &o[3], &task_analyze_c[1]);
+        break;
+    }
+    case kTaskShape: {
+        Clip1Ch* ch = channel_blocks[1];
+        if (!ch || !task_shape_buffer) break;
+        if (task_shape_transform) {
+            const FftSpec* plan = order >= 1 && order <= kFftMaxOrder ? fft_specs[order - 1] : nullptr;
+            if (!plan) break;
+            fft_forward_inplace(plan, task_shape_buffer, nullptr);
+        }
+        const ShapeArguments& a = task_shape;
+        ch->Shape(spectra[1], a.j, a.b, a.iterations, a.long_overlap, a.weight, a.short_overlap, a.block_shaping,
+                  a.transformed != 0, a.tone_off != 0);
+        break;
+    }
     case kTaskLimitChannel: {
         // Channel 1 of LimitBothChannels (the stored factor is 1: the bounds as they are).
         const FftSpec* plan = order >= 1 && order <= kFftMaxOrder ? fft_specs[order - 1] : nullptr;
@@ -64,6 +98,20 @@ bool can_split(const Clip2Ch& c) { return c.threaded && c.job && c.job_code >= 0
 
 }  // namespace
 
+bool Clip2Ch::PostTask(int32_t code) {
+    task.code = code;
+    // Tested again here: the flag may have been cleared since the caller decided to split.
+    if (!can_split(*this) || job->SkipWait()) return false;
+    job->Post(job_code, this);
+    return true;
+}
+
+void Clip2Ch::FinishTask(bool posted) {
+    // A job thread that failed before or during the share leaves it to the caller.
+    if (posted && job->Wait()) return;
+    RunTask();
+}
+
 void Clip2Ch::SubmitTransform(float* const frame[2], const float* const bounds[2], float* target, bool limit_only,
                               float level) {
     if (limit_only) {
@@ -81,16 +129,9 @@ void Clip2Ch::SubmitTransform(float* const frame[2], const float* const bounds[2
         return;
     }
     SplitFrame(frame, false);
-    // Without a wait for the job the caller would read its half unfinished: both halves inline.
-    if (!threaded || job->SkipWait()) {
-        TransformFrame(1, frame, bounds[0], false, level);
-        TransformFrame(2, frame, bounds[0], false, level);
-    } else {
-        task.code = kTaskTransform;
-        job->Post(job_code, this);
-        TransformFrame(1, frame, bounds[0], false, level);
-        job->Wait();
-    }
+    const bool posted = PostTask(kTaskTransform);
+    TransformFrame(1, frame, bounds[0], false, level);
+    FinishTask(posted);
     JoinFrame(frame, bounds[0], false, level);
 }
 
@@ -107,15 +148,9 @@ void Clip2Ch::SubmitTransformScaled(float* const frame[2], const float* const bo
         return;
     }
     SplitFrame(frame, false);
-    if (!threaded || job->SkipWait()) {
-        TransformFrameScaled(1, false, frame, bounds[0], false, kLevel);
-        TransformFrameScaled(2, false, frame, bounds[0], false, kLevel);
-    } else {
-        task.code = kTaskTransformScaled;
-        job->Post(job_code, this);
-        TransformFrameScaled(1, false, frame, bounds[0], false, kLevel);
-        job->Wait();
-    }
+    const bool posted = PostTask(kTaskTransformScaled);
+    TransformFrameScaled(1, false, frame, bounds[0], false, kLevel);
+    FinishTask(posted);
     JoinFrame(frame, bounds[0], false, 32768.0f);
 }
 
@@ -136,13 +171,7 @@ void Clip2Ch::LimitBothChannels(float* const channels[2], const float* const bou
     task_count = count;
     task_flag = keep_dc ? 1 : 0;
     task_factor = 1.0f;
-    if (!can_split(*this) || job->SkipWait()) {
-        channel(0);
-        channel(1);
-        return;
-    }
-    task.code = kTaskLimitChannel;
-    job->Post(job_code, this);
+    const bool posted = PostTask(kTaskLimitChannel);
     channel(0);
-    job->Wait();
+    FinishTask(posted);
 }

@@ -13,19 +13,14 @@
 #include "platform/fft_table.h"
 #include "support/clip2ch_job_thread.h"
 #include "support/clip_channel_rig.h"
+#include "support/gauss_noise.h"
 
 namespace {
 
 constexpr int kOrder = 10;
 constexpr int kN = 1 << kOrder;
 
-std::vector<float> noise(uint32_t seed, int n, float level) {
-    std::mt19937 gen(seed);
-    std::normal_distribution<float> d(0.0f, level);
-    std::vector<float> v(n);
-    for (float& x : v) x = d(gen);
-    return v;
-}
+using cliptest::noise;
 
 // An engine on a job thread of its own: registered under code 41, worker 0's channel-1 record.
 struct FftTable {

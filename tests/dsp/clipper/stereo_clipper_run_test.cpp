@@ -161,7 +161,7 @@ struct Spy final : Clip2Ch::FrameObserver, Clip2ChJobSlot {
         Add("#" + std::to_string(poster->task.code));
         poster->RunTask();
     }
-    void Wait() override {}
+    bool Wait() override { return true; }
 };
 
 struct SpyRig : StereoRunRig {
@@ -224,7 +224,9 @@ TEST(Clip2ChRunOrder, StepsAndTasksFollowTheSettings) {
         {"extra passes", [](S& s, Clip2Ch&) { s.recombine = 0, s.extra_passes = 2; },
          kStageA + " T #17 B #64 T #17 B #64 T #17"},
         {"pre-pass and post-pass", [](S& s, Clip2Ch&) { s.pre_pass = 1, s.post_pass = 1; },
-         "P " + kStageA + " " + kStageB + " P"},
+         // No pre-pass passes: only the last transform; one post-pass pass: the shaped
+         // transform, the bin limit, the last transform.
+         "P #17 " + kStageA + " " + kStageB + " P H1 #33 #64 #17"},
         {"scaled transform", [](S& s, Clip2Ch&) { s.scaled_transform = 1; },
          kStageA + " E T #17 T #17 S #20 S #20 T #17 T #17 T #17 M #112"},
         {"stage A clear", [](S& s, Clip2Ch&) { s.band_stage = 0; }, kStageB},
