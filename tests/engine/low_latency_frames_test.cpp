@@ -4,6 +4,8 @@
 // without seams at the frame joins. And the engine's own path (Common::ProcessLowLatency).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -80,13 +82,17 @@ protected:
                                   0.05 * std::sin(2.0 * M_PI * 11000.0 * n / 48000.0));
         std::vector<float> block(size_t(2) * p.frame);
         out.clear();
+        // With w worker threads the first block is gathered w - 1 blocks later: until then the
+        // position handed back is not a gathered hop (and the collect thread is writing there).
+        const int delay = std::max(c.threads - 1, 0) * p.hop;
         for (int k = 0; k < blocks; ++k) {
             const int start = k * p.hop;
             for (int i = 0; i < p.frame; ++i) block[size_t(i)] = block[size_t(p.frame + i)] = in[size_t(start + i)];
             const int read = fw->FeedBlockLowLatency(block.data(), nullptr, p.frame, f);
             ASSERT_GE(read, 0);
             const float* ring = fw->RingLowLatency(3);
-            for (int i = 0; i < p.hop; ++i) out.push_back(ring[2 * ((read + i) % kLowLatencyRingFrames)]);
+            for (int i = 0; i < p.hop; ++i)
+                out.push_back(start < delay ? 0.0f : ring[2 * ((read + i) % kLowLatencyRingFrames)]);
         }
         fw.reset();
         chain.reset();
