@@ -23,6 +23,12 @@
 #include "platform/thread_failure.h"
 #include "gui/pixel_buffer_pool.h"
 #include "settings/model_services.h"
+#include "settings/declarations/static_setup.h"
+
+void run_static_setup() {
+    probe_marker_files();
+    set_up_declaration_tables();
+}
 
 namespace {
 
@@ -30,7 +36,7 @@ namespace {
 // detector, then the pixel-buffer pool and the application object (destroyed at exit).
 struct ProcessObjects {
     ProcessObjects() {
-        probe_marker_files();
+        run_static_setup();
         detector = std::make_unique<DuplicateApplicationDetector>();
         instance_end_mutex();
         PixelBufferPool::Instance();
