@@ -23,12 +23,6 @@
 #include "platform/thread_failure.h"
 #include "gui/pixel_buffer_pool.h"
 #include "settings/model_services.h"
-#include "settings/declarations/static_setup.h"
-
-void run_static_setup() {
-    probe_marker_files();
-    set_up_declaration_tables();
-}
 
 namespace {
 
