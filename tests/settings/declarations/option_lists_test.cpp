@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include "params/p_enum.h"
 #include "params/param_ids.h"
 #include "settings/declarations/option_lists.h"
+#include "settings/declarations/section_rows.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 
@@ -321,6 +323,39 @@ TEST(OptionListSwitch, ProgrammeTypeNineIsStoredAlikeAndShownPerMode) {
     e->SetOptions(programme_type_list(false).options);
     EXPECT_EQ(e->GetSettingValueText(0), "9");
     EXPECT_EQ(e->GetDisplayText(), "Varied Speech (Varied)");
+}
+
+}  // namespace
+
+namespace {
+
+// Declaration rows name a fixed list by number; a count takes the list's first entries.
+TEST(OptionListDeclaration, RowsPointIntoTheFixedLists) {
+    static const SectionRow rows[] = {
+        {.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFB_TUNINGFREQ, .key = "Tuning", .name = "Tuning",
+         .labels = {"Tuning|%s"}, .payload = {.optionCount = kTuningFrequencyOptionCount, .optionList = 18},
+         .initValue = 204},
+        {.cls = RowClass::Enum, .id = PARAM_block_heavy_processing, .key = "Heavy", .name = "Heavy",
+         .labels = {"Heavy|%s"}, .payload = {.optionList = 29}, .initValue = 3},
+    };
+    const SectionTable table{"lists", rows, static_cast<int>(std::size(rows))};
+    Model model;
+    ParSet& set = *model.GetParSet();
+    uint32_t index = 0;
+    ParamNames group;
+    make_param_names(group, "Section", nullptr);
+    set.DeclareSection(table, index, group);
+    auto* tuning = static_cast<PEnum*>(set.GetParam(PARAM_FM_RDS_AFB_TUNINGFREQ));
+    auto* heavy = static_cast<PEnum*>(set.GetParam(PARAM_block_heavy_processing));
+    ASSERT_NE(tuning, nullptr);
+    ASSERT_NE(heavy, nullptr);
+    EXPECT_EQ(tuning->Options(), option_list(18).options);
+    EXPECT_EQ(tuning->OptionCount(), kTuningFrequencyOptionCount);
+    EXPECT_EQ(tuning->GetSettingValueText(0), "107.9");
+    EXPECT_EQ(tuning->ParseValueText(0, "153"), kEnumUnknownValue) << "the long-wave rows are cut off";
+    EXPECT_EQ(heavy->Options(), option_list(29).options);
+    EXPECT_EQ(heavy->OptionCount(), 5);
+    EXPECT_EQ(heavy->GetSettingValueText(0), "Pi 4");
 }
 
 }  // namespace
