@@ -1,7 +1,6 @@
 #include "app/application.h"
 
 #include <algorithm>
-#include <clocale>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -192,7 +191,6 @@ int Orlavex::Start(bool with_window, InstanceDescriptor& descriptor) {
             wait_for_thread_registration(message_thread);
             set_thread_priority(message_thread, kPriorityNice15);
         }
-        std::setlocale(LC_ALL, "C");
         return 0;
     } catch (...) {
         record_last_error("Orlavex::Start");

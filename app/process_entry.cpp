@@ -30,7 +30,7 @@ namespace {
 // detector, then the pixel-buffer pool and the application object (destroyed at exit).
 struct ProcessObjects {
     ProcessObjects() {
-        probe_marker_files();
+        run_static_setup();
         detector = std::make_unique<DuplicateApplicationDetector>();
         instance_end_mutex();
         PixelBufferPool::Instance();

@@ -13,3 +13,8 @@ public:
 // The one application object of the process, built before the entry runs.
 Orlavex& the_application();
 DuplicateApplicationDetector& duplicate_detector();
+
+// The static set-up of the process-wide tables, run once before main: probes the marker
+// files (so the start-up flags are settled first), then sets the "C" locale and builds the
+// option lists and section-name records.
+void run_static_setup();

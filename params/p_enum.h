@@ -21,7 +21,7 @@ struct EnumOption {
     EnumOption(int32_t value_, std::string name_, std::string caption_)
         : value(value_), name(std::move(name_)), caption(std::move(caption_)) {}
     EnumOption(int32_t value_, std::string name_, std::string caption_, int32_t level_, bool selectable_,
-               int32_t extra_)
+               int64_t extra_)
         : value(value_), name(std::move(name_)), caption(std::move(caption_)), level(level_),
           selectable(selectable_), extra(extra_) {}
 
@@ -30,12 +30,12 @@ struct EnumOption {
     std::string caption;  // what widgets and web clients show
     int32_t level = 0;    // > 0 a group heading at that level, 0 a plain entry, < 0 back to the top
     bool selectable = true;
-    int32_t extra = 0;
+    int64_t extra = 0;
 };
 
 // The long form: every field given (device lists: headings of level 1, not selectable).
 inline EnumOption EnumOptionEx(int32_t value, std::string name, std::string caption, int32_t level, bool selectable,
-                               int32_t extra) {
+                               int64_t extra) {
     return EnumOption(value, std::move(name), std::move(caption), level, selectable, extra);
 }
 

@@ -1,6 +1,7 @@
 // Declare mode of the section tables: every row becomes its item (or its numbered run of
 // items) through the one declaration block, and the (row, item) pairs are recorded so that
 // the passes walk exactly what was declared.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +15,7 @@
 #include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_records.h"
+#include "settings/declarations/option_lists.h"
 #include "settings/par_set.h"
 
 namespace {
@@ -133,10 +135,18 @@ Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number,
         case RowClass::Dec:
             return new PDec(owner, pool, id, v.digits, static_cast<int64_t>(init), set.keyRecord, group, longNames,
                             set.labelsRecord);
-        case RowClass::Enum:
-            return new PEnum(owner, pool, id, v.enumType, v.options, v.unknownAllowed, v.optionCount,
+        case RowClass::Enum: {
+            const EnumOption* options = v.options;
+            int32_t count = v.optionCount;
+            if (!options && v.optionList > 0) {
+                const OptionList list = option_list(v.optionList);
+                options = list.options;
+                count = count > 0 ? std::min<int32_t>(count, list.count) : list.count;
+            }
+            return new PEnum(owner, pool, id, v.enumType, options, v.unknownAllowed, count,
                              static_cast<int32_t>(v.resolution), static_cast<int32_t>(init), set.keyRecord, group,
                              longNames, set.labelsRecord, v.flag);
+        }
         case RowClass::String:
             return new PString(owner, pool, id, v.textLength, v.text ? v.text : "", set.keyRecord, group, longNames,
                                set.labelsRecord);

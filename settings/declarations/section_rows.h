@@ -77,6 +77,9 @@ struct RowPayload {
     int32_t digits = 0;           // Hex, Dec
     const EnumOption* options = nullptr;  // Enum
     int32_t optionCount = 0;
+    // Enum without options: the fixed option list with this number; a positive optionCount
+    // then takes only the list's first entries.
+    int32_t optionList = 0;
     int32_t enumType = 12;
     bool unknownAllowed = false;
     const char* title = nullptr;  // Page: full title

@@ -1,5 +1,12 @@
 #include "app/file_constants.h"
 #include "app/icon_names.h"
+#include "app/process_entry.h"
+#include "app/process_modes.h"
+#include "settings/declarations/option_lists.h"
+#include "settings/declarations/parameter_tree.h"
+#include "support/test_support.h"
+
+#include <clocale>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +92,35 @@ TEST(FileConstants, Utf8Decoding) {
         {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
     };
     for (const Case& c : cases) EXPECT_EQ(utf8_to_code_points(c.in), c.out) << c.in;
+}
+
+}  // namespace
+
+namespace {
+
+// The static set-up probes the marker files before it builds the declaration tables, and
+// hands the flags on so that a parameter set built afterwards sees them.
+TEST(StaticSetup, MarkerFilesAreSettledBeforeTheDeclarationTables) {
+    struct Case {
+        const char* marker;  // null: none
+        bool vlk;
+    };
+    for (const Case& c : {Case{".kz.vlk4", true}, Case{nullptr, false}, Case{".kz.vlk2", true}}) {
+        testsupport::TempDir dir;
+        if (c.marker) testsupport::write_file(dir.file(c.marker), "");
+        testsupport::ScopedChdir cd(dir.path());
+        reset_process_modes();
+        set_startup_flags({});
+        run_static_setup();
+        EXPECT_EQ(vlk_mode, c.vlk) << (c.marker ? c.marker : "none");
+        EXPECT_EQ(startup_flags().vlk, c.vlk) << (c.marker ? c.marker : "none");
+        EXPECT_EQ(startup_flags().low_latency_available, !c.vlk);
+        EXPECT_EQ(display_sync_option_count(startup_flags().vlk), c.vlk ? 2 : 4);
+        EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "C");
+        EXPECT_EQ(option_list(44).count, 4) << "the list itself keeps its length";
+    }
+    reset_process_modes();
+    set_startup_flags({});
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
+#include "support/comma_locale.h"
 #include "support/test_support.h"
 
 namespace {
@@ -38,29 +39,7 @@ std::vector<std::string> python_lines(const std::string& program) {
     return lines;
 }
 
-// A numeric locale with a decimal comma, compiled into a temporary folder; false when the
-// locale tools are missing.
-class CommaLocale {
-public:
-    CommaLocale() {
-        testsupport::write_file(dir.path() + "/comma.src",
-                                "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\n"
-                                "END LC_NUMERIC\n");
-        const std::string cmd = "localedef -c -i " + dir.path() + "/comma.src -f UTF-8 " + dir.path() +
-                                "/comma >/dev/null 2>&1";
-        (void)std::system(cmd.c_str());
-        setenv("LOCPATH", dir.path().c_str(), 1);
-        active = std::setlocale(LC_NUMERIC, "comma") != nullptr;
-    }
-    ~CommaLocale() {
-        std::setlocale(LC_NUMERIC, "C");
-        unsetenv("LOCPATH");
-    }
-    bool active = false;
-
-private:
-    testsupport::TempDir dir;
-};
+using testsupport::CommaLocale;
 
 TEST(ScratchTexts, TheNinthFormatCallReusesTheFirstBuffer) {
     Model model;
