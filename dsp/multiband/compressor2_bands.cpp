@@ -43,8 +43,8 @@ void Compressor2::RunBands(const float* levelRows, float* auxRows, int channel, 
         const int m = std::clamp(mainBandCount, 0, kSlots);
         const int slots = std::min(m + extraBandCount + (topBandEnabled ? 1 : 0), kSlots);
         // The band loops are gathered and run together (neighbouring slots side by side): a slot's
-        // set-up reads nothing an earlier slot's loop writes, except the top band's level row
-        // when it lies in the level rows, and then the gathered loops run first.
+        // set-up reads nothing an earlier slot's loop writes. The top band's level row is made
+        // from the rows after the loops gathered before it have run.
         band_loop::RunArgs runs[kSlots];
         int gathered = 0;
         auto runGathered = [&] {
@@ -68,7 +68,7 @@ void Compressor2::RunBands(const float* levelRows, float* auxRows, int channel, 
                 const float* xr = levelRows + ch * kStride;
                 const float* wr = rmsWeightRow ? rmsWeightRow : unitWeightRow;
                 float* a = auxRows + ch * kStride;
-                if (a + e > xr + s && xr + e > a + s) runGathered();
+                runGathered();
                 int h = e;
                 double low = 0.0, high = 0.0;
                 const bool split = startElement == 0 && endElement > 2048;
