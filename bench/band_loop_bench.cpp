@@ -1,6 +1,6 @@
 // The Compressor2 band loop: time per position for each mode path with and without the release
-// speed limit, a 9-band stereo block of 4096 positions (the budget is a share of its 42.7 ms hop at
-// 48 kHz), the four forms (attack speed limit, exponential release) per mode path, and the
+// speed limit, alone and two bands side by side, a 9-band stereo block of 4096 positions (the
+// budget is a share of its 42.7 ms hop at 48 kHz), the four forms (attack speed limit, exponential release) per mode path, and the
 // exponential release where the decay factor of a negative excess is denormal, with flush-to-zero
 // off and on.
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/multiband/band_loop/band_loop.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/compressor2_settings.h"
 
@@ -81,6 +82,12 @@ struct Setup {
     }
 };
 
+// Runs of bands 0 .. count - 1 of one channel over the whole block, as the band walk gives them
+// to the band loop.
+void GatherRuns(band_loop::RunArgs* runs, int count, const Setup& s, int channel) {
+    for (int b = 0; b < count; ++b) runs[b] = {s.levels.data(), channel, nullptr, 0, kPositions, 1.0f, b, b, false};
+}
+
 void BM_BandLoopUnlimitedAttack(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)), state.range(1) ? 20.0f : 50.0f);
     for (auto _ : state) {
@@ -93,29 +100,60 @@ void BM_BandLoopUnlimitedAttack(benchmark::State& state) {
 // release speed limit on.
 BENCHMARK(BM_BandLoopUnlimitedAttack)->ArgsProduct({{0, 1, 5, 9, 10}, {0, 1}});
 
-void BM_BandLoopNineBandStereoBlock(benchmark::State& state) {
-    Setup s(static_cast<int>(state.range(0)), 20.0f);
+// Two bands walked side by side (as the band walk runs neighbouring slots without the release
+// speed limit); an item is one position of one band.
+void BM_BandLoopUnlimitedAttackPaired(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)), 50.0f);
+    band_loop::RunArgs runs[2];
+    GatherRuns(runs, 2, s, 0);
     for (auto _ : state) {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int b = 0; b < 9; ++b) s.c->BandLoopUnlimitedAttack(s.levels.data(), ch, nullptr, 0, kPositions, 1.0f, b, b);
+        band_loop::BandLoop<false, false>::RunMany(*s.c, runs, 2);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 2 * kPositions);
+}
+// Mode paths as above, without the release speed limit.
+BENCHMARK(BM_BandLoopUnlimitedAttackPaired)->Arg(0)->Arg(1)->Arg(5)->Arg(9)->Arg(10);
+
+// Second value 0: each band run alone; 1: the nine bands of a channel given together, as the band
+// walk gives them (neighbouring bands side by side). Third value: release speed limit on.
+void BM_BandLoopNineBandStereoBlock(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)), state.range(2) ? 20.0f : 50.0f);
+    band_loop::RunArgs runs[2][9];
+    for (int ch = 0; ch < 2; ++ch) GatherRuns(runs[ch], 9, s, ch);
+    const bool gathered = state.range(1) != 0;
+    for (auto _ : state) {
+        for (int ch = 0; ch < 2; ++ch) {
+            if (gathered)
+                band_loop::BandLoop<false, false>::RunMany(*s.c, runs[ch], 9);
+            else
+                for (int b = 0; b < 9; ++b) s.c->BandLoopUnlimitedAttack(s.levels.data(), ch, nullptr, 0, kPositions, 1.0f, b, b);
+        }
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_BandLoopNineBandStereoBlock)->Arg(0)->Arg(5)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BandLoopNineBandStereoBlock)->ArgsProduct({{0, 5, 10}, {0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // Forms: 0 plain, 1 attack speed limited, 2 exponential release, 3 both; release speed limit on.
-void BM_BandLoopForms(benchmark::State& state) {
-    Setup s(static_cast<int>(state.range(1)), 20.0f);
+// The paired entry walks two bands side by side, without the release speed limit; an item is one
+// position of one band.
+void RunForms(benchmark::State& state, int bands, float maxReleaseSpeed) {
+    Setup s(static_cast<int>(state.range(1)), maxReleaseSpeed);
     const int form = static_cast<int>(state.range(0));
     s.settings.attackSpeedThreshold = form & 1 ? 6.0f : 50.0f;
     s.settings.nonlinearRelease = form & 2 ? 1.0f : 0.0f;
+    band_loop::RunArgs runs[2];
+    GatherRuns(runs, bands, s, 0);
     for (auto _ : state) {
-        s.c->BandLoopForSettings(s.levels.data(), 0, nullptr, 0, kPositions, 1.0f, 0, 0);
+        band_loop::RunForSettings(*s.c, runs, bands);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * kPositions);
+    state.SetItemsProcessed(state.iterations() * bands * kPositions);
 }
+void BM_BandLoopForms(benchmark::State& state) { RunForms(state, 1, 20.0f); }
+void BM_BandLoopFormsPaired(benchmark::State& state) { RunForms(state, 2, 50.0f); }
 BENCHMARK(BM_BandLoopForms)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 5, 9, 10}});
+BENCHMARK(BM_BandLoopFormsPaired)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 5, 9, 10}});
 
 // Exponential release at a level 140 times the reference with c = 0.5: the decay factor 0.5^140
 // is denormal. Second value: flush-to-zero and denormals-are-zero on.

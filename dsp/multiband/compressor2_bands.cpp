@@ -42,6 +42,15 @@ void Compressor2::RunBands(const float* levelRows, float* auxRows, int channel, 
     } else {
         const int m = std::clamp(mainBandCount, 0, kSlots);
         const int slots = std::min(m + extraBandCount + (topBandEnabled ? 1 : 0), kSlots);
+        // The band loops are gathered and run together (neighbouring slots side by side): a slot's
+        // set-up reads nothing an earlier slot's loop writes. The top band's level row is made
+        // from the rows after the loops gathered before it have run.
+        band_loop::RunArgs runs[kSlots];
+        int gathered = 0;
+        auto runGathered = [&] {
+            band_loop::RunForSettings(*this, runs, gathered);
+            gathered = 0;
+        };
         for (int k = 0; k < slots; ++k) {
             if (!gainRows[k]) continue;
             // 1. Weight row: with the middle-band gate only the middle band gets the caller's.
@@ -59,6 +68,7 @@ void Compressor2::RunBands(const float* levelRows, float* auxRows, int channel, 
                 const float* xr = levelRows + ch * kStride;
                 const float* wr = rmsWeightRow ? rmsWeightRow : unitWeightRow;
                 float* a = auxRows + ch * kStride;
+                runGathered();
                 int h = e;
                 double low = 0.0, high = 0.0;
                 const bool split = startElement == 0 && endElement > 2048;
@@ -84,8 +94,9 @@ void Compressor2::RunBands(const float* levelRows, float* auxRows, int channel, 
             // 3. State guard of the record the loop starts from; 4-5. the instance.
             band_loop::CleanState(*this, k, ch, s > 0);
             const int settingsBand = top ? k - 2 : k;
-            BandLoopForSettings(rows, ch, w, s, e, releaseFactor, k, settingsBand, weightRow != nullptr);
+            runs[gathered++] = {rows, ch, w, s, e, releaseFactor, k, settingsBand, weightRow != nullptr};
         }
+        runGathered();
 
         // Middle-band merge.
         if (gateMiddleBandOnly && m > 1 && s < e) {

@@ -39,6 +39,16 @@ template struct BandLoop<false, true, ExactMath>;
 template struct BandLoop<true, false, ExactMath>;
 template struct BandLoop<true, true, ExactMath>;
 
+void RunForSettings(Compressor2& c, const RunArgs* runs, int count) {
+    // From the block's copy of the settings, like every other reading of the band loop.
+    const Instance f = c.settings ? ChooseInstance(c.settingsCopy.attackSpeedThreshold, c.settingsCopy.nonlinearRelease)
+                                  : Instance{false, false};
+    using Form = void (*)(Compressor2&, const RunArgs*, int);
+    static constexpr Form kForms[2][2] = {{&BandLoop<false, false>::RunMany, &BandLoop<false, true>::RunMany},
+                                          {&BandLoop<true, false>::RunMany, &BandLoop<true, true>::RunMany}};
+    kForms[f.expRelease][f.limitedAttack](c, runs, count);
+}
+
 }  // namespace band_loop
 
 void Compressor2::BandLoopUnlimitedAttack(const float* levelRows, int channel, const float* releaseRow,
@@ -72,14 +82,7 @@ void Compressor2::BandLoopLimitedAttackExpRelease(const float* levelRows, int ch
 void Compressor2::BandLoopForSettings(const float* levelRows, int channel, const float* releaseRow, int startPosition,
                                       int endPosition, float releaseFactor, int band, int parameterBand,
                                       bool externalReleaseRow) {
-    // From the block's copy of the settings, like every other reading of the band loop.
-    const band_loop::Instance f = settings ? band_loop::ChooseInstance(settingsCopy.attackSpeedThreshold,
-                                                                       settingsCopy.nonlinearRelease)
-                                           : band_loop::Instance{false, false};
-    using Form = void (Compressor2::*)(const float*, int, const float*, int, int, float, int, int, bool);
-    static constexpr Form kForms[2][2] = {
-        {&Compressor2::BandLoopUnlimitedAttack, &Compressor2::BandLoopLimitedAttack},
-        {&Compressor2::BandLoopUnlimitedAttackExpRelease, &Compressor2::BandLoopLimitedAttackExpRelease}};
-    (this->*kForms[f.expRelease][f.limitedAttack])(levelRows, channel, releaseRow, startPosition, endPosition,
-                                                   releaseFactor, band, parameterBand, externalReleaseRow);
+    const band_loop::RunArgs run{levelRows,     channel, releaseRow,    startPosition,     endPosition,
+                                 releaseFactor, band,    parameterBand, externalReleaseRow};
+    band_loop::RunForSettings(*this, &run, 1);
 }

@@ -137,6 +137,10 @@ struct RunArgs {
 template <bool kExpRelease, bool kLimitedAttack, class Math = ExactMath, bool kRunTimeSwitches = false>
 struct BandLoop {
     static void Run(Compressor2& c, const RunArgs& args);
+    // Runs in the given order with the same results as one Run each; two neighbouring runs that
+    // take the same step over the same positions, without the release speed limit, are walked
+    // side by side, which is faster.
+    static void RunMany(Compressor2& c, const RunArgs* runs, int count);
 };
 
 // Repairs the twelve band loop words of the record a run will start from (the continuation
@@ -154,5 +158,9 @@ struct Instance {
 // "Max attack speed" 49.0 and above is unlimited, below or NaN limited; "Exponential Release"
 // other than 0.0 is exponential, NaN is not. No settings record: the unlimited plain form.
 Instance ChooseInstance(float maxAttackSpeed, float exponentialRelease);
+
+// Runs of one compressor in the form its settings choose (see Compressor2::BandLoopForSettings),
+// as BandLoop::RunMany.
+void RunForSettings(Compressor2& c, const RunArgs* runs, int count);
 
 }  // namespace band_loop

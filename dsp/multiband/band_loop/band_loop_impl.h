@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "dsp/multiband/band_loop/band_loop.h"
 #include "dsp/multiband/compressor2.h"
@@ -91,13 +92,39 @@ inline float DecayPosition(float q) {
     return q < 256.0f ? q : 256.0f;
 }
 
-// The positions [from, to) of one segment; the twelve record words and the level live in st/S.
-// Sw says which terms the step contains: FixedSwitches for the dispatched forms (every test
-// folds at compile time), RunTimeSwitches for a test build that takes them at run time from the
-// same source.
+
+// One band-channel run as the walk sees it: its constants and rows, the twelve record words and
+// the tracked level it starts from and hands back, and the switches that pick its step.
+struct Chain {
+    RunConstants k;
+    Path path;
+    bool speedLimit, shaping;
+    const float* level;
+    const float* releaseRow;
+    const float* weights;
+    float* out;
+    float st[12];
+    float S;
+    int band, channel, start, end;
+};
+
+// The values a chain carries from one position to the next.
+struct Carried {
+    float S, v, O, O2, A, G, E, TG, z, H, H2, gateLevel, driftWeight;
+};
+
+inline Carried LoadCarried(const Chain& ch) {
+    const float* st = ch.st;
+    return {ch.S, st[0], st[1], st[2], st[6], st[7], st[8], st[9], st[10], st[3], st[4], st[5], st[11]};
+}
+
+// One position i of one chain. Sw says which terms the step contains: FixedSwitches for the
+// dispatched forms (every test folds at compile time), RunTimeSwitches for a test build that takes
+// them at run time from the same source.
 template <class Sw, class Math>
-void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* releaseRow, const float* weights,
-          float* out, int from, int to, float* st, float& levelInOut) {
+[[gnu::always_inline]] inline void Step(const Sw& sw, const RunConstants& k, const float* level,
+                                        const float* releaseRow, const float* weights, float* out, int i,
+                                        Carried& c) {
     const Path path = sw.path();
     const bool speedLimit = sw.speedLimit(), shaping = sw.shaping();
     const bool expRelease = sw.expRelease(), limitedAttack = sw.limitedAttack();
@@ -106,260 +133,281 @@ void Walk(const Sw& sw, const RunConstants& k, const float* level, const float* 
     const bool tableLaw = path == Path::SymmetricRms || path == Path::SymmetricPeak;
     const bool reset = path == Path::Peak || path == Path::SymmetricPeak;
 
-    float S = levelInOut;
-    float v = st[0];
-    float O = st[1], O2 = st[2];
-    float A = st[6], G = st[7], E = st[8], TG = st[9], z = st[10];
-    float H = st[3], H2 = st[4];
-    float gateLevel = st[5], driftWeight = st[11];
-    for (int i = from; i < to; ++i) {
-        const float S2 = S * S;
-        const float r = Math::Recip(S);
-        const float x = AtMost(AtLeast(k.curveScale * r, 0.0f), 2062.0f);
+    float& S = c.S;
+    float& v = c.v;
+    float &O = c.O, &O2 = c.O2;
+    float &A = c.A, &G = c.G, &E = c.E, &TG = c.TG, &z = c.z;
+    float &H = c.H, &H2 = c.H2;
+    float &gateLevel = c.gateLevel, &driftWeight = c.driftWeight;
+    const float S2 = S * S;
+    const float r = Math::Recip(S);
+    const float x = AtMost(AtLeast(k.curveScale * r, 0.0f), 2062.0f);
 
-        // Release index and the decay of a negative excess at this level.
-        float q = 1.0f, qq = 1.0f, cq = k.downDecay, oneMinusCq = k.oneMinusDown, releaseGain = k.releaseGain;
-        if (expRelease) {
-            q = S / (k.indexSlope * S + k.indexOffset);
-            qq = q * q;
-            cq = Interpolate(k.decayRow, DecayPosition(q));
-            oneMinusCq = 1.0f - cq;
-            releaseGain = k.releaseGain * qq;
-        }
-
-        // Target; with the output window stage the fed-back gain scales the level in full. The
-        // level ceiling scales the target so that the fed-back level A x L would not exceed the
-        // cap (a fed-back level below 1.0 counts as 1.0).
-        float b;
-        if (k.ceiling) {
-            const float y = AtLeast(A * level[i], 1.0f);
-            b = (AtMost(y, k.levelCap) * (1.0f + k.feedback * (A - 1.0f))) * DivideBy<Math>(level[i], y);
-        } else {
-            b = k.window ? A * level[i] : level[i] * (1.0f + k.feedback * (A - 1.0f));
-        }
-        if (tableLaw) b = AtLeast(b, k.distance * S);
-
-        // Release gate: a smoothed level opens the release from the stop level on.
-        float gateFactor = 1.0f;
-        if (k.gate) {
-            gateLevel = k.oneMinusGateSmoothing * b + k.gateSmoothing * gateLevel;
-            gateFactor = AtMost(Pos(gateLevel - k.gateStop) * k.gateSlope, 1.0f);
-        }
-        const float releaseWeight = k.gate ? releaseRow[i] * gateFactor : releaseRow[i];
-
-        // Error.
-        float e;
-        if (linear) {
-            e = b - S;
-        } else if (tableLaw) {
-            e = b * b - S2;
-        } else {
-            const float b2 = b * b;
-            const float rho = Math::SqrtEst(b2 / S2) - k.ratioOffset;
-            const float d = AtMost(AtLeast(rho, 1.0f), 10.0f);
-            const float e0 = (b2 - S2) / d;
-            E = k.smoothing * e0 + k.oneMinusSmoothing * E;
-            float n;
-            if (e0 == e0 && E == E)
-                n = Neg(e0 > E ? e0 : E);
-            else
-                n = Neg(E);
-            const float q = Math::Recip(S2) * n;
-            e = (1.0f + k.errorBoost * (q * q)) * Neg(e0) + Pos(e0);
-        }
-        if (shaping) e = e - k.errorShrink * Neg(e);
-
-        // Excess decay.
-        if (reset) {
-            if (e > 0.0f) v = Pos(v);
-        }
-        float m = k.upDecay * Pos(v) + cq * Neg(v);
-
-        // Release onset damping.
-        if (shaping) {
-            if (k.onset < 1.0f && e < 0.0f) {
-                const float h = (oneMinusCq * m) / e;
-                if (h >= 0.0f && h < 1.0f) e = e * (h * k.oneMinusOnset + k.onset);
-            }
-        }
-        // Attack overshoot: a rise starts faster by the share the decayed excess would add over
-        // time. A decay that rounds to 1 gives no overshoot (its factor would be infinite).
-        float p = 0.0f;
-        if (shaping) {
-            if (e > 0.0f && k.startSpeedup > 0.0f && oneMinusCq != 0.0f)
-                p = Pos((1.0f / oneMinusCq - 1.0f) * e - m) * k.startSpeedup;
-        }
-        if (k.errorByTargetGain) e = Pos(e) + Math::SqrtEst(1.0f - TG) * Neg(e);
-
-        // Demand.
-        if (shaping) m = m - k.errorShrink * Neg(m);
-        float g = m + e;
-        if (shaping) g = g - k.stepShrink * Neg(g);
-        // Attack speed limit: the demand with the overshoot is capped, the overshoot giving way
-        // first; a negative demand passes whole.
-        float vA = g;
-        if (limitedAttack) {
-            const float C = k.attackCap * ((1.0f + k.attackExceed * H) * (linear ? S : S2));
-            if (p > 0.0f) {
-                const float sum = p + g;
-                p = p + (AtMost(sum, C) - sum);
-                if (p < 0.0f) {
-                    vA = p + g;
-                    p = 0.0f;
-                }
-            } else {
-                vA = AtMost(g, C);  // a NaN demand takes the cap
-            }
-        }
-
-        // Release speed limit.
-        float vR = vA;
-        if (speedLimit) {
-            const float drop = (100.0f * (S - b)) / S;
-            const float low = drop < z ? drop : z;
-            z = AtMost(AtLeast(low, 0.0f) + k.rampStep, 1.0f);
-            float F = k.speedLimit;
-            if (k.limitByTargetGain) F = F * (1.0f - TG);
-            float Lr;
-            if (expRelease) {
-                if (linear)
-                    Lr = -(F * z * (1.0f + k.exceed * O) * S / (k.limitDivisor * q));
-                else
-                    Lr = -(F * z * (1.0f + k.exceed * O) * S2 / (k.limitDivisor * q));
-            } else if (linear) {
-                Lr = -(F * z * (1.0f + k.exceed * O) * S * k.limitDivisorInv);
-            } else {
-                Lr = -(F * z * (1.0f + k.exceed * O) * S2 * k.limitDivisorInv);
-            }
-            vR = vA < Lr ? Lr : vA;  // a NaN step takes the limit
-            const float cut = Pos(vR - g);
-            const float top = Pos(-0.01f * g);
-            if (linear) {
-                const float grown = (1.0f - k.oilRise) * O + k.oilRise * (cut / S);
-                O = AtMost(AtLeast(grown, O), top);
-            } else {
-                const float grown = (1.0f - k.oilRiseSq) * O2 + k.oilRiseSq * (std::sqrt(cut) / S2);
-                O2 = AtMost(AtLeast(grown, O2), top * top);
-                O = std::sqrt(O2);
-            }
-        }
-        // Attack speed-up: grows towards the part of the demand the cap removed, at most 1/100
-        // of the demand, and drops to 0 on a demand of 0 or below.
-        if (limitedAttack) {
-            const float cut = Pos(g - vR);
-            const float top = Pos(0.01f * g);
-            if (linear) {
-                const float grown = (1.0f - k.attackRise) * H + k.attackRise * (cut / S);
-                H = AtMost(AtLeast(grown, H), top);
-            } else {
-                const float grown = (1.0f - k.attackRiseSq) * H2 + k.attackRiseSq * (cut / S2);
-                H2 = AtMost(AtLeast(grown, H2), top * top);
-                H = std::sqrt(H2);
-            }
-        }
-        const float u = p + vR;
-
-        // Level update.
-        const float w = weights[i];
-        if (linear) {
-            const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
-            S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
-            v = vR;
-        } else if (sqrtLaw) {
-            const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
-            if (!(k.hold && e * D < 0.0f)) S = AtMost(std::sqrt(AtLeast(S2 + D, k.floorSq)), kLevelCeiling);
-            v = vR;
-        } else {
-            const float rel = (k.oneMinusUp * Pos(u) + oneMinusCq * Neg(u)) / S2;
-            const float pos = rel >= -1.0f ? rel + 2.0f : 1.0f;
-            const TablePosition tp = LogRatePosition(pos);
-            float y = k.logRow[tp.index] * (1.0f - tp.fraction) + k.logRow[tp.index + 1] * tp.fraction;
-            if (expRelease) {
-                // The rows hold the plain logarithm; the decay factors of this level apply here.
-                y = AtLeast(y, k.firstTableBound);
-                y = Pos(y) / k.upDivisor + Neg(y) / oneMinusCq;
-                y = AtLeast(y, k.depthLimit / releaseGain);
-            } else {
-                y = AtLeast(y, k.tableFloor);
-            }
-            const float dS = y * S;
-            const float D = w * (k.attackGain * Pos(dS) + releaseGain * releaseWeight * Neg(dS));
-            const float before = S;
-            if (!(path == Path::SymmetricRms && k.hold && e * D < 0.0f)) S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
-            v = vR * (S / before);
-        }
-
-        // Drift towards the gate target while the gate is closing; the level never leaves its
-        // floor by it.
-        if (k.drift) {
-            const float M = k.driftMaxMove * S;
-            const float P = (k.driftTarget - S) * k.driftPull * (1.0f - releaseRow[i] * gateFactor);
-            S = AtLeast(S + AtLeast(AtMost(P, M), -M) * driftWeight, k.floor);
-            driftWeight = gateFactor < 0.99f ? AtMost(driftWeight + (1.0f - gateFactor) * k.driftHoldStep, 1.0f) : 0.0f;
-        }
-
-        // Curve lookup from the level at the start of the position, gain window, written gain.
-        A = Interpolate(k.feedbackTable, x);
-        TG = Interpolate(k.targetTable, x);
-        const float zc = k.gainCap * TG;
-        G = AtLeast(AtMost(G, zc * k.windowHigh), zc * k.windowLow);
-        if (k.window) {
-            // Output window stage: the held gain moves a share of the way to the curve gain, at
-            // most by the rise factor (and never above 1.0), at least by the fall factor.
-            float held = k.oneMinusWindowBlend * G + k.windowBlend * zc;
-            held = AtMost(held, AtMost(k.windowRise * G, 1.0f));
-            G = AtLeast(held, k.windowFall * G);
-        }
-        out[i] = AtMost(k.windowHigh * G, k.gainCap);
+    // Release index and the decay of a negative excess at this level.
+    float q = 1.0f, qq = 1.0f, cq = k.downDecay, oneMinusCq = k.oneMinusDown, releaseGain = k.releaseGain;
+    if (expRelease) {
+        q = S / (k.indexSlope * S + k.indexOffset);
+        qq = q * q;
+        cq = Interpolate(k.decayRow, DecayPosition(q));
+        oneMinusCq = 1.0f - cq;
+        releaseGain = k.releaseGain * qq;
     }
-    st[0] = v;
-    if (k.gate) st[5] = gateLevel;
-    if (k.drift) st[11] = driftWeight;
+
+    // Target; with the output window stage the fed-back gain scales the level in full. The
+    // level ceiling scales the target so that the fed-back level A x L would not exceed the
+    // cap (a fed-back level below 1.0 counts as 1.0).
+    float b;
+    if (k.ceiling) {
+        const float y = AtLeast(A * level[i], 1.0f);
+        b = (AtMost(y, k.levelCap) * (1.0f + k.feedback * (A - 1.0f))) * DivideBy<Math>(level[i], y);
+    } else {
+        b = k.window ? A * level[i] : level[i] * (1.0f + k.feedback * (A - 1.0f));
+    }
+    if (tableLaw) b = AtLeast(b, k.distance * S);
+
+    // Release gate: a smoothed level opens the release from the stop level on.
+    float gateFactor = 1.0f;
+    if (k.gate) {
+        gateLevel = k.oneMinusGateSmoothing * b + k.gateSmoothing * gateLevel;
+        gateFactor = AtMost(Pos(gateLevel - k.gateStop) * k.gateSlope, 1.0f);
+    }
+    const float releaseWeight = k.gate ? releaseRow[i] * gateFactor : releaseRow[i];
+
+    // Error.
+    float e;
+    if (linear) {
+        e = b - S;
+    } else if (tableLaw) {
+        e = b * b - S2;
+    } else {
+        const float b2 = b * b;
+        const float rho = Math::SqrtEst(b2 / S2) - k.ratioOffset;
+        const float d = AtMost(AtLeast(rho, 1.0f), 10.0f);
+        const float e0 = (b2 - S2) / d;
+        E = k.smoothing * e0 + k.oneMinusSmoothing * E;
+        float n;
+        if (e0 == e0 && E == E)
+            n = Neg(e0 > E ? e0 : E);
+        else
+            n = Neg(E);
+        const float q = Math::Recip(S2) * n;
+        e = (1.0f + k.errorBoost * (q * q)) * Neg(e0) + Pos(e0);
+    }
+    if (shaping) e = e - k.errorShrink * Neg(e);
+
+    // Excess decay.
+    if (reset) {
+        if (e > 0.0f) v = Pos(v);
+    }
+    float m = k.upDecay * Pos(v) + cq * Neg(v);
+
+    // Release onset damping.
+    if (shaping) {
+        if (k.onset < 1.0f && e < 0.0f) {
+            const float h = (oneMinusCq * m) / e;
+            if (h >= 0.0f && h < 1.0f) e = e * (h * k.oneMinusOnset + k.onset);
+        }
+    }
+    // Attack overshoot: a rise starts faster by the share the decayed excess would add over
+    // time. A decay that rounds to 1 gives no overshoot (its factor would be infinite).
+    float p = 0.0f;
+    if (shaping) {
+        if (e > 0.0f && k.startSpeedup > 0.0f && oneMinusCq != 0.0f)
+            p = Pos((1.0f / oneMinusCq - 1.0f) * e - m) * k.startSpeedup;
+    }
+    if (k.errorByTargetGain) e = Pos(e) + Math::SqrtEst(1.0f - TG) * Neg(e);
+
+    // Demand.
+    if (shaping) m = m - k.errorShrink * Neg(m);
+    float g = m + e;
+    if (shaping) g = g - k.stepShrink * Neg(g);
+    // Attack speed limit: the demand with the overshoot is capped, the overshoot giving way
+    // first; a negative demand passes whole.
+    float vA = g;
     if (limitedAttack) {
-        st[3] = H;
-        if (!linear) st[4] = H2;
+        const float C = k.attackCap * ((1.0f + k.attackExceed * H) * (linear ? S : S2));
+        if (p > 0.0f) {
+            const float sum = p + g;
+            p = p + (AtMost(sum, C) - sum);
+            if (p < 0.0f) {
+                vA = p + g;
+                p = 0.0f;
+            }
+        } else {
+            vA = AtMost(g, C);  // a NaN demand takes the cap
+        }
     }
+
+    // Release speed limit.
+    float vR = vA;
     if (speedLimit) {
-        st[1] = O;
-        if (!linear) st[2] = O2;
-        st[10] = z;
+        const float drop = (100.0f * (S - b)) / S;
+        const float low = drop < z ? drop : z;
+        z = AtMost(AtLeast(low, 0.0f) + k.rampStep, 1.0f);
+        float F = k.speedLimit;
+        if (k.limitByTargetGain) F = F * (1.0f - TG);
+        float Lr;
+        if (expRelease) {
+            if (linear)
+                Lr = -(F * z * (1.0f + k.exceed * O) * S / (k.limitDivisor * q));
+            else
+                Lr = -(F * z * (1.0f + k.exceed * O) * S2 / (k.limitDivisor * q));
+        } else if (linear) {
+            Lr = -(F * z * (1.0f + k.exceed * O) * S * k.limitDivisorInv);
+        } else {
+            Lr = -(F * z * (1.0f + k.exceed * O) * S2 * k.limitDivisorInv);
+        }
+        vR = vA < Lr ? Lr : vA;  // a NaN step takes the limit
+        const float cut = Pos(vR - g);
+        const float top = Pos(-0.01f * g);
+        if (linear) {
+            const float grown = (1.0f - k.oilRise) * O + k.oilRise * (cut / S);
+            O = AtMost(AtLeast(grown, O), top);
+        } else {
+            const float grown = (1.0f - k.oilRiseSq) * O2 + k.oilRiseSq * (std::sqrt(cut) / S2);
+            O2 = AtMost(AtLeast(grown, O2), top * top);
+            O = std::sqrt(O2);
+        }
     }
-    st[6] = A;
-    st[7] = G;
-    if (sqrtLaw) st[8] = E;
-    st[9] = TG;
-    levelInOut = S;
+    // Attack speed-up: grows towards the part of the demand the cap removed, at most 1/100
+    // of the demand, and drops to 0 on a demand of 0 or below.
+    if (limitedAttack) {
+        const float cut = Pos(g - vR);
+        const float top = Pos(0.01f * g);
+        if (linear) {
+            const float grown = (1.0f - k.attackRise) * H + k.attackRise * (cut / S);
+            H = AtMost(AtLeast(grown, H), top);
+        } else {
+            const float grown = (1.0f - k.attackRiseSq) * H2 + k.attackRiseSq * (cut / S2);
+            H2 = AtMost(AtLeast(grown, H2), top * top);
+            H = std::sqrt(H2);
+        }
+    }
+    const float u = p + vR;
+
+    // Level update.
+    const float w = weights[i];
+    if (linear) {
+        const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
+        S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
+        v = vR;
+    } else if (sqrtLaw) {
+        const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
+        if (!(k.hold && e * D < 0.0f)) S = AtMost(std::sqrt(AtLeast(S2 + D, k.floorSq)), kLevelCeiling);
+        v = vR;
+    } else {
+        const float rel = (k.oneMinusUp * Pos(u) + oneMinusCq * Neg(u)) / S2;
+        const float pos = rel >= -1.0f ? rel + 2.0f : 1.0f;
+        const TablePosition tp = LogRatePosition(pos);
+        float y = k.logRow[tp.index] * (1.0f - tp.fraction) + k.logRow[tp.index + 1] * tp.fraction;
+        if (expRelease) {
+            // The rows hold the plain logarithm; the decay factors of this level apply here.
+            y = AtLeast(y, k.firstTableBound);
+            y = Pos(y) / k.upDivisor + Neg(y) / oneMinusCq;
+            y = AtLeast(y, k.depthLimit / releaseGain);
+        } else {
+            y = AtLeast(y, k.tableFloor);
+        }
+        const float dS = y * S;
+        const float D = w * (k.attackGain * Pos(dS) + releaseGain * releaseWeight * Neg(dS));
+        const float before = S;
+        if (!(path == Path::SymmetricRms && k.hold && e * D < 0.0f)) S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
+        v = vR * (S / before);
+    }
+
+    // Drift towards the gate target while the gate is closing; the level never leaves its
+    // floor by it.
+    if (k.drift) {
+        const float M = k.driftMaxMove * S;
+        const float P = (k.driftTarget - S) * k.driftPull * (1.0f - releaseRow[i] * gateFactor);
+        S = AtLeast(S + AtLeast(AtMost(P, M), -M) * driftWeight, k.floor);
+        driftWeight = gateFactor < 0.99f ? AtMost(driftWeight + (1.0f - gateFactor) * k.driftHoldStep, 1.0f) : 0.0f;
+    }
+
+    // Curve lookup from the level at the start of the position, gain window, written gain.
+    A = Interpolate(k.feedbackTable, x);
+    TG = Interpolate(k.targetTable, x);
+    const float zc = k.gainCap * TG;
+    G = AtLeast(AtMost(G, zc * k.windowHigh), zc * k.windowLow);
+    if (k.window) {
+        // Output window stage: the held gain moves a share of the way to the curve gain, at
+        // most by the rise factor (and never above 1.0), at least by the fall factor.
+        float held = k.oneMinusWindowBlend * G + k.windowBlend * zc;
+        held = AtMost(held, AtMost(k.windowRise * G, 1.0f));
+        G = AtLeast(held, k.windowFall * G);
+    }
+    out[i] = AtMost(k.windowHigh * G, k.gainCap);
 }
 
+// The words a walk hands back to its chain's record.
+template <class Sw>
+inline void StoreCarried(const Sw& sw, const Carried& c, Chain& ch) {
+    const Path path = sw.path();
+    const bool linear = path == Path::Peak || path == Path::Other;
+    float* st = ch.st;
+    st[0] = c.v;
+    if (ch.k.gate) st[5] = c.gateLevel;
+    if (ch.k.drift) st[11] = c.driftWeight;
+    if (sw.limitedAttack()) {
+        st[3] = c.H;
+        if (!linear) st[4] = c.H2;
+    }
+    if (sw.speedLimit()) {
+        st[1] = c.O;
+        if (!linear) st[2] = c.O2;
+        st[10] = c.z;
+    }
+    st[6] = c.A;
+    st[7] = c.G;
+    if (path == Path::Rms) st[8] = c.E;
+    st[9] = c.TG;
+    ch.S = c.S;
+}
 
-template <Path kPath, bool kExp, bool kLimitedAttack, class Math>
-void WalkPath(bool speedLimit, bool shaping, const RunConstants& k, const float* level, const float* rel,
-              const float* w, float* out, int from, int to, float* st, float& S) {
+// The positions [from, to) of one segment for N chains with the same step, walked side by side.
+// Each chain's recurrence is a long chain of dependent operations; walked together, the
+// processor works on one chain while the other waits for its results. Every chain computes
+// exactly what it computes when walked alone.
+template <class Sw, class Math, int N>
+void Walk(const Sw& sw, Chain* const* chains, int from, int to) {
+    [&]<int... L>(std::integer_sequence<int, L...>) {
+        const RunConstants k[N] = {chains[L]->k...};
+        const float* level[N] = {chains[L]->level...};
+        const float* rel[N] = {chains[L]->releaseRow...};
+        const float* w[N] = {chains[L]->weights...};
+        float* out[N] = {chains[L]->out...};
+        Carried c[N] = {LoadCarried(*chains[L])...};
+        for (int i = from; i < to; ++i) (Step<Sw, Math>(sw, k[L], level[L], rel[L], w[L], out[L], i, c[L]), ...);
+        (StoreCarried(sw, c[L], *chains[L]), ...);
+    }(std::make_integer_sequence<int, N>{});
+}
+
+template <Path kPath, bool kExp, bool kLimitedAttack, class Math, int N>
+void WalkPath(bool speedLimit, bool shaping, Chain* const* chains, int from, int to) {
     if (speedLimit) {
         if (shaping)
-            Walk<FixedSwitches<kPath, true, true, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, true, true, kExp, kLimitedAttack>, Math, N>({}, chains, from, to);
         else
-            Walk<FixedSwitches<kPath, true, false, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, true, false, kExp, kLimitedAttack>, Math, N>({}, chains, from, to);
     } else {
         if (shaping)
-            Walk<FixedSwitches<kPath, false, true, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, false, true, kExp, kLimitedAttack>, Math, N>({}, chains, from, to);
         else
-            Walk<FixedSwitches<kPath, false, false, kExp, kLimitedAttack>, Math>({}, k, level, rel, w, out, from, to, st, S);
+            Walk<FixedSwitches<kPath, false, false, kExp, kLimitedAttack>, Math, N>({}, chains, from, to);
     }
 }
 
-template <bool kExp, bool kLimitedAttack, class Math>
-void WalkSegment(Path path, bool speedLimit, bool shaping, const RunConstants& k, const float* level,
-                 const float* rel, const float* w, float* out, int from, int to, float* st, float& S) {
+template <bool kExp, bool kLimitedAttack, class Math, int N>
+void WalkSegment(Path path, bool speedLimit, bool shaping, Chain* const* chains, int from, int to) {
     switch (path) {
-        case Path::Peak: WalkPath<Path::Peak, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
-        case Path::Other: WalkPath<Path::Other, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
-        case Path::Rms: WalkPath<Path::Rms, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S); break;
+        case Path::Peak: WalkPath<Path::Peak, kExp, kLimitedAttack, Math, N>(speedLimit, shaping, chains, from, to); break;
+        case Path::Other: WalkPath<Path::Other, kExp, kLimitedAttack, Math, N>(speedLimit, shaping, chains, from, to); break;
+        case Path::Rms: WalkPath<Path::Rms, kExp, kLimitedAttack, Math, N>(speedLimit, shaping, chains, from, to); break;
         case Path::SymmetricRms:
-            WalkPath<Path::SymmetricRms, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S);
+            WalkPath<Path::SymmetricRms, kExp, kLimitedAttack, Math, N>(speedLimit, shaping, chains, from, to);
             break;
         case Path::SymmetricPeak:
-            WalkPath<Path::SymmetricPeak, kExp, kLimitedAttack, Math>(speedLimit, shaping, k, level, rel, w, out, from, to, st, S);
+            WalkPath<Path::SymmetricPeak, kExp, kLimitedAttack, Math, N>(speedLimit, shaping, chains, from, to);
             break;
     }
 }
@@ -426,8 +474,10 @@ inline RunSwitches DecideSwitches(const Compressor2& c, int band, int parameterB
     return sw;
 }
 
-template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches>
-void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compressor2& c, const RunArgs& a) {
+
+// Sets up one run: its switches, constants, rows and start state.
+template <bool kExpRelease>
+void Prepare(Compressor2& c, const RunArgs& a, Chain& r) {
     const int band = a.band, ch = a.channel, pb = a.parameterBand;
     const Compressor2Settings* set = c.settings ? &c.settingsCopy : nullptr;
 
@@ -443,7 +493,8 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
     // The table-law forms for a factor of 1.0 leave the factor out.
     const float factor = tableLaw && factorIsOne ? 1.0f : a.releaseFactor;
 
-    RunConstants k{};
+    RunConstants& k = r.k;
+    k = RunConstants{};
     k.floor = c.envelopeFloor[pb];
     k.floorSq = c.envelopeFloorPower[pb];
     k.curveScale = c.gainIndexScale[pb];
@@ -518,20 +569,26 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
     k.feedbackTable = c.feedbackGainTable;
     k.targetTable = c.gainTable;
 
-    const float* level = a.levelRows + ch * Compressor2::kRow;
-    const float* rel = a.releaseRow ? a.releaseRow : unitWeightRow;
-    const float* w = c.stepScaleRow ? c.stepScaleRow : unitWeightRow;
-    float* out = c.gainRows[band] + ch * Compressor2::kRow;
+    r.path = path;
+    r.speedLimit = speedLimit;
+    r.shaping = shaping;
+    r.level = a.levelRows + ch * Compressor2::kRow;
+    r.releaseRow = a.releaseRow ? a.releaseRow : unitWeightRow;
+    r.weights = c.stepScaleRow ? c.stepScaleRow : unitWeightRow;
+    r.out = c.gainRows[band] + ch * Compressor2::kRow;
+    r.band = band;
+    r.channel = ch;
+    r.start = a.startPosition;
+    r.end = a.endPosition;
 
     // Start state.
-    const int start = a.startPosition, end = a.endPosition, split = c.splitIndex;
-    float st[12];
-    float S;
-    if (start == 0) {
-        std::memcpy(st, c.committedState[band][ch], sizeof(st));
+    float* st = r.st;
+    float& S = r.S;
+    if (a.startPosition == 0) {
+        std::memcpy(st, c.committedState[band][ch], sizeof(r.st));
         S = AtLeast(c.committedEnvelope[band][ch], k.floor);
     } else {
-        std::memcpy(st, c.runningState[band][ch], sizeof(st));
+        std::memcpy(st, c.runningState[band][ch], sizeof(r.st));
         S = c.runningEnvelope[band][ch];
     }
     if (!(S > -4e27f && S < 4e27f))
@@ -540,35 +597,105 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
         S = AtLeast(S, -3.9e27f);
     S = AtLeast(S, k.floor);  // a continuation level below the floor is raised as well
 
-    // Walk and write back.
+}
+
+// Hands a chain's record back at the end of a segment that stops at position stop.
+inline void CommitSegment(Compressor2& c, const Chain& r, int stop, bool twoSegments) {
+    const int band = r.band, ch = r.channel, split = c.splitIndex;
+    if (stop == 0) return;
+    if (stop == split) {
+        std::memcpy(c.committedState[band][ch], r.st, sizeof(r.st));
+        c.committedEnvelope[band][ch] = r.S;
+        // With the gate, the release factor is weighted by the gate's opening at this point.
+        c.committedWeight[band][ch] = r.k.gate ? r.releaseRow[split - 1] *
+                                                     AtMost(Pos(r.st[5] - r.k.gateStop) * r.k.gateSlope, 1.0f)
+                                               : r.releaseRow[split - 1];
+        if (!twoSegments) std::memcpy(c.runningState[band][ch], r.st, sizeof(r.st));
+    } else {
+        std::memcpy(c.runningState[band][ch], r.st, sizeof(r.st));
+    }
+}
+
+// Whether [p + from, p + to) and [q + from, q + to) share no element.
+inline bool Apart(const float* p, const float* q, int from, int to) {
+    return from >= to || p + to <= q + from || q + to <= p + from;
+}
+
+// Two runs are walked side by side when they take the same step over the same positions, keep
+// different records and neither writes a row the other reads or writes. Runs with the release
+// speed limit are not: measured, two of them side by side took as long as one after the other.
+inline bool Pairable(const Chain& a, const Chain& b) {
+    if (a.speedLimit || b.speedLimit) return false;
+    if (a.path != b.path || a.shaping != b.shaping) return false;
+    if (a.start != b.start || a.end != b.end) return false;
+    if (a.band == b.band && a.channel == b.channel) return false;
+    const int from = a.start, to = a.end;
+    for (const Chain* x : {&a, &b}) {
+        const Chain& y = x == &a ? b : a;
+        if (!Apart(x->out, y.out, from, to) || !Apart(x->out, y.level, from, to) ||
+            !Apart(x->out, y.releaseRow, from, to) || !Apart(x->out, y.weights, from, to))
+            return false;
+    }
+    return true;
+}
+
+// The most runs walked side by side (measured: three or four gave no more than two).
+constexpr int kSideBySide = 2;
+
+// Walks N prepared chains of the same step over their positions and hands their records back.
+template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches, int N>
+void WalkChains(Compressor2& c, Chain* const* chains) {
+    const Chain& first = *chains[0];
     auto walk = [&](int from, int to) {
         if constexpr (kRunTimeSwitches)
-            Walk<RunTimeSwitches, Math>({path, speedLimit, shaping, kExpRelease, kLimitedAttack}, k, level, rel, w, out,
-                                        from, to, st, S);
+            Walk<RunTimeSwitches, Math, N>({first.path, first.speedLimit, first.shaping, kExpRelease, kLimitedAttack},
+                                           chains, from, to);
         else
-            WalkSegment<kExpRelease, kLimitedAttack, Math>(path, speedLimit, shaping, k, level, rel, w, out, from, to,
-                                                           st, S);
+            WalkSegment<kExpRelease, kLimitedAttack, Math, N>(first.path, first.speedLimit, first.shaping, chains, from,
+                                                              to);
     };
+    const int start = first.start, end = first.end, split = c.splitIndex;
     const bool twoSegments = start < split && split < end;
     const int stop = twoSegments ? split : end;
     if (start < stop) walk(start, stop);
-    if (stop != 0) {
-        if (stop == split) {
-            std::memcpy(c.committedState[band][ch], st, sizeof(st));
-            c.committedEnvelope[band][ch] = S;
-            // With the gate, the release factor is weighted by the gate's opening at this point.
-            c.committedWeight[band][ch] =
-                k.gate ? rel[split - 1] * AtMost(Pos(st[5] - k.gateStop) * k.gateSlope, 1.0f) : rel[split - 1];
-            if (!twoSegments) std::memcpy(c.runningState[band][ch], st, sizeof(st));
-        } else {
-            std::memcpy(c.runningState[band][ch], st, sizeof(st));
-        }
-    }
+    for (int l = 0; l < N; ++l) CommitSegment(c, *chains[l], stop, twoSegments);
     if (twoSegments) {
         walk(split, end);
-        std::memcpy(c.runningState[band][ch], st, sizeof(st));
+        for (int l = 0; l < N; ++l) std::memcpy(c.runningState[chains[l]->band][chains[l]->channel], chains[l]->st,
+                                                sizeof(chains[l]->st));
     }
-    c.runningEnvelope[band][ch] = S;
+    for (int l = 0; l < N; ++l) c.runningEnvelope[chains[l]->band][chains[l]->channel] = chains[l]->S;
+}
+
+template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches>
+void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compressor2& c, const RunArgs& a) {
+    RunMany(c, &a, 1);
+}
+
+template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches>
+void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::RunMany(Compressor2& c, const RunArgs* runs,
+                                                                           int count) {
+    // Up to kSideBySide neighbouring runs that are pairwise pairable are walked together. A
+    // run's set-up reads only its own record, which the runs before it in its group do not write;
+    // a run that does not fit is set up again as the first of the next group.
+    Chain chains[kSideBySide];
+    for (int i = 0; i < count;) {
+        Prepare<kExpRelease>(c, runs[i], chains[0]);
+        int n = 1;
+        while (n < kSideBySide && i + n < count) {
+            Prepare<kExpRelease>(c, runs[i + n], chains[n]);
+            bool fits = true;
+            for (int l = 0; l < n; ++l) fits = fits && Pairable(chains[l], chains[n]);
+            if (!fits) break;
+            ++n;
+        }
+        Chain* const group[kSideBySide] = {&chains[0], &chains[1]};
+        if (n == 2)
+            WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 2>(c, group);
+        else
+            WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 1>(c, group);
+        i += n;
+    }
 }
 
 }  // namespace band_loop

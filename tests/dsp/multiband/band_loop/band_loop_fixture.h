@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "dsp/multiband/band_loop/band_loop.h"
@@ -30,6 +31,20 @@ struct BandSetup {
     float downDecay = 0.0f;
     float window = 1.0f;  // gain window factor (1.0: 0 dB)
 };
+
+// A band of seeded random settings, as the seeded-configuration tests draw them.
+inline BandSetup RandomBandSetup(std::mt19937& rng) {
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    BandSetup s;
+    s.reference = 0.002f + 0.03f * u(rng);
+    s.ratio = 1.5f + 10.0f * u(rng);
+    s.attackGain = 0.005f + 0.2f * u(rng);
+    s.releaseGain = 0.001f + 0.05f * u(rng);
+    s.upDecay = 0.6f * u(rng);
+    s.downDecay = 0.6f * u(rng);
+    s.window = 1.0f + 0.5f * u(rng);
+    return s;
+}
 
 inline float LogRateEntry(int j) {
     if (j >= 448) return 2.42319179f;

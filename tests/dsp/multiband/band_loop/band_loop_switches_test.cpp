@@ -318,14 +318,7 @@ TEST(BandLoopSwitches, RunTimeBuildEqualsDispatchedForms) {
     const int modes[] = {0, 1, 4, 5, 6, 7, 9, 9, 10};
     const float factors[] = {1.0f, 0.7f, 2.0f, kNaN};
     for (int n = 0; n < 1000; ++n) {
-        BandSetup s;
-        s.reference = 0.002f + 0.03f * u(rng);
-        s.ratio = 1.5f + 10.0f * u(rng);
-        s.attackGain = 0.005f + 0.2f * u(rng);
-        s.releaseGain = 0.001f + 0.05f * u(rng);
-        s.upDecay = 0.6f * u(rng);
-        s.downDecay = 0.6f * u(rng);
-        s.window = 1.0f + 0.5f * u(rng);
+        const BandSetup s = RandomBandSetup(rng);
         const int mode = modes[rng() % 9];
         const int form = static_cast<int>(rng() % 4);
         const float factor = factors[rng() % 4];
