@@ -8,6 +8,8 @@
 // interleaving) are free functions, so their tables can be tested without any block.
 #include <cstdint>
 
+struct LowLatencyStageRun;
+
 // Hear positions of the levelling stages and the effects locations.
 constexpr int kHearLowLevelBoost = 21;
 constexpr int kHearAgc = 23;
@@ -52,3 +54,60 @@ void low_latency_boost_meters(const float* g1, const float* g2, int ch, int fram
 // the pair). fast: the SSE2 forms.
 void low_latency_interleave(const float* buffers, int channels, int frame, float* pairs, bool fast);
 void low_latency_deinterleave(const float* pairs, float* buffers, int channels, int frame, bool fast);
+
+// The switches and values of the levelling stages a block runs with (handed over with the
+// block like the other run switches, so placements are fixed for the whole pass of a block).
+struct LowLatencyLevelSwitches {
+    uint8_t lowLevelBoost = 0;
+    uint8_t boostHear = 0;     // the first low-level compressor's hear byte
+    float boostFactor = 1.0f;  // b of the first low-level compressor's settings
+    uint8_t agc = 0;
+    uint8_t agcHear = 0;  // the main compressor's hear byte
+    uint8_t preAgcLinked = 0;
+    int32_t agcBands = 1;   // n
+    int32_t agcMerge = 0;   // x
+    int32_t agcSlots = 9;   // band slots of the AGC multiband
+    float agcGains[9] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
+    float agcA[9] = {};
+    float agcC[9] = {4, 4, 4, 4, 4, 4, 4, 4, 4};
+    uint8_t agcMultiband = 0;
+    uint8_t agcAlternate = 0;
+    uint8_t agcMidSide = 0;
+    float agcDrive = 1.0f;
+    float agcSideFactor = 1.0f;
+    uint8_t bassAgc = 0;
+    uint8_t postAgc1 = 0, postAgc1Hear = 0;
+    uint8_t postAgc2 = 0, postAgc2Hear = 0;
+    float postAgc1Gain = 1.0f, postAgc2Gain = 1.0f;  // the product of each one's two gain values
+    uint8_t fastPairs = 1;  // the SSE2 path is active
+    uint8_t equalizer = 0, equalizerHear = 0;
+    int32_t equalizerPlace = 0;
+    uint8_t bassEq = 0;
+    int32_t bassEqPlace = 0;      // the bass EQ's own record
+    int32_t bassEqHearPlace = 0;  // the audio settings' copy, for the hear position
+    uint8_t highsExciter = 0, highsExciterHear = 0;
+    int32_t highsExciterPlace = 0;
+    int32_t absoluteHighsPlace = -1;
+    // A key over the placements: a block whose key differs from its predecessor's enters the
+    // placeable stages only after the predecessor has left them.
+    uint32_t PlacementKey() const;
+};
+
+// Run-local values of the levelling stages.
+struct LowLatencyLevelRun {
+    // The gain curves of the two low-level compressors after their runs (rows 4,224 apart).
+    const float* boostCurves[2] = {nullptr, nullptr};
+    float boostMeters[2][2] = {};
+    float bandGains[10] = {};  // the AGC band gains handed to the bands (band n: the extra band)
+    uint8_t extraBand = 0;
+    LowLatencyPlacement equalizer;
+    LowLatencyPlacement bassEq;
+    uint8_t bassEqRunnable = 0;
+    bool held = true;  // false: the placement hand-over was ended by the stop
+};
+
+// Runs the levelling and placement work of stage s (18, 20, 22, 23, 25; other stages nothing).
+void low_latency_level_stage(LowLatencyStageRun& run, int stage);
+// The real blocks of the levelling stages (called by low_latency_real_call).
+struct LowLatencyCall;
+void low_latency_level_real_call(LowLatencyStageRun& run, const LowLatencyCall& c);
