@@ -1,9 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <vector>
 
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/difference.h"
+#include "engine/framework.h"
+#include "engine/low_latency_stages.h"
 #include "engine/low_latency_stages_agc.h"
+#include "engine/processing_chain.h"
 
 namespace {
 
@@ -169,6 +180,309 @@ TEST(LowLatencyInterleave, RoundTripsBothFormsAndOneChannel) {
         low_latency_deinterleave(pairs.data(), monoBack.data(), 1, n, fast);
         for (int i = 0; i < n; ++i) ASSERT_EQ(monoBack[i], mono[i]) << fast;
         EXPECT_EQ(monoBack[n], 7.0f);
+    }
+}
+
+// A spy for the levelling stages: logs every call; the difference steps run for real on the
+// rig's Difference block; the low-level compressors hand over curves of a fixed value.
+struct LevelSpy {
+    std::vector<LowLatencyCall> log;
+    std::vector<float> curves = std::vector<float>(2 * kStride, 1.0f);
+    static void Call(void* ctx, LowLatencyStageRun& r, const LowLatencyCall& c) {
+        LevelSpy& s = *static_cast<LevelSpy*>(ctx);
+        if (c.block == LowLatencyBlock::Capture || c.block == LowLatencyBlock::Apply) low_latency_real_call(nullptr, r, c);
+        if (c.block == LowLatencyBlock::LowLevelBoost) r.level.boostCurves[c.key[0] ? 1 : 0] = s.curves.data();
+        s.log.push_back(c);
+    }
+    int Count(LowLatencyBlock b) const {
+        return int(std::count_if(log.begin(), log.end(), [&](const LowLatencyCall& c) { return c.block == b; }));
+    }
+    const LowLatencyCall* First(LowLatencyBlock b) const {
+        for (const LowLatencyCall& c : log)
+            if (c.block == b) return &c;
+        return nullptr;
+    }
+};
+
+struct LevelRig {
+    explicit LevelRig(int frame = 128, int channels = 2) : frame(frame) {
+        chain->settings = settings.get();
+        set.difference = difference.get();
+        context.frameSize = frame;
+        context.fftOrder = 7;
+        context.sampleRate = 48000.0f;
+        context.scratchPool = state.pool;
+        input.assign(size_t(2) * kStride, 0.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < frame; ++i) input[size_t(c) * kStride + i] = std::sin(0.1f * float(i + 7 * c)) * 1000.0f;
+        buffers = input;
+        run.chain = chain.get();
+        run.set = &set;
+        run.context = &context;
+        run.state = &state;
+        run.buffers = buffers.data();
+        run.channels = channels;
+        run.calls.call = &LevelSpy::Call;
+        run.calls.context = &spy;
+        difference->pool = state.pool;
+        difference->frame_size = frame;
+        difference->channel_count = channels;
+    }
+    // Stages 18 to 25 in the chain's order, with the interleave buffer claimed as stage 12 does.
+    void Pass() {
+        state.pool->Reset();
+        difference->enabled = run.sw.hearAndDifference;
+        run.runScratch2 = claim_ss(state.pool);
+        for (int s : {18, 20, 21, 23, 22, 24, 25}) low_latency_stage(run, s);
+        low_latency_release_run_scratch(run);
+    }
+    float Gain(int c) const {
+        double a = 0, b = 0;
+        for (int i = 0; i < frame; ++i) {
+            a += double(input[size_t(c) * kStride + i]) * input[size_t(c) * kStride + i];
+            b += double(buffers[size_t(c) * kStride + i]) * buffers[size_t(c) * kStride + i];
+        }
+        return float(10.0 * std::log10(b / a));
+    }
+    int frame;
+    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
+    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+    std::unique_ptr<Difference> difference{new Difference()};
+    WorkerBlockSet set;
+    ChainContext context;
+    LowLatencyStageState state;
+    std::vector<float> input, buffers;
+    LevelSpy spy;
+    LowLatencyStageRun run;
+};
+
+TEST(LowLatencyLevelStages, BoostRaisesByItsFactorAndNeverAttenuates) {
+    struct Row {
+        float b;
+        float dB;
+    };
+    for (int channels : {1, 2})
+        for (const Row& row : {Row{2.0f, 6.0206f}, Row{0.5f, 0.0f}, Row{1.0f, 0.0f}}) {
+            LevelRig rig(128, channels);
+            rig.run.sw.level.lowLevelBoost = 1;
+            rig.run.sw.level.boostFactor = row.b;
+            rig.Pass();
+            EXPECT_EQ(rig.spy.Count(LowLatencyBlock::LowLevelBoost), 2);
+            for (int c = 0; c < channels; ++c) EXPECT_NEAR(rig.Gain(c), row.dB, 1e-3) << row.b << " ch " << c;
+            EXPECT_FLOAT_EQ(rig.run.level.boostMeters[0][0], row.b * 0.0625f);
+        }
+}
+
+TEST(LowLatencyLevelStages, BypassRunsOnlyTheInterleavingAndKeepsTheSamples) {
+    for (int channels : {1, 2}) {
+        LevelRig rig(131, channels);
+        LowLatencyLevelSwitches& s = rig.run.sw.level;
+        s.lowLevelBoost = s.agc = s.agcMultiband = s.bassAgc = s.postAgc1 = s.postAgc2 = 1;
+        s.equalizer = s.bassEq = s.highsExciter = 1;
+        s.absoluteHighsPlace = 0;
+        s.boostFactor = 4.0f;
+        rig.run.sw.bypass = 1;
+        rig.Pass();
+        EXPECT_TRUE(rig.spy.log.empty()) << rig.spy.log.size() << " calls, first " << int(rig.spy.log[0].block);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < rig.frame; ++i)
+                ASSERT_EQ(rig.buffers[size_t(c) * kStride + i], rig.input[size_t(c) * kStride + i]) << c << " " << i;
+    }
+}
+
+TEST(LowLatencyLevelStages, AgcBandsOneBandAloneOthersThroughTheMultiband) {
+    struct Row {
+        int n, merge;
+        float a1;  // a[1]: above 0.25 asks for the extra band
+        int mainCalls, bandCalls, extra;
+        float gain1;
+    };
+    const Row rows[] = {
+        {1, 0, 0.0f, 1, 0, 0, 0.0f},   {4, 0, 0.0f, 0, 1, 0, 3.0f},  {4, -3, 0.0f, 0, 1, 0, 5.0f},
+        {4, -1, 0.0f, 0, 1, 0, 3.0f},  {4, 0, 0.5f, 0, 1, 1, 3.0f},  {9, 0, 0.5f, 0, 1, 0, 3.0f},
+    };
+    for (const Row& row : rows) {
+        LevelRig rig;
+        LowLatencyLevelSwitches& s = rig.run.sw.level;
+        s.agc = 1;
+        s.agcBands = row.n;
+        s.agcMerge = row.merge;
+        s.agcGains[1] = 3.0f;
+        s.agcGains[2] = 4.0f;
+        s.agcA[1] = row.a1;
+        rig.Pass();
+        EXPECT_EQ(rig.spy.Count(LowLatencyBlock::AgcMain), row.mainCalls) << row.n;
+        EXPECT_EQ(rig.spy.Count(LowLatencyBlock::AgcBands), row.bandCalls) << row.n;
+        EXPECT_EQ(rig.run.level.extraBand, row.extra) << row.n << " " << row.a1;
+        if (row.bandCalls) {
+            EXPECT_FLOAT_EQ(rig.run.level.bandGains[1], row.gain1) << row.merge;
+            EXPECT_EQ(rig.spy.First(LowLatencyBlock::AgcBands)->key[1], row.extra);
+            if (row.extra) EXPECT_FLOAT_EQ(rig.run.level.bandGains[row.n], 1.0f);
+        }
+    }
+}
+
+TEST(LowLatencyLevelStages, FailedClaimsSkipTheAgcMultibandAndKeepTheInterleaveBuffer) {
+    for (int free : {0, 1}) {
+        LevelRig rig;
+        LowLatencyLevelSwitches& s = rig.run.sw.level;
+        s.agcMultiband = s.agcAlternate = 1;
+        s.agcDrive = 2.0f;
+        rig.state.pool->Reset();
+        rig.run.runScratch2 = claim_ss(rig.state.pool);
+        float* pairs = rig.run.runScratch2;
+        ASSERT_NE(pairs, nullptr);
+        // Leave `free` buffers: none skips the step, one runs it without the alternate step.
+        std::vector<float*> held;
+        while (float* b = claim_ss(rig.state.pool)) held.push_back(b);
+        for (int k = 0; k < free; ++k) release_ss(rig.state.pool, held.back()), held.pop_back();
+        low_latency_stage(rig.run, 18);
+        EXPECT_EQ(rig.spy.Count(LowLatencyBlock::AgcMultiband), free) << free;
+        EXPECT_EQ(rig.spy.Count(LowLatencyBlock::AgcAlternate), 0) << free;
+        if (free == 0) {
+            EXPECT_EQ(rig.run.runScratch2, pairs);
+            for (int i = 0; i < rig.frame; ++i) ASSERT_EQ(rig.buffers[i], rig.input[i]) << i;
+        } else {
+            EXPECT_NE(rig.run.runScratch2, pairs);  // the output buffer took its place
+            EXPECT_EQ(rig.spy.First(LowLatencyBlock::AgcMultiband)->buffers, rig.run.runScratch2);
+        }
+    }
+}
+
+// Which stage runs a placeable block, with which instance and under which hear position.
+TEST(LowLatencyPlacementStages, EqualizerBassEqAndHighsExciterByPlacement) {
+    struct EqRow {
+        int v, stage, kind, hear;
+    };
+    for (const EqRow& row : {EqRow{0, 20, 0, 26}, EqRow{1, 20, 0, 26}, EqRow{2, 23, 1, 40}, EqRow{3, 22, 6, 48},
+                             EqRow{4, 0, 0, 0}}) {
+        for (int hearOffset : {0, -1}) {
+            LevelRig rig;
+            rig.run.sw.level.equalizer = 1;
+            rig.run.sw.level.equalizerHear = 1;
+            rig.run.sw.level.equalizerPlace = row.v;
+            rig.run.sw.hearPoint = row.stage ? row.hear + hearOffset : 99;
+            rig.Pass();
+            const bool runs = row.stage && hearOffset == 0;
+            ASSERT_EQ(rig.spy.Count(LowLatencyBlock::Equalizer), runs ? 1 : 0) << row.v << " " << hearOffset;
+            ASSERT_EQ(rig.spy.Count(LowLatencyBlock::Capture), runs ? 1 : 0) << row.v;
+            if (runs) {
+                EXPECT_EQ(rig.spy.First(LowLatencyBlock::Equalizer)->stage, row.stage) << row.v;
+                EXPECT_EQ(rig.spy.First(LowLatencyBlock::Equalizer)->key[0], row.kind) << row.v;
+            }
+        }
+    }
+    struct BassRow {
+        int b, hearPlace, hearPoint, stage;
+    };
+    for (const BassRow& row : {BassRow{0, 0, 28, 20}, BassRow{0, 0, 27, 0}, BassRow{1, 1, 41, 23},
+                               BassRow{1, 1, 40, 0}, BassRow{0, 2, 27, 20}, BassRow{2, 2, 99, 0}}) {
+        LevelRig rig;
+        rig.run.sw.level.bassEq = 1;
+        rig.run.sw.level.bassEqPlace = row.b;
+        rig.run.sw.level.bassEqHearPlace = row.hearPlace;
+        rig.run.sw.hearPoint = row.hearPoint;
+        rig.run.direction = 1;
+        rig.Pass();
+        ASSERT_EQ(rig.spy.Count(LowLatencyBlock::BassEq), row.stage ? 1 : 0) << row.b << " at " << row.hearPoint;
+        if (row.stage) {
+            EXPECT_EQ(rig.spy.First(LowLatencyBlock::BassEq)->stage, row.stage);
+            EXPECT_EQ(rig.run.direction, 0);  // the next channel loop starts at channel 0
+        }
+    }
+    struct HighsRow {
+        int place, hearPoint, stage;
+    };
+    for (const HighsRow& row : {HighsRow{0, 36, 20}, HighsRow{0, 35, 0}, HighsRow{1, 45, 22}, HighsRow{1, 44, 0},
+                                HighsRow{2, 53, 25}, HighsRow{2, 52, 0}, HighsRow{3, 99, 0}}) {
+        LevelRig rig;
+        rig.run.sw.level.highsExciter = 1;
+        rig.run.sw.level.highsExciterPlace = row.place;
+        rig.run.sw.hearPoint = row.hearPoint;
+        rig.Pass();
+        ASSERT_EQ(rig.spy.Count(LowLatencyBlock::HighsExciter), row.stage ? 1 : 0) << row.place << " " << row.hearPoint;
+        if (row.stage) EXPECT_EQ(rig.spy.First(LowLatencyBlock::HighsExciter)->stage, row.stage);
+    }
+}
+
+TEST(LowLatencyPlacementStages, AbsoluteHighsAtEveryLocationGatedByOnePosition) {
+    for (int L : {0, 1, 2, 3})
+        for (int hearPoint : {34, 33}) {
+            LevelRig rig;
+            rig.run.sw.level.absoluteHighsPlace = L;
+            rig.run.sw.hearPoint = hearPoint;
+            rig.Pass();
+            const bool runs = L < 3 && hearPoint == 34;
+            ASSERT_EQ(rig.spy.Count(LowLatencyBlock::AbsoluteHighs), runs ? 1 : 0) << L << " " << hearPoint;
+            if (runs) {
+                EXPECT_EQ(rig.spy.First(LowLatencyBlock::AbsoluteHighs)->key[0], L);
+                EXPECT_EQ(rig.spy.First(LowLatencyBlock::AbsoluteHighs)->stage, L == 0 ? 20 : L == 1 ? 22 : 25);
+            }
+        }
+}
+
+TEST(LowLatencyPlacementStages, OffBlocksNeitherRunNorCapture) {
+    LevelRig rig;
+    LowLatencyLevelSwitches& s = rig.run.sw.level;
+    s.equalizerHear = s.highsExciterHear = s.boostHear = s.agcHear = 1;
+    s.equalizerPlace = 0;
+    s.highsExciterPlace = 0;
+    rig.Pass();
+    EXPECT_TRUE(rig.spy.log.empty());
+    for (int i = 0; i < rig.frame; ++i) ASSERT_EQ(rig.buffers[i], rig.input[i]);
+}
+
+// In-use spies on the bass EQ and the Highs Exciter: with placements flipped every few blocks,
+// three workers must never have two blocks in one of them at once, and each sees the blocks in
+// order.
+struct InUseSpy {
+    std::atomic<int> inUse[2] = {0, 0};
+    std::atomic<int64_t> last[2] = {-1, -1};
+    std::atomic<int> overlaps{0}, outOfOrder{0}, calls[2] = {0, 0};
+    static void Call(void* ctx, LowLatencyStageRun& r, const LowLatencyCall& c) {
+        InUseSpy& s = *static_cast<InUseSpy*>(ctx);
+        const int k = c.block == LowLatencyBlock::BassEq ? 0 : c.block == LowLatencyBlock::HighsExciter ? 1 : -1;
+        if (k < 0) return;
+        if (s.inUse[k].fetch_add(1) != 0) s.overlaps.fetch_add(1);
+        if (r.block <= s.last[k].load()) s.outOfOrder.fetch_add(1);
+        s.last[k].store(r.block);
+        for (int i = 0; i < 200; ++i) std::this_thread::yield();  // widen the window
+        s.calls[k].fetch_add(1);
+        s.inUse[k].fetch_sub(1);
+    }
+};
+
+TEST(LowLatencyPlacementThreaded, FlippedPlacementsNeverOverlapTwoBlocks) {
+    for (int threads : {1, 3}) {
+        std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+        std::unique_ptr<Framework> fw{new Framework()};
+        InUseSpy spy;
+        chain->Create(nullptr, 1, 0, nullptr, nullptr, nullptr);
+        fw->lowLatencyCalls.call = &InUseSpy::Call;
+        fw->lowLatencyCalls.context = &spy;
+        LowLatencyLevelSwitches& s = fw->lowLatencySwitches.level;
+        s.bassEq = s.highsExciter = 1;
+        fw->StartLowLatency(chain.get(), threads);
+        LowLatencyFrameSettings f;
+        f.inputFrame = f.frame = f.frame2 = 128;
+        f.inputOverlap = f.overlap = f.overlap2 = 0;
+        f.mode = 1;
+        std::vector<float> in(256, 0.25f);
+        const int blocks = 240;
+        for (int k = 0; k < blocks; ++k) {
+            // Bass EQ between stages 20 and 23, the exciter over the three locations.
+            s.bassEqPlace = (k / 3) % 2;
+            s.bassEqHearPlace = s.bassEqPlace;
+            s.highsExciterPlace = (k / 2) % 3;
+            ASSERT_GE(fw->FeedBlockLowLatency(in.data(), nullptr, 128, f), 0);
+        }
+        fw->StopLowLatency();
+        EXPECT_EQ(spy.overlaps.load(), 0) << threads << " threads";
+        EXPECT_EQ(spy.outOfOrder.load(), 0) << threads << " threads";
+        EXPECT_GE(spy.calls[0].load(), blocks - threads);
+        EXPECT_GE(spy.calls[1].load(), blocks - threads);
+        fw.reset();
+        chain.reset();
     }
 }
 
