@@ -97,6 +97,7 @@ void low_latency_deinterleave(const float* pairs, float* buffers, int channels, 
 
 // ---- the stages ----
 
+#include <atomic>
 #include <cstring>
 
 #include "dsp/agc/agc_blocks.h"
@@ -109,6 +110,8 @@ void low_latency_deinterleave(const float* pairs, float* buffers, int channels, 
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/chain_block_switches.h"
 #include "engine/low_latency_stages.h"
 #include "engine/multiband_job_slots.h"
 #include "engine/processing_chain.h"
@@ -449,5 +452,49 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
         return;
     }
     default: return;
+    }
+}
+
+namespace {
+template <class T>
+T relaxed(T& v) {
+    return std::atomic_ref<T>(v).load(std::memory_order_relaxed);
+}
+}  // namespace
+
+void low_latency_take_level_switches(LowLatencyLevelSwitches& k, const ProcessingChain& c) {
+    constexpr auto o = std::memory_order_relaxed;
+    const ChainBlockSwitches& b = c.blockSwitches;
+    const ChainBlocks& blocks = c.blocks;
+    k.lowLevelBoost = b.lowLevelBoost.load(o);
+    k.agc = b.preAgc.load(o);
+    k.agcMultiband = b.agc.load(o);
+    k.agcAlternate = b.agcAlternate.load(o);
+    k.bassAgc = b.bassAgc.load(o);
+    k.postAgc1 = b.postAgc1.load(o);
+    k.postAgc2 = b.postAgc2.load(o);
+    k.bassEq = b.bassEq.load(o);
+    if (AudioSubchainSettings* s = c.settings) {
+        k.equalizer = relaxed(s->equalizer.on);
+        k.equalizerHear = relaxed(s->equalizer.diff);
+        k.equalizerPlace = relaxed(s->extra.equalizer_before_mb);
+        k.absoluteHighsPlace = relaxed(s->extra.hiyf_before_mb);
+        k.bassEqPlace = relaxed(s->bassEq.after_mb1);
+        k.bassEqHearPlace = k.bassEqPlace;
+        k.preAgcLinked = relaxed(s->extra.DualbandEnabled_PRE);
+    }
+    if (const HighsExciter* he = blocks.highsExciter; he && he->settings) {
+        k.highsExciter = relaxed(he->settings->on);
+        k.highsExciterHear = relaxed(he->settings->difference);
+        k.highsExciterPlace = relaxed(he->settings->place);
+    }
+    if (const Multiband3* m = blocks.preAgc; m && m->settings) {
+        k.agcBands = relaxed(m->settings->Bands);
+        k.agcSlots = int32_t(MultibandSection::kBands);
+    }
+    if (const AgcMultiband* a = blocks.agcMultiband; a && a->settings) {
+        k.agcMidSide = relaxed(a->settings->mid_side);
+        k.agcDrive = relaxed(a->settings->input_trim);
+        k.agcSideFactor = relaxed(a->settings->stereo_width);
     }
 }

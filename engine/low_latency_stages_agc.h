@@ -111,3 +111,8 @@ void low_latency_level_stage(LowLatencyStageRun& run, int stage);
 // The real blocks of the levelling stages (called by low_latency_real_call).
 struct LowLatencyCall;
 void low_latency_level_real_call(LowLatencyStageRun& run, const LowLatencyCall& c);
+
+// The levelling switches of chain A from its engine switches, settings records and blocks (at
+// each restart of the low-latency path, with the other run switches).
+class ProcessingChain;
+void low_latency_take_level_switches(LowLatencyLevelSwitches& switches, const ProcessingChain& chainA);

@@ -432,6 +432,40 @@ TEST(LowLatencyPlacementStages, OffBlocksNeitherRunNorCapture) {
     for (int i = 0; i < rig.frame; ++i) ASSERT_EQ(rig.buffers[i], rig.input[i]);
 }
 
+TEST(LowLatencyLevelSwitches, TakenFromChainAsEngineSwitchesAndRecords) {
+    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
+    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+    settings->extra.equalizer_before_mb = 3;
+    settings->extra.hiyf_before_mb = 2;
+    settings->bassEq.after_mb1 = 1;
+    settings->equalizer.on = 1;
+    settings->equalizer.diff = 1;
+    settings->extra.DualbandEnabled_PRE = 1;
+    chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
+    chain->blockSwitches.lowLevelBoost.store(1);
+    chain->blockSwitches.preAgc.store(1);
+    chain->blockSwitches.bassEq.store(1);
+    LowLatencyLevelSwitches k;
+    low_latency_take_level_switches(k, *chain);
+    EXPECT_EQ(k.lowLevelBoost, 1);
+    EXPECT_EQ(k.agc, 1);
+    EXPECT_EQ(k.agcMultiband, 0);
+    EXPECT_EQ(k.bassEq, 1);
+    EXPECT_EQ(k.equalizer, 1);
+    EXPECT_EQ(k.equalizerHear, 1);
+    EXPECT_EQ(k.equalizerPlace, 3);
+    EXPECT_EQ(k.absoluteHighsPlace, 2);
+    EXPECT_EQ(k.bassEqPlace, 1);
+    EXPECT_EQ(k.bassEqHearPlace, 1);
+    EXPECT_EQ(k.preAgcLinked, 1);
+    // Different placements give different keys, the same ones the same key.
+    LowLatencyLevelSwitches other = k;
+    EXPECT_EQ(other.PlacementKey(), k.PlacementKey());
+    other.highsExciterPlace = k.highsExciterPlace + 1;
+    EXPECT_NE(other.PlacementKey(), k.PlacementKey());
+    chain.reset();
+}
+
 // In-use spies on the bass EQ and the Highs Exciter: with placements flipped every few blocks,
 // three workers must never have two blocks in one of them at once, and each sees the blocks in
 // order.
