@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "dsp/common/block_helpers.h"
+#include "engine/stage_dynamics.h"
 
 namespace {
 
@@ -54,17 +55,7 @@ int low_latency_highs_exciter_hear(int L) {
 
 void low_latency_boost(float* buffers, const float* g1, const float* g2, int channels, int frame, float b,
                        uint8_t& direction) {
-    channels = std::clamp(channels, 0, 2);
-    frame = std::clamp(frame, 0, kStride);
-    const bool backwards = direction != 0;
-    direction ^= 1;
-    for (int j = 0; j < channels; ++j) {
-        const int c = backwards ? channels - 1 - j : j;
-        float* x = buffers + size_t(kStride) * size_t(c);
-        const float* p = g1 + size_t(kStride) * size_t(c);
-        const float* q = g2 + size_t(kStride) * size_t(c);
-        for (int i = 0; i < frame; ++i) x[i] *= std::max(1.0f, b * std::min(p[i], q[i]));
-    }
+    low_level_boost(buffers, g1, g2, kStride, std::clamp(channels, 0, 2), std::clamp(frame, 0, kStride), b, direction);
 }
 
 void low_latency_boost_meters(const float* g1, const float* g2, int ch, int frame, float b, float meters[2]) {
@@ -132,18 +123,7 @@ int frame_of(const LowLatencyStageRun& r) {
 
 void call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0 = 0,
           int32_t key1 = 0, float value = 1.0f) {
-    LowLatencyCall c;
-    c.stage = stage;
-    c.block = block;
-    c.buffers = buffers;
-    c.direction = r.direction;
-    c.key[0] = key0;
-    c.key[1] = key1;
-    c.value = value;
-    if (r.calls.call)
-        r.calls.call(r.calls.context, r, c);
-    else
-        low_latency_real_call(nullptr, r, c);
+    low_latency_call(r, stage, block, buffers, key0, key1, value);
 }
 
 bool passes(const LowLatencyStageRun& r, int p) { return low_latency_gate(r.sw, p); }
