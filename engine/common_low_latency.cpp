@@ -215,6 +215,7 @@ LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outp
     w.outputKind = outputKind;
     w.mainLowpass = (planFlags & kLowLatencyPlanLowpass) ? 1 : 0;
     w.highpass = (planFlags & kLowLatencyPlanHighpass) ? 1 : 0;
+    if (chainA) low_latency_take_level_switches(w.level, *chainA);
     return w;
 }
 

@@ -35,17 +35,7 @@ int frame_of(const LowLatencyStageRun& r) {
 
 void call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0 = 0,
           int32_t key1 = 0) {
-    LowLatencyCall c;
-    c.stage = stage;
-    c.block = block;
-    c.buffers = buffers;
-    c.direction = r.direction;
-    c.key[0] = key0;
-    c.key[1] = key1;
-    if (r.calls.call)
-        r.calls.call(r.calls.context, r, c);
-    else
-        low_latency_real_call(nullptr, r, c);
+    low_latency_call(r, stage, block, buffers, key0, key1);
 }
 
 const AudioSubchainSettings* settings_of(const LowLatencyStageRun& r) {
@@ -190,6 +180,22 @@ void stage12(LowLatencyStageRun& r) {
 
 }  // namespace
 
+void low_latency_call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0,
+                      int32_t key1, float value) {
+    LowLatencyCall c;
+    c.stage = stage;
+    c.block = block;
+    c.buffers = buffers;
+    c.direction = r.direction;
+    c.key[0] = key0;
+    c.key[1] = key1;
+    c.value = value;
+    if (r.calls.call)
+        r.calls.call(r.calls.context, r, c);
+    else
+        low_latency_real_call(nullptr, r, c);
+}
+
 LowLatencyRunMode low_latency_run_mode(const LowLatencyRunSwitches& s, const LowLatencyFilterValues& f) {
     LowLatencyRunMode m;
     const int kind = s.outputKind;
@@ -240,7 +246,7 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
         if (difference) difference->Store(buffers, uint8_t(c.key[0]));
         return;
     case LowLatencyBlock::Apply:
-        if (difference) difference->Apply(buffers, 1.0f);
+        if (difference) difference->Apply(buffers, c.value);
         return;
     default:
         break;
@@ -296,6 +302,7 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
         }
         break;
     default:
+        low_latency_level_real_call(r, c);
         break;
     }
 }
@@ -328,6 +335,6 @@ void low_latency_stage(LowLatencyStageRun& r, int stage) {
         break;
     case 11: stage11(r); break;
     case 12: stage12(r); break;
-    default: break;
+    default: low_latency_level_stage(r, stage); break;
     }
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "engine/chain_composite.h"
+#include "engine/low_latency_stages_agc.h"
 
 struct ChainContext;
 struct ScratchPool;
@@ -47,6 +48,7 @@ struct LowLatencyRunSwitches {
     uint8_t secondLimit = 0;
     uint8_t thirdLimit = 0;
     uint8_t highpass = 0;
+    LowLatencyLevelSwitches level;  // stages 18 to 25
 };
 
 // One gate over bypass, hear point and gate flag for a block at hear position p.
@@ -74,7 +76,21 @@ enum class LowLatencyBlock : int32_t {
     NoiseGate,
     Highpass,
     Capture,  // the difference capture before a block; key[0]: the block's hear byte
-    Apply,    // the difference apply after it
+    Apply,    // the difference apply after it; value: its gain
+    // Stages 18 to 25.
+    LowLevelBoost,  // key[0]: 0 the first compressor, 1 the second (its gains only)
+    PreAgc,         // the linked pre-AGC compressor
+    AgcMain,        // the main compressor alone (one band)
+    AgcBands,       // the AGC's band multiband (job base 110); key[0]: the band count, key[1]: extra band
+    AgcAlternate,   // buffers: the new interleave buffer
+    AgcMultiband,   // buffers: its output buffer
+    AgcBass,        // buffers: the interleave buffer
+    PostAgc1,
+    PostAgc2,
+    Equalizer,     // key[0]: the instance's kind
+    BassEq,        // the bass EQ's multiband (job base 90)
+    HighsExciter,  // key[0]: the effects location
+    AbsoluteHighs, // key[0]: the effects location
 };
 
 // One call: the stage, the block, the buffers it works on, the channel direction at the call,
@@ -86,6 +102,7 @@ struct LowLatencyCall {
     float* buffers = nullptr;
     uint8_t direction = 0;
     int32_t key[2] = {0, 0};
+    float value = 1.0f;
 };
 
 // The run mode of a pass (stage 12), read by the later stages.
@@ -127,6 +144,10 @@ struct LowLatencyCallTable {
     void* context = nullptr;
 };
 void low_latency_real_call(void* context, LowLatencyStageRun& run, const LowLatencyCall& c);
+// One call of block at stage through the run's table (the real blocks without one), with the
+// run's direction at the call.
+void low_latency_call(LowLatencyStageRun& run, int stage, LowLatencyBlock block, float* buffers, int32_t key0 = 0,
+                      int32_t key1 = 0, float value = 1.0f);
 
 // A worker's own state for these stages, made once per worker off the audio path.
 struct LowLatencyStageState {
@@ -161,6 +182,7 @@ struct LowLatencyStageRun {
     float* runScratch2 = nullptr;
     LowLatencyRunMode mode;
     float lowpassCutoff = 0.0f;  // written into the worker's second output filter
+    LowLatencyLevelRun level;
 };
 
 // Runs what the pass does right after it has entered stage s (4 to 12; other stages nothing).
