@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "dsp/clipper/stereo_clipper.h"
@@ -26,7 +28,8 @@ struct ThreadedRig : StereoRunRig {
     int32_t Posted() { return thread.Posted(); }
 };
 
-// Frame `frame` of the programme through both rigs: the threaded one posts, the frames agree.
+// Frame `frame` of the programme through both rigs: the threaded one posts, the frames agree, and
+// so do the band D and the side pairs the smoothing reads (the resynthesis works on D).
 void run_both(ThreadedRig& threaded, StereoRunRig& other, bool mono, uint32_t seed, int frame) {
     threaded.Load(mono, seed, frame * 256);
     other.Load(mono, seed, frame * 256);
@@ -36,6 +39,17 @@ void run_both(ThreadedRig& threaded, StereoRunRig& other, bool mono, uint32_t se
     EXPECT_EQ(threaded.Posted(), 41);
     ASSERT_EQ(threaded.frame[0], other.frame[0]) << frame;
     ASSERT_EQ(threaded.frame[1], other.frame[1]) << frame;
+    const Clip2Ch& a = *threaded.e;
+    const Clip2Ch& b = *other.e;
+    for (int c = 0; c < 2; ++c) {
+        const std::pair<const float*, const float*> pairs[] = {{a.band_d[c], b.band_d[c]},
+                                                               {a.work_pairs[0][c], b.work_pairs[0][c]},
+                                                               {a.work_pairs[1][c], b.work_pairs[1][c]},
+                                                               {a.work_pairs[3][c], b.work_pairs[3][c]}};
+        for (size_t p = 0; p < std::size(pairs); ++p)
+            ASSERT_TRUE(std::equal(pairs[p].first, pairs[p].first + threaded.N, pairs[p].second))
+                << "frame " << frame << " channel " << c << " pair " << p;
+    }
 }
 
 void configure(Clip2Ch& e, int resynthesis, bool limit_only) {
