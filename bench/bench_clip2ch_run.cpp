@@ -1,8 +1,12 @@
 // The stereo clipper's frame step for one stereo frame at 48 kHz, order 12 (N = 4,096, hop 2,048:
 // 42.7 ms), inline (threaded 0) and with channel 1 and the second halves on a real job thread of
 // the chain (threaded 1). Counters: hop_fraction = wall time per frame over the hop's duration;
-// cpu_fraction = the process's CPU time per frame (both threads) over the hop's duration. The
-// threaded row needs two cores (taskset -c K,K+1) for its wall time to mean anything.
+// cpu_fraction = the process's CPU time per frame (both threads) over the hop's duration;
+// caller_cpu_fraction = the calling thread's own share of it. The transforms clip a stereo
+// composite. The threaded row needs two cores (taskset -c K,K+1) for its wall time to mean
+// anything, and on a loaded machine real-time priority as well (chrt -f 10): at normal priority
+// the scheduler tends to wake the job thread on the caller's own core when the others are busy,
+// and the two shares then run one after the other.
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -22,9 +26,9 @@ namespace {
 constexpr int kOrder = 12;
 constexpr double kHopSeconds = 2048.0 / 48000.0;
 
-double process_cpu_seconds() {
+double cpu_seconds(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
@@ -34,6 +38,7 @@ void BM_Clip2ChRun(benchmark::State& state) {
         state.SkipWithError("frame set-up failed");
         return;
     }
+    rig.UseComposite();
     auto& s = rig.e->frame_settings;
     s.iterations = 3;
     s.resynthesis = 1;
@@ -53,7 +58,8 @@ void BM_Clip2ChRun(benchmark::State& state) {
     rig.Load(false, 3);
     const std::vector<float> input[2] = {rig.frame[0], rig.frame[1]};
     const auto wall0 = std::chrono::steady_clock::now();
-    const double cpu0 = process_cpu_seconds();
+    const double cpu0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double caller0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     for (auto _ : state) {
         for (int c = 0; c < 2; ++c) std::memcpy(rig.pair[c], input[c].data(), sizeof(float) * size_t(rig.N));
         rig.e->Run(rig.pair);
@@ -62,8 +68,31 @@ void BM_Clip2ChRun(benchmark::State& state) {
     const double n = double(std::max<int64_t>(state.iterations(), 1));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / n;
     state.counters["hop_fraction"] = wall / kHopSeconds;
-    state.counters["cpu_fraction"] = (process_cpu_seconds() - cpu0) / n / kHopSeconds;
+    state.counters["cpu_fraction"] = (cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0) / n / kHopSeconds;
+    state.counters["caller_cpu_fraction"] = (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - caller0) / n / kHopSeconds;
 }
 BENCHMARK(BM_Clip2ChRun)->ArgName("threaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One hand-off to the job thread that runs nothing (a code without a share): the post, the job
+// thread's wake-up and its completion, as every split step of the frame pays it on top of its work.
+// The caller spins for `work` microseconds between the post and the wait, as a caller's own share
+// would: with the job thread awake by then, the wait returns at once.
+void BM_Clip2ChJobHandOff(benchmark::State& state) {
+    cliptest::StereoRunRig rig(kOrder);
+    cliptest::Clip2ChJobThread job(rig.e.get());
+    if (!rig.ok || !job.ok) {
+        state.SkipWithError("no job thread");
+        return;
+    }
+    const auto work = std::chrono::microseconds(state.range(0));
+    for (auto _ : state) {
+        const bool posted = rig.e->PostTask(0);
+        const auto until = std::chrono::steady_clock::now() + work;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        rig.e->FinishTask(posted);
+    }
+}
+BENCHMARK(BM_Clip2ChJobHandOff)->ArgName("work_us")->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -1,8 +1,14 @@
 // The stereo clipper's frame step with channel 1 (and the second halves) on a real job thread of
-// the chain: the frames equal those of the caller doing both shares, bit for bit.
+// the chain: the frames equal those of the caller doing both shares, bit for bit, and those of
+// the whole-frame steps of an engine without a job thread outside the seams of the split halves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "dsp/clipper/stereo_clipper.h"
@@ -22,7 +28,8 @@ struct ThreadedRig : StereoRunRig {
     int32_t Posted() { return thread.Posted(); }
 };
 
-// Frame `frame` of the programme through both rigs: the threaded one posts, the frames agree.
+// Frame `frame` of the programme through both rigs: the threaded one posts, the frames agree, and
+// so do the band D and the side pairs the smoothing reads (the resynthesis works on D).
 void run_both(ThreadedRig& threaded, StereoRunRig& other, bool mono, uint32_t seed, int frame) {
     threaded.Load(mono, seed, frame * 256);
     other.Load(mono, seed, frame * 256);
@@ -32,6 +39,17 @@ void run_both(ThreadedRig& threaded, StereoRunRig& other, bool mono, uint32_t se
     EXPECT_EQ(threaded.Posted(), 41);
     ASSERT_EQ(threaded.frame[0], other.frame[0]) << frame;
     ASSERT_EQ(threaded.frame[1], other.frame[1]) << frame;
+    const Clip2Ch& a = *threaded.e;
+    const Clip2Ch& b = *other.e;
+    for (int c = 0; c < 2; ++c) {
+        const std::pair<const float*, const float*> pairs[] = {{a.band_d[c], b.band_d[c]},
+                                                               {a.work_pairs[0][c], b.work_pairs[0][c]},
+                                                               {a.work_pairs[1][c], b.work_pairs[1][c]},
+                                                               {a.work_pairs[3][c], b.work_pairs[3][c]}};
+        for (size_t p = 0; p < std::size(pairs); ++p)
+            ASSERT_TRUE(std::equal(pairs[p].first, pairs[p].first + threaded.N, pairs[p].second))
+                << "frame " << frame << " channel " << c << " pair " << p;
+    }
 }
 
 void configure(Clip2Ch& e, int resynthesis, bool limit_only) {
@@ -47,13 +65,18 @@ void configure(Clip2Ch& e, int resynthesis, bool limit_only) {
 }
 
 // Against the same engine settings with the caller doing both shares (the record's skip-wait
-// byte): every step, the half-split transforms included, gives the same frames.
+// byte): every step, the half-split transforms included, gives the same frames; without a
+// composite and with the transforms clipping a stereo composite.
 TEST(Clip2ChRunThreads, JobThreadEqualsTheCallerDoingBothShares) {
-    for (bool mono : {false, true}) {
-        for (int mode = 0; mode < 4; ++mode) {
-            SCOPED_TRACE(testing::Message() << (mono ? "mono" : "stereo") << " resynthesis " << mode);
+    for (bool composite : {false, true}) {
+        for (int n = 0; n < 8; ++n) {
+            const bool mono = n >= 4;
+            const int mode = n & 3;
+            SCOPED_TRACE(testing::Message() << (composite ? "composite " : "") << (mono ? "mono" : "stereo")
+                                            << " resynthesis " << mode);
             ThreadedRig threaded(9), caller(9);
             ASSERT_TRUE(threaded.ok && caller.ok);
+            if (composite) threaded.UseComposite(), caller.UseComposite();
             caller.slot->skip_wait = 1;
             configure(*threaded.e, mode, false);
             configure(*caller.e, mode, false);
@@ -62,6 +85,51 @@ TEST(Clip2ChRunThreads, JobThreadEqualsTheCallerDoingBothShares) {
                 EXPECT_EQ(caller.Posted(), 0);
             }
             EXPECT_NE(threaded.frame[0], StereoRunRig::Programme(threaded.N, 0, mono, 17, 3 * 256));
+        }
+    }
+}
+
+// The real job thread against an engine without one, whose transforms clip whole frames: the
+// split halves differ from the whole frame at the seams the join rebuilds (the frame's ends and
+// the middle) and, through the later steps' filters and clips, by a little everywhere else. The
+// curve band is off here: its bin-by-bin choice of the larger of two spectra turns those small
+// differences into frame-wide ones.
+TEST(Clip2ChRunThreads, ThreadedMatchesInlineOutsideTheSeams) {
+    constexpr int kSeam = 64;
+    constexpr float kTolerance = 0.02f * 32768.0f;
+    for (int order : {9, 12}) {
+        for (bool mono : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "order " << order << (mono ? " mono" : " stereo"));
+            ThreadedRig threaded(order);
+            StereoRunRig plain(order);
+            ASSERT_TRUE(threaded.ok && plain.ok);
+            threaded.UseComposite();
+            plain.UseComposite();
+            configure(*threaded.e, 1, false);
+            configure(*plain.e, 1, false);
+            threaded.e->frame_settings.curve_band = plain.e->frame_settings.curve_band = 0;
+            const int N = threaded.N;
+            float seam_most = 0.0f;
+            for (int frame = 0; frame < 4; ++frame) {
+                threaded.Load(mono, 29, frame * 256);
+                plain.Load(mono, 29, frame * 256);
+                threaded.stages->Job(0, 1).jobCode.store(0);
+                threaded.e->Run(threaded.pair);
+                plain.e->Run(plain.pair);
+                ASSERT_EQ(threaded.Posted(), 41);
+                for (int c = 0; c < 2; ++c) {
+                    for (int i = 0; i < N; ++i) {
+                        const float d = std::fabs(threaded.frame[c][i] - plain.frame[c][i]);
+                        ASSERT_TRUE(std::isfinite(threaded.frame[c][i])) << i;
+                        if (i < kSeam || i >= N - kSeam || std::abs(i - N / 2) < kSeam)
+                            seam_most = std::max(seam_most, d);
+                        else
+                            ASSERT_LE(d, kTolerance) << "frame " << frame << " channel " << c << " sample " << i;
+                    }
+                }
+            }
+            // The split really ran: the seams are where the two differ most.
+            EXPECT_GT(seam_most, 4.0f * kTolerance);
         }
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // A stereo clipper engine ready for its frame step: two channel engines at 48 kHz with their
 // bass buffers, the engine's frame geometry, and programme-like frames (+6 dBFS peaks from bass
-// and speech-band tones over a little noise). Shared by the frame step's tests and its bench.
+// and speech-band tones over a little noise), optionally with a composite model for the transforms
+// to clip. Shared by the frame step's tests and its bench.
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -11,12 +12,14 @@
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/stereo_clipper.h"
 #include "tests/support/clip_channel_rig.h"
+#include "tests/support/composite_rig.h"
 
 namespace cliptest {
 
 struct StereoRunRig {
     static constexpr float kRate = 48000.0f;
     ChannelRig c0, c1;
+    std::unique_ptr<DsbModel> model;  // the composite the transforms clip (none until UseComposite)
     std::unique_ptr<Clip2Ch> e{new Clip2Ch(nullptr, 41)};
     int N;
     bool ok;
@@ -33,6 +36,13 @@ struct StereoRunRig {
             frame[c].assign(N + 8, 0.0f);
             pair[c] = frame[c].data();
         }
+    }
+
+    // The transforms form, clip and split a stereo composite (sum, difference on the 38 kHz carrier)
+    // instead of leaving the multiplex out.
+    void UseComposite() {
+        model.reset(new DsbModel(kRate, 0.0f));
+        e->composite = model.get();
     }
 
     // Bass (70 Hz at full scale) plus two speech-band tones (700 Hz, 2.3 kHz at half scale): peaks

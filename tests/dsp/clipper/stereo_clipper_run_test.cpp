@@ -359,6 +359,46 @@ TEST(Clip2ChRunFrame, LimitOnlyOutputStaysWithinTheDriveLevel) {
     }
 }
 
+// With the output clipped on the composite (mode count 2: no limit-only submit), the programme's
+// +6 dBFS peaks leave within 0.5 dB of the drive gain times the clip level: a mono programme,
+// where the composite is twice each channel, over orders, drive gains and extra passes of band C.
+// The frame's outermost samples are left out: there the whole-frame transforms' resampling wraps
+// around the frame (the overlapping frames' windows cover them).
+TEST(Clip2ChRunFrame, CompositeClippedOutputStaysNearTheDriveLevel) {
+    const float kOver = std::pow(10.0f, 0.5f / 20.0f);
+    constexpr int kEnd = 16;
+    for (int order : {9, 12}) {
+        for (float gain : {1.0f, 0.8f}) {
+            for (int extra : {0, 1, 2}) {
+                SCOPED_TRACE(testing::Message() << "order " << order << " gain " << gain << " extra " << extra);
+                StereoRunRig rig(order);
+                ASSERT_TRUE(rig.ok);
+                rig.UseComposite();
+                auto& s = rig.e->frame_settings;
+                s.mode_count = 2;
+                s.drive_gain = gain;
+                s.extra_passes = extra;
+                s.curve_band = 1;
+                s.adaptive_drive = 1;
+                for (int frame = 0; frame < 3; ++frame) {
+                    rig.Load(true, 17, frame * 256);
+                    float in_peak = 0.0f, out_peak = 0.0f;
+                    for (int i = 0; i < rig.N; ++i) in_peak = std::max(in_peak, std::fabs(rig.frame[0][i]));
+                    rig.e->Run(rig.pair);
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < rig.N; ++i) {
+                            ASSERT_TRUE(std::isfinite(rig.frame[c][i]));
+                            if (i >= kEnd && i < rig.N - kEnd) out_peak = std::max(out_peak, std::fabs(rig.frame[c][i]));
+                        }
+                    EXPECT_GT(in_peak, 1.7f * kClip);
+                    EXPECT_LE(out_peak, kClip * gain * kOver) << frame;
+                    EXPECT_GT(out_peak, 0.8f * kClip * gain) << frame;
+                }
+            }
+        }
+    }
+}
+
 // The frame limit curve is the frame curve with its ends drawn towards the middle of the frame:
 // held for H samples, a raised-cosine fade over the seam of L, mirrored at the end.
 TEST(Clip2ChRunFrame, LimitCurveJoinsTheHalvesOverTheSeam) {
