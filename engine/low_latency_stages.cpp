@@ -240,7 +240,7 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
         if (difference) difference->Store(buffers, uint8_t(c.key[0]));
         return;
     case LowLatencyBlock::Apply:
-        if (difference) difference->Apply(buffers, 1.0f);
+        if (difference) difference->Apply(buffers, c.key[0] ? c.value[0] : 1.0f);
         return;
     default:
         break;
@@ -296,6 +296,7 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
         }
         break;
     default:
+        low_latency_effects_call(r, c);
         break;
     }
 }
@@ -328,6 +329,10 @@ void low_latency_stage(LowLatencyStageRun& r, int stage) {
         break;
     case 11: stage11(r); break;
     case 12: stage12(r); break;
+    case 14:
+    case 15:
+    case 16:
+    case 17: low_latency_effects_stage(r, stage); break;
     default: break;
     }
 }
