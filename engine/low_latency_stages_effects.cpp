@@ -160,6 +160,13 @@ void stage14(LowLatencyStageRun& r) {
 
 float voice_of(const LowLatencyStageRun& r) { return r.state ? r.state->voiceMeasure : 0.0f; }
 
+// A programme multiband with its run values: mode byte, level value, side-chain high-pass and
+// the worker's voice measure; the direction starts again at 0 after it.
+void multiband_step(LowLatencyStageRun& r, int stage, LowLatencyBlock block) {
+    call(r, stage, block, r.buffers, r.sw.modeByte, r.sw.levelValue, r.sideChain, voice_of(r));
+    r.direction = 0;
+}
+
 void stage15(LowLatencyStageRun& r) {
     const int hop = r.context ? r.context->hop : 0;
     const LowLatencySideChain sc = low_latency_side_chain(r.sw, r.filters.highpassFrequency, hop, frame_of(r));
@@ -169,13 +176,7 @@ void stage15(LowLatencyStageRun& r) {
     const AudioSubchainSettings* s = r.chain ? r.chain->settings : nullptr;
     const uint8_t hear = s ? s->hear.naturalDynamics : 0;
     capture(r, 15, r.buffers, hear);
-    LowLatencyCall c = make_call(r, 15, LowLatencyBlock::NaturalDynamics, r.buffers);
-    c.key[0] = r.sw.modeByte;
-    c.key[1] = r.sw.levelValue;
-    c.value[0] = r.sideChain;
-    c.value[1] = voice_of(r);
-    send(r, c);
-    r.direction = 0;
+    multiband_step(r, 15, LowLatencyBlock::NaturalDynamics);
     apply(r, 15, r.buffers);
 }
 
@@ -183,13 +184,7 @@ void stage16(LowLatencyStageRun& r) {
     if (r.sw.phaseEqualizer && low_latency_gate(r.sw, kHearPhaseEqualizer))
         call(r, 16, LowLatencyBlock::PhaseEqualizer, r.buffers);
     if (r.sw.autoEq && low_latency_gate(r.sw, kHearAutoEq)) {
-        LowLatencyCall c = make_call(r, 16, LowLatencyBlock::AutoEq, r.buffers);
-        c.key[0] = r.sw.modeByte;
-        c.key[1] = r.sw.levelValue;
-        c.value[0] = r.sideChain;
-        c.value[1] = voice_of(r);
-        send(r, c);
-        r.direction = 0;
+        multiband_step(r, 16, LowLatencyBlock::AutoEq);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "dsp/stereo/stereo_boost_wrapper.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/difference.h"
+#include "engine/framework.h"
+#include "engine/low_latency_frames.h"
 #include "engine/low_latency_stages.h"
 #include "engine/processing_chain.h"
 #include "engine/stage_dynamics.h"
@@ -491,6 +494,61 @@ TEST(LowLatencyEffects, SecondMicrophoneCompressorAppliesWithItsOutputGain) {
     ASSERT_NE(cap, nullptr);
     EXPECT_EQ(cap->key[0], 1);
     EXPECT_EQ(cap->buffers, r.mic.data());
+}
+
+// Stateful spies in the stereo delay, reverb, channel delay, natural dynamics and auto EQ: each
+// remembers the last block number it saw; with the workers ordered stage by stage by their
+// semaphores every spy must see strictly increasing blocks, and every block.
+struct OrderSpy {
+    static constexpr int kSlots = 64;
+    std::atomic<int64_t> last[kSlots];
+    std::atomic<int> calls[kSlots];
+    std::atomic<int> outOfOrder{0};
+    OrderSpy() {
+        for (auto& l : last) l.store(-1);
+        for (auto& c : calls) c.store(0);
+    }
+    static void Call(void* ctx, LowLatencyStageRun& r, const LowLatencyCall& c) {
+        OrderSpy& s = *static_cast<OrderSpy*>(ctx);
+        if (c.block == LowLatencyBlock::Capture || c.block == LowLatencyBlock::Apply) {
+            low_latency_real_call(nullptr, r, c);
+            return;
+        }
+        const int b = int(c.block);
+        if (b < 0 || b >= kSlots) return;
+        if (r.block <= s.last[b].load(std::memory_order_relaxed)) s.outOfOrder.fetch_add(1);
+        s.last[b].store(r.block, std::memory_order_relaxed);
+        s.calls[b].fetch_add(1);
+    }
+};
+
+TEST(LowLatencyEffectsThreaded, StatefulSpiesSeeStrictlyIncreasingBlocks) {
+    for (int threads : {1, 3}) {
+        std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+        std::unique_ptr<Framework> fw{new Framework()};
+        OrderSpy spy;
+        chain->Create(nullptr, 1, 0, nullptr, nullptr, nullptr);
+        fw->lowLatencyCalls.call = &OrderSpy::Call;
+        fw->lowLatencyCalls.context = &spy;
+        LowLatencyRunSwitches& sw = fw->lowLatencySwitches;
+        sw.stereoDelay = sw.stereoReverb = sw.channelDelay = sw.naturalDynamics = sw.autoEq = 1;
+        fw->StartLowLatency(chain.get(), threads);
+        LowLatencyFrameSettings f;
+        f.inputFrame = f.frame = f.frame2 = 128;
+        f.inputOverlap = f.overlap = f.overlap2 = 0;
+        f.mode = 1;
+        f.channels = 2;
+        std::vector<float> in(2 * kLowLatencyInputStride, 0.25f);
+        const int blocks = 300;
+        for (int k = 0; k < blocks; ++k) ASSERT_GE(fw->FeedBlockLowLatency(in.data(), in.data(), kLowLatencyInputStride, f), 0);
+        fw->StopLowLatency();
+        EXPECT_EQ(spy.outOfOrder.load(), 0) << threads << " threads";
+        for (LowLatencyBlock b : {LowLatencyBlock::StereoDelay, LowLatencyBlock::Reverb, LowLatencyBlock::ChannelDelay,
+                                  LowLatencyBlock::NaturalDynamics, LowLatencyBlock::AutoEq})
+            EXPECT_GE(spy.calls[int(b)].load(), blocks - threads) << int(b) << ", " << threads << " threads";
+        fw.reset();
+        chain.reset();
+    }
 }
 
 }  // namespace
