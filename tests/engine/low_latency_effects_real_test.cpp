@@ -158,4 +158,31 @@ TEST_F(LowLatencyEffectsReal, RotationWithNoBoostGivesTheMidOnBothChannels) {
     }
 }
 
+// The restart hands chain A the engine's switches of these stages: the stereo blocks only with
+// the stereo group on, the engine values as they stand.
+TEST_F(LowLatencyEffectsReal, RestartTakesTheSwitchesOfTheStereoSectionAndDynamics) {
+    for (bool group : {false, true}) {
+        Build(1);
+        engine->engineSettings.allStereoEnabled = group;
+        AudioSubchainSettings& s = *engine->settings;
+        s.azimuth.azimuthEnabled = s.azimuth.boostEnabled = s.stereoImage.azimuthEnabled = s.channelDelay.on = 1;
+        s.micDehummer.on = 1;
+        engine->planSettings.preAmp = 2.0f;
+        engine->entry.stereoReverbOn.store(1);
+        engine->entry.naturalDynamicsOn.store(1);
+        engine->ProcessLowLatency(true, 0.0f, 0.0f, 48000.0f, 48000.0f);
+        const LowLatencyRunSwitches& sw = engine->frameworkA->lowLatencySwitches;
+        EXPECT_EQ(sw.stereoCorrection, group);
+        EXPECT_EQ(sw.stereoBoost, group);
+        EXPECT_EQ(sw.stereoImage, group);
+        EXPECT_EQ(sw.channelDelay, group);
+        EXPECT_EQ(sw.stereoReverb, 1);
+        EXPECT_EQ(sw.naturalDynamics, 1);
+        EXPECT_EQ(sw.micPnr, 1);
+        EXPECT_EQ(sw.inputGain, 2.0f);
+        EXPECT_EQ(sw.phaseEqualizer, 0);
+        EXPECT_EQ(sw.sideChainHighpass, 0);
+    }
+}
+
 }  // namespace
