@@ -17,11 +17,12 @@
 #include "engine/low_latency_stages.h"
 #include "engine/processing_chain.h"
 #include "platform/fft_table.h"
+#include "low_latency_bench_rig.h"
 
 namespace {
 
 constexpr double kRate = 48000.0;
-constexpr int kStride = 4224;
+constexpr int kStride = LowLatencyBenchRig::kStride;
 
 void BM_LowLatencyStage14(benchmark::State& state) {
     init_fft_specs();
@@ -31,36 +32,10 @@ void BM_LowLatencyStage14(benchmark::State& state) {
         settings->stereoImage.width = 1.5f;
         settings->stereoImage.amplifier = 0.5f;
         settings->stereoImage.lminREnabled = state.range(0) ? 1 : 0;
-        std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
-        chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
-        chain->CreateOutputBlocks(0);
-        chain->workerCreated[0] = true;
-        LowLatencyStageState stageState;
-        LowLatencyFrames frames(4096, 16384);
-        ChainContext contexts[5];
-        frames.Attach(contexts);
-        const int n = 128, overlap = 96;
-        for (ChainContext& c : contexts) {
-            c.frameSize = n;
-            c.hop = n - overlap;
-            c.fftOrder = 7;
-            c.sampleRate = float(kRate);
-            c.overlap = c.tail = overlap;
-            c.overlapFactor = c.levelValue = 1.5f;
-            c.halfOverlap = 1;
-            c.flags = 1;
-            c.scratchPool = stageState.pool;
-            c.stereoFrames = n;
-        }
-        LowLatencyFrames::Configure(contexts);
-        std::vector<float> buffers(2 * kStride);
-        LowLatencyStageRun base;
-        base.chain = chain.get();
-        base.set = &chain->workerSets[0];
-        base.context = &contexts[0];
-        base.state = &stageState;
-        base.buffers = buffers.data();
-        base.channels = 2;
+        LowLatencyBenchRig rig(settings.get());
+        const int n = LowLatencyBenchRig::kFrame;
+        std::vector<float>& buffers = rig.buffers;
+        LowLatencyStageRun& base = rig.base;
         base.sw.stereoCorrection = base.sw.stereoBoost = base.sw.stereoImage = 1;
         std::mt19937 gen(5);
         std::normal_distribution<float> d(0.0f, 3000.0f);
@@ -68,22 +43,14 @@ void BM_LowLatencyStage14(benchmark::State& state) {
             state.PauseTiming();
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < n; ++i) buffers[size_t(c) * kStride + i] = d(gen);
-            LowLatencyStageRun run = base;
-            stageState.pool->Reset();
-            if (auto* diff = static_cast<Difference*>(run.set->difference)) {
-                diff->pool = stageState.pool;
-                diff->frame_size = n;
-                diff->channel_count = 2;
-                diff->enabled = 1;
-                diff->snapshot = nullptr;
-            }
+            LowLatencyStageRun run = rig.Begin();
             state.ResumeTiming();
             low_latency_stage(run, 14);
             benchmark::DoNotOptimize(buffers.data());
         }
         state.counters["hop_share"] =
             benchmark::Counter(double(state.iterations()) * (32.0 / kRate), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-        chain.reset();
+        rig.chain.reset();
     }
     release_fft_specs();
 }
