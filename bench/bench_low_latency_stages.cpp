@@ -21,6 +21,7 @@
 #include "engine/low_latency_stages.h"
 #include "engine/processing_chain.h"
 #include "platform/fft_table.h"
+#include "low_latency_bench_rig.h"
 
 namespace {
 
@@ -77,36 +78,10 @@ void BM_LowLatencyStages4To12(benchmark::State& state) {
         // Argument: 1 = every block on; 0 = the de-reverberation off (the block that has no
         // switch of its own in chain A), to show the share of stage 11 it takes.
         settings->deReverb.enabled = state.range(0) ? 1 : 0;
-        std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
-        chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
-        chain->CreateOutputBlocks(0);
-        chain->workerCreated[0] = true;
-        LowLatencyStageState stageState;
-        LowLatencyFrames frames(4096, 16384);
-        ChainContext contexts[5];
-        frames.Attach(contexts);
-        const int n = 128, overlap = 96;
-        for (ChainContext& c : contexts) {
-            c.frameSize = n;
-            c.hop = n - overlap;
-            c.fftOrder = 7;
-            c.sampleRate = float(kRate);
-            c.overlap = c.tail = overlap;
-            c.overlapFactor = c.levelValue = 1.5f;
-            c.halfOverlap = 1;
-            c.flags = 1;
-            c.scratchPool = stageState.pool;
-            c.stereoFrames = n;
-        }
-        LowLatencyFrames::Configure(contexts);
-        std::vector<float> buffers(2 * kStride);
-        LowLatencyStageRun base;
-        base.chain = chain.get();
-        base.set = &chain->workerSets[0];
-        base.context = &contexts[0];
-        base.state = &stageState;
-        base.buffers = buffers.data();
-        base.channels = 2;
+        LowLatencyBenchRig rig(settings.get());
+        const int n = LowLatencyBenchRig::kFrame;
+        std::vector<float>& buffers = rig.buffers;
+        LowLatencyStageRun& base = rig.base;
         LowLatencyRunSwitches& sw = base.sw;
         sw.inputEmphasis = 1;
         sw.inputEmphasisType = 0;
@@ -119,15 +94,7 @@ void BM_LowLatencyStages4To12(benchmark::State& state) {
         passes.reserve(size_t(state.max_iterations));
         for (auto _ : state) {
             fill_noise(buffers, n);
-            LowLatencyStageRun run = base;
-            stageState.pool->Reset();
-            if (auto* d = static_cast<Difference*>(run.set->difference)) {
-                d->pool = stageState.pool;
-                d->frame_size = n;
-                d->channel_count = 2;
-                d->enabled = 1;
-                d->snapshot = nullptr;
-            }
+            LowLatencyStageRun run = rig.Begin();
             const auto t0 = std::chrono::steady_clock::now();
             auto t = t0;
             for (int k = 0; k < kCount; ++k) {
@@ -147,7 +114,7 @@ void BM_LowLatencyStages4To12(benchmark::State& state) {
         state.counters["p99_hop_share"] = quantile(passes, 0.99) / hop;
         for (int k = 0; k < kCount; ++k)
             state.counters["stage" + std::to_string(kStages[k]) + "_us"] = quantile(perStage[k], 0.5) * 1e6;
-        chain.reset();
+        rig.chain.reset();
     }
     release_fft_specs();
 }

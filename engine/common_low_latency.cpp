@@ -216,6 +216,28 @@ LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outp
     w.mainLowpass = (planFlags & kLowLatencyPlanLowpass) ? 1 : 0;
     w.highpass = (planFlags & kLowLatencyPlanHighpass) ? 1 : 0;
     if (chainA) low_latency_take_level_switches(w.level, *chainA);
+    constexpr auto relaxed = std::memory_order_relaxed;
+    const bool stereoGroup = engineSettings.allStereoEnabled != 0 && s;
+    w.preFilter = entry.lowpassFilterOn.load(relaxed) != 0 && planSettings.lowpassBefore;
+    w.stereoCorrection = stereoGroup && s->azimuth.azimuthEnabled;
+    w.stereoBoost = stereoGroup && s->azimuth.boostEnabled;
+    w.stereoImage = stereoGroup && s->stereoImage.azimuthEnabled;
+    w.channelDelay = stereoGroup && s->channelDelay.on;
+    w.stereoDelay = entry.stereoDelayOn.load(relaxed);
+    w.stereoReverb = entry.stereoReverbOn.load(relaxed);
+    w.inputGain = planSettings.preAmp;
+    w.naturalDynamics = entry.naturalDynamicsOn.load(relaxed);
+    w.startup = engineSettings.startupCounter < engineSettings.startupLimit;
+    w.highpassActive = w.highpass;
+    w.highpassPrecise = entry.highpassPrecise.load(relaxed);
+    w.highpassInSideChains = entry.highpassInSideChains.load(relaxed);
+    w.sidechainOffset = entry.highpassSidechainOffset.load(relaxed);
+    w.sidechainOffsetBigstep = entry.highpassSidechainOffsetBigstep.load(relaxed);
+    w.micPnr = s && s->micDehummer.on;
+    w.micPnrHear = s && s->micDehummer.diff;
+    w.micDeReverb = s && s->micDeReverb.enabled;
+    w.micGate = s && Multiband2Settings::Load(s->micNoiseGate.enabled);
+    w.micGateDifference = s && Multiband2Settings::Load(s->micNoiseGate.difference);
     return w;
 }
 

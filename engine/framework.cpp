@@ -434,6 +434,7 @@ void Framework::BeginStagesLowLatency(int w) {
     r.context = &wk.contexts[0];
     r.state = wk.stageState;
     r.buffers = wk.buffers;
+    r.mic = wk.buffers2;
     r.channels = wk.channels;
     if (const AudioSubchainSettings* s = chain_->settings) {
         LowLatencyFilterValues& f = r.filters;

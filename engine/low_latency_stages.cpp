@@ -189,7 +189,7 @@ void low_latency_call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, f
     c.direction = r.direction;
     c.key[0] = key0;
     c.key[1] = key1;
-    c.value = value;
+    c.value[0] = value;
     if (r.calls.call)
         r.calls.call(r.calls.context, r, c);
     else
@@ -246,7 +246,7 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
         if (difference) difference->Store(buffers, uint8_t(c.key[0]));
         return;
     case LowLatencyBlock::Apply:
-        if (difference) difference->Apply(buffers, c.value);
+        if (difference) difference->Apply(buffers, c.value[0]);
         return;
     default:
         break;
@@ -302,7 +302,10 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
         }
         break;
     default:
-        low_latency_level_real_call(r, c);
+        if (c.block >= LowLatencyBlock::PreFilter && c.block <= LowLatencyBlock::MicCompressor2)
+            low_latency_effects_call(r, c);
+        else
+            low_latency_level_real_call(r, c);
         break;
     }
 }
@@ -335,6 +338,10 @@ void low_latency_stage(LowLatencyStageRun& r, int stage) {
         break;
     case 11: stage11(r); break;
     case 12: stage12(r); break;
+    case 14:
+    case 15:
+    case 16:
+    case 17: low_latency_effects_stage(r, stage); break;
     default: low_latency_level_stage(r, stage); break;
     }
 }

@@ -49,6 +49,26 @@ struct LowLatencyRunSwitches {
     uint8_t thirdLimit = 0;
     uint8_t highpass = 0;
     LowLatencyLevelSwitches level;  // stages 18 to 25
+    // Stages 14 to 17: the stereo and effects section, natural dynamics, phase equalizer, auto
+    // EQ and the microphone chain.
+    uint8_t preFilter = 0;
+    uint8_t stereoCorrection = 0;
+    uint8_t stereoBoost = 0;
+    uint8_t stereoImage = 0;
+    uint8_t stereoDelay = 0;
+    uint8_t stereoReverb = 0;
+    uint8_t channelDelay = 0;
+    float inputGain = 1.0f;
+    uint8_t naturalDynamics = 0;
+    uint8_t phaseEqualizer = 0;  // always 0 in chain A
+    uint8_t autoEq = 0;
+    uint8_t startup = 0;
+    uint8_t sideChainHighpass = 0;  // always 0 in chain A
+    uint8_t highpassActive = 0, highpassPrecise = 0, highpassInSideChains = 0;
+    float sidechainOffset = 0.0f, sidechainOffsetBigstep = 0.0f;
+    uint8_t microphone = 0;
+    uint8_t micPnr = 0, micPnrHear = 0, micDeReverb = 0, micGate = 0, micGateDifference = 0;
+    uint8_t micCompressor = 0, micMultiband = 0, micCompressor2 = 0, micCompressor2Hear = 0;
 };
 
 // One gate over bypass, hear point and gate flag for a block at hear position p.
@@ -76,7 +96,25 @@ enum class LowLatencyBlock : int32_t {
     NoiseGate,
     Highpass,
     Capture,  // the difference capture before a block; key[0]: the block's hear byte
-    Apply,    // the difference apply after it; value: its gain
+    Apply,    // the difference apply after it; value[0]: its gain
+    // Stages 14 to 17 (low_latency_stages_effects.cpp).
+    PreFilter,         // value[0]: the cutoff in Hz
+    StereoCorrection,  // key[0]: the fix-phase byte
+    StereoBoost,
+    StereoImage,
+    StereoRotation,    // value[0]: phase, value[1]: boost
+    StereoDelay,
+    Reverb,
+    ChannelDelay,
+    NaturalDynamics,   // key[0]: mode byte, key[1]: level value; value[0]: side-chain frequency, value[1]: voice
+    PhaseEqualizer,
+    AutoEq,            // as NaturalDynamics
+    MicDehummer,
+    MicDeReverb,
+    MicGate,           // key[0]: 1 when the gate subtracts what it removes
+    MicCompressor,     // key[0]: level value, key[1]: start-up flag
+    MicMultiband,      // as MicCompressor
+    MicCompressor2,    // as MicCompressor
     // Stages 18 to 25.
     LowLevelBoost,  // key[0]: 0 the first compressor, 1 the second (its gains only)
     PreAgc,         // the linked pre-AGC compressor
@@ -102,7 +140,7 @@ struct LowLatencyCall {
     float* buffers = nullptr;
     uint8_t direction = 0;
     int32_t key[2] = {0, 0};
-    float value = 1.0f;
+    float value[2] = {0.0f, 0.0f};
 };
 
 // The run mode of a pass (stage 12), read by the later stages.
@@ -183,6 +221,8 @@ struct LowLatencyStageRun {
     LowLatencyRunMode mode;
     float lowpassCutoff = 0.0f;  // written into the worker's second output filter
     LowLatencyLevelRun level;
+    float* mic = nullptr;        // the second input's channel buffers (the microphone)
+    float sideChain = 0.0f, sideChainCoarse = 0.0f;  // side-chain high-pass values of stage 15
 };
 
 // Runs what the pass does right after it has entered stage s (4 to 12; other stages nothing).
@@ -192,3 +232,20 @@ void low_latency_release_run_scratch(LowLatencyStageRun& run);
 // The anti-denormal noise of stage 12: one draw per sample index, (r & 0xFFFF) x 1.5258789e-14
 // added to that sample of every channel.
 void low_latency_add_noise(LowLatencyStageState& state, float* buffers, int channels, int frame);
+
+// Stages 14 to 17 (engine/low_latency_stages_effects.cpp) and their real blocks.
+void low_latency_effects_stage(LowLatencyStageRun& run, int stage);
+void low_latency_effects_call(LowLatencyStageRun& run, const LowLatencyCall& c);
+
+// The side-chain high-pass values of stage 15 from the hop and frame length: r = hop / frame,
+// r2 = 2r up to r = 0.5, else 1. Both 0 unless the side-chain switch, the high-pass and its
+// precise form are on and the high-pass is wanted in the side chains; then f - offset x r2 x r2
+// (0 when not above 0) and the coarse f - bigstep x r2 (0 when below 0).
+struct LowLatencySideChain {
+    float value = 0.0f, coarse = 0.0f;
+};
+LowLatencySideChain low_latency_side_chain(const LowLatencyRunSwitches& s, float highpassFrequency, int hop, int frame);
+
+struct BoostBandSettings;
+// The stereo boost's band record from the eleven-band multiband's record (both chains).
+void refresh_boost_bands(BoostBandSettings& b, const AudioSubchainSettings& s);

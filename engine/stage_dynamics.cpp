@@ -76,13 +76,15 @@ void mic_meter_reset(MicMixerSettings& m, int i) {
     std::atomic_ref<uint8_t>(m.reset[i]).store(1, std::memory_order_relaxed);
 }
 
-void mic_mix(MicMixerSettings& m, const float* mic, float* block, int stride, int C, int n, uint8_t& toggle) {
+void mic_mix(MicMixerSettings& m, const float* mic, float* block, int stride, int C, int n, uint8_t& toggle,
+             bool termPeaks) {
     C = std::clamp(C, 0, 2);
     // Coefficients: a channel the block does not have contributes nothing.
     float g[2] = {0.0f, 0.0f}, left[2], right[2];
     for (int c = 0; c < C; ++c) g[c] = m.enable[c] ? m.master_gain * m.gain[c] : 0.0f;
     for (int c = 0; c < 2; ++c) {
-        const float p = m.pan[c];
+        // A pan outside -1 .. +1 would turn a gain negative (a polarity flip).
+        const float p = std::clamp(m.pan[c], -1.0f, 1.0f);
         left[c] = p >= 0.0f ? g[c] * (1.0f - p) : g[c];
         right[c] = p >= 0.0f ? g[c] : g[c] * (1.0f + p);
     }
@@ -107,16 +109,20 @@ void mic_mix(MicMixerSettings& m, const float* mic, float* block, int stride, in
         // Terms from microphone channels the block does not have are left out.
         const float* b0 = src[0] >= 0 && src[0] < C ? mic + size_t(src[0]) * size_t(stride) : nullptr;
         const float* b1 = src[1] >= 0 && src[1] < C ? mic + size_t(src[1]) * size_t(stride) : nullptr;
-        float peak = 0.0f;
+        float peak = 0.0f, peaks[2] = {0.0f, 0.0f};
         if (b0 || b1) {
             for (int i = 0; i < n; ++i) {
-                const float add = (b0 ? b0[i] * coef[0] : 0.0f) + (b1 ? b1[i] * coef[1] : 0.0f);
+                const float t0 = b0 ? b0[i] * coef[0] : 0.0f, t1 = b1 ? b1[i] * coef[1] : 0.0f;
+                const float add = t0 + t1;
                 x[i] += add;
                 peak = std::max(peak, std::fabs(add));
+                peaks[0] = std::max(peaks[0], std::fabs(t0));
+                peaks[1] = std::max(peaks[1], std::fabs(t1));
             }
         }
-        const float v = peak * (1.0f / 32768.0f);
+        const bool split = termPeaks && src[1] >= 0;
         for (int i : {k, k + 2}) {
+            const float v = (split ? peaks[i == k ? 0 : 1] : peak) * (1.0f / 32768.0f);
             std::atomic_ref<float> meter(m.meter[i]);
             const bool reset = std::atomic_ref<uint8_t>(m.reset[i]).exchange(0, std::memory_order_relaxed) != 0;
             meter.store(reset ? std::max(v, 0.0f) : std::max(v, meter.load(std::memory_order_relaxed)),

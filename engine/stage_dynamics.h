@@ -77,8 +77,11 @@ void mic_meter_reset(MicMixerSettings& m, int i);
 // their pans; any other mode adds nothing. The gain of a microphone channel is master x gain when
 // it is enabled, else 0, and 0 for every channel the block does not have (a mono block never
 // reads microphone channel 1). The output channels run in toggle order; the toggle is inverted.
-// Meter k (and k + 2) holds the largest value added to channel k, x 2^-15, since its reset.
-void mic_mix(MicMixerSettings& m, const float* mic, float* block, int stride, int C, int n, uint8_t& toggle);
+// Meter k (and k + 2) holds the largest value added to channel k, x 2^-15, since its reset; with
+// termPeaks, in the panned mode meter k holds the largest term of microphone channel 0 and meter
+// k + 2 that of channel 1. Pans are taken within -1 .. +1.
+void mic_mix(MicMixerSettings& m, const float* mic, float* block, int stride, int C, int n, uint8_t& toggle,
+             bool termPeaks = false);
 
 // The low-level boost's gain: x[c][i] *= max(1, min(g1[c][i], g2[c][i]) x f) over the C
 // channels (rows at stride x c), in toggle order; the toggle is inverted. Never lowers a sample.

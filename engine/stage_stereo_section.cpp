@@ -22,6 +22,7 @@
 #include "engine/chain_block_switches.h"
 #include "engine/difference.h"
 #include "engine/framework.h"
+#include "engine/low_latency_stages.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 
@@ -36,8 +37,6 @@ void take_stereo_section_switches(ChainRunSwitches& k, const ChainBlockSwitches&
     k.channel_delay = b.channelDelay.load(r);
     k.input_gain = b.inputGain.load(r);
 }
-
-namespace {
 
 // The stereo boost's band record from the engine's records: per band k = 1 .. 5 the floor is the
 // sum of the eleven-band record's two band values (bands 2k - 1 and 2k), the decay and attack
@@ -55,8 +54,6 @@ void refresh_boost_bands(BoostBandSettings& b, const AudioSubchainSettings& s) {
     b.multiply = s.oldMultiband.enhancer_multiply;
     b.notBelowOriginal = s.oldMultiband.enhancer_not_below_input;
 }
-
-}  // namespace
 
 bool Framework::StereoSectionStage(int w) {
     if (!Stage(w, 14)) return false;
