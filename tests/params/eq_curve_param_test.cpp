@@ -161,8 +161,11 @@ TEST_F(EqFixture, SavedAndReloadedThroughTheSettingsFile) {
     EXPECT_NE(text.find("=-3.25\n"), std::string::npos);
 
     Model second;
+    // The same section as the saved item: values are read under their section title.
+    ParamNames section;
+    make_param_names(section, "EQ", "");
     auto* fresh = new PPeq(&second, second.GetParSet()->TextPool(), 9004, 0, engine.get(), nullptr, ParamKey{},
-                           ParamNames{}, [] {
+                           section, [] {
                                ParamNames n;
                                make_param_names(n, "Curve", "");
                                return n;
