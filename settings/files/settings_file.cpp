@@ -4,7 +4,8 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
+#include <string_view>
+#include <unordered_set>
 #include <fstream>
 #include <string>
 #include <unordered_map>
@@ -78,28 +79,38 @@ int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlag
 static std::string format_settings(ParSet* set, int32_t scope, const SettingsMap* kept) {
     SettingsMap map;
     map.Section(kPresetInfoSection);
-    std::set<std::pair<std::string, std::string>> owned;
     {
         const auto lock = set->LockWalks();
+        SettingsSection* section = nullptr;
         for (Param* p : set->Params()) {
             if (!in_scope(p, scope)) continue;
             const char* title = written_title(p);
-            SettingsSection& section = map.Section(title);
+            if (!section || section->name != title) section = &map.Section(title);
             const int n = p->SettingValueCount();
             for (int i = 0; i < n; ++i) {
                 const char* key = p->GetSettingName(i);
                 if (!key || !key[0]) continue;
-                section.lines.push_back({key, p->GetSettingValueText(i)});
-                if (kept) owned.emplace(title, key);
+                section->lines.push_back({key, p->GetSettingValueText(i)});
             }
         }
     }
-    if (kept)
+    if (kept) {
+        // The old file's lines whose (section, key) no written item owns.
+        std::vector<SettingsLine> foreign;
         for (const SettingsSection& s : kept->Sections()) {
             if (s.name == kPresetInfoSection) continue;
+            const SettingsSection* written = map.FindSection(s.name);
+            std::unordered_set<std::string_view> owned;
+            if (written)
+                for (const SettingsLine& l : written->lines) owned.insert(l.key);
+            foreign.clear();
             for (const SettingsLine& l : s.lines)
-                if (!owned.count({s.name, l.key})) map.Add(s.name, l.key, l.value);
+                if (!owned.count(l.key)) foreign.push_back(l);
+            if (foreign.empty()) continue;
+            SettingsSection& target = map.Section(s.name);
+            target.lines.insert(target.lines.end(), foreign.begin(), foreign.end());
         }
+    }
     return map.Format();
 }
 

@@ -87,16 +87,14 @@ bool SettingsMap::ReadFile(const std::string& path, SettingsMap& out) {
 }
 
 SettingsSection& SettingsMap::Section(std::string_view name) {
-    for (SettingsSection& s : sections_)
-        if (s.name == name) return s;
-    sections_.push_back({std::string(name), {}});
-    return sections_.back();
+    const auto [it, fresh] = index_.try_emplace(std::string(name), sections_.size());
+    if (fresh) sections_.push_back({std::string(name), {}});
+    return sections_[it->second];
 }
 
 const SettingsSection* SettingsMap::FindSection(std::string_view name) const {
-    for (const SettingsSection& s : sections_)
-        if (s.name == name) return &s;
-    return nullptr;
+    const auto it = index_.find(std::string(name));
+    return it == index_.end() ? nullptr : &sections_[it->second];
 }
 
 void SettingsMap::Add(std::string_view section, std::string_view key, std::string_view value) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct SettingsLine {
@@ -45,6 +46,7 @@ public:
 
 private:
     std::vector<SettingsSection> sections_;
+    std::unordered_map<std::string, size_t> index_;  // section name -> position
 };
 
 // Writes text to path safely: the text goes to "<path>.NEW" and is flushed and closed; then,
