@@ -129,14 +129,11 @@ std::string uint64_text(uint64_t v) {
 }
 
 std::string float_setting_text(float v) {
-    char buffer[80];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(v), std::chars_format::fixed, 9);
+    // The shortest text that reads back to the same float (fixed or exponent form, whichever
+    // is shorter): small values such as a -100 dB floor keep all their digits.
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
     std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.') text.pop_back();
-    }
     if (text.empty()) text.push_back('0');
     return text;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Numbers in settings-file and typed texts, read and written in the "C" form whatever the
-// process locale: exact 64-bit integers, floats with nine decimals.
+// process locale: exact 64-bit integers, floats in the shortest text that reads back exactly.
 #include <cstdint>
 #include <string>
 
@@ -24,5 +24,6 @@ bool parse_leading_uint64(const char* text, uint64_t& out);
 
 std::string int64_text(int64_t v);
 std::string uint64_text(uint64_t v);
-// "%.09f" with trailing zeros and a bare point removed ("2.5", "100", "0.100000001").
+// The shortest text that reads back to the same float ("2.5", "100", "0.1", "1e-10").
+// Older texts with nine decimals ("0.100000001") read back as before.
 std::string float_setting_text(float v);

@@ -9,6 +9,7 @@
 #include "dsp/equalizer/peq_data.h"
 #include "engine/old_samples.h"
 #include "params/graph_encoders.h"
+#include "params/number_text.h"
 #include "params/p_graph.h"
 #include "params/param_owner.h"
 #include "params/view_accessors.h"
@@ -148,21 +149,13 @@ const char* PPeq::GetSettingName(int index) {
 }
 
 std::string PPeq::GetSettingValueText(int index) {
-    char text[64];
-    const int n = std::snprintf(text, sizeof text, "%.7f", static_cast<double>(GetBandValue(index)));
-    int end = n > 0 && n < static_cast<int>(sizeof text) ? n : 0;
-    if (std::memchr(text, '.', static_cast<size_t>(end))) {
-        while (end > 0 && text[end - 1] == '0') --end;
-        if (end > 0 && text[end - 1] == '.') --end;
-    }
-    text[end] = '\0';
-    if (end == 0 || std::strcmp(text, "-0") == 0) return "0";
-    return text;
+    const float v = GetBandValue(index);
+    return v == 0.0f ? std::string("0") : float_setting_text(v);
 }
 
 bool PPeq::SetFromSettingText(int index, const char* text) {
     if (!text || !text[0] || index < 0 || index >= valueCount) return false;
-    const float x = static_cast<float>(std::strtod(text, nullptr));
+    const float x = parse_leading_float(text);
     bool stored = false;
     const float current = GetBandValue(index);
     float reference;

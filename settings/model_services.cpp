@@ -11,6 +11,7 @@
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/files/settings_map.h"
 #include "engine/instance_descriptor.h"
 #include "fmrds/rds_settings.h"
 #include "settings/model.h"
@@ -128,60 +129,62 @@ std::string int_text(long long v) {
 
 bool InstanceEngine::SaveSettings(const char* path) const {
     if (path == nullptr || *path == '\0') return false;
-    std::string text = "[Orlavex]\n";
-    text += "WebserverEnable=" + int_text(webserver_enable.load() ? 1 : 0) + "\n";
-    text += "WebserverPort=" + int_text(webserver_port.load()) + "\n";
-    text += "WebserverWhitelist=" + Whitelist() + "\n";
-    text += "MessageHost=" + MessageHost() + "\n";
-    text += "GuiFrameRate=" + float_text(gui_frame_rate.load()) + "\n";
-    text += "InstanceName=" + InstanceName() + "\n";
-    text += std::string(kLowLatencyOutputKey) + "=" + int_text(lqll_enabled.load() ? 1 : 0) + "\n";
-    // Written next to the file and renamed over it, so that a crash never leaves half a file.
-    const std::string tmp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
-    if (!f) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(tmp.c_str(), path) != 0) {
-        std::remove(tmp.c_str());
-        return false;
+    // The file's other sections and keys (parameters, devices, other writers) stay as they are;
+    // this writer owns its keys of "[Orlavex]".
+    SettingsMap map;
+    SettingsMap::ReadFile(path, map);
+    SettingsSection& own = map.Section("Orlavex");
+    const std::pair<std::string, std::string> values[] = {
+        {"WebserverEnable", int_text(webserver_enable.load() ? 1 : 0)},
+        {"WebserverPort", int_text(webserver_port.load())},
+        {"WebserverWhitelist", Whitelist()},
+        {"MessageHost", MessageHost()},
+        {"GuiFrameRate", float_text(gui_frame_rate.load())},
+        {"InstanceName", InstanceName()},
+        {kLowLatencyOutputKey, int_text(lqll_enabled.load() ? 1 : 0)},
+    };
+    std::vector<SettingsLine> lines;
+    for (const auto& [key, value] : values) lines.push_back({key, value});
+    for (const SettingsLine& l : own.lines) {
+        bool owned = false;
+        for (const auto& v : values) owned = owned || v.first == l.key;
+        if (!owned) lines.push_back(l);
     }
-    return true;
+    own.lines = std::move(lines);
+    // Written next to the file and renamed over it, so that a crash never leaves half a file.
+    return write_file_safely(path, map.Format(), false);
 }
 
 bool InstanceEngine::LoadSettings(const char* path) {
     if (path == nullptr || *path == '\0') return false;
-    std::ifstream in(path);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const auto eq = line.find('=');
-        if (eq == std::string::npos || line[0] == '[') continue;
-        const std::string key = line.substr(0, eq);
-        const std::string value = line.substr(eq + 1);
-        const char* b = value.data();
-        const char* e = b + value.size();
-        if (key == "WebserverEnable") {
-            int v = 0;
-            if (std::from_chars(b, e, v).ec == std::errc()) webserver_enable.store(v != 0);
-        } else if (key == "WebserverPort") {
-            int v = 0;
-            if (std::from_chars(b, e, v).ec == std::errc() && v > 0 && v < 65536) webserver_port.store(v);
-        } else if (key == "WebserverWhitelist") {
-            SetWhitelist(value);
-        } else if (key == "MessageHost") {
-            SetMessageHost(value);
-        } else if (key == "GuiFrameRate") {
-            float v = 0;
-            if (std::from_chars(b, e, v).ec == std::errc()) gui_frame_rate.store(v);
-        } else if (key == "InstanceName") {
-            SetInstanceName(value);
-        } else if (key == kLowLatencyOutputKey) {
-            int v = 0;
-            if (std::from_chars(b, e, v).ec == std::errc()) lqll_enabled.store(v != 0);
+    SettingsMap map;
+    if (!SettingsMap::ReadFile(path, map)) return false;
+    for (const SettingsSection& section : map.Sections())
+        for (const SettingsLine& line : section.lines) {
+            const std::string& key = line.key;
+            const std::string& value = line.value;
+            const char* b = value.data();
+            const char* e = b + value.size();
+            if (key == "WebserverEnable") {
+                int v = 0;
+                if (std::from_chars(b, e, v).ec == std::errc()) webserver_enable.store(v != 0);
+            } else if (key == "WebserverPort") {
+                int v = 0;
+                if (std::from_chars(b, e, v).ec == std::errc() && v > 0 && v < 65536) webserver_port.store(v);
+            } else if (key == "WebserverWhitelist") {
+                SetWhitelist(value);
+            } else if (key == "MessageHost") {
+                SetMessageHost(value);
+            } else if (key == "GuiFrameRate") {
+                float v = 0;
+                if (std::from_chars(b, e, v).ec == std::errc()) gui_frame_rate.store(v);
+            } else if (key == "InstanceName") {
+                SetInstanceName(value);
+            } else if (key == kLowLatencyOutputKey) {
+                int v = 0;
+                if (std::from_chars(b, e, v).ec == std::errc()) lqll_enabled.store(v != 0);
+            }
         }
-    }
     return true;
 }
 

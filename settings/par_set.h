@@ -205,9 +205,11 @@ public:
     // ---- language ----
     // Reads a language file of lines key=translation into the translation map.
     bool LoadLanguage(const std::string& path);
+    // Loads folder/name.kzl; false, loading nothing, for a name that is not a plain file name.
+    bool LoadLanguageNamed(const std::string& folder, const std::string& name);
     // Applies the translation map to every parameter.
     void ApplyLanguage();
-    // Writes one line key=text per exportable label of every parameter.
+    // Writes one line key=text per exportable label of every parameter ('=' in a key as "\=").
     bool ExportLanguage(const std::string& path);
     TranslationMap translations;
 

@@ -1,6 +1,11 @@
 #include "settings/files/settings_file.h"
 
 #include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <unordered_set>
 #include <fstream>
 #include <string>
 #include <unordered_map>
@@ -9,6 +14,7 @@
 
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "settings/files/settings_map.h"
 #include "settings/par_set.h"
 
 namespace {
@@ -18,84 +24,105 @@ bool in_scope(Param* p, int32_t scope) {
     return scope == ID_SAVE_TOTALINI || p->IsInPresets(true);
 }
 
+constexpr const char* kUntitledSection = "Settings";
+constexpr const char* kPresetInfoSection = "Preset info";
+
 void strip_line_end(std::string& line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
 }
 
 }  // namespace
 
+// The section a value item is written under: its section title, or "Settings" for the items
+// declared without one.
+static const char* written_title(Param* p) {
+    const char* title = p->GetAltName();
+    return title && title[0] ? title : kUntitledSection;
+}
+
 int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlags&, int) {
     if (!set || !path) return kLoadFailed;
+    SettingsMap map;
+    if (!SettingsMap::ReadFile(path, map)) return kLoadFailed;
     const auto lock = set->LockWalks();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return kLoadFailed;
-    // Setting name -> parameters and value indexes. Items of different sections may share a
-    // name ("Device ID" of the input and of the output): the file's section line tells them
-    // apart; a name whose section does not match any of them goes to the first.
-    std::unordered_map<std::string, std::vector<std::pair<Param*, int>>> byName;
+    // Items that share a (title, key) take its lines in list order: the n-th item the n-th line.
+    std::map<std::pair<std::string, std::string>, size_t> taken;
+    auto next_value = [&](const std::string& title, const char* key) -> const std::string* {
+        size_t& n = taken[{title, key}];
+        const std::string* v = map.Find(title, key, n);
+        if (v) ++n;
+        return v;
+    };
     for (Param* p : set->Params()) {
         if (!in_scope(p, scope)) continue;
+        const std::string title = written_title(p);
         const int n = p->SettingValueCount();
         for (int i = 0; i < n; ++i) {
-            const char* name = p->GetSettingName(i);
-            if (name && name[0]) byName[name].emplace_back(p, i);
-        }
-    }
-    std::string line, section;
-    while (std::getline(in, line)) {
-        strip_line_end(line);
-        if (line.empty()) continue;
-        if (line[0] == '[') {
-            const size_t close = line.find(']');
-            section = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-            continue;
-        }
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos || eq == 0) continue;
-        const auto it = byName.find(line.substr(0, eq));
-        if (it == byName.end()) continue;
-        std::pair<Param*, int> target = it->second.front();
-        for (const auto& candidate : it->second) {
-            const char* own = candidate.first->GetAltName();
-            if (own && section == own) {
-                target = candidate;
-                break;
+            const char* key = p->GetSettingName(i);
+            if (!key || !key[0]) continue;
+            const std::string* v = next_value(title, key);
+            // The other long name of a single-valued item, read when the primary one is absent.
+            if (!v && n == 1) {
+                const ParamNames* names = p->GetLongNames();
+                if (names && names->names[1][0] && std::strcmp(names->names[0], key) != 0)
+                    v = next_value(title, names->names[0]);
             }
+            // Files of earlier versions hold every value under one section, or none.
+            if (!v && title != kUntitledSection) v = next_value(kUntitledSection, key);
+            if (!v) v = next_value("", key);
+            if (v) p->SetFromSettingText(i, v->c_str());
         }
-        target.first->SetFromSettingText(target.second, line.c_str() + eq + 1);
     }
     return kLoadDone;
 }
 
-int save_settings_file(ParSet* set, const char* path, int32_t scope, int, int, int) {
-    if (!set || !path) return kSaveFailed;
-    const auto lock = set->LockWalks();
-    const std::string target(path);
-    const std::string fresh = target + ".NEW";
-    const std::string backup = target + ".bak";
+static std::string format_settings(ParSet* set, int32_t scope, const SettingsMap* kept) {
+    SettingsMap map;
+    map.Section(kPresetInfoSection);
     {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-        if (!out) return kSaveFailed;
-        out << "[Preset info]\n[Settings]\n";
+        const auto lock = set->LockWalks();
+        SettingsSection* section = nullptr;
         for (Param* p : set->Params()) {
             if (!in_scope(p, scope)) continue;
+            const char* title = written_title(p);
+            if (!section || section->name != title) section = &map.Section(title);
             const int n = p->SettingValueCount();
             for (int i = 0; i < n; ++i) {
-                const char* name = p->GetSettingName(i);
-                if (!name || !name[0]) continue;
-                out << name << '=' << p->GetSettingValueText(i) << '\n';
+                const char* key = p->GetSettingName(i);
+                if (!key || !key[0]) continue;
+                section->lines.push_back({key, p->GetSettingValueText(i)});
             }
         }
-        out.flush();
-        if (!out) {
-            std::remove(fresh.c_str());
-            return kSaveFailed;
+    }
+    if (kept) {
+        // The old file's lines whose (section, key) no written item owns.
+        std::vector<SettingsLine> foreign;
+        for (const SettingsSection& s : kept->Sections()) {
+            if (s.name == kPresetInfoSection) continue;
+            const SettingsSection* written = map.FindSection(s.name);
+            std::unordered_set<std::string_view> owned;
+            if (written)
+                for (const SettingsLine& l : written->lines) owned.insert(l.key);
+            foreign.clear();
+            for (const SettingsLine& l : s.lines)
+                if (!owned.count(l.key)) foreign.push_back(l);
+            if (foreign.empty()) continue;
+            SettingsSection& target = map.Section(s.name);
+            target.lines.insert(target.lines.end(), foreign.begin(), foreign.end());
         }
     }
-    std::remove(backup.c_str());
-    std::rename(target.c_str(), backup.c_str());  // absent on the first save
-    if (std::rename(fresh.c_str(), target.c_str()) != 0) return kSaveFailed;
-    return kSaveDone;
+    return map.Format();
+}
+
+int save_settings_file(ParSet* set, const char* path, int32_t scope, int, int, int) {
+    if (!set || !path) return kSaveFailed;
+    // Rewriting the settings file keeps what other writers put there.
+    SettingsMap old;
+    const bool keep = scope == ID_SAVE_TOTALINI && SettingsMap::ReadFile(path, old);
+    const std::string text = format_settings(set, scope, keep ? &old : nullptr);
+    static std::mutex fileMutex;
+    const std::lock_guard<std::mutex> guard(fileMutex);
+    return write_file_safely(path, text, true) ? kSaveDone : kSaveFailed;
 }
 
 void reset_scope(ParSet* set, int32_t scope, int mode, int, int) {

@@ -17,15 +17,21 @@ constexpr int kSaveFailed = 0;
 constexpr int kSaveDone = 1;
 
 // Loads the file at path into the parameters of the save scope (ID_SAVE_TOTALINI: every saved
-// parameter; any other scope: the saved parameters that belong to presets). Lines of unknown
-// names are skipped; where parameters of different sections share a setting name, the line goes
-// to the one of the file's current section (the first of them when none matches); a value that
-// a parameter refuses leaves it as it was.
-// Returns kLoadDone, or kLoadFailed when the file cannot be read. flag, options and user are
-// taken for the loader's callers and not used by this reader.
+// parameter; any other scope: the saved parameters that belong to presets). Each value is
+// looked up by (section title, setting name): the title is the item's section name, the
+// section "Settings" for items without one. Items that share a (title, name) take its lines in
+// list order, the n-th item the n-th line; a single-valued item whose name is absent reads its
+// other long name; a value absent under its title is read from "Settings", then from the lines
+// before any section (files of earlier versions). Lines of unknown names are skipped; a value that a parameter refuses leaves it as
+// it was. Returns kLoadDone, or kLoadFailed when the file cannot be read. flag, options and
+// user are taken for the loader's callers and not used by this reader.
 int LoadKzs(ParSet* set, int flag, const char* path, int32_t scope, const TwoByteFlags& options, int user);
 
-// Writes the parameters of the save scope to path with the safe-save sequence.
+// Writes the parameters of the save scope to path: "[Preset info]" first, then each section
+// title once, at its first item, with its items' lines in list order. The text is formatted
+// under the parameter walk lock and written outside it with the safe-save sequence. Rewriting
+// with ID_SAVE_TOTALINI keeps the old file's lines whose (section, name) no written item owns.
+// kSaveFailed when any write, flush or rename fails; the old file then stays.
 int save_settings_file(ParSet* set, const char* path, int32_t scope, int flag, int rescan, int user);
 
 // Resets the parameters of the save scope to their defaults (reset kind mode).

@@ -154,6 +154,8 @@ TEST_F(EqFixture, SavedAndReloadedThroughTheSettingsFile) {
         PPeq* eq = Make(9004, "Curve", 32);
         eq->SetPointSliderPosition(7, -3.25f / 32.0f);
         eq->SetPointSliderPosition(31, 12.0f / 32.0f);
+        // Seven decimals would write this one as 0.
+        eq->SetPointSliderPosition(20, 3.0e-8f / 32.0f);
         ASSERT_EQ(save_settings_file(model.GetParSet(), path.c_str(), ID_SAVE_TOTALINI, 0, 0, 0), kSaveDone);
     }
     const std::string text = testsupport::read_file(path);
@@ -161,8 +163,11 @@ TEST_F(EqFixture, SavedAndReloadedThroughTheSettingsFile) {
     EXPECT_NE(text.find("=-3.25\n"), std::string::npos);
 
     Model second;
+    // The same section as the saved item: values are read under their section title.
+    ParamNames section;
+    make_param_names(section, "EQ", "");
     auto* fresh = new PPeq(&second, second.GetParSet()->TextPool(), 9004, 0, engine.get(), nullptr, ParamKey{},
-                           ParamNames{}, [] {
+                           section, [] {
                                ParamNames n;
                                make_param_names(n, "Curve", "");
                                return n;
@@ -174,6 +179,7 @@ TEST_F(EqFixture, SavedAndReloadedThroughTheSettingsFile) {
     EXPECT_FLOAT_EQ(fresh->GetBandValue(7), -3.25f);
     EXPECT_FLOAT_EQ(fresh->GetBandValue(31), 12.0f);
     EXPECT_FLOAT_EQ(fresh->GetBandValue(3), 2.5f);
+    EXPECT_EQ(fresh->GetBandValue(20), 3.0e-8f / 32.0f * 32.0f);
 }
 
 }  // namespace

@@ -12,14 +12,14 @@ using namespace numtest;
 
 namespace {
 
-TEST(FloatTextTest, SettingTextsAreWrittenWithNineDecimalsAndReadBackExactly) {
+TEST(FloatTextTest, SettingTextsAreTheShortestThatReadBackExactly) {
     struct Case {
         float value;
         const char* text;
     };
     const Case cases[] = {
-        {2.5f, "2.5"}, {-3.0f, "-3"}, {1e-10f, "0"}, {0.1f, "0.100000001"}, {100.0f, "100"}, {0.0f, "0"},
-        {-0.25f, "-0.25"}, {1234567.0f, "1234567"}, {1e-5f, "0.00001"},
+        {2.5f, "2.5"}, {-3.0f, "-3"}, {1e-10f, "1e-10"}, {0.1f, "0.1"}, {100.0f, "100"}, {0.0f, "0"},
+        {-0.25f, "-0.25"}, {1234567.0f, "1234567"}, {1e-5f, "1e-05"}, {0.00001234f, "1.234e-05"},
     };
     Model model;
     PFloat* p = make_float(model, 100, {.minimum = -FLT_MAX, .maximum = FLT_MAX});
@@ -28,14 +28,29 @@ TEST(FloatTextTest, SettingTextsAreWrittenWithNineDecimalsAndReadBackExactly) {
         EXPECT_EQ(p->GetSettingValueText(0), c.text) << c.value;
     }
     // Every float that nine decimals can tell apart reads back to the same bits.
+    // Every float reads back to the same bits, the tiny ones (a -100 dB floor is 1e-10 in power)
+    // and denormals included.
     const float values[] = {0.1f, 1.0f / 3.0f, 123456.789f, -0.001f, 47.123456f, 0.5f, 1e-5f, 3.0e38f, FLT_MAX,
-                            -FLT_MAX, 16777217.0f, 0.000123f};
+                            -FLT_MAX, 16777217.0f, 0.000123f, 1e-10f, 4.5e-10f, 1.17549435e-38f, 1e-45f, -7.3e-4f};
     for (float v : values) {
         p->SetValue(v);
         const std::string text = p->GetSettingValueText(0);
         const float back = p->ParseValueText(0, text.c_str());
         EXPECT_EQ(std::bit_cast<uint32_t>(back), std::bit_cast<uint32_t>(v)) << text;
     }
+    // A sweep over the exponents, a few thousand mantissas each.
+    int wrong = 0;
+    for (uint32_t bits = 0x00000001u; bits < 0x7F800000u; bits += 0x00012345u) {
+        const float v = std::bit_cast<float>(bits);
+        p->SetValue(v);
+        const std::string text = p->GetSettingValueText(0);
+        if (std::bit_cast<uint32_t>(p->ParseValueText(0, text.c_str())) != bits && ++wrong < 5)
+            ADD_FAILURE() << text << " for bits " << bits;
+    }
+    EXPECT_EQ(wrong, 0);
+    // Texts written with nine decimals still read.
+    EXPECT_EQ(p->ParseValueText(0, "0.100000001"), 0.1f);
+    EXPECT_EQ(p->ParseValueText(0, "-100.000000000"), -100.0f);
 }
 
 TEST(FloatTextTest, ParsingFollowsTheLeadingNumber) {

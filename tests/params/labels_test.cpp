@@ -132,6 +132,29 @@ TEST_F(LabelsTest, LanguageFileRoundTrip) {
     EXPECT_FALSE(set.LoadLanguage(dir.file("missing.kzl")));
 }
 
+TEST_F(LabelsTest, LanguageKeysWithEqualsSignsAndUnsafeNames) {
+    testsupport::TempDir dir;
+    declare<PlainParam>(model, 1, TYPE_HR, "RC2 != RC");
+    declare<PlainParam>(model, 2, TYPE_HR, "Limiter");
+    ASSERT_TRUE(set.ExportLanguage(dir.file("export.kzl")));
+    EXPECT_EQ(testsupport::read_file(dir.file("export.kzl")), "RC2 !\\= RC=RC2 != RC\nLimiter=Limiter\n");
+    // The export read back gives every text its own key.
+    ASSERT_TRUE(set.LoadLanguageNamed(dir.path(), "export"));
+    EXPECT_EQ(set.translations.at("RC2 != RC"), "RC2 != RC");
+    EXPECT_EQ(set.translations.at("Limiter"), "Limiter");
+    testsupport::write_file(dir.file("nl.kzl"), "RC2 !\\= RC=RC2 ongelijk = RC\n");
+    ASSERT_TRUE(set.LoadLanguageNamed(dir.path(), "nl"));
+    set.ApplyLanguage();
+    EXPECT_STREQ(set.GetParam(1)->GetLabelText(0, 0), "RC2 ongelijk = RC");
+    // Names that are paths load nothing and keep the map.
+    testsupport::write_file(dir.path() + "/../x.kzl", "Limiter=Wrong\n");
+    for (const char* name : {"../x", "..", ".", "", "sub/nl", "/etc/passwd"}) {
+        EXPECT_FALSE(set.LoadLanguageNamed(dir.path(), name)) << name;
+        EXPECT_EQ(set.translations.count("Limiter"), 0u) << name;
+    }
+    std::remove((dir.path() + "/../x.kzl").c_str());
+}
+
 TEST_F(LabelsTest, Utf8TextsInTheSlot) {
     auto* p = declare<PlainParam>(model, 1, TYPE_HR, "Pegel \xC3\xBC" "ber|%s");
     std::u32string caption;

@@ -1,0 +1,72 @@
+// The real program rewrites its settings file at a SIGTERM: the file stays a plain INI file
+// that configparser reads, with the instance's keys, the lines it does not own and values with
+// line breaks intact.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "e2e_support.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Sections and keys as configparser sees them: "[section] key=value" per line, line feeds in
+// values shown as "\n".
+std::string configparser_view(const std::string& path) {
+    const std::string script =
+        "import configparser,sys\n"
+        "c=configparser.RawConfigParser(delimiters=('=',),comment_prefixes=(),inline_comment_prefixes=None,"
+        "interpolation=None,strict=False)\n"
+        "c.optionxform=str\n"
+        "c.read(sys.argv[1])\n"
+        "for s in c.sections():\n"
+        "  for k,v in c.items(s): print('[%s] %s=%s'%(s,k,v.replace('\\n','\\\\n')))\n";
+    const std::string scriptPath = path + ".py";
+    testsupport::write_file(scriptPath, script);
+    const std::string command = "/usr/bin/python3 " + scriptPath + " " + path + " 2>&1";
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+TEST(SettingsFileAtQuit, RewrittenFileParsesAndKeepsWhatItDoesNotOwn) {
+    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "no /usr/bin/python3";
+    testsupport::TempDir dir;
+    setenv("JACK_DEFAULT_SERVER", ("orlt_settings_" + std::to_string(getpid())).c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    const std::string path = dir.file(".orlavex.rc");
+    testsupport::write_file(path, "[Orlavex]\nWebserverPort=8321\nUnknownKey=kept\n[Other section]\nA=1\n\tcontinued\n");
+    const std::string exe = e2e::install_executable(dir.path(), "orlavex");
+    ASSERT_FALSE(exe.empty());
+    e2e::OrlavexProcess program;
+    ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
+    const auto until = std::chrono::steady_clock::now() + 20s;
+    while (std::chrono::steady_clock::now() < until && program.Alive() &&
+           program.Out().find("Disabling GUI because of --no-gui option") == std::string::npos)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(program.Alive()) << program.Err();
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
+
+    const std::string view = configparser_view(path);
+    for (const char* line : {"[Orlavex] WebserverPort=8321\n", "[Orlavex] UnknownKey=kept\n",
+                             "[Orlavex] InstanceName=", "[Other section] A=1\\ncontinued\n"})
+        EXPECT_NE(view.find(line), std::string::npos) << line << " in\n" << view << "\nfile:\n"
+                                                      << testsupport::read_file(path);
+    EXPECT_EQ(view.find("Error"), std::string::npos) << view;
+}
+
+}  // namespace
