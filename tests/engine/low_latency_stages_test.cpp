@@ -177,7 +177,9 @@ TEST(LowLatencyStages, CallLogFollowsSwitchesGateAndBypass) {
                                            << " gate " << int(h.gate) << " bypass " << int(bypass) << " bytes "
                                            << bytes;
                         ASSERT_EQ(rig.spy.Count(b.block), expected ? 1 : 0) << where;
-                        if (expected) EXPECT_EQ(rig.spy.First(b.block)->call.stage, b.stage) << where;
+                        if (expected) {
+                            EXPECT_EQ(rig.spy.First(b.block)->call.stage, b.stage) << where;
+                        }
                         const Logged* cap = rig.spy.First(LowLatencyBlock::Capture);
                         if (b.hearByte && expected) {
                             ASSERT_NE(cap, nullptr) << where;
