@@ -216,6 +216,7 @@ LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outp
     w.mainLowpass = (planFlags & kLowLatencyPlanLowpass) ? 1 : 0;
     w.highpass = (planFlags & kLowLatencyPlanHighpass) ? 1 : 0;
     if (chainA) low_latency_take_level_switches(w.level, *chainA);
+    if (chainA) low_latency_take_multiband_switches(w.multiband, *chainA);
     return w;
 }
 

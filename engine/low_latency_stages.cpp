@@ -301,6 +301,11 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
             h->Process(ctx, buffers, channels, &r.direction);
         }
         break;
+    case LowLatencyBlock::OldMultiband:
+    case LowLatencyBlock::Multiband:
+    case LowLatencyBlock::MultibandEmphasis:
+        low_latency_multiband_real_call(r, c);
+        break;
     default:
         low_latency_level_real_call(r, c);
         break;
@@ -335,6 +340,8 @@ void low_latency_stage(LowLatencyStageRun& r, int stage) {
         break;
     case 11: stage11(r); break;
     case 12: stage12(r); break;
+    case 21:
+    case 24: low_latency_multiband_stage(r, stage); break;
     default: low_latency_level_stage(r, stage); break;
     }
 }

@@ -10,6 +10,7 @@
 
 #include "engine/chain_composite.h"
 #include "engine/low_latency_stages_agc.h"
+#include "engine/low_latency_stages_multiband.h"
 
 struct ChainContext;
 struct ScratchPool;
@@ -49,6 +50,7 @@ struct LowLatencyRunSwitches {
     uint8_t thirdLimit = 0;
     uint8_t highpass = 0;
     LowLatencyLevelSwitches level;  // stages 18 to 25
+    LowLatencyMultibandSwitches multiband;  // stages 21 and 24
 };
 
 // One gate over bypass, hear point and gate flag for a block at hear position p.
@@ -91,6 +93,10 @@ enum class LowLatencyBlock : int32_t {
     BassEq,        // the bass EQ's multiband (job base 90)
     HighsExciter,  // key[0]: the effects location
     AbsoluteHighs, // key[0]: the effects location
+    // Stages 21 and 24.
+    OldMultiband,       // key[0]: its hear-difference byte
+    Multiband,          // key[0]: the compressor (1, 2), key[1]: 1 when handed the link area
+    MultibandEmphasis,  // key[0]: the compressor (1, 2), key[1]: the kind (1 pre, 0 de); value: e
 };
 
 // One call: the stage, the block, the buffers it works on, the channel direction at the call,
@@ -183,6 +189,7 @@ struct LowLatencyStageRun {
     LowLatencyRunMode mode;
     float lowpassCutoff = 0.0f;  // written into the worker's second output filter
     LowLatencyLevelRun level;
+    LowLatencyMultibandRun multiband;
 };
 
 // Runs what the pass does right after it has entered stage s (4 to 12; other stages nothing).
