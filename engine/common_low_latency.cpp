@@ -238,6 +238,7 @@ LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outp
     w.micDeReverb = s && s->micDeReverb.enabled;
     w.micGate = s && Multiband2Settings::Load(s->micNoiseGate.enabled);
     w.micGateDifference = s && Multiband2Settings::Load(s->micNoiseGate.difference);
+    if (chainA) low_latency_take_multiband_switches(w.multiband, *chainA);
     return w;
 }
 

@@ -301,6 +301,11 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
             h->Process(ctx, buffers, channels, &r.direction);
         }
         break;
+    case LowLatencyBlock::OldMultiband:
+    case LowLatencyBlock::Multiband:
+    case LowLatencyBlock::MultibandEmphasis:
+        low_latency_multiband_real_call(r, c);
+        break;
     default:
         if (c.block >= LowLatencyBlock::PreFilter && c.block <= LowLatencyBlock::MicCompressor2)
             low_latency_effects_call(r, c);
@@ -342,6 +347,8 @@ void low_latency_stage(LowLatencyStageRun& r, int stage) {
     case 15:
     case 16:
     case 17: low_latency_effects_stage(r, stage); break;
+    case 21:
+    case 24: low_latency_multiband_stage(r, stage); break;
     default: low_latency_level_stage(r, stage); break;
     }
 }

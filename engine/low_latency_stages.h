@@ -10,6 +10,7 @@
 
 #include "engine/chain_composite.h"
 #include "engine/low_latency_stages_agc.h"
+#include "engine/low_latency_stages_multiband.h"
 
 struct ChainContext;
 struct ScratchPool;
@@ -69,6 +70,7 @@ struct LowLatencyRunSwitches {
     uint8_t microphone = 0;
     uint8_t micPnr = 0, micPnrHear = 0, micDeReverb = 0, micGate = 0, micGateDifference = 0;
     uint8_t micCompressor = 0, micMultiband = 0, micCompressor2 = 0, micCompressor2Hear = 0;
+    LowLatencyMultibandSwitches multiband;  // stages 21 and 24
 };
 
 // One gate over bypass, hear point and gate flag for a block at hear position p.
@@ -129,6 +131,10 @@ enum class LowLatencyBlock : int32_t {
     BassEq,        // the bass EQ's multiband (job base 90)
     HighsExciter,  // key[0]: the effects location
     AbsoluteHighs, // key[0]: the effects location
+    // Stages 21 and 24.
+    OldMultiband,       // key[0]: its hear-difference byte
+    Multiband,          // key[0]: the compressor (1, 2), key[1]: 1 when handed the link area
+    MultibandEmphasis,  // key[0]: the compressor (1, 2), key[1]: the kind (1 pre, 0 de); value[0]: e
 };
 
 // One call: the stage, the block, the buffers it works on, the channel direction at the call,
@@ -223,6 +229,7 @@ struct LowLatencyStageRun {
     LowLatencyLevelRun level;
     float* mic = nullptr;        // the second input's channel buffers (the microphone)
     float sideChain = 0.0f, sideChainCoarse = 0.0f;  // side-chain high-pass values of stage 15
+    LowLatencyMultibandRun multiband;
 };
 
 // Runs what the pass does right after it has entered stage s (4 to 12; other stages nothing).
