@@ -348,8 +348,10 @@ TEST(Clip2ChHighBandBuffer, TheLimiterOnTheHighBandBufferEqualsItsRunOnACopy) {
     std::vector<float> T(kN + 8, 0.4f), x = noise(77, kN, 20000.0f);
     std::copy(x.begin(), x.end(), a.ch->limit_gain);
     std::vector<float> copy = x;
+    copy.push_back(0.0f);  // the limiter writes one value past the frame
     a.ch->Limit(a.ch->limit_gain, T.data(), 1, 16000.0f);
     b.ch->Limit(copy.data(), T.data(), 1, 16000.0f);
+    copy.resize(size_t(kN));
     EXPECT_EQ(std::vector<float>(a.ch->limit_gain, a.ch->limit_gain + kN), copy);
     EXPECT_NE(copy, x);  // the limiter took something off
 }
