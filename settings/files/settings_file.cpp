@@ -77,9 +77,17 @@ int save_settings_file(ParSet* set, const char* path, int32_t scope, int, int, i
         std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
         if (!out) return kSaveFailed;
         out << "[Preset info]\n[Settings]\n";
+        // A section line at each change of section, so that like-named items of two sections
+        // ("Enabled", "Hear") come back to their own items.
+        std::string current = "Settings";
         for (Param* p : set->Params()) {
             if (!in_scope(p, scope)) continue;
             const int n = p->SettingValueCount();
+            const char* own = p->GetAltName();
+            if (n > 0 && own && own[0] && current != own) {
+                current = own;
+                out << '[' << current << "]\n";
+            }
             for (int i = 0; i < n; ++i) {
                 const char* name = p->GetSettingName(i);
                 if (!name || !name[0]) continue;
