@@ -2,6 +2,7 @@
 // items) through the one declaration block, and the (row, item) pairs are recorded so that
 // the passes walk exactly what was declared.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -53,6 +54,7 @@ const char* row_text(ParSet& set, const char* format, int32_t number, bool loope
 double engine_initial(const SectionRow& row, Common* engine) {
     if (!row.engine || !engine) return row.initValue;
     void* field = row.engine(*engine);
+    if (row.width != FieldWidth::Natural) return read_engine_field(row, field);
     switch (row.cls) {
         case RowClass::Bool: return *static_cast<uint8_t*>(field) ? 1.0 : 0.0;
         case RowClass::Float:
@@ -172,6 +174,22 @@ void apply_post(const SectionRow& row, Param& item) {
 }
 
 }  // namespace
+
+double read_engine_field(const SectionRow& row, const void* field) {
+    switch (row.width) {
+        case FieldWidth::Byte: return *static_cast<const uint8_t*>(field);
+        case FieldWidth::Int32: return *static_cast<const int32_t*>(field);
+        default: return 0.0;
+    }
+}
+
+void write_engine_field(const SectionRow& row, void* field, double value) {
+    switch (row.width) {
+        case FieldWidth::Byte: *static_cast<uint8_t*>(field) = value != 0.0 ? 1 : 0; break;
+        case FieldWidth::Int32: *static_cast<int32_t*>(field) = static_cast<int32_t>(std::lround(value)); break;
+        default: break;
+    }
+}
 
 void ParSet::DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair) {
     const uint32_t first = static_cast<uint32_t>(walkRecord.size());

@@ -93,6 +93,9 @@ struct RowPayload {
 // an engine initial value. Floats are float, Int/Hex/Dec int64_t, Enum int32_t, Bool uint8_t,
 // String a char array of the row's text length plus the terminator.
 using EngineFieldFn = void* (*)(Common&);
+// An engine field held in another width than its class's: a byte or a 32-bit integer (an
+// integer field behind a float item is rounded when stored).
+enum class FieldWidth : uint8_t { Natural, Byte, Int32 };
 using ExistsFn = bool (*)(const StartupFlags&);
 // Pass-3 condition of an item.
 using ConditionFn = bool (*)(ParSet&, Param&);
@@ -117,6 +120,7 @@ struct SectionRow {
     double initValue = 0.0;
     int32_t initItem = -1;
     EngineFieldFn engine = nullptr;
+    FieldWidth width = FieldWidth::Natural;
     uint32_t post = 0;
     int32_t webWidth = 100;
     int32_t webHeight = 50;
@@ -148,6 +152,10 @@ struct WalkStep {
     int32_t id;
     int32_t number;
 };
+
+// The value of an engine field of a row of another width; 0 for a natural-width row.
+double read_engine_field(const SectionRow& row, const void* field);
+void write_engine_field(const SectionRow& row, void* field, double value);
 
 // The identifier of item k of a row.
 constexpr int32_t row_item_id(const SectionRow& row, int k) { return row.id < 0 ? row.id : row.id + k * row.idStep; }

@@ -32,6 +32,13 @@ namespace {
 }
 
 void store_field(const SectionRow& row, Param& item, void* field) {
+    if (row.width != FieldWidth::Natural) {
+        const bool isFloat = row.cls == RowClass::Float || row.cls == RowClass::FloatDb || row.cls == RowClass::FloatRev;
+        write_engine_field(row, field,
+                           isFloat ? static_cast<double>(get_current_float_value(&item))
+                                   : static_cast<double>(get_current_int_value(&item)));
+        return;
+    }
     switch (row.cls) {
         case RowClass::Bool:
             *static_cast<uint8_t*>(field) = static_cast<PBool&>(item).GetValue(kValueCurrent) ? 1 : 0;
@@ -50,6 +57,21 @@ void store_field(const SectionRow& row, Param& item, void* field) {
 }
 
 void load_field(const SectionRow& row, Param& item, const void* field) {
+    if (row.width != FieldWidth::Natural) {
+        const double v = read_engine_field(row, field);
+        switch (row.cls) {
+            case RowClass::Bool: static_cast<PBool&>(item).SetValue(v != 0.0); break;
+            case RowClass::Float:
+            case RowClass::FloatDb:
+            case RowClass::FloatRev: static_cast<PFloat&>(item).SetValue(static_cast<float>(v)); break;
+            case RowClass::Int:
+            case RowClass::Hex:
+            case RowClass::Dec: static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v)); break;
+            case RowClass::Enum: static_cast<PEnum&>(item).SetValue(static_cast<int32_t>(v)); break;
+            default: break;
+        }
+        return;
+    }
     switch (row.cls) {
         case RowClass::Bool: static_cast<PBool&>(item).SetValue(*static_cast<const uint8_t*>(field) != 0); break;
         case RowClass::Float:

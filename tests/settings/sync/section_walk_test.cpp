@@ -20,6 +20,7 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/declarations/processing_rows.h"
 #include "settings/files/settings_file.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
@@ -115,8 +116,8 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         TreeBuilders builders;
         builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
-        // The ten scope markers around the walk table.
-        ASSERT_EQ(set.Params().size(), static_cast<size_t>(c.rows + 10));
+        // The ten scope markers around the walk table, and the processing builder's rows.
+        ASSERT_EQ(set.Params().size(), static_cast<size_t>(c.rows + 10 + kPhaseEffectsTable.count));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
         EXPECT_EQ(set.GetParam(PARAM_HardLimit) != nullptr, c.flags.plm);
         EXPECT_EQ(set.GetParam(PARAM_NoiseEnabled) != nullptr, c.flags.vlk);
