@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 
 namespace {
@@ -41,4 +42,74 @@ void low_latency_sanitize(float* buffers, int stride, int channels, int frame, u
         sanitize_channel(buffers + size_t(c) * size_t(stride), frame);
     }
     direction ^= 1;
+}
+
+void low_latency_output_gain(float* buffers, int stride, int channels, int frame, float gain, uint8_t& direction) {
+    if (gain == 1.0f || std::isnan(gain)) return;
+    const bool backwards = direction != 0;
+    for (int k = 0; k < channels && buffers; ++k) {
+        float* x = buffers + size_t(backwards ? channels - 1 - k : k) * size_t(stride);
+        for (int i = 0; i < frame; ++i) x[i] *= gain;
+    }
+    direction ^= 1;
+}
+
+namespace {
+
+struct Router {
+    const LowLatencyRouteInputs& in;
+    LowLatencyRoute out;
+    void step(LowLatencyRouteStep s) { out.steps[out.count++] = s; }
+    void r4() {
+        if (in.alternativeSetup || in.fixedEmphasis) step(LowLatencyRouteStep::T1OnS);
+        out.alternateOutput = true;
+    }
+    void r3() {
+        if (!out.alternateOutput) step(LowLatencyRouteStep::CopyMToS);
+        r4();
+    }
+    void r2() {
+        step(LowLatencyRouteStep::T2OnS);
+        if (!in.modeFlagB) return;
+        if (!in.deemphasis) return r3();
+        if (out.alternateOutput) r4();
+    }
+    void r1() {
+        if (in.mode6Option) return r2();
+        if (in.modeFlagB && out.alternateOutput) r4();
+    }
+};
+
+}  // namespace
+
+LowLatencyRoute low_latency_output_route(const LowLatencyRouteInputs& in) {
+    Router r{in, {}};
+    r.out.alternateOutput = in.alternateOutput;
+    if (in.deemphasis) {
+        if (in.modeFlag) {
+            r.step(LowLatencyRouteStep::T1OnM);
+            if (in.mode6Option) {
+                r.out.alternateOutput = true;
+                r.r2();
+            } else if (in.modeFlagB) {
+                r.r4();
+            } else {
+                r.out.alternateOutput = true;
+            }
+        } else if (in.mode == 4) {
+            r.step(LowLatencyRouteStep::CopyMToS);
+            r.step(LowLatencyRouteStep::T1OnM);
+            r.out.alternateOutput = true;
+            r.r1();
+        } else {
+            r.out.alternateOutput = false;
+            r.step(LowLatencyRouteStep::T1OnM);
+            r.r1();
+        }
+    } else if (in.mode6Option) {
+        r.r2();
+    } else if (in.modeFlagB) {
+        r.r3();
+    }
+    return r.out;
 }

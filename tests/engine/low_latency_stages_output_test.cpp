@@ -76,3 +76,95 @@ TEST(LowLatencySanitize, DirectionFlipsEachPass) {
 }
 
 }  // namespace
+
+namespace {
+
+using Step = LowLatencyRouteStep;
+
+struct RouteCase {
+    const char* name;
+    LowLatencyRouteInputs in;
+    std::vector<Step> steps;
+    bool alternate;
+};
+
+LowLatencyRouteInputs route_in(bool deemph, bool flag, int mode, bool m6, bool flagB, bool alt, bool fixed,
+                               bool altIn) {
+    LowLatencyRouteInputs in;
+    in.deemphasis = deemph;
+    in.modeFlag = flag;
+    in.mode = mode;
+    in.mode6Option = m6;
+    in.modeFlagB = flagB;
+    in.alternativeSetup = alt;
+    in.fixedEmphasis = fixed;
+    in.alternateOutput = altIn;
+    return in;
+}
+
+TEST(LowLatencyOutputRoute, Table) {
+    const RouteCase cases[] = {
+        {"nothing set, output M", route_in(false, false, 1, false, false, false, false, false), {}, false},
+        {"nothing set, flag keeps S", route_in(false, true, 1, false, false, true, true, true), {}, true},
+        {"de-emphasis, mode 1: M after T1", route_in(true, false, 1, false, false, true, true, false), {Step::T1OnM},
+         false},
+        {"mode 4: copy before T1, output S", route_in(true, false, 4, false, false, false, false, false),
+         {Step::CopyMToS, Step::T1OnM}, true},
+        {"flag B, no de-emphasis: S is a copy", route_in(false, false, 1, false, true, false, false, false),
+         {Step::CopyMToS}, true},
+        {"flag B, no de-emphasis, fixed", route_in(false, false, 1, false, true, false, true, false),
+         {Step::CopyMToS, Step::T1OnS}, true},
+        {"flag B, no de-emphasis, S already out, alternative", route_in(false, false, 1, false, true, true, false, true),
+         {Step::T1OnS}, true},
+        {"mode flag alone", route_in(true, true, 1, false, false, true, true, false), {Step::T1OnM}, true},
+        {"mode flag, mode-6", route_in(true, true, 1, true, false, true, true, false), {Step::T1OnM, Step::T2OnS},
+         true},
+        {"mode flag, mode-6, flag B, alternative",
+         route_in(true, true, 1, true, true, true, false, false), {Step::T1OnM, Step::T2OnS, Step::T1OnS}, true},
+        {"mode flag, flag B, fixed", route_in(true, true, 1, false, true, false, true, false),
+         {Step::T1OnM, Step::T1OnS}, true},
+        {"mode 4, mode-6, flag B, fixed", route_in(true, false, 4, true, true, false, true, false),
+         {Step::CopyMToS, Step::T1OnM, Step::T2OnS, Step::T1OnS}, true},
+        {"mode 2, mode-6, flag B: stays M", route_in(true, false, 2, true, true, false, true, true),
+         {Step::T1OnM, Step::T2OnS}, false},
+        {"mode 2, flag B: stays M", route_in(true, false, 2, false, true, true, true, false), {Step::T1OnM}, false},
+        {"no de-emphasis, mode-6, flag B", route_in(false, false, 1, true, true, true, false, false),
+         {Step::T2OnS, Step::CopyMToS, Step::T1OnS}, true},
+        {"no de-emphasis, mode-6 alone", route_in(false, false, 1, true, false, true, true, false), {Step::T2OnS},
+         false},
+        {"mode 4, flag B, no fixed", route_in(true, false, 4, false, true, false, false, false),
+         {Step::CopyMToS, Step::T1OnM}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LowLatencyRoute r = low_latency_output_route(c.in);
+        ASSERT_EQ(r.count, int(c.steps.size()));
+        for (size_t i = 0; i < c.steps.size(); ++i) EXPECT_EQ(r.steps[i], c.steps[i]) << "step " << i;
+        EXPECT_EQ(r.alternateOutput, c.alternate);
+    }
+}
+
+TEST(LowLatencyOutputGain, HalfScalesOneAndNaNLeaveAlone) {
+    struct Case {
+        float gain;
+        float factor;
+        uint8_t dirAfter;
+    } cases[] = {{0.5f, 0.5f, 1}, {1.0f, 1.0f, 0}, {kNaN, 1.0f, 0}, {-2.0f, -2.0f, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gain);
+        constexpr int kStride = 8;
+        std::vector<float> buf(2 * kStride);
+        for (size_t i = 0; i < buf.size(); ++i) buf[i] = 0.1f * float(i) - 0.3f;
+        const std::vector<float> before = buf;
+        uint8_t dir = 0;
+        low_latency_output_gain(buf.data(), kStride, 2, 5, c.gain, dir);
+        EXPECT_EQ(dir, c.dirAfter);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kStride; ++i) {
+                const size_t k = size_t(ch * kStride + i);
+                EXPECT_EQ(buf[k], i < 5 ? before[k] * c.factor : before[k]) << ch << "/" << i;
+            }
+    }
+}
+
+}  // namespace
