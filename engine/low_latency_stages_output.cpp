@@ -113,3 +113,31 @@ LowLatencyRoute low_latency_output_route(const LowLatencyRouteInputs& in) {
     }
     return r.out;
 }
+
+void low_latency_emphasis_setup(const LowLatencyEmphasisSwitches& s, LowLatencyEmphasisParams (&b)[kEmphasisBlocks],
+                                int32_t preFirstWord, int32_t& deFirstWord) {
+    if (!s.alternativeSetup && !s.fixed) {
+        for (int k : {kP1, kT1, kD1, kD2}) {
+            b[k].fixedResponse = 0;
+            b[k].custom = s.custom;
+            b[k].timeConstant = s.customTimeConstant;
+        }
+        b[kD3].fixedResponse = 0;
+        b[kD3].custom = s.custom;
+    } else {
+        for (int k : {kP1, kP3, kT1, kD1, kD2, kD3}) {
+            b[k].custom = 0;
+            b[k].fixedResponse = s.fixed;
+        }
+        deFirstWord = preFirstWord;
+        for (int k : {kP2, kT2}) {
+            b[k].custom = s.secondCustom;
+            b[k].timeConstant = s.customTimeConstant;
+        }
+    }
+    const uint8_t phase = s.alternativeSetup ? s.phase : 0;
+    b[kT1].phaseRequest = phase;
+    b[kT2].phaseRequest = phase;
+    b[kD4] = {0, s.d4Custom, s.d4TimeConstant, b[kD4].phaseRequest};
+    b[kD5] = {0, s.d5Custom, s.d5TimeConstant, b[kD5].phaseRequest};
+}

@@ -31,3 +31,29 @@ struct LowLatencyRoute {
     bool alternateOutput = false;
 };
 LowLatencyRoute low_latency_output_route(const LowLatencyRouteInputs& in);
+
+// The parameters the emphasis set-up writes into one emphasis block before its response is made.
+struct LowLatencyEmphasisParams {
+    uint8_t fixedResponse = 0;
+    uint8_t custom = 0;
+    float timeConstant = 0.0f;  // microseconds
+    uint8_t phaseRequest = 0;   // the phase-corrected blocks (T1, T2) only
+};
+// The ten emphasis blocks of the output section, in this order.
+enum LowLatencyEmphasisBlock : int { kP1, kP2, kP3, kT1, kT2, kD1, kD2, kD3, kD4, kD5, kEmphasisBlocks };
+struct LowLatencyEmphasisSwitches {
+    uint8_t custom = 0;
+    float customTimeConstant = 0.0f;
+    uint8_t fixed = 0;
+    uint8_t alternativeSetup = 0;
+    uint8_t secondCustom = 0;
+    uint8_t phase = 0;
+    uint8_t d4Custom = 0;
+    float d4TimeConstant = 0.0f;
+    uint8_t d5Custom = 0;
+    float d5TimeConstant = 0.0f;
+};
+// Writes the blocks' parameters from the switches (a value the set-up does not write stays);
+// in the alternative set-up the de-emphasis record's first word takes the pre-emphasis one's.
+void low_latency_emphasis_setup(const LowLatencyEmphasisSwitches& s, LowLatencyEmphasisParams (&blocks)[kEmphasisBlocks],
+                                int32_t preFirstWord, int32_t& deFirstWord);

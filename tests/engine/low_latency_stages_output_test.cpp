@@ -168,3 +168,71 @@ TEST(LowLatencyOutputGain, HalfScalesOneAndNaNLeaveAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block the set-up must leave alone keeps this.
+constexpr LowLatencyEmphasisParams kUntouched{9, 9, -1.0f, 9};
+
+struct SetupCase {
+    const char* name;
+    uint8_t alternative, fixed, custom, secondCustom, phase, d4, d5;
+    LowLatencyEmphasisParams want[kEmphasisBlocks];
+    bool wordCopied;
+};
+
+TEST(LowLatencyEmphasisSetup, Table) {
+    // custom time constant 50, D4 75, D5 25; P1's first word 3, the de-emphasis record's 1.
+    const LowLatencyEmphasisParams n{0, 1, 50.0f, 9};   // normal, custom on
+    const LowLatencyEmphasisParams n0{0, 0, 50.0f, 9};  // normal, custom off
+    const SetupCase cases[] = {
+        {"normal, custom",
+         0, 0, 1, 1, 1, 1, 0,
+         {n, kUntouched, kUntouched, {0, 1, 50.0f, 0}, {9, 9, -1.0f, 0}, n, n, {0, 1, -1.0f, 9}, {0, 1, 75.0f, 9},
+          {0, 0, 25.0f, 9}},
+         false},
+        {"normal, no custom",
+         0, 0, 0, 0, 0, 0, 1,
+         {n0, kUntouched, kUntouched, {0, 0, 50.0f, 0}, {9, 9, -1.0f, 0}, n0, n0, {0, 0, -1.0f, 9},
+          {0, 0, 75.0f, 9}, {0, 1, 25.0f, 9}},
+         false},
+        {"fixed only: no phase",
+         0, 1, 1, 1, 1, 0, 0,
+         {{1, 0, -1.0f, 9}, {9, 1, 50.0f, 9}, {1, 0, -1.0f, 9}, {1, 0, -1.0f, 0}, {9, 1, 50.0f, 0},
+          {1, 0, -1.0f, 9}, {1, 0, -1.0f, 9}, {1, 0, -1.0f, 9}, {0, 0, 75.0f, 9}, {0, 0, 25.0f, 9}},
+         true},
+        {"alternative, phase, second custom off",
+         1, 0, 1, 0, 1, 1, 1,
+         {{0, 0, -1.0f, 9}, {9, 0, 50.0f, 9}, {0, 0, -1.0f, 9}, {0, 0, -1.0f, 1}, {9, 0, 50.0f, 1},
+          {0, 0, -1.0f, 9}, {0, 0, -1.0f, 9}, {0, 0, -1.0f, 9}, {0, 1, 75.0f, 9}, {0, 1, 25.0f, 9}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LowLatencyEmphasisSwitches s;
+        s.alternativeSetup = c.alternative;
+        s.fixed = c.fixed;
+        s.custom = c.custom;
+        s.customTimeConstant = 50.0f;
+        s.secondCustom = c.secondCustom;
+        s.phase = c.phase;
+        s.d4Custom = c.d4;
+        s.d4TimeConstant = 75.0f;
+        s.d5Custom = c.d5;
+        s.d5TimeConstant = 25.0f;
+        LowLatencyEmphasisParams b[kEmphasisBlocks];
+        for (auto& p : b) p = kUntouched;
+        int32_t word = 1;
+        low_latency_emphasis_setup(s, b, 3, word);
+        EXPECT_EQ(word, c.wordCopied ? 3 : 1);
+        for (int k = 0; k < kEmphasisBlocks; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(b[k].fixedResponse, c.want[k].fixedResponse);
+            EXPECT_EQ(b[k].custom, c.want[k].custom);
+            EXPECT_EQ(b[k].timeConstant, c.want[k].timeConstant);
+            EXPECT_EQ(b[k].phaseRequest, c.want[k].phaseRequest);
+        }
+    }
+}
+
+}  // namespace
