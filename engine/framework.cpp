@@ -478,10 +478,11 @@ bool Framework::StagesLowLatency(int w) {
     for (int s : kWaits1)
         if (!entered(s)) return false;
     c.PostStageLowLatency(w, 26);
-    static constexpr int kWaits2[] = {27, 28, 29};
+    // Stage 30 is waited: its blocks (the channel delay and two de-emphasis blocks) are shared
+    // by all workers and must see one block at a time, in block order.
+    static constexpr int kWaits2[] = {27, 28, 29, 30};
     for (int s : kWaits2)
         if (!entered(s)) return false;
-    c.PostStageLowLatency(w, 30);
     return entered(34);
 }
 

@@ -244,3 +244,35 @@ TEST_P(LowLatencyFailure, FailedWorkerIsRestartedAndOrderHolds) {
 INSTANTIATE_TEST_SUITE_P(Workers, LowLatencyFailure, ::testing::Values(1, 2, 3));
 
 }  // namespace
+
+namespace {
+
+// The output passes share their blocks across workers, so they are a waited stage: every block
+// enters them, and in block order (the wait lets a block in only after its predecessor has moved
+// on to the last stage).
+class LowLatencyOutputStage : public ::testing::TestWithParam<int> {};
+
+TEST_P(LowLatencyOutputStage, WaitedOneBlockAtATimeInOrder) {
+    const int threads = GetParam();
+    auto chain = std::make_unique<ProcessingChain>();
+    chain->Create(nullptr, 1, 0, nullptr, nullptr, nullptr);
+    auto fw = std::make_unique<Framework>();
+    StageLog log;
+    fw->stageProbe = &probe;
+    fw->stageProbeContext = &log;
+    fw->StartLowLatency(chain.get(), threads);
+    const int hop = 64;
+    const LowLatencyFrameSettings f = frame_of(hop);
+    std::vector<float> in(2 * hop, 0.25f);
+    for (int k = 0; k < 40; ++k) ASSERT_GE(fw->FeedBlockLowLatency(in.data(), nullptr, hop, f), 0);
+    fw.reset();
+    EXPECT_GT(log.entries[30].load(), 0);
+    EXPECT_EQ(log.entries[30].load(), log.entries[29].load());
+    EXPECT_EQ(log.entries[30].load(), log.entries[34].load());
+    EXPECT_EQ(log.outOfOrder.load(), 0);
+    chain.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, LowLatencyOutputStage, ::testing::Values(1, 3));
+
+}  // namespace
