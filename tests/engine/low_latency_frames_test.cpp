@@ -85,6 +85,12 @@ protected:
             for (int i = 0; i < p.frame; ++i) block[size_t(i)] = block[size_t(p.frame + i)] = in[size_t(start + i)];
             const int read = fw->FeedBlockLowLatency(block.data(), nullptr, p.frame, f);
             ASSERT_GE(read, 0);
+            // In the first rotation the next slot has had no block: its region is not published
+            // and the blocks in flight are still being written (silence, as the engine plays).
+            if (k < c.threads - 1) {
+                out.insert(out.end(), size_t(p.hop), 0.0f);
+                continue;
+            }
             const float* ring = fw->RingLowLatency(3);
             for (int i = 0; i < p.hop; ++i) out.push_back(ring[2 * ((read + i) % kLowLatencyRingFrames)]);
         }
