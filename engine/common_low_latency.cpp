@@ -102,10 +102,6 @@ void Common::StartLowLatencyFramework(int threads) {
     frameworkA->ioSettings = ioSettings;
     frameworkA->outputMode = lowLatency->outputMode;
     frameworkA->outputGain = lowLatency->outputGain;
-    // Chain A's frames pass through unwindowed until the collect loop cross-fades the blocks of
-    // two frame geometries at a restart: without this the overlap-add of its blocks would play
-    // every frame frame/hop times over (12 dB at the planned overlap).
-    frameworkA->newestHopOnly = 1;
     frameworkA->StartLowLatency(chainA, threads);
     lowLatency->startedThreads = threads;
     lowLatency->dispatchedSinceStart = 0;
@@ -263,7 +259,8 @@ void Common::HandOverLowLatencyBlock() {
     const int read = frameworkA ? frameworkA->FeedBlockLowLatency(f.block, f.block2, kLowLatencyInputStride, a) : -1;
     f.framesSinceBlock.store(0, std::memory_order_relaxed);
     ++f.dispatched;
-    f.hops[f.dispatchedSinceStart & 3] = a.frame2 - a.overlap2;
+    // The output comes back at the input rate: one input hop of new frames per block.
+    f.hops[f.dispatchedSinceStart & 3] = a.inputFrame - a.inputOverlap;
     ++f.dispatchedSinceStart;
     if (read < 0) {
         f.stopped = true;

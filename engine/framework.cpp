@@ -31,6 +31,10 @@ constexpr int kJoinBudgetMs = 2000;
 // block above 64 kHz and the frames of the settings at creation, four times the frame).
 constexpr int kLowLatencyMaxFrame = 4096;
 constexpr int kLowLatencyMaxBlock = 16384;
+// Below this summed weight a frame of the output rings is left as the blocks gave it, faded rather
+// than raised: only the head of the very first block (no block before it) comes that low; across
+// a change between the planned frame geometries the blocks over a frame sum to 0.1 at the least.
+constexpr float kLowLatencyMinWeight = 0.05f;
 
 float seconds_between(const timespec& from, const timespec& to) {
     return static_cast<float>(to.tv_sec - from.tv_sec) + static_cast<float>(to.tv_nsec - from.tv_nsec) * 1e-9f;
@@ -126,6 +130,7 @@ Framework::~Framework() {
         aligned_free(wk.buffers);
         aligned_free(wk.buffers2);
         for (float*& o : wk.output) aligned_free(o);
+        aligned_free(wk.outputWeight);
         delete wk.stageState;
         wk.stageState = nullptr;
         delete wk.frames;
@@ -138,6 +143,7 @@ Framework::~Framework() {
         sem_destroy(&wk.outputTaken);
     }
     for (float*& r : rings_) aligned_free(r);
+    for (float*& r : weights_) aligned_free(r);
     aligned_free(mainInputRing_);
     aligned_free(deviceBuffer_);
     sem_destroy(&lockTaken_);
@@ -151,6 +157,11 @@ void Framework::StartLowLatency(ProcessingChain* chain, int threads) {
     if (threads < 0) threads = 0;
     if (threads > kLowLatencyWorkers) threads = kLowLatencyWorkers;
     for (float*& r : rings_) r = alloc_floats(size_t(kLowLatencyRingFrames) * 2);
+    for (int k = 0; k < kLowLatencyOutputKinds; ++k) {
+        aligned_free(weights_[k]);
+        weights_[k] = alloc_floats(size_t(kLowLatencyRingFrames));
+        partialAhead_[k] = 0;
+    }
     mainInputRing_ = alloc_floats(size_t(kLowLatencyRingFrames) * 2);
     deviceBuffer_ = alloc_floats(size_t(kLowLatencyInputStride) * 3);
     chain_ = chain;
@@ -205,6 +216,7 @@ void Framework::StartWorkerLowLatency(int w) {
     wk.buffers = alloc_floats(size_t(kLowLatencyChannelStride) * 2);
     wk.buffers2 = alloc_floats(size_t(kLowLatencyChannelStride) * 2);
     for (float*& o : wk.output) o = alloc_floats(size_t(kLowLatencyInputStride) * 2);
+    wk.outputWeight = alloc_floats(size_t(kLowLatencyInputStride));
     if (!wk.stageState) wk.stageState = new LowLatencyStageState();
     if (!wk.frames) {
         wk.frames = new LowLatencyFrames(kLowLatencyMaxFrame, kLowLatencyMaxBlock);
@@ -391,18 +403,7 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
     // Input conversion: weighted by the input context's frame window, down to the processing
     // rate when it is lower.
     const int channels = wk.channels;
-    if (!newestHopOnly) {
-        if (wk.frames) wk.frames->Input(wk.contexts, wk.input, wk.input2, channels, wk.buffers, wk.buffers2);
-    } else {
-        int n = f.frame2 < f.inputFrame ? f.frame2 : f.inputFrame;
-        n = std::clamp(n, 0, kLowLatencyChannelStride);
-        for (int c = 0; c < channels; ++c) {
-            std::memcpy(wk.buffers + size_t(kLowLatencyChannelStride) * c,
-                        wk.input + size_t(kLowLatencyInputStride) * c, sizeof(float) * size_t(n));
-            std::memcpy(wk.buffers2 + size_t(kLowLatencyChannelStride) * c,
-                        wk.input2 + size_t(kLowLatencyInputStride) * c, sizeof(float) * size_t(n));
-        }
-    }
+    if (wk.frames) wk.frames->Input(wk.contexts, wk.input, wk.input2, channels, wk.buffers, wk.buffers2);
     clock_gettime(CLOCK_MONOTONIC_RAW, &wk.timing.start);
     wk.timing.gap = seconds_between(wk.timing.end, wk.timing.start);
     // The worker's block set is built on its first pass.
@@ -504,34 +505,22 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
     wk.gatheredTaken = true;
     if (StoppingLowLatency()) return false;
     const bool early = outputSwitches[0] || outputSwitches[1] || alternateOutput;
-    if (!newestHopOnly) {
-        // Output conversion: the processed frames in the scaled processing context's geometry,
-        // weighted by its analysis window for the collect loop's overlap-add.
-        if (wk.frames) wk.frames->Output(wk.contexts, wk.buffers, wk.output[3], wk.channels);
-        const int n = std::clamp(wk.contexts[3].frameSize, 0, kLowLatencyInputStride);
-        for (int c = 0; c < wk.channels; ++c) {
-            const float* src = wk.output[3] + size_t(kLowLatencyInputStride) * c;
-            for (int kind = early ? 0 : 2; kind < kLowLatencyOutputKinds - 1; ++kind) {
-                const int len = kind < 2 ? std::clamp(wk.contexts[4].frameSize, 0, n) : n;
-                std::memcpy(wk.output[kind] + size_t(kLowLatencyInputStride) * c, src, sizeof(float) * size_t(len));
-            }
-        }
-    } else {
-        // Unwindowed: each block gives only its newest hop (the frames before it were given by
-        // the blocks before), so every input frame comes out once, at unit gain.
-        const int n = std::clamp(std::min(wk.contexts[3].frameSize, wk.contexts[0].frameSize), 0,
-                                 kLowLatencyChannelStride);
-        for (int c = 0; c < wk.channels; ++c) {
-            const float* src = wk.buffers + size_t(kLowLatencyChannelStride) * c;
-            for (int kind = early ? 0 : 2; kind < kLowLatencyOutputKinds; ++kind) {
-                const int len = kind < 2 ? std::min(wk.contexts[4].frameSize, n) : n;
-                const int older = std::clamp(int(wk.overlaps[kind < 2 ? 4 : 3]), 0, std::max(len, 0));
-                float* dst = wk.output[kind] + size_t(kLowLatencyInputStride) * c;
-                std::memset(dst, 0, sizeof(float) * size_t(older));
-                std::memcpy(dst + older, src + older, sizeof(float) * size_t(std::max(len - older, 0)));
-            }
-        }
+    // Output conversion: the processed frames in the input-rate context's geometry, weighted by
+    // its analysis window for the collect loop's overlap-add; with them the block's frame weights.
+    if (wk.frames) wk.frames->Output(wk.contexts, wk.buffers, wk.output[3], wk.channels);
+    const int n = std::clamp(wk.contexts[2].frameSize, 0, kLowLatencyInputStride);
+    const int n01 = std::clamp(wk.contexts[4].frameSize, 0, n);
+    for (int c = 0; c < wk.channels; ++c) {
+        const float* src = wk.output[3] + size_t(kLowLatencyInputStride) * c;
+        for (int kind = early ? 0 : 2; kind < kLowLatencyOutputKinds - 1; ++kind)
+            std::memcpy(wk.output[kind] + size_t(kLowLatencyInputStride) * c, src,
+                        sizeof(float) * size_t(kind < 2 ? n01 : n));
     }
+    LowLatencyFrames::Weights(wk.contexts, wk.outputWeight, wk.outputWeight ? n : 0);
+    wk.outputFrame[0] = n01;
+    wk.outputOverlap[0] = std::clamp(int(wk.overlaps[4]), 0, n01);
+    wk.outputFrame[1] = n;
+    wk.outputOverlap[1] = std::clamp(int(wk.overlaps[2]), 0, n);
     wk.publishedSequence.store(wk.sequence, std::memory_order_release);
     wk.inputReadIndex.store(wk.blockStart, std::memory_order_release);
     if (threaded)
@@ -600,36 +589,57 @@ void Framework::GatherLowLatency(int j, bool threaded) {
     // The worker's output and contexts are read only while its output-taken semaphore is held.
     const bool taken = !threaded || framework_wait_for(&wk.outputTaken, 1000000000L);
     if (locked && taken) {
-        const ChainContext& c3 = wk.contexts[3];
-        SubPendingSamplesLowLatency(c3.hop);
+        SubPendingSamplesLowLatency(wk.outputFrame[1] - wk.outputOverlap[1]);
         const int startKind = (outputSwitches[0] || outputSwitches[1] || alternateOutput) ? 0 : 2;
         for (int kind = startKind; kind < kLowLatencyOutputKinds; ++kind) {
-            const int ci = kind < 2 ? 4 : 3;
-            const ChainContext& ctx = wk.contexts[ci];
-            const int T = ctx.frameSize < kLowLatencyInputStride ? ctx.frameSize : kLowLatencyInputStride;
-            int t = wk.overlaps[ci];
-            if (t < 0) t = 0;
-            if (t > T) t = T;
+            const int g = kind < 2 ? 0 : 1;
+            const int T = std::clamp(int(wk.outputFrame[g]), 0, kLowLatencyRingFrames);
+            const int t = std::clamp(int(wk.outputOverlap[g]), 0, T);
+            const int hop = T - t;
             const float* left = wk.output[kind];
             const float* right = left + kLowLatencyInputStride;
+            const float* weight = wk.outputWeight;
             float* ring = rings_[kind];
+            float* sum = weights_[kind];
             const int u = ringWrite_[kind];
             const bool stereo = wk.channels > 1;
-            for (int i = 0; i < t; ++i) {
-                float* f = ring + 2 * ((u + i) % kLowLatencyRingFrames);
+            // The block's head is added where earlier blocks left a partial sum and copied over
+            // the stale frames beyond it, whatever the overlap of the earlier blocks was.
+            const int added = std::min(partialAhead_[kind], T);
+            for (int i = 0; i < added; ++i) {
+                const int pos = (u + i) % kLowLatencyRingFrames;
+                float* f = ring + 2 * pos;
                 f[0] += left[i];
                 if (stereo) f[1] += right[i];
+                if (sum) sum[pos] += weight ? weight[i] : 1.0f;
             }
-            for (int i = t; i < T; ++i) {
-                float* f = ring + 2 * ((u + i) % kLowLatencyRingFrames);
+            for (int i = added; i < T; ++i) {
+                const int pos = (u + i) % kLowLatencyRingFrames;
+                float* f = ring + 2 * pos;
                 f[0] = left[i];
                 if (stereo) f[1] = right[i];
+                if (sum) sum[pos] = weight ? weight[i] : 1.0f;
             }
-            const int hop = T - t;
+            // The block's hop is final: no later block reaches it. Where the blocks over a frame
+            // do not sum to unit weight (around a change of the frame geometry, where the blocks
+            // of the old and of the new geometry each cover the frame only in part, and in the
+            // first blocks) the frame is divided by its weight, which cross-fades the two.
+            if (sum) {
+                for (int i = 0; i < hop; ++i) {
+                    const int pos = (u + i) % kLowLatencyRingFrames;
+                    const float w = sum[pos];
+                    if (w == 1.0f || w < kLowLatencyMinWeight) continue;
+                    float* f = ring + 2 * pos;
+                    const float inverse = 1.0f / w;
+                    f[0] *= inverse;
+                    if (stereo) f[1] *= inverse;
+                    sum[pos] = 1.0f;
+                }
+            }
+            partialAhead_[kind] = std::max(partialAhead_[kind], T) - hop;
             const int next = (u + hop) % kLowLatencyRingFrames;
             ringWrite_[kind] = next;
-            wk.ringPositions[kind].store((next - hop + kLowLatencyRingFrames) % kLowLatencyRingFrames,
-                                         std::memory_order_release);
+            wk.ringPositions[kind].store(u, std::memory_order_release);
             lastHop_[kind] = hop;
         }
         levelValue.store(wk.contexts[0].frameSize == wk.contexts[1].frameSize ? 1.0f : 0.99f,

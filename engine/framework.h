@@ -145,6 +145,13 @@ struct LowLatencyWorker {
     LowLatencyStageState* stageState = nullptr;
     LowLatencyStageRun run;
     LowLatencyFrames* frames = nullptr;  // window sets and frame converters
+    // The finished block as the collect loop takes it, written with the output buffers (between
+    // the gathered wait and the output-ready post): frame length and overlap of the output of
+    // kinds 0-1 (index 0) and kinds 2-3 (index 1), and the weight that the frame windows gave
+    // each frame of the output of kinds 2-3.
+    int32_t outputFrame[2] = {};
+    int32_t outputOverlap[2] = {};
+    float* outputWeight = nullptr;
 };
 
 
@@ -581,11 +588,6 @@ public:
     float ioFadeStep = 0.001f;
     int32_t deviceChannel = 0;
     InstanceAudioRoute* route = nullptr;
-    // ==== low-latency output weighting: set (before the framework starts) while the chain passes
-    // its frames through unwindowed; each block then hands only its newest hop to the overlap-add.
-    // Clear: the frames are windowed on the way in and out (engine/low_latency_frames.h).
-    uint8_t newestHopOnly = 0;
-    // ==== end of the low-latency output weighting ==============================================
     std::atomic<float> levelValue{1.0f};
     // Called on the worker's thread right after each stage of a pass has been entered (tests use
     // it to follow the stage order and to make a pass fail). Set before the framework starts.
@@ -892,6 +894,11 @@ private:
     float* rings_[kLowLatencyOutputKinds] = {};
     int32_t ringWrite_[kLowLatencyOutputKinds] = {};
     int32_t lastHop_[kLowLatencyOutputKinds] = {};
+    // Per ring: the summed frame weights of what was overlap-added there, and how many frames
+    // from the write position on hold a partial sum that the next block adds onto (the frames
+    // beyond are stale and are overwritten).
+    float* weights_[kLowLatencyOutputKinds] = {};
+    int32_t partialAhead_[kLowLatencyOutputKinds] = {};
     float* mainInputRing_ = nullptr;
     float* deviceBuffer_ = nullptr;
     std::atomic<int32_t> pending_{0};

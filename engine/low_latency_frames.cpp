@@ -1,6 +1,7 @@
 #include "engine/low_latency_frames.h"
 
 #include "dsp/common/chain_context.h"
+#include "dsp/common/context_windows.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
 #include "engine/dft_block.h"
@@ -57,5 +58,16 @@ void LowLatencyFrames::Input(ChainContext* c, float* input, float* input2, int c
 }
 
 void LowLatencyFrames::Output(ChainContext* c, const float* buffers, float* output, int channels) const {
-    if (converters[2] && buffers && output) converters[2]->Setup(&c[0], &c[1], &c[3], buffers, output, channels);
+    if (converters[2] && buffers && output) converters[2]->Setup(&c[0], &c[1], &c[2], buffers, output, channels);
+}
+
+int32_t LowLatencyFrames::Weights(const ChainContext* c, float* weight, int32_t capacity) {
+    const ChainContext& x = c[2];
+    int32_t n = x.frameSize < capacity ? x.frameSize : capacity;
+    if (n < 0) n = 0;
+    if (!weight) return n;
+    const float* w = context_window(&x);
+    const float* a = context_analysis(&x);
+    for (int32_t i = 0; i < n; ++i) weight[i] = (w ? w[i] : 1.0f) * (a ? a[i] : 1.0f);
+    return n;
 }

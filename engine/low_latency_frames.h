@@ -2,8 +2,9 @@
 // The windowed frames of a low-latency worker: the window sets of its five contexts and the
 // converters that bring the input blocks into the chain's frames and the processed frames into
 // the output blocks. The input is weighted by the input context's frame window (and decimated
-// to the processing rate above 64 kHz); the output is weighted by the target context's analysis
-// window, so that the collect loop's overlap-add gives every input frame back at unit gain.
+// to the processing rate above 64 kHz); the output, brought back to the input-rate context's
+// frame, is weighted by that context's analysis window, so that the collect loop's overlap-add
+// gives every input frame back at unit gain.
 #include <cstdint>
 
 struct ChainContext;
@@ -27,9 +28,13 @@ struct LowLatencyFrames {
     // Planar input blocks (channel c at 25,088 x c floats) to the chain's frames (4,224 x c).
     void Input(ChainContext* contexts, float* input, float* input2, int channels, float* buffers,
                float* buffers2) const;
-    // The processed frames to the output block (25,088 x c) in the scaled processing context's
-    // geometry.
+    // The processed frames to the output block (25,088 x c) in the input-rate context's
+    // geometry (the input's frame length and rate).
     void Output(ChainContext* contexts, const float* buffers, float* output, int channels) const;
+    // The weight that the input and the output weighting give each frame of an output block
+    // (frame window x analysis window of the input-rate context; 1 where a context has no
+    // window set), for at most `capacity` frames. Returns the output block's frame length.
+    static int32_t Weights(const ChainContext* contexts, float* weight, int32_t capacity);
 
     ChainWindows* windows = nullptr;
     SpectralContext* spectral[4] = {};

@@ -20,15 +20,6 @@ namespace {
 using testsupport::ScopedChdir;
 using testsupport::TempDir;
 
-// Identity chain for the test: each block keeps only its newest hop, so the overlap-add of the
-// collect loop returns every input frame exactly once.
-void keep_newest_hop(void* ctx, int w, int stage) {
-    if (stage != 34) return;
-    LowLatencyWorker& wk = static_cast<Framework*>(ctx)->WorkerLowLatency(w);
-    const int t = wk.overlaps[0];
-    for (int c = 0; c < 2; ++c) std::memset(wk.buffers + size_t(kLowLatencyChannelStride) * c, 0, sizeof(float) * size_t(t));
-}
-
 class LowLatencyEngine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -41,7 +32,8 @@ protected:
         cd.reset();
         release_fft_specs();
     }
-    // Builds the engine with the low-latency path for the given settings and the identity chain.
+    // Builds the engine with the low-latency path for the given settings (chain A's stages pass
+    // the frames through; the windowed frames give every input frame back once, at unit gain).
     void Build(int threads, int order, int quality) {
         engine.reset(new ModelCommon(nullptr, nullptr));
         ASSERT_NE(engine, nullptr);
@@ -50,8 +42,6 @@ protected:
         engine->planSettings.quality2Lqll = quality;
         engine->CreateLowLatencyEngine();
         ASSERT_NE(engine->frameworkA, nullptr);
-        engine->frameworkA->stageProbe = &keep_newest_hop;
-        engine->frameworkA->stageProbeContext = engine->frameworkA;
     }
     void Frame(bool restart, float l, float r, float rate, float& outL, float& outR) {
         engine->ProcessLowLatency(restart, l, 0.0f, rate, rate);
@@ -199,12 +189,9 @@ TEST_F(LowLatencyEngine, ThreadCountsAreClampedAndInlineRunAnswersAtOnce) {
     EXPECT_EQ(engine->lowLatency->pending.inputFrame, 256);
     EXPECT_EQ(engine->lowLatency->pending.mode, 1);
     engine->planSettings.cpuThreadsLqll = -1;
-    engine->frameworkA->stageProbe = nullptr;
     Frame(true, 0.0f, 0.0f, 48000.0f, l, r);
     EXPECT_EQ(engine->lowLatency->threads, 0);
     EXPECT_EQ(engine->frameworkA->ThreadsLowLatency(), 0);
-    engine->frameworkA->stageProbe = &keep_newest_hop;
-    engine->frameworkA->stageProbeContext = engine->frameworkA;
     // Inline: the block handed over on this very frame is already in the output ring.
     const int64_t before = engine->frameworkA->CollectedBlocksLowLatency();
     LowLatencyFeed& f = *engine->lowLatency;
@@ -312,7 +299,7 @@ TEST_F(LowLatencyEngine, RestartHandsTheOutputRouteToTheFramework) {
 }
 
 // The engine's own chain A (its stages pass frames through) gives every input frame back once,
-// at unit gain, whatever the overlap: the overlap-add takes only each block's newest hop.
+// at unit gain, whatever the overlap: the windowed frames overlap-add to unit weight.
 TEST_F(LowLatencyEngine, OwnChainGivesEveryFrameOnceAtUnitGain) {
     for (const DelayCase c : {DelayCase{0, 7, 1}, DelayCase{1, 8, 2}, DelayCase{2, 7, 3}, DelayCase{1, 7, 0}}) {
         Build(c.threads, c.order, c.quality);

@@ -90,6 +90,12 @@ protected:
             for (int i = 0; i < p.frame; ++i) block[size_t(i)] = block[size_t(p.frame + i)] = in[size_t(start + i)];
             const int read = fw->FeedBlockLowLatency(block.data(), nullptr, p.frame, f);
             ASSERT_GE(read, 0);
+            // In the first rotation the next slot has had no block: its region is not published
+            // and the blocks in flight are still being written (silence, as the engine plays).
+            if (k < c.threads - 1) {
+                out.insert(out.end(), size_t(p.hop), 0.0f);
+                continue;
+            }
             const float* ring = fw->RingLowLatency(3);
             for (int i = 0; i < p.hop; ++i)
                 out.push_back(start < delay ? 0.0f : ring[2 * ((read + i) % kLowLatencyRingFrames)]);
@@ -130,48 +136,186 @@ INSTANTIATE_TEST_SUITE_P(Workers, LowLatencyFrames,
                                            FrameCase{2, 8}, FrameCase{3, 8}));
 
 
-// The engine's own path: with the input emphasis on at a flat 0.5 the output is the input
-// delayed by the path's latency at -6.02 dB, for 0 to 3 workers, orders 7 and 8, every quality.
-// (The engine still passes its frames unwindowed, newest hop only: the Nyquist bin that the gain
-// leaves unscaled then shows at the frame joins; the windowed form above has no seams.)
-TEST(LowLatencyEnginePath, HalfEmphasisThroughProcessLowLatency) {
-    detect_cpu();
-    init_fft_specs();
+// A change of the frame geometry between two blocks (another block length or overlap): the
+// collect loop adds the new block's head onto the partial sum that the old blocks left, copies it
+// over the stale frames beyond that, and divides each finished frame by the weight its blocks
+// summed to. Every finished frame is then a weighted mean of what the blocks over it carried: the
+// input itself where one geometry covers it, a blend of the two delays across a change. Every
+// ordered pair of the planned geometries at 48 kHz follows another, long after the rings wrapped.
+class LowLatencyGeometryChange : public ::testing::TestWithParam<int> {
+protected:
+    void SetUp() override { init_fft_specs(); }
+    void TearDown() override { release_fft_specs(); }
+};
+
+TEST_P(LowLatencyGeometryChange, FinishedFramesStayWithinTheBlocksOverThem) {
+    const int threads = GetParam();
+    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
+    std::unique_ptr<Framework> fw{new Framework()};
+    chain->Create(nullptr, 1, 0, nullptr, nullptr, nullptr);
+    fw->StartLowLatency(chain.get(), threads);
+    std::vector<LowLatencyFrameSettings> geometries;
+    for (int order : {7, 8})
+        for (int quality : {0, 1, 2, 3}) {
+            const LowLatencyPlan p = plan_low_latency(48000.0f, order, quality);
+            LowLatencyFrameSettings f;
+            f.fftOrder = p.order;
+            f.inputFrame = f.frame = f.frame2 = p.frame;
+            f.inputOverlap = f.overlap = f.overlap2 = p.overlap;
+            f.mode = 1;
+            geometries.push_back(f);
+        }
+    // Segments of ten blocks: each ordered pair of geometries in turn (the joins between pairs
+    // are changes as well).
+    std::vector<int> blockGeometry;
+    for (size_t a = 0; a < geometries.size(); ++a)
+        for (size_t b = 0; b < geometries.size(); ++b)
+            if (a != b)
+                for (size_t g : {a, b}) blockGeometry.insert(blockGeometry.end(), 10, int(g));
+    struct Placed {
+        int64_t start;  // first input frame of the block
+        int64_t at;     // where its first frame lies in the output stream
+        int frame, hop;
+    };
+    std::vector<Placed> placed;
+    int64_t end = 0, at = 0;
+    for (int g : blockGeometry) {
+        const LowLatencyFrameSettings& f = geometries[size_t(g)];
+        const int hop = f.frame - f.overlap;
+        end = placed.empty() ? f.frame : end + hop;
+        placed.push_back({end - f.frame, at, f.frame, hop});
+        at += hop;
+    }
+    auto input = [](int64_t n) { return float(1000.0 + 500.0 * std::sin(2.0 * M_PI * 1000.0 * double(n) / 48000.0)); };
+    std::vector<float> block(size_t(2) * 256);
+    const int lag = threads > 1 ? threads - 1 : 0;
+    int checked = 0;
+    for (size_t k = 0; k < placed.size(); ++k) {
+        const Placed& b = placed[k];
+        for (int i = 0; i < b.frame; ++i) block[size_t(i)] = block[size_t(b.frame + i)] = input(b.start + i);
+        const int read = fw->FeedBlockLowLatency(block.data(), nullptr, b.frame, geometries[size_t(blockGeometry[k])]);
+        ASSERT_GE(read, 0);
+        if (k < size_t(lag)) continue;
+        // The finished frames of the block handed over one rotation ago.
+        const size_t j = k - size_t(lag);
+        const Placed& done = placed[j];
+        const float* ring = fw->RingLowLatency(3);
+        for (int i = 0; i < done.hop; ++i) {
+            const int64_t P = done.at + i;
+            if (P < 256) continue;  // the first block has no blocks before it
+            float lo = 1e30f, hi = -1e30f;
+            for (size_t m = j >= 8 ? j - 8 : 0; m < placed.size() && placed[m].at <= P; ++m) {
+                if (P >= placed[m].at + placed[m].frame) continue;
+                const float x = input(placed[m].start + (P - placed[m].at));
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+            const float* fr = ring + 2 * ((read + i) % kLowLatencyRingFrames);
+            ASSERT_GE(fr[0], lo - 0.3f) << "output frame " << P << ", block " << j;
+            ASSERT_LE(fr[0], hi + 0.3f) << "output frame " << P << ", block " << j;
+            ASSERT_EQ(fr[0], fr[1]);
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 40000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, LowLatencyGeometryChange, ::testing::Values(0, 1, 3));
+
+// The engine's own path (Common::ProcessLowLatency): a tone fed frame by frame at `rate`, with
+// the input emphasis on at a flat `gain`; returns {input, output} of the left channel.
+void run_engine_path(int threads, int order, int quality, float rate, float gain, int frames, double tone,
+                     std::vector<float>& in, std::vector<float>& out) {
+    std::unique_ptr<Common> engine(new ModelCommon(nullptr, nullptr));
+    engine->planSettings.cpuThreadsLqll = threads;
+    engine->planSettings.blockSizeLqll = order;
+    engine->planSettings.quality2Lqll = quality;
+    engine->CreateLowLatencyEngine();
+    ASSERT_NE(engine->chainA, nullptr);
+    for (float& g : engine->chainA->blocks.inputEmphasis->gains) g = gain;
+    in.clear();
+    out.clear();
+    for (int n = 0; n < frames; ++n) {
+        const float x = float(0.5 * std::sin(2.0 * M_PI * tone * n / rate));
+        engine->ProcessLowLatency(n == 0, x, 0.0f, rate, rate);
+        if (n == 0) {
+            engine->frameworkA->lowLatencySwitches.inputEmphasis = 1;
+            engine->frameworkA->lowLatencySwitches.inputEmphasisType = 0;
+        }
+        engine->ProcessLowLatency(false, x, 0.0f, rate, rate);
+        in.push_back(x);
+        out.push_back(engine->exchange->v[SampleExchange::kLowLatency]);
+    }
+}
+
+// Error of out against gain x in delayed by exactly `delay` frames, in dB, from `from` on.
+double delayed_error_db(const std::vector<float>& in, const std::vector<float>& out, float gain, int delay, int from) {
+    double e = 0.0, r = 0.0;
+    for (size_t n = size_t(from); n < out.size(); ++n) {
+        const double want = n >= size_t(delay) ? gain * in[n - size_t(delay)] : 0.0;
+        e += (out[n] - want) * (out[n] - want);
+        r += want * want;
+    }
+    return 10.0 * std::log10(e / r + 1e-30);
+}
+
+class LowLatencyEnginePathTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        detect_cpu();
+        init_fft_specs();
+    }
+    void TearDown() override { release_fft_specs(); }
     testsupport::TempDir dir;
-    testsupport::ScopedChdir cd(dir.path());
+    testsupport::ScopedChdir cd{dir.path()};
+};
+
+// At 48 kHz, for 0 to 3 workers, orders 7 and 8 and every quality row: with a unit emphasis the
+// output is the input delayed by the path's latency within -80 dB; with a flat 0.5 it is -6.02 dB
+// within 0.01 dB and 0.5 x the delayed input within -80 dB (no seam at the frame joins, where an
+// unwindowed copy shows the gain's unscaled Nyquist bin).
+TEST_F(LowLatencyEnginePathTest, DelayedInputAndHalfEmphasisAtEveryRow) {
     for (int threads : {0, 1, 2, 3})
         for (int order : {7, 8})
             for (int quality : {0, 1, 2, 3}) {
-                std::unique_ptr<Common> engine(new ModelCommon(nullptr, nullptr));
-                engine->planSettings.cpuThreadsLqll = threads;
-                engine->planSettings.blockSizeLqll = order;
-                engine->planSettings.quality2Lqll = quality;
-                engine->CreateLowLatencyEngine();
-                ASSERT_NE(engine->chainA, nullptr);
-                for (float& g : engine->chainA->blocks.inputEmphasis->gains) g = 0.5f;
                 const LowLatencyPlan p = plan_low_latency(48000.0f, order, quality);
                 const int delay = p.frame - 1 + (threads > 1 ? threads - 1 : 0) * p.hop;
                 std::vector<float> in, out;
-                for (int n = 0; n < 3000; ++n) {
-                    const float x = float(0.5 * std::sin(2.0 * M_PI * 1000.0 * n / 48000.0));
-                    engine->ProcessLowLatency(n == 0, x, 0.0f, 48000.0f, 48000.0f);
-                    if (n == 0) {
-                        engine->frameworkA->lowLatencySwitches.inputEmphasis = 1;
-                        engine->frameworkA->lowLatencySwitches.inputEmphasisType = 0;
-                    }
-                    engine->ProcessLowLatency(false, x, 0.0f, 48000.0f, 48000.0f);
-                    in.push_back(x);
-                    out.push_back(engine->exchange->v[SampleExchange::kLowLatency]);
-                }
+                run_engine_path(threads, order, quality, 48000.0f, 1.0f, 3000, 1000.0, in, out);
+                EXPECT_LT(delayed_error_db(in, out, 1.0f, delay, 1024), -80.0)
+                    << threads << " threads, order " << order << ", quality " << quality;
+                run_engine_path(threads, order, quality, 48000.0f, 0.5f, 3000, 1000.0, in, out);
+                EXPECT_LT(delayed_error_db(in, out, 0.5f, delay, 1024), -80.0)
+                    << "emphasis 0.5: " << threads << " threads, order " << order << ", quality " << quality;
                 std::vector<float> ref(out.size(), 0.0f);
                 for (size_t n = size_t(delay); n < ref.size(); ++n) ref[n] = in[n - size_t(delay)];
                 EXPECT_NEAR(level_db(out, 1024) - level_db(ref, 1024), -6.0206, 0.01)
                     << threads << " threads, order " << order << ", quality " << quality;
-                engine.reset();
             }
-    release_fft_specs();
 }
 
+// Above 64 kHz the chain runs at half or a quarter of the input rate; its output comes back at
+// the input rate, one input hop per block, so a 1 kHz tone is the whole output at unit level and
+// the delayed input (one input frame less one, plus an input hop per worker beyond the first).
+TEST_F(LowLatencyEnginePathTest, HigherRatesGiveTheToneBackAtUnitLevel) {
+    for (float rate : {96000.0f, 192000.0f})
+        for (int threads : {0, 2})
+            for (int order : {7, 8})
+                for (int quality : {0, 1, 2, 3}) {
+                    const LowLatencyPlan p = plan_low_latency(rate, order, quality);
+                    const int hop = p.inputFrame - p.inputOverlap;
+                    const int delay = p.inputFrame - 1 + (threads > 1 ? threads - 1 : 0) * hop;
+                    std::vector<float> in, out;
+                    run_engine_path(threads, order, quality, rate, 1.0f, 6000, 1000.0, in, out);
+                    std::vector<float> ref(out.size(), 0.0f);
+                    for (size_t n = size_t(delay); n < ref.size(); ++n) ref[n] = in[n - size_t(delay)];
+                    const int from = 2048;
+                    EXPECT_NEAR(level_db(out, from) - level_db(ref, from), 0.0, 0.1)
+                        << rate << " Hz, " << threads << " threads, order " << order << ", quality " << quality;
+                    EXPECT_LT(delayed_error_db(in, out, 1.0f, delay, from), -80.0)
+                        << rate << " Hz, " << threads << " threads, order " << order << ", quality " << quality;
+                }
+}
 
 // The restart writes chain A's switches of stages 4 to 12 from the engine values, the settings
 // and the rate plan's flags; the fixed chain-A values stay as they are.
