@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/clipper/clip.h"
@@ -187,6 +188,60 @@ TEST(ClipCompositePath, MultiplexPeakGuardBandAndSplitAgreeOverThePrograms) {
         EXPECT_LE(diff_db, kSplitDifferenceDb);
         std::printf("%s: split against whole %.1f dB\n", p.name, diff_db);
     }
+}
+
+
+// The pair's pre-limiter with its monitor output (the path ends there): a loud frame of bass and
+// mids is changed, a quiet one kept; the whole-frame band merge (bands at the FFT order) and the
+// merge in blocks of 2,048 agree, as both take the merged bins back into the frame.
+TEST(ClipCompositePath, PreLimiterChangesALoudFrame) {
+    constexpr int kOrder = 12;
+    const int N = 1 << kOrder;
+    auto frame_of = [&](double db) {
+        std::vector<float> f(2 * kStride, 0.0f);
+        const Signal a = sine(100.0, db, 48000.0, size_t(N)), b = sine(1500.0, db - 6.0, 48000.0, size_t(N));
+        for (int i = 0; i < N; ++i) {
+            f[i] = a[i] + b[i];
+            f[kStride + i] = a[i] - b[i];
+        }
+        return f;
+    };
+    auto monitor = [&](int bands, const std::vector<float>& in) {
+        PathRig rig(kOrder, 48000.0f, false);
+        rig.settings.composite_low_frequencies_traditional_method = 1;
+        rig.settings.Loudness_PreLimiter_On = 1;
+        rig.settings.Loudness_PreLimiter_Hear = 1;
+        rig.settings.Loudness_PreLimiter_Bands = bands;
+        std::vector<float> frame = in, out(2 * kStride, 0.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < N; ++i) frame[c * kStride + i] *= rig.h.windows->window[i];
+        std::vector<float> windowed = frame;
+        rig.Call(frame.data(), out.data());
+        EXPECT_TRUE(rig.clip->composite_done);
+        double d = 0.0, s = 0.0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < N; ++i) {
+                d += std::pow(double(out[c * kStride + i]) - windowed[c * kStride + i], 2.0);
+                s += std::pow(double(windowed[c * kStride + i]), 2.0);
+            }
+        return std::make_pair(out, 10.0 * std::log10(std::max(d / s, 1e-30)));
+    };
+    const auto loud = frame_of(12.0), quiet = frame_of(-20.0);
+    const auto [whole, whole_change_db] = monitor(12, loud);
+    const auto [blocks, blocks_change_db] = monitor(11, loud);
+    EXPECT_GT(whole_change_db, -20.0);
+    EXPECT_GT(blocks_change_db, -20.0);
+    EXPECT_LT(monitor(12, quiet).second, -60.0);
+    double d = 0.0, s = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = N / 4; i < 3 * N / 4; ++i) {
+            d += std::pow(double(whole[c * kStride + i]) - blocks[c * kStride + i], 2.0);
+            s += std::pow(double(blocks[c * kStride + i]), 2.0);
+        }
+    const double merge_db = 10.0 * std::log10(d / s);
+    std::printf("change whole %.1f dB, blocks %.1f dB, quiet %.1f dB, whole against blocks %.1f dB\n", whole_change_db,
+                blocks_change_db, monitor(12, quiet).second, merge_db);
+    EXPECT_LT(merge_db, -20.0);
 }
 
 }  // namespace
