@@ -29,15 +29,6 @@ Signal square(double f, double db, double rate, size_t len) {
     return s;
 }
 
-// 5 ms bursts of a 2 kHz tone every 50 ms.
-Signal bursts(double db, double rate, size_t len) {
-    Signal s = sine(2000.0, db, rate, len);
-    const size_t period = size_t(0.05 * rate), on = size_t(0.005 * rate);
-    for (size_t i = 0; i < len; ++i)
-        if (i % period >= on) s[i] = 0.0f;
-    return s;
-}
-
 struct Peaks {
     double pos = 0.0, neg = 0.0, true_peak = 0.0;  // true peak on the 16-bit scale
     // The largest value and the lowest between the samples under ideal band-limited interpolation.

@@ -73,15 +73,6 @@ struct PathRig {
     }
 };
 
-// 5 ms bursts of a 2 kHz tone every 50 ms.
-Signal bursts(double db, double rate, size_t len) {
-    Signal s = sine(2000.0, db, rate, len);
-    const size_t period = size_t(0.05 * rate), on = size_t(0.005 * rate);
-    for (size_t i = 0; i < len; ++i)
-        if (i % period >= on) s[i] = 0.0f;
-    return s;
-}
-
 struct Program {
     const char* name;
     std::vector<Signal> (*make)(double rate, size_t len);
