@@ -10,10 +10,6 @@
 #include "engine/framework_threads.h"
 #include "platform/thread_failure.h"
 
-// Polls of the start semaphore before a job thread sleeps: a split step posts its next job soon
-// after the last one ended.
-constexpr int kJobSpinPolls = 4000;
-
 int64_t FailureRing::Now() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
@@ -154,7 +150,7 @@ void ChainStages::JobThread(ChainJob* job) {
     const int w = job->worker;
     try {
         while (!Stopping()) {
-            if (!framework_spin_take(&job->go, kJobSpinPolls)) framework_wait_retrying(&job->go);
+            framework_wait_retrying(&job->go);
             if (Stopping()) break;
             const int32_t code = job->jobCode.load(std::memory_order_acquire);
             RunJob(code, job->channel, job->poster.exchange(nullptr, std::memory_order_acq_rel));

@@ -10,10 +10,6 @@
 #include "engine/chain_stages.h"
 #include "engine/framework_threads.h"
 
-// Polls of the done semaphore before the poster sleeps: the job thread runs the other half of
-// the same step, so it usually ends within a few microseconds of the poster's own half.
-constexpr int kSpinPolls = 4000;
-
 bool RegisterClipColumnJob(ChainStages& stages, int32_t code, ClipColumns* columns) {
     if ((code != 40 && code != 42) || !columns) return false;
     columns->job_code.store(code, std::memory_order_release);
@@ -39,7 +35,6 @@ void ChainClip2ChJobSlot::Post(int32_t code, Clip2Ch* poster) {
 
 bool ChainClip2ChJobSlot::Wait() {
     if (job_.failed.load(std::memory_order_acquire)) return false;
-    if (framework_spin_take(&job_.done, kSpinPolls)) return true;
     for (;;) {
         if (sem_wait(&job_.done) == 0) return true;
         const int e = errno;

@@ -4,17 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
-#include <immintrin.h>
-
 #include "platform/thread_registry.h"
-
-bool framework_spin_take(sem_t* s, int spins) {
-    for (int i = 0; i < spins; ++i) {
-        if (sem_trywait(s) == 0) return true;
-        _mm_pause();
-    }
-    return false;
-}
 
 void framework_wait_retrying(sem_t* s) {
     while (sem_wait(s) != 0) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", errno);

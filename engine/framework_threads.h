@@ -5,9 +5,6 @@
 
 // Waits on s until taken; an interrupted or failed wait is reported and tried again.
 void framework_wait_retrying(sem_t* s);
-// Takes s when it is posted within about `spins` polls (a short busy wait, no lock, no sleep):
-// true when taken. Waits for a job that is about to end avoid the wake-up of a sleeping thread.
-bool framework_spin_take(sem_t* s, int spins);
 // Waits on s for at most the given time (real-time clock); interrupted waits go on.
 // True when taken; a failure other than the time-out is reported and counts as not taken.
 bool framework_wait_for(sem_t* s, long nanoseconds);
