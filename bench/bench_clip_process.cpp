@@ -20,7 +20,9 @@
 #include "dsp/clipper/clip_settings.h"
 #include "dsp/delay/channel_delay.h"
 #include "platform/cpu.h"
+#include "tests/support/clip2ch_job_thread.h"
 #include "tests/support/clip_job_thread.h"
+#include "tests/support/composite_rig.h"
 #include "tests/support/frame_context.h"
 
 namespace {
@@ -86,6 +88,34 @@ BENCHMARK(BM_ClipProcessPlaceB)
     ->Args({1, 1})
     ->Args({0, 0})
     ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The composite place: the column steps' analysis, then the pair clipped against its multiplex
+// by the two-channel engine (E main iterations from the composite strictness: E - 2), inline or
+// with column 1 and the engine's second halves and channel 1 on job threads.
+void BM_ClipProcessComposite(benchmark::State& state) {
+    Frame f;
+    ClipSettings settings;
+    settings.clipper_quality_composite = int32_t(state.range(0)) - 2;
+    std::unique_ptr<Clip> clip(new Clip(&settings, 40, 1, 0));
+    cliptest::DsbModel model(kFs, 0.0f);
+    std::vector<float> bins(2 * kStride + 64, 0.0f);
+    const bool threaded = state.range(1) != 0;
+    clip->inputs.use_job_thread = threaded;
+    std::unique_ptr<cliptest::JobThread> job(threaded ? new cliptest::JobThread(&clip->columns) : nullptr);
+    std::unique_ptr<cliptest::Clip2ChJobThread> engine_job(
+        threaded ? new cliptest::Clip2ChJobThread(clip->stereo_engine) : nullptr);
+    timed(state, [&] {
+        std::copy(f.input.begin(), f.input.end(), f.frame.begin());
+        clip->Process(nullptr, job ? job->slots : nullptr, &f.context, bins.data(), f.frame.data(), f.frame.data(),
+                      f.out.data(), 1, 2, true, &model, false, false, 0);
+        benchmark::DoNotOptimize(f.out.data());
+    });
+}
+BENCHMARK(BM_ClipProcessComposite)
+    ->ArgNames({"E", "threaded"})
+    ->ArgsProduct({{6, 12, 20}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -11,6 +11,7 @@
 #include "audio_io/io_settings.h"
 #include "codec/control/quillex_bridge.h"
 #include "dsp/calibrate/calibrate.h"
+#include "dsp/clipper/stereo_clipper.h"
 #include "dsp/clipper/stereo_level_meter.h"
 #include "dsp/common/attach_scratch.h"
 #include "dsp/emphasis/emphasis.h"
@@ -33,6 +34,7 @@
 #include "engine/mpx.h"
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
+#include "engine/rf.h"
 #include "engine/rds_dynamic_text.h"
 #include "engine/rds_sync.h"
 #include "engine/tilt.h"
@@ -43,6 +45,8 @@ void copy_bounded(char* dst, size_t cap, const char* src) { std::snprintf(dst, c
 }  // namespace
 
 Common::Common(Model* m, const InstanceDescriptor* descriptor) {
+    // Every two-channel clipper engine built from here on owns an RF analyser.
+    set_clip2ch_rf_maker(&make_clip2ch_rf);
     // Model, web server settings, users.
     model = m;
     std::memset(userTexts, 0, sizeof(userTexts));

@@ -13,6 +13,7 @@
 #include "dsp/clipper/hard_limit.h"
 #include "dsp/clipper/stereo_clipper.h"
 
+class CompositeLink;
 struct ChainContext;
 struct ClipSettings;
 struct ScratchRecord;
@@ -40,13 +41,15 @@ public:
     // column 1's follows it (null: no job thread). columnBins: the caller's work area of the
     // columns' transforms, 4,224 floats per column (null: one from the pool). mainIn, sideIn,
     // out: channels 4,224 floats apart (out may be mainIn); N samples per channel are written.
-    // channels 1 or 2; composite: run the composite path when the column steps allow it; model:
-    // the composite model record; neutral: neutral channel parameters; limiterAllowed: "Limit
+    // channels 1 or 2; composite: run the composite path when the column steps allow it (blocks
+    // with a two-channel engine and a model only); model: the multiplex the pair is clipped
+    // against; neutral: neutral channel parameters; limiterAllowed: "Limit
     // instead of clip" may take effect; emphasisIndex: which emphasis pair. Blocks with a Clean1Ch,
     // or frames the block cannot take, change nothing.
     void Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, ChainContext* context,
                  float* columnBins, const float* mainIn, const float* sideIn, float* out, uint8_t columnFlag,
-                 int channels, bool composite, void* model, bool neutral, bool limiterAllowed, int emphasisIndex);
+                 int channels, bool composite, CompositeLink* model, bool neutral, bool limiterAllowed,
+                 int emphasisIndex);
     // Order, size, masks and half size of the block and of its channel engine.
     void SetFftOrder(int order);
     // Limits each channel of buffers (in place, channel c at 4,224 x c) against the reference
@@ -130,6 +133,25 @@ public:
 
     // The stereo side limiter on scratch_out (side_limiter.cpp); shortLength 128 or 256.
     void StereoSideLimit(ChainContext* context, int shortOrder, int shortLength);
+
+    // What the composite path takes from the frame's set-up.
+    struct CompositeCall {
+        CompositeLink* model = nullptr;  // the multiplex the pair is clipped against
+        float* column_spectra = nullptr;  // the columns' bins area (4,224 floats per channel)
+        uint8_t column_flag = 0;
+        const float* blend = nullptr;  // per-bin weights of the mids blend
+        bool t_low = false;            // the column steps were skipped: the analysis runs here
+        int32_t gap_stages = 0;        // S (kept in limiter mode)
+        int32_t lowband_passes = 0;    // the old gap mode G
+        bool option_a = false, option_b = false;  // the model's RF options
+        bool keep_record = false;                  // the model's quadrature term is on
+    };
+    // The final clipping of the pair in the two-channel engine (composite_path.cpp): from the
+    // channel engines' work buffers 0 (the analysed frames) into scratch_out; sets composite_done.
+    void CompositePath(ChainContext* context, const ClipSettings& S, const CompositeCall& call);
+    // The pair's three-band pre-limiter on the work buffers 0; true when its monitor or
+    // difference output went to scratch_out (the path ends there).
+    bool PreLimitPair(ChainContext* context, const float o5[2]);
 
 private:
     void SlicePass(float* slice, const float* source, float* destination, float amount);

@@ -121,7 +121,7 @@ float clip_curve_excess(float v) { return std::max(std::pow(10.0f, v / 20.0f) - 
 
 void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, ChainContext* context,
                    float* columnBins, const float* mainIn, const float* sideIn, float* out, uint8_t columnFlag,
-                   int channels, bool composite, void* /*model*/, bool neutral, bool limiterAllowed,
+                   int channels, bool composite, CompositeLink* model, bool neutral, bool limiterAllowed,
                    int emphasisIndex) {
     Clip1Ch* engines[2] = {channel_engines[0], channel_engines[1]};
     if (!engines[0] || !engines[1] || !context || !mainIn || !out) return;
@@ -134,6 +134,8 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
     if (!sideIn) sideIn = mainIn;
     const ClipSettings& S = settings ? *static_cast<const ClipSettings*>(settings) : kDefaultSettings;
     const ClipCallInputs& in = inputs;
+    // Only a block with a two-channel engine clips against the composite, and only with a multiplex.
+    if (!stereo_engine || !model) composite = false;
     const int n = composite ? 2 : channels;
 
     // 1. Entry.
@@ -506,11 +508,17 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
             for (int c = 0; c < n; ++c) r = run_column(c);
         }
     }
-    if (skip_columns || (composite && r == 0)) {
-        // The composite path is not built yet: its frame is the column steps' output, or the
-        // input when the column steps were skipped.
-        if (skip_columns)
-            for (int c = 0; c < n; ++c) std::memcpy(scratch_out + c * kStride, scratch_main + c * kStride, bytes);
+    // 19. The composite path, unless the column steps ended with the pre-limiter's own output.
+    if (composite && (skip_columns || r == 0)) {
+        CompositeCall call;
+        call.model = model;
+        call.column_spectra = bins_area;
+        call.column_flag = columnFlag;
+        call.blend = blend;
+        call.t_low = skip_columns;
+        call.gap_stages = gm.stages;
+        call.lowband_passes = gm.old_mode;
+        CompositePath(context, S, call);
     } else {
         for (Clip1Ch* ch : engines) ch->final_boost = false;
     }

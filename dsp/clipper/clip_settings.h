@@ -138,6 +138,7 @@ struct ClipSettings {
     float ControlledDistortion_threshold = 1.0f;
     uint8_t clipper_prioritize_mids = 0;
     uint8_t bass_only = 0;  // no parameter
+    uint8_t preclip_oversample_x16 = 0;  // "Oversampled pre-clipping (CPU!)" of the composite's low-band passes
 
     // "Limit instead of clip".
     float clipper_limit_instead_attack_time_ms = 1.0f;

@@ -28,7 +28,9 @@ struct Clip2ChRfStore {
     static constexpr int kFmFloats = 16 * 4096 + 256;
     static constexpr int kInterpPairs = 245;
     float fm[2][kFmFloats];
-    float frame[2][264];
+    // One 256-point transform per half (258 floats used): the rows are padded so that the two
+    // halves, which write them at the same time, never share a cache line.
+    alignas(64) float frame[2][288];
     void* fft_work[2] = {nullptr, nullptr};
     const float* sine = nullptr;  // sin(2 pi k / 4096), 4,096 entries
     // Window of `length` points (128 or 256), its sum, the weight per analysis bin (length / 2),

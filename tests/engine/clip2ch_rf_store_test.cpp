@@ -9,8 +9,11 @@
 
 #include "dsp/clipper/rf_analysis.h"
 #include "dsp/clipper/stereo_clipper.h"
+#include "engine/common.h"
 #include "engine/rf.h"
+#include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -35,6 +38,26 @@ TEST(Clip2ChRfStore, EngineReachesTheAnalysersStore) {
     EXPECT_EQ(e->rf_store->fft_work[0], e->rf_work[0]);
     EXPECT_EQ(e->rf_store->fft_work[1], e->rf_work[1]);
     EXPECT_NE(e->rf_store->fft_work[0], e->rf_store->fft_work[1]);
+}
+
+// The engine registers the maker when it is built: a two-channel clipper engine made after it
+// owns an RF analyser, one made before it none.
+TEST(Clip2ChRfStore, TheEngineGivesEveryLaterClipperEngineAnAnalyser) {
+    set_clip2ch_rf_maker(nullptr);
+    detect_cpu();
+    init_fft_specs();
+    {
+        std::unique_ptr<Clip2Ch> before{new Clip2Ch(nullptr, 43)};
+        EXPECT_EQ(before->rf, nullptr);
+        testsupport::TempDir dir;
+        testsupport::ScopedChdir cd(dir.path());
+        std::unique_ptr<Common> engine{new ModelCommon(nullptr, nullptr)};
+        std::unique_ptr<Clip2Ch> after{new Clip2Ch(nullptr, 43)};
+        EXPECT_NE(dynamic_cast<Rf*>(after->rf), nullptr);
+        EXPECT_NE(after->rf_store, nullptr);
+    }
+    set_clip2ch_rf_maker(nullptr);
+    release_fft_specs();
 }
 
 // One mask, two tables: the analyser's own 256-point tables (display and RF-mask limiter) and the

@@ -89,6 +89,15 @@ inline Signal pink(double db, size_t len) {
     return s;
 }
 
+// 5 ms bursts of a 2 kHz tone every 50 ms.
+inline Signal bursts(double db, double rate, size_t len) {
+    Signal s = sine(2000.0, db, rate, len);
+    const size_t period = size_t(0.05 * rate), on = size_t(0.005 * rate);
+    for (size_t i = 0; i < len; ++i)
+        if (i % period >= on) s[i] = 0.0f;
+    return s;
+}
+
 // A stereo program: a hot 1 kHz tone left, pink noise right.
 inline std::vector<Signal> stereo_program(size_t len) { return {sine(1000, 12, 48000.0, len), pink(10, len)}; }
 

@@ -16,6 +16,7 @@
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "support/clip_process_rig.h"
+#include "support/composite_rig.h"
 
 namespace {
 
@@ -25,15 +26,6 @@ Signal square(double f, double db, double rate, size_t len) {
     Signal s = sine(f, 0.0, rate, len);
     const float a = float(32768.0 * std::pow(10.0, db / 20.0));
     for (auto& v : s) v = v >= 0.0f ? a : -a;
-    return s;
-}
-
-// 5 ms bursts of a 2 kHz tone every 50 ms.
-Signal bursts(double db, double rate, size_t len) {
-    Signal s = sine(2000.0, db, rate, len);
-    const size_t period = size_t(0.05 * rate), on = size_t(0.005 * rate);
-    for (size_t i = 0; i < len; ++i)
-        if (i % period >= on) s[i] = 0.0f;
     return s;
 }
 
@@ -446,10 +438,13 @@ TEST(ClipSetUp, QualityModeFourLimitsStrictnessAndRepetitions) {
 
 TEST(ClipSetUp, CompositeWithMonoInputFeedsBothEngines) {
     Rig rig(8, 48000.0f);
+    rig.clip.reset(new Clip(&rig.settings, 40, 1, 0));  // with its two-channel engine
+    DsbModel model(48000.0f, 0.0f);
     std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
     for (int i = 0; i < 256; ++i) frame[i] = 40000.0f * std::sin(0.2f * float(i));
     rig.clip->Process(nullptr, nullptr, &rig.h.context, rig.bins.data(), frame.data(), frame.data(), out.data(), 0,
-                      1, true, nullptr, false, false, 0);
+                      1, true, &model, false, false, 0);
+    EXPECT_TRUE(rig.clip->composite_done);
     EXPECT_GT(rig.clip->channel_engines[0]->frame_energy, 1.0f);
     EXPECT_EQ(rig.clip->channel_engines[0]->frame_energy, rig.clip->channel_engines[1]->frame_energy);
     EXPECT_TRUE(rig.clip->channel_engines[0]->imd_only);

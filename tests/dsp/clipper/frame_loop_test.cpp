@@ -9,6 +9,7 @@
 
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/stereo_clipper.h"
+#include "support/clip2ch_inline_slot.h"
 #include "support/clip_channel_rig.h"
 #include "support/gauss_noise.h"
 
@@ -228,13 +229,7 @@ TEST(Clip2ChFrameLoop, CurveTableFollowsGeometryAndSplit) {
 
 // A job slot whose thread takes the post but never completes it (a failed wait): the poster runs
 // the share itself, so the frame equals the one computed on the caller alone.
-// A record whose caller would not wait: every share on the caller, the frame still split.
-struct InlineSlot final : Clip2ChJobSlot {
-    bool Failed() const override { return false; }
-    bool SkipWait() const override { return true; }
-    void Post(int32_t, Clip2Ch*) override { ADD_FAILURE() << "posted"; }
-    bool Wait() override { return true; }
-};
+using cliptest::InlineSlot;
 
 struct DeadSlot final : Clip2ChJobSlot {
     int posts = 0;
