@@ -22,77 +22,44 @@
 #include "engine/low_latency_stages.h"
 #include "engine/processing_chain.h"
 #include "engine/stage_dynamics.h"
+#include "support/low_latency_stage_rig.h"
 
 namespace {
 
 constexpr int kStride = 4224;
 
-struct Spy {
-    std::vector<LowLatencyCall> log;
+struct Spy : testsupport::LowLatencyCallLog {
     static void Call(void* ctx, LowLatencyStageRun& r, const LowLatencyCall& c) {
         if (c.block == LowLatencyBlock::Capture || c.block == LowLatencyBlock::Apply) low_latency_real_call(nullptr, r, c);
         static_cast<Spy*>(ctx)->log.push_back(c);
     }
-    int Count(LowLatencyBlock b) const {
-        return int(std::count_if(log.begin(), log.end(), [&](const LowLatencyCall& c) { return c.block == b; }));
-    }
-    const LowLatencyCall* First(LowLatencyBlock b) const {
-        for (const LowLatencyCall& c : log)
-            if (c.block == b) return &c;
-        return nullptr;
-    }
 };
 
-struct Rig {
+struct Rig : testsupport::LowLatencyStageRigBase {
     explicit Rig(int frame = 128, int channels = 2) {
-        chain->settings = settings.get();
+        Wire(frame, channels, &Spy::Call, &spy);
         chain->blocks.stereo[0] = correction.get();
         chain->blocks.stereo[1] = image.get();
         chain->blocks.stereoBoost = boost.get();
-        set.difference = difference.get();
-        context.frameSize = frame;
         context.hop = frame / 2;
-        context.fftOrder = 7;
-        context.sampleRate = 48000.0f;
-        context.scratchPool = state.pool;
-        buffers.assign(size_t(2) * kStride, 0.0f);
         mic.assign(size_t(2) * kStride, 0.0f);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < frame; ++i) buffers[size_t(c) * kStride + i] = float(1 + i + 1000 * c);
-        run.chain = chain.get();
-        run.set = &set;
-        run.context = &context;
-        run.state = &state;
-        run.buffers = buffers.data();
         run.mic = mic.data();
-        run.channels = channels;
-        run.calls.call = &Spy::Call;
-        run.calls.context = &spy;
-        difference->pool = state.pool;
-        difference->frame_size = frame;
-        difference->channel_count = channels;
     }
     ~Rig() { chain->blocks = ChainBlocks{}; }
     void Pass() {
-        state.pool->Reset();
-        difference->enabled = run.sw.hearAndDifference;
-        for (int s = 14; s <= 17; ++s) low_latency_stage(run, s);
-        low_latency_release_run_scratch(run);
+        BeginPass();
+        RunStages({14, 15, 16, 17});
+        EndPass();
     }
     float* Main(int c) { return buffers.data() + size_t(c) * kStride; }
     float* Mic(int c) { return mic.data() + size_t(c) * kStride; }
-    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
-    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
     std::unique_ptr<Stereo> correction{new Stereo(&settings->azimuth)};
     std::unique_ptr<Stereo> image{new Stereo(&settings->stereoImage)};
     std::unique_ptr<StereoBoostWrapper> boost{new StereoBoostWrapper(&settings->reverbProtection)};
-    std::unique_ptr<Difference> difference{new Difference()};
-    WorkerBlockSet set;
-    ChainContext context;
-    LowLatencyStageState state;
-    std::vector<float> buffers, mic;
+    std::vector<float> mic;
     Spy spy;
-    LowLatencyStageRun run;
 };
 
 // One block of these stages: its switch, its hear position (-1: none), whether it consults

@@ -15,6 +15,7 @@
 #include "engine/low_latency_stages.h"
 #include "engine/low_latency_stages_agc.h"
 #include "engine/processing_chain.h"
+#include "support/low_latency_stage_rig.h"
 
 namespace {
 
@@ -185,8 +186,7 @@ TEST(LowLatencyInterleave, RoundTripsBothFormsAndOneChannel) {
 
 // A spy for the levelling stages: logs every call; the difference steps run for real on the
 // rig's Difference block; the low-level compressors hand over curves of a fixed value.
-struct LevelSpy {
-    std::vector<LowLatencyCall> log;
+struct LevelSpy : testsupport::LowLatencyCallLog {
     std::vector<float> curves = std::vector<float>(2 * kStride, 1.0f);
     static void Call(void* ctx, LowLatencyStageRun& r, const LowLatencyCall& c) {
         LevelSpy& s = *static_cast<LevelSpy*>(ctx);
@@ -194,47 +194,22 @@ struct LevelSpy {
         if (c.block == LowLatencyBlock::LowLevelBoost) r.level.boostCurves[c.key[0] ? 1 : 0] = s.curves.data();
         s.log.push_back(c);
     }
-    int Count(LowLatencyBlock b) const {
-        return int(std::count_if(log.begin(), log.end(), [&](const LowLatencyCall& c) { return c.block == b; }));
-    }
-    const LowLatencyCall* First(LowLatencyBlock b) const {
-        for (const LowLatencyCall& c : log)
-            if (c.block == b) return &c;
-        return nullptr;
-    }
 };
 
-struct LevelRig {
+struct LevelRig : testsupport::LowLatencyStageRigBase {
     explicit LevelRig(int frame = 128, int channels = 2) : frame(frame) {
-        chain->settings = settings.get();
-        set.difference = difference.get();
-        context.frameSize = frame;
-        context.fftOrder = 7;
-        context.sampleRate = 48000.0f;
-        context.scratchPool = state.pool;
+        Wire(frame, channels, &LevelSpy::Call, &spy);
         input.assign(size_t(2) * kStride, 0.0f);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < frame; ++i) input[size_t(c) * kStride + i] = std::sin(0.1f * float(i + 7 * c)) * 1000.0f;
-        buffers = input;
-        run.chain = chain.get();
-        run.set = &set;
-        run.context = &context;
-        run.state = &state;
-        run.buffers = buffers.data();
-        run.channels = channels;
-        run.calls.call = &LevelSpy::Call;
-        run.calls.context = &spy;
-        difference->pool = state.pool;
-        difference->frame_size = frame;
-        difference->channel_count = channels;
+        std::copy(input.begin(), input.end(), buffers.begin());
     }
     // Stages 18 to 25 in the chain's order, with the interleave buffer claimed as stage 12 does.
     void Pass() {
-        state.pool->Reset();
-        difference->enabled = run.sw.hearAndDifference;
+        BeginPass();
         run.runScratch2 = claim_ss(state.pool);
-        for (int s : {18, 20, 21, 23, 22, 24, 25}) low_latency_stage(run, s);
-        low_latency_release_run_scratch(run);
+        RunStages({18, 20, 21, 23, 22, 24, 25});
+        EndPass();
     }
     float Gain(int c) const {
         double a = 0, b = 0;
@@ -245,15 +220,8 @@ struct LevelRig {
         return float(10.0 * std::log10(b / a));
     }
     int frame;
-    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
-    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
-    std::unique_ptr<Difference> difference{new Difference()};
-    WorkerBlockSet set;
-    ChainContext context;
-    LowLatencyStageState state;
-    std::vector<float> input, buffers;
+    std::vector<float> input;
     LevelSpy spy;
-    LowLatencyStageRun run;
 };
 
 TEST(LowLatencyLevelStages, BoostRaisesByItsFactorAndNeverAttenuates) {

@@ -16,6 +16,7 @@
 #include "engine/framework.h"
 #include "engine/low_latency_stages.h"
 #include "engine/processing_chain.h"
+#include "support/low_latency_stage_rig.h"
 
 namespace {
 
@@ -68,50 +69,19 @@ struct Spy {
     }
 };
 
-struct Rig {
+struct Rig : testsupport::LowLatencyStageRigBase {
     explicit Rig(int frame = 128, int channels = 2) {
-        chain->settings = settings.get();
-        set.difference = difference.get();
-        context.frameSize = frame;
-        context.fftOrder = 7;
-        context.sampleRate = 48000.0f;
-        context.scratchPool = state.pool;
-        buffers.assign(size_t(2) * kStride, 0.0f);
+        Wire(frame, channels, &Spy::Call, &spy);
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < frame; ++i) buffers[size_t(c) * kStride + i] = float(1 + i + 1000 * c);
-        run.chain = chain.get();
-        run.set = &set;
-        run.context = &context;
-        run.state = &state;
-        run.buffers = buffers.data();
-        run.channels = channels;
-        run.calls.call = &Spy::Call;
-        run.calls.context = &spy;
-        difference->pool = state.pool;
-        difference->frame_size = frame;
-        difference->channel_count = channels;
     }
     // One pass of stages 4 to 12 and the end-of-pass release.
     void Pass() {
-        state.pool->Reset();
-        difference->enabled = run.sw.hearAndDifference;
-        for (int s = 4; s <= 12; ++s) low_latency_stage(run, s);
-        low_latency_release_run_scratch(run);
+        BeginPass();
+        RunStages({4, 5, 6, 7, 8, 9, 10, 11, 12});
+        EndPass();
     }
-    bool PoolEmpty() const {
-        for (int i = 0; i < kScratchBufferCount; ++i)
-            if (state.pool->in_use[i]) return false;
-        return true;
-    }
-    std::unique_ptr<AudioSubchainSettings> settings{new AudioSubchainSettings()};
-    std::unique_ptr<ProcessingChain> chain{new ProcessingChain()};
-    std::unique_ptr<Difference> difference{new Difference()};
-    WorkerBlockSet set;
-    ChainContext context;
-    LowLatencyStageState state;
-    std::vector<float> buffers;
     Spy spy;
-    LowLatencyStageRun run;
 };
 
 // One block of these stages: how to switch it on, its hear position (-1: not gated by the hear
