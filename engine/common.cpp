@@ -1,3 +1,4 @@
+#include <atomic>
 #include "engine/common.h"
 
 #include <string>
@@ -308,7 +309,7 @@ void Common::UpdateStreamSettings() {
     if (engineSettings.startupCounter == kStartupCounterIdle) {
         const int rateBased = engineSettings.sampleRate;
         engineSettings.startupLimit = rateBased > 48000 ? rateBased : 48000;
-        engineSettings.startupCounter = 0;
+        std::atomic_ref<int32_t>(engineSettings.startupCounter).store(0, std::memory_order_relaxed);
     }
     // The output enables and buffer sizes go to the I/O settings; the second input and the
     // low-latency output stay off while the instance is held.

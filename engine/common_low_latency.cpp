@@ -1,6 +1,7 @@
 // The low-latency path as the engine drives it: creation of framework A and chain A, the
 // per-sample entry that cuts overlapping blocks and returns one output frame per input frame,
 // the restart that re-plans the frames; and the ratio of the synchronising input resampler.
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -223,7 +224,9 @@ LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outp
     w.stereoReverb = entry.stereoReverbOn.load(relaxed);
     w.inputGain = planSettings.preAmp;
     w.naturalDynamics = entry.naturalDynamicsOn.load(relaxed);
-    w.startup = engineSettings.startupCounter < engineSettings.startupLimit;
+    // The main input thread counts the start-up frames while this thread reads them.
+    w.startup = std::atomic_ref<int32_t>(const_cast<int32_t&>(engineSettings.startupCounter)).load(relaxed) <
+                engineSettings.startupLimit;
     w.highpassActive = w.highpass;
     w.highpassPrecise = entry.highpassPrecise.load(relaxed);
     w.highpassInSideChains = entry.highpassInSideChains.load(relaxed);

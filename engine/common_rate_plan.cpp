@@ -1,5 +1,6 @@
 // The engine's sample-rate plan applied to its blocks, the internal-rate request and the gain
 // preset of the AGC multiband blocks.
+#include <atomic>
 #include <algorithm>
 #include <cmath>
 
@@ -207,7 +208,7 @@ void Common::SetInternalRate() {
     if (rate >= 1920004) rate = 1920000;
     if (rate < 48000) rate = 48000;
     e.startupLimit = int32_t(rate);
-    e.startupCounter = 0;
+    std::atomic_ref<int32_t>(e.startupCounter).store(0, std::memory_order_relaxed);
 }
 
 void Common::UpdateOutputGain(bool chainAOnly) {

@@ -3,6 +3,7 @@
 // thread. They add the anti-denormal value, feed the input history rings, correct the tilt,
 // swap the sample for the processed sample of the previous frame, hand complete frames to
 // framework B and, once per hop of a finished block, run the analysis collector.
+#include <atomic>
 #include <algorithm>
 #include <cstring>
 
@@ -89,7 +90,10 @@ void Common::CompleteFrame(int n, float rate) {
     if (queueDepth < queueCeiling) ++queueDepth;
     // The processed frame is handed back on the next frame: the entry adds one frame of delay.
     std::memcpy(v + SampleExchange::kMainOutput, v + SampleExchange::kMainInput, sizeof(float) * size_t(n));
-    if (engineSettings.startupCounter < engineSettings.startupLimit) ++engineSettings.startupCounter;
+    // The low-latency thread reads the start-up count for its switches: one writer, relaxed.
+    std::atomic_ref<int32_t> startup(engineSettings.startupCounter);
+    if (const int32_t k = startup.load(std::memory_order_relaxed); k < engineSettings.startupLimit)
+        startup.store(k + 1, std::memory_order_relaxed);
     ++frameCounter;
     if (!frameworkB) return;
     int last = frameworkB->last_finished.load(std::memory_order_acquire);
