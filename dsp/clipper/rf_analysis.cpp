@@ -86,10 +86,10 @@ void rf_fm_synthesize(const float* sine, const float* y, const float* G, int cou
 
 float rf_window_power(Clip2ChRfStore& s, int half, const float* fm) {
     const int length = s.key_length == 128 ? 128 : 256;
-    const FftSpec* spec = fft_specs[(length == 128 ? 7 : 8) - 1];
+    const FftSpec* plan = fft_specs[(length == 128 ? 7 : 8) - 1];
     float* x = s.frame[half & 1];
     for (int i = 0; i < length; ++i) x[i] = fm[i] * s.window[i];
-    fft_forward_inplace(spec, x, s.fft_work[half & 1]);
+    fft_forward_inplace(plan, x, s.fft_work[half & 1]);
     float P = 0.0f;
     for (int r = 0; r < 4; r += 2)
         for (int j = s.ranges[r]; j < s.ranges[r + 1]; ++j) {

@@ -130,9 +130,9 @@ TEST(Clip2ChTransforms, PostProcessLeavesNothingAtOrAbove18700Hz) {
         Pair f(kN, 9, 5000.0f), in(f);
         run(*rig.e, t, 3, f.p, T.data(), Step());
         std::vector<float> X(kN + 2), Y(kN + 2);
-        const FftSpec* spec = fft_specs[kOrder - 1];
-        fft_forward(spec, in.l.data(), X.data(), nullptr);
-        fft_forward(spec, f.l.data(), Y.data(), nullptr);
+        const FftSpec* plan = fft_specs[kOrder - 1];
+        fft_forward(plan, in.l.data(), X.data(), nullptr);
+        fft_forward(plan, f.l.data(), Y.data(), nullptr);
         float last = 2.0f;
         for (int k = 1; k <= kN / 2; ++k) {
             const float hz = float(k) * rate / kN;
