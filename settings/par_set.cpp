@@ -1,5 +1,6 @@
 #include "settings/par_set.h"
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <locale.h>
@@ -56,6 +57,16 @@ void ParSet::AddParam(Param* param, int index) {
 Param* ParSet::GetParam(int32_t id) const {
     if (id < 0 || id > kLastParamId) return nullptr;
     return byId[static_cast<size_t>(id)];
+}
+
+Param* ParSet::FindDeclared(int32_t id) {
+    Param* p = GetParam(id);
+    if (p) return p;
+    if (std::find(missingReported.begin(), missingReported.end(), id) == missingReported.end()) {
+        missingReported.push_back(id);
+        std::fprintf(stderr, "Setting %d is looked up before it is declared; it counts as off\n", id);
+    }
+    return nullptr;
 }
 
 int ParSet::GetIndex(int32_t id) const {

@@ -68,6 +68,10 @@ public:
     void AddParam(Param* param, int index);
     // The parameter of an identifier; null outside 0..14648 or for a free slot.
     Param* GetParam(int32_t id) const;
+    // The builders' lookup of an item declared earlier: null when there is none, which the
+    // callers take as off and not permitted; each missing identifier is reported once.
+    Param* FindDeclared(int32_t id);
+    int MissingLookups() const { return static_cast<int>(missingReported.size()); }
     // The running index recorded for an identifier, -1 when none.
     int GetIndex(int32_t id) const;
     const std::vector<Param*>& Params() const { return ordered; }
@@ -103,6 +107,9 @@ public:
     int32_t level = -1;
     // Position of "---AUDIO/FM END---": the end of the autosave scope; -1 before the tree.
     int autosaveEnd = -1;
+    // Refresh request of the equalizer curve: 2 when its shaping settings changed (the
+    // builder and pass 4 set it; pass 4 lowers it to 1 once handled).
+    int32_t equalizerCurveRefresh = 0;
 
     // Format one value with a printf format, in the "C" locale, into the next of eight
     // rotating scratch buffers; the text stays valid until eight further calls. Only one walk
@@ -226,6 +233,7 @@ private:
     std::vector<std::unique_ptr<Param>> owned;
     ScopeFlags layoutChanged;
     int duplicates = 0;
+    std::vector<int32_t> missingReported;
     int passRuns[6] = {};
     Common* engine = nullptr;
     PCopy* sharedCopy = nullptr;

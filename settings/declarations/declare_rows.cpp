@@ -2,7 +2,9 @@
 // items) through the one declaration block, and the (row, item) pairs are recorded so that
 // the passes walk exactly what was declared.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,9 +12,11 @@
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
+#include "params/p_eq_curve.h"
 #include "params/p_float.h"
 #include "params/p_float_variants.h"
 #include "params/p_int.h"
+#include "params/p_status.h"
 #include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_records.h"
@@ -51,9 +55,9 @@ const char* row_text(ParSet& set, const char* format, int32_t number, bool loope
     return looped ? set.FormatText(format, &number) : format;
 }
 
-double engine_initial(const SectionRow& row, Common* engine) {
+double engine_initial(const SectionRow& row, Common* engine, int k) {
     if (!row.engine || !engine) return row.initValue;
-    void* field = row.engine(*engine);
+    void* field = row_engine_field(row, *engine, k);
     if (row.width != FieldWidth::Natural) return read_engine_field(row, field);
     switch (row.cls) {
         case RowClass::Bool: return *static_cast<uint8_t*>(field) ? 1.0 : 0.0;
@@ -93,14 +97,14 @@ Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number,
     make_param_names(longNames, row_text(set, row.name, number, looped), row_text(set, row.altName, number, looped));
     std::string labels[4];
     for (int i = 0; i < 4 && row.labels[i]; ++i) {
-        const char* text = row_text(set, row.labels[i], number, looped);
+        const char* text = row_text(set, row.labels[i], number, looped && !row.fixedLabels);
         labels[i] = wide ? widen_int_conversions(text) : text;
     }
     make_param_labels_cleared(set.labelsRecord, row.labels[0] ? labels[0].c_str() : nullptr,
                               row.labels[1] ? labels[1].c_str() : nullptr, row.labels[2] ? labels[2].c_str() : nullptr,
                               row.labels[3] ? labels[3].c_str() : nullptr);
     double init = row.initValue;
-    if (row.init == InitSource::Engine) init = engine_initial(row, set.GetEngine());
+    if (row.init == InitSource::Engine) init = engine_initial(row, set.GetEngine(), number - 1);
     if (row.init == InitSource::Item) init = item_current(set.GetParam(row.initItem));
 
     ParamOwner* owner = set.GetModel();
@@ -156,6 +160,19 @@ Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number,
             return new PDisplayText(owner, pool, id, v.textType, v.textLength, v.text ? v.text : "",
                                     set.labelsRecord);
         case RowClass::Button: return new PButton(owner, pool, id, v.action, set.labelsRecord);
+        case RowClass::Peq: {
+            Common* engine = set.GetEngine();
+            auto* record = engine && row.engine ? static_cast<peq_data*>(row.engine(*engine)) : nullptr;
+            auto* ring = engine && v.second ? static_cast<OldSamples*>(v.second(*engine)) : nullptr;
+            return new PPeq(owner, pool, id, v.curveMode, record, ring, set.keyRecord, group, longNames,
+                            set.labelsRecord);
+        }
+        case RowClass::PhaseRotator: {
+            Common* engine = set.GetEngine();
+            return new PPhaseRotator(owner, pool, id,
+                                     engine && row.engine ? static_cast<PhaseRotation*>(row.engine(*engine)) : nullptr);
+        }
+        case RowClass::BandpassMini: return new PBandpassMini(owner, pool, id, set.labelsRecord);
     }
     return nullptr;
 }
@@ -179,6 +196,10 @@ double read_engine_field(const SectionRow& row, const void* field) {
     switch (row.width) {
         case FieldWidth::Byte: return *static_cast<const uint8_t*>(field);
         case FieldWidth::Int32: return *static_cast<const int32_t*>(field);
+        case FieldWidth::AtomicByte:
+            return static_cast<const std::atomic<uint8_t>*>(field)->load(std::memory_order_relaxed);
+        case FieldWidth::AtomicFloat:
+            return static_cast<const std::atomic<float>*>(field)->load(std::memory_order_relaxed);
         default: return 0.0;
     }
 }
@@ -187,8 +208,27 @@ void write_engine_field(const SectionRow& row, void* field, double value) {
     switch (row.width) {
         case FieldWidth::Byte: *static_cast<uint8_t*>(field) = value != 0.0 ? 1 : 0; break;
         case FieldWidth::Int32: *static_cast<int32_t*>(field) = static_cast<int32_t>(std::lround(value)); break;
+        case FieldWidth::AtomicByte:
+            static_cast<std::atomic<uint8_t>*>(field)->store(value != 0.0 ? 1 : 0, std::memory_order_relaxed);
+            break;
+        case FieldWidth::AtomicFloat:
+            static_cast<std::atomic<float>*>(field)->store(static_cast<float>(value), std::memory_order_relaxed);
+            break;
         default: break;
     }
+}
+
+int table_item_count(const SectionTable& table, const StartupFlags& flags) {
+    int n = 0;
+    for (int r = 0; r < table.count; ++r)
+        if (!table.rows[r].exists || table.rows[r].exists(flags)) n += table.rows[r].repeat;
+    return n;
+}
+
+void* row_engine_field(const SectionRow& row, Common& engine, int k) {
+    if (!row.engine) return nullptr;
+    void* field = row.engine(engine);
+    return field ? static_cast<char*>(field) + static_cast<ptrdiff_t>(k) * row.engineStep : nullptr;
 }
 
 void ParSet::DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair) {

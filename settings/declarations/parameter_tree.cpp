@@ -79,10 +79,19 @@ ORLAVEX_BUILDER(build_params_configuration, kConfiguration)
 ORLAVEX_BUILDER(build_params_io, kIo)
 ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
-ORLAVEX_BUILDER(build_params_processing, kPhaseEffectsTable)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kBassHighsClipping)
 ORLAVEX_BUILDER(build_params_fm, kFm)
 #undef ORLAVEX_BUILDER
+
+void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
+                             const int32_t* viewRights, const int32_t* changeRights) {
+    for (const SectionTable* table : kProcessingTables)
+        declare_section_table(set, *table, index, group);
+    static_cast<void>(cursor);
+    static_cast<void>(level);
+    static_cast<void>(viewRights);
+    static_cast<void>(changeRights);
+}
 
 void build_parameter_tree(ParSet& set) { build_parameter_tree(set, TreeBuilders{}); }
 

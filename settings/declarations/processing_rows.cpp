@@ -1,67 +1,172 @@
 // The processing builder's sections as rows: the phase effects page (master switch, phase
-// rotator, phase delay equalizer). Initial values come from the engine's audio settings.
+// rotator, phase delay equalizer) and the first pages of frequency control (bandpass and
+// equalizer). Initial values come from the engine's audio settings and its own settings.
 #include "settings/declarations/processing_rows.h"
 
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/history.h"
+#include "engine/processing_chain.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
+#include "params/p_eq_curve.h"
+#include "params/p_float.h"
+#include "params/p_status.h"
+#include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
+#include "settings/declarations/row_checks.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
 
-ParamNames section_record(const char* name) {
+ParamNames section_record(const char* name, const char* alternative = nullptr) {
     ParamNames n;
-    make_param_names(n, name, nullptr);
+    make_param_names(n, name, alternative);
     return n;
 }
 const ParamNames kPhaseRotatorSection = section_record("Phase Rotator");
 const ParamNames kPhaseEqualizerSection = section_record("Phase Equalizer");
+const ParamNames kBandpassSection = section_record("Bandpass Filter", "Output Filter");
+const ParamNames kEqualizerSection = section_record("Equalizer");
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
+// The band settings the equalizer's curve follows.
+PeqSettings& eq_bands(Common& c) { return *sub(c).equalizer.peq.table; }
 
-// Engine fields: the audio settings object, or the engine itself where it keeps the value.
+// Engine fields: the audio settings object, the engine itself where it keeps the value, or the
+// equalizer's band settings.
 #define SUB_FIELD(expr) [](Common& c) -> void* { return &sub(c).expr; }
 #define COMMON_FIELD(expr) [](Common& c) -> void* { return &c.expr; }
+#define BANDS_FIELD(expr) [](Common& c) -> void* { return &eq_bands(c).expr; }
 
 const EnumOption kEarlyOptions[] = {{1, "1", "Before all processing"}, {0, "0", "Before the final clipper"}};
+
+// Lookups of items declared earlier; a missing one counts as off and not permitted.
+bool current_on(ParSet& set, int32_t id) { return get_current_bool_value(set.FindDeclared(id)); }
+int64_t current_int(ParSet& set, int32_t id) { return get_current_int_value(set.FindDeclared(id)); }
+bool permitted_and_on(ParSet& set, int32_t id) { return is_on(set.FindDeclared(id)); }
+
+// A deprecated item is hidden unless the engine asks for deprecated settings to be shown.
+void deprecate(ParSet& set, Param& item) {
+    const Common* engine = set.GetEngine();
+    const bool show = engine && engine->engineSettings.forceShowDeprecated != 0;
+    item.SetDeprecated(!show, false);
+}
 
 // The master switch is never saved and counts as loaded on.
 void all_phase_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(true); }
 
-// The early-position choice is kept only for old settings: shown only when deprecated settings
-// are asked for, and counted as loaded at 0.
+// The early-position choice is kept only for old settings, and counts as loaded at 0.
 void early_declared(ParSet& set, Param& item, int, int) {
-    item.SetDeprecated(true, is_on(set.GetParam(PARAM_Force_show_deprecated_settings)));
+    deprecate(set, item);
     static_cast<PEnum&>(item).SetLoadedValue(0);
+}
+
+// The rotator's display is enabled only while the rotator is permitted and on.
+void rotator_display_declared(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(permitted_and_on(set, PARAM_PhaseRotator_Enabled));
 }
 
 constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 
-const SectionRow kPhaseEffectsRows[] = {
+const EnumOption kHighpassModeOptions[] = {
+    {0, "Auto", "Automatic selection - phase linear if it does not cause artifacts"},
+    {1, "Yes", "Always phase linear - causes artifacts at lower latency values"},
+    {2, "No", "Never phase linear"}};
+const EnumOption kHighpassOrderOptions[] = {{2, "2", "2"}, {4, "4", "4"}, {6, "6", "6"}, {8, "8", "8"}};
+const EnumOption kEqualizerPlaceOptions[] = {{0, "Before Multibands", "Before Multibands"},
+                                             {1, "Between Multibands", "Before Multibands"},
+                                             {2, "Between Multibands new", "Between Multibands"},
+                                             {3, "Before Multiband 2", "Before 2nd Multiband"},
+                                             {4, "Before Clipper", "Before Clipper"}};
+const EnumOption kParametricOptions[] = {{0, "0", "Draw by hand"}, {1, "1", "Use parametric settings"}};
+
+// The highpass linearity mode: 1 always phase linear, 2 never.
+int64_t highpass_mode(ParSet& set) { return current_int(set, PARAM_HighpassFilterPhaseLinearMode); }
+// The filter order matters only when the filter may be minimum phase.
+void highpass_order_declared(ParSet& set, Param& item, int, int) { item.SetEnabled(highpass_mode(set) != 1); }
+void highpass_precise_declared(ParSet& set, Param& item, int, int) {
+    deprecate(set, item);
+    static_cast<PBool&>(item).SetLoadedValue(false);
+}
+void highpass_side_chains_declared(ParSet& set, Param& item, int, int) { item.SetEnabled(highpass_mode(set) != 2); }
+void highpass_offset_declared(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(highpass_mode(set) != 2 && current_on(set, PARAM_highpass_in_side_chains));
+}
+void post_filter_artifacts_declared(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(permitted_and_on(set, PARAM_highpass_force_post_filter));
+}
+void highpass_frequency_declared(ParSet&, Param& item, int, int) {
+    static_cast<PFloat&>(item).SetLowSpecialValue("off", 0.0f);
+}
+void lowpass_frequency_declared(ParSet&, Param& item, int, int) {
+    static_cast<PFloat&>(item).SetHighSpecialValue("off", 23999.99f);
+}
+// The override text starts as the band-pass line's information text.
+void lowpass_override_declared(ParSet& set, Param& item, int, int) {
+    Param* line = set.FindDeclared(ID_BANDPASSMINI_HPF);
+    if (line && line->typeCode == TYPE_BANDPASSMINI)
+        static_cast<PDisplayText&>(item).SetValue(static_cast<PBandpassMini*>(line)->UpdateText().c_str());
+}
+// The hand-drawn curve counts in files and presets only while the parametric settings are not
+// in force.
+void parametric_on_declared(ParSet& set, Param& item, int, int) {
+    const bool parametric = item.enabled.load() && get_current_int_value(&item) == 1;
+    if (Param* curve = set.FindDeclared(PARAM_equalizer_peq)) curve->SetIncluded(!parametric);
+}
+void parametric_heading_declared(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(current_int(set, PARAM_EQ_PEQ_on) == 1);
+}
+void parametric_legacy_declared(ParSet& set, Param& item, int, int) {
+    deprecate(set, item);
+    static_cast<PBool&>(item).SetLoadedValue(true);
+}
+// After the last setting that shapes the equalizer curve: when any of them (or the curve) was
+// changed for scope 30, the curve is marked changed for every view and asks for a refresh.
+void equalizer_change_report(ParSet& set, Param&, int, int) {
+    constexpr int32_t kShaping[] = {PARAM_equalizer_peq, PARAM_EQ_PEQ_legacy, PARAM_EQ_PEQ_Gain_LF,
+                                    PARAM_EQ_PEQ_Frequency_LF, PARAM_EQ_PEQ_Q_LF, PARAM_EQ_PEQ_Gain_HF,
+                                    PARAM_EQ_PEQ_Frequency_HF, PARAM_EQ_PEQ_Q_HF, PARAM_EQ_PEQ_Gain_LF_SLOPE,
+                                    PARAM_EQ_PEQ_Frequency_LF_SLOPE, PARAM_EQ_PEQ_Q_LF_SLOPE};
+    bool changed = false;
+    const auto take = [&](int32_t id) {
+        if (Param* p = set.FindDeclared(id)) changed = p->TakeChanged(30) || changed;
+    };
+    for (int32_t id : kShaping) take(id);
+    for (int n = 0; n < 6; ++n) {
+        take(PARAM_EQ_PEQ_Gain_0 + n);
+        take(PARAM_EQ_PEQ_Frequency_0 + n);
+        take(PARAM_EQ_PEQ_Q_0 + n);
+    }
+    if (!changed) return;
+    set.equalizerCurveRefresh = 2;
+    if (Param* curve = set.FindDeclared(PARAM_equalizer_peq)) curve->MarkAllChanged();
+}
+
+
+constexpr SectionRow kPhaseEffectsRows[] = {
     {.cls = RowClass::Page, .id = ID_OPEN_PHASE_EFFECTS, .labels = {"Phase"},
      .payload = {.level = 1, .title = "Phase effects"}},
     {.cls = RowClass::Heading, .id = ID_OPEN_PHASE_ALL, .labels = {"General"}, .payload = {.style = 1},
      .section = &kPhaseRotatorSection},
     {.cls = RowClass::Bool, .id = PARAM_AllPhase_Enabled, .key = "PhEnable", .name = "All Phase effects Enabled",
-     .labels = {"All phase effects|%s"}, .payload = {.style = 1}, .init = InitSource::Engine,
-     .engine = COMMON_FIELD(allPhaseEnabled), .post = kPostNotSaved, .hook = all_phase_declared,
+     .labels = {"All phase effects|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(allPhaseEnabled), .width = FieldWidth::AtomicByte, .post = kPostNotSaved, .hook = all_phase_declared,
      .hookModes = kDeclareOnly},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_PHASEROTATION, .labels = {"Phase rotation"},
      .payload = {.level = 2, .title = "Phase rotation"}},
     {.cls = RowClass::Heading, .id = ID_OPEN_PR_GEN, .labels = {"Phase Rotator"}, .payload = {.style = 1}},
     {.cls = RowClass::Bool, .id = PARAM_PhaseRotator_Enabled, .key = "PrEnable", .name = "Enabled",
-     .labels = {"Phase rotation|%s"}, .payload = {.style = 1}, .init = InitSource::Engine,
+     .labels = {"Phase rotation|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = SUB_FIELD(phaseRotator.enabled)},
     {.cls = RowClass::Bool, .id = PARAM_phaseRotator_hear, .key = "PrHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.phaseRotator)},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.phaseRotator)},
     {.cls = RowClass::Enum, .id = PARAM_PhaseRotator_EARLY, .key = "PrEarly", .name = "As early as possible",
      .labels = {"At start of processing|%s", "At start|%s"},
-     .payload = {.resolution = 2, .options = kEarlyOptions, .optionCount = 2},
+     .payload = {.resolution = 5, .options = kEarlyOptions, .optionCount = 2},
      .init = InitSource::Engine, .engine = COMMON_FIELD(planSettings.phaseRotatorEarly),
      .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown, .hook = early_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Heading, .id = ID_OPEN_PR_BEHAV, .labels = {"Phase settings"}, .payload = {.style = 1}},
@@ -84,6 +189,9 @@ const SectionRow kPhaseEffectsRows[] = {
      .payload = {.decimals = 1, .minimum = 0.9, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
      .init = InitSource::Engine, .engine = SUB_FIELD(phaseRotator.smoothness)},
     {.cls = RowClass::Heading, .id = ID_OPEN_PR_OUTPUT, .labels = {"Effect"}, .payload = {.style = 1}},
+    {.cls = RowClass::PhaseRotator, .id = OUTPUT_PHASEROTATOR,
+     .engine = [](Common& c) -> void* { return c.chainB ? c.chainB->blocks.phaseRotation : nullptr; },
+     .post = kPostTrackBypass, .hook = rotator_display_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Heading, .id = ID_OPEN_PR_LL, .labels = {"Low processing latency"}, .payload = {.style = 1}},
     {.cls = RowClass::Int, .id = PARAM_PhaseRotation_Impulse_History_LookBack, .key = "MbIBack",
      .name = "Low latency look back samples", .labels = {"Look back|%d samples"},
@@ -99,10 +207,10 @@ const SectionRow kPhaseEffectsRows[] = {
      .payload = {.level = 2, .title = "Phase delay"}, .section = &kPhaseEqualizerSection},
     {.cls = RowClass::Heading, .id = ID_PHEQ_MAIN, .labels = {"Phase delay equalizer"}, .payload = {.style = 3}},
     {.cls = RowClass::Bool, .id = PARAM_phaseequalizer_on, .key = "PhEqOn", .name = "Enabled",
-     .labels = {"Phase delay|%s"}, .payload = {.style = 1}, .init = InitSource::Engine,
+     .labels = {"Phase delay|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = SUB_FIELD(phaseEqualizer.on)},
     {.cls = RowClass::Bool, .id = PARAM_phaseEqualizer_hear, .key = "PdHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.phaseEqualizer)},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.phaseEqualizer)},
     {.cls = RowClass::Heading, .id = ID_MORE_PHASE_EQ_SETTINGS, .labels = {"Delay settings"},
      .payload = {.style = 1}},
     {.cls = RowClass::Float, .id = PARAM_PhaseEqualizer_lookahead_quality, .key = "PhLookA", .name = "Lookahead",
@@ -114,14 +222,188 @@ const SectionRow kPhaseEffectsRows[] = {
      .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 10, .curve = 1, .multiplier = 100},
      .init = InitSource::Engine, .engine = SUB_FIELD(phaseEqualizer.lookaheadSlope), .webWidth = 50},
     {.cls = RowClass::Bool, .id = PARAM_PhaseEqualizer_force_traditional_method, .key = "PhSlow",
-     .name = "Slow FIR (testing)", .labels = {"Slow FIR (testing)|%s"}, .payload = {.style = 0},
+     .name = "Slow FIR (testing)", .labels = {"Slow FIR (testing)|%s"}, .payload = {.style = 0, .flag = false},
      .init = InitSource::Engine, .engine = SUB_FIELD(phaseEqualizer.forceTraditional),
      .post = kPostNotSaved | kPostNotInPresets | kPostHidden | kPostDisabled, .webWidth = 50},
+    {.cls = RowClass::Peq, .id = PARAM_phaseequalizer_peq, .key = "PhEqPe", .name = "PEQ", .labels = {"Equalizer|"},
+     .payload = {.curveMode = 1}, .engine = SUB_FIELD(phaseEqualizer.peq), .post = kPostTrackBypass,
+     .webWidth = 300, .webHeight = 400},
+};
+
+constexpr SectionRow kBandpassEqualizerRows[] = {
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_FREQUENCY_BEHAVIOR, .labels = {"Frequency control"},
+     .payload = {.level = 1, .title = "Frequency control"}},
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BANDPASS, .labels = {"Bandpass"},
+     .payload = {.level = 2, .title = "Bandpass"}, .section = &kBandpassSection},
+    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_BANDPASS_METERBAR, .labels = {"Bandpass"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_OUTPUT_GEN, .labels = {"General"}, .payload = {.style = 1}},
+    {.cls = RowClass::Bool, .id = PARAM_LowpassFilterEnabled, .key = "BpEnable", .name = "Enabled",
+     .labels = {"Bandpass filter|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(entry.lowpassFilterOn), .width = FieldWidth::AtomicByte},
+    {.cls = RowClass::Bool, .id = PARAM_bandpass_hear, .key = "BpHear", .name = "Hear", .labels = {"Hear|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.bandpass),
+     .post = kPostNotSaved},
+    {.cls = RowClass::BandpassMini, .id = ID_BANDPASSMINI_HPF, .labels = {"%d-%d Hz|"},
+     .post = kPostEnabledFollowsShown},
+    {.cls = RowClass::Heading, .id = ID_OPEN_OUTPUT_HI, .labels = {"Highpass"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_OUTPUT_HI_INSANE_SETTINGS, .labels = {"More highpass settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Float, .id = PARAM_HighpassFilterFrequency, .key = "BpHigFrq", .name = "Highpass filter",
+     .labels = {"Highpass filter|%.0f Hz", "Highpass|%.0f Hz"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 150, .resolution = 3840000, .curve = 1},
+     .init = InitSource::Engine, .engine = SUB_FIELD(filters.highpassFrequency), .hook = highpass_frequency_declared,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::Enum, .id = PARAM_HighpassFilterPhaseLinearMode, .key = "BpPlMode",
+     .name = "Highpass filter linearity", .labels = {"Phase linear highpass filter|%s", "HPF phase linear|%s"},
+     .payload = {.resolution = 5, .options = kHighpassModeOptions, .optionCount = 3}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(planSettings.highpassPhaseLinearMode)},
+    {.cls = RowClass::Enum, .id = PARAM_HighpassFilter_non_phase_linear_order, .key = "BpPlOrd",
+     .name = "Non-phase-linear highpass filter order",
+     .labels = {"Highpass filter order (non-phase linear)|%s", "Highpass order (non-phase linear)|%s",
+                "HPF order (non-phase linear)|%s"},
+     .payload = {.resolution = 20, .options = kHighpassOrderOptions, .optionCount = 4}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(extra.HighpassFilter_non_phase_linear_order), .hook = highpass_order_declared,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_highpass_precise_filter_2019, .key = "BpPrec",
+     .name = "Highpass accurate frequency calculation", .labels = {"Legacy filter|%s"},
+     .payload = {.style = 0, .flag = true}, .init = InitSource::Engine, .engine = COMMON_FIELD(entry.highpassPrecise),
+     .width = FieldWidth::AtomicByte, .hook = highpass_precise_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_highpass_in_side_chains, .key = "BpSide", .name = "Highpass in side chains",
+     .labels = {"Act as if highpass is at start (if in phase linear mode)|%s", "Act as if highpass is at start|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(entry.highpassInSideChains), .width = FieldWidth::AtomicByte,
+     .hook = highpass_side_chains_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_highpass_sidechain_offset, .key = "BpSideOf",
+     .name = "Highpass in side chain offset", .labels = {"Pre-process offset to reduce artifacts|%.1f Hz"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 10, .resolution = 100, .curve = 1},
+     .init = InitSource::Engine, .engine = COMMON_FIELD(entry.highpassSidechainOffset),
+     .width = FieldWidth::AtomicFloat, .hook = highpass_offset_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_highpass_sidechain_offset_bigstep, .key = "BpSideOB",
+     .name = "Highpass in side chain offset - Big step", .labels = {"Pre-process offset to reduce AGC artifacts|%.1f Hz"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 20, .resolution = 100, .curve = 1},
+     .init = InitSource::Engine, .engine = COMMON_FIELD(entry.highpassSidechainOffsetBigstep),
+     .width = FieldWidth::AtomicFloat, .hook = highpass_offset_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_highpass_force_post_filter, .key = "BpPost", .name = "Highpass post filter",
+     .labels = {"Post filter to avoid DC offset|%s"}, .payload = {.style = 0, .flag = false},
+     .init = InitSource::Engine, .engine = COMMON_FIELD(planSettings.highpassForcePostFilter)},
+    {.cls = RowClass::Bool, .id = PARAM_highpass_force_post_filter_avoid_artifacts, .key = "BpPostA",
+     .name = "Highpass post filter - avoid artifacts", .labels = {"Reduce post filter artifacts|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(entry.highpassForcePostFilterAvoidArtifacts), .width = FieldWidth::AtomicByte,
+     .hook = post_filter_artifacts_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_highpass_diff, .key = "HpfDiff", .name = "Difference (HPF)",
+     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(filters.highpassDiff), .post = kPostEnabledFollowsShown},
+    {.cls = RowClass::Heading, .id = ID_OPEN_OUTPUT_LOW, .labels = {"Lowpass"}, .payload = {.style = 1}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_OUTPUT_LOW_INSANE_SETTINGS, .labels = {"More lowpass settings"},
+     .payload = {.style = 1}},
+    {.cls = RowClass::Float, .id = PARAM_LowpassFilterFrequency, .key = "BpLowFrq", .name = "Lowpass filter",
+     .labels = {"Lowpass filter|%.0f Hz", "Lowpass|%.0f Hz"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 24000, .resolution = 3840000, .curve = 1},
+     .init = InitSource::Engine, .engine = SUB_FIELD(filters.lowpassFrequency), .hook = lowpass_frequency_declared,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::TextDisplay, .id = ID_Lowpass_Overridden_By_FM, .labels = {"%s|"},
+     .payload = {.textLength = 64, .text = "", .textType = 46}, .post = kPostEnabledFollowsShown,
+     .hook = lowpass_override_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_LowpassBeforeProcessing, .key = "BbLowPre",
+     .name = "Lowpass filter before processing",
+     .labels = {"Filter before processing (never below 16 kHz)|%s", "Filter before processing|%s",
+                "Before processing|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = COMMON_FIELD(planSettings.lowpassBefore)},
+    {.cls = RowClass::Bool, .id = PARAM_lowpass_diff, .key = "LpfDiff", .name = "Difference (LPF)",
+     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(filters.lowpassDiff), .post = kPostEnabledFollowsShown},
+    {.cls = RowClass::Enum, .id = PARAM_equalizer_before_mb, .key = "EqBefM", .name = "Location",
+     .labels = {"Location|%s"}, .payload = {.resolution = 16, .options = kEqualizerPlaceOptions, .optionCount = 5},
+     .init = InitSource::Engine, .engine = SUB_FIELD(extra.equalizer_before_mb), .post = kPostEnabledFollowsShown,
+     .section = &kEqualizerSection},
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_EQ, .labels = {"Equalizer"}, .payload = {.level = 2, .title = "Equalizer"}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_EQ, .labels = {"Equalizer"}, .payload = {.style = 1}},
+    {.cls = RowClass::Peq, .id = PARAM_equalizer_peq, .key = "EqPeq", .name = "PEQ", .labels = {"PEQ|"},
+     .payload = {.curveMode = 0,
+                 .second = [](Common& c) -> void* { return c.history && c.history->aux ? c.history->aux->slots[0] : nullptr; }},
+     .engine = SUB_FIELD(equalizer.peq), .post = kPostTrackBypass},
+    {.cls = RowClass::Heading, .id = ID_EQ_MAIN, .labels = {"Equalizer"}, .payload = {.style = 4}},
+    {.cls = RowClass::Bool, .id = PARAM_equalizer_on, .key = "EqOn", .name = "Enabled", .labels = {"Equalizer|%s"},
+     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(equalizer.on)},
+    {.cls = RowClass::Bool, .id = PARAM_equalizer_diff, .key = "EqDiff", .name = "Difference",
+     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(equalizer.diff), .post = kPostEnabledFollowsShown},
+    {.cls = RowClass::Enum, .id = PARAM_EQ_PEQ_on, .key = "EqPOn", .name = "Use parametric equalizer",
+     .labels = {"Parametric EQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(mode), .hook = parametric_on_declared,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_equalizer_hear, .key = "EqHear", .name = "Hear", .labels = {"Hear|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.equalizer),
+     .post = kPostNotSaved},
+    {.cls = RowClass::Heading, .id = ID_EQ_PEQ, .labels = {"Parametric equalizer"}, .payload = {.style = 3},
+     .hook = parametric_heading_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_EQ_PEQ_legacy, .key = "EqPLega", .name = "Legacy parametric equalizer",
+     .labels = {"Legacy mode (broken)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = BANDS_FIELD(legacy), .post = kPostEnabledFollowsShown, .hook = parametric_legacy_declared,
+     .hookModes = kDeclareOnly},
+    // The six parametric bands: one loop over n = 1 to 6 (identifiers 4518 + n, 4528 + n, 4538 + n).
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Gain_0, .key = "StPGain%d", .name = "Parametric equalizer gain %d",
+     .labels = {"Gain|%.1f dB"}, .fixedLabels = true, .repeat = 6,
+     .payload = {.decimals = 1, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(gains[0]), .engineStep = sizeof(float)},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Frequency_0, .key = "StPFrq%d",
+     .name = "Parametric equalizer frequency %d", .labels = {"Frequency|%.0f Hz"}, .fixedLabels = true, .repeat = 6,
+     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(frequencies[0]), .engineStep = sizeof(float)},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Q_0, .key = "StPQ%d", .name = "Parametric equalizer Q %d",
+     .labels = {"Q|%.2f"}, .fixedLabels = true, .repeat = 6,
+     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(q[0]), .engineStep = sizeof(float)},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Gain_LF, .key = "StLGain", .name = "Parametric equalizer LF gain",
+     .labels = {"LF Gain|%.2f dB"}, .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(gains[10])},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Frequency_LF, .key = "StLFrq",
+     .name = "Parametric equalizer LF frequency", .labels = {"LF Frequency|%.0f Hz"},
+     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(lowFrequency)},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Q_LF, .key = "StLQ", .name = "Parametric equalizer LF Q",
+     .labels = {"LF Q|%.2f"}, .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(group[0])},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Gain_HF, .key = "StHGain", .name = "Parametric equalizer HF gain",
+     .labels = {"HF Gain|%.2f dB"}, .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(gains[11])},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Frequency_HF, .key = "StHFrq",
+     .name = "Parametric equalizer HF frequency", .labels = {"HF Frequency|%.0f Hz"},
+     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(highFrequency)},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Q_HF, .key = "StHQ", .name = "Parametric equalizer HF Q",
+     .labels = {"HF Q|%.2f"}, .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(group[1])},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Gain_LF_SLOPE, .key = "StLGainO",
+     .name = "Parametric equalizer LF slope gain", .labels = {"LF Gain (slope)|%.2f dB"},
+     .payload = {.decimals = 2, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(gains[12])},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Frequency_LF_SLOPE, .key = "StLFrqOR",
+     .name = "Parametric equalizer LF slope frequency", .labels = {"LF Frequency|%.0f Hz"},
+     .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(slopeFrequency)},
+    {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Q_LF_SLOPE, .key = "StLQOR", .name = "Parametric equalizer LF slope",
+     .labels = {"LF Slope|%.1f dB/oct"}, .payload = {.decimals = 1, .minimum = 3, .maximum = 32, .resolution = 100, .curve = 1},
+     .init = InitSource::Engine, .engine = BANDS_FIELD(group[3]), .hook = equalizer_change_report,
+     .hookModes = kDeclareOnly},
 };
 #undef SUB_FIELD
 #undef COMMON_FIELD
+#undef BANDS_FIELD
+
+// Identifiers, keys cut to 8 characters and saved (section, long name) pairs are unique over
+// the builder's tables.
+constexpr RowSpan kProcessingSpans[] = {{kPhaseEffectsRows, std::size(kPhaseEffectsRows)},
+                                        {kBandpassEqualizerRows, std::size(kBandpassEqualizerRows)}};
+static_assert(row_ids_unique(kProcessingSpans), "two processing rows declare one identifier");
+static_assert(row_keys_unique(kProcessingSpans), "two processing keys agree in their first 8 characters");
+static_assert(row_saved_names_unique(kProcessingSpans), "two saved processing items share section and long name");
 
 }  // namespace
 
 const SectionTable kPhaseEffectsTable{"phase effects", kPhaseEffectsRows,
                                       static_cast<int>(std::size(kPhaseEffectsRows))};
+const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEqualizerRows,
+                                           static_cast<int>(std::size(kBandpassEqualizerRows))};
+const SectionTable* const kProcessingTables[2] = {&kPhaseEffectsTable, &kBandpassEqualizerTable};

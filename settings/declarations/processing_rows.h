@@ -3,3 +3,6 @@
 #include "settings/declarations/section_rows.h"
 
 extern const SectionTable kPhaseEffectsTable;
+extern const SectionTable kBandpassEqualizerTable;
+// Every table of the processing builder, in declaration order.
+extern const SectionTable* const kProcessingTables[2];

@@ -39,7 +39,11 @@ struct StartupFlags {
 };
 
 enum class RowClass : uint8_t {
-    Page, Heading, Marker, Bool, Float, FloatDb, FloatRev, Int, Hex, Dec, Enum, String, TextDisplay, Button
+    Page, Heading, Marker, Bool, Float, FloatDb, FloatRev, Int, Hex, Dec, Enum, String, TextDisplay, Button,
+    // Displays and curves bound to engine objects: the equalizer curve (its engine field is the
+    // curve record, payload.second the optional sample ring), the phase rotator display (its
+    // engine field is the rotator block, null while the engine has none) and the band-pass line.
+    Peq, PhaseRotator, BandpassMini
 };
 
 // Where the initial value comes from.
@@ -87,6 +91,8 @@ struct RowPayload {
     const char* text = nullptr;   // String, TextDisplay: initial text
     int32_t textType = 46;        // TextDisplay: type code
     ModelAction action = nullptr; // Button: what a press runs
+    int32_t curveMode = 0;        // Peq: 0 equalizer, 1 phase equalizer
+    void* (*second)(Common&) = nullptr;  // Peq: the engine's sample ring of the curve, or null
 };
 
 // Engine field of an item: one accessor for storing (pass 4) and loading (pass 5), and for
@@ -94,8 +100,9 @@ struct RowPayload {
 // String a char array of the row's text length plus the terminator.
 using EngineFieldFn = void* (*)(Common&);
 // An engine field held in another width than its class's: a byte or a 32-bit integer (an
-// integer field behind a float item is rounded when stored).
-enum class FieldWidth : uint8_t { Natural, Byte, Int32 };
+// integer field behind a float item is rounded when stored), or an atomic byte or float that
+// the audio threads read while the passes write it.
+enum class FieldWidth : uint8_t { Natural, Byte, Int32, AtomicByte, AtomicFloat };
 using ExistsFn = bool (*)(const StartupFlags&);
 // Pass-3 condition of an item.
 using ConditionFn = bool (*)(ParSet&, Param&);
@@ -112,6 +119,9 @@ struct SectionRow {
     const char* name = nullptr;
     const char* altName = nullptr;
     const char* labels[4] = {};
+    // In a numbered run the labels take the counter too ("Band %d|%%s"), unless they are plain
+    // value formats ("Gain|%.1f dB") given as they stand.
+    bool fixedLabels = false;
     // A numbered run: item k (0-based) has identifier id + k * idStep and its formats get k + 1.
     int32_t repeat = 1;
     int32_t idStep = 1;
@@ -121,6 +131,8 @@ struct SectionRow {
     int32_t initItem = -1;
     EngineFieldFn engine = nullptr;
     FieldWidth width = FieldWidth::Natural;
+    // A numbered run: item k's engine field lies k * engineStep bytes after the first.
+    int32_t engineStep = 0;
     uint32_t post = 0;
     int32_t webWidth = 100;
     int32_t webHeight = 50;
@@ -156,6 +168,10 @@ struct WalkStep {
 // The value of an engine field of a row of another width; 0 for a natural-width row.
 double read_engine_field(const SectionRow& row, const void* field);
 void write_engine_field(const SectionRow& row, void* field, double value);
+// The number of items a table declares under the start-up conditions (runs counted whole).
+int table_item_count(const SectionTable& table, const StartupFlags& flags);
+// The engine field of item k (0-based) of a row; null for a row without one.
+void* row_engine_field(const SectionRow& row, Common& engine, int k);
 
 // The identifier of item k of a row.
 constexpr int32_t row_item_id(const SectionRow& row, int k) { return row.id < 0 ? row.id : row.id + k * row.idStep; }

@@ -211,10 +211,14 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
                 if (row.cls != RowClass::Page) item.RefreshShown(row.shownWhen ? row.shownWhen(*this, item) : true);
                 break;
             case kWalkStore:
-                if (row.engine && engine) store_field(row, item, row.engine(*engine));
+                if (row.engine && engine) {
+                    if (void* field = row_engine_field(row, *engine, step.number - 1)) store_field(row, item, field);
+                }
                 break;
             case kWalkLoad:
-                if (row.engine && engine) load_field(row, item, row.engine(*engine));
+                if (row.engine && engine) {
+                    if (void* field = row_engine_field(row, *engine, step.number - 1)) load_field(row, item, field);
+                }
                 break;
             default: break;
         }

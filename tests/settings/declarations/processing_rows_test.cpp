@@ -1,19 +1,25 @@
-// The processing builder's phase effects rows: order, sections, engine initial values, the
-// items kept out of files, and a save and reload through a settings file.
+// The processing builder's rows (phase effects, bandpass and equalizer): order, sections,
+// engine initial values and bindings, the conditions set while declaring, the items kept out
+// of files, and a save and reload through a settings file.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/subchain_defaults.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
+#include "params/p_eq_curve.h"
 #include "params/p_float.h"
 #include "params/p_int.h"
+#include "params/p_status.h"
+#include "params/p_string.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -25,10 +31,15 @@
 #include "settings/sync/section_walk.h"
 #include "support/test_support.h"
 
+#include <map>
+#include <set>
+#include <sstream>
+#include <utility>
+
 namespace {
 
 struct Registry {
-    explicit Registry(void (*prepare)(Common&) = nullptr) {
+    explicit Registry(const std::function<void(Common&)>& prepare = nullptr) {
         engine.reset(new ModelCommon(nullptr, nullptr));
         if (prepare) prepare(*engine);
         set.AttachEngine(engine.get());
@@ -64,15 +75,33 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
         ID_OPEN_PHASE_EFFECTS, ID_OPEN_PHASE_ALL, PARAM_AllPhase_Enabled, ID_SUBLEVEL_PHASEROTATION, ID_OPEN_PR_GEN,
         PARAM_PhaseRotator_Enabled, PARAM_phaseRotator_hear, PARAM_PhaseRotator_EARLY, ID_OPEN_PR_BEHAV,
         ID_OPEN_PR_BEHAV_MORE, PARAM_PhaseRotator_StartFreq, PARAM_PhaseRotator_StartSpeed,
-        PARAM_PhaseRotator_Rotations, PARAM_PhaseRotator_Smoothness, ID_OPEN_PR_OUTPUT, ID_OPEN_PR_LL,
-        PARAM_PhaseRotation_Impulse_History_LookBack, PARAM_PhaseRotation_Impulse_History_LookAhead,
+        PARAM_PhaseRotator_Rotations, PARAM_PhaseRotator_Smoothness, ID_OPEN_PR_OUTPUT, OUTPUT_PHASEROTATOR,
+        ID_OPEN_PR_LL, PARAM_PhaseRotation_Impulse_History_LookBack, PARAM_PhaseRotation_Impulse_History_LookAhead,
         ID_SUBLEVEL_PHEQ, ID_PHEQ_MAIN, PARAM_phaseequalizer_on, PARAM_phaseEqualizer_hear,
         ID_MORE_PHASE_EQ_SETTINGS, PARAM_PhaseEqualizer_lookahead_quality, PARAM_PhaseEqualizer_lookahead_slope,
-        PARAM_PhaseEqualizer_force_traditional_method};
+        PARAM_PhaseEqualizer_force_traditional_method, PARAM_phaseequalizer_peq,
+        // Frequency control: bandpass.
+        ID_SUBLEVEL_FREQUENCY_BEHAVIOR, ID_SUBLEVEL_BANDPASS, ID_SUBLEVEL_BANDPASS_METERBAR, ID_OPEN_OUTPUT_GEN,
+        PARAM_LowpassFilterEnabled, PARAM_bandpass_hear, ID_BANDPASSMINI_HPF, ID_OPEN_OUTPUT_HI,
+        ID_OPEN_OUTPUT_HI_INSANE_SETTINGS, PARAM_HighpassFilterFrequency, PARAM_HighpassFilterPhaseLinearMode,
+        PARAM_HighpassFilter_non_phase_linear_order, PARAM_highpass_precise_filter_2019,
+        PARAM_highpass_in_side_chains, PARAM_highpass_sidechain_offset, PARAM_highpass_sidechain_offset_bigstep,
+        PARAM_highpass_force_post_filter, PARAM_highpass_force_post_filter_avoid_artifacts, PARAM_highpass_diff,
+        ID_OPEN_OUTPUT_LOW, ID_OPEN_OUTPUT_LOW_INSANE_SETTINGS, PARAM_LowpassFilterFrequency,
+        ID_Lowpass_Overridden_By_FM, PARAM_LowpassBeforeProcessing, PARAM_lowpass_diff,
+        // Equalizer.
+        PARAM_equalizer_before_mb, ID_SUBLEVEL_EQ, ID_OPEN_EQ, PARAM_equalizer_peq, ID_EQ_MAIN, PARAM_equalizer_on,
+        PARAM_equalizer_diff, PARAM_EQ_PEQ_on, PARAM_equalizer_hear, ID_EQ_PEQ, PARAM_EQ_PEQ_legacy,
+        4519, 4520, 4521, 4522, 4523, 4524, 4529, 4530, 4531, 4532, 4533, 4534, 4539, 4540, 4541, 4542, 4543, 4544,
+        PARAM_EQ_PEQ_Gain_LF, PARAM_EQ_PEQ_Frequency_LF, PARAM_EQ_PEQ_Q_LF, PARAM_EQ_PEQ_Gain_HF,
+        PARAM_EQ_PEQ_Frequency_HF, PARAM_EQ_PEQ_Q_HF, PARAM_EQ_PEQ_Gain_LF_SLOPE, PARAM_EQ_PEQ_Frequency_LF_SLOPE,
+        PARAM_EQ_PEQ_Q_LF_SLOPE};
     const int first = r.set.GetIndex(order[0]);
     ASSERT_GE(first, 0);
     for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(r.set.GetIndex(order[i]), first + static_cast<int>(i)) << i;
-    EXPECT_EQ(static_cast<int>(std::size(order)), kPhaseEffectsTable.count);
+    int declared = 0;
+    for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, r.set.startup);
+    EXPECT_EQ(static_cast<int>(std::size(order)), declared);
 
     struct SectionCase {
         int32_t id;
@@ -82,26 +111,90 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
         {PARAM_AllPhase_Enabled, "Phase Rotator"},
         {PARAM_PhaseRotator_Enabled, "Phase Rotator"},
         {PARAM_PhaseRotation_Impulse_History_LookAhead, "Phase Rotator"},
+        {ID_SUBLEVEL_PHEQ, "Phase Equalizer"},
         {PARAM_phaseequalizer_on, "Phase Equalizer"},
         {PARAM_PhaseEqualizer_force_traditional_method, "Phase Equalizer"},
+        {PARAM_phaseequalizer_peq, "Phase Equalizer"},
+        // Built before the switch that follows it.
+        {ID_SUBLEVEL_FREQUENCY_BEHAVIOR, "Phase Equalizer"},
+        // The alternative name is the written title.
+        {ID_SUBLEVEL_BANDPASS, "Output Filter"},
+        {PARAM_LowpassFilterEnabled, "Output Filter"},
+        {PARAM_lowpass_diff, "Output Filter"},
+        {PARAM_equalizer_before_mb, "Equalizer"},
+        {PARAM_equalizer_peq, "Equalizer"},
+        {PARAM_EQ_PEQ_Gain_0 + 5, "Equalizer"},
+        {PARAM_EQ_PEQ_Q_LF_SLOPE, "Equalizer"},
     };
     for (const SectionCase& c : sections) {
         const ParamNames* names = r.Item(c.id)->GetAltNames();
         ASSERT_NE(names, nullptr) << c.id;
         EXPECT_STREQ(names->Chosen(), c.section) << c.id;
     }
-    // Same-named items of the two sections stay apart.
-    EXPECT_STREQ(r.Item(PARAM_PhaseRotator_Enabled)->GetLongNames()->Chosen(), "Enabled");
-    EXPECT_STREQ(r.Item(PARAM_phaseequalizer_on)->GetLongNames()->Chosen(), "Enabled");
+    // Same-named items of the sections stay apart.
+    for (int32_t id : {PARAM_PhaseRotator_Enabled, PARAM_phaseequalizer_on, PARAM_LowpassFilterEnabled,
+                       PARAM_equalizer_on})
+        EXPECT_STREQ(r.Item(id)->GetLongNames()->Chosen(), "Enabled") << id;
+}
+
+// The builder called on its own: the first page belongs to the caller's section, the index
+// grows by the expanded row count, and the record is left at the last section switched to.
+TEST_F(PhaseEffects, BuilderTakesTheCallersSectionAndAdvancesTheIndexByTheItemCount) {
+    std::unique_ptr<ModelCommon> engine(new ModelCommon(nullptr, nullptr));
+    Model model;
+    ParSet& set = *model.GetParSet();
+    set.AttachEngine(engine.get());
+    ParamNames group;
+    make_param_names(group, "Caller's section", nullptr);
+    uint32_t index = 7;
+    void* cursor = nullptr;
+    int32_t level = -1;
+    build_params_processing(set, index, cursor, group, level, set.rights, set.inclusion);
+    int declared = 0;
+    for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, set.startup);
+    EXPECT_EQ(index, 7u + static_cast<uint32_t>(declared));
+    EXPECT_EQ(set.Params().size(), static_cast<size_t>(declared));
+    EXPECT_EQ(set.WalkRecord().size(), static_cast<size_t>(declared));
+    EXPECT_STREQ(set.GetParam(ID_OPEN_PHASE_EFFECTS)->GetAltNames()->Chosen(), "Caller's section");
+    EXPECT_STREQ(group.Chosen(), "Equalizer");
+    // Every lookup found an item declared before it.
+    EXPECT_EQ(set.MissingLookups(), 0);
+}
+
+// The engine value behind item k of a row, as a number.
+double engine_value(const SectionRow& row, Common& engine, int k) {
+    void* field = row_engine_field(row, engine, k);
+    if (row.width != FieldWidth::Natural) return read_engine_field(row, field);
+    switch (row.cls) {
+        case RowClass::Bool: return *static_cast<uint8_t*>(field);
+        case RowClass::Float: return *static_cast<float*>(field);
+        case RowClass::Int: return static_cast<double>(*static_cast<int64_t*>(field));
+        case RowClass::Enum: return *static_cast<int32_t*>(field);
+        default: ADD_FAILURE() << "no value class"; return 0.0;
+    }
+}
+
+// Calls f(row, k, item) for every declared item of the processing tables.
+template <class F>
+void for_each_processing_item(Registry& r, F f) {
+    for (const WalkStep& step : r.set.WalkRecord())
+        for (const SectionTable* table : kProcessingTables)
+            if (step.row >= table->rows && step.row < table->rows + table->count)
+                f(*step.row, step.number - 1, *step.item);
 }
 
 // Every row bound to an engine field starts from that field, for the defaults and for values
-// the engine holds other than the defaults.
+// the engine holds other than the defaults; only the constant rows start elsewhere.
 TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
     Registry defaults;
     Registry changed([](Common& c) {
         c.allPhaseEnabled = 1;
         c.planSettings.phaseRotatorEarly = 0;
+        c.entry.lowpassFilterOn = 1;
+        c.entry.highpassPrecise = 0;
+        c.entry.highpassSidechainOffset = 7.5f;
+        c.planSettings.highpassPhaseLinearMode = 2;
+        c.planSettings.lowpassBefore = 0;
         AudioSubchainSettings& s = *c.settings;
         s.phaseRotator.enabled = 1;
         s.phaseRotator.startFreq = 1234;
@@ -116,26 +209,128 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         s.phaseEqualizer.lookaheadSlope = 0.25f;
         s.hear.phaseRotator = 1;
         s.hear.phaseEqualizer = 1;
+        s.filters.highpassFrequency = 45.0f;
+        s.filters.lowpassFrequency = 15000.0f;
+        s.extra.HighpassFilter_non_phase_linear_order = 4;
+        s.extra.equalizer_before_mb = 3;
+        s.equalizer.on = 1;
+        PeqSettings& bands = *s.equalizer.peq.table;
+        bands.mode = 1;
+        bands.legacy = 1;
+        for (int b = 0; b < PeqSettings::kBands; ++b) bands.gains[b] = -6.0f + static_cast<float>(b);
+        for (int b = 0; b < 10; ++b) {
+            bands.frequencies[b] = 100.0f * static_cast<float>(b + 1);
+            bands.q[b] = 0.5f + 0.25f * static_cast<float>(b);
+        }
+        bands.lowFrequency = 80.0f;
+        bands.highFrequency = 9000.0f;
+        bands.slopeFrequency = 40.0f;
+        bands.group[0] = 0.7f;
+        bands.group[1] = 0.8f;
+        bands.group[3] = 18.0f;
     });
     for (Registry* r : {&defaults, &changed}) {
-        for (int i = 0; i < kPhaseEffectsTable.count; ++i) {
-            const SectionRow& row = kPhaseEffectsTable.rows[i];
-            if (row.init != InitSource::Engine) continue;
-            void* field = row.engine(*r->engine);
-            double expected = 0.0;
-            if (row.width != FieldWidth::Natural) expected = read_engine_field(row, field);
-            else if (row.cls == RowClass::Bool) expected = *static_cast<uint8_t*>(field);
-            else if (row.cls == RowClass::Float) expected = *static_cast<float*>(field);
-            else if (row.cls == RowClass::Int) expected = static_cast<double>(*static_cast<int64_t*>(field));
-            else if (row.cls == RowClass::Enum) expected = *static_cast<int32_t*>(field);
-            EXPECT_NEAR(value_of(r->Item(row.id)), expected, 1e-4) << row.key;
-        }
+        int bound = 0;
+        for_each_processing_item(*r, [&](const SectionRow& row, int k, Param& item) {
+            if (row.init != InitSource::Engine) {
+                // Pages, headings, displays, and the curves (which copy their engine record).
+                EXPECT_TRUE(row.cls == RowClass::Page || row.cls == RowClass::Heading || row.cls == RowClass::Peq ||
+                            !row.key)
+                    << param_id_name(item.id) << " starts from a constant";
+                return;
+            }
+            ++bound;
+            EXPECT_NEAR(value_of(&item), engine_value(row, *r->engine, k), 1e-4) << param_id_name(item.id);
+        });
+        EXPECT_GT(bound, 50);
     }
-    EXPECT_NEAR(value_of(changed.Item(PARAM_PhaseRotator_StartFreq)), 1234, 1e-3);
-    EXPECT_EQ(get_current_int_value(changed.Item(PARAM_PhaseRotation_Impulse_History_LookAhead)), 77);
-    EXPECT_EQ(get_current_int_value(changed.Item(PARAM_PhaseRotator_EARLY)), 0);
-    EXPECT_TRUE(get_current_bool_value(changed.Item(PARAM_AllPhase_Enabled)));
+    struct Case {
+        int32_t id;
+        double value;
+    };
+    const Case cases[] = {
+        {PARAM_PhaseRotator_StartFreq, 1234},       {PARAM_PhaseRotation_Impulse_History_LookAhead, 77},
+        {PARAM_PhaseRotator_EARLY, 0},              {PARAM_AllPhase_Enabled, 1},
+        {PARAM_LowpassFilterEnabled, 1},            {PARAM_highpass_precise_filter_2019, 0},
+        {PARAM_highpass_sidechain_offset, 7.5},     {PARAM_HighpassFilterPhaseLinearMode, 2},
+        {PARAM_EQ_PEQ_on, 1},                       {PARAM_EQ_PEQ_legacy, 1},
+        {PARAM_EQ_PEQ_Gain_0, -6},                  {PARAM_EQ_PEQ_Gain_0 + 5, -1},
+        {PARAM_EQ_PEQ_Frequency_0 + 5, 600},        {PARAM_EQ_PEQ_Q_0 + 5, 1.75},
+        {PARAM_EQ_PEQ_Gain_LF, 4},                  {PARAM_EQ_PEQ_Frequency_LF, 80},
+        {PARAM_EQ_PEQ_Q_HF, 0.8},                   {PARAM_EQ_PEQ_Gain_LF_SLOPE, 6},
+        {PARAM_EQ_PEQ_Frequency_LF_SLOPE, 40},      {PARAM_EQ_PEQ_Q_LF_SLOPE, 18},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(value_of(changed.Item(c.id)), c.value, 1e-4) << param_id_name(c.id);
     EXPECT_FALSE(get_current_bool_value(defaults.Item(PARAM_AllPhase_Enabled)));
+}
+
+// Where the engine's defaults table names an identifier, the row is bound to that very field,
+// and the item starts from the table's factory default.
+TEST_F(PhaseEffects, RowsAreBoundToTheFieldsTheEngineDefaultsName) {
+    Registry r;
+    int named = 0;
+    for_each_processing_item(r, [&](const SectionRow& row, int k, Param& item) {
+        const SubchainFieldRef ref = subchain_field(*r.engine->settings, param_id_name(item.id));
+        if (ref.kind == SubchainFieldRef::kNone) return;
+        ++named;
+        EXPECT_EQ(row_engine_field(row, *r.engine, k), ref.field) << param_id_name(item.id);
+        EXPECT_NEAR(value_of(&item), ref.factory, 1e-4) << param_id_name(item.id);
+    });
+    EXPECT_GE(named, 15);
+}
+
+// Pass 4 writes every bound item into its engine field (the atomic ones included) and pass 5
+// reads the fields back; the bands of a run each reach their own field.
+TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
+    Registry r;
+    std::map<std::pair<const SectionRow*, int>, double> wanted;
+    for_each_processing_item(r, [&](const SectionRow& row, int k, Param& item) {
+        if (row.init != InitSource::Engine) return;
+        double v = 0.0;
+        switch (item.typeCode) {
+            case TYPE_BOOL: v = get_current_bool_value(&item) ? 0 : 1; static_cast<PBool&>(item).SetValue(v != 0); break;
+            case TYPE_FLOAT: {
+                auto& f = static_cast<PFloat&>(item);
+                const SectionRow& x = row;
+                v = x.payload.minimum + (x.payload.maximum - x.payload.minimum) * (0.3 + 0.05 * k);
+                // An integer engine field keeps whole numbers only.
+                v = x.width == FieldWidth::Int32 ? std::round(v) : std::round(v * 100.0) / 100.0;
+                f.SetValue(static_cast<float>(v));
+                v = f.GetValue(kValueCurrent);
+                break;
+            }
+            case TYPE_INT: v = 50 + k; static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v)); break;
+            case TYPE_ENUM: {
+                auto& e = static_cast<PEnum&>(item);
+                const EnumOption* options = row.payload.options;
+                v = options[row.payload.optionCount - 1].value == e.GetValue(kValueCurrent) ? options[0].value
+                                                                                             : options[row.payload.optionCount - 1].value;
+                e.SetValue(static_cast<int32_t>(v));
+                break;
+            }
+            default: return;
+        }
+        wanted[{&row, k}] = v;
+    });
+    ASSERT_GT(wanted.size(), 50u);
+    r.set.StoreToEngine();
+    for (const auto& [key, v] : wanted)
+        EXPECT_NEAR(engine_value(*key.first, *r.engine, key.second), v, 1e-3)
+            << param_id_name(row_item_id(*key.first, key.second));
+
+    Registry fresh;
+    for (const auto& [key, v] : wanted) {
+        void* field = row_engine_field(*key.first, *fresh.engine, key.second);
+        void* from = row_engine_field(*key.first, *r.engine, key.second);
+        const size_t size = key.first->width == FieldWidth::Natural
+                                ? (key.first->cls == RowClass::Bool ? 1 : key.first->cls == RowClass::Int ? 8 : 4)
+                                : (key.first->width == FieldWidth::Byte || key.first->width == FieldWidth::AtomicByte ? 1 : 4);
+        std::memcpy(field, from, size);
+    }
+    fresh.set.LoadFromEngine();
+    for (const auto& [key, v] : wanted)
+        EXPECT_NEAR(value_of(fresh.Item(row_item_id(*key.first, key.second))), v, 1e-3)
+            << param_id_name(row_item_id(*key.first, key.second));
 }
 
 TEST_F(PhaseEffects, MasterSwitchAndSlowFirAreNeverSavedAndSlowFirNeverShown) {
@@ -148,6 +343,201 @@ TEST_F(PhaseEffects, MasterSwitchAndSlowFirAreNeverSavedAndSlowFirNeverShown) {
     EXPECT_FALSE(slow->IsListedNow());
     EXPECT_TRUE(r.Item(PARAM_PhaseRotator_Enabled)->IsSaved());
     EXPECT_TRUE(r.Item(PARAM_phaseEqualizer_hear)->IsSaved());
+    // The Hear switches of the bandpass and the equalizer are not saved either.
+    EXPECT_FALSE(r.Item(PARAM_bandpass_hear)->IsSaved());
+    EXPECT_FALSE(r.Item(PARAM_equalizer_hear)->IsSaved());
+    // Only these items are kept out of the files.
+    std::set<int32_t> unsaved;
+    for_each_processing_item(r, [&](const SectionRow& row, int, Param& item) {
+        if (row.key && !item.IsSaved()) unsaved.insert(item.id);
+    });
+    EXPECT_EQ(unsaved, (std::set<int32_t>{PARAM_AllPhase_Enabled, PARAM_PhaseEqualizer_force_traditional_method,
+                                         PARAM_bandpass_hear, PARAM_equalizer_hear}));
+}
+
+// The states the builder sets from values that exist while it runs.
+TEST_F(PhaseEffects, HighpassModeEnablesItsDependentSettings) {
+    struct Case {
+        int32_t mode;
+        bool sideChains;
+        bool order, sideChainSwitch, offsets;
+    };
+    const Case cases[] = {
+        {1, true, false, true, true},    // "Yes": always phase linear, no filter order
+        {2, true, true, false, false},   // "No": no side-chain settings
+        {0, true, true, true, true},     // "Auto": the offsets follow the side-chain switch
+        {0, false, true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " side chains " << c.sideChains);
+        Registry r([&](Common& e) {
+            e.planSettings.highpassPhaseLinearMode = c.mode;
+            e.entry.highpassInSideChains = c.sideChains ? 1 : 0;
+        });
+        EXPECT_EQ(r.Item(PARAM_HighpassFilter_non_phase_linear_order)->active.load(), c.order);
+        EXPECT_EQ(r.Item(PARAM_highpass_in_side_chains)->active.load(), c.sideChainSwitch);
+        EXPECT_EQ(r.Item(PARAM_highpass_sidechain_offset)->active.load(), c.offsets);
+        EXPECT_EQ(r.Item(PARAM_highpass_sidechain_offset_bigstep)->active.load(), c.offsets);
+    }
+}
+
+TEST_F(PhaseEffects, SwitchesEnableTheirCompanionsOnlyWhenPermittedAndOn) {
+    struct Case {
+        int32_t switchId, companionId;
+        void (*set)(Common&, bool);
+    };
+    const Case cases[] = {
+        {PARAM_PhaseRotator_Enabled, OUTPUT_PHASEROTATOR,
+         [](Common& c, bool on) { c.settings->phaseRotator.enabled = on; }},
+        {PARAM_highpass_force_post_filter, PARAM_highpass_force_post_filter_avoid_artifacts,
+         [](Common& c, bool on) { c.planSettings.highpassForcePostFilter = on; }},
+    };
+    for (const Case& c : cases) {
+        for (bool on : {false, true}) {
+            SCOPED_TRACE(testing::Message() << param_id_name(c.companionId) << " on " << on);
+            Registry built([&](Common& e) { c.set(e, on); });
+            EXPECT_EQ(built.Item(c.companionId)->active.load(), on);
+            // The same declaration with the switch not permitted for the user.
+            Param* sw = built.Item(c.switchId);
+            Param* companion = built.Item(c.companionId);
+            const SectionRow* row = nullptr;
+            for (const WalkStep& step : built.set.WalkRecord())
+                if (step.item == companion) row = step.row;
+            ASSERT_NE(row, nullptr);
+            ASSERT_NE(row->hook, nullptr);
+            sw->enabled = false;
+            row->hook(built.set, *companion, kWalkDeclare, 1);
+            EXPECT_FALSE(companion->active.load());
+        }
+    }
+    Registry r;
+    EXPECT_TRUE(r.Item(OUTPUT_PHASEROTATOR)->tracksBypass.load());
+    EXPECT_EQ(r.Item(OUTPUT_PHASEROTATOR)->typeCode, TYPE_PHASEROTATOR);
+}
+
+TEST_F(PhaseEffects, ParametricModeDecidesCurveInclusionAndHeading) {
+    for (uint32_t mode : {0u, 1u}) {
+        SCOPED_TRACE(mode);
+        Registry r([&](Common& c) { c.settings->equalizer.peq.table->mode = mode; });
+        EXPECT_EQ(r.Item(PARAM_equalizer_peq)->IsIncluded(0), mode == 0);
+        EXPECT_EQ(r.Item(ID_EQ_PEQ)->active.load(), mode == 1);
+    }
+    // Not permitted: the parametric settings do not count as in force.
+    Registry r([](Common& c) { c.settings->equalizer.peq.table->mode = 1; });
+    Param* list = r.Item(PARAM_EQ_PEQ_on);
+    list->enabled = false;
+    for (const WalkStep& step : r.set.WalkRecord())
+        if (step.item == list) step.row->hook(r.set, *list, kWalkDeclare, 1);
+    EXPECT_TRUE(r.Item(PARAM_equalizer_peq)->IsIncluded(0));
+}
+
+TEST_F(PhaseEffects, DeclaredStatesOfTheBandpassAndEqualizerItems) {
+    Registry r;
+    // Keys of the numbered parametric bands.
+    const std::pair<int32_t, const char*> keys[] = {
+        {PARAM_EQ_PEQ_Gain_0, "StPGain1"}, {PARAM_EQ_PEQ_Frequency_0, "StPFrq1"}, {PARAM_EQ_PEQ_Q_0, "StPQ1"},
+        {PARAM_EQ_PEQ_Gain_0 + 5, "StPGain6"}, {PARAM_EQ_PEQ_Frequency_0 + 5, "StPFrq6"}, {PARAM_EQ_PEQ_Q_0 + 5, "StPQ6"},
+    };
+    for (const auto& [id, key] : keys) {
+        EXPECT_STREQ(r.Item(id)->GetKey(), key);
+        // Band labels are value formats, not counter formats.
+        EXPECT_EQ(std::string(r.Item(id)->GetDeclaredLabels().labels[0]).find('%'),
+                  std::string(r.Item(id)->GetDeclaredLabels().labels[0]).find("|%") + 1);
+    }
+    EXPECT_STREQ(r.Item(PARAM_EQ_PEQ_Gain_0 + 5)->GetLongNames()->Chosen(), "Parametric equalizer gain 6");
+    EXPECT_STREQ(r.Item(PARAM_EQ_PEQ_Gain_0)->GetDeclaredLabels().labels[0], "Gain|%.1f dB");
+    EXPECT_EQ(PARAM_EQ_PEQ_Gain_0, 4518 + 1);
+    EXPECT_EQ(PARAM_EQ_PEQ_Frequency_0, 4528 + 1);
+    EXPECT_EQ(PARAM_EQ_PEQ_Q_0, 4538 + 1);
+
+    // The filter ends shown by name.
+    struct Off {
+        int32_t id;
+        float value;
+        bool off;
+    };
+    const Off ends[] = {{PARAM_LowpassFilterFrequency, 23999.99f, true}, {PARAM_LowpassFilterFrequency, 15000, false},
+                        {PARAM_HighpassFilterFrequency, 0, true}, {PARAM_HighpassFilterFrequency, 40, false}};
+    for (const Off& e : ends) {
+        auto* f = static_cast<PFloat*>(r.Item(e.id));
+        f->SetValue(e.value);
+        const std::string label = f->GetLabelText(0, 0);
+        EXPECT_EQ(label.find("off") != std::string::npos, e.off) << label;
+        EXPECT_EQ(f->IsRegularValue(), !e.off) << label;
+    }
+
+    // Deprecated items and their last-loaded values; items whose enabled state follows the rights.
+    EXPECT_TRUE(r.Item(PARAM_highpass_precise_filter_2019)->deprecated.load());
+    EXPECT_TRUE(r.Item(PARAM_EQ_PEQ_legacy)->deprecated.load());
+    EXPECT_TRUE(r.Item(PARAM_PhaseRotator_EARLY)->deprecated.load());
+    for (int32_t id : {ID_BANDPASSMINI_HPF, PARAM_highpass_diff, PARAM_lowpass_diff, ID_Lowpass_Overridden_By_FM,
+                       PARAM_equalizer_before_mb, PARAM_equalizer_diff, PARAM_EQ_PEQ_legacy, PARAM_PhaseRotator_EARLY})
+        EXPECT_TRUE(r.Item(id)->activeFollowsRights.load()) << param_id_name(id);
+    EXPECT_FALSE(r.Item(PARAM_equalizer_on)->activeFollowsRights.load());
+    // Engine asking for deprecated settings: they are not hidden.
+    Registry shown([](Common& c) { c.engineSettings.forceShowDeprecated = 1; });
+    EXPECT_FALSE(shown.Item(PARAM_highpass_precise_filter_2019)->deprecated.load());
+
+    // Curves: their classes, web boxes and access tracking.
+    Param* phaseCurve = r.Item(PARAM_phaseequalizer_peq);
+    ASSERT_EQ(phaseCurve->typeCode, TYPE_PEQ);
+    EXPECT_EQ(static_cast<PPeq*>(phaseCurve)->CurveMode(), 1);
+    EXPECT_EQ(phaseCurve->webWidth, 300);
+    EXPECT_EQ(phaseCurve->webHeight, 400);
+    EXPECT_TRUE(phaseCurve->tracksBypass.load());
+    Param* curve = r.Item(PARAM_equalizer_peq);
+    ASSERT_EQ(curve->typeCode, TYPE_PEQ);
+    EXPECT_EQ(static_cast<PPeq*>(curve)->CurveMode(), 0);
+    EXPECT_TRUE(curve->tracksBypass.load());
+    EXPECT_EQ(r.Item(ID_BANDPASSMINI_HPF)->typeCode, TYPE_BANDPASSMINI);
+}
+
+// The change report: scope-30 changes of the curve-shaping items are taken, and when any was
+// set the curve is marked for every view and asks for a refresh.
+TEST_F(PhaseEffects, EqualizerChangeReportAsksForACurveRefresh) {
+    Registry r;
+    const int32_t shaping[] = {PARAM_equalizer_peq, PARAM_EQ_PEQ_legacy, PARAM_EQ_PEQ_Gain_0 + 2,
+                               PARAM_EQ_PEQ_Q_0 + 5, PARAM_EQ_PEQ_Frequency_HF, PARAM_EQ_PEQ_Q_LF_SLOPE};
+    for (int32_t id : shaping) EXPECT_FALSE(r.Item(id)->changed.Get(30)) << param_id_name(id) << " left marked";
+    const SectionRow* last = nullptr;
+    for (const WalkStep& step : r.set.WalkRecord())
+        if (step.id == PARAM_EQ_PEQ_Q_LF_SLOPE) last = step.row;
+    ASSERT_NE(last, nullptr);
+    Param* curve = r.Item(PARAM_equalizer_peq);
+    for (int32_t id : shaping) {
+        SCOPED_TRACE(param_id_name(id));
+        r.set.equalizerCurveRefresh = 0;
+        for (int s = 0; s < 31; ++s) curve->changed.Take(s);
+        r.Item(id)->changed.Mark(30, 1);
+        last->hook(r.set, *r.Item(PARAM_EQ_PEQ_Q_LF_SLOPE), kWalkDeclare, 1);
+        EXPECT_EQ(r.set.equalizerCurveRefresh, 2);
+        EXPECT_FALSE(r.Item(id)->changed.Get(30));
+        EXPECT_TRUE(curve->changed.Get(0));
+    }
+    // Nothing changed: no request.
+    r.set.equalizerCurveRefresh = 0;
+    last->hook(r.set, *r.Item(PARAM_EQ_PEQ_Q_LF_SLOPE), kWalkDeclare, 1);
+    EXPECT_EQ(r.set.equalizerCurveRefresh, 0);
+    // An item outside the curve's settings does not count.
+    r.Item(PARAM_equalizer_on)->changed.Mark(30, 1);
+    last->hook(r.set, *r.Item(PARAM_EQ_PEQ_Q_LF_SLOPE), kWalkDeclare, 1);
+    EXPECT_EQ(r.set.equalizerCurveRefresh, 0);
+}
+
+// A lookup of an item nobody declared counts as off and is reported once.
+TEST_F(PhaseEffects, MissingLookupCountsAsOffAndIsReportedOnce) {
+    Registry r;
+    EXPECT_EQ(r.set.MissingLookups(), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(r.set.FindDeclared(PARAM_Force_show_deprecated_settings), nullptr);
+    EXPECT_EQ(r.set.FindDeclared(PARAM_Force_show_deprecated_settings), nullptr);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(r.set.MissingLookups(), 1);
+    EXPECT_EQ(err.find(std::to_string(PARAM_Force_show_deprecated_settings)),
+              err.rfind(std::to_string(PARAM_Force_show_deprecated_settings)));
+    EXPECT_NE(err.find(std::to_string(PARAM_Force_show_deprecated_settings)), std::string::npos);
+    EXPECT_FALSE(is_on(r.set.FindDeclared(PARAM_Force_show_deprecated_settings)));
+    EXPECT_EQ(r.set.FindDeclared(PARAM_EQ_PEQ_on), r.Item(PARAM_EQ_PEQ_on));
 }
 
 // Every saved item set to a value other than its default comes back from a settings file
@@ -202,6 +592,86 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     ASSERT_EQ(LoadKzs(&second.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
     for (const Change& c : changes) EXPECT_NEAR(value_of(second.Item(c.id)), c.value, 1e-4) << c.id;
     EXPECT_FALSE(get_current_bool_value(second.Item(PARAM_PhaseEqualizer_force_traditional_method)));
+}
+
+// Every saved item of every processing row, set to a valid value other than its default,
+// comes back from a settings file into a registry built the same way; the unsaved items
+// leave no line in their section.
+TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("processing.kzs");
+    Registry first;
+    Registry defaults;
+    std::vector<std::pair<int32_t, double>> wanted;
+    std::set<std::pair<std::string, std::string>> unsaved;
+    constexpr int kPoint = 5;
+    for_each_processing_item(first, [&](const SectionRow& row, int, Param& item) {
+        if (!row.key) return;
+        if (!item.IsSaved()) {
+            unsaved.insert({item.GetAltNames()->Chosen(), item.GetLongNames()->Chosen()});
+            return;
+        }
+        double v = 0.0;
+        switch (item.typeCode) {
+            case TYPE_BOOL:
+                v = get_current_bool_value(&item) ? 0 : 1;
+                static_cast<PBool&>(item).SetValue(v != 0);
+                break;
+            case TYPE_FLOAT: {
+                const double lo = row.payload.minimum, hi = row.payload.maximum;
+                v = std::round((lo + (hi - lo) * 0.3) * 10.0) / 10.0;
+                if (std::fabs(v - value_of(&item)) < 1e-3) v = std::round((lo + (hi - lo) * 0.6) * 10.0) / 10.0;
+                static_cast<PFloat&>(item).SetValue(static_cast<float>(v));
+                break;
+            }
+            case TYPE_INT:
+                v = value_of(&item) == 40 ? 41 : 40;
+                static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v));
+                break;
+            case TYPE_ENUM: {
+                const EnumOption* o = row.payload.options;
+                v = o[0].value == get_current_int_value(&item) ? o[row.payload.optionCount - 1].value : o[0].value;
+                static_cast<PEnum&>(item).SetValue(static_cast<int32_t>(v));
+                break;
+            }
+            case TYPE_PEQ:
+                v = 3.0;
+                static_cast<PPeq&>(item).SetPointSliderPosition(kPoint, static_cast<float>(v / 32.0));
+                break;
+            default: FAIL() << param_id_name(item.id);
+        }
+        wanted.push_back({item.id, v});
+    });
+    ASSERT_GT(wanted.size(), 50u);
+    const auto current = [&](Registry& r, int32_t id) {
+        Param* p = r.Item(id);
+        return p->typeCode == TYPE_PEQ ? static_cast<double>(static_cast<PPeq*>(p)->GetBandValue(kPoint)) : value_of(p);
+    };
+    for (const auto& [id, v] : wanted) {
+        ASSERT_NEAR(current(first, id), v, 1e-4) << param_id_name(id);
+        EXPECT_GT(std::fabs(current(defaults, id) - v), 1e-3) << param_id_name(id) << " kept its default";
+    }
+    ASSERT_EQ(save_settings_file(&first.set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, -1), kSaveDone);
+
+    // (section, name) of every line of the file.
+    std::set<std::pair<std::string, std::string>> lines;
+    std::istringstream text(testsupport::read_file(path));
+    std::string line, section;
+    while (std::getline(text, line)) {
+        if (!line.empty() && line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+        } else if (line.find('=') != std::string::npos) {
+            lines.insert({section, line.substr(0, line.find('='))});
+        }
+    }
+    ASSERT_EQ(unsaved.size(), 4u);
+    for (const auto& item : unsaved) EXPECT_EQ(lines.count(item), 0u) << item.first << " / " << item.second;
+    EXPECT_EQ(lines.count({"Output Filter", "Lowpass filter"}), 1u);
+    EXPECT_EQ(lines.count({"Equalizer", "Parametric equalizer Q 6"}), 1u);
+
+    Registry second;
+    ASSERT_EQ(LoadKzs(&second.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+    for (const auto& [id, v] : wanted) EXPECT_NEAR(current(second, id), v, 1e-3) << param_id_name(id);
 }
 
 }  // namespace

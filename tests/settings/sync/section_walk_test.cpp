@@ -117,7 +117,9 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
         // The ten scope markers around the walk table, and the processing builder's rows.
-        ASSERT_EQ(set.Params().size(), static_cast<size_t>(c.rows + 10 + kPhaseEffectsTable.count));
+        int processing = 0;
+        for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
+        ASSERT_EQ(set.Params().size(), static_cast<size_t>(c.rows + 10 + processing));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
         EXPECT_EQ(set.GetParam(PARAM_HardLimit) != nullptr, c.flags.plm);
         EXPECT_EQ(set.GetParam(PARAM_NoiseEnabled) != nullptr, c.flags.vlk);
