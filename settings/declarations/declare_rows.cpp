@@ -15,11 +15,14 @@
 #include "params/p_eq_curve.h"
 #include "params/p_float.h"
 #include "params/p_float_variants.h"
+#include "params/p_graph.h"
 #include "params/p_int.h"
+#include "params/p_meter.h"
 #include "params/p_status.h"
 #include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_records.h"
+#include "params/spectrum_displays.h"
 #include "settings/declarations/option_lists.h"
 #include "settings/par_set.h"
 
@@ -63,7 +66,9 @@ double engine_initial(const SectionRow& row, Common* engine, int k) {
         case RowClass::Bool: return *static_cast<uint8_t*>(field) ? 1.0 : 0.0;
         case RowClass::Float:
         case RowClass::FloatDb:
-        case RowClass::FloatRev: return *static_cast<float*>(field);
+        case RowClass::FloatRev:
+        case RowClass::FloatInvDisp:
+        case RowClass::Tilt: return *static_cast<float*>(field);
         case RowClass::Int:
         case RowClass::Hex:
         case RowClass::Dec: return static_cast<double>(*static_cast<int64_t*>(field));
@@ -78,7 +83,9 @@ double item_current(Param* item) {
         case TYPE_BOOL: return static_cast<PBool*>(item)->GetValue(kValueCurrent) ? 1.0 : 0.0;
         case TYPE_FLOAT:
         case TYPE_FLOATDB:
-        case TYPE_FLOATREV: return static_cast<PFloat*>(item)->GetValue(kValueCurrent);
+        case TYPE_FLOATREV:
+        case TYPE_FLOATINVDISP:
+        case TYPE_TILT: return static_cast<PFloat*>(item)->GetValue(kValueCurrent);
         case TYPE_INT:
         case TYPE_HEX:
         case TYPE_DEC: return static_cast<double>(static_cast<PInt*>(item)->GetValue(kValueCurrent));
@@ -90,6 +97,8 @@ double item_current(Param* item) {
 Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number, const ParamNames& group) {
     const bool looped = row.repeat > 1;
     const RowPayload& v = row.payload;
+    Common* engine = set.GetEngine();
+    const auto object = [engine](void* (*fn)(Common&)) { return engine && fn ? fn(*engine) : nullptr; };
     const bool wide = row.cls == RowClass::Int || row.cls == RowClass::Hex || row.cls == RowClass::Dec;
     // Steps 1 to 3: the key, names and labels records.
     ParamNames longNames;
@@ -160,27 +169,48 @@ Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number,
             return new PDisplayText(owner, pool, id, v.textType, v.textLength, v.text ? v.text : "",
                                     set.labelsRecord);
         case RowClass::Button: return new PButton(owner, pool, id, v.action, set.labelsRecord);
-        case RowClass::Peq: {
-            Common* engine = set.GetEngine();
-            auto* record = engine && row.engine ? static_cast<peq_data*>(row.engine(*engine)) : nullptr;
-            auto* ring = engine && v.second ? static_cast<OldSamples*>(v.second(*engine)) : nullptr;
-            return new PPeq(owner, pool, id, v.curveMode, record, ring, set.keyRecord, group, longNames,
+        case RowClass::Peq:
+            return new PPeq(owner, pool, id, v.curveMode, static_cast<peq_data*>(object(row.engine)),
+                            static_cast<OldSamples*>(object(v.second)), set.keyRecord, group, longNames,
                             set.labelsRecord);
-        }
-        case RowClass::PhaseRotator: {
-            Common* engine = set.GetEngine();
-            return new PPhaseRotator(owner, pool, id,
-                                     engine && row.engine ? static_cast<PhaseRotation*>(row.engine(*engine)) : nullptr);
-        }
+        case RowClass::PhaseRotator:
+            return new PPhaseRotator(owner, pool, id, static_cast<PhaseRotation*>(object(row.engine)));
         case RowClass::BandpassMini: return new PBandpassMini(owner, pool, id, set.labelsRecord);
+        case RowClass::FloatInvDisp:
+            return new PFloatInvDisp(owner, pool, id, v.decimals, set.keyRecord, f(v.minimum), f(v.maximum),
+                                     f(v.resolution), f(init), f(v.curve), f(v.reference), f(v.multiplier), group,
+                                     longNames, set.labelsRecord);
+        case RowClass::Tilt:
+            return new PTilt(owner, pool, id, v.decimals, set.keyRecord, f(v.maximum), f(v.resolution), f(init), group,
+                             longNames, set.labelsRecord, static_cast<Tilt*>(object(v.second)));
+        case RowClass::DisplayOne:
+            return new PDisplayOne(owner, pool, id, v.meter[0], v.meter[1], v.meter[2], v.meter[3], v.meter[4],
+                                   static_cast<MeterHistory*>(object(row.engine)), static_cast<uint8_t>(v.meterMode),
+                                   v.peakMode, v.color, nullptr, v.extra, v.labelShowsValue, set.labelsRecord);
+        case RowClass::DisplayTwo:
+            return new PDisplayTwo(owner, pool, id, v.meter[0], v.meter[1], v.meter[2], v.meter[3], v.meter[4],
+                                   static_cast<MeterHistory*>(object(row.engine)),
+                                   static_cast<MeterHistory*>(object(v.second)), static_cast<uint8_t>(v.meterMode),
+                                   v.peakMode, v.color, v.shortText ? v.shortText : "", v.extra);
+        case RowClass::DisplayDbs:
+            return new PDisplayDbs(owner, pool, id, v.meter[1], v.meter[2], v.meter[3], v.meter[4], v.extra);
+        case RowClass::Spectrum:
+            return new PSpectrum(owner, pool, id, static_cast<SpectrumRecord*>(object(row.engine)), v.style);
+        case RowClass::Gonio:
+            return new PGonio(owner, pool, id, static_cast<OldSamples*>(object(row.engine)),
+                              static_cast<OldSamples*>(object(v.second)), v.flag);
+        case RowClass::MbBands:
+            return new PMbBands(owner, pool, id, static_cast<MultibandDisplay*>(object(row.engine)),
+                                static_cast<OldSamples*>(object(v.second)), static_cast<OldSamples*>(object(v.thirdObject)));
+        case RowClass::Built: return v.make ? v.make(set, row, id, group, longNames) : nullptr;
     }
     return nullptr;
 }
 
 // Step 8: the stores after registration, in their order.
 void apply_post(const SectionRow& row, Param& item) {
-    item.webWidth = row.webWidth;
-    item.webHeight = row.webHeight;
+    if (row.webWidth >= 0) item.webWidth = row.webWidth;
+    if (row.webHeight >= 0) item.webHeight = row.webHeight;
     if (row.post & kPostNotSaved) item.SetSaved(false);
     if (row.post & kPostNotIncluded) item.SetIncluded(false);
     if (row.post & kPostNotInPresets) item.SetInPresets(false);

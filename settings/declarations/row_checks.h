@@ -55,6 +55,8 @@ constexpr bool has_value(RowClass c) {
         case RowClass::Float:
         case RowClass::FloatDb:
         case RowClass::FloatRev:
+        case RowClass::FloatInvDisp:
+        case RowClass::Tilt:
         case RowClass::Int:
         case RowClass::Hex:
         case RowClass::Dec:

@@ -11,6 +11,7 @@ class Model;
 class Param;
 class ParSet;
 struct EnumOption;
+struct SectionRow;
 struct ParamNames;
 using ModelAction = void (Model::*)(int);
 
@@ -43,7 +44,13 @@ enum class RowClass : uint8_t {
     // Displays and curves bound to engine objects: the equalizer curve (its engine field is the
     // curve record, payload.second the optional sample ring), the phase rotator display (its
     // engine field is the rotator block, null while the engine has none) and the band-pass line.
-    Peq, PhaseRotator, BandpassMini
+    Peq, PhaseRotator, BandpassMini,
+    // Numbers shown through a numerator (FloatInvDisp) or bound to the tilt block (Tilt, whose
+    // block is payload.second); meters (their engine field is the first level source,
+    // payload.second the second); the dB scale; displays of engine records: the spectrum (its
+    // record), the goniometer (two rings), the band graph (its display record and two rings);
+    // and classes built by the row's own function (payload.make).
+    FloatInvDisp, Tilt, DisplayOne, DisplayTwo, DisplayDbs, Spectrum, Gonio, MbBands, Built
 };
 
 // Where the initial value comes from.
@@ -92,7 +99,25 @@ struct RowPayload {
     int32_t textType = 46;        // TextDisplay: type code
     ModelAction action = nullptr; // Button: what a press runs
     int32_t curveMode = 0;        // Peq: 0 equalizer, 1 phase equalizer
-    void* (*second)(Common&) = nullptr;  // Peq: the engine's sample ring of the curve, or null
+    // A second and third engine object: Peq the curve's sample ring (or null), Tilt the tilt
+    // block, DisplayOne/DisplayTwo the second level source, Gonio and MbBands their rings (MbBands: the second
+    // ring in thirdObject).
+    void* (*second)(Common&) = nullptr;
+    void* (*thirdObject)(Common&) = nullptr;
+    // Meters and the dB scale: scale type, range, start, primary and secondary step (the dB
+    // scale takes the last four); the meter's mode or display byte, peak mode, colour, short
+    // text (DisplayTwo), the last int (DisplayTwo, DisplayDbs; DisplayOne: the I/O entry);
+    // DisplayOne's label shows the value.
+    int32_t meter[5] = {};
+    int32_t meterMode = 0;
+    bool peakMode = false;
+    int32_t color = 0;
+    const char* shortText = nullptr;
+    int32_t extra = 0;
+    bool labelShowsValue = false;
+    // Built: makes the item (the key, names and labels records are filled).
+    Param* (*make)(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group,
+                   const ParamNames& longNames) = nullptr;
 };
 
 // Engine field of an item: one accessor for storing (pass 4) and loading (pass 5), and for
@@ -134,8 +159,9 @@ struct SectionRow {
     // A numbered run: item k's engine field lies k * engineStep bytes after the first.
     int32_t engineStep = 0;
     uint32_t post = 0;
-    int32_t webWidth = 100;
-    int32_t webHeight = 50;
+    // Web box numbers; negative keeps the class's own (100 by 50 unless the class sets others).
+    int32_t webWidth = -1;
+    int32_t webHeight = -1;
     // Null: the item always exists.
     ExistsFn exists = nullptr;
     // Pass 2: required level and rights category.

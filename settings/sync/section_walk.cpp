@@ -33,7 +33,9 @@ namespace {
 
 void store_field(const SectionRow& row, Param& item, void* field) {
     if (row.width != FieldWidth::Natural) {
-        const bool isFloat = row.cls == RowClass::Float || row.cls == RowClass::FloatDb || row.cls == RowClass::FloatRev;
+        const bool isFloat = row.cls == RowClass::Float || row.cls == RowClass::FloatDb ||
+                             row.cls == RowClass::FloatRev || row.cls == RowClass::FloatInvDisp ||
+                             row.cls == RowClass::Tilt;
         write_engine_field(row, field,
                            isFloat ? static_cast<double>(get_current_float_value(&item))
                                    : static_cast<double>(get_current_int_value(&item)));
@@ -45,7 +47,9 @@ void store_field(const SectionRow& row, Param& item, void* field) {
             break;
         case RowClass::Float:
         case RowClass::FloatDb:
-        case RowClass::FloatRev: *static_cast<float*>(field) = static_cast<PFloat&>(item).GetValue(kValueCurrent); break;
+        case RowClass::FloatRev:
+        case RowClass::FloatInvDisp:
+        case RowClass::Tilt: *static_cast<float*>(field) = static_cast<PFloat&>(item).GetValue(kValueCurrent); break;
         case RowClass::Int:
         case RowClass::Hex:
         case RowClass::Dec: *static_cast<int64_t*>(field) = static_cast<PInt&>(item).GetValue(kValueCurrent); break;
@@ -63,7 +67,9 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
             case RowClass::Bool: static_cast<PBool&>(item).SetValue(v != 0.0); break;
             case RowClass::Float:
             case RowClass::FloatDb:
-            case RowClass::FloatRev: static_cast<PFloat&>(item).SetValue(static_cast<float>(v)); break;
+            case RowClass::FloatRev:
+            case RowClass::FloatInvDisp:
+            case RowClass::Tilt: static_cast<PFloat&>(item).SetValue(static_cast<float>(v)); break;
             case RowClass::Int:
             case RowClass::Hex:
             case RowClass::Dec: static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v)); break;
@@ -76,7 +82,9 @@ void load_field(const SectionRow& row, Param& item, const void* field) {
         case RowClass::Bool: static_cast<PBool&>(item).SetValue(*static_cast<const uint8_t*>(field) != 0); break;
         case RowClass::Float:
         case RowClass::FloatDb:
-        case RowClass::FloatRev: static_cast<PFloat&>(item).SetValue(*static_cast<const float*>(field)); break;
+        case RowClass::FloatRev:
+        case RowClass::FloatInvDisp:
+        case RowClass::Tilt: static_cast<PFloat&>(item).SetValue(*static_cast<const float*>(field)); break;
         case RowClass::Int:
         case RowClass::Hex:
         case RowClass::Dec: static_cast<PInt&>(item).SetValue(*static_cast<const int64_t*>(field)); break;

@@ -490,6 +490,11 @@ TEST_F(PhaseEffects, DeclaredStatesOfTheBandpassAndEqualizerItems) {
     EXPECT_EQ(static_cast<PPeq*>(curve)->CurveMode(), 0);
     EXPECT_TRUE(curve->tracksBypass.load());
     EXPECT_EQ(r.Item(ID_BANDPASSMINI_HPF)->typeCode, TYPE_BANDPASSMINI);
+    // Rows that give no web box keep the display's own.
+    EXPECT_EQ(r.Item(ID_BANDPASSMINI_HPF)->webHeight, 100);
+    EXPECT_EQ(r.Item(OUTPUT_PHASEROTATOR)->webHeight, 200);
+    EXPECT_EQ(r.Item(PARAM_PhaseEqualizer_lookahead_slope)->webWidth, 50);
+    EXPECT_EQ(r.Item(PARAM_PhaseEqualizer_lookahead_slope)->webHeight, 50);
 }
 
 // The change report: scope-30 changes of the curve-shaping items are taken, and when any was

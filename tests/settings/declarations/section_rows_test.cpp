@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "params/p_bool.h"
+#include "params/p_dc_wave.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/p_float_variants.h"
 #include "params/p_int.h"
+#include "params/p_meter.h"
 #include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
@@ -29,6 +31,12 @@ const ParamNames kFirstSection = section_record("Test - First", "Common");
 const ParamNames kSecondSection = section_record("Test - Second", nullptr);
 
 const std::vector<EnumOption> kOptions = {{0, "Off", "Off"}, {1, "Slow", "Slow"}, {2, "Fast", "Fast"}};
+
+// A class with engine pointers of its own, made by the row's function.
+Param* make_dc_wave(ParSet& set, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
+    return new PDcWave(set.GetModel(), set.TextPool(), id, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr, false, 1, 0);
+}
 
 // One row per class the builders use.
 const SectionRow kRows[] = {
@@ -71,6 +79,25 @@ const SectionRow kRows[] = {
     {.cls = RowClass::Marker, .id = ID_BEGIN_AUDIO_START, .labels = {"---AUDIO START---"}},
     {.cls = RowClass::Bool, .id = PARAM_RDS_AFB_SAME_875, .key = "Band%d", .name = "Band %d on",
      .labels = {"Band %d|%%s"}, .repeat = 3, .initValue = 0},
+    {.cls = RowClass::FloatInvDisp, .id = PARAM_PreAmp, .key = "InvDisp", .name = "Inverse display",
+     .labels = {"Time|%.1f ms"},
+     .payload = {.decimals = 1, .minimum = 1, .maximum = 100, .resolution = 10, .curve = 2, .reference = 1000,
+                 .multiplier = 0.5},
+     .initValue = 20},
+    {.cls = RowClass::Tilt, .id = PARAM_PostAmp, .key = "Tilt", .name = "Tilt", .labels = {"Tilt|%.0f"},
+     .payload = {.decimals = 0, .maximum = 5000, .resolution = 10}, .initValue = 300},
+    {.cls = RowClass::DisplayOne, .id = PARAM_Loudness, .labels = {"|"},
+     .payload = {.meter = {0, 0, -1, -1, 0}, .meterMode = 1, .peakMode = true, .color = 7, .extra = -1,
+                 .labelShowsValue = false}},
+    {.cls = RowClass::DisplayTwo, .id = PARAM_NoiseLevel,
+     .payload = {.meter = {1, -36, 0, 6, 1}, .meterMode = 0, .peakMode = false, .color = 19, .shortText = "dB",
+                 .extra = 4}},
+    {.cls = RowClass::DisplayDbs, .id = PARAM_StereoLimitAzimuth, .payload = {.meter = {0, 48, 0, 6, 3}, .extra = 2}},
+    {.cls = RowClass::Spectrum, .id = PARAM_StereoAzimuthChangeSpeed, .payload = {.style = 1}},
+    {.cls = RowClass::Gonio, .id = PARAM_MultibandEnabled, .payload = {.flag = true}},
+    {.cls = RowClass::PhaseRotator, .id = PARAM_NoiseDiff},
+    {.cls = RowClass::MbBands, .id = PARAM_NoiseEnabled, .webWidth = 400, .webHeight = 450},
+    {.cls = RowClass::Built, .id = PARAM_HardLimit, .payload = {.make = make_dc_wave}},
 };
 const SectionTable kTable{"test", kRows, static_cast<int>(std::size(kRows))};
 
@@ -241,14 +268,26 @@ int32_t type_code_of(RowClass c) {
         case RowClass::String: return TYPE_STRING;
         case RowClass::TextDisplay: return TYPE_DISPLAYTEXT;
         case RowClass::Button: return TYPE_BUTTON;
+        case RowClass::Peq: return TYPE_PEQ;
+        case RowClass::PhaseRotator: return TYPE_PHASEROTATOR;
+        case RowClass::BandpassMini: return TYPE_BANDPASSMINI;
+        case RowClass::FloatInvDisp: return TYPE_FLOATINVDISP;
+        case RowClass::Tilt: return TYPE_TILT;
+        case RowClass::DisplayOne: return TYPE_DISPLAYONE;
+        case RowClass::DisplayTwo: return TYPE_DISPLAYTWO;
+        case RowClass::DisplayDbs: return TYPE_DISPLAYDBS;
+        case RowClass::Spectrum: return TYPE_SPECTRUM;
+        case RowClass::Gonio: return TYPE_GONIO;
+        case RowClass::MbBands: return TYPE_MBBANDS;
+        case RowClass::Built: return TYPE_DCWAVE;  // the one built class of the test table
     }
     return -1;
 }
 
 bool is_value_row(RowClass c) {
     return c == RowClass::Bool || c == RowClass::Float || c == RowClass::FloatDb || c == RowClass::FloatRev ||
-           c == RowClass::Int || c == RowClass::Hex || c == RowClass::Dec || c == RowClass::Enum ||
-           c == RowClass::String;
+           c == RowClass::FloatInvDisp || c == RowClass::Tilt || c == RowClass::Int || c == RowClass::Hex ||
+           c == RowClass::Dec || c == RowClass::Enum || c == RowClass::String;
 }
 
 // The text a row's format gives for its loop counter, as the declaration prints it.
@@ -288,20 +327,58 @@ TEST_F(DeclaredRows, EveryRecordedItemEqualsTheRowThatMadeIt) {
         }
         int labels = 0;
         while (labels < 4 && row.labels[labels]) ++labels;
-        if (row.cls != RowClass::Heading && row.cls != RowClass::Marker) {
-            EXPECT_EQ(p.GetDeclaredLabels().count, labels);
-        }
         const std::string first = row_format(row.labels[0], step.number, looped);
-        if (row.cls == RowClass::Int || row.cls == RowClass::Hex || row.cls == RowClass::Dec)
-            EXPECT_NE(std::string(p.GetDeclaredLabels().labels[0]).find("ll"), std::string::npos);
-        else if (row.cls != RowClass::Heading)
-            EXPECT_EQ(std::string(p.GetDeclaredLabels().labels[0]), first);
+        const std::string shown = p.GetDeclaredLabels().labels[0];
+        if (labels == 0 && !is_value_row(row.cls)) {
+            // A display built without labels keeps the unlabelled record.
+            EXPECT_LE(p.GetDeclaredLabels().count, 1);
+            EXPECT_TRUE(p.GetDeclaredLabels().count == 0 || shown == "|") << shown;
+        } else {
+            if (row.cls != RowClass::Heading && row.cls != RowClass::Marker)
+                EXPECT_EQ(p.GetDeclaredLabels().count, labels);
+            if (row.cls == RowClass::Int || row.cls == RowClass::Hex || row.cls == RowClass::Dec)
+                EXPECT_NE(shown.find("ll"), std::string::npos);
+            else if (row.cls != RowClass::Heading)
+                EXPECT_EQ(shown, first);
+        }
         EXPECT_EQ(p.visible.load(), !(row.post & kPostHidden));
         EXPECT_EQ(p.active.load(), !(row.post & kPostDisabled));
-        EXPECT_EQ(p.webWidth, row.webWidth);
-        EXPECT_EQ(p.webHeight, row.webHeight);
+        // A row without web box numbers keeps the class's own.
+        if (row.webWidth >= 0) EXPECT_EQ(p.webWidth, row.webWidth);
+        if (row.webHeight >= 0) EXPECT_EQ(p.webHeight, row.webHeight);
         const RowPayload& v = row.payload;
         switch (row.cls) {
+            case RowClass::Tilt: {
+                auto& f = static_cast<PFloat&>(p);
+                EXPECT_FLOAT_EQ(f.minimum.load(), -static_cast<float>(v.maximum));
+                EXPECT_FLOAT_EQ(f.maximum.load(), static_cast<float>(v.maximum));
+                EXPECT_FLOAT_EQ(f.GetValue(kValueFactory), static_cast<float>(row.initValue));
+                break;
+            }
+            case RowClass::DisplayOne:
+            case RowClass::DisplayTwo:
+            case RowClass::DisplayDbs: {
+                auto* scaled = dynamic_cast<ParamScaled*>(&p);
+                ASSERT_NE(scaled, nullptr);
+                const int32_t* m = v.meter;
+                if (row.cls != RowClass::DisplayDbs) EXPECT_EQ(scaled->scaleType, m[0]);
+                EXPECT_EQ(scaled->range, m[1]);
+                EXPECT_EQ(scaled->start, m[2]);
+                EXPECT_EQ(scaled->primary_step, m[3]);
+                EXPECT_EQ(scaled->secondary_step, m[4]);
+                if (row.cls == RowClass::DisplayOne) {
+                    EXPECT_EQ(static_cast<PDisplayOne&>(p).GetStyle(), v.color);
+                    EXPECT_EQ(static_cast<PDisplayOne&>(p).GetDisplayOption(), v.meterMode);
+                }
+                if (row.cls == RowClass::DisplayTwo) {
+                    EXPECT_EQ(static_cast<PDisplayTwo&>(p).GetStyle(), v.color);
+                    EXPECT_EQ(static_cast<PDisplayTwo&>(p).GetMode(), v.meterMode);
+                }
+                break;
+            }
+            case RowClass::FloatInvDisp:
+                EXPECT_FLOAT_EQ(static_cast<PFloatInvDisp&>(p).numerator, static_cast<float>(v.reference));
+                [[fallthrough]];
             case RowClass::Float:
             case RowClass::FloatRev: {
                 auto& f = static_cast<PFloat&>(p);
