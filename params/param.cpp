@@ -5,6 +5,7 @@
 
 #include "params/param_control.h"
 #include "params/param_owner.h"
+#include "params/value_param.h"
 
 namespace {
 
@@ -249,6 +250,12 @@ bool Param::DeprecatedClauseHolds() {
 
 bool Param::IsListedNow() { return visible.load() && DeprecatedClauseHolds(); }
 
+bool Param::IsInUse(int scope) {
+    if (scope >= kScopeCount) return false;
+    if (scope >= 0 && !shown[scope].load()) return false;
+    return DeprecatedClauseHolds();
+}
+
 bool Param::AreWidgetsShownNow() { return active.load() && DeprecatedClauseHolds() && overrideShown.load(); }
 
 bool Param::IsHiddenInScope(int scope) {
@@ -295,6 +302,15 @@ void Param::SetDeprecated(bool deprecatedFlag, bool showDeprecatedFlag) {
         redraw.MarkAll();
         QueueAtModel();
     }
+}
+
+bool Param::SetValueAndGet(int32_t* engineCopy, int value) {
+    bool changed = false;
+    if (auto* b = dynamic_cast<ValueParam<bool>*>(this)) changed = b->SetValue(value != 0);
+    else if (auto* e = dynamic_cast<ValueParam<int32_t>*>(this)) changed = e->SetValue(value);
+    else if (auto* i = dynamic_cast<ValueParam<int64_t>*>(this)) changed = i->SetValue(value);
+    if (engineCopy) *engineCopy = value;
+    return changed;
 }
 
 void Param::TrackBypass() {

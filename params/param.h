@@ -147,6 +147,9 @@ public:
     // ---- derived states ----
     // visible and (not deprecated, or shown deprecated, or enabled and not at default).
     bool IsListedNow();
+    // In use: for a scope of 0 or more, shown in that scope; then not deprecated, or shown
+    // deprecated, or enabled and not at its default. Scope -1 asks for no view.
+    bool IsInUse(int scope);
     // overrideShown when active and the deprecated clause hold, else false.
     bool AreWidgetsShownNow();
     // Whether a widget of this parameter is hidden in a scope.
@@ -158,6 +161,9 @@ public:
     void SetAvailable(bool flag);
     void SetEditable(bool shownFlag, bool changeableFlag);
     void SetDeprecated(bool deprecatedFlag, bool showDeprecatedFlag);
+    // Sets the current value of a switch, list or integer item and stores the same value into
+    // the engine's copy; true when the item's value changed.
+    bool SetValueAndGet(int32_t* engineCopy, int value);
     void TrackBypass();
     void RefreshShown(bool newEnabled);
     void UpdateAfterValueChange(bool listedBefore, bool shownBefore);

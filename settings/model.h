@@ -119,6 +119,10 @@ public:
     // True while the window side runs; layout requests are made only then.
     bool IsGuiActive() const override { return guiActive.load(std::memory_order_acquire); }
     void SetGuiActive(bool active) { guiActive.store(active, std::memory_order_release); }
+    // The main window was opened as a child of a host's window rather than as a window of
+    // its own (the window sets it when it opens).
+    bool IsWindowEmbedded() const { return windowEmbedded.load(std::memory_order_acquire); }
+    void SetWindowEmbedded(bool embedded) { windowEmbedded.store(embedded, std::memory_order_release); }
     // The engine's processing bypass (its copy of PARAM_Bypass).
     bool IsBypassed() const override { return bypassed.load(std::memory_order_acquire); }
     void SetBypassed(bool flag) { bypassed.store(flag, std::memory_order_release); }
@@ -164,6 +168,7 @@ private:
     std::atomic<bool> updating{false};
     std::atomic<bool> firstUpdateDone{false};
     std::atomic<bool> guiActive{false};
+    std::atomic<bool> windowEmbedded{false};
     std::atomic<bool> bypassed{false};
     std::atomic<int> paramsWithWidgets{0};
     std::atomic<Param*> displayedParam{nullptr};

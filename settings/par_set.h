@@ -216,6 +216,9 @@ public:
     bool LoadLanguageNamed(const std::string& folder, const std::string& name);
     // Applies the translation map to every parameter.
     void ApplyLanguage();
+    // Empties the translation map (a language load starts with it; the builders clear it and
+    // re-derive the shown labels twice while the tree is built).
+    void ClearTranslations() { translations.clear(); }
     // Writes one line key=text per exportable label of every parameter ('=' in a key as "\=").
     bool ExportLanguage(const std::string& path);
     TranslationMap translations;

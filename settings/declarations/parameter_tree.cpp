@@ -2,12 +2,16 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
 
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/par_set.h"
+#include "settings/sync/section_walk.h"
 
 namespace {
 
@@ -52,6 +56,22 @@ const SectionTable kBassHighsClipping{"bass, highs and clipping", nullptr, 0};
 const SectionTable kFm{"FM", nullptr, 0};
 const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
 const SectionTable kAllSettingsEnd = table("all-settings end markers", kAllSettingsEndRows);
+
+// The block placements the engine keeps a copy of, from their items' current values; an item
+// not declared leaves the engine's value as it is.
+void copy_block_placements(ParSet& set) {
+    Common* engine = set.GetEngine();
+    if (!engine || !engine->settings) return;
+    AudioSubchainExtra& extra = engine->settings->extra;
+    const std::pair<int32_t, int32_t*> placements[] = {
+        {PARAM_biyf_before_mb, &extra.biyf_before_mb},
+        {PARAM_bassboost_before_mb, &extra.bassboost_before_mb},
+        {PARAM_BassClipper_Location, &extra.BassClipper_Location},
+        {PARAM_HE_place, &extra.HE_place},
+    };
+    for (const auto& [id, field] : placements)
+        if (Param* item = set.GetParam(id)) *field = static_cast<int32_t>(get_current_int_value(item));
+}
 
 }  // namespace
 
@@ -112,13 +132,16 @@ void build_parameter_tree(ParSet& set, const TreeBuilders& b) {
                                    b.bassHighsClipping})
         builder(set, index, cursor, group, level, viewRights, changeRights);
     set.DeclareSection(kAudioEnd, index, group, true);
-    set.translations.clear();
+    set.ClearTranslations();
     set.ApplyLanguage();
     b.fm(set, index, cursor, group, level, viewRights, changeRights);
     set.autosaveEnd = static_cast<int>(set.Params().size());
     set.DeclareSection(kAllSettingsEnd, index, group, true);
-    set.translations.clear();
+    set.ClearTranslations();
     set.ApplyLanguage();
+    // The root's own items are kept under the global section.
+    make_param_names(group, "Global processing settings", "Common");
+    copy_block_placements(set);
     // The shared copy item stays outside the list; its web box is half wide.
     auto* copy = new PCopy(set.GetModel(), set.TextPool());
     set.Own(copy);

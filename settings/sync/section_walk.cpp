@@ -13,6 +13,7 @@
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_graph.h"
 #include "params/p_int.h"
 #include "params/p_popup.h"
 #include "params/p_status.h"
@@ -141,6 +142,15 @@ int64_t get_current_int_value(Param* item) {
         case TYPE_BOOL: return get_current_bool_value(item) ? 1 : 0;
         default: return 0;
     }
+}
+
+bool is_level_below_floor(Param* item) {
+    if (!item) return true;
+    float v = 0.0f;
+    if (auto* wave = dynamic_cast<PWave*>(item)) v = wave->Root()->GetValue(kValueCurrent);
+    else if (auto* number = dynamic_cast<ValueParam<float>*>(item)) v = number->GetValue(kValueCurrent);
+    else return true;
+    return std::isnan(v) || v <= 0.0025025f;
 }
 
 int frequency_to_hz(float v) {

@@ -21,6 +21,9 @@ bool is_on(Param* item);
 // Current values of float and integer-valued items; 0 for a missing item.
 float get_current_float_value(Param* item);
 int64_t get_current_int_value(Param* item);
+// Below the floor: the current value of the item, or of the last display its source links
+// lead to, is at most 0.0025025 or not a number; a missing item counts as below.
+bool is_level_below_floor(Param* item);
 // A frequency in Hz as a whole number: + 0.5, truncated; NaN and negatives give 0, and it is
 // kept within an int.
 int frequency_to_hz(float v);

@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "settings/declarations/parameter_tree.h"
@@ -127,6 +132,33 @@ TEST(PresetSections, CodesMapToScopesAndLargeCodesAreIdentifiers) {
         {INT32_MIN, -1},
     };
     for (const auto& [code, id] : cases) EXPECT_EQ(preset_section_to_id(code), id) << code;
+}
+
+// At the end the root copies the block placements into the engine, from the items that are
+// declared; an undeclared placement leaves the engine's own value.
+const EnumOption kPlaces[] = {{0, "0", "First"}, {1, "1", "Second"}, {2, "2", "Third"}};
+const SectionRow kPlacementRows[] = {
+    {.cls = RowClass::Enum, .id = PARAM_HE_place, .key = "HePlace", .name = "Place", .labels = {"Place|%s"},
+     .payload = {.resolution = 3, .options = kPlaces, .optionCount = 3}, .initValue = 2, .section = &kIoSection},
+};
+const SectionTable kPlacementTable{"placements", kPlacementRows, 1};
+
+TEST(ParameterTree, BlockPlacementsOfDeclaredItemsReachTheEngine) {
+    detect_cpu();
+    init_fft_specs();
+    std::unique_ptr<ModelCommon> engine(new ModelCommon(nullptr, nullptr));
+    engine->settings->extra.HE_place = 1;
+    engine->settings->extra.BassClipper_Location = 3;
+    Model model;
+    ParSet& set = *model.GetParSet();
+    set.AttachEngine(engine.get());
+    TreeBuilders b;
+    b.io = build_section_table<kPlacementTable>;
+    build_parameter_tree(set, b);
+    EXPECT_EQ(engine->settings->extra.HE_place, 2);
+    EXPECT_EQ(engine->settings->extra.BassClipper_Location, 3);
+    engine.reset();
+    release_fft_specs();
 }
 
 }  // namespace
