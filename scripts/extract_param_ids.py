@@ -17,6 +17,9 @@ number, and the table marks each block with its comment. A block whose number is
 name already has another number, stops the script.
 
 Usage: extract_param_ids.py OUTPUT.def [--keep EXISTING.def] DOCUMENT...
+       extract_param_ids.py --check EXISTING.def
+The second form regenerates the table from itself and fails when that changes it (a row
+edited by hand, a block of our own whose numbers collide, or one that is missing).
 """
 import re
 import sys
@@ -82,7 +85,22 @@ def read_existing(path):
     return rows
 
 
+def check(path):
+    import os
+    import tempfile
+    with tempfile.TemporaryDirectory() as folder:
+        fresh = os.path.join(folder, "param_ids.def")
+        if main(["extract_param_ids.py", fresh, "--keep", path]) != 0:
+            return 1
+        if open(fresh, encoding="utf-8").read() != open(path, encoding="utf-8").read():
+            print(f"{path} is not what the extractor makes of it", file=sys.stderr)
+            return 1
+    return 0
+
+
 def main(argv):
+    if len(argv) == 3 and argv[1] == "--check":
+        return check(argv[2])
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
