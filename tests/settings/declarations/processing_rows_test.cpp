@@ -490,6 +490,11 @@ TEST_F(PhaseEffects, DeclaredStatesOfTheBandpassAndEqualizerItems) {
     EXPECT_EQ(static_cast<PPeq*>(curve)->CurveMode(), 0);
     EXPECT_TRUE(curve->tracksBypass.load());
     EXPECT_EQ(r.Item(ID_BANDPASSMINI_HPF)->typeCode, TYPE_BANDPASSMINI);
+    // The band-pass line shows the filter band once a pass has run.
+    static_cast<PFloat*>(r.Item(PARAM_HighpassFilterFrequency))->SetValue(40);
+    static_cast<PFloat*>(r.Item(PARAM_LowpassFilterFrequency))->SetValue(15000);
+    r.set.UpdateVisibility();
+    EXPECT_STREQ(r.Item(ID_BANDPASSMINI_HPF)->GetLabelText(0, 0), "40-15000 Hz|");
     // Rows that give no web box keep the display's own.
     EXPECT_EQ(r.Item(ID_BANDPASSMINI_HPF)->webHeight, 100);
     EXPECT_EQ(r.Item(OUTPUT_PHASEROTATOR)->webHeight, 200);
