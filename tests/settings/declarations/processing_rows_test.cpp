@@ -46,6 +46,17 @@ struct Registry {
         build_parameter_tree(set);
     }
     Param* Item(int32_t id) { return set.GetParam(id); }
+    // Runs the declare-mode hook of the item's row again (after a test changed what it reads).
+    void Redeclare(int32_t id) {
+        Param* item = Item(id);
+        for (const WalkStep& step : set.WalkRecord())
+            if (step.item == item) {
+                ASSERT_NE(step.row->hook, nullptr) << id;
+                step.row->hook(set, *item, kWalkDeclare, step.number);
+                return;
+            }
+        FAIL() << id << " was not declared";
+    }
     std::unique_ptr<ModelCommon> engine;
     Model model;
     ParSet& set = *model.GetParSet();
@@ -398,16 +409,9 @@ TEST_F(PhaseEffects, SwitchesEnableTheirCompanionsOnlyWhenPermittedAndOn) {
             Registry built([&](Common& e) { c.set(e, on); });
             EXPECT_EQ(built.Item(c.companionId)->active.load(), on);
             // The same declaration with the switch not permitted for the user.
-            Param* sw = built.Item(c.switchId);
-            Param* companion = built.Item(c.companionId);
-            const SectionRow* row = nullptr;
-            for (const WalkStep& step : built.set.WalkRecord())
-                if (step.item == companion) row = step.row;
-            ASSERT_NE(row, nullptr);
-            ASSERT_NE(row->hook, nullptr);
-            sw->enabled = false;
-            row->hook(built.set, *companion, kWalkDeclare, 1);
-            EXPECT_FALSE(companion->active.load());
+            built.Item(c.switchId)->enabled = false;
+            built.Redeclare(c.companionId);
+            EXPECT_FALSE(built.Item(c.companionId)->active.load());
         }
     }
     Registry r;
@@ -424,10 +428,8 @@ TEST_F(PhaseEffects, ParametricModeDecidesCurveInclusionAndHeading) {
     }
     // Not permitted: the parametric settings do not count as in force.
     Registry r([](Common& c) { c.settings->equalizer.peq.table->mode = 1; });
-    Param* list = r.Item(PARAM_EQ_PEQ_on);
-    list->enabled = false;
-    for (const WalkStep& step : r.set.WalkRecord())
-        if (step.item == list) step.row->hook(r.set, *list, kWalkDeclare, 1);
+    r.Item(PARAM_EQ_PEQ_on)->enabled = false;
+    r.Redeclare(PARAM_EQ_PEQ_on);
     EXPECT_TRUE(r.Item(PARAM_equalizer_peq)->IsIncluded(0));
 }
 
@@ -509,28 +511,28 @@ TEST_F(PhaseEffects, EqualizerChangeReportAsksForACurveRefresh) {
     const int32_t shaping[] = {PARAM_equalizer_peq, PARAM_EQ_PEQ_legacy, PARAM_EQ_PEQ_Gain_0 + 2,
                                PARAM_EQ_PEQ_Q_0 + 5, PARAM_EQ_PEQ_Frequency_HF, PARAM_EQ_PEQ_Q_LF_SLOPE};
     for (int32_t id : shaping) EXPECT_FALSE(r.Item(id)->changed.Get(30)) << param_id_name(id) << " left marked";
-    const SectionRow* last = nullptr;
-    for (const WalkStep& step : r.set.WalkRecord())
-        if (step.id == PARAM_EQ_PEQ_Q_LF_SLOPE) last = step.row;
-    ASSERT_NE(last, nullptr);
     Param* curve = r.Item(PARAM_equalizer_peq);
     for (int32_t id : shaping) {
         SCOPED_TRACE(param_id_name(id));
         r.set.equalizerCurveRefresh = 0;
         for (int s = 0; s < 31; ++s) curve->changed.Take(s);
         r.Item(id)->changed.Mark(30, 1);
-        last->hook(r.set, *r.Item(PARAM_EQ_PEQ_Q_LF_SLOPE), kWalkDeclare, 1);
+        r.Redeclare(PARAM_EQ_PEQ_Q_LF_SLOPE);
         EXPECT_EQ(r.set.equalizerCurveRefresh, 2);
         EXPECT_FALSE(r.Item(id)->changed.Get(30));
         EXPECT_TRUE(curve->changed.Get(0));
     }
+    // Every marked item is taken, not only the first found.
+    for (int32_t id : shaping) r.Item(id)->changed.Mark(30, 1);
+    r.Redeclare(PARAM_EQ_PEQ_Q_LF_SLOPE);
+    for (int32_t id : shaping) EXPECT_FALSE(r.Item(id)->changed.Get(30)) << param_id_name(id);
     // Nothing changed: no request.
     r.set.equalizerCurveRefresh = 0;
-    last->hook(r.set, *r.Item(PARAM_EQ_PEQ_Q_LF_SLOPE), kWalkDeclare, 1);
+    r.Redeclare(PARAM_EQ_PEQ_Q_LF_SLOPE);
     EXPECT_EQ(r.set.equalizerCurveRefresh, 0);
     // An item outside the curve's settings does not count.
     r.Item(PARAM_equalizer_on)->changed.Mark(30, 1);
-    last->hook(r.set, *r.Item(PARAM_EQ_PEQ_Q_LF_SLOPE), kWalkDeclare, 1);
+    r.Redeclare(PARAM_EQ_PEQ_Q_LF_SLOPE);
     EXPECT_EQ(r.set.equalizerCurveRefresh, 0);
 }
 
