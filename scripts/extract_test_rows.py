@@ -11,7 +11,10 @@ declared key, long name, labels and class values (range a..b, divisor D, curve C
 decimals code 0x..., display xM, dB reference R, switch style S, flag F, integer scale, option
 list with N and T). The initial value is the range's lower end (the documents give engine
 settings, which a test section has none of). The tests declare these rows and compare every item
-with its row.
+with its row. Headings and pages come from the table rows of the form
+
+    | `NAME` (number) | `PHr` | | | "caption" | flag F, style S, links -1, -1 | ...
+    | `NAME` (number) | `PSubLevel` | | | "label" | level L, no title | ...
 
 Usage: extract_test_rows.py OUTPUT.h PARAM_IDS.def DOCUMENT...
 """
@@ -21,6 +24,7 @@ import sys
 CLASSES = {"PBool": "Bool", "PFloat": "Float", "PFloatDb": "FloatDb", "PFloatRev": "FloatRev",
            "PFloatInvDisp": "FloatInvDisp", "PInt": "Int", "PEnum": "Enum", "PPeq": "Peq"}
 BULLET = re.compile(r"^- `([A-Za-z][A-Za-z0-9_]*)` \(`(P[A-Za-z]+)`(.*?)\): (key .*)$")
+TABLE = re.compile(r'^\| `([A-Za-z][A-Za-z0-9_]*)` \((\d+)\) \| `(PHr|PSubLevel)` \| *\| *\| "([^"]*)" \| ([^|]*)\|')
 QUOTED = re.compile(r'"((?:[^"\\]|\\.)*)"')
 
 
@@ -95,9 +99,15 @@ def main(argv):
     known = set(re.findall(r"PARAM_ID\((\w+),", table))
     taken = {int(n) for n in re.findall(r"PARAM_ID\(\w+,\s*(-?\d+)\)", table)}
     free_numbers = (n for n in range(14649, 0, -1) if n not in taken)
-    rows, unnumbered = {}, {}
+    rows, unnumbered, structural = {}, {}, {}
     for doc in argv[3:]:
         for line in open(doc, encoding="utf-8"):
+            t = TABLE.match(line)
+            if t and t.group(3) not in structural and t.group(1) in known and t.group(4):
+                values = dict(re.findall(r"(flag|style|level) (-?\d+)", t.group(5)))
+                if (t.group(3) == "PHr" and {"flag", "style"} <= values.keys()) or "level" in values:
+                    structural[t.group(3)] = (t.group(1), t.group(4), values)
+                continue
             m = BULLET.match(line.rstrip("\n"))
             if not m or m.group(2) not in CLASSES or m.group(2) in rows:
                 continue
@@ -144,6 +154,13 @@ def main(argv):
         fields.append(".payload = {" + ", ".join(values) + "}")
         fields.append(f".initValue = {payload.get('minimum', 0.0)!r}")
         rows_text.append("    {" + ", ".join(fields) + "},")
+    for cls, (name, caption, values) in structural.items():
+        if cls == "PHr":
+            rows_text.append(f"    {{.cls = RowClass::Heading, .id = {name}, .labels = {{{c_string(caption)}}}, "
+                             f".payload = {{.style = {values['style']}, .flag = {'true' if values['flag'] != '0' else 'false'}}}}},")
+        else:
+            rows_text.append(f"    {{.cls = RowClass::Page, .id = {name}, .labels = {{{c_string(caption)}}}, "
+                             f".payload = {{.level = {values['level']}}}}},")
     with open(argv[1], "w", encoding="utf-8") as out:
         out.write("#pragma once\n")
         out.write("// One declaration row per item class, as the declaration documents declare its first\n")
@@ -152,7 +169,7 @@ def main(argv):
         out.write('#include "settings/declarations/section_rows.h"\n\nnamespace generated_rows {\n\n')
         out.write("\n".join(options_text) + "\n\ninline const SectionRow kRows[] = {\n")
         out.write("\n".join(rows_text) + "\n};\n\n}  // namespace generated_rows\n")
-    print(f"{len(rows)} classes: {', '.join(rows)}", file=sys.stderr)
+    print(f"{len(rows) + len(structural)} classes: {', '.join(list(rows) + list(structural))}", file=sys.stderr)
     return 0
 
 

@@ -19,6 +19,8 @@ inline const SectionRow kRows[] = {
     {.cls = RowClass::Int, .id = PARAM_PhaseRotation_Impulse_History_LookBack, .key = "MbIBack", .name = "Low latency look back samples", .labels = {"Look back|%d samples"}, .payload = {.minimum = 0.0, .maximum = 400.0, .resolution = 1000.0}, .initValue = 0.0},
     {.cls = RowClass::Enum, .id = PARAM_PhaseRotator_EARLY, .key = "PrEarly", .name = "As early as possible", .labels = {"At start of processing|%s", "At start|%s"}, .payload = {.resolution = 5.0, .options = kOptions_PARAM_PhaseRotator_EARLY, .optionCount = 2}, .initValue = 0.0},
     {.cls = RowClass::Peq, .id = PARAM_phaseequalizer_peq, .key = "PhEqPe", .name = "PEQ", .labels = {"Equalizer|"}, .payload = {.curveMode = 1}, .initValue = 0.0},
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_BUTTONS, .labels = {"BUTTONS"}, .payload = {.level = 0}},
+    {.cls = RowClass::Heading, .id = ID_OPEN_PRESETBRASTEL_RECENT, .labels = {"Recently used presets"}, .payload = {.style = 1, .flag = true}},
 };
 
 }  // namespace generated_rows

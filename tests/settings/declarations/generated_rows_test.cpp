@@ -3,12 +3,14 @@
 // equals its row, and the decimals codes select their rounding modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <vector>
 
 #include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "settings/declarations/section_rows.h"
 #include "settings/model.h"
@@ -50,8 +52,21 @@ TEST(GeneratedRows, EveryItemOfTheGeneratedSectionEqualsItsRow) {
     std::set<RowClass> classes;
     for (const SectionRow& row : kGeneratedRows) classes.insert(row.cls);
     for (RowClass c : {RowClass::Bool, RowClass::Float, RowClass::FloatDb, RowClass::FloatRev, RowClass::Int,
-                       RowClass::Enum, RowClass::Peq})
+                       RowClass::Enum, RowClass::Peq, RowClass::Heading})
         EXPECT_EQ(classes.count(c), 1u) << static_cast<int>(c);
+    // The generated page comes after the section's own.
+    EXPECT_EQ(classes.count(RowClass::Page), 1u);
+    EXPECT_EQ(std::count_if(kGeneratedRows.begin(), kGeneratedRows.end(),
+                            [](const SectionRow& r) { return r.cls == RowClass::Page; }),
+              2);
+    // Headings keep their caption, style and flag.
+    for (const WalkStep& step : set.WalkRecord())
+        if (step.row->cls == RowClass::Heading) {
+            auto* heading = static_cast<PHr*>(step.item);
+            EXPECT_EQ(heading->GetStyle(), step.row->payload.style);
+            EXPECT_EQ(heading->GetFlag(), step.row->payload.flag);
+            EXPECT_STREQ(heading->GetCaption(0, 0), step.row->labels[0]);
+        }
     // A decimals code of the stepped family keeps its rounding mode and its decimals.
     for (const WalkStep& step : set.WalkRecord())
         if (step.row->cls == RowClass::FloatRev) {
