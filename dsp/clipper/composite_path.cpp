@@ -133,14 +133,23 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
         for (int c = 0; c < 2; ++c) o5[c] = ch[c]->frame_energy;
     }
 
-    // 3, 4. The pre-limiter of the pair (the intermodulation protection ran in the column steps).
+    // 3, 4. The pair's intermodulation protection (the two-channel engine's frame step on slot
+    // 0, from the frame as it stands) and the pre-limiter of the pair: the protection first when
+    // the pre-limiter follows it, otherwise after it; once in any case.
     const bool P = c0.prelimiter_on, I = S.bass_clip_enabled != 0, A = c0.prelimiter_after_imd;
+    const auto protect = [&] {
+        for (int c = 0; c < 2; ++c)
+            if (e.stored_input[c]) std::memcpy(e.stored_input[c], slot0[c], bytes);
+        e.Run(slot0, call.column_flag != 0);
+    };
+    if (I && A) protect();
     if (P && (call.t_low || (I && A))) {
         if (PreLimitPair(context, o5)) {
             composite_done = true;
             return;
         }
     }
+    if (I && !A) protect();
 
     // 5. Band gains.
     for (Clip1Ch* c : ch) c->ApplyBandGains(o2, o1);
