@@ -2,13 +2,16 @@
 // hot programme leaves the transmitter output at its ceilings (each sign its own, sample and true
 // peak); with composite clipping on (FM stereo with pilot), the multiplex that the output pair
 // makes stays within its bound and the pilot's guard band quiet, on one and three workers; and a
-// run with the clippers' channel 1 on the job threads equals the inline run.
+// run with the clippers' channel 1 on the job threads equals the inline run; the RF-mask limiter
+// lowers the transmitter output's mask excess.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,9 +21,11 @@
 #include "engine/framework_test_support.h"
 #include "engine/mpx.h"
 #include "engine/processing_chain.h"
+#include "engine/rf.h"
 #include "fmrds/rds_engine.h"
 #include "fmrds/rds_settings.h"
 #include "support/clip_process_rig.h"
+#include "support/fm_mask_excess.h"
 #include "support/multiplex_reading.h"
 #include "support/test_support.h"
 
@@ -46,6 +51,7 @@ struct Encoder {
 
 struct ChainSetup {
     bool composite = false;  // FM stereo with composite clipping on a separate transmitter path
+    bool tirvane = false;    // FM stereo with the RF-mask limiter after the plain clipper
     uint8_t jobThreads = 0;
     int workers = 2;
     float up = 1.0f, down = 1.0f;  // the chain's positive and negative ceilings
@@ -53,7 +59,11 @@ struct ChainSetup {
 
 // The pair through the real chain with the clipper section on (loudness, no hard limiter).
 Pair run_chain(const Pair& in, const ChainSetup& k) {
+    // The chain's two-channel engine gets its RF analyser from the engine's maker.
+    set_clip2ch_rf_maker(k.tirvane ? &make_clip2ch_rf : nullptr);
     RealChain dc;
+    set_clip2ch_rf_maker(nullptr);
+    const bool fm = k.composite || k.tirvane;
     ChainBlockSwitches& b = dc.chain->blockSwitches;
     b.loudness = 1;
     b.jobThreads = k.jobThreads;
@@ -67,15 +77,18 @@ Pair run_chain(const Pair& in, const ChainSetup& k) {
     int words[4] = {};
     if (k.composite) {
         o.clipMode = 1;
-        o.multiplexClip = 1;
         o.separate = 1;
+    }
+    if (k.tirvane) o.tirvane = 1;
+    if (fm) {
+        o.multiplexClip = 1;
         p.oversample_factor = 4;
         p.oversampled_rate = 4.0f * kRate;
         enc.reset(new Encoder());
         mpx.reset(new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr));
     }
     auto fw = chain_framework(dc.chain.get(), p, k.workers);
-    if (k.composite) {
+    if (fm) {
         fw->fm_switch = 1;
         fw->mpx = mpx.get();
         fw->rdsSettings = enc->engine.settings;
@@ -273,6 +286,59 @@ TEST(OutputClipReal, JobThreadRunsAgreeWithInlineRuns) {
         EXPECT_LT(diff_db, kSplitDifferenceDb);
         EXPECT_LE(m.peak, 1.0 + kDenseTolerance);
     }
+}
+
+// ---- The RF-mask limiter ----------------------------------------------------------------------
+
+// Over-modulation: a strong 15 kHz tone, nearly opposite on the two channels, over loud noise.
+Pair over_modulation(int n) {
+    Pair p{std::vector<float>(static_cast<size_t>(n)), std::vector<float>(static_cast<size_t>(n)), false};
+    std::mt19937 gen(5);
+    std::normal_distribution<float> d(0.0f, 20000.0f);
+    for (int t = 0; t < n; ++t) {
+        const double x = 2.0 * kPi * 15000.0 * t / kRate;
+        p.l[size_t(t)] = float(40000.0 * std::sin(x)) + d(gen);
+        p.r[size_t(t)] = float(40000.0 * std::sin(x + 2.5)) + d(gen);
+    }
+    return p;
+}
+
+// The largest mask excess over stretches of 2,048 samples of the output (their middle halves)
+// from sample `from` on, one stretch every `step` samples.
+double largest_excess(const Pair& x, size_t from, size_t step, int stretches) {
+    constexpr int kN = 2048;
+    std::ostringstream py;
+    py.precision(9);
+    py << fmmask::excess_program(kN, kRate) << "m=0\n";
+    for (int k = 0; k < stretches; ++k) {
+        const size_t at = from + size_t(k) * step;
+        for (const std::vector<float>* c : {&x.l, &x.r}) {
+            py << (c == &x.l ? "l" : "r") << "=np.array([";
+            for (int j = 0; j < kN; ++j) py << (*c)[at + size_t(j)] << ",";
+            py << "])\n";
+        }
+        py << "m=max(m,excess(l,r).max())\n";
+    }
+    py << "print(m)\n";
+    const std::vector<double> v = testsupport::python_numbers(py.str());
+    return v.size() == 1 ? v[0] : -1.0;
+}
+
+TEST(OutputClipReal, RfMaskLimiterLowersTheTransmitterOutputsMaskExcess) {
+    FftUser fft;
+    const int n = 2 * kRate;
+    const Pair in = over_modulation(n);
+    double excess[2];
+    for (int on = 0; on < 2; ++on) {
+        ChainSetup k;
+        k.tirvane = on != 0;
+        const Pair out = run_chain(in, k);
+        excess[on] = largest_excess(out, size_t(kRate / 2), 7000, 8);
+        ASSERT_GT(excess[on], 0.0) << "numpy reading";
+    }
+    std::printf("largest mask excess: %.3f without the RF-mask limiter, %.3f with it\n", excess[0], excess[1]);
+    EXPECT_GT(excess[0], 1.0);  // the clipped programme alone is outside the mask
+    EXPECT_LT(excess[1], 0.5 * excess[0]);
 }
 
 }  // namespace
