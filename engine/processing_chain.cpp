@@ -245,7 +245,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.smartDeesser = Make<SmartDeesser>(s ? static_cast<void*>(&s->simpleClipper.deesserSlope) : rec);
     if (main) k.finalClipper = Make<FinalClipper>(rec);
     k.clip42 = Make<Clip>(rec, 42, 0, 0);
-    if (k.clip42) RegisterClipColumnJob(*this, 42, &k.clip42->columns);
+    // Each worker's clipper (made with its blocks) names its own columns and engine in its posts.
+    RegisterClipperJobs(*this, k.clip42 ? &k.clip42->columns : nullptr);
     k.outputDelay = Make<ChannelDelay<true>>(rec);
     if (main) {
         for (auto*& c : k.outputClips) c = Make<Clip>(rec, -1, 0, 1);
@@ -293,12 +294,6 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     s.emphasis[1] = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
     if (main) {
         s.clip = MakeForWorker<Clip>(w, rec, 40, 1, 0);
-        // Each worker's clipper posts its own columns and engine with the job (the record
-        // registered under the code is only the fallback).
-        if (s.clip) {
-            RegisterClipColumnJob(*this, 40, &s.clip->columns);
-            RegisterClip2ChJob(*this, s.clip->stereo_engine);
-        }
         for (auto*& l : s.limits) l = MakeForWorker<HardLimit>(w, rec);
     }
     s.outputFilter = MakeForWorker<OutputFilter>(w, -14, 0);
