@@ -1,12 +1,14 @@
 // The output path's clippers in the real main chain at 48 kHz: with the clipper section on, a
 // hot programme leaves the transmitter output at its ceilings (each sign its own, sample and true
 // peak); with composite clipping on (FM stereo with pilot), the multiplex that the output pair
-// makes stays within its bound and the pilot's guard band quiet, on one and three workers; and a
+// makes stays within its bound and the pilot's guard band quiet, on one and three workers, also
+// with the pair's intermodulation protection (the two-channel frame step); and a
 // run with the clippers' channel 1 on the job threads equals the inline run; the RF-mask limiter
 // lowers the transmitter output's mask excess.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -16,6 +18,8 @@
 #include <vector>
 
 #include "dsp/clipper/clip.h"
+#include "dsp/clipper/clip_settings.h"
+#include "dsp/clipper/stereo_clipper.h"
 #include "engine/chain_composite.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
@@ -37,6 +41,13 @@ constexpr double kPi = 3.14159265358979323846;
 struct Pair {
     std::vector<float> l, r;
     bool composite_done = false;  // the transmitter path's last clipper call ran the composite path
+    int frame_steps = 0;          // calls seen inside the clippers' two-channel frame steps
+};
+
+// Counts the calls of a two-channel engine's frame step (from several workers).
+struct FrameStepCount final : Clip2Ch::FrameObserver {
+    std::atomic<int> calls{0};
+    void Called(int32_t, int32_t, float, float) override { calls.fetch_add(1, std::memory_order_relaxed); }
 };
 
 // An RDS encoder for the multiplex's oscillator (the pilot and the 38 kHz carrier follow it).
@@ -52,6 +63,7 @@ struct Encoder {
 struct ChainSetup {
     bool composite = false;  // FM stereo with composite clipping on a separate transmitter path
     bool tirvane = false;    // FM stereo with the RF-mask limiter after the plain clipper
+    bool protection = false;  // the clippers' intermodulation protection (the pair's frame step)
     uint8_t jobThreads = 0;
     int workers = 2;
     float up = 1.0f, down = 1.0f;  // the chain's positive and negative ceilings
@@ -87,6 +99,19 @@ Pair run_chain(const Pair& in, const ChainSetup& k) {
         enc.reset(new Encoder());
         mpx.reset(new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr));
     }
+    // The workers' blocks are made here (the run would make them at each worker's first block)
+    // so that their clippers read this settings record.
+    ClipSettings clipSettings;
+    clipSettings.bass_clip_enabled = k.protection ? 1 : 0;
+    FrameStepCount steps;
+    for (int w = 0; w < k.workers; ++w) {
+        dc.chain->CreateOutputBlocks(w);
+        dc.chain->workerCreated[w] = true;
+        if (Clip* c = dc.chain->workerSets[w].clip) {
+            c->settings = &clipSettings;
+            if (c->stereo_engine) c->stereo_engine->frame_observer = &steps;
+        }
+    }
     auto fw = chain_framework(dc.chain.get(), p, k.workers);
     if (fm) {
         fw->fm_switch = 1;
@@ -103,6 +128,7 @@ Pair run_chain(const Pair& in, const ChainSetup& k) {
     fw->Stop();
     for (int w = 0; w < k.workers; ++w)
         if (Clip* c = dc.chain->workerSets[w].clip) out.composite_done = out.composite_done || c->composite_done;
+    out.frame_steps = steps.calls.load();
     return out;
 }
 
@@ -211,6 +237,7 @@ struct CompositeRow {
     const char* name;
     Pair (*make)(int n);
     int workers;
+    bool protection;
     double peakBound;     // the multiplex's peak over 100 %
     bool channelBound;    // each channel within the clip level plus 0.5 dB
 };
@@ -225,12 +252,17 @@ constexpr double kSplitDifferenceDb = -18.0;
 
 TEST(OutputClipReal, CompositeClippingHoldsTheMultiplexOfTheOutputPair) {
     FftUser fft;
+    const auto tones = [](int n) { return sines(1000.0, 700.0, 12.0, n); };
+    const auto over6 = [](int n) { return sines(400.0, 3100.0, 6.0, n); };
     const CompositeRow rows[] = {
-        {"sines +12 dB, 1 worker", [](int n) { return sines(1000.0, 700.0, 12.0, n); }, 1, kToneTolerance, true},
-        {"sines +12 dB, 3 workers", [](int n) { return sines(1000.0, 700.0, 12.0, n); }, 3, kToneTolerance, true},
-        {"sines 6 dB over, 3 workers", [](int n) { return sines(400.0, 3100.0, 6.0, n); }, 3, kToneTolerance, true},
-        {"side bursts +12 dB, 2 workers", [](int n) { return side_bursts(12.0, n); }, 2, kToneTolerance, true},
-        {"pink noise +12 dB, 2 workers", [](int n) { return pink_noise(12.0, n); }, 2, kDenseTolerance, false},
+        {"sines +12 dB, 1 worker", tones, 1, false, kToneTolerance, true},
+        {"sines +12 dB, 3 workers", tones, 3, false, kToneTolerance, true},
+        {"sines 6 dB over, 1 worker", over6, 1, false, kToneTolerance, true},
+        {"sines 6 dB over, 3 workers", over6, 3, false, kToneTolerance, true},
+        {"sines 6 dB over, intermodulation protection, 1 worker", over6, 1, true, kToneTolerance, true},
+        {"sines 6 dB over, intermodulation protection, 3 workers", over6, 3, true, kToneTolerance, true},
+        {"side bursts +12 dB, 2 workers", [](int n) { return side_bursts(12.0, n); }, 2, false, kToneTolerance, true},
+        {"pink noise +12 dB, 2 workers", [](int n) { return pink_noise(12.0, n); }, 2, false, kDenseTolerance, false},
     };
     const int n = 2 * kRate;
     for (const CompositeRow& row : rows) {
@@ -238,12 +270,14 @@ TEST(OutputClipReal, CompositeClippingHoldsTheMultiplexOfTheOutputPair) {
         ChainSetup k;
         k.composite = true;
         k.workers = row.workers;
+        k.protection = row.protection;
         const Pair out = run_chain(row.make(n), k);
         const multiplex::Reading m = multiplex::read(out.l, out.r, kRate / 2, size_t(n - 4096), kRate);
         const Peaks p = peaks(out, kRate / 2);
         std::printf("%s: multiplex %.4f, guard %.1f dBFS, channels +%.1f -%.1f\n", row.name, m.peak, m.guard_db,
                     p.high, -p.low);
         EXPECT_TRUE(out.composite_done);
+        EXPECT_EQ(out.frame_steps > 0, row.protection) << out.frame_steps;
         ASSERT_GT(m.peak, 0.3) << "numpy reading, or a silent output";
         EXPECT_LE(m.peak, 1.0 + row.peakBound);
         EXPECT_LT(m.guard_db, -60.0);
