@@ -250,42 +250,49 @@ constexpr double kToneTolerance = 0.02, kDenseTolerance = 0.5;
 // Split frames against whole frames, as the clipper block's own bound.
 constexpr double kSplitDifferenceDb = -18.0;
 
-TEST(OutputClipReal, CompositeClippingHoldsTheMultiplexOfTheOutputPair) {
+Pair tones12(int n) { return sines(1000.0, 700.0, 12.0, n); }
+Pair over6(int n) { return sines(400.0, 3100.0, 6.0, n); }
+Pair bursts12(int n) { return side_bursts(12.0, n); }
+Pair pink12(int n) { return pink_noise(12.0, n); }
+
+const CompositeRow kCompositeRows[] = {
+    {"sines +12 dB, 1 worker", tones12, 1, false, kToneTolerance, true},
+    {"sines +12 dB, 3 workers", tones12, 3, false, kToneTolerance, true},
+    {"sines 6 dB over, 1 worker", over6, 1, false, kToneTolerance, true},
+    {"sines 6 dB over, 3 workers", over6, 3, false, kToneTolerance, true},
+    {"sines 6 dB over, intermodulation protection, 1 worker", over6, 1, true, kToneTolerance, true},
+    {"sines 6 dB over, intermodulation protection, 3 workers", over6, 3, true, kToneTolerance, true},
+    {"side bursts +12 dB, 2 workers", bursts12, 2, false, kToneTolerance, true},
+    {"pink noise +12 dB, 2 workers", pink12, 2, false, kDenseTolerance, false},
+};
+
+class CompositeClipping : public ::testing::TestWithParam<CompositeRow> {};
+
+TEST_P(CompositeClipping, HoldsTheMultiplexOfTheOutputPair) {
     FftUser fft;
-    const auto tones = [](int n) { return sines(1000.0, 700.0, 12.0, n); };
-    const auto over6 = [](int n) { return sines(400.0, 3100.0, 6.0, n); };
-    const CompositeRow rows[] = {
-        {"sines +12 dB, 1 worker", tones, 1, false, kToneTolerance, true},
-        {"sines +12 dB, 3 workers", tones, 3, false, kToneTolerance, true},
-        {"sines 6 dB over, 1 worker", over6, 1, false, kToneTolerance, true},
-        {"sines 6 dB over, 3 workers", over6, 3, false, kToneTolerance, true},
-        {"sines 6 dB over, intermodulation protection, 1 worker", over6, 1, true, kToneTolerance, true},
-        {"sines 6 dB over, intermodulation protection, 3 workers", over6, 3, true, kToneTolerance, true},
-        {"side bursts +12 dB, 2 workers", [](int n) { return side_bursts(12.0, n); }, 2, false, kToneTolerance, true},
-        {"pink noise +12 dB, 2 workers", [](int n) { return pink_noise(12.0, n); }, 2, false, kDenseTolerance, false},
-    };
+    const CompositeRow& row = GetParam();
     const int n = 2 * kRate;
-    for (const CompositeRow& row : rows) {
-        SCOPED_TRACE(row.name);
-        ChainSetup k;
-        k.composite = true;
-        k.workers = row.workers;
-        k.protection = row.protection;
-        const Pair out = run_chain(row.make(n), k);
-        const multiplex::Reading m = multiplex::read(out.l, out.r, kRate / 2, size_t(n - 4096), kRate);
-        const Peaks p = peaks(out, kRate / 2);
-        std::printf("%s: multiplex %.4f, guard %.1f dBFS, channels +%.1f -%.1f\n", row.name, m.peak, m.guard_db,
-                    p.high, -p.low);
-        EXPECT_TRUE(out.composite_done);
-        EXPECT_EQ(out.frame_steps > 0, row.protection) << out.frame_steps;
-        ASSERT_GT(m.peak, 0.3) << "numpy reading, or a silent output";
-        EXPECT_LE(m.peak, 1.0 + row.peakBound);
-        EXPECT_LT(m.guard_db, -60.0);
-        if (row.channelBound) {
-            EXPECT_LE(db(std::max(p.high, -p.low) / 32768.0), 0.5);
-        }
+    ChainSetup k;
+    k.composite = true;
+    k.workers = row.workers;
+    k.protection = row.protection;
+    const Pair out = run_chain(row.make(n), k);
+    const multiplex::Reading m = multiplex::read(out.l, out.r, kRate / 2, size_t(n - 4096), kRate);
+    const Peaks p = peaks(out, kRate / 2);
+    std::printf("%s: multiplex %.4f, guard %.1f dBFS, channels +%.1f -%.1f\n", row.name, m.peak, m.guard_db, p.high,
+                -p.low);
+    EXPECT_TRUE(out.composite_done);
+    EXPECT_EQ(out.frame_steps > 0, row.protection) << out.frame_steps;
+    ASSERT_GT(m.peak, 0.3) << "numpy reading, or a silent output";
+    EXPECT_LE(m.peak, 1.0 + row.peakBound);
+    EXPECT_LT(m.guard_db, -60.0);
+    if (row.channelBound) {
+        EXPECT_LE(db(std::max(p.high, -p.low) / 32768.0), 0.5);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Programmes, CompositeClipping, ::testing::ValuesIn(kCompositeRows),
+                         [](const ::testing::TestParamInfo<CompositeRow>& i) { return test_name(i.param.name); });
 
 // ---- Job threads ---------------------------------------------------------------------------
 
