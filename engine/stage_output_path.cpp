@@ -346,12 +346,14 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
         clipFlag = o.multiplex_clip != 0;
         Clip* clip = set.clip;
         // The worker's job records as the clippers see them: column 0's, then column 1's, whose
-        // job thread runs channel 1 of a threaded call (and the two-channel engine's tasks).
+        // job thread runs channel 1 of a threaded call (and the two-channel engine's tasks). A
+        // record without a thread is left empty: its column runs inline.
         ClipJobSlot jobs[2];
         for (int j = 0; j < 2; ++j) {
             ChainJob& r = c->Job(w, j);
             jobs[j].worker_index = w;
             jobs[j].thread = r.thread.load(std::memory_order_acquire);
+            if (!jobs[j].thread) continue;
             jobs[j].start = &r.go;
             jobs[j].done = &r.done;
             jobs[j].job_code = &r.jobCode;
