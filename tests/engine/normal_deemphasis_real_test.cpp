@@ -4,6 +4,7 @@
 // transform), and with the switch off the two rings are the same signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
+#include "support/float_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -61,12 +63,9 @@ struct Rings {
 double deemphasis_error_db(const Rings& r, bool deemphasised) {
     testsupport::TempDir dir;
     const std::string file = dir.file("rings.f32");
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return 0.0;
     const size_t n = std::min(r.ring[0][0].size(), r.ring[1][0].size());
-    for (int k = 0; k < 2; ++k)
-        for (int c = 0; c < 2; ++c) std::fwrite(r.ring[k][c].data(), sizeof(float), n, f);
-    std::fclose(f);
+    if (!testsupport::write_float_rows(file, {&r.ring[0][0], &r.ring[0][1], &r.ring[1][0], &r.ring[1][1]}, 0, n))
+        return 0.0;
     const std::vector<double> v = testsupport::python_numbers(
         "import numpy as np\n"
         "x = np.fromfile('" + file + "', dtype=np.float32).astype(np.float64).reshape(2, 2, -1)\n"

@@ -29,6 +29,7 @@
 #include "fmrds/rds_engine.h"
 #include "fmrds/rds_settings.h"
 #include "support/clip_process_rig.h"
+#include "support/float_rows.h"
 #include "support/fm_mask_excess.h"
 #include "support/multiplex_reading.h"
 #include "support/test_support.h"
@@ -172,11 +173,7 @@ Peaks peaks(const Pair& x, size_t from) {
         }
     testsupport::TempDir dir;
     const std::string file = dir.file("pair.f32");
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return k;
-    std::fwrite(x.l.data() + from, sizeof(float), x.l.size() - from, f);
-    std::fwrite(x.r.data() + from, sizeof(float), x.r.size() - from, f);
-    std::fclose(f);
+    if (!testsupport::write_float_rows(file, {&x.l, &x.r}, from, std::min(x.l.size(), x.r.size()))) return k;
     const std::vector<double> v = testsupport::python_numbers(
         "import numpy as np\n"
         "x = np.fromfile('" + file + "', dtype=np.float32).astype(np.float64).reshape(2, -1)\n"

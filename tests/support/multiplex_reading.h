@@ -3,10 +3,10 @@
 // (zero-padded spectrum), 0.5 (L + R) + 0.5 (L - R) cos(2 pi 38 kHz t) with 100 % at 32,768; its
 // peak over 100 % away from the cut's edges, and the largest level of either channel in 18.7 ..
 // 19.3 kHz (the pilot's guard band) in dBFS (Hann window, a full-scale sine at 0 dBFS).
-#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "support/float_rows.h"
 #include "support/test_support.h"
 
 namespace multiplex {
@@ -20,14 +20,7 @@ inline Reading read(const std::vector<float>& left, const std::vector<float>& ri
                     double rate) {
     testsupport::TempDir dir;
     const std::string file = dir.file("pair.f32");
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f || to <= from || to > left.size() || to > right.size()) {
-        if (f) std::fclose(f);
-        return {};
-    }
-    std::fwrite(left.data() + from, sizeof(float), to - from, f);
-    std::fwrite(right.data() + from, sizeof(float), to - from, f);
-    std::fclose(f);
+    if (!testsupport::write_float_rows(file, {&left, &right}, from, to)) return {};
     const std::string program = "import numpy as np\n"
                                 "x = np.fromfile('" + file + "', dtype=np.float32).astype(np.float64)\n"
                                 "L, R = x.reshape(2, -1)\n"
