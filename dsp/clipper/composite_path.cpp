@@ -4,6 +4,8 @@
 // or it runs here; then the pair's pre-limiter, the band gains, the low-band passes and the
 // engine's frame loop, and the pair goes to the block's output buffer. Every array is a channel
 // engine's, the engine's or a block scratch half; nothing is allocated.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "dsp/kernels/chain_windows.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "platform/thread_registry.h"
 
 namespace {
 
@@ -45,6 +48,8 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
     // 1. Settings of the engine.
     const int Q = in.quality_mode;
     e.threaded = in.use_job_thread && e.job ? 1 : 0;
+    // The engine's tasks run on column 1's job thread at the priority of the thread that waits.
+    if (e.threaded && job_slot && job_slot[1].thread) copy_thread_priority(pthread_self(), job_slot[1].thread);
     e.channel_blocks[0] = ch[0];
     e.channel_blocks[1] = ch[1];
     e.composite = call.model;

@@ -3,6 +3,8 @@
 // the band above the resampling's stop band empty in every frame, the pilot's guard band quiet,
 // whole-frame and split runs alike; and the pair's pre-limiter.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "support/clip2ch_inline_slot.h"
+#include "support/clip_job_thread.h"
 #include "support/clip_process_rig.h"
 #include "support/composite_rig.h"
 #include "support/multiplex_reading.h"
@@ -246,6 +249,39 @@ TEST(ClipCompositePath, IntermodulationProtectionAroundThePreLimiter) {
         EXPECT_EQ(steps.calls > 0, row.runs) << steps.calls;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < N; ++i) ASSERT_TRUE(std::isfinite(out[c * kStride + i])) << c << " " << i;
+    }
+}
+
+// With the job thread asked for, the composite path gives column 1's job thread (where the
+// two-channel engine's tasks run) the real-time priority of the calling thread, also when the
+// column steps (which copy it for their own job) are skipped; without it the thread keeps its own.
+TEST(ClipCompositePath, TheJobThreadTakesTheCallersPriority) {
+    sched_param mine{};
+    int myPolicy = 0;
+    ASSERT_EQ(pthread_getschedparam(pthread_self(), &myPolicy, &mine), 0);
+    ASSERT_EQ(mine.sched_priority, 0) << "the test starts from a normal thread";
+    sched_param fifo{};
+    fifo.sched_priority = 10;
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "job thread" : "inline");
+        PathRig rig(11, 48000.0f, false);
+        rig.settings.composite_low_frequencies_traditional_method = 1;  // the column steps are skipped
+        rig.clip->stereo_engine->job = &rig.slot;
+        rig.clip->inputs.use_job_thread = threaded;
+        JobThread job(&rig.clip->columns);  // made at the normal priority
+        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+        const Signal a = sine(300.0, 6.0, 48000.0, size_t(rig.h.N));
+        for (int i = 0; i < rig.h.N; ++i) frame[i] = frame[kStride + i] = a[i] * rig.h.windows->window[i];
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) != 0) GTEST_SKIP() << "no real-time priority here";
+        rig.clip->Process(nullptr, job.slots, &rig.h.context, rig.bins.data(), frame.data(), frame.data(), out.data(),
+                          1, 2, true, rig.model.get(), false, false, 0);
+        pthread_setschedparam(pthread_self(), myPolicy, &mine);
+        EXPECT_TRUE(rig.clip->composite_done);
+        sched_param p{};
+        int policy = -1;
+        ASSERT_EQ(pthread_getschedparam(job.slots[1].thread, &policy, &p), 0);
+        EXPECT_EQ(policy, threaded ? SCHED_FIFO : myPolicy);
+        EXPECT_EQ(p.sched_priority, threaded ? 10 : 0);
     }
 }
 
