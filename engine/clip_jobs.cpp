@@ -23,6 +23,12 @@ bool RegisterClip2ChJob(ChainStages& stages, Clip2Ch* engine) {
     return true;
 }
 
+void RegisterClipperJobs(ChainStages& stages, ClipColumns* chainClipper) {
+    if (chainClipper) RegisterClipColumnJob(stages, 42, chainClipper);
+    stages.SetJobTarget(40, &Clip1Ch::RunJob, nullptr);
+    stages.SetJobTarget(41, &Clip2Ch::RunJob, nullptr);
+}
+
 bool ChainClip2ChJobSlot::Failed() const {
     return job_.failed.load(std::memory_order_acquire) != 0 || job_.thread.load(std::memory_order_acquire) == 0;
 }

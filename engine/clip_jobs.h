@@ -20,6 +20,11 @@ bool RegisterClipColumnJob(ChainStages& stages, int32_t code, ClipColumns* colum
 // registered) for a null engine or another code.
 bool RegisterClip2ChJob(ChainStages& stages, Clip2Ch* engine);
 
+// The clippers' jobs of a chain, registered once before any worker runs: 42 on the chain's own
+// clipper (null: none); 40 and 41, whose blocks are one per worker, with no block of their own
+// (each post names the posting clipper's columns or engine).
+void RegisterClipperJobs(ChainStages& stages, ClipColumns* chainClipper);
+
 // The job slot of one worker's channel-1 record, as the two-channel engine uses it.
 class ChainClip2ChJobSlot final : public Clip2ChJobSlot {
 public:

@@ -26,6 +26,7 @@
 #include "dsp/stereo/stereo_blocks.h"
 #include "dsp/voice/voice_detection.h"
 #include "dsp/zivirazid/declip_block.h"
+#include "engine/clip_jobs.h"
 #include "engine/declip_jobs.h"
 #include "engine/exciter_jobs.h"
 #include "engine/history.h"
@@ -244,6 +245,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.smartDeesser = Make<SmartDeesser>(s ? static_cast<void*>(&s->simpleClipper.deesserSlope) : rec);
     if (main) k.finalClipper = Make<FinalClipper>(rec);
     k.clip42 = Make<Clip>(rec, 42, 0, 0);
+    // Each worker's clipper (made with its blocks) names its own columns and engine in its posts.
+    RegisterClipperJobs(*this, k.clip42 ? &k.clip42->columns : nullptr);
     k.outputDelay = Make<ChannelDelay<true>>(rec);
     if (main) {
         for (auto*& c : k.outputClips) c = Make<Clip>(rec, -1, 0, 1);

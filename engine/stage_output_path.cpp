@@ -345,12 +345,34 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
         }
         clipFlag = o.multiplex_clip != 0;
         Clip* clip = set.clip;
+        // The worker's job records as the clippers see them: column 0's, then column 1's, whose
+        // job thread runs channel 1 of a threaded call (and the two-channel engine's tasks). A
+        // record without a thread is left empty: its column runs inline.
+        ClipJobSlot jobs[2];
+        for (int j = 0; j < 2; ++j) {
+            ChainJob& r = c->Job(w, j);
+            jobs[j].worker_index = w;
+            jobs[j].thread = r.thread.load(std::memory_order_acquire);
+            if (!jobs[j].thread) continue;
+            jobs[j].start = &r.go;
+            jobs[j].done = &r.done;
+            jobs[j].job_code = &r.jobCode;
+            jobs[j].failed = &r.failed;
+            jobs[j].poster = &r.poster;
+        }
+        ChainClip2ChJobSlot engineJob(c->Job(w, 1));
         const auto setClip = [&](Clip* cl, float up, float down, bool withCutoff) {
             cl->inputs.clip_upper_scale = up;
             cl->inputs.clip_lower_scale = down;
             cl->inputs.quality_mode = sw.heavy_processing_limit;
             cl->inputs.lowpass_hz = withCutoff ? cut.f : 100000.0f;
             cl->inputs.lowpass_on = withCutoff && cut.f < 99999.0f;
+            cl->inputs.use_job_thread = sw.job_threads != 0;
+            if (cl->stereo_engine) cl->stereo_engine->job = &engineJob;
+        };
+        // The engine keeps no pointer to this call's job record.
+        const auto doneClip = [](Clip* cl) {
+            if (cl->stereo_engine) cl->stereo_engine->job = nullptr;
         };
         const uint8_t mode = tx ? o.clip_mode : 0;
         // 9. The left/right pass before the sum and difference.
@@ -358,7 +380,8 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
             if (float* s = ClipScratch(wk, path, 0)) {
                 setClip(clip, wPos, wNeg, false);
                 Report(wk, ChainCallKind::PathClip, path, 0, wPos);
-                clip->Process(&bare, nullptr, main, wk.side, s, path, s, mode, C, false, mpx, false, false, p);
+                clip->Process(&bare, jobs, main, wk.side, s, path, s, mode, C, false, mpx, false, false, p);
+                doneClip(clip);
                 copy_path(path, s, C, n);
                 release_ss(wk.pool, s);
             }
@@ -379,14 +402,18 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
                     }
                     setClip(shared, up, down, true);
                     Report(wk, ChainCallKind::SerialClip, path, p, float(wk.run_serial));
-                    shared->Process(&bare, nullptr, main, wk.side, s, path, s, mode, C, false, mpx, false, true, p);
+                    shared->Process(&bare, jobs, main, wk.side, s, path, s, mode, C, false, mpx, false, true, p);
+                    doneClip(shared);
                     if (tx) serial = true;
                     c->PostStage(w, 32);
                 } else if (clip) {
                     setClip(clip, up, down, true);
-                    Report(wk, ChainCallKind::PathClip, path, 1, up);
-                    clip->Process(&bare, nullptr, main, wk.side, s, path, s, uint8_t(mode && clipFlag && separate),
-                                  C, false, mpx, false, false, p);
+                    // The composite path: the clip mode with the multiplex's clip flag on a
+                    // separately processed transmitter path.
+                    const bool composite = mode && clipFlag && separate;
+                    Report(wk, ChainCallKind::PathClip, path, composite ? 2 : 1, up);
+                    clip->Process(&bare, jobs, main, wk.side, s, path, s, mode, C, composite, mpx, false, false, p);
+                    doneClip(clip);
                 }
                 copy_path(path, s, C, n);
                 release_ss(wk.pool, s);

@@ -15,6 +15,8 @@ orlavex_cost(test_engine_TESTS "^RatesAndWorkers/PassThrough\\." 10)
 # A minute of audio through the real chain to fill the power meter (about 2 s, 15 s under the
 # thread checker).
 orlavex_cost(test_engine_TESTS "^Tones/Bs412ChainMeter\\." 5)
+# Seconds of hot programme through the real chain with the output clippers, read through numpy.
+orlavex_cost(test_engine_TESTS "^(OutputClipReal|Programmes/CompositeClipping)\\." 8)
 orlavex_cost(test_dsp_TESTS "^Rates/R128Rates\\." 10)
 orlavex_cost(test_audio_io_TESTS "^(JackFixture|PortAudioFixture|PortAudioRouteFixture)\\." 5)
 # The teardown shards build hundreds of partial engines each: on a loaded machine one took longer

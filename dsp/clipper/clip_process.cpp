@@ -486,6 +486,7 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
                 columns.outputs = scratch_out;
                 columns.oversampled = columnFlag;
                 columns.job_code.store(jobBase, std::memory_order_release);
+                if (slot->poster) slot->poster->store(&columns, std::memory_order_release);
                 slot->job_code->store(jobBase, std::memory_order_release);
                 if (slot->thread) copy_thread_priority(pthread_self(), slot->thread);
                 sem_post(slot->start);

@@ -13,7 +13,9 @@ struct ClipSettings;
 
 // The chain's job slot of one column (the chain fills it from its job record): the job thread (0:
 // none), its start and done semaphores, the job-code word and the byte the thread sets when its
-// body has failed. The block is given column 0's slot; column 1's follows it.
+// body has failed, and (where one job thread serves several blocks of one code) the word the
+// poster leaves its own record in for the thread to run. The block is given column 0's slot;
+// column 1's follows it.
 struct ClipJobSlot {
     int32_t worker_index = 0;
     pthread_t thread = 0;
@@ -21,6 +23,7 @@ struct ClipJobSlot {
     sem_t* done = nullptr;
     std::atomic<int32_t>* job_code = nullptr;
     std::atomic<uint8_t>* failed = nullptr;
+    std::atomic<void*>* poster = nullptr;  // null: the thread runs the record registered under the code
 };
 
 // Inputs of one call, written by the chain before it.

@@ -4,6 +4,8 @@
 // or it runs here; then the pair's pre-limiter, the band gains, the low-band passes and the
 // engine's frame loop, and the pair goes to the block's output buffer. Every array is a channel
 // engine's, the engine's or a block scratch half; nothing is allocated.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +17,7 @@
 #include "dsp/kernels/chain_windows.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "platform/thread_registry.h"
 
 namespace {
 
@@ -45,6 +48,8 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
     // 1. Settings of the engine.
     const int Q = in.quality_mode;
     e.threaded = in.use_job_thread && e.job ? 1 : 0;
+    // The engine's tasks run on column 1's job thread at the priority of the thread that waits.
+    if (e.threaded && job_slot && job_slot[1].thread) copy_thread_priority(pthread_self(), job_slot[1].thread);
     e.channel_blocks[0] = ch[0];
     e.channel_blocks[1] = ch[1];
     e.composite = call.model;
@@ -133,14 +138,23 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
         for (int c = 0; c < 2; ++c) o5[c] = ch[c]->frame_energy;
     }
 
-    // 3, 4. The pre-limiter of the pair (the intermodulation protection ran in the column steps).
+    // 3, 4. The pair's intermodulation protection (the two-channel engine's frame step on slot
+    // 0, from the frame as it stands) and the pre-limiter of the pair: the protection first when
+    // the pre-limiter follows it, otherwise after it; once in any case.
     const bool P = c0.prelimiter_on, I = S.bass_clip_enabled != 0, A = c0.prelimiter_after_imd;
+    const auto protect = [&] {
+        for (int c = 0; c < 2; ++c)
+            if (e.stored_input[c]) std::memcpy(e.stored_input[c], slot0[c], bytes);
+        e.Run(slot0, call.column_flag != 0);
+    };
+    if (I && A) protect();
     if (P && (call.t_low || (I && A))) {
         if (PreLimitPair(context, o5)) {
             composite_done = true;
             return;
         }
     }
+    if (I && !A) protect();
 
     // 5. Band gains.
     for (Clip1Ch* c : ch) c->ApplyBandGains(o2, o1);

@@ -300,6 +300,7 @@ struct PathRow {
     float speed, v;
     int32_t hearPoint;
     const char* want;
+    uint8_t clipMode = 0, multiplexClip = 0;  // the clipper's mode byte and the multiplex's clip flag
 };
 
 const PathRow kPathRows[] = {
@@ -333,6 +334,15 @@ const PathRow kPathRows[] = {
      "Clip1 PostFilter1 Limiter0 Limiter3"},
     {"Hear 62: the loop is skipped (its blocks still published)", 3, 0, 1, 0, 1, 1, 1, 1, 1, 1, 1, 0, 99, 60, 62, ""},
     {"Hear 63: the loop runs", 3, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 100, 75, 63, "Clip1 Limiter0 Limiter3"},
+    // Clip2: the worker's clipper runs its composite path.
+    {"composite: clip mode and clip flag on the separate transmitter path", 3, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 100,
+     75, 99, "Clip2 PostFilter1", 1, 1},
+    {"clip mode without the multiplex's clip flag", 3, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 100, 75, 99,
+     "Clip1 PostFilter1", 1, 0},
+    {"clip flag without the clip mode", 3, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 100, 75, 99, "Clip1 PostFilter1", 0, 1},
+    {"composite flags, path not separate", 3, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 100, 75, 99, "Clip1 PostFilter1", 1, 1},
+    {"composite flags, FM_Preemp separate: transmitter composite, path 1 plain", 4, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 0,
+     100, 75, 99, "BandLimit1 Clip2 PostFilter1 / BandLimit1 Clip1 PostFilter1", 1, 1},
 };
 
 void apply_path_row(ProcessingChain& c, AudioSubchainSettings& s, const PathRow& k) {
@@ -351,6 +361,8 @@ void apply_path_row(ProcessingChain& c, AudioSubchainSettings& s, const PathRow&
     o.limiterSpeed = k.speed;
     o.bs412Deviation = k.v;
     o.limiterComposite = k.composite;
+    o.clipMode = k.clipMode;
+    o.multiplexClip = k.multiplexClip;
     o.limiterDrive = k.composite ? 2.0f : 1.0f;
     o.levelFactor = 0.9f;
     s.filters.lowpassFrequency = 15000.0f;

@@ -18,6 +18,7 @@
 #include "engine/mpx.h"
 #include "engine/rf.h"
 #include "platform/fft_table.h"
+#include "support/fm_mask_excess.h"
 #include "support/test_support.h"
 #include "support/frame_context.h"
 
@@ -87,7 +88,7 @@ TEST(Tirvane, CompositeInsideTheMaskPassesBitForBit) {
 std::vector<double> fm_excess(const std::vector<float>& a, const std::vector<float>& b, int N) {
     std::ostringstream py;
     py.precision(9);
-    py << "import numpy as np\nN=" << N << "\nr=" << kRate << "\nK=4*r\nF=16*r\n";
+    py << fmmask::excess_program(N, kRate);
     for (const auto* f : {&a, &b}) {
         for (int c = 0; c < 2; ++c) {
             py << (f == &a ? "a" : "b") << c << "=np.array([";
@@ -95,26 +96,7 @@ std::vector<double> fm_excess(const std::vector<float>& a, const std::vector<flo
             py << "])\n";
         }
     }
-    py << "def up(x,m):\n X=np.fft.rfft(x)\n n=len(x)\n Y=np.zeros(m*n//2+1,complex)\n Y[:n//2]=X[:n//2]\n"
-          " return np.fft.irfft(Y,m*n)*m\n"
-          "s=np.sin(2*np.pi*38000*np.arange(4*N)/K)\n"
-          "j=np.arange(256)\nw=np.exp(-0.5*((883199.94/K)*(j-127.5)/127.5)**2)\nS=w.sum()\n"
-          "def att(P):\n f=P/1000\n"
-          " if P<=74000: return -100\n"
-          " if P<=107499.99: d=(f-74)*15/33.5\n"
-          " elif P<=123999.99: d=((f-107.5)/16.5+1)*15\n"
-          " elif P<=152500: d=(f-124)*10/28.5+30\n"
-          " elif P<=169999.98: d=40\n"
-          " else: return -100\n"
-          " return d if d>=15 else -100\n"
-          "W=np.array([1/(10**((0-att(abs(K*k/64-K)))/20)*S/2)**2 for k in range(128)])\n"
-          "def excess(l,rr):\n"
-          " L=up(l,4)\n R=up(rr,4)\n c=up(L+R+(L-R)*s,4)\n"
-          " ph=2*np.pi*np.concatenate([[0],np.cumsum(0.25-c*75000/65536/F)[:-1]])\n m=np.sin(ph)\n"
-          " e=[]\n for st in range(4*N,12*N-256+1,8):\n"
-          "  X=np.fft.rfft(m[st:st+256]*w)[:128]\n  e.append(np.sqrt(np.max(np.abs(X)**2*W)))\n"
-          " return np.array(e)\n"
-          "ea=excess(a0,a1)\neb=excess(b0,b1)\nprint(ea.max())\nprint(eb.max())\n"
+    py << "ea=excess(a0,a1)\neb=excess(b0,b1)\nprint(ea.max())\nprint(eb.max())\n"
           "print(np.sum((ea<=1)&(eb>1.02)))\n";
     return testsupport::python_numbers(py.str());
 }

@@ -3,6 +3,8 @@
 // the band above the resampling's stop band empty in every frame, the pilot's guard band quiet,
 // whole-frame and split runs alike; and the pair's pre-limiter.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +20,10 @@
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "support/clip2ch_inline_slot.h"
+#include "support/clip_job_thread.h"
 #include "support/clip_process_rig.h"
 #include "support/composite_rig.h"
+#include "support/multiplex_reading.h"
 #include "support/test_support.h"
 
 namespace {
@@ -95,43 +99,9 @@ const Program kPrograms[] = {
      }},
 };
 
-// The multiplex of the completed part of the output (from 2N to the last N) through numpy: both
-// channels resampled eight times (zero-padded spectrum), 0.5 (L + R) + 0.5 (L - R) cos(2 pi 38 kHz t)
-// with 100 % at 32,768; its peak over 100 % away from the cut's edges, and the largest level of
-// either channel in 18.7 .. 19.3 kHz in dBFS (Hann window, a full-scale sine at 0 dBFS).
-struct MpxReading {
-    double peak = 0.0, guard_db = 0.0;
-};
-
-MpxReading multiplex(const std::vector<Signal>& out, int N, double rate) {
-    testsupport::TempDir dir;
-    const size_t from = size_t(2 * N), to = out[0].size() - size_t(N);
-    const std::string file = dir.file("pair.f32");
-    FILE* f = std::fopen(file.c_str(), "wb");
-    if (!f) return {};
-    for (const Signal& s : out) std::fwrite(s.data() + from, sizeof(float), to - from, f);
-    std::fclose(f);
-    const std::string program = "import numpy as np\n"
-                                "x = np.fromfile('" + file + "', dtype=np.float32).astype(np.float64)\n"
-                                "L, R = x.reshape(2, -1)\n"
-                                "n = len(L); fs = " + std::to_string(rate) + "\n"
-                                "def up(v):\n"
-                                "    X = np.fft.rfft(v)\n"
-                                "    Y = np.zeros(8 * n // 2 + 1, dtype=complex); Y[:len(X)] = X\n"
-                                "    return np.fft.irfft(Y, 8 * n) * 8\n"
-                                "l, r = up(L), up(R)\n"
-                                "t = np.arange(8 * n) / (8 * fs)\n"
-                                "m = 0.5 * (l + r) + 0.5 * (l - r) * np.cos(2 * np.pi * 38000 * t)\n"
-                                "e = 8 * 512\n"
-                                "print(np.max(np.abs(m[e:-e])) / 32768)\n"
-                                "w = np.hanning(n)\n"
-                                "f = np.fft.rfftfreq(n, 1 / fs)\n"
-                                "band = (f >= 18700) & (f <= 19300)\n"
-                                "g = max(np.max(np.abs(np.fft.rfft(v * w))[band]) * 2 / np.sum(w) for v in (L, R))\n"
-                                "print(20 * np.log10(max(g, 1e-12) / 32768))\n";
-    const std::vector<double> v = testsupport::python_numbers(program);
-    if (v.size() != 2) return {};
-    return {v[0], v[1]};
+// The multiplex of the completed part of the output (from 2N to the last N).
+multiplex::Reading read_multiplex(const std::vector<Signal>& out, int N, double rate) {
+    return multiplex::read(out[0], out[1], size_t(2 * N), out[0].size() - size_t(N), rate);
 }
 
 double rms(const std::vector<Signal>& a, const std::vector<Signal>* b, size_t from, size_t to) {
@@ -167,7 +137,7 @@ TEST(ClipCompositePath, MultiplexPeakGuardBandAndSplitAgreeOverThePrograms) {
             PathRig rig(kOrder, float(rate), split != 0);
             outs[split] = rig.Run(in);
             EXPECT_LT(rig.worst_high_db, split ? kHighsSplitDb : kHighsWholeDb);
-            const MpxReading m = multiplex(outs[split], N, rate);
+            const multiplex::Reading m = read_multiplex(outs[split], N, rate);
             ASSERT_GT(m.peak, 0.5) << "numpy reading";
             EXPECT_LE(m.peak, 1.0 + kPeakTolerance);
             EXPECT_LT(m.guard_db, -60.0);
@@ -233,6 +203,86 @@ TEST(ClipCompositePath, PreLimiterChangesALoudFrame) {
     std::printf("change whole %.1f dB, blocks %.1f dB, quiet %.1f dB, whole against blocks %.1f dB\n", whole_change_db,
                 blocks_change_db, monitor(12, quiet).second, merge_db);
     EXPECT_LT(merge_db, -20.0);
+}
+
+// The pair's intermodulation protection (the two-channel engine's frame step) in the composite
+// path: it runs with the protection switch, before the pre-limiter when the pre-limiter follows
+// it and after it otherwise, so a pre-limiter monitor output that ends the path shows which.
+struct FrameSteps final : Clip2Ch::FrameObserver {
+    int calls = 0;
+    void Called(int32_t, int32_t, float, float) override { ++calls; }
+};
+
+TEST(ClipCompositePath, IntermodulationProtectionAroundThePreLimiter) {
+    constexpr int kOrder = 11;
+    const int N = 1 << kOrder;
+    struct Row {
+        const char* name;
+        uint8_t protection, after, prelimiter, lows, monitor;
+        bool runs;
+    };
+    const Row rows[] = {
+        {"protection off", 0, 1, 1, 1, 1, false},
+        {"before a pre-limiter that follows it (monitored)", 1, 1, 1, 0, 1, true},
+        {"after the pre-limiter of the traditional lows (monitored)", 1, 0, 1, 1, 1, false},
+        {"after, without a pre-limiter", 1, 0, 0, 0, 0, true},
+        {"before a pre-limiter that follows it, full path", 1, 1, 1, 0, 0, true},
+    };
+    const Signal a = sine(100.0, 12.0, 48000.0, size_t(N)), b = sine(1500.0, 6.0, 48000.0, size_t(N));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PathRig rig(kOrder, 48000.0f, false);
+        FrameSteps steps;
+        rig.clip->stereo_engine->frame_observer = &steps;
+        rig.settings.bass_clip_enabled = row.protection;
+        rig.settings.Loudness_PreLimiter_After_ABDP = row.after;
+        rig.settings.Loudness_PreLimiter_On = row.prelimiter;
+        rig.settings.composite_low_frequencies_traditional_method = row.lows;
+        rig.settings.Loudness_PreLimiter_Hear = row.monitor;
+        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+        for (int i = 0; i < N; ++i) {
+            frame[i] = (a[i] + b[i]) * rig.h.windows->window[i];
+            frame[kStride + i] = (a[i] - b[i]) * rig.h.windows->window[i];
+        }
+        rig.Call(frame.data(), out.data());
+        EXPECT_TRUE(rig.clip->composite_done);
+        EXPECT_EQ(steps.calls > 0, row.runs) << steps.calls;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < N; ++i) ASSERT_TRUE(std::isfinite(out[c * kStride + i])) << c << " " << i;
+    }
+}
+
+// With the job thread asked for, the composite path gives column 1's job thread (where the
+// two-channel engine's tasks run) the real-time priority of the calling thread, also when the
+// column steps (which copy it for their own job) are skipped; without it the thread keeps its own.
+TEST(ClipCompositePath, TheJobThreadTakesTheCallersPriority) {
+    sched_param mine{};
+    int myPolicy = 0;
+    ASSERT_EQ(pthread_getschedparam(pthread_self(), &myPolicy, &mine), 0);
+    ASSERT_EQ(mine.sched_priority, 0) << "the test starts from a normal thread";
+    sched_param fifo{};
+    fifo.sched_priority = 10;
+    for (bool threaded : {false, true}) {
+        SCOPED_TRACE(threaded ? "job thread" : "inline");
+        PathRig rig(11, 48000.0f, false);
+        rig.settings.composite_low_frequencies_traditional_method = 1;  // the column steps are skipped
+        rig.clip->stereo_engine->job = &rig.slot;
+        rig.clip->inputs.use_job_thread = threaded;
+        JobThread job(&rig.clip->columns);  // made at the normal priority
+        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+        const Signal a = sine(300.0, 6.0, 48000.0, size_t(rig.h.N));
+        for (int i = 0; i < rig.h.N; ++i) frame[i] = frame[kStride + i] = a[i] * rig.h.windows->window[i];
+        if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &fifo) != 0) GTEST_SKIP() << "no real-time priority here";
+        rig.clip->Process(nullptr, job.slots, &rig.h.context, rig.bins.data(), frame.data(), frame.data(), out.data(),
+                          1, 2, true, rig.model.get(), false, false, 0);
+        pthread_setschedparam(pthread_self(), myPolicy, &mine);
+        EXPECT_TRUE(rig.clip->composite_done);
+        sched_param p{};
+        int policy = -1;
+        ASSERT_EQ(pthread_getschedparam(job.slots[1].thread, &policy, &p), 0);
+        EXPECT_EQ(policy, threaded ? SCHED_FIFO : myPolicy);
+        EXPECT_EQ(p.sched_priority, threaded ? 10 : 0);
+    }
 }
 
 }  // namespace
