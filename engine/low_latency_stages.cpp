@@ -306,6 +306,13 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
     case LowLatencyBlock::MultibandEmphasis:
         low_latency_multiband_real_call(r, c);
         break;
+    case LowLatencyBlock::OutputEmphasis:
+    case LowLatencyBlock::OutputDelay:
+    case LowLatencyBlock::OutputFilterB:
+    case LowLatencyBlock::OutputFilterA:
+    case LowLatencyBlock::WorkerStereo:
+        low_latency_output_real_call(r, c);
+        break;
     default:
         if (c.block >= LowLatencyBlock::PreFilter && c.block <= LowLatencyBlock::MicCompressor2)
             low_latency_effects_call(r, c);
@@ -315,9 +322,15 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
     }
 }
 
-LowLatencyStageState::LowLatencyStageState() { pool = new ScratchPool(); }
+LowLatencyStageState::LowLatencyStageState() {
+    pool = new ScratchPool();
+    secondOutput = new float[size_t(2) * kStride]();
+}
 
-LowLatencyStageState::~LowLatencyStageState() { delete pool; }
+LowLatencyStageState::~LowLatencyStageState() {
+    delete pool;
+    delete[] secondOutput;
+}
 
 void low_latency_add_noise(LowLatencyStageState& state, float* buffers, int channels, int frame) {
     if (!buffers) return;
@@ -349,6 +362,9 @@ void low_latency_stage(LowLatencyStageRun& r, int stage) {
     case 17: low_latency_effects_stage(r, stage); break;
     case 21:
     case 24: low_latency_multiband_stage(r, stage); break;
+    case 29:
+    case 30:
+    case 34: low_latency_output_stage(r, stage); break;
     default: low_latency_level_stage(r, stage); break;
     }
 }
