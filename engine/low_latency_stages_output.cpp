@@ -244,20 +244,21 @@ EmphasisParamsSet set_up(LowLatencyStageRun& r, std::initializer_list<int> block
     for (int k : blocks) p[k] = get(k);
     // The first word of a settings record stands in the block's mode (the emphasis standard).
     const int32_t preWord = b.preEmphasis[0] ? b.preEmphasis[0]->mode : 0;
-    int32_t deWord = -1;
+    int32_t deWord = 0;
     low_latency_emphasis_setup(r.sw.output.emphasis, p, preWord, deWord);
+    const bool copyWord = r.sw.output.emphasis.alternativeSetup || r.sw.output.emphasis.fixed;
     for (int k : blocks) {
         if (phased(k)) {
             if (auto* e = b.deEmphasisA[k - kT1]) {
                 write_params(e, p[k], true);
-                if (deWord >= 0) e->mode = deWord;
+                if (copyWord) e->mode = deWord;
             }
             continue;
         }
         auto* e = k <= kP3 ? b.preEmphasis[k - kP1] : b.deEmphasisB[k - kD1];
         if (!e) continue;
         write_params(e, p[k], false);
-        if (deWord >= 0 && k >= kD1) e->mode = deWord;
+        if (copyWord && k >= kD1) e->mode = deWord;
     }
     return out;
 }
