@@ -1,0 +1,178 @@
+// The output section of the low-latency chain on the real path (Common::ProcessLowLatency with one
+// and three workers): the worker's mono fold, the chain's output gain and the sanitising of
+// non-finite input samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "engine/framework.h"
+#include "engine/low_latency_stages.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::ScopedChdir;
+using testsupport::TempDir;
+
+struct Output {
+    std::vector<float> l, r, inL, inR;
+};
+
+class LowLatencyOutputReal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        detect_cpu();
+        init_fft_specs();
+        cd = std::make_unique<ScopedChdir>(dir.path());
+    }
+    void TearDown() override {
+        engine.reset();
+        cd.reset();
+        release_fft_specs();
+    }
+    void Build(int threads) {
+        engine.reset(new ModelCommon(nullptr, nullptr));
+        ASSERT_NE(engine, nullptr);
+        engine->planSettings.cpuThreadsLqll = threads;
+        engine->planSettings.blockSizeLqll = 7;
+        engine->planSettings.quality2Lqll = 1;
+        engine->CreateLowLatencyEngine();
+        ASSERT_NE(engine->frameworkA, nullptr);
+    }
+    // Runs n frames of stereo noise; input(i, c, x) may replace sample x of frame i, channel c;
+    // tweak changes the switches the restart took before the first block is handed over.
+    template <class F, class G>
+    Output Run(int n, F tweak, G input) {
+        Output o;
+        srand(11);
+        for (int i = 0; i < n; ++i) {
+            const float a = input(i, 0, float(rand() % 20001 - 10000));
+            const float b = input(i, 1, float(rand() % 20001 - 10000));
+            engine->ProcessLowLatency(i == 0, a, 0.0f, 48000.0f, 48000.0f);
+            if (i == 0) tweak(engine->frameworkA->lowLatencySwitches);
+            engine->ProcessLowLatency(false, b, 0.0f, 48000.0f, 48000.0f);
+            o.inL.push_back(a), o.inR.push_back(b);
+            o.l.push_back(engine->exchange->v[SampleExchange::kLowLatency]);
+            o.r.push_back(engine->exchange->v[SampleExchange::kLowLatency + 1]);
+        }
+        return o;
+    }
+    template <class F>
+    Output Run(int n, F tweak) {
+        return Run(n, tweak, [](int, int, float x) { return x; });
+    }
+    TempDir dir;
+    std::unique_ptr<ScopedChdir> cd;
+    std::unique_ptr<Common> engine;
+};
+
+double rms(const std::vector<float>& v, size_t from) {
+    double s = 0.0;
+    for (size_t i = from; i < v.size(); ++i) s += double(v[i]) * v[i];
+    return std::sqrt(s / double(v.size() - from));
+}
+
+// The level of L - R below 20 kHz against the level of L, in dB, from the spectrum of the
+// settled part of the output (a plain DFT over 4096 frames).
+double difference_below_20k(const Output& o) {
+    const size_t n = 4096, start = o.l.size() - n;
+    double diff = 0.0, sig = 0.0;
+    for (size_t k = 1; k < n / 2; ++k) {
+        const double f = 48000.0 * double(k) / double(n);
+        if (f >= 20000.0) break;
+        double dr = 0, di = 0, lr = 0, li = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n));
+            const double ph = 2.0 * M_PI * double(k) * double(i) / double(n);
+            const double d = (double(o.l[start + i]) - o.r[start + i]) * w, l = double(o.l[start + i]) * w;
+            dr += d * std::cos(ph), di -= d * std::sin(ph);
+            lr += l * std::cos(ph), li -= l * std::sin(ph);
+        }
+        diff += dr * dr + di * di;
+        sig += lr * lr + li * li;
+    }
+    return 10.0 * std::log10(diff / sig);
+}
+
+TEST_F(LowLatencyOutputReal, WorkerStereoSwitchFoldsStereoNoiseToMono) {
+    for (int threads : {1, 3}) {
+        Build(threads);
+        const Output off = Run(12000, [](LowLatencyRunSwitches&) {});
+        Build(threads);
+        const Output on = Run(12000, [](LowLatencyRunSwitches& s) { s.output.workerStereo = 1; });
+        ASSERT_GT(rms(on.l, 4000), 1000.0) << threads;
+        EXPECT_GT(difference_below_20k(off), -3.0) << threads;  // independent channels without the fold
+        EXPECT_LT(difference_below_20k(on), -60.0) << threads;
+    }
+}
+
+TEST_F(LowLatencyOutputReal, OutputGainHalfGivesMinus6DecibelsOneAndNaNChangeNothing) {
+    for (int threads : {1, 3}) {
+        Build(threads);
+        const Output unity = Run(4000, [](LowLatencyRunSwitches&) {});
+        struct Row {
+            float gain;
+            double db;
+        } rows[] = {{0.5f, -6.0206}, {1.0f, 0.0}, {std::numeric_limits<float>::quiet_NaN(), 0.0}};
+        for (const Row& row : rows) {
+            Build(threads);
+            const Output o = Run(4000, [&](LowLatencyRunSwitches& s) { s.output.outputGain = row.gain; });
+            ASSERT_GT(rms(unity.l, 2000), 100.0);
+            EXPECT_NEAR(20.0 * std::log10(rms(o.l, 2000) / rms(unity.l, 2000)), row.db, 0.01) << threads << " " << row.gain;
+            EXPECT_NEAR(20.0 * std::log10(rms(o.r, 2000) / rms(unity.r, 2000)), row.db, 0.01) << threads << " " << row.gain;
+            if (row.db == 0.0)
+                for (size_t i = 0; i < o.l.size(); ++i) ASSERT_EQ(o.l[i], unity.l[i]) << threads << " " << i;
+        }
+    }
+}
+
+// Non-finite input samples leave as 0.0 at their own positions (after the path's delay) and
+// change no other sample.
+TEST_F(LowLatencyOutputReal, NonFiniteInputSamplesLeaveAsZeroAtTheirPositions) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    struct Hit {
+        int frame, channel;
+        float value;
+    } hits[] = {{2500, 0, kInf}, {2733, 1, -kInf}, {2901, 0, std::numeric_limits<float>::quiet_NaN()}, {3100, 1, kInf}};
+    for (int threads : {1, 3}) {
+        Build(threads);
+        const Output clean = Run(4000, [](LowLatencyRunSwitches&) {});
+        Build(threads);
+        const Output hit = Run(4000, [](LowLatencyRunSwitches&) {}, [&](int i, int c, float x) {
+            for (const Hit& h : hits)
+                if (h.frame == i && h.channel == c) return h.value;
+            return x;
+        });
+        // The path's delay: where the clean output matches the input.
+        int lag = -1;
+        for (int d = 0; d <= 600 && lag < 0; ++d) {
+            bool match = true;
+            for (int i = 2000; i < 2100 && match; ++i) match = std::fabs(clean.l[i] - clean.inL[i - d]) < 0.05f;
+            if (match) lag = d;
+        }
+        ASSERT_GE(lag, 0) << threads;
+        for (int i = 0; i < 4000; ++i)
+            for (int c = 0; c < 2; ++c) {
+                const float got = c ? hit.r[i] : hit.l[i];
+                const float want = c ? clean.r[i] : clean.l[i];
+                bool own = false;
+                for (const Hit& h : hits) own |= h.frame + lag == i && h.channel == c;
+                ASSERT_TRUE(std::isfinite(got)) << threads << " " << i << "/" << c;
+                if (own) {
+                    EXPECT_EQ(got, 0.0f) << threads << " " << i << "/" << c;
+                } else {
+                    ASSERT_EQ(got, want) << threads << " " << i << "/" << c;
+                }
+            }
+    }
+}
+
+}  // namespace
