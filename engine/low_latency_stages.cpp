@@ -306,6 +306,13 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
     case LowLatencyBlock::MultibandEmphasis:
         low_latency_multiband_real_call(r, c);
         break;
+    case LowLatencyBlock::BandpassLowpass:
+    case LowLatencyBlock::WidebandAgc:
+    case LowLatencyBlock::Singleband:
+    case LowLatencyBlock::WidebandCompressor:
+    case LowLatencyBlock::WidebandCompressor2:
+        low_latency_wideband_real_call(r, c);
+        break;
     case LowLatencyBlock::OutputEmphasis:
     case LowLatencyBlock::OutputDelay:
     case LowLatencyBlock::OutputFilterB:
@@ -362,6 +369,8 @@ void low_latency_stage(LowLatencyStageRun& r, int stage) {
     case 17: low_latency_effects_stage(r, stage); break;
     case 21:
     case 24: low_latency_multiband_stage(r, stage); break;
+    case 27:
+    case 28: low_latency_wideband_stage(r, stage); break;
     case 29:
     case 30:
     case 34: low_latency_output_stage(r, stage); break;

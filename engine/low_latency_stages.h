@@ -12,6 +12,7 @@
 #include "engine/low_latency_stages_agc.h"
 #include "engine/low_latency_stages_multiband.h"
 #include "engine/low_latency_stages_output.h"
+#include "engine/low_latency_stages_wideband.h"
 
 struct ChainContext;
 struct ScratchPool;
@@ -72,6 +73,7 @@ struct LowLatencyRunSwitches {
     uint8_t micPnr = 0, micPnrHear = 0, micDeReverb = 0, micGate = 0, micGateDifference = 0;
     uint8_t micCompressor = 0, micMultiband = 0, micCompressor2 = 0, micCompressor2Hear = 0;
     LowLatencyMultibandSwitches multiband;  // stages 21 and 24
+    LowLatencyWidebandSwitches wideband;    // stages 27 and 28
     LowLatencyOutputSwitches output;        // stages 29, 30 and 34
 };
 
@@ -143,6 +145,12 @@ enum class LowLatencyBlock : int32_t {
     OutputFilterB,   // key[0]: pass; value[0]: its low-pass end c, value[1]: its high-pass frequency
     OutputFilterA,   // key[0]: pass, key[1]: the on flag; value[0]: the roll-off start written
     WorkerStereo,    // the worker's mono fold
+    // Stages 27 and 28.
+    BandpassLowpass,      // key[0]: high-pass on, key[1]: precise; value[0]: low-pass, value[1]: high-pass (Hz)
+    WidebandAgc,          // buffers: the pairs
+    Singleband,           // buffers: the pairs
+    WidebandCompressor,   // sets the run's wideband gain
+    WidebandCompressor2,  // as WidebandCompressor
 };
 
 // One call: the stage, the block, the buffers it works on, the channel direction at the call,
@@ -240,6 +248,7 @@ struct LowLatencyStageRun {
     float* mic = nullptr;        // the second input's channel buffers (the microphone)
     float sideChain = 0.0f, sideChainCoarse = 0.0f;  // side-chain high-pass values of stage 15
     LowLatencyMultibandRun multiband;
+    LowLatencyWidebandRun wideband;
     // Stages 29 to 34: the alternate-output flag (the output is the second-output buffers when set).
     uint8_t alternateOutput = 0;
 };

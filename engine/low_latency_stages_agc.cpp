@@ -411,7 +411,7 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
         if (Compressor2* p = b.agcCompressor2) p->Process(&bare, ctx, buffers, channels, &r.direction);
         return;
     case LowLatencyBlock::Equalizer: {
-        const int instance = c.key[0] == 0 ? 0 : c.key[0] == 1 ? 1 : c.key[0] == 6 ? 2 : -1;
+        const int instance = c.key[0] == 0 ? 0 : c.key[0] == 1 ? 1 : c.key[0] == 6 ? 2 : c.key[0] == 7 ? 3 : -1;
         if (Equalizer* q = instance >= 0 ? b.equalizers[instance] : nullptr)
             q->Process(&bare, ctx, buffers, channels, &r.direction);
         return;
