@@ -1,0 +1,190 @@
+// Stages 27 and 28 of the low-latency chain run through the call table: the band-pass low-pass
+// with the values it writes into its filter, and the wideband dynamics with their difference
+// gains, the pair buffer and the last equalizer placement.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "dsp/common/scratch.h"
+#include "engine/low_latency_stages.h"
+#include "engine/low_latency_stages_wideband.h"
+#include "support/low_latency_stage_rig.h"
+
+namespace {
+
+using testsupport::kLowLatencyStageStride;
+constexpr int kStride = kLowLatencyStageStride;
+
+// Logs calls as short names: "cap:h" (a capture with its hear byte), "apply:g", "bp lp=.. hp=..
+// on=.. precise=..", "agc", "rider", "comp", "comp2", "eq:kind". A wideband compressor sets the
+// run's gain to 0.75 (the first) or 0.5 (the second); a pair call checks the pairs it is handed.
+struct WidebandSpy {
+    std::vector<std::string> log;
+    std::vector<float> pairsSeen;
+    static void Call(void* ctx, LowLatencyStageRun& r, const LowLatencyCall& c) {
+        WidebandSpy& s = *static_cast<WidebandSpy*>(ctx);
+        char text[96];
+        switch (c.block) {
+        case LowLatencyBlock::Capture: std::snprintf(text, sizeof text, "cap:%d", c.key[0]); break;
+        case LowLatencyBlock::Apply: std::snprintf(text, sizeof text, "apply:%g", c.value[0]); break;
+        case LowLatencyBlock::BandpassLowpass:
+            std::snprintf(text, sizeof text, "bp lp=%g hp=%g on=%d precise=%d", c.value[0], c.value[1], c.key[0], c.key[1]);
+            break;
+        case LowLatencyBlock::WidebandAgc:
+        case LowLatencyBlock::Singleband:
+            std::snprintf(text, sizeof text, c.block == LowLatencyBlock::WidebandAgc ? "agc" : "rider");
+            s.pairsSeen.assign(c.buffers, c.buffers + 8);
+            r.direction = 1;
+            break;
+        case LowLatencyBlock::WidebandCompressor: std::snprintf(text, sizeof text, "comp"), r.wideband.gain = 0.75f; break;
+        case LowLatencyBlock::WidebandCompressor2: std::snprintf(text, sizeof text, "comp2"), r.wideband.gain = 0.5f; break;
+        case LowLatencyBlock::Equalizer: std::snprintf(text, sizeof text, "eq:%d", c.key[0]); break;
+        default: std::snprintf(text, sizeof text, "other"); break;
+        }
+        s.log.push_back(text);
+    }
+    std::string Joined() const {
+        std::string out;
+        for (const std::string& n : log) out += (out.empty() ? "" : " ") + n;
+        return out;
+    }
+};
+
+struct WidebandRig : testsupport::LowLatencyStageRigBase {
+    static constexpr int kFrame = 32;
+    explicit WidebandRig(int channels = 2) {
+        Wire(kFrame, channels, &WidebandSpy::Call, &spy);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kStride; ++i) buffers[size_t(c) * kStride + i] = float(i + 1) * (c ? -1.0f : 1.0f);
+        run.sw.hearGate = 1;
+        run.sw.hearPoint = 99;
+    }
+    std::string Pass(int stage) {
+        spy = WidebandSpy();
+        BeginPass();
+        if (stage == 28) run.runScratch2 = claim_ss(state.pool);
+        RunStages({stage});
+        EndPass();
+        return spy.Joined();
+    }
+    WidebandSpy spy;
+};
+
+TEST(LowLatencyWidebandStages, BandpassLowpassTable) {
+    struct Row {
+        const char* name;
+        float limit;
+        uint8_t lowpassOn, lowpassDiff, highpassDiff, outputHighpass, mainLowpass, hear, precise;
+        int hearPoint;
+        const char* calls;
+    } rows[] = {
+        {"no limit", 100000.0f, 1, 0, 0, 0, 1, 0, 0, 99, ""},
+        {"low-pass off", 15000.0f, 0, 0, 0, 0, 1, 0, 0, 99, ""},
+        {"plain low-pass", 15000.0f, 1, 0, 0, 0, 1, 0, 1, 99, "cap:0 bp lp=15000 hp=30 on=0 precise=1 apply:1"},
+        {"with the output high-pass", 15000.0f, 1, 0, 0, 1, 1, 0, 0, 99, "cap:0 bp lp=15000 hp=30 on=1 precise=0 apply:1"},
+        {"output high-pass needs the main low-pass", 15000.0f, 1, 0, 0, 1, 0, 0, 0, 99,
+         "cap:0 bp lp=15000 hp=30 on=0 precise=0 apply:1"},
+        {"listening to the high-pass difference", 15000.0f, 1, 0, 1, 1, 1, 1, 0, 99,
+         "cap:1 bp lp=100000 hp=30 on=1 precise=0 apply:1"},
+        {"listening to the low-pass difference", 15000.0f, 1, 1, 0, 1, 1, 1, 0, 99,
+         "cap:1 bp lp=15000 hp=30 on=0 precise=0 apply:1"},
+        {"both differences", 15000.0f, 1, 1, 1, 1, 1, 1, 0, 99, "cap:1 bp lp=15000 hp=30 on=1 precise=0 apply:1"},
+        {"hear point 55", 15000.0f, 1, 0, 0, 0, 1, 0, 0, 55, ""},
+        {"hear point 56", 15000.0f, 1, 0, 0, 0, 1, 0, 0, 56, "cap:0 bp lp=15000 hp=30 on=0 precise=0 apply:1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WidebandRig rig;
+        rig.run.mode.lowpassLimit = row.limit;
+        rig.run.mode.lowpassOn = row.lowpassOn;
+        rig.run.mode.lowpassHear = row.hear;
+        rig.run.filters.lowpassDiff = row.lowpassDiff;
+        rig.run.filters.highpassDiff = row.highpassDiff;
+        rig.run.filters.highpassFrequency = 30.0f;
+        rig.run.sw.wideband.outputHighpass = row.outputHighpass;
+        rig.run.sw.mainLowpass = row.mainLowpass;
+        rig.run.sw.highpassPrecise = row.precise;
+        rig.run.sw.hearPoint = row.hearPoint;
+        EXPECT_EQ(rig.Pass(27), row.calls);
+    }
+    WidebandRig bypassed;
+    bypassed.run.mode.lowpassLimit = 15000.0f;
+    bypassed.run.mode.lowpassOn = 1;
+    bypassed.run.sw.bypass = 1;
+    EXPECT_EQ(bypassed.Pass(27), "");
+}
+
+TEST(LowLatencyWidebandStages, WidebandFormsAndTheirDifferenceGains) {
+    struct Row {
+        const char* name;
+        uint8_t old, rms, comp, comp2, eq;
+        int eqPlace, hearPoint;
+        const char* calls;
+    } rows[] = {
+        {"gain rider", 1, 0, 0, 0, 0, 4, 99, "cap:3 rider apply:1.5"},
+        {"RMS style", 1, 1, 0, 0, 0, 4, 99, "cap:3 agc apply:1"},
+        {"Compressor", 0, 0, 1, 0, 0, 4, 99, "cap:4 comp apply:0.75"},
+        {"Compressor2", 0, 0, 0, 1, 0, 4, 99, "cap:4 comp2 apply:0.5"},
+        {"equalizer at placement 4", 0, 0, 0, 1, 1, 4, 99, "cap:4 comp2 apply:0.5 cap:2 eq:7 apply:1"},
+        {"equalizer elsewhere", 0, 0, 0, 1, 1, 3, 99, "cap:4 comp2 apply:0.5"},
+        {"hear point 58: nothing", 1, 0, 0, 0, 1, 4, 58, ""},
+        {"hear point 59: no equalizer", 1, 0, 0, 0, 1, 4, 59, "cap:3 rider apply:1.5"},
+        {"hear point 60", 0, 0, 1, 0, 1, 4, 60, "cap:4 comp apply:0.75 cap:2 eq:7 apply:1"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        WidebandRig rig;
+        LowLatencyWidebandSwitches& s = rig.run.sw.wideband;
+        s.oldWideband = row.old, s.rmsStyle = row.rms, s.compressor = row.comp, s.compressor2 = row.comp2;
+        s.oldHear = 3, s.compressorHear = 4, s.maxVolume = 1.5f;
+        rig.run.sw.level.equalizer = row.eq;
+        rig.run.sw.level.equalizerHear = 2;
+        rig.run.sw.level.equalizerPlace = row.eqPlace;
+        rig.run.sw.hearPoint = row.hearPoint;
+        EXPECT_EQ(rig.Pass(28), row.calls);
+        if (row.old && row.hearPoint > 58) EXPECT_EQ(rig.run.direction, 0);  // reset after the pairs
+    }
+    WidebandRig bypassed;
+    bypassed.run.sw.wideband.compressor = 1;
+    bypassed.run.sw.bypass = 1;
+    EXPECT_EQ(bypassed.Pass(28), "");
+}
+
+// The pairs the old compressor works on, and what comes back: a stereo frame interleaved and
+// split again unchanged, a mono frame as equal pairs whose mean is the sample.
+TEST(LowLatencyWidebandStages, PairingStereoAndMono) {
+    for (int channels : {2, 1}) {
+        SCOPED_TRACE(channels);
+        WidebandRig rig(channels);
+        rig.run.sw.wideband.oldWideband = 1;
+        const std::vector<float> before = rig.buffers;
+        EXPECT_EQ(rig.Pass(28), "cap:0 rider apply:1.5");
+        const std::vector<float> want = channels == 2 ? std::vector<float>{1, -1, 2, -2, 3, -3, 4, -4}
+                                                      : std::vector<float>{1, 1, 2, 2, 3, 3, 4, 4};
+        EXPECT_EQ(rig.spy.pairsSeen, want);
+        EXPECT_EQ(rig.buffers, before);
+    }
+}
+
+// A failed claim of the pair buffer skips the old compressor and leaves the audio; the other
+// forms do not need it.
+TEST(LowLatencyWidebandStages, NoPairBufferSkipsTheOldCompressor) {
+    WidebandRig rig;
+    rig.run.sw.wideband.oldWideband = 1;
+    rig.spy = WidebandSpy();
+    rig.BeginPass();
+    rig.run.runScratch2 = nullptr;
+    const std::vector<float> before = rig.buffers;
+    rig.RunStages({28});
+    EXPECT_EQ(rig.spy.Joined(), "");
+    EXPECT_EQ(rig.buffers, before);
+    rig.run.sw.wideband.oldWideband = 0;
+    rig.run.sw.wideband.compressor = 1;
+    rig.spy = WidebandSpy();
+    rig.RunStages({28});
+    EXPECT_EQ(rig.spy.Joined(), "cap:0 comp apply:0.75");
+}
+
+}  // namespace
