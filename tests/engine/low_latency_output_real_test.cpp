@@ -1,9 +1,11 @@
-// The output section of the low-latency chain on the real path (Common::ProcessLowLatency with one
-// and three workers): the worker's mono fold, the chain's output gain and the sanitising of
-// non-finite input samples.
+// The closing stages of the low-latency chain on the real path (Common::ProcessLowLatency with one
+// and three workers): the old wideband compressor, the worker's mono fold, the chain's output gain
+// and the sanitising of non-finite input samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <memory>
@@ -172,6 +174,84 @@ TEST_F(LowLatencyOutputReal, NonFiniteInputSamplesLeaveAsZeroAtTheirPositions) {
                     ASSERT_EQ(got, want) << threads << " " << i << "/" << c;
                 }
             }
+    }
+}
+
+// The old wideband compressor as a gain rider (maximum volume 1.5, no limiter offset): a quiet
+// sine is lifted by the maximum volume; a square of twice the target is held near the target.
+struct Level {
+    double rms, peak;
+};
+Level settled_level(const std::vector<float>& v, size_t from) {
+    Level l{0.0, 0.0};
+    for (size_t i = from; i < v.size(); ++i) l.peak = std::max(l.peak, std::fabs(double(v[i])));
+    l.rms = rms(v, from);
+    return l;
+}
+
+class LowLatencyWidebandReal : public LowLatencyOutputReal {
+protected:
+    void Rider(bool difference) {
+        SinglebandSettings& s = engine->settings->oldSingleband;
+        s.on = 1;
+        s.diff = difference ? 1 : 0;
+        s.maxVolume = 1.5f;
+        s.limiter = 0.0f;
+    }
+    static void On(LowLatencyRunSwitches& s, bool difference) {
+        s.wideband = LowLatencyWidebandSwitches{};
+        s.wideband.oldWideband = 1;
+        s.wideband.maxVolume = 1.5f;
+        s.wideband.oldHear = difference ? 1 : 0;
+        s.hearAndDifference = 1;
+    }
+};
+
+TEST_F(LowLatencyWidebandReal, QuietSineIsLiftedByTheMaximumVolume) {
+    const int n = 48000 * 3;
+    const auto sine = [](int i, int, float) { return float(327.68 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0)); };
+    for (int threads : {1, 3}) {
+        Build(threads);
+        Rider(false);
+        const Output o = Run(n, [](LowLatencyRunSwitches& s) { On(s, false); }, sine);
+        const double gain = 20.0 * std::log10(settled_level(o.l, n - 24000).rms / settled_level(o.inL, n - 24000).rms);
+        EXPECT_NEAR(gain, 3.5218, 0.1) << threads;
+    }
+}
+
+TEST_F(LowLatencyWidebandReal, LoudSquareSettlesNearTheTarget) {
+    const int n = 48000 * 3;
+    const auto square = [](int i, int, float) { return (i / 24) % 2 ? 65534.0f : -65534.0f; };
+    for (int threads : {1, 3}) {
+        Build(threads);
+        Rider(false);
+        const Output o = Run(n, [](LowLatencyRunSwitches& s) { On(s, false); }, square);
+        const double peak = settled_level(o.l, n - 24000).peak / 32767.0;
+        EXPECT_NEAR(peak, 1.117, 0.01117) << threads;
+    }
+}
+
+TEST_F(LowLatencyWidebandReal, DifferenceIsTheInputTimesMaximumVolumeLessTheOutput) {
+    const int n = 48000;
+    const auto sine = [](int i, int c, float) {
+        return float((c ? 3000.0 : 327.68) * std::sin(2.0 * M_PI * 700.0 * i / 48000.0));
+    };
+    for (int threads : {1, 3}) {
+        Build(threads);
+        const Output plain = Run(n, [](LowLatencyRunSwitches&) {}, sine);
+        Build(threads);
+        Rider(false);
+        const Output processed = Run(n, [](LowLatencyRunSwitches& s) { On(s, false); }, sine);
+        Build(threads);
+        Rider(true);
+        const Output heard = Run(n, [](LowLatencyRunSwitches& s) { On(s, true); }, sine);
+        std::vector<float> err, ref;
+        for (size_t i = size_t(n) / 2; i < size_t(n); ++i) {
+            err.push_back(heard.l[i] - (1.5f * plain.l[i] - processed.l[i]));
+            ref.push_back(processed.l[i]);
+        }
+        const double db = 20.0 * std::log10(rms(err, 0) / rms(ref, 0));
+        EXPECT_LT(db, -60.0) << threads;
     }
 }
 
