@@ -4,7 +4,11 @@
 // durations (set-up to end of pass) from their timing records: median and p99, and the median's
 // share of one hop. BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at
 // order 7 with every output switch on and two output passes (bypass mode 6), per pass and as a
-// share of the 32-sample hop.
+// share of the 32-sample hop. BM_LowLatencyStages21To28: stages 21 to 28 with both multiband
+// compressors (as built), emphasis time constants above 0 unlinked (four emphasis applications),
+// the old wideband compressor, per pass and as a share of the 32-sample hop; argument 1 counts the
+// run's own work only (the compressors are left out, the emphasis applications and the wideband
+// pairing stay).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "dsp/common/scratch.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/low_latency_stages.h"
@@ -128,6 +133,50 @@ void BM_LowLatencyOutputSection(benchmark::State& state) {
     }
     release_fft_specs();
 }
+void without_compressors(void*, LowLatencyStageRun& r, const LowLatencyCall& c) {
+    if (c.block == LowLatencyBlock::Multiband || c.block == LowLatencyBlock::OldMultiband ||
+        c.block == LowLatencyBlock::Singleband)
+        return;
+    low_latency_real_call(nullptr, r, c);
+}
+
+void BM_LowLatencyStages21To28(benchmark::State& state) {
+    init_fft_specs();
+    {
+        auto settings = std::make_unique<AudioSubchainSettings>();
+        LowLatencyBenchRig rig(settings.get());
+        if (state.range(0)) rig.base.calls.call = &without_compressors;
+        LowLatencyMultibandSwitches& m = rig.base.sw.multiband;
+        m.multiband1 = m.multiband2 = 1;
+        m.emphasis1 = m.emphasis2 = 50.0f;
+        rig.base.sw.wideband.oldWideband = 1;
+        uint32_t seed = 5;
+        std::vector<double> passes;
+        passes.reserve(size_t(state.max_iterations));
+        for (auto _ : state) {
+            state.PauseTiming();
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < LowLatencyBenchRig::kFrame; ++i)
+                    rig.buffers[size_t(c) * LowLatencyBenchRig::kStride + i] =
+                        float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
+            LowLatencyStageRun run = rig.Begin();
+            run.runScratch2 = claim_ss(rig.stageState.pool);
+            state.ResumeTiming();
+            const auto t0 = std::chrono::steady_clock::now();
+            for (int s : {21, 23, 22, 24, 25, 27, 28}) low_latency_stage(run, s);
+            passes.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            low_latency_release_run_scratch(run);
+            benchmark::DoNotOptimize(rig.buffers.data());
+        }
+        const double hopUs = 32.0 / 48000.0 * 1e6;
+        state.counters["pass_p50_us"] = percentile(passes, 0.5);
+        state.counters["pass_p99_us"] = percentile(passes, 0.99);
+        state.counters["hop_share"] = percentile(passes, 0.5) / hopUs;
+    }
+    release_fft_specs();
+}
+BENCHMARK(BM_LowLatencyStages21To28)->ArgName("own")->Arg(0)->Arg(1)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK(BM_LowLatencyOutputSection)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
