@@ -14,6 +14,7 @@
 #include "engine/low_latency_stages.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "support/stereo_difference.h"
 #include "support/test_support.h"
 
 namespace {
@@ -138,6 +139,55 @@ TEST_F(LowLatencyEffectsReal, StereoImageOffGivesTheInput) {
         for (size_t i = 2000; i < off.l.size(); ++i) {
             ASSERT_NEAR(off.l[i], off.inL[i - size_t(lag)], 0.05f) << threads << " " << i;
             ASSERT_NEAR(off.r[i], off.inR[i - size_t(lag)], 0.05f) << threads << " " << i;
+        }
+    }
+}
+
+TEST_F(LowLatencyEffectsReal, StereoImageWithNoWidthGivesMono) {
+    for (int threads : {1, 3}) {
+        Build(threads);
+        engine->settings->stereoImage.amplifier = 0.0f;
+        engine->settings->stereoImage.width = 0.0f;
+        const Output on = Run(12000, [](LowLatencyRunSwitches& s) { s.stereoImage = 1; });
+        double level = 0.0;
+        for (size_t i = 4000; i < on.l.size(); ++i) level += double(on.l[i]) * on.l[i];
+        ASSERT_GT(std::sqrt(level / double(on.l.size() - 4000)), 1000.0) << threads;
+        EXPECT_LT(testsupport::difference_below_20k(on.l, on.r), -60.0) << threads;
+    }
+}
+
+// The lag (within +-4) at which the right output best matches the left one over the last second:
+// positive when the right channel comes later.
+int right_lag(const Output& o, size_t from) {
+    int best = 0;
+    double top = -1e300;
+    for (int lag = -4; lag <= 4; ++lag) {
+        double s = 0.0;
+        for (size_t i = from + 8; i + 8 < o.l.size(); ++i) s += double(o.l[i]) * o.r[size_t(int(i) + lag)];
+        if (s > top) top = s, best = lag;
+    }
+    return best;
+}
+
+TEST_F(LowLatencyEffectsReal, AzimuthCorrectionBringsALateRightChannelIntoLine) {
+    const int n = 96000;
+    for (int threads : {1, 3}) {
+        for (uint8_t correction : {0, 1}) {
+            Build(threads);
+            engine->settings->azimuth.azimuthEnabled = correction;
+            Output o;
+            srand(5);
+            float previous = 0.0f;
+            for (int i = 0; i < n; ++i) {
+                const float a = float(rand() % 20001 - 10000);
+                engine->ProcessLowLatency(i == 0, a, 0.0f, 48000.0f, 48000.0f);
+                if (i == 0) engine->frameworkA->lowLatencySwitches.stereoCorrection = correction;
+                engine->ProcessLowLatency(false, previous, 0.0f, 48000.0f, 48000.0f);  // one sample late
+                previous = a;
+                o.l.push_back(engine->exchange->v[SampleExchange::kLowLatency]);
+                o.r.push_back(engine->exchange->v[SampleExchange::kLowLatency + 1]);
+            }
+            EXPECT_EQ(right_lag(o, size_t(n) / 2), correction ? 0 : 1) << threads << " " << int(correction);
         }
     }
 }

@@ -17,6 +17,7 @@
 #include "engine/low_latency_stages.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "support/stereo_difference.h"
 #include "support/test_support.h"
 
 namespace {
@@ -82,27 +83,7 @@ double rms(const std::vector<float>& v, size_t from) {
     return std::sqrt(s / double(v.size() - from));
 }
 
-// The level of L - R below 20 kHz against the level of L, in dB, from the spectrum of the
-// settled part of the output (a plain DFT over 4096 frames).
-double difference_below_20k(const Output& o) {
-    const size_t n = 4096, start = o.l.size() - n;
-    double diff = 0.0, sig = 0.0;
-    for (size_t k = 1; k < n / 2; ++k) {
-        const double f = 48000.0 * double(k) / double(n);
-        if (f >= 20000.0) break;
-        double dr = 0, di = 0, lr = 0, li = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * double(i) / double(n));
-            const double ph = 2.0 * M_PI * double(k) * double(i) / double(n);
-            const double d = (double(o.l[start + i]) - o.r[start + i]) * w, l = double(o.l[start + i]) * w;
-            dr += d * std::cos(ph), di -= d * std::sin(ph);
-            lr += l * std::cos(ph), li -= l * std::sin(ph);
-        }
-        diff += dr * dr + di * di;
-        sig += lr * lr + li * li;
-    }
-    return 10.0 * std::log10(diff / sig);
-}
+double difference_below_20k(const Output& o) { return testsupport::difference_below_20k(o.l, o.r); }
 
 TEST_F(LowLatencyOutputReal, WorkerStereoSwitchFoldsStereoNoiseToMono) {
     for (int threads : {1, 3}) {
