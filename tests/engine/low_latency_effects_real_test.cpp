@@ -1,86 +1,21 @@
 // The stereo and effects section and the microphone mix of the low-latency chain on the real
-// path (Common::ProcessLowLatency with one and three workers): stereo image off, the L-R
-// rotation with no difference left, the input gain and the microphone added to the programme.
+// path (Common::ProcessLowLatency with one and three workers): stereo image off and folded to
+// mono, the azimuth correction, the L-R rotation with no difference left, the input gain and the
+// microphone added to the programme.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/framework.h"
-#include "engine/low_latency_stages.h"
-#include "platform/cpu.h"
-#include "platform/fft_table.h"
+#include "support/low_latency_real_rig.h"
 #include "support/stereo_difference.h"
-#include "support/test_support.h"
 
 namespace {
 
-using testsupport::ScopedChdir;
-using testsupport::TempDir;
+using Output = testsupport::LowLatencyRealOutput;
 
-struct Output {
-    std::vector<float> l, r, inL, inR, mic, mic2;
-};
-
-class LowLatencyEffectsReal : public ::testing::Test {
-protected:
-    void SetUp() override {
-        detect_cpu();
-        init_fft_specs();
-        cd = std::make_unique<ScopedChdir>(dir.path());
-    }
-    void TearDown() override {
-        engine.reset();
-        cd.reset();
-        release_fft_specs();
-    }
-    void Build(int threads) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
-        ASSERT_NE(engine, nullptr);
-        engine->planSettings.cpuThreadsLqll = threads;
-        engine->planSettings.blockSizeLqll = 7;
-        engine->planSettings.quality2Lqll = 1;
-        engine->CreateLowLatencyEngine();
-        ASSERT_NE(engine->frameworkA, nullptr);
-        ASSERT_NE(engine->settings, nullptr);
-    }
-    // Runs n frames of stereo noise (and a microphone noise on the second input); tweak changes
-    // the switches the restart took before the first block is handed over.
-    template <class F>
-    Output Run(int n, F tweak) {
-        Output o;
-        srand(7);
-        for (int i = 0; i < n; ++i) {
-            const float a = float(rand() % 20001 - 10000), b = float(rand() % 20001 - 10000);
-            const float m = float(rand() % 20001 - 10000), m2 = float(rand() % 20001 - 10000);
-            engine->ProcessLowLatency(i == 0, a, m, 48000.0f, 48000.0f);
-            if (i == 0) tweak(engine->frameworkA->lowLatencySwitches);
-            engine->ProcessLowLatency(false, b, m2, 48000.0f, 48000.0f);
-            o.inL.push_back(a), o.inR.push_back(b), o.mic.push_back(m), o.mic2.push_back(m2);
-            o.l.push_back(engine->exchange->v[SampleExchange::kLowLatency]);
-            o.r.push_back(engine->exchange->v[SampleExchange::kLowLatency + 1]);
-        }
-        return o;
-    }
-    // The delay of the path: the lag at which the left output best matches the left input.
-    static int Lag(const std::vector<float>& out, const std::vector<float>& in, int maxLag) {
-        int best = 0;
-        double top = -1.0;
-        for (int lag = 0; lag <= maxLag; ++lag) {
-            double s = 0.0;
-            for (size_t i = size_t(lag) + 1000; i < out.size(); ++i) s += double(out[i]) * in[i - size_t(lag)];
-            if (s > top) top = s, best = lag;
-        }
-        return best;
-    }
-    TempDir dir;
-    std::unique_ptr<ScopedChdir> cd;
-    std::unique_ptr<Common> engine;
-};
+class LowLatencyEffectsReal : public testsupport::LowLatencyRealTest {};
 
 double rms(const std::vector<double>& v) {
     double s = 0.0;

@@ -6,82 +6,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
-#include <memory>
 #include <vector>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/framework.h"
-#include "engine/low_latency_stages.h"
-#include "platform/cpu.h"
-#include "platform/fft_table.h"
+#include "dsp/agc/singleband_settings.h"
+#include "support/low_latency_real_rig.h"
 #include "support/stereo_difference.h"
-#include "support/test_support.h"
 
 namespace {
 
-using testsupport::ScopedChdir;
-using testsupport::TempDir;
+using Output = testsupport::LowLatencyRealOutput;
 
-struct Output {
-    std::vector<float> l, r, inL, inR;
-};
-
-class LowLatencyOutputReal : public ::testing::Test {
-protected:
-    void SetUp() override {
-        detect_cpu();
-        init_fft_specs();
-        cd = std::make_unique<ScopedChdir>(dir.path());
-    }
-    void TearDown() override {
-        engine.reset();
-        cd.reset();
-        release_fft_specs();
-    }
-    void Build(int threads) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
-        ASSERT_NE(engine, nullptr);
-        engine->planSettings.cpuThreadsLqll = threads;
-        engine->planSettings.blockSizeLqll = 7;
-        engine->planSettings.quality2Lqll = 1;
-        engine->CreateLowLatencyEngine();
-        ASSERT_NE(engine->frameworkA, nullptr);
-    }
-    // Runs n frames of stereo noise; input(i, c, x) may replace sample x of frame i, channel c;
-    // tweak changes the switches the restart took before the first block is handed over.
-    template <class F, class G>
-    Output Run(int n, F tweak, G input) {
-        Output o;
-        srand(11);
-        for (int i = 0; i < n; ++i) {
-            const float a = input(i, 0, float(rand() % 20001 - 10000));
-            const float b = input(i, 1, float(rand() % 20001 - 10000));
-            engine->ProcessLowLatency(i == 0, a, 0.0f, 48000.0f, 48000.0f);
-            if (i == 0) tweak(engine->frameworkA->lowLatencySwitches);
-            engine->ProcessLowLatency(false, b, 0.0f, 48000.0f, 48000.0f);
-            o.inL.push_back(a), o.inR.push_back(b);
-            o.l.push_back(engine->exchange->v[SampleExchange::kLowLatency]);
-            o.r.push_back(engine->exchange->v[SampleExchange::kLowLatency + 1]);
-        }
-        return o;
-    }
-    template <class F>
-    Output Run(int n, F tweak) {
-        return Run(n, tweak, [](int, int, float x) { return x; });
-    }
-    TempDir dir;
-    std::unique_ptr<ScopedChdir> cd;
-    std::unique_ptr<Common> engine;
-};
-
-double rms(const std::vector<float>& v, size_t from) {
-    double s = 0.0;
-    for (size_t i = from; i < v.size(); ++i) s += double(v[i]) * v[i];
-    return std::sqrt(s / double(v.size() - from));
-}
+class LowLatencyOutputReal : public testsupport::LowLatencyRealTest {};
 
 double difference_below_20k(const Output& o) { return testsupport::difference_below_20k(o.l, o.r); }
 
@@ -91,7 +27,7 @@ TEST_F(LowLatencyOutputReal, WorkerStereoSwitchFoldsStereoNoiseToMono) {
         const Output off = Run(12000, [](LowLatencyRunSwitches&) {});
         Build(threads);
         const Output on = Run(12000, [](LowLatencyRunSwitches& s) { s.output.workerStereo = 1; });
-        ASSERT_GT(rms(on.l, 4000), 1000.0) << threads;
+        ASSERT_GT(Rms(on.l, 4000), 1000.0) << threads;
         EXPECT_GT(difference_below_20k(off), -3.0) << threads;  // independent channels without the fold
         EXPECT_LT(difference_below_20k(on), -60.0) << threads;
     }
@@ -108,9 +44,9 @@ TEST_F(LowLatencyOutputReal, OutputGainHalfGivesMinus6DecibelsOneAndNaNChangeNot
         for (const Row& row : rows) {
             Build(threads);
             const Output o = Run(4000, [&](LowLatencyRunSwitches& s) { s.output.outputGain = row.gain; });
-            ASSERT_GT(rms(unity.l, 2000), 100.0);
-            EXPECT_NEAR(20.0 * std::log10(rms(o.l, 2000) / rms(unity.l, 2000)), row.db, 0.01) << threads << " " << row.gain;
-            EXPECT_NEAR(20.0 * std::log10(rms(o.r, 2000) / rms(unity.r, 2000)), row.db, 0.01) << threads << " " << row.gain;
+            ASSERT_GT(Rms(unity.l, 2000), 100.0);
+            EXPECT_NEAR(20.0 * std::log10(Rms(o.l, 2000) / Rms(unity.l, 2000)), row.db, 0.01) << threads << " " << row.gain;
+            EXPECT_NEAR(20.0 * std::log10(Rms(o.r, 2000) / Rms(unity.r, 2000)), row.db, 0.01) << threads << " " << row.gain;
             if (row.db == 0.0)
                 for (size_t i = 0; i < o.l.size(); ++i) ASSERT_EQ(o.l[i], unity.l[i]) << threads << " " << i;
         }
@@ -166,7 +102,7 @@ struct Level {
 Level settled_level(const std::vector<float>& v, size_t from) {
     Level l{0.0, 0.0};
     for (size_t i = from; i < v.size(); ++i) l.peak = std::max(l.peak, std::fabs(double(v[i])));
-    l.rms = rms(v, from);
+    l.rms = testsupport::LowLatencyRealTest::Rms(v, from);
     return l;
 }
 
@@ -231,7 +167,7 @@ TEST_F(LowLatencyWidebandReal, DifferenceIsTheInputTimesMaximumVolumeLessTheOutp
             err.push_back(heard.l[i] - (1.5f * plain.l[i] - processed.l[i]));
             ref.push_back(processed.l[i]);
         }
-        const double db = 20.0 * std::log10(rms(err, 0) / rms(ref, 0));
+        const double db = 20.0 * std::log10(Rms(err, 0) / Rms(ref, 0));
         EXPECT_LT(db, -60.0) << threads;
     }
 }
