@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -99,6 +100,34 @@ BENCHMARK(BM_LowLatencyFullPass)
     ->Iterations(1000)
     ->UseRealTime();
 
+// Times the given stages of one pass per iteration on fresh noise (the refill is not timed);
+// the counters give the median and p99 per pass and the median's share of the 32-sample hop.
+// claimPairs: the pass holds the run scratch buffer of stage 12.
+void time_stages(benchmark::State& state, LowLatencyBenchRig& rig, std::initializer_list<int> stages, bool claimPairs) {
+    uint32_t seed = 3;
+    std::vector<double> passes;
+    passes.reserve(size_t(state.max_iterations));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < LowLatencyBenchRig::kFrame; ++i)
+                rig.buffers[size_t(c) * LowLatencyBenchRig::kStride + i] =
+                    float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
+        LowLatencyStageRun run = rig.Begin();
+        if (claimPairs) run.runScratch2 = claim_ss(rig.stageState.pool);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int s : stages) low_latency_stage(run, s);
+        passes.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        low_latency_release_run_scratch(run);
+        benchmark::DoNotOptimize(rig.buffers.data());
+    }
+    const double hopUs = 32.0 / 48000.0 * 1e6;
+    state.counters["pass_p50_us"] = percentile(passes, 0.5);
+    state.counters["pass_p99_us"] = percentile(passes, 0.99);
+    state.counters["hop_share"] = percentile(passes, 0.5) / hopUs;
+}
+
 void BM_LowLatencyOutputSection(benchmark::State& state) {
     init_fft_specs();
     {
@@ -110,29 +139,11 @@ void BM_LowLatencyOutputSection(benchmark::State& state) {
         rig.base.sw.output.emphasis.alternativeSetup = rig.base.sw.output.emphasis.secondCustom = 1;
         rig.base.mode = low_latency_run_mode(rig.base.sw, rig.base.filters);
         rig.base.mode.lowpassLimit = 20000.0f;
-        uint32_t seed = 3;
-        std::vector<double> passes;
-        passes.reserve(size_t(state.max_iterations));
-        for (auto _ : state) {
-            state.PauseTiming();
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < LowLatencyBenchRig::kFrame; ++i)
-                    rig.buffers[size_t(c) * LowLatencyBenchRig::kStride + i] =
-                        float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
-            LowLatencyStageRun run = rig.Begin();
-            state.ResumeTiming();
-            const auto t0 = std::chrono::steady_clock::now();
-            for (int s : {29, 30, 34}) low_latency_stage(run, s);
-            passes.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-            benchmark::DoNotOptimize(rig.buffers.data());
-        }
-        const double hopUs = 32.0 / 48000.0 * 1e6;
-        state.counters["pass_p50_us"] = percentile(passes, 0.5);
-        state.counters["pass_p99_us"] = percentile(passes, 0.99);
-        state.counters["hop_share"] = percentile(passes, 0.5) / hopUs;
+        time_stages(state, rig, {29, 30, 34}, false);
     }
     release_fft_specs();
 }
+
 void without_compressors(void*, LowLatencyStageRun& r, const LowLatencyCall& c) {
     if (c.block == LowLatencyBlock::Multiband || c.block == LowLatencyBlock::OldMultiband ||
         c.block == LowLatencyBlock::Singleband)
@@ -150,28 +161,7 @@ void BM_LowLatencyStages21To28(benchmark::State& state) {
         m.multiband1 = m.multiband2 = 1;
         m.emphasis1 = m.emphasis2 = 50.0f;
         rig.base.sw.wideband.oldWideband = 1;
-        uint32_t seed = 5;
-        std::vector<double> passes;
-        passes.reserve(size_t(state.max_iterations));
-        for (auto _ : state) {
-            state.PauseTiming();
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < LowLatencyBenchRig::kFrame; ++i)
-                    rig.buffers[size_t(c) * LowLatencyBenchRig::kStride + i] =
-                        float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
-            LowLatencyStageRun run = rig.Begin();
-            run.runScratch2 = claim_ss(rig.stageState.pool);
-            state.ResumeTiming();
-            const auto t0 = std::chrono::steady_clock::now();
-            for (int s : {21, 23, 22, 24, 25, 27, 28}) low_latency_stage(run, s);
-            passes.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-            low_latency_release_run_scratch(run);
-            benchmark::DoNotOptimize(rig.buffers.data());
-        }
-        const double hopUs = 32.0 / 48000.0 * 1e6;
-        state.counters["pass_p50_us"] = percentile(passes, 0.5);
-        state.counters["pass_p99_us"] = percentile(passes, 0.99);
-        state.counters["hop_share"] = percentile(passes, 0.5) / hopUs;
+        time_stages(state, rig, {21, 23, 22, 24, 25, 27, 28}, true);
     }
     release_fft_specs();
 }

@@ -181,7 +181,7 @@ void stage12(LowLatencyStageRun& r) {
 }  // namespace
 
 void low_latency_call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0,
-                      int32_t key1, float value) {
+                      int32_t key1, float value, float value1) {
     LowLatencyCall c;
     c.stage = stage;
     c.block = block;
@@ -190,6 +190,7 @@ void low_latency_call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, f
     c.key[0] = key0;
     c.key[1] = key1;
     c.value[0] = value;
+    c.value[1] = value1;
     if (r.calls.call)
         r.calls.call(r.calls.context, r, c);
     else

@@ -207,7 +207,7 @@ void low_latency_real_call(void* context, LowLatencyStageRun& run, const LowLate
 // One call of block at stage through the run's table (the real blocks without one), with the
 // run's direction at the call.
 void low_latency_call(LowLatencyStageRun& run, int stage, LowLatencyBlock block, float* buffers, int32_t key0 = 0,
-                      int32_t key1 = 0, float value = 1.0f);
+                      int32_t key1 = 0, float value = 1.0f, float value1 = 0.0f);
 
 // A worker's own state for these stages, made once per worker off the audio path.
 struct LowLatencyStageState {

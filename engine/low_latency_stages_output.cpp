@@ -185,19 +185,7 @@ int channels_of(const LowLatencyStageRun& r) { return std::clamp(int(r.channels)
 
 void call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0, int32_t key1 = 0,
           float value0 = 0.0f, float value1 = 0.0f) {
-    LowLatencyCall c;
-    c.stage = stage;
-    c.block = block;
-    c.buffers = buffers;
-    c.direction = r.direction;
-    c.key[0] = key0;
-    c.key[1] = key1;
-    c.value[0] = value0;
-    c.value[1] = value1;
-    if (r.calls.call)
-        r.calls.call(r.calls.context, r, c);
-    else
-        low_latency_real_call(nullptr, r, c);
+    low_latency_call(r, stage, block, buffers, key0, key1, value0, value1);
 }
 
 // The ten output emphasis blocks of the chain, in LowLatencyEmphasisBlock order.

@@ -34,19 +34,7 @@ void stage27(LowLatencyStageRun& r) {
     const LowLatencyBandpassWrite w = low_latency_bandpass_write(r);
     if (!w.runs) return;
     call(r, 27, LowLatencyBlock::Capture, r.buffers, w.hear);
-    LowLatencyCall c;
-    c.stage = 27;
-    c.block = LowLatencyBlock::BandpassLowpass;
-    c.buffers = r.buffers;
-    c.direction = r.direction;
-    c.key[0] = w.highpassOn;
-    c.key[1] = w.precise;
-    c.value[0] = w.lowpass;
-    c.value[1] = w.highpass;
-    if (r.calls.call)
-        r.calls.call(r.calls.context, r, c);
-    else
-        low_latency_real_call(nullptr, r, c);
+    low_latency_call(r, 27, LowLatencyBlock::BandpassLowpass, r.buffers, w.highpassOn, w.precise, w.lowpass, w.highpass);
     call(r, 27, LowLatencyBlock::Apply, r.buffers);
 }
 

@@ -60,11 +60,7 @@ struct OutputSpy {
         default: s.log.push_back("other"); return;
         }
     }
-    std::string Joined() const {
-        std::string out;
-        for (const std::string& n : log) out += (out.empty() ? "" : " ") + n;
-        return out;
-    }
+    std::string Joined() const { return testsupport::JoinedNames(log); }
 };
 
 struct OutputRig : testsupport::LowLatencyStageRigBase {

@@ -45,11 +45,7 @@ struct WidebandSpy {
         }
         s.log.push_back(text);
     }
-    std::string Joined() const {
-        std::string out;
-        for (const std::string& n : log) out += (out.empty() ? "" : " ") + n;
-        return out;
-    }
+    std::string Joined() const { return testsupport::JoinedNames(log); }
 };
 
 struct WidebandRig : testsupport::LowLatencyStageRigBase {
