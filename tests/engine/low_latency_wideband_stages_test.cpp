@@ -184,3 +184,54 @@ TEST(LowLatencyWidebandStages, NoPairBufferSkipsTheOldCompressor) {
 }
 
 }  // namespace
+
+#include "dsp/multiband/compressor2_settings.h"
+#include "engine/stage_dynamics.h"
+
+namespace {
+
+// The extra band's own copy from the AGC's main compressor: exactly the listed fields change
+// (the destination holds sentinels, the main compressor distinct values), and a second copy with
+// nothing changed writes nothing.
+TEST(LowLatencyAgcExtraBand, CopyChangesExactlyItsFields) {
+    struct Field {
+        const char* name;
+        float& (*at)(Compressor2Settings&);
+        bool copied;
+    };
+#define F(expr, copied) {#expr, [](Compressor2Settings& s) -> float& { return s.expr; }, copied}
+    const Field fields[] = {
+        F(attackSpeedThreshold, true), F(releaseSpeedThreshold, true), F(channel_linking, true),
+        F(window, true), F(window_inside_halflife, true), F(window_inside_maxup, true), F(release_hold, true),
+        F(attackSpeedLetThrough, false), F(releaseSpeedLetThrough, false), F(attackResistance, false),
+        F(peak_mode, false), F(lookahead, false), F(covfefe, false), F(gate_speed, false),
+        F(rms_allow_fast_s_db_band0, false), F(sdp_threshold, false), F(gate_target_level, false),
+        F(tailValues1[0], false), F(stopValues[0], false),
+    };
+#undef F
+    Compressor2Settings main, extra;
+    main.Clear();
+    extra.Clear();
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        fields[i].at(main) = 10.0f + float(i);
+        fields[i].at(extra) = -1.0f;
+    }
+    for (int i = 0; i < 4; ++i) main.switches4[i] = 1, extra.switches4[i] = 7;
+    main.dynamicattackrelease_immediate_attack = 1;
+    main.rms_size = 5;
+    const uint32_t count = extra.sequence.value.load();
+    ASSERT_TRUE(pre_agc_extra_band_copy(extra, main));
+    EXPECT_EQ(extra.sequence.value.load(), count + 2) << "one writer bracket";
+    for (size_t i = 0; i < std::size(fields); ++i)
+        EXPECT_EQ(fields[i].at(extra), fields[i].copied ? 10.0f + float(i) : -1.0f) << fields[i].name;
+    EXPECT_EQ(extra.switches4[0], 1);
+    EXPECT_EQ(extra.switches4[1], 1);
+    EXPECT_EQ(extra.switches4[2], 1);
+    EXPECT_EQ(extra.switches4[3], 7) << "the fourth switch stays";
+    EXPECT_EQ(extra.dynamicattackrelease_immediate_attack, 0);
+    EXPECT_EQ(extra.rms_size, 0);
+    EXPECT_FALSE(pre_agc_extra_band_copy(extra, main));
+    EXPECT_EQ(extra.sequence.value.load(), count + 2);
+}
+
+}  // namespace
