@@ -235,3 +235,89 @@ TEST(LowLatencyAgcExtraBand, CopyChangesExactlyItsFields) {
 }
 
 }  // namespace
+
+#include <memory>
+
+#include "dsp/agc/agc.h"
+#include "dsp/agc/agc_blocks.h"
+#include "dsp/filters/output_filter.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/processing_chain.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+// The chain's real blocks take what the stages hand them: the band-pass filter of stage 27 its
+// four settings values, the RMS-style Agc of stage 28 its four values and both peak limits, the
+// output filters of stage 30 their low-pass end, high-pass and roll-off start.
+TEST(LowLatencyClosingBlocks, RealCallsWriteTheBlocksSettings) {
+    detect_cpu();
+    init_fft_specs();
+    {
+        auto settings = std::make_unique<AudioSubchainSettings>();
+        auto chain = std::make_unique<ProcessingChain>();
+        chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
+        chain->CreateOutputBlocks(0);
+        ChainContext context;
+        context.frameSize = 128;
+        context.fftOrder = 7;
+        context.sampleRate = 48000.0f;
+        std::vector<float> buffers(size_t(2) * kStride, 100.0f);
+        LowLatencyStageRun r;
+        r.chain = chain.get();
+        r.set = &chain->workerSets[0];
+        r.context = &context;
+        r.buffers = buffers.data();
+        const auto run = [&](LowLatencyBlock block, int32_t k0, int32_t k1, float v0, float v1) {
+            LowLatencyCall c;
+            c.block = block;
+            c.buffers = buffers.data();
+            c.key[0] = k0, c.key[1] = k1;
+            c.value[0] = v0, c.value[1] = v1;
+            low_latency_real_call(nullptr, r, c);
+        };
+        OutputFilter* bandpass = chain->blocks.outputFilters[1];
+        ASSERT_NE(bandpass, nullptr);
+        ASSERT_NE(bandpass->settings, nullptr);
+        for (int on : {0, 1}) {
+            run(LowLatencyBlock::BandpassLowpass, on, 1 - on, 15000.0f + float(on), 40.0f + float(on));
+            EXPECT_EQ(bandpass->settings->lowpass_end, 15000.0f + float(on));
+            EXPECT_EQ(bandpass->settings->highpass_freq, 40.0f + float(on));
+            EXPECT_EQ(bandpass->settings->highpass_on, on);
+            EXPECT_EQ(bandpass->settings->highpass_precise, 1 - on);
+            EXPECT_EQ(bandpass->sample_rate, 48000.0f);
+        }
+        Agc* agc = chain->blocks.finalAgc ? chain->blocks.finalAgc->agc : nullptr;
+        ASSERT_NE(agc, nullptr);
+        LowLatencyWidebandSwitches& s = r.sw.wideband;
+        s.agcRise = 1e-5f, s.agcFall = 2e-4f, s.agcTarget = 20000.0f, s.agcPeaks = 1.25f;
+        std::vector<float> pairs(size_t(2) * 128, 50.0f);
+        LowLatencyCall c;
+        c.block = LowLatencyBlock::WidebandAgc;
+        c.buffers = pairs.data();
+        low_latency_real_call(nullptr, r, c);
+        EXPECT_EQ(agc->rise_speed, 1e-5f);
+        EXPECT_EQ(agc->fall_speed, 2e-4f);
+        EXPECT_EQ(agc->target_level[0], 20000.0f);
+        EXPECT_EQ(agc->target_level[1], 20000.0f);
+        EXPECT_EQ(agc->peak_allowance[0], 1.25f);
+        EXPECT_EQ(agc->peak_allowance[1], 1.25f);
+        OutputFilter* B = chain->workerSets[0].filters[0];
+        OutputFilter* A = chain->workerSets[0].filters[1];
+        ASSERT_TRUE(A && B && A->settings && B->settings);
+        run(LowLatencyBlock::OutputFilterB, 0, 0, 15000.0f, 30.0f);
+        EXPECT_EQ(B->settings->lowpass_end, 15000.0f);
+        EXPECT_EQ(B->settings->highpass_freq, 30.0f);
+        A->settings->lowpass_end = 18000.0f;
+        run(LowLatencyBlock::OutputFilterA, 0, 1, 15000.0f, 0.0f);
+        EXPECT_EQ(A->settings->lowpass_start, 15000.0f);
+        run(LowLatencyBlock::OutputFilterA, 0, 0, 15000.0f, 0.0f);
+        EXPECT_EQ(A->settings->lowpass_start, 18000.0f) << "off: its own low-pass end";
+        EXPECT_EQ(A->settings->lowpass_end, 18000.0f);
+        chain.reset();
+    }
+    release_fft_specs();
+}
+
+}  // namespace
