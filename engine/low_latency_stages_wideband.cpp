@@ -182,12 +182,13 @@ void low_latency_take_wideband_switches(LowLatencyWidebandSwitches& k, const Pro
     k = LowLatencyWidebandSwitches{};
     k.compressor = p.compressor.load(o);
     k.compressor2 = k.compressor ? 0 : p.compressor2.load(o);
-    k.oldWideband = (k.compressor || k.compressor2) ? 0 : p.wideband.load(o);
     k.rmsStyle = b.singlebandAgcStyle.load(o) ? 1 : 0;
     k.compressorHear = p.compressorDifference.load(o);
     if (const OutputFilter* f = c.blocks.outputFilters[1])
         if (const OutputFilterSettings* s = f->settings) k.outputHighpass = s->highpass_gate;
     if (const AudioSubchainSettings* s = c.settings) {
+        // The old wideband compressor while neither newer form is on.
+        k.oldWideband = (k.compressor || k.compressor2) ? 0 : s->oldSingleband.on;
         k.oldHear = s->oldSingleband.diff;
         k.maxVolume = s->oldSingleband.maxVolume;
     }

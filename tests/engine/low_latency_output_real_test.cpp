@@ -124,6 +124,23 @@ protected:
     }
 };
 
+// The restart hands chain A the old compressor's switch, difference byte and maximum volume from
+// its settings; a newer wideband form takes its place.
+TEST_F(LowLatencyWidebandReal, RestartTakesTheOldCompressorsSettings) {
+    for (uint8_t newer : {0, 1}) {
+        Build(1);
+        Rider(true);
+        engine->settings->oldSingleband.maxVolume = 1.25f;
+        engine->chainA->blockSwitches.outputPrep.compressor2.store(newer);
+        engine->ProcessLowLatency(true, 0.0f, 0.0f, 48000.0f, 48000.0f);
+        const LowLatencyWidebandSwitches& w = engine->frameworkA->lowLatencySwitches.wideband;
+        EXPECT_EQ(w.oldWideband, newer ? 0 : 1);
+        EXPECT_EQ(w.compressor2, newer);
+        EXPECT_EQ(w.oldHear, 1);
+        EXPECT_EQ(w.maxVolume, 1.25f);
+    }
+}
+
 TEST_F(LowLatencyWidebandReal, QuietSineIsLiftedByTheMaximumVolume) {
     const int n = 48000 * 3;
     const auto sine = [](int i, int, float) { return float(327.68 * std::sin(2.0 * M_PI * 1000.0 * i / 48000.0)); };
