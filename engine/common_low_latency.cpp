@@ -238,6 +238,11 @@ LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outp
     w.micGate = s && Multiband2Settings::Load(s->micNoiseGate.enabled);
     w.micGateDifference = s && Multiband2Settings::Load(s->micNoiseGate.difference);
     if (chainA) low_latency_take_multiband_switches(w.multiband, *chainA);
+    if (chainA) low_latency_take_wideband_switches(w.wideband, *chainA);
+    const LowLatencyRunConfig& run = chainARun;
+    if (chainA)
+        low_latency_take_output_switches(w.output, *chainA, run.streamingDeemphasis, run.streamingDeemphasisTime,
+                                         run.hdDeemphasis, run.hdDeemphasisTime);
     return w;
 }
 

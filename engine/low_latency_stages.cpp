@@ -181,7 +181,7 @@ void stage12(LowLatencyStageRun& r) {
 }  // namespace
 
 void low_latency_call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, float* buffers, int32_t key0,
-                      int32_t key1, float value) {
+                      int32_t key1, float value, float value1) {
     LowLatencyCall c;
     c.stage = stage;
     c.block = block;
@@ -190,6 +190,7 @@ void low_latency_call(LowLatencyStageRun& r, int stage, LowLatencyBlock block, f
     c.key[0] = key0;
     c.key[1] = key1;
     c.value[0] = value;
+    c.value[1] = value1;
     if (r.calls.call)
         r.calls.call(r.calls.context, r, c);
     else
@@ -306,6 +307,20 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
     case LowLatencyBlock::MultibandEmphasis:
         low_latency_multiband_real_call(r, c);
         break;
+    case LowLatencyBlock::BandpassLowpass:
+    case LowLatencyBlock::WidebandAgc:
+    case LowLatencyBlock::Singleband:
+    case LowLatencyBlock::WidebandCompressor:
+    case LowLatencyBlock::WidebandCompressor2:
+        low_latency_wideband_real_call(r, c);
+        break;
+    case LowLatencyBlock::OutputEmphasis:
+    case LowLatencyBlock::OutputDelay:
+    case LowLatencyBlock::OutputFilterB:
+    case LowLatencyBlock::OutputFilterA:
+    case LowLatencyBlock::WorkerStereo:
+        low_latency_output_real_call(r, c);
+        break;
     default:
         if (c.block >= LowLatencyBlock::PreFilter && c.block <= LowLatencyBlock::MicCompressor2)
             low_latency_effects_call(r, c);
@@ -315,9 +330,15 @@ void low_latency_real_call(void*, LowLatencyStageRun& r, const LowLatencyCall& c
     }
 }
 
-LowLatencyStageState::LowLatencyStageState() { pool = new ScratchPool(); }
+LowLatencyStageState::LowLatencyStageState() {
+    pool = new ScratchPool();
+    secondOutput = new float[size_t(2) * kStride]();
+}
 
-LowLatencyStageState::~LowLatencyStageState() { delete pool; }
+LowLatencyStageState::~LowLatencyStageState() {
+    delete pool;
+    delete[] secondOutput;
+}
 
 void low_latency_add_noise(LowLatencyStageState& state, float* buffers, int channels, int frame) {
     if (!buffers) return;
@@ -349,6 +370,11 @@ void low_latency_stage(LowLatencyStageRun& r, int stage) {
     case 17: low_latency_effects_stage(r, stage); break;
     case 21:
     case 24: low_latency_multiband_stage(r, stage); break;
+    case 27:
+    case 28: low_latency_wideband_stage(r, stage); break;
+    case 29:
+    case 30:
+    case 34: low_latency_output_stage(r, stage); break;
     default: low_latency_level_stage(r, stage); break;
     }
 }

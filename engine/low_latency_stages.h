@@ -11,6 +11,8 @@
 #include "engine/chain_composite.h"
 #include "engine/low_latency_stages_agc.h"
 #include "engine/low_latency_stages_multiband.h"
+#include "engine/low_latency_stages_output.h"
+#include "engine/low_latency_stages_wideband.h"
 
 struct ChainContext;
 struct ScratchPool;
@@ -71,6 +73,8 @@ struct LowLatencyRunSwitches {
     uint8_t micPnr = 0, micPnrHear = 0, micDeReverb = 0, micGate = 0, micGateDifference = 0;
     uint8_t micCompressor = 0, micMultiband = 0, micCompressor2 = 0, micCompressor2Hear = 0;
     LowLatencyMultibandSwitches multiband;  // stages 21 and 24
+    LowLatencyWidebandSwitches wideband;    // stages 27 and 28
+    LowLatencyOutputSwitches output;        // stages 29, 30 and 34
 };
 
 // One gate over bypass, hear point and gate flag for a block at hear position p.
@@ -135,6 +139,18 @@ enum class LowLatencyBlock : int32_t {
     OldMultiband,       // key[0]: its hear-difference byte
     Multiband,          // key[0]: the compressor (1, 2), key[1]: 1 when handed the link area
     MultibandEmphasis,  // key[0]: the compressor (1, 2), key[1]: the kind (1 pre, 0 de); value[0]: e
+    // Stages 29, 30 and 34.
+    OutputEmphasis,  // key[0]: the block (LowLatencyEmphasisBlock); buffers: M or S
+    OutputDelay,     // the output channel delay
+    OutputFilterB,   // key[0]: pass; value[0]: its low-pass end c, value[1]: its high-pass frequency
+    OutputFilterA,   // key[0]: pass, key[1]: the on flag; value[0]: the roll-off start written
+    WorkerStereo,    // the worker's mono fold
+    // Stages 27 and 28.
+    BandpassLowpass,      // key[0]: high-pass on, key[1]: precise; value[0]: low-pass, value[1]: high-pass (Hz)
+    WidebandAgc,          // buffers: the pairs
+    Singleband,           // buffers: the pairs
+    WidebandCompressor,   // sets the run's wideband gain
+    WidebandCompressor2,  // as WidebandCompressor
 };
 
 // One call: the stage, the block, the buffers it works on, the channel direction at the call,
@@ -191,7 +207,7 @@ void low_latency_real_call(void* context, LowLatencyStageRun& run, const LowLate
 // One call of block at stage through the run's table (the real blocks without one), with the
 // run's direction at the call.
 void low_latency_call(LowLatencyStageRun& run, int stage, LowLatencyBlock block, float* buffers, int32_t key0 = 0,
-                      int32_t key1 = 0, float value = 1.0f);
+                      int32_t key1 = 0, float value = 1.0f, float value1 = 0.0f);
 
 // A worker's own state for these stages, made once per worker off the audio path.
 struct LowLatencyStageState {
@@ -201,6 +217,8 @@ struct LowLatencyStageState {
     LowLatencyStageState& operator=(const LowLatencyStageState&) = delete;
     ScratchPool* pool = nullptr;  // null when it could not be made
     float voiceMeasure = 0.0f;
+    // The second-output buffers (channel c at 4,224 x c) of stages 29 to 34.
+    float* secondOutput = nullptr;
     // The anti-denormal noise's generator: the worker's own, with rand()'s range (the values
     // need not be reproducible; tests seed it).
     DitherGenerator noise;
@@ -230,6 +248,9 @@ struct LowLatencyStageRun {
     float* mic = nullptr;        // the second input's channel buffers (the microphone)
     float sideChain = 0.0f, sideChainCoarse = 0.0f;  // side-chain high-pass values of stage 15
     LowLatencyMultibandRun multiband;
+    LowLatencyWidebandRun wideband;
+    // Stages 29 to 34: the alternate-output flag (the output is the second-output buffers when set).
+    uint8_t alternateOutput = 0;
 };
 
 // Runs what the pass does right after it has entered stage s (4 to 12; other stages nothing).

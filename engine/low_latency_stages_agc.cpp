@@ -390,6 +390,12 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
             const int count = std::clamp(c.key[0], 0, int(MultibandSection::kBands));
             for (int k = 0; k < count; ++k)
                 if (k != 1 && m.compressors[k]) pre_agc_band_copy(*m.compressors[k], *main->settings);
+            // The extra band in slot n: the band copy, then its own fields.
+            if (c.key[1] && count < int(MultibandSection::kBands))
+                if (Compressor2Settings* extra = m.compressors[count]) {
+                    pre_agc_band_copy(*extra, *main->settings);
+                    pre_agc_extra_band_copy(*extra, *main->settings);
+                }
             MultibandSlots js(chain, r.worker);
             bands->Process(&bare, js.slots, ctx, buffers, channels);
         }
@@ -411,7 +417,7 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
         if (Compressor2* p = b.agcCompressor2) p->Process(&bare, ctx, buffers, channels, &r.direction);
         return;
     case LowLatencyBlock::Equalizer: {
-        const int instance = c.key[0] == 0 ? 0 : c.key[0] == 1 ? 1 : c.key[0] == 6 ? 2 : -1;
+        const int instance = c.key[0] == 0 ? 0 : c.key[0] == 1 ? 1 : c.key[0] == 6 ? 2 : c.key[0] == 7 ? 3 : -1;
         if (Equalizer* q = instance >= 0 ? b.equalizers[instance] : nullptr)
             q->Process(&bare, ctx, buffers, channels, &r.direction);
         return;

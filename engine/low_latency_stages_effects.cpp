@@ -279,13 +279,13 @@ void low_latency_effects_call(LowLatencyStageRun& r, const LowLatencyCall& c) {
         }
         break;
     case LowLatencyBlock::StereoCorrection:
-        if (Stereo* st = b.stereo[0]) st->Process(&pair1, large, ctx, large, x, c.key[0], r.direction, 0);
+        if (Stereo* st = b.stereo[0]) st->Process(&pair1, large, ctx, set->guard, x, c.key[0], r.direction, 0);
         break;
     case LowLatencyBlock::StereoBoost:
         if (StereoBoostWrapper* w = b.stereoBoost) w->Process(&pair1, large, ctx, x);
         break;
     case LowLatencyBlock::StereoImage:
-        if (Stereo* st = b.stereo[1]) st->Process(&pair1, large, ctx, large, x, 1, r.direction, 0);
+        if (Stereo* st = b.stereo[1]) st->Process(&pair1, large, ctx, set->guard, x, 1, r.direction, 0);
         break;
     case LowLatencyBlock::StereoRotation:
         if (Stereo* st = b.stereo[1]) st->RotateSpectrum(&pair1, large, ctx, x, c.value[0], c.value[1]);

@@ -1,6 +1,8 @@
 #pragma once
-// The output passes of the low-latency chain: the sanitising pass that keeps non-finite and
-// absurd samples away from the sound card.
+// The output section of the low-latency chain (stages 29, 30 and 34): the emphasis set-up and
+// the second output, the output passes (band limits, the worker's mono fold, the output
+// de-emphasis and the sanitising pass that keeps non-finite and absurd samples away from the
+// sound card), the output gain and the routing of the output de-emphasis.
 #include <cstdint>
 
 // Every channel of the frame (channel c at stride x c, in the order of the direction byte,
@@ -57,3 +59,51 @@ struct LowLatencyEmphasisSwitches {
 // in the alternative set-up the de-emphasis record's first word takes the pre-emphasis one's.
 void low_latency_emphasis_setup(const LowLatencyEmphasisSwitches& s, LowLatencyEmphasisParams (&blocks)[kEmphasisBlocks],
                                 int32_t preFirstWord, int32_t& deFirstWord);
+
+// The switches of stages 29, 30 and 34 a block runs with (taken at each restart).
+struct LowLatencyOutputSwitches {
+    LowLatencyEmphasisSwitches emphasis;
+    uint8_t outputEmphasis = 0;  // P1 is applied at stage 29
+    uint8_t deemphasis = 0;      // the output de-emphasis routing of stage 34
+    float outputGain = 1.0f;
+    uint8_t workerStereo = 0;    // the worker's mono fold on the first output pass
+    uint8_t midSide = 0;         // filter the output passes as sum and difference
+    uint8_t force = 0;           // 1: the low-pass output filter runs whatever the limit
+    uint8_t outputDelay = 0;     // the output channel delay's enable byte
+};
+
+// Hear position of the output passes.
+constexpr int kHearLowLatencyOutputPasses = 63;
+
+// The cut-off of output pass k (Hz; 100000: none) and its on flag.
+struct LowLatencyPassCutoff {
+    float c = 100000.0f;
+    bool on = false;
+};
+struct LowLatencyPassCutoffInputs {
+    int32_t mode = 1;
+    int32_t pass = 0;
+    bool secondLimit = false, secondOn = false;
+    float secondFrequency = 0.0f;
+    bool thirdLimit = false, thirdOn = false;
+    float thirdFrequency = 0.0f;
+    bool mainLowpass = false;
+    float lowpassFrequency = 20000.0f;
+};
+LowLatencyPassCutoff low_latency_pass_cutoff(const LowLatencyPassCutoffInputs& in);
+
+// Whether the low-pass output filter (filter A) runs on a pass: with the force switch at 1 and
+// the low-pass hear byte clear whatever the limit (not under bypass with the pass's on flag
+// clear); otherwise only when the limit is at least c (a NaN limit is below) and on is set.
+bool low_latency_filter_a_runs(uint8_t force, bool lowpassHear, bool bypass, float limit, const LowLatencyPassCutoff& cut);
+
+// Stages 29, 30 and 34 of a pass (other stages nothing), and their real blocks.
+struct LowLatencyStageRun;
+struct LowLatencyCall;
+void low_latency_output_stage(LowLatencyStageRun& run, int stage);
+void low_latency_output_real_call(LowLatencyStageRun& run, const LowLatencyCall& c);
+
+// The output switches of chain A from the engine's values (at each restart).
+class ProcessingChain;
+void low_latency_take_output_switches(LowLatencyOutputSwitches& switches, const ProcessingChain& chainA,
+                                      bool streamingDeemphasis, float streamingTime, bool hdDeemphasis, float hdTime);

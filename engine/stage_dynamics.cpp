@@ -306,6 +306,19 @@ bool pre_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
     });
 }
 
+bool pre_agc_extra_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+    return spread_fields(d, [&](auto&& f) {
+        f(d.attackSpeedThreshold, s.attackSpeedThreshold);
+        f(d.releaseSpeedThreshold, s.releaseSpeedThreshold);
+        f(d.channel_linking, s.channel_linking);
+        for (int i = 0; i < 3; ++i) f(d.switches4[i], s.switches4[i]);
+        f(d.window, s.window);
+        f(d.window_inside_halflife, s.window_inside_halflife);
+        f(d.window_inside_maxup, s.window_inside_maxup);
+        f(d.release_hold, s.release_hold);
+    });
+}
+
 bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s) {
     bool changed = false;
     const auto f = [&](auto& to, const auto& from) {

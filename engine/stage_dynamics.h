@@ -113,6 +113,10 @@ bool pre_agc_link_copy(Compressor2Settings& companion, const Compressor2Settings
 // dynamic-speed, window and gate-target fields, and of the band records the levels, times,
 // ratio and knee (threshold, knee, ratio, downspeed, upspeed).
 bool pre_agc_band_copy(Compressor2Settings& band, const Compressor2Settings& main);
+// The extra band of the low-latency AGC multiband (after its band copy): the attack and release
+// speed thresholds, the channel linking, the first three switches before the 16-bit field and
+// the four values after the immediate-attack switch and its word.
+bool pre_agc_extra_band_copy(Compressor2Settings& band, const Compressor2Settings& main);
 // The multiband's own copies: gate speed, hard gate threshold and the speed-up allowance.
 bool pre_agc_section_copy(MultibandSection& section, const Compressor2Settings& main);
 

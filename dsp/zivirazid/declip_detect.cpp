@@ -240,10 +240,14 @@ void declip_detect_clipping(Declip1Ch* ch, const float* input, float level) {
     // 4. Block histograms.
     const int resolution = level < 8192.0f ? 16 : level < 16384.0f ? 32 : 64;
     const float scale = 1.0f / float(resolution);
+    // A value beyond the last bin counts in it; only values within the bins are made integers (a
+    // huge value or a NaN has no integer), and a NaN counts in bin 0 of both.
+    constexpr int kTop = kDeclipHistogramBins - 1;
     for (int k = 32; k <= n - 33; ++k) {
-        const int q = int(v[k] * scale);
-        ch->histPositive[std::clamp(q, 0, kDeclipHistogramBins - 1)] += 1;
-        ch->histNegative[std::clamp(-q, 0, kDeclipHistogramBins - 1)] += 1;
+        const float x = v[k] * scale;
+        const int q = x >= float(kTop) ? kTop : x <= -float(kTop) ? -kTop : x == x ? int(x) : 0;
+        ch->histPositive[std::max(q, 0)] += 1;
+        ch->histNegative[std::max(-q, 0)] += 1;
     }
 
     // 5. Long-term histogram.

@@ -1,85 +1,21 @@
 // The stereo and effects section and the microphone mix of the low-latency chain on the real
-// path (Common::ProcessLowLatency with one and three workers): stereo image off, the L-R
-// rotation with no difference left, the input gain and the microphone added to the programme.
+// path (Common::ProcessLowLatency with one and three workers): stereo image off and folded to
+// mono, the azimuth correction, the L-R rotation with no difference left, the input gain and the
+// microphone added to the programme.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
-#include "engine/audio_subchain_settings.h"
-#include "engine/common.h"
-#include "engine/framework.h"
-#include "engine/low_latency_stages.h"
-#include "platform/cpu.h"
-#include "platform/fft_table.h"
-#include "support/test_support.h"
+#include "support/low_latency_real_rig.h"
+#include "support/stereo_difference.h"
 
 namespace {
 
-using testsupport::ScopedChdir;
-using testsupport::TempDir;
+using Output = testsupport::LowLatencyRealOutput;
 
-struct Output {
-    std::vector<float> l, r, inL, inR, mic, mic2;
-};
-
-class LowLatencyEffectsReal : public ::testing::Test {
-protected:
-    void SetUp() override {
-        detect_cpu();
-        init_fft_specs();
-        cd = std::make_unique<ScopedChdir>(dir.path());
-    }
-    void TearDown() override {
-        engine.reset();
-        cd.reset();
-        release_fft_specs();
-    }
-    void Build(int threads) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
-        ASSERT_NE(engine, nullptr);
-        engine->planSettings.cpuThreadsLqll = threads;
-        engine->planSettings.blockSizeLqll = 7;
-        engine->planSettings.quality2Lqll = 1;
-        engine->CreateLowLatencyEngine();
-        ASSERT_NE(engine->frameworkA, nullptr);
-        ASSERT_NE(engine->settings, nullptr);
-    }
-    // Runs n frames of stereo noise (and a microphone noise on the second input); tweak changes
-    // the switches the restart took before the first block is handed over.
-    template <class F>
-    Output Run(int n, F tweak) {
-        Output o;
-        srand(7);
-        for (int i = 0; i < n; ++i) {
-            const float a = float(rand() % 20001 - 10000), b = float(rand() % 20001 - 10000);
-            const float m = float(rand() % 20001 - 10000), m2 = float(rand() % 20001 - 10000);
-            engine->ProcessLowLatency(i == 0, a, m, 48000.0f, 48000.0f);
-            if (i == 0) tweak(engine->frameworkA->lowLatencySwitches);
-            engine->ProcessLowLatency(false, b, m2, 48000.0f, 48000.0f);
-            o.inL.push_back(a), o.inR.push_back(b), o.mic.push_back(m), o.mic2.push_back(m2);
-            o.l.push_back(engine->exchange->v[SampleExchange::kLowLatency]);
-            o.r.push_back(engine->exchange->v[SampleExchange::kLowLatency + 1]);
-        }
-        return o;
-    }
-    // The delay of the path: the lag at which the left output best matches the left input.
-    static int Lag(const std::vector<float>& out, const std::vector<float>& in, int maxLag) {
-        int best = 0;
-        double top = -1.0;
-        for (int lag = 0; lag <= maxLag; ++lag) {
-            double s = 0.0;
-            for (size_t i = size_t(lag) + 1000; i < out.size(); ++i) s += double(out[i]) * in[i - size_t(lag)];
-            if (s > top) top = s, best = lag;
-        }
-        return best;
-    }
-    TempDir dir;
-    std::unique_ptr<ScopedChdir> cd;
-    std::unique_ptr<Common> engine;
-};
+class LowLatencyEffectsReal : public testsupport::LowLatencyRealTest {};
 
 double rms(const std::vector<double>& v) {
     double s = 0.0;
@@ -138,6 +74,55 @@ TEST_F(LowLatencyEffectsReal, StereoImageOffGivesTheInput) {
         for (size_t i = 2000; i < off.l.size(); ++i) {
             ASSERT_NEAR(off.l[i], off.inL[i - size_t(lag)], 0.05f) << threads << " " << i;
             ASSERT_NEAR(off.r[i], off.inR[i - size_t(lag)], 0.05f) << threads << " " << i;
+        }
+    }
+}
+
+TEST_F(LowLatencyEffectsReal, StereoImageWithNoWidthGivesMono) {
+    for (int threads : {1, 3}) {
+        Build(threads);
+        engine->settings->stereoImage.amplifier = 0.0f;
+        engine->settings->stereoImage.width = 0.0f;
+        const Output on = Run(12000, [](LowLatencyRunSwitches& s) { s.stereoImage = 1; });
+        double level = 0.0;
+        for (size_t i = 4000; i < on.l.size(); ++i) level += double(on.l[i]) * on.l[i];
+        ASSERT_GT(std::sqrt(level / double(on.l.size() - 4000)), 1000.0) << threads;
+        EXPECT_LT(testsupport::difference_below_20k(on.l, on.r), -60.0) << threads;
+    }
+}
+
+// The lag (within +-4) at which the right output best matches the left one over the last second:
+// positive when the right channel comes later.
+int right_lag(const Output& o, size_t from) {
+    int best = 0;
+    double top = -1e300;
+    for (int lag = -4; lag <= 4; ++lag) {
+        double s = 0.0;
+        for (size_t i = from + 8; i + 8 < o.l.size(); ++i) s += double(o.l[i]) * o.r[size_t(int(i) + lag)];
+        if (s > top) top = s, best = lag;
+    }
+    return best;
+}
+
+TEST_F(LowLatencyEffectsReal, AzimuthCorrectionBringsALateRightChannelIntoLine) {
+    const int n = 96000;
+    for (int threads : {1, 3}) {
+        for (uint8_t correction : {0, 1}) {
+            Build(threads);
+            engine->settings->azimuth.azimuthEnabled = correction;
+            Output o;
+            srand(5);
+            float previous = 0.0f;
+            for (int i = 0; i < n; ++i) {
+                const float a = float(rand() % 20001 - 10000);
+                engine->ProcessLowLatency(i == 0, a, 0.0f, 48000.0f, 48000.0f);
+                if (i == 0) engine->frameworkA->lowLatencySwitches.stereoCorrection = correction;
+                engine->ProcessLowLatency(false, previous, 0.0f, 48000.0f, 48000.0f);  // one sample late
+                previous = a;
+                o.l.push_back(engine->exchange->v[SampleExchange::kLowLatency]);
+                o.r.push_back(engine->exchange->v[SampleExchange::kLowLatency + 1]);
+            }
+            EXPECT_EQ(right_lag(o, size_t(n) / 2), correction ? 0 : 1) << threads << " " << int(correction);
         }
     }
 }

@@ -200,3 +200,82 @@ TEST(LowLatencyMultibandStages, EachBlockInFlightKeepsItsOwnLinkArea) {
 }
 
 }  // namespace
+
+#include "engine/audio_subchain_settings.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+
+namespace {
+
+// The real emphasis blocks around compressors that leave the signal alone: the pre-emphasis of
+// a compressor and the de-emphasis after compressor 2 (or after each compressor, unlinked) undo
+// each other, so the frame comes back within -80 dB, linked or not, with either time constant.
+struct IdentityCompressors {
+    static void Call(void*, LowLatencyStageRun& r, const LowLatencyCall& c) {
+        if (c.block == LowLatencyBlock::MultibandEmphasis) low_latency_real_call(nullptr, r, c);
+    }
+};
+
+TEST(LowLatencyMultibandStages, EmphasisPairsAroundIdentityCompressorsReturnTheInput) {
+    detect_cpu();
+    init_fft_specs();
+    {
+        auto settings = std::make_unique<AudioSubchainSettings>();
+        auto chain = std::make_unique<ProcessingChain>();
+        chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
+        chain->CreateOutputBlocks(0);
+        struct Row {
+            uint8_t link;
+            float e1, e2, upto;
+        } rows[] = {{1, 50, 50, 0}, {0, 50, 50, 0}, {1, 75, 50, 15000}, {0, 25, 75, 15000}, {0, 50, 0, 0}};
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::to_string(row.link) + " " + std::to_string(row.e1) + "/" + std::to_string(row.e2));
+            ChainContext context;
+            context.frameSize = 128;
+            context.fftOrder = 7;
+            context.sampleRate = 48000.0f;
+            std::vector<float> buffers(size_t(2) * kStride, 0.0f);
+            uint32_t seed = 9;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 128; ++i)
+                    buffers[size_t(c) * kStride + i] = float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
+            const std::vector<float> input = buffers;
+            LowLatencyStageRun r;
+            r.chain = chain.get();
+            r.set = &chain->workerSets[0];
+            r.context = &context;
+            r.buffers = buffers.data();
+            r.calls.call = &IdentityCompressors::Call;
+            LowLatencyMultibandSwitches& s = r.sw.multiband;
+            s.multiband1 = s.multiband2 = 1;
+            s.link = row.link;
+            s.emphasis1 = row.e1, s.emphasis2 = row.e2;
+            s.upto1 = s.upto2 = row.upto;
+            for (int stage : {21, 23, 22, 24}) low_latency_stage(r, stage);
+            double err = 0.0, sig = 0.0, moved = 0.0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 128; ++i) {
+                    const size_t k = size_t(c) * kStride + i;
+                    err += (double(buffers[k]) - input[k]) * (double(buffers[k]) - input[k]);
+                    sig += double(input[k]) * input[k];
+                }
+            EXPECT_LT(10.0 * std::log10(err / sig), -80.0);
+            // The emphasis did act in between: the pre-emphasis alone changes the frame.
+            std::vector<float> once = input;
+            r.buffers = once.data();
+            LowLatencyCall pre;
+            pre.block = LowLatencyBlock::MultibandEmphasis;
+            pre.buffers = once.data();
+            pre.key[0] = 1;
+            pre.key[1] = 1;
+            pre.value[0] = row.e1;
+            low_latency_real_call(nullptr, r, pre);
+            for (size_t k = 0; k < once.size(); ++k) moved += (double(once[k]) - input[k]) * (double(once[k]) - input[k]);
+            EXPECT_GT(10.0 * std::log10(moved / sig), -40.0);
+        }
+        chain.reset();
+    }
+    release_fft_specs();
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dsp/common/chain_context.h"
@@ -30,6 +31,13 @@ struct LowLatencyCallLog {
         return nullptr;
     }
 };
+
+// The names a spy logged, one space between them.
+inline std::string JoinedNames(const std::vector<std::string>& names) {
+    std::string out;
+    for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+    return out;
+}
 
 struct LowLatencyStageRigBase {
     using CallFn = void (*)(void*, LowLatencyStageRun&, const LowLatencyCall&);

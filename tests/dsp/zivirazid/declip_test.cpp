@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -285,6 +286,24 @@ TEST_F(Declip, PhaseSearchFindsTheRotationThatFlattensTheTops) {
     ch->phaseHigh = 0.1f + 1.0f / 400.0f;
     declip_detect_clipping(ch.get(), X.data(), 25000.0f);
     EXPECT_EQ(ch->phaseCount, 3);
+}
+
+// Samples far beyond full scale (or not numbers) count in the end bins of the block histograms
+// instead of indexing outside them.
+TEST_F(Declip, HugeAndNonFiniteSamplesCountInTheEndBins) {
+    ch->SetBlock(8, 48000.0f);
+    ch->phaseSearch = false;
+    std::vector<float> x(256, 0.0f);
+    x[100] = 1e30f;
+    x[140] = -1e30f;
+    declip_detect_clipping(ch.get(), x.data(), 1000.0f);
+    EXPECT_GE(ch->histPositive[kDeclipHistogramBins - 1], 1);
+    EXPECT_GE(ch->histNegative[kDeclipHistogramBins - 1], 1);
+    x[120] = std::numeric_limits<float>::quiet_NaN();
+    declip_detect_clipping(ch.get(), x.data(), 1000.0f);  // every value a NaN after the transforms
+    long total = 0;
+    for (int b = 0; b < kDeclipHistogramBins; ++b) total += ch->histPositive[b];
+    EXPECT_EQ(total, 256 - 64);
 }
 
 TEST_F(Declip, LongTermHistogramEdgesAndRing) {

@@ -1,0 +1,172 @@
+// Low-latency framework: a full pass of chain A (stages 4 to 34 with the blocks as built) with
+// every switch of the run on, at 48 kHz, order 7 (128-sample frame, 32-sample hop) and order 8
+// (256-sample frame, 64-sample hop), on 1 to 3 workers. The figures are the workers' own pass
+// durations (set-up to end of pass) from their timing records: median and p99, and the median's
+// share of one hop. BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at
+// order 7 with every output switch on and two output passes (bypass mode 6), per pass and as a
+// share of the 32-sample hop. BM_LowLatencyStages21To28: stages 21 to 28 with both multiband
+// compressors (as built), emphasis time constants above 0 unlinked (four emphasis applications),
+// the old wideband compressor, per pass and as a share of the 32-sample hop; argument 1 counts the
+// run's own work only (the compressors are left out, the emphasis applications and the wideband
+// pairing stay).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+#include "dsp/common/scratch.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/framework.h"
+#include "engine/low_latency_stages.h"
+#include "engine/processing_chain.h"
+#include "platform/fft_table.h"
+#include "low_latency_bench_rig.h"
+
+namespace {
+
+double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+void every_switch_on(LowLatencyRunSwitches& s) {
+    s.hearAndDifference = 1;
+    s.dehummer = s.zivirazid = s.dequantizer = s.fmHiss = s.noiseGate = s.highpass = 1;
+    s.mainLowpass = s.secondLimit = 1;
+    s.preFilter = s.stereoCorrection = s.stereoBoost = s.stereoImage = s.stereoDelay = s.stereoReverb = 1;
+    s.channelDelay = s.naturalDynamics = s.autoEq = s.microphone = 1;
+    LowLatencyLevelSwitches& l = s.level;
+    l.lowLevelBoost = l.agc = l.preAgcLinked = l.agcMultiband = l.agcAlternate = l.bassAgc = 1;
+    l.postAgc1 = l.postAgc2 = l.equalizer = l.bassEq = l.highsExciter = 1;
+    LowLatencyMultibandSwitches& m = s.multiband;
+    m.multiband1 = m.multiband2 = m.link = 1;
+    m.emphasis1 = m.emphasis2 = 50.0f;
+    LowLatencyOutputSwitches& o = s.output;
+    o.outputEmphasis = o.deemphasis = o.workerStereo = o.midSide = o.outputDelay = 1;
+    o.force = 1;
+    o.outputGain = 0.9f;
+    o.emphasis.custom = o.emphasis.d4Custom = o.emphasis.d5Custom = 1;
+    o.emphasis.customTimeConstant = o.emphasis.d4TimeConstant = o.emphasis.d5TimeConstant = 50.0f;
+}
+
+void BM_LowLatencyFullPass(benchmark::State& state) {
+    const int order = int(state.range(0)), threads = int(state.range(1));
+    init_fft_specs();
+    {
+        auto settings = std::make_unique<AudioSubchainSettings>();
+        auto chain = std::make_unique<ProcessingChain>();
+        chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
+        auto fw = std::make_unique<Framework>();
+        every_switch_on(fw->lowLatencySwitches);
+        fw->StartLowLatency(chain.get(), threads);
+        const int frame = 1 << order, hop = frame / 4;
+        LowLatencyFrameSettings f;
+        f.fftOrder = order;
+        f.inputFrame = f.frame = f.frame2 = frame;
+        f.inputOverlap = f.overlap = f.overlap2 = frame - hop;
+        f.mode = 1;
+        std::vector<float> in(size_t(2) * hop);
+        uint32_t seed = 1;
+        for (float& x : in) x = float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
+        for (int i = 0; i < 64; ++i) fw->FeedBlockLowLatency(in.data(), nullptr, hop, f);
+        for (auto _ : state) benchmark::DoNotOptimize(fw->FeedBlockLowLatency(in.data(), nullptr, hop, f));
+        fw->StopLowLatency();
+        std::vector<double> pass;
+        for (int w = 0; w < threads; ++w)
+            for (float d : fw->WorkerLowLatency(w).timing.durations)
+                if (d > 0.0f) pass.push_back(double(d) * 1e6);
+        const double hopUs = double(hop) / 48000.0 * 1e6;
+        state.counters["hop_us"] = hopUs;
+        state.counters["pass_p50_us"] = percentile(pass, 0.5);
+        state.counters["pass_p99_us"] = percentile(pass, 0.99);
+        state.counters["hop_share"] = percentile(pass, 0.5) / hopUs;
+        fw.reset();
+        chain.reset();
+    }
+    release_fft_specs();
+}
+BENCHMARK(BM_LowLatencyFullPass)
+    ->ArgNames({"order", "workers"})
+    ->Args({7, 1})
+    ->Args({7, 2})
+    ->Args({7, 3})
+    ->Args({8, 1})
+    ->Args({8, 2})
+    ->Args({8, 3})
+    ->Iterations(1000)
+    ->UseRealTime();
+
+// Times the given stages of one pass per iteration on fresh noise (the refill is not timed);
+// the counters give the median and p99 per pass and the median's share of the 32-sample hop.
+// claimPairs: the pass holds the run scratch buffer of stage 12.
+void time_stages(benchmark::State& state, LowLatencyBenchRig& rig, std::initializer_list<int> stages, bool claimPairs) {
+    uint32_t seed = 3;
+    std::vector<double> passes;
+    passes.reserve(size_t(state.max_iterations));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < LowLatencyBenchRig::kFrame; ++i)
+                rig.buffers[size_t(c) * LowLatencyBenchRig::kStride + i] =
+                    float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
+        LowLatencyStageRun run = rig.Begin();
+        if (claimPairs) run.runScratch2 = claim_ss(rig.stageState.pool);
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int s : stages) low_latency_stage(run, s);
+        passes.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        low_latency_release_run_scratch(run);
+        benchmark::DoNotOptimize(rig.buffers.data());
+    }
+    const double hopUs = 32.0 / 48000.0 * 1e6;
+    state.counters["pass_p50_us"] = percentile(passes, 0.5);
+    state.counters["pass_p99_us"] = percentile(passes, 0.99);
+    state.counters["hop_share"] = percentile(passes, 0.5) / hopUs;
+}
+
+void BM_LowLatencyOutputSection(benchmark::State& state) {
+    init_fft_specs();
+    {
+        auto settings = std::make_unique<AudioSubchainSettings>();
+        LowLatencyBenchRig rig(settings.get());
+        every_switch_on(rig.base.sw);
+        rig.base.sw.bypass = 1;
+        rig.base.sw.modeOption6 = 1;
+        rig.base.sw.output.emphasis.alternativeSetup = rig.base.sw.output.emphasis.secondCustom = 1;
+        rig.base.mode = low_latency_run_mode(rig.base.sw, rig.base.filters);
+        rig.base.mode.lowpassLimit = 20000.0f;
+        time_stages(state, rig, {29, 30, 34}, false);
+    }
+    release_fft_specs();
+}
+
+void without_compressors(void*, LowLatencyStageRun& r, const LowLatencyCall& c) {
+    if (c.block == LowLatencyBlock::Multiband || c.block == LowLatencyBlock::OldMultiband ||
+        c.block == LowLatencyBlock::Singleband)
+        return;
+    low_latency_real_call(nullptr, r, c);
+}
+
+void BM_LowLatencyStages21To28(benchmark::State& state) {
+    init_fft_specs();
+    {
+        auto settings = std::make_unique<AudioSubchainSettings>();
+        LowLatencyBenchRig rig(settings.get());
+        if (state.range(0)) rig.base.calls.call = &without_compressors;
+        LowLatencyMultibandSwitches& m = rig.base.sw.multiband;
+        m.multiband1 = m.multiband2 = 1;
+        m.emphasis1 = m.emphasis2 = 50.0f;
+        rig.base.sw.wideband.oldWideband = 1;
+        time_stages(state, rig, {21, 23, 22, 24, 25, 27, 28}, true);
+    }
+    release_fft_specs();
+}
+BENCHMARK(BM_LowLatencyStages21To28)->ArgName("own")->Arg(0)->Arg(1)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_LowLatencyOutputSection)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
