@@ -1,6 +1,8 @@
 // Channel engine of the clipper: set-up, the bass step and the spectral routines it shares.
 #include "dsp/clipper/clip_channel.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,10 +32,52 @@ void reset_ring(DelayedEnvelopeRing& r) {
     std::memset(r.group_history, 0, sizeof(r.group_history));
 }
 
-float sum_squares(const float* v, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) s += double(v[i]) * v[i];
-    return static_cast<float>(s);
+// Sum of the squares of four floats in x, in double precision, into two running pairs.
+inline void add_squares4(__m128 x, __m128d& lo, __m128d& hi) {
+    const __m128d a = _mm_cvtps_pd(x), b = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+    lo = _mm_add_pd(lo, _mm_mul_pd(a, a));
+    hi = _mm_add_pd(hi, _mm_mul_pd(b, b));
+}
+
+inline double total(__m128d a, __m128d b, __m128d c, __m128d d) {
+    double t[2];
+    _mm_storeu_pd(t, _mm_add_pd(_mm_add_pd(a, b), _mm_add_pd(c, d)));
+    return t[0] + t[1];
+}
+
+// The sum of v[i]^2 in double precision, eight samples at a time in four running sums.
+double squares_sum(const float* v, int n) {
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        add_squares4(_mm_loadu_ps(v + i), s0, s1);
+        add_squares4(_mm_loadu_ps(v + i + 4), s2, s3);
+    }
+    double s = total(s0, s1, s2, s3);
+    for (; i < n; ++i) s += double(v[i]) * v[i];
+    return s;
+}
+
+float sum_squares(const float* v, int n) { return static_cast<float>(squares_sum(v, n)); }
+
+// The sum of min(c w[i], |x[i]|)^2 in double precision (a magnitude that is not a number counts
+// as c w[i]), eight samples at a time.
+double clipped_squares_sum(const float* x, const float* w, float c, int n) {
+    const __m128 vc = _mm_set1_ps(c), mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // min_ps(|x|, c w) takes c w unless |x| < c w, as fmin_inline(c w, |x|) does.
+        add_squares4(_mm_min_ps(_mm_and_ps(_mm_loadu_ps(x + i), mask), _mm_mul_ps(vc, _mm_loadu_ps(w + i))), s0, s1);
+        add_squares4(_mm_min_ps(_mm_and_ps(_mm_loadu_ps(x + i + 4), mask), _mm_mul_ps(vc, _mm_loadu_ps(w + i + 4))),
+                     s2, s3);
+    }
+    double s = total(s0, s1, s2, s3);
+    for (; i < n; ++i) {
+        const double m = fmin_inline(c * w[i], std::fabs(x[i]));
+        s += m * m;
+    }
+    return s;
 }
 
 }  // namespace
@@ -353,11 +397,7 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
     float h = (1.0f + l) / 2.0f, step = (1.0f - l) / 2.0f;
     for (int s = 0; s < 7; ++s) {
         step /= 2.0f;
-        double o = 1.0;
-        for (int i = 0; i < N; ++i) {
-            const double m = fmin_inline(32768.0f * h * w[i], std::fabs(src[i]));
-            o += m * m;
-        }
+        const double o = 1.0 + clipped_squares_sum(src, w, 32768.0f * h, N);
         if (o > b) h -= step;
         else if (o < b) h += step;
     }
