@@ -1,5 +1,7 @@
 // The channel's block envelope (clip thresholds every 25 samples that keep a signal's weighted
 // energy at a target) with its per-sample clamp, and the pre-limiter's band merge.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,41 @@ constexpr int kStep = 25;  // block spacing; blocks span 2 kStep samples
 constexpr float kNoClip = 65536.0f;
 
 inline float mag(const float* X, int k) { return std::sqrt(X[2 * k] * X[2 * k] + X[2 * k + 1] * X[2 * k + 1]); }
+
+// Sample k of a block step as a float and its falling weight 1 - k / 25 (a group of slack).
+struct StepRamp {
+    alignas(16) float k[kStep + 3];
+    alignas(16) float fall[kStep + 3];
+    StepRamp() {
+        for (int i = 0; i < kStep + 3; ++i) {
+            k[i] = float(i);
+            fall[i] = 1.0f - float(i) / 25.0f;
+        }
+    }
+};
+const StepRamp kRamp;
+
+// y[i] clamped to +- c: std::clamp(y, -c, c), a not-a-number kept.
+inline __m128 clamp4(__m128 y, __m128 c) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    return _mm_max_ps(_mm_xor_ps(c, sign), _mm_min_ps(c, y));
+}
+
+// Clamps y[s + k], k = 0 .. 24, to +- f[s + k] times a (1 - k / 25) + b k / 25, four at a time.
+void clamp_step(float* y, const float* f, int s, float a, float b) {
+    const __m128 va = _mm_set1_ps(a), vb = _mm_set1_ps(b), d = _mm_set1_ps(25.0f);
+    int k = 0;
+    for (; k + 4 <= kStep; k += 4) {
+        const __m128 level = _mm_add_ps(_mm_mul_ps(va, _mm_load_ps(kRamp.fall + k)),
+                                        _mm_div_ps(_mm_mul_ps(vb, _mm_load_ps(kRamp.k + k)), d));
+        const __m128 c = _mm_mul_ps(level, _mm_loadu_ps(f + s + k));
+        _mm_storeu_ps(y + s + k, clamp4(_mm_loadu_ps(y + s + k), c));
+    }
+    for (; k < kStep; ++k) {
+        const float c = (a * kRamp.fall[k] + b * kRamp.k[k] / 25.0f) * f[s + k];
+        y[s + k] = std::clamp(y[s + k], -c, c);
+    }
+}
 
 }  // namespace
 
@@ -32,13 +69,9 @@ void Clip1Ch::EnvelopeStep(float* y) const {
         return;
     }
     // Samples 12 .. 36, between the head and the first group: T[0] towards T[1].
-    for (int k = 0; k < 25; ++k) clamp_at(12 + k, T[0] * (1.0f - float(k) / 25.0f) + T[1] * float(k) / 25.0f);
+    clamp_step(y, f, 12, T[0], T[1]);
     const int groups = N / kStep - 3;  // i = 0 .. N/25 - 4
-    for (int i = 0; i < groups; ++i) {
-        const float a = T[i + 1], b = T[i + 2];
-        const int s = 37 + kStep * i;
-        for (int k = 0; k < kStep; ++k) clamp_at(s + k, a * (1.0f - float(k) / 25.0f) + b * float(k) / 25.0f);
-    }
+    for (int i = 0; i < groups; ++i) clamp_step(y, f, 37 + kStep * i, T[i + 1], T[i + 2]);
     // The tail after the last group keeps the last threshold.
     const float last = T[groups + 1];
     for (int i = 37 + kStep * groups; i < N; ++i) clamp_at(i, last);
