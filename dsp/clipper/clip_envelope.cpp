@@ -29,6 +29,20 @@ struct StepRamp {
 };
 const StepRamp kRamp;
 
+// Magnitudes of the four bins from X (eight floats): sqrt(re re + im im).
+inline __m128 magnitudes4(const float* X) {
+    const __m128 a = _mm_loadu_ps(X), b = _mm_loadu_ps(X + 4);
+    const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+}
+
+inline float lane_max(__m128 v) {
+    alignas(16) float g[4];
+    _mm_store_ps(g, v);
+    return std::max(std::max(g[0], g[1]), std::max(g[2], g[3]));
+}
+
 // y[i] clamped to +- c: std::clamp(y, -c, c), a not-a-number kept.
 inline __m128 clamp4(__m128 y, __m128 c) {
     const __m128 sign = _mm_set1_ps(-0.0f);
@@ -254,7 +268,36 @@ void Clip1Ch::BlendCandidate(float* Y, const float* Z, int from, int to, int n, 
     const int h = n / 2;
     float e = 1.0f, d = 1.0f, f = 1.0f;
     auto m = [](const float* A, int k) { return (k == 0 ? 0.5f : 1.0f) * mag(A, k) + 1e-8f; };
-    for (int k = from; k < to; ++k) {
+    // Bin 0 (its magnitude halved) on its own, then four bins at a time: the maxima over lanes
+    // (max_ps(v, e) keeps e for a v that is not a number, as fmax_inline(e, v) does) and the sum
+    // f bin by bin in order.
+    const __m128 tiny = _mm_set1_ps(1e-8f), zero = _mm_setzero_ps();
+    const int k0 = std::max(from, std::min(1, to));
+    for (int k = from; k < k0; ++k) {
+        const float my = m(Y, k), mz = m(Z, k);
+        e = fmax_inline(e, my);
+        d = fmax_inline(d, mz - my);
+        f += fmax_inline(mz - my, 0.0f);
+    }
+    int k = k0;
+    if (k + 4 <= to) {
+        __m128 ve = _mm_set1_ps(e), vd = _mm_set1_ps(d);
+        for (; k + 4 <= to; k += 4) {
+            const __m128 my = _mm_add_ps(magnitudes4(Y + 2 * k), tiny), mz = _mm_add_ps(magnitudes4(Z + 2 * k), tiny);
+            const __m128 diff = _mm_sub_ps(mz, my);
+            ve = _mm_max_ps(my, ve);
+            vd = _mm_max_ps(diff, vd);
+            alignas(16) float g[4];
+            _mm_store_ps(g, _mm_max_ps(diff, zero));
+            f += g[0];
+            f += g[1];
+            f += g[2];
+            f += g[3];
+        }
+        e = lane_max(ve);
+        d = lane_max(vd);
+    }
+    for (; k < to; ++k) {
         const float my = m(Y, k), mz = m(Z, k);
         e = fmax_inline(e, my);
         d = fmax_inline(d, mz - my);
@@ -265,12 +308,29 @@ void Clip1Ch::BlendCandidate(float* Y, const float* Z, int from, int to, int n, 
     const float W = s1 * (s2 <= 0.99f ? 1.0f - s2 : 0.01f);
     const float E = std::clamp((L - s1 * s2 * 0.5f) / (W >= 2e-9f ? W * 0.5f : 1e-9f), 0.0f, 1.0f);
     const float fl = fmax_inline(e, float(h) * x);
-    for (int k = from; k < to; ++k) {
+    auto blend = [&](int k) {
         const float my = m(Y, k), mz = m(Z, k);
         const float t = fmax_inline(fmax_inline(mz - fmax_inline(my, fl), 0.0f) * (s3 + 1.0f) / d - s3, 0.0f) * E;
         Y[2 * k] = Z[2 * k] * (1.0f - t) + Y[2 * k] * t;
         Y[2 * k + 1] = Z[2 * k + 1] * (1.0f - t) + Y[2 * k + 1] * t;
+    };
+    for (k = from; k < k0; ++k) blend(k);
+    const __m128 vfl = _mm_set1_ps(fl), vs = _mm_set1_ps(s3 + 1.0f), vs3 = _mm_set1_ps(s3), vdd = _mm_set1_ps(d),
+                 vE = _mm_set1_ps(E), one = _mm_set1_ps(1.0f);
+    for (k = k0; k + 4 <= to; k += 4) {
+        const __m128 my = _mm_add_ps(magnitudes4(Y + 2 * k), tiny), mz = _mm_add_ps(magnitudes4(Z + 2 * k), tiny);
+        // fmax_inline(a, b) is max_ps(a, b) wherever b is a number.
+        const __m128 over = _mm_max_ps(_mm_sub_ps(mz, _mm_max_ps(my, vfl)), zero);
+        const __m128 t = _mm_mul_ps(_mm_max_ps(_mm_sub_ps(_mm_div_ps(_mm_mul_ps(over, vs), vdd), vs3), zero), vE);
+        const __m128 u = _mm_sub_ps(one, t);
+        const __m128 t0 = _mm_unpacklo_ps(t, t), t1 = _mm_unpackhi_ps(t, t);
+        const __m128 u0 = _mm_unpacklo_ps(u, u), u1 = _mm_unpackhi_ps(u, u);
+        float* y = Y + 2 * k;
+        const float* z = Z + 2 * k;
+        _mm_storeu_ps(y, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(z), u0), _mm_mul_ps(_mm_loadu_ps(y), t0)));
+        _mm_storeu_ps(y + 4, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(z + 4), u1), _mm_mul_ps(_mm_loadu_ps(y + 4), t1)));
     }
+    for (; k < to; ++k) blend(k);
 }
 
 void Clip1Ch::HighBand(float* A, float* B, float* Cc, float* Z, int n, float x) {
