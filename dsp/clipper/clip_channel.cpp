@@ -32,6 +32,16 @@ void reset_ring(DelayedEnvelopeRing& r) {
     std::memset(r.group_history, 0, sizeof(r.group_history));
 }
 
+// fmin_inline and fmax_inline four at a time: min_ps and max_ps, and a where b is not a number.
+inline __m128 fmin4(__m128 a, __m128 b) {
+    const __m128 nan = _mm_cmpunord_ps(b, b);
+    return _mm_or_ps(_mm_and_ps(nan, a), _mm_andnot_ps(nan, _mm_min_ps(a, b)));
+}
+inline __m128 fmax4(__m128 a, __m128 b) {
+    const __m128 nan = _mm_cmpunord_ps(b, b);
+    return _mm_or_ps(_mm_and_ps(nan, a), _mm_andnot_ps(nan, _mm_max_ps(a, b)));
+}
+
 // Sum of the squares of four floats in x, in double precision, into two running pairs.
 inline void add_squares4(__m128 x, __m128d& lo, __m128d& hi) {
     const __m128d a = _mm_cvtps_pd(x), b = _mm_cvtps_pd(_mm_movehl_ps(x, x));
@@ -387,7 +397,17 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
         y[2 * k + 1] *= g;
     }
     Inverse(y, y);
-    for (int i = 0; i < N; ++i) out[i] = fmin_inline(32768.0f * w[i] / (std::fabs(y[i]) + 0.00001f), 1.0f) * std::fabs(src[i]);
+    {
+        const __m128 k = _mm_set1_ps(32768.0f), e = _mm_set1_ps(0.00001f), one = _mm_set1_ps(1.0f),
+                     mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        int i = 0;
+        for (; i + 4 <= N; i += 4) {
+            const __m128 q = _mm_div_ps(_mm_mul_ps(k, _mm_loadu_ps(w + i)),
+                                        _mm_add_ps(_mm_and_ps(_mm_loadu_ps(y + i), mask), e));
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_min_ps(q, one), _mm_and_ps(_mm_loadu_ps(src + i), mask)));
+        }
+        for (; i < N; ++i) out[i] = fmin_inline(32768.0f * w[i] / (std::fabs(y[i]) + 0.00001f), 1.0f) * std::fabs(src[i]);
+    }
     const float Y1 = 1.0f + sum_squares(y, N);
     LimitSimple(y, w, false, 32768.0f);
     const float Y2 = 1.0f + sum_squares(y, N);
@@ -430,7 +450,10 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
         }
         i = k + 1;
     }
-    for (int j = 0; j < N; ++j) out[j] = fmax_inline(w[j] * V, out[j]);
+    const __m128 vV = _mm_set1_ps(V);
+    int j = 0;
+    for (; j + 4 <= N; j += 4) _mm_storeu_ps(out + j, fmax4(_mm_mul_ps(_mm_loadu_ps(w + j), vV), _mm_loadu_ps(out + j)));
+    for (; j < N; ++j) out[j] = fmax_inline(w[j] * V, out[j]);
 }
 
 float Clip1Ch::BassThresholdWeight(int count, int length, int i) const {
@@ -596,7 +619,16 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
 
         const float up = 32768.0f * gc * clip_upper_scale, down = -32768.0f * gc * clip_lower_scale;
         for (int it = 0; it < bass_clip_steps; ++it) {
-            for (int i = 0; i < N; ++i) C[i] = fmax_inline(fmin_inline(w[i] * up, A[i]), w[i] * down) - A[i];
+            {
+                const __m128 vu = _mm_set1_ps(up), vd = _mm_set1_ps(down);
+                int i = 0;
+                for (; i + 4 <= N; i += 4) {
+                    const __m128 wi4 = _mm_loadu_ps(w + i), a = _mm_loadu_ps(A + i);
+                    // The lower bound w down is a number: fmax_inline is max_ps there.
+                    _mm_storeu_ps(C + i, _mm_sub_ps(_mm_max_ps(fmin4(_mm_mul_ps(wi4, vu), a), _mm_mul_ps(wi4, vd)), a));
+                }
+                for (; i < N; ++i) C[i] = fmax_inline(fmin_inline(w[i] * up, A[i]), w[i] * down) - A[i];
+            }
             if (D <= 1) {
                 for (int i = 0; i < N; ++i) A[i] += C[i];
             } else {
