@@ -70,6 +70,43 @@ double squares_sum(const float* v, int n) {
 
 float sum_squares(const float* v, int n) { return static_cast<float>(squares_sum(v, n)); }
 
+// The bass threshold weight over segment s of count: from the smallest weight of the segment and
+// the two before it (start) towards the smallest of the segment and the two after it (end); the
+// first segment holds end, the last start.
+struct WeightRamp {
+    float start, end;
+    float At(int count, int length, int s, int i) const {
+        if (s == 0) return end;
+        if (s == count - 1) return start;
+        const float t = float(i - s * length) / float(length);
+        return start + (end - start) * t;
+    }
+};
+
+WeightRamp weight_ramp(const float* u, int count, int s) {
+    float end = u[s], start = u[s];
+    for (int q = s + 1; q <= std::min(s + 2, count - 1); ++q) end = fmin_inline(end, u[q]);
+    for (int q = std::max(s - 2, 0); q < s; ++q) start = fmin_inline(start, u[q]);
+    return {start, end};
+}
+
+// The sum over m = i .. k - 1 of max(x[m] - w[m] q, 0) in double precision, four samples at a time.
+double excess_sum(const float* x, const float* w, float q, int i, int k) {
+    const __m128 vq = _mm_set1_ps(q), zero = _mm_setzero_ps();
+    __m128d s0 = _mm_setzero_pd(), s1 = s0;
+    int m = i;
+    for (; m + 4 <= k; m += 4) {
+        const __m128 e = _mm_max_ps(_mm_sub_ps(_mm_loadu_ps(x + m), _mm_mul_ps(_mm_loadu_ps(w + m), vq)), zero);
+        s0 = _mm_add_pd(s0, _mm_cvtps_pd(e));
+        s1 = _mm_add_pd(s1, _mm_cvtps_pd(_mm_movehl_ps(e, e)));
+    }
+    double t[2];
+    _mm_storeu_pd(t, _mm_add_pd(s0, s1));
+    double s = t[0] + t[1];
+    for (; m < k; ++m) s += fmax_inline(x[m] - w[m] * q, 0.0f);
+    return s;
+}
+
 // The sum of min(c w[i], |x[i]|)^2 in double precision (a magnitude that is not a number counts
 // as c w[i]), eight samples at a time.
 double clipped_squares_sum(const float* x, const float* w, float c, int n) {
@@ -440,8 +477,7 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
         if (k - i > 48) {
             float Q = V, st = V / 8.0f;
             for (int s = 0; s < 7; ++s) {
-                double X = 0.0;
-                for (int m = i; m < k; ++m) X += fmax_inline(src[m] - w[m] * Q, 0.0f);
+                const double X = excess_sum(src, w, Q, i, k);
                 if (X > R) Q += st;
                 else if (X < R) Q -= st;
                 st /= 2.0f;
@@ -459,14 +495,7 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
 float Clip1Ch::BassThresholdWeight(int count, int length, int i) const {
     if (count <= 2) return 0.0f;
     const int s = i / length;
-    const float* u = segment_weight;
-    float end = u[s], start = u[s];
-    for (int q = s + 1; q <= std::min(s + 2, count - 1); ++q) end = fmin_inline(end, u[q]);
-    for (int q = std::max(s - 2, 0); q < s; ++q) start = fmin_inline(start, u[q]);
-    if (s == 0) return end;
-    if (s == count - 1) return start;
-    const float t = float(i - s * length) / float(length);
-    return start + (end - start) * t;
+    return weight_ramp(segment_weight, count, s).At(count, length, s, i);
 }
 
 void Clip1Ch::Process(const float* X, float bass_extra_hz) {
@@ -677,10 +706,16 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
         std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
         const float* hi = bass_envelope_high;
         const float* lo = bass_envelope_low;
-        for (int i = 0; i < N; ++i) {
-            const float u = BassThresholdWeight(segments, Ls, i);
-            const float t = fmax_inline(((hi[i] - lo[i]) * u + lo[i]) / 32768.0f, fmax_inline(lo[i] / 32768.0f, w[i] * gb));
-            bass_threshold[i] = fmin_inline(t, w[i] * c);
+        // The weight ramp (BassThresholdWeight) taken once per segment.
+        for (int i = 0; i < N;) {
+            const int s = i / Ls, e = std::min((s + 1) * Ls, N);
+            const WeightRamp ramp = weight_ramp(segment_weight, segments, s);
+            for (; i < e; ++i) {
+                const float u = segments <= 2 ? 0.0f : ramp.At(segments, Ls, s, i);
+                const float t =
+                    fmax_inline(((hi[i] - lo[i]) * u + lo[i]) / 32768.0f, fmax_inline(lo[i] / 32768.0f, w[i] * gb));
+                bass_threshold[i] = fmin_inline(t, w[i] * c);
+            }
         }
     }
 
