@@ -227,7 +227,9 @@ void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v,
     for (int j = 0; j < n; ++j) w[j] = fmin_inline(w[j] * g1, 1.0f);
 
     // 9. Threshold per block: the largest clip level (steps of 128) whose clipped energy stays
-    // within the target.
+    // within the target. The histogram is cleared once and then only where a block filled it.
+    int hist[513] = {};
+    double sq[513] = {};
     for (int j = 0; j < n; ++j) {
         const float o = fmax_inline(w[j] * Lq[j], C);
         envelope_target[j] = o;
@@ -235,28 +237,37 @@ void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v,
             T[j] = kNoClip;
             continue;
         }
-        int hist[513] = {};
-        double sq[513] = {};
+        int top = 0;
         for (int i = kStep * j; i < kStep * j + 2 * kStep; ++i) {
             const float a = std::fabs(v[i] * u[i]);
             const float s = a / 128.0f + 0.75f;
             const int b = s >= 512.0f ? 512 : static_cast<int>(s);
             hist[b]++;
             sq[b] += double(a) * a;
+            top = std::max(top, b);
         }
-        // Walk up: below[S] = squares at or below step S, above = samples above it.
+        // Walk up: below[S] = squares at or below step S, above = samples above it. Past the
+        // top step nothing is above and below stays: every higher step passes or none does.
         const double o2 = double(o) * o;
         int above = 2 * kStep;
         double below = 0.0;
         float best = 0.0f;
-        for (int b = 0; b <= 512; ++b) {
+        bool stopped = false;
+        for (int b = 0; b <= top; ++b) {
             above -= hist[b];
             below += sq[b];
             const double S = 128.0 * b;
-            if (S * S * above + below <= o2) best = float(S);
-            else break;
+            if (S * S * above + below <= o2) {
+                best = float(S);
+            } else {
+                stopped = true;
+                break;
+            }
         }
+        if (!stopped && top < 512 && below <= o2) best = float(128.0 * 512);
         T[j] = best;
+        std::fill(hist, hist + top + 1, 0);
+        std::fill(sq, sq + top + 1, 0.0);
     }
     for (int j = n; j < kEnvelopeBlocks; ++j) T[j] = T[n - 1];
 
