@@ -171,7 +171,10 @@ BENCHMARK(BM_LimitAndSpreadWithEnvelope)->Unit(benchmark::kMicrosecond);
 // arguments: transform order (N = 256, 1,024, 4,096), the stages ahead of the iterations (0
 // none, 1 the intermodulation protection with its highs envelope, 2 that and the pre-limiter in
 // blocks of 512) and the kernels (sse2 1: the four-wide ones, as the program selects them on this
-// processor; 0: the plain ones). hop_fraction: time per frame over the duration of a hop of N / 2.
+// processor; 0: the plain ones) and the gap stages (0: none; 1: the reset's two gap stages and two
+// lead stages, at N = 4,096 with the four-wide kernels). A reset turns the gap stages and the
+// protection on, so every stage is set here. hop_fraction: time per frame over the duration of a
+// hop of N / 2.
 void BM_ColumnStep(benchmark::State& state) {
     const int order = int(state.range(0)), n = 1 << order;
     ChannelRig r(order);
@@ -183,6 +186,7 @@ void BM_ColumnStep(benchmark::State& state) {
     r.ch->highs_protection_reps = 3;
     r.ch->prelimiter_on = state.range(1) == 2;
     r.ch->prelimiter_bands = 9;
+    if (state.range(3) == 0) r.ch->gap_stages = r.ch->gap_lead_stages = r.ch->gap_bass_stages = 0;
     std::vector<float> out(n), spectrum(4224);
     const bool saved = sse2_enabled.load();
     sse2_enabled.store(state.range(2) != 0 && cpu_has_sse2());
@@ -196,9 +200,15 @@ void BM_ColumnStep(benchmark::State& state) {
     sse2_enabled.store(saved);
     state.counters["hop_fraction"] = per / (double(n / 2) / kFs);
 }
+void column_step_args(benchmark::internal::Benchmark* b) {
+    for (int order : {8, 10, 12})
+        for (int stages : {0, 1, 2})
+            for (int sse2 : {1, 0}) b->Args({order, stages, sse2, 0});
+    for (int stages : {0, 1, 2}) b->Args({12, stages, 1, 1});
+}
 BENCHMARK(BM_ColumnStep)
-    ->ArgNames({"order", "stages", "sse2"})
-    ->ArgsProduct({{8, 10, 12}, {0, 1, 2}, {1, 0}})
+    ->ArgNames({"order", "stages", "sse2", "gap"})
+    ->Apply(column_step_args)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Channel engine of the clipper: set-up, the bass step and the spectral routines it shares.
 #include "dsp/clipper/clip_channel.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -30,10 +32,99 @@ void reset_ring(DelayedEnvelopeRing& r) {
     std::memset(r.group_history, 0, sizeof(r.group_history));
 }
 
-float sum_squares(const float* v, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) s += double(v[i]) * v[i];
-    return static_cast<float>(s);
+// fmin_inline and fmax_inline four at a time: min_ps and max_ps, and a where b is not a number.
+inline __m128 fmin4(__m128 a, __m128 b) {
+    const __m128 nan = _mm_cmpunord_ps(b, b);
+    return _mm_or_ps(_mm_and_ps(nan, a), _mm_andnot_ps(nan, _mm_min_ps(a, b)));
+}
+inline __m128 fmax4(__m128 a, __m128 b) {
+    const __m128 nan = _mm_cmpunord_ps(b, b);
+    return _mm_or_ps(_mm_and_ps(nan, a), _mm_andnot_ps(nan, _mm_max_ps(a, b)));
+}
+
+// Sum of the squares of four floats in x, in double precision, into two running pairs.
+inline void add_squares4(__m128 x, __m128d& lo, __m128d& hi) {
+    const __m128d a = _mm_cvtps_pd(x), b = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+    lo = _mm_add_pd(lo, _mm_mul_pd(a, a));
+    hi = _mm_add_pd(hi, _mm_mul_pd(b, b));
+}
+
+inline double total(__m128d a, __m128d b, __m128d c, __m128d d) {
+    double t[2];
+    _mm_storeu_pd(t, _mm_add_pd(_mm_add_pd(a, b), _mm_add_pd(c, d)));
+    return t[0] + t[1];
+}
+
+// The sum of v[i]^2 in double precision, eight samples at a time in four running sums.
+double squares_sum(const float* v, int n) {
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        add_squares4(_mm_loadu_ps(v + i), s0, s1);
+        add_squares4(_mm_loadu_ps(v + i + 4), s2, s3);
+    }
+    double s = total(s0, s1, s2, s3);
+    for (; i < n; ++i) s += double(v[i]) * v[i];
+    return s;
+}
+
+float sum_squares(const float* v, int n) { return static_cast<float>(squares_sum(v, n)); }
+
+// The bass threshold weight over segment s of count: from the smallest weight of the segment and
+// the two before it (start) towards the smallest of the segment and the two after it (end); the
+// first segment holds end, the last start.
+struct WeightRamp {
+    float start, end;
+    float At(int count, int length, int s, int i) const {
+        if (s == 0) return end;
+        if (s == count - 1) return start;
+        const float t = float(i - s * length) / float(length);
+        return start + (end - start) * t;
+    }
+};
+
+WeightRamp weight_ramp(const float* u, int count, int s) {
+    float end = u[s], start = u[s];
+    for (int q = s + 1; q <= std::min(s + 2, count - 1); ++q) end = fmin_inline(end, u[q]);
+    for (int q = std::max(s - 2, 0); q < s; ++q) start = fmin_inline(start, u[q]);
+    return {start, end};
+}
+
+// The sum over m = i .. k - 1 of max(x[m] - w[m] q, 0) in double precision, four samples at a time.
+double excess_sum(const float* x, const float* w, float q, int i, int k) {
+    const __m128 vq = _mm_set1_ps(q), zero = _mm_setzero_ps();
+    __m128d s0 = _mm_setzero_pd(), s1 = s0;
+    int m = i;
+    for (; m + 4 <= k; m += 4) {
+        const __m128 e = _mm_max_ps(_mm_sub_ps(_mm_loadu_ps(x + m), _mm_mul_ps(_mm_loadu_ps(w + m), vq)), zero);
+        s0 = _mm_add_pd(s0, _mm_cvtps_pd(e));
+        s1 = _mm_add_pd(s1, _mm_cvtps_pd(_mm_movehl_ps(e, e)));
+    }
+    double t[2];
+    _mm_storeu_pd(t, _mm_add_pd(s0, s1));
+    double s = t[0] + t[1];
+    for (; m < k; ++m) s += fmax_inline(x[m] - w[m] * q, 0.0f);
+    return s;
+}
+
+// The sum of min(c w[i], |x[i]|)^2 in double precision (a magnitude that is not a number counts
+// as c w[i]), eight samples at a time.
+double clipped_squares_sum(const float* x, const float* w, float c, int n) {
+    const __m128 vc = _mm_set1_ps(c), mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        // min_ps(|x|, c w) takes c w unless |x| < c w, as fmin_inline(c w, |x|) does.
+        add_squares4(_mm_min_ps(_mm_and_ps(_mm_loadu_ps(x + i), mask), _mm_mul_ps(vc, _mm_loadu_ps(w + i))), s0, s1);
+        add_squares4(_mm_min_ps(_mm_and_ps(_mm_loadu_ps(x + i + 4), mask), _mm_mul_ps(vc, _mm_loadu_ps(w + i + 4))),
+                     s2, s3);
+    }
+    double s = total(s0, s1, s2, s3);
+    for (; i < n; ++i) {
+        const double m = fmin_inline(c * w[i], std::fabs(x[i]));
+        s += m * m;
+    }
+    return s;
 }
 
 }  // namespace
@@ -343,7 +434,17 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
         y[2 * k + 1] *= g;
     }
     Inverse(y, y);
-    for (int i = 0; i < N; ++i) out[i] = fmin_inline(32768.0f * w[i] / (std::fabs(y[i]) + 0.00001f), 1.0f) * std::fabs(src[i]);
+    {
+        const __m128 k = _mm_set1_ps(32768.0f), e = _mm_set1_ps(0.00001f), one = _mm_set1_ps(1.0f),
+                     mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        int i = 0;
+        for (; i + 4 <= N; i += 4) {
+            const __m128 q = _mm_div_ps(_mm_mul_ps(k, _mm_loadu_ps(w + i)),
+                                        _mm_add_ps(_mm_and_ps(_mm_loadu_ps(y + i), mask), e));
+            _mm_storeu_ps(out + i, _mm_mul_ps(_mm_min_ps(q, one), _mm_and_ps(_mm_loadu_ps(src + i), mask)));
+        }
+        for (; i < N; ++i) out[i] = fmin_inline(32768.0f * w[i] / (std::fabs(y[i]) + 0.00001f), 1.0f) * std::fabs(src[i]);
+    }
     const float Y1 = 1.0f + sum_squares(y, N);
     LimitSimple(y, w, false, 32768.0f);
     const float Y2 = 1.0f + sum_squares(y, N);
@@ -353,11 +454,7 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
     float h = (1.0f + l) / 2.0f, step = (1.0f - l) / 2.0f;
     for (int s = 0; s < 7; ++s) {
         step /= 2.0f;
-        double o = 1.0;
-        for (int i = 0; i < N; ++i) {
-            const double m = fmin_inline(32768.0f * h * w[i], std::fabs(src[i]));
-            o += m * m;
-        }
+        const double o = 1.0 + clipped_squares_sum(src, w, 32768.0f * h, N);
         if (o > b) h -= step;
         else if (o < b) h += step;
     }
@@ -380,8 +477,7 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
         if (k - i > 48) {
             float Q = V, st = V / 8.0f;
             for (int s = 0; s < 7; ++s) {
-                double X = 0.0;
-                for (int m = i; m < k; ++m) X += fmax_inline(src[m] - w[m] * Q, 0.0f);
+                const double X = excess_sum(src, w, Q, i, k);
                 if (X > R) Q += st;
                 else if (X < R) Q -= st;
                 st /= 2.0f;
@@ -390,20 +486,16 @@ void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float
         }
         i = k + 1;
     }
-    for (int j = 0; j < N; ++j) out[j] = fmax_inline(w[j] * V, out[j]);
+    const __m128 vV = _mm_set1_ps(V);
+    int j = 0;
+    for (; j + 4 <= N; j += 4) _mm_storeu_ps(out + j, fmax4(_mm_mul_ps(_mm_loadu_ps(w + j), vV), _mm_loadu_ps(out + j)));
+    for (; j < N; ++j) out[j] = fmax_inline(w[j] * V, out[j]);
 }
 
 float Clip1Ch::BassThresholdWeight(int count, int length, int i) const {
     if (count <= 2) return 0.0f;
     const int s = i / length;
-    const float* u = segment_weight;
-    float end = u[s], start = u[s];
-    for (int q = s + 1; q <= std::min(s + 2, count - 1); ++q) end = fmin_inline(end, u[q]);
-    for (int q = std::max(s - 2, 0); q < s; ++q) start = fmin_inline(start, u[q]);
-    if (s == 0) return end;
-    if (s == count - 1) return start;
-    const float t = float(i - s * length) / float(length);
-    return start + (end - start) * t;
+    return weight_ramp(segment_weight, count, s).At(count, length, s, i);
 }
 
 void Clip1Ch::Process(const float* X, float bass_extra_hz) {
@@ -556,7 +648,16 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
 
         const float up = 32768.0f * gc * clip_upper_scale, down = -32768.0f * gc * clip_lower_scale;
         for (int it = 0; it < bass_clip_steps; ++it) {
-            for (int i = 0; i < N; ++i) C[i] = fmax_inline(fmin_inline(w[i] * up, A[i]), w[i] * down) - A[i];
+            {
+                const __m128 vu = _mm_set1_ps(up), vd = _mm_set1_ps(down);
+                int i = 0;
+                for (; i + 4 <= N; i += 4) {
+                    const __m128 wi4 = _mm_loadu_ps(w + i), a = _mm_loadu_ps(A + i);
+                    // The lower bound w down is a number: fmax_inline is max_ps there.
+                    _mm_storeu_ps(C + i, _mm_sub_ps(_mm_max_ps(fmin4(_mm_mul_ps(wi4, vu), a), _mm_mul_ps(wi4, vd)), a));
+                }
+                for (; i < N; ++i) C[i] = fmax_inline(fmin_inline(w[i] * up, A[i]), w[i] * down) - A[i];
+            }
             if (D <= 1) {
                 for (int i = 0; i < N; ++i) A[i] += C[i];
             } else {
@@ -605,10 +706,16 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
         std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
         const float* hi = bass_envelope_high;
         const float* lo = bass_envelope_low;
-        for (int i = 0; i < N; ++i) {
-            const float u = BassThresholdWeight(segments, Ls, i);
-            const float t = fmax_inline(((hi[i] - lo[i]) * u + lo[i]) / 32768.0f, fmax_inline(lo[i] / 32768.0f, w[i] * gb));
-            bass_threshold[i] = fmin_inline(t, w[i] * c);
+        // The weight ramp (BassThresholdWeight) taken once per segment.
+        for (int i = 0; i < N;) {
+            const int s = i / Ls, e = std::min((s + 1) * Ls, N);
+            const WeightRamp ramp = weight_ramp(segment_weight, segments, s);
+            for (; i < e; ++i) {
+                const float u = segments <= 2 ? 0.0f : ramp.At(segments, Ls, s, i);
+                const float t =
+                    fmax_inline(((hi[i] - lo[i]) * u + lo[i]) / 32768.0f, fmax_inline(lo[i] / 32768.0f, w[i] * gb));
+                bass_threshold[i] = fmin_inline(t, w[i] * c);
+            }
         }
     }
 

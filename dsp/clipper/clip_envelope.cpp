@@ -1,5 +1,7 @@
 // The channel's block envelope (clip thresholds every 25 samples that keep a signal's weighted
 // energy at a target) with its per-sample clamp, and the pre-limiter's band merge.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -13,6 +15,55 @@ constexpr int kStep = 25;  // block spacing; blocks span 2 kStep samples
 constexpr float kNoClip = 65536.0f;
 
 inline float mag(const float* X, int k) { return std::sqrt(X[2 * k] * X[2 * k] + X[2 * k + 1] * X[2 * k + 1]); }
+
+// Sample k of a block step as a float and its falling weight 1 - k / 25 (a group of slack).
+struct StepRamp {
+    alignas(16) float k[kStep + 3];
+    alignas(16) float fall[kStep + 3];
+    StepRamp() {
+        for (int i = 0; i < kStep + 3; ++i) {
+            k[i] = float(i);
+            fall[i] = 1.0f - float(i) / 25.0f;
+        }
+    }
+};
+const StepRamp kRamp;
+
+// Magnitudes of the four bins from X (eight floats): sqrt(re re + im im).
+inline __m128 magnitudes4(const float* X) {
+    const __m128 a = _mm_loadu_ps(X), b = _mm_loadu_ps(X + 4);
+    const __m128 re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(re, re), _mm_mul_ps(im, im)));
+}
+
+inline float lane_max(__m128 v) {
+    alignas(16) float g[4];
+    _mm_store_ps(g, v);
+    return std::max(std::max(g[0], g[1]), std::max(g[2], g[3]));
+}
+
+// y[i] clamped to +- c: std::clamp(y, -c, c), a not-a-number kept.
+inline __m128 clamp4(__m128 y, __m128 c) {
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    return _mm_max_ps(_mm_xor_ps(c, sign), _mm_min_ps(c, y));
+}
+
+// Clamps y[s + k], k = 0 .. 24, to +- f[s + k] times a (1 - k / 25) + b k / 25, four at a time.
+void clamp_step(float* y, const float* f, int s, float a, float b) {
+    const __m128 va = _mm_set1_ps(a), vb = _mm_set1_ps(b), d = _mm_set1_ps(25.0f);
+    int k = 0;
+    for (; k + 4 <= kStep; k += 4) {
+        const __m128 level = _mm_add_ps(_mm_mul_ps(va, _mm_load_ps(kRamp.fall + k)),
+                                        _mm_div_ps(_mm_mul_ps(vb, _mm_load_ps(kRamp.k + k)), d));
+        const __m128 c = _mm_mul_ps(level, _mm_loadu_ps(f + s + k));
+        _mm_storeu_ps(y + s + k, clamp4(_mm_loadu_ps(y + s + k), c));
+    }
+    for (; k < kStep; ++k) {
+        const float c = (a * kRamp.fall[k] + b * kRamp.k[k] / 25.0f) * f[s + k];
+        y[s + k] = std::clamp(y[s + k], -c, c);
+    }
+}
 
 }  // namespace
 
@@ -32,13 +83,9 @@ void Clip1Ch::EnvelopeStep(float* y) const {
         return;
     }
     // Samples 12 .. 36, between the head and the first group: T[0] towards T[1].
-    for (int k = 0; k < 25; ++k) clamp_at(12 + k, T[0] * (1.0f - float(k) / 25.0f) + T[1] * float(k) / 25.0f);
+    clamp_step(y, f, 12, T[0], T[1]);
     const int groups = N / kStep - 3;  // i = 0 .. N/25 - 4
-    for (int i = 0; i < groups; ++i) {
-        const float a = T[i + 1], b = T[i + 2];
-        const int s = 37 + kStep * i;
-        for (int k = 0; k < kStep; ++k) clamp_at(s + k, a * (1.0f - float(k) / 25.0f) + b * float(k) / 25.0f);
-    }
+    for (int i = 0; i < groups; ++i) clamp_step(y, f, 37 + kStep * i, T[i + 1], T[i + 2]);
     // The tail after the last group keeps the last threshold.
     const float last = T[groups + 1];
     for (int i = 37 + kStep * groups; i < N; ++i) clamp_at(i, last);
@@ -180,7 +227,9 @@ void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v,
     for (int j = 0; j < n; ++j) w[j] = fmin_inline(w[j] * g1, 1.0f);
 
     // 9. Threshold per block: the largest clip level (steps of 128) whose clipped energy stays
-    // within the target.
+    // within the target. The histogram is cleared once and then only where a block filled it.
+    int hist[513] = {};
+    double sq[513] = {};
     for (int j = 0; j < n; ++j) {
         const float o = fmax_inline(w[j] * Lq[j], C);
         envelope_target[j] = o;
@@ -188,28 +237,37 @@ void Clip1Ch::Envelope(const float* x, float* X, const float* q, const float* v,
             T[j] = kNoClip;
             continue;
         }
-        int hist[513] = {};
-        double sq[513] = {};
+        int top = 0;
         for (int i = kStep * j; i < kStep * j + 2 * kStep; ++i) {
             const float a = std::fabs(v[i] * u[i]);
             const float s = a / 128.0f + 0.75f;
             const int b = s >= 512.0f ? 512 : static_cast<int>(s);
             hist[b]++;
             sq[b] += double(a) * a;
+            top = std::max(top, b);
         }
-        // Walk up: below[S] = squares at or below step S, above = samples above it.
+        // Walk up: below[S] = squares at or below step S, above = samples above it. Past the
+        // top step nothing is above and below stays: every higher step passes or none does.
         const double o2 = double(o) * o;
         int above = 2 * kStep;
         double below = 0.0;
         float best = 0.0f;
-        for (int b = 0; b <= 512; ++b) {
+        bool stopped = false;
+        for (int b = 0; b <= top; ++b) {
             above -= hist[b];
             below += sq[b];
             const double S = 128.0 * b;
-            if (S * S * above + below <= o2) best = float(S);
-            else break;
+            if (S * S * above + below <= o2) {
+                best = float(S);
+            } else {
+                stopped = true;
+                break;
+            }
         }
+        if (!stopped && top < 512 && below <= o2) best = float(128.0 * 512);
         T[j] = best;
+        std::fill(hist, hist + top + 1, 0);
+        std::fill(sq, sq + top + 1, 0.0);
     }
     for (int j = n; j < kEnvelopeBlocks; ++j) T[j] = T[n - 1];
 
@@ -221,7 +279,36 @@ void Clip1Ch::BlendCandidate(float* Y, const float* Z, int from, int to, int n, 
     const int h = n / 2;
     float e = 1.0f, d = 1.0f, f = 1.0f;
     auto m = [](const float* A, int k) { return (k == 0 ? 0.5f : 1.0f) * mag(A, k) + 1e-8f; };
-    for (int k = from; k < to; ++k) {
+    // Bin 0 (its magnitude halved) on its own, then four bins at a time: the maxima over lanes
+    // (max_ps(v, e) keeps e for a v that is not a number, as fmax_inline(e, v) does) and the sum
+    // f bin by bin in order.
+    const __m128 tiny = _mm_set1_ps(1e-8f), zero = _mm_setzero_ps();
+    const int k0 = std::max(from, std::min(1, to));
+    for (int k = from; k < k0; ++k) {
+        const float my = m(Y, k), mz = m(Z, k);
+        e = fmax_inline(e, my);
+        d = fmax_inline(d, mz - my);
+        f += fmax_inline(mz - my, 0.0f);
+    }
+    int k = k0;
+    if (k + 4 <= to) {
+        __m128 ve = _mm_set1_ps(e), vd = _mm_set1_ps(d);
+        for (; k + 4 <= to; k += 4) {
+            const __m128 my = _mm_add_ps(magnitudes4(Y + 2 * k), tiny), mz = _mm_add_ps(magnitudes4(Z + 2 * k), tiny);
+            const __m128 diff = _mm_sub_ps(mz, my);
+            ve = _mm_max_ps(my, ve);
+            vd = _mm_max_ps(diff, vd);
+            alignas(16) float g[4];
+            _mm_store_ps(g, _mm_max_ps(diff, zero));
+            f += g[0];
+            f += g[1];
+            f += g[2];
+            f += g[3];
+        }
+        e = lane_max(ve);
+        d = lane_max(vd);
+    }
+    for (; k < to; ++k) {
         const float my = m(Y, k), mz = m(Z, k);
         e = fmax_inline(e, my);
         d = fmax_inline(d, mz - my);
@@ -232,12 +319,29 @@ void Clip1Ch::BlendCandidate(float* Y, const float* Z, int from, int to, int n, 
     const float W = s1 * (s2 <= 0.99f ? 1.0f - s2 : 0.01f);
     const float E = std::clamp((L - s1 * s2 * 0.5f) / (W >= 2e-9f ? W * 0.5f : 1e-9f), 0.0f, 1.0f);
     const float fl = fmax_inline(e, float(h) * x);
-    for (int k = from; k < to; ++k) {
+    auto blend = [&](int k) {
         const float my = m(Y, k), mz = m(Z, k);
         const float t = fmax_inline(fmax_inline(mz - fmax_inline(my, fl), 0.0f) * (s3 + 1.0f) / d - s3, 0.0f) * E;
         Y[2 * k] = Z[2 * k] * (1.0f - t) + Y[2 * k] * t;
         Y[2 * k + 1] = Z[2 * k + 1] * (1.0f - t) + Y[2 * k + 1] * t;
+    };
+    for (k = from; k < k0; ++k) blend(k);
+    const __m128 vfl = _mm_set1_ps(fl), vs = _mm_set1_ps(s3 + 1.0f), vs3 = _mm_set1_ps(s3), vdd = _mm_set1_ps(d),
+                 vE = _mm_set1_ps(E), one = _mm_set1_ps(1.0f);
+    for (k = k0; k + 4 <= to; k += 4) {
+        const __m128 my = _mm_add_ps(magnitudes4(Y + 2 * k), tiny), mz = _mm_add_ps(magnitudes4(Z + 2 * k), tiny);
+        // fmax_inline(a, b) is max_ps(a, b) wherever b is a number.
+        const __m128 over = _mm_max_ps(_mm_sub_ps(mz, _mm_max_ps(my, vfl)), zero);
+        const __m128 t = _mm_mul_ps(_mm_max_ps(_mm_sub_ps(_mm_div_ps(_mm_mul_ps(over, vs), vdd), vs3), zero), vE);
+        const __m128 u = _mm_sub_ps(one, t);
+        const __m128 t0 = _mm_unpacklo_ps(t, t), t1 = _mm_unpackhi_ps(t, t);
+        const __m128 u0 = _mm_unpacklo_ps(u, u), u1 = _mm_unpackhi_ps(u, u);
+        float* y = Y + 2 * k;
+        const float* z = Z + 2 * k;
+        _mm_storeu_ps(y, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(z), u0), _mm_mul_ps(_mm_loadu_ps(y), t0)));
+        _mm_storeu_ps(y + 4, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(z + 4), u1), _mm_mul_ps(_mm_loadu_ps(y + 4), t1)));
     }
+    for (; k < to; ++k) blend(k);
 }
 
 void Clip1Ch::HighBand(float* A, float* B, float* Cc, float* Z, int n, float x) {

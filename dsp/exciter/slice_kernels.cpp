@@ -120,6 +120,69 @@ void RoughnessByScale(const float* P, int u, float* T, float* V) {
     for (int L = 1; L < kRoughnessScales; ++L) V[L] = std::sqrt(float(L)) * s[L];
 }
 
+// Mu[k] = max(1, U[lo .. k - 1]) and Mr[k] = max(1, R[lo .. k - 1]) over the windows
+// lo = max(k - j, 0) of k = 0 .. n - 1, from blocks of j bins: the maximum from the window's first
+// bin to the end of its block (Su, Sr) and the running maximum from the next block's start (one
+// block when the window starts a block). Mu[k] then becomes max(2 U_k, Mu[k]).
+void WindowMaxima(const float* U, const float* R, int n, int j, float* Su, float* Sr, float* Mu, float* Mr) {
+    if (j <= 0) {
+        for (int k = 0; k < n; ++k) Mu[k] = std::max(2.0f * U[k], 1.0f), Mr[k] = 1.0f;
+        return;
+    }
+    for (int b0 = 0; b0 < n; b0 += j) {
+        const int e = std::min(b0 + j, n) - 1;
+        Su[e] = U[e];
+        Sr[e] = R[e];
+        for (int x = e - 1; x >= b0; --x) {
+            Su[x] = std::max(U[x], Su[x + 1]);
+            Sr[x] = std::max(R[x], Sr[x + 1]);
+        }
+    }
+    float bu = 1.0f, br = 1.0f;
+    int in_block = 0;
+    Mu[0] = std::max(2.0f * U[0], 1.0f);
+    Mr[0] = 1.0f;
+    for (int k = 1; k < n; ++k) {
+        const int x = k - 1;
+        bu = in_block == 0 ? U[x] : std::max(bu, U[x]);
+        br = in_block == 0 ? R[x] : std::max(br, R[x]);
+        in_block = in_block + 1 == j ? 0 : in_block + 1;
+        float hu = bu, hr = br;
+        if (k > j && in_block != 0) {
+            const int lo = k - j;
+            hu = std::max(Su[lo], bu);
+            hr = std::max(Sr[lo], br);
+        }
+        Mu[k] = std::max(std::max(2.0f * U[k], 1.0f), hu);
+        Mr[k] = std::max(1.0f, hr);
+    }
+}
+
+// g1[k] = min((min(Mu[k], cap) + 1) / (1 + T[k]), 1), four bins at a time: each first gain
+// before its window's R g1 is looked at.
+void FirstGains(const float* T, const float* Mu, int n, float cap, float* g1) {
+    const __m128 one = _mm_set1_ps(1.0f), vcap = _mm_set1_ps(cap);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 m = _mm_min_ps(_mm_loadu_ps(Mu + k), vcap);
+        const __m128 q = _mm_div_ps(_mm_add_ps(m, one), _mm_add_ps(one, _mm_loadu_ps(T + k)));
+        _mm_storeu_ps(g1 + k, _mm_min_ps(q, one));
+    }
+    for (; k < n; ++k) g1[k] = std::min((std::min(Mu[k], cap) + 1.0f) / (1.0f + T[k]), 1.0f);
+}
+
+// max(1, R[x] g1[x] for x = lo .. k - 1), four products at a time.
+float WindowProductMax(const float* R, const float* g1, int lo, int k) {
+    __m128 m = _mm_set1_ps(1.0f);
+    int x = lo;
+    for (; x + 4 <= k; x += 4) m = _mm_max_ps(m, _mm_mul_ps(_mm_loadu_ps(R + x), _mm_loadu_ps(g1 + x)));
+    float s[4];
+    _mm_storeu_ps(s, m);
+    float G = std::max(std::max(s[0], s[1]), std::max(s[2], s[3]));
+    for (; x < k; ++x) G = std::max(G, R[x] * g1[x]);
+    return G;
+}
+
 // x[t] = a[t] wt window[t] over one frame, four samples at a time.
 void windowed(float* x, const float* a, float wt, const float* window) {
     const __m128 w4 = _mm_set1_ps(wt);
@@ -433,23 +496,16 @@ void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, f
     }
 
     // 5. Gains from the preceding bins, over the window [k - j, k) of each bin k. Sums slide
-    // (prefix sums of U and R; a running sum of R g1 that follows each lowered g1). The maximum of
-    // U over the window comes from blocks of j bins: the maximum from the window's first bin to
-    // the end of its block (S, in P, which is free until step 7) and the running maximum from the
-    // next block's start (one block when the window starts a block). The maxima of R g1 come
-    // from two monotone queues (bins whose g1 has been lowered already, and bins whose g1 has
-    // not yet; each value stays fixed while it is in its queue).
+    // (prefix sums of U and R; a running sum of R g1 that follows each lowered g1). The maxima
+    // of U and of R over each window come first (WindowMaxima), and with them every first gain
+    // as it stands when the window's largest R g1 does not exceed max(2 U_k, h): g1 <= 1 puts
+    // that maximum under the window's largest R, so only bins whose window holds an R above
+    // max(2 U_k, h) look at R g1 itself (below the analysis limit R is U, and never).
     const int half_j = j / 2;
-    float* S = P;
-    if (j > 0) {
-        for (int b0 = 0; b0 < n; b0 += j) {
-            const int e = std::min(b0 + j, n) - 1;
-            S[e] = U[e];
-            for (int x = e - 1; x >= b0; --x) S[x] = std::max(U[x], S[x + 1]);
-        }
-    }
-    float block_max = 1.0f;
-    int in_block = 0;
+    float* Mu = st.window_max_u;
+    float* Mr = st.window_max_r;
+    WindowMaxima(U, R, n, j, P, st.block_max_r, Mu, Mr);
+    FirstGains(T, Mu, n, cap, g1);
     double* pu = st.prefix_u;
     double* pr = st.prefix_r;
     pu[0] = pr[0] = 0.0;
@@ -457,54 +513,29 @@ void HighInYourFace::SliceSpectrum(const float* A, float* B, int n, float* g1, f
         pu[k + 1] = pu[k] + U[k];
         pr[k + 1] = pr[k] + R[k];
     }
-    // A queue keeps each bin's R g1 beside its index (the value is fixed while the bin is in it).
-    struct Queue {
-        int* q;
-        float* value;
-        int head = 0, tail = 0;
-    };
-    Queue qa{st.queue_a, st.queue_a_value}, qb{st.queue_b, st.queue_b_value};
-    auto push = [R, g1](Queue& Q, int x) {
-        const float v = R[x] * g1[x];
-        while (Q.tail > Q.head && Q.value[Q.tail - 1] <= v) --Q.tail;
-        Q.value[Q.tail] = v;
-        Q.q[Q.tail++] = x;
-    };
     double rg_sum = 0.0;
     float z = 1.0f;
     for (int k = 0; k < n; ++k) {
         const int lo = std::max(k - j, 0);
-        if (k >= 1) {
-            const int x = k - 1;
-            block_max = in_block == 0 ? U[x] : std::max(block_max, U[x]);
-            in_block = in_block + 1 == j ? 0 : in_block + 1;
-            rg_sum += double(R[x]) * g1[x];
-            push(half_j == 0 ? qa : qb, x);
-        }
+        if (k >= 1) rg_sum += double(R[k - 1]) * g1[k - 1];
         if (k - 1 - j >= 0) rg_sum -= double(R[k - 1 - j]) * g1[k - 1 - j];
-        while (qa.tail > qa.head && qa.q[qa.head] < lo) ++qa.head;
-        while (qb.tail > qb.head && qb.q[qb.head] < lo) ++qb.head;
-        float h = 1.0f, G = 1.0f;
-        if (lo < k) h = std::max(h, k <= j || in_block == 0 ? block_max : std::max(S[lo], block_max));
-        if (qa.tail > qa.head) G = std::max(G, qa.value[qa.head]);
-        if (qb.tail > qb.head) G = std::max(G, qb.value[qb.head]);
+        if (Mr[k] > Mu[k]) {
+            const float G = WindowProductMax(R, g1, lo, k);
+            if (G > Mu[k]) g1[k] = std::min((std::min(G, cap) + 1.0f) / (1.0f + T[k]), 1.0f);
+        }
         const float W = float(1.0 + rg_sum);
         const float Su = float(1.0 + (pu[k] - pu[lo]));
         g2[k] = W;  // turned into the second gain after the walk
-        g1[k] = std::min((std::min(std::max({2.0f * U[k], h, G}), cap) + 1.0f) / (1.0f + T[k]), 1.0f);
         z = std::max(std::min(z, W), Su);
         if (k - half_j >= 0) {
             const int x = k - half_j;
-            const float old = g1[x];
             // With z >= W > 0 the factor min(z / W, 1) is 1 and g1 stays as it is: a branch, so
             // that the usual case keeps the division off the path of the running sum.
-            if (!(z >= W && W > 0.0f)) g1[x] = old * std::min(z / W, 1.0f);
-            if (x < k) {
-                // x stays in the window with its lowered gain: from the queue of unlowered bins to
-                // the queue of lowered ones.
-                rg_sum += double(R[x]) * (double(g1[x]) - old);
-                if (qb.tail > qb.head && qb.q[qb.head] == x) ++qb.head;
-                push(qa, x);
+            if (!(z >= W && W > 0.0f)) {
+                const float old = g1[x];
+                g1[x] = old * std::min(z / W, 1.0f);
+                // x stays in the window with its lowered gain.
+                if (x < k) rg_sum += double(R[x]) * (double(g1[x]) - old);
             }
         }
     }

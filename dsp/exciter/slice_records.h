@@ -97,13 +97,13 @@ struct SliceChannelState {
     float scale_max[(kSliceBins + 2) * kSliceScaleRowFloats];
     float gain1[kMagnitudeListFloats];
     float gain2[kMagnitudeListFloats];
-    // Prefix sums and queue slots of SliceSpectrum's sliding window.
+    // Prefix sums and window maxima of SliceSpectrum's sliding window: the block maxima of the
+    // reference magnitudes and each bin's window maxima of the input and reference magnitudes.
     double prefix_u[kMagnitudeListFloats];
     double prefix_r[kMagnitudeListFloats];
-    int queue_a[kMagnitudeListFloats];
-    int queue_b[kMagnitudeListFloats];
-    float queue_a_value[kMagnitudeListFloats];
-    float queue_b_value[kMagnitudeListFloats];
+    float block_max_r[kMagnitudeListFloats];
+    float window_max_u[kMagnitudeListFloats];
+    float window_max_r[kMagnitudeListFloats];
     // Sorted magnitudes of the tonality measure (a magnitude list).
     float sorted[kMagnitudeListFloats];
     SliceTonality tonality;
