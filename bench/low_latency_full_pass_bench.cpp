@@ -69,11 +69,12 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         f.inputFrame = f.frame = f.frame2 = frame;
         f.inputOverlap = f.overlap = f.overlap2 = frame - hop;
         f.mode = 1;
-        std::vector<float> in(size_t(2) * hop);
+        // A block is the whole input frame of each channel, one frame apart.
+        std::vector<float> in(size_t(2) * frame);
         uint32_t seed = 1;
         for (float& x : in) x = float(int((seed = seed * 1664525u + 1013904223u) >> 17) - 16384);
-        for (int i = 0; i < 64; ++i) fw->FeedBlockLowLatency(in.data(), nullptr, hop, f);
-        for (auto _ : state) benchmark::DoNotOptimize(fw->FeedBlockLowLatency(in.data(), nullptr, hop, f));
+        for (int i = 0; i < 64; ++i) fw->FeedBlockLowLatency(in.data(), nullptr, frame, f);
+        for (auto _ : state) benchmark::DoNotOptimize(fw->FeedBlockLowLatency(in.data(), nullptr, frame, f));
         fw->StopLowLatency();
         std::vector<double> pass;
         for (int w = 0; w < threads; ++w)

@@ -548,8 +548,8 @@ public:
 
     // Allocates the buffers of the current worker slot.
     void StartWorkerLowLatency(int w);
-    // Hands one block (planar, channel c at `stride` x c, `frames` frames) with its frame
-    // settings to the current slot and waits until the next slot's previous block is in the
+    // Hands one block (planar: frame.inputFrame samples of channel c from input + stride x c, so
+    // the caller's buffers hold that many per channel) with its frame settings to the current slot and waits until the next slot's previous block is in the
     // output rings. Returns the output read index (kind-3 ring) for the frames that follow, or -1
     // when the framework stops.
     int FeedBlockLowLatency(const float* input, const float* input2, int stride, const LowLatencyFrameSettings& frame);

@@ -1,6 +1,6 @@
 #pragma once
 // What the real-path tests of the low-latency chain share: an engine with framework A and chain A
-// (order 7, the given number of worker threads), and a run of stereo frames through
+// (order 7 unless given, the given number of worker threads), and a run of stereo frames through
 // Common::ProcessLowLatency with a microphone noise on the second input. The switches the restart
 // took can be changed before the first block is handed over; input(i, c, x) may replace sample x
 // of frame i, channel c.
@@ -39,11 +39,11 @@ protected:
         cd.reset();
         release_fft_specs();
     }
-    void Build(int threads) {
+    void Build(int threads, int order = 7) {
         engine.reset(new ModelCommon(nullptr, nullptr));
         ASSERT_NE(engine, nullptr);
         engine->planSettings.cpuThreadsLqll = threads;
-        engine->planSettings.blockSizeLqll = 7;
+        engine->planSettings.blockSizeLqll = order;
         engine->planSettings.quality2Lqll = 1;
         engine->CreateLowLatencyEngine();
         ASSERT_NE(engine->frameworkA, nullptr);
