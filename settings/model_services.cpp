@@ -213,6 +213,10 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
       show_window(std::move(show_)),
       engine(new InstanceEngine(instance_)),
       registry(std::make_unique<Model>()) {
+    // The user presets live in ".presets/" next to the instance's settings file.
+    const std::string settings = engine->SettingsPath();
+    const size_t slash = settings.find_last_of('/');
+    registry->SetPresetFolder((slash == std::string::npos ? std::string(".") : settings.substr(0, slash)) + "/.presets");
     // The engine's class brings its own 64-byte aligned allocation.
     if (descriptor && engine_creation.load()) common = new ModelCommon(registry.get(), descriptor);
     // The tree is declared once the engine exists: engine initial values come from it.

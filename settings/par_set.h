@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "params/p_enum.h"
@@ -227,6 +228,12 @@ public:
     void ResetScope(int32_t scope, int mode, bool notify);
     // The update cycle without a model: passes 1, 4 and 3.
     void RunUpdateCycle();
+    // Writes a preset file of a preset-section code (or page identifier) to path: the header
+    // section with the given lines, then the scope's items; for ID_SAVE_SELECTED_SUBLEVELS only
+    // the items of the selected pages, page by page. False for a code without a scope or when
+    // the file cannot be written.
+    bool ExportPreset(const std::string& path, int32_t code, const std::vector<int32_t>& selectedPages,
+                      const std::vector<std::pair<std::string, std::string>>& header = {});
 
     // ---- language ----
     // Reads a language file of lines key=translation into the translation map.

@@ -13,6 +13,7 @@
 
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "settings/declarations/parameter_tree.h"
 #include "settings/files/settings_map.h"
 #include "settings/par_set.h"
 
@@ -119,6 +120,30 @@ void ParSet::ResetScope(int32_t scope, int mode, bool notify) {
         Param* p = ordered[static_cast<size_t>(i)];
         if (IsInSaveScope(p, scope, range, i, false)) p->ResetValue(mode, notify);
     }
+}
+
+bool ParSet::ExportPreset(const std::string& path, int32_t code, const std::vector<int32_t>& selectedPages,
+                          const std::vector<std::pair<std::string, std::string>>& header) {
+    const int32_t scope = preset_section_to_id(code);
+    if (scope == -1) return false;
+    SettingsMap map;
+    for (const auto& [key, value] : header) map.Add(kPresetInfoSection, key, value);
+    if (scope == ID_SAVE_SELECTED_SUBLEVELS) {
+        // A page inside one written before is written with it.
+        std::vector<ScopeRange> written;
+        for (int32_t page : selectedPages) {
+            if (page == ID_SAVE_SELECTED_SUBLEVELS) continue;
+            const ScopeRange r = GetScopeRange(page);
+            bool inside = false;
+            for (const ScopeRange& w : written) inside = inside || (r.first >= w.first && r.end <= w.end);
+            if (inside || r.Empty()) continue;
+            written.push_back(r);
+            WriteSettings(map, false, page);
+        }
+    } else {
+        WriteSettings(map, false, scope);
+    }
+    return SaveSettingsFile(path, map);
 }
 
 int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlags&, int) {
