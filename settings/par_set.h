@@ -238,8 +238,14 @@ public:
     // ---- language ----
     // Reads a language file of lines key=translation into the translation map.
     bool LoadLanguage(const std::string& path);
-    // Loads folder/name.kzl; false, loading nothing, for a name that is not a plain file name.
+    // Loads folder/name.kzl; false, loading nothing, for a name that is not a plain file name,
+    // or, once the language list is built, a name that is not one of its options.
     bool LoadLanguageNamed(const std::string& folder, const std::string& name);
+    // The language list the language item offers: option 0 "Standard (English)", then one
+    // option per translation file "<name>.kzl" of the folder in name order, values 1, 2, ...,
+    // each with its file name without the extension as text.
+    void BuildLanguageList(const std::string& folder);
+    const std::vector<EnumOption>& LanguageList() const { return languageList; }
     // Applies the translation map to every parameter.
     void ApplyLanguage();
     // Writes one line key=text per exportable label of every parameter ('=' in a key as "\=").
@@ -247,6 +253,7 @@ public:
     TranslationMap translations;
 
 private:
+    std::vector<EnumOption> languageList;
     void ClearEntry(const ListEntryLayout& layout, int index);
     void MoveEntry(const ListEntryLayout& layout, int from, int to);
     void SetEntryUsed(const ListEntryLayout& layout, int index, bool used);
