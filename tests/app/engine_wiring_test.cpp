@@ -12,6 +12,7 @@
 
 #include "app/application.h"
 #include "app/process_modes.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -22,6 +23,7 @@
 #include "settings/autosave.h"
 #include "settings/files/settings_map.h"
 #include "settings/model_services.h"
+#include "settings/par_set.h"
 #include "support/test_support.h"
 #include "app/engine_fixture.h"
 
@@ -131,6 +133,24 @@ TEST_F(EngineWiring, TheModelsAutosaveWritesNothingWithoutAChange) {
     std::remove(path.c_str());
     m.StopThreads();
     EXPECT_NE(::access(path.c_str(), F_OK), 0) << testsupport::read_file(path);
+}
+
+// The model's tree gets the rights pass once it is declared; a refresh from the engine is pass
+// 5 then pass 3 and gives the items the engine's values.
+TEST_F(EngineWiring, RefreshFromEngineLoadsTheEngineValuesThenUpdatesVisibility) {
+    ModelServices m(0, {}, &descriptor);
+    ParSet* set = m.GetParSet();
+    ASSERT_NE(m.GetCommon(), nullptr);
+    EXPECT_EQ(set->PassRuns(2), 1);
+    const int loads = set->PassRuns(5), shows = set->PassRuns(3), stores = set->PassRuns(4);
+    m.GetCommon()->settings->phaseRotator.startFreq = 1234.0f;
+    m.RefreshFromEngine();
+    EXPECT_EQ(set->PassRuns(5), loads + 1);
+    EXPECT_EQ(set->PassRuns(3), shows + 1);
+    EXPECT_EQ(set->PassRuns(4), stores) << "nothing is stored back";
+    auto* frequency = dynamic_cast<PFloat*>(m.FindParam(PARAM_PhaseRotator_StartFreq));
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_EQ(frequency->GetValue(kValueCurrent), 1234.0f);
 }
 
 }  // namespace

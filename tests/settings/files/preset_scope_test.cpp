@@ -137,6 +137,16 @@ TEST_F(PresetScopes, EachScopeWritesExactlyItsItems) {
     EXPECT_FALSE(set.ExportPreset(dir.file("none.kzs"), 0, {})) << "code 0 names no scope";
 }
 
+TEST_F(PresetScopes, APartialSaveLeavesOutTheItemsWithoutThePartialSaveFlag) {
+    Item("P1").SetSkippedInPartialSave(false);
+    Item("F1").SetSaved(false);
+    const std::string partial = dir.file("partial.kzs"), whole = dir.file("whole.kzs");
+    ASSERT_EQ(save_settings_file(&set, partial.c_str(), ID_SAVE_TOTALINI, 1, 1, -1), kSaveDone);
+    ASSERT_EQ(save_settings_file(&set, whole.c_str(), ID_SAVE_TOTALINI, 0, 1, -1), kSaveDone);
+    EXPECT_EQ(Keys(partial), (std::vector<std::string>{"O1", "C1", "R1", "R2", "P2", "N1", "Opt"}));
+    EXPECT_EQ(Keys(whole), (std::vector<std::string>{"O1", "C1", "R1", "R2", "P1", "P2", "N1", "Opt"}));
+}
+
 TEST_F(PresetScopes, SectionLoadResetsItsScopeFirst) {
     struct Case {
         const char* name;
