@@ -29,17 +29,7 @@ std::string configparser_view(const std::string& path) {
         "c.read(sys.argv[1])\n"
         "for s in c.sections():\n"
         "  for k,v in c.items(s): print('[%s] %s=%s'%(s,k,v.replace('\\n','\\\\n')))\n";
-    const std::string scriptPath = path + ".py";
-    testsupport::write_file(scriptPath, script);
-    const std::string command = "/usr/bin/python3 " + scriptPath + " " + path + " 2>&1";
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
+    return testsupport::python_output(script, path);
 }
 
 TEST(SettingsFileAtQuit, RewrittenFileParsesAndKeepsWhatItDoesNotOwn) {

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -120,15 +119,7 @@ inline std::vector<std::string> configparser_lines(const std::string& path) {
         "for s in c.sections():\n"
         "  for k,v in c.items(s):\n"
         "    print('%s\\t%s\\t%s'%(s,k,v.strip().replace('\\\\','\\\\\\\\').replace('\\n','\\\\n')))\n";
-    const std::string scriptPath = path + ".py";
-    testsupport::write_file(scriptPath, script);
-    std::string out;
-    if (FILE* p = ::popen(("/usr/bin/python3 " + scriptPath + " " + path + " 2>&1").c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-    }
+    const std::string out = testsupport::python_output(script, path);
     std::vector<std::string> lines;
     for (size_t at = 0; at < out.size();) {
         size_t end = out.find('\n', at);
