@@ -3,6 +3,9 @@
 
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include <cstring>
+
+#include "params/p_float.h"
 #include "params/p_string.h"
 #include "settings/sync/section_walk.h"
 #include "support/settings_round_trip.h"
@@ -10,7 +13,8 @@
 
 namespace {
 
-class SettingsRoundTrip : public ::testing::TestWithParam<StartupFlags> {
+// The engine's transform tables, made once for the suite.
+class SettingsRoundTripFloats : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         detect_cpu();
@@ -18,6 +22,8 @@ protected:
     }
     static void TearDownTestSuite() { release_fft_specs(); }
 };
+
+class SettingsRoundTrip : public SettingsRoundTripFloats, public ::testing::WithParamInterface<StartupFlags> {};
 
 TEST_P(SettingsRoundTrip, EverySavedItemComesBackAndTheRewriteIsByteIdentical) {
     testsupport::TempDir dir;
@@ -45,7 +51,7 @@ const SectionRow kExtraRows[] = {
 };
 const SectionTable kExtraTable{"extra", kExtraRows, static_cast<int>(std::size(kExtraRows))};
 
-TEST_P(SettingsRoundTrip, TextsTinyFloatsAndSharedKeysComeBack) {
+TEST_P(SettingsRoundTrip, TextsAndSharedKeysComeBack) {
     testsupport::TempDir dir;
     TreeBuilders builders;
     builders.bassHighsClipping = build_section_table<kExtraTable>;
@@ -53,6 +59,35 @@ TEST_P(SettingsRoundTrip, TextsTinyFloatsAndSharedKeysComeBack) {
     // Two items of one section sharing a key: read back by position.
     allow.sharedKeys = {{"Extra", "Balance"}};
     roundtrip::check_round_trip(GetParam(), dir.path(), allow, builders);
+}
+
+// Float texts: old nine-decimal texts still read, and a value far below 1e-3 (a slider at its
+// minimum) is written so that it reads back to the same bits.
+TEST_F(SettingsRoundTripFloats, NineDecimalTextsReadAndTinyValuesKeepTheirBits) {
+    testsupport::TempDir dir;
+    TreeBuilders builders;
+    builders.bassHighsClipping = build_section_table<kExtraTable>;
+    roundtrip::Instance first(StartupFlags{}, builders);
+    auto* floor = dynamic_cast<PFloat*>(first.set.GetParam(PARAM_Loudness));
+    ASSERT_NE(floor, nullptr);
+    const std::string path = dir.file("floats.kzs");
+    struct Case {
+        const char* text;
+        float value;
+    };
+    for (const Case& c : {Case{"0.000001000", 1e-6f}, Case{"0.370000000", 0.37f}, Case{"0.5", 0.5f}}) {
+        testsupport::write_file(path, std::string("[Extra]\nFloor=") + c.text + "\n");
+        ASSERT_EQ(LoadKzs(&first.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+        EXPECT_EQ(floor->GetValue(kValueCurrent), c.value) << c.text;
+    }
+    ASSERT_TRUE(floor->SetSliderPos(0.0f));
+    const float tiny = floor->GetValue(kValueCurrent);
+    ASSERT_LT(tiny, 1e-9f);
+    ASSERT_EQ(save_settings_file(&first.set, path.c_str(), ID_SAVE_TOTALINI, 0, 1, -1), kSaveDone);
+    roundtrip::Instance second(StartupFlags{}, builders);
+    ASSERT_EQ(LoadKzs(&second.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+    const float back = dynamic_cast<PFloat*>(second.set.GetParam(PARAM_Loudness))->GetValue(kValueCurrent);
+    EXPECT_EQ(std::memcmp(&back, &tiny, sizeof tiny), 0) << back << " read back for " << tiny;
 }
 
 StartupFlags flags(bool plm, bool vlk, bool lowLatency) { return {plm, vlk, lowLatency, !plm && !vlk}; }
