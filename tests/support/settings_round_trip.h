@@ -21,6 +21,7 @@
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
+#include "params/p_eq_curve.h"
 #include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
@@ -77,7 +78,10 @@ inline std::string round_trip_text(bool lineBreaks) {
 // next option of a list, a text typed in. False when nothing changed.
 inline bool change_through_own_interface(Param* p) {
     const std::string before = p->SettingValueCount() > 0 ? p->GetSettingValueText(0) : std::string();
-    if (auto* b = dynamic_cast<PBool*>(p)) {
+    if (auto* curve = dynamic_cast<PPeq*>(p)) {
+        // Every point of a curve, each through its own slider.
+        for (int i = 0; i < curve->SettingValueCount(); ++i) curve->SetPointSliderPosition(i, 0.37f);
+    } else if (auto* b = dynamic_cast<PBool*>(p)) {
         b->SetAndNotify(!b->GetValue(kValueCurrent));
     } else if (auto* e = dynamic_cast<PEnum*>(p)) {
         const int n = e->OptionCount();
@@ -190,12 +194,21 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     const std::string text = testsupport::read_file(path);
     const SettingsMap written = SettingsMap::Parse(text);
 
-    // Repeated keys only where allowed.
+    // Repeated keys only where allowed. A curve names its points by whole hertz, so neighbouring
+    // low points of one curve share a key; they are read back by position.
+    std::set<std::pair<std::string, std::string>> shared = allow.sharedKeys;
+    for (Param* p : items) {
+        if (!dynamic_cast<PPeq*>(p)) continue;
+        const char* title = p->GetAltName() && p->GetAltName()[0] ? p->GetAltName() : "Settings";
+        std::set<std::string> names;
+        for (int i = 0; i < p->SettingValueCount(); ++i)
+            if (!names.insert(p->GetSettingName(i)).second) shared.insert({title, p->GetSettingName(i)});
+    }
     for (const SettingsSection& s : written.Sections()) {
         std::set<std::string> seen;
         for (const SettingsLine& l : s.lines)
             if (!seen.insert(l.key).second)
-                EXPECT_TRUE(allow.sharedKeys.count({s.name, l.key})) << "[" << s.name << "] " << l.key << " twice";
+                EXPECT_TRUE(shared.count({s.name, l.key})) << "[" << s.name << "] " << l.key << " twice";
     }
     if (::access("/usr/bin/python3", X_OK) == 0)
         EXPECT_EQ(configparser_lines(path), expected_configparser_lines(written)) << text;
