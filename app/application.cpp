@@ -17,7 +17,6 @@
 #include "platform/thread_failure.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/device_settings.h"
-#include "settings/files/settings_file.h"
 #include "settings/model_services.h"
 #include "fmrds/uecp_server.h"
 #include "web/web_server.h"
@@ -234,7 +233,6 @@ void Orlavex::StopUserInterface(bool with_ticker) {
     if (with_ticker) ApplicationBase::Stop();
     if (e && e->save_on_close.exchange(false)) {
         model->SaveSettings(e->SettingsPath());
-        save_io_device_settings(par_set, e->SettingsPath());
     }
     ::usleep(250000);
     for (int i = 0; i < 10 && busy_count.load() != 0; ++i) ::usleep(100000);
@@ -258,7 +256,6 @@ void Orlavex::Teardown() {
         } else if (e && e->save_on_close.exchange(false)) {
             // A headless quit saves the settings as closing the window does.
             model->SaveSettings(e->SettingsPath());
-            save_io_device_settings(par_set, e->SettingsPath());
         }
         StopNetworkServers();
         // The processing worker is stopped: nothing feeds the engine any more. Detached before

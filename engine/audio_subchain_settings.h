@@ -47,7 +47,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     struct {
         uint8_t enabled = 0;
         float startFreq = 700.0f, startSpeed = 1400.0f;
-        int32_t rotations = 4;
+        float rotations = 4.0f;  // 0 .. 8, a fraction of a rotation too
         float smoothness = 0.98f;
     } phaseRotator;
     // Old wideband compressor: the single-band gain rider's record.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/thread_registry.h"
 #include "settings/model.h"
 
 ModelAutoSave::ModelAutoSave(Model& model, std::function<bool()> save, Clock clock, std::chrono::milliseconds delay,
@@ -24,6 +25,8 @@ void ModelAutoSave::LocalThreadFunction() {
         ++writes_;
         if (save_ && !save_()) std::fprintf(stderr, "Autosave of the settings failed\n");
     };
+    // Registered first, so that the starter's priority reaches this thread.
+    const ThreadRegistration registration;
     while (!StopRequested()) {
         if (model_.WaitForChangeSignal(poll_)) {
             schedule_.Changed(clock_());

@@ -99,9 +99,19 @@ public:
 
     // ---- presets ----
     PresetLibrary& Presets() override { return presetLibrary; }
-    // Loads one section of a preset into a scope; false when the preset is not in the library.
+    // The folder of the instance's user presets (".presets/" next to its settings file); a
+    // relative preset path is taken from it. Empty: the working folder.
+    void SetPresetFolder(const std::string& folder);
+    std::string PresetFolder();
+    // Loads one section of a preset (a preset-section code or page identifier): the section's
+    // scope is reset to its factory values, then the preset's values of that scope are read and
+    // the update cycle runs. False when the preset is not in the library, the code names no
+    // scope or the file cannot be read (nothing is reset then).
     bool LoadPresetSection(const PresetInfo& preset, int32_t section, int scope) override;
-    // Saves the current settings as a new preset from the new-preset record.
+    // Saves the current settings (every item of the all-settings scope that is in presets) as a
+    // new preset from the new-preset record: the file "<name>.kzs" in the preset folder, its
+    // header with name, author and description, and an entry in the library. False for an empty
+    // name, a name that is not a plain file name, or a failed write.
     bool SavePreset(int scope) override;
     // Writes the header (name, author, description) of the scope's selected preset.
     bool LoadPresetHeader(int scope) override;
@@ -198,7 +208,8 @@ private:
     std::atomic<int> sectionCatalogueBuilds{0};
 
     PresetLibrary presetLibrary;
-    std::mutex presetLogMutex;  // guards presetLog, selectedPresets
+    std::mutex presetLogMutex;  // guards presetLog, selectedPresets, presetFolder
+    std::string presetFolder;
     std::vector<std::string> presetLog;
     std::string selectedPresets[kScopeCount];
 

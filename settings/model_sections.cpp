@@ -1,9 +1,17 @@
 // The model's settings sections, preset library operations and password salt.
 #include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 #include "params/p_enum.h"
 #include "params/p_structural.h"
 #include "params/param.h"
+#include "params/param_ids.h"
+#include "params/value_param.h"
+#include "settings/declarations/parameter_tree.h"
+#include "settings/files/settings_map.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 
@@ -30,25 +38,69 @@ bool same_preset(const PresetInfo& a, const PresetInfo& b) { return a.path == b.
 
 }  // namespace
 
+void Model::SetPresetFolder(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(presetLogMutex);
+    presetFolder = folder;
+}
+
+std::string Model::PresetFolder() {
+    std::lock_guard<std::mutex> lock(presetLogMutex);
+    return presetFolder;
+}
+
+namespace {
+
+// A relative preset path is taken from the preset folder.
+std::string preset_file(const std::string& folder, const std::string& path) {
+    if (folder.empty() || path.empty() || path[0] == '/') return path;
+    return folder.back() == '/' ? folder + path : folder + "/" + path;
+}
+
+// A name that can be a file name of the preset folder: not empty, no separator, not "." or "..".
+bool plain_file_name(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
 bool Model::LoadPresetSection(const PresetInfo& preset, int32_t section, int scope) {
     bool found = false;
     {
         std::lock_guard<std::mutex> lock(presetLibrary.mutex);
         for (const PresetInfo& p : presetLibrary.presets) found = found || same_preset(p, preset);
     }
-    std::lock_guard<std::mutex> lock(presetLogMutex);
-    presetLog.push_back("load " + preset.path + " " + std::to_string(section) + " " + std::to_string(scope));
-    return found;
+    {
+        std::lock_guard<std::mutex> lock(presetLogMutex);
+        presetLog.push_back("load " + preset.path + " " + std::to_string(section) + " " + std::to_string(scope));
+    }
+    const int32_t target = preset_section_to_id(section);
+    if (!found || target == -1) return false;
+    SettingsMap map;
+    if (!SettingsMap::ReadFile(preset_file(PresetFolder(), preset.path), map)) return false;
+    const auto lock = parSet->LockWalks();
+    parSet->ResetScope(target, kValueFactory, false);
+    parSet->ReadSettings(map, target);
+    return true;
 }
 
 bool Model::SavePreset(int scope) {
+    PresetInfo info;
     {
         std::lock_guard<std::mutex> lock(presetLibrary.mutex);
-        PresetInfo info = presetLibrary.newPreset;
-        if (info.name.empty()) return false;
-        info.builtin = false;
-        info.path = ".presets/" + info.name + ".kzs";
-        info.BuildDisplayText();
+        info = presetLibrary.newPreset;
+    }
+    if (!plain_file_name(info.name)) return false;
+    const std::string folder = PresetFolder();
+    if (!folder.empty()) ::mkdir(folder.c_str(), 0770);
+    info.builtin = false;
+    info.path = info.name + ".kzs";
+    const std::vector<std::pair<std::string, std::string>> header = {
+        {"Name", info.name}, {"Author", info.author}, {"Description", info.description}};
+    if (!parSet->ExportPreset(preset_file(folder, info.path), ID_SAVE_ALLSETTINGS, {}, header)) return false;
+    info.BuildDisplayText();
+    {
+        std::lock_guard<std::mutex> lock(presetLibrary.mutex);
         presetLibrary.presets.push_back(info);
     }
     std::lock_guard<std::mutex> lock(presetLogMutex);

@@ -7,10 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/cpu.h"
 #include "platform/program_paths.h"
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "settings/declarations/parameter_tree.h"
+#include "params/param_ids.h"
+#include "settings/autosave.h"
+#include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
 #include "engine/instance_descriptor.h"
 #include "fmrds/rds_settings.h"
@@ -127,12 +131,8 @@ std::string int_text(long long v) {
 
 }  // namespace
 
-bool InstanceEngine::SaveSettings(const char* path) const {
-    if (path == nullptr || *path == '\0') return false;
-    // The file's other sections and keys (parameters, devices, other writers) stay as they are;
-    // this writer owns its keys of "[Orlavex]".
-    SettingsMap map;
-    SettingsMap::ReadFile(path, map);
+void InstanceEngine::WriteSettings(SettingsMap& map) const {
+    // This writer owns its keys of "[Orlavex]"; the section's other lines stay after them.
     SettingsSection& own = map.Section("Orlavex");
     const std::pair<std::string, std::string> values[] = {
         {"WebserverEnable", int_text(webserver_enable.load() ? 1 : 0)},
@@ -151,6 +151,14 @@ bool InstanceEngine::SaveSettings(const char* path) const {
         if (!owned) lines.push_back(l);
     }
     own.lines = std::move(lines);
+}
+
+bool InstanceEngine::SaveSettings(const char* path) const {
+    if (path == nullptr || *path == '\0') return false;
+    // The file's other sections and keys (parameters, devices, other writers) stay as they are.
+    SettingsMap map;
+    SettingsMap::ReadFile(path, map);
+    WriteSettings(map);
     // Written next to the file and renamed over it, so that a crash never leaves half a file.
     return write_file_safely(path, map.Format(), false);
 }
@@ -205,6 +213,10 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
       show_window(std::move(show_)),
       engine(new InstanceEngine(instance_)),
       registry(std::make_unique<Model>()) {
+    // The user presets live in ".presets/" next to the instance's settings file.
+    const std::string settings = engine->SettingsPath();
+    const size_t slash = settings.find_last_of('/');
+    registry->SetPresetFolder((slash == std::string::npos ? std::string(".") : settings.substr(0, slash)) + "/.presets");
     // The engine's class brings its own 64-byte aligned allocation.
     if (descriptor && engine_creation.load()) common = new ModelCommon(registry.get(), descriptor);
     // The tree is declared once the engine exists: engine initial values come from it.
@@ -213,6 +225,9 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
         set->AttachEngine(common);
         set->startup = startup_flags();
         build_parameter_tree(*set);
+        set->ApplyUserRights();
+        autosave = std::make_unique<ModelAutoSave>(*registry, [this] { return SaveSettings(engine->SettingsPath()); });
+        autosave->Start(0);
     }
 }
 
@@ -233,6 +248,13 @@ ModelServices::~ModelServices() {
 
 void ModelServices::StopThreads() {
     threads_stopped.store(true);
+    // The autosave first: a change still waiting is written while the engine stands; then the
+    // last update cycle.
+    if (autosave) {
+        autosave->Stop();
+        autosave.reset();
+        if (common) registry->UpdateParSet();
+    }
     if (!common) return;
     // Feed side first: the main framework's workers and collect thread, then the low-latency
     // framework's (the engine's destructor stops them again, which does nothing more).
@@ -250,10 +272,45 @@ void ModelServices::StopThreads() {
 
 bool ModelServices::LoadSettingsWithOverride(const char* path) { return engine->LoadSettings(path); }
 
-bool ModelServices::SaveSettings(const char* path) { return engine->SaveSettings(path); }
+bool ModelServices::SaveSettings(const char* path) {
+    if (path == nullptr || *path == '\0') return false;
+    SettingsMap map;
+    ParSet* set = GetParSet();
+    if (set) {
+        set->WriteSettings(map, false, ID_SAVE_TOTALINI);
+        write_io_device_settings(set, map);
+    }
+    engine->WriteSettings(map);
+    SettingsMap old;
+    if (SettingsMap::ReadFile(path, old)) keep_foreign_lines(map, old);
+    return SaveSettingsFile(path, map);
+}
+
+void ModelServices::RefreshFromEngine() {
+    ParSet* set = GetParSet();
+    if (!common || !set) return;
+    set->LoadFromEngine();
+    set->UpdateVisibility();
+}
+
+namespace {
+
+int32_t scope_id(SettingsScope scope) {
+    switch (scope) {
+        case SettingsScope::Audio: return ID_SAVE_AUDIO;
+        case SettingsScope::Repair: return ID_SAVE_REPAIR;
+        case SettingsScope::AudioFm: return ID_SAVE_AUDIOFM;
+        case SettingsScope::TotalIni: break;
+    }
+    return ID_SAVE_TOTALINI;
+}
+
+}  // namespace
 
 int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scope) {
-    const bool loaded = engine->LoadSettings(path_or_preset.c_str());
+    bool loaded = engine->LoadSettings(path_or_preset.c_str());
+    if (ParSet* set = GetParSet(); set && common)
+        loaded = ::LoadKzs(set, 0, path_or_preset.c_str(), scope_id(scope), TwoByteFlags{}, -1) == kLoadDone || loaded;
     {
         std::lock_guard<std::mutex> lock(mutex);
         last_loaded = path_or_preset;

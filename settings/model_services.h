@@ -17,6 +17,8 @@
 
 class Common;
 class Model;
+class ModelAutoSave;
+class SettingsMap;
 class Param;
 class ParSet;
 class QuillexBridge;
@@ -114,6 +116,9 @@ public:
 
     // Writes the settings file (the "C" number format); false when it cannot be written.
     bool SaveSettings(const char* path) const;
+    // Puts this object's keys into the section "[Orlavex]" of map, ahead of the section's other
+    // lines, replacing their old lines.
+    void WriteSettings(SettingsMap& map) const;
     // Reads a settings file; false when there is none or it cannot be read.
     bool LoadSettings(const char* path);
 
@@ -160,14 +165,22 @@ public:
 
     // Loads the instance's settings file; true when one was loaded.
     bool LoadSettingsWithOverride(const char* path);
+    // Writes the whole settings file in one safe save: every saved item of the parameter tree,
+    // the sound-device items, the engine's own keys, and the old file's lines that none of them
+    // owns. False when the file cannot be written (the old file stays).
     bool SaveSettings(const char* path);
-    // Loads a settings file or preset into a scope; 1 when it was loaded, 0 otherwise.
+    // Loads a settings file or preset into a scope (the parameter tree's items of the scope and
+    // the engine's own keys); 1 when it was loaded, 0 otherwise.
     int LoadKzs(const std::string& path_or_preset, SettingsScope scope);
+    // The "Model AutoSave" thread: started with the parameter tree, it writes the instance's
+    // settings file a minute after the last change and at the stop; null without a tree.
+    ModelAutoSave* AutoSave() { return autosave.get(); }
     int LoadCount() const { return load_count.load(); }
     std::string LastLoaded() const;
     SettingsScope LastScope() const;
 
-    void RefreshFromEngine() {}
+    // Passes 5 and 3: the items take the engine's values.
+    void RefreshFromEngine();
     // The quit callback (closing the window, a quit signal).
     void RequestQuit();
     // Shows or hides the instance's window: the engine's flag and the show callback.
@@ -199,6 +212,7 @@ private:
     std::unique_ptr<Model> registry;
     // Made after the registry and deleted before it: the engine keeps a pointer to the model.
     Common* common = nullptr;
+    std::unique_ptr<ModelAutoSave> autosave;
     std::atomic<bool> threads_stopped{false};
     std::atomic<int> load_count{0};
     std::atomic<bool> instance_visible{false};

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "params/p_enum.h"
@@ -23,6 +24,7 @@
 
 class Common;
 class PCopy;
+class SettingsMap;
 struct IoStatusBlock;
 
 // A section of the declared tree: its table and its stretch of the walk record. A marker pair
@@ -209,11 +211,48 @@ public:
     void MoveScheduleEntry(int from, int to);
     void SetScheduleEntryUsed(int index, bool used);
 
+    // ---- settings files ----
+    // Whether an item belongs to the items a save scope writes and reads: ID_SAVE_TOTALINI
+    // takes every saved item of the list; any other scope (a preset section or a page) the saved
+    // items of its index range that are in presets (with optionalToo also those that are in
+    // presets optionally). The range of a scope is looked up once per walk.
+    bool IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int index, bool optionalToo) const;
+    ScopeRange SaveRange(int32_t scope) const;
+    // Writes the items of the scope in list order into map: "[Preset info]" stays first, each
+    // section title (the item's written title, "Settings" for items without one) once at its
+    // first item, each value as key = value text. In a partial save only the items whose
+    // partial-save flag holds are written. Takes the walk lock while it formats.
+    void WriteSettings(SettingsMap& map, bool partial, int32_t scope);
+    // Reads the items of the scope from map by (title, key): items sharing a (title, key) take
+    // its lines in list order; a single-valued item whose key is absent reads its first long
+    // name; values absent under their title are read from "Settings", then from the lines of no
+    // section (files of earlier versions). Unknown lines are ignored; a refused value leaves the
+    // item as it was. Then the values go to the engine, a change pass runs and the model's
+    // update cycle follows. Returns the number of values read.
+    int ReadSettings(const SettingsMap& map, int32_t scope);
+    // Resets the items of the scope that may be reset to their factory values (reset kind
+    // mode); items that are in presets only optionally keep their values.
+    void ResetScope(int32_t scope, int mode, bool notify);
+    // The update cycle without a model: passes 1, 4 and 3.
+    void RunUpdateCycle();
+    // Writes a preset file of a preset-section code (or page identifier) to path: the header
+    // section with the given lines, then the scope's items; for ID_SAVE_SELECTED_SUBLEVELS only
+    // the items of the selected pages, page by page. False for a code without a scope or when
+    // the file cannot be written.
+    bool ExportPreset(const std::string& path, int32_t code, const std::vector<int32_t>& selectedPages,
+                      const std::vector<std::pair<std::string, std::string>>& header = {});
+
     // ---- language ----
     // Reads a language file of lines key=translation into the translation map.
     bool LoadLanguage(const std::string& path);
-    // Loads folder/name.kzl; false, loading nothing, for a name that is not a plain file name.
+    // Loads folder/name.kzl; false, loading nothing, for a name that is not a plain file name,
+    // or, once the language list is built, a name that is not one of its options.
     bool LoadLanguageNamed(const std::string& folder, const std::string& name);
+    // The language list the language item offers: option 0 "Standard (English)", then one
+    // option per translation file "<name>.kzl" of the folder in name order, values 1, 2, ...,
+    // each with its file name without the extension as text.
+    void BuildLanguageList(const std::string& folder);
+    const std::vector<EnumOption>& LanguageList() const { return languageList; }
     // Applies the translation map to every parameter.
     void ApplyLanguage();
     // Empties the translation map (a language load starts with it; the builders clear it and
@@ -224,6 +263,7 @@ public:
     TranslationMap translations;
 
 private:
+    std::vector<EnumOption> languageList;
     void ClearEntry(const ListEntryLayout& layout, int index);
     void MoveEntry(const ListEntryLayout& layout, int from, int to);
     void SetEntryUsed(const ListEntryLayout& layout, int index, bool used);

@@ -66,7 +66,7 @@ int LoadSettingsWithOverride(Common& c, const char* path, bool resetFirst) {
     set_two_bytes(options, 1);
     ParSet* set = c.model ? c.model->GetParSet() : nullptr;
     if (resetFirst && set) {
-        reset_scope(set, ID_SAVE_AUDIOFM, kResetToDefault, 3, -1);
+        ResetScope(set, ID_SAVE_AUDIOFM, kResetToDefault, 3, -1);
         if (Param* p = set->GetParam(kQlxVersionParam)) p->ResetValue(kResetToDefault, true);
     }
     const int result = LoadKzs(set, 0, path, ID_SAVE_TOTALINI, options, -1);

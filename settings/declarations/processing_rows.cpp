@@ -183,7 +183,7 @@ constexpr SectionRow kPhaseEffectsRows[] = {
     {.cls = RowClass::Float, .id = PARAM_PhaseRotator_Rotations, .key = "PrRot", .name = "Number of rotations",
      .labels = {"Rotations|%.2f"},
      .payload = {.decimals = 2, .minimum = 0, .maximum = 8, .resolution = 20, .curve = 1},
-     .init = InitSource::Engine, .engine = SUB_FIELD(phaseRotator.rotations), .width = FieldWidth::Int32},
+     .init = InitSource::Engine, .engine = SUB_FIELD(phaseRotator.rotations)},
     {.cls = RowClass::Float, .id = PARAM_PhaseRotator_Smoothness, .key = "PrSmoot", .name = "Smoothness",
      .labels = {"Smooth|%5.1f%%"},
      .payload = {.decimals = 1, .minimum = 0.9, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},

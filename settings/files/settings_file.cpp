@@ -6,7 +6,6 @@
 #include <mutex>
 #include <string_view>
 #include <unordered_set>
-#include <fstream>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -14,37 +13,58 @@
 
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "settings/declarations/parameter_tree.h"
 #include "settings/files/settings_map.h"
 #include "settings/par_set.h"
 
 namespace {
 
-bool in_scope(Param* p, int32_t scope) {
-    if (!p || !p->IsSaved()) return false;
-    return scope == ID_SAVE_TOTALINI || p->IsInPresets(true);
-}
-
 constexpr const char* kUntitledSection = "Settings";
 constexpr const char* kPresetInfoSection = "Preset info";
 
-void strip_line_end(std::string& line) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.pop_back();
-}
-
-}  // namespace
-
 // The section a value item is written under: its section title, or "Settings" for the items
 // declared without one.
-static const char* written_title(Param* p) {
+const char* written_title(Param* p) {
     const char* title = p->GetAltName();
     return title && title[0] ? title : kUntitledSection;
 }
 
-int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlags&, int) {
-    if (!set || !path) return kLoadFailed;
-    SettingsMap map;
-    if (!SettingsMap::ReadFile(path, map)) return kLoadFailed;
-    const auto lock = set->LockWalks();
+}  // namespace
+
+ScopeRange ParSet::SaveRange(int32_t scope) const {
+    if (scope == ID_SAVE_TOTALINI) return {0, static_cast<int>(ordered.size())};
+    return GetScopeRange(scope);
+}
+
+bool ParSet::IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int index, bool optionalToo) const {
+    if (!p || !p->IsSaved() || index < range.first || index >= range.end) return false;
+    return scope == ID_SAVE_TOTALINI || p->IsInPresets(optionalToo);
+}
+
+void ParSet::WriteSettings(SettingsMap& map, bool partial, int32_t scope) {
+    map.Section(kPresetInfoSection);
+    const auto lock = LockWalks();
+    const ScopeRange range = SaveRange(scope);
+    SettingsSection* section = nullptr;
+    for (int i = range.first; i < range.end; ++i) {
+        Param* p = ordered[static_cast<size_t>(i)];
+        if (!IsInSaveScope(p, scope, range, i, true)) continue;
+        // The partial-save flag (set after construction) keeps an item in partial saves.
+        if (partial && !p->IsSkippedInPartialSave()) continue;
+        const char* title = written_title(p);
+        if (!section || section->name != title) section = &map.Section(title);
+        const int n = p->SettingValueCount();
+        for (int v = 0; v < n; ++v) {
+            const char* key = p->GetSettingName(v);
+            if (!key || !key[0]) continue;
+            section->lines.push_back({key, p->GetSettingValueText(v)});
+        }
+    }
+}
+
+int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
+    const auto lock = LockWalks();
+    const ScopeRange range = SaveRange(scope);
     // Items that share a (title, key) take its lines in list order: the n-th item the n-th line.
     std::map<std::pair<std::string, std::string>, size_t> taken;
     auto next_value = [&](const std::string& title, const char* key) -> const std::string* {
@@ -53,154 +73,153 @@ int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlag
         if (v) ++n;
         return v;
     };
-    for (Param* p : set->Params()) {
-        if (!in_scope(p, scope)) continue;
+    int read = 0;
+    for (int i = range.first; i < range.end; ++i) {
+        Param* p = ordered[static_cast<size_t>(i)];
+        if (!IsInSaveScope(p, scope, range, i, true)) continue;
         const std::string title = written_title(p);
         const int n = p->SettingValueCount();
-        for (int i = 0; i < n; ++i) {
-            const char* key = p->GetSettingName(i);
+        for (int v = 0; v < n; ++v) {
+            const char* key = p->GetSettingName(v);
             if (!key || !key[0]) continue;
-            const std::string* v = next_value(title, key);
+            const std::string* text = next_value(title, key);
             // The other long name of a single-valued item, read when the primary one is absent.
-            if (!v && n == 1) {
+            if (!text && n == 1) {
                 const ParamNames* names = p->GetLongNames();
                 if (names && names->names[1][0] && std::strcmp(names->names[0], key) != 0)
-                    v = next_value(title, names->names[0]);
+                    text = next_value(title, names->names[0]);
             }
             // Files of earlier versions hold every value under one section, or none.
-            if (!v && title != kUntitledSection) v = next_value(kUntitledSection, key);
-            if (!v) v = next_value("", key);
-            if (v) p->SetFromSettingText(i, v->c_str());
+            if (!text && title != kUntitledSection) text = next_value(kUntitledSection, key);
+            if (!text) text = next_value("", key);
+            if (!text) continue;
+            p->SetFromSettingText(v, text->c_str());
+            ++read;
         }
     }
+    // The values reach the engine, the changes they cause are worked out, then the update cycle.
+    StoreToEngine();
+    ProcessChanges();
+    if (model)
+        model->UpdateParSet();
+    else
+        RunUpdateCycle();
+    return read;
+}
+
+void ParSet::RunUpdateCycle() {
+    ProcessChanges();
+    StoreToEngine();
+    UpdateVisibility();
+}
+
+void ParSet::ResetScope(int32_t scope, int mode, bool notify) {
+    const auto lock = LockWalks();
+    const ScopeRange range = SaveRange(scope);
+    for (int i = range.first; i < range.end; ++i) {
+        Param* p = ordered[static_cast<size_t>(i)];
+        if (IsInSaveScope(p, scope, range, i, false)) p->ResetValue(mode, notify);
+    }
+}
+
+bool ParSet::ExportPreset(const std::string& path, int32_t code, const std::vector<int32_t>& selectedPages,
+                          const std::vector<std::pair<std::string, std::string>>& header) {
+    const int32_t scope = preset_section_to_id(code);
+    if (scope == -1) return false;
+    SettingsMap map;
+    for (const auto& [key, value] : header) map.Add(kPresetInfoSection, key, value);
+    if (scope == ID_SAVE_SELECTED_SUBLEVELS) {
+        // A page inside one written before is written with it.
+        std::vector<ScopeRange> written;
+        for (int32_t page : selectedPages) {
+            if (page == ID_SAVE_SELECTED_SUBLEVELS) continue;
+            const ScopeRange r = GetScopeRange(page);
+            bool inside = false;
+            for (const ScopeRange& w : written) inside = inside || (r.first >= w.first && r.end <= w.end);
+            if (inside || r.Empty()) continue;
+            written.push_back(r);
+            WriteSettings(map, false, page);
+        }
+    } else {
+        WriteSettings(map, false, scope);
+    }
+    return SaveSettingsFile(path, map);
+}
+
+int LoadKzs(ParSet* set, int, const char* path, int32_t scope, const TwoByteFlags&, int) {
+    if (!set || !path) return kLoadFailed;
+    SettingsMap map;
+    if (!SettingsMap::ReadFile(path, map)) return kLoadFailed;
+    set->ReadSettings(map, scope);
     return kLoadDone;
 }
 
-static std::string format_settings(ParSet* set, int32_t scope, const SettingsMap* kept) {
-    SettingsMap map;
-    map.Section(kPresetInfoSection);
-    {
-        const auto lock = set->LockWalks();
-        SettingsSection* section = nullptr;
-        for (Param* p : set->Params()) {
-            if (!in_scope(p, scope)) continue;
-            const char* title = written_title(p);
-            if (!section || section->name != title) section = &map.Section(title);
-            const int n = p->SettingValueCount();
-            for (int i = 0; i < n; ++i) {
-                const char* key = p->GetSettingName(i);
-                if (!key || !key[0]) continue;
-                section->lines.push_back({key, p->GetSettingValueText(i)});
-            }
-        }
+void keep_foreign_lines(SettingsMap& map, const SettingsMap& kept) {
+    std::vector<SettingsLine> foreign;
+    for (const SettingsSection& s : kept.Sections()) {
+        if (s.name == kPresetInfoSection) continue;
+        const SettingsSection* written = map.FindSection(s.name);
+        std::unordered_set<std::string_view> owned;
+        if (written)
+            for (const SettingsLine& l : written->lines) owned.insert(l.key);
+        foreign.clear();
+        for (const SettingsLine& l : s.lines)
+            if (!owned.count(l.key)) foreign.push_back(l);
+        if (foreign.empty()) continue;
+        SettingsSection& target = map.Section(s.name);
+        target.lines.insert(target.lines.end(), foreign.begin(), foreign.end());
     }
-    if (kept) {
-        // The old file's lines whose (section, key) no written item owns.
-        std::vector<SettingsLine> foreign;
-        for (const SettingsSection& s : kept->Sections()) {
-            if (s.name == kPresetInfoSection) continue;
-            const SettingsSection* written = map.FindSection(s.name);
-            std::unordered_set<std::string_view> owned;
-            if (written)
-                for (const SettingsLine& l : written->lines) owned.insert(l.key);
-            foreign.clear();
-            for (const SettingsLine& l : s.lines)
-                if (!owned.count(l.key)) foreign.push_back(l);
-            if (foreign.empty()) continue;
-            SettingsSection& target = map.Section(s.name);
-            target.lines.insert(target.lines.end(), foreign.begin(), foreign.end());
-        }
-    }
-    return map.Format();
 }
 
-int save_settings_file(ParSet* set, const char* path, int32_t scope, int, int, int) {
+std::mutex& settings_file_mutex() {
+    static std::mutex fileMutex;
+    return fileMutex;
+}
+
+bool SaveSettingsFile(const std::string& path, const SettingsMap& map) {
+    const std::string text = map.Format();
+    const std::lock_guard<std::mutex> guard(settings_file_mutex());
+    return write_file_safely(path, text, true);
+}
+
+int save_settings_file(ParSet* set, const char* path, int32_t scope, int partial, int, int) {
     if (!set || !path) return kSaveFailed;
+    SettingsMap map;
+    set->WriteSettings(map, partial != 0, scope);
     // Rewriting the settings file keeps what other writers put there.
     SettingsMap old;
-    const bool keep = scope == ID_SAVE_TOTALINI && SettingsMap::ReadFile(path, old);
-    const std::string text = format_settings(set, scope, keep ? &old : nullptr);
-    static std::mutex fileMutex;
-    const std::lock_guard<std::mutex> guard(fileMutex);
-    return write_file_safely(path, text, true) ? kSaveDone : kSaveFailed;
+    if (scope == ID_SAVE_TOTALINI && SettingsMap::ReadFile(path, old)) keep_foreign_lines(map, old);
+    return SaveSettingsFile(path, map) ? kSaveDone : kSaveFailed;
 }
 
-void reset_scope(ParSet* set, int32_t scope, int mode, int, int) {
+void ResetScope(ParSet* set, int32_t scope, int mode, int, int) {
+    if (set) set->ResetScope(scope, mode, true);
+}
+
+void write_io_device_settings(ParSet* set, SettingsMap& map) {
     if (!set) return;
-    for (Param* p : set->Params())
-        if (in_scope(p, scope)) p->ResetValue(mode, true);
-}
-
-int save_io_device_settings(ParSet* set, const char* path) {
-    if (!set || !path || !path[0]) return kSaveFailed;
-    // The file as sections of lines; lines before the first section line form a section
-    // without a name.
-    struct Section {
-        std::string header;  // the name between the brackets
-        bool headed = false;
-        std::vector<std::string> lines;
-    };
-    std::vector<Section> sections(1);
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::string line;
-        while (in && std::getline(in, line)) {
-            strip_line_end(line);
-            if (!line.empty() && line[0] == '[') {
-                const size_t close = line.find(']');
-                Section s;
-                s.header = line.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-                s.headed = true;
-                sections.push_back(std::move(s));
-            } else {
-                sections.back().lines.push_back(line);
-            }
-        }
-    }
     for (int32_t id : {NOSAVEPARAM_INPUT1_Device, NOSAVEPARAM_NORMALOUTPUT_Device}) {
         Param* p = set->GetParam(id);
         if (!p || !p->IsSaved() || p->SettingValueCount() < 1) continue;
         const char* name = p->GetSettingName(0);
         const char* own = p->GetAltName();
-        if (!name || !name[0] || !own) continue;
+        if (!name || !name[0] || !own || !own[0]) continue;
         const std::string value = p->GetSettingValueText(0);
-        const std::string prefix = std::string(name) + "=";
-        Section* target = nullptr;
-        for (Section& s : sections)
-            if (s.headed && s.header == own) target = &s;
-        if (!target) {
-            if (value.empty()) continue;
-            Section s;
-            s.header = own;
-            s.headed = true;
-            sections.push_back(std::move(s));
-            target = &sections.back();
-        }
-        std::vector<std::string> kept;
-        for (const std::string& l : target->lines)
-            if (l.compare(0, prefix.size(), prefix) != 0) kept.push_back(l);
-        if (!value.empty()) kept.push_back(prefix + value);
-        target->lines = std::move(kept);
+        if (value.empty() && !map.FindSection(own)) continue;
+        SettingsSection& target = map.Section(own);
+        std::vector<SettingsLine> kept;
+        for (const SettingsLine& l : target.lines)
+            if (l.key != name) kept.push_back(l);
+        if (!value.empty()) kept.push_back({name, value});
+        target.lines = std::move(kept);
     }
-    std::string text;
-    for (const Section& s : sections) {
-        if (s.headed) text += "[" + s.header + "]\n";
-        for (const std::string& l : s.lines) text += l + "\n";
-    }
-    const std::string fresh = std::string(path) + ".NEW";
-    {
-        std::ofstream out(fresh, std::ios::binary | std::ios::trunc);
-        if (!out) return kSaveFailed;
-        out << text;
-        out.flush();
-        if (!out) {
-            std::remove(fresh.c_str());
-            return kSaveFailed;
-        }
-    }
-    if (std::rename(fresh.c_str(), path) != 0) {
-        std::remove(fresh.c_str());
-        return kSaveFailed;
-    }
-    return kSaveDone;
+}
+
+int save_io_device_settings(ParSet* set, const char* path) {
+    if (!set || !path || !path[0]) return kSaveFailed;
+    SettingsMap map;
+    SettingsMap::ReadFile(path, map);
+    write_io_device_settings(set, map);
+    const std::lock_guard<std::mutex> guard(settings_file_mutex());
+    return write_file_safely(path, map.Format(), false) ? kSaveDone : kSaveFailed;
 }

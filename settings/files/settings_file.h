@@ -5,8 +5,10 @@
 // parse in the "C" conventions. Saving is safe: the new text goes to "<path>.NEW", the old file
 // becomes "<path>.bak", then the new file takes the path.
 #include <cstdint>
+#include <string>
 
 class ParSet;
+class SettingsMap;
 struct TwoByteFlags;
 
 // Load results.
@@ -16,30 +18,34 @@ constexpr int kLoadDone = 1;
 constexpr int kSaveFailed = 0;
 constexpr int kSaveDone = 1;
 
-// Loads the file at path into the parameters of the save scope (ID_SAVE_TOTALINI: every saved
-// parameter; any other scope: the saved parameters that belong to presets). Each value is
-// looked up by (section title, setting name): the title is the item's section name, the
-// section "Settings" for items without one. Items that share a (title, name) take its lines in
-// list order, the n-th item the n-th line; a single-valued item whose name is absent reads its
-// other long name; a value absent under its title is read from "Settings", then from the lines
-// before any section (files of earlier versions). Lines of unknown names are skipped; a value that a parameter refuses leaves it as
-// it was. Returns kLoadDone, or kLoadFailed when the file cannot be read. flag, options and
-// user are taken for the loader's callers and not used by this reader.
+// Loads the file at path into the items of the save scope (ParSet::ReadSettings: ID_SAVE_TOTALINI
+// every saved item, any other scope the saved items of its range that are in presets) and runs
+// the update cycle. Returns kLoadDone, or kLoadFailed when the file cannot be read. flag,
+// options and user are taken for the loader's callers and not used by this reader.
 int LoadKzs(ParSet* set, int flag, const char* path, int32_t scope, const TwoByteFlags& options, int user);
 
-// Writes the parameters of the save scope to path: "[Preset info]" first, then each section
-// title once, at its first item, with its items' lines in list order. The text is formatted
-// under the parameter walk lock and written outside it with the safe-save sequence. Rewriting
-// with ID_SAVE_TOTALINI keeps the old file's lines whose (section, name) no written item owns.
-// kSaveFailed when any write, flush or rename fails; the old file then stays.
-int save_settings_file(ParSet* set, const char* path, int32_t scope, int flag, int rescan, int user);
+// Writes the items of the save scope to path (ParSet::WriteSettings; partial != 0: a partial
+// save). The text is formatted under the walk lock and written outside it with the safe-save
+// sequence under the settings-file mutex. Rewriting with ID_SAVE_TOTALINI keeps the old file's
+// lines whose (section, key) no written item owns. kSaveFailed when any write, flush or rename
+// fails; the old file then stays.
+int save_settings_file(ParSet* set, const char* path, int32_t scope, int partial, int rescan, int user);
 
-// Resets the parameters of the save scope to their defaults (reset kind mode).
-void reset_scope(ParSet* set, int32_t scope, int mode, int flags, int user);
+// Appends to map the lines of kept whose (section, key) map does not hold ("[Preset info]"
+// excepted), each in its own section.
+void keep_foreign_lines(SettingsMap& map, const SettingsMap& kept);
+// Writes the map to path with the safe-save sequence (".NEW", ".bak") under the one mutex of
+// every settings-file writer; false when any step fails (the old file stays).
+bool SaveSettingsFile(const std::string& path, const SettingsMap& map);
 
-// Writes the settings of the sound-device items (input and normal output) into the file at
-// path, which other writers own otherwise: each item's line goes into its own section (added
-// at the end when the file has none), its old line is replaced, every other line is kept, and the file is replaced as a whole (written next to it, then renamed over it). An item
-// without a device name (never chosen) writes no line. kSaveDone, or kSaveFailed when the file
+// Resets the items of the save scope to their defaults (reset kind mode, with notification).
+void ResetScope(ParSet* set, int32_t scope, int mode, int flags, int user);
+
+// The settings of the sound-device items (input and normal output) in map: each item's line in
+// its own section (added at the end when the map has none), its old line replaced, every other
+// line kept. An item without a device name (never chosen) writes no line.
+void write_io_device_settings(ParSet* set, SettingsMap& map);
+// The same on the file at path, which other writers own otherwise; the file is replaced as a
+// whole (written next to it, then renamed over it). kSaveDone, or kSaveFailed when the file
 // cannot be written.
 int save_io_device_settings(ParSet* set, const char* path);

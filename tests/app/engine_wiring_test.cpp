@@ -7,16 +7,23 @@
 #include <cstdlib>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app/application.h"
 #include "app/process_modes.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/instance_descriptor.h"
+#include "params/p_float.h"
+#include "params/param_ids.h"
+#include "settings/autosave.h"
+#include "settings/files/settings_map.h"
 #include "settings/model_services.h"
+#include "settings/par_set.h"
 #include "support/test_support.h"
 #include "app/engine_fixture.h"
 
@@ -90,6 +97,60 @@ TEST_F(EngineWiring, StopThreadsShutsTheEngineDownAndMayBeRepeated) {
     EXPECT_EQ(m.GetCommon(), nullptr);
     m.StopThreads();  // and again, as the destructor does
     EXPECT_EQ(m.GetCommon(), nullptr);
+}
+
+// The model the application builds runs its autosave: a user change still waiting at the
+// stop is written into the instance's settings file under its section; without a change the
+// stop writes nothing.
+TEST_F(EngineWiring, TheModelsAutosaveWritesAWaitingChangeAtTheStop) {
+    ASSERT_EQ(app->Start(false, descriptor), 0);
+    ModelServices* m = app->GetModel();
+    ASSERT_NE(m->AutoSave(), nullptr) << "the application's model starts its autosave";
+    const std::string path = app->EngineValues()->SettingsPath();
+    auto* frequency = dynamic_cast<PFloat*>(m->FindParam(PARAM_PhaseRotator_StartFreq));
+    ASSERT_NE(frequency, nullptr);
+    ASSERT_TRUE(frequency->SetSliderPos(0.37f));
+    const std::string expected = frequency->GetSettingValueText(0);
+    // The autosave is stopped before the application's own quit save, so only it can have written.
+    std::remove(path.c_str());
+    ModelAutoSave* autosave = m->AutoSave();
+    ASSERT_TRUE(wait_until([&] { return autosave->SignalsHandled() >= 1; }, 5000));
+    autosave->Stop();
+    EXPECT_EQ(autosave->Writes(), 1u);
+    SettingsMap written;
+    ASSERT_TRUE(SettingsMap::ReadFile(path, written)) << "the autosave wrote at the stop";
+    const std::string* value = written.Find("Phase Rotator", "Start frequency");
+    ASSERT_NE(value, nullptr) << testsupport::read_file(path);
+    EXPECT_EQ(*value, expected);
+    EXPECT_NE(written.Find("Orlavex", "InstanceName"), nullptr) << "the instance keys go with it";
+    app->Teardown();
+}
+
+TEST_F(EngineWiring, TheModelsAutosaveWritesNothingWithoutAChange) {
+    ModelServices m(0, {}, &descriptor);
+    ASSERT_NE(m.AutoSave(), nullptr);
+    const std::string path = m.GetEngine()->SettingsPath();
+    std::remove(path.c_str());
+    m.StopThreads();
+    EXPECT_NE(::access(path.c_str(), F_OK), 0) << testsupport::read_file(path);
+}
+
+// The model's tree gets the rights pass once it is declared; a refresh from the engine is pass
+// 5 then pass 3 and gives the items the engine's values.
+TEST_F(EngineWiring, RefreshFromEngineLoadsTheEngineValuesThenUpdatesVisibility) {
+    ModelServices m(0, {}, &descriptor);
+    ParSet* set = m.GetParSet();
+    ASSERT_NE(m.GetCommon(), nullptr);
+    EXPECT_EQ(set->PassRuns(2), 1);
+    const int loads = set->PassRuns(5), shows = set->PassRuns(3), stores = set->PassRuns(4);
+    m.GetCommon()->settings->phaseRotator.startFreq = 1234.0f;
+    m.RefreshFromEngine();
+    EXPECT_EQ(set->PassRuns(5), loads + 1);
+    EXPECT_EQ(set->PassRuns(3), shows + 1);
+    EXPECT_EQ(set->PassRuns(4), stores) << "nothing is stored back";
+    auto* frequency = dynamic_cast<PFloat*>(m.FindParam(PARAM_PhaseRotator_StartFreq));
+    ASSERT_NE(frequency, nullptr);
+    EXPECT_EQ(frequency->GetValue(kValueCurrent), 1234.0f);
 }
 
 }  // namespace

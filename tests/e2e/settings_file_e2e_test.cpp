@@ -29,17 +29,7 @@ std::string configparser_view(const std::string& path) {
         "c.read(sys.argv[1])\n"
         "for s in c.sections():\n"
         "  for k,v in c.items(s): print('[%s] %s=%s'%(s,k,v.replace('\\n','\\\\n')))\n";
-    const std::string scriptPath = path + ".py";
-    testsupport::write_file(scriptPath, script);
-    const std::string command = "/usr/bin/python3 " + scriptPath + " " + path + " 2>&1";
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        ::pclose(p);
-    }
-    return out;
+    return testsupport::python_output(script, path);
 }
 
 TEST(SettingsFileAtQuit, RewrittenFileParsesAndKeepsWhatItDoesNotOwn) {
@@ -48,7 +38,10 @@ TEST(SettingsFileAtQuit, RewrittenFileParsesAndKeepsWhatItDoesNotOwn) {
     setenv("JACK_DEFAULT_SERVER", ("orlt_settings_" + std::to_string(getpid())).c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
     const std::string path = dir.file(".orlavex.rc");
-    testsupport::write_file(path, "[Orlavex]\nWebserverPort=8321\nUnknownKey=kept\n[Other section]\nA=1\n\tcontinued\n");
+    // A value of the parameter tree (the phase rotator's start frequency) travels through the
+    // program: read at the start, written back at the quit.
+    testsupport::write_file(path, "[Orlavex]\nWebserverPort=8321\nUnknownKey=kept\n[Other section]\nA=1\n\tcontinued\n"
+                                  "[Phase Rotator]\nStart frequency=1234\nUnknown tree key=3\n");
     const std::string exe = e2e::install_executable(dir.path(), "orlavex");
     ASSERT_FALSE(exe.empty());
     e2e::OrlavexProcess program;
@@ -63,10 +56,13 @@ TEST(SettingsFileAtQuit, RewrittenFileParsesAndKeepsWhatItDoesNotOwn) {
 
     const std::string view = configparser_view(path);
     for (const char* line : {"[Orlavex] WebserverPort=8321\n", "[Orlavex] UnknownKey=kept\n",
-                             "[Orlavex] InstanceName=", "[Other section] A=1\\ncontinued\n"})
+                             "[Orlavex] InstanceName=", "[Other section] A=1\\ncontinued\n",
+                             "[Phase Rotator] Start frequency=1234\n", "[Phase Rotator] Unknown tree key=3\n",
+                             "[Phase Rotator] Enabled=", "[Phase Equalizer] Enabled="})
         EXPECT_NE(view.find(line), std::string::npos) << line << " in\n" << view << "\nfile:\n"
                                                       << testsupport::read_file(path);
     EXPECT_EQ(view.find("Error"), std::string::npos) << view;
+    EXPECT_EQ(testsupport::read_file(path).rfind("[Preset info]\n", 0), 0u) << "the header section comes first";
 }
 
 }  // namespace

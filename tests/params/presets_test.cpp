@@ -4,6 +4,9 @@
 #include "numbers_test_support.h"
 #include "params/p_presets.h"
 #include "params/param_ids.h"
+#include "support/test_support.h"
+
+#include <sys/stat.h>
 
 using namespace numtest;
 
@@ -31,6 +34,10 @@ struct PresetFixture : testing::Test {
         user.datetime = 0x0001000200030004LL;
         user.sections = {{ID_SUBLEVEL_HD, 1}, {ID_SUBLEVEL_GLOBAL, 0}};
         lib.presets = {builtin, user};
+        // The user preset's file, under its path below the preset folder.
+        model.SetPresetFolder(dir.path());
+        ::mkdir(dir.file("C:\\kz").c_str(), 0700);
+        testsupport::write_file(dir.file("C:\\kz/presets\\Morning.kzs"), "[Preset info]\nName=Morning\n");
         session.scope = 5;
         client.scope = 5;
         client.session = &session;
@@ -48,6 +55,7 @@ struct PresetFixture : testing::Test {
         return r;
     }
 
+    testsupport::TempDir dir;
     Model model;
     PPresets* presets = nullptr;
     WebSession session;

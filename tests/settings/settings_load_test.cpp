@@ -10,7 +10,9 @@
 #include "engine/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "params/p_structural.h"
 #include "params/param.h"
+#include "params/param_ids.h"
 #include "settings/files/settings_file.h"
 #include "settings/gui_override.h"
 #include "settings/model.h"
@@ -150,10 +152,16 @@ protected:
             const char* name;
             const char* value;
         } rows[] = {{512, "Input gain", "1.5"}, {700, "Output name", "Main"}, {6637, "Codec version", "3"}};
-        for (const auto& r : rows) {
-            auto* p = new TextSetting(model.get(), r.id, r.name, r.value);
+        // The first two inside the audio and FM scope, the codec version after it.
+        auto add = [set](Param* p) {
             set->Own(p);
-            set->AddParam(p, static_cast<int>(params.size()));
+            set->AddParam(p, static_cast<int>(set->Params().size()));
+        };
+        add(new PBegin(model.get(), set->TextPool(), ID_BEGIN_AUDIOFM_START, "start"));
+        for (const auto& r : rows) {
+            if (r.id == 6637) add(new PBegin(model.get(), set->TextPool(), ID_BEGIN_AUDIOFM_END, "end"));
+            auto* p = new TextSetting(model.get(), r.id, r.name, r.value);
+            add(p);
             params.push_back(p);
         }
         engine.reset(new ModelCommon(model.get(), nullptr));

@@ -110,4 +110,18 @@ std::vector<double> python_numbers(const std::string& program) {
     return out;
 }
 
+std::string python_output(const std::string& program, const std::string& argument) {
+    TempDir dir;
+    const std::string path = dir.file("script.py");
+    write_file(path, program);
+    std::string out;
+    FILE* p = popen(("/usr/bin/python3 " + path + " '" + argument + "' 2>&1").c_str(), "r");
+    if (!p) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
 }  // namespace testsupport

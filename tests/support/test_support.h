@@ -43,6 +43,8 @@ void write_file(const std::string& path, const std::string& text);
 // Runs a Python program (an oracle of a test) from a folder of its own and gives the numbers it
 // prints, in order; empty when it could not run. Tests of several processes may run at once.
 std::vector<double> python_numbers(const std::string& program);
+// What /usr/bin/python3 prints (standard output and error) running program with one argument.
+std::string python_output(const std::string& program, const std::string& argument);
 
 // Number of non-overlapping occurrences of needle in text.
 int count_occurrences(const std::string& text, const std::string& needle);

@@ -1,0 +1,66 @@
+// The language list and language files of a whole declared tree.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "params/param.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "support/settings_round_trip.h"
+#include "support/test_support.h"
+
+namespace {
+
+TEST(LanguageList, StandardFirstThenTheFolderFilesByName) {
+    testsupport::TempDir dir;
+    for (const char* f : {"nl.kzl", "de.kzl", "notes.txt", "kzl", "Export.kzl"})
+        testsupport::write_file(dir.file(f), "Limiter=Begrenzer\n");
+    ::mkdir(dir.file("folder.kzl").c_str(), 0700);
+    Model model;
+    ParSet& set = *model.GetParSet();
+    set.BuildLanguageList(dir.path());
+    std::vector<std::pair<int32_t, std::string>> got;
+    for (const EnumOption& o : set.LanguageList()) got.emplace_back(o.value, o.name);
+    EXPECT_EQ(got, (std::vector<std::pair<int32_t, std::string>>{
+                       {0, "Standard (English)"}, {1, "Export"}, {2, "de"}, {3, "nl"}}));
+    // Only names of the list load, and only plain names.
+    testsupport::write_file(dir.file("fr.kzl"), "Limiter=Limiteur\n");
+    struct Case {
+        const char* name;
+        bool loads;
+    };
+    for (const Case& c : {Case{"nl", true}, Case{"fr", false}, Case{"../nl", false}, Case{"folder", false},
+                          Case{"Standard (English)", false}, Case{"", false}}) {
+        set.translations.clear();
+        EXPECT_EQ(set.LoadLanguageNamed(dir.path(), c.name), c.loads) << c.name;
+        EXPECT_EQ(set.translations.count("Limiter"), c.loads ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(LanguageFiles, ExportThenLoadKeepsEveryLabelOfTheTree) {
+    detect_cpu();
+    init_fft_specs();
+    {
+        testsupport::TempDir dir;
+        roundtrip::Instance tree(StartupFlags{});
+        std::vector<std::string> before;
+        for (Param* p : tree.set.Params())
+            for (int j = 0; j < kMaxLabels; ++j) before.push_back(p->GetLabelText(0, j) ? p->GetLabelText(0, j) : "");
+        ASSERT_TRUE(tree.set.ExportLanguage(dir.file("Export.kzl")));
+        ASSERT_FALSE(testsupport::read_file(dir.file("Export.kzl")).empty());
+        ASSERT_TRUE(tree.set.LoadLanguageNamed(dir.path(), "Export"));
+        tree.set.ApplyLanguage();
+        std::vector<std::string> after;
+        for (Param* p : tree.set.Params())
+            for (int j = 0; j < kMaxLabels; ++j) after.push_back(p->GetLabelText(0, j) ? p->GetLabelText(0, j) : "");
+        EXPECT_EQ(after, before);
+        EXPECT_FALSE(tree.set.ExportLanguage(dir.file("absent/Export.kzl"))) << "a failed write is a failure";
+    }
+    release_fft_specs();
+}
+
+}  // namespace
