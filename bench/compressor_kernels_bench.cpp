@@ -115,6 +115,22 @@ void kernel(benchmark::State& state, int number) {
         benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Both channels of the block in one call (as the block step runs a stereo block); the counter
+// is per sample and channel.
+void kernel_both(benchmark::State& state, int number) {
+    const int n = int(state.range(0));
+    KernelBench b(n);
+    Compressor& c = *b.comp;
+    for (auto _ : state) {
+        for (int ch = 0; ch < 2; ++ch)
+            std::memcpy(b.samples.data() + ch * kRow, b.input.data() + ch * kRow, sizeof(float) * n);
+        c.GainKernelBoth(number, 0, b.args);
+        benchmark::ClobberMemory();
+    }
+    state.counters["s_per_sample"] = benchmark::Counter(
+        2.0 * double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // 052: gain detection, continuous release (the lightest); 091: level detection, continuous;
 // 074 and 090: every switch but one family's; 113: level detection, table release, all switches.
 void BM_GainKernel052(benchmark::State& s) { kernel(s, 52); }
@@ -127,6 +143,16 @@ BENCHMARK(BM_GainKernel091)->Arg(128)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_GainKernel074)->Arg(128)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_GainKernel090)->Arg(128)->Arg(1024)->Arg(4096);
 BENCHMARK(BM_GainKernel113)->Arg(128)->Arg(1024)->Arg(4096);
+void BM_GainKernelBoth052(benchmark::State& s) { kernel_both(s, 52); }
+void BM_GainKernelBoth091(benchmark::State& s) { kernel_both(s, 91); }
+void BM_GainKernelBoth074(benchmark::State& s) { kernel_both(s, 74); }
+void BM_GainKernelBoth090(benchmark::State& s) { kernel_both(s, 90); }
+void BM_GainKernelBoth113(benchmark::State& s) { kernel_both(s, 113); }
+BENCHMARK(BM_GainKernelBoth052)->Arg(128)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_GainKernelBoth091)->Arg(128)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_GainKernelBoth074)->Arg(128)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_GainKernelBoth090)->Arg(128)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_GainKernelBoth113)->Arg(128)->Arg(1024)->Arg(4096);
 
 // The block step through a chain context: analysis, channel steps, link, one kernel per channel
 // and the lookahead limiter stage, on a stereo block of 4,096 samples. Arg: feedback class and
