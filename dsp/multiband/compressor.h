@@ -90,7 +90,9 @@ public:
     // analysis step, the channel steps, the channel link, the gain step of every channel and,
     // in the gain-shape mode, the held and linked gain rows; then the scratch rows go back.
     // Every channel loop reads *direction, stores it flipped and runs from the last channel down
-    // when it was set. A block whose scratch rows cannot be claimed passes through unchanged.
+    // when it was set (the gain step of a stereo block outside the gain-shape mode runs both
+    // channels in one call, ApplyGainsBoth, and flips the byte as a loop would). A block whose
+    // scratch rows cannot be claimed passes through unchanged.
     void Process(const ScratchRecord* work, ChainContext* context, float* samples, int channelCount,
                  uint8_t* direction);
     // Prepares a block: framing fields and window rows from the chain context, the side-chain

@@ -8,7 +8,9 @@
 // from a table, release from a table and/or by a constant factor), the limiter gain I, and the
 // output (or, with lookahead, the rows that the lookahead pass works from). The recursive state
 // is stored after the first n - overlapLength samples; the overlap is processed with state that
-// is then dropped.
+// is then dropped. Each kernel also has a form for both channels of a stereo block in one call:
+// the same steps, with every per-sample loop stepping both channels, so that the two channels'
+// recursions (latency-bound on their own) overlap; each channel's arithmetic is unchanged.
 //
 // Guards beyond the arithmetic itself: table positions are limited in float before their
 // conversion to int (NaN to 0; the knee position below 128, the curve position below 129, the
