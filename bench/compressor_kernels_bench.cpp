@@ -1,5 +1,5 @@
-// The wideband compressor's gain kernels, one channel per call, at blocks of 128, 1,024 and
-// 4,096 samples (counter: seconds per sample and channel), and the whole block step of a stereo
+// The wideband compressor's gain kernels, one channel per call and both channels in one call, at
+// blocks of 128, 1,024 and 4,096 samples (counter: seconds per sample and channel), and the whole block step of a stereo
 // block of 4,096 samples at 48 kHz with the heaviest kernels (counter: the share of the 42.7 ms
 // hop).
 #include <benchmark/benchmark.h>
@@ -101,32 +101,40 @@ struct KernelBench {
     }
 };
 
-void kernel(benchmark::State& state, int number) {
+// One channel per call, or (both) the two channels of the block in one call as the block step
+// runs a stereo block; the counter is per sample and channel.
+void kernel(benchmark::State& state, int number, bool both) {
     const int n = int(state.range(0));
     KernelBench b(n);
     Compressor& c = *b.comp;
     const KernelMember k = kKernels[number - 1];
+    const int channels = both ? 2 : 1;
     for (auto _ : state) {
-        std::memcpy(b.samples.data(), b.input.data(), sizeof(float) * n);
-        (c.*k)(0, 0, b.args);
+        for (int ch = 0; ch < channels; ++ch)
+            std::memcpy(b.samples.data() + ch * kRow, b.input.data() + ch * kRow, sizeof(float) * n);
+        if (both)
+            c.GainKernelBoth(number, 0, b.args);
+        else
+            (c.*k)(0, 0, b.args);
         benchmark::ClobberMemory();
     }
-    state.counters["s_per_sample"] =
-        benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["s_per_sample"] = benchmark::Counter(
+        double(channels * n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // 052: gain detection, continuous release (the lightest); 091: level detection, continuous;
 // 074 and 090: every switch but one family's; 113: level detection, table release, all switches.
-void BM_GainKernel052(benchmark::State& s) { kernel(s, 52); }
-void BM_GainKernel091(benchmark::State& s) { kernel(s, 91); }
-void BM_GainKernel074(benchmark::State& s) { kernel(s, 74); }
-void BM_GainKernel090(benchmark::State& s) { kernel(s, 90); }
-void BM_GainKernel113(benchmark::State& s) { kernel(s, 113); }
-BENCHMARK(BM_GainKernel052)->Arg(128)->Arg(1024)->Arg(4096);
-BENCHMARK(BM_GainKernel091)->Arg(128)->Arg(1024)->Arg(4096);
-BENCHMARK(BM_GainKernel074)->Arg(128)->Arg(1024)->Arg(4096);
-BENCHMARK(BM_GainKernel090)->Arg(128)->Arg(1024)->Arg(4096);
-BENCHMARK(BM_GainKernel113)->Arg(128)->Arg(1024)->Arg(4096);
+#define ORLAVEX_KERNEL_BENCH(n)                                                              \
+    void BM_GainKernel##n(benchmark::State& s) { kernel(s, 1##n - 1000, false); }           \
+    void BM_GainKernelBoth##n(benchmark::State& s) { kernel(s, 1##n - 1000, true); }        \
+    BENCHMARK(BM_GainKernel##n)->Arg(128)->Arg(1024)->Arg(4096);                            \
+    BENCHMARK(BM_GainKernelBoth##n)->Arg(128)->Arg(1024)->Arg(4096);
+ORLAVEX_KERNEL_BENCH(052)
+ORLAVEX_KERNEL_BENCH(091)
+ORLAVEX_KERNEL_BENCH(074)
+ORLAVEX_KERNEL_BENCH(090)
+ORLAVEX_KERNEL_BENCH(113)
+#undef ORLAVEX_KERNEL_BENCH
 
 // The block step through a chain context: analysis, channel steps, link, one kernel per channel
 // and the lookahead limiter stage, on a stereo block of 4,096 samples. Arg: feedback class and

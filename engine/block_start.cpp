@@ -224,6 +224,7 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     o.postFilterArtifacts.store(c.entry.highpassForcePostFilterAvoidArtifacts.load(r), r);
     o.bassClipper.store(s && s->bassClipper.enabled, r);
     o.bs412.store(s && s->fm.bs412On, r);
+    store_wideband_switches(o, s);
     o.protection.store(engineSettings.loudnessOn && s && s->bassProtection.enabled, r);
     // Output paths: the hard limiters' switch.
     sw.outputPath.hardLimit.store(s && s->hardLimit.on, r);

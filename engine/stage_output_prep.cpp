@@ -26,12 +26,25 @@
 #include "dsp/loudness/bs412.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/compressor_settings_view.h"
 #include "dsp/phase/phase_rotation.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/declip_jobs.h"
 #include "engine/emphasis_apply.h"
 #include "engine/framework.h"
 #include "engine/processing_chain.h"
+
+void store_wideband_switches(OutputPrepBlockSwitches& o, const AudioSubchainSettings* s) {
+    constexpr auto r = std::memory_order_relaxed;
+    const BandRecord* record = s ? s->singleband2.band : nullptr;
+    const bool on = record && compressor_fields::on(*record);
+    const bool type1 = s && s->singleband2.kind == 1;
+    o.wideband.store(s && s->oldSingleband.on && !on, r);
+    o.compressor.store(on && type1, r);
+    o.compressor2.store(on && !type1, r);
+    o.singlebandDifference.store(s && s->oldSingleband.diff, r);
+    o.compressorDifference.store(record && compressor_fields::difference(*record), r);
+}
 
 void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& b, const AudioSubchainSettings* s) {
     constexpr auto r = std::memory_order_relaxed;

@@ -63,6 +63,10 @@ struct OutputPrepSwitches {
 };
 struct ChainBlockSwitches;
 void take_output_prep_switches(OutputPrepSwitches& out, const ChainBlockSwitches& in, const AudioSubchainSettings* s);
+// The block start's part for the wideband forms: the old single-band compressor while the
+// wideband compressor's record is off, the Compressor (its settings' type 1) or the Compressor2
+// (any other type) while it is on, and their Difference bytes.
+void store_wideband_switches(OutputPrepBlockSwitches& out, const AudioSubchainSettings* s);
 
 // Stage 26 after the exciter, C = 2, over n samples of the block (channel c at stride x c) and
 // its copy O from before the exciter. Difference: the channels are exchanged. Otherwise each

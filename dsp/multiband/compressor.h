@@ -90,7 +90,9 @@ public:
     // analysis step, the channel steps, the channel link, the gain step of every channel and,
     // in the gain-shape mode, the held and linked gain rows; then the scratch rows go back.
     // Every channel loop reads *direction, stores it flipped and runs from the last channel down
-    // when it was set. A block whose scratch rows cannot be claimed passes through unchanged.
+    // when it was set (the gain step of a stereo block outside the gain-shape mode runs both
+    // channels in one call, ApplyGainsBoth, and flips the byte as a loop would). A block whose
+    // scratch rows cannot be claimed passes through unchanged.
     void Process(const ScratchRecord* work, ChainContext* context, float* samples, int channelCount,
                  uint8_t* direction);
     // Prepares a block: framing fields and window rows from the chain context, the side-chain
@@ -116,6 +118,11 @@ public:
     // Turns the channel's detector rows into gains and applies them (or, in the gain-shape
     // mode, makes the channel's gainRow).
     void ApplyGains(int channel, uint8_t lookaheadRequest);
+    // Both channels of a stereo block: what ApplyGains(0, r) and ApplyGains(1, r) do, with the
+    // two channels' gain kernel run in one pass whose per-sample loops step both channels.
+    void ApplyGainsBoth(uint8_t lookaheadRequest);
+    // The kernel that the settings choose for the block, with its floats in args.
+    GainKernelChoice KernelChoice(uint8_t lookaheadRequest, GainKernelArgs& args) const;
     // Gain-shape mode: the channel's gainRow from its group peaks and envelope.
     void GainShape(int channel);
     // Limiter stage after a kernel wrote binGainRow[channel]: holds the output at the limit
@@ -136,6 +143,9 @@ public:
 #undef ORLAVEX_DECLARE_GAIN_KERNEL
     // The inline variants of the choice (1 .. 7): the same template as the kernels.
     void InlineGainVariant(int variant, int channel, uint8_t lookaheadRequest, const GainKernelArgs& args);
+    // Kernel number (1 .. 113) or inline variant (-1 .. -7) on both channels at once, each
+    // channel bit for bit what its own call gives.
+    void GainKernelBoth(int number, uint8_t lookaheadRequest, const GainKernelArgs& args);
 
     // ---- meters (written by the processing thread, read by the interfaces and the analysis
     // collector without a lock)

@@ -171,8 +171,38 @@ void Compressor::ApplyGains(int c, uint8_t lookaheadRequest) {
         return;
     }
 
-    // Kernel arguments.
     GainKernelArgs a;
+    const GainKernelChoice choice = KernelChoice(lookaheadRequest, a);
+    record_choice(kernelCall[c], choice, c, lookaheadRequest, a);
+    if (choice.kernel == 0) {
+        InlineGainVariant(choice.inlineVariant, c, lookaheadRequest, a);
+        return;
+    }
+    using Kernel = void (Compressor::*)(int, uint8_t, const GainKernelArgs&);
+#define ORLAVEX_GAIN_KERNEL_ENTRY(n) &Compressor::GainKernel##n,
+    static constexpr Kernel kKernels[kGainKernelCount] = {ORLAVEX_GAIN_KERNELS(ORLAVEX_GAIN_KERNEL_ENTRY)};
+#undef ORLAVEX_GAIN_KERNEL_ENTRY
+    (this->*kKernels[choice.kernel - 1])(c, lookaheadRequest, a);
+}
+
+void Compressor::ApplyGainsBoth(uint8_t lookaheadRequest) {
+    if (!settings || !settings->band || !samples || !envelopeRows) return;
+    const BandDynamicsSettings& r = *settings;
+    if (cf::directAgc(r) || cf::directEnvelope(r) || cf::gainShapeMode(r)) {
+        ApplyGains(0, lookaheadRequest);
+        ApplyGains(1, lookaheadRequest);
+        return;
+    }
+    GainKernelArgs a;
+    const GainKernelChoice choice = KernelChoice(lookaheadRequest, a);
+    for (int c = 0; c < 2; ++c) record_choice(kernelCall[c], choice, c, lookaheadRequest, a);
+    GainKernelBoth(choice.kernel != 0 ? choice.kernel : -choice.inlineVariant, lookaheadRequest, a);
+}
+
+GainKernelChoice Compressor::KernelChoice(uint8_t lookaheadRequest, GainKernelArgs& a) const {
+    const BandRecord& s = *settings->band;
+    const BandDynamicsSettings& r = *settings;
+    // Kernel arguments.
     a.outputFactor = s.amplification_out * cf::outputScale(s) * cf::densityDrive(s) * cf::amplification(s) * makeupGain;
     const float hold = r.brake * cf::releaseHoldScale(r) / std::max(cf::totalMultiplier(s), 0.01f);
     a.holdRate = hold != 0.0f ? 1000.0f / (hold * sample_rate) : 1.0f;
@@ -194,18 +224,7 @@ void Compressor::ApplyGains(int c, uint8_t lookaheadRequest) {
                                                     : ContinuousReleaseClass::Other;
     const bool l = lookaheadRequest != 0 || r.lookahead > 0.0f || cf::kernelFlag(r);
     const bool dynamicRelease = r.constant_to_1 > 0.02f || r.dynamic_rise < 0.98f;
-    const GainKernelChoice choice =
-        ChooseGainKernel(fb, cr, l, r.fast_attack_on != 0, dynamicRelease, cf::statisticsVariant(s));
-    record_choice(kernelCall[c], choice, c, lookaheadRequest, a);
-    if (choice.kernel == 0) {
-        InlineGainVariant(choice.inlineVariant, c, lookaheadRequest, a);
-        return;
-    }
-    using Kernel = void (Compressor::*)(int, uint8_t, const GainKernelArgs&);
-#define ORLAVEX_GAIN_KERNEL_ENTRY(n) &Compressor::GainKernel##n,
-    static constexpr Kernel kKernels[kGainKernelCount] = {ORLAVEX_GAIN_KERNELS(ORLAVEX_GAIN_KERNEL_ENTRY)};
-#undef ORLAVEX_GAIN_KERNEL_ENTRY
-    (this->*kKernels[choice.kernel - 1])(c, lookaheadRequest, a);
+    return ChooseGainKernel(fb, cr, l, r.fast_attack_on != 0, dynamicRelease, cf::statisticsVariant(s));
 }
 
 void Compressor::CountGain(int c, float gain) {

@@ -257,7 +257,14 @@ void Compressor::Process(const ScratchRecord* work, ChainContext* ctx, float* x,
     channel_loop(dir, channelCount, [this](int c) { ChannelStep(c); });
     if (!shape) CombineChannels();
     PrepareGains();
-    channel_loop(dir, channelCount, [this](int c) { ApplyGains(c, 0); });
+    if (channelCount == 2 && !shape) {
+        // The channels are independent here: one pass steps both (the loop's flip of the
+        // direction byte as the channel loop would leave it).
+        dir = dir != 0 ? 0 : 1;
+        ApplyGainsBoth(0);
+    } else {
+        channel_loop(dir, channelCount, [this](int c) { ApplyGains(c, 0); });
+    }
     if (shape) {
         SmoothGains();
         const int n = std::min(fft_size, 4096);

@@ -3,7 +3,8 @@
 //
 // `CompressorSettings` is `BandDynamicsSettings` and `CompressorParams` is `BandRecord`; both keep
 // their built field names, mapped here once:
-// - BandRecord: the first word's third byte is statisticsVariant; gains[0 .. 4] and gains[6] are
+// - BandRecord: the first word's low byte is on, its second byte the Difference switch and its
+//   third byte statisticsVariant; gains[0 .. 4] and gains[6] are
 //   densityDrive, totalMultiplier, attackTrim, releaseTrim, amplification and outputScale;
 //   amplification_out, threshold, knee, downspeed, upspeed, DetectionType, feedback, ratio,
 //   channel_separation, itu1770_head / itu1770_bass / peq_on, clip (limitLevel), gate and peq.
@@ -23,6 +24,8 @@
 
 namespace compressor_fields {
 
+inline bool on(const BandRecord& s) { return (uint32_t(s.ints[0]) & 0xFFu) != 0; }
+inline bool difference(const BandRecord& s) { return ((uint32_t(s.ints[0]) >> 8) & 0xFFu) != 0; }
 inline bool statisticsVariant(const BandRecord& s) { return ((uint32_t(s.ints[0]) >> 16) & 0xFFu) != 0; }
 inline float densityDrive(const BandRecord& s) { return s.gains[0]; }
 inline float totalMultiplier(const BandRecord& s) { return s.gains[1]; }

@@ -67,6 +67,11 @@ public:
         s.fm.bs412On = 0;
         e->engineSettings.loudnessOn = 0;
         s.bassProtection.enabled = 0;
+        // The wideband forms: the old single-band compressor and the wideband compressor's record
+        // off (on and Difference bytes clear, the limit-before-compress byte kept), type 0.
+        s.oldSingleband.on = s.oldSingleband.diff = 0;
+        s.singleband2Band.ints[0] &= ~0xFFFF;
+        s.singleband2.kind = 0;
     }
 
     TempDir dir;
@@ -200,6 +205,10 @@ TEST_F(BlockSwitchesTest, ClosingStageSwitchesNeedEveryCondition) {
     };
     const Setter bandpass = [](Common& c) { c.entry.lowpassFilterOn = 1; };
     const Setter highpass45 = [](Common& c) { S(c).filters.highpassFrequency = 45.0f; };
+    const Setter oldSingleband = [](Common& c) { S(c).oldSingleband.on = 1; };
+    const Setter recordOn = [](Common& c) { S(c).singleband2Band.ints[0] |= 1; };
+    const Setter type1 = [](Common& c) { S(c).singleband2.kind = 1; };
+    const Setter type2 = [](Common& c) { S(c).singleband2.kind = 2; };
     const Case cases[] = {
         {"band-pass A", &OutputPrepBlockSwitches::bandpassA, {bandpass, highpass45},
          {[](Common& c) { S(c).filters.highpassFrequency = 1.0f; }}},
@@ -212,6 +221,15 @@ TEST_F(BlockSwitchesTest, ClosingStageSwitchesNeedEveryCondition) {
         {"BS.412", &OutputPrepBlockSwitches::bs412, {[](Common& c) { S(c).fm.bs412On = 1; }}, {}},
         {"protection", &OutputPrepBlockSwitches::protection,
          {[](Common& c) { c.engineSettings.loudnessOn = 1; }, [](Common& c) { S(c).bassProtection.enabled = 1; }}, {}},
+        // One wideband form at a time: the old single-band compressor only while the wideband
+        // compressor's record is off; the record's type picks Compressor (1) or Compressor2.
+        {"old single-band compressor", &OutputPrepBlockSwitches::wideband, {oldSingleband}, {recordOn}},
+        {"wideband Compressor", &OutputPrepBlockSwitches::compressor, {recordOn, type1}, {type2}},
+        {"wideband Compressor2", &OutputPrepBlockSwitches::compressor2, {recordOn}, {type1}},
+        {"old single-band Difference", &OutputPrepBlockSwitches::singlebandDifference,
+         {[](Common& c) { S(c).oldSingleband.diff = 1; }}, {}},
+        {"wideband compressor Difference", &OutputPrepBlockSwitches::compressorDifference,
+         {[](Common& c) { S(c).singleband2Band.ints[0] |= 0x100; }}, {}},
     };
     for (const Case& k : cases)
         check_every_condition(*this, k.name, [&](ChainBlockSwitches& sw) -> auto& { return sw.outputPrep.*k.field; },

@@ -16,10 +16,12 @@
 #include "dsp/common/scratch.h"
 #include "dsp/deesser/deesser_blocks.h"
 #include "dsp/emphasis/emphasis.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
+#include "engine/stage_output_prep.h"
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
 
@@ -162,6 +164,81 @@ TEST(ClosingStagesReal, FinalPreemphasisShowsAtTheOutput) {
     for (int ch = 0; ch < 2; ++ch) {
         EXPECT_NEAR(got[size_t(2 * ch)], 6.0206, 0.2) << "channel " << ch << ": highs against lows";
         EXPECT_NEAR(got[size_t(2 * ch + 1)], 0.0, 0.2) << "channel " << ch << ": the lows pass at unity";
+    }
+}
+
+// The wideband compressor in stage 28 of the real chain: its record switched on with type 1, the
+// switches taken as the block start takes them, a 1 kHz tone stepping from 6 dB to 16 dB above
+// the threshold comes out stepping by 10 dB over the ratio. Off, the step passes whole.
+TEST(ClosingStagesReal, WidebandCompressorTakesATenDecibelStepByItsRatio) {
+    FftUser fft;
+    struct Case {
+        bool on;
+        float ratio;
+        double stepDb;
+    } const cases[] = {{false, 4.0f, 10.0}, {true, 2.0f, 5.0}, {true, 4.0f, 2.5}, {true, 10.0f, 1.0}};
+    const float T = 4000.0f;
+    const int second = 48000;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.on ? "on" : "off") + ", ratio " + std::to_string(k.ratio));
+        RealChain dc;
+        AudioSubchainSettings& s = *dc.settings;
+        BandDynamicsSettings& d = s.singleband2;
+        BandRecord& b = s.singleband2Band;
+        d.kind = 1;
+        d.ApplyPreset();
+        // The kernel path with level detection and table release: the static curve alone sets
+        // the settled gain. No drive, no limit, no knee.
+        d.alternative = 0;
+        d.continuous_release = 0.0f;
+        d.lookahead = 0.0f;
+        d.releaseSwitch = 0;
+        d.fast_attack_on = 0;
+        d.dynamic_rise = 1.0f;
+        d.constant_to_1 = 0.0f;
+        b.ints[0] = k.on ? 1 : 0;  // on; no Difference, no limit before compress
+        for (float& g : b.gains) g = 1.0f;
+        b.amplification_out = 1.0f;
+        b.threshold = T;
+        b.knee = 0.0f;
+        b.ratio = k.ratio;
+        b.feedback = 0.0f;
+        b.clip = 1e9f;
+        b.downspeed = 2.0f;
+        b.DetectionType = 0;
+        b.gate = 0.0f;
+        b.channel_separation = 1.0f;
+        b.itu1770_bass = b.itu1770_head = b.peq_on = 0;
+        OutputPrepBlockSwitches& o = dc.chain->blockSwitches.outputPrep;
+        store_wideband_switches(o, &s);
+        ASSERT_EQ(o.compressor.load(), k.on ? 1 : 0);
+        ASSERT_EQ(o.compressor2.load(), 0);
+        // Three seconds at +6 dB, three at +16 dB.
+        std::vector<float> l(size_t(6 * second)), outL, outR;
+        for (size_t i = 0; i < l.size(); ++i) {
+            const float A = T * std::pow(10.0f, (i < size_t(3 * second) ? 6.0f : 16.0f) / 20.0f);
+            l[i] = A * float(std::sin(2.0 * M_PI * 1000.0 * double(i) / 48000.0));
+        }
+        const std::vector<float> r = l;
+        Watch watch;
+        auto fw = chain_framework(dc.chain.get(), params_48k(11), 2);
+        watch.fw = fw.get();
+        probe_calls(*fw, watch);
+        feed_stereo(*fw, l, r, outL, outR);
+        fw->Stop();
+        EXPECT_EQ(watch.calls[ChainCallKind::WidebandCompressor] > 0, k.on);
+        // The settled last second of each level, both channels.
+        auto level = [](const std::vector<float>& v, int from, int to) {
+            double e = 0.0;
+            for (int i = from; i < to; ++i) e += double(v[size_t(i)]) * v[size_t(i)];
+            return 10.0 * std::log10(e / double(to - from));
+        };
+        for (const std::vector<float>* out : {&outL, &outR}) {
+            const double low = level(*out, 2 * second, 3 * second), high = level(*out, 5 * second, 6 * second);
+            EXPECT_NEAR(high - low, k.stepDb, 0.2);
+            // And the loud part on the curve: 16 dB above the threshold come out 16 / ratio above.
+            EXPECT_NEAR(high - level(l, 5 * second, 6 * second), k.on ? 16.0 / k.ratio - 16.0 : 0.0, 0.2);
+        }
     }
 }
 

@@ -8,7 +8,9 @@
 // from a table, release from a table and/or by a constant factor), the limiter gain I, and the
 // output (or, with lookahead, the rows that the lookahead pass works from). The recursive state
 // is stored after the first n - overlapLength samples; the overlap is processed with state that
-// is then dropped.
+// is then dropped. Each kernel also has a form for both channels of a stereo block in one call:
+// the same steps, with every per-sample loop stepping both channels, so that the two channels'
+// recursions (latency-bound on their own) overlap; each channel's arithmetic is unchanged.
 //
 // Guards beyond the arithmetic itself: table positions are limited in float before their
 // conversion to int (NaN to 0; the knee position below 128, the curve position below 129, the
@@ -102,6 +104,14 @@ static_assert(table_matches_choice(), "gain kernel table and kernel choice disag
 
 // ---------------------------------------------------------------- per-sample helpers
 
+// The approximate reciprocal (rcp_estimate's instruction) in the value's own register: rcpss
+// leaves the register's other lanes as they were, and nothing reads them, so the value is not
+// moved out and back to clear them first (two register-file crossings on the gains' recursions).
+[[gnu::always_inline]] inline float rcp(float v) {
+    asm("rcpss %0, %0" : "+x"(v));
+    return v;
+}
+
 constexpr float kKneeTop = 127.99999f;   // largest float below 128
 constexpr float kAboveTop = 128.99998f;  // largest float below 129
 
@@ -132,7 +142,7 @@ struct Curve {
 
     [[gnu::always_inline]] float operator()(float x) const {
         if (x >= kneeHigh) {
-            const float k = position(rcp_estimate(x) * threshold128, kAboveTop);
+            const float k = position(rcp(x) * threshold128, kAboveTop);
             const int j = int(k);
             return above[j] * ((1.0f - k) + float(j)) + above[j + 1] * (k - float(j));
         }
@@ -157,7 +167,7 @@ struct Release {
 
 // The attack step of gain X toward the curve value below it.
 [[gnu::always_inline]] inline float attack_step(float X, float curveValue, const float* table) {
-    return X * step_table(table, rcp_estimate(curveValue) * (64.0f * X));
+    return X * step_table(table, rcp(curveValue) * (64.0f * X));
 }
 
 // The parts of a table release step that do not depend on the gain: the target (the curve at
@@ -169,7 +179,7 @@ template <bool Dynamic>
 [[gnu::always_inline]] inline ReleaseInputs release_inputs(float target, float peak, const Release& r) {
     ReleaseInputs in{target, std::min(r.gateScale * peak, 1.0f), 0.0f};
     if constexpr (Dynamic)
-        in.key = rcp_estimate((1.0f - r.toUnity) * rcp_estimate(target) + r.toUnity);
+        in.key = rcp((1.0f - r.toUnity) * rcp(target) + r.toUnity);
     else
         in.key = 64.0f * target;
     return in;
@@ -183,11 +193,11 @@ template <bool Dynamic>
     const float p = in.p;
     float s;
     if constexpr (Dynamic) {
-        const float k = (in.key * rcp_estimate(X)) * 64.0f;
+        const float k = (in.key * rcp(X)) * 64.0f;
         const float q = step_table(r.table, k);
         s = t * ((((q * ((1.0f + r.upTravel * u) * r.rise)) * p) * p) + (1.0f - r.rise) * r.linear);
     } else {
-        const float k = rcp_estimate(X) * in.key;
+        const float k = rcp(X) * in.key;
         const float q = step_table(r.table, k);
         s = ((t * (1.0f + r.upTravel * u)) * (p * p)) * q;
     }
@@ -204,8 +214,8 @@ template <bool Dynamic>
 // The limiter gain after one sample with applied gain A.
 [[gnu::always_inline]] inline float limit(float I, float recovery, float Q, float ahead, float peak, float A) {
     I = std::min(I * recovery, 1.0f);
-    I = std::min(I, Q * rcp_estimate(std::max(ahead * A, 1.0f)));
-    return std::max(I, Q * rcp_estimate(std::max(peak * A, Q)));
+    I = std::min(I, Q * rcp(std::max(ahead * A, 1.0f)));
+    return std::max(I, Q * rcp(std::max(peak * A, Q)));
 }
 
 // The meter of the limiter gain: overwritten while fresh (every sample) or once after the
@@ -245,13 +255,39 @@ inline void smooth_row(float* row, int n, float* x, float outputGain) {
 
 // ---------------------------------------------------------------- the template
 
-template <GainKernelSwitches S>
-void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArgs& a) {
+// What one channel's call reads and carries through its samples.
+struct Lane {
+    int c;
+    float* x;
+    const float* lvl;
+    float* ahead;
+    float* peak;
+    float* auxRow;
+    float* gainRow;
+    float H, G, Gprev, t, u, I, H0, t2, u2, w, lastA;
+    Meter meter;
+};
+
+// f(lane) for every lane, unrolled at compile time: the lanes' dependency chains are
+// independent, so one loop over the samples that steps every lane lets them overlap.
+template <int L, class F>
+[[gnu::always_inline]] inline void each_lane(Lane (&lanes)[L], F&& f) {
+    [&]<int... Q>(std::integer_sequence<int, Q...>) __attribute__((always_inline)) {
+        (f(lanes[Q]), ...);
+    }(std::make_integer_sequence<int, L>{});
+}
+
+// The kernel of switch set S over L channels at once (channels[0 .. L-1], distinct). Each
+// channel computes exactly what its own call would: the lanes share only what every channel
+// reads (settings, tables, block geometry).
+template <GainKernelSwitches S, int L>
+void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, const GainKernelArgs& a) {
     constexpr bool kTable = S.release != KernelRelease::Continuous;
     constexpr bool kContinuous = S.release != KernelRelease::Table;
     [[maybe_unused]] constexpr bool kDynamic = S.dynamicRelease && kTable;
-    if (c < 0 || c > 1 || !cp.settings || !cp.settings->band || !cp.samples || !cp.levelRows || !cp.auxRows ||
-        !cp.envelopeRows)
+    for (int c : channels)
+        if (c < 0 || c > 1) return;
+    if (!cp.settings || !cp.settings->band || !cp.samples || !cp.levelRows || !cp.auxRows || !cp.envelopeRows)
         return;
     const BandDynamicsSettings& r = *cp.settings;
     const BandRecord& s = *r.band;
@@ -259,28 +295,11 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
     const int hop = std::clamp(n - cp.overlapLength, 0, std::max(n, 0));
     const float rate = cp.sample_rate;
     const float fb = s.feedback;
-    float* x = cp.samples + c * Compressor::kRow;
-    const float* lvl = cp.levelRows + c * Compressor::kRow;
-    float* ahead = cp.auxRows + c * Compressor::kRow;
-    float* peak = cp.envelopeRows + c * Compressor::kRow;
-    float* auxRow = cp.binGainRow[c];
-    float* gainRow = cp.gainRow[c];
     const Curve curve{cp.ratioPowTable, cp.kneeTable, a.kneeLow, a.kneeHigh, 128.0f * a.threshold,
-                      rcp_estimate(a.kneeHigh)};
+                      rcp(a.kneeHigh)};
     const float Q = s.clip / std::max(cp.makeupGain, 0.01f);
     const float recovery = cp.limiterRecovery;
     const float rampStep = a.holdRate;
-
-    // 1. State.
-    float H = load_gain(cp.runningGain[c]);
-    float G = load_gain(cp.runningGain2[c]);
-    [[maybe_unused]] float Gprev = 1.0f;
-    if constexpr (S.fastAttack) Gprev = load_gain(cp.previousGain[c]);
-    cp.previousGain[c] = G;
-    float t = load_state(cp.attackProgress[c], 1.0f);
-    float u = load_state(cp.releaseAccumulator[c], 0.0f);
-    float I = load_state(cp.limiterGain[c], 1.0f);
-    const bool fresh = cp.firstBlock[c] != 0;
 
     // Lookahead length in samples (0 without the switch), limited to the block.
     int N = 0;
@@ -291,25 +310,63 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
     const bool smoothing = cf::kernelFlag(r);
     // The kernel runs the limiter meter itself unless BinGain does.
     const bool ownMeter = !S.lookahead || N == 0 || rowOnly;
-    Meter meter{fresh, false, cp.limiterGainMin[c].load(std::memory_order_relaxed)};
-    if (ownMeter) meter.restart = cp.read[c].exchange(0, std::memory_order_relaxed) != 0;
+
+    // 1. State.
+    Lane lanes[L];
+    for (int q = 0; q < L; ++q) {
+        Lane& l = lanes[q];
+        const int c = channels[q];
+        l.c = c;
+        l.x = cp.samples + c * Compressor::kRow;
+        l.lvl = cp.levelRows + c * Compressor::kRow;
+        l.ahead = cp.auxRows + c * Compressor::kRow;
+        l.peak = cp.envelopeRows + c * Compressor::kRow;
+        l.auxRow = cp.binGainRow[c];
+        l.gainRow = cp.gainRow[c];
+        l.H = load_gain(cp.runningGain[c]);
+        l.G = load_gain(cp.runningGain2[c]);
+        l.Gprev = 1.0f;
+        if constexpr (S.fastAttack) l.Gprev = load_gain(cp.previousGain[c]);
+        cp.previousGain[c] = l.G;
+        l.t = load_state(cp.attackProgress[c], 1.0f);
+        l.u = load_state(cp.releaseAccumulator[c], 0.0f);
+        l.I = load_state(cp.limiterGain[c], 1.0f);
+        l.meter = Meter{cp.firstBlock[c] != 0, false, cp.limiterGainMin[c].load(std::memory_order_relaxed)};
+        if (ownMeter) l.meter.restart = cp.read[c].exchange(0, std::memory_order_relaxed) != 0;
+        l.H0 = l.H;
+        l.t2 = 1.0f;
+        l.u2 = 0.0f;
+        l.w = 0.0f;
+        if constexpr (S.fastAttack) {
+            l.t2 = load_state(cp.fastAttackGain[c], 1.0f);
+            l.u2 = load_state(cp.fastReleaseLevel[c], 0.0f);
+            l.w = load_state(cp.fastAttackLevel[c], 0.0f);
+        }
+        l.lastA = 1.0f;
+    }
 
     // 2, 3. Envelopes.
     if (n > 0) {
         const float d = 1.0f - std::pow(1.0f - r.limiter_attack_distortion, 44100.0f / std::max(rate, 1.0f));
-        float e = 0.0f;
+        float e[L] = {};
         for (int i = n - 1; i >= 0; --i) {
-            const float V = lvl[i];
-            e = e - std::max(e - V, 0.0f) * d;
-            e = std::max(e, V);
-            ahead[i] = e;
-            peak[i] = std::max(V, peak[i]);
+            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+                float& E = e[&l - lanes];
+                const float V = l.lvl[i];
+                E = E - std::max(E - V, 0.0f) * d;
+                E = std::max(E, V);
+                l.ahead[i] = E;
+                l.peak[i] = std::max(V, l.peak[i]);
+            });
         }
         for (int i = 0; i < n; ++i) {
-            const float V = lvl[i];
-            e = e - std::max(e - V, 0.0f) * d;
-            e = std::max(e, V);
-            peak[i] = std::max(peak[i], e);
+            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+                float& E = e[&l - lanes];
+                const float V = l.lvl[i];
+                E = E - std::max(E - V, 0.0f) * d;
+                E = std::max(E, V);
+                l.peak[i] = std::max(l.peak[i], E);
+            });
         }
     }
 
@@ -320,13 +377,6 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
     // does not read H past its start value, and H's does not read G, so with the fast attack
     // both run in one loop (their dependency chains overlap) and the applied gain, which needs
     // the weights after their backward hold, follows in a pass of its own.
-    [[maybe_unused]] const float H0 = H;
-    [[maybe_unused]] float t2 = 1.0f, u2 = 0.0f, w = 0.0f;
-    if constexpr (S.fastAttack) {
-        t2 = load_state(cp.fastAttackGain[c], 1.0f);
-        u2 = load_state(cp.fastReleaseLevel[c], 0.0f);
-        w = load_state(cp.fastAttackLevel[c], 0.0f);
-    }
     const Release fastRelease{cp.releaseTable2, a.fastReleaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
                               cp.dynamicToUnity};
     const float minimumDrop = r.fast_enable_minimum_drop;
@@ -340,27 +390,38 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
         ReleaseInputs release;
     };
     constexpr int kSpan = kAhead ? 256 : 1;
-    Ahead ahead_[kSpan];
+    Ahead ahead_[L][kSpan];
     auto prepare = [&](int from, int to) __attribute__((always_inline)) {
-        for (int i = from; i < to; ++i) {
-            Ahead& e = ahead_[i - from];
-            e.curveLevel = curve(std::max(lvl[i], 1.0f));
-            if constexpr (kTable)
-                e.release = release_inputs<kDynamic>(curve(std::max(peak[i], 1.0f)), peak[i], mainRelease);
+        for (int q = 0; q < L; ++q) {
+            const float* lvl = lanes[q].lvl;
+            const float* peak = lanes[q].peak;
+            for (int i = from; i < to; ++i) {
+                Ahead& e = ahead_[q][i - from];
+                e.curveLevel = curve(std::max(lvl[i], 1.0f));
+                if constexpr (kTable)
+                    e.release = release_inputs<kDynamic>(curve(std::max(peak[i], 1.0f)), peak[i], mainRelease);
+            }
         }
     };
-    // body(i, values ahead) for i in [from, to).
+    // body(lane, i, values ahead) for i in [from, to), every lane.
     auto spans = [&](int from, int to, auto&& body) __attribute__((always_inline)) {
         for (int i0 = from; i0 < to; i0 += kSpan) {
             const int i1 = std::min(i0 + kSpan, to);
             if constexpr (kAhead) prepare(i0, i1);
-            for (int i = i0; i < i1; ++i) body(i, ahead_[kAhead ? i - i0 : 0]);
+            for (int i = i0; i < i1; ++i)
+                each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+                    body(l, i, ahead_[&l - lanes][kAhead ? i - i0 : 0]);
+                });
         }
     };
 
-    auto fastStep = [&](int i, [[maybe_unused]] const Ahead& pre) __attribute__((always_inline)) {
-        const float Lv = std::max(lvl[i], 1.0f);
-        const float Pv = std::max(peak[i], 1.0f);
+    auto fastStep = [&](Lane& l, int i, [[maybe_unused]] const Ahead& pre) __attribute__((always_inline)) {
+        float& G = l.G;
+        float& t2 = l.t2;
+        float& u2 = l.u2;
+        float& w = l.w;
+        const float Lv = std::max(l.lvl[i], 1.0f);
+        const float Pv = std::max(l.peak[i], 1.0f);
         float y, yp;
         if constexpr (S.detection == KernelDetection::Mixed) {
             const float F = (G - 1.0f) * fb + 1.0f;
@@ -386,27 +447,29 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
             if constexpr (kTable && kAhead)
                 release_apply<kDynamic>(G, pre.release, t2, u2, fastRelease);
             else if constexpr (kTable)
-                release_step<kDynamic>(G, curve(yp), t2, u2, peak[i], fastRelease);
+                release_step<kDynamic>(G, curve(yp), t2, u2, l.peak[i], fastRelease);
             t2 = t2 + rampStep;
         }
         if constexpr (kContinuous) G = std::min(G * (1.0f + cp.continuousReleaseStep2), 1.0f);
-        const float z = Gprev * rcp_estimate(minimumDrop * G);
+        const float z = l.Gprev * rcp(minimumDrop * G);
         const float m = z < 1.0f ? 0.0f : (z <= 1.5f ? 2.0f * (z - 1.0f) : 1.0f);
         w = std::max(w, m);
-        w = std::min(w, H0 * rcp_estimate(G) - 1.0f);
+        w = std::min(w, l.H0 * rcp(G) - 1.0f);
         w = std::max(w, 0.0f);
-        auxRow[i] = w >= 0.1f ? (w - 0.1f) * 1.1111112f : 0.0f;
-        gainRow[i] = G;
+        l.auxRow[i] = w >= 0.1f ? (w - 0.1f) * 1.1111112f : 0.0f;
+        l.gainRow[i] = G;
         t2 = std::min(t2, 1.0f);
     };
 
     // 5, 6. The sample pass.
     const float outputGain = a.outputFactor;
     const float ratio = r.fast_attack_ratio;
-    float lastA = 1.0f;
     // H after sample i (6.1 to 6.4).
-    auto mainStep = [&](int i, [[maybe_unused]] const Ahead& pre) __attribute__((always_inline)) {
-        const float Lv = std::max(lvl[i], 1.0f);
+    auto mainStep = [&](Lane& l, int i, [[maybe_unused]] const Ahead& pre) __attribute__((always_inline)) {
+        float& H = l.H;
+        float& t = l.t;
+        float& u = l.u;
+        const float Lv = std::max(l.lvl[i], 1.0f);
         // 6.1 Detected level.
         float xl;
         [[maybe_unused]] float F = 1.0f;
@@ -421,15 +484,15 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
         if constexpr (S.attackCap != AttackCap::None) {
             const float z = Lv * H;
             if constexpr (S.attackCap == AttackCap::MixedLeft)
-                xl = ((F * std::min(z, Q)) * Lv) * rcp_estimate(z);
+                xl = ((F * std::min(z, Q)) * Lv) * rcp(z);
             else if constexpr (S.attackCap == AttackCap::CapFirst)
-                xl = (std::min(z, Q) * z) * rcp_estimate(z);
+                xl = (std::min(z, Q) * z) * rcp(z);
             else if constexpr (S.attackCap == AttackCap::RcpFirst)
-                xl = (z * rcp_estimate(z)) * std::min(z, Q);
+                xl = (z * rcp(z)) * std::min(z, Q);
             else if constexpr (S.detection == KernelDetection::Mixed)
-                xl = (std::min(z, Q) * F) * (rcp_estimate(z) * Lv);
+                xl = (std::min(z, Q) * F) * (rcp(z) * Lv);
             else
-                xl = std::min(z, Q) * (rcp_estimate(z) * xl);
+                xl = std::min(z, Q) * (rcp(z) * xl);
         }
         // 6.2, 6.3 Curve, attack or release.
         float h;
@@ -445,7 +508,7 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
             if constexpr (kTable && kAhead) {
                 release_apply<kDynamic>(H, pre.release, t, u, mainRelease);
             } else if constexpr (kTable) {
-                const float Pv = std::max(peak[i], 1.0f);
+                const float Pv = std::max(l.peak[i], 1.0f);
                 float xp;
                 if constexpr (S.detection == KernelDetection::Mixed)
                     xp = Pv * F;
@@ -453,7 +516,7 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
                     xp = Pv * H;
                 else
                     xp = Pv;
-                release_step<kDynamic>(H, curve(xp), t, u, peak[i], mainRelease);
+                release_step<kDynamic>(H, curve(xp), t, u, l.peak[i], mainRelease);
             }
             t = t + rampStep;
         }
@@ -464,126 +527,160 @@ void run_gain_kernel(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArg
     };
     // 6.5 to 6.9 with applied gain A at sample i: limiter, meter, output (or the rows of the
     // lookahead).
-    auto outStep = [&](int i, float A) __attribute__((always_inline)) {
-        if (i < hop) lastA = A;
+    auto outStep = [&](Lane& l, int i, float A) __attribute__((always_inline)) {
+        if (i < hop) l.lastA = A;
         if constexpr (S.lookahead) {
             if (N != 0) {
-                auxRow[i] = A;
+                l.auxRow[i] = A;
             } else {
-                I = limit(I, recovery, Q, ahead[i], peak[i], A);
-                meter.Take(I);
-                gainRow[i] = A * I;
+                l.I = limit(l.I, recovery, Q, l.ahead[i], l.peak[i], A);
+                l.meter.Take(l.I);
+                l.gainRow[i] = A * l.I;
             }
         } else {
-            I = limit(I, recovery, Q, ahead[i], peak[i], A);
-            meter.Take(I);
-            x[i] = x[i] * outputGain * (A * I);
+            l.I = limit(l.I, recovery, Q, l.ahead[i], l.peak[i], A);
+            l.meter.Take(l.I);
+            l.x[i] = l.x[i] * outputGain * (A * l.I);
         }
     };
     // 7. State after the hop, the meters and the histogram entry.
-    auto storeMain = [&]() {
-        cp.runningGain[c] = H;
-        cp.kernelGain[c].store(H, std::memory_order_relaxed);
-        cp.attackProgress[c] = t;
-        cp.releaseAccumulator[c] = u;
-        cp.CountGain(c, H);
+    auto storeMain = [&](const Lane& l) {
+        const int c = l.c;
+        cp.runningGain[c] = l.H;
+        cp.kernelGain[c].store(l.H, std::memory_order_relaxed);
+        cp.attackProgress[c] = l.t;
+        cp.releaseAccumulator[c] = l.u;
+        cp.CountGain(c, l.H);
     };
-    auto storeOut = [&]() {
-        cp.segmentGain[c].store(hop > 0 ? lastA : 1.0f, std::memory_order_relaxed);
-        cp.limiterGain[c] = I;
+    auto storeOut = [&](const Lane& l) {
+        cp.segmentGain[l.c].store(hop > 0 ? l.lastA : 1.0f, std::memory_order_relaxed);
+        cp.limiterGain[l.c] = l.I;
     };
 
     if constexpr (S.fastAttack) {
         // H after each sample, for the applied-gain pass.
-        alignas(16) float held[4096];
+        alignas(16) float held[L][4096];
         auto both = [&](int from, int to) __attribute__((always_inline)) {
-            spans(from, to, [&](int i, const Ahead& pre) __attribute__((always_inline)) {
-                fastStep(i, pre);
-                mainStep(i, pre);
-                held[i] = H;
+            spans(from, to, [&](Lane& l, int i, const Ahead& pre) __attribute__((always_inline)) {
+                fastStep(l, i, pre);
+                mainStep(l, i, pre);
+                held[&l - lanes][i] = l.H;
             });
         };
         both(0, hop);
-        cp.runningGain2[c] = G;
-        cp.fastAttackGain[c] = t2;
-        cp.fastAttackLevel[c] = w;
-        cp.fastReleaseLevel[c] = u2;
-        storeMain();
+        for (const Lane& l : lanes) {
+            cp.runningGain2[l.c] = l.G;
+            cp.fastAttackGain[l.c] = l.t2;
+            cp.fastAttackLevel[l.c] = l.w;
+            cp.fastReleaseLevel[l.c] = l.u2;
+            storeMain(l);
+        }
         both(hop, n);
         // The weights are held backwards, except over the last hundredth of the overlap.
         const int e = n - cp.overlapLength / 100 - 1;
         if (e >= 1) {
-            float v = auxRow[e];
-            for (int k = e - 1; k >= 0; --k) {
-                v = std::max(v * 0.9996f, auxRow[k]);
-                auxRow[k] = v;
-            }
+            float v[L];
+            for (int q = 0; q < L; ++q) v[q] = lanes[q].auxRow[e];
+            for (int k = e - 1; k >= 0; --k)
+                each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+                    float& V = v[&l - lanes];
+                    V = std::max(V * 0.9996f, l.auxRow[k]);
+                    l.auxRow[k] = V;
+                });
         }
         // 6.5 Applied gain: toward G x the fast attack ratio by the weight, never above H.
-        auto applied = [&](int i) __attribute__((always_inline)) {
-            return std::min(((gainRow[i] * auxRow[i]) * ratio) + ((1.0f - auxRow[i]) * held[i]), held[i]);
+        auto applied = [&](Lane& l, int i) __attribute__((always_inline)) {
+            const float* hq = held[&l - lanes];
+            return std::min(((l.gainRow[i] * l.auxRow[i]) * ratio) + ((1.0f - l.auxRow[i]) * hq[i]), hq[i]);
         };
-        for (int i = 0; i < hop; ++i) outStep(i, applied(i));
-        storeOut();
-        for (int i = hop; i < n; ++i) outStep(i, applied(i));
+        for (int i = 0; i < hop; ++i)
+            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
+        for (const Lane& l : lanes) storeOut(l);
+        for (int i = hop; i < n; ++i)
+            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
     } else {
         auto pass = [&](int from, int to) __attribute__((always_inline)) {
-            spans(from, to, [&](int i, const Ahead& pre) __attribute__((always_inline)) {
-                mainStep(i, pre);
-                outStep(i, H);
+            spans(from, to, [&](Lane& l, int i, const Ahead& pre) __attribute__((always_inline)) {
+                mainStep(l, i, pre);
+                outStep(l, i, l.H);
             });
         };
         pass(0, hop);
-        storeMain();
-        storeOut();
+        for (const Lane& l : lanes) {
+            storeMain(l);
+            storeOut(l);
+        }
         pass(hop, n);
     }
 
     // The lookahead tail.
-    if constexpr (S.lookahead) {
-        if (!rowOnly) {
-            if (N != 0) {
-                cp.BinGain(c, N, outputGain);
-            } else if (!smoothing) {
-                for (int k = 0; k < n; ++k) x[k] = x[k] * outputGain * gainRow[k];
-            } else {
-                smooth_row(gainRow, n, x, outputGain);
-            }
-        } else if (N > 0) {
-            // The lookahead pass into gainRow; the samples stay as they are.
-            float L = load_state(cp.limiterGain[c], 1.0f);
-            auto look = [&](int from, int to) __attribute__((always_inline)) {
-                for (int i = from; i < to; ++i) {
-                    const float g = std::min(auxRow[i], auxRow[std::min(i + N, n - 1)]);
-                    L = limit(L, recovery, Q, ahead[i], peak[i], g);
-                    meter.Take(L);
-                    gainRow[i] = g * L;
+    for (Lane& l : lanes) {
+        const int c = l.c;
+        if constexpr (S.lookahead) {
+            if (!rowOnly) {
+                if (N != 0) {
+                    cp.BinGain(c, N, outputGain);
+                } else if (!smoothing) {
+                    for (int k = 0; k < n; ++k) l.x[k] = l.x[k] * outputGain * l.gainRow[k];
+                } else {
+                    smooth_row(l.gainRow, n, l.x, outputGain);
                 }
-            };
-            look(0, hop);
-            cp.limiterGain[c] = L;
-            look(hop, n);
-        } else if (smoothing) {
-            smooth_row(gainRow, n, nullptr, outputGain);
+            } else if (N > 0) {
+                // The lookahead pass into gainRow; the samples stay as they are.
+                float I = load_state(cp.limiterGain[c], 1.0f);
+                auto look = [&](int from, int to) __attribute__((always_inline)) {
+                    for (int i = from; i < to; ++i) {
+                        const float g = std::min(l.auxRow[i], l.auxRow[std::min(i + N, n - 1)]);
+                        I = limit(I, recovery, Q, l.ahead[i], l.peak[i], g);
+                        l.meter.Take(I);
+                        l.gainRow[i] = g * I;
+                    }
+                };
+                look(0, hop);
+                cp.limiterGain[c] = I;
+                look(hop, n);
+            } else if (smoothing) {
+                smooth_row(l.gainRow, n, nullptr, outputGain);
+            }
         }
+        if (ownMeter) cp.limiterGainMin[c].store(l.meter.lowest, std::memory_order_relaxed);
+        // 8.
+        cp.firstBlock[c] = 0;
     }
-    if (ownMeter) cp.limiterGainMin[c].store(meter.lowest, std::memory_order_relaxed);
-    // 8.
-    cp.firstBlock[c] = 0;
+}
+
+template <GainKernelSwitches S>
+void run_one(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArgs& a) {
+    const int channels[1] = {c};
+    run_gain_kernel<S, 1>(cp, channels, rowOnly, a);
+}
+
+template <GainKernelSwitches S>
+void run_both(Compressor& cp, uint8_t rowOnly, const GainKernelArgs& a) {
+    const int channels[2] = {0, 1};
+    run_gain_kernel<S, 2>(cp, channels, rowOnly, a);
 }
 
 using KernelFn = void (*)(Compressor&, int, uint8_t, const GainKernelArgs&);
+using BothFn = void (*)(Compressor&, uint8_t, const GainKernelArgs&);
 
 template <int... I>
 constexpr auto inline_table(std::integer_sequence<int, I...>) {
-    return std::array<KernelFn, sizeof...(I)>{&run_gain_kernel<kInlineGainVariants[I]>...};
+    return std::array<KernelFn, sizeof...(I)>{&run_one<kInlineGainVariants[I]>...};
+}
+
+// The two-channel forms: kernels 1 .. 113, then the seven inline variants.
+template <int... I>
+constexpr auto both_table(std::integer_sequence<int, I...>) {
+    return std::array<BothFn, sizeof...(I)>{
+        &run_both<(I < kGainKernelCount ? kGainKernelTable[I] : kInlineGainVariants[I - kGainKernelCount])>...};
 }
 
 }  // namespace
 
 #define ORLAVEX_DEFINE_GAIN_KERNEL(n)                                                                    \
     void Compressor::GainKernel##n(int channel, uint8_t lookaheadRequest, const GainKernelArgs& args) { \
-        run_gain_kernel<kGainKernelTable[1##n - 1001]>(*this, channel, lookaheadRequest, args);         \
+        run_one<kGainKernelTable[1##n - 1001]>(*this, channel, lookaheadRequest, args);                 \
     }
 ORLAVEX_GAIN_KERNELS(ORLAVEX_DEFINE_GAIN_KERNEL)
 #undef ORLAVEX_DEFINE_GAIN_KERNEL
@@ -592,4 +689,15 @@ void Compressor::InlineGainVariant(int variant, int channel, uint8_t lookaheadRe
     static constexpr auto kInline = inline_table(std::make_integer_sequence<int, 7>{});
     if (variant < 1 || variant > 7) return;
     kInline[variant - 1](*this, channel, lookaheadRequest, args);
+}
+
+void Compressor::GainKernelBoth(int number, uint8_t lookaheadRequest, const GainKernelArgs& args) {
+    static constexpr auto kBoth = both_table(std::make_integer_sequence<int, kGainKernelCount + 7>{});
+    int row = -1;
+    if (number >= 1 && number <= kGainKernelCount)
+        row = number - 1;
+    else if (number <= -1 && number >= -7)
+        row = kGainKernelCount - number - 1;
+    if (row < 0) return;
+    kBoth[size_t(row)](*this, lookaheadRequest, args);
 }

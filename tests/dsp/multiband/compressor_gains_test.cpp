@@ -8,6 +8,7 @@
 #include <limits>
 #include <map>
 #include <set>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -314,6 +315,85 @@ TEST_F(CompressorGains, DirectEnvelopeUsesTheChannelsOwnRow) {
     }
     rig.comp->ApplyGains(0, 0);
     for (int i = 0; i < rig.n; ++i) ASSERT_EQ(rig.Row(rig.samples, 0)[i], w5[i] * (100.0f + i)) << i;
+}
+
+// Both channels in one call (the block step's stereo form) leave exactly what the two calls of
+// one channel each leave: samples, rows, state and the dispatcher's records, on every path
+// (kernels with and without the limiter stage, rows only, an inline variant, the direct paths).
+TEST(CompressorGainsBoth, OneCallForBothChannelsIsTheTwoCallsBitForBit) {
+    struct Case {
+        const char* name;
+        float feedback, continuous, toUnity, lookahead;
+        bool fastAttack, statistics, smoothing, directAgc, directEnvelope;
+        uint8_t request;
+    } const cases[] = {
+        {"mixed, both releases", 0.5f, 0.5f, 0.0f, 0.0f, false, false, false, false, false, 0},
+        {"gain, table, fast attack, limiter stage", 1.0f, 0.0f, 0.3f, 1.0f, true, true, false, false, false, 0},
+        {"level, table, limiter stage and smoothing", 0.0f, 0.0f, 0.0f, 2.0f, true, false, true, false, false, 0},
+        {"level, continuous, rows only", 0.0f, 1.0f, 0.0f, 1.0f, false, true, false, false, false, 1},
+        {"inline variant", 0.0f, 0.0f, 0.5f, 0.0f, false, false, false, false, false, 0},
+        {"direct gain", 0.5f, 0.5f, 0.0f, 0.0f, false, false, false, true, false, 0},
+        {"direct envelope", 0.5f, 0.5f, 0.0f, 0.0f, false, false, false, false, true, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        CompressorRig one, both;
+        for (CompressorRig* r : {&one, &both}) {
+            r->band.feedback = k.feedback;
+            r->band.clip = 15000.0f;
+            r->dyn.continuous_release = k.continuous;
+            r->dyn.constant_to_1 = k.toUnity;
+            r->dyn.lookahead = k.lookahead;
+            r->dyn.fast_attack_on = k.fastAttack ? 1 : 0;
+            r->dyn.fast_attack_ratio = 1.5f;
+            r->dyn.fast_enable_minimum_drop = 1.2f;
+            r->Statistics(k.statistics);
+            r->KernelFlag(k.smoothing);
+            r->DirectAgc(k.directAgc);
+            r->DirectEnvelope(k.directEnvelope);
+            r->Block(1024, 256, false);
+            r->comp->PrepareGains();
+        }
+        for (int block = 0; block < 4; ++block) {
+            for (CompressorRig* r : {&one, &both})
+                for (int c = 0; c < 2; ++c) {
+                    r->Sine(c, (c ? 20000.0f : 3000.0f) * (1.0f + 0.5f * float(block % 2)), c ? 440.0 : 1800.0);
+                    for (int i = 0; i < r->n; ++i)
+                        r->Row(r->level, c)[i] = r->Row(r->env, c)[i] = std::fabs(r->Row(r->samples, c)[i]) + 1.0f;
+                }
+            one.comp->ApplyGains(0, k.request);
+            one.comp->ApplyGains(1, k.request);
+            both.comp->ApplyGainsBoth(k.request);
+            const Compressor &a = *one.comp, &b = *both.comp;
+            for (int c = 0; c < 2; ++c) {
+                const size_t bytes = sizeof(float) * size_t(one.n);
+                ASSERT_EQ(std::memcmp(one.Row(one.samples, c), both.Row(both.samples, c), bytes), 0) << block << " " << c;
+                ASSERT_EQ(std::memcmp(a.gainRow[c], b.gainRow[c], bytes), 0) << block << " " << c;
+                ASSERT_EQ(std::memcmp(a.binGainRow[c], b.binGainRow[c], bytes), 0) << block << " " << c;
+                const float sa[] = {a.runningGain[c], a.runningGain2[c], a.limiterGain[c], a.attackProgress[c],
+                                    a.limiterGainMin[c].load(), a.segmentGain[c].load()};
+                const float sb[] = {b.runningGain[c], b.runningGain2[c], b.limiterGain[c], b.attackProgress[c],
+                                    b.limiterGainMin[c].load(), b.segmentGain[c].load()};
+                ASSERT_EQ(std::memcmp(sa, sb, sizeof(sa)), 0) << block << " " << c;
+                EXPECT_EQ(a.randomSeed[c], b.randomSeed[c]);
+                EXPECT_EQ(a.firstBlock[c], b.firstBlock[c]);
+                const GainKernelCall &x = a.kernelCall[c], &y = b.kernelCall[c];
+                EXPECT_EQ(x.number, y.number);
+                EXPECT_EQ(x.channel, y.channel);
+                EXPECT_EQ(x.lookaheadRequest, y.lookaheadRequest);
+                EXPECT_EQ(x.calls, y.calls);
+                EXPECT_EQ(std::memcmp(x.args, y.args, sizeof(x.args)), 0);
+            }
+            if (k.directAgc || k.directEnvelope) {
+                EXPECT_EQ(b.kernelCall[0].calls, 0) << "the direct paths run no kernel";
+            } else {
+                EXPECT_EQ(b.kernelCall[0].calls, block + 1);
+            }
+        }
+        if (std::string(k.name) == "inline variant") {
+            EXPECT_LT(both.comp->kernelCall[1].number, 0);
+        }
+    }
 }
 
 // ---------------------------------------------------------------- limiter stage

@@ -31,6 +31,8 @@ struct KernelId {
             c.InlineGainVariant(-number, channel, rowOnly, a);
     }
     std::string Name() const { return number > 0 ? "kernel " + std::to_string(number) : "inline " + std::to_string(-number); }
+    // Both channels in one call.
+    void RunBoth(Compressor& c, uint8_t rowOnly, const GainKernelArgs& a) const { c.GainKernelBoth(number, rowOnly, a); }
 };
 
 std::vector<KernelId> all_kernels() {
@@ -172,8 +174,9 @@ TEST(CompressorKernels, TemplateMatchesTheRunTimeSwitchedReferenceBitForBit) {
         SCOPED_TRACE(f.name);
         for (const KernelId& k : all_kernels()) {
             SCOPED_TRACE(k.Name());
-            CompressorRig a, b;
-            for (CompressorRig* r : {&a, &b}) {
+            // a: the kernel per channel; both: both channels in one call; b: the reference.
+            CompressorRig a, both, b;
+            for (CompressorRig* r : {&a, &both, &b}) {
                 kernel_settings(*r);
                 r->Block(f.n, f.overlap, false);
                 r->dyn.lookahead = f.lookaheadMs;
@@ -187,9 +190,9 @@ TEST(CompressorKernels, TemplateMatchesTheRunTimeSwitchedReferenceBitForBit) {
             for (int block = 0; block < 20; ++block) {
                 if (block == 9) {
                     // The meter's reader asks for a restart halfway.
-                    a.comp->read[0] = b.comp->read[0] = 1;
+                    a.comp->read[0] = both.comp->read[0] = b.comp->read[0] = 1;
                 }
-                for (CompressorRig* r : {&a, &b}) {
+                for (CompressorRig* r : {&a, &both, &b}) {
                     for (int ch = 0; ch < 2; ++ch) {
                         float* x = r->Row(r->samples, ch);
                         float* l = r->Row(r->level, ch);
@@ -205,19 +208,23 @@ TEST(CompressorKernels, TemplateMatchesTheRunTimeSwitchedReferenceBitForBit) {
                     k.Run(*a.comp, ch, f.rowOnly, args);
                     reference_gain_kernel(*b.comp, k.Switches(), ch, f.rowOnly, args);
                 }
+                k.RunBoth(*both.comp, f.rowOnly, args);
                 // Rows compared in place over the block (both channels), then the state.
-                for (int ch = 0; ch < 2; ++ch) {
-                    const size_t bytes = sizeof(float) * size_t(f.n);
-                    ASSERT_EQ(std::memcmp(a.Row(a.samples, ch), b.Row(b.samples, ch), bytes), 0) << "samples, block " << block;
-                    ASSERT_EQ(std::memcmp(a.Row(a.aux, ch), b.Row(b.aux, ch), bytes), 0) << "ahead levels, block " << block;
-                    ASSERT_EQ(std::memcmp(a.Row(a.env, ch), b.Row(b.env, ch), bytes), 0) << "peak levels, block " << block;
-                    ASSERT_EQ(std::memcmp(a.comp->binGainRow[ch], b.comp->binGainRow[ch], bytes), 0) << "aux row, block " << block;
-                    ASSERT_EQ(std::memcmp(a.comp->gainRow[ch], b.comp->gainRow[ch], bytes), 0) << "gain row, block " << block;
+                for (CompressorRig* t : {&a, &both}) {
+                    SCOPED_TRACE(t == &a ? "one channel per call" : "both channels in one call");
+                    for (int ch = 0; ch < 2; ++ch) {
+                        const size_t bytes = sizeof(float) * size_t(f.n);
+                        ASSERT_EQ(std::memcmp(t->Row(t->samples, ch), b.Row(b.samples, ch), bytes), 0) << "samples, block " << block;
+                        ASSERT_EQ(std::memcmp(t->Row(t->aux, ch), b.Row(b.aux, ch), bytes), 0) << "ahead levels, block " << block;
+                        ASSERT_EQ(std::memcmp(t->Row(t->env, ch), b.Row(b.env, ch), bytes), 0) << "peak levels, block " << block;
+                        ASSERT_EQ(std::memcmp(t->comp->binGainRow[ch], b.comp->binGainRow[ch], bytes), 0) << "aux row, block " << block;
+                        ASSERT_EQ(std::memcmp(t->comp->gainRow[ch], b.comp->gainRow[ch], bytes), 0) << "gain row, block " << block;
+                    }
+                    const Snapshot sa = snapshot_state(*t), sb = snapshot_state(b);
+                    ASSERT_TRUE(same_bits(sa.state, sb.state)) << "block " << block << " state " << first_difference(sa.state, sb.state);
+                    ASSERT_EQ(sa.histogram, sb.histogram) << "block " << block;
+                    ASSERT_EQ(sa.seeds, sb.seeds) << "block " << block;
                 }
-                const Snapshot sa = snapshot_state(a), sb = snapshot_state(b);
-                ASSERT_TRUE(same_bits(sa.state, sb.state)) << "block " << block << " state " << first_difference(sa.state, sb.state);
-                ASSERT_EQ(sa.histogram, sb.histogram) << "block " << block;
-                ASSERT_EQ(sa.seeds, sb.seeds) << "block " << block;
             }
         }
     }
