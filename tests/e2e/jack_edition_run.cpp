@@ -20,9 +20,11 @@ std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsign
     return names;
 }
 
-::testing::AssertionResult JackEditionRun::Start(int rate, int period, int recordFrames) {
+::testing::AssertionResult JackEditionRun::Start(int rate, int period, int recordFrames,
+                                                 const std::string& settingsFile) {
     server = std::make_unique<JackServer>(period, rate);
     if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
+    if (!settingsFile.empty()) testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"), settingsFile);
     exe = install_executable(dir.path(), kJackName);
     if (exe.empty()) return ::testing::AssertionFailure() << "cannot place the executable in " << dir.path();
     if (!program.Start(exe, dir.path(), {"--no-gui"})) return ::testing::AssertionFailure() << "fork failed";
