@@ -76,11 +76,8 @@ TEST_P(ClipperRun, AHotToneIsShapedToTheCeilingWithTheClipperOnAndCutFlatWithout
     const int frames = seconds * kRate;
     ASSERT_TRUE(run.Start(kRate, 256, frames, c.settingsFile));
     ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe());
     JackProbe& probe = *run.probe;
-    ASSERT_TRUE(probe.Connect("probe:src_1", run.Port("in_1")));
-    ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
-    ASSERT_TRUE(probe.Connect(run.Port("out_l"), "probe:rec_1"));
-    ASSERT_TRUE(probe.Connect(run.Port("out_r"), "probe:rec_2"));
 
     std::vector<std::vector<float>> tone(2, std::vector<float>(size_t(frames)));
     for (int i = 0; i < frames; ++i) {

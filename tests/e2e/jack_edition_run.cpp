@@ -45,6 +45,17 @@ bool JackEditionRun::Connected() {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult JackEditionRun::ConnectProbe(const char* left, const char* right) {
+    const std::pair<std::string, std::string> links[] = {{"probe:src_1", Port("in_1")},
+                                                         {"probe:src_2", Port("in_2")},
+                                                         {Port(left), "probe:rec_1"},
+                                                         {Port(right), "probe:rec_2"}};
+    for (const auto& [from, to] : links)
+        if (!probe->Connect(from.c_str(), to.c_str()))
+            return ::testing::AssertionFailure() << "cannot connect " << from << " to " << to;
+    return ::testing::AssertionSuccess();
+}
+
 void JackEditionRun::QuitAndCheck() {
     ASSERT_TRUE(program.Alive()) << program.Err();
     // The file the quit writes, not one left from the start.

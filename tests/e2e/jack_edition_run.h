@@ -35,6 +35,9 @@ public:
     // True once the program's input and Normal output ports are connected to the graph.
     bool Connected();
     ::testing::AssertionResult WaitConnected();
+    // Connects the probe's two sources to the program's inputs and the program's outputs left and
+    // right (short port names) to the probe's two recorders.
+    ::testing::AssertionResult ConnectProbe(const char* left = "out_l", const char* right = "out_r");
     // SIGTERM: the program quits in order within 2 seconds, writes its settings file and leaves
     // the server running with the program's ports gone.
     void QuitAndCheck();
