@@ -17,6 +17,8 @@ bool apply_device_settings(ParSet& set, const char* path, EngineAudioIo& engine)
     if (path && path[0]) {
         TwoByteFlags options{};
         LoadKzs(&set, 0, path, ID_SAVE_TOTALINI, options, -1);
+        // The loaded values reach the engine's fields before the devices start.
+        set.StoreToEngine();
     }
     set.engineIo = &io.status;
     set.StoreToEngineIo(io.status);

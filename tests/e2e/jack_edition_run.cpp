@@ -20,9 +20,11 @@ std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsign
     return names;
 }
 
-::testing::AssertionResult JackEditionRun::Start(int rate, int period, int recordFrames) {
+::testing::AssertionResult JackEditionRun::Start(int rate, int period, int recordFrames,
+                                                 const std::string& settingsFile) {
     server = std::make_unique<JackServer>(period, rate);
     if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
+    if (!settingsFile.empty()) testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"), settingsFile);
     exe = install_executable(dir.path(), kJackName);
     if (exe.empty()) return ::testing::AssertionFailure() << "cannot place the executable in " << dir.path();
     if (!program.Start(exe, dir.path(), {"--no-gui"})) return ::testing::AssertionFailure() << "fork failed";
@@ -40,6 +42,17 @@ bool JackEditionRun::Connected() {
     if (!wait_until([&] { return Connected() || !program.Alive(); }, 20000ms) || !program.Alive())
         return ::testing::AssertionFailure() << "the program's ports did not connect; alive " << program.Alive()
                                              << "\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult JackEditionRun::ConnectProbe(const char* left, const char* right) {
+    const std::pair<std::string, std::string> links[] = {{"probe:src_1", Port("in_1")},
+                                                         {"probe:src_2", Port("in_2")},
+                                                         {Port(left), "probe:rec_1"},
+                                                         {Port(right), "probe:rec_2"}};
+    for (const auto& [from, to] : links)
+        if (!probe->Connect(from.c_str(), to.c_str()))
+            return ::testing::AssertionFailure() << "cannot connect " << from << " to " << to;
     return ::testing::AssertionSuccess();
 }
 

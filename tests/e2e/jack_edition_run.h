@@ -28,12 +28,16 @@ public:
     std::unique_ptr<JackProbe> probe;
     std::string exe;
 
-    // Starts server and program; the probe records up to recordFrames frames per channel.
-    ::testing::AssertionResult Start(int rate, int period, int recordFrames);
+    // Starts server and program; the probe records up to recordFrames frames per channel. A
+    // non-empty settingsFile is the program's settings file at its start.
+    ::testing::AssertionResult Start(int rate, int period, int recordFrames, const std::string& settingsFile = "");
     std::string Port(const char* short_name) const { return std::string(kJackName) + ":" + short_name; }
     // True once the program's input and Normal output ports are connected to the graph.
     bool Connected();
     ::testing::AssertionResult WaitConnected();
+    // Connects the probe's two sources to the program's inputs and the program's outputs left and
+    // right (short port names) to the probe's two recorders.
+    ::testing::AssertionResult ConnectProbe(const char* left = "out_l", const char* right = "out_r");
     // SIGTERM: the program quits in order within 2 seconds, writes its settings file and leaves
     // the server running with the program's ports gone.
     void QuitAndCheck();

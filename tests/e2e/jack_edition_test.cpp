@@ -83,11 +83,8 @@ TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
     const auto signal = e2e::low_passed(seeded_noise(2, frames, 192), kRate, 14000.0);
     ASSERT_TRUE(run.Start(kRate, 1024, frames));
     ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe());
     JackProbe& probe = *run.probe;
-    ASSERT_TRUE(probe.Connect("probe:src_1", run.Port("in_1")));
-    ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
-    ASSERT_TRUE(probe.Connect(run.Port("out_l"), "probe:rec_1"));
-    ASSERT_TRUE(probe.Connect(run.Port("out_r"), "probe:rec_2"));
     probe.Play(signal);
     ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= frames || !run.program.Alive(); },
                            std::chrono::milliseconds(seconds * 1000 + 20000)));
@@ -158,11 +155,8 @@ TEST_P(JackSignal, NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryG
     const int frames = seconds * kRate;
     ASSERT_TRUE(run.Start(kRate, 256, frames));
     ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe(path.left, path.right));
     JackProbe& probe = *run.probe;
-    ASSERT_TRUE(probe.Connect("probe:src_1", run.Port("in_1")));
-    ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
-    ASSERT_TRUE(probe.Connect(run.Port(path.left), "probe:rec_1"));
-    ASSERT_TRUE(probe.Connect(run.Port(path.right), "probe:rec_2"));
 
     const auto signal = seeded_noise(2, frames, 4242);
     probe.Play(signal);

@@ -1,10 +1,15 @@
 // The operator's device choice read from the settings file into the engine's I/O record.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/engine_io.h"
+#include "engine/common.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+#include "settings/declarations/parameter_tree.h"
 #include "settings/device_settings.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
@@ -31,6 +36,37 @@ TEST(DeviceChoice, TheSettingsFileChoosesTheDevicesThroughTheDeviceItems) {
     EXPECT_FALSE(engine.io.status.suspendDeviceChanges.load());
     // Later stores of the settings reach the same status block.
     EXPECT_EQ(set.engineIo, &engine.io.status);
+}
+
+// At start-up the file's values reach the engine's fields along with the device choice: the
+// advanced clipper switched on in the file is the engine's loudness switch before any block runs.
+TEST(DeviceChoice, TheSettingsFileValuesReachTheEngineFields) {
+    detect_cpu();
+    init_fft_specs();
+    struct Case {
+        const char* file;
+        uint8_t loudness;
+    };
+    const Case cases[] = {
+        {"[Orlavex]\n[Common]\nExtra loudness - Enabled=1\n", 1},
+        {"[Orlavex]\n[Common]\nExtra loudness - Enabled=0\n", 0},
+        {"[Orlavex]\n", 0},
+    };
+    for (const Case& c : cases) {
+        testsupport::TempDir dir;
+        const std::string path = dir.file(".orlavex.rc");
+        testsupport::write_file(path, c.file);
+        std::unique_ptr<ModelCommon> common(new ModelCommon(nullptr, nullptr));
+        Model model;
+        ParSet& set = *model.GetParSet();
+        set.AttachEngine(common.get());
+        build_parameter_tree(set);
+        EngineAudioIo engine;
+        io_reset_state(&engine.io);
+        apply_device_settings(set, path.c_str(), engine);
+        EXPECT_EQ(common->engineSettings.loudnessOn, c.loudness) << c.file;
+    }
+    release_fft_specs();
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/declarations/clipper_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/files/settings_file.h"
 #include "settings/model.h"
@@ -116,10 +117,12 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         TreeBuilders builders;
         builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
-        // The ten scope markers around the walk table, and the processing builder's rows.
+        // The ten scope markers around the walk table, the processing builder's rows and the
+        // bass, highs and clipping builder's.
         int processing = 0;
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
-        ASSERT_EQ(set.Params().size(), static_cast<size_t>(c.rows + 10 + processing));
+        ASSERT_EQ(set.Params().size(),
+                  static_cast<size_t>(c.rows + 10 + processing + table_item_count(kAdvancedClipperTable, c.flags)));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
         EXPECT_EQ(set.GetParam(PARAM_HardLimit) != nullptr, c.flags.plm);
         EXPECT_EQ(set.GetParam(PARAM_NoiseEnabled) != nullptr, c.flags.vlk);
