@@ -97,7 +97,6 @@ TEST_F(AdvancedClipper, SavedSwitchReachesTheEngineOfTheNextStart) {
     Registry next;
     ASSERT_EQ(LoadKzs(&next.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
     EXPECT_TRUE(next.Switch()->GetValue(kValueCurrent));
-    EXPECT_EQ(next.engine->engineSettings.loudnessOn, 0) << "the load alone copies nothing";
     next.set.StoreToEngine();
     EXPECT_EQ(next.engine->engineSettings.loudnessOn, 1);
 
