@@ -380,7 +380,7 @@ void SCJackDevice::GetTiming(int rate, OutputStream& stream, float latencySecond
     stream.writePosition.store(0);
     stream.readSinceQuery.store(false);
     const int64_t n = std::llround(static_cast<double>(rate) * static_cast<double>(latencySeconds));
-    const int64_t block = d * ((std::max<int64_t>(n, 0) + d - 1) / d);
+    const int64_t block = stream.exactLead ? std::max<int64_t>(n, 1) : d * ((std::max<int64_t>(n, 0) + d - 1) / d);
     const int64_t margin = rate / 2 + static_cast<int64_t>(static_cast<double>(extraSeconds) * rate);
     stream.block = static_cast<int32_t>(block);
     stream.period = static_cast<int32_t>(d);

@@ -27,6 +27,7 @@ void OutputStream::ReleaseBuffers() {
     block = 0;
     period = 0;
     hasFlags = false;
+    exactLead = false;
     readPosition.store(0, std::memory_order_relaxed);
     writePosition.store(0, std::memory_order_relaxed);
     readSinceQuery.store(false, std::memory_order_relaxed);
@@ -34,6 +35,7 @@ void OutputStream::ReleaseBuffers() {
     state.store(-1, std::memory_order_relaxed);
     valid.store(false, std::memory_order_relaxed);
     aligned.store(false, std::memory_order_relaxed);
+    framesFadedIn = 0;
 }
 
 void OutputStream::ClearPlayed(int32_t from, int32_t frames) {

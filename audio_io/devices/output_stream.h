@@ -28,6 +28,10 @@ struct OutputStream {
     // alignment, and the time a processed block may come late without being lost.
     int32_t block = 0;
     int32_t period = 0;                     // frames the reader plays per callback (0: unknown)
+    // The lead is taken to the frame, not rounded up to whole device periods (the low-latency
+    // output, whose lead is sized from its own frame and counted to the frame). Set by the
+    // splitter before the device sizes the stream.
+    bool exactLead = false;
     std::atomic<int32_t> readPosition{0};
     std::atomic<int32_t> writePosition{0};  // before the writer's offset; may be negative after alignment
     std::atomic<bool> readSinceQuery{false};
@@ -46,6 +50,9 @@ struct OutputStream {
     std::atomic<int32_t> readers{0};
     // Frames the writer dropped because the reader had not yet played what they would overwrite.
     std::atomic<int64_t> droppedFrames{0};
+    // Frames written since the stream was built (counted up to the fade-in length; the writer's
+    // own value): a rebuilt low-latency stream fades in instead of starting with a step.
+    int32_t framesFadedIn = 0;
 
     OutputStream();
     ~OutputStream();

@@ -291,18 +291,24 @@ TEST(JackDeviceAlone, TimingAndRingLengthFollowTheBufferSize) {
     struct Case {
         int frames, rate;
         float latency, extra;
+        bool exact;
         int block, size;
     };
-    // block = frames × ceil(rate × latency / frames); size = 2 blocks + frames × ceil((rate/2 + extra × rate) / frames)
-    const Case cases[] = {{256, 48000, 0.1f, 0.0f, 4864, 2 * 4864 + 24064},
-                          {1000, 48000, 0.1f, 0.0f, 5000, 10000 + 24000},
-                          {64, 44100, 0.05f, 0.25f, 2240, 4480 + 33088}};
+    // block = frames × ceil(rate × latency / frames), or rate × latency itself for a stream that
+    // keeps its lead exact; size = 2 blocks + frames × ceil((rate/2 + extra × rate) / frames)
+    const Case cases[] = {{256, 48000, 0.1f, 0.0f, false, 4864, 2 * 4864 + 24064},
+                          {1000, 48000, 0.1f, 0.0f, false, 5000, 10000 + 24000},
+                          {64, 44100, 0.05f, 0.25f, false, 2240, 4480 + 33088},
+                          // The low-latency output at period 256, frame 128: 384 frames, not 512.
+                          {256, 48000, 384.0f / 48000.0f, 0.0f, true, 384, 768 + 24064},
+                          {256, 48000, 384.0f / 48000.0f, 0.0f, false, 512, 1024 + 24064}};
     for (const Case& c : cases) {
         SCJackDevice d;
         d.callbackFrames.store(c.frames);
         OutputStream s;
+        s.exactLead = c.exact;
         d.GetTiming(c.rate, s, c.latency, c.extra);
-        EXPECT_EQ(s.block, c.block) << c.frames;
+        EXPECT_EQ(s.block, c.block) << c.frames << (c.exact ? " exact" : "");
         EXPECT_EQ(s.size, c.size) << c.frames;
         EXPECT_EQ(s.period, c.frames);
         EXPECT_TRUE(s.hasFlags);
