@@ -23,6 +23,10 @@ constexpr const char* kNoJack = "Unable to connect to Jack - is jackd running?";
 constexpr const char* kPortNames[SCJackDevice::kPorts] = {"in_1", "in_2", "in_3", "in_4", "fm_l",
                                                           "fm_r", "out_l", "out_r", "low_l", "low_r"};
 constexpr int kMinRingFrames = 1048576;
+// The longest a playback callback waits for the low-latency output's writer. On this machine a
+// real-time thread is now and then woken 10-35 ms late; a wait that runs out plays the gap and
+// the next callbacks do not wait until the writer is ahead again.
+constexpr int64_t kReaderWaitNs = 50'000'000;
 
 // First port of the pair that an output route slot plays through (-1: none).
 int pair_of_route(int route) {
@@ -442,6 +446,11 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
             const float* data = s->buffers[chan].data;
             const int size = s->size;
             const int rp = s->readPosition.load(std::memory_order_relaxed);
+            // The low-latency output's stream: this period's frames come from input that an
+            // earlier callback delivered; the callback waits for them (bounded) rather than play
+            // a gap when the threads between are woken late.
+            if (s->readerWaits && s->AwaitFrames(frames, kReaderWaitNs) && s->flags[chan].data)
+                flag = s->flags[chan].data[rp] != 0;
             const int first = std::min(frames, size - rp);
             std::memcpy(out, src, sizeof(float) * static_cast<size_t>(first));
             if (first < frames) std::memcpy(out + first, data, sizeof(float) * static_cast<size_t>(frames - first));

@@ -1,18 +1,23 @@
 #include "audio_io/devices/output_stream.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 OutputStream::OutputStream() {
     sem_init(&spaceSemaphore, 0, 0);
     sem_init(&wakeSemaphore, 0, 0);
+    sem_init(&writtenSemaphore, 0, 0);
 }
 
 OutputStream::~OutputStream() {
     ReleaseBuffers();
     sem_destroy(&spaceSemaphore);
     sem_destroy(&wakeSemaphore);
+    sem_destroy(&writtenSemaphore);
 }
 
 void OutputStream::ReleaseBuffers() {
@@ -28,6 +33,8 @@ void OutputStream::ReleaseBuffers() {
     period = 0;
     hasFlags = false;
     exactLead = false;
+    readerWaits = false;
+    readerWaitsOff = false;
     readPosition.store(0, std::memory_order_relaxed);
     writePosition.store(0, std::memory_order_relaxed);
     readSinceQuery.store(false, std::memory_order_relaxed);
@@ -66,4 +73,35 @@ int32_t OutputStream::QueuedFrames() const {
     if (raw < 0) raw += size;
     if (raw > QueueLimit()) return 0;  // the reader has passed the writer
     return raw;
+}
+
+void OutputStream::NoteWritten() {
+    if (readerWaits) sem_post(&writtenSemaphore);
+}
+
+bool OutputStream::AwaitFrames(int32_t frames, int64_t timeoutNs) {
+    if (!readerWaits || size <= 0) return true;
+    // Posts of earlier writes are spent: each check below reads the positions themselves.
+    while (sem_trywait(&writtenSemaphore) == 0) {
+    }
+    if (QueuedFrames() >= frames) {
+        readerWaitsOff = false;
+        return true;
+    }
+    if (readerWaitsOff || timeoutNs <= 0) return false;
+    timespec deadline{};
+    if (clock_gettime(CLOCK_MONOTONIC, &deadline) != 0) return false;
+    deadline.tv_sec += static_cast<time_t>(timeoutNs / 1000000000);
+    deadline.tv_nsec += static_cast<long>(timeoutNs % 1000000000);
+    if (deadline.tv_nsec >= 1000000000) {
+        deadline.tv_nsec -= 1000000000;
+        ++deadline.tv_sec;
+    }
+    for (;;) {
+        const int r = sem_clockwait(&writtenSemaphore, CLOCK_MONOTONIC, &deadline);
+        if (QueuedFrames() >= frames) return true;
+        if (r != 0 && errno != EINTR) break;
+    }
+    readerWaitsOff = true;
+    return false;
 }

@@ -431,6 +431,7 @@ void SCSplitter::UpdateTargets() {
         // A playback callback that still holds the stream from its last turn delays the rebuild.
         if (!TryRetire(ns)) continue;
         ns.exactLead = routeSlot == kLowLatencyRouteSlot;
+        ns.readerWaits = ns.exactLead;
         out->GetTiming(t->device->sampleRate.old_, ns, t->latency.new_, 0.0f);
         // A stream that takes over from one that has played fades in (the rebuild moved the
         // latency); the first stream starts from silence and plays its first frames whole.
@@ -636,6 +637,7 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
                 if (++p >= size) p = 0;
             }
         }
+        s->NoteWritten();
     }
     return answer;
 }
