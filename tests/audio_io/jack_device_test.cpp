@@ -402,6 +402,63 @@ TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     s.buffers[0].data = s.buffers[1].data = nullptr;
 }
 
+// The low-latency output's period comes from input that an earlier callback delivered: when the
+// threads between are late, the callback waits for the frames and plays them in this period,
+// not a gap. A main output beside it plays what its stream holds without waiting.
+TEST(JackDeviceAlone, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
+    SCJackDevice d;
+    const int frames = 32;
+    d.callbackFrames.store(frames);
+    d.started.old_ = true;
+    OutputStream low, main;
+    std::vector<float> lowData(frames * 8, 0.0f), mainData(frames * 8, 0.25f);
+    for (OutputStream* s : {&low, &main}) {
+        s->size = frames * 8;
+        s->block = frames;
+        s->valid.store(true);
+        s->aligned.store(true);
+    }
+    low.buffers[0].data = lowData.data();
+    main.buffers[0].data = mainData.data();
+    low.readerWaits = true;
+    d.owners[0].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
+    d.owners[1].Init(SCOutputDevice::CHANNEL_OWNER{0, 3, 0});
+    d.PublishOwners();
+    d.PublishStream(0, &main, 0);
+    d.PublishStream(1, &low, 0);
+    d.outputPortOfChannel[0].store(6);
+    d.outputPortOfChannel[1].store(7);
+    std::vector<float> outMain(frames), outLow(frames);
+    const float* ins[SCJackDevice::kInputPorts] = {};
+    float* outs[SCJackDevice::kPorts] = {};
+    outs[6] = outMain.data();
+    outs[7] = outLow.data();
+    // The writer is late with the period the callback is about to play.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(20ms);
+        for (int i = 0; i < frames; ++i) lowData[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i + 1);
+        low.writePosition.store(frames, std::memory_order_release);
+        low.NoteWritten();
+    });
+    d.ProcessBuffers(frames, ins, outs);
+    writer.join();
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.001f * static_cast<float>(i + 1)) << i;
+        ASSERT_EQ(outMain[static_cast<size_t>(i)], 0.25f) << i;
+    }
+    EXPECT_FALSE(low.readerWaitsOff);
+    // A writer that has stopped: one wait runs out, the period plays silence, and the callbacks
+    // after it do not wait again until the writer is ahead.
+    d.ProcessBuffers(frames, ins, outs);
+    for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f) << i;
+    EXPECT_TRUE(low.readerWaitsOff);
+    EXPECT_EQ(low.readPosition.load(), 2 * frames);
+    d.PublishStream(0, nullptr, -1);
+    d.PublishStream(1, nullptr, -1);
+    d.ReleaseStreams();
+    low.buffers[0].data = main.buffers[0].data = nullptr;
+}
+
 TEST_F(JackFixture, ConnectionsThatAlreadyExistCountAsMade) {
     Configure(0, 1);
     m.Start(false);

@@ -213,7 +213,8 @@ TEST_P(LowLatencyFromFirstSample, SilenceThenTheInputAtOneConstantLowLatency) {
 INSTANTIATE_TEST_SUITE_P(Periods, LowLatencyFromFirstSample,
                          ::testing::Values(LatencyCase{64, 7, 1}, LatencyCase{128, 7, 1}, LatencyCase{256, 7, 1},
                                            LatencyCase{64, 8, 1}, LatencyCase{128, 8, 1}, LatencyCase{256, 8, 1},
-                                           LatencyCase{64, 7, 3}, LatencyCase{128, 7, 3}, LatencyCase{256, 8, 3}),
+                                           LatencyCase{64, 7, 3}, LatencyCase{128, 7, 3}, LatencyCase{256, 7, 3},
+                                           LatencyCase{64, 8, 3}, LatencyCase{128, 8, 3}, LatencyCase{256, 8, 3}),
                          [](const ::testing::TestParamInfo<LatencyCase>& info) {
                              const LatencyCase& c = info.param;
                              return "Period" + std::to_string(c.period) + "Frame" + std::to_string(1 << c.order) +
