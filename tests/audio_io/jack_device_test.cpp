@@ -352,6 +352,19 @@ TEST(JackDeviceAlone, PeriodStoresSafeSamplesAndIgnoresPeriodsOfAnotherSize) {
     EXPECT_FALSE(d.bufferSizeMismatch.load());
 }
 
+// Channels 0 and 1 of the device play to ports 6 and 7, each from a stream channel of its
+// owner's route.
+void play_two_channels(SCJackDevice& d, int routeA, OutputStream* a, int channelA, int routeB, OutputStream* b,
+                       int channelB) {
+    d.owners[0].Init(SCOutputDevice::CHANNEL_OWNER{0, routeA, 0});
+    d.owners[1].Init(SCOutputDevice::CHANNEL_OWNER{0, routeB, 0});
+    d.PublishOwners();
+    d.PublishStream(0, a, channelA);
+    d.PublishStream(1, b, channelB);
+    d.outputPortOfChannel[0].store(6);
+    d.outputPortOfChannel[1].store(7);
+}
+
 TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     SCJackDevice d;
     const int frames = 32;
@@ -370,13 +383,7 @@ TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     s.aligned.store(true);
     // The reader clears what it has played: the expected samples are kept apart.
     const std::vector<float> playedL = left, playedR = right;
-    d.owners[0].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
-    d.owners[1].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
-    d.PublishOwners();
-    d.PublishStream(0, &s, 0);
-    d.PublishStream(1, &s, 1);
-    d.outputPortOfChannel[0].store(6);
-    d.outputPortOfChannel[1].store(7);
+    play_two_channels(d, 2, &s, 0, 2, &s, 1);
     d.outputPortOfChannel[2].store(8);  // a port without owner or stream
     std::vector<float> outL(frames), outR(frames), outLow(frames, 9.0f);
     const float* ins[SCJackDevice::kInputPorts] = {};
@@ -421,13 +428,7 @@ TEST(JackDeviceAlone, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
     low.buffers[0].data = lowData.data();
     main.buffers[0].data = mainData.data();
     low.readerWaits = true;
-    d.owners[0].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
-    d.owners[1].Init(SCOutputDevice::CHANNEL_OWNER{0, 3, 0});
-    d.PublishOwners();
-    d.PublishStream(0, &main, 0);
-    d.PublishStream(1, &low, 0);
-    d.outputPortOfChannel[0].store(6);
-    d.outputPortOfChannel[1].store(7);
+    play_two_channels(d, 2, &main, 0, 3, &low, 0);
     std::vector<float> outMain(frames), outLow(frames);
     const float* ins[SCJackDevice::kInputPorts] = {};
     float* outs[SCJackDevice::kPorts] = {};
