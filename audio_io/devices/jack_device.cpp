@@ -464,7 +464,11 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
                 }
                 fadePending[c] = false;
             }
-            if (!flag && owner.route >= 0 && s->valid.load(std::memory_order_relaxed)) {
+            // A waiting reader's stream starts from silence: its first frames play whole, as the
+            // splitter writes them, and only a gap after them fades.
+            if (flag) s->readerHeard = true;
+            if (!flag && owner.route >= 0 && s->valid.load(std::memory_order_relaxed) &&
+                (!s->readerWaits || s->readerHeard)) {
                 fadePending[c] = true;
                 const int base = (rp + frames) % size;
                 for (int i = 0; i < a; ++i) fadeTail[c][i] = data[(base + i) % size];

@@ -35,6 +35,7 @@ void OutputStream::ReleaseBuffers() {
     exactLead = false;
     readerWaits = false;
     readerWaitsOff = false;
+    readerHeard = false;
     readPosition.store(0, std::memory_order_relaxed);
     writePosition.store(0, std::memory_order_relaxed);
     readSinceQuery.store(false, std::memory_order_relaxed);

@@ -39,6 +39,9 @@ struct OutputStream {
     // The reader's own: a wait that ran out stops the waits until the writer is ahead again, so
     // a writer that has stopped costs the reader one bounded wait, not one per period.
     bool readerWaitsOff = false;
+    // The reader's own: it has played a written frame. Until then a waiting reader's stream is
+    // silence and then its first frames, which play whole: no cross-fade into them.
+    bool readerHeard = false;
     std::atomic<int32_t> readPosition{0};
     std::atomic<int32_t> writePosition{0};  // before the writer's offset; may be negative after alignment
     std::atomic<bool> readSinceQuery{false};

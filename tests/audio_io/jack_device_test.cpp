@@ -460,6 +460,75 @@ TEST(JackDeviceAlone, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
     low.buffers[0].data = main.buffers[0].data = nullptr;
 }
 
+// The low-latency output starts from silence (the lead, never written) and its first frames
+// play whole: no cross-fade from the silence before them into them. A gap after frames were
+// heard still fades back in.
+TEST(JackDeviceAlone, LowLatencyFirstFramesPlayWholeAndAGapAfterThemFadesIn) {
+    SCJackDevice d;
+    const int frames = 32;
+    d.callbackFrames.store(frames);
+    d.started.old_ = true;
+    OutputStream low;
+    const int size = frames * 8;
+    std::vector<float> data(size, 0.0f);
+    std::vector<uint8_t> written(size, 0);
+    low.size = size;
+    low.block = frames;
+    low.hasFlags = true;
+    low.buffers[0].data = data.data();
+    low.flags[0].data = written.data();
+    low.readerWaits = true;
+    low.valid.store(true);
+    low.aligned.store(true);
+    play_two_channels(d, 3, &low, 0, 2, nullptr, 0);
+    std::vector<float> out(frames), spare(frames);
+    const float* ins[SCJackDevice::kInputPorts] = {};
+    float* outs[SCJackDevice::kPorts] = {};
+    outs[6] = out.data();
+    outs[7] = spare.data();
+    auto write_period = [&](int period) {
+        for (int i = 0; i < frames; ++i) {
+            const int p = period * frames + i;
+            data[static_cast<size_t>(p)] = 0.5f + 0.001f * static_cast<float>(p);
+            written[static_cast<size_t>(p)] = 1;
+        }
+        low.writePosition.store((period + 1) * frames, std::memory_order_release);
+    };
+    auto expect_period = [&](int period, bool whole) {
+        for (int i = 0; i < frames; ++i) {
+            const float x = 0.5f + 0.001f * static_cast<float>(period * frames + i);
+            if (whole || i >= 16) {
+                ASSERT_EQ(out[static_cast<size_t>(i)], x) << "period " << period << ", frame " << i;
+            }
+        }
+        if (!whole) {
+            EXPECT_LT(out[0], 0.1f) << "period " << period << " fades in";
+        }
+    };
+    // Period 0 is the lead: silence, passed by the writer. Period 1 comes after it.
+    low.writePosition.store(frames, std::memory_order_release);
+    d.ProcessBuffers(frames, ins, outs);
+    for (float v : out) ASSERT_EQ(v, 0.0f);
+    write_period(1);
+    d.ProcessBuffers(frames, ins, outs);
+    expect_period(1, true);
+    write_period(2);
+    d.ProcessBuffers(frames, ins, outs);
+    expect_period(2, true);
+    // Period 3 lost (the writer dropped it and stands beyond it); period 4 fades in after the gap.
+    low.writePosition.store(4 * frames, std::memory_order_release);
+    d.ProcessBuffers(frames, ins, outs);
+    for (float v : out) ASSERT_EQ(v, 0.0f);
+    write_period(4);
+    d.ProcessBuffers(frames, ins, outs);
+    expect_period(4, false);
+    EXPECT_FALSE(low.readerWaitsOff);
+    d.PublishStream(0, nullptr, -1);
+    d.ReleaseStreams();
+    low.buffers[0].data = nullptr;
+    low.flags[0].data = nullptr;
+}
+
 TEST_F(JackFixture, ConnectionsThatAlreadyExistCountAsMade) {
     Configure(0, 1);
     m.Start(false);
