@@ -23,10 +23,11 @@ constexpr const char* kNoJack = "Unable to connect to Jack - is jackd running?";
 constexpr const char* kPortNames[SCJackDevice::kPorts] = {"in_1", "in_2", "in_3", "in_4", "fm_l",
                                                           "fm_r", "out_l", "out_r", "low_l", "low_r"};
 constexpr int kMinRingFrames = 1048576;
-// The longest a playback callback waits for the low-latency output's writer. On this machine a
-// real-time thread is now and then woken 10-35 ms late; a wait that runs out plays the gap and
-// the next callbacks do not wait until the writer is ahead again.
-constexpr int64_t kReaderWaitNs = 50'000'000;
+// The longest a playback callback waits for the low-latency output's writer: well above the
+// stalls of the threads between on a loaded machine (up to about 60 ms measured), well below a
+// JACK server's client time-out. A wait that runs out plays the gap and the next callbacks do not
+// wait until the writer is ahead again.
+constexpr int64_t kReaderWaitNs = 200'000'000;
 
 // First port of the pair that an output route slot plays through (-1: none).
 int pair_of_route(int route) {
