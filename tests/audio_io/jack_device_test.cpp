@@ -365,11 +365,33 @@ void play_two_channels(SCJackDevice& d, int routeA, OutputStream* a, int channel
     d.outputPortOfChannel[1].store(7);
 }
 
+// A started device whose callbacks bring periods of the given frames.
+void start_for_periods(SCJackDevice& d, int frames) {
+    d.callbackFrames.store(frames);
+    d.started.old_ = true;
+}
+
+// A stream as its reader placed it: channel 0 in data, size frames long, a lead of block frames.
+void placed_stream(OutputStream& s, float* data, int size, int block, bool readerWaits) {
+    s.size = size;
+    s.block = block;
+    s.buffers[0].data = data;
+    s.readerWaits = readerWaits;
+    s.valid.store(true);
+    s.aligned.store(true);
+}
+
+// No channel plays any more: the streams are given back.
+void stop_playing(SCJackDevice& d) {
+    d.PublishStream(0, nullptr, -1);
+    d.PublishStream(1, nullptr, -1);
+    d.ReleaseStreams();
+}
+
 TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     SCJackDevice d;
     const int frames = 32;
-    d.callbackFrames.store(frames);
-    d.started.old_ = true;
+    start_for_periods(d, frames);
     OutputStream s;
     s.size = frames * 4;
     std::vector<float> left(static_cast<size_t>(s.size)), right(static_cast<size_t>(s.size));
@@ -403,9 +425,7 @@ TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
         }
         EXPECT_EQ(s.readPosition.load(), (period + 1) * frames);
     }
-    d.PublishStream(0, nullptr, -1);
-    d.PublishStream(1, nullptr, -1);
-    d.ReleaseStreams();
+    stop_playing(d);
     s.buffers[0].data = s.buffers[1].data = nullptr;
 }
 
@@ -415,19 +435,11 @@ TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
 TEST(JackDeviceAlone, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
     SCJackDevice d;
     const int frames = 32;
-    d.callbackFrames.store(frames);
-    d.started.old_ = true;
+    start_for_periods(d, frames);
     OutputStream low, main;
     std::vector<float> lowData(frames * 8, 0.0f), mainData(frames * 8, 0.25f);
-    for (OutputStream* s : {&low, &main}) {
-        s->size = frames * 8;
-        s->block = frames;
-        s->valid.store(true);
-        s->aligned.store(true);
-    }
-    low.buffers[0].data = lowData.data();
-    main.buffers[0].data = mainData.data();
-    low.readerWaits = true;
+    placed_stream(low, lowData.data(), frames * 8, frames, true);
+    placed_stream(main, mainData.data(), frames * 8, frames, false);
     play_two_channels(d, 2, &main, 0, 3, &low, 0);
     std::vector<float> outMain(frames), outLow(frames);
     const float* ins[SCJackDevice::kInputPorts] = {};
@@ -454,9 +466,7 @@ TEST(JackDeviceAlone, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
     for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f) << i;
     EXPECT_TRUE(low.readerWaitsOff);
     EXPECT_EQ(low.readPosition.load(), 2 * frames);
-    d.PublishStream(0, nullptr, -1);
-    d.PublishStream(1, nullptr, -1);
-    d.ReleaseStreams();
+    stop_playing(d);
     low.buffers[0].data = main.buffers[0].data = nullptr;
 }
 
@@ -466,20 +476,14 @@ TEST(JackDeviceAlone, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
 TEST(JackDeviceAlone, LowLatencyFirstFramesPlayWholeAndAGapAfterThemFadesIn) {
     SCJackDevice d;
     const int frames = 32;
-    d.callbackFrames.store(frames);
-    d.started.old_ = true;
+    start_for_periods(d, frames);
     OutputStream low;
     const int size = frames * 8;
     std::vector<float> data(size, 0.0f);
     std::vector<uint8_t> written(size, 0);
-    low.size = size;
-    low.block = frames;
+    placed_stream(low, data.data(), size, frames, true);
     low.hasFlags = true;
-    low.buffers[0].data = data.data();
     low.flags[0].data = written.data();
-    low.readerWaits = true;
-    low.valid.store(true);
-    low.aligned.store(true);
     play_two_channels(d, 3, &low, 0, 2, nullptr, 0);
     std::vector<float> out(frames), spare(frames);
     const float* ins[SCJackDevice::kInputPorts] = {};
@@ -523,8 +527,7 @@ TEST(JackDeviceAlone, LowLatencyFirstFramesPlayWholeAndAGapAfterThemFadesIn) {
     d.ProcessBuffers(frames, ins, outs);
     expect_period(4, false);
     EXPECT_FALSE(low.readerWaitsOff);
-    d.PublishStream(0, nullptr, -1);
-    d.ReleaseStreams();
+    stop_playing(d);
     low.buffers[0].data = nullptr;
     low.flags[0].data = nullptr;
 }
