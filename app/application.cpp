@@ -14,6 +14,7 @@
 #include "codec/control/quillex_bridge.h"
 #include "engine/common.h"
 #include "engine/framework.h"
+#include "engine/low_latency_feed.h"
 #include "platform/thread_failure.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/device_settings.h"
@@ -324,6 +325,11 @@ Framework* Orlavex::LowLatencyFramework() const {
 void Orlavex::ApplyLowLatencyOutput() {
     InstanceEngine* e = EngineValues();
     Common* c = EngineCore();
+    // The path's frame and worker count as the settings hold them; its next restart plans them.
+    if (e && c) {
+        c->planSettings.blockSizeLqll = e->lqll_block_size.load();
+        c->planSettings.cpuThreadsLqll = e->lqll_threads.load();
+    }
     const bool wanted = e && e->lqll_enabled.load();
     // Only an engine with the low-latency path (the process may not allow it) plays the output.
     bool on = wanted && c && c->lowLatency;
@@ -457,11 +463,26 @@ void Orlavex::PlanSampleRates(int) {
     take_route_device_change(audio_engine->io.status);
 }
 
+// The lead and hop that the low-latency path planned at its last restart go to the sound
+// routes, which size the low-latency output's stream from them (atomics: this runs on the
+// low-latency worker).
+void Orlavex::PublishLowLatencyLead(const Common& c) {
+    if (!audio_engine || !c.lowLatency) return;
+    IoSettings& io = audio_engine->io;
+    const int32_t lead = c.lowLatency->leadFrames.load(std::memory_order_relaxed);
+    const int32_t hop = c.lowLatency->hopFrames.load(std::memory_order_relaxed);
+    if (io.lowLatencyLeadFrames.load(std::memory_order_relaxed) != lead)
+        io.lowLatencyLeadFrames.store(lead, std::memory_order_relaxed);
+    if (io.lowLatencyHopFrames.load(std::memory_order_relaxed) != hop)
+        io.lowLatencyHopFrames.store(hop, std::memory_order_relaxed);
+}
+
 // The route's pre-roll: one silent sample through the engine's low-latency entry.
 void Orlavex::ProcessLowLatency(bool restart, int rate) {
     Common* c = EngineCore();
     if (c && c->lowLatency) {
         c->ProcessLowLatency(restart, 0.0f, 0.0f, static_cast<float>(rate), static_cast<float>(rate));
+        if (restart) PublishLowLatencyLead(*c);
         return;
     }
     TakePendingSamples(1, true);
@@ -478,6 +499,7 @@ void Orlavex::ProcessLowLatencySample(bool block_start, float sample, float seco
     Common* c = EngineCore();
     if (c && c->lowLatency) {
         c->ProcessLowLatency(block_start, sample, second, rate, rate);
+        if (block_start) PublishLowLatencyLead(*c);
         return;
     }
     if (InstanceEngine* e = EngineValues()) e->ProcessLowLatency(block_start, sample, second, rate);

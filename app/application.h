@@ -111,6 +111,7 @@ public:
     // ==== low-latency output: hands the loaded low-latency output setting to the engine and
     // the sound I/O (the route's enables, the JACK edition's device choice, the pre-roll count)
     void ApplyLowLatencyOutput();
+    void PublishLowLatencyLead(const Common& c);
     // ==== end of the low-latency output ========================================================
     void AddPendingSamples(int count, bool restart, bool low_latency) override;
     void TakePendingSamples(int count, bool low_latency);

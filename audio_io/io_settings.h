@@ -153,6 +153,12 @@ struct IoSettings : AlignedNew<IoSettings> {
     bool appliedEnabled[kIoCount] = {};
     bool streamingEnabled = false;
     bool lowLatencyActive = false;
+    // What the low-latency path needs of its output's lead, in frames at the input rate, as its
+    // last restart planned it (0 before the first): its frame and one hop per worker beyond the
+    // first; and its hop. The low-latency output's stream is sized from these, not from the
+    // output latency that serves the main path's large blocks.
+    std::atomic<int32_t> lowLatencyLeadFrames{0};
+    std::atomic<int32_t> lowLatencyHopFrames{0};
     bool input2Active = false;
     float inputBufferSeconds = 0.5f;
     float fmExtraLatency = 0.0f;

@@ -10,8 +10,8 @@ build="${ORLAVEX_BUILD_DIR:-$here/build}"
 seconds="${1:-60}"
 mkdir -p "$build/testrun/e2e"
 cd "$build/testrun/e2e"
-# One process per run: a second private server started from the same test process does not come
-# up, so each run gets a test process of its own.
+# One process per run: a test process that has talked to one private server does not reach the
+# next one it starts.
 run() {
   ORLAVEX_SOURCE_DIR="$here" ORLAVEX_BINARY_DIR="$build" ORLAVEX_E2E_SECONDS="$seconds" ORLAVEX_E2E_REQUIRE_AUDIO=1 \
     "$build/tests/test_e2e" --gtest_filter="$1" || true

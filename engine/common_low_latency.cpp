@@ -147,6 +147,10 @@ void Common::RestartLowLatency(float inputRate, float rate) {
     s.mode = 1;
     s.channels = 2;
     if (f.framesSinceBlock.load(std::memory_order_relaxed) == 0) f.active = f.pending;
+    const int inputHop = p.inputFrame - p.inputOverlap;
+    const int lead = p.inputFrame + (f.threads > 1 ? f.threads - 1 : 0) * inputHop;
+    if (f.leadFrames.load(std::memory_order_relaxed) != lead) f.leadFrames.store(lead, std::memory_order_relaxed);
+    if (f.hopFrames.load(std::memory_order_relaxed) != inputHop) f.hopFrames.store(inputHop, std::memory_order_relaxed);
 
     // Framework A runs with a fixed number of worker threads: another number starts it anew.
     if (f.startedThreads != f.threads && frameworkA && chainA) {

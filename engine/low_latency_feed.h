@@ -46,6 +46,12 @@ struct LowLatencyFeed : AlignedNew<LowLatencyFeed> {
     LowLatencyFrameSettings pending;
     LowLatencyFrameSettings active;
     int32_t threads = 1;          // worker threads of the pending settings (0..3)
+    // The lead that the low-latency output needs in front of its input, in frames at the input
+    // rate: one frame, and one hop more for each worker beyond the first (a block may wait that
+    // long for the blocks before it); and the hop at which blocks are cut. 0 until the first
+    // restart has planned the frame. Written by the feeding thread, read by the sound routes.
+    std::atomic<int32_t> leadFrames{0};
+    std::atomic<int32_t> hopFrames{0};
     int32_t startedThreads = -1;  // worker threads framework A runs with (-1: not started)
     // Output state.
     int32_t outputMode = 2;       // 2: from the output ring, 1: silence

@@ -122,6 +122,9 @@ std::string float_text(float v) {
 
 // The setting name of the low-latency output's enable.
 constexpr char kLowLatencyOutputKey[] = "ScLqEnab";
+// The setting names of the low-latency path's frame (FFT order) and worker threads.
+constexpr char kLowLatencyBlockKey[] = "LQLLLate";
+constexpr char kLowLatencyThreadsKey[] = "GloLTHRD";
 
 std::string int_text(long long v) {
     char buf[32];
@@ -142,6 +145,8 @@ void InstanceEngine::WriteSettings(SettingsMap& map) const {
         {"GuiFrameRate", float_text(gui_frame_rate.load())},
         {"InstanceName", InstanceName()},
         {kLowLatencyOutputKey, int_text(lqll_enabled.load() ? 1 : 0)},
+        {kLowLatencyBlockKey, int_text(lqll_block_size.load())},
+        {kLowLatencyThreadsKey, int_text(lqll_threads.load())},
     };
     std::vector<SettingsLine> lines;
     for (const auto& [key, value] : values) lines.push_back({key, value});
@@ -191,6 +196,13 @@ bool InstanceEngine::LoadSettings(const char* path) {
             } else if (key == kLowLatencyOutputKey) {
                 int v = 0;
                 if (std::from_chars(b, e, v).ec == std::errc()) lqll_enabled.store(v != 0);
+            } else if (key == kLowLatencyBlockKey) {
+                // The option list holds 7 (128 frames) and 8 (256 frames).
+                int v = 0;
+                if (std::from_chars(b, e, v).ec == std::errc() && (v == 7 || v == 8)) lqll_block_size.store(v);
+            } else if (key == kLowLatencyThreadsKey) {
+                int v = 0;
+                if (std::from_chars(b, e, v).ec == std::errc() && v >= 1 && v <= 3) lqll_threads.store(v);
             }
         }
     return true;

@@ -106,6 +106,10 @@ public:
     // The low-latency output (setting "ScLqEnab"): the engine's low-latency path plays to the
     // low-latency output route while it is on.
     std::atomic<bool> lqll_enabled{false};
+    // Its frame as the FFT order (setting "LQLLLate": 7 = 128 frames, 8 = 256) and its worker
+    // threads (setting "GloLTHRD": 1 to 3).
+    std::atomic<int> lqll_block_size{7};
+    std::atomic<int> lqll_threads{1};
 
     // Frameworks: the per-block feed and the low-latency feed.
     virtual void FeedBlock(float* samples, bool block_start, int frames, const float* side, float rate);

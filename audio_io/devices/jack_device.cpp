@@ -23,6 +23,11 @@ constexpr const char* kNoJack = "Unable to connect to Jack - is jackd running?";
 constexpr const char* kPortNames[SCJackDevice::kPorts] = {"in_1", "in_2", "in_3", "in_4", "fm_l",
                                                           "fm_r", "out_l", "out_r", "low_l", "low_r"};
 constexpr int kMinRingFrames = 1048576;
+// The longest a playback callback waits for the low-latency output's writer: well above the
+// stalls of the threads between on a loaded machine (up to about 60 ms measured), well below a
+// JACK server's client time-out. A wait that runs out plays the gap and the next callbacks do not
+// wait until the writer is ahead again.
+constexpr int64_t kReaderWaitNs = 200'000'000;
 
 // First port of the pair that an output route slot plays through (-1: none).
 int pair_of_route(int route) {
@@ -380,7 +385,7 @@ void SCJackDevice::GetTiming(int rate, OutputStream& stream, float latencySecond
     stream.writePosition.store(0);
     stream.readSinceQuery.store(false);
     const int64_t n = std::llround(static_cast<double>(rate) * static_cast<double>(latencySeconds));
-    const int64_t block = d * ((std::max<int64_t>(n, 0) + d - 1) / d);
+    const int64_t block = stream.exactLead ? std::max<int64_t>(n, 1) : d * ((std::max<int64_t>(n, 0) + d - 1) / d);
     const int64_t margin = rate / 2 + static_cast<int64_t>(static_cast<double>(extraSeconds) * rate);
     stream.block = static_cast<int32_t>(block);
     stream.period = static_cast<int32_t>(d);
@@ -442,6 +447,11 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
             const float* data = s->buffers[chan].data;
             const int size = s->size;
             const int rp = s->readPosition.load(std::memory_order_relaxed);
+            // The low-latency output's stream: this period's frames come from input that an
+            // earlier callback delivered; the callback waits for them (bounded) rather than play
+            // a gap when the threads between are woken late.
+            if (s->readerWaits && s->AwaitFrames(frames, kReaderWaitNs) && s->flags[chan].data)
+                flag = s->flags[chan].data[rp] != 0;
             const int first = std::min(frames, size - rp);
             std::memcpy(out, src, sizeof(float) * static_cast<size_t>(first));
             if (first < frames) std::memcpy(out + first, data, sizeof(float) * static_cast<size_t>(frames - first));
@@ -455,7 +465,11 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
                 }
                 fadePending[c] = false;
             }
-            if (!flag && owner.route >= 0 && s->valid.load(std::memory_order_relaxed)) {
+            // A waiting reader's stream starts from silence: its first frames play whole, as the
+            // splitter writes them, and only a gap after them fades.
+            if (flag) s->readerHeard = true;
+            if (!flag && owner.route >= 0 && s->valid.load(std::memory_order_relaxed) &&
+                (!s->readerWaits || s->readerHeard)) {
                 fadePending[c] = true;
                 const int base = (rp + frames) % size;
                 for (int i = 0; i < a; ++i) fadeTail[c][i] = data[(base + i) % size];

@@ -1,18 +1,23 @@
 #include "audio_io/devices/output_stream.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 OutputStream::OutputStream() {
     sem_init(&spaceSemaphore, 0, 0);
     sem_init(&wakeSemaphore, 0, 0);
+    sem_init(&writtenSemaphore, 0, 0);
 }
 
 OutputStream::~OutputStream() {
     ReleaseBuffers();
     sem_destroy(&spaceSemaphore);
     sem_destroy(&wakeSemaphore);
+    sem_destroy(&writtenSemaphore);
 }
 
 void OutputStream::ReleaseBuffers() {
@@ -27,6 +32,10 @@ void OutputStream::ReleaseBuffers() {
     block = 0;
     period = 0;
     hasFlags = false;
+    exactLead = false;
+    readerWaits = false;
+    readerWaitsOff = false;
+    readerHeard = false;
     readPosition.store(0, std::memory_order_relaxed);
     writePosition.store(0, std::memory_order_relaxed);
     readSinceQuery.store(false, std::memory_order_relaxed);
@@ -34,6 +43,7 @@ void OutputStream::ReleaseBuffers() {
     state.store(-1, std::memory_order_relaxed);
     valid.store(false, std::memory_order_relaxed);
     aligned.store(false, std::memory_order_relaxed);
+    framesFadedIn = 0;
 }
 
 void OutputStream::ClearPlayed(int32_t from, int32_t frames) {
@@ -64,4 +74,35 @@ int32_t OutputStream::QueuedFrames() const {
     if (raw < 0) raw += size;
     if (raw > QueueLimit()) return 0;  // the reader has passed the writer
     return raw;
+}
+
+void OutputStream::NoteWritten() {
+    if (readerWaits) sem_post(&writtenSemaphore);
+}
+
+bool OutputStream::AwaitFrames(int32_t frames, int64_t timeoutNs) {
+    if (!readerWaits || size <= 0) return true;
+    // Posts of earlier writes are spent: each check below reads the positions themselves.
+    while (sem_trywait(&writtenSemaphore) == 0) {
+    }
+    if (QueuedFrames() >= frames) {
+        readerWaitsOff = false;
+        return true;
+    }
+    if (readerWaitsOff || timeoutNs <= 0) return false;
+    timespec deadline{};
+    if (clock_gettime(CLOCK_MONOTONIC, &deadline) != 0) return false;
+    deadline.tv_sec += static_cast<time_t>(timeoutNs / 1000000000);
+    deadline.tv_nsec += static_cast<long>(timeoutNs % 1000000000);
+    if (deadline.tv_nsec >= 1000000000) {
+        deadline.tv_nsec -= 1000000000;
+        ++deadline.tv_sec;
+    }
+    for (;;) {
+        const int r = sem_clockwait(&writtenSemaphore, CLOCK_MONOTONIC, &deadline);
+        if (QueuedFrames() >= frames) return true;
+        if (r != 0 && errno != EINTR) break;
+    }
+    readerWaitsOff = true;
+    return false;
 }

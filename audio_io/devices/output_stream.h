@@ -28,6 +28,20 @@ struct OutputStream {
     // alignment, and the time a processed block may come late without being lost.
     int32_t block = 0;
     int32_t period = 0;                     // frames the reader plays per callback (0: unknown)
+    // The lead is taken to the frame, not rounded up to whole device periods (the low-latency
+    // output, whose lead is sized from its own frame and counted to the frame). Set by the
+    // splitter before the device sizes the stream.
+    bool exactLead = false;
+    // The reader waits, for a bounded time, for the writer to have written the frames of the
+    // period it is about to play (the low-latency output: its lead is as short as the path allows,
+    // so a writer woken late would otherwise lose frames). Set with exactLead.
+    bool readerWaits = false;
+    // The reader's own: a wait that ran out stops the waits until the writer is ahead again, so
+    // a writer that has stopped costs the reader one bounded wait, not one per period.
+    bool readerWaitsOff = false;
+    // The reader's own: it has played a written frame. Until then a waiting reader's stream is
+    // silence and then its first frames, which play whole: no cross-fade into them.
+    bool readerHeard = false;
     std::atomic<int32_t> readPosition{0};
     std::atomic<int32_t> writePosition{0};  // before the writer's offset; may be negative after alignment
     std::atomic<bool> readSinceQuery{false};
@@ -39,6 +53,8 @@ struct OutputStream {
     StreamFlagArray flags[2];
     sem_t spaceSemaphore;
     sem_t wakeSemaphore;
+    // Posted by the writer after each write to a stream whose reader waits (see readerWaits).
+    sem_t writtenSemaphore;
     std::atomic<bool> valid{false};
     std::atomic<bool> aligned{false};
     std::atomic<bool> pacedWriter{false};
@@ -46,6 +62,9 @@ struct OutputStream {
     std::atomic<int32_t> readers{0};
     // Frames the writer dropped because the reader had not yet played what they would overwrite.
     std::atomic<int64_t> droppedFrames{0};
+    // Frames written since the stream was built (counted up to the fade-in length; the writer's
+    // own value): a rebuilt low-latency stream fades in instead of starting with a step.
+    int32_t framesFadedIn = 0;
 
     OutputStream();
     ~OutputStream();
@@ -63,4 +82,11 @@ struct OutputStream {
     int32_t QueuedFrames() const;
     // Largest queue the writer may build: the half-ring limit of the fill query.
     int32_t QueueLimit() const;
+    // The writer's side of the reader's wait: called after each write.
+    void NoteWritten();
+    // The reader's wait for the next `frames` frames from its read position: returns once the
+    // writer has passed them (true), or after timeoutNs without them (false; the reader plays
+    // what is there, silence where nothing was written). A stream whose reader does not wait, or
+    // whose last wait ran out while the writer is still behind, answers at once.
+    bool AwaitFrames(int32_t frames, int64_t timeoutNs);
 };

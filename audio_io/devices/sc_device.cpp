@@ -559,7 +559,7 @@ void SCOutputDevice::ReleaseStreams() {
     SoundCardManager& m = SoundCardManager::Instance();
     for (int slot = 0; slot < kScInstances * kScRouteSlots; ++slot) {
         if (accessToEnd[slot].load()) {
-            m.EndOutputAccess(slot / kScRouteSlots, slot % kScRouteSlots == 3);
+            m.EndOutputAccess(slot / kScRouteSlots, slot % kScRouteSlots == kLowLatencyRouteSlot);
             accessToEnd[slot].store(false);
             accessTaken[slot].store(false);
         }
@@ -607,7 +607,7 @@ float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
         SoundCardManager& m = SoundCardManager::Instance();
         std::unique_lock<std::recursive_mutex> lock(m.DeviceMutex(), std::try_to_lock);
         if (lock.owns_lock() && !s->aligned.load() && !accessTaken[slot].load()) {
-            const bool lowLatency = owner.route == 3;
+            const bool lowLatency = owner.route == kLowLatencyRouteSlot;
             int pending = -1;
             bool obtained = m.BeginOutputAccess(owner.instance, lowLatency, pending);
             if (obtained) {

@@ -20,6 +20,8 @@ enum SCDeviceType : int32_t { SC_DEVICE_PORTAUDIO = 0, SC_DEVICE_JACK = 1, SC_DE
 
 constexpr int kScInstances = 1;
 constexpr int kScRouteSlots = 6;
+// The route slot of the "Low latency output".
+constexpr int kLowLatencyRouteSlot = 3;
 constexpr int kScSubtargets = 8;
 constexpr int kScRouteLinks = kScInstances * kScRouteSlots * kScSubtargets;
 constexpr int kScChannels = 64;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "audio_io/routes/engine_io.h"
+#include "audio_io/routes/low_latency_lead.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "audio_io/routes/sound_card_manager.h"
@@ -155,6 +156,21 @@ bool refresh_route_devices(InstanceAudioRoute& route, EngineAudioIo& engine) {
     return changed;
 }
 
+namespace {
+// The low-latency output (I/O 1) keeps the lead its own path needs, on JACK counted in the
+// server's periods: none before the server has told its period (-1 keeps the stream unbuilt).
+float low_latency_seconds(const IoSettings& io, const IoSelection& rq, SoundCardManager& m) {
+    int period = 0;
+    if (rq.kind == SC_DEVICE_JACK) {
+        SCDeviceBase* jack = m.JackDevice();
+        period = jack ? jack->callbackFrames.load() : 0;
+        if (period <= 0) period = -1;
+    }
+    return low_latency_output_seconds(io.lowLatencyLeadFrames.load(std::memory_order_relaxed),
+                                      io.lowLatencyHopFrames.load(std::memory_order_relaxed), period, rq.sampleRate);
+}
+}  // namespace
+
 bool compare_io_settings(InstanceAudioRoute& route, EngineAudioIo& engine) {
     IoSettings& io = engine.io;
     IoStatusBlock& st = io.status;
@@ -234,7 +250,7 @@ bool compare_io_settings(InstanceAudioRoute& route, EngineAudioIo& engine) {
             st.underflow[k].store(false);
             any = true;
         }
-        if (output_io(k) && due) set_target_latency(route, k, 0, rq.outputLatency);
+        if (output_io(k) && due) set_target_latency(route, k, 0, k == 1 ? low_latency_seconds(io, rq, m) : rq.outputLatency);
         if ((changed || affinityChanged) && wanted && rq.deviceIndex != kIoNone) {
             const int index = m.FindOrCreateDevice(false, kind, pa_args(rq), aoip_args(rq));
             if (SCDeviceBase* d = m.Device(index)) {

@@ -405,6 +405,11 @@ bool SplitterSubtarget::ValidateChannels(InstanceAudioRoute& route) {
     return true;
 }
 
+namespace {
+// Frames over which a rebuilt low-latency stream fades in (5.3 ms at 48 kHz).
+constexpr int kLowLatencyFadeFrames = 256;
+}  // namespace
+
 bool SCSplitter::TryRetire(OutputStream& s) {
     if (s.readers.load(std::memory_order_seq_cst) != 0) return false;
     s.ReleaseBuffers();
@@ -425,7 +430,12 @@ void SCSplitter::UpdateTargets() {
         OutputStream& ns = t->streams[next];
         // A playback callback that still holds the stream from its last turn delays the rebuild.
         if (!TryRetire(ns)) continue;
+        ns.exactLead = routeSlot == kLowLatencyRouteSlot;
+        ns.readerWaits = ns.exactLead;
         out->GetTiming(t->device->sampleRate.old_, ns, t->latency.new_, 0.0f);
+        // A stream that takes over from one that has played fades in (the rebuild moved the
+        // latency); the first stream starts from silence and plays its first frames whole.
+        ns.framesFadedIn = cur >= 0 && t->streams[cur].aligned.load() ? 0 : kLowLatencyFadeFrames;
         ns.channelA = t->channelA.new_;
         ns.channelB = t->channelB.new_;
         if (ns.size <= 0) continue;
@@ -518,6 +528,10 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             continue;
         }
         s->valid.store(true, std::memory_order_release);
+        // A low-latency stream takes frames only once its reader has placed the writer: frames
+        // written before would wait in the ring at places of no latency and play ahead of the
+        // rest (a period early, then a gap).
+        if (slot == kLowLatencyRouteSlot && !s->aligned.load(std::memory_order_acquire)) continue;
         const int size = s->size;
         RouteLink& link = t.device->Link(instance, slot, i);
         RateFollower* f = (link.rateFollow.load(std::memory_order_acquire) && link.follower) ? link.follower : nullptr;
@@ -541,7 +555,22 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
         const int lim = std::min(s->QueueLimit(), size - s->block);
         int raw = (offset + s->writePosition.load(std::memory_order_relaxed) - rp) % size;
         if (raw < 0) raw += size;
-        if (raw > lim || raw < s->period) {
+        // The low-latency output keeps its one latency: its stream leads the reader by as little
+        // as a period, so a writer that is less than a period ahead is on time (it fills the
+        // period that the next playback callback takes). Frames that come after the reader has
+        // passed their place are dropped, and the frames after them keep their places: the
+        // late frames are a dropout, never a second delay.
+        int skip = 0;
+        if (slot == kLowLatencyRouteSlot && !f) {
+            if (raw > lim) {
+                skip = std::min(size - raw, count);
+                s->writePosition.store((s->writePosition.load(std::memory_order_relaxed) + skip) % size,
+                                       std::memory_order_relaxed);
+                s->droppedFrames.fetch_add(skip, std::memory_order_relaxed);
+                count -= skip;
+                raw = (raw + skip) % size;
+            }
+        } else if (raw > lim || raw < s->period) {
             const int lead = std::max(s->block, s->period);
             int wp = (rp + lead - offset) % size;
             if (wp < 0) wp += size;
@@ -560,7 +589,7 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             int p = (offset + wp) % size;
             if (p < 0) p += size;
             int chunk = std::min(size - p, count - written);
-            const float* src[2] = {data + written, data + kOutputChannelStride + written};
+            const float* src[2] = {data + skip + written, data + kOutputChannelStride + skip + written};
             float scratch[2][kFollowerChunkFrames];
             if (f) {
                 chunk = std::min(chunk, kFollowerChunkFrames);
@@ -578,30 +607,37 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
                 src[0] = scratch[0];
                 src[1] = scratch[1];
             }
+            // A low-latency stream that was just built (a restart that changed its latency)
+            // fades in over its first frames.
+            const int fading = slot == kLowLatencyRouteSlot ? std::clamp(kLowLatencyFadeFrames - s->framesFadedIn, 0, chunk) : 0;
             for (int c = 0; c < channels && c < 2; ++c) {
                 float* buf = s->buffers[c].data;
                 if (!buf) continue;
                 const float g = gains[c] * scale;
                 for (int n = 0; n < chunk; ++n) buf[p + n] = std::clamp(src[c][n] * g, -1.0f, 1.0f);
+                for (int n = 0; n < fading; ++n)
+                    buf[p + n] *= static_cast<float>(s->framesFadedIn + n + 1) / static_cast<float>(kLowLatencyFadeFrames + 1);
                 if (flags && s->flags[c].data) std::memset(s->flags[c].data + p, 1, static_cast<size_t>(chunk));
             }
+            s->framesFadedIn += fading;
             s->writePosition.store((wp + chunk) % size, std::memory_order_release);
             written += chunk;
         }
-        if (flags && lookAheadFrames > written) {
-            int extra = std::min(lookAheadFrames - written, room - written);
+        if (flags && lookAheadFrames > skip + written) {
+            int extra = std::min(lookAheadFrames - skip - written, room - written);
             int p = (offset + s->writePosition.load(std::memory_order_relaxed)) % size;
             if (p < 0) p += size;
             for (int n = 0; n < extra; ++n) {
                 for (int c = 0; c < channels && c < 2; ++c) {
                     if (!s->buffers[c].data) continue;
                     s->buffers[c].data[p] =
-                        std::clamp(data[c * kOutputChannelStride + written + n] * gains[c] * scale, -1.0f, 1.0f);
+                        std::clamp(data[c * kOutputChannelStride + skip + written + n] * gains[c] * scale, -1.0f, 1.0f);
                     if (s->flags[c].data) s->flags[c].data[p] = 0;
                 }
                 if (++p >= size) p = 0;
             }
         }
+        s->NoteWritten();
     }
     return answer;
 }

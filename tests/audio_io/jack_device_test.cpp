@@ -291,18 +291,24 @@ TEST(JackDeviceAlone, TimingAndRingLengthFollowTheBufferSize) {
     struct Case {
         int frames, rate;
         float latency, extra;
+        bool exact;
         int block, size;
     };
-    // block = frames × ceil(rate × latency / frames); size = 2 blocks + frames × ceil((rate/2 + extra × rate) / frames)
-    const Case cases[] = {{256, 48000, 0.1f, 0.0f, 4864, 2 * 4864 + 24064},
-                          {1000, 48000, 0.1f, 0.0f, 5000, 10000 + 24000},
-                          {64, 44100, 0.05f, 0.25f, 2240, 4480 + 33088}};
+    // block = frames × ceil(rate × latency / frames), or rate × latency itself for a stream that
+    // keeps its lead exact; size = 2 blocks + frames × ceil((rate/2 + extra × rate) / frames)
+    const Case cases[] = {{256, 48000, 0.1f, 0.0f, false, 4864, 2 * 4864 + 24064},
+                          {1000, 48000, 0.1f, 0.0f, false, 5000, 10000 + 24000},
+                          {64, 44100, 0.05f, 0.25f, false, 2240, 4480 + 33088},
+                          // The low-latency output at period 256, frame 128: 384 frames, not 512.
+                          {256, 48000, 384.0f / 48000.0f, 0.0f, true, 384, 768 + 24064},
+                          {256, 48000, 384.0f / 48000.0f, 0.0f, false, 512, 1024 + 24064}};
     for (const Case& c : cases) {
         SCJackDevice d;
         d.callbackFrames.store(c.frames);
         OutputStream s;
+        s.exactLead = c.exact;
         d.GetTiming(c.rate, s, c.latency, c.extra);
-        EXPECT_EQ(s.block, c.block) << c.frames;
+        EXPECT_EQ(s.block, c.block) << c.frames << (c.exact ? " exact" : "");
         EXPECT_EQ(s.size, c.size) << c.frames;
         EXPECT_EQ(s.period, c.frames);
         EXPECT_TRUE(s.hasFlags);
@@ -346,11 +352,46 @@ TEST(JackDeviceAlone, PeriodStoresSafeSamplesAndIgnoresPeriodsOfAnotherSize) {
     EXPECT_FALSE(d.bufferSizeMismatch.load());
 }
 
+// Channels 0 and 1 of the device play to ports 6 and 7, each from a stream channel of its
+// owner's route.
+void play_two_channels(SCJackDevice& d, int routeA, OutputStream* a, int channelA, int routeB, OutputStream* b,
+                       int channelB) {
+    d.owners[0].Init(SCOutputDevice::CHANNEL_OWNER{0, routeA, 0});
+    d.owners[1].Init(SCOutputDevice::CHANNEL_OWNER{0, routeB, 0});
+    d.PublishOwners();
+    d.PublishStream(0, a, channelA);
+    d.PublishStream(1, b, channelB);
+    d.outputPortOfChannel[0].store(6);
+    d.outputPortOfChannel[1].store(7);
+}
+
+// A started device whose callbacks bring periods of the given frames.
+void start_for_periods(SCJackDevice& d, int frames) {
+    d.callbackFrames.store(frames);
+    d.started.old_ = true;
+}
+
+// A stream as its reader placed it: channel 0 in data, size frames long, a lead of block frames.
+void placed_stream(OutputStream& s, float* data, int size, int block, bool readerWaits) {
+    s.size = size;
+    s.block = block;
+    s.buffers[0].data = data;
+    s.readerWaits = readerWaits;
+    s.valid.store(true);
+    s.aligned.store(true);
+}
+
+// No channel plays any more: the streams are given back.
+void stop_playing(SCJackDevice& d) {
+    d.PublishStream(0, nullptr, -1);
+    d.PublishStream(1, nullptr, -1);
+    d.ReleaseStreams();
+}
+
 TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     SCJackDevice d;
     const int frames = 32;
-    d.callbackFrames.store(frames);
-    d.started.old_ = true;
+    start_for_periods(d, frames);
     OutputStream s;
     s.size = frames * 4;
     std::vector<float> left(static_cast<size_t>(s.size)), right(static_cast<size_t>(s.size));
@@ -364,13 +405,7 @@ TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     s.aligned.store(true);
     // The reader clears what it has played: the expected samples are kept apart.
     const std::vector<float> playedL = left, playedR = right;
-    d.owners[0].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
-    d.owners[1].Init(SCOutputDevice::CHANNEL_OWNER{0, 2, 0});
-    d.PublishOwners();
-    d.PublishStream(0, &s, 0);
-    d.PublishStream(1, &s, 1);
-    d.outputPortOfChannel[0].store(6);
-    d.outputPortOfChannel[1].store(7);
+    play_two_channels(d, 2, &s, 0, 2, &s, 1);
     d.outputPortOfChannel[2].store(8);  // a port without owner or stream
     std::vector<float> outL(frames), outR(frames), outLow(frames, 9.0f);
     const float* ins[SCJackDevice::kInputPorts] = {};
@@ -390,10 +425,111 @@ TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
         }
         EXPECT_EQ(s.readPosition.load(), (period + 1) * frames);
     }
-    d.PublishStream(0, nullptr, -1);
-    d.PublishStream(1, nullptr, -1);
-    d.ReleaseStreams();
+    stop_playing(d);
     s.buffers[0].data = s.buffers[1].data = nullptr;
+}
+
+// The low-latency output's period comes from input that an earlier callback delivered: when the
+// threads between are late, the callback waits for the frames and plays them in this period,
+// not a gap. A main output beside it plays what its stream holds without waiting.
+TEST(JackDeviceAlone, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
+    SCJackDevice d;
+    const int frames = 32;
+    start_for_periods(d, frames);
+    OutputStream low, main;
+    std::vector<float> lowData(frames * 8, 0.0f), mainData(frames * 8, 0.25f);
+    placed_stream(low, lowData.data(), frames * 8, frames, true);
+    placed_stream(main, mainData.data(), frames * 8, frames, false);
+    play_two_channels(d, 2, &main, 0, 3, &low, 0);
+    std::vector<float> outMain(frames), outLow(frames);
+    const float* ins[SCJackDevice::kInputPorts] = {};
+    float* outs[SCJackDevice::kPorts] = {};
+    outs[6] = outMain.data();
+    outs[7] = outLow.data();
+    // The writer is late with the period the callback is about to play.
+    std::thread writer([&] {
+        std::this_thread::sleep_for(20ms);
+        for (int i = 0; i < frames; ++i) lowData[static_cast<size_t>(i)] = 0.001f * static_cast<float>(i + 1);
+        low.writePosition.store(frames, std::memory_order_release);
+        low.NoteWritten();
+    });
+    d.ProcessBuffers(frames, ins, outs);
+    writer.join();
+    for (int i = 0; i < frames; ++i) {
+        ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.001f * static_cast<float>(i + 1)) << i;
+        ASSERT_EQ(outMain[static_cast<size_t>(i)], 0.25f) << i;
+    }
+    EXPECT_FALSE(low.readerWaitsOff);
+    // A writer that has stopped: one wait runs out, the period plays silence, and the callbacks
+    // after it do not wait again until the writer is ahead.
+    d.ProcessBuffers(frames, ins, outs);
+    for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f) << i;
+    EXPECT_TRUE(low.readerWaitsOff);
+    EXPECT_EQ(low.readPosition.load(), 2 * frames);
+    stop_playing(d);
+    low.buffers[0].data = main.buffers[0].data = nullptr;
+}
+
+// The low-latency output starts from silence (the lead, never written) and its first frames
+// play whole: no cross-fade from the silence before them into them. A gap after frames were
+// heard still fades back in.
+TEST(JackDeviceAlone, LowLatencyFirstFramesPlayWholeAndAGapAfterThemFadesIn) {
+    SCJackDevice d;
+    const int frames = 32;
+    start_for_periods(d, frames);
+    OutputStream low;
+    const int size = frames * 8;
+    std::vector<float> data(size, 0.0f);
+    std::vector<uint8_t> written(size, 0);
+    placed_stream(low, data.data(), size, frames, true);
+    low.hasFlags = true;
+    low.flags[0].data = written.data();
+    play_two_channels(d, 3, &low, 0, 2, nullptr, 0);
+    std::vector<float> out(frames), spare(frames);
+    const float* ins[SCJackDevice::kInputPorts] = {};
+    float* outs[SCJackDevice::kPorts] = {};
+    outs[6] = out.data();
+    outs[7] = spare.data();
+    auto write_period = [&](int period) {
+        for (int i = 0; i < frames; ++i) {
+            const int p = period * frames + i;
+            data[static_cast<size_t>(p)] = 0.5f + 0.001f * static_cast<float>(p);
+            written[static_cast<size_t>(p)] = 1;
+        }
+        low.writePosition.store((period + 1) * frames, std::memory_order_release);
+    };
+    auto expect_period = [&](int period, bool whole) {
+        for (int i = 0; i < frames; ++i) {
+            const float x = 0.5f + 0.001f * static_cast<float>(period * frames + i);
+            if (whole || i >= 16) {
+                ASSERT_EQ(out[static_cast<size_t>(i)], x) << "period " << period << ", frame " << i;
+            }
+        }
+        if (!whole) {
+            EXPECT_LT(out[0], 0.1f) << "period " << period << " fades in";
+        }
+    };
+    // Period 0 is the lead: silence, passed by the writer. Period 1 comes after it.
+    low.writePosition.store(frames, std::memory_order_release);
+    d.ProcessBuffers(frames, ins, outs);
+    for (float v : out) ASSERT_EQ(v, 0.0f);
+    write_period(1);
+    d.ProcessBuffers(frames, ins, outs);
+    expect_period(1, true);
+    write_period(2);
+    d.ProcessBuffers(frames, ins, outs);
+    expect_period(2, true);
+    // Period 3 lost (the writer dropped it and stands beyond it); period 4 fades in after the gap.
+    low.writePosition.store(4 * frames, std::memory_order_release);
+    d.ProcessBuffers(frames, ins, outs);
+    for (float v : out) ASSERT_EQ(v, 0.0f);
+    write_period(4);
+    d.ProcessBuffers(frames, ins, outs);
+    expect_period(4, false);
+    EXPECT_FALSE(low.readerWaitsOff);
+    stop_playing(d);
+    low.buffers[0].data = nullptr;
+    low.flags[0].data = nullptr;
 }
 
 TEST_F(JackFixture, ConnectionsThatAlreadyExistCountAsMade) {

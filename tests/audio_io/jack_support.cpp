@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -29,6 +31,18 @@ namespace {
 std::atomic<int> g_serverCounter{0};
 
 void silent_error(const char*) {}
+
+// True when this process may run threads under SCHED_FIFO (root, or a real-time limit).
+bool realtime_allowed() {
+    bool ok = false;
+    std::thread probe([&] {
+        sched_param p{};
+        p.sched_priority = 1;
+        ok = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+    });
+    probe.join();
+    return ok;
+}
 
 // True when a process named jackd runs on this machine.
 bool any_jackd_running() {
@@ -98,7 +112,11 @@ bool JackServer::Launch() {
     // Synchronous mode: a period ends only when every client has finished it, so a client that is
     // late on a loaded machine delays the graph instead of leaving a gap in what the probe hears
     // (with a client time-out well above any stall of a loaded test machine).
-    std::vector<std::string> args = {"jackd", "-n", name_, "--no-realtime", "-S", "-t", "5000", "-d", "dummy", "-r", std::to_string(rate_), "-p", p};
+    // Where the machine allows it the server runs real-time, as a studio's does: its clients'
+    // process threads then keep their periods on a machine busy with other tests.
+    static const bool realtime = realtime_allowed();
+    std::vector<std::string> args = {"jackd", "-n", name_, realtime ? "-R" : "--no-realtime", "-S", "-t", "5000",
+                                     "-d", "dummy", "-r", std::to_string(rate_), "-p", p};
     if (playbackPorts_ > 0) {
         args.push_back("-P");
         args.push_back(std::to_string(playbackPorts_));

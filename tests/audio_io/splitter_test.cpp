@@ -2,7 +2,9 @@
 // double-buffered output streams.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "audio_io/routes/instance_audio_route.h"
@@ -189,6 +191,61 @@ TEST_F(SplitterFixture, WriterNeverOverwritesFramesNotYetPlayed) {
     EXPECT_EQ(s->droppedFrames.load(), 100 + 100 - s->block);
 }
 
+// The low-latency output keeps its one latency: a writer on time by less than a period stays
+// where it is; frames that come after the reader passed their place are dropped and the frames
+// after them keep their places. Nothing is written before the reader has placed the writer. The
+// first stream plays its first frames whole (the output starts from silence); a stream rebuilt
+// after one that played (its latency moved) fades in.
+TEST_F(SplitterFixture, LowLatencyStreamKeepsItsLatencyAndDropsLateFrames) {
+    Bind(low, 0, 0, 1, 64.0f / 48000.0f);
+    SplitterSubtarget& t = low.Target(0);
+    OutputStream* s = t.Current();
+    ASSERT_EQ(s->block, 64);
+    const float gains[2] = {1.0f, 1.0f};
+    std::vector<float> ramp(2 * kOutputChannelStride);
+    for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = 16384.0f;
+    // Not yet placed by the reader: the frames have no place, the ring stays silent.
+    s->writePosition.store(0);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
+    EXPECT_TRUE(s->valid.load());
+    EXPECT_EQ(s->writePosition.load(), 0);
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(s->buffers[0].data[i], 0.0f) << i;
+    s->aligned.store(true);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
+    EXPECT_FLOAT_EQ(s->buffers[0].data[0], 0.5f);
+    EXPECT_FLOAT_EQ(s->buffers[1].data[299], 0.5f);
+
+    // Played, then rebuilt with another latency: the new stream's first frames fade in.
+    s->aligned.store(true);
+    t.latency.new_ = 128.0f / 48000.0f;
+    t.rebuild.store(true);
+    low.UpdateTargets();
+    ASSERT_NE(t.Current(), s);
+    s = t.Current();
+    s->aligned.store(true);
+    s->writePosition.store(0);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 300, 0, gains, 0, false));
+    EXPECT_NEAR(s->buffers[0].data[0], 0.5f / 257.0f, 1e-6f);
+    EXPECT_NEAR(s->buffers[0].data[127], 0.5f * 128.0f / 257.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[256], 0.5f);
+    EXPECT_FLOAT_EQ(s->buffers[1].data[299], 0.5f);
+    // The reader stands right at the writer: the next frames are on time for its next period.
+    s->readPosition.store(300);
+    for (int i = 0; i < kOutputChannelStride; ++i) ramp[i] = ramp[kOutputChannelStride + i] = static_cast<float>(i);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 32, 0, gains, 0, false));
+    EXPECT_EQ(s->writePosition.load(), 332);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[300], 0.0f);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[331], 31.0f / 32768.0f);
+    EXPECT_EQ(s->droppedFrames.load(), 0);
+    // The reader passed the writer by 20 frames: those 20 are lost, the rest land at their places.
+    s->readPosition.store(352);
+    ASSERT_TRUE(low.WriteSamples(0, 3, 2, ramp.data(), 32, 0, gains, 0, false));
+    EXPECT_EQ(s->droppedFrames.load(), 20);
+    EXPECT_EQ(s->writePosition.load(), 364);
+    EXPECT_FLOAT_EQ(s->buffers[0].data[352], 20.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(s->buffers[1].data[363], 31.0f / 32768.0f);
+}
+
 TEST_F(SplitterFixture, WriterOvertakenByTheReaderResumesAfterThePlayingBlock) {
     Bind(normal, 0, 0, 1);
     OutputStream* s = normal.Target(0).Current();
@@ -291,6 +348,87 @@ TEST_F(SplitterFixture, StalledWriterLeavesSilenceNotThePreviousLap) {
         EXPECT_TRUE(heard) << "slot " << slot << ": the written frames are played";
         EXPECT_TRUE(sp->Target(0).Release(*sp, *route));
     }
+}
+
+// Only the low-latency output's stream keeps its lead to the frame: the device rounds the main
+// outputs' leads up to whole periods as before.
+TEST_F(SplitterFixture, OnlyTheLowLatencyStreamAsksForAnExactLead) {
+    Bind(normal, 0, 0, 1);
+    Bind(low, 0, 2, 3);
+    EXPECT_FALSE(normal.Target(0).Current()->exactLead);
+    EXPECT_TRUE(low.Target(0).Current()->exactLead);
+    // Its reader alone waits for the writer: a late main path never holds up a playback callback.
+    EXPECT_FALSE(normal.Target(0).Current()->readerWaits);
+    EXPECT_TRUE(low.Target(0).Current()->readerWaits);
+    EXPECT_TRUE(normal.Target(0).Release(normal, *route));
+    EXPECT_TRUE(low.Target(0).Release(low, *route));
+}
+
+// The low-latency output's reader waits for the frames of the period it is about to play,
+// written by another thread, and takes them in the same period instead of playing a gap.
+TEST_F(SplitterFixture, LowLatencyReaderWaitsForTheFramesOfItsPeriod) {
+    Bind(low, 0, 0, 1, 64.0f / 48000.0f);
+    OutputStream* s = low.Target(0).Current();
+    s->valid.store(true);
+    s->aligned.store(true);
+    s->readPosition.store(0);
+    s->writePosition.store(0);  // the writer is due with the reader's very next frames
+    const float gains[2] = {1.0f, 1.0f};
+    std::vector<float> data(2 * kOutputChannelStride, 16384.0f);
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Two hops, as the low-latency collect writes them.
+        low.WriteSamples(0, 3, 2, data.data(), 32, 0, gains, 0, false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        low.WriteSamples(0, 3, 2, data.data(), 32, 0, gains, 0, false);
+    });
+    const bool written = s->AwaitFrames(64, 5'000'000'000LL);
+    writer.join();
+    EXPECT_TRUE(written);
+    const float* l = dev.GetOutputBuffer(0, nullptr);
+    ASSERT_NE(l, nullptr);
+    for (int i = 0; i < 64; ++i) ASSERT_FLOAT_EQ(l[i], 0.5f) << i;
+    dev.AdvanceRead(64);
+    EXPECT_TRUE(low.Target(0).Release(low, *route));
+}
+
+// Where the reader stands against the writer, and what the wait answers: on time at once when
+// the frames are there; a wait that runs out when they are not (also when the reader has passed
+// the writer), after which the reader stops waiting until the writer is ahead again; a stream
+// whose reader does not wait answers at once.
+TEST_F(SplitterFixture, LowLatencyReaderWaitIsBoundedAndStopsAfterOneThatRanOut) {
+    struct Case {
+        const char* what;
+        bool lowLatency;
+        int write, read, frames;
+        bool off;          // a wait ran out before
+        int64_t timeoutNs;
+        bool answer, offAfter;
+    };
+    // A reader that has stopped waiting must not wait at all: given an hour it answers at once
+    // (a wait there would hang the test until its time-out).
+    constexpr int64_t kShort = 2'000'000, kHour = 3'600'000'000'000LL;
+    const Case cases[] = {
+        {"the period written", true, 96, 32, 64, false, kHour, true, false},
+        {"the period written re-arms the wait", true, 96, 32, 64, true, kHour, true, false},
+        {"half the period written", true, 64, 32, 64, false, kShort, false, true},
+        {"nothing written yet", true, 32, 32, 64, false, kShort, false, true},
+        {"the reader passed the writer", true, 32, 96, 64, false, kShort, false, true},
+        {"still behind after a wait ran out", true, 64, 32, 64, true, kHour, false, true},
+        {"a main output never waits", false, 32, 32, 64, false, kHour, true, false},
+    };
+    Bind(normal, 0, 0, 1);
+    Bind(low, 0, 2, 3, 64.0f / 48000.0f);
+    for (const Case& c : cases) {
+        OutputStream* s = (c.lowLatency ? low : normal).Target(0).Current();
+        s->readPosition.store(c.read);
+        s->writePosition.store(c.write);
+        s->readerWaitsOff = c.off;
+        EXPECT_EQ(s->AwaitFrames(c.frames, c.timeoutNs), c.answer) << c.what;
+        EXPECT_EQ(s->readerWaitsOff, c.offAfter) << c.what;
+    }
+    EXPECT_TRUE(normal.Target(0).Release(normal, *route));
+    EXPECT_TRUE(low.Target(0).Release(low, *route));
 }
 
 TEST_F(SplitterFixture, ReleaseFreesChannelsOfTheOwnerOnly) {

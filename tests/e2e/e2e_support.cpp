@@ -287,4 +287,75 @@ SignalCheck check_signal(const std::vector<float>& signal, const std::vector<flo
     return c;
 }
 
+std::string FirstSampleCheck::Describe() const {
+    std::ostringstream o;
+    if (firstHeard < 0) return "silent throughout";
+    o << "first heard at frame " << firstHeard << ", lag " << lag << ", " << compared << " frames compared at "
+      << errorDb << " dB, worst quarter second at frame " << worstQuarter << " at " << worstQuarterDb << " dB";
+    for (const auto& [at, lag] : lagChanges) o << "; lag " << lag << " from frame " << at;
+    return o.str();
+}
+
+FirstSampleCheck check_from_first_sample(const std::vector<float>& signal, const std::vector<float>& record,
+                                         int recorded, int maxLag, float threshold) {
+    FirstSampleCheck c;
+    recorded = std::min<int>(recorded, static_cast<int>(record.size()));
+    for (int i = 0; i < recorded; ++i)
+        if (std::fabs(record[static_cast<size_t>(i)]) > threshold) {
+            c.firstHeard = i;
+            break;
+        }
+    if (c.firstHeard < 0) return c;
+    // The lag: the record from its first heard frame against the signal before it.
+    const int first = c.firstHeard;
+    const int m = std::min(4096, recorded - first);
+    double best = 0.0;
+    for (int l = 0; l <= std::min(maxLag, first); ++l) {
+        if (first - l + m > static_cast<int>(signal.size())) continue;
+        double acc = 0.0;
+        for (int i = 0; i < m; ++i)
+            acc += static_cast<double>(record[static_cast<size_t>(first + i)]) * signal[static_cast<size_t>(first - l + i)];
+        if (acc > best) {
+            best = acc;
+            c.lag = l;
+        }
+    }
+    if (c.lag < 0) return c;
+    // Everything from the first heard frame on, and its worst quarter second.
+    const int end = std::min<int>(recorded, static_cast<int>(signal.size()) + c.lag);
+    const int quarter = 12000;
+    double err = 0.0, pow = 0.0, qErr = 0.0, qPow = 0.0;
+    c.worstQuarterDb = -400.0;
+    const auto db = [](double e, double p) { return e > 0.0 ? 10.0 * std::log10(e / std::max(p, 1e-30)) : -400.0; };
+    for (int i = first; i < end; ++i) {
+        const double x = signal[static_cast<size_t>(i - c.lag)];
+        const double y = record[static_cast<size_t>(i)];
+        err += (y - x) * (y - x);
+        pow += x * x;
+        qErr += (y - x) * (y - x);
+        qPow += x * x;
+        if ((i - first + 1) % quarter == 0 || i + 1 == end) {
+            const double q = db(qErr, qPow);
+            if (q > c.worstQuarterDb || c.worstQuarter < 0) {
+                c.worstQuarterDb = q;
+                c.worstQuarter = (i - first) / quarter * quarter;
+            }
+            qErr = qPow = 0.0;
+        }
+    }
+    c.compared = std::max(end - first, 0);
+    c.errorDb = db(err, pow);
+    // Where the record plays at another lag, quarter by quarter: one step tells a restart, one
+    // after another a drift, none (with a bad quarter) a dropout.
+    int current = c.lag;
+    for (int q = first; q + quarter <= end && c.lagChanges.size() < 8; q += quarter) {
+        const int l = best_lag(signal, record, recorded, std::max(q - current, 0), current - 2048, current + 2048);
+        if (l >= 0 && l != current) {
+            c.lagChanges.emplace_back(q - first, l);
+            current = l;
+        }
+    }
+    return c;
+}
+
 }  // namespace e2e

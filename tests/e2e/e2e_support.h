@@ -88,4 +88,25 @@ struct SignalCheck {
 SignalCheck check_signal(const std::vector<float>& signal, const std::vector<float>& record, int recorded, int rate,
                          int maxLag);
 
+// A recording judged from its first sample: silence (nothing above the threshold) up to the
+// first sample that is heard, and from there to the end the signal at one lag.
+struct FirstSampleCheck {
+    int firstHeard = -1;   // first frame above the threshold (-1: all silent)
+    int lag = -1;          // latency in frames (-1: no match)
+    double errorDb = 0.0;  // error power over signal power from firstHeard to the end (dB)
+    double worstQuarterDb = 0.0;  // the same over the worst quarter second
+    int worstQuarter = -1;        // its start (frames after firstHeard)
+    int compared = 0;             // frames compared
+    // Quarters (frames after firstHeard) from which the record matches the signal best at
+    // another lag, with that lag (the first few).
+    std::vector<std::pair<int, int>> lagChanges;
+    std::string Describe() const;
+};
+
+// Finds the first heard frame of the record (|sample| above threshold), the lag (0 to maxLag)
+// at which the record from there on best matches the signal, and the error over everything
+// from the first heard frame to the end of the record (or of the signal) at that lag.
+FirstSampleCheck check_from_first_sample(const std::vector<float>& signal, const std::vector<float>& record,
+                                         int recorded, int maxLag, float threshold = 1e-6f);
+
 }  // namespace e2e

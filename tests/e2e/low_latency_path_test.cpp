@@ -99,20 +99,127 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
     const std::string both = program.Out() + program.Err();
     EXPECT_EQ(e2e::overrun_lines(both), "") << both;
 
-    const e2e::SignalCheck left = e2e::check_signal(signal[0], probe->Record(0), frames, kRate, kRate);
-    const e2e::SignalCheck right = e2e::check_signal(signal[1], probe->Record(1), frames, kRate, kRate);
+    // Judged from the first recorded sample: the output may be silent until its stream is
+    // placed (well under a second), and from the first sample heard it plays the input at one
+    // latency to the end. The signal's first frames are then never heard, so the lag is found
+    // from the first heard frame on, not from the start of the signal.
+    const e2e::FirstSampleCheck left = e2e::check_from_first_sample(signal[0], probe->Record(0), frames, kRate);
+    const e2e::FirstSampleCheck right = e2e::check_from_first_sample(signal[1], probe->Record(1), frames, kRate);
     std::printf("low-latency output, left: %s\nlow-latency output, right: %s\n", left.Describe().c_str(),
                 right.Describe().c_str());
-    ASSERT_FALSE(left.silent || right.silent) << "the low-latency output stayed silent";
+    ASSERT_GE(left.firstHeard, 0) << "the low-latency output stayed silent";
+    ASSERT_GE(right.firstHeard, 0) << "the low-latency output stayed silent on the right";
     ASSERT_GE(left.lag, 0) << left.Describe();
-    std::printf("low latency path latency: %d frames, %.2f ms at 48 kHz\n", left.lag, left.lag * 1000.0 / kRate);
+    // The default set-up: frame 128, overlap three quarters, one worker.
+    const int bound = 128 + 2 * kPeriod + 96;
+    std::printf("low latency path latency: %d frames, %.2f ms at 48 kHz (bound %d frames)\n", left.lag,
+                left.lag * 1000.0 / kRate, bound);
     EXPECT_EQ(right.lag, left.lag) << "left: " << left.Describe() << "; right: " << right.Describe();
-    for (const e2e::SignalCheck* c : {&left, &right}) {
+    EXPECT_LE(left.lag, bound) << left.Describe();
+    for (const e2e::FirstSampleCheck* c : {&left, &right}) {
         EXPECT_GE(c->compared, (seconds - 1) * kRate) << c->Describe();
         EXPECT_LE(c->errorDb, -80.0) << c->Describe();
-        EXPECT_LT(c->longestZeroRun, 16) << c->Describe();
+        EXPECT_LE(c->worstQuarterDb, -80.0) << c->Describe();
     }
 }
+
+// ---- the latency from the first sample, per period, frame and worker count ----
+
+struct LatencyCase {
+    int period;   // JACK period (frames)
+    int order;    // the path's frame as its FFT order (setting "LQLLLate")
+    int workers;  // its worker threads (setting "GloLTHRD")
+};
+void PrintTo(const LatencyCase& c, std::ostream* os) {
+    *os << "period " << c.period << ", frame " << (1 << c.order) << ", " << c.workers << " workers";
+}
+
+class LowLatencyFromFirstSample : public ::testing::TestWithParam<LatencyCase> {
+protected:
+    void SetUp() override {
+        if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    }
+    testsupport::TempDir dir;
+    std::unique_ptr<JackServer> server;
+    e2e::OrlavexProcess program;
+    std::unique_ptr<JackProbe> probe;
+};
+
+// Noise played into the program from the moment its low-latency output is connected comes back
+// on low_l/low_r as silence, then the noise at one constant latency to the end: no restart, no
+// second delay, no dropout. The latency stays within the path's frame, two device periods and
+// the chain's own latency (its overlap: each block's oldest hop is the one that is complete),
+// plus one hop per worker beyond the first.
+TEST_P(LowLatencyFromFirstSample, SilenceThenTheInputAtOneConstantLowLatency) {
+    const LatencyCase& tc = GetParam();
+    constexpr int kSeconds = 2;
+    constexpr int frames = kSeconds * kRate;
+    const int frame = 1 << tc.order;
+    const int overlap = frame / 4 * 3;  // the default quality: overlap three quarters, hop one
+    const int hop = frame - overlap;
+    const int bound = frame + 2 * tc.period + overlap + (tc.workers - 1) * hop;
+
+    server = std::make_unique<JackServer>(tc.period, kRate, 4);
+    ASSERT_TRUE(server->Running()) << "jackd did not start";
+    testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"),
+                            "[Orlavex]\nScLqEnab=1\nLQLLLate=" + std::to_string(tc.order) +
+                                "\nGloLTHRD=" + std::to_string(tc.workers) + "\n");
+    const std::string exe = e2e::install_executable(dir.path(), kJackName);
+    ASSERT_FALSE(exe.empty());
+    ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
+    probe = std::make_unique<JackProbe>("probe", 2, frames);
+    ASSERT_TRUE(probe->Ok());
+    using V = std::vector<std::string>;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return (port_connections(probe->Client(), port("in_2")) == V{"system:capture_2"} &&
+                    port_connections(probe->Client(), port("low_r")) == V{"system:playback_4"}) ||
+                   !program.Alive();
+        },
+        20000ms) &&
+                program.Alive())
+        << "the low-latency output did not connect\nstderr:\n" << program.Err();
+    ASSERT_TRUE(probe->Connect("probe:src_1", port("in_1")));
+    ASSERT_TRUE(probe->Connect("probe:src_2", port("in_2")));
+    ASSERT_TRUE(probe->Connect(port("low_l"), "probe:rec_1"));
+    ASSERT_TRUE(probe->Connect(port("low_r"), "probe:rec_2"));
+
+    const auto signal = seeded_noise(2, frames, 2606);
+    probe->Play(signal);
+    ASSERT_TRUE(wait_until([&] { return probe->Recorded() >= frames || !program.Alive(); },
+                           std::chrono::milliseconds(kSeconds * 1000 + 20000)));
+    ASSERT_TRUE(program.Alive()) << program.Err();
+    ASSERT_EQ(probe->Recorded(), frames) << "the server stalled";
+    ASSERT_TRUE(program.Signal(SIGTERM));
+    EXPECT_EQ(program.WaitExit(5000), 0) << program.Err();
+
+    const e2e::FirstSampleCheck left = e2e::check_from_first_sample(signal[0], probe->Record(0), frames, 9600);
+    const e2e::FirstSampleCheck right = e2e::check_from_first_sample(signal[1], probe->Record(1), frames, 9600);
+    std::printf("low-latency output at period %d, frame %d, %d worker(s): latency %d frames (%.2f ms), "
+                "bound %d frames (%.2f ms) at 48 kHz\n  left: %s\n  right: %s\n",
+                tc.period, frame, tc.workers, left.lag, left.lag * 1000.0 / kRate, bound, bound * 1000.0 / kRate,
+                left.Describe().c_str(), right.Describe().c_str());
+    ASSERT_GE(left.firstHeard, 0) << "the low-latency output stayed silent";
+    ASSERT_GE(left.lag, 0) << left.Describe();
+    EXPECT_EQ(right.lag, left.lag) << right.Describe();
+    EXPECT_LE(left.lag, bound);
+    for (const e2e::FirstSampleCheck* c : {&left, &right}) {
+        EXPECT_GE(c->compared, kRate) << c->Describe();
+        EXPECT_LE(c->errorDb, -80.0) << c->Describe();
+        EXPECT_LE(c->worstQuarterDb, -80.0) << c->Describe() << "\nstderr:\n" << program.Err() << "\nstdout:\n" << program.Out();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, LowLatencyFromFirstSample,
+                         ::testing::Values(LatencyCase{64, 7, 1}, LatencyCase{128, 7, 1}, LatencyCase{256, 7, 1},
+                                           LatencyCase{64, 8, 1}, LatencyCase{128, 8, 1}, LatencyCase{256, 8, 1},
+                                           LatencyCase{64, 7, 3}, LatencyCase{128, 7, 3}, LatencyCase{256, 7, 3},
+                                           LatencyCase{64, 8, 3}, LatencyCase{128, 8, 3}, LatencyCase{256, 8, 3}),
+                         [](const ::testing::TestParamInfo<LatencyCase>& info) {
+                             const LatencyCase& c = info.param;
+                             return "Period" + std::to_string(c.period) + "Frame" + std::to_string(1 << c.order) +
+                                    "Workers" + std::to_string(c.workers);
+                         });
 
 // Without the setting the low-latency ports stay unconnected and the setting is saved off.
 TEST_F(LowLatencyPath, StaysOffWithoutTheSetting) {

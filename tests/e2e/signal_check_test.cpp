@@ -2,6 +2,7 @@
 // latency and catch every way a live path breaks (lost samples, a jump, a gain, a gap).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -70,5 +71,69 @@ TEST(SignalCheck, SilenceIsReportedAsSuch) {
     EXPECT_TRUE(c.silent);
     EXPECT_EQ(c.lag, -1);
 }
+
+// ---- judged from the first recorded sample ----
+
+struct FirstSampleCase {
+    const char* name;
+    // Builds the record from the signal (the record's frame i plays at the signal's frame i).
+    std::function<std::vector<float>(const std::vector<float>&)> record;
+    int lag;      // expected lag (-1: none)
+    bool passes;  // silence, then the signal at one lag with the error 80 dB down
+};
+void PrintTo(const FirstSampleCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<float> delayed(const std::vector<float>& s, int lag, int from) {
+    std::vector<float> r(s.size(), 0.0f);
+    for (size_t i = static_cast<size_t>(std::max(from, lag)); i < r.size(); ++i) r[i] = s[i - static_cast<size_t>(lag)];
+    return r;
+}
+
+class FirstSampleCases : public ::testing::TestWithParam<FirstSampleCase> {};
+
+TEST_P(FirstSampleCases, SilenceThenOneLag) {
+    const auto signal = seeded_noise(1, kFrames, 31)[0];
+    const std::vector<float> record = GetParam().record(signal);
+    const e2e::FirstSampleCheck c =
+        e2e::check_from_first_sample(signal, record, static_cast<int>(record.size()), 9600);
+    EXPECT_EQ(c.lag, GetParam().lag) << c.Describe();
+    const bool ok = c.lag >= 0 && c.errorDb <= -80.0 && c.worstQuarterDb <= -80.0;
+    EXPECT_EQ(ok, GetParam().passes) << c.Describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, FirstSampleCases,
+    ::testing::Values(
+        FirstSampleCase{"FromTheStart", [](const std::vector<float>& s) { return delayed(s, 352, 0); }, 352, true},
+        // Heard only from a later frame on (the output started late), then whole: passes.
+        FirstSampleCase{"StartsLate", [](const std::vector<float>& s) { return delayed(s, 352, 30000); }, 352, true},
+        // A restart: first heard at one delay, a moment later at another.
+        FirstSampleCase{"SecondDelay",
+                        [](const std::vector<float>& s) {
+                            std::vector<float> r = delayed(s, 5216, 0);
+                            const std::vector<float> later = delayed(s, 5088, 0);
+                            for (size_t i = 20000; i < r.size(); ++i) r[i] = later[i];
+                            return r;
+                        },
+                        5216, false},
+        // A gap of one period after the start.
+        FirstSampleCase{"Gap",
+                        [](const std::vector<float>& s) {
+                            std::vector<float> r = delayed(s, 352, 0);
+                            for (int i = 0; i < 128; ++i) r[static_cast<size_t>(2 * kRate + i)] = 0.0f;
+                            return r;
+                        },
+                        352, false},
+        // A fade-in: heard from the first sample, but not yet at full level.
+        FirstSampleCase{"FadeIn",
+                        [](const std::vector<float>& s) {
+                            std::vector<float> r = delayed(s, 352, 0);
+                            for (int i = 0; i < 1000; ++i) r[static_cast<size_t>(352 + i)] *= i / 1000.0f;
+                            return r;
+                        },
+                        352, false},
+        FirstSampleCase{"Silent", [](const std::vector<float>& s) { return std::vector<float>(s.size(), 1e-9f); },
+                        -1, false}),
+    [](const ::testing::TestParamInfo<FirstSampleCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
