@@ -3,9 +3,12 @@
 // hop), on 1 to 3 workers, with stand-in blocks (blocks:0, every block call a no-op entry of the
 // call table, so the chain's own work is timed) and with the blocks as built (blocks:1). The
 // figures are the workers' own pass durations (set-up to end of pass) from their timing records
-// (the last 256 passes of each worker): median and p99, and the median's share of one hop. BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at
-// order 7 with every output switch on and two output passes (bypass mode 6), per pass and as a
-// share of the 32-sample hop. BM_LowLatencyStages21To28: stages 21 to 28 with both multiband
+// (the last 256 passes of each worker): median and p99, and the median's share of one hop.
+// A pass of 2 or 3 workers includes its waits for the predecessor's stages (on one core, the other
+// workers' passes); the benchmark's real time is the feeding thread's time per block.
+// BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at order 7 with
+// every output switch on and two output passes (bypass mode 6), per pass and as a share of the
+// 32-sample hop. BM_LowLatencyStages21To28: stages 21 to 28 with both multiband
 // compressors (as built), emphasis time constants above 0 unlinked (four emphasis applications),
 // the old wideband compressor, per pass and as a share of the 32-sample hop; argument 1 counts the
 // run's own work only (the compressors are left out, the emphasis applications and the wideband
