@@ -1,10 +1,14 @@
-// Low-latency framework: a full pass of chain A (stages 4 to 34 with the blocks as built) with
-// every switch of the run on, at 48 kHz, order 7 (128-sample frame, 32-sample hop) and order 8
-// (256-sample frame, 64-sample hop), on 1 to 3 workers. The figures are the workers' own pass
-// durations (set-up to end of pass) from their timing records: median and p99, and the median's
-// share of one hop. BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at
-// order 7 with every output switch on and two output passes (bypass mode 6), per pass and as a
-// share of the 32-sample hop. BM_LowLatencyStages21To28: stages 21 to 28 with both multiband
+// Low-latency framework: a full pass of chain A (stages 4 to 34) with every switch of the run on,
+// at 48 kHz, order 7 (128-sample frame, 32-sample hop) and order 8 (256-sample frame, 64-sample
+// hop), on 1 to 3 workers, with stand-in blocks (blocks:0, every block call a no-op entry of the
+// call table, so the chain's own work is timed) and with the blocks as built (blocks:1). The
+// figures are the workers' own pass durations (set-up to end of pass) from their timing records
+// (the last 256 passes of each worker): median and p99, and the median's share of one hop.
+// A pass of 2 or 3 workers includes its waits for the predecessor's stages (on one core, the other
+// workers' passes); the benchmark's real time is the feeding thread's time per block.
+// BM_LowLatencyOutputSection: stages 29, 30 and 34 alone on worker 0's blocks at order 7 with
+// every output switch on and two output passes (bypass mode 6), per pass and as a share of the
+// 32-sample hop. BM_LowLatencyStages21To28: stages 21 to 28 with both multiband
 // compressors (as built), emphasis time constants above 0 unlinked (four emphasis applications),
 // the old wideband compressor, per pass and as a share of the 32-sample hop; argument 1 counts the
 // run's own work only (the compressors are left out, the emphasis applications and the wideband
@@ -53,8 +57,11 @@ void every_switch_on(LowLatencyRunSwitches& s) {
     o.emphasis.customTimeConstant = o.emphasis.d4TimeConstant = o.emphasis.d5TimeConstant = 50.0f;
 }
 
+void no_block(void*, LowLatencyStageRun&, const LowLatencyCall&) {}
+
 void BM_LowLatencyFullPass(benchmark::State& state) {
     const int order = int(state.range(0)), threads = int(state.range(1));
+    const bool realBlocks = state.range(2) != 0;
     init_fft_specs();
     {
         auto settings = std::make_unique<AudioSubchainSettings>();
@@ -62,6 +69,7 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
         auto fw = std::make_unique<Framework>();
         every_switch_on(fw->lowLatencySwitches);
+        if (!realBlocks) fw->lowLatencyCalls.call = &no_block;
         fw->StartLowLatency(chain.get(), threads);
         const int frame = 1 << order, hop = frame / 4;
         LowLatencyFrameSettings f;
@@ -85,19 +93,15 @@ void BM_LowLatencyFullPass(benchmark::State& state) {
         state.counters["pass_p50_us"] = percentile(pass, 0.5);
         state.counters["pass_p99_us"] = percentile(pass, 0.99);
         state.counters["hop_share"] = percentile(pass, 0.5) / hopUs;
+        state.counters["passes"] = double(pass.size());
         fw.reset();
         chain.reset();
     }
     release_fft_specs();
 }
 BENCHMARK(BM_LowLatencyFullPass)
-    ->ArgNames({"order", "workers"})
-    ->Args({7, 1})
-    ->Args({7, 2})
-    ->Args({7, 3})
-    ->Args({8, 1})
-    ->Args({8, 2})
-    ->Args({8, 3})
+    ->ArgNames({"order", "workers", "blocks"})
+    ->ArgsProduct({{7, 8}, {1, 2, 3}, {0, 1}})
     ->Iterations(1000)
     ->UseRealTime();
 

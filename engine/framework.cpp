@@ -399,7 +399,7 @@ void Framework::SetupPassLowLatency(int w, bool threaded) {
     LowLatencyFrames::Configure(wk.contexts);
     if (locked) sem_post(&wk.outputTaken);
     chain_->SetWorkerSlot(w, wk.sequence);
-    chain_->PostStage(w, 1);
+    PostStageLowLatency(w, 1);
     // Input conversion: weighted by the input context's frame window, down to the processing
     // rate when it is lower.
     const int channels = wk.channels;
@@ -461,6 +461,11 @@ void Framework::BeginStagesLowLatency(int w) {
     }
 }
 
+void Framework::PostStageLowLatency(int w, int stage) {
+    chain_->PostStageLowLatency(w, stage);
+    if (postProbe) postProbe(stageProbeContext, w, stage);
+}
+
 bool Framework::StagesLowLatency(int w) {
     ProcessingChain& c = *chain_;
     // The stage order of the chain: the blocks of each stage run between its wait and the next.
@@ -478,7 +483,7 @@ bool Framework::StagesLowLatency(int w) {
     };
     for (int s : kWaits1)
         if (!entered(s)) return false;
-    c.PostStageLowLatency(w, 26);
+    PostStageLowLatency(w, 26);
     // Stage 30 is waited: its blocks (the channel delay and two de-emphasis blocks) are shared
     // by all workers and must see one block at a time, in block order.
     static constexpr int kWaits2[] = {27, 28, 29, 30};
@@ -491,7 +496,7 @@ bool Framework::EndPassLowLatency(int w, bool threaded) {
     LowLatencyWorker& wk = workers_[w];
     low_latency_release_run_scratch(wk.run);
     // Posted once: the block is finished and the predecessor's slot is free for reuse.
-    chain_->PostStageLowLatency(w, kStageFinished);
+    PostStageLowLatency(w, kStageFinished);
     LowLatencyTiming& t = wk.timing;
     clock_gettime(CLOCK_MONOTONIC_RAW, &t.end);
     const float duration = seconds_between(t.start, t.end);

@@ -593,6 +593,9 @@ public:
     // it to follow the stage order and to make a pass fail). Set before the framework starts.
     using StageProbe = void (*)(void* context, int worker, int stage);
     StageProbe stageProbe = nullptr;
+    // Called on the worker's thread right after it publishes a stage it does not wait for (1 at
+    // the start of a pass, 26, and 99 when the block is finished), with the probe's context.
+    StageProbe postProbe = nullptr;
     void* stageProbeContext = nullptr;
     std::atomic<uint8_t> lockFailed{0};
     // Chain A's run switches: written by the engine's restart on the feeding thread and handed
@@ -877,6 +880,7 @@ private:
     void SetupPassLowLatency(int w, bool threaded);
     void BeginStagesLowLatency(int w);
     bool StagesLowLatency(int w);  // false: a stage wait was ended by the stop
+    void PostStageLowLatency(int w, int stage);  // posts a stage not waited for (and probes it)
     bool EndPassLowLatency(int w, bool threaded);
     void GatherLowLatency(int j, bool threaded);
     void StartWorkerThreadLowLatency(int w);

@@ -444,14 +444,17 @@ namespace {
 
 // The chain's shared blocks of the output section (the output channel delay, D4, D5, T1, T2):
 // each spy notes a second block inside at once and a block that comes before its predecessor.
-// The probe keeps the stages worker 0 entered in its first pass.
+// The probe keeps every stage each worker entered or posted, in order, and notes a stage whose
+// value the worker's stage slot does not hold right after (the finished value may already be
+// cleared by the successor; a stop forces every slot to finished).
 struct SharedSpy {
     static constexpr int kShared = 5;
     std::atomic<int> inside[kShared] = {};
     std::atomic<int> overlaps{0}, outOfOrder{0}, calls[kShared] = {};
     std::atomic<int64_t> last[kShared] = {-1, -1, -1, -1, -1};
-    std::vector<int> firstPass;
-    std::atomic<int> firstPassDone{0};
+    const ChainStages* stages = nullptr;
+    std::vector<int> seen[3];
+    std::atomic<int> slotMismatches{0};
     static int Slot(const LowLatencyCall& c) {
         if (c.block == LowLatencyBlock::OutputDelay) return 0;
         if (c.block != LowLatencyBlock::OutputEmphasis) return -1;
@@ -477,9 +480,10 @@ struct SharedSpy {
     }
     static void Probe(void* ctx, int worker, int stage) {
         SharedSpy& s = *static_cast<SharedSpy*>(ctx);
-        if (worker != 0 || s.firstPassDone.load()) return;
-        s.firstPass.push_back(stage);
-        if (stage == 34) s.firstPassDone.store(1);
+        const int held = s.stages->StageValue(s.stages->WorkerSlot(worker));
+        if (held != stage && !(stage == kStageFinished && held == 0) && !s.stages->Stopping())
+            s.slotMismatches.fetch_add(1);
+        s.seen[worker].push_back(stage);
     }
 };
 
@@ -493,7 +497,9 @@ TEST_P(LowLatencyOutputShared, SharedBlocksSeeOneBlockAtATimeInBlockOrder) {
     SharedSpy spy;
     fw->lowLatencyCalls.call = &SharedSpy::Call;
     fw->lowLatencyCalls.context = &spy;
-    fw->stageProbe = &SharedSpy::Probe;
+    spy.stages = chain.get();
+    for (std::vector<int>& v : spy.seen) v.reserve(size_t(64) * 200);
+    fw->stageProbe = fw->postProbe = &SharedSpy::Probe;
     fw->stageProbeContext = &spy;
     // Bypass: two passes in full mode, so the channel delay (second limit) and D4, D5 (second
     // pass) run; the de-emphasis routing with the mode-6 option kept by P2's custom switch runs
@@ -520,8 +526,19 @@ TEST_P(LowLatencyOutputShared, SharedBlocksSeeOneBlockAtATimeInBlockOrder) {
     EXPECT_EQ(spy.overlaps.load(), 0);
     EXPECT_EQ(spy.outOfOrder.load(), 0);
     for (int k = 0; k < SharedSpy::kShared; ++k) EXPECT_GE(spy.calls[k].load(), blocks - 3 * threads) << k;
-    const std::vector<int> stages = {4, 5, 6, 7, 8, 10, 11, 12, 14, 15, 16, 17, 18, 20, 21, 23, 22, 24, 25, 27, 28, 29, 30, 34};
-    EXPECT_EQ(spy.firstPass, stages);
+    // Every pass of every worker: stage 1 posted, the waited stages with 26 posted among them,
+    // and 99 posted last; a pass cut by the stop is a beginning of that.
+    const std::vector<int> pass = {1,  4,  5,  6,  7,  8,  10, 11, 12, 14, 15, 16, 17, 18,
+                                   20, 21, 23, 22, 24, 25, 26, 27, 28, 29, 30, 34, kStageFinished};
+    int finished = 0;
+    for (int w = 0; w < threads; ++w) {
+        const std::vector<int>& v = spy.seen[w];
+        ASSERT_GE(v.size(), pass.size()) << "worker " << w;
+        for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], pass[i % pass.size()]) << "worker " << w << " entry " << i;
+        finished += int(v.size() / pass.size());
+    }
+    EXPECT_GE(finished, blocks - 3 * threads);
+    EXPECT_EQ(spy.slotMismatches.load(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Workers, LowLatencyOutputShared, ::testing::Values(1, 3));
