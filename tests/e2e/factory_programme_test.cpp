@@ -5,7 +5,8 @@
 // chain may do; the loudness figures (range, integrated loudness, gain) are printed for the
 // record, since they depend on which blocks the factory settings run.
 //
-// ORLAVEX_E2E_PROGRAMME_SECONDS sets the programme's length (20 to 240, 24 when unset); when
+// ORLAVEX_E2E_PROGRAMME_SECONDS sets the programme's length (20 to 240, 24 when unset;
+// ORLAVEX_E2E_PROGRAMME_LEVEL_DB below plays it at another level); when
 // ORLAVEX_E2E_PLOT_CSV names a file, the short-term loudness of input and output is written
 // there (time, input, output, gain) for bench/plot_loudness.py.
 #include <ebur128.h>
@@ -39,6 +40,14 @@ constexpr int kRate = 48000;
 constexpr double kPi = 3.14159265358979323846;
 // Full scale of the output ports: the factory output ceiling.
 constexpr float kOutputCeiling = 1.0f;
+
+// ORLAVEX_E2E_PROGRAMME_LEVEL_DB plays the whole programme that many dB higher (-30 to +20; 0
+// when unset), for the loudness figures at other input levels.
+double programme_level_db() {
+    const char* v = std::getenv("ORLAVEX_E2E_PROGRAMME_LEVEL_DB");
+    const double db = v ? std::atof(v) : 0.0;
+    return db >= -30.0 && db <= 20.0 ? db : 0.0;
+}
 
 int programme_seconds() {
     const char* v = std::getenv("ORLAVEX_E2E_PROGRAMME_SECONDS");
@@ -159,8 +168,8 @@ struct Programme {
 };
 
 // Speech over the bed at a moderate level, then 5 s 15 dB lower, 5 s 10 dB higher, 3 s of
-// silence and a stereo part (speech and chords left, the other bed right) to the end; the
-// level is such that the loud step stays below full scale.
+// silence and a stereo part (speech and chords left, the other bed right) to the end. The loud
+// step's peaks reach about 2 dB above full scale, so the output must hold them at its ceiling.
 Programme make_programme(const std::string& folder, int seconds) {
     Programme p;
     const double len = seconds;
@@ -180,7 +189,7 @@ Programme make_programme(const std::string& folder, int seconds) {
     p.stereoFrom = p.silentTo;
     p.stereoTo = std::min(frames, p.stereoFrom + std::max<size_t>(6 * s, (frames - p.stereoFrom) / 2));
     p.audio.assign(2, std::vector<float>(frames, 0.0f));
-    const float base = 0.18f;
+    const float base = 0.36f * static_cast<float>(std::pow(10.0, programme_level_db() / 20.0));
     for (size_t i = 0; i < frames; ++i) {
         float gain = base;
         if (i >= p.quietFrom && i < p.quietTo) gain = base * std::pow(10.0f, -15.0f / 20.0f);
@@ -329,19 +338,16 @@ TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
     ASSERT_TRUE(probe.Connect(run.Port("out_r"), "probe:rec_2"));
     probe.Play(played);
     // Resident memory after the first 10 s (or a quarter of a shorter run), then every 250 ms.
-    const int warmupFrames = std::min(10 * kRate, recordFrames / 4);
-    long rssWarm = -1, rssMax = -1;
-    const auto deadline = Clock::now() + std::chrono::seconds(seconds + 25);
-    while (probe.Recorded() < recordFrames && Clock::now() < deadline && run.program.Alive()) {
-        std::this_thread::sleep_for(250ms);
-        const long rss = run.program.RssKb();
-        if (rssWarm < 0 && probe.Recorded() >= warmupFrames)
-            rssWarm = rss;
-        else if (rssWarm >= 0)
-            rssMax = std::max(rssMax, rss);
-    }
+    const e2e::RunWatch watch = run.WatchRecording(recordFrames, std::min(10 * kRate, recordFrames / 4),
+                                                   std::chrono::seconds(seconds + 25));
+    const long rssWarm = watch.rssWarm;
+    long rssMax = watch.rssMax;
     ASSERT_TRUE(run.program.Alive()) << run.program.Err();
     ASSERT_EQ(probe.Recorded(), recordFrames) << "the server stalled";
+    if (watch.cpuWarm >= 0.0 && recordFrames > watch.warmRecorded)
+        std::printf("CPU of the whole program (factory chain): %.4f s per second of audio at 48 kHz after warm-up\n",
+                    (run.program.CpuSeconds() - watch.cpuWarm) /
+                        (static_cast<double>(recordFrames - watch.warmRecorded) / kRate));
     rssMax = std::max(rssMax, run.program.RssKb());
     run.QuitAndCheck();
     const std::string both = run.program.Out() + run.program.Err();
@@ -399,8 +405,10 @@ TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
     // Loudness figures of input and output (for the record: they depend on the factory chain).
     const Loudness in = measure(prog.audio[0], prog.audio[1], 0, all);
     const Loudness out = measure(l, r, 0, all);
-    std::printf("loudness: input %.2f LUFS, LRA %.2f LU; output %.2f LUFS, LRA %.2f LU (ratio %.2f)\n",
-                in.integrated, in.range, out.integrated, out.range, in.range > 0 ? out.range / in.range : 0.0);
+    std::printf("programme level %+.1f dB; loudness: input %.2f LUFS, LRA %.2f LU; "
+                "output %.2f LUFS, LRA %.2f LU (ratio %.2f)\n",
+                programme_level_db(), in.integrated, in.range, out.integrated, out.range,
+                in.range > 0 ? out.range / in.range : 0.0);
     auto part = [&](size_t from, size_t to) {
         return measure(l, r, from, to).integrated - measure(prog.audio[0], prog.audio[1], from, to).integrated;
     };

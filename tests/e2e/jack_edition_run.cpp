@@ -2,8 +2,10 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace e2e {
 
@@ -41,6 +43,23 @@ bool JackEditionRun::Connected() {
         return ::testing::AssertionFailure() << "the program's ports did not connect; alive " << program.Alive()
                                              << "\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
     return ::testing::AssertionSuccess();
+}
+
+RunWatch JackEditionRun::WatchRecording(int frames, int warmupFrames, std::chrono::seconds limit) {
+    RunWatch w;
+    const auto deadline = Clock::now() + limit;
+    while (probe->Recorded() < frames && Clock::now() < deadline && program.Alive()) {
+        std::this_thread::sleep_for(250ms);
+        const long rss = program.RssKb();
+        if (w.rssWarm < 0 && probe->Recorded() >= warmupFrames) {
+            w.rssWarm = rss;
+            w.cpuWarm = program.CpuSeconds();
+            w.warmRecorded = probe->Recorded();
+        } else if (w.rssWarm >= 0) {
+            w.rssMax = std::max(w.rssMax, rss);
+        }
+    }
+    return w;
 }
 
 void JackEditionRun::QuitAndCheck() {
