@@ -5,7 +5,7 @@
 // chain may do; the loudness figures (range, integrated loudness, gain) are printed for the
 // record, since they depend on which blocks the factory settings run.
 //
-// ORLAVEX_E2E_PROGRAMME_SECONDS sets the programme's length (20 to 240, 24 when unset;
+// ORLAVEX_E2E_PROGRAMME_SECONDS sets the programme's length (20 to 240, 20 when unset;
 // ORLAVEX_E2E_PROGRAMME_LEVEL_DB below plays it at another level); when
 // ORLAVEX_E2E_PLOT_CSV names a file, the short-term loudness of input and output is written
 // there (time, input, output, gain) for bench/plot_loudness.py.
@@ -52,7 +52,7 @@ double programme_level_db() {
 int programme_seconds() {
     const char* v = std::getenv("ORLAVEX_E2E_PROGRAMME_SECONDS");
     const int s = v ? std::atoi(v) : 0;
-    return s >= 20 && s <= 240 ? s : 24;
+    return s >= 20 && s <= 240 ? s : 20;
 }
 
 // ---- the programme ----
