@@ -332,10 +332,7 @@ TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
     ASSERT_TRUE(run.Start(kRate, 256, recordFrames));
     ASSERT_TRUE(run.WaitConnected());
     JackProbe& probe = *run.probe;
-    ASSERT_TRUE(probe.Connect("probe:src_1", run.Port("in_1")));
-    ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
-    ASSERT_TRUE(probe.Connect(run.Port("out_l"), "probe:rec_1"));
-    ASSERT_TRUE(probe.Connect(run.Port("out_r"), "probe:rec_2"));
+    ASSERT_TRUE(run.ConnectProbe());
     probe.Play(played);
     // Resident memory after the first 10 s (or a quarter of a shorter run), then every 250 ms.
     const e2e::RunWatch watch = run.WatchRecording(recordFrames, std::min(10 * kRate, recordFrames / 4),

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 namespace e2e {
 
@@ -42,6 +43,16 @@ bool JackEditionRun::Connected() {
     if (!wait_until([&] { return Connected() || !program.Alive(); }, 20000ms) || !program.Alive())
         return ::testing::AssertionFailure() << "the program's ports did not connect; alive " << program.Alive()
                                              << "\nstdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult JackEditionRun::ConnectProbe(const char* left, const char* right) {
+    const std::pair<std::string, std::string> links[] = {{"probe:src_1", Port("in_1")},
+                                                         {"probe:src_2", Port("in_2")},
+                                                         {Port(left), "probe:rec_1"},
+                                                         {Port(right), "probe:rec_2"}};
+    for (const auto& [from, to] : links)
+        if (!probe->Connect(from, to)) return ::testing::AssertionFailure() << "cannot connect " << from << " to " << to;
     return ::testing::AssertionSuccess();
 }
 

@@ -43,6 +43,9 @@ public:
     // True once the program's input and Normal output ports are connected to the graph.
     bool Connected();
     ::testing::AssertionResult WaitConnected();
+    // Connects the probe's sources to in_1 and in_2 and the program's ports left and right
+    // (short names) to the probe's recorders.
+    ::testing::AssertionResult ConnectProbe(const char* left = "out_l", const char* right = "out_r");
     // Waits (polling every 250 ms, at most limit) until the probe recorded frames frames or the
     // program ended, taking memory and CPU once warmupFrames were recorded and memory after that.
     RunWatch WatchRecording(int frames, int warmupFrames, std::chrono::seconds limit);

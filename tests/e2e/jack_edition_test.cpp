@@ -84,10 +84,7 @@ TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
     ASSERT_TRUE(run.Start(kRate, 1024, frames));
     ASSERT_TRUE(run.WaitConnected());
     JackProbe& probe = *run.probe;
-    ASSERT_TRUE(probe.Connect("probe:src_1", run.Port("in_1")));
-    ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
-    ASSERT_TRUE(probe.Connect(run.Port("out_l"), "probe:rec_1"));
-    ASSERT_TRUE(probe.Connect(run.Port("out_r"), "probe:rec_2"));
+    ASSERT_TRUE(run.ConnectProbe());
     const double cpuStart = run.program.CpuSeconds();
     probe.Play(signal);
     ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= frames || !run.program.Alive(); },
@@ -162,10 +159,7 @@ TEST_P(JackSignal, NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryG
     ASSERT_TRUE(run.Start(kRate, 256, frames));
     ASSERT_TRUE(run.WaitConnected());
     JackProbe& probe = *run.probe;
-    ASSERT_TRUE(probe.Connect("probe:src_1", run.Port("in_1")));
-    ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
-    ASSERT_TRUE(probe.Connect(run.Port(path.left), "probe:rec_1"));
-    ASSERT_TRUE(probe.Connect(run.Port(path.right), "probe:rec_2"));
+    ASSERT_TRUE(run.ConnectProbe(path.left, path.right));
 
     const auto signal = seeded_noise(2, frames, 4242);
     probe.Play(signal);
