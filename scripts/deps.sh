@@ -12,7 +12,9 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
-  python3 python3-numpy python3-scipy
+  python3 python3-numpy python3-scipy python3-matplotlib
+  # speech of the end-to-end test programme
+  espeak-ng
   # loudness oracle of the meter tests
   libebur128-dev
   # real peers used by the tests

@@ -110,10 +110,7 @@ TEST_F(JackServerLoss, AudioComesBackAfterEachOfThreeRestartsAndTheProgramStillQ
             << "the program's ports did not come back after restart " << loss + 1 << "\n" << run.program.Err();
         ASSERT_TRUE(run.program.Alive()) << run.program.Err();
         JackProbe& probe = *run.probe;
-        ASSERT_TRUE(probe.Connect("probe:src_1", run.Port("in_1")));
-        ASSERT_TRUE(probe.Connect("probe:src_2", run.Port("in_2")));
-        ASSERT_TRUE(probe.Connect(run.Port("out_l"), "probe:rec_1"));
-        ASSERT_TRUE(probe.Connect(run.Port("out_r"), "probe:rec_2"));
+        ASSERT_TRUE(run.ConnectProbe());
         const Round r = play_round(probe, 500 + static_cast<unsigned>(loss), back, run.program);
         std::printf("restart %d: output carries the input %.2f s after the server's return, latency %d frames, "
                     "error %.1f dB\n",

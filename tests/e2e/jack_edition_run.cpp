@@ -2,8 +2,11 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
+#include <utility>
 
 namespace e2e {
 
@@ -51,9 +54,25 @@ bool JackEditionRun::Connected() {
                                                          {Port(left), "probe:rec_1"},
                                                          {Port(right), "probe:rec_2"}};
     for (const auto& [from, to] : links)
-        if (!probe->Connect(from.c_str(), to.c_str()))
-            return ::testing::AssertionFailure() << "cannot connect " << from << " to " << to;
+        if (!probe->Connect(from, to)) return ::testing::AssertionFailure() << "cannot connect " << from << " to " << to;
     return ::testing::AssertionSuccess();
+}
+
+RunWatch JackEditionRun::WatchRecording(int frames, int warmupFrames, std::chrono::seconds limit) {
+    RunWatch w;
+    const auto deadline = Clock::now() + limit;
+    while (probe->Recorded() < frames && Clock::now() < deadline && program.Alive()) {
+        std::this_thread::sleep_for(250ms);
+        const long rss = program.RssKb();
+        if (w.rssWarm < 0 && probe->Recorded() >= warmupFrames) {
+            w.rssWarm = rss;
+            w.cpuWarm = program.CpuSeconds();
+            w.warmRecorded = probe->Recorded();
+        } else if (w.rssWarm >= 0) {
+            w.rssMax = std::max(w.rssMax, rss);
+        }
+    }
+    return w;
 }
 
 void JackEditionRun::QuitAndCheck() {

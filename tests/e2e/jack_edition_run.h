@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,14 @@ inline constexpr char kJackName[] = "orlavex_jack";
 
 // Names of the graph's ports that match pattern (and flags).
 std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsigned long flags = 0);
+
+// What a run watched while the probe recorded: resident memory (kB) and CPU seconds at the end
+// of the warm-up, the most memory afterwards, and the frames recorded at the end of the warm-up.
+struct RunWatch {
+    long rssWarm = -1, rssMax = -1;
+    double cpuWarm = -1.0;
+    int warmRecorded = 0;
+};
 
 class JackEditionRun {
 public:
@@ -35,9 +44,12 @@ public:
     // True once the program's input and Normal output ports are connected to the graph.
     bool Connected();
     ::testing::AssertionResult WaitConnected();
-    // Connects the probe's two sources to the program's inputs and the program's outputs left and
-    // right (short port names) to the probe's two recorders.
+    // Connects the probe's sources to in_1 and in_2 and the program's ports left and right
+    // (short names) to the probe's recorders.
     ::testing::AssertionResult ConnectProbe(const char* left = "out_l", const char* right = "out_r");
+    // Waits (polling every 250 ms, at most limit) until the probe recorded frames frames or the
+    // program ended, taking memory and CPU once warmupFrames were recorded and memory after that.
+    RunWatch WatchRecording(int frames, int warmupFrames, std::chrono::seconds limit);
     // SIGTERM: the program quits in order within 2 seconds, writes its settings file and leaves
     // the server running with the program's ports gone.
     void QuitAndCheck();

@@ -85,11 +85,14 @@ TEST_F(JackEdition, RunsAt192kHzWithoutOverrunMessages) {
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe());
     JackProbe& probe = *run.probe;
+    const double cpuStart = run.program.CpuSeconds();
     probe.Play(signal);
     ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= frames || !run.program.Alive(); },
                            std::chrono::milliseconds(seconds * 1000 + 20000)));
     ASSERT_TRUE(run.program.Alive()) << run.program.Err();
     EXPECT_EQ(probe.Recorded(), frames);
+    std::printf("CPU of the whole program at 192 kHz: %.4f s per second of audio\n",
+                (run.program.CpuSeconds() - cpuStart) / seconds);
     run.QuitAndCheck();
     const std::string both = run.program.Out() + run.program.Err();
     EXPECT_EQ(e2e::overrun_lines(both), "") << both;
@@ -160,25 +163,14 @@ TEST_P(JackSignal, NoiseComesBackAfterOneConstantLatencyWithoutDropoutsOrMemoryG
 
     const auto signal = seeded_noise(2, frames, 4242);
     probe.Play(signal);
-    const auto start = Clock::now();
     const double cpuStart = run.program.CpuSeconds();
     // Memory after a warm-up of a quarter of the run (at least one second), then every 250 ms.
-    const int warmupFrames = std::max(kRate, frames / 4);
-    long rssWarm = -1, rssMax = -1;
-    double cpuWarm = -1.0;
-    int warmRecorded = 0;
-    const auto deadline = start + std::chrono::seconds(seconds + 20);
-    while (probe.Recorded() < frames && Clock::now() < deadline && run.program.Alive()) {
-        std::this_thread::sleep_for(250ms);
-        const long rss = run.program.RssKb();
-        if (rssWarm < 0 && probe.Recorded() >= warmupFrames) {
-            rssWarm = rss;
-            cpuWarm = run.program.CpuSeconds();
-            warmRecorded = probe.Recorded();
-        } else if (rssWarm >= 0) {
-            rssMax = std::max(rssMax, rss);
-        }
-    }
+    const e2e::RunWatch watch =
+        run.WatchRecording(frames, std::max(kRate, frames / 4), std::chrono::seconds(seconds + 20));
+    long rssMax = watch.rssMax;
+    const long rssWarm = watch.rssWarm;
+    const double cpuWarm = watch.cpuWarm;
+    const int warmRecorded = watch.warmRecorded;
     ASSERT_TRUE(run.program.Alive()) << run.program.Err();
     ASSERT_EQ(probe.Recorded(), frames) << "the server stalled";
     const double cpuEnd = run.program.CpuSeconds();

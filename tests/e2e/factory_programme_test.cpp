@@ -1,0 +1,429 @@
+// The real executable with no settings file, as a station first starts it, against a private
+// jackd with the dummy driver: a broadcast-like test programme (speech from espeak-ng over a
+// synthetic music bed, level steps, a silence and a stereo part) goes in, and the Normal output
+// is measured from outside with libebur128. The checks here hold for any processing the factory
+// chain may do; the loudness figures (range, integrated loudness, gain) are printed for the
+// record, since they depend on which blocks the factory settings run.
+//
+// ORLAVEX_E2E_PROGRAMME_SECONDS sets the programme's length (20 to 240, 20 when unset;
+// ORLAVEX_E2E_PROGRAMME_LEVEL_DB below plays it at another level); when
+// ORLAVEX_E2E_PLOT_CSV names a file, the short-term loudness of input and output is written
+// there (time, input, output, gain) for bench/plot_loudness.py.
+#include <ebur128.h>
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio_io/jack_support.h"
+#include "e2e_support.h"
+#include "jack_edition_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRate = 48000;
+constexpr double kPi = 3.14159265358979323846;
+// Full scale of the output ports: the factory output ceiling.
+constexpr float kOutputCeiling = 1.0f;
+
+// ORLAVEX_E2E_PROGRAMME_LEVEL_DB plays the whole programme that many dB higher (-30 to +20; 0
+// when unset), for the loudness figures at other input levels.
+double programme_level_db() {
+    const char* v = std::getenv("ORLAVEX_E2E_PROGRAMME_LEVEL_DB");
+    const double db = v ? std::atof(v) : 0.0;
+    return db >= -30.0 && db <= 20.0 ? db : 0.0;
+}
+
+int programme_seconds() {
+    const char* v = std::getenv("ORLAVEX_E2E_PROGRAMME_SECONDS");
+    const int s = v ? std::atoi(v) : 0;
+    return s >= 20 && s <= 240 ? s : 20;
+}
+
+// ---- the programme ----
+
+// Mono 16-bit PCM WAV as floats; its rate in rate. Empty when the file is not one.
+std::vector<float> read_pcm16_wav(const std::string& path, int& rate) {
+    const std::string d = testsupport::read_file(path);
+    std::vector<float> out;
+    if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0 || d.compare(8, 4, "WAVE") != 0) return out;
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, d.data() + at, 4);
+        return v;
+    };
+    auto u16 = [&](size_t at) {
+        uint16_t v;
+        std::memcpy(&v, d.data() + at, 2);
+        return v;
+    };
+    int channels = 0, bits = 0;
+    for (size_t at = 12; at + 8 <= d.size();) {
+        const uint32_t size = u32(at + 4);
+        const size_t body = at + 8;
+        if (d.compare(at, 4, "fmt ") == 0 && body + 16 <= d.size()) {
+            channels = u16(body + 2);
+            rate = static_cast<int>(u32(body + 4));
+            bits = u16(body + 14);
+        } else if (d.compare(at, 4, "data") == 0 && channels == 1 && bits == 16) {
+            // espeak-ng writes a data size of its own estimate when writing to a pipe: trust the file.
+            const size_t n = std::min<size_t>(size, d.size() - body) / 2;
+            out.resize(n);
+            for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(u16(body + 2 * i)) / 32768.0f;
+            return out;
+        }
+        at = body + size + (size & 1);
+    }
+    return out;
+}
+
+// Speech of about the given length at 48 kHz from espeak-ng (linear interpolation from its
+// rate); empty when espeak-ng is not there.
+std::vector<float> speech(const std::string& folder, double seconds, int voicePitch) {
+    const std::string wav = folder + "/speech_" + std::to_string(voicePitch) + ".wav";
+    const std::string text =
+        "This is Orlavex on the air. Good morning, here is the news at seven. The weather today stays dry, "
+        "with sunshine in the south and a light breeze from the west. Traffic is slow on the ring road. "
+        "Now the music continues, and we will be back with more after the break. Stay with us.";
+    const std::string cmd = "espeak-ng -s 165 -p " + std::to_string(voicePitch) + " -w '" + wav + "' '" + text +
+                            "' >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return {};
+    int rate = 0;
+    const std::vector<float> raw = read_pcm16_wav(wav, rate);
+    if (raw.empty() || rate <= 0) return {};
+    const size_t frames = static_cast<size_t>(seconds * kRate);
+    std::vector<float> out(frames, 0.0f);
+    const double step = static_cast<double>(rate) / kRate;
+    // Loops the speech when it is shorter than asked, with half a second between.
+    const size_t period = static_cast<size_t>(raw.size() / step) + kRate / 2;
+    for (size_t i = 0; i < frames; ++i) {
+        const double pos = static_cast<double>(i % period) * step;
+        const size_t k = static_cast<size_t>(pos);
+        if (k + 1 >= raw.size()) continue;
+        const double f = pos - static_cast<double>(k);
+        out[i] = static_cast<float>(raw[k] * (1.0 - f) + raw[k + 1] * f);
+    }
+    return out;
+}
+
+// Chords with attacks (a new chord every 2 s), a kick-like low burst every 500 ms and a
+// hi-hat-like noise burst between the kicks. variant 1 plays other chords and an offset rhythm.
+std::vector<float> music_bed(double seconds, int variant) {
+    const size_t frames = static_cast<size_t>(seconds * kRate);
+    std::vector<float> out(frames, 0.0f);
+    const double chords[2][4][3] = {{{220.0, 277.18, 329.63}, {196.0, 246.94, 293.66}, {174.61, 220.0, 261.63},
+                                     {196.0, 246.94, 311.13}},
+                                    {{261.63, 329.63, 392.0}, {293.66, 349.23, 440.0}, {246.94, 311.13, 369.99},
+                                     {220.0, 261.63, 329.63}}};
+    std::mt19937 rng(77 + variant);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    float hatPrev = 0.0f;
+    const size_t offset = variant ? kRate / 8 : 0;
+    for (size_t i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        const int chord = static_cast<int>(t / 2.0) % 4;
+        const double inChord = std::fmod(t, 2.0);
+        const double env = std::min(1.0, inChord / 0.01) * (0.35 + 0.65 * std::exp(-inChord * 2.5));
+        double v = 0.0;
+        for (int n = 0; n < 3; ++n) {
+            const double f = chords[variant][chord][n];
+            v += std::sin(2 * kPi * f * t) + 0.3 * std::sin(4 * kPi * f * t);
+        }
+        v *= 0.08 * env;
+        const size_t k = (i + offset) % (kRate / 2);
+        const double tk = static_cast<double>(k) / kRate;
+        v += 0.5 * std::exp(-tk * 18.0) * std::sin(2 * kPi * (50.0 + 60.0 * std::exp(-tk * 30.0)) * tk);
+        const size_t h = (i + offset + kRate / 4) % (kRate / 2);
+        const float white = noise(rng);
+        const float hat = white - hatPrev;  // first difference: the highs of the noise
+        hatPrev = white;
+        if (h < kRate / 25) v += 0.12 * hat * std::exp(-static_cast<double>(h) / kRate * 80.0);
+        out[i] = static_cast<float>(v);
+    }
+    return out;
+}
+
+struct Programme {
+    std::vector<std::vector<float>> audio;  // two channels
+    // Frame ranges of the parts.
+    size_t quietFrom = 0, quietTo = 0;  // -15 dB
+    size_t loudFrom = 0, loudTo = 0;    // +10 dB
+    size_t silentFrom = 0, silentTo = 0;
+    size_t stereoFrom = 0, stereoTo = 0;
+};
+
+// Speech over the bed at a moderate level, then 5 s 15 dB lower, 5 s 10 dB higher, 3 s of
+// silence and a stereo part (speech and chords left, the other bed right) to the end. The loud
+// step's peaks reach about 2 dB above full scale, so the output must hold them at its ceiling.
+Programme make_programme(const std::string& folder, int seconds) {
+    Programme p;
+    const double len = seconds;
+    const std::vector<float> voice = speech(folder, len, 50);
+    if (voice.empty()) return p;
+    const std::vector<float> bedA = music_bed(len, 0);
+    const std::vector<float> bedB = music_bed(len, 1);
+    const size_t frames = static_cast<size_t>(len * kRate);
+    const size_t s = kRate;
+    const size_t lead = static_cast<size_t>(std::max(4.0, len - 19.0) * 0.5) * s;
+    p.quietFrom = lead;
+    p.quietTo = p.quietFrom + 5 * s;
+    p.loudFrom = p.quietTo;
+    p.loudTo = p.loudFrom + 5 * s;
+    p.silentFrom = p.loudTo;
+    p.silentTo = p.silentFrom + 3 * s;
+    p.stereoFrom = p.silentTo;
+    p.stereoTo = std::min(frames, p.stereoFrom + std::max<size_t>(6 * s, (frames - p.stereoFrom) / 2));
+    p.audio.assign(2, std::vector<float>(frames, 0.0f));
+    const float base = 0.36f * static_cast<float>(std::pow(10.0, programme_level_db() / 20.0));
+    for (size_t i = 0; i < frames; ++i) {
+        float gain = base;
+        if (i >= p.quietFrom && i < p.quietTo) gain = base * std::pow(10.0f, -15.0f / 20.0f);
+        if (i >= p.loudFrom && i < p.loudTo) gain = base * std::pow(10.0f, 10.0f / 20.0f);
+        if (i >= p.silentFrom && i < p.silentTo) gain = 0.0f;
+        const float v = 1.6f * voice[i];
+        if (i >= p.stereoFrom && i < p.stereoTo) {
+            p.audio[0][i] = gain * (v + 0.6f * bedA[i]);
+            p.audio[1][i] = gain * bedB[i];
+        } else {
+            p.audio[0][i] = p.audio[1][i] = gain * (v + bedA[i]);
+        }
+    }
+    return p;
+}
+
+// ---- outside measurements ----
+
+struct Loudness {
+    double integrated = -HUGE_VAL;  // LUFS
+    double range = 0.0;             // LU
+    std::vector<double> shortTerm;  // every 100 ms, LUFS
+};
+
+Loudness measure(const std::vector<float>& left, const std::vector<float>& right, size_t from, size_t to) {
+    Loudness m;
+    ebur128_state* st = ebur128_init(2, kRate, EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_S);
+    if (!st) return m;
+    std::vector<float> frame(2 * (kRate / 10));
+    for (size_t at = from; at + kRate / 10 <= to; at += kRate / 10) {
+        for (int i = 0; i < kRate / 10; ++i) {
+            frame[2 * i] = left[at + i];
+            frame[2 * i + 1] = right[at + i];
+        }
+        ebur128_add_frames_float(st, frame.data(), kRate / 10);
+        double s = -HUGE_VAL;
+        ebur128_loudness_shortterm(st, &s);
+        m.shortTerm.push_back(s);
+    }
+    ebur128_loudness_global(st, &m.integrated);
+    ebur128_loudness_range(st, &m.range);
+    ebur128_destroy(&st);
+    return m;
+}
+
+double energy(const std::vector<float>& x, size_t from, size_t to) {
+    double e = 0.0;
+    for (size_t i = from; i < to && i < x.size(); ++i) e += static_cast<double>(x[i]) * x[i];
+    return e;
+}
+
+// Side over mid energy (dB) of a stereo part: how much the channels differ.
+double side_to_mid_db(const std::vector<float>& l, const std::vector<float>& r, size_t from, size_t to) {
+    double mid = 0.0, side = 0.0;
+    for (size_t i = from; i < to && i < l.size(); ++i) {
+        const double m = 0.5 * (l[i] + r[i]), s = 0.5 * (l[i] - r[i]);
+        mid += m * m;
+        side += s * s;
+    }
+    return 10.0 * std::log10((side + 1e-30) / (mid + 1e-30));
+}
+
+// Longest run of exact zeros in x[from, to) outside [skipFrom, skipTo).
+int longest_zero_run(const std::vector<float>& x, size_t from, size_t to, size_t skipFrom, size_t skipTo) {
+    int best = 0, run = 0;
+    for (size_t i = from; i < to && i < x.size(); ++i) {
+        if (i >= skipFrom && i < skipTo) {
+            run = 0;
+            continue;
+        }
+        run = x[i] == 0.0f ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    return best;
+}
+
+// Lag (0 to maxLag) at which the record's energy envelope (10 ms steps) best follows the
+// signal's: found from the envelopes so that processing that changes the waveform (filters,
+// gain) still lines them up. Answers frames.
+int envelope_lag(const std::vector<float>& signal, const std::vector<float>& record, int maxLag) {
+    constexpr int kStep = kRate / 100;
+    auto envelope = [&](const std::vector<float>& x) {
+        std::vector<double> e(x.size() / kStep);
+        for (size_t b = 0; b < e.size(); ++b) {
+            double s = 0.0;
+            for (int i = 0; i < kStep; ++i) s += std::fabs(x[b * kStep + i]);
+            e[b] = std::log(s + 1e-9);
+        }
+        return e;
+    };
+    const std::vector<double> a = envelope(signal), b = envelope(record);
+    int bestLag = 0;
+    double best = -HUGE_VAL;
+    const int steps = std::min<int>(maxLag / kStep, static_cast<int>(b.size()) / 2);
+    for (int lag = 0; lag <= steps; ++lag) {
+        const size_t n = std::min(a.size(), b.size() - lag);
+        double ma = 0, mb = 0;
+        for (size_t i = 0; i < n; ++i) ma += a[i], mb += b[i + lag];
+        ma /= n, mb /= n;
+        double sab = 0, saa = 0, sbb = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double x = a[i] - ma, y = b[i + lag] - mb;
+            sab += x * y, saa += x * x, sbb += y * y;
+        }
+        const double c = sab / std::sqrt(saa * sbb + 1e-30);
+        if (c > best) best = c, bestLag = lag;
+    }
+    // Refine to the frame by the waveform's cross-correlation around the envelope's lag.
+    const int coarse = bestLag * kStep;
+    int fine = coarse;
+    double bestDot = -HUGE_VAL;
+    const size_t from = signal.size() / 4, len = std::min<size_t>(kRate, signal.size() / 4);
+    for (int lag = std::max(0, coarse - kStep); lag <= coarse + kStep; ++lag) {
+        double dot = 0.0;
+        for (size_t i = from; i < from + len && i + lag < record.size(); ++i) dot += signal[i] * record[i + lag];
+        if (dot > bestDot) bestDot = dot, fine = lag;
+    }
+    return fine;
+}
+
+class FactoryProgramme : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+        if (std::system("command -v espeak-ng >/dev/null 2>&1") != 0) GTEST_SKIP() << "espeak-ng is not installed";
+    }
+    e2e::JackEditionRun run;
+};
+
+TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
+    const int seconds = programme_seconds();
+    const Programme prog = make_programme(run.dir.path(), seconds);
+    ASSERT_FALSE(prog.audio.empty()) << "espeak-ng made no speech";
+    // The recording runs on for a second after the programme so that its end comes back too.
+    const int frames = static_cast<int>(prog.audio[0].size());
+    const int recordFrames = frames + kRate;
+    std::vector<std::vector<float>> played = prog.audio;
+    for (auto& c : played) c.resize(recordFrames, 0.0f);
+
+    ASSERT_TRUE(run.Start(kRate, 256, recordFrames));
+    ASSERT_TRUE(run.WaitConnected());
+    JackProbe& probe = *run.probe;
+    ASSERT_TRUE(run.ConnectProbe());
+    probe.Play(played);
+    // Resident memory after the first 10 s (or a quarter of a shorter run), then every 250 ms.
+    const e2e::RunWatch watch = run.WatchRecording(recordFrames, std::min(10 * kRate, recordFrames / 4),
+                                                   std::chrono::seconds(seconds + 25));
+    const long rssWarm = watch.rssWarm;
+    long rssMax = watch.rssMax;
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(probe.Recorded(), recordFrames) << "the server stalled";
+    if (watch.cpuWarm >= 0.0 && recordFrames > watch.warmRecorded)
+        std::printf("CPU of the whole program (factory chain): %.4f s per second of audio at 48 kHz after warm-up\n",
+                    (run.program.CpuSeconds() - watch.cpuWarm) /
+                        (static_cast<double>(recordFrames - watch.warmRecorded) / kRate));
+    rssMax = std::max(rssMax, run.program.RssKb());
+    run.QuitAndCheck();
+    const std::string both = run.program.Out() + run.program.Err();
+    EXPECT_EQ(e2e::overrun_lines(both), "") << both;
+    ASSERT_GT(rssWarm, 0);
+    std::printf("resident memory: %ld kB after warm-up, %ld kB at most afterwards\n", rssWarm, rssMax);
+    EXPECT_LE(rssMax - rssWarm, 2048) << "resident memory grew from " << rssWarm << " kB to " << rssMax << " kB";
+
+    const std::vector<float>& outL = probe.Record(0);
+    const std::vector<float>& outR = probe.Record(1);
+    float peak = 0.0f;
+    for (int i = 0; i < recordFrames; ++i) peak = std::max({peak, std::fabs(outL[i]), std::fabs(outR[i])});
+    ASSERT_GT(peak, 0.0f) << "the Normal output stayed silent";
+    const int lag = envelope_lag(prog.audio[0], outL, kRate);
+    std::printf("main path latency on the programme: %d frames, %.2f ms\n", lag, lag * 1000.0 / kRate);
+    ASSERT_LT(lag, kRate);
+
+    // Output in the programme's time (the latency taken out).
+    auto aligned = [&](const std::vector<float>& rec) {
+        return std::vector<float>(rec.begin() + lag, rec.begin() + lag + frames);
+    };
+    const std::vector<float> l = aligned(outL), r = aligned(outR);
+    const size_t all = static_cast<size_t>(frames);
+
+    // Peaks: never above the output ceiling (whatever the input's level).
+    std::printf("output sample peak %.2f dBFS (ceiling %.2f dBFS)\n", 20 * std::log10(peak),
+                20 * std::log10(kOutputCeiling));
+    EXPECT_LE(peak, kOutputCeiling);
+
+    // Not silent in any part that has sound: each second outside the silence carries signal.
+    for (size_t at = 0; at + kRate <= all; at += kRate) {
+        if (at + kRate > prog.silentFrom && at < prog.silentTo) continue;
+        const double rms = std::sqrt((energy(l, at, at + kRate) + energy(r, at, at + kRate)) / (2.0 * kRate));
+        EXPECT_GT(rms, 1e-4) << "second " << at / kRate << " of the output is (nearly) silent";
+    }
+    // No zero run over 16 samples where the programme has sound (the silence and the half
+    // second after it, where a gate or the processing's tails may settle, are left out).
+    for (const std::vector<float>* c : {&l, &r}) {
+        const int run = longest_zero_run(*c, 0, all, prog.silentFrom, prog.silentTo + kRate / 2);
+        EXPECT_LE(run, 16) << "a zero run of " << run << " samples in the output";
+    }
+
+    // The stereo part keeps its channel difference: the side signal stays within 3 dB of the
+    // input's (relative to the mid), and each output channel follows its own input channel.
+    const size_t sFrom = prog.stereoFrom + kRate / 2, sTo = prog.stereoTo;
+    const double inSide = side_to_mid_db(prog.audio[0], prog.audio[1], sFrom, sTo);
+    const double outSide = side_to_mid_db(l, r, sFrom, sTo);
+    std::printf("stereo part: side to mid %.2f dB in, %.2f dB out\n", inSide, outSide);
+    EXPECT_GE(outSide, inSide - 3.0);
+    // In the mono parts the channels stay equal.
+    const double monoSide = side_to_mid_db(l, r, kRate, prog.quietFrom);
+    std::printf("mono part: side to mid %.2f dB out\n", monoSide);
+    EXPECT_LT(monoSide, -40.0);
+
+    // Loudness figures of input and output (for the record: they depend on the factory chain).
+    const Loudness in = measure(prog.audio[0], prog.audio[1], 0, all);
+    const Loudness out = measure(l, r, 0, all);
+    std::printf("programme level %+.1f dB; loudness: input %.2f LUFS, LRA %.2f LU; "
+                "output %.2f LUFS, LRA %.2f LU (ratio %.2f)\n",
+                programme_level_db(), in.integrated, in.range, out.integrated, out.range,
+                in.range > 0 ? out.range / in.range : 0.0);
+    auto part = [&](size_t from, size_t to) {
+        return measure(l, r, from, to).integrated - measure(prog.audio[0], prog.audio[1], from, to).integrated;
+    };
+    std::printf("gain over the parts: normal %.2f dB, -15 dB step %.2f dB, +10 dB step %.2f dB, stereo %.2f dB\n",
+                part(0, prog.quietFrom), part(prog.quietFrom, prog.quietTo), part(prog.loudFrom, prog.loudTo),
+                part(prog.stereoFrom, prog.stereoTo));
+    EXPECT_TRUE(std::isfinite(out.integrated)) << "the output holds no gated loudness";
+
+    if (const char* csv = std::getenv("ORLAVEX_E2E_PLOT_CSV"); csv && *csv) {
+        std::ofstream f(csv);
+        f << "seconds,input_lufs,output_lufs,gain_db\n";
+        for (size_t i = 0; i < std::min(in.shortTerm.size(), out.shortTerm.size()); ++i) {
+            const double a = in.shortTerm[i], b = out.shortTerm[i];
+            f << (i + 1) * 0.1 << ',' << a << ',' << b << ',' << (std::isfinite(a) && std::isfinite(b) ? b - a : NAN)
+              << '\n';
+        }
+        std::printf("short-term loudness written to %s\n", csv);
+    }
+}
+
+}  // namespace
