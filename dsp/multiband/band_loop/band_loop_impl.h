@@ -413,53 +413,70 @@ inline void StoreCarried(const Sw& sw, const Carried& c, Chain& ch) {
     ch.S = c.S;
 }
 
-// The positions [from, to) of four chains of the same step, one in each lane (a chain may stand
-// in two lanes: it computes the same in both and writes the same values twice).
-template <class Sw, class Math>
-void WalkLanes(const Sw& sw, Chain* const* chains, int from, int to) {
-    const Chain &c0 = *chains[0], &c1 = *chains[1], &c2 = *chains[2], &c3 = *chains[3];
+// Four chains of the same step, one in each lane (a chain may stand in several lanes: it
+// computes the same in each and writes the same values again).
+struct LaneGroup {
     RunConstantsOf<F4> k;
-#define BAND_LOOP_GATHER(name) k.name = F4{_mm_setr_ps(c0.k.name, c1.k.name, c2.k.name, c3.k.name)};
-    BAND_LOOP_RUN_CONSTANTS(BAND_LOOP_GATHER)
-#undef BAND_LOOP_GATHER
-    k.decayRow = {{c0.k.decayRow, c1.k.decayRow, c2.k.decayRow, c3.k.decayRow}};
-    k.logRow = {{c0.k.logRow, c1.k.logRow, c2.k.logRow, c3.k.logRow}};
-    k.feedbackTable = c0.k.feedbackTable;
-    k.targetTable = c0.k.targetTable;
-    k.gate = c0.k.gate;
-    k.drift = c0.k.drift;
-    k.window = c0.k.window;
-    k.ceiling = c0.k.ceiling;
-    k.errorByTargetGain = c0.k.errorByTargetGain;
-    k.limitByTargetGain = c0.k.limitByTargetGain;
-    k.hold = c0.k.hold;
-    const Rows4 level{{c0.level, c1.level, c2.level, c3.level}};
-    const Rows4 rel{{c0.releaseRow, c1.releaseRow, c2.releaseRow, c3.releaseRow}};
-    const Rows4 w{{c0.weights, c1.weights, c2.weights, c3.weights}};
-    const OutRows4 out{{c0.out, c1.out, c2.out, c3.out}};
-    const Carried s0 = LoadCarried(c0), s1 = LoadCarried(c1), s2 = LoadCarried(c2), s3 = LoadCarried(c3);
+    Rows4 level, rel, w;
+    OutRows4 out;
     CarriedOf<F4> c;
-#define BAND_LOOP_GATHER(name) c.name = F4{_mm_setr_ps(s0.name, s1.name, s2.name, s3.name)};
-    BAND_LOOP_CARRIED(BAND_LOOP_GATHER)
+
+    explicit LaneGroup(Chain* const* chains) {
+        const Chain &c0 = *chains[0], &c1 = *chains[1], &c2 = *chains[2], &c3 = *chains[3];
+#define BAND_LOOP_GATHER(name) k.name = F4{_mm_setr_ps(c0.k.name, c1.k.name, c2.k.name, c3.k.name)};
+        BAND_LOOP_RUN_CONSTANTS(BAND_LOOP_GATHER)
 #undef BAND_LOOP_GATHER
-    for (int i = from; i < to; ++i) Step<Sw, Math, F4>(sw, k, level, rel, w, out, i, c);
-    for (int l = 0; l < 4; ++l) {
-        Carried s;
-#define BAND_LOOP_SCATTER(name) s.name = Lane(c.name, l);
-        BAND_LOOP_CARRIED(BAND_LOOP_SCATTER)
-#undef BAND_LOOP_SCATTER
-        StoreCarried(sw, s, *chains[l]);
+        k.decayRow = {{c0.k.decayRow, c1.k.decayRow, c2.k.decayRow, c3.k.decayRow}};
+        k.logRow = {{c0.k.logRow, c1.k.logRow, c2.k.logRow, c3.k.logRow}};
+        k.feedbackTable = c0.k.feedbackTable;
+        k.targetTable = c0.k.targetTable;
+        k.gate = c0.k.gate;
+        k.drift = c0.k.drift;
+        k.window = c0.k.window;
+        k.ceiling = c0.k.ceiling;
+        k.errorByTargetGain = c0.k.errorByTargetGain;
+        k.limitByTargetGain = c0.k.limitByTargetGain;
+        k.hold = c0.k.hold;
+        level = {{c0.level, c1.level, c2.level, c3.level}};
+        rel = {{c0.releaseRow, c1.releaseRow, c2.releaseRow, c3.releaseRow}};
+        w = {{c0.weights, c1.weights, c2.weights, c3.weights}};
+        out = {{c0.out, c1.out, c2.out, c3.out}};
+        const Carried s0 = LoadCarried(c0), s1 = LoadCarried(c1), s2 = LoadCarried(c2), s3 = LoadCarried(c3);
+#define BAND_LOOP_GATHER(name) c.name = F4{_mm_setr_ps(s0.name, s1.name, s2.name, s3.name)};
+        BAND_LOOP_CARRIED(BAND_LOOP_GATHER)
+#undef BAND_LOOP_GATHER
     }
+
+    template <class Sw>
+    void Hand(const Sw& sw, Chain* const* chains) const {
+        for (int l = 0; l < 4; ++l) {
+            Carried s;
+#define BAND_LOOP_SCATTER(name) s.name = Lane(c.name, l);
+            BAND_LOOP_CARRIED(BAND_LOOP_SCATTER)
+#undef BAND_LOOP_SCATTER
+            StoreCarried(sw, s, *chains[l]);
+        }
+    }
+};
+
+// The positions [from, to) of G groups of four chains, walked side by side.
+template <class Sw, class Math, int G>
+void WalkLanes(const Sw& sw, Chain* const* chains, int from, int to) {
+    [&]<int... L>(std::integer_sequence<int, L...>) {
+        LaneGroup g[G] = {LaneGroup(chains + 4 * L)...};
+        for (int i = from; i < to; ++i) (Step<Sw, Math, F4>(sw, g[L].k, g[L].level, g[L].rel, g[L].w, g[L].out, i, g[L].c), ...);
+        (g[L].Hand(sw, chains + 4 * L), ...);
+    }(std::make_integer_sequence<int, G>{});
 }
 
 // The positions [from, to) of one segment for N chains with the same step, walked side by side.
 // Each chain's recurrence is a long chain of dependent operations; walked together, the
 // processor works on one chain while the other waits for its results. Every chain computes
-// exactly what it computes when walked alone. N = 4: in the lanes of one register.
+// exactly what it computes when walked alone. N = 4 and 8: in the lanes of one or two registers.
 template <class Sw, class Math, int N>
 void Walk(const Sw& sw, Chain* const* chains, int from, int to) {
-    if constexpr (N == 4) {
-        WalkLanes<Sw, Math>(sw, chains, from, to);
+    if constexpr (N % 4 == 0) {
+        WalkLanes<Sw, Math, N / 4>(sw, chains, from, to);
     } else {
         [&]<int... L>(std::integer_sequence<int, L...>) {
             const RunConstants k[N] = {chains[L]->k...};
@@ -735,10 +752,9 @@ inline bool Pairable(const Chain& a, const Chain& b) {
     return true;
 }
 
-// The most runs walked side by side: four in the lanes of one register (three fill the fourth
-// lane with the third run again), two interleaved in the builds that run other arithmetic or
-// take their switches at run time.
-constexpr int kSideBySide = 4;
+// The most runs walked side by side: eight in the lanes of two registers, two interleaved in the
+// builds that run other arithmetic or take their switches at run time.
+constexpr int kSideBySide = 8;
 
 // Walks N prepared chains of the same step over their positions and hands their records back.
 template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches, int N>
@@ -789,9 +805,16 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::RunMany(Comp
             if (!fits) break;
             ++n;
         }
-        Chain* const group[kSideBySide] = {&chains[0], &chains[1], &chains[2], &chains[n == 3 ? 2 : 3]};
+        // In lanes, a lane without a run of its own repeats the group's last run.
+        Chain* group[kSideBySide];
+        for (int l = 0; l < kSideBySide; ++l) group[l] = &chains[l < n ? l : n - 1];
         if constexpr (kLanes) {
-            if (n >= 3) {
+            if (n > 4) {
+                WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 8>(c, group);
+                i += n;
+                continue;
+            }
+            if (n >= 2) {
                 WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 4>(c, group);
                 i += n;
                 continue;
