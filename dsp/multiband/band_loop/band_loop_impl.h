@@ -426,8 +426,8 @@ struct LaneGroup {
 #define BAND_LOOP_GATHER(name) k.name = F4{_mm_setr_ps(c0.k.name, c1.k.name, c2.k.name, c3.k.name)};
         BAND_LOOP_RUN_CONSTANTS(BAND_LOOP_GATHER)
 #undef BAND_LOOP_GATHER
-        k.decayRow = {{c0.k.decayRow, c1.k.decayRow, c2.k.decayRow, c3.k.decayRow}};
-        k.logRow = {{c0.k.logRow, c1.k.logRow, c2.k.logRow, c3.k.logRow}};
+        k.decayRow = MakeRows4(c0.k.decayRow, c1.k.decayRow, c2.k.decayRow, c3.k.decayRow);
+        k.logRow = MakeRows4(c0.k.logRow, c1.k.logRow, c2.k.logRow, c3.k.logRow);
         k.feedbackTable = c0.k.feedbackTable;
         k.targetTable = c0.k.targetTable;
         k.gate = c0.k.gate;
@@ -437,9 +437,9 @@ struct LaneGroup {
         k.errorByTargetGain = c0.k.errorByTargetGain;
         k.limitByTargetGain = c0.k.limitByTargetGain;
         k.hold = c0.k.hold;
-        level = {{c0.level, c1.level, c2.level, c3.level}};
-        rel = {{c0.releaseRow, c1.releaseRow, c2.releaseRow, c3.releaseRow}};
-        w = {{c0.weights, c1.weights, c2.weights, c3.weights}};
+        level = MakeRows4(c0.level, c1.level, c2.level, c3.level);
+        rel = MakeRows4(c0.releaseRow, c1.releaseRow, c2.releaseRow, c3.releaseRow);
+        w = MakeRows4(c0.weights, c1.weights, c2.weights, c3.weights);
         out = {{c0.out, c1.out, c2.out, c3.out}};
         const Carried s0 = LoadCarried(c0), s1 = LoadCarried(c1), s2 = LoadCarried(c2), s3 = LoadCarried(c3);
 #define BAND_LOOP_GATHER(name) c.name = F4{_mm_setr_ps(s0.name, s1.name, s2.name, s3.name)};

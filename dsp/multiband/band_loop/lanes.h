@@ -89,10 +89,15 @@ inline I4 Truncate(F4 y) { return {_mm_cvttps_epi32(y.v)}; }
 inline float ToFloat(int k) { return static_cast<float>(k); }
 inline F4 ToFloat(I4 k) { return {_mm_cvtepi32_ps(k.v)}; }
 
-// Rows a step reads at its position: one row, or one per lane.
+// Rows a step reads at its position: one row, or one per lane; same when every lane reads the
+// same row (one load then serves all four).
 struct Rows4 {
     const float* p[4];
+    bool same;
 };
+inline Rows4 MakeRows4(const float* a, const float* b, const float* c, const float* d) {
+    return {{a, b, c, d}, a == b && a == c && a == d};
+}
 struct OutRows4 {
     float* p[4];
 };
@@ -114,7 +119,10 @@ inline const float* RowOfLane(const float* row, int) { return row; }
 inline const float* RowOfLane(const Rows4& rows, int l) { return rows.p[l]; }
 
 inline float Load(const float* row, int i) { return row[i]; }
-inline F4 Load(const Rows4& r, int i) { return {_mm_setr_ps(r.p[0][i], r.p[1][i], r.p[2][i], r.p[3][i])}; }
+inline F4 Load(const Rows4& r, int i) {
+    if (r.same) return {_mm_set1_ps(r.p[0][i])};
+    return {_mm_setr_ps(r.p[0][i], r.p[1][i], r.p[2][i], r.p[3][i])};
+}
 
 inline void Store(float* row, int i, float x) { row[i] = x; }
 inline void Store(const OutRows4& r, int i, F4 x) {
