@@ -63,24 +63,24 @@ inline V Interpolate(const R& row, V y) {
     return a * ((1.0f - y) + kf) + b * (y - kf);
 }
 
-// The policy's reciprocal and square root; four lanes take the exact ones only.
-template <class Math>
-inline float Recip(float a) {
-    return Math::Recip(a);
+// The policy's reciprocal (kRoot false) or square root; four lanes take the exact ones only.
+template <class Math, bool kRoot, class V>
+inline V FromPolicy(V a) {
+    static_assert(std::is_same_v<V, float> || std::is_same_v<Math, ExactMath>, "four lanes run exact arithmetic only");
+    if constexpr (std::is_same_v<V, float>)
+        return kRoot ? Math::SqrtEst(a) : Math::Recip(a);
+    else if constexpr (kRoot)
+        return Sqrt(a);
+    else
+        return 1.0f / a;
 }
-template <class Math>
-inline F4 Recip(F4 a) {
-    static_assert(std::is_same_v<Math, ExactMath>, "four lanes run the exact arithmetic only");
-    return 1.0f / a;
+template <class Math, class V>
+inline V Recip(V a) {
+    return FromPolicy<Math, false>(a);
 }
-template <class Math>
-inline float SqrtEst(float a) {
-    return Math::SqrtEst(a);
-}
-template <class Math>
-inline F4 SqrtEst(F4 a) {
-    static_assert(std::is_same_v<Math, ExactMath>, "four lanes run the exact arithmetic only");
-    return Sqrt(a);
+template <class Math, class V>
+inline V SqrtEst(V a) {
+    return FromPolicy<Math, true>(a);
 }
 
 // x / u: an exact division, or the policy's reciprocal times x where the policy estimates.
