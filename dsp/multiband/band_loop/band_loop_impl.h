@@ -23,7 +23,7 @@ enum class Path { Peak, Other, Rms, SymmetricRms, SymmetricPeak };
 // Values fixed for a run, one V per value: float for one chain, F4 for four side by side.
 #define BAND_LOOP_RUN_CONSTANTS(X)                                                                  \
     X(floor) X(floorSq) X(curveScale) X(windowLow) X(windowHigh) X(gainCap) X(feedback)            \
-    X(attackGain) X(releaseGain) X(upDecay) X(downDecay) X(oneMinusUp) X(oneMinusDown)             \
+    X(attackGain) X(releaseGain) X(upDecay) X(downDecay) X(oneMinusUp) X(oneMinusDown) X(overshoot) \
     X(onset) X(oneMinusOnset) X(errorShrink) X(stepShrink)                                         \
     X(ratioOffset) X(smoothing) X(oneMinusSmoothing) X(errorBoost)                                 \
     X(speedLimit) X(rampStep) X(exceed) X(oilRise) X(oilRiseSq) X(limitDivisorInv)                 \
@@ -200,12 +200,15 @@ template <class Sw, class Math, class V>
 
     // Release index and the decay of a negative excess at this level.
     V q = Fill<V>(1.0f), qq = Fill<V>(1.0f), cq = k.downDecay, oneMinusCq = k.oneMinusDown, releaseGain = k.releaseGain;
+    // Share of an excess the decay adds over time, 1 / (1 - c) - 1.
+    V overshoot = k.overshoot;
     if (expRelease) {
         q = S / (k.indexSlope * S + k.indexOffset);
         qq = q * q;
         cq = Interpolate(k.decayRow, DecayPosition(q));
         oneMinusCq = 1.0f - cq;
         releaseGain = k.releaseGain * qq;
+        overshoot = 1.0f / oneMinusCq - 1.0f;
     }
 
     // Target; with the output window stage the fed-back gain scales the level in full. The
@@ -262,7 +265,7 @@ template <class Sw, class Math, class V>
     V p = Fill<V>(0.0f);
     if (shaping) {
         const auto rise = And(And(e > 0.0f, k.startSpeedup > 0.0f), oneMinusCq != 0.0f);
-        p = Select(rise, Pos((1.0f / oneMinusCq - 1.0f) * e - m) * k.startSpeedup, 0.0f);
+        p = Select(rise, Pos(overshoot * e - m) * k.startSpeedup, 0.0f);
     }
     if (k.errorByTargetGain) e = Pos(e) + SqrtEst<Math>(1.0f - TG) * Neg(e);
 
@@ -619,6 +622,7 @@ void Prepare(Compressor2& c, const RunArgs& a, Chain& r) {
     k.downDecay = c.momentumDown[pb];
     k.oneMinusUp = 1.0f - k.upDecay;
     k.oneMinusDown = 1.0f - k.downDecay;
+    k.overshoot = 1.0f / k.oneMinusDown - 1.0f;
     k.onset = RunOnset(c, band, ch, pb);
     k.oneMinusOnset = 1.0f - k.onset;
     k.errorShrink = c.peakShrink;
