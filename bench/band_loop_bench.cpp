@@ -1,5 +1,5 @@
 // The Compressor2 band loop: time per position for each mode path with and without the release
-// speed limit, alone and two bands side by side, a 9-band stereo block of 4096 positions (the
+// speed limit, alone and two, four and eight bands side by side, a 9-band stereo block of 4096 positions (the
 // budget is a share of its 42.7 ms hop at 48 kHz), the four forms (attack speed limit, exponential release) per mode path, and the
 // exponential release where the decay factor of a negative excess is denormal, with flush-to-zero
 // off and on.
@@ -100,8 +100,8 @@ void BM_BandLoopUnlimitedAttack(benchmark::State& state) {
 // release speed limit on.
 BENCHMARK(BM_BandLoopUnlimitedAttack)->ArgsProduct({{0, 1, 5, 9, 10}, {0, 1}});
 
-// Two bands walked side by side (as the band walk runs neighbouring slots without the release
-// speed limit); an item is one position of one band.
+// Two bands walked side by side (in the lanes of one register); an item is one position of one
+// band.
 void BM_BandLoopUnlimitedAttackPaired(benchmark::State& state) {
     Setup s(static_cast<int>(state.range(0)), 50.0f);
     band_loop::RunArgs runs[2];
@@ -114,6 +114,21 @@ void BM_BandLoopUnlimitedAttackPaired(benchmark::State& state) {
 }
 // Mode paths as above, without the release speed limit.
 BENCHMARK(BM_BandLoopUnlimitedAttackPaired)->Arg(0)->Arg(1)->Arg(5)->Arg(9)->Arg(10);
+
+// Four or eight bands of one channel given together (four in the lanes of one register, eight
+// in two); an item is one position of one band. Values: mode path, bands, release speed limit on.
+void BM_BandLoopUnlimitedAttackSideBySide(benchmark::State& state) {
+    Setup s(static_cast<int>(state.range(0)), state.range(2) ? 20.0f : 50.0f);
+    const int bands = static_cast<int>(state.range(1));
+    band_loop::RunArgs runs[8];
+    GatherRuns(runs, bands, s, 0);
+    for (auto _ : state) {
+        band_loop::BandLoop<false, false>::RunMany(*s.c, runs, bands);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * bands * kPositions);
+}
+BENCHMARK(BM_BandLoopUnlimitedAttackSideBySide)->ArgsProduct({{0, 1, 5, 9, 10}, {4, 8}, {0, 1}});
 
 // Second value 0: each band run alone; 1: the nine bands of a channel given together, as the band
 // walk gives them (neighbouring bands side by side). Third value: release speed limit on.
@@ -135,14 +150,14 @@ void BM_BandLoopNineBandStereoBlock(benchmark::State& state) {
 BENCHMARK(BM_BandLoopNineBandStereoBlock)->ArgsProduct({{0, 5, 10}, {0, 1}, {1, 0}})->Unit(benchmark::kMillisecond);
 
 // Forms: 0 plain, 1 attack speed limited, 2 exponential release, 3 both; release speed limit on.
-// The paired entry walks two bands side by side, without the release speed limit; an item is one
-// position of one band.
+// The paired entry walks two bands side by side, without the release speed limit, the eight-band
+// entry eight bands (third value: release speed limit on); an item is one position of one band.
 void RunForms(benchmark::State& state, int bands, float maxReleaseSpeed) {
     Setup s(static_cast<int>(state.range(1)), maxReleaseSpeed);
     const int form = static_cast<int>(state.range(0));
     s.settings.attackSpeedThreshold = form & 1 ? 6.0f : 50.0f;
     s.settings.nonlinearRelease = form & 2 ? 1.0f : 0.0f;
-    band_loop::RunArgs runs[2];
+    band_loop::RunArgs runs[8];
     GatherRuns(runs, bands, s, 0);
     for (auto _ : state) {
         band_loop::RunForSettings(*s.c, runs, bands);
@@ -154,6 +169,8 @@ void BM_BandLoopForms(benchmark::State& state) { RunForms(state, 1, 20.0f); }
 void BM_BandLoopFormsPaired(benchmark::State& state) { RunForms(state, 2, 50.0f); }
 BENCHMARK(BM_BandLoopForms)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 5, 9, 10}});
 BENCHMARK(BM_BandLoopFormsPaired)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 5, 9, 10}});
+void BM_BandLoopFormsEightBands(benchmark::State& state) { RunForms(state, 8, state.range(2) ? 20.0f : 50.0f); }
+BENCHMARK(BM_BandLoopFormsEightBands)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 5, 9, 10}, {0, 1}});
 
 // Exponential release at a level 140 times the reference with c = 0.5: the decay factor 0.5^140
 // is denormal. Second value: flush-to-zero and denormals-are-zero on.

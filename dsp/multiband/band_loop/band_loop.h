@@ -137,9 +137,9 @@ struct RunArgs {
 template <bool kExpRelease, bool kLimitedAttack, class Math = ExactMath, bool kRunTimeSwitches = false>
 struct BandLoop {
     static void Run(Compressor2& c, const RunArgs& args);
-    // Runs in the given order with the same results as one Run each; two neighbouring runs that
-    // take the same step over the same positions, without the release speed limit, are walked
-    // side by side, which is faster.
+    // Runs in the given order with the same results as one Run each; up to eight neighbouring
+    // runs that take the same step over the same positions are walked side by side in the lanes
+    // of SSE registers, which is faster.
     static void RunMany(Compressor2& c, const RunArgs* runs, int count);
 };
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dsp/multiband/band_loop/band_loop.h"
+#include "dsp/multiband/band_loop/lanes.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband_section.h"
 
@@ -19,50 +20,76 @@ constexpr float kLevelCeiling = 1e18f;
 
 enum class Path { Peak, Other, Rms, SymmetricRms, SymmetricPeak };
 
-// Values fixed for a run.
-struct RunConstants {
-    float floor, floorSq, curveScale, windowLow, windowHigh, gainCap, feedback;
-    float attackGain, releaseGain, upDecay, downDecay, oneMinusUp, oneMinusDown;
-    float onset, oneMinusOnset, errorShrink, stepShrink;
-    float ratioOffset, smoothing, oneMinusSmoothing, errorBoost;
-    float speedLimit, rampStep, exceed, oilRise, oilRiseSq, limitDivisorInv;
-    float distance, tableFloor;
-    // Exponential release: release index q = S / (indexSlope S + indexOffset), decay row c^j,
-    // the release divisor of the speed limit, the table law's factors and bounds.
-    float indexSlope, indexOffset, limitDivisor, upDivisor, firstTableBound, depthLimit;
-    const float* decayRow;
-    // Attack speed limit: cap factor (attackStepInverse x attackSpeedLimit), exceed factor and
-    // rise speeds of the attack speed-up.
-    float attackCap, attackExceed, attackRise, attackRiseSq, startSpeedup;
-    // Release gate and the drift towards its target level (loop-invariant switches).
-    float gateSmoothing, oneMinusGateSmoothing, gateStop, gateSlope;
-    float driftTarget, driftMaxMove, driftPull, driftHoldStep;
-    bool gate, drift;
-    // Output window stage.
-    float windowBlend, oneMinusWindowBlend, windowRise, windowFall;
-    bool window;
-    // Level ceiling before the target ("Limit before compress" with the limit level in use).
-    float levelCap;
-    bool ceiling;
-    bool errorByTargetGain, limitByTargetGain, hold;
-    const float* logRow;
+// Values fixed for a run, one V per value: float for one chain, F4 for four side by side.
+#define BAND_LOOP_RUN_CONSTANTS(X)                                                                  \
+    X(floor) X(floorSq) X(curveScale) X(windowLow) X(windowHigh) X(gainCap) X(feedback)            \
+    X(attackGain) X(releaseGain) X(upDecay) X(downDecay) X(oneMinusUp) X(oneMinusDown) X(overshoot) \
+    X(onset) X(oneMinusOnset) X(errorShrink) X(stepShrink)                                         \
+    X(ratioOffset) X(smoothing) X(oneMinusSmoothing) X(errorBoost)                                 \
+    X(speedLimit) X(rampStep) X(exceed) X(oilRise) X(oilRiseSq) X(limitDivisorInv)                 \
+    X(distance) X(tableFloor)                                                                      \
+    X(indexSlope) X(indexOffset) X(limitDivisor) X(upDivisor) X(firstTableBound) X(depthLimit)    \
+    X(attackCap) X(attackExceed) X(attackRise) X(attackRiseSq) X(startSpeedup)                     \
+    X(gateSmoothing) X(oneMinusGateSmoothing) X(gateStop) X(gateSlope)                             \
+    X(driftTarget) X(driftMaxMove) X(driftPull) X(driftHoldStep)                                   \
+    X(windowBlend) X(oneMinusWindowBlend) X(windowRise) X(windowFall) X(levelCap)
+
+// Exponential release: release index q = S / (indexSlope S + indexOffset), decay row c^j (decayRow),
+// the release divisor of the speed limit (limitDivisor), the table law's factors and bounds.
+// Attack speed limit: cap factor attackCap (attackStepInverse x attackSpeedLimit), exceed factor
+// and rise speeds of the attack speed-up. The release gate and the drift towards its target
+// level, the output window stage and the level ceiling before the target ("Limit before
+// compress" with the limit level in use) are loop-invariant switches, the same in every lane.
+template <class V>
+struct RunConstantsOf {
+#define BAND_LOOP_DECLARE(name) V name;
+    BAND_LOOP_RUN_CONSTANTS(BAND_LOOP_DECLARE)
+#undef BAND_LOOP_DECLARE
+    typename Lanes<V>::Row decayRow;
+    typename Lanes<V>::Row logRow;
     const float* feedbackTable;
     const float* targetTable;
+    bool gate, drift, window, ceiling;
+    bool errorByTargetGain, limitByTargetGain, hold;
 };
+using RunConstants = RunConstantsOf<float>;
 
-inline float Interpolate(const float* row, float y) {
-    const int k0 = static_cast<int>(y);
-    const float kf = static_cast<float>(k0);
-    return row[k0] * ((1.0f - y) + kf) + row[k0 + 1] * (y - kf);
+template <class R, class V>
+inline V Interpolate(const R& row, V y) {
+    const auto k0 = Truncate(y);
+    const V kf = ToFloat(k0);
+    V a, b;
+    LoadPair(row, k0, a, b);
+    return a * ((1.0f - y) + kf) + b * (y - kf);
+}
+
+// The policy's reciprocal (kRoot false) or square root; four lanes take the exact ones only.
+template <class Math, bool kRoot, class V>
+inline V FromPolicy(V a) {
+    static_assert(std::is_same_v<V, float> || std::is_same_v<Math, ExactMath>, "four lanes run exact arithmetic only");
+    if constexpr (std::is_same_v<V, float>)
+        return kRoot ? Math::SqrtEst(a) : Math::Recip(a);
+    else if constexpr (kRoot)
+        return Sqrt(a);
+    else
+        return 1.0f / a;
+}
+template <class Math, class V>
+inline V Recip(V a) {
+    return FromPolicy<Math, false>(a);
+}
+template <class Math, class V>
+inline V SqrtEst(V a) {
+    return FromPolicy<Math, true>(a);
 }
 
 // x / u: an exact division, or the policy's reciprocal times x where the policy estimates.
-template <class Math>
-inline float DivideBy(float x, float u) {
+template <class Math, class V>
+inline V DivideBy(V x, V u) {
     if constexpr (std::is_same_v<Math, ExactMath>)
         return x / u;
     else
-        return Math::Recip(u) * x;
+        return Recip<Math>(u) * x;
 }
 
 // The terms of one dispatched form, fixed at compile time.
@@ -91,7 +118,26 @@ inline float DecayPosition(float q) {
     if (q < 0.0f) return 0.0f;
     return q < 256.0f ? q : 256.0f;
 }
+inline F4 DecayPosition(F4 q) { return Select(q < 0.0f, 0.0f, Select(q < 256.0f, q, 256.0f)); }
 
+// LogRatePosition lane by lane.
+struct TablePosition4 {
+    I4 index;
+    F4 fraction;
+};
+inline TablePosition4 LogRatePosition(F4 x) {
+    const __m128i n = _mm_sub_epi32(_mm_castps_si128(x.v), _mm_castps_si128(_mm_set1_ps(1.0f)));
+    __m128i index = _mm_srli_epi32(n, 17);
+    __m128 fraction = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(n, _mm_set1_epi32(0x1ffff))),
+                                 _mm_set1_ps(1.0f / 131072.0f));
+    const __m128i last = _mm_set1_epi32(Compressor2::kChangeTable - 1);
+    const __m128i over = _mm_cmpgt_epi32(index, last);
+    index = _mm_or_si128(_mm_and_si128(over, last), _mm_andnot_si128(over, index));
+    fraction = _mm_andnot_ps(_mm_castsi128_ps(over), fraction);
+    // Below 1 or NaN: entry 0, fraction 0.
+    const __m128 inside = _mm_cmpge_ps(x.v, _mm_set1_ps(1.0f));
+    return {{_mm_and_si128(_mm_castps_si128(inside), index)}, {_mm_and_ps(inside, fraction)}};
+}
 
 // One band-channel run as the walk sees it: its constants and rows, the twelve record words and
 // the tracked level it starts from and hands back, and the switches that pick its step.
@@ -109,22 +155,29 @@ struct Chain {
 };
 
 // The values a chain carries from one position to the next.
-struct Carried {
-    float S, v, O, O2, A, G, E, TG, z, H, H2, gateLevel, driftWeight;
+#define BAND_LOOP_CARRIED(X) X(S) X(v) X(O) X(O2) X(A) X(G) X(E) X(TG) X(z) X(H) X(H2) X(gateLevel) X(driftWeight)
+template <class V>
+struct CarriedOf {
+#define BAND_LOOP_DECLARE(name) V name;
+    BAND_LOOP_CARRIED(BAND_LOOP_DECLARE)
+#undef BAND_LOOP_DECLARE
 };
+using Carried = CarriedOf<float>;
 
 inline Carried LoadCarried(const Chain& ch) {
     const float* st = ch.st;
     return {ch.S, st[0], st[1], st[2], st[6], st[7], st[8], st[9], st[10], st[3], st[4], st[5], st[11]};
 }
 
-// One position i of one chain. Sw says which terms the step contains: FixedSwitches for the
-// dispatched forms (every test folds at compile time), RunTimeSwitches for a test build that takes
-// them at run time from the same source.
-template <class Sw, class Math>
-[[gnu::always_inline]] inline void Step(const Sw& sw, const RunConstants& k, const float* level,
-                                        const float* releaseRow, const float* weights, float* out, int i,
-                                        Carried& c) {
+// One position i of one chain (V = float) or of four chains in the lanes of F4. Sw says which
+// terms the step contains: FixedSwitches for the dispatched forms (every test folds at compile
+// time), RunTimeSwitches for a test build that takes them at run time from the same source. The
+// step has no branch on a value of its chain: a term that applies to some values is a select.
+template <class Sw, class Math, class V>
+[[gnu::always_inline]] inline void Step(const Sw& sw, const RunConstantsOf<V>& k, const typename Lanes<V>::Row& level,
+                                        const typename Lanes<V>::Row& releaseRow,
+                                        const typename Lanes<V>::Row& weights, const typename Lanes<V>::OutRow& out,
+                                        int i, CarriedOf<V>& c) {
     const Path path = sw.path();
     const bool speedLimit = sw.speedLimit(), shaping = sw.shaping();
     const bool expRelease = sw.expRelease(), limitedAttack = sw.limitedAttack();
@@ -133,120 +186,115 @@ template <class Sw, class Math>
     const bool tableLaw = path == Path::SymmetricRms || path == Path::SymmetricPeak;
     const bool reset = path == Path::Peak || path == Path::SymmetricPeak;
 
-    float& S = c.S;
-    float& v = c.v;
-    float &O = c.O, &O2 = c.O2;
-    float &A = c.A, &G = c.G, &E = c.E, &TG = c.TG, &z = c.z;
-    float &H = c.H, &H2 = c.H2;
-    float &gateLevel = c.gateLevel, &driftWeight = c.driftWeight;
-    const float S2 = S * S;
-    const float r = Math::Recip(S);
-    const float x = AtMost(AtLeast(k.curveScale * r, 0.0f), 2062.0f);
+    V& S = c.S;
+    V& v = c.v;
+    V &O = c.O, &O2 = c.O2;
+    V &A = c.A, &G = c.G, &E = c.E, &TG = c.TG, &z = c.z;
+    V &H = c.H, &H2 = c.H2;
+    V &gateLevel = c.gateLevel, &driftWeight = c.driftWeight;
+    const V L = Load(level, i);
+    const V releaseAt = Load(releaseRow, i);
+    const V S2 = S * S;
+    const V r = Recip<Math>(S);
+    const V x = AtMost(AtLeast(k.curveScale * r, 0.0f), 2062.0f);
 
     // Release index and the decay of a negative excess at this level.
-    float q = 1.0f, qq = 1.0f, cq = k.downDecay, oneMinusCq = k.oneMinusDown, releaseGain = k.releaseGain;
+    V q = Fill<V>(1.0f), qq = Fill<V>(1.0f), cq = k.downDecay, oneMinusCq = k.oneMinusDown, releaseGain = k.releaseGain;
+    // Share of an excess the decay adds over time, 1 / (1 - c) - 1.
+    V overshoot = k.overshoot;
     if (expRelease) {
         q = S / (k.indexSlope * S + k.indexOffset);
         qq = q * q;
         cq = Interpolate(k.decayRow, DecayPosition(q));
         oneMinusCq = 1.0f - cq;
         releaseGain = k.releaseGain * qq;
+        overshoot = 1.0f / oneMinusCq - 1.0f;
     }
 
     // Target; with the output window stage the fed-back gain scales the level in full. The
     // level ceiling scales the target so that the fed-back level A x L would not exceed the
     // cap (a fed-back level below 1.0 counts as 1.0).
-    float b;
+    V b;
     if (k.ceiling) {
-        const float y = AtLeast(A * level[i], 1.0f);
-        b = (AtMost(y, k.levelCap) * (1.0f + k.feedback * (A - 1.0f))) * DivideBy<Math>(level[i], y);
+        const V y = AtLeast(A * L, 1.0f);
+        b = (AtMost(y, k.levelCap) * (1.0f + k.feedback * (A - 1.0f))) * DivideBy<Math>(L, y);
     } else {
-        b = k.window ? A * level[i] : level[i] * (1.0f + k.feedback * (A - 1.0f));
+        b = k.window ? A * L : L * (1.0f + k.feedback * (A - 1.0f));
     }
     if (tableLaw) b = AtLeast(b, k.distance * S);
 
     // Release gate: a smoothed level opens the release from the stop level on.
-    float gateFactor = 1.0f;
+    V gateFactor = Fill<V>(1.0f);
+    V releaseWeight = releaseAt;
     if (k.gate) {
         gateLevel = k.oneMinusGateSmoothing * b + k.gateSmoothing * gateLevel;
         gateFactor = AtMost(Pos(gateLevel - k.gateStop) * k.gateSlope, 1.0f);
+        releaseWeight = releaseAt * gateFactor;
     }
-    const float releaseWeight = k.gate ? releaseRow[i] * gateFactor : releaseRow[i];
 
     // Error.
-    float e;
+    V e;
     if (linear) {
         e = b - S;
     } else if (tableLaw) {
         e = b * b - S2;
     } else {
-        const float b2 = b * b;
-        const float rho = Math::SqrtEst(b2 / S2) - k.ratioOffset;
-        const float d = AtMost(AtLeast(rho, 1.0f), 10.0f);
-        const float e0 = (b2 - S2) / d;
+        const V b2 = b * b;
+        const V rho = SqrtEst<Math>(b2 / S2) - k.ratioOffset;
+        const V d = AtMost(AtLeast(rho, 1.0f), 10.0f);
+        const V e0 = (b2 - S2) / d;
         E = k.smoothing * e0 + k.oneMinusSmoothing * E;
-        float n;
-        if (e0 == e0 && E == E)
-            n = Neg(e0 > E ? e0 : E);
-        else
-            n = Neg(E);
-        const float q = Math::Recip(S2) * n;
-        e = (1.0f + k.errorBoost * (q * q)) * Neg(e0) + Pos(e0);
+        const V n = Select(And(e0 == e0, E == E), Neg(Select(e0 > E, e0, E)), Neg(E));
+        const V qe = Recip<Math>(S2) * n;
+        e = (1.0f + k.errorBoost * (qe * qe)) * Neg(e0) + Pos(e0);
     }
     if (shaping) e = e - k.errorShrink * Neg(e);
 
     // Excess decay.
-    if (reset) {
-        if (e > 0.0f) v = Pos(v);
-    }
-    float m = k.upDecay * Pos(v) + cq * Neg(v);
+    if (reset) v = Select(e > 0.0f, Pos(v), v);
+    V m = k.upDecay * Pos(v) + cq * Neg(v);
 
     // Release onset damping.
     if (shaping) {
-        if (k.onset < 1.0f && e < 0.0f) {
-            const float h = (oneMinusCq * m) / e;
-            if (h >= 0.0f && h < 1.0f) e = e * (h * k.oneMinusOnset + k.onset);
-        }
+        const V h = (oneMinusCq * m) / e;
+        const auto damp = And(And(k.onset < 1.0f, e < 0.0f), And(h >= 0.0f, h < 1.0f));
+        e = Select(damp, e * (h * k.oneMinusOnset + k.onset), e);
     }
     // Attack overshoot: a rise starts faster by the share the decayed excess would add over
     // time. A decay that rounds to 1 gives no overshoot (its factor would be infinite).
-    float p = 0.0f;
+    V p = Fill<V>(0.0f);
     if (shaping) {
-        if (e > 0.0f && k.startSpeedup > 0.0f && oneMinusCq != 0.0f)
-            p = Pos((1.0f / oneMinusCq - 1.0f) * e - m) * k.startSpeedup;
+        const auto rise = And(And(e > 0.0f, k.startSpeedup > 0.0f), oneMinusCq != 0.0f);
+        p = Select(rise, Pos(overshoot * e - m) * k.startSpeedup, 0.0f);
     }
-    if (k.errorByTargetGain) e = Pos(e) + Math::SqrtEst(1.0f - TG) * Neg(e);
+    if (k.errorByTargetGain) e = Pos(e) + SqrtEst<Math>(1.0f - TG) * Neg(e);
 
     // Demand.
     if (shaping) m = m - k.errorShrink * Neg(m);
-    float g = m + e;
+    V g = m + e;
     if (shaping) g = g - k.stepShrink * Neg(g);
     // Attack speed limit: the demand with the overshoot is capped, the overshoot giving way
     // first; a negative demand passes whole.
-    float vA = g;
+    V vA = g;
     if (limitedAttack) {
-        const float C = k.attackCap * ((1.0f + k.attackExceed * H) * (linear ? S : S2));
-        if (p > 0.0f) {
-            const float sum = p + g;
-            p = p + (AtMost(sum, C) - sum);
-            if (p < 0.0f) {
-                vA = p + g;
-                p = 0.0f;
-            }
-        } else {
-            vA = AtMost(g, C);  // a NaN demand takes the cap
-        }
+        const V C = k.attackCap * ((1.0f + k.attackExceed * H) * (linear ? S : S2));
+        const auto overshoot = p > 0.0f;
+        const V sum = p + g;
+        const V given = p + (AtMost(sum, C) - sum);
+        const auto spent = given < 0.0f;
+        vA = Select(overshoot, Select(spent, given + g, g), AtMost(g, C));  // a NaN demand takes the cap
+        p = Select(overshoot, Select(spent, 0.0f, given), p);
     }
 
     // Release speed limit.
-    float vR = vA;
+    V vR = vA;
     if (speedLimit) {
-        const float drop = (100.0f * (S - b)) / S;
-        const float low = drop < z ? drop : z;
+        const V drop = (100.0f * (S - b)) / S;
+        const V low = Select(drop < z, drop, z);
         z = AtMost(AtLeast(low, 0.0f) + k.rampStep, 1.0f);
-        float F = k.speedLimit;
+        V F = k.speedLimit;
         if (k.limitByTargetGain) F = F * (1.0f - TG);
-        float Lr;
+        V Lr;
         if (expRelease) {
             if (linear)
                 Lr = -(F * z * (1.0f + k.exceed * O) * S / (k.limitDivisor * q));
@@ -257,49 +305,52 @@ template <class Sw, class Math>
         } else {
             Lr = -(F * z * (1.0f + k.exceed * O) * S2 * k.limitDivisorInv);
         }
-        vR = vA < Lr ? Lr : vA;  // a NaN step takes the limit
-        const float cut = Pos(vR - g);
-        const float top = Pos(-0.01f * g);
+        vR = Select(vA < Lr, Lr, vA);
+        const V cut = Pos(vR - g);
+        const V top = Pos(-0.01f * g);
         if (linear) {
-            const float grown = (1.0f - k.oilRise) * O + k.oilRise * (cut / S);
+            const V grown = (1.0f - k.oilRise) * O + k.oilRise * (cut / S);
             O = AtMost(AtLeast(grown, O), top);
         } else {
-            const float grown = (1.0f - k.oilRiseSq) * O2 + k.oilRiseSq * (std::sqrt(cut) / S2);
+            const V grown = (1.0f - k.oilRiseSq) * O2 + k.oilRiseSq * (Sqrt(cut) / S2);
             O2 = AtMost(AtLeast(grown, O2), top * top);
-            O = std::sqrt(O2);
+            O = Sqrt(O2);
         }
     }
     // Attack speed-up: grows towards the part of the demand the cap removed, at most 1/100
     // of the demand, and drops to 0 on a demand of 0 or below.
     if (limitedAttack) {
-        const float cut = Pos(g - vR);
-        const float top = Pos(0.01f * g);
+        const V cut = Pos(g - vR);
+        const V top = Pos(0.01f * g);
         if (linear) {
-            const float grown = (1.0f - k.attackRise) * H + k.attackRise * (cut / S);
+            const V grown = (1.0f - k.attackRise) * H + k.attackRise * (cut / S);
             H = AtMost(AtLeast(grown, H), top);
         } else {
-            const float grown = (1.0f - k.attackRiseSq) * H2 + k.attackRiseSq * (cut / S2);
+            const V grown = (1.0f - k.attackRiseSq) * H2 + k.attackRiseSq * (cut / S2);
             H2 = AtMost(AtLeast(grown, H2), top * top);
-            H = std::sqrt(H2);
+            H = Sqrt(H2);
         }
     }
-    const float u = p + vR;
+    const V u = p + vR;
 
     // Level update.
-    const float w = weights[i];
+    const V w = Load(weights, i);
     if (linear) {
-        const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
+        const V D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
         S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
         v = vR;
     } else if (sqrtLaw) {
-        const float D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
-        if (!(k.hold && e * D < 0.0f)) S = AtMost(std::sqrt(AtLeast(S2 + D, k.floorSq)), kLevelCeiling);
+        const V D = w * (k.attackGain * Pos(u) + releaseGain * releaseWeight * Neg(u));
+        const V next = AtMost(Sqrt(AtLeast(S2 + D, k.floorSq)), kLevelCeiling);
+        S = k.hold ? Select(e * D < 0.0f, S, next) : next;
         v = vR;
     } else {
-        const float rel = (k.oneMinusUp * Pos(u) + oneMinusCq * Neg(u)) / S2;
-        const float pos = rel >= -1.0f ? rel + 2.0f : 1.0f;
-        const TablePosition tp = LogRatePosition(pos);
-        float y = k.logRow[tp.index] * (1.0f - tp.fraction) + k.logRow[tp.index + 1] * tp.fraction;
+        const V rel = (k.oneMinusUp * Pos(u) + oneMinusCq * Neg(u)) / S2;
+        const V pos = Select(rel >= -1.0f, rel + 2.0f, 1.0f);
+        const auto tp = LogRatePosition(pos);
+        V y0, y1;
+        LoadPair(k.logRow, tp.index, y0, y1);
+        V y = y0 * (1.0f - tp.fraction) + y1 * tp.fraction;
         if (expRelease) {
             // The rows hold the plain logarithm; the decay factors of this level apply here.
             y = AtLeast(y, k.firstTableBound);
@@ -308,35 +359,36 @@ template <class Sw, class Math>
         } else {
             y = AtLeast(y, k.tableFloor);
         }
-        const float dS = y * S;
-        const float D = w * (k.attackGain * Pos(dS) + releaseGain * releaseWeight * Neg(dS));
-        const float before = S;
-        if (!(path == Path::SymmetricRms && k.hold && e * D < 0.0f)) S = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
+        const V dS = y * S;
+        const V D = w * (k.attackGain * Pos(dS) + releaseGain * releaseWeight * Neg(dS));
+        const V before = S;
+        const V next = AtMost(AtLeast(S + D, k.floor), kLevelCeiling);
+        S = path == Path::SymmetricRms && k.hold ? Select(e * D < 0.0f, S, next) : next;
         v = vR * (S / before);
     }
 
     // Drift towards the gate target while the gate is closing; the level never leaves its
     // floor by it.
     if (k.drift) {
-        const float M = k.driftMaxMove * S;
-        const float P = (k.driftTarget - S) * k.driftPull * (1.0f - releaseRow[i] * gateFactor);
+        const V M = k.driftMaxMove * S;
+        const V P = (k.driftTarget - S) * k.driftPull * (1.0f - releaseAt * gateFactor);
         S = AtLeast(S + AtLeast(AtMost(P, M), -M) * driftWeight, k.floor);
-        driftWeight = gateFactor < 0.99f ? AtMost(driftWeight + (1.0f - gateFactor) * k.driftHoldStep, 1.0f) : 0.0f;
+        driftWeight = Select(gateFactor < 0.99f, AtMost(driftWeight + (1.0f - gateFactor) * k.driftHoldStep, 1.0f), 0.0f);
     }
 
     // Curve lookup from the level at the start of the position, gain window, written gain.
     A = Interpolate(k.feedbackTable, x);
     TG = Interpolate(k.targetTable, x);
-    const float zc = k.gainCap * TG;
+    const V zc = k.gainCap * TG;
     G = AtLeast(AtMost(G, zc * k.windowHigh), zc * k.windowLow);
     if (k.window) {
         // Output window stage: the held gain moves a share of the way to the curve gain, at
         // most by the rise factor (and never above 1.0), at least by the fall factor.
-        float held = k.oneMinusWindowBlend * G + k.windowBlend * zc;
+        V held = k.oneMinusWindowBlend * G + k.windowBlend * zc;
         held = AtMost(held, AtMost(k.windowRise * G, 1.0f));
         G = AtLeast(held, k.windowFall * G);
     }
-    out[i] = AtMost(k.windowHigh * G, k.gainCap);
+    Store(out, i, AtMost(k.windowHigh * G, k.gainCap));
 }
 
 // The words a walk hands back to its chain's record.
@@ -364,22 +416,83 @@ inline void StoreCarried(const Sw& sw, const Carried& c, Chain& ch) {
     ch.S = c.S;
 }
 
+// Four chains of the same step, one in each lane (a chain may stand in several lanes: it
+// computes the same in each and writes the same values again).
+struct LaneGroup {
+    RunConstantsOf<F4> k;
+    Rows4 level, rel, w;
+    OutRows4 out;
+    CarriedOf<F4> c;
+
+    explicit LaneGroup(Chain* const* chains) {
+        const Chain &c0 = *chains[0], &c1 = *chains[1], &c2 = *chains[2], &c3 = *chains[3];
+#define BAND_LOOP_GATHER(name) k.name = F4{_mm_setr_ps(c0.k.name, c1.k.name, c2.k.name, c3.k.name)};
+        BAND_LOOP_RUN_CONSTANTS(BAND_LOOP_GATHER)
+#undef BAND_LOOP_GATHER
+        k.decayRow = MakeRows4(c0.k.decayRow, c1.k.decayRow, c2.k.decayRow, c3.k.decayRow);
+        k.logRow = MakeRows4(c0.k.logRow, c1.k.logRow, c2.k.logRow, c3.k.logRow);
+        k.feedbackTable = c0.k.feedbackTable;
+        k.targetTable = c0.k.targetTable;
+        k.gate = c0.k.gate;
+        k.drift = c0.k.drift;
+        k.window = c0.k.window;
+        k.ceiling = c0.k.ceiling;
+        k.errorByTargetGain = c0.k.errorByTargetGain;
+        k.limitByTargetGain = c0.k.limitByTargetGain;
+        k.hold = c0.k.hold;
+        level = MakeRows4(c0.level, c1.level, c2.level, c3.level);
+        rel = MakeRows4(c0.releaseRow, c1.releaseRow, c2.releaseRow, c3.releaseRow);
+        w = MakeRows4(c0.weights, c1.weights, c2.weights, c3.weights);
+        out = {{c0.out, c1.out, c2.out, c3.out}};
+        const Carried s0 = LoadCarried(c0), s1 = LoadCarried(c1), s2 = LoadCarried(c2), s3 = LoadCarried(c3);
+#define BAND_LOOP_GATHER(name) c.name = F4{_mm_setr_ps(s0.name, s1.name, s2.name, s3.name)};
+        BAND_LOOP_CARRIED(BAND_LOOP_GATHER)
+#undef BAND_LOOP_GATHER
+    }
+
+    template <class Sw>
+    void Hand(const Sw& sw, Chain* const* chains) const {
+        for (int l = 0; l < 4; ++l) {
+            Carried s;
+#define BAND_LOOP_SCATTER(name) s.name = Lane(c.name, l);
+            BAND_LOOP_CARRIED(BAND_LOOP_SCATTER)
+#undef BAND_LOOP_SCATTER
+            StoreCarried(sw, s, *chains[l]);
+        }
+    }
+};
+
+// The positions [from, to) of G groups of four chains, walked side by side.
+template <class Sw, class Math, int G>
+void WalkLanes(const Sw& sw, Chain* const* chains, int from, int to) {
+    [&]<int... L>(std::integer_sequence<int, L...>) {
+        LaneGroup g[G] = {LaneGroup(chains + 4 * L)...};
+        for (int i = from; i < to; ++i) (Step<Sw, Math, F4>(sw, g[L].k, g[L].level, g[L].rel, g[L].w, g[L].out, i, g[L].c), ...);
+        (g[L].Hand(sw, chains + 4 * L), ...);
+    }(std::make_integer_sequence<int, G>{});
+}
+
 // The positions [from, to) of one segment for N chains with the same step, walked side by side.
 // Each chain's recurrence is a long chain of dependent operations; walked together, the
 // processor works on one chain while the other waits for its results. Every chain computes
-// exactly what it computes when walked alone.
+// exactly what it computes when walked alone. N = 4 and 8: in the lanes of one or two registers.
 template <class Sw, class Math, int N>
 void Walk(const Sw& sw, Chain* const* chains, int from, int to) {
-    [&]<int... L>(std::integer_sequence<int, L...>) {
-        const RunConstants k[N] = {chains[L]->k...};
-        const float* level[N] = {chains[L]->level...};
-        const float* rel[N] = {chains[L]->releaseRow...};
-        const float* w[N] = {chains[L]->weights...};
-        float* out[N] = {chains[L]->out...};
-        Carried c[N] = {LoadCarried(*chains[L])...};
-        for (int i = from; i < to; ++i) (Step<Sw, Math>(sw, k[L], level[L], rel[L], w[L], out[L], i, c[L]), ...);
-        (StoreCarried(sw, c[L], *chains[L]), ...);
-    }(std::make_integer_sequence<int, N>{});
+    if constexpr (N % 4 == 0) {
+        WalkLanes<Sw, Math, N / 4>(sw, chains, from, to);
+    } else {
+        [&]<int... L>(std::integer_sequence<int, L...>) {
+            const RunConstants k[N] = {chains[L]->k...};
+            const float* level[N] = {chains[L]->level...};
+            const float* rel[N] = {chains[L]->releaseRow...};
+            const float* w[N] = {chains[L]->weights...};
+            float* out[N] = {chains[L]->out...};
+            Carried c[N] = {LoadCarried(*chains[L])...};
+            for (int i = from; i < to; ++i)
+                (Step<Sw, Math, float>(sw, k[L], level[L], rel[L], w[L], out[L], i, c[L]), ...);
+            (StoreCarried(sw, c[L], *chains[L]), ...);
+        }(std::make_integer_sequence<int, N>{});
+    }
 }
 
 template <Path kPath, bool kExp, bool kLimitedAttack, class Math, int N>
@@ -509,6 +622,7 @@ void Prepare(Compressor2& c, const RunArgs& a, Chain& r) {
     k.downDecay = c.momentumDown[pb];
     k.oneMinusUp = 1.0f - k.upDecay;
     k.oneMinusDown = 1.0f - k.downDecay;
+    k.overshoot = 1.0f / k.oneMinusDown - 1.0f;
     k.onset = RunOnset(c, band, ch, pb);
     k.oneMinusOnset = 1.0f - k.onset;
     k.errorShrink = c.peakShrink;
@@ -622,11 +736,14 @@ inline bool Apart(const float* p, const float* q, int from, int to) {
 }
 
 // Two runs are walked side by side when they take the same step over the same positions, keep
-// different records and neither writes a row the other reads or writes. Runs with the release
-// speed limit are not: measured, two of them side by side took as long as one after the other.
+// different records and neither writes a row the other reads or writes.
 inline bool Pairable(const Chain& a, const Chain& b) {
-    if (a.speedLimit || b.speedLimit) return false;
-    if (a.path != b.path || a.shaping != b.shaping) return false;
+    if (a.path != b.path || a.shaping != b.shaping || a.speedLimit != b.speedLimit) return false;
+    const RunConstants &p = a.k, &q = b.k;
+    if (p.gate != q.gate || p.drift != q.drift || p.window != q.window || p.ceiling != q.ceiling ||
+        p.errorByTargetGain != q.errorByTargetGain || p.limitByTargetGain != q.limitByTargetGain || p.hold != q.hold ||
+        p.feedbackTable != q.feedbackTable || p.targetTable != q.targetTable)
+        return false;
     if (a.start != b.start || a.end != b.end) return false;
     if (a.band == b.band && a.channel == b.channel) return false;
     const int from = a.start, to = a.end;
@@ -639,8 +756,9 @@ inline bool Pairable(const Chain& a, const Chain& b) {
     return true;
 }
 
-// The most runs walked side by side (measured: three or four gave no more than two).
-constexpr int kSideBySide = 2;
+// The most runs walked side by side: eight in the lanes of two registers, two interleaved in the
+// builds that run other arithmetic or take their switches at run time.
+constexpr int kSideBySide = 8;
 
 // Walks N prepared chains of the same step over their positions and hands their records back.
 template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches, int N>
@@ -678,18 +796,34 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::RunMany(Comp
     // Up to kSideBySide neighbouring runs that are pairwise pairable are walked together. A
     // run's set-up reads only its own record, which the runs before it in its group do not write;
     // a run that does not fit is set up again as the first of the next group.
+    constexpr bool kLanes = std::is_same_v<Math, ExactMath> && !kRunTimeSwitches;
+    constexpr int kMost = kLanes ? kSideBySide : 2;
     Chain chains[kSideBySide];
     for (int i = 0; i < count;) {
         Prepare<kExpRelease>(c, runs[i], chains[0]);
         int n = 1;
-        while (n < kSideBySide && i + n < count) {
+        while (n < kMost && i + n < count) {
             Prepare<kExpRelease>(c, runs[i + n], chains[n]);
             bool fits = true;
             for (int l = 0; l < n; ++l) fits = fits && Pairable(chains[l], chains[n]);
             if (!fits) break;
             ++n;
         }
-        Chain* const group[kSideBySide] = {&chains[0], &chains[1]};
+        // In lanes, a lane without a run of its own repeats the group's last run.
+        Chain* group[kSideBySide];
+        for (int l = 0; l < kSideBySide; ++l) group[l] = &chains[l < n ? l : n - 1];
+        if constexpr (kLanes) {
+            if (n > 4) {
+                WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 8>(c, group);
+                i += n;
+                continue;
+            }
+            if (n >= 2) {
+                WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 4>(c, group);
+                i += n;
+                continue;
+            }
+        }
         if (n == 2)
             WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 2>(c, group);
         else

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <utility>
@@ -48,71 +49,89 @@ void ExpectSameRecords(const Fixture& a, const Fixture& b, const std::string& wh
         }
 }
 
-TEST(BandLoopMany, RunsGivenTogetherEqualRunsGivenAlone) {
-    std::mt19937 rng(9127);
+// One seeded configuration of a form and a mode path with its switches, the same in both
+// fixtures; levels change every 53 positions by up to 25 dB either way around the reference.
+struct Configuration {
+    int mode, form, cut;
+    std::string Name(int n) const {
+        return "configuration " + std::to_string(n) + " mode " + std::to_string(mode) + " form " + std::to_string(form);
+    }
+};
+
+Configuration Configure(std::mt19937& rng, int n, Fixture& a, Fixture& b) {
     std::uniform_real_distribution<float> u(0.0f, 1.0f);
     const int modes[] = {0, 1, 4, 5, 6, 7, 9, 9, 10};
+    const int mode = modes[rng() % 9];
+    const int form = static_cast<int>(rng() % 4);
+    // Mostly without the release speed limit.
+    const bool limit = rng() % 4 == 0, shaping = rng() % 2, hold = rng() % 2, tableLaw = mode == 9 ? rng() % 2 : 1;
+    const bool window = rng() % 2, gate = rng() % 2, drift = rng() % 2;
+    const float speed = u(rng), feedback = u(rng) < 0.5f ? 0.0f : u(rng);
+    const int split = 1 + static_cast<int>(rng() % 1000);
+    const int cut = static_cast<int>(rng() % kEnd);
+    BandSetup bands[9];
+    for (BandSetup& s : bands) s = RandomBandSetup(rng);
+    for (Fixture* f : {&a, &b}) {
+        f->setup = bands[0];
+        f->FillCurve(bands[0].ratio);
+        for (int k = 0; k < 9; ++k) {
+            f->SetBand(k, bands[k]);
+            f->c->attackLimitScale[k] = 1.0f;
+            f->c->curveOffset[k] = speed * bands[k].reference;
+            f->c->gateSmoothing[k] = 0.8f;
+            f->c->idleTarget[k] = 0.5f * bands[k].reference;
+            for (int j = 0; j < 258; ++j)
+                f->c->releaseShapeTable[k][j] = std::pow(bands[k].downDecay, static_cast<float>(j));
+        }
+        f->settings.attackSpeedThreshold = form & 1 ? 6.0f : 50.0f;
+        f->settings.nonlinearRelease = form & 2 ? 1.0f : 0.0f;
+        f->settings.releaseSpeedThreshold = limit ? 30.0f : 50.0f;
+        f->c->loopMode = mode;
+        f->c->symmetricDetection = tableLaw;
+        f->c->rmsSize = hold ? 3 : 0;
+        f->c->feedbackMix = feedback;
+        if (shaping) {
+            f->c->peakMode = 1.0f + 3.0f * speed;
+            f->c->peakShrink = 1.0f - 1.0f / f->c->peakMode;
+            f->c->peakRestore = 0.3f * speed;
+            f->c->peakAttackSpeedup = speed;
+        }
+        f->c->attackSpeedStep = 0.001f + 0.05f * speed;
+        f->c->attackSpeedLetThrough = 0.5f;
+        f->c->attackOilRiseSpeed = 0.02f;
+        f->c->attackOilRiseSpeedSq = 0.0004f;
+        f->c->curveSlope = 1.0f - speed;
+        f->c->splitIndex = split;
+        f->c->windowBlend = window ? 0.02f + 0.2f * speed : 0.0f;
+        f->c->windowRiseLimit = 1.01f;
+        f->c->windowFallLimit = 0.98f;
+        f->settings.gate_threshold_hard = gate ? 1.0f : 0.0f;
+        f->c->gateThreshold = 0.5f * bands[0].reference;
+        f->c->gateSlope = 1.0f / bands[0].reference;
+        f->c->idleDrift = drift;
+        f->c->idleStepLimit = 0.01f;
+        f->c->idleRate = 0.1f;
+        f->c->idleWeightRate = 0.05f;
+    }
+    std::mt19937 lv(n);
+    const int rows = static_cast<int>(a.levels.size() / kRow);
+    for (int row = 0; row < rows; ++row) {
+        float target = bands[0].reference;
+        for (int i = 0; i < kEnd; ++i) {
+            if (i % 53 == 0) target = bands[0].reference * std::pow(10.0f, (u(lv) * 50.0f - 25.0f) / 20.0f);
+            a.levels[row * kRow + i] = b.levels[row * kRow + i] = target;
+        }
+    }
+    for (int i = 0; i < kEnd; ++i) a.releaseRow[i] = b.releaseRow[i] = 0.5f + 0.5f * u(lv);
+    return {mode, form, cut};
+}
+
+TEST(BandLoopMany, RunsGivenTogetherEqualRunsGivenAlone) {
+    std::mt19937 rng(9127);
     for (int n = 0; n < 300; ++n) {
-        const int mode = modes[rng() % 9];
-        const int form = static_cast<int>(rng() % 4);
-        // Mostly without the release speed limit: those are the runs walked side by side.
-        const bool limit = rng() % 4 == 0, shaping = rng() % 2, hold = rng() % 2, tableLaw = mode == 9 ? rng() % 2 : 1;
-        const bool window = rng() % 2, gate = rng() % 2, drift = rng() % 2;
-        const float speed = u(rng), feedback = u(rng) < 0.5f ? 0.0f : u(rng);
-        const int split = 1 + static_cast<int>(rng() % 1000);
-        const int cut = static_cast<int>(rng() % kEnd);
-        BandSetup bands[9];
-        for (BandSetup& s : bands) s = RandomBandSetup(rng);
-        Fixture a(bands[0]), b(bands[0]);
-        for (Fixture* f : {&a, &b}) {
-            for (int k = 0; k < 9; ++k) {
-                f->SetBand(k, bands[k]);
-                f->c->attackLimitScale[k] = 1.0f;
-                f->c->curveOffset[k] = speed * bands[k].reference;
-                f->c->gateSmoothing[k] = 0.8f;
-                f->c->idleTarget[k] = 0.5f * bands[k].reference;
-                for (int j = 0; j < 258; ++j)
-                    f->c->releaseShapeTable[k][j] = std::pow(bands[k].downDecay, static_cast<float>(j));
-            }
-            f->settings.attackSpeedThreshold = form & 1 ? 6.0f : 50.0f;
-            f->settings.nonlinearRelease = form & 2 ? 1.0f : 0.0f;
-            f->settings.releaseSpeedThreshold = limit ? 30.0f : 50.0f;
-            f->c->loopMode = mode;
-            f->c->symmetricDetection = tableLaw;
-            f->c->rmsSize = hold ? 3 : 0;
-            f->c->feedbackMix = feedback;
-            if (shaping) {
-                f->c->peakMode = 1.0f + 3.0f * speed;
-                f->c->peakShrink = 1.0f - 1.0f / f->c->peakMode;
-                f->c->peakRestore = 0.3f * speed;
-                f->c->peakAttackSpeedup = speed;
-            }
-            f->c->attackSpeedStep = 0.001f + 0.05f * speed;
-            f->c->attackSpeedLetThrough = 0.5f;
-            f->c->attackOilRiseSpeed = 0.02f;
-            f->c->attackOilRiseSpeedSq = 0.0004f;
-            f->c->curveSlope = 1.0f - speed;
-            f->c->splitIndex = split;
-            f->c->windowBlend = window ? 0.02f + 0.2f * speed : 0.0f;
-            f->c->windowRiseLimit = 1.01f;
-            f->c->windowFallLimit = 0.98f;
-            f->settings.gate_threshold_hard = gate ? 1.0f : 0.0f;
-            f->c->gateThreshold = 0.5f * bands[0].reference;
-            f->c->gateSlope = 1.0f / bands[0].reference;
-            f->c->idleDrift = drift;
-            f->c->idleStepLimit = 0.01f;
-            f->c->idleRate = 0.1f;
-            f->c->idleWeightRate = 0.05f;
-        }
-        std::mt19937 lv(n);
-        for (int ch = 0; ch < 2; ++ch) {
-            float target = bands[0].reference;
-            for (int i = 0; i < kEnd; ++i) {
-                if (i % 53 == 0) target = bands[0].reference * std::pow(10.0f, (u(lv) * 50.0f - 25.0f) / 20.0f);
-                a.levels[ch * kRow + i] = b.levels[ch * kRow + i] = target;
-            }
-        }
-        for (int i = 0; i < kEnd; ++i) a.releaseRow[i] = b.releaseRow[i] = 0.5f + 0.5f * u(lv);
+        Fixture a, b;
+        const Configuration conf = Configure(rng, n, a, b);
+        const int cut = conf.cut;
 
         // Six records, each run to the cut and on from it; record 1 goes on right after its first
         // run, the others after other records' runs, and record 3 goes on over the same positions
@@ -138,8 +157,53 @@ TEST(BandLoopMany, RunsGivenTogetherEqualRunsGivenAlone) {
                                                       run(3, false), run(4, true),  run(5, true),  run(4, false),
                                                       run(5, false)};
         RunTogetherAndAlone(a, b, runs);
-        ExpectSameRecords(a, b, "configuration " + std::to_string(n) + " mode " + std::to_string(mode) + " form " +
-                                    std::to_string(form));
+        ExpectSameRecords(a, b, conf.Name(n));
+    }
+}
+
+// The nine bands of each channel given together as the band walk gives them (up to eight walked
+// side by side), each band with its own level row holding NaN, infinities, 1e30, 0 and a
+// denormal at positions of its own, some bands with the gate only in the middle band, their own
+// release onset or a quiet override, and one band with another release factor: every run equals
+// the same run given alone.
+TEST(BandLoopMany, NineBandsOfAChannelTogetherEqualEachBandAlone) {
+    std::mt19937 rng(5531);
+    const float specials[] = {kNaN, std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                              1e30f, 0.0f, 1e-40f};
+    for (int n = 0; n < 200; ++n) {
+        Fixture a, b;
+        a.levels.assign(11 * kRow, 0.0f);
+        b.levels.assign(11 * kRow, 0.0f);
+        const Configuration conf = Configure(rng, n, a, b);
+        const bool middleGate = rng() % 2, ownRow = rng() % 3 == 0;
+        const int otherFactorBand = static_cast<int>(rng() % 12);  // 9 and above: none
+        float onset[9];
+        bool quiet[9][2];
+        for (int k = 0; k < 9; ++k) {
+            onset[k] = rng() % 3 == 0 ? 0.6f : 1.0f;
+            quiet[k][0] = rng() % 5 == 0;
+            quiet[k][1] = rng() % 5 == 0;
+        }
+        for (Fixture* f : {&a, &b}) {
+            f->c->gateMiddleBandOnly = middleGate;
+            f->c->mainBandCount = 9;
+            for (int k = 0; k < 9; ++k) {
+                f->c->releaseBlendFloor[k] = onset[k];
+                f->c->channelQuietOverride[k][0] = quiet[k][0];
+                f->c->channelQuietOverride[k][1] = quiet[k][1];
+            }
+            for (int row = 0; row < 10; ++row)
+                for (int j = 0; j < 6; ++j) f->levels[row * kRow + (97 * j + 13 * row + n) % kEnd] = specials[j];
+        }
+        std::vector<band_loop::RunArgs> runs;
+        for (int ch = 0; ch < 2; ++ch)
+            for (const bool first : {true, false})
+                for (int band = 0; band < 9; ++band)
+                    runs.push_back({a.levels.data() + band * kRow, ch, ownRow ? a.releaseRow.data() : nullptr,
+                                    first ? 0 : conf.cut, first ? conf.cut : kEnd,
+                                    band == otherFactorBand ? 0.7f : 1.0f, band, band, ownRow});
+        RunTogetherAndAlone(a, b, runs);
+        ExpectSameRecords(a, b, conf.Name(n));
     }
 }
 
