@@ -122,6 +122,19 @@ public:
     // What the preset operations were asked to do, oldest first ("load <id> <section> <scope>").
     std::vector<std::string> PresetLog();
 
+    // ---- actions of the root's buttons and answers ----
+    // Clears the recently-used mark of every preset and marks the preset display changed.
+    void ClearRecentPresets(int argument);
+    // Sets the interface mode back to Expert (3).
+    void SetExpertMode(int argument);
+    // Switches the two legacy clipper behaviours off, in the items and in the engine at once.
+    void UpdateLegacyClipper(int argument);
+    // Asks the application to quit, through the handler it set (none: nothing happens).
+    void RequestClose(int argument);
+    void SetQuitHandler(std::function<void()> handler);
+    // Switches continuous learning and the noise reduction off.
+    void TurnOffContinuousLearning(int argument);
+
     // ---- password digest ----
     PasswordSalt GetPasswordSalt() override;
     void SetPasswordSalt(const PasswordSalt& salt);
@@ -168,6 +181,8 @@ public:
 
 private:
     std::unique_ptr<ParSet> parSet;
+    std::mutex quitMutex;  // guards quitHandler
+    std::function<void()> quitHandler;
 
     std::mutex mutex;  // guards pending
     std::vector<Param*> pending;

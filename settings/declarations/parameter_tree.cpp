@@ -11,6 +11,7 @@
 #include "params/param_records.h"
 #include "settings/declarations/clipper_rows.h"
 #include "settings/declarations/processing_rows.h"
+#include "settings/declarations/root_rows.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 
@@ -139,14 +140,15 @@ void build_parameter_tree(ParSet& set, const TreeBuilders& b) {
     set.DeclareSection(kAllSettingsEnd, index, group, true);
     set.ClearTranslations();
     set.ApplyLanguage();
-    // The root's own items are kept under the global section.
-    make_param_names(group, "Global processing settings", "Common");
-    copy_block_placements(set);
-    // The shared copy item stays outside the list; its web box is half wide.
+    // The shared copy item stays outside the list; the root's items set its state (its web box is
+    // half wide, shown with the bass block's third place).
     auto* copy = new PCopy(set.GetModel(), set.TextPool());
     set.Own(copy);
-    copy->webWidth = 50;
     set.SetSharedCopy(copy);
+    // The root's own items are kept under the global section.
+    make_param_names(group, "Global processing settings", "Common");
+    set.DeclareSection(kRootTable, index, group);
+    copy_block_placements(set);
 }
 
 int32_t preset_section_to_id(int32_t code) {

@@ -96,8 +96,11 @@ TEST(ParameterTree, ScopeTableGivesTheMarkerRangesAndPageRanges) {
         // A page: the items after it up to the next page of the same or a higher level.
         {ID_SUBLEVEL_GLOBAL, t.At(ID_SUBLEVEL_GLOBAL) + 1, t.At(ID_SUBLEVEL_GLOBAL_WEB)},
         {ID_SUBLEVEL_GLOBAL_CPU, t.At(ID_SUBLEVEL_GLOBAL_CPU) + 1, t.At(ID_SUBLEVEL_GLOBAL_WEB)},
-        // No page of the same level follows the FM page: its scope runs to the end of the list.
-        {ID_SUBLEVEL_FM, t.At(ID_SUBLEVEL_FM) + 1, static_cast<int>(t.set.Params().size())},
+        // The root's first BUTTONS page (level 0) ends the FM page; no page follows the second,
+        // so its scope runs to the end of the list and holds the last item.
+        {ID_SUBLEVEL_FM, t.At(ID_SUBLEVEL_FM) + 1, t.At(ID_SUBLEVEL_BUTTONS)},
+        {ID_SUBLEVEL_BUTTONS_WEBINTERFACE, t.At(ID_SUBLEVEL_BUTTONS_WEBINTERFACE) + 1,
+         static_cast<int>(t.set.Params().size())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(param_id_name(c.scope));

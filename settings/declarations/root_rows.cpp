@@ -1,0 +1,631 @@
+// The root's own items, declared after the all-settings end marker and so in no save scope: the
+// preset buttons and web links, the meter bar with its scopes and per-block headings, the
+// update-notification switch, and the warnings, questions and messages the program raises by
+// identifier.
+#include "settings/declarations/root_rows.h"
+
+#include <iterator>
+
+#include "engine/analysis_block.h"
+#include "engine/analysis_tracks.h"
+#include "engine/common.h"
+#include "params/p_enum.h"
+#include "params/p_graph.h"
+#include "params/p_meter.h"
+#include "params/p_popup.h"
+#include "params/p_presets.h"
+#include "params/p_structural.h"
+#include "params/param_ids.h"
+#include "params/param_records.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "settings/sync/section_walk.h"
+
+namespace {
+
+// ---- makers of the classes the row block has no case for -------------------------------------
+
+Param* make_action(ParSet& set, const SectionRow&, int32_t id, const ParamNames&, const ParamNames& longNames) {
+    // The action options are filled at run time with the choices on offer; none at declaration.
+    return new PEnumAction(set.GetModel(), set.TextPool(), id, TYPE_ENUMACTION, nullptr, 0, longNames,
+                           set.labelsRecord, false);
+}
+
+Param* make_presets(ParSet& set, const SectionRow& row, int32_t id, const ParamNames&, const ParamNames&) {
+    return new PPresets(set.GetModel(), set.TextPool(), id, row.payload.textLength, "", set.labelsRecord);
+}
+
+Param* make_link(ParSet& set, const SectionRow& row, int32_t id, const ParamNames&, const ParamNames&) {
+    return new PLink(set.GetModel(), set.TextPool(), id, row.payload.text, row.payload.style, set.labelsRecord);
+}
+
+// A scope: the sample history it shows is bound by the display side once the engine hands its
+// rings out; the scope it follows takes over that one's zoom.
+Param* make_wave(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group, const ParamNames&) {
+    auto* follows = row.initItem >= 0 ? dynamic_cast<PWave*>(set.GetParam(row.initItem)) : nullptr;
+    const ParamNames noNames{};
+    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, nullptr, 0.025f, nullptr, follows, false, false,
+                     false, group, noNames, set.labelsRecord, ParamKey{});
+}
+
+PEnum* remember_setting(ParSet& set, const SectionRow& row) {
+    return row.initItem >= 0 ? dynamic_cast<PEnum*>(set.GetParam(row.initItem)) : nullptr;
+}
+
+// Popups: title in payload.title, text in payload.text, size in meter[0] x meter[1], the
+// remember setting in initItem, the remember options in payload.flag; a text capacity in
+// payload.textLength reserves room for run-time texts.
+Param* make_warning(ParSet& set, const SectionRow& row, int32_t id, const ParamNames&, const ParamNames&) {
+    const RowPayload& v = row.payload;
+    auto* w = new PWarning(set.GetModel(), set.TextPool(), id, remember_setting(set, row), v.title, v.text,
+                           v.meter[0], v.meter[1], v.flag);
+    if (v.textLength > 0) w->ReserveMessage(v.textLength);
+    return w;
+}
+
+Param* make_warning_bar(ParSet& set, const SectionRow& row, int32_t id, const ParamNames&, const ParamNames&) {
+    PWarning* w = PWarning::PWarningPlain(set.GetModel(), set.TextPool(), id);
+    w->ReserveMessage(row.payload.textLength);
+    return w;
+}
+
+// The answers of a question: the plain ones first where they come first in the list.
+struct Answer {
+    const char* text;
+    const char* remember;  // null: never remembered
+    ModelAction action;
+    int32_t value;
+};
+
+template <const Answer* Answers, int N>
+Param* make_question(ParSet& set, const SectionRow& row, int32_t id, const ParamNames&, const ParamNames&) {
+    const RowPayload& v = row.payload;
+    auto* q = new PQuestion(set.GetModel(), set.TextPool(), id, remember_setting(set, row), v.title, v.text,
+                            v.meter[0], v.meter[1]);
+    for (int i = 0; i < N; ++i) {
+        const Answer& a = Answers[i];
+        if (a.remember)
+            q->SetAnswers(a.text, a.remember, a.action, a.value);
+        else
+            q->AddAnswer(a.text, a.action, a.value);
+    }
+    return q;
+}
+
+// Resetting a block group's bands belongs to the processing blocks; until their groups exist the
+// band answers carry no action beyond storing the remembered choice.
+constexpr Answer kBandAnswers[] = {
+    {"Yes", nullptr, nullptr, 3},
+    {"No", nullptr, nullptr, 2},
+    {"Yes, and don't ask again", "Always set to default", nullptr, 7},
+    {"No, and don't ask again", "Always keep settings", nullptr, 1},
+};
+constexpr Answer kExtremeAnswers[] = {
+    {"No", nullptr, &Model::SetExpertMode, 2},
+    {"Yes", nullptr, nullptr, 3},
+    {"Yes, and don't ask again", "Always use Dizuzoz Udezodo", nullptr, 1},
+};
+constexpr Answer kLegacyClipperAnswers[] = {
+    {"Yes", nullptr, &Model::UpdateLegacyClipper, 3},
+    {"No", nullptr, nullptr, 2},
+    {"Yes, and don't ask again", "Always update", &Model::UpdateLegacyClipper, 7},
+    {"No, and don't ask again", "Never update", nullptr, 1},
+};
+constexpr Answer kCloseAnswers[] = {
+    {"No", nullptr, nullptr, 2},
+    {"Yes", nullptr, &Model::RequestClose, 3},
+    {"Yes, and don't ask again", "Always close", &Model::RequestClose, 1},
+};
+#define ANSWERS(list) make_question<list, static_cast<int>(std::size(list))>
+
+// ---- initial states of the meter bar ---------------------------------------------------------
+
+int32_t current(ParSet& set, int32_t id) { return static_cast<int32_t>(get_current_int_value(set.GetParam(id))); }
+bool on(ParSet& set, int32_t id) { return is_on(set.GetParam(id)); }
+bool displayed(ParSet& set, int32_t id) {
+    Param* p = set.GetParam(id);
+    return p && p->visible.load() && p->IsInUse(-1);
+}
+void states(Param& item, bool shown, bool enabled) {
+    item.SetVisible(shown);
+    item.SetEnabled(enabled);
+}
+
+// The place-k heading of a movable block: shown at its current place, enabled there while on.
+template <int32_t PlaceId, int K, int32_t OnId, int32_t AlsoOnId = -1>
+void at_place(ParSet& set, Param& item, int, int) {
+    const bool here = current(set, PlaceId) == K;
+    const bool enabled = here && on(set, OnId) && (AlsoOnId < 0 || on(set, AlsoOnId));
+    states(item, K == 0 && PlaceId == PARAM_BassHarlund_place ? true : here, enabled);
+    if (PlaceId == PARAM_BassHarlund_place && K == 2 && set.SharedCopy()) set.SharedCopy()->SetVisible(here);
+}
+// Only the enabled state follows the place (the "SBB" equalizer headings and the bass clipper).
+template <int32_t PlaceId, int K, int32_t OnId, int32_t AlsoOnId = -1>
+void enabled_at_place(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(current(set, PlaceId) == K && on(set, OnId) && (AlsoOnId < 0 || on(set, AlsoOnId)));
+}
+template <int32_t Id>
+void enabled_when_on(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(on(set, Id));
+}
+int32_t multiband3_bands(ParSet& set) {
+    return on(set, PARAM_MultibandEnabled) ? 0 : current(set, PARAM_Multiband3_Bands);
+}
+void mb3_front_panel(ParSet& set, Param& item, int, int) { item.SetEnabled(multiband3_bands(set) != 0); }
+void agc_pre_scale(ParSet& set, Param& item, int, int) {
+    const bool shown = current(set, PARAM_Agc_Type12) == 2 && on(set, PARAM_DualbandEnabled_PRE);
+    states(item, shown, shown);
+}
+void agc_comp_scale(ParSet& set, Param& item, int, int) {
+    const bool shown = displayed(set, ID_Singleband1_OutBar) || displayed(set, ID_Singleband1_OutBar2);
+    states(item, shown, shown);
+}
+template <int K>
+void bass_eq_scale(ParSet& set, Param& item, int, int) {
+    item.SetVisible(on(set, PARAM_NCME_BASS_on) && current(set, PARAM_NCME_BASS_after_mb1) == K);
+}
+void wideband_heading(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(displayed(set, ID_Singleband_OutBar2) && on(set, PARAM_Singleband_on));
+}
+void wideband_scale(ParSet& set, Param& item, int, int) {
+    const bool shown = displayed(set, ID_Singleband_OutBar2);
+    states(item, shown, shown);
+}
+bool wideband2_displayed(ParSet& set) {
+    return displayed(set, ID_Singleband2_OutBar) || displayed(set, ID_Singleband_OutBar3);
+}
+void wideband2_heading(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(wideband2_displayed(set) && on(set, PARAM_Singleband2_on));
+}
+void wideband2_scale(ParSet& set, Param& item, int, int) {
+    const bool shown = wideband2_displayed(set);
+    states(item, shown, shown);
+}
+
+// The two large meters: blink range, and the input meter's alert style.
+template <int FlashMode>
+void large_meter(ParSet&, Param& item, int, int) {
+    auto& meter = static_cast<PDisplayTwo&>(item);
+    meter.SetRange(FlashMode, 16);
+    if (FlashMode == 1) meter.SetAlertStyle(28);
+}
+
+void* track(Common& c, int k) { return c.analysis ? &c.analysis->records[k] : nullptr; }
+
+// ---- the rows ---------------------------------------------------------------------------------
+
+// The plain warning-bar entry; its name is missing from the identifier table.
+constexpr int32_t kWarnMiniPlain = 10409;
+
+constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
+
+#define PAGE(ident, caption) \
+    {.cls = RowClass::Page, .id = ident, .labels = {caption}, .payload = {.level = 0}, .hook = unlist, \
+     .hookModes = kDeclareOnly}
+#define HEAD(ident, caption, st, p1, p2) \
+    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st, .level = p1, .third = p2}}
+#define HEAD_HOOK(ident, caption, st, p1, p2, fn) \
+    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, \
+     .payload = {.style = st, .level = p1, .third = p2}, .hook = fn, .hookModes = kDeclareOnly}
+#define HEAD_POST(ident, caption, st, p1, p2, postFlags) \
+    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, \
+     .payload = {.style = st, .level = p1, .third = p2}, .post = postFlags}
+#define BUTTON(ident, label, act) \
+    {.cls = RowClass::Button, .id = ident, .labels = {label}, .payload = {.action = act}}
+// The actions lie outside every save scope; the instance's settings file, which covers the whole
+// list, must not write them either.
+#define ACTION(ident, longName, label) \
+    {.cls = RowClass::Built, .id = ident, .name = longName, .labels = {label}, .payload = {.make = make_action}, \
+     .post = kPostNotSaved, .webWidth = 85}
+#define LINK(ident, label, target, kind) \
+    {.cls = RowClass::Built, .id = ident, .labels = {label}, .payload = {.style = kind, .text = target, .make = make_link}}
+#define SCALE(ident, a, b, c, d, fl, postFlags) \
+    {.cls = RowClass::DisplayDbs, .id = ident, .payload = {.meter = {1, a, b, c, d}, .extra = fl}, .post = postFlags}
+#define SCALE_HOOK(ident, a, b, c, d, fl, postFlags, height, fn) \
+    {.cls = RowClass::DisplayDbs, .id = ident, .payload = {.meter = {1, a, b, c, d}, .extra = fl}, \
+     .post = postFlags, .webHeight = height, .hook = fn, .hookModes = kDeclareOnly}
+#define WAVE(ident, follows, postFlags) \
+    {.cls = RowClass::Built, .id = ident, .payload = {.make = make_wave}, .initItem = follows, .post = postFlags}
+#define WARNING(ident, ttl, txt, w, h, remember, choice) \
+    {.cls = RowClass::Built, .id = ident, \
+     .payload = {.flag = choice, .title = ttl, .text = txt, .meter = {w, h}, .make = make_warning}, \
+     .initItem = remember}
+#define WARNING_ROOM(ident, ttl, txt, w, h, room) \
+    {.cls = RowClass::Built, .id = ident, \
+     .payload = {.flag = false, .title = ttl, .textLength = room, .text = txt, .meter = {w, h}, \
+                 .make = make_warning}}
+#define WARNING_BAR(ident, room) \
+    {.cls = RowClass::Built, .id = ident, .payload = {.textLength = room, .make = make_warning_bar}, \
+     .post = kPostHidden}
+#define QUESTION(ident, ttl, txt, w, h, remember, answers) \
+    {.cls = RowClass::Built, .id = ident, .payload = {.title = ttl, .text = txt, .meter = {w, h}, .make = answers}, \
+     .initItem = remember}
+#define MESSAGE(ident, txt) \
+    {.cls = RowClass::TextDisplay, .id = ident, .labels = {"%s|"}, \
+     .payload = {.textLength = 1023, .text = txt, .textType = TYPE_DISPLAYTEXT}}
+
+// Registered but left out of the page navigation.
+void unlist(ParSet&, Param& item, int, int) { item.navigable.store(false); }
+void enable_close_remember(ParSet& set, Param&, int, int) {
+    if (Param* remember = set.GetParam(PARAM_close_dontshow)) remember->SetEnabled(true);
+}
+void copy_half_wide(ParSet& set, Param&, int, int) {
+    if (set.SharedCopy()) set.SharedCopy()->webWidth = 50;
+}
+
+constexpr const char* kBandText =
+    "Do you want to load the default frequency settings for the newly selected number of bands?\n\n"
+    "If you choose yes, you will lose all current frequency settings.";
+
+const SectionRow kRootRows[] = {
+    // The preset buttons and the preset display.
+    PAGE(ID_SUBLEVEL_BUTTONS, "BUTTONS"),
+    HEAD(ID_OPEN_BUTTONS, "", 5, -1, -1),
+    ACTION(ID_ENUMACTION_RESET, "Reset", "Reset|%s"),
+    ACTION(ID_ENUMACTION_LOAD, "Load", "Load|%s"),
+    ACTION(ID_ENUMACTION_SAVE, "Save", "Save|%s"),
+    {.cls = RowClass::Built, .id = ID_ENUMACTION_PRESETBRASTEL, .labels = {"Presets|Preset: %s"},
+     .payload = {.textLength = 64, .make = make_presets}, .post = kPostNotSaved},
+    HEAD(ID_OPEN_PRESETBRASTEL_RECENT, "Recently used presets", 1, -1, -1),
+    HEAD(ID_OPEN_PRESETBRASTEL_CUSTOM, "Custom presets", 1, -1, -1),
+    HEAD(ID_OPEN_PRESETBRASTEL_REPAIR, "Repair presets", 1, -1, -1),
+    HEAD(ID_OPEN_PRESETBRASTEL_PROCES, "Processing presets", 1, -1, -1),
+    HEAD(ID_OPEN_PRESETBRASTEL_FM_AM, "FM/AM presets", 1, -1, -1),
+    HEAD(ID_OPEN_PRESETBRASTEL_INFO, "Preset information", 1, -1, -1),
+    HEAD(ID_OPEN_PRESETBRASTEL_OPTIONS, "Preset options", 1, -1, -1),
+    HEAD(ID_OPEN_PRESETBRASTEL_LOAD, "Load preset", 1, -1, -1),
+    HEAD(ID_OPEN_PRESETBRASTEL_MANAGE, "Manage preset", 1, -1, -1),
+    // Importing and exporting run on the window's modal thread; until it exists these press to
+    // no effect.
+    BUTTON(ID_PRESETBRASTEL_CREATE, "Import preset from file|", nullptr),
+    BUTTON(ID_PRESETBRASTEL_EXPORT_CURRENT, "Export current settings to file|", nullptr),
+    BUTTON(ID_PRESETBRASTEL_EXPORT_PRESET, "Export preset to file|", nullptr),
+    BUTTON(ID_PRESETBRASTEL_CLEAR_RECENT, "Clear recent presets|", &Model::ClearRecentPresets),
+    HEAD(ID_OPEN_BUTTONS2, "", 2, -1, -1),
+    // About, help and download open window pages and the desktop's browser (window work).
+    {.cls = RowClass::Button, .id = ID_ENUMACTION_ABOUT, .labels = {"About|%s"}, .webWidth = 100},
+    {.cls = RowClass::Button, .id = ID_ENUMACTION_HELP, .labels = {"Help|%s", "?|%s"}, .webWidth = 100},
+    {.cls = RowClass::Button, .id = ID_ENUMACTION_DOWNLOAD, .labels = {"Download|%s", "?|%s"}, .post = kPostHidden},
+    HEAD(ID_OPEN_BUTTONS3, "", 1, -1, -1),
+    PAGE(ID_SUBLEVEL_BUTTONS_WEBINTERFACE, "BUTTONS"),
+    LINK(ID_LINK_LOAD_AUDIO, "LOAD AUDIO|%s", "upload/preset/10384/", 1),
+    LINK(ID_LINK_LOAD_AUDIO_FM, "LOAD AUDIO+FM|%s", "upload/preset/10385/", 1),
+    LINK(ID_LINK_LOAD_ALL, "LOAD ALL|%s", "upload/preset/10386/", 1),
+    LINK(ID_LINK_SAVE_AUDIO, "SAVE AUDIO|%s", "download/preset/10384/preset.kzs", 0),
+    LINK(ID_LINK_SAVE_AUDIO_FM, "SAVE AUDIO+FM|%s", "download/preset/10385/preset.kzs", 0),
+    {.cls = RowClass::Built, .id = ID_LINK_SAVE_ALL, .labels = {"SAVE ALL|%s"},
+     .payload = {.style = 0, .text = "download/preset/10386/preset.kzs", .make = make_link}, .hook = copy_half_wide,
+     .hookModes = kDeclareOnly},
+
+    // The meter bar.
+    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_INPUT2,
+     .payload = {.second = [](Common& c) { return track(c, analysis_track::kInputLevel + 1); },
+                 .meter = {1, 30, -30, 6, 1}, .meterMode = 0, .peakMode = true, .color = 4, .shortText = "IN ",
+                 .extra = 4},
+     .engine = [](Common& c) { return track(c, analysis_track::kInputLevel); }, .webWidth = 1800, .webHeight = 0,
+     .hook = large_meter<1>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_HARDLIMIT2,
+     .payload = {.second = [](Common& c) { return track(c, analysis_track::kOutputLevel + 1); },
+                 .meter = {1, 30, -30, 6, 1}, .meterMode = 0, .peakMode = true, .color = 4, .shortText = "OUT",
+                 .extra = 4},
+     .engine = [](Common& c) { return track(c, analysis_track::kOutputLevel); }, .webWidth = 1800, .webHeight = 0,
+     .hook = large_meter<2>, .hookModes = kDeclareOnly},
+    HEAD(ID_OPEN_WAVE_INPUT, "Input", 1, -1, -1),
+    HEAD(ID_OPEN_WAVE_INPUT_KZXFP, "Input", 1, -1, -1),
+    HEAD(ID_OPEN_WAVE_OUTPUT, "Output", 1, -1, -1),
+    HEAD(ID_OPEN_WAVE_OUTPUT_KZXFP, "Output", 1, -1, -1),
+    WAVE(OUTPUT_NORMAL_WAVE, PARAM_INPUT_WAVE, 0),
+    WAVE(OUTPUT_FM_WAVE, PARAM_INPUT_WAVE, kPostDisabled),
+    WAVE(INPUT_WAVE_PHASEROTATION, -1, 0),
+    WAVE(OUTPUT_WAVE_PHASEROTATION, INPUT_WAVE_PHASEROTATION, 0),
+    HEAD(ID_OPEN_IO_IN, "IN", 1, -1, -1),
+    HEAD(ID_OPEN_IO_IN_METERBAR, "IN", 1, -1, -1),
+    HEAD(ID_OPEN_IO_IN_KZXFP, "IN", 1, -1, -1),
+    HEAD(ID_OPEN_IO_OUT, "OUT", 1, -1, -1),
+    HEAD(ID_OPEN_IO_OUT_KZXFP, "OUT", 1, -1, -1),
+    HEAD(ID_OPEN_IO_MPX, "MP", 1, -1, -1),
+    HEAD(ID_OPEN_IO_ITU, "ITU", 1, -1, -1),
+    HEAD(ID_OPEN_IO_IN_SC, "I", 1, -1, -1),
+    HEAD(ID_OPEN_IO_IN2_SC, "I2", 1, -1, -1),
+    HEAD(ID_OPEN_IO_IN_WAVE, "IN SCOPE", 1, -1, -1),
+    HEAD(ID_OPEN_IO_OUT_WAVE, "OUT SCOPE", 1, -1, -1),
+    HEAD(ID_OPEN_IO_OUT_MPX, "OUT SPECTRUM", 1, -1, -1),
+    HEAD(ID_OPEN_IO_OUT_SC, "O", 1, -1, -1),
+    HEAD(ID_OPEN_IO_FMO_SC, "FM", 1, -1, -1),
+    HEAD(ID_OPEN_IO_LLO_SC, "LL", 1, -1, -1),
+    HEAD(ID_OPEN_IO_I_OVERVIEW, "Input scope", 1, -1, -1),
+    HEAD(ID_OPEN_IO_O_OVERVIEW, "Output scope", 1, -1, -1),
+    SCALE(PARAM_OutputLevel_Display_DBS, 30, -30, 6, 1, 0, 0),
+    {.cls = RowClass::DisplayOne, .id = ID_MpxPowerOut, .labels = {"|"},
+     .payload = {.meter = {1, 18, -6, 6, 1}, .meterMode = 1, .peakMode = true, .color = 21, .extra = -1},
+     .engine = [](Common& c) { return track(c, analysis_track::kMpxPower); }, .post = kPostDisabled},
+    SCALE(PARAM_MpxputLevel_Display_DBS, 18, -6, 6, 1, 0, kPostDisabled),
+    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_INPUT,
+     .payload = {.second = [](Common& c) { return track(c, analysis_track::kInputLevel + 1); },
+                 .meter = {1, 30, -30, 6, 1}, .meterMode = 0, .peakMode = true, .color = 4, .shortText = "IN ",
+                 .extra = 4},
+     .engine = [](Common& c) { return track(c, analysis_track::kInputLevel); }, .webWidth = 1400, .webHeight = 0,
+     .hook = large_meter<1>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_HARDLIMIT,
+     .payload = {.second = [](Common& c) { return track(c, analysis_track::kOutputLevel + 1); },
+                 .meter = {1, 30, -30, 6, 1}, .meterMode = 0, .peakMode = true, .color = 4, .shortText = "OUT",
+                 .extra = 4},
+     .engine = [](Common& c) { return track(c, analysis_track::kOutputLevel); }, .webWidth = 1400, .webHeight = 0,
+     .hook = large_meter<2>, .hookModes = kDeclareOnly},
+
+    // One heading and level display per processing block, in the order of the chain.
+    HEAD(ID_OPEN_NOISEGATE_OUT3, "Noise gate", 7, ID_SUBLEVEL_NOISE, ID_SUBLEVEL_TOP1),
+    SCALE(PARAM_NoiseGate_Display_DBS, -18, 0, 6, 1, 0, kPostEnabledFollowsShown),
+    {.cls = RowClass::DisplayOne, .id = ID_FMHISS_OutBar3, .labels = {"|"},
+     .payload = {.meter = {1, -12, 0, 3, 1}, .meterMode = 0, .peakMode = false, .color = 6, .extra = -1},
+     .engine = [](Common& c) { return track(c, analysis_track::kFmHiss); }, .post = kPostEnabledFollowsShown},
+    HEAD(ID_OPEN_NATURALDYNAMICS_OUT3, "Vizuror Idiravev", 10, ID_SUBLEVEL_NATURALYDYNAMICS3, ID_SUBLEVEL_TOP2),
+    HEAD_POST(ID_OPEN_NATURALDYNAMICS_OUT3_METERBAR, "Vizuror Idiravev", 1, -1, -1, kPostEnabledFollowsShown),
+    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_0, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
+              (at_place<PARAM_BassHarlund_place, 0, PARAM_BassTolvenk_Enabled>)),
+    HEAD(ID_OPEN_PHASEROTATOR_OUT3, "Phase rotator", 2, ID_SUBLEVEL_PHASEROTATION, ID_SUBLEVEL_TOP2),
+    HEAD(ID_OPEN_NCME_OUT3, "Auto EQ", 1, ID_SUBLEVEL_NCME, ID_SUBLEVEL_TOP2),
+    HEAD_POST(ID_OPEN_NCME_OUT3_METERBAR, "Auto EQ", 1, -1, -1, kPostEnabledFollowsShown),
+    HEAD(ID_OPEN_NCME_OUT3_KZXFP, "Auto EQ", 1, -1, -1),
+    SCALE(PARAM_NCME_Display_DBS, -24, 12, 6, 1, 0, 0),
+    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_1, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
+              (at_place<PARAM_BassHarlund_place, 1, PARAM_BassTolvenk_Enabled>)),
+    HEAD(ID_OPEN_AGC_OUT3, "AGC", 1, ID_SUBLEVEL_AGC, ID_SUBLEVEL_TOP2),
+    HEAD_POST(ID_OPEN_AGC_OUT3_METERBAR, "AGC", 1, -1, -1, kPostEnabledFollowsShown),
+    HEAD(ID_OPEN_AGC_OUT3_KZXFP, "AGC", 1, -1, -1),
+    SCALE_HOOK(PARAM_AGC_Display_DBS, -36, 0, 6, 1, 1, 0, 100, agc_pre_scale),
+    SCALE_HOOK(PARAM_AGC_Display_DBS2, -36, 0, 6, 1, 1, 0, 100, nullptr),
+    SCALE(PARAM_AGC_Wideband_Display_DBS, -36, 0, 6, 1, 1, kPostEnabledFollowsShown),
+    SCALE_HOOK(PARAM_AGCCOMP_Display_DBS, -24, 0, 6, 1, 0, 0, -1, agc_comp_scale),
+    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_2, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
+              (at_place<PARAM_BassHarlund_place, 2, PARAM_BassTolvenk_Enabled>)),
+    HEAD_POST(ID_OPEN_NCME_BASS_OUT3, "BEQ", 1, ID_SUBLEVEL_NCME_BASS, ID_SUBLEVEL_TOP2, kPostEnabledFollowsShown),
+    HEAD_POST(ID_OPEN_NCME_BASS_OUT3_METERBAR, "BEQ", 1, -1, -1, kPostEnabledFollowsShown),
+    HEAD(ID_OPEN_NCME_BASS_OUT3_KZXFP, "BQ", 1, -1, -1),
+    SCALE_HOOK(PARAM_NCME_BASS_Display_DBS, -24, 12, 6, 1, 0, 0, -1, bass_eq_scale<0>),
+    HEAD_HOOK(ID_OPEN_WB_AMP_3, "TB", 2, ID_SUBLEVEL_BIYF, ID_SUBLEVEL_TOP2,
+              (at_place<PARAM_biyf_before_mb, 0, PARAM_biyf_on>)),
+    HEAD_HOOK(ID_OPEN_BIYF_SBB_0, "SBB", 1, -1, -1,
+              (enabled_at_place<PARAM_biyf_before_mb, 0, PARAM_biyf_on, PARAM_biyf_equalizer_on>)),
+    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_3, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
+              (at_place<PARAM_BassHarlund_place, 3, PARAM_BassTolvenk_Enabled>)),
+    HEAD_HOOK(ID_OPEN_MULTIBAND_OUT3, "MB1", 10, ID_SUBLEVEL_MULTIBAND, ID_SUBLEVEL_TOP2,
+              enabled_when_on<PARAM_MultibandEnabled>),
+    HEAD_HOOK(ID_OPEN_MULTIBAND_OUT3_KZXFP, "MB1", 1, -1, -1, enabled_when_on<PARAM_MultibandEnabled>),
+    SCALE(PARAM_MBOLD_Display_DBS, -18, 0, 6, 1, 0, 0),
+    HEAD_HOOK(ID_OPEN_MULTIBAND3_OUT3, "Multiband", 1, ID_SUBLEVEL_MULTIBAND3, ID_SUBLEVEL_TOP2,
+              enabled_when_on<PARAM_multiband3_on>),
+    HEAD_HOOK(ID_OPEN_MULTIBAND3_OUT3_KZXFP, "Multiband", 1, -1, -1, mb3_front_panel),
+    SCALE(PARAM_MULTIBAND3_Display_DBS, -36, 0, 6, 1, 0, 0),
+    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_4, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
+              (at_place<PARAM_BassHarlund_place, 4, PARAM_BassTolvenk_Enabled>)),
+    HEAD_POST(ID_OPEN_NCME_BASS_OUT3_METERBAR_1, "BEQ", 1, -1, -1, kPostEnabledFollowsShown),
+    SCALE_HOOK(PARAM_NCME_BASS_Display_DBS_1, -24, 12, 6, 1, 0, 0, 100, bass_eq_scale<1>),
+    HEAD_HOOK(ID_OPEN_WB_AMP_3_1, "TB", 2, ID_SUBLEVEL_BIYF, ID_SUBLEVEL_TOP2,
+              (at_place<PARAM_biyf_before_mb, 1, PARAM_biyf_on>)),
+    HEAD_HOOK(ID_OPEN_BIYF_SBB_1, "SBB", 1, -1, -1,
+              (enabled_at_place<PARAM_biyf_before_mb, 1, PARAM_biyf_on, PARAM_biyf_equalizer_on>)),
+    HEAD_HOOK(ID_OPEN_MULTIBAND5_OUT3, "Multiband 2", 1, ID_SUBLEVEL_MULTIBAND5, ID_SUBLEVEL_TOP2,
+              enabled_when_on<PARAM_multiband5_on>),
+    HEAD(ID_OPEN_MULTIBAND5_OUT3_KZXFP, "Multiband 2", 1, -1, -1),
+    SCALE(PARAM_MULTIBAND5_Display_DBS, -24, 0, 6, 1, 0, 0),
+    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_5, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
+              (at_place<PARAM_BassHarlund_place, 5, PARAM_BassTolvenk_Enabled>)),
+    HEAD_HOOK(ID_OPEN_WB_AMP_3_2, "TB", 2, ID_SUBLEVEL_BIYF, ID_SUBLEVEL_TOP2,
+              (at_place<PARAM_biyf_before_mb, 2, PARAM_biyf_on>)),
+    HEAD_HOOK(ID_OPEN_BIYF_SBB_2, "SBB", 1, -1, -1,
+              (enabled_at_place<PARAM_biyf_before_mb, 2, PARAM_biyf_on, PARAM_biyf_equalizer_on>)),
+    HEAD_HOOK(ID_OPEN_CLIPPER_BC3_1, "BC", 1, ID_SUBLEVEL_BASSCLIPPER, ID_SUBLEVEL_BASSCLIPPER,
+              (enabled_at_place<PARAM_BassClipper_Location, 1, PARAM_BassClipper_Enabled>)),
+    SCALE(PARAM_CLIP_BC_Display_DBS3_1, -12, 0, 3, 1, 1, 0),
+    HEAD_HOOK(ID_OPEN_SINGLEBAND_OUT3, "WB", 1, ID_SUBLEVEL_SINGLEBAND, ID_SUBLEVEL_TOP2, wideband_heading),
+    HEAD(ID_OPEN_SINGLEBAND_OUT3_KZXFP, "W", 1, -1, -1),
+    SCALE_HOOK(PARAM_SBOLD_Display_DBS, -12, 0, 3, 1, 0, 0, -1, wideband_scale),
+    HEAD_HOOK(ID_OPEN_SINGLEBAND2_OUT3, "WB", 1, ID_SUBLEVEL_SINGLEBAND2, ID_SUBLEVEL_TOP2, wideband2_heading),
+    SCALE_HOOK(PARAM_SBNEW_Display_DBS, -24, 0, 6, 1, 0, 0, -1, wideband2_scale),
+    HEAD_HOOK(ID_OPEN_CLIPPER_BC3, "BC", 1, ID_SUBLEVEL_BASSCLIPPER, ID_SUBLEVEL_BASSCLIPPER,
+              (enabled_at_place<PARAM_BassClipper_Location, 0, PARAM_BassClipper_Enabled>)),
+    HEAD(ID_OPEN_CLIPPER_BC3_KZXFP, "BC", 1, -1, -1),
+    SCALE_HOOK(PARAM_CLIP_BC_Display_DBS3, -12, 0, 3, 1, 1, 0, 100, nullptr),
+    HEAD(ID_OPEN_CLIPPER_OUT3, "Clip", 3, ID_SUBLEVEL_LOUDNESS, ID_SUBLEVEL_LOUDNESS),
+    HEAD(ID_OPEN_CLIPPER_OUT3_KZXFP, "Clip", 1, -1, -1),
+    SCALE(PARAM_CLIP_Display_DBS, -12, 0, 3, 1, 1, kPostEnabledFollowsShown),
+    SCALE(PARAM_FM_Display_DummyFillerShouldBeRemoved, 0, 0, -1, -1, 1, 0),
+    HEAD(ID_SUBLEVEL_FM2, "FM", 3, ID_SUBLEVEL_FM, ID_SUBLEVEL_FM),
+    SCALE(PARAM_FM_Display_DBS, 16, -12, 3, 1, 1, kPostHidden | kPostDisabled),
+    {.cls = RowClass::DisplayTwo, .id = ID_FM_LRBar,
+     .payload = {.second = [](Common& c) { return track(c, analysis_track::kFmLevels + 1); },
+                 .meter = {1, 16, -12, 6, 1}, .meterMode = 1, .peakMode = true, .color = 24, .shortText = "",
+                 .extra = 4},
+     .engine = [](Common& c) { return track(c, analysis_track::kFmLevels); }, .post = kPostDisabled},
+
+    // The update notification: the model's choice for this process, never saved.
+    {.cls = RowClass::Bool, .id = PARAM_SHOW_NEWVERSION, .key = "ShowNewV", .name = "Display update notification",
+     .labels = {"Show notification when a newer version is available|%s"}, .payload = {.style = 0},
+     .init = InitSource::Constant, .initValue = 1.0, .post = kPostNotSaved},
+
+    // Warning bar entries: their texts are set when they are raised.
+    WARNING_BAR(ID_WARNMINI_NEWVERSION, 1024),
+    WARNING_BAR(kWarnMiniPlain, 192),
+    WARNING_BAR(ID_WARNMINI__HEAR, 128),
+
+    // Titled warnings; a set flag adds the remember options to the linked setting.
+    WARNING(ID_KzHelpBox, "Help", "Information about the requested setting should appear here", 400, 300, -1, false),
+    {.cls = RowClass::Built, .id = ID_KzMessageBox,
+     .payload = {.flag = false, .title = "Message", .textLength = 512, .text = "There's a message for you",
+                 .meter = {400, 300}, .make = make_warning}},
+    WARNING_ROOM(PARAM_WARNING_EXCEPTION, "Error", "An exception occurred in Orlavex", 400, 300, 512),
+    WARNING(PARAM_WARNING_QUILLEXE, "Quillex error!", "A Quillex error occurred", 400, 300, -1, false),
+    WARNING(PARAM_WARNING_PNR, "Devovodi",
+            "Devovodi is disabled because the current processing settings differ from those used when the Devovodi "
+            "data was collected and analysed. Restore the previous settings (Latency, Quality, Sample rate, number "
+            "of channels) or re-run the analysis.",
+            256, 140, -1, false),
+    WARNING(PARAM_WARNING_ADBP_SMOOTH_SLOPE, "Preset upgrade warning: Advanced Clipper",
+            "The \"Smooth Slope\" setting (Advanced Clipper, Distortion page), introduced in version 7.60, has been "
+            "switched on automatically.\n\nIn rare cases it removes too many highs; then switch it off or change "
+            "the bass clipping settings.\n\nIts settings are only visible in the Dizuzoz Udezodo interface mode.",
+            320, 220, -1, false),
+    WARNING_ROOM(PARAM_ERROR_SOUNDCARD, "Sound card error", "A sound card error occurred", 400, 150, 780),
+    WARNING(PARAM_WARNING_LATENCY, "Low latency quality warning",
+            "Lowering the latency reduces the audio quality. Recommended Quality settings per latency:\n"
+            "4096 samples (93 ms), 2048 samples (46 ms): 100 %\n1024 samples (23 ms), 512 samples (12 ms): above "
+            "100 %\n256 samples (6 ms), 128 samples (3 ms): 150 %",
+            550, 240, PARAM_low_latency_quality_warning_dontshow, true),
+    WARNING(PARAM_WARNING_FMCALIB, "FM Calibration info",
+            "FM calibration has been superseded by FM tilt calibration.\n\nSet the volume for 75 kHz deviation "
+            "with a tone near 400 Hz. Then run the volume test per frequency, the pilot phase test, and the phase "
+            "tests per frequency from 640 Hz up to 10 kHz and from 320 Hz down.\n\nWarning: these adjustments can "
+            "cause spikes in the broadcast. Use one of the three test modes while off air.",
+            600, 420, -1, false),
+    WARNING(PARAM_WARNING_BS412, "Important information about BS412",
+            "The ITU-R BS.412 limiter works best with a constant input level; stereo may be 3 dB louder than "
+            "mono. Keep the 60-second output line near 0 dB and the short-term lines above -2 dB.\n\nDer ITU-R "
+            "BS.412-Begrenzer arbeitet am besten mit konstantem Eingangspegel; Stereo darf 3 dB lauter sein als "
+            "Mono. Die 60-Sekunden-Linie sollte nahe 0 dB, die Kurzzeitlinien ueber -2 dB liegen.",
+            640, 420, PARAM_bs412_quality_warning_dontshow, true),
+    WARNING(PARAM_WARNING_BS412AC, "BS412 level warning",
+            "The BS412 control is working too hard: it is meant for the last 1 to 2 dB. Lower the BS412 input "
+            "drive until the short-term lines stay within 2 dB of the top, but not so far that the output line "
+            "drops.",
+            320, 224, PARAM_bs412action_warning_dontshow, true),
+    WARNING(PARAM_WARNING_POLARST, "Important information about Polar Stereo",
+            "Polar Stereo is an old stereo standard that is still in use in some Eastern European countries, on FM "
+            "stations on the OIRT band (64-73 MHz). YOU PROBABLY DON'T WANT THIS.",
+            320, 192, PARAM_polarstereo_warning_dontshow, true),
+    WARNING(PARAM_WARNING_FM_QUAL, "FM processing warning",
+            "Pre-emphasis is needed for FM broadcasts, but it reduces the audio quality.\n\nIf you don't use an FM "
+            "transmitter, turn FM processing off to get brighter highs.",
+            286, 170, PARAM_fm_quality_warning_dontshow, true),
+    WARNING(PARAM_WARNING_STRDS, "Stereo/RDS encoder not working!",
+            "The current FM sound card output sample rate is too low to output a stereo coded signal with RDS. "
+            "Please set the sample rate to 176.4 or 192 kHz.",
+            227, 160, PARAM_stereords_dontshow, true),
+    WARNING(PARAM_WARNING_WEBINTE, "Web interface",
+            "Set a proper whitelist and use a protected network: while the web interface is enabled, anyone who "
+            "can reach it can change Orlavex settings.",
+            256, 168, -1, false),
+    WARNING(PARAM_WARNING_TRANSLA, "Translations",
+            "Translations are made by Orlavex users and may be inaccurate. Problems can be reported, and improved "
+            "translations found or uploaded, in the forum.",
+            240, 160, -1, false),
+    WARNING(PARAM_WARNING_BUT_DEE, "Butterworth FM de-emphasis",
+            "When another device pre-emphasizes the de-emphasized output, its pre-emphasis is usually a "
+            "first-order Butterworth filter, which is not phase linear. \"Non-phase linear de-emphasis\" matches "
+            "it for better peak control, at the cost of peaks that need headroom.",
+            555, 176, PARAM_butterworth_deemphasis_warning_dontshow, true),
+    WARNING(PARAM_WARNING_BREVANE, "Brevane Pipeline warning",
+            "The older version of the Brevane Pipeline program adds loud hiss unless it is combined with certain "
+            "other products. The version from Brevane One works fine.",
+            320, 176, PARAM_brevane_warning_dontshow, true),
+    WARNING(PARAM_WARNING_NOISEGA, "Noise gate warning",
+            "The noise gate seems to remove more audio than usual. Reduce its level or raise the input sound card "
+            "gain (under Sound cards -> Input). This can be ignored for noisy or very quiet material.",
+            320, 256, PARAM_noisegate_warning_dontshow, true),
+    WARNING(PARAM_WARNING_AGC, "AGC level warning",
+            "The AGC seems to do very little. Raise the AGC drive or the input gain. This can be ignored for very "
+            "quiet material.",
+            320, 200, PARAM_agclevel_warning_dontshow, true),
+    WARNING(PARAM_WARNING_LOWINPU, "Low input level warning",
+            "The input level is very low, which troubles the noise gate and the AGC. Raise the input sound card "
+            "gain: the built-in presets expect music peaks between -6 and 0 dB. Raising that gain never causes "
+            "clipping distortion.",
+            320, 256, PARAM_lowinput_warning_dontshow, true),
+    WARNING(PARAM_WARNING_HIGHCPU, "CPU load warning",
+            "The CPU load is very high. This can lead to audio hiccups.\n\nYou can change the CPU Usage setting "
+            "under Configuration -> CPU & Latency to have more processing power available.",
+            300, 300, PARAM_toohighcpu_warning_dontshow, true),
+    WARNING(PARAM_WARNING_NOINPUT, "No audio warning",
+            "No audio is arriving. Orlavex expects its input from the sound card chosen under I/O -> Sound cards "
+            "-> Input. Audio of another program on this computer can be fed through that program's plug-in "
+            "interface or through a virtual sound card driver.",
+            400, 256, PARAM_no_input_warning_dontshow, true),
+
+    // Questions and their answers.
+    QUESTION(PARAM_WARNING_MBBANDS, "Multiband compressor 1 - Bands", kBandText, 356, 136,
+             PARAM_multiband_reset_dontshow, ANSWERS(kBandAnswers)),
+    QUESTION(PARAM_WARNING_MB5BANDS, "Multiband compressor 2 - Bands", kBandText, 356, 136,
+             PARAM_multiband5_reset_dontshow, ANSWERS(kBandAnswers)),
+    QUESTION(PARAM_WARNING_MB3MICBANDS, "Microphone Multiband compressor bands", kBandText, 356, 136,
+             PARAM_multiband3mic_reset_dontshow, ANSWERS(kBandAnswers)),
+    QUESTION(PARAM_WARNING_NCMEBANDS, "Auto eq bands", kBandText, 356, 136, PARAM_ncme_reset_dontshow,
+             ANSWERS(kBandAnswers)),
+    QUESTION(PARAM_WARNING_NCMEBASSBANDS, "Bass eq bands", kBandText, 356, 136, PARAM_ncme_bass_reset_dontshow,
+             ANSWERS(kBandAnswers)),
+    QUESTION(PARAM_WARNING_NDBANDS, "Vizuror Idiravev bands", kBandText, 356, 136,
+             PARAM_naturaldynamics_reset_dontshow, ANSWERS(kBandAnswers)),
+    QUESTION(PARAM_WARNING_EXTREME, "Dizuzoz Udezodo mode",
+             "You have just set the user interface mode to Dizuzoz Udezodo. Dizuzoz Udezodo contains extra settings "
+             "that (almost) no-one should ever need; they are mainly there for testing purposes.\n\nAre you sure you "
+             "want to continue?\n('No' will set the mode back to Expert)",
+             340, 136, PARAM_warning_extreme_dontshow, ANSWERS(kExtremeAnswers)),
+    QUESTION(PARAM_WARNING_LEGACYCLIPPER, "Legacy clipper mode",
+             "The advanced clipper has been improved since this preset was made. Enabling the improvements may "
+             "change the sound slightly; it switches off \"Advanced Clipper: Highs: Legacy highest vs lowest highs "
+             "priority behavior\" and \"Advanced Clipper: Distortion: Legacy highs/bass IMD protection\".\n\n"
+             "Enable the improvements?",
+             400, 168, PARAM_warning_legacyclipper_dontshow, ANSWERS(kLegacyClipperAnswers)),
+    {.cls = RowClass::Built, .id = PARAM_WARNING_CLOSE,
+     .payload = {.title = "Close warning",
+                 .text = "Do you really want to close Orlavex? If you choose YES, processing will stop!",
+                 .meter = {400, 84}, .make = ANSWERS(kCloseAnswers)},
+     .initItem = PARAM_close_dontshow, .hook = enable_close_remember, .hookModes = kDeclareOnly},
+    WARNING(PARAM_WARNING_PAVOLEN_48KHZ, "Adjust sample rate",
+            "Your sample rate was changed to match the sample rate required by Pavolen.", 450, 160,
+            PARAM_switch_to_48kHz_dontshow, true),
+    WARNING(PARAM_WARNING_DECLIPGUISRATE, "Declipping not shown in GUI",
+            "When 'Ignore high frequencies' is enabled, the input waveform in the GUI doesn't show which samples "
+            "are detected as being clipped.",
+            207, 160, PARAM_declipguisrate_dontshow, true),
+    WARNING(PARAM_WARNING_SCHEDULER, "Scheduler info",
+            "Loading a preset resets nothing: settings that are missing from the preset file keep their values.\n\n"
+            "Presets with other algorithms or band counts may glitch when they are switched, while thresholds and "
+            "speeds change safely. Use \"Test\" to check loading and the transitions.",
+            256, 280, PARAM_scheduler_dontshow, true),
+    WARNING(PARAM_WARNING_CONTROLKE, "Precise control",
+            "For fine slider control, hold CONTROL, or click the right mouse key while dragging with the left.\n\n"
+            "The cursor keys move a slider: slower with CONTROL, faster with SHIFT.",
+            440, 256, PARAM_controlkey_dontshow, true),
+    WARNING(PARAM_WARNING_QUILLEX0, "Legacy Quillex version",
+            "You're using a legacy Quillex stream format.\nUpdate all decoders and then switch to Version 2 for "
+            "improved codec behavior.",
+            440, 128, PARAM_quillex0_dontshow, true),
+    WARNING(PARAM_WARNING_NORBUFF, "Sound card buffer problem - HD Output",
+            "The sound card buffer of the HD output deviates too far from its target, usually because of clock "
+            "differences between sound cards; this can cause dropouts.\n\nCheck that synchronisation to the output "
+            "(and to the FM output when it is used) is Auto or On; Auto compares the sound card names. Very large "
+            "clock offsets need settings that allow bigger adjustments.",
+            512, 256, PARAM_buffer_normal_failed_warning_dontshow, true),
+    WARNING(PARAM_WARNING_FM_BUFF, "Sound card buffer problem - FM Output",
+            "The sound card buffer of the FM output deviates too far from its target, usually because of clock "
+            "differences between sound cards; this can cause dropouts.\n\nCheck that synchronisation of the input "
+            "is Auto or On; Auto compares the sound card names. Very large clock offsets need settings that allow "
+            "bigger adjustments.",
+            512, 232, PARAM_buffer_fm_failed_warning_dontshow, true),
+    WARNING(PARAM_WARNING_AUTODEP, "Deprecated settings modified",
+            "Some deprecated settings that are not currently used in this preset have been automatically updated "
+            "to their new default values.\n\nIf you don't want this to happen in the future, enable 'Keep "
+            "deprecated settings on preset load' under Configuration.",
+            440, 160, PARAM_autodep_dontshow, true),
+
+    // Potential issues.
+    HEAD(ID_OPEN_WEIRD, "Potential issues", 1, -1, -1),
+    HEAD_POST(PARAM_MESSAGE_NOISEGA, "Noise gate may be doing too much", 1, -1, -1, kPostDisabled),
+    MESSAGE(PARAM_MESSAGE_NOISEGA_LONG,
+            "The noise gate removes more audio than usual. Reduce its level or raise the input gain. This can be "
+            "ignored for noisy, very quiet or talk material."),
+    HEAD_POST(PARAM_MESSAGE_LOWINPU, "The input level is very low", 1, -1, -1, kPostDisabled),
+    MESSAGE(PARAM_MESSAGE_LOWINPU_LONG,
+            "The output may be less consistent unless the preset was made for this level: the built-in presets "
+            "expect peaks between 0 and -6 dB. Raise the input gain; that never causes clipping distortion."),
+    HEAD_POST(ID_MESSAGE_PNR_CONTIN, "Devovodi Continuous Learning is enabled", 1, -1, -1, kPostDisabled),
+    MESSAGE(ID_MESSAGE_PNR_CONTIN_LONG,
+            "Continuous Learning constantly adjusts what it removes based on recent input. This is useful for "
+            "example to remove the sound of a driving car from speech, and to some extent to remove reverb, but it "
+            "sounds really bad on music. It can also use a lot of CPU processing power."),
+    BUTTON(ID_MESSAGE_PNR_CONTIN_BUTTON, "Turn Continuous Learning off|%s", &Model::TurnOffContinuousLearning),
+};
+
+}  // namespace
+
+const SectionTable kRootTable{"root items", kRootRows, static_cast<int>(std::size(kRootRows))};
