@@ -1,0 +1,376 @@
+// The root's own items: their place after every save scope, their declared classes, texts and
+// states, the meter headings of the movable blocks, the popups with their remember settings,
+// and what the buttons and answers do.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "params/p_bool.h"
+#include "params/p_enum.h"
+#include "params/p_int.h"
+#include "params/p_meter.h"
+#include "params/p_popup.h"
+#include "params/p_presets.h"
+#include "params/p_structural.h"
+#include "params/param_ids.h"
+#include "settings/declarations/parameter_tree.h"
+#include "settings/declarations/root_rows.h"
+#include "settings/files/settings_file.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "settings/sync/section_walk.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::TempDir;
+
+// The settings the root reads, declared by the overview builder of the test tree with the
+// given values: the bass block's place and switch, the first multiband and the third's bands,
+// the bass enhancer's place and switches, the remember settings of three popups, the operating
+// mode and the four switches the answers and the message button turn off.
+template <int Place, int BlockOn, int Mb1On, int Mb3Bands, int TbPlace = 0>
+struct Inputs {
+    static constexpr SectionRow rows[] = {
+        {.cls = RowClass::Int, .id = PARAM_BassHarlund_place, .key = "IbPl", .name = "IB place",
+         .labels = {"IB place|%d"}, .payload = {.minimum = 0, .maximum = 5}, .initValue = Place},
+        {.cls = RowClass::Bool, .id = PARAM_BassTolvenk_Enabled, .key = "IbOn", .name = "IB on",
+         .labels = {"IB|%s"}, .initValue = BlockOn},
+        {.cls = RowClass::Bool, .id = PARAM_MultibandEnabled, .key = "Mb1", .name = "MB1", .labels = {"MB1|%s"},
+         .initValue = Mb1On},
+        {.cls = RowClass::Int, .id = PARAM_Multiband3_Bands, .key = "Mb3B", .name = "MB3 bands",
+         .labels = {"Bands|%d"}, .payload = {.minimum = 0, .maximum = 8}, .initValue = Mb3Bands},
+        {.cls = RowClass::Int, .id = PARAM_biyf_before_mb, .key = "TbPl", .name = "TB place",
+         .labels = {"TB place|%d"}, .payload = {.minimum = 0, .maximum = 2}, .initValue = TbPlace},
+        {.cls = RowClass::Bool, .id = PARAM_biyf_on, .key = "TbOn", .name = "TB on", .labels = {"TB|%s"},
+         .initValue = 1},
+        {.cls = RowClass::Bool, .id = PARAM_biyf_equalizer_on, .key = "SbbOn", .name = "SBB on",
+         .labels = {"SBB|%s"}, .initValue = 0},
+        {.cls = RowClass::Enum, .id = PARAM_fm_quality_warning_dontshow, .key = "FmQDs", .name = "FM quality",
+         .labels = {"FM quality|%s"}, .payload = {.flag = false}},
+        {.cls = RowClass::Enum, .id = PARAM_warning_extreme_dontshow, .key = "ExtDs", .name = "Extreme",
+         .labels = {"Extreme|%s"}, .payload = {.flag = false}},
+        {.cls = RowClass::Enum, .id = PARAM_close_dontshow, .key = "CloseDs", .name = "Close",
+         .labels = {"Close|%s"}, .payload = {.flag = false}, .post = kPostDisabled},
+        {.cls = RowClass::Int, .id = PARAM_OperatingMode, .key = "Mode", .name = "Mode", .labels = {"Mode|%d"},
+         .payload = {.minimum = 0, .maximum = 4}, .initValue = 4},
+        {.cls = RowClass::Bool, .id = PARAM_loudHighsGapProtection_high_frequency_priority_legacy_on, .key = "L1",
+         .name = "Legacy 1", .labels = {"L1|%s"}, .initValue = 1},
+        {.cls = RowClass::Bool, .id = PARAM_clipper_bass_high_imd_reduction_legacy, .key = "L2", .name = "Legacy 2",
+         .labels = {"L2|%s"}, .initValue = 1},
+        {.cls = RowClass::Bool, .id = PARAM_pnr_continuous_learning, .key = "PnrCl", .name = "Continuous",
+         .labels = {"CL|%s"}, .initValue = 1},
+        {.cls = RowClass::Bool, .id = PARAM_pnr_on, .key = "PnrOn", .name = "Pnr", .labels = {"Pnr|%s"},
+         .initValue = 1},
+    };
+    static constexpr SectionTable table{"root inputs", rows, static_cast<int>(std::size(rows))};
+};
+
+template <int Place, int BlockOn, int Mb1On, int Mb3Bands, int TbPlace = 0>
+struct Tree {
+    Tree() {
+        TreeBuilders b;
+        b.overview = build_section_table<Inputs<Place, BlockOn, Mb1On, Mb3Bands, TbPlace>::table>;
+        build_parameter_tree(set, b);
+    }
+    Param& At(int32_t id) {
+        Param* p = set.GetParam(id);
+        EXPECT_NE(p, nullptr) << param_id_name(id);
+        return p ? *p : *set.Params().front();
+    }
+    int Index(int32_t id) const { return set.GetIndex(id); }
+    Model model;
+    ParSet& set = *model.GetParSet();
+};
+using PlainTree = Tree<0, 1, 1, 0>;
+
+bool shown(Param& p) { return p.visible.load(); }
+bool enabled(Param& p) { return p.active.load(); }
+
+TEST(RootItems, AllLieAfterTheAllSettingsEndInDeclarationOrderAndNoneIsSaved) {
+    PlainTree t;
+    const int end = t.Index(ID_BEGIN_ALLSETTINGS_END);
+    ASSERT_GE(end, 0);
+    // Landmarks of the four groups, in the order the root declares them.
+    const int32_t order[] = {ID_SUBLEVEL_BUTTONS,     ID_ENUMACTION_RESET,       ID_ENUMACTION_PRESETBRASTEL,
+                             ID_LINK_SAVE_ALL,        OUTPUT_LEVEL_INPUT2,       OUTPUT_NORMAL_WAVE,
+                             ID_OPEN_BASSHARLUND_OUT3_0, ID_OPEN_BASSHARLUND_OUT3_5, ID_FM_LRBar,
+                             PARAM_SHOW_NEWVERSION,   ID_WARNMINI_NEWVERSION,    ID_KzHelpBox,
+                             PARAM_WARNING_NOINPUT,   PARAM_WARNING_MBBANDS,     PARAM_WARNING_CLOSE,
+                             PARAM_WARNING_AUTODEP,   ID_OPEN_WEIRD,             ID_MESSAGE_PNR_CONTIN_BUTTON};
+    int last = end;
+    for (int32_t id : order) {
+        SCOPED_TRACE(param_id_name(id));
+        EXPECT_GT(t.Index(id), last);
+        last = t.Index(id);
+    }
+    EXPECT_EQ(t.Index(ID_BEGIN_ALLSETTINGS_END), end);
+    EXPECT_EQ(t.Index(ID_SUBLEVEL_BUTTONS), end + 1) << "the root's items follow the end marker at once";
+    EXPECT_EQ(t.Index(ID_MESSAGE_PNR_CONTIN_BUTTON), static_cast<int>(t.set.Params().size()) - 1);
+    for (int32_t scope : {ID_SAVE_TOTALINI, ID_SAVE_ALLSETTINGS, ID_SAVE_AUDIOFM, ID_SAVE_AUDIO})
+        EXPECT_LE(t.set.GetScopeRange(scope).end, end) << scope;
+    // Nothing of the root reaches the settings file: the instance's file covers the whole list.
+    TempDir dir;
+    const std::string path = dir.file("all.kzs");
+    ASSERT_EQ(save_settings_file(&t.set, path.c_str(), ID_SAVE_TOTALINI, 0, 1, -1), kSaveDone);
+    const std::string text = testsupport::read_file(path);
+    for (const char* word : {"ShowNewV", "Reset", "Load", "Save", "Common"})
+        EXPECT_EQ(text.find(std::string("\n") + word + "="), std::string::npos) << word;
+    for (Param* p : t.set.Params())
+        if (t.Index(p->id) > end) EXPECT_FALSE(p->IsSaved() && p->SettingValueCount() > 0) << p->id;
+}
+
+TEST(RootItems, DeclaredClassesTextsAndStates) {
+    PlainTree t;
+    struct Case {
+        int32_t id;
+        int32_t typeCode;
+        const char* label;  // the first label, or null to skip
+        bool visible, active;
+        int webWidth, webHeight;
+    };
+    const Case cases[] = {
+        {ID_SUBLEVEL_BUTTONS, TYPE_SUBLEVEL, nullptr, true, true, 100, 50},
+        {ID_ENUMACTION_RESET, TYPE_ENUMACTION, "Reset|%s", true, true, 85, 50},
+        {ID_ENUMACTION_SAVE, TYPE_ENUMACTION, "Save|%s", true, true, 85, 50},
+        {ID_ENUMACTION_PRESETBRASTEL, TYPE_PRESETS, "Presets|Preset: %s", true, true, 100, 50},
+        {ID_PRESETBRASTEL_CLEAR_RECENT, TYPE_BUTTON, "Clear recent presets|", true, true, 100, 50},
+        {ID_ENUMACTION_DOWNLOAD, TYPE_BUTTON, "Download|%s", false, true, 100, 50},
+        {ID_LINK_LOAD_AUDIO_FM, TYPE_LINK, "LOAD AUDIO+FM|%s", true, true, 100, 50},
+        {OUTPUT_LEVEL_INPUT2, TYPE_DISPLAYTWO, nullptr, true, true, 1800, 0},
+        {OUTPUT_LEVEL_HARDLIMIT, TYPE_DISPLAYTWO, nullptr, true, true, 1400, 0},
+        {OUTPUT_FM_WAVE, TYPE_WAVE, nullptr, true, false, 100, 100},
+        {ID_MpxPowerOut, TYPE_DISPLAYONE, nullptr, true, false, 100, 50},
+        {PARAM_AGC_Display_DBS2, TYPE_DISPLAYDBS, nullptr, true, true, 0, 100},
+        {PARAM_FM_Display_DBS, TYPE_DISPLAYDBS, nullptr, false, false, 0, 50},
+        {ID_SUBLEVEL_FM2, TYPE_HR, nullptr, true, true, 100, 50},
+        {PARAM_SHOW_NEWVERSION, TYPE_BOOL, "Show notification when a newer version is available|%s", true, true, 100,
+         50},
+        // Popups are declared hidden; the model shows them by identifier.
+        {ID_WARNMINI_NEWVERSION, TYPE_WARNINGMINI, nullptr, false, false, 100, 50},
+        {ID_KzHelpBox, TYPE_WARNING, nullptr, false, false, 100, 50},
+        {PARAM_WARNING_EXTREME, TYPE_QUESTION, nullptr, false, false, 100, 50},
+        {PARAM_MESSAGE_NOISEGA, TYPE_HR, nullptr, true, false, 100, 50},
+        {PARAM_MESSAGE_NOISEGA_LONG, TYPE_DISPLAYTEXT, "%s|", true, true, 100, 50},
+        {ID_MESSAGE_PNR_CONTIN_BUTTON, TYPE_BUTTON, "Turn Continuous Learning off|%s", true, true, 100, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(param_id_name(c.id));
+        Param& p = t.At(c.id);
+        EXPECT_EQ(p.typeCode, c.typeCode);
+        if (c.label) EXPECT_STREQ(p.GetDeclaredLabels().labels[0], c.label);
+        EXPECT_EQ(shown(p), c.visible);
+        EXPECT_EQ(enabled(p), c.active);
+        if (c.typeCode != TYPE_DISPLAYDBS) EXPECT_EQ(p.webWidth, c.webWidth);
+        EXPECT_EQ(p.webHeight, c.webHeight);
+    }
+    EXPECT_FALSE(t.At(ID_SUBLEVEL_BUTTONS).navigable.load()) << "registered but not listed";
+    EXPECT_FALSE(t.At(ID_SUBLEVEL_BUTTONS_WEBINTERFACE).navigable.load());
+    EXPECT_FALSE(t.At(PARAM_SHOW_NEWVERSION).IsSaved());
+    EXPECT_FALSE(t.At(ID_ENUMACTION_PRESETBRASTEL).IsSaved());
+    EXPECT_STREQ(t.At(PARAM_SHOW_NEWVERSION).GetAltName(), "Common");
+    EXPECT_EQ(t.set.SharedCopy()->webWidth, 50);
+}
+
+TEST(RootItems, WebLinksNameTheirScopeAndKind) {
+    PlainTree t;
+    const struct {
+        int32_t id;
+        const char* target;
+        int kind;
+    } cases[] = {
+        {ID_LINK_LOAD_AUDIO, "upload/preset/10384/", 1},
+        {ID_LINK_LOAD_AUDIO_FM, "upload/preset/10385/", 1},
+        {ID_LINK_LOAD_ALL, "upload/preset/10386/", 1},
+        {ID_LINK_SAVE_AUDIO, "download/preset/10384/preset.kzs", 0},
+        {ID_LINK_SAVE_AUDIO_FM, "download/preset/10385/preset.kzs", 0},
+        {ID_LINK_SAVE_ALL, "download/preset/10386/preset.kzs", 0},
+    };
+    for (const auto& c : cases) {
+        auto* link = dynamic_cast<PLink*>(&t.At(c.id));
+        ASSERT_NE(link, nullptr) << c.id;
+        EXPECT_EQ(link->GetUrl(), c.target);
+        EXPECT_EQ(link->GetKind(), c.kind);
+    }
+}
+
+// The "IB" headings of places 0 .. 5.
+constexpr int32_t kIbHeadings[] = {ID_OPEN_BASSHARLUND_OUT3_0, ID_OPEN_BASSHARLUND_OUT3_1, ID_OPEN_BASSHARLUND_OUT3_2,
+                                   ID_OPEN_BASSHARLUND_OUT3_3, ID_OPEN_BASSHARLUND_OUT3_4, ID_OPEN_BASSHARLUND_OUT3_5};
+
+template <class T>
+void expect_ib_headings(T& t, int place, bool on) {
+    for (int k = 0; k < 6; ++k) {
+        SCOPED_TRACE(k);
+        Param& h = t.At(kIbHeadings[k]);
+        EXPECT_EQ(shown(h), k == 0 || k == place) << "the place-0 heading is always shown";
+        EXPECT_EQ(enabled(h), on && k == place);
+    }
+    EXPECT_EQ(t.set.SharedCopy()->visible.load(), place == 2) << "the shared copy goes with the third place";
+}
+
+TEST(RootMeterBar, MovableBlockHeadingsFollowThePlaceAndTheSwitch) {
+    {
+        SCOPED_TRACE("place 3, on");
+        Tree<3, 1, 1, 0> t;
+        expect_ib_headings(t, 3, true);
+    }
+    {
+        SCOPED_TRACE("place 2, off");
+        Tree<2, 0, 1, 0> t;
+        expect_ib_headings(t, 2, false);
+    }
+    {
+        SCOPED_TRACE("place 0, on");
+        Tree<0, 1, 1, 0> t;
+        expect_ib_headings(t, 0, true);
+    }
+    {
+        // The bass enhancer at its second place: that heading shown and enabled, its equalizer
+        // heading disabled while the equalizer is off.
+        Tree<0, 1, 1, 0, 1> t;
+        EXPECT_FALSE(shown(t.At(ID_OPEN_WB_AMP_3)));
+        EXPECT_TRUE(shown(t.At(ID_OPEN_WB_AMP_3_1)));
+        EXPECT_TRUE(enabled(t.At(ID_OPEN_WB_AMP_3_1)));
+        EXPECT_FALSE(enabled(t.At(ID_OPEN_WB_AMP_3_2)));
+        EXPECT_FALSE(enabled(t.At(ID_OPEN_BIYF_SBB_1)));
+    }
+}
+
+TEST(RootMeterBar, MultibandHeadingsStartDisabledWhenTheirBlocksAreOff) {
+    {
+        Tree<0, 1, 0, 0> t;
+        EXPECT_FALSE(enabled(t.At(ID_OPEN_MULTIBAND_OUT3)));
+        EXPECT_FALSE(enabled(t.At(ID_OPEN_MULTIBAND_OUT3_KZXFP)));
+        EXPECT_FALSE(enabled(t.At(ID_OPEN_MULTIBAND3_OUT3_KZXFP)));
+    }
+    {
+        // With MB1 off the third multiband's bands count.
+        Tree<0, 1, 0, 5> t;
+        EXPECT_FALSE(enabled(t.At(ID_OPEN_MULTIBAND_OUT3)));
+        EXPECT_TRUE(enabled(t.At(ID_OPEN_MULTIBAND3_OUT3_KZXFP)));
+    }
+    {
+        // With MB1 on the bands do not count.
+        Tree<0, 1, 1, 5> t;
+        EXPECT_TRUE(enabled(t.At(ID_OPEN_MULTIBAND_OUT3)));
+        EXPECT_TRUE(enabled(t.At(ID_OPEN_MULTIBAND_OUT3_KZXFP)));
+        EXPECT_FALSE(enabled(t.At(ID_OPEN_MULTIBAND3_OUT3_KZXFP)));
+    }
+}
+
+TEST(RootMeterBar, DeclaredStatesSurviveEveryPass) {
+    Tree<3, 1, 0, 0> t;
+    t.set.walkChecks = true;
+    t.set.ProcessChanges();
+    t.set.ApplyUserRights();
+    t.set.UpdateVisibility();
+    t.set.StoreToEngine();
+    t.set.LoadFromEngine();
+    expect_ib_headings(t, 3, true);
+    EXPECT_FALSE(enabled(t.At(ID_OPEN_MULTIBAND_OUT3)));
+    EXPECT_FALSE(shown(t.At(ID_ENUMACTION_DOWNLOAD)));
+    EXPECT_FALSE(shown(t.At(PARAM_FM_Display_DBS)));
+}
+
+TEST(RootPopups, TitlesTextsSizesAndRememberSettings) {
+    PlainTree t;
+    struct Case {
+        int32_t id;
+        const char* title;
+        const char* textStart;
+        int w, h;
+        int32_t remember;
+    };
+    const Case cases[] = {
+        {ID_KzHelpBox, "Help", "Information about the requested setting", 400, 300, -1},
+        {PARAM_WARNING_FM_QUAL, "FM processing warning", "Pre-emphasis is needed for FM broadcasts", 286, 170,
+         PARAM_fm_quality_warning_dontshow},
+        {PARAM_WARNING_POLARST, "Important information about Polar Stereo", "Polar Stereo is an old", 320, 192, -1},
+        {PARAM_WARNING_EXTREME, "Dizuzoz Udezodo mode", "You have just set the user interface mode", 340, 136,
+         PARAM_warning_extreme_dontshow},
+        {PARAM_WARNING_MBBANDS, "Multiband compressor 1 - Bands", "Do you want to load the default frequency", 356,
+         136, -1},
+        {PARAM_WARNING_CLOSE, "Close warning", "Do you really want to close Orlavex?", 400, 84, PARAM_close_dontshow},
+        {PARAM_WARNING_AUTODEP, "Deprecated settings modified", "Some deprecated settings", 440, 160, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(param_id_name(c.id));
+        auto* popup = dynamic_cast<PPopup*>(&t.At(c.id));
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->Title(), c.title);
+        EXPECT_EQ(popup->Message().rfind(c.textStart, 0), 0u) << popup->Message();
+        EXPECT_EQ(popup->widgetA, c.w);
+        EXPECT_EQ(popup->widgetB, c.h);
+        // A remember setting the tree does not declare leaves the popup unlinked.
+        EXPECT_EQ(popup->linkedEnum, c.remember < 0 ? nullptr : t.set.GetParam(c.remember));
+    }
+    // A warning with the flag offers "Warn me" and "Don't warn me again"; "Help" offers none.
+    auto& fm = static_cast<PWarning&>(t.At(PARAM_WARNING_FM_QUAL));
+    EXPECT_TRUE(fm.hasChoice);
+    ASSERT_EQ(fm.options.size(), 2u);
+    EXPECT_EQ(fm.options[1].value, 4);
+    EXPECT_FALSE(static_cast<PWarning&>(t.At(ID_KzHelpBox)).hasChoice);
+    EXPECT_TRUE(static_cast<PWarning&>(t.At(ID_KzHelpBox)).options.empty());
+    // Questions: the four band answers, two of them remembered.
+    auto& bands = static_cast<PQuestion&>(t.At(PARAM_WARNING_NCMEBASSBANDS));
+    ASSERT_EQ(bands.answers.size(), 4u);
+    EXPECT_EQ(bands.answers[2]->value, 7);
+    EXPECT_TRUE(bands.answers[2]->remember);
+    EXPECT_FALSE(bands.answers[0]->remember);
+    // The close question's remember setting is enabled after it.
+    EXPECT_TRUE(enabled(t.At(PARAM_close_dontshow)));
+    // The warning bars reserve their run-time texts.
+    EXPECT_GE(static_cast<PPopup&>(t.At(ID_WARNMINI_NEWVERSION)).GetMaxLen(), 1024);
+    EXPECT_GE(static_cast<PPopup&>(t.At(ID_WARNMINI__HEAR)).GetMaxLen(), 128);
+}
+
+TEST(RootPopups, AnswersAndTheMessageButtonActOnTheirSettings) {
+    PlainTree t;
+    auto value = [&](int32_t id) { return get_current_int_value(t.set.GetParam(id)); };
+    auto& extreme = static_cast<PQuestion&>(t.At(PARAM_WARNING_EXTREME));
+    extreme.AnswerWith(3);
+    EXPECT_EQ(value(PARAM_OperatingMode), 4) << "Yes keeps the mode";
+    extreme.AnswerWith(2);
+    EXPECT_EQ(value(PARAM_OperatingMode), 3) << "No sets Expert";
+
+    auto& clipper = static_cast<PQuestion&>(t.At(PARAM_WARNING_LEGACYCLIPPER));
+    clipper.AnswerWith(2);
+    EXPECT_EQ(value(PARAM_loudHighsGapProtection_high_frequency_priority_legacy_on), 1);
+    clipper.AnswerWith(7);
+    EXPECT_EQ(value(PARAM_loudHighsGapProtection_high_frequency_priority_legacy_on), 0);
+    EXPECT_EQ(value(PARAM_clipper_bass_high_imd_reduction_legacy), 0);
+
+    int quits = 0;
+    t.model.SetQuitHandler([&] { ++quits; });
+    auto& close = static_cast<PQuestion&>(t.At(PARAM_WARNING_CLOSE));
+    close.AnswerWith(2);
+    EXPECT_EQ(quits, 0);
+    close.AnswerWith(3);
+    EXPECT_EQ(quits, 1);
+    close.AnswerWith(1);
+    EXPECT_EQ(quits, 2);
+
+    auto& off = static_cast<PButton&>(t.At(ID_MESSAGE_PNR_CONTIN_BUTTON));
+    t.model.RunAction(0, off.action);
+    EXPECT_EQ(value(PARAM_pnr_continuous_learning), 0);
+    EXPECT_EQ(value(PARAM_pnr_on), 0);
+}
+
+TEST(RootButtons, ClearRecentPresetsClearsEveryMarkAndRefreshesTheDisplay) {
+    PlainTree t;
+    {
+        std::lock_guard<std::mutex> lock(t.model.Presets().mutex);
+        t.model.Presets().presets.resize(3);
+        for (PresetInfo& p : t.model.Presets().presets) p.activated = 5;
+    }
+    auto& display = static_cast<PPresets&>(t.At(ID_ENUMACTION_PRESETBRASTEL));
+    for (int s = 0; s < kScopeCount; ++s) display.TakeContentChanged(s);
+    t.model.RunAction(0, static_cast<PButton&>(t.At(ID_PRESETBRASTEL_CLEAR_RECENT)).action);
+    for (const PresetInfo& p : t.model.Presets().presets) EXPECT_EQ(p.activated, 0);
+    EXPECT_TRUE(display.IsContentChanged(0));
+    EXPECT_TRUE(display.IsContentChanged(kScopeCount - 1));
+}
+
+}  // namespace
