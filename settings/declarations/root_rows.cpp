@@ -4,6 +4,8 @@
 // identifier.
 #include "settings/declarations/root_rows.h"
 
+#include "settings/declarations/row_checks.h"
+
 #include <iterator>
 
 #include "engine/analysis_block.h"
@@ -257,7 +259,7 @@ constexpr const char* kBandText =
     "Do you want to load the default frequency settings for the newly selected number of bands?\n\n"
     "If you choose yes, you will lose all current frequency settings.";
 
-const SectionRow kRootRows[] = {
+constexpr SectionRow kRootRows[] = {
     // The preset buttons and the preset display.
     PAGE(ID_SUBLEVEL_BUTTONS, "BUTTONS"),
     HEAD(ID_OPEN_BUTTONS, "", 5, -1, -1),
@@ -625,6 +627,11 @@ const SectionRow kRootRows[] = {
             "sounds really bad on music. It can also use a lot of CPU processing power."),
     BUTTON(ID_MESSAGE_PNR_CONTIN_BUTTON, "Turn Continuous Learning off|%s", &Model::TurnOffContinuousLearning),
 };
+
+// Identifiers are unique over the root's rows, and so are its keys in their first 8 characters.
+constexpr RowSpan kRootSpans[] = {{kRootRows, std::size(kRootRows)}};
+static_assert(row_ids_unique(kRootSpans), "two root rows declare one identifier");
+static_assert(row_keys_unique(kRootSpans), "two root keys agree in their first 8 characters");
 
 }  // namespace
 
