@@ -193,6 +193,10 @@ void large_meter(ParSet&, Param& item, int, int) {
 }
 
 void* track(Common& c, int k) { return c.analysis ? &c.analysis->records[k] : nullptr; }
+template <int K>
+void* track_at(Common& c) {
+    return track(c, K);
+}
 
 // ---- the rows ---------------------------------------------------------------------------------
 
@@ -212,6 +216,16 @@ constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 #define HEAD_POST(ident, caption, st, p1, p2, postFlags) \
     {.cls = RowClass::Heading, .id = ident, .labels = {caption}, \
      .payload = {.style = st, .level = p1, .third = p2}, .post = postFlags}
+// The headings of the movable bass block "IB", the bass enhancer "TB" and its equalizer "SBB" at
+// place k of the chain.
+#define IB_HEADING(ident, k) \
+    HEAD_HOOK(ident, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2, \
+              (at_place<PARAM_BassHarlund_place, k, PARAM_BassTolvenk_Enabled>))
+#define TB_HEADING(ident, k) \
+    HEAD_HOOK(ident, "TB", 2, ID_SUBLEVEL_BIYF, ID_SUBLEVEL_TOP2, (at_place<PARAM_biyf_before_mb, k, PARAM_biyf_on>))
+#define SBB_HEADING(ident, k) \
+    HEAD_HOOK(ident, "SBB", 1, -1, -1, \
+              (enabled_at_place<PARAM_biyf_before_mb, k, PARAM_biyf_on, PARAM_biyf_equalizer_on>))
 #define BUTTON(ident, label, act) \
     {.cls = RowClass::Button, .id = ident, .labels = {label}, .payload = {.action = act}}
 // The actions lie outside every save scope; the instance's settings file, which covers the whole
@@ -221,6 +235,13 @@ constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
      .post = kPostNotSaved, .webWidth = 85}
 #define LINK(ident, label, target, kind) \
     {.cls = RowClass::Built, .id = ident, .labels = {label}, .payload = {.style = kind, .text = target, .make = make_link}}
+// The large input and output meters: a pair of level tracks, the scale +30 .. -30 dB.
+#define LARGE_METER(ident, first, caption, flash, width) \
+    {.cls = RowClass::DisplayTwo, .id = ident, \
+     .payload = {.second = track_at<first + 1>, .meter = {1, 30, -30, 6, 1}, .meterMode = 0, .peakMode = true, \
+                 .color = 4, .shortText = caption, .extra = 4}, \
+     .engine = track_at<first>, .webWidth = width, .webHeight = 0, .hook = large_meter<flash>, \
+     .hookModes = kDeclareOnly}
 #define SCALE(ident, a, b, c, d, fl, postFlags) \
     {.cls = RowClass::DisplayDbs, .id = ident, .payload = {.meter = {1, a, b, c, d}, .extra = fl}, .post = postFlags}
 #define SCALE_HOOK(ident, a, b, c, d, fl, postFlags, height, fn) \
@@ -300,18 +321,8 @@ constexpr SectionRow kRootRows[] = {
      .hookModes = kDeclareOnly},
 
     // The meter bar.
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_INPUT2,
-     .payload = {.second = [](Common& c) { return track(c, analysis_track::kInputLevel + 1); },
-                 .meter = {1, 30, -30, 6, 1}, .meterMode = 0, .peakMode = true, .color = 4, .shortText = "IN ",
-                 .extra = 4},
-     .engine = [](Common& c) { return track(c, analysis_track::kInputLevel); }, .webWidth = 1800, .webHeight = 0,
-     .hook = large_meter<1>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_HARDLIMIT2,
-     .payload = {.second = [](Common& c) { return track(c, analysis_track::kOutputLevel + 1); },
-                 .meter = {1, 30, -30, 6, 1}, .meterMode = 0, .peakMode = true, .color = 4, .shortText = "OUT",
-                 .extra = 4},
-     .engine = [](Common& c) { return track(c, analysis_track::kOutputLevel); }, .webWidth = 1800, .webHeight = 0,
-     .hook = large_meter<2>, .hookModes = kDeclareOnly},
+    LARGE_METER(OUTPUT_LEVEL_INPUT2, analysis_track::kInputLevel, "IN ", 1, 1800),
+    LARGE_METER(OUTPUT_LEVEL_HARDLIMIT2, analysis_track::kOutputLevel, "OUT", 2, 1800),
     HEAD(ID_OPEN_WAVE_INPUT, "Input", 1, -1, -1),
     HEAD(ID_OPEN_WAVE_INPUT_KZXFP, "Input", 1, -1, -1),
     HEAD(ID_OPEN_WAVE_OUTPUT, "Output", 1, -1, -1),
@@ -342,18 +353,8 @@ constexpr SectionRow kRootRows[] = {
      .payload = {.meter = {1, 18, -6, 6, 1}, .meterMode = 1, .peakMode = true, .color = 21, .extra = -1},
      .engine = [](Common& c) { return track(c, analysis_track::kMpxPower); }, .post = kPostDisabled},
     SCALE(PARAM_MpxputLevel_Display_DBS, 18, -6, 6, 1, 0, kPostDisabled),
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_INPUT,
-     .payload = {.second = [](Common& c) { return track(c, analysis_track::kInputLevel + 1); },
-                 .meter = {1, 30, -30, 6, 1}, .meterMode = 0, .peakMode = true, .color = 4, .shortText = "IN ",
-                 .extra = 4},
-     .engine = [](Common& c) { return track(c, analysis_track::kInputLevel); }, .webWidth = 1400, .webHeight = 0,
-     .hook = large_meter<1>, .hookModes = kDeclareOnly},
-    {.cls = RowClass::DisplayTwo, .id = OUTPUT_LEVEL_HARDLIMIT,
-     .payload = {.second = [](Common& c) { return track(c, analysis_track::kOutputLevel + 1); },
-                 .meter = {1, 30, -30, 6, 1}, .meterMode = 0, .peakMode = true, .color = 4, .shortText = "OUT",
-                 .extra = 4},
-     .engine = [](Common& c) { return track(c, analysis_track::kOutputLevel); }, .webWidth = 1400, .webHeight = 0,
-     .hook = large_meter<2>, .hookModes = kDeclareOnly},
+    LARGE_METER(OUTPUT_LEVEL_INPUT, analysis_track::kInputLevel, "IN ", 1, 1400),
+    LARGE_METER(OUTPUT_LEVEL_HARDLIMIT, analysis_track::kOutputLevel, "OUT", 2, 1400),
 
     // One heading and level display per processing block, in the order of the chain.
     HEAD(ID_OPEN_NOISEGATE_OUT3, "Noise gate", 7, ID_SUBLEVEL_NOISE, ID_SUBLEVEL_TOP1),
@@ -363,15 +364,13 @@ constexpr SectionRow kRootRows[] = {
      .engine = [](Common& c) { return track(c, analysis_track::kFmHiss); }, .post = kPostEnabledFollowsShown},
     HEAD(ID_OPEN_NATURALDYNAMICS_OUT3, "Vizuror Idiravev", 10, ID_SUBLEVEL_NATURALYDYNAMICS3, ID_SUBLEVEL_TOP2),
     HEAD_POST(ID_OPEN_NATURALDYNAMICS_OUT3_METERBAR, "Vizuror Idiravev", 1, -1, -1, kPostEnabledFollowsShown),
-    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_0, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
-              (at_place<PARAM_BassHarlund_place, 0, PARAM_BassTolvenk_Enabled>)),
+    IB_HEADING(ID_OPEN_BASSHARLUND_OUT3_0, 0),
     HEAD(ID_OPEN_PHASEROTATOR_OUT3, "Phase rotator", 2, ID_SUBLEVEL_PHASEROTATION, ID_SUBLEVEL_TOP2),
     HEAD(ID_OPEN_NCME_OUT3, "Auto EQ", 1, ID_SUBLEVEL_NCME, ID_SUBLEVEL_TOP2),
     HEAD_POST(ID_OPEN_NCME_OUT3_METERBAR, "Auto EQ", 1, -1, -1, kPostEnabledFollowsShown),
     HEAD(ID_OPEN_NCME_OUT3_KZXFP, "Auto EQ", 1, -1, -1),
     SCALE(PARAM_NCME_Display_DBS, -24, 12, 6, 1, 0, 0),
-    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_1, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
-              (at_place<PARAM_BassHarlund_place, 1, PARAM_BassTolvenk_Enabled>)),
+    IB_HEADING(ID_OPEN_BASSHARLUND_OUT3_1, 1),
     HEAD(ID_OPEN_AGC_OUT3, "AGC", 1, ID_SUBLEVEL_AGC, ID_SUBLEVEL_TOP2),
     HEAD_POST(ID_OPEN_AGC_OUT3_METERBAR, "AGC", 1, -1, -1, kPostEnabledFollowsShown),
     HEAD(ID_OPEN_AGC_OUT3_KZXFP, "AGC", 1, -1, -1),
@@ -379,18 +378,14 @@ constexpr SectionRow kRootRows[] = {
     SCALE_HOOK(PARAM_AGC_Display_DBS2, -36, 0, 6, 1, 1, 0, 100, nullptr),
     SCALE(PARAM_AGC_Wideband_Display_DBS, -36, 0, 6, 1, 1, kPostEnabledFollowsShown),
     SCALE_HOOK(PARAM_AGCCOMP_Display_DBS, -24, 0, 6, 1, 0, 0, -1, agc_comp_scale),
-    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_2, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
-              (at_place<PARAM_BassHarlund_place, 2, PARAM_BassTolvenk_Enabled>)),
+    IB_HEADING(ID_OPEN_BASSHARLUND_OUT3_2, 2),
     HEAD_POST(ID_OPEN_NCME_BASS_OUT3, "BEQ", 1, ID_SUBLEVEL_NCME_BASS, ID_SUBLEVEL_TOP2, kPostEnabledFollowsShown),
     HEAD_POST(ID_OPEN_NCME_BASS_OUT3_METERBAR, "BEQ", 1, -1, -1, kPostEnabledFollowsShown),
     HEAD(ID_OPEN_NCME_BASS_OUT3_KZXFP, "BQ", 1, -1, -1),
     SCALE_HOOK(PARAM_NCME_BASS_Display_DBS, -24, 12, 6, 1, 0, 0, -1, bass_eq_scale<0>),
-    HEAD_HOOK(ID_OPEN_WB_AMP_3, "TB", 2, ID_SUBLEVEL_BIYF, ID_SUBLEVEL_TOP2,
-              (at_place<PARAM_biyf_before_mb, 0, PARAM_biyf_on>)),
-    HEAD_HOOK(ID_OPEN_BIYF_SBB_0, "SBB", 1, -1, -1,
-              (enabled_at_place<PARAM_biyf_before_mb, 0, PARAM_biyf_on, PARAM_biyf_equalizer_on>)),
-    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_3, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
-              (at_place<PARAM_BassHarlund_place, 3, PARAM_BassTolvenk_Enabled>)),
+    TB_HEADING(ID_OPEN_WB_AMP_3, 0),
+    SBB_HEADING(ID_OPEN_BIYF_SBB_0, 0),
+    IB_HEADING(ID_OPEN_BASSHARLUND_OUT3_3, 3),
     HEAD_HOOK(ID_OPEN_MULTIBAND_OUT3, "MB1", 10, ID_SUBLEVEL_MULTIBAND, ID_SUBLEVEL_TOP2,
               enabled_when_on<PARAM_MultibandEnabled>),
     HEAD_HOOK(ID_OPEN_MULTIBAND_OUT3_KZXFP, "MB1", 1, -1, -1, enabled_when_on<PARAM_MultibandEnabled>),
@@ -399,24 +394,18 @@ constexpr SectionRow kRootRows[] = {
               enabled_when_on<PARAM_multiband3_on>),
     HEAD_HOOK(ID_OPEN_MULTIBAND3_OUT3_KZXFP, "Multiband", 1, -1, -1, mb3_front_panel),
     SCALE(PARAM_MULTIBAND3_Display_DBS, -36, 0, 6, 1, 0, 0),
-    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_4, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
-              (at_place<PARAM_BassHarlund_place, 4, PARAM_BassTolvenk_Enabled>)),
+    IB_HEADING(ID_OPEN_BASSHARLUND_OUT3_4, 4),
     HEAD_POST(ID_OPEN_NCME_BASS_OUT3_METERBAR_1, "BEQ", 1, -1, -1, kPostEnabledFollowsShown),
     SCALE_HOOK(PARAM_NCME_BASS_Display_DBS_1, -24, 12, 6, 1, 0, 0, 100, bass_eq_scale<1>),
-    HEAD_HOOK(ID_OPEN_WB_AMP_3_1, "TB", 2, ID_SUBLEVEL_BIYF, ID_SUBLEVEL_TOP2,
-              (at_place<PARAM_biyf_before_mb, 1, PARAM_biyf_on>)),
-    HEAD_HOOK(ID_OPEN_BIYF_SBB_1, "SBB", 1, -1, -1,
-              (enabled_at_place<PARAM_biyf_before_mb, 1, PARAM_biyf_on, PARAM_biyf_equalizer_on>)),
+    TB_HEADING(ID_OPEN_WB_AMP_3_1, 1),
+    SBB_HEADING(ID_OPEN_BIYF_SBB_1, 1),
     HEAD_HOOK(ID_OPEN_MULTIBAND5_OUT3, "Multiband 2", 1, ID_SUBLEVEL_MULTIBAND5, ID_SUBLEVEL_TOP2,
               enabled_when_on<PARAM_multiband5_on>),
     HEAD(ID_OPEN_MULTIBAND5_OUT3_KZXFP, "Multiband 2", 1, -1, -1),
     SCALE(PARAM_MULTIBAND5_Display_DBS, -24, 0, 6, 1, 0, 0),
-    HEAD_HOOK(ID_OPEN_BASSHARLUND_OUT3_5, "IB", 1, ID_SUBLEVEL_BASSTOLVENK, ID_SUBLEVEL_TOP2,
-              (at_place<PARAM_BassHarlund_place, 5, PARAM_BassTolvenk_Enabled>)),
-    HEAD_HOOK(ID_OPEN_WB_AMP_3_2, "TB", 2, ID_SUBLEVEL_BIYF, ID_SUBLEVEL_TOP2,
-              (at_place<PARAM_biyf_before_mb, 2, PARAM_biyf_on>)),
-    HEAD_HOOK(ID_OPEN_BIYF_SBB_2, "SBB", 1, -1, -1,
-              (enabled_at_place<PARAM_biyf_before_mb, 2, PARAM_biyf_on, PARAM_biyf_equalizer_on>)),
+    IB_HEADING(ID_OPEN_BASSHARLUND_OUT3_5, 5),
+    TB_HEADING(ID_OPEN_WB_AMP_3_2, 2),
+    SBB_HEADING(ID_OPEN_BIYF_SBB_2, 2),
     HEAD_HOOK(ID_OPEN_CLIPPER_BC3_1, "BC", 1, ID_SUBLEVEL_BASSCLIPPER, ID_SUBLEVEL_BASSCLIPPER,
               (enabled_at_place<PARAM_BassClipper_Location, 1, PARAM_BassClipper_Enabled>)),
     SCALE(PARAM_CLIP_BC_Display_DBS3_1, -12, 0, 3, 1, 1, 0),
