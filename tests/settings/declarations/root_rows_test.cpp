@@ -18,6 +18,7 @@
 #include "settings/declarations/root_rows.h"
 #include "settings/files/settings_file.h"
 #include "settings/model.h"
+#include "settings/model_services.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/test_support.h"
@@ -356,6 +357,13 @@ TEST(RootPopups, AnswersAndTheMessageButtonActOnTheirSettings) {
     t.model.RunAction(0, off.action);
     EXPECT_EQ(value(PARAM_pnr_continuous_learning), 0);
     EXPECT_EQ(value(PARAM_pnr_on), 0);
+}
+
+TEST(RootPopups, ClosingReachesTheApplicationsQuitThroughTheInstanceServices) {
+    int quits = 0;
+    ModelServices services(0, [&] { ++quits; });
+    services.GetRegistryModel()->RequestClose(0);
+    EXPECT_EQ(quits, 1);
 }
 
 TEST(RootButtons, ClearRecentPresetsClearsEveryMarkAndRefreshesTheDisplay) {
