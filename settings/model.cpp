@@ -143,6 +143,12 @@ std::vector<PPopup*> Model::WarningEntries() {
     return warningEntries;
 }
 
+void Model::MirrorPopupChoices() {
+    std::lock_guard<std::mutex> lock(registerMutex);
+    for (PPopup* popup : popups) mirror_enum_value(popup);
+    for (PPopup* popup : warningEntries) mirror_enum_value(popup);
+}
+
 std::vector<std::pair<int, bool>> Model::PopupRequests() {
     std::lock_guard<std::mutex> lock(popupMutex);
     return popupRequests;

@@ -87,6 +87,9 @@ public:
     void RegisterWarningEntry(PPopup* popup) override;
     std::vector<PPopup*> Popups();
     std::vector<PPopup*> WarningEntries();
+    // Copies every popup's remembered choice to or from its linked setting, without copying the
+    // lists (the store pass runs it and allocates nothing).
+    void MirrorPopupChoices();
 
     // ---- settings sections ----
     // Resets the parameters of one settings page (the sub-level with that identifier and the

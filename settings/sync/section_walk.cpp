@@ -101,8 +101,7 @@ void store_device_and_popup_state(ParSet& set) {
     if (set.engineIo) set.StoreToEngineIo(*set.engineIo);
     Model* model = set.GetModel();
     if (!model) return;
-    for (const auto& list : {model->Popups(), model->WarningEntries()})
-        for (PPopup* popup : list) mirror_enum_value(popup);
+    model->MirrorPopupChoices();
 }
 
 }  // namespace
