@@ -359,6 +359,21 @@ TEST(RootPopups, AnswersAndTheMessageButtonActOnTheirSettings) {
     EXPECT_EQ(value(PARAM_pnr_on), 0);
 }
 
+TEST(RootPopups, AChoiceStoredInTheRememberSettingAnswersTheQuestionAfterTheStorePass) {
+    PlainTree t;
+    auto& extreme = static_cast<PQuestion&>(t.At(PARAM_WARNING_EXTREME));
+    auto& remember = static_cast<PEnum&>(t.At(PARAM_warning_extreme_dontshow));
+    ASSERT_EQ(extreme.chosenAnswer.load(), nullptr);
+    ASSERT_TRUE(remember.SetValue(1));
+    t.set.StoreToEngine();
+    ASSERT_NE(extreme.chosenAnswer.load(), nullptr);
+    EXPECT_EQ(extreme.chosenAnswer.load()->value, 1);
+    // Raising it now answers at once ("Yes, and don't ask again" keeps the mode).
+    extreme.Show(true);
+    EXPECT_FALSE(extreme.IsShown());
+    EXPECT_EQ(get_current_int_value(t.set.GetParam(PARAM_OperatingMode)), 4);
+}
+
 TEST(RootPopups, ClosingReachesTheApplicationsQuitThroughTheInstanceServices) {
     int quits = 0;
     ModelServices services(0, [&] { ++quits; });
