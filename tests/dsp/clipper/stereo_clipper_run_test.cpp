@@ -399,6 +399,58 @@ TEST(Clip2ChRunFrame, CompositeClippedOutputStaysNearTheDriveLevel) {
     }
 }
 
+// The stage-B output with the transforms clipping the composite, over the output modes that bound
+// the frame itself: the limit-only output (mode count above 2) and the shaped-limit byte, on mono
+// and stereo programmes (+6 dBFS peaks), both orders and drive gains: within 0.5 dB of the drive
+// gain times the clip level. (With the output clipped on the composite only, a stereo programme's
+// channels leave about 2 to 3 dB above it: one composite clip whose products around the carrier
+// the return to the base rate drops; the mono case is the test above.)
+TEST(Clip2ChRunFrame, BoundedOutputModesHoldTheDriveLevelWithTheCompositeTransforms) {
+    const float kOver = std::pow(10.0f, 0.5f / 20.0f);
+    struct Mode {
+        const char* name;
+        int mode_count;
+        bool shaped;
+        bool mono;
+    };
+    const Mode modes[] = {{"limit-only, stereo", 3, false, false},
+                          {"limit-only, mono", 3, false, true},
+                          {"shaped limit, stereo", 2, true, false},
+                          {"shaped limit and limit-only, stereo", 3, true, false}};
+    for (const Mode& m : modes) {
+        for (int order : {9, 12}) {
+            for (float gain : {1.0f, 0.8f}) {
+                SCOPED_TRACE(testing::Message() << m.name << ", order " << order << ", gain " << gain);
+                StereoRunRig rig(order);
+                ASSERT_TRUE(rig.ok);
+                rig.UseComposite();
+                auto& s = rig.e->frame_settings;
+                s.mode_count = m.mode_count;
+                s.shaped_limit = m.shaped ? 1 : 0;
+                s.drive_gain = gain;
+                s.extra_passes = 1;
+                s.curve_band = 1;
+                s.adaptive_drive = 1;
+                for (int frame = 0; frame < 3; ++frame) {
+                    rig.Load(m.mono, 17, frame * 256);
+                    float in_peak = 0.0f, out_peak = 0.0f;
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < rig.N; ++i) in_peak = std::max(in_peak, std::fabs(rig.frame[c][i]));
+                    rig.e->Run(rig.pair);
+                    for (int c = 0; c < 2; ++c)
+                        for (int i = 0; i < rig.N; ++i) {
+                            ASSERT_TRUE(std::isfinite(rig.frame[c][i]));
+                            out_peak = std::max(out_peak, std::fabs(rig.frame[c][i]));
+                        }
+                    EXPECT_GT(in_peak, 1.7f * kClip);
+                    EXPECT_LE(out_peak, kClip * gain * kOver) << frame;
+                    EXPECT_GT(out_peak, 0.8f * kClip * gain) << frame;
+                }
+            }
+        }
+    }
+}
+
 // The frame limit curve is the frame curve with its ends drawn towards the middle of the frame:
 // held for H samples, a raised-cosine fade over the seam of L, mirrored at the end.
 TEST(Clip2ChRunFrame, LimitCurveJoinsTheHalvesOverTheSeam) {
