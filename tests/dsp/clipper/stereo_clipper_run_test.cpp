@@ -21,6 +21,25 @@ namespace {
 using cliptest::StereoRunRig;
 constexpr float kClip = 32768.0f;
 
+struct FramePeaks {
+    float in = 0.0f, out = 0.0f;
+};
+
+// Runs the frame step on the rig's loaded frame: the largest input magnitude, and the largest
+// output magnitude over [edge, N - edge) (every output sample must be finite).
+FramePeaks run_frame_peaks(StereoRunRig& rig, int edge = 0) {
+    FramePeaks p;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < rig.N; ++i) p.in = std::max(p.in, std::fabs(rig.frame[c][i]));
+    rig.e->Run(rig.pair);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < rig.N; ++i) {
+            EXPECT_TRUE(std::isfinite(rig.frame[c][i])) << c << " " << i;
+            if (i >= edge && i < rig.N - edge) p.out = std::max(p.out, std::fabs(rig.frame[c][i]));
+        }
+    return p;
+}
+
 // ---- Rules ----
 
 TEST(Clip2ChRunRules, ShapedLimitLevelsByIterationCount) {
@@ -342,18 +361,10 @@ TEST(Clip2ChRunFrame, LimitOnlyOutputStaysWithinTheDriveLevel) {
             rig.e->frame_settings.drive_gain = gain;
             for (int frame = 0; frame < 4; ++frame) {
                 rig.Load(mono, 9, frame * 256);
-                float in_peak = 0.0f, out_peak = 0.0f;
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < rig.N; ++i) in_peak = std::max(in_peak, std::fabs(rig.frame[c][i]));
-                rig.e->Run(rig.pair);
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < rig.N; ++i) {
-                        ASSERT_TRUE(std::isfinite(rig.frame[c][i]));
-                        out_peak = std::max(out_peak, std::fabs(rig.frame[c][i]));
-                    }
-                EXPECT_GT(in_peak, 1.5f * kClip);
-                EXPECT_LE(out_peak, kClip * gain * 1.0001f) << frame;
-                EXPECT_GT(out_peak, 0.5f * kClip * gain) << frame;
+                const FramePeaks p = run_frame_peaks(rig);
+                EXPECT_GT(p.in, 1.5f * kClip);
+                EXPECT_LE(p.out, kClip * gain * 1.0001f) << frame;
+                EXPECT_GT(p.out, 0.5f * kClip * gain) << frame;
             }
         }
     }
@@ -382,17 +393,10 @@ TEST(Clip2ChRunFrame, CompositeClippedOutputStaysNearTheDriveLevel) {
                 s.adaptive_drive = 1;
                 for (int frame = 0; frame < 3; ++frame) {
                     rig.Load(true, 17, frame * 256);
-                    float in_peak = 0.0f, out_peak = 0.0f;
-                    for (int i = 0; i < rig.N; ++i) in_peak = std::max(in_peak, std::fabs(rig.frame[0][i]));
-                    rig.e->Run(rig.pair);
-                    for (int c = 0; c < 2; ++c)
-                        for (int i = 0; i < rig.N; ++i) {
-                            ASSERT_TRUE(std::isfinite(rig.frame[c][i]));
-                            if (i >= kEnd && i < rig.N - kEnd) out_peak = std::max(out_peak, std::fabs(rig.frame[c][i]));
-                        }
-                    EXPECT_GT(in_peak, 1.7f * kClip);
-                    EXPECT_LE(out_peak, kClip * gain * kOver) << frame;
-                    EXPECT_GT(out_peak, 0.8f * kClip * gain) << frame;
+                    const FramePeaks p = run_frame_peaks(rig, kEnd);
+                    EXPECT_GT(p.in, 1.7f * kClip);
+                    EXPECT_LE(p.out, kClip * gain * kOver) << frame;
+                    EXPECT_GT(p.out, 0.8f * kClip * gain) << frame;
                 }
             }
         }
@@ -433,18 +437,10 @@ TEST(Clip2ChRunFrame, BoundedOutputModesHoldTheDriveLevelWithTheCompositeTransfo
                 s.adaptive_drive = 1;
                 for (int frame = 0; frame < 3; ++frame) {
                     rig.Load(m.mono, 17, frame * 256);
-                    float in_peak = 0.0f, out_peak = 0.0f;
-                    for (int c = 0; c < 2; ++c)
-                        for (int i = 0; i < rig.N; ++i) in_peak = std::max(in_peak, std::fabs(rig.frame[c][i]));
-                    rig.e->Run(rig.pair);
-                    for (int c = 0; c < 2; ++c)
-                        for (int i = 0; i < rig.N; ++i) {
-                            ASSERT_TRUE(std::isfinite(rig.frame[c][i]));
-                            out_peak = std::max(out_peak, std::fabs(rig.frame[c][i]));
-                        }
-                    EXPECT_GT(in_peak, 1.7f * kClip);
-                    EXPECT_LE(out_peak, kClip * gain * kOver) << frame;
-                    EXPECT_GT(out_peak, 0.8f * kClip * gain) << frame;
+                    const FramePeaks p = run_frame_peaks(rig);
+                    EXPECT_GT(p.in, 1.7f * kClip);
+                    EXPECT_LE(p.out, kClip * gain * kOver) << frame;
+                    EXPECT_GT(p.out, 0.8f * kClip * gain) << frame;
                 }
             }
         }
