@@ -7,6 +7,9 @@
 #include <cmath>
 #include <vector>
 
+#include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband3.h"
+#include "engine/processing_chain.h"
 #include "support/low_latency_real_rig.h"
 
 namespace {
@@ -69,6 +72,81 @@ TEST_F(LowLatencyLevellingReal, BypassRunsOnlyTheInterleavingAndGivesTheInput) {
             ASSERT_NEAR(o.l[i], o.inL[i - size_t(lag)], 0.05f) << threads << " " << i;
             ASSERT_NEAR(o.r[i], o.inR[i - size_t(lag)], 0.05f) << threads << " " << i;
         }
+    }
+}
+
+// The real levelling blocks take the chain's run values before their calls: every compressor
+// the level value and the start-up flag; the AGC multiband also the coarse side-chain high-pass
+// (none in this chain), the voice measure and the extra-band flag, which is cleared when the
+// main compressor runs alone. The fields start at values no run hands over.
+class LowLatencyLevellingBlocks : public testsupport::LowLatencyRealTest {};
+
+TEST_F(LowLatencyLevellingBlocks, CompressorsReceiveTheRunValues) {
+    using Sw = LowLatencyLevelSwitches;
+    struct Row {
+        const char* name;
+        void (*on)(Sw&);
+        Compressor2* (*block)(ChainBlocks&);
+    } rows[] = {
+        {"first boost", [](Sw& s) { s.lowLevelBoost = 1; }, [](ChainBlocks& b) { return b.naturalCompressors[0]; }},
+        {"second boost", [](Sw& s) { s.lowLevelBoost = 1; }, [](ChainBlocks& b) { return b.naturalCompressors[1]; }},
+        {"pre-AGC", [](Sw& s) { s.agc = s.preAgcLinked = 1; }, [](ChainBlocks& b) { return b.preAgcCompressor; }},
+        {"main alone",
+         [](Sw& s) {
+             s.agc = 1;
+             s.agcBands = 1;
+         },
+         [](ChainBlocks& b) { return b.preAgc ? b.preAgc->compressor2Bands[1] : nullptr; }},
+        {"post-AGC", [](Sw& s) { s.postAgc2 = 1; }, [](ChainBlocks& b) { return b.agcCompressor2; }},
+    };
+    for (int threads : {1, 3})
+        for (const Row& row : rows) {
+            Build(threads);
+            Compressor2* k = row.block(engine->chainA->blocks);
+            ASSERT_NE(k, nullptr) << row.name;
+            k->chainMode = -5;
+            k->gateDisable2 = 7;
+            Run(600, [&](LowLatencyRunSwitches& s) {
+                row.on(s.level);
+                s.levelValue = 6;
+                s.startup = 1;
+            });
+            EXPECT_EQ(k->chainMode, 6) << row.name << " " << threads;
+            EXPECT_EQ(k->gateDisable2, 1) << row.name << " " << threads;
+        }
+}
+
+TEST_F(LowLatencyLevellingBlocks, AgcMultibandReceivesItsRunValuesAndTheExtraBand) {
+    struct Row {
+        const char* name;
+        int bands;
+        float a2;  // band 2's activity value a
+        int extra;
+    } rows[] = {
+        {"quiet bands", 4, 0.0f, 0},
+        {"an active band", 4, 0.5f, 1},
+        {"main alone", 1, 0.5f, 0},
+    };
+    for (const Row& row : rows) {
+        Build(1);
+        Multiband3* m = engine->chainA->blocks.preAgc;
+        ASSERT_NE(m, nullptr);
+        m->chainBandValue = 123.0f;
+        m->chainModeValue = -5;
+        m->gateDisabled = 7;
+        m->singlebandLink = 9;
+        Run(600, [&](LowLatencyRunSwitches& s) {
+            s.level.agc = 1;
+            s.level.agcBands = row.bands;
+            s.level.agcA[2] = row.a2;
+            s.levelValue = 6;
+            s.startup = 1;
+        });
+        EXPECT_EQ(m->singlebandLink, row.extra) << row.name;
+        if (row.bands == 1) continue;  // the multiband itself does not run
+        EXPECT_EQ(m->chainBandValue, 0.0f) << row.name;
+        EXPECT_EQ(m->chainModeValue, 6) << row.name;
+        EXPECT_EQ(m->gateDisabled, 1) << row.name;
     }
 }
 
