@@ -412,13 +412,19 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
             MultibandSection& m = *bands->settings;
             pre_agc_section_copy(m, *main->settings);
             const int count = std::clamp(c.key[0], 0, int(MultibandSection::kBands));
+            const Compressor2Settings& from = *main->settings;
+            // A band other than the main one: the band copy and the band's curve.
+            const auto band_copy = [&](Compressor2Settings& to) {
+                pre_agc_band_copy(to, from);
+                if (to.band && from.band) pre_agc_band_curve_copy(*to.band, *from.band);
+            };
             for (int k = 0; k < count; ++k)
-                if (k != 1 && m.compressors[k]) pre_agc_band_copy(*m.compressors[k], *main->settings);
+                if (k != 1 && m.compressors[k]) band_copy(*m.compressors[k]);
             // The extra band in slot n: the band copy, then its own fields.
             if (c.key[1] && count < int(MultibandSection::kBands))
                 if (Compressor2Settings* extra = m.compressors[count]) {
-                    pre_agc_band_copy(*extra, *main->settings);
-                    pre_agc_extra_band_copy(*extra, *main->settings);
+                    band_copy(*extra);
+                    pre_agc_extra_band_copy(*extra, from);
                 }
             hand_run_values(*bands, r, voice, c.key[1] && count < int(MultibandSection::kBands) ? 1 : 0);
             MultibandSlots js(chain, r.worker);

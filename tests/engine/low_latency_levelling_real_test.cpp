@@ -9,6 +9,7 @@
 
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/processing_chain.h"
 #include "support/low_latency_real_rig.h"
 
@@ -135,6 +136,13 @@ TEST_F(LowLatencyLevellingBlocks, AgcMultibandReceivesItsRunValuesAndTheExtraBan
         m->chainModeValue = -5;
         m->gateDisabled = 7;
         m->singlebandLink = 9;
+        // The main compressor's band curve, changed: the other bands take it, the main keeps it.
+        ASSERT_NE(m->settings, nullptr);
+        BandRecord* own = m->settings->compressors[1] ? m->settings->compressors[1]->band : nullptr;
+        BandRecord* other = m->settings->compressors[3] ? m->settings->compressors[3]->band : nullptr;
+        ASSERT_TRUE(own && other && own != other);
+        own->peq.values[17] = 4.5f;
+        own->peq.changeCounter += 40;
         Run(600, [&](LowLatencyRunSwitches& s) {
             s.level.agc = 1;
             s.level.agcBands = row.bands;
@@ -147,6 +155,8 @@ TEST_F(LowLatencyLevellingBlocks, AgcMultibandReceivesItsRunValuesAndTheExtraBan
         EXPECT_EQ(m->chainBandValue, 0.0f) << row.name;
         EXPECT_EQ(m->chainModeValue, 6) << row.name;
         EXPECT_EQ(m->gateDisabled, 1) << row.name;
+        EXPECT_EQ(other->peq.values[17], 4.5f) << row.name;
+        EXPECT_EQ(other->peq.changeCounter, own->peq.changeCounter) << row.name;
     }
 }
 
