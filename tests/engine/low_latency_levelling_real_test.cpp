@@ -1,7 +1,8 @@
 // The low-level boost of the low-latency chain on the real path (Common::ProcessLowLatency with
-// one and three workers), with stand-ins for its two compressors whose gain curves are 1.0 (the
-// other blocks are the chain's own): the boost factor lifts the programme and never lowers it;
-// under bypass only the interleaving runs.
+// one and three workers), with its two compressors either replaced by stand-ins whose gain curves
+// are 1.0 or the chain's own at a neutral setting (ratio 1.0 on their shared band record, which
+// gives curves of exactly 1.0): the boost factor lifts the programme and never lowers it; under
+// bypass only the interleaving runs.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -31,8 +32,16 @@ struct UnitCurves {
 
 class LowLatencyLevellingReal : public testsupport::LowLatencyRealTest {
 protected:
-    void Build(int threads) {
+    // neutral: the chain's own low-level compressors at ratio 1.0 instead of the stand-ins.
+    void Build(int threads, bool neutral = false) {
         LowLatencyRealTest::Build(threads);
+        if (neutral) {
+            Compressor2* k = engine->chainA->blocks.naturalCompressors[0];
+            ASSERT_TRUE(k && k->settings && k->settings->band);
+            ASSERT_EQ(engine->chainA->blocks.naturalCompressors[1]->settings, k->settings) << "one shared record";
+            k->settings->band->ratio = 1.0f;
+            return;
+        }
         engine->frameworkA->lowLatencyCalls.call = &UnitCurves::Call;
         engine->frameworkA->lowLatencyCalls.context = &curves;
     }
@@ -44,20 +53,24 @@ TEST_F(LowLatencyLevellingReal, BoostFactorLiftsAndNeverLowers) {
         float factor;
         double db;
     } rows[] = {{2.0f, 6.0206}, {0.5f, 0.0}, {1.0f, 0.0}};
-    for (int threads : {1, 3}) {
-        Build(threads);
-        const Output plain = Run(4000, [](LowLatencyRunSwitches&) {});
-        ASSERT_GT(Rms(plain.l, 2000), 100.0);
-        for (const Row& row : rows) {
-            Build(threads);
-            const Output o = Run(4000, [&](LowLatencyRunSwitches& s) {
-                s.level.lowLevelBoost = 1;
-                s.level.boostFactor = row.factor;
-            });
-            EXPECT_NEAR(20.0 * std::log10(Rms(o.l, 2000) / Rms(plain.l, 2000)), row.db, 0.01) << threads << " " << row.factor;
-            EXPECT_NEAR(20.0 * std::log10(Rms(o.r, 2000) / Rms(plain.r, 2000)), row.db, 0.01) << threads << " " << row.factor;
+    for (bool neutral : {false, true})
+        for (int threads : {1, 3}) {
+            Build(threads, neutral);
+            const Output plain = Run(4000, [](LowLatencyRunSwitches&) {});
+            ASSERT_GT(Rms(plain.l, 2000), 100.0);
+            for (const Row& row : rows) {
+                Build(threads, neutral);
+                const Output o = Run(4000, [&](LowLatencyRunSwitches& s) {
+                    s.level.lowLevelBoost = 1;
+                    s.level.boostFactor = row.factor;
+                });
+                EXPECT_NEAR(20.0 * std::log10(Rms(o.l, 2000) / Rms(plain.l, 2000)), row.db, 0.01) << neutral << " " << threads << " " << row.factor;
+                EXPECT_NEAR(20.0 * std::log10(Rms(o.r, 2000) / Rms(plain.r, 2000)), row.db, 0.01) << neutral << " " << threads << " " << row.factor;
+                if (neutral)
+                    for (Compressor2* k : engine->chainA->blocks.naturalCompressors)
+                        for (int i = 0; i < 128; ++i) ASSERT_EQ(k->bandGainRow[0][i], 1.0f) << threads << " " << i;
+            }
         }
-    }
 }
 
 TEST_F(LowLatencyLevellingReal, BypassRunsOnlyTheInterleavingAndGivesTheInput) {
