@@ -410,7 +410,7 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
     case LowLatencyBlock::AgcBands:
         if (bands && bands->settings && main && main->settings) {
             MultibandSection& m = *bands->settings;
-            pre_agc_section_copy(m, *main->settings);
+            pre_agc_section_copy(m, *main->settings, main->settings->band);
             const int count = std::clamp(c.key[0], 0, int(MultibandSection::kBands));
             const Compressor2Settings& from = *main->settings;
             // A band other than the main one: the band copy and the band's curve.

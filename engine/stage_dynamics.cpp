@@ -356,7 +356,7 @@ bool pre_agc_band_curve_copy(BandRecord& d, const BandRecord& s) {
     return copy;
 }
 
-bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s) {
+bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s, const BandRecord* band) {
     bool changed = false;
     const auto f = [&](auto& to, const auto& from) {
         if (std::memcmp(&to, &from, sizeof(to)) == 0) return;
@@ -366,6 +366,7 @@ bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s) {
     f(m.gate_speed, s.gate_speed);
     f(m.gate_threshold_hard, s.gate_threshold_hard);
     f(m.allow_SPEEDUP, s.allow_SPEEDUP);
+    if (band) f(m.gate, band->gate);
     return changed;
 }
 
