@@ -8,9 +8,10 @@
 #include "settings/sync/section_walk.h"
 
 namespace {
-// The engine's applied enable of one I/O (the normal output is I/O 4, the FM output I/O 0).
-bool applied_output(const Common* engine, int io) {
-    return engine && engine->ioSettings && engine->ioSettings->appliedEnabled[io];
+// The applied enable of one I/O as the route's refresh published it (the normal output is
+// I/O 4, the FM output I/O 0); off while no I/O status is attached.
+bool applied_output(const IoStatusBlock* status, int io) {
+    return status && status->enabledApplied[io].load(std::memory_order_relaxed);
 }
 constexpr int kFmOutputIo = 0;
 constexpr int kNormalOutputIo = 4;
@@ -19,7 +20,7 @@ constexpr int kNormalOutputIo = 4;
 bool ParSet::NormalOutputCondition(int mode) {
     if (mode == 0) return false;
     const bool requested = !startup.plm && is_on(GetParam(PARAM_NORMALOUTPUT_Enabled));
-    if (!requested && !applied_output(engine, kNormalOutputIo)) return false;
+    if (!requested && !applied_output(engineIo, kNormalOutputIo)) return false;
     // The real I/O switch of a test build is not declared in this program: its absence counts
     // as on.
     return true;
@@ -27,7 +28,7 @@ bool ParSet::NormalOutputCondition(int mode) {
 
 bool ParSet::DsoCondition(int mode) {
     if (mode == 0) return false;
-    return is_on(GetParam(PARAM_DSO_Enabled)) || applied_output(engine, kFmOutputIo);
+    return is_on(GetParam(PARAM_DSO_Enabled)) || applied_output(engineIo, kFmOutputIo);
 }
 
 void ParSet::UpdateOutputRouting(int mode) {

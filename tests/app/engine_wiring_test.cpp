@@ -162,33 +162,34 @@ TEST_F(EngineWiring, OutputRoutingUpdateReachesTheChainAtTheNextBlockStart) {
     ModelServices m(0, {}, &descriptor);
     Common* c = m.GetCommon();
     ASSERT_NE(c, nullptr);
-    ASSERT_NE(c->ioSettings, nullptr);
     ASSERT_NE(c->chainB, nullptr);
+    IoStatusBlock status;
+    m.GetParSet()->engineIo = &status;
     c->frameworkB->output_mode.store(0);
     const auto blockStart = [c] {
         float f[2] = {0.0f, 0.0f};
         c->StepSampleLeft(&f[0], true, 48000.0f, 0.0f);
         c->StepSampleRight(&f[1], false, 48000.0f, 0.0f);
     };
-    IoSettings& io = *c->ioSettings;
     struct Row {
         bool normal, fm;
         uint8_t separate;
     };
     const Row rows[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}, {true, true, 1}};
     for (const Row& r : rows) {
-        io.appliedEnabled[4] = r.normal;
-        io.appliedEnabled[0] = r.fm;
+        status.enabledApplied[4] = r.normal;
+        status.enabledApplied[0] = r.fm;
         m.UpdateOutputRouting(c);
         EXPECT_EQ(c->separateFmProcessing.load(), r.separate) << r.normal << r.fm;
         blockStart();
         EXPECT_EQ(c->chainB->blockSwitches.outputPath.separate.load(), r.separate) << r.normal << r.fm;
     }
-    io.appliedEnabled[0] = false;
+    status.enabledApplied[0] = false;
     std::unique_ptr<Common> other(new ModelCommon(nullptr, nullptr));
     m.UpdateOutputRouting(other.get());
     EXPECT_EQ(c->separateFmProcessing.load(), 1) << "only the model's own engine is updated";
     EXPECT_EQ(other->separateFmProcessing.load(), 0);
+    m.GetParSet()->engineIo = nullptr;
 }
 
 }  // namespace

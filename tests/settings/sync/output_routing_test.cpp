@@ -35,15 +35,14 @@ protected:
         init_fft_specs();
         cd = std::make_unique<testsupport::ScopedChdir>(dir.path());
         common.reset(new ModelCommon(nullptr, nullptr));
-        common->ioSettings = &io;
         set.AttachEngine(common.get());
+        set.engineIo = &status;
         uint32_t index = 0;
         ParamNames group;
         set.DeclareSection(kTable, index, group);
         set.outputRoutingRequested = 1;
     }
     void TearDown() override {
-        common->ioSettings = nullptr;
         common.reset();
         cd.reset();
         release_fft_specs();
@@ -58,7 +57,7 @@ protected:
 
     testsupport::TempDir dir;
     std::unique_ptr<testsupport::ScopedChdir> cd;
-    IoSettings io{false};
+    IoStatusBlock status;
     std::unique_ptr<Common> common;
     Model model;
     ParSet& set = *model.GetParSet();
@@ -89,8 +88,8 @@ TEST_F(OutputRouting, SeparateProcessingNeedsTheNormalOutputAndAnFmOutputOrHighR
         On(PARAM_FM_Enabled, r.fm);
         On(PARAM_QLX_Encoder_Enabled, r.codec);
         On(PARAM_always_encode_for_high_sample_rate, r.highRate);
-        io.appliedEnabled[4] = r.normalApplied;
-        io.appliedEnabled[0] = r.dsoApplied;
+        status.enabledApplied[4] = r.normalApplied;
+        status.enabledApplied[0] = r.dsoApplied;
         set.startup.plm = r.plm;
         EXPECT_EQ(Update(-1), r.separate) << r.name;
         EXPECT_EQ(set.NormalOutputCondition(-1), (r.normalOn && !r.plm) || r.normalApplied) << r.name;
@@ -114,10 +113,10 @@ TEST_F(OutputRouting, TheUpdateStoresOnlyWhenAskedOutsideVlkMode) {
     // A switch that is not shown counts as off; the applied output still counts.
     set.GetParam(PARAM_DSO_Enabled)->RefreshShown(false);
     EXPECT_EQ(Update(-1), 0);
-    io.appliedEnabled[0] = true;
+    status.enabledApplied[0] = true;
     EXPECT_EQ(Update(-1), 1);
-    // Without the engine's I/O record only the items decide.
-    common->ioSettings = nullptr;
+    // Without the I/O status only the items decide.
+    set.engineIo = nullptr;
     EXPECT_EQ(Update(-1), 0);
 }
 
