@@ -547,6 +547,10 @@ public:
     // ---- Engine switches read only by the block-start hand-off (block_start.cpp) ----
     // All phase effects (PARAM_AllPhase_Enabled; the engine starts with it off).
     std::atomic<uint8_t> allPhaseEnabled{0};
+    // Separate processing of the FM transmitter path: the normal output gets its own path and
+    // the transmitter path its own limiters (written by the settings model's output-routing
+    // update; the engine starts with it off).
+    std::atomic<uint8_t> separateFmProcessing{0};
     // ---- end of the block-start switches ----
 
 private:
