@@ -37,13 +37,20 @@ void copy_to_entry(ParSet& set, Param& item, int, int) {
 }
 constexpr uint32_t kOnStore = walk_mode_bit(kWalkStore);
 
+// The FM transmitter page is open while the engine runs on the transmitter settings.
+void transmitter_page_declared(ParSet& set, Param& item, int, int) {
+    const Common* engine = set.GetEngine();
+    item.SetEnabled(engine && engine->entry.usesTransmitterSettings.load(std::memory_order_relaxed) != 0);
+}
+
 const EnumOption kPreemphasisTimes[] = {{0, "50", "50 \xC2\xB5s"}, {1, "75", "75 \xC2\xB5s"}};
 
 const SectionRow kFmSignalRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_SIGNAL, .labels = {"Broadcasting"},
      .payload = {.level = 0, .title = "Broadcasting"}},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_FM, .labels = {"FM signal settings"},
-     .payload = {.level = 1, .title = "FM transmitter"}, .section = &kFmTransmitter},
+     .payload = {.level = 1, .title = "FM transmitter"}, .hook = transmitter_page_declared,
+     .hookModes = walk_mode_bit(kWalkDeclare), .section = &kFmTransmitter},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_FM_SIGNAL, .labels = {"FM signal"},
      .payload = {.level = 2, .title = "FM transmitter - FM signal"}},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_FM_SIGNAL_LEVELS, .labels = {"Pilot and RDS"},

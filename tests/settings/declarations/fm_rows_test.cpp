@@ -26,9 +26,12 @@
 
 namespace {
 
+// A registry on a fresh engine; transmitter false builds it on an engine without the transmitter
+// settings.
 struct Registry {
-    Registry() {
+    explicit Registry(bool transmitter = true) {
         engine.reset(new ModelCommon(nullptr, nullptr));
+        if (!transmitter) engine->entry.usesTransmitterSettings = 0;
         set.AttachEngine(engine.get());
         build_parameter_tree(set);
     }
@@ -61,6 +64,9 @@ TEST_F(FmRows, PagesAndItemsFollowInOrderInTheFmTransmitterSection) {
     const int first = r.set.GetIndex(order[0]);
     ASSERT_GE(first, 0);
     for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(r.set.GetIndex(order[i]), first + static_cast<int>(i)) << i;
+    // The transmitter page is open on an engine that runs on the transmitter settings.
+    EXPECT_TRUE(r.set.GetParam(ID_SUBLEVEL_FM)->active.load());
+    EXPECT_FALSE(Registry(false).set.GetParam(ID_SUBLEVEL_FM)->active.load());
     // Between the audio scope's end and the audio/FM scope's end: FM presets carry them.
     EXPECT_GT(first, r.set.GetIndex(ID_BEGIN_AUDIO_END));
     EXPECT_LT(r.set.GetIndex(PARAM_FM_RdsVolume), r.set.GetIndex(ID_BEGIN_AUDIOFM_END));
@@ -90,6 +96,7 @@ TEST_F(FmRows, ItemsAndBothEngineCopiesStartAtTheFactoryValues) {
     Registry r;
     const Common::EntrySettings& e = r.engine->entry;
     EXPECT_EQ(e.fmEnabled.load(), 0);
+    EXPECT_EQ(e.usesTransmitterSettings.load(), 1) << "FM signal generation is gated off";
     EXPECT_EQ(e.fmPreemphasisTime.load(), 0.0f);
     EXPECT_EQ(e.pilotVolume.load(), 9.0f);
     EXPECT_EQ(e.rdsVolume.load(), 4.5f);
