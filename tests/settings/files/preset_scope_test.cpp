@@ -63,7 +63,7 @@ const SectionTable kIo = rows_table("io", kIoRows);
 const SectionTable kInputCleaning = rows_table("input cleaning", kInputCleaningRows);
 const SectionTable kProcessing = rows_table("processing", kProcessingRows);
 const SectionTable kFm = rows_table("fm", kFmRows);
-const SectionTable kNoRows{"none", nullptr, 0};
+const SectionTable kNoClipping{"no clipping", nullptr, 0};
 
 class PresetScopes : public ::testing::Test {
 protected:
@@ -73,7 +73,7 @@ protected:
         b.io = build_section_table<kIo>;
         b.inputCleaning = build_section_table<kInputCleaning>;
         b.processing = build_section_table<kProcessing>;
-        b.bassHighsClipping = build_section_table<kNoRows>;
+        b.bassHighsClipping = build_section_table<kNoClipping>;
         b.fm = build_section_table<kFm>;
         build_parameter_tree(set, b);
         // In presets only optionally: written and read with them, never reset by a section load.

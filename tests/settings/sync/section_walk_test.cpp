@@ -21,6 +21,7 @@
 #include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/declarations/clipper_rows.h"
+#include "settings/declarations/fm_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/files/settings_file.h"
 #include "settings/model.h"
@@ -68,7 +69,7 @@ const SectionRow kWalkRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_Loudness, .key = "Loud", .name = "Loudness", .labels = {"Loud|%s"},
      .engine = on_field, .shownWhen = never_shown, .hook = counting_hook,
      .hookModes = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkChanges)},
-    {.cls = RowClass::String, .id = PARAM_NoiseLevel + 100, .key = "Name", .name = "Name", .labels = {"Name|%s"},
+    {.cls = RowClass::String, .id = PARAM_NoiseLevel + 90, .key = "Name", .name = "Name", .labels = {"Name|%s"},
      .payload = {.textLength = 16}, .engine = name_field},
     {.cls = RowClass::Bool, .id = PARAM_HardLimit, .key = "PlmOnly", .labels = {"PLM|%s"}, .exists = plm_only},
     {.cls = RowClass::Bool, .id = PARAM_NoiseEnabled, .key = "VlkOnly", .labels = {"VLK|%s"}, .exists = vlk_only},
@@ -117,12 +118,13 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         TreeBuilders builders;
         builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
-        // The ten scope markers around the walk table, the processing builder's rows and the
-        // bass, highs and clipping builder's.
+        // The ten scope markers around the walk table, the processing builder's rows, the bass,
+        // highs and clipping builder's and the FM builder's.
         int processing = 0;
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
         ASSERT_EQ(set.Params().size(),
-                  static_cast<size_t>(c.rows + 10 + processing + table_item_count(kAdvancedClipperTable, c.flags)));
+                  static_cast<size_t>(c.rows + 10 + processing + table_item_count(kAdvancedClipperTable, c.flags) +
+                                      table_item_count(kFmSignalTable, c.flags)));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
         EXPECT_EQ(set.GetParam(PARAM_HardLimit) != nullptr, c.flags.plm);
         EXPECT_EQ(set.GetParam(PARAM_NoiseEnabled) != nullptr, c.flags.vlk);
@@ -214,7 +216,7 @@ TEST_F(EngineWalk, InitialValueComesFromTheEngineAndThePassesCarryValuesBothWays
     auto& gain = *static_cast<PFloat*>(set.GetParam(PARAM_PreAmp));
     auto& count = *static_cast<PInt*>(set.GetParam(PARAM_PostAmp));
     auto& on = *static_cast<PBool*>(set.GetParam(PARAM_Loudness));
-    auto& name = *static_cast<PString*>(set.GetParam(PARAM_NoiseLevel + 100));
+    auto& name = *static_cast<PString*>(set.GetParam(PARAM_NoiseLevel + 90));
     EXPECT_FLOAT_EQ(gain.GetValue(kValueFactory), 2.5f);
     gain.SetValue(-3.5f);
     count.SetValue(42);
