@@ -69,6 +69,8 @@ struct IoStatusBlock {
         int32_t deviceIndex = -1;
     } statusCopy[kIoCount];
     std::atomic<bool> ioChanged[2] = {};
+    // Each I/O's applied enable as the route's refresh last set it (read by other threads).
+    std::atomic<bool> enabledApplied[kIoCount] = {};
     std::atomic<bool> restartRequest{false};
     std::atomic<bool> inputUsed{false};
     std::atomic<bool> input2Used{false};

@@ -226,8 +226,16 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     o.bs412.store(s && s->fm.bs412On, r);
     store_wideband_switches(o, s);
     o.protection.store(engineSettings.loudnessOn && s && s->bassProtection.enabled, r);
-    // Output paths: the hard limiters' switch.
-    sw.outputPath.hardLimit.store(s && s->hardLimit.on, r);
+    // Output paths: the hard limiters' switch; the separately processed transmitter path; the
+    // multiplex clip flag from the rate plan's composite clipping; the clippers' oversampled
+    // clipping while composite clipping is planned (the composite path clips the oversampled
+    // multiplex; without it the plain clipper keeps its base-rate iterations).
+    OutputPathBlockSwitches& path = sw.outputPath;
+    path.hardLimit.store(s && s->hardLimit.on, r);
+    path.separate.store(c.separateFmProcessing.load(r), r);
+    const bool composite = c.plan.flags.compositeClipper;
+    path.multiplexClip.store(composite, r);
+    path.clipMode.store(composite && planSettings.mainLoudnessOversampling, r);
 }
 }  // namespace
 

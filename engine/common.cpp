@@ -199,6 +199,8 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
     tiltInput2 = new Tilt();
     tiltFmOutput = new Tilt();
     history = new History(&workContext, settings);
+    // FM and AM signal generation run on the transmitter settings; the flag is not written again.
+    entry.usesTransmitterSettings.store(1, std::memory_order_relaxed);
     UpdateStreamSettings();
     CreateCodecLink(descriptor);
     mpx = new Mpx(workContext.Word(0), workContext.Word(1), workContext.Word(2), workContext.Word(3), codecLink);

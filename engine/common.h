@@ -378,7 +378,7 @@ public:
     struct EntrySettings {
         std::atomic<uint8_t> inputTiltOn{0}, input2TiltOn{0}, fmOutputTiltOn{0};
         std::atomic<uint8_t> fmEnabled{0}, fmPreemphasisEnabled{0}, usesTransmitterSettings{0};
-        std::atomic<float> fmPreemphasisTime{50.0f};      // PARAM_FM_PreemphasisTime (microseconds)
+        std::atomic<float> fmPreemphasisTime{0.0f};       // PARAM_FM_PreemphasisTime (0 = 50 us, 1 = 75 us)
         std::atomic<uint8_t> secondaryOutput{0}, amPreemphasis{0}, amAsymmetryOn{0}, dualOutput{0};
         std::atomic<float> amAsymmetryStrength{1.0f};
         std::atomic<int32_t> singlebandAgcStyle{0};       // PARAM_Singleband_AgcStyle
@@ -387,7 +387,7 @@ public:
         std::atomic<float> loudnessAmount{1.0f};
         std::atomic<float> outputGain{1.0f};              // PARAM_PostAmp
         std::atomic<int32_t> workerCount{1};              // PARAM_cpu_nof_threads
-        std::atomic<float> rdsVolume{0.0f}, pilotVolume{0.0f};
+        std::atomic<float> rdsVolume{4.5f}, pilotVolume{9.0f};  // PARAM_FM_RdsVolume, PARAM_FM_PilotVolume (%)
         std::atomic<uint8_t> calibrateEnabled{0}, hightiltOn{0};  // PARAM_FM_Calibrate_Enabled, ..hightilt_on
         std::atomic<float> hightiltRc{0.0f};
         std::atomic<uint8_t> hearAndDifference{1};        // PARAM_GUI_enable_hear_and_difference (on)
@@ -547,6 +547,10 @@ public:
     // ---- Engine switches read only by the block-start hand-off (block_start.cpp) ----
     // All phase effects (PARAM_AllPhase_Enabled; the engine starts with it off).
     std::atomic<uint8_t> allPhaseEnabled{0};
+    // Separate processing of the FM transmitter path: the normal output gets its own path and
+    // the transmitter path its own limiters (written by the settings model's output-routing
+    // update; the engine starts with it off).
+    std::atomic<uint8_t> separateFmProcessing{0};
     // ---- end of the block-start switches ----
 
 private:

@@ -238,6 +238,8 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
         set->AttachEngine(common);
         set->startup = startup_flags();
         build_parameter_tree(*set);
+        // The output items are in place (outside VLK mode): the routing update may store.
+        set->outputRoutingRequested = set->startup.vlk ? 0 : 1;
         set->ApplyUserRights();
         autosave = std::make_unique<ModelAutoSave>(*registry, [this] { return SaveSettings(engine->SettingsPath()); });
         autosave->Start(0);
@@ -374,4 +376,10 @@ std::string ModelServices::NoticeMessage() const {
 
 void ModelServices::UpdateLoadFigures(Common*) { load_figure_updates.fetch_add(1); }
 
-void ModelServices::UpdateOutputRouting(Common*) { output_routing_updates.fetch_add(1); }
+void ModelServices::UpdateOutputRouting(Common* c) {
+    output_routing_updates.fetch_add(1);
+    ParSet* set = GetParSet();
+    if (!set || !c || set->GetEngine() != c) return;
+    auto lock = set->LockWalks();
+    set->UpdateOutputRouting(-1);
+}

@@ -199,7 +199,8 @@ public:
     // ---- requests of the engine's audio path, carried out on the main loop (engineentry) ----
     // Load and latency figures from the engine's counters (least form: counts the updates).
     void UpdateLoadFigures(Common* engine);
-    // Recombines the engine's output-routing byte from the settings (least form: counts them).
+    // Recombines the engine's separate FM processing switch from the settings (the parameter
+    // set's output-routing update, under the model's action mutex) and counts the updates.
     void UpdateOutputRouting(Common* engine);
     int LoadFigureUpdates() const { return load_figure_updates.load(); }
     int OutputRoutingUpdates() const { return output_routing_updates.load(); }

@@ -143,6 +143,17 @@ public:
     // Shared conditions of every walk; mode 0 (declaring) gives false / does nothing.
     bool FmAmCondition(int mode);
     void FilterFrequencyCheck(int mode);
+    // The normal output is in use: its switch on (outside PLM mode) or the engine's applied
+    // normal output, and the real I/O item on where it exists.
+    bool NormalOutputCondition(int mode);
+    // The FM output is in use: its switch on, else the engine's applied FM output.
+    bool DsoCondition(int mode);
+    // Recombines the engine's separate FM processing switch: off without the normal output; on
+    // with the FM output, or with FM and the codec encoder or the high-rate encoding; else off.
+    // Does nothing for mode 0, in VLK mode or unless outputRoutingRequested is 1.
+    void UpdateOutputRouting(int mode);
+    // 1 once the output items are in place outside VLK mode: only then does the update store.
+    int32_t outputRoutingRequested = 0;
 
     // ---- synchronisation passes ----
     // Each takes the model's action mutex, walks the declared tree with a fresh walk state and

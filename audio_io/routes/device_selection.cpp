@@ -230,6 +230,7 @@ bool compare_io_settings(InstanceAudioRoute& route, EngineAudioIo& engine) {
         if (changed) {
             ap = rq;
             io.appliedEnabled[k] = wanted;
+            st.enabledApplied[k].store(wanted, std::memory_order_relaxed);
             set_target_kind(route, k, 0, kind);
             int index = -1;
             if (rq.deviceIndex == kIoNone)

@@ -10,6 +10,7 @@
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "settings/declarations/clipper_rows.h"
+#include "settings/declarations/fm_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/root_rows.h"
 #include "settings/par_set.h"
@@ -54,7 +55,6 @@ const SectionTable kConfiguration = table("configuration", kConfigurationRows);
 const SectionTable kIo{"I/O", nullptr, 0};
 const SectionTable kMicrophone{"microphone", nullptr, 0};
 const SectionTable kInputCleaning = table("input cleaning", kInputCleaningRows);
-const SectionTable kFm{"FM", nullptr, 0};
 const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
 const SectionTable kAllSettingsEnd = table("all-settings end markers", kAllSettingsEndRows);
 
@@ -101,7 +101,7 @@ ORLAVEX_BUILDER(build_params_io, kIo)
 ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
-ORLAVEX_BUILDER(build_params_fm, kFm)
+ORLAVEX_BUILDER(build_params_fm, kFmSignalTable)
 #undef ORLAVEX_BUILDER
 
 void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,

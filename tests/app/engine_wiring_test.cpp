@@ -12,12 +12,14 @@
 
 #include "app/application.h"
 #include "app/process_modes.h"
+#include "audio_io/io_settings.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "engine/framework.h"
 #include "engine/instance_descriptor.h"
+#include "engine/processing_chain.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"
 #include "settings/autosave.h"
@@ -151,6 +153,43 @@ TEST_F(EngineWiring, RefreshFromEngineLoadsTheEngineValuesThenUpdatesVisibility)
     auto* frequency = dynamic_cast<PFloat*>(m.FindParam(PARAM_PhaseRotator_StartFreq));
     ASSERT_NE(frequency, nullptr);
     EXPECT_EQ(frequency->GetValue(kValueCurrent), 1234.0f);
+}
+
+// The model's output-routing update writes the engine's separate FM processing switch from the
+// applied outputs (the output items are not declared here), and the next block start hands it
+// to the chain's output paths, in both directions; a request for another engine changes nothing.
+TEST_F(EngineWiring, OutputRoutingUpdateReachesTheChainAtTheNextBlockStart) {
+    ModelServices m(0, {}, &descriptor);
+    Common* c = m.GetCommon();
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->chainB, nullptr);
+    IoStatusBlock status;
+    m.GetParSet()->engineIo = &status;
+    c->frameworkB->output_mode.store(0);
+    const auto blockStart = [c] {
+        float f[2] = {0.0f, 0.0f};
+        c->StepSampleLeft(&f[0], true, 48000.0f, 0.0f);
+        c->StepSampleRight(&f[1], false, 48000.0f, 0.0f);
+    };
+    struct Row {
+        bool normal, fm;
+        uint8_t separate;
+    };
+    const Row rows[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}, {true, true, 1}};
+    for (const Row& r : rows) {
+        status.enabledApplied[4] = r.normal;
+        status.enabledApplied[0] = r.fm;
+        m.UpdateOutputRouting(c);
+        EXPECT_EQ(c->separateFmProcessing.load(), r.separate) << r.normal << r.fm;
+        blockStart();
+        EXPECT_EQ(c->chainB->blockSwitches.outputPath.separate.load(), r.separate) << r.normal << r.fm;
+    }
+    status.enabledApplied[0] = false;
+    std::unique_ptr<Common> other(new ModelCommon(nullptr, nullptr));
+    m.UpdateOutputRouting(other.get());
+    EXPECT_EQ(c->separateFmProcessing.load(), 1) << "only the model's own engine is updated";
+    EXPECT_EQ(other->separateFmProcessing.load(), 0);
+    m.GetParSet()->engineIo = nullptr;
 }
 
 }  // namespace

@@ -94,6 +94,26 @@ TEST_F(SelectionFixture, MissingDeviceIsReportedAndRetriedEveryTwoAndAHalfSecond
     EXPECT_STREQ(text, "Sound card not detected");
 }
 
+// The refresh publishes each I/O's applied enable in the status block, where other threads
+// (the settings model's output routing) read it: Input always, the normal output once wanted.
+TEST_F(SelectionFixture, AppliedEnablesArePublishedInTheStatus) {
+    engine.io.requested[2].deviceIndex = 5;
+    Begin();
+    m.OverseerPass();
+    m.ProcessActiveInstance();
+    const IoStatusBlock& st = engine.io.status;
+    EXPECT_TRUE(st.enabledApplied[2].load());
+    EXPECT_FALSE(st.enabledApplied[4].load());
+    EXPECT_FALSE(st.enabledApplied[0].load());
+    engine.io.requested[4].deviceIndex = 5;
+    engine.io.requestedEnabled[4] = true;
+    m.ProcessActiveInstance();
+    m.OverseerPass();
+    m.ProcessActiveInstance();
+    EXPECT_TRUE(st.enabledApplied[4].load());
+    for (int k = 0; k < kIoCount; ++k) EXPECT_EQ(st.enabledApplied[k].load(), engine.io.appliedEnabled[k]) << k;
+}
+
 TEST_F(SelectionFixture, WantedInputWithoutChosenDeviceIsNotFound) {
     engine.io.requested[2].deviceIndex = kIoNone;
     Begin();

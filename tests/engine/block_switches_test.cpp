@@ -251,6 +251,56 @@ TEST_F(BlockSwitchesTest, OutputPathHardLimitFollowsItsSetting) {
                           {[](Common& c) { S(c).hardLimit.on = 1; }}, {});
 }
 
+// The separately processed transmitter path follows the engine's switch (which the settings
+// model's output-routing update writes) at the next block start, in both directions.
+TEST_F(BlockSwitchesTest, OutputPathSeparateFollowsTheEnginesSwitch) {
+    check_every_condition(*this, "separate", [](ChainBlockSwitches& sw) -> auto& { return sw.outputPath.separate; },
+                          {[](Common& c) { c.separateFmProcessing = 1; }}, {});
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    for (uint8_t on : {1, 0, 1, 0}) {
+        e->separateFmProcessing = on;
+        BlockStart();
+        EXPECT_EQ(sw.outputPath.separate.load(), on);
+    }
+}
+
+// The multiplex clip flag is the rate plan's composite clipping (the composite clipper switch
+// with FM stereo, loudness and a composite rate of 120 kHz or more); the clippers' oversampled
+// clipping goes with it and with the oversampled limiting and clipping switch.
+TEST_F(BlockSwitchesTest, CompositeClipSwitchesFollowTheRatePlan) {
+    const auto compositeOn = [](Common& c) {
+        AudioSubchainSettings& s = S(c);
+        s.fm.enabled = s.fm.stereoEncoder = s.fm.compositeClipperOn = 1;
+        c.engineSettings.loudnessOn = 1;
+        c.engineSettings.alwaysEncodeForHighSampleRate = 1;  // the 192 kHz composite
+        c.planSettings.mainLoudnessOversampling = 1;
+    };
+    struct Row {
+        const char* name;
+        std::function<void(Common&)> change;
+        uint8_t multiplex, clipMode;
+    };
+    const Row rows[] = {
+        {"composite clipping planned", [](Common&) {}, 1, 1},
+        {"oversampled clipping off", [](Common& c) { c.planSettings.mainLoudnessOversampling = 0; }, 1, 0},
+        {"composite clipper switch off", [](Common& c) { S(c).fm.compositeClipperOn = 0; }, 0, 0},
+        {"no stereo encoder", [](Common& c) { S(c).fm.stereoEncoder = 0; }, 0, 0},
+        {"loudness off", [](Common& c) { c.engineSettings.loudnessOn = 0; }, 0, 0},
+        {"FM off", [](Common& c) { S(c).fm.enabled = 0; }, 0, 0},
+        {"no high-rate composite", [](Common& c) { c.engineSettings.alwaysEncodeForHighSampleRate = 0; }, 0, 0},
+    };
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    for (const Row& r : rows) {
+        AllOff();
+        compositeOn(*e);
+        r.change(*e);
+        BlockStart();
+        EXPECT_EQ(e->plan.flags.compositeClipper, r.multiplex != 0) << r.name;
+        EXPECT_EQ(sw.outputPath.multiplexClip.load(), r.multiplex) << r.name;
+        EXPECT_EQ(sw.outputPath.clipMode.load(), r.clipMode) << r.name;
+    }
+}
+
 TEST_F(BlockSwitchesTest, BassBoostFormsExcludeEachOther) {
     ChainBlockSwitches& sw = e->chainB->blockSwitches;
     AllOff();

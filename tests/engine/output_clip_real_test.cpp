@@ -2,7 +2,8 @@
 // hot programme leaves the transmitter output at its ceilings (each sign its own, sample and true
 // peak); with composite clipping on (FM stereo with pilot), the multiplex that the output pair
 // makes stays within its bound and the pilot's guard band quiet, on one and three workers, also
-// with the pair's intermodulation protection (the two-channel frame step); and a
+// with the pair's intermodulation protection (the two-channel frame step), and with the
+// switches the engine's block start makes from the settings; and a
 // run with the clippers' channel 1 on the job threads equals the inline run; the RF-mask limiter
 // lowers the transmitter output's mask excess.
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "dsp/clipper/clip_settings.h"
 #include "dsp/clipper/stereo_clipper.h"
 #include "engine/chain_composite.h"
+#include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
 #include "engine/mpx.h"
@@ -61,8 +63,15 @@ struct Encoder {
     ~Encoder() { destroy_rds_encoder(&engine); }
 };
 
+// The output paths' composite switches as the engine's block start made them.
+struct EngineSwitches {
+    uint8_t separate = 0, multiplex = 0, clipMode = 0;
+};
+
 struct ChainSetup {
     bool composite = false;  // FM stereo with composite clipping on a separate transmitter path
+    // FM stereo with the composite switches the engine made (instead of `composite`'s).
+    const EngineSwitches* engine = nullptr;
     bool tirvane = false;    // FM stereo with the RF-mask limiter after the plain clipper
     bool protection = false;  // the clippers' intermodulation protection (the pair's frame step)
     uint8_t jobThreads = 0;
@@ -76,7 +85,7 @@ Pair run_chain(const Pair& in, const ChainSetup& k) {
     set_clip2ch_rf_maker(k.tirvane ? &make_clip2ch_rf : nullptr);
     RealChain dc;
     set_clip2ch_rf_maker(nullptr);
-    const bool fm = k.composite || k.tirvane;
+    const bool fm = k.composite || k.tirvane || k.engine;
     ChainBlockSwitches& b = dc.chain->blockSwitches;
     b.loudness = 1;
     b.jobThreads = k.jobThreads;
@@ -99,6 +108,11 @@ Pair run_chain(const Pair& in, const ChainSetup& k) {
         p.oversampled_rate = 4.0f * kRate;
         enc.reset(new Encoder());
         mpx.reset(new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr));
+    }
+    if (k.engine) {
+        o.clipMode = k.engine->clipMode;
+        o.separate = k.engine->separate;
+        o.multiplexClip = k.engine->multiplex;
     }
     // The workers' blocks are made here (the run would make them at each worker's first block)
     // so that their clippers read this settings record.
@@ -290,6 +304,65 @@ TEST_P(CompositeClipping, HoldsTheMultiplexOfTheOutputPair) {
 
 INSTANTIATE_TEST_SUITE_P(Programmes, CompositeClipping, ::testing::ValuesIn(kCompositeRows),
                          [](const ::testing::TestParamInfo<CompositeRow>& i) { return test_name(i.param.name); });
+
+// The composite switches an engine's block start makes from FM stereo settings with loudness
+// and the 192 kHz composite, the composite clipper switch and the separate FM processing switch
+// (which the settings model's output routing writes).
+EngineSwitches engine_composite_switches(bool compositeClipper, bool separate) {
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir cd(dir.path());
+    std::unique_ptr<Common> e(new ModelCommon(nullptr, nullptr));
+    EngineSwitches k;
+    if (!e->chainB || !e->settings || !e->frameworkB) return k;
+    e->frameworkB->output_mode.store(0);
+    AudioSubchainSettings& s = *e->settings;
+    s.fm.enabled = s.fm.stereoEncoder = 1;
+    s.fm.compositeClipperOn = compositeClipper;
+    e->engineSettings.loudnessOn = 1;
+    e->engineSettings.alwaysEncodeForHighSampleRate = 1;
+    e->separateFmProcessing = separate;
+    float f[2] = {0.0f, 0.0f};
+    e->StepSampleLeft(&f[0], true, 48000.0f, 0.0f);
+    e->StepSampleRight(&f[1], false, 48000.0f, 0.0f);
+    const OutputPathBlockSwitches& o = e->chainB->blockSwitches.outputPath;
+    k.separate = o.separate.load();
+    k.multiplex = o.multiplexClip.load();
+    k.clipMode = o.clipMode.load();
+    return k;
+}
+
+// With the settings that ask for it, the engine's switches run the composite path in the real
+// chain and the multiplex holds its bound; without the composite clipper switch or without
+// separate processing the plain clipper runs.
+TEST(OutputClipReal, EngineSwitchesFromTheSettingsRunTheCompositePath) {
+    FftUser fft;
+    const int n = 2 * kRate;
+    const Pair in = tones12(n);
+    struct Row {
+        const char* name;
+        bool compositeClipper, separate, composite;
+    };
+    const Row rows[] = {
+        {"composite clipping, separate processing", true, true, true},
+        {"composite clipper switch off", false, true, false},
+        {"no separate processing", true, false, false},
+    };
+    for (const Row& r : rows) {
+        const EngineSwitches sw = engine_composite_switches(r.compositeClipper, r.separate);
+        EXPECT_EQ(sw.separate, r.separate) << r.name;
+        EXPECT_EQ(sw.multiplex, r.compositeClipper) << r.name;
+        ChainSetup k;
+        k.engine = &sw;
+        const Pair out = run_chain(in, k);
+        EXPECT_EQ(out.composite_done, r.composite) << r.name;
+        if (!r.composite) continue;
+        const multiplex::Reading m = multiplex::read(out.l, out.r, kRate / 2, size_t(n - 4096), kRate);
+        std::printf("%s: multiplex %.4f, guard %.1f dBFS\n", r.name, m.peak, m.guard_db);
+        ASSERT_GT(m.peak, 0.3) << "numpy reading, or a silent output";
+        EXPECT_LE(m.peak, 1.0 + kToneTolerance);
+        EXPECT_LT(m.guard_db, -60.0);
+    }
+}
 
 // ---- Job threads ---------------------------------------------------------------------------
 

@@ -27,8 +27,9 @@ inline int free_count(const ScratchPool& pool) {
     return n;
 }
 
-// The call places: A neutral, B plain, C composite may be set (here: not), D limiter allowed,
-// input and output the same buffer.
+// The call places: A neutral, B plain, C composite may be set (here: not), D limiter allowed.
+// A and D run in place (input, side input and output the same buffer); A is the completion pass
+// after the final clipper, which the chain calls with clip mode 0 (no oversampled final clip).
 enum Place { kA, kB, kC, kD };
 
 struct Rig {
@@ -36,20 +37,21 @@ struct Rig {
     ClipSettings settings;
     std::unique_ptr<Clip> clip;
     std::vector<float> bins = std::vector<float>(2 * kStride + 64, 0.0f);
-    uint8_t column_flag = 1;  // the chain's oversampled final clip: holds the true peak too
+    uint8_t column_flag = 1;  // the chain's oversampled final clip at B to D: holds the true peak too
     Rig(int order, float rate, int job = 42) : h(order, (1 << order) / 2, rate) {
         clip.reset(new Clip(&settings, job, 0, 0));
     }
     void Call(float* frame, float* out, int channels, Place place, const ClipJobSlot* slot = nullptr,
               bool composite = false) {
-        if (place == kD) {
-            clip->Process(nullptr, slot, &h.context, bins.data(), frame, frame, frame, column_flag, channels, false,
-                          nullptr, false, true, 0);
+        if (place == kA || place == kD) {
+            const bool a = place == kA;
+            clip->Process(nullptr, slot, &h.context, bins.data(), frame, frame, frame, a ? 0 : column_flag, channels,
+                          false, nullptr, a, !a, 0);
             std::copy(frame, frame + 2 * kStride, out);
             return;
         }
         clip->Process(nullptr, slot, &h.context, bins.data(), frame, frame, out, column_flag, channels, composite,
-                      nullptr, place == kA, false, 0);
+                      nullptr, false, false, 0);
     }
     // The signal through the framing; the pool holds as many free buffers after each call as
     // before it.

@@ -181,18 +181,19 @@ TEST_P(ClipPlaces, PeakCeilingHolds) {
     const int N = 1 << k.order;
     const auto in = std::vector<Signal>{sine(1000, 12, k.rate, 7 * N), sine(700, 12, k.rate, 7 * N)};
     const auto out = rig.Run(in, k.place);
-    // Neutral parameters clip at 0.98 whatever the scales, with the fewest iterations (strictness
-    // 0: two). Each shaping takes back the harmonics the clip made and lets the peaks grow again:
-    // over the frame's threshold +1.4 dB after the first iteration, +0.8 dB after the second
-    // (measured), which the place's output keeps.
+    // Neutral parameters clip at 0.98 whatever the scales. Place A is the completion pass, called
+    // with clip mode 0: its final clip runs at the base rate, so the last shaping's regrowth stays
+    // within the sample bound (with the oversampled final clip of the other places, two iterations
+    // leave +0.8 dB on this input).
     const bool a = k.place == kA;
-    expect_ceiling(out, N, k.rate, a ? 0.98f : 0.95f, a ? 0.98f : 0.85f, "place", a ? 1.0 : 0.2, a ? 1.3 : 0.5);
+    expect_ceiling(out, N, k.rate, a ? 0.98f : 0.95f, a ? 0.98f : 0.85f, "place");
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, ClipPlaces,
                          ::testing::Values(PlaceCase{10, 48000.0f, kA}, PlaceCase{10, 44100.0f, kB},
                                            PlaceCase{10, 48000.0f, kC}, PlaceCase{10, 44100.0f, kD},
-                                           PlaceCase{12, 48000.0f, kB}, PlaceCase{12, 44100.0f, kD}));
+                                           PlaceCase{12, 48000.0f, kB}, PlaceCase{12, 44100.0f, kD},
+                                           PlaceCase{12, 44100.0f, kA}));
 
 // Output guard: values outside (-400,000, 400,000), exactly 400,000 and NaN leave as 0. The
 // bass-only column step hands its analysed frame straight to the output.

@@ -21,6 +21,25 @@ namespace {
 using cliptest::StereoRunRig;
 constexpr float kClip = 32768.0f;
 
+struct FramePeaks {
+    float in = 0.0f, out = 0.0f;
+};
+
+// Runs the frame step on the rig's loaded frame: the largest input magnitude, and the largest
+// output magnitude over [edge, N - edge) (every output sample must be finite).
+FramePeaks run_frame_peaks(StereoRunRig& rig, int edge = 0) {
+    FramePeaks p;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < rig.N; ++i) p.in = std::max(p.in, std::fabs(rig.frame[c][i]));
+    rig.e->Run(rig.pair);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < rig.N; ++i) {
+            EXPECT_TRUE(std::isfinite(rig.frame[c][i])) << c << " " << i;
+            if (i >= edge && i < rig.N - edge) p.out = std::max(p.out, std::fabs(rig.frame[c][i]));
+        }
+    return p;
+}
+
 // ---- Rules ----
 
 TEST(Clip2ChRunRules, ShapedLimitLevelsByIterationCount) {
@@ -342,18 +361,10 @@ TEST(Clip2ChRunFrame, LimitOnlyOutputStaysWithinTheDriveLevel) {
             rig.e->frame_settings.drive_gain = gain;
             for (int frame = 0; frame < 4; ++frame) {
                 rig.Load(mono, 9, frame * 256);
-                float in_peak = 0.0f, out_peak = 0.0f;
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < rig.N; ++i) in_peak = std::max(in_peak, std::fabs(rig.frame[c][i]));
-                rig.e->Run(rig.pair);
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < rig.N; ++i) {
-                        ASSERT_TRUE(std::isfinite(rig.frame[c][i]));
-                        out_peak = std::max(out_peak, std::fabs(rig.frame[c][i]));
-                    }
-                EXPECT_GT(in_peak, 1.5f * kClip);
-                EXPECT_LE(out_peak, kClip * gain * 1.0001f) << frame;
-                EXPECT_GT(out_peak, 0.5f * kClip * gain) << frame;
+                const FramePeaks p = run_frame_peaks(rig);
+                EXPECT_GT(p.in, 1.5f * kClip);
+                EXPECT_LE(p.out, kClip * gain * 1.0001f) << frame;
+                EXPECT_GT(p.out, 0.5f * kClip * gain) << frame;
             }
         }
     }
@@ -382,17 +393,54 @@ TEST(Clip2ChRunFrame, CompositeClippedOutputStaysNearTheDriveLevel) {
                 s.adaptive_drive = 1;
                 for (int frame = 0; frame < 3; ++frame) {
                     rig.Load(true, 17, frame * 256);
-                    float in_peak = 0.0f, out_peak = 0.0f;
-                    for (int i = 0; i < rig.N; ++i) in_peak = std::max(in_peak, std::fabs(rig.frame[0][i]));
-                    rig.e->Run(rig.pair);
-                    for (int c = 0; c < 2; ++c)
-                        for (int i = 0; i < rig.N; ++i) {
-                            ASSERT_TRUE(std::isfinite(rig.frame[c][i]));
-                            if (i >= kEnd && i < rig.N - kEnd) out_peak = std::max(out_peak, std::fabs(rig.frame[c][i]));
-                        }
-                    EXPECT_GT(in_peak, 1.7f * kClip);
-                    EXPECT_LE(out_peak, kClip * gain * kOver) << frame;
-                    EXPECT_GT(out_peak, 0.8f * kClip * gain) << frame;
+                    const FramePeaks p = run_frame_peaks(rig, kEnd);
+                    EXPECT_GT(p.in, 1.7f * kClip);
+                    EXPECT_LE(p.out, kClip * gain * kOver) << frame;
+                    EXPECT_GT(p.out, 0.8f * kClip * gain) << frame;
+                }
+            }
+        }
+    }
+}
+
+// The stage-B output with the transforms clipping the composite, over the output modes that bound
+// the frame itself: the limit-only output (mode count above 2) and the shaped-limit byte, on mono
+// and stereo programmes (+6 dBFS peaks), both orders and drive gains: within 0.5 dB of the drive
+// gain times the clip level. (With the output clipped on the composite only, a stereo programme's
+// channels leave about 2 to 3 dB above it: one composite clip whose products around the carrier
+// the return to the base rate drops; the mono case is the test above.)
+TEST(Clip2ChRunFrame, BoundedOutputModesHoldTheDriveLevelWithTheCompositeTransforms) {
+    const float kOver = std::pow(10.0f, 0.5f / 20.0f);
+    struct Mode {
+        const char* name;
+        int mode_count;
+        bool shaped;
+        bool mono;
+    };
+    const Mode modes[] = {{"limit-only, stereo", 3, false, false},
+                          {"limit-only, mono", 3, false, true},
+                          {"shaped limit, stereo", 2, true, false},
+                          {"shaped limit and limit-only, stereo", 3, true, false}};
+    for (const Mode& m : modes) {
+        for (int order : {9, 12}) {
+            for (float gain : {1.0f, 0.8f}) {
+                SCOPED_TRACE(testing::Message() << m.name << ", order " << order << ", gain " << gain);
+                StereoRunRig rig(order);
+                ASSERT_TRUE(rig.ok);
+                rig.UseComposite();
+                auto& s = rig.e->frame_settings;
+                s.mode_count = m.mode_count;
+                s.shaped_limit = m.shaped ? 1 : 0;
+                s.drive_gain = gain;
+                s.extra_passes = 1;
+                s.curve_band = 1;
+                s.adaptive_drive = 1;
+                for (int frame = 0; frame < 3; ++frame) {
+                    rig.Load(m.mono, 17, frame * 256);
+                    const FramePeaks p = run_frame_peaks(rig);
+                    EXPECT_GT(p.in, 1.7f * kClip);
+                    EXPECT_LE(p.out, kClip * gain * kOver) << frame;
+                    EXPECT_GT(p.out, 0.8f * kClip * gain) << frame;
                 }
             }
         }

@@ -41,12 +41,13 @@ const SectionRow kFmRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_FM_Enabled, .key = "FmOn", .name = "FM on", .labels = {"FM|%s"}},
 };
 const SectionTable kFmTable{"test FM", kFmRows, static_cast<int>(std::size(kFmRows))};
+const SectionTable kNoFmTable{"no FM", nullptr, 0};
 
 struct Tree {
     explicit Tree(bool withFm) {
         TreeBuilders b;
         b.io = build_section_table<kIoTable>;
-        if (withFm) b.fm = build_section_table<kFmTable>;
+        b.fm = withFm ? build_section_table<kFmTable> : build_section_table<kNoFmTable>;
         build_parameter_tree(set, b);
     }
     int At(int32_t id) const { return set.GetIndex(id); }

@@ -63,8 +63,7 @@ const SectionTable kIo = rows_table("io", kIoRows);
 const SectionTable kInputCleaning = rows_table("input cleaning", kInputCleaningRows);
 const SectionTable kProcessing = rows_table("processing", kProcessingRows);
 const SectionTable kFm = rows_table("fm", kFmRows);
-// The scopes hold only the test's own items: the bass, highs and clipping builder declares none.
-const SectionTable kNoItems{"none", nullptr, 0};
+const SectionTable kNoClipping{"no clipping", nullptr, 0};
 
 class PresetScopes : public ::testing::Test {
 protected:
@@ -74,8 +73,8 @@ protected:
         b.io = build_section_table<kIo>;
         b.inputCleaning = build_section_table<kInputCleaning>;
         b.processing = build_section_table<kProcessing>;
+        b.bassHighsClipping = build_section_table<kNoClipping>;
         b.fm = build_section_table<kFm>;
-        b.bassHighsClipping = build_section_table<kNoItems>;
         build_parameter_tree(set, b);
         // In presets only optionally: written and read with them, never reset by a section load.
         Item("Opt").SetInPresets(false)->SetInPresetsOptional(true);

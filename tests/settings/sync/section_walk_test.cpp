@@ -21,6 +21,7 @@
 #include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/declarations/clipper_rows.h"
+#include "settings/declarations/fm_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/root_rows.h"
 #include "settings/files/settings_file.h"
@@ -69,7 +70,7 @@ const SectionRow kWalkRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_Loudness, .key = "Loud", .name = "Loudness", .labels = {"Loud|%s"},
      .engine = on_field, .shownWhen = never_shown, .hook = counting_hook,
      .hookModes = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkChanges)},
-    {.cls = RowClass::String, .id = PARAM_NoiseLevel + 100, .key = "Name", .name = "Name", .labels = {"Name|%s"},
+    {.cls = RowClass::String, .id = PARAM_NoiseLevel + 90, .key = "Name", .name = "Name", .labels = {"Name|%s"},
      .payload = {.textLength = 16}, .engine = name_field},
     {.cls = RowClass::Bool, .id = PARAM_HardLimit, .key = "PlmOnly", .labels = {"PLM|%s"}, .exists = plm_only},
     {.cls = RowClass::Bool, .id = PARAM_NoiseEnabled, .key = "VlkOnly", .labels = {"VLK|%s"}, .exists = vlk_only},
@@ -118,12 +119,13 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         TreeBuilders builders;
         builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
-        // The ten scope markers around the walk table, the processing builder's rows, the
-        // bass, highs and clipping builder's and the root's own items.
+        // The ten scope markers around the walk table, the processing builder's rows, the bass,
+        // highs and clipping builder's, the FM builder's and the root's own items.
         int processing = 0;
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
         ASSERT_EQ(set.Params().size(),
                   static_cast<size_t>(c.rows + 10 + processing + table_item_count(kAdvancedClipperTable, c.flags) +
+                                      table_item_count(kFmSignalTable, c.flags) +
                                       table_item_count(kRootTable, c.flags)));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
         EXPECT_EQ(set.GetParam(PARAM_HardLimit) != nullptr, c.flags.plm);
@@ -216,7 +218,7 @@ TEST_F(EngineWalk, InitialValueComesFromTheEngineAndThePassesCarryValuesBothWays
     auto& gain = *static_cast<PFloat*>(set.GetParam(PARAM_PreAmp));
     auto& count = *static_cast<PInt*>(set.GetParam(PARAM_PostAmp));
     auto& on = *static_cast<PBool*>(set.GetParam(PARAM_Loudness));
-    auto& name = *static_cast<PString*>(set.GetParam(PARAM_NoiseLevel + 100));
+    auto& name = *static_cast<PString*>(set.GetParam(PARAM_NoiseLevel + 90));
     EXPECT_FLOAT_EQ(gain.GetValue(kValueFactory), 2.5f);
     gain.SetValue(-3.5f);
     count.SetValue(42);
