@@ -3,6 +3,8 @@
 // of everything built here is checked by the sanitizer runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -111,6 +113,40 @@ void expect_stereo_engine_fresh(const Clip2Ch& e, int jobCode) {
     EXPECT_NE(e.rf_contexts[1].fft_work, e.rf_contexts[0].fft_work);
     EXPECT_EQ(e.chain_flag, 0);
     EXPECT_EQ(e.channel_blocks[0], nullptr);
+    EXPECT_EQ(e.channel_blocks[1], nullptr);
+    EXPECT_EQ(e.fft_work_frame, nullptr);
+    EXPECT_EQ(e.rf_contexts[1].arena, nullptr);
+    EXPECT_EQ(e.rf_contexts[1].fft_work, e.rf_work[1]);
+    EXPECT_EQ(e.spare_word, 0u);
+    EXPECT_EQ(e.spare_word2, 0u);
+    EXPECT_EQ(e.spare_byte, 0);
+    EXPECT_EQ(e.engine_word, 0);
+    EXPECT_EQ(e.engine_byte, 0);
+    EXPECT_EQ(e.engine_counter_short, 0);
+    EXPECT_EQ(e.engine_state.wide, 0u);
+    EXPECT_EQ(e.engine_state.byte, 0);
+    // The zeroed areas, each checked entry by entry (the rings up to their sentinels).
+    struct Zeroed {
+        const char* name;
+        const void* at;
+        size_t bytes;
+    };
+    const Zeroed zeroed[] = {
+        {"spectrum0", e.spectrum0, sizeof(e.spectrum0)},
+        {"spectrum1", e.spectrum1, sizeof(e.spectrum1)},
+        {"long_buffer", e.long_buffer, sizeof(e.long_buffer)},
+        {"short_buffer", e.short_buffer, sizeof(e.short_buffer)},
+        {"ring 0", e.rings[0], sizeof(float) * (Clip2Ch::kRingFloats - 1)},
+        {"ring 1", e.rings[1], sizeof(float) * (Clip2Ch::kRingFloats - 1)},
+        {"engine_state.words", e.engine_state.words, sizeof(e.engine_state.words)},
+        {"engine_counters", e.engine_counters, sizeof(e.engine_counters)},
+        {"task.head", e.task.head, sizeof(e.task.head)},
+        {"task.tail", e.task.tail, sizeof(e.task.tail)},
+    };
+    for (const Zeroed& z : zeroed) {
+        const auto* b = static_cast<const unsigned char*>(z.at);
+        EXPECT_EQ(std::count(b, b + z.bytes, 0), std::ptrdiff_t(z.bytes)) << z.name;
+    }
 }
 
 void expect_clip_flags_fresh(const Clip& c) {
@@ -162,7 +198,10 @@ TEST(ClipperObjects, ConstructionResetAndEnginesOfEveryKind) {
         EXPECT_EQ(clip->q26, -1);
         EXPECT_EQ(clip->q31, -1.0f);
         EXPECT_EQ(clip->q32, -1);
+        EXPECT_EQ(clip->q33, -1);
         EXPECT_EQ(clip->q34, -1);
+        EXPECT_EQ(clip->q22, 0);
+        EXPECT_EQ(clip->q23, 0);
         EXPECT_EQ(clip->attached, nullptr);
         EXPECT_NE(clip->emphasis[0], nullptr);
         EXPECT_NE(clip->emphasis[1], nullptr);
