@@ -172,6 +172,20 @@ Clip1Ch::Clip1Ch() {
     std::memset(&task_record, 0, sizeof(task_record));
     task_record.code = 57005;  // 0xdead
     std::memset(bin_flags, 0, sizeof(bin_flags));
+    // The fields only construction sets.
+    engine_words[0] = engine_words[1] = 0;
+    engine_index = -1;
+    engine_flags.constructed = 1;
+    for (uint64_t& w : engine_quad) w = 0;
+    band_word = 0;
+    std::memset(accumulators, 0, sizeof(accumulators));
+    std::fill(std::begin(table_a), std::end(table_a), -1.0f);
+    std::memset(table_b, 0, sizeof(table_b));
+    std::fill(std::begin(table_c), std::end(table_c), -1.0f);
+    std::fill(std::begin(table_d), std::end(table_d), -1.0f);
+    closing_constructed = 1;
+    closing_index = -1;
+    closing_count = 0;
     Reset();
 }
 
@@ -204,14 +218,28 @@ void Clip1Ch::Reset() {
         limit_ramp_state[i] = 1.0f;
     }
     limit_call_index = 0;
+    engine_flags.enabled = 1;
+    engine_flags.span = 20;
+    engine_flags.switches[0] = 0;
+    engine_flags.switches[1] = 1;
+    engine_flags.switches[2] = 0;
+    engine_flags.count = 0;
+    engine_flags.mode = 0;
+    engine_flags.pair[0] = engine_flags.pair[1] = 0;
+    std::memset(state_records, 0, sizeof(state_records));
+    std::memset(state_counts, 0, sizeof(state_counts));
+    std::memset(tail_values, 0, sizeof(tail_values));
+    for (int32_t& i : tail_indices) i = -1;
+    tail_keys[0] = tail_keys[1] = -1.0f;
+    tail_flag = 0;
+    closing_flag = 1;
     // Until the first analysis no bin is bounded.
     for (float& b : bin_limit) b = 1e30f;
 }
 
 // The parameter block: what a new or reset channel holds until the clipper block writes its
-// settings for a frame. In the block's order; the entries between the ones set here (two bass
-// sensitivities, and values in between the bass, punch and repetition groups) have no reader in
-// the channel.
+// settings for a frame, in the block's order (the entries without a reader in the channel are
+// grouped in bass_sensitivity, pre_punch, post_punch and parameter_tail).
 void Clip1Ch::ResetParameterBlock() {
     quality_mode = 0;
     strictness = 6;
@@ -237,37 +265,72 @@ void Clip1Ch::ResetParameterBlock() {
     bass_clip_freq = 150.0f;
     bass_fade_freq = 250.0f;
     bass_gain_ceiling = 0.94f;
+    bass_sensitivity[0] = 2.0f;
     mids_sensitivity = 1.0f;
     highs_sensitivity = 0.5f;
     segment_sensitivity = 0.75f;
+    bass_sensitivity[1] = 2.0f;
     peak_decay_percent = 0.3f;
+    pre_punch.count = 0;
+    pre_punch.level = 0.3f;
+    pre_punch.switches[0] = pre_punch.switches[1] = 1;
+    pre_punch.steps = 2;
+    pre_punch.flag = 0;
+    pre_punch.factor = 2.0f;
+    pre_punch.flags[0] = 0;
+    pre_punch.flags[1] = 1;
+    pre_punch.gain = 1.0f;
+    pre_punch.mode = 0;
+    pre_punch.freq = 160.0f;
+    pre_punch.scale = 1.0f;
     punch_duration = 0.04f;
     punch_max_level = 1.0f;
     punch_response_hz = 5.0f;
     punch_strength = 0.5f;
+    post_punch.flag = 0;
+    post_punch.mode = 0;
+    post_punch.gain = 1.0f;
+    post_punch.counts[0] = post_punch.counts[1] = 0;
+    post_punch.levels[0] = 2.0f;
+    post_punch.levels[1] = 1.0f;
     bass_reps = 4;
     highs_protection_reps = 3;
     mids_reps = 3;
     carry_limit = 0.05f;
+    parameter_tail.weights[0] = parameter_tail.weights[1] = 0.2f;
+    for (float& g : parameter_tail.gains) g = 1.0f;
+    parameter_tail.flag = 1;
+    parameter_tail.count = 8;
+    parameter_tail.levels[0] = parameter_tail.levels[1] = 1.0f;
+    parameter_tail.levels[2] = 0.25f;
+    for (uint8_t& f : parameter_tail.flags) f = 0;
+    parameter_tail.modes[0] = parameter_tail.modes[1] = 0;
+    for (float& v : parameter_tail.scales) v = 1.0f;
+    parameter_tail.last = 0;
 }
 
 // The band block: the loud-highs gap protection and the bass intermodulation settings, with the
 // fixed crossovers of the legacy method.
 void Clip1Ch::ResetBandBlock() {
+    voice_vibrations = false;
     gap_stages = 2;
+    gap_protection_on = 0;
     gap_lead_stages = 2;
     gap_bass_stages = 2;
     gap_bass_freq = 80.0f;
     gap_threshold = 4.0f;
+    gap_band_count = 2;
     gap_preclip_on = false;
     gap_freq_base = 5800.0f;
     gap_freq_span = 5400.0f;
     gap_upper_base = 7000.0f;
     gap_upper_span = 7000.0f;
+    gap_band_mode = 0;
     imd_legacy = false;
     imd_strength = 1.0f;
     imd_threshold = 0.0f;
     imd_start_freq = 0.0f;
+    band_last_flag = 1;
 }
 
 bool Clip1Ch::SetFrame(ChainContext* context, const ChainWindows* windows, void* work) {

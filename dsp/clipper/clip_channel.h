@@ -374,6 +374,94 @@ public:
     alignas(16) float peak_reduction[kMaxBins];  // largest reduction of a merge, per bin
     bool peaks_updated = false;
 
+    // ---- Block entries and engine areas that no step of the channel reads yet ----
+    // They hold the values a new or reset channel gives them, in the order of their blocks, so
+    // that a step that comes to read one finds it set. R: restored by Reset; C: construction only.
+
+    // Parameter block: the two bass sensitivities (R 2.0, 2.0, after the bass gain ceiling and after
+    // the segment sensitivity), the entries between the peak decay and the punch group, those
+    // between the punch group and the clipping passes, and the block's tail after carry_limit.
+    float bass_sensitivity[2];
+    struct {
+        int32_t count;          // R 0
+        float level;            // R 0.3
+        uint8_t switches[2];    // R 1, 1
+        int32_t steps;          // R 2
+        uint8_t flag;           // R 0
+        float factor;           // R 2.0
+        uint8_t flags[2];       // R 0, 1
+        float gain;             // R 1.0
+        int32_t mode;           // R 0
+        float freq;             // R 160.0
+        float scale;            // R 1.0
+    } pre_punch;
+    struct {
+        uint8_t flag;           // R 0
+        int32_t mode;           // R 0
+        float gain;             // R 1.0
+        int32_t counts[2];      // R 0, 0
+        float levels[2];        // R 2.0, 1.0
+    } post_punch;
+    struct {
+        float weights[2];       // R 0.2, 0.2
+        float gains[3];         // R 1.0, 1.0, 1.0
+        uint8_t flag;           // R 1
+        int32_t count;          // R 8
+        float levels[3];        // R 1.0, 1.0, 0.25
+        uint8_t flags[3];       // R 0, 0, 0
+        int32_t modes[2];       // R 0, 0
+        float scales[3];        // R 1.0, 1.0, 1.0
+        uint8_t last;           // R 0
+    } parameter_tail;
+    // Band block: the gap protection's switch (R 0, after the stage count), a count (R 2, after the
+    // gap threshold), a mode (R 0, after the crossovers), the word that only construction sets
+    // (C 0) and the block's last flag (R 1).
+    uint8_t gap_protection_on;
+    int32_t gap_band_count;
+    int32_t gap_band_mode;
+    uint64_t band_word;
+    uint8_t band_last_flag;
+
+    // The engine fields after the output gain: two words (C 0) and an index (C -1); the engine
+    // flags (a byte set by construction to 1, then R 1; 20; 0, 1, 0; 0; 0; 0, 0); four words (C 0).
+    uint64_t engine_words[2];
+    int32_t engine_index;
+    struct {
+        uint8_t constructed;    // C 1
+        uint8_t enabled;        // R 1
+        int32_t span;           // R 20
+        uint8_t switches[3];    // R 0, 1, 0
+        int32_t count;          // R 0
+        uint8_t mode;           // R 0
+        uint8_t pair[2];        // R 0, 0
+    } engine_flags;
+    uint64_t engine_quad[4];
+    // Accumulators (C 0) and tables A to D (C -1.0; 0, -1.0, -1.0).
+    static constexpr int kAccumulatorFloats = 4104;
+    static constexpr int kTableFloats = 2056;
+    float accumulators[3][kAccumulatorFloats];
+    float table_a[kTableFloats];
+    float table_b[kTableFloats];
+    float table_c[kTableFloats];
+    float table_d[kTableFloats];
+    // Engine state (R 0): per group (the clip and the overshoot envelope rings are the groups'
+    // 19,200-float areas) two records of 528 words and five ints; the bass level history and its
+    // index are the closing record of 32 words and its int.
+    uint32_t state_records[2][2][528];
+    int32_t state_counts[2][5];
+    // Tail (R): 1,025 floats 0; six ints -1; four floats -1.0 (the limiter's two table keys and two
+    // more); an int 0 (limit_call_index); a byte 0; three floats 1.0 (asym_prev_low, asym_prev_high,
+    // last_bass_gain); 64 ints 0 and 64 floats 1.0 (the limiter's bass and ramp slots).
+    float tail_values[1025];
+    int32_t tail_indices[6];
+    float tail_keys[2];
+    uint8_t tail_flag;
+    // Flags after the third accumulator: a byte R 1, a byte C 1, ints C -1 and C 0.
+    uint8_t closing_flag;
+    uint8_t closing_constructed;
+    int32_t closing_index;
+    int32_t closing_count;
+
     // The engine's output gain (R 1.0), level pair (R -1.0, -1.0) and job hand-off record, whose
     // 0xdead word the engine overwrites (construction only).
     float output_gain = 1.0f;
