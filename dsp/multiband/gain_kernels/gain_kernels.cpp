@@ -24,9 +24,13 @@
 
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor_settings_view.h"
+#include "dsp/multiband/band_loop/lanes.h"
 #include "platform/vecmath.h"
 
 namespace cf = compressor_fields;
+using band_loop::F4;
+using band_loop::M4;
+using band_loop::Select;
 
 namespace {
 
@@ -253,6 +257,162 @@ inline void smooth_row(float* row, int n, float* x, float outputGain) {
     }
 }
 
+// ---------------------------------------------------------------- two channels in SSE lanes
+
+// The two-channel form keeps each per-channel value in lanes 0 and 1 of one register (lanes 2
+// and 3 are carried along and never read back), and replaces the branches that depend on the
+// signal (attack or release, the curve's region, the release's own test) by selects: both
+// sides are computed and each lane keeps its own. Every operation is the lane-wise form of the
+// one-channel operation with the same rounding and the same operand order in min and max (so
+// a NaN resolves as it does there), so each lane holds the bits its channel's call computes.
+namespace two {
+
+using band_loop::F4;
+using band_loop::M4;
+using band_loop::Select;
+
+// std::min(a, b) is b < a ? b : a; minps(x, y) is x < y ? x : y.
+[[gnu::always_inline]] inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(b.v, a.v)}; }
+[[gnu::always_inline]] inline F4 Min(F4 a, float b) { return {_mm_min_ps(_mm_set1_ps(b), a.v)}; }
+// std::max(a, b) is a < b ? b : a; maxps(x, y) is x > y ? x : y.
+[[gnu::always_inline]] inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(b.v, a.v)}; }
+[[gnu::always_inline]] inline F4 Max(F4 a, float b) { return {_mm_max_ps(_mm_set1_ps(b), a.v)}; }
+[[gnu::always_inline]] inline F4 Rcp(F4 v) { return {_mm_rcp_ps(v.v)}; }
+[[gnu::always_inline]] inline F4 Zero() { return {_mm_setzero_ps()}; }
+
+// Two channels' values into lanes 0 and 1.
+[[gnu::always_inline]] inline F4 Pack(float a, float b) { return {_mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b))}; }
+[[gnu::always_inline]] inline F4 Load(const float* a, const float* b, int i) {
+    return {_mm_unpacklo_ps(_mm_load_ss(a + i), _mm_load_ss(b + i))};
+}
+[[gnu::always_inline]] inline float First(F4 v) { return _mm_cvtss_f32(v.v); }
+[[gnu::always_inline]] inline float Second(F4 v) { return _mm_cvtss_f32(_mm_shuffle_ps(v.v, v.v, 1)); }
+[[gnu::always_inline]] inline void Store(float* a, float* b, int i, F4 v) {
+    _mm_store_ss(a + i, v.v);
+    _mm_store_ss(b + i, _mm_shuffle_ps(v.v, v.v, 1));
+}
+
+// position(): [0, top], NaN to 0.
+[[gnu::always_inline]] inline F4 Position(F4 k, float top) {
+    return {_mm_and_ps(_mm_cmpge_ps(k.v, _mm_setzero_ps()), _mm_min_ps(_mm_set1_ps(top), k.v))};
+}
+
+// Entries j and j + 1 of table a (lane 0) and b (lane 1).
+[[gnu::always_inline]] inline void Pair(const float* a, const float* b, __m128i j, F4& lo, F4& hi) {
+    const int j0 = _mm_cvtsi128_si32(j);
+    const int j1 = _mm_cvtsi128_si32(_mm_srli_si128(j, 4));
+    lo = {_mm_unpacklo_ps(_mm_load_ss(a + j0), _mm_load_ss(b + j1))};
+    hi = {_mm_unpacklo_ps(_mm_load_ss(a + j0 + 1), _mm_load_ss(b + j1 + 1))};
+}
+
+[[gnu::always_inline]] inline F4 StepTable(const float* T, F4 k) {
+    k = Position(k, 639.0f);
+    // int(min(k, 638)) is min(int(k), 638) for k >= 0.
+    const __m128i j = _mm_cvttps_epi32(_mm_min_ps(k.v, _mm_set1_ps(638.0f)));
+    const F4 f = k - F4{_mm_cvtepi32_ps(j)};
+    F4 lo, hi;
+    Pair(T, T, j, lo, hi);
+    return lo + f * (hi - lo);
+}
+
+[[gnu::always_inline]] inline F4 CurveAt(const Curve& c, F4 x) {
+    const M4 high = x >= c.kneeHigh;
+    const M4 knee = x > c.kneeLow;
+    // Both regions interpolate with the same form; each lane reads the table of its region.
+    const F4 ka = Position(Rcp(x) * c.threshold128, kAboveTop);
+    const F4 kk = Position((128.0f * x) * c.kneeHighRcp, kKneeTop);
+    const F4 k = Select(high, ka, kk);
+    const __m128i j = _mm_cvttps_epi32(k.v);
+    const F4 jf{_mm_cvtepi32_ps(j)};
+    const int hm = _mm_movemask_ps(high.m);
+    F4 lo, hi;
+    Pair(hm & 1 ? c.above : c.knee, hm & 2 ? c.above : c.knee, j, lo, hi);
+    const F4 v = lo * ((1.0f - k) + jf) + hi * (k - jf);
+    return Select(high, v, Select(knee, v, c.above[128]));
+}
+
+[[gnu::always_inline]] inline F4 AttackStep(F4 X, F4 curveValue, const float* table) {
+    return X * StepTable(table, Rcp(curveValue) * (64.0f * X));
+}
+
+struct Inputs {
+    F4 target, p, key;
+};
+template <bool Dynamic>
+[[gnu::always_inline]] inline Inputs ReleaseInputsAt(F4 target, F4 peak, const Release& r) {
+    Inputs in{target, Min(r.gateScale * peak, 1.0f), F4{}};
+    if constexpr (Dynamic)
+        in.key = Rcp((1.0f - r.toUnity) * Rcp(target) + r.toUnity);
+    else
+        in.key = 64.0f * target;
+    return in;
+}
+
+template <bool Dynamic>
+[[gnu::always_inline]] inline void ReleaseApply(F4& X, const Inputs& in, F4 t, F4& u, const Release& r) {
+    const M4 on = X < in.target;
+    const F4 p = in.p;
+    F4 s;
+    if constexpr (Dynamic) {
+        const F4 q = StepTable(r.table, (in.key * Rcp(X)) * 64.0f);
+        s = t * ((((q * ((1.0f + r.upTravel * u) * r.rise)) * p) * p) + (1.0f - r.rise) * r.linear);
+    } else {
+        const F4 q = StepTable(r.table, Rcp(X) * in.key);
+        s = ((t * (1.0f + r.upTravel * u)) * (p * p)) * q;
+    }
+    u = Select(on, u + s, u);
+    X = Select(on, Min(X * (1.0f + s), in.target), X);
+}
+
+[[gnu::always_inline]] inline F4 Limit(F4 I, float recovery, float Q, F4 ahead, F4 peak, F4 A) {
+    I = Min(I * recovery, 1.0f);
+    I = Min(I, Q * Rcp(Max(ahead * A, 1.0f)));
+    return Max(I, Q * Rcp(Max(peak * A, Q)));
+}
+
+// Meter::Take on both lanes: `take` marks the lanes that overwrite.
+struct Meter2 {
+    M4 take, fresh;
+    F4 lowest;
+    [[gnu::always_inline]] void Take(F4 I) {
+        lowest = Select(take, Min(I, 1.0f), Min(lowest, I));
+        take = fresh;
+    }
+};
+
+// The attack or the release step of gain X with ramp t and sum u in both lanes. The two
+// channels mostly take the same side for runs of samples: then only that side is computed;
+// otherwise both are, and each lane keeps its own.
+template <class A, class R>
+[[gnu::always_inline]] inline void AttackOrRelease(M4 attack, F4& X, F4& t, F4& u, float rampStep, A&& attackStep,
+                                                   R&& releaseStep) {
+    const int sides = _mm_movemask_ps(attack.m) & 3;
+    if (sides == 3) {
+        X = attackStep();
+        t = band_loop::Splat(rampStep);
+        u = Zero();
+        return;
+    }
+    F4 Xr = X, ur = u;
+    releaseStep(Xr, ur);
+    const F4 tr = t + rampStep;
+    if (sides == 0) {
+        X = Xr;
+        t = tr;
+        u = ur;
+        return;
+    }
+    X = Select(attack, attackStep(), Xr);
+    t = Select(attack, band_loop::Splat(rampStep), tr);
+    u = Select(attack, Zero(), ur);
+}
+
+inline M4 Mask(bool a, bool b) {
+    return {_mm_castsi128_ps(_mm_setr_epi32(a ? -1 : 0, b ? -1 : 0, 0, 0))};
+}
+
+}  // namespace two
+
 // ---------------------------------------------------------------- the template
 
 // What one channel's call reads and carries through its samples.
@@ -312,7 +472,7 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
     const bool ownMeter = !S.lookahead || N == 0 || rowOnly;
 
     // 1. State.
-    Lane lanes[L];
+    Lane lanes[L]{};
     for (int q = 0; q < L; ++q) {
         Lane& l = lanes[q];
         const int c = channels[q];
@@ -557,15 +717,213 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
         cp.limiterGain[l.c] = l.I;
     };
 
+    // The same steps for two channels in the lanes of one register (L == 2): the state of
+    // both channels, the values ahead of the recursions, the steps and the sample pass.
+    struct Two {
+        F4 H, G, Gprev, t, u, I, H0, t2, u2, w, lastA;
+        two::Meter2 meter;
+    };
+    struct AheadTwo {
+        F4 curveLevel;
+        two::Inputs release;
+    };
+    [[maybe_unused]] auto pack = [&](auto& v) __attribute__((always_inline)) {
+        const Lane& a = lanes[0];
+        const Lane& b = lanes[L - 1];
+        v.H = two::Pack(a.H, b.H);
+        v.G = two::Pack(a.G, b.G);
+        v.Gprev = two::Pack(a.Gprev, b.Gprev);
+        v.t = two::Pack(a.t, b.t);
+        v.u = two::Pack(a.u, b.u);
+        v.I = two::Pack(a.I, b.I);
+        v.H0 = two::Pack(a.H0, b.H0);
+        v.t2 = two::Pack(a.t2, b.t2);
+        v.u2 = two::Pack(a.u2, b.u2);
+        v.w = two::Pack(a.w, b.w);
+        v.lastA = two::Pack(a.lastA, b.lastA);
+        v.meter.take = two::Mask(a.meter.fresh || a.meter.restart, b.meter.fresh || b.meter.restart);
+        v.meter.fresh = two::Mask(a.meter.fresh, b.meter.fresh);
+        v.meter.lowest = two::Pack(a.meter.lowest, b.meter.lowest);
+    };
+    [[maybe_unused]] auto unpack = [&](const auto& v) __attribute__((always_inline)) {
+        const int take = _mm_movemask_ps(v.meter.take.m);
+        auto one = [&](Lane& l, float (*at)(F4), int bit) __attribute__((always_inline)) {
+            l.H = at(v.H);
+            l.G = at(v.G);
+            l.t = at(v.t);
+            l.u = at(v.u);
+            l.I = at(v.I);
+            l.t2 = at(v.t2);
+            l.u2 = at(v.u2);
+            l.w = at(v.w);
+            l.lastA = at(v.lastA);
+            l.meter.lowest = at(v.meter.lowest);
+            l.meter.restart = !l.meter.fresh && (take & bit);
+        };
+        one(lanes[0], &two::First, 1);
+        one(lanes[L - 1], &two::Second, 2);
+    };
+    [[maybe_unused]] AheadTwo aheadTwo[kSpan];
+    [[maybe_unused]] auto spansTwo = [&](int from, int to, auto&& body) __attribute__((always_inline)) {
+        const Lane& a = lanes[0];
+        const Lane& b = lanes[L - 1];
+        for (int i0 = from; i0 < to; i0 += kSpan) {
+            const int i1 = std::min(i0 + kSpan, to);
+            if constexpr (kAhead) {
+                for (int i = i0; i < i1; ++i) {
+                    AheadTwo& e = aheadTwo[i - i0];
+                    e.curveLevel = two::CurveAt(curve, two::Max(two::Load(a.lvl, b.lvl, i), 1.0f));
+                    if constexpr (kTable) {
+                        const F4 pk = two::Load(a.peak, b.peak, i);
+                        e.release = two::ReleaseInputsAt<kDynamic>(two::CurveAt(curve, two::Max(pk, 1.0f)), pk,
+                                                                   mainRelease);
+                    }
+                }
+            }
+            for (int i = i0; i < i1; ++i) body(i, aheadTwo[kAhead ? i - i0 : 0]);
+        }
+    };
+    [[maybe_unused]] auto fastStepTwo = [&](auto& v, int i, [[maybe_unused]] const AheadTwo& pre)
+                                            __attribute__((always_inline)) {
+        const Lane& a = lanes[0];
+        const Lane& b = lanes[L - 1];
+        const F4 Lv = two::Max(two::Load(a.lvl, b.lvl, i), 1.0f);
+        const F4 peak = two::Load(a.peak, b.peak, i);
+        const F4 Pv = two::Max(peak, 1.0f);
+        F4 y, yp;
+        if constexpr (S.detection == KernelDetection::Mixed) {
+            const F4 F = (v.G - 1.0f) * fb + 1.0f;
+            y = Lv * F;
+            yp = Pv * F;
+        } else if constexpr (S.detection == KernelDetection::Gain) {
+            y = (fb * v.G) * Lv;
+            yp = (fb * v.G) * Pv;
+        } else {
+            y = Lv;
+            yp = Pv;
+        }
+        F4 g;
+        if constexpr (kAhead)
+            g = pre.curveLevel;
+        else
+            g = two::CurveAt(curve, y);
+        two::AttackOrRelease(
+            g < v.G, v.G, v.t2, v.u2, rampStep,
+            [&]() __attribute__((always_inline)) { return two::AttackStep(v.G, g, cp.attackTable2); },
+            [&]([[maybe_unused]] F4& X, [[maybe_unused]] F4& u) __attribute__((always_inline)) {
+                if constexpr (kTable && kAhead)
+                    two::ReleaseApply<kDynamic>(X, pre.release, v.t2, u, fastRelease);
+                else if constexpr (kTable)
+                    two::ReleaseApply<kDynamic>(
+                        X, two::ReleaseInputsAt<kDynamic>(two::CurveAt(curve, yp), peak, fastRelease), v.t2, u,
+                        fastRelease);
+            });
+        if constexpr (kContinuous) v.G = two::Min(v.G * (1.0f + cp.continuousReleaseStep2), 1.0f);
+        const F4 z = v.Gprev * two::Rcp(minimumDrop * v.G);
+        const F4 m = Select(z < 1.0f, two::Zero(), Select(z <= 1.5f, 2.0f * (z - 1.0f), 1.0f));
+        v.w = two::Max(v.w, m);
+        v.w = two::Min(v.w, v.H0 * two::Rcp(v.G) - 1.0f);
+        v.w = two::Max(v.w, 0.0f);
+        two::Store(a.auxRow, b.auxRow, i, Select(v.w >= 0.1f, (v.w - 0.1f) * 1.1111112f, 0.0f));
+        two::Store(a.gainRow, b.gainRow, i, v.G);
+        v.t2 = two::Min(v.t2, 1.0f);
+    };
+    [[maybe_unused]] auto mainStepTwo = [&](auto& v, int i, [[maybe_unused]] const AheadTwo& pre)
+                                            __attribute__((always_inline)) {
+        const Lane& a = lanes[0];
+        const Lane& b = lanes[L - 1];
+        const F4 H = v.H;
+        const F4 Lv = two::Max(two::Load(a.lvl, b.lvl, i), 1.0f);
+        F4 xl;
+        [[maybe_unused]] F4 F = band_loop::Splat(1.0f);
+        if constexpr (S.detection == KernelDetection::Mixed) {
+            F = (H - 1.0f) * fb + 1.0f;
+            xl = Lv * F;
+        } else if constexpr (S.detection == KernelDetection::Gain) {
+            xl = Lv * H;
+        } else {
+            xl = Lv;
+        }
+        if constexpr (S.attackCap != AttackCap::None) {
+            const F4 z = Lv * H;
+            if constexpr (S.attackCap == AttackCap::MixedLeft)
+                xl = ((F * two::Min(z, Q)) * Lv) * two::Rcp(z);
+            else if constexpr (S.attackCap == AttackCap::CapFirst)
+                xl = (two::Min(z, Q) * z) * two::Rcp(z);
+            else if constexpr (S.attackCap == AttackCap::RcpFirst)
+                xl = (z * two::Rcp(z)) * two::Min(z, Q);
+            else if constexpr (S.detection == KernelDetection::Mixed)
+                xl = (two::Min(z, Q) * F) * (two::Rcp(z) * Lv);
+            else
+                xl = two::Min(z, Q) * (two::Rcp(z) * xl);
+        }
+        F4 h;
+        if constexpr (kAhead && S.attackCap == AttackCap::None)
+            h = pre.curveLevel;
+        else
+            h = two::CurveAt(curve, xl);
+        two::AttackOrRelease(
+            h < H, v.H, v.t, v.u, rampStep,
+            [&]() __attribute__((always_inline)) { return two::AttackStep(H, h, cp.attackTable); },
+            [&]([[maybe_unused]] F4& X, [[maybe_unused]] F4& u) __attribute__((always_inline)) {
+                if constexpr (kTable && kAhead) {
+                    two::ReleaseApply<kDynamic>(X, pre.release, v.t, u, mainRelease);
+                } else if constexpr (kTable) {
+                    const F4 peak = two::Load(a.peak, b.peak, i);
+                    const F4 Pv = two::Max(peak, 1.0f);
+                    F4 xp;
+                    if constexpr (S.detection == KernelDetection::Mixed)
+                        xp = Pv * F;
+                    else if constexpr (S.detection == KernelDetection::Gain)
+                        xp = Pv * H;
+                    else
+                        xp = Pv;
+                    two::ReleaseApply<kDynamic>(
+                        X, two::ReleaseInputsAt<kDynamic>(two::CurveAt(curve, xp), peak, mainRelease), v.t, u,
+                        mainRelease);
+                }
+            });
+        if constexpr (kContinuous) v.H = two::Min(v.H * (1.0f + cp.continuousReleaseStep), 1.0f);
+        v.t = two::Min(v.t, 1.0f);
+    };
+    [[maybe_unused]] auto outStepTwo = [&](auto& v, int i, F4 A, bool inHop) __attribute__((always_inline)) {
+        const Lane& a = lanes[0];
+        const Lane& b = lanes[L - 1];
+        if (inHop) v.lastA = A;
+        if constexpr (S.lookahead) {
+            if (N != 0) {
+                two::Store(a.auxRow, b.auxRow, i, A);
+                return;
+            }
+        }
+        v.I = two::Limit(v.I, recovery, Q, two::Load(a.ahead, b.ahead, i), two::Load(a.peak, b.peak, i), A);
+        v.meter.Take(v.I);
+        if constexpr (S.lookahead)
+            two::Store(a.gainRow, b.gainRow, i, A * v.I);
+        else
+            two::Store(a.x, b.x, i, (two::Load(a.x, b.x, i) * outputGain) * (A * v.I));
+    };
+
     if constexpr (S.fastAttack) {
         // H after each sample, for the applied-gain pass.
         alignas(16) float held[L][4096];
+        [[maybe_unused]] Two v;
+        if constexpr (L == 2) pack(v);
         auto both = [&](int from, int to) __attribute__((always_inline)) {
-            spans(from, to, [&](Lane& l, int i, const Ahead& pre) __attribute__((always_inline)) {
-                fastStep(l, i, pre);
-                mainStep(l, i, pre);
-                held[&l - lanes][i] = l.H;
-            });
+            if constexpr (L == 2) {
+                spansTwo(from, to, [&](int i, const AheadTwo& pre) __attribute__((always_inline)) {
+                    fastStepTwo(v, i, pre);
+                    mainStepTwo(v, i, pre);
+                    two::Store(held[0], held[L - 1], i, v.H);
+                });
+                unpack(v);
+            } else {
+                spans(from, to, [&](Lane& l, int i, const Ahead& pre) __attribute__((always_inline)) {
+                    fastStep(l, i, pre);
+                    mainStep(l, i, pre);
+                    held[&l - lanes][i] = l.H;
+                });
+            }
         };
         both(0, hop);
         for (const Lane& l : lanes) {
@@ -599,11 +957,22 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
         for (int i = hop; i < n; ++i)
             each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
     } else {
+        [[maybe_unused]] Two v;
+        if constexpr (L == 2) pack(v);
         auto pass = [&](int from, int to) __attribute__((always_inline)) {
-            spans(from, to, [&](Lane& l, int i, const Ahead& pre) __attribute__((always_inline)) {
-                mainStep(l, i, pre);
-                outStep(l, i, l.H);
-            });
+            if constexpr (L == 2) {
+                const bool inHop = to <= hop;
+                spansTwo(from, to, [&](int i, const AheadTwo& pre) __attribute__((always_inline)) {
+                    mainStepTwo(v, i, pre);
+                    outStepTwo(v, i, v.H, inHop);
+                });
+                unpack(v);
+            } else {
+                spans(from, to, [&](Lane& l, int i, const Ahead& pre) __attribute__((always_inline)) {
+                    mainStep(l, i, pre);
+                    outStep(l, i, l.H);
+                });
+            }
         };
         pass(0, hop);
         for (const Lane& l : lanes) {
