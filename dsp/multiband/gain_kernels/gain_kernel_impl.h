@@ -197,6 +197,7 @@ inline void smooth_row(float* row, int n, float* x, float outputGain) {
 // sides are computed and each lane keeps its own. Every operation is the lane-wise form of the
 // one-channel operation with the same rounding and the same operand order in min and max (so
 // a NaN resolves as it does there), so each lane holds the bits its channel's call computes.
+// Where both lanes take the same side of a test, only that side is computed.
 namespace two {
 
 using band_loop::F4;
@@ -250,6 +251,8 @@ using band_loop::Select;
 [[gnu::always_inline]] inline F4 CurveAt(const Curve& c, F4 x) {
     const M4 high = x >= c.kneeHigh;
     const M4 knee = x > c.kneeLow;
+    // Both lanes below the knee and the top (quiet stretches): the curve's floor, no table read.
+    if ((_mm_movemask_ps(_mm_or_ps(high.m, knee.m)) & 3) == 0) return band_loop::Splat(c.above[128]);
     // Both regions interpolate with the same form; each lane reads the table of its region.
     const F4 ka = Position(Rcp(x) * c.threshold128, kAboveTop);
     const F4 kk = Position((128.0f * x) * c.kneeHighRcp, kKneeTop);
@@ -283,6 +286,8 @@ template <bool Dynamic>
 template <bool Dynamic>
 [[gnu::always_inline]] inline void ReleaseApply(F4& X, const Inputs& in, F4 t, F4& u, const Release& r) {
     const M4 on = X < in.target;
+    // Both gains at their targets (the release is done): nothing moves.
+    if ((_mm_movemask_ps(on.m) & 3) == 0) return;
     const F4 p = in.p;
     F4 s;
     if constexpr (Dynamic) {
