@@ -1,7 +1,7 @@
 // The gain kernels of the wideband compressor: one template over the switches of
 // gain_kernel_table.h, instantiated once per table row, so that no switch is tested inside the
-// per-sample loops. This file is compiled without fused multiply-adds: every product and sum is
-// rounded where it is written.
+// per-sample loops. The files that include this are compiled without fused multiply-adds: every
+// product and sum is rounded where it is written.
 //
 // One call processes channel c of the block: the envelopes of the level row, an optional fast
 // gain G in a pre-pass, then the main gain H per sample (static curve with soft knee, attack
@@ -9,8 +9,9 @@
 // output (or, with lookahead, the rows that the lookahead pass works from). The recursive state
 // is stored after the first n - overlapLength samples; the overlap is processed with state that
 // is then dropped. Each kernel also has a form for both channels of a stereo block in one call:
-// the same steps, with every per-sample loop stepping both channels, so that the two channels'
-// recursions (latency-bound on their own) overlap; each channel's arithmetic is unchanged.
+// the same steps, with every per-sample loop stepping both channels (the gain passes with the
+// two channels in the lanes of one SSE register), so that the two channels' recursions overlap;
+// each channel's arithmetic is unchanged.
 //
 // Guards beyond the arithmetic itself: table positions are limited in float before their
 // conversion to int (NaN to 0; the knee position below 128, the curve position below 129, the
@@ -654,13 +655,9 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
         cp.limiterGain[l.c] = l.I;
     };
 
-    // The same steps for two channels in the lanes of one register: the state of both
-    // channels, the values ahead of the recursions, the steps and the sample pass. Used with
-    // level detection, where the curve at the level is worked out ahead of the recursions; with
-    // the gains in the detected level, the curve and both tables sit on each recursion's
-    // critical path, and the lanes' extra steps (selects, index moves) make that path longer
-    // than the two channels' scalar chains side by side.
-    constexpr bool kTwoLanes = L == 2 && kAhead;
+    // The same steps for two channels in the lanes of one register (L == 2): the state of both
+    // channels, the values ahead of the recursions, the steps and the sample pass.
+    constexpr bool kTwoLanes = L == 2;
     struct Two {
         F4 H, G, Gprev, t, u, I, H0, t2, u2, w, lastA;
         two::Meter2 meter;
