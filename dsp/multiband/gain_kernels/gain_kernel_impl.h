@@ -63,12 +63,63 @@ inline float load_state(float v, float rest) { return (v > -4e27f && v < 4e27f) 
     return k > top ? top : k;
 }
 
+// ---------------------------------------------------------------- values in lanes
+
+// The steps below are written once over float (one channel) and F4 (two channels in lanes 0
+// and 1 of one SSE register; lanes 2 and 3 are carried along and never read back). Every F4
+// operation is the lane-wise form of the float one with the same rounding and the same operand
+// order in min and max (so a NaN resolves the same way), so each lane holds the bits its
+// channel's own call computes.
+[[gnu::always_inline]] inline float Min(float a, float b) { return std::min(a, b); }
+[[gnu::always_inline]] inline float Max(float a, float b) { return std::max(a, b); }
+[[gnu::always_inline]] inline float Rcp(float v) { return rcp(v); }
+// std::min(a, b) is b < a ? b : a; minps(x, y) is x < y ? x : y.
+[[gnu::always_inline]] inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(b.v, a.v)}; }
+[[gnu::always_inline]] inline F4 Min(F4 a, float b) { return {_mm_min_ps(_mm_set1_ps(b), a.v)}; }
+// std::max(a, b) is a < b ? b : a; maxps(x, y) is x > y ? x : y.
+[[gnu::always_inline]] inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(b.v, a.v)}; }
+[[gnu::always_inline]] inline F4 Max(F4 a, float b) { return {_mm_max_ps(_mm_set1_ps(b), a.v)}; }
+[[gnu::always_inline]] inline F4 Rcp(F4 v) { return {_mm_rcp_ps(v.v)}; }
+
+// No lane true.
+[[gnu::always_inline]] inline bool None(bool m) { return !m; }
+[[gnu::always_inline]] inline bool None(M4 m) { return (_mm_movemask_ps(m.m) & 3) == 0; }
+
+// position() lane by lane.
+[[gnu::always_inline]] inline F4 position(F4 k, float top) {
+    return {_mm_and_ps(_mm_cmpge_ps(k.v, _mm_setzero_ps()), _mm_min_ps(_mm_set1_ps(top), k.v))};
+}
+
+// Entries j and j + 1 of table a (lane 0) and b (lane 1).
+[[gnu::always_inline]] inline void Pair(const float* a, const float* b, __m128i j, F4& lo, F4& hi) {
+    const int j0 = _mm_cvtsi128_si32(j);
+    const int j1 = _mm_cvtsi128_si32(_mm_srli_si128(j, 4));
+    lo = {_mm_unpacklo_ps(_mm_load_ss(a + j0), _mm_load_ss(b + j1))};
+    hi = {_mm_unpacklo_ps(_mm_load_ss(a + j0 + 1), _mm_load_ss(b + j1 + 1))};
+}
+
+// The gain-step table's entries around position k (k in [0, 639]) and the lower one's index.
+[[gnu::always_inline]] inline void step_entries(const float* T, float k, float& lo, float& hi, float& j) {
+    const int i = std::min(int(k), 638);
+    j = float(i);
+    lo = T[i];
+    hi = T[i + 1];
+}
+[[gnu::always_inline]] inline void step_entries(const float* T, F4 k, F4& lo, F4& hi, F4& j) {
+    // int(min(k, 638)) is min(int(k), 638) for k >= 0.
+    const __m128i i = _mm_cvttps_epi32(_mm_min_ps(k.v, _mm_set1_ps(638.0f)));
+    j = F4{_mm_cvtepi32_ps(i)};
+    Pair(T, T, i, lo, hi);
+}
+
 // A gain-step table at position k (64 x a gain ratio).
-[[gnu::always_inline]] inline float step_table(const float* T, float k) {
+template <class V>
+[[gnu::always_inline]] inline V step_table(const float* T, V k) {
     k = position(k, 639.0f);
-    const int j = std::min(int(k), 638);
-    const float f = k - float(j);
-    return T[j] + f * (T[j + 1] - T[j]);
+    V lo, hi, j;
+    step_entries(T, k, lo, hi, j);
+    const V f = k - j;
+    return lo + f * (hi - lo);
 }
 
 // The static gain curve.
@@ -103,43 +154,47 @@ struct Release {
 };
 
 // The attack step of gain X toward the curve value below it.
-[[gnu::always_inline]] inline float attack_step(float X, float curveValue, const float* table) {
-    return X * step_table(table, rcp(curveValue) * (64.0f * X));
+template <class V>
+[[gnu::always_inline]] inline V attack_step(V X, V curveValue, const float* table) {
+    return X * step_table(table, Rcp(curveValue) * (64.0f * X));
 }
 
 // The parts of a table release step that do not depend on the gain: the target (the curve at
 // the peak level), the gate share p, and the target's step key.
-struct ReleaseInputs {
-    float target, p, key;
+template <class V>
+struct ReleaseInputsOf {
+    V target, p, key;
 };
-template <bool Dynamic>
-[[gnu::always_inline]] inline ReleaseInputs release_inputs(float target, float peak, const Release& r) {
-    ReleaseInputs in{target, std::min(r.gateScale * peak, 1.0f), 0.0f};
+using ReleaseInputs = ReleaseInputsOf<float>;
+template <bool Dynamic, class V>
+[[gnu::always_inline]] inline ReleaseInputsOf<V> release_inputs(V target, V peak, const Release& r) {
+    ReleaseInputsOf<V> in{target, Min(r.gateScale * peak, 1.0f), V{}};
     if constexpr (Dynamic)
-        in.key = rcp((1.0f - r.toUnity) * rcp(target) + r.toUnity);
+        in.key = Rcp((1.0f - r.toUnity) * Rcp(target) + r.toUnity);
     else
         in.key = 64.0f * target;
     return in;
 }
 
-// The table release step of gain X toward its target, with ramp t and sum u.
-template <bool Dynamic>
-[[gnu::always_inline]] inline void release_apply(float& X, const ReleaseInputs& in, float t, float& u,
-                                                 const Release& r) {
-    if (!(X < in.target)) return;
-    const float p = in.p;
-    float s;
+// The table release step of gain X toward its target, with ramp t and sum u; a gain at or
+// above its target stays (with two lanes: when neither lane is below, nothing is computed).
+template <bool Dynamic, class V>
+[[gnu::always_inline]] inline void release_apply(V& X, const ReleaseInputsOf<V>& in, V t, V& u, const Release& r) {
+    const auto on = X < in.target;
+    if (None(on)) return;
+    const V p = in.p;
+    V s;
     if constexpr (Dynamic) {
-        const float k = (in.key * rcp(X)) * 64.0f;
-        const float q = step_table(r.table, k);
+        const V k = (in.key * Rcp(X)) * 64.0f;
+        const V q = step_table(r.table, k);
         s = t * ((((q * ((1.0f + r.upTravel * u) * r.rise)) * p) * p) + (1.0f - r.rise) * r.linear);
     } else {
-        const float k = rcp(X) * in.key;
-        const float q = step_table(r.table, k);
+        const V k = Rcp(X) * in.key;
+        const V q = step_table(r.table, k);
         s = ((t * (1.0f + r.upTravel * u)) * (p * p)) * q;
     }
-    u = u + s;
-    X = std::min(X * (1.0f + s), in.target);
+    u = Select(on, u + s, u);
+    X = Select(on, Min(X * (1.0f + s), in.target), X);
 }
 
 template <bool Dynamic>
@@ -149,10 +204,11 @@ template <bool Dynamic>
 }
 
 // The limiter gain after one sample with applied gain A.
-[[gnu::always_inline]] inline float limit(float I, float recovery, float Q, float ahead, float peak, float A) {
-    I = std::min(I * recovery, 1.0f);
-    I = std::min(I, Q * rcp(std::max(ahead * A, 1.0f)));
-    return std::max(I, Q * rcp(std::max(peak * A, Q)));
+template <class V>
+[[gnu::always_inline]] inline V limit(V I, float recovery, float Q, V ahead, V peak, V A) {
+    I = Min(I * recovery, 1.0f);
+    I = Min(I, Q * Rcp(Max(ahead * A, 1.0f)));
+    return Max(I, Q * Rcp(Max(peak * A, Q)));
 }
 
 // The meter of the limiter gain: overwritten while fresh (every sample) or once after the
@@ -192,26 +248,12 @@ inline void smooth_row(float* row, int n, float* x, float outputGain) {
 
 // ---------------------------------------------------------------- two channels in SSE lanes
 
-// The two-channel form keeps each per-channel value in lanes 0 and 1 of one register (lanes 2
-// and 3 are carried along and never read back), and replaces the branches that depend on the
-// signal (attack or release, the curve's region, the release's own test) by selects: both
-// sides are computed and each lane keeps its own. Every operation is the lane-wise form of the
-// one-channel operation with the same rounding and the same operand order in min and max (so
-// a NaN resolves as it does there), so each lane holds the bits its channel's call computes.
-// Where both lanes take the same side of a test, only that side is computed.
+// The two-channel form replaces the branches that depend on the signal (attack or release,
+// the curve's region) by selects where the lanes disagree: both sides are computed and each
+// lane keeps its own. Where both lanes take the same side of a test, only that side is
+// computed.
 namespace two {
 
-using band_loop::F4;
-using band_loop::M4;
-using band_loop::Select;
-
-// std::min(a, b) is b < a ? b : a; minps(x, y) is x < y ? x : y.
-[[gnu::always_inline]] inline F4 Min(F4 a, F4 b) { return {_mm_min_ps(b.v, a.v)}; }
-[[gnu::always_inline]] inline F4 Min(F4 a, float b) { return {_mm_min_ps(_mm_set1_ps(b), a.v)}; }
-// std::max(a, b) is a < b ? b : a; maxps(x, y) is x > y ? x : y.
-[[gnu::always_inline]] inline F4 Max(F4 a, F4 b) { return {_mm_max_ps(b.v, a.v)}; }
-[[gnu::always_inline]] inline F4 Max(F4 a, float b) { return {_mm_max_ps(_mm_set1_ps(b), a.v)}; }
-[[gnu::always_inline]] inline F4 Rcp(F4 v) { return {_mm_rcp_ps(v.v)}; }
 [[gnu::always_inline]] inline F4 Zero() { return {_mm_setzero_ps()}; }
 
 // Two channels' values into lanes 0 and 1.
@@ -226,37 +268,14 @@ using band_loop::Select;
     _mm_store_ss(b + i, _mm_shuffle_ps(v.v, v.v, 1));
 }
 
-// position(): [0, top], NaN to 0.
-[[gnu::always_inline]] inline F4 Position(F4 k, float top) {
-    return {_mm_and_ps(_mm_cmpge_ps(k.v, _mm_setzero_ps()), _mm_min_ps(_mm_set1_ps(top), k.v))};
-}
-
-// Entries j and j + 1 of table a (lane 0) and b (lane 1).
-[[gnu::always_inline]] inline void Pair(const float* a, const float* b, __m128i j, F4& lo, F4& hi) {
-    const int j0 = _mm_cvtsi128_si32(j);
-    const int j1 = _mm_cvtsi128_si32(_mm_srli_si128(j, 4));
-    lo = {_mm_unpacklo_ps(_mm_load_ss(a + j0), _mm_load_ss(b + j1))};
-    hi = {_mm_unpacklo_ps(_mm_load_ss(a + j0 + 1), _mm_load_ss(b + j1 + 1))};
-}
-
-[[gnu::always_inline]] inline F4 StepTable(const float* T, F4 k) {
-    k = Position(k, 639.0f);
-    // int(min(k, 638)) is min(int(k), 638) for k >= 0.
-    const __m128i j = _mm_cvttps_epi32(_mm_min_ps(k.v, _mm_set1_ps(638.0f)));
-    const F4 f = k - F4{_mm_cvtepi32_ps(j)};
-    F4 lo, hi;
-    Pair(T, T, j, lo, hi);
-    return lo + f * (hi - lo);
-}
-
 [[gnu::always_inline]] inline F4 CurveAt(const Curve& c, F4 x) {
     const M4 high = x >= c.kneeHigh;
     const M4 knee = x > c.kneeLow;
     // Both lanes below the knee and the top (quiet stretches): the curve's floor, no table read.
     if ((_mm_movemask_ps(_mm_or_ps(high.m, knee.m)) & 3) == 0) return band_loop::Splat(c.above[128]);
     // Both regions interpolate with the same form; each lane reads the table of its region.
-    const F4 ka = Position(Rcp(x) * c.threshold128, kAboveTop);
-    const F4 kk = Position((128.0f * x) * c.kneeHighRcp, kKneeTop);
+    const F4 ka = position(Rcp(x) * c.threshold128, kAboveTop);
+    const F4 kk = position((128.0f * x) * c.kneeHighRcp, kKneeTop);
     const F4 k = Select(high, ka, kk);
     const __m128i j = _mm_cvttps_epi32(k.v);
     const F4 jf{_mm_cvtepi32_ps(j)};
@@ -267,46 +286,7 @@ using band_loop::Select;
     return Select(high, v, Select(knee, v, c.above[128]));
 }
 
-[[gnu::always_inline]] inline F4 AttackStep(F4 X, F4 curveValue, const float* table) {
-    return X * StepTable(table, Rcp(curveValue) * (64.0f * X));
-}
-
-struct Inputs {
-    F4 target, p, key;
-};
-template <bool Dynamic>
-[[gnu::always_inline]] inline Inputs ReleaseInputsAt(F4 target, F4 peak, const Release& r) {
-    Inputs in{target, Min(r.gateScale * peak, 1.0f), F4{}};
-    if constexpr (Dynamic)
-        in.key = Rcp((1.0f - r.toUnity) * Rcp(target) + r.toUnity);
-    else
-        in.key = 64.0f * target;
-    return in;
-}
-
-template <bool Dynamic>
-[[gnu::always_inline]] inline void ReleaseApply(F4& X, const Inputs& in, F4 t, F4& u, const Release& r) {
-    const M4 on = X < in.target;
-    // Both gains at their targets (the release is done): nothing moves.
-    if ((_mm_movemask_ps(on.m) & 3) == 0) return;
-    const F4 p = in.p;
-    F4 s;
-    if constexpr (Dynamic) {
-        const F4 q = StepTable(r.table, (in.key * Rcp(X)) * 64.0f);
-        s = t * ((((q * ((1.0f + r.upTravel * u) * r.rise)) * p) * p) + (1.0f - r.rise) * r.linear);
-    } else {
-        const F4 q = StepTable(r.table, Rcp(X) * in.key);
-        s = ((t * (1.0f + r.upTravel * u)) * (p * p)) * q;
-    }
-    u = Select(on, u + s, u);
-    X = Select(on, Min(X * (1.0f + s), in.target), X);
-}
-
-[[gnu::always_inline]] inline F4 Limit(F4 I, float recovery, float Q, F4 ahead, F4 peak, F4 A) {
-    I = Min(I * recovery, 1.0f);
-    I = Min(I, Q * Rcp(Max(ahead * A, 1.0f)));
-    return Max(I, Q * Rcp(Max(peak * A, Q)));
-}
+using Inputs = ReleaseInputsOf<F4>;
 
 // Meter::Take on both lanes: `take` marks the lanes that overwrite.
 struct Meter2 {
@@ -711,10 +691,10 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
             if constexpr (kAhead) {
                 for (int i = i0; i < i1; ++i) {
                     AheadTwo& e = aheadTwo[i - i0];
-                    e.curveLevel = two::CurveAt(curve, two::Max(two::Load(a.lvl, b.lvl, i), 1.0f));
+                    e.curveLevel = two::CurveAt(curve, Max(two::Load(a.lvl, b.lvl, i), 1.0f));
                     if constexpr (kTable) {
                         const F4 pk = two::Load(a.peak, b.peak, i);
-                        e.release = two::ReleaseInputsAt<kDynamic>(two::CurveAt(curve, two::Max(pk, 1.0f)), pk,
+                        e.release = release_inputs<kDynamic>(two::CurveAt(curve, Max(pk, 1.0f)), pk,
                                                                    mainRelease);
                     }
                 }
@@ -726,9 +706,9 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
                                             __attribute__((always_inline)) {
         const Lane& a = lanes[0];
         const Lane& b = lanes[L - 1];
-        const F4 Lv = two::Max(two::Load(a.lvl, b.lvl, i), 1.0f);
+        const F4 Lv = Max(two::Load(a.lvl, b.lvl, i), 1.0f);
         const F4 peak = two::Load(a.peak, b.peak, i);
-        const F4 Pv = two::Max(peak, 1.0f);
+        const F4 Pv = Max(peak, 1.0f);
         F4 y, yp;
         if constexpr (S.detection == KernelDetection::Mixed) {
             const F4 F = (v.G - 1.0f) * fb + 1.0f;
@@ -748,31 +728,31 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
             g = two::CurveAt(curve, y);
         two::AttackOrRelease(
             g < v.G, v.G, v.t2, v.u2, rampStep,
-            [&]() __attribute__((always_inline)) { return two::AttackStep(v.G, g, cp.attackTable2); },
+            [&]() __attribute__((always_inline)) { return attack_step(v.G, g, cp.attackTable2); },
             [&]([[maybe_unused]] F4& X, [[maybe_unused]] F4& u) __attribute__((always_inline)) {
                 if constexpr (kTable && kAhead)
-                    two::ReleaseApply<kDynamic>(X, pre.release, v.t2, u, fastRelease);
+                    release_apply<kDynamic>(X, pre.release, v.t2, u, fastRelease);
                 else if constexpr (kTable)
-                    two::ReleaseApply<kDynamic>(
-                        X, two::ReleaseInputsAt<kDynamic>(two::CurveAt(curve, yp), peak, fastRelease), v.t2, u,
+                    release_apply<kDynamic>(
+                        X, release_inputs<kDynamic>(two::CurveAt(curve, yp), peak, fastRelease), v.t2, u,
                         fastRelease);
             });
-        if constexpr (kContinuous) v.G = two::Min(v.G * (1.0f + cp.continuousReleaseStep2), 1.0f);
-        const F4 z = v.Gprev * two::Rcp(minimumDrop * v.G);
+        if constexpr (kContinuous) v.G = Min(v.G * (1.0f + cp.continuousReleaseStep2), 1.0f);
+        const F4 z = v.Gprev * Rcp(minimumDrop * v.G);
         const F4 m = Select(z < 1.0f, two::Zero(), Select(z <= 1.5f, 2.0f * (z - 1.0f), 1.0f));
-        v.w = two::Max(v.w, m);
-        v.w = two::Min(v.w, v.H0 * two::Rcp(v.G) - 1.0f);
-        v.w = two::Max(v.w, 0.0f);
+        v.w = Max(v.w, m);
+        v.w = Min(v.w, v.H0 * Rcp(v.G) - 1.0f);
+        v.w = Max(v.w, 0.0f);
         two::Store(a.auxRow, b.auxRow, i, Select(v.w >= 0.1f, (v.w - 0.1f) * 1.1111112f, 0.0f));
         two::Store(a.gainRow, b.gainRow, i, v.G);
-        v.t2 = two::Min(v.t2, 1.0f);
+        v.t2 = Min(v.t2, 1.0f);
     };
     [[maybe_unused]] auto mainStepTwo = [&](auto& v, int i, [[maybe_unused]] const AheadTwo& pre)
                                             __attribute__((always_inline)) {
         const Lane& a = lanes[0];
         const Lane& b = lanes[L - 1];
         const F4 H = v.H;
-        const F4 Lv = two::Max(two::Load(a.lvl, b.lvl, i), 1.0f);
+        const F4 Lv = Max(two::Load(a.lvl, b.lvl, i), 1.0f);
         F4 xl;
         [[maybe_unused]] F4 F = band_loop::Splat(1.0f);
         if constexpr (S.detection == KernelDetection::Mixed) {
@@ -786,15 +766,15 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
         if constexpr (S.attackCap != AttackCap::None) {
             const F4 z = Lv * H;
             if constexpr (S.attackCap == AttackCap::MixedLeft)
-                xl = ((F * two::Min(z, Q)) * Lv) * two::Rcp(z);
+                xl = ((F * Min(z, Q)) * Lv) * Rcp(z);
             else if constexpr (S.attackCap == AttackCap::CapFirst)
-                xl = (two::Min(z, Q) * z) * two::Rcp(z);
+                xl = (Min(z, Q) * z) * Rcp(z);
             else if constexpr (S.attackCap == AttackCap::RcpFirst)
-                xl = (z * two::Rcp(z)) * two::Min(z, Q);
+                xl = (z * Rcp(z)) * Min(z, Q);
             else if constexpr (S.detection == KernelDetection::Mixed)
-                xl = (two::Min(z, Q) * F) * (two::Rcp(z) * Lv);
+                xl = (Min(z, Q) * F) * (Rcp(z) * Lv);
             else
-                xl = two::Min(z, Q) * (two::Rcp(z) * xl);
+                xl = Min(z, Q) * (Rcp(z) * xl);
         }
         F4 h;
         if constexpr (kAhead && S.attackCap == AttackCap::None)
@@ -803,13 +783,13 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
             h = two::CurveAt(curve, xl);
         two::AttackOrRelease(
             h < H, v.H, v.t, v.u, rampStep,
-            [&]() __attribute__((always_inline)) { return two::AttackStep(H, h, cp.attackTable); },
+            [&]() __attribute__((always_inline)) { return attack_step(H, h, cp.attackTable); },
             [&]([[maybe_unused]] F4& X, [[maybe_unused]] F4& u) __attribute__((always_inline)) {
                 if constexpr (kTable && kAhead) {
-                    two::ReleaseApply<kDynamic>(X, pre.release, v.t, u, mainRelease);
+                    release_apply<kDynamic>(X, pre.release, v.t, u, mainRelease);
                 } else if constexpr (kTable) {
                     const F4 peak = two::Load(a.peak, b.peak, i);
-                    const F4 Pv = two::Max(peak, 1.0f);
+                    const F4 Pv = Max(peak, 1.0f);
                     F4 xp;
                     if constexpr (S.detection == KernelDetection::Mixed)
                         xp = Pv * F;
@@ -817,13 +797,13 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
                         xp = Pv * H;
                     else
                         xp = Pv;
-                    two::ReleaseApply<kDynamic>(
-                        X, two::ReleaseInputsAt<kDynamic>(two::CurveAt(curve, xp), peak, mainRelease), v.t, u,
+                    release_apply<kDynamic>(
+                        X, release_inputs<kDynamic>(two::CurveAt(curve, xp), peak, mainRelease), v.t, u,
                         mainRelease);
                 }
             });
-        if constexpr (kContinuous) v.H = two::Min(v.H * (1.0f + cp.continuousReleaseStep), 1.0f);
-        v.t = two::Min(v.t, 1.0f);
+        if constexpr (kContinuous) v.H = Min(v.H * (1.0f + cp.continuousReleaseStep), 1.0f);
+        v.t = Min(v.t, 1.0f);
     };
     [[maybe_unused]] auto outStepTwo = [&](auto& v, int i, F4 A, bool inHop) __attribute__((always_inline)) {
         const Lane& a = lanes[0];
@@ -835,7 +815,7 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
                 return;
             }
         }
-        v.I = two::Limit(v.I, recovery, Q, two::Load(a.ahead, b.ahead, i), two::Load(a.peak, b.peak, i), A);
+        v.I = limit(v.I, recovery, Q, two::Load(a.ahead, b.ahead, i), two::Load(a.peak, b.peak, i), A);
         v.meter.Take(v.I);
         if constexpr (S.lookahead)
             two::Store(a.gainRow, b.gainRow, i, A * v.I);
