@@ -242,12 +242,14 @@ int CrossoverOfWidth(int N, double rate, double minBins) {
 // rate above -70 dB of the tone (both window shapes, orders 8 to 12, 44.1 and 192 kHz). A tone
 // inside a crossover is shared by the two bands, each share the tone times its band's window
 // there; each share carries sidebands in proportion to the windows' slope per bin, and at 75 %
-// overlap they stay below -60 dB once the crossover is 20 bins wide. (At 50 % overlap the frame window is a raised
-// cosine and the overlap-add weight is not constant across the frame, so a sloped band window
-// leaks the frame rate into its band: for a crossover 20 bins wide at about -40 dB, with the flat
-// response at about -29 dB, and about 6 dB less per doubling of the width beyond 40 bins; only
-// the sum of the bands is free of it.)
+// overlap they stay below -60 dB once the crossover is 20 bins wide. (At 50 % overlap the frame
+// window is a raised cosine and the overlap-add weight is not constant across the frame, so a
+// sloped band window leaks the frame rate into its band: for a crossover 20 bins wide at about
+// -40 dB, with the flat response at about -29 dB, and about 6 dB less per doubling of the width
+// beyond 40 bins; only the sum of the bands is free of it.)
 TEST(Multiband2Gate, BandSignalsAloneCarryNoFrameRate) {
+    const double across[] = {0.2, 0.5, 0.8};  // crossover tones, from low in it to high in it
+    int next = 0;
     for (int flat = 0; flat < 2; ++flat)
         for (int order = 8; order <= 12; ++order)
             for (float rate : {44100.0f, 192000.0f})
@@ -275,7 +277,8 @@ TEST(Multiband2Gate, BandSignalsAloneCarryNoFrameRate) {
                     }
                     const int j = quarter == 3 ? CrossoverOfWidth(N, rate, 20.0) : 0;
                     if (!j) continue;
-                    const double hz = 0.5 * (CrossoverLowHz(j) + CrossoverHighHz(j));
+                    const double lo = CrossoverLowHz(j), hi = CrossoverHighHz(j);
+                    const double hz = lo + across[next++ % 3] * (hi - lo);
                     GateRig rig(order, rate, N * quarter / 4, flat != 0);
                     std::vector<std::vector<float>> bands;
                     rig.Stream(Sine(n, X, hz, rate), false, &bands);
@@ -286,7 +289,7 @@ TEST(Multiband2Gate, BandSignalsAloneCarryNoFrameRate) {
                     for (int l : {j - 1, j}) {
                         const float* w = rig.gate->gate.windows[l];
                         const double share = w[below] + (bin - below) * (w[below + 1] - w[below]);
-                        EXPECT_NEAR(Db(ToneAmplitude(bands[l], from, to, hz, rate) / (X * share)), 0.0, 0.1)
+                        EXPECT_NEAR(ToneAmplitude(bands[l], from, to, hz, rate) / X, share, 0.005)
                             << where(hz) << " band " << l + 1;
                         EXPECT_LT(Db(SidebandAmplitude(bands[l], from, to, hz, fr, rate) / X), -60.0)
                             << where(hz) << " band " << l + 1;
