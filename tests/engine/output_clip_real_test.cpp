@@ -4,8 +4,9 @@
 // makes stays within its bound and the pilot's guard band quiet, on one and three workers, also
 // with the pair's intermodulation protection (the two-channel frame step), and with the
 // switches the engine's block start makes from the settings; and a
-// run with the clippers' channel 1 on the job threads equals the inline run; the RF-mask limiter
-// lowers the transmitter output's mask excess.
+// run with the clippers' channel 1 on the job threads equals the inline run; with the hard
+// limiter on the multiplex a burst's composite stays within the limiter's multiplex ceiling; the
+// RF-mask limiter lowers the transmitter output's mask excess.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -81,6 +82,7 @@ struct ChainSetup {
     bool hardLimit = false;        // the hard limiters
     bool fm = false;               // FM stereo, whatever the clipping
     bool limiterComposite = false;  // the path limiter works on the multiplex
+    float limiterDrive = 1.0f;     // its pre-gain with the composite switch (k = 1)
     float pilot = 9.0f;            // the pilot's level
 };
 
@@ -101,6 +103,7 @@ Pair run_chain(const Pair& in, const ChainSetup& k) {
     o.negativeCeiling = k.down;
     o.hardLimit = k.hardLimit ? 1 : 0;
     o.limiterComposite = k.limiterComposite ? 1 : 0;
+    o.limiterDrive = k.limiterDrive;
     BlockParams p = params_48k(11);
     std::unique_ptr<Encoder> enc;
     std::unique_ptr<Mpx> mpx;
@@ -443,11 +446,13 @@ TEST(OutputClipReal, HardLimiterHoldsTheCompositeWithinItsMultiplexCeiling) {
     struct Row {
         const char* name;
         bool hard, composite;
+        float drive;
     };
     const Row rows[] = {
-        {"limiter on the multiplex", true, true},
-        {"limiter on the channels", true, false},
-        {"hard limiter off", false, false},
+        {"limiter on the multiplex", true, true, 1.0f},
+        {"limiter on the multiplex, driven 6 dB harder", true, true, 2.0f},
+        {"limiter on the channels", true, false, 1.0f},
+        {"hard limiter off", false, false, 1.0f},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -456,6 +461,7 @@ TEST(OutputClipReal, HardLimiterHoldsTheCompositeWithinItsMultiplexCeiling) {
         k.loudness = false;
         k.hardLimit = row.hard;
         k.limiterComposite = row.composite;
+        k.limiterDrive = row.drive;
         k.up = k.down = kCeiling;
         k.pilot = 0.0f;
         const Pair out = run_chain(in, k);
