@@ -469,8 +469,9 @@ TEST(OutputPaths, SerializedClipperRunsTheBlocksInOrder) {
 
 namespace {
 
-// The real chain at 48 kHz with the hard limiter on: a burst 6 dB over full scale leaves the
-// transmitter output within full scale (0.1 dB); with the limiter off the burst passes.
+// The real chain at 48 kHz with the hard limiter on (peaks of the samples, or of a four-times
+// oversampled copy): a burst 6 dB over full scale leaves the transmitter output within full scale
+// (0.1 dB); with the limiter off the burst passes.
 TEST(OutputPathsReal, HardLimiterHoldsABurstWithinFullScale) {
     FftUser fft;
     constexpr int kRate = 48000;
@@ -481,10 +482,13 @@ TEST(OutputPathsReal, HardLimiterHoldsABurstWithinFullScale) {
         l[size_t(t)] = float(env * 32768.0 * std::sin(2.0 * M_PI * 997.0 * t / kRate));
         r[size_t(t)] = float(env * 32768.0 * std::sin(2.0 * M_PI * 613.0 * t / kRate + 0.5));
     }
-    for (uint8_t hard : {uint8_t(1), uint8_t(0)}) {
+    const uint8_t rows[][2] = {{1, 0}, {1, 1}, {0, 0}};  // the hard limiters, their oversampling
+    for (const auto& [hard, oversample] : rows) {
+        SCOPED_TRACE(oversample ? "oversampled" : "samples");
         RealChain dc;
         OutputPathBlockSwitches& o = dc.chain->blockSwitches.outputPath;
         o.hardLimit = hard;
+        o.limiterOversample = oversample;
         o.levelFactor = 1.0f;
         std::vector<float> outL, outR;
         auto fw = chain_framework(dc.chain.get(), params_48k(11), 2);
