@@ -307,6 +307,8 @@ bool pre_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
 }
 
 bool pre_agc_extra_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+    BandRecord* to = d.band != s.band ? d.band : nullptr;
+    const BandRecord* from = s.band;
     return spread_fields(d, [&](auto&& f) {
         f(d.attackSpeedThreshold, s.attackSpeedThreshold);
         f(d.releaseSpeedThreshold, s.releaseSpeedThreshold);
@@ -316,10 +318,45 @@ bool pre_agc_extra_band_copy(Compressor2Settings& d, const Compressor2Settings& 
         f(d.window_inside_halflife, s.window_inside_halflife);
         f(d.window_inside_maxup, s.window_inside_maxup);
         f(d.release_hold, s.release_hold);
+        // Of the band records: the two speeds and the channel separation, the counterparts of
+        // the speed thresholds and the channel linking above.
+        if (to && from) {
+            f(to->downspeed, from->downspeed);
+            f(to->upspeed, from->upspeed);
+            f(to->channel_separation, from->channel_separation);
+        }
     });
 }
 
-bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s) {
+bool pre_agc_band_curve_copy(BandRecord& d, const BandRecord& s) {
+    if (&d == &s) return false;
+    peq_data& to = d.peq;
+    peq_data& from = const_cast<peq_data&>(s.peq);  // only its lock is taken
+    const auto differ = [&] {
+        return std::atomic_ref<int32_t>(to.changeCounter).load(std::memory_order_relaxed) !=
+                   std::atomic_ref<int32_t>(from.changeCounter).load(std::memory_order_relaxed) ||
+               std::atomic_ref<int32_t>(to.intB).load(std::memory_order_relaxed) !=
+                   std::atomic_ref<int32_t>(from.intB).load(std::memory_order_relaxed);
+    };
+    if (!differ()) return false;
+    // Never waits: a record whose lock another thread holds is copied at a later block.
+    if (from.busy.test_and_set(std::memory_order_acquire)) return false;
+    if (to.busy.test_and_set(std::memory_order_acquire)) {
+        from.busy.clear(std::memory_order_release);
+        return false;
+    }
+    const bool copy = differ();
+    if (copy) {
+        std::memcpy(to.values, from.values, sizeof to.values);
+        to.intB = from.intB;
+        to.changeCounter = from.changeCounter;
+    }
+    to.busy.clear(std::memory_order_release);
+    from.busy.clear(std::memory_order_release);
+    return copy;
+}
+
+bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s, const BandRecord* band) {
     bool changed = false;
     const auto f = [&](auto& to, const auto& from) {
         if (std::memcmp(&to, &from, sizeof(to)) == 0) return;
@@ -329,6 +366,7 @@ bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s) {
     f(m.gate_speed, s.gate_speed);
     f(m.gate_threshold_hard, s.gate_threshold_hard);
     f(m.allow_SPEEDUP, s.allow_SPEEDUP);
+    if (band) f(m.gate, band->gate);
     return changed;
 }
 

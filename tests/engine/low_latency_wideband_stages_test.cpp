@@ -185,7 +185,10 @@ TEST(LowLatencyWidebandStages, NoPairBufferSkipsTheOldCompressor) {
 
 }  // namespace
 
+#include <memory>
+
 #include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/stage_dynamics.h"
 
 namespace {
@@ -232,6 +235,91 @@ TEST(LowLatencyAgcExtraBand, CopyChangesExactlyItsFields) {
     EXPECT_EQ(extra.rms_size, 0);
     EXPECT_FALSE(pre_agc_extra_band_copy(extra, main));
     EXPECT_EQ(extra.sequence.value.load(), count + 2);
+}
+
+// Of the band records the extra band takes the two speeds and the channel separation, nothing
+// else; a band sharing the main compressor's record is left alone.
+TEST(LowLatencyAgcExtraBand, CopyTakesTheBandRecordsSpeedsAndSeparation) {
+    struct Field {
+        const char* name;
+        float BandRecord::*at;
+        bool copied;
+    };
+    const Field fields[] = {
+        {"downspeed", &BandRecord::downspeed, true},     {"upspeed", &BandRecord::upspeed, true},
+        {"channel_separation", &BandRecord::channel_separation, true},
+        {"threshold", &BandRecord::threshold, false},    {"knee", &BandRecord::knee, false},
+        {"ratio", &BandRecord::ratio, false},            {"feedback", &BandRecord::feedback, false},
+        {"clip", &BandRecord::clip, false},              {"gate", &BandRecord::gate, false},
+        {"amplification_out", &BandRecord::amplification_out, false},
+    };
+    auto mainBand = std::make_unique<BandRecord>(), extraBand = std::make_unique<BandRecord>();
+    Compressor2Settings main, extra;
+    main.Clear();
+    extra.Clear();
+    main.band = mainBand.get();
+    extra.band = extraBand.get();
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        (*mainBand).*fields[i].at = 20.0f + float(i);
+        (*extraBand).*fields[i].at = -1.0f;
+    }
+    ASSERT_TRUE(pre_agc_extra_band_copy(extra, main));
+    for (size_t i = 0; i < std::size(fields); ++i)
+        EXPECT_EQ((*extraBand).*fields[i].at, fields[i].copied ? 20.0f + float(i) : -1.0f) << fields[i].name;
+    EXPECT_FALSE(pre_agc_extra_band_copy(extra, main)) << "nothing left to change";
+    // A changed speed alone is a change.
+    mainBand->upspeed = 99.0f;
+    EXPECT_TRUE(pre_agc_extra_band_copy(extra, main));
+    EXPECT_EQ(extraBand->upspeed, 99.0f);
+    // The same record on both sides: the main compressor's own values stay.
+    extra.band = mainBand.get();
+    mainBand->downspeed = 5.0f;
+    pre_agc_extra_band_copy(extra, main);
+    EXPECT_EQ(mainBand->downspeed, 5.0f);
+}
+
+// A band's curve comes from the main compressor's band record only when its two describing
+// values (change counter, key word) differ, together with them; a held lock on either side
+// leaves it for a later block.
+TEST(LowLatencyAgcBandCurve, CopiedOnlyWhenItsDescribingValuesDiffer) {
+    struct Row {
+        const char* name;
+        int32_t counter, key;  // of the band's record; the main record holds 5 and 3
+        bool lockBand, lockMain;
+        bool copied;
+    } rows[] = {
+        {"same counter and key", 5, 3, false, false, false},
+        {"other counter", 4, 3, false, false, true},
+        {"other key", 5, 0, false, false, true},
+        {"both other", 1, 0, false, false, true},
+        {"band's curve held", 4, 3, true, false, false},
+        {"main curve held", 4, 3, false, true, false},
+    };
+    for (const Row& row : rows) {
+        auto main = std::make_unique<BandRecord>(), band = std::make_unique<BandRecord>();
+        for (int i = 0; i < peq_data::kValues; ++i) {
+            main->peq.values[i] = float(i) * 0.5f - 3.0f;
+            band->peq.values[i] = -100.0f;
+        }
+        main->peq.changeCounter = 5, main->peq.intB = 3;
+        band->peq.changeCounter = row.counter, band->peq.intB = row.key;
+        main->peq.floorLevel = 2.0f;
+        if (row.lockBand) (void)band->peq.busy.test_and_set();
+        if (row.lockMain) (void)main->peq.busy.test_and_set();
+        EXPECT_EQ(pre_agc_band_curve_copy(*band, *main), row.copied) << row.name;
+        for (int i = 0; i < peq_data::kValues; ++i)
+            ASSERT_EQ(band->peq.values[i], row.copied ? main->peq.values[i] : -100.0f) << row.name << " " << i;
+        EXPECT_EQ(band->peq.changeCounter, row.copied ? 5 : row.counter) << row.name;
+        EXPECT_EQ(band->peq.intB, row.copied ? 3 : row.key) << row.name;
+        EXPECT_EQ(band->peq.floorLevel, 0.0f) << row.name << ": only the curve and its two values";
+        // The locks are given back (a held one stays held).
+        EXPECT_EQ(band->peq.busy.test_and_set(), row.lockBand) << row.name;
+        EXPECT_EQ(main->peq.busy.test_and_set(), row.lockMain) << row.name;
+        if (row.copied) EXPECT_FALSE(pre_agc_band_curve_copy(*band, *main)) << row.name << ": once";
+    }
+    auto one = std::make_unique<BandRecord>();
+    one->peq.changeCounter = 9;
+    EXPECT_FALSE(pre_agc_band_curve_copy(*one, *one));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -521,6 +522,27 @@ TEST(PreAgcSpread, SectionTakesTheGateAndSpeedUpValues) {
     EXPECT_EQ(section.allow_SPEEDUP, 1);
     EXPECT_EQ(section.gate, 512.0f);
     EXPECT_FALSE(pre_agc_section_copy(section, main));
+}
+
+// With the main compressor's band record the section also takes its soft gate level, and only
+// that of the band record.
+TEST(PreAgcSpread, SectionTakesTheBandRecordsGateLevelWhenGiven) {
+    MultibandSection section;
+    Compressor2Settings main;
+    main.Clear();
+    auto band = std::make_unique<BandRecord>();
+    band->gate = 300.0f;
+    band->threshold = 77.0f;
+    section.gate = 512.0f;
+    section.gate_speed = main.gate_speed;
+    section.gate_threshold_hard = main.gate_threshold_hard;
+    section.allow_SPEEDUP = main.allow_SPEEDUP;
+    EXPECT_TRUE(pre_agc_section_copy(section, main, band.get()));
+    EXPECT_EQ(section.gate, 300.0f);
+    EXPECT_FALSE(pre_agc_section_copy(section, main, band.get())) << "nothing left to change";
+    band->gate = 2.0f;
+    EXPECT_FALSE(pre_agc_section_copy(section, main)) << "without the record the gate level stays";
+    EXPECT_EQ(section.gate, 300.0f);
 }
 
 }  // namespace
