@@ -66,6 +66,7 @@ TEST_F(LowLatencyLevellingReal, BoostFactorLiftsAndNeverLowers) {
                 });
                 EXPECT_NEAR(20.0 * std::log10(Rms(o.l, 2000) / Rms(plain.l, 2000)), row.db, 0.01) << neutral << " " << threads << " " << row.factor;
                 EXPECT_NEAR(20.0 * std::log10(Rms(o.r, 2000) / Rms(plain.r, 2000)), row.db, 0.01) << neutral << " " << threads << " " << row.factor;
+                StopWorkers();
                 if (neutral)
                     for (Compressor2* k : engine->chainA->blocks.naturalCompressors)
                         for (int i = 0; i < 128; ++i) ASSERT_EQ(k->bandGainRow[0][i], 1.0f) << threads << " " << i;
@@ -125,6 +126,7 @@ TEST_F(LowLatencyLevellingBlocks, CompressorsReceiveTheRunValues) {
                 s.levelValue = 6;
                 s.startup = 1;
             });
+            StopWorkers();
             EXPECT_EQ(k->chainMode, 6) << row.name << " " << threads;
             EXPECT_EQ(k->gateDisable2, 1) << row.name << " " << threads;
         }
@@ -163,6 +165,7 @@ TEST_F(LowLatencyLevellingBlocks, AgcMultibandReceivesItsRunValuesAndTheExtraBan
             s.levelValue = 6;
             s.startup = 1;
         });
+        StopWorkers();
         EXPECT_EQ(m->singlebandLink, row.extra) << row.name;
         if (row.bands == 1) continue;  // the multiband itself does not run
         EXPECT_EQ(m->chainBandValue, 0.0f) << row.name;
