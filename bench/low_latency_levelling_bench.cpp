@@ -50,7 +50,7 @@ struct StandIns {
         case LowLatencyBlock::AgcBands:
             for (int k = 0; k < std::clamp(c.key[0], 0, 9); ++k)
                 if (k != 1) {
-                    pre_agc_band_copy(*s.bands[k], *s.main);
+                    low_latency_agc_band_copy(*s.bands[k], *s.main);
                     pre_agc_band_curve_copy(*s.bands[k]->band, *s.main->band);
                 }
             break;

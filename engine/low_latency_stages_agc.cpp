@@ -415,7 +415,7 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
             const Compressor2Settings& from = *main->settings;
             // A band other than the main one: the band copy and the band's curve.
             const auto band_copy = [&](Compressor2Settings& to) {
-                pre_agc_band_copy(to, from);
+                low_latency_agc_band_copy(to, from);
                 if (to.band && from.band) pre_agc_band_curve_copy(*to.band, *from.band);
             };
             for (int k = 0; k < count; ++k)

@@ -262,46 +262,78 @@ bool pre_agc_link_copy(Compressor2Settings& d, const Compressor2Settings& s) {
     });
 }
 
+namespace {
+
+// The settings fields every band other than the main one takes from the main compressor.
+template <class F>
+void band_settings_fields(Compressor2Settings& d, const Compressor2Settings& s, F&& f) {
+    f(d.ratio_progressive, s.ratio_progressive);
+    f(d.switch7, s.switch7);
+    f(d.switch9, s.switch9);
+    f(d.symmetricSwitches[0], s.symmetricSwitches[0]);
+    f(d.symmetricSwitches[1], s.symmetricSwitches[1]);
+    for (int i = 0; i < 3; ++i) f(d.switches4[i], s.switches4[i]);
+    f(d.peak_mode, s.peak_mode);
+    f(d.peak_mode_attack_speedup, s.peak_mode_attack_speedup);
+    f(d.lookahead, s.lookahead);
+    f(d.covfefe, s.covfefe);
+    for (int i = 0; i < 3; ++i) f(d.stopValues[i], s.stopValues[i]);
+    f(d.stopValue4, s.stopValue4);
+    f(d.stopValue5, s.stopValue5);
+    f(d.stopValue6, s.stopValue6);
+    f(d.rms_allow_fast_s_db_band0, s.rms_allow_fast_s_db_band0);
+    f(d.max_release_speedup, s.max_release_speedup);
+    for (int i = 0; i < 3; ++i) f(d.speedupValues[i], s.speedupValues[i]);
+    f(d.matrix_threshold_relative, s.matrix_threshold_relative);
+    f(d.clip_instead, s.clip_instead);
+    f(d.dynamicattackrelease_dynamic_speed_change, s.dynamicattackrelease_dynamic_speed_change);
+    f(d.dynamicattackrelease_dynamic_speed_change_rel_fast, s.dynamicattackrelease_dynamic_speed_change_rel_fast);
+    f(d.dynamicattackrelease_dynamic_speed_change_rel_slow, s.dynamicattackrelease_dynamic_speed_change_rel_slow);
+    f(d.dynamicattackrelease_dynamic_threshold_fast, s.dynamicattackrelease_dynamic_threshold_fast);
+    f(d.dynamicattackrelease_dynamic_threshold_slow, s.dynamicattackrelease_dynamic_threshold_slow);
+    f(d.rms_size, s.rms_size);
+    f(d.release_hold, s.release_hold);
+    f(d.gate_target_level, s.gate_target_level);
+    f(d.gate_target_dynamic_speed_part_per_second, s.gate_target_dynamic_speed_part_per_second);
+    f(d.gate_target_max_speed_db_per_second, s.gate_target_max_speed_db_per_second);
+    f(d.gate_move_to_target_hold_speed_seconds, s.gate_move_to_target_hold_speed_seconds);
+}
+
+}  // namespace
+
 bool pre_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
     BandRecord* to = d.band != s.band ? d.band : nullptr;
     const BandRecord* from = s.band;
     return spread_fields(d, [&](auto&& f) {
-        f(d.ratio_progressive, s.ratio_progressive);
-        f(d.switch7, s.switch7);
-        f(d.switch9, s.switch9);
-        f(d.symmetricSwitches[0], s.symmetricSwitches[0]);
-        f(d.symmetricSwitches[1], s.symmetricSwitches[1]);
-        for (int i = 0; i < 3; ++i) f(d.switches4[i], s.switches4[i]);
-        f(d.peak_mode, s.peak_mode);
-        f(d.peak_mode_attack_speedup, s.peak_mode_attack_speedup);
-        f(d.lookahead, s.lookahead);
-        f(d.covfefe, s.covfefe);
-        for (int i = 0; i < 3; ++i) f(d.stopValues[i], s.stopValues[i]);
-        f(d.stopValue4, s.stopValue4);
-        f(d.stopValue5, s.stopValue5);
-        f(d.stopValue6, s.stopValue6);
-        f(d.rms_allow_fast_s_db_band0, s.rms_allow_fast_s_db_band0);
-        f(d.max_release_speedup, s.max_release_speedup);
-        for (int i = 0; i < 3; ++i) f(d.speedupValues[i], s.speedupValues[i]);
-        f(d.matrix_threshold_relative, s.matrix_threshold_relative);
-        f(d.clip_instead, s.clip_instead);
-        f(d.dynamicattackrelease_dynamic_speed_change, s.dynamicattackrelease_dynamic_speed_change);
-        f(d.dynamicattackrelease_dynamic_speed_change_rel_fast, s.dynamicattackrelease_dynamic_speed_change_rel_fast);
-        f(d.dynamicattackrelease_dynamic_speed_change_rel_slow, s.dynamicattackrelease_dynamic_speed_change_rel_slow);
-        f(d.dynamicattackrelease_dynamic_threshold_fast, s.dynamicattackrelease_dynamic_threshold_fast);
-        f(d.dynamicattackrelease_dynamic_threshold_slow, s.dynamicattackrelease_dynamic_threshold_slow);
-        f(d.rms_size, s.rms_size);
-        f(d.release_hold, s.release_hold);
-        f(d.gate_target_level, s.gate_target_level);
-        f(d.gate_target_dynamic_speed_part_per_second, s.gate_target_dynamic_speed_part_per_second);
-        f(d.gate_target_max_speed_db_per_second, s.gate_target_max_speed_db_per_second);
-        f(d.gate_move_to_target_hold_speed_seconds, s.gate_move_to_target_hold_speed_seconds);
+        band_settings_fields(d, s, f);
         if (to && from) {
             f(to->threshold, from->threshold);
             f(to->knee, from->knee);
             f(to->ratio, from->ratio);
             f(to->downspeed, from->downspeed);
             f(to->upspeed, from->upspeed);
+        }
+    });
+}
+
+bool low_latency_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+    BandRecord* to = d.band != s.band ? d.band : nullptr;
+    const BandRecord* from = s.band;
+    return spread_fields(d, [&](auto&& f) {
+        band_settings_fields(d, s, f);
+        // Of the band records what the bands share: the detector's feedback, the ratio and the
+        // channel separation; the three detector weighting switches (the last one switches the
+        // band curve in, which pre_agc_band_curve_copy copies); the limit level and the soft
+        // gate level. Threshold, knee, the two times and the window stay the band's own.
+        if (to && from) {
+            f(to->feedback, from->feedback);
+            f(to->ratio, from->ratio);
+            f(to->channel_separation, from->channel_separation);
+            f(to->itu1770_bass, from->itu1770_bass);
+            f(to->itu1770_head, from->itu1770_head);
+            f(to->peq_on, from->peq_on);
+            f(to->clip, from->clip);
+            f(to->gate, from->gate);
         }
     });
 }
@@ -318,12 +350,12 @@ bool pre_agc_extra_band_copy(Compressor2Settings& d, const Compressor2Settings& 
         f(d.window_inside_halflife, s.window_inside_halflife);
         f(d.window_inside_maxup, s.window_inside_maxup);
         f(d.release_hold, s.release_hold);
-        // Of the band records: the two speeds and the channel separation, the counterparts of
-        // the speed thresholds and the channel linking above.
+        // Of the band records the values every other band sets for itself (the band copy
+        // leaves them): the attack and release times and the window.
         if (to && from) {
             f(to->downspeed, from->downspeed);
             f(to->upspeed, from->upspeed);
-            f(to->channel_separation, from->channel_separation);
+            f(to->window, from->window);
         }
     });
 }

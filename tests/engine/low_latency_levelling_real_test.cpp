@@ -158,6 +158,19 @@ TEST_F(LowLatencyLevellingBlocks, AgcMultibandReceivesItsRunValuesAndTheExtraBan
         ASSERT_TRUE(own && other && own != other);
         own->peq.values[17] = 4.5f;
         own->peq.changeCounter += 40;
+        // A shared band value reaches the other bands; a band-own one (the threshold) stays, and
+        // only the extra band takes the main compressor's times.
+        BandRecord* extraBand = m->settings->compressors[4] ? m->settings->compressors[4]->band : nullptr;
+        ASSERT_TRUE(extraBand && extraBand != own);
+        own->ratio = 7.25f;
+        own->threshold = 1234.0f;
+        own->upspeed = 321.0f;
+        const float otherThreshold = other->threshold, otherUpspeed = other->upspeed, extraUpspeed = extraBand->upspeed,
+                    extraRatio = extraBand->ratio;
+        ASSERT_NE(otherThreshold, 1234.0f);
+        ASSERT_NE(otherUpspeed, 321.0f);
+        ASSERT_NE(extraUpspeed, 321.0f);
+        ASSERT_NE(extraRatio, 7.25f);
         Run(600, [&](LowLatencyRunSwitches& s) {
             s.level.agc = 1;
             s.level.agcBands = row.bands;
@@ -173,6 +186,11 @@ TEST_F(LowLatencyLevellingBlocks, AgcMultibandReceivesItsRunValuesAndTheExtraBan
         EXPECT_EQ(m->gateDisabled, 1) << row.name;
         EXPECT_EQ(other->peq.values[17], 4.5f) << row.name;
         EXPECT_EQ(other->peq.changeCounter, own->peq.changeCounter) << row.name;
+        EXPECT_EQ(other->ratio, 7.25f) << row.name;
+        EXPECT_EQ(other->threshold, otherThreshold) << row.name;
+        EXPECT_EQ(other->upspeed, otherUpspeed) << row.name;
+        EXPECT_EQ(extraBand->upspeed, row.extra ? 321.0f : extraUpspeed) << row.name;
+        EXPECT_EQ(extraBand->ratio, row.extra ? 7.25f : extraRatio) << row.name;
     }
 }
 

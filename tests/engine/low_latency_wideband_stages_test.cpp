@@ -190,6 +190,7 @@ TEST(LowLatencyWidebandStages, NoPairBufferSkipsTheOldCompressor) {
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/stage_dynamics.h"
+#include "support/band_record_fields.h"
 
 namespace {
 
@@ -237,37 +238,21 @@ TEST(LowLatencyAgcExtraBand, CopyChangesExactlyItsFields) {
     EXPECT_EQ(extra.sequence.value.load(), count + 2);
 }
 
-// Of the band records the extra band takes the two speeds and the channel separation, nothing
-// else; a band sharing the main compressor's record is left alone.
-TEST(LowLatencyAgcExtraBand, CopyTakesTheBandRecordsSpeedsAndSeparation) {
-    struct Field {
-        const char* name;
-        float BandRecord::*at;
-        bool copied;
-    };
-    const Field fields[] = {
-        {"downspeed", &BandRecord::downspeed, true},     {"upspeed", &BandRecord::upspeed, true},
-        {"channel_separation", &BandRecord::channel_separation, true},
-        {"threshold", &BandRecord::threshold, false},    {"knee", &BandRecord::knee, false},
-        {"ratio", &BandRecord::ratio, false},            {"feedback", &BandRecord::feedback, false},
-        {"clip", &BandRecord::clip, false},              {"gate", &BandRecord::gate, false},
-        {"amplification_out", &BandRecord::amplification_out, false},
-    };
+// Of the band records the extra band takes what every other band sets for itself: the attack
+// and release times and the window, nothing else; a band sharing the main compressor's record
+// is left alone.
+TEST(LowLatencyAgcExtraBand, CopyTakesTheBandRecordsTimesAndWindow) {
     auto mainBand = std::make_unique<BandRecord>(), extraBand = std::make_unique<BandRecord>();
     Compressor2Settings main, extra;
     main.Clear();
     extra.Clear();
     main.band = mainBand.get();
     extra.band = extraBand.get();
-    for (size_t i = 0; i < std::size(fields); ++i) {
-        (*mainBand).*fields[i].at = 20.0f + float(i);
-        (*extraBand).*fields[i].at = -1.0f;
-    }
+    testsupport::fill_band_record_pair(*mainBand, *extraBand);
     ASSERT_TRUE(pre_agc_extra_band_copy(extra, main));
-    for (size_t i = 0; i < std::size(fields); ++i)
-        EXPECT_EQ((*extraBand).*fields[i].at, fields[i].copied ? 20.0f + float(i) : -1.0f) << fields[i].name;
+    testsupport::expect_band_record_copy(*extraBand, {"downspeed", "upspeed", "window"}, "extra-band copy");
     EXPECT_FALSE(pre_agc_extra_band_copy(extra, main)) << "nothing left to change";
-    // A changed speed alone is a change.
+    // A changed time alone is a change.
     mainBand->upspeed = 99.0f;
     EXPECT_TRUE(pre_agc_extra_band_copy(extra, main));
     EXPECT_EQ(extraBand->upspeed, 99.0f);
@@ -276,6 +261,24 @@ TEST(LowLatencyAgcExtraBand, CopyTakesTheBandRecordsSpeedsAndSeparation) {
     mainBand->downspeed = 5.0f;
     pre_agc_extra_band_copy(extra, main);
     EXPECT_EQ(mainBand->downspeed, 5.0f);
+}
+
+// The band and extra-band copies together, as the stage runs them on the extra band: the band
+// record then holds the shared fields and the band-own times and window of the main compressor.
+TEST(LowLatencyAgcExtraBand, BandThenExtraCopyTakesSharedAndOwnFields) {
+    auto mainBand = std::make_unique<BandRecord>(), extraBand = std::make_unique<BandRecord>();
+    Compressor2Settings main, extra;
+    main.Clear();
+    extra.Clear();
+    main.band = mainBand.get();
+    extra.band = extraBand.get();
+    testsupport::fill_band_record_pair(*mainBand, *extraBand);
+    ASSERT_TRUE(low_latency_agc_band_copy(extra, main));
+    ASSERT_TRUE(pre_agc_extra_band_copy(extra, main));
+    testsupport::expect_band_record_copy(*extraBand,
+                                         {"feedback", "ratio", "channel_separation", "itu1770_bass", "itu1770_head",
+                                          "peq_on", "clip", "gate", "downspeed", "upspeed", "window"},
+                                         "band and extra-band copies");
 }
 
 // A band's curve comes from the main compressor's band record only when its two describing
