@@ -299,42 +299,44 @@ void band_settings_fields(Compressor2Settings& d, const Compressor2Settings& s, 
     f(d.gate_move_to_target_hold_speed_seconds, s.gate_move_to_target_hold_speed_seconds);
 }
 
-}  // namespace
-
-bool pre_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+// A band copy: the settings fields above, and the fields that `record` names of the band
+// records (when the band has a record of its own).
+template <class R>
+bool band_copy(Compressor2Settings& d, const Compressor2Settings& s, R record) {
     BandRecord* to = d.band != s.band ? d.band : nullptr;
     const BandRecord* from = s.band;
     return spread_fields(d, [&](auto&& f) {
         band_settings_fields(d, s, f);
-        if (to && from) {
-            f(to->threshold, from->threshold);
-            f(to->knee, from->knee);
-            f(to->ratio, from->ratio);
-            f(to->downspeed, from->downspeed);
-            f(to->upspeed, from->upspeed);
-        }
+        if (to && from) record(*to, *from, f);
+    });
+}
+
+}  // namespace
+
+bool pre_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+    return band_copy(d, s, [](BandRecord& to, const BandRecord& from, auto&& f) {
+        f(to.threshold, from.threshold);
+        f(to.knee, from.knee);
+        f(to.ratio, from.ratio);
+        f(to.downspeed, from.downspeed);
+        f(to.upspeed, from.upspeed);
     });
 }
 
 bool low_latency_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
-    BandRecord* to = d.band != s.band ? d.band : nullptr;
-    const BandRecord* from = s.band;
-    return spread_fields(d, [&](auto&& f) {
-        band_settings_fields(d, s, f);
-        // Of the band records what the bands share: the detector's feedback, the ratio and the
-        // channel separation; the three detector weighting switches (the last one switches the
-        // band curve in, which pre_agc_band_curve_copy copies); the limit level and the soft
-        // gate level. Threshold, knee, the two times and the window stay the band's own.
-        if (to && from) {
-            f(to->feedback, from->feedback);
-            f(to->ratio, from->ratio);
-            f(to->channel_separation, from->channel_separation);
-            f(to->itu1770_bass, from->itu1770_bass);
-            f(to->itu1770_head, from->itu1770_head);
-            f(to->peq_on, from->peq_on);
-            f(to->clip, from->clip);
-            f(to->gate, from->gate);
-        }
+    // Of the band records what the bands share: the detector's feedback, the ratio and the
+    // channel separation; the three detector weighting switches (the last one switches the band
+    // curve in, which pre_agc_band_curve_copy copies); the limit level and the soft gate level.
+    // Threshold, knee, the two times and the window stay the band's own.
+    return band_copy(d, s, [](BandRecord& to, const BandRecord& from, auto&& f) {
+        f(to.feedback, from.feedback);
+        f(to.ratio, from.ratio);
+        f(to.channel_separation, from.channel_separation);
+        f(to.itu1770_bass, from.itu1770_bass);
+        f(to.itu1770_head, from.itu1770_head);
+        f(to.peq_on, from.peq_on);
+        f(to.clip, from.clip);
+        f(to.gate, from.gate);
     });
 }
 

@@ -238,17 +238,26 @@ TEST(LowLatencyAgcExtraBand, CopyChangesExactlyItsFields) {
     EXPECT_EQ(extra.sequence.value.load(), count + 2);
 }
 
+// The main compressor's settings and band record and the extra band's, the band records filled
+// as a pair (the main one's bytes and their complement).
+struct ExtraBandPair {
+    ExtraBandPair() {
+        main.Clear();
+        extra.Clear();
+        main.band = mainBand.get();
+        extra.band = extraBand.get();
+        testsupport::fill_band_record_pair(*mainBand, *extraBand);
+    }
+    std::unique_ptr<BandRecord> mainBand = std::make_unique<BandRecord>(), extraBand = std::make_unique<BandRecord>();
+    Compressor2Settings main, extra;
+};
+
 // Of the band records the extra band takes what every other band sets for itself: the attack
 // and release times and the window, nothing else; a band sharing the main compressor's record
 // is left alone.
 TEST(LowLatencyAgcExtraBand, CopyTakesTheBandRecordsTimesAndWindow) {
-    auto mainBand = std::make_unique<BandRecord>(), extraBand = std::make_unique<BandRecord>();
-    Compressor2Settings main, extra;
-    main.Clear();
-    extra.Clear();
-    main.band = mainBand.get();
-    extra.band = extraBand.get();
-    testsupport::fill_band_record_pair(*mainBand, *extraBand);
+    ExtraBandPair p;
+    auto& [mainBand, extraBand, main, extra] = p;
     ASSERT_TRUE(pre_agc_extra_band_copy(extra, main));
     testsupport::expect_band_record_copy(*extraBand, {"downspeed", "upspeed", "window"}, "extra-band copy");
     EXPECT_FALSE(pre_agc_extra_band_copy(extra, main)) << "nothing left to change";
@@ -266,13 +275,8 @@ TEST(LowLatencyAgcExtraBand, CopyTakesTheBandRecordsTimesAndWindow) {
 // The band and extra-band copies together, as the stage runs them on the extra band: the band
 // record then holds the shared fields and the band-own times and window of the main compressor.
 TEST(LowLatencyAgcExtraBand, BandThenExtraCopyTakesSharedAndOwnFields) {
-    auto mainBand = std::make_unique<BandRecord>(), extraBand = std::make_unique<BandRecord>();
-    Compressor2Settings main, extra;
-    main.Clear();
-    extra.Clear();
-    main.band = mainBand.get();
-    extra.band = extraBand.get();
-    testsupport::fill_band_record_pair(*mainBand, *extraBand);
+    ExtraBandPair p;
+    auto& [mainBand, extraBand, main, extra] = p;
     ASSERT_TRUE(low_latency_agc_band_copy(extra, main));
     ASSERT_TRUE(pre_agc_extra_band_copy(extra, main));
     testsupport::expect_band_record_copy(*extraBand,
