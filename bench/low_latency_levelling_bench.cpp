@@ -1,6 +1,6 @@
 // The low-latency chain's levelling stage (stage 18) for its own work: the boost over two gain
 // curves, the settings copies from the main compressor to the linked pre-AGC compressor and the
-// band compressors, the band gains, and the interleaving to pairs and back. The compressors and
+// band compressors (with their band records and band curves), the band gains, and the interleaving to pairs and back. The compressors and
 // AGC blocks are stand-ins through the call table (curves of 1.0, no processing), every block of
 // the stage on; stereo, order 7 (128 samples), a 32-sample hop at 48 kHz. hop_share: median per
 // pass over the hop (budget 3 %).
@@ -15,6 +15,7 @@
 #include "dsp/common/chain_context.h"
 #include "dsp/common/scratch.h"
 #include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/low_latency_stages.h"
 #include "engine/stage_dynamics.h"
 
@@ -28,10 +29,18 @@ struct StandIns {
     std::unique_ptr<Compressor2Settings> main{new Compressor2Settings()};
     std::unique_ptr<Compressor2Settings> linked{new Compressor2Settings()};
     std::unique_ptr<Compressor2Settings> bands[9];
+    std::unique_ptr<BandRecord> records[10];  // the bands' band records, the main one's last
     StandIns() {
-        for (auto& b : bands) b.reset(new Compressor2Settings());
+        for (int k = 0; k < 9; ++k) {
+            bands[k].reset(new Compressor2Settings());
+            records[k].reset(new BandRecord());
+            bands[k]->band = records[k].get();
+        }
+        records[9].reset(new BandRecord());
+        main->band = records[9].get();
         main->attackResistance = 0.3f;
         main->peak_mode = 2.0f;
+        records[9]->peq.changeCounter = 2;  // a changed curve: the first pass copies it
     }
     static void Call(void* ctx, LowLatencyStageRun& r, const LowLatencyCall& c) {
         StandIns& s = *static_cast<StandIns*>(ctx);
@@ -40,7 +49,10 @@ struct StandIns {
         case LowLatencyBlock::PreAgc: pre_agc_link_copy(*s.linked, *s.main); break;
         case LowLatencyBlock::AgcBands:
             for (int k = 0; k < std::clamp(c.key[0], 0, 9); ++k)
-                if (k != 1) pre_agc_band_copy(*s.bands[k], *s.main);
+                if (k != 1) {
+                    low_latency_agc_band_copy(*s.bands[k], *s.main);
+                    pre_agc_band_curve_copy(*s.bands[k]->band, *s.main->band);
+                }
             break;
         default: break;
         }

@@ -335,6 +335,27 @@ void low_latency_level_stage(LowLatencyStageRun& r, int stage) {
     }
 }
 
+namespace {
+
+// The run values a levelling compressor takes before its call: the chain's level value and the
+// start-up flag.
+void hand_run_values(Compressor2& k, const LowLatencyStageRun& r) {
+    k.chainMode = r.sw.levelValue;
+    k.gateDisable2 = r.sw.startup;
+}
+
+// The AGC multiband's run values: the coarse side-chain high-pass, the level value, the start-up
+// flag, the voice measure and the extra-band flag (the multiband then runs band n as well).
+void hand_run_values(Multiband3& m, const LowLatencyStageRun& r, float voice, uint8_t extra) {
+    m.chainBandValue = r.sideChainCoarse;
+    m.chainModeValue = r.sw.levelValue;
+    m.gateDisabled = r.sw.startup;
+    m.speechAmount = voice;
+    m.singlebandLink = extra ? 1 : 0;
+}
+
+}  // namespace
+
 void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c) {
     ProcessingChain* chain = r.chain;
     WorkerBlockSet* set = r.set;
@@ -354,6 +375,7 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
     case LowLatencyBlock::LowLevelBoost: {
         Compressor2* L = b.naturalCompressors[c.key[0] ? 1 : 0];
         if (!L) return;
+        hand_run_values(*L, r);
         if (c.key[0] == 0) {
             L->Process(&bare, ctx, buffers, channels, &r.direction);
             r.level.boostCurves[0] = L->bandGainRow[0];
@@ -373,29 +395,38 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
     case LowLatencyBlock::PreAgc:
         if (Compressor2* p = b.preAgcCompressor; p && p->settings && main && main->settings) {
             pre_agc_link_copy(*p->settings, *main->settings);
+            hand_run_values(*p, r);
             p->Process(&bare, ctx, buffers, channels, &r.direction);
         }
         return;
     case LowLatencyBlock::AgcMain:
         if (main) {
-            if (bands) bands->speechAmount = voice;
+            // One band: the multiband does not run, its extra band is off.
+            if (bands) hand_run_values(*bands, r, voice, 0);
+            hand_run_values(*main, r);
             main->Process(&bare, ctx, buffers, channels, &r.direction);
         }
         return;
     case LowLatencyBlock::AgcBands:
         if (bands && bands->settings && main && main->settings) {
             MultibandSection& m = *bands->settings;
-            bands->speechAmount = voice;
-            pre_agc_section_copy(m, *main->settings);
+            pre_agc_section_copy(m, *main->settings, main->settings->band);
             const int count = std::clamp(c.key[0], 0, int(MultibandSection::kBands));
+            const Compressor2Settings& from = *main->settings;
+            // A band other than the main one: the band copy and the band's curve.
+            const auto band_copy = [&](Compressor2Settings& to) {
+                low_latency_agc_band_copy(to, from);
+                if (to.band && from.band) pre_agc_band_curve_copy(*to.band, *from.band);
+            };
             for (int k = 0; k < count; ++k)
-                if (k != 1 && m.compressors[k]) pre_agc_band_copy(*m.compressors[k], *main->settings);
+                if (k != 1 && m.compressors[k]) band_copy(*m.compressors[k]);
             // The extra band in slot n: the band copy, then its own fields.
             if (c.key[1] && count < int(MultibandSection::kBands))
                 if (Compressor2Settings* extra = m.compressors[count]) {
-                    pre_agc_band_copy(*extra, *main->settings);
-                    pre_agc_extra_band_copy(*extra, *main->settings);
+                    band_copy(*extra);
+                    pre_agc_extra_band_copy(*extra, from);
                 }
+            hand_run_values(*bands, r, voice, c.key[1] && count < int(MultibandSection::kBands) ? 1 : 0);
             MultibandSlots js(chain, r.worker);
             bands->Process(&bare, js.slots, ctx, buffers, channels);
         }
@@ -414,7 +445,10 @@ void low_latency_level_real_call(LowLatencyStageRun& r, const LowLatencyCall& c)
         if (Compressor* p = b.agcCompressor) p->Process(&arena, ctx, buffers, channels, &r.direction);
         return;
     case LowLatencyBlock::PostAgc2:
-        if (Compressor2* p = b.agcCompressor2) p->Process(&bare, ctx, buffers, channels, &r.direction);
+        if (Compressor2* p = b.agcCompressor2) {
+            hand_run_values(*p, r);
+            p->Process(&bare, ctx, buffers, channels, &r.direction);
+        }
         return;
     case LowLatencyBlock::Equalizer: {
         const int instance = c.key[0] == 0 ? 0 : c.key[0] == 1 ? 1 : c.key[0] == 6 ? 2 : c.key[0] == 7 ? 3 : -1;

@@ -262,51 +262,87 @@ bool pre_agc_link_copy(Compressor2Settings& d, const Compressor2Settings& s) {
     });
 }
 
-bool pre_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+namespace {
+
+// The settings fields every band other than the main one takes from the main compressor.
+template <class F>
+void band_settings_fields(Compressor2Settings& d, const Compressor2Settings& s, F&& f) {
+    f(d.ratio_progressive, s.ratio_progressive);
+    f(d.switch7, s.switch7);
+    f(d.switch9, s.switch9);
+    f(d.symmetricSwitches[0], s.symmetricSwitches[0]);
+    f(d.symmetricSwitches[1], s.symmetricSwitches[1]);
+    for (int i = 0; i < 3; ++i) f(d.switches4[i], s.switches4[i]);
+    f(d.peak_mode, s.peak_mode);
+    f(d.peak_mode_attack_speedup, s.peak_mode_attack_speedup);
+    f(d.lookahead, s.lookahead);
+    f(d.covfefe, s.covfefe);
+    for (int i = 0; i < 3; ++i) f(d.stopValues[i], s.stopValues[i]);
+    f(d.stopValue4, s.stopValue4);
+    f(d.stopValue5, s.stopValue5);
+    f(d.stopValue6, s.stopValue6);
+    f(d.rms_allow_fast_s_db_band0, s.rms_allow_fast_s_db_band0);
+    f(d.max_release_speedup, s.max_release_speedup);
+    for (int i = 0; i < 3; ++i) f(d.speedupValues[i], s.speedupValues[i]);
+    f(d.matrix_threshold_relative, s.matrix_threshold_relative);
+    f(d.clip_instead, s.clip_instead);
+    f(d.dynamicattackrelease_dynamic_speed_change, s.dynamicattackrelease_dynamic_speed_change);
+    f(d.dynamicattackrelease_dynamic_speed_change_rel_fast, s.dynamicattackrelease_dynamic_speed_change_rel_fast);
+    f(d.dynamicattackrelease_dynamic_speed_change_rel_slow, s.dynamicattackrelease_dynamic_speed_change_rel_slow);
+    f(d.dynamicattackrelease_dynamic_threshold_fast, s.dynamicattackrelease_dynamic_threshold_fast);
+    f(d.dynamicattackrelease_dynamic_threshold_slow, s.dynamicattackrelease_dynamic_threshold_slow);
+    f(d.rms_size, s.rms_size);
+    f(d.release_hold, s.release_hold);
+    f(d.gate_target_level, s.gate_target_level);
+    f(d.gate_target_dynamic_speed_part_per_second, s.gate_target_dynamic_speed_part_per_second);
+    f(d.gate_target_max_speed_db_per_second, s.gate_target_max_speed_db_per_second);
+    f(d.gate_move_to_target_hold_speed_seconds, s.gate_move_to_target_hold_speed_seconds);
+}
+
+// A band copy: the settings fields above, and the fields that `record` names of the band
+// records (when the band has a record of its own).
+template <class R>
+bool band_copy(Compressor2Settings& d, const Compressor2Settings& s, R record) {
     BandRecord* to = d.band != s.band ? d.band : nullptr;
     const BandRecord* from = s.band;
     return spread_fields(d, [&](auto&& f) {
-        f(d.ratio_progressive, s.ratio_progressive);
-        f(d.switch7, s.switch7);
-        f(d.switch9, s.switch9);
-        f(d.symmetricSwitches[0], s.symmetricSwitches[0]);
-        f(d.symmetricSwitches[1], s.symmetricSwitches[1]);
-        for (int i = 0; i < 3; ++i) f(d.switches4[i], s.switches4[i]);
-        f(d.peak_mode, s.peak_mode);
-        f(d.peak_mode_attack_speedup, s.peak_mode_attack_speedup);
-        f(d.lookahead, s.lookahead);
-        f(d.covfefe, s.covfefe);
-        for (int i = 0; i < 3; ++i) f(d.stopValues[i], s.stopValues[i]);
-        f(d.stopValue4, s.stopValue4);
-        f(d.stopValue5, s.stopValue5);
-        f(d.stopValue6, s.stopValue6);
-        f(d.rms_allow_fast_s_db_band0, s.rms_allow_fast_s_db_band0);
-        f(d.max_release_speedup, s.max_release_speedup);
-        for (int i = 0; i < 3; ++i) f(d.speedupValues[i], s.speedupValues[i]);
-        f(d.matrix_threshold_relative, s.matrix_threshold_relative);
-        f(d.clip_instead, s.clip_instead);
-        f(d.dynamicattackrelease_dynamic_speed_change, s.dynamicattackrelease_dynamic_speed_change);
-        f(d.dynamicattackrelease_dynamic_speed_change_rel_fast, s.dynamicattackrelease_dynamic_speed_change_rel_fast);
-        f(d.dynamicattackrelease_dynamic_speed_change_rel_slow, s.dynamicattackrelease_dynamic_speed_change_rel_slow);
-        f(d.dynamicattackrelease_dynamic_threshold_fast, s.dynamicattackrelease_dynamic_threshold_fast);
-        f(d.dynamicattackrelease_dynamic_threshold_slow, s.dynamicattackrelease_dynamic_threshold_slow);
-        f(d.rms_size, s.rms_size);
-        f(d.release_hold, s.release_hold);
-        f(d.gate_target_level, s.gate_target_level);
-        f(d.gate_target_dynamic_speed_part_per_second, s.gate_target_dynamic_speed_part_per_second);
-        f(d.gate_target_max_speed_db_per_second, s.gate_target_max_speed_db_per_second);
-        f(d.gate_move_to_target_hold_speed_seconds, s.gate_move_to_target_hold_speed_seconds);
-        if (to && from) {
-            f(to->threshold, from->threshold);
-            f(to->knee, from->knee);
-            f(to->ratio, from->ratio);
-            f(to->downspeed, from->downspeed);
-            f(to->upspeed, from->upspeed);
-        }
+        band_settings_fields(d, s, f);
+        if (to && from) record(*to, *from, f);
+    });
+}
+
+}  // namespace
+
+bool pre_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+    return band_copy(d, s, [](BandRecord& to, const BandRecord& from, auto&& f) {
+        f(to.threshold, from.threshold);
+        f(to.knee, from.knee);
+        f(to.ratio, from.ratio);
+        f(to.downspeed, from.downspeed);
+        f(to.upspeed, from.upspeed);
+    });
+}
+
+bool low_latency_agc_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+    // Of the band records what the bands share: the detector's feedback, the ratio and the
+    // channel separation; the three detector weighting switches (the last one switches the band
+    // curve in, which pre_agc_band_curve_copy copies); the limit level and the soft gate level.
+    // Threshold, knee, the two times and the window stay the band's own.
+    return band_copy(d, s, [](BandRecord& to, const BandRecord& from, auto&& f) {
+        f(to.feedback, from.feedback);
+        f(to.ratio, from.ratio);
+        f(to.channel_separation, from.channel_separation);
+        f(to.itu1770_bass, from.itu1770_bass);
+        f(to.itu1770_head, from.itu1770_head);
+        f(to.peq_on, from.peq_on);
+        f(to.clip, from.clip);
+        f(to.gate, from.gate);
     });
 }
 
 bool pre_agc_extra_band_copy(Compressor2Settings& d, const Compressor2Settings& s) {
+    BandRecord* to = d.band != s.band ? d.band : nullptr;
+    const BandRecord* from = s.band;
     return spread_fields(d, [&](auto&& f) {
         f(d.attackSpeedThreshold, s.attackSpeedThreshold);
         f(d.releaseSpeedThreshold, s.releaseSpeedThreshold);
@@ -316,10 +352,45 @@ bool pre_agc_extra_band_copy(Compressor2Settings& d, const Compressor2Settings& 
         f(d.window_inside_halflife, s.window_inside_halflife);
         f(d.window_inside_maxup, s.window_inside_maxup);
         f(d.release_hold, s.release_hold);
+        // Of the band records the values every other band sets for itself (the band copy
+        // leaves them): the attack and release times and the window.
+        if (to && from) {
+            f(to->downspeed, from->downspeed);
+            f(to->upspeed, from->upspeed);
+            f(to->window, from->window);
+        }
     });
 }
 
-bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s) {
+bool pre_agc_band_curve_copy(BandRecord& d, const BandRecord& s) {
+    if (&d == &s) return false;
+    peq_data& to = d.peq;
+    peq_data& from = const_cast<peq_data&>(s.peq);  // only its lock is taken
+    const auto differ = [&] {
+        return std::atomic_ref<int32_t>(to.changeCounter).load(std::memory_order_relaxed) !=
+                   std::atomic_ref<int32_t>(from.changeCounter).load(std::memory_order_relaxed) ||
+               std::atomic_ref<int32_t>(to.intB).load(std::memory_order_relaxed) !=
+                   std::atomic_ref<int32_t>(from.intB).load(std::memory_order_relaxed);
+    };
+    if (!differ()) return false;
+    // Never waits: a record whose lock another thread holds is copied at a later block.
+    if (from.busy.test_and_set(std::memory_order_acquire)) return false;
+    if (to.busy.test_and_set(std::memory_order_acquire)) {
+        from.busy.clear(std::memory_order_release);
+        return false;
+    }
+    const bool copy = differ();
+    if (copy) {
+        std::memcpy(to.values, from.values, sizeof to.values);
+        to.intB = from.intB;
+        to.changeCounter = from.changeCounter;
+    }
+    to.busy.clear(std::memory_order_release);
+    from.busy.clear(std::memory_order_release);
+    return copy;
+}
+
+bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s, const BandRecord* band) {
     bool changed = false;
     const auto f = [&](auto& to, const auto& from) {
         if (std::memcmp(&to, &from, sizeof(to)) == 0) return;
@@ -329,6 +400,7 @@ bool pre_agc_section_copy(MultibandSection& m, const Compressor2Settings& s) {
     f(m.gate_speed, s.gate_speed);
     f(m.gate_threshold_hard, s.gate_threshold_hard);
     f(m.allow_SPEEDUP, s.allow_SPEEDUP);
+    if (band) f(m.gate, band->gate);
     return changed;
 }
 

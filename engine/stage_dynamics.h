@@ -113,12 +113,25 @@ bool pre_agc_link_copy(Compressor2Settings& companion, const Compressor2Settings
 // dynamic-speed, window and gate-target fields, and of the band records the levels, times,
 // ratio and knee (threshold, knee, ratio, downspeed, upspeed).
 bool pre_agc_band_copy(Compressor2Settings& band, const Compressor2Settings& main);
+// The low-latency AGC multiband's form: the same settings fields, and of the band records what
+// the bands share: feedback, ratio, channel separation, the three weighting switches (BS.1770
+// bass and head, curve on), the limit level and the soft gate level. The band curve itself:
+// pre_agc_band_curve_copy.
+bool low_latency_agc_band_copy(Compressor2Settings& band, const Compressor2Settings& main);
 // The extra band of the low-latency AGC multiband (after its band copy): the attack and release
 // speed thresholds, the channel linking, the first three switches before the 16-bit field and
-// the four values after the immediate-attack switch and its word.
+// the four values after the immediate-attack switch and its word; of the band records the
+// attack and release times and the window.
 bool pre_agc_extra_band_copy(Compressor2Settings& band, const Compressor2Settings& main);
-// The multiband's own copies: gate speed, hard gate threshold and the speed-up allowance.
-bool pre_agc_section_copy(MultibandSection& section, const Compressor2Settings& main);
+// A band's 256-point curve (the band record's equalizer curve) from the main compressor's band
+// record, with its two describing values, the change counter and the key word, copied only when
+// those differ. Neither curve's lock is waited for: while another thread holds one, nothing is
+// copied (false) and a later block copies it.
+bool pre_agc_band_curve_copy(BandRecord& band, const BandRecord& main);
+// The multiband's own copies: gate speed, hard gate threshold and the speed-up allowance; with
+// the main compressor's band record also its soft gate level into the section's gate level.
+bool pre_agc_section_copy(MultibandSection& section, const Compressor2Settings& main,
+                          const BandRecord* band = nullptr);
 
 // A multiband compressor's factor in the expected gains: the largest band gain over the bands in
 // use (the section's band count, at most nine), floored at 0, times its input drive and output

@@ -185,8 +185,12 @@ TEST(LowLatencyWidebandStages, NoPairBufferSkipsTheOldCompressor) {
 
 }  // namespace
 
+#include <memory>
+
 #include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/multiband_section.h"
 #include "engine/stage_dynamics.h"
+#include "support/band_record_fields.h"
 
 namespace {
 
@@ -232,6 +236,97 @@ TEST(LowLatencyAgcExtraBand, CopyChangesExactlyItsFields) {
     EXPECT_EQ(extra.rms_size, 0);
     EXPECT_FALSE(pre_agc_extra_band_copy(extra, main));
     EXPECT_EQ(extra.sequence.value.load(), count + 2);
+}
+
+// The main compressor's settings and band record and the extra band's, the band records filled
+// as a pair (the main one's bytes and their complement).
+struct ExtraBandPair {
+    ExtraBandPair() {
+        main.Clear();
+        extra.Clear();
+        main.band = mainBand.get();
+        extra.band = extraBand.get();
+        testsupport::fill_band_record_pair(*mainBand, *extraBand);
+    }
+    std::unique_ptr<BandRecord> mainBand = std::make_unique<BandRecord>(), extraBand = std::make_unique<BandRecord>();
+    Compressor2Settings main, extra;
+};
+
+// Of the band records the extra band takes what every other band sets for itself: the attack
+// and release times and the window, nothing else; a band sharing the main compressor's record
+// is left alone.
+TEST(LowLatencyAgcExtraBand, CopyTakesTheBandRecordsTimesAndWindow) {
+    ExtraBandPair p;
+    auto& [mainBand, extraBand, main, extra] = p;
+    ASSERT_TRUE(pre_agc_extra_band_copy(extra, main));
+    testsupport::expect_band_record_copy(*extraBand, {"downspeed", "upspeed", "window"}, "extra-band copy");
+    EXPECT_FALSE(pre_agc_extra_band_copy(extra, main)) << "nothing left to change";
+    // A changed time alone is a change.
+    mainBand->upspeed = 99.0f;
+    EXPECT_TRUE(pre_agc_extra_band_copy(extra, main));
+    EXPECT_EQ(extraBand->upspeed, 99.0f);
+    // The same record on both sides: the main compressor's own values stay.
+    extra.band = mainBand.get();
+    mainBand->downspeed = 5.0f;
+    pre_agc_extra_band_copy(extra, main);
+    EXPECT_EQ(mainBand->downspeed, 5.0f);
+}
+
+// The band and extra-band copies together, as the stage runs them on the extra band: the band
+// record then holds the shared fields and the band-own times and window of the main compressor.
+TEST(LowLatencyAgcExtraBand, BandThenExtraCopyTakesSharedAndOwnFields) {
+    ExtraBandPair p;
+    auto& [mainBand, extraBand, main, extra] = p;
+    ASSERT_TRUE(low_latency_agc_band_copy(extra, main));
+    ASSERT_TRUE(pre_agc_extra_band_copy(extra, main));
+    testsupport::expect_band_record_copy(*extraBand,
+                                         {"feedback", "ratio", "channel_separation", "itu1770_bass", "itu1770_head",
+                                          "peq_on", "clip", "gate", "downspeed", "upspeed", "window"},
+                                         "band and extra-band copies");
+}
+
+// A band's curve comes from the main compressor's band record only when its two describing
+// values (change counter, key word) differ, together with them; a held lock on either side
+// leaves it for a later block.
+TEST(LowLatencyAgcBandCurve, CopiedOnlyWhenItsDescribingValuesDiffer) {
+    struct Row {
+        const char* name;
+        int32_t counter, key;  // of the band's record; the main record holds 5 and 3
+        bool lockBand, lockMain;
+        bool copied;
+    } rows[] = {
+        {"same counter and key", 5, 3, false, false, false},
+        {"other counter", 4, 3, false, false, true},
+        {"other key", 5, 0, false, false, true},
+        {"both other", 1, 0, false, false, true},
+        {"band's curve held", 4, 3, true, false, false},
+        {"main curve held", 4, 3, false, true, false},
+    };
+    for (const Row& row : rows) {
+        auto main = std::make_unique<BandRecord>(), band = std::make_unique<BandRecord>();
+        for (int i = 0; i < peq_data::kValues; ++i) {
+            main->peq.values[i] = float(i) * 0.5f - 3.0f;
+            band->peq.values[i] = -100.0f;
+        }
+        main->peq.changeCounter = 5, main->peq.intB = 3;
+        band->peq.changeCounter = row.counter, band->peq.intB = row.key;
+        main->peq.floorLevel = 2.0f;
+        if (row.lockBand) (void)band->peq.busy.test_and_set();
+        if (row.lockMain) (void)main->peq.busy.test_and_set();
+        EXPECT_EQ(pre_agc_band_curve_copy(*band, *main), row.copied) << row.name;
+        for (int i = 0; i < peq_data::kValues; ++i)
+            ASSERT_EQ(band->peq.values[i], row.copied ? main->peq.values[i] : -100.0f) << row.name << " " << i;
+        EXPECT_EQ(band->peq.changeCounter, row.copied ? 5 : row.counter) << row.name;
+        EXPECT_EQ(band->peq.intB, row.copied ? 3 : row.key) << row.name;
+        EXPECT_EQ(band->peq.floorLevel, 0.0f) << row.name << ": only the curve and its two values";
+        // The locks are given back (a held one stays held).
+        EXPECT_EQ(band->peq.busy.test_and_set(), row.lockBand) << row.name;
+        EXPECT_EQ(main->peq.busy.test_and_set(), row.lockMain) << row.name;
+        if (row.copied) EXPECT_FALSE(pre_agc_band_curve_copy(*band, *main)) << row.name << ": once";
+    }
+    auto one = std::make_unique<BandRecord>();
+    one->peq.changeCounter = 9;
+    EXPECT_FALSE(pre_agc_band_curve_copy(*one, *one));
 }
 
 }  // namespace

@@ -11,12 +11,16 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <set>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/stage_dynamics.h"
+#include "support/band_record_fields.h"
 #include "support/test_support.h"
 
 namespace {
@@ -472,38 +476,55 @@ TEST(PreAgcSpread, CompanionTakesTheLinkFieldsAndItsTwoFlags) {
     EXPECT_FALSE(pre_agc_link_copy(companion, main));
 }
 
-TEST(PreAgcSpread, BandTakesTheBandFieldsAndTheLevelsTimesRatioAndKnee) {
-    Compressor2Settings main, band;
-    fill_spread_pair(main, band);
-    main.rms_size = 12;
-    BandRecord mainRecord, bandRecord;
-    mainRecord.threshold = 20000.0f, mainRecord.knee = 6.0f, mainRecord.ratio = 4.0f;
-    mainRecord.downspeed = 1.5f, mainRecord.upspeed = 2.5f;
-    mainRecord.attack = 99.0f, mainRecord.gains[6] = 0.5f, mainRecord.clip = 3.0f;
-    main.band = &mainRecord;
-    band.band = &bandRecord;
-    ASSERT_TRUE(pre_agc_band_copy(band, main));
-    for (size_t i = 0; i < std::size(kFloatFields); ++i) {
-        const FloatField& f = kFloatFields[i];
-        EXPECT_EQ(f.at(band), f.band ? 100.0f + float(i) : 0.0f) << f.name;
+// A band other than the main one takes the band fields of the main compressor's settings and
+// some fields of its band record, by chain: the main chain's copy the levels, times, ratio and
+// knee; the low-latency AGC's what its bands share (feedback, ratio, channel separation, the three
+// detector weighting switches, the limit level and the soft gate level), leaving the band's own
+// threshold, knee, times and window. Every other band record field stays (byte by byte).
+TEST(PreAgcSpread, BandCopiesTakeTheBandFieldsAndTheirBandRecordFields) {
+    struct Row {
+        const char* name;
+        bool (*copy)(Compressor2Settings&, const Compressor2Settings&);
+        std::set<std::string> bandFields;
+        float BandRecord::*shared;  // a copied band record value
+        float BandRecord::*own;     // one the band keeps
+    };
+    const Row rows[] = {
+        {"main chain", &pre_agc_band_copy, {"threshold", "knee", "ratio", "downspeed", "upspeed"},
+         &BandRecord::threshold, &BandRecord::clip},
+        {"low-latency AGC", &low_latency_agc_band_copy,
+         {"feedback", "ratio", "channel_separation", "itu1770_bass", "itu1770_head", "peq_on", "clip", "gate"},
+         &BandRecord::clip, &BandRecord::threshold},
+    };
+    for (const Row& row : rows) {
+        Compressor2Settings main, band;
+        fill_spread_pair(main, band);
+        main.rms_size = 12;
+        auto mainRecord = std::make_unique<BandRecord>(), bandRecord = std::make_unique<BandRecord>();
+        testsupport::fill_band_record_pair(*mainRecord, *bandRecord);
+        for (int i = 0; i < peq_data::kValues; ++i) mainRecord->peq.values[i] = 2.0f, bandRecord->peq.values[i] = -2.0f;
+        main.band = mainRecord.get();
+        band.band = bandRecord.get();
+        ASSERT_TRUE(row.copy(band, main)) << row.name;
+        for (size_t i = 0; i < std::size(kFloatFields); ++i) {
+            const FloatField& f = kFloatFields[i];
+            EXPECT_EQ(f.at(band), f.band ? 100.0f + float(i) : 0.0f) << row.name << " " << f.name;
+        }
+        for (const ByteField& f : kByteFields) EXPECT_EQ(f.at(band), f.band ? 1 : 0) << row.name << " " << f.name;
+        EXPECT_EQ(band.rms_size, 12) << row.name;
+        EXPECT_EQ(band.band, bandRecord.get()) << row.name << ": the band keeps its own record";
+        testsupport::expect_band_record_copy(*bandRecord, row.bandFields, row.name);
+        EXPECT_EQ(bandRecord->peq.values[0], -2.0f) << row.name << ": the curve has its own copy";
+        EXPECT_FALSE(row.copy(band, main)) << row.name;
+        // A changed copied value in the main band record alone is spread too; a band-own one is
+        // no change.
+        (*mainRecord).*row.shared = 4.0f;
+        EXPECT_TRUE(row.copy(band, main)) << row.name;
+        EXPECT_EQ((*bandRecord).*row.shared, 4.0f) << row.name;
+        (*mainRecord).*row.own = 18000.0f;
+        EXPECT_FALSE(row.copy(band, main)) << row.name;
+        EXPECT_NE((*bandRecord).*row.own, 18000.0f) << row.name;
     }
-    for (const ByteField& f : kByteFields) EXPECT_EQ(f.at(band), f.band ? 1 : 0) << f.name;
-    EXPECT_EQ(band.rms_size, 12);
-    EXPECT_EQ(band.band, &bandRecord) << "the band keeps its own record";
-    EXPECT_EQ(bandRecord.threshold, 20000.0f);
-    EXPECT_EQ(bandRecord.knee, 6.0f);
-    EXPECT_EQ(bandRecord.ratio, 4.0f);
-    EXPECT_EQ(bandRecord.downspeed, 1.5f);
-    EXPECT_EQ(bandRecord.upspeed, 2.5f);
-    const BandRecord fresh;
-    EXPECT_EQ(bandRecord.attack, fresh.attack);
-    EXPECT_EQ(bandRecord.gains[6], fresh.gains[6]) << "the band's gains stay its own";
-    EXPECT_EQ(bandRecord.clip, fresh.clip);
-    EXPECT_FALSE(pre_agc_band_copy(band, main));
-    // A changed level in the main band record alone is spread too.
-    mainRecord.threshold = 18000.0f;
-    EXPECT_TRUE(pre_agc_band_copy(band, main));
-    EXPECT_EQ(bandRecord.threshold, 18000.0f);
 }
 
 TEST(PreAgcSpread, SectionTakesTheGateAndSpeedUpValues) {
@@ -521,6 +542,27 @@ TEST(PreAgcSpread, SectionTakesTheGateAndSpeedUpValues) {
     EXPECT_EQ(section.allow_SPEEDUP, 1);
     EXPECT_EQ(section.gate, 512.0f);
     EXPECT_FALSE(pre_agc_section_copy(section, main));
+}
+
+// With the main compressor's band record the section also takes its soft gate level, and only
+// that of the band record.
+TEST(PreAgcSpread, SectionTakesTheBandRecordsGateLevelWhenGiven) {
+    MultibandSection section;
+    Compressor2Settings main;
+    main.Clear();
+    auto band = std::make_unique<BandRecord>();
+    band->gate = 300.0f;
+    band->threshold = 77.0f;
+    section.gate = 512.0f;
+    section.gate_speed = main.gate_speed;
+    section.gate_threshold_hard = main.gate_threshold_hard;
+    section.allow_SPEEDUP = main.allow_SPEEDUP;
+    EXPECT_TRUE(pre_agc_section_copy(section, main, band.get()));
+    EXPECT_EQ(section.gate, 300.0f);
+    EXPECT_FALSE(pre_agc_section_copy(section, main, band.get())) << "nothing left to change";
+    band->gate = 2.0f;
+    EXPECT_FALSE(pre_agc_section_copy(section, main)) << "without the record the gate level stays";
+    EXPECT_EQ(section.gate, 300.0f);
 }
 
 }  // namespace

@@ -70,6 +70,8 @@ protected:
     Output Run(int n, F tweak) {
         return Run(n, tweak, [](int, int, float x) { return x; });
     }
+    // Stops the chain's workers (joined): what they wrote into the blocks may be read after this.
+    void StopWorkers() { engine->frameworkA->StopLowLatency(); }
     // The delay of the path: the lag at which the output best matches the input.
     static int Lag(const std::vector<float>& out, const std::vector<float>& in, int maxLag) {
         int best = 0;
