@@ -391,7 +391,7 @@ TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         dc.chain->blockSwitches.legacyBassBoost = k.boost;
         s.extra.biyf_before_mb = k.voza;
-        s.extra.bassboost_before_mb = k.boostPlace;
+        s.bassBoost.location = k.boostPlace;
         s.vozaZiri.legacyCopy = k.legacyCopy;
         const std::string name = "placement " + std::to_string(k.voza) + ", boost at " +
                                  std::to_string(k.boostPlace) + (k.boost ? " on" : " off") +
