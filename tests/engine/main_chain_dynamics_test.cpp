@@ -234,10 +234,11 @@ void run(RealChain& dc, Spy& spy, const BlockParams& p, int workers, int hops, i
 }
 
 // Runs the chain with the bass side path planned and checks the T and g_s of every block.
-void expect_expected_gains(RealChain& dc, float T, float g_s, const std::string& name) {
+void expect_expected_gains(RealChain& dc, float T, float g_s, const std::string& name, int workers = 0,
+                           int hops = 4) {
     Spy spy;
     spy.bassSide = true;
-    run(dc, spy, params_48k(11), 0, 4, 99);
+    run(dc, spy, params_48k(11), workers, hops, 99);
     int seen = 0;
     for (const auto& [block, calls] : spy.calls)
         for (const ChainCall& call : calls) {
@@ -501,6 +502,26 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
     }
     sw.oldMultiband = 0;
     old.equalize = 0;
+}
+
+// With three workers the multiband compressors of one block write their band records (stages 21
+// and 24) while a later block's stage 18 reads them for its expected gains: the gains come out
+// as with one worker (and the thread checker finds no plain write among the reads).
+TEST(DynamicsStages, ExpectedGainsReadTheMultibandRecordsWhileOtherWorkersRunThem) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    s.multiband1.Bands = 2;
+    s.multiband1.bands[1]->gains[4] = 1.5f;
+    s.multiband2.bands[0]->gains[4] = 1.25f;
+    for (int32_t type : {1, 2}) {
+        s.multiband1.Type12 = type;  // bands as Compressors, then as Compressor2s
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        dc.chain->blockSwitches.multibandCompressor1 = 1;
+        dc.chain->blockSwitches.multibandCompressor2 = 1;
+        s.extra.biyf_before_mb = 0;
+        expect_expected_gains(dc, 1.125f * 1.5f * 1.25f, 1.5f * 1.25f, "type " + std::to_string(type), 3, 16);
+    }
 }
 
 // The wideband Compressor and Compressor2, each with its switch, count g1 x g2 x g3 of their
