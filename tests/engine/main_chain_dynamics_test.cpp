@@ -15,11 +15,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dsp/agc/agc_blocks.h"
 #include "dsp/equalizer/equalizer_blocks.h"
 #include "dsp/loudness/bs412.h"
+#include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband3.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
@@ -661,6 +664,52 @@ TEST(DynamicsStages, PreAgcByBandCountAndLink) {
         s.agc.preAgc.attackSpeedThreshold = f.agc.preAgc.attackSpeedThreshold;
         s.agc.preAgc.allow_SPEEDUP = f.agc.preAgc.allow_SPEEDUP;
         s.agc.preAgc.switch7 = f.agc.preAgc.switch7;
+    }
+    s.extra.DualbandEnabled_PRE = 0;
+}
+
+// Stage 18's compressors take the chain's heavy-processing limit and start-up flag before their
+// calls (the low-level boost pair, the linked companion, the main compressor when it runs alone,
+// the post-AGC Compressor2); the pre-AGC multiband takes them with the side-chain frequency B of
+// stage 15. Read after the workers stop.
+TEST(DynamicsStages, StageEighteenHandsTheRunValuesToItsCompressors) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    ChainBlocks& k = dc.chain->blocks;
+    struct Case {
+        int32_t bands, heavy;
+        uint8_t startup;
+    };
+    for (const Case& c : {Case{1, 3, 1}, Case{3, 2, 0}, Case{3, 4, 1}}) {
+        const std::string name = std::to_string(c.bands) + " bands, limit " + std::to_string(c.heavy);
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, kLlb | kPre | kPost, 0, ""});
+        s.dualbandAgc.Bands = c.bands;
+        s.extra.DualbandEnabled_PRE = 1;
+        dc.chain->blockSwitches.heavyProcessingLimit = c.heavy;
+        dc.chain->blockSwitches.startup = c.startup;
+        Spy spy;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        std::vector<std::pair<const char*, Compressor2*>> blocks = {
+            {"low-level boost 1", k.naturalCompressors[0]}, {"low-level boost 2", k.naturalCompressors[1]},
+            {"companion", k.preAgcCompressor}, {"post-AGC", k.agcCompressor2},
+            {"main compressor", k.preAgc->compressor2Bands[1]}};
+        for (const auto& [what, b] : blocks) {
+            ASSERT_NE(b, nullptr) << what;
+            EXPECT_EQ(b->chainMode, c.heavy) << name << ": " << what;
+            EXPECT_EQ(b->gateDisable2, c.startup) << name << ": " << what;
+        }
+        if (c.bands > 1) {
+            float B = -1.0f;
+            for (const auto& [block, calls] : spy.calls)
+                for (const ChainCall& call : calls)
+                    if (call.kind == ChainCallKind::PreAgc) B = call.value;
+            EXPECT_GT(B, 0.0f) << name;
+            EXPECT_EQ(k.preAgc->chainBandValue, B) << name;
+            EXPECT_EQ(k.preAgc->chainModeValue, c.heavy) << name;
+            EXPECT_EQ(k.preAgc->gateDisabled, c.startup) << name;
+            EXPECT_EQ(k.preAgc->compressor2Bands[0]->chainMode, c.heavy) << name << ": band 0";
+        }
     }
     s.extra.DualbandEnabled_PRE = 0;
 }
