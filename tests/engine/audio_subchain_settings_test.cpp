@@ -136,6 +136,9 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(dehummer.medianPosition, 0.1f), F(dehummer.ignoreLowest, 0.1f), F(dehummer.ignoreHighest, 0.1f),
         F(dehummer.sigmaMultiplier, 3.0f), F(dehummer.sigmaSteepness, 0.5f), F(dehummer.continuousLearning, 0),
         F(dehummer.learningTime, 0.3f),
+        // The wideband compressors' output level (their detector presets': a 0 would zero T and
+        // the post-AGC Difference factor).
+        F(singleband1Band.amplification_out, 1.0f), F(singleband2Band.amplification_out, 1.0f),
         F(bassBoost.enabled, 0), F(bassBoost.strength, 1.0f), F(bassBoost.drive, 0.5f), F(bassBoost.input_start, 0),
         F(bassBoost.input_end, 120), F(bassBoost.harmonics_start, 120), F(bassBoost.harmonics_end, 250),
         F(bassBoost.clip_factor, 1.5f), F(bassBoost.clip_relative, 1), F(bassBoost.preserve_louder_peaks, 1),

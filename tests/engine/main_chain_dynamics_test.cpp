@@ -483,6 +483,21 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
         const std::string name = std::string(c.mb1 ? "1" : "-") + (c.mb2 ? "2" : "-") + " at " + std::to_string(c.voza);
         expect_expected_gains(dc, c.T, c.g_s, name);
     }
+    // With three workers the multiband compressors of one block write their band records (stages
+    // 21 and 24) while a later block's stage 18 reads them: the gains come out as with one worker
+    // (and the thread checker finds no plain write among the reads), bands as Compressors or as
+    // Compressor2s.
+    const int32_t type12 = s.multiband1.Type12;
+    for (int32_t type : {1, 2}) {
+        s.multiband1.Type12 = type;
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        dc.chain->blockSwitches.multibandCompressor1 = 1;
+        dc.chain->blockSwitches.multibandCompressor2 = 1;
+        s.extra.biyf_before_mb = 0;
+        expect_expected_gains(dc, 1.125f * 1.5f * 1.25f, 1.5f * 1.25f, "three workers, type " + std::to_string(type), 3,
+                              16);
+    }
+    s.multiband1.Type12 = type12;
     // The old multiband with its switch counts its largest band equalizer gain while its
     // equalizer is on, in T always and in g_s never (it is not among the later blocks).
     ChainBlockSwitches& sw = dc.chain->blockSwitches;
@@ -505,26 +520,6 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
     }
     sw.oldMultiband = 0;
     old.equalize = 0;
-}
-
-// With three workers the multiband compressors of one block write their band records (stages 21
-// and 24) while a later block's stage 18 reads them for its expected gains: the gains come out
-// as with one worker (and the thread checker finds no plain write among the reads).
-TEST(DynamicsStages, ExpectedGainsReadTheMultibandRecordsWhileOtherWorkersRunThem) {
-    FftUser fft;
-    RealChain dc;
-    AudioSubchainSettings& s = *dc.settings;
-    s.multiband1.Bands = 2;
-    s.multiband1.bands[1]->gains[4] = 1.5f;
-    s.multiband2.bands[0]->gains[4] = 1.25f;
-    for (int32_t type : {1, 2}) {
-        s.multiband1.Type12 = type;  // bands as Compressors, then as Compressor2s
-        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
-        dc.chain->blockSwitches.multibandCompressor1 = 1;
-        dc.chain->blockSwitches.multibandCompressor2 = 1;
-        s.extra.biyf_before_mb = 0;
-        expect_expected_gains(dc, 1.125f * 1.5f * 1.25f, 1.5f * 1.25f, "type " + std::to_string(type), 3, 16);
-    }
 }
 
 // The wideband Compressor and Compressor2, each with its switch, count g1 x g2 x g3 of their
