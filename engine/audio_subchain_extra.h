@@ -70,17 +70,6 @@ struct AudioSubchainExtra {
     float clipper_limit_instead_attenuation = 0;
     int32_t clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod = 0;
     int32_t equalizer_before_mb = 0;
-    uint8_t BassBoost_Enabled = 0;
-    float BassBoost_Drive = 0;
-    uint8_t BassBoost_ClipLevelIsRelative = 0;
-    int32_t bassboost_before_mb = 0;
-    float BASSVELDRIK_multiply_effect = 0;
-    float BASSVELDRIK_even_min_amp = 0;
-    float BASSVELDRIK_even_max_amp = 0;
-    int32_t BassVeldrik_place = 0;
-    uint8_t BASSVELDRIK_bypass_artifact_cleanup_filter = 0;
-    uint8_t VUDADOROREZA_on = 0;
-    float VUDADOROREZA_multiply_effect = 0;
     float BASSCLIPPER_threshold = 0;
     int32_t BASSCLIPPER_clipper_mode = 0;
     float BASSCLIPPER_drive = 0;

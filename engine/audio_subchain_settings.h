@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "dsp/agc/singleband_settings.h"
+#include "dsp/bass/bass_settings.h"
 #include "dsp/dadiruzadud/dadiruzadud_settings.h"
 #include "dsp/calibrate/fm_calibration_settings.h"
 #include "dsp/equalizer/peq_data.h"
@@ -220,25 +221,12 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     Compressor2Settings singleband3;
     peq_data stagePeq;
     Compressor2Settings singleband1A;
-    // Bass effects.
-    struct {
-        float strength = 1.0f, frequencyLow = 0.0f, frequencyHigh = 120.0f;
-        float harmonicsFrom = 120.0f, harmonicsTo = 250.0f, clipLevel = 1.5f;
-        uint8_t preserveLouderPeaks = 1, diff = 0;
-    } bassBoost;
-    struct {
-        uint8_t enabled = 0, diff = 0;
-        float lowpass = 60.0f, lowpassSlope = 12.0f;
-        float outHighpass = 30.0f, outHighpassSlope = 18.0f;
-        float outLowpass = 80.0f, outLowpassSlope = 12.0f;
-        float harmonicsRemoval = 0.0f;
-        uint8_t cleanupFilter = 1;
-        float harmonicsOffset = 0.0f;
-    } vidodevezEded;
-    struct {
-        float lookAhead = 10.0f, headroom = 1.0f;
-        float lowpass = 60.0f, lowpassSlope = 12.0f, outLowpass = 80.0f, outLowpassSlope = 12.0f;
-    } vudadororeza;
+    // Bass effects: the blocks' own records (dsp/bass/bass_settings.h). The bass boost's record
+    // also gives the Veze Vode pair its Difference switch and its placement.
+    BassBoostSettings bassBoost;
+    // The six Vidodevez Eded instances read the first, the Veze Vode pair the second.
+    BassEffectSettings vidodevezEded;
+    BassEffectSettings vudadororeza;
     struct {
         uint8_t enabled = 0, diff = 0;
         float lowpass = 70.0f, lowpassSlope = 12.0f, outLowpass = 125.0f, outLowpassSlope = 12.0f;

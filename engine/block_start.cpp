@@ -186,10 +186,11 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.wideband2.store(vozaZiri && s->vozaZiri.stage2.on, r);
     sw.subBass.store(vozaZiri && s->extra.biyf_equalizer_on, r);
     sw.highsEnhancer.store(bassHighs && s->highsEnhancer.on, r);
-    const bool boost = bassHighs && s->extra.BassBoost_Enabled;
-    sw.legacyBassBoost.store(boost && s->extra.VUDADOROREZA_on, r);
-    sw.bassBoost.store(boost && !s->extra.VUDADOROREZA_on, r);
+    const bool boost = bassHighs && s->bassBoost.enabled;
+    sw.legacyBassBoost.store(boost && s->vudadororeza.on, r);
+    sw.bassBoost.store(boost && !s->vudadororeza.on, r);
     sw.vidodevezEded.store(bassHighs && s->vidodevezEded.enabled, r);
+    if (s) sw.bassQuendelPlace.store(s->vidodevezEded.place, r);
     // Repair switches by the first context's frame size: the hole filler from 2048 samples on,
     // the dadiruzadud from 4096.
     const bool repair = s && s->dadiruzadud.enabled;

@@ -218,14 +218,15 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.emphasisB[1] = Make<Emphasis<false, false>>(false, nullptr);
     k.autoEq = Make<Multiband3>(false, s ? &s->autoEq : nullptr, 80, ll_, true, false);
     k.bassEqMultiband = Make<Multiband3>(false, s ? &s->bassEq : nullptr, 90, ll_, true, false);
-    // The bass effects in both chains (the low-latency run uses only the bass boost and the
-    // Veze Vode pair; its six Vidodevez Eded instances stay in their reset state).
+    // The bass effects in both chains, on their records of the audio settings object (the
+    // low-latency run uses only the bass boost and the Veze Vode pair; its six Vidodevez Eded
+    // instances stay in their reset state).
     for (int i = 0; i < 6; ++i) {
-        k.bassVudadororeza[i] = Make<Vudadororeza>(rec, 1);
+        k.bassVudadororeza[i] = Make<Vudadororeza>(s ? &s->vidodevezEded : nullptr, 1);
         if (main && i < 2) k.bassClips[i] = Make<Clip>(rec, -1, 0, 1);
     }
-    k.bassBoost = Make<BassBoost>(rec);
-    for (int i = 6; i < 8; ++i) k.bassVudadororeza[i] = Make<Vudadororeza>(rec, 0);
+    k.bassBoost = Make<BassBoost>(s ? &s->bassBoost : nullptr);
+    for (int i = 6; i < 8; ++i) k.bassVudadororeza[i] = Make<Vudadororeza>(s ? &s->vudadororeza : nullptr, 0);
     if (main) k.bassClipper = Make<BassClipper>(rec);
     k.reverb = Make<Reverb>(s ? static_cast<void*>(&s->stereoReverb) : rec,
                             s ? static_cast<void*>(&s->stereoReverb.equalizerOn) : rec, int(lowLatency));

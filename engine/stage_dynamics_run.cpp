@@ -107,13 +107,20 @@ ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const Dynamics
                                         agc->settings->separate_highs, &agc->new_style_meter[4]);
     if (const AudioSubchainSettings* s = c.settings) {
         in.voza_place = s->extra.biyf_before_mb;
-        in.bass_boost_place = s->extra.bassboost_before_mb;
+        in.bass_boost_place = s->bassBoost.location;
         in.equalizer_place = s->extra.equalizer_before_mb;
         in.bass_eq_place = s->bassEq.after_mb1;
         in.legacy_incoming_copy = s->vozaZiri.legacyCopy;
         if (k.bassBoost && d.legacy_bass_boost) in.legacy_bass_boost = legacy_bass_boost_factor(s->bassBoost.strength);
     }
     return in;
+}
+
+// The run values a compressor of stage 18 takes before its call: the heavy-processing limit and
+// the start-up flag.
+void hand_run_values(Compressor2* k, const ChainRunSwitches& sw) {
+    k->chainMode = sw.heavy_processing_limit;
+    k->gateDisable2 = sw.dyn.startup;
 }
 
 }  // namespace
@@ -297,6 +304,8 @@ bool Framework::AgcStage(int w) {
     if (L1 && L2 && d.low_level_boost && sw.Passes(21) && !sw.bypass) {
         StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.llb; }));
         Report(wk, ChainCallKind::LowLevelBoost, block, 0);
+        hand_run_values(L1, sw);
+        hand_run_values(L2, sw);
         L1->Process(&bare, main, block, channels, &wk.channel_order_toggle);
         if (float* copy = claim_ss(wk.pool)) {
             for (int ch = 0; ch < channels; ++ch)
@@ -324,12 +333,14 @@ bool Framework::AgcStage(int w) {
         // Linked by its own switch, the settings object's copy of the pre-AGC's enable byte.
         if (companion && companion->settings && c->settings && c->settings->extra.DualbandEnabled_PRE) {
             pre_agc_link_copy(*companion->settings, *preMain->settings);
+            hand_run_values(companion, sw);
             Report(wk, ChainCallKind::PreAgcCompanion, block);
             companion->Process(&bare, main, block, channels, &wk.channel_order_toggle);
         }
         const int bands = preSettings->Bands;
         if (bands == 1) {
             Report(wk, ChainCallKind::PreAgcSingle, block, 0, voice);
+            hand_run_values(preMain, sw);
             preMain->Process(&bare, main, block, channels, &wk.channel_order_toggle);
         } else {
             if (bands >= 2) {
@@ -340,6 +351,10 @@ bool Framework::AgcStage(int w) {
             }
             MultibandSlots js(c, w);
             pre->threaded = sw.job_threads;
+            // The multiband's run values (it hands the limit and the flag on to its bands).
+            pre->chainBandValue = wk.side_chain.B;
+            pre->chainModeValue = sw.heavy_processing_limit;
+            pre->gateDisabled = d.startup;
             Report(wk, ChainCallKind::PreAgc, block, 0, wk.side_chain.B);
             pre->Process(&bare, js.slots, main, block, channels);
             wk.channel_order_toggle = 0;
@@ -440,6 +455,7 @@ bool Framework::AgcStage(int w) {
     if (Compressor2* post = k.agcCompressor2; post && d.post_agc2 && sw.Passes(25) && !sw.bypass) {
         StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
         Report(wk, ChainCallKind::PostAgc2, block);
+        hand_run_values(post, sw);
         post->Process(&bare, main, block, channels, &wk.channel_order_toggle);
         const CompressorGains g = compressor_gains(post->settings ? post->settings->band : nullptr);
         ApplyDifference(wk, block, g.g2 * g.g3);

@@ -376,7 +376,7 @@ void Framework::PlacementGroup(MainWorker& wk, int p) {
         // band limits of its three lowest bands.
         float base = 32768.0f;
         if (const AudioSubchainSettings* s = c->settings;
-            s && s->extra.BassBoost_ClipLevelIsRelative && Multiband2WideSettings::Load(s->oldMultiband.enabled)) {
+            s && s->bassBoost.clip_relative && Multiband2WideSettings::Load(s->oldMultiband.enabled)) {
             const float* v = s->oldMultiband.max_volume;
             base = v[0] + v[1] + 0.5f * v[2];
         }

@@ -1,12 +1,10 @@
 #pragma once
 // Settings records of the bass effect blocks. Each block keeps a pointer to its record and reads
 // it on every call; the interface threads write the fields between calls without a lock. A block
-// built without a record uses a record of its own with these defaults.
-//
-// The engine's settings object spells some of these fields its own way (bassBoost.frequencyLow
-// and frequencyHigh for input_start and input_end, harmonicsFrom and harmonicsTo, clipLevel,
-// diff; vidodevezEded.lowpass, outHighpass, harmonicsRemoval, cleanupFilter, harmonicsOffset;
-// vozaZiri.stage1 and stage2 for the band records); the names here are the blocks' own.
+// built without a record uses a record of its own with these defaults. The engine's settings
+// object holds the bass boost and both Vudadororeza records in these types (its factory state
+// differs from these construction values); it spells the Voza Ziri band records its own way
+// (vozaZiri.stage1 and stage2).
 #include <cstdint>
 
 // The "Veze Vode" bass boost (BassBoost).

@@ -28,6 +28,12 @@
 
 namespace {
 
+// One atomic store of a band record's field (release order, as the records' writers use).
+template <class T, class V>
+void store(T& field, V value) {
+    Compressor2Settings::Store(field, static_cast<T>(value));
+}
+
 constexpr int kRow = Multiband3::kRow;
 constexpr int kBands = Multiband3::kBands;
 
@@ -184,13 +190,15 @@ bool Multiband3::PrepareBands(const ScratchRecord* work, ChainContext* context) 
             BandDynamicsSettings* C = s.dynamics[i];
             BandRecord* D = C ? C->band : nullptr;
             if (!band || !D) return false;
-            D->gains[0] = s.DensityDrive * s.driveTrim * s.tiltGainA[i];
-            D->gains[1] = s.TotalMultiplier;
-            C->releasePair[0] = s.holdTrim;
-            D->gains[2] = s.AttackMultiplier * s.timeTrim;
-            D->gains[3] = s.ReleaseMultiplier * s.timeTrim;
-            C->releasePair[1] = s.timeTrim * s.ReleaseHoldMultiplier;
-            D->gains[6] = s.tiltGainB[i];
+            // Other workers read these records (the expected gains of a later block) while this
+            // one writes them: every write is one atomic store.
+            store(D->gains[0], s.DensityDrive * s.driveTrim * s.tiltGainA[i]);
+            store(D->gains[1], s.TotalMultiplier);
+            store(C->releasePair[0], s.holdTrim);
+            store(D->gains[2], s.AttackMultiplier * s.timeTrim);
+            store(D->gains[3], s.ReleaseMultiplier * s.timeTrim);
+            store(C->releasePair[1], s.timeTrim * s.ReleaseHoldMultiplier);
+            store(D->gains[6], s.tiltGainB[i]);
             if (!band->Analyze(work, context, bandSignal[i][0], 2)) return false;
         }
     } else {
@@ -204,25 +212,28 @@ bool Multiband3::PrepareBands(const ScratchRecord* work, ChainContext* context) 
             Compressor2Settings* S2 = s.compressors[i];
             BandRecord* D = S2 ? S2->band : nullptr;
             if (!band || !D) return false;
+            // Inside the record's writer bracket, each write one store: the band's own copy and
+            // other workers (the expected gains of a later block) read these records meanwhile.
             S2->BeginWrite();
-            D->gains[0] = s.DensityDrive * s.driveTrim * s.tiltGainA[i];
-            D->gains[1] = s.TotalMultiplier;
-            D->gains[3] = s.ReleaseMultiplier * s.timeTrim;
+            const float release = s.ReleaseMultiplier * s.timeTrim;
+            store(D->gains[0], s.DensityDrive * s.driveTrim * s.tiltGainA[i]);
+            store(D->gains[1], s.TotalMultiplier);
+            store(D->gains[3], release);
             if (autoEqMode)
-                D->gains[2] = s.AttackMultiplier != 0.0f ? D->gains[3] / s.AttackMultiplier : D->gains[3];
+                store(D->gains[2], s.AttackMultiplier != 0.0f ? release / s.AttackMultiplier : release);
             else
-                D->gains[2] = s.timeTrim * s.AttackMultiplier;
-            S2->symmetric_release_threshold_autopow2 = s.symmetric_release_threshold_autopow2;
-            D->gains[6] = s.tiltGainB[i];
+                store(D->gains[2], s.timeTrim * s.AttackMultiplier);
+            store(S2->symmetric_release_threshold_autopow2, s.symmetric_release_threshold_autopow2);
+            store(D->gains[6], s.tiltGainB[i]);
             if (autoEqMode) {
                 autoEqSpeedRatio[i] = D->threshold > 0.0f ? maxSpeed / D->threshold : 1.0f;
-                S2->switch7 = abruptChangeProtection;
-                D->DetectionType = s.no_symmetry ? 5 : 9;
-                S2->rms_size = s.rms_size;
-                S2->peak_mode_attack_speedup = s.immediate_attack ? 1.0f : 0.0f;
+                store(S2->switch7, abruptChangeProtection);
+                store(D->DetectionType, int32_t(s.no_symmetry ? 5 : 9));
+                store(S2->rms_size, s.rms_size);
+                store(S2->peak_mode_attack_speedup, s.immediate_attack ? 1.0f : 0.0f);
             }
-            S2->allow_SPEEDUP = s.allow_SPEEDUP;
-            S2->flagAfter = type == 3 ? 1 : 0;
+            store(S2->allow_SPEEDUP, s.allow_SPEEDUP);
+            store(S2->flagAfter, uint8_t(type == 3 ? 1 : 0));
             S2->EndWrite();
             if (autoEqMode) band->abruptReduce = s.sudden_jump_level_boost;
             band->chainMode = chainModeValue;

@@ -66,7 +66,7 @@ void copy_block_placements(ParSet& set) {
     AudioSubchainExtra& extra = engine->settings->extra;
     const std::pair<int32_t, int32_t*> placements[] = {
         {PARAM_biyf_before_mb, &extra.biyf_before_mb},
-        {PARAM_bassboost_before_mb, &extra.bassboost_before_mb},
+        {PARAM_bassboost_before_mb, &engine->settings->bassBoost.location},
         {PARAM_BassClipper_Location, &extra.BassClipper_Location},
         {PARAM_HE_place, &extra.HE_place},
     };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "dsp/equalizer/peq_data.h"
@@ -134,13 +136,25 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(dehummer.medianPosition, 0.1f), F(dehummer.ignoreLowest, 0.1f), F(dehummer.ignoreHighest, 0.1f),
         F(dehummer.sigmaMultiplier, 3.0f), F(dehummer.sigmaSteepness, 0.5f), F(dehummer.continuousLearning, 0),
         F(dehummer.learningTime, 0.3f),
-        F(bassBoost.strength, 1.0f), F(bassBoost.frequencyLow, 0), F(bassBoost.frequencyHigh, 120),
-        F(bassBoost.harmonicsFrom, 120), F(bassBoost.harmonicsTo, 250), F(bassBoost.clipLevel, 1.5f),
-        F(bassBoost.preserveLouderPeaks, 1), F(bassBoost.diff, 0), F(vidodevezEded.enabled, 0),
-        F(vidodevezEded.lowpass, 60), F(vidodevezEded.lowpassSlope, 12), F(vidodevezEded.outHighpass, 30),
-        F(vidodevezEded.outHighpassSlope, 18), F(vidodevezEded.outLowpass, 80), F(vidodevezEded.cleanupFilter, 1),
-        F(vudadororeza.lookAhead, 10), F(vudadororeza.headroom, 1.0f), F(vudadororeza.lowpass, 60),
-        F(vudadororeza.outLowpass, 80), F(bassClipper.enabled, 0), F(bassClipper.lowpass, 70),
+        // The wideband compressors' output level (their detector presets': a 0 would zero T and
+        // the post-AGC Difference factor).
+        F(singleband1Band.amplification_out, 1.0f), F(singleband2Band.amplification_out, 1.0f),
+        F(bassBoost.enabled, 0), F(bassBoost.strength, 1.0f), F(bassBoost.drive, 0.5f), F(bassBoost.input_start, 0),
+        F(bassBoost.input_end, 120), F(bassBoost.harmonics_start, 120), F(bassBoost.harmonics_end, 250),
+        F(bassBoost.clip_factor, 1.5f), F(bassBoost.clip_relative, 1), F(bassBoost.preserve_louder_peaks, 1),
+        F(bassBoost.difference, 0), F(bassBoost.quick_amount, 1.0f), F(bassBoost.location, 0),
+        F(vidodevezEded.enabled, 0), F(vidodevezEded.lowpass_freq, 60), F(vidodevezEded.lowpass_slope, 12),
+        F(vidodevezEded.output_highpass_freq, 30), F(vidodevezEded.output_highpass_slope, 18),
+        F(vidodevezEded.output_lowpass_freq, 80), F(vidodevezEded.output_lowpass_slope, 12),
+        F(vidodevezEded.multiply_effect, 0.3548f), F(vidodevezEded.even_min_amp, 0.5f),
+        F(vidodevezEded.even_max_amp, 4.0f), F(vidodevezEded.place, 1), F(vidodevezEded.remove_harmonics, 0),
+        F(vidodevezEded.harmonic_max_level[2], 0), F(vidodevezEded.harmonic_max_level[4], -25),
+        F(vidodevezEded.harmonic_max_level[18], -80), F(vidodevezEded.bypass_artifact_cleanup_filter, 0),
+        F(vidodevezEded.remove_all_harmonics_offset, 0),
+        F(vudadororeza.on, 0), F(vudadororeza.lookahead, 10), F(vudadororeza.headroom, 1.0f),
+        F(vudadororeza.lowpass_freq, 60), F(vudadororeza.lowpass_slope, 12), F(vudadororeza.output_lowpass_freq, 80),
+        F(vudadororeza.output_lowpass_slope, 12), F(vudadororeza.multiply_effect, 0.3548f),
+        F(vudadororeza.quick_amount, 1.0f), F(bassClipper.enabled, 0), F(bassClipper.lowpass, 70),
         F(bassClipper.outLowpass, 125), F(bassClipper.valleysReduced, 1), F(bassClipper.extraSoft, 2.0f),
         F(bassClipper.postClip, 0), F(bassClipper.mode3Deform, 1.13f), F(bassClipper.cleanupFilter, 1),
         F(bassClipper.postClipperAfterHarmonics, 0), F(hardLimit.on, 0), F(hardLimit.faster, 50),

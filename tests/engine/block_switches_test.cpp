@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/bass/bass_blocks.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
@@ -54,7 +55,7 @@ public:
         s.vozaZiri.on = s.vozaZiri.stage1.on = s.vozaZiri.stage2.on = 0;
         s.extra.biyf_equalizer_on = 0;
         s.highsEnhancer.on = 0;
-        s.extra.BassBoost_Enabled = s.extra.VUDADOROREZA_on = 0;
+        s.bassBoost.enabled = s.vudadororeza.on = 0;
         s.vidodevezEded.enabled = 0;
         e->entry.lowpassFilterOn = 0;
         s.filters.highpassFrequency = 0.5f;
@@ -97,8 +98,8 @@ std::vector<SwitchCase> switch_cases() {
     const Setter noAllBassHighs = [](Common& c) { c.engineSettings.allBassHighsEnabled = 0; };
     const Setter vozaZiri = [](Common& c) { S(c).vozaZiri.on = 1; };
     const Setter noVozaZiri = [](Common& c) { S(c).vozaZiri.on = 0; };
-    const Setter boost = [](Common& c) { S(c).extra.BassBoost_Enabled = 1; };
-    const Setter noBoost = [](Common& c) { S(c).extra.BassBoost_Enabled = 0; };
+    const Setter boost = [](Common& c) { S(c).bassBoost.enabled = 1; };
+    const Setter noBoost = [](Common& c) { S(c).bassBoost.enabled = 0; };
     const Setter bandpass = [](Common& c) { c.entry.lowpassFilterOn = 1; };
     const Setter highpass45 = [](Common& c) { S(c).filters.highpassFrequency = 45.0f; };
     return {
@@ -123,11 +124,11 @@ std::vector<SwitchCase> switch_cases() {
          {allBassHighs, [](Common& c) { S(c).highsEnhancer.on = 1; }},
          {noAllBassHighs, [](Common& c) { S(c).highsEnhancer.on = 0; }}},
         {"legacy bass boost", &ChainBlockSwitches::legacyBassBoost,
-         {allBassHighs, boost, [](Common& c) { S(c).extra.VUDADOROREZA_on = 1; }},
-         {noAllBassHighs, noBoost, [](Common& c) { S(c).extra.VUDADOROREZA_on = 0; }}},
+         {allBassHighs, boost, [](Common& c) { S(c).vudadororeza.on = 1; }},
+         {noAllBassHighs, noBoost, [](Common& c) { S(c).vudadororeza.on = 0; }}},
         {"bass boost", &ChainBlockSwitches::bassBoost,
          {allBassHighs, boost},
-         {noAllBassHighs, noBoost, [](Common& c) { S(c).extra.VUDADOROREZA_on = 1; }}},
+         {noAllBassHighs, noBoost, [](Common& c) { S(c).vudadororeza.on = 1; }}},
         {"early FFT phase rotator", &ChainBlockSwitches::phaseRotatorFft,
          {allPhase, [](Common& c) { S(c).phaseRotator.enabled = 1; }, [](Common& c) { c.planSettings.blockSize = 11; }},
          {noAllPhase, [](Common& c) { S(c).phaseRotator.enabled = 0; },
@@ -305,13 +306,32 @@ TEST_F(BlockSwitchesTest, BassBoostFormsExcludeEachOther) {
     ChainBlockSwitches& sw = e->chainB->blockSwitches;
     AllOff();
     e->engineSettings.allBassHighsEnabled = 1;
-    e->settings->extra.BassBoost_Enabled = 1;
+    e->settings->bassBoost.enabled = 1;
     for (uint8_t legacy : {0, 1}) {
-        e->settings->extra.VUDADOROREZA_on = legacy;
+        e->settings->vudadororeza.on = legacy;
         BlockStart();
         EXPECT_EQ(sw.legacyBassBoost.load(), legacy);
         EXPECT_EQ(sw.bassBoost.load(), 1 - legacy);
     }
+}
+
+// The Vidodevez Eded placement reaches the chain at the next block start, and the engine's chain
+// runs its bass effects on the engine's settings records.
+TEST_F(BlockSwitchesTest, BassEffectsFollowTheEnginesRecords) {
+    ChainBlockSwitches& sw = e->chainB->blockSwitches;
+    AllOff();
+    for (int32_t place : {0, 3, 5, 2, 1}) {
+        e->settings->vidodevezEded.place = place;
+        BlockStart();
+        EXPECT_EQ(sw.bassQuendelPlace.load(), place);
+    }
+    const ChainBlocks& k = e->chainB->blocks;
+    ASSERT_NE(k.bassVudadororeza[0], nullptr);
+    ASSERT_NE(k.bassVudadororeza[7], nullptr);
+    ASSERT_NE(k.bassBoost, nullptr);
+    EXPECT_EQ(k.bassVudadororeza[0]->settings, &e->settings->vidodevezEded);
+    EXPECT_EQ(k.bassVudadororeza[7]->settings, &e->settings->vudadororeza);
+    EXPECT_EQ(k.bassBoost->settings, &e->settings->bassBoost);
 }
 
 TEST_F(BlockSwitchesTest, RepairSwitchesFollowTheFirstContextsFrameSize) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dsp/bass/bass_blocks.h"
 #include "dsp/multiband/multiband_blocks.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/mpx.h"
@@ -156,6 +157,31 @@ TEST_P(ChainDynamics, EveryEightBandBlockOnItsRecord) {
         EXPECT_EQ(rec->max_volume[0], 0.0f);
         EXPECT_EQ(rec->max_volume[7], 0.1f);
     }
+}
+
+// The bass effects sit on their records of the settings object: the six Vidodevez Eded
+// instances (spectral) on one, the Veze Vode pair (time domain) on the other, the bass boost on
+// its own; the records hold the factory state, not the blocks' code defaults.
+TEST_P(ChainDynamics, EveryBassEffectOnItsRecord) {
+    ChainBlocks& k = chain->blocks;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        Vudadororeza* v = k.bassVudadororeza[i];
+        ASSERT_NE(v, nullptr);
+        const bool spectral = i < 6;
+        EXPECT_EQ(v->settings, spectral ? &settings->vidodevezEded : &settings->vudadororeza);
+        EXPECT_EQ(v->time_domain, spectral ? 0 : 1);
+    }
+    ASSERT_NE(k.bassBoost, nullptr);
+    EXPECT_EQ(k.bassBoost->settings, &settings->bassBoost);
+    // Factory values that differ from the records' construction values.
+    const BassEffectSettings& vezeVode = *k.bassVudadororeza[6]->settings;
+    EXPECT_EQ(vezeVode.lowpass_freq, 65.0f);
+    EXPECT_EQ(vezeVode.lowpass_slope, 32.0f);
+    EXPECT_EQ(vezeVode.output_lowpass_freq, 120.0f);
+    EXPECT_EQ(vezeVode.multiply_effect, 1.0f);
+    EXPECT_EQ(k.bassBoost->settings->location, 1);
+    EXPECT_EQ(k.bassVudadororeza[0]->settings->multiply_effect, 0.3548f);
 }
 
 INSTANTIATE_TEST_SUITE_P(Chains, ChainDynamics, ::testing::Values(0, 1),

@@ -15,11 +15,14 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "dsp/agc/agc_blocks.h"
 #include "dsp/equalizer/equalizer_blocks.h"
 #include "dsp/loudness/bs412.h"
+#include "dsp/multiband/compressor2.h"
+#include "dsp/multiband/multiband3.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
@@ -234,10 +237,11 @@ void run(RealChain& dc, Spy& spy, const BlockParams& p, int workers, int hops, i
 }
 
 // Runs the chain with the bass side path planned and checks the T and g_s of every block.
-void expect_expected_gains(RealChain& dc, float T, float g_s, const std::string& name) {
+void expect_expected_gains(RealChain& dc, float T, float g_s, const std::string& name, int workers = 0,
+                           int hops = 4) {
     Spy spy;
     spy.bassSide = true;
-    run(dc, spy, params_48k(11), 0, 4, 99);
+    run(dc, spy, params_48k(11), workers, hops, 99);
     int seen = 0;
     for (const auto& [block, calls] : spy.calls)
         for (const ChainCall& call : calls) {
@@ -391,7 +395,7 @@ TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         dc.chain->blockSwitches.legacyBassBoost = k.boost;
         s.extra.biyf_before_mb = k.voza;
-        s.extra.bassboost_before_mb = k.boostPlace;
+        s.bassBoost.location = k.boostPlace;
         s.vozaZiri.legacyCopy = k.legacyCopy;
         const std::string name = "placement " + std::to_string(k.voza) + ", boost at " +
                                  std::to_string(k.boostPlace) + (k.boost ? " on" : " off") +
@@ -479,6 +483,21 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
         const std::string name = std::string(c.mb1 ? "1" : "-") + (c.mb2 ? "2" : "-") + " at " + std::to_string(c.voza);
         expect_expected_gains(dc, c.T, c.g_s, name);
     }
+    // With three workers the multiband compressors of one block write their band records (stages
+    // 21 and 24) while a later block's stage 18 reads them: the gains come out as with one worker
+    // (and the thread checker finds no plain write among the reads), bands as Compressors or as
+    // Compressor2s.
+    const int32_t type12 = s.multiband1.Type12;
+    for (int32_t type : {1, 2}) {
+        s.multiband1.Type12 = type;
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
+        dc.chain->blockSwitches.multibandCompressor1 = 1;
+        dc.chain->blockSwitches.multibandCompressor2 = 1;
+        s.extra.biyf_before_mb = 0;
+        expect_expected_gains(dc, 1.125f * 1.5f * 1.25f, 1.5f * 1.25f, "three workers, type " + std::to_string(type), 3,
+                              16);
+    }
+    s.multiband1.Type12 = type12;
     // The old multiband with its switch counts its largest band equalizer gain while its
     // equalizer is on, in T always and in g_s never (it is not among the later blocks).
     ChainBlockSwitches& sw = dc.chain->blockSwitches;
@@ -640,6 +659,52 @@ TEST(DynamicsStages, PreAgcByBandCountAndLink) {
         s.agc.preAgc.attackSpeedThreshold = f.agc.preAgc.attackSpeedThreshold;
         s.agc.preAgc.allow_SPEEDUP = f.agc.preAgc.allow_SPEEDUP;
         s.agc.preAgc.switch7 = f.agc.preAgc.switch7;
+    }
+    s.extra.DualbandEnabled_PRE = 0;
+}
+
+// Stage 18's compressors take the chain's heavy-processing limit and start-up flag before their
+// calls (the low-level boost pair, the linked companion, the main compressor when it runs alone,
+// the post-AGC Compressor2); the pre-AGC multiband takes them with the side-chain frequency B of
+// stage 15. Read after the workers stop.
+TEST(DynamicsStages, StageEighteenHandsTheRunValuesToItsCompressors) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    ChainBlocks& k = dc.chain->blocks;
+    struct Case {
+        int32_t bands, heavy;
+        uint8_t startup;
+    };
+    for (const Case& c : {Case{1, 3, 1}, Case{3, 2, 0}, Case{3, 4, 1}}) {
+        const std::string name = std::to_string(c.bands) + " bands, limit " + std::to_string(c.heavy);
+        apply_row(*dc.chain, s, Row{"", 0, 99, 0, kLlb | kPre | kPost, 0, ""});
+        s.dualbandAgc.Bands = c.bands;
+        s.extra.DualbandEnabled_PRE = 1;
+        dc.chain->blockSwitches.heavyProcessingLimit = c.heavy;
+        dc.chain->blockSwitches.startup = c.startup;
+        Spy spy;
+        run(dc, spy, params_48k(11), 0, 4, 99);
+        std::vector<std::pair<const char*, Compressor2*>> blocks = {
+            {"low-level boost 1", k.naturalCompressors[0]}, {"low-level boost 2", k.naturalCompressors[1]},
+            {"companion", k.preAgcCompressor}, {"post-AGC", k.agcCompressor2},
+            {"main compressor", k.preAgc->compressor2Bands[1]}};
+        for (const auto& [what, b] : blocks) {
+            ASSERT_NE(b, nullptr) << what;
+            EXPECT_EQ(b->chainMode, c.heavy) << name << ": " << what;
+            EXPECT_EQ(b->gateDisable2, c.startup) << name << ": " << what;
+        }
+        if (c.bands > 1) {
+            float B = -1.0f;
+            for (const auto& [block, calls] : spy.calls)
+                for (const ChainCall& call : calls)
+                    if (call.kind == ChainCallKind::PreAgc) B = call.value;
+            EXPECT_GT(B, 0.0f) << name;
+            EXPECT_EQ(k.preAgc->chainBandValue, B) << name;
+            EXPECT_EQ(k.preAgc->chainModeValue, c.heavy) << name;
+            EXPECT_EQ(k.preAgc->gateDisabled, c.startup) << name;
+            EXPECT_EQ(k.preAgc->compressor2Bands[0]->chainMode, c.heavy) << name << ": band 0";
+        }
     }
     s.extra.DualbandEnabled_PRE = 0;
 }

@@ -788,7 +788,7 @@ TEST(EnhancerStages, LegacyBassBoostClipLevel) {
     };
     for (const Case& k : {Case{0, 0, 32768.0f * 1.5f}, Case{1, 0, 32768.0f * 1.5f}, Case{0, 1, 32768.0f * 1.5f},
                           Case{1, 1, (1000.0f + 6270.0f + 0.5f * 7290.0f) * 1.5f}}) {
-        dc.settings->extra.BassBoost_ClipLevelIsRelative = k.relative;
+        dc.settings->bassBoost.clip_relative = k.relative;
         dc.settings->oldMultiband.enabled = k.multiband;
         Spy spy;
         run(dc, spy, params_48k(10), 0, 4, 99);
