@@ -1,8 +1,9 @@
 // Composite-rate limiting: the hard limiter per frame in channel mode (plain and four-times
 // oversampled) and in multiplex mode, the stereo clipper's kind-3 four-times resampling round
 // trip and its RF-mask limiter on a stereo block (8,161 transforms of 256 points), at N = 4,096
-// and 48 kHz; the output path loop's heavy part (the path limiter twice with the limiter filter
-// between the runs, then the RF-mask limiter) and its own copies and gains (the two clipper
+// and 48 kHz; the output path loop's heavy part (the path limiter twice, on the channels or on
+// the multiplex, with the limiter filter between the runs, then the RF-mask limiter) and its own
+// copies and gains (the two clipper
 // passes' scratch copies, the path gain, the sum and difference and back, the post-clip gain and
 // the sanitize pass). Counter hop_fraction: time per frame over the duration of a hop
 // of 2,048 samples (42.7 ms).
@@ -121,8 +122,10 @@ void BM_Clip2ChAnalyze(benchmark::State& state) {
 BENCHMARK(BM_Clip2ChAnalyze)->Unit(benchmark::kMillisecond);
 
 // Two path limiter runs with the limiter filter at f_p + 500 Hz between them, then the RF-mask
-// limiter.
+// limiter. Argument: 0 the limiter on the channels, 1 on the multiplex (the transmitter path with
+// separate processing or the limiter's composite switch).
 void BM_OutputPathLimiters(benchmark::State& state) {
+    const bool multiplex = state.range(0) != 0;
     LimiterRig r;
     std::unique_ptr<Clip2Ch> clip2{new Clip2Ch(nullptr, 41)};
     std::unique_ptr<Rf> rf{new Rf(nullptr)};
@@ -130,20 +133,21 @@ void BM_OutputPathLimiters(benchmark::State& state) {
     const auto src = loud_frame(r.windows->reciprocal);
     std::vector<float> f(src);
     const ScratchRecord arena{r.arena.data(), nullptr, nullptr, nullptr};
+    Mpx* m = multiplex ? r.mpx.get() : nullptr;
     uint8_t toggle = 0;
     timed(state, [&] {
         std::copy(src.begin(), src.end(), f.begin());
-        r.h->Process(r.arena.data(), &r.context, f.data(), r.up.get(), 2, false, nullptr, &toggle);
+        r.h->Process(r.arena.data(), &r.context, f.data(), r.up.get(), 2, multiplex, m, &toggle);
         r.up->sample_rate = kFs;
         r.up->Configure(kOrder, 0, 8);
         if (OutputFilterSettings* s = r.up->settings) s->lowpass_end = 15500.0f;
         r.up->Process(&arena, f.data(), 2, &toggle);
-        r.h->Process(r.arena.data(), &r.context, f.data(), r.up.get(), 2, false, nullptr, &toggle);
+        r.h->Process(r.arena.data(), &r.context, f.data(), r.up.get(), 2, multiplex, m, &toggle);
         clip2->Analyze(&r.context, nullptr, nullptr, nullptr, f.data(), r.mpx.get(), false);
         benchmark::DoNotOptimize(f.data());
     });
 }
-BENCHMARK(BM_OutputPathLimiters)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OutputPathLimiters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The loop's own copies and gains on the transmitter path with the mid/side clip and BS.412.
 void BM_OutputPathOwnWork(benchmark::State& state) {

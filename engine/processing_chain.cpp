@@ -300,7 +300,9 @@ void ProcessingChain::CreateOutputBlocks(int w) {
         s.clip = MakeForWorker<Clip>(w, clipRecord, 40, 1, 0);
         for (auto*& l : s.limits) l = MakeForWorker<HardLimit>(w, rec);
     }
-    s.outputFilter = MakeForWorker<OutputFilter>(w, -14, 0);
+    // The limiter filter also oversamples for the hard limiters (four times, and sixteen times for
+    // the multiplex): its one row holds the spectrum of a 2^16-sample frame.
+    s.outputFilter = MakeForWorker<OutputFilter>(w, -14, 1, 1, static_cast<OutputFilterSettings*>(nullptr), false);
     s.mpx = MakeForWorker<Mpx>(w, static_cast<void*>(s.work), s.fft[0], static_cast<void*>(nullptr), s.fft[1],
                                static_cast<void*>(nullptr));
     if (s.mpx) {

@@ -4,8 +4,9 @@
 // makes stays within its bound and the pilot's guard band quiet, on one and three workers, also
 // with the pair's intermodulation protection (the two-channel frame step), and with the
 // switches the engine's block start makes from the settings; and a
-// run with the clippers' channel 1 on the job threads equals the inline run; the RF-mask limiter
-// lowers the transmitter output's mask excess.
+// run with the clippers' channel 1 on the job threads equals the inline run; with the hard
+// limiter on the multiplex a burst's composite stays within the limiter's multiplex ceiling; the
+// RF-mask limiter lowers the transmitter output's mask excess.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -77,22 +78,32 @@ struct ChainSetup {
     uint8_t jobThreads = 0;
     int workers = 2;
     float up = 1.0f, down = 1.0f;  // the chain's positive and negative ceilings
+    bool loudness = true;          // the clipper section
+    bool hardLimit = false;        // the hard limiters
+    bool fm = false;               // FM stereo, whatever the clipping
+    bool limiterComposite = false;  // the path limiter works on the multiplex
+    float limiterDrive = 1.0f;     // its pre-gain with the composite switch (k = 1)
+    float pilot = 9.0f;            // the pilot's level
 };
 
-// The pair through the real chain with the clipper section on (loudness, no hard limiter).
+// The pair through the real chain, by default with the clipper section on (loudness) and no hard
+// limiter.
 Pair run_chain(const Pair& in, const ChainSetup& k) {
     // The chain's two-channel engine gets its RF analyser from the engine's maker.
     set_clip2ch_rf_maker(k.tirvane ? &make_clip2ch_rf : nullptr);
     RealChain dc;
     set_clip2ch_rf_maker(nullptr);
-    const bool fm = k.composite || k.tirvane || k.engine;
+    const bool fm = k.fm || k.composite || k.tirvane || k.engine;
     ChainBlockSwitches& b = dc.chain->blockSwitches;
-    b.loudness = 1;
+    b.loudness = k.loudness ? 1 : 0;
     b.jobThreads = k.jobThreads;
     OutputPathBlockSwitches& o = b.outputPath;
     o.levelFactor = 1.0f;
     o.positiveCeiling = k.up;
     o.negativeCeiling = k.down;
+    o.hardLimit = k.hardLimit ? 1 : 0;
+    o.limiterComposite = k.limiterComposite ? 1 : 0;
+    o.limiterDrive = k.limiterDrive;
     BlockParams p = params_48k(11);
     std::unique_ptr<Encoder> enc;
     std::unique_ptr<Mpx> mpx;
@@ -135,7 +146,7 @@ Pair run_chain(const Pair& in, const ChainSetup& k) {
         CompositeState& cs = fw->Composite();
         cs.composite_on = 1;
         cs.stereo_on = 1;
-        cs.pilot_level = 9.0f;
+        cs.pilot_level = k.pilot;
         cs.multiplex = 1;
     }
     Pair out;
@@ -396,6 +407,80 @@ TEST(OutputClipReal, JobThreadRunsAgreeWithInlineRuns) {
         std::printf("split against whole %.1f dB, split multiplex %.4f\n", diff_db, m.peak);
         EXPECT_LT(diff_db, kSplitDifferenceDb);
         EXPECT_LE(m.peak, 1.0 + kDenseTolerance);
+    }
+}
+
+// ---- The hard limiter on the multiplex ----------------------------------------------------------
+
+// Left: a 997 Hz tone at a quarter of full scale with a burst 6 dB over full scale from 0.5 s to
+// 1 s; right: a quiet 613 Hz tone throughout.
+Pair left_burst(int n) {
+    Pair p{std::vector<float>(static_cast<size_t>(n)), std::vector<float>(static_cast<size_t>(n)), false};
+    for (int t = 0; t < n; ++t) {
+        const double env = t > kRate / 2 && t < kRate ? 2.0 : 0.25;
+        p.l[size_t(t)] = float(env * 32768.0 * std::sin(2.0 * kPi * 997.0 * t / kRate));
+        p.r[size_t(t)] = float(0.1 * 32768.0 * std::sin(2.0 * kPi * 613.0 * t / kRate + 0.5));
+    }
+    return p;
+}
+
+double rms(const std::vector<float>& x, size_t from, size_t to) {
+    double s = 0.0;
+    for (size_t i = from; i < to; ++i) s += double(x[i]) * x[i];
+    return std::sqrt(s / double(std::max<size_t>(to - from, 1)));
+}
+
+// The real chain at 48 kHz with FM stereo (pilot off, so that the pair's multiplex is the one the
+// limiter holds) and the clipper section off: with the hard limiter on the multiplex the burst's
+// composite stays within the limiter's multiplex ceiling, which lies below the 0.75 that limiter 3
+// holds each channel to; one curve for both channels lowers the quiet right channel with the
+// burst. The path limiter on the channels holds the composite too but leaves the right channel
+// alone; without the hard limiter the burst passes.
+TEST(OutputClipReal, HardLimiterHoldsTheCompositeWithinItsMultiplexCeiling) {
+    FftUser fft;
+    const int n = 3 * kRate / 2;
+    const Pair in = left_burst(n);
+    // The limiter's multiplex ceiling: the chain's ceiling times the frame factor of its order (11).
+    constexpr float kCeiling = 0.6f;
+    const double ceiling = kCeiling * std::exp(-0.00070024206 * std::sqrt(2.0));
+    struct Row {
+        const char* name;
+        bool hard, composite;
+        float drive;
+    };
+    const Row rows[] = {
+        {"limiter on the multiplex", true, true, 1.0f},
+        {"limiter on the multiplex, driven 6 dB harder", true, true, 2.0f},
+        {"limiter on the channels", true, false, 1.0f},
+        {"hard limiter off", false, false, 1.0f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChainSetup k;
+        k.fm = true;
+        k.loudness = false;
+        k.hardLimit = row.hard;
+        k.limiterComposite = row.composite;
+        k.limiterDrive = row.drive;
+        k.up = k.down = kCeiling;
+        k.pilot = 0.0f;
+        const Pair out = run_chain(in, k);
+        const multiplex::Reading m = multiplex::read(out.l, out.r, kRate / 4, size_t(n - 4096), kRate);
+        // The right channel in the burst against before it (both away from the edges).
+        const double right = rms(out.r, 6 * kRate / 10, 9 * kRate / 10) / rms(out.r, kRate / 5, 9 * kRate / 20);
+        std::printf("%s: multiplex %.4f (ceiling %.4f), right channel in the burst %.1f dB\n", row.name, m.peak,
+                    ceiling, db(right));
+        ASSERT_GT(m.peak, 0.1) << "numpy reading, or a silent output";
+        if (!row.hard) {
+            EXPECT_GT(m.peak, 1.5);  // the burst itself, about twice full scale
+            continue;
+        }
+        EXPECT_LE(db(m.peak / ceiling), 0.1);
+        if (row.composite) {
+            EXPECT_LT(db(right), -6.0);
+        } else {
+            EXPECT_GT(db(right), -0.5);
+        }
     }
 }
 

@@ -2,12 +2,15 @@
 // the post-clip gain, the sanitize pass, the path cut-off, the limiter section, the normal
 // output's steps and marks; then the real chain followed through the chain call probe: which
 // steps run on which path for the switches, the serialized clipper in block order with three
-// workers, the RF-mask limiter on the transmitter path only, Hear at 62, the published blocks and
-// the transmitter level.
+// workers, the RF-mask limiter on the transmitter path only, Hear at 62, the published blocks;
+// stage 34 over its switches and marks, the buffers it leaves read against numpy with test
+// emphasis tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -18,6 +21,7 @@
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/hard_limit.h"
 #include "dsp/common/scratch.h"
+#include "dsp/emphasis/emphasis.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
@@ -465,8 +469,9 @@ TEST(OutputPaths, SerializedClipperRunsTheBlocksInOrder) {
 
 namespace {
 
-// The real chain at 48 kHz with the hard limiter on: a burst 6 dB over full scale leaves the
-// transmitter output within full scale (0.1 dB); with the limiter off the burst passes.
+// The real chain at 48 kHz with the hard limiter on (peaks of the samples, or of a four-times
+// oversampled copy): a burst 6 dB over full scale leaves the transmitter output within full scale
+// (0.1 dB); with the limiter off the burst passes.
 TEST(OutputPathsReal, HardLimiterHoldsABurstWithinFullScale) {
     FftUser fft;
     constexpr int kRate = 48000;
@@ -477,10 +482,13 @@ TEST(OutputPathsReal, HardLimiterHoldsABurstWithinFullScale) {
         l[size_t(t)] = float(env * 32768.0 * std::sin(2.0 * M_PI * 997.0 * t / kRate));
         r[size_t(t)] = float(env * 32768.0 * std::sin(2.0 * M_PI * 613.0 * t / kRate + 0.5));
     }
-    for (uint8_t hard : {uint8_t(1), uint8_t(0)}) {
+    const uint8_t rows[][2] = {{1, 0}, {1, 1}, {0, 0}};  // the hard limiters, their oversampling
+    for (const auto& [hard, oversample] : rows) {
+        SCOPED_TRACE(oversample ? "oversampled" : "samples");
         RealChain dc;
         OutputPathBlockSwitches& o = dc.chain->blockSwitches.outputPath;
         o.hardLimit = hard;
+        o.limiterOversample = oversample;
         o.levelFactor = 1.0f;
         std::vector<float> outL, outR;
         auto fw = chain_framework(dc.chain.get(), params_48k(11), 2);
@@ -502,17 +510,21 @@ TEST(OutputPathsReal, HardLimiterHoldsABurstWithinFullScale) {
 
 namespace {
 
-// What stage 34 did to a block: the block buffer as the stage found it, and the three buffers
-// and marks as stage 35 finds them.
+// What stage 34 did to a block: the block buffer and work buffer D as the stage found them, the
+// path count, marks and late copy it found, and the three buffers and marks as stage 35 finds
+// them. At stage 34 the worker's two phase emphasis blocks get test tables: 50 us de-emphasis on
+// the first, 75 us de-emphasis on the second (real gains on every bin, no phase).
 struct Stage34Spy {
     Framework* fw = nullptr;
     std::mutex lock;
     struct Seen {
-        std::vector<float> before, block, C, D;
-        uint8_t fromD = 0, fromC = 0;
+        std::vector<float> before, beforeD, block, C, D;
+        uint8_t fromD = 0, fromC = 0, mark = 0, late = 0;
+        int paths = 0;
     };
     std::map<int64_t, Seen> seen;
     std::map<int64_t, std::vector<int>> taps;  // the transmitter rings each block was written into
+    static constexpr double kTimes[2] = {50e-6, 75e-6};
     static void Record(void* context, const ChainCall& call) {
         auto* s = static_cast<Stage34Spy*>(context);
         std::lock_guard<std::mutex> g(s->lock);
@@ -528,7 +540,25 @@ struct Stage34Spy {
         auto* s = static_cast<Stage34Spy*>(context);
         MainWorker& wk = s->fw->MainWorkerAt(worker);
         std::lock_guard<std::mutex> g(s->lock);
-        if (stage == 34) s->seen[block].before = copy(wk, wk.work[0]);
+        if (stage == 34) {
+            Seen& k = s->seen[block];
+            k.before = copy(wk, wk.work[0]);
+            k.beforeD = copy(wk, wk.work[3]);
+            k.paths = wk.path_count;
+            k.mark = wk.path1_emphasis;
+            k.late = wk.late_copy;
+            const ChainContext& m = wk.contexts[0];
+            const int N = 1 << m.fftOrder;
+            for (int i = 0; i < 2; ++i) {
+                Emphasis<false, true>* e = s->fw->chain.load()->workerSets[worker].phaseEmphasis[i];
+                e->bin_count = N / 2 + 1;
+                e->complex_response = 0;
+                for (int b = 0; b <= N / 2; ++b) {
+                    const double w = 2.0 * M_PI * b * m.sampleRate / N * kTimes[i];
+                    e->gains[b] = float(1.0 / std::sqrt(1.0 + w * w));
+                }
+            }
+        }
         if (stage == 35) {
             Seen& k = s->seen[block];
             k.block = copy(wk, wk.work[0]);
@@ -540,35 +570,122 @@ struct Stage34Spy {
     }
 };
 
+// A row of the stage 34 table: the switches, what stage 12 and 29 made of them (checked), and
+// what the block buffer, C and D hold for stage 35 as numpy expressions over x (the block buffer
+// as stage 34 found it) and d (D as stage 34 found it), with E1 and E2 the two test tables ("":
+// not read by stage 35, not checked).
+struct Stage34Row {
+    const char* name;
+    float level;
+    uint8_t deemph, keep;
+    int32_t selection;
+    uint8_t separate;  // separate processing (two paths with selection 4 or 5)
+    uint8_t mark;      // the final pre-emphasis with the second path's emphasis (selection 6)
+    uint8_t a, b;      // emphasis overrides A and B
+    int paths;
+    uint8_t late;
+    const char *block, *C, *D;
+    uint8_t fromD, fromC;
+    float limiterK = 0.0f;  // > 0: the limiter pre-gain with k (stage 34 applies 1 / k)
+};
+
+const Stage34Row kStage34Rows[] = {
+    {"unity: unchanged", 1.0f, 0, 0, 0, 0, 0, 0, 0, 1, 0, "x", "", "", 0, 0},
+    {"level 0.5", 0.5f, 0, 0, 0, 0, 0, 0, 0, 1, 0, "0.5 * x", "", "", 0, 0},
+    {"limiter gain 1 / k", 1.0f, 0, 0, 0, 0, 0, 0, 0, 1, 0, "x / 0.8", "", "", 0, 0, 0.8f},
+    {"off, late copy: D is the transmitter signal", 1.0f, 0, 0, 3, 0, 0, 0, 0, 1, 1, "x", "", "x", 1, 0},
+    {"off, late copy, override A", 1.0f, 0, 0, 3, 0, 0, 1, 0, 1, 1, "x", "", "E1(x)", 1, 0},
+    {"off, late copy, override B", 1.0f, 0, 0, 3, 0, 0, 0, 1, 1, 1, "x", "", "E1(x)", 1, 0},
+    {"off, two paths: D kept", 1.0f, 0, 0, 6, 0, 0, 0, 0, 2, 0, "x", "", "d", 1, 0},
+    {"off, two paths, path-1 mark", 1.0f, 0, 0, 6, 0, 1, 0, 1, 2, 0, "x", "", "E2(d)", 1, 0},
+    {"on, two paths", 1.0f, 1, 0, 6, 0, 0, 0, 0, 2, 0, "E1(x)", "", "d", 1, 0},
+    {"on, two paths, keep", 1.0f, 1, 1, 6, 0, 0, 0, 0, 2, 0, "E1(x)", "x", "d", 1, 1},
+    {"on, two paths, path-1 mark", 1.0f, 1, 0, 6, 0, 1, 1, 0, 2, 0, "E1(x)", "", "E2(d)", 1, 0},
+    {"on, two paths FM_Preemp", 1.0f, 1, 0, 4, 1, 0, 0, 0, 2, 0, "E1(x)", "", "d", 1, 0},
+    {"on, two paths FM_Deemp, late", 1.0f, 1, 0, 5, 1, 0, 0, 0, 2, 1, "E1(x)", "", "d", 1, 0},
+    {"on, two paths FM_Deemp, late, override A", 1.0f, 1, 0, 5, 1, 0, 1, 0, 2, 1, "E1(x)", "", "E1(d)", 1, 0},
+    {"on, two paths FM_Deemp, late, override B", 1.0f, 1, 0, 5, 1, 0, 0, 1, 2, 1, "E1(x)", "", "E1(d)", 1, 0},
+    {"on, one path: de-emphasis into D, the block kept", 1.0f, 1, 0, 0, 0, 0, 0, 0, 1, 0, "x", "", "E1(x)", 1, 0},
+    {"on, one path, keep: the pre-emphasised copy in C", 1.0f, 1, 1, 0, 0, 0, 0, 0, 1, 0, "E1(x)", "x", "", 0, 1},
+    {"on, one path, level 0.5, keep", 0.5f, 1, 1, 3, 0, 0, 0, 0, 1, 0, "E1(0.5 * x)", "0.5 * x", "", 0, 1},
+    {"on, one path FM_Deemp, late", 1.0f, 1, 0, 5, 0, 0, 0, 0, 1, 1, "x", "", "E1(x)", 1, 0},
+    {"on, one path FM_Deemp, late, override A", 1.0f, 1, 0, 5, 0, 0, 1, 0, 1, 1, "x", "", "E1(E1(x))", 1, 0},
+    {"on, one path FM_Deemp, late, override B", 1.0f, 1, 0, 5, 0, 0, 0, 1, 1, 1, "x", "", "E1(E1(x))", 1, 0},
+    {"on, one path FM_Deemp, late, keep, override A: D not read", 1.0f, 1, 1, 5, 0, 0, 1, 0, 1, 1, "E1(x)", "x",
+     "", 0, 1},
+    {"on, one path FM_Preemp: D and C pre-emphasised", 1.0f, 1, 0, 4, 0, 0, 0, 0, 1, 0, "E1(x)", "x", "x", 1, 1},
+    {"on, one path FM_Preemp, keep", 1.0f, 1, 1, 4, 0, 0, 0, 0, 1, 0, "E1(x)", "x", "x", 1, 1},
+};
+
+// The blocks of one row run, for the numpy reading: per block x, d, the block buffer, C and D.
+std::vector<float> stage34_rows(const Stage34Spy& spy) {
+    std::vector<float> out;
+    for (const auto& [block, s] : spy.seen)
+        for (const std::vector<float>* v : {&s.before, &s.beforeD, &s.block, &s.C, &s.D})
+            out.insert(out.end(), v->begin(), v->end());
+    return out;
+}
+
+// Per row the worst error (dB against the expected signal, over its blocks) of the block buffer,
+// C and D against the row's expressions; -400 for a buffer not checked.
+std::vector<double> stage34_errors(const std::vector<std::string>& files, int N) {
+    std::ostringstream py;
+    py << "import numpy as np\n"
+          "N = " << N << "; fs = 48000.0\n"
+          "f = np.fft.rfftfreq(N, 1 / fs)\n"
+          "H1 = 1 / np.sqrt(1 + (2 * np.pi * f * 50e-6) ** 2)\n"
+          "H2 = 1 / np.sqrt(1 + (2 * np.pi * f * 75e-6) ** 2)\n"
+          "def E1(v): return np.fft.irfft(np.fft.rfft(v, axis=-1) * H1, N, axis=-1)\n"
+          "def E2(v): return np.fft.irfft(np.fft.rfft(v, axis=-1) * H2, N, axis=-1)\n"
+          "rows = [\n";
+    for (size_t i = 0; i < files.size(); ++i) {
+        const Stage34Row& r = kStage34Rows[i];
+        py << "  ('" << files[i] << "', '" << r.block << "', '" << r.C << "', '" << r.D << "'),\n";
+    }
+    py << "]\n"
+          "for path, *want in rows:\n"
+          "    blocks = np.fromfile(path, dtype=np.float32).astype(np.float64).reshape(-1, 5, 2, N)\n"
+          "    for j, w in enumerate(want):\n"
+          "        worst = -400.0\n"
+          "        for b in blocks:\n"
+          "            if not w: break\n"
+          "            y = eval(w, {'E1': E1, 'E2': E2, 'x': b[0], 'd': b[1]})\n"
+          "            e = np.sum((b[2 + j] - y) ** 2) / max(np.sum(y ** 2), 1e-30)\n"
+          "            worst = max(worst, 10 * np.log10(max(e, 1e-40)))\n"
+          "        print(worst)\n";
+    return testsupport::python_numbers(py.str());
+}
+
+// Stage 34 over the de-emphasis switch, the path count, the selection, the keep-pre-emphasised
+// switch, the path-1 mark and the emphasis overrides: the marks stage 35 reads, the contents of
+// the block buffer, C and D against numpy with the test tables, and the transmitter history taps.
 TEST(TransmitterStage, LevelTapsAndNormalOutput) {
     FftUser fft;
-    struct Case {
-        const char* name;
-        float level;
-        uint8_t deemph, keep;
-        int32_t selection;
-        float blockGain;       // the block against the stage's input (0: emphasised, not checked)
-        int cFromBlock;        // 1: C holds the stage's input
-        int dFrom;             // 1: D holds the stage's input (0: not checked)
-        uint8_t fromD, fromC;
-    };
-    const Case cases[] = {
-        {"unity: unchanged", 1.0f, 0, 0, 0, 1.0f, 0, 0, 0, 0},
-        {"level 0.5", 0.5f, 0, 0, 0, 0.5f, 0, 0, 0, 0},
-        {"late copy: D is the transmitter signal", 1.0f, 0, 0, 3, 1.0f, 0, 1, 1, 0},
-        {"de-emphasis into D, the block kept", 1.0f, 1, 0, 0, 1.0f, 0, 0, 1, 0},
-        {"de-emphasis, keep the pre-emphasised copy in C", 1.0f, 1, 1, 0, 0.0f, 1, 0, 0, 1},
-        {"FM_Preemp: D and C pre-emphasised", 1.0f, 1, 0, 4, 0.0f, 1, 1, 1, 1},
-    };
-    for (const Case& k : cases) {
+    const BlockParams p = params_48k(10);
+    testsupport::TempDir dir;
+    std::vector<std::string> files;
+    for (const Stage34Row& k : kStage34Rows) {
+        SCOPED_TRACE(k.name);
         RealChain dc;
         OldSamples rings[2] = {OldSamples(nullptr, nullptr), OldSamples(nullptr, nullptr)};
         dc.chain->transmitterHistory[0] = &rings[0];
         dc.chain->transmitterHistory[1] = &rings[1];
-        dc.chain->blockSwitches.outputPath.transmitterLevel = k.level;
-        dc.chain->blockSwitches.outputPath.keepPreemphasized = k.keep;
+        ChainBlockSwitches& b = dc.chain->blockSwitches;
+        OutputPathBlockSwitches& o = b.outputPath;
+        o.transmitterLevel = k.level;
+        o.keepPreemphasized = k.keep;
+        o.separate = k.separate;
+        b.outputPrep.emphasisOverrideA = k.a;
+        b.outputPrep.emphasisOverrideB = k.b;
+        b.outputPrep.finalPreemphasis = k.mark;
+        b.outputPrep.secondPathEmphasis = k.mark;
+        if (k.limiterK > 0.0f) {
+            o.hardLimit = 1;
+            o.limiterComposite = 1;
+            o.limiterDrive = 2.0f;
+            o.levelFactor = k.limiterK;
+        }
         Stage34Spy spy;
-        const BlockParams p = params_48k(10);
         std::vector<float> l = gaussian_noise(6 * 512, 3), r = gaussian_noise(6 * 512, 4), outL, outR;
         auto fw = chain_framework(dc.chain.get(), p, 0);
         fw->deemphasis_switch = k.deemph;
@@ -579,25 +696,44 @@ TEST(TransmitterStage, LevelTapsAndNormalOutput) {
         fw->mainStageProbeContext = &spy;
         feed_stereo(*fw, l, r, outL, outR);
         fw->Stop();
-        ASSERT_GE(spy.seen.size(), 3u) << k.name;
+        ASSERT_GE(spy.seen.size(), 3u);
         for (const auto& [block, s] : spy.seen) {
-            ASSERT_EQ(s.block.size(), s.before.size()) << k.name;
-            EXPECT_EQ(s.fromD, k.fromD) << k.name << ", block " << block;
-            EXPECT_EQ(s.fromC, k.fromC) << k.name << ", block " << block;
-            if (k.blockGain > 0.0f) {
-                for (size_t i = 0; i < s.block.size(); ++i)
-                    ASSERT_EQ(s.block[i], s.before[i] * k.blockGain) << k.name << ", block " << block << ", " << i;
+            SCOPED_TRACE("block " + std::to_string(block));
+            ASSERT_EQ(s.block.size(), s.before.size());
+            EXPECT_EQ(s.paths, k.paths);
+            EXPECT_EQ(s.mark, k.mark);
+            EXPECT_EQ(s.late, k.late);
+            EXPECT_EQ(s.fromD, k.fromD);
+            EXPECT_EQ(s.fromC, k.fromC);
+            // Copies and the unchanged block are exact.
+            if (std::string(k.block) == "x") {
+                EXPECT_EQ(s.block, s.before);
             }
-            if (k.cFromBlock) {
-                EXPECT_EQ(s.C, s.before) << k.name << ", block " << block;
+            if (std::string(k.C) == "x") {
+                EXPECT_EQ(s.C, s.before);
             }
-            if (k.dFrom == 1) {
-                EXPECT_EQ(s.D, s.before) << k.name << ", block " << block;
+            if (std::string(k.D) == "x") {
+                EXPECT_EQ(s.D, s.before);
+            }
+            if (std::string(k.D) == "d") {
+                EXPECT_EQ(s.D, s.beforeD);
             }
         }
         // Both transmitter history rings take every block, the first one first.
-        for (const auto& [block, s] : spy.seen) EXPECT_EQ(spy.taps[block], (std::vector<int>{0, 1})) << k.name;
+        for (const auto& [block, s] : spy.seen) EXPECT_EQ(spy.taps[block], (std::vector<int>{0, 1})) << block;
+        files.push_back(dir.file("row" + std::to_string(files.size()) + ".f32"));
+        const std::vector<float> rows = stage34_rows(spy);
+        FILE* f = std::fopen(files.back().c_str(), "wb");
+        ASSERT_TRUE(f);
+        ASSERT_EQ(std::fwrite(rows.data(), sizeof(float), rows.size(), f), rows.size());
+        std::fclose(f);
     }
+    const std::vector<double> errors = stage34_errors(files, p.frame);
+    ASSERT_EQ(errors.size(), 3 * std::size(kStage34Rows)) << "numpy reading";
+    const char* names[3] = {"block buffer", "C", "D"};
+    for (size_t i = 0; i < std::size(kStage34Rows); ++i)
+        for (int j = 0; j < 3; ++j)
+            EXPECT_LT(errors[3 * i + size_t(j)], -100.0) << kStage34Rows[i].name << ", " << names[j];
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The seven-band band limiter of the eight-band Multiband2 block: the bands add up flat at every
 // order and rate, a tone settles at the limiter's curve, silence stays silence, overlapping
-// frames carry one gain trajectory (no flutter at the frame rate), the gate removes a low floor
-// and passes a loud tone, the layout edges, and its settings and display hand-offs.
+// frames carry one gain trajectory (no flutter at the frame rate) and the band signals carry no
+// frame rate where the split allows it, the gate removes a low floor and passes a loud tone, the
+// layout edges, and its settings and display hand-offs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -64,15 +65,22 @@ struct GateRig {
     float* Ch(int c) { return frame.data() + size_t(c) * kRow; }
     void Run(bool subtract) { gate->Process8(work, pair.data(), &ctx, frame.data(), subtract); }
     // The signal through overlapping frames as the chain hands them (frame window before, the
-    // analysis window and overlap-add after); both channels carry x.
-    std::vector<float> Stream(const std::vector<float>& x, bool subtract) {
+    // analysis window and overlap-add after); both channels carry x. With bands, also the
+    // overlap-added band signals of the first channel, from the part of each frame's signal that
+    // no later frame adds to.
+    std::vector<float> Stream(const std::vector<float>& x, bool subtract,
+                              std::vector<std::vector<float>>* bands = nullptr) {
         std::vector<float> y(x.size(), 0.0f);
-        const int n = N();
-        for (size_t o = 0; o + size_t(n) <= x.size(); o += size_t(Hop())) {
+        const int n = N(), hop = Hop();
+        if (bands) bands->assign(7, std::vector<float>(x.size(), 0.0f));
+        for (size_t o = 0; o + size_t(n) <= x.size(); o += size_t(hop)) {
             for (int c = 0; c < 2; ++c)
                 for (int k = 0; k < n; ++k) Ch(c)[k] = windows->window[k] * x[o + k];
             Run(subtract);
             for (int k = 0; k < n; ++k) y[o + k] += windows->analysis[k] * Ch(0)[k];
+            if (bands)
+                for (int l = 0; l < 7; ++l)
+                    for (int k = 0; k < hop; ++k) (*bands)[l][o + k] = gate->gate.continuous[l][2 * k];
         }
         return y;
     }
@@ -184,55 +192,161 @@ TEST(Multiband2Gate, ToneSettlesOnTheLimiterCurveAndSilenceStaysSilent) {
             }
 }
 
-// Level in dB of the strongest component at f +- j fr (j = 1 .. 3, inside the band) against
-// the component at f, over y[from, to) with a Hann weighting.
-double SidebandDb(const std::vector<float>& y, int from, int to, double f, double fr, double rate) {
+// Amplitude of the component at hz in y[from, to), with a Hann weighting.
+double ToneAmplitude(const std::vector<float>& y, int from, int to, double hz, double rate) {
     const int L = to - from;
-    const auto level = [&](double hz) {
-        double re = 0.0, im = 0.0;
-        for (int i = 0; i < L; ++i) {
-            const double v = (0.5 - 0.5 * std::cos(2.0 * kPi * i / L)) * y[size_t(from + i)];
-            const double ph = 2.0 * kPi * hz * i / rate;
-            re += v * std::cos(ph);
-            im += v * std::sin(ph);
-        }
-        return std::hypot(re, im);
-    };
+    double re = 0.0, im = 0.0;
+    for (int i = 0; i < L; ++i) {
+        const double v = (0.5 - 0.5 * std::cos(2.0 * kPi * i / L)) * y[size_t(from + i)];
+        const double ph = 2.0 * kPi * hz * i / rate;
+        re += v * std::cos(ph);
+        im += v * std::sin(ph);
+    }
+    return std::hypot(re, im) / (0.25 * L);
+}
+
+// Amplitude of the strongest component at f +- j fr (j = 1 .. 3, inside the band) in y[from, to).
+double SidebandAmplitude(const std::vector<float>& y, int from, int to, double f, double fr, double rate) {
     double worst = 0.0;
     for (int j = 1; j <= 3; ++j)
         for (int sign : {-1, 1}) {
             const double hz = f + sign * j * fr;
-            if (hz > 0.0 && hz < 0.5 * rate) worst = std::max(worst, level(hz));
+            if (hz > 0.0 && hz < 0.5 * rate) worst = std::max(worst, ToneAmplitude(y, from, to, hz, rate));
         }
-    return 20.0 * std::log10(std::max(worst, 1e-30) / level(f));
+    return worst;
 }
 
-// A sine far above its limits, fed as 50 % and 75 % overlapping frames: the gains carry through
-// the snapshot at the next frame's start, so the output carries no sidebands at the frame rate
-// above -40 dB: a tone inside a band for both window shapes, orders 8 to 12 and 44.1 to 192
-// kHz, and a tone at 3 kHz, near the top of band 4's flat part, at 2^10 points and 48 kHz.
+double Db(double ratio) { return 20.0 * std::log10(std::max(ratio, 1e-30)); }
+
+// Level in dB of the strongest component at f +- j fr against the component at f.
+double SidebandDb(const std::vector<float>& y, int from, int to, double f, double fr, double rate) {
+    return Db(SidebandAmplitude(y, from, to, f, fr, rate) / ToneAmplitude(y, from, to, f, rate));
+}
+
+// The crossover between bands j and j + 1 (j = 1 .. 6): from 1.1 x 44100 / 2^(8 - j) Hz, where
+// band j starts to fall, to 0.9 x 44100 / 2^(7 - j) Hz, where band j + 1 is flat.
+double CrossoverLowHz(int j) { return 1.1 * 44100.0 / double(1 << (8 - j)); }
+double CrossoverHighHz(int j) { return 0.9 * 44100.0 / double(1 << (7 - j)); }
+
+// The lowest crossover at least minBins bins wide at N points and the given rate (0: none).
+int CrossoverOfWidth(int N, double rate, double minBins) {
+    for (int j = 1; j <= 6; ++j)
+        if ((CrossoverHighHz(j) - CrossoverLowHz(j)) * N / rate >= minBins) return j;
+    return 0;
+}
+
+// The band split alone (every limit far above the signal), fed as 50 % and 75 % overlapping
+// frames: the overlap-added band signals are the signal's bands without the frame rate in them
+// where the band windows are flat across the frame window's main lobe. A tone in the middle of a
+// flat top comes out of its band at its full level, and no band carries sidebands at the frame
+// rate above -70 dB of the tone (both window shapes, orders 8 to 12, 44.1 and 192 kHz). A tone
+// inside a crossover is shared by the two bands, each share the tone times its band's window
+// there; each share carries sidebands in proportion to the windows' slope per bin, and at 75 %
+// overlap they stay below -60 dB once the crossover is 20 bins wide. (At 50 % overlap the frame
+// window is a raised cosine and the overlap-add weight is not constant across the frame, so a
+// sloped band window leaks the frame rate into its band: for a crossover 20 bins wide at about
+// -40 dB, with the flat response at about -29 dB, and about 6 dB less per doubling of the width
+// beyond 40 bins; only the sum of the bands is free of it.)
+TEST(Multiband2Gate, BandSignalsAloneCarryNoFrameRate) {
+    const double across[] = {0.2, 0.5, 0.8};  // crossover tones, from low in it to high in it
+    int next = 0;
+    for (int flat = 0; flat < 2; ++flat)
+        for (int order = 8; order <= 12; ++order)
+            for (float rate : {44100.0f, 192000.0f})
+                for (int quarter : {2, 3}) {
+                    const int N = 1 << order, hop = N - N * quarter / 4;
+                    const double fr = double(rate) / hop;
+                    const int n = std::max(12 * N, 16384), from = 2 * N, to = n - 2 * N;
+                    const double X = 10000.0;
+                    const auto where = [&](double hz) {
+                        return testing::Message() << "flat " << flat << " order " << order << " rate " << rate
+                                                  << " tone " << hz << " overlap " << quarter << "/4";
+                    };
+                    {
+                        const double hz = FlatTopTone(N, rate);
+                        GateRig rig(order, rate, N * quarter / 4, flat != 0);
+                        std::vector<std::vector<float>> bands;
+                        rig.Stream(Sine(n, X, hz, rate), false, &bands);
+                        double loudest = 0.0;
+                        for (int l = 0; l < 7; ++l) {
+                            loudest = std::max(loudest, ToneAmplitude(bands[l], from, to, hz, rate));
+                            EXPECT_LT(Db(SidebandAmplitude(bands[l], from, to, hz, fr, rate) / X), -70.0)
+                                << where(hz) << " band " << l + 1;
+                        }
+                        EXPECT_NEAR(Db(loudest / X), 0.0, 0.05) << where(hz);
+                    }
+                    const int j = quarter == 3 ? CrossoverOfWidth(N, rate, 20.0) : 0;
+                    if (!j) continue;
+                    const double lo = CrossoverLowHz(j), hi = CrossoverHighHz(j);
+                    const double hz = lo + across[next++ % 3] * (hi - lo);
+                    GateRig rig(order, rate, N * quarter / 4, flat != 0);
+                    std::vector<std::vector<float>> bands;
+                    rig.Stream(Sine(n, X, hz, rate), false, &bands);
+                    // Each band's share is the tone times the band's window there (read between
+                    // the two bins around the tone).
+                    const double bin = hz * N / rate;
+                    const int below = int(bin);
+                    for (int l : {j - 1, j}) {
+                        const float* w = rig.gate->gate.windows[l];
+                        const double share = w[below] + (bin - below) * (w[below + 1] - w[below]);
+                        EXPECT_NEAR(ToneAmplitude(bands[l], from, to, hz, rate) / X, share, 0.005)
+                            << where(hz) << " band " << l + 1;
+                        EXPECT_LT(Db(SidebandAmplitude(bands[l], from, to, hz, fr, rate) / X), -60.0)
+                            << where(hz) << " band " << l + 1;
+                    }
+                }
+}
+
+// A sine far above its limits (36 dB), fed as 50 % and 75 % overlapping frames: the gains carry
+// through the snapshot at the next frame's start, so the output carries no sidebands at the frame
+// rate above -40 dB: a tone inside a band for both window shapes, orders 8 to 12 and 44.1 to 192
+// kHz, a tone at 3 kHz, near the top of band 4's flat part, at 2^10 points and 48 kHz, and tones
+// across a crossover between two bands. The bands of a crossover tone limit by different amounts,
+// so their shares no longer add up to a sum free of the frame rate: what the split leaks into
+// each band (above) reaches the output, raised by the depth of the limiting. That stays below
+// -40 dB where the crossover is wide enough in bins: at 75 % overlap 20 bins, at 50 % overlap 40
+// bins with the flat response and 320 without it (measured: at 75 % overlap -34 dB at 5 bins; at
+// 50 % overlap -38 dB at 21 bins with the flat response, -39 dB at 90 bins without; at 256
+// points and 48 kHz the crossover between bands 2 and 3 is 2.6 bins wide and a tone at 1 kHz
+// leaks at -21 dB).
 TEST(Multiband2Gate, OverlappingFramesShowNoFrameRateModulation) {
     struct Case {
         int flat, order;
         float rate;
         double hz;
+        int quarter;
     };
-    std::vector<Case> cases = {{1, 10, 48000.0f, 3000.0}};
-    for (int flat = 0; flat < 2; ++flat)
-        for (int order = 8; order <= 12; ++order)
-            for (float rate : {44100.0f, 48000.0f, 192000.0f})
-                cases.push_back({flat, order, rate, FlatTopTone(1 << order, rate)});
-    for (const Case& k : cases)
-        for (int quarter : {2, 3}) {
-            const int N = 1 << k.order, hop = N - N * quarter / 4;
-            GateRig rig(k.order, k.rate, N * quarter / 4, k.flat != 0);
-            rig.Limits(200.0f);
-            const int n = std::max(24 * N, 32768);
-            const std::vector<float> y = rig.Stream(Sine(n, 12000.0, k.hz, k.rate), false);
-            EXPECT_LT(SidebandDb(y, n / 2, n - 2 * N, k.hz, double(k.rate) / hop, k.rate), -40.0)
-                << "flat " << k.flat << " order " << k.order << " rate " << k.rate << " tone " << k.hz << " overlap "
-                << quarter << "/4";
-        }
+    std::vector<Case> cases;
+    for (int quarter : {2, 3}) {
+        cases.push_back({1, 10, 48000.0f, 3000.0, quarter});
+        for (int flat = 0; flat < 2; ++flat)
+            for (int order = 8; order <= 12; ++order)
+                for (float rate : {44100.0f, 48000.0f, 192000.0f})
+                    cases.push_back({flat, order, rate, FlatTopTone(1 << order, rate), quarter});
+    }
+    // Crossover tones, from low in the crossover to high in it.
+    const double across[] = {0.2, 0.5, 0.8};
+    int next = 0;
+    for (int quarter : {2, 3})
+        for (int flat = 0; flat < 2; ++flat)
+            for (int order = 8; order <= 12; ++order)
+                for (float rate : {44100.0f, 48000.0f, 192000.0f}) {
+                    const double minBins = quarter == 3 ? 20.0 : flat ? 40.0 : 320.0;
+                    const int j = CrossoverOfWidth(1 << order, rate, minBins);
+                    if (!j) continue;
+                    const double lo = CrossoverLowHz(j), hi = CrossoverHighHz(j);
+                    cases.push_back({flat, order, rate, lo + across[next++ % 3] * (hi - lo), quarter});
+                }
+    for (const Case& k : cases) {
+        const int N = 1 << k.order, hop = N - N * k.quarter / 4;
+        GateRig rig(k.order, k.rate, N * k.quarter / 4, k.flat != 0);
+        rig.Limits(200.0f);
+        const int n = std::max(24 * N, 32768);
+        const std::vector<float> y = rig.Stream(Sine(n, 12000.0, k.hz, k.rate), false);
+        EXPECT_LT(SidebandDb(y, n / 2, n - 2 * N, k.hz, double(k.rate) / hop, k.rate), -40.0)
+            << "flat " << k.flat << " order " << k.order << " rate " << k.rate << " tone " << k.hz << " overlap "
+            << k.quarter << "/4";
+    }
 }
 
 // The gate: a pink floor 30 dB below the limits is lowered by at least 25 dB, a tone 20 dB
