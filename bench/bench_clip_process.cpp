@@ -1,7 +1,8 @@
 // The clipper block's frame at the plain call place (stereo, N = 4,096, hop 2,048 at 48 kHz:
 // 42.7 ms), inline (threaded 0) and with channel 1 on a job thread (threaded 1), with the
 // four-wide kernels as the program selects them on this processor (sse2 1) and the plain ones
-// (sse2 0); and the output delay's frame step at the same geometry with a delay of 0.5 s.
+// (sse2 0), on the record's own defaults (factory 0) or on the settings object's record with its
+// factory values (factory 1, what the chain's clippers run with); and the output delay's frame step at the same geometry with a delay of 0.5 s.
 // Counters: hop_fraction = wall time per frame over the hop's duration; cpu_fraction = the
 // process's CPU time per frame (both threads) over the hop's duration. The threaded rows need two
 // cores (taskset -c K,K+1) for their wall time to mean anything.
@@ -19,6 +20,7 @@
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_settings.h"
 #include "dsp/delay/channel_delay.h"
+#include "engine/audio_subchain_settings.h"
 #include "platform/cpu.h"
 #include "tests/support/clip2ch_job_thread.h"
 #include "tests/support/clip_job_thread.h"
@@ -66,8 +68,11 @@ void timed(benchmark::State& state, F f) {
 
 void BM_ClipProcessPlaceB(benchmark::State& state) {
     Frame f;
-    ClipSettings settings;
-    std::unique_ptr<Clip> clip(new Clip(&settings, 40, 0, 0));
+    std::unique_ptr<AudioSubchainSettings> object(new AudioSubchainSettings());
+    object->SetDefaults(true);
+    ClipSettings defaults;
+    void* settings = state.range(2) != 0 ? static_cast<void*>(&object->clipper) : &defaults;
+    std::unique_ptr<Clip> clip(new Clip(settings, 40, 0, 0));
     std::vector<float> bins(2 * kStride + 64, 0.0f);
     const bool threaded = state.range(0) != 0;
     const bool saved = sse2_enabled.load();
@@ -83,11 +88,13 @@ void BM_ClipProcessPlaceB(benchmark::State& state) {
     sse2_enabled.store(saved);
 }
 BENCHMARK(BM_ClipProcessPlaceB)
-    ->ArgNames({"threaded", "sse2"})
-    ->Args({0, 1})
-    ->Args({1, 1})
-    ->Args({0, 0})
-    ->Args({1, 0})
+    ->ArgNames({"threaded", "sse2", "factory"})
+    ->Args({0, 1, 0})
+    ->Args({1, 1, 0})
+    ->Args({0, 0, 0})
+    ->Args({1, 0, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 1, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

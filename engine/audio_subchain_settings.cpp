@@ -27,6 +27,7 @@ AudioSubchainSettings::AudioSubchainSettings() {
     emphasisPeq.SetUse(PeqUse::kEmphasis);
     amPeq.SetUse(PeqUse::kEmphasis);
     clipperPeq.SetUse(PeqUse::kDistortionCurve);
+    SetClipperDefaults();
     phaseEqualizer.peq.SetUse(PeqUse::kPhaseEqualizer);
     // BS.412 compressor stage with its own band record, first flag set, no mode byte.
     bs412.compressorBand = new BandRecord();

@@ -7,6 +7,7 @@
 #include "dsp/bass/bass_settings.h"
 #include "dsp/dadiruzadud/dadiruzadud_settings.h"
 #include "dsp/calibrate/fm_calibration_settings.h"
+#include "dsp/clipper/clip_settings.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/fmhiss/fm_hiss_settings.h"
 #include "dsp/noise/pnr_settings.h"
@@ -32,6 +33,9 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Factory state of every setting (see engine/subchain_defaults.cpp); without full the FM and
     // AM transmitter settings stay, except that both are switched off.
     void SetDefaults(bool full);
+    // The clipper record's factory values (its listed settings and the composite values without
+    // a row of their own); the record's fields without a parameter keep their own defaults.
+    void SetClipperDefaults();
 
     // The four records of the stereo image blocks, their record types (preset modes) fixed by
     // the constructor: input correction (azimuth, phase limit, polarity fix) 0, stereo image 0,
@@ -114,81 +118,17 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     } simpleClipper;
     // Clipper and composite clipping.
     struct {
-        uint8_t normalAlso = 0, oversampleX16 = 0, addQuadrature = 0;
+        uint8_t normalAlso = 0, addQuadrature = 0;
         int32_t quadratureSteps = 3;
         float quadratureClipLevel = 0.1f;
-        float strictness = 15.0f;
-        uint8_t lowTraditional = 0, highTraditional = 1, optimizeForLossyCodec = 1;
         // Tirvane mask.
         float maskMove = 0.0f, maskAudioQuality = 3.0f, maskUseArea = 0.9f, maskSidesLevel = 40.0f;
         uint8_t maskLegacy = 0, maskStrictPostFilter = 1;
     } composite;
-    struct ClipperA {
-        int32_t quality = 6;
-        float reflectionStrength = 0.1f;
-        uint8_t smallOverlapLq = 0, oversampleLq = 1;
-        float allowMoreDistortion = 0.0f, dirtyBassProtection = 0.0f, allowMoreDistortionHighs = 0.0f;
-        uint8_t disableDistortionOnTones = 1, disableDistortionOnLittleHighs = 0, bassClipEnabled = 1;
-        uint8_t stage1LowbassOn = 0;
-        float stage1Stop[2] = {0.0f, 55.0f};
-        int32_t stage1Repetitions = 1;
-        uint8_t stage1Bol = 1;
-        uint8_t stage3LowbassOn = 0;
-        float stage3Stop[2] = {100.0f, 300.0f};
-        int32_t stage3Repetitions = 1;
-        float staticClipStop1 = 80.0f, staticClipStop2 = 220.0f;
-        float bassNonconstantToneSensitivity = 1.5f, bassNonconstantToneSensitivityHighs = 1.0f;
-        float smootheMidsWidth = 4.0f, smoothePeakDetectionSteepness = 0.278639f;
-        float bassAllowedHighsDistortion = 0.01f, bassAllowedHighsToneThreshold = 0.25f;
-        float tonePurityVsPunch = 0.25f, bigFilterHighsDistortion = 70.0f, smallFilterMinimumSpread = 0.0f;
-        uint8_t sparklingHighsOn = 1;
-        float sparklingHighsMultiplier = 1.5f;
-        uint8_t reduceAsymmetricBass = 1, bassSmoothSlope = 1;
-        float bassClippingDelay = 0.033f, bassClippingResponseSpeed = 20.0f, bassClippingStrength = 0.5f;
-        float bassshapeStrength = 0.0f, bassshapeMaxHarmFreq = 160.0f, bassshapeBadness = 1.0f;
-        float maxTimeSpreadShort = 0.2f, maxTimeSpreadMedium = 0.2f;
-        float hissLocal = 2.0f, hissLongTerm = 0.0f, hissBeepSensitivity = 0.5f;
-        uint8_t highsGapProtection[4] = {0, 0, 0, 0};
-        float newHighsGapProtection = 5.0f;
-        uint8_t newBassGapProtection = 0;
-        int32_t newBassGapSeparateStages = 0, newBassGapTotalStages = 2;
-        float newBassGapFrequency = 40.0f;
-        float newHighsGapThreshold = 2.25f;
-        uint8_t newHighsGapPreclipOn = 1;
-        float loudHighsGapHighsOffset = 3500.0f;
-        uint8_t smootheHighsEarly = 0;
-        uint8_t imdLegacy = 0;
-        float imdStrength = 1.0f, imdThreshold = 0.0f, imdStart = 60.0f;
-        int32_t strictBass = 1, strictHighsProtection = 3, strictMids = 1;
-        uint8_t protectVoiceVibrations = 1;
-        uint8_t controlledDistortion = 0;
-        float controlledDistortionSensitivity = 15.0f, controlledDistortionThreshold = 3.5f,
-              sandFilterWidth = 4000.0f;
-    } clipperA;
+    // The clipper blocks' settings record (with the composite clipping values it holds); its
+    // distortion curve is clipperPeq.
+    ClipSettings clipper;
     peq_data clipperPeq;
-    struct ClipperB {
-        uint8_t preLimiterOn = 0;
-        float preLimiterSmoothing = 1.0f;
-        uint8_t preLimiterAfterAbdp = 0, preLimiterHear = 0, preLimiterDiff = 0;
-        uint8_t bassClipDiff = 0;
-        float tonesOnly = 0.0f, tonesOnlyThreshold = 0.5f;
-        uint8_t smallFilter = 1, upsampledHighsClipping = 0;
-        uint8_t efficiencyModification = 1;
-        float efficiencyStrictness = 8.0f;
-        int32_t efficiencyUpsampledRepetitions = 3;
-        uint8_t filterN7N8 = 0, prioritizeMids = 0;
-        uint8_t runAsLimiter = 0;
-        float limiterAttackMs = 2.0f, limiterReleaseMs = 1000.0f, limiterBassSensitivity = 0.5f,
-              limiterBassSize = 150.0f, limiterMaxRelativeTime = 0.1f, limiterSmoothRightMs = 250.0f;
-        uint8_t limiterLegacy = 0;
-        uint8_t legacy855BassClipper = 1;
-        int32_t new900BassClipperSteps = 2;
-        float highFrequencyPriority = 0.7f;
-        uint8_t highFrequencyPriorityLegacy = 0;
-        uint8_t evenHarmonicsOn = 1;
-        float evenHarmonicsFrom = 400.0f, evenHarmonicsTo = 800.0f, evenHarmonicsMultiplier = 0.5f,
-              evenHarmonicsLimit = 2.0f;
-    } clipperB;
     // Single-band compressor 2 (band record shared with compressor 3).
     BandRecord singleband2Band;
     // Multiband compressors 1 and 2.

@@ -7,6 +7,7 @@
 
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_columns.h"
+#include "dsp/clipper/clip_process.h"
 #include "engine/chain_stages.h"
 #include "engine/framework_threads.h"
 
@@ -49,5 +50,20 @@ bool ChainClip2ChJobSlot::Wait() {
         // A wait that cannot complete: the record is treated as a failed job thread.
         job_.failed.store(1, std::memory_order_release);
         return false;
+    }
+}
+
+void clip_job_slots(ChainStages& stages, int worker, ClipJobSlot out[2]) {
+    for (int j = 0; j < 2; ++j) {
+        ChainJob& r = stages.Job(worker, j);
+        out[j] = ClipJobSlot{};
+        out[j].worker_index = worker;
+        out[j].thread = r.thread.load(std::memory_order_acquire);
+        if (!out[j].thread) continue;
+        out[j].start = &r.go;
+        out[j].done = &r.done;
+        out[j].job_code = &r.jobCode;
+        out[j].failed = &r.failed;
+        out[j].poster = &r.poster;
     }
 }

@@ -10,6 +10,7 @@
 class ChainStages;
 struct ChainJob;
 struct ClipColumns;
+struct ClipJobSlot;
 
 // Sets the record's job code and registers it under that code; false (and nothing registered)
 // for a code other than 40 and 42.
@@ -40,3 +41,8 @@ public:
 private:
     ChainJob& job_;
 };
+
+// The worker's two job records as a clipper sees them: column 0's, then column 1's, whose job
+// thread runs channel 1 of a threaded call. A record without a thread is left empty: its column
+// runs inline.
+void clip_job_slots(ChainStages& stages, int worker, ClipJobSlot out[2]);

@@ -30,6 +30,7 @@
 
 class Common;
 class Mpx;
+class Clip;
 struct CompositeState;
 class History;
 struct AnalysisBlock;
@@ -327,6 +328,7 @@ enum class ChainCallKind : int32_t {
     FinalEmphasis,       // flag, value: the custom flag and time constant it runs with
     Deesser,             // buffer: the pairs; flag: 1 the smart de-esser; value: the level
     FinalClipper,        // flag: the loudness switch; value: F
+    CompletionClip,      // the worker's clipper on the block in neutral mode after the final clipper
     PathSplit,           // two paths; buffer: D; flag: second path + 2 x path-1 emphasis; value: normal-from-D
     PowerStep,           // buffer: the pairs
     // Stages 21 and 24 (engine/stage_multiband.cpp); value: the channel count.
@@ -796,6 +798,7 @@ private:
     bool FinalStage(int w);
     void RunBandpass(MainWorker& wk, OutputFilter* f, const BandpassRecord& r, int index, bool side);
     void BassClipperAt(MainWorker& wk, int32_t place);
+    void CompletionClip(MainWorker& wk, Clip* clip, Mpx* mpx);
     template <class F>
     void Interleaved(MainWorker& wk, float* pairs, F call);
     // Stages 30 to 34 (engine/stage_output_path.cpp); false: a stage wait was ended by the stop.

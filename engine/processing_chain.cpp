@@ -147,6 +147,9 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     // Records of the blocks that are not built yet belong to their own settings; they are bound
     // there. The dynamics blocks are bound to their records of the audio settings object.
     void* rec = nullptr;
+    // The clipper blocks with two channel engines and the chain's two-channel engine share the
+    // settings object's clipper record.
+    void* clipRecord = s ? static_cast<void*>(&s->clipper) : nullptr;
     const bool ll_ = lowLatency != 0;
     emphasisSettings[0] = static_cast<EmphasisSettings*>(alloc_record(sizeof(EmphasisSettings)));
     EmphasisSettings::SetDefaults(emphasisSettings[0]);
@@ -245,14 +248,14 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.agcDeesser = Make<AgcDeesser>(rec);
     k.smartDeesser = Make<SmartDeesser>(s ? static_cast<void*>(&s->simpleClipper.deesserSlope) : rec);
     if (main) k.finalClipper = Make<FinalClipper>(rec);
-    k.clip42 = Make<Clip>(rec, 42, 0, 0);
+    k.clip42 = Make<Clip>(clipRecord, 42, 0, 0);
     // Each worker's clipper (made with its blocks) names its own columns and engine in its posts.
     RegisterClipperJobs(*this, k.clip42 ? &k.clip42->columns : nullptr);
     k.outputDelay = Make<ChannelDelay<true>>(rec);
     if (main) {
         for (auto*& c : k.outputClips) c = Make<Clip>(rec, -1, 0, 1);
-        k.clip2Ch = Make<Clip2Ch>(rec, 43);
-        k.pathClip1 = Make<Clip>(rec, -1, 0, 0);
+        k.clip2Ch = Make<Clip2Ch>(clipRecord, 43);
+        k.pathClip1 = Make<Clip>(clipRecord, -1, 0, 0);
     }
     k.micPnr = Make<Pnr>(s ? &s->micDehummer : nullptr, int(lowLatency));
     if (main) k.micClip = Make<Clip>(rec, -1, 0, 1);
@@ -274,6 +277,7 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     const bool main = lowLatency == 0;
     WorkerBlockSet& s = workerSets[w];
     void* rec = nullptr;
+    void* clipRecord = settings ? static_cast<void*>(&settings->clipper) : nullptr;
     s.work = alloc_zeroed(263200);
     s.fft[0] = alloc_fft_work_buffer();
     s.fft[1] = alloc_fft_work_buffer();
@@ -294,7 +298,7 @@ void ProcessingChain::CreateOutputBlocks(int w) {
     s.emphasis[0] = MakeForWorker<Emphasis<false, false>>(w, true, nullptr);
     s.emphasis[1] = MakeForWorker<Emphasis<false, false>>(w, false, nullptr);
     if (main) {
-        s.clip = MakeForWorker<Clip>(w, rec, 40, 1, 0);
+        s.clip = MakeForWorker<Clip>(w, clipRecord, 40, 1, 0);
         for (auto*& l : s.limits) l = MakeForWorker<HardLimit>(w, rec);
     }
     // The limiter filter also oversamples for the hard limiters (four times, and sixteen times for

@@ -29,9 +29,11 @@
 #include "dsp/multiband/compressor_settings_view.h"
 #include "dsp/phase/phase_rotation.h"
 #include "engine/audio_subchain_settings.h"
+#include "engine/clip_jobs.h"
 #include "engine/declip_jobs.h"
 #include "engine/emphasis_apply.h"
 #include "engine/framework.h"
+#include "engine/mpx.h"
 #include "engine/processing_chain.h"
 
 void store_wideband_switches(OutputPrepBlockSwitches& o, const AudioSubchainSettings* s) {
@@ -476,6 +478,30 @@ bool Framework::WidebandStage(int w) {
     return true;
 }
 
+// Without the loudness processing the worker's clipper completes the final clipper's work: in
+// place on the block, neutral, with its enable bytes cleared, both weights at unity, no cut-off
+// and the heavy-processing limit; the toggle is cleared afterwards.
+void Framework::CompletionClip(MainWorker& wk, Clip* clip, Mpx* mpx) {
+    ProcessingChain* c = chain.load(std::memory_order_acquire);
+    float* block = wk.work[0];
+    const ChainRunSwitches& sw = wk.sw;
+    ClipCallInputs& in = clip->inputs;
+    in.meters_on = in.stereo_limit_on = false;
+    in.clip_upper_scale = in.clip_lower_scale = 1.0f;
+    in.lowpass_on = false;
+    in.lowpass_hz = 100000.0f;
+    in.quality_mode = sw.heavy_processing_limit;
+    in.use_job_thread = sw.job_threads != 0;
+    ClipJobSlot jobs[2];
+    clip_job_slots(*c, wk.index, jobs);
+    const ScratchRecord bare{nullptr, wk.fft_work, nullptr, nullptr};
+    Report(wk, ChainCallKind::CompletionClip, block, 0, float(in.quality_mode));
+    clip->Process(&bare, jobs, &wk.contexts[0], wk.side, block, block, block, 0,
+                  std::clamp(int(wk.run_params.channels), 1, 2), false, mpx,
+                  true, false, 0);
+    wk.channel_order_toggle = 0;
+}
+
 // Stage 29.
 bool Framework::FinalStage(int w) {
     MainWorker& wk = main_[w];
@@ -531,6 +557,7 @@ bool Framework::FinalStage(int w) {
             StoreDifference(wk, block, fc->settings->difference);
             Report(wk, ChainCallKind::FinalClipper, block, p.loudness, wk.output_lowpass);
             fc->Process(main, block, channels, wk.channel_order_toggle);
+            if (!p.loudness && set.clip) CompletionClip(wk, set.clip, set.mpx);
             ApplyDifference(wk, block);
         }
         // 6. The path split.

@@ -1,7 +1,8 @@
 #pragma once
 // The steps of the closing stages of the main chain run (stages 26 to 29: the bass exciter, the
 // band-pass filters, the bass clipper, the wideband compressor, the BS.412 and protection steps,
-// the cleanup clip, the late phase rotator, the emphasis set-up, the de-esser, the final clipper,
+// the cleanup clip, the late phase rotator, the emphasis set-up, the de-esser, the final clipper
+// (completed by the worker's clipper in neutral mode while the loudness switch is clear),
 // the path split and the power step) that stand on their own: the switches the stages read, the
 // exciter's channel swap and side-path feed, the band-pass filter records and the per-block
 // emphasis set-up. The stages themselves are Framework::ExciterStage, Framework::BandpassStage,

@@ -85,8 +85,29 @@ void AudioSubchainSettings::SetDefaults(bool full) {
     if (kind == SET || (kind == FULL && full)) assign(field, value);
 #include "engine/subchain_defaults.def"
 #undef SUBCHAIN_DEFAULT
+    SetClipperDefaults();
     if (!full) {
         fm.enabled = 0;
         am.enabled = 0;
     }
+}
+
+void AudioSubchainSettings::SetClipperDefaults() {
+    const char* first = reinterpret_cast<const char*>(&clipper);
+    const char* end = first + sizeof(clipper);
+    const auto inRecord = [&](const void* f) {
+        const char* at = static_cast<const char*>(f);
+        return at >= first && at < end;
+    };
+#define SUBCHAIN_DEFAULT(kind, id, field, value) \
+    if (inRecord(&(field))) assign(field, value);
+#include "engine/subchain_defaults.def"
+#undef SUBCHAIN_DEFAULT
+    // The composite clipping values of the record: strictness 15, low frequencies by the
+    // traditional method off, high frequencies on, no x16 oversampled pre-clipping.
+    clipper.clipper_quality_composite = 15;
+    clipper.composite_low_frequencies_traditional_method = 0;
+    clipper.composite_high_frequencies_traditional_method = 1;
+    clipper.preclip_oversample_x16 = 0;
+    clipper.peq = &clipperPeq;
 }

@@ -173,6 +173,8 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
         if (!engines[c]->SetFrame(context, windows, work[c])) return;
         engines[c]->bin_curve = peq_curve;
     }
+    // The two-channel engine clips with the block's record.
+    if (stereo_engine) stereo_engine->settings = settings;
     if (scratch) {
         if (stereo_engine) stereo_engine->AttachScratch(scratch->arena, scratch->fft_work);
         AttachScratch(scratch->arena, scratch->fft_work);

@@ -4,6 +4,7 @@
 // the framework's output, measured with numpy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -269,3 +270,62 @@ TEST(ClosingStagesReal, MonoBlocksPassTheDeesserAtTheirLevel) {
 }
 
 }  // namespace
+
+// Without the loudness switch the worker's clipper completes the final clipper's work in stage
+// 29: hot noise (peaks near +12 dB above full scale) reaches the power step at the end of the
+// stage at the neutral pass's ceiling (0.98 of full scale, a little above it between the
+// clipper's own frames); with the switch set the stage leaves the peaks to the output path. Two
+// workers with their job threads.
+TEST(ClosingStagesReal, CompletionClipHoldsTheBlockWithoutLoudness) {
+    FftUser fft;
+    struct Peak {
+        Framework* fw = nullptr;
+        std::mutex lock;
+        int blocks = 0, completions = 0;
+        float peak = 0.0f;
+        static void Record(void* context, const ChainCall& call) {
+            auto* s = static_cast<Peak*>(context);
+            if (call.kind == ChainCallKind::CompletionClip) {
+                std::lock_guard<std::mutex> g(s->lock);
+                ++s->completions;
+            }
+            // The power step's pairs are the block as stage 29 leaves it.
+            if (call.kind != ChainCallKind::PowerStep || call.block < 8) return;
+            const int n = s->fw->MainWorkerAt(call.worker).contexts[0].frameSize;
+            float m = 0.0f;
+            for (int i = 0; i < 2 * n; ++i) m = std::max(m, std::fabs(call.buffer[i]));
+            std::lock_guard<std::mutex> g(s->lock);
+            ++s->blocks;
+            s->peak = std::max(s->peak, m);
+        }
+    };
+    float peak[2] = {};
+    for (int loud = 0; loud < 2; ++loud) {
+        RealChain dc;
+        FinalClipperSettings finalClipper;  // the chain builds its final clipper without a record
+        finalClipper.enabled = 1;
+        dc.chain->blocks.finalClipper->settings = &finalClipper;
+        dc.chain->blockSwitches.loudness = uint8_t(loud);
+        dc.chain->blockSwitches.outputPrep.bs412 = 1;
+        *dc.chain->blocks.agcDeesser->settings = 199998.0f;  // no de-esser
+        const BlockParams p = params_48k(11);
+        const int n = 60 * (p.ring_block - p.ring_overlap);
+        std::vector<float> l = gaussian_noise(n, 21), r = gaussian_noise(n, 22), outL, outR;
+        for (size_t i = 0; i < l.size(); ++i) {
+            l[i] *= 10.0f;
+            r[i] *= 10.0f;
+        }
+        Peak probe;
+        auto fw = chain_framework(dc.chain.get(), p, 2);
+        probe.fw = fw.get();
+        probe_calls(*fw, probe);
+        feed_stereo(*fw, l, r, outL, outR);
+        fw->Stop();
+        ASSERT_GE(probe.blocks, 20) << loud;
+        EXPECT_EQ(probe.completions > 0, loud == 0);
+        peak[loud] = probe.peak;
+    }
+    EXPECT_LT(peak[0], 32768.0f * std::pow(10.0f, 0.5f / 20.0f)) << "loudness off: " << peak[0];
+    EXPECT_GT(peak[0], 0.9f * 32768.0f) << "loudness off: " << peak[0];
+    EXPECT_GT(peak[1], 1.4f * 32768.0f) << "loudness on: the stage leaves the peaks";
+}

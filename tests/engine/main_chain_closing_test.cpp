@@ -171,6 +171,7 @@ const char* kind_name(ChainCallKind k) {
     case ChainCallKind::FinalEmphasis: return "FinalEmphasis";
     case ChainCallKind::Deesser: return "Deesser";
     case ChainCallKind::FinalClipper: return "FinalClipper";
+    case ChainCallKind::CompletionClip: return "CompletionClip";
     case ChainCallKind::PathSplit: return "PathSplit";
     case ChainCallKind::PowerStep: return "PowerStep";
     default: return nullptr;
@@ -347,15 +348,14 @@ TEST(ClosingStages, BlocksCalledPerStage) {
 
 // The de-esser runs with the loudness switch below a first setting of 199,998 and is off from
 // there; the final clipper and the power step follow; a mono block reaches the interleaved steps
-// as the same channel twice.
+// as the same channel twice. With the loudness switch clear the worker's clipper completes the
+// final clipper's work inside its Difference bracket, and only where the final clipper ran.
 TEST(ClosingStages, FinalStageBlocks) {
     FftUser fft;
     RealChain dc;
     apply_row(*dc.chain, *dc.settings, Row{"", 0, 99, 0, kBs412, 0, 10, ""});
     FinalClipperSettings clipper;  // the chain builds its final clipper without a record
-    clipper.enabled = 1;
     dc.chain->blocks.finalClipper->settings = &clipper;
-    dc.chain->blockSwitches.loudness = 1;
     OutputPrepBlockSwitches& o = dc.chain->blockSwitches.outputPrep;
     o.finalPreemphasis = 1;
     struct Case {
@@ -364,34 +364,57 @@ TEST(ClosingStages, FinalStageBlocks) {
         uint8_t smart;
         int channels;
         int32_t hearPoint;
+        uint8_t loudness, clipperOn, bypass;
         const char* want;
     };
     const Case cases[] = {
-        {"limit 199,997", 199997.0f, 0, 2, 99,
+        {"limit 199,997", 199997.0f, 0, 2, 99, 1, 1, 0,
          "29:FinalEmphasis 29:Deesser 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
-        {"limit 199,998", 199998.0f, 0, 2, 99, "29:FinalEmphasis 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
-        {"smart de-esser", 5000.0f, 1, 2, 99,
+        {"limit 199,998", 199998.0f, 0, 2, 99, 1, 1, 0,
+         "29:FinalEmphasis 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
+        {"smart de-esser", 5000.0f, 1, 2, 99, 1, 1, 0,
          "29:FinalEmphasis 29:Deesser+ 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
-        {"Hear 62", 5000.0f, 0, 2, 62, "29:FinalEmphasis 29:PowerStep"},
-        {"mono", 5000.0f, 0, 1, 99,
+        {"Hear 62", 5000.0f, 0, 2, 62, 1, 1, 0, "29:FinalEmphasis 29:PowerStep"},
+        {"mono", 5000.0f, 0, 1, 99, 1, 1, 0,
          "29:FinalEmphasis 29:Deesser 29:Capture 29:FinalClipper 29:Apply 29:PowerStep"},
+        {"loudness off: the completion clip", 5000.0f, 0, 2, 99, 0, 1, 0,
+         "29:FinalEmphasis 29:Capture 29:FinalClipper 29:CompletionClip 29:Apply 29:PowerStep"},
+        {"loudness off, mono", 5000.0f, 0, 1, 99, 0, 1, 0,
+         "29:FinalEmphasis 29:Capture 29:FinalClipper 29:CompletionClip 29:Apply 29:PowerStep"},
+        {"loudness off, Hear 62", 5000.0f, 0, 2, 62, 0, 1, 0, "29:FinalEmphasis 29:PowerStep"},
+        {"loudness off, Hear 63", 5000.0f, 0, 2, 63, 0, 1, 0,
+         "29:FinalEmphasis 29:Capture 29:FinalClipper 29:CompletionClip 29:Apply 29:PowerStep"},
+        {"loudness off, final clipper off", 5000.0f, 0, 2, 99, 0, 0, 0, "29:FinalEmphasis 29:PowerStep"},
+        {"loudness off, bypass", 5000.0f, 0, 2, 99, 0, 1, 1, "29:FinalEmphasis 29:PowerStep"},
     };
     for (const Case& k : cases) {
         *dc.chain->blocks.agcDeesser->settings = k.limit;
         o.emphasisOverrideA = k.smart;
+        clipper.enabled = k.clipperOn;
+        dc.chain->blockSwitches.loudness = k.loudness;
+        dc.chain->blockSwitches.bypass = k.bypass;
         dc.chain->blockSwitches.hearAndDifference = k.hearPoint < 99;
         BlockParams p = params_48k(10);
         p.channels = k.channels;
         Spy spy;
         run(dc, spy, p, 0, 4, k.hearPoint);
         ASSERT_GE(spy.calls.size(), 2u) << k.name;
-        for (const auto& [block, calls] : spy.calls) EXPECT_EQ(tokens(calls, 29, 29), k.want) << k.name;
+        for (const auto& [block, calls] : spy.calls) {
+            EXPECT_EQ(tokens(calls, 29, 29), k.want) << k.name;
+            // In place on the block buffer the final clipper worked on.
+            const float* finalBuffer = nullptr;
+            for (const ChainCall& c : calls) {
+                if (c.kind == ChainCallKind::FinalClipper) finalBuffer = c.buffer;
+                if (c.kind == ChainCallKind::CompletionClip) EXPECT_EQ(c.buffer, finalBuffer) << k.name;
+            }
+        }
         if (k.channels == 1) {
             EXPECT_GT(spy.monoChecks, 0);
             EXPECT_EQ(spy.monoErrors, 0);
         }
         EXPECT_EQ(spy.poolHeld, 0) << k.name;
     }
+    dc.chain->blockSwitches.bypass = 0;
 }
 
 // Two paths: work buffer D is the block as the final clipper left it, the second-path byte is
