@@ -349,17 +349,7 @@ bool Framework::OutputPath(MainWorker& wk, int p, bool& serial) {
         // job thread runs channel 1 of a threaded call (and the two-channel engine's tasks). A
         // record without a thread is left empty: its column runs inline.
         ClipJobSlot jobs[2];
-        for (int j = 0; j < 2; ++j) {
-            ChainJob& r = c->Job(w, j);
-            jobs[j].worker_index = w;
-            jobs[j].thread = r.thread.load(std::memory_order_acquire);
-            if (!jobs[j].thread) continue;
-            jobs[j].start = &r.go;
-            jobs[j].done = &r.done;
-            jobs[j].job_code = &r.jobCode;
-            jobs[j].failed = &r.failed;
-            jobs[j].poster = &r.poster;
-        }
+        clip_job_slots(*c, w, jobs);
         ChainClip2ChJobSlot engineJob(c->Job(w, 1));
         const auto setClip = [&](Clip* cl, float up, float down, bool withCutoff) {
             cl->inputs.clip_upper_scale = up;
