@@ -210,6 +210,14 @@ void copy_thread_priority(pthread_t from, pthread_t to) {
         return;
     }
     if (param.sched_priority == 0) return;
+    // A target that already runs first-in-first-out at this priority keeps it without a system
+    // call: the hand-offs that copy the priority before every job then cost only the wake-up.
+    // The thread library keeps the values it last set, so reading them is not a system call.
+    int targetPolicy = 0;
+    sched_param target{};
+    if (pthread_getschedparam(to, &targetPolicy, &target) == 0 && targetPolicy == SCHED_FIFO &&
+        target.sched_priority == param.sched_priority)
+        return;
     set_thread_priority(to, param.sched_priority);
 }
 

@@ -291,6 +291,41 @@ TEST(RealTime, CopyGivesTheSameFifoPriority) {
     EXPECT_EQ(p.sched_priority, 3);
 }
 
+// Repeated copies before every hand-off: a target that already holds the source's priority is
+// left alone, but every change of either thread in between is followed, checked against the
+// kernel's own view of the target.
+TEST(RealTime, RepeatedCopiesFollowEveryChange) {
+    if (fifo_result() != 0) GTEST_SKIP() << "no real-time scheduling for this process";
+    LoopThread from("From");
+    LoopThread to("To");
+    from.Start(4);
+    to.Start(kPriorityUnchanged);
+    struct Step {
+        const char* what;
+        bool source;  // the change goes to the source thread, else to the target
+        int32_t code;  // 0: no change before the copy
+        int priority;  // the target's FIFO priority after the copy
+    };
+    const Step steps[] = {
+        {"first copy", true, 0, 4},
+        {"same again", true, 0, 4},
+        {"source raised", true, 6, 6},
+        {"target set nice", false, kPriorityNice5, 6},
+        {"target set lower FIFO", false, 2, 6},
+        {"target set round robin at the same priority", false, static_cast<int32_t>(0x80000206u), 6},
+        {"source lowered", true, 3, 3},
+        {"same again", true, 0, 3},
+    };
+    for (const Step& s : steps) {
+        if (s.code != 0) set_thread_priority(s.source ? from.Handle() : to.Handle(), s.code);
+        copy_thread_priority(from.Handle(), to.Handle());
+        sched_param p{};
+        sched_getparam(to.tid.load(), &p);
+        EXPECT_EQ(policy_of(to.tid.load()), SCHED_FIFO) << s.what;
+        EXPECT_EQ(p.sched_priority, s.priority) << s.what;
+    }
+}
+
 // ---- thread object -------------------------------------------------------------------------
 
 class Thrower : public KZ_Thread {
