@@ -32,6 +32,11 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Factory state of every setting (see engine/subchain_defaults.cpp); without full the FM and
     // AM transmitter settings stay, except that both are switched off.
     void SetDefaults(bool full);
+    // A wideband compressor's settings record (singleband1 or singleband2) from its preset,
+    // which is the one of the alternative flag; the flag is also the gain-shape mode, and both
+    // wideband compressors start outside it (their gain kernels at work), so it is cleared
+    // after the preset.
+    static void PresetWidebandCompressor(BandDynamicsSettings& record);
 
     // The four records of the stereo image blocks, their record types (preset modes) fixed by
     // the constructor: input correction (azimuth, phase limit, polarity fix) 0, stereo image 0,
