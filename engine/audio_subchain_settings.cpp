@@ -47,13 +47,11 @@ AudioSubchainSettings::AudioSubchainSettings() {
     // Single-band compressors 1 and 1A share a band record; so do 2 and 3.
     singleband1.band = &singleband1Band;
     singleband1.kind = 1;
-    singleband1.alternative = 1;
-    singleband1.ApplyPreset();
+    PresetWidebandCompressor(singleband1);
     setup_stage(singleband1A, &singleband1Band, 0);
     singleband2.band = &singleband2Band;
     singleband2.kind = 0;
-    singleband2.alternative = 1;
-    singleband2.ApplyPreset();
+    PresetWidebandCompressor(singleband2);
     setup_stage(singleband3, &singleband2Band, 0);
     setup_stage(llb, &llbBand, 4);
 
@@ -124,3 +122,8 @@ AudioSubchainSettings::~AudioSubchainSettings() {
     // The section records free their bands themselves.
 }
 
+void AudioSubchainSettings::PresetWidebandCompressor(BandDynamicsSettings& record) {
+    record.alternative = 1;
+    record.ApplyPreset();
+    record.alternative = 0;
+}

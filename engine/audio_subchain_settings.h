@@ -36,6 +36,11 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // The clipper record's factory values (its listed settings and the composite values without
     // a row of their own); the record's fields without a parameter keep their own defaults.
     void SetClipperDefaults();
+    // A wideband compressor's settings record (singleband1 or singleband2) from its preset,
+    // which is the one of the alternative flag; the flag is also the gain-shape mode, and both
+    // wideband compressors start outside it (their gain kernels at work), so it is cleared
+    // after the preset.
+    static void PresetWidebandCompressor(BandDynamicsSettings& record);
 
     // The four records of the stereo image blocks, their record types (preset modes) fixed by
     // the constructor: input correction (azimuth, phase limit, polarity fix) 0, stereo image 0,

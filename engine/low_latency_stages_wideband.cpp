@@ -158,6 +158,7 @@ void low_latency_wideband_real_call(LowLatencyStageRun& r, const LowLatencyCall&
         return;
     case LowLatencyBlock::WidebandCompressor:
         if (Compressor* k = b.wideband) {
+            k->thresholdScale = 1.0f;  // stored before every block, as the main chain does
             k->Process(&pair1, ctx, x, channels, &r.direction);
             r.wideband.gain = k->outputGain;
         }

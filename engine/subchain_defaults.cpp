@@ -68,8 +68,8 @@ void AudioSubchainSettings::SetDefaults(bool full) {
     // The eight-band records.
     for (Multiband2Settings* r : {&noiseGate, &outputBands, &micNoiseGate}) r->SetDefaults();
     // The stand-alone detector and compressor records, by their own selectors.
-    singleband1.ApplyPreset();
-    singleband2.ApplyPreset();
+    PresetWidebandCompressor(singleband1);
+    PresetWidebandCompressor(singleband2);
     singleband1A.ApplyPreset();
     singleband3.ApplyPreset();
     llb.ApplyPreset();

@@ -1,6 +1,7 @@
 // The processing builder's sections as rows: the phase effects page (master switch, phase
-// rotator, phase delay equalizer) and the first pages of frequency control (bandpass and
-// equalizer). Initial values come from the engine's audio settings and its own settings.
+// rotator, phase delay equalizer), the first pages of frequency control (bandpass and
+// equalizer) and the wideband compressor's switch and type. Initial values come from the
+// engine's audio settings and its own settings.
 #include "settings/declarations/processing_rows.h"
 
 #include "engine/audio_subchain_settings.h"
@@ -31,6 +32,7 @@ const ParamNames kPhaseRotatorSection = section_record("Phase Rotator");
 const ParamNames kPhaseEqualizerSection = section_record("Phase Equalizer");
 const ParamNames kBandpassSection = section_record("Bandpass Filter", "Output Filter");
 const ParamNames kEqualizerSection = section_record("Equalizer");
+const ParamNames kWidebandSection = section_record("Singleband Compressor 2");
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 // The band settings the equalizer's curve follows.
@@ -59,10 +61,12 @@ void deprecate(ParSet& set, Param& item) {
 // The master switch is never saved and counts as loaded on.
 void all_phase_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(true); }
 
-// The early-position choice is kept only for old settings, and counts as loaded at 0.
-void early_declared(ParSet& set, Param& item, int, int) {
+// A choice kept only for old settings: deprecated, and counted as loaded at the given value
+// (the early position at 0, the wideband compressor type at 1).
+template <int32_t Loaded>
+void deprecated_choice_declared(ParSet& set, Param& item, int, int) {
     deprecate(set, item);
-    static_cast<PEnum&>(item).SetLoadedValue(0);
+    static_cast<PEnum&>(item).SetLoadedValue(Loaded);
 }
 
 // The rotator's display is enabled only while the rotator is permitted and on.
@@ -168,7 +172,7 @@ constexpr SectionRow kPhaseEffectsRows[] = {
      .labels = {"At start of processing|%s", "At start|%s"},
      .payload = {.resolution = 5, .options = kEarlyOptions, .optionCount = 2},
      .init = InitSource::Engine, .engine = COMMON_FIELD(planSettings.phaseRotatorEarly),
-     .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown, .hook = early_declared, .hookModes = kDeclareOnly},
+     .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown, .hook = deprecated_choice_declared<0>, .hookModes = kDeclareOnly},
     {.cls = RowClass::Heading, .id = ID_OPEN_PR_BEHAV, .labels = {"Phase settings"}, .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_OPEN_PR_BEHAV_MORE, .labels = {"More phase rotator settings"},
      .payload = {.style = 1}},
@@ -388,6 +392,23 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
      .init = InitSource::Engine, .engine = BANDS_FIELD(group[3]), .hook = equalizer_change_report,
      .hookModes = kDeclareOnly},
 };
+
+// The wideband compressor's switch is the low byte of its parameter record's first word; its
+// type (1 the old, digital compressor; 2 the new, analog one) is the settings record's
+// compressor type, which the block start reads to choose between the two.
+void* wideband_on(Common& c) { return reinterpret_cast<uint8_t*>(&sub(c).singleband2.band->ints[0]); }
+
+constexpr SectionRow kWidebandCompressorRows[] = {
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_SINGLEBAND2, .labels = {"Wideband Compressor", "Wideband Compr."},
+     .payload = {.level = 2, .title = "Wideband Compressor"}, .section = &kWidebandSection},
+    {.cls = RowClass::Bool, .id = PARAM_Singleband2_on, .key = "Si2Enab", .name = "Enabled",
+     .labels = {"Wideband compressor|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
+     .engine = wideband_on},
+    {.cls = RowClass::Enum, .id = PARAM_Singleband2_Type12, .key = "Sb12", .name = "Compressor Type",
+     .labels = {"Compressor type|%s", "Type|%s"}, .payload = {.resolution = 20, .optionCount = 2, .optionList = 50},
+     .init = InitSource::Engine, .engine = SUB_FIELD(singleband2.kind), .hook = deprecated_choice_declared<1>,
+     .hookModes = kDeclareOnly},
+};
 #undef SUB_FIELD
 #undef COMMON_FIELD
 #undef BANDS_FIELD
@@ -395,7 +416,8 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
 // Identifiers, keys cut to 8 characters and saved (section, long name) pairs are unique over
 // the builder's tables.
 constexpr RowSpan kProcessingSpans[] = {{kPhaseEffectsRows, std::size(kPhaseEffectsRows)},
-                                        {kBandpassEqualizerRows, std::size(kBandpassEqualizerRows)}};
+                                        {kBandpassEqualizerRows, std::size(kBandpassEqualizerRows)},
+                                        {kWidebandCompressorRows, std::size(kWidebandCompressorRows)}};
 static_assert(row_ids_unique(kProcessingSpans), "two processing rows declare one identifier");
 static_assert(row_keys_unique(kProcessingSpans), "two processing keys agree in their first 8 characters");
 static_assert(row_saved_names_unique(kProcessingSpans), "two saved processing items share section and long name");
@@ -406,4 +428,7 @@ const SectionTable kPhaseEffectsTable{"phase effects", kPhaseEffectsRows,
                                       static_cast<int>(std::size(kPhaseEffectsRows))};
 const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEqualizerRows,
                                            static_cast<int>(std::size(kBandpassEqualizerRows))};
-const SectionTable* const kProcessingTables[2] = {&kPhaseEffectsTable, &kBandpassEqualizerTable};
+const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandCompressorRows,
+                                            static_cast<int>(std::size(kWidebandCompressorRows))};
+const SectionTable* const kProcessingTables[3] = {&kPhaseEffectsTable, &kBandpassEqualizerTable,
+                                                  &kWidebandCompressorTable};

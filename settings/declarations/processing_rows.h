@@ -4,5 +4,6 @@
 
 extern const SectionTable kPhaseEffectsTable;
 extern const SectionTable kBandpassEqualizerTable;
+extern const SectionTable kWidebandCompressorTable;
 // Every table of the processing builder, in declaration order.
-extern const SectionTable* const kProcessingTables[2];
+extern const SectionTable* const kProcessingTables[3];

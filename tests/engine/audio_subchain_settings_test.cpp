@@ -8,7 +8,9 @@
 
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/compressor_settings_view.h"
 #include "engine/audio_subchain_settings.h"
+#include "engine/subchain_defaults.h"
 
 namespace {
 
@@ -318,6 +320,36 @@ TEST_F(AudioSubchainSettingsTest, SharedBandRecordsAndStageModes) {
     EXPECT_EQ(s->bs412.compressor->band, s->bs412.compressorBand);
     EXPECT_EQ(s->micAgc.band, &s->micAgcBand);
     EXPECT_EQ(s->vozaZiri.compressor.band, &s->vozaZiri.compressorBand);
+}
+
+// Both wideband compressors start outside the gain-shape mode (their gain kernels run), with the
+// presets of the alternative flag: the look-ahead of the factory defaults. A defaults reset after
+// a change keeps both.
+TEST_F(AudioSubchainSettingsTest, WidebandCompressorsStartOutsideTheGainShapeModeWithTheirPresets) {
+    struct Record {
+        const char* lookaheadId;
+        BandDynamicsSettings* record;
+    } const records[] = {{"PARAM_Singleband1_lookahead", &s->singleband1},
+                         {"PARAM_Singleband2_lookahead", &s->singleband2}};
+    const auto check = [&](const char* when) {
+        for (const Record& r : records) {
+            SCOPED_TRACE(std::string(when) + " " + r.lookaheadId);
+            EXPECT_FALSE(compressor_fields::gainShapeMode(*r.record));
+            const SubchainFieldRef ref = subchain_field(*s, r.lookaheadId);
+            ASSERT_EQ(ref.field, &r.record->lookahead);
+            EXPECT_EQ(r.record->lookahead, float(ref.factory));
+            EXPECT_GT(r.record->lookahead, 0.0f);
+        }
+    };
+    check("construction");
+    for (bool full : {true, false}) {
+        for (const Record& r : records) {
+            r.record->alternative = 1;
+            r.record->lookahead = 3.0f;
+        }
+        s->SetDefaults(full);
+        check(full ? "full defaults" : "defaults");
+    }
 }
 
 TEST_F(AudioSubchainSettingsTest, SectionRecords) {

@@ -9,6 +9,7 @@
 
 #include "dsp/common/scratch.h"
 #include "engine/low_latency_stages.h"
+#include "dsp/multiband/compressor.h"
 #include "engine/low_latency_stages_wideband.h"
 #include "support/low_latency_stage_rig.h"
 
@@ -398,6 +399,12 @@ TEST(LowLatencyClosingBlocks, RealCallsWriteTheBlocksSettings) {
         EXPECT_EQ(agc->target_level[1], 20000.0f);
         EXPECT_EQ(agc->peak_allowance[0], 1.25f);
         EXPECT_EQ(agc->peak_allowance[1], 1.25f);
+        // The wideband compressor's threshold factor is stored before its block, whatever it held.
+        Compressor* wide = chain->blocks.wideband;
+        ASSERT_NE(wide, nullptr);
+        wide->thresholdScale = 0.25f;
+        run(LowLatencyBlock::WidebandCompressor, 0, 0, 0.0f, 0.0f);
+        EXPECT_EQ(wide->thresholdScale, 1.0f);
         OutputFilter* B = chain->workerSets[0].filters[0];
         OutputFilter* A = chain->workerSets[0].filters[1];
         ASSERT_TRUE(A && B && A->settings && B->settings);

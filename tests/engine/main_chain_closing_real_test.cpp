@@ -17,6 +17,7 @@
 #include "dsp/common/scratch.h"
 #include "dsp/deesser/deesser_blocks.h"
 #include "dsp/emphasis/emphasis.h"
+#include "dsp/multiband/compressor.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/framework.h"
@@ -63,6 +64,16 @@ struct Watch {
             ++s->blocks;
             if (held) ++s->unbalanced;
         }
+    }
+};
+
+// Leaves a threshold factor in the wideband compressor at stage 28 of every block.
+struct StaleScale {
+    Compressor* compressor;
+    float scale;
+    static void OnStage(void* context, int, int stage, int64_t) {
+        auto* s = static_cast<StaleScale*>(context);
+        if (stage == 28) s->compressor->thresholdScale = s->scale;
     }
 };
 
@@ -173,15 +184,21 @@ TEST(ClosingStagesReal, FinalPreemphasisShowsAtTheOutput) {
 // the threshold comes out stepping by 10 dB over the ratio. Off, the step passes whole.
 TEST(ClosingStagesReal, WidebandCompressorTakesATenDecibelStepByItsRatio) {
     FftUser fft;
+    // staleScale: a threshold factor left in the compressor before each block's wideband stage;
+    // the chain stores the wideband compressor's factor (1) before every block, so the curve
+    // stays where it is.
     struct Case {
         bool on;
         float ratio;
         double stepDb;
-    } const cases[] = {{false, 4.0f, 10.0}, {true, 2.0f, 5.0}, {true, 4.0f, 2.5}, {true, 10.0f, 1.0}};
+        float staleScale;
+    } const cases[] = {{false, 4.0f, 10.0, 1.0f}, {true, 2.0f, 5.0, 1.0f}, {true, 4.0f, 2.5, 1.0f},
+                       {true, 10.0f, 1.0, 1.0f}, {true, 4.0f, 2.5, 0.25f}};
     const float T = 4000.0f;
     const int second = 48000;
     for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.on ? "on" : "off") + ", ratio " + std::to_string(k.ratio));
+        SCOPED_TRACE(std::string(k.on ? "on" : "off") + ", ratio " + std::to_string(k.ratio) + ", stale factor " +
+                     std::to_string(k.staleScale));
         RealChain dc;
         AudioSubchainSettings& s = *dc.settings;
         BandDynamicsSettings& d = s.singleband2;
@@ -222,9 +239,15 @@ TEST(ClosingStagesReal, WidebandCompressorTakesATenDecibelStepByItsRatio) {
         }
         const std::vector<float> r = l;
         Watch watch;
+        ASSERT_NE(dc.chain->blocks.wideband, nullptr);
         auto fw = chain_framework(dc.chain.get(), params_48k(11), 2);
         watch.fw = fw.get();
         probe_calls(*fw, watch);
+        // The stale factor is written into the compressor as every block reaches stage 28 (the
+        // stage's owner writes it, just before the wideband dynamics run).
+        StaleScale stale{dc.chain->blocks.wideband, k.staleScale};
+        fw->mainStageProbe = &StaleScale::OnStage;
+        fw->mainStageProbeContext = &stale;
         feed_stereo(*fw, l, r, outL, outR);
         fw->Stop();
         EXPECT_EQ(watch.calls[ChainCallKind::WidebandCompressor] > 0, k.on);

@@ -12,6 +12,7 @@
 
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/stage_output_prep.h"
 #include "engine/subchain_defaults.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -24,6 +25,7 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/declarations/option_lists.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/files/settings_file.h"
 #include "settings/model.h"
@@ -106,7 +108,9 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
         4519, 4520, 4521, 4522, 4523, 4524, 4529, 4530, 4531, 4532, 4533, 4534, 4539, 4540, 4541, 4542, 4543, 4544,
         PARAM_EQ_PEQ_Gain_LF, PARAM_EQ_PEQ_Frequency_LF, PARAM_EQ_PEQ_Q_LF, PARAM_EQ_PEQ_Gain_HF,
         PARAM_EQ_PEQ_Frequency_HF, PARAM_EQ_PEQ_Q_HF, PARAM_EQ_PEQ_Gain_LF_SLOPE, PARAM_EQ_PEQ_Frequency_LF_SLOPE,
-        PARAM_EQ_PEQ_Q_LF_SLOPE};
+        PARAM_EQ_PEQ_Q_LF_SLOPE,
+        // Wideband compressor.
+        ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
     const int first = r.set.GetIndex(order[0]);
     ASSERT_GE(first, 0);
     for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(r.set.GetIndex(order[i]), first + static_cast<int>(i)) << i;
@@ -136,6 +140,8 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
         {PARAM_equalizer_peq, "Equalizer"},
         {PARAM_EQ_PEQ_Gain_0 + 5, "Equalizer"},
         {PARAM_EQ_PEQ_Q_LF_SLOPE, "Equalizer"},
+        {ID_SUBLEVEL_SINGLEBAND2, "Singleband Compressor 2"},
+        {PARAM_Singleband2_Type12, "Singleband Compressor 2"},
     };
     for (const SectionCase& c : sections) {
         const ParamNames* names = r.Item(c.id)->GetAltNames();
@@ -167,7 +173,7 @@ TEST_F(PhaseEffects, BuilderTakesTheCallersSectionAndAdvancesTheIndexByTheItemCo
     EXPECT_EQ(set.Params().size(), static_cast<size_t>(declared));
     EXPECT_EQ(set.WalkRecord().size(), static_cast<size_t>(declared));
     EXPECT_STREQ(set.GetParam(ID_OPEN_PHASE_EFFECTS)->GetAltNames()->Chosen(), "Caller's section");
-    EXPECT_STREQ(group.Chosen(), "Equalizer");
+    EXPECT_STREQ(group.Chosen(), "Singleband Compressor 2");
     // Every lookup found an item declared before it.
     EXPECT_EQ(set.MissingLookups(), 0);
 }
@@ -183,6 +189,11 @@ double engine_value(const SectionRow& row, Common& engine, int k) {
         case RowClass::Enum: return *static_cast<int32_t*>(field);
         default: ADD_FAILURE() << "no value class"; return 0.0;
     }
+}
+
+// The options of an enumeration row: its own, or those of the fixed list it names.
+const EnumOption* row_options(const SectionRow& row) {
+    return row.payload.options ? row.payload.options : option_list(row.payload.optionList).options;
 }
 
 // Calls f(row, k, item) for every declared item of the processing tables.
@@ -239,6 +250,8 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         bands.group[0] = 0.7f;
         bands.group[1] = 0.8f;
         bands.group[3] = 18.0f;
+        s.singleband2.band->ints[0] |= 1;  // the wideband compressor's switch
+        s.singleband2.kind = 2;
     });
     for (Registry* r : {&defaults, &changed}) {
         int bound = 0;
@@ -270,6 +283,7 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         {PARAM_EQ_PEQ_Gain_LF, 4},                  {PARAM_EQ_PEQ_Frequency_LF, 80},
         {PARAM_EQ_PEQ_Q_HF, 0.8},                   {PARAM_EQ_PEQ_Gain_LF_SLOPE, 6},
         {PARAM_EQ_PEQ_Frequency_LF_SLOPE, 40},      {PARAM_EQ_PEQ_Q_LF_SLOPE, 18},
+        {PARAM_Singleband2_on, 1},                  {PARAM_Singleband2_Type12, 2},
     };
     for (const Case& c : cases) EXPECT_NEAR(value_of(changed.Item(c.id)), c.value, 1e-4) << param_id_name(c.id);
     EXPECT_FALSE(get_current_bool_value(defaults.Item(PARAM_AllPhase_Enabled)));
@@ -313,7 +327,7 @@ TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
             case TYPE_INT: v = 50 + k; static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v)); break;
             case TYPE_ENUM: {
                 auto& e = static_cast<PEnum&>(item);
-                const EnumOption* options = row.payload.options;
+                const EnumOption* options = row_options(row);
                 v = options[row.payload.optionCount - 1].value == e.GetValue(kValueCurrent) ? options[0].value
                                                                                              : options[row.payload.optionCount - 1].value;
                 e.SetValue(static_cast<int32_t>(v));
@@ -552,6 +566,38 @@ TEST_F(PhaseEffects, MissingLookupCountsAsOffAndIsReportedOnce) {
     EXPECT_EQ(r.set.FindDeclared(PARAM_EQ_PEQ_on), r.Item(PARAM_EQ_PEQ_on));
 }
 
+// The wideband compressor's switch and type reach what the block start reads: the switch is
+// the low byte of the parameter record's first word (the Difference byte beside it is kept),
+// the type the settings record's compressor type, which chooses the digital Compressor (1) or
+// the analog Compressor2 (2). The type is an old setting: deprecated, loaded as 1.
+TEST_F(PhaseEffects, WidebandSwitchAndTypeChooseTheCompressorTheBlockStartRuns) {
+    struct Case {
+        bool on;
+        int32_t type;
+        bool compressor, compressor2;
+    } const cases[] = {{true, 1, true, false}, {true, 2, false, true}, {false, 1, false, false}, {false, 2, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.on) + " " + std::to_string(c.type));
+        Registry r([](Common& e) { e.settings->singleband2.band->ints[0] = 0x100;  /* Difference set, off */ });
+        AudioSubchainSettings& s = *r.engine->settings;
+        static_cast<PBool*>(r.Item(PARAM_Singleband2_on))->SetValue(c.on);
+        static_cast<PEnum*>(r.Item(PARAM_Singleband2_Type12))->SetValue(c.type);
+        r.set.StoreToEngine();
+        EXPECT_EQ(s.singleband2.band->ints[0], c.on ? 0x101 : 0x100);
+        EXPECT_EQ(s.singleband2.kind, c.type);
+        OutputPrepBlockSwitches o;
+        store_wideband_switches(o, &s);
+        EXPECT_EQ(o.compressor.load() != 0, c.compressor);
+        EXPECT_EQ(o.compressor2.load() != 0, c.compressor2);
+        EXPECT_EQ(o.compressorDifference.load() != 0, true);
+    }
+    Registry r;
+    EXPECT_TRUE(r.Item(PARAM_Singleband2_Type12)->deprecated.load());
+    EXPECT_EQ(static_cast<PEnum*>(r.Item(PARAM_Singleband2_Type12))->GetValue(kValueLoaded), 1);
+    Registry shown([](Common& c) { c.engineSettings.forceShowDeprecated = 1; });
+    EXPECT_FALSE(shown.Item(PARAM_Singleband2_Type12)->deprecated.load());
+}
+
 // Every saved item set to a value other than its default comes back from a settings file
 // into a registry built the same way; the unsaved items leave no line.
 TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
@@ -641,7 +687,7 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
                 static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v));
                 break;
             case TYPE_ENUM: {
-                const EnumOption* o = row.payload.options;
+                const EnumOption* o = row_options(row);
                 v = o[0].value == get_current_int_value(&item) ? o[row.payload.optionCount - 1].value : o[0].value;
                 static_cast<PEnum&>(item).SetValue(static_cast<int32_t>(v));
                 break;

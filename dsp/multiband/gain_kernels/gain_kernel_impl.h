@@ -1,0 +1,638 @@
+#pragma once
+// The gain kernels' template, shared by the files that instantiate it (gain_kernel_rows_*.cpp, a
+// share of the kernel table each, so that no one file holds all of them) and by the dispatcher
+// (gain_kernels.cpp). Only those files include this header.
+//
+// The template runs over the switches of gain_kernel_table.h, instantiated once per table row,
+// so that no switch is tested inside the per-sample loops. Every file that includes this header
+// is compiled without fused multiply-adds: every product and sum is rounded where it is written.
+//
+// One call processes channel c of the block: the envelopes of the level row, an optional fast
+// gain G in a pre-pass, then the main gain H per sample (static curve with soft knee, attack
+// from a table, release from a table and/or by a constant factor), the limiter gain I, and the
+// output (or, with lookahead, the rows that the lookahead pass works from). The recursive state
+// is stored after the first n - overlapLength samples; the overlap is processed with state that
+// is then dropped. Each kernel also has a form for both channels of a stereo block in one call:
+// the same steps, with every per-sample loop stepping both channels, so that the two channels'
+// recursions (latency-bound on their own) overlap; each channel's arithmetic is unchanged.
+//
+// Guards beyond the arithmetic itself: table positions are limited in float before their
+// conversion to int (NaN to 0; the knee position below 128, the curve position below 129, the
+// gain-step position at 639, so a very large gain ratio uses the table's last entry and never
+// extrapolates past it to a negative gain); a stored gain outside [1e-11, 1e5) loads as 1.0, any
+// other stored value that is not finite as its rest value.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <utility>
+
+#include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor_settings_view.h"
+#include "platform/vecmath.h"
+
+namespace gain_kernels_detail {
+
+namespace cf = compressor_fields;
+
+// ---------------------------------------------------------------- per-sample helpers
+
+// The approximate reciprocal (rcp_estimate's instruction) in the value's own register: rcpss
+// leaves the register's other lanes as they were, and nothing reads them, so the value is not
+// moved out and back to clear them first (two register-file crossings on the gains' recursions).
+[[gnu::always_inline]] inline float rcp(float v) {
+    asm("rcpss %0, %0" : "+x"(v));
+    return v;
+}
+
+constexpr float kKneeTop = 127.99999f;   // largest float below 128
+constexpr float kAboveTop = 128.99998f;  // largest float below 129
+
+// A stored gain outside [1e-11, 1e5) (NaN included) loads as 1.0.
+inline float load_gain(float g) { return (g >= 1e-11f && g < 100000.0f) ? g : 1.0f; }
+// Any other stored value that is not finite loads as its rest value.
+inline float load_state(float v, float rest) { return (v > -4e27f && v < 4e27f) ? v : rest; }
+
+// A table position limited to [0, top] (NaN to 0).
+[[gnu::always_inline]] inline float position(float k, float top) {
+    if (!(k >= 0.0f)) return 0.0f;
+    return k > top ? top : k;
+}
+
+// A gain-step table at position k (64 x a gain ratio).
+[[gnu::always_inline]] inline float step_table(const float* T, float k) {
+    k = position(k, 639.0f);
+    const int j = std::min(int(k), 638);
+    const float f = k - float(j);
+    return T[j] + f * (T[j + 1] - T[j]);
+}
+
+// The static gain curve.
+struct Curve {
+    const float* above;
+    const float* knee;
+    float kneeLow, kneeHigh, threshold128, kneeHighRcp;
+
+    [[gnu::always_inline]] float operator()(float x) const {
+        if (x >= kneeHigh) {
+            const float k = position(rcp(x) * threshold128, kAboveTop);
+            const int j = int(k);
+            return above[j] * ((1.0f - k) + float(j)) + above[j + 1] * (k - float(j));
+        }
+        if (x > kneeLow) {
+            const float k = position(128.0f * x * kneeHighRcp, kKneeTop);
+            const int j = int(k);
+            return knee[j] * ((1.0f - k) + float(j)) + knee[j + 1] * (k - float(j));
+        }
+        return above[128];
+    }
+};
+
+// The values a release step reads besides its gain, target, ramp and sum.
+struct Release {
+    const float* table;
+    float linear;       // linearRelease (dynamic release only)
+    float gateScale;
+    float upTravel;
+    float rise;         // dynamicRise
+    float toUnity;      // dynamicToUnity
+};
+
+// The attack step of gain X toward the curve value below it.
+[[gnu::always_inline]] inline float attack_step(float X, float curveValue, const float* table) {
+    return X * step_table(table, rcp(curveValue) * (64.0f * X));
+}
+
+// The parts of a table release step that do not depend on the gain: the target (the curve at
+// the peak level), the gate share p, and the target's step key.
+struct ReleaseInputs {
+    float target, p, key;
+};
+template <bool Dynamic>
+[[gnu::always_inline]] inline ReleaseInputs release_inputs(float target, float peak, const Release& r) {
+    ReleaseInputs in{target, std::min(r.gateScale * peak, 1.0f), 0.0f};
+    if constexpr (Dynamic)
+        in.key = rcp((1.0f - r.toUnity) * rcp(target) + r.toUnity);
+    else
+        in.key = 64.0f * target;
+    return in;
+}
+
+// The table release step of gain X toward its target, with ramp t and sum u.
+template <bool Dynamic>
+[[gnu::always_inline]] inline void release_apply(float& X, const ReleaseInputs& in, float t, float& u,
+                                                 const Release& r) {
+    if (!(X < in.target)) return;
+    const float p = in.p;
+    float s;
+    if constexpr (Dynamic) {
+        const float k = (in.key * rcp(X)) * 64.0f;
+        const float q = step_table(r.table, k);
+        s = t * ((((q * ((1.0f + r.upTravel * u) * r.rise)) * p) * p) + (1.0f - r.rise) * r.linear);
+    } else {
+        const float k = rcp(X) * in.key;
+        const float q = step_table(r.table, k);
+        s = ((t * (1.0f + r.upTravel * u)) * (p * p)) * q;
+    }
+    u = u + s;
+    X = std::min(X * (1.0f + s), in.target);
+}
+
+template <bool Dynamic>
+[[gnu::always_inline]] inline void release_step(float& X, float target, float t, float& u, float peak,
+                                                const Release& r) {
+    release_apply<Dynamic>(X, release_inputs<Dynamic>(target, peak, r), t, u, r);
+}
+
+// The limiter gain after one sample with applied gain A.
+[[gnu::always_inline]] inline float limit(float I, float recovery, float Q, float ahead, float peak, float A) {
+    I = std::min(I * recovery, 1.0f);
+    I = std::min(I, Q * rcp(std::max(ahead * A, 1.0f)));
+    return std::max(I, Q * rcp(std::max(peak * A, Q)));
+}
+
+// The meter of the limiter gain: overwritten while fresh (every sample) or once after the
+// reader asked for a restart, else the running minimum.
+struct Meter {
+    bool fresh;
+    bool restart;
+    float lowest;
+    [[gnu::always_inline]] void Take(float I) {
+        if (fresh || restart) {
+            lowest = std::min(I, 1.0f);
+            restart = false;
+        } else {
+            lowest = std::min(lowest, I);
+        }
+    }
+};
+
+// The two smoothing passes: gain changes of at most 0.75 % per sample in both directions. The
+// backward pass writes the row; the forward pass scales the samples (x non-null) or writes the
+// row.
+inline void smooth_row(float* row, int n, float* x, float outputGain) {
+    if (n <= 0) return;
+    float v = row[n - 1];
+    for (int k = n - 1; k >= 0; --k) {
+        v = std::min(v * 1.0075f, row[k]);
+        row[k] = v;
+    }
+    for (int k = 0; k < n; ++k) {
+        v = std::min(v * 1.0075f, row[k]);
+        if (x)
+            x[k] = x[k] * outputGain * v;
+        else
+            row[k] = v;
+    }
+}
+
+// ---------------------------------------------------------------- the template
+
+// What one channel's call reads and carries through its samples.
+struct Lane {
+    int c;
+    float* x;
+    const float* lvl;
+    float* ahead;
+    float* peak;
+    float* auxRow;
+    float* gainRow;
+    float H, G, Gprev, t, u, I, H0, t2, u2, w, lastA;
+    Meter meter;
+};
+
+// f(lane) for every lane, unrolled at compile time: the lanes' dependency chains are
+// independent, so one loop over the samples that steps every lane lets them overlap.
+template <int L, class F>
+[[gnu::always_inline]] inline void each_lane(Lane (&lanes)[L], F&& f) {
+    [&]<int... Q>(std::integer_sequence<int, Q...>) __attribute__((always_inline)) {
+        (f(lanes[Q]), ...);
+    }(std::make_integer_sequence<int, L>{});
+}
+
+// The kernel of switch set S over L channels at once (channels[0 .. L-1], distinct). Each
+// channel computes exactly what its own call would: the lanes share only what every channel
+// reads (settings, tables, block geometry).
+template <GainKernelSwitches S, int L>
+void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, const GainKernelArgs& a) {
+    constexpr bool kTable = S.release != KernelRelease::Continuous;
+    constexpr bool kContinuous = S.release != KernelRelease::Table;
+    [[maybe_unused]] constexpr bool kDynamic = S.dynamicRelease && kTable;
+    for (int c : channels)
+        if (c < 0 || c > 1) return;
+    if (!cp.settings || !cp.settings->band || !cp.samples || !cp.levelRows || !cp.auxRows || !cp.envelopeRows)
+        return;
+    const BandDynamicsSettings& r = *cp.settings;
+    const BandRecord& s = *r.band;
+    const int n = std::min(cp.fft_size, 4096);
+    const int hop = std::clamp(n - cp.overlapLength, 0, std::max(n, 0));
+    const float rate = cp.sample_rate;
+    const float fb = s.feedback;
+    const Curve curve{cp.ratioPowTable, cp.kneeTable, a.kneeLow, a.kneeHigh, 128.0f * a.threshold,
+                      rcp(a.kneeHigh)};
+    const float Q = s.clip / std::max(cp.makeupGain, 0.01f);
+    const float recovery = cp.limiterRecovery;
+    const float rampStep = a.holdRate;
+
+    // Lookahead length in samples (0 without the switch), limited to the block.
+    int N = 0;
+    if constexpr (S.lookahead) {
+        const float v = 0.001f * rate * r.lookahead + 0.5f;
+        N = v >= 1.0f ? int(std::min(v, 8192.0f)) : 0;
+    }
+    const bool smoothing = cf::kernelFlag(r);
+    // The kernel runs the limiter meter itself unless BinGain does.
+    const bool ownMeter = !S.lookahead || N == 0 || rowOnly;
+
+    // 1. State.
+    Lane lanes[L];
+    for (int q = 0; q < L; ++q) {
+        Lane& l = lanes[q];
+        const int c = channels[q];
+        l.c = c;
+        l.x = cp.samples + c * Compressor::kRow;
+        l.lvl = cp.levelRows + c * Compressor::kRow;
+        l.ahead = cp.auxRows + c * Compressor::kRow;
+        l.peak = cp.envelopeRows + c * Compressor::kRow;
+        l.auxRow = cp.binGainRow[c];
+        l.gainRow = cp.gainRow[c];
+        l.H = load_gain(cp.runningGain[c]);
+        l.G = load_gain(cp.runningGain2[c]);
+        l.Gprev = 1.0f;
+        if constexpr (S.fastAttack) l.Gprev = load_gain(cp.previousGain[c]);
+        cp.previousGain[c] = l.G;
+        l.t = load_state(cp.attackProgress[c], 1.0f);
+        l.u = load_state(cp.releaseAccumulator[c], 0.0f);
+        l.I = load_state(cp.limiterGain[c], 1.0f);
+        l.meter = Meter{cp.firstBlock[c] != 0, false, cp.limiterGainMin[c].load(std::memory_order_relaxed)};
+        if (ownMeter) l.meter.restart = cp.read[c].exchange(0, std::memory_order_relaxed) != 0;
+        l.H0 = l.H;
+        l.t2 = 1.0f;
+        l.u2 = 0.0f;
+        l.w = 0.0f;
+        if constexpr (S.fastAttack) {
+            l.t2 = load_state(cp.fastAttackGain[c], 1.0f);
+            l.u2 = load_state(cp.fastReleaseLevel[c], 0.0f);
+            l.w = load_state(cp.fastAttackLevel[c], 0.0f);
+        }
+        l.lastA = 1.0f;
+    }
+
+    // 2, 3. Envelopes.
+    if (n > 0) {
+        const float d = 1.0f - std::pow(1.0f - r.limiter_attack_distortion, 44100.0f / std::max(rate, 1.0f));
+        float e[L] = {};
+        for (int i = n - 1; i >= 0; --i) {
+            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+                float& E = e[&l - lanes];
+                const float V = l.lvl[i];
+                E = E - std::max(E - V, 0.0f) * d;
+                E = std::max(E, V);
+                l.ahead[i] = E;
+                l.peak[i] = std::max(V, l.peak[i]);
+            });
+        }
+        for (int i = 0; i < n; ++i) {
+            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+                float& E = e[&l - lanes];
+                const float V = l.lvl[i];
+                E = E - std::max(E - V, 0.0f) * d;
+                E = std::max(E, V);
+                l.peak[i] = std::max(l.peak[i], E);
+            });
+        }
+    }
+
+    const Release mainRelease{cp.releaseTable, a.releaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
+                              cp.dynamicToUnity};
+
+    // 4. Fast attack: G per sample into gainRow, the burst weights into auxRow. G's recursion
+    // does not read H past its start value, and H's does not read G, so with the fast attack
+    // both run in one loop (their dependency chains overlap) and the applied gain, which needs
+    // the weights after their backward hold, follows in a pass of its own.
+    const Release fastRelease{cp.releaseTable2, a.fastReleaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
+                              cp.dynamicToUnity};
+    const float minimumDrop = r.fast_enable_minimum_drop;
+
+    // With level detection the curve at the level and the release inputs read no gain: they
+    // are worked out for a span of samples ahead of the recursions (G's and H's release share
+    // them: the same target, gate and blend).
+    constexpr bool kAhead = S.detection == KernelDetection::Level;
+    struct Ahead {
+        float curveLevel;
+        ReleaseInputs release;
+    };
+    constexpr int kSpan = kAhead ? 256 : 1;
+    Ahead ahead_[L][kSpan];
+    auto prepare = [&](int from, int to) __attribute__((always_inline)) {
+        for (int q = 0; q < L; ++q) {
+            const float* lvl = lanes[q].lvl;
+            const float* peak = lanes[q].peak;
+            for (int i = from; i < to; ++i) {
+                Ahead& e = ahead_[q][i - from];
+                e.curveLevel = curve(std::max(lvl[i], 1.0f));
+                if constexpr (kTable)
+                    e.release = release_inputs<kDynamic>(curve(std::max(peak[i], 1.0f)), peak[i], mainRelease);
+            }
+        }
+    };
+    // body(lane, i, values ahead) for i in [from, to), every lane.
+    auto spans = [&](int from, int to, auto&& body) __attribute__((always_inline)) {
+        for (int i0 = from; i0 < to; i0 += kSpan) {
+            const int i1 = std::min(i0 + kSpan, to);
+            if constexpr (kAhead) prepare(i0, i1);
+            for (int i = i0; i < i1; ++i)
+                each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+                    body(l, i, ahead_[&l - lanes][kAhead ? i - i0 : 0]);
+                });
+        }
+    };
+
+    auto fastStep = [&](Lane& l, int i, [[maybe_unused]] const Ahead& pre) __attribute__((always_inline)) {
+        float& G = l.G;
+        float& t2 = l.t2;
+        float& u2 = l.u2;
+        float& w = l.w;
+        const float Lv = std::max(l.lvl[i], 1.0f);
+        const float Pv = std::max(l.peak[i], 1.0f);
+        float y, yp;
+        if constexpr (S.detection == KernelDetection::Mixed) {
+            const float F = (G - 1.0f) * fb + 1.0f;
+            y = Lv * F;
+            yp = Pv * F;
+        } else if constexpr (S.detection == KernelDetection::Gain) {
+            y = (fb * G) * Lv;
+            yp = (fb * G) * Pv;
+        } else {
+            y = Lv;
+            yp = Pv;
+        }
+        float g;
+        if constexpr (kAhead)
+            g = pre.curveLevel;
+        else
+            g = curve(y);
+        if (g < G) {
+            G = attack_step(G, g, cp.attackTable2);
+            t2 = rampStep;
+            u2 = 0.0f;
+        } else {
+            if constexpr (kTable && kAhead)
+                release_apply<kDynamic>(G, pre.release, t2, u2, fastRelease);
+            else if constexpr (kTable)
+                release_step<kDynamic>(G, curve(yp), t2, u2, l.peak[i], fastRelease);
+            t2 = t2 + rampStep;
+        }
+        if constexpr (kContinuous) G = std::min(G * (1.0f + cp.continuousReleaseStep2), 1.0f);
+        const float z = l.Gprev * rcp(minimumDrop * G);
+        const float m = z < 1.0f ? 0.0f : (z <= 1.5f ? 2.0f * (z - 1.0f) : 1.0f);
+        w = std::max(w, m);
+        w = std::min(w, l.H0 * rcp(G) - 1.0f);
+        w = std::max(w, 0.0f);
+        l.auxRow[i] = w >= 0.1f ? (w - 0.1f) * 1.1111112f : 0.0f;
+        l.gainRow[i] = G;
+        t2 = std::min(t2, 1.0f);
+    };
+
+    // 5, 6. The sample pass.
+    const float outputGain = a.outputFactor;
+    const float ratio = r.fast_attack_ratio;
+    // H after sample i (6.1 to 6.4).
+    auto mainStep = [&](Lane& l, int i, [[maybe_unused]] const Ahead& pre) __attribute__((always_inline)) {
+        float& H = l.H;
+        float& t = l.t;
+        float& u = l.u;
+        const float Lv = std::max(l.lvl[i], 1.0f);
+        // 6.1 Detected level.
+        float xl;
+        [[maybe_unused]] float F = 1.0f;
+        if constexpr (S.detection == KernelDetection::Mixed) {
+            F = (H - 1.0f) * fb + 1.0f;
+            xl = Lv * F;
+        } else if constexpr (S.detection == KernelDetection::Gain) {
+            xl = Lv * H;
+        } else {
+            xl = Lv;
+        }
+        if constexpr (S.attackCap != AttackCap::None) {
+            const float z = Lv * H;
+            if constexpr (S.attackCap == AttackCap::MixedLeft)
+                xl = ((F * std::min(z, Q)) * Lv) * rcp(z);
+            else if constexpr (S.attackCap == AttackCap::CapFirst)
+                xl = (std::min(z, Q) * z) * rcp(z);
+            else if constexpr (S.attackCap == AttackCap::RcpFirst)
+                xl = (z * rcp(z)) * std::min(z, Q);
+            else if constexpr (S.detection == KernelDetection::Mixed)
+                xl = (std::min(z, Q) * F) * (rcp(z) * Lv);
+            else
+                xl = std::min(z, Q) * (rcp(z) * xl);
+        }
+        // 6.2, 6.3 Curve, attack or release.
+        float h;
+        if constexpr (kAhead && S.attackCap == AttackCap::None)
+            h = pre.curveLevel;
+        else
+            h = curve(xl);
+        if (h < H) {
+            H = attack_step(H, h, cp.attackTable);
+            t = rampStep;
+            u = 0.0f;
+        } else {
+            if constexpr (kTable && kAhead) {
+                release_apply<kDynamic>(H, pre.release, t, u, mainRelease);
+            } else if constexpr (kTable) {
+                const float Pv = std::max(l.peak[i], 1.0f);
+                float xp;
+                if constexpr (S.detection == KernelDetection::Mixed)
+                    xp = Pv * F;
+                else if constexpr (S.detection == KernelDetection::Gain)
+                    xp = Pv * H;
+                else
+                    xp = Pv;
+                release_step<kDynamic>(H, curve(xp), t, u, l.peak[i], mainRelease);
+            }
+            t = t + rampStep;
+        }
+        // 6.4 Continuous release.
+        if constexpr (kContinuous) H = std::min(H * (1.0f + cp.continuousReleaseStep), 1.0f);
+        // 6.8
+        t = std::min(t, 1.0f);
+    };
+    // 6.5 to 6.9 with applied gain A at sample i: limiter, meter, output (or the rows of the
+    // lookahead).
+    auto outStep = [&](Lane& l, int i, float A) __attribute__((always_inline)) {
+        if (i < hop) l.lastA = A;
+        if constexpr (S.lookahead) {
+            if (N != 0) {
+                l.auxRow[i] = A;
+            } else {
+                l.I = limit(l.I, recovery, Q, l.ahead[i], l.peak[i], A);
+                l.meter.Take(l.I);
+                l.gainRow[i] = A * l.I;
+            }
+        } else {
+            l.I = limit(l.I, recovery, Q, l.ahead[i], l.peak[i], A);
+            l.meter.Take(l.I);
+            l.x[i] = l.x[i] * outputGain * (A * l.I);
+        }
+    };
+    // 7. State after the hop, the meters and the histogram entry.
+    auto storeMain = [&](const Lane& l) {
+        const int c = l.c;
+        cp.runningGain[c] = l.H;
+        cp.kernelGain[c].store(l.H, std::memory_order_relaxed);
+        cp.attackProgress[c] = l.t;
+        cp.releaseAccumulator[c] = l.u;
+        cp.CountGain(c, l.H);
+    };
+    auto storeOut = [&](const Lane& l) {
+        cp.segmentGain[l.c].store(hop > 0 ? l.lastA : 1.0f, std::memory_order_relaxed);
+        cp.limiterGain[l.c] = l.I;
+    };
+
+    if constexpr (S.fastAttack) {
+        // H after each sample, for the applied-gain pass.
+        alignas(16) float held[L][4096];
+        auto both = [&](int from, int to) __attribute__((always_inline)) {
+            spans(from, to, [&](Lane& l, int i, const Ahead& pre) __attribute__((always_inline)) {
+                fastStep(l, i, pre);
+                mainStep(l, i, pre);
+                held[&l - lanes][i] = l.H;
+            });
+        };
+        both(0, hop);
+        for (const Lane& l : lanes) {
+            cp.runningGain2[l.c] = l.G;
+            cp.fastAttackGain[l.c] = l.t2;
+            cp.fastAttackLevel[l.c] = l.w;
+            cp.fastReleaseLevel[l.c] = l.u2;
+            storeMain(l);
+        }
+        both(hop, n);
+        // The weights are held backwards, except over the last hundredth of the overlap.
+        const int e = n - cp.overlapLength / 100 - 1;
+        if (e >= 1) {
+            float v[L];
+            for (int q = 0; q < L; ++q) v[q] = lanes[q].auxRow[e];
+            for (int k = e - 1; k >= 0; --k)
+                each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+                    float& V = v[&l - lanes];
+                    V = std::max(V * 0.9996f, l.auxRow[k]);
+                    l.auxRow[k] = V;
+                });
+        }
+        // 6.5 Applied gain: toward G x the fast attack ratio by the weight, never above H.
+        auto applied = [&](Lane& l, int i) __attribute__((always_inline)) {
+            const float* hq = held[&l - lanes];
+            return std::min(((l.gainRow[i] * l.auxRow[i]) * ratio) + ((1.0f - l.auxRow[i]) * hq[i]), hq[i]);
+        };
+        for (int i = 0; i < hop; ++i)
+            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
+        for (const Lane& l : lanes) storeOut(l);
+        for (int i = hop; i < n; ++i)
+            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
+    } else {
+        auto pass = [&](int from, int to) __attribute__((always_inline)) {
+            spans(from, to, [&](Lane& l, int i, const Ahead& pre) __attribute__((always_inline)) {
+                mainStep(l, i, pre);
+                outStep(l, i, l.H);
+            });
+        };
+        pass(0, hop);
+        for (const Lane& l : lanes) {
+            storeMain(l);
+            storeOut(l);
+        }
+        pass(hop, n);
+    }
+
+    // The lookahead tail.
+    for (Lane& l : lanes) {
+        const int c = l.c;
+        if constexpr (S.lookahead) {
+            if (!rowOnly) {
+                if (N != 0) {
+                    cp.BinGain(c, N, outputGain);
+                } else if (!smoothing) {
+                    for (int k = 0; k < n; ++k) l.x[k] = l.x[k] * outputGain * l.gainRow[k];
+                } else {
+                    smooth_row(l.gainRow, n, l.x, outputGain);
+                }
+            } else if (N > 0) {
+                // The lookahead pass into gainRow; the samples stay as they are.
+                float I = load_state(cp.limiterGain[c], 1.0f);
+                auto look = [&](int from, int to) __attribute__((always_inline)) {
+                    for (int i = from; i < to; ++i) {
+                        const float g = std::min(l.auxRow[i], l.auxRow[std::min(i + N, n - 1)]);
+                        I = limit(I, recovery, Q, l.ahead[i], l.peak[i], g);
+                        l.meter.Take(I);
+                        l.gainRow[i] = g * I;
+                    }
+                };
+                look(0, hop);
+                cp.limiterGain[c] = I;
+                look(hop, n);
+            } else if (smoothing) {
+                smooth_row(l.gainRow, n, nullptr, outputGain);
+            }
+        }
+        if (ownMeter) cp.limiterGainMin[c].store(l.meter.lowest, std::memory_order_relaxed);
+        // 8.
+        cp.firstBlock[c] = 0;
+    }
+}
+
+template <GainKernelSwitches S>
+void run_one(Compressor& cp, int c, uint8_t rowOnly, const GainKernelArgs& a) {
+    const int channels[1] = {c};
+    run_gain_kernel<S, 1>(cp, channels, rowOnly, a);
+}
+
+template <GainKernelSwitches S>
+void run_both(Compressor& cp, uint8_t rowOnly, const GainKernelArgs& a) {
+    const int channels[2] = {0, 1};
+    run_gain_kernel<S, 2>(cp, channels, rowOnly, a);
+}
+
+using OneFn = void (*)(Compressor&, int, uint8_t, const GainKernelArgs&);
+using BothFn = void (*)(Compressor&, uint8_t, const GainKernelArgs&);
+
+// The one-channel and the two-channel form of one row.
+struct RowForms {
+    OneFn one;
+    BothFn both;
+};
+
+// Rows 0 .. 112 are kernels 001 .. 113, rows 113 .. 119 the inline variants 1 .. 7.
+constexpr int kRowCount = kGainKernelCount + 7;
+constexpr GainKernelSwitches row_switches(int row) {
+    return row < kGainKernelCount ? kGainKernelTable[row] : kInlineGainVariants[row - kGainKernelCount];
+}
+
+template <int First, int... I>
+constexpr std::array<RowForms, sizeof...(I)> row_forms(std::integer_sequence<int, I...>) {
+    return {RowForms{&run_one<row_switches(First + I)>, &run_both<row_switches(First + I)>}...};
+}
+
+// The files that instantiate the template: the build writes one source per share of the rows
+// (gain_kernel_rows_<k>.cpp, k = 0 .. 29, see dsp/CMakeLists.txt), each holding rows
+// [4 k, 4 k + 4), so that no one file compiles more than a few of them.
+constexpr int kRowsPerShare = 4;
+constexpr int kShareCount = (kRowCount + kRowsPerShare - 1) / kRowsPerShare;
+#define ORLAVEX_GAIN_KERNEL_SHARES(X) \
+    X(0) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) X(18) X(19) \
+    X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29)
+#define ORLAVEX_DECLARE_GAIN_KERNEL_SHARE(k) const RowForms* gain_kernel_share_##k();
+ORLAVEX_GAIN_KERNEL_SHARES(ORLAVEX_DECLARE_GAIN_KERNEL_SHARE)
+#undef ORLAVEX_DECLARE_GAIN_KERNEL_SHARE
+
+// Defines share k's function: the forms of its rows.
+#define ORLAVEX_DEFINE_GAIN_KERNEL_SHARE(k)                                                                  \
+    static_assert((k) >= 0 && (k) < gain_kernels_detail::kShareCount, "no such gain kernel share");         \
+    const gain_kernels_detail::RowForms* gain_kernels_detail::gain_kernel_share_##k() {                      \
+        constexpr int first = (k) * kRowsPerShare;                                                           \
+        constexpr int count = std::min(kRowsPerShare, kRowCount - first);                                    \
+        static constexpr auto kForms = row_forms<first>(std::make_integer_sequence<int, count>{});          \
+        return kForms.data();                                                                                \
+    }
+
+}  // namespace gain_kernels_detail
