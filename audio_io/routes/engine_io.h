@@ -70,10 +70,11 @@ bool io_select_jack_low_latency(EngineAudioIo& engine);
 // on JACK, else its PortAudio device index.
 int32_t io_device_value(const IoSettings& io, int k);
 // Carries the device choices that the settings stored in the status block (device and
-// deviceKind of Input and Normal output) into the requested I/O choices, from where the
-// route's refresh opens the devices: a sound card by its PortAudio index at the engine's rate,
-// JACK on the graph's first two ports at the server's rate. A choice equal to the current one
-// leaves it as it is; kinds without a device here (audio over IP) are left alone. The Normal
-// output is requested as its enable value (normalOutputEnabled) says. True when a device
-// choice changed.
+// deviceKind of Input, Normal output and FM output) into the requested I/O choices, from where
+// the route's refresh opens the devices: a sound card by its PortAudio index at the engine's
+// rate, JACK on the graph's first two ports at the server's rate. A choice equal to the current
+// one leaves it as it is; kinds without a device here (audio over IP) are left alone. The Normal
+// output is requested as its enable value (normalOutputEnabled) says, the FM output as
+// dsoEnabled says; the FM output's device is taken only while it is requested. True when a
+// device choice changed.
 bool io_take_device_choices(EngineAudioIo& engine);

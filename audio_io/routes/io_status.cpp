@@ -297,9 +297,13 @@ bool io_take_device_choices(EngineAudioIo& engine) {
     IoSettings& io = engine.io;
     IoStatusBlock& st = io.status;
     bool changed = false;
-    // The Normal output is wanted as its enable setting says (on unless switched off).
+    // The Normal output is wanted as its enable setting says (on unless switched off), the FM
+    // output likewise (off unless switched on); the FM output's device is taken only while it is
+    // wanted, so that an output left off keeps its start choice.
     io.requestedEnabled[4] = io.normalOutputEnabled != 0;
-    for (int k : {2, 4}) {
+    io.requestedEnabled[0] = io.dsoEnabled != 0;
+    for (int k : {0, 2, 4}) {
+        if (k == 0 && !io.requestedEnabled[0]) continue;
         IoSelection& rq = io.requested[k];
         const int32_t c = st.device[k];
         switch (st.deviceKind[k]) {
