@@ -142,8 +142,12 @@ TEST(DeviceChoice, TheFmOutputTakesItsDeviceOnlyWhileItIsRequested) {
     EXPECT_TRUE(io.requestedEnabled[0]);
     EXPECT_EQ(io.requested[0].kind, SC_DEVICE_JACK);
     EXPECT_EQ(io.requested[0].sampleRate, engine.sampleRate);
-    EXPECT_EQ(io.jackPorts[0][0][0], 0);
-    EXPECT_EQ(io.jackPorts[0][0][1], 1);
+    // On the graph's fifth and sixth playback ports: the first four are the Normal and the
+    // low-latency outputs'.
+    for (int set = 0; set < 2; ++set) {
+        EXPECT_EQ(io.jackPorts[set][0][0], 4);
+        EXPECT_EQ(io.jackPorts[set][0][1], 5);
+    }
     EXPECT_FALSE(io_take_device_choices(engine));
 
     // Switched off again: no longer requested, the choice stays for the next time.

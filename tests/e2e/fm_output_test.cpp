@@ -1,0 +1,149 @@
+// The JACK edition at a 192 kHz server rate with a settings file that switches the FM output on
+// (on JACK) together with the FM transmitter, its stereo encoder and its RDS encoder (the factory
+// settings leave all of them off): fm_l carries the composite. A tone on the left channel alone
+// and then on the right alone is decoded from the composite with the pilot as the only reference
+// (the tests' stereo decoder); the pilot sits at the factory injection, the composite's peaks stay
+// within full modulation, and the tests' RDS decoder reads the factory PI and PS with no block
+// errors once synchronised.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fmrds/rds_render.h"
+#include "jack_edition_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kRate = 192000;
+constexpr double kTone = 1000.0;
+constexpr double kToneLevel = 0.25;    // -12 dBFS
+constexpr double kFactoryPilot = 9.0;  // % of full modulation
+// Full modulation at the FM output's factory level: full scale of the port.
+constexpr double kModulationLimit = 1.0;
+// The factory RDS settings: no PI chosen and an empty PS, sent as eight spaces.
+constexpr unsigned kFactoryPi = 0xFFFF;
+constexpr char kFactoryPs[] = "        ";
+constexpr char kFmOn[] =
+    "[Orlavex]\n"
+    "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
+    "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\n";
+
+std::string script(const std::string& rel) {
+    const char* src = std::getenv("ORLAVEX_SOURCE_DIR");
+    const std::string here = __FILE__;
+    return (src ? std::string(src) : here.substr(0, here.rfind("/tests/"))) + "/" + rel;
+}
+
+std::string run_command(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    if (!p) return out;
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) out += line;
+    EXPECT_EQ(pclose(p), 0) << out;
+    return out;
+}
+
+double value_of(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    std::string k;
+    double v;
+    while (in >> k)
+        if (k == key && in >> v) return v;
+    ADD_FAILURE() << key << " missing in: " << text;
+    return NAN;
+}
+
+class FmOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    }
+    e2e::JackEditionRun run;
+};
+
+TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
+    const int seconds = std::clamp(e2e::e2e_seconds(), 6, 12);
+    const int frames = seconds * kRate;
+    // The FM output plays to the graph's fifth and sixth playback ports.
+    ASSERT_TRUE(run.Start(kRate, 1024, frames, kFmOn, 6));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
+    JackProbe& probe = *run.probe;
+    // The tone on the left alone for the first half, on the right alone after that.
+    std::vector<std::vector<float>> tone(2, std::vector<float>(size_t(frames), 0.0f));
+    for (int i = 0; i < frames; ++i)
+        tone[i < frames / 2 ? 0 : 1][size_t(i)] = float(kToneLevel * std::sin(2.0 * M_PI * kTone * i / kRate));
+    probe.Play(tone);
+    run.WatchRecording(frames, frames, std::chrono::seconds(seconds + 30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(probe.Recorded(), frames) << "the server stalled";
+    const std::string out = run.program.Out();
+    run.QuitAndCheck();
+    const std::string both = run.program.Out() + run.program.Err();
+    EXPECT_EQ(e2e::overrun_lines(both), "") << both;
+    EXPECT_NE(out.find("FM output: "), std::string::npos) << out;
+    EXPECT_EQ(out.find("FM output: off"), std::string::npos) << out;
+
+    // The composite from the first second on (past the start and the latency).
+    const std::vector<float>& rec = probe.Record(0);
+    const std::vector<float> mpx(rec.begin() + kRate, rec.begin() + frames);
+    double peak = 0.0;
+    for (float v : mpx) peak = std::max(peak, double(std::fabs(v)));
+    std::printf("FM output peak %.4f of full scale (limit %.2f)\n", peak, kModulationLimit);
+    ASSERT_GT(peak, 0.01) << "the FM output carries no composite\n" << both;
+    EXPECT_LE(peak, kModulationLimit) << "composite peaks beyond full modulation";
+
+    testsupport::TempDir dir;
+    const std::string raw = dir.file("mpx.f32");
+    {
+        // The decoder counts in 16-bit full scale.
+        std::vector<float> scaled(mpx.size());
+        for (size_t i = 0; i < mpx.size(); ++i) scaled[i] = mpx[i] * 32767.0f;
+        FILE* f = std::fopen(raw.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(scaled.data(), sizeof(float), scaled.size(), f);
+        std::fclose(f);
+    }
+    const std::string text = run_command("/usr/bin/python3 " + script("tests/engine/mpx_stereo_decode.py") + " " +
+                                         raw + " " + std::to_string(kRate) + " " + std::to_string(int(kTone)));
+    std::printf("%s", text.c_str());
+    EXPECT_NEAR(20.0 * std::log10(value_of(text, "PILOT") / kFactoryPilot), 0.0, 0.2) << text;
+    EXPECT_GE(value_of(text, "SEP_L"), 40.0) << text;
+    EXPECT_GE(value_of(text, "SEP_R"), 40.0) << text;
+
+    const std::string wav = dir.file("mpx.wav");
+    ASSERT_TRUE(rds_write_wav(wav.c_str(), mpx.data(), int(mpx.size()), kRate));
+    const std::string rds = run_command("/usr/bin/python3 " + script("tests/fmrds/rds_decode.py") + " mpx " + wav);
+    EXPECT_EQ(value_of(rds, "ERRORS"), 0.0) << rds;
+    EXPECT_GE(value_of(rds, "BLOCKS"), 100.0) << rds;
+    std::istringstream in(rds);
+    std::string line;
+    std::string ps(8, '?');
+    int groups = 0;
+    while (std::getline(in, line)) {
+        if (line.rfind("G ", 0) != 0) continue;
+        std::istringstream g(line.substr(2));
+        unsigned a, b, c, d;
+        g >> std::hex >> a >> b >> c >> d;
+        EXPECT_EQ(a, kFactoryPi) << line;
+        if ((b >> 11) == 0) {
+            ps[2 * (b & 3)] = char(d >> 8);
+            ps[2 * (b & 3) + 1] = char(d & 255);
+        }
+        ++groups;
+    }
+    std::printf("RDS: %d groups, PS \"%s\"\n%s", groups, ps.c_str(), rds.c_str());
+    EXPECT_GE(groups, 30);
+    EXPECT_EQ(ps, kFactoryPs);
+}
+
+}  // namespace
