@@ -28,9 +28,21 @@ constexpr double kToneLevel = 0.25;    // -12 dBFS
 constexpr double kFactoryPilot = 9.0;  // % of full modulation
 // Full modulation at the FM output's factory level: full scale of the port.
 constexpr double kModulationLimit = 1.0;
-// The factory RDS settings: no PI chosen and an empty PS, sent as eight spaces.
+// The factory RDS settings: no PI chosen (FFFF), and the default dynamic PS: the product name
+// for 2 s, the web address scrolled, then three clock frames.
 constexpr unsigned kFactoryPi = 0xFFFF;
-constexpr char kFactoryPs[] = "        ";
+constexpr char kFactoryName[] = "Orlavex";
+constexpr char kFactoryAddress[] = "www.orlavex.example";
+
+bool factory_ps_frame(const std::string& ps) {
+    if (ps.size() != 8) return false;
+    const size_t a = ps.find_first_not_of(' '), b = ps.find_last_not_of(' ');
+    if (a != std::string::npos && ps.substr(a, b - a + 1) == kFactoryName) return true;
+    if (std::string(kFactoryAddress).find(ps) != std::string::npos) return true;
+    const auto digit = [&](size_t i) { return ps[i] >= '0' && ps[i] <= '9'; };
+    return (ps[0] == ' ' || digit(0)) && digit(1) && (ps[2] == ':' || ps[2] == '.') && digit(3) && digit(4) &&
+           ps[5] == ':' && digit(6) && digit(7);
+}
 constexpr char kFmOn[] =
     "[Orlavex]\n"
     "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
@@ -125,25 +137,36 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     const std::string rds = run_command("/usr/bin/python3 " + script("tests/fmrds/rds_decode.py") + " mpx " + wav);
     EXPECT_EQ(value_of(rds, "ERRORS"), 0.0) << rds;
     EXPECT_GE(value_of(rds, "BLOCKS"), 100.0) << rds;
+    // Every PS the receiver reads whole (its four segments in a row) is one of the factory PS
+    // script's frames: the product name, an eight-character step of the scrolled web address or
+    // a clock "hh:mm:ss" (the second with a point after the hour); every group carries the
+    // factory PI.
     std::istringstream in(rds);
     std::string line;
     std::string ps(8, '?');
-    int groups = 0;
+    int next = 0, groups = 0, whole = 0;
+    std::string seen;
     while (std::getline(in, line)) {
         if (line.rfind("G ", 0) != 0) continue;
         std::istringstream g(line.substr(2));
         unsigned a, b, c, d;
         g >> std::hex >> a >> b >> c >> d;
         EXPECT_EQ(a, kFactoryPi) << line;
-        if ((b >> 11) == 0) {
-            ps[2 * (b & 3)] = char(d >> 8);
-            ps[2 * (b & 3) + 1] = char(d & 255);
-        }
         ++groups;
+        if ((b >> 11) != 0) continue;
+        const int segment = int(b & 3);
+        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
+        ps[size_t(2 * segment)] = char(d >> 8);
+        ps[size_t(2 * segment + 1)] = char(d & 255);
+        if (next < 4) continue;
+        next = 0;
+        ++whole;
+        seen += "\"" + ps + "\" ";
+        EXPECT_TRUE(factory_ps_frame(ps)) << "PS \"" << ps << "\" is none of the factory frames";
     }
-    std::printf("RDS: %d groups, PS \"%s\"\n%s", groups, ps.c_str(), rds.c_str());
+    std::printf("RDS: %d groups, PS read whole: %s\n", groups, seen.c_str());
     EXPECT_GE(groups, 30);
-    EXPECT_EQ(ps, kFactoryPs);
+    EXPECT_GE(whole, 3) << rds;
 }
 
 }  // namespace
