@@ -26,7 +26,8 @@ constexpr int kRate = 192000;
 constexpr double kTone = 1000.0;
 constexpr double kToneLevel = 0.25;    // -12 dBFS
 constexpr double kFactoryPilot = 9.0;  // % of full modulation
-// Full modulation at the FM output's factory level: full scale of the port.
+// Full modulation at the FM output's factory level: full scale of the port, where the output's
+// sample limit cuts whatever goes beyond.
 constexpr double kModulationLimit = 1.0;
 // The factory RDS settings: no PI chosen (FFFF), and the default dynamic PS: the product name
 // for 2 s, the web address scrolled, then three clock frames.
@@ -112,7 +113,9 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     for (float v : mpx) peak = std::max(peak, double(std::fabs(v)));
     std::printf("FM output peak %.4f of full scale (limit %.2f)\n", peak, kModulationLimit);
     ASSERT_GT(peak, 0.01) << "the FM output carries no composite\n" << both;
-    EXPECT_LE(peak, kModulationLimit) << "composite peaks beyond full modulation";
+    // The output's sample limit is full modulation, so a composite beyond it would be cut there:
+    // no sample may reach it.
+    EXPECT_LT(peak, kModulationLimit) << "composite peaks at or beyond full modulation";
 
     testsupport::TempDir dir;
     const std::string raw = dir.file("mpx.f32");
