@@ -22,6 +22,10 @@
 
 namespace {
 
+using testsupport::command_output;
+using testsupport::keyed_value;
+using testsupport::source_file;
+
 constexpr int kRate = 192000;
 constexpr double kTone = 1000.0;
 constexpr double kToneLevel = 0.25;    // -12 dBFS
@@ -48,32 +52,6 @@ constexpr char kFmOn[] =
     "[Orlavex]\n"
     "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
     "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\n";
-
-std::string script(const std::string& rel) {
-    const char* src = std::getenv("ORLAVEX_SOURCE_DIR");
-    const std::string here = __FILE__;
-    return (src ? std::string(src) : here.substr(0, here.rfind("/tests/"))) + "/" + rel;
-}
-
-std::string run_command(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) out += line;
-    EXPECT_EQ(pclose(p), 0) << out;
-    return out;
-}
-
-double value_of(const std::string& text, const std::string& key) {
-    std::istringstream in(text);
-    std::string k;
-    double v;
-    while (in >> k)
-        if (k == key && in >> v) return v;
-    ADD_FAILURE() << key << " missing in: " << text;
-    return NAN;
-}
 
 class FmOutput : public ::testing::Test {
 protected:
@@ -128,18 +106,19 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
         std::fwrite(scaled.data(), sizeof(float), scaled.size(), f);
         std::fclose(f);
     }
-    const std::string text = run_command("/usr/bin/python3 " + script("tests/engine/mpx_stereo_decode.py") + " " +
-                                         raw + " " + std::to_string(kRate) + " " + std::to_string(int(kTone)));
+    const std::string text = command_output("/usr/bin/python3 " + source_file("tests/engine/mpx_stereo_decode.py") +
+                                            " " + raw + " " + std::to_string(kRate) + " " + std::to_string(int(kTone)));
     std::printf("%s", text.c_str());
-    EXPECT_NEAR(20.0 * std::log10(value_of(text, "PILOT") / kFactoryPilot), 0.0, 0.2) << text;
-    EXPECT_GE(value_of(text, "SEP_L"), 40.0) << text;
-    EXPECT_GE(value_of(text, "SEP_R"), 40.0) << text;
+    EXPECT_NEAR(20.0 * std::log10(keyed_value(text, "PILOT") / kFactoryPilot), 0.0, 0.2) << text;
+    EXPECT_GE(keyed_value(text, "SEP_L"), 40.0) << text;
+    EXPECT_GE(keyed_value(text, "SEP_R"), 40.0) << text;
 
     const std::string wav = dir.file("mpx.wav");
     ASSERT_TRUE(rds_write_wav(wav.c_str(), mpx.data(), int(mpx.size()), kRate));
-    const std::string rds = run_command("/usr/bin/python3 " + script("tests/fmrds/rds_decode.py") + " mpx " + wav);
-    EXPECT_EQ(value_of(rds, "ERRORS"), 0.0) << rds;
-    EXPECT_GE(value_of(rds, "BLOCKS"), 100.0) << rds;
+    const std::string rds =
+        command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
+    EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
+    EXPECT_GE(keyed_value(rds, "BLOCKS"), 100.0) << rds;
     // Every PS the receiver reads whole (its four segments in a row) is one of the factory PS
     // script's frames: the product name, an eight-character step of the scrolled web address or
     // a clock "hh:mm:ss" (the second with a point after the hour); every group carries the
