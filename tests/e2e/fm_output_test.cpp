@@ -81,8 +81,8 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     run.QuitAndCheck();
     const std::string both = run.program.Out() + run.program.Err();
     EXPECT_EQ(e2e::overrun_lines(both), "") << both;
-    EXPECT_NE(out.find("FM output: "), std::string::npos) << out;
-    EXPECT_EQ(out.find("FM output: off"), std::string::npos) << out;
+    // The route reports the FM output open on JACK, as it reports Input and Normal output.
+    EXPECT_NE(out.find("\nFM output: Jack\n"), std::string::npos) << out;
 
     // The composite from the first second on (past the start and the latency).
     const std::vector<float>& rec = probe.Record(0);
