@@ -316,19 +316,26 @@ protected:
         if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
         if (std::system("command -v espeak-ng >/dev/null 2>&1") != 0) GTEST_SKIP() << "espeak-ng is not installed";
     }
+    // The programme and what the probe plays: the programme and a second of silence after it (so
+    // that its end comes back too) on the first two of `channels` channels, the others silent.
+    void MakeProgramme(int channels = 2) {
+        prog = make_programme(run.dir.path(), programme_seconds());
+        ASSERT_FALSE(prog.audio.empty()) << "espeak-ng made no speech";
+        frames = static_cast<int>(prog.audio[0].size());
+        recordFrames = frames + kRate;
+        played = prog.audio;
+        for (auto& c : played) c.resize(recordFrames, 0.0f);
+        played.resize(channels, std::vector<float>(recordFrames, 0.0f));
+    }
     e2e::JackEditionRun run;
+    Programme prog;
+    std::vector<std::vector<float>> played;
+    int frames = 0, recordFrames = 0;
 };
 
 TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
     const int seconds = programme_seconds();
-    const Programme prog = make_programme(run.dir.path(), seconds);
-    ASSERT_FALSE(prog.audio.empty()) << "espeak-ng made no speech";
-    // The recording runs on for a second after the programme so that its end comes back too.
-    const int frames = static_cast<int>(prog.audio[0].size());
-    const int recordFrames = frames + kRate;
-    std::vector<std::vector<float>> played = prog.audio;
-    for (auto& c : played) c.resize(recordFrames, 0.0f);
-
+    ASSERT_NO_FATAL_FAILURE(MakeProgramme());
     ASSERT_TRUE(run.Start(kRate, 256, recordFrames));
     ASSERT_TRUE(run.WaitConnected());
     JackProbe& probe = *run.probe;
@@ -433,16 +440,10 @@ TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
 TEST_F(FactoryProgramme, LowLatencyOutputIsAsLoudAsTheNormalOutputWithinItsLatencyBound) {
     constexpr int kPeriod = 256;
     const int seconds = programme_seconds();
-    const Programme prog = make_programme(run.dir.path(), seconds);
-    ASSERT_FALSE(prog.audio.empty()) << "espeak-ng made no speech";
-    const int frames = static_cast<int>(prog.audio[0].size());
-    const int recordFrames = frames + kRate;
     // Four probe channels: the programme into in_1/in_2, the Normal output on the first two
     // recorders and the low-latency output (on the graph's third and fourth playback ports) on
     // the other two.
-    std::vector<std::vector<float>> played = prog.audio;
-    for (auto& c : played) c.resize(recordFrames, 0.0f);
-    played.resize(4, std::vector<float>(recordFrames, 0.0f));
+    ASSERT_NO_FATAL_FAILURE(MakeProgramme(4));
     ASSERT_TRUE(run.Start(kRate, kPeriod, recordFrames, "[Orlavex]\nScLqEnab=1\n", 4, 4));
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe());

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,31 +122,25 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     // script's frames: the product name, an eight-character step of the scrolled web address or
     // a clock "hh:mm:ss" (the second with a point after the hour); every group carries the
     // factory PI.
-    std::istringstream in(rds);
-    std::string line;
     std::string ps(8, '?');
-    int next = 0, groups = 0, whole = 0;
+    int next = 0, whole = 0;
     std::string seen;
-    while (std::getline(in, line)) {
-        if (line.rfind("G ", 0) != 0) continue;
-        std::istringstream g(line.substr(2));
-        unsigned a, b, c, d;
-        g >> std::hex >> a >> b >> c >> d;
-        EXPECT_EQ(a, kFactoryPi) << line;
-        ++groups;
-        if ((b >> 11) != 0) continue;
-        const int segment = int(b & 3);
+    const std::vector<testsupport::RdsGroupWords> groups = testsupport::rds_groups(rds);
+    for (const testsupport::RdsGroupWords& g : groups) {
+        EXPECT_EQ(g.a, kFactoryPi) << std::hex << g.b;
+        if ((g.b >> 11) != 0) continue;
+        const int segment = int(g.b & 3);
         next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
-        ps[size_t(2 * segment)] = char(d >> 8);
-        ps[size_t(2 * segment + 1)] = char(d & 255);
+        ps[size_t(2 * segment)] = char(g.d >> 8);
+        ps[size_t(2 * segment + 1)] = char(g.d & 255);
         if (next < 4) continue;
         next = 0;
         ++whole;
         seen += "\"" + ps + "\" ";
         EXPECT_TRUE(factory_ps_frame(ps)) << "PS \"" << ps << "\" is none of the factory frames";
     }
-    std::printf("RDS: %d groups, PS read whole: %s\n", groups, seen.c_str());
-    EXPECT_GE(groups, 30);
+    std::printf("RDS: %zu groups, PS read whole: %s\n", groups.size(), seen.c_str());
+    EXPECT_GE(groups.size(), 30u);
     EXPECT_GE(whole, 3) << rds;
 }
 

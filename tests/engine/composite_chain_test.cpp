@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,23 +185,16 @@ TEST_P(CompositeChain, StereoSeparationPilotAndRds) {
     EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
     EXPECT_GE(keyed_value(rds, "BLOCKS"), 100.0) << rds;
     // Every group carries the station's PI; the PS groups spell its name.
-    std::istringstream in(rds);
-    std::string line;
     std::string ps(8, '?');
-    int groups = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("G ", 0) != 0) continue;
-        std::istringstream g(line.substr(2));
-        unsigned a, b, c, d;
-        g >> std::hex >> a >> b >> c >> d;
-        EXPECT_EQ(a, 0xC201u) << line;
-        if ((b >> 11) == 0) {
-            ps[2 * (b & 3)] = char(d >> 8);
-            ps[2 * (b & 3) + 1] = char(d & 255);
+    const std::vector<testsupport::RdsGroupWords> groups = testsupport::rds_groups(rds);
+    for (const testsupport::RdsGroupWords& g : groups) {
+        EXPECT_EQ(g.a, 0xC201u) << std::hex << g.b;
+        if ((g.b >> 11) == 0) {
+            ps[2 * (g.b & 3)] = char(g.d >> 8);
+            ps[2 * (g.b & 3) + 1] = char(g.d & 255);
         }
-        ++groups;
     }
-    EXPECT_GE(groups, 30);
+    EXPECT_GE(groups.size(), 30u);
     EXPECT_EQ(ps, "ORLAVEX ");
 }
 

@@ -153,4 +153,17 @@ double keyed_value(const std::string& text, const std::string& key) {
     return NAN;
 }
 
+std::vector<RdsGroupWords> rds_groups(const std::string& decoderOutput) {
+    std::vector<RdsGroupWords> groups;
+    std::istringstream in(decoderOutput);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("G ", 0) != 0) continue;
+        std::istringstream words(line.substr(2));
+        RdsGroupWords g;
+        if (words >> std::hex >> g.a >> g.b >> g.c >> g.d) groups.push_back(g);
+    }
+    return groups;
+}
+
 }  // namespace testsupport

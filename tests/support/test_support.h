@@ -54,6 +54,14 @@ std::string command_output(const std::string& command);
 // failure, when there is none.
 double keyed_value(const std::string& text, const std::string& key);
 
+// One group as the tests' RDS decoder (tests/fmrds/rds_decode.py) prints it, "G a b c d ...":
+// its four information words.
+struct RdsGroupWords {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+};
+// The groups of the decoder's output, in order.
+std::vector<RdsGroupWords> rds_groups(const std::string& decoderOutput);
+
 // Number of non-overlapping occurrences of needle in text.
 int count_occurrences(const std::string& text, const std::string& needle);
 
