@@ -144,4 +144,32 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     EXPECT_GE(whole, 3) << rds;
 }
 
+// A graph with only two playback ports leaves no room for the FM output beside the Normal output:
+// the program says so and leaves the FM output off, and the Normal output plays as ever (the
+// JACK device would otherwise fail as a whole).
+TEST_F(FmOutput, TooFewPlaybackPortsLeaveItOffAndTheNormalOutputPlaying) {
+    constexpr int kNormalRate = 48000;
+    const int frames = 3 * kNormalRate;
+    ASSERT_TRUE(run.Start(kNormalRate, 256, frames, kFmOn));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe());
+    const auto signal = seeded_noise(2, frames, 8484);
+    run.probe->Play(signal);
+    run.WatchRecording(frames, frames, std::chrono::seconds(30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+    const std::string out = run.program.Out();
+    run.QuitAndCheck();
+    EXPECT_NE(run.program.Err().find("FM output: the JACK server has too few playback ports\n"), std::string::npos)
+        << run.program.Err();
+    EXPECT_EQ(out.find("FM output: Jack"), std::string::npos) << out;
+    for (int c = 0; c < 2; ++c) {
+        const e2e::SignalCheck check = e2e::check_signal(signal[c], run.probe->Record(c), frames, kNormalRate, kNormalRate);
+        std::printf("Normal output, channel %d: %s\n", c, check.Describe().c_str());
+        ASSERT_FALSE(check.silent) << "the Normal output stayed silent";
+        EXPECT_GE(check.lag, 0) << check.Describe();
+        EXPECT_GE(check.compared, kNormalRate) << check.Describe();
+    }
+}
+
 }  // namespace
