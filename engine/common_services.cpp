@@ -74,15 +74,17 @@ void Common::SetPathsAndDefaultTexts() {
     str_append_bounded(tlsFile, basePath);
     str_append_bounded(tlsFile, ".tls");
 
+    // Scripts: "/" ends an item, the first ":" of an item ends its timing, a ":" meant as text is
+    // escaped, and a RadioText Plus tag opens with its two-letter type ("ww": a web address).
     if (rdsSettings) {
         char ps[512];
         std::snprintf(ps, sizeof(ps),
-                      "2s:%s\n<1=1.5s,2..-2=2t,-1=1.5s:%s\n1s:\\T2h\\:\\T02m\\:\\T02s\n1s:\\T2h\\.\\T02m\\:\\T02s\n"
+                      "2s:%s/<1=1.5s,2..-2=2t,-1=1.5s:%s/1s:\\T2h\\:\\T02m\\:\\T02s/1s:\\T2h\\.\\T02m\\:\\T02s/"
                       "1s:\\T2h\\:\\T02m\\:\\T02s",
                       kProductName, kWebAddress);
         rdsSettings->SetPsText(ps, 0, 0);
         char rt[512];
-        std::snprintf(rt, sizeof(rt), "60s:%s: Professional Audio Processing - %s\n30s:%s by %s 2024-2026 \\+W%s\\-",
+        std::snprintf(rt, sizeof(rt), "60s:%s\\: Professional Audio Processing - %s/30s:%s by %s 2024-2026 \\+ww%s\\-",
                       kProductName, kWebAddress, kProductName, kProductName, kMakerDomain);
         rdsSettings->SetRadioText(rt, 0, 0, 0);
     }

@@ -8,12 +8,13 @@
 #include "settings/files/settings_file.h"
 #include "settings/lists/device_lists.h"
 #include "settings/par_set.h"
+#include "settings/sync/section_walk.h"
 
 bool apply_device_settings(ParSet& set, const char* path, EngineAudioIo& engine) {
     IoSettings& io = engine.io;
     set.inputDeviceList = build_device_list(portaudio_device_entries(0));
     set.outputDeviceList = build_device_list(portaudio_device_entries(1));
-    declare_io_device_items(set, io_device_value(io, 2), io_device_value(io, 4));
+    declare_io_device_items(set, io_device_value(io, 2), io_device_value(io, 4), io_device_value(io, 0));
     if (path && path[0]) {
         TwoByteFlags options{};
         LoadKzs(&set, 0, path, ID_SAVE_TOTALINI, options, -1);
@@ -22,6 +23,9 @@ bool apply_device_settings(ParSet& set, const char* path, EngineAudioIo& engine)
     }
     set.engineIo = &io.status;
     set.StoreToEngineIo(io.status);
+    // The FM output is wanted as its switch says; without the switch (VLK mode) the record's own
+    // value stands.
+    if (Param* fm = set.GetParam(PARAM_DSO_Enabled)) io.dsoEnabled = get_current_bool_value(fm) ? 1 : 0;
     // The route's refresh reads the requested choices; it skips its comparison meanwhile.
     const bool wasSuspended = io.status.suspendDeviceChanges.exchange(true);
     const bool changed = io_take_device_choices(engine);

@@ -7,8 +7,8 @@ struct EngineAudioIo;
 // The operator's device choice from the settings file at path: builds the device lists from
 // the PortAudio devices present, declares the device items (starting from the engine's
 // current choice), loads every item's stored value (the device names among them), copies the
-// loaded values into the engine's fields (the value-copying pass) and carries the choice to the
-// I/O record. True when the I/O choice changed. Runs while the
+// loaded values into the engine's fields (the value-copying pass) and carries the choice, with the
+// FM output's switch, to the I/O record. True when the I/O choice changed. Runs while the
 // application starts, before its route is ready: the lists are replaced in place, so no other
 // thread may read the items meanwhile.
 bool apply_device_settings(ParSet& set, const char* path, EngineAudioIo& engine);

@@ -189,9 +189,10 @@ public:
                          const int32_t* viewRights, const int32_t* changeRights);
 
     // ---- sound devices ----
-    // Pass 4's part for the sound devices: the device value of Input (route 2) and Normal
-    // output (route 4) from their device items, or JACK where the item is absent, into
-    // io.device[route] (only where the item exists) and its kind into io.deviceKind[route].
+    // Pass 4's part for the sound devices: the device value of Input (route 2), Normal output
+    // (route 4) and, outside VLK mode, FM output (route 0) from their device items, or JACK where
+    // the item is absent, into io.device[route] (only where the item exists) and its kind into
+    // io.deviceKind[route].
     void StoreToEngineIo(IoStatusBlock& io);
     // Where pass 4 stores the device choices; null while no engine is attached.
     IoStatusBlock* engineIo = nullptr;

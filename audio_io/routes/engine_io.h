@@ -58,7 +58,8 @@ void io_reset_statistics(IoStatusBlock& s, int io, bool full);
 // The device choice of the JACK edition (an executable whose name asks for JACK) while no
 // setting chooses the devices: start values, then the Input from the graph's first two capture
 // ports into in_1/in_2 and the Normal output from out_l/out_r to its first two playback ports,
-// at the server's rate (48000 when no client is open).
+// at the server's rate (48000 when no client is open). The FM output's JACK ports become the
+// graph's fifth and sixth playback ports (after the low-latency output's third and fourth).
 void io_select_jack_edition(EngineAudioIo& engine);
 // The JACK edition's low-latency output once its setting is on: on the JACK server like the
 // Normal output, from low_l/low_r to the graph's playback ports of the I/O's JACK port choice
@@ -70,10 +71,13 @@ bool io_select_jack_low_latency(EngineAudioIo& engine);
 // on JACK, else its PortAudio device index.
 int32_t io_device_value(const IoSettings& io, int k);
 // Carries the device choices that the settings stored in the status block (device and
-// deviceKind of Input and Normal output) into the requested I/O choices, from where the
-// route's refresh opens the devices: a sound card by its PortAudio index at the engine's rate,
-// JACK on the graph's first two ports at the server's rate. A choice equal to the current one
-// leaves it as it is; kinds without a device here (audio over IP) are left alone. The Normal
-// output is requested as its enable value (normalOutputEnabled) says. True when a device
-// choice changed.
+// deviceKind of Input, Normal output and FM output) into the requested I/O choices, from where
+// the route's refresh opens the devices: a sound card by its PortAudio index at the engine's
+// rate, JACK at the server's rate on the graph's first two ports (the FM output on its own JACK
+// port pair, and not at all when the graph is known to have too few playback ports for it, with
+// a message). A choice equal to the current
+// one leaves it as it is; kinds without a device here (audio over IP) are left alone. The Normal
+// output is requested as its enable value (normalOutputEnabled) says, the FM output as
+// dsoEnabled says; the FM output's device is taken only while it is requested. True when a
+// device choice changed.
 bool io_take_device_choices(EngineAudioIo& engine);

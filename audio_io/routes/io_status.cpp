@@ -1,5 +1,6 @@
 // Status of the six I/Os for the engine, the settings passes and the status displays.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "audio_io/devices/jack_device.h"
@@ -259,6 +260,27 @@ void select_jack(IoSettings& io, int k, int rate) {
     }
 }
 
+// On the JACK server with the I/O's own JACK port pair, at the server's rate (the engine's rate
+// when no client is open). False, and nothing chosen, when the server's graph is known to have
+// too few playback ports for the pair: the device would then fail as a whole.
+bool select_jack_pair(EngineAudioIo& engine, int k) {
+    IoSettings& io = engine.io;
+    SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
+    SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
+    SCOutputDevice* out = jack ? jack->AsOutputDevice() : nullptr;
+    const int32_t* pair = io.jackPorts[io.jackSet & 1][k];
+    const int needed = std::max(pair[0], pair[1]) + 1;
+    if (j && out && j->IsAvailable() && out->hardwareChannels.load() >= 0 && out->hardwareChannels.load() < needed)
+        return false;
+    IoSelection& sel = io.requested[k];
+    sel.kind = SC_DEVICE_JACK;
+    sel.deviceIndex = 0;
+    sel.sampleRate = (j && j->IsAvailable()) ? j->ServerSampleRate() : engine.sampleRate;
+    return true;
+}
+
+constexpr int kFmOutputIo = 0;
+
 }  // namespace
 
 void io_select_jack_edition(EngineAudioIo& engine) {
@@ -269,23 +291,17 @@ void io_select_jack_edition(EngineAudioIo& engine) {
     for (int k : {2, 4}) select_jack(io, k, rate);
     io.requestedEnabled[4] = true;
     io.normalOutputEnabled = 1;
+    // The Normal output took the graph's first two playback ports and the low-latency output
+    // keeps the third and fourth: the FM output plays to the fifth and sixth.
+    for (int set = 0; set < 2; ++set) {
+        io.jackPorts[set][kFmOutputIo][0] = 4;
+        io.jackPorts[set][kFmOutputIo][1] = 5;
+    }
 }
 
 bool io_select_jack_low_latency(EngineAudioIo& engine) {
     constexpr int kLowLatencyIo = 1;
-    IoSettings& io = engine.io;
-    SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
-    SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
-    SCOutputDevice* out = jack ? jack->AsOutputDevice() : nullptr;
-    const int32_t* pair = io.jackPorts[io.jackSet & 1][kLowLatencyIo];
-    const int needed = std::max(pair[0], pair[1]) + 1;
-    if (j && out && j->IsAvailable() && out->hardwareChannels.load() >= 0 && out->hardwareChannels.load() < needed)
-        return false;
-    IoSelection& sel = io.requested[kLowLatencyIo];
-    sel.kind = SC_DEVICE_JACK;
-    sel.deviceIndex = 0;
-    sel.sampleRate = (j && j->IsAvailable()) ? j->ServerSampleRate() : engine.sampleRate;
-    return true;
+    return select_jack_pair(engine, kLowLatencyIo);
 }
 
 int32_t io_device_value(const IoSettings& io, int k) {
@@ -297,15 +313,26 @@ bool io_take_device_choices(EngineAudioIo& engine) {
     IoSettings& io = engine.io;
     IoStatusBlock& st = io.status;
     bool changed = false;
-    // The Normal output is wanted as its enable setting says (on unless switched off).
+    // The Normal output is wanted as its enable setting says (on unless switched off), the FM
+    // output likewise (off unless switched on); the FM output's device is taken only while it is
+    // wanted, so that an output left off keeps its start choice.
     io.requestedEnabled[4] = io.normalOutputEnabled != 0;
-    for (int k : {2, 4}) {
+    io.requestedEnabled[0] = io.dsoEnabled != 0;
+    for (int k : {0, 2, 4}) {
+        if (k == 0 && !io.requestedEnabled[0]) continue;
         IoSelection& rq = io.requested[k];
         const int32_t c = st.device[k];
         switch (st.deviceKind[k]) {
             case 1:
                 if (rq.kind == SC_DEVICE_JACK) break;
-                select_jack(io, k, jack_server_rate());
+                if (k != kFmOutputIo) {
+                    select_jack(io, k, jack_server_rate());
+                } else if (!select_jack_pair(engine, k)) {
+                    // Its ports would take the whole JACK device down with them.
+                    std::fputs("FM output: the JACK server has too few playback ports\n", stderr);
+                    io.requestedEnabled[0] = false;
+                    break;
+                }
                 changed = true;
                 break;
             case 0:

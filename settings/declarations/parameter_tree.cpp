@@ -11,6 +11,7 @@
 #include "params/param_records.h"
 #include "settings/declarations/clipper_rows.h"
 #include "settings/declarations/fm_rows.h"
+#include "settings/declarations/io_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/root_rows.h"
 #include "settings/par_set.h"
@@ -52,7 +53,6 @@ constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
 }
 const SectionTable kOverview{"overview", nullptr, 0};
 const SectionTable kConfiguration = table("configuration", kConfigurationRows);
-const SectionTable kIo{"I/O", nullptr, 0};
 const SectionTable kMicrophone{"microphone", nullptr, 0};
 const SectionTable kInputCleaning = table("input cleaning", kInputCleaningRows);
 const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
@@ -97,7 +97,7 @@ void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& ind
     }
 ORLAVEX_BUILDER(build_params_overview, kOverview)
 ORLAVEX_BUILDER(build_params_configuration, kConfiguration)
-ORLAVEX_BUILDER(build_params_io, kIo)
+ORLAVEX_BUILDER(build_params_io, kIoTable)
 ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)

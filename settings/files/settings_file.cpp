@@ -198,7 +198,7 @@ void ResetScope(ParSet* set, int32_t scope, int mode, int, int) {
 
 void write_io_device_settings(ParSet* set, SettingsMap& map) {
     if (!set) return;
-    for (int32_t id : {NOSAVEPARAM_INPUT1_Device, NOSAVEPARAM_NORMALOUTPUT_Device}) {
+    for (int32_t id : {NOSAVEPARAM_INPUT1_Device, NOSAVEPARAM_NORMALOUTPUT_Device, NOSAVEPARAM_DSO_Device}) {
         Param* p = set->GetParam(id);
         if (!p || !p->IsSaved() || p->SettingValueCount() < 1) continue;
         const char* name = p->GetSettingName(0);

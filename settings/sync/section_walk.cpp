@@ -315,8 +315,11 @@ void ParSet::StoreToEngineIo(IoStatusBlock& io) {
         bool absent;
     };
     const Route routes[] = {{NOSAVEPARAM_INPUT1_Device, 2, no_input_device_list},
-                            {NOSAVEPARAM_NORMALOUTPUT_Device, 4, no_output_device_list}};
+                            {NOSAVEPARAM_NORMALOUTPUT_Device, 4, no_output_device_list},
+                            {NOSAVEPARAM_DSO_Device, 0, no_output_device_list}};
     for (const Route& r : routes) {
+        // The FM output has no route in VLK mode.
+        if (r.route == 0 && startup.vlk) continue;
         auto* item = r.absent ? nullptr : dynamic_cast<PEnum*>(GetParam(r.item));
         const int32_t c = item ? item->value.load() : kDeviceValueJack;
         if (item) io.device[r.route] = c;

@@ -124,4 +124,39 @@ TEST(DeviceChoice, TheNormalOutputIsRequestedAsItsEnableValueSays) {
     EXPECT_FALSE(io.requestedEnabled[4]);
 }
 
+// The FM output is requested as its enable value says; its stored device is taken only while it
+// is: an FM output left off keeps its start choice whatever the status block holds.
+TEST(DeviceChoice, TheFmOutputTakesItsDeviceOnlyWhileItIsRequested) {
+    EngineAudioIo engine;
+    io_select_jack_edition(engine);
+    IoSettings& io = engine.io;
+    io.status.device[2] = io.status.device[4] = io.status.device[0] = kDeviceValueJack;
+    io.status.deviceKind[2] = io.status.deviceKind[4] = io.status.deviceKind[0] = 1;
+    ASSERT_EQ(io.dsoEnabled, 0);
+    EXPECT_FALSE(io_take_device_choices(engine));
+    EXPECT_FALSE(io.requestedEnabled[0]);
+    EXPECT_EQ(io.requested[0].kind, SC_DEVICE_PORTAUDIO);
+
+    io.dsoEnabled = 1;
+    EXPECT_TRUE(io_take_device_choices(engine));
+    EXPECT_TRUE(io.requestedEnabled[0]);
+    EXPECT_EQ(io.requested[0].kind, SC_DEVICE_JACK);
+    EXPECT_EQ(io.requested[0].sampleRate, engine.sampleRate);
+    // On the graph's fifth and sixth playback ports: the first four are the Normal and the
+    // low-latency outputs'.
+    for (int set = 0; set < 2; ++set) {
+        EXPECT_EQ(io.jackPorts[set][0][0], 4);
+        EXPECT_EQ(io.jackPorts[set][0][1], 5);
+    }
+    EXPECT_FALSE(io_take_device_choices(engine));
+
+    // Switched off again: no longer requested, the choice stays for the next time.
+    io.dsoEnabled = 0;
+    io.status.device[0] = 3;
+    io.status.deviceKind[0] = 0;
+    EXPECT_FALSE(io_take_device_choices(engine));
+    EXPECT_FALSE(io.requestedEnabled[0]);
+    EXPECT_EQ(io.requested[0].kind, SC_DEVICE_JACK);
+}
+
 }  // namespace

@@ -358,4 +358,9 @@ FirstSampleCheck check_from_first_sample(const std::vector<float>& signal, const
     return c;
 }
 
+int low_latency_bound(int frame, int period, int workers) {
+    const int overlap = frame / 4 * 3;
+    return frame + 2 * period + overlap + (workers - 1) * (frame - overlap);
+}
+
 }  // namespace e2e

@@ -109,4 +109,9 @@ struct FirstSampleCheck {
 FirstSampleCheck check_from_first_sample(const std::vector<float>& signal, const std::vector<float>& record,
                                          int recorded, int maxLag, float threshold = 1e-6f);
 
+// The most latency the low-latency output may have (frames): the path's frame, two device periods
+// and the chain's own latency (its overlap, three quarters of the frame at the default quality:
+// each block's oldest hop is the one that is complete), plus one hop per worker beyond the first.
+int low_latency_bound(int frame, int period, int workers);
+
 }  // namespace e2e

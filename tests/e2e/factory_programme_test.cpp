@@ -316,19 +316,26 @@ protected:
         if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
         if (std::system("command -v espeak-ng >/dev/null 2>&1") != 0) GTEST_SKIP() << "espeak-ng is not installed";
     }
+    // The programme and what the probe plays: the programme and a second of silence after it (so
+    // that its end comes back too) on the first two of `channels` channels, the others silent.
+    void MakeProgramme(int channels = 2) {
+        prog = make_programme(run.dir.path(), programme_seconds());
+        ASSERT_FALSE(prog.audio.empty()) << "espeak-ng made no speech";
+        frames = static_cast<int>(prog.audio[0].size());
+        recordFrames = frames + kRate;
+        played = prog.audio;
+        for (auto& c : played) c.resize(recordFrames, 0.0f);
+        played.resize(channels, std::vector<float>(recordFrames, 0.0f));
+    }
     e2e::JackEditionRun run;
+    Programme prog;
+    std::vector<std::vector<float>> played;
+    int frames = 0, recordFrames = 0;
 };
 
 TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
     const int seconds = programme_seconds();
-    const Programme prog = make_programme(run.dir.path(), seconds);
-    ASSERT_FALSE(prog.audio.empty()) << "espeak-ng made no speech";
-    // The recording runs on for a second after the programme so that its end comes back too.
-    const int frames = static_cast<int>(prog.audio[0].size());
-    const int recordFrames = frames + kRate;
-    std::vector<std::vector<float>> played = prog.audio;
-    for (auto& c : played) c.resize(recordFrames, 0.0f);
-
+    ASSERT_NO_FATAL_FAILURE(MakeProgramme());
     ASSERT_TRUE(run.Start(kRate, 256, recordFrames));
     ASSERT_TRUE(run.WaitConnected());
     JackProbe& probe = *run.probe;
@@ -424,6 +431,63 @@ TEST_F(FactoryProgramme, NormalOutputIsProcessedWholeAndHeldBelowTheCeiling) {
         }
         std::printf("short-term loudness written to %s\n", csv);
     }
+}
+
+// The low-latency output, switched on in the settings file (off in the factory settings), carries
+// the programme through the same processing as the Normal output: both are recorded in one run,
+// their integrated loudness agrees within 1 LU, and the low-latency output keeps its latency
+// bound.
+TEST_F(FactoryProgramme, LowLatencyOutputIsAsLoudAsTheNormalOutputWithinItsLatencyBound) {
+    constexpr int kPeriod = 256;
+    const int seconds = programme_seconds();
+    // Four probe channels: the programme into in_1/in_2, the Normal output on the first two
+    // recorders and the low-latency output (on the graph's third and fourth playback ports) on
+    // the other two.
+    ASSERT_NO_FATAL_FAILURE(MakeProgramme(4));
+    ASSERT_TRUE(run.Start(kRate, kPeriod, recordFrames, "[Orlavex]\nScLqEnab=1\n", 4, 4));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe());
+    JackProbe& probe = *run.probe;
+    ASSERT_TRUE(probe.Connect(run.Port("low_l"), "probe:rec_3"));
+    ASSERT_TRUE(probe.Connect(run.Port("low_r"), "probe:rec_4"));
+    probe.Play(played);
+    run.WatchRecording(recordFrames, recordFrames, std::chrono::seconds(seconds + 25));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(probe.Recorded(), recordFrames) << "the server stalled";
+    run.QuitAndCheck();
+    const std::string both = run.program.Out() + run.program.Err();
+    EXPECT_EQ(e2e::overrun_lines(both), "") << both;
+
+    // The low-latency output from its first heard sample on: its latency and how closely it
+    // follows the input.
+    const e2e::FirstSampleCheck low = e2e::check_from_first_sample(played[0], probe.Record(2), recordFrames, 9600);
+    const int bound = e2e::low_latency_bound(128, kPeriod, 1);
+    std::printf("low-latency output on the programme: %s\nlatency %d frames (%.2f ms), bound %d frames\n",
+                low.Describe().c_str(), low.lag, low.lag * 1000.0 / kRate, bound);
+    ASSERT_GE(low.firstHeard, 0) << "the low-latency output stayed silent";
+    ASSERT_GE(low.lag, 0) << low.Describe();
+    EXPECT_LE(low.lag, bound) << low.Describe();
+    const int lag = envelope_lag(prog.audio[0], probe.Record(0), kRate);
+    std::printf("main path latency on the programme: %d frames, %.2f ms\n", lag, lag * 1000.0 / kRate);
+    ASSERT_LT(lag, kRate);
+
+    // Both outputs in the programme's time, from the second after the low-latency output was
+    // first heard to the programme's end.
+    auto aligned = [&](int channel, int delay) {
+        const std::vector<float>& rec = probe.Record(channel);
+        return std::vector<float>(rec.begin() + delay, rec.begin() + delay + frames);
+    };
+    const size_t from = static_cast<size_t>(std::max(0, low.firstHeard - low.lag) + kRate);
+    ASSERT_LT(from + 10 * kRate, static_cast<size_t>(frames)) << "the low-latency output was heard too late";
+    const Loudness normal = measure(aligned(0, lag), aligned(1, lag), from, frames);
+    const Loudness fast = measure(aligned(2, low.lag), aligned(3, low.lag), from, frames);
+    const Loudness in = measure(prog.audio[0], prog.audio[1], from, frames);
+    std::printf("integrated loudness from %.1f s: input %.2f LUFS, Normal output %.2f LUFS, low-latency output "
+                "%.2f LUFS (difference %.2f LU)\n",
+                double(from) / kRate, in.integrated, normal.integrated, fast.integrated,
+                fast.integrated - normal.integrated);
+    ASSERT_TRUE(std::isfinite(normal.integrated) && std::isfinite(fast.integrated));
+    EXPECT_NEAR(fast.integrated, normal.integrated, 1.0);
 }
 
 }  // namespace

@@ -24,14 +24,15 @@ std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsign
 }
 
 ::testing::AssertionResult JackEditionRun::Start(int rate, int period, int recordFrames,
-                                                 const std::string& settingsFile) {
-    server = std::make_unique<JackServer>(period, rate);
+                                                 const std::string& settingsFile, int playbackPorts,
+                                                 int probeChannels) {
+    server = std::make_unique<JackServer>(period, rate, playbackPorts);
     if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
     if (!settingsFile.empty()) testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"), settingsFile);
     exe = install_executable(dir.path(), kJackName);
     if (exe.empty()) return ::testing::AssertionFailure() << "cannot place the executable in " << dir.path();
     if (!program.Start(exe, dir.path(), {"--no-gui"})) return ::testing::AssertionFailure() << "fork failed";
-    probe = std::make_unique<JackProbe>("probe", 2, recordFrames);
+    probe = std::make_unique<JackProbe>("probe", probeChannels, recordFrames);
     if (!probe->Ok()) return ::testing::AssertionFailure() << "the probe client did not open";
     return ::testing::AssertionSuccess();
 }

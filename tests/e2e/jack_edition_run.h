@@ -37,9 +37,11 @@ public:
     std::unique_ptr<JackProbe> probe;
     std::string exe;
 
-    // Starts server and program; the probe records up to recordFrames frames per channel. A
-    // non-empty settingsFile is the program's settings file at its start.
-    ::testing::AssertionResult Start(int rate, int period, int recordFrames, const std::string& settingsFile = "");
+    // Starts server and program; the probe records up to recordFrames frames per channel on each
+    // of probeChannels channels. A non-empty settingsFile is the program's settings file at its
+    // start; playbackPorts above 0 gives the server's graph that many playback ports.
+    ::testing::AssertionResult Start(int rate, int period, int recordFrames, const std::string& settingsFile = "",
+                                     int playbackPorts = 0, int probeChannels = 2);
     std::string Port(const char* short_name) const { return std::string(kJackName) + ":" + short_name; }
     // True once the program's input and Normal output ports are connected to the graph.
     bool Connected();

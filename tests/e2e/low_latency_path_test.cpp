@@ -111,7 +111,7 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
     ASSERT_GE(right.firstHeard, 0) << "the low-latency output stayed silent on the right";
     ASSERT_GE(left.lag, 0) << left.Describe();
     // The default set-up: frame 128, overlap three quarters, one worker.
-    const int bound = 128 + 2 * kPeriod + 96;
+    const int bound = e2e::low_latency_bound(128, kPeriod, 1);
     std::printf("low latency path latency: %d frames, %.2f ms at 48 kHz (bound %d frames)\n", left.lag,
                 left.lag * 1000.0 / kRate, bound);
     EXPECT_EQ(right.lag, left.lag) << "left: " << left.Describe() << "; right: " << right.Describe();
@@ -155,9 +155,7 @@ TEST_P(LowLatencyFromFirstSample, SilenceThenTheInputAtOneConstantLowLatency) {
     constexpr int kSeconds = 2;
     constexpr int frames = kSeconds * kRate;
     const int frame = 1 << tc.order;
-    const int overlap = frame / 4 * 3;  // the default quality: overlap three quarters, hop one
-    const int hop = frame - overlap;
-    const int bound = frame + 2 * tc.period + overlap + (tc.workers - 1) * hop;
+    const int bound = e2e::low_latency_bound(frame, tc.period, tc.workers);
 
     server = std::make_unique<JackServer>(tc.period, kRate, 4);
     ASSERT_TRUE(server->Running()) << "jackd did not start";

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,36 +27,12 @@
 
 namespace {
 
+using testsupport::command_output;
+using testsupport::keyed_value;
+using testsupport::source_file;
+
 constexpr float kRate = 48000.0f;
 constexpr float kCompositeRate = 192000.0f;
-
-std::string script(const std::string& rel) {
-    const char* src = std::getenv("ORLAVEX_SOURCE_DIR");
-    std::string root = src ? src : std::string(__FILE__).substr(0, std::string(__FILE__).rfind("/tests/"));
-    return root + "/" + rel;
-}
-
-// Runs a command and returns what it printed.
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char line[512];
-    while (std::fgets(line, sizeof line, p)) out += line;
-    EXPECT_EQ(pclose(p), 0) << out;
-    return out;
-}
-
-double value_of(const std::string& text, const std::string& key) {
-    std::istringstream in(text);
-    std::string k;
-    double v;
-    while (in >> k) {
-        if (k == key && in >> v) return v;
-    }
-    ADD_FAILURE() << key << " missing in: " << text;
-    return NAN;
-}
 
 struct Encoder {
     RdsEngine engine;
@@ -190,42 +165,36 @@ TEST_P(CompositeChain, StereoSeparationPilotAndRds) {
         std::fwrite(run_.composite.data(), sizeof(float), run_.composite.size(), f);
         std::fclose(f);
     }
-    const std::string text = run("/usr/bin/python3 " + script("tests/engine/mpx_stereo_decode.py") + " " + raw + " " +
-                                 std::to_string(int(kCompositeRate)) + " 1000");
-    EXPECT_NEAR(20.0 * std::log10(value_of(text, "PILOT") / 9.0), 0.0, 0.1) << text;
-    EXPECT_LT(value_of(text, "PILOT_RIPPLE"), 0.1) << text;
-    EXPECT_NEAR(value_of(text, "PHASE"), 0.0, 1.0) << text;
+    const std::string text = command_output("/usr/bin/python3 " + source_file("tests/engine/mpx_stereo_decode.py") +
+                                            " " + raw + " " + std::to_string(int(kCompositeRate)) + " 1000");
+    EXPECT_NEAR(20.0 * std::log10(keyed_value(text, "PILOT") / 9.0), 0.0, 0.1) << text;
+    EXPECT_LT(keyed_value(text, "PILOT_RIPPLE"), 0.1) << text;
+    EXPECT_NEAR(keyed_value(text, "PHASE"), 0.0, 1.0) << text;
     // The programme passes the chain unchanged: the decoded left channel is the fed tone. Its
     // overlap-add carries the block-rate frame's window against the oversampled frame's weight,
     // whose tapers differ by a few tenths of a dB.
-    EXPECT_NEAR(20.0 * std::log10(value_of(text, "LEFT") / 10000.0), 0.0, 0.1) << text;
-    EXPECT_LT(value_of(text, "LEFT_RIPPLE"), 0.3) << text;
-    EXPECT_GE(value_of(text, "SEP_L"), 40.0) << text;
-    EXPECT_GE(value_of(text, "SEP_R"), 40.0) << text;
+    EXPECT_NEAR(20.0 * std::log10(keyed_value(text, "LEFT") / 10000.0), 0.0, 0.1) << text;
+    EXPECT_LT(keyed_value(text, "LEFT_RIPPLE"), 0.3) << text;
+    EXPECT_GE(keyed_value(text, "SEP_L"), 40.0) << text;
+    EXPECT_GE(keyed_value(text, "SEP_R"), 40.0) << text;
 
     const std::string wav = dir.file("mpx.wav");
     ASSERT_TRUE(rds_write_wav(wav.c_str(), run_.composite.data(), int(run_.composite.size()), int(kCompositeRate)));
-    const std::string rds = run("/usr/bin/python3 " + script("tests/fmrds/rds_decode.py") + " mpx " + wav);
-    EXPECT_EQ(value_of(rds, "ERRORS"), 0.0) << rds;
-    EXPECT_GE(value_of(rds, "BLOCKS"), 100.0) << rds;
+    const std::string rds =
+        command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
+    EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
+    EXPECT_GE(keyed_value(rds, "BLOCKS"), 100.0) << rds;
     // Every group carries the station's PI; the PS groups spell its name.
-    std::istringstream in(rds);
-    std::string line;
     std::string ps(8, '?');
-    int groups = 0;
-    while (std::getline(in, line)) {
-        if (line.rfind("G ", 0) != 0) continue;
-        std::istringstream g(line.substr(2));
-        unsigned a, b, c, d;
-        g >> std::hex >> a >> b >> c >> d;
-        EXPECT_EQ(a, 0xC201u) << line;
-        if ((b >> 11) == 0) {
-            ps[2 * (b & 3)] = char(d >> 8);
-            ps[2 * (b & 3) + 1] = char(d & 255);
+    const std::vector<testsupport::RdsGroupWords> groups = testsupport::rds_groups(rds);
+    for (const testsupport::RdsGroupWords& g : groups) {
+        EXPECT_EQ(g.a, 0xC201u) << std::hex << g.b;
+        if ((g.b >> 11) == 0) {
+            ps[2 * (g.b & 3)] = char(g.d >> 8);
+            ps[2 * (g.b & 3) + 1] = char(g.d & 255);
         }
-        ++groups;
     }
-    EXPECT_GE(groups, 30);
+    EXPECT_GE(groups.size(), 30u);
     EXPECT_EQ(ps, "ORLAVEX ");
 }
 

@@ -38,6 +38,24 @@ TEST(DeviceChoice, TheSettingsFileChoosesTheDevicesThroughTheDeviceItems) {
     EXPECT_EQ(set.engineIo, &engine.io.status);
 }
 
+// A start of the program with the settings file text: an engine, the whole tree on it and the
+// route's I/O record, with the file applied as at start-up.
+struct StartUp {
+    explicit StartUp(const char* file) {
+        const std::string path = dir.file(".orlavex.rc");
+        testsupport::write_file(path, file);
+        set.AttachEngine(common.get());
+        build_parameter_tree(set);
+        io_reset_state(&engine.io);
+        apply_device_settings(set, path.c_str(), engine);
+    }
+    testsupport::TempDir dir;
+    std::unique_ptr<ModelCommon> common{new ModelCommon(nullptr, nullptr)};
+    Model model;
+    ParSet& set = *model.GetParSet();
+    EngineAudioIo engine;
+};
+
 // At start-up the file's values reach the engine's fields along with the device choice: the
 // advanced clipper switched on in the file is the engine's loudness switch before any block runs.
 TEST(DeviceChoice, TheSettingsFileValuesReachTheEngineFields) {
@@ -53,18 +71,39 @@ TEST(DeviceChoice, TheSettingsFileValuesReachTheEngineFields) {
         {"[Orlavex]\n", 0},
     };
     for (const Case& c : cases) {
-        testsupport::TempDir dir;
-        const std::string path = dir.file(".orlavex.rc");
-        testsupport::write_file(path, c.file);
-        std::unique_ptr<ModelCommon> common(new ModelCommon(nullptr, nullptr));
-        Model model;
-        ParSet& set = *model.GetParSet();
-        set.AttachEngine(common.get());
-        build_parameter_tree(set);
-        EngineAudioIo engine;
-        io_reset_state(&engine.io);
-        apply_device_settings(set, path.c_str(), engine);
+        const StartUp start(c.file);
+        const Common* common = start.common.get();
+        const EngineAudioIo& engine = start.engine;
         EXPECT_EQ(common->engineSettings.loudnessOn, c.loudness) << c.file;
+    }
+    release_fft_specs();
+}
+
+// The FM output is asked for as its switch in the settings file says, on the device the file
+// names; left off, it keeps its start choice and no FM device is asked for.
+TEST(DeviceChoice, TheFmOutputIsRequestedAsItsSwitchSays) {
+    detect_cpu();
+    init_fft_specs();
+    struct Case {
+        const char* file;
+        bool wanted;
+        SCDeviceType kind;
+        int32_t storedKind;  // the device kind pass 4 stores (the start choice: a sound card)
+    };
+    const Case cases[] = {
+        {"[Orlavex]\n[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n", true, SC_DEVICE_JACK, 1},
+        {"[Orlavex]\n[Direct soundcard access]\nEnabled=0\nDevice ID=Jack\n", false, SC_DEVICE_PORTAUDIO, 1},
+        {"[Orlavex]\n", false, SC_DEVICE_PORTAUDIO, 0},
+    };
+    for (const Case& c : cases) {
+        const StartUp start(c.file);
+        const Common* common = start.common.get();
+        const EngineAudioIo& engine = start.engine;
+        EXPECT_EQ(common->engineSettings.dsoEnabled, c.wanted ? 1 : 0) << c.file;
+        EXPECT_EQ(engine.io.dsoEnabled, c.wanted ? 1 : 0) << c.file;
+        EXPECT_EQ(engine.io.requestedEnabled[0], c.wanted) << c.file;
+        EXPECT_EQ(engine.io.requested[0].kind, c.kind) << c.file;
+        EXPECT_EQ(engine.io.status.deviceKind[0], c.storedKind) << c.file;
     }
     release_fft_specs();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,47 @@ std::string python_output(const std::string& program, const std::string& argumen
     while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
     pclose(p);
     return out;
+}
+
+std::string source_file(const std::string& rel) {
+    const char* src = std::getenv("ORLAVEX_SOURCE_DIR");
+    return std::string(src && *src ? src : ORLAVEX_TEST_SOURCE_DIR) + "/" + rel;
+}
+
+std::string command_output(const std::string& command) {
+    std::string out;
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    if (!p) {
+        ADD_FAILURE() << "cannot run " << command;
+        return out;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, p)) out += line;
+    EXPECT_EQ(pclose(p), 0) << command << "\n" << out;
+    return out;
+}
+
+double keyed_value(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    std::string k;
+    double v;
+    while (in >> k)
+        if (k == key && in >> v) return v;
+    ADD_FAILURE() << key << " missing in: " << text;
+    return NAN;
+}
+
+std::vector<RdsGroupWords> rds_groups(const std::string& decoderOutput) {
+    std::vector<RdsGroupWords> groups;
+    std::istringstream in(decoderOutput);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("G ", 0) != 0) continue;
+        std::istringstream words(line.substr(2));
+        RdsGroupWords g;
+        if (words >> std::hex >> g.a >> g.b >> g.c >> g.d) groups.push_back(g);
+    }
+    return groups;
 }
 
 }  // namespace testsupport

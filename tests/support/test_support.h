@@ -46,6 +46,22 @@ std::vector<double> python_numbers(const std::string& program);
 // What /usr/bin/python3 prints (standard output and error) running program with one argument.
 std::string python_output(const std::string& program, const std::string& argument);
 
+// A file of the source tree: ORLAVEX_SOURCE_DIR/rel, or rel in the tree the tests were built from.
+std::string source_file(const std::string& rel);
+// What a command printed (standard output and error); a command that fails is a test failure.
+std::string command_output(const std::string& command);
+// The number after the word key in text (a script oracle's "KEY value" lines); NAN, and a test
+// failure, when there is none.
+double keyed_value(const std::string& text, const std::string& key);
+
+// One group as the tests' RDS decoder (tests/fmrds/rds_decode.py) prints it, "G a b c d ...":
+// its four information words.
+struct RdsGroupWords {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+};
+// The groups of the decoder's output, in order.
+std::vector<RdsGroupWords> rds_groups(const std::string& decoderOutput);
+
 // Number of non-overlapping occurrences of needle in text.
 int count_occurrences(const std::string& text, const std::string& needle);
 

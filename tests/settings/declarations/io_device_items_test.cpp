@@ -75,10 +75,11 @@ struct DeviceItems : ::testing::Test {
 
     void Declare(int32_t input = -2, int32_t output = -1,
                  std::vector<SoundDeviceEntry> devices = {dev(0, "HDA Intel (ALSA)", 8, "ALSA"),
-                                                          dev(4, "jack (ALSA)", 8, "ALSA")}) {
+                                                          dev(4, "jack (ALSA)", 8, "ALSA")},
+                 int32_t fmOutput = -1) {
         set.inputDeviceList = build_device_list(devices);
         set.outputDeviceList = build_device_list(devices);
-        declare_io_device_items(set, input, output);
+        declare_io_device_items(set, input, output, fmOutput);
     }
     PEnum* Item(int32_t id) { return dynamic_cast<PEnum*>(set.GetParam(id)); }
     int Load(const std::string& text) {
@@ -89,25 +90,50 @@ struct DeviceItems : ::testing::Test {
 };
 
 TEST_F(DeviceItems, DeclaredWithKeysSectionsAndTheStartValue) {
-    Declare(-2, 4);
+    Declare(-2, 4, {dev(0, "HDA Intel (ALSA)", 8, "ALSA"), dev(4, "jack (ALSA)", 8, "ALSA")}, kDeviceValueJack);
     PEnum* in = Item(NOSAVEPARAM_INPUT1_Device);
     PEnum* out = Item(NOSAVEPARAM_NORMALOUTPUT_Device);
     ASSERT_NE(in, nullptr);
     ASSERT_NE(out, nullptr);
-    // Both are "Device ID" in settings files, each in its own section.
-    EXPECT_STREQ(in->GetSettingName(0), "Device ID");
-    EXPECT_STREQ(out->GetSettingName(0), "Device ID");
-    EXPECT_STREQ(in->GetAltName(), "Soundcard - Input");
-    EXPECT_STREQ(out->GetAltName(), "Soundcard - Normal output");
-    EXPECT_STREQ(in->GetKey(), "ScInDevi");
-    EXPECT_STREQ(out->GetKey(), "ScNoDevi");
-    EXPECT_TRUE(in->unknownAllowed);
-    EXPECT_TRUE(in->treeOptions);
-    EXPECT_EQ(in->sliderRange, 1024);
-    EXPECT_EQ(in->value.load(), -2);  // the engine's own start value is kept as it is
-    EXPECT_EQ(out->value.load(), 4);
+    // Each is "Device ID" in settings files, in its own section; the engine's own start value is
+    // kept as it is.
+    struct Row {
+        int32_t id;
+        const char* key;
+        const char* section;
+        int32_t value;
+    };
+    const Row rows[] = {{NOSAVEPARAM_INPUT1_Device, "ScInDevi", "Soundcard - Input", -2},
+                        {NOSAVEPARAM_NORMALOUTPUT_Device, "ScNoDevi", "Soundcard - Normal output", 4},
+                        {NOSAVEPARAM_DSO_Device, "ScFmDevi", "Direct soundcard access", kDeviceValueJack}};
+    for (const Row& r : rows) {
+        PEnum* item = Item(r.id);
+        ASSERT_NE(item, nullptr) << r.key;
+        EXPECT_STREQ(item->GetSettingName(0), "Device ID") << r.key;
+        EXPECT_STREQ(item->GetAltName(), r.section) << r.key;
+        EXPECT_STREQ(item->GetKey(), r.key);
+        EXPECT_TRUE(item->unknownAllowed) << r.key;
+        EXPECT_TRUE(item->treeOptions) << r.key;
+        EXPECT_EQ(item->sliderRange, 1024) << r.key;
+        EXPECT_EQ(item->value.load(), r.value) << r.key;
+        EXPECT_TRUE(item->IsSavedInScope(-1)) << r.key;
+    }
     EXPECT_EQ(out->GetSettingValueText(0), "jack (ALSA)");
-    EXPECT_TRUE(in->IsSavedInScope(-1));
+    EXPECT_EQ(Item(NOSAVEPARAM_DSO_Device)->GetSettingValueText(0), "Jack");
+}
+
+// In VLK mode the program has no FM output: no device item, and pass 4 leaves its route alone.
+TEST_F(DeviceItems, VlkModeDeclaresNoFmOutputDevice) {
+    set.startup.vlk = true;
+    Declare();
+    EXPECT_NE(Item(NOSAVEPARAM_NORMALOUTPUT_Device), nullptr);
+    EXPECT_EQ(Item(NOSAVEPARAM_DSO_Device), nullptr);
+    io.device[0] = 9;
+    io.deviceKind[0] = 3;
+    set.StoreToEngineIo(io);
+    EXPECT_EQ(io.device[0], 9);
+    EXPECT_EQ(io.deviceKind[0], 3);
+    EXPECT_EQ(io.deviceKind[4], 0);
 }
 
 TEST_F(DeviceItems, AJackOnlyProgramDeclaresNoDeviceItems) {
@@ -116,28 +142,37 @@ TEST_F(DeviceItems, AJackOnlyProgramDeclaresNoDeviceItems) {
     Declare();
     EXPECT_EQ(Item(NOSAVEPARAM_INPUT1_Device), nullptr);
     EXPECT_EQ(Item(NOSAVEPARAM_NORMALOUTPUT_Device), nullptr);
-    // Without items both devices count as JACK; the device values are not written.
+    EXPECT_EQ(Item(NOSAVEPARAM_DSO_Device), nullptr);
+    // Without items the devices count as JACK; the device values are not written.
     io.device[2] = 11;
     io.device[4] = 12;
+    io.device[0] = 13;
     set.StoreToEngineIo(io);
     EXPECT_EQ(io.deviceKind[2], 1);
     EXPECT_EQ(io.deviceKind[4], 1);
+    EXPECT_EQ(io.deviceKind[0], 1);
     EXPECT_EQ(io.device[2], 11);
     EXPECT_EQ(io.device[4], 12);
+    EXPECT_EQ(io.device[0], 13);
 }
 
 TEST_F(DeviceItems, AStoredNameThatIsPresentSelectsThatDevice) {
     Declare();
     ASSERT_EQ(Load("[Orlavex]\nWebserverPort=8080\n[Soundcard - Normal output]\nDevice ID=Jack\n"
-                   "[Soundcard - Input]\nDevice ID=jack (ALSA)\n"), kLoadDone);
+                   "[Soundcard - Input]\nDevice ID=jack (ALSA)\n[Direct soundcard access]\nDevice ID=HDA Intel (ALSA)\n"),
+              kLoadDone);
     EXPECT_EQ(Item(NOSAVEPARAM_INPUT1_Device)->value.load(), 4);
     EXPECT_EQ(Item(NOSAVEPARAM_NORMALOUTPUT_Device)->value.load(), kDeviceValueJack);
+    EXPECT_EQ(Item(NOSAVEPARAM_DSO_Device)->value.load(), 0);
     set.engineIo = &io;
+    io.deviceKind[0] = 1;
     set.StoreToEngine();  // pass 4
     EXPECT_EQ(io.device[2], 4);
     EXPECT_EQ(io.deviceKind[2], 0);
     EXPECT_EQ(io.device[4], kDeviceValueJack);
     EXPECT_EQ(io.deviceKind[4], 1);
+    EXPECT_EQ(io.device[0], 0);
+    EXPECT_EQ(io.deviceKind[0], 0);
 }
 
 TEST_F(DeviceItems, AnAbsentDeviceIsKeptByNameAsNotDetectedAndFoundAgainWhenItReturns) {
@@ -168,12 +203,15 @@ TEST_F(DeviceItems, AnAbsentDeviceIsKeptByNameAsNotDetectedAndFoundAgainWhenItRe
 
 TEST_F(DeviceItems, SavedChoiceLoadsBackIntoANewRegistry) {
     Declare();
-    ASSERT_EQ(Load("[Soundcard - Input]\nDevice ID=HDA Intel (ALSA)\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n"), kLoadDone);
+    ASSERT_EQ(Load("[Soundcard - Input]\nDevice ID=HDA Intel (ALSA)\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n"
+                   "[Direct soundcard access]\nDevice ID=HDA Intel (ALSA)\n"),
+              kLoadDone);
     const std::string path = dir.file("round.rc");
     testsupport::write_file(path, "[Orlavex]\n");
     ASSERT_EQ(save_io_device_settings(&set, path.c_str()), kSaveDone);
     EXPECT_EQ(testsupport::read_file(path), "[Orlavex]\n[Soundcard - Input]\nDevice ID=HDA Intel (ALSA)\n"
-                                            "[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n");
+                                            "[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n"
+                                            "[Direct soundcard access]\nDevice ID=HDA Intel (ALSA)\n");
 
     Model other;
     ParSet& second = *other.GetParSet();
@@ -181,10 +219,11 @@ TEST_F(DeviceItems, SavedChoiceLoadsBackIntoANewRegistry) {
     const std::vector<SoundDeviceEntry> moved = {dev(1, "jack (ALSA)", 8, "ALSA"), dev(2, "HDA Intel (ALSA)", 8, "ALSA")};
     second.inputDeviceList = build_device_list(moved);
     second.outputDeviceList = build_device_list(moved);
-    declare_io_device_items(second, -2, -1);
+    declare_io_device_items(second, -2, -1, -1);
     ASSERT_EQ(LoadKzs(&second, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
     EXPECT_EQ(dynamic_cast<PEnum*>(second.GetParam(NOSAVEPARAM_INPUT1_Device))->value.load(), 2);
     EXPECT_EQ(dynamic_cast<PEnum*>(second.GetParam(NOSAVEPARAM_NORMALOUTPUT_Device))->value.load(), 1);
+    EXPECT_EQ(dynamic_cast<PEnum*>(second.GetParam(NOSAVEPARAM_DSO_Device))->value.load(), 2);
 }
 
 TEST_F(DeviceItems, AHeadingIsNeverSelectedByASettingsText) {

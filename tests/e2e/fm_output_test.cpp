@@ -1,0 +1,175 @@
+// The JACK edition at a 192 kHz server rate with a settings file that switches the FM output on
+// (on JACK) together with the FM transmitter, its stereo encoder and its RDS encoder (the factory
+// settings leave all of them off): fm_l carries the composite. A tone on the left channel alone
+// and then on the right alone is decoded from the composite with the pilot as the only reference
+// (the tests' stereo decoder); the pilot sits at the factory injection, the composite's peaks stay
+// within full modulation, and the tests' RDS decoder reads the factory PI and PS with no block
+// errors once synchronised.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fmrds/rds_render.h"
+#include "jack_edition_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::command_output;
+using testsupport::keyed_value;
+using testsupport::source_file;
+
+constexpr int kRate = 192000;
+constexpr double kTone = 1000.0;
+constexpr double kToneLevel = 0.25;    // -12 dBFS
+constexpr double kFactoryPilot = 9.0;  // % of full modulation
+// Full modulation at the FM output's factory level: full scale of the port, where the output's
+// sample limit cuts whatever goes beyond.
+constexpr double kModulationLimit = 1.0;
+// The factory RDS settings: no PI chosen (FFFF), and the default dynamic PS: the product name
+// for 2 s, the web address scrolled, then three clock frames.
+constexpr unsigned kFactoryPi = 0xFFFF;
+constexpr char kFactoryName[] = "Orlavex";
+constexpr char kFactoryAddress[] = "www.orlavex.example";
+
+bool factory_ps_frame(const std::string& ps) {
+    if (ps.size() != 8) return false;
+    const size_t a = ps.find_first_not_of(' '), b = ps.find_last_not_of(' ');
+    if (a != std::string::npos && ps.substr(a, b - a + 1) == kFactoryName) return true;
+    if (std::string(kFactoryAddress).find(ps) != std::string::npos) return true;
+    const auto digit = [&](size_t i) { return ps[i] >= '0' && ps[i] <= '9'; };
+    return (ps[0] == ' ' || digit(0)) && digit(1) && (ps[2] == ':' || ps[2] == '.') && digit(3) && digit(4) &&
+           ps[5] == ':' && digit(6) && digit(7);
+}
+constexpr char kFmOn[] =
+    "[Orlavex]\n"
+    "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
+    "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\n";
+
+class FmOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    }
+    e2e::JackEditionRun run;
+};
+
+TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
+    const int seconds = std::clamp(e2e::e2e_seconds(), 6, 12);
+    const int frames = seconds * kRate;
+    // The FM output plays to the graph's fifth and sixth playback ports.
+    ASSERT_TRUE(run.Start(kRate, 1024, frames, kFmOn, 6));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
+    JackProbe& probe = *run.probe;
+    // The tone on the left alone for the first half, on the right alone after that.
+    std::vector<std::vector<float>> tone(2, std::vector<float>(size_t(frames), 0.0f));
+    for (int i = 0; i < frames; ++i)
+        tone[i < frames / 2 ? 0 : 1][size_t(i)] = float(kToneLevel * std::sin(2.0 * M_PI * kTone * i / kRate));
+    probe.Play(tone);
+    run.WatchRecording(frames, frames, std::chrono::seconds(seconds + 30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(probe.Recorded(), frames) << "the server stalled";
+    const std::string out = run.program.Out();
+    run.QuitAndCheck();
+    const std::string both = run.program.Out() + run.program.Err();
+    EXPECT_EQ(e2e::overrun_lines(both), "") << both;
+    // The route reports the FM output open on JACK, as it reports Input and Normal output.
+    EXPECT_NE(out.find("\nFM output: Jack\n"), std::string::npos) << out;
+
+    // The composite from the first second on (past the start and the latency).
+    const std::vector<float>& rec = probe.Record(0);
+    const std::vector<float> mpx(rec.begin() + kRate, rec.begin() + frames);
+    double peak = 0.0;
+    for (float v : mpx) peak = std::max(peak, double(std::fabs(v)));
+    std::printf("FM output peak %.4f of full scale (limit %.2f)\n", peak, kModulationLimit);
+    ASSERT_GT(peak, 0.01) << "the FM output carries no composite\n" << both;
+    // The output's sample limit is full modulation, so a composite beyond it would be cut there:
+    // no sample may reach it.
+    EXPECT_LT(peak, kModulationLimit) << "composite peaks at or beyond full modulation";
+
+    testsupport::TempDir dir;
+    const std::string raw = dir.file("mpx.f32");
+    {
+        // The decoder counts in 16-bit full scale.
+        std::vector<float> scaled(mpx.size());
+        for (size_t i = 0; i < mpx.size(); ++i) scaled[i] = mpx[i] * 32767.0f;
+        FILE* f = std::fopen(raw.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(scaled.data(), sizeof(float), scaled.size(), f);
+        std::fclose(f);
+    }
+    const std::string text = command_output("/usr/bin/python3 " + source_file("tests/engine/mpx_stereo_decode.py") +
+                                            " " + raw + " " + std::to_string(kRate) + " " + std::to_string(int(kTone)));
+    std::printf("%s", text.c_str());
+    EXPECT_NEAR(20.0 * std::log10(keyed_value(text, "PILOT") / kFactoryPilot), 0.0, 0.2) << text;
+    EXPECT_GE(keyed_value(text, "SEP_L"), 40.0) << text;
+    EXPECT_GE(keyed_value(text, "SEP_R"), 40.0) << text;
+
+    const std::string wav = dir.file("mpx.wav");
+    ASSERT_TRUE(rds_write_wav(wav.c_str(), mpx.data(), int(mpx.size()), kRate));
+    const std::string rds =
+        command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
+    EXPECT_EQ(keyed_value(rds, "ERRORS"), 0.0) << rds;
+    EXPECT_GE(keyed_value(rds, "BLOCKS"), 100.0) << rds;
+    // Every PS the receiver reads whole (its four segments in a row) is one of the factory PS
+    // script's frames: the product name, an eight-character step of the scrolled web address or
+    // a clock "hh:mm:ss" (the second with a point after the hour); every group carries the
+    // factory PI.
+    std::string ps(8, '?');
+    int next = 0, whole = 0;
+    std::string seen;
+    const std::vector<testsupport::RdsGroupWords> groups = testsupport::rds_groups(rds);
+    for (const testsupport::RdsGroupWords& g : groups) {
+        EXPECT_EQ(g.a, kFactoryPi) << std::hex << g.b;
+        if ((g.b >> 11) != 0) continue;
+        const int segment = int(g.b & 3);
+        next = segment == next ? next + 1 : (segment == 0 ? 1 : 0);
+        ps[size_t(2 * segment)] = char(g.d >> 8);
+        ps[size_t(2 * segment + 1)] = char(g.d & 255);
+        if (next < 4) continue;
+        next = 0;
+        ++whole;
+        seen += "\"" + ps + "\" ";
+        EXPECT_TRUE(factory_ps_frame(ps)) << "PS \"" << ps << "\" is none of the factory frames";
+    }
+    std::printf("RDS: %zu groups, PS read whole: %s\n", groups.size(), seen.c_str());
+    EXPECT_GE(groups.size(), 30u);
+    EXPECT_GE(whole, 3) << rds;
+}
+
+// A graph with only two playback ports leaves no room for the FM output beside the Normal output:
+// the program says so and leaves the FM output off, and the Normal output plays as ever (the
+// JACK device would otherwise fail as a whole).
+TEST_F(FmOutput, TooFewPlaybackPortsLeaveItOffAndTheNormalOutputPlaying) {
+    constexpr int kNormalRate = 48000;
+    const int frames = 3 * kNormalRate;
+    ASSERT_TRUE(run.Start(kNormalRate, 256, frames, kFmOn));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe());
+    const auto signal = seeded_noise(2, frames, 8484);
+    run.probe->Play(signal);
+    run.WatchRecording(frames, frames, std::chrono::seconds(30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+    const std::string out = run.program.Out();
+    run.QuitAndCheck();
+    EXPECT_NE(run.program.Err().find("FM output: the JACK server has too few playback ports\n"), std::string::npos)
+        << run.program.Err();
+    EXPECT_EQ(out.find("FM output: Jack"), std::string::npos) << out;
+    for (int c = 0; c < 2; ++c) {
+        const e2e::SignalCheck check = e2e::check_signal(signal[c], run.probe->Record(c), frames, kNormalRate, kNormalRate);
+        std::printf("Normal output, channel %d: %s\n", c, check.Describe().c_str());
+        ASSERT_FALSE(check.silent) << "the Normal output stayed silent";
+        EXPECT_GE(check.lag, 0) << check.Describe();
+        EXPECT_GE(check.compared, kNormalRate) << check.Describe();
+    }
+}
+
+}  // namespace
