@@ -176,15 +176,15 @@ int Clip1Ch::ColumnStep(float* spectrum, const float* frame, const float* refere
         std::memcpy(S, pass_saved, sizeof(float) * static_cast<size_t>(N));
         W = ClipIterations(spectrum, oversampled, o2, o1, 3, 0.0f, 1, 0, true);
         float* w = work_buffers[W];
+        Forward(w, w);
         if (j == 0) {
-            Forward(w, pass_check);
+            std::memcpy(pass_check, w, sizeof(float) * static_cast<size_t>(N + 2));
             low_pass(pass_check);
             Inverse(pass_check, pass_check);
             const double rho = std::sqrt((1.0 + sum_squares(pass_check, N)) / (1.0 + sum_squares(pass_low, N)));
             const double r = rho * std::pow(rho, 0.25);
             Z = r < 11.0 / 12.0 ? 0.0f : static_cast<float>(1.0 - fmax_inline(15.0 * (1.0 - r) - 0.25, 0.0));
         }
-        Forward(w, w);
         Forward(pass_low, pass_low);
         for (int k = 0; k < Rb; ++k) {
             w[2 * k] = pass_low[2 * k];

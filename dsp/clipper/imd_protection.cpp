@@ -349,15 +349,19 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
         }
 
         // 21. The bass part of the estimate (G, in limit_excess) and its correction.
-        if (imd_correction) {
-            std::memcpy(imd_correction, D, bytes);
-            MaskInPlace(imd_correction, 0.0f, 0.0f, 125.0f, 275.0f);
-        }
+        // One transform of D serves its masks.
         float* G = limit_excess;
-        std::memcpy(G, D, bytes);
-        if (!imd_legacy) MaskInPlace(G, 0.0f, 0.0f, imd_start_freq, 200.0f);
-        else MaskInPlace(G, 0.0f, 0.0f, 200.0f, 250.0f);
-        MaskInPlace(D, 1200.0f, 3600.0f, -1.0f, -1.0f);
+        Forward(D, D);
+        auto masked_copy = [&](float* dst, float fa, float fb, float fc, float fd) {
+            std::memcpy(dst, D, sizeof(float) * static_cast<size_t>(N + 2));
+            CurveA(dst, fa, fb, fc, fd);
+            Inverse(dst, dst);
+        };
+        if (imd_correction) masked_copy(imd_correction, 0.0f, 0.0f, 125.0f, 275.0f);
+        if (!imd_legacy) masked_copy(G, 0.0f, 0.0f, imd_start_freq, 200.0f);
+        else masked_copy(G, 0.0f, 0.0f, 200.0f, 250.0f);
+        CurveA(D, 1200.0f, 3600.0f, -1.0f, -1.0f);
+        Inverse(D, D);
         MaskInPlace(K, 1200.0f, 3600.0f, -1.0f, -1.0f);
         if (!imd_legacy) {
             if (imd_strength != 1.0f)
