@@ -360,13 +360,18 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
         const float k0 = float(N) * smear_fade_freq / fs;
         int K = std::min({static_cast<int>(std::trunc(float(N) * 600.0f / fs)), static_cast<int>(2.0f * k0), N / 4 - 10});
         K = std::min(K, H + 1);
-        const float base = N <= 2048 ? 0.0001f : 0.005f;
+        if (force_rebuild || smear_decay_key != N) {
+            const float base = N <= 2048 ? 0.0001f : 0.005f;
+            for (int k = 0; k <= H; ++k)
+                smear_decay[k] = fmax_inline(std::pow(base, 0.5f / float(std::max(k, 1))), 0.70710677f);
+            smear_decay_key = N;
+        }
         float E = 0.0f, prev = 0.0f;
         for (int k = 0; k <= H; ++k) {
             const int m = std::max(k, 1);
             const float uk = magnitude(spectrum, k);
             if (k < K) spread_harmonics(T, H, m, uk);
-            const float d = fmax_inline(std::pow(base, 0.5f / float(m)), 0.70710677f);
+            const float d = smear_decay[k];
             const float fade = (k0 > 0.0f && float(k) >= k0) ? std::sqrt(fmax_inline(2.0f - float(k) / k0, 0.0f)) : 1.0f;
             const float z = fmin_inline(d * fade * E, 1.5f * T[k]);
             set_pair(bin_limit, k, weight(k) * Y[k] * fmax_inline(z, uk) + 1e-8f);

@@ -529,4 +529,8 @@ private:
     alignas(16) float magnitude_scratch[kMaxBins];
     alignas(16) float frame_bin_curve[kMaxBins];  // the per-bin curve of N of this frame (after tone protection)
     alignas(16) float gap_scratch[kMaxBins];
+    // The smear decay of each bin of the harmonic spread (a power of the frame size's base), made
+    // when the frame size changes.
+    alignas(16) float smear_decay[kMaxBins];
+    int32_t smear_decay_key = -1;
 };
