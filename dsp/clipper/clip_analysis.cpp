@@ -194,12 +194,9 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
     const int n = std::clamp(block_length, 2, 256);
 
     // 1. Copies and frame energy.
-    double energy = 0.1;
-    for (int i = 0; i < N; ++i) {
-        clip_frame[i] = frame_b[i];
-        work_buffers[0][i] = frame_a[i];
-        energy += double(frame_b[i]) * frame_b[i];
-    }
+    std::memmove(clip_frame, frame_b, sizeof(float) * static_cast<size_t>(N));
+    std::memmove(work_buffers[0], frame_a, sizeof(float) * static_cast<size_t>(N));
+    const double energy = 0.1 + squares_sum(frame_b, N);
     gain_low = gain_mid = gain_high = sloppy_factor;
 
     // 2. Results.

@@ -55,19 +55,6 @@ inline double total(__m128d a, __m128d b, __m128d c, __m128d d) {
     return t[0] + t[1];
 }
 
-// The sum of v[i]^2 in double precision, eight samples at a time in four running sums.
-double squares_sum(const float* v, int n) {
-    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        add_squares4(_mm_loadu_ps(v + i), s0, s1);
-        add_squares4(_mm_loadu_ps(v + i + 4), s2, s3);
-    }
-    double s = total(s0, s1, s2, s3);
-    for (; i < n; ++i) s += double(v[i]) * v[i];
-    return s;
-}
-
 float sum_squares(const float* v, int n) { return static_cast<float>(squares_sum(v, n)); }
 
 // The bass threshold weight over segment s of count: from the smallest weight of the segment and
@@ -128,6 +115,18 @@ double clipped_squares_sum(const float* x, const float* w, float c, int n) {
 }
 
 }  // namespace
+
+double squares_sum(const float* v, int n) {
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        add_squares4(_mm_loadu_ps(v + i), s0, s1);
+        add_squares4(_mm_loadu_ps(v + i + 4), s2, s3);
+    }
+    double s = total(s0, s1, s2, s3);
+    for (; i < n; ++i) s += double(v[i]) * v[i];
+    return s;
+}
 
 Clip1Ch::Clip1Ch() {
     std::memset(work_buffers, 0, sizeof(work_buffers));

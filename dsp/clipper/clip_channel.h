@@ -25,6 +25,9 @@ struct DelayedEnvelopeRing {
     float group_history[512];  // overlap sums of the wide-overlap case
 };
 
+// The sum of v[i]^2 over n floats in double precision (eight at a time in four running sums).
+double squares_sum(const float* v, int n);
+
 // The frame geometry, the FFT work buffer and the short-block rows are the Clean1Ch part.
 class Clip1Ch : public Clean1Ch {
 public:

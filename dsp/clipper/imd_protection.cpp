@@ -23,12 +23,6 @@ inline bool vector_on() { return sse2_enabled.load(std::memory_order_relaxed); }
 // Zero-pads the packed bins of an n-point transform for an inverse at 4n points.
 void pad_to_four_times(float* X, int n) { std::fill(X + n + 2, X + 4 * n + 2, 0.0f); }
 
-double sum_squares(const float* v, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) s += double(v[i]) * v[i];
-    return s;
-}
-
 }  // namespace
 
 void band_excess_sums(int first, int end, const float* R, const float* X1, const float* X2, float* acc) {
@@ -381,7 +375,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
             MaskInPlace(P, 0.0f, 0.0f, 200.0f, 250.0f);
             std::memcpy(Q, G, bytes);
             MaskInPlace(Q, 0.0f, 0.0f, 0.0f, 200.0f);
-            const double sp = 1.0 + sum_squares(P, N), sg = 1.0 + sum_squares(G, N), sq = 1.0 + sum_squares(Q, N);
+            const double sp = 1.0 + squares_sum(P, N), sg = 1.0 + squares_sum(G, N), sq = 1.0 + squares_sum(Q, N);
             const double a = std::sqrt(sg / sp);
             const double h = std::min(std::sqrt(sq) / std::max(std::sqrt(sg) - std::sqrt(sq), 1.0), 1.0) + 1.0;
             double alpha = 1.0, beta = 1.0;
