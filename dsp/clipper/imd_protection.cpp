@@ -3,6 +3,8 @@
 // thresholds, the mids and highs clipped, the intermodulation that clipping the highs together
 // with the bass would add estimated and its bass part removed; the band gains of the next frame
 // adapted. Also the optional bass clippers around it and the low-pass taper they share.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -314,7 +316,26 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
             return std::clamp(v, -cl, cl);
         };
         if (!oversampled) {
-            for (int i = 0; i < N; ++i) {
+            int i = 0;
+            if (vector_on()) {
+                // std::clamp four at a time: the low bound where v < lo, else the high bound where
+                // hi < v, else v (so a value that is not a number passes as it does there).
+                auto clamp4 = [](__m128 v, __m128 hi) {
+                    const __m128 lo = _mm_xor_ps(hi, _mm_set1_ps(-0.0f));
+                    const __m128 below = _mm_cmplt_ps(v, lo), above = _mm_cmplt_ps(hi, v);
+                    const __m128 r = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, v));
+                    return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, r));
+                };
+                const __m128 full = _mm_set1_ps(32768.0f);
+                for (; i + 4 <= N; i += 4) {
+                    const __m128 cl = _mm_mul_ps(full, _mm_loadu_ps(t + i)), h = _mm_loadu_ps(H + i);
+                    const __m128 b = _mm_loadu_ps(B + i), m = _mm_loadu_ps(M + i);
+                    const __m128 abm = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(A + i), b), m), bm = _mm_add_ps(b, m);
+                    _mm_storeu_ps(D + i, _mm_sub_ps(clamp4(_mm_add_ps(abm, h), cl), clamp4(abm, cl)));
+                    _mm_storeu_ps(K + i, _mm_sub_ps(clamp4(_mm_add_ps(bm, h), cl), clamp4(bm, cl)));
+                }
+            }
+            for (; i < N; ++i) {
                 const float abm = A[i] + B[i] + M[i], bm = B[i] + M[i];
                 D[i] = clamp_at(abm + H[i], i) - clamp_at(abm, i);
                 K[i] = clamp_at(bm + H[i], i) - clamp_at(bm, i);
