@@ -75,6 +75,42 @@ void band_excess_sums_vec(int first, int end, const float* R, const float* X1, c
     acc[4] += total(e2);
 }
 
+void clipped_differences(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
+                         float* D, float* K) {
+    auto clamp_at = [t](float v, int i) {
+        const float cl = 32768.0f * t[i];
+        return std::clamp(v, -cl, cl);
+    };
+    for (int i = 0; i < n; ++i) {
+        const float abm = A[i] + B[i] + M[i], bm = B[i] + M[i];
+        D[i] = clamp_at(abm + H[i], i) - clamp_at(abm, i);
+        K[i] = clamp_at(bm + H[i], i) - clamp_at(bm, i);
+    }
+}
+
+void clipped_differences_vec(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
+                             float* D, float* K) {
+    // std::clamp four at a time: the low bound where v < lo, else the high bound where hi < v,
+    // else v (so a value that is not a number passes as it does there).
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    auto clamp4 = [sign](__m128 v, __m128 hi) {
+        const __m128 lo = _mm_xor_ps(hi, sign);
+        const __m128 below = _mm_cmplt_ps(v, lo), above = _mm_cmplt_ps(hi, v);
+        const __m128 r = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, v));
+        return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, r));
+    };
+    const __m128 full = _mm_set1_ps(32768.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 cl = _mm_mul_ps(full, _mm_loadu_ps(t + i)), h = _mm_loadu_ps(H + i);
+        const __m128 b = _mm_loadu_ps(B + i), m = _mm_loadu_ps(M + i);
+        const __m128 abm = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(A + i), b), m), bm = _mm_add_ps(b, m);
+        _mm_storeu_ps(D + i, _mm_sub_ps(clamp4(_mm_add_ps(abm, h), cl), clamp4(abm, cl)));
+        _mm_storeu_ps(K + i, _mm_sub_ps(clamp4(_mm_add_ps(bm, h), cl), clamp4(bm, cl)));
+    }
+    clipped_differences(n - i, A + i, B + i, M + i, H + i, t + i, D + i, K + i);
+}
+
 void Clip1Ch::LimitToBins(float* v) {
     Forward(v, v);
     const float dc = v[0];
@@ -316,30 +352,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
             return std::clamp(v, -cl, cl);
         };
         if (!oversampled) {
-            int i = 0;
-            if (vector_on()) {
-                // std::clamp four at a time: the low bound where v < lo, else the high bound where
-                // hi < v, else v (so a value that is not a number passes as it does there).
-                auto clamp4 = [](__m128 v, __m128 hi) {
-                    const __m128 lo = _mm_xor_ps(hi, _mm_set1_ps(-0.0f));
-                    const __m128 below = _mm_cmplt_ps(v, lo), above = _mm_cmplt_ps(hi, v);
-                    const __m128 r = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, v));
-                    return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, r));
-                };
-                const __m128 full = _mm_set1_ps(32768.0f);
-                for (; i + 4 <= N; i += 4) {
-                    const __m128 cl = _mm_mul_ps(full, _mm_loadu_ps(t + i)), h = _mm_loadu_ps(H + i);
-                    const __m128 b = _mm_loadu_ps(B + i), m = _mm_loadu_ps(M + i);
-                    const __m128 abm = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(A + i), b), m), bm = _mm_add_ps(b, m);
-                    _mm_storeu_ps(D + i, _mm_sub_ps(clamp4(_mm_add_ps(abm, h), cl), clamp4(abm, cl)));
-                    _mm_storeu_ps(K + i, _mm_sub_ps(clamp4(_mm_add_ps(bm, h), cl), clamp4(bm, cl)));
-                }
-            }
-            for (; i < N; ++i) {
-                const float abm = A[i] + B[i] + M[i], bm = B[i] + M[i];
-                D[i] = clamp_at(abm + H[i], i) - clamp_at(abm, i);
-                K[i] = clamp_at(bm + H[i], i) - clamp_at(bm, i);
-            }
+            (vector_on() ? clipped_differences_vec : clipped_differences)(N, A, B, M, H, t, D, K);
         } else {
             for (int i = 0; i < N; ++i) {
                 D[i] = A[i] + B[i] + M[i] + H[i];
