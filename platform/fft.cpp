@@ -46,10 +46,14 @@ struct FftSpec {
     fftwf_plan forward[2][2] = {};  // [Place][Align]
     fftwf_plan inverse[2][2] = {};
     // The half-length form: complex plans of n / 2 points, out of place ([Direction][Align]), and
-    // per bin k = 0 .. n / 4 the pairs (cos, cos) and (sin, -sin) of 2 pi k / n.
+    // per bin k = 0 .. n / 4 the pairs (cos, cos) and (sin, -sin) of 2 pi k / n, once as they are
+    // (the joining pass) and once halved (the splitting pass: halving is exact, so it may come
+    // first).
     fftwf_plan half[2][2] = {};
     float* half_cos = nullptr;
     float* half_sin = nullptr;
+    float* halved_cos = nullptr;
+    float* halved_sin = nullptr;
 };
 
 namespace {
@@ -73,22 +77,29 @@ void destroy_plans_locked(FftSpec* s) {
         for (auto& p : by_direction)
             if (p) fftwf_destroy_plan(p), p = nullptr;
     fftwf_free(s->half_cos);
-    fftwf_free(s->half_sin);
-    s->half_cos = s->half_sin = nullptr;
+    s->half_cos = s->half_sin = s->halved_cos = s->halved_sin = nullptr;
 }
 
 bool uses_half_length(int32_t n) { return n >= kHalfMin && n <= kHalfMax && (n & (n - 1)) == 0; }
 
 bool make_half_plans_locked(FftSpec* s, float* a, float* b) {
     const int32_t n = s->n, h = n / 2, q = n / 4;
-    s->half_cos = fftwf_alloc_real(size_t(2 * (q + 1)));
-    s->half_sin = fftwf_alloc_real(size_t(2 * (q + 1)));
-    if (!s->half_cos || !s->half_sin) return false;
+    // One block for the four tables (freed through half_cos).
+    const size_t table = size_t(2 * (q + 1));
+    s->half_cos = fftwf_alloc_real(4 * table);
+    if (!s->half_cos) return false;
+    s->half_sin = s->half_cos + table;
+    s->halved_cos = s->half_sin + table;
+    s->halved_sin = s->halved_cos + table;
     for (int32_t k = 0; k <= q; ++k) {
         const double w = 2.0 * M_PI * double(k) / double(n);
         s->half_cos[2 * k] = s->half_cos[2 * k + 1] = float(std::cos(w));
         s->half_sin[2 * k] = float(std::sin(w));
         s->half_sin[2 * k + 1] = -s->half_sin[2 * k];
+        for (int i = 0; i < 2; ++i) {
+            s->halved_cos[2 * k + i] = 0.5f * s->half_cos[2 * k + i];
+            s->halved_sin[2 * k + i] = 0.5f * s->half_sin[2 * k + i];
+        }
     }
     auto* ca = reinterpret_cast<fftwf_complex*>(a);
     auto* cb = reinterpret_cast<fftwf_complex*>(b);
@@ -224,8 +235,8 @@ inline void scale_in_place(float* x, int32_t n, float k) {
 // come from Z[k] and Z[n/2 - k] together, two pairs of bins at a time.
 void split_half_spectra(const FftSpec* s, const float* z, float* x) {
     const int32_t h = s->n / 2, q = h / 2;
-    const float* cs = s->half_cos;
-    const float* sn = s->half_sin;
+    const float* cs = s->halved_cos;  // cos and sin halved: (d / i) times them is O times w
+    const float* sn = s->halved_sin;
     x[0] = z[0] + z[1];
     x[1] = 0.0f;
     x[2 * h] = z[0] - z[1];
@@ -243,9 +254,9 @@ void split_half_spectra(const FftSpec* s, const float* z, float* x) {
         const __m128 bc = _mm_xor_ps(b, imag_sign);  // conj of the mirror bins
         const __m128 e = _mm_mul_ps(half, _mm_add_ps(a, bc));
         const __m128 d = _mm_sub_ps(a, bc);
-        // O = d / 2i = (d_im, -d_re) / 2 and its swapped pairs (-d_re, d_im) / 2.
-        const __m128 o = _mm_mul_ps(half, _mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), imag_sign));
-        const __m128 os = _mm_mul_ps(half, _mm_xor_ps(d, real_sign));
+        // 2 O = d / i = (d_im, -d_re) and its swapped pairs (-d_re, d_im); the tables hold w / 2.
+        const __m128 o = _mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), imag_sign);
+        const __m128 os = _mm_xor_ps(d, real_sign);
         const __m128 wo = _mm_add_ps(_mm_mul_ps(o, _mm_loadu_ps(cs + 2 * k)), _mm_mul_ps(os, _mm_loadu_ps(sn + 2 * k)));
         _mm_storeu_ps(x + 2 * k, _mm_add_ps(e, wo));
         const __m128 r = _mm_xor_ps(_mm_sub_ps(e, wo), imag_sign);
@@ -256,7 +267,7 @@ void split_half_spectra(const FftSpec* s, const float* z, float* x) {
         const float ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * m], bi = -z[2 * m + 1];
         const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
         const float dr = ar - br, di = ai - bi;
-        const float o_r = 0.5f * di, o_i = 0.5f * -dr;
+        const float o_r = di, o_i = -dr;
         const float wr = o_r * cs[2 * k] + o_i * sn[2 * k];
         const float wi = o_i * cs[2 * k + 1] + o_r * sn[2 * k + 1];
         x[2 * k] = er + wr;
