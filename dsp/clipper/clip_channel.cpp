@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "dsp/clipper/clip_kernels.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/inline_minmax.h"
@@ -419,10 +420,8 @@ void Clip1Ch::Transform(float* low, float* high, float fa, float fb) {
     if (Bin(fb) > 1) CurveA(transform_buffer, fa, fb, -1.0f, -1.0f);
     else CurveA(transform_buffer, 0.0f, 0.0f, -1.0f, -1.0f);
     Inverse(transform_buffer, transform_buffer);
-    for (int i = 0; i < N; ++i) {
-        low[i] -= transform_buffer[i];
-        high[i] += transform_buffer[i];
-    }
+    subtract_frame(low, transform_buffer, N);
+    add_frame(high, transform_buffer, N);
 }
 
 void Clip1Ch::UpdateRing(DelayedEnvelopeRing& ring, const float* input) {
@@ -706,7 +705,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
         for (int k = a2 + 1; k <= H; ++k) A[2 * k] = A[2 * k + 1] = 0.0f;
         std::memcpy(S, A, sizeof(float) * static_cast<size_t>(N + 1));
         Inverse(A, A);
-        for (int i = 0; i < N; ++i) B[i] -= A[i];
+        subtract_frame(B, A, N);
 
         const float up = 32768.0f * gc * clip_upper_scale, down = -32768.0f * gc * clip_lower_scale;
         for (int it = 0; it < bass_clip_steps; ++it) {
@@ -741,7 +740,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
                 Inverse(A, A);
             }
         }
-        for (int i = 0; i < N; ++i) B[i] += A[i];
+        add_frame(B, A, N);
         Forward(B, B);
         const float dc = B[0];
         band_limit_bins_select(N, B, bin_limit, 1.0f);
@@ -754,7 +753,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
     Forward(B, bass_part);
     bass_band_collapsed = CurveA(bass_part, 0.0f, 0.0f, bass_fade_freq, fmin_inline(bass_fade_freq + 100.0f, F));
     Inverse(bass_part, bass_part);
-    for (int i = 0; i < N; ++i) B[i] -= bass_part[i];
+    subtract_frame(B, bass_part, N);
     std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
     const float c = fmax_inline((1.0f + bass_gain_ceiling) / 2.0f, bass_gain_ceiling);
     if (quality_mode > 2) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "dsp/clipper/clip_channel.h"
+#include "dsp/clipper/clip_kernels.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/inline_minmax.h"
 #include "platform/cpu.h"
@@ -150,13 +151,13 @@ void Clip1Ch::ClipBass(float* p, float* q, int passes, float f1, float f2, float
         frame_sum = CurveA(q, 0.0f, 0.0f, f1, f2);
         Inverse(q, q);
     }
-    for (int i = 0; i < N; ++i) p[i] -= q[i];
+    subtract_frame(p, q, N);
     for (int r = 0; r < passes; ++r) {
         Limit2(q, t, r + 1, frame_sum, 32768.0f * L, 0.0f, float(r) / float(std::max(passes - 1, 1)));
         LimitToBins(q);
     }
     LimitSimple(q, t, frame_sum, 32768.0f * L);
-    for (int i = 0; i < N; ++i) p[i] += q[i];
+    add_frame(p, q, N);
 }
 
 void Clip1Ch::ClipHighs(float* H, bool oversampled, bool shape, float d) {
@@ -244,9 +245,9 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
     if (!lim && !bass_only) LimitSimple(B, t, false, 32768.0f * midbass_clip_level);
 
     // 9. B's part below the crossover back into A.
-    for (int i = 0; i < N; ++i) A[i] += B[i];
+    add_frame(A, B, N);
     MaskInPlace(B, bass_clip_freq, bass_fade_freq, -1.0f, -1.0f);
-    for (int i = 0; i < N; ++i) A[i] -= B[i];
+    subtract_frame(A, B, N);
 
     // 10. Mid band.
     const float d = e0 + 500.0f;
@@ -329,10 +330,10 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
         if (quality_mode < 3) ClipHighs(H, oversampled, false, d);
 
         // 18. Bass re-split at 100 .. 200 Hz.
-        for (int i = 0; i < N; ++i) A[i] += B[i];
+        add_frame(A, B, N);
         std::memcpy(B, A, bytes);
         MaskInPlace(A, 0.0f, 0.0f, 100.0f, 200.0f);
-        for (int i = 0; i < N; ++i) B[i] -= A[i];
+        subtract_frame(B, A, N);
 
         // 19. High band gain of the next frame.
         double eh = 1e-5, er = 1e-5;
