@@ -762,7 +762,14 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
     } else {
         const float E = 1.0f + sum_squares(bass_part, N);
         FitEnvelope(bass_part, A, bass_envelope_high, G, E);
-        for (int i = 0; i < N; ++i) bass_envelope_high[i] = fmin_inline(bass_envelope_high[i], 32768.0f * w[i] * G);
+        {
+            float* h = bass_envelope_high;
+            const __m128 k = _mm_set1_ps(32768.0f), g4 = _mm_set1_ps(G);
+            int i = 0;
+            for (; i + 4 <= N; i += 4)
+                _mm_storeu_ps(h + i, fmin4(_mm_loadu_ps(h + i), _mm_mul_ps(_mm_mul_ps(k, _mm_loadu_ps(w + i)), g4)));
+            for (; i < N; ++i) h[i] = fmin_inline(h[i], 32768.0f * w[i] * G);
+        }
         FitEnvelope(bass_part, A, bass_envelope_low, gb, E);
         std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
         const float* hi = bass_envelope_high;
@@ -783,7 +790,17 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
     // Step 7: let the start of a rising bass through.
     float overshoot = gb;
     if (D > 1) {
-        for (int i = 0; i < N; ++i) limit_gain[i] = fmax_inline(std::fabs(A[i]) - 32768.0f * bass_threshold[i], 0.0f);
+        {
+            const __m128 k = _mm_set1_ps(32768.0f), zero = _mm_setzero_ps(),
+                         mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+            int i = 0;
+            for (; i + 4 <= N; i += 4) {
+                const __m128 over = _mm_sub_ps(_mm_and_ps(_mm_loadu_ps(A + i), mask),
+                                               _mm_mul_ps(k, _mm_loadu_ps(bass_threshold + i)));
+                _mm_storeu_ps(limit_gain + i, fmax4(over, zero));
+            }
+            for (; i < N; ++i) limit_gain[i] = fmax_inline(std::fabs(A[i]) - 32768.0f * bass_threshold[i], 0.0f);
+        }
         UpdateRing(overshoot_env_ring, limit_gain);
         bass_rms_history[bass_rms_index] = std::sqrt(sum_squares(A, N));
         const int M = std::min(4096 / N, 15);
