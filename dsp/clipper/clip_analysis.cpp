@@ -1,5 +1,7 @@
 // Channel analysis of the clipper: per-bin bounds, short-time and 1,024-point bound rows, the
 // highs balance, the recombination with tonal-peak marks, and the gap filling of bound rows.
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -121,14 +123,26 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
     const int h = n / 2;
     const float fs = std::max(sample_rate, 1.0f);
     float* m = magnitude_scratch;
-    for (int k = 0; k <= h; ++k) m[k] = magnitude(X, k);
+    float* L = peak_scratch;
+    const int width =
+        split_clip_mode ? -1 : h / std::max(static_cast<int>(std::trunc(fs / (fmax_inline(sand_filter_width, 1.0f) + 0.5f))), 1);
+    // Four bins at a time: the magnitudes and, with a local level of one bin (width 0), the level
+    // 1 / rsqrt of the squared magnitude (0 for 0); the same bits as the loops below.
+    int k4 = 0;
+    for (; k4 + 4 <= h + 1; k4 += 4) {
+        const __m128 a = _mm_loadu_ps(X + 2 * k4), b = _mm_loadu_ps(X + 2 * k4 + 4);
+        const __m128 sa = _mm_mul_ps(a, a), sb = _mm_mul_ps(b, b);
+        const __m128 p = _mm_add_ps(_mm_shuffle_ps(sa, sb, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(sa, sb, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storeu_ps(m + k4, _mm_sqrt_ps(p));
+        if (width == 0)
+            _mm_storeu_ps(L + k4, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(p)), _mm_cmpgt_ps(p, _mm_setzero_ps())));
+    }
+    for (int k = k4; k <= h; ++k) m[k] = magnitude(X, k);
     if (split_clip_mode) {
         for (int k = 0; k <= h; ++k) m[k] = 2.0f * m[k] + 1e-8f;
     } else {
-        const int width = h / std::max(static_cast<int>(std::trunc(fs / (fmax_inline(sand_filter_width, 1.0f) + 0.5f))), 1);
         // Local levels over bins k - width .. k + width from the estimates.
-        float* L = peak_scratch;
-        for (int k = 0; k <= h; ++k) {
+        for (int k = width == 0 ? k4 : 0; k <= h; ++k) {
             float p = 0.0f;
             for (int j = std::max(k - width, 0); j <= std::min(k + width, h); ++j)
                 p += X[2 * j] * X[2 * j] + X[2 * j + 1] * X[2 * j + 1];
