@@ -1,8 +1,10 @@
 #include "platform/fft.h"
 
+#include <emmintrin.h>
 #include <fftw3.h>
 #include <xmmintrin.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -23,6 +25,16 @@ constexpr unsigned kPlanRigor = FFTW_ESTIMATE;
 
 enum Place { kOutOfPlace = 0, kInPlace = 1 };
 enum Align { kAligned = 0, kUnaligned = 1 };
+enum Direction { kForward = 0, kInverse = 1 };
+
+// Power-of-two lengths from kHalfMin to kHalfMax run as a complex transform of half the length
+// (the even samples as real parts, the odd ones as imaginary parts) plus one pass that splits or
+// joins the two halves' spectra: the library's real-input plans of these lengths took two to
+// three times as long as its complex plans of half the length. The complex transform runs out of
+// place into a frame on the stack, so kHalfMax bounds that frame (32 KiB); other lengths keep
+// the real-input plans.
+constexpr int32_t kHalfMin = 16;
+constexpr int32_t kHalfMax = 8192;
 
 }  // namespace
 
@@ -33,6 +45,15 @@ struct FftSpec {
     uintptr_t align_mask = 0;  // address bits that must be 0 for the aligned plans
     fftwf_plan forward[2][2] = {};  // [Place][Align]
     fftwf_plan inverse[2][2] = {};
+    // The half-length form: complex plans of n / 2 points, out of place ([Direction][Align]), and
+    // per bin k = 0 .. n / 4 the pairs (cos, cos) and (sin, -sin) of 2 pi k / n, once as they are
+    // (the joining pass) and once halved (the splitting pass: halving is exact, so it may come
+    // first).
+    fftwf_plan half[2][2] = {};
+    float* half_cos = nullptr;
+    float* half_sin = nullptr;
+    float* halved_cos = nullptr;
+    float* halved_sin = nullptr;
 };
 
 namespace {
@@ -52,6 +73,43 @@ void destroy_plans_locked(FftSpec* s) {
     for (auto& by_place : s->inverse)
         for (auto& p : by_place)
             if (p) fftwf_destroy_plan(p), p = nullptr;
+    for (auto& by_direction : s->half)
+        for (auto& p : by_direction)
+            if (p) fftwf_destroy_plan(p), p = nullptr;
+    fftwf_free(s->half_cos);
+    s->half_cos = s->half_sin = s->halved_cos = s->halved_sin = nullptr;
+}
+
+bool uses_half_length(int32_t n) { return n >= kHalfMin && n <= kHalfMax && (n & (n - 1)) == 0; }
+
+bool make_half_plans_locked(FftSpec* s, float* a, float* b) {
+    const int32_t n = s->n, h = n / 2, q = n / 4;
+    // One block for the four tables (freed through half_cos).
+    const size_t table = size_t(2 * (q + 1));
+    s->half_cos = fftwf_alloc_real(4 * table);
+    if (!s->half_cos) return false;
+    s->half_sin = s->half_cos + table;
+    s->halved_cos = s->half_sin + table;
+    s->halved_sin = s->halved_cos + table;
+    for (int32_t k = 0; k <= q; ++k) {
+        const double w = 2.0 * M_PI * double(k) / double(n);
+        s->half_cos[2 * k] = s->half_cos[2 * k + 1] = float(std::cos(w));
+        s->half_sin[2 * k] = float(std::sin(w));
+        s->half_sin[2 * k + 1] = -s->half_sin[2 * k];
+        for (int i = 0; i < 2; ++i) {
+            s->halved_cos[2 * k + i] = 0.5f * s->half_cos[2 * k + i];
+            s->halved_sin[2 * k + i] = 0.5f * s->half_sin[2 * k + i];
+        }
+    }
+    auto* ca = reinterpret_cast<fftwf_complex*>(a);
+    auto* cb = reinterpret_cast<fftwf_complex*>(b);
+    for (int align = 0; align < 2; ++align) {
+        const unsigned flags = kPlanRigor | FFTW_PRESERVE_INPUT | (align == kUnaligned ? FFTW_UNALIGNED : 0u);
+        s->half[kForward][align] = fftwf_plan_dft_1d(h, ca, cb, FFTW_FORWARD, flags);
+        s->half[kInverse][align] = fftwf_plan_dft_1d(h, ca, cb, FFTW_BACKWARD, flags);
+        if (!s->half[kForward][align] || !s->half[kInverse][align]) return false;
+    }
+    return true;
 }
 
 // The address bits that FFTW's alignment test looks at (its SIMD alignment minus one), found
@@ -129,7 +187,9 @@ FftSpec* make_spec(int32_t n) {
     float* a = fftwf_alloc_real(size_t(s->spectrum_floats));
     float* b = fftwf_alloc_real(size_t(s->spectrum_floats));
     bool ok = a && b;
-    if (ok) {
+    if (ok && uses_half_length(n)) {
+        ok = make_half_plans_locked(s, a, b);
+    } else if (ok) {
         auto* ca = reinterpret_cast<fftwf_complex*>(a);
         auto* cb = reinterpret_cast<fftwf_complex*>(b);
         for (int align = 0; align < 2; ++align) {
@@ -167,6 +227,118 @@ inline void scale_in_place(float* x, int32_t n, float k) {
         _mm_storeu_ps(x + i + 4, _mm_mul_ps(_mm_loadu_ps(x + i + 4), kk));
     }
     for (; i < n; ++i) x[i] *= k;
+}
+
+// The spectrum X of n reals from the half-length transform Z in z (n / 2 complex values), into x
+// (n + 2 floats; x may not be z). With E and O the spectra of the even and the odd samples,
+// Z[k] = E[k] + i O[k] and X[k] = E[k] + w O[k], w = exp(-2 pi i k / n); bins k and n/2 - k
+// come from Z[k] and Z[n/2 - k] together, two pairs of bins at a time.
+void split_half_spectra(const FftSpec* s, const float* z, float* x) {
+    const int32_t h = s->n / 2, q = h / 2;
+    const float* cs = s->halved_cos;  // cos and sin halved: (d / i) times them is O times w
+    const float* sn = s->halved_sin;
+    x[0] = z[0] + z[1];
+    x[1] = 0.0f;
+    x[2 * h] = z[0] - z[1];
+    x[2 * h + 1] = 0.0f;
+    x[2 * q] = z[2 * q];
+    x[2 * q + 1] = -z[2 * q + 1];
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
+    const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
+    int32_t k = 1;
+    for (; k + 1 < q; k += 2) {
+        const int32_t m = h - k - 1;  // bins h - k - 1 and h - k
+        const __m128 a = _mm_loadu_ps(z + 2 * k);
+        const __m128 b = _mm_shuffle_ps(_mm_loadu_ps(z + 2 * m), _mm_loadu_ps(z + 2 * m), _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 bc = _mm_xor_ps(b, imag_sign);  // conj of the mirror bins
+        const __m128 e = _mm_mul_ps(half, _mm_add_ps(a, bc));
+        const __m128 d = _mm_sub_ps(a, bc);
+        // 2 O = d / i = (d_im, -d_re) and its swapped pairs (-d_re, d_im); the tables hold w / 2.
+        const __m128 o = _mm_xor_ps(_mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1)), imag_sign);
+        const __m128 os = _mm_xor_ps(d, real_sign);
+        const __m128 wo = _mm_add_ps(_mm_mul_ps(o, _mm_loadu_ps(cs + 2 * k)), _mm_mul_ps(os, _mm_loadu_ps(sn + 2 * k)));
+        _mm_storeu_ps(x + 2 * k, _mm_add_ps(e, wo));
+        const __m128 r = _mm_xor_ps(_mm_sub_ps(e, wo), imag_sign);
+        _mm_storeu_ps(x + 2 * m, _mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)));
+    }
+    for (; k < q; ++k) {
+        const int32_t m = h - k;
+        const float ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * m], bi = -z[2 * m + 1];
+        const float er = 0.5f * (ar + br), ei = 0.5f * (ai + bi);
+        const float dr = ar - br, di = ai - bi;
+        const float o_r = di, o_i = -dr;
+        const float wr = o_r * cs[2 * k] + o_i * sn[2 * k];
+        const float wi = o_i * cs[2 * k + 1] + o_r * sn[2 * k + 1];
+        x[2 * k] = er + wr;
+        x[2 * k + 1] = ei + wi;
+        x[2 * m] = er - wr;
+        x[2 * m + 1] = -(ei - wi);
+    }
+}
+
+// The inverse of split_half_spectra, scaled by 1 / n: Z[k] = (X[k] + conj X[n/2 - k] + i D[k]) / n
+// with D[k] = (X[k] - conj X[n/2 - k]) conj(w), into z (n / 2 complex values; z may not be x).
+// The imaginary parts of bins 0 and n / 2 are not read.
+void join_half_spectra(const FftSpec* s, const float* x, float* z) {
+    const int32_t n = s->n, h = n / 2, q = h / 2;
+    const float* cs = s->half_cos;
+    const float* sn = s->half_sin;
+    const float scale = s->scale;  // a power of two: the scaling is exact
+    z[0] = (x[0] + x[2 * h]) * scale;
+    z[1] = (x[0] - x[2 * h]) * scale;
+    z[2 * q] = 2.0f * x[2 * q] * scale;
+    z[2 * q + 1] = -2.0f * x[2 * q + 1] * scale;
+    const __m128 vscale = _mm_set1_ps(scale);
+    const __m128 imag_sign = _mm_castsi128_ps(_mm_set_epi32(int(0x80000000u), 0, int(0x80000000u), 0));
+    const __m128 real_sign = _mm_castsi128_ps(_mm_set_epi32(0, int(0x80000000u), 0, int(0x80000000u)));
+    int32_t k = 1;
+    for (; k + 1 < q; k += 2) {
+        const int32_t m = h - k - 1;
+        const __m128 a = _mm_loadu_ps(x + 2 * k);
+        const __m128 b = _mm_shuffle_ps(_mm_loadu_ps(x + 2 * m), _mm_loadu_ps(x + 2 * m), _MM_SHUFFLE(1, 0, 3, 2));
+        const __m128 bc = _mm_xor_ps(b, imag_sign);
+        const __m128 sum = _mm_add_ps(a, bc);
+        const __m128 d = _mm_sub_ps(a, bc);
+        const __m128 ds = _mm_shuffle_ps(d, d, _MM_SHUFFLE(2, 3, 0, 1));
+        // D conj(w) = (d_re c - d_im s, d_im c + d_re s); i times that = (-(d_im c + d_re s), d_re c - d_im s).
+        const __m128 p = _mm_xor_ps(
+            _mm_add_ps(_mm_mul_ps(ds, _mm_loadu_ps(cs + 2 * k)), _mm_mul_ps(d, _mm_loadu_ps(sn + 2 * k))), real_sign);
+        _mm_storeu_ps(z + 2 * k, _mm_mul_ps(_mm_add_ps(sum, p), vscale));
+        const __m128 r = _mm_xor_ps(_mm_sub_ps(sum, p), imag_sign);
+        _mm_storeu_ps(z + 2 * m, _mm_mul_ps(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 0, 3, 2)), vscale));
+    }
+    for (; k < q; ++k) {
+        const int32_t m = h - k;
+        const float ar = x[2 * k], ai = x[2 * k + 1], br = x[2 * m], bi = -x[2 * m + 1];
+        const float sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
+        const float pr = -(di * cs[2 * k] + dr * sn[2 * k]);
+        const float pi = dr * cs[2 * k + 1] + di * sn[2 * k + 1];
+        z[2 * k] = (sr + pr) * scale;
+        z[2 * k + 1] = (si + pi) * scale;
+        z[2 * m] = (sr - pr) * scale;
+        z[2 * m + 1] = -(si - pi) * scale;
+    }
+}
+
+// The frame of the half-length form: room for the largest spectrum, aligned for the fast plans.
+struct alignas(64) HalfFrame {
+    float v[kHalfMax + 2];
+};
+
+void forward_half(const FftSpec* s, const float* src, float* dst) {
+    HalfFrame t;
+    fftwf_execute_dft(s->half[kForward][align_of(s, src, t.v)],
+                      reinterpret_cast<fftwf_complex*>(const_cast<float*>(src)),
+                      reinterpret_cast<fftwf_complex*>(t.v));
+    split_half_spectra(s, t.v, dst);
+}
+
+void inverse_half(const FftSpec* s, const float* src, float* dst) {
+    HalfFrame t;
+    join_half_spectra(s, src, t.v);
+    fftwf_execute_dft(s->half[kInverse][align_of(s, t.v, dst)], reinterpret_cast<fftwf_complex*>(t.v),
+                      reinterpret_cast<fftwf_complex*>(dst));
 }
 
 }  // namespace
@@ -223,6 +395,10 @@ int32_t fft_spec_length(const FftSpec* setup) { return setup ? setup->n : 0; }
 int fft_forward(const FftSpec* setup, const float* src, float* dst, void* /*work*/) {
     if (!setup) return kFftNullSpec;
     if (!src || !dst) return kFftNullBuffer;
+    if (setup->half_cos) {
+        forward_half(setup, src, dst);
+        return kFftOk;
+    }
     const int place = src == dst ? kInPlace : kOutOfPlace;
     // FFTW's r2c never writes an out-of-place input, whatever the array type says.
     fftwf_execute_dft_r2c(setup->forward[place][align_of(setup, src, dst)], const_cast<float*>(src),
@@ -237,6 +413,10 @@ int fft_forward_inplace(const FftSpec* setup, float* buf, void* work) {
 int fft_inverse(const FftSpec* setup, const float* src, float* dst, void* /*work*/) {
     if (!setup) return kFftNullSpec;
     if (!src || !dst) return kFftNullBuffer;
+    if (setup->half_cos) {
+        inverse_half(setup, src, dst);
+        return kFftOk;
+    }
     const int place = src == dst ? kInPlace : kOutOfPlace;
     // The out-of-place plans were made with FFTW_PRESERVE_INPUT: src is only read.
     fftwf_execute_dft_c2r(setup->inverse[place][align_of(setup, src, dst)],

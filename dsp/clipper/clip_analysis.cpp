@@ -1,5 +1,7 @@
 // Channel analysis of the clipper: per-bin bounds, short-time and 1,024-point bound rows, the
 // highs balance, the recombination with tonal-peak marks, and the gap filling of bound rows.
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -121,14 +123,26 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
     const int h = n / 2;
     const float fs = std::max(sample_rate, 1.0f);
     float* m = magnitude_scratch;
-    for (int k = 0; k <= h; ++k) m[k] = magnitude(X, k);
+    float* L = peak_scratch;
+    const int width =
+        split_clip_mode ? -1 : h / std::max(static_cast<int>(std::trunc(fs / (fmax_inline(sand_filter_width, 1.0f) + 0.5f))), 1);
+    // Four bins at a time: the magnitudes and, with a local level of one bin (width 0), the level
+    // 1 / rsqrt of the squared magnitude (0 for 0); the same bits as the loops below.
+    int k4 = 0;
+    for (; k4 + 4 <= h + 1; k4 += 4) {
+        const __m128 a = _mm_loadu_ps(X + 2 * k4), b = _mm_loadu_ps(X + 2 * k4 + 4);
+        const __m128 sa = _mm_mul_ps(a, a), sb = _mm_mul_ps(b, b);
+        const __m128 p = _mm_add_ps(_mm_shuffle_ps(sa, sb, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(sa, sb, _MM_SHUFFLE(3, 1, 3, 1)));
+        _mm_storeu_ps(m + k4, _mm_sqrt_ps(p));
+        if (width == 0)
+            _mm_storeu_ps(L + k4, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(p)), _mm_cmpgt_ps(p, _mm_setzero_ps())));
+    }
+    for (int k = k4; k <= h; ++k) m[k] = magnitude(X, k);
     if (split_clip_mode) {
         for (int k = 0; k <= h; ++k) m[k] = 2.0f * m[k] + 1e-8f;
     } else {
-        const int width = h / std::max(static_cast<int>(std::trunc(fs / (fmax_inline(sand_filter_width, 1.0f) + 0.5f))), 1);
         // Local levels over bins k - width .. k + width from the estimates.
-        float* L = peak_scratch;
-        for (int k = 0; k <= h; ++k) {
+        for (int k = width == 0 ? k4 : 0; k <= h; ++k) {
             float p = 0.0f;
             for (int j = std::max(k - width, 0); j <= std::min(k + width, h); ++j)
                 p += X[2 * j] * X[2 * j] + X[2 * j + 1] * X[2 * j + 1];
@@ -194,12 +208,9 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
     const int n = std::clamp(block_length, 2, 256);
 
     // 1. Copies and frame energy.
-    double energy = 0.1;
-    for (int i = 0; i < N; ++i) {
-        clip_frame[i] = frame_b[i];
-        work_buffers[0][i] = frame_a[i];
-        energy += double(frame_b[i]) * frame_b[i];
-    }
+    std::memmove(clip_frame, frame_b, sizeof(float) * static_cast<size_t>(N));
+    std::memmove(work_buffers[0], frame_a, sizeof(float) * static_cast<size_t>(N));
+    const double energy = 0.1 + squares_sum(frame_b, N);
     gain_low = gain_mid = gain_high = sloppy_factor;
 
     // 2. Results.
@@ -360,13 +371,18 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
         const float k0 = float(N) * smear_fade_freq / fs;
         int K = std::min({static_cast<int>(std::trunc(float(N) * 600.0f / fs)), static_cast<int>(2.0f * k0), N / 4 - 10});
         K = std::min(K, H + 1);
-        const float base = N <= 2048 ? 0.0001f : 0.005f;
+        if (force_rebuild || smear_decay_key != N) {
+            const float base = N <= 2048 ? 0.0001f : 0.005f;
+            for (int k = 0; k <= H; ++k)
+                smear_decay[k] = fmax_inline(std::pow(base, 0.5f / float(std::max(k, 1))), 0.70710677f);
+            smear_decay_key = N;
+        }
         float E = 0.0f, prev = 0.0f;
         for (int k = 0; k <= H; ++k) {
             const int m = std::max(k, 1);
             const float uk = magnitude(spectrum, k);
             if (k < K) spread_harmonics(T, H, m, uk);
-            const float d = fmax_inline(std::pow(base, 0.5f / float(m)), 0.70710677f);
+            const float d = smear_decay[k];
             const float fade = (k0 > 0.0f && float(k) >= k0) ? std::sqrt(fmax_inline(2.0f - float(k) / k0, 0.0f)) : 1.0f;
             const float z = fmin_inline(d * fade * E, 1.5f * T[k]);
             set_pair(bin_limit, k, weight(k) * Y[k] * fmax_inline(z, uk) + 1e-8f);

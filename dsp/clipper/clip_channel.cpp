@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "dsp/clipper/clip_kernels.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/common/inline_minmax.h"
@@ -53,19 +54,6 @@ inline double total(__m128d a, __m128d b, __m128d c, __m128d d) {
     double t[2];
     _mm_storeu_pd(t, _mm_add_pd(_mm_add_pd(a, b), _mm_add_pd(c, d)));
     return t[0] + t[1];
-}
-
-// The sum of v[i]^2 in double precision, eight samples at a time in four running sums.
-double squares_sum(const float* v, int n) {
-    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        add_squares4(_mm_loadu_ps(v + i), s0, s1);
-        add_squares4(_mm_loadu_ps(v + i + 4), s2, s3);
-    }
-    double s = total(s0, s1, s2, s3);
-    for (; i < n; ++i) s += double(v[i]) * v[i];
-    return s;
 }
 
 float sum_squares(const float* v, int n) { return static_cast<float>(squares_sum(v, n)); }
@@ -128,6 +116,18 @@ double clipped_squares_sum(const float* x, const float* w, float c, int n) {
 }
 
 }  // namespace
+
+double squares_sum(const float* v, int n) {
+    __m128d s0 = _mm_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        add_squares4(_mm_loadu_ps(v + i), s0, s1);
+        add_squares4(_mm_loadu_ps(v + i + 4), s2, s3);
+    }
+    double s = total(s0, s1, s2, s3);
+    for (; i < n; ++i) s += double(v[i]) * v[i];
+    return s;
+}
 
 Clip1Ch::Clip1Ch() {
     std::memset(work_buffers, 0, sizeof(work_buffers));
@@ -420,10 +420,8 @@ void Clip1Ch::Transform(float* low, float* high, float fa, float fb) {
     if (Bin(fb) > 1) CurveA(transform_buffer, fa, fb, -1.0f, -1.0f);
     else CurveA(transform_buffer, 0.0f, 0.0f, -1.0f, -1.0f);
     Inverse(transform_buffer, transform_buffer);
-    for (int i = 0; i < N; ++i) {
-        low[i] -= transform_buffer[i];
-        high[i] += transform_buffer[i];
-    }
+    subtract_frame(low, transform_buffer, N);
+    add_frame(high, transform_buffer, N);
 }
 
 void Clip1Ch::UpdateRing(DelayedEnvelopeRing& ring, const float* input) {
@@ -707,7 +705,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
         for (int k = a2 + 1; k <= H; ++k) A[2 * k] = A[2 * k + 1] = 0.0f;
         std::memcpy(S, A, sizeof(float) * static_cast<size_t>(N + 1));
         Inverse(A, A);
-        for (int i = 0; i < N; ++i) B[i] -= A[i];
+        subtract_frame(B, A, N);
 
         const float up = 32768.0f * gc * clip_upper_scale, down = -32768.0f * gc * clip_lower_scale;
         for (int it = 0; it < bass_clip_steps; ++it) {
@@ -742,7 +740,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
                 Inverse(A, A);
             }
         }
-        for (int i = 0; i < N; ++i) B[i] += A[i];
+        add_frame(B, A, N);
         Forward(B, B);
         const float dc = B[0];
         band_limit_bins_select(N, B, bin_limit, 1.0f);
@@ -755,7 +753,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
     Forward(B, bass_part);
     bass_band_collapsed = CurveA(bass_part, 0.0f, 0.0f, bass_fade_freq, fmin_inline(bass_fade_freq + 100.0f, F));
     Inverse(bass_part, bass_part);
-    for (int i = 0; i < N; ++i) B[i] -= bass_part[i];
+    subtract_frame(B, bass_part, N);
     std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
     const float c = fmax_inline((1.0f + bass_gain_ceiling) / 2.0f, bass_gain_ceiling);
     if (quality_mode > 2) {
@@ -764,7 +762,14 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
     } else {
         const float E = 1.0f + sum_squares(bass_part, N);
         FitEnvelope(bass_part, A, bass_envelope_high, G, E);
-        for (int i = 0; i < N; ++i) bass_envelope_high[i] = fmin_inline(bass_envelope_high[i], 32768.0f * w[i] * G);
+        {
+            float* h = bass_envelope_high;
+            const __m128 k = _mm_set1_ps(32768.0f), g4 = _mm_set1_ps(G);
+            int i = 0;
+            for (; i + 4 <= N; i += 4)
+                _mm_storeu_ps(h + i, fmin4(_mm_loadu_ps(h + i), _mm_mul_ps(_mm_mul_ps(k, _mm_loadu_ps(w + i)), g4)));
+            for (; i < N; ++i) h[i] = fmin_inline(h[i], 32768.0f * w[i] * G);
+        }
         FitEnvelope(bass_part, A, bass_envelope_low, gb, E);
         std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
         const float* hi = bass_envelope_high;
@@ -785,7 +790,17 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
     // Step 7: let the start of a rising bass through.
     float overshoot = gb;
     if (D > 1) {
-        for (int i = 0; i < N; ++i) limit_gain[i] = fmax_inline(std::fabs(A[i]) - 32768.0f * bass_threshold[i], 0.0f);
+        {
+            const __m128 k = _mm_set1_ps(32768.0f), zero = _mm_setzero_ps(),
+                         mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+            int i = 0;
+            for (; i + 4 <= N; i += 4) {
+                const __m128 over = _mm_sub_ps(_mm_and_ps(_mm_loadu_ps(A + i), mask),
+                                               _mm_mul_ps(k, _mm_loadu_ps(bass_threshold + i)));
+                _mm_storeu_ps(limit_gain + i, fmax4(over, zero));
+            }
+            for (; i < N; ++i) limit_gain[i] = fmax_inline(std::fabs(A[i]) - 32768.0f * bass_threshold[i], 0.0f);
+        }
         UpdateRing(overshoot_env_ring, limit_gain);
         bass_rms_history[bass_rms_index] = std::sqrt(sum_squares(A, N));
         const int M = std::min(4096 / N, 15);

@@ -25,6 +25,9 @@ struct DelayedEnvelopeRing {
     float group_history[512];  // overlap sums of the wide-overlap case
 };
 
+// The sum of v[i]^2 over n floats in double precision (eight at a time in four running sums).
+double squares_sum(const float* v, int n);
+
 // The frame geometry, the FFT work buffer and the short-block rows are the Clean1Ch part.
 class Clip1Ch : public Clean1Ch {
 public:
@@ -529,4 +532,8 @@ private:
     alignas(16) float magnitude_scratch[kMaxBins];
     alignas(16) float frame_bin_curve[kMaxBins];  // the per-bin curve of N of this frame (after tone protection)
     alignas(16) float gap_scratch[kMaxBins];
+    // The smear decay of each bin of the harmonic spread (a power of the frame size's base), made
+    // when the frame size changes.
+    alignas(16) float smear_decay[kMaxBins];
+    int32_t smear_decay_key = -1;
 };

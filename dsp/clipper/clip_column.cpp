@@ -12,12 +12,6 @@ namespace {
 
 inline int ceil8(int v) { return (v + 7) & ~7; }
 
-double sum_squares(const float* v, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) s += double(v[i]) * v[i];
-    return s;
-}
-
 // Per-bin gain of the three bands at frequency f.
 float band_gain_at(float f, float lo, float mid, float hi) {
     if (f < 250.0f) return lo;
@@ -113,7 +107,7 @@ int Clip1Ch::ColumnStep(float* spectrum, const float* frame, const float* refere
 
     auto finish = [&](const float* src) {
         std::memcpy(output, src, sizeof(float) * static_cast<size_t>(N));
-        output_level_ratio = static_cast<float>(std::sqrt((1.0 + sum_squares(output, N)) / std::max(double(o5), 1e-30)));
+        output_level_ratio = static_cast<float>(std::sqrt((1.0 + squares_sum(output, N)) / std::max(double(o5), 1e-30)));
     };
 
     // 2, 3. Intermodulation protection before or after the pre-limiter; the pre-limiter's monitor
@@ -176,15 +170,15 @@ int Clip1Ch::ColumnStep(float* spectrum, const float* frame, const float* refere
         std::memcpy(S, pass_saved, sizeof(float) * static_cast<size_t>(N));
         W = ClipIterations(spectrum, oversampled, o2, o1, 3, 0.0f, 1, 0, true);
         float* w = work_buffers[W];
+        Forward(w, w);
         if (j == 0) {
-            Forward(w, pass_check);
+            std::memcpy(pass_check, w, sizeof(float) * static_cast<size_t>(N + 2));
             low_pass(pass_check);
             Inverse(pass_check, pass_check);
-            const double rho = std::sqrt((1.0 + sum_squares(pass_check, N)) / (1.0 + sum_squares(pass_low, N)));
+            const double rho = std::sqrt((1.0 + squares_sum(pass_check, N)) / (1.0 + squares_sum(pass_low, N)));
             const double r = rho * std::pow(rho, 0.25);
             Z = r < 11.0 / 12.0 ? 0.0f : static_cast<float>(1.0 - fmax_inline(15.0 * (1.0 - r) - 0.25, 0.0));
         }
-        Forward(w, w);
         Forward(pass_low, pass_low);
         for (int k = 0; k < Rb; ++k) {
             w[2 * k] = pass_low[2 * k];

@@ -199,9 +199,9 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
             float* h = limit_gain;
             Forward(v, transform_buffer);
             BandToTime(transform_buffer, h, 5000.0f, 6000.0f, -1.0f, -1.0f);
-            for (int i = 0; i < N; ++i) v[i] -= h[i];
+            subtract_frame(v, h, N);
             EnvelopeStep(h);
-            for (int i = 0; i < N; ++i) v[i] += h[i];
+            add_frame(v, h, N);
         }
         const float u = j < 0 ? foldback_depth / std::pow(1.5f, float(E))
                               : foldback_depth / std::pow(1.5f, float(E - std::max(j, 0)));

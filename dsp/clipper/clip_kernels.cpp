@@ -1,6 +1,8 @@
 #include "dsp/clipper/clip_kernels.h"
 #include "dsp/common/block_helpers.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 
 #include "dsp/kernels/hann_window.h"
@@ -18,3 +20,15 @@ void complex_copy_masked(float* d, const float* s, bool first, bool second, cons
 // The scalar cosine and power of the C library stand in for the four-wide ones of a vector
 // mathematics library; the table is built off the per-sample path (on a change of c).
 void raised_cosine_table(float* table, int c) { make_hann_window(table, 1024, c, false); }
+
+void add_frame(float* d, const float* s, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(d + i, _mm_add_ps(_mm_loadu_ps(d + i), _mm_loadu_ps(s + i)));
+    for (; i < n; ++i) d[i] += s[i];
+}
+
+void subtract_frame(float* d, const float* s, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(d + i, _mm_sub_ps(_mm_loadu_ps(d + i), _mm_loadu_ps(s + i)));
+    for (; i < n; ++i) d[i] -= s[i];
+}

@@ -1,5 +1,5 @@
 #pragma once
-// Small frame kernels of the channel engine's short-time rows.
+// Small frame kernels of the channel engine: its short-time rows and the sums of its band signals.
 
 // windowed_copy (dsp/common/block_helpers.h) of exactly 1,024 samples: all 1,024 floats copied,
 // the first a as src * window with head set, the last a (1,024 - a .. 1,023) likewise with tail
@@ -15,3 +15,8 @@ void complex_copy_masked(float* d, const float* s, bool first, bool second, cons
 // middle (t[k] + t[2 (c / 2) - 1 - k] = 1); c = 0 or 1 gives ones; c = 512 rises over the first
 // half and falls over the second. Edges are held to 256 points (c above 512 acts as 512).
 void raised_cosine_table(float* table, int c);
+
+// d[i] += s[i] and d[i] -= s[i] over n floats, four at a time (the same bits as the plain loops;
+// d and s are the same array or do not overlap).
+void add_frame(float* d, const float* s, int n);
+void subtract_frame(float* d, const float* s, int n);

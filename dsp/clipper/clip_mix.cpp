@@ -1,6 +1,8 @@
 // The channel's bin limit and mix steps: the limit with neighbour spread, the clip dispatcher of
 // the band steps, the soft saturation with its bin limit, the block-wise limit against a
 // reference, and the two mixes of processed bins with their source.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -59,7 +61,17 @@ void Clip1Ch::SpreadToNeighbours(float* X, const float* ref, int n, float* a, bo
         tone_window_width = C;
     }
     const int top = std::min(C + end, H);
-    for (int k = 0; k < top; ++k) a[k] = std::hypot(X[2 * k], X[2 * k + 1]) + 1e-8f;
+    // |X_k| in double precision, rounded once to a float, two bins at a time: what the C library's
+    // hypot gives for finite bins, without a call per bin.
+    int k2 = 0;
+    for (; k2 + 2 <= top; k2 += 2) {
+        const __m128 x = _mm_loadu_ps(X + 2 * k2);
+        const __m128d p0 = _mm_cvtps_pd(x), p1 = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+        const __m128d s0 = _mm_mul_pd(p0, p0), s1 = _mm_mul_pd(p1, p1);
+        const __m128d m = _mm_sqrt_pd(_mm_add_pd(_mm_unpacklo_pd(s0, s1), _mm_unpackhi_pd(s0, s1)));
+        _mm_storel_pi(reinterpret_cast<__m64*>(a + k2), _mm_add_ps(_mm_cvtpd_ps(m), _mm_set1_ps(1e-8f)));
+    }
+    for (int k = k2; k < top; ++k) a[k] = std::hypot(X[2 * k], X[2 * k + 1]) + 1e-8f;
     for (int k = top; k <= H; ++k) a[k] = 0.0f;
 
     float l = 1.0f, z = 0.0f, dl = 0.0f, dz = 0.0f;

@@ -62,6 +62,14 @@ void magnitude_sums_vec(int a, int start, int end, const float* spectrum, float*
 void band_excess_sums(int first, int end, const float* R, const float* X1, const float* X2, float* acc);
 void band_excess_sums_vec(int first, int end, const float* R, const float* X1, const float* X2, float* acc);
 
+// What clipping at +-32768 t[i] does to the highs H over the n samples: D[i] = c(A + B + M + H) -
+// c(A + B + M) with the bass A, K[i] = c(B + M + H) - c(B + M) without it, c the std::clamp to
+// +-32768 t[i]. The four-wide member gives the same bits.
+void clipped_differences(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
+                         float* D, float* K);
+void clipped_differences_vec(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
+                             float* D, float* K);
+
 // Reference-bound bin limiters on a packed spectrum (bin k at floats 2k, 2k + 1); count is the
 // frame length N. Each multiplies a bin by min(bound x factor / |X_k|, 1); a bin of magnitude 0
 // stays 0 (its gain is 1).

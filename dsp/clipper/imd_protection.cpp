@@ -3,11 +3,14 @@
 // thresholds, the mids and highs clipped, the intermodulation that clipping the highs together
 // with the bass would add estimated and its bass part removed; the band gains of the next frame
 // adapted. Also the optional bass clippers around it and the low-pass taper they share.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "dsp/clipper/clip_channel.h"
+#include "dsp/clipper/clip_kernels.h"
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/inline_minmax.h"
 #include "platform/cpu.h"
@@ -22,12 +25,6 @@ inline bool vector_on() { return sse2_enabled.load(std::memory_order_relaxed); }
 
 // Zero-pads the packed bins of an n-point transform for an inverse at 4n points.
 void pad_to_four_times(float* X, int n) { std::fill(X + n + 2, X + 4 * n + 2, 0.0f); }
-
-double sum_squares(const float* v, int n) {
-    double s = 0.0;
-    for (int i = 0; i < n; ++i) s += double(v[i]) * v[i];
-    return s;
-}
 
 }  // namespace
 
@@ -79,6 +76,42 @@ void band_excess_sums_vec(int first, int end, const float* R, const float* X1, c
     acc[4] += total(e2);
 }
 
+void clipped_differences(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
+                         float* D, float* K) {
+    auto clamp_at = [t](float v, int i) {
+        const float cl = 32768.0f * t[i];
+        return std::clamp(v, -cl, cl);
+    };
+    for (int i = 0; i < n; ++i) {
+        const float abm = A[i] + B[i] + M[i], bm = B[i] + M[i];
+        D[i] = clamp_at(abm + H[i], i) - clamp_at(abm, i);
+        K[i] = clamp_at(bm + H[i], i) - clamp_at(bm, i);
+    }
+}
+
+void clipped_differences_vec(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
+                             float* D, float* K) {
+    // std::clamp four at a time: the low bound where v < lo, else the high bound where hi < v,
+    // else v (so a value that is not a number passes as it does there).
+    const __m128 sign = _mm_set1_ps(-0.0f);
+    auto clamp4 = [sign](__m128 v, __m128 hi) {
+        const __m128 lo = _mm_xor_ps(hi, sign);
+        const __m128 below = _mm_cmplt_ps(v, lo), above = _mm_cmplt_ps(hi, v);
+        const __m128 r = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, v));
+        return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, r));
+    };
+    const __m128 full = _mm_set1_ps(32768.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 cl = _mm_mul_ps(full, _mm_loadu_ps(t + i)), h = _mm_loadu_ps(H + i);
+        const __m128 b = _mm_loadu_ps(B + i), m = _mm_loadu_ps(M + i);
+        const __m128 abm = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(A + i), b), m), bm = _mm_add_ps(b, m);
+        _mm_storeu_ps(D + i, _mm_sub_ps(clamp4(_mm_add_ps(abm, h), cl), clamp4(abm, cl)));
+        _mm_storeu_ps(K + i, _mm_sub_ps(clamp4(_mm_add_ps(bm, h), cl), clamp4(bm, cl)));
+    }
+    clipped_differences(n - i, A + i, B + i, M + i, H + i, t + i, D + i, K + i);
+}
+
 void Clip1Ch::LimitToBins(float* v) {
     Forward(v, v);
     const float dc = v[0];
@@ -118,13 +151,13 @@ void Clip1Ch::ClipBass(float* p, float* q, int passes, float f1, float f2, float
         frame_sum = CurveA(q, 0.0f, 0.0f, f1, f2);
         Inverse(q, q);
     }
-    for (int i = 0; i < N; ++i) p[i] -= q[i];
+    subtract_frame(p, q, N);
     for (int r = 0; r < passes; ++r) {
         Limit2(q, t, r + 1, frame_sum, 32768.0f * L, 0.0f, float(r) / float(std::max(passes - 1, 1)));
         LimitToBins(q);
     }
     LimitSimple(q, t, frame_sum, 32768.0f * L);
-    for (int i = 0; i < N; ++i) p[i] += q[i];
+    add_frame(p, q, N);
 }
 
 void Clip1Ch::ClipHighs(float* H, bool oversampled, bool shape, float d) {
@@ -212,9 +245,9 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
     if (!lim && !bass_only) LimitSimple(B, t, false, 32768.0f * midbass_clip_level);
 
     // 9. B's part below the crossover back into A.
-    for (int i = 0; i < N; ++i) A[i] += B[i];
+    add_frame(A, B, N);
     MaskInPlace(B, bass_clip_freq, bass_fade_freq, -1.0f, -1.0f);
-    for (int i = 0; i < N; ++i) A[i] -= B[i];
+    subtract_frame(A, B, N);
 
     // 10. Mid band.
     const float d = e0 + 500.0f;
@@ -297,10 +330,10 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
         if (quality_mode < 3) ClipHighs(H, oversampled, false, d);
 
         // 18. Bass re-split at 100 .. 200 Hz.
-        for (int i = 0; i < N; ++i) A[i] += B[i];
+        add_frame(A, B, N);
         std::memcpy(B, A, bytes);
         MaskInPlace(A, 0.0f, 0.0f, 100.0f, 200.0f);
-        for (int i = 0; i < N; ++i) B[i] -= A[i];
+        subtract_frame(B, A, N);
 
         // 19. High band gain of the next frame.
         double eh = 1e-5, er = 1e-5;
@@ -320,11 +353,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
             return std::clamp(v, -cl, cl);
         };
         if (!oversampled) {
-            for (int i = 0; i < N; ++i) {
-                const float abm = A[i] + B[i] + M[i], bm = B[i] + M[i];
-                D[i] = clamp_at(abm + H[i], i) - clamp_at(abm, i);
-                K[i] = clamp_at(bm + H[i], i) - clamp_at(bm, i);
-            }
+            (vector_on() ? clipped_differences_vec : clipped_differences)(N, A, B, M, H, t, D, K);
         } else {
             for (int i = 0; i < N; ++i) {
                 D[i] = A[i] + B[i] + M[i] + H[i];
@@ -349,15 +378,19 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
         }
 
         // 21. The bass part of the estimate (G, in limit_excess) and its correction.
-        if (imd_correction) {
-            std::memcpy(imd_correction, D, bytes);
-            MaskInPlace(imd_correction, 0.0f, 0.0f, 125.0f, 275.0f);
-        }
+        // One transform of D serves its masks.
         float* G = limit_excess;
-        std::memcpy(G, D, bytes);
-        if (!imd_legacy) MaskInPlace(G, 0.0f, 0.0f, imd_start_freq, 200.0f);
-        else MaskInPlace(G, 0.0f, 0.0f, 200.0f, 250.0f);
-        MaskInPlace(D, 1200.0f, 3600.0f, -1.0f, -1.0f);
+        Forward(D, D);
+        auto masked_copy = [&](float* dst, float fa, float fb, float fc, float fd) {
+            std::memcpy(dst, D, sizeof(float) * static_cast<size_t>(N + 2));
+            CurveA(dst, fa, fb, fc, fd);
+            Inverse(dst, dst);
+        };
+        if (imd_correction) masked_copy(imd_correction, 0.0f, 0.0f, 125.0f, 275.0f);
+        if (!imd_legacy) masked_copy(G, 0.0f, 0.0f, imd_start_freq, 200.0f);
+        else masked_copy(G, 0.0f, 0.0f, 200.0f, 250.0f);
+        CurveA(D, 1200.0f, 3600.0f, -1.0f, -1.0f);
+        Inverse(D, D);
         MaskInPlace(K, 1200.0f, 3600.0f, -1.0f, -1.0f);
         if (!imd_legacy) {
             if (imd_strength != 1.0f)
@@ -377,7 +410,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
             MaskInPlace(P, 0.0f, 0.0f, 200.0f, 250.0f);
             std::memcpy(Q, G, bytes);
             MaskInPlace(Q, 0.0f, 0.0f, 0.0f, 200.0f);
-            const double sp = 1.0 + sum_squares(P, N), sg = 1.0 + sum_squares(G, N), sq = 1.0 + sum_squares(Q, N);
+            const double sp = 1.0 + squares_sum(P, N), sg = 1.0 + squares_sum(G, N), sq = 1.0 + squares_sum(Q, N);
             const double a = std::sqrt(sg / sp);
             const double h = std::min(std::sqrt(sq) / std::max(std::sqrt(sg) - std::sqrt(sq), 1.0), 1.0) + 1.0;
             double alpha = 1.0, beta = 1.0;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <vector>
@@ -95,6 +97,55 @@ TEST(BandExcessSums, SumsMagnitudesAndExcessesOverTheRange) {
     band_excess_sums_vec(0, 9, R.data(), X1.data(), X2.data(), wide);
     band_excess_sums_vec(0, 8, R.data(), X1.data(), X2.data(), even);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(wide[i], even[i]);
+}
+
+// ---- clipped_differences ----
+
+TEST(ClippedDifferences, BassMakesTheHighsClipAndTheFourWideMemberGivesTheSameBits) {
+    // Rows: bass A, low band B, mids M, highs H, threshold t; what clipping leaves of the highs
+    // with the bass (D) and without it (K).
+    struct Row {
+        float a, b, m, h, t, d, k;
+    };
+    const Row rows[] = {
+        {0.0f, 0.0f, 0.0f, 1000.0f, 1.0f, 1000.0f, 1000.0f},          // nothing clips
+        {30000.0f, 0.0f, 0.0f, 10000.0f, 1.0f, 2768.0f, 10000.0f},    // the bass leaves 2,768
+        {-30000.0f, 0.0f, 0.0f, -10000.0f, 1.0f, -2768.0f, -10000.0f},
+        {40000.0f, 0.0f, 0.0f, 5000.0f, 1.0f, 0.0f, 5000.0f},         // already clipped: nothing left
+        {0.0f, 0.0f, 0.0f, 50000.0f, 0.5f, 16384.0f, 16384.0f},       // the threshold follows t
+        {20000.0f, 1000.0f, 2000.0f, 1000.0f, 0.0f, 0.0f, 0.0f},      // t = 0 clips everything
+    };
+    const int n = int(std::size(rows));
+    std::vector<float> A(n), B(n), M(n), H(n), t(n), D(n), K(n);
+    for (int i = 0; i < n; ++i) {
+        A[i] = rows[i].a, B[i] = rows[i].b, M[i] = rows[i].m, H[i] = rows[i].h, t[i] = rows[i].t;
+    }
+    clipped_differences(n, A.data(), B.data(), M.data(), H.data(), t.data(), D.data(), K.data());
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(D[i], rows[i].d) << "row " << i;
+        EXPECT_EQ(K[i], rows[i].k) << "row " << i;
+    }
+
+    // Random frames with exact threshold hits, zero thresholds, a value that is not a number and
+    // lengths that leave a tail: both members agree bit for bit.
+    std::mt19937 gen(11);
+    std::uniform_real_distribution<float> level(-40000.0f, 40000.0f), share(0.0f, 1.0f);
+    for (int len : {4096, 1027, 3}) {
+        SCOPED_TRACE(len);
+        std::vector<float> a(len), b(len), m(len), h(len), w(len), d1(len), k1(len), d2(len), k2(len);
+        for (int i = 0; i < len; ++i) {
+            a[i] = level(gen), b[i] = 0.1f * level(gen), m[i] = 0.3f * level(gen), h[i] = 0.2f * level(gen);
+            w[i] = i % 17 == 0 ? 0.0f : share(gen);
+            if (i % 13 == 0) h[i] = 32768.0f * w[i] - (a[i] + b[i] + m[i]);  // the sum lands on the bound
+        }
+        a[len / 2] = std::nanf("");
+        clipped_differences(len, a.data(), b.data(), m.data(), h.data(), w.data(), d1.data(), k1.data());
+        clipped_differences_vec(len, a.data(), b.data(), m.data(), h.data(), w.data(), d2.data(), k2.data());
+        for (int i = 0; i < len; ++i) {
+            ASSERT_EQ(std::memcmp(&d1[i], &d2[i], sizeof(float)), 0) << "D at " << i << ": " << d1[i] << " " << d2[i];
+            ASSERT_EQ(std::memcmp(&k1[i], &k2[i], sizeof(float)), 0) << "K at " << i << ": " << k1[i] << " " << k2[i];
+        }
+    }
 }
 
 // ---- LowPassTaper ----

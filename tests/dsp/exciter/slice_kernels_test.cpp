@@ -486,7 +486,8 @@ TEST_F(SliceStepTest, FrameWalkMatchesNumpyOverlapAdd) {
             "        o[s+768:s+1024]=y[768:]\n"
             "print(' '.join(repr(float(x)) for x in o))\n");
         ASSERT_EQ(int(want.size()), kLength);
-        for (int i = 0; i < kLength; ++i) EXPECT_NEAR(out[i], want[i], 2e-2) << i;  // 2e-2 of 2e4: 1e-6
+        // 1e-6 of the larger of 2e4 and the value: the overlap sums reach about 5e4.
+        for (int i = 0; i < kLength; ++i) EXPECT_NEAR(out[i], want[i], 1e-6 * std::max(2e4, std::fabs(want[i]))) << i;
     }
 }
 
