@@ -8,15 +8,12 @@
 #include <random>
 #include <vector>
 
-#include "dsp/common/chain_context.h"
-#include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
-#include "dsp/kernels/chain_windows.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/processing_chain.h"
-#include "platform/fft_table.h"
+#include "support/frame_context.h"
 
 namespace {
 
@@ -24,22 +21,13 @@ constexpr int kN = 4096;
 constexpr int kRow = Multiband3::kRow;
 
 TEST(Multiband3FactoryLevel, EverySectionPassesNoiseNearItsInputLevel) {
-    init_fft_specs();
+    testsupport::FrameContext frame(12, 48000.0f, 1024);
+    ChainContext& ctx = frame.context;
     {
         std::unique_ptr<AudioSubchainSettings> settings(new AudioSubchainSettings());
         settings->SetDefaults(true);
         std::unique_ptr<ProcessingChain> chain(new ProcessingChain());
         chain->Create(nullptr, 0, 0, settings.get(), nullptr, nullptr);
-        std::unique_ptr<ScratchPool> pool(new ScratchPool());
-        ChainWindows* windows = alloc_chain_windows(kN);
-        ChainContext ctx;
-        ctx.frameSize = kN;
-        ctx.overlap = ctx.tail = 1024;
-        ctx.fftOrder = 12;
-        ctx.sampleRate = 48000.0f;
-        ctx.chainWindows = windows;
-        ctx.scratchPool = pool.get();
-        ctx.SetFrame(false);
         ScratchRecord work;
         AudioSubchainSettings& s = *settings;
         struct Section {
@@ -85,9 +73,7 @@ TEST(Multiband3FactoryLevel, EverySectionPassesNoiseNearItsInputLevel) {
             EXPECT_LT(db, 3.0);
         }
         chain->Destroy();
-        free_chain_windows(windows);
     }
-    release_fft_specs();
 }
 
 }  // namespace
