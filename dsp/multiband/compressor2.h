@@ -73,6 +73,13 @@ public:
 
     // Look-ahead lag and half-width of the smoothing (curve positions) of SmoothChannel.
     std::pair<int, int> SmoothChannel(int channel, int row);
+    // The band slots whose gain rows the band walk (RunBands) writes this block: slot 0 (the
+    // stage's own band) alone in the symmetric mode, else the main, extra and top band slots.
+    int WalkedSlots() const {
+        if (capInhibit) return 1;
+        const int n = mainBandCount + extraBandCount + (topBandEnabled ? 1 : 0);
+        return n < 1 ? 1 : n > kSlots ? kSlots : n;
+    }
 
     // ---- the per-channel steps of the block (FoldBins and AnalyzeBins are the fold step and the
     // output step under plain names). Each records its call in stepLog.

@@ -187,7 +187,14 @@ std::pair<int, int> Compressor2::SmoothChannel(int p, int row) {
     };
     const bool even = (row & 1) == 0;
     if (even && linkedInUse[p] == 1) pass(linkSourceRows, linkedGainRows);
-    pass(gainRows[row], even ? bandGainRow[0] : abruptRows);
+    float* destination = even ? bandGainRow[0] : abruptRows;
+    if (row < WalkedSlots()) {
+        pass(gainRows[row], destination);
+    } else if (destination && n > 0) {
+        // The band walk wrote no gains into this slot's row this block (what it holds is left
+        // over from the buffer's last user): the slot asks for no reduction.
+        std::fill_n(destination + p * kStride, n, 1.0f);
+    }
     return {L, u};
 }
 

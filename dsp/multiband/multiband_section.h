@@ -23,21 +23,25 @@ struct BandRecord : AlignedNew<BandRecord> {
     float maxRate = 2050000.0f;
     float window = 512.0f;
     // The band's dynamics settings (threshold, speeds, ratio ...), named by the parameter suffix.
+    // Their construction values are those of the band settings above (unit output level,
+    // threshold 8192, knee 0.5, speeds 30 and 75, ratio 1000, separation 1.0, limit 2,050,000,
+    // gate 512): a record that no preset reaches (the stand-alone compressor stages, the bands
+    // of the sections without detector records) passes its band at unit level.
     uint8_t limit_before_compress = 0;
-    float amplification_out = 0.0f;
-    float threshold = 0.0f;
-    float knee = 0.0f;
-    float downspeed = 0.0f;
-    float upspeed = 0.0f;
+    float amplification_out = 1.0f;
+    float threshold = 8192.0f;
+    float knee = 0.5f;
+    float downspeed = 30.0f;
+    float upspeed = 75.0f;
     int32_t DetectionType = 0;
     float feedback = 0.0f;
-    float ratio = 0.0f;
-    float channel_separation = 0.0f;
+    float ratio = 1000.0f;
+    float channel_separation = 1.0f;
     uint8_t itu1770_bass = 0;
     uint8_t itu1770_head = 0;
     uint8_t peq_on = 0;
-    float clip = 0.0f;
-    float gate = 0.0f;  // gate_threshold_soft
+    float clip = 2050000.0f;
+    float gate = 512.0f;  // gate_threshold_soft
     float rest[16] = {};
     peq_data peq;
 };

@@ -142,6 +142,11 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         // The wideband compressors' output level (their detector presets': a 0 would zero T and
         // the post-AGC Difference factor).
         F(singleband1Band.amplification_out, 1.0f), F(singleband2Band.amplification_out, 1.0f),
+        // The stand-alone compressor stages' band records keep their construction output level and
+        // limit (no preset writes them; 0 played silence).
+        F(llbBand.amplification_out, 1.0f), F(llbBand.clip, 2050000.0f), F(micAgcBand.amplification_out, 1.0f),
+        F(micSingleband3Band.amplification_out, 1.0f), F(micSingleband3Band.clip, 2050000.0f),
+        F(vozaZiri.compressorBand.amplification_out, 1.0f), F(vozaZiri.compressorBand.clip, 2050000.0f),
         F(bassBoost.enabled, 0), F(bassBoost.strength, 1.0f), F(bassBoost.drive, 0.5f), F(bassBoost.input_start, 0),
         F(bassBoost.input_end, 120), F(bassBoost.harmonics_start, 120), F(bassBoost.harmonics_end, 250),
         F(bassBoost.clip_factor, 1.5f), F(bassBoost.clip_relative, 1), F(bassBoost.preserve_louder_peaks, 1),

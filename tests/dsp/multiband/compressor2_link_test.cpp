@@ -106,6 +106,7 @@ TEST_F(LinkFixture, OddRowsSmoothIntoTheSecondLevelBuffer) {
     std::vector<float> second(2 * kRow, -1.0f), row1(2 * kRow, 0.25f);
     comp->gainRows[1] = row1.data();
     comp->abruptRows = second.data();
+    comp->mainBandCount = 2;  // the band walk filled slot 1
     settings->lowpass_filter_start = 24000.0f;  // copy
     comp->settingsCopy = *settings;
     for (float& v : comp->bandGainRow[1]) v = -2.0f;
@@ -113,6 +114,13 @@ TEST_F(LinkFixture, OddRowsSmoothIntoTheSecondLevelBuffer) {
     for (int i = 0; i < 4096; ++i) ASSERT_EQ(second[size_t(kRow + i)], 0.25f);
     EXPECT_EQ(second[0], -1.0f);
     EXPECT_EQ(comp->bandGainRow[1][0], -2.0f);  // the main row is not touched
+
+    // A slot the band walk did not run holds whatever its buffer's last user left there: the
+    // smoothing does not read it and gives unit gains instead.
+    comp->mainBandCount = 1;
+    comp->ApplyChannel(1, 1);
+    for (int i = 0; i < 4096; ++i) ASSERT_EQ(second[size_t(kRow + i)], 1.0f) << i;
+    EXPECT_EQ(second[0], -1.0f);
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ TEST(Compressor2Presets, BandValuesByVariant) {
         Compressor2Settings* cs = make_stage(v, &band);
         EXPECT_EQ(band.threshold, 777.0f);
         EXPECT_EQ(band.knee, 5.0f);
-        EXPECT_EQ(band.ratio, 0.0f);
+        EXPECT_EQ(band.ratio, BandRecord{}.ratio);
         delete cs;
     }
     // Several variants: later rows overwrite earlier ones (V1 then V2 then V4).

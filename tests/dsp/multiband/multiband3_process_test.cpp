@@ -250,6 +250,31 @@ TEST_F(Mb3Process, ThreadedRunIsBitIdenticalForEveryInstance) {
     }
 }
 
+// Every instance at its construction values, two blocks of noise: the output is the same whether
+// the scratch pool's buffers held zeros or another user's leftovers before the block (no row is
+// read before this block wrote it), and it carries the programme.
+TEST_F(Mb3Process, OutputDoesNotDependOnWhatTheScratchBuffersHeld) {
+    Frame clean, used;
+    std::fill(std::begin(used.pool->buffers), std::end(used.pool->buffers), 12345.0f);
+    for (const Instance& in : kInstances) {
+        SCOPED_TRACE(in.base);
+        auto recA = make_record(in.base), recB = make_record(in.base);
+        std::unique_ptr<Multiband3> a(new Multiband3(in.natural, recA.get(), in.base, false, in.autoEq, in.agc));
+        std::unique_ptr<Multiband3> b(new Multiband3(in.natural, recB.get(), in.base, false, in.autoEq, in.agc));
+        a->threaded = b->threaded = 0;
+        for (int block = 0; block < 2; ++block) {
+            std::vector<float> x = noise_block(300 + block), y = x;
+            a->Process(&clean.work, nullptr, &clean.context, x.data(), 2);
+            b->Process(&used.work, nullptr, &used.context, y.data(), 2);
+            ASSERT_EQ(a->claimFailures.load() + b->claimFailures.load(), 0);
+            EXPECT_EQ(0, std::memcmp(x.data(), y.data(), sizeof(float) * x.size())) << "block " << block;
+            double energy = 0.0;
+            for (float v : x) energy += double(v) * v;
+            EXPECT_GT(energy, 0.0) << "block " << block;
+        }
+    }
+}
+
 // One channel on a threaded block never touches the job slot's semaphores.
 TEST_F(Mb3Process, OneChannelTouchesNoSemaphore) {
     auto rec = make_record(60);
