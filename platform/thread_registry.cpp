@@ -172,6 +172,7 @@ PriorityRequest decode_priority_code(int32_t code) {
 void set_thread_priority(pthread_t handle, int32_t code) {
     const PriorityRequest r = decode_priority_code(code);
     if (r.kind == PriorityRequest::Kind::Unchanged) return;
+    if (r.kind == PriorityRequest::Kind::RealTime && !kRealTimePriorities) return;
 
     sched_param param{};
     param.sched_priority = r.priority;

@@ -64,6 +64,16 @@ struct PriorityRequest {
 };
 PriorityRequest decode_priority_code(int32_t code);
 
+// False in thread-checked builds. The thread checker's own spin locks livelock between
+// first-in-first-out threads of two priorities sharing a core (the higher one yields to a lock
+// holder that never runs), so there real-time requests are dropped and every thread keeps the
+// normal policy; nice levels still apply.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kRealTimePriorities = false;
+#else
+constexpr bool kRealTimePriorities = true;
+#endif
+
 // Applies a priority code to a thread (any thread, real-time threads included).
 void set_thread_priority(pthread_t handle, int32_t code);
 // Gives `to` the real-time priority of `from` (as SCHED_FIFO); nice levels are not copied.

@@ -18,6 +18,7 @@
 #include "audio_io/devices/library_messages.h"
 #include "platform/aligned.h"
 #include "platform/thread_failure.h"
+#include "platform/thread_registry.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ PrintOnce g_rtRefused;
 // once for the process.
 void set_callback_thread_realtime() {
     thread_local bool done = false;
-    if (done) return;
+    if (done || !kRealTimePriorities) return;
     done = true;
     sched_param p{};
     p.sched_priority = 13;

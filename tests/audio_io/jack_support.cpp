@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "audio_io/routes/instance_audio_route.h"
+#include "platform/thread_registry.h"
 
 extern char** environ;
 
@@ -34,6 +35,7 @@ void silent_error(const char*) {}
 
 // True when this process may run threads under SCHED_FIFO (root, or a real-time limit).
 bool realtime_allowed() {
+    if (!kRealTimePriorities) return false;  // thread-checked builds run no real-time threads
     bool ok = false;
     std::thread probe([&] {
         sched_param p{};

@@ -168,8 +168,10 @@ TEST(NiceCodes, UnregisteredHandleIsReportedAndTheThreadCanSetItsOwnLevel) {
 
 // ---- real-time priority --------------------------------------------------------------------
 
-// Whether this process may give a thread SCHED_FIFO, tried on a scratch thread.
+// Whether this process may give a thread SCHED_FIFO, tried on a scratch thread; refused in
+// thread-checked builds, where the platform applies no real-time priority.
 int fifo_result() {
+    if (!kRealTimePriorities) return EPERM;
     int result = -1;
     std::thread probe([&] {
         sched_param p{};
@@ -238,6 +240,7 @@ int refused_priority_child(const std::string& stderr_path) {
 }
 
 TEST(RealTime, RefusedPriorityIsPrintedOnceAndThreadsRun) {
+    if (!kRealTimePriorities) GTEST_SKIP() << "real-time priorities are not applied in this build";
     testsupport::TempDir dir;
     const std::string path = dir.file("stderr.txt");
     const pid_t child = fork();
@@ -253,6 +256,7 @@ TEST(RealTime, RefusedPriorityIsPrintedOnceAndThreadsRun) {
 // FIFO priority 0 is outside the policy's range: the scheduler rejects it as an unknown policy;
 // the message comes once however often it happens, and the thread carries on.
 TEST(RealTime, RejectedPolicyIsPrintedOnce) {
+    if (!kRealTimePriorities) GTEST_SKIP() << "real-time priorities are not applied in this build";
     const bool printed_before = priority_warning_printed(PriorityWarning::Policy);
     LoopThread t("PolicyThread");
     testing::internal::CaptureStderr();

@@ -19,6 +19,7 @@
 #include "dsp/clipper/clip_settings.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "platform/thread_registry.h"
 #include "support/clip2ch_inline_slot.h"
 #include "support/clip_job_thread.h"
 #include "support/clip_process_rig.h"
@@ -256,6 +257,7 @@ TEST(ClipCompositePath, IntermodulationProtectionAroundThePreLimiter) {
 // two-channel engine's tasks run) the real-time priority of the calling thread, also when the
 // column steps (which copy it for their own job) are skipped; without it the thread keeps its own.
 TEST(ClipCompositePath, TheJobThreadTakesTheCallersPriority) {
+    if (!kRealTimePriorities) GTEST_SKIP() << "real-time priorities are not applied in this build";
     sched_param mine{};
     int myPolicy = 0;
     ASSERT_EQ(pthread_getschedparam(pthread_self(), &myPolicy, &mine), 0);
