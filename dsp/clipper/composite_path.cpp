@@ -54,9 +54,9 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
     e.channel_blocks[1] = ch[1];
     e.composite = call.model;
     e.clip_thresholds = windows->window;
-    e.clip_thresholds_split = windows->window;
+    e.clip_thresholds_split = windows->window_faded;
     e.gap_curve[0] = windows->reciprocal;
-    e.gap_curve[1] = windows->inverse_split;
+    e.gap_curve[1] = windows->reciprocal_faded;
     e.frame_size = N;
     e.frame_overlap = context->overlap;
     e.dc_flag = in.dc_flag ? 1 : 0;

@@ -69,8 +69,13 @@ struct PathRig {
             worst_high_db = std::max(worst_high_db, 10.0 * std::log10(std::max(high / all, 1e-40)));
         }
     }
-    std::vector<Signal> Run(const std::vector<Signal>& in) {
+    // Frames with the model's oscillators running on from frame to frame, at zero phase on
+    // sample `origin` (where the multiplex is read).
+    std::vector<Signal> Run(const std::vector<Signal>& in, long origin) {
+        long start = -origin;
         return h.Run(in, [&](float* frame, float* out) {
+            model->StartAt(start, h.N);
+            start += h.H;
             Call(frame, out);
             EXPECT_TRUE(clip->composite_done);
             MeasureHighs(out);
@@ -100,7 +105,8 @@ const Program kPrograms[] = {
      }},
 };
 
-// The multiplex of the completed part of the output (from 2N to the last N).
+// The multiplex of the completed part of the output (from 2N, where the model's oscillators
+// are at zero phase, to the last N).
 multiplex::Reading read_multiplex(const std::vector<Signal>& out, int N, double rate) {
     return multiplex::read(out[0], out[1], size_t(2 * N), out[0].size() - size_t(N), rate);
 }
@@ -116,14 +122,14 @@ double rms(const std::vector<Signal>& a, const std::vector<Signal>* b, size_t fr
 }
 
 // Bounds fixed on the first working build (largest readings over the programs: multiplex peak
-// 1.346 on pink noise, whole and split alike; above 18.7 kHz -84.5 dB whole, -56.2 dB split; split
-// against whole -20.4 dB on pink noise, -25.6 dB on the sines, -47.5 dB on the side bursts). The
-// frame loop ends every iteration with the channels' shaping, which gives back part of the peak
-// on dense programs; the split frames' seams leave energy above the stop band and most of the
-// difference to whole frames.
-constexpr double kPeakTolerance = 0.36;
-constexpr double kHighsWholeDb = -80.0, kHighsSplitDb = -50.0;
-constexpr double kSplitDifferenceDb = -18.0;
+// 1.0324 on the side bursts, whole and split alike; above 18.7 kHz -89.4 dB whole, -61.0 dB
+// split; split against whole -44.3 dB on pink noise, -71.8 dB on the side bursts, -82.1 dB on
+// the sines). The split halves are circular: their wrapped-around samples carry the signal, the
+// thresholds and the model's carrier of the other end of the half (the faded window and the
+// model's half-frame set), so the halves differ from whole frames only by the circular filters.
+constexpr double kPeakTolerance = 0.04;
+constexpr double kHighsWholeDb = -80.0, kHighsSplitDb = -55.0;
+constexpr double kSplitDifferenceDb = -40.0;
 
 TEST(ClipCompositePath, MultiplexPeakGuardBandAndSplitAgreeOverThePrograms) {
     constexpr int kOrder = 11;
@@ -136,7 +142,7 @@ TEST(ClipCompositePath, MultiplexPeakGuardBandAndSplitAgreeOverThePrograms) {
         for (int split = 0; split < 2; ++split) {
             SCOPED_TRACE(split ? "split" : "whole");
             PathRig rig(kOrder, float(rate), split != 0);
-            outs[split] = rig.Run(in);
+            outs[split] = rig.Run(in, 2 * N);
             EXPECT_LT(rig.worst_high_db, split ? kHighsSplitDb : kHighsWholeDb);
             const multiplex::Reading m = read_multiplex(outs[split], N, rate);
             ASSERT_GT(m.peak, 0.5) << "numpy reading";
