@@ -169,8 +169,10 @@ void plan_sample_rates(const RatePlanInputs& in, RatePlan& p) {
     p.compositeRate = f.fmUpsampling ? p.upsampledRate : x;
 
     // Mode flags that depend on the composite rate.
+    // The composite runs at the upsampled rate whenever FM upsampling is on, also when the input
+    // already has that rate (factor 1: a 192 kHz input).
     f.compositeClipper = in.compositeClipper && f.stereoEncoder && in.loudnessOn && p.compositeRate >= 120000.0f &&
-                         f.fmUpsampling && p.upsampling > 1;
+                         f.fmUpsampling;
     f.sca1 = f.fmUpsampling && in.sca1On && in.input2Mode == 4;
     f.sca2 = f.fmUpsampling && in.sca2On && in.input2Mode == 4;
     f.scaOn = f.sca1 || f.sca2;

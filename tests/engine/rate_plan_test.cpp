@@ -186,6 +186,46 @@ TEST(RatePlan, BlockNeedFlags) {
     EXPECT_FLOAT_EQ(p.injectionHeadroom, 1.0f);
 }
 
+// The composite clipper runs wherever the composite is at the upsampled rate of at least
+// 120 kHz: also at an input of 192 kHz, which FM upsampling leaves at factor 1.
+TEST(RatePlan, CompositeClipperFollowsTheUpsampledComposite) {
+    struct Row {
+        float rate;
+        bool highRate, stereo, loudness;
+        int upsampling;
+        bool clipper;
+    };
+    const Row rows[] = {
+        {48000.0f, true, true, true, 4, true},     // 192 kHz composite by upsampling
+        {44100.0f, true, true, true, 4, true},     // 176.4 kHz
+        {96000.0f, true, true, true, 2, true},     // 192 kHz
+        {192000.0f, true, true, true, 1, true},    // the input is at the composite rate
+        {22050.0f, true, true, true, 1, false},    // not upsampled: a composite of 22 kHz
+        {192000.0f, false, true, true, 1, false},  // no FM upsampling
+        {192000.0f, true, false, true, 1, false},  // no stereo encoder
+        {192000.0f, true, true, false, 1, false},  // loudness off
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.rate) + (r.highRate ? " high rate" : "") + (r.stereo ? " stereo" : "") +
+                     (r.loudness ? " loudness" : ""));
+        RatePlanInputs in;
+        in.inputRate = r.rate;
+        in.fmEnabled = true;
+        in.stereoEncoder = r.stereo;
+        in.alwaysEncodeHighRate = r.highRate;
+        in.loudnessOn = r.loudness;
+        in.compositeClipper = true;
+        RatePlan p;
+        plan_sample_rates(in, p);
+        EXPECT_EQ(p.upsampling, r.upsampling);
+        EXPECT_EQ(p.flags.compositeClipper, r.clipper);
+        EXPECT_EQ(p.compositeClipperHold, r.clipper);
+        in.compositeClipper = false;
+        plan_sample_rates(in, p);
+        EXPECT_FALSE(p.flags.compositeClipper);
+    }
+}
+
 TEST(RatePlan, MulticoreNeedsMoreThanOneKnownProcessor) {
     RatePlanInputs in;
     in.inputRate = 48000;
