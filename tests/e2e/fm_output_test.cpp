@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,91 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     std::printf("RDS: %zu groups, PS read whole: %s\n", groups.size(), seen.c_str());
     EXPECT_GE(groups.size(), 30u);
     EXPECT_GE(whole, 3) << rds;
+}
+
+// With the advanced clipper on as well (its composite clipper is on in the factory settings) at a
+// 192 kHz server rate the composite clipper runs on the multiplex that the FM output carries. The
+// output's sample limit is full modulation and cuts whatever goes beyond, so the run counts the
+// samples at that limit. Three programmes in turn, each hot enough to be clipped hard: noise 6 dB
+// over full scale, tones 12 dB over (1 kHz left, 700 Hz right) and 5 ms bursts of 2 kHz every
+// 50 ms on the side only (left = -right), 12 dB over; each is judged after its first second, when
+// the chain's levels have settled. Noise, which the plain clipper leaves past full modulation
+// (about 1.6 % of its samples at the limit), stays below it; the tones and the bursts still reach
+// the limit with the pilot and RDS on top of the clipped audio, so their shares are printed only.
+constexpr char kFmClipperOn[] =
+    "[Orlavex]\n"
+    "[Common]\nExtra loudness - Enabled=1\n"
+    "[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n"
+    "[FM Transmitter]\nEnabled=1\nStereo encoder enabled=1\nRDS encoder enabled=1\n";
+
+TEST_F(FmOutput, CompositeClipperHoldsTheMultiplexAt192kHz) {
+    constexpr int kSegment = 4 * kRate;
+    // The share of a held programme's samples that may touch the limit (a few isolated peaks).
+    constexpr double kHeldShare = 0.0005;
+    struct Programme {
+        const char* name;
+        bool held;
+        std::function<void(int, float&, float&)> sample;  // sample t of the segment, left and right
+    };
+    const double over12 = std::pow(10.0, 12.0 / 20.0), over6 = std::pow(10.0, 6.0 / 20.0);
+    const std::vector<std::vector<float>> noise = seeded_noise(2, kSegment, 6464);
+    const Programme programmes[] = {
+        // Uniform noise of +-0.5 has an RMS of 0.289: scaled to 6 dB over full-scale RMS (0.707).
+        {"noise +6 dB", true,
+         [&](int t, float& l, float& r) {
+             const double g = over6 * 0.7071 / 0.2887;
+             l = float(g * noise[0][size_t(t)]);
+             r = float(g * noise[1][size_t(t)]);
+         }},
+        {"tones +12 dB", false,
+         [&](int t, float& l, float& r) {
+             l = float(over12 * std::sin(2.0 * M_PI * 1000.0 * t / kRate));
+             r = float(over12 * std::sin(2.0 * M_PI * 700.0 * t / kRate + 0.5));
+         }},
+        {"side bursts +12 dB", false,
+         [&](int t, float& l, float& r) {
+             const int p = t % (kRate / 20);
+             l = p < kRate / 200 ? float(over12 * std::sin(2.0 * M_PI * 2000.0 * p / kRate)) : 0.0f;
+             r = -l;
+         }},
+    };
+    constexpr int kCount = int(sizeof(programmes) / sizeof(programmes[0]));
+    const int frames = kCount * kSegment + kRate;
+    ASSERT_TRUE(run.Start(kRate, 1024, frames, kFmClipperOn, 6));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
+    std::vector<std::vector<float>> play(2, std::vector<float>(size_t(frames), 0.0f));
+    for (int k = 0; k < kCount; ++k)
+        for (int t = 0; t < kSegment; ++t) {
+            const size_t i = size_t(k * kSegment + t);
+            programmes[k].sample(t, play[0][i], play[1][i]);
+        }
+    run.probe->Play(play);
+    run.WatchRecording(frames, frames, std::chrono::seconds(kCount * 4 + 60));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+    const std::string out = run.program.Out();
+    run.QuitAndCheck();
+    EXPECT_NE(out.find("\nFM output: Jack\n"), std::string::npos) << out;
+    // The composite follows the input within the program's latency (well under a second), so
+    // each programme's second to fourth second is its own.
+    const std::vector<float>& mpx = run.probe->Record(0);
+    for (int k = 0; k < kCount; ++k) {
+        SCOPED_TRACE(programmes[k].name);
+        const size_t from = size_t(k * kSegment + kRate), to = size_t((k + 1) * kSegment);
+        size_t atLimit = 0;
+        double peak = 0.0;
+        for (size_t i = from; i < to; ++i) {
+            const double v = std::fabs(double(mpx[i]));
+            if (v >= kModulationLimit * 0.9999) ++atLimit;
+            peak = std::max(peak, v);
+        }
+        const double share = double(atLimit) / double(to - from);
+        std::printf("%s: %.3f %% of the composite at the output limit, peak %.4f\n", programmes[k].name,
+                    100.0 * share, peak);
+        ASSERT_GT(peak, 0.3) << "the FM output carries no composite";
+        if (programmes[k].held) EXPECT_LE(share, kHeldShare) << atLimit << " samples at full modulation";
+    }
 }
 
 // A graph with only two playback ports leaves no room for the FM output beside the Normal output:
