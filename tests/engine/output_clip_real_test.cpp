@@ -265,12 +265,15 @@ struct CompositeRow {
 };
 
 // Bounds fixed on the first working build in the chain. Tones and bursts stay at 100 % (largest
-// reading 0.993); dense pink noise 12 dB over overshoots (1.457, against 1.346 behind a plain
-// framing): the frame loop ends every iteration with the channels' shaping, which gives back
-// part of the peak; its channels then reach +3.3 dB.
+// reading 0.993). The reading's 38 kHz carrier starts at its first sample, not at the phase of
+// the multiplex block's oscillator, which the clipper clips against: tones and bursts hardly
+// depend on that phase, dense pink noise 12 dB over does (1.457 read here; the clipper block's
+// own test, whose model runs at the reading's phase, holds it at 1.025); its channels then
+// reach +3.3 dB.
 constexpr double kToneTolerance = 0.02, kDenseTolerance = 0.5;
-// Split frames against whole frames, as the clipper block's own bound.
-constexpr double kSplitDifferenceDb = -18.0;
+// Split frames against whole frames, as the clipper block's own bound (-70.6 dB on the first
+// build whose halves took the faded window).
+constexpr double kSplitDifferenceDb = -40.0;
 
 Pair tones12(int n) { return sines(1000.0, 700.0, 12.0, n); }
 Pair over6(int n) { return sines(400.0, 3100.0, 6.0, n); }
