@@ -12,6 +12,7 @@
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/inline_minmax.h"
 #include "dsp/kernels/hann_window.h"
+#include "platform/cpu.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "platform/vecmath.h"
@@ -142,12 +143,11 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
         for (int k = 0; k <= h; ++k) m[k] = 2.0f * m[k] + 1e-8f;
     } else {
         // Local levels over bins k - width .. k + width from the estimates.
-        for (int k = width == 0 ? k4 : 0; k <= h; ++k) {
-            float p = 0.0f;
-            for (int j = std::max(k - width, 0); j <= std::min(k + width, h); ++j)
-                p += X[2 * j] * X[2 * j] + X[2 * j + 1] * X[2 * j + 1];
-            L[k] = p > 0.0f ? rcp_estimate(rsqrt_estimate(p)) : 0.0f;
-        }
+        const int reach = std::min(width, h);
+        if (width == 0) local_levels(X, h, 0, k4, L);
+        else if (sse2_enabled.load(std::memory_order_relaxed) && h + 1 + 2 * reach <= kMaxBins * 2)
+            local_levels_vec(X, h, width, row_scratch, L);
+        else local_levels(X, h, width, 0, L);
         float R = 0.0f;
         for (int k = h; k >= 0; --k) {
             R = fmax_inline(R, L[k]);

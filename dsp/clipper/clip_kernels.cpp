@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dsp/kernels/hann_window.h"
+#include "platform/vecmath.h"
 
 void copy_or_mix_rows(float* dst, const float* src, int a, bool head, bool tail, const float* window) {
     windowed_copy(dst, src, 1024, a, head, tail, window);
@@ -31,4 +32,45 @@ void subtract_frame(float* d, const float* s, int n) {
     int i = 0;
     for (; i + 4 <= n; i += 4) _mm_storeu_ps(d + i, _mm_sub_ps(_mm_loadu_ps(d + i), _mm_loadu_ps(s + i)));
     for (; i < n; ++i) d[i] -= s[i];
+}
+
+void local_levels(const float* X, int h, int width, int first, float* L) {
+    for (int k = std::max(first, 0); k <= h; ++k) {
+        float p = 0.0f;
+        for (int j = std::max(k - width, 0); j <= std::min(k + width, h); ++j)
+            p += X[2 * j] * X[2 * j] + X[2 * j + 1] * X[2 * j + 1];
+        L[k] = p > 0.0f ? rcp_estimate(rsqrt_estimate(p)) : 0.0f;
+    }
+}
+
+void local_levels_vec(const float* X, int h, int width, float* power, float* L) {
+    if (h < 0 || width < 0) return;
+    // The powers between width zeros on either side: every sum then runs over 2 width + 1
+    // entries, and the zeros added before the first and after the last bin leave it as the
+    // plain loop has it (all terms are >= 0 or not numbers).
+    const int w = std::min(width, h);
+    std::fill(power, power + w, 0.0f);
+    float* P = power + w;
+    int j = 0;
+    for (; j + 4 <= h + 1; j += 4) {
+        const __m128 a = _mm_loadu_ps(X + 2 * j), b = _mm_loadu_ps(X + 2 * j + 4);
+        const __m128 sa = _mm_mul_ps(a, a), sb = _mm_mul_ps(b, b);
+        _mm_storeu_ps(P + j, _mm_add_ps(_mm_shuffle_ps(sa, sb, _MM_SHUFFLE(2, 0, 2, 0)),
+                                        _mm_shuffle_ps(sa, sb, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    for (; j <= h; ++j) P[j] = X[2 * j] * X[2 * j] + X[2 * j + 1] * X[2 * j + 1];
+    std::fill(P + h + 1, P + h + 1 + w, 0.0f);
+    // Sum of bin k + l in lane l: power[k + l + i] for i = 0 .. 2 w, in that order.
+    const __m128 zero = _mm_setzero_ps();
+    int k = 0;
+    for (; k + 4 <= h + 1; k += 4) {
+        __m128 s = zero;
+        for (int i = 0; i <= 2 * w; ++i) s = _mm_add_ps(s, _mm_loadu_ps(power + k + i));
+        _mm_storeu_ps(L + k, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(s)), _mm_cmpgt_ps(s, zero)));
+    }
+    for (; k <= h; ++k) {
+        float s = 0.0f;
+        for (int i = 0; i <= 2 * w; ++i) s += power[k + i];
+        L[k] = s > 0.0f ? rcp_estimate(rsqrt_estimate(s)) : 0.0f;
+    }
 }

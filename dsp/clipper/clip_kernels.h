@@ -20,3 +20,10 @@ void raised_cosine_table(float* table, int c);
 // d and s are the same array or do not overlap).
 void add_frame(float* d, const float* s, int n);
 void subtract_frame(float* d, const float* s, int n);
+
+// Local levels of the bins 0 .. h of the packed bins X: L[k] = rcp(rsqrt(p)) of the power sum p
+// over bins k - width .. k + width (held to 0 .. h, summed from the lowest bin up), 0 where p is
+// not above 0. The plain form fills k = first .. h. The four-wide form fills k = 0 .. h with the
+// same bits; power: scratch of h + 1 + 2 min(width, h) floats.
+void local_levels(const float* X, int h, int width, int first, float* L);
+void local_levels_vec(const float* X, int h, int width, float* power, float* L);
