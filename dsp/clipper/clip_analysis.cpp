@@ -105,16 +105,21 @@ void Clip1Ch::BuildBinCurves() {
     }
 }
 
-void Clip1Ch::Tilt(float* row, int bins, int n) {
+void Clip1Ch::Tilt(float* rows, int count, int stride, int bins, int n) {
     const float kF = tilt_full_freq * float(n) / sample_rate;
     const float kZ = tilt_zero_freq * float(n) / sample_rate;
     const float span = kF - kZ;
+    // Each bin reads the tilted bin above it: the rows go side by side, so that one row's chain
+    // of bins overlaps the others'.
     for (int k = bins - 1; k >= 2; --k) {
         float ramp = 1.0f;
         if (!(float(k) > kF)) ramp = span != 0.0f ? fmax_inline(1.0f + (float(k) - kF) / span, 0.0f) : 0.0f;
-        const float x = row[2 * k];
-        const float v = ((row[2 * k - 2] + row[2 * k + 2]) * 0.25f + x * 0.5f) * tilt_amount * ramp + x;
-        set_pair(row, k, fmin_inline(v, x * tilt_cap));
+        float* row = rows;
+        for (int r = 0; r < count; ++r, row += stride) {
+            const float x = row[2 * k];
+            const float v = ((row[2 * k - 2] + row[2 * k + 2]) * 0.25f + x * 0.5f) * tilt_amount * ramp + x;
+            set_pair(row, k, fmin_inline(v, x * tilt_cap));
+        }
     }
 }
 
@@ -197,7 +202,6 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
             set_pair(row, k, fmax_inline(row[2 * k], t) + 1e-8f);
         }
     }
-    if (use_tilt) Tilt(row, h, n);
 }
 
 void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_b, int32_t* o1, int32_t* o2,
@@ -392,7 +396,7 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
     }
 
     // 12. Tilt. 13. Cutoff and smoothing.
-    if (use_tilt) Tilt(bin_limit, H, N);
+    if (use_tilt) Tilt(bin_limit, 1, 0, H, N);
     if (use_cutoff) {
         const int c = static_cast<int>(std::trunc(float(N) * float(cutoff_freq) / fs));
         for (int k = std::max(c + 1, 0); k <= H; ++k) set_pair(bin_limit, k, 0.0f);
@@ -408,11 +412,15 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
             const bool first = start == 0, last = start + step > N - n;
             windowed_copy(spectrum, clip_frame + start, n, q, !first, !last, shaping_window);
             ForwardOrder(bo, spectrum);
-            float* row = block_envelopes + block_rows * kBlockRowFloats;
-            BoundRow(spectrum, n, band_curve_short, bin_curve_short, row, a_s, B, false);
-            if (bo == 8) FillGaps(n / 32, n / 2, row, 0.1f, a_s);
+            BoundRow(spectrum, n, band_curve_short, bin_curve_short, block_envelopes + block_rows * kBlockRowFloats,
+                     a_s, B, false);
             ++block_rows;
         }
+        // The rows are independent of each other: each is tilted and gap-filled after all are bounded.
+        if (use_tilt) Tilt(block_envelopes, block_rows, kBlockRowFloats, n / 2, n);
+        if (bo == 8)
+            for (int row = 0; row < block_rows; ++row)
+                FillGaps(n / 32, n / 2, block_envelopes + row * kBlockRowFloats, 0.1f, a_s);
     }
 
     // 15. Rows of 1,024-point frames.
@@ -422,11 +430,12 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
             const bool first = start == 0, last = start + 512 > N - 1024;
             copy_or_mix_rows(spectrum, clip_frame + start, 512, !first, !last, long_block_window);
             ForwardOrder(10, spectrum);
-            float* row = long_block_bounds + long_rows * kLongRowFloats;
-            BoundRow(spectrum, 1024, band_curve_1024, bin_curve_1024, row, a_s, B, true);
-            Smooth(16, 512, row, a_s);
+            BoundRow(spectrum, 1024, band_curve_1024, bin_curve_1024, long_block_bounds + long_rows * kLongRowFloats,
+                     a_s, B, true);
             ++long_rows;
         }
+        if (use_tilt) Tilt(long_block_bounds, long_rows, kLongRowFloats, 512, 1024);
+        for (int row = 0; row < long_rows; ++row) Smooth(16, 512, long_block_bounds + row * kLongRowFloats, a_s);
     }
 
     // 16. Results.

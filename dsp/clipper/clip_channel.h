@@ -497,7 +497,9 @@ private:
     void BuildBinCurves();
     void BoundRow(const float* spectrum, int n, const float* band_curve, const float* bin_curve_row, float* row,
                   float a_s, float B, bool long_rows);
-    void Tilt(float* row, int bins, int n);
+    // The even-harmonics tilt of `count` rows of pairs, `stride` floats apart (bins of an n-point
+    // transform).
+    void Tilt(float* rows, int count, int stride, int bins, int n);
     void GapPreclip(float o, float* frame);
     // Threshold update after gap stage j (first iteration j0) of the result in work buffer b.
     void GapUpdate(int j, int j0, int b);

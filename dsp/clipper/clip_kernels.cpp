@@ -60,9 +60,25 @@ void local_levels_vec(const float* X, int h, int width, float* power, float* L) 
     }
     for (; j <= h; ++j) P[j] = X[2 * j] * X[2 * j] + X[2 * j + 1] * X[2 * j + 1];
     std::fill(P + h + 1, P + h + 1 + w, 0.0f);
-    // Sum of bin k + l in lane l: power[k + l + i] for i = 0 .. 2 w, in that order.
+    // Sum of bin k + l in lane l: power[k + l + i] for i = 0 .. 2 w, in that order; four groups
+    // of bins at a time, each with its own sum, so that the additions of one group need not wait
+    // for another's.
     const __m128 zero = _mm_setzero_ps();
     int k = 0;
+    for (; k + 16 <= h + 1; k += 16) {
+        __m128 s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+        const float* q = power + k;
+        for (int i = 0; i <= 2 * w; ++i, ++q) {
+            s0 = _mm_add_ps(s0, _mm_loadu_ps(q));
+            s1 = _mm_add_ps(s1, _mm_loadu_ps(q + 4));
+            s2 = _mm_add_ps(s2, _mm_loadu_ps(q + 8));
+            s3 = _mm_add_ps(s3, _mm_loadu_ps(q + 12));
+        }
+        _mm_storeu_ps(L + k, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(s0)), _mm_cmpgt_ps(s0, zero)));
+        _mm_storeu_ps(L + k + 4, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(s1)), _mm_cmpgt_ps(s1, zero)));
+        _mm_storeu_ps(L + k + 8, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(s2)), _mm_cmpgt_ps(s2, zero)));
+        _mm_storeu_ps(L + k + 12, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(s3)), _mm_cmpgt_ps(s3, zero)));
+    }
     for (; k + 4 <= h + 1; k += 4) {
         __m128 s = zero;
         for (int i = 0; i <= 2 * w; ++i) s = _mm_add_ps(s, _mm_loadu_ps(power + k + i));

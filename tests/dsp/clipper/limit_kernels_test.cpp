@@ -269,7 +269,7 @@ TEST(LocalLevels, FourWideMatchesPlainAndTheWindowSum) {
     struct Row {
         int h, width;
     };
-    const Row rows[] = {{128, 11}, {512, 46}, {512, 0}, {64, 1}, {13, 5}, {6, 10}, {3, 3}, {0, 2}, {1, 0}};
+    const Row rows[] = {{128, 11}, {512, 46}, {512, 0}, {40, 3}, {64, 1}, {13, 5}, {6, 10}, {3, 3}, {0, 2}, {1, 0}};
     for (const Row& r : rows) {
         for (int special = 0; special < 2; ++special) {
             SCOPED_TRACE(testing::Message() << "h " << r.h << " width " << r.width << " special " << special);
