@@ -283,6 +283,8 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
 
     // 6. Spectrum of the first frame.
     fft_forward(fft_specs[order - 1], work_buffers[0], spectrum, fft_work);
+    // The intermodulation protection starts from the same transform.
+    if (imd_protection) std::memcpy(imd_transform, spectrum, sizeof(float) * static_cast<size_t>(N + 2));
     float* Y = frame_bin_curve;
     std::memcpy(Y, bin_curve_n, sizeof(float) * static_cast<size_t>(H + 1));
 

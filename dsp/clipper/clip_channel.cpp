@@ -477,13 +477,19 @@ void Clip1Ch::UpdateRing(DelayedEnvelopeRing& ring, const float* input) {
     ring.write_pos = pos;
 }
 
-void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float b) {
+void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float b, float* spectrum,
+                          bool spectrum_ready) {
     const int N = frame_length;
     const float* w = frame_window;
     l = fmax_inline(l, 1e-5f);
     const int f1 = Bin(bass_clip_freq), f2 = Bin(bass_fade_freq);
-    std::memcpy(y, src, sizeof(float) * static_cast<size_t>(N));
-    Forward(y, y);
+    if (spectrum && spectrum_ready) {
+        std::memcpy(y, spectrum, sizeof(float) * static_cast<size_t>(N + 2));
+    } else {
+        std::memcpy(y, src, sizeof(float) * static_cast<size_t>(N));
+        Forward(y, y);
+        if (spectrum) std::memcpy(spectrum, y, sizeof(float) * static_cast<size_t>(N + 2));
+    }
     for (int k = 0; k < f1; ++k) {
         y[2 * k] /= l;
         y[2 * k + 1] /= l;
@@ -761,7 +767,8 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
         for (int i = 0; i < N; ++i) bass_threshold[i] = w[i] * level;
     } else {
         const float E = 1.0f + sum_squares(bass_part, N);
-        FitEnvelope(bass_part, A, bass_envelope_high, G, E);
+        // Both envelopes start from the bass part's transform: C (free after step 5) keeps it.
+        FitEnvelope(bass_part, A, bass_envelope_high, G, E, C, false);
         {
             float* h = bass_envelope_high;
             const __m128 k = _mm_set1_ps(32768.0f), g4 = _mm_set1_ps(G);
@@ -770,7 +777,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
                 _mm_storeu_ps(h + i, fmin4(_mm_loadu_ps(h + i), _mm_mul_ps(_mm_mul_ps(k, _mm_loadu_ps(w + i)), g4)));
             for (; i < N; ++i) h[i] = fmin_inline(h[i], 32768.0f * w[i] * G);
         }
-        FitEnvelope(bass_part, A, bass_envelope_low, gb, E);
+        FitEnvelope(bass_part, A, bass_envelope_low, gb, E, C, true);
         std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
         const float* hi = bass_envelope_high;
         const float* lo = bass_envelope_low;

@@ -50,7 +50,10 @@ public:
     void BandToTime(const float* spectrum, float* dst, float fa, float fb, float fc, float fd);
     bool CurveA(float* spectrum, float fa, float fb, float fc, float fd);
     void Transform(float* low, float* high, float fa, float fb);
-    void FitEnvelope(const float* src, float* work, float* out, float level, float energy);
+    // spectrum (N + 2 floats, optional): with spectrum_ready clear it receives the transform of
+    // src; with it set it holds that transform already and src is not transformed again.
+    void FitEnvelope(const float* src, float* work, float* out, float level, float energy, float* spectrum = nullptr,
+                     bool spectrum_ready = false);
 
     // ---- Analysis ----
     void Analyze(float* spectrum, const float* frame_a, const float* frame_b, int32_t* o1, int32_t* o2,
@@ -132,8 +135,9 @@ public:
     // Replaces the frame (N samples, in place) by its protected version: the bass bands clipped on
     // their own thresholds, the mids and highs clipped, the bass part of the intermodulation the
     // highs would cause with the bass removed; adapts gain_mid and gain_high for the next frame.
-    // X: N + 2 floats of scratch (the frame's transform).
-    void ImdProtection(float* X, float* frame, bool oversampled);
+    // X: N + 2 floats of scratch (the frame's transform); transformed: X holds the transform of
+    // the frame already (as the analysis leaves it in imd_transform).
+    void ImdProtection(float* X, float* frame, bool oversampled, bool transformed = false);
     // Clips the bass of p below f1 .. f2 Hz in `passes` passes at level 32768 L (q: N + 2 floats
     // of scratch; squared: the low band taken with LowPassTaper).
     void ClipBass(float* p, float* q, int passes, float f1, float f2, float L, bool squared);

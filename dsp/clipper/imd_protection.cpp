@@ -186,7 +186,7 @@ void Clip1Ch::ClipHighs(float* H, bool oversampled, bool shape, float d) {
     Inverse(H, H);
 }
 
-void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
+void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transformed) {
     const int N = frame_length, H2 = N / 2, order = fft_order;
     const float fs = std::max(sample_rate, 1.0f);
     const float* t = frame_window;
@@ -204,7 +204,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
                  bass_stage1_shape2);
 
     // 3. Bands A (bass to clip) and B (the rest of the low band).
-    Forward(p, X);
+    if (!transformed || bass_stage1_on) Forward(p, X);
     const float e0 = std::clamp(30.0f * float(13 - order), 0.0f, 150.0f);
     Process(X, e0);
     if (bass_smooth_slope) std::memcpy(smooth_slope_snapshot, A, bytes);
@@ -221,10 +221,12 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
     if (bass_smooth_slope) {
         float* T = smooth_slope_work;
         Forward(A, T);
+        // M is free until the mid band: it keeps A's transform for the comparison below.
+        std::memcpy(M, T, sizeof(float) * static_cast<size_t>(N + 2));
         CurveA(T, 0.0f, 0.0f, bass_clip_freq, bass_fade_freq);
         Inverse(T, T);
         Transform(smooth_slope_snapshot, T, bass_clip_freq, bass_fade_freq);
-        Forward(A, A);
+        std::memcpy(A, M, sizeof(float) * static_cast<size_t>(N + 2));
         Forward(T, T);
         for (int k = 0; k <= H2; ++k) {
             if (std::hypot(T[2 * k], T[2 * k + 1]) > std::hypot(A[2 * k], A[2 * k + 1])) {
