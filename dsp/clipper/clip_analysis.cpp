@@ -170,10 +170,21 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
     if (use_cutoff) c = std::min(h, static_cast<int>(std::trunc(float(n) * float(cutoff_freq) / fs)));
     c = std::max(c, 0);
     float v = a_s * (float(h + 1) / float(n)) * m[c];
-    for (int k = c - 1; k >= 0; --k) {
-        v = fmax_inline(v, m[k]);
-        set_pair(row, k, fmin_inline(row[2 * k], v));
-        v = v * a_s * float(k) / float(n);
+    if ((n & (n - 1)) == 0) {
+        // Dividing by a power of two is multiplying by its exact reciprocal: the same bits, and
+        // no division in the chain from bin to bin.
+        const float inv = 1.0f / float(n);
+        for (int k = c - 1; k >= 0; --k) {
+            v = fmax_inline(v, m[k]);
+            set_pair(row, k, fmin_inline(row[2 * k], v));
+            v = v * a_s * float(k) * inv;
+        }
+    } else {
+        for (int k = c - 1; k >= 0; --k) {
+            v = fmax_inline(v, m[k]);
+            set_pair(row, k, fmin_inline(row[2 * k], v));
+            v = v * a_s * float(k) / float(n);
+        }
     }
     // Harmonic smear of the row.
     const float g = harmonic_spread;

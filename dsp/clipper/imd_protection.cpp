@@ -26,6 +26,20 @@ inline bool vector_on() { return sse2_enabled.load(std::memory_order_relaxed); }
 // Zero-pads the packed bins of an n-point transform for an inverse at 4n points.
 void pad_to_four_times(float* X, int n) { std::fill(X + n + 2, X + 4 * n + 2, 0.0f); }
 
+// std::clamp(v, -hi, hi) four at a time: the low bound where v < lo, else the high bound where
+// hi < v, else v (so a value that is not a number passes as it does there).
+inline __m128 clamp4(__m128 v, __m128 hi) {
+    const __m128 lo = _mm_xor_ps(hi, _mm_set1_ps(-0.0f));
+    const __m128 below = _mm_cmplt_ps(v, lo), above = _mm_cmplt_ps(hi, v);
+    const __m128 r = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, v));
+    return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, r));
+}
+
+inline float clamp_full(float v, const float* t, int i) {
+    const float cl = 32768.0f * t[i];
+    return std::clamp(v, -cl, cl);
+}
+
 }  // namespace
 
 void band_excess_sums(int first, int end, const float* R, const float* X1, const float* X2, float* acc) {
@@ -78,28 +92,55 @@ void band_excess_sums_vec(int first, int end, const float* R, const float* X1, c
 
 void clipped_differences(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
                          float* D, float* K) {
-    auto clamp_at = [t](float v, int i) {
-        const float cl = 32768.0f * t[i];
-        return std::clamp(v, -cl, cl);
-    };
     for (int i = 0; i < n; ++i) {
         const float abm = A[i] + B[i] + M[i], bm = B[i] + M[i];
-        D[i] = clamp_at(abm + H[i], i) - clamp_at(abm, i);
-        K[i] = clamp_at(bm + H[i], i) - clamp_at(bm, i);
+        D[i] = clamp_full(abm + H[i], t, i) - clamp_full(abm, t, i);
+        K[i] = clamp_full(bm + H[i], t, i) - clamp_full(bm, t, i);
     }
+}
+
+
+void band_totals(int n, const float* A, const float* B, const float* M, const float* H, float* D, float* K) {
+    for (int i = 0; i < n; ++i) {
+        D[i] = A[i] + B[i] + M[i] + H[i];
+        K[i] = B[i] + M[i] + H[i];
+    }
+}
+
+void band_totals_vec(int n, const float* A, const float* B, const float* M, const float* H, float* D, float* K) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 b = _mm_loadu_ps(B + i), m = _mm_loadu_ps(M + i), h = _mm_loadu_ps(H + i);
+        _mm_storeu_ps(D + i, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_loadu_ps(A + i), b), m), h));
+        _mm_storeu_ps(K + i, _mm_add_ps(_mm_add_ps(b, m), h));
+    }
+    band_totals(n - i, A + i, B + i, M + i, H + i, D + i, K + i);
+}
+
+void clamped_band_differences(int n, const float* A, const float* B, const float* M, const float* t, float* D,
+                              float* K) {
+    for (int i = 0; i < n; ++i) {
+        D[i] -= clamp_full(A[i] + B[i] + M[i], t, i);
+        K[i] -= clamp_full(B[i] + M[i], t, i);
+    }
+}
+
+void clamped_band_differences_vec(int n, const float* A, const float* B, const float* M, const float* t, float* D,
+                                  float* K) {
+    const __m128 full = _mm_set1_ps(32768.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 cl = _mm_mul_ps(full, _mm_loadu_ps(t + i));
+        const __m128 b = _mm_loadu_ps(B + i), m = _mm_loadu_ps(M + i);
+        const __m128 abm = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(A + i), b), m), bm = _mm_add_ps(b, m);
+        _mm_storeu_ps(D + i, _mm_sub_ps(_mm_loadu_ps(D + i), clamp4(abm, cl)));
+        _mm_storeu_ps(K + i, _mm_sub_ps(_mm_loadu_ps(K + i), clamp4(bm, cl)));
+    }
+    clamped_band_differences(n - i, A + i, B + i, M + i, t + i, D + i, K + i);
 }
 
 void clipped_differences_vec(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
                              float* D, float* K) {
-    // std::clamp four at a time: the low bound where v < lo, else the high bound where hi < v,
-    // else v (so a value that is not a number passes as it does there).
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    auto clamp4 = [sign](__m128 v, __m128 hi) {
-        const __m128 lo = _mm_xor_ps(hi, sign);
-        const __m128 below = _mm_cmplt_ps(v, lo), above = _mm_cmplt_ps(hi, v);
-        const __m128 r = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, v));
-        return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, r));
-    };
     const __m128 full = _mm_set1_ps(32768.0f);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -350,17 +391,10 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transform
         // 20. Intermodulation estimate: D with the bass, K without it.
         float* D = imd_work;
         float* K = limit_bass;
-        auto clamp_at = [&](float v, int i) {
-            const float cl = 32768.0f * t[i];
-            return std::clamp(v, -cl, cl);
-        };
         if (!oversampled) {
             (vector_on() ? clipped_differences_vec : clipped_differences)(N, A, B, M, H, t, D, K);
         } else {
-            for (int i = 0; i < N; ++i) {
-                D[i] = A[i] + B[i] + M[i] + H[i];
-                K[i] = B[i] + M[i] + H[i];
-            }
+            (vector_on() ? band_totals_vec : band_totals)(N, A, B, M, H, D, K);
             for (float* S : {D, K}) {
                 if (upsampled_highs_clipping) {
                     Forward(S, S);
@@ -373,10 +407,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transform
                     LimitSimple(S, t, false, 32768.0f);
                 }
             }
-            for (int i = 0; i < N; ++i) {
-                D[i] -= clamp_at(A[i] + B[i] + M[i], i);
-                K[i] -= clamp_at(B[i] + M[i], i);
-            }
+            (vector_on() ? clamped_band_differences_vec : clamped_band_differences)(N, A, B, M, t, D, K);
         }
 
         // 21. The bass part of the estimate (G, in limit_excess) and its correction.
@@ -408,7 +439,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transform
         } else {
             float* P = p;  // the frame is rebuilt below: its buffer serves as scratch
             float* Q = pass_saved;
-            for (int i = 0; i < N; ++i) P[i] = clamp_at(A[i] + B[i] + M[i], i);
+            for (int i = 0; i < N; ++i) P[i] = clamp_full(A[i] + B[i] + M[i], t, i);
             MaskInPlace(P, 0.0f, 0.0f, 200.0f, 250.0f);
             std::memcpy(Q, G, bytes);
             MaskInPlace(Q, 0.0f, 0.0f, 0.0f, 200.0f);
