@@ -504,8 +504,11 @@ private:
     // The even-harmonics tilt of `count` rows of pairs, `stride` floats apart (bins of an n-point
     // transform).
     void Tilt(float* rows, int count, int stride, int bins, int n);
-    void GapPreclip(float o, float* frame);
-    // Threshold update after gap stage j (first iteration j0) of the result in work buffer b.
+    // The low band's pre-clip of a gap stage. binned: the frame holds its transform (N + 2
+    // floats) on entry; on return it is set when the frame is left as its transform.
+    void GapPreclip(float o, float* frame, bool& binned);
+    // Threshold update after gap stage j (first iteration j0) of the result in work buffer b,
+    // which it leaves as its transform (N + 2 floats).
     void GapUpdate(int j, int j0, int b);
     void ProtectTones(float* spectrum);
     // The neighbour spread shared by ProtectTones and LimitAndSpread: X (n-point bins) against
