@@ -109,11 +109,26 @@ void Clip1Ch::Tilt(float* rows, int count, int stride, int bins, int n) {
     const float kF = tilt_full_freq * float(n) / sample_rate;
     const float kZ = tilt_zero_freq * float(n) / sample_rate;
     const float span = kF - kZ;
+    auto ramp_at = [&](int k) {
+        if (float(k) > kF) return 1.0f;
+        return span != 0.0f ? fmax_inline(1.0f + (float(k) - kF) / span, 0.0f) : 0.0f;
+    };
+    if (count == 1) {
+        // One row: the tilted bin above is kept at hand rather than read back from the row.
+        float above = rows[2 * bins];
+        for (int k = bins - 1; k >= 2; --k) {
+            const float ramp = ramp_at(k);
+            const float x = rows[2 * k];
+            const float v = ((rows[2 * k - 2] + above) * 0.25f + x * 0.5f) * tilt_amount * ramp + x;
+            above = fmin_inline(v, x * tilt_cap);
+            set_pair(rows, k, above);
+        }
+        return;
+    }
     // Each bin reads the tilted bin above it: the rows go side by side, so that one row's chain
     // of bins overlaps the others'.
     for (int k = bins - 1; k >= 2; --k) {
-        float ramp = 1.0f;
-        if (!(float(k) > kF)) ramp = span != 0.0f ? fmax_inline(1.0f + (float(k) - kF) / span, 0.0f) : 0.0f;
+        const float ramp = ramp_at(k);
         float* row = rows;
         for (int r = 0; r < count; ++r, row += stride) {
             const float x = row[2 * k];
@@ -153,17 +168,23 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
         else if (sse2_enabled.load(std::memory_order_relaxed) && h + 1 + 2 * reach <= kMaxBins * 2)
             local_levels_vec(X, h, width, row_scratch, L);
         else local_levels(X, h, width, 0, L);
+        // The largest level from each bin up (in place of L), then the weighted magnitudes.
         float R = 0.0f;
         for (int k = h; k >= 0; --k) {
             R = fmax_inline(R, L[k]);
-            const float weight = L[k] > R * sand_filter_threshold ? bin_weight[k] : 1.0f;
-            m[k] = ((curve[k] - 1.0f) * B + 1.0f) * m[k] * weight + 1e-8f;
+            L[k] = L[k] > R * sand_filter_threshold ? 1.0f : 0.0f;
         }
+        if (sse2_enabled.load(std::memory_order_relaxed))
+            weight_magnitudes_vec(h + 1, curve, bin_weight, L, B, m);
+        else weight_magnitudes(h + 1, curve, bin_weight, L, B, m);
     }
-    // Forward and backward bound of the growth from bin to bin.
+    // Forward and backward bound of the growth from bin to bin (the bound of the bin below kept
+    // at hand rather than read back from the row).
+    float below = 0.0f;
     for (int k = 0; k <= h; ++k) {
-        const float carry = k <= 1 ? 0.0f : a_s * (float(k - 1) / float(n)) * row[2 * (k - 1)];
-        set_pair(row, k, fmax_inline(m[k], carry));
+        const float carry = k <= 1 ? 0.0f : a_s * (float(k - 1) / float(n)) * below;
+        below = fmax_inline(m[k], carry);
+        set_pair(row, k, below);
     }
     set_pair(row, h, 0.0f);
     int c = h;

@@ -90,3 +90,22 @@ void local_levels_vec(const float* X, int h, int width, float* power, float* L) 
         L[k] = s > 0.0f ? rcp_estimate(rsqrt_estimate(s)) : 0.0f;
     }
 }
+
+void weight_magnitudes(int n, const float* curve, const float* bin_weight, const float* flag, float B, float* m) {
+    for (int k = 0; k < n; ++k) {
+        const float weight = flag[k] != 0.0f ? bin_weight[k] : 1.0f;
+        m[k] = ((curve[k] - 1.0f) * B + 1.0f) * m[k] * weight + 1e-8f;
+    }
+}
+
+void weight_magnitudes_vec(int n, const float* curve, const float* bin_weight, const float* flag, float B, float* m) {
+    const __m128 one = _mm_set1_ps(1.0f), b = _mm_set1_ps(B), tiny = _mm_set1_ps(1e-8f), zero = _mm_setzero_ps();
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m128 on = _mm_cmpneq_ps(_mm_loadu_ps(flag + k), zero);
+        const __m128 weight = _mm_or_ps(_mm_and_ps(on, _mm_loadu_ps(bin_weight + k)), _mm_andnot_ps(on, one));
+        const __m128 scale = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(curve + k), one), b), one);
+        _mm_storeu_ps(m + k, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(scale, _mm_loadu_ps(m + k)), weight), tiny));
+    }
+    weight_magnitudes(n - k, curve + k, bin_weight + k, flag + k, B, m + k);
+}

@@ -27,3 +27,8 @@ void subtract_frame(float* d, const float* s, int n);
 // same bits; power: scratch of h + 1 + 2 min(width, h) floats.
 void local_levels(const float* X, int h, int width, int first, float* L);
 void local_levels_vec(const float* X, int h, int width, float* power, float* L);
+
+// The weighted magnitudes of a bound row, over n bins: m[k] = ((curve[k] - 1) B + 1) m[k] w + 1e-8
+// with w = bin_weight[k] where flag[k] is not 0, else 1. The four-wide form gives the same bits.
+void weight_magnitudes(int n, const float* curve, const float* bin_weight, const float* flag, float B, float* m);
+void weight_magnitudes_vec(int n, const float* curve, const float* bin_weight, const float* flag, float B, float* m);

@@ -307,3 +307,29 @@ TEST(LocalLevels, FourWideMatchesPlainAndTheWindowSum) {
     for (int k = 0; k < 8; ++k) EXPECT_EQ(L[k], kGuard);
     for (int k = 8; k <= 32; ++k) EXPECT_NEAR(L[k], std::sqrt(2.0f) * 100.0f, 0.1f);
 }
+
+// The weighted magnitudes of a bound row: flagged bins take their bin weight, the others 1, after
+// the band curve scaled by B; the four-wide form gives the plain loop's bits, tails included.
+TEST(WeightMagnitudes, FlaggedBinsTakeTheirWeightFourWideAsPlain) {
+    const float curve[6] = {1.0f, 2.0f, 1.5f, 3.0f, 1.0f, 2.5f};
+    const float weight[6] = {0.5f, 0.25f, 2.0f, 4.0f, 0.0f, 8.0f};
+    const float flag[6] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f};
+    float m[6] = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 0.0f};
+    weight_magnitudes(6, curve, weight, flag, 0.5f, m);
+    const float expected[6] = {5.0f + 1e-8f, 30.0f + 1e-8f, 75.0f + 1e-8f, 80.0f + 1e-8f, 1e-8f, 1e-8f};
+    for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(m[k], expected[k]) << k;
+
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> d(0.0f, 4.0f);
+    for (int n : {129, 513, 3}) {
+        SCOPED_TRACE(n);
+        std::vector<float> c(n), w(n), f(n), plain(n + kSlack, kGuard);
+        for (int k = 0; k < n; ++k) {
+            c[k] = 1.0f + d(gen), w[k] = d(gen), f[k] = k % 3 == 0 ? 1.0f : 0.0f, plain[k] = 1000.0f * d(gen);
+        }
+        std::vector<float> four = plain;
+        weight_magnitudes(n, c.data(), w.data(), f.data(), 0.7f, plain.data());
+        weight_magnitudes_vec(n, c.data(), w.data(), f.data(), 0.7f, four.data());
+        ASSERT_EQ(0, std::memcmp(plain.data(), four.data(), sizeof(float) * plain.size()));
+    }
+}
