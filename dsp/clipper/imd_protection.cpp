@@ -35,6 +35,13 @@ inline __m128 clamp4(__m128 v, __m128 hi) {
     return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, r));
 }
 
+// |re + i im| as the C library's hypotf gives it: for finite parts the double-precision root
+// rounded once to a float, without a call per bin.
+inline float bin_magnitude(float re, float im) {
+    if (std::isfinite(re) && std::isfinite(im)) return static_cast<float>(std::sqrt(double(re) * re + double(im) * im));
+    return std::hypot(re, im);
+}
+
 inline float clamp_full(float v, const float* t, int i) {
     const float cl = 32768.0f * t[i];
     return std::clamp(v, -cl, cl);
@@ -270,7 +277,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transform
         std::memcpy(A, M, sizeof(float) * static_cast<size_t>(N + 2));
         Forward(T, T);
         for (int k = 0; k <= H2; ++k) {
-            if (std::hypot(T[2 * k], T[2 * k + 1]) > std::hypot(A[2 * k], A[2 * k + 1])) {
+            if (bin_magnitude(T[2 * k], T[2 * k + 1]) > bin_magnitude(A[2 * k], A[2 * k + 1])) {
                 A[2 * k] = T[2 * k];
                 A[2 * k + 1] = T[2 * k + 1];
             }
