@@ -125,8 +125,38 @@ void Clip1Ch::Tilt(float* rows, int count, int stride, int bins, int n) {
         }
         return;
     }
-    // Each bin reads the tilted bin above it: the rows go side by side, so that one row's chain
-    // of bins overlaps the others'.
+    // Each bin reads the tilted bin above it, so a row is a chain from bin to bin; the rows are
+    // independent of each other. Four-wide: groups of rows, transposed into the scratch (bin k
+    // of row r at k * G + r), each lane one row with the plain loop's arithmetic.
+    const int G = std::min((count + 3) & ~3, ((kMaxBins * 2) / std::max(bins + 1, 1)) & ~3);
+    if (sse2_enabled.load(std::memory_order_relaxed) && G >= 4 && bins >= 2) {
+        float* T = row_scratch;
+        const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f), amount = _mm_set1_ps(tilt_amount),
+                     cap = _mm_set1_ps(tilt_cap);
+        for (int first = 0; first < count; first += G) {
+            const int rows_here = std::min(G, count - first);
+            for (int k = 0; k <= bins; ++k)
+                for (int r = 0; r < G; ++r) T[k * G + r] = r < rows_here ? rows[(first + r) * stride + 2 * k] : 0.0f;
+            for (int k = bins - 1; k >= 2; --k) {
+                const __m128 ramp = _mm_set1_ps(ramp_at(k));
+                for (int r = 0; r < G; r += 4) {
+                    const __m128 x = _mm_loadu_ps(T + k * G + r);
+                    const __m128 s = _mm_add_ps(_mm_loadu_ps(T + (k - 1) * G + r), _mm_loadu_ps(T + (k + 1) * G + r));
+                    const __m128 v = _mm_add_ps(
+                        _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(s, quarter), _mm_mul_ps(x, half)), amount), ramp),
+                        x);
+                    // fmin_inline(v, x cap): the second operand where it is not a number is passed over.
+                    const __m128 b = _mm_mul_ps(x, cap), nan = _mm_cmpunord_ps(b, b);
+                    _mm_storeu_ps(T + k * G + r, _mm_or_ps(_mm_and_ps(nan, v), _mm_andnot_ps(nan, _mm_min_ps(v, b))));
+                }
+            }
+            for (int r = 0; r < rows_here; ++r) {
+                float* row = rows + (first + r) * stride;
+                for (int k = 2; k <= bins - 1; ++k) set_pair(row, k, T[k * G + r]);
+            }
+        }
+        return;
+    }
     for (int k = bins - 1; k >= 2; --k) {
         const float ramp = ramp_at(k);
         float* row = rows;
