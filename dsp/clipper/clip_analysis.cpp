@@ -135,8 +135,10 @@ void Clip1Ch::Tilt(float* rows, int count, int stride, int bins, int n) {
                      cap = _mm_set1_ps(tilt_cap);
         for (int first = 0; first < count; first += G) {
             const int rows_here = std::min(G, count - first);
-            for (int k = 0; k <= bins; ++k)
-                for (int r = 0; r < G; ++r) T[k * G + r] = r < rows_here ? rows[(first + r) * stride + 2 * k] : 0.0f;
+            for (int r = 0; r < G; ++r) {
+                const float* row = rows + (first + r) * stride;
+                for (int k = 0; k <= bins; ++k) T[k * G + r] = r < rows_here ? row[2 * k] : 0.0f;
+            }
             for (int k = bins - 1; k >= 2; --k) {
                 const __m128 ramp = _mm_set1_ps(ramp_at(k));
                 for (int r = 0; r < G; r += 4) {
@@ -198,15 +200,15 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
         else if (sse2_enabled.load(std::memory_order_relaxed) && h + 1 + 2 * reach <= kMaxBins * 2)
             local_levels_vec(X, h, width, row_scratch, L);
         else local_levels(X, h, width, 0, L);
-        // The largest level from each bin up (in place of L), then the weighted magnitudes.
-        float R = 0.0f;
-        for (int k = h; k >= 0; --k) {
-            R = fmax_inline(R, L[k]);
-            L[k] = L[k] > R * sand_filter_threshold ? 1.0f : 0.0f;
-        }
-        if (sse2_enabled.load(std::memory_order_relaxed))
+        // Whether each bin's level exceeds the threshold share of the largest level from it up
+        // (in place of L), then the weighted magnitudes.
+        if (sse2_enabled.load(std::memory_order_relaxed)) {
+            level_flags_vec(h + 1, sand_filter_threshold, L);
             weight_magnitudes_vec(h + 1, curve, bin_weight, L, B, m);
-        else weight_magnitudes(h + 1, curve, bin_weight, L, B, m);
+        } else {
+            level_flags(h + 1, sand_filter_threshold, L);
+            weight_magnitudes(h + 1, curve, bin_weight, L, B, m);
+        }
     }
     // Forward and backward bound of the growth from bin to bin (the bound of the bin below kept
     // at hand rather than read back from the row).

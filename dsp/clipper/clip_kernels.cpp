@@ -1,11 +1,13 @@
 #include "dsp/clipper/clip_kernels.h"
 #include "dsp/common/block_helpers.h"
 
+#include <emmintrin.h>
 #include <xmmintrin.h>
 
 #include <algorithm>
 
 #include "dsp/kernels/hann_window.h"
+#include "dsp/common/inline_minmax.h"
 #include "platform/vecmath.h"
 
 void copy_or_mix_rows(float* dst, const float* src, int a, bool head, bool tail, const float* window) {
@@ -108,4 +110,38 @@ void weight_magnitudes_vec(int n, const float* curve, const float* bin_weight, c
         _mm_storeu_ps(m + k, _mm_add_ps(_mm_mul_ps(_mm_mul_ps(scale, _mm_loadu_ps(m + k)), weight), tiny));
     }
     weight_magnitudes(n - k, curve + k, bin_weight + k, flag + k, B, m + k);
+}
+
+void level_flags(int n, float threshold, float* L) {
+    float R = 0.0f;
+    for (int k = n - 1; k >= 0; --k) {
+        R = fmax_inline(R, L[k]);
+        L[k] = L[k] > R * threshold ? 1.0f : 0.0f;
+    }
+}
+
+void level_flags_vec(int n, float threshold, float* L) {
+    // The running largest level four bins at a time from the top: within a group the largest
+    // from each lane up by two shifts, then the largest of the groups above. The levels hold no
+    // value that is not a number, so the order of the comparisons does not change the largest.
+    int k = n;
+    float R = 0.0f;
+    const int tail = n & 3;
+    for (int j = 0; j < tail; ++j) {
+        --k;
+        R = fmax_inline(R, L[k]);
+        L[k] = L[k] > R * threshold ? 1.0f : 0.0f;
+    }
+    const __m128 t = _mm_set1_ps(threshold), one = _mm_set1_ps(1.0f);
+    __m128 above = _mm_set1_ps(R);
+    while (k >= 4) {
+        k -= 4;
+        const __m128 x = _mm_loadu_ps(L + k);
+        // Lane l: max(x[l], x[l + 1], ...) over the group.
+        __m128 s = _mm_max_ps(x, _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(x), 4)));
+        s = _mm_max_ps(s, _mm_castsi128_ps(_mm_srli_si128(_mm_castps_si128(s), 8)));
+        s = _mm_max_ps(s, above);
+        _mm_storeu_ps(L + k, _mm_and_ps(_mm_cmpgt_ps(x, _mm_mul_ps(s, t)), one));
+        above = _mm_shuffle_ps(s, s, _MM_SHUFFLE(0, 0, 0, 0));
+    }
 }

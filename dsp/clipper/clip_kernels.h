@@ -32,3 +32,9 @@ void local_levels_vec(const float* X, int h, int width, float* power, float* L);
 // with w = bin_weight[k] where flag[k] is not 0, else 1. The four-wide form gives the same bits.
 void weight_magnitudes(int n, const float* curve, const float* bin_weight, const float* flag, float B, float* m);
 void weight_magnitudes_vec(int n, const float* curve, const float* bin_weight, const float* flag, float B, float* m);
+
+// The sand filter's flags of a bound row's n local levels L (numbers >= 0, as local_levels gives
+// them), in place: 1 where L[k] > threshold x the largest of L[k .. n - 1], else 0. The
+// four-wide form gives the same values.
+void level_flags(int n, float threshold, float* L);
+void level_flags_vec(int n, float threshold, float* L);

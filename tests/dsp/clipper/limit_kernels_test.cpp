@@ -333,3 +333,29 @@ TEST(WeightMagnitudes, FlaggedBinsTakeTheirWeightFourWideAsPlain) {
         ASSERT_EQ(0, std::memcmp(plain.data(), four.data(), sizeof(float) * plain.size()));
     }
 }
+
+// The sand filter's flags: a bin is flagged when its level exceeds the threshold share of the
+// largest level from it up. The four-wide scan gives the plain loop's values for rows of every
+// length class, with silent bins, infinite levels and ties.
+TEST(LevelFlags, FlagBinsAboveTheShareOfTheLargestLevelAboveThem) {
+    float L[6] = {5.0f, 1.0f, 8.0f, 2.0f, 3.0f, 0.0f};
+    level_flags(6, 0.5f, L);
+    // Largest from each bin up: 8, 8, 8, 3, 3, 0.
+    const float expected[6] = {1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(L[k], expected[k]) << k;
+
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<float> d(0.0f, 100.0f);
+    for (int n : {513, 129, 64, 7, 5, 4, 3, 1, 0}) {
+        for (float threshold : {0.4f, 1.0f, 0.0f}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " threshold " << threshold);
+            std::vector<float> plain(n + kSlack, kGuard);
+            for (int k = 0; k < n; ++k) plain[k] = k % 5 == 0 ? 0.0f : (k % 11 == 0 ? 50.0f : d(gen));
+            if (n > 40) plain[n / 3] = INFINITY;
+            std::vector<float> four = plain;
+            level_flags(n, threshold, plain.data());
+            level_flags_vec(n, threshold, four.data());
+            ASSERT_EQ(0, std::memcmp(plain.data(), four.data(), sizeof(float) * plain.size()));
+        }
+    }
+}
