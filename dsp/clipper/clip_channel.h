@@ -50,10 +50,9 @@ public:
     void BandToTime(const float* spectrum, float* dst, float fa, float fb, float fc, float fd);
     bool CurveA(float* spectrum, float fa, float fb, float fc, float fd);
     void Transform(float* low, float* high, float fa, float fb);
-    // spectrum (N + 2 floats, optional): with spectrum_ready clear it receives the transform of
-    // src; with it set it holds that transform already and src is not transformed again.
-    void FitEnvelope(const float* src, float* work, float* out, float level, float energy, float* spectrum = nullptr,
-                     bool spectrum_ready = false);
+    // spectrum (N + 2 floats, optional): the transform of src, when the caller has it already.
+    void FitEnvelope(const float* src, float* work, float* out, float level, float energy,
+                     const float* spectrum = nullptr);
 
     // ---- Analysis ----
     void Analyze(float* spectrum, const float* frame_a, const float* frame_b, int32_t* o1, int32_t* o2,

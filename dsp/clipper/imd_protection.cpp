@@ -324,7 +324,9 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transform
             CopyAndLimit(M, pass_saved, t, a);
             for (int i = 0; i < N; ++i) limit_excess[i] = A[i] + M[i];
             LimitSimple(limit_excess, t, false, a);
-            Forward(M, limit_bass);
+            // The mids' transform is the masked spectrum they were made from.
+            std::memcpy(limit_bass, X, sizeof(float) * static_cast<size_t>(N + 2));
+            ApplyMask(limit_bass, Bin(d), Bin(800.0f), Bin(5000.0f), Bin(6000.0f), false);
             Forward(pass_saved, pass_saved);
             Forward(limit_excess, limit_excess);
             const int lo = ceil8(std::min(static_cast<int>(1000.0f * float(N) / fs + 0.5f), H2));
