@@ -414,9 +414,10 @@ bool Clip1Ch::CurveA(float* X, float fa, float fb, float fc, float fd) {
     return b == 0 && d == 1;
 }
 
-void Clip1Ch::Transform(float* low, float* high, float fa, float fb) {
+void Clip1Ch::Transform(float* low, float* high, float fa, float fb, const float* low_spectrum) {
     const int N = frame_length;
-    Forward(low, transform_buffer);
+    if (low_spectrum) std::memcpy(transform_buffer, low_spectrum, sizeof(float) * static_cast<size_t>(N + 2));
+    else Forward(low, transform_buffer);
     if (Bin(fb) > 1) CurveA(transform_buffer, fa, fb, -1.0f, -1.0f);
     else CurveA(transform_buffer, 0.0f, 0.0f, -1.0f, -1.0f);
     Inverse(transform_buffer, transform_buffer);

@@ -49,7 +49,8 @@ public:
     void Process(const float* spectrum, float bass_extra_hz);
     void BandToTime(const float* spectrum, float* dst, float fa, float fb, float fc, float fd);
     bool CurveA(float* spectrum, float fa, float fb, float fc, float fd);
-    void Transform(float* low, float* high, float fa, float fb);
+    // low_spectrum (N + 2 floats, optional): the transform of low, when the caller has it already.
+    void Transform(float* low, float* high, float fa, float fb, const float* low_spectrum = nullptr);
     // spectrum (N + 2 floats, optional): the transform of src, when the caller has it already.
     void FitEnvelope(const float* src, float* work, float* out, float level, float energy,
                      const float* spectrum = nullptr);

@@ -266,6 +266,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transform
     if (!lim && !bass_only) LimitSimple(A, bass_threshold, bass_band_collapsed, 32768.0f);
 
     // 6. Smooth slope: where the unclipped bass around the crossover is louder, it stays.
+    const float* a_bins = nullptr;
     if (bass_smooth_slope) {
         float* T = smooth_slope_work;
         Forward(A, T);
@@ -282,11 +283,14 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transform
                 A[2 * k + 1] = T[2 * k + 1];
             }
         }
+        // M keeps A's transform for the next step.
+        std::memcpy(M, A, sizeof(float) * static_cast<size_t>(N + 2));
+        a_bins = M;
         Inverse(A, A);
     }
 
     // 7, 8. The top of the bass joins B; low-band passes.
-    Transform(A, B, fmax_inline(bass_clip_freq - 50.0f, 0.0f), bass_clip_freq);
+    Transform(A, B, fmax_inline(bass_clip_freq - 50.0f, 0.0f), bass_clip_freq, a_bins);
     const int R2 = std::min(R, lim ? 1 : (bass_only ? 3 : 2));
     for (int j = 0; j < R2; ++j) {
         Limit2(B, t, j + 1, false, 32768.0f * midbass_clip_level, 0.0f, float(j));
@@ -295,8 +299,13 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transform
     if (!lim && !bass_only) LimitSimple(B, t, false, 32768.0f * midbass_clip_level);
 
     // 9. B's part below the crossover back into A.
+    // (The masked transform of B is kept for its split at the mids.)
     add_frame(A, B, N);
-    MaskInPlace(B, bass_clip_freq, bass_fade_freq, -1.0f, -1.0f);
+    float* b_bins = smooth_slope_work;
+    Forward(B, B);
+    CurveA(B, bass_clip_freq, bass_fade_freq, -1.0f, -1.0f);
+    std::memcpy(b_bins, B, sizeof(float) * static_cast<size_t>(N + 2));
+    Inverse(B, B);
     subtract_frame(A, B, N);
 
     // 10. Mid band.
@@ -351,7 +360,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transform
         }
 
         // 12, 13. The top of B joins the mids; mid passes.
-        Transform(B, M, 400.0f - e0, d);
+        Transform(B, M, 400.0f - e0, d, b_bins);
         for (int r = 0; r < mids_reps; ++r) {
             LimitSimple(M, t, false, 32768.0f * l);
             if (r < mids_reps - 1) LimitToBins(M);
