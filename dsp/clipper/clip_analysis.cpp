@@ -135,9 +135,13 @@ void Clip1Ch::Tilt(float* rows, int count, int stride, int bins, int n) {
                      cap = _mm_set1_ps(tilt_cap);
         for (int first = 0; first < count; first += G) {
             const int rows_here = std::min(G, count - first);
-            for (int r = 0; r < G; ++r) {
-                const float* row = rows + (first + r) * stride;
-                for (int k = 0; k <= bins; ++k) T[k * G + r] = r < rows_here ? row[2 * k] : 0.0f;
+            // Four rows at a time into the lanes (rows past the last as zeros).
+            for (int r = 0; r < G; r += 4) {
+                const float* q[4];
+                for (int l = 0; l < 4; ++l) q[l] = r + l < rows_here ? rows + (first + r + l) * stride : nullptr;
+                for (int k = 0; k <= bins; ++k)
+                    _mm_storeu_ps(T + k * G + r, _mm_setr_ps(q[0] ? q[0][2 * k] : 0.0f, q[1] ? q[1][2 * k] : 0.0f,
+                                                             q[2] ? q[2][2 * k] : 0.0f, q[3] ? q[3][2 * k] : 0.0f));
             }
             for (int k = bins - 1; k >= 2; --k) {
                 const __m128 ramp = _mm_set1_ps(ramp_at(k));
@@ -152,7 +156,20 @@ void Clip1Ch::Tilt(float* rows, int count, int stride, int bins, int n) {
                     _mm_storeu_ps(T + k * G + r, _mm_or_ps(_mm_and_ps(nan, v), _mm_andnot_ps(nan, _mm_min_ps(v, b))));
                 }
             }
-            for (int r = 0; r < rows_here; ++r) {
+            // Back as pairs: lanes 0 and 1 of a group as (v0, v0, v1, v1), lanes 2 and 3 likewise.
+            int r = 0;
+            for (; r + 4 <= rows_here; r += 4) {
+                float* q = rows + (first + r) * stride;
+                for (int k = 2; k <= bins - 1; ++k) {
+                    const __m128 v = _mm_loadu_ps(T + k * G + r);
+                    const __m128 lo = _mm_unpacklo_ps(v, v), hi = _mm_unpackhi_ps(v, v);
+                    _mm_storel_pi(reinterpret_cast<__m64*>(q + 2 * k), lo);
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(q + stride + 2 * k), lo);
+                    _mm_storel_pi(reinterpret_cast<__m64*>(q + 2 * stride + 2 * k), hi);
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(q + 3 * stride + 2 * k), hi);
+                }
+            }
+            for (; r < rows_here; ++r) {
                 float* row = rows + (first + r) * stride;
                 for (int k = 2; k <= bins - 1; ++k) set_pair(row, k, T[k * G + r]);
             }
