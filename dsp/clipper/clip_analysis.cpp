@@ -12,6 +12,7 @@
 #include "dsp/clipper/clip_primitives.h"
 #include "dsp/common/inline_minmax.h"
 #include "dsp/kernels/hann_window.h"
+#include "platform/cpu.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
 #include "platform/vecmath.h"
@@ -104,16 +105,85 @@ void Clip1Ch::BuildBinCurves() {
     }
 }
 
-void Clip1Ch::Tilt(float* row, int bins, int n) {
+void Clip1Ch::Tilt(float* rows, int count, int stride, int bins, int n) {
     const float kF = tilt_full_freq * float(n) / sample_rate;
     const float kZ = tilt_zero_freq * float(n) / sample_rate;
     const float span = kF - kZ;
+    auto ramp_at = [&](int k) {
+        if (float(k) > kF) return 1.0f;
+        return span != 0.0f ? fmax_inline(1.0f + (float(k) - kF) / span, 0.0f) : 0.0f;
+    };
+    if (count == 1) {
+        // One row: the tilted bin above is kept at hand rather than read back from the row.
+        float above = rows[2 * bins];
+        for (int k = bins - 1; k >= 2; --k) {
+            const float ramp = ramp_at(k);
+            const float x = rows[2 * k];
+            const float v = ((rows[2 * k - 2] + above) * 0.25f + x * 0.5f) * tilt_amount * ramp + x;
+            above = fmin_inline(v, x * tilt_cap);
+            set_pair(rows, k, above);
+        }
+        return;
+    }
+    // Each bin reads the tilted bin above it, so a row is a chain from bin to bin; the rows are
+    // independent of each other. Four-wide: groups of rows, transposed into the scratch (bin k
+    // of row r at k * G + r), each lane one row with the plain loop's arithmetic.
+    const int G = std::min((count + 3) & ~3, ((kMaxBins * 2) / std::max(bins + 1, 1)) & ~3);
+    if (sse2_enabled.load(std::memory_order_relaxed) && G >= 4 && bins >= 2) {
+        float* T = row_scratch;
+        const __m128 quarter = _mm_set1_ps(0.25f), half = _mm_set1_ps(0.5f), amount = _mm_set1_ps(tilt_amount),
+                     cap = _mm_set1_ps(tilt_cap);
+        for (int first = 0; first < count; first += G) {
+            const int rows_here = std::min(G, count - first);
+            // Four rows at a time into the lanes (rows past the last as zeros).
+            for (int r = 0; r < G; r += 4) {
+                const float* q[4];
+                for (int l = 0; l < 4; ++l) q[l] = r + l < rows_here ? rows + (first + r + l) * stride : nullptr;
+                for (int k = 0; k <= bins; ++k)
+                    _mm_storeu_ps(T + k * G + r, _mm_setr_ps(q[0] ? q[0][2 * k] : 0.0f, q[1] ? q[1][2 * k] : 0.0f,
+                                                             q[2] ? q[2][2 * k] : 0.0f, q[3] ? q[3][2 * k] : 0.0f));
+            }
+            for (int k = bins - 1; k >= 2; --k) {
+                const __m128 ramp = _mm_set1_ps(ramp_at(k));
+                for (int r = 0; r < G; r += 4) {
+                    const __m128 x = _mm_loadu_ps(T + k * G + r);
+                    const __m128 s = _mm_add_ps(_mm_loadu_ps(T + (k - 1) * G + r), _mm_loadu_ps(T + (k + 1) * G + r));
+                    const __m128 v = _mm_add_ps(
+                        _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(s, quarter), _mm_mul_ps(x, half)), amount), ramp),
+                        x);
+                    // fmin_inline(v, x cap): the second operand where it is not a number is passed over.
+                    const __m128 b = _mm_mul_ps(x, cap), nan = _mm_cmpunord_ps(b, b);
+                    _mm_storeu_ps(T + k * G + r, _mm_or_ps(_mm_and_ps(nan, v), _mm_andnot_ps(nan, _mm_min_ps(v, b))));
+                }
+            }
+            // Back as pairs: lanes 0 and 1 of a group as (v0, v0, v1, v1), lanes 2 and 3 likewise.
+            int r = 0;
+            for (; r + 4 <= rows_here; r += 4) {
+                float* q = rows + (first + r) * stride;
+                for (int k = 2; k <= bins - 1; ++k) {
+                    const __m128 v = _mm_loadu_ps(T + k * G + r);
+                    const __m128 lo = _mm_unpacklo_ps(v, v), hi = _mm_unpackhi_ps(v, v);
+                    _mm_storel_pi(reinterpret_cast<__m64*>(q + 2 * k), lo);
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(q + stride + 2 * k), lo);
+                    _mm_storel_pi(reinterpret_cast<__m64*>(q + 2 * stride + 2 * k), hi);
+                    _mm_storeh_pi(reinterpret_cast<__m64*>(q + 3 * stride + 2 * k), hi);
+                }
+            }
+            for (; r < rows_here; ++r) {
+                float* row = rows + (first + r) * stride;
+                for (int k = 2; k <= bins - 1; ++k) set_pair(row, k, T[k * G + r]);
+            }
+        }
+        return;
+    }
     for (int k = bins - 1; k >= 2; --k) {
-        float ramp = 1.0f;
-        if (!(float(k) > kF)) ramp = span != 0.0f ? fmax_inline(1.0f + (float(k) - kF) / span, 0.0f) : 0.0f;
-        const float x = row[2 * k];
-        const float v = ((row[2 * k - 2] + row[2 * k + 2]) * 0.25f + x * 0.5f) * tilt_amount * ramp + x;
-        set_pair(row, k, fmin_inline(v, x * tilt_cap));
+        const float ramp = ramp_at(k);
+        float* row = rows;
+        for (int r = 0; r < count; ++r, row += stride) {
+            const float x = row[2 * k];
+            const float v = ((row[2 * k - 2] + row[2 * k + 2]) * 0.25f + x * 0.5f) * tilt_amount * ramp + x;
+            set_pair(row, k, fmin_inline(v, x * tilt_cap));
+        }
     }
 }
 
@@ -142,33 +212,49 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
         for (int k = 0; k <= h; ++k) m[k] = 2.0f * m[k] + 1e-8f;
     } else {
         // Local levels over bins k - width .. k + width from the estimates.
-        for (int k = width == 0 ? k4 : 0; k <= h; ++k) {
-            float p = 0.0f;
-            for (int j = std::max(k - width, 0); j <= std::min(k + width, h); ++j)
-                p += X[2 * j] * X[2 * j] + X[2 * j + 1] * X[2 * j + 1];
-            L[k] = p > 0.0f ? rcp_estimate(rsqrt_estimate(p)) : 0.0f;
-        }
-        float R = 0.0f;
-        for (int k = h; k >= 0; --k) {
-            R = fmax_inline(R, L[k]);
-            const float weight = L[k] > R * sand_filter_threshold ? bin_weight[k] : 1.0f;
-            m[k] = ((curve[k] - 1.0f) * B + 1.0f) * m[k] * weight + 1e-8f;
+        const int reach = std::min(width, h);
+        if (width == 0) local_levels(X, h, 0, k4, L);
+        else if (sse2_enabled.load(std::memory_order_relaxed) && h + 1 + 2 * reach <= kMaxBins * 2)
+            local_levels_vec(X, h, width, row_scratch, L);
+        else local_levels(X, h, width, 0, L);
+        // Whether each bin's level exceeds the threshold share of the largest level from it up
+        // (in place of L), then the weighted magnitudes.
+        if (sse2_enabled.load(std::memory_order_relaxed)) {
+            level_flags_vec(h + 1, sand_filter_threshold, L);
+            weight_magnitudes_vec(h + 1, curve, bin_weight, L, B, m);
+        } else {
+            level_flags(h + 1, sand_filter_threshold, L);
+            weight_magnitudes(h + 1, curve, bin_weight, L, B, m);
         }
     }
-    // Forward and backward bound of the growth from bin to bin.
+    // Forward and backward bound of the growth from bin to bin (the bound of the bin below kept
+    // at hand rather than read back from the row).
+    float below = 0.0f;
     for (int k = 0; k <= h; ++k) {
-        const float carry = k <= 1 ? 0.0f : a_s * (float(k - 1) / float(n)) * row[2 * (k - 1)];
-        set_pair(row, k, fmax_inline(m[k], carry));
+        const float carry = k <= 1 ? 0.0f : a_s * (float(k - 1) / float(n)) * below;
+        below = fmax_inline(m[k], carry);
+        set_pair(row, k, below);
     }
     set_pair(row, h, 0.0f);
     int c = h;
     if (use_cutoff) c = std::min(h, static_cast<int>(std::trunc(float(n) * float(cutoff_freq) / fs)));
     c = std::max(c, 0);
     float v = a_s * (float(h + 1) / float(n)) * m[c];
-    for (int k = c - 1; k >= 0; --k) {
-        v = fmax_inline(v, m[k]);
-        set_pair(row, k, fmin_inline(row[2 * k], v));
-        v = v * a_s * float(k) / float(n);
+    if ((n & (n - 1)) == 0) {
+        // Dividing by a power of two is multiplying by its exact reciprocal: the same bits, and
+        // no division in the chain from bin to bin.
+        const float inv = 1.0f / float(n);
+        for (int k = c - 1; k >= 0; --k) {
+            v = fmax_inline(v, m[k]);
+            set_pair(row, k, fmin_inline(row[2 * k], v));
+            v = v * a_s * float(k) * inv;
+        }
+    } else {
+        for (int k = c - 1; k >= 0; --k) {
+            v = fmax_inline(v, m[k]);
+            set_pair(row, k, fmin_inline(row[2 * k], v));
+            v = v * a_s * float(k) / float(n);
+        }
     }
     // Harmonic smear of the row.
     const float g = harmonic_spread;
@@ -197,7 +283,6 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
             set_pair(row, k, fmax_inline(row[2 * k], t) + 1e-8f);
         }
     }
-    if (use_tilt) Tilt(row, h, n);
 }
 
 void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_b, int32_t* o1, int32_t* o2,
@@ -279,6 +364,8 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
 
     // 6. Spectrum of the first frame.
     fft_forward(fft_specs[order - 1], work_buffers[0], spectrum, fft_work);
+    // The intermodulation protection starts from the same transform.
+    if (imd_protection) std::memcpy(imd_transform, spectrum, sizeof(float) * static_cast<size_t>(N + 2));
     float* Y = frame_bin_curve;
     std::memcpy(Y, bin_curve_n, sizeof(float) * static_cast<size_t>(H + 1));
 
@@ -392,7 +479,7 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
     }
 
     // 12. Tilt. 13. Cutoff and smoothing.
-    if (use_tilt) Tilt(bin_limit, H, N);
+    if (use_tilt) Tilt(bin_limit, 1, 0, H, N);
     if (use_cutoff) {
         const int c = static_cast<int>(std::trunc(float(N) * float(cutoff_freq) / fs));
         for (int k = std::max(c + 1, 0); k <= H; ++k) set_pair(bin_limit, k, 0.0f);
@@ -408,11 +495,15 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
             const bool first = start == 0, last = start + step > N - n;
             windowed_copy(spectrum, clip_frame + start, n, q, !first, !last, shaping_window);
             ForwardOrder(bo, spectrum);
-            float* row = block_envelopes + block_rows * kBlockRowFloats;
-            BoundRow(spectrum, n, band_curve_short, bin_curve_short, row, a_s, B, false);
-            if (bo == 8) FillGaps(n / 32, n / 2, row, 0.1f, a_s);
+            BoundRow(spectrum, n, band_curve_short, bin_curve_short, block_envelopes + block_rows * kBlockRowFloats,
+                     a_s, B, false);
             ++block_rows;
         }
+        // The rows are independent of each other: each is tilted and gap-filled after all are bounded.
+        if (use_tilt) Tilt(block_envelopes, block_rows, kBlockRowFloats, n / 2, n);
+        if (bo == 8)
+            for (int row = 0; row < block_rows; ++row)
+                FillGaps(n / 32, n / 2, block_envelopes + row * kBlockRowFloats, 0.1f, a_s);
     }
 
     // 15. Rows of 1,024-point frames.
@@ -422,11 +513,12 @@ void Clip1Ch::Analyze(float* spectrum, const float* frame_a, const float* frame_
             const bool first = start == 0, last = start + 512 > N - 1024;
             copy_or_mix_rows(spectrum, clip_frame + start, 512, !first, !last, long_block_window);
             ForwardOrder(10, spectrum);
-            float* row = long_block_bounds + long_rows * kLongRowFloats;
-            BoundRow(spectrum, 1024, band_curve_1024, bin_curve_1024, row, a_s, B, true);
-            Smooth(16, 512, row, a_s);
+            BoundRow(spectrum, 1024, band_curve_1024, bin_curve_1024, long_block_bounds + long_rows * kLongRowFloats,
+                     a_s, B, true);
             ++long_rows;
         }
+        if (use_tilt) Tilt(long_block_bounds, long_rows, kLongRowFloats, 512, 1024);
+        for (int row = 0; row < long_rows; ++row) Smooth(16, 512, long_block_bounds + row * kLongRowFloats, a_s);
     }
 
     // 16. Results.

@@ -414,9 +414,10 @@ bool Clip1Ch::CurveA(float* X, float fa, float fb, float fc, float fd) {
     return b == 0 && d == 1;
 }
 
-void Clip1Ch::Transform(float* low, float* high, float fa, float fb) {
+void Clip1Ch::Transform(float* low, float* high, float fa, float fb, const float* low_spectrum) {
     const int N = frame_length;
-    Forward(low, transform_buffer);
+    if (low_spectrum) std::memcpy(transform_buffer, low_spectrum, sizeof(float) * static_cast<size_t>(N + 2));
+    else Forward(low, transform_buffer);
     if (Bin(fb) > 1) CurveA(transform_buffer, fa, fb, -1.0f, -1.0f);
     else CurveA(transform_buffer, 0.0f, 0.0f, -1.0f, -1.0f);
     Inverse(transform_buffer, transform_buffer);
@@ -477,13 +478,17 @@ void Clip1Ch::UpdateRing(DelayedEnvelopeRing& ring, const float* input) {
     ring.write_pos = pos;
 }
 
-void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float b) {
+void Clip1Ch::FitEnvelope(const float* src, float* y, float* out, float l, float b, const float* spectrum) {
     const int N = frame_length;
     const float* w = frame_window;
     l = fmax_inline(l, 1e-5f);
     const int f1 = Bin(bass_clip_freq), f2 = Bin(bass_fade_freq);
-    std::memcpy(y, src, sizeof(float) * static_cast<size_t>(N));
-    Forward(y, y);
+    if (spectrum) {
+        std::memcpy(y, spectrum, sizeof(float) * static_cast<size_t>(N + 2));
+    } else {
+        std::memcpy(y, src, sizeof(float) * static_cast<size_t>(N));
+        Forward(y, y);
+    }
     for (int k = 0; k < f1; ++k) {
         y[2 * k] /= l;
         y[2 * k + 1] /= l;
@@ -748,20 +753,29 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
         Inverse(B, B);
     }
 
-    // Step 6: bass part and per-sample thresholds.
+    // Step 6: bass part and per-sample thresholds. Unless the bass clipping changed it, the low
+    // band's transform is the masked spectrum it was made from.
     const float F = fft_order > 11 ? 450.0f : 500.0f;
-    Forward(B, bass_part);
+    if (!bass_legacy && gc < 1.0f) {
+        Forward(B, bass_part);
+    } else {
+        std::memcpy(bass_part, X, sizeof(float) * static_cast<size_t>(N + 2));
+        ApplyMask(bass_part, Bin(0.0f), Bin(0.0f), Bin(500.0f + bass_extra_hz), Bin(800.0f), false);
+    }
     bass_band_collapsed = CurveA(bass_part, 0.0f, 0.0f, bass_fade_freq, fmin_inline(bass_fade_freq + 100.0f, F));
+    // Both envelopes below start from the bass part's transform: C (free after step 5) keeps it.
+    const bool envelopes = quality_mode <= 2;
+    if (envelopes) std::memcpy(C, bass_part, sizeof(float) * static_cast<size_t>(N + 2));
     Inverse(bass_part, bass_part);
     subtract_frame(B, bass_part, N);
     std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
     const float c = fmax_inline((1.0f + bass_gain_ceiling) / 2.0f, bass_gain_ceiling);
-    if (quality_mode > 2) {
+    if (!envelopes) {
         const float level = fmin_inline(c, (G + gb) / 2.0f);
         for (int i = 0; i < N; ++i) bass_threshold[i] = w[i] * level;
     } else {
         const float E = 1.0f + sum_squares(bass_part, N);
-        FitEnvelope(bass_part, A, bass_envelope_high, G, E);
+        FitEnvelope(bass_part, A, bass_envelope_high, G, E, C);
         {
             float* h = bass_envelope_high;
             const __m128 k = _mm_set1_ps(32768.0f), g4 = _mm_set1_ps(G);
@@ -770,7 +784,7 @@ void Clip1Ch::Process(const float* X, float bass_extra_hz) {
                 _mm_storeu_ps(h + i, fmin4(_mm_loadu_ps(h + i), _mm_mul_ps(_mm_mul_ps(k, _mm_loadu_ps(w + i)), g4)));
             for (; i < N; ++i) h[i] = fmin_inline(h[i], 32768.0f * w[i] * G);
         }
-        FitEnvelope(bass_part, A, bass_envelope_low, gb, E);
+        FitEnvelope(bass_part, A, bass_envelope_low, gb, E, C);
         std::memcpy(A, bass_part, sizeof(float) * static_cast<size_t>(N));
         const float* hi = bass_envelope_high;
         const float* lo = bass_envelope_low;

@@ -49,8 +49,11 @@ public:
     void Process(const float* spectrum, float bass_extra_hz);
     void BandToTime(const float* spectrum, float* dst, float fa, float fb, float fc, float fd);
     bool CurveA(float* spectrum, float fa, float fb, float fc, float fd);
-    void Transform(float* low, float* high, float fa, float fb);
-    void FitEnvelope(const float* src, float* work, float* out, float level, float energy);
+    // low_spectrum (N + 2 floats, optional): the transform of low, when the caller has it already.
+    void Transform(float* low, float* high, float fa, float fb, const float* low_spectrum = nullptr);
+    // spectrum (N + 2 floats, optional): the transform of src, when the caller has it already.
+    void FitEnvelope(const float* src, float* work, float* out, float level, float energy,
+                     const float* spectrum = nullptr);
 
     // ---- Analysis ----
     void Analyze(float* spectrum, const float* frame_a, const float* frame_b, int32_t* o1, int32_t* o2,
@@ -132,8 +135,9 @@ public:
     // Replaces the frame (N samples, in place) by its protected version: the bass bands clipped on
     // their own thresholds, the mids and highs clipped, the bass part of the intermodulation the
     // highs would cause with the bass removed; adapts gain_mid and gain_high for the next frame.
-    // X: N + 2 floats of scratch (the frame's transform).
-    void ImdProtection(float* X, float* frame, bool oversampled);
+    // X: N + 2 floats of scratch (the frame's transform); transformed: X holds the transform of
+    // the frame already (as the analysis leaves it in imd_transform).
+    void ImdProtection(float* X, float* frame, bool oversampled, bool transformed = false);
     // Clips the bass of p below f1 .. f2 Hz in `passes` passes at level 32768 L (q: N + 2 floats
     // of scratch; squared: the low band taken with LowPassTaper).
     void ClipBass(float* p, float* q, int passes, float f1, float f2, float L, bool squared);
@@ -497,9 +501,14 @@ private:
     void BuildBinCurves();
     void BoundRow(const float* spectrum, int n, const float* band_curve, const float* bin_curve_row, float* row,
                   float a_s, float B, bool long_rows);
-    void Tilt(float* row, int bins, int n);
-    void GapPreclip(float o, float* frame);
-    // Threshold update after gap stage j (first iteration j0) of the result in work buffer b.
+    // The even-harmonics tilt of `count` rows of pairs, `stride` floats apart (bins of an n-point
+    // transform).
+    void Tilt(float* rows, int count, int stride, int bins, int n);
+    // The low band's pre-clip of a gap stage. binned: the frame holds its transform (N + 2
+    // floats) on entry; on return it is set when the frame is left as its transform.
+    void GapPreclip(float o, float* frame, bool& binned);
+    // Threshold update after gap stage j (first iteration j0) of the result in work buffer b,
+    // which it leaves as its transform (N + 2 floats).
     void GapUpdate(int j, int j0, int b);
     void ProtectTones(float* spectrum);
     // The neighbour spread shared by ProtectTones and LimitAndSpread: X (n-point bins) against

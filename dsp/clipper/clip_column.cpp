@@ -111,10 +111,13 @@ int Clip1Ch::ColumnStep(float* spectrum, const float* frame, const float* refere
     };
 
     // 2, 3. Intermodulation protection before or after the pre-limiter; the pre-limiter's monitor
-    // and difference outputs end the step.
-    if (imd_protection && prelimiter_after_imd) ImdProtection(imd_transform, S, oversampled);
+    // and difference outputs end the step. Until the pre-limiter changes it, the analysis has left
+    // the frame's transform in imd_transform.
+    bool transformed = imd_protection;
+    if (imd_protection && prelimiter_after_imd) ImdProtection(imd_transform, S, oversampled, transformed);
     if (prelimiter_on && !run_as_limiter && !split_clip_mode && !(imd_only && imd_protection && prelimiter_after_imd)) {
         PreLimit(S);
+        transformed = false;
         if (prelimiter_monitor || prelimiter_diff) {
             finish(S);
             if (prelimiter_diff)
@@ -122,7 +125,7 @@ int Clip1Ch::ColumnStep(float* spectrum, const float* frame, const float* refere
             return 1;
         }
     }
-    if (imd_protection && !prelimiter_after_imd) ImdProtection(imd_transform, S, oversampled);
+    if (imd_protection && !prelimiter_after_imd) ImdProtection(imd_transform, S, oversampled, transformed);
 
     // 4. Final stage.
     limiter_stage = true;

@@ -173,6 +173,23 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
     if (j0 >= E) return b;
     const float a_step = 1.0f / float(std::max(E, 3) - 2);
     int os_count = 0;
+    // Set while work buffer b holds the transform of the iteration's frame (a gap stage's update
+    // or pre-clip leaves it so): the next step that transforms the frame takes it as it is
+    // instead of an inverse and a forward transform of the same data.
+    bool binned = false;
+    auto to_samples = [&](float* v) {
+        if (binned) Inverse(v, v);
+        binned = false;
+    };
+    auto to_bins = [&](float* v) {
+        if (!binned) {
+            Forward(v, v);
+            return;
+        }
+        // What the forward transform of the inverse would leave: no imaginary parts at 0 and N / 2.
+        v[1] = v[N + 1] = 0.0f;
+        binned = false;
+    };
 
     for (int j = j0; j < E; ++j) {
         SpreadLimitCurve(j);
@@ -182,6 +199,7 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
         float g = 1.0f;
         if (j < 0) {
             if (prioritize_mids && j == -1) {
+                to_samples(v);
                 g = W;
                 if (presaturate_level != 0.0f) SaturateAndLimit(v, t, 32768.0f * presaturate_level * W);
                 std::memcpy(input_snapshot, v, sizeof(float) * static_cast<size_t>(N));
@@ -189,12 +207,15 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
             } else {
                 const float o = GapStagePosition(j);
                 g = (gap_method != 0 && o <= 1.0f) ? (gap_hf_priority * o + 1.0f) * W : W;
-                if (gap_method != 0 && o <= 1.0f && gap_preclip_on && j - j0 >= gap_bass_stages) GapPreclip(o, v);
+                if (gap_method != 0 && o <= 1.0f && gap_preclip_on && j - j0 >= gap_bass_stages)
+                    GapPreclip(o, v, binned);
             }
         } else if (j == 0 && presaturate_level != 0.0f && !prioritize_mids) {
+            to_samples(v);
             SaturateAndLimit(v, t, 32768.0f * presaturate_level);
         }
         if (j >= 1 && j < highs_protection_reps && imd_protection && !run_as_limiter) {
+            to_samples(v);
             // The highs above 5 kHz held to the high-band envelope.
             float* h = limit_gain;
             Forward(v, transform_buffer);
@@ -210,6 +231,7 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
         // The clip.
         bool transformed = false;
         if (!oversampled) {
+            to_samples(v);
             const bool simple = !soft_clip_mode && ((j < 0 && (E - j > 6 || u < 0.0025f)) ||
                                                     (j >= 0 && j < 4 && E - j > 6) || (j >= 4 && u < 0.0025f));
             const bool scaled = clip_upper_scale != 1.0f || clip_lower_scale != 1.0f;
@@ -233,7 +255,7 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
                 fold_back_clip_select(1, N, v, t, xl, 32768.0f * (1.0f - u) * g);
             }
         } else if (j >= 0 && j < T) {
-            Forward(v, v);
+            to_bins(v);
             clear_spectrum_tail(N, 2, v);
             fft_inverse_inplace(fft_specs[order], v, fft_work);
             if ((j <= 3 && E - j > 6) || u < 0.0025f) {
@@ -247,7 +269,7 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
             fft_forward_inplace(fft_specs[order], v, fft_work);
             transformed = true;
         } else {
-            Forward(v, v);
+            to_bins(v);
             clear_spectrum_tail(N, 4, v);
             fft_inverse_inplace(fft_specs[order + 1], v, fft_work);
             os_count = j == 0 ? 1 : os_count + 1;
@@ -278,8 +300,10 @@ int Clip1Ch::ClipIterations(float* spectrum, bool oversampled, int short_overlap
             Inverse(r, r);
         } else if (j < -mids) {
             GapUpdate(j, j0, b);
+            binned = true;
         }
     }
+    to_samples(work_buffers[b]);
     return b;
 }
 
@@ -310,7 +334,6 @@ void Clip1Ch::GapUpdate(int j, int j0, int b) {
     float* v = work_buffers[b];
     Forward(v, v);
     Update(gap_method == 3, gap_reference, v, last_bass, lower, upper, q, 1.5f * q);
-    Inverse(v, v);
 }
 
 float Clip1Ch::GapStagePosition(int j) const {
@@ -320,14 +343,14 @@ float Clip1Ch::GapStagePosition(int j) const {
     return float(s) / float(std::max(gap_stages - 1, 1));
 }
 
-void Clip1Ch::GapPreclip(float o, float* v) {
+void Clip1Ch::GapPreclip(float o, float* v, bool& binned) {
     const int N = frame_length, H = N / 2;
     const float fs = std::max(sample_rate, 1.0f);
     const int e = ceil8(static_cast<int>((gap_freq_base + o * gap_freq_span) * float(N) / fs));
     const int w = std::max(ceil8(static_cast<int>(500.0f * float(N) / fs + 1.0f)), 8);
     if (!(e < H && e - 2 * w > 0)) return;
     const int m = e - w;
-    Forward(v, v);
+    if (!binned) Forward(v, v);
     for (int k = 0; k <= H; ++k) {
         float gk = 0.0f;
         if (k < m) gk = 1.0f;
@@ -344,7 +367,7 @@ void Clip1Ch::GapPreclip(float o, float* v) {
         v[2 * k] = c * band_full[2 * k] + (1.0f - c) * v[2 * k];
         v[2 * k + 1] = c * band_full[2 * k + 1] + (1.0f - c) * v[2 * k + 1];
     }
-    Inverse(v, v);
+    binned = true;
 }
 
 void Clip1Ch::ProtectTones(float* X) { SpreadToNeighbours(X, tone_reference, frame_length, transform_buffer, false); }

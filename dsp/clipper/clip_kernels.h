@@ -20,3 +20,21 @@ void raised_cosine_table(float* table, int c);
 // d and s are the same array or do not overlap).
 void add_frame(float* d, const float* s, int n);
 void subtract_frame(float* d, const float* s, int n);
+
+// Local levels of the bins 0 .. h of the packed bins X: L[k] = rcp(rsqrt(p)) of the power sum p
+// over bins k - width .. k + width (held to 0 .. h, summed from the lowest bin up), 0 where p is
+// not above 0. The plain form fills k = first .. h. The four-wide form fills k = 0 .. h with the
+// same bits; power: scratch of h + 1 + 2 min(width, h) floats.
+void local_levels(const float* X, int h, int width, int first, float* L);
+void local_levels_vec(const float* X, int h, int width, float* power, float* L);
+
+// The weighted magnitudes of a bound row, over n bins: m[k] = ((curve[k] - 1) B + 1) m[k] w + 1e-8
+// with w = bin_weight[k] where flag[k] is not 0, else 1. The four-wide form gives the same bits.
+void weight_magnitudes(int n, const float* curve, const float* bin_weight, const float* flag, float B, float* m);
+void weight_magnitudes_vec(int n, const float* curve, const float* bin_weight, const float* flag, float B, float* m);
+
+// The sand filter's flags of a bound row's n local levels L (numbers >= 0, as local_levels gives
+// them), in place: 1 where L[k] > threshold x the largest of L[k .. n - 1], else 0. The
+// four-wide form gives the same values.
+void level_flags(int n, float threshold, float* L);
+void level_flags_vec(int n, float threshold, float* L);

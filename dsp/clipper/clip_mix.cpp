@@ -106,7 +106,7 @@ void Clip1Ch::SpreadToNeighbours(float* X, const float* ref, int n, float* a, bo
         l += dl;
         z += dz;
         const float r = fmax_inline(ref[i], 1e-8f);
-        if (a[i] / r > 1.01f * l && l < 1.0f) {
+        if (l < 1.0f && a[i] / r > 1.01f * l) {
             // Never below 0 and never above 1: the bin is only pulled down.
             const float g =
                 std::clamp((ref[i] - fmax_inline(fmin_inline((1.0f - l) * ref[i], z), 0.0f)) / a[i], 0.0f, 1.0f);

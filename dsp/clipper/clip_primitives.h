@@ -69,6 +69,15 @@ void clipped_differences(int n, const float* A, const float* B, const float* M, 
                          float* D, float* K);
 void clipped_differences_vec(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
                              float* D, float* K);
+// The same in two halves, for sums D and K clipped in between by other means: band_totals sets
+// D[i] = A + B + M + H and K[i] = B + M + H; clamped_band_differences takes D[i] -= c(A + B + M)
+// and K[i] -= c(B + M). The four-wide members give the same bits.
+void band_totals(int n, const float* A, const float* B, const float* M, const float* H, float* D, float* K);
+void band_totals_vec(int n, const float* A, const float* B, const float* M, const float* H, float* D, float* K);
+void clamped_band_differences(int n, const float* A, const float* B, const float* M, const float* t, float* D,
+                              float* K);
+void clamped_band_differences_vec(int n, const float* A, const float* B, const float* M, const float* t, float* D,
+                                  float* K);
 
 // Reference-bound bin limiters on a packed spectrum (bin k at floats 2k, 2k + 1); count is the
 // frame length N. Each multiplies a bin by min(bound x factor / |X_k|, 1); a bin of magnitude 0

@@ -26,6 +26,27 @@ inline bool vector_on() { return sse2_enabled.load(std::memory_order_relaxed); }
 // Zero-pads the packed bins of an n-point transform for an inverse at 4n points.
 void pad_to_four_times(float* X, int n) { std::fill(X + n + 2, X + 4 * n + 2, 0.0f); }
 
+// std::clamp(v, -hi, hi) four at a time: the low bound where v < lo, else the high bound where
+// hi < v, else v (so a value that is not a number passes as it does there).
+inline __m128 clamp4(__m128 v, __m128 hi) {
+    const __m128 lo = _mm_xor_ps(hi, _mm_set1_ps(-0.0f));
+    const __m128 below = _mm_cmplt_ps(v, lo), above = _mm_cmplt_ps(hi, v);
+    const __m128 r = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, v));
+    return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, r));
+}
+
+// |re + i im| as the C library's hypotf gives it: for finite parts the double-precision root
+// rounded once to a float, without a call per bin.
+inline float bin_magnitude(float re, float im) {
+    if (std::isfinite(re) && std::isfinite(im)) return static_cast<float>(std::sqrt(double(re) * re + double(im) * im));
+    return std::hypot(re, im);
+}
+
+inline float clamp_full(float v, const float* t, int i) {
+    const float cl = 32768.0f * t[i];
+    return std::clamp(v, -cl, cl);
+}
+
 }  // namespace
 
 void band_excess_sums(int first, int end, const float* R, const float* X1, const float* X2, float* acc) {
@@ -78,28 +99,55 @@ void band_excess_sums_vec(int first, int end, const float* R, const float* X1, c
 
 void clipped_differences(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
                          float* D, float* K) {
-    auto clamp_at = [t](float v, int i) {
-        const float cl = 32768.0f * t[i];
-        return std::clamp(v, -cl, cl);
-    };
     for (int i = 0; i < n; ++i) {
         const float abm = A[i] + B[i] + M[i], bm = B[i] + M[i];
-        D[i] = clamp_at(abm + H[i], i) - clamp_at(abm, i);
-        K[i] = clamp_at(bm + H[i], i) - clamp_at(bm, i);
+        D[i] = clamp_full(abm + H[i], t, i) - clamp_full(abm, t, i);
+        K[i] = clamp_full(bm + H[i], t, i) - clamp_full(bm, t, i);
     }
+}
+
+
+void band_totals(int n, const float* A, const float* B, const float* M, const float* H, float* D, float* K) {
+    for (int i = 0; i < n; ++i) {
+        D[i] = A[i] + B[i] + M[i] + H[i];
+        K[i] = B[i] + M[i] + H[i];
+    }
+}
+
+void band_totals_vec(int n, const float* A, const float* B, const float* M, const float* H, float* D, float* K) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 b = _mm_loadu_ps(B + i), m = _mm_loadu_ps(M + i), h = _mm_loadu_ps(H + i);
+        _mm_storeu_ps(D + i, _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_loadu_ps(A + i), b), m), h));
+        _mm_storeu_ps(K + i, _mm_add_ps(_mm_add_ps(b, m), h));
+    }
+    band_totals(n - i, A + i, B + i, M + i, H + i, D + i, K + i);
+}
+
+void clamped_band_differences(int n, const float* A, const float* B, const float* M, const float* t, float* D,
+                              float* K) {
+    for (int i = 0; i < n; ++i) {
+        D[i] -= clamp_full(A[i] + B[i] + M[i], t, i);
+        K[i] -= clamp_full(B[i] + M[i], t, i);
+    }
+}
+
+void clamped_band_differences_vec(int n, const float* A, const float* B, const float* M, const float* t, float* D,
+                                  float* K) {
+    const __m128 full = _mm_set1_ps(32768.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 cl = _mm_mul_ps(full, _mm_loadu_ps(t + i));
+        const __m128 b = _mm_loadu_ps(B + i), m = _mm_loadu_ps(M + i);
+        const __m128 abm = _mm_add_ps(_mm_add_ps(_mm_loadu_ps(A + i), b), m), bm = _mm_add_ps(b, m);
+        _mm_storeu_ps(D + i, _mm_sub_ps(_mm_loadu_ps(D + i), clamp4(abm, cl)));
+        _mm_storeu_ps(K + i, _mm_sub_ps(_mm_loadu_ps(K + i), clamp4(bm, cl)));
+    }
+    clamped_band_differences(n - i, A + i, B + i, M + i, t + i, D + i, K + i);
 }
 
 void clipped_differences_vec(int n, const float* A, const float* B, const float* M, const float* H, const float* t,
                              float* D, float* K) {
-    // std::clamp four at a time: the low bound where v < lo, else the high bound where hi < v,
-    // else v (so a value that is not a number passes as it does there).
-    const __m128 sign = _mm_set1_ps(-0.0f);
-    auto clamp4 = [sign](__m128 v, __m128 hi) {
-        const __m128 lo = _mm_xor_ps(hi, sign);
-        const __m128 below = _mm_cmplt_ps(v, lo), above = _mm_cmplt_ps(hi, v);
-        const __m128 r = _mm_or_ps(_mm_and_ps(above, hi), _mm_andnot_ps(above, v));
-        return _mm_or_ps(_mm_and_ps(below, lo), _mm_andnot_ps(below, r));
-    };
     const __m128 full = _mm_set1_ps(32768.0f);
     int i = 0;
     for (; i + 4 <= n; i += 4) {
@@ -186,7 +234,7 @@ void Clip1Ch::ClipHighs(float* H, bool oversampled, bool shape, float d) {
     Inverse(H, H);
 }
 
-void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
+void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled, bool transformed) {
     const int N = frame_length, H2 = N / 2, order = fft_order;
     const float fs = std::max(sample_rate, 1.0f);
     const float* t = frame_window;
@@ -204,7 +252,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
                  bass_stage1_shape2);
 
     // 3. Bands A (bass to clip) and B (the rest of the low band).
-    Forward(p, X);
+    if (!transformed || bass_stage1_on) Forward(p, X);
     const float e0 = std::clamp(30.0f * float(13 - order), 0.0f, 150.0f);
     Process(X, e0);
     if (bass_smooth_slope) std::memcpy(smooth_slope_snapshot, A, bytes);
@@ -218,25 +266,31 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
     if (!lim && !bass_only) LimitSimple(A, bass_threshold, bass_band_collapsed, 32768.0f);
 
     // 6. Smooth slope: where the unclipped bass around the crossover is louder, it stays.
+    const float* a_bins = nullptr;
     if (bass_smooth_slope) {
         float* T = smooth_slope_work;
         Forward(A, T);
+        // M is free until the mid band: it keeps A's transform for the comparison below.
+        std::memcpy(M, T, sizeof(float) * static_cast<size_t>(N + 2));
         CurveA(T, 0.0f, 0.0f, bass_clip_freq, bass_fade_freq);
         Inverse(T, T);
         Transform(smooth_slope_snapshot, T, bass_clip_freq, bass_fade_freq);
-        Forward(A, A);
+        std::memcpy(A, M, sizeof(float) * static_cast<size_t>(N + 2));
         Forward(T, T);
         for (int k = 0; k <= H2; ++k) {
-            if (std::hypot(T[2 * k], T[2 * k + 1]) > std::hypot(A[2 * k], A[2 * k + 1])) {
+            if (bin_magnitude(T[2 * k], T[2 * k + 1]) > bin_magnitude(A[2 * k], A[2 * k + 1])) {
                 A[2 * k] = T[2 * k];
                 A[2 * k + 1] = T[2 * k + 1];
             }
         }
+        // M keeps A's transform for the next step.
+        std::memcpy(M, A, sizeof(float) * static_cast<size_t>(N + 2));
+        a_bins = M;
         Inverse(A, A);
     }
 
     // 7, 8. The top of the bass joins B; low-band passes.
-    Transform(A, B, fmax_inline(bass_clip_freq - 50.0f, 0.0f), bass_clip_freq);
+    Transform(A, B, fmax_inline(bass_clip_freq - 50.0f, 0.0f), bass_clip_freq, a_bins);
     const int R2 = std::min(R, lim ? 1 : (bass_only ? 3 : 2));
     for (int j = 0; j < R2; ++j) {
         Limit2(B, t, j + 1, false, 32768.0f * midbass_clip_level, 0.0f, float(j));
@@ -245,8 +299,13 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
     if (!lim && !bass_only) LimitSimple(B, t, false, 32768.0f * midbass_clip_level);
 
     // 9. B's part below the crossover back into A.
+    // (The masked transform of B is kept for its split at the mids.)
     add_frame(A, B, N);
-    MaskInPlace(B, bass_clip_freq, bass_fade_freq, -1.0f, -1.0f);
+    float* b_bins = smooth_slope_work;
+    Forward(B, B);
+    CurveA(B, bass_clip_freq, bass_fade_freq, -1.0f, -1.0f);
+    std::memcpy(b_bins, B, sizeof(float) * static_cast<size_t>(N + 2));
+    Inverse(B, B);
     subtract_frame(A, B, N);
 
     // 10. Mid band.
@@ -274,7 +333,9 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
             CopyAndLimit(M, pass_saved, t, a);
             for (int i = 0; i < N; ++i) limit_excess[i] = A[i] + M[i];
             LimitSimple(limit_excess, t, false, a);
-            Forward(M, limit_bass);
+            // The mids' transform is the masked spectrum they were made from.
+            std::memcpy(limit_bass, X, sizeof(float) * static_cast<size_t>(N + 2));
+            ApplyMask(limit_bass, Bin(d), Bin(800.0f), Bin(5000.0f), Bin(6000.0f), false);
             Forward(pass_saved, pass_saved);
             Forward(limit_excess, limit_excess);
             const int lo = ceil8(std::min(static_cast<int>(1000.0f * float(N) / fs + 0.5f), H2));
@@ -299,7 +360,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
         }
 
         // 12, 13. The top of B joins the mids; mid passes.
-        Transform(B, M, 400.0f - e0, d);
+        Transform(B, M, 400.0f - e0, d, b_bins);
         for (int r = 0; r < mids_reps; ++r) {
             LimitSimple(M, t, false, 32768.0f * l);
             if (r < mids_reps - 1) LimitToBins(M);
@@ -348,17 +409,10 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
         // 20. Intermodulation estimate: D with the bass, K without it.
         float* D = imd_work;
         float* K = limit_bass;
-        auto clamp_at = [&](float v, int i) {
-            const float cl = 32768.0f * t[i];
-            return std::clamp(v, -cl, cl);
-        };
         if (!oversampled) {
             (vector_on() ? clipped_differences_vec : clipped_differences)(N, A, B, M, H, t, D, K);
         } else {
-            for (int i = 0; i < N; ++i) {
-                D[i] = A[i] + B[i] + M[i] + H[i];
-                K[i] = B[i] + M[i] + H[i];
-            }
+            (vector_on() ? band_totals_vec : band_totals)(N, A, B, M, H, D, K);
             for (float* S : {D, K}) {
                 if (upsampled_highs_clipping) {
                     Forward(S, S);
@@ -371,10 +425,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
                     LimitSimple(S, t, false, 32768.0f);
                 }
             }
-            for (int i = 0; i < N; ++i) {
-                D[i] -= clamp_at(A[i] + B[i] + M[i], i);
-                K[i] -= clamp_at(B[i] + M[i], i);
-            }
+            (vector_on() ? clamped_band_differences_vec : clamped_band_differences)(N, A, B, M, t, D, K);
         }
 
         // 21. The bass part of the estimate (G, in limit_excess) and its correction.
@@ -406,7 +457,7 @@ void Clip1Ch::ImdProtection(float* X, float* p, bool oversampled) {
         } else {
             float* P = p;  // the frame is rebuilt below: its buffer serves as scratch
             float* Q = pass_saved;
-            for (int i = 0; i < N; ++i) P[i] = clamp_at(A[i] + B[i] + M[i], i);
+            for (int i = 0; i < N; ++i) P[i] = clamp_full(A[i] + B[i] + M[i], t, i);
             MaskInPlace(P, 0.0f, 0.0f, 200.0f, 250.0f);
             std::memcpy(Q, G, bytes);
             MaskInPlace(Q, 0.0f, 0.0f, 0.0f, 200.0f);

@@ -145,6 +145,23 @@ TEST(ClippedDifferences, BassMakesTheHighsClipAndTheFourWideMemberGivesTheSameBi
             ASSERT_EQ(std::memcmp(&d1[i], &d2[i], sizeof(float)), 0) << "D at " << i << ": " << d1[i] << " " << d2[i];
             ASSERT_EQ(std::memcmp(&k1[i], &k2[i], sizeof(float)), 0) << "K at " << i << ": " << k1[i] << " " << k2[i];
         }
+        // The two halves with the same clamp between them, plain and four-wide, give the same bits.
+        for (int vec = 0; vec < 2; ++vec) {
+            SCOPED_TRACE(vec ? "four-wide halves" : "plain halves");
+            std::vector<float> d3(len), k3(len);
+            (vec ? band_totals_vec : band_totals)(len, a.data(), b.data(), m.data(), h.data(), d3.data(), k3.data());
+            for (int i = 0; i < len; ++i) {
+                const float cl = 32768.0f * w[i];
+                d3[i] = std::clamp(d3[i], -cl, cl);
+                k3[i] = std::clamp(k3[i], -cl, cl);
+            }
+            (vec ? clamped_band_differences_vec : clamped_band_differences)(len, a.data(), b.data(), m.data(),
+                                                                            w.data(), d3.data(), k3.data());
+            for (int i = 0; i < len; ++i) {
+                ASSERT_EQ(std::memcmp(&d1[i], &d3[i], sizeof(float)), 0) << "D at " << i << ": " << d1[i] << " " << d3[i];
+                ASSERT_EQ(std::memcmp(&k1[i], &k3[i], sizeof(float)), 0) << "K at " << i << ": " << k1[i] << " " << k3[i];
+            }
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // guard values past every region a kernel may touch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -259,3 +260,102 @@ TEST(WindowKernels, RaisedCosineTableMatchesNumpy) {
 }
 
 }  // namespace
+
+// The local levels of a bound row: the four-wide form gives the plain loop's bits (for windows
+// inside the row, reaching past either end, wider than the row, and with silent, infinite and
+// not-a-number bins), touches no float past its scratch or the row, and the plain loop follows
+// the window's power sum in double precision within the two estimates' error.
+TEST(LocalLevels, FourWideMatchesPlainAndTheWindowSum) {
+    struct Row {
+        int h, width;
+    };
+    const Row rows[] = {{128, 11}, {512, 46}, {512, 0}, {40, 3}, {64, 1}, {13, 5}, {6, 10}, {3, 3}, {0, 2}, {1, 0}};
+    for (const Row& r : rows) {
+        for (int special = 0; special < 2; ++special) {
+            SCOPED_TRACE(testing::Message() << "h " << r.h << " width " << r.width << " special " << special);
+            std::mt19937 gen(uint32_t(r.h * 131 + r.width));
+            std::uniform_real_distribution<float> d(-3000.0f, 3000.0f);
+            std::vector<float> X(2 * r.h + 2 + kSlack, kGuard);
+            for (int i = 0; i < 2 * r.h + 2; ++i) X[i] = d(gen);
+            // A run of silent bins longer than the window (levels 0 inside it).
+            for (int k = r.h / 4; k <= std::min(r.h / 4 + 2 * r.width + 2, r.h); ++k) X[2 * k] = X[2 * k + 1] = 0.0f;
+            if (special && r.h >= 8) {
+                X[2 * (r.h - 2)] = INFINITY;
+                X[2 * (r.h / 2) + 1] = NAN;
+            }
+            const int reach = std::min(r.width, r.h);
+            const size_t scratch = size_t(r.h + 1 + 2 * reach);
+            std::vector<float> power(scratch + kSlack, kGuard), plain(r.h + 1 + kSlack, kGuard), four = plain;
+            local_levels(X.data(), r.h, r.width, 0, plain.data());
+            local_levels_vec(X.data(), r.h, r.width, power.data(), four.data());
+            ASSERT_EQ(0, std::memcmp(plain.data(), four.data(), sizeof(float) * plain.size()));
+            for (size_t i = scratch; i < power.size(); ++i) ASSERT_EQ(power[i], kGuard) << i;
+            for (size_t i = size_t(r.h + 1); i < four.size(); ++i) ASSERT_EQ(four[i], kGuard) << i;
+            if (special) continue;
+            for (int k = 0; k <= r.h; ++k) {
+                double p = 0.0;
+                for (int j = std::max(k - r.width, 0); j <= std::min(k + r.width, r.h); ++j)
+                    p += double(X[2 * j]) * X[2 * j] + double(X[2 * j + 1]) * X[2 * j + 1];
+                if (p == 0.0) EXPECT_EQ(plain[k], 0.0f) << k;
+                else EXPECT_NEAR(plain[k], std::sqrt(p), 1e-3 * std::sqrt(p)) << k;
+            }
+        }
+    }
+    // From a first bin on, the plain form leaves the bins before it as they were.
+    std::vector<float> X(2 * 33, 100.0f), L(33, kGuard);
+    local_levels(X.data(), 32, 0, 8, L.data());
+    for (int k = 0; k < 8; ++k) EXPECT_EQ(L[k], kGuard);
+    for (int k = 8; k <= 32; ++k) EXPECT_NEAR(L[k], std::sqrt(2.0f) * 100.0f, 0.1f);
+}
+
+// The weighted magnitudes of a bound row: flagged bins take their bin weight, the others 1, after
+// the band curve scaled by B; the four-wide form gives the plain loop's bits, tails included.
+TEST(WeightMagnitudes, FlaggedBinsTakeTheirWeightFourWideAsPlain) {
+    const float curve[6] = {1.0f, 2.0f, 1.5f, 3.0f, 1.0f, 2.5f};
+    const float weight[6] = {0.5f, 0.25f, 2.0f, 4.0f, 0.0f, 8.0f};
+    const float flag[6] = {1.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f};
+    float m[6] = {10.0f, 20.0f, 30.0f, 40.0f, 50.0f, 0.0f};
+    weight_magnitudes(6, curve, weight, flag, 0.5f, m);
+    const float expected[6] = {5.0f + 1e-8f, 30.0f + 1e-8f, 75.0f + 1e-8f, 80.0f + 1e-8f, 1e-8f, 1e-8f};
+    for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(m[k], expected[k]) << k;
+
+    std::mt19937 gen(3);
+    std::uniform_real_distribution<float> d(0.0f, 4.0f);
+    for (int n : {129, 513, 3}) {
+        SCOPED_TRACE(n);
+        std::vector<float> c(n), w(n), f(n), plain(n + kSlack, kGuard);
+        for (int k = 0; k < n; ++k) {
+            c[k] = 1.0f + d(gen), w[k] = d(gen), f[k] = k % 3 == 0 ? 1.0f : 0.0f, plain[k] = 1000.0f * d(gen);
+        }
+        std::vector<float> four = plain;
+        weight_magnitudes(n, c.data(), w.data(), f.data(), 0.7f, plain.data());
+        weight_magnitudes_vec(n, c.data(), w.data(), f.data(), 0.7f, four.data());
+        ASSERT_EQ(0, std::memcmp(plain.data(), four.data(), sizeof(float) * plain.size()));
+    }
+}
+
+// The sand filter's flags: a bin is flagged when its level exceeds the threshold share of the
+// largest level from it up. The four-wide scan gives the plain loop's values for rows of every
+// length class, with silent bins, infinite levels and ties.
+TEST(LevelFlags, FlagBinsAboveTheShareOfTheLargestLevelAboveThem) {
+    float L[6] = {5.0f, 1.0f, 8.0f, 2.0f, 3.0f, 0.0f};
+    level_flags(6, 0.5f, L);
+    // Largest from each bin up: 8, 8, 8, 3, 3, 0.
+    const float expected[6] = {1.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f};
+    for (int k = 0; k < 6; ++k) EXPECT_EQ(L[k], expected[k]) << k;
+
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<float> d(0.0f, 100.0f);
+    for (int n : {513, 129, 64, 7, 5, 4, 3, 1, 0}) {
+        for (float threshold : {0.4f, 1.0f, 0.0f}) {
+            SCOPED_TRACE(testing::Message() << "n " << n << " threshold " << threshold);
+            std::vector<float> plain(n + kSlack, kGuard);
+            for (int k = 0; k < n; ++k) plain[k] = k % 5 == 0 ? 0.0f : (k % 11 == 0 ? 50.0f : d(gen));
+            if (n > 40) plain[n / 3] = INFINITY;
+            std::vector<float> four = plain;
+            level_flags(n, threshold, plain.data());
+            level_flags_vec(n, threshold, four.data());
+            ASSERT_EQ(0, std::memcmp(plain.data(), four.data(), sizeof(float) * plain.size()));
+        }
+    }
+}
