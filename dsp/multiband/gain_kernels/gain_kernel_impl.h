@@ -185,6 +185,110 @@ inline void smooth_row(float* row, int n, float* x, float outputGain) {
     }
 }
 
+// ---------------------------------------------------------------- four gains in SSE lanes
+
+// With the fast attack, a stereo call carries four gain recursions: G and H of both channels.
+// They take the same steps (detected level, curve, attack from a table, release toward a target
+// from a table, continuous release), so they run in the four lanes of one SSE register,
+// [G0, G1, H0, H1], without branches: both sides of every test are computed and each lane keeps
+// its own. Every lane operation is its scalar step's, operand for operand (min and max in the
+// same order, so a NaN resolves the same way), so each lane holds its own recursion's bits.
+namespace quad {
+
+using V = __m128;
+[[gnu::always_inline]] inline V Set(float v) { return _mm_set1_ps(v); }
+[[gnu::always_inline]] inline V Min(V a, V b) { return _mm_min_ps(b, a); }  // std::min(a, b)
+[[gnu::always_inline]] inline V Max(V a, V b) { return _mm_max_ps(b, a); }  // std::max(a, b)
+[[gnu::always_inline]] inline V Select(V m, V a, V b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+[[gnu::always_inline]] inline V Position(V k, float top) {
+    return _mm_and_ps(_mm_cmpge_ps(k, _mm_setzero_ps()), _mm_min_ps(Set(top), k));
+}
+// A channel pair's value into the G lanes and the H lanes alike: [a, b, a, b].
+[[gnu::always_inline]] inline V Twice(float a, float b) {
+    const V p = _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b));
+    return _mm_movelh_ps(p, p);
+}
+[[gnu::always_inline]] inline float LaneOf(V v, int q) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return f[q];
+}
+
+// Entries j and j + 1 of lane q's table t[q], for the four lanes.
+[[gnu::always_inline]] inline V Pair(const float* p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+[[gnu::always_inline]] inline void Gather(const float* t0, const float* t1, const float* t2, const float* t3,
+                                          __m128i j, V& lo, V& hi) {
+    const int j0 = _mm_cvtsi128_si32(j);
+    const int j1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0x55));
+    const int j2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0xAA));
+    const int j3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0xFF));
+    const V a = _mm_unpacklo_ps(Pair(t0 + j0), Pair(t1 + j1));  // lo0 lo1 hi0 hi1
+    const V b = _mm_unpacklo_ps(Pair(t2 + j2), Pair(t3 + j3));  // lo2 lo3 hi2 hi3
+    lo = _mm_movelh_ps(a, b);
+    hi = _mm_movehl_ps(b, a);
+}
+
+// step_table() lane by lane, lane q reading table T[q].
+[[gnu::always_inline]] inline V StepTable(const float* const (&T)[4], V k) {
+    k = Position(k, 639.0f);
+    // int(min(k, 638)) is min(int(k), 638) for k in [0, 639].
+    const __m128i j = _mm_cvttps_epi32(_mm_min_ps(k, Set(638.0f)));
+    V lo, hi;
+    Gather(T[0], T[1], T[2], T[3], j, lo, hi);
+    return lo + (k - _mm_cvtepi32_ps(j)) * (hi - lo);
+}
+
+// Curve::operator() lane by lane: each lane interpolates in the table of its region.
+[[gnu::always_inline]] inline V CurveAt(const Curve& c, V x) {
+    const V high = _mm_cmpge_ps(x, Set(c.kneeHigh));
+    const V knee = _mm_cmpgt_ps(x, Set(c.kneeLow));
+    const V ka = Position(_mm_rcp_ps(x) * Set(c.threshold128), kAboveTop);
+    const V kk = Position((Set(128.0f) * x) * Set(c.kneeHighRcp), kKneeTop);
+    const V k = Select(high, ka, kk);
+    const __m128i j = _mm_cvttps_epi32(k);
+    const V jf = _mm_cvtepi32_ps(j);
+    const int hm = _mm_movemask_ps(high);
+    V lo, hi;
+    Gather(hm & 1 ? c.above : c.knee, hm & 2 ? c.above : c.knee, hm & 4 ? c.above : c.knee,
+           hm & 8 ? c.above : c.knee, j, lo, hi);
+    const V v = lo * ((Set(1.0f) - k) + jf) + hi * (k - jf);
+    return Select(_mm_or_ps(high, knee), v, Set(c.above[128]));
+}
+
+// What the four recursions read besides the rows: lane q's tables and constants.
+struct Gains {
+    Curve curve;
+    const float* attack[4];
+    const float* release[4];
+    float fb, Q, rampStep;
+    float continuous[4];  // 1 + the continuous release step
+    float linear[4];      // (1 - dynamicRise) x linearRelease
+    float gateScale, upTravel, rise, toUnity;
+};
+
+// Release inputs of both channels for samples [from, from + m), four samples at a time: the
+// target (the curve at the peak level), the gate share and the step key, as release_inputs()
+// computes them. The peak rows are read up to three entries past the span (inside the row).
+template <bool Dynamic>
+inline void release_inputs_ahead(const Gains& g, const float* peak, int from, int m, float* target, float* gate,
+                                 float* key) {
+    const V one = Set(1.0f);
+    for (int j = 0; j < m; j += 4) {
+        const V P = _mm_loadu_ps(peak + from + j);
+        const V T = CurveAt(g.curve, Max(P, one));
+        _mm_store_ps(target + j, T);
+        _mm_store_ps(gate + j, Min(Set(g.gateScale) * P, one));
+        if constexpr (Dynamic)
+            _mm_store_ps(key + j, _mm_rcp_ps(Set(1.0f - g.toUnity) * _mm_rcp_ps(T) + Set(g.toUnity)));
+        else
+            _mm_store_ps(key + j, Set(64.0f) * T);
+    }
+}
+
+}  // namespace quad
+
 // ---------------------------------------------------------------- the template
 
 // What one channel's call reads and carries through its samples.
@@ -207,6 +311,149 @@ template <int L, class F>
     [&]<int... Q>(std::integer_sequence<int, Q...>) __attribute__((always_inline)) {
         (f(lanes[Q]), ...);
     }(std::make_integer_sequence<int, L>{});
+}
+
+// G and H of both channels (lanes[0], lanes[1]) over samples [from, to): G into each lane's
+// gainRow, H into held; the lanes' G, H, ramps and sums carried. The fast attack's weights,
+// which read G but feed nothing back, follow in fast_weights().
+template <GainKernelSwitches S>
+void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], int from, int to) {
+    using namespace quad;
+    constexpr bool kTable = S.release != KernelRelease::Continuous;
+    constexpr bool kContinuous = S.release != KernelRelease::Table;
+    constexpr bool kDynamic = S.dynamicRelease && kTable;
+    constexpr bool kLevel = S.detection == KernelDetection::Level;
+    Lane& l0 = lanes[0];
+    Lane& l1 = lanes[1];
+    V X = _mm_setr_ps(l0.G, l1.G, l0.H, l1.H);
+    V t = _mm_setr_ps(l0.t2, l1.t2, l0.t, l1.t);
+    V u = _mm_setr_ps(l0.u2, l1.u2, l0.u, l1.u);
+    const V isH = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
+    const V one = Set(1.0f), zero = _mm_setzero_ps(), ramp = Set(g.rampStep), Q = Set(g.Q);
+    // Gain detection: G's level is (fb x G) x L, H's L x H.
+    const V fb = S.detection == KernelDetection::Gain ? _mm_setr_ps(g.fb, g.fb, 1.0f, 1.0f) : Set(g.fb);
+    const V continuous = _mm_loadu_ps(g.continuous);
+    const V linear = _mm_loadu_ps(g.linear);
+    const V up = Set(g.upTravel), rise = Set(g.rise), gate = Set(g.gateScale);
+    const V toUnity = Set(g.toUnity), awayFromUnity = Set(1.0f - g.toUnity);
+
+    constexpr int kSpan = 256;
+    alignas(16) float target[2][kSpan + 4], share[2][kSpan + 4], key[2][kSpan + 4];
+    alignas(16) V out[kSpan];
+    for (int i0 = from; i0 < to; i0 += kSpan) {
+        const int m = std::min(kSpan, to - i0);
+        if constexpr (kLevel && kTable)
+            for (int q = 0; q < 2; ++q)
+                release_inputs_ahead<kDynamic>(g, lanes[q].peak, i0, m, target[q], share[q], key[q]);
+        for (int j = 0; j < m; ++j) {
+            const int i = i0 + j;
+            const V Lv = Max(Twice(l0.lvl[i], l1.lvl[i]), one);
+            // 6.1 Detected level.
+            V F = one, x;
+            if constexpr (S.detection == KernelDetection::Mixed) {
+                F = (X - one) * fb + one;
+                x = Lv * F;
+            } else if constexpr (S.detection == KernelDetection::Gain) {
+                x = (fb * X) * Lv;
+            } else {
+                x = Lv;
+            }
+            if constexpr (S.attackCap != AttackCap::None) {
+                const V z = Lv * X;
+                const V capped = Min(z, Q);
+                V xc;
+                if constexpr (S.attackCap == AttackCap::MixedLeft)
+                    xc = ((F * capped) * Lv) * _mm_rcp_ps(z);
+                else if constexpr (S.attackCap == AttackCap::CapFirst)
+                    xc = (capped * z) * _mm_rcp_ps(z);
+                else if constexpr (S.attackCap == AttackCap::RcpFirst)
+                    xc = (z * _mm_rcp_ps(z)) * capped;
+                else if constexpr (S.detection == KernelDetection::Mixed)
+                    xc = (capped * F) * (_mm_rcp_ps(z) * Lv);
+                else
+                    xc = capped * (_mm_rcp_ps(z) * x);
+                x = Select(isH, xc, x);
+            }
+            // 6.2, 6.3 Curve, attack or release.
+            const V h = CurveAt(g.curve, x);
+            const V attack = _mm_cmplt_ps(h, X);
+            const V Xa = X * StepTable(g.attack, _mm_rcp_ps(h) * (Set(64.0f) * X));
+            V Xr = X, ur = u;
+            if constexpr (kTable) {
+                V T, p, k;
+                if constexpr (kLevel) {
+                    T = Twice(target[0][j], target[1][j]);
+                    p = Twice(share[0][j], share[1][j]);
+                    k = Twice(key[0][j], key[1][j]);
+                } else {
+                    const V P = Twice(l0.peak[i], l1.peak[i]);
+                    const V Pv = Max(P, one);
+                    T = CurveAt(g.curve, S.detection == KernelDetection::Mixed ? Pv * F : (fb * X) * Pv);
+                    p = Min(gate * P, one);
+                    if constexpr (kDynamic)
+                        k = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T) + toUnity);
+                    else
+                        k = Set(64.0f) * T;
+                }
+                const V on = _mm_cmplt_ps(X, T);
+                V s;
+                if constexpr (kDynamic) {
+                    const V q = StepTable(g.release, (k * _mm_rcp_ps(X)) * Set(64.0f));
+                    s = t * ((((q * ((one + up * u) * rise)) * p) * p) + linear);
+                } else {
+                    const V q = StepTable(g.release, _mm_rcp_ps(X) * k);
+                    s = ((t * (one + up * u)) * (p * p)) * q;
+                }
+                ur = Select(on, u + s, u);
+                Xr = Select(on, Min(X * (one + s), T), X);
+            }
+            X = Select(attack, Xa, Xr);
+            t = Select(attack, ramp, t + ramp);
+            u = Select(attack, zero, ur);
+            // 6.4 Continuous release.
+            if constexpr (kContinuous) X = Min(X * continuous, one);
+            t = Min(t, one);
+            out[j] = X;
+        }
+        // Lanes to rows, four samples at a time.
+        float* g0 = l0.gainRow + i0;
+        float* g1 = l1.gainRow + i0;
+        float* h0 = held[0] + i0;
+        float* h1 = held[1] + i0;
+        int j = 0;
+        for (; j + 4 <= m; j += 4) {
+            V a = out[j], b = out[j + 1], c = out[j + 2], d = out[j + 3];
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            _mm_storeu_ps(g0 + j, a);
+            _mm_storeu_ps(g1 + j, b);
+            _mm_storeu_ps(h0 + j, c);
+            _mm_storeu_ps(h1 + j, d);
+        }
+        for (; j < m; ++j) {
+            g0[j] = LaneOf(out[j], 0);
+            g1[j] = LaneOf(out[j], 1);
+            h0[j] = LaneOf(out[j], 2);
+            h1[j] = LaneOf(out[j], 3);
+        }
+    }
+    l0.G = LaneOf(X, 0), l1.G = LaneOf(X, 1), l0.H = LaneOf(X, 2), l1.H = LaneOf(X, 3);
+    l0.t2 = LaneOf(t, 0), l1.t2 = LaneOf(t, 1), l0.t = LaneOf(t, 2), l1.t = LaneOf(t, 3);
+    l0.u2 = LaneOf(u, 0), l1.u2 = LaneOf(u, 1), l0.u = LaneOf(u, 2), l1.u = LaneOf(u, 3);
+}
+
+// The fast attack's burst weight after each G of [from, to) (gainRow) into auxRow.
+inline void fast_weights(Lane& l, float minimumDrop, int from, int to) {
+    float w = l.w;
+    for (int i = from; i < to; ++i) {
+        const float G = l.gainRow[i];
+        const float z = l.Gprev * rcp(minimumDrop * G);
+        const float m = z < 1.0f ? 0.0f : (z <= 1.5f ? 2.0f * (z - 1.0f) : 1.0f);
+        w = std::max(w, m);
+        w = std::min(w, l.H0 * rcp(G) - 1.0f);
+        w = std::max(w, 0.0f);
+        l.auxRow[i] = w >= 0.1f ? (w - 0.1f) * 1.1111112f : 0.0f;
+    }
+    l.w = w;
 }
 
 // The kernel of switch set S over L channels at once (channels[0 .. L-1], distinct). Each
@@ -499,15 +746,44 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
                 held[&l - lanes][i] = l.H;
             });
         };
-        both(0, hop);
-        for (const Lane& l : lanes) {
-            cp.runningGain2[l.c] = l.G;
-            cp.fastAttackGain[l.c] = l.t2;
-            cp.fastAttackLevel[l.c] = l.w;
-            cp.fastReleaseLevel[l.c] = l.u2;
-            storeMain(l);
+        auto storeBoth = [&] {
+            for (const Lane& l : lanes) {
+                cp.runningGain2[l.c] = l.G;
+                cp.fastAttackGain[l.c] = l.t2;
+                cp.fastAttackLevel[l.c] = l.w;
+                cp.fastReleaseLevel[l.c] = l.u2;
+                storeMain(l);
+            }
+        };
+        if constexpr (L == 2) {
+            // Both channels: the four recursions in the lanes of one register.
+            const float rise = cp.dynamicRise;
+            const float fastLinear = (1.0f - rise) * fastRelease.linear, mainLinear = (1.0f - rise) * mainRelease.linear;
+            const float fastContinuous = 1.0f + cp.continuousReleaseStep2, mainContinuous = 1.0f + cp.continuousReleaseStep;
+            const quad::Gains g{curve,
+                                {cp.attackTable2, cp.attackTable2, cp.attackTable, cp.attackTable},
+                                {cp.releaseTable2, cp.releaseTable2, cp.releaseTable, cp.releaseTable},
+                                fb,
+                                Q,
+                                rampStep,
+                                {fastContinuous, fastContinuous, mainContinuous, mainContinuous},
+                                {fastLinear, fastLinear, mainLinear, mainLinear},
+                                a.gateInverse,
+                                r.up_travel_factor,
+                                rise,
+                                cp.dynamicToUnity};
+            auto run = [&](int from, int to) {
+                four_gains<S>(lanes, g, held, from, to);
+                for (Lane& l : lanes) fast_weights(l, minimumDrop, from, to);
+            };
+            run(0, hop);
+            storeBoth();
+            run(hop, n);
+        } else {
+            both(0, hop);
+            storeBoth();
+            both(hop, n);
         }
-        both(hop, n);
         // The weights are held backwards, except over the last hundredth of the overlap.
         const int e = n - cp.overlapLength / 100 - 1;
         if (e >= 1) {
