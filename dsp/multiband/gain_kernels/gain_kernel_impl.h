@@ -266,26 +266,11 @@ struct Gains {
     float continuous[4];  // 1 + the continuous release step
     float linear[4];      // (1 - dynamicRise) x linearRelease
     float gateScale, upTravel, rise, toUnity;
+    float previous[4];    // the fast attack's Gprev and H0 of channels 0 and 1 (lanes 0 and 1)
+    float start[4];
+    float minimumDrop;
+    float decay;          // the envelopes' decay d
 };
-
-// Release inputs of both channels for samples [from, from + m), four samples at a time: the
-// target (the curve at the peak level), the gate share and the step key, as release_inputs()
-// computes them. The peak rows are read up to three entries past the span (inside the row).
-template <bool Dynamic>
-inline void release_inputs_ahead(const Gains& g, const float* peak, int from, int m, float* target, float* gate,
-                                 float* key) {
-    const V one = Set(1.0f);
-    for (int j = 0; j < m; j += 4) {
-        const V P = _mm_loadu_ps(peak + from + j);
-        const V T = CurveAt(g.curve, Max(P, one));
-        _mm_store_ps(target + j, T);
-        _mm_store_ps(gate + j, Min(Set(g.gateScale) * P, one));
-        if constexpr (Dynamic)
-            _mm_store_ps(key + j, _mm_rcp_ps(Set(1.0f - g.toUnity) * _mm_rcp_ps(T) + Set(g.toUnity)));
-        else
-            _mm_store_ps(key + j, Set(64.0f) * T);
-    }
-}
 
 }  // namespace quad
 
@@ -314,20 +299,22 @@ template <int L, class F>
 }
 
 // G and H of both channels (lanes[0], lanes[1]) over samples [from, to): G into each lane's
-// gainRow, H into held; the lanes' G, H, ramps and sums carried. The fast attack's weights,
-// which read G but feed nothing back, follow in fast_weights().
+// gainRow, H into held, the fast attack's burst weights into auxRow; the lanes' G, H, ramps,
+// sums and weights carried. The forward pass of the envelopes (E, both channels in lanes 0 and
+// 1, the backward pass done) runs in the same loop: it and the weights do not feed the gains,
+// so their work overlaps the gains' recursions.
 template <GainKernelSwitches S>
-void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], int from, int to) {
+void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], __m128& E, int from, int to) {
     using namespace quad;
     constexpr bool kTable = S.release != KernelRelease::Continuous;
     constexpr bool kContinuous = S.release != KernelRelease::Table;
     constexpr bool kDynamic = S.dynamicRelease && kTable;
-    constexpr bool kLevel = S.detection == KernelDetection::Level;
     Lane& l0 = lanes[0];
     Lane& l1 = lanes[1];
     V X = _mm_setr_ps(l0.G, l1.G, l0.H, l1.H);
     V t = _mm_setr_ps(l0.t2, l1.t2, l0.t, l1.t);
     V u = _mm_setr_ps(l0.u2, l1.u2, l0.u, l1.u);
+    V W = _mm_setr_ps(l0.w, l1.w, 0.0f, 0.0f);
     const V isH = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
     const V one = Set(1.0f), zero = _mm_setzero_ps(), ramp = Set(g.rampStep), Q = Set(g.Q);
     // Gain detection: G's level is (fb x G) x L, H's L x H.
@@ -336,17 +323,61 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     const V linear = _mm_loadu_ps(g.linear);
     const V up = Set(g.upTravel), rise = Set(g.rise), gate = Set(g.gateScale);
     const V toUnity = Set(g.toUnity), awayFromUnity = Set(1.0f - g.toUnity);
+    const V previous = _mm_loadu_ps(g.previous), start = _mm_loadu_ps(g.start), drop = Set(g.minimumDrop);
+    const V decay = Set(g.decay);
+    // The envelope of channels 0 and 1 in lanes 0 and 1 and again in lanes 2 and 3 (H's peaks).
+    E = _mm_movelh_ps(E, E);
 
+    // 3. The peak level at sample i after the envelope's forward pass (stored in the peak rows).
+    auto forward = [&](int i) __attribute__((always_inline)) {
+        const V level = Twice(l0.lvl[i], l1.lvl[i]);
+        E = E - Max(E - level, zero) * decay;
+        E = Max(E, level);
+        const V P = Max(Twice(l0.peak[i], l1.peak[i]), E);
+        _mm_store_ss(l0.peak + i, P);
+        _mm_store_ss(l1.peak + i, _mm_shuffle_ps(P, P, 1));
+        return P;
+    };
+    // With level detection the release inputs read no gain: the prepass of each span runs the
+    // forward pass and works them out four samples at a time, in the lanes' order.
+    constexpr bool kAhead = S.detection == KernelDetection::Level && kTable;
     constexpr int kSpan = 256;
-    alignas(16) float target[2][kSpan + 4], share[2][kSpan + 4], key[2][kSpan + 4];
     alignas(16) V out[kSpan];
+    alignas(16) V aheadTarget[kAhead ? kSpan : 1], aheadShare[kAhead ? kSpan : 1], aheadKey[kAhead ? kSpan : 1];
+    // [a0 b0 a1 b1], [a2 b2 a3 b3] as [a0 b0 a0 b0] .. [a3 b3 a3 b3] into to[0 .. 3].
+    auto spread = [](V a, V b, V* to) __attribute__((always_inline)) {
+        const V lo = _mm_unpacklo_ps(a, b), hi = _mm_unpackhi_ps(a, b);
+        to[0] = _mm_movelh_ps(lo, lo);
+        to[1] = _mm_movehl_ps(lo, lo);
+        to[2] = _mm_movelh_ps(hi, hi);
+        to[3] = _mm_movehl_ps(hi, hi);
+    };
     for (int i0 = from; i0 < to; i0 += kSpan) {
         const int m = std::min(kSpan, to - i0);
-        if constexpr (kLevel && kTable)
-            for (int q = 0; q < 2; ++q)
-                release_inputs_ahead<kDynamic>(g, lanes[q].peak, i0, m, target[q], share[q], key[q]);
+        if constexpr (kAhead) {
+            for (int j = 0; j < m; j += 4) {
+                V p[4];
+                for (int r = 0; r < 4; ++r) p[r] = j + r < m ? forward(i0 + j + r) : one;
+                const V a = _mm_unpacklo_ps(p[0], p[1]), b = _mm_unpacklo_ps(p[2], p[3]);
+                const V P[2] = {_mm_movelh_ps(a, b), _mm_movehl_ps(b, a)};  // channel 0, 1
+                V T[2], share[2], key[2];
+                for (int c = 0; c < 2; ++c) {
+                    T[c] = CurveAt(g.curve, Max(P[c], one));
+                    share[c] = Min(gate * P[c], one);
+                    if constexpr (kDynamic)
+                        key[c] = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T[c]) + toUnity);
+                    else
+                        key[c] = Set(64.0f) * T[c];
+                }
+                spread(T[0], T[1], aheadTarget + j);
+                spread(share[0], share[1], aheadShare + j);
+                spread(key[0], key[1], aheadKey + j);
+            }
+        }
         for (int j = 0; j < m; ++j) {
             const int i = i0 + j;
+            [[maybe_unused]] V P = one;
+            if constexpr (!kAhead) P = forward(i);
             const V Lv = Max(Twice(l0.lvl[i], l1.lvl[i]), one);
             // 6.1 Detected level.
             V F = one, x;
@@ -380,15 +411,19 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
             const V Xa = X * StepTable(g.attack, _mm_rcp_ps(h) * (Set(64.0f) * X));
             V Xr = X, ur = u;
             if constexpr (kTable) {
+                // The release inputs: the target (the curve at the peak level), the gate share
+                // and the target's step key.
                 V T, p, k;
-                if constexpr (kLevel) {
-                    T = Twice(target[0][j], target[1][j]);
-                    p = Twice(share[0][j], share[1][j]);
-                    k = Twice(key[0][j], key[1][j]);
+                if constexpr (kAhead) {
+                    T = aheadTarget[j];
+                    p = aheadShare[j];
+                    k = aheadKey[j];
                 } else {
-                    const V P = Twice(l0.peak[i], l1.peak[i]);
                     const V Pv = Max(P, one);
-                    T = CurveAt(g.curve, S.detection == KernelDetection::Mixed ? Pv * F : (fb * X) * Pv);
+                    if constexpr (S.detection == KernelDetection::Mixed)
+                        T = CurveAt(g.curve, Pv * F);
+                    else
+                        T = CurveAt(g.curve, (fb * X) * Pv);
                     p = Min(gate * P, one);
                     if constexpr (kDynamic)
                         k = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T) + toUnity);
@@ -414,6 +449,15 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
             if constexpr (kContinuous) X = Min(X * continuous, one);
             t = Min(t, one);
             out[j] = X;
+            // The burst weight (lanes 0 and 1, from G): rises with G's drop below its start,
+            // never above H0 / G - 1.
+            const V z = previous * _mm_rcp_ps(drop * X);
+            W = Max(W, Select(_mm_cmplt_ps(z, one), zero, Select(_mm_cmple_ps(z, Set(1.5f)), Set(2.0f) * (z - one), one)));
+            W = Min(W, start * _mm_rcp_ps(X) - one);
+            W = Max(W, zero);
+            const V weight = _mm_and_ps(_mm_cmpge_ps(W, Set(0.1f)), (W - Set(0.1f)) * Set(1.1111112f));
+            _mm_store_ss(l0.auxRow + i, weight);
+            _mm_store_ss(l1.auxRow + i, _mm_shuffle_ps(weight, weight, 1));
         }
         // Lanes to rows, four samples at a time.
         float* g0 = l0.gainRow + i0;
@@ -439,21 +483,57 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     l0.G = LaneOf(X, 0), l1.G = LaneOf(X, 1), l0.H = LaneOf(X, 2), l1.H = LaneOf(X, 3);
     l0.t2 = LaneOf(t, 0), l1.t2 = LaneOf(t, 1), l0.t = LaneOf(t, 2), l1.t = LaneOf(t, 3);
     l0.u2 = LaneOf(u, 0), l1.u2 = LaneOf(u, 1), l0.u = LaneOf(u, 2), l1.u = LaneOf(u, 3);
+    l0.w = LaneOf(W, 0), l1.w = LaneOf(W, 1);
 }
 
-// The fast attack's burst weight after each G of [from, to) (gainRow) into auxRow.
-inline void fast_weights(Lane& l, float minimumDrop, int from, int to) {
-    float w = l.w;
-    for (int i = from; i < to; ++i) {
-        const float G = l.gainRow[i];
-        const float z = l.Gprev * rcp(minimumDrop * G);
-        const float m = z < 1.0f ? 0.0f : (z <= 1.5f ? 2.0f * (z - 1.0f) : 1.0f);
-        w = std::max(w, m);
-        w = std::min(w, l.H0 * rcp(G) - 1.0f);
-        w = std::max(w, 0.0f);
-        l.auxRow[i] = w >= 0.1f ? (w - 0.1f) * 1.1111112f : 0.0f;
+// Lanes 0 .. L-1 of a register from or to entry i of L rows.
+template <int L>
+[[gnu::always_inline]] inline __m128 load_lanes(const float* const (&row)[L], int i) {
+    if constexpr (L == 1)
+        return _mm_load_ss(row[0] + i);
+    else
+        return _mm_unpacklo_ps(_mm_load_ss(row[0] + i), _mm_load_ss(row[1] + i));
+}
+template <int L>
+[[gnu::always_inline]] inline void store_lanes(float* const (&row)[L], int i, __m128 v) {
+    _mm_store_ss(row[0] + i, v);
+    if constexpr (L == 2) _mm_store_ss(row[1] + i, _mm_shuffle_ps(v, v, 1));
+}
+
+// The ahead and peak envelopes of the level rows (2, 3), the channels in lanes: a backward
+// pass into `ahead` and the peak row, then a forward pass (from the backward pass's last E)
+// into the peak row.
+template <int L>
+inline __m128 envelope_back(const Lane (&lanes)[L], int n, float d) {
+    using quad::Max;
+    const float* lvl[L];
+    float* ahead[L];
+    float* peak[L];
+    for (int q = 0; q < L; ++q) lvl[q] = lanes[q].lvl, ahead[q] = lanes[q].ahead, peak[q] = lanes[q].peak;
+    const __m128 dv = _mm_set1_ps(d), zero = _mm_setzero_ps();
+    __m128 E = zero;
+    for (int i = n - 1; i >= 0; --i) {
+        const __m128 V = load_lanes<L>(lvl, i);
+        E = E - Max(E - V, zero) * dv;
+        E = Max(E, V);
+        store_lanes<L>(ahead, i, E);
+        store_lanes<L>(peak, i, Max(V, load_lanes<L>(peak, i)));
     }
-    l.w = w;
+    return E;
+}
+template <int L>
+inline void envelope_forward(const Lane (&lanes)[L], int n, float d, __m128 E) {
+    using quad::Max;
+    const float* lvl[L];
+    float* peak[L];
+    for (int q = 0; q < L; ++q) lvl[q] = lanes[q].lvl, peak[q] = lanes[q].peak;
+    const __m128 dv = _mm_set1_ps(d), zero = _mm_setzero_ps();
+    for (int i = 0; i < n; ++i) {
+        const __m128 V = load_lanes<L>(lvl, i);
+        E = E - Max(E - V, zero) * dv;
+        E = Max(E, V);
+        store_lanes<L>(peak, i, Max(load_lanes<L>(peak, i), E));
+    }
 }
 
 // The kernel of switch set S over L channels at once (channels[0 .. L-1], distinct). Each
@@ -525,28 +605,13 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
     }
 
     // 2, 3. Envelopes.
+    // With the fast attack, the stereo call runs the forward pass inside its gain loop.
+    constexpr bool kFour = S.fastAttack && L == 2;
+    const float d = 1.0f - std::pow(1.0f - r.limiter_attack_distortion, 44100.0f / std::max(rate, 1.0f));
+    __m128 E = _mm_setzero_ps();
     if (n > 0) {
-        const float d = 1.0f - std::pow(1.0f - r.limiter_attack_distortion, 44100.0f / std::max(rate, 1.0f));
-        float e[L] = {};
-        for (int i = n - 1; i >= 0; --i) {
-            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
-                float& E = e[&l - lanes];
-                const float V = l.lvl[i];
-                E = E - std::max(E - V, 0.0f) * d;
-                E = std::max(E, V);
-                l.ahead[i] = E;
-                l.peak[i] = std::max(V, l.peak[i]);
-            });
-        }
-        for (int i = 0; i < n; ++i) {
-            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
-                float& E = e[&l - lanes];
-                const float V = l.lvl[i];
-                E = E - std::max(E - V, 0.0f) * d;
-                E = std::max(E, V);
-                l.peak[i] = std::max(l.peak[i], E);
-            });
-        }
+        E = envelope_back<L>(lanes, n, d);
+        if constexpr (!kFour) envelope_forward<L>(lanes, n, d, E);
     }
 
     const Release mainRelease{cp.releaseTable, a.releaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
@@ -755,7 +820,7 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
                 storeMain(l);
             }
         };
-        if constexpr (L == 2) {
+        if constexpr (kFour) {
             // Both channels: the four recursions in the lanes of one register.
             const float rise = cp.dynamicRise;
             const float fastLinear = (1.0f - rise) * fastRelease.linear, mainLinear = (1.0f - rise) * mainRelease.linear;
@@ -771,14 +836,14 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
                                 a.gateInverse,
                                 r.up_travel_factor,
                                 rise,
-                                cp.dynamicToUnity};
-            auto run = [&](int from, int to) {
-                four_gains<S>(lanes, g, held, from, to);
-                for (Lane& l : lanes) fast_weights(l, minimumDrop, from, to);
-            };
-            run(0, hop);
+                                cp.dynamicToUnity,
+                                {lanes[0].Gprev, lanes[1].Gprev, 1.0f, 1.0f},
+                                {lanes[0].H0, lanes[1].H0, 1.0f, 1.0f},
+                                minimumDrop,
+                                d};
+            four_gains<S>(lanes, g, held, E, 0, hop);
             storeBoth();
-            run(hop, n);
+            four_gains<S>(lanes, g, held, E, hop, n);
         } else {
             both(0, hop);
             storeBoth();
