@@ -214,34 +214,43 @@ using V = __m128;
     return f[q];
 }
 
-// Entries j and j + 1 of lane q's table t[q], for the four lanes.
+// Entries j and j + 1 of a table for each lane: lanes 0 and 1 read table a, lanes 2 and 3
+// table b. Indices are at least 0 (unsigned: no sign extension).
 [[gnu::always_inline]] inline V Pair(const float* p) {
     return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
 }
-[[gnu::always_inline]] inline void Gather(const float* t0, const float* t1, const float* t2, const float* t3,
-                                          __m128i j, V& lo, V& hi) {
-    const int j0 = _mm_cvtsi128_si32(j);
-    const int j1 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0x55));
-    const int j2 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0xAA));
-    const int j3 = _mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0xFF));
-    const V a = _mm_unpacklo_ps(Pair(t0 + j0), Pair(t1 + j1));  // lo0 lo1 hi0 hi1
-    const V b = _mm_unpacklo_ps(Pair(t2 + j2), Pair(t3 + j3));  // lo2 lo3 hi2 hi3
+[[gnu::always_inline]] inline void Gather(const float* ta, const float* tb, __m128i j, V& lo, V& hi) {
+    const uint32_t j0 = uint32_t(_mm_cvtsi128_si32(j));
+    const uint32_t j1 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0x55)));
+    const uint32_t j2 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0xAA)));
+    const uint32_t j3 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0xFF)));
+    const V a = _mm_unpacklo_ps(Pair(ta + j0), Pair(ta + j1));  // lo0 lo1 hi0 hi1
+    const V b = _mm_unpacklo_ps(Pair(tb + j2), Pair(tb + j3));  // lo2 lo3 hi2 hi3
     lo = _mm_movelh_ps(a, b);
     hi = _mm_movehl_ps(b, a);
 }
 
-// step_table() lane by lane, lane q reading table T[q].
-[[gnu::always_inline]] inline V StepTable(const float* const (&T)[4], V k) {
+// step_table() lane by lane: G's table in lanes 0 and 1, H's in lanes 2 and 3.
+[[gnu::always_inline]] inline V StepTable(const float* tG, const float* tH, V k) {
     k = Position(k, 639.0f);
     // int(min(k, 638)) is min(int(k), 638) for k in [0, 639].
     const __m128i j = _mm_cvttps_epi32(_mm_min_ps(k, Set(638.0f)));
     V lo, hi;
-    Gather(T[0], T[1], T[2], T[3], j, lo, hi);
+    Gather(tG, tH, j, lo, hi);
     return lo + (k - _mm_cvtepi32_ps(j)) * (hi - lo);
 }
 
+// The curve's two tables in one: the curve above the knee at 0 .. 129, the knee at 130 .. 259.
+struct CurveTables {
+    alignas(16) float t[260];
+    explicit CurveTables(const Curve& c) {
+        std::copy(c.above, c.above + 130, t);
+        std::copy(c.knee, c.knee + 130, t + 130);
+    }
+};
+
 // Curve::operator() lane by lane: each lane interpolates in the table of its region.
-[[gnu::always_inline]] inline V CurveAt(const Curve& c, V x) {
+[[gnu::always_inline]] inline V CurveAt(const Curve& c, const float* tables, V x) {
     const V high = _mm_cmpge_ps(x, Set(c.kneeHigh));
     const V knee = _mm_cmpgt_ps(x, Set(c.kneeLow));
     const V ka = Position(_mm_rcp_ps(x) * Set(c.threshold128), kAboveTop);
@@ -249,19 +258,19 @@ using V = __m128;
     const V k = Select(high, ka, kk);
     const __m128i j = _mm_cvttps_epi32(k);
     const V jf = _mm_cvtepi32_ps(j);
-    const int hm = _mm_movemask_ps(high);
+    // The knee's lanes read 130 entries further on.
+    const __m128i at = _mm_add_epi32(j, _mm_andnot_si128(_mm_castps_si128(high), _mm_set1_epi32(130)));
     V lo, hi;
-    Gather(hm & 1 ? c.above : c.knee, hm & 2 ? c.above : c.knee, hm & 4 ? c.above : c.knee,
-           hm & 8 ? c.above : c.knee, j, lo, hi);
+    Gather(tables, tables, at, lo, hi);
     const V v = lo * ((Set(1.0f) - k) + jf) + hi * (k - jf);
-    return Select(_mm_or_ps(high, knee), v, Set(c.above[128]));
+    return Select(_mm_or_ps(high, knee), v, Set(tables[128]));
 }
 
 // What the four recursions read besides the rows: lane q's tables and constants.
 struct Gains {
     Curve curve;
-    const float* attack[4];
-    const float* release[4];
+    const float* tables;  // CurveTables
+    const float *attackG, *attackH, *releaseG, *releaseH;
     float fb, Q, rampStep;
     float continuous[4];  // 1 + the continuous release step
     float linear[4];      // (1 - dynamicRise) x linearRelease
@@ -362,7 +371,7 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                 const V P[2] = {_mm_movelh_ps(a, b), _mm_movehl_ps(b, a)};  // channel 0, 1
                 V T[2], share[2], key[2];
                 for (int c = 0; c < 2; ++c) {
-                    T[c] = CurveAt(g.curve, Max(P[c], one));
+                    T[c] = CurveAt(g.curve, g.tables, Max(P[c], one));
                     share[c] = Min(gate * P[c], one);
                     if constexpr (kDynamic)
                         key[c] = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T[c]) + toUnity);
@@ -406,9 +415,9 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                 x = Select(isH, xc, x);
             }
             // 6.2, 6.3 Curve, attack or release.
-            const V h = CurveAt(g.curve, x);
+            const V h = CurveAt(g.curve, g.tables, x);
             const V attack = _mm_cmplt_ps(h, X);
-            const V Xa = X * StepTable(g.attack, _mm_rcp_ps(h) * (Set(64.0f) * X));
+            const V Xa = X * StepTable(g.attackG, g.attackH, _mm_rcp_ps(h) * (Set(64.0f) * X));
             V Xr = X, ur = u;
             if constexpr (kTable) {
                 // The release inputs: the target (the curve at the peak level), the gate share
@@ -421,9 +430,9 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                 } else {
                     const V Pv = Max(P, one);
                     if constexpr (S.detection == KernelDetection::Mixed)
-                        T = CurveAt(g.curve, Pv * F);
+                        T = CurveAt(g.curve, g.tables, Pv * F);
                     else
-                        T = CurveAt(g.curve, (fb * X) * Pv);
+                        T = CurveAt(g.curve, g.tables, (fb * X) * Pv);
                     p = Min(gate * P, one);
                     if constexpr (kDynamic)
                         k = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T) + toUnity);
@@ -433,10 +442,10 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                 const V on = _mm_cmplt_ps(X, T);
                 V s;
                 if constexpr (kDynamic) {
-                    const V q = StepTable(g.release, (k * _mm_rcp_ps(X)) * Set(64.0f));
+                    const V q = StepTable(g.releaseG, g.releaseH, (k * _mm_rcp_ps(X)) * Set(64.0f));
                     s = t * ((((q * ((one + up * u) * rise)) * p) * p) + linear);
                 } else {
-                    const V q = StepTable(g.release, _mm_rcp_ps(X) * k);
+                    const V q = StepTable(g.releaseG, g.releaseH, _mm_rcp_ps(X) * k);
                     s = ((t * (one + up * u)) * (p * p)) * q;
                 }
                 ur = Select(on, u + s, u);
@@ -825,9 +834,13 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
             const float rise = cp.dynamicRise;
             const float fastLinear = (1.0f - rise) * fastRelease.linear, mainLinear = (1.0f - rise) * mainRelease.linear;
             const float fastContinuous = 1.0f + cp.continuousReleaseStep2, mainContinuous = 1.0f + cp.continuousReleaseStep;
+            const quad::CurveTables tables(curve);
             const quad::Gains g{curve,
-                                {cp.attackTable2, cp.attackTable2, cp.attackTable, cp.attackTable},
-                                {cp.releaseTable2, cp.releaseTable2, cp.releaseTable, cp.releaseTable},
+                                tables.t,
+                                cp.attackTable2,
+                                cp.attackTable,
+                                cp.releaseTable2,
+                                cp.releaseTable,
                                 fb,
                                 Q,
                                 rampStep,
@@ -886,13 +899,20 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
         pass(hop, n);
     }
 
-    // The lookahead tail.
+    // The lookahead tail; a stereo call runs both channels' limiter stage in one pass.
+    [[maybe_unused]] bool stageDone = false;
+    if constexpr (S.lookahead && L == 2) {
+        if (!rowOnly && N != 0) {
+            cp.BinGainBoth(N, outputGain);
+            stageDone = true;
+        }
+    }
     for (Lane& l : lanes) {
         const int c = l.c;
         if constexpr (S.lookahead) {
             if (!rowOnly) {
                 if (N != 0) {
-                    cp.BinGain(c, N, outputGain);
+                    if (!stageDone) cp.BinGain(c, N, outputGain);
                 } else if (!smoothing) {
                     for (int k = 0; k < n; ++k) l.x[k] = l.x[k] * outputGain * l.gainRow[k];
                 } else {
