@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor_lanes.h"
 #include "dsp/multiband/compressor_settings_view.h"
 #include "platform/vecmath.h"
 
@@ -237,27 +238,7 @@ void Compressor::CountGain(int c, float gain) {
     histogramTotal[c].store(histogramTotal[c].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-namespace {
-
-// std::min(a, b) and std::max(a, b) lane by lane (NaN resolves the same way).
-inline __m128 lane_min(__m128 a, __m128 b) { return _mm_min_ps(b, a); }
-inline __m128 lane_max(__m128 a, __m128 b) { return _mm_max_ps(b, a); }
-
-// Lanes 0 .. L-1 of a register from or to entry i of L rows.
-template <int L>
-inline __m128 load_lanes(const float* const (&row)[L], int i) {
-    if constexpr (L == 1)
-        return _mm_load_ss(row[0] + i);
-    else
-        return _mm_unpacklo_ps(_mm_load_ss(row[0] + i), _mm_load_ss(row[1] + i));
-}
-template <int L>
-inline void store_lanes(float* const (&row)[L], int i, __m128 v) {
-    _mm_store_ss(row[0] + i, v);
-    if constexpr (L == 2) _mm_store_ss(row[1] + i, _mm_shuffle_ps(v, v, 1));
-}
-
-}  // namespace
+namespace cl = compressor_lanes;
 
 // The limiter stage of channels ch[0 .. L-1] (distinct) at once: the channels' recursions (the
 // limiter gain, its meter, the smoothing passes) in the lanes of one SSE register, each lane
@@ -320,11 +301,11 @@ void Compressor::BinGainLanes(const int (&ch)[L], int lookaheadSamples, float ou
             // Lanes whose look-ahead index stays inside the row read it in one load.
             for (; j + 4 <= m && i0 + j + 3 + la <= N - 1; j += 4) {
                 const int i = i0 + j;
-                const __m128 o = lane_min(_mm_loadu_ps(row[q] + i), _mm_loadu_ps(row[q] + i + la));
+                const __m128 o = cl::Min(_mm_loadu_ps(row[q] + i), _mm_loadu_ps(row[q] + i + la));
                 _mm_store_ps(ahead[q] + j, o);
-                const __m128 e1 = lane_max(_mm_mul_ps(_mm_loadu_ps(aux[q] + i), o), one);
-                _mm_store_ps(cap[q] + j, lane_min(one, _mm_mul_ps(bv, _mm_rcp_ps(e1))));
-                const __m128 e2 = lane_max(_mm_mul_ps(_mm_loadu_ps(env[q] + i), o), bv);
+                const __m128 e1 = cl::Max(_mm_mul_ps(_mm_loadu_ps(aux[q] + i), o), one);
+                _mm_store_ps(cap[q] + j, cl::Min(one, _mm_mul_ps(bv, _mm_rcp_ps(e1))));
+                const __m128 e2 = cl::Max(_mm_mul_ps(_mm_loadu_ps(env[q] + i), o), bv);
                 _mm_store_ps(high[q] + j, _mm_mul_ps(bv, _mm_rcp_ps(e2)));
             }
             for (; j < m; ++j) {
@@ -341,10 +322,10 @@ void Compressor::BinGainLanes(const int (&ch)[L], int lookaheadSamples, float ou
         for (int q = 0; q < L; ++q) capRow[q] = cap[q], highRow[q] = high[q], limRow[q] = lim[q];
         for (int j = 0; j < m; ++j) {
             if (i0 + j == split) storeGain();
-            f = lane_max(lane_min(_mm_mul_ps(f, kv), load_lanes<L>(capRow, j)), load_lanes<L>(highRow, j));
-            lowest = _mm_or_ps(_mm_and_ps(take, lane_min(f, one)), _mm_andnot_ps(take, lane_min(lowest, f)));
+            f = cl::Max(cl::Min(_mm_mul_ps(f, kv), cl::LoadLanes<L>(capRow, j)), cl::LoadLanes<L>(highRow, j));
+            lowest = cl::Select(take, cl::Min(f, one), cl::Min(lowest, f));
             take = fresh;
-            store_lanes<L>(limRow, j, f);
+            cl::StoreLanes<L>(limRow, j, f);
         }
         for (int q = 0; q < L; ++q) {
             int j = 0;
@@ -374,16 +355,16 @@ void Compressor::BinGainLanes(const int (&ch)[L], int lookaheadSamples, float ou
         const __m128 step = _mm_set1_ps(1.0075f);
         const float* rowIn[L];
         for (int q = 0; q < L; ++q) rowIn[q] = row[q];
-        __m128 h = load_lanes<L>(rowIn, N - 1);
+        __m128 h = cl::LoadLanes<L>(rowIn, N - 1);
         for (int i = N - 1; i >= 0; --i) {
-            h = lane_min(_mm_mul_ps(h, step), load_lanes<L>(rowIn, i));
-            store_lanes<L>(row, i, h);
+            h = cl::Min(_mm_mul_ps(h, step), cl::LoadLanes<L>(rowIn, i));
+            cl::StoreLanes<L>(row, i, h);
         }
         const float* xIn[L];
         for (int q = 0; q < L; ++q) xIn[q] = x[q];
         for (int i = 0; i < N; ++i) {
-            h = lane_min(_mm_mul_ps(h, step), load_lanes<L>(rowIn, i));
-            store_lanes<L>(x, i, _mm_mul_ps(_mm_mul_ps(load_lanes<L>(xIn, i), gv), h));
+            h = cl::Min(_mm_mul_ps(h, step), cl::LoadLanes<L>(rowIn, i));
+            cl::StoreLanes<L>(x, i, _mm_mul_ps(_mm_mul_ps(cl::LoadLanes<L>(xIn, i), gv), h));
         }
     }
     for (int c : ch) firstBlock[c] = 0;

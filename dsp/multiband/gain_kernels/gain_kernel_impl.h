@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor_lanes.h"
 #include "dsp/multiband/compressor_settings_view.h"
 #include "platform/vecmath.h"
 
@@ -197,9 +198,9 @@ namespace quad {
 
 using V = __m128;
 [[gnu::always_inline]] inline V Set(float v) { return _mm_set1_ps(v); }
-[[gnu::always_inline]] inline V Min(V a, V b) { return _mm_min_ps(b, a); }  // std::min(a, b)
-[[gnu::always_inline]] inline V Max(V a, V b) { return _mm_max_ps(b, a); }  // std::max(a, b)
-[[gnu::always_inline]] inline V Select(V m, V a, V b) { return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b)); }
+using compressor_lanes::Max;
+using compressor_lanes::Min;
+using compressor_lanes::Select;
 [[gnu::always_inline]] inline V Position(V k, float top) {
     return _mm_and_ps(_mm_cmpge_ps(k, _mm_setzero_ps()), _mm_min_ps(Set(top), k));
 }
@@ -495,20 +496,6 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     l0.w = LaneOf(W, 0), l1.w = LaneOf(W, 1);
 }
 
-// Lanes 0 .. L-1 of a register from or to entry i of L rows.
-template <int L>
-[[gnu::always_inline]] inline __m128 load_lanes(const float* const (&row)[L], int i) {
-    if constexpr (L == 1)
-        return _mm_load_ss(row[0] + i);
-    else
-        return _mm_unpacklo_ps(_mm_load_ss(row[0] + i), _mm_load_ss(row[1] + i));
-}
-template <int L>
-[[gnu::always_inline]] inline void store_lanes(float* const (&row)[L], int i, __m128 v) {
-    _mm_store_ss(row[0] + i, v);
-    if constexpr (L == 2) _mm_store_ss(row[1] + i, _mm_shuffle_ps(v, v, 1));
-}
-
 // The ahead and peak envelopes of the level rows (2, 3), the channels in lanes: a backward
 // pass into `ahead` and the peak row, then a forward pass (from the backward pass's last E)
 // into the peak row.
@@ -522,11 +509,11 @@ inline __m128 envelope_back(const Lane (&lanes)[L], int n, float d) {
     const __m128 dv = _mm_set1_ps(d), zero = _mm_setzero_ps();
     __m128 E = zero;
     for (int i = n - 1; i >= 0; --i) {
-        const __m128 V = load_lanes<L>(lvl, i);
+        const __m128 V = compressor_lanes::LoadLanes<L>(lvl, i);
         E = E - Max(E - V, zero) * dv;
         E = Max(E, V);
-        store_lanes<L>(ahead, i, E);
-        store_lanes<L>(peak, i, Max(V, load_lanes<L>(peak, i)));
+        compressor_lanes::StoreLanes<L>(ahead, i, E);
+        compressor_lanes::StoreLanes<L>(peak, i, Max(V, compressor_lanes::LoadLanes<L>(peak, i)));
     }
     return E;
 }
@@ -538,10 +525,10 @@ inline void envelope_forward(const Lane (&lanes)[L], int n, float d, __m128 E) {
     for (int q = 0; q < L; ++q) lvl[q] = lanes[q].lvl, peak[q] = lanes[q].peak;
     const __m128 dv = _mm_set1_ps(d), zero = _mm_setzero_ps();
     for (int i = 0; i < n; ++i) {
-        const __m128 V = load_lanes<L>(lvl, i);
+        const __m128 V = compressor_lanes::LoadLanes<L>(lvl, i);
         E = E - Max(E - V, zero) * dv;
         E = Max(E, V);
-        store_lanes<L>(peak, i, Max(load_lanes<L>(peak, i), E));
+        compressor_lanes::StoreLanes<L>(peak, i, Max(compressor_lanes::LoadLanes<L>(peak, i), E));
     }
 }
 
