@@ -333,7 +333,7 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     const V linear = _mm_loadu_ps(g.linear);
     const V up = Set(g.upTravel), rise = Set(g.rise), gate = Set(g.gateScale);
     const V toUnity = Set(g.toUnity), awayFromUnity = Set(1.0f - g.toUnity);
-    const V previous = _mm_loadu_ps(g.previous), start = _mm_loadu_ps(g.start), drop = Set(g.minimumDrop);
+    const V drop = Set(g.minimumDrop);
     const V decay = Set(g.decay);
     // The envelope of channels 0 and 1 in lanes 0 and 1 and again in lanes 2 and 3 (H's peaks).
     E = _mm_movelh_ps(E, E);
@@ -459,15 +459,6 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
             if constexpr (kContinuous) X = Min(X * continuous, one);
             t = Min(t, one);
             out[j] = X;
-            // The burst weight (lanes 0 and 1, from G): rises with G's drop below its start,
-            // never above H0 / G - 1.
-            const V z = previous * _mm_rcp_ps(drop * X);
-            W = Max(W, Select(_mm_cmplt_ps(z, one), zero, Select(_mm_cmple_ps(z, Set(1.5f)), Set(2.0f) * (z - one), one)));
-            W = Min(W, start * _mm_rcp_ps(X) - one);
-            W = Max(W, zero);
-            const V weight = _mm_and_ps(_mm_cmpge_ps(W, Set(0.1f)), (W - Set(0.1f)) * Set(1.1111112f));
-            _mm_store_ss(l0.auxRow + i, weight);
-            _mm_store_ss(l1.auxRow + i, _mm_shuffle_ps(weight, weight, 1));
         }
         // Lanes to rows, four samples at a time.
         float* g0 = l0.gainRow + i0;
@@ -488,6 +479,55 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
             g1[j] = LaneOf(out[j], 1);
             h0[j] = LaneOf(out[j], 2);
             h1[j] = LaneOf(out[j], 3);
+        }
+        // The burst weights of the span: the weight rises with G's drop below its start and
+        // stays below H0 / G - 1. Both bounds four samples at a time, the weight's recursion
+        // with the channels in lanes, then the weights four at a time.
+        alignas(16) float rise[2][kSpan], bound[2][kSpan];
+        for (int c = 0; c < 2; ++c) {
+            const float* G = lanes[c].gainRow + i0;
+            const V Gprev = Set(g.previous[c]), H0 = Set(g.start[c]);
+            // The weight's rise and its bound at gains Gv.
+            struct Bounds {
+                V up, cap;
+            };
+            auto bounds = [&](V Gv) __attribute__((always_inline)) {
+                const V z = Gprev * _mm_rcp_ps(drop * Gv);
+                const V up = Select(_mm_cmplt_ps(z, one), zero,
+                                    Select(_mm_cmple_ps(z, Set(1.5f)), Set(2.0f) * (z - one), one));
+                return Bounds{up, H0 * _mm_rcp_ps(Gv) - one};
+            };
+            int k = 0;
+            for (; k + 4 <= m; k += 4) {
+                const auto [up, cap] = bounds(_mm_loadu_ps(G + k));
+                _mm_store_ps(rise[c] + k, up);
+                _mm_store_ps(bound[c] + k, cap);
+            }
+            for (; k < m; ++k) {
+                const auto [up, cap] = bounds(_mm_set_ss(G[k]));
+                _mm_store_ss(rise[c] + k, up);
+                _mm_store_ss(bound[c] + k, cap);
+            }
+        }
+        {
+            const float* riseRow[2] = {rise[0], rise[1]};
+            const float* boundRow[2] = {bound[0], bound[1]};
+            float* weightRow[2] = {l0.auxRow + i0, l1.auxRow + i0};
+            for (int k = 0; k < m; ++k) {
+                W = Max(W, compressor_lanes::LoadLanes<2>(riseRow, k));
+                W = Min(W, compressor_lanes::LoadLanes<2>(boundRow, k));
+                W = Max(W, zero);
+                compressor_lanes::StoreLanes<2>(weightRow, k, W);
+            }
+        }
+        auto weight = [&](V w) __attribute__((always_inline)) {
+            return _mm_and_ps(_mm_cmpge_ps(w, Set(0.1f)), (w - Set(0.1f)) * Set(1.1111112f));
+        };
+        for (int c = 0; c < 2; ++c) {
+            float* aux = lanes[c].auxRow + i0;
+            int k = 0;
+            for (; k + 4 <= m; k += 4) _mm_storeu_ps(aux + k, weight(_mm_loadu_ps(aux + k)));
+            for (; k < m; ++k) _mm_store_ss(aux + k, weight(_mm_load_ss(aux + k)));
         }
     }
     l0.G = LaneOf(X, 0), l1.G = LaneOf(X, 1), l0.H = LaneOf(X, 2), l1.H = LaneOf(X, 3);
