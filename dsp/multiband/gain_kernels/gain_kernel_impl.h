@@ -198,11 +198,16 @@ namespace quad {
 
 using V = __m128;
 [[gnu::always_inline]] inline V Set(float v) { return _mm_set1_ps(v); }
+// Constants of the per-sample steps as four-lane values (read from memory where they are used,
+// rather than broadcast from a float each time).
+constexpr V Four(float v) { return V{v, v, v, v}; }
+inline constexpr V kOne = Four(1.0f), k64 = Four(64.0f), k128 = Four(128.0f), k638 = Four(638.0f),
+                   k639 = Four(639.0f), kKneeTop4 = Four(kKneeTop), kAboveTop4 = Four(kAboveTop);
 using compressor_lanes::Max;
 using compressor_lanes::Min;
 using compressor_lanes::Select;
-[[gnu::always_inline]] inline V Position(V k, float top) {
-    return _mm_and_ps(_mm_cmpge_ps(k, _mm_setzero_ps()), _mm_min_ps(Set(top), k));
+[[gnu::always_inline]] inline V Position(V k, V top) {
+    return _mm_and_ps(_mm_cmpge_ps(k, _mm_setzero_ps()), _mm_min_ps(top, k));
 }
 // A channel pair's value into the G lanes and the H lanes alike: [a, b, a, b].
 [[gnu::always_inline]] inline V Twice(float a, float b) {
@@ -233,44 +238,50 @@ using compressor_lanes::Select;
 
 // step_table() lane by lane: G's table in lanes 0 and 1, H's in lanes 2 and 3.
 [[gnu::always_inline]] inline V StepTable(const float* tG, const float* tH, V k) {
-    k = Position(k, 639.0f);
+    k = Position(k, k639);
     // int(min(k, 638)) is min(int(k), 638) for k in [0, 639].
-    const __m128i j = _mm_cvttps_epi32(_mm_min_ps(k, Set(638.0f)));
+    const __m128i j = _mm_cvttps_epi32(_mm_min_ps(k, k638));
     V lo, hi;
     Gather(tG, tH, j, lo, hi);
     return lo + (k - _mm_cvtepi32_ps(j)) * (hi - lo);
 }
 
-// The curve's two tables in one: the curve above the knee at 0 .. 129, the knee at 130 .. 259.
-struct CurveTables {
+// The curve with its two tables in one (the curve above the knee at 0 .. 129, the knee at
+// 130 .. 259) and its bounds as four-lane values.
+struct CurveLanes {
     alignas(16) float t[260];
-    explicit CurveTables(const Curve& c) {
+    V kneeLow, kneeHigh, threshold128, kneeHighRcp, floor;
+    explicit CurveLanes(const Curve& c)
+        : kneeLow(Set(c.kneeLow)),
+          kneeHigh(Set(c.kneeHigh)),
+          threshold128(Set(c.threshold128)),
+          kneeHighRcp(Set(c.kneeHighRcp)),
+          floor(Set(c.above[128])) {
         std::copy(c.above, c.above + 130, t);
         std::copy(c.knee, c.knee + 130, t + 130);
     }
 };
 
 // Curve::operator() lane by lane: each lane interpolates in the table of its region.
-[[gnu::always_inline]] inline V CurveAt(const Curve& c, const float* tables, V x) {
-    const V high = _mm_cmpge_ps(x, Set(c.kneeHigh));
-    const V knee = _mm_cmpgt_ps(x, Set(c.kneeLow));
-    const V ka = Position(_mm_rcp_ps(x) * Set(c.threshold128), kAboveTop);
-    const V kk = Position((Set(128.0f) * x) * Set(c.kneeHighRcp), kKneeTop);
+[[gnu::always_inline]] inline V CurveAt(const CurveLanes& c, V x) {
+    const V high = _mm_cmpge_ps(x, c.kneeHigh);
+    const V knee = _mm_cmpgt_ps(x, c.kneeLow);
+    const V ka = Position(_mm_rcp_ps(x) * c.threshold128, kAboveTop4);
+    const V kk = Position((k128 * x) * c.kneeHighRcp, kKneeTop4);
     const V k = Select(high, ka, kk);
     const __m128i j = _mm_cvttps_epi32(k);
     const V jf = _mm_cvtepi32_ps(j);
     // The knee's lanes read 130 entries further on.
     const __m128i at = _mm_add_epi32(j, _mm_andnot_si128(_mm_castps_si128(high), _mm_set1_epi32(130)));
     V lo, hi;
-    Gather(tables, tables, at, lo, hi);
-    const V v = lo * ((Set(1.0f) - k) + jf) + hi * (k - jf);
-    return Select(_mm_or_ps(high, knee), v, Set(tables[128]));
+    Gather(c.t, c.t, at, lo, hi);
+    const V v = lo * ((kOne - k) + jf) + hi * (k - jf);
+    return Select(_mm_or_ps(high, knee), v, c.floor);
 }
 
 // What the four recursions read besides the rows: lane q's tables and constants.
 struct Gains {
-    Curve curve;
-    const float* tables;  // CurveTables
+    const CurveLanes* curve;
     const float *attackG, *attackH, *releaseG, *releaseH;
     float fb, Q, rampStep;
     float continuous[4];  // 1 + the continuous release step
@@ -326,7 +337,7 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     V u = _mm_setr_ps(l0.u2, l1.u2, l0.u, l1.u);
     V W = _mm_setr_ps(l0.w, l1.w, 0.0f, 0.0f);
     const V isH = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
-    const V one = Set(1.0f), zero = _mm_setzero_ps(), ramp = Set(g.rampStep), Q = Set(g.Q);
+    const V one = kOne, zero = _mm_setzero_ps(), ramp = Set(g.rampStep), Q = Set(g.Q);
     // Gain detection: G's level is (fb x G) x L, H's L x H.
     const V fb = S.detection == KernelDetection::Gain ? _mm_setr_ps(g.fb, g.fb, 1.0f, 1.0f) : Set(g.fb);
     const V continuous = _mm_loadu_ps(g.continuous);
@@ -372,12 +383,12 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                 const V P[2] = {_mm_movelh_ps(a, b), _mm_movehl_ps(b, a)};  // channel 0, 1
                 V T[2], share[2], key[2];
                 for (int c = 0; c < 2; ++c) {
-                    T[c] = CurveAt(g.curve, g.tables, Max(P[c], one));
+                    T[c] = CurveAt(*g.curve, Max(P[c], one));
                     share[c] = Min(gate * P[c], one);
                     if constexpr (kDynamic)
                         key[c] = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T[c]) + toUnity);
                     else
-                        key[c] = Set(64.0f) * T[c];
+                        key[c] = k64 * T[c];
                 }
                 spread(T[0], T[1], aheadTarget + j);
                 spread(share[0], share[1], aheadShare + j);
@@ -416,9 +427,9 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                 x = Select(isH, xc, x);
             }
             // 6.2, 6.3 Curve, attack or release.
-            const V h = CurveAt(g.curve, g.tables, x);
+            const V h = CurveAt(*g.curve, x);
             const V attack = _mm_cmplt_ps(h, X);
-            const V Xa = X * StepTable(g.attackG, g.attackH, _mm_rcp_ps(h) * (Set(64.0f) * X));
+            const V Xa = X * StepTable(g.attackG, g.attackH, _mm_rcp_ps(h) * (k64 * X));
             V Xr = X, ur = u;
             if constexpr (kTable) {
                 // The release inputs: the target (the curve at the peak level), the gate share
@@ -431,19 +442,19 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                 } else {
                     const V Pv = Max(P, one);
                     if constexpr (S.detection == KernelDetection::Mixed)
-                        T = CurveAt(g.curve, g.tables, Pv * F);
+                        T = CurveAt(*g.curve, Pv * F);
                     else
-                        T = CurveAt(g.curve, g.tables, (fb * X) * Pv);
+                        T = CurveAt(*g.curve, (fb * X) * Pv);
                     p = Min(gate * P, one);
                     if constexpr (kDynamic)
                         k = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T) + toUnity);
                     else
-                        k = Set(64.0f) * T;
+                        k = k64 * T;
                 }
                 const V on = _mm_cmplt_ps(X, T);
                 V s;
                 if constexpr (kDynamic) {
-                    const V q = StepTable(g.releaseG, g.releaseH, (k * _mm_rcp_ps(X)) * Set(64.0f));
+                    const V q = StepTable(g.releaseG, g.releaseH, (k * _mm_rcp_ps(X)) * k64);
                     s = t * ((((q * ((one + up * u) * rise)) * p) * p) + linear);
                 } else {
                     const V q = StepTable(g.releaseG, g.releaseH, _mm_rcp_ps(X) * k);
@@ -861,9 +872,8 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
             const float rise = cp.dynamicRise;
             const float fastLinear = (1.0f - rise) * fastRelease.linear, mainLinear = (1.0f - rise) * mainRelease.linear;
             const float fastContinuous = 1.0f + cp.continuousReleaseStep2, mainContinuous = 1.0f + cp.continuousReleaseStep;
-            const quad::CurveTables tables(curve);
-            const quad::Gains g{curve,
-                                tables.t,
+            const quad::CurveLanes curveLanes(curve);
+            const quad::Gains g{&curveLanes,
                                 cp.attackTable2,
                                 cp.attackTable,
                                 cp.releaseTable2,
