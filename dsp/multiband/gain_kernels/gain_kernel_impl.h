@@ -429,9 +429,12 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
             // 6.2, 6.3 Curve, attack or release.
             const V h = CurveAt(*g.curve, x);
             const V attack = _mm_cmplt_ps(h, X);
-            const V Xa = X * StepTable(g.attackG, g.attackH, _mm_rcp_ps(h) * (k64 * X));
+            // Where every lane takes the same side, the other is not worked out.
+            const int attacking = _mm_movemask_ps(attack);
+            V Xa = X;
+            if (attacking != 0) Xa = X * StepTable(g.attackG, g.attackH, _mm_rcp_ps(h) * (k64 * X));
             V Xr = X, ur = u;
-            if constexpr (kTable) {
+            if (kTable && attacking != 15) {
                 // The release inputs: the target (the curve at the peak level), the gate share
                 // and the target's step key.
                 V T, p, k;
@@ -452,16 +455,19 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                         k = k64 * T;
                 }
                 const V on = _mm_cmplt_ps(X, T);
-                V s;
-                if constexpr (kDynamic) {
-                    const V q = StepTable(g.releaseG, g.releaseH, (k * _mm_rcp_ps(X)) * k64);
-                    s = t * ((((q * ((one + up * u) * rise)) * p) * p) + linear);
-                } else {
-                    const V q = StepTable(g.releaseG, g.releaseH, _mm_rcp_ps(X) * k);
-                    s = ((t * (one + up * u)) * (p * p)) * q;
+                // No step where no releasing lane is below its target.
+                if (_mm_movemask_ps(_mm_andnot_ps(attack, on)) != 0) {
+                    V s;
+                    if constexpr (kDynamic) {
+                        const V q = StepTable(g.releaseG, g.releaseH, (k * _mm_rcp_ps(X)) * k64);
+                        s = t * ((((q * ((one + up * u) * rise)) * p) * p) + linear);
+                    } else {
+                        const V q = StepTable(g.releaseG, g.releaseH, _mm_rcp_ps(X) * k);
+                        s = ((t * (one + up * u)) * (p * p)) * q;
+                    }
+                    ur = Select(on, u + s, u);
+                    Xr = Select(on, Min(X * (one + s), T), X);
                 }
-                ur = Select(on, u + s, u);
-                Xr = Select(on, Min(X * (one + s), T), X);
             }
             X = Select(attack, Xa, Xr);
             t = Select(attack, ramp, t + ramp);
