@@ -553,42 +553,6 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     l0.w = LaneOf(W, 0), l1.w = LaneOf(W, 1);
 }
 
-// The ahead and peak envelopes of the level rows (2, 3), the channels in lanes: a backward
-// pass into `ahead` and the peak row, then a forward pass (from the backward pass's last E)
-// into the peak row.
-template <int L>
-inline __m128 envelope_back(const Lane (&lanes)[L], int n, float d) {
-    using quad::Max;
-    const float* lvl[L];
-    float* ahead[L];
-    float* peak[L];
-    for (int q = 0; q < L; ++q) lvl[q] = lanes[q].lvl, ahead[q] = lanes[q].ahead, peak[q] = lanes[q].peak;
-    const __m128 dv = _mm_set1_ps(d), zero = _mm_setzero_ps();
-    __m128 E = zero;
-    for (int i = n - 1; i >= 0; --i) {
-        const __m128 V = compressor_lanes::LoadLanes<L>(lvl, i);
-        E = E - Max(E - V, zero) * dv;
-        E = Max(E, V);
-        compressor_lanes::StoreLanes<L>(ahead, i, E);
-        compressor_lanes::StoreLanes<L>(peak, i, Max(V, compressor_lanes::LoadLanes<L>(peak, i)));
-    }
-    return E;
-}
-template <int L>
-inline void envelope_forward(const Lane (&lanes)[L], int n, float d, __m128 E) {
-    using quad::Max;
-    const float* lvl[L];
-    float* peak[L];
-    for (int q = 0; q < L; ++q) lvl[q] = lanes[q].lvl, peak[q] = lanes[q].peak;
-    const __m128 dv = _mm_set1_ps(d), zero = _mm_setzero_ps();
-    for (int i = 0; i < n; ++i) {
-        const __m128 V = compressor_lanes::LoadLanes<L>(lvl, i);
-        E = E - Max(E - V, zero) * dv;
-        E = Max(E, V);
-        compressor_lanes::StoreLanes<L>(peak, i, Max(compressor_lanes::LoadLanes<L>(peak, i), E));
-    }
-}
-
 // The kernel of switch set S over L channels at once (channels[0 .. L-1], distinct). Each
 // channel computes exactly what its own call would: the lanes share only what every channel
 // reads (settings, tables, block geometry).
@@ -657,15 +621,34 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
         l.lastA = 1.0f;
     }
 
-    // 2, 3. Envelopes.
-    // With the fast attack, the stereo call runs the forward pass inside its gain loop.
+    // 2, 3. Envelopes: a backward pass into the ahead row and the peak row, then a forward pass
+    // (from the backward pass's last E) into the peak row. With the fast attack the stereo call
+    // runs the forward pass inside its gain loop.
     constexpr bool kFour = S.fastAttack && L == 2;
     const float d = 1.0f - std::pow(1.0f - r.limiter_attack_distortion, 44100.0f / std::max(rate, 1.0f));
-    __m128 E = _mm_setzero_ps();
-    if (n > 0) {
-        E = envelope_back<L>(lanes, n, d);
-        if constexpr (!kFour) envelope_forward<L>(lanes, n, d, E);
+    float e[L] = {};
+    for (int i = n - 1; i >= 0; --i) {
+        each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+            float& E = e[&l - lanes];
+            const float V = l.lvl[i];
+            E = E - std::max(E - V, 0.0f) * d;
+            E = std::max(E, V);
+            l.ahead[i] = E;
+            l.peak[i] = std::max(V, l.peak[i]);
+        });
     }
+    if constexpr (!kFour) {
+        for (int i = 0; i < n; ++i) {
+            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+                float& E = e[&l - lanes];
+                const float V = l.lvl[i];
+                E = E - std::max(E - V, 0.0f) * d;
+                E = std::max(E, V);
+                l.peak[i] = std::max(l.peak[i], E);
+            });
+        }
+    }
+    [[maybe_unused]] __m128 E = _mm_setr_ps(e[0], e[L - 1], 0.0f, 0.0f);
 
     const Release mainRelease{cp.releaseTable, a.releaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
                               cp.dynamicToUnity};
