@@ -348,6 +348,7 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     const V decay = Set(g.decay);
     // The envelope of channels 0 and 1 in lanes 0 and 1 and again in lanes 2 and 3 (H's peaks).
     E = _mm_movelh_ps(E, E);
+    float e[2] = {LaneOf(E, 0), LaneOf(E, 1)};
 
     // 3. The peak level at sample i after the envelope's forward pass (stored in the peak rows).
     auto forward = [&](int i) __attribute__((always_inline)) {
@@ -376,11 +377,20 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     for (int i0 = from; i0 < to; i0 += kSpan) {
         const int m = std::min(kSpan, to - i0);
         if constexpr (kAhead) {
+            // The forward pass over the span in its scalar form (its branches skip work), then
+            // the release inputs from the peak rows.
+            for (int i = i0; i < i0 + m; ++i) {
+                for (int c = 0; c < 2; ++c) {
+                    float& Ec = e[c];
+                    const float v = lanes[c].lvl[i];
+                    Ec = Ec - std::max(Ec - v, 0.0f) * g.decay;
+                    Ec = std::max(Ec, v);
+                    lanes[c].peak[i] = std::max(lanes[c].peak[i], Ec);
+                }
+            }
             for (int j = 0; j < m; j += 4) {
-                V p[4];
-                for (int r = 0; r < 4; ++r) p[r] = j + r < m ? forward(i0 + j + r) : one;
-                const V a = _mm_unpacklo_ps(p[0], p[1]), b = _mm_unpacklo_ps(p[2], p[3]);
-                const V P[2] = {_mm_movelh_ps(a, b), _mm_movehl_ps(b, a)};  // channel 0, 1
+                // (Past the span's end the lanes read entries of the row that are not used.)
+                const V P[2] = {_mm_loadu_ps(l0.peak + i0 + j), _mm_loadu_ps(l1.peak + i0 + j)};
                 V T[2], share[2], key[2];
                 for (int c = 0; c < 2; ++c) {
                     T[c] = CurveAt(*g.curve, Max(P[c], one));
@@ -551,6 +561,7 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     l0.t2 = LaneOf(t, 0), l1.t2 = LaneOf(t, 1), l0.t = LaneOf(t, 2), l1.t = LaneOf(t, 3);
     l0.u2 = LaneOf(u, 0), l1.u2 = LaneOf(u, 1), l0.u = LaneOf(u, 2), l1.u = LaneOf(u, 3);
     l0.w = LaneOf(W, 0), l1.w = LaneOf(W, 1);
+    if constexpr (kAhead) E = _mm_setr_ps(e[0], e[1], e[0], e[1]);
 }
 
 // The kernel of switch set S over L channels at once (channels[0 .. L-1], distinct). Each
