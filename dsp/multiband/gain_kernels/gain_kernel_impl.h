@@ -345,21 +345,10 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     const V up = Set(g.upTravel), rise = Set(g.rise), gate = Set(g.gateScale);
     const V toUnity = Set(g.toUnity), awayFromUnity = Set(1.0f - g.toUnity);
     const V drop = Set(g.minimumDrop);
-    const V decay = Set(g.decay);
     // The envelope of channels 0 and 1 in lanes 0 and 1 and again in lanes 2 and 3 (H's peaks).
     E = _mm_movelh_ps(E, E);
     float e[2] = {LaneOf(E, 0), LaneOf(E, 1)};
 
-    // 3. The peak level at sample i after the envelope's forward pass (stored in the peak rows).
-    auto forward = [&](int i) __attribute__((always_inline)) {
-        const V level = Twice(l0.lvl[i], l1.lvl[i]);
-        E = E - Max(E - level, zero) * decay;
-        E = Max(E, level);
-        const V P = Max(Twice(l0.peak[i], l1.peak[i]), E);
-        _mm_store_ss(l0.peak + i, P);
-        _mm_store_ss(l1.peak + i, _mm_shuffle_ps(P, P, 1));
-        return P;
-    };
     // With level detection the release inputs read no gain: the prepass of each span runs the
     // forward pass and works them out four samples at a time, in the lanes' order.
     constexpr bool kAhead = S.detection == KernelDetection::Level && kTable;
@@ -376,18 +365,18 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     };
     for (int i0 = from; i0 < to; i0 += kSpan) {
         const int m = std::min(kSpan, to - i0);
-        if constexpr (kAhead) {
-            // The forward pass over the span in its scalar form (its branches skip work), then
-            // the release inputs from the peak rows.
-            for (int i = i0; i < i0 + m; ++i) {
-                for (int c = 0; c < 2; ++c) {
-                    float& Ec = e[c];
-                    const float v = lanes[c].lvl[i];
-                    Ec = Ec - std::max(Ec - v, 0.0f) * g.decay;
-                    Ec = std::max(Ec, v);
-                    lanes[c].peak[i] = std::max(lanes[c].peak[i], Ec);
-                }
+        // The forward pass over the span in its scalar form (its branches skip work).
+        for (int i = i0; i < i0 + m; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                float& Ec = e[c];
+                const float v = lanes[c].lvl[i];
+                Ec = Ec - std::max(Ec - v, 0.0f) * g.decay;
+                Ec = std::max(Ec, v);
+                lanes[c].peak[i] = std::max(lanes[c].peak[i], Ec);
             }
+        }
+        if constexpr (kAhead) {
+            // The release inputs from the peak rows.
             for (int j = 0; j < m; j += 4) {
                 // (Past the span's end the lanes read entries of the row that are not used.)
                 const V P[2] = {_mm_loadu_ps(l0.peak + i0 + j), _mm_loadu_ps(l1.peak + i0 + j)};
@@ -408,7 +397,7 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
         for (int j = 0; j < m; ++j) {
             const int i = i0 + j;
             [[maybe_unused]] V P = one;
-            if constexpr (!kAhead) P = forward(i);
+            if constexpr (!kAhead) P = Twice(l0.peak[i], l1.peak[i]);
             const V Lv = Max(Twice(l0.lvl[i], l1.lvl[i]), one);
             // 6.1 Detected level.
             V F = one, x;
@@ -561,7 +550,7 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     l0.t2 = LaneOf(t, 0), l1.t2 = LaneOf(t, 1), l0.t = LaneOf(t, 2), l1.t = LaneOf(t, 3);
     l0.u2 = LaneOf(u, 0), l1.u2 = LaneOf(u, 1), l0.u = LaneOf(u, 2), l1.u = LaneOf(u, 3);
     l0.w = LaneOf(W, 0), l1.w = LaneOf(W, 1);
-    if constexpr (kAhead) E = _mm_setr_ps(e[0], e[1], e[0], e[1]);
+    E = _mm_setr_ps(e[0], e[1], e[0], e[1]);
 }
 
 // The kernel of switch set S over L channels at once (channels[0 .. L-1], distinct). Each
