@@ -14,7 +14,9 @@
 // is stored after the first n - overlapLength samples; the overlap is processed with state that
 // is then dropped. Each kernel also has a form for both channels of a stereo block in one call:
 // the same steps, with every per-sample loop stepping both channels, so that the two channels'
-// recursions (latency-bound on their own) overlap; each channel's arithmetic is unchanged.
+// recursions (latency-bound on their own) overlap; each channel's arithmetic is unchanged. With
+// the fast attack that form runs the four gains (G and H of both channels) in the lanes of one
+// SSE register (four_gains below), and the limiter stage of both channels in one pass.
 //
 // Guards beyond the arithmetic itself: table positions are limited in float before their
 // conversion to int (NaN to 0; the knee position below 128, the curve position below 129, the
@@ -191,9 +193,10 @@ inline void smooth_row(float* row, int n, float* x, float outputGain) {
 // With the fast attack, a stereo call carries four gain recursions: G and H of both channels.
 // They take the same steps (detected level, curve, attack from a table, release toward a target
 // from a table, continuous release), so they run in the four lanes of one SSE register,
-// [G0, G1, H0, H1], without branches: both sides of every test are computed and each lane keeps
-// its own. Every lane operation is its scalar step's, operand for operand (min and max in the
-// same order, so a NaN resolves the same way), so each lane holds its own recursion's bits.
+// [G0, G1, H0, H1]: both sides of the attack-or-release test are computed where the lanes
+// disagree and each lane keeps its own (a side no lane takes is skipped). Every lane operation
+// is its scalar step's, operand for operand (min and max in the same order, so a NaN resolves
+// the same way), so each lane holds its own recursion's bits.
 namespace quad {
 
 using V = __m128;
@@ -321,9 +324,10 @@ template <int L, class F>
 
 // G and H of both channels (lanes[0], lanes[1]) over samples [from, to): G into each lane's
 // gainRow, H into held, the fast attack's burst weights into auxRow; the lanes' G, H, ramps,
-// sums and weights carried. The forward pass of the envelopes (E, both channels in lanes 0 and
-// 1, the backward pass done) runs in the same loop: it and the weights do not feed the gains,
-// so their work overlaps the gains' recursions.
+// sums and weights carried. Spans of 256 samples: the envelopes' forward pass (E: channels 0
+// and 1 in lanes 0 and 1, from the backward pass's last value) into the peak rows, with level
+// detection the release inputs four samples at a time, the gains, then the weights (they read
+// G and feed nothing back).
 template <GainKernelSwitches S>
 void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], __m128& E, int from, int to) {
     using namespace quad;
