@@ -909,11 +909,34 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
             const float* hq = held[&l - lanes];
             return std::min(((l.gainRow[i] * l.auxRow[i]) * ratio) + ((1.0f - l.auxRow[i]) * hq[i]), hq[i]);
         };
-        for (int i = 0; i < hop; ++i)
-            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
-        for (const Lane& l : lanes) storeOut(l);
-        for (int i = hop; i < n; ++i)
-            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
+        if (S.lookahead && N != 0) {
+            // The applied gains are the rows of the lookahead stage: four samples at a time.
+            auto rows = [&](int from, int to) {
+                const __m128 r4 = _mm_set1_ps(ratio), one = _mm_set1_ps(1.0f);
+                for (Lane& l : lanes) {
+                    const float* hq = held[&l - lanes];
+                    int i = from;
+                    for (; i + 4 <= to; i += 4) {
+                        const __m128 w = _mm_loadu_ps(l.auxRow + i), h = _mm_loadu_ps(hq + i);
+                        const __m128 toward = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(l.gainRow + i), w), r4);
+                        _mm_storeu_ps(l.auxRow + i,
+                                      compressor_lanes::Min(_mm_add_ps(toward, _mm_mul_ps(_mm_sub_ps(one, w), h)), h));
+                    }
+                    for (; i < to; ++i) l.auxRow[i] = applied(l, i);
+                }
+            };
+            rows(0, hop);
+            if (hop > 0)
+                for (Lane& l : lanes) l.lastA = l.auxRow[hop - 1];
+            for (const Lane& l : lanes) storeOut(l);
+            rows(hop, n);
+        } else {
+            for (int i = 0; i < hop; ++i)
+                each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
+            for (const Lane& l : lanes) storeOut(l);
+            for (int i = hop; i < n; ++i)
+                each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
+        }
     } else {
         auto pass = [&](int from, int to) __attribute__((always_inline)) {
             spans(from, to, [&](Lane& l, int i, const Ahead& pre) __attribute__((always_inline)) {
