@@ -128,6 +128,10 @@ public:
     // Limiter stage after a kernel wrote binGainRow[channel]: holds the output at the limit
     // level and applies the gains, looking lookaheadSamples ahead in the gain row.
     void BinGain(int channel, int lookaheadSamples, float outputFactor);
+    // BinGain(0, ...) and BinGain(1, ...) in one pass whose per-sample loops step both channels.
+    void BinGainBoth(int lookaheadSamples, float outputFactor);
+    template <int L>
+    void BinGainLanes(const int (&channels)[L], int lookaheadSamples, float outputFactor);
     // Gain-shape mode: holds the gains over the lookahead, then links the channels.
     void SmoothGains();
     // Counts one dithered histogram entry of the channel's gain.

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor_lanes.h"
 #include "dsp/multiband/compressor_settings_view.h"
 #include "platform/vecmath.h"
 
@@ -237,8 +238,16 @@ void Compressor::CountGain(int c, float gain) {
     histogramTotal[c].store(histogramTotal[c].load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
 }
 
-void Compressor::BinGain(int c, int lookaheadSamples, float outputFactor) {
-    if (!settings || !settings->band || !samples || !auxRows || !envelopeRows || c < 0 || c > 1) return;
+namespace cl = compressor_lanes;
+
+// The limiter stage of channels ch[0 .. L-1] (distinct) at once: the channels' recursions (the
+// limiter gain, its meter, the smoothing passes) in the lanes of one SSE register, each lane
+// computing what its channel's own call computes.
+template <int L>
+void Compressor::BinGainLanes(const int (&ch)[L], int lookaheadSamples, float outputFactor) {
+    for (int c : ch)
+        if (c < 0 || c > 1) return;
+    if (!settings || !settings->band || !samples || !auxRows || !envelopeRows) return;
     const BandRecord& s = *settings->band;
     const int N = std::min(fft_size, 4096);
     const int split = std::clamp(N - overlapLength, 0, N);
@@ -246,83 +255,127 @@ void Compressor::BinGain(int c, int lookaheadSamples, float outputFactor) {
     const float b = s.clip / std::max(makeupGain, 0.01f);
     const float k = limiterRecovery;
     const bool smooth = cf::kernelFlag(*settings);
-    float* row = binGainRow[c];
-    float* x = samples + c * kRow;
-    const float* aux = auxRows + c * kRow;
-    const float* env = envelopeRows + c * kRow;
     const float g = outputFactor;
-    float f = limiterGain[c];
-    if (!(f > -4e27f && f < 4e27f)) f = 1.0f;
-    // The meter's minimum restarts after the interfaces took it.
-    bool restart = read[c].exchange(0, std::memory_order_relaxed) != 0;
-    const bool first = firstBlock[c] != 0;
-    float lowest = limiterGainMin[c].load(std::memory_order_relaxed);
+    float* row[L];
+    float* x[L];
+    const float* aux[L];
+    const float* env[L];
+    alignas(16) float f0[4] = {}, lowest0[4] = {};
+    alignas(16) int32_t take0[4] = {}, fresh0[4] = {};
+    for (int q = 0; q < L; ++q) {
+        const int c = ch[q];
+        row[q] = binGainRow[c];
+        x[q] = samples + c * kRow;
+        aux[q] = auxRows + c * kRow;
+        env[q] = envelopeRows + c * kRow;
+        float f = limiterGain[c];
+        if (!(f > -4e27f && f < 4e27f)) f = 1.0f;
+        f0[q] = f;
+        // The meter's minimum restarts after the interfaces took it; while fresh it follows
+        // every sample.
+        const bool restart = read[c].exchange(0, std::memory_order_relaxed) != 0;
+        const bool first = firstBlock[c] != 0;
+        take0[q] = first || restart ? -1 : 0;
+        fresh0[q] = first ? -1 : 0;
+        lowest0[q] = limiterGainMin[c].load(std::memory_order_relaxed);
+    }
+    const __m128 one = _mm_set1_ps(1.0f), bv = _mm_set1_ps(b), gv = _mm_set1_ps(g), kv = _mm_set1_ps(k);
+    __m128 f = _mm_load_ps(f0), lowest = _mm_load_ps(lowest0);
+    __m128 take = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(take0)));
+    const __m128 fresh = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(fresh0)));
+    auto storeGain = [&] {
+        alignas(16) float v[4];
+        _mm_store_ps(v, f);
+        for (int q = 0; q < L; ++q) limiterGain[ch[q]] = v[q];
+    };
     // Blocks of 64 samples: the gains looked ahead and both limit bounds four at a time, the
     // limiter's recursion alone, then the output four at a time. Every row entry is read before
-    // the block that writes it, as in a plain loop.
+    // the block that writes it, as in a plain loop. The upper bound is kept as min(1, b / ...):
+    // min(min(f k, 1), u) is min(f k, min(1, u)) for every f and u, NaN included.
     constexpr int kSpan = 64;
-    alignas(16) float ahead[kSpan], low[kSpan], high[kSpan], lim[kSpan];
-    const __m128 one = _mm_set1_ps(1.0f), bv = _mm_set1_ps(b), gv = _mm_set1_ps(g);
+    alignas(16) float ahead[L][kSpan], cap[L][kSpan], high[L][kSpan], lim[L][kSpan];
     for (int i0 = 0; i0 < N; i0 += kSpan) {
         const int m = std::min(kSpan, N - i0);
-        int j = 0;
-        // Lanes whose look-ahead index stays inside the row read it in one load.
-        for (; j + 4 <= m && i0 + j + 3 + la <= N - 1; j += 4) {
-            const int i = i0 + j;
-            // min(a, b) is _mm_min_ps(b, a) and max(a, b) is _mm_max_ps(b, a), NaN included.
-            const __m128 o = _mm_min_ps(_mm_loadu_ps(row + i + la), _mm_loadu_ps(row + i));
-            _mm_store_ps(ahead + j, o);
-            const __m128 e1 = _mm_max_ps(one, _mm_mul_ps(_mm_loadu_ps(aux + i), o));
-            _mm_store_ps(low + j, _mm_mul_ps(bv, _mm_rcp_ps(e1)));
-            const __m128 e2 = _mm_max_ps(bv, _mm_mul_ps(_mm_loadu_ps(env + i), o));
-            _mm_store_ps(high + j, _mm_mul_ps(bv, _mm_rcp_ps(e2)));
+        for (int q = 0; q < L; ++q) {
+            int j = 0;
+            // Lanes whose look-ahead index stays inside the row read it in one load.
+            for (; j + 4 <= m && i0 + j + 3 + la <= N - 1; j += 4) {
+                const int i = i0 + j;
+                const __m128 o = cl::Min(_mm_loadu_ps(row[q] + i), _mm_loadu_ps(row[q] + i + la));
+                _mm_store_ps(ahead[q] + j, o);
+                const __m128 e1 = cl::Max(_mm_mul_ps(_mm_loadu_ps(aux[q] + i), o), one);
+                _mm_store_ps(cap[q] + j, cl::Min(one, _mm_mul_ps(bv, _mm_rcp_ps(e1))));
+                const __m128 e2 = cl::Max(_mm_mul_ps(_mm_loadu_ps(env[q] + i), o), bv);
+                _mm_store_ps(high[q] + j, _mm_mul_ps(bv, _mm_rcp_ps(e2)));
+            }
+            for (; j < m; ++j) {
+                const int i = i0 + j;
+                const float o = std::min(row[q][i], row[q][std::min(i + la, N - 1)]);
+                ahead[q][j] = o;
+                cap[q][j] = std::min(1.0f, b * rcp_estimate(std::max(aux[q][i] * o, 1.0f)));
+                high[q][j] = b * rcp_estimate(std::max(env[q][i] * o, b));
+            }
         }
-        for (; j < m; ++j) {
-            const int i = i0 + j;
-            const float o = std::min(row[i], row[std::min(i + la, N - 1)]);
-            ahead[j] = o;
-            low[j] = b * rcp_estimate(std::max(aux[i] * o, 1.0f));
-            high[j] = b * rcp_estimate(std::max(env[i] * o, b));
+        const float* capRow[L];
+        const float* highRow[L];
+        float* limRow[L];
+        for (int q = 0; q < L; ++q) capRow[q] = cap[q], highRow[q] = high[q], limRow[q] = lim[q];
+        for (int j = 0; j < m; ++j) {
+            if (i0 + j == split) storeGain();
+            f = cl::Max(cl::Min(_mm_mul_ps(f, kv), cl::LoadLanes<L>(capRow, j)), cl::LoadLanes<L>(highRow, j));
+            lowest = cl::Select(take, cl::Min(f, one), cl::Min(lowest, f));
+            take = fresh;
+            cl::StoreLanes<L>(limRow, j, f);
         }
-        for (j = 0; j < m; ++j) {
-            if (i0 + j == split) limiterGain[c] = f;
-            f = std::min(f * k, 1.0f);
-            f = std::min(f, low[j]);
-            f = std::max(f, high[j]);
-            if (first || restart) {
-                lowest = std::min(f, 1.0f);
-                restart = false;
+        for (int q = 0; q < L; ++q) {
+            int j = 0;
+            float* xr = x[q] + i0;
+            float* rr = row[q] + i0;
+            if (smooth) {
+                for (; j + 4 <= m; j += 4)
+                    _mm_storeu_ps(rr + j, _mm_mul_ps(_mm_load_ps(ahead[q] + j), _mm_load_ps(lim[q] + j)));
+                for (; j < m; ++j) rr[j] = ahead[q][j] * lim[q][j];
             } else {
-                lowest = std::min(lowest, f);
+                for (; j + 4 <= m; j += 4) {
+                    const __m128 v = _mm_mul_ps(_mm_load_ps(ahead[q] + j), _mm_load_ps(lim[q] + j));
+                    _mm_storeu_ps(xr + j, _mm_mul_ps(_mm_mul_ps(v, _mm_loadu_ps(xr + j)), gv));
+                }
+                for (; j < m; ++j) xr[j] = ahead[q][j] * lim[q][j] * xr[j] * g;
             }
-            lim[j] = f;
-        }
-        j = 0;
-        if (smooth) {
-            for (; j + 4 <= m; j += 4)
-                _mm_storeu_ps(row + i0 + j, _mm_mul_ps(_mm_load_ps(ahead + j), _mm_load_ps(lim + j)));
-            for (; j < m; ++j) row[i0 + j] = ahead[j] * lim[j];
-        } else {
-            for (; j + 4 <= m; j += 4) {
-                const __m128 v = _mm_mul_ps(_mm_load_ps(ahead + j), _mm_load_ps(lim + j));
-                _mm_storeu_ps(x + i0 + j, _mm_mul_ps(_mm_mul_ps(v, _mm_loadu_ps(x + i0 + j)), gv));
-            }
-            for (; j < m; ++j) x[i0 + j] = ahead[j] * lim[j] * x[i0 + j] * g;
         }
     }
-    if (split == N) limiterGain[c] = f;
-    limiterGainMin[c].store(lowest, std::memory_order_relaxed);
+    if (split == N) storeGain();
+    {
+        alignas(16) float v[4];
+        _mm_store_ps(v, lowest);
+        for (int q = 0; q < L; ++q) limiterGainMin[ch[q]].store(v[q], std::memory_order_relaxed);
+    }
     if (smooth && N > 0) {
         // Gain changes of at most 0.75 % per sample, in both directions.
-        float h = row[N - 1];
+        const __m128 step = _mm_set1_ps(1.0075f);
+        const float* rowIn[L];
+        for (int q = 0; q < L; ++q) rowIn[q] = row[q];
+        __m128 h = cl::LoadLanes<L>(rowIn, N - 1);
         for (int i = N - 1; i >= 0; --i) {
-            h = std::min(h * 1.0075f, row[i]);
-            row[i] = h;
+            h = cl::Min(_mm_mul_ps(h, step), cl::LoadLanes<L>(rowIn, i));
+            cl::StoreLanes<L>(row, i, h);
         }
+        const float* xIn[L];
+        for (int q = 0; q < L; ++q) xIn[q] = x[q];
         for (int i = 0; i < N; ++i) {
-            h = std::min(h * 1.0075f, row[i]);
-            x[i] = x[i] * g * h;
+            h = cl::Min(_mm_mul_ps(h, step), cl::LoadLanes<L>(rowIn, i));
+            cl::StoreLanes<L>(x, i, _mm_mul_ps(_mm_mul_ps(cl::LoadLanes<L>(xIn, i), gv), h));
         }
     }
-    firstBlock[c] = 0;
+    for (int c : ch) firstBlock[c] = 0;
+}
+
+void Compressor::BinGain(int c, int lookaheadSamples, float outputFactor) {
+    const int ch[1] = {c};
+    BinGainLanes<1>(ch, lookaheadSamples, outputFactor);
+}
+
+void Compressor::BinGainBoth(int lookaheadSamples, float outputFactor) {
+    const int ch[2] = {0, 1};
+    BinGainLanes<2>(ch, lookaheadSamples, outputFactor);
 }

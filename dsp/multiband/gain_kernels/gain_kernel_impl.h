@@ -14,7 +14,9 @@
 // is stored after the first n - overlapLength samples; the overlap is processed with state that
 // is then dropped. Each kernel also has a form for both channels of a stereo block in one call:
 // the same steps, with every per-sample loop stepping both channels, so that the two channels'
-// recursions (latency-bound on their own) overlap; each channel's arithmetic is unchanged.
+// recursions (latency-bound on their own) overlap; each channel's arithmetic is unchanged. With
+// the fast attack that form runs the four gains (G and H of both channels) in the lanes of one
+// SSE register (four_gains below), and the limiter stage of both channels in one pass.
 //
 // Guards beyond the arithmetic itself: table positions are limited in float before their
 // conversion to int (NaN to 0; the knee position below 128, the curve position below 129, the
@@ -27,6 +29,7 @@
 #include <utility>
 
 #include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor_lanes.h"
 #include "dsp/multiband/compressor_settings_view.h"
 #include "platform/vecmath.h"
 
@@ -185,6 +188,116 @@ inline void smooth_row(float* row, int n, float* x, float outputGain) {
     }
 }
 
+// ---------------------------------------------------------------- four gains in SSE lanes
+
+// With the fast attack, a stereo call carries four gain recursions: G and H of both channels.
+// They take the same steps (detected level, curve, attack from a table, release toward a target
+// from a table, continuous release), so they run in the four lanes of one SSE register,
+// [G0, G1, H0, H1]: both sides of the attack-or-release test are computed where the lanes
+// disagree and each lane keeps its own (a side no lane takes is skipped). Every lane operation
+// is its scalar step's, operand for operand (min and max in the same order, so a NaN resolves
+// the same way), so each lane holds its own recursion's bits.
+namespace quad {
+
+using V = __m128;
+[[gnu::always_inline]] inline V Set(float v) { return _mm_set1_ps(v); }
+// Constants of the per-sample steps as four-lane values (read from memory where they are used,
+// rather than broadcast from a float each time).
+constexpr V Four(float v) { return V{v, v, v, v}; }
+inline constexpr V kOne = Four(1.0f), k64 = Four(64.0f), k128 = Four(128.0f), k638 = Four(638.0f),
+                   k639 = Four(639.0f), kKneeTop4 = Four(kKneeTop), kAboveTop4 = Four(kAboveTop);
+using compressor_lanes::Max;
+using compressor_lanes::Min;
+using compressor_lanes::Select;
+[[gnu::always_inline]] inline V Position(V k, V top) {
+    return _mm_and_ps(_mm_cmpge_ps(k, _mm_setzero_ps()), _mm_min_ps(top, k));
+}
+// A channel pair's value into the G lanes and the H lanes alike: [a, b, a, b].
+[[gnu::always_inline]] inline V Twice(float a, float b) {
+    const V p = _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b));
+    return _mm_movelh_ps(p, p);
+}
+[[gnu::always_inline]] inline float LaneOf(V v, int q) {
+    alignas(16) float f[4];
+    _mm_store_ps(f, v);
+    return f[q];
+}
+
+// Entries j and j + 1 of a table for each lane: lanes 0 and 1 read table a, lanes 2 and 3
+// table b. Indices are at least 0 (unsigned: no sign extension).
+[[gnu::always_inline]] inline V Pair(const float* p) {
+    return _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+[[gnu::always_inline]] inline void Gather(const float* ta, const float* tb, __m128i j, V& lo, V& hi) {
+    const uint32_t j0 = uint32_t(_mm_cvtsi128_si32(j));
+    const uint32_t j1 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0x55)));
+    const uint32_t j2 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0xAA)));
+    const uint32_t j3 = uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(j, 0xFF)));
+    const V a = _mm_unpacklo_ps(Pair(ta + j0), Pair(ta + j1));  // lo0 lo1 hi0 hi1
+    const V b = _mm_unpacklo_ps(Pair(tb + j2), Pair(tb + j3));  // lo2 lo3 hi2 hi3
+    lo = _mm_movelh_ps(a, b);
+    hi = _mm_movehl_ps(b, a);
+}
+
+// step_table() lane by lane: G's table in lanes 0 and 1, H's in lanes 2 and 3.
+[[gnu::always_inline]] inline V StepTable(const float* tG, const float* tH, V k) {
+    k = Position(k, k639);
+    // int(min(k, 638)) is min(int(k), 638) for k in [0, 639].
+    const __m128i j = _mm_cvttps_epi32(_mm_min_ps(k, k638));
+    V lo, hi;
+    Gather(tG, tH, j, lo, hi);
+    return lo + (k - _mm_cvtepi32_ps(j)) * (hi - lo);
+}
+
+// The curve with its two tables in one (the curve above the knee at 0 .. 129, the knee at
+// 130 .. 259) and its bounds as four-lane values.
+struct CurveLanes {
+    alignas(16) float t[260];
+    V kneeLow, kneeHigh, threshold128, kneeHighRcp, floor;
+    explicit CurveLanes(const Curve& c)
+        : kneeLow(Set(c.kneeLow)),
+          kneeHigh(Set(c.kneeHigh)),
+          threshold128(Set(c.threshold128)),
+          kneeHighRcp(Set(c.kneeHighRcp)),
+          floor(Set(c.above[128])) {
+        std::copy(c.above, c.above + 130, t);
+        std::copy(c.knee, c.knee + 130, t + 130);
+    }
+};
+
+// Curve::operator() lane by lane: each lane interpolates in the table of its region.
+[[gnu::always_inline]] inline V CurveAt(const CurveLanes& c, V x) {
+    const V high = _mm_cmpge_ps(x, c.kneeHigh);
+    const V knee = _mm_cmpgt_ps(x, c.kneeLow);
+    const V ka = Position(_mm_rcp_ps(x) * c.threshold128, kAboveTop4);
+    const V kk = Position((k128 * x) * c.kneeHighRcp, kKneeTop4);
+    const V k = Select(high, ka, kk);
+    const __m128i j = _mm_cvttps_epi32(k);
+    const V jf = _mm_cvtepi32_ps(j);
+    // The knee's lanes read 130 entries further on.
+    const __m128i at = _mm_add_epi32(j, _mm_andnot_si128(_mm_castps_si128(high), _mm_set1_epi32(130)));
+    V lo, hi;
+    Gather(c.t, c.t, at, lo, hi);
+    const V v = lo * ((kOne - k) + jf) + hi * (k - jf);
+    return Select(_mm_or_ps(high, knee), v, c.floor);
+}
+
+// What the four recursions read besides the rows: lane q's tables and constants.
+struct Gains {
+    const CurveLanes* curve;
+    const float *attackG, *attackH, *releaseG, *releaseH;
+    float fb, Q, rampStep;
+    float continuous[4];  // 1 + the continuous release step
+    float linear[4];      // (1 - dynamicRise) x linearRelease
+    float gateScale, upTravel, rise, toUnity;
+    float previous[4];    // the fast attack's Gprev and H0 of channels 0 and 1 (lanes 0 and 1)
+    float start[4];
+    float minimumDrop;
+    float decay;          // the envelopes' decay d
+};
+
+}  // namespace quad
+
 // ---------------------------------------------------------------- the template
 
 // What one channel's call reads and carries through its samples.
@@ -207,6 +320,241 @@ template <int L, class F>
     [&]<int... Q>(std::integer_sequence<int, Q...>) __attribute__((always_inline)) {
         (f(lanes[Q]), ...);
     }(std::make_integer_sequence<int, L>{});
+}
+
+// G and H of both channels (lanes[0], lanes[1]) over samples [from, to): G into each lane's
+// gainRow, H into held, the fast attack's burst weights into auxRow; the lanes' G, H, ramps,
+// sums and weights carried. Spans of 256 samples: the envelopes' forward pass (E: channels 0
+// and 1 in lanes 0 and 1, from the backward pass's last value) into the peak rows, with level
+// detection the release inputs four samples at a time, the gains, then the weights (they read
+// G and feed nothing back).
+template <GainKernelSwitches S>
+void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], __m128& E, int from, int to) {
+    using namespace quad;
+    constexpr bool kTable = S.release != KernelRelease::Continuous;
+    constexpr bool kContinuous = S.release != KernelRelease::Table;
+    constexpr bool kDynamic = S.dynamicRelease && kTable;
+    Lane& l0 = lanes[0];
+    Lane& l1 = lanes[1];
+    V X = _mm_setr_ps(l0.G, l1.G, l0.H, l1.H);
+    V t = _mm_setr_ps(l0.t2, l1.t2, l0.t, l1.t);
+    V u = _mm_setr_ps(l0.u2, l1.u2, l0.u, l1.u);
+    V W = _mm_setr_ps(l0.w, l1.w, 0.0f, 0.0f);
+    const V isH = _mm_castsi128_ps(_mm_setr_epi32(0, 0, -1, -1));
+    const V one = kOne, zero = _mm_setzero_ps(), ramp = Set(g.rampStep), Q = Set(g.Q);
+    // Gain detection: G's level is (fb x G) x L, H's L x H.
+    const V fb = S.detection == KernelDetection::Gain ? _mm_setr_ps(g.fb, g.fb, 1.0f, 1.0f) : Set(g.fb);
+    const V continuous = _mm_loadu_ps(g.continuous);
+    const V linear = _mm_loadu_ps(g.linear);
+    const V up = Set(g.upTravel), rise = Set(g.rise), gate = Set(g.gateScale);
+    const V toUnity = Set(g.toUnity), awayFromUnity = Set(1.0f - g.toUnity);
+    const V drop = Set(g.minimumDrop);
+    // The envelope of channels 0 and 1 in lanes 0 and 1 and again in lanes 2 and 3 (H's peaks).
+    E = _mm_movelh_ps(E, E);
+    float e[2] = {LaneOf(E, 0), LaneOf(E, 1)};
+
+    // With level detection the release inputs read no gain: the prepass of each span runs the
+    // forward pass and works them out four samples at a time, in the lanes' order.
+    constexpr bool kAhead = S.detection == KernelDetection::Level && kTable;
+    constexpr int kSpan = 256;
+    alignas(16) V out[kSpan];
+    alignas(16) V aheadTarget[kAhead ? kSpan : 1], aheadShare[kAhead ? kSpan : 1], aheadKey[kAhead ? kSpan : 1];
+    // [a0 b0 a1 b1], [a2 b2 a3 b3] as [a0 b0 a0 b0] .. [a3 b3 a3 b3] into to[0 .. 3].
+    auto spread = [](V a, V b, V* to) __attribute__((always_inline)) {
+        const V lo = _mm_unpacklo_ps(a, b), hi = _mm_unpackhi_ps(a, b);
+        to[0] = _mm_movelh_ps(lo, lo);
+        to[1] = _mm_movehl_ps(lo, lo);
+        to[2] = _mm_movelh_ps(hi, hi);
+        to[3] = _mm_movehl_ps(hi, hi);
+    };
+    for (int i0 = from; i0 < to; i0 += kSpan) {
+        const int m = std::min(kSpan, to - i0);
+        // The forward pass over the span in its scalar form (its branches skip work).
+        for (int i = i0; i < i0 + m; ++i) {
+            for (int c = 0; c < 2; ++c) {
+                float& Ec = e[c];
+                const float v = lanes[c].lvl[i];
+                Ec = Ec - std::max(Ec - v, 0.0f) * g.decay;
+                Ec = std::max(Ec, v);
+                lanes[c].peak[i] = std::max(lanes[c].peak[i], Ec);
+            }
+        }
+        if constexpr (kAhead) {
+            // The release inputs from the peak rows.
+            for (int j = 0; j < m; j += 4) {
+                // (Past the span's end the lanes read entries of the row that are not used.)
+                const V P[2] = {_mm_loadu_ps(l0.peak + i0 + j), _mm_loadu_ps(l1.peak + i0 + j)};
+                V T[2], share[2], key[2];
+                for (int c = 0; c < 2; ++c) {
+                    T[c] = CurveAt(*g.curve, Max(P[c], one));
+                    share[c] = Min(gate * P[c], one);
+                    if constexpr (kDynamic)
+                        key[c] = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T[c]) + toUnity);
+                    else
+                        key[c] = k64 * T[c];
+                }
+                spread(T[0], T[1], aheadTarget + j);
+                spread(share[0], share[1], aheadShare + j);
+                spread(key[0], key[1], aheadKey + j);
+            }
+        }
+        for (int j = 0; j < m; ++j) {
+            const int i = i0 + j;
+            [[maybe_unused]] V P = one;
+            if constexpr (!kAhead) P = Twice(l0.peak[i], l1.peak[i]);
+            const V Lv = Max(Twice(l0.lvl[i], l1.lvl[i]), one);
+            // 6.1 Detected level.
+            V F = one, x;
+            if constexpr (S.detection == KernelDetection::Mixed) {
+                F = (X - one) * fb + one;
+                x = Lv * F;
+            } else if constexpr (S.detection == KernelDetection::Gain) {
+                x = (fb * X) * Lv;
+            } else {
+                x = Lv;
+            }
+            if constexpr (S.attackCap != AttackCap::None) {
+                const V z = Lv * X;
+                const V capped = Min(z, Q);
+                V xc;
+                if constexpr (S.attackCap == AttackCap::MixedLeft)
+                    xc = ((F * capped) * Lv) * _mm_rcp_ps(z);
+                else if constexpr (S.attackCap == AttackCap::CapFirst)
+                    xc = (capped * z) * _mm_rcp_ps(z);
+                else if constexpr (S.attackCap == AttackCap::RcpFirst)
+                    xc = (z * _mm_rcp_ps(z)) * capped;
+                else if constexpr (S.detection == KernelDetection::Mixed)
+                    xc = (capped * F) * (_mm_rcp_ps(z) * Lv);
+                else
+                    xc = capped * (_mm_rcp_ps(z) * x);
+                x = Select(isH, xc, x);
+            }
+            // 6.2, 6.3 Curve, attack or release.
+            const V h = CurveAt(*g.curve, x);
+            const V attack = _mm_cmplt_ps(h, X);
+            // Where every lane takes the same side, the other is not worked out.
+            const int attacking = _mm_movemask_ps(attack);
+            V Xa = X;
+            if (attacking != 0) Xa = X * StepTable(g.attackG, g.attackH, _mm_rcp_ps(h) * (k64 * X));
+            V Xr = X, ur = u;
+            if (kTable && attacking != 15) {
+                // The release inputs: the target (the curve at the peak level), the gate share
+                // and the target's step key.
+                V T, p, k;
+                if constexpr (kAhead) {
+                    T = aheadTarget[j];
+                    p = aheadShare[j];
+                    k = aheadKey[j];
+                } else {
+                    const V Pv = Max(P, one);
+                    if constexpr (S.detection == KernelDetection::Mixed)
+                        T = CurveAt(*g.curve, Pv * F);
+                    else
+                        T = CurveAt(*g.curve, (fb * X) * Pv);
+                    p = Min(gate * P, one);
+                    if constexpr (kDynamic)
+                        k = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T) + toUnity);
+                    else
+                        k = k64 * T;
+                }
+                const V on = _mm_cmplt_ps(X, T);
+                // No step where no releasing lane is below its target.
+                if (_mm_movemask_ps(_mm_andnot_ps(attack, on)) != 0) {
+                    V s;
+                    if constexpr (kDynamic) {
+                        const V q = StepTable(g.releaseG, g.releaseH, (k * _mm_rcp_ps(X)) * k64);
+                        s = t * ((((q * ((one + up * u) * rise)) * p) * p) + linear);
+                    } else {
+                        const V q = StepTable(g.releaseG, g.releaseH, _mm_rcp_ps(X) * k);
+                        s = ((t * (one + up * u)) * (p * p)) * q;
+                    }
+                    ur = Select(on, u + s, u);
+                    Xr = Select(on, Min(X * (one + s), T), X);
+                }
+            }
+            X = Select(attack, Xa, Xr);
+            t = Select(attack, ramp, t + ramp);
+            u = Select(attack, zero, ur);
+            // 6.4 Continuous release.
+            if constexpr (kContinuous) X = Min(X * continuous, one);
+            t = Min(t, one);
+            out[j] = X;
+        }
+        // Lanes to rows, four samples at a time.
+        float* g0 = l0.gainRow + i0;
+        float* g1 = l1.gainRow + i0;
+        float* h0 = held[0] + i0;
+        float* h1 = held[1] + i0;
+        int j = 0;
+        for (; j + 4 <= m; j += 4) {
+            V a = out[j], b = out[j + 1], c = out[j + 2], d = out[j + 3];
+            _MM_TRANSPOSE4_PS(a, b, c, d);
+            _mm_storeu_ps(g0 + j, a);
+            _mm_storeu_ps(g1 + j, b);
+            _mm_storeu_ps(h0 + j, c);
+            _mm_storeu_ps(h1 + j, d);
+        }
+        for (; j < m; ++j) {
+            g0[j] = LaneOf(out[j], 0);
+            g1[j] = LaneOf(out[j], 1);
+            h0[j] = LaneOf(out[j], 2);
+            h1[j] = LaneOf(out[j], 3);
+        }
+        // The burst weights of the span: the weight rises with G's drop below its start and
+        // stays below H0 / G - 1. Both bounds four samples at a time, the weight's recursion
+        // with the channels in lanes, then the weights four at a time.
+        alignas(16) float rise[2][kSpan], bound[2][kSpan];
+        for (int c = 0; c < 2; ++c) {
+            const float* G = lanes[c].gainRow + i0;
+            const V Gprev = Set(g.previous[c]), H0 = Set(g.start[c]);
+            // The weight's rise and its bound at gains Gv.
+            struct Bounds {
+                V up, cap;
+            };
+            auto bounds = [&](V Gv) __attribute__((always_inline)) {
+                const V z = Gprev * _mm_rcp_ps(drop * Gv);
+                const V up = Select(_mm_cmplt_ps(z, one), zero,
+                                    Select(_mm_cmple_ps(z, Set(1.5f)), Set(2.0f) * (z - one), one));
+                return Bounds{up, H0 * _mm_rcp_ps(Gv) - one};
+            };
+            int k = 0;
+            for (; k + 4 <= m; k += 4) {
+                const auto [up, cap] = bounds(_mm_loadu_ps(G + k));
+                _mm_store_ps(rise[c] + k, up);
+                _mm_store_ps(bound[c] + k, cap);
+            }
+            for (; k < m; ++k) {
+                const auto [up, cap] = bounds(_mm_set_ss(G[k]));
+                _mm_store_ss(rise[c] + k, up);
+                _mm_store_ss(bound[c] + k, cap);
+            }
+        }
+        {
+            const float* riseRow[2] = {rise[0], rise[1]};
+            const float* boundRow[2] = {bound[0], bound[1]};
+            float* weightRow[2] = {l0.auxRow + i0, l1.auxRow + i0};
+            for (int k = 0; k < m; ++k) {
+                W = Max(W, compressor_lanes::LoadLanes<2>(riseRow, k));
+                W = Min(W, compressor_lanes::LoadLanes<2>(boundRow, k));
+                W = Max(W, zero);
+                compressor_lanes::StoreLanes<2>(weightRow, k, W);
+            }
+        }
+        auto weight = [&](V w) __attribute__((always_inline)) {
+            return _mm_and_ps(_mm_cmpge_ps(w, Set(0.1f)), (w - Set(0.1f)) * Set(1.1111112f));
+        };
+        for (int c = 0; c < 2; ++c) {
+            float* aux = lanes[c].auxRow + i0;
+            int k = 0;
+            for (; k + 4 <= m; k += 4) _mm_storeu_ps(aux + k, weight(_mm_loadu_ps(aux + k)));
+            for (; k < m; ++k) _mm_store_ss(aux + k, weight(_mm_load_ss(aux + k)));
+        }
+    }
+    l0.G = LaneOf(X, 0), l1.G = LaneOf(X, 1), l0.H = LaneOf(X, 2), l1.H = LaneOf(X, 3);
+    l0.t2 = LaneOf(t, 0), l1.t2 = LaneOf(t, 1), l0.t = LaneOf(t, 2), l1.t = LaneOf(t, 3);
+    l0.u2 = LaneOf(u, 0), l1.u2 = LaneOf(u, 1), l0.u = LaneOf(u, 2), l1.u = LaneOf(u, 3);
+    l0.w = LaneOf(W, 0), l1.w = LaneOf(W, 1);
+    E = _mm_setr_ps(e[0], e[1], e[0], e[1]);
 }
 
 // The kernel of switch set S over L channels at once (channels[0 .. L-1], distinct). Each
@@ -277,20 +625,23 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
         l.lastA = 1.0f;
     }
 
-    // 2, 3. Envelopes.
-    if (n > 0) {
-        const float d = 1.0f - std::pow(1.0f - r.limiter_attack_distortion, 44100.0f / std::max(rate, 1.0f));
-        float e[L] = {};
-        for (int i = n - 1; i >= 0; --i) {
-            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
-                float& E = e[&l - lanes];
-                const float V = l.lvl[i];
-                E = E - std::max(E - V, 0.0f) * d;
-                E = std::max(E, V);
-                l.ahead[i] = E;
-                l.peak[i] = std::max(V, l.peak[i]);
-            });
-        }
+    // 2, 3. Envelopes: a backward pass into the ahead row and the peak row, then a forward pass
+    // (from the backward pass's last E) into the peak row. With the fast attack the stereo call
+    // runs the forward pass inside its gain loop.
+    constexpr bool kFour = S.fastAttack && L == 2;
+    const float d = 1.0f - std::pow(1.0f - r.limiter_attack_distortion, 44100.0f / std::max(rate, 1.0f));
+    float e[L] = {};
+    for (int i = n - 1; i >= 0; --i) {
+        each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
+            float& E = e[&l - lanes];
+            const float V = l.lvl[i];
+            E = E - std::max(E - V, 0.0f) * d;
+            E = std::max(E, V);
+            l.ahead[i] = E;
+            l.peak[i] = std::max(V, l.peak[i]);
+        });
+    }
+    if constexpr (!kFour) {
         for (int i = 0; i < n; ++i) {
             each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
                 float& E = e[&l - lanes];
@@ -301,6 +652,7 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
             });
         }
     }
+    [[maybe_unused]] __m128 E = _mm_setr_ps(e[0], e[L - 1], 0.0f, 0.0f);
 
     const Release mainRelease{cp.releaseTable, a.releaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
                               cp.dynamicToUnity};
@@ -499,15 +851,47 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
                 held[&l - lanes][i] = l.H;
             });
         };
-        both(0, hop);
-        for (const Lane& l : lanes) {
-            cp.runningGain2[l.c] = l.G;
-            cp.fastAttackGain[l.c] = l.t2;
-            cp.fastAttackLevel[l.c] = l.w;
-            cp.fastReleaseLevel[l.c] = l.u2;
-            storeMain(l);
+        auto storeBoth = [&] {
+            for (const Lane& l : lanes) {
+                cp.runningGain2[l.c] = l.G;
+                cp.fastAttackGain[l.c] = l.t2;
+                cp.fastAttackLevel[l.c] = l.w;
+                cp.fastReleaseLevel[l.c] = l.u2;
+                storeMain(l);
+            }
+        };
+        if constexpr (kFour) {
+            // Both channels: the four recursions in the lanes of one register.
+            const float rise = cp.dynamicRise;
+            const float fastLinear = (1.0f - rise) * fastRelease.linear, mainLinear = (1.0f - rise) * mainRelease.linear;
+            const float fastContinuous = 1.0f + cp.continuousReleaseStep2, mainContinuous = 1.0f + cp.continuousReleaseStep;
+            const quad::CurveLanes curveLanes(curve);
+            const quad::Gains g{&curveLanes,
+                                cp.attackTable2,
+                                cp.attackTable,
+                                cp.releaseTable2,
+                                cp.releaseTable,
+                                fb,
+                                Q,
+                                rampStep,
+                                {fastContinuous, fastContinuous, mainContinuous, mainContinuous},
+                                {fastLinear, fastLinear, mainLinear, mainLinear},
+                                a.gateInverse,
+                                r.up_travel_factor,
+                                rise,
+                                cp.dynamicToUnity,
+                                {lanes[0].Gprev, lanes[1].Gprev, 1.0f, 1.0f},
+                                {lanes[0].H0, lanes[1].H0, 1.0f, 1.0f},
+                                minimumDrop,
+                                d};
+            four_gains<S>(lanes, g, held, E, 0, hop);
+            storeBoth();
+            four_gains<S>(lanes, g, held, E, hop, n);
+        } else {
+            both(0, hop);
+            storeBoth();
+            both(hop, n);
         }
-        both(hop, n);
         // The weights are held backwards, except over the last hundredth of the overlap.
         const int e = n - cp.overlapLength / 100 - 1;
         if (e >= 1) {
@@ -525,11 +909,34 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
             const float* hq = held[&l - lanes];
             return std::min(((l.gainRow[i] * l.auxRow[i]) * ratio) + ((1.0f - l.auxRow[i]) * hq[i]), hq[i]);
         };
-        for (int i = 0; i < hop; ++i)
-            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
-        for (const Lane& l : lanes) storeOut(l);
-        for (int i = hop; i < n; ++i)
-            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
+        if (S.lookahead && N != 0) {
+            // The applied gains are the rows of the lookahead stage: four samples at a time.
+            auto rows = [&](int from, int to) {
+                const __m128 r4 = _mm_set1_ps(ratio), one = _mm_set1_ps(1.0f);
+                for (Lane& l : lanes) {
+                    const float* hq = held[&l - lanes];
+                    int i = from;
+                    for (; i + 4 <= to; i += 4) {
+                        const __m128 w = _mm_loadu_ps(l.auxRow + i), h = _mm_loadu_ps(hq + i);
+                        const __m128 toward = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(l.gainRow + i), w), r4);
+                        _mm_storeu_ps(l.auxRow + i,
+                                      compressor_lanes::Min(_mm_add_ps(toward, _mm_mul_ps(_mm_sub_ps(one, w), h)), h));
+                    }
+                    for (; i < to; ++i) l.auxRow[i] = applied(l, i);
+                }
+            };
+            rows(0, hop);
+            if (hop > 0)
+                for (Lane& l : lanes) l.lastA = l.auxRow[hop - 1];
+            for (const Lane& l : lanes) storeOut(l);
+            rows(hop, n);
+        } else {
+            for (int i = 0; i < hop; ++i)
+                each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
+            for (const Lane& l : lanes) storeOut(l);
+            for (int i = hop; i < n; ++i)
+                each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) { outStep(l, i, applied(l, i)); });
+        }
     } else {
         auto pass = [&](int from, int to) __attribute__((always_inline)) {
             spans(from, to, [&](Lane& l, int i, const Ahead& pre) __attribute__((always_inline)) {
@@ -545,13 +952,20 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
         pass(hop, n);
     }
 
-    // The lookahead tail.
+    // The lookahead tail; a stereo call runs both channels' limiter stage in one pass.
+    [[maybe_unused]] bool stageDone = false;
+    if constexpr (S.lookahead && L == 2) {
+        if (!rowOnly && N != 0) {
+            cp.BinGainBoth(N, outputGain);
+            stageDone = true;
+        }
+    }
     for (Lane& l : lanes) {
         const int c = l.c;
         if constexpr (S.lookahead) {
             if (!rowOnly) {
                 if (N != 0) {
-                    cp.BinGain(c, N, outputGain);
+                    if (!stageDone) cp.BinGain(c, N, outputGain);
                 } else if (!smoothing) {
                     for (int k = 0; k < n; ++k) l.x[k] = l.x[k] * outputGain * l.gainRow[k];
                 } else {

@@ -542,36 +542,46 @@ TEST_F(CompressorLimiter, StageMatchesThePlainLoopBitForBit) {
         SCOPED_TRACE(testing::Message() << "n " << k.n << " overlap " << k.overlap << " lookahead " << k.lookahead
                                         << (k.smooth ? " smooth" : "") << (k.restart ? " restart" : "")
                                         << (k.first ? " first" : ""));
-        rig.Block(k.n, k.overlap, false);
-        rig.KernelFlag(k.smooth);
-        rig.comp->PrepareGains();
-        const float b = rig.band.clip / rig.comp->makeupGain;
-        for (int c = 0; c < 2; ++c) {
-            float* row = rig.comp->binGainRow[c];
-            for (int i = 0; i < k.n; ++i) {
-                // Gains mostly below 1 with rare specials; levels around the limit, some far above.
-                const int r = (i * 7919 + c * 31) % 211;
-                row[i] = r == 0 ? nan : r == 1 ? 0.0f : r == 2 ? 1e30f : 0.2f + 0.8f * float((i * 37) % 101) / 100.0f;
-                rig.Row(rig.aux, c)[i] = b * (0.5f + float((i * 13 + c) % 29) / 7.0f);
-                rig.Row(rig.env, c)[i] = b * (0.3f + float((i * 17) % 23) / 11.0f);
-                rig.Row(rig.samples, c)[i] = (i % 2 ? -1.0f : 1.0f) * (1000.0f + float(i % 97));
+        // rig: one channel per call; pair: both channels in one call.
+        CompressorRig pair;
+        limiter_settings(pair);
+        for (CompressorRig* r : {&rig, &pair}) {
+            r->Block(k.n, k.overlap, false);
+            r->KernelFlag(k.smooth);
+            r->comp->PrepareGains();
+            const float b = r->band.clip / r->comp->makeupGain;
+            for (int c = 0; c < 2; ++c) {
+                float* row = r->comp->binGainRow[c];
+                for (int i = 0; i < k.n; ++i) {
+                    // Gains mostly below 1 with rare specials; levels around the limit, some far above.
+                    const int q = (i * 7919 + c * 31) % 211;
+                    row[i] = q == 0 ? nan : q == 1 ? 0.0f : q == 2 ? 1e30f : 0.2f + 0.8f * float((i * 37) % 101) / 100.0f;
+                    r->Row(r->aux, c)[i] = b * (0.5f + float((i * 13 + c) % 29) / 7.0f);
+                    r->Row(r->env, c)[i] = b * (0.3f + float((i * 17) % 23) / 11.0f);
+                    r->Row(r->samples, c)[i] = (i % 2 ? -1.0f : 1.0f) * (1000.0f + float(i % 97));
+                }
+                r->comp->limiterGain[c] = 0.7f;
+                r->comp->limiterGainMin[c] = 0.9f;
+                r->comp->read[c] = k.restart ? 1 : 0;
+                r->comp->firstBlock[c] = k.first ? 1 : 0;
             }
-            rig.comp->limiterGain[c] = 0.7f;
-            rig.comp->limiterGainMin[c] = 0.9f;
-            rig.comp->read[c] = k.restart ? 1 : 0;
-            rig.comp->firstBlock[c] = k.first ? 1 : 0;
         }
         const float g = 1.3f;
-        for (int c = 0; c < 2; ++c) {
-            const PlainLimiterResult want = plain_limiter_stage(*rig.comp, c, k.lookahead, g, k.smooth, k.restart);
-            rig.comp->BinGain(c, k.lookahead, g);
-            const size_t bytes = sizeof(float) * size_t(k.n);
-            EXPECT_EQ(std::memcmp(rig.Row(rig.samples, c), want.x.data(), bytes), 0) << "samples, channel " << c;
-            EXPECT_EQ(std::memcmp(rig.comp->binGainRow[c], want.row.data(), bytes), 0) << "row, channel " << c;
-            EXPECT_EQ(std::memcmp(&rig.comp->limiterGain[c], &want.atSplit, sizeof(float)), 0) << c;
-            const float lowest = rig.comp->limiterGainMin[c].load();
-            EXPECT_EQ(std::memcmp(&lowest, &want.lowest, sizeof(float)), 0) << c;
-            EXPECT_EQ(rig.comp->firstBlock[c], 0);
+        PlainLimiterResult want[2];
+        for (int c = 0; c < 2; ++c) want[c] = plain_limiter_stage(*rig.comp, c, k.lookahead, g, k.smooth, k.restart);
+        for (int c = 0; c < 2; ++c) rig.comp->BinGain(c, k.lookahead, g);
+        pair.comp->BinGainBoth(k.lookahead, g);
+        for (CompressorRig* r : {&rig, &pair}) {
+            SCOPED_TRACE(r == &rig ? "one channel per call" : "both channels in one call");
+            for (int c = 0; c < 2; ++c) {
+                const size_t bytes = sizeof(float) * size_t(k.n);
+                EXPECT_EQ(std::memcmp(r->Row(r->samples, c), want[c].x.data(), bytes), 0) << "samples, channel " << c;
+                EXPECT_EQ(std::memcmp(r->comp->binGainRow[c], want[c].row.data(), bytes), 0) << "row, channel " << c;
+                EXPECT_EQ(std::memcmp(&r->comp->limiterGain[c], &want[c].atSplit, sizeof(float)), 0) << c;
+                const float lowest = r->comp->limiterGainMin[c].load();
+                EXPECT_EQ(std::memcmp(&lowest, &want[c].lowest, sizeof(float)), 0) << c;
+                EXPECT_EQ(r->comp->firstBlock[c], 0);
+            }
         }
     }
 }
