@@ -1,6 +1,9 @@
 #include "engine/clip_jobs.h"
 
+#include <sched.h>
 #include <semaphore.h>
+
+#include <chrono>
 
 #include <cerrno>
 #include <cstdio>
@@ -42,6 +45,14 @@ void ChainClip2ChJobSlot::Post(int32_t code, Clip2Ch* poster) {
 
 bool ChainClip2ChJobSlot::Wait() {
     if (job_.failed.load(std::memory_order_acquire)) return false;
+    // The shares are near-equal, so the job thread mostly finishes within microseconds of the
+    // caller: look for its done mark a little while (yielding, so that a job thread on the same
+    // core runs) before going to sleep on it, which would cost a wake-up on every hand-off.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+    do {
+        if (sem_trywait(&job_.done) == 0) return true;
+        sched_yield();
+    } while (std::chrono::steady_clock::now() < until);
     for (;;) {
         if (sem_wait(&job_.done) == 0) return true;
         const int e = errno;
