@@ -1,6 +1,9 @@
 #include "engine/chain_stages.h"
 
 #include <cxxabi.h>
+#include <sched.h>
+
+#include <chrono>
 
 #include <cerrno>
 #include <cstdio>
@@ -148,12 +151,25 @@ void* ChainStages::JobThreadEntry(void* record) {
 void ChainStages::JobThread(ChainJob* job) {
     LinuxThreadAllowNice();
     const int w = job->worker;
+    // After a share of the two-channel engine (code 41), which posts a few dozen per frame with
+    // short steps of its own in between, the thread looks for the next post a little while
+    // (yielding) before it sleeps, so that most of them cost no wake-up.
+    bool expect_more = false;
+    auto next_post_soon = [job] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+        do {
+            if (sem_trywait(&job->go) == 0) return true;
+            sched_yield();
+        } while (std::chrono::steady_clock::now() < until);
+        return false;
+    };
     try {
         while (!Stopping()) {
-            framework_wait_retrying(&job->go);
+            if (!(expect_more && next_post_soon())) framework_wait_retrying(&job->go);
             if (Stopping()) break;
             const int32_t code = job->jobCode.load(std::memory_order_acquire);
             RunJob(code, job->channel, job->poster.exchange(nullptr, std::memory_order_acq_rel));
+            expect_more = code == 41;
             if (!Stopping()) sem_post(&job->done);
         }
     } catch (abi::__forced_unwind&) {
