@@ -1,14 +1,12 @@
 #include "engine/chain_stages.h"
 
 #include <cxxabi.h>
-#include <sched.h>
-
-#include <chrono>
 
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
 
+#include "platform/job_handoff.h"
 #include "platform/thread_registry.h"
 #include "engine/framework_threads.h"
 #include "platform/thread_failure.h"
@@ -151,25 +149,15 @@ void* ChainStages::JobThreadEntry(void* record) {
 void ChainStages::JobThread(ChainJob* job) {
     LinuxThreadAllowNice();
     const int w = job->worker;
-    // After a share of the two-channel engine (code 41), which posts a few dozen per frame with
-    // short steps of its own in between, the thread looks for the next post a little while
-    // (yielding) before it sleeps, so that most of them cost no wake-up.
-    bool expect_more = false;
-    auto next_post_soon = [job] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
-        do {
-            if (sem_trywait(&job->go) == 0) return true;
-            sched_yield();
-        } while (std::chrono::steady_clock::now() < until);
-        return false;
-    };
+    // The blocks that hand channel 1 over post several jobs per block with short steps of their
+    // own in between: after each job the thread looks for the next post a little while before it
+    // sleeps on it, so that most posts cost no wake-up.
     try {
         while (!Stopping()) {
-            if (!(expect_more && next_post_soon())) framework_wait_retrying(&job->go);
+            if (!job_look(&job->go)) framework_wait_retrying(&job->go);
             if (Stopping()) break;
             const int32_t code = job->jobCode.load(std::memory_order_acquire);
             RunJob(code, job->channel, job->poster.exchange(nullptr, std::memory_order_acq_rel));
-            expect_more = code == 41;
             if (!Stopping()) sem_post(&job->done);
         }
     } catch (abi::__forced_unwind&) {
@@ -244,7 +232,8 @@ void ChainStages::SubmitJob(int w, int32_t code) {
 void ChainStages::WaitJob(int w) {
     ChainJob& job = jobs_[w][1];
     if (job.failed.load(std::memory_order_acquire)) return;
-    framework_wait_retrying(&job.done);
+    // The shares are near-equal: the job mostly ends within microseconds of the caller's own.
+    if (!job_look(&job.done)) framework_wait_retrying(&job.done);
 }
 
 void ChainStages::StopStages() {

@@ -1,9 +1,6 @@
 #include "engine/clip_jobs.h"
 
-#include <sched.h>
 #include <semaphore.h>
-
-#include <chrono>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +10,7 @@
 #include "dsp/clipper/clip_process.h"
 #include "engine/chain_stages.h"
 #include "engine/framework_threads.h"
+#include "platform/job_handoff.h"
 
 bool RegisterClipColumnJob(ChainStages& stages, int32_t code, ClipColumns* columns) {
     if ((code != 40 && code != 42) || !columns) return false;
@@ -45,14 +43,8 @@ void ChainClip2ChJobSlot::Post(int32_t code, Clip2Ch* poster) {
 
 bool ChainClip2ChJobSlot::Wait() {
     if (job_.failed.load(std::memory_order_acquire)) return false;
-    // The shares are near-equal, so the job thread mostly finishes within microseconds of the
-    // caller: look for its done mark a little while (yielding, so that a job thread on the same
-    // core runs) before going to sleep on it, which would cost a wake-up on every hand-off.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
-    do {
-        if (sem_trywait(&job_.done) == 0) return true;
-        sched_yield();
-    } while (std::chrono::steady_clock::now() < until);
+    // The shares are near-equal: the job mostly ends within microseconds of the caller's own.
+    if (job_look(&job_.done)) return true;
     for (;;) {
         if (sem_wait(&job_.done) == 0) return true;
         const int e = errno;
