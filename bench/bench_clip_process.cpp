@@ -110,12 +110,12 @@ void BM_ClipProcessComposite(benchmark::State& state) {
     std::vector<float> bins(2 * kStride + 64, 0.0f);
     const bool threaded = state.range(1) != 0;
     clip->inputs.use_job_thread = threaded;
-    std::unique_ptr<cliptest::JobThread> job(threaded ? new cliptest::JobThread(&clip->columns) : nullptr);
-    std::unique_ptr<cliptest::Clip2ChJobThread> engine_job(
-        threaded ? new cliptest::Clip2ChJobThread(clip->stereo_engine) : nullptr);
+    // One job thread for column 1 and the engine's tasks, as a chain worker has.
+    std::unique_ptr<cliptest::Clip2ChJobThread> job(
+        threaded ? new cliptest::Clip2ChJobThread(clip->stereo_engine, &clip->columns) : nullptr);
     timed(state, [&] {
         std::copy(f.input.begin(), f.input.end(), f.frame.begin());
-        clip->Process(nullptr, job ? job->slots : nullptr, &f.context, bins.data(), f.frame.data(), f.frame.data(),
+        clip->Process(nullptr, job ? job->column_slots : nullptr, &f.context, bins.data(), f.frame.data(), f.frame.data(),
                       f.out.data(), 1, 2, true, &model, false, false, 0);
         benchmark::DoNotOptimize(f.out.data());
     });

@@ -232,7 +232,7 @@ void ChainStages::SubmitJob(int w, int32_t code) {
 void ChainStages::WaitJob(int w) {
     ChainJob& job = jobs_[w][1];
     if (job.failed.load(std::memory_order_acquire)) return;
-    // The shares are near-equal: the job mostly ends within microseconds of the caller's own.
+    // The shares are near-equal: the job mostly ends shortly before or after the caller's own.
     if (!job_look(&job.done)) framework_wait_retrying(&job.done);
 }
 

@@ -43,7 +43,7 @@ void ChainClip2ChJobSlot::Post(int32_t code, Clip2Ch* poster) {
 
 bool ChainClip2ChJobSlot::Wait() {
     if (job_.failed.load(std::memory_order_acquire)) return false;
-    // The shares are near-equal: the job mostly ends within microseconds of the caller's own.
+    // The shares are near-equal: the job mostly ends shortly before or after the caller's own.
     if (job_look(&job_.done)) return true;
     for (;;) {
         if (sem_wait(&job_.done) == 0) return true;

@@ -364,7 +364,7 @@ void Multiband3::HandOff(int32_t code) {
     RunJob(this, code, 0);
     bool done = posted;
     if (posted) {
-        // The shares are near-equal: the job mostly ends within microseconds of the caller's own.
+        // The shares are near-equal: the job mostly ends shortly before or after the caller's own.
         if (!job_look(slot->done)) {
             while (sem_wait(slot->done) != 0) {
                 const int e = errno;
