@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/processing_chain.h"
+#include "platform/job_handoff.h"
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
 
@@ -435,7 +436,8 @@ struct HandOffRounds {
 
     HandOffRounds() {
         std::mt19937 rng(77);
-        std::uniform_int_distribution<int64_t> shortWork(0, 3000), longWork(40000, 80000);
+        std::uniform_int_distribution<int64_t> shortWork(0, 3000),
+            longWork(kJobLookNanoseconds + 20000, 2 * kJobLookNanoseconds);
         std::uniform_int_distribution<int> pick(0, 399);
         for (auto* v : {&jobNanos, &callerNanos}) {
             v->resize(kRounds);
