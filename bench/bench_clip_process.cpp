@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/frame_median.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_settings.h"
 #include "dsp/delay/channel_delay.h"
@@ -58,7 +59,7 @@ template <class F>
 void timed(benchmark::State& state, F f) {
     const auto wall0 = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu_seconds();
-    for (auto _ : state) f();
+    benchrig::median_frames(state, f);
     const double n = double(std::max<int64_t>(state.iterations(), 1));
     const double hop = double(kHop) / double(kFs);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / n;

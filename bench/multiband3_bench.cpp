@@ -18,6 +18,7 @@
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
+#include "bench/frame_median.h"
 #include "engine/chain_stages.h"
 #include "platform/fft_table.h"
 #include "tests/support/frame_context.h"
@@ -151,10 +152,10 @@ struct ProcessRig {
 void BM_Multiband3ProcessStereo9(benchmark::State& state) {
     ProcessRig r(4096, 2048, state.range(0) != 0);
     r.Run();
-    for (auto _ : state) {
+    benchrig::median_frames(state, [&] {
         r.Run();
         benchmark::ClobberMemory();
-    }
+    });
     hop_share(state);
 }
 // 0: both channels on the calling thread, 1: channel 1 on the job thread (wall time).
