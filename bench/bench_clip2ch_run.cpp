@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/frame_median.h"
 #include "dsp/clipper/stereo_clipper.h"
 #include "tests/support/clip2ch_job_thread.h"
 #include "tests/support/stereo_run_rig.h"
@@ -60,11 +61,11 @@ void BM_Clip2ChRun(benchmark::State& state) {
     const auto wall0 = std::chrono::steady_clock::now();
     const double cpu0 = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
     const double caller0 = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
-    for (auto _ : state) {
+    benchrig::median_frames(state, [&] {
         for (int c = 0; c < 2; ++c) std::memcpy(rig.pair[c], input[c].data(), sizeof(float) * size_t(rig.N));
         rig.e->Run(rig.pair);
         benchmark::DoNotOptimize(rig.pair[0]);
-    }
+    });
     const double n = double(std::max<int64_t>(state.iterations(), 1));
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / n;
     state.counters["hop_fraction"] = wall / kHopSeconds;

@@ -17,6 +17,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/frame_median.h"
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_settings.h"
 #include "dsp/delay/channel_delay.h"
@@ -58,7 +59,7 @@ template <class F>
 void timed(benchmark::State& state, F f) {
     const auto wall0 = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu_seconds();
-    for (auto _ : state) f();
+    benchrig::median_frames(state, f);
     const double n = double(std::max<int64_t>(state.iterations(), 1));
     const double hop = double(kHop) / double(kFs);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / n;
@@ -110,12 +111,12 @@ void BM_ClipProcessComposite(benchmark::State& state) {
     std::vector<float> bins(2 * kStride + 64, 0.0f);
     const bool threaded = state.range(1) != 0;
     clip->inputs.use_job_thread = threaded;
-    std::unique_ptr<cliptest::JobThread> job(threaded ? new cliptest::JobThread(&clip->columns) : nullptr);
-    std::unique_ptr<cliptest::Clip2ChJobThread> engine_job(
-        threaded ? new cliptest::Clip2ChJobThread(clip->stereo_engine) : nullptr);
+    // One job thread for column 1 and the engine's tasks, as a chain worker has.
+    std::unique_ptr<cliptest::Clip2ChJobThread> job(
+        threaded ? new cliptest::Clip2ChJobThread(clip->stereo_engine, &clip->columns) : nullptr);
     timed(state, [&] {
         std::copy(f.input.begin(), f.input.end(), f.frame.begin());
-        clip->Process(nullptr, job ? job->slots : nullptr, &f.context, bins.data(), f.frame.data(), f.frame.data(),
+        clip->Process(nullptr, job ? job->column_slots : nullptr, &f.context, bins.data(), f.frame.data(), f.frame.data(),
                       f.out.data(), 1, 2, true, &model, false, false, 0);
         benchmark::DoNotOptimize(f.out.data());
     });

@@ -5,14 +5,10 @@
 // (stereo 4096 at 48 kHz, unthreaded and with channel 1 on a job thread; a low-latency frame of
 // 256) and the job hand-off's round trip.
 #include <benchmark/benchmark.h>
-#include <pthread.h>
-#include <semaphore.h>
 
-#include <atomic>
 #include <cmath>
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 #include "dsp/common/chain_context.h"
@@ -22,6 +18,8 @@
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
+#include "bench/frame_median.h"
+#include "engine/chain_stages.h"
 #include "platform/fft_table.h"
 #include "tests/support/frame_context.h"
 
@@ -94,32 +92,18 @@ void BM_Multiband3TableRebuildWorst(benchmark::State& state) {
 // 0: band distance off (both protection limits), 1: on.
 BENCHMARK(BM_Multiband3TableRebuildWorst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// A job thread of the chain's kind for channel 1.
+// The chain's job thread of worker 0 running channel 1 of the block's jobs (its job base).
 struct JobThread {
-    sem_t go{}, done{};
-    std::atomic<int32_t> code{0};
-    std::atomic<uint8_t> failed{0};
-    std::atomic<bool> stop{false};
-    Multiband3* block;
-    std::thread thread;
-    explicit JobThread(Multiband3* b) : block(b) {
-        sem_init(&go, 0, 0);
-        sem_init(&done, 0, 0);
-        thread = std::thread([this] {
-            for (;;) {
-                while (sem_wait(&go) != 0) {
-                }
-                if (stop.load()) break;
-                Multiband3::RunJob(block, code.load(std::memory_order_acquire), 1);
-                sem_post(&done);
-            }
-        });
+    std::unique_ptr<ChainStages> stages{new ChainStages()};
+    Multiband3JobSlot slot;
+    explicit JobThread(Multiband3* b) {
+        stages->InitStages(4);
+        stages->SetJobTarget(b->jobCodeBase, &Multiband3::RunJob, b);
+        stages->StartJobThread(0, 1, nullptr);
+        ChainJob& j = stages->Job(0, 1);
+        slot = {j.thread.load(), &j.go, &j.done, &j.jobCode, &j.failed};
     }
-    ~JobThread() {
-        stop = true;
-        sem_post(&go);
-        thread.join();
-    }
+    ~JobThread() { stages->StopStages(); }
 };
 
 // Nine Compressor2 bands compressing a stereo noise block, with the chain context of frame n.
@@ -151,7 +135,7 @@ struct ProcessRig {
             for (int i = 0; i < n; ++i) input[c * kRow + i] = d(g);
         if (threaded) {
             job.reset(new JobThread(block.get()));
-            slots[1] = {job->thread.native_handle(), &job->go, &job->done, &job->code, &job->failed};
+            slots[1] = job->slot;
         }
     }
     ~ProcessRig() {
@@ -168,10 +152,10 @@ struct ProcessRig {
 void BM_Multiband3ProcessStereo9(benchmark::State& state) {
     ProcessRig r(4096, 2048, state.range(0) != 0);
     r.Run();
-    for (auto _ : state) {
+    benchrig::median_frames(state, [&] {
         r.Run();
         benchmark::ClobberMemory();
-    }
+    });
     hop_share(state);
 }
 // 0: both channels on the calling thread, 1: channel 1 on the job thread (wall time).
@@ -199,7 +183,7 @@ void BM_Multiband3HandOff(benchmark::State& state) {
     block->inputSignal = nullptr;
     JobThread job(block.get());
     Multiband3JobSlot slots[2];
-    slots[1] = {job.thread.native_handle(), &job.go, &job.done, &job.code, &job.failed};
+    slots[1] = job.slot;
     block->jobSlots = slots;
     for (auto _ : state) block->HandOff(61);
     block->jobSlots = nullptr;

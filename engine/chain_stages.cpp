@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/job_handoff.h"
 #include "platform/thread_registry.h"
 #include "engine/framework_threads.h"
 #include "platform/thread_failure.h"
@@ -148,9 +149,12 @@ void* ChainStages::JobThreadEntry(void* record) {
 void ChainStages::JobThread(ChainJob* job) {
     LinuxThreadAllowNice();
     const int w = job->worker;
+    // The blocks that hand channel 1 over post several jobs per block with short steps of their
+    // own in between: after each job the thread looks for the next post a little while before it
+    // sleeps on it, so that most posts cost no wake-up.
     try {
         while (!Stopping()) {
-            framework_wait_retrying(&job->go);
+            if (!job_look(&job->go)) framework_wait_retrying(&job->go);
             if (Stopping()) break;
             const int32_t code = job->jobCode.load(std::memory_order_acquire);
             RunJob(code, job->channel, job->poster.exchange(nullptr, std::memory_order_acq_rel));
@@ -228,7 +232,8 @@ void ChainStages::SubmitJob(int w, int32_t code) {
 void ChainStages::WaitJob(int w) {
     ChainJob& job = jobs_[w][1];
     if (job.failed.load(std::memory_order_acquire)) return;
-    framework_wait_retrying(&job.done);
+    // The shares are near-equal: the job mostly ends shortly before or after the caller's own.
+    if (!job_look(&job.done)) framework_wait_retrying(&job.done);
 }
 
 void ChainStages::StopStages() {

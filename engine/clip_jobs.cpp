@@ -10,6 +10,7 @@
 #include "dsp/clipper/clip_process.h"
 #include "engine/chain_stages.h"
 #include "engine/framework_threads.h"
+#include "platform/job_handoff.h"
 
 bool RegisterClipColumnJob(ChainStages& stages, int32_t code, ClipColumns* columns) {
     if ((code != 40 && code != 42) || !columns) return false;
@@ -42,6 +43,8 @@ void ChainClip2ChJobSlot::Post(int32_t code, Clip2Ch* poster) {
 
 bool ChainClip2ChJobSlot::Wait() {
     if (job_.failed.load(std::memory_order_acquire)) return false;
+    // The shares are near-equal: the job mostly ends shortly before or after the caller's own.
+    if (job_look(&job_.done)) return true;
     for (;;) {
         if (sem_wait(&job_.done) == 0) return true;
         const int e = errno;

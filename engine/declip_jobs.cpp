@@ -5,6 +5,7 @@
 #include "dsp/zivirazid/declip_block.h"
 #include "engine/chain_stages.h"
 #include "engine/framework_threads.h"
+#include "platform/job_handoff.h"
 
 pthread_t ChainDeclipJobSlot::Thread() const { return job_.thread.load(std::memory_order_acquire); }
 
@@ -19,7 +20,7 @@ void ChainDeclipJobSlot::Post(int32_t code) {
 
 void ChainDeclipJobSlot::Wait() {
     if (job_.failed.load(std::memory_order_acquire)) return;
-    framework_wait_retrying(&job_.done);
+    if (!job_look(&job_.done)) framework_wait_retrying(&job_.done);
 }
 
 void RegisterDeclipJobs(ChainStages& stages, Declip<1>* zivirazid, Declip<2>* dequantizer) {

@@ -18,6 +18,7 @@
 #include "dsp/equalizer/peq_curve.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/kernels/chain_windows.h"
+#include "platform/job_handoff.h"
 #include "platform/thread_failure.h"
 #include "platform/thread_registry.h"
 
@@ -46,6 +47,7 @@ inline float guard(float v) { return (v > -400000.0f && v < 400000.0f) ? v : 0.0
 }  // namespace
 
 bool clip_wait_done(sem_t* done) {
+    if (job_look(done)) return true;
     for (;;) {
         if (sem_wait(done) == 0) return true;
         const int e = errno;

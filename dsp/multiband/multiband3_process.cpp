@@ -24,6 +24,7 @@
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
+#include "platform/job_handoff.h"
 #include "platform/thread_registry.h"
 
 namespace {
@@ -363,14 +364,17 @@ void Multiband3::HandOff(int32_t code) {
     RunJob(this, code, 0);
     bool done = posted;
     if (posted) {
-        while (sem_wait(slot->done) != 0) {
-            const int e = errno;
-            report_wait_failure(e);
-            if (e != EINTR) {
-                // The semaphore itself is broken: the job's progress cannot be known, so its
-                // channel is neither waited for nor run twice.
-                semaphoreFailures.fetch_add(1, std::memory_order_relaxed);
-                return;
+        // The shares are near-equal: the job mostly ends shortly before or after the caller's own.
+        if (!job_look(slot->done)) {
+            while (sem_wait(slot->done) != 0) {
+                const int e = errno;
+                report_wait_failure(e);
+                if (e != EINTR) {
+                    // The semaphore itself is broken: the job's progress cannot be known, so its
+                    // channel is neither waited for nor run twice.
+                    semaphoreFailures.fetch_add(1, std::memory_order_relaxed);
+                    return;
+                }
             }
         }
         // A job thread that failed inside the job posts done after marking its slot.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/processing_chain.h"
+#include "platform/job_handoff.h"
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
 
@@ -420,6 +421,67 @@ TEST(ChainStages, ThrowingJobSetsItsFailedByteAndIsRestarted) {
     chain.WaitJob(2);
     EXPECT_EQ(jobs.thrower.load(), 2);
     EXPECT_EQ(chain.JobFailures(2), 1);
+}
+
+// Channel-1 work handed over and back many times, with short random work on either side and now
+// and then a share longer than the hand-off's look, so that the job thread takes the go post both
+// by looking and asleep, and the caller the done post likewise. A round's number and its work
+// are plain fields the hand-off alone orders.
+struct HandOffRounds {
+    static constexpr int kRounds = 100000;
+    int round = -1;
+    std::vector<int64_t> jobNanos, callerNanos;
+    std::vector<int> runs = std::vector<int>(kRounds, 0);
+    int outOfRange = 0;
+
+    HandOffRounds() {
+        std::mt19937 rng(77);
+        std::uniform_int_distribution<int64_t> shortWork(0, 3000),
+            longWork(kJobLookNanoseconds + 20000, 2 * kJobLookNanoseconds);
+        std::uniform_int_distribution<int> pick(0, 399);
+        for (auto* v : {&jobNanos, &callerNanos}) {
+            v->resize(kRounds);
+            for (int64_t& n : *v) n = pick(rng) == 0 ? longWork(rng) : shortWork(rng);
+        }
+    }
+    static void Work(int64_t nanos) {
+        const auto until = Clock::now() + std::chrono::nanoseconds(nanos);
+        while (Clock::now() < until) {
+        }
+    }
+    static void Run(void* block, int32_t, int32_t) {
+        auto* h = static_cast<HandOffRounds*>(block);
+        const int r = h->round;
+        if (r < 0 || r >= kRounds) {
+            ++h->outOfRange;
+            return;
+        }
+        ++h->runs[r];
+        Work(h->jobNanos[r]);
+    }
+};
+
+TEST(ChainStages, HundredThousandHandOffsRunEveryJobOnceBeforeItsWaitReturns) {
+    ProcessingChain chain;
+    HandOffRounds h;
+    chain.SetJobTarget(20, &HandOffRounds::Run, &h);
+    ASSERT_TRUE(chain.StartJobThread(0, 1, nullptr));
+    int unfinishedAtWait = 0;
+    for (int r = 0; r < HandOffRounds::kRounds; ++r) {
+        h.round = r;
+        chain.SubmitJob(0, 21 + r % 3);
+        HandOffRounds::Work(h.callerNanos[r]);
+        chain.WaitJob(0);
+        // A done post of another round would let the wait return before this round's job ran.
+        if (h.runs[r] != 1) ++unfinishedAtWait;
+    }
+    chain.StopStages();
+    EXPECT_EQ(unfinishedAtWait, 0);
+    EXPECT_EQ(h.outOfRange, 0);
+    int notOnce = 0;
+    for (int n : h.runs) notOnce += n != 1;
+    EXPECT_EQ(notOnce, 0);
+    EXPECT_EQ(chain.JobFailures(0), 0);
 }
 
 TEST(FailureRing, FrequentFailuresStopCounting) {
