@@ -242,6 +242,9 @@ void Clip::Process(const ScratchRecord* scratch, const ClipJobSlot* jobSlot, Cha
     bool t_any = t_low || S.composite_high_frequencies_traditional_method != 0;
     if (in.quality_mode > 0) t_low = t_any = false;
     const bool skip_columns = composite && t_low;
+    // While the bass share goes to the composite (low frequencies not by the traditional method),
+    // the stereo engine's low-band passes use the channels' own limits instead of its transforms.
+    if (composite) stereo_engine->bass_share_active = t_low ? 0 : 1;
     const bool limiter = limiterAllowed && S.clipper_run_as_limiter != 0;
 
     // 11, 12. Per-channel parameters.

@@ -259,6 +259,32 @@ TEST(ClipCompositePath, IntermodulationProtectionAroundThePreLimiter) {
     }
 }
 
+// The block tells the stereo engine whether the bass share goes to the composite: set while the
+// low frequencies are not clipped by the traditional method (a load-reducing quality mode also
+// drops that method), cleared while they are; whatever the byte held before does not matter.
+TEST(ClipCompositePath, TheBassShareByteFollowsTheLowFrequencyMethod) {
+    struct Row {
+        int traditional_low;
+        int quality_mode;
+        uint8_t held;
+        uint8_t expected;
+    };
+    const Row rows[] = {{0, 0, 0, 1}, {1, 0, 1, 0}, {1, 2, 0, 1}, {0, 3, 0, 1}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "traditional low " << r.traditional_low << ", quality " << r.quality_mode);
+        PathRig rig(11, 48000.0f, false);
+        rig.settings.composite_low_frequencies_traditional_method = r.traditional_low;
+        rig.clip->inputs.quality_mode = r.quality_mode;
+        rig.clip->stereo_engine->bass_share_active = r.held;
+        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+        const Signal a = sine(80.0, 6.0, 48000.0, size_t(rig.h.N));
+        for (int i = 0; i < rig.h.N; ++i) frame[i] = frame[kStride + i] = a[i] * rig.h.windows->window[i];
+        rig.Call(frame.data(), out.data());
+        EXPECT_TRUE(rig.clip->composite_done);
+        EXPECT_EQ(rig.clip->stereo_engine->bass_share_active, r.expected);
+    }
+}
+
 // With the job thread asked for, the composite path gives column 1's job thread (where the
 // two-channel engine's tasks run) the real-time priority of the calling thread, also when the
 // column steps (which copy it for their own job) are skipped; without it the thread keeps its own.
