@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -34,6 +35,17 @@ int thread_count() {
     while (struct dirent* e = readdir(d))
         if (e->d_name[0] != '.') ++n;
     closedir(d);
+    return n;
+}
+
+// The thread count once joined threads have left /proc: a joined thread's entry can stay listed
+// for a moment after its join returns, so the smallest count over a few short looks.
+int settled_thread_count() {
+    int n = thread_count();
+    for (int look = 0; look < 20; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        n = std::min(n, thread_count());
+    }
     return n;
 }
 
@@ -182,7 +194,7 @@ TEST_F(UecpServerTest, NewConnectionWaitsForASlowSessionToEnd) {
 TEST_F(UecpServerTest, StopLeavesNoThreadAndThePortCanBeBoundAgain) {
     // a first thread lets sanitizer runtimes start their own helper threads before the count
     std::thread([] {}).join();
-    const int before = thread_count();
+    const int before = settled_thread_count();
     const int port = StartServer(0, 0, 1);
     int fd = uecptest::tcp_connect(port);
     ASSERT_GE(fd, 0);
@@ -190,7 +202,7 @@ TEST_F(UecpServerTest, StopLeavesNoThreadAndThePortCanBeBoundAgain) {
     ASSERT_TRUE(eventually([&] { return ps.pi == 0x1111; }));
     // stop in the middle of a session
     server.Stop();
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_TRUE(eventually([&] { return thread_count() == before; })) << thread_count() << " threads, " << before << " before";
     EXPECT_TRUE(closed_by_peer(fd));
     close(fd);
     // the same port again at once
@@ -202,7 +214,7 @@ TEST_F(UecpServerTest, StopLeavesNoThreadAndThePortCanBeBoundAgain) {
     close(fd);
     server.Stop();
     server.Stop();  // idempotent
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_TRUE(eventually([&] { return thread_count() == before; })) << thread_count() << " threads, " << before << " before";
 }
 
 TEST_F(UecpServerTest, PortInUseStaysSilent) {
