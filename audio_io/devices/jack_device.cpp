@@ -423,10 +423,9 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
                 if (p < 0 || !ring) continue;
                 const float* src = in[p];
                 if (!src) continue;
-                float* dst = ring + wp;
                 for (int i = 0; i < frames; ++i) {
                     const float x = src[i];
-                    dst[i] = (x >= -256.0f && x <= 256.0f) ? x * 32768.0f : 0.0f;  // NaN fails both
+                    relaxed_put(ring, static_cast<size_t>(wp + i), (x >= -256.0f && x <= 256.0f) ? x * 32768.0f : 0.0f);  // NaN fails both
                 }
             }
         }
@@ -451,10 +450,10 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
             // earlier callback delivered; the callback waits for them (bounded) rather than play
             // a gap when the threads between are woken late.
             if (s->readerWaits && s->AwaitFrames(frames, kReaderWaitNs) && s->flags[chan].data)
-                flag = s->flags[chan].data[rp] != 0;
+                flag = relaxed_get(s->flags[chan].data, static_cast<size_t>(rp)) != 0;
             const int first = std::min(frames, size - rp);
-            std::memcpy(out, src, sizeof(float) * static_cast<size_t>(first));
-            if (first < frames) std::memcpy(out + first, data, sizeof(float) * static_cast<size_t>(frames - first));
+            relaxed_copy_out(out, src, static_cast<size_t>(first));
+            if (first < frames) relaxed_copy_out(out + first, data, static_cast<size_t>(frames - first));
             const int a = std::min(frames, kFadeLength);
             if (fadePending[c]) {
                 // t + w (x - t): equal to x wherever the tail already matches the new samples.

@@ -1,4 +1,5 @@
 #include "audio_io/devices/output_stream.h"
+#include "platform/relaxed_samples.h"
 
 #include <time.h>
 
@@ -54,8 +55,8 @@ void OutputStream::ClearPlayed(int32_t from, int32_t frames) {
     while (frames > 0) {
         const int32_t chunk = std::min(frames, size - from);
         for (int i = 0; i < 2; ++i) {
-            if (buffers[i].data) std::memset(buffers[i].data + from, 0, static_cast<size_t>(chunk) * sizeof(float));
-            if (flags[i].data) std::memset(flags[i].data + from, 0, static_cast<size_t>(chunk));
+            if (buffers[i].data) relaxed_fill(buffers[i].data + from, static_cast<size_t>(chunk), 0.0f);
+            if (flags[i].data) relaxed_fill(flags[i].data + from, static_cast<size_t>(chunk), uint8_t{0});
         }
         frames -= chunk;
         from = 0;

@@ -398,7 +398,7 @@ void SCPortAudioDevice::CaptureCallback(const float* input, unsigned long nframe
             if (!SCInputDevice::channelReady[k] || channels[k].old_ <= 0 || !ring) continue;
             int p = w;
             for (int i = 0; i < frames; ++i) {
-                ring[p] = input[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(k)] * 32768.0f;
+                relaxed_put(ring, static_cast<size_t>(p), input[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(k)] * 32768.0f);
                 if (++p >= len) p = 0;
             }
         }
@@ -437,8 +437,8 @@ void SCPortAudioDevice::PlaybackCallback(float* output, unsigned long nframes, u
             const int size = s->size;
             int p = s->readPosition.load(std::memory_order_relaxed) % size;
             for (int i = 0; i < frames; ++i) {
-                output[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(c)] = b[p];
-                b[p] = 0.0f;
+                output[static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(c)] = relaxed_get(b, static_cast<size_t>(p));
+                relaxed_put(b, static_cast<size_t>(p), 0.0f);
                 if (++p >= size) p = 0;
             }
             s->readSinceQuery.store(true, std::memory_order_relaxed);

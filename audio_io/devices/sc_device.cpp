@@ -361,7 +361,7 @@ void SCInputDevice::WriteCapture(const float* in, int frames, int nch) {
         if (!ring) continue;
         int p = wp;
         for (int f = 0; f < frames; ++f) {
-            ring[p] = in[f * nch + c] * 32768.0f;
+            relaxed_put(ring, static_cast<size_t>(p), in[f * nch + c] * 32768.0f);
             if (++p >= len) p = 0;
         }
     }
@@ -631,7 +631,7 @@ float* SCOutputDevice::GetOutputBuffer(int channel, bool* flag) {
     const int rp = s->readPosition.load(std::memory_order_relaxed);
     // The write position first: its acquire makes the frames written before it visible.
     const int wp = s->writePosition.load(std::memory_order_acquire);
-    if (flag && s->flags[chan].data) *flag = s->flags[chan].data[rp] != 0;
+    if (flag && s->flags[chan].data) *flag = relaxed_get(s->flags[chan].data, static_cast<size_t>(rp)) != 0;
     s->readSinceQuery.store(true, std::memory_order_relaxed);
     int fill = wp - rp;
     if (fill < -s->size / 2) fill += s->size;

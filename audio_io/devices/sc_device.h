@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "platform/relaxed_samples.h"
 #include "platform/thread_registry.h"
 #include "audio_io/devices/sc_values.h"
 #include "audio_io/devices/output_stream.h"

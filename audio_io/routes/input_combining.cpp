@@ -177,7 +177,7 @@ bool SCCombiner::ReadTargets(InstanceAudioRoute& route, int m, int n, float* out
                 const float g = t0.gains[c < 2 ? c : 1];
                 int p = rp % len;
                 for (int i = 0; i < a; ++i) {
-                    const float v = ring[p] * g;
+                    const float v = relaxed_get(ring, static_cast<size_t>(p)) * g;
                     if (accumulate)
                         dst[i * dn + c] += v;
                     else

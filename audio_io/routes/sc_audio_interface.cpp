@@ -1,4 +1,5 @@
 #include "audio_io/routes/sc_audio_interface.h"
+#include "platform/relaxed_samples.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -614,10 +615,12 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
                 float* buf = s->buffers[c].data;
                 if (!buf) continue;
                 const float g = gains[c] * scale;
-                for (int n = 0; n < chunk; ++n) buf[p + n] = std::clamp(src[c][n] * g, -1.0f, 1.0f);
+                for (int n = 0; n < chunk; ++n) relaxed_put(buf, static_cast<size_t>(p + n), std::clamp(src[c][n] * g, -1.0f, 1.0f));
                 for (int n = 0; n < fading; ++n)
-                    buf[p + n] *= static_cast<float>(s->framesFadedIn + n + 1) / static_cast<float>(kLowLatencyFadeFrames + 1);
-                if (flags && s->flags[c].data) std::memset(s->flags[c].data + p, 1, static_cast<size_t>(chunk));
+                    relaxed_put(buf, static_cast<size_t>(p + n),
+                                relaxed_get(buf, static_cast<size_t>(p + n)) *
+                                    (static_cast<float>(s->framesFadedIn + n + 1) / static_cast<float>(kLowLatencyFadeFrames + 1)));
+                if (flags && s->flags[c].data) relaxed_fill(s->flags[c].data + p, static_cast<size_t>(chunk), uint8_t{1});
             }
             s->framesFadedIn += fading;
             s->writePosition.store((wp + chunk) % size, std::memory_order_release);
@@ -630,9 +633,9 @@ bool SCSplitter::WriteSamples(int instance, int slot, int channels, const float*
             for (int n = 0; n < extra; ++n) {
                 for (int c = 0; c < channels && c < 2; ++c) {
                     if (!s->buffers[c].data) continue;
-                    s->buffers[c].data[p] =
-                        std::clamp(data[c * kOutputChannelStride + skip + written + n] * gains[c] * scale, -1.0f, 1.0f);
-                    if (s->flags[c].data) s->flags[c].data[p] = 0;
+                    relaxed_put(s->buffers[c].data, static_cast<size_t>(p),
+                                std::clamp(data[c * kOutputChannelStride + skip + written + n] * gains[c] * scale, -1.0f, 1.0f));
+                    if (s->flags[c].data) relaxed_put(s->flags[c].data, static_cast<size_t>(p), uint8_t{0});
                 }
                 if (++p >= size) p = 0;
             }

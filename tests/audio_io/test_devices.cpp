@@ -1,4 +1,5 @@
 #include "test_devices.h"
+#include "platform/relaxed_samples.h"
 
 #include <chrono>
 
@@ -56,7 +57,7 @@ void TestDevice::Play() {
         bool flag = false;
         const float* p = GetOutputBuffer(c, &flag);
         auto& rec = played_[static_cast<size_t>(c)];
-        for (int f = 0; f < block; ++f) rec.push_back(p ? p[f] : 0.0f);
+        for (int f = 0; f < block; ++f) rec.push_back(p ? relaxed_get(p, static_cast<size_t>(f)) : 0.0f);
     }
     AdvanceRead(block);
 }

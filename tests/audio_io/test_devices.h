@@ -19,7 +19,7 @@ public:
     ~TestDevice() override;
 
     const char* GetName() override { return "Test device"; }
-    bool HasError() override { return statusText[0] != '\0'; }
+    bool HasError() override { return sc_has_text(statusText); }
     void UpdateDeviceId() override { deviceId = id; }
     bool Open() override;
     bool Start() override;

@@ -15,7 +15,7 @@ namespace {
 class MemoryDevice : public SCDuplexDevice {
 public:
     const char* GetName() override { return "Analysis test device"; }
-    bool HasError() override { return statusText[0] != '\0'; }
+    bool HasError() override { return sc_has_text(statusText); }
     void UpdateDeviceId() override {}
     bool Open() override { return true; }
     bool Start() override { return true; }
