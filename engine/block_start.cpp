@@ -113,7 +113,10 @@ void Common::BlockStart(float rate) {
             fw->stage.tiltOn = 0;
         }
         // 10. The FM multiplex: the transmitter switch, the synthesis switches and levels, the
-        // multiplex mode of the oversampled output and its calibration and tilt bytes.
+        // multiplex mode of the oversampled output and its calibration and tilt bytes. The pilot
+        // and subcarrier run only with the stereo encoder on, the RDS carrier only with the RDS
+        // encoder on (both as the rate plan decided them, which also leaves their injection out
+        // of the headroom when they are off).
         {
             constexpr auto r = std::memory_order_relaxed;
             CompositeState& cs = fw->Composite();
@@ -122,8 +125,8 @@ void Common::BlockStart(float rate) {
             const float rdsLevel = e.rdsVolume.load(r);
             fw->fm_switch.store(fm, r);
             cs.composite_on.store(composite, r);
-            cs.stereo_on.store(composite, r);
-            cs.rds_on.store(composite && rdsLevel > 0.0f, r);
+            cs.stereo_on.store(composite && plan.flags.stereoEncoder, r);
+            cs.rds_on.store(composite && plan.flags.rdsOn && rdsLevel > 0.0f, r);
             cs.pilot_level.store(e.pilotVolume.load(r), r);
             cs.rds_level.store(rdsLevel, r);
             cs.pilot_off.store(planSettings.noPilot, r);

@@ -151,9 +151,13 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
 // samples at that limit. Three programmes in turn, each hot enough to be clipped hard: noise 6 dB
 // over full scale, tones 12 dB over (1 kHz left, 700 Hz right) and 5 ms bursts of 2 kHz every
 // 50 ms on the side only (left = -right), 12 dB over; each is judged after its first second, when
-// the chain's levels have settled. Noise, which the plain clipper leaves past full modulation
-// (about 1.6 % of its samples at the limit), stays below it; the tones and the bursts still reach
-// the limit with the pilot and RDS on top of the clipped audio, so their shares are printed only.
+// the chain's levels have settled. The composite clipper clips the multiplex with the pilot and
+// the RDS signal in it (its frames are formed with the multiplex block's additive signal), so no
+// share of the deviation is set aside for them. Noise, which the plain clipper leaves past full
+// modulation (about 1.6 % of its samples at the limit), stays below it. The tones do not: their
+// clipped multiplex overshoots by a few per cent even with the pilot and RDS off, and with both on
+// about half of the 13.5 % they take lands over the limit; the bursts touch it now and then. Their
+// shares are printed only.
 constexpr char kFmClipperOn[] =
     "[Orlavex]\n"
     "[Common]\nExtra loudness - Enabled=1\n"

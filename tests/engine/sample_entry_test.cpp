@@ -280,6 +280,37 @@ TEST_F(SampleEntryTest, CalibrationTestFollowsTheRecord) {
     }
 }
 
+// The multiplex synthesis runs with the FM output: the pilot and the stereo subcarrier only with
+// the stereo encoder on, the RDS carrier only with the RDS encoder on (and not beside a polar
+// stereo encoder) and a level above zero; with either switch off its carrier stays out of the
+// multiplex.
+TEST_F(SampleEntryTest, MultiplexCarriersFollowTheEncoderSwitches) {
+    const struct {
+        uint8_t output, stereo, rds, polar;
+        float rdsLevel;
+        uint8_t composite, stereoOn, rdsOn;
+    } cases[] = {
+        {1, 1, 1, 0, 4.5f, 1, 1, 1}, {1, 1, 0, 0, 4.5f, 1, 1, 0}, {1, 0, 1, 0, 4.5f, 1, 0, 1},
+        {1, 0, 0, 0, 4.5f, 1, 0, 0}, {1, 1, 1, 1, 4.5f, 1, 1, 0}, {1, 1, 1, 0, 0.0f, 1, 1, 0},
+        {0, 1, 1, 0, 4.5f, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.output) << int(c.stereo) << int(c.rds) << int(c.polar) << c.rdsLevel);
+        e->entry.fmEnabled = 1;
+        e->entry.fmOutputOn = c.output;
+        e->entry.rdsVolume = c.rdsLevel;
+        e->settings->fm.enabled = 1;
+        e->settings->fm.stereoEncoder = c.stereo;
+        e->settings->fm.rdsEncoder = c.rds;
+        e->settings->fm.stereoEncoderPolar = c.polar;
+        Frame(0.0f, 0.0f, true, 192000.0f);
+        const CompositeState& cs = e->frameworkB->Composite();
+        EXPECT_EQ(cs.composite_on.load(), c.composite);
+        EXPECT_EQ(cs.stereo_on.load(), c.stereoOn);
+        EXPECT_EQ(cs.rds_on.load(), c.rdsOn);
+    }
+}
+
 TEST_F(SampleEntryTest, AmStageTakesTheGainsOfThePreviousBlockStart) {
     e->entry.amAsymmetryOn = 1;
     e->entry.amAsymmetryStrength = 1.5f;
