@@ -307,10 +307,15 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
 
     // Stage A: the bands clipped.
     if (s.band_stage) {
-        pair_copy(main_pair, F, N);
         NoteCall(kCallChannelProcess, 0, cK);
         task_level = cK;
         PerChannel(kTaskChannelProcess, [&](int c) { ch[c]->Process(channel_bins[c], cK); });
+        // Each channel's bass step leaves the bass part to clip (M) and the rest of the low band
+        // (B) of its input spectrum.
+        for (int c = 0; c < 2; ++c) {
+            std::memcpy(M[c], ch[c]->band_full, sizeof(float) * size_t(N));
+            std::memcpy(B[c], ch[c]->band_low, sizeof(float) * size_t(N));
+        }
         if (ch[0]->bass_threshold && ch[1]->bass_threshold)
             for (int i = 0; i < N; ++i) frame_curve[i] = 0.5f * (ch[0]->bass_threshold[i] + ch[1]->bass_threshold[i]);
         if (!shaped) {
@@ -357,10 +362,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             }
         }
 
-        for (int c = 0; c < 2; ++c) {
-            std::memset(B[c], 0, sizeof(float) * size_t(N));
-            ch[c]->Transform(M[c], B[c], std::max(fl - 50.0f, 0.0f), fl);
-        }
+        for (int c = 0; c < 2; ++c) ch[c]->Transform(M[c], B[c], std::max(fl - 50.0f, 0.0f), fl);
 
         const float drive = kClip * s.drive_gain;
         for (int k = 0; k < std::min(n, 2); ++k) iterate(B, bound_curve, transform_target, k, drive, drive, float(k));

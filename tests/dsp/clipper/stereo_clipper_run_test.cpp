@@ -306,6 +306,50 @@ TEST(Clip2ChRunOrder, LevelsOfTheIterationsResynthesisAndOutput) {
 
 // ---- Frame contents ----
 
+// Amplitude of the f Hz component of x over the middle half of its n samples (48 kHz), where the
+// frame window leaves the bass thresholds open, by a least-squares fit of a sine and a cosine.
+double tone_amplitude(const float* x, int n, double f) {
+    double ss = 0.0, cc = 0.0, sc = 0.0, xs = 0.0, xc = 0.0;
+    for (int i = n / 4; i < 3 * n / 4; ++i) {
+        const double w = 2.0 * M_PI * f * i / StereoRunRig::kRate, sn = std::sin(w), cs = std::cos(w);
+        ss += sn * sn, cc += cs * cs, sc += sn * cs, xs += x[i] * sn, xc += x[i] * cs;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
+    return std::hypot(a, b);
+}
+
+// Stage A splits the input into the bass part (M), the rest of the low band (B) and the mids (C)
+// once: on a programme too quiet to clip, the three bands add up to each of its tones at the
+// input's amplitude (the bass at 70 Hz and the speech-band tones at 700 Hz and 2.3 kHz), with the
+// bass in M and none of the speech band in B.
+TEST(Clip2ChRunFrame, StageABandsHoldEachPartOfTheInputOnce) {
+    StereoRunRig rig(12);
+    ASSERT_TRUE(rig.ok);
+    rig.Load(false, 3);
+    const int N = rig.N;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < N; ++i) rig.e->stored_input[c][i] = rig.frame[c][i] *= 0.05f;
+    auto& s = rig.e->frame_settings;
+    s.recombine = 0;
+    rig.e->Run(rig.pair);
+    const Clip2Ch& e = *rig.e;
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(testing::Message() << "channel " << c);
+        std::vector<float> sum(N);
+        for (int i = 0; i < N; ++i) sum[i] = e.main_pair[c][i] + e.band_b[c][i] + e.band_c[c][i];
+        for (double f : {70.0, 700.0, 2300.0}) {
+            const double in = tone_amplitude(rig.frame[c].data(), N, f);
+            EXPECT_NEAR(tone_amplitude(sum.data(), N, f) / in, 1.0, 0.03) << f << " Hz";
+        }
+        const double bass = tone_amplitude(rig.frame[c].data(), N, 70.0);
+        EXPECT_NEAR(tone_amplitude(e.main_pair[c], N, 70.0) / bass, 1.0, 0.03);
+        const double speech = tone_amplitude(rig.frame[c].data(), N, 2300.0);
+        EXPECT_LT(tone_amplitude(e.band_b[c], N, 2300.0), 0.01 * speech);
+        EXPECT_LT(tone_amplitude(e.band_b[c], N, 700.0), 0.01 * speech);
+    }
+}
+
 TEST(Clip2ChRunFrame, WithoutStageBTheFrameKeepsItsInput) {
     StereoRunRig rig(8);
     ASSERT_TRUE(rig.ok);
