@@ -414,6 +414,57 @@ TEST(Clip2ChRunFrame, LimitOnlyOutputStaysWithinTheDriveLevel) {
     }
 }
 
+// The owner's clip thresholds (the chain's frame windows) are the bound curve of the step: with
+// a window that closes towards the frame's ends, the bounded output modes leave every sample of
+// the frame within the drive level times the window there (the frame as the output transform
+// leaves it, taken at the smoothing call), not merely within the drive level. Rows: the
+// limit-only output and the shaped-limit byte.
+TEST(Clip2ChRunFrame, OutputFollowsTheOwnersClipThresholds) {
+    struct Row {
+        const char* name;
+        int mode_count;
+        uint8_t shaped;
+    } rows[] = {{"limit-only output", 3, 0}, {"shaped limit", 2, 1}};
+    struct OutputProbe final : Clip2Ch::FrameObserver {
+        StereoRunRig* rig = nullptr;
+        std::vector<float> frame[2];
+        void Called(int32_t call, int32_t, float, float) override {
+            if (call != Clip2Ch::kCallSmoothing) return;
+            for (int c = 0; c < 2; ++c) frame[c].assign(rig->pair[c], rig->pair[c] + rig->N);
+        }
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StereoRunRig rig(9);
+        ASSERT_TRUE(rig.ok);
+        const int N = rig.N;
+        std::vector<float> window(N + 8, 0.0f);
+        for (int i = 0; i < N; ++i) window[i] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / N));
+        rig.e->clip_thresholds = window.data();
+        rig.e->clip_thresholds_split = window.data();
+        auto& s = rig.e->frame_settings;
+        s.mode_count = row.mode_count;
+        s.shaped_limit = row.shaped;
+        s.drive_gain = 0.8f;
+        rig.Load(false, 9);
+        const std::vector<float> input[2] = {rig.frame[0], rig.frame[1]};
+        OutputProbe probe;
+        probe.rig = &rig;
+        rig.e->frame_observer = &probe;
+        rig.e->Run(rig.pair);
+        rig.e->frame_observer = nullptr;
+        ASSERT_EQ(probe.frame[0].size(), size_t(N));
+        int near_edge = 0;  // samples of the outer quarters above the window's bound, had it been 1
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < N; ++i) {
+                const float bound = kClip * s.drive_gain * window[i];
+                ASSERT_LE(std::fabs(probe.frame[c][i]), bound * 1.0001f + 1e-3f) << c << " " << i;
+                if ((i < N / 4 || i >= 3 * N / 4) && std::fabs(input[c][i]) > bound) ++near_edge;
+            }
+        EXPECT_GT(near_edge, N / 8);  // the programme is loud where the window closes
+    }
+}
+
 // With the output clipped on the composite (mode count 2: no limit-only submit), the programme's
 // +6 dBFS peaks leave within 0.5 dB of the drive gain times the clip level: a mono programme,
 // where the composite is twice each channel, over orders, drive gains and extra passes of band C.
