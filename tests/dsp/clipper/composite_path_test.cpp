@@ -260,28 +260,30 @@ TEST(ClipCompositePath, IntermodulationProtectionAroundThePreLimiter) {
     }
 }
 
-// The pair's frame step takes its high-band re-synthesis from the gap settings and the secondary
-// bass clipper as its post-pass: the gap method gives the mode (none for the legacy method; the
+// The pair's frame step takes its high-band re-synthesis from the gap settings, the pre-bass
+// clipper as its pre-pass and the secondary bass clipper as its post-pass: the gap method gives
+// the mode (none for the legacy method; the
 // composite method clips the composite, the others each channel), the quality mode three or five
 // rounds (the load-reducing modes also turn the composite method into the plain one), and the
 // rounds' levels fall from (priority + 1) times the highs level (0.95 of it for the oversampled
-// column) by a third or a quarter of the priority each; with the secondary bass clipper on, its
-// passes, band and level clip the frame after the smoothing.
-TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheSecondaryBassClipper) {
+// column) by a third or a quarter of the priority each; with a bass clipper on, its passes (at
+// most one in the load-reducing modes) and level clip the frame before the band split (the
+// pre-bass clipper) or after the smoothing (the secondary one).
+TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheBassClippers) {
     constexpr int kOrder = 11;
     constexpr float kPriority = 0.5f, kHighs = 1.2f;
     struct Row {
         const char* name;
         int method, quality;
-        uint8_t secondary;
+        uint8_t pre, secondary;
         int rounds;
         bool limit_only;
     };
     const Row rows[] = {
-        {"legacy method", 0, 0, 0, 0, false},
-        {"moving slopes", 1, 0, 0, 5, true},
-        {"moving slopes composite", 2, 0, 1, 5, false},
-        {"composite method, reduced load", 2, 3, 1, 3, true},
+        {"legacy method", 0, 0, 1, 0, 0, false},
+        {"moving slopes", 1, 0, 0, 0, 5, true},
+        {"moving slopes composite", 2, 0, 0, 1, 5, false},
+        {"composite method, reduced load", 2, 3, 1, 1, 3, true},
     };
     struct Recorder final : Clip2Ch::FrameObserver {
         std::vector<std::array<float, 3>> calls;  // call, value, level
@@ -301,6 +303,9 @@ TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheSecondaryBassClippe
         S.clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod = row.method;
         S.loudHighsGapProtection_high_frequency_priority = kPriority;
         S.Loudness_abdp_highs_clipping_level = kHighs;
+        S.stage1_clipper_lowbass_on = row.pre;
+        S.stage1_clipper_bass_strict_clipping_reps = 3;
+        S.stage1_lowbass_clip_level = 0.8f;
         S.stage3_clipper_lowbass_on = row.secondary;
         S.stage3_clipper_bass_strict_clipping_reps = 2;
         S.stage3_clipper_lowbass_static_clip_stopfreq_1 = 80.0f;
@@ -317,7 +322,7 @@ TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheSecondaryBassClippe
         rig.Call(frame.data(), out.data());
         EXPECT_TRUE(rig.clip->composite_done);
         int rounds = 0;
-        bool smoothed = false, post = false;
+        bool split = false, smoothed = false, pre = false, post = false;
         for (size_t k = 0; k < rec.calls.size(); ++k) {
             const int call = int(rec.calls[k][0]);
             if (call == Clip2Ch::kCallResynthesisStep) {
@@ -330,6 +335,12 @@ TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheSecondaryBassClippe
                     << rounds;
                 ++rounds;
             }
+            if (call == Clip2Ch::kCallChannelProcess) split = true;
+            if (call == Clip2Ch::kCallLowBand && !split) {
+                pre = true;
+                EXPECT_EQ(int(rec.calls[k][1]), row.quality > 2 ? 1 : 3);
+                EXPECT_FLOAT_EQ(rec.calls[k][2], 0.8f);
+            }
             if (call == Clip2Ch::kCallSmoothing) smoothed = true;
             if (call == Clip2Ch::kCallLowBand && smoothed) {
                 post = true;
@@ -339,6 +350,7 @@ TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheSecondaryBassClippe
         }
         EXPECT_EQ(rounds, row.rounds);
         EXPECT_TRUE(smoothed);
+        EXPECT_EQ(pre, row.pre != 0);
         EXPECT_EQ(post, row.secondary != 0);
     }
 }
