@@ -216,6 +216,16 @@ TEST(ClipCompositePath, PreLimiterChangesALoudFrame) {
 // The pair's intermodulation protection (the two-channel engine's frame step) in the composite
 // path: it runs with the protection switch, before the pre-limiter when the pre-limiter follows
 // it and after it otherwise, so a pre-limiter monitor output that ends the path shows which.
+// A frame of the rig's framing (its window applied) with a + b in channel 0 and a - b in channel 1.
+std::vector<float> sum_and_difference_frame(const PathRig& rig, const Signal& a, const Signal& b) {
+    std::vector<float> frame(2 * kStride, 0.0f);
+    for (int i = 0; i < rig.h.N; ++i) {
+        frame[i] = (a[i] + b[i]) * rig.h.windows->window[i];
+        frame[kStride + i] = (a[i] - b[i]) * rig.h.windows->window[i];
+    }
+    return frame;
+}
+
 struct FrameSteps final : Clip2Ch::FrameObserver {
     int calls = 0;
     void Called(int32_t, int32_t, float, float) override { ++calls; }
@@ -247,11 +257,7 @@ TEST(ClipCompositePath, IntermodulationProtectionAroundThePreLimiter) {
         rig.settings.Loudness_PreLimiter_On = row.prelimiter;
         rig.settings.composite_low_frequencies_traditional_method = row.lows;
         rig.settings.Loudness_PreLimiter_Hear = row.monitor;
-        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
-        for (int i = 0; i < N; ++i) {
-            frame[i] = (a[i] + b[i]) * rig.h.windows->window[i];
-            frame[kStride + i] = (a[i] - b[i]) * rig.h.windows->window[i];
-        }
+        std::vector<float> frame = sum_and_difference_frame(rig, a, b), out(2 * kStride, 0.0f);
         rig.Call(frame.data(), out.data());
         EXPECT_TRUE(rig.clip->composite_done);
         EXPECT_EQ(steps.calls > 0, row.runs) << steps.calls;
@@ -314,11 +320,7 @@ TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheBassClippers) {
         rig.clip->inputs.quality_mode = row.quality;
         const int N = rig.h.N;
         const Signal a = sine(100.0, 12.0, 48000.0, size_t(N)), b = sine(6500.0, 6.0, 48000.0, size_t(N));
-        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
-        for (int i = 0; i < N; ++i) {
-            frame[i] = (a[i] + b[i]) * rig.h.windows->window[i];
-            frame[kStride + i] = (a[i] - b[i]) * rig.h.windows->window[i];
-        }
+        std::vector<float> frame = sum_and_difference_frame(rig, a, b), out(2 * kStride, 0.0f);
         rig.Call(frame.data(), out.data());
         EXPECT_TRUE(rig.clip->composite_done);
         int rounds = 0;
