@@ -99,6 +99,33 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
         e.gap_bass_stages = std::min(e.gap_bass_stages, e.gap_stages);
         if (e.gap_method == 2) e.gap_method = 1;
     }
+    // The frame step's re-synthesis of the high band follows the gap method: its mode, its three
+    // or five rounds (the mode-count selector is the quality mode, as the job thread's rounds
+    // are), its levels and its crossovers are the engine's, so that the caller's own rounds and
+    // the job thread's give the same band. The pre-bass clipper is its pre-pass (with its
+    // squared taper), the secondary bass clipper its post-pass.
+    Clip2Ch::FrameSettings& step = e.frame_settings;
+    step.resynthesis = e.gap_method;
+    step.mode_count = Q;
+    step.resynthesis_gain = e.gap_hf_priority;
+    step.level_gain = e.highs_clip_level;
+    step.mix_slope1 = e.gap_freq_span;
+    step.mix_base1 = e.gap_freq_base;
+    step.mix_offset = e.gap_freq_offset;
+    step.mix_slope2 = e.gap_upper_span;
+    step.mix_base2 = e.gap_upper_base;
+    auto reps = [Q](int32_t r) { return Q > 2 ? std::min(r, 1) : r; };
+    step.pre_pass = S.stage1_clipper_lowbass_on;
+    step.pre_passes = reps(S.stage1_clipper_bass_strict_clipping_reps);
+    step.pre_taper = S.stage1_bol;
+    step.pre_low = S.stage1_clipper_lowbass_static_clip_stopfreq_1;
+    step.pre_high = S.stage1_clipper_lowbass_static_clip_stopfreq_2;
+    step.pre_level = S.stage1_lowbass_clip_level;
+    step.post_pass = S.stage3_clipper_lowbass_on;
+    step.post_passes = reps(S.stage3_clipper_bass_strict_clipping_reps);
+    step.post_low = S.stage3_clipper_lowbass_static_clip_stopfreq_1;
+    step.post_high = S.stage3_clipper_lowbass_static_clip_stopfreq_2;
+    step.post_level = S.stage3_lowbass_clip_level;
     // The work arrays: the channel engines' own.
     for (int c = 0; c < 2; ++c) {
         Clip1Ch& k = *ch[c];

@@ -441,8 +441,10 @@ public:
     float* loop_save[2] = {};       // the frame loop's save areas
     float* reference_bins[2] = {};  // the resynthesis reference spectra
     // Curves (N floats): the frame curve r (the mean of the channels' bass thresholds), the
-    // frame limit curve c (r with its halves joined), the block's bound curve and transform
-    // target (owner's; the bound curve starts at 1).
+    // frame limit curve c (r with its halves joined), and the bound curve and transform target
+    // the step uses while the owner gives no clip thresholds (all 1); with clip_thresholds and
+    // clip_thresholds_split set (the composite path: the chain's frame windows) those take
+    // their place.
     float* frame_curve = nullptr;
     float* limit_curve = nullptr;
     float* bound_curve = nullptr;

@@ -269,7 +269,11 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
     float* const* W3 = work_pairs[2];
     float* const* W4 = work_pairs[3];
     const float* r_pair[2] = {frame_curve, frame_curve};
-    const float* bound_pair[2] = {bound_curve, bound_curve};
+    // The bound curve and transform target: the owner's clip thresholds of the whole and the
+    // split frame (the frame window the chain shapes every frame with), else the engine's own.
+    const float* bound = clip_thresholds ? clip_thresholds : bound_curve;
+    float* const target = clip_thresholds_split ? const_cast<float*>(clip_thresholds_split) : transform_target;
+    const float* bound_pair[2] = {bound, bound};
     const float* bins_pair[2] = {bin_bounds[0], bin_bounds[1]};
     const float* refs_pair[2] = {bin_references[0], bin_references[1]};
     const bool keep_dc = s.keep_dc_off == 0;
@@ -280,7 +284,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         SubmitTransform(pair, bounds, target, limit_only, level);
     };
     auto submit_bound = [&](float* const* pair, bool limit_only, float level) {
-        submit(pair, bound_pair, transform_target, limit_only, level);
+        submit(pair, bound_pair, target, limit_only, level);
     };
     auto limit_both = [&](float* const* pair) {
         NoteCall(kCallLimitBoth, 0, 0.0f);
@@ -307,10 +311,15 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
 
     // Stage A: the bands clipped.
     if (s.band_stage) {
-        pair_copy(main_pair, F, N);
         NoteCall(kCallChannelProcess, 0, cK);
         task_level = cK;
         PerChannel(kTaskChannelProcess, [&](int c) { ch[c]->Process(channel_bins[c], cK); });
+        // Each channel's bass step leaves the bass part to clip (M) and the rest of the low band
+        // (B) of its input spectrum.
+        for (int c = 0; c < 2; ++c) {
+            std::memcpy(M[c], ch[c]->band_full, sizeof(float) * size_t(N));
+            std::memcpy(B[c], ch[c]->band_low, sizeof(float) * size_t(N));
+        }
         if (ch[0]->bass_threshold && ch[1]->bass_threshold)
             for (int i = 0; i < N; ++i) frame_curve[i] = 0.5f * (ch[0]->bass_threshold[i] + ch[1]->bass_threshold[i]);
         if (!shaped) {
@@ -357,13 +366,10 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             }
         }
 
-        for (int c = 0; c < 2; ++c) {
-            std::memset(B[c], 0, sizeof(float) * size_t(N));
-            ch[c]->Transform(M[c], B[c], std::max(fl - 50.0f, 0.0f), fl);
-        }
+        for (int c = 0; c < 2; ++c) ch[c]->Transform(M[c], B[c], std::max(fl - 50.0f, 0.0f), fl);
 
         const float drive = kClip * s.drive_gain;
-        for (int k = 0; k < std::min(n, 2); ++k) iterate(B, bound_curve, transform_target, k, drive, drive, float(k));
+        for (int k = 0; k < std::min(n, 2); ++k) iterate(B, bound, target, k, drive, drive, float(k));
         submit_bound(B, shaped, drive);
 
         pair_sum(M, N, M, B);
@@ -380,7 +386,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             double A = 0.0, E0 = 0.0, E1 = 0.0;
             float P = 0.0f;
             for (int i = 0; i < N; ++i) {
-                A += bound_curve[i];
+                A += bound[i];
                 E0 += std::fabs(M[0][i]);
                 E1 += std::fabs(M[1][i]);
                 P = std::max(P, std::max(std::fabs(M[0][i]), std::fabs(M[1][i])));
@@ -389,7 +395,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             const float l = DriveLimitLevel(float(A), float(E0), float(E1));
             float* const* Q = W1;
             pair_sum(W4, N, M, C);
-            for (int c = 0; c < 2; ++c) ch[c]->CopyAndLimit(C[c], Q[c], bound_curve, l);
+            for (int c = 0; c < 2; ++c) ch[c]->CopyAndLimit(C[c], Q[c], bound, l);
             submit_bound(W4, true, l);
             // Spectra: C into G (C stays in the time domain), Q and W4 in place.
             double s0 = 1.0, sQ = 1.0, sW = 1.0, eQ = 1.0, eW = 1.0;

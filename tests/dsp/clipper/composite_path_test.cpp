@@ -7,6 +7,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -215,6 +216,16 @@ TEST(ClipCompositePath, PreLimiterChangesALoudFrame) {
 // The pair's intermodulation protection (the two-channel engine's frame step) in the composite
 // path: it runs with the protection switch, before the pre-limiter when the pre-limiter follows
 // it and after it otherwise, so a pre-limiter monitor output that ends the path shows which.
+// A frame of the rig's framing (its window applied) with a + b in channel 0 and a - b in channel 1.
+std::vector<float> sum_and_difference_frame(const PathRig& rig, const Signal& a, const Signal& b) {
+    std::vector<float> frame(2 * kStride, 0.0f);
+    for (int i = 0; i < rig.h.N; ++i) {
+        frame[i] = (a[i] + b[i]) * rig.h.windows->window[i];
+        frame[kStride + i] = (a[i] - b[i]) * rig.h.windows->window[i];
+    }
+    return frame;
+}
+
 struct FrameSteps final : Clip2Ch::FrameObserver {
     int calls = 0;
     void Called(int32_t, int32_t, float, float) override { ++calls; }
@@ -246,16 +257,103 @@ TEST(ClipCompositePath, IntermodulationProtectionAroundThePreLimiter) {
         rig.settings.Loudness_PreLimiter_On = row.prelimiter;
         rig.settings.composite_low_frequencies_traditional_method = row.lows;
         rig.settings.Loudness_PreLimiter_Hear = row.monitor;
-        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
-        for (int i = 0; i < N; ++i) {
-            frame[i] = (a[i] + b[i]) * rig.h.windows->window[i];
-            frame[kStride + i] = (a[i] - b[i]) * rig.h.windows->window[i];
-        }
+        std::vector<float> frame = sum_and_difference_frame(rig, a, b), out(2 * kStride, 0.0f);
         rig.Call(frame.data(), out.data());
         EXPECT_TRUE(rig.clip->composite_done);
         EXPECT_EQ(steps.calls > 0, row.runs) << steps.calls;
         for (int c = 0; c < 2; ++c)
             for (int i = 0; i < N; ++i) ASSERT_TRUE(std::isfinite(out[c * kStride + i])) << c << " " << i;
+    }
+}
+
+// The pair's frame step takes its high-band re-synthesis from the gap settings, the pre-bass
+// clipper as its pre-pass and the secondary bass clipper as its post-pass: the gap method gives
+// the mode (none for the legacy method; the
+// composite method clips the composite, the others each channel), the quality mode three or five
+// rounds (the load-reducing modes also turn the composite method into the plain one), and the
+// rounds' levels fall from (priority + 1) times the highs level (0.95 of it for the oversampled
+// column) by a third or a quarter of the priority each; with a bass clipper on, its passes (at
+// most one in the load-reducing modes) and level clip the frame before the band split (the
+// pre-bass clipper) or after the smoothing (the secondary one).
+TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheBassClippers) {
+    constexpr int kOrder = 11;
+    constexpr float kPriority = 0.5f, kHighs = 1.2f;
+    struct Row {
+        const char* name;
+        int method, quality;
+        uint8_t pre, secondary;
+        int rounds;
+        bool limit_only;
+    };
+    const Row rows[] = {
+        {"legacy method", 0, 0, 1, 0, 0, false},
+        {"moving slopes", 1, 0, 0, 0, 5, true},
+        {"moving slopes composite", 2, 0, 0, 1, 5, false},
+        {"composite method, reduced load", 2, 3, 1, 1, 3, true},
+    };
+    struct Recorder final : Clip2Ch::FrameObserver {
+        std::vector<std::array<float, 3>> calls;  // call, value, level
+        void Called(int32_t call, int32_t value, float level, float) override {
+            calls.push_back({float(call), float(value), level});
+        }
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        PathRig rig(kOrder, 48000.0f, false);
+        Recorder rec;
+        rig.clip->stereo_engine->frame_observer = &rec;
+        ClipSettings& S = rig.settings;
+        S.bass_clip_enabled = 1;
+        S.Loudness_PreLimiter_After_ABDP = 0;
+        S.Loudness_PreLimiter_On = 0;
+        S.clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod = row.method;
+        S.loudHighsGapProtection_high_frequency_priority = kPriority;
+        S.Loudness_abdp_highs_clipping_level = kHighs;
+        S.stage1_clipper_lowbass_on = row.pre;
+        S.stage1_clipper_bass_strict_clipping_reps = 3;
+        S.stage1_lowbass_clip_level = 0.8f;
+        S.stage3_clipper_lowbass_on = row.secondary;
+        S.stage3_clipper_bass_strict_clipping_reps = 2;
+        S.stage3_clipper_lowbass_static_clip_stopfreq_1 = 80.0f;
+        S.stage3_clipper_lowbass_static_clip_stopfreq_2 = 160.0f;
+        S.stage3_lowbass_clip_level = 0.9f;
+        rig.clip->inputs.quality_mode = row.quality;
+        const int N = rig.h.N;
+        const Signal a = sine(100.0, 12.0, 48000.0, size_t(N)), b = sine(6500.0, 6.0, 48000.0, size_t(N));
+        std::vector<float> frame = sum_and_difference_frame(rig, a, b), out(2 * kStride, 0.0f);
+        rig.Call(frame.data(), out.data());
+        EXPECT_TRUE(rig.clip->composite_done);
+        int rounds = 0;
+        bool split = false, smoothed = false, pre = false, post = false;
+        for (size_t k = 0; k < rec.calls.size(); ++k) {
+            const int call = int(rec.calls[k][0]);
+            if (call == Clip2Ch::kCallResynthesisStep) {
+                ASSERT_LT(k + 1, rec.calls.size());
+                const float weight = 1.0f - float(rounds) / (row.rounds == 3 ? 3.0f : 4.0f);
+                EXPECT_FLOAT_EQ(rec.calls[k][2], weight) << rounds;
+                const int submit = int(rec.calls[k + 1][0]);
+                EXPECT_EQ(submit, row.limit_only ? Clip2Ch::kCallLimitOnly : Clip2Ch::kCallTransform) << rounds;
+                EXPECT_NEAR(rec.calls[k + 1][2], (weight * kPriority + 1.0f) * kHighs * 0.95f * 32768.0f, 0.5f)
+                    << rounds;
+                ++rounds;
+            }
+            if (call == Clip2Ch::kCallChannelProcess) split = true;
+            if (call == Clip2Ch::kCallLowBand && !split) {
+                pre = true;
+                EXPECT_EQ(int(rec.calls[k][1]), row.quality > 2 ? 1 : 3);
+                EXPECT_FLOAT_EQ(rec.calls[k][2], 0.8f);
+            }
+            if (call == Clip2Ch::kCallSmoothing) smoothed = true;
+            if (call == Clip2Ch::kCallLowBand && smoothed) {
+                post = true;
+                EXPECT_EQ(int(rec.calls[k][1]), row.quality > 2 ? 1 : 2);
+                EXPECT_FLOAT_EQ(rec.calls[k][2], 0.9f);
+            }
+        }
+        EXPECT_EQ(rounds, row.rounds);
+        EXPECT_TRUE(smoothed);
+        EXPECT_EQ(pre, row.pre != 0);
+        EXPECT_EQ(post, row.secondary != 0);
     }
 }
 

@@ -306,6 +306,50 @@ TEST(Clip2ChRunOrder, LevelsOfTheIterationsResynthesisAndOutput) {
 
 // ---- Frame contents ----
 
+// Amplitude of the f Hz component of x over the middle half of its n samples (48 kHz), where the
+// frame window leaves the bass thresholds open, by a least-squares fit of a sine and a cosine.
+double tone_amplitude(const float* x, int n, double f) {
+    double ss = 0.0, cc = 0.0, sc = 0.0, xs = 0.0, xc = 0.0;
+    for (int i = n / 4; i < 3 * n / 4; ++i) {
+        const double w = 2.0 * M_PI * f * i / StereoRunRig::kRate, sn = std::sin(w), cs = std::cos(w);
+        ss += sn * sn, cc += cs * cs, sc += sn * cs, xs += x[i] * sn, xc += x[i] * cs;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
+    return std::hypot(a, b);
+}
+
+// Stage A splits the input into the bass part (M), the rest of the low band (B) and the mids (C)
+// once: on a programme too quiet to clip, the three bands add up to each of its tones at the
+// input's amplitude (the bass at 70 Hz and the speech-band tones at 700 Hz and 2.3 kHz), with the
+// bass in M and none of the speech band in B.
+TEST(Clip2ChRunFrame, StageABandsHoldEachPartOfTheInputOnce) {
+    StereoRunRig rig(12);
+    ASSERT_TRUE(rig.ok);
+    rig.Load(false, 3);
+    const int N = rig.N;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < N; ++i) rig.e->stored_input[c][i] = rig.frame[c][i] *= 0.05f;
+    auto& s = rig.e->frame_settings;
+    s.recombine = 0;
+    rig.e->Run(rig.pair);
+    const Clip2Ch& e = *rig.e;
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(testing::Message() << "channel " << c);
+        std::vector<float> sum(N);
+        for (int i = 0; i < N; ++i) sum[i] = e.main_pair[c][i] + e.band_b[c][i] + e.band_c[c][i];
+        for (double f : {70.0, 700.0, 2300.0}) {
+            const double in = tone_amplitude(rig.frame[c].data(), N, f);
+            EXPECT_NEAR(tone_amplitude(sum.data(), N, f) / in, 1.0, 0.03) << f << " Hz";
+        }
+        const double bass = tone_amplitude(rig.frame[c].data(), N, 70.0);
+        EXPECT_NEAR(tone_amplitude(e.main_pair[c], N, 70.0) / bass, 1.0, 0.03);
+        const double speech = tone_amplitude(rig.frame[c].data(), N, 2300.0);
+        EXPECT_LT(tone_amplitude(e.band_b[c], N, 2300.0), 0.01 * speech);
+        EXPECT_LT(tone_amplitude(e.band_b[c], N, 700.0), 0.01 * speech);
+    }
+}
+
 TEST(Clip2ChRunFrame, WithoutStageBTheFrameKeepsItsInput) {
     StereoRunRig rig(8);
     ASSERT_TRUE(rig.ok);
@@ -367,6 +411,57 @@ TEST(Clip2ChRunFrame, LimitOnlyOutputStaysWithinTheDriveLevel) {
                 EXPECT_GT(p.out, 0.5f * kClip * gain) << frame;
             }
         }
+    }
+}
+
+// The owner's clip thresholds (the chain's frame windows) are the bound curve of the step: with
+// a window that closes towards the frame's ends, the bounded output modes leave every sample of
+// the frame within the drive level times the window there (the frame as the output transform
+// leaves it, taken at the smoothing call), not merely within the drive level. Rows: the
+// limit-only output and the shaped-limit byte.
+TEST(Clip2ChRunFrame, OutputFollowsTheOwnersClipThresholds) {
+    struct Row {
+        const char* name;
+        int mode_count;
+        uint8_t shaped;
+    } rows[] = {{"limit-only output", 3, 0}, {"shaped limit", 2, 1}};
+    struct OutputProbe final : Clip2Ch::FrameObserver {
+        StereoRunRig* rig = nullptr;
+        std::vector<float> frame[2];
+        void Called(int32_t call, int32_t, float, float) override {
+            if (call != Clip2Ch::kCallSmoothing) return;
+            for (int c = 0; c < 2; ++c) frame[c].assign(rig->pair[c], rig->pair[c] + rig->N);
+        }
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        StereoRunRig rig(9);
+        ASSERT_TRUE(rig.ok);
+        const int N = rig.N;
+        std::vector<float> window(N + 8, 0.0f);
+        for (int i = 0; i < N; ++i) window[i] = float(0.5 - 0.5 * std::cos(2.0 * M_PI * (i + 0.5) / N));
+        rig.e->clip_thresholds = window.data();
+        rig.e->clip_thresholds_split = window.data();
+        auto& s = rig.e->frame_settings;
+        s.mode_count = row.mode_count;
+        s.shaped_limit = row.shaped;
+        s.drive_gain = 0.8f;
+        rig.Load(false, 9);
+        const std::vector<float> input[2] = {rig.frame[0], rig.frame[1]};
+        OutputProbe probe;
+        probe.rig = &rig;
+        rig.e->frame_observer = &probe;
+        rig.e->Run(rig.pair);
+        rig.e->frame_observer = nullptr;
+        ASSERT_EQ(probe.frame[0].size(), size_t(N));
+        int near_edge = 0;  // samples of the outer quarters above the window's bound, had it been 1
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < N; ++i) {
+                const float bound = kClip * s.drive_gain * window[i];
+                ASSERT_LE(std::fabs(probe.frame[c][i]), bound * 1.0001f + 1e-3f) << c << " " << i;
+                if ((i < N / 4 || i >= 3 * N / 4) && std::fabs(input[c][i]) > bound) ++near_edge;
+            }
+        EXPECT_GT(near_edge, N / 8);  // the programme is loud where the window closes
     }
 }
 
