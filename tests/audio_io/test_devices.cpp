@@ -26,10 +26,15 @@ bool TestDevice::Open() {
     return AllocateRings(16384);
 }
 
-bool TestDevice::Start() { return startOk; }
+bool TestDevice::Start() {
+    std::lock_guard<std::mutex> lock(callbackMutex_);
+    started_ = startOk;
+    return startOk;
+}
 
 bool TestDevice::Stop() {
-    StopThread();
+    std::lock_guard<std::mutex> lock(callbackMutex_);
+    started_ = false;
     return true;
 }
 
@@ -68,8 +73,13 @@ void TestDevice::RunThread(int periodUs) {
     thread_ = std::thread([this, periodUs] {
         auto next = std::chrono::steady_clock::now();
         while (run_.load()) {
-            Capture(block);
-            Play();
+            {
+                std::lock_guard<std::mutex> lock(callbackMutex_);
+                if (started_) {
+                    Capture(block);
+                    Play();
+                }
+            }
             next += std::chrono::microseconds(periodUs);
             std::this_thread::sleep_until(next);
         }

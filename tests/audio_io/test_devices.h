@@ -30,7 +30,9 @@ public:
     void Capture(int frames);
     // Playback: one period of block frames into the played record.
     void Play();
-    // Starts a thread that captures and plays one block every period (real time scaled).
+    // Starts a thread that captures and plays one block every period (real time scaled). Like a
+    // sound card's callback it calls back only while the device is started, and Stop() returns
+    // only once a call in progress has ended.
     void RunThread(int periodUs);
     void StopThread();
 
@@ -51,6 +53,8 @@ private:
     std::vector<std::vector<float>> played_;
     std::thread thread_;
     std::atomic<bool> run_{false};
+    std::mutex callbackMutex_;
+    bool started_ = false;  // under callbackMutex_
 };
 
 class TestFactory : public ScDeviceFactory {
