@@ -3,7 +3,7 @@
 // as a share of the block's hop of 2048 samples; and the slowest band-table rebuild (nine
 // bands, flat band tops with protection). The whole block step with nine Compressor2 bands
 // (stereo 4096 at 48 kHz, unthreaded and with channel 1 on a job thread; a low-latency frame of
-// 256) and the job hand-off's round trip.
+// 256), the coupling of the nine bands' gain rows and the job hand-off's round trip.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -91,6 +91,35 @@ void BM_Multiband3TableRebuildWorst(benchmark::State& state) {
 }
 // 0: band distance off (both protection limits), 1: on.
 BENCHMARK(BM_Multiband3TableRebuildWorst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The coupling of the gain rows of nine Compressor2 bands, stereo 4096, through the matrix the
+// default settings build (amount 0.4 per octave, both ends loosened), as a share of the hop.
+void BM_Multiband3CoupleBandRows9(benchmark::State& state) {
+    Rig r(false);
+    Multiband3& m = *r.block;
+    m.couplingActive = 1;
+    m.bandCoupling = r.rec.band_coupling;
+    m.compressorType = 2;
+    for (int b = 0; b < 9; ++b) m.bandEnabled[b] = 1;
+    m.UpdateCouplingMatrix();
+    std::vector<float> coupled(18 * kRow);
+    std::mt19937 g(3);
+    std::uniform_real_distribution<float> gain(0.05f, 1.0f);
+    for (int b = 0; b < 9; ++b) {
+        Compressor2* band = m.compressor2Bands[b];
+        band->decimated = 0;
+        band->coupledGainRows = coupled.data() + b * 2 * kRow;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kRow; ++i) band->bandGainRow[c][i] = gain(g);
+    }
+    for (auto _ : state) {
+        m.CoupleBandRows(2);
+        benchmark::ClobberMemory();
+    }
+    for (int b = 0; b < 9; ++b) m.compressor2Bands[b]->coupledGainRows = nullptr;
+    hop_share(state);
+}
+BENCHMARK(BM_Multiband3CoupleBandRows9)->Unit(benchmark::kMicrosecond);
 
 // The chain's job thread of worker 0 running channel 1 of the block's jobs (its job base).
 struct JobThread {

@@ -1,6 +1,7 @@
 // The nine-band block's block step: transparent bands, band selectivity, channel 1 on a job
 // thread (bit-identical to the unthreaded run, a failed job thread), the link flags, the coupling
 // matrix and coupling, the Auto EQ level path and the scratch pool.
+#include <emmintrin.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -427,6 +428,81 @@ TEST_F(Mb3Process, CouplingOnlyPullsDownWhenAsked) {
         EXPECT_NEAR(high, 0.4f, 1e-5f);
         EXPECT_EQ(m->compressor2Bands[0]->coupledInUse[0], 1);
     }
+}
+
+// The coupled rows of nine bands against the element-by-element form of the harmonic mean:
+// the four-wide part with the estimated reciprocal and one Newton step, the columns summed in
+// order, the tail with exact division. Lengths that end inside a run of elements, a band that
+// is off (its row still feeds the others), a hand-set row and both pull-down settings.
+float coupling_reciprocal(float a) {
+    const __m128 v = _mm_set1_ps(a);
+    const __m128 r = _mm_rcp_ps(v);
+    return _mm_cvtss_f32(_mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(v, _mm_mul_ps(r, r))));
+}
+
+TEST_F(Mb3Process, CoupledRowsMatchTheElementwiseHarmonicMean) {
+    auto rec = make_record(60);
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 60, false, false, false));
+    for (int b = 0; b < 9; ++b) rec->Freq_band[b] = 40.0f * std::pow(2.0f, 1.1f * b);
+    rec->matrixAuto[4] = 0;
+    for (int j = 0; j < 9; ++j) rec->couplingMatrixStored[4][j] = j == 4 ? 1.0f : (j == 0 || j == 8 ? 0.2f : 0.0f);
+    m->compressorType = 2;
+    m->bandCount = 9;
+    m->bandCoupling = 0.4f;
+    m->couplingActive = 1;
+    for (uint8_t& e : m->bandEnabled) e = 1;
+    m->bandEnabled[6] = 0;
+    m->UpdateCouplingMatrix();
+    std::vector<float> coupled(9 * 2 * kRow, -1.0f);
+    std::mt19937 g(11);
+    std::uniform_real_distribution<float> gain(0.02f, 1.5f);
+    for (int b = 0; b < 9; ++b) {
+        Compressor2* c = m->compressor2Bands[b];
+        c->coupledGainRows = coupled.data() + b * 2 * kRow;
+        c->decimated = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kRow; ++i) c->bandGainRow[ch][i] = gain(g);
+    }
+    for (const int length : {4096, 4093, 61, 30, 3}) {
+        for (const uint8_t pull : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " pull down " << int(pull));
+            std::fill(coupled.begin(), coupled.end(), -1.0f);
+            m->fft_size = length;
+            rec->band_coupling_only_pull_down = pull;
+            m->CoupleBandRows(2);
+            int mismatches = 0;
+            for (int i = 0; i < 9; ++i) {
+                const int f = m->couplingFirst[i], l = m->couplingLast[i];
+                for (int ch = 0; ch < 2; ++ch) {
+                    const float* own = m->compressor2Bands[i]->bandGainRow[ch];
+                    const float* out = coupled.data() + (i * 2 + ch) * kRow;
+                    for (int k = 0; k < length; ++k) {
+                        float want;
+                        if (i == 6) {
+                            want = -1.0f;  // an off band is not coupled
+                        } else if (k < (length & ~3)) {
+                            float a = m->couplingMatrix[i][f] * coupling_reciprocal(m->compressor2Bands[f]->bandGainRow[ch][k]);
+                            for (int j = f + 1; j <= l; ++j)
+                                a += m->couplingMatrix[i][j] * coupling_reciprocal(m->compressor2Bands[j]->bandGainRow[ch][k]);
+                            want = coupling_reciprocal(a);
+                        } else {
+                            float a = 0.0f + m->couplingMatrix[i][f] / m->compressor2Bands[f]->bandGainRow[ch][k];
+                            for (int j = f + 1; j <= l; ++j)
+                                a += m->couplingMatrix[i][j] / m->compressor2Bands[j]->bandGainRow[ch][k];
+                            want = 1.0f / a;
+                        }
+                        if (pull && i != 6) want = std::min(own[k], want);
+                        if (out[k] != want && mismatches++ < 5)
+                            ADD_FAILURE() << "band " << i << " channel " << ch << " element " << k << ": " << out[k]
+                                          << " instead of " << want;
+                    }
+                    EXPECT_EQ(out[length], -1.0f) << "written past the row's length, band " << i;
+                }
+            }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
+    for (int b = 0; b < 9; ++b) m->compressor2Bands[b]->coupledGainRows = nullptr;
 }
 
 // Auto EQ level path on hand-made band rows.
