@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "dsp/common/chain_context.h"
+#include "dsp/common/context_windows.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/kernels/chain_windows.h"
@@ -503,6 +504,96 @@ TEST_F(Mb3Process, CoupledRowsMatchTheElementwiseHarmonicMean) {
         }
     }
     for (int b = 0; b < 9; ++b) m->compressor2Bands[b]->coupledGainRows = nullptr;
+}
+
+// The release-gate tables of a stereo block, both channels side by side, against one channel
+// at a time over two blocks (the carried overlap and envelope feed the second): the same bits
+// for both window variants, overlaps below and above half the frame, and starting envelopes
+// that need the guard (not a number, runaway, negative). The second window variant with an
+// overlap below half the frame reads its carried part past the row's end: that counts 0 and
+// never reaches the other channel's row.
+TEST_F(Mb3Process, StereoGateTablesEqualOneChannelAtATime) {
+    struct Case {
+        uint8_t variant;
+        int overlap;
+        float e0, e1;
+    };
+    const Case cases[] = {{0, 1024, 0.5f, NAN}, {1, 1024, 2e13f, 3.0f}, {1, 3072, -1.0f, 10.0f}, {0, 3072, 100.0f, 0.0f}};
+    auto rec = make_record(60);
+    rec->gate_threshold_hard = 2.0f;
+    rec->gate = 400.0f;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << int(t.variant) << " overlap " << t.overlap);
+        Frame f(kN, t.overlap);
+        std::unique_ptr<Multiband3> pair(new Multiband3(false, rec.get(), 60, false, false, false));
+        std::unique_ptr<Multiband3> single(new Multiband3(false, rec.get(), 60, false, false, false));
+        std::vector<float> tablePair(2 * kRow, 0.0f), tableSingle(2 * kRow, 0.0f);
+        std::mt19937 g(17);
+        std::uniform_real_distribution<float> carried(-50.0f, 50.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < kRow; ++k) pair->gateOverlap[c][k] = carried(g);
+        for (Multiband3* m : {pair.get(), single.get()}) {
+            m->SetFftOrder(12);
+            m->windowVariant = t.variant;
+            m->gateEnvelope[0] = t.e0;
+            m->gateEnvelope[1] = t.e1;
+        }
+        std::memcpy(single->gateOverlap, pair->gateOverlap, sizeof(pair->gateOverlap));
+        pair->bandBinTable = tablePair.data();
+        single->bandBinTable = tableSingle.data();
+        // Channel 0's first table element by element: e = p e + (1 - p) |carried input|, the
+        // table min(max(e - 2, 0) / 398, 1), the envelope kept at the overlap boundary; the
+        // carried row counts 0 past its end.
+        std::vector<float> want(kN);
+        float wantBoundary = 0.0f;
+        {
+            const std::vector<float> x = noise_block(40, 100.0f);
+            const float* wA = context_window(&f.context);
+            const float* wB = context_analysis(&f.context);
+            std::vector<float> o(pair->gateOverlap[0], pair->gateOverlap[0] + kRow);
+            const int h = t.overlap, head = kN - h;
+            float e = std::isnan(t.e0) ? 1.0f : (t.e0 > 1e13f || t.e0 < 0.0f) ? 0.0f : t.e0;
+            const float p = 0.97f, q = 1.0f - p;
+            for (int k = 0; k < kN; ++k) {
+                if (t.variant == 0) {
+                    const float carried = h + k < kRow ? o[h + k] : 0.0f;
+                    e = k < h ? p * e + q * std::fabs(x[k] * wA[k] + carried) : p * e + q * wB[k] * std::fabs(x[k]);
+                } else {
+                    const float v = x[k] * wA[k] + (k < std::max(head, h) && head + k < kRow ? o[head + k] : 0.0f);
+                    o[k] = v;
+                    e = p * e + q * std::fabs(v * wB[k]);
+                }
+                want[k] = std::min(std::max(e - 2.0f, 0.0f) / 398.0f, 1.0f);
+                if (k == (t.variant == 0 ? h : head) - 1) wantBoundary = e;
+            }
+        }
+        int inside = 0;
+        for (uint32_t block = 0; block < 2; ++block) {
+            const std::vector<float> x = noise_block(40 + block, 100.0f);
+            pair->GateTable(&f.context, x.data(), 0, 2, 0.97f);
+            single->GateTable(&f.context, x.data(), 0, 1, 0.97f);
+            single->GateTable(&f.context, x.data(), 1, 1, 0.97f);
+            EXPECT_EQ(std::memcmp(tablePair.data(), tableSingle.data(), sizeof(float) * tablePair.size()), 0) << block;
+            EXPECT_EQ(std::memcmp(pair->gateOverlap, single->gateOverlap, sizeof(pair->gateOverlap)), 0) << block;
+            EXPECT_EQ(std::memcmp(pair->gateEnvelope, single->gateEnvelope, sizeof(pair->gateEnvelope)), 0) << block;
+            if (block == 0) {
+                EXPECT_EQ(std::memcmp(tablePair.data(), want.data(), sizeof(float) * kN), 0);
+                EXPECT_EQ(pair->gateEnvelope[0], wantBoundary);
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < kN; ++k) inside += tablePair[c * kRow + k] > 0.0f && tablePair[c * kRow + k] < 1.0f;
+        }
+        EXPECT_GT(inside, kN);  // the table moves between its ends rather than sitting at one
+        // Channel 0 reads nothing of channel 1's carried row, whatever the overlap.
+        const std::vector<float> x = noise_block(50, 100.0f);
+        std::memcpy(single->gateOverlap, pair->gateOverlap, sizeof(pair->gateOverlap));
+        single->gateEnvelope[0] = pair->gateEnvelope[0];
+        for (float& v : single->gateOverlap[1]) v = 1e6f;
+        pair->GateTable(&f.context, x.data(), 0, 1, 0.97f);
+        single->GateTable(&f.context, x.data(), 0, 1, 0.97f);
+        EXPECT_EQ(std::memcmp(tablePair.data(), tableSingle.data(), sizeof(float) * kRow), 0);
+        pair->bandBinTable = single->bandBinTable = nullptr;
+    }
 }
 
 // Auto EQ level path on hand-made band rows.
