@@ -130,24 +130,20 @@ void gate_rows(GateRows* r, const GateShape& g) {
         // below half the frame: past the row counts 0 (as in the second part), never another
         // channel's row.
         const int head = N - h;
-        for (int k = 0; k < head; ++k)
+        auto carried = [&](int from, int to) {
+            for (int k = from; k < to; ++k)
 #pragma GCC unroll 2
-            for (int i = 0; i < K; ++i) {
-                const float v = r[i].x[k] * wA[k] + (head + k < kRow ? r[i].o[head + k] : 0.0f);
-                r[i].o[k] = v;
-                e[i] = p * e[i] + q * std::fabs(v * wC[k]);
-                r[i].T[k] = e[i];
-            }
+                for (int i = 0; i < K; ++i) {
+                    const float v = r[i].x[k] * wA[k] + (head + k < kRow ? r[i].o[head + k] : 0.0f);
+                    r[i].o[k] = v;
+                    e[i] = p * e[i] + q * std::fabs(v * wC[k]);
+                    r[i].T[k] = e[i];
+                }
+        };
+        carried(0, head);
         for (int i = 0; i < K; ++i) boundary[i] = e[i];
         const int carriedEnd = std::min(std::max(head, h), N);
-        for (int k = head; k < carriedEnd; ++k)
-#pragma GCC unroll 2
-            for (int i = 0; i < K; ++i) {
-                const float v = r[i].x[k] * wA[k] + (head + k < kRow ? r[i].o[head + k] : 0.0f);
-                r[i].o[k] = v;
-                e[i] = p * e[i] + q * std::fabs(v * wC[k]);
-                r[i].T[k] = e[i];
-            }
+        carried(head, carriedEnd);
         for (int k = carriedEnd; k < N; ++k)
 #pragma GCC unroll 2
             for (int i = 0; i < K; ++i) {
