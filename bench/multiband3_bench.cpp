@@ -3,7 +3,8 @@
 // as a share of the block's hop of 2048 samples; and the slowest band-table rebuild (nine
 // bands, flat band tops with protection). The whole block step with nine Compressor2 bands
 // (stereo 4096 at 48 kHz, unthreaded and with channel 1 on a job thread; a low-latency frame of
-// 256) and the job hand-off's round trip.
+// 256), the coupling of the nine bands' gain rows, the release-gate tables and the job
+// hand-off's round trip.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -91,6 +92,70 @@ void BM_Multiband3TableRebuildWorst(benchmark::State& state) {
 }
 // 0: band distance off (both protection limits), 1: on.
 BENCHMARK(BM_Multiband3TableRebuildWorst)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The coupling of the gain rows of nine Compressor2 bands, stereo 4096, through the matrix the
+// default settings build (amount 0.4 per octave, both ends loosened), as a share of the hop.
+void BM_Multiband3CoupleBandRows9(benchmark::State& state) {
+    Rig r(false);
+    Multiband3& m = *r.block;
+    m.couplingActive = 1;
+    m.bandCoupling = r.rec.band_coupling;
+    m.compressorType = 2;
+    for (int b = 0; b < 9; ++b) m.bandEnabled[b] = 1;
+    m.UpdateCouplingMatrix();
+    std::vector<float> coupled(18 * kRow);
+    std::mt19937 g(3);
+    std::uniform_real_distribution<float> gain(0.05f, 1.0f);
+    for (int b = 0; b < 9; ++b) {
+        Compressor2* band = m.compressor2Bands[b];
+        band->decimated = 0;
+        band->coupledGainRows = coupled.data() + b * 2 * kRow;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kRow; ++i) band->bandGainRow[c][i] = gain(g);
+    }
+    for (auto _ : state) {
+        m.CoupleBandRows(2);
+        benchmark::ClobberMemory();
+    }
+    for (int b = 0; b < 9; ++b) m.compressor2Bands[b]->coupledGainRows = nullptr;
+    hop_share(state);
+}
+BENCHMARK(BM_Multiband3CoupleBandRows9)->Unit(benchmark::kMicrosecond);
+
+// The release-gate tables of a stereo block of 4096 (overlap 2048): 0 one channel after the
+// other, 1 both side by side as the block step runs them.
+void BM_Multiband3GateTablesStereo(benchmark::State& state) {
+    MultibandSection rec;
+    rec.Init(2, 2, false, false, false, false);
+    rec.SetDefaults();
+    rec.gate_threshold_hard = 2.0f;
+    rec.gate = 400.0f;
+    std::unique_ptr<Multiband3> m(new Multiband3(false, &rec, 60, false, false, false));
+    m->SetFftOrder(12);
+    ChainWindows* windows = alloc_chain_windows(4096);
+    ChainContext context;
+    context.chainWindows = windows;
+    testsupport::set_frame_geometry(context, 4096, 2048, 48000.0f);
+    std::vector<float> x(2 * kRow), table(2 * kRow);
+    std::mt19937 g(7);
+    std::normal_distribution<float> d(0.0f, 100.0f);
+    for (float& v : x) v = d(g);
+    m->bandBinTable = table.data();
+    const bool pair = state.range(0) != 0;
+    for (auto _ : state) {
+        if (pair) {
+            m->GateTable(&context, x.data(), 0, 2, 0.97f);
+        } else {
+            m->GateTable(&context, x.data(), 0, 1, 0.97f);
+            m->GateTable(&context, x.data(), 1, 1, 0.97f);
+        }
+        benchmark::ClobberMemory();
+    }
+    m->bandBinTable = nullptr;
+    free_chain_windows(windows);
+    hop_share(state);
+}
+BENCHMARK(BM_Multiband3GateTablesStereo)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // The chain's job thread of worker 0 running channel 1 of the block's jobs (its job base).
 struct JobThread {

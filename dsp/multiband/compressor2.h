@@ -95,10 +95,21 @@ public:
     void RunBands(const float* levelRows, float* auxRows, int channel, const float* weightRow, int startElement,
                   float releaseFactor, int endElement);
     void FoldBins(float* row, int count);
+    // A sum the output step may add the channel's output v into while it writes it (the nine-band
+    // block's output sum): out = v x gain when first, else out + v x gain; row (optional) = v x gain.
+    struct OutputSum {
+        float* out;
+        float* row;
+        float gain;
+        bool first;
+    };
     // Output step of one channel (compressor2_output.cpp): gain row and output gain applied, the
     // output limiter the settings select, meters and the gain histogram. singleChannel: the block
     // has one channel (its results count for channel 1 too); statisticsOnly: rows left unchanged.
-    void AnalyzeBins(float* channels, int channel, int singleChannel, int statisticsOnly);
+    // sum: when given and no output limiter runs, the output goes into it in the same pass (true);
+    // otherwise nothing is added (false).
+    bool AnalyzeBins(float* channels, int channel, int singleChannel, int statisticsOnly,
+                     const OutputSum* sum = nullptr);
     // Gives back the nine buffers that Analyze claimed (null entries skipped) and clears them.
     void ReleaseScratch();
     // Step-scale rows from the context's frame (compressor2_gain_tables.cpp): the soft window

@@ -40,6 +40,26 @@ void ApplyRowGain(float* x, const float* M, float K, int n) {
     for (; i < n; ++i) x[i] = M[i] * x[i] * K;
 }
 
+// ApplyRowGain that also adds each product v into the sum: out[i] = v g (first) or out[i] + v g,
+// and row[i] = v g when row is given; the same products per element as the two steps apart.
+void ApplyRowGainSum(float* x, const float* M, float K, int n, const Compressor2::OutputSum& s) {
+    const __m128 k = _mm_set1_ps(K), g = _mm_set1_ps(s.gain);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 y = _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(M + i), _mm_loadu_ps(x + i)), k);
+        _mm_storeu_ps(x + i, y);
+        const __m128 v = _mm_mul_ps(y, g);
+        _mm_storeu_ps(s.out + i, s.first ? v : _mm_add_ps(_mm_loadu_ps(s.out + i), v));
+        if (s.row) _mm_storeu_ps(s.row + i, v);
+    }
+    for (; i < n; ++i) {
+        x[i] = M[i] * x[i] * K;
+        const float v = x[i] * s.gain;
+        s.out[i] = s.first ? v : s.out[i] + v;
+        if (s.row) s.row[i] = v;
+    }
+}
+
 // The smallest of a (and b[i] x a[i] when b is given) over [lo, hi), starting from 1e30, as
 // the element loop o = min(o, a[i]) finds it. Four lanes give the same value except for the
 // sign of a zero minimum, so a zero minimum is looked up again one element at a time.
@@ -80,15 +100,16 @@ RowMinima MiddleMinima(const float* a, const float* b, int lo, int hi) {
 
 }  // namespace
 
-void Compressor2::AnalyzeBins(float* channels, int channel, int singleChannel, int statisticsOnly) {
+bool Compressor2::AnalyzeBins(float* channels, int channel, int singleChannel, int statisticsOnly,
+                              const OutputSum* sum) {
     LogStep({Step::kAnalyzeBins, static_cast<int8_t>(channel), singleChannel, statisticsOnly,
                                  nullptr});
     outputLimiterRun[channel & 1] = -1;
-    if (!channels || channel < 0 || channel > 1) return;
+    if (!channels || channel < 0 || channel > 1) return false;
     const Compressor2Settings& cs = settingsCopy;
     const int ch = channel;
     const int n = std::clamp(fft_size, 0, kStride);
-    if (n <= 0) return;
+    if (n <= 0) return false;
     float* x = channels + ch * kStride;
 
     // 1-2. Output gain and the gain row.
@@ -103,7 +124,9 @@ void Compressor2::AnalyzeBins(float* channels, int channel, int singleChannel, i
     int kind = -1;  // -1 none, 0 two-pass, 1 windowed peak, 2 spectral peak
     if (!statisticsOnly && L != 2 && levelCapEnable && detectRowsA) kind = (L == 0 || L == 1) ? L : 2;
     outputLimiterRun[ch] = static_cast<int8_t>(kind);
-    if (!statisticsOnly && kind != 2) ApplyRowGain(x, M, K, n);
+    const bool summed = sum && sum->out && !statisticsOnly && kind < 0;
+    if (summed) ApplyRowGainSum(x, M, K, n, *sum);
+    else if (!statisticsOnly && kind != 2) ApplyRowGain(x, M, K, n);
 
     float* Q = detectRowsA ? detectRowsA + ch * kStride : nullptr;
     const float lv = limitLevelValue * outputLevel * outputScaleValue * limitLevelScale;
@@ -237,4 +260,5 @@ void Compressor2::AnalyzeBins(float* channels, int channel, int singleChannel, i
         gainHistogram[1][index].fetch_add(1, std::memory_order_relaxed);
         histogramTotal[1].fetch_add(1, std::memory_order_relaxed);
     }
+    return summed;
 }

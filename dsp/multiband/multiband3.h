@@ -108,8 +108,10 @@ public:
     // The push-down of block values into the band compressors and their analysis, and every
     // scratch buffer of the block; false (everything given back) when the pool runs out.
     bool PrepareBands(const ScratchRecord* work, ChainContext* context);
-    // Release-gate table of one channel (rows at c x 4224) from the block's samples.
-    void GateTable(const ChainContext* context, const float* x, int channel, float pole);
+    // Release-gate tables of channels first .. first + channels - 1 (one or two; rows at
+    // c x 4224) from the block's samples (channel c at c x 4224); two channels run side by side
+    // and give what two one-channel calls give.
+    void GateTable(const ChainContext* context, const float* samples, int first, int channels, float pole);
     // Phase 3: the band jobs of every channel, channel 1 on its job thread when threaded.
     void ChannelWork(int channelCount);
     // Runs the job code on slot 1 for channel 1 while the caller runs its own stage of channel

@@ -4,6 +4,7 @@
 // Chain thread only: the job threads are idle in these phases.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include <emmintrin.h>
@@ -156,21 +157,25 @@ void Multiband3::CoupleBandRows(int C) {
         return compressor2Bands[j] ? compressor2Bands[j]->bandGainRow[c] : nullptr;
     };
     // The four-wide part runs in chunks: the reciprocals of every band's gain row for one chunk
-    // are made once into the accumulator (a chunk per band) and shared by all the rows that use
-    // them. Each element still sums its terms in column order, so the result does not depend on
-    // the chunking.
-    constexpr int kChunk = (kRow / kBands) & ~3;
+    // are made once into the accumulator (a chunk per band, 16-byte aligned) and shared by all
+    // the rows that use them. Each element still sums its terms in column order, so the result
+    // does not depend on the chunking or on how many elements run side by side.
+    constexpr int kChunk = ((kRow - 3) / kBands) & ~31;
+    float* const acc =
+        reinterpret_cast<float*>((reinterpret_cast<uintptr_t>(couplingAccumulator) + 15) & ~uintptr_t(15));
     const int v4 = len & ~3;
     for (int c = 0; c < C; ++c) {
         const float* G[kBands] = {};
         for (int j = 0; j < n; ++j) G[j] = row(j, c);
-        // A coupled row: its output, its own gain row and the columns it sums (bands with a row).
+        // A coupled row: its output, its own gain row, and per column it sums (bands with a
+        // row) the column's chunk in the accumulator and its weight in every lane.
         struct Target {
+            __m128 w[kBands];
+            const float* r[kBands];
             float* out;
             const float* own;
             int columns;
             int column[kBands];
-            float w[kBands];
         } targets[kBands];
         int count = 0;
         bool used[kBands] = {};
@@ -190,7 +195,8 @@ void Multiband3::CoupleBandRows(int C) {
             for (int j = f; j <= l; ++j) {
                 if (!G[j]) continue;
                 t.column[t.columns] = j;
-                t.w[t.columns++] = couplingMatrix[i][j];
+                t.r[t.columns] = acc + j * kChunk;
+                t.w[t.columns++] = _mm_set1_ps(couplingMatrix[i][j]);
                 used[j] = true;
             }
             if (t.columns == 0) continue;
@@ -203,8 +209,8 @@ void Multiband3::CoupleBandRows(int C) {
             const int m = std::min(kChunk, v4 - k0);
             for (int j = 0; j < n; ++j) {
                 if (!used[j]) continue;
-                float* r = couplingAccumulator + j * kChunk;
-                for (int k = 0; k < m; k += 4) _mm_storeu_ps(r + k, reciprocal(_mm_loadu_ps(G[j] + k0 + k)));
+                float* r = acc + j * kChunk;
+                for (int k = 0; k < m; k += 4) _mm_store_ps(r + k, reciprocal(_mm_loadu_ps(G[j] + k0 + k)));
             }
             for (int t = 0; t < count; ++t) {
                 const Target& T = targets[t];
@@ -214,33 +220,44 @@ void Multiband3::CoupleBandRows(int C) {
                     if (pullDown) g = _mm_min_ps(g, _mm_loadu_ps(T.own + k0 + k));
                     _mm_storeu_ps(T.out + k0 + k, g);
                 };
-                const float* r0 = couplingAccumulator + T.column[0] * kChunk;
-                const __m128 w0 = _mm_set1_ps(T.w[0]);
                 int k = 0;
-                // Sixteen elements at a time in registers, every column in turn.
-                for (; k + 16 <= m; k += 16) {
-                    __m128 s0 = _mm_mul_ps(w0, _mm_loadu_ps(r0 + k));
-                    __m128 s1 = _mm_mul_ps(w0, _mm_loadu_ps(r0 + k + 4));
-                    __m128 s2 = _mm_mul_ps(w0, _mm_loadu_ps(r0 + k + 8));
-                    __m128 s3 = _mm_mul_ps(w0, _mm_loadu_ps(r0 + k + 12));
+                // Thirty-two elements at a time in eight sums, every column in turn: enough
+                // independent sums to keep both multipliers and both adders busy.
+                for (; k + 32 <= m; k += 32) {
+                    const __m128 w0 = T.w[0];
+                    const float* r0 = T.r[0] + k;
+                    __m128 s0 = _mm_mul_ps(w0, _mm_load_ps(r0));
+                    __m128 s1 = _mm_mul_ps(w0, _mm_load_ps(r0 + 4));
+                    __m128 s2 = _mm_mul_ps(w0, _mm_load_ps(r0 + 8));
+                    __m128 s3 = _mm_mul_ps(w0, _mm_load_ps(r0 + 12));
+                    __m128 s4 = _mm_mul_ps(w0, _mm_load_ps(r0 + 16));
+                    __m128 s5 = _mm_mul_ps(w0, _mm_load_ps(r0 + 20));
+                    __m128 s6 = _mm_mul_ps(w0, _mm_load_ps(r0 + 24));
+                    __m128 s7 = _mm_mul_ps(w0, _mm_load_ps(r0 + 28));
                     for (int q = 1; q < T.columns; ++q) {
-                        const __m128 w = _mm_set1_ps(T.w[q]);
-                        const float* r = couplingAccumulator + T.column[q] * kChunk + k;
-                        s0 = _mm_add_ps(s0, _mm_mul_ps(w, _mm_loadu_ps(r)));
-                        s1 = _mm_add_ps(s1, _mm_mul_ps(w, _mm_loadu_ps(r + 4)));
-                        s2 = _mm_add_ps(s2, _mm_mul_ps(w, _mm_loadu_ps(r + 8)));
-                        s3 = _mm_add_ps(s3, _mm_mul_ps(w, _mm_loadu_ps(r + 12)));
+                        const __m128 w = T.w[q];
+                        const float* r = T.r[q] + k;
+                        s0 = _mm_add_ps(s0, _mm_mul_ps(w, _mm_load_ps(r)));
+                        s1 = _mm_add_ps(s1, _mm_mul_ps(w, _mm_load_ps(r + 4)));
+                        s2 = _mm_add_ps(s2, _mm_mul_ps(w, _mm_load_ps(r + 8)));
+                        s3 = _mm_add_ps(s3, _mm_mul_ps(w, _mm_load_ps(r + 12)));
+                        s4 = _mm_add_ps(s4, _mm_mul_ps(w, _mm_load_ps(r + 16)));
+                        s5 = _mm_add_ps(s5, _mm_mul_ps(w, _mm_load_ps(r + 20)));
+                        s6 = _mm_add_ps(s6, _mm_mul_ps(w, _mm_load_ps(r + 24)));
+                        s7 = _mm_add_ps(s7, _mm_mul_ps(w, _mm_load_ps(r + 28)));
                     }
                     put(k, s0);
                     put(k + 4, s1);
                     put(k + 8, s2);
                     put(k + 12, s3);
+                    put(k + 16, s4);
+                    put(k + 20, s5);
+                    put(k + 24, s6);
+                    put(k + 28, s7);
                 }
                 for (; k < m; k += 4) {
-                    __m128 s0 = _mm_mul_ps(w0, _mm_loadu_ps(r0 + k));
-                    for (int q = 1; q < T.columns; ++q)
-                        s0 = _mm_add_ps(s0, _mm_mul_ps(_mm_set1_ps(T.w[q]),
-                                                       _mm_loadu_ps(couplingAccumulator + T.column[q] * kChunk + k)));
+                    __m128 s0 = _mm_mul_ps(T.w[0], _mm_load_ps(T.r[0] + k));
+                    for (int q = 1; q < T.columns; ++q) s0 = _mm_add_ps(s0, _mm_mul_ps(T.w[q], _mm_load_ps(T.r[q] + k)));
                     put(k, s0);
                 }
             }
@@ -248,8 +265,8 @@ void Multiband3::CoupleBandRows(int C) {
         for (int t = 0; t < count; ++t) {
             const Target& T = targets[t];
             for (int k = v4; k < len; ++k) {
-                float a = 0.0f + T.w[0] / G[T.column[0]][k];
-                for (int q = 1; q < T.columns; ++q) a += T.w[q] / G[T.column[q]][k];
+                float a = 0.0f + _mm_cvtss_f32(T.w[0]) / G[T.column[0]][k];
+                for (int q = 1; q < T.columns; ++q) a += _mm_cvtss_f32(T.w[q]) / G[T.column[q]][k];
                 const float g = 1.0f / a;
                 T.out[k] = pullDown ? std::min(T.own[k], g) : g;
             }

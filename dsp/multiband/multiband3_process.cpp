@@ -9,6 +9,8 @@
 // speedupValues[2], side output scale matrix_threshold_relative, abrupt protection switch7,
 // forced symmetric mode flagAfter; BandRecord gains[0 .. 6] as compressor_settings_view.h maps
 // them; BandDynamicsSettings releasePair = holdTime, releaseHoldScale).
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -63,6 +65,98 @@ const float* unit_row() {
 void report_wait_failure(int e) {
     static std::atomic<bool> said{false};
     if (!said.exchange(true)) std::fprintf(stderr, "sem_wait returned -1, errno = %d\n", e);
+}
+
+// One channel's release-gate rows: its samples, its carried overlap, its table row and its
+// envelope (in: the guarded start, out: the value at the overlap boundary).
+struct GateRows {
+    const float* x;
+    float* o;
+    float* T;
+    float e;
+};
+// The block's shape for the gate table: N elements, overlap h, window variant, the two window
+// rows, the pole and the table's threshold and span.
+struct GateShape {
+    int N, h;
+    uint8_t variant;
+    const float* wA;
+    const float* wB;
+    float p, thr, span;
+};
+
+// The table of a row of envelopes in place: min(max(e - thr, 0) / span, 1), four at a time
+// (the same comparisons as std::max and std::min, so a value that is not a number stays one).
+void gate_table(float* T, int N, float thr, float span) {
+    const __m128 t = _mm_set1_ps(thr), s = _mm_set1_ps(span), zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    int k = 0;
+    for (; k + 4 <= N; k += 4)
+        _mm_storeu_ps(T + k, _mm_min_ps(one, _mm_div_ps(_mm_max_ps(zero, _mm_sub_ps(_mm_loadu_ps(T + k), t)), s)));
+    for (; k < N; ++k) T[k] = std::min(std::max(T[k] - thr, 0.0f) / span, 1.0f);
+}
+
+// The gate tables of K channels side by side: the envelope of each channel is a chain of
+// dependent steps, so two channels in one loop run in about the time of one; the tables are
+// made from the envelopes afterwards, four at a time. Every channel's arithmetic is the same
+// whatever K is.
+template <int K>
+void gate_rows(GateRows* r, const GateShape& g) {
+    const int N = g.N, h = g.h;
+    const float* wA = g.wA;
+    const float* wB = g.wB;
+    const float* wC = wB;
+    const float p = g.p, q = 1.0f - g.p, thr = g.thr, span = g.span;
+    float e[K];
+    for (int i = 0; i < K; ++i) e[i] = r[i].e;
+    float boundary[K];
+    if (g.variant == 0) {
+        for (int k = 0; k < h; ++k)
+#pragma GCC unroll 2
+            for (int i = 0; i < K; ++i) {
+                const float carried = h + k < kRow ? r[i].o[h + k] : 0.0f;
+                e[i] = p * e[i] + q * std::fabs(r[i].x[k] * wA[k] + carried);
+                r[i].T[k] = e[i];
+            }
+        for (int i = 0; i < K; ++i) boundary[i] = e[i];
+        for (int k = h; k < N; ++k)
+#pragma GCC unroll 2
+            for (int i = 0; i < K; ++i) {
+                e[i] = p * e[i] + q * wB[k] * std::fabs(r[i].x[k]);
+                r[i].T[k] = e[i];
+                r[i].o[k] = r[i].x[k] * wA[k];
+            }
+    } else {
+        // The carried part is read at head + k, which passes the row's end when the overlap is
+        // below half the frame: past the row counts 0 (as in the second part), never another
+        // channel's row.
+        const int head = N - h;
+        auto carried = [&](int from, int to) {
+            for (int k = from; k < to; ++k)
+#pragma GCC unroll 2
+                for (int i = 0; i < K; ++i) {
+                    const float v = r[i].x[k] * wA[k] + (head + k < kRow ? r[i].o[head + k] : 0.0f);
+                    r[i].o[k] = v;
+                    e[i] = p * e[i] + q * std::fabs(v * wC[k]);
+                    r[i].T[k] = e[i];
+                }
+        };
+        carried(0, head);
+        for (int i = 0; i < K; ++i) boundary[i] = e[i];
+        const int carriedEnd = std::min(std::max(head, h), N);
+        carried(head, carriedEnd);
+        for (int k = carriedEnd; k < N; ++k)
+#pragma GCC unroll 2
+            for (int i = 0; i < K; ++i) {
+                const float v = r[i].x[k] * wA[k];
+                r[i].o[k] = v;
+                e[i] = p * e[i] + q * std::fabs(v * wC[k]);
+                r[i].T[k] = e[i];
+            }
+    }
+    for (int i = 0; i < K; ++i) {
+        r[i].e = boundary[i];
+        gate_table(r[i].T, N, thr, span);
+    }
 }
 
 }  // namespace
@@ -295,60 +389,31 @@ void Multiband3::ReleaseBlock() {
     give(inputSpectrum);
 }
 
-void Multiband3::GateTable(const ChainContext* context, const float* x, int c, float p) {
+void Multiband3::GateTable(const ChainContext* context, const float* samples, int first, int channels, float p) {
     const MultibandSection& s = *settings;
+    const int K = std::clamp(channels, 1, 2);
+    if (first < 0 || first + K > 2) return;
     const int N = std::min(fft_size, kRow);
     const int h = std::clamp(context->overlap, 0, N);
     const float* wA = context_window(context);
     const float* wB = context_analysis(context);
     if (!wA) wA = unit_row();
     if (!wB) wB = unit_row();
-    const float* wC = wB;
-    float* o = gateOverlap[c];
-    float* T = bandBinTable + c * kRow;
     const float thr = s.gate_threshold_hard;
     float span = s.gate - thr;
     if (!(span > 1.0f)) span = 1.0f;
-    const float q = 1.0f - p;
-    auto table = [&](float e) { return std::min(std::max(e - thr, 0.0f) / span, 1.0f); };
-    float e = gateEnvelope[c];
-    if (std::isnan(e)) e = 1.0f;
-    else if (e > 1e13f || e < 0.0f) e = 0.0f;
-    if (windowVariant == 0) {
-        for (int k = 0; k < h; ++k) {
-            const float carried = h + k < kRow ? o[h + k] : 0.0f;
-            e = p * e + q * std::fabs(x[k] * wA[k] + carried);
-            T[k] = table(e);
-        }
-        gateEnvelope[c] = e;
-        for (int k = h; k < N; ++k) {
-            e = p * e + q * wB[k] * std::fabs(x[k]);
-            T[k] = table(e);
-            o[k] = x[k] * wA[k];
-        }
-    } else {
-        const int head = N - h;
-        for (int k = 0; k < head; ++k) {
-            const float v = x[k] * wA[k] + o[head + k];
-            o[k] = v;
-            e = p * e + q * std::fabs(v * wC[k]);
-            T[k] = table(e);
-        }
-        gateEnvelope[c] = e;
-        const int carriedEnd = std::min(std::max(head, h), N);
-        for (int k = head; k < carriedEnd; ++k) {
-            const float v = x[k] * wA[k] + (head + k < kRow ? o[head + k] : 0.0f);
-            o[k] = v;
-            e = p * e + q * std::fabs(v * wC[k]);
-            T[k] = table(e);
-        }
-        for (int k = carriedEnd; k < N; ++k) {
-            const float v = x[k] * wA[k];
-            o[k] = v;
-            e = p * e + q * std::fabs(v * wC[k]);
-            T[k] = table(e);
-        }
+    GateRows rows[2];
+    for (int i = 0; i < K; ++i) {
+        const int c = first + i;
+        float e = gateEnvelope[c];
+        if (std::isnan(e)) e = 1.0f;
+        else if (e > 1e13f || e < 0.0f) e = 0.0f;
+        rows[i] = {samples + c * kRow, gateOverlap[c], bandBinTable + c * kRow, e};
     }
+    const GateShape shape{N, h, windowVariant, wA, wB, p, thr, span};
+    if (K == 2) gate_rows<2>(rows, shape);
+    else gate_rows<1>(rows, shape);
+    for (int i = 0; i < K; ++i) gateEnvelope[first + i] = rows[i].e;
 }
 
 void Multiband3::HandOff(int32_t code) {
@@ -537,7 +602,7 @@ void Multiband3::Process(const ScratchRecord* work, const Multiband3JobSlot* slo
             if ((forceAllBands || bandEnabled[b]) && compressor2Bands[b]) sum += compressor2Bands[b]->releaseScale[0];
         const float r = sum / static_cast<float>(std::max(bandCount, 1));
         const float p = std::pow(s.gate_speed, 1.0f - r);
-        for (int c = 0; c < C; ++c) GateTable(context, samples + c * kRow, c, p);
+        GateTable(context, samples, 0, C, p);
     }
 
     // Channel work.

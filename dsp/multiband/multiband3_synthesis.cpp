@@ -121,28 +121,36 @@ void Multiband3::SynthesizeBands(float* samples, int channelCount, float* bandOu
                 if (compressorBands[i]) x = bandSignal[i][c];
             } else if (band && band->bandOutput) {
                 x = band->bandOutput + c * kRow;
-                if (enabled) band->AnalyzeBins(band->bandOutput, c, mono, 0);
             }
             if (!x) continue;
-            if (midSideActive && c == 1 && sideOutputScale[i] != 1.0f)
+            float* rowOut = bandOut ? bandOut + (i * 2 + c) * kRow : nullptr;
+            const bool counts = !monitorActive || (s.monitor[i] && monitorOn);
+            const float g = s.Amplification * (autoEqMode && !enabled ? 0.25f : 1.0f);
+            const bool sideScaled = midSideActive && c == 1 && sideOutputScale[i] != 1.0f;
+            const BandRecord* params = band && band->settings ? band->settings->band : nullptr;
+            const float clipLevel = params ? params->clip : kClipOff;
+            const float L = clipLevel < kClipOff ? clipLevel * params->amplification_out : 0.0f;
+            const bool clips = band && enabled && clipLevel < kClipOff && L > 0.0f;
+
+            // An enabled band's output step applies its final gains; when nothing changes the band
+            // signal after it (no side scale, no clipper) and its rows are as long as the block's,
+            // it adds the band into the sum in the same pass.
+            bool summed = false;
+            if (band && enabled) {
+                const Compressor2::OutputSum sum{out, rowOut, g, first};
+                const bool fuse = counts && !sideScaled && !clips && std::clamp(band->fft_size, 0, kRow) == N;
+                summed = band->AnalyzeBins(band->bandOutput, c, mono, 0, fuse ? &sum : nullptr);
+            }
+            if (sideScaled)
                 for (int k = 0; k < N; ++k) x[k] *= sideOutputScale[i];
 
             if (band && enabled) {
-                const BandRecord* params = band->settings ? band->settings->band : nullptr;
-                const float clipLevel = params ? params->clip : kClipOff;
-                if (clipLevel < kClipOff) {
-                    const float L = clipLevel * params->amplification_out;
-                    if (L > 0.0f) ClipBand(x, c, i, L, s.clip_soft[i], envelope);
-                } else {
-                    bandClipRatio[c][i].store(1.0f, std::memory_order_relaxed);
-                }
+                if (clips) ClipBand(x, c, i, L, s.clip_soft[i], envelope);
+                else if (!(clipLevel < kClipOff)) bandClipRatio[c][i].store(1.0f, std::memory_order_relaxed);
             }
 
-            float* rowOut = bandOut ? bandOut + (i * 2 + c) * kRow : nullptr;
-            const bool counts = !monitorActive || (s.monitor[i] && monitorOn);
             if (counts) {
-                const float g = s.Amplification * (autoEqMode && !enabled ? 0.25f : 1.0f);
-                AddScaled(out, rowOut, x, g, N, first);
+                if (!summed) AddScaled(out, rowOut, x, g, N, first);
                 first = false;
             } else if (differenceMode) {
                 if (first) std::memcpy(out, x, sizeof(float) * static_cast<size_t>(N));

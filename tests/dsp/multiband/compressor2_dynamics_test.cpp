@@ -474,4 +474,50 @@ TEST(Compressor2Dynamics, LimitCurveReadsSixteenEntriesPerOctave) {
     EXPECT_EQ(st.InUse(), 0);
 }
 
+
+// The output step adding into a sum while it writes the output gives the output and the sum the
+// two steps apart give (v = gain row x input x output gain; sum = v g, or sum + v g), bit for
+// bit, with and without a per-band row; with an output limiter, or statistics only, it adds
+// nothing and says so.
+TEST(Compressor2Dynamics, OutputStepAddsIntoASumOnlyWithoutALimiter) {
+    for (const float clip : {2050000.0f, 8000.0f}) {
+        Stage st;
+        st.band->clip = clip;
+        st.band->gains[0] = 1.5f;
+        std::mt19937 gen(9);
+        std::uniform_real_distribution<float> d(-20000.0f, 20000.0f);
+        st.Block(0, [&](int, long) { return d(gen); });
+        std::vector<float> levels(2 * kRow, 1000.0f);
+        st.comp->detectRowsA = levels.data();  // the limiters' row, as during a block
+        std::vector<float> in(2 * kRow);
+        for (float& v : in) v = d(gen);
+        for (const bool first : {true, false}) {
+            for (const bool withRow : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "clip " << clip << " first " << first << " row " << withRow);
+                std::vector<float> x = in, apart = in, sum(kRow, 0.25f), row(kRow, -7.0f);
+                const std::vector<float> before = sum;
+                const Compressor2::OutputSum s{sum.data(), withRow ? row.data() : nullptr, 0.75f, first};
+                const bool added = st.comp->AnalyzeBins(x.data(), 1, 0, 0, &s);
+                const int kind = st.comp->outputLimiterRun[1];
+                EXPECT_EQ(st.comp->AnalyzeBins(apart.data(), 1, 0, 0), false);
+                EXPECT_EQ(std::memcmp(x.data(), apart.data(), sizeof(float) * x.size()), 0);
+                EXPECT_EQ(added, kind < 0);
+                for (int i = 0; i < kFrame; ++i) {
+                    const float v = apart[size_t(kRow + i)] * 0.75f;
+                    ASSERT_EQ(sum[size_t(i)], !added ? before[size_t(i)] : first ? v : before[size_t(i)] + v) << i;
+                    ASSERT_EQ(row[size_t(i)], added && withRow ? v : -7.0f) << i;
+                }
+                if (clip < 1e6f) {
+                    EXPECT_GE(kind, 0) << "the limiter case must run a limiter";
+                }
+                // Statistics only: nothing is written or added.
+                std::vector<float> still = in;
+                EXPECT_FALSE(st.comp->AnalyzeBins(still.data(), 1, 0, 1, &s));
+                EXPECT_EQ(still, in);
+            }
+        }
+        st.comp->detectRowsA = nullptr;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The nine-band block's block step: transparent bands, band selectivity, channel 1 on a job
 // thread (bit-identical to the unthreaded run, a failed job thread), the link flags, the coupling
 // matrix and coupling, the Auto EQ level path and the scratch pool.
+#include <emmintrin.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "dsp/common/chain_context.h"
+#include "dsp/common/context_windows.h"
 #include "dsp/common/scratch.h"
 #include "dsp/common/scratch_record.h"
 #include "dsp/kernels/chain_windows.h"
@@ -426,6 +428,171 @@ TEST_F(Mb3Process, CouplingOnlyPullsDownWhenAsked) {
         EXPECT_NEAR(low, pull ? 0.25f : 0.4f, 1e-5f);
         EXPECT_NEAR(high, 0.4f, 1e-5f);
         EXPECT_EQ(m->compressor2Bands[0]->coupledInUse[0], 1);
+    }
+}
+
+// The coupled rows of nine bands against the element-by-element form of the harmonic mean:
+// the four-wide part with the estimated reciprocal and one Newton step, the columns summed in
+// order, the tail with exact division. Lengths that end inside a run of elements, a band that
+// is off (its row still feeds the others), a hand-set row and both pull-down settings.
+float coupling_reciprocal(float a) {
+    const __m128 v = _mm_set1_ps(a);
+    const __m128 r = _mm_rcp_ps(v);
+    return _mm_cvtss_f32(_mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(v, _mm_mul_ps(r, r))));
+}
+
+TEST_F(Mb3Process, CoupledRowsMatchTheElementwiseHarmonicMean) {
+    auto rec = make_record(60);
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 60, false, false, false));
+    for (int b = 0; b < 9; ++b) rec->Freq_band[b] = 40.0f * std::pow(2.0f, 1.1f * b);
+    rec->matrixAuto[4] = 0;
+    for (int j = 0; j < 9; ++j) rec->couplingMatrixStored[4][j] = j == 4 ? 1.0f : (j == 0 || j == 8 ? 0.2f : 0.0f);
+    m->compressorType = 2;
+    m->bandCount = 9;
+    m->bandCoupling = 0.4f;
+    m->couplingActive = 1;
+    for (uint8_t& e : m->bandEnabled) e = 1;
+    m->bandEnabled[6] = 0;
+    m->UpdateCouplingMatrix();
+    std::vector<float> coupled(9 * 2 * kRow, -1.0f);
+    std::mt19937 g(11);
+    std::uniform_real_distribution<float> gain(0.02f, 1.5f);
+    for (int b = 0; b < 9; ++b) {
+        Compressor2* c = m->compressor2Bands[b];
+        c->coupledGainRows = coupled.data() + b * 2 * kRow;
+        c->decimated = 0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < kRow; ++i) c->bandGainRow[ch][i] = gain(g);
+    }
+    for (const int length : {4096, 4093, 61, 30, 3}) {
+        for (const uint8_t pull : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "length " << length << " pull down " << int(pull));
+            std::fill(coupled.begin(), coupled.end(), -1.0f);
+            m->fft_size = length;
+            rec->band_coupling_only_pull_down = pull;
+            m->CoupleBandRows(2);
+            int mismatches = 0;
+            for (int i = 0; i < 9; ++i) {
+                const int f = m->couplingFirst[i], l = m->couplingLast[i];
+                for (int ch = 0; ch < 2; ++ch) {
+                    const float* own = m->compressor2Bands[i]->bandGainRow[ch];
+                    const float* out = coupled.data() + (i * 2 + ch) * kRow;
+                    for (int k = 0; k < length; ++k) {
+                        float want;
+                        if (i == 6) {
+                            want = -1.0f;  // an off band is not coupled
+                        } else if (k < (length & ~3)) {
+                            float a = m->couplingMatrix[i][f] * coupling_reciprocal(m->compressor2Bands[f]->bandGainRow[ch][k]);
+                            for (int j = f + 1; j <= l; ++j)
+                                a += m->couplingMatrix[i][j] * coupling_reciprocal(m->compressor2Bands[j]->bandGainRow[ch][k]);
+                            want = coupling_reciprocal(a);
+                        } else {
+                            float a = 0.0f + m->couplingMatrix[i][f] / m->compressor2Bands[f]->bandGainRow[ch][k];
+                            for (int j = f + 1; j <= l; ++j)
+                                a += m->couplingMatrix[i][j] / m->compressor2Bands[j]->bandGainRow[ch][k];
+                            want = 1.0f / a;
+                        }
+                        if (pull && i != 6) want = std::min(own[k], want);
+                        if (out[k] != want && mismatches++ < 5)
+                            ADD_FAILURE() << "band " << i << " channel " << ch << " element " << k << ": " << out[k]
+                                          << " instead of " << want;
+                    }
+                    EXPECT_EQ(out[length], -1.0f) << "written past the row's length, band " << i;
+                }
+            }
+            EXPECT_EQ(mismatches, 0);
+        }
+    }
+    for (int b = 0; b < 9; ++b) m->compressor2Bands[b]->coupledGainRows = nullptr;
+}
+
+// The release-gate tables of a stereo block, both channels side by side, against one channel
+// at a time over two blocks (the carried overlap and envelope feed the second): the same bits
+// for both window variants, overlaps below and above half the frame, and starting envelopes
+// that need the guard (not a number, runaway, negative). The second window variant with an
+// overlap below half the frame reads its carried part past the row's end: that counts 0 and
+// never reaches the other channel's row.
+TEST_F(Mb3Process, StereoGateTablesEqualOneChannelAtATime) {
+    struct Case {
+        uint8_t variant;
+        int overlap;
+        float e0, e1;
+    };
+    const Case cases[] = {{0, 1024, 0.5f, NAN}, {1, 1024, 2e13f, 3.0f}, {1, 3072, -1.0f, 10.0f}, {0, 3072, 100.0f, 0.0f}};
+    auto rec = make_record(60);
+    rec->gate_threshold_hard = 2.0f;
+    rec->gate = 400.0f;
+    for (const Case& t : cases) {
+        SCOPED_TRACE(testing::Message() << "variant " << int(t.variant) << " overlap " << t.overlap);
+        Frame f(kN, t.overlap);
+        std::unique_ptr<Multiband3> pair(new Multiband3(false, rec.get(), 60, false, false, false));
+        std::unique_ptr<Multiband3> single(new Multiband3(false, rec.get(), 60, false, false, false));
+        std::vector<float> tablePair(2 * kRow, 0.0f), tableSingle(2 * kRow, 0.0f);
+        std::mt19937 g(17);
+        std::uniform_real_distribution<float> carried(-50.0f, 50.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int k = 0; k < kRow; ++k) pair->gateOverlap[c][k] = carried(g);
+        for (Multiband3* m : {pair.get(), single.get()}) {
+            m->SetFftOrder(12);
+            m->windowVariant = t.variant;
+            m->gateEnvelope[0] = t.e0;
+            m->gateEnvelope[1] = t.e1;
+        }
+        std::memcpy(single->gateOverlap, pair->gateOverlap, sizeof(pair->gateOverlap));
+        pair->bandBinTable = tablePair.data();
+        single->bandBinTable = tableSingle.data();
+        // Channel 0's first table element by element: e = p e + (1 - p) |carried input|, the
+        // table min(max(e - 2, 0) / 398, 1), the envelope kept at the overlap boundary; the
+        // carried row counts 0 past its end.
+        std::vector<float> want(kN);
+        float wantBoundary = 0.0f;
+        {
+            const std::vector<float> x = noise_block(40, 100.0f);
+            const float* wA = context_window(&f.context);
+            const float* wB = context_analysis(&f.context);
+            std::vector<float> o(pair->gateOverlap[0], pair->gateOverlap[0] + kRow);
+            const int h = t.overlap, head = kN - h;
+            float e = std::isnan(t.e0) ? 1.0f : (t.e0 > 1e13f || t.e0 < 0.0f) ? 0.0f : t.e0;
+            const float p = 0.97f, q = 1.0f - p;
+            for (int k = 0; k < kN; ++k) {
+                if (t.variant == 0) {
+                    const float carried = h + k < kRow ? o[h + k] : 0.0f;
+                    e = k < h ? p * e + q * std::fabs(x[k] * wA[k] + carried) : p * e + q * wB[k] * std::fabs(x[k]);
+                } else {
+                    const float v = x[k] * wA[k] + (k < std::max(head, h) && head + k < kRow ? o[head + k] : 0.0f);
+                    o[k] = v;
+                    e = p * e + q * std::fabs(v * wB[k]);
+                }
+                want[k] = std::min(std::max(e - 2.0f, 0.0f) / 398.0f, 1.0f);
+                if (k == (t.variant == 0 ? h : head) - 1) wantBoundary = e;
+            }
+        }
+        int inside = 0;
+        for (uint32_t block = 0; block < 2; ++block) {
+            const std::vector<float> x = noise_block(40 + block, 100.0f);
+            pair->GateTable(&f.context, x.data(), 0, 2, 0.97f);
+            single->GateTable(&f.context, x.data(), 0, 1, 0.97f);
+            single->GateTable(&f.context, x.data(), 1, 1, 0.97f);
+            EXPECT_EQ(std::memcmp(tablePair.data(), tableSingle.data(), sizeof(float) * tablePair.size()), 0) << block;
+            EXPECT_EQ(std::memcmp(pair->gateOverlap, single->gateOverlap, sizeof(pair->gateOverlap)), 0) << block;
+            EXPECT_EQ(std::memcmp(pair->gateEnvelope, single->gateEnvelope, sizeof(pair->gateEnvelope)), 0) << block;
+            if (block == 0) {
+                EXPECT_EQ(std::memcmp(tablePair.data(), want.data(), sizeof(float) * kN), 0);
+                EXPECT_EQ(pair->gateEnvelope[0], wantBoundary);
+            }
+            for (int c = 0; c < 2; ++c)
+                for (int k = 0; k < kN; ++k) inside += tablePair[c * kRow + k] > 0.0f && tablePair[c * kRow + k] < 1.0f;
+        }
+        EXPECT_GT(inside, kN);  // the table moves between its ends rather than sitting at one
+        // Channel 0 reads nothing of channel 1's carried row, whatever the overlap.
+        const std::vector<float> x = noise_block(50, 100.0f);
+        std::memcpy(single->gateOverlap, pair->gateOverlap, sizeof(pair->gateOverlap));
+        single->gateEnvelope[0] = pair->gateEnvelope[0];
+        for (float& v : single->gateOverlap[1]) v = 1e6f;
+        pair->GateTable(&f.context, x.data(), 0, 1, 0.97f);
+        single->GateTable(&f.context, x.data(), 0, 1, 0.97f);
+        EXPECT_EQ(std::memcmp(tablePair.data(), tableSingle.data(), sizeof(float) * kRow), 0);
+        pair->bandBinTable = single->bandBinTable = nullptr;
     }
 }
 
