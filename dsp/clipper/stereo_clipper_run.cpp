@@ -203,7 +203,7 @@ void Clip2Ch::SubmitTransformShaped(float* const frame[2], const float* curve, c
     JoinFrame(frame, curve, keep, level);
 }
 
-void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, float b, float c, float d) {
+void Clip2Ch::ExtractBandOne(const float* S, float* D, float a, float b, float c, float d) const {
     const int N = frame_n, H = frame_half;
     const float fs = std::max(rate, 1.0f);
     auto bin = [&](float f) { return f < 0.0f ? H : std::clamp(int(f * float(N) / fs), 0, H); };
@@ -211,24 +211,78 @@ void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, floa
     const int bb = std::max(bin(b), ba);
     const int bc = std::max(bin(c), bb);
     const int bd = std::max(bin(d), bc);
+    for (int k = 0; k <= H; ++k) {
+        float g = 0.0f;
+        if (k < ba) g = 0.0f;
+        else if (k < bb) g = float(k - ba) / float(bb - ba + 1);
+        else if (k < bc) g = 1.0f;
+        else if (k < bd) g = 1.0f - float(k - bc) / float(bd - bc + 1);
+        D[2 * k] = S[2 * k] * g;
+        D[2 * k + 1] = S[2 * k + 1] * g;
+    }
+    Time(D);
+}
+
+void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, float b, float c, float d) {
     for (int ch = 0; ch < 2; ++ch) {
-        const float* S = in[ch];
-        float* D = dst[ch];
-        for (int k = 0; k <= H; ++k) {
-            float g = 0.0f;
-            if (k < ba) g = 0.0f;
-            else if (k < bb) g = float(k - ba) / float(bb - ba + 1);
-            else if (k < bc) g = 1.0f;
-            else if (k < bd) g = 1.0f - float(k - bc) / float(bd - bc + 1);
-            D[2 * k] = S[2 * k] * g;
-            D[2 * k + 1] = S[2 * k + 1] * g;
-        }
-        Time(D);
+        ExtractBandOne(in[ch], dst[ch], a, b, c, d);
     }
 }
 
 void Clip2Ch::BassEnvelopeStep(float*, int channel, float*, float*, int count, float*, float*) {
     RecordStep(6, channel, float(count));
+}
+
+void Clip2Ch::BandD(int c) {
+    ExtractBandOne(channel_bins[c], band_d[c], 5000.0f, 6000.0f, -1.0f, -1.0f);
+    channel_blocks[c]->Transform(band_c[c], band_d[c], 3600.0f, 5000.0f);
+}
+
+void Clip2Ch::CleanBandD(int c) {
+    // The bins limited, the band below cK + 500 Hz cleared with a ramp to 1 kHz, the Nyquist bin
+    // cleared.
+    const int N = frame_n, half = N / 2;
+    const float fs = std::max(rate, 1.0f);
+    const int a = std::clamp(int((LowSplitOffset(order) + 500.0f) * float(N) / fs), 0, half);
+    const int k1 = std::clamp(int(1000.0f * float(N) / fs), a, half);
+    const float ramp = 1.0f / float(k1 - a + 1);
+    float* X = band_d[c];
+    Spectrum(X, X);
+    channel_blocks[c]->LimitAndSpread(X, bin_bounds[c], bin_references[c], N, true);
+    for (int k = 0; k < a; ++k) X[2 * k] = X[2 * k + 1] = 0.0f;
+    for (int k = a; k < k1; ++k) {
+        const float g = float(k - a) * ramp;
+        X[2 * k] *= g;
+        X[2 * k + 1] *= g;
+    }
+    X[2 * half] = X[2 * half + 1] = 0.0f;
+    Time(X);
+}
+
+void Clip2Ch::SplitLowBass(int c) {
+    const int N = frame_n;
+    float* B = band_b[c];
+    float* M = main_pair[c];
+    for (int i = 0; i < N; ++i) B[i] += M[i];
+    Spectrum(B, M);
+    channel_blocks[c]->CurveA(M, 0.0f, 0.0f, 100.0f, 200.0f);
+    Time(M);
+    for (int i = 0; i < N; ++i) B[i] -= M[i];
+}
+
+void Clip2Ch::ResynthesisShare(int c, bool reduced) {
+    Clip1Ch* ch = channel_blocks[c];
+    BandD(c);
+    Resynthesize(band_d[c], reference_bins[c], ch, nullptr, reduced);
+    const FrameSettings& s = frame_settings;
+    if (s.mode_count <= 2) return;
+    // Limit-only submits: the channel's own limits, between and after which nothing mixes the
+    // channels until the balance.
+    const float level = kClip * s.level_gain * (reduced ? 0.95f : 1.0f);
+    ch->LimitSimple(band_d[c], bound_curve, false, level);
+    CleanBandD(c);
+    ch->LimitSimple(band_d[c], bound_curve, false, level);
+    SplitLowBass(c);
 }
 
 bool Clip2Ch::RunChannelTask(int32_t code) {
@@ -242,7 +296,7 @@ bool Clip2Ch::RunChannelTask(int32_t code) {
                              work_pairs[1][1]);
         return true;
     case kTaskResynthesis:
-        Resynthesize(band_d[1], reference_bins[1], channel_blocks[1], nullptr, task_flag != 0);
+        if (channel_blocks[1]) ResynthesisShare(1, task_flag != 0);
         return true;
     default:
         return false;
@@ -432,20 +486,20 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
 
     // Stage B: the bands put back together.
     NoteCall(kCallExtractBand, 1, 0.0f);
-    ExtractBand(channel_bins, D, 5000.0f, 6000.0f, -1.0f, -1.0f);
-    for (int c = 0; c < 2; ++c) ch[c]->Transform(C[c], D[c], 3600.0f, 5000.0f);
-
     const bool three_steps = s.mode_count > 2;
     const float G0 = reduced ? 0.95f : 1.0f;
+    const float d_level = kClip * s.level_gain * G0;
     const int z = s.resynthesis;
-    if (z != 0) {
-        if (threaded && z != 2) {
-            NoteCall(kCallResynthesize, z, G0);
-            task_flag = reduced ? 1 : 0;
-            PerChannel(kTaskResynthesis, [&](int c) {
-                Resynthesize(D[c], reference_bins[c], ch[c], nullptr, reduced);
-            });
-        } else {
+    if (z != 0 && threaded && z != 2) {
+        NoteCall(kCallResynthesize, z, G0);
+        task_flag = reduced ? 1 : 0;
+        PerChannel(kTaskResynthesis, [&](int c) { ResynthesisShare(c, reduced); });
+        // The two limits of band D ran in the channels' shares.
+        if (three_steps)
+            for (int i = 0; i < 2; ++i) NoteCall(kCallLimitOnly, 0, d_level);
+    } else {
+        for (int c = 0; c < 2; ++c) BandD(c);
+        if (z != 0) {
             for (int c = 0; c < 2; ++c) Spectrum(D[c], reference_bins[c]);
             const int steps = three_steps ? 3 : 5;
             const float step = three_steps ? 1.0f / 3.0f : 0.25f;
@@ -463,35 +517,14 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             }
         }
     }
-    const float d_level = kClip * s.level_gain * G0;
-    submit_bound(D, three_steps, d_level);
-
-    // Clean-up of D: the bins limited, the band below cK + 500 Hz cleared with a ramp to 1 kHz,
-    // the Nyquist bin cleared.
-    {
-        const int half = N / 2;
-        const int a = std::clamp(int((cK + 500.0f) * float(N) / fs), 0, half);
-        const int k1 = std::clamp(int(1000.0f * float(N) / fs), a, half);
-        const float ramp = 1.0f / float(k1 - a + 1);
-        for (int c = 0; c < 2; ++c) {
-            float* X = D[c];
-            Spectrum(X, X);
-            ch[c]->LimitAndSpread(X, bin_bounds[c], bin_references[c], N, true);
-            for (int k = 0; k < a; ++k) X[2 * k] = X[2 * k + 1] = 0.0f;
-            for (int k = a; k < k1; ++k) {
-                const float g = float(k - a) * ramp;
-                X[2 * k] *= g;
-                X[2 * k + 1] *= g;
-            }
-            X[2 * half] = X[2 * half + 1] = 0.0f;
-            Time(X);
-        }
+    // Unless the channels' shares took them: the clean-up of D between its two submits, then the
+    // low bands split at 100 .. 200 Hz.
+    if (!(z != 0 && threaded && z != 2 && three_steps)) {
+        submit_bound(D, three_steps, d_level);
+        for (int c = 0; c < 2; ++c) CleanBandD(c);
+        submit_bound(D, three_steps, d_level);
+        for (int c = 0; c < 2; ++c) SplitLowBass(c);
     }
-    submit_bound(D, three_steps, d_level);
-
-    pair_sum(B, N, B, M);
-    for (int c = 0; c < 2; ++c) band_of(c, B[c], M[c], 0.0f, 0.0f, 100.0f, 200.0f);
-    pair_difference(B, N, B, M);
 
     {
         double eD = 1e-5, eR = 1e-5;
