@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include "dsp/clipper/clip_channel.h"
+#include "dsp/clipper/clip_kernels.h"
 #include "dsp/clipper/stereo_clipper.h"
 #include "platform/aligned.h"
 #include "platform/fft.h"
@@ -28,19 +32,67 @@ constexpr int kPairArrays = 36;  // I S M B C D W1-W4 G H X, bounds, references,
 constexpr int kCurveArrays = 4;
 constexpr float kNoBound = 1e30f;
 
-template <class... Parts>
-void pair_sum(float* const dst[2], int n, const Parts&... parts) {
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < n; ++i) dst[c][i] = (... + parts[c][i]);
+// dst = first + rest... per channel, summed left to right, four samples at a time (the same bits
+// as the plain sum; dst may be one of the parts).
+template <class... Rest>
+void pair_sum(float* const dst[2], int n, float* const first[2], const Rest&... rest) {
+    for (int c = 0; c < 2; ++c) {
+        float* d = dst[c];
+        const float* f = first[c];
+        int i = 0;
+        for (; i + 4 <= n; i += 4) {
+            __m128 v = _mm_loadu_ps(f + i);
+            ((v = _mm_add_ps(v, _mm_loadu_ps(rest[c] + i))), ...);
+            _mm_storeu_ps(d + i, v);
+        }
+        for (; i < n; ++i) {
+            float v = f[i];
+            ((v += rest[c][i]), ...);
+            d[i] = v;
+        }
+    }
 }
 
 void pair_difference(float* const dst[2], int n, float* const a[2], float* const b[2]) {
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < n; ++i) dst[c][i] = a[c][i] - b[c][i];
+    for (int c = 0; c < 2; ++c) {
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            _mm_storeu_ps(dst[c] + i, _mm_sub_ps(_mm_loadu_ps(a[c] + i), _mm_loadu_ps(b[c] + i)));
+        for (; i < n; ++i) dst[c][i] = a[c][i] - b[c][i];
+    }
 }
 
 void pair_copy(float* const dst[2], float* const src[2], int n) {
     for (int c = 0; c < 2; ++c) std::memcpy(dst[c], src[c], sizeof(float) * size_t(n));
+}
+
+// e_d += the energy of d and e_r += the energy of m + b + c (each sample summed in double
+// precision) over n samples, in four running sums.
+void band_energies(const float* d, const float* m, const float* b, const float* c, int n, double& ed, double& er) {
+    __m128d d0 = _mm_setzero_pd(), d1 = d0, r0 = d0, r1 = d0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 vd = _mm_loadu_ps(d + i), vm = _mm_loadu_ps(m + i), vb = _mm_loadu_ps(b + i),
+                     vc = _mm_loadu_ps(c + i);
+        const __m128d dl = _mm_cvtps_pd(vd), dh = _mm_cvtps_pd(_mm_movehl_ps(vd, vd));
+        const __m128d rl = _mm_add_pd(_mm_add_pd(_mm_cvtps_pd(vm), _mm_cvtps_pd(vb)), _mm_cvtps_pd(vc));
+        const __m128d rh = _mm_add_pd(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(vm, vm)), _mm_cvtps_pd(_mm_movehl_ps(vb, vb))),
+                                      _mm_cvtps_pd(_mm_movehl_ps(vc, vc)));
+        d0 = _mm_add_pd(d0, _mm_mul_pd(dl, dl));
+        d1 = _mm_add_pd(d1, _mm_mul_pd(dh, dh));
+        r0 = _mm_add_pd(r0, _mm_mul_pd(rl, rl));
+        r1 = _mm_add_pd(r1, _mm_mul_pd(rh, rh));
+    }
+    double sd[2], sr[2];
+    _mm_storeu_pd(sd, _mm_add_pd(d0, d1));
+    _mm_storeu_pd(sr, _mm_add_pd(r0, r1));
+    ed += sd[0] + sd[1];
+    er += sr[0] + sr[1];
+    for (; i < n; ++i) {
+        const double rest = double(m[i]) + b[i] + c[i];
+        ed += double(d[i]) * d[i];
+        er += rest * rest;
+    }
 }
 
 // |z| from the estimate of 1/sqrt refined by one Newton step; 0 for a zero bin.
@@ -263,11 +315,11 @@ void Clip2Ch::SplitLowBass(int c) {
     const int N = frame_n;
     float* B = band_b[c];
     float* M = main_pair[c];
-    for (int i = 0; i < N; ++i) B[i] += M[i];
+    add_frame(B, M, N);
     Spectrum(B, M);
     channel_blocks[c]->CurveA(M, 0.0f, 0.0f, 100.0f, 200.0f);
     Time(M);
-    for (int i = 0; i < N; ++i) B[i] -= M[i];
+    subtract_frame(B, M, N);
 }
 
 void Clip2Ch::ResynthesisShare(int c, bool reduced) {
@@ -528,12 +580,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
 
     {
         double eD = 1e-5, eR = 1e-5;
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < N; ++i) {
-                const double rest = double(M[c][i]) + B[c][i] + C[c][i];
-                eD += double(D[c][i]) * D[c][i];
-                eR += rest * rest;
-            }
+        for (int c = 0; c < 2; ++c) band_energies(D[c], M[c], B[c], C[c], N, eD, eR);
         const float q = std::clamp((float(eD / eR) - 0.1f) * 4.0f, 0.0f, 1.0f);
         balance[0] = q * (balance[0] - 1.0f) + 1.0f;
         balance[1] = balance[0];
