@@ -95,6 +95,69 @@ void band_energies(const float* d, const float* m, const float* b, const float* 
     }
 }
 
+// The adaptive drive's sums over n samples: a = the sum of curve, e0 and e1 = the sums of |m0| and
+// |m1| (each in double precision, in four running sums), p = the largest |m0|, |m1| (samples that
+// are not numbers left out).
+void drive_sums(const float* curve, const float* m0, const float* m1, int n, double& a, double& e0, double& e1,
+                float& p) {
+    const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128d al = _mm_setzero_pd(), ah = al, e0l = al, e0h = al, e1l = al, e1h = al;
+    __m128 peak = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 c = _mm_loadu_ps(curve + i);
+        const __m128 x0 = _mm_and_ps(_mm_loadu_ps(m0 + i), abs_mask);
+        const __m128 x1 = _mm_and_ps(_mm_loadu_ps(m1 + i), abs_mask);
+        al = _mm_add_pd(al, _mm_cvtps_pd(c));
+        ah = _mm_add_pd(ah, _mm_cvtps_pd(_mm_movehl_ps(c, c)));
+        e0l = _mm_add_pd(e0l, _mm_cvtps_pd(x0));
+        e0h = _mm_add_pd(e0h, _mm_cvtps_pd(_mm_movehl_ps(x0, x0)));
+        e1l = _mm_add_pd(e1l, _mm_cvtps_pd(x1));
+        e1h = _mm_add_pd(e1h, _mm_cvtps_pd(_mm_movehl_ps(x1, x1)));
+        // max_ps(x, p) keeps p where x is not a number, as std::max(p, x) does.
+        peak = _mm_max_ps(_mm_max_ps(x1, x0), peak);
+    }
+    double sums[3][2];
+    _mm_storeu_pd(sums[0], _mm_add_pd(al, ah));
+    _mm_storeu_pd(sums[1], _mm_add_pd(e0l, e0h));
+    _mm_storeu_pd(sums[2], _mm_add_pd(e1l, e1h));
+    a += sums[0][0] + sums[0][1];
+    e0 += sums[1][0] + sums[1][1];
+    e1 += sums[2][0] + sums[2][1];
+    float lanes[4];
+    _mm_storeu_ps(lanes, peak);
+    for (float v : lanes) p = std::max(p, v);
+    for (; i < n; ++i) {
+        a += curve[i];
+        e0 += std::fabs(m0[i]);
+        e1 += std::fabs(m1[i]);
+        p = std::max(p, std::max(std::fabs(m0[i]), std::fabs(m1[i])));
+    }
+}
+
+// Bin by bin over bins bins of x: x takes the bin of y where that one has the larger power
+// (re^2 + im^2 in float), two bins at a time.
+void keep_larger_bins(float* x, const float* y, int bins) {
+    int k = 0;
+    for (; k + 2 <= bins; k += 2) {
+        const __m128 a = _mm_loadu_ps(x + 2 * k), b = _mm_loadu_ps(y + 2 * k);
+        const __m128 sa = _mm_mul_ps(a, a), sb = _mm_mul_ps(b, b);
+        // Each bin's two lanes both hold re^2 + im^2 (the sum the same either way round).
+        const __m128 pa = _mm_add_ps(sa, _mm_shuffle_ps(sa, sa, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128 pb = _mm_add_ps(sb, _mm_shuffle_ps(sb, sb, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128 take = _mm_cmpgt_ps(pb, pa);
+        _mm_storeu_ps(x + 2 * k, _mm_or_ps(_mm_and_ps(take, b), _mm_andnot_ps(take, a)));
+    }
+    for (; k < bins; ++k) {
+        const float py = y[2 * k] * y[2 * k] + y[2 * k + 1] * y[2 * k + 1];
+        const float px = x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1];
+        if (py > px) {
+            x[2 * k] = y[2 * k];
+            x[2 * k + 1] = y[2 * k + 1];
+        }
+    }
+}
+
 // |z| from the estimate of 1/sqrt refined by one Newton step; 0 for a zero bin.
 float magnitude(float re, float im) {
     const float p = re * re + im * im;
@@ -446,19 +509,17 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         if (s.curve_band) {
             NoteCall(kCallCurveBand, 0, 0.0f);
             for (int c = 0; c < 2; ++c) {
+                // M's spectrum (in X, unused until the side sums) gives the band and the choice.
                 float* Hc = curve_pair[c];
-                band_of(c, M[c], Hc, 0.0f, 0.0f, fl, fw);
+                float* Sm = sum_pair[c];
+                Spectrum(M[c], Sm);
+                std::memcpy(Hc, Sm, sizeof(float) * size_t(N + 2));
+                ch[c]->CurveA(Hc, 0.0f, 0.0f, fl, fw);
+                Time(Hc);
                 ch[c]->Transform(saved_pair[c], Hc, fl, fw);
                 Spectrum(Hc, Hc);
-                Spectrum(M[c], M[c]);
-                for (int k = 0; k <= N / 2; ++k) {
-                    const float mh = Hc[2 * k] * Hc[2 * k] + Hc[2 * k + 1] * Hc[2 * k + 1];
-                    const float mm = M[c][2 * k] * M[c][2 * k] + M[c][2 * k + 1] * M[c][2 * k + 1];
-                    if (mh > mm) {
-                        M[c][2 * k] = Hc[2 * k];
-                        M[c][2 * k + 1] = Hc[2 * k + 1];
-                    }
-                }
+                keep_larger_bins(Sm, Hc, N / 2 + 1);
+                std::memcpy(M[c], Sm, sizeof(float) * size_t(N + 2));
                 Time(M[c]);
             }
         }
@@ -485,12 +546,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             DriveBins(N, fs, &b1, &b3);
             double A = 0.0, E0 = 0.0, E1 = 0.0;
             float P = 0.0f;
-            for (int i = 0; i < N; ++i) {
-                A += bound_curve[i];
-                E0 += std::fabs(M[0][i]);
-                E1 += std::fabs(M[1][i]);
-                P = std::max(P, std::max(std::fabs(M[0][i]), std::fabs(M[1][i])));
-            }
+            drive_sums(bound_curve, M[0], M[1], N, A, E0, E1, P);
             const float headroom = std::max(1.0f - P / kClip, 0.0f);
             const float l = DriveLimitLevel(float(A), float(E0), float(E1));
             float* const* Q = W1;
