@@ -613,8 +613,11 @@ private:
     // 3.6 kHz moved in; the clean-up of its spectrum; the low bands split at 100 .. 200 Hz (B + M
     // into M below and B above). ResynthesisShare: a channel's whole share of the re-synthesis
     // task, from its band D through the re-synthesis and, while the submits of stage B only
-    // limit, on through the clean-up and the low split.
+    // limit, on through the clean-up, the low split and (with limit-only side sums) SideSums:
+    // the side sums W4 = B + M + D + C and W1 = B + D + C limited, W2 = W4 - (C + B + M) and
+    // W1 -= C + B, each of those partial sums limited first.
     void BandD(int c);
+    void SideSums(int c);
     void CleanBandD(int c);
     void SplitLowBass(int c);
     void ResynthesisShare(int c, bool reduced);

@@ -32,34 +32,36 @@ constexpr int kPairArrays = 36;  // I S M B C D W1-W4 G H X, bounds, references,
 constexpr int kCurveArrays = 4;
 constexpr float kNoBound = 1e30f;
 
-// dst = first + rest... per channel, summed left to right, four samples at a time (the same bits
-// as the plain sum; dst may be one of the parts).
+// d = first + rest... over n samples, summed left to right, four at a time (the same bits as the
+// plain sum; d may be one of the parts).
 template <class... Rest>
-void pair_sum(float* const dst[2], int n, float* const first[2], const Rest&... rest) {
-    for (int c = 0; c < 2; ++c) {
-        float* d = dst[c];
-        const float* f = first[c];
-        int i = 0;
-        for (; i + 4 <= n; i += 4) {
-            __m128 v = _mm_loadu_ps(f + i);
-            ((v = _mm_add_ps(v, _mm_loadu_ps(rest[c] + i))), ...);
-            _mm_storeu_ps(d + i, v);
-        }
-        for (; i < n; ++i) {
-            float v = f[i];
-            ((v += rest[c][i]), ...);
-            d[i] = v;
-        }
+void frame_sum(float* d, int n, const float* first, const Rest*... rest) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 v = _mm_loadu_ps(first + i);
+        ((v = _mm_add_ps(v, _mm_loadu_ps(rest + i))), ...);
+        _mm_storeu_ps(d + i, v);
+    }
+    for (; i < n; ++i) {
+        float v = first[i];
+        ((v += rest[i]), ...);
+        d[i] = v;
     }
 }
 
+void frame_difference(float* d, int n, const float* a, const float* b) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(d + i, _mm_sub_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)));
+    for (; i < n; ++i) d[i] = a[i] - b[i];
+}
+
+template <class... Rest>
+void pair_sum(float* const dst[2], int n, float* const first[2], const Rest&... rest) {
+    for (int c = 0; c < 2; ++c) frame_sum(dst[c], n, first[c], static_cast<const float*>(rest[c])...);
+}
+
 void pair_difference(float* const dst[2], int n, float* const a[2], float* const b[2]) {
-    for (int c = 0; c < 2; ++c) {
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            _mm_storeu_ps(dst[c] + i, _mm_sub_ps(_mm_loadu_ps(a[c] + i), _mm_loadu_ps(b[c] + i)));
-        for (; i < n; ++i) dst[c][i] = a[c][i] - b[c][i];
-    }
+    for (int c = 0; c < 2; ++c) frame_difference(dst[c], n, a[c], b[c]);
 }
 
 void pair_copy(float* const dst[2], float* const src[2], int n) {
@@ -385,6 +387,23 @@ void Clip2Ch::SplitLowBass(int c) {
     subtract_frame(B, M, N);
 }
 
+void Clip2Ch::SideSums(int c) {
+    const int N = frame_n;
+    Clip1Ch* ch = channel_blocks[c];
+    const float *B = band_b[c], *M = main_pair[c], *C = band_c[c], *D = band_d[c];
+    float *W1 = work_pairs[0][c], *W2 = work_pairs[1][c], *W4 = work_pairs[3][c], *X = sum_pair[c];
+    frame_sum(W4, N, B, M, D, C);
+    frame_sum(W1, N, B, D, C);
+    ch->LimitSimple(W4, bound_curve, false, kClip);
+    ch->LimitSimple(W1, bound_curve, false, kClip);
+    frame_sum(X, N, C, B, M);
+    ch->LimitSimple(X, bound_curve, false, kClip);
+    frame_difference(W2, N, W4, X);
+    frame_sum(X, N, C, B);
+    ch->LimitSimple(X, bound_curve, false, kClip);
+    frame_difference(W1, N, W1, X);
+}
+
 void Clip2Ch::ResynthesisShare(int c, bool reduced) {
     Clip1Ch* ch = channel_blocks[c];
     BandD(c);
@@ -398,6 +417,8 @@ void Clip2Ch::ResynthesisShare(int c, bool reduced) {
     CleanBandD(c);
     ch->LimitSimple(band_d[c], bound_curve, false, level);
     SplitLowBass(c);
+    // The balance that follows reads only the bands, which the side sums leave alone.
+    if (!s.scaled_transform) SideSums(c);
 }
 
 bool Clip2Ch::RunChannelTask(int32_t code) {
@@ -602,9 +623,9 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         NoteCall(kCallResynthesize, z, G0);
         task_flag = reduced ? 1 : 0;
         PerChannel(kTaskResynthesis, [&](int c) { ResynthesisShare(c, reduced); });
-        // The two limits of band D ran in the channels' shares.
+        // The two limits of band D and the four of the side sums ran in the channels' shares.
         if (three_steps)
-            for (int i = 0; i < 2; ++i) NoteCall(kCallLimitOnly, 0, d_level);
+            for (int i = 0; i < (s.scaled_transform ? 2 : 6); ++i) NoteCall(kCallLimitOnly, 0, i < 2 ? d_level : kClip);
     } else {
         for (int c = 0; c < 2; ++c) BandD(c);
         if (z != 0) {
@@ -627,7 +648,8 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
     }
     // Unless the channels' shares took them: the clean-up of D between its two submits, then the
     // low bands split at 100 .. 200 Hz.
-    if (!(z != 0 && threaded && z != 2 && three_steps)) {
+    const bool shared_tail = z != 0 && threaded && z != 2 && three_steps;
+    if (!shared_tail) {
         submit_bound(D, three_steps, d_level);
         for (int c = 0; c < 2; ++c) CleanBandD(c);
         submit_bound(D, three_steps, d_level);
@@ -642,23 +664,25 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         balance[1] = balance[0];
     }
 
-    pair_sum(W4, N, B, M, D, C);
-    pair_sum(W1, N, B, D, C);
-    for (float* const* side : {W4, W1}) {
-        if (s.scaled_transform) {
-            NoteCall(kCallTransformScaled, 0, 0.0f);
-            SubmitTransformScaled(side, bound_pair);
-        } else {
-            submit_bound(side, three_steps, kClip);
+    if (!(shared_tail && !s.scaled_transform)) {
+        pair_sum(W4, N, B, M, D, C);
+        pair_sum(W1, N, B, D, C);
+        for (float* const* side : {W4, W1}) {
+            if (s.scaled_transform) {
+                NoteCall(kCallTransformScaled, 0, 0.0f);
+                SubmitTransformScaled(side, bound_pair);
+            } else {
+                submit_bound(side, three_steps, kClip);
+            }
         }
+        float* const* X = sum_pair;
+        pair_sum(X, N, C, B, M);
+        submit_bound(X, three_steps, kClip);
+        pair_difference(W2, N, W4, X);
+        pair_sum(X, N, C, B);
+        submit_bound(X, three_steps, kClip);
+        pair_difference(W1, N, W1, X);
     }
-    float* const* X = sum_pair;
-    pair_sum(X, N, C, B, M);
-    submit_bound(X, three_steps, kClip);
-    pair_difference(W2, N, W4, X);
-    pair_sum(X, N, C, B);
-    submit_bound(X, three_steps, kClip);
-    pair_difference(W1, N, W1, X);
 
     for (int c = 0; c < 2; ++c) {
         band_of(c, W2[c], W3[c], 0.0f, 0.0f, 125.0f, 275.0f);

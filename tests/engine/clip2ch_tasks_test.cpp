@@ -126,7 +126,8 @@ const std::vector<TaskCase>& cases() {
              return v;
          }},
         // Channel 1's band D from its input spectrum and band C, re-synthesised, then (the
-        // submits limiting only) cleaned up, and the low bands B and M split at 100 Hz.
+        // submits limiting only) cleaned up, the low bands B and M split at 100 Hz, and the side
+        // sums W1, W2 and W4 formed.
         {128,
          [](Side& s) {
              Clip2Ch& e = *s.e;
@@ -141,7 +142,10 @@ const std::vector<TaskCase>& cases() {
          },
          [](Side& s) {
              std::vector<float> v;
-             for (const float* p : {s.e->band_d[1], s.e->band_b[1], s.e->main_pair[1]}) v.insert(v.end(), p, p + kN);
+             const Clip2Ch& e = *s.e;
+             for (const float* p : {e.band_d[1], e.band_b[1], e.main_pair[1], e.work_pairs[0][1], e.work_pairs[1][1],
+                                    e.work_pairs[3][1]})
+                 v.insert(v.end(), p, p + kN);
              return v;
          }},
     };
