@@ -555,7 +555,15 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         submit_bound(B, shaped, drive);
 
         pair_sum(M, N, M, B);
-        for (int c = 0; c < 2; ++c) band_of(c, B[c], B[c], fl, fw, -1.0f, -1.0f);
+        for (int c = 0; c < 2; ++c) {
+            // B's spectrum above the edge stays in H (unused from here on) for the split of B
+            // into C below, which then needs no transform of its own.
+            float* Hc = curve_pair[c];
+            Spectrum(B[c], Hc);
+            ch[c]->CurveA(Hc, fl, fw, -1.0f, -1.0f);
+            std::memcpy(B[c], Hc, sizeof(float) * size_t(N + 2));
+            Time(B[c]);
+        }
         pair_difference(M, N, M, B);
 
         NoteCall(kCallExtractBand, 0, 0.0f);
@@ -599,7 +607,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             if (s.adaptive_drive) s.drive_level = NextDriveLevel(s.drive_level, f.f2, previous, headroom);
         }
 
-        for (int c = 0; c < 2; ++c) ch[c]->Transform(B[c], C[c], 400.0f - cK, cK + 500.0f);
+        for (int c = 0; c < 2; ++c) ch[c]->Transform(B[c], C[c], 400.0f - cK, cK + 500.0f, curve_pair[c]);
 
         if (s.extra_passes > 0) {
             const float level = kClip * s.drive_level;
