@@ -74,6 +74,59 @@ void BM_Clip2ChRun(benchmark::State& state) {
 }
 BENCHMARK(BM_Clip2ChRun)->ArgName("threaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The same frame run inline and threaded in turn on one engine (its threaded flag switched between
+// the frames), so that both see the machine as it is at the moment: threaded_over_inline = the
+// median threaded frame over the median inline frame. On a shared machine whose load moves by
+// more than the difference between the rows above, this ratio still holds still. Needs two cores
+// and real-time priority as the threaded row above does.
+void BM_Clip2ChRunPaired(benchmark::State& state) {
+    cliptest::StereoRunRig rig(kOrder);
+    if (!rig.ok) {
+        state.SkipWithError("frame set-up failed");
+        return;
+    }
+    rig.UseComposite();
+    auto& s = rig.e->frame_settings;
+    s.iterations = 3;
+    s.resynthesis = 1;
+    s.resynthesis_gain = 0.3f;
+    s.smoothing_count = 2;
+    s.curve_band = 1;
+    s.adaptive_drive = 1;
+    s.extra_passes = 1;
+    cliptest::Clip2ChJobThread job(rig.e.get());
+    if (!job.ok) {
+        state.SkipWithError("no job thread");
+        return;
+    }
+    rig.Load(false, 3);
+    const std::vector<float> input[2] = {rig.frame[0], rig.frame[1]};
+    std::vector<double> ms[2];
+    for (auto& m : ms) m.reserve(4096);
+    int turn = 0;
+    for (auto _ : state) {
+        for (int c = 0; c < 2; ++c) std::memcpy(rig.pair[c], input[c].data(), sizeof(float) * size_t(rig.N));
+        rig.e->threaded = uint8_t(turn);
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.e->Run(rig.pair);
+        ms[turn].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        benchmark::DoNotOptimize(rig.pair[0]);
+        turn ^= 1;
+    }
+    rig.e->threaded = 1;
+    if (ms[0].empty() || ms[1].empty()) return;
+    double median[2];
+    for (int t = 0; t < 2; ++t) {
+        auto mid = ms[t].begin() + std::ptrdiff_t(ms[t].size() / 2);
+        std::nth_element(ms[t].begin(), mid, ms[t].end());
+        median[t] = *mid;
+    }
+    state.counters["inline_ms"] = median[0];
+    state.counters["threaded_ms"] = median[1];
+    state.counters["threaded_over_inline"] = median[1] / median[0];
+}
+BENCHMARK(BM_Clip2ChRunPaired)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // One hand-off to the job thread that runs nothing (a code without a share): the post, the job
 // thread's wake-up and its completion, as every split step of the frame pays it on top of its work.
 // The caller spins for `work` microseconds between the post and the wait, as a caller's own share
