@@ -33,11 +33,12 @@ double cpu_seconds(clockid_t clock) {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void BM_Clip2ChRun(benchmark::State& state) {
-    cliptest::StereoRunRig rig(kOrder);
+// The rig's engine with the composite and the frame step's settings of these rows; false (the
+// row skipped) when the frame could not be set up.
+bool set_up(cliptest::StereoRunRig& rig, benchmark::State& state) {
     if (!rig.ok) {
         state.SkipWithError("frame set-up failed");
-        return;
+        return false;
     }
     rig.UseComposite();
     auto& s = rig.e->frame_settings;
@@ -48,6 +49,12 @@ void BM_Clip2ChRun(benchmark::State& state) {
     s.curve_band = 1;
     s.adaptive_drive = 1;
     s.extra_passes = 1;
+    return true;
+}
+
+void BM_Clip2ChRun(benchmark::State& state) {
+    cliptest::StereoRunRig rig(kOrder);
+    if (!set_up(rig, state)) return;
     std::unique_ptr<cliptest::Clip2ChJobThread> job;
     if (state.range(0) != 0) {
         job.reset(new cliptest::Clip2ChJobThread(rig.e.get()));
@@ -81,19 +88,7 @@ BENCHMARK(BM_Clip2ChRun)->ArgName("threaded")->Arg(0)->Arg(1)->Unit(benchmark::k
 // and real-time priority as the threaded row above does.
 void BM_Clip2ChRunPaired(benchmark::State& state) {
     cliptest::StereoRunRig rig(kOrder);
-    if (!rig.ok) {
-        state.SkipWithError("frame set-up failed");
-        return;
-    }
-    rig.UseComposite();
-    auto& s = rig.e->frame_settings;
-    s.iterations = 3;
-    s.resynthesis = 1;
-    s.resynthesis_gain = 0.3f;
-    s.smoothing_count = 2;
-    s.curve_band = 1;
-    s.adaptive_drive = 1;
-    s.extra_passes = 1;
+    if (!set_up(rig, state)) return;
     cliptest::Clip2ChJobThread job(rig.e.get());
     if (!job.ok) {
         state.SkipWithError("no job thread");
