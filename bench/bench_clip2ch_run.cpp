@@ -82,10 +82,10 @@ void BM_Clip2ChRun(benchmark::State& state) {
 BENCHMARK(BM_Clip2ChRun)->ArgName("threaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same frame run inline and threaded in turn on one engine (its threaded flag switched between
-// the frames), so that both see the machine as it is at the moment: threaded_over_inline = the
-// median threaded frame over the median inline frame. On a shared machine whose load moves by
-// more than the difference between the rows above, this ratio still holds still. Needs two cores
-// and real-time priority as the threaded row above does.
+// the frames, the job thread woken before each threaded one), so that both see the machine as it
+// is at the moment: threaded_over_inline = the median threaded frame over the median inline frame.
+// On a shared machine whose load moves by more than the difference between the rows above, this
+// ratio still holds still. Needs two cores and real-time priority as the threaded row above does.
 void BM_Clip2ChRunPaired(benchmark::State& state) {
     cliptest::StereoRunRig rig(kOrder);
     if (!set_up(rig, state)) return;
@@ -102,6 +102,12 @@ void BM_Clip2ChRunPaired(benchmark::State& state) {
     for (auto _ : state) {
         for (int c = 0; c < 2; ++c) std::memcpy(rig.pair[c], input[c].data(), sizeof(float) * size_t(rig.N));
         rig.e->threaded = uint8_t(turn);
+        if (turn == 1) {
+            // The job thread woken by a hand-off that runs nothing (code 0), as the frames of the
+            // threaded row find it: awake from the frame before.
+            const bool posted = rig.e->PostTask(0);
+            rig.e->FinishTask(posted);
+        }
         const auto t0 = std::chrono::steady_clock::now();
         rig.e->Run(rig.pair);
         ms[turn].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
