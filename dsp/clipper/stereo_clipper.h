@@ -621,6 +621,7 @@ private:
     void CleanBandD(int c);
     void SplitLowBass(int c);
     void ResynthesisShare(int c, bool reduced);
+    // ExtractBand of one channel's spectrum.
     void ExtractBandOne(const float* spectrum, float* dst, float a, float b, float c, float d) const;
     void NoteCall(int32_t call, int32_t value, float level, float mix = 0.0f);
     // Runs step(c) for channel 0 on the caller and channel 1 as task code on the job thread (or
