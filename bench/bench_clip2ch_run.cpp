@@ -33,11 +33,12 @@ double cpu_seconds(clockid_t clock) {
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void BM_Clip2ChRun(benchmark::State& state) {
-    cliptest::StereoRunRig rig(kOrder);
+// The rig's engine with the composite and the frame step's settings of these rows; false (the
+// row skipped) when the frame could not be set up.
+bool set_up(cliptest::StereoRunRig& rig, benchmark::State& state) {
     if (!rig.ok) {
         state.SkipWithError("frame set-up failed");
-        return;
+        return false;
     }
     rig.UseComposite();
     auto& s = rig.e->frame_settings;
@@ -48,6 +49,12 @@ void BM_Clip2ChRun(benchmark::State& state) {
     s.curve_band = 1;
     s.adaptive_drive = 1;
     s.extra_passes = 1;
+    return true;
+}
+
+void BM_Clip2ChRun(benchmark::State& state) {
+    cliptest::StereoRunRig rig(kOrder);
+    if (!set_up(rig, state)) return;
     std::unique_ptr<cliptest::Clip2ChJobThread> job;
     if (state.range(0) != 0) {
         job.reset(new cliptest::Clip2ChJobThread(rig.e.get()));
@@ -73,6 +80,53 @@ void BM_Clip2ChRun(benchmark::State& state) {
     state.counters["caller_cpu_fraction"] = (cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - caller0) / n / kHopSeconds;
 }
 BENCHMARK(BM_Clip2ChRun)->ArgName("threaded")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same frame run inline and threaded in turn on one engine (its threaded flag switched between
+// the frames, the job thread woken before each threaded one), so that both see the machine as it
+// is at the moment: threaded_over_inline = the median threaded frame over the median inline frame.
+// On a shared machine whose load moves by more than the difference between the rows above, this
+// ratio still holds still. Needs two cores and real-time priority as the threaded row above does.
+void BM_Clip2ChRunPaired(benchmark::State& state) {
+    cliptest::StereoRunRig rig(kOrder);
+    if (!set_up(rig, state)) return;
+    cliptest::Clip2ChJobThread job(rig.e.get());
+    if (!job.ok) {
+        state.SkipWithError("no job thread");
+        return;
+    }
+    rig.Load(false, 3);
+    const std::vector<float> input[2] = {rig.frame[0], rig.frame[1]};
+    std::vector<double> ms[2];
+    for (auto& m : ms) m.reserve(4096);
+    int turn = 0;
+    for (auto _ : state) {
+        for (int c = 0; c < 2; ++c) std::memcpy(rig.pair[c], input[c].data(), sizeof(float) * size_t(rig.N));
+        rig.e->threaded = uint8_t(turn);
+        if (turn == 1) {
+            // The job thread woken by a hand-off that runs nothing (code 0), as the frames of the
+            // threaded row find it: awake from the frame before.
+            const bool posted = rig.e->PostTask(0);
+            rig.e->FinishTask(posted);
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.e->Run(rig.pair);
+        ms[turn].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        benchmark::DoNotOptimize(rig.pair[0]);
+        turn ^= 1;
+    }
+    rig.e->threaded = 1;
+    if (ms[0].empty() || ms[1].empty()) return;
+    double median[2];
+    for (int t = 0; t < 2; ++t) {
+        auto mid = ms[t].begin() + std::ptrdiff_t(ms[t].size() / 2);
+        std::nth_element(ms[t].begin(), mid, ms[t].end());
+        median[t] = *mid;
+    }
+    state.counters["inline_ms"] = median[0];
+    state.counters["threaded_ms"] = median[1];
+    state.counters["threaded_over_inline"] = median[1] / median[0];
+}
+BENCHMARK(BM_Clip2ChRunPaired)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One hand-off to the job thread that runs nothing (a code without a share): the post, the job
 // thread's wake-up and its completion, as every split step of the frame pays it on top of its work.

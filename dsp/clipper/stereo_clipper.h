@@ -611,6 +611,22 @@ private:
     float* store_ = nullptr;  // every resampling buffer, owned
     // The frame step's buffers (stereo_clipper_run.cpp).
     void AllocateFrameStep();
+    // One channel's band D (stage B): the input spectrum above 5 kHz with the C band above
+    // 3.6 kHz moved in; the clean-up of its spectrum; the low bands split at 100 .. 200 Hz (B + M
+    // into M below and B above). ResynthesisShare: a channel's whole share of the re-synthesis
+    // task, from its band D through the re-synthesis and, while the submits of stage B only
+    // limit, on through the clean-up, the low split and (with limit-only side sums) SideSums:
+    // the side sums W4 = B + M + D + C and W1 = B + D + C limited, W2 = W4 - (C + B + M) and
+    // W1 -= C + B, each of those partial sums limited first.
+    void BandD(int c);
+    // The bound curve of the frame step: the owner's clip thresholds when it gives them.
+    const float* FrameBound() const { return clip_thresholds ? clip_thresholds : bound_curve; }
+    void SideSums(int c);
+    void CleanBandD(int c);
+    void SplitLowBass(int c);
+    void ResynthesisShare(int c, bool reduced);
+    // ExtractBand of one channel's spectrum.
+    void ExtractBandOne(const float* spectrum, float* dst, float a, float b, float c, float d) const;
     void NoteCall(int32_t call, int32_t value, float level, float mix = 0.0f);
     // Runs step(c) for channel 0 on the caller and channel 1 as task code on the job thread (or
     // both on the caller).

@@ -8,7 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include "dsp/clipper/clip_channel.h"
+#include "dsp/clipper/clip_kernels.h"
 #include "dsp/clipper/stereo_clipper.h"
 #include "platform/aligned.h"
 #include "platform/fft.h"
@@ -28,19 +32,132 @@ constexpr int kPairArrays = 36;  // I S M B C D W1-W4 G H X, bounds, references,
 constexpr int kCurveArrays = 4;
 constexpr float kNoBound = 1e30f;
 
-template <class... Parts>
-void pair_sum(float* const dst[2], int n, const Parts&... parts) {
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < n; ++i) dst[c][i] = (... + parts[c][i]);
+// d = first + rest... over n samples, summed left to right, four at a time (the same bits as the
+// plain sum; d may be one of the parts).
+template <class... Rest>
+void frame_sum(float* d, int n, const float* first, const Rest*... rest) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        __m128 v = _mm_loadu_ps(first + i);
+        ((v = _mm_add_ps(v, _mm_loadu_ps(rest + i))), ...);
+        _mm_storeu_ps(d + i, v);
+    }
+    for (; i < n; ++i) {
+        float v = first[i];
+        ((v += rest[i]), ...);
+        d[i] = v;
+    }
+}
+
+void frame_difference(float* d, int n, const float* a, const float* b) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(d + i, _mm_sub_ps(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)));
+    for (; i < n; ++i) d[i] = a[i] - b[i];
+}
+
+template <class... Rest>
+void pair_sum(float* const dst[2], int n, float* const first[2], const Rest&... rest) {
+    for (int c = 0; c < 2; ++c) frame_sum(dst[c], n, first[c], static_cast<const float*>(rest[c])...);
 }
 
 void pair_difference(float* const dst[2], int n, float* const a[2], float* const b[2]) {
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < n; ++i) dst[c][i] = a[c][i] - b[c][i];
+    for (int c = 0; c < 2; ++c) frame_difference(dst[c], n, a[c], b[c]);
 }
 
 void pair_copy(float* const dst[2], float* const src[2], int n) {
     for (int c = 0; c < 2; ++c) std::memcpy(dst[c], src[c], sizeof(float) * size_t(n));
+}
+
+// e_d += the energy of d and e_r += the energy of m + b + c (each sample summed in double
+// precision) over n samples, in four running sums.
+void band_energies(const float* d, const float* m, const float* b, const float* c, int n, double& ed, double& er) {
+    __m128d d0 = _mm_setzero_pd(), d1 = d0, r0 = d0, r1 = d0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 vd = _mm_loadu_ps(d + i), vm = _mm_loadu_ps(m + i), vb = _mm_loadu_ps(b + i),
+                     vc = _mm_loadu_ps(c + i);
+        const __m128d dl = _mm_cvtps_pd(vd), dh = _mm_cvtps_pd(_mm_movehl_ps(vd, vd));
+        const __m128d rl = _mm_add_pd(_mm_add_pd(_mm_cvtps_pd(vm), _mm_cvtps_pd(vb)), _mm_cvtps_pd(vc));
+        const __m128d rh = _mm_add_pd(_mm_add_pd(_mm_cvtps_pd(_mm_movehl_ps(vm, vm)), _mm_cvtps_pd(_mm_movehl_ps(vb, vb))),
+                                      _mm_cvtps_pd(_mm_movehl_ps(vc, vc)));
+        d0 = _mm_add_pd(d0, _mm_mul_pd(dl, dl));
+        d1 = _mm_add_pd(d1, _mm_mul_pd(dh, dh));
+        r0 = _mm_add_pd(r0, _mm_mul_pd(rl, rl));
+        r1 = _mm_add_pd(r1, _mm_mul_pd(rh, rh));
+    }
+    double sd[2], sr[2];
+    _mm_storeu_pd(sd, _mm_add_pd(d0, d1));
+    _mm_storeu_pd(sr, _mm_add_pd(r0, r1));
+    ed += sd[0] + sd[1];
+    er += sr[0] + sr[1];
+    for (; i < n; ++i) {
+        const double rest = double(m[i]) + b[i] + c[i];
+        ed += double(d[i]) * d[i];
+        er += rest * rest;
+    }
+}
+
+// The adaptive drive's sums over n samples: a = the sum of curve, e0 and e1 = the sums of |m0| and
+// |m1| (each in double precision, in four running sums), p = the largest |m0|, |m1| (samples that
+// are not numbers left out).
+void drive_sums(const float* curve, const float* m0, const float* m1, int n, double& a, double& e0, double& e1,
+                float& p) {
+    const __m128 abs_mask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    __m128d al = _mm_setzero_pd(), ah = al, e0l = al, e0h = al, e1l = al, e1h = al;
+    __m128 peak = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 c = _mm_loadu_ps(curve + i);
+        const __m128 x0 = _mm_and_ps(_mm_loadu_ps(m0 + i), abs_mask);
+        const __m128 x1 = _mm_and_ps(_mm_loadu_ps(m1 + i), abs_mask);
+        al = _mm_add_pd(al, _mm_cvtps_pd(c));
+        ah = _mm_add_pd(ah, _mm_cvtps_pd(_mm_movehl_ps(c, c)));
+        e0l = _mm_add_pd(e0l, _mm_cvtps_pd(x0));
+        e0h = _mm_add_pd(e0h, _mm_cvtps_pd(_mm_movehl_ps(x0, x0)));
+        e1l = _mm_add_pd(e1l, _mm_cvtps_pd(x1));
+        e1h = _mm_add_pd(e1h, _mm_cvtps_pd(_mm_movehl_ps(x1, x1)));
+        // max_ps(x, p) keeps p where x is not a number, as std::max(p, x) does.
+        peak = _mm_max_ps(_mm_max_ps(x1, x0), peak);
+    }
+    double sums[3][2];
+    _mm_storeu_pd(sums[0], _mm_add_pd(al, ah));
+    _mm_storeu_pd(sums[1], _mm_add_pd(e0l, e0h));
+    _mm_storeu_pd(sums[2], _mm_add_pd(e1l, e1h));
+    a += sums[0][0] + sums[0][1];
+    e0 += sums[1][0] + sums[1][1];
+    e1 += sums[2][0] + sums[2][1];
+    float lanes[4];
+    _mm_storeu_ps(lanes, peak);
+    for (float v : lanes) p = std::max(p, v);
+    for (; i < n; ++i) {
+        a += curve[i];
+        e0 += std::fabs(m0[i]);
+        e1 += std::fabs(m1[i]);
+        p = std::max(p, std::max(std::fabs(m0[i]), std::fabs(m1[i])));
+    }
+}
+
+// Bin by bin over bins bins of x: x takes the bin of y where that one has the larger power
+// (re^2 + im^2 in float), two bins at a time.
+void keep_larger_bins(float* x, const float* y, int bins) {
+    int k = 0;
+    for (; k + 2 <= bins; k += 2) {
+        const __m128 a = _mm_loadu_ps(x + 2 * k), b = _mm_loadu_ps(y + 2 * k);
+        const __m128 sa = _mm_mul_ps(a, a), sb = _mm_mul_ps(b, b);
+        // Each bin's two lanes both hold re^2 + im^2 (the sum the same either way round).
+        const __m128 pa = _mm_add_ps(sa, _mm_shuffle_ps(sa, sa, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128 pb = _mm_add_ps(sb, _mm_shuffle_ps(sb, sb, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128 take = _mm_cmpgt_ps(pb, pa);
+        _mm_storeu_ps(x + 2 * k, _mm_or_ps(_mm_and_ps(take, b), _mm_andnot_ps(take, a)));
+    }
+    for (; k < bins; ++k) {
+        const float py = y[2 * k] * y[2 * k] + y[2 * k + 1] * y[2 * k + 1];
+        const float px = x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1];
+        if (py > px) {
+            x[2 * k] = y[2 * k];
+            x[2 * k + 1] = y[2 * k + 1];
+        }
+    }
 }
 
 // |z| from the estimate of 1/sqrt refined by one Newton step; 0 for a zero bin.
@@ -203,7 +320,7 @@ void Clip2Ch::SubmitTransformShaped(float* const frame[2], const float* curve, c
     JoinFrame(frame, curve, keep, level);
 }
 
-void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, float b, float c, float d) {
+void Clip2Ch::ExtractBandOne(const float* S, float* D, float a, float b, float c, float d) const {
     const int N = frame_n, H = frame_half;
     const float fs = std::max(rate, 1.0f);
     auto bin = [&](float f) { return f < 0.0f ? H : std::clamp(int(f * float(N) / fs), 0, H); };
@@ -211,24 +328,98 @@ void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, floa
     const int bb = std::max(bin(b), ba);
     const int bc = std::max(bin(c), bb);
     const int bd = std::max(bin(d), bc);
+    for (int k = 0; k <= H; ++k) {
+        float g = 0.0f;
+        if (k < ba) g = 0.0f;
+        else if (k < bb) g = float(k - ba) / float(bb - ba + 1);
+        else if (k < bc) g = 1.0f;
+        else if (k < bd) g = 1.0f - float(k - bc) / float(bd - bc + 1);
+        D[2 * k] = S[2 * k] * g;
+        D[2 * k + 1] = S[2 * k + 1] * g;
+    }
+    Time(D);
+}
+
+void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, float b, float c, float d) {
     for (int ch = 0; ch < 2; ++ch) {
-        const float* S = in[ch];
-        float* D = dst[ch];
-        for (int k = 0; k <= H; ++k) {
-            float g = 0.0f;
-            if (k < ba) g = 0.0f;
-            else if (k < bb) g = float(k - ba) / float(bb - ba + 1);
-            else if (k < bc) g = 1.0f;
-            else if (k < bd) g = 1.0f - float(k - bc) / float(bd - bc + 1);
-            D[2 * k] = S[2 * k] * g;
-            D[2 * k + 1] = S[2 * k + 1] * g;
-        }
-        Time(D);
+        ExtractBandOne(in[ch], dst[ch], a, b, c, d);
     }
 }
 
 void Clip2Ch::BassEnvelopeStep(float*, int channel, float*, float*, int count, float*, float*) {
     RecordStep(6, channel, float(count));
+}
+
+void Clip2Ch::BandD(int c) {
+    ExtractBandOne(channel_bins[c], band_d[c], 5000.0f, 6000.0f, -1.0f, -1.0f);
+    channel_blocks[c]->Transform(band_c[c], band_d[c], 3600.0f, 5000.0f);
+}
+
+void Clip2Ch::CleanBandD(int c) {
+    // The bins limited, the band below cK + 500 Hz cleared with a ramp to 1 kHz, the Nyquist bin
+    // cleared.
+    const int N = frame_n, half = N / 2;
+    const float fs = std::max(rate, 1.0f);
+    const int a = std::clamp(int((LowSplitOffset(order) + 500.0f) * float(N) / fs), 0, half);
+    const int k1 = std::clamp(int(1000.0f * float(N) / fs), a, half);
+    const float ramp = 1.0f / float(k1 - a + 1);
+    float* X = band_d[c];
+    Spectrum(X, X);
+    channel_blocks[c]->LimitAndSpread(X, bin_bounds[c], bin_references[c], N, true);
+    for (int k = 0; k < a; ++k) X[2 * k] = X[2 * k + 1] = 0.0f;
+    for (int k = a; k < k1; ++k) {
+        const float g = float(k - a) * ramp;
+        X[2 * k] *= g;
+        X[2 * k + 1] *= g;
+    }
+    X[2 * half] = X[2 * half + 1] = 0.0f;
+    Time(X);
+}
+
+void Clip2Ch::SplitLowBass(int c) {
+    const int N = frame_n;
+    float* B = band_b[c];
+    float* M = main_pair[c];
+    add_frame(B, M, N);
+    Spectrum(B, M);
+    channel_blocks[c]->CurveA(M, 0.0f, 0.0f, 100.0f, 200.0f);
+    Time(M);
+    subtract_frame(B, M, N);
+}
+
+void Clip2Ch::SideSums(int c) {
+    const int N = frame_n;
+    Clip1Ch* ch = channel_blocks[c];
+    const float *B = band_b[c], *M = main_pair[c], *C = band_c[c], *D = band_d[c];
+    float *W1 = work_pairs[0][c], *W2 = work_pairs[1][c], *W4 = work_pairs[3][c], *X = sum_pair[c];
+    frame_sum(W4, N, B, M, D, C);
+    frame_sum(W1, N, B, D, C);
+    const float* bound = FrameBound();
+    ch->LimitSimple(W4, bound, false, kClip);
+    ch->LimitSimple(W1, bound, false, kClip);
+    frame_sum(X, N, C, B, M);
+    ch->LimitSimple(X, bound, false, kClip);
+    frame_difference(W2, N, W4, X);
+    frame_sum(X, N, C, B);
+    ch->LimitSimple(X, bound, false, kClip);
+    frame_difference(W1, N, W1, X);
+}
+
+void Clip2Ch::ResynthesisShare(int c, bool reduced) {
+    Clip1Ch* ch = channel_blocks[c];
+    BandD(c);
+    Resynthesize(band_d[c], reference_bins[c], ch, nullptr, reduced);
+    const FrameSettings& s = frame_settings;
+    if (s.mode_count <= 2) return;
+    // Limit-only submits: the channel's own limits, between and after which nothing mixes the
+    // channels until the balance.
+    const float level = kClip * s.level_gain * (reduced ? 0.95f : 1.0f);
+    ch->LimitSimple(band_d[c], FrameBound(), false, level);
+    CleanBandD(c);
+    ch->LimitSimple(band_d[c], FrameBound(), false, level);
+    SplitLowBass(c);
+    // The balance that follows reads only the bands, which the side sums leave alone.
+    if (!s.scaled_transform) SideSums(c);
 }
 
 bool Clip2Ch::RunChannelTask(int32_t code) {
@@ -242,7 +433,7 @@ bool Clip2Ch::RunChannelTask(int32_t code) {
                              work_pairs[1][1]);
         return true;
     case kTaskResynthesis:
-        Resynthesize(band_d[1], reference_bins[1], channel_blocks[1], nullptr, task_flag != 0);
+        if (channel_blocks[1]) ResynthesisShare(1, task_flag != 0);
         return true;
     default:
         return false;
@@ -271,7 +462,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
     const float* r_pair[2] = {frame_curve, frame_curve};
     // The bound curve and transform target: the owner's clip thresholds of the whole and the
     // split frame (the frame window the chain shapes every frame with), else the engine's own.
-    const float* bound = clip_thresholds ? clip_thresholds : bound_curve;
+    const float* bound = FrameBound();
     float* const target = clip_thresholds_split ? const_cast<float*>(clip_thresholds_split) : transform_target;
     const float* bound_pair[2] = {bound, bound};
     const float* bins_pair[2] = {bin_bounds[0], bin_bounds[1]};
@@ -349,19 +540,17 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         if (s.curve_band) {
             NoteCall(kCallCurveBand, 0, 0.0f);
             for (int c = 0; c < 2; ++c) {
+                // M's spectrum (in X, unused until the side sums) gives the band and the choice.
                 float* Hc = curve_pair[c];
-                band_of(c, M[c], Hc, 0.0f, 0.0f, fl, fw);
+                float* Sm = sum_pair[c];
+                Spectrum(M[c], Sm);
+                std::memcpy(Hc, Sm, sizeof(float) * size_t(N + 2));
+                ch[c]->CurveA(Hc, 0.0f, 0.0f, fl, fw);
+                Time(Hc);
                 ch[c]->Transform(saved_pair[c], Hc, fl, fw);
                 Spectrum(Hc, Hc);
-                Spectrum(M[c], M[c]);
-                for (int k = 0; k <= N / 2; ++k) {
-                    const float mh = Hc[2 * k] * Hc[2 * k] + Hc[2 * k + 1] * Hc[2 * k + 1];
-                    const float mm = M[c][2 * k] * M[c][2 * k] + M[c][2 * k + 1] * M[c][2 * k + 1];
-                    if (mh > mm) {
-                        M[c][2 * k] = Hc[2 * k];
-                        M[c][2 * k + 1] = Hc[2 * k + 1];
-                    }
-                }
+                keep_larger_bins(Sm, Hc, N / 2 + 1);
+                std::memcpy(M[c], Sm, sizeof(float) * size_t(N + 2));
                 Time(M[c]);
             }
         }
@@ -373,7 +562,15 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         submit_bound(B, shaped, drive);
 
         pair_sum(M, N, M, B);
-        for (int c = 0; c < 2; ++c) band_of(c, B[c], B[c], fl, fw, -1.0f, -1.0f);
+        for (int c = 0; c < 2; ++c) {
+            // B's spectrum above the edge stays in H (unused from here on) for the split of B
+            // into C below, which then needs no transform of its own.
+            float* Hc = curve_pair[c];
+            Spectrum(B[c], Hc);
+            ch[c]->CurveA(Hc, fl, fw, -1.0f, -1.0f);
+            std::memcpy(B[c], Hc, sizeof(float) * size_t(N + 2));
+            Time(B[c]);
+        }
         pair_difference(M, N, M, B);
 
         NoteCall(kCallExtractBand, 0, 0.0f);
@@ -385,12 +582,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             DriveBins(N, fs, &b1, &b3);
             double A = 0.0, E0 = 0.0, E1 = 0.0;
             float P = 0.0f;
-            for (int i = 0; i < N; ++i) {
-                A += bound[i];
-                E0 += std::fabs(M[0][i]);
-                E1 += std::fabs(M[1][i]);
-                P = std::max(P, std::max(std::fabs(M[0][i]), std::fabs(M[1][i])));
-            }
+            drive_sums(bound, M[0], M[1], N, A, E0, E1, P);
             const float headroom = std::max(1.0f - P / kClip, 0.0f);
             const float l = DriveLimitLevel(float(A), float(E0), float(E1));
             float* const* Q = W1;
@@ -422,7 +614,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             if (s.adaptive_drive) s.drive_level = NextDriveLevel(s.drive_level, f.f2, previous, headroom);
         }
 
-        for (int c = 0; c < 2; ++c) ch[c]->Transform(B[c], C[c], 400.0f - cK, cK + 500.0f);
+        for (int c = 0; c < 2; ++c) ch[c]->Transform(B[c], C[c], 400.0f - cK, cK + 500.0f, curve_pair[c]);
 
         if (s.extra_passes > 0) {
             const float level = kClip * s.drive_level;
@@ -438,20 +630,20 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
 
     // Stage B: the bands put back together.
     NoteCall(kCallExtractBand, 1, 0.0f);
-    ExtractBand(channel_bins, D, 5000.0f, 6000.0f, -1.0f, -1.0f);
-    for (int c = 0; c < 2; ++c) ch[c]->Transform(C[c], D[c], 3600.0f, 5000.0f);
-
     const bool three_steps = s.mode_count > 2;
     const float G0 = reduced ? 0.95f : 1.0f;
+    const float d_level = kClip * s.level_gain * G0;
     const int z = s.resynthesis;
-    if (z != 0) {
-        if (threaded && z != 2) {
-            NoteCall(kCallResynthesize, z, G0);
-            task_flag = reduced ? 1 : 0;
-            PerChannel(kTaskResynthesis, [&](int c) {
-                Resynthesize(D[c], reference_bins[c], ch[c], nullptr, reduced);
-            });
-        } else {
+    if (z != 0 && threaded && z != 2) {
+        NoteCall(kCallResynthesize, z, G0);
+        task_flag = reduced ? 1 : 0;
+        PerChannel(kTaskResynthesis, [&](int c) { ResynthesisShare(c, reduced); });
+        // The two limits of band D and the four of the side sums ran in the channels' shares.
+        if (three_steps)
+            for (int i = 0; i < (s.scaled_transform ? 2 : 6); ++i) NoteCall(kCallLimitOnly, 0, i < 2 ? d_level : kClip);
+    } else {
+        for (int c = 0; c < 2; ++c) BandD(c);
+        if (z != 0) {
             for (int c = 0; c < 2; ++c) Spectrum(D[c], reference_bins[c]);
             const int steps = three_steps ? 3 : 5;
             const float step = three_steps ? 1.0f / 3.0f : 0.25f;
@@ -469,66 +661,43 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             }
         }
     }
-    const float d_level = kClip * s.level_gain * G0;
-    submit_bound(D, three_steps, d_level);
-
-    // Clean-up of D: the bins limited, the band below cK + 500 Hz cleared with a ramp to 1 kHz,
-    // the Nyquist bin cleared.
-    {
-        const int half = N / 2;
-        const int a = std::clamp(int((cK + 500.0f) * float(N) / fs), 0, half);
-        const int k1 = std::clamp(int(1000.0f * float(N) / fs), a, half);
-        const float ramp = 1.0f / float(k1 - a + 1);
-        for (int c = 0; c < 2; ++c) {
-            float* X = D[c];
-            Spectrum(X, X);
-            ch[c]->LimitAndSpread(X, bin_bounds[c], bin_references[c], N, true);
-            for (int k = 0; k < a; ++k) X[2 * k] = X[2 * k + 1] = 0.0f;
-            for (int k = a; k < k1; ++k) {
-                const float g = float(k - a) * ramp;
-                X[2 * k] *= g;
-                X[2 * k + 1] *= g;
-            }
-            X[2 * half] = X[2 * half + 1] = 0.0f;
-            Time(X);
-        }
+    // Unless the channels' shares took them: the clean-up of D between its two submits, then the
+    // low bands split at 100 .. 200 Hz.
+    const bool shared_tail = z != 0 && threaded && z != 2 && three_steps;
+    if (!shared_tail) {
+        submit_bound(D, three_steps, d_level);
+        for (int c = 0; c < 2; ++c) CleanBandD(c);
+        submit_bound(D, three_steps, d_level);
+        for (int c = 0; c < 2; ++c) SplitLowBass(c);
     }
-    submit_bound(D, three_steps, d_level);
-
-    pair_sum(B, N, B, M);
-    for (int c = 0; c < 2; ++c) band_of(c, B[c], M[c], 0.0f, 0.0f, 100.0f, 200.0f);
-    pair_difference(B, N, B, M);
 
     {
         double eD = 1e-5, eR = 1e-5;
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < N; ++i) {
-                const double rest = double(M[c][i]) + B[c][i] + C[c][i];
-                eD += double(D[c][i]) * D[c][i];
-                eR += rest * rest;
-            }
+        for (int c = 0; c < 2; ++c) band_energies(D[c], M[c], B[c], C[c], N, eD, eR);
         const float q = std::clamp((float(eD / eR) - 0.1f) * 4.0f, 0.0f, 1.0f);
         balance[0] = q * (balance[0] - 1.0f) + 1.0f;
         balance[1] = balance[0];
     }
 
-    pair_sum(W4, N, B, M, D, C);
-    pair_sum(W1, N, B, D, C);
-    for (float* const* side : {W4, W1}) {
-        if (s.scaled_transform) {
-            NoteCall(kCallTransformScaled, 0, 0.0f);
-            SubmitTransformScaled(side, bound_pair);
-        } else {
-            submit_bound(side, three_steps, kClip);
+    if (!(shared_tail && !s.scaled_transform)) {
+        pair_sum(W4, N, B, M, D, C);
+        pair_sum(W1, N, B, D, C);
+        for (float* const* side : {W4, W1}) {
+            if (s.scaled_transform) {
+                NoteCall(kCallTransformScaled, 0, 0.0f);
+                SubmitTransformScaled(side, bound_pair);
+            } else {
+                submit_bound(side, three_steps, kClip);
+            }
         }
+        float* const* X = sum_pair;
+        pair_sum(X, N, C, B, M);
+        submit_bound(X, three_steps, kClip);
+        pair_difference(W2, N, W4, X);
+        pair_sum(X, N, C, B);
+        submit_bound(X, three_steps, kClip);
+        pair_difference(W1, N, W1, X);
     }
-    float* const* X = sum_pair;
-    pair_sum(X, N, C, B, M);
-    submit_bound(X, three_steps, kClip);
-    pair_difference(W2, N, W4, X);
-    pair_sum(X, N, C, B);
-    submit_bound(X, three_steps, kClip);
-    pair_difference(W1, N, W1, X);
 
     for (int c = 0; c < 2; ++c) {
         band_of(c, W2[c], W3[c], 0.0f, 0.0f, 125.0f, 275.0f);

@@ -66,20 +66,24 @@ void configure(Clip2Ch& e, int resynthesis, bool limit_only) {
 
 // Against the same engine settings with the caller doing both shares (the record's skip-wait
 // byte): every step, the half-split transforms included, gives the same frames; without a
-// composite and with the transforms clipping a stereo composite.
+// composite and with the transforms clipping a stereo composite. With three resynthesis steps
+// the submits of band D limit only, and each channel's re-synthesis share runs on through the
+// clean-up of D and the low split.
 TEST(Clip2ChRunThreads, JobThreadEqualsTheCallerDoingBothShares) {
     for (bool composite : {false, true}) {
-        for (int n = 0; n < 8; ++n) {
-            const bool mono = n >= 4;
-            const int mode = n & 3;
+        for (int n = 0; n < 12; ++n) {
+            const bool three_steps = n >= 8;
+            const bool mono = (n & (three_steps ? 2 : 4)) != 0;
+            const int mode = three_steps ? 1 + 2 * (n & 1) : n & 3;
             SCOPED_TRACE(testing::Message() << (composite ? "composite " : "") << (mono ? "mono" : "stereo")
-                                            << " resynthesis " << mode);
+                                            << " resynthesis " << mode << (three_steps ? " three steps" : ""));
             ThreadedRig threaded(9), caller(9);
             ASSERT_TRUE(threaded.ok && caller.ok);
             if (composite) threaded.UseComposite(), caller.UseComposite();
             caller.slot->skip_wait = 1;
             configure(*threaded.e, mode, false);
             configure(*caller.e, mode, false);
+            if (three_steps) threaded.e->frame_settings.mode_count = caller.e->frame_settings.mode_count = 3;
             for (int frame = 0; frame < 4; ++frame) {
                 run_both(threaded, caller, mono, 17, frame);
                 EXPECT_EQ(caller.Posted(), 0);

@@ -125,15 +125,29 @@ const std::vector<TaskCase>& cases() {
              v.insert(v.end(), s.c1.ch->work_buffers[1], s.c1.ch->work_buffers[1] + kN);
              return v;
          }},
+        // Channel 1's band D from its input spectrum and band C, re-synthesised, then (the
+        // submits limiting only) cleaned up, the low bands B and M split at 100 Hz, and the side
+        // sums W1, W2 and W4 formed.
         {128,
          [](Side& s) {
              Clip2Ch& e = *s.e;
              e.clip_thresholds = s.thresholds.data();
              e.gap_method = 1;
              e.task_flag = 1;
-             std::copy(s.l.begin(), s.l.end(), e.band_d[1]);
+             e.frame_settings.mode_count = 3;
+             fft_forward(fft_specs[kOrder - 1], s.l.data(), e.channel_bins[1], nullptr);
+             std::copy(s.r.begin(), s.r.end(), e.band_c[1]);
+             std::copy(s.frame_a.begin(), s.frame_a.end(), e.band_b[1]);
+             std::copy(s.frame_b.begin(), s.frame_b.end(), e.main_pair[1]);
          },
-         [](Side& s) { return std::vector<float>(s.e->band_d[1], s.e->band_d[1] + kN); }},
+         [](Side& s) {
+             std::vector<float> v;
+             const Clip2Ch& e = *s.e;
+             for (const float* p : {e.band_d[1], e.band_b[1], e.main_pair[1], e.work_pairs[0][1], e.work_pairs[1][1],
+                                    e.work_pairs[3][1]})
+                 v.insert(v.end(), p, p + kN);
+             return v;
+         }},
     };
     return table;
 }
@@ -142,11 +156,11 @@ TEST(Clip2ChTasks, EveryCodeOnTheJobThreadEqualsTheRunOnTheCaller) {
     for (const TaskCase& t : cases()) {
         SCOPED_TRACE(t.code);
         Side threaded(100), inline_side(100);
-        const std::vector<float> before = t.result(threaded);
         cliptest::Clip2ChJobThread job(threaded.e.get());
         ASSERT_TRUE(job.ok);
         t.setup(threaded);
         t.setup(inline_side);
+        const std::vector<float> before = t.result(threaded);
         job.stages->Job(0, 1).jobCode.store(0);
         const bool posted = threaded.e->PostTask(t.code);
         EXPECT_TRUE(posted);

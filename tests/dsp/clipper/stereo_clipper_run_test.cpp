@@ -239,6 +239,10 @@ TEST(Clip2ChRunOrder, StepsAndTasksFollowTheSettings) {
          kStageA + " E r0 T #17 r1 T #17 r2 T #17 L L L L L L L M #112"},
         {"mode count 3 with resynthesis 1", [](S& s, Clip2Ch&) { s.resynthesis = 1, s.mode_count = 3; },
          kStageA + " E R #128 L L L L L L L M #112"},
+        // The side sums scaled: they leave the channels' shares for the caller's split transforms.
+        {"mode count 3 with resynthesis 1 and the scaled transform",
+         [](S& s, Clip2Ch&) { s.resynthesis = 1, s.mode_count = 3, s.scaled_transform = 1; },
+         kStageA + " E R #128 L L S #20 S #20 L L L M #112"},
         {"dry difference", [](S& s, Clip2Ch&) { s.dry_difference = 1; }, kStageA + " " + kStageB + " Y"},
         {"extra passes", [](S& s, Clip2Ch&) { s.recombine = 0, s.extra_passes = 2; },
          kStageA + " T #17 B #64 T #17 B #64 T #17"},
