@@ -157,7 +157,12 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
 // modulation (about 1.6 % of its samples at the limit), stays below it. The tones do not: their
 // clipped multiplex overshoots by a few per cent even with the pilot and RDS off, and with both on
 // about half of the 13.5 % they take lands over the limit; the bursts touch it now and then. Their
-// shares are printed only.
+// shares are printed only. The clipper's frames carry the very pilot and RDS samples that the FM
+// output adds (the engine tests' CompositeModelReal); what stays over the limit is what the
+// clipper's iterations have not taken off by their last one: a correction that follows the pilot's
+// or the RDS carrier's phase lies around 19 or 57 kHz, where the frame's way back to the two
+// channels filters it out, so each iteration removes only part of the injection's excess (more
+// iterations bring the tones' peak down step by step).
 constexpr char kFmClipperOn[] =
     "[Orlavex]\n"
     "[Common]\nExtra loudness - Enabled=1\n"
