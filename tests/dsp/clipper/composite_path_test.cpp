@@ -383,6 +383,42 @@ TEST(ClipCompositePath, TheBassShareByteFollowsTheLowFrequencyMethod) {
     }
 }
 
+// The final frame loop runs as many main iterations as the channel analysis gives for the
+// composite strictness: that of the efficiency method while it is on, else the plain composite
+// one (never the non-composite strictness), capped by the load-reducing quality modes, plus two.
+// The same whether the column steps' analysis is reused or the path runs its own (low
+// frequencies by the traditional method).
+TEST(ClipCompositePath, TheFinalFrameLoopRunsTheCompositeStrictness) {
+    struct Row {
+        uint8_t efficiency_method;
+        int method_strictness, composite_strictness, quality_mode, traditional_low;
+        int iterations;
+    };
+    const Row rows[] = {
+        {1, 8, 15, 0, 0, 10},  // the factory values
+        {1, 8, 15, 0, 1, 10},  {1, 18, 15, 1, 0, 12}, {0, 8, 15, 0, 0, 17}, {0, 8, 15, 1, 0, 12},
+        {1, 8, 15, 2, 0, 8},   {1, 8, 15, 3, 0, 5},   {1, 8, 15, 4, 0, 4},  {1, -3, 15, 0, 0, 2},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "method " << int(r.efficiency_method) << " strictness "
+                                        << r.method_strictness << "/" << r.composite_strictness << ", quality "
+                                        << r.quality_mode << ", traditional low " << r.traditional_low);
+        PathRig rig(11, 48000.0f, false);
+        rig.settings.clipper_quality = 1;
+        rig.settings.new_clip_method_mirror_vantor = r.efficiency_method;
+        rig.settings.clipper_quality_composite_vantor = r.method_strictness;
+        rig.settings.clipper_quality_composite = r.composite_strictness;
+        rig.settings.composite_low_frequencies_traditional_method = r.traditional_low;
+        rig.clip->inputs.quality_mode = r.quality_mode;
+        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+        const Signal a = sine(1000.0, 6.0, 48000.0, size_t(rig.h.N));
+        for (int i = 0; i < rig.h.N; ++i) frame[i] = frame[kStride + i] = a[i] * rig.h.windows->window[i];
+        rig.Call(frame.data(), out.data());
+        ASSERT_TRUE(rig.clip->composite_done);
+        EXPECT_EQ(rig.clip->stereo_engine->loop_iterations, r.iterations);
+    }
+}
+
 // With the job thread asked for, the composite path gives column 1's job thread (where the
 // two-channel engine's tasks run) the real-time priority of the calling thread, also when the
 // column steps (which copy it for their own job) are skipped; without it the thread keeps its own.
