@@ -55,6 +55,13 @@ struct PathRig {
         clip->Process(nullptr, nullptr, &h.context, bins.data(), frame, frame, out, 1, 2, true, model.get(), false,
                       false, 0);
     }
+    // One frame of a windowed sine on both channels (6 dB over full scale unless told).
+    void CallOnSine(double f, double db = 6.0) {
+        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
+        const Signal a = sine(f, db, double(h.context.sampleRate), size_t(h.N));
+        for (int i = 0; i < h.N; ++i) frame[i] = frame[kStride + i] = a[i] * h.windows->window[i];
+        Call(frame.data(), out.data());
+    }
     // Energy at and above 18.7 kHz over the frame's energy, per channel.
     void MeasureHighs(const float* out) {
         const int N = h.N;
@@ -374,10 +381,7 @@ TEST(ClipCompositePath, TheBassShareByteFollowsTheLowFrequencyMethod) {
         rig.settings.composite_low_frequencies_traditional_method = r.traditional_low;
         rig.clip->inputs.quality_mode = r.quality_mode;
         rig.clip->stereo_engine->bass_share_active = r.held;
-        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
-        const Signal a = sine(80.0, 6.0, 48000.0, size_t(rig.h.N));
-        for (int i = 0; i < rig.h.N; ++i) frame[i] = frame[kStride + i] = a[i] * rig.h.windows->window[i];
-        rig.Call(frame.data(), out.data());
+        rig.CallOnSine(80.0);
         EXPECT_TRUE(rig.clip->composite_done);
         EXPECT_EQ(rig.clip->stereo_engine->bass_share_active, r.expected);
     }
@@ -410,10 +414,7 @@ TEST(ClipCompositePath, TheFinalFrameLoopRunsTheCompositeStrictness) {
         rig.settings.clipper_quality_composite = r.composite_strictness;
         rig.settings.composite_low_frequencies_traditional_method = r.traditional_low;
         rig.clip->inputs.quality_mode = r.quality_mode;
-        std::vector<float> frame(2 * kStride, 0.0f), out(2 * kStride, 0.0f);
-        const Signal a = sine(1000.0, 6.0, 48000.0, size_t(rig.h.N));
-        for (int i = 0; i < rig.h.N; ++i) frame[i] = frame[kStride + i] = a[i] * rig.h.windows->window[i];
-        rig.Call(frame.data(), out.data());
+        rig.CallOnSine(1000.0);
         ASSERT_TRUE(rig.clip->composite_done);
         EXPECT_EQ(rig.clip->stereo_engine->loop_iterations, r.iterations);
     }
