@@ -2,6 +2,8 @@
 // the frequency domain, windowed and overlapped with the previous block, times the input drive)
 // and its level: a centred RMS, or a peak envelope that runs backwards through the block with a
 // release that slows down for steady low-frequency content.
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +25,75 @@ inline void group_of_8(const float* q, float& sum, float& mag, float& peak) {
         sum += q[j];
         mag += a;
         peak = std::max(peak, a);
+    }
+}
+
+// Sums, magnitudes and peaks of the groups 0 .. groups - 1 of eight samples (each group's sums
+// in the order of its samples, as group_of_8), and lvl = |q| over the groups. Four groups at a
+// time, one group per lane.
+void group_rows(const float* q, int groups, float* gs, float* ga, float* gp, float* lvl) {
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    int k = 0;
+    for (; k + 4 <= groups; k += 4) {
+        const float* g = q + 8 * k;
+        __m128 lo[4], hi[4], alo[4], ahi[4];
+        for (int m = 0; m < 4; ++m) {
+            lo[m] = _mm_loadu_ps(g + 8 * m);
+            hi[m] = _mm_loadu_ps(g + 8 * m + 4);
+            alo[m] = _mm_and_ps(lo[m], absMask);
+            ahi[m] = _mm_and_ps(hi[m], absMask);
+            if (lvl) {
+                _mm_storeu_ps(lvl + 8 * (k + m), alo[m]);
+                _mm_storeu_ps(lvl + 8 * (k + m) + 4, ahi[m]);
+            }
+        }
+        _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
+        _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
+        _MM_TRANSPOSE4_PS(alo[0], alo[1], alo[2], alo[3]);
+        _MM_TRANSPOSE4_PS(ahi[0], ahi[1], ahi[2], ahi[3]);
+        const __m128* col[8] = {&lo[0], &lo[1], &lo[2], &lo[3], &hi[0], &hi[1], &hi[2], &hi[3]};
+        const __m128* acol[8] = {&alo[0], &alo[1], &alo[2], &alo[3], &ahi[0], &ahi[1], &ahi[2], &ahi[3]};
+        __m128 sum = _mm_setzero_ps(), mag = _mm_setzero_ps(), peak = _mm_setzero_ps();
+        for (int j = 0; j < 8; ++j) {
+            sum = _mm_add_ps(sum, *col[j]);
+            mag = _mm_add_ps(mag, *acol[j]);
+            // max(peak, a) as std::max takes it: peak unless peak < a.
+            peak = _mm_max_ps(*acol[j], peak);
+        }
+        _mm_storeu_ps(gs + k, sum);
+        _mm_storeu_ps(ga + k, mag);
+        _mm_storeu_ps(gp + k, peak);
+    }
+    for (; k < groups; ++k) {
+        group_of_8(q + 8 * k, gs[k], ga[k], gp[k]);
+        if (lvl)
+            for (int j = 0; j < 8; ++j) lvl[8 * k + j] = std::fabs(q[8 * k + j]);
+    }
+}
+
+// What the overlapped window adds to windowB x: the carried row, +0, or nothing.
+enum OverlapAdd { kAddCarried, kAddZero, kAddNothing };
+
+// For i in [begin, end): o[i] = a = wb[i] x[i] (+ carried[i] or + 0), p[i] = a wd[i] g. Four
+// samples at a time with a scalar tail.
+template <OverlapAdd kAdd>
+void overlap_range(const float* wb, const float* wd, const float* x, float* o, const float* carried, float* p,
+                   float g, int begin, int end) {
+    const __m128 vg = _mm_set1_ps(g);
+    int i = begin;
+    for (; i + 4 <= end; i += 4) {
+        __m128 a = _mm_mul_ps(_mm_loadu_ps(wb + i), _mm_loadu_ps(x + i));
+        if constexpr (kAdd == kAddCarried) a = _mm_add_ps(a, _mm_loadu_ps(carried + i));
+        if constexpr (kAdd == kAddZero) a = _mm_add_ps(a, _mm_setzero_ps());
+        _mm_storeu_ps(o + i, a);
+        _mm_storeu_ps(p + i, _mm_mul_ps(_mm_mul_ps(a, _mm_loadu_ps(wd + i)), vg));
+    }
+    for (; i < end; ++i) {
+        float a = wb[i] * x[i];
+        if constexpr (kAdd == kAddCarried) a = a + carried[i];
+        if constexpr (kAdd == kAddZero) a = a + 0.0f;
+        o[i] = a;
+        p[i] = a * wd[i] * g;
     }
 }
 
@@ -70,7 +141,14 @@ void Compressor::ChannelStep(int c) {
     if (cf::weighted(s) && fft_order >= 1 && fft_order <= kFftSpecCount) {
         const FftSpec* plan = fft_specs[fft_order - 1];
         if (plan && fft_forward(plan, src, p, fft_work) == kFftOk) {
-            for (int k = 0; k <= N / 2; ++k) {
+            int k = 0;
+            for (; k + 4 <= N / 2 + 1; k += 4) {
+                const __m128 w = _mm_loadu_ps(weightingCurve + k);
+                float* q = p + 2 * k;
+                _mm_storeu_ps(q, _mm_mul_ps(_mm_loadu_ps(q), _mm_unpacklo_ps(w, w)));
+                _mm_storeu_ps(q + 4, _mm_mul_ps(_mm_loadu_ps(q + 4), _mm_unpackhi_ps(w, w)));
+            }
+            for (; k <= N / 2; ++k) {
                 p[2 * k] *= weightingCurve[k];
                 p[2 * k + 1] *= weightingCurve[k];
             }
@@ -81,21 +159,30 @@ void Compressor::ChannelStep(int c) {
 
     // Step 2: windowing and overlap. The carried row holds values for D + i < L only; a shorter
     // overlap than half the block reads zeros past them.
+    // Four samples at a time, the same arithmetic per sample, over the same ranges in the same
+    // order. A read of the carried row is at or past the sample written in the same step, so it
+    // reads the previous block's values.
     if (overlapMode) {
-        for (int i = 0; i < T; ++i) {
-            const float a = windowB[i] * x[i] + (D + i < L ? o[D + i] : 0.0f);
-            o[i] = a;
-            p[i] = a * windowD[i] * g;
-        }
-        for (int i = T; i < L; ++i) {
-            const float a = windowB[i] * x[i];
-            o[i] = a;
-            p[i] = a * windowD[i] * g;
-        }
+        // Carried values exist for D + i < L, i.e. i < H; from there to T the sum adds +0.
+        overlap_range<kAddCarried>(windowB, windowD, x, o, o + D, p, g, 0, H);
+        overlap_range<kAddZero>(windowB, windowD, x, o, nullptr, p, g, H, T);
+        overlap_range<kAddNothing>(windowB, windowD, x, o, nullptr, p, g, T, L);
     } else {
-        for (int i = 0; i < H; ++i) p[i] = (windowB[i] * x[i] + o[i]) * g;
-        for (int i = H; i < D; ++i) p[i] = x[i] * g;
-        for (int i = D; i < L; ++i) {
+        const __m128 vg = _mm_set1_ps(g);
+        int i = 0;
+        for (; i + 4 <= H; i += 4) {
+            const __m128 a = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(windowB + i), _mm_loadu_ps(x + i)), _mm_loadu_ps(o + i));
+            _mm_storeu_ps(p + i, _mm_mul_ps(a, vg));
+        }
+        for (; i < H; ++i) p[i] = (windowB[i] * x[i] + o[i]) * g;
+        for (i = H; i + 4 <= D; i += 4) _mm_storeu_ps(p + i, _mm_mul_ps(_mm_loadu_ps(x + i), vg));
+        for (; i < D; ++i) p[i] = x[i] * g;
+        for (i = D; i + 4 <= L; i += 4) {
+            const __m128 xi = _mm_loadu_ps(x + i);
+            _mm_storeu_ps(o + i - D, _mm_mul_ps(_mm_loadu_ps(windowB + i), xi));
+            _mm_storeu_ps(p + i, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(windowC + i), xi), vg));
+        }
+        for (; i < L; ++i) {
             o[i - D] = windowB[i] * x[i];
             p[i] = windowC[i] * x[i] * g;
         }
@@ -149,13 +236,10 @@ void Compressor::ChannelStep(int c) {
 
     if (cf::gainShapeMode(r)) {
         // One envelope value per group, backwards then forwards.
+        group_rows(p, groups, gs, ga, gp, nullptr);
         for (int k = groups - 1; k >= 0; --k) {
-            float sum, mag, peak;
-            group_of_8(p + 8 * k, sum, mag, peak);
-            gs[k] = sum;
-            ga[k] = mag;
-            gp[k] = peak;
-            st.Feed(d8, sum, mag);
+            const float peak = gp[k];
+            st.Feed(d8, gs[k], ga[k]);
             e = std::min(e + step8, coefficient_limit(limit0, st.Q(), power));
             const float u = 1.0f - e, u2 = u * u, u4 = u2 * u2, w = u4 * u4;
             v = std::max(w * v + (1.0f - w) * peak, peak);
@@ -186,13 +270,10 @@ void Compressor::ChannelStep(int c) {
     }
 
     // By groups of 8, the envelope interpolated in between.
+    group_rows(p, groups, gs, ga, gp, lvl);
     for (int k = groups - 1; k >= 0; --k) {
-        float sum, mag, peak;
-        group_of_8(p + 8 * k, sum, mag, peak);
-        gs[k] = sum;
-        ga[k] = mag;
-        gp[k] = peak;
-        st.Feed(d8, sum, mag);
+        const float peak = gp[k];
+        st.Feed(d8, gs[k], ga[k]);
         e = std::min(e + step8, coefficient_limit(limit0, st.Q(), power));
         if (e >= 0.0032500029f)
             v = std::max(e * peak + (1.0f - e) * v, peak);
@@ -200,10 +281,13 @@ void Compressor::ChannelStep(int c) {
             v = std::max(0.0032500029f * peak + 0.99675f * v, peak);
         env[8 * k] = v;
     }
-    for (int i = 0; i < 8 * groups; ++i) lvl[i] = std::fabs(p[i]);
+    // Between the group values: a (1 - j/8) + b (j/8) for j = 1 .. 7, as lanes 1 .. 4 and 4 .. 7.
+    const __m128 fromLo = _mm_setr_ps(0.875f, 0.75f, 0.625f, 0.5f), toLo = _mm_setr_ps(0.125f, 0.25f, 0.375f, 0.5f);
+    const __m128 fromHi = _mm_setr_ps(0.5f, 0.375f, 0.25f, 0.125f), toHi = _mm_setr_ps(0.5f, 0.625f, 0.75f, 0.875f);
     for (int k = 0; k + 1 < groups; ++k) {
-        const float a = env[8 * k], bnext = env[8 * k + 8];
-        for (int j = 1; j < 8; ++j) env[8 * k + j] = a * (1.0f - 0.125f * j) + bnext * (0.125f * j);
+        const __m128 a = _mm_set1_ps(env[8 * k]), bnext = _mm_set1_ps(env[8 * k + 8]);
+        _mm_storeu_ps(env + 8 * k + 1, _mm_add_ps(_mm_mul_ps(a, fromLo), _mm_mul_ps(bnext, toLo)));
+        _mm_storeu_ps(env + 8 * k + 4, _mm_add_ps(_mm_mul_ps(a, fromHi), _mm_mul_ps(bnext, toHi)));
     }
     if (groups > 0)
         for (int j = 1; j < 8; ++j) env[8 * (groups - 1) + j] = env[8 * (groups - 1)];

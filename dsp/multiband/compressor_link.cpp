@@ -12,9 +12,18 @@
 namespace {
 
 // Peak link: both channels rise towards the louder one, never below their own value.
+// Four wide, with std::max's choice (the first value unless it is less than the second).
 void link_peak(float* x0, float* x1, int n, float sep) {
     const float k = 1.0f - sep;
-    for (int i = 0; i < n; ++i) {
+    const __m128 vk = _mm_set1_ps(k), vsep = _mm_set1_ps(sep);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const __m128 a = _mm_loadu_ps(x0 + i), b = _mm_loadu_ps(x1 + i);
+        const __m128 m = _mm_mul_ps(_mm_max_ps(b, a), vk);
+        _mm_storeu_ps(x0 + i, _mm_max_ps(a, _mm_add_ps(_mm_mul_ps(vsep, a), m)));
+        _mm_storeu_ps(x1 + i, _mm_max_ps(b, _mm_add_ps(_mm_mul_ps(vsep, b), m)));
+    }
+    for (; i < n; ++i) {
         const float m = std::max(x0[i], x1[i]) * k;
         x0[i] = std::max(sep * x0[i] + m, x0[i]);
         x1[i] = std::max(sep * x1[i] + m, x1[i]);
