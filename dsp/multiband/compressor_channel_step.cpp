@@ -36,29 +36,25 @@ void group_rows(const float* q, int groups, float* gs, float* ga, float* gp, flo
     int k = 0;
     for (; k + 4 <= groups; k += 4) {
         const float* g = q + 8 * k;
-        __m128 lo[4], hi[4], alo[4], ahi[4];
+        __m128 col[8];
         for (int m = 0; m < 4; ++m) {
-            lo[m] = _mm_loadu_ps(g + 8 * m);
-            hi[m] = _mm_loadu_ps(g + 8 * m + 4);
-            alo[m] = _mm_and_ps(lo[m], absMask);
-            ahi[m] = _mm_and_ps(hi[m], absMask);
+            col[m] = _mm_loadu_ps(g + 8 * m);
+            col[m + 4] = _mm_loadu_ps(g + 8 * m + 4);
             if (lvl) {
-                _mm_storeu_ps(lvl + 8 * (k + m), alo[m]);
-                _mm_storeu_ps(lvl + 8 * (k + m) + 4, ahi[m]);
+                _mm_storeu_ps(lvl + 8 * (k + m), _mm_and_ps(col[m], absMask));
+                _mm_storeu_ps(lvl + 8 * (k + m) + 4, _mm_and_ps(col[m + 4], absMask));
             }
         }
-        _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
-        _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
-        _MM_TRANSPOSE4_PS(alo[0], alo[1], alo[2], alo[3]);
-        _MM_TRANSPOSE4_PS(ahi[0], ahi[1], ahi[2], ahi[3]);
-        const __m128* col[8] = {&lo[0], &lo[1], &lo[2], &lo[3], &hi[0], &hi[1], &hi[2], &hi[3]};
-        const __m128* acol[8] = {&alo[0], &alo[1], &alo[2], &alo[3], &ahi[0], &ahi[1], &ahi[2], &ahi[3]};
+        // Column j: sample j of the four groups.
+        _MM_TRANSPOSE4_PS(col[0], col[1], col[2], col[3]);
+        _MM_TRANSPOSE4_PS(col[4], col[5], col[6], col[7]);
         __m128 sum = _mm_setzero_ps(), mag = _mm_setzero_ps(), peak = _mm_setzero_ps();
         for (int j = 0; j < 8; ++j) {
-            sum = _mm_add_ps(sum, *col[j]);
-            mag = _mm_add_ps(mag, *acol[j]);
+            const __m128 a = _mm_and_ps(col[j], absMask);
+            sum = _mm_add_ps(sum, col[j]);
+            mag = _mm_add_ps(mag, a);
             // max(peak, a) as std::max takes it: peak unless peak < a.
-            peak = _mm_max_ps(*acol[j], peak);
+            peak = _mm_max_ps(a, peak);
         }
         _mm_storeu_ps(gs + k, sum);
         _mm_storeu_ps(ga + k, mag);

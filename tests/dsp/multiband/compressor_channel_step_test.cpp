@@ -3,9 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "compressor_rig.h"
+#include "platform/fft.h"
 #include "platform/fft_table.h"
 
 namespace {
@@ -218,6 +222,128 @@ TEST_F(CompressorChannelStep, PlainOverlapCarriesTheTail) {
     rig.comp->ChannelStep(1);
     for (int i = 0; i < 1024; ++i) ASSERT_EQ(rig.comp->detectorFrame[1][i], 1.0f + float(3072 + i)) << i;
     for (int i = 1024; i < 4096; ++i) ASSERT_EQ(rig.comp->detectorFrame[1][i], 1.0f) << i;
+}
+
+// The four-wide forms of the windowing, the weighting, the group sums, the level row and the
+// envelope interpolation give what the arithmetic sample by sample gives, bit for bit: windows,
+// weights and samples differ at every position (a wrong lane shows), the values mix magnitudes
+// (the order of a group's sums shows) and include -0 and a NaN, the block and overlap lengths are not
+// multiples of four.
+uint32_t bits(float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+}
+
+TEST_F(CompressorChannelStep, FourWideFormsMatchTheSampleBySampleArithmetic) {
+    struct Case {
+        const char* name;
+        int size, length, overlap;
+        bool overlapMode, weighted, shape;
+    };
+    for (const Case& k : {Case{"plain", 4096, 4096, 1024, false, false, false},
+                          Case{"plain odd", 4096, 4093, 17, false, false, false},
+                          Case{"plain long overlap", 4096, 4091, 3001, false, false, false},
+                          Case{"overlapped", 4096, 4096, 2048, true, false, false},
+                          Case{"overlapped short", 4096, 4094, 1023, true, false, false},
+                          Case{"overlapped long", 4096, 4095, 3071, true, false, false},
+                          Case{"weighted", 4096, 4096, 1024, false, true, false},
+                          Case{"weighted overlapped", 1024, 1021, 333, true, true, false},
+                          Case{"shape", 4096, 4093, 17, false, false, true}}) {
+        SCOPED_TRACE(k.name);
+        CompressorRig r;
+        r.Block(k.size, k.overlap, k.overlapMode);
+        r.Drive(1.3f, 0.9f);
+        r.GainShapeMode(k.shape);
+        r.band.itu1770_bass = k.weighted ? 1 : 0;
+        r.band.itu1770_head = r.band.peq_on = 0;
+        Compressor& c = *r.comp;
+        c.blockLength = k.length;
+        const int N = k.size, L = k.length, H = k.overlap, D = L - H, T = std::max(H, D);
+        std::vector<float> wb(CompressorRig::kRow), wc(CompressorRig::kRow), wd(CompressorRig::kRow);
+        for (int i = 0; i < CompressorRig::kRow; ++i) {
+            wb[i] = 0.5f + 0.001f * float(i % 997);
+            wc[i] = 1.5f - 0.0007f * float(i % 1009);
+            wd[i] = 0.25f + 0.0003f * float(i % 991);
+        }
+        c.windowB = wb.data();
+        c.windowC = wc.data();
+        c.windowD = wd.data();
+        for (int i = 0; i <= N / 2; ++i) c.weightingCurve[i] = 0.2f + 0.0013f * float(i % 613);
+        for (int ch = 0; ch < 2; ++ch) {
+            float* x = r.Row(r.samples, ch);
+            for (int i = 0; i < L; ++i) {
+                const float big = 7000.0f * std::sin(0.013f * float(i) * float(ch + 1));
+                x[i] = i % 29 == 0 ? -0.0f : (i % 3 == 0 ? big : big * 1e-6f + 0.3f * float(i % 7) - 1.0f);
+            }
+            // A NaN as the last sample of a group (not through the transform, which would spread it).
+            if (!k.weighted) x[1007] = std::numeric_limits<float>::quiet_NaN();
+            for (int i = 0; i < CompressorRig::kRow; ++i) c.detectorOverlap[ch][i] = 0.01f * float((i * 37) % 4001) - 20.0f;
+        }
+        const float g = 1.3f * 0.9f;
+        for (int ch = 0; ch < 2; ++ch) {
+            SCOPED_TRACE(ch);
+            // The reference side chain, sample by sample.
+            std::vector<float> x(r.Row(r.samples, ch), r.Row(r.samples, ch) + CompressorRig::kRow);
+            std::vector<float> o(c.detectorOverlap[ch], c.detectorOverlap[ch] + CompressorRig::kRow);
+            std::vector<float> p(c.detectorFrame[ch], c.detectorFrame[ch] + 4256);
+            if (k.weighted) {
+                const FftSpec* plan = fft_specs[c.fft_order - 1];
+                ASSERT_EQ(fft_forward(plan, x.data(), p.data(), c.fft_work), kFftOk);
+                for (int i = 0; i <= N / 2; ++i) {
+                    p[2 * i] *= c.weightingCurve[i];
+                    p[2 * i + 1] *= c.weightingCurve[i];
+                }
+                fft_inverse_inplace(plan, p.data(), c.fft_work);
+                std::copy(p.begin(), p.begin() + N, x.begin());
+            }
+            if (k.overlapMode) {
+                for (int i = 0; i < T; ++i) {
+                    const float a = wb[i] * x[i] + (D + i < L ? o[D + i] : 0.0f);
+                    o[i] = a;
+                    p[i] = a * wd[i] * g;
+                }
+                for (int i = T; i < L; ++i) {
+                    const float a = wb[i] * x[i];
+                    o[i] = a;
+                    p[i] = a * wd[i] * g;
+                }
+            } else {
+                for (int i = 0; i < H; ++i) p[i] = (wb[i] * x[i] + o[i]) * g;
+                for (int i = H; i < D; ++i) p[i] = x[i] * g;
+                for (int i = D; i < L; ++i) {
+                    o[i - D] = wb[i] * x[i];
+                    p[i] = wc[i] * x[i] * g;
+                }
+            }
+            std::fill(r.Row(r.level, ch), r.Row(r.level, ch) + CompressorRig::kRow, 7.0f);
+            c.ChannelStep(ch);
+            for (int i = 0; i < L; ++i) {
+                ASSERT_EQ(bits(c.detectorFrame[ch][i]), bits(p[i])) << i;
+                ASSERT_EQ(bits(c.detectorOverlap[ch][i]), bits(o[i])) << i;
+            }
+            const float* lvl = r.Row(r.level, ch);
+            const float* env = r.Row(r.env, ch);
+            for (int j = 0; j < N / 8; ++j) {
+                float sum = 0.0f, mag = 0.0f, peak = 0.0f;
+                for (int m = 0; m < 8; ++m) {
+                    const float a = std::fabs(p[8 * j + m]);
+                    sum += p[8 * j + m];
+                    mag += a;
+                    peak = std::max(peak, a);
+                    // The gain-shape mode leaves the level row alone.
+                    ASSERT_EQ(bits(lvl[8 * j + m]), bits(k.shape ? 7.0f : a)) << 8 * j + m;
+                }
+                ASSERT_EQ(bits(c.groupSignedSum[ch][j]), bits(sum)) << j;
+                ASSERT_EQ(bits(c.groupAbsSum[ch][j]), bits(mag)) << j;
+                ASSERT_EQ(bits(c.groupPeak[ch][j]), bits(peak)) << j;
+                if (k.shape || j + 1 == N / 8) continue;
+                for (int m = 1; m < 8; ++m)
+                    ASSERT_EQ(bits(env[8 * j + m]), bits(env[8 * j] * (1.0f - 0.125f * m) + env[8 * j + 8] * (0.125f * m)))
+                        << 8 * j + m;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 #include "compressor_rig.h"
 
@@ -83,6 +87,40 @@ TEST_F(CompressorLink, SeparationLinksTheDetectorRows) {
     std::fill(rig.env.begin(), rig.env.end(), 0.0f);
     rig.comp->CombineChannels();
     for (int i = 0; i < rig.n; ++i) ASSERT_EQ(rig.level[i] + rig.env[CompressorRig::kRow + i], 0.0f);
+}
+
+// The four-wide peak link is the formula sample by sample, bit for bit, with std::max's choices
+// where a value is NaN or the two are equal: every position has its own values (a wrong lane
+// shows), NaNs sit in either channel at different lanes.
+TEST_F(CompressorLink, PeakLinkIsTheSampleBySampleFormula) {
+    const auto bits = [](float v) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    rig.Detection(false);
+    rig.comp->channelCount = 2;
+    for (float sep : {0.0f, 0.3f, 0.75f}) {
+        SCOPED_TRACE(sep);
+        for (std::vector<float>* row : {&rig.level, &rig.env})
+            for (int i = 0; i < rig.n; ++i) {
+                const float a = 10.0f + float((i * 53) % 1000), b = 10.0f + float((i * 71) % 1000);
+                (*row)[i] = i % 13 == 1 ? nan : i % 17 == 0 ? b : a;
+                (*row)[CompressorRig::kRow + i] = i % 11 == 2 ? nan : b;
+            }
+        const std::vector<float> level = rig.level, env = rig.env;
+        rig.band.channel_separation = sep;
+        rig.comp->CombineChannels();
+        for (const auto& [after, before] : {std::pair{&rig.level, &level}, std::pair{&rig.env, &env}}) {
+            for (int i = 0; i < rig.n; ++i) {
+                const float x0 = (*before)[i], x1 = (*before)[CompressorRig::kRow + i];
+                const float m = std::max(x0, x1) * (1.0f - sep);
+                ASSERT_EQ(bits((*after)[i]), bits(std::max(sep * x0 + m, x0))) << i;
+                ASSERT_EQ(bits((*after)[CompressorRig::kRow + i]), bits(std::max(sep * x1 + m, x1))) << i;
+            }
+        }
+    }
 }
 
 // The hold over the lookahead starts every gain rise a samples early; a below 4 samples is no hold,
