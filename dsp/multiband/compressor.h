@@ -90,8 +90,9 @@ public:
     // analysis step, the channel steps, the channel link, the gain step of every channel and,
     // in the gain-shape mode, the held and linked gain rows; then the scratch rows go back.
     // Every channel loop reads *direction, stores it flipped and runs from the last channel down
-    // when it was set (the gain step of a stereo block outside the gain-shape mode runs both
-    // channels in one call, ApplyGainsBoth, and flips the byte as a loop would). A block whose
+    // when it was set (the channel steps of a stereo block run in one call, ChannelStepBoth, and
+    // so does its gain step outside the gain-shape mode, ApplyGainsBoth; each flips the byte as a
+    // loop would). A block whose
     // scratch rows cannot be claimed passes through unchanged.
     void Process(const ScratchRecord* work, ChainContext* context, float* samples, int channelCount,
                  uint8_t* direction);
@@ -109,6 +110,9 @@ public:
     // Side chain of one channel: detectorFrame, detectorOverlap, the group rows and the
     // channel's rows of levelRows and envelopeRows.
     void ChannelStep(int channel);
+    // ChannelStep(0) and ChannelStep(1), the same rows bit for bit; in the groups form of the peak
+    // envelope the two channels' walks run in one loop.
+    void ChannelStepBoth();
     // Links the two channels' level and envelope rows by the channel separation (normal mode).
     void CombineChannels();
     // The tables and coefficients that the gain step of every channel reads, and in the

@@ -113,42 +113,90 @@ inline float coefficient_limit(float limit0, float q, int power) {
     return l;
 }
 
-}  // namespace
+// The peak envelope's coefficients for a block. Its power is 0 .. 5 by its parameter; a larger
+// stored value is taken as 5 (the walk must write the rows that the kernels read).
+struct PeakWalk {
+    int power;
+    float limit0, step, step8, d1, d8;
+    PeakWalk(const BandDynamicsSettings& r, float rate) {
+        power = std::clamp(int(r.PEAK_bass_pow), 0, 5);
+        limit0 = float(1.0 - std::exp(-346.5736 / (double(rate) * double(r.PEAK_base_value))));
+        step = 0.005f * limit0;
+        step8 = 8.0f * step;
+        const float b = 4.0f * r.PEAK_bass_sensitivity / rate;
+        d1 = std::exp(-0.34657362f * b);
+        d8 = std::exp(-2.7725889f * b);
+    }
+};
 
-void Compressor::ChannelStep(int c) {
-    if (!settings || !settings->band || !samples || !levelRows || !envelopeRows || c < 0 || c > 1) return;
-    const BandRecord& s = *settings->band;
-    const BandDynamicsSettings& r = *settings;
-    const float* src = samples + c * kRow;
-    const int N = std::min(fft_size, 4096);
-    const int L = std::clamp(blockLength, 0, 4096);
-    const int H = std::clamp(overlapLength, 0, L);
+// The groups form's walk backwards through the block over the channels' group rows, one value
+// per group into env[8k]. Each channel's recursion runs in its own order; with two channels the
+// two independent recursions share one loop.
+template <int L>
+void walk_groups(const PeakWalk& w, const float* const (&gs)[L], const float* const (&ga)[L],
+                 const float* const (&gp)[L], float* const (&env)[L], int groups) {
+    Steadiness st[L];
+    float e[L], v[L];
+    for (int l = 0; l < L; ++l) e[l] = v[l] = 0.0f;
+    for (int k = groups - 1; k >= 0; --k) {
+        for (int l = 0; l < L; ++l) {
+            const float peak = gp[l][k];
+            st[l].Feed(w.d8, gs[l][k], ga[l][k]);
+            e[l] = std::min(e[l] + w.step8, coefficient_limit(w.limit0, st[l].Q(), w.power));
+            if (e[l] >= 0.0032500029f)
+                v[l] = std::max(e[l] * peak + (1.0f - e[l]) * v[l], peak);
+            else
+                v[l] = std::max(0.0032500029f * peak + 0.99675f * v[l], peak);
+            env[l][8 * k] = v[l];
+        }
+    }
+}
+
+// The groups form between the group values env[8k]: a (1 - j/8) + b (j/8) for j = 1 .. 7 (as
+// lanes 1 .. 4 and 4 .. 7), the last group's value held.
+void interpolate_groups(float* env, int groups) {
+    const __m128 fromLo = _mm_setr_ps(0.875f, 0.75f, 0.625f, 0.5f), toLo = _mm_setr_ps(0.125f, 0.25f, 0.375f, 0.5f);
+    const __m128 fromHi = _mm_setr_ps(0.5f, 0.375f, 0.25f, 0.125f), toHi = _mm_setr_ps(0.5f, 0.625f, 0.75f, 0.875f);
+    for (int k = 0; k + 1 < groups; ++k) {
+        const __m128 a = _mm_set1_ps(env[8 * k]), bnext = _mm_set1_ps(env[8 * k + 8]);
+        _mm_storeu_ps(env + 8 * k + 1, _mm_add_ps(_mm_mul_ps(a, fromLo), _mm_mul_ps(bnext, toLo)));
+        _mm_storeu_ps(env + 8 * k + 4, _mm_add_ps(_mm_mul_ps(a, fromHi), _mm_mul_ps(bnext, toHi)));
+    }
+    if (groups > 0)
+        for (int j = 1; j < 8; ++j) env[8 * (groups - 1) + j] = env[8 * (groups - 1)];
+}
+
+// Steps 1 and 2 of channel c's side chain: the detector frame (weighted, windowed, overlapped,
+// times the input drive) in detectorFrame[c], the carried values in detectorOverlap[c].
+void side_chain_frame(Compressor& cp, int c) {
+    const BandRecord& s = *cp.settings->band;
+    const float* src = cp.samples + c * Compressor::kRow;
+    const int N = std::min(cp.fft_size, 4096);
+    const int L = std::clamp(cp.blockLength, 0, 4096);
+    const int H = std::clamp(cp.overlapLength, 0, L);
     const int D = L - H;
     const int T = std::max(H, D);
     const float g = cf::amplification(s) * cf::densityDrive(s);
-    const float rate = sample_rate;
-    float* p = detectorFrame[c];
-    float* o = detectorOverlap[c];
-    float* lvl = levelRows + c * kRow;
-    float* env = envelopeRows + c * kRow;
+    float* p = cp.detectorFrame[c];
+    float* o = cp.detectorOverlap[c];
 
     // Step 1: frequency weighting of the side chain, in place in the detector frame.
     const float* x = src;
-    if (cf::weighted(s) && fft_order >= 1 && fft_order <= kFftSpecCount) {
-        const FftSpec* plan = fft_specs[fft_order - 1];
-        if (plan && fft_forward(plan, src, p, fft_work) == kFftOk) {
+    if (cf::weighted(s) && cp.fft_order >= 1 && cp.fft_order <= kFftSpecCount) {
+        const FftSpec* plan = fft_specs[cp.fft_order - 1];
+        if (plan && fft_forward(plan, src, p, cp.fft_work) == kFftOk) {
             int k = 0;
             for (; k + 4 <= N / 2 + 1; k += 4) {
-                const __m128 w = _mm_loadu_ps(weightingCurve + k);
+                const __m128 w = _mm_loadu_ps(cp.weightingCurve + k);
                 float* q = p + 2 * k;
                 _mm_storeu_ps(q, _mm_mul_ps(_mm_loadu_ps(q), _mm_unpacklo_ps(w, w)));
                 _mm_storeu_ps(q + 4, _mm_mul_ps(_mm_loadu_ps(q + 4), _mm_unpackhi_ps(w, w)));
             }
             for (; k <= N / 2; ++k) {
-                p[2 * k] *= weightingCurve[k];
-                p[2 * k + 1] *= weightingCurve[k];
+                p[2 * k] *= cp.weightingCurve[k];
+                p[2 * k + 1] *= cp.weightingCurve[k];
             }
-            fft_inverse_inplace(plan, p, fft_work);
+            fft_inverse_inplace(plan, p, cp.fft_work);
             x = p;
         }
     }
@@ -158,31 +206,45 @@ void Compressor::ChannelStep(int c) {
     // Four samples at a time, the same arithmetic per sample, over the same ranges in the same
     // order. A read of the carried row is at or past the sample written in the same step, so it
     // reads the previous block's values.
-    if (overlapMode) {
+    if (cp.overlapMode) {
         // Carried values exist for D + i < L, i.e. i < H; from there to T the sum adds +0.
-        overlap_range<kAddCarried>(windowB, windowD, x, o, o + D, p, g, 0, H);
-        overlap_range<kAddZero>(windowB, windowD, x, o, nullptr, p, g, H, T);
-        overlap_range<kAddNothing>(windowB, windowD, x, o, nullptr, p, g, T, L);
+        overlap_range<kAddCarried>(cp.windowB, cp.windowD, x, o, o + D, p, g, 0, H);
+        overlap_range<kAddZero>(cp.windowB, cp.windowD, x, o, nullptr, p, g, H, T);
+        overlap_range<kAddNothing>(cp.windowB, cp.windowD, x, o, nullptr, p, g, T, L);
     } else {
         const __m128 vg = _mm_set1_ps(g);
         int i = 0;
         for (; i + 4 <= H; i += 4) {
-            const __m128 a = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(windowB + i), _mm_loadu_ps(x + i)), _mm_loadu_ps(o + i));
+            const __m128 a = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(cp.windowB + i), _mm_loadu_ps(x + i)), _mm_loadu_ps(o + i));
             _mm_storeu_ps(p + i, _mm_mul_ps(a, vg));
         }
-        for (; i < H; ++i) p[i] = (windowB[i] * x[i] + o[i]) * g;
+        for (; i < H; ++i) p[i] = (cp.windowB[i] * x[i] + o[i]) * g;
         for (i = H; i + 4 <= D; i += 4) _mm_storeu_ps(p + i, _mm_mul_ps(_mm_loadu_ps(x + i), vg));
         for (; i < D; ++i) p[i] = x[i] * g;
         for (i = D; i + 4 <= L; i += 4) {
             const __m128 xi = _mm_loadu_ps(x + i);
-            _mm_storeu_ps(o + i - D, _mm_mul_ps(_mm_loadu_ps(windowB + i), xi));
-            _mm_storeu_ps(p + i, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(windowC + i), xi), vg));
+            _mm_storeu_ps(o + i - D, _mm_mul_ps(_mm_loadu_ps(cp.windowB + i), xi));
+            _mm_storeu_ps(p + i, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(cp.windowC + i), xi), vg));
         }
         for (; i < L; ++i) {
-            o[i - D] = windowB[i] * x[i];
-            p[i] = windowC[i] * x[i] * g;
+            o[i - D] = cp.windowB[i] * x[i];
+            p[i] = cp.windowC[i] * x[i] * g;
         }
     }
+}
+
+}  // namespace
+
+void Compressor::ChannelStep(int c) {
+    if (!settings || !settings->band || !samples || !levelRows || !envelopeRows || c < 0 || c > 1) return;
+    const BandDynamicsSettings& r = *settings;
+    const int N = std::min(fft_size, 4096);
+    const int L = std::clamp(blockLength, 0, 4096);
+    const float rate = sample_rate;
+    const float* p = detectorFrame[c];
+    float* lvl = levelRows + c * kRow;
+    float* env = envelopeRows + c * kRow;
+    side_chain_frame(*this, c);
 
     // Step 3: level.
     if (rmsDetection) {
@@ -213,15 +275,9 @@ void Compressor::ChannelStep(int c) {
         return;
     }
 
-    // Peak envelope. Its power is 0 .. 5 by its parameter; a larger stored value is taken as 5
-    // (the walk must write the rows that the kernels read).
-    const int power = std::clamp(int(r.PEAK_bass_pow), 0, 5);
-    const float limit0 = float(1.0 - std::exp(-346.5736 / (double(rate) * double(r.PEAK_base_value))));
-    const float step = 0.005f * limit0;
-    const float step8 = 8.0f * step;
-    const float b = 4.0f * r.PEAK_bass_sensitivity / rate;
-    const float d1 = std::exp(-0.34657362f * b);
-    const float d8 = std::exp(-2.7725889f * b);
+    const PeakWalk pw(r, rate);
+    const int power = pw.power;
+    const float limit0 = pw.limit0, step = pw.step, step8 = pw.step8, d1 = pw.d1, d8 = pw.d8;
     Steadiness st;
     float e = 0.0f;
     float v = 0.0f;
@@ -267,24 +323,27 @@ void Compressor::ChannelStep(int c) {
 
     // By groups of 8, the envelope interpolated in between.
     group_rows(p, groups, gs, ga, gp, lvl);
-    for (int k = groups - 1; k >= 0; --k) {
-        const float peak = gp[k];
-        st.Feed(d8, gs[k], ga[k]);
-        e = std::min(e + step8, coefficient_limit(limit0, st.Q(), power));
-        if (e >= 0.0032500029f)
-            v = std::max(e * peak + (1.0f - e) * v, peak);
-        else
-            v = std::max(0.0032500029f * peak + 0.99675f * v, peak);
-        env[8 * k] = v;
+    walk_groups<1>(pw, {gs}, {ga}, {gp}, {env}, groups);
+    interpolate_groups(env, groups);
+}
+
+void Compressor::ChannelStepBoth() {
+    if (!settings || !settings->band || !samples || !levelRows || !envelopeRows) return;
+    const BandDynamicsSettings& r = *settings;
+    if (rmsDetection || cf::gainShapeMode(r) || cf::sampleAccurate(r)) {
+        ChannelStep(0);
+        ChannelStep(1);
+        return;
     }
-    // Between the group values: a (1 - j/8) + b (j/8) for j = 1 .. 7, as lanes 1 .. 4 and 4 .. 7.
-    const __m128 fromLo = _mm_setr_ps(0.875f, 0.75f, 0.625f, 0.5f), toLo = _mm_setr_ps(0.125f, 0.25f, 0.375f, 0.5f);
-    const __m128 fromHi = _mm_setr_ps(0.5f, 0.375f, 0.25f, 0.125f), toHi = _mm_setr_ps(0.5f, 0.625f, 0.75f, 0.875f);
-    for (int k = 0; k + 1 < groups; ++k) {
-        const __m128 a = _mm_set1_ps(env[8 * k]), bnext = _mm_set1_ps(env[8 * k + 8]);
-        _mm_storeu_ps(env + 8 * k + 1, _mm_add_ps(_mm_mul_ps(a, fromLo), _mm_mul_ps(bnext, toLo)));
-        _mm_storeu_ps(env + 8 * k + 4, _mm_add_ps(_mm_mul_ps(a, fromHi), _mm_mul_ps(bnext, toHi)));
+    // The groups form: the channels touch only their own rows, so both frames come first and
+    // the two walks share one loop.
+    const int groups = std::min(fft_size, 4096) / 8;
+    for (int c = 0; c < 2; ++c) {
+        side_chain_frame(*this, c);
+        group_rows(detectorFrame[c], groups, groupSignedSum[c], groupAbsSum[c], groupPeak[c], levelRows + c * kRow);
     }
-    if (groups > 0)
-        for (int j = 1; j < 8; ++j) env[8 * (groups - 1) + j] = env[8 * (groups - 1)];
+    float* env[2] = {envelopeRows, envelopeRows + kRow};
+    walk_groups<2>(PeakWalk(r, sample_rate), {groupSignedSum[0], groupSignedSum[1]},
+                   {groupAbsSum[0], groupAbsSum[1]}, {groupPeak[0], groupPeak[1]}, {env[0], env[1]}, groups);
+    for (int c = 0; c < 2; ++c) interpolate_groups(env[c], groups);
 }

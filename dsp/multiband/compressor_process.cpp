@@ -254,7 +254,14 @@ void Compressor::Process(const ScratchRecord* work, ChainContext* ctx, float* x,
         if (shape) dir ^= 1;
         return;
     }
-    channel_loop(dir, channelCount, [this](int c) { ChannelStep(c); });
+    if (channelCount == 2) {
+        // The channels' side chains are independent: one call steps both, the direction byte
+        // flipped as the channel loop would leave it.
+        dir = dir != 0 ? 0 : 1;
+        ChannelStepBoth();
+    } else {
+        channel_loop(dir, channelCount, [this](int c) { ChannelStep(c); });
+    }
     if (!shape) CombineChannels();
     PrepareGains();
     if (channelCount == 2 && !shape) {

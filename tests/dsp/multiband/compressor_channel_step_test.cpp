@@ -346,4 +346,57 @@ TEST_F(CompressorChannelStep, FourWideFormsMatchTheSampleBySampleArithmetic) {
     }
 }
 
+// Both channels in one call give what one call per channel gives, bit for bit, in every form of
+// the level measurement; the channels carry different programs and overlaps (a mixed-up channel
+// shows).
+TEST_F(CompressorChannelStep, BothChannelsInOneCallMatchOneCallPerChannel) {
+    struct Form {
+        const char* name;
+        bool rms, exact, shape;
+    };
+    for (const Form& f : {Form{"groups", false, false, false}, Form{"rms", true, false, false},
+                          Form{"samples", false, true, false}, Form{"shape", false, false, true}}) {
+        SCOPED_TRACE(f.name);
+        CompressorRig one, both;
+        for (CompressorRig* r : {&one, &both}) {
+            r->Block(4096, 1024, false);
+            r->Drive(1.1f, 1.2f);
+            r->Detection(f.rms);
+            r->SampleAccurate(f.exact);
+            r->GainShapeMode(f.shape);
+            r->dyn.PEAK_bass_pow = 3;
+            r->Sine(0, 9000.0f, 60.0, 0, 2500);
+            r->Sine(0, 300.0f, 3000.0, 0, 4096, 2500);
+            r->Sine(1, 4000.0f, 900.0, 100);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < CompressorRig::kRow; ++i)
+                    r->comp->detectorOverlap[c][i] = float((i * (c + 3)) % 101) * (c ? -7.0f : 5.0f);
+        }
+        for (int block = 0; block < 3; ++block) {
+            SCOPED_TRACE(block);
+            one.comp->ChannelStep(0);
+            one.comp->ChannelStep(1);
+            both.comp->ChannelStepBoth();
+            for (int c = 0; c < 2; ++c) {
+                SCOPED_TRACE(c);
+                const Compressor &a = *one.comp, &b = *both.comp;
+                for (int i = 0; i < CompressorRig::kRow; ++i) {
+                    // The frame past the block is not the step's.
+                    if (i < 4096) {
+                        ASSERT_EQ(bits(b.detectorFrame[c][i]), bits(a.detectorFrame[c][i])) << i;
+                    }
+                    ASSERT_EQ(bits(b.detectorOverlap[c][i]), bits(a.detectorOverlap[c][i])) << i;
+                    ASSERT_EQ(bits(both.Row(both.level, c)[i]), bits(one.Row(one.level, c)[i])) << i;
+                    ASSERT_EQ(bits(both.Row(both.env, c)[i]), bits(one.Row(one.env, c)[i])) << i;
+                }
+                for (int k = 0; k < Compressor::kGroups; ++k) {
+                    ASSERT_EQ(bits(b.groupPeak[c][k]), bits(a.groupPeak[c][k])) << k;
+                    ASSERT_EQ(bits(b.groupSignedSum[c][k]), bits(a.groupSignedSum[c][k])) << k;
+                    ASSERT_EQ(bits(b.groupAbsSum[c][k]), bits(a.groupAbsSum[c][k])) << k;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
