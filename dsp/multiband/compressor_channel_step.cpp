@@ -131,10 +131,11 @@ struct PeakWalk {
 
 // The groups form's walk backwards through the block over the channels' group rows, one value
 // per group into env[8k]. Each channel's recursion runs in its own order; with two channels the
-// two independent recursions share one loop.
-template <int L>
-void walk_groups(const PeakWalk& w, const float* const (&gs)[L], const float* const (&ga)[L],
-                 const float* const (&gp)[L], float* const (&env)[L], int groups) {
+// two independent recursions share one loop. The power is a constant of the loop (the same
+// products, no count to test per group).
+template <int L, int kPower>
+void walk_groups_power(const PeakWalk& w, const float* const (&gs)[L], const float* const (&ga)[L],
+                       const float* const (&gp)[L], float* const (&env)[L], int groups) {
     Steadiness st[L];
     float e[L], v[L];
     for (int l = 0; l < L; ++l) e[l] = v[l] = 0.0f;
@@ -142,13 +143,26 @@ void walk_groups(const PeakWalk& w, const float* const (&gs)[L], const float* co
         for (int l = 0; l < L; ++l) {
             const float peak = gp[l][k];
             st[l].Feed(w.d8, gs[l][k], ga[l][k]);
-            e[l] = std::min(e[l] + w.step8, coefficient_limit(w.limit0, st[l].Q(), w.power));
+            e[l] = std::min(e[l] + w.step8, coefficient_limit(w.limit0, st[l].Q(), kPower));
             if (e[l] >= 0.0032500029f)
                 v[l] = std::max(e[l] * peak + (1.0f - e[l]) * v[l], peak);
             else
                 v[l] = std::max(0.0032500029f * peak + 0.99675f * v[l], peak);
             env[l][8 * k] = v[l];
         }
+    }
+}
+
+template <int L>
+void walk_groups(const PeakWalk& w, const float* const (&gs)[L], const float* const (&ga)[L],
+                 const float* const (&gp)[L], float* const (&env)[L], int groups) {
+    switch (w.power) {
+        case 0: return walk_groups_power<L, 0>(w, gs, ga, gp, env, groups);
+        case 1: return walk_groups_power<L, 1>(w, gs, ga, gp, env, groups);
+        case 2: return walk_groups_power<L, 2>(w, gs, ga, gp, env, groups);
+        case 3: return walk_groups_power<L, 3>(w, gs, ga, gp, env, groups);
+        case 4: return walk_groups_power<L, 4>(w, gs, ga, gp, env, groups);
+        default: return walk_groups_power<L, 5>(w, gs, ga, gp, env, groups);
     }
 }
 
