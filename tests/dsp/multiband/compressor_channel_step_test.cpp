@@ -11,6 +11,7 @@
 #include "compressor_rig.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "platform/vecmath.h"
 
 namespace {
 
@@ -393,6 +394,51 @@ TEST_F(CompressorChannelStep, BothChannelsInOneCallMatchOneCallPerChannel) {
                     ASSERT_EQ(bits(b.groupPeak[c][k]), bits(a.groupPeak[c][k])) << k;
                     ASSERT_EQ(bits(b.groupSignedSum[c][k]), bits(a.groupSignedSum[c][k])) << k;
                     ASSERT_EQ(bits(b.groupAbsSum[c][k]), bits(a.groupAbsSum[c][k])) << k;
+                }
+            }
+        }
+    }
+}
+
+// The groups form's walk for every power of its bass term, one channel and both at once, against
+// the recursion written out group by group: steadiness q = 1 - |signed| / |magnitude| (the
+// reciprocal estimate), coefficient min(e + 8 step, limit0 q^power), the envelope's rise to each
+// group peak and its fall at that coefficient (at least 0.00325).
+TEST_F(CompressorChannelStep, GroupWalkFollowsTheRecursionAtEveryPower) {
+    for (int power = 0; power <= 6; ++power) {
+        SCOPED_TRACE(power);
+        CompressorRig r;
+        r.dyn.PEAK_bass_pow = power;
+        r.Sine(0, 9000.0f, 40.0, 0, 2000);
+        r.Sine(0, 2000.0f, 5000.0, 0, 4096, 2000);
+        r.Sine(1, 6000.0f, 150.0, 300);
+        for (bool both : {false, true}) {
+            SCOPED_TRACE(both);
+            if (both) {
+                r.comp->ChannelStepBoth();
+            } else {
+                r.comp->ChannelStep(0);
+                r.comp->ChannelStep(1);
+            }
+            const float rate = 48000.0f;
+            const float limit0 = float(1.0 - std::exp(-346.5736 / (double(rate) * double(r.dyn.PEAK_base_value))));
+            const float step8 = 8.0f * (0.005f * limit0);
+            const float d8 = std::exp(-2.7725889f * (4.0f * r.dyn.PEAK_bass_sensitivity / rate));
+            for (int c = 0; c < 2; ++c) {
+                SCOPED_TRACE(c);
+                const Compressor& k = *r.comp;
+                float signedSum = 1.0f, absSum = 1.0f, e = 0.0f, v = 0.0f;
+                for (int j = r.n / 8 - 1; j >= 0; --j) {
+                    signedSum = signedSum * d8 + k.groupSignedSum[c][j];
+                    absSum = absSum * d8 + k.groupAbsSum[c][j];
+                    const float q = 1.0f - std::fabs(signedSum) * rcp_estimate(absSum);
+                    float limit = limit0;
+                    for (int m = 0; m < std::min(power, 5); ++m) limit *= q;
+                    e = std::min(e + step8, limit);
+                    const float peak = k.groupPeak[c][j];
+                    v = e >= 0.0032500029f ? std::max(e * peak + (1.0f - e) * v, peak)
+                                           : std::max(0.0032500029f * peak + 0.99675f * v, peak);
+                    ASSERT_EQ(bits(r.Row(r.env, c)[8 * j]), bits(v)) << j;
                 }
             }
         }
