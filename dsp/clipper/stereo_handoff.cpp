@@ -27,12 +27,13 @@ void Clip2Ch::RecordStep(int32_t step, int32_t kind, float level) {
 
 void Clip2Ch::RunStep(int32_t code, int kind) {
     switch (code) {
+    // The halves of a split transform clip against the split thresholds the poster stored.
     case kTaskTransform:
-        TransformFrame(kind, task_frame, task_bounds[0], task_flag != 0, task_level);
+        TransformFrame(kind, task_frame, task_target, task_flag != 0, task_level);
         break;
     case kTaskTransformScaled:
         // Time signals: the join that follows works on samples.
-        TransformFrameScaled(kind, false, task_frame, task_bounds[0], task_flag != 0, task_level);
+        TransformFrameScaled(kind, false, task_frame, task_target, task_flag != 0, task_level);
         break;
     case kTaskTransformShaped:
         TransformFrameShaped(kind, task_frame, task_target, task_count, task_flag != 0, task_level, task_progress,
@@ -112,6 +113,10 @@ void Clip2Ch::FinishTask(bool posted) {
     RunTask();
 }
 
+// A split transform: the halves clip against the split thresholds (the frame window of split
+// frames, whose edges continue the frame's middle as the split makes each half's signal do), the
+// join rebuilds the frame's edges against the whole-frame thresholds; a whole frame clips against
+// the whole-frame thresholds.
 void Clip2Ch::SubmitTransform(float* const frame[2], const float* const bounds[2], float* target, bool limit_only,
                               float level) {
     if (limit_only) {
@@ -119,9 +124,10 @@ void Clip2Ch::SubmitTransform(float* const frame[2], const float* const bounds[2
             if (channel_blocks[c]) channel_blocks[c]->LimitSimple(frame[c], bounds[c], false, level);
         return;
     }
+    const float* halves = target ? target : bounds[0];
     task_frame = frame;
     task_bounds = bounds;
-    task_target = target;
+    task_target = const_cast<float*>(halves);
     task_flag = 0;
     task_level = level;
     if (!can_split(*this)) {
@@ -130,17 +136,18 @@ void Clip2Ch::SubmitTransform(float* const frame[2], const float* const bounds[2
     }
     SplitFrame(frame, false);
     const bool posted = PostTask(kTaskTransform);
-    TransformFrame(1, frame, bounds[0], false, level);
+    TransformFrame(1, frame, halves, false, level);
     FinishTask(posted);
     JoinFrame(frame, bounds[0], false, level);
 }
 
 void Clip2Ch::SubmitTransformScaled(float* const frame[2], const float* const bounds[2]) {
     constexpr float kLevel = 8192.0f;
-    float* target = transform_buffers[0];
+    // The halves take the engine's split thresholds (the owner's, else the transform target).
+    const float* halves = clip_thresholds_split ? clip_thresholds_split : transform_target ? transform_target : bounds[0];
     task_frame = frame;
     task_bounds = bounds;
-    task_target = target;
+    task_target = const_cast<float*>(halves);
     task_flag = 0;
     task_level = kLevel;
     if (!can_split(*this)) {
@@ -149,7 +156,7 @@ void Clip2Ch::SubmitTransformScaled(float* const frame[2], const float* const bo
     }
     SplitFrame(frame, false);
     const bool posted = PostTask(kTaskTransformScaled);
-    TransformFrameScaled(1, false, frame, bounds[0], false, kLevel);
+    TransformFrameScaled(1, false, frame, halves, false, kLevel);
     FinishTask(posted);
     JoinFrame(frame, bounds[0], false, 32768.0f);
 }

@@ -1,6 +1,7 @@
 // The composite clip transforms (tasks 17, 20, 33, 34 and 36 with the RF stage off): the clipped
 // composite within the limit of every position, skip_output, the low-pass back to the block rate,
-// the half codes' position ranges, and the halves on two threads against one.
+// the half codes' position ranges, the halves on two threads against one, and which thresholds
+// the halves and the join of a split submit clip against.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "platform/cpu.h"
 #include "platform/fft.h"
+#include "support/clip2ch_inline_slot.h"
 #include "support/composite_rig.h"
 
 namespace {
@@ -235,6 +237,52 @@ TEST(Clip2ChTransforms, HalvesOnTwoThreadsGiveTheBitsOfOneThread) {
         }
     }
     sse2_enabled.store(wideBefore);
+}
+
+// A split submit (both halves on the caller through a record that is not waited for): the halves
+// clip the composite against the split thresholds, the join rebuilds the frame's edges against the
+// whole-frame thresholds; an unsplit submit clips the whole frame against the whole-frame
+// thresholds. The two are made different on purpose (split twice the whole frame's), so a half
+// clipped against the wrong ones misses the limit it must reach by half.
+TEST(Clip2ChTransforms, SubmitsClipHalvesToTheSplitThresholdsAndWholeFramesAndJoinsToTheWhole) {
+    FftTables fft;
+    const std::vector<float> whole(kN + 8, 0.3f), split(kN + 8, 0.6f);
+    const float* bounds[2] = {whole.data(), whole.data()};
+    for (int run = 0; run < 4; ++run) {
+        const bool scaled = run & 1, halves = run < 2;
+        SCOPED_TRACE(testing::Message() << (scaled ? "SubmitTransformScaled" : "SubmitTransform")
+                                        << (halves ? " split" : " whole frame"));
+        CompositeRig rig(kOrder);
+        cliptest::InlineSlot slot;
+        rig.e->job = &slot;
+        rig.e->job_code = 41;
+        rig.e->threaded = halves ? 1 : 0;
+        rig.e->clip_thresholds = whole.data();
+        rig.e->clip_thresholds_split = split.data();
+        Pair f(kN, 61 + run, 14000.0f);
+        if (scaled) rig.e->SubmitTransformScaled(f.p, bounds);
+        else rig.e->SubmitTransform(f.p, bounds, const_cast<float*>(split.data()), false, 32768.0f);
+        // The clipped composite: 16 lanes a position in the scaled transform, else 4.
+        const int L = scaled ? 16 : 4;
+        const float* c = scaled ? rig.e->oversampled : rig.model->seen.data();
+        const float m = (halves ? split[0] : whole[0]) * (scaled ? 8192.0f : 32768.0f) / 2.0f;
+        for (int half = 0; half < 2; ++half) {
+            SCOPED_TRACE(half + 1);
+            float peak = 0.0f;
+            for (int k = half * kN / 2; k < (half + 1) * kN / 2; ++k)
+                for (int j = 0; j < L; ++j) peak = std::max(peak, std::fabs(c[k * L + j]));
+            EXPECT_LE(peak, m * (1.0f + 1e-6f));
+            EXPECT_GT(peak, 0.99f * m);  // that limit bound, not the other one
+        }
+        if (!halves) continue;
+        // The join's edges: every channel sample within the whole frame's T[k] x (x = 32768).
+        const int Le = 24;  // order 10
+        for (int k = 0; k < Le; ++k)
+            for (const std::vector<float>* ch : {&f.l, &f.r}) {
+                EXPECT_LE(std::fabs((*ch)[k]), whole[k] * 32768.0f) << k;
+                EXPECT_LE(std::fabs((*ch)[kN - 1 - k]), whole[k] * 32768.0f) << kN - 1 - k;
+            }
+    }
 }
 
 }  // namespace
