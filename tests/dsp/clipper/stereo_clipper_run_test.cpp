@@ -546,6 +546,47 @@ TEST(Clip2ChRunFrame, BoundedOutputModesHoldTheDriveLevelWithTheCompositeTransfo
     }
 }
 
+// A stereo programme with the output clipped on the composite only (mode count 2): the output
+// transform clamps the multiplex to the drive level at every one of its four sub-samples a
+// position, and that single clamp is all that bounds the channels. The return to the channels
+// drops the clamp's products between 17.5 and 20.5 kHz and above 55.5 kHz, so the multiplex grows
+// back by 1 to 2.7 dB; and the clamp sees the 38 kHz carrier only about five times a cycle, so a
+// short peak of the difference may pass under phases of |cos| ~0.81 (further clamps leave the
+// channels some 1.5 dB over). The channels stay within 3 dB of the drive level, not 0.5 dB.
+TEST(Clip2ChRunFrame, StereoCompositeOnlyOutputIsOneClampOfTheMultiplex) {
+    constexpr int kEnd = 16;
+    const float kOver = std::pow(10.0f, 3.0f / 20.0f);
+    for (int order : {9, 12}) {
+        for (float gain : {1.0f, 0.8f}) {
+            SCOPED_TRACE(testing::Message() << "order " << order << " gain " << gain);
+            StereoRunRig rig(order);
+            ASSERT_TRUE(rig.ok);
+            rig.UseComposite();
+            auto& s = rig.e->frame_settings;
+            s.mode_count = 2;
+            s.drive_gain = gain;
+            s.extra_passes = 1;
+            s.curve_band = 1;
+            s.adaptive_drive = 1;
+            const int N = rig.N;
+            // The composite of the output's clamp: four sub-samples a position at a quarter of
+            // the level, so its limit is half the drive level (the bound curve is 1).
+            const float m = 0.5f * kClip * gain;
+            for (int frame = 0; frame < 3; ++frame) {
+                rig.Load(false, 17, frame * 256);
+                const FramePeaks p = run_frame_peaks(rig, kEnd);
+                EXPECT_GT(p.in, 1.7f * kClip);
+                float clamped = 0.0f;
+                for (int i = 0; i < 4 * N; ++i) clamped = std::max(clamped, std::fabs(rig.model->seen[i]));
+                EXPECT_LE(clamped, m * 1.0001f) << frame;
+                EXPECT_GT(clamped, 0.999f * m) << frame;  // the output's clamp bound
+                EXPECT_LE(p.out, kClip * gain * kOver) << frame;
+                EXPECT_GT(p.out, 0.8f * kClip * gain) << frame;
+            }
+        }
+    }
+}
+
 // The frame limit curve is the frame curve with its ends drawn towards the middle of the frame:
 // held for H samples, a raised-cosine fade over the seam of L, mirrored at the end.
 TEST(Clip2ChRunFrame, LimitCurveJoinsTheHalvesOverTheSeam) {
