@@ -469,6 +469,19 @@ TEST(Clip2ChRunFrame, OutputFollowsTheOwnersClipThresholds) {
     }
 }
 
+// The frame step with the transforms clipping the composite: the output mode (mode count, the
+// shaped-limit byte), the drive gain, the extra passes of band C; curve band and adaptive drive on.
+void clip_on_composite(StereoRunRig& rig, int mode_count, bool shaped, float gain, int extra) {
+    rig.UseComposite();
+    auto& s = rig.e->frame_settings;
+    s.mode_count = mode_count;
+    s.shaped_limit = shaped ? 1 : 0;
+    s.drive_gain = gain;
+    s.extra_passes = extra;
+    s.curve_band = 1;
+    s.adaptive_drive = 1;
+}
+
 // With the output clipped on the composite (mode count 2: no limit-only submit), the programme's
 // +6 dBFS peaks leave within 0.5 dB of the drive gain times the clip level: a mono programme,
 // where the composite is twice each channel, over orders, drive gains and extra passes of band C.
@@ -483,13 +496,7 @@ TEST(Clip2ChRunFrame, CompositeClippedOutputStaysNearTheDriveLevel) {
                 SCOPED_TRACE(testing::Message() << "order " << order << " gain " << gain << " extra " << extra);
                 StereoRunRig rig(order);
                 ASSERT_TRUE(rig.ok);
-                rig.UseComposite();
-                auto& s = rig.e->frame_settings;
-                s.mode_count = 2;
-                s.drive_gain = gain;
-                s.extra_passes = extra;
-                s.curve_band = 1;
-                s.adaptive_drive = 1;
+                clip_on_composite(rig, 2, false, gain, extra);
                 for (int frame = 0; frame < 3; ++frame) {
                     rig.Load(true, 17, frame * 256);
                     const FramePeaks p = run_frame_peaks(rig, kEnd);
@@ -526,14 +533,7 @@ TEST(Clip2ChRunFrame, BoundedOutputModesHoldTheDriveLevelWithTheCompositeTransfo
                 SCOPED_TRACE(testing::Message() << m.name << ", order " << order << ", gain " << gain);
                 StereoRunRig rig(order);
                 ASSERT_TRUE(rig.ok);
-                rig.UseComposite();
-                auto& s = rig.e->frame_settings;
-                s.mode_count = m.mode_count;
-                s.shaped_limit = m.shaped ? 1 : 0;
-                s.drive_gain = gain;
-                s.extra_passes = 1;
-                s.curve_band = 1;
-                s.adaptive_drive = 1;
+                clip_on_composite(rig, m.mode_count, m.shaped, gain, 1);
                 for (int frame = 0; frame < 3; ++frame) {
                     rig.Load(m.mono, 17, frame * 256);
                     const FramePeaks p = run_frame_peaks(rig);
@@ -561,13 +561,7 @@ TEST(Clip2ChRunFrame, StereoCompositeOnlyOutputIsOneClampOfTheMultiplex) {
             SCOPED_TRACE(testing::Message() << "order " << order << " gain " << gain);
             StereoRunRig rig(order);
             ASSERT_TRUE(rig.ok);
-            rig.UseComposite();
-            auto& s = rig.e->frame_settings;
-            s.mode_count = 2;
-            s.drive_gain = gain;
-            s.extra_passes = 1;
-            s.curve_band = 1;
-            s.adaptive_drive = 1;
+            clip_on_composite(rig, 2, false, gain, 1);
             const int N = rig.N;
             // The composite of the output's clamp: four sub-samples a position at a quarter of
             // the level, so its limit is half the drive level (the bound curve is 1).
