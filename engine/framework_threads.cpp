@@ -34,8 +34,9 @@ void framework_join_thread(pthread_t& t, int budgetMs) {
     bool joined = false;
     join_thread_timeout(t, budgetMs, joined);
     if (!joined) {
-        std::fprintf(stderr, "Framework thread did not end within %d ms\n", budgetMs);
-        pthread_detach(t);
+        // A thread still running uses the framework's memory: never leave it behind.
+        std::fprintf(stderr, "Framework thread did not end within %d ms; waiting for it.\n", budgetMs);
+        pthread_join(t, nullptr);
     }
     forget_thread_registration(t);
     t = 0;

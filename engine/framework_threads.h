@@ -8,6 +8,7 @@ void framework_wait_retrying(sem_t* s);
 // Waits on s for at most the given time (real-time clock); interrupted waits go on.
 // True when taken; a failure other than the time-out is reported and counts as not taken.
 bool framework_wait_for(sem_t* s, long nanoseconds);
-// Joins t within budgetMs; a thread that does not end in time is reported and detached.
-// Either way its registration is dropped and t is cleared. A zero t is left alone.
+// Joins t; a thread that does not end within budgetMs is reported and then waited for, so the
+// caller may free what the thread used. Its registration is dropped and t is cleared. A zero t is
+// left alone.
 void framework_join_thread(pthread_t& t, int budgetMs);
