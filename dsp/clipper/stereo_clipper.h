@@ -478,8 +478,11 @@ public:
     // band of frame below f_low .. f_high split off into low, clipped in passes passes, limited to
     // the band records and added back. Resynthesize (resynthesis.cpp): the signal clipped (or
     // limited) in 3 or 5 rounds of falling level, each followed by the channel's update against
-    // the reference spectrum. BassEnvelopeStep is a stand-in that records its call (6) until the
-    // clipper's bass step is built. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
+    // the reference spectrum. BassEnvelopeStep (records its call, 6): the channel's bass estimate
+    // (bass) band-limited, scaled and cored (or, in the legacy form, rescaled against the frame's
+    // low band), the high band (aux_b, or band D with a gap method) held to the block envelope
+    // fitted against aux_a when count > 0, and the frame signal rebuilt by the channel's MarkPeaks
+    // as signal + high band + bass + the bass correction W3. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
     // c .. d Hz (a negative frequency: the Nyquist bin) into dst, inverse-transformed in place.
     void SubmitTransformShaped(float* const frame[2], const float* curve, const float* split_curve, int mode,
                                bool keep, float level, float shape, float weight);

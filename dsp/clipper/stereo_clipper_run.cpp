@@ -227,8 +227,73 @@ void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, floa
     }
 }
 
-void Clip2Ch::BassEnvelopeStep(float*, int channel, float*, float*, int count, float*, float*) {
+void Clip2Ch::BassEnvelopeStep(float* X, int channel, float* s, float* bass, int count, float* aux_a,
+                               float* aux_b) {
     RecordStep(6, channel, float(count));
+    Clip1Ch* ch = channel == 0 || channel == 1 ? channel_blocks[channel] : nullptr;
+    if (!ch || !X || !s || !bass || !aux_a || !aux_b || !frame_store_) return;
+    const int N = frame_n;
+    const size_t bytes = sizeof(float) * size_t(N);
+    float* low = sum_pair[channel];  // free after the side sums; each channel has its own
+    // dst = src through the channel's band mask (dst may be src; N + 2 floats).
+    auto mask = [&](const float* src, float* dst, float fa, float fb, float fc, float fd) {
+        Spectrum(src, dst);
+        ch->CurveA(dst, fa, fb, fc, fd);
+        Time(dst);
+    };
+    auto energy = [N](const float* v) {
+        double e = 0.0;
+        for (int i = 0; i < N; ++i) e += double(v[i]) * v[i];
+        return e;
+    };
+
+    // The bass estimate.
+    if (ch->imd_legacy) {
+        mask(s, low, 0.0f, 0.0f, 200.0f, 250.0f);
+        const double Es = energy(low);
+        const double Eb = energy(bass);
+        mask(bass, low, 0.0f, 0.0f, 0.0f, 200.0f);
+        const double El = 1.0 + energy(low);
+        // A frame silent below 250 Hz has no ratio: any bass estimate then goes to 0.
+        const double L = Es > 0.0 ? std::sqrt(Eb) / std::sqrt(Es) : (Eb > 0.0 ? HUGE_VAL : 0.0);
+        const double M = std::min(std::sqrt(El) / std::max(std::sqrt(Eb) - std::sqrt(El), 1.0), 1.0) + 1.0;
+        const double Nn = 0.1 * M;
+        double l = 1.0, m = 1.0;
+        if (L >= 0.05 * M) {
+            l = 0.05 * M / L;
+            m = L < Nn ? 1.0 : Nn / L;
+        }
+        for (int i = 0; i < N; ++i) bass[i] = float((double(bass[i]) - low[i]) * l + double(low[i]) * m);
+    } else {
+        mask(bass, bass, 0.0f, 0.0f, ch->imd_start_freq, 200.0f);
+        if (ch->imd_strength != 1.0f)
+            for (int i = 0; i < N; ++i) bass[i] *= ch->imd_strength;
+        if (ch->imd_threshold != 0.0f) {
+            const float b = ch->imd_threshold * kClip;
+            for (int i = 0; i < N; ++i) {
+                const float y = bass[i], a = std::fabs(y);
+                if (a < b) bass[i] = 0.0f;
+                else if (a <= 2.0f * b) bass[i] = std::copysign(2.0f * (a - b), y);
+            }
+            mask(bass, bass, 0.0f, 0.0f, 200.0f, 300.0f);
+        }
+    }
+
+    // The high band that goes back in: the re-synthesised band with a gap method, otherwise the
+    // highs as the joint clip left them; held to the block envelope fitted against aux_a.
+    float* high = frame_settings.resynthesis != 0 ? band_d[channel] : aux_b;
+    if (count > 0) ch->Envelope(aux_b, X, aux_a, aux_b, high);
+
+    // The recombination: the clipped frame, the high band, the bass estimate as carry, and the
+    // bass correction (W3) held within the carry limit of the frame.
+    std::memcpy(ch->band_full, s, bytes);
+    std::memset(ch->band_low, 0, bytes);
+    std::memset(ch->band_mid, 0, bytes);
+    std::memcpy(ch->limit_excess, bass, bytes);
+    float* const correction = ch->imd_correction;
+    ch->imd_correction = work_pairs[2][channel];
+    ch->MarkPeaks(X, s, high);
+    ch->imd_correction = correction;
 }
 
 bool Clip2Ch::RunChannelTask(int32_t code) {
