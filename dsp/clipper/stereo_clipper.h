@@ -620,6 +620,11 @@ private:
     void JoinCurveHalves(float* curve);
     void Spectrum(const float* src, float* dst) const;
     void Time(float* bins) const;
+    // dst = src through channel c's band mask (fa, fb, fc, fd); dst may be src (N + 2 floats).
+    void BandOf(int c, const float* src, float* dst, float fa, float fb, float fc, float fd) const;
+    // One channel's share of the smoothing: the band curves of its side signals (W3, W4 from W2;
+    // W2 and W1 high-passed), then BassEnvelopeStep on its frame signal.
+    void SmoothChannel(int c, float* frame_signal);
     float* frame_store_ = nullptr;
     float seam_table_[64];
     int32_t seam_length_ = -1, seam_hold_ = -1;

@@ -146,6 +146,12 @@ void Clip2Ch::Time(float* bins) const {
     if (order >= 1 && order <= kFftMaxOrder) fft_inverse_inplace(fft_specs[order - 1], bins, nullptr);
 }
 
+void Clip2Ch::BandOf(int c, const float* src, float* dst, float fa, float fb, float fc, float fd) const {
+    Spectrum(src, dst);
+    channel_blocks[c]->CurveA(dst, fa, fb, fc, fd);
+    Time(dst);
+}
+
 template <class Step>
 void Clip2Ch::PerChannel(int32_t code, Step&& step) {
     const bool posted = PostTask(code);
@@ -235,11 +241,8 @@ void Clip2Ch::BassEnvelopeStep(float* X, int channel, float* s, float* bass, int
     const int N = frame_n;
     const size_t bytes = sizeof(float) * size_t(N);
     float* low = sum_pair[channel];  // free after the side sums; each channel has its own
-    // dst = src through the channel's band mask (dst may be src; N + 2 floats).
     auto mask = [&](const float* src, float* dst, float fa, float fb, float fc, float fd) {
-        Spectrum(src, dst);
-        ch->CurveA(dst, fa, fb, fc, fd);
-        Time(dst);
+        BandOf(channel, src, dst, fa, fb, fc, fd);
     };
     auto energy = [N](const float* v) {
         double e = 0.0;
@@ -296,15 +299,25 @@ void Clip2Ch::BassEnvelopeStep(float* X, int channel, float* s, float* bass, int
     ch->imd_correction = correction;
 }
 
+void Clip2Ch::SmoothChannel(int c, float* f) {
+    float* W1 = work_pairs[0][c];
+    float* W2 = work_pairs[1][c];
+    float* W3 = work_pairs[2][c];
+    float* W4 = work_pairs[3][c];
+    BandOf(c, W2, W3, 0.0f, 0.0f, 125.0f, 275.0f);
+    BandOf(c, W2, W4, 0.0f, 0.0f, 200.0f, 250.0f);
+    BandOf(c, W2, W2, 1200.0f, 3600.0f, -1.0f, -1.0f);
+    BandOf(c, W1, W1, 1200.0f, 3600.0f, -1.0f, -1.0f);
+    BassEnvelopeStep(channel_bins[c], c, f, W4, frame_settings.smoothing_count, W1, W2);
+}
+
 bool Clip2Ch::RunChannelTask(int32_t code) {
     switch (code) {
     case kTaskChannelProcess:
         if (channel_blocks[1]) channel_blocks[1]->Process(channel_bins[1], task_level);
         return true;
     case kTaskSmoothing:
-        if (task_frame)
-            BassEnvelopeStep(channel_bins[1], 1, task_frame[1], work_pairs[3][1], task_count, work_pairs[0][1],
-                             work_pairs[1][1]);
+        if (task_frame) SmoothChannel(1, task_frame[1]);
         return true;
     case kTaskResynthesis:
         Resynthesize(band_d[1], reference_bins[1], channel_blocks[1], nullptr, task_flag != 0);
@@ -331,7 +344,6 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
     float* const* D = band_d;
     float* const* W1 = work_pairs[0];
     float* const* W2 = work_pairs[1];
-    float* const* W3 = work_pairs[2];
     float* const* W4 = work_pairs[3];
     const float* r_pair[2] = {frame_curve, frame_curve};
     const float* bound_pair[2] = {bound_curve, bound_curve};
@@ -351,11 +363,8 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         NoteCall(kCallLimitBoth, 0, 0.0f);
         LimitBothChannels(pair, bins_pair, refs_pair, N, keep_dc);
     };
-    // dst = the band (fa, fb, fc, fd) of src through channel c's curve (dst may be src).
     auto band_of = [&](int c, const float* src, float* dst, float fa, float fb, float fc, float fd) {
-        Spectrum(src, dst);
-        ch[c]->CurveA(dst, fa, fb, fc, fd);
-        Time(dst);
+        BandOf(c, src, dst, fa, fb, fc, fd);
     };
     auto low_band = [&](int passes, bool taper, float f_low, float f_high, float level) {
         NoteCall(kCallLowBand, passes, level);
@@ -589,22 +598,16 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
     submit_bound(X, three_steps, kClip);
     pair_difference(W1, N, W1, X);
 
-    for (int c = 0; c < 2; ++c) {
-        band_of(c, W2[c], W3[c], 0.0f, 0.0f, 125.0f, 275.0f);
-        band_of(c, W2[c], W4[c], 0.0f, 0.0f, 200.0f, 250.0f);
-        band_of(c, W2[c], W2[c], 1200.0f, 3600.0f, -1.0f, -1.0f);
-        band_of(c, W1[c], W1[c], 1200.0f, 3600.0f, -1.0f, -1.0f);
-    }
-
+    // The band curves of the side signals (W3, W4 from W2; W2 and W1 high-passed) read and write
+    // only the side pairs, which the output transform leaves alone: each channel makes its own
+    // in its smoothing share, channel 1 on the job thread.
     pair_sum(F, N, B, M, C);
     submit_bound(F, three_steps || shaped, kClip * s.drive_gain);
 
     NoteCall(kCallSmoothing, s.smoothing_count, 0.0f);
     task_frame = F;
     task_count = s.smoothing_count;
-    PerChannel(kTaskSmoothing, [&](int c) {
-        BassEnvelopeStep(channel_bins[c], c, F[c], W4[c], s.smoothing_count, W1[c], W2[c]);
-    });
+    PerChannel(kTaskSmoothing, [&](int c) { SmoothChannel(c, F[c]); });
 
     if (s.post_pass) low_band(s.post_passes, false, s.post_low, s.post_high, s.post_level);
 
