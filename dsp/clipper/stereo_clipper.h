@@ -482,7 +482,9 @@ public:
     // (bass) band-limited, scaled and cored (or, in the legacy form, rescaled against the frame's
     // low band), the high band (aux_b, or band D with a gap method) held to the block envelope
     // fitted against aux_a when count > 0, and the frame signal rebuilt by the channel's MarkPeaks
-    // as signal + high band + bass + the bass correction W3. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
+    // from the channel's bands M + B + C, the high band, the bass estimate and the bass correction
+    // W3 (within the carry limit of the bands' sum); in the legacy form the frame signal's own low
+    // band is the estimate's reference first. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
     // c .. d Hz (a negative frequency: the Nyquist bin) into dst, inverse-transformed in place.
     void SubmitTransformShaped(float* const frame[2], const float* curve, const float* split_curve, int mode,
                                bool keep, float level, float shape, float weight);

@@ -287,16 +287,20 @@ void Clip2Ch::BassEnvelopeStep(float* X, int channel, float* s, float* bass, int
     float* high = frame_settings.resynthesis != 0 ? band_d[channel] : aux_b;
     if (count > 0) ch->Envelope(aux_b, X, aux_a, aux_b, high);
 
-    // The recombination: the clipped frame, the high band, the bass estimate as carry, and the
-    // bass correction (W3) held within the carry limit of the frame.
-    std::memcpy(ch->band_full, s, bytes);
-    std::memset(ch->band_low, 0, bytes);
-    std::memset(ch->band_mid, 0, bytes);
+    // The recombination into the frame signal: the channel's clipped bands (M, B and C as the
+    // band split left them), the high band, the bass estimate as carry, and the bass correction
+    // (W3) held within the carry limit of the bands' sum.
     std::memcpy(ch->limit_excess, bass, bytes);
-    float* const correction = ch->imd_correction;
+    float* const kept[4] = {ch->band_full, ch->band_low, ch->band_mid, ch->imd_correction};
+    ch->band_full = main_pair[channel];
+    ch->band_low = band_b[channel];
+    ch->band_mid = band_c[channel];
     ch->imd_correction = work_pairs[2][channel];
     ch->MarkPeaks(X, s, high);
-    ch->imd_correction = correction;
+    ch->band_full = kept[0];
+    ch->band_low = kept[1];
+    ch->band_mid = kept[2];
+    ch->imd_correction = kept[3];
 }
 
 void Clip2Ch::SmoothChannel(int c, float* f) {
@@ -381,10 +385,15 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
 
     // Stage A: the bands clipped.
     if (s.band_stage) {
-        pair_copy(main_pair, F, N);
         NoteCall(kCallChannelProcess, 0, cK);
         task_level = cK;
         PerChannel(kTaskChannelProcess, [&](int c) { ch[c]->Process(channel_bins[c], cK); });
+        // Each channel's bass step leaves the bass part to clip (M) and the rest of the low band
+        // (B) of its input spectrum.
+        for (int c = 0; c < 2; ++c) {
+            std::memcpy(M[c], ch[c]->band_full, sizeof(float) * size_t(N));
+            std::memcpy(B[c], ch[c]->band_low, sizeof(float) * size_t(N));
+        }
         if (ch[0]->bass_threshold && ch[1]->bass_threshold)
             for (int i = 0; i < N; ++i) frame_curve[i] = 0.5f * (ch[0]->bass_threshold[i] + ch[1]->bass_threshold[i]);
         if (!shaped) {
@@ -431,10 +440,7 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
             }
         }
 
-        for (int c = 0; c < 2; ++c) {
-            std::memset(B[c], 0, sizeof(float) * size_t(N));
-            ch[c]->Transform(M[c], B[c], std::max(fl - 50.0f, 0.0f), fl);
-        }
+        for (int c = 0; c < 2; ++c) ch[c]->Transform(M[c], B[c], std::max(fl - 50.0f, 0.0f), fl);
 
         const float drive = kClip * s.drive_gain;
         for (int k = 0; k < std::min(n, 2); ++k) iterate(B, bound_curve, transform_target, k, drive, drive, float(k));

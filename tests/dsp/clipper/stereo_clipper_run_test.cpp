@@ -327,6 +327,50 @@ TEST(Clip2ChRunOrder, LevelsOfTheIterationsResynthesisAndOutput) {
 
 // ---- Frame contents ----
 
+// Amplitude of the f Hz component of x over the middle half of its n samples (48 kHz), where the
+// frame window leaves the bass thresholds open, by a least-squares fit of a sine and a cosine.
+double tone_amplitude(const float* x, int n, double f) {
+    double ss = 0.0, cc = 0.0, sc = 0.0, xs = 0.0, xc = 0.0;
+    for (int i = n / 4; i < 3 * n / 4; ++i) {
+        const double w = 2.0 * M_PI * f * i / StereoRunRig::kRate, sn = std::sin(w), cs = std::cos(w);
+        ss += sn * sn, cc += cs * cs, sc += sn * cs, xs += x[i] * sn, xc += x[i] * cs;
+    }
+    const double det = ss * cc - sc * sc;
+    const double a = (xs * cc - xc * sc) / det, b = (xc * ss - xs * sc) / det;
+    return std::hypot(a, b);
+}
+
+// Stage A splits the input into the bass part (M), the rest of the low band (B) and the mids (C)
+// once: on a programme too quiet to clip, the three bands add up to each of its tones at the
+// input's amplitude (the bass at 70 Hz and the speech-band tones at 700 Hz and 2.3 kHz), with the
+// bass in M and none of the speech band in B.
+TEST(Clip2ChRunFrame, StageABandsHoldEachPartOfTheInputOnce) {
+    StereoRunRig rig(12);
+    ASSERT_TRUE(rig.ok);
+    rig.Load(false, 3);
+    const int N = rig.N;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < N; ++i) rig.e->stored_input[c][i] = rig.frame[c][i] *= 0.05f;
+    auto& s = rig.e->frame_settings;
+    s.recombine = 0;
+    rig.e->Run(rig.pair);
+    const Clip2Ch& e = *rig.e;
+    for (int c = 0; c < 2; ++c) {
+        SCOPED_TRACE(testing::Message() << "channel " << c);
+        std::vector<float> sum(N);
+        for (int i = 0; i < N; ++i) sum[i] = e.main_pair[c][i] + e.band_b[c][i] + e.band_c[c][i];
+        for (double f : {70.0, 700.0, 2300.0}) {
+            const double in = tone_amplitude(rig.frame[c].data(), N, f);
+            EXPECT_NEAR(tone_amplitude(sum.data(), N, f) / in, 1.0, 0.03) << f << " Hz";
+        }
+        const double bass = tone_amplitude(rig.frame[c].data(), N, 70.0);
+        EXPECT_NEAR(tone_amplitude(e.main_pair[c], N, 70.0) / bass, 1.0, 0.03);
+        const double speech = tone_amplitude(rig.frame[c].data(), N, 2300.0);
+        EXPECT_LT(tone_amplitude(e.band_b[c], N, 2300.0), 0.01 * speech);
+        EXPECT_LT(tone_amplitude(e.band_b[c], N, 700.0), 0.01 * speech);
+    }
+}
+
 TEST(Clip2ChRunFrame, WithoutStageBTheFrameKeepsItsInput) {
     StereoRunRig rig(8);
     ASSERT_TRUE(rig.ok);
@@ -370,9 +414,13 @@ TEST(Clip2ChRunFrame, DryDifferenceIsOutputMinusInput) {
     }
 }
 
+// The drive bound of stage B is its output transform's: the smoothing after it rebuilds the frame
+// from the separately clipped bands, the high band, the bass estimate and its correction (the
+// smoothing tests below), a frame that the composite path's frame loop clips afterwards. These
+// tests read the frame as the output transform leaves it.
+//
 // With the limit-only output (mode count above 2) the output transform leaves the frame within
-// the drive gain times the clip level whatever the programme. (The smoothing after it adds the
-// high band and the bass estimate back; the smoothing tests below.)
+// the drive gain times the clip level whatever the programme.
 TEST(Clip2ChRunFrame, LimitOnlyOutputStaysWithinTheDriveLevel) {
     for (float gain : {1.0f, 0.8f}) {
         for (bool mono : {false, true}) {
@@ -429,8 +477,9 @@ TEST(Clip2ChRunFrame, CompositeClippedOutputStaysNearTheDriveLevel) {
 // that bound the frame itself: the limit-only output (mode count above 2) and the shaped-limit
 // byte, on mono and stereo programmes (+6 dBFS peaks), both orders and drive gains: within 0.5 dB
 // of the drive gain times the clip level. (With the output clipped on the composite only, a stereo
-// programme's channels come back 2.1 to 2.4 dB above it, and so does the multiplex they form: the
-// one clip's products outside the multiplex's bands are dropped on the way back to the block rate.)
+// programme's channels come back 1.7 to 2.7 dB above it: the one clip bounds the composite at four
+// sub-samples a position, and its products outside the multiplex's bands are dropped on the way
+// back to the block rate; repeated clips of the same frame settle 1.5 dB above.)
 TEST(Clip2ChRunFrame, BoundedOutputModesHoldTheDriveLevelWithTheCompositeTransforms) {
     const float kOver = std::pow(10.0f, 0.5f / 20.0f);
     struct Mode {
@@ -577,27 +626,37 @@ TEST(Clip2ChRunFrame, ExtractBandWeightsTheBins) {
 // ---- The smoothing (BassEnvelopeStep) ----
 
 // One channel's smoothing on a frame of 4,096 at 48 kHz (bin 8 = 93.75 Hz, bin 32 = 375 Hz):
-// the frame signal s, the bass estimate, the high band (aux_b), its reference (aux_a) and the
-// bass correction W3 set by the test.
+// the channel's clipped bands M, B and C as the band split leaves them (three tones), the frame
+// signal s (the output transform's frame), the bass estimate, the high band (aux_b), its
+// reference (aux_a) and the bass correction W3 set by the test.
 struct SmoothingRig : StereoRunRig {
     static constexpr int kChannel = 1;
-    std::vector<float> s, bass, aux_a, aux_b, in;
-    SmoothingRig() : StereoRunRig(12), s(N + 8), bass(N + 8), aux_a(N + 8), aux_b(N + 8) {
+    std::vector<float> s, bass, aux_a, aux_b, bands;
+    SmoothingRig() : StereoRunRig(12), s(N + 8), bass(N + 8), aux_a(N + 8), aux_b(N + 8), bands(N + 8) {
         Load(false, 5);
         std::fill(e->work_pairs[2][kChannel], e->work_pairs[2][kChannel] + N, 0.0f);
+        float* M = e->main_pair[kChannel];
+        float* B = e->band_b[kChannel];
+        float* C = e->band_c[kChannel];
+        for (int i = 0; i < N; ++i) {
+            M[i] = Tone(i, 5, 3000.0f, N);
+            B[i] = Tone(i, 20, 2000.0f, N);
+            C[i] = Tone(i, 60, 1500.0f, N);
+            bands[size_t(i)] = M[i] + B[i] + C[i];
+        }
     }
     static float Tone(int i, int bin, float a, int N) { return a * float(std::sin(2.0 * M_PI * bin * i / N)); }
     void Run(int count = 0) {
-        in = s;
         e->BassEnvelopeStep(e->channel_bins[kChannel], kChannel, s.data(), bass.data(), count, aux_a.data(),
                             aux_b.data());
     }
-    // s after the step less s before it.
-    float Added(int i) const { return s[size_t(i)] - in[size_t(i)]; }
+    // What the rebuilt frame signal holds beyond the channel's bands.
+    float Added(int i) const { return s[size_t(i)] - bands[size_t(i)]; }
 };
 
-// The bass estimate added to the frame: band-limited below the start frequency .. 200 Hz, scaled
-// by the strength, cored by the threshold; the frame keeps what it had and takes the high band.
+// The frame signal is rebuilt from the channel's bands, the high band and the bass estimate:
+// band-limited below the start frequency .. 200 Hz, scaled by the strength, cored by the
+// threshold. What the frame signal held before (the output transform's frame) does not enter.
 TEST(Clip2ChSmoothing, BassEstimateIsLimitedScaledAndCoredBeforeItJoinsTheFrame) {
     struct Row {
         const char* name;
@@ -618,7 +677,7 @@ TEST(Clip2ChSmoothing, BassEstimateIsLimitedScaledAndCoredBeforeItJoinsTheFrame)
         ch.imd_threshold = row.threshold;
         const int N = rig.N;
         for (int i = 0; i < N; ++i) {
-            rig.s[size_t(i)] = SmoothingRig::Tone(i, 20, 9000.0f, N);
+            rig.s[size_t(i)] = SmoothingRig::Tone(i, 160, 9000.0f, N);
             rig.bass[size_t(i)] = SmoothingRig::Tone(i, 8, 8000.0f, N) + SmoothingRig::Tone(i, 32, 6000.0f, N);
             rig.aux_b[size_t(i)] = SmoothingRig::Tone(i, 300, 700.0f, N);
         }
@@ -631,6 +690,9 @@ TEST(Clip2ChSmoothing, BassEstimateIsLimitedScaledAndCoredBeforeItJoinsTheFrame)
         }
         EXPECT_NEAR(low, 8000.0 * row.kept, 8.0);
         EXPECT_NEAR(high, 0.0, 8.0);  // 375 Hz lies above the band
+        double frame_tone = 0.0;  // the 1,875 Hz tone the frame signal held
+        for (int i = 0; i < N; ++i) frame_tone += rig.Added(i) * std::sin(2.0 * M_PI * 160 * i / N) * 2.0 / N;
+        EXPECT_NEAR(frame_tone, 0.0, 8.0);
     }
 }
 
@@ -652,7 +714,7 @@ TEST(Clip2ChSmoothing, LegacyEstimateFollowsTheFramesLowBand) {
         rig.Run();
         float peak = 0.0f, in_peak = 0.0f, worst = 0.0f;
         for (int i = 0; i < N; ++i) {
-            // The frame signal is rebuilt from what came in, the bass and the (silent) high band.
+            // The frame signal is rebuilt from the bands, the bass and the (silent) high band.
             peak = std::max(peak, std::fabs(rig.Added(i)));
             in_peak = std::max(in_peak, std::fabs(bass[size_t(i)]));
             worst = std::max(worst, std::fabs(rig.Added(i) - bass[size_t(i)]));
@@ -668,7 +730,7 @@ TEST(Clip2ChSmoothing, LegacyEstimateFollowsTheFramesLowBand) {
 }
 
 // The high band that joins the frame: aux_b, or band D with a re-synthesis mode; the bass
-// correction W3 enters within the carry limit of the frame (5 %).
+// correction W3 enters within the carry limit (5 %) of the bands' sum.
 TEST(Clip2ChSmoothing, FrameTakesTheHighBandAndTheCorrectionWithinTheCarryLimit) {
     for (int mode : {0, 3}) {
         SCOPED_TRACE(testing::Message() << "resynthesis " << mode);
@@ -687,10 +749,16 @@ TEST(Clip2ChSmoothing, FrameTakesTheHighBandAndTheCorrectionWithinTheCarryLimit)
         const std::vector<float> high(mode ? D : rig.aux_b.data(), (mode ? D : rig.aux_b.data()) + N);
         rig.Run();
         for (int i = 0; i < N; ++i) {
-            const float limit = std::fabs(rig.in[size_t(i)]) * rig.c1.ch->carry_limit;
+            const float limit = std::fabs(rig.bands[size_t(i)]) * rig.c1.ch->carry_limit;
             const float correction = std::clamp(W3[i], -limit, limit);
             ASSERT_NEAR(rig.Added(i), high[size_t(i)] + correction, 0.05f) << i;
         }
+        // The channel keeps its own band and correction arrays for its next frame.
+        const Clip1Ch& ch = *rig.c1.ch;
+        EXPECT_EQ(ch.band_full, ch.work_a);
+        EXPECT_EQ(ch.band_low, ch.work_b);
+        EXPECT_EQ(ch.band_mid, ch.work_s);
+        EXPECT_NE(ch.imd_correction, W3);
     }
 }
 
