@@ -484,8 +484,9 @@ public:
     // fitted against aux_a when count > 0, and the frame signal rebuilt by the channel's MarkPeaks
     // from the channel's bands M + B + C, the high band, the bass estimate and the bass correction
     // W3 (within the carry limit of the bands' sum); in the legacy form the frame signal's own low
-    // band is the estimate's reference first. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
-    // c .. d Hz (a negative frequency: the Nyquist bin) into dst, inverse-transformed in place.
+    // band is the estimate's reference first. ExtractBand: both channels' spectra weighted by the
+    // band curve a .. b .. c .. d Hz (a negative frequency: the Nyquist bin) into dst,
+    // inverse-transformed in place.
     void SubmitTransformShaped(float* const frame[2], const float* curve, const float* split_curve, int mode,
                                bool keep, float level, float shape, float weight);
     void ClipLowBand(float* const frame[2], float* const low[2], int passes, bool taper, float f_low,

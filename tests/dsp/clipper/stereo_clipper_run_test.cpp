@@ -390,6 +390,51 @@ TEST(Clip2ChRunFrame, WithoutStageBTheFrameKeepsItsInput) {
     EXPECT_GT(energy, 1e6);
 }
 
+// The frame the step leaves is each channel's bands (M, B, C) with the high band the smoothing
+// took (W2 after its correction, or band D with a re-synthesis mode) and the bass estimate (W4),
+// not the output transform's frame; over both output modes and a smoothing count.
+TEST(Clip2ChRunFrame, FrameLeftIsTheBandsWithTheHighBandAndTheBassEstimate) {
+    struct Row {
+        int resynthesis, mode_count, count;
+    };
+    for (const Row& r : {Row{0, 3, 0}, Row{0, 2, 2}, Row{3, 3, 0}}) {
+        SCOPED_TRACE(testing::Message() << "resynthesis " << r.resynthesis << " mode count " << r.mode_count
+                                        << " smoothing " << r.count);
+        StereoRunRig rig(9);
+        ASSERT_TRUE(rig.ok);
+        rig.UseComposite();
+        auto& s = rig.e->frame_settings;
+        s.resynthesis = r.resynthesis;
+        s.mode_count = r.mode_count;
+        s.smoothing_count = r.count;
+        rig.Load(false, 23);
+        std::vector<float> at_smoothing[2];
+        struct Probe final : Clip2Ch::FrameObserver {
+            StereoRunRig* rig;
+            std::vector<float>* out;
+            void Called(int32_t call, int32_t, float, float) override {
+                if (call == Clip2Ch::kCallSmoothing) out[0] = rig->frame[0], out[1] = rig->frame[1];
+            }
+        } probe;
+        probe.rig = &rig;
+        probe.out = at_smoothing;
+        rig.e->frame_observer = &probe;
+        rig.e->Run(rig.pair);
+        const Clip2Ch& e = *rig.e;
+        for (int c = 0; c < 2; ++c) {
+            const float* high = r.resynthesis ? e.band_d[c] : e.work_pairs[1][c];
+            double apart = 0.0;
+            for (int i = 0; i < rig.N; ++i) {
+                const float bands = e.main_pair[c][i] + e.band_b[c][i] + e.band_c[c][i];
+                const float want = e.work_pairs[3][c][i] + (bands + high[i]);
+                ASSERT_NEAR(rig.frame[c][i], want, 1e-3f * (std::fabs(want) + 1.0f)) << c << " " << i;
+                apart = std::max(apart, double(std::fabs(rig.frame[c][i] - at_smoothing[c][i])));
+            }
+            EXPECT_GT(apart, 100.0);
+        }
+    }
+}
+
 TEST(Clip2ChRunFrame, DryDifferenceIsOutputMinusInput) {
     for (bool mono : {false, true}) {
         SCOPED_TRACE(mono ? "mono" : "stereo");
