@@ -743,17 +743,18 @@ TEST(Clip2ChSmoothing, BassEstimateIsLimitedScaledAndCoredBeforeItJoinsTheFrame)
 
 // The legacy estimate against the frame's own low band: a bass far louder than the frame below
 // 250 Hz is pulled down to at most 0.1 (1 + 1) / L of itself (L the ratio of their levels), a bass
-// far quieter is kept as it is.
+// far quieter is kept as it is. A frame silent below 250 Hz (ratio 0 below: no level to compare
+// with) drops any bass estimate instead of scaling it by an infinite ratio.
 TEST(Clip2ChSmoothing, LegacyEstimateFollowsTheFramesLowBand) {
-    for (float ratio : {20.0f, 0.01f}) {
+    for (float ratio : {20.0f, 0.01f, 0.0f}) {
         SCOPED_TRACE(testing::Message() << "bass / frame " << ratio);
         SmoothingRig rig;
         ASSERT_TRUE(rig.ok);
         rig.c1.ch->imd_legacy = true;
         const int N = rig.N;
         for (int i = 0; i < N; ++i) {
-            rig.s[size_t(i)] = SmoothingRig::Tone(i, 8, 1000.0f, N);
-            rig.bass[size_t(i)] = SmoothingRig::Tone(i, 8, 1000.0f * ratio, N);
+            rig.s[size_t(i)] = ratio > 0.0f ? SmoothingRig::Tone(i, 8, 1000.0f, N) : 0.0f;
+            rig.bass[size_t(i)] = SmoothingRig::Tone(i, 8, ratio > 0.0f ? 1000.0f * ratio : 5000.0f, N);
         }
         const std::vector<float> bass = rig.bass;
         rig.Run();
@@ -765,7 +766,9 @@ TEST(Clip2ChSmoothing, LegacyEstimateFollowsTheFramesLowBand) {
             worst = std::max(worst, std::fabs(rig.Added(i) - bass[size_t(i)]));
         }
         ASSERT_TRUE(std::isfinite(peak));
-        if (ratio > 1.0f) {
+        if (ratio == 0.0f) {
+            EXPECT_LE(peak, 0.01f);
+        } else if (ratio > 1.0f) {
             EXPECT_LE(peak, in_peak * 0.2f / ratio * 1.01f);
             EXPECT_GT(peak, 0.0f);
         } else {
