@@ -114,6 +114,9 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
     step.mix_offset = e.gap_freq_offset;
     step.mix_slope2 = e.gap_upper_span;
     step.mix_base2 = e.gap_upper_base;
+    // The smoothing holds the high band to the channel's block envelope as often as the highs
+    // protection runs, the count the column steps' intermodulation stage runs it by.
+    step.smoothing_count = S.clipper_highs_protection_reps;
     auto reps = [Q](int32_t r) { return Q > 2 ? std::min(r, 1) : r; };
     step.pre_pass = S.stage1_clipper_lowbass_on;
     step.pre_passes = reps(S.stage1_clipper_bass_strict_clipping_reps);

@@ -480,9 +480,15 @@ public:
     // band of frame below f_low .. f_high split off into low, clipped in passes passes, limited to
     // the band records and added back. Resynthesize (resynthesis.cpp): the signal clipped (or
     // limited) in 3 or 5 rounds of falling level, each followed by the channel's update against
-    // the reference spectrum. BassEnvelopeStep is a stand-in that records its call (6) until the
-    // clipper's bass step is built. ExtractBand: both channels' spectra weighted by the band curve a .. b ..
-    // c .. d Hz (a negative frequency: the Nyquist bin) into dst, inverse-transformed in place.
+    // the reference spectrum. BassEnvelopeStep (records its call, 6): the channel's bass estimate
+    // (bass) band-limited, scaled and cored (or, in the legacy form, rescaled against the frame's
+    // low band), the high band (aux_b, or band D with a gap method) held to the block envelope
+    // fitted against aux_a when count > 0, and the frame signal rebuilt by the channel's MarkPeaks
+    // from the channel's bands M + B + C, the high band, the bass estimate and the bass correction
+    // W3 (within the carry limit of the bands' sum); in the legacy form the frame signal's own low
+    // band is the estimate's reference first. ExtractBand: both channels' spectra weighted by the
+    // band curve a .. b .. c .. d Hz (a negative frequency: the Nyquist bin) into dst,
+    // inverse-transformed in place.
     void SubmitTransformShaped(float* const frame[2], const float* curve, const float* split_curve, int mode,
                                bool keep, float level, float shape, float weight);
     void ClipLowBand(float* const frame[2], float* const low[2], int passes, bool taper, float f_low,
@@ -635,6 +641,11 @@ private:
     void JoinCurveHalves(float* curve);
     void Spectrum(const float* src, float* dst) const;
     void Time(float* bins) const;
+    // dst = src through channel c's band mask (fa, fb, fc, fd); dst may be src (N + 2 floats).
+    void BandOf(int c, const float* src, float* dst, float fa, float fb, float fc, float fd) const;
+    // One channel's share of the smoothing: the band curves of its side signals (W3, W4 from W2;
+    // W2 and W1 high-passed), then BassEnvelopeStep on its frame signal.
+    void SmoothChannel(int c, float* frame_signal);
     float* frame_store_ = nullptr;
     float seam_table_[64];
     int32_t seam_length_ = -1, seam_hold_ = -1;

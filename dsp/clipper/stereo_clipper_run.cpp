@@ -263,6 +263,12 @@ void Clip2Ch::Time(float* bins) const {
     if (order >= 1 && order <= kFftMaxOrder) fft_inverse_inplace(fft_specs[order - 1], bins, nullptr);
 }
 
+void Clip2Ch::BandOf(int c, const float* src, float* dst, float fa, float fb, float fc, float fd) const {
+    Spectrum(src, dst);
+    channel_blocks[c]->CurveA(dst, fa, fb, fc, fd);
+    Time(dst);
+}
+
 template <class Step>
 void Clip2Ch::PerChannel(int32_t code, Step&& step) {
     const bool posted = PostTask(code);
@@ -346,8 +352,86 @@ void Clip2Ch::ExtractBand(float* const in[2], float* const dst[2], float a, floa
     }
 }
 
-void Clip2Ch::BassEnvelopeStep(float*, int channel, float*, float*, int count, float*, float*) {
+void Clip2Ch::BassEnvelopeStep(float* X, int channel, float* s, float* bass, int count, float* aux_a,
+                               float* aux_b) {
     RecordStep(6, channel, float(count));
+    Clip1Ch* ch = channel == 0 || channel == 1 ? channel_blocks[channel] : nullptr;
+    if (!ch || !X || !s || !bass || !aux_a || !aux_b || !frame_store_) return;
+    const int N = frame_n;
+    const size_t bytes = sizeof(float) * size_t(N);
+    float* low = sum_pair[channel];  // free after the side sums; each channel has its own
+    auto mask = [&](const float* src, float* dst, float fa, float fb, float fc, float fd) {
+        BandOf(channel, src, dst, fa, fb, fc, fd);
+    };
+    auto energy = [N](const float* v) {
+        double e = 0.0;
+        for (int i = 0; i < N; ++i) e += double(v[i]) * v[i];
+        return e;
+    };
+
+    // The bass estimate.
+    if (ch->imd_legacy) {
+        mask(s, low, 0.0f, 0.0f, 200.0f, 250.0f);
+        const double Es = energy(low);
+        const double Eb = energy(bass);
+        mask(bass, low, 0.0f, 0.0f, 0.0f, 200.0f);
+        const double El = 1.0 + energy(low);
+        // A frame silent below 250 Hz has no ratio: any bass estimate then goes to 0.
+        const double L = Es > 0.0 ? std::sqrt(Eb) / std::sqrt(Es) : (Eb > 0.0 ? HUGE_VAL : 0.0);
+        const double M = std::min(std::sqrt(El) / std::max(std::sqrt(Eb) - std::sqrt(El), 1.0), 1.0) + 1.0;
+        const double Nn = 0.1 * M;
+        double l = 1.0, m = 1.0;
+        if (L >= 0.05 * M) {
+            l = 0.05 * M / L;
+            m = L < Nn ? 1.0 : Nn / L;
+        }
+        for (int i = 0; i < N; ++i) bass[i] = float((double(bass[i]) - low[i]) * l + double(low[i]) * m);
+    } else {
+        mask(bass, bass, 0.0f, 0.0f, ch->imd_start_freq, 200.0f);
+        if (ch->imd_strength != 1.0f)
+            for (int i = 0; i < N; ++i) bass[i] *= ch->imd_strength;
+        if (ch->imd_threshold != 0.0f) {
+            const float b = ch->imd_threshold * kClip;
+            for (int i = 0; i < N; ++i) {
+                const float y = bass[i], a = std::fabs(y);
+                if (a < b) bass[i] = 0.0f;
+                else if (a <= 2.0f * b) bass[i] = std::copysign(2.0f * (a - b), y);
+            }
+            mask(bass, bass, 0.0f, 0.0f, 200.0f, 300.0f);
+        }
+    }
+
+    // The high band that goes back in: the re-synthesised band with a gap method, otherwise the
+    // highs as the joint clip left them; held to the block envelope fitted against aux_a.
+    float* high = frame_settings.resynthesis != 0 ? band_d[channel] : aux_b;
+    if (count > 0) ch->Envelope(aux_b, X, aux_a, aux_b, high);
+
+    // The recombination into the frame signal: the channel's clipped bands (M, B and C as the
+    // band split left them), the high band, the bass estimate as carry, and the bass correction
+    // (W3) held within the carry limit of the bands' sum.
+    std::memcpy(ch->limit_excess, bass, bytes);
+    float* const kept[4] = {ch->band_full, ch->band_low, ch->band_mid, ch->imd_correction};
+    ch->band_full = main_pair[channel];
+    ch->band_low = band_b[channel];
+    ch->band_mid = band_c[channel];
+    ch->imd_correction = work_pairs[2][channel];
+    ch->MarkPeaks(X, s, high);
+    ch->band_full = kept[0];
+    ch->band_low = kept[1];
+    ch->band_mid = kept[2];
+    ch->imd_correction = kept[3];
+}
+
+void Clip2Ch::SmoothChannel(int c, float* f) {
+    float* W1 = work_pairs[0][c];
+    float* W2 = work_pairs[1][c];
+    float* W3 = work_pairs[2][c];
+    float* W4 = work_pairs[3][c];
+    BandOf(c, W2, W3, 0.0f, 0.0f, 125.0f, 275.0f);
+    BandOf(c, W2, W4, 0.0f, 0.0f, 200.0f, 250.0f);
+    BandOf(c, W2, W2, 1200.0f, 3600.0f, -1.0f, -1.0f);
+    BandOf(c, W1, W1, 1200.0f, 3600.0f, -1.0f, -1.0f);
+    BassEnvelopeStep(channel_bins[c], c, f, W4, frame_settings.smoothing_count, W1, W2);
 }
 
 void Clip2Ch::BandD(int c) {
@@ -428,9 +512,7 @@ bool Clip2Ch::RunChannelTask(int32_t code) {
         if (channel_blocks[1]) channel_blocks[1]->Process(channel_bins[1], task_level);
         return true;
     case kTaskSmoothing:
-        if (task_frame)
-            BassEnvelopeStep(channel_bins[1], 1, task_frame[1], work_pairs[3][1], task_count, work_pairs[0][1],
-                             work_pairs[1][1]);
+        if (task_frame) SmoothChannel(1, task_frame[1]);
         return true;
     case kTaskResynthesis:
         if (channel_blocks[1]) ResynthesisShare(1, task_flag != 0);
@@ -457,7 +539,6 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
     float* const* D = band_d;
     float* const* W1 = work_pairs[0];
     float* const* W2 = work_pairs[1];
-    float* const* W3 = work_pairs[2];
     float* const* W4 = work_pairs[3];
     const float* r_pair[2] = {frame_curve, frame_curve};
     // The bound curve and transform target: the owner's clip thresholds of the whole and the
@@ -481,11 +562,8 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         NoteCall(kCallLimitBoth, 0, 0.0f);
         LimitBothChannels(pair, bins_pair, refs_pair, N, keep_dc);
     };
-    // dst = the band (fa, fb, fc, fd) of src through channel c's curve (dst may be src).
     auto band_of = [&](int c, const float* src, float* dst, float fa, float fb, float fc, float fd) {
-        Spectrum(src, dst);
-        ch[c]->CurveA(dst, fa, fb, fc, fd);
-        Time(dst);
+        BandOf(c, src, dst, fa, fb, fc, fd);
     };
     auto low_band = [&](int passes, bool taper, float f_low, float f_high, float level) {
         NoteCall(kCallLowBand, passes, level);
@@ -699,22 +777,16 @@ void Clip2Ch::Run(float* const F[2], bool reduced) {
         pair_difference(W1, N, W1, X);
     }
 
-    for (int c = 0; c < 2; ++c) {
-        band_of(c, W2[c], W3[c], 0.0f, 0.0f, 125.0f, 275.0f);
-        band_of(c, W2[c], W4[c], 0.0f, 0.0f, 200.0f, 250.0f);
-        band_of(c, W2[c], W2[c], 1200.0f, 3600.0f, -1.0f, -1.0f);
-        band_of(c, W1[c], W1[c], 1200.0f, 3600.0f, -1.0f, -1.0f);
-    }
-
+    // The band curves of the side signals (W3, W4 from W2; W2 and W1 high-passed) read and write
+    // only the side pairs, which the output transform leaves alone: each channel makes its own
+    // in its smoothing share, channel 1 on the job thread.
     pair_sum(F, N, B, M, C);
     submit_bound(F, three_steps || shaped, kClip * s.drive_gain);
 
     NoteCall(kCallSmoothing, s.smoothing_count, 0.0f);
     task_frame = F;
     task_count = s.smoothing_count;
-    PerChannel(kTaskSmoothing, [&](int c) {
-        BassEnvelopeStep(channel_bins[c], c, F[c], W4[c], s.smoothing_count, W1[c], W2[c]);
-    });
+    PerChannel(kTaskSmoothing, [&](int c) { SmoothChannel(c, F[c]); });
 
     if (s.post_pass) low_band(s.post_passes, false, s.post_low, s.post_high, s.post_level);
 

@@ -97,11 +97,13 @@ TEST(Clip2ChRunThreads, JobThreadEqualsTheCallerDoingBothShares) {
 // split halves differ from the whole frame at the seams the join rebuilds (the frame's ends and
 // the middle) and, through the later steps' filters and clips, by a little everywhere else. The
 // curve band is off here: its bin-by-bin choice of the larger of two spectra turns those small
-// differences into frame-wide ones.
+// differences into frame-wide ones. The separately clipped bands enter the frame as they are, so
+// a seam reaches as far as their band masks spread it: 96 samples at order 9, where the masks'
+// ramps are a bin or two of 94 Hz wide, 64 at order 12.
 TEST(Clip2ChRunThreads, ThreadedMatchesInlineOutsideTheSeams) {
-    constexpr int kSeam = 64;
     constexpr float kTolerance = 0.02f * 32768.0f;
     for (int order : {9, 12}) {
+        const int kSeam = order == 9 ? 96 : 64;
         for (bool mono : {false, true}) {
             SCOPED_TRACE(testing::Message() << "order " << order << (mono ? " mono" : " stereo"));
             ThreadedRig threaded(order);

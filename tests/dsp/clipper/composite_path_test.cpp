@@ -281,7 +281,9 @@ TEST(ClipCompositePath, IntermodulationProtectionAroundThePreLimiter) {
 // rounds' levels fall from (priority + 1) times the highs level (0.95 of it for the oversampled
 // column) by a third or a quarter of the priority each; with a bass clipper on, its passes (at
 // most one in the load-reducing modes) and level clip the frame before the band split (the
-// pre-bass clipper) or after the smoothing (the secondary one).
+// pre-bass clipper) or after the smoothing (the secondary one). The smoothing holds the high band
+// to the block envelope as often as the highs protection runs (its count, kept in the
+// load-reducing modes).
 TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheBassClippers) {
     constexpr int kOrder = 11;
     constexpr float kPriority = 0.5f, kHighs = 1.2f;
@@ -291,12 +293,13 @@ TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheBassClippers) {
         uint8_t pre, secondary;
         int rounds;
         bool limit_only;
+        int highs_reps;  // the highs protection's count: the smoothing's
     };
     const Row rows[] = {
-        {"legacy method", 0, 0, 1, 0, 0, false},
-        {"moving slopes", 1, 0, 0, 0, 5, true},
-        {"moving slopes composite", 2, 0, 0, 1, 5, false},
-        {"composite method, reduced load", 2, 3, 1, 1, 3, true},
+        {"legacy method", 0, 0, 1, 0, 0, false, 3},
+        {"moving slopes", 1, 0, 0, 0, 5, true, 0},
+        {"moving slopes composite", 2, 0, 0, 1, 5, false, 2},
+        {"composite method, reduced load", 2, 3, 1, 1, 3, true, 5},
     };
     struct Recorder final : Clip2Ch::FrameObserver {
         std::vector<std::array<float, 3>> calls;  // call, value, level
@@ -316,6 +319,7 @@ TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheBassClippers) {
         S.clipper_new_highs_gap_protection_LoudHighsGapProtectionMethod = row.method;
         S.loudHighsGapProtection_high_frequency_priority = kPriority;
         S.Loudness_abdp_highs_clipping_level = kHighs;
+        S.clipper_highs_protection_reps = row.highs_reps;
         S.stage1_clipper_lowbass_on = row.pre;
         S.stage1_clipper_bass_strict_clipping_reps = 3;
         S.stage1_lowbass_clip_level = 0.8f;
@@ -350,7 +354,10 @@ TEST(ClipCompositePath, FrameStepTakesTheGapResynthesisAndTheBassClippers) {
                 EXPECT_EQ(int(rec.calls[k][1]), row.quality > 2 ? 1 : 3);
                 EXPECT_FLOAT_EQ(rec.calls[k][2], 0.8f);
             }
-            if (call == Clip2Ch::kCallSmoothing) smoothed = true;
+            if (call == Clip2Ch::kCallSmoothing) {
+                smoothed = true;
+                EXPECT_EQ(int(rec.calls[k][1]), row.highs_reps);
+            }
             if (call == Clip2Ch::kCallLowBand && smoothed) {
                 post = true;
                 EXPECT_EQ(int(rec.calls[k][1]), row.quality > 2 ? 1 : 2);

@@ -22,20 +22,41 @@ using cliptest::StereoRunRig;
 constexpr float kClip = 32768.0f;
 
 struct FramePeaks {
-    float in = 0.0f, out = 0.0f;
+    float in = 0.0f;         // the input frame
+    float out = 0.0f;        // the output transform's frame (the frame as the smoothing receives it)
+    float final = 0.0f;      // the frame the step leaves
 };
 
-// Runs the frame step on the rig's loaded frame: the largest input magnitude, and the largest
-// output magnitude over [edge, N - edge) (every output sample must be finite).
+// Takes the frame at the smoothing call: what the output transform left.
+struct OutputTransformProbe final : Clip2Ch::FrameObserver {
+    StereoRunRig* rig = nullptr;
+    int edge = 0;
+    FramePeaks* peaks = nullptr;
+    void Called(int32_t call, int32_t, float, float) override {
+        if (call != Clip2Ch::kCallSmoothing) return;
+        for (int c = 0; c < 2; ++c)
+            for (int i = edge; i < rig->N - edge; ++i) peaks->out = std::max(peaks->out, std::fabs(rig->frame[c][i]));
+    }
+};
+
+// Runs the frame step on the rig's loaded frame: the largest input magnitude, and over
+// [edge, N - edge) the largest magnitudes of the output transform's frame and of the frame the
+// step leaves (every output sample must be finite).
 FramePeaks run_frame_peaks(StereoRunRig& rig, int edge = 0) {
     FramePeaks p;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < rig.N; ++i) p.in = std::max(p.in, std::fabs(rig.frame[c][i]));
+    OutputTransformProbe probe;
+    probe.rig = &rig;
+    probe.edge = edge;
+    probe.peaks = &p;
+    rig.e->frame_observer = &probe;
     rig.e->Run(rig.pair);
+    rig.e->frame_observer = nullptr;
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < rig.N; ++i) {
             EXPECT_TRUE(std::isfinite(rig.frame[c][i])) << c << " " << i;
-            if (i >= edge && i < rig.N - edge) p.out = std::max(p.out, std::fabs(rig.frame[c][i]));
+            if (i >= edge && i < rig.N - edge) p.final = std::max(p.final, std::fabs(rig.frame[c][i]));
         }
     return p;
 }
@@ -373,6 +394,51 @@ TEST(Clip2ChRunFrame, WithoutStageBTheFrameKeepsItsInput) {
     EXPECT_GT(energy, 1e6);
 }
 
+// The frame the step leaves is each channel's bands (M, B, C) with the high band the smoothing
+// took (W2 after its correction, or band D with a re-synthesis mode) and the bass estimate (W4),
+// not the output transform's frame; over both output modes and a smoothing count.
+TEST(Clip2ChRunFrame, FrameLeftIsTheBandsWithTheHighBandAndTheBassEstimate) {
+    struct Row {
+        int resynthesis, mode_count, count;
+    };
+    for (const Row& r : {Row{0, 3, 0}, Row{0, 2, 2}, Row{3, 3, 0}}) {
+        SCOPED_TRACE(testing::Message() << "resynthesis " << r.resynthesis << " mode count " << r.mode_count
+                                        << " smoothing " << r.count);
+        StereoRunRig rig(9);
+        ASSERT_TRUE(rig.ok);
+        rig.UseComposite();
+        auto& s = rig.e->frame_settings;
+        s.resynthesis = r.resynthesis;
+        s.mode_count = r.mode_count;
+        s.smoothing_count = r.count;
+        rig.Load(false, 23);
+        std::vector<float> at_smoothing[2];
+        struct Probe final : Clip2Ch::FrameObserver {
+            StereoRunRig* rig;
+            std::vector<float>* out;
+            void Called(int32_t call, int32_t, float, float) override {
+                if (call == Clip2Ch::kCallSmoothing) out[0] = rig->frame[0], out[1] = rig->frame[1];
+            }
+        } probe;
+        probe.rig = &rig;
+        probe.out = at_smoothing;
+        rig.e->frame_observer = &probe;
+        rig.e->Run(rig.pair);
+        const Clip2Ch& e = *rig.e;
+        for (int c = 0; c < 2; ++c) {
+            const float* high = r.resynthesis ? e.band_d[c] : e.work_pairs[1][c];
+            double apart = 0.0;
+            for (int i = 0; i < rig.N; ++i) {
+                const float bands = e.main_pair[c][i] + e.band_b[c][i] + e.band_c[c][i];
+                const float want = e.work_pairs[3][c][i] + (bands + high[i]);
+                ASSERT_NEAR(rig.frame[c][i], want, 1e-3f * (std::fabs(want) + 1.0f)) << c << " " << i;
+                apart = std::max(apart, double(std::fabs(rig.frame[c][i] - at_smoothing[c][i])));
+            }
+            EXPECT_GT(apart, 100.0);
+        }
+    }
+}
+
 TEST(Clip2ChRunFrame, DryDifferenceIsOutputMinusInput) {
     for (bool mono : {false, true}) {
         SCOPED_TRACE(mono ? "mono" : "stereo");
@@ -397,8 +463,13 @@ TEST(Clip2ChRunFrame, DryDifferenceIsOutputMinusInput) {
     }
 }
 
-// With the limit-only output (mode count above 2) the frame leaves within the drive gain times
-// the clip level whatever the programme.
+// The drive bound of stage B is its output transform's: the smoothing after it rebuilds the frame
+// from the separately clipped bands, the high band, the bass estimate and its correction (the
+// smoothing tests below), a frame that the composite path's frame loop clips afterwards. These
+// tests read the frame as the output transform leaves it.
+//
+// With the limit-only output (mode count above 2) the output transform leaves the frame within
+// the drive gain times the clip level whatever the programme.
 TEST(Clip2ChRunFrame, LimitOnlyOutputStaysWithinTheDriveLevel) {
     for (float gain : {1.0f, 0.8f}) {
         for (bool mono : {false, true}) {
@@ -483,7 +554,7 @@ void clip_on_composite(StereoRunRig& rig, int mode_count, bool shaped, float gai
 }
 
 // With the output clipped on the composite (mode count 2: no limit-only submit), the programme's
-// +6 dBFS peaks leave within 0.5 dB of the drive gain times the clip level: a mono programme,
+// +6 dBFS peaks leave the output transform within 0.5 dB of the drive gain times the clip level: a mono programme,
 // where the composite is twice each channel, over orders, drive gains and extra passes of band C.
 // The frame's outermost samples are left out: there the whole-frame transforms' resampling wraps
 // around the frame (the overlapping frames' windows cover them).
@@ -509,12 +580,13 @@ TEST(Clip2ChRunFrame, CompositeClippedOutputStaysNearTheDriveLevel) {
     }
 }
 
-// The stage-B output with the transforms clipping the composite, over the output modes that bound
-// the frame itself: the limit-only output (mode count above 2) and the shaped-limit byte, on mono
-// and stereo programmes (+6 dBFS peaks), both orders and drive gains: within 0.5 dB of the drive
-// gain times the clip level. (With the output clipped on the composite only, a stereo programme's
-// channels leave about 2 to 3 dB above it: one composite clip whose products around the carrier
-// the return to the base rate drops; the mono case is the test above.)
+// The stage-B output transform with the transforms clipping the composite, over the output modes
+// that bound the frame itself: the limit-only output (mode count above 2) and the shaped-limit
+// byte, on mono and stereo programmes (+6 dBFS peaks), both orders and drive gains: within 0.5 dB
+// of the drive gain times the clip level. (With the output clipped on the composite only, a stereo
+// programme's channels come back 1.7 to 2.7 dB above it: the one clip bounds the composite at four
+// sub-samples a position, and its products outside the multiplex's bands are dropped on the way
+// back to the block rate; repeated clips of the same frame settle 1.5 dB above.)
 TEST(Clip2ChRunFrame, BoundedOutputModesHoldTheDriveLevelWithTheCompositeTransforms) {
     const float kOver = std::pow(10.0f, 0.5f / 20.0f);
     struct Mode {
@@ -684,3 +756,166 @@ TEST(Clip2ChRunFrame, ExtractBandWeightsTheBins) {
 }
 
 }  // namespace
+
+
+// ---- The smoothing (BassEnvelopeStep) ----
+
+// One channel's smoothing on a frame of 4,096 at 48 kHz (bin 8 = 93.75 Hz, bin 32 = 375 Hz):
+// the channel's clipped bands M, B and C as the band split leaves them (three tones), the frame
+// signal s (the output transform's frame), the bass estimate, the high band (aux_b), its
+// reference (aux_a) and the bass correction W3 set by the test.
+struct SmoothingRig : StereoRunRig {
+    static constexpr int kChannel = 1;
+    std::vector<float> s, bass, aux_a, aux_b, bands;
+    SmoothingRig() : StereoRunRig(12), s(N + 8), bass(N + 8), aux_a(N + 8), aux_b(N + 8), bands(N + 8) {
+        Load(false, 5);
+        std::fill(e->work_pairs[2][kChannel], e->work_pairs[2][kChannel] + N, 0.0f);
+        float* M = e->main_pair[kChannel];
+        float* B = e->band_b[kChannel];
+        float* C = e->band_c[kChannel];
+        for (int i = 0; i < N; ++i) {
+            M[i] = Tone(i, 5, 3000.0f, N);
+            B[i] = Tone(i, 20, 2000.0f, N);
+            C[i] = Tone(i, 60, 1500.0f, N);
+            bands[size_t(i)] = M[i] + B[i] + C[i];
+        }
+    }
+    static float Tone(int i, int bin, float a, int N) { return a * float(std::sin(2.0 * M_PI * bin * i / N)); }
+    void Run(int count = 0) {
+        e->BassEnvelopeStep(e->channel_bins[kChannel], kChannel, s.data(), bass.data(), count, aux_a.data(),
+                            aux_b.data());
+    }
+    // What the rebuilt frame signal holds beyond the channel's bands.
+    float Added(int i) const { return s[size_t(i)] - bands[size_t(i)]; }
+};
+
+// The frame signal is rebuilt from the channel's bands, the high band and the bass estimate:
+// band-limited below the start frequency .. 200 Hz, scaled by the strength, cored by the
+// threshold. What the frame signal held before (the output transform's frame) does not enter.
+TEST(Clip2ChSmoothing, BassEstimateIsLimitedScaledAndCoredBeforeItJoinsTheFrame) {
+    struct Row {
+        const char* name;
+        float strength, threshold;  // threshold in units of the clip level
+        float kept;                 // the share of the 93.75 Hz tone that joins the frame
+    };
+    const Row rows[] = {{"plain", 1.0f, 0.0f, 1.0f},
+                        {"half strength", 0.5f, 0.0f, 0.5f},
+                        {"threshold above the bass", 1.0f, 0.5f, 0.0f}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        SmoothingRig rig;
+        ASSERT_TRUE(rig.ok);
+        Clip1Ch& ch = *rig.c1.ch;
+        ch.imd_legacy = false;
+        ch.imd_start_freq = 150.0f;
+        ch.imd_strength = row.strength;
+        ch.imd_threshold = row.threshold;
+        const int N = rig.N;
+        for (int i = 0; i < N; ++i) {
+            rig.s[size_t(i)] = SmoothingRig::Tone(i, 160, 9000.0f, N);
+            rig.bass[size_t(i)] = SmoothingRig::Tone(i, 8, 8000.0f, N) + SmoothingRig::Tone(i, 32, 6000.0f, N);
+            rig.aux_b[size_t(i)] = SmoothingRig::Tone(i, 300, 700.0f, N);
+        }
+        rig.Run();
+        double low = 0.0, high = 0.0;
+        for (int i = 0; i < N; ++i) {
+            const float a = rig.Added(i) - rig.aux_b[size_t(i)];
+            low += a * std::sin(2.0 * M_PI * 8 * i / N) * 2.0 / N;
+            high += a * std::sin(2.0 * M_PI * 32 * i / N) * 2.0 / N;
+        }
+        EXPECT_NEAR(low, 8000.0 * row.kept, 8.0);
+        EXPECT_NEAR(high, 0.0, 8.0);  // 375 Hz lies above the band
+        double frame_tone = 0.0;  // the 1,875 Hz tone the frame signal held
+        for (int i = 0; i < N; ++i) frame_tone += rig.Added(i) * std::sin(2.0 * M_PI * 160 * i / N) * 2.0 / N;
+        EXPECT_NEAR(frame_tone, 0.0, 8.0);
+    }
+}
+
+// The legacy estimate against the frame's own low band: a bass far louder than the frame below
+// 250 Hz is pulled down to at most 0.1 (1 + 1) / L of itself (L the ratio of their levels), a bass
+// far quieter is kept as it is. A frame silent below 250 Hz (ratio 0 below: no level to compare
+// with) drops any bass estimate instead of scaling it by an infinite ratio.
+TEST(Clip2ChSmoothing, LegacyEstimateFollowsTheFramesLowBand) {
+    for (float ratio : {20.0f, 0.01f, 0.0f}) {
+        SCOPED_TRACE(testing::Message() << "bass / frame " << ratio);
+        SmoothingRig rig;
+        ASSERT_TRUE(rig.ok);
+        rig.c1.ch->imd_legacy = true;
+        const int N = rig.N;
+        for (int i = 0; i < N; ++i) {
+            rig.s[size_t(i)] = ratio > 0.0f ? SmoothingRig::Tone(i, 8, 1000.0f, N) : 0.0f;
+            rig.bass[size_t(i)] = SmoothingRig::Tone(i, 8, ratio > 0.0f ? 1000.0f * ratio : 5000.0f, N);
+        }
+        const std::vector<float> bass = rig.bass;
+        rig.Run();
+        float peak = 0.0f, in_peak = 0.0f, worst = 0.0f;
+        for (int i = 0; i < N; ++i) {
+            // The frame signal is rebuilt from the bands, the bass and the (silent) high band.
+            peak = std::max(peak, std::fabs(rig.Added(i)));
+            in_peak = std::max(in_peak, std::fabs(bass[size_t(i)]));
+            worst = std::max(worst, std::fabs(rig.Added(i) - bass[size_t(i)]));
+        }
+        ASSERT_TRUE(std::isfinite(peak));
+        if (ratio == 0.0f) {
+            EXPECT_LE(peak, 0.01f);
+        } else if (ratio > 1.0f) {
+            EXPECT_LE(peak, in_peak * 0.2f / ratio * 1.01f);
+            EXPECT_GT(peak, 0.0f);
+        } else {
+            EXPECT_LE(worst, 0.01f);
+        }
+    }
+}
+
+// The high band that joins the frame: aux_b, or band D with a re-synthesis mode; the bass
+// correction W3 enters within the carry limit (5 %) of the bands' sum.
+TEST(Clip2ChSmoothing, FrameTakesTheHighBandAndTheCorrectionWithinTheCarryLimit) {
+    for (int mode : {0, 3}) {
+        SCOPED_TRACE(testing::Message() << "resynthesis " << mode);
+        SmoothingRig rig;
+        ASSERT_TRUE(rig.ok);
+        rig.e->frame_settings.resynthesis = mode;
+        const int N = rig.N;
+        float* D = rig.e->band_d[SmoothingRig::kChannel];
+        float* W3 = rig.e->work_pairs[2][SmoothingRig::kChannel];
+        for (int i = 0; i < N; ++i) {
+            rig.s[size_t(i)] = 1000.0f + SmoothingRig::Tone(i, 40, 400.0f, N);
+            rig.aux_b[size_t(i)] = SmoothingRig::Tone(i, 500, 300.0f, N);
+            D[i] = SmoothingRig::Tone(i, 700, 200.0f, N);
+            W3[i] = i % 2 ? 10000.0f : -10.0f;
+        }
+        const std::vector<float> high(mode ? D : rig.aux_b.data(), (mode ? D : rig.aux_b.data()) + N);
+        rig.Run();
+        for (int i = 0; i < N; ++i) {
+            const float limit = std::fabs(rig.bands[size_t(i)]) * rig.c1.ch->carry_limit;
+            const float correction = std::clamp(W3[i], -limit, limit);
+            ASSERT_NEAR(rig.Added(i), high[size_t(i)] + correction, 0.05f) << i;
+        }
+        // The channel keeps its own band and correction arrays for its next frame.
+        const Clip1Ch& ch = *rig.c1.ch;
+        EXPECT_EQ(ch.band_full, ch.work_a);
+        EXPECT_EQ(ch.band_low, ch.work_b);
+        EXPECT_EQ(ch.band_mid, ch.work_s);
+        EXPECT_NE(ch.imd_correction, W3);
+    }
+}
+
+// With a smoothing count the high band first goes through the block envelope: it only ever
+// comes back smaller, and a high band far above its reference is held down.
+TEST(Clip2ChSmoothing, EnvelopeHoldsTheHighBandWithACount) {
+    SmoothingRig rig;
+    ASSERT_TRUE(rig.ok);
+    const int N = rig.N;
+    for (int i = 0; i < N; ++i) {
+        rig.aux_b[size_t(i)] = SmoothingRig::Tone(i, 400, 20000.0f, N);
+        rig.aux_a[size_t(i)] = SmoothingRig::Tone(i, 400, 200.0f, N);
+    }
+    const std::vector<float> high = rig.aux_b;
+    rig.Run(2);
+    float held = 0.0f;
+    for (int i = 0; i < N; ++i) {
+        ASSERT_LE(std::fabs(rig.Added(i)), std::fabs(high[size_t(i)]) + 0.05f) << i;
+        held = std::max(held, std::fabs(high[size_t(i)]) - std::fabs(rig.Added(i)));
+    }
+    EXPECT_GT(held, 1000.0f);
+}
