@@ -18,6 +18,7 @@
 
 #include "fmrds/rds_render.h"
 #include "jack_edition_run.h"
+#include "support/float_rows.h"
 #include "support/test_support.h"
 
 namespace {
@@ -145,6 +146,22 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
     EXPECT_GE(whole, 3) << rds;
 }
 
+// The level of the multiplex's 6-15 kHz band (the sum signal's highs) against its 0.2-5 kHz band,
+// in dB, over samples [from, to) at the server rate.
+double highs_in_the_sum(const std::vector<float>& mpx, size_t from, size_t to) {
+    testsupport::TempDir dir;
+    const std::string file = dir.file("mpx.f32");
+    if (!testsupport::write_float_rows(file, {&mpx}, from, to)) return -999.0;
+    const std::string program = "import numpy as np\n"
+                                "m = np.fromfile('" + file + "', dtype=np.float32).astype(np.float64)\n"
+                                "p = np.abs(np.fft.rfft(m * np.hanning(len(m)))) ** 2\n"
+                                "f = np.fft.rfftfreq(len(m), 1 / " + std::to_string(kRate) + ")\n"
+                                "h = np.sum(p[(f >= 6000) & (f <= 15000)]); l = np.sum(p[(f >= 200) & (f <= 5000)])\n"
+                                "print(10 * np.log10(max(h, 1e-30) / max(l, 1e-30)))\n";
+    const std::vector<double> v = testsupport::python_numbers(program);
+    return v.size() == 1 ? v[0] : -999.0;
+}
+
 // With the advanced clipper on as well (its composite clipper is on in the factory settings) at a
 // 192 kHz server rate the composite clipper runs on the multiplex that the FM output carries. The
 // output's sample limit is full modulation and cuts whatever goes beyond, so the run counts the
@@ -154,7 +171,10 @@ TEST_F(FmOutput, CompositeCarriesStereoPilotAndRdsAt192kHz) {
 // the chain's levels have settled. The composite clipper clips the multiplex with the pilot and
 // the RDS signal in it (its frames are formed with the multiplex block's additive signal), so no
 // share of the deviation is set aside for them. Noise, which the plain clipper leaves past full
-// modulation (about 1.6 % of its samples at the limit), stays below it. The tones do not: their
+// modulation (about 1.6 % of its samples at the limit), touches it about a third as often (about
+// 0.5 %: the isolated peaks of the highs the stereo clipper puts back after its band clips), and
+// keeps its highs: the sum signal's 6-15 kHz band stays within a few dB of its 0.2-5 kHz band
+// (a frame step that dropped the band above 5 kHz left it 49 dB down). The tones do not: their
 // clipped multiplex overshoots by a few per cent even with the pilot and RDS off, and with both on
 // about half of the 13.5 % they take lands over the limit; the bursts touch it now and then. Their
 // shares are printed only. The clipper's frames carry the very pilot and RDS samples that the FM
@@ -171,8 +191,9 @@ constexpr char kFmClipperOn[] =
 
 TEST_F(FmOutput, CompositeClipperHoldsTheMultiplexAt192kHz) {
     constexpr int kSegment = 4 * kRate;
-    // The share of a held programme's samples that may touch the limit (a few isolated peaks).
-    constexpr double kHeldShare = 0.0005;
+    // The share of a held programme's samples that may touch the limit (isolated peaks), and how
+    // far below its mids the sum's highs may lie.
+    constexpr double kHeldShare = 0.01, kHighsDb = -10.0;
     struct Programme {
         const char* name;
         bool held;
@@ -236,6 +257,12 @@ TEST_F(FmOutput, CompositeClipperHoldsTheMultiplexAt192kHz) {
                     100.0 * share, peak);
         ASSERT_GT(peak, 0.3) << "the FM output carries no composite";
         if (programmes[k].held) EXPECT_LE(share, kHeldShare) << atLimit << " samples at full modulation";
+        if (programmes[k].held) {
+            const double highs = highs_in_the_sum(mpx, from, to);
+            std::printf("%s: the sum's 6-15 kHz band %.1f dB against its 0.2-5 kHz band\n", programmes[k].name,
+                        highs);
+            EXPECT_GE(highs, kHighsDb) << "the FM output lost the programme's highs";
+        }
     }
 }
 
