@@ -233,8 +233,12 @@ BENCHMARK(BM_Multiband3ProcessStereo9)->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 // at the moment. warm 1: each timed block follows an untimed block of its own instance, as in the
 // rows above (its data in the caches as far as they hold it, the job thread in the state its
 // previous block left it); warm 0: the two instances' blocks strictly alternate, so that each
-// block finds the caches as the other instance left them and the job thread asleep, as a block
-// among the many of a chain run may find them. Counters: threaded_over_unthreaded = the median threaded block over the median
+// block finds the caches as the other instance left them, as a block among the many of a chain
+// run may find them. awake 1: a hand-off that runs nothing on either side wakes the job thread
+// just before each timed threaded block, so that its post finds the thread looking for it (as
+// when other blocks of the chain run have just handed it work) instead of asleep, whose wake-up
+// the block would pay when the gap since the thread's last job passed the hand-off's look.
+// Counters: threaded_over_unthreaded = the median threaded block over the median
 // unthreaded block; unthreaded_hop_pct and threaded_hop_pct = the two medians as a percentage of
 // the hop. Needs two cores (taskset -c K,K+1) and real-time priority (chrt -f 10) for the threaded
 // wall time to mean anything. The two instances' outputs must agree bit for bit, or the row fails.
@@ -243,10 +247,12 @@ void BM_Multiband3ProcessStereo9Paired(benchmark::State& state) {
     for (ProcessRig& r : rigs) r.Run();
     std::vector<double> ms[2];
     for (auto& m : ms) m.reserve(4096);
-    const bool warm = state.range(0) != 0;
+    const bool warm = state.range(0) != 0, awake = state.range(1) != 0;
+    Multiband3& threaded = *rigs[1].block;
     for (auto _ : state) {
         for (int t = 0; t < 2; ++t) {
             if (warm) rigs[t].Run();
+            if (t == 1 && awake) threaded.HandOff(threaded.jobCodeBase);
             const auto t0 = std::chrono::steady_clock::now();
             rigs[t].Run();
             ms[t].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
@@ -270,7 +276,12 @@ void BM_Multiband3ProcessStereo9Paired(benchmark::State& state) {
     state.counters["threaded_hop_pct"] = 100.0 * median[1] / hopMs;
     state.counters["threaded_over_unthreaded"] = median[1] / median[0];
 }
-BENCHMARK(BM_Multiband3ProcessStereo9Paired)->ArgName("warm")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Multiband3ProcessStereo9Paired)
+    ->ArgNames({"warm", "awake"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Multiband3ProcessLowLatency256(benchmark::State& state) {
     ProcessRig r(256, 128, false);
