@@ -249,6 +249,7 @@ void BM_Multiband3ProcessStereo9Paired(benchmark::State& state) {
     for (auto& m : ms) m.reserve(4096);
     const bool warm = state.range(0) != 0, awake = state.range(1) != 0;
     Multiband3& threaded = *rigs[1].block;
+    threaded.jobSlots = rigs[1].slots;  // as every block step sets them, for the hand-off that wakes
     for (auto _ : state) {
         for (int t = 0; t < 2; ++t) {
             if (warm) rigs[t].Run();
