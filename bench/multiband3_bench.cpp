@@ -3,10 +3,12 @@
 // as a share of the block's hop of 2048 samples; and the slowest band-table rebuild (nine
 // bands, flat band tops with protection). The whole block step with nine Compressor2 bands
 // (stereo 4096 at 48 kHz, unthreaded and with channel 1 on a job thread; a low-latency frame of
-// 256), the coupling of the nine bands' gain rows, the release-gate tables and the job
-// hand-off's round trip.
+// 256), the two forms of the whole block step timed in turn (their ratio), the coupling of the
+// nine bands' gain rows, the release-gate tables and the job hand-off's round trip.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -225,6 +227,62 @@ void BM_Multiband3ProcessStereo9(benchmark::State& state) {
 }
 // 0: both channels on the calling thread, 1: channel 1 on the job thread (wall time).
 BENCHMARK(BM_Multiband3ProcessStereo9)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Both forms of the block step in turn on the same data: two instances with the same settings,
+// one unthreaded and one with channel 1 on the job thread, so that both see the machine as it is
+// at the moment. warm 1: each timed block follows an untimed block of its own instance, as in the
+// rows above (its data in the caches as far as they hold it, the job thread in the state its
+// previous block left it); warm 0: the two instances' blocks strictly alternate, so that each
+// block finds the caches as the other instance left them, as a block among the many of a chain
+// run may find them. awake 1: a hand-off that runs nothing on either side wakes the job thread
+// just before each timed threaded block, so that its post finds the thread looking for it (as
+// when other blocks of the chain run have just handed it work) instead of asleep, whose wake-up
+// the block would pay when the gap since the thread's last job passed the hand-off's look.
+// Counters: threaded_over_unthreaded = the median threaded block over the median
+// unthreaded block; unthreaded_hop_pct and threaded_hop_pct = the two medians as a percentage of
+// the hop. Needs two cores (taskset -c K,K+1) and real-time priority (chrt -f 10) for the threaded
+// wall time to mean anything. The two instances' outputs must agree bit for bit, or the row fails.
+void BM_Multiband3ProcessStereo9Paired(benchmark::State& state) {
+    ProcessRig rigs[2] = {ProcessRig(4096, 2048, false), ProcessRig(4096, 2048, true)};
+    for (ProcessRig& r : rigs) r.Run();
+    std::vector<double> ms[2];
+    for (auto& m : ms) m.reserve(4096);
+    const bool warm = state.range(0) != 0, awake = state.range(1) != 0;
+    Multiband3& threaded = *rigs[1].block;
+    threaded.jobSlots = rigs[1].slots;  // as every block step sets them, for the hand-off that wakes
+    for (auto _ : state) {
+        for (int t = 0; t < 2; ++t) {
+            if (warm) rigs[t].Run();
+            if (t == 1 && awake) threaded.HandOff(threaded.jobCodeBase);
+            const auto t0 = std::chrono::steady_clock::now();
+            rigs[t].Run();
+            ms[t].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            benchmark::ClobberMemory();
+        }
+    }
+    // Both instances have run the same blocks.
+    if (rigs[0].rows != rigs[1].rows) {
+        state.SkipWithError("threaded output differs from the unthreaded output");
+        return;
+    }
+    if (ms[0].empty()) return;
+    double median[2];
+    for (int t = 0; t < 2; ++t) {
+        auto mid = ms[t].begin() + std::ptrdiff_t(ms[t].size() / 2);
+        std::nth_element(ms[t].begin(), mid, ms[t].end());
+        median[t] = *mid;
+    }
+    const double hopMs = 1000.0 * kHopSeconds;
+    state.counters["unthreaded_hop_pct"] = 100.0 * median[0] / hopMs;
+    state.counters["threaded_hop_pct"] = 100.0 * median[1] / hopMs;
+    state.counters["threaded_over_unthreaded"] = median[1] / median[0];
+}
+BENCHMARK(BM_Multiband3ProcessStereo9Paired)
+    ->ArgNames({"warm", "awake"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_Multiband3ProcessLowLatency256(benchmark::State& state) {
     ProcessRig r(256, 128, false);
