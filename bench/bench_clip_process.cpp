@@ -44,24 +44,24 @@ double process_cpu_seconds() {
 
 struct Frame : testsupport::FrameContext {
     std::vector<float> input = std::vector<float>(2 * kStride, 0.0f), frame = input, out = input;
-    Frame() : FrameContext(kOrder, kFs, kN - kHop) {
+    explicit Frame(int order = kOrder) : FrameContext(order, kFs, (1 << order) / 2) {
         // A hot program frame: a 1 kHz tone at +12 dB with noise, a different mix per channel.
         std::mt19937 gen(5);
         std::uniform_real_distribution<float> d(-1.0f, 1.0f);
         for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < kN; ++i)
+            for (int i = 0; i < N; ++i)
                 input[c * kStride + i] = windows->window[i] * (130000.0f * std::sin(0.1309f * float(i) * (1 + c)) +
                                                                20000.0f * d(gen));
     }
 };
 
 template <class F>
-void timed(benchmark::State& state, F f) {
+void timed(benchmark::State& state, F f, int hopSamples = kHop) {
     const auto wall0 = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu_seconds();
     benchrig::median_frames(state, f);
     const double n = double(std::max<int64_t>(state.iterations(), 1));
-    const double hop = double(kHop) / double(kFs);
+    const double hop = double(hopSamples) / double(kFs);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count() / n;
     state.counters["hop_fraction"] = wall / hop;
     state.counters["cpu_fraction"] = (process_cpu_seconds() - cpu0) / n / hop;
@@ -101,9 +101,11 @@ BENCHMARK(BM_ClipProcessPlaceB)
 
 // The composite place: the column steps' analysis, then the pair clipped against its multiplex
 // by the two-channel engine (E main iterations from the composite strictness: E - 2), inline or
-// with column 1 and the engine's second halves and channel 1 on job threads.
+// with column 1 and the engine's second halves and channel 1 on job threads, at N = 2,048 and
+// 4,096 (half-frame hops of 21.3 and 42.7 ms, the counters' reference).
 void BM_ClipProcessComposite(benchmark::State& state) {
-    Frame f;
+    const int order = int(state.range(2));
+    Frame f(order);
     ClipSettings settings;
     settings.clipper_quality_composite = int32_t(state.range(0)) - 2;
     std::unique_ptr<Clip> clip(new Clip(&settings, 40, 1, 0));
@@ -114,16 +116,19 @@ void BM_ClipProcessComposite(benchmark::State& state) {
     // One job thread for column 1 and the engine's tasks, as a chain worker has.
     std::unique_ptr<cliptest::Clip2ChJobThread> job(
         threaded ? new cliptest::Clip2ChJobThread(clip->stereo_engine, &clip->columns) : nullptr);
-    timed(state, [&] {
-        std::copy(f.input.begin(), f.input.end(), f.frame.begin());
-        clip->Process(nullptr, job ? job->column_slots : nullptr, &f.context, bins.data(), f.frame.data(), f.frame.data(),
-                      f.out.data(), 1, 2, true, &model, false, false, 0);
-        benchmark::DoNotOptimize(f.out.data());
-    });
+    timed(
+        state,
+        [&] {
+            std::copy(f.input.begin(), f.input.end(), f.frame.begin());
+            clip->Process(nullptr, job ? job->column_slots : nullptr, &f.context, bins.data(), f.frame.data(),
+                          f.frame.data(), f.out.data(), 1, 2, true, &model, false, false, 0);
+            benchmark::DoNotOptimize(f.out.data());
+        },
+        (1 << order) / 2);
 }
 BENCHMARK(BM_ClipProcessComposite)
-    ->ArgNames({"E", "threaded"})
-    ->ArgsProduct({{6, 12, 20}, {0, 1}})
+    ->ArgNames({"E", "threaded", "order"})
+    ->ArgsProduct({{6, 12, 20}, {0, 1}, {11, 12}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
