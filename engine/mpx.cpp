@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "codec/control/quillex_bridge.h"
+#include "dsp/common/chain_context.h"
+#include "dsp/kernels/chain_windows.h"
 #include "platform/fft_table.h"
 #include "engine/lowpass_stream.h"
 #include "engine/processing_chain.h"
@@ -55,6 +57,7 @@ void Mpx::Reset() {
         std::memset(row, 0, sizeof(float) * kFrame);
     extra_used = 0;
     std::memset(side_signal, 0, sizeof(side_signal));
+    std::memset(model_tail, 0, sizeof(model_tail));
     for (float& v : side_limit) v = 1.0f;
     side_valid = 0;
     pilot_level_prev = -1.0f;
@@ -127,6 +130,30 @@ void Mpx::HandOffToCodec(const float* left, const float* right, int N, int H, bo
     if (pilotPhaseStore) *pilotPhaseStore = P - F / fs * float(N - R - 1);
     if (handoffChain && handoffChain->WaitStage(handoffWorker, handoffStage2)) handoffPassed = handoffStage2;
     handoffChain = nullptr;
+}
+
+CompositeModelSignal Mpx::ModelSignal() {
+    CompositeModelSignal s;
+    const auto* context = static_cast<const ChainContext*>(frame_context);
+    const SpectralContext* windows = context ? context->spectral : nullptr;
+    const int T = frame_length;
+    if (!windows || !windows->analysis || !windows->tail || T <= 0 || T > kFrame || context->frameSize != T ||
+        windows->capacity < T || windows->cached_n != T || windows->cached_o != context->overlap ||
+        context->overlap < 0 || context->overlap > T)
+        return s;
+    s.length = T;
+    s.overlap = context->overlap;
+    s.window_a = windows->analysis;
+    s.window_b = windows->tail;
+    s.frame = model_frame;
+    s.tail = model_tail;
+    s.output = model_output;
+    return s;
+}
+
+void Mpx::BandLimitFrame() {
+    if (frame_length > kFrame || frame_length != (1 << fft_order)) return;
+    mpx_band_limit(model_frame, model_bins, nullptr, frame_length, fft_order, rate, cutoff);
 }
 
 void fft_real_transform(Mpx* mpx, int kind) {

@@ -117,6 +117,26 @@ public:
     float* FrameRecord() override { return side_signal; }
     bool WideWindow() const override { return wide_window != 0; }
     int ModelMode() const override { return sideband_mode; }
+    // The clipper's hand-off: the cut-off is the block's band edge (`cutoff`); the RF option
+    // bytes and the quadrature switch are the model bytes below.
+    void SetCutoffHz(float hz) override { cutoff = hz; }
+    float CutoffHz() const override { return cutoff; }
+    bool OptionA() const override { return option_a != 0; }
+    bool OptionB() const override { return option_b != 0; }
+    bool QuadratureSwitch() const override { return quadrature_switch != 0; }
+    // The model's own signal at the composite rate: frames of frame_length samples with the
+    // overlap of the frame context, weighed by its windows (analysis for the completed part, the
+    // tail gain for the provisional end); empty while the block has no frame context.
+    CompositeModelSignal ModelSignal() override;
+    // fft_real_transform of kind 3 on the model's frame (engine/mpx.cpp).
+    void BandLimitFrame() override;
+    uint8_t option_a = 0, option_b = 0, quadrature_switch = 0;
+    // The model's frame, the tail kept for the next frame (cleared by Reset) and the output, with
+    // the bins of the frame's band limit.
+    float model_frame[kFrame + 8];
+    float model_tail[kFrame + 8];
+    float model_output[kFrame + 8];
+    float model_bins[kFrame + 8];
     uint8_t wide_window = 0;  // the frame plan's wide-overlap windows (set by the chain)
     // The frame post-step's side signal (one float per four-times sample, band-limited), the
     // limit curve its clamp follows (filled by its user) and the mark that the side signal of

@@ -143,11 +143,10 @@ public:
         bool t_low = false;            // the column steps were skipped: the analysis runs here
         int32_t gap_stages = 0;        // S (kept in limiter mode)
         int32_t lowband_passes = 0;    // the old gap mode G
-        bool option_a = false, option_b = false;  // the model's RF options
-        bool keep_record = false;                  // the model's quadrature term is on
     };
     // The final clipping of the pair in the two-channel engine (composite_path.cpp): from the
-    // channel engines' work buffers 0 (the analysed frames) into scratch_out; sets composite_done.
+    // channel engines' work buffers 0 (the analysed frames) into scratch_out, then the model's own
+    // signal one frame on; sets composite_done.
     void CompositePath(ChainContext* context, const ClipSettings& S, const CompositeCall& call);
     // The pair's three-band pre-limiter on the work buffers 0; true when its monitor or
     // difference output went to scratch_out (the path ends there).

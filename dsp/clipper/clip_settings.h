@@ -31,6 +31,7 @@ struct ClipSettings {
     uint8_t composite_low_frequencies_traditional_method = 0;
     uint8_t composite_high_frequencies_traditional_method = 0;
     uint8_t clipper_run_as_limiter = 0;  // "Limit instead of clip"
+    uint8_t composite_add_quadrature = 0;  // "Allow L-R asymmetry" (with the model's quadrature switch)
 
     // Intermodulation protection and distortion.
     uint8_t clipper_bass_high_imd_reduction_legacy = 0;

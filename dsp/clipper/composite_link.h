@@ -3,6 +3,26 @@
 // block implements it; the blocks here only combine frames through it and scale its extra signal.
 #include <cstdint>
 
+// The model's own signal as the clipper's last step overlap-adds it: frames of `length` (T)
+// samples overlapping by `overlap` (M), hop U = T - M; `window_a` weighs the completed part,
+// `window_b` the provisional end of the frame (both T entries). `tail` keeps the previous frame
+// between calls. A length of 0 (or a missing array) means the model has no such signal.
+struct CompositeModelSignal {
+    int32_t length = 0;
+    int32_t overlap = 0;
+    const float* window_a = nullptr;
+    const float* window_b = nullptr;
+    float* frame = nullptr;
+    float* tail = nullptr;
+    float* output = nullptr;
+};
+
+// One frame of the model's signal overlap-added into its output, the tail carried:
+// output[i] = wa[i] frame[i] + wa[U + i] tail[U + i] and tail[U + i] = frame[U + i] for i < M,
+// output[i] = frame[i] for M <= i < U, output[i] = wb[i] frame[i] for U <= i < T (this last rule
+// holds where the ranges meet, M > U). Nothing without a signal or with an overlap outside 0 .. T.
+void composite_model_overlap_add(const CompositeModelSignal& s);
+
 class CompositeLink {
 public:
     // The stereo multiplex of channels a and b over the kind's range (1: samples 0 .. 2n - 1,
@@ -28,6 +48,18 @@ public:
     virtual float* FrameRecord() { return nullptr; }
     virtual bool WideWindow() const { return false; }
     virtual int ModelMode() const { return 0; }
+
+    // What the clipper's composite path hands to the model and reads of it (the defaults: a
+    // model with none of it). The upper band edge of the model's own signal (Hz); the two RF
+    // option bytes of the final transform; the quadrature switch; the model's own signal, and the
+    // band limit of its frame at the cut-off (with a short taper below it).
+    virtual void SetCutoffHz(float) {}
+    virtual float CutoffHz() const { return 0.0f; }
+    virtual bool OptionA() const { return false; }
+    virtual bool OptionB() const { return false; }
+    virtual bool QuadratureSwitch() const { return false; }
+    virtual CompositeModelSignal ModelSignal() { return {}; }
+    virtual void BandLimitFrame() {}
 
 protected:
     ~CompositeLink() = default;

@@ -2,8 +2,9 @@
 // two-channel engine, which clips both channels together against the multiplex they form. The
 // channel engines have run their analysis (and intermodulation protection) in the column steps,
 // or it runs here; then the pair's pre-limiter, the band gains, the low-band passes and the
-// engine's frame loop, and the pair goes to the block's output buffer. Every array is a channel
-// engine's, the engine's or a block scratch half; nothing is allocated.
+// engine's frame loop, and the pair goes to the block's output buffer; last the composite model's
+// own signal is band-limited and overlap-added. Every array is a channel engine's, the engine's,
+// the model's or a block scratch half; nothing is allocated.
 #include <pthread.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "dsp/clipper/clip.h"
 #include "dsp/clipper/clip_channel.h"
 #include "dsp/clipper/clip_settings.h"
+#include "dsp/clipper/composite_link.h"
 #include "dsp/common/chain_context.h"
 #include "dsp/kernels/chain_windows.h"
 #include "platform/fft.h"
@@ -53,6 +55,11 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
     e.channel_blocks[0] = ch[0];
     e.channel_blocks[1] = ch[1];
     e.composite = call.model;
+    // The model's hand-off: its own signal is band-limited at channel 0's cut-off (16 kHz when
+    // the channel has none), and the quadrature term runs when the setting and the model allow it.
+    const Clip1Ch& c0 = *ch[0];
+    call.model->SetCutoffHz(c0.use_cutoff ? float(c0.cutoff_freq) : 16000.0f);
+    const bool quadrature_active = S.composite_add_quadrature && call.model->QuadratureSwitch();
     e.clip_thresholds = windows->window;
     e.clip_thresholds_split = windows->window_faded;
     e.gap_curve[0] = windows->reciprocal;
@@ -79,7 +86,6 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
     } else {
         e.gap_lead_stages = e.gap_bass_stages = 0;
     }
-    const Clip1Ch& c0 = *ch[0];
     e.gap_bass_freq = c0.gap_bass_freq;
     e.gap_threshold = c0.gap_threshold;
     e.gap_preclip_on = c0.gap_preclip_on;
@@ -254,9 +260,9 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
     const float x0 = passes > 0 ? 1.0f - Z[0] : 0.0f, x1 = passes > 0 ? 1.0f - Z[1] : 0.0f;
 
     // 7. The final frame loop.
-    const bool option_a = call.option_a, option_b = call.option_b && !call.option_a;
+    const bool option_a = call.model->OptionA(), option_b = call.model->OptionB() && !option_a;
     const int k = e.FrameLoop(shape_scratch, call.column_flag != 0, o2, o1, o3, x0, x1, o4, o3, option_a, option_b,
-                              false, call.keep_record);
+                              false, quadrature_active);
 
     // 8. Output and levels.
     for (int c = 0; c < 2; ++c) {
@@ -264,7 +270,24 @@ void Clip::CompositePath(ChainContext* context, const ClipSettings& S, const Com
         std::memcpy(out, e.frame_slots[k][c], bytes);
         ch[c]->output_level_ratio = float(std::sqrt((1.0 + sum_squares(out, N)) / std::max(double(o5[c]), 1e-30)));
     }
+
+    // 9. The model's own signal: its frame band-limited at the cut-off, then overlap-added.
+    call.model->BandLimitFrame();
+    composite_model_overlap_add(call.model->ModelSignal());
     composite_done = true;
+}
+
+void composite_model_overlap_add(const CompositeModelSignal& s) {
+    const int T = s.length, M = s.overlap, U = T - M;
+    if (T <= 0 || M < 0 || M > T || !s.window_a || !s.window_b || !s.frame || !s.tail || !s.output) return;
+    const float *wa = s.window_a, *wb = s.window_b;
+    float *frame = s.frame, *tail = s.tail, *output = s.output;
+    for (int i = 0; i < M; ++i) {
+        output[i] = wa[i] * frame[i] + wa[U + i] * tail[U + i];
+        tail[U + i] = frame[U + i];
+    }
+    for (int i = M; i < U; ++i) output[i] = frame[i];
+    for (int i = U; i < T; ++i) output[i] = wb[i] * frame[i];
 }
 
 bool Clip::PreLimitPair(ChainContext* context, const float o5[2]) {

@@ -90,6 +90,23 @@ public:
     float* FrameRecord() override { return record.data(); }
     bool WideWindow() const override { return wide; }
     int ModelMode() const override { return mode; }
+    // The hand-off the composite path makes: the cut-off it sets, the switches it reads, and the
+    // model's own signal (empty unless a test gives it arrays). The band limit here halves the
+    // frame, so that a test sees it ran before the overlap-add.
+    float cutoff_hz = -1.0f;
+    bool option_a = false, option_b = false, quadrature = false;
+    CompositeModelSignal signal;
+    int band_limits = 0;
+    void SetCutoffHz(float hz) override { cutoff_hz = hz; }
+    float CutoffHz() const override { return cutoff_hz; }
+    bool OptionA() const override { return option_a; }
+    bool OptionB() const override { return option_b; }
+    bool QuadratureSwitch() const override { return quadrature; }
+    CompositeModelSignal ModelSignal() override { return signal; }
+    void BandLimitFrame() override {
+        ++band_limits;
+        for (int i = 0; signal.frame && i < signal.length; ++i) signal.frame[i] *= 0.5f;
+    }
 
 private:
     float rate_, pilot_level_;

@@ -427,6 +427,86 @@ TEST(ClipCompositePath, TheFinalFrameLoopRunsTheCompositeStrictness) {
     }
 }
 
+// The model's hand-off before the frame loops: its cut-off is channel 0's when the chain gives one
+// (the integer hertz of the channel), 16 kHz otherwise; the quadrature term (the model's record
+// written by the post steps) runs only with both the setting and the model's switch, whatever
+// the model's RF options.
+TEST(ClipCompositePath, TheModelTakesTheCutOffAndGivesTheQuadratureSwitch) {
+    struct Row {
+        bool lowpass_on;
+        float lowpass_hz;
+        uint8_t add_quadrature;
+        bool quadrature_switch, option_a, option_b;
+        float cutoff;
+        bool record;
+    };
+    const Row rows[] = {
+        {false, 12000.0f, 0, false, false, false, 16000.0f, false},
+        {true, 15000.0f, 0, false, false, false, 15000.0f, false},
+        {true, 9500.7f, 1, false, false, false, 9500.0f, false},
+        {false, 100000.0f, 0, true, false, false, 16000.0f, false},
+        {true, 17000.0f, 1, true, false, false, 17000.0f, true},
+        {false, 100000.0f, 0, false, true, true, 16000.0f, false},
+        {false, 100000.0f, 0, false, false, true, 16000.0f, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "lowpass " << r.lowpass_on << " " << r.lowpass_hz << " Hz, quadrature "
+                                        << int(r.add_quadrature) << "/" << r.quadrature_switch << ", options "
+                                        << r.option_a << r.option_b);
+        PathRig rig(11, 48000.0f, false);
+        rig.settings.clipper_quality = 1;
+        rig.settings.composite_add_quadrature = r.add_quadrature;
+        rig.clip->inputs.lowpass_on = r.lowpass_on;
+        rig.clip->inputs.lowpass_hz = r.lowpass_hz;
+        rig.model->quadrature = r.quadrature_switch;
+        rig.model->option_a = r.option_a;
+        rig.model->option_b = r.option_b;
+        std::fill(rig.model->record.begin(), rig.model->record.end(), 0.0f);
+        rig.CallOnSine(1000.0);
+        ASSERT_TRUE(rig.clip->composite_done);
+        EXPECT_EQ(rig.model->cutoff_hz, r.cutoff);
+        const bool written = std::any_of(rig.model->record.begin(), rig.model->record.begin() + 4 * rig.h.N,
+                                         [](float v) { return v != 0.0f; });
+        EXPECT_EQ(written, r.record);
+    }
+}
+
+// After the pair is written the model's frame is band-limited (this model halves it) and
+// overlap-added: over consecutive frames the output is the direct computation with the previous
+// frame's end, the model's tail carried from call to call. The monitor output of the pre-limiter
+// ends the path before that step.
+TEST(ClipCompositePath, TheModelsOwnSignalIsBandLimitedAndOverlapAdded) {
+    PathRig rig(11, 48000.0f, false);
+    const int T = 4 * rig.h.N, M = T / 4, U = T - M;
+    std::vector<float> wa(T), wb(T), frame(T), tail(T, 0.0f), output(T, 0.0f), previous(T, 0.0f);
+    for (int i = 0; i < T; ++i) {
+        wa[i] = 0.25f + 0.5f * float(i) / float(T);
+        wb[i] = 1.0f - 0.75f * float(i) / float(T);
+    }
+    rig.model->signal = {T, M, wa.data(), wb.data(), frame.data(), tail.data(), output.data()};
+    for (int call = 0; call < 3; ++call) {
+        SCOPED_TRACE(call);
+        for (int i = 0; i < T; ++i) frame[i] = float(std::sin(0.01 * double(i) + call) * 1000.0 + call);
+        std::vector<float> limited(frame);
+        for (float& v : limited) v *= 0.5f;
+        rig.CallOnSine(1000.0);
+        ASSERT_TRUE(rig.clip->composite_done);
+        EXPECT_EQ(rig.model->band_limits, call + 1);
+        for (int i = 0; i < T; ++i) {
+            const float want = i >= U ? wb[i] * limited[i] : i < M ? wa[i] * limited[i] + wa[U + i] * previous[U + i]
+                                                                   : limited[i];
+            ASSERT_FLOAT_EQ(output[i], want) << "sample " << i;
+        }
+        previous = limited;
+    }
+    rig.settings.Loudness_PreLimiter_On = 1;
+    rig.settings.Loudness_PreLimiter_Hear = 1;
+    rig.settings.composite_low_frequencies_traditional_method = 1;
+    rig.CallOnSine(1000.0);
+    EXPECT_TRUE(rig.clip->composite_done);
+    EXPECT_EQ(rig.model->band_limits, 3);
+}
+
 // With the job thread asked for, the composite path gives column 1's job thread (where the
 // two-channel engine's tasks run) the real-time priority of the calling thread, also when the
 // column steps (which copy it for their own job) are skipped; without it the thread keeps its own.
