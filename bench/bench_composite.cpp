@@ -3,10 +3,13 @@
 // alone (plain double sideband, shaped double sideband and single sideband); the block dither.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
 
+#include "dsp/common/chain_context.h"
+#include "dsp/common/scratch.h"
 #include "dsp/kernels/chain_windows.h"
 #include "dsp/resampler/downsample_block.h"
 #include "engine/chain_composite.h"
@@ -135,6 +138,45 @@ void BM_CombineFrameKind3(benchmark::State& state) {
 }
 // -1: plain double sideband; 0: shaped double sideband; 4: single sideband.
 BENCHMARK(BM_CombineFrameKind3)->Arg(-1)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// The composite model's own signal after the clipper's frame: the band limit of the model frame
+// at 16 kHz and its overlap-add with the carried tail, at the composite rate of 192 kHz.
+// Argument: the composite frame's order (13: chain frames of 2,048, a hop of 21.3 ms; 14: 4,096,
+// 42.7 ms), half overlap.
+void BM_CompositeModelOutput(benchmark::State& state) {
+    const int order = int(state.range(0)), T = 1 << order;
+    int words[4] = {};
+    std::unique_ptr<Mpx> m(new Mpx(&words[0], &words[1], &words[2], &words[3], nullptr));
+    std::unique_ptr<ScratchPool> pool(new ScratchPool());
+    SpectralContext* windows = alloc_spectral_context(T);
+    ChainContext fx;
+    fx.scratchPool = pool.get();
+    fx.frameSize = T;
+    fx.overlap = fx.tail = T / 2;
+    fx.fftOrder = order;
+    fx.sampleRate = 192000.0f;
+    fx.spectral = windows;
+    fx.SetFrame(false);
+    SpectralContext::Configure(windows, &fx, false);
+    m->SetFftOrder(order);
+    m->rate = fx.sampleRate;
+    m->frame_context = &fx;
+    m->SetCutoffHz(16000.0f);
+    std::vector<float> frame(static_cast<size_t>(T), 0.0f);
+    for (int i = 0; i < T; ++i) frame[size_t(i)] = float(3000.0 * std::sin(0.05 * i) + 1000.0 * std::sin(0.9 * i));
+    const CompositeModelSignal signal = m->ModelSignal();
+    if (signal.length != T) state.SkipWithError("no model signal");
+    for (auto _ : state) {
+        std::copy(frame.begin(), frame.end(), m->model_frame);
+        m->BandLimitFrame();
+        composite_model_overlap_add(signal);
+        benchmark::DoNotOptimize(m->model_output);
+    }
+    state.counters["hop_ms"] = (T / 2) / 192.0;
+    m->frame_context = nullptr;
+    free_spectral_context(windows);
+}
+BENCHMARK(BM_CompositeModelOutput)->Arg(13)->Arg(14)->Unit(benchmark::kMicrosecond);
 
 // Stage 12's block dither over a stereo block of 4,096 samples (a hop of 42.7 ms at 48 kHz).
 void BM_BlockDitherStereo4096(benchmark::State& state) {
