@@ -57,7 +57,7 @@ void Mpx::Reset() {
         std::memset(row, 0, sizeof(float) * kFrame);
     extra_used = 0;
     std::memset(side_signal, 0, sizeof(side_signal));
-    std::memset(model_tail, 0, sizeof(model_tail));
+    for (float* row : {model_frame, model_tail, model_output}) std::memset(row, 0, sizeof(float) * (kFrame + 8));
     for (float& v : side_limit) v = 1.0f;
     side_valid = 0;
     pilot_level_prev = -1.0f;

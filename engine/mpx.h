@@ -131,8 +131,8 @@ public:
     // fft_real_transform of kind 3 on the model's frame (engine/mpx.cpp).
     void BandLimitFrame() override;
     uint8_t option_a = 0, option_b = 0, quadrature_switch = 0;
-    // The model's frame, the tail kept for the next frame (cleared by Reset) and the output, with
-    // the bins of the frame's band limit.
+    // The model's frame, the tail kept for the next frame and the output (all cleared by Reset),
+    // with the bins of the frame's band limit.
     float model_frame[kFrame + 8];
     float model_tail[kFrame + 8];
     float model_output[kFrame + 8];
