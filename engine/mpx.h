@@ -118,11 +118,12 @@ public:
     bool WideWindow() const override { return wide_window != 0; }
     int ModelMode() const override { return sideband_mode; }
     // The clipper's hand-off: the cut-off is the block's band edge (`cutoff`); the RF option
-    // bytes and the quadrature switch are the model bytes below.
+    // bytes are the block's FM option bytes (the first one the pilot-off byte), which the
+    // composite synthesis sets every block; the quadrature switch is the model byte below.
     void SetCutoffHz(float hz) override { cutoff = hz; }
     float CutoffHz() const override { return cutoff; }
-    bool OptionA() const override { return option_a != 0; }
-    bool OptionB() const override { return option_b != 0; }
+    bool OptionA() const override { return fm_option_a != 0; }
+    bool OptionB() const override { return fm_option_b != 0; }
     bool QuadratureSwitch() const override { return quadrature_switch != 0; }
     // The model's own signal at the composite rate: frames of frame_length samples with the
     // overlap of the frame context, weighed by its windows (analysis for the completed part, the
@@ -130,7 +131,9 @@ public:
     CompositeModelSignal ModelSignal() override;
     // fft_real_transform of kind 3 on the model's frame (engine/mpx.cpp).
     void BandLimitFrame() override;
-    uint8_t option_a = 0, option_b = 0, quadrature_switch = 0;
+    uint8_t quadrature_switch = 0;
+    int32_t iteration_count = 0;  // the clipper's frame loop of the last frame
+    void SetIterationCount(int count) override { iteration_count = count; }
     // The model's frame, the tail kept for the next frame and the output (all cleared by Reset),
     // with the bins of the frame's band limit.
     float model_frame[kFrame + 8];

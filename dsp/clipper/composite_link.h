@@ -59,6 +59,8 @@ public:
     virtual bool OptionB() const { return false; }
     virtual bool QuadratureSwitch() const { return false; }
     virtual CompositeModelSignal ModelSignal() { return {}; }
+    // The frame loop's iteration count of the current frame, which the model keeps.
+    virtual void SetIterationCount(int) {}
     virtual void BandLimitFrame() {}
 
 protected:

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dsp/clipper/clip_channel.h"
+#include "dsp/clipper/composite_link.h"
 #include "dsp/clipper/stereo_clipper.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
@@ -160,6 +161,7 @@ int Clip2Ch::FrameLoop(float* shape_scratch, bool spectral_handoff, int shape_m,
     // 2 .. 4.
     rf_analysis_share = RfAnalysisShare(frame_overlap, H, quality_mode, rf_analysis_share_max);
     loop_iterations = E;
+    if (composite) composite->SetIterationCount(E);
     if (full_option_a || full_option_b) wide_iterations = 0;
     // 5. The input's spectra, the reference of the gap updates.
     if (gap_stages > 0 && reference_spectra[0] && reference_spectra[1])

@@ -146,6 +146,25 @@ TEST(CompositeSynthesis, SwitchesOff) {
     EXPECT_EQ(s.M->stereo_variant, 0);
 }
 
+// The model's two RF option bytes, which the clipper's final transform reads, are the block's FM
+// option bytes as the synthesis sets them: the first follows the pilot-off switch, the second its
+// own setting.
+TEST(CompositeSynthesis, TheModelsRfOptionsFollowThePilotOffSwitchAndTheSecondOption) {
+    struct Row {
+        uint8_t pilot_off, option_b;
+    };
+    for (const Row r : {Row{0, 0}, Row{1, 0}, Row{0, 1}, Row{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << "pilot off " << int(r.pilot_off) << ", option b " << int(r.option_b));
+        Synthesis s(192000.0f);
+        s.fw->Composite().pilot_off = r.pilot_off;
+        s.fw->Composite().fm_option_b = r.option_b;
+        s.Block();
+        const CompositeLink& model = *s.M;
+        EXPECT_EQ(model.OptionA(), r.pilot_off != 0);
+        EXPECT_EQ(model.OptionB(), r.option_b != 0);
+    }
+}
+
 // The block dither continues rand()'s sequence (seed 1) from a state of its own, across blocks,
 // with one value per sample for every channel, in [0, 1e-9), and only over the block's samples.
 TEST(CompositeDither, RandSequenceOverEveryChannelAndAcrossBlocks) {

@@ -26,6 +26,7 @@ public:
     std::vector<float> record = std::vector<float>(kMax), seen = std::vector<float>(kMax);
     bool wide = false;
     int mode = 0;
+    int iterations = -1;  // the count the frame loop wrote last
     std::atomic<int> posts{0};
 
     DsbModel(float rate, float pilotLevel) : rate_(rate), pilot_level_(pilotLevel) { StartAt(0, 0); }
@@ -88,6 +89,7 @@ public:
     const float* FrameCarrier() const override { return carrier.data(); }
     const float* FramePilot() const override { return pilot.data(); }
     float* FrameRecord() override { return record.data(); }
+    void SetIterationCount(int count) override { iterations = count; }
     bool WideWindow() const override { return wide; }
     int ModelMode() const override { return mode; }
     // The hand-off the composite path makes: the cut-off it sets, the switches it reads, and the

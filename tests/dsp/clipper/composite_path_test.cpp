@@ -424,6 +424,7 @@ TEST(ClipCompositePath, TheFinalFrameLoopRunsTheCompositeStrictness) {
         rig.CallOnSine(1000.0);
         ASSERT_TRUE(rig.clip->composite_done);
         EXPECT_EQ(rig.clip->stereo_engine->loop_iterations, r.iterations);
+        EXPECT_EQ(rig.model->iterations, r.iterations) << "the model keeps the final loop's count";
     }
 }
 
