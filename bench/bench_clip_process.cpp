@@ -102,7 +102,8 @@ BENCHMARK(BM_ClipProcessPlaceB)
 // The composite place: the column steps' analysis, then the pair clipped against its multiplex
 // by the two-channel engine (E main iterations from the composite strictness: E - 2), inline or
 // with column 1 and the engine's second halves and channel 1 on job threads, at N = 2,048 and
-// 4,096 (half-frame hops of 21.3 and 42.7 ms, the counters' reference).
+// 4,096 (half-frame hops of 21.3 and 42.7 ms, the counters' reference), with the model's first RF
+// option off (rf 0) or on (rf 1: the final loop's transforms run with the RF mask).
 void BM_ClipProcessComposite(benchmark::State& state) {
     const int order = int(state.range(2));
     Frame f(order);
@@ -110,6 +111,7 @@ void BM_ClipProcessComposite(benchmark::State& state) {
     settings.clipper_quality_composite = int32_t(state.range(0)) - 2;
     std::unique_ptr<Clip> clip(new Clip(&settings, 40, 1, 0));
     cliptest::DsbModel model(kFs, 0.0f);
+    model.option_a = state.range(3) != 0;
     std::vector<float> bins(2 * kStride + 64, 0.0f);
     const bool threaded = state.range(1) != 0;
     clip->inputs.use_job_thread = threaded;
@@ -127,8 +129,8 @@ void BM_ClipProcessComposite(benchmark::State& state) {
         (1 << order) / 2);
 }
 BENCHMARK(BM_ClipProcessComposite)
-    ->ArgNames({"E", "threaded", "order"})
-    ->ArgsProduct({{6, 12, 20}, {0, 1}, {11, 12}})
+    ->ArgNames({"E", "threaded", "order", "rf"})
+    ->ArgsProduct({{6, 12, 20}, {0, 1}, {11, 12}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
