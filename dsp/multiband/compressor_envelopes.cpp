@@ -1,0 +1,69 @@
+// The gain kernels' envelope rows: the recursions run in segments side by side
+// (compressor_segments.h), bit for bit as the plain loops.
+#include "dsp/multiband/compressor_envelopes.h"
+
+#include <algorithm>
+
+#include "dsp/multiband/compressor_lanes.h"
+#include "dsp/multiband/compressor_segments.h"
+
+namespace compressor_envelopes {
+
+namespace {
+
+namespace cl = compressor_lanes;
+namespace seg = compressor_segments;
+using V = __m128;
+
+constexpr int kMaxRow = 4096;
+
+// E = E - max(E - level, 0) x d; E = max(E, level).
+struct EnvelopeStep {
+    V d;
+    [[gnu::always_inline]] V operator()(V E, const V (&level)[1]) const {
+        const V v = level[0];
+        E = _mm_sub_ps(E, _mm_mul_ps(cl::Max(_mm_sub_ps(E, v), _mm_setzero_ps()), d));
+        return cl::Max(E, v);
+    }
+};
+
+// peak = max(a, b) entry by entry, with std::max's operand order.
+void max_into(float* peak, const float* a, const float* b, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_ps(peak + i, cl::Max(_mm_loadu_ps(a + i), _mm_loadu_ps(b + i)));
+    for (; i < n; ++i) peak[i] = std::max(a[i], b[i]);
+}
+
+template <int C>
+void envelopes(const float* const* level, float* const* ahead, float* const* peak, int n, float d) {
+    const EnvelopeStep step{_mm_set1_ps(d)};
+    const float* in[C][1];
+    float* back[C];
+    float state[C], guess[C];
+    for (int c = 0; c < C; ++c) {
+        in[c][0] = level[c];
+        back[c] = ahead[c];
+        state[c] = 0.0f;
+        guess[c] = 0.0f;
+    }
+    seg::Run<C, 1, true>(in, back, n, state, guess, step);
+    for (int c = 0; c < C; ++c) max_into(peak[c], level[c], peak[c], n);
+    alignas(16) float trace[C][kMaxRow];
+    float* forward[C];
+    for (int c = 0; c < C; ++c) forward[c] = trace[c];
+    seg::Run<C, 1, false>(in, forward, n, state, guess, step);
+    for (int c = 0; c < C; ++c) max_into(peak[c], peak[c], trace[c], n);
+}
+
+}  // namespace
+
+void Envelopes(int channels, const float* const* level, float* const* ahead, float* const* peak, int n, float d) {
+    n = std::min(n, kMaxRow);
+    if (n <= 0) return;
+    if (channels == 2)
+        envelopes<2>(level, ahead, peak, n, d);
+    else if (channels == 1)
+        envelopes<1>(level, ahead, peak, n, d);
+}
+
+}  // namespace compressor_envelopes

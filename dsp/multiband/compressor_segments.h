@@ -1,0 +1,141 @@
+#pragma once
+// A first-order recursion over a row, s = step(s, inputs at p) for the positions p = 0 .. n-1
+// (index p forward, n - 1 - p backward), with the row of states as its result, run with the row
+// cut into segments that step side by side in the lanes of SSE registers.
+//
+// Each segment but the first starts from a guessed state. The recursions these passes run
+// (envelopes, holds, clamped gains) forget their start: two runs from different states reach
+// the same bits after a few samples (at a new peak, at a clamp, or once the difference rounds
+// away). After the lanes' pass, each segment is run again one sample at a time from the true
+// end of the segment before it, until its state has the bits the lanes left there; from there
+// on the lanes' states are the recursion's own. A recursion that does not forget is mended to
+// its end: the result is the same, only slower. Every lane operation is the step's scalar
+// operation, so every state has the bits of a plain loop.
+//
+// The step is one function on four lanes, `__m128 step(__m128 s, const __m128 (&in)[K])`; the
+// mending runs it on lane 0.
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace compressor_segments {
+
+using V = __m128;
+
+template <bool Backward>
+[[gnu::always_inline]] inline int At(int n, int p) {
+    return Backward ? n - 1 - p : p;
+}
+
+// Four entries at positions p .. p + 3 in the positions' order.
+template <bool Backward>
+[[gnu::always_inline]] inline V LoadPositions(const float* row, int n, int p) {
+    if constexpr (Backward) {
+        const V v = _mm_loadu_ps(row + n - 4 - p);
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
+    } else {
+        return _mm_loadu_ps(row + p);
+    }
+}
+template <bool Backward>
+[[gnu::always_inline]] inline void StorePositions(float* row, int n, int p, V v) {
+    if constexpr (Backward)
+        _mm_storeu_ps(row + n - 4 - p, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)));
+    else
+        _mm_storeu_ps(row + p, v);
+}
+
+[[gnu::always_inline]] inline uint32_t Bits(V v) { return uint32_t(_mm_cvtsi128_si32(_mm_castps_si128(v))); }
+
+// Positions [from, to) one at a time from state s (lane 0); returns the state after them.
+template <int K, bool Backward, class Step>
+[[gnu::always_inline]] inline V Plain(const float* const (&in)[K], float* out, int n, int from, int to, V s,
+                                      const Step& step) {
+    for (int p = from; p < to; ++p) {
+        V x[K];
+        for (int k = 0; k < K; ++k) x[k] = _mm_load_ss(in[k] + At<Backward>(n, p));
+        s = step(s, x);
+        _mm_store_ss(out + At<Backward>(n, p), s);
+    }
+    return s;
+}
+
+// Segments per channel: four per register, R registers per channel (C x R registers in all).
+template <int C>
+constexpr int kRegisters = C == 1 ? 4 : 2;
+template <int C>
+constexpr int kSegments = 4 * kRegisters<C>;
+
+// The recursion over channels 0 .. C-1 (each with K input rows and its own row of states):
+// state[c] holds the state before position 0 and leaves with the state after position n - 1;
+// guess[c] is where channel c's later segments start before they are mended.
+template <int C, int K, bool Backward, class Step>
+void Run(const float* const (&in)[C][K], float* const (&out)[C], int n, float (&state)[C], const float (&guess)[C],
+         const Step& step) {
+    constexpr int R = kRegisters<C>;
+    constexpr int Q = kSegments<C>;
+    // Short rows, and the positions past the last whole group of 4 Q, run one at a time.
+    const int whole = n >= 16 * Q ? n - n % (4 * Q) : 0;
+    const int M = whole / Q;
+    if (whole > 0) {
+        V s[C][R];
+        for (int c = 0; c < C; ++c)
+            for (int r = 0; r < R; ++r) s[c][r] = _mm_set1_ps(guess[c]);
+        for (int c = 0; c < C; ++c) s[c][0] = _mm_move_ss(s[c][0], _mm_set_ss(state[c]));
+        for (int p = 0; p < M; p += 4) {
+            // Each register's four segments at positions p .. p + 3: the inputs transposed so
+            // that v[j] holds position p + j of the four, four steps, the states transposed back.
+            // The registers' chains are independent and overlap.
+#pragma GCC unroll 8
+            for (int g = 0; g < C * R; ++g) {
+                const int c = g / R, r = g % R;
+                V x[K][4];
+#pragma GCC unroll 4
+                for (int k = 0; k < K; ++k) {
+                    V* v = x[k];
+#pragma GCC unroll 4
+                    for (int q = 0; q < 4; ++q) v[q] = LoadPositions<Backward>(in[c][k], n, (4 * r + q) * M + p);
+                    _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+                }
+                V o[4];
+#pragma GCC unroll 4
+                for (int j = 0; j < 4; ++j) {
+                    V a[K];
+#pragma GCC unroll 4
+                    for (int k = 0; k < K; ++k) a[k] = x[k][j];
+                    s[c][r] = step(s[c][r], a);
+                    o[j] = s[c][r];
+                }
+                _MM_TRANSPOSE4_PS(o[0], o[1], o[2], o[3]);
+#pragma GCC unroll 4
+                for (int q = 0; q < 4; ++q) StorePositions<Backward>(out[c], n, (4 * r + q) * M + p, o[q]);
+            }
+        }
+        // Each later segment from the true end of the one before, until the bits agree; a
+        // segment mended to its end changes the next one's start, so the mending runs on.
+        for (int c = 0; c < C; ++c) {
+            const float* const(&rows)[K] = in[c];
+            float* o = out[c];
+            int p = M;
+            while (p < whole) {
+                V v = _mm_load_ss(o + At<Backward>(n, p - 1));
+                for (; p < whole; ++p) {
+                    V a[K];
+                    for (int k = 0; k < K; ++k) a[k] = _mm_load_ss(rows[k] + At<Backward>(n, p));
+                    v = step(v, a);
+                    float* at = o + At<Backward>(n, p);
+                    if (Bits(v) == Bits(_mm_load_ss(at))) break;
+                    _mm_store_ss(at, v);
+                }
+                p = (p / M + 1) * M;
+            }
+        }
+    }
+    for (int c = 0; c < C; ++c) {
+        V s = whole > 0 ? _mm_load_ss(out[c] + At<Backward>(n, whole - 1)) : _mm_set_ss(state[c]);
+        s = Plain<K, Backward>(in[c], out[c], n, whole, n, s, step);
+        state[c] = _mm_cvtss_f32(s);
+    }
+}
+
+}  // namespace compressor_segments
