@@ -138,4 +138,28 @@ void Run(const float* const (&in)[C][K], float* const (&out)[C], int n, float (&
     }
 }
 
+// The running minimum lowest = std::min(lowest, f[j]) for j = 0 .. n-1, with the plain loop's
+// bits: four contiguous quarters of the row, one per lane, each from +inf in the row's order,
+// then lowest against the quarters in their order and the rest of the row. (The minimum of a row
+// taken in pieces is the minimum of the pieces' minima, and ties keep the earliest: +0 and -0
+// come out as the plain loop leaves them, a NaN entry is passed over, a NaN lowest stays.)
+inline float RunningMin(float lowest, const float* f, int n) {
+    const int quarter = n / 4;
+    const float inf = __builtin_inff();
+    V m = _mm_set1_ps(inf);
+    for (int j = 0; j < quarter; ++j) {
+        const V a = _mm_unpacklo_ps(_mm_load_ss(f + j), _mm_load_ss(f + quarter + j));
+        const V b = _mm_unpacklo_ps(_mm_load_ss(f + 2 * quarter + j), _mm_load_ss(f + 3 * quarter + j));
+        const V v = _mm_movelh_ps(a, b);
+        // std::min(m, v) is v < m ? v : m.
+        m = _mm_min_ps(v, m);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, m);
+    float r = lowest;
+    for (float v : lanes) r = v < r ? v : r;
+    for (int j = 4 * quarter; j < n; ++j) r = f[j] < r ? f[j] : r;
+    return r;
+}
+
 }  // namespace compressor_segments

@@ -219,4 +219,49 @@ TEST(CompressorSegments, EnvelopeRowsMatchThePlainLoopsBitForBit) {
             }
 }
 
+// The limiter meter's running minimum: the plain loop's bits where the order of equal values
+// shows (+0 and -0, each first in a different quarter of the row), with NaN entries, a NaN start,
+// infinities, and rows of every length up to two batches and a long one.
+TEST(CompressorSegments, RunningMinimumKeepsThePlainLoopsChoice) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Row {
+        float lowest;
+        std::vector<float> f;
+    };
+    std::vector<Row> rows = {
+        {1.0f, {0.5f, +0.0f, 0.7f, 0.2f, -0.0f, 0.9f, 0.3f, 0.4f}},  // +0 in quarter 0, -0 in quarter 2
+        {1.0f, {0.5f, 0.6f, -0.0f, 0.2f, +0.0f, 0.9f, 0.3f, 0.4f}},  // -0 in quarter 1, +0 in quarter 2
+        {1.0f, {0.5f, 0.6f, 0.7f, 0.2f, 0.8f, 0.9f, -0.0f, +0.0f}},  // both in the last quarter
+        {+0.0f, {0.5f, -0.0f, 0.7f, 0.2f, 0.8f, 0.9f, 0.3f, 0.4f}},  // the start ties first
+        {-0.0f, {0.5f, +0.0f, 0.7f, 0.2f, 0.8f, 0.9f, 0.3f, 0.4f, +0.0f}},
+        {1.0f, {nan, 0.6f, nan, 0.2f, nan, nan, 0.3f, nan, 0.25f}},
+        {nan, {0.5f, 0.1f, 0.7f, 0.2f}},
+        {inf, {nan, nan, nan, nan, nan}},
+        {inf, {inf, inf, -inf, inf}},
+        {0.3f, {}},
+    };
+    std::mt19937 rng(5);
+    for (int n = 1; n <= 9; ++n) {
+        Row r{0.8f, {}};
+        for (int j = 0; j < n; ++j) r.f.push_back(float(rng() % 5u) * 0.25f - ((rng() & 1u) ? 0.0f : -0.0f));
+        for (float& v : r.f)
+            if (v == 0.0f) v = (rng() & 1u) ? -0.0f : +0.0f;
+        rows.push_back(r);
+    }
+    {
+        Row r{1.0f, std::vector<float>(1023)};
+        for (float& v : r.f) v = float(rng() % 1000u) * 1e-3f;
+        r.f[900] = -0.0f;
+        r.f[600] = +0.0f;
+        rows.push_back(r);
+    }
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& r = rows[k];
+        float want = r.lowest;
+        for (float v : r.f) want = std::min(want, v);
+        const float got = seg::RunningMin(r.lowest, r.f.data(), int(r.f.size()));
+        EXPECT_EQ(bits(got), bits(want)) << "row " << k << ": " << got << " against " << want;
+    }
+}
+
 }  // namespace
