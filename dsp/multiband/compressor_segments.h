@@ -27,22 +27,15 @@ template <bool Backward>
     return Backward ? n - 1 - p : p;
 }
 
-// Four entries at positions p .. p + 3 in the positions' order.
+// The four entries at positions p .. p + 3, as they lie in the row: in the positions' order
+// forward, in the reverse order backward.
 template <bool Backward>
-[[gnu::always_inline]] inline V LoadPositions(const float* row, int n, int p) {
-    if constexpr (Backward) {
-        const V v = _mm_loadu_ps(row + n - 4 - p);
-        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3));
-    } else {
-        return _mm_loadu_ps(row + p);
-    }
+[[gnu::always_inline]] inline const float* Block(const float* row, int n, int p) {
+    return Backward ? row + n - 4 - p : row + p;
 }
 template <bool Backward>
-[[gnu::always_inline]] inline void StorePositions(float* row, int n, int p, V v) {
-    if constexpr (Backward)
-        _mm_storeu_ps(row + n - 4 - p, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3)));
-    else
-        _mm_storeu_ps(row + p, v);
+[[gnu::always_inline]] inline float* Block(float* row, int n, int p) {
+    return Backward ? row + n - 4 - p : row + p;
 }
 
 [[gnu::always_inline]] inline uint32_t Bits(V v) { return uint32_t(_mm_cvtsi128_si32(_mm_castps_si128(v))); }
@@ -84,8 +77,9 @@ void Run(const float* const (&in)[C][K], float* const (&out)[C], int n, float (&
         for (int c = 0; c < C; ++c) s[c][0] = _mm_move_ss(s[c][0], _mm_set_ss(state[c]));
         for (int p = 0; p < M; p += 4) {
             // Each register's four segments at positions p .. p + 3: the inputs transposed so
-            // that v[j] holds position p + j of the four, four steps, the states transposed back.
-            // The registers' chains are independent and overlap.
+            // that v[t] holds entry t of the four blocks (position p + t forward, p + 3 - t
+            // backward), four steps, the states transposed back. The registers' chains are
+            // independent and overlap.
 #pragma GCC unroll 8
             for (int g = 0; g < C * R; ++g) {
                 const int c = g / R, r = g % R;
@@ -94,21 +88,22 @@ void Run(const float* const (&in)[C][K], float* const (&out)[C], int n, float (&
                 for (int k = 0; k < K; ++k) {
                     V* v = x[k];
 #pragma GCC unroll 4
-                    for (int q = 0; q < 4; ++q) v[q] = LoadPositions<Backward>(in[c][k], n, (4 * r + q) * M + p);
+                    for (int q = 0; q < 4; ++q) v[q] = _mm_loadu_ps(Block<Backward>(in[c][k], n, (4 * r + q) * M + p));
                     _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
                 }
                 V o[4];
 #pragma GCC unroll 4
                 for (int j = 0; j < 4; ++j) {
+                    const int t = Backward ? 3 - j : j;
                     V a[K];
 #pragma GCC unroll 4
-                    for (int k = 0; k < K; ++k) a[k] = x[k][j];
+                    for (int k = 0; k < K; ++k) a[k] = x[k][t];
                     s[c][r] = step(s[c][r], a);
-                    o[j] = s[c][r];
+                    o[t] = s[c][r];
                 }
                 _MM_TRANSPOSE4_PS(o[0], o[1], o[2], o[3]);
 #pragma GCC unroll 4
-                for (int q = 0; q < 4; ++q) StorePositions<Backward>(out[c], n, (4 * r + q) * M + p, o[q]);
+                for (int q = 0; q < 4; ++q) _mm_storeu_ps(Block<Backward>(out[c], n, (4 * r + q) * M + p), o[q]);
             }
         }
         // Each later segment from the true end of the one before, until the bits agree; a
