@@ -363,6 +363,63 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
         to[2] = _mm_movelh_ps(hi, hi);
         to[3] = _mm_movehl_ps(hi, hi);
     };
+    // The burst weights: the weight rises with G's drop below its start and stays below
+    // H0 / G - 1. Both bounds of a span four samples at a time once its gains are known; the
+    // weight's recursion (the channels in lanes) steps alongside the next span's gains; then
+    // the span's weights four at a time. They read G and feed nothing back.
+    alignas(16) float riseAt[2][kSpan], boundAt[2][kSpan];
+    int pending = 0, pendingAt = from;
+    auto spanBounds = [&](int i0, int m) __attribute__((always_inline)) {
+        for (int c = 0; c < 2; ++c) {
+            const float* G = lanes[c].gainRow + i0;
+            const V Gprev = Set(g.previous[c]), H0 = Set(g.start[c]);
+            // The weight's rise and its bound at gains Gv.
+            struct Bounds {
+                V up, cap;
+            };
+            auto bounds = [&](V Gv) __attribute__((always_inline)) {
+                const V z = Gprev * _mm_rcp_ps(drop * Gv);
+                const V up = Select(_mm_cmplt_ps(z, one), zero,
+                                    Select(_mm_cmple_ps(z, Set(1.5f)), Set(2.0f) * (z - one), one));
+                return Bounds{up, H0 * _mm_rcp_ps(Gv) - one};
+            };
+            int k = 0;
+            for (; k + 4 <= m; k += 4) {
+                const auto [up, cap] = bounds(_mm_loadu_ps(G + k));
+                _mm_store_ps(riseAt[c] + k, up);
+                _mm_store_ps(boundAt[c] + k, cap);
+            }
+            for (; k < m; ++k) {
+                const auto [up, cap] = bounds(_mm_set_ss(G[k]));
+                _mm_store_ss(riseAt[c] + k, up);
+                _mm_store_ss(boundAt[c] + k, cap);
+            }
+        }
+        pending = m;
+        pendingAt = i0;
+    };
+    const float* riseRow[2] = {riseAt[0], riseAt[1]};
+    const float* boundRow[2] = {boundAt[0], boundAt[1]};
+    auto weightStep = [&](int k) __attribute__((always_inline)) {
+        float* weightRow[2] = {l0.auxRow + pendingAt, l1.auxRow + pendingAt};
+        W = Max(W, compressor_lanes::LoadLanes<2>(riseRow, k));
+        W = Min(W, compressor_lanes::LoadLanes<2>(boundRow, k));
+        W = Max(W, zero);
+        compressor_lanes::StoreLanes<2>(weightRow, k, W);
+    };
+    // The pending span's weights, once its recursion is through.
+    auto finishWeights = [&] {
+        auto weight = [&](V w) __attribute__((always_inline)) {
+            return _mm_and_ps(_mm_cmpge_ps(w, Set(0.1f)), (w - Set(0.1f)) * Set(1.1111112f));
+        };
+        for (int c = 0; c < 2; ++c) {
+            float* aux = lanes[c].auxRow + pendingAt;
+            int k = 0;
+            for (; k + 4 <= pending; k += 4) _mm_storeu_ps(aux + k, weight(_mm_loadu_ps(aux + k)));
+            for (; k < pending; ++k) _mm_store_ss(aux + k, weight(_mm_load_ss(aux + k)));
+        }
+        pending = 0;
+    };
     for (int i0 = from; i0 < to; i0 += kSpan) {
         const int m = std::min(kSpan, to - i0);
         if constexpr (kAhead) {
@@ -465,7 +522,11 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
             if constexpr (kContinuous) X = Min(X * continuous, one);
             t = Min(t, one);
             out[j] = X;
+            // The previous span's weights step alongside: their chain does not meet the gains'.
+            if (j < pending) weightStep(j);
         }
+        for (int j = m; j < pending; ++j) weightStep(j);
+        finishWeights();
         // Lanes to rows, four samples at a time.
         float* g0 = l0.gainRow + i0;
         float* g1 = l1.gainRow + i0;
@@ -486,56 +547,10 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
             h0[j] = LaneOf(out[j], 2);
             h1[j] = LaneOf(out[j], 3);
         }
-        // The burst weights of the span: the weight rises with G's drop below its start and
-        // stays below H0 / G - 1. Both bounds four samples at a time, the weight's recursion
-        // with the channels in lanes, then the weights four at a time.
-        alignas(16) float rise[2][kSpan], bound[2][kSpan];
-        for (int c = 0; c < 2; ++c) {
-            const float* G = lanes[c].gainRow + i0;
-            const V Gprev = Set(g.previous[c]), H0 = Set(g.start[c]);
-            // The weight's rise and its bound at gains Gv.
-            struct Bounds {
-                V up, cap;
-            };
-            auto bounds = [&](V Gv) __attribute__((always_inline)) {
-                const V z = Gprev * _mm_rcp_ps(drop * Gv);
-                const V up = Select(_mm_cmplt_ps(z, one), zero,
-                                    Select(_mm_cmple_ps(z, Set(1.5f)), Set(2.0f) * (z - one), one));
-                return Bounds{up, H0 * _mm_rcp_ps(Gv) - one};
-            };
-            int k = 0;
-            for (; k + 4 <= m; k += 4) {
-                const auto [up, cap] = bounds(_mm_loadu_ps(G + k));
-                _mm_store_ps(rise[c] + k, up);
-                _mm_store_ps(bound[c] + k, cap);
-            }
-            for (; k < m; ++k) {
-                const auto [up, cap] = bounds(_mm_set_ss(G[k]));
-                _mm_store_ss(rise[c] + k, up);
-                _mm_store_ss(bound[c] + k, cap);
-            }
-        }
-        {
-            const float* riseRow[2] = {rise[0], rise[1]};
-            const float* boundRow[2] = {bound[0], bound[1]};
-            float* weightRow[2] = {l0.auxRow + i0, l1.auxRow + i0};
-            for (int k = 0; k < m; ++k) {
-                W = Max(W, compressor_lanes::LoadLanes<2>(riseRow, k));
-                W = Min(W, compressor_lanes::LoadLanes<2>(boundRow, k));
-                W = Max(W, zero);
-                compressor_lanes::StoreLanes<2>(weightRow, k, W);
-            }
-        }
-        auto weight = [&](V w) __attribute__((always_inline)) {
-            return _mm_and_ps(_mm_cmpge_ps(w, Set(0.1f)), (w - Set(0.1f)) * Set(1.1111112f));
-        };
-        for (int c = 0; c < 2; ++c) {
-            float* aux = lanes[c].auxRow + i0;
-            int k = 0;
-            for (; k + 4 <= m; k += 4) _mm_storeu_ps(aux + k, weight(_mm_loadu_ps(aux + k)));
-            for (; k < m; ++k) _mm_store_ss(aux + k, weight(_mm_load_ss(aux + k)));
-        }
+        spanBounds(i0, m);
     }
+    for (int j = 0; j < pending; ++j) weightStep(j);
+    finishWeights();
     l0.G = LaneOf(X, 0), l1.G = LaneOf(X, 1), l0.H = LaneOf(X, 2), l1.H = LaneOf(X, 3);
     l0.t2 = LaneOf(t, 0), l1.t2 = LaneOf(t, 1), l0.t = LaneOf(t, 2), l1.t = LaneOf(t, 3);
     l0.u2 = LaneOf(u, 0), l1.u2 = LaneOf(u, 1), l0.u = LaneOf(u, 2), l1.u = LaneOf(u, 3);
