@@ -34,8 +34,35 @@ void max_into(float* peak, const float* a, const float* b, int n) {
     for (; i < n; ++i) peak[i] = std::max(a[i], b[i]);
 }
 
+// Short rows: the plain loops, the channels side by side (their branches skip work).
+template <int C>
+void envelopes_plain(const float* const* level, float* const* ahead, float* const* peak, int n, float d) {
+    float e[C] = {};
+    for (int i = n - 1; i >= 0; --i)
+        for (int c = 0; c < C; ++c) {
+            float& E = e[c];
+            const float v = level[c][i];
+            E = E - std::max(E - v, 0.0f) * d;
+            E = std::max(E, v);
+            ahead[c][i] = E;
+            peak[c][i] = std::max(v, peak[c][i]);
+        }
+    for (int i = 0; i < n; ++i)
+        for (int c = 0; c < C; ++c) {
+            float& E = e[c];
+            const float v = level[c][i];
+            E = E - std::max(E - v, 0.0f) * d;
+            E = std::max(E, v);
+            peak[c][i] = std::max(peak[c][i], E);
+        }
+}
+
 template <int C>
 void envelopes(const float* const* level, float* const* ahead, float* const* peak, int n, float d) {
+    if (n < seg::kShortestSegmented) {
+        envelopes_plain<C>(level, ahead, peak, n, d);
+        return;
+    }
     const EnvelopeStep step{_mm_set1_ps(d)};
     const float* in[C][1];
     float* back[C];

@@ -40,18 +40,30 @@ template <bool Backward>
 
 [[gnu::always_inline]] inline uint32_t Bits(V v) { return uint32_t(_mm_cvtsi128_si32(_mm_castps_si128(v))); }
 
-// Positions [from, to) one at a time from state s (lane 0); returns the state after them.
-template <int K, bool Backward, class Step>
-[[gnu::always_inline]] inline V Plain(const float* const (&in)[K], float* out, int n, int from, int to, V s,
-                                      const Step& step) {
+// Positions [from, to) one at a time, channel c in lane c of one register (C is 1 or 2).
+template <int C, int K, bool Backward, class Step>
+[[gnu::always_inline]] inline void Plain(const float* const (&in)[C][K], float* const (&out)[C], int n, int from,
+                                         int to, float (&state)[C], const Step& step) {
+    static_assert(C == 1 || C == 2);
+    auto lanes = [](float a, float b) { return C == 1 ? _mm_set_ss(a) : _mm_unpacklo_ps(_mm_set_ss(a), _mm_set_ss(b)); };
+    V s = lanes(state[0], state[C - 1]);
     for (int p = from; p < to; ++p) {
+        const int i = At<Backward>(n, p);
         V x[K];
-        for (int k = 0; k < K; ++k) x[k] = _mm_load_ss(in[k] + At<Backward>(n, p));
+        for (int k = 0; k < K; ++k)
+            x[k] = C == 1 ? _mm_load_ss(in[0][k] + i)
+                          : _mm_unpacklo_ps(_mm_load_ss(in[0][k] + i), _mm_load_ss(in[C - 1][k] + i));
         s = step(s, x);
-        _mm_store_ss(out + At<Backward>(n, p), s);
+        _mm_store_ss(out[0] + i, s);
+        if constexpr (C == 2) _mm_store_ss(out[1] + i, _mm_shuffle_ps(s, s, 1));
     }
-    return s;
+    state[0] = _mm_cvtss_f32(s);
+    if constexpr (C == 2) state[1] = _mm_cvtss_f32(_mm_shuffle_ps(s, s, 1));
 }
+
+// Rows shorter than this run one position at a time (both channels in one register): the
+// segments' mending would cost more than it saves.
+constexpr int kShortestSegmented = 512;
 
 // Segments per channel: four per register, R registers per channel (C x R registers in all).
 template <int C>
@@ -68,7 +80,7 @@ void Run(const float* const (&in)[C][K], float* const (&out)[C], int n, float (&
     constexpr int R = kRegisters<C>;
     constexpr int Q = kSegments<C>;
     // Short rows, and the positions past the last whole group of 4 Q, run one at a time.
-    const int whole = n >= 16 * Q ? n - n % (4 * Q) : 0;
+    const int whole = n >= kShortestSegmented ? n - n % (4 * Q) : 0;
     const int M = whole / Q;
     if (whole > 0) {
         V s[C][R];
@@ -126,11 +138,9 @@ void Run(const float* const (&in)[C][K], float* const (&out)[C], int n, float (&
             }
         }
     }
-    for (int c = 0; c < C; ++c) {
-        V s = whole > 0 ? _mm_load_ss(out[c] + At<Backward>(n, whole - 1)) : _mm_set_ss(state[c]);
-        s = Plain<K, Backward>(in[c], out[c], n, whole, n, s, step);
-        state[c] = _mm_cvtss_f32(s);
-    }
+    if (whole > 0)
+        for (int c = 0; c < C; ++c) state[c] = out[c][At<Backward>(n, whole - 1)];
+    Plain<C, K, Backward>(in, out, n, whole, n, state, step);
 }
 
 // The running minimum lowest = std::min(lowest, f[j]) for j = 0 .. n-1, with the plain loop's
