@@ -146,7 +146,7 @@ void Run(const float* const (&in)[C][K], float* const (&out)[C], int n, float (&
 // The running minimum lowest = std::min(lowest, f[j]) for j = 0 .. n-1, with the plain loop's
 // bits: four contiguous quarters of the row, one per lane, each from +inf in the row's order,
 // then lowest against the quarters in their order and the rest of the row. (The minimum of a row
-// taken in pieces is the minimum of the pieces' minima, and ties keep the earliest: +0 and -0
+// taken in stretches is the minimum of the stretches' minima, and ties keep the earliest: +0 and -0
 // come out as the plain loop leaves them, a NaN entry is passed over, a NaN lowest stays.)
 inline float RunningMin(float lowest, const float* f, int n) {
     const int quarter = n / 4;
