@@ -57,12 +57,11 @@ void envelopes_plain(const float* const* level, float* const* ahead, float* cons
         }
 }
 
+// Long rows: the recursions in segments side by side (with a row of forward states on the
+// stack, which the short rows' frame does without).
 template <int C>
-void envelopes(const float* const* level, float* const* ahead, float* const* peak, int n, float d) {
-    if (n < seg::kShortestSegmented) {
-        envelopes_plain<C>(level, ahead, peak, n, d);
-        return;
-    }
+[[gnu::noinline]] void envelopes_segmented(const float* const* level, float* const* ahead, float* const* peak, int n,
+                                           float d) {
     const EnvelopeStep step{_mm_set1_ps(d)};
     const float* in[C][1];
     float* back[C];
@@ -80,6 +79,14 @@ void envelopes(const float* const* level, float* const* ahead, float* const* pea
     for (int c = 0; c < C; ++c) forward[c] = trace[c];
     seg::Run<C, 1, false>(in, forward, n, state, guess, step);
     for (int c = 0; c < C; ++c) max_into(peak[c], peak[c], trace[c], n);
+}
+
+template <int C>
+void envelopes(const float* const* level, float* const* ahead, float* const* peak, int n, float d) {
+    if (n < seg::kShortestSegmented)
+        envelopes_plain<C>(level, ahead, peak, n, d);
+    else
+        envelopes_segmented<C>(level, ahead, peak, n, d);
 }
 
 }  // namespace
