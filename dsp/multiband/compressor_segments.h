@@ -4,9 +4,9 @@
 // cut into segments that step side by side in the lanes of SSE registers.
 //
 // Each segment but the first starts from a guessed state. The recursions these passes run
-// (envelopes, holds, clamped gains) forget their start: two runs from different states reach
-// the same bits after a few samples (at a new peak, at a clamp, or once the difference rounds
-// away). After the lanes' pass, each segment is run again one sample at a time from the true
+// (the kernels' envelopes, the limiter gain and its smoothing) forget their start: two runs
+// from different states reach the same bits after a few samples (at a new peak, at a clamp, or
+// once the difference rounds away). After the lanes' pass, each segment is run again one sample at a time from the true
 // end of the segment before it, until its state has the bits the lanes left there; from there
 // on the lanes' states are the recursion's own. A recursion that does not forget is mended to
 // its end: the result is the same, only slower. Every lane operation is the step's scalar
