@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor_lanes.h"
+#include "dsp/multiband/compressor_segments.h"
 #include "dsp/multiband/compressor_settings_view.h"
 #include "platform/vecmath.h"
 
@@ -239,10 +241,34 @@ void Compressor::CountGain(int c, float gain) {
 }
 
 namespace cl = compressor_lanes;
+namespace seg = compressor_segments;
 
-// The limiter stage of channels ch[0 .. L-1] (distinct) at once: the channels' recursions (the
-// limiter gain, its meter, the smoothing passes) in the lanes of one SSE register, each lane
-// computing what its channel's own call computes.
+namespace {
+
+// The limiter gain after a sample: it recovers by k, stays below the cap and above the floor
+// (min(min(f k, 1), u) is min(f k, min(1, u)) for every f and u, NaN included, so the cap holds
+// min(1, ...)).
+struct LimiterStep {
+    __m128 k;
+    [[gnu::always_inline]] __m128 operator()(__m128 f, const __m128 (&bounds)[2]) const {
+        return cl::Max(cl::Min(_mm_mul_ps(f, k), bounds[0]), bounds[1]);
+    }
+};
+
+// The smoothing passes' step: a gain change of at most 0.75 % per sample.
+struct SmoothStep {
+    [[gnu::always_inline]] __m128 operator()(__m128 h, const __m128 (&row)[1]) const {
+        return cl::Min(_mm_mul_ps(h, _mm_set1_ps(1.0075f)), row[0]);
+    }
+};
+
+}  // namespace
+
+// The limiter stage of channels ch[0 .. L-1] (distinct) at once, each channel computing what its
+// own call computes. Spans of 1,024 samples: the gains looked ahead and both limit bounds four
+// at a time, the limiter's recursion in segments side by side (both channels at once), the meter,
+// then the output four at a time. Every row entry is read before the span that writes it, as in
+// a plain loop.
 template <int L>
 void Compressor::BinGainLanes(const int (&ch)[L], int lookaheadSamples, float outputFactor) {
     for (int c : ch)
@@ -253,118 +279,125 @@ void Compressor::BinGainLanes(const int (&ch)[L], int lookaheadSamples, float ou
     const int split = std::clamp(N - overlapLength, 0, N);
     const int la = std::max(lookaheadSamples, 0);
     const float b = s.clip / std::max(makeupGain, 0.01f);
-    const float k = limiterRecovery;
     const bool smooth = cf::kernelFlag(*settings);
     const float g = outputFactor;
     float* row[L];
     float* x[L];
     const float* aux[L];
     const float* env[L];
-    alignas(16) float f0[4] = {}, lowest0[4] = {};
-    alignas(16) int32_t take0[4] = {}, fresh0[4] = {};
+    float f[L], lowest[L], guess[L];
+    bool take[L], fresh[L];
     for (int q = 0; q < L; ++q) {
         const int c = ch[q];
         row[q] = binGainRow[c];
         x[q] = samples + c * kRow;
         aux[q] = auxRows + c * kRow;
         env[q] = envelopeRows + c * kRow;
-        float f = limiterGain[c];
-        if (!(f > -4e27f && f < 4e27f)) f = 1.0f;
-        f0[q] = f;
+        f[q] = limiterGain[c];
+        if (!(f[q] > -4e27f && f[q] < 4e27f)) f[q] = 1.0f;
+        guess[q] = 1.0f;
         // The meter's minimum restarts after the interfaces took it; while fresh it follows
         // every sample.
         const bool restart = read[c].exchange(0, std::memory_order_relaxed) != 0;
-        const bool first = firstBlock[c] != 0;
-        take0[q] = first || restart ? -1 : 0;
-        fresh0[q] = first ? -1 : 0;
-        lowest0[q] = limiterGainMin[c].load(std::memory_order_relaxed);
+        fresh[q] = firstBlock[c] != 0;
+        take[q] = fresh[q] || restart;
+        lowest[q] = limiterGainMin[c].load(std::memory_order_relaxed);
     }
-    const __m128 one = _mm_set1_ps(1.0f), bv = _mm_set1_ps(b), gv = _mm_set1_ps(g), kv = _mm_set1_ps(k);
-    __m128 f = _mm_load_ps(f0), lowest = _mm_load_ps(lowest0);
-    __m128 take = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(take0)));
-    const __m128 fresh = _mm_castsi128_ps(_mm_load_si128(reinterpret_cast<const __m128i*>(fresh0)));
-    auto storeGain = [&] {
-        alignas(16) float v[4];
-        _mm_store_ps(v, f);
-        for (int q = 0; q < L; ++q) limiterGain[ch[q]] = v[q];
-    };
-    // Blocks of 64 samples: the gains looked ahead and both limit bounds four at a time, the
-    // limiter's recursion alone, then the output four at a time. Every row entry is read before
-    // the block that writes it, as in a plain loop. The upper bound is kept as min(1, b / ...):
-    // min(min(f k, 1), u) is min(f k, min(1, u)) for every f and u, NaN included.
-    constexpr int kSpan = 64;
-    alignas(16) float ahead[L][kSpan], cap[L][kSpan], high[L][kSpan], lim[L][kSpan];
+    const __m128 one = _mm_set1_ps(1.0f), bv = _mm_set1_ps(b), gv = _mm_set1_ps(g);
+    const LimiterStep step{_mm_set1_ps(limiterRecovery)};
+    constexpr int kSpan = 1024;
+    // ahead, cap, floor and the limiter gains of a span per channel; with smoothing, all four
+    // together are one row for the smoothing passes.
+    alignas(16) float work[L][4 * kSpan];
     for (int i0 = 0; i0 < N; i0 += kSpan) {
         const int m = std::min(kSpan, N - i0);
         for (int q = 0; q < L; ++q) {
+            float* ahead = work[q];
+            float* cap = work[q] + kSpan;
+            float* high = work[q] + 2 * kSpan;
             int j = 0;
             // Lanes whose look-ahead index stays inside the row read it in one load.
             for (; j + 4 <= m && i0 + j + 3 + la <= N - 1; j += 4) {
                 const int i = i0 + j;
                 const __m128 o = cl::Min(_mm_loadu_ps(row[q] + i), _mm_loadu_ps(row[q] + i + la));
-                _mm_store_ps(ahead[q] + j, o);
+                _mm_store_ps(ahead + j, o);
                 const __m128 e1 = cl::Max(_mm_mul_ps(_mm_loadu_ps(aux[q] + i), o), one);
-                _mm_store_ps(cap[q] + j, cl::Min(one, _mm_mul_ps(bv, _mm_rcp_ps(e1))));
+                _mm_store_ps(cap + j, cl::Min(one, _mm_mul_ps(bv, _mm_rcp_ps(e1))));
                 const __m128 e2 = cl::Max(_mm_mul_ps(_mm_loadu_ps(env[q] + i), o), bv);
-                _mm_store_ps(high[q] + j, _mm_mul_ps(bv, _mm_rcp_ps(e2)));
+                _mm_store_ps(high + j, _mm_mul_ps(bv, _mm_rcp_ps(e2)));
             }
             for (; j < m; ++j) {
                 const int i = i0 + j;
                 const float o = std::min(row[q][i], row[q][std::min(i + la, N - 1)]);
-                ahead[q][j] = o;
-                cap[q][j] = std::min(1.0f, b * rcp_estimate(std::max(aux[q][i] * o, 1.0f)));
-                high[q][j] = b * rcp_estimate(std::max(env[q][i] * o, b));
+                ahead[j] = o;
+                cap[j] = std::min(1.0f, b * rcp_estimate(std::max(aux[q][i] * o, 1.0f)));
+                high[j] = b * rcp_estimate(std::max(env[q][i] * o, b));
             }
         }
-        const float* capRow[L];
-        const float* highRow[L];
-        float* limRow[L];
-        for (int q = 0; q < L; ++q) capRow[q] = cap[q], highRow[q] = high[q], limRow[q] = lim[q];
-        for (int j = 0; j < m; ++j) {
-            if (i0 + j == split) storeGain();
-            f = cl::Max(cl::Min(_mm_mul_ps(f, kv), cl::LoadLanes<L>(capRow, j)), cl::LoadLanes<L>(highRow, j));
-            lowest = cl::Select(take, cl::Min(f, one), cl::Min(lowest, f));
-            take = fresh;
-            cl::StoreLanes<L>(limRow, j, f);
-        }
+        const float* bounds[L][2];
+        float* lim[L];
+        float before[L];
         for (int q = 0; q < L; ++q) {
+            bounds[q][0] = work[q] + kSpan;
+            bounds[q][1] = work[q] + 2 * kSpan;
+            lim[q] = work[q] + 3 * kSpan;
+            before[q] = f[q];
+        }
+        seg::Run<L, 2, false>(bounds, lim, m, f, guess, step);
+        for (int q = 0; q < L; ++q) {
+            const int c = ch[q];
+            // The gain carried to the next block: after the hop's last sample.
+            if (split >= i0 && split < i0 + m) limiterGain[c] = split == i0 ? before[q] : lim[q][split - i0 - 1];
+            if (m > 0) {
+                if (fresh[q])
+                    lowest[q] = std::min(lim[q][m - 1], 1.0f);
+                else if (take[q])
+                    lowest[q] = seg::RunningMin(std::min(lim[q][0], 1.0f), lim[q] + 1, m - 1);
+                else
+                    lowest[q] = seg::RunningMin(lowest[q], lim[q], m);
+                take[q] = false;
+            }
+            const float* ahead = work[q];
             int j = 0;
             float* xr = x[q] + i0;
             float* rr = row[q] + i0;
             if (smooth) {
                 for (; j + 4 <= m; j += 4)
-                    _mm_storeu_ps(rr + j, _mm_mul_ps(_mm_load_ps(ahead[q] + j), _mm_load_ps(lim[q] + j)));
-                for (; j < m; ++j) rr[j] = ahead[q][j] * lim[q][j];
+                    _mm_storeu_ps(rr + j, _mm_mul_ps(_mm_load_ps(ahead + j), _mm_load_ps(lim[q] + j)));
+                for (; j < m; ++j) rr[j] = ahead[j] * lim[q][j];
             } else {
                 for (; j + 4 <= m; j += 4) {
-                    const __m128 v = _mm_mul_ps(_mm_load_ps(ahead[q] + j), _mm_load_ps(lim[q] + j));
+                    const __m128 v = _mm_mul_ps(_mm_load_ps(ahead + j), _mm_load_ps(lim[q] + j));
                     _mm_storeu_ps(xr + j, _mm_mul_ps(_mm_mul_ps(v, _mm_loadu_ps(xr + j)), gv));
                 }
-                for (; j < m; ++j) xr[j] = ahead[q][j] * lim[q][j] * xr[j] * g;
+                for (; j < m; ++j) xr[j] = ahead[j] * lim[q][j] * xr[j] * g;
             }
         }
     }
-    if (split == N) storeGain();
-    {
-        alignas(16) float v[4];
-        _mm_store_ps(v, lowest);
-        for (int q = 0; q < L; ++q) limiterGainMin[ch[q]].store(v[q], std::memory_order_relaxed);
+    for (int q = 0; q < L; ++q) {
+        if (split == N) limiterGain[ch[q]] = f[q];
+        limiterGainMin[ch[q]].store(lowest[q], std::memory_order_relaxed);
     }
     if (smooth && N > 0) {
-        // Gain changes of at most 0.75 % per sample, in both directions.
-        const __m128 step = _mm_set1_ps(1.0075f);
-        const float* rowIn[L];
-        for (int q = 0; q < L; ++q) rowIn[q] = row[q];
-        __m128 h = cl::LoadLanes<L>(rowIn, N - 1);
-        for (int i = N - 1; i >= 0; --i) {
-            h = cl::Min(_mm_mul_ps(h, step), cl::LoadLanes<L>(rowIn, i));
-            cl::StoreLanes<L>(row, i, h);
+        // Gain changes of at most 0.75 % per sample, in both directions: backward from the
+        // row's last entry into the row, then forward from there into the samples.
+        const float* in[L][1];
+        float* h[L];
+        float state[L], start[L];
+        for (int q = 0; q < L; ++q) {
+            in[q][0] = row[q];
+            h[q] = work[q];
+            state[q] = row[q][N - 1];
+            start[q] = std::numeric_limits<float>::infinity();
         }
-        const float* xIn[L];
-        for (int q = 0; q < L; ++q) xIn[q] = x[q];
-        for (int i = 0; i < N; ++i) {
-            h = cl::Min(_mm_mul_ps(h, step), cl::LoadLanes<L>(rowIn, i));
-            cl::StoreLanes<L>(x, i, _mm_mul_ps(_mm_mul_ps(cl::LoadLanes<L>(xIn, i), gv), h));
+        seg::Run<L, 1, true>(in, h, N, state, start, SmoothStep{});
+        for (int q = 0; q < L; ++q) std::copy(h[q], h[q] + N, row[q]);
+        seg::Run<L, 1, false>(in, h, N, state, start, SmoothStep{});
+        for (int q = 0; q < L; ++q) {
+            int i = 0;
+            for (; i + 4 <= N; i += 4)
+                _mm_storeu_ps(x[q] + i, _mm_mul_ps(_mm_mul_ps(_mm_loadu_ps(x[q] + i), gv), _mm_load_ps(h[q] + i)));
+            for (; i < N; ++i) x[q][i] = x[q][i] * g * h[q][i];
         }
     }
     for (int c : ch) firstBlock[c] = 0;

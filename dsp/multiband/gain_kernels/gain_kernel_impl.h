@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor_envelopes.h"
 #include "dsp/multiband/compressor_lanes.h"
 #include "dsp/multiband/compressor_settings_view.h"
 #include "platform/vecmath.h"
@@ -293,7 +294,6 @@ struct Gains {
     float previous[4];    // the fast attack's Gprev and H0 of channels 0 and 1 (lanes 0 and 1)
     float start[4];
     float minimumDrop;
-    float decay;          // the envelopes' decay d
 };
 
 }  // namespace quad
@@ -324,12 +324,11 @@ template <int L, class F>
 
 // G and H of both channels (lanes[0], lanes[1]) over samples [from, to): G into each lane's
 // gainRow, H into held, the fast attack's burst weights into auxRow; the lanes' G, H, ramps,
-// sums and weights carried. Spans of 256 samples: the envelopes' forward pass (E: channels 0
-// and 1 in lanes 0 and 1, from the backward pass's last value) into the peak rows, with level
+// sums and weights carried; the peak rows are complete. Spans of 256 samples: with level
 // detection the release inputs four samples at a time, the gains, then the weights (they read
 // G and feed nothing back).
 template <GainKernelSwitches S>
-void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], __m128& E, int from, int to) {
+void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], int from, int to) {
     using namespace quad;
     constexpr bool kTable = S.release != KernelRelease::Continuous;
     constexpr bool kContinuous = S.release != KernelRelease::Table;
@@ -349,9 +348,6 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
     const V up = Set(g.upTravel), rise = Set(g.rise), gate = Set(g.gateScale);
     const V toUnity = Set(g.toUnity), awayFromUnity = Set(1.0f - g.toUnity);
     const V drop = Set(g.minimumDrop);
-    // The envelope of channels 0 and 1 in lanes 0 and 1 and again in lanes 2 and 3 (H's peaks).
-    E = _mm_movelh_ps(E, E);
-    float e[2] = {LaneOf(E, 0), LaneOf(E, 1)};
 
     // With level detection the release inputs read no gain: the prepass of each span runs the
     // forward pass and works them out four samples at a time, in the lanes' order.
@@ -367,18 +363,65 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
         to[2] = _mm_movelh_ps(hi, hi);
         to[3] = _mm_movehl_ps(hi, hi);
     };
-    for (int i0 = from; i0 < to; i0 += kSpan) {
-        const int m = std::min(kSpan, to - i0);
-        // The forward pass over the span in its scalar form (its branches skip work).
-        for (int i = i0; i < i0 + m; ++i) {
-            for (int c = 0; c < 2; ++c) {
-                float& Ec = e[c];
-                const float v = lanes[c].lvl[i];
-                Ec = Ec - std::max(Ec - v, 0.0f) * g.decay;
-                Ec = std::max(Ec, v);
-                lanes[c].peak[i] = std::max(lanes[c].peak[i], Ec);
+    // The burst weights: the weight rises with G's drop below its start and stays below
+    // H0 / G - 1. Both bounds of a span four samples at a time once its gains are known; the
+    // weight's recursion (the channels in lanes) steps alongside the next span's gains; then
+    // the span's weights four at a time. They read G and feed nothing back.
+    alignas(16) float riseAt[2][kSpan], boundAt[2][kSpan];
+    int pending = 0, pendingAt = from;
+    auto spanBounds = [&](int i0, int m) __attribute__((always_inline)) {
+        for (int c = 0; c < 2; ++c) {
+            const float* G = lanes[c].gainRow + i0;
+            const V Gprev = Set(g.previous[c]), H0 = Set(g.start[c]);
+            // The weight's rise and its bound at gains Gv.
+            struct Bounds {
+                V up, cap;
+            };
+            auto bounds = [&](V Gv) __attribute__((always_inline)) {
+                const V z = Gprev * _mm_rcp_ps(drop * Gv);
+                const V up = Select(_mm_cmplt_ps(z, one), zero,
+                                    Select(_mm_cmple_ps(z, Set(1.5f)), Set(2.0f) * (z - one), one));
+                return Bounds{up, H0 * _mm_rcp_ps(Gv) - one};
+            };
+            int k = 0;
+            for (; k + 4 <= m; k += 4) {
+                const auto [up, cap] = bounds(_mm_loadu_ps(G + k));
+                _mm_store_ps(riseAt[c] + k, up);
+                _mm_store_ps(boundAt[c] + k, cap);
+            }
+            for (; k < m; ++k) {
+                const auto [up, cap] = bounds(_mm_set_ss(G[k]));
+                _mm_store_ss(riseAt[c] + k, up);
+                _mm_store_ss(boundAt[c] + k, cap);
             }
         }
+        pending = m;
+        pendingAt = i0;
+    };
+    const float* riseRow[2] = {riseAt[0], riseAt[1]};
+    const float* boundRow[2] = {boundAt[0], boundAt[1]};
+    auto weightStep = [&](int k) __attribute__((always_inline)) {
+        float* weightRow[2] = {l0.auxRow + pendingAt, l1.auxRow + pendingAt};
+        W = Max(W, compressor_lanes::LoadLanes<2>(riseRow, k));
+        W = Min(W, compressor_lanes::LoadLanes<2>(boundRow, k));
+        W = Max(W, zero);
+        compressor_lanes::StoreLanes<2>(weightRow, k, W);
+    };
+    // The pending span's weights, once its recursion is through.
+    auto finishWeights = [&] {
+        auto weight = [&](V w) __attribute__((always_inline)) {
+            return _mm_and_ps(_mm_cmpge_ps(w, Set(0.1f)), (w - Set(0.1f)) * Set(1.1111112f));
+        };
+        for (int c = 0; c < 2; ++c) {
+            float* aux = lanes[c].auxRow + pendingAt;
+            int k = 0;
+            for (; k + 4 <= pending; k += 4) _mm_storeu_ps(aux + k, weight(_mm_loadu_ps(aux + k)));
+            for (; k < pending; ++k) _mm_store_ss(aux + k, weight(_mm_load_ss(aux + k)));
+        }
+        pending = 0;
+    };
+    for (int i0 = from; i0 < to; i0 += kSpan) {
+        const int m = std::min(kSpan, to - i0);
         if constexpr (kAhead) {
             // The release inputs from the peak rows.
             for (int j = 0; j < m; j += 4) {
@@ -479,7 +522,11 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
             if constexpr (kContinuous) X = Min(X * continuous, one);
             t = Min(t, one);
             out[j] = X;
+            // The previous span's weights step alongside: their chain does not meet the gains'.
+            if (j < pending) weightStep(j);
         }
+        for (int j = m; j < pending; ++j) weightStep(j);
+        finishWeights();
         // Lanes to rows, four samples at a time.
         float* g0 = l0.gainRow + i0;
         float* g1 = l1.gainRow + i0;
@@ -500,61 +547,14 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
             h0[j] = LaneOf(out[j], 2);
             h1[j] = LaneOf(out[j], 3);
         }
-        // The burst weights of the span: the weight rises with G's drop below its start and
-        // stays below H0 / G - 1. Both bounds four samples at a time, the weight's recursion
-        // with the channels in lanes, then the weights four at a time.
-        alignas(16) float rise[2][kSpan], bound[2][kSpan];
-        for (int c = 0; c < 2; ++c) {
-            const float* G = lanes[c].gainRow + i0;
-            const V Gprev = Set(g.previous[c]), H0 = Set(g.start[c]);
-            // The weight's rise and its bound at gains Gv.
-            struct Bounds {
-                V up, cap;
-            };
-            auto bounds = [&](V Gv) __attribute__((always_inline)) {
-                const V z = Gprev * _mm_rcp_ps(drop * Gv);
-                const V up = Select(_mm_cmplt_ps(z, one), zero,
-                                    Select(_mm_cmple_ps(z, Set(1.5f)), Set(2.0f) * (z - one), one));
-                return Bounds{up, H0 * _mm_rcp_ps(Gv) - one};
-            };
-            int k = 0;
-            for (; k + 4 <= m; k += 4) {
-                const auto [up, cap] = bounds(_mm_loadu_ps(G + k));
-                _mm_store_ps(rise[c] + k, up);
-                _mm_store_ps(bound[c] + k, cap);
-            }
-            for (; k < m; ++k) {
-                const auto [up, cap] = bounds(_mm_set_ss(G[k]));
-                _mm_store_ss(rise[c] + k, up);
-                _mm_store_ss(bound[c] + k, cap);
-            }
-        }
-        {
-            const float* riseRow[2] = {rise[0], rise[1]};
-            const float* boundRow[2] = {bound[0], bound[1]};
-            float* weightRow[2] = {l0.auxRow + i0, l1.auxRow + i0};
-            for (int k = 0; k < m; ++k) {
-                W = Max(W, compressor_lanes::LoadLanes<2>(riseRow, k));
-                W = Min(W, compressor_lanes::LoadLanes<2>(boundRow, k));
-                W = Max(W, zero);
-                compressor_lanes::StoreLanes<2>(weightRow, k, W);
-            }
-        }
-        auto weight = [&](V w) __attribute__((always_inline)) {
-            return _mm_and_ps(_mm_cmpge_ps(w, Set(0.1f)), (w - Set(0.1f)) * Set(1.1111112f));
-        };
-        for (int c = 0; c < 2; ++c) {
-            float* aux = lanes[c].auxRow + i0;
-            int k = 0;
-            for (; k + 4 <= m; k += 4) _mm_storeu_ps(aux + k, weight(_mm_loadu_ps(aux + k)));
-            for (; k < m; ++k) _mm_store_ss(aux + k, weight(_mm_load_ss(aux + k)));
-        }
+        spanBounds(i0, m);
     }
+    for (int j = 0; j < pending; ++j) weightStep(j);
+    finishWeights();
     l0.G = LaneOf(X, 0), l1.G = LaneOf(X, 1), l0.H = LaneOf(X, 2), l1.H = LaneOf(X, 3);
     l0.t2 = LaneOf(t, 0), l1.t2 = LaneOf(t, 1), l0.t = LaneOf(t, 2), l1.t = LaneOf(t, 3);
     l0.u2 = LaneOf(u, 0), l1.u2 = LaneOf(u, 1), l0.u = LaneOf(u, 2), l1.u = LaneOf(u, 3);
     l0.w = LaneOf(W, 0), l1.w = LaneOf(W, 1);
-    E = _mm_setr_ps(e[0], e[1], e[0], e[1]);
 }
 
 // The kernel of switch set S over L channels at once (channels[0 .. L-1], distinct). Each
@@ -626,33 +626,16 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
     }
 
     // 2, 3. Envelopes: a backward pass into the ahead row and the peak row, then a forward pass
-    // (from the backward pass's last E) into the peak row. With the fast attack the stereo call
-    // runs the forward pass inside its gain loop.
+    // (from the backward pass's last E) into the peak row.
     constexpr bool kFour = S.fastAttack && L == 2;
     const float d = 1.0f - std::pow(1.0f - r.limiter_attack_distortion, 44100.0f / std::max(rate, 1.0f));
-    float e[L] = {};
-    for (int i = n - 1; i >= 0; --i) {
-        each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
-            float& E = e[&l - lanes];
-            const float V = l.lvl[i];
-            E = E - std::max(E - V, 0.0f) * d;
-            E = std::max(E, V);
-            l.ahead[i] = E;
-            l.peak[i] = std::max(V, l.peak[i]);
-        });
+    {
+        const float* level[L];
+        float* ahead[L];
+        float* peak[L];
+        for (int q = 0; q < L; ++q) level[q] = lanes[q].lvl, ahead[q] = lanes[q].ahead, peak[q] = lanes[q].peak;
+        compressor_envelopes::Envelopes(L, level, ahead, peak, n, d);
     }
-    if constexpr (!kFour) {
-        for (int i = 0; i < n; ++i) {
-            each_lane(lanes, [&](Lane& l) __attribute__((always_inline)) {
-                float& E = e[&l - lanes];
-                const float V = l.lvl[i];
-                E = E - std::max(E - V, 0.0f) * d;
-                E = std::max(E, V);
-                l.peak[i] = std::max(l.peak[i], E);
-            });
-        }
-    }
-    [[maybe_unused]] __m128 E = _mm_setr_ps(e[0], e[L - 1], 0.0f, 0.0f);
 
     const Release mainRelease{cp.releaseTable, a.releaseStep, a.gateInverse, r.up_travel_factor, cp.dynamicRise,
                               cp.dynamicToUnity};
@@ -882,11 +865,10 @@ void run_gain_kernel(Compressor& cp, const int (&channels)[L], uint8_t rowOnly, 
                                 cp.dynamicToUnity,
                                 {lanes[0].Gprev, lanes[1].Gprev, 1.0f, 1.0f},
                                 {lanes[0].H0, lanes[1].H0, 1.0f, 1.0f},
-                                minimumDrop,
-                                d};
-            four_gains<S>(lanes, g, held, E, 0, hop);
+                                minimumDrop};
+            four_gains<S>(lanes, g, held, 0, hop);
             storeBoth();
-            four_gains<S>(lanes, g, held, E, hop, n);
+            four_gains<S>(lanes, g, held, hop, n);
         } else {
             both(0, hop);
             storeBoth();
