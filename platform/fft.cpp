@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -21,7 +22,17 @@ std::mutex& planner_mutex() {
 // Estimated plans: made in microseconds (no start-up delay, no planning stall when a new length
 // appears) and the same on every run, so results repeat bit for bit. Measured plans ran about
 // 1.2 to 1.3 times faster at 2^12 .. 2^14 here but took some 40 s for the whole table.
-constexpr unsigned kPlanRigor = FFTW_ESTIMATE;
+//
+// ORLAVEX_FFTW_NO_SIMD=1 in the environment makes every plan without the library's vector
+// codelets (as on a processor without them). Only the tests use it, to show that their bounds
+// hold whichever codelets the planner picks; the program never sets it.
+unsigned plan_rigor() {
+    static const unsigned rigor = [] {
+        const char* v = std::getenv("ORLAVEX_FFTW_NO_SIMD");
+        return FFTW_ESTIMATE | (v != nullptr && v[0] != '\0' && v[0] != '0' ? FFTW_NO_SIMD : 0u);
+    }();
+    return rigor;
+}
 
 enum Place { kOutOfPlace = 0, kInPlace = 1 };
 enum Align { kAligned = 0, kUnaligned = 1 };
@@ -104,7 +115,7 @@ bool make_half_plans_locked(FftSpec* s, float* a, float* b) {
     auto* ca = reinterpret_cast<fftwf_complex*>(a);
     auto* cb = reinterpret_cast<fftwf_complex*>(b);
     for (int align = 0; align < 2; ++align) {
-        const unsigned flags = kPlanRigor | FFTW_PRESERVE_INPUT | (align == kUnaligned ? FFTW_UNALIGNED : 0u);
+        const unsigned flags = plan_rigor() | FFTW_PRESERVE_INPUT | (align == kUnaligned ? FFTW_UNALIGNED : 0u);
         s->half[kForward][align] = fftwf_plan_dft_1d(h, ca, cb, FFTW_FORWARD, flags);
         s->half[kInverse][align] = fftwf_plan_dft_1d(h, ca, cb, FFTW_BACKWARD, flags);
         if (!s->half[kForward][align] || !s->half[kInverse][align]) return false;
@@ -193,7 +204,7 @@ FftSpec* make_spec(int32_t n) {
         auto* ca = reinterpret_cast<fftwf_complex*>(a);
         auto* cb = reinterpret_cast<fftwf_complex*>(b);
         for (int align = 0; align < 2; ++align) {
-            const unsigned common = kPlanRigor | (align == kUnaligned ? FFTW_UNALIGNED : 0u);
+            const unsigned common = plan_rigor() | (align == kUnaligned ? FFTW_UNALIGNED : 0u);
             s->forward[kOutOfPlace][align] = fftwf_plan_dft_r2c_1d(n, a, cb, common | FFTW_PRESERVE_INPUT);
             s->forward[kInPlace][align] = fftwf_plan_dft_r2c_1d(n, a, ca, common);
             s->inverse[kOutOfPlace][align] = fftwf_plan_dft_c2r_1d(n, ca, b, common | FFTW_PRESERVE_INPUT);
