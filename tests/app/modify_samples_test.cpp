@@ -180,7 +180,11 @@ TEST_F(ModifySamplesTest, EightBitAndFloatSamples) {
     for (int i = 0; i < 2; ++i) Block(as_bytes(inf), 32, 2);
     const auto out = from_bytes<float>(Block(as_bytes(inf), 32, 2));
     const auto expected = one_frame_late(inf, 2);
-    for (size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], expected[i], 1e-6 + 1e-7 * std::fabs(expected[i])) << i;
+    // Float samples are copied in and out and the framework hands them back, but the entry adds
+    // its anti-denormal value (below 32768 x 3.05e-14 = 1e-9) to every sample: that value, or
+    // where it is lost in the sum, half an ulp of the sample.
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_NEAR(out[i], expected[i], 1e-9 + 0x1p-24 * std::fabs(expected[i])) << i;
 }
 
 TEST_F(ModifySamplesTest, FirstBlockAfterARateOrQualityChangeStartsMuted) {

@@ -15,6 +15,21 @@
 
 using rdstest::Encoder;
 
+namespace {
+
+// A table entry is a double-precision sine rounded to float (at most 3e-8 below 1); the carrier's
+// quadrature phase is pi/2 rounded to float, 4.4e-8 off. 7.4e-8 at worst beside the double
+// references, whichever libm; 2e-7 holds that and still tells a sample of phase (0.6 rad).
+constexpr double kTableError = 2e-7;
+
+// The accumulator works out its angle in float: 2 pi times the phase (up to 2 pi: half an ulp,
+// 2.4e-7), then 3 theta plus the quadrature phase for the carrier (up to 20.4: two more roundings
+// of 9.5e-7), each sine within an ulp (6e-8). The carrier's 2.7e-6 at worst is the largest; beside
+// a table entry (kTableError) below 1e-5.
+constexpr double kAccumulatorError = 1e-5;
+
+}  // namespace
+
 TEST(RdsModulator, TablePeriods) {
     Encoder e;
     RdsSettings& s = *e.engine.settings;
@@ -68,9 +83,9 @@ TEST(RdsModulator, QuadratureShiftsTheCarrier) {
         const RdsRateTables* t = s.AcquireTables();
         for (int i = 0; i < t->period; i += 7) {
             double x = 3.0 * 2.0 * M_PI * i * 19000.0 / 192000.0;
-            EXPECT_NEAR(t->carrier[i], q ? std::cos(x) : std::sin(x), 1e-5) << i;
-            EXPECT_NEAR(t->pilot[i], std::sin(x / 3.0), 1e-5);
-            EXPECT_NEAR(t->stereoSin[i], std::sin(2.0 * x / 3.0), 1e-5);
+            EXPECT_NEAR(t->carrier[i], q ? std::cos(x) : std::sin(x), kTableError) << i;
+            EXPECT_NEAR(t->pilot[i], std::sin(x / 3.0), kTableError);
+            EXPECT_NEAR(t->stereoSin[i], std::sin(2.0 * x / 3.0), kTableError);
         }
         s.ReleaseTables();
         EXPECT_EQ(s.GetQuadrature(), q);
@@ -123,7 +138,7 @@ TEST(RdsModulator, TableSwapWhileTheModulatorRuns) {
         for (int i = 0; i < t->period; ++i) marks += t->marks[i];
         ASSERT_EQ(marks, static_cast<int64_t>(t->period) * 19000 / t->rate);
         int k = t->period / 3;
-        ASSERT_NEAR(t->pilot[k], std::sin(2.0 * M_PI * std::fmod(k * 19000.0 / t->rate, 1.0)), 1e-5);
+        ASSERT_NEAR(t->pilot[k], std::sin(2.0 * M_PI * std::fmod(k * 19000.0 / t->rate, 1.0)), kTableError);
         rds_modulator_run(&s, t, out.data(), 512);
         s.ReleaseTables();
         ++checked;
@@ -158,13 +173,17 @@ TEST(RdsModulator, AccumulatorBitsSpanSixteenPilotPeriods) {
     for (size_t k = 1; k < starts.size(); ++k) {
         EXPECT_NEAR(starts[k] - starts[k - 1], perBit, 1.0) << k;
         EXPECT_EQ(out[starts[k]].wave, 0.0f) << "the shape restarts at 0";
-        EXPECT_NEAR(std::fabs(out[starts[k] + 20].wave), std::fabs(std::sin(2.0 * M_PI * 20 / t->bitSamples)), 1e-5);
+        // The float step 2 pi / K times 20 (two roundings, 1.1e-7 in the angle) and the sine's ulp.
+        EXPECT_NEAR(std::fabs(out[starts[k] + 20].wave), std::fabs(std::sin(2.0 * M_PI * 20 / t->bitSamples)), 5e-7);
     }
     for (int i = 0; i < n; i += 97) {
         const double theta = std::asin(std::clamp(double(out[i].pilot), -1.0, 1.0));
-        // sin 2x and cos 2x of the same phase: sin^2 + cos^2 = 1 and cos 2x = 1 - 2 sin^2 x
-        EXPECT_NEAR(out[i].stereoSin * out[i].stereoSin + out[i].stereoCos * out[i].stereoCos, 1.0, 1e-5);
-        EXPECT_NEAR(out[i].stereoCos, std::cos(2.0 * theta), 1e-4) << i;
+        // sin 2x and cos 2x of the same phase: sin^2 + cos^2 = 1 and cos 2x = 1 - 2 sin^2 x. Each
+        // float sine within an ulp (6e-8), and the float squares and sum: 3.5e-7 at worst.
+        EXPECT_NEAR(out[i].stereoSin * out[i].stereoSin + out[i].stereoCos * out[i].stereoCos, 1.0, 1e-6);
+        // cos(2 asin p) is 1 - 2 p^2 whatever the slope of asin: the cosine's ulp and 4 p times
+        // the pilot's, 3e-7 at worst.
+        EXPECT_NEAR(out[i].stereoCos, std::cos(2.0 * theta), 1e-6) << i;
     }
 }
 
@@ -188,11 +207,11 @@ TEST(RdsModulator, TableEqualsAccumulator) {
     EXPECT_EQ(b.engine.settings->mod.mode.load(), 0);
     a.engine.settings->ReleaseTables();
     for (int i = 0; i < n; ++i) {
-        ASSERT_NEAR(x[i].pilot, y[i].pilot, 1e-4) << i;
-        ASSERT_NEAR(x[i].stereoSin, y[i].stereoSin, 1e-4) << i;
-        ASSERT_NEAR(x[i].stereoCos, y[i].stereoCos, 1e-4) << i;
-        ASSERT_NEAR(x[i].carrier, y[i].carrier, 1e-4) << i;
-        ASSERT_NEAR(x[i].wave, y[i].wave, 1e-4) << i;
+        ASSERT_NEAR(x[i].pilot, y[i].pilot, kAccumulatorError) << i;
+        ASSERT_NEAR(x[i].stereoSin, y[i].stereoSin, kAccumulatorError) << i;
+        ASSERT_NEAR(x[i].stereoCos, y[i].stereoCos, kAccumulatorError) << i;
+        ASSERT_NEAR(x[i].carrier, y[i].carrier, kAccumulatorError) << i;
+        ASSERT_NEAR(x[i].wave, y[i].wave, kAccumulatorError) << i;
     }
 }
 

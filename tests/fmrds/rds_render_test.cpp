@@ -88,6 +88,8 @@ TEST_P(RdsRenderDecode, BitsAndSubcarrierDecodeToTheSameGroups) {
     renderer.Render(mpx.data(), static_cast<int>(mpx.size()));
     float peak = 0;
     for (float v : mpx) peak = std::max(peak, std::fabs(v));
+    // The pilot's 9 % and the subcarrier's 5 % at most, each factor at most 1: 0.14 and a few
+    // float roundings (4e-8).
     EXPECT_LE(peak, 0.1401f);
     EXPECT_GT(peak, 0.12f);
     const std::string wav = dir.file("mpx.wav"), bits = dir.file("bits.txt");

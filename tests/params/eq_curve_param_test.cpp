@@ -125,7 +125,11 @@ TEST_F(EqFixture, EditorCurveFollowsTheParametricBands) {
     eq->TakeChanged(5);
     eq->GetCurve(48000.0f);
     EXPECT_TRUE(eq->TakeChanged(5));
-    EXPECT_NEAR(eq->CurveCache()[85], 5.9942f, 0.01f);  // bin 85 of 4096 at 48 kHz: 996 Hz
+    // Bin 85 of 4096 at 48 kHz: 996 Hz, 0.4 % below the band's centre, where the drawn bump lies
+    // 6 thousandths of a dB below its top. The curve is worked out in double through log, pow and
+    // exp and kept in float: libm's last ulp moves it by less than 1e-6 dB, while the bump one curve
+    // point (3 %) off its frequency reads 0.018 to 0.03 dB lower here.
+    EXPECT_NEAR(eq->CurveCache()[85], 5.9942f, 0.01f);
     EXPECT_NEAR(eq->GetBandValue(151), 6.0f, 0.05f);    // the point nearest 1 kHz
     eq->GetCurve(48000.0f);
     EXPECT_FALSE(eq->TakeChanged(5));

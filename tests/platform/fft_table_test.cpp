@@ -10,8 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/thread_failure.h"
+#include "fft_rounding.h"
 #include "platform/fft.h"
+#include "platform/thread_failure.h"
 
 namespace {
 
@@ -58,7 +59,9 @@ TEST_F(FftSpecsTest, InitBuildsEveryOrderAndAWorkSizeThatFitsOrder16) {
     for (int32_t i = 0; i < n; ++i) x[i] = float(std::sin(0.001 * i * i));
     ASSERT_EQ(fft_forward(fft_specs[15], x.data(), spectrum.data(), work), kFftOk);
     ASSERT_EQ(fft_inverse(fft_specs[15], spectrum.data(), back.data(), work), kFftOk);
-    for (int32_t i = 0; i < n; i += 97) ASSERT_NEAR(back[i], x[i], 1e-5) << i;
+    // Both transforms' passes over a chirp of amplitude 1 (rms 1 / sqrt 2).
+    const double tol = fft_rounding::bound(2.0 * fft_rounding::passes(n), std::sqrt(0.5));
+    for (int32_t i = 0; i < n; i += 97) ASSERT_NEAR(back[i], x[i], tol) << i;
     free_fft_work_buffer(work);
     free_fft_work_buffer(nullptr);
 
@@ -80,7 +83,7 @@ TEST_F(FftSpecsTest, SecondInitOnlyCountsAndTheLastReleaseFrees) {
     for (int i = 0; i < kFftSpecCount; ++i) EXPECT_EQ(fft_specs[i], before[i]) << "freed too early";
     std::vector<float> buf(258, 1.0f);
     EXPECT_EQ(fft_forward_inplace(fft_specs[7], buf.data(), nullptr), kFftOk);
-    EXPECT_FLOAT_EQ(buf[0], 256.0f);
+    EXPECT_EQ(buf[0], 256.0f);  // DC of 256 ones: sums of whole numbers, exact in any codelet
 
     release_fft_specs();
     EXPECT_EQ(fft_users, 0);
@@ -210,16 +213,21 @@ TEST(ClearSpectrumTail, BothFormsPrepareTheSameInterpolation) {
     ASSERT_NE(large, nullptr);
     std::vector<float> x(n);
     for (int i = 0; i < n; ++i) x[i] = float(std::sin(2 * std::numbers::pi * 3 * i / n) + 0.5 * std::cos(2 * std::numbers::pi * 11 * i / n));
+    // The passes of both transforms over the signal's rms sqrt(1/2 + 1/8) (the scalings are
+    // exact), and the inputs' rounding to float (at most u each) carried between the samples by
+    // the interpolation kernel, whose absolute sum stays below 4 at 64 points.
+    const double tol = fft_rounding::bound(fft_rounding::passes(n) + fft_rounding::passes(n * m), std::sqrt(0.625)) +
+                       4.0 * fft_rounding::kU;
     for (auto clear : {clear_spectrum_tail, clear_spectrum_tail_vec}) {
         std::vector<float> buf(n * m + 8, 7.0f);  // stale data beyond the spectrum
         ASSERT_EQ(fft_forward(small, x.data(), buf.data(), nullptr), kFftOk);
         clear(n, m, buf.data());
         ASSERT_EQ(fft_inverse_inplace(large, buf.data(), nullptr), kFftOk);
-        for (int i = 0; i < n; ++i) ASSERT_NEAR(buf[size_t(i) * m] * m, x[i], 1e-5) << i;
+        for (int i = 0; i < n; ++i) ASSERT_NEAR(buf[size_t(i) * m] * m, x[i], tol) << i;
         for (int i = 0; i < n * m; ++i) {
             const double t = double(i) / m;
             const double want = std::sin(2 * std::numbers::pi * 3 * t / n) + 0.5 * std::cos(2 * std::numbers::pi * 11 * t / n);
-            ASSERT_NEAR(buf[i] * m, want, 1e-5) << i;
+            ASSERT_NEAR(buf[i] * m, want, tol) << i;
         }
     }
     fft_spec_free(small);

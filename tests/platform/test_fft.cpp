@@ -14,7 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "fft_rounding.h"
+
 namespace {
+
+using fft_rounding::passes;
 
 using cd = std::complex<double>;
 
@@ -93,9 +97,14 @@ std::vector<float> random_signal(size_t n, uint32_t seed) {
     return x;
 }
 
-// Absolute error allowed in a bin of a transform of n random values in [-1, 1]:
-// single precision rounding grows with sqrt(n) log2(n) at worst.
-double bin_tolerance(size_t n) { return 4e-7 * std::sqrt(double(n)) * std::max(1.0, std::log2(double(n))) + 1e-6; }
+// Largest error allowed in a bin of the transform of n values uniform in [-1, 1]: its bins have
+// the rms sqrt(n / 3). The double references are exact to about 1e-13 beside it.
+double bin_tolerance(size_t n) { return fft_rounding::bound(passes(n), std::sqrt(double(n) / 3.0)); }
+
+// Largest error allowed in a sample after the forward and the inverse transform of values
+// uniform in [-1, 1] (rms 1 / sqrt 3): twice the passes. The scaling by 1/n is exact for powers
+// of two and one more rounding for other lengths.
+double round_trip_tolerance(size_t n) { return fft_rounding::bound(2.0 * passes(n) + 1.0, 1.0 / std::sqrt(3.0)); }
 
 struct Buffers {
     // Room for the spectrum plus guard floats on each side that must never be written.
@@ -193,8 +202,9 @@ TEST_P(FftLength, InverseScalesByOneOverNAndIgnoresImaginaryDcAndNyquist) {
     EXPECT_EQ(0, std::memcmp(in.data(), setup.data(), (n + 2) * sizeof(float)))
         << "out-of-place inverse changed its input";
 
-    // Outputs are about 1/sqrt(n) in size; the error is the bin tolerance scaled by 1/n.
-    const double tol = bin_tolerance(n) / std::sqrt(double(n)) + 1e-7;
+    // Bins with parts uniform in [-1, 1] give outputs of rms sqrt(2 / (3 n)); one transform's
+    // passes and the scaling round them.
+    const double tol = fft_rounding::bound(passes(n) + 1.0, std::sqrt(2.0 / (3.0 * double(n))));
     double worst = 0;
     for (size_t i = 0; i < n; ++i) worst = std::max(worst, std::abs(double(out.data()[i]) - ref[i]));
     EXPECT_LT(worst, tol);
@@ -219,15 +229,16 @@ TEST_P(FftLength, RoundTripInPlaceOutOfPlaceAndUnaligned) {
     std::vector<float> spec_oop(n + 2), back_oop(n);
     ASSERT_EQ(fft_forward(s.setup, x.data(), spec_oop.data(), nullptr), kFftOk);
     ASSERT_EQ(fft_inverse(s.setup, spec_oop.data(), back_oop.data(), nullptr), kFftOk);
-    const double tol = 2e-7 * std::max(1.0, std::log2(double(n))) + 2e-7;
+    const double tol = round_trip_tolerance(n);
     for (size_t i = 0; i < n; ++i) ASSERT_NEAR(back_oop[i], x[i], tol) << "sample " << i;
 
-    // In place gives the same spectrum and signal.
+    // In place gives the same spectrum and signal. The in-place and unaligned plans may take
+    // other codelets: two spectra each within the bin tolerance of the exact one.
     Buffers io(n);
     std::copy(x.begin(), x.end(), io.data());
     ASSERT_EQ(fft_forward_inplace(s.setup, io.data(), nullptr), kFftOk);
     EXPECT_TRUE(io.guards_intact(n + 2));
-    const double btol = bin_tolerance(n);
+    const double btol = 2.0 * bin_tolerance(n);
     for (size_t i = 0; i < n + 2; ++i) ASSERT_NEAR(io.data()[i], spec_oop[i], btol) << "float " << i;
     ASSERT_EQ(fft_inverse_inplace(s.setup, io.data(), nullptr), kFftOk);
     for (size_t i = 0; i < n; ++i) ASSERT_NEAR(io.data()[i], x[i], tol) << "sample " << i;
@@ -269,13 +280,18 @@ TEST(Fft, KnownSpectrumOfACosine) {
     std::vector<float> x(16), y(18, kSentinel);
     for (int i = 0; i < 16; ++i) x[i] = float(std::cos(2 * std::numbers::pi * 3 * i / 16) + 0.5);
     ASSERT_EQ(fft_forward(s.setup, x.data(), y.data(), nullptr), kFftOk);
+    // The 16 bins of the full spectrum (8, 8 and 8 at bins 0, 3 and 13) have the rms sqrt 12;
+    // the inputs' own rounding to float (at most u each, below 1.5) adds up to 16 u to a bin.
+    const double spectrum_tol = fft_rounding::bound(passes(16), std::sqrt(12.0)) + 16.0 * fft_rounding::kU;
     for (int k = 0; k <= 8; ++k) {
-        EXPECT_NEAR(y[2 * k], k == 0 || k == 3 ? 8.0 : 0.0, 1e-5) << k;
-        EXPECT_NEAR(y[2 * k + 1], 0.0, 1e-5) << k;
+        EXPECT_NEAR(y[2 * k], k == 0 || k == 3 ? 8.0 : 0.0, spectrum_tol) << k;
+        EXPECT_NEAR(y[2 * k + 1], 0.0, spectrum_tol) << k;
     }
     std::vector<float> back(16);
     ASSERT_EQ(fft_inverse(s.setup, y.data(), back.data(), nullptr), kFftOk);
-    for (int i = 0; i < 16; ++i) EXPECT_NEAR(back[i], x[i], 1e-6);
+    // Back to the float inputs (rms sqrt(1/2 + 1/4)) through both transforms.
+    const double back_tol = fft_rounding::bound(2.0 * passes(16), std::sqrt(0.75));
+    for (int i = 0; i < 16; ++i) EXPECT_NEAR(back[i], x[i], back_tol);
 }
 
 // A released length asked for again gets the released plans back (an engine built again reuses
@@ -300,7 +316,7 @@ TEST(Fft, ReleasedPlansServeTheNextRequestOfTheirLengthOnly) {
     for (FftSpec* s : {again, second}) {
         ASSERT_EQ(fft_forward(s, x.data(), y.data(), nullptr), kFftOk);
         ASSERT_EQ(fft_inverse(s, y.data(), back.data(), nullptr), kFftOk);
-        for (int i = 0; i < 48; ++i) EXPECT_NEAR(back[size_t(i)], x[size_t(i)], 1e-5);
+        for (int i = 0; i < 48; ++i) EXPECT_NEAR(back[size_t(i)], x[size_t(i)], round_trip_tolerance(48));
     }
     fft_spec_free(again);
     fft_spec_free(second);

@@ -12,8 +12,10 @@ namespace {
 
 // The processor's documented bound for both estimates.
 constexpr double kEstimateBound = 1.5 / 4096.0;
-// One Newton step leaves the squared estimate error (1.3e-7 for the reciprocal, 1.5 times that
-// for the reciprocal square root) plus the rounding of its three or four float operations.
+// One Newton step leaves the squared estimate error (at most 1.3e-7 for the reciprocal, 1.5 times
+// that, 2.0e-7, for the reciprocal square root) plus the rounding of its float operations (three
+// that count, 3 u = 1.8e-7): 3.8e-7 at worst on any processor within the documented estimate bound.
+// The code has no FMA to contract (SSE2 only), so the figure holds for every build.
 constexpr double kNewtonBound = 5e-7;
 
 float from_bits(uint32_t bits) {
