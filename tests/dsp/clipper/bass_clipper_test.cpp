@@ -70,10 +70,15 @@ TEST(BassClipper, WeightsShapesAndMetersTable) {
         rig.Run();
         const float* L = rig.block->lowpass_weights;
         for (int i = 0; i <= 6; ++i) EXPECT_EQ(L[i], 1.0f) << i;
-        EXPECT_NEAR(L[7], 0.86266607f, 2e-7f);
-        EXPECT_NEAR(L[13], 0.2501221f, 2e-7f);
-        EXPECT_NEAR(L[26], 0.06253052f, 1e-7f);
-        EXPECT_NEAR(L[2048], 1.0078e-05f, 1e-8f);
+        // Above the corner bin b (the block's float b = f N / r) the fall of s dB per octave:
+        // (b / i)^(s / 6). The block takes log2(i / b) to float (6e-8 of it) and the power in
+        // double: within |ln L| x 1.2e-7 of the curve, and the float rounding of L.
+        const BassClipperSettings& s = rig.settings;
+        const double corner = double(s.lowpassFreq * 4096.0f / 44100.0f);
+        for (int i : {7, 13, 26, 2048}) {
+            const double want = std::pow(corner / i, double(s.lowpassSlope) / 6.0);
+            EXPECT_NEAR(L[i], want, want * (std::fabs(std::log(want)) * 1.2e-7 + 1.2e-7)) << i;
+        }
         // O: corner bin 11.609978; D = 1 - L x O.
         EXPECT_EQ(rig.block->output_weights[11], 1.0f);
         EXPECT_LT(rig.block->output_weights[12], 1.0f);

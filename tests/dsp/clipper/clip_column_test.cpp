@@ -90,11 +90,7 @@ float RoundOff(const std::vector<float>& y) {
 // that first clips it; with E = 3, 2 and 1 that first iteration has the floors of iterations 0, 1
 // and 2 of the E = 3 run.
 TEST(ClipIterations, FoldBackFloorsGrowTowardsTheLastIteration) {
-    struct Row {
-        int E;
-        float floor;
-    };
-    for (const Row& row : {Row{3, 0.970f}, Row{2, 0.956f}, Row{1, 0.933f}}) {
+    for (int E : {3, 2, 1}) {
         ColumnRig r(10);
         r.ch->soft_clip_mode = false;
         r.ch->final_boost = false;
@@ -103,8 +99,11 @@ TEST(ClipIterations, FoldBackFloorsGrowTowardsTheLastIteration) {
         const float t = r.ch->frame_window[i];
         std::fill(r.ch->work_buffers[0], r.ch->work_buffers[0] + r.N, 0.0f);
         r.ch->work_buffers[0][i] = 2.0f * 32768.0f * t;
-        const int b = r.ch->ClipIterations(r.spectrum.data(), false, 0, 0, row.E, 0.0f, 0, 0, true);
-        EXPECT_NEAR(r.ch->work_buffers[b][i] / (32768.0f * t), row.floor, 5e-4f) << "E = " << row.E;
+        const int b = r.ch->ClipIterations(r.spectrum.data(), false, 0, 0, E, 0.0f, 0, 0, true);
+        // The floor 1 - 0.1 / 1.5^E of the first clipping iteration, in float: a few units in the
+        // last place.
+        const double floor = 1.0 - 0.1 / std::pow(1.5, E);
+        EXPECT_NEAR(r.ch->work_buffers[b][i] / (32768.0f * t), floor, 1e-6) << "E = " << E;
     }
 }
 

@@ -23,6 +23,9 @@
 namespace {
 
 constexpr float kFs = 48000.0f;
+// Relative error the instruction set allows the raw reciprocal and reciprocal square root
+// estimates (the exact figures differ between processors).
+constexpr float kEstimate = 1.5f / 4096.0f;
 
 struct Rig : cliptest::ChannelRig {
     explicit Rig(int order) : ChannelRig(order) { EXPECT_TRUE(ok); }
@@ -76,7 +79,9 @@ TEST(ClipLimitAndSpread, NoBinEndsAboveItsBound) {
         std::fill(r.ch->tone_mask, r.ch->tone_mask + Clip1Ch::kMaxBins, 1);
         r.ch->tone_width = 17.0f;
         r.ch->LimitAndSpread(z.data(), b.data(), m.data(), r.N, false);
-        for (int k = 0; k <= r.N / 2; ++k) ASSERT_LE(Mag(z, k), b[2 * k] * 1.001f + 1e-3f) << k;
+        // The four-wide limit takes 1 / |z| through three raw estimates; the spread only lowers.
+        for (int k = 0; k <= r.N / 2; ++k)
+            ASSERT_LE(Mag(z, k), b[2 * k] * (1.0f + 3.0f * kEstimate + 1e-6f) + 1e-3f) << k;
     });
 }
 

@@ -18,6 +18,13 @@ namespace {
 
 constexpr int kN = 256;
 constexpr float kRel = 1.0f / 2048.0f;  // 2^-11
+// Relative error the instruction set allows the raw reciprocal and reciprocal square root
+// estimates (the exact figures differ between processors).
+constexpr float kEstimate = 1.5f / 4096.0f;
+// The soft members' 1 / (1 - r): where r is below the estimate's error the raw estimate may give
+// q - 1 < 0, by at most that error, and the entry then moves out past its level by at most
+// kEstimate |v - y| < kEstimate^2 (excess + 1), excess below 2 here.
+constexpr float kSoftOvershoot = 3.0f * kEstimate * kEstimate;
 
 struct Frame {
     std::vector<float> v, t, ex;
@@ -84,15 +91,15 @@ void fold_back_bounds(const Frame& in, const Frame& out, int k) {
     }
 }
 
-void range_bounds(const Frame& in, const Frame& out, int k, int start, int end) {
+void range_bounds(const Frame& in, const Frame& out, int k, int start, int end, float slack = 0.0f) {
     for (int i = 0; i < k * kN; ++i) {
         if (i < start || i >= end) {
             ASSERT_EQ(out.v[i], in.v[i]) << "outside the range " << i;
             continue;
         }
         const float t = in.t[i / k];
-        ASSERT_LE(out.v[i], kA * kX * t * (1 + 1e-6f)) << i;
-        ASSERT_GE(out.v[i], -kB * kX * t * (1 + 1e-6f)) << i;
+        ASSERT_LE(out.v[i], kA * kX * t * (1 + 1e-6f) + slack) << i;
+        ASSERT_GE(out.v[i], -kB * kX * t * (1 + 1e-6f) - slack) << i;
         ASSERT_GE(out.ex[i], 0.0f);
     }
 }
@@ -136,7 +143,7 @@ std::vector<Row> rows() {
     r.push_back({"range_clip_soft", 1,
                  [=](Frame& f) { range_clip_soft(f.v.data(), f.t.data(), a1, b1, f.ex.data(), kX, kA, kB, s); },
                  [=](Frame& f) { range_clip_soft_vec(f.v.data(), f.t.data(), a1, b1, f.ex.data(), kX, kA, kB, s); },
-                 false, [=](const Frame& a, const Frame& b) { range_bounds(a, b, 1, a1, b1); }});
+                 false, [=](const Frame& a, const Frame& b) { range_bounds(a, b, 1, a1, b1, kSoftOvershoot); }});
     // Part 2 of a four-times frame: entries [2N, 4N).
     r.push_back({"range_clip_x4 second half", 4,
                  [=](Frame& f) { range_clip_x4(f.v.data(), f.t.data(), f.ex.data(), 2 * kN, 4 * kN, kX, kA, kB); },
@@ -146,7 +153,7 @@ std::vector<Row> rows() {
         {"range_clip_soft_x4", 4,
          [=](Frame& f) { range_clip_soft_x4(f.v.data(), f.t.data(), f.ex.data(), 0, 4 * kN, kX, kA, kB, s); },
          [=](Frame& f) { range_clip_soft_x4_vec(f.v.data(), f.t.data(), f.ex.data(), 0, 4 * kN, kX, kA, kB, s); },
-         false, [=](const Frame& a, const Frame& b) { range_bounds(a, b, 4, 0, 4 * kN); }});
+         false, [=](const Frame& a, const Frame& b) { range_bounds(a, b, 4, 0, 4 * kN, kSoftOvershoot); }});
     r.push_back({"sum_frames", 1,
                  [](Frame& f) {
                      std::vector<float> a(f.v.begin(), f.v.begin() + kN), carry = f.t;
@@ -211,8 +218,10 @@ TEST(ClipPrimitives, MagnitudeSumsAgreeWithinTheEstimate) {
     float a1 = 1.0f, a2 = 2.0f, b1 = 1.0f, b2 = 2.0f;
     magnitude_sums(64, 20, 120, X.data(), &a1, &a2);
     magnitude_sums_vec(64, 20, 120, X.data(), &b1, &b2);
-    EXPECT_NEAR(a1, b1, std::fabs(a1) * kRel);
-    EXPECT_NEAR(a2, b2, std::fabs(a2) * kRel);
+    // Each four-wide magnitude is 1 / rsqrt through two raw estimates: within 2 kEstimate of the
+    // bin's, and so the sums of positive terms (their float rounding below 1e-5).
+    EXPECT_NEAR(a1, b1, std::fabs(a1) * (2.0f * kEstimate + 1e-5f));
+    EXPECT_NEAR(a2, b2, std::fabs(a2) * (2.0f * kEstimate + 1e-5f));
     float exact = 0.0f;
     for (int k = 0; k < 64; ++k) exact += std::hypot(X[2 * k], X[2 * k + 1]);
     EXPECT_NEAR(a1 - 1.0f, exact, exact * 1e-5f);
@@ -288,14 +297,17 @@ TEST(ClipPrimitives, PlainAndSse2BinLimitersAgree) {
     for (auto& x : R) x = d(gen);
     for (int k = 0; k <= N / 2; ++k) P[2 * k] = P[2 * k + 1] = pos(gen);
     auto a = X, b = X;
+    // The refined members are within a few units in the last place. The four-wide reference
+    // limiter's gain takes three raw estimates (|R| as 1 / rsqrt, and 1 / |X|), the other's one:
+    // each float of a limited bin, at most 100, moves by at most that many times kEstimate.
     band_limit_reference(N, a.data(), R.data(), 0.8f);
     band_limit_reference_vec(N, b.data(), R.data(), 0.8f);
-    EXPECT_LE(worst_relative(a, b, 100.0f), 2 * kRel);
+    EXPECT_LE(worst_relative(a, b, 100.0f), 3.0f * kEstimate + 4e-6f);
     a = X;
     b = X;
     band_limit_scalar(N, a.data(), P.data(), 0.8f);
     band_limit_complex(N, b.data(), P.data(), 0.8f);
-    EXPECT_LE(worst_relative(a, b, 100.0f), 2 * kRel);
+    EXPECT_LE(worst_relative(a, b, 100.0f), kEstimate + 2e-6f);
 }
 
 // The limiter keeps every entry, entry 0 included, within its level, at each factor.

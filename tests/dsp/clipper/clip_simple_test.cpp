@@ -22,6 +22,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr float kRate = 48000.0f;
 constexpr int kStride = 4224;
+// Relative error the instruction set allows the raw reciprocal square root estimate (the exact
+// figures differ between processors); the four-wide bin limits of the long path take |X| from it.
+constexpr double kEstimate = 1.5 / 4096.0;
 
 struct FftTable {
     FftTable() { init_fft_specs(); }
@@ -134,7 +137,12 @@ TEST_P(SimplePath, ReferenceEqualToTheInputGivesTheInputBack) {
         want[ch].assign(rig.X(ch), rig.X(ch) + rig.N);
     }
     rig.Run(k.pass.a, k.pass.b, k.pass.c, k.pass.singlePass, 2, k.pass.shortFrame);
-    for (int ch = 0; ch < 2; ++ch) EXPECT_LT(relative_error(rig.X(ch), want[ch], rig.N), 1e-4) << "channel " << ch;
+    // Plain forms: float round trips of the 256-point slices (and, on the two-pass path, of the
+    // frame) and the Newton-refined gains, worst case about 6e-6. Four-wide: each slice bin's gain
+    // may fall short of 1 by the estimate's error, and two overlapping slices add at most sqrt(2)
+    // times that (5.2e-4) whatever the processor; a bin dropped from one slice costs 4e-3 or more.
+    const double bound = (k.vector && !k.pass.shortFrame ? std::sqrt(2.0) * kEstimate : 0.0) + 1e-5;
+    for (int ch = 0; ch < 2; ++ch) EXPECT_LT(relative_error(rig.X(ch), want[ch], rig.N), bound) << "channel " << ch;
 }
 
 // Every bin is held to the reference's magnitude: against half the input the tones come out at
@@ -156,11 +164,16 @@ TEST_P(SimplePath, HalfTheInputAsReferenceGivesHalfTheInput) {
     for (int ch = 0; ch < 2; ++ch) {
         for (const auto& t : tones) {
             const double ratio = amplitude(rig.X(ch), rig.N, t[0]) / amplitude(rig.R(ch), rig.N, t[0]);
+            // The slices' DC, kept at twice the reference's, moves the tones by up to 1e-4 (with it
+            // halved too they come back within 1e-7); the four-wide gains are 0.5 within the
+            // estimate's error (3.7e-4).
             if (exact) {
                 EXPECT_NEAR(ratio, 1.0, 1e-3) << "channel " << ch << " tone " << t[0];
             } else {
                 EXPECT_GT(ratio, 1.0 - 1e-3) << "channel " << ch << " tone " << t[0];
-                EXPECT_LT(ratio, 1.125 + 1e-3) << "channel " << ch << " tone " << t[0];
+                // The four-wide frame limit takes both magnitudes through three raw estimates.
+                const double top = 1.125 * (1.0 + (k.vector ? 3.0 * kEstimate : 0.0)) + 1e-4;
+                EXPECT_LT(ratio, top) << "channel " << ch << " tone " << t[0];
             }
         }
     }

@@ -199,8 +199,8 @@ TEST(Clip2ChTransforms, HalvesOnTwoThreadsGiveTheBitsOfOneThread) {
     for (int n = 0; n < 2 * count; ++n) {
         const int form = n / count;
         const Case& c = cases[n % count];
-        // Both forms of the rules and band steps: four-wide (when the processor has them), plain.
-        sse2_enabled.store(form == 0 ? wideBefore : false);
+        // Both forms of the rules and band steps: four-wide (SSE2, always there on x86-64), plain.
+        sse2_enabled.store(form == 0);
         SCOPED_TRACE(testing::Message() << "task " << kNames[c.t] << " a " << c.a << " b " << c.b << " form " << form);
         const auto T = thresholds(c.limit);
         CompositeRig one(kOrder, 48000.0f, 0.03f), two(kOrder, 48000.0f, 0.03f);

@@ -89,7 +89,11 @@ TEST(BandExcessSums, SumsMagnitudesAndExcessesOverTheRange) {
         band_excess_sums_vec(row.first, row.end, R.data(), X1.data(), X2.data(), wide);
         for (int i = 0; i < 5; ++i) {
             EXPECT_NEAR(plain[i], want[i], 1e-4 * want[i]) << i;
-            EXPECT_NEAR(wide[i], want[i], 2e-3 * want[i] + 0.05) << i;  // estimates of about 12 bits
+            // The four-wide magnitudes are 1 / rsqrt through two raw estimates (each within
+            // 1.5 x 2^-12): a magnitude sum within twice that of itself, an excess sum within
+            // twice that of the magnitudes it is taken from.
+            const double from = i < 3 ? want[i] : want[0] + want[i - 2];
+            EXPECT_NEAR(wide[i], want[i], 2.0 * (1.5 / 4096.0) * from + 1e-4 * want[i]) << i;
         }
     }
     // The four-wide member works on whole pairs: an odd end drops the last bin.

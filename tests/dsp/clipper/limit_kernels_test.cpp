@@ -19,6 +19,13 @@ namespace {
 
 constexpr float kGuard = 12345.0f;
 constexpr int kSlack = 16;
+// Relative error the instruction set allows the raw reciprocal and reciprocal square root
+// estimates (the exact figures differ between processors).
+constexpr double kEstimate = 1.5 / 4096.0;
+// The raw-estimate limiters take 1 / |z| as rcp(rcp(rsqrt(p))): a limited bin's gain within three
+// estimates' error; the refined one within a few units in the last place (the Newton steps leave
+// about kEstimate^2 each).
+constexpr double kRawLimit = 3.0 * kEstimate + 1e-6;
 
 std::string py_array(const std::vector<float>& v, size_t n) {
     std::ostringstream s;
@@ -66,10 +73,12 @@ struct LimitRow {
 
 TEST(LimitKernels, FollowTheirFormulasInOneTable) {
     const std::vector<LimitRow> rows = {
-        {"complex_limit n=1024", 1028, [](Case& c) { complex_limit(1024, c.z.data(), c.b.data()); }, "b", 1e-3, true},
-        {"complex_limit n=1021", 1024, [](Case& c) { complex_limit(1021, c.z.data(), c.b.data()); }, "b", 1e-3, true},
+        {"complex_limit n=1024", 1028, [](Case& c) { complex_limit(1024, c.z.data(), c.b.data()); }, "b", kRawLimit,
+         true},
+        {"complex_limit n=1021", 1024, [](Case& c) { complex_limit(1021, c.z.data(), c.b.data()); }, "b", kRawLimit,
+         true},
         {"complex_limit_scaled x=0.7", 1028, [](Case& c) { complex_limit_scaled(c.z.data(), c.b.data(), 0.7f); },
-         "0.7*b", 1e-3, true},
+         "0.7*b", kRawLimit, true},
         {"complex_limit_513 g=0.8", 1026, [](Case& c) { complex_limit_513(c.z.data(), c.b.data(), 0.8f); },
          "0.8*np.repeat(b[0::2],2)", 1e-6, false},
         {"complex_limit_513 g=2.5", 1026, [](Case& c) { complex_limit_513(c.z.data(), c.b.data(), 2.5f); },
@@ -129,9 +138,10 @@ TEST(LimitKernels, LimitToReferenceFollowsNumpy) {
         "g=np.where(np.isnan(g),1.0,np.minimum(g,1.0))\n"
         "print(' '.join(repr(float(x)) for x in a*g))\n");
     ASSERT_EQ(want.size(), 256u);
+    // The reference magnitude as rcp(rsqrt(p)) adds two estimates to the limiter's three.
     for (int i = 0; i < 256; ++i) {
         const double mag = std::hypot(double(in[i & ~1]), double(in[i | 1]));
-        EXPECT_NEAR(a[i], want[i], 1e-3 * mag + 1e-12) << i;
+        EXPECT_NEAR(a[i], want[i], (kRawLimit + 2.0 * kEstimate) * mag + 1e-12) << i;
     }
     EXPECT_EQ(a[0], 0.0f);
     EXPECT_EQ(a[2], 0.0f);
@@ -305,7 +315,9 @@ TEST(LocalLevels, FourWideMatchesPlainAndTheWindowSum) {
     std::vector<float> X(2 * 33, 100.0f), L(33, kGuard);
     local_levels(X.data(), 32, 0, 8, L.data());
     for (int k = 0; k < 8; ++k) EXPECT_EQ(L[k], kGuard);
-    for (int k = 8; k <= 32; ++k) EXPECT_NEAR(L[k], std::sqrt(2.0f) * 100.0f, 0.1f);
+    // The level as rcp(rsqrt(p)): two estimates' error.
+    const double level = std::sqrt(2.0) * 100.0;
+    for (int k = 8; k <= 32; ++k) EXPECT_NEAR(L[k], level, (2.0 * kEstimate + 1e-6) * level);
 }
 
 // The weighted magnitudes of a bound row: flagged bins take their bin weight, the others 1, after

@@ -16,6 +16,10 @@ namespace {
 // The sixteen-times frame of N = 256: 4,096 positions, 256 blocks.
 constexpr int kLen = 4096;
 constexpr int kBlocks = kLen / 16;
+// Relative error the instruction set allows the raw reciprocal and reciprocal square root
+// estimates (the exact figures differ between processors): the kernels take the slope factor k,
+// the level row's scale and, in the four-lane forms, the target through them.
+constexpr double kEstimate = 1.5 / 4096.0;
 
 struct SlopeFrame {
     std::vector<float> V, Wt, X, T;
@@ -66,13 +70,16 @@ SlopeFrame make_setup(uint32_t seed, float weight_lo, float weight_hi, float amp
 
 // Independent walk in double precision with exact divisions; exponent e of the weight (0, 1,
 // 0.5, 0.25). Returns the outputs of positions first .. end - 1 and each step's factor k, d, g.
+// With `follow` every step starts from follow's sample before it (a kernel's own walk): the
+// step's rule alone, without what the two walks carried apart before it.
 struct Walk {
     std::vector<double> y, k, d, g;
 };
-Walk reference(const SlopeFrame& s, int first, int end, double e) {
+Walk reference(const SlopeFrame& s, int first, int end, double e, const SlopeFrame* follow = nullptr) {
     Walk r;
     double y = s.x(first - 1);
     for (int p = first; p < end; p += 16) {
+        if (follow && p > first) y = follow->x(p - 1);
         const int b = p / 16;
         const double l = std::max(b > 0 ? double(s.Wt[b - 1]) : 1.0, 1.0), m = std::max(double(s.Wt[b + 1]), 1.0);
         double o = s.Wt[b];
@@ -83,6 +90,7 @@ Walk reference(const SlopeFrame& s, int first, int end, double e) {
         o = std::max(o, 1.0);
         if (!(l > 1 || m > 1 || o > 1)) w *= 0.01;
         for (int i = 0; i < 16 && p + i < end; ++i) {
+            if (follow && i > 0) y = follow->x(p + i - 1);
             const int A = int(std::clamp(v * y + 0.5, -512.0, 512.0));
             const double d = s.T[2 * (A + 768)] * t, g = s.T[2 * (A + 768) + 1] * t;
             const double B = std::max({(16 - i) * (l - 1) / 16 + 1, (i + 1) * (m - 1) / 16 + 1, o});
@@ -127,16 +135,22 @@ TEST(SlopeKernels, ScalarFormsFollowTheWalkAndItsStepBounds) {
             SlopeFrame s = make_setup(5, 0.5f, hi, 9000.0f);
             const SlopeFrame in = s;
             var.scalar(s.args(0, kLen));
-            const Walk r = reference(in, 0, kLen, var.exponent);
+            const Walk r = reference(in, 0, kLen, var.exponent, &s);
             double prev = in.x(-1);
             for (int i = 0; i < kLen; ++i) {
                 const double t = 4096.0 * in.V[i / 16];
-                ASSERT_NEAR(s.x(i), r.y[i], 1e-3 * t) << "position " << i;
+                // Each step from the kernel's own previous sample: k through the raw estimate
+                // moves a step held to its slope (k g or k d) by kEstimate of itself; the level
+                // row's scale through the estimate may pick the neighbouring row, whose slopes
+                // differ by 2e-5 t; the float walk's rounding is a few units in the last place.
+                const double tol = kEstimate * r.k[i] * std::max(r.g[i], -r.d[i]) + 2e-5 * t +
+                                   1e-6 * (std::fabs(r.y[i]) + t);
+                ASSERT_NEAR(s.x(i), r.y[i], tol) << "position " << i;
                 // Every step lies in [k d, k g] (prev clamped to the block limit at block starts).
                 if (i % 16 == 0) prev = std::clamp(prev, -t, t);
                 const double step = s.x(i) - prev;
-                EXPECT_LE(step, r.k[i] * r.g[i] + 2e-3 * t) << i;
-                EXPECT_GE(step, r.k[i] * r.d[i] - 2e-3 * t) << i;
+                EXPECT_LE(step, r.k[i] * r.g[i] + tol) << i;
+                EXPECT_GE(step, r.k[i] * r.d[i] - tol) << i;
                 prev = s.x(i);
             }
             EXPECT_EQ(s.X[16 + kLen], 0.0f);  // nothing past the range
@@ -152,11 +166,13 @@ TEST(SlopeKernels, TargetWithinTheSlopesIsReachedExactly) {
         SlopeFrame a = s;
         var.scalar(a.args(0, kLen));
         for (int i = 0; i < kLen; ++i) ASSERT_EQ(a.x(i), s.x(i)) << var.name << " " << i;
-        // The four-lane forms take the weight through estimates: within 1e-3.
+        // The four-lane forms take the weight (here 1) through a raw estimate: the target within
+        // kEstimate of itself, and the float product's rounding.
         SlopeFrame b = s;
         std::vector<float> work(slope_lane_work_floats(kLen));
         var.lanes(b.args(0, kLen), SlopeLaneArgs{s.X.data() + 16, work.data(), 0, 0});
-        for (int i = 0; i < kLen; ++i) ASSERT_NEAR(b.x(i), s.x(i), 1e-3 * std::fabs(s.x(i)) + 1e-6) << var.name << " " << i;
+        for (int i = 0; i < kLen; ++i)
+            ASSERT_NEAR(b.x(i), s.x(i), (kEstimate + 2e-7) * std::fabs(s.x(i)) + 1e-6) << var.name << " " << i;
     }
 }
 
@@ -166,13 +182,14 @@ TEST(SlopeKernels, FarTargetIsFollowedByAtMostKgPerSample) {
     for (int i = 0; i < kLen; ++i) s.X[16 + i] = i < 64 ? 0.0f : 1e7f;  // far beyond the limit 4,096
     const SlopeFrame in = s;
     band_variant_e(s.args(0, kLen));
-    const Walk r = reference(in, 0, kLen, 0.0);
+    const Walk r = reference(in, 0, kLen, 0.0, &s);
     double prev = 0.0;
     bool reached_limit = false;
     for (int i = 64; i < 256; ++i) {
         const double step = s.x(i) - prev;
         EXPECT_GT(step, 0.0) << i;
-        EXPECT_LE(step, r.k[i] * r.g[i] * (1 + 1e-3)) << i;
+        // k through the raw estimate; the float walk's rounding at levels up to 1e7.
+        EXPECT_LE(step, r.k[i] * r.g[i] * (1 + kEstimate) + 1e-6 * std::fabs(r.y[i])) << i;
         EXPECT_LT(r.k[i] * r.g[i], 1e7) << i;
         reached_limit |= s.x(i) >= 4096.0f;
         prev = i % 16 == 15 ? std::min<double>(s.x(i), 4096.0) : s.x(i);
@@ -203,7 +220,16 @@ TEST(SlopeKernels, FourLaneFormsAgreeWithScalarOnWholeFrames) {
         var.scalar(a.args(0, kLen));
         std::vector<float> work(slope_lane_work_floats(kLen));
         var.lanes(b.args(0, kLen), SlopeLaneArgs{s.X.data() + 16, work.data(), 0, 0});
-        for (int i = 0; i < kLen; ++i) ASSERT_NEAR(b.x(i), a.x(i), 1e-3 * 4096.0 * s.V[i / 16]) << i;
+        // Both forms take k = diff / den through raw estimates, of operands that part once the
+        // walks part, and the lanes the target too (within kEstimate |z|): a step that reaches its
+        // target differs by kEstimate |z|, a step held to the slope (diff / w) adds at most
+        // 2 kEstimate |diff| / w to the (1 - 1 / w) it keeps of the difference before, so the walks
+        // stay within kEstimate (max |z| + 2 max |diff|) <= kEstimate (3 max |x| + 2 max t).
+        double peak = 0.0, top = 0.0;
+        for (int i = -1; i < kLen; ++i) peak = std::max(peak, double(std::fabs(s.x(i))));
+        for (int b2 = 0; b2 < kBlocks; ++b2) top = std::max(top, 4096.0 * s.V[b2]);
+        const double tol = kEstimate * (3.0 * peak + 2.0 * top);
+        for (int i = 0; i < kLen; ++i) ASSERT_NEAR(b.x(i), a.x(i), tol) << i;
     }
 }
 

@@ -82,8 +82,9 @@ TEST(Clip2ChResample, RoundTripIsTheLowPassAtTheInputLevel) {
         const std::vector<double> ref = testsupport::python_numbers(py.str());
         ASSERT_EQ(ref.size(), size_t(2 * kN));
         const std::vector<double> ref_l(ref.begin(), ref.begin() + kN), ref_r(ref.begin() + kN, ref.end());
-        EXPECT_LT(rel_error(out.l, ref_l), 1e-3);  // -60 dB
-        EXPECT_LT(rel_error(out.r, ref_r), 1e-3);
+        // Four float transforms (N and 4 N points both ways): worst about 4 x 12 eps = 3e-6.
+        EXPECT_LT(rel_error(out.l, ref_l), 1e-5);
+        EXPECT_LT(rel_error(out.r, ref_r), 1e-5);
         // The filter did something: the stop band of white noise is a good share of the frame.
         std::vector<double> in_l(l.begin(), l.end());
         EXPECT_GT(rel_error(out.l, in_l), 0.05);
