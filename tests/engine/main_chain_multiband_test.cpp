@@ -336,8 +336,8 @@ double tone_amplitude(const std::vector<float>& x, size_t from, size_t to, doubl
 // The real chain with the old multiband compressor on (multiband compressor 1 off): a loud 6 kHz
 // tone and a quiet 100 Hz tone each come out at their band's static value T |x| / (|x| + c T)
 // (T = 2,000 for the loud one's band, 10,000 for the others). A steady tone leaves the bands'
-// gains still, so 0.1 dB holds them and still tells this knee from a harder one such as
-// T |x| / sqrt(x^2 + (c T)^2) (0.78 dB and 0.25 dB here).
+// gains still, so 0.1 dB holds them and still shows the offset c left out (the hard knee
+// min(|x|, T): 0.86 dB and 0.24 dB).
 TEST(MultibandStages, OldMultibandHoldsALoudToneAndPassesAQuietOne) {
     FftUser fft;
     RealChain dc;
