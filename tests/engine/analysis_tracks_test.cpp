@@ -436,7 +436,9 @@ TEST_F(TrackMap, AKnownFigureComesOutInItsTrack) {
         for (int col = 0; col < 4; ++col) {
             const float want = c.columns[col];
             const float got = Newest(c.track, col);
-            EXPECT_NEAR(got, want, 1e-5f * std::max(1.0f, std::fabs(want)))
+            // A few float operations on the figure: some ulps. Relative, so that the -99 dB row
+            // (1.1e-5) is checked too; 1e-7 where the figure is 0.
+            EXPECT_NEAR(got, want, 1e-5f * std::fabs(want) + 1e-7f)
                 << c.source << ", track " << c.track << ", column " << "ABCD"[col];
         }
         if (c.layout >= 0) {

@@ -110,8 +110,12 @@ TEST_P(Bs412ChainMeter, ZeroDbrToneReadsZeroDbrFromTheTransmitterOutput) {
     const float reference = bs->settings->target_amplitude;
     const double integrated = db(std::sqrt(sum / (60.0 * rate)) / reference);
     const double read = db(bs->MeasuredLevel(reference));
-    EXPECT_NEAR(read, integrated, 0.01);
-    EXPECT_NEAR(read, 0.0, 0.05);
+    // The meter sums each step of 256 pairs in float (at most 256 eps of the step, 7e-5 dB) and
+    // the steps exactly; 1e-3 dB still shows one pair a step missed (0.017 dB).
+    EXPECT_NEAR(read, integrated, 1e-3);
+    // The chain passes the tone at unity: the rounding of its float frames moves the power by
+    // some 1e-5 dB.
+    EXPECT_NEAR(read, 0.0, 1e-3);
 }
 
 constexpr double kZeroDbrPeak = 32768.0 * 19.0 / 75.0;

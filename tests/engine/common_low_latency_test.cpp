@@ -74,8 +74,12 @@ TEST_P(LowLatencyDelay, IdentityChainDelaysInput) {
     for (int n = 0; n < frames; ++n) Frame(n == 0, float(n + 1), -float(n + 1), 48000.0f, outL[n], outR[n]);
     for (int n = 0; n < frames; ++n) {
         const float expected = n < delay ? 0.0f : float(n - delay + 1);
-        ASSERT_NEAR(outL[n], expected, 1e-3) << "frame " << n;
-        ASSERT_NEAR(outR[n], -expected, 1e-3) << "frame " << n;
+        // Up to four windowed frames overlap-add to unit weight: a few roundings a frame and the
+        // float windows' own sum, under 20 eps of the sample (eps = 2^-24); 2e-6 relative holds
+        // that twice. 1e-6 where the sample is 0 (the dither stays below 1e-9).
+        const float tolerance = 2e-6f * std::fabs(expected) + 1e-6f;
+        ASSERT_NEAR(outL[n], expected, tolerance) << "frame " << n;
+        ASSERT_NEAR(outR[n], -expected, tolerance) << "frame " << n;
     }
     EXPECT_EQ(engine->lowLatency->startedThreads, c.threads);
     EXPECT_EQ(engine->lowLatency->active.frame, p.frame);
@@ -310,8 +314,10 @@ TEST_F(LowLatencyEngine, OwnChainGivesEveryFrameOnceAtUnitGain) {
             float l = 0.0f, r = 0.0f;
             Frame(n == 0, float(n + 1), -float(n + 1), 48000.0f, l, r);
             const float expected = n < delay ? 0.0f : float(n - delay + 1);
-            ASSERT_NEAR(l, expected, 1e-3) << "frame " << n << ", quality " << c.quality;
-            ASSERT_NEAR(r, -expected, 1e-3) << "frame " << n << ", quality " << c.quality;
+            // Windowed frames overlap-adding to unit weight: see IdentityChainDelaysInput.
+            const float tolerance = 2e-6f * std::fabs(expected) + 1e-6f;
+            ASSERT_NEAR(l, expected, tolerance) << "frame " << n << ", quality " << c.quality;
+            ASSERT_NEAR(r, -expected, tolerance) << "frame " << n << ", quality " << c.quality;
         }
     }
 }

@@ -128,7 +128,8 @@ struct TableCase {
 class EmphasisAgainstNumpy : public ::testing::TestWithParam<TableCase> {};
 
 // A tilt in the gains (bins n and above untouched by the real step) and a phase-and-level
-// response: both channels match numpy within 1e-4, whichever way the toggle walks them.
+// response: both channels match numpy within the rounding of the transforms, whichever way the
+// toggle walks them.
 TEST_P(EmphasisAgainstNumpy, MatchesRfftTimesGainTimesResponse) {
     const TableCase k = GetParam();
     Rig rig(k.order);
@@ -147,7 +148,10 @@ TEST_P(EmphasisAgainstNumpy, MatchesRfftTimesGainTimesResponse) {
     EXPECT_EQ(toggle, k.toggle ^ 1);
     for (int c = 0; c < 2; ++c) {
         const auto want = numpy_emphasis(dir, &rig.input[c * kStride], rig.N, *rig.e);
-        EXPECT_LT(relative_error(&rig.block[c * kStride], want.data(), rig.N), 1e-4) << "channel " << c;
+        // Two float transforms of up to 2^12 points and three roundings a bin: rms about
+        // sqrt(2 x 12 + 3) eps = 3e-7 of the block; 1e-5 holds any codelet choice and still shows
+        // a gain or response taken one bin off (4e-4 and more).
+        EXPECT_LT(relative_error(&rig.block[c * kStride], want.data(), rig.N), 1e-5) << "channel " << c;
     }
 }
 

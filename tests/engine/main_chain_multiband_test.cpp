@@ -334,8 +334,10 @@ double tone_amplitude(const std::vector<float>& x, size_t from, size_t to, doubl
 }
 
 // The real chain with the old multiband compressor on (multiband compressor 1 off): a loud 6 kHz
-// tone is held within 1 dB of its band's static value T |x| / (|x| + c T), and a quiet 100 Hz
-// tone passes within 0.5 dB.
+// tone and a quiet 100 Hz tone each come out at their band's static value T |x| / (|x| + c T)
+// (T = 2,000 for the loud one's band, 10,000 for the others). A steady tone leaves the bands'
+// gains still, so 0.1 dB holds them and still shows the offset c left out (the hard knee
+// min(|x|, T): 0.86 dB and 0.24 dB).
 TEST(MultibandStages, OldMultibandHoldsALoudToneAndPassesAQuietOne) {
     FftUser fft;
     RealChain dc;
@@ -370,9 +372,10 @@ TEST(MultibandStages, OldMultibandHoldsALoudToneAndPassesAQuietOne) {
     const size_t from = size_t(n) - 48000, to = size_t(n);  // the last second
     const double want = T * loud / (loud + c * T);
     const double got = tone_amplitude(outL, from, to, 6000.0, rate);
-    EXPECT_NEAR(20.0 * std::log10(got / want), 0.0, 1.0) << got << " against " << want;
-    EXPECT_NEAR(20.0 * std::log10(tone_amplitude(outR, from, to, 6000.0, rate) / want), 0.0, 1.0);
-    EXPECT_NEAR(20.0 * std::log10(tone_amplitude(outL, from, to, 100.0, rate) / quiet), 0.0, 0.5);
+    EXPECT_NEAR(20.0 * std::log10(got / want), 0.0, 0.1) << got << " against " << want;
+    EXPECT_NEAR(20.0 * std::log10(tone_amplitude(outR, from, to, 6000.0, rate) / want), 0.0, 0.1);
+    const double quietWant = 10000.0 * quiet / (quiet + c * 10000.0);
+    EXPECT_NEAR(20.0 * std::log10(tone_amplitude(outL, from, to, 100.0, rate) / quietWant), 0.0, 0.1);
 }
 
 }  // namespace

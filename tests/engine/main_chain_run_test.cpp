@@ -137,7 +137,13 @@ TEST_P(PassThrough, OutputIsTheDelayedInput) {
                 }
             });
             fw.reset();
-            for (int t = 0; t < delay; ++t) ASSERT_NEAR(outL[t], 0.0f, 0.01f) << "before the delay, t " << t;
+            // Before the delay: at the base rates only the block dither (below 1e-9 a sample). At
+            // the raised rates the converters' frames that hold the start of the programme
+            // spread their float rounding over the whole frame, so also ahead of it: four
+            // transforms of up to 2^14 points, at most about (14 + 12 + 12 + 14) eps of the 8,000
+            // peak, 0.025.
+            const float early = p.ring_factor == 1 ? 1e-6f : 0.05f;
+            for (int t = 0; t < delay; ++t) ASSERT_NEAR(outL[t], 0.0f, early) << "before the delay, t " << t;
             const char* names[] = {"sine", "impulse", "chirp", "noise"};
             for (int kind = 0; kind < 5; ++kind) {
                 double e = 0.0, s = 0.0, eR = 0.0;

@@ -49,20 +49,24 @@ TEST(RealChainStereoSection, FakeStereoDelaysTheRightChannelBy48SamplesAt1Ms) {
     EXPECT_LT(10.0 * std::log10(e / p), -60.0);
 }
 
+// Against the same chain at unity input gain: the chain's own band edge takes a little of the
+// white noise (0.014 dB), the same at either gain.
 TEST(RealChainStereoSection, InputGainOfOneHalfLowersTheOutputBy6Decibels) {
     FftUser fft;
-    RealChain rc;
-    rc.chain->blockSwitches.inputGain = 0.5f;
     const int n = 48000;
     const std::vector<float> l = gaussian_noise(n, 6), r = gaussian_noise(n, 7);
-    std::vector<float> outL, outR;
-    feed_chain_stereo(rc.chain.get(), l, r, outL, outR);
-    double in = 0.0, out = 0.0;
-    for (int t = 16384; t < n; ++t) {
-        in += double(l[size_t(t)]) * l[size_t(t)] + double(r[size_t(t)]) * r[size_t(t)];
-        out += double(outL[size_t(t)]) * outL[size_t(t)] + double(outR[size_t(t)]) * outR[size_t(t)];
+    double out[2] = {0.0, 0.0};
+    for (int k = 0; k < 2; ++k) {
+        RealChain rc;
+        rc.chain->blockSwitches.inputGain = k == 0 ? 1.0f : 0.5f;
+        std::vector<float> outL, outR;
+        feed_chain_stereo(rc.chain.get(), l, r, outL, outR);
+        for (int t = 16384; t < n; ++t)
+            out[k] += double(outL[size_t(t)]) * outL[size_t(t)] + double(outR[size_t(t)]) * outR[size_t(t)];
     }
-    EXPECT_NEAR(10.0 * std::log10(out / in), -6.0206, 0.02);
+    // The chain is linear at this level: half the input is half the output, but for the float
+    // rounding of its frames (some 1e-6 dB).
+    EXPECT_NEAR(10.0 * std::log10(out[1] / out[0]), -6.0206, 1e-3);
 }
 
 }  // namespace

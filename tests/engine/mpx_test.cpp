@@ -40,8 +40,11 @@ TEST(LowpassStream, WindowIsSquareRootHannWithFixedEnds) {
     EXPECT_FLOAT_EQ(w[8190], 0.00057256053f);
     for (int k = 1; k <= 8188; ++k) {
         const double ref = std::sqrt((1.0 - std::cos((k + 0.5) * 2.0 * M_PI / 8192.0)) / 2.0);
-        // single-precision cosine near 1 costs a few 1e-6 at the ends
-        ASSERT_NEAR(w[k], ref, 2e-5) << k;
+        // The float cosine may be an ulp off (2^-24 below 1, the libm's freedom), which moves
+        // (1 - c) / 2 by 2^-25 and its root by 2^-26 / w: 2.6e-5 at the ends, where w is 5.8e-4,
+        // 1.5e-8 in the middle. Twice that, and 1e-6 for the argument's rounding and the Newton
+        // root (a few ulps).
+        ASSERT_NEAR(w[k], ref, 0x1p-25 / ref + 1e-6) << k;
     }
     EXPECT_NEAR(w[4095], 1.0, 1e-6);
     // the fixed tail entries mirror the computed head

@@ -56,8 +56,12 @@ TEST_F(RdsSyncTest, StreamingBandFilterPassesItsBandWithLatencyN) {
         x[i] = static_cast<float>(std::sin(0.01 * i) * 1000.0 + ((i * 7919) % 200) - 100.0);
         y[i] = fft_bandpass_stream(s.get(), x[i]);
     }
-    for (int i = 0; i < 8192; ++i) ASSERT_NEAR(y[i], 0.0f, 1e-3f) << i;  // silent start (rounding only)
-    for (size_t i = 2 * 8192; i < x.size(); ++i) ASSERT_NEAR(y[i], x[i - 8192], 0.05f) << i;
+    // Both cuts open, the stream is a float round trip of 2^13 points: at most about 2 x 13 eps
+    // of the 1,100 peak (1.7e-3), before the delay (the rounding of the frames that hold the
+    // signal) and after it. 5e-3 holds any codelet choice.
+    constexpr float kRoundTrip = 5e-3f;
+    for (int i = 0; i < 8192; ++i) ASSERT_NEAR(y[i], 0.0f, kRoundTrip) << i;  // silent start (rounding only)
+    for (size_t i = 2 * 8192; i < x.size(); ++i) ASSERT_NEAR(y[i], x[i - 8192], kRoundTrip) << i;
     // Band 18,000..20,000 Hz.
     struct Case {
         double f;

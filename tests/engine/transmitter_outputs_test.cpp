@@ -237,7 +237,9 @@ TEST(TransmitterOutputs, TestToneRunsOnAcrossFrames) {
     double phase = 0.0;
     calibration_test_tone(f1.data(), nullptr, n, o, 192000.0f, 1.0f, 2, 9, phase, nullptr);
     calibration_test_tone(f2.data(), nullptr, n, o, 192000.0f, 1.0f, 2, 9, phase, nullptr);
-    for (int i = 0; i < o; ++i) ASSERT_NEAR(f2[size_t(i)], f1[size_t(hop + i)], 0.05f) << i;
+    // The second frame starts from the phase the first one kept and adds the same increments:
+    // the same arithmetic, so the same bits.
+    for (int i = 0; i < o; ++i) ASSERT_EQ(f2[size_t(i)], f1[size_t(hop + i)]) << i;
 }
 
 // With the calibration byte set, P1 is the block corrected per calibration band (here every band
@@ -275,7 +277,10 @@ TEST(TransmitterOutputs, CalibrationCorrectionOfTheSecondOutput) {
                 ASSERT_FLOAT_EQ(t.planes[0][size_t(c * kMainPlaneFrames + i)],
                                 t.block[size_t(c * kMainChannelStride + i)] * t.weight[size_t(i)]);
             }
-            EXPECT_LT(worst, 2e-3 * a) << "channel " << c << (withCalibrate ? "" : ", flat");
+            // A float round trip of 2^12 points and the weight (up to 1.5): rms some 5 eps of the
+            // tone, its largest sample 1e-6 of the amplitude, twice that behind the correction's
+            // gain of 2; 1e-5 holds any codelet choice.
+            EXPECT_LT(worst, 1e-5 * a) << "channel " << c << (withCalibrate ? "" : ", flat");
         }
     }
     t.fw->calibrate = nullptr;
@@ -310,6 +315,11 @@ TEST(TransmitterOutputs, TiltEmphasisOfTheSecondOutput) {
             const double a = c ? 3000.0 : 8000.0, wc = c ? w1 : w0;
             const double hz = wc / (2.0 * M_PI) * 48000.0;
             const double g = (row.e1 > 0.0f ? curve(row.e1, hz) : 1.0) * (row.e2 > 0.0f ? curve(row.e2, hz) : 1.0);
+            // The forward transforms' rounding (white, some 1e-7 of the amplitude a sample) is
+            // lifted by the curves like the tone, up to their gain at 24 kHz (87 for both): the
+            // largest error is about 2e-7 x a x that lift; with 2e-6 of the tone's own output
+            // this holds any codelet choice and shows a curve read one bin off (1e-3).
+            const double lift = (row.e1 > 0.0f ? curve(row.e1, 24000.0) : 1.0) * (row.e2 > 0.0f ? curve(row.e2, 24000.0) : 1.0);
             double worst = 0.0;
             for (int i = 0; i < 4096; ++i) {
                 const double w = t.weight[size_t(i)];
@@ -317,7 +327,7 @@ TEST(TransmitterOutputs, TiltEmphasisOfTheSecondOutput) {
                 ASSERT_FLOAT_EQ(t.planes[0][size_t(c * kMainPlaneFrames + i)],
                                 t.block[size_t(c * kMainChannelStride + i)] * t.weight[size_t(i)]);
             }
-            EXPECT_LT(worst, 1e-3 * g * a) << "E1 " << row.e1 << " us, E2 " << row.e2 << " us, channel " << c;
+            EXPECT_LT(worst, 2e-6 * a * (g + lift)) << "E1 " << row.e1 << " us, E2 " << row.e2 << " us, channel " << c;
         }
     }
     // Time constants of 0: no tilt mark, P1 untouched.
