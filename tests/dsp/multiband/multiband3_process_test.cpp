@@ -26,6 +26,7 @@
 #include "dsp/multiband/multiband_section.h"
 #include "support/multiband3_instances.h"
 #include "platform/fft_table.h"
+#include "platform/vecmath.h"
 #include "support/frame_context.h"
 
 namespace {
@@ -130,7 +131,9 @@ protected:
 };
 
 // Transparent bands of every type, mono and stereo, threaded and not: the block is the input
-// times the output level.
+// times the output level. The Compressor bands' limiter stage holds its gain at or above
+// Q x rcp(Q) (Q the limit level over the makeup gain): on a processor whose reciprocal estimate
+// of Q lies above 1 / Q those bands pass 1 + that error (at most 1.5 x 2^-12).
 struct TransparentCase {
     int type, channels;
     bool threaded, midSide;
@@ -157,18 +160,28 @@ TEST_P(Mb3Transparent, OutputIsInputTimesAmplification) {
     JobThread job(m.get());
     Multiband3JobSlot slots[2];
     job.Slots(slots);
+    const float Q = 2050000.0f;  // makeup gain 1
+    const double limiterFloor = p.type == 1 ? std::max(1.0f, Q * rcp_estimate(Q)) : 1.0;
     for (int block = 0; block < 2; ++block) {
         std::vector<float> x = noise_block(11 + block), in = x;
         m->Process(&f.work, slots, &f.context, x.data(), p.channels);
         ASSERT_EQ(m->claimFailures.load(), 0);
         EXPECT_EQ(m->midSideActive, p.midSide ? 1 : 0);
+        for (const Compressor* c : m->compressorBands) {
+            if (c) {
+                ASSERT_EQ(c->makeupGain, 1.0f);
+            }
+        }
         double peak = 0.0, err = 0.0;
         for (int c = 0; c < p.channels; ++c)
             for (int i = 0; i < kN; ++i) {
                 peak = std::max(peak, double(std::fabs(in[c * kRow + i])));
-                err = std::max(err, double(std::fabs(x[c * kRow + i] - 0.5f * in[c * kRow + i])));
+                err = std::max(err, std::fabs(x[c * kRow + i] - 0.5 * limiterFloor * in[c * kRow + i]));
             }
-        EXPECT_LT(err / peak, 1e-4) << "block " << block;
+        // A float forward transform of 2^12 points and one inverse per band: rms about
+        // eps sqrt(2 x 12) = 3e-7 of the signal, the worst of 8192 samples at most about
+        // 2 x 12 eps = 1.5e-6 of the peak.
+        EXPECT_LT(err / peak, 1e-5) << "block " << block;
         EXPECT_EQ(f.InUse(), 0);
     }
     // Channel 1 went to the job thread exactly when threaded with two channels (mid/side keeps
