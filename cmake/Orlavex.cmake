@@ -24,8 +24,11 @@ function(orlavex_test_compile_options target)
   target_compile_options(${target} PRIVATE -O1 -g1)
   # The undefined-behaviour checks instrument the program's code; on the test code they cost
   # about a third of the address-checked build and check only the tests' own arithmetic.
+  # Nor does the test code check its own stack variables for use after their scope: that check
+  # cost a quarter of the test code's compile time (its redzones around every gtest temporary);
+  # the code under test keeps it, and the test code's stack arrays keep their redzones.
   if(ORLAVEX_SANITIZE STREQUAL "address")
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
   endif()
   target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
 endfunction()

@@ -3,7 +3,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$here/scripts/deps.sh"
-bash "$here/scripts/build.sh"
+# Only the program: the test programs and benchmarks are built by the test command.
+ORLAVEX_BUILD_TARGETS=orlavex bash "$here/scripts/build.sh"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
 args=("$@")
 if [ -z "${DISPLAY:-}" ]; then args=(--no-gui "${args[@]}"); fi

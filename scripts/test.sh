@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds Orlavex and runs the whole test suite, then runs the tests of
-# the folders that start threads again under AddressSanitizer and ThreadSanitizer.
-# ORLAVEX_SANITIZERS="" skips the sanitizer runs (for a quick local check).
+# Installs what is needed, builds Orlavex and runs the whole test suite: the plain suite, a bounded
+# fuzzing run, then the tests of the program's folders under AddressSanitizer and those that start
+# threads under ThreadSanitizer. Tests labelled `long` (runs over about ten seconds) are left out.
+#   ORLAVEX_SANITIZERS=""  skips the sanitizer runs (for a quick local check).
+#   --long                 runs only the `long` tests, in the plain build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 # Each stage reports its wall time, so the command's budget can be watched stage by stage.
@@ -9,47 +11,26 @@ mark=$SECONDS
 took() { echo "== took $((SECONDS - mark)) s: $1"; mark=$SECONDS; }
 bash "$here/scripts/deps.sh"
 build="${ORLAVEX_BUILD_DIR:-$here/build}"
-sanitizers="${ORLAVEX_SANITIZERS-address thread}"
-# With the address-checked run to come, the plain build makes the program and the test programs
-# that hold the plain suite's tests (see below); the address-checked build compiles every test.
-if [[ " $sanitizers " == *" address "* ]]; then
-  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_gui test_app test_audio_io test_engine" \
-    bash "$here/scripts/build.sh"
-else
+
+if [ "${1:-}" = "--long" ]; then
   bash "$here/scripts/build.sh"
+  took "build"
+  (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 900 -L long)
+  took "long tests"
+  exit 0
 fi
-took "build"
+
+sanitizers="${ORLAVEX_SANITIZERS-address thread}"
 folders="platform app engine params settings fmrds audio_io dsp web"
 # Tests against real JACK and ALSA servers, and those that start the whole program (which opens
 # the sound libraries), run in the plain build only: those libraries and the plugins they load
 # are not instrumented, and their leaks and timing under a sanitizer say nothing of ours. They
-# live in test_app and test_audio_io, which the plain build above makes.
+# live in test_app and test_audio_io, which the plain build makes.
 real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|Process|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
 # Checks made in the plain build only (a sanitizer's allocator keeps freed memory back), and the
 # partly-built-engine teardown, whose allocations the plain and the address-checked runs share
 # between them (the odd ones here, the even ones there).
 plain_only_tests='^EngineServices[.]EngineWithLowLatencyPathTearsDownCleanly$|^Shards/PartlyBuiltEngine[.]'
-
-# The plain suite. When the address-checked run follows, it runs every other test of the folders
-# above (the program's code under the address and the undefined-behaviour checks, the same
-# arithmetic: no fast-math, no FMA), so the plain suite runs only what that run leaves out: the
-# end-to-end runs of the real program, the real-server tests, the folders outside the list and
-# the plain-only checks. Without it every test runs here.
-ctest_args=()
-if [[ " $sanitizers " == *" address "* ]]; then
-  rest="$(python3 "$here/scripts/plain_rest.py" "$build" --folders "$folders" \
-          --also "$real_server_tests|$plain_only_tests")"
-  [ -n "$rest" ] && ctest_args=(-I "$rest")
-  export ORLAVEX_TEARDOWN_TRIES=odd
-fi
-(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300 "${ctest_args[@]}")
-took "suite"
-unset ORLAVEX_TEARDOWN_TRIES
-# The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
-bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
-took "fuzzing"
-
-
 # The partly-built-engine teardown forks a child per failing allocation and is a memory check:
 # AddressSanitizer runs it, ThreadSanitizer (ten times slower there) does not.
 san_only_address='^Shards/PartlyBuiltEngine[.]'
@@ -58,35 +39,79 @@ san_only_address='^Shards/PartlyBuiltEngine[.]'
 # AddressSanitizer runs them.
 san_single_threaded='^(Rates/R128Rates|R128Integration|BandLoopEstimates|BandLoopSwitches)[./]'
 # Races the thread checker reports and that are not mended yet (they stay in the plain and the
-# AddressSanitizer runs): the compressor settings copy reads a record while a writer thread
-# changes it. Remove each entry with its mend.
+# AddressSanitizer runs). Remove each entry with its mend.
 thread_known_races='^$'  # none now (this pattern matches no test name)
 
-for san in $sanitizers; do
+# Each sanitizer build runs in the background at the lowest priority while the stage before it
+# runs its tests: the plain suite mostly waits on the JACK servers' real time, and the sanitizer
+# suites leave a core idle whenever one long group runs alone. The tests keep the processor they
+# ask for; the build takes what is left.
+declare -A build_pid build_start
+start_sanitizer_build() {
+  local san="$1"
+  build_start[$san]=$SECONDS
+  nice -n 19 bash "$here/scripts/sanitizer_build.sh" "$san" $folders >"$build-$san.log" 2>&1 &
+  build_pid[$san]=$!
+}
+finish_sanitizer_build() {
+  local san="$1"
+  if ! wait "${build_pid[$san]}"; then
+    tail -n 200 "$build-$san.log"
+    echo "== the $san sanitizer build failed (whole output: $build-$san.log)"
+    exit 1
+  fi
+  grep -E "warning:" "$build-$san.log" | sort -u | head -n 50 || true
+  echo "== the $san sanitizer build took $((SECONDS - ${build_start[$san]})) s in the background"
+  took "waiting for the $san sanitizer build"
+}
+
+# With the address-checked run to come, the plain build makes the program and the test programs
+# that hold the plain suite's tests (see below); the address-checked build compiles every test.
+san_list=($sanitizers)
+if [[ " $sanitizers " == *" address "* ]]; then
+  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_gui test_app test_audio_io test_engine" \
+    bash "$here/scripts/build.sh"
+else
+  bash "$here/scripts/build.sh"
+fi
+took "build"
+if [ ${#san_list[@]} -gt 0 ]; then start_sanitizer_build "${san_list[0]}"; fi
+
+# The plain suite. When the address-checked run follows, it runs every other test of the folders
+# above (the program's code under the address and the undefined-behaviour checks, the same
+# arithmetic: no fast-math, no FMA), so the plain suite runs only what that run leaves out: the
+# end-to-end runs of the real program, the real-server tests, the folders outside the list and
+# the plain-only checks. Without it every test runs here.
+ctest_args=(-LE long)
+if [[ " $sanitizers " == *" address "* ]]; then
+  rest="$(python3 "$here/scripts/plain_rest.py" "$build" --folders "$folders" \
+          --also "$real_server_tests|$plain_only_tests")"
+  [ -n "$rest" ] && ctest_args+=(-I "$rest")
+  export ORLAVEX_TEARDOWN_TRIES=odd
+fi
+(cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300 "${ctest_args[@]}")
+took "plain suite"
+unset ORLAVEX_TEARDOWN_TRIES
+# The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
+bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
+took "fuzzing"
+
+for i in "${!san_list[@]}"; do
+  san="${san_list[$i]}"
+  finish_sanitizer_build "$san"
+  if [ $((i + 1)) -lt ${#san_list[@]} ]; then start_sanitizer_build "${san_list[$((i + 1))]}"; fi
   sbuild="$build-$san"
+  read -r -a labels <"$sbuild/folders"
+  [ ${#labels[@]} -gt 0 ] || continue
   exclude="$real_server_tests"
   [ "$san" = thread ] && exclude="$exclude|$san_only_address|$san_single_threaded|$thread_known_races"
-  # Light optimisation and line tables only: the sanitizer builds cost most of the CI time.
-  cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
-        -DORLAVEX_SANITIZE="$san" -DORLAVEX_BUILD_BENCH=OFF >/dev/null
-  targets=()
-  labels=()
-  known="$(ninja -C "$sbuild" -t targets all 2>/dev/null || true)"
-  for f in $folders; do
-    if grep -q "^test_$f:" <<<"$known"; then
-      targets+=("test_$f")
-      labels+=("$f")
-    fi
-  done
-  [ ${#targets[@]} -gt 0 ] || continue
   echo "== $san sanitizer: ${labels[*]}"
-  cmake --build "$sbuild" -j"$(nproc)" --target "${targets[@]}"
-  took "$san sanitizer build"
   # One process a test suite (an instrumented executable takes most of a second to start).
   ASAN_OPTIONS=detect_leaks=1 \
   LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  python3 "$here/scripts/test_groups.py" "$sbuild" --jobs "$(nproc)" --timeout 600 --exclude "$exclude" "${labels[@]}"
+  python3 "$here/scripts/test_groups.py" "$sbuild" --jobs "$(nproc)" --timeout 600 --exclude "$exclude" \
+          --skip-label long "${labels[@]}"
   took "$san sanitizer suite"
 done
 echo "== total $SECONDS s"

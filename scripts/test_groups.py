@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Runs the test executables of a build one test suite per process, several processes at once.
 
-Usage: test_groups.py BUILD_DIR [--jobs N] [--timeout S] [--exclude REGEX] FOLDER...
+Usage: test_groups.py BUILD_DIR [--jobs N] [--timeout S] [--exclude REGEX] [--skip-label L] FOLDER...
 
 The sanitizer runs use this instead of one process per test case: an instrumented executable
 takes most of a second to start, which over some 1,300 cases cost more than the tests. A suite's
 cases run in one process in their order; the instances of a value-parameterised test are spread
 over as many processes as there are jobs. Cases whose full name (Suite.Case) matches the exclusion
-pattern are left out. Every failing group is printed with the end of its output, and the exit
+pattern are left out, and so are the cases CTest carries with the label given by --skip-label
+(the `long` runs, which the test command leaves out). Every failing group is printed with the end of its output, and the exit
 status is 1 if any failed.
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import re
 import subprocess
@@ -30,6 +32,13 @@ def list_cases(exe):
             continue
         cases.append(suite + line.split("#")[0].strip())
     return cases
+
+
+def labelled(build, label):
+    """The names of the build's CTest tests that carry the label."""
+    listing = subprocess.run(["ctest", "--show-only=json-v1", "-L", "^%s$" % re.escape(label)], cwd=build,
+                             capture_output=True, text=True, check=True).stdout
+    return {t["name"] for t in json.loads(listing).get("tests", [])}
 
 
 def groups_of(cases, jobs):
@@ -62,17 +71,19 @@ def main():
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--timeout", type=float, default=600)
     ap.add_argument("--exclude", default="")
+    ap.add_argument("--skip-label", default="")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     exclude = re.compile(args.exclude) if args.exclude else None
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
+    skipped = labelled(build, args.skip_label) if args.skip_label else set()
     work = []
     for folder in args.folders:
         exe = os.path.join(build, "tests", "test_" + folder)
         if not os.path.exists(exe):
             continue
-        cases = [c for c in list_cases(exe) if not (exclude and exclude.search(c))]
+        cases = [c for c in list_cases(exe) if not (exclude and exclude.search(c)) and c not in skipped]
         for key, members in groups_of(cases, args.jobs):
             work.append((folder, exe, key, members))
     # Parameterised groups (the sharded long tests among them) first, then larger groups first,

@@ -1,5 +1,6 @@
 // The inline fmax and fmin against the library functions, bit for bit, over the operand pairs
 // where they could differ: NaN on either side or both, signed zeros, infinities, equal values.
+// (Zeros of opposite sign: the second operand, see below.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,7 +29,11 @@ void expect_same_as_library() {
     for (T a : values)
         for (T b : values) {
             SCOPED_TRACE(testing::Message() << a << ", " << b);
-            const T want_max = std::fmax(a, b), want_min = std::fmin(a, b);
+            T want_max = std::fmax(a, b), want_min = std::fmin(a, b);
+            // Of two zeros of opposite sign the standard lets fmax and fmin return either, and
+            // the library's own function and the compiler's expansion of it differ (the first
+            // and the second operand): the inline forms keep the second.
+            if (a == 0 && b == 0) want_max = want_min = b;
             const T got_max = fmax_inline(a, b), got_min = fmin_inline(a, b);
             if (std::isnan(want_max)) EXPECT_TRUE(std::isnan(got_max));
             else EXPECT_EQ(bits(got_max), bits(want_max));

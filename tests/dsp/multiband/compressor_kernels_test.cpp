@@ -158,77 +158,82 @@ struct Fixture {
     float storedGain;   // loaded before the first block (1 = as reset)
 };
 
-TEST(CompressorKernels, TemplateMatchesTheRunTimeSwitchedReferenceBitForBit) {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Fixture fixtures[] = {
-        {"64, no overlap, fresh", 64, 0, 0.0f, false, false, 1.0f},
-        {"64, overlap 17, one sample ahead, rows only", 64, 17, 0.02f, true, false, 0.0f},
-        {"64, full overlap, past the block, smoothing", 64, 64, 4.0f, false, true, nan},
-        {"64, overlap 17, rows only and smoothing", 64, 17, 0.0f, true, true, 1e6f},
-        {"64, no overlap, past the block, rows only", 64, 0, 4.0f, true, false, 1.0f},
-        {"4096, overlap 17, one sample ahead, smoothing, stored NaN", 4096, 17, 0.02f, false, true, nan},
-        {"4096, no overlap, no lookahead, stored 0", 4096, 0, 0.0f, false, false, 0.0f},
-        {"4096, full overlap, past the block, rows only", 4096, 4096, 100.0f, true, false, 1e6f},
-    };
-    for (const Fixture& f : fixtures) {
-        SCOPED_TRACE(f.name);
-        for (const KernelId& k : all_kernels()) {
-            SCOPED_TRACE(k.Name());
-            // a: the kernel per channel; both: both channels in one call; b: the reference.
-            CompressorRig a, both, b;
-            for (CompressorRig* r : {&a, &both, &b}) {
-                kernel_settings(*r);
-                r->Block(f.n, f.overlap, false);
-                r->dyn.lookahead = f.lookaheadMs;
-                r->KernelFlag(f.smoothing);
-                r->comp->makeupGain = 1.1f;
-                r->comp->PrepareGains();
-                for (int ch = 0; ch < 2; ++ch)
-                    r->comp->runningGain[ch] = r->comp->runningGain2[ch] = r->comp->previousGain[ch] = f.storedGain;
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const Fixture kFixtures[] = {
+    {"64, no overlap, fresh", 64, 0, 0.0f, false, false, 1.0f},
+    {"64, overlap 17, one sample ahead, rows only", 64, 17, 0.02f, true, false, 0.0f},
+    {"64, full overlap, past the block, smoothing", 64, 64, 4.0f, false, true, kNan},
+    {"64, overlap 17, rows only and smoothing", 64, 17, 0.0f, true, true, 1e6f},
+    {"64, no overlap, past the block, rows only", 64, 0, 4.0f, true, false, 1.0f},
+    {"4096, overlap 17, one sample ahead, smoothing, stored NaN", 4096, 17, 0.02f, false, true, kNan},
+    {"4096, no overlap, no lookahead, stored 0", 4096, 0, 0.0f, false, false, 0.0f},
+    {"4096, full overlap, past the block, rows only", 4096, 4096, 100.0f, true, false, 1e6f},
+};
+
+// One instance a fixture, every kernel in each (the whole table takes some 14 s in one piece).
+class CompressorKernelFixtures : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(CompressorKernelFixtures, TemplateMatchesTheRunTimeSwitchedReferenceBitForBit) {
+    const Fixture& f = GetParam();
+    SCOPED_TRACE(f.name);
+    for (const KernelId& k : all_kernels()) {
+        SCOPED_TRACE(k.Name());
+        // a: the kernel per channel; both: both channels in one call; b: the reference.
+        CompressorRig a, both, b;
+        for (CompressorRig* r : {&a, &both, &b}) {
+            kernel_settings(*r);
+            r->Block(f.n, f.overlap, false);
+            r->dyn.lookahead = f.lookaheadMs;
+            r->KernelFlag(f.smoothing);
+            r->comp->makeupGain = 1.1f;
+            r->comp->PrepareGains();
+            for (int ch = 0; ch < 2; ++ch)
+                r->comp->runningGain[ch] = r->comp->runningGain2[ch] = r->comp->previousGain[ch] = f.storedGain;
+        }
+        const GainKernelArgs args = kernel_args(*a.comp);
+        for (int block = 0; block < 20; ++block) {
+            if (block == 9) {
+                // The meter's reader asks for a restart halfway.
+                a.comp->read[0] = both.comp->read[0] = b.comp->read[0] = 1;
             }
-            const GainKernelArgs args = kernel_args(*a.comp);
-            for (int block = 0; block < 20; ++block) {
-                if (block == 9) {
-                    // The meter's reader asks for a restart halfway.
-                    a.comp->read[0] = both.comp->read[0] = b.comp->read[0] = 1;
-                }
-                for (CompressorRig* r : {&a, &both, &b}) {
-                    for (int ch = 0; ch < 2; ++ch) {
-                        float* x = r->Row(r->samples, ch);
-                        float* l = r->Row(r->level, ch);
-                        float* e = r->Row(r->env, ch);
-                        for (int i = 0; i < f.n; ++i) {
-                            l[i] = level_at(block, ch, i, f.n, args);
-                            e[i] = 0.8f * l[i];
-                            x[i] = (i % 2 ? -1.0f : 1.0f) * (100.0f + float(i % 97));
-                        }
-                    }
-                }
+            for (CompressorRig* r : {&a, &both, &b}) {
                 for (int ch = 0; ch < 2; ++ch) {
-                    k.Run(*a.comp, ch, f.rowOnly, args);
-                    reference_gain_kernel(*b.comp, k.Switches(), ch, f.rowOnly, args);
-                }
-                k.RunBoth(*both.comp, f.rowOnly, args);
-                // Rows compared in place over the block (both channels), then the state.
-                for (CompressorRig* t : {&a, &both}) {
-                    SCOPED_TRACE(t == &a ? "one channel per call" : "both channels in one call");
-                    for (int ch = 0; ch < 2; ++ch) {
-                        const size_t bytes = sizeof(float) * size_t(f.n);
-                        ASSERT_EQ(std::memcmp(t->Row(t->samples, ch), b.Row(b.samples, ch), bytes), 0) << "samples, block " << block;
-                        ASSERT_EQ(std::memcmp(t->Row(t->aux, ch), b.Row(b.aux, ch), bytes), 0) << "ahead levels, block " << block;
-                        ASSERT_EQ(std::memcmp(t->Row(t->env, ch), b.Row(b.env, ch), bytes), 0) << "peak levels, block " << block;
-                        ASSERT_EQ(std::memcmp(t->comp->binGainRow[ch], b.comp->binGainRow[ch], bytes), 0) << "aux row, block " << block;
-                        ASSERT_EQ(std::memcmp(t->comp->gainRow[ch], b.comp->gainRow[ch], bytes), 0) << "gain row, block " << block;
+                    float* x = r->Row(r->samples, ch);
+                    float* l = r->Row(r->level, ch);
+                    float* e = r->Row(r->env, ch);
+                    for (int i = 0; i < f.n; ++i) {
+                        l[i] = level_at(block, ch, i, f.n, args);
+                        e[i] = 0.8f * l[i];
+                        x[i] = (i % 2 ? -1.0f : 1.0f) * (100.0f + float(i % 97));
                     }
-                    const Snapshot sa = snapshot_state(*t), sb = snapshot_state(b);
-                    ASSERT_TRUE(same_bits(sa.state, sb.state)) << "block " << block << " state " << first_difference(sa.state, sb.state);
-                    ASSERT_EQ(sa.histogram, sb.histogram) << "block " << block;
-                    ASSERT_EQ(sa.seeds, sb.seeds) << "block " << block;
                 }
+            }
+            for (int ch = 0; ch < 2; ++ch) {
+                k.Run(*a.comp, ch, f.rowOnly, args);
+                reference_gain_kernel(*b.comp, k.Switches(), ch, f.rowOnly, args);
+            }
+            k.RunBoth(*both.comp, f.rowOnly, args);
+            // Rows compared in place over the block (both channels), then the state.
+            for (CompressorRig* t : {&a, &both}) {
+                SCOPED_TRACE(t == &a ? "one channel per call" : "both channels in one call");
+                for (int ch = 0; ch < 2; ++ch) {
+                    const size_t bytes = sizeof(float) * size_t(f.n);
+                    ASSERT_EQ(std::memcmp(t->Row(t->samples, ch), b.Row(b.samples, ch), bytes), 0) << "samples, block " << block;
+                    ASSERT_EQ(std::memcmp(t->Row(t->aux, ch), b.Row(b.aux, ch), bytes), 0) << "ahead levels, block " << block;
+                    ASSERT_EQ(std::memcmp(t->Row(t->env, ch), b.Row(b.env, ch), bytes), 0) << "peak levels, block " << block;
+                    ASSERT_EQ(std::memcmp(t->comp->binGainRow[ch], b.comp->binGainRow[ch], bytes), 0) << "aux row, block " << block;
+                    ASSERT_EQ(std::memcmp(t->comp->gainRow[ch], b.comp->gainRow[ch], bytes), 0) << "gain row, block " << block;
+                }
+                const Snapshot sa = snapshot_state(*t), sb = snapshot_state(b);
+                ASSERT_TRUE(same_bits(sa.state, sb.state)) << "block " << block << " state " << first_difference(sa.state, sb.state);
+                ASSERT_EQ(sa.histogram, sb.histogram) << "block " << block;
+                ASSERT_EQ(sa.seeds, sb.seeds) << "block " << block;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, CompressorKernelFixtures, ::testing::ValuesIn(kFixtures));
 
 // ---------------------------------------------------------------- properties
 
