@@ -295,6 +295,9 @@ bool Multiband3::PrepareBands(const ScratchRecord* work, ChainContext* context) 
             store(C->releasePair[1], s.timeTrim * s.ReleaseHoldMultiplier);
             store(D->gains[6], s.tiltGainB[i]);
             if (!band->Analyze(work, context, bandSignal[i][0], 2)) return false;
+            // The coefficients and curve tables of the band's gain step, made here once for both
+            // channels' jobs (a Compressor's own block step makes them before its gains).
+            band->PrepareGains();
         }
     } else {
         float maxSpeed = 1.0f;

@@ -36,9 +36,21 @@ struct BassRig {
         block->Process(&rig.record, nullptr, rig.Context(), rig.spectrum.data(), out.data());
         return out.data();
     }
+    // Gain at a frequency, read through a Hann-weighted correlation: the 60 Hz tone has no whole
+    // number of periods in a block, and a plain correlation at 1 kHz would pick up its leakage
+    // (-53 dB of it, a 0.04 dB reading once the bass is lowered).
     double Db(double freq) const {
-        return db(tone_amplitude(out.data(), kN, 0, freq, kRate, at - kHop) /
-                  tone_amplitude(in.data(), kN, 0, freq, kRate, at - kHop));
+        return db(hann_amplitude(out.data(), freq) / hann_amplitude(in.data(), freq));
+    }
+    double hann_amplitude(const float* x, double freq) const {
+        double s = 0.0, c = 0.0;
+        for (int i = 0; i < kN; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(kTwoPi * (i + 0.5) / kN);
+            const double ph = kTwoPi * freq * double(at - kHop + i) / kRate;
+            s += w * x[2 * i] * std::sin(ph);
+            c += w * x[2 * i] * std::cos(ph);
+        }
+        return std::sqrt(s * s + c * c);
     }
 };
 
@@ -68,7 +80,9 @@ TEST(AgcBass, LoudBassLoweredTowardsTheTarget) {
         for (int c = 0; c < 2; ++c) ASSERT_LE(r.block->agc->max_applied_gain[c], 1.0f);
     }
     EXPECT_LT(r.Db(60.0), -6.0);
-    EXPECT_NEAR(r.Db(1000.0), 0.0, 0.05);
+    // 1 kHz lies above the split (150 .. 250 Hz) and passes as it is but for the rounding of
+    // the split's transforms (about 1e-6 dB); the bass's slow gain changes spread far less.
+    EXPECT_NEAR(r.Db(1000.0), 0.0, 0.01);
     EXPECT_LT(r.block->gain[0].load(), 0.6f);  // the meter figure follows the applied gain
 }
 

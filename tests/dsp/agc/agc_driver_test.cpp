@@ -467,7 +467,11 @@ TEST(AgcDriver, SilenceLevels) {
         if (mpx) {
             EXPECT_TRUE(std::isinf(a->peak_gain[0][5][1]));
         } else {
-            EXPECT_FLOAT_EQ(a->peak_gain[0][5][1], 32767.0f * 2.0f / q);
+            // The sub-block amplitude goes through the processor's reciprocal square root
+            // estimate and one Newton step: 1.5 (1.5 x 2^-12)^2 = 2e-7 and a few roundings, which
+            // differ between processors.
+            const float limit = 32767.0f * 2.0f / q;
+            EXPECT_NEAR(a->peak_gain[0][5][1], limit, 1e-6f * limit);
         }
         const float overshoot = mpx ? 0.0f : 1.0f / (32767.0f * 2.0f / q + 1e-7f);
         EXPECT_NEAR(a->max_overshoot[0], overshoot, 1e-6f * overshoot);

@@ -92,6 +92,9 @@ TEST(AgcBlocks, FarTargetsReturnTheInput) {
                     } else {
                         result = mb.Run(in.data());
                     }
+                    // The bands and splits give the input back to an ulp of its peaks (3e-7 of the
+                    // RMS); the new-style stage's extra gains may still rise by sb = 1 + 6.4e-5 for
+                    // a few frames where the signal crosses zero (1e-5 of the RMS).
                     EXPECT_LT(relative_error(result, in.data(), n), 1e-4) << "block " << b;
                 }
                 EXPECT_EQ(std::count(rig.Pool()->in_use, rig.Pool()->in_use + kScratchBufferCount, 1), 0)

@@ -136,7 +136,10 @@ TEST(Singleband, SilenceRaisesTheGainAtTheRampedRate) {
         Model m(s.settings);
         const int updates = 2 * frames * (g.n - g.h);
         for (int k = 0; k < updates; ++k) m.Update(0.0);
-        EXPECT_NEAR(s.block->checkpointGain[0], m.G, 2e-5 * m.G);
+        // The float follower stalls short of the double one where its step r U (Gmax - G) drops
+        // below the roundings of one update (three half-ulps of G): at most 3 x 6e-8 / 0.0041 =
+        // 4.4e-5, 3e-5 of G = 1.5.
+        EXPECT_NEAR(s.block->checkpointGain[0], m.G, 3e-5 * m.G);
         EXPECT_NEAR(s.block->checkpointRamp[0], std::min(1.0, 2.0 * s.settings.upSpeed * updates), 1e-5);
         EXPECT_GT(s.block->checkpointGain[0], 1.0f);
         EXPECT_LE(s.block->checkpointGain[0], 1.5f);
@@ -178,8 +181,9 @@ std::vector<double> framed_model(const Stream& s, const std::vector<float>& in) 
 // of a short frame (the low-latency chain's orders 7 and 8, and order 11) the frame's tail past
 // the checkpoint detects through `inverse_j`, whose floor J (0.5 at orders 7 and 8) lets that
 // provisional path release, and its higher gain reaches the output through the cross-fade: the
-// peaks there are those of the framed model, 1.5 % (order 7) to 5 % (order 8) above the
-// follower's own fixed point, which the carried followers still hold.
+// peaks there are those of the framed model, 1 % (order 11) to 5 % (order 8) above the
+// follower's own fixed point, which the carried followers still hold; the other geometries peak
+// at most 0.55 % above it.
 TEST(Singleband, LoudSquareSettlesAtTheFollowersFixedPoint) {
     struct Case {
         Geometry g;
@@ -201,7 +205,7 @@ TEST(Singleband, LoudSquareSettlesAtTheFollowersFixedPoint) {
         if (c.peaksAtFixedPoint) {
             EXPECT_NEAR(peak / 32767.0f, 1.117f, 0.01f * 1.117f);
         } else {
-            EXPECT_GT(peak / 32767.0f, 1.117f * 1.01f);
+            EXPECT_GT(peak / 32767.0f, 2.0f * s.block->checkpointGain[0] * 1.0075f);
         }
         if (2 * g.h <= g.n) {
             const std::vector<double> model = framed_model(s, in);

@@ -194,8 +194,16 @@ TEST(VudadororezaProcess, EdedModeStrengthZeroAddsNothing) {
     rig.Sine(1, 0, 15000.0, 70.0);
     const std::vector<float> before = rig.frame;
     rig.Run(*v, 2, 2);
+    // One float round trip of 4,096 points: eps sqrt(12) of the frame's RMS (1e4) is an RMS
+    // error of 2e-3, half an ulp of the peaks 1e-3; 0.02 is ten of those.
     for (size_t i = 0; i < before.size(); ++i) ASSERT_NEAR(rig.frame[i], before[i], 0.02f) << i;
-    EXPECT_NEAR(v->meters[0][0].load(), 0.0f, 1e-7f);
+    // Nothing added: the meter is (|F| - |F|) / N / 65,536 x 24, where one norm sums the bins'
+    // float squares and the other the squares of their float square roots. The roots round by at
+    // most 2^-24, so the norms differ by at most 2^-24 of |F|.
+    double norm = 0.0;
+    for (float m : rig.Bins(before.data())) norm += double(m) * m;
+    norm = std::sqrt(norm);
+    EXPECT_NEAR(v->meters[0][0].load(), 0.0f, std::ldexp(norm, -24) / rig.N() / 65536.0 * 24.0);
     int held = 0;
     for (uint8_t u : rig.pool->in_use) held += u;
     EXPECT_EQ(held, 0);

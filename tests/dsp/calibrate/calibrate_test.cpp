@@ -165,8 +165,11 @@ TEST(CalibrateTone, FixedSineIsContinuousAcrossOverlappingFrames) {
         const std::vector<double> l = r.Frame();
         for (int i = 0; i < 1024; i += 13) {
             const double n = double(k) * hop + i + 1;  // the phase advances before each sample
-            ASSERT_NEAR(l[size_t(i)], 32767.0 * std::sin(2.0 * kPi * std::fmod(400.0 * n / 48000.0, 1.0)), 10.0)
-                << "frame " << k << " sample " << i;  // float phase steps: a few units of drift
+            // The float phase takes one rounding a sample, at most half an ulp of the phase
+            // (2^-25 above 0.5, 0.67 x 2^-25 on average over a cycle): over 3,584 samples 7e-5 of
+            // a cycle, 15 units at 32,767.
+            ASSERT_NEAR(l[size_t(i)], 32767.0 * std::sin(2.0 * kPi * std::fmod(400.0 * n / 48000.0, 1.0)), 16.0)
+                << "frame " << k << " sample " << i;
         }
     }
     // In AM operation the tone is scaled by am_level x 0.5.

@@ -118,10 +118,17 @@ void complex_case(bool pre, void* work) {
     }
     const std::vector<double> h = freqz(pre, Emphasis<A, B>::kDesignK, 3183.0986, rate, hz);
     ASSERT_EQ(h.size(), 2 * hz.size()) << "python3 with numpy and scipy is needed";
+    // De-emphasis: a decaying impulse and one float transform, 1e-6 dB of rounding. Pre-emphasis
+    // carries the inverse filter's undamped alternating tail, of amplitude (1 - E) / F (38 at
+    // K = pi, 307 at K = pi / 8), through a float round trip to remove its Nyquist bin: that leaves
+    // some 5e-5 a sample (eps sqrt(12) of the tail's RMS), which the window and its sum gather
+    // into the whole response: 0.07 dB (scalar codelets) to 0.09 dB (vector codelets) here,
+    // against 5e-4 dB for the same design in double.
+    const double tolerance = pre ? 0.3 : 0.002;
     for (size_t i = 0; i < bins.size(); ++i) {
         const std::complex<double> got(e->response[2 * bins[i]], e->response[2 * bins[i] + 1]);
         const std::complex<double> want(h[2 * i], h[2 * i + 1]);
-        ASSERT_NEAR(db(std::abs(got)), db(std::abs(want)), 0.2) << hz[i] << " Hz";
+        ASSERT_NEAR(db(std::abs(got)), db(std::abs(want)), tolerance) << hz[i] << " Hz";
         ASSERT_NEAR(std::arg(got / want) * 180.0 / kPi, 0.0, 3.0) << hz[i] << " Hz";
     }
     // The bins from a quarter of the impulse length up are cleared (right on oversampled signals).

@@ -273,9 +273,11 @@ TEST_F(SliceKernelTest, SingleStrongBinIsLoweredAgainstItsNeighbours) {
     EXPECT_NEAR(g[100], 2.0, 1e-6);
     EXPECT_NEAR(g[1500], 2.0, 1e-6);
     const double q = 48000.0 / (700.0 * n);
+    // The roots of float gains just above 1 lose half an ulp of the gain (6e-8) over 2 sqrt(g - 1):
+    // 1.4e-5 at the strong bin's root of 0.0022.
     for (int i = 1; i <= n; ++i) {
         const double a = std::sqrt(std::max(g[i - 1] - 1.0, 0.0)), c = std::sqrt(std::max(g[i] - 1.0, 0.0));
-        EXPECT_LE(std::fabs(c - a), q + 1e-5) << i;
+        EXPECT_LE(std::fabs(c - a), q + 2e-5) << i;
     }
     EXPECT_LT(g[701], 2.0);
     EXPECT_LT(g[699], 2.0);
@@ -486,8 +488,11 @@ TEST_F(SliceStepTest, FrameWalkMatchesNumpyOverlapAdd) {
             "        o[s+768:s+1024]=y[768:]\n"
             "print(' '.join(repr(float(x)) for x in o))\n");
         ASSERT_EQ(int(want.size()), kLength);
-        // 1e-6 of the larger of 2e4 and the value: the overlap sums reach about 5e4.
-        for (int i = 0; i < kLength; ++i) EXPECT_NEAR(out[i], want[i], 1e-6 * std::max(2e4, std::fabs(want[i]))) << i;
+        // Float round trips of 1,024 points: eps sqrt(10) of frames of RMS up to 1.2e4 (weight
+        // 1.5), 2.3e-3, times the window and weight and summed over four frames: an RMS error of
+        // up to 5e-3 where the weights are largest; 0.05 is ten of those (and 1e-6 of the sums'
+        // largest values, 5e4).
+        for (int i = 0; i < kLength; ++i) EXPECT_NEAR(out[i], want[i], 0.05) << i;
     }
 }
 

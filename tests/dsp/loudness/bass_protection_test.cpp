@@ -111,7 +111,9 @@ TEST_F(BassProtection, BassWithinTheLevelPassesApartFromNyquist) {
     std::vector<float> expected(2 * kN);
     helper.InverseFftStereo(s.data(), kOrder, expected.data());
     const std::vector<float> out = Run(in);
-    // To the rounding of three pairs of float transforms (the tones peak near 20,000).
+    // Four float round trips (the tones peak near 20,000) round to about 0.06; in the last
+    // samples of the frame, where the window falls to 0 and the split-off bass stays above L w,
+    // the clip's edge excess moves the output by up to 0.23 (0.44 without the Nyquist component).
     for (int i = 0; i < 2 * kN; ++i) ASSERT_NEAR(out[size_t(i)], expected[size_t(i)], 0.5f) << i;
 }
 

@@ -276,6 +276,8 @@ TEST_F(Bs412Limit, CollectAndChainThreadsShareThePowerWithoutLoss) {
     }
     collect.join();
     consumed += bs->block_power.exchange(0.0f);
+    // Float sums of 256 samples a step, then of the steps between two limit calls: 7.6e-6 (256
+    // half-ulps) if every rounding of a step fell the same way; random roundings leave 1e-7.
     EXPECT_NEAR(consumed / added, 1.0, 2e-5);
 }
 

@@ -37,10 +37,14 @@ TEST(Metering, LevelsOfKnownSignals) {
         float level;
         float tolerance;
     };
+    // The squares add up exactly (double sums of 16-bit values, integer totals); what is left is
+    // the float square root, the division and the factor below: a few ulps (4.8e-7 at 5.6).
+    const float kUlps = 2e-6f;
     const Case cases[] = {
-        {"reference", [](int) { return 5869.854f; }, 1.0f, 1e-5f},
-        {"full-scale square", [](int i) { return i % 2 ? 32767.0f : -32767.0f; }, 5.5823f, 1e-4f},
-        {"beyond the range", [](int i) { return i % 2 ? 100000.0f : -100000.0f; }, 5.5824f, 1e-4f},
+        {"reference", [](int) { return 5869.854f; }, 1.0f, kUlps},
+        {"full-scale square", [](int i) { return i % 2 ? 32767.0f : -32767.0f; }, 32767.0f / 5869.854f, kUlps},
+        {"beyond the range", [](int i) { return i % 2 ? 100000.0f : -100000.0f; },
+         float(std::sqrt((32767.0 * 32767.0 + 32768.0 * 32768.0) / 2.0) / 5869.854f), kUlps},
         {"silence", [](int) { return 0.0f; }, 0.0f, 0.0f},
     };
     for (const Case& c : cases) {

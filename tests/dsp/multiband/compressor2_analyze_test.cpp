@@ -96,7 +96,8 @@ for i, x in enumerate(f):
 print(' '.join('%.9g' % v for v in w))
 )");
     ASSERT_EQ(expect.size(), 2049u);
-    for (int k = 0; k < 2049; ++k) ASSERT_NEAR(comp->frequencyWeights[k], expect[k], 1e-5 * expect[k]) << k;
+    // Two float roundings of y + s (f - x) and the float constants (half an ulp each): 2e-7.
+    for (int k = 0; k < 2049; ++k) ASSERT_NEAR(comp->frequencyWeights[k], expect[k], 1e-6 * expect[k]) << k;
     EXPECT_EQ(comp->frequencyWeights[30], 1.0f);   // 300 Hz
     EXPECT_EQ(comp->frequencyWeights[50], 1.0f);   // 500 Hz
     for (int k = 500; k < 2049; ++k) ASSERT_FLOAT_EQ(comp->frequencyWeights[k], 1.5849f);
@@ -115,8 +116,10 @@ print(' '.join('%.9g' % v for v in w))
     ++band->peq.changeCounter;
     settings->weightPeq = 1;
     Run();
+    // expf and powf (an ulp each, whichever variant libm picks), the rounded exponents and two
+    // products: 5e-7.
     for (int k = 0; k < 2049; ++k)
-        ASSERT_NEAR(comp->frequencyWeights[k], both[k] * std::pow(10.0f, 0.3f), 1e-5f * both[k]) << k;
+        ASSERT_NEAR(comp->frequencyWeights[k], both[k] * std::pow(10.0f, 0.3f), 2e-6f * both[k]) << k;
 }
 
 TEST(Compressor2Fold, DecisionTable) {
@@ -241,11 +244,14 @@ TEST_F(AnalyzeFixture, SmoothingKernelAndNormalisersMatchNumpy) {
         const int K = int(v[0]);
         ASSERT_EQ(comp->kernelHalf, K) << fold;
         ASSERT_EQ(v.size(), size_t(1 + 2 * K + 1 + 2 * positions));
-        for (int j = 0; j <= 2 * K; ++j) ASSERT_NEAR(comp->smoothingKernel[j], v[1 + j], 1e-5) << j;
+        // A double sin^2 rounded to float: half an ulp of a value <= 1.
+        for (int j = 0; j <= 2 * K; ++j) ASSERT_NEAR(comp->smoothingKernel[j], v[1 + j], 1e-6) << j;
         for (int i = 0; i < positions; ++i) ASSERT_NEAR(comp->envelopeNorm[i], v[2 + 2 * K + i], 1e-6) << i;
         for (int i = 0; i < positions; ++i) {
             const double e = v[2 + 2 * K + positions + i];
-            ASSERT_NEAR(comp->kernelNorm[i], e, 1e-5 * e) << fold << " " << i;
+            // Float kernel and envelope (half an ulp each) summed in double, the reciprocal
+            // rounded to float: 2e-7.
+            ASSERT_NEAR(comp->kernelNorm[i], e, 1e-6 * e) << fold << " " << i;
         }
     }
     // Look-ahead count 0: a single tap of 1 and no normalisers.
@@ -292,7 +298,8 @@ TEST_F(AnalyzeFixture, StaticCurveSlopesFromTheFirstRatioToTheSecondThroughTheKn
     settings->feedback_pow2 = 1;
     Run();
     for (int j = 1; j < M; ++j) ASSERT_FLOAT_EQ(comp->gainTable[j], comp->feedbackGainTable[j] * comp->feedbackGainTable[j]);
-    EXPECT_NEAR(comp->gainTable[0], std::exp(-9.2103405 * 2.0), 1e-12);
+    // The float constant -9.2103405f (off by up to 4.8e-7) doubled, and expf: 1.1e-6 of 1e-8.
+    EXPECT_NEAR(comp->gainTable[0], std::exp(-9.2103405 * 2.0), 1e-13);
 }
 
 TEST_F(AnalyzeFixture, TimeFactorsAndTheirBound) {
@@ -305,8 +312,10 @@ TEST_F(AnalyzeFixture, TimeFactorsAndTheirBound) {
     }
     EXPECT_FLOAT_EQ(Compressor2CurveTimeFactor(0.001f, 48000.0f), 0.999f);
     // 6 dB per time: (1 + c)^(t r / 1000) = 10^(6/20).
-    EXPECT_NEAR(std::pow(1.0 + Compressor2CurveTimeFactor(10.0f, 48000.0f), 480.0), std::pow(10.0, 0.3), 1e-5);
-    EXPECT_NEAR(std::pow(1.0 + Compressor2CurveTimeFactor(3000.0f, 48000.0f), 144000.0), std::pow(10.0, 0.3), 1e-4);
+    // The factor rounded to float (half an ulp: 5.8e-11 and 2.3e-13) raised to the n-th power:
+    // n (1 + c)^(n - 1) times that, 5.6e-8 and 6.6e-8. (exp(x) - 1 in float would be off by 1e-2.)
+    EXPECT_NEAR(std::pow(1.0 + Compressor2CurveTimeFactor(10.0f, 48000.0f), 480.0), std::pow(10.0, 0.3), 1e-6);
+    EXPECT_NEAR(std::pow(1.0 + Compressor2CurveTimeFactor(3000.0f, 48000.0f), 144000.0), std::pow(10.0, 0.3), 1e-6);
 
     // Attack 10 ms and release 200 ms at 40960 Hz: ratio inside the bounds, unchanged.
     Run();
@@ -316,7 +325,8 @@ TEST_F(AnalyzeFixture, TimeFactorsAndTheirBound) {
     band->downspeed = 1.0f;
     band->upspeed = 20000.0f;
     Run();
-    EXPECT_NEAR(comp->bandAttack[0] / comp->bandRelease[0], 2000.0f, 0.5f);
+    // q, q / 2000, the root, the two scalings and the quotient: seven float roundings, 4.2e-7.
+    EXPECT_NEAR(comp->bandAttack[0] / comp->bandRelease[0], 2000.0f, 2000.0f * 2e-6f);
     const float a0 = Compressor2CurveTimeFactor(1.0f, 40960.0f), r0 = Compressor2CurveTimeFactor(20000.0f, 40960.0f);
     EXPECT_NEAR(comp->bandAttack[0] * comp->bandRelease[0], a0 * r0, 1e-6f * a0 * r0);
     // The folded curve runs at rate / 16.

@@ -159,12 +159,17 @@ TEST(Compressor2Dynamics, ProgressiveRatioMatchesNumpy) {
     const std::vector<double> expected = testsupport::python_numbers(py.str());
     ASSERT_EQ(expected.size(), ins.size());
     for (size_t i = 0; i < ins.size(); ++i) EXPECT_NEAR(outs[i], expected[i], 0.3) << ins[i];
-    // The slope leaves 1/R1 near the threshold and nears 1/R2 far above it.
-    EXPECT_NEAR((outs[2] - outs[0]) / 4.0f, 1.0f / R1, 0.12f);
+    // The slope leaves 1/R1 near the threshold and nears 1/R2 far above it. Over the first 4 dB
+    // the local exponent already moves towards 1 - 1/R2 (the mean slope there is about 0.42, not
+    // 1/R1): the curve's own slope, read from the reference. The peak follower's offset from the
+    // sine's peak is nearly the same at both levels; 0.05 dB per dB.
+    EXPECT_NEAR((outs[2] - outs[0]) / 4.0, (expected[2] - expected[0]) / 4.0, 0.05);
+    EXPECT_GT((outs[2] - outs[0]) / 4.0f, 1.0f / R2 + 0.2f);
     EXPECT_LT((outs[15] - outs[13]) / 4.0f, 1.0f / R1 - 0.2f);
 }
 
-// The band level S of a block's committed part, from the gains of an infinite ratio (G = T / S).
+// The band level S of a block's committed part, from the gains of a ratio of 1000
+// (G = (T / S)^(1 - 1/1000)).
 struct LevelTrace {
     std::vector<double> level;
     std::vector<float> blockGains;  // the last block's gain row
@@ -174,15 +179,19 @@ TEST(Compressor2Dynamics, AttackAndReleaseTimeConstantsMatchTheCoefficients) {
     for (float attackMs : {2.0f, 10.0f}) {
         for (float releaseMs : {20.0f, 80.0f}) {
             Stage st;
-            st.band->ratio = 1000.0f;  // G = T / S above the threshold
+            st.band->ratio = 1000.0f;  // G = (T / S)^0.999 above the threshold
             st.band->downspeed = attackMs;
             st.band->upspeed = releaseMs;
             const double T = 200.0, low = 2000.0, high = 20000.0;  // bursts 20 dB apart
+            // The curve's own exponent: G = T / S would leave S off by (S / T)^0.001, 0.46 % at
+            // 100 T, which is 9 % of the distance left after 3 time constants.
+            const double exponent = double(1.0f - 1.0f / 1000.0f);
             st.band->threshold = float(T);
             auto amp = [&](long n) { return (n >= 8 * kHop && n < 16 * kHop) ? high : low; };
             std::vector<double> S;
             std::vector<float> prev;
-            for (int b = 0; b < 24; ++b) {
+            // 16 quiet blocks: 3 time constants of an 80 ms release are 16674 elements.
+            for (int b = 0; b < 32; ++b) {
                 st.Block(long(b) * kHop, [&](int, long n) { return Square(amp(n), n); });
                 const float* g = st.comp->bandGainRow[0];
                 // The block's first half re-walks the previous block's second half from the
@@ -192,7 +201,7 @@ TEST(Compressor2Dynamics, AttackAndReleaseTimeConstantsMatchTheCoefficients) {
                         ASSERT_NEAR(g[i], prev[size_t(kHop + i)], 1e-5f * prev[size_t(kHop + i)]) << b << " " << i;
                 }
                 prev.assign(g, g + kFrame);
-                for (int i = 0; i < kHop; ++i) S.push_back(T / g[i]);
+                for (int i = 0; i < kHop; ++i) S.push_back(T * std::pow(double(g[i]), -1.0 / exponent));
             }
             // numpy: the per-element factors that the settings imply.
             std::ostringstream py;
@@ -209,8 +218,11 @@ TEST(Compressor2Dynamics, AttackAndReleaseTimeConstantsMatchTheCoefficients) {
             };
             const double tauAttack = measure(8 * kHop + 50, high);
             const double tauRelease = measure(16 * kHop + 50, low);
-            EXPECT_NEAR(tauAttack / tau[0], 1.0, 0.05) << attackMs;
-            EXPECT_NEAR(tauRelease / tau[1], 1.0, 0.05) << releaseMs;
+            ASSERT_LT(size_t(16 * kHop + 50 + 3 * tau[1]), S.size());
+            // Counted to one element in 3 tau >= 414 elements (0.25 %), the curve read back
+            // through its exponent; 2 % is far below a wrong time scale.
+            EXPECT_NEAR(tauAttack / tau[0], 1.0, 0.02) << attackMs;
+            EXPECT_NEAR(tauRelease / tau[1], 1.0, 0.02) << releaseMs;
         }
     }
 }

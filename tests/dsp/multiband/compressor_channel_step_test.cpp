@@ -29,8 +29,9 @@ TEST_F(CompressorChannelStep, RmsOfWholePeriodsAndPeakEnvelopeOfASteadySine) {
     for (int c = 0; c < 2; ++c) rig.Sine(c, A, 1000.0 + 500.0 * c);  // 48 and 32 samples per period
 
     // RMS: 40 ms gives a half window of 960 samples, 1920 samples of whole periods for both
-    // tones (the running sum holds one sample less than the window it is divided by: at most
-    // 1/(2 x 960) of the power short).
+    // tones. The running sum holds one sample less than the window it is divided by: up to
+    // 2/1920 of the power, 1/1920 = 5.2e-4 of the level short; its float updates (about 6000 of
+    // them) add at most 6000 eps / 2 = 1.8e-4 of the level.
     rig.Detection(true);
     rig.dyn.RMS_block_size = 40.0f;
     for (int c = 0; c < 2; ++c) rig.comp->ChannelStep(c);
@@ -96,7 +97,8 @@ TEST_F(CompressorChannelStep, PeakEnvelopeFallsAheadOfABurstBy3dBPerSmoothingTim
 }
 
 // Power 2, bass detection 100 Hz: ahead of a 30 Hz burst the envelope holds; ahead of a 3 kHz burst
-// it falls at the plain rate.
+// it falls at nearly the plain rate: by (1 - limit0 q^2) per sample, the steadiness q of the tone
+// close to 1 (its signed sum averages away), as the burst left it.
 TEST_F(CompressorChannelStep, BassContentHoldsTheEnvelope) {
     rig.SampleAccurate(true);
     rig.dyn.PEAK_bass_pow = 2;
@@ -112,8 +114,23 @@ TEST_F(CompressorChannelStep, BassContentHoldsTheEnvelope) {
     const float* high = rig.Row(rig.env, 1);
     EXPECT_GT(low[start - per], 0.97f * low[start]);
     EXPECT_GT(low[start - 3 * per], 0.9f * low[start]);
-    EXPECT_NEAR(high[start - per] / high[start], std::sqrt(0.5f), 0.02f * std::sqrt(0.5f));
-    EXPECT_NEAR(high[start - 2 * per] / high[start], 0.5f, 0.02f * 0.5f);
+    // The steadiness where the backward walk leaves the burst: the decaying signed and magnitude
+    // sums of the samples (per-sample decay d1), in double.
+    const double rate = 48000.0, b = 4.0 * rig.dyn.PEAK_bass_sensitivity / rate;
+    const double d1 = std::exp(-0.34657362 * b);
+    double signedSum = 1.0, absSum = 1.0;
+    for (int i = rig.n - 1; i >= start; --i) {
+        signedSum = signedSum * d1 + rig.Row(rig.samples, 1)[i];
+        absSum = absSum * d1 + std::fabs(rig.Row(rig.samples, 1)[i]);
+    }
+    const double q = 1.0 - std::fabs(signedSum) / absSum;  // 0.9886
+    const double limit0 = 1.0 - std::exp(-346.5736 / (rate * rig.dyn.PEAK_base_value));
+    for (int steps : {1, 2}) {
+        const double expected = std::pow(1.0 - limit0 * q * q, steps * per);
+        // 192 float updates of the envelope (1.2e-5) and q through the reciprocal estimate
+        // ((1 - q) x 1.5 x 2^-12 = 4e-6): 1e-4.
+        EXPECT_NEAR(high[start - steps * per] / high[start], expected, 1e-4 * expected) << steps;
+    }
 }
 
 TEST_F(CompressorChannelStep, FlatWeightingEqualsTheUnweightedFrame) {

@@ -248,7 +248,8 @@ TEST_F(CompressorGains, CurveTablesAndTheirKeys) {
     Compressor& c = *rig.comp;
     const float z = c.attackTableKey[1];
     EXPECT_EQ(c.attackTableKey[0], 2.0f);
-    EXPECT_NEAR(z, 1.0 - std::exp(-1771.9568419318753 / (10.0 * 48000.0)), 1e-7);
+    // 1 - exp in double rounded to float: half an ulp (in float it would lose 1e-5 of z).
+    EXPECT_NEAR(z, 1.0 - std::exp(-1771.9568419318753 / (10.0 * 48000.0)), 1e-6 * z);
     for (int i = 0; i < 64; ++i) ASSERT_EQ(c.attackTable[i], 1.0f);
     for (int j : {0, 1, 64, 300, 639})
         EXPECT_NEAR(c.attackTable[64 + j], 1.0 / (1.0 + z * std::sqrt(j / 64.0)), 1e-6) << j;
@@ -624,6 +625,8 @@ TEST_F(CompressorGains, HistogramDithersIntoBinsAndCapsFullGain) {
     for (int i = 0; i < 1000; ++i) c.CountGain(1, 0.3f);
     const int64_t a = c.gainHistogram[1][38].load(), b = c.gainHistogram[1][39].load();
     EXPECT_EQ(a + b, 1000);
+    // The share of a seeded generator's draws: binomial, sigma = sqrt(0.4 x 0.6 / 1000) = 0.0155;
+    // 0.06 is 3.9 sigma.
     EXPECT_NEAR(double(b) / 1000.0, 128.0 * 0.3 - 38.0, 0.06);
     EXPECT_EQ(c.histogramTotal[1].load(), 2000);
     // Negative or not-a-number gains count in the last bin.

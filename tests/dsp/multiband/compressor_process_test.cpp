@@ -134,13 +134,16 @@ for knee, ratio, thr in [(6.0, 4.0, 8192.0), (0.0, 3.0, 5000.0), (10.0, 0.5, 819
         b.r.band.threshold = cases[n].threshold;
         ASSERT_TRUE(b.Analyze());
         c.ReleaseRows();
+        // numpy's float32 exp, log and power (its own vector code on processors with AVX-512)
+        // may lie a few ulps from glibc's; one ulp of the log moves a knee entry by up to 5e-7
+        // through the knee shape and the power. 1e-5 holds a disagreement of 4 ulps in each.
         for (int j = 0; j < 130; ++j) {
             const double w = want[n * 260 + j];
-            ASSERT_NEAR(c.ratioPowTable[j], w, 2e-6 * std::fabs(w) + 1e-12) << "above " << j;
+            ASSERT_NEAR(c.ratioPowTable[j], w, 1e-5 * std::fabs(w) + 1e-12) << "above " << j;
         }
         for (int k = 0; k < 130; ++k) {
             const double w = want[n * 260 + 130 + k];
-            ASSERT_NEAR(c.kneeTable[k], w, 2e-6 * std::fabs(w) + 1e-12) << "knee " << k;
+            ASSERT_NEAR(c.kneeTable[k], w, 1e-5 * std::fabs(w) + 1e-12) << "knee " << k;
         }
     }
     // Knee 0: every knee entry is 1 but entry 129; ratio below 1: every entry is 1.

@@ -107,7 +107,11 @@ double Peak(const std::vector<float>& x, int from, int to) {
 // With every limit far above the signal the bands add up to the (windowed) frame: subtract = 0
 // gives the frame back, subtract = 1 leaves nothing, for both window shapes, the single-bin and
 // the four-wide band products, orders 8 to 12 and rates of 44.1 to 192 kHz (where edges of
-// neighbouring bands meet in one bin).
+// neighbouring bands meet in one bin). With "Limit <--> Compress" at 0 a level far below its
+// limit never enters the attack step, so every band gain stays exactly 1 and only the split and
+// the synthesis are measured. (At the default 1 the attack step runs on every sample and pulls
+// the gain towards 1 + the reciprocal estimate's error at w T, up to 1.5 x 2^-12 and different
+// on every processor.)
 TEST(Multiband2Gate, BandsAddUpFlatAtEveryOrderAndRate) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(-10000.0f, 10000.0f);
@@ -115,6 +119,7 @@ TEST(Multiband2Gate, BandsAddUpFlatAtEveryOrderAndRate) {
     for (int flat = 0; flat < 2; ++flat)
         for (int order = 8; order <= 12; ++order) {
             GateRig rig(order, 48000.0f, (1 << order) / 2, flat != 0);
+            rig.settings.limit_offset = 0.0f;
             const int n = rig.N();
             std::vector<float> in(size_t(2 * kRow), 0.0f);
             for (int c = 0; c < 2; ++c)
@@ -135,11 +140,14 @@ TEST(Multiband2Gate, BandsAddUpFlatAtEveryOrderAndRate) {
                                 worst = std::max(worst, std::fabs(y - x));
                                 rest += y * y;
                             }
+                        // A forward transform and one inverse per band in float, N <= 2^12:
+                        // rms error about eps sqrt(2 log2 N) = 3e-7 of the signal (-130 dB), the
+                        // worst sample at most about 2 eps log2 N = 1.5e-6 of the peak of 10^4.
                         if (subtract)
-                            EXPECT_LT(10.0 * std::log10(rest / energy), -80.0)
+                            EXPECT_LT(10.0 * std::log10(rest / energy), -110.0)
                                 << "flat " << flat << " order " << order << " rate " << rate << " wide " << wide;
                         else
-                            EXPECT_LT(worst, 1e-4 * 10000.0)
+                            EXPECT_LT(worst, 1e-5 * 10000.0)
                                 << "flat " << flat << " order " << order << " rate " << rate << " wide " << wide;
                     }
                 }
@@ -350,8 +358,9 @@ TEST(Multiband2Gate, OverlappingFramesShowNoFrameRateModulation) {
 }
 
 // The gate: a pink floor 30 dB below the limits is lowered by at least 25 dB, a tone 20 dB
-// above them passes within 1 dB; with the Difference switch (subtract = 0) the removed part is
-// the output, so the two outputs add up to the input.
+// above them passes, less only the part its band's limiter keeps (X T / (X + c T)); with the
+// Difference switch (subtract = 0) the removed part is the output, so the two outputs add up to
+// the input.
 TEST(Multiband2Gate, GateRemovesTheFloorAndPassesLoudProgramme) {
     const int N = 2048, n = 40 * N;
     std::mt19937 rng(3);
@@ -381,19 +390,30 @@ TEST(Multiband2Gate, GateRemovesTheFloorAndPassesLoudProgramme) {
     EXPECT_LT(20.0 * std::log10(Rms(kept, from, to) / Rms(pink, from, to)), -25.0);
     double worst = 0.0;
     for (int i = from; i < to; ++i) worst = std::max(worst, std::fabs(double(kept[i]) + removed[i] - pink[i]));
-    EXPECT_LT(worst, 1e-3 * floorPeak) << "the Difference output is what the gate removed";
+    // Both runs split and limit the same frames: the two outputs differ from the input only by
+    // the rounding of the subtraction and the overlap-add, a few eps of the floor's peak.
+    EXPECT_LT(worst, 1e-5 * floorPeak) << "the Difference output is what the gate removed";
 
+    // The tone on the flat top of band 4: that band alone carries it and keeps X T / (X + c T)
+    // of it (within the 0.5 dB of the settling test above), the gate passes the rest.
     GateRig rig(11, 48000.0f, N / 2, true);
     rig.Limits(1000.0f);
-    const std::vector<float> tone = Sine(n, 10000.0, 1000.0, 48000.0);
+    const double X = 10000.0, c = rig.settings.limit_offset;
+    const std::vector<float> tone = Sine(n, X, FlatTopTone(N, 48000.0), 48000.0);
     const std::vector<float> y = rig.Stream(tone, true);
-    EXPECT_NEAR(20.0 * std::log10(Rms(y, from, to) / Rms(tone, from, to)), 0.0, 1.0);
-    // 1 kHz lies between bands 2 and 3: their figures fall near T / (X + T) and the gate opens
-    // there; the bands without programme stay closed.
-    for (int ch = 0; ch < 2; ++ch) {
-        for (int b : {1, 2}) EXPECT_LT(rig.gate->gateFigures[b][ch].load(), 0.25f) << b << " " << ch;
-        for (int b : {4, 5, 6}) EXPECT_GT(rig.gate->gateFigures[b][ch].load(), 0.95f) << b << " " << ch;
-    }
+    const double passed = 20.0 * std::log10(1.0 - 1000.0 / (X + c * 1000.0));  // -0.83 dB
+    // A kept part 0.5 dB off the curve (1/11 of the tone) moves the rest by 0.05 dB.
+    EXPECT_NEAR(20.0 * std::log10(Rms(y, from, to) / Rms(tone, from, to)), passed, 0.05);
+    // Band 4's figures fall near T / (X + T) and the gate opens there; the bands without
+    // programme stay closed.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int b = 0; b < 7; ++b) {
+            if (b == 3) {
+                EXPECT_LT(rig.gate->gateFigures[b][ch].load(), 0.25f) << b << " " << ch;
+            } else {
+                EXPECT_GT(rig.gate->gateFigures[b][ch].load(), 0.95f) << b << " " << ch;
+            }
+        }
 }
 
 // Band edges: N = 2048 at 48 kHz puts band 7's rise at bin 517 and its flat top from 846 to

@@ -162,7 +162,9 @@ TEST(Multiband2Wide, LayoutFollowsTheCrossoverFormula) {
 
 // Limits far above the signal: the processed bands are the input (subtract off) and nothing is
 // left of it (subtract on), for both window shapes, with and without band clipping and
-// re-band-limiting, at orders 9 to 12.
+// re-band-limiting, at orders 9 to 12. "Limit <--> Compress" at 0 keeps a level far below its
+// limit out of the attack step, whose reciprocal estimate would move the gains off 1 by up to
+// 1.5 x 2^-12 (another amount on every processor): the gains stay exactly 1.
 TEST(Multiband2Wide, LimitsFarAboveTheSignalGiveTheInputBack) {
     struct Case {
         const char* name;
@@ -175,6 +177,7 @@ TEST(Multiband2Wide, LimitsFarAboveTheSignalGiveTheInputBack) {
     for (const Case& c : cases)
         for (int order = 9; order <= 12; ++order) {
             WideRig rig(order, 48000.0f);
+            rig.settings.limit_offset = 0.0f;
             rig.settings.flat_response = c.flat;
             rig.settings.clip_enabled = c.clip;
             rig.settings.always_reband = c.reband;
@@ -198,8 +201,11 @@ TEST(Multiband2Wide, LimitsFarAboveTheSignalGiveTheInputBack) {
                             }
                         }
                 }
-            EXPECT_LT(worst, 1e-4 * peak) << c.name << ", order " << order;
-            EXPECT_LT(10.0 * std::log10(rest / energy), -80.0) << c.name << ", order " << order;
+            // Float transforms of N <= 2^12, forward, one inverse per band and the re-band pass:
+            // rms about eps sqrt(3 log2 N) = 4e-7 of the signal (-128 dB), the worst sample at
+            // most about 3 eps log2 N = 2e-6 of the peak.
+            EXPECT_LT(worst, 1e-5 * peak) << c.name << ", order " << order;
+            EXPECT_LT(10.0 * std::log10(rest / energy), -110.0) << c.name << ", order " << order;
         }
 }
 

@@ -143,6 +143,9 @@ struct ShapeCase {
 class Band3Shapes : public Band3, public ::testing::WithParamInterface<ShapeCase> {};
 
 // Each band's weights, flat gains and the normaliser equal a numpy evaluation of the formulas.
+// The block works in float: the shapes through powf of a few ulps, and the flat-top protection
+// carries its rounding down a chain of up to 8192 grid points (rms about sqrt(8192) eps = 5e-6,
+// with its log tables as the oracle rounds them); 1e-4 of the drive.
 TEST_P(Band3Shapes, WeightsMatchTheNumpyEvaluation) {
     const ShapeCase& p = GetParam();
     Build();
@@ -216,8 +219,17 @@ TEST_F(Band3, ShapeLandmarks) {
     rec->Drive = 1.0f;
     rec->flat_frequency_response = 0.0f;
     block->UpdateBandTables(nullptr);
-    for (int b : {0, 1}) EXPECT_NEAR(block->bandWeights[b][32], 0.5f, 0.03f) << b;
-    for (int b : {1, 2}) EXPECT_NEAR(block->bandWeights[b][128], 0.5f, 0.03f) << b;
+    // Bin i averages fine-grid indices 4i .. 4i + 3: its centre lies log2((4i + 1.5) / 4i) octaves
+    // above the crossing, where the two normalised weights are 1 / (1 + 10^(+-2 x 24 d / 20)).
+    for (int i : {32, 128}) {
+        const double d = std::log2((4.0 * i + 1.5) / (4.0 * i));
+        const double lower = 1.0 / (1.0 + std::pow(10.0, 2.0 * 24.0 * d / 20.0));
+        const int b = i == 32 ? 0 : 1;
+        // The third band's skirt (-54 dB, 0.2 % of the sum) and the averaging over the bin:
+        // 0.005.
+        EXPECT_NEAR(block->bandWeights[b][i], lower, 0.005) << b << " at " << i;
+        EXPECT_NEAR(block->bandWeights[b + 1][i], 1.0 - lower, 0.005) << b + 1 << " at " << i;
+    }
 
     rec->Bands = 1;
     rec->Drive = 2.5f;
@@ -308,8 +320,9 @@ TEST(Band3Clip, ClipCurve) {
     EXPECT_EQ(Multiband3::ClipSample(3.0f, 2.0f, 0.0f, 1), 0.0f);
     EXPECT_NEAR(Multiband3::ClipSample(1e9f, 2.0f, 0.5f, 1), 1.8849558f * 2.0f * 0.5f, 1e-5f);
     EXPECT_NEAR(Multiband3::ClipSample(-1e9f, 2.0f, 0.5f, 1), -1.8849558f * 2.0f * 0.5f, 1e-5f);
-    // Small samples pass with the gain 1 / 0.88495576.
-    EXPECT_NEAR(Multiband3::ClipSample(1e-3f, 100.0f, 1.0f, 1), 1e-3f / 0.88495576f, 1e-8f);
+    // Small samples pass with the gain 1 / 0.88495576: s / b of the way into the curve (6e-9 for
+    // b = 0.885 x 1.885 x 10^5), seven float roundings; 1e-6 of the value.
+    EXPECT_NEAR(Multiband3::ClipSample(1e-3f, 1e5f, 1.0f, 1), 1e-3f / 0.88495576f, 1e-6f * (1e-3f / 0.88495576f));
 }
 
 // What the clipper changes in a band signal has no energy where the band's weight is 0 and is

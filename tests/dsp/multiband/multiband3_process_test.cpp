@@ -131,7 +131,9 @@ protected:
 };
 
 // Transparent bands of every type, mono and stereo, threaded and not: the block is the input
-// times the output level.
+// times the output level. The Compressor bands' limiter stage holds its gain at or above
+// Q x rcp(Q) (Q the limit level over the makeup gain): on a processor whose reciprocal estimate
+// of Q lies above 1 / Q those bands pass 1 + that error (at most 1.5 x 2^-12).
 struct TransparentCase {
     int type, channels;
     bool threaded, midSide;
@@ -158,18 +160,28 @@ TEST_P(Mb3Transparent, OutputIsInputTimesAmplification) {
     JobThread job(m.get());
     Multiband3JobSlot slots[2];
     job.Slots(slots);
+    const float Q = 2050000.0f;  // makeup gain 1
+    const double limiterFloor = p.type == 1 ? std::max(1.0f, Q * rcp_estimate(Q)) : 1.0;
     for (int block = 0; block < 2; ++block) {
         std::vector<float> x = noise_block(11 + block), in = x;
         m->Process(&f.work, slots, &f.context, x.data(), p.channels);
         ASSERT_EQ(m->claimFailures.load(), 0);
         EXPECT_EQ(m->midSideActive, p.midSide ? 1 : 0);
+        for (const Compressor* c : m->compressorBands) {
+            if (c) {
+                ASSERT_EQ(c->makeupGain, 1.0f);
+            }
+        }
         double peak = 0.0, err = 0.0;
         for (int c = 0; c < p.channels; ++c)
             for (int i = 0; i < kN; ++i) {
                 peak = std::max(peak, double(std::fabs(in[c * kRow + i])));
-                err = std::max(err, double(std::fabs(x[c * kRow + i] - 0.5f * in[c * kRow + i])));
+                err = std::max(err, std::fabs(x[c * kRow + i] - 0.5 * limiterFloor * in[c * kRow + i]));
             }
-        EXPECT_LT(err / peak, 1e-4) << "block " << block;
+        // A float forward transform of 2^12 points and one inverse per band: rms about
+        // eps sqrt(2 x 12) = 3e-7 of the signal, the worst of 8192 samples at most about
+        // 2 x 12 eps = 1.5e-6 of the peak.
+        EXPECT_LT(err / peak, 1e-5) << "block " << block;
         EXPECT_EQ(f.InUse(), 0);
     }
     // Channel 1 went to the job thread exactly when threaded with two channels (mid/side keeps
@@ -184,6 +196,41 @@ INSTANTIATE_TEST_SUITE_P(
                       TransparentCase{2, 2, true, false}, TransparentCase{2, 1, false, false},
                       TransparentCase{3, 2, true, false}, TransparentCase{3, 1, true, false},
                       TransparentCase{2, 2, true, true}, TransparentCase{3, 2, false, true}));
+
+// The Compressor bands get the coefficients and curve tables of their gain step (release steps,
+// the limiter's recovery) every block, as a Compressor's own block step makes them before its
+// gains: a loud burst is compressed, the output stays finite, and the band gains recover after
+// the burst instead of staying where the burst left them.
+TEST_F(Mb3Process, CompressorBandsRecoverAfterABurst) {
+    auto rec = make_record(30);
+    rec->Type12 = 1;
+    std::unique_ptr<Multiband3> m(new Multiband3(false, rec.get(), 30, false, false, false));
+    m->threaded = 0;
+    Frame f(kN, kN / 2);
+    const int hop = kN / 2;
+    std::vector<double> levelDb;
+    for (int block = 0; block < 27; ++block) {
+        const double a = block < 6 ? 30000.0 : 300.0;
+        std::vector<float> x(2 * kRow, 0.0f);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kN; ++i) x[c * kRow + i] = float(a * std::sin(2.0 * M_PI * 1000.0 * (block * hop + i) / kRate));
+        const std::vector<float> in = x;
+        m->Process(&f.work, nullptr, &f.context, x.data(), 2);
+        ASSERT_EQ(m->claimFailures.load(), 0);
+        double e = 0.0, eIn = 0.0;
+        for (int i = 0; i < kN; ++i) {
+            ASSERT_TRUE(std::isfinite(x[i])) << "block " << block << " at " << i;
+            if (i >= kN / 4 && i < 3 * kN / 4) {
+                e += double(x[i]) * x[i];
+                eIn += double(in[i]) * in[i];
+            }
+        }
+        levelDb.push_back(10.0 * std::log10(e / eIn));
+    }
+    EXPECT_LT(levelDb[5], -2.0) << "the burst is compressed";
+    EXPECT_LT(levelDb[6], -2.0) << "the gain does not jump back";
+    EXPECT_GT(levelDb[26], -0.5) << "0.85 s after the burst the bands have recovered";
+}
 
 // A sine at band k's centre with 24 dB per octave comes out of band k: at least 90 % of the
 // output energy is in band k's row of the band output.

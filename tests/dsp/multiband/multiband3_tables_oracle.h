@@ -3,6 +3,9 @@
 // reads its case from the first lines (rate, FFT size, band count, drive, flat response, band
 // distance, flat tops, protect; then per band frequency, left slope, right slope, flat-top value)
 // and prints every band's weights for bins 0 .. N/2, then its flat gains, then the normaliser.
+// The grid's log tables are rounded to float as the block keeps them: the flat-top protection
+// compares differences of neighbouring logs (1/j at index j), where the rounding of the logs is
+// 1 % of the difference near the grid's end.
 #include <string>
 
 inline const char* kMultiband3TablesOracle = R"PY(
@@ -11,9 +14,10 @@ rate, N, count, drive, flat, distance, tops, protect = CASE_HEAD
 bands = CASE_BANDS
 G = 8192
 j = np.arange(G + 1, dtype=np.float64)
+f32 = np.float32
 with np.errstate(divide='ignore'):
-    l2 = np.where(j < 1, -1.0, np.log(np.maximum(j, 1)) / 0.6931472)
-    ln = np.log(np.arange(G + 2, dtype=np.float64))
+    l2 = np.where(j < 1, -1.0, (np.log(np.maximum(j, 1)).astype(f32) / f32(0.6931472)).astype(np.float64))
+    ln = np.log(np.arange(G + 2, dtype=np.float64)).astype(f32).astype(np.float64)
 centre = [min(int(f * 16384 / max(rate, 1.0) + 0.5), G) for f, _, _, _ in bands]
 H = N // 2
 step = 16384 // N

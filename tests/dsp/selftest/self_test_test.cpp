@@ -240,8 +240,9 @@ TEST_P(SelfTestLoop, ReportOfAWholeRun) {
         }
         EXPECT_GT(checked, 20) << k;
     }
-    // The bin-locked tone: bin 426 of 4,096 (4,992.2 Hz; the three-bin magnitudes round it to the
-    // first of the bins that hold it), nearly no residual.
+    // The bin-locked tone: bin 426 of 4,096 (4,992.2 Hz), nearly no residual. Its three-bin
+    // magnitudes at 425 and 426 hold the same leakage, so the transform's rounding picks either
+    // (4,980.5 Hz here): one bin, plus the report's rounding to 0.1 Hz.
     const auto tone = step_lines(lines, 10);
     ASSERT_GT(tone.size(), 100u);
     int clean = 0;

@@ -411,6 +411,8 @@ TEST_F(DequantizerBlock, EveryOutputSampleStaysInItsQuantisationCell) {
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < kN; ++i) {
                     const size_t k = size_t(c * kStride + i);
+                    // The cell's edges in +- w h are rounded once: half an ulp of samples below
+                    // 32,768 is 1e-3.
                     ASSERT_LE(std::fabs(x[k] - in[k]), windows->window[i] * h * (1.0f + 1e-5f) + 1e-3f)
                         << bits << " " << sizes << " " << c << " " << i;
                     moved = std::max(moved, double(std::fabs(x[k] - in[k])));

@@ -55,7 +55,11 @@ TEST(BandLoopEstimates, EstimateBuildAgreesWithExactBuild) {
             ASSERT_TRUE(std::isfinite(b));
             worst = std::max(worst, std::fabs(a - b) / std::max(a, 1e-6f));
         }
-        ASSERT_LE(worst, 1e-3f) << "configuration " << n << " mode " << mode;
+        // Each estimate is within 1.5 x 2^-12 of the exact value (the square root takes two);
+        // the RMS law divides by S^2 and takes differences to its target, so one reciprocal's
+        // error reaches the gain up to 13 times over. The same configurations with every estimate
+        // off by that bound in the same direction differ by at most 4.7e-3; 6e-3.
+        ASSERT_LE(worst, 6e-3f) << "configuration " << n << " mode " << mode;
     }
     RecordProperty("worst_relative_difference", std::to_string(worst));
 }

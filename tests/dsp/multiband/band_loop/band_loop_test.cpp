@@ -447,7 +447,9 @@ TEST(BandLoopModes, RmsLawDividesFastRisesAndSmoothsTheError) {
         const double e0 = (b2 - S2) / rc.divisor;
         const double gain = e0 > 0 ? s.attackGain : s.releaseGain;
         const double S = f.c->runningEnvelope[0][0];
-        EXPECT_NEAR(S * S, S2 + gain * e0, 1e-6 * b2);
+        // S^2 from the square root of a float sum: a few roundings of the new S^2 (3e-7), however
+        // far the target lies below.
+        EXPECT_NEAR(S * S, S2 + gain * e0, 1e-6 * (S2 + gain * e0));
         EXPECT_NEAR(f.c->runningState[0][0][8], 0.2 * e0 + 0.8 * 0.5, 1e-6 * (std::fabs(e0) + 1));
     }
 }
