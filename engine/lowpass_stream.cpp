@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/vecmath.h"
+
 namespace {
 constexpr double kTwoPi = 6.283185307179586476925;
 
 // sqrt(x) as x times the reciprocal square root estimate refined by one Newton step; 0 gives 0.
 __m128 sqrt_newton(__m128 x) {
-    const __m128 r = _mm_rsqrt_ps(x);
+    const __m128 r = rsqrt_estimate_ps(x);
     const __m128 xr = _mm_mul_ps(x, r);
     const __m128 t = _mm_sub_ps(_mm_mul_ps(xr, r), _mm_set1_ps(3.0f));
     __m128 y = _mm_mul_ps(_mm_mul_ps(xr, _mm_set1_ps(-0.5f)), t);

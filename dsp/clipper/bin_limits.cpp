@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "dsp/common/inline_minmax.h"
+#include "platform/vecmath.h"
 
 // Every kernel loads and stores unaligned: aligned arrays take the same path at no cost, and a
 // caller's buffer that is only 8-byte aligned is not a fault.
@@ -21,7 +22,7 @@ inline __m128 pair_power(__m128 v) {
 inline __m128 gain_of(__m128 product) { return _mm_min_ps(product, _mm_set1_ps(1.0f)); }
 
 // 1 / |z| from the raw estimates: rcp(rcp(rsqrt(p))); infinity for p = 0.
-inline __m128 raw_inverse_magnitude(__m128 p) { return _mm_rcp_ps(_mm_rcp_ps(_mm_rsqrt_ps(p))); }
+inline __m128 raw_inverse_magnitude(__m128 p) { return rcp_estimate_ps(rcp_estimate_ps(rsqrt_estimate_ps(p))); }
 
 inline void limit_group(float* z, __m128 bound) {
     const __m128 v = _mm_loadu_ps(z);
@@ -55,12 +56,12 @@ void complex_limit_513(float* z, const float* b, float g) {
         const __m128 v = _mm_loadu_ps(z + 2 * k);
         const __m128 p = pair_power(v);
         // |z| = p y (-0.5) (y (p y) - 3): the reciprocal square root refined once, times p.
-        const __m128 y = _mm_rsqrt_ps(p);
+        const __m128 y = rsqrt_estimate_ps(p);
         const __m128 py = _mm_mul_ps(p, y);
         const __m128 m = _mm_mul_ps(_mm_mul_ps(py, half), _mm_sub_ps(_mm_mul_ps(y, py), three));
         const __m128 d = _mm_add_ps(m, eps);
         // 1 / d refined once: 2r - d r r.
-        const __m128 r = _mm_rcp_ps(d);
+        const __m128 r = rcp_estimate_ps(d);
         const __m128 inv = _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(_mm_mul_ps(d, r), r));
         const __m128 bound = _mm_setr_ps(b[2 * k], b[2 * k], b[2 * k + 2], b[2 * k + 2]);
         _mm_storeu_ps(z + 2 * k, _mm_mul_ps(v, gain_of(_mm_mul_ps(_mm_mul_ps(f, bound), inv))));
@@ -76,7 +77,7 @@ void complex_limit_to_reference(float* a, const float* r, float x) {
     if (!a || !r) return;
     const __m128 f = _mm_set1_ps(x);
     for (int i = 0; i < kReferenceLimitFloats; i += 4) {
-        const __m128 ref = _mm_rcp_ps(_mm_rsqrt_ps(pair_power(_mm_loadu_ps(r + i))));
+        const __m128 ref = rcp_estimate_ps(rsqrt_estimate_ps(pair_power(_mm_loadu_ps(r + i))));
         limit_group(a + i, _mm_mul_ps(f, ref));
     }
 }
@@ -95,6 +96,6 @@ void fourth_root_clamped_fast(int n, const float* x, float* y) {
     for (int i = 0; i + 4 <= n; i += 4) {
         // max with the input first: a not-a-number input takes the 1.
         const __m128 v = _mm_max_ps(_mm_loadu_ps(x + i), one);
-        _mm_storeu_ps(y + i, _mm_rsqrt_ps(_mm_rsqrt_ps(v)));
+        _mm_storeu_ps(y + i, rsqrt_estimate_ps(rsqrt_estimate_ps(v)));
     }
 }

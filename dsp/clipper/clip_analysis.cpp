@@ -205,7 +205,7 @@ void Clip1Ch::BoundRow(const float* X, int n, const float* curve, const float* b
         const __m128 p = _mm_add_ps(_mm_shuffle_ps(sa, sb, _MM_SHUFFLE(2, 0, 2, 0)), _mm_shuffle_ps(sa, sb, _MM_SHUFFLE(3, 1, 3, 1)));
         _mm_storeu_ps(m + k4, _mm_sqrt_ps(p));
         if (width == 0)
-            _mm_storeu_ps(L + k4, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(p)), _mm_cmpgt_ps(p, _mm_setzero_ps())));
+            _mm_storeu_ps(L + k4, _mm_and_ps(rcp_estimate_ps(rsqrt_estimate_ps(p)), _mm_cmpgt_ps(p, _mm_setzero_ps())));
     }
     for (int k = k4; k <= h; ++k) m[k] = magnitude(X, k);
     if (split_clip_mode) {

@@ -76,15 +76,15 @@ void local_levels_vec(const float* X, int h, int width, float* power, float* L) 
             s2 = _mm_add_ps(s2, _mm_loadu_ps(q + 8));
             s3 = _mm_add_ps(s3, _mm_loadu_ps(q + 12));
         }
-        _mm_storeu_ps(L + k, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(s0)), _mm_cmpgt_ps(s0, zero)));
-        _mm_storeu_ps(L + k + 4, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(s1)), _mm_cmpgt_ps(s1, zero)));
-        _mm_storeu_ps(L + k + 8, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(s2)), _mm_cmpgt_ps(s2, zero)));
-        _mm_storeu_ps(L + k + 12, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(s3)), _mm_cmpgt_ps(s3, zero)));
+        _mm_storeu_ps(L + k, _mm_and_ps(rcp_estimate_ps(rsqrt_estimate_ps(s0)), _mm_cmpgt_ps(s0, zero)));
+        _mm_storeu_ps(L + k + 4, _mm_and_ps(rcp_estimate_ps(rsqrt_estimate_ps(s1)), _mm_cmpgt_ps(s1, zero)));
+        _mm_storeu_ps(L + k + 8, _mm_and_ps(rcp_estimate_ps(rsqrt_estimate_ps(s2)), _mm_cmpgt_ps(s2, zero)));
+        _mm_storeu_ps(L + k + 12, _mm_and_ps(rcp_estimate_ps(rsqrt_estimate_ps(s3)), _mm_cmpgt_ps(s3, zero)));
     }
     for (; k + 4 <= h + 1; k += 4) {
         __m128 s = zero;
         for (int i = 0; i <= 2 * w; ++i) s = _mm_add_ps(s, _mm_loadu_ps(power + k + i));
-        _mm_storeu_ps(L + k, _mm_and_ps(_mm_rcp_ps(_mm_rsqrt_ps(s)), _mm_cmpgt_ps(s, zero)));
+        _mm_storeu_ps(L + k, _mm_and_ps(rcp_estimate_ps(rsqrt_estimate_ps(s)), _mm_cmpgt_ps(s, zero)));
     }
     for (; k <= h; ++k) {
         float s = 0.0f;

@@ -126,9 +126,9 @@ void range_four(float* v, const float* t, int start, int end, float* excess, flo
             continue;
         }
         const __m128 ex = _mm_loadu_ps(excess + i);
-        __m128 r = _mm_mul_ps(_mm_and_ps(d, absmask), _mm_rcp_ps(_mm_add_ps(ex, one)));
+        __m128 r = _mm_mul_ps(_mm_and_ps(d, absmask), rcp_estimate_ps(_mm_add_ps(ex, one)));
         r = _mm_min_ps(r, sv);
-        const __m128 q = _mm_rcp_ps(_mm_sub_ps(one, r));
+        const __m128 q = rcp_estimate_ps(_mm_sub_ps(one, r));
         const __m128 lim = _mm_and_ps(y, absmask);
         __m128 p = _mm_mul_ps(_mm_sub_ps(q, one), d);
         p = _mm_max_ps(_mm_min_ps(p, lim), _mm_xor_ps(lim, sign));
@@ -157,13 +157,13 @@ inline __m128 refined_gain(__m128 num, __m128 den) {
 // Raw-estimate gain min(num / |X|, 1), 1 where |X| = 0.
 inline __m128 raw_gain(__m128 num, __m128 px) {
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 g = _mm_min_ps(_mm_mul_ps(num, _mm_rsqrt_ps(px)), one);
+    const __m128 g = _mm_min_ps(_mm_mul_ps(num, rsqrt_estimate_ps(px)), one);
     const __m128 nonzero = _mm_cmpgt_ps(px, _mm_setzero_ps());
     return _mm_or_ps(_mm_and_ps(nonzero, g), _mm_andnot_ps(nonzero, one));
 }
 
 // 1 / rsqrt(p): the magnitude from the raw estimates (0 for p = 0).
-inline __m128 raw_magnitude(__m128 p) { return _mm_rcp_ps(_mm_rsqrt_ps(p)); }
+inline __m128 raw_magnitude(__m128 p) { return rcp_estimate_ps(rsqrt_estimate_ps(p)); }
 
 // One bin of the refined limiters with exact arithmetic.
 inline void exact_bin(float* X, float bound, float factor) {

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/cpu.h"
+#include "platform/vecmath.h"
 
 namespace {
 
@@ -98,10 +99,10 @@ void clip_soft_record_vec(float* v, float* record, const float* T, int a, int b,
         const __m128 e = _mm_sub_ps(s, c);
         // The floor keeps rho finite: with e = 0 and r = 0 the estimate of 1/0 would make
         // rho = 0 * inf = NaN, and min(NaN, k) would depend on the operand order.
-        const __m128 rho = _mm_mul_ps(abs_ps(e), _mm_rcp_ps(_mm_add_ps(_mm_loadu_ps(r), guard)));
+        const __m128 rho = _mm_mul_ps(abs_ps(e), rcp_estimate_ps(_mm_add_ps(_mm_loadu_ps(r), guard)));
         const __m128 q = _mm_sub_ps(one, _mm_min_ps(rho, kk));
         const __m128 ac = abs_ps(c);
-        const __m128 g = _mm_mul_ps(e, _mm_sub_ps(_mm_rcp_ps(q), one));
+        const __m128 g = _mm_mul_ps(e, _mm_sub_ps(rcp_estimate_ps(q), one));
         const __m128 u = _mm_min_ps(_mm_max_ps(g, _mm_sub_ps(_mm_setzero_ps(), ac)), ac);
         _mm_storeu_ps(p, _mm_sub_ps(c, u));
         _mm_storeu_ps(r, abs_ps(_mm_add_ps(e, u)));

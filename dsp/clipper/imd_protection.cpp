@@ -73,7 +73,7 @@ void band_excess_sums_vec(int first, int end, const float* R, const float* X1, c
         const __m128 p = _mm_mul_ps(v, v);
         // (re0^2 + im0^2, same, re1^2 + im1^2, same)
         const __m128 sum = _mm_add_ps(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 3, 0, 1)));
-        const __m128 m = _mm_rcp_ps(_mm_rsqrt_ps(sum));
+        const __m128 m = rcp_estimate_ps(rsqrt_estimate_ps(sum));
         // rsqrt(0) is infinite and its reciprocal 0; keep lanes 0 and 2 (one per bin).
         return _mm_and_ps(m, _mm_castsi128_ps(_mm_set_epi32(0, -1, 0, -1)));
     };

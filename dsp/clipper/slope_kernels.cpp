@@ -64,11 +64,11 @@ void scalar_kernel(const SlopeKernelArgs& a) {
 
 template <int E>
 inline __m128 lane_target(__m128 x, __m128 B) {
-    if constexpr (E == 1) return _mm_mul_ps(x, _mm_rcp_ps(B));
-    else if constexpr (E == 2) return _mm_mul_ps(x, _mm_rsqrt_ps(B));
+    if constexpr (E == 1) return _mm_mul_ps(x, rcp_estimate_ps(B));
+    else if constexpr (E == 2) return _mm_mul_ps(x, rsqrt_estimate_ps(B));
     // B^(-1/4) as rsqrt(sqrt(B)): rsqrt(rsqrt(B)) would be B^(+1/4) and multiply the target by the
     // weight's fourth root where the scalar form divides by it.
-    else if constexpr (E == 4) return _mm_mul_ps(x, _mm_rsqrt_ps(_mm_sqrt_ps(B)));
+    else if constexpr (E == 4) return _mm_mul_ps(x, rsqrt_estimate_ps(_mm_sqrt_ps(B)));
     else return x;
 }
 
@@ -121,7 +121,7 @@ void lane_kernel(const SlopeKernelArgs& a, const SlopeLaneArgs& la) {
         __m128 o = _mm_load_ps(O);
         const __m128 t = _mm_load_ps(Tl), negt = _mm_sub_ps(_mm_setzero_ps(), t);
         y = _mm_max_ps(_mm_min_ps(y, t), negt);
-        const __m128 v = _mm_mul_ps(uu, _mm_rcp_ps(_mm_mul_ps(_mm_set1_ps(1.01f), t)));
+        const __m128 v = _mm_mul_ps(uu, rcp_estimate_ps(_mm_mul_ps(_mm_set1_ps(1.01f), t)));
         __m128 w = _mm_mul_ps(o, cc);
         o = _mm_max_ps(o, one);
         // None of the three weights above 1: w is 0.01 itself.
@@ -149,7 +149,7 @@ void lane_kernel(const SlopeKernelArgs& a, const SlopeLaneArgs& la) {
             const __m128 diff = _mm_sub_ps(z, y);
             const __m128 den = _mm_mul_ps(_mm_max_ps(_mm_min_ps(diff, g), d), w);
             // k first in the max: a non-number (0 / 0) gives 1.
-            const __m128 k = _mm_max_ps(_mm_mul_ps(diff, _mm_rcp_ps(den)), one);
+            const __m128 k = _mm_max_ps(_mm_mul_ps(diff, rcp_estimate_ps(den)), one);
             z = _mm_min_ps(z, _mm_add_ps(y, _mm_mul_ps(k, g)));
             y = _mm_max_ps(z, _mm_add_ps(y, _mm_mul_ps(k, d)));
             _mm_storeu_ps(cell, y);

@@ -1,7 +1,5 @@
 #include "dsp/emphasis/emphasis.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,19 +11,20 @@
 #include "dsp/equalizer/peq_data.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "platform/vecmath.h"
 
 namespace {
 
 constexpr int kCurveSlot = 155;
 
 // 1 / sqrt(x): the processor's estimate refined by one Newton step.
-float rsqrt_newton(float x) {
-    const float y = _mm_cvtss_f32(_mm_rsqrt_ss(_mm_set_ss(x)));
+float rsqrt_refined(float x) {
+    const float y = rsqrt_estimate(x);
     return y * (1.5f - 0.5f * x * y * y);
 }
 
 // sqrt(a) / sqrt(b) for a, b >= 1.
-float root_ratio(float a, float b) { return a * rsqrt_newton(a) * rsqrt_newton(b); }
+float root_ratio(float a, float b) { return a * rsqrt_refined(a) * rsqrt_refined(b); }
 
 int32_t read_relaxed(const int32_t& v) { return std::atomic_ref<const int32_t>(v).load(std::memory_order_relaxed); }
 

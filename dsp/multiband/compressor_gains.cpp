@@ -322,9 +322,9 @@ void Compressor::BinGainLanes(const int (&ch)[L], int lookaheadSamples, float ou
                 const __m128 o = cl::Min(_mm_loadu_ps(row[q] + i), _mm_loadu_ps(row[q] + i + la));
                 _mm_store_ps(ahead + j, o);
                 const __m128 e1 = cl::Max(_mm_mul_ps(_mm_loadu_ps(aux[q] + i), o), one);
-                _mm_store_ps(cap + j, cl::Min(one, _mm_mul_ps(bv, _mm_rcp_ps(e1))));
+                _mm_store_ps(cap + j, cl::Min(one, _mm_mul_ps(bv, rcp_estimate_ps(e1))));
                 const __m128 e2 = cl::Max(_mm_mul_ps(_mm_loadu_ps(env[q] + i), o), bv);
-                _mm_store_ps(high + j, _mm_mul_ps(bv, _mm_rcp_ps(e2)));
+                _mm_store_ps(high + j, _mm_mul_ps(bv, rcp_estimate_ps(e2)));
             }
             for (; j < m; ++j) {
                 const int i = i0 + j;

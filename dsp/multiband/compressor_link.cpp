@@ -8,6 +8,7 @@
 
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor_settings_view.h"
+#include "platform/vecmath.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void link_rms(float* x0, float* x1, int n, float sep) {
     for (; i + 4 <= n; i += 4) {
         const __m128 a = _mm_loadu_ps(x0 + i), b = _mm_loadu_ps(x1 + i);
         const __m128 y = _mm_mul_ps(_mm_add_ps(_mm_mul_ps(a, a), _mm_mul_ps(b, b)), half);
-        const __m128 r = _mm_rsqrt_ps(y);
+        const __m128 r = rsqrt_estimate_ps(y);
         // 0.5 y r (3 - y r^2)
         __m128 root = _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, y), r), _mm_sub_ps(three, _mm_mul_ps(y, _mm_mul_ps(r, r))));
         root = _mm_and_ps(root, _mm_cmpgt_ps(y, zero));

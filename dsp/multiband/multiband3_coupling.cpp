@@ -13,6 +13,7 @@
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
 #include "dsp/multiband/multiband_section.h"
+#include "platform/vecmath.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ void fold(Compressor2* band, float* row, int n) {
 
 // 1 / a: the estimate refined by one Newton step (four-wide part of the coupling).
 inline __m128 reciprocal(__m128 a) {
-    const __m128 r = _mm_rcp_ps(a);
+    const __m128 r = rcp_estimate_ps(a);
     return _mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(a, _mm_mul_ps(r, r)));
 }
 

@@ -1,7 +1,5 @@
 #include "dsp/phase/phase_equalizer.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -12,12 +10,11 @@
 #include "dsp/equalizer/peq_curve.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "platform/vecmath.h"
 
 namespace {
 
 int32_t read_relaxed(const int32_t& v) { return std::atomic_ref<const int32_t>(v).load(std::memory_order_relaxed); }
-
-float approx_reciprocal(float x) { return _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(x))); }
 
 }  // namespace
 
@@ -126,7 +123,7 @@ void PhaseEqualizer::Build() {
         }
     }
     if (o2 <= kGrid - 1 && n >= 1) {  // the look-ahead rises from about 1/n to 1
-        const float r = approx_reciprocal(float(n));
+        const float r = rcp_estimate(float(n));
         for (int j = 0; j < n; ++j) {
             const int i = kGrid - 1 - o2 + j;
             if (i >= 0 && i < kGrid) w[i] *= float(j + 1) * r;

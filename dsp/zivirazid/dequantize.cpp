@@ -11,6 +11,7 @@
 #include "platform/cpu.h"
 #include "platform/fft.h"
 #include "platform/fft_table.h"
+#include "platform/vecmath.h"
 
 namespace {
 
@@ -43,16 +44,16 @@ void spectral_shrink(float* P, int L, int i, float* R, float d, float o) {
         __m128 r;
         if (i == 0) {
             const __m128 p = _mm_max_ps(power_pairs(_mm_loadu_ps(R + 2 * k)), eps);
-            r = _mm_mul_ps(p, _mm_rsqrt_ps(p));
+            r = _mm_mul_ps(p, rsqrt_estimate_ps(p));
             _mm_storeu_ps(R + 2 * k, r);  // both floats of each bin hold the magnitude
         } else {
             r = _mm_loadu_ps(R + 2 * k);
         }
         const __m128 v = _mm_loadu_ps(P + 2 * k);
         const __m128 p = _mm_max_ps(power_pairs(v), eps);
-        const __m128 m = _mm_mul_ps(p, _mm_rsqrt_ps(p));
+        const __m128 m = _mm_mul_ps(p, rsqrt_estimate_ps(p));
         const __m128 target = _mm_max_ps(_mm_max_ps(zero, _mm_sub_ps(r, ov)), _mm_sub_ps(m, dv));
-        _mm_storeu_ps(P + 2 * k, _mm_mul_ps(v, _mm_mul_ps(target, _mm_rcp_ps(m))));
+        _mm_storeu_ps(P + 2 * k, _mm_mul_ps(v, _mm_mul_ps(target, rcp_estimate_ps(m))));
     }
 }
 

@@ -46,9 +46,9 @@ void spectral_subtract_fast(int n, float* x, float b, float c, float d) {
         const __m128 v = _mm_loadu_ps(x + 2 * k);
         const __m128 sq = _mm_mul_ps(v, v);
         const __m128 p = _mm_max_ps(_mm_add_ps(sq, _mm_shuffle_ps(sq, sq, _MM_SHUFFLE(2, 3, 0, 1))), floor2);
-        const __m128 m = _mm_max_ps(_mm_mul_ps(p, _mm_rsqrt_ps(p)), tiny);
+        const __m128 m = _mm_max_ps(_mm_mul_ps(p, rsqrt_estimate_ps(p)), tiny);
         const __m128 excess = _mm_max_ps(_mm_sub_ps(m, bv), tiny);
-        const __m128 g = _mm_min_ps(_mm_mul_ps(_mm_mul_ps(cv, excess), _mm_rcp_ps(m)), dv);
+        const __m128 g = _mm_min_ps(_mm_mul_ps(_mm_mul_ps(cv, excess), rcp_estimate_ps(m)), dv);
         _mm_storeu_ps(x + 2 * k, _mm_mul_ps(v, g));
     }
 }

@@ -93,6 +93,28 @@ TEST(VecMath, FourLaneFormsMatchTheScalarFormsLaneByLane) {
     }
 }
 
+#ifdef ORLAVEX_ESTIMATE_SKEW
+// A build with moved estimates proves the tests' bounds only if every estimate really sits at the
+// full documented error, on its pattern's side: within the rounding to float (one unit, 2^-23)
+// of the bound, never past it.
+TEST(VecMath, MovedEstimatesSitAtTheFullErrorOnTheirPatternsSide) {
+    const int pattern = ORLAVEX_ESTIMATE_SKEW;  // 1 low, 2 high, 3 mixed, 4 opposite
+    for (uint32_t bits = 0x3F800000u; bits < 0x40800000u; bits += 997) {
+        const float a = from_bits(bits);
+        const int mixed = (bits & 1u) ? 1 : -1;
+        const int rcp_side = pattern == 1 ? -1 : pattern == 2 ? 1 : pattern == 3 ? mixed : -1;
+        const int rsqrt_side = pattern == 1 ? -1 : pattern == 2 ? 1 : pattern == 3 ? mixed : 1;
+        const double r = 1.0 / double(a), s = 1.0 / std::sqrt(double(a));
+        const double rcp_moved = rcp_side * (rcp_estimate(a) - r) / r;
+        const double rsqrt_moved = rsqrt_side * (rsqrt_estimate(a) - s) / s;
+        ASSERT_GE(rcp_moved, kEstimateBound - 0x1p-22) << a;
+        ASSERT_LE(rcp_moved, kEstimateBound) << a;
+        ASSERT_GE(rsqrt_moved, kEstimateBound - 0x1p-22) << a;
+        ASSERT_LE(rsqrt_moved, kEstimateBound) << a;
+    }
+}
+#endif
+
 TEST(VecMath, ZeroGivesInfinityRawAndNanAfterTheStep) {
     EXPECT_TRUE(std::isinf(rcp_estimate(0.0f)));
     EXPECT_TRUE(std::isinf(rsqrt_estimate(0.0f)));

@@ -40,13 +40,8 @@ namespace cf = compressor_fields;
 
 // ---------------------------------------------------------------- per-sample helpers
 
-// The approximate reciprocal (rcp_estimate's instruction) in the value's own register: rcpss
-// leaves the register's other lanes as they were, and nothing reads them, so the value is not
-// moved out and back to clear them first (two register-file crossings on the gains' recursions).
-[[gnu::always_inline]] inline float rcp(float v) {
-    asm("rcpss %0, %0" : "+x"(v));
-    return v;
-}
+// The approximate reciprocal in the value's own register (no moves on the gains' recursions).
+[[gnu::always_inline]] inline float rcp(float v) { return rcp_estimate_in_register(v); }
 
 constexpr float kKneeTop = 127.99999f;   // largest float below 128
 constexpr float kAboveTop = 128.99998f;  // largest float below 129
@@ -270,7 +265,7 @@ struct CurveLanes {
 [[gnu::always_inline]] inline V CurveAt(const CurveLanes& c, V x) {
     const V high = _mm_cmpge_ps(x, c.kneeHigh);
     const V knee = _mm_cmpgt_ps(x, c.kneeLow);
-    const V ka = Position(_mm_rcp_ps(x) * c.threshold128, kAboveTop4);
+    const V ka = Position(rcp_estimate_ps(x) * c.threshold128, kAboveTop4);
     const V kk = Position((k128 * x) * c.kneeHighRcp, kKneeTop4);
     const V k = Select(high, ka, kk);
     const __m128i j = _mm_cvttps_epi32(k);
@@ -378,10 +373,10 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                 V up, cap;
             };
             auto bounds = [&](V Gv) __attribute__((always_inline)) {
-                const V z = Gprev * _mm_rcp_ps(drop * Gv);
+                const V z = Gprev * rcp_estimate_ps(drop * Gv);
                 const V up = Select(_mm_cmplt_ps(z, one), zero,
                                     Select(_mm_cmple_ps(z, Set(1.5f)), Set(2.0f) * (z - one), one));
-                return Bounds{up, H0 * _mm_rcp_ps(Gv) - one};
+                return Bounds{up, H0 * rcp_estimate_ps(Gv) - one};
             };
             int k = 0;
             for (; k + 4 <= m; k += 4) {
@@ -432,7 +427,7 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                     T[c] = CurveAt(*g.curve, Max(P[c], one));
                     share[c] = Min(gate * P[c], one);
                     if constexpr (kDynamic)
-                        key[c] = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T[c]) + toUnity);
+                        key[c] = rcp_estimate_ps(awayFromUnity * rcp_estimate_ps(T[c]) + toUnity);
                     else
                         key[c] = k64 * T[c];
                 }
@@ -461,15 +456,15 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                 const V capped = Min(z, Q);
                 V xc;
                 if constexpr (S.attackCap == AttackCap::MixedLeft)
-                    xc = ((F * capped) * Lv) * _mm_rcp_ps(z);
+                    xc = ((F * capped) * Lv) * rcp_estimate_ps(z);
                 else if constexpr (S.attackCap == AttackCap::CapFirst)
-                    xc = (capped * z) * _mm_rcp_ps(z);
+                    xc = (capped * z) * rcp_estimate_ps(z);
                 else if constexpr (S.attackCap == AttackCap::RcpFirst)
-                    xc = (z * _mm_rcp_ps(z)) * capped;
+                    xc = (z * rcp_estimate_ps(z)) * capped;
                 else if constexpr (S.detection == KernelDetection::Mixed)
-                    xc = (capped * F) * (_mm_rcp_ps(z) * Lv);
+                    xc = (capped * F) * (rcp_estimate_ps(z) * Lv);
                 else
-                    xc = capped * (_mm_rcp_ps(z) * x);
+                    xc = capped * (rcp_estimate_ps(z) * x);
                 x = Select(isH, xc, x);
             }
             // 6.2, 6.3 Curve, attack or release.
@@ -478,7 +473,7 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
             // Where every lane takes the same side, the other is not worked out.
             const int attacking = _mm_movemask_ps(attack);
             V Xa = X;
-            if (attacking != 0) Xa = X * StepTable(g.attackG, g.attackH, _mm_rcp_ps(h) * (k64 * X));
+            if (attacking != 0) Xa = X * StepTable(g.attackG, g.attackH, rcp_estimate_ps(h) * (k64 * X));
             V Xr = X, ur = u;
             if (kTable && attacking != 15) {
                 // The release inputs: the target (the curve at the peak level), the gate share
@@ -496,7 +491,7 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                         T = CurveAt(*g.curve, (fb * X) * Pv);
                     p = Min(gate * P, one);
                     if constexpr (kDynamic)
-                        k = _mm_rcp_ps(awayFromUnity * _mm_rcp_ps(T) + toUnity);
+                        k = rcp_estimate_ps(awayFromUnity * rcp_estimate_ps(T) + toUnity);
                     else
                         k = k64 * T;
                 }
@@ -505,10 +500,10 @@ void four_gains(Lane (&lanes)[2], const quad::Gains& g, float (&held)[2][4096], 
                 if (_mm_movemask_ps(_mm_andnot_ps(attack, on)) != 0) {
                     V s;
                     if constexpr (kDynamic) {
-                        const V q = StepTable(g.releaseG, g.releaseH, (k * _mm_rcp_ps(X)) * k64);
+                        const V q = StepTable(g.releaseG, g.releaseH, (k * rcp_estimate_ps(X)) * k64);
                         s = t * ((((q * ((one + up * u) * rise)) * p) * p) + linear);
                     } else {
-                        const V q = StepTable(g.releaseG, g.releaseH, _mm_rcp_ps(X) * k);
+                        const V q = StepTable(g.releaseG, g.releaseH, rcp_estimate_ps(X) * k);
                         s = ((t * (one + up * u)) * (p * p)) * q;
                     }
                     ur = Select(on, u + s, u);

@@ -485,7 +485,7 @@ TEST_F(Mb3Process, CouplingOnlyPullsDownWhenAsked) {
 // is off (its row still feeds the others), a hand-set row and both pull-down settings.
 float coupling_reciprocal(float a) {
     const __m128 v = _mm_set1_ps(a);
-    const __m128 r = _mm_rcp_ps(v);
+    const __m128 r = rcp_estimate_ps(v);
     return _mm_cvtss_f32(_mm_sub_ps(_mm_add_ps(r, r), _mm_mul_ps(v, _mm_mul_ps(r, r))));
 }
 
