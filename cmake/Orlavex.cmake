@@ -1,3 +1,11 @@
+# The standard headers most of the program's files include, precompiled once for each folder
+# library of ten files or more: parsing them was about half of a typical file's compile time, in
+# each of the test command's three builds. (One header for all of them would be refused where a
+# library's flags differ from its maker's, as those of the libraries whose packages add -pthread.)
+# Files compiled with options of their own (the kernels' floating-point contraction) take none.
+set(ORLAVEX_LIBRARY_PCH <cstdint> <cstring> <cstdio> <cstdlib> <cmath> <algorithm> <atomic> <mutex> <string>
+    <vector> <xmmintrin.h> <emmintrin.h>)
+
 # orlavex_library(<folder> [DEPS targets...])
 # Builds orlavex_<folder> from every .cpp below the folder (app/main.cpp excepted).
 function(orlavex_library folder)
@@ -10,6 +18,10 @@ function(orlavex_library folder)
     add_library(${target} STATIC ${sources})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
+    list(LENGTH sources count)
+    if(count GREATER_EQUAL 10)
+      target_precompile_headers(${target} PRIVATE ${ORLAVEX_LIBRARY_PCH})
+    endif()
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -30,13 +42,23 @@ function(orlavex_test_compile_options target)
   if(ORLAVEX_SANITIZE STREQUAL "address")
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
   endif()
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+  # One precompiled GoogleTest header for all the test programs (they are compiled alike): the
+  # first target to ask (the thread watch, tests/CMakeLists.txt) makes it, the others reuse it.
+  get_property(pch_owner GLOBAL PROPERTY ORLAVEX_TEST_PCH_OWNER)
+  if(pch_owner)
+    target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h>)
+    set_property(GLOBAL PROPERTY ORLAVEX_TEST_PCH_OWNER ${target})
+  endif()
 endfunction()
 
 # Test files are compiled in batches of ORLAVEX_TEST_BATCH (each file's body in a namespace of
 # its own, see scripts/test_batch.py): most of a test file's compile time is what every test file
-# repeats. Files that are not test files (shared rigs, probes) compile on their own.
-set(ORLAVEX_TEST_BATCH 8 CACHE STRING "Test files compiled together (1: each on its own)")
+# repeats. Files that are not test files (shared rigs, probes) compile on their own. (Batches of 32
+# took a fifth less compile time than batches of 8, at about 1 GB per compiler under the address
+# checks.)
+set(ORLAVEX_TEST_BATCH 32 CACHE STRING "Test files compiled together (1: each on its own)")
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # orlavex_test_sources(<target> <out-var> sources...)
@@ -100,7 +122,7 @@ function(orlavex_test folder)
   orlavex_test_sources(${target} sources ${sources})
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${target} PRIVATE orlavex_${folder} ${ARG_DEPS} orlavex_testsupport
+  target_link_libraries(${target} PRIVATE orlavex_${folder} ${ARG_DEPS} orlavex_testsupport orlavex_thread_watch
                         GTest::gtest_main GTest::gmock)
   orlavex_test_compile_options(${target})
   gtest_discover_tests(${target}

@@ -105,13 +105,18 @@ for i in "${!san_list[@]}"; do
   [ ${#labels[@]} -gt 0 ] || continue
   exclude="$real_server_tests"
   [ "$san" = thread ] && exclude="$exclude|$san_only_address|$san_single_threaded|$thread_known_races"
+  # The address-checked run records which tests ran threads; the thread checker runs only those
+  # (and any that record does not name).
+  threads=()
+  [ "$san" = address ] && threads=(--record-threads "$build-address/threads.txt")
+  [ "$san" = thread ] && [ -s "$build-address/threads.txt" ] && threads=(--threaded-only "$build-address/threads.txt")
   echo "== $san sanitizer: ${labels[*]}"
   # One process a test suite (an instrumented executable takes most of a second to start).
   ASAN_OPTIONS=detect_leaks=1 \
   LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
   python3 "$here/scripts/test_groups.py" "$sbuild" --jobs "$(nproc)" --timeout 600 --exclude "$exclude" \
-          --skip-label long "${labels[@]}"
+          --skip-label long "${threads[@]}" "${labels[@]}"
   took "$san sanitizer suite"
 done
 echo "== total $SECONDS s"

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Runs the test executables of a build one test suite per process, several processes at once.
 
-Usage: test_groups.py BUILD_DIR [--jobs N] [--timeout S] [--exclude REGEX] [--skip-label L] FOLDER...
+Usage: test_groups.py BUILD_DIR [--jobs N] [--timeout S] [--exclude REGEX] [--skip-label L]
+                      [--record-threads FILE | --threaded-only FILE] FOLDER...
 
 The sanitizer runs use this instead of one process per test case: an instrumented executable
 takes most of a second to start, which over some 1,300 cases cost more than the tests. A suite's
 cases run in one process in their order; the instances of a value-parameterised test are spread
 over as many processes as there are jobs. Cases whose full name (Suite.Case) matches the exclusion
 pattern are left out, and so are the cases CTest carries with the label given by --skip-label
-(the `long` runs, which the test command leaves out). Every failing group is printed with the end of its output, and the exit
+(the `long` runs, which the test command leaves out). --record-threads has every test write to FILE
+whether threads ran during it (tests/support/thread_watch.cpp); --threaded-only then runs only the
+cases that FILE says ran threads, and those it does not name. Every failing group is printed with the end of its output, and the exit
 status is 1 if any failed.
 """
 import argparse
@@ -72,18 +75,29 @@ def main():
     ap.add_argument("--timeout", type=float, default=600)
     ap.add_argument("--exclude", default="")
     ap.add_argument("--skip-label", default="")
+    ap.add_argument("--record-threads", default="")
+    ap.add_argument("--threaded-only", default="")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     exclude = re.compile(args.exclude) if args.exclude else None
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
     skipped = labelled(build, args.skip_label) if args.skip_label else set()
+    if args.threaded_only:
+        # Cases that ran without threads in the recording; a case it does not name runs.
+        with open(args.threaded_only, encoding="utf-8") as f:
+            marks = [line.split(" ", 1) for line in f.read().splitlines() if " " in line]
+        threaded = {name for mark, name in marks if mark == "T"}
+        skipped |= {name for mark, name in marks if mark == "-"} - threaded
     work = []
+    left_out = 0
     for folder in args.folders:
         exe = os.path.join(build, "tests", "test_" + folder)
         if not os.path.exists(exe):
             continue
-        cases = [c for c in list_cases(exe) if not (exclude and exclude.search(c)) and c not in skipped]
+        listed = [c for c in list_cases(exe) if not (exclude and exclude.search(c))]
+        cases = [c for c in listed if c not in skipped]
+        left_out += len(listed) - len(cases)
         for key, members in groups_of(cases, args.jobs):
             work.append((folder, exe, key, members))
     # Parameterised groups (the sharded long tests among them) first, then larger groups first,
@@ -91,6 +105,9 @@ def main():
     work.sort(key=lambda w: (not re.search(r"/\d+$", w[2]), -len(w[3])))
 
     env = dict(os.environ, ORLAVEX_SOURCE_DIR=source, ORLAVEX_BINARY_DIR=build)
+    if args.record_threads:
+        open(args.record_threads, "w").close()
+        env["ORLAVEX_THREADED_TESTS"] = os.path.abspath(args.record_threads)
 
     def run(item):
         folder, exe, key, members = item
@@ -122,7 +139,8 @@ def main():
                 failed.append("test_%s %s: %s" % (folder, key, status))
                 print(output[-6000:], flush=True)
     cases = sum(len(w[3]) for w in work)
-    print("%d cases in %d processes, %.0f s" % (cases, len(work), time.monotonic() - started))
+    left = " (%d left out by label or thread record)" % left_out if left_out else ""
+    print("%d cases in %d processes, %.0f s%s" % (cases, len(work), time.monotonic() - started, left))
     if failed:
         print("Failed:\n  " + "\n  ".join(failed))
         return 1
