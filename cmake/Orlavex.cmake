@@ -33,7 +33,9 @@ endfunction()
 # with GoogleTest's header precompiled once per executable: most of a test file's compile time
 # went into that header and into optimising the generated test bodies.
 function(orlavex_test_compile_options target)
-  target_compile_options(${target} PRIVATE -O1 -g1)
+  # -pthread for every test program, as some packages' flags bring it to some: the programs then
+  # share one precompiled header (below), which a differing _REENTRANT would make unusable.
+  target_compile_options(${target} PRIVATE -O1 -g1 -pthread)
   # The undefined-behaviour checks instrument the program's code; on the test code they cost
   # about a third of the address-checked build and check only the tests' own arithmetic.
   # Nor does the test code check its own stack variables for use after their scope: that check
