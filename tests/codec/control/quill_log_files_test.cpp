@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -134,7 +135,7 @@ TEST(QuillLogFiles, FirstLineAfterThreeRotatesToAFileNamedByThatTime) {
     EXPECT_EQ(testsupport::read_file(folder + "/" + expected[1]), "2024-03-10 03:00:01.000     info: after three\n");
 }
 
-// Sparse files of the given sizes (MiB) and ages (days before now).
+// Sparse files of the given sizes (MiB) and ages (days before now; negative: dated ahead).
 struct FolderFile {
     const char* name;
     int64_t mib;
@@ -156,6 +157,8 @@ struct RemovalCase {
     std::vector<FolderFile> files;
     std::vector<std::string> removed;
 };
+
+void PrintTo(const RemovalCase& c, std::ostream* os) { *os << c.label; }
 
 class QuillLogFolderLimit : public testing::TestWithParam<RemovalCase> {};
 
@@ -211,7 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"quillex_2021-01-01_03-00-00.log", 3000, 700},
                      {"quillex_2021-01-02_03-00-00.log", 3000, 699},
                      {"quillex_2021-01-03_03-00-00.log", 3000, 698}},
-                    {"quillex_2021-01-01_03-00-00.log", "quillex_2021-01-02_03-00-00.log"}}),
+                    {"quillex_2021-01-01_03-00-00.log", "quillex_2021-01-02_03-00-00.log"}},
+        // Over the limit, but the only own log is not older than now (a clock set back since it
+        // was written): it is never chosen.
+        RemovalCase{"none_older_than_now",
+                    {{"notes.txt", 1, 900}, {"quillex_2031-01-01_03-00-00.log", 4097, -1}},
+                    {}}),
     [](const testing::TestParamInfo<RemovalCase>& info) { return std::string(info.param.label); });
 
 // A folder below a plain file cannot be made: both failures are printed, lines are dropped, and
