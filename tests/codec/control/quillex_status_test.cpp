@@ -164,11 +164,20 @@ TEST(QuillexStatusThreads, PostsCopiesAndGpsRecordsAreWhole) {
     StatusMessageRing& ring = core->MessageRing();
     auto status = std::make_shared<QuillexStatus>(*core);
     core->SetStatus(status);
-    constexpr int kPosters = 8, kPosts = 300;
+    constexpr int kPosters = 8, kCopiers = 2, kPosts = 300;
+    // The record the host finds before the first update is a whole one too.
+    status->UpdateGpsStatus(record_of(0));
     std::atomic<int> running{kPosters};
+    // Every thread waits at the gate until all have started, so that posts and copies overlap.
+    std::atomic<int> started{0};
+    auto gate = [&] {
+        started.fetch_add(1);
+        while (started.load() < kPosters + kCopiers + 1) std::this_thread::yield();
+    };
     std::vector<std::thread> threads;
     for (int t = 0; t < kPosters; ++t) {
         threads.emplace_back([&, t] {
+            gate();
             for (int i = 0; i < kPosts; ++i) {
                 // A text whose tail repeats its own header.
                 const std::string tag = std::to_string(t) + "." + std::to_string(i) + ";";
@@ -181,13 +190,15 @@ TEST(QuillexStatusThreads, PostsCopiesAndGpsRecordsAreWhole) {
     }
     std::atomic<int> badTexts{0}, badRecords{0}, copies{0};
     std::thread gpsWriter([&] {
-        for (int32_t n = 0; running.load() > 0; ++n) core->GetStatus()->UpdateGpsStatus(record_of(n % 100000));
+        gate();
+        for (int32_t n = 1; running.load() > 0; ++n) core->GetStatus()->UpdateGpsStatus(record_of(n % 100000));
     });
-    for (int c = 0; c < 2; ++c) {
+    for (int c = 0; c < kCopiers; ++c) {
         threads.emplace_back([&] {
             std::vector<char> buffer(sizeof(Texts));
             auto* texts = reinterpret_cast<char(*)[StatusMessageRing::kTextChars]>(buffer.data());
-            while (running.load() > 0) {
+            gate();
+            do {
                 const int n = ring.CopyMessages(texts);
                 for (int k = 0; k < n; ++k) {
                     const std::string m = message_of(texts[k]);
@@ -204,7 +215,7 @@ TEST(QuillexStatusThreads, PostsCopiesAndGpsRecordsAreWhole) {
                 }
                 if (!whole(core->GetStatistics().GetGpsStatus())) badRecords.fetch_add(1);
                 copies.fetch_add(1);
-            }
+            } while (running.load() > 0);
         });
     }
     for (auto& t : threads) t.join();
