@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/allocation_count.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -18,21 +19,8 @@
 
 namespace {
 
-std::atomic<bool> counting_allocations{false};
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-// Counts allocations while a measured pass runs; plain malloc otherwise.
-void* operator new(std::size_t size) {
-    if (counting_allocations.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
+using benchrig::allocations;
+using benchrig::counting_allocations;
 
 struct BenchFields {
     float gain = 1.0f;

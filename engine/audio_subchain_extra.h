@@ -83,12 +83,4 @@ struct AudioSubchainExtra {
     int32_t AM_AsymmetryDirection = 0;
     float AM_AsymmetryHeadroom = 0;
     uint8_t LLB_no_symmetry = 0;
-    int32_t QLX_Version = 0;
-    int32_t QLX_VariableBitrateBits = 0;
-    int32_t QLX_VariableBitrateQuality = 0;
-    int32_t QLX_Bitrate_V0 = 0;
-    int32_t QLX_Bitrate_V1 = 0;
-    int32_t QLX_Bitrate_V4PLUS = 0;
-    int32_t QLX_GpsNmeaDeviceSelection = 0;
-    int32_t QLX_GpsNmeaDeviceBaudrate = 0;
 };

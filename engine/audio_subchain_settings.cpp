@@ -33,11 +33,6 @@ AudioSubchainSettings::AudioSubchainSettings() {
     bs412.compressorBand = new BandRecord();
     bs412.compressor = new Compressor2Settings();
     if (bs412.compressor) setup_stage(*bs412.compressor, bs412.compressorBand, 0);
-    // the first destination slot is enabled.
-    for (int i = 0; i < Codec::kSlots; ++i) {
-        codec.slotEnabled[i] = i == 0;
-        codec.slotPort[i] = 8854;
-    }
 
     azimuth.ApplyPreset(0);
     stereoImage.ApplyPreset(0);

@@ -3,6 +3,7 @@
 // it directly; the synchronisation passes write single fields into it.
 #include <cstdint>
 
+#include "codec/control/quillex_settings_area.h"
 #include "dsp/agc/singleband_settings.h"
 #include "dsp/bass/bass_settings.h"
 #include "dsp/dadiruzadud/dadiruzadud_settings.h"
@@ -314,20 +315,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float topSliderTime = 0.3f, voiceThreshold = 0.6f, musicThreshold = 0.8f, decisionSpeed = 1.0f;
     } voiceDetection;
     // Composite codec.
-    struct Codec {
-        static constexpr int kSlots = 100;
-        uint8_t encoderEnabled = 0;
-        uint8_t slotEnabled[kSlots];
-        int32_t slotPort[kSlots];
-        uint8_t plusEnabled = 0, variableBitrate = 0;
-        float resetInterval = 0.5f;
-        uint8_t passwordProtect = 0;
-        int32_t redundancyPacketDelay = 64, redundancyPacketOverhead = 4;
-        float maxKbitPerSecond = 100.0f;
-        uint8_t gpsStamping = 0;
-        float gpsStampingDelay = 0.05f, gpsClockOffset = 0.0f;
-        void* hostSettings = nullptr;  // the host's codec settings (not owned)
-    } codec;
+    QuillexSettingsArea codec;
     // Hear switches (the highs enhancer and exciter share one).
     struct {
         uint8_t pnr = 0, zivirazid = 0, dequantizer = 0, preringingKiller = 0, spectralHole = 0,

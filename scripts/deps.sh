@@ -19,6 +19,8 @@ PACKAGES=(
   libebur128-dev
   # real peers used by the tests
   jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2
+  # a shifted clock for the codec log files' daily rotation
+  faketime
 )
 
 missing=()

@@ -21,7 +21,7 @@ bool QuillexEncoderHandle::InternalBool(int key) const {
     return key >= 0 && key < kInternalSwitches && internalSwitches[key];
 }
 
-QuillexBridge::QuillexBridge(void* area) : codecArea(area) {}
+QuillexBridge::QuillexBridge(QuillexSettingsArea* area) : codecArea(area) {}
 
 QuillexBridge::~QuillexBridge() { delete handle; }
 

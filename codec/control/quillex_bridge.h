@@ -3,6 +3,7 @@
 // The host's link between the engine's codec settings area and the codec library.
 #include <cstdint>
 
+#include "codec/control/quillex_settings_area.h"
 #include "platform/net_interfaces.h"
 #include "platform/aligned.h"
 
@@ -37,7 +38,7 @@ public:
 class QuillexBridge : public AlignedNew<QuillexBridge> {
 public:
     static constexpr int kDestinations = 100;
-    explicit QuillexBridge(void* codecArea);
+    explicit QuillexBridge(QuillexSettingsArea* codecArea);
     ~QuillexBridge();
     QuillexBridge(const QuillexBridge&) = delete;
     QuillexBridge& operator=(const QuillexBridge&) = delete;
@@ -57,7 +58,7 @@ public:
     int32_t streamSampleRate = 0;  // the codec's stream settings: sample rate of the pieces
 
     QuillexEncoderHandle* handle = nullptr;  // owned
-    void* codecArea = nullptr;                // view of the audio settings object's codec area
+    QuillexSettingsArea* codecArea = nullptr;  // view of the audio settings object's codec area
     void* statusParam = nullptr;
     struct Destination {
         uint8_t enabled = 0;

@@ -234,11 +234,20 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(codec.plusEnabled, 0), F(codec.variableBitrate, 0), F(codec.resetInterval, 0.5f),
         F(codec.passwordProtect, 0), F(codec.redundancyPacketDelay, 64), F(codec.redundancyPacketOverhead, 4),
         F(codec.maxKbitPerSecond, 100), F(codec.gpsStamping, 0), F(codec.gpsStampingDelay, 0.05f),
-        F(codec.gpsClockOffset, 0),
+        F(codec.gpsClockOffset, 0), F(codec.streamFormat, 3), F(codec.slotPort[99], 8854), F(codec.vbrBits, 32),
+        F(codec.vbrQuality, 0), F(codec.bitrateV0, 320), F(codec.bitrateV1, 320), F(codec.bitratePlus, 256),
+        F(codec.hostSampleRate, 192000), F(codec.rateLimiterOn, 1), F(codec.totalBitrate, 0),
+        F(codec.gpsDevice, -1), F(codec.gpsBaudRate, 9600), F(codec.keyPresent, 0), F(codec.displayOffset, 0),
+        F(codec.slotInterface[0], 0),
         F(hear.pnr, 0), F(hear.zivirazid, 0), F(hear.highs, 0), F(hear.singleband2, 0), F(hear.bandpass, 0),
     };
     for (const Field& f : fields) EXPECT_EQ(f.actual, f.expected) << f.name;
     EXPECT_EQ(s->codec.hostSettings, nullptr);
+    EXPECT_EQ(s->codec.cpuMask, ~0ull);
+    // Every text of the codec area starts empty.
+    for (const char* t : {s->codec.slotHost[0], s->codec.slotHost[99], s->codec.slotInterfaceText[0],
+                          s->codec.slotName[99], s->codec.gpsDevicePath, s->codec.key, s->codec.password, s->codec.hash})
+        EXPECT_STREQ(t, "");
 }
 
 TEST_F(AudioSubchainSettingsTest, OldMultibandCentreFrequenciesDouble) {

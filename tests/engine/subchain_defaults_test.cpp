@@ -652,8 +652,8 @@ TEST_F(SubchainDefaultsTest, FreshEngineValues) {
     EXPECT_EQ(s->streamingStereo.filterStart, 1000.0f);
     EXPECT_EQ(s->streamingStereo.filterEnd, 1400.0f);
     EXPECT_NEAR(s->streamingStereo.maxAngle, 8.0 / 9.0, 1e-6);
-    EXPECT_EQ(s->extra.QLX_GpsNmeaDeviceSelection, -1);
-    EXPECT_EQ(s->extra.QLX_GpsNmeaDeviceBaudrate, 9600);
+    EXPECT_EQ(s->codec.gpsDevice, -1);
+    EXPECT_EQ(s->codec.gpsBaudRate, 9600);
     EXPECT_EQ(s->highsEnhancer.volume, 1.0f);
     EXPECT_EQ(s->highsEnhancer.startFrequency[1], 9200.0f);
     EXPECT_EQ(s->bassExciter.startFrequency[1], 0.0f);
