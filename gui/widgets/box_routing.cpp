@@ -85,7 +85,7 @@ void Box::AttachChildMessages(Box* child) {
 bool Box::DispatchMessage(int message, WidgetWindow* window) {
     const uint64_t bit = bit_of(message);
     if (!bit) return false;
-    if (window) ++window->boxesVisited;
+    if (window && ((subtreeMessages & bit) || has_handler(this, bit))) ++window->boxesVisited;
     if (subtreeMessages & bit) {
         if (DispatchToChildren(message, window)) return true;
     } else if (!has_handler(this, bit)) {

@@ -30,8 +30,11 @@ struct Clear {
 };
 
 TEST(BoxTreeTest, SurfaceAndEmptinessDecideHidden) {
-    InterfaceBase root;
+    // Styles outlive the boxes that use them (the window destroys its styles last).
     Clear clear;
+    ColourStyle bordered;
+    SizeStyle border;
+    InterfaceBase root;
     Box bare, framed, plain;
     Box filler1, filler2, filler3;
     for (Box* b : {&bare, &framed, &plain}) root.AddChild(b);
@@ -41,10 +44,8 @@ TEST(BoxTreeTest, SurfaceAndEmptinessDecideHidden) {
     EXPECT_TRUE(bare.hidden);  // no surface and only a filler
 
     // The same with a visible border stays shown.
-    ColourStyle bordered;
     bordered.SetBackgroundAlpha(0.0f);
     bordered.SetBorderAlpha(200.0f / 255.0f);
-    SizeStyle border;
     border.SetBorder(1, 1, 1, 1);
     framed.SetSizeStyle(&border);
     framed.SetColourStyle(&bordered);
