@@ -2,11 +2,15 @@
 // picture kept beside the tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "gui/widgets/draw_buffer.h"
 #include "gui/png_golden.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -144,8 +148,7 @@ TEST(DrawBufferTest, BlitAndCoverageCopyOnlyTheOverlap) {
 
 // Every primitive once, in a small picture: fills, frames (plain, translucent, fading), an
 // opaque and a premultiplied image, glyph-like coverage, each partly cut by the clip.
-TEST(DrawBufferTest, PrimitivesPicture) {
-    DrawBufferBase b;
+void draw_primitives(DrawBufferBase& b) {
     b.Resize(Point{96, 64});
     b.Fill(0xFF203040);
     b.FillRect(4, 4, 40, 24, 0xFFE0C020);
@@ -173,7 +176,37 @@ TEST(DrawBufferTest, PrimitivesPicture) {
         }
     b.DrawCoverage(ring.data(), Point{20, 20}, Point{30, 38}, 0xFFFFFFFF);
     b.DrawCoverage(ring.data(), Point{20, 20}, Point{84, 50}, 0xC0FFE000);  // past the right edge
+}
+
+TEST(DrawBufferTest, PrimitivesPicture) {
+    DrawBufferBase b;
+    draw_primitives(b);
     EXPECT_TRUE(golden::matches_golden("draw_buffer_primitives", b.pixels.data(), 96, 64));
+}
+
+// A picture one pixel off fails, and leaves the actual picture and a difference picture that
+// marks just that pixel.
+TEST(DrawBufferTest, AMismatchLeavesTheActualAndADifferencePicture) {
+    if (const char* update = std::getenv("ORLAVEX_UPDATE_GOLDENS"); update && std::string(update) == "1")
+        GTEST_SKIP() << "goldens are being rewritten";
+    DrawBufferBase b;
+    draw_primitives(b);
+    b.Row(20)[30] ^= 0x00010000u;
+    testsupport::TempDir dir;
+    testsupport::ScopedChdir into(dir.path());
+    const ::testing::AssertionResult result =
+        golden::matches_golden("draw_buffer_primitives", b.pixels.data(), 96, 64);
+    ASSERT_FALSE(result);
+    EXPECT_NE(std::string(result.message()).find("1 pixels differ"), std::string::npos) << result.message();
+    std::vector<uint32_t> actual, diff;
+    int w = 0, h = 0;
+    ASSERT_TRUE(golden::read_png(dir.file("draw_buffer_primitives.actual.png"), actual, w, h));
+    EXPECT_EQ(actual, std::vector<uint32_t>(b.pixels.begin(), b.pixels.begin() + 96 * 64));
+    ASSERT_TRUE(golden::read_png(dir.file("draw_buffer_primitives.diff.png"), diff, w, h));
+    ASSERT_EQ(diff.size(), b.pixels.size());
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x)
+            ASSERT_EQ(diff[static_cast<size_t>(y * 96 + x)] == 0xFFFF0000u, x == 30 && y == 20) << x << "," << y;
 }
 
 }  // namespace
