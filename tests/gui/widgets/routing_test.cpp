@@ -12,6 +12,7 @@
 #include "gui/controls/text_entry_field.h"
 #include "gui/pages/interface_base.h"
 #include "gui/widgets/box.h"
+#include "gui/widgets/colour_style.h"
 #include "gui/widgets/control_functions.h"
 #include "gui/widgets/gui_message.h"
 #include "gui/widgets/widget_window.h"
@@ -259,6 +260,51 @@ TEST_F(RoutingTest, CallbacksReachOverridesAndReplaceEachOther) {
     EXPECT_FALSE(Send(MSG_COPY, Point{5, 5}));
     EXPECT_EQ(log, std::vector<std::string>{"box again"});
     EXPECT_TRUE(box->handler.Invoke(&window));  // the first still works on its own
+}
+
+// Hit tests: a layer that lets the pointer through answers only where a child of it lies, a box
+// painting nothing of its own only where its children are, and neither takes the hover there.
+TEST_F(RoutingTest, HitTestsLookThroughLayersAndBoxesWithoutSurface) {
+    LogBox* page = Add(root, "page", Rect{0, 200, 0, 200});
+    LogBox* layer = Add(root, "layer", Rect{0, 200, 0, 200});
+    LogBox* floater = Add(*layer, "floater", Rect{150, 190, 150, 190});
+    layer->SetHitChildrenOnly(true);
+    ColourStyle clear;
+    clear.SetBackgroundAlpha(0.0f);
+    clear.SetBorderAlpha(0.0f);
+    LogBox* group = Add(*page, "group", Rect{10, 110, 10, 110});
+    LogBox* knob = Add(*group, "knob", Rect{20, 40, 20, 40});
+    group->SetColourStyle(&clear);
+    for (LogBox* b : {page, layer, floater, group, knob}) b->Handle({MSG_LEFT_DOWN});
+    ASSERT_EQ(group->VisibleRect(), (Rect{20, 40, 20, 40}));
+
+    struct Case {
+        Point at;
+        bool layerUnder, floaterUnder, groupUnder, layerContent;
+        Box* hoverAtPage;  // the hovered box that the page's handler sees
+    } cases[] = {
+        {{30, 30}, false, false, true, false, page},      // on the knob: the knob took it, the page has it now
+        {{80, 80}, false, false, false, false, page},     // inside the group but beside the knob
+        {{160, 160}, true, true, false, true, &root},     // on the floater: the layer passed it up
+        {{195, 195}, false, false, false, false, page},   // the layer's own corner lets it through
+    };
+    for (const Case& c : cases) {
+        page->hoveredSeen.clear();
+        window.pointerPosition = c.at;
+        EXPECT_EQ(layer->IsUnderPointer(), c.layerUnder) << c.at.x;
+        EXPECT_EQ(floater->IsUnderPointer(), c.floaterUnder) << c.at.x;
+        EXPECT_EQ(group->IsUnderPointer(), c.groupUnder) << c.at.x;
+        EXPECT_EQ(layer->IsPointerInContent(), c.layerContent) << c.at.x;
+        Send(MSG_LEFT_DOWN, c.at);
+        ASSERT_EQ(page->hoveredSeen.size(), 1u);
+        EXPECT_EQ(page->hoveredSeen[0], c.hoverAtPage) << c.at.x;
+    }
+    // The layer never takes the hover for itself, even where it answers hit tests.
+    window.pointerPosition = Point{160, 160};
+    Send(MSG_LEFT_DOWN, Point{160, 160});
+    EXPECT_EQ(floater->hoveredSeen.back(), floater);
+    EXPECT_EQ(layer->hoveredSeen.back(), layer);  // handed up from the floater, not taken
+    group->ClearColourStyle();
 }
 
 // ---- Wheel gestures, on a clock of the test's own ----
