@@ -268,6 +268,7 @@ TEST_F(RoutingTest, HitTestsLookThroughLayersAndBoxesWithoutSurface) {
     LogBox* page = Add(root, "page", Rect{0, 200, 0, 200});
     LogBox* layer = Add(root, "layer", Rect{0, 200, 0, 200});
     LogBox* floater = Add(*layer, "floater", Rect{150, 190, 150, 190});
+    Add(*layer, "label", Rect{150, 190, 10, 40});  // takes no message
     layer->SetHitChildrenOnly(true);
     ColourStyle clear;
     clear.SetBackgroundAlpha(0.0f);
@@ -286,6 +287,7 @@ TEST_F(RoutingTest, HitTestsLookThroughLayersAndBoxesWithoutSurface) {
         {{30, 30}, false, false, true, false, page},      // on the knob: the knob took it, the page has it now
         {{80, 80}, false, false, false, false, page},     // inside the group but beside the knob
         {{160, 160}, true, true, false, true, &root},     // on the floater: the layer passed it up
+        {{160, 20}, true, false, false, true, page},      // on the label: the layer does not take it
         {{195, 195}, false, false, false, false, page},   // the layer's own corner lets it through
     };
     for (const Case& c : cases) {
