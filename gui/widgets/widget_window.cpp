@@ -159,6 +159,7 @@ bool WidgetWindow::RequestPaste() { return false; }
 int WidgetWindow::ReadPastedText(CodePoints&, int64_t, int64_t) { return 0; }
 void WidgetWindow::CopyToClipboard(const CodePoints&) {}
 void WidgetWindow::ShowPointer(bool) {}
+void WidgetWindow::WarpPointer(Point) {}
 
 void set_pointer_hidden(bool hidden) {
     if (WidgetWindow::pointerHidden == hidden) return;

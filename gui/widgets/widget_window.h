@@ -84,6 +84,8 @@ public:
     virtual void CopyToClipboard(const CodePoints& text);
     // Hides or shows the pointer on the screen.
     virtual void ShowPointer(bool shown);
+    // Moves the pointer to a place in the window (a fine drag keeps it where it was hidden).
+    virtual void WarpPointer(Point place);
 
     // ---- State ----
     Box* hoveredBox = nullptr;
