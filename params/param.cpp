@@ -219,11 +219,11 @@ void Param::UpdateControls() {
     }
     if (stateChanged.Take(0)) {
         for (ParamControlBase* link : dependents)
-            if (link->widget) link->widget->UpdateState();
+            if (link->widget) link->widget->UpdateActiveState();
     }
     if (TakeContentChanged(0)) {
         for (ParamControlBase* link : controls)
-            if (link->widget) link->widget->UpdateContent();
+            if (link->widget) link->widget->UpdateOptions();
     }
     if (changed.Take(0)) {
         for (ParamControlBase* link : controls)
@@ -400,7 +400,7 @@ size_t Param::DependentCount() {
 void Param::UpdateDependentStates() {
     std::lock_guard<std::mutex> lock(linksMutex);
     for (ParamControlBase* link : dependents)
-        if (link->widget) link->widget->UpdateState();
+        if (link->widget) link->widget->UpdateActiveState();
 }
 
 bool Param::OnHelpRequested() {

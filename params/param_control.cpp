@@ -32,7 +32,7 @@ ParamControlBase::ParamControlBase(Param* param_, ParamWidget* widget_, Param* w
         watched_param->AddDependent(this);
         mark_has_controls(watched_param);
     }
-    if (widget) widget->controller = this;
+    if (widget) widget->paramControl = this;
 }
 
 ParamControlBase::~ParamControlBase() {
@@ -40,7 +40,7 @@ ParamControlBase::~ParamControlBase() {
     if (widget_shown && param) param->liveWatchers.fetch_sub(1);
     if (param) param->RemoveLink(this);
     if (watched_param && watched_param != param) watched_param->RemoveLink(this);
-    if (widget && widget->controller == this) widget->controller = nullptr;
+    if (widget && widget->paramControl == this) widget->paramControl = nullptr;
 }
 
 Param* ParamControlBase::GetParam() { return param; }
@@ -59,21 +59,21 @@ void ParamControlBase::Refresh() {
         if (watched_param) watched_param->stateChanged.Take(0);
     }
     widget->SetHiddenByModel(p->IsHiddenInScope(0));
-    widget->UpdateContent();
+    widget->UpdateOptions();
     widget->UpdateValue();
-    widget->UpdateState();
+    widget->UpdateActiveState();
     widget->SetEnabled(p->IsIncluded(0));
     if (watched_param && watched_param->stateChanged.Take(0)) watched_param->UpdateDependentStates();
     refreshed = true;
 }
 
-void ParamControlBase::AttachHelpText(ParamWidget* target, WidgetContext* context) {
+void ParamControlBase::AttachHelpText(ParamWidget* target, VisualSources* sources) {
     Param* p = GetParam();
     if (!p || !target) return;
     if (p->id < 1 || p->id > kLastParamId) return;
     ParamOwner* owner = p->GetModel();
     if (!owner || owner->HelpText(p->id)[0] == '\0') return;
-    target->AddContextAction(context, kContextActionHelp, &help_action);
+    target->AddContextAction(sources, CA_WHAT_IS_THIS, &help_action);
     owner->SizeHelpBox(p);
 }
 

@@ -26,11 +26,11 @@ public:
     virtual Param* GetParam();
 
     // Pushes the complete state of the parameter into the widget (window scope): hidden
-    // state, content, value, state and the enabled state.
+    // state, options, value, active state and the enabled state.
     void Refresh();
     // Adds the help entry to the widget's context menu when the parameter has a help text,
     // and has the model's help box reserve room for it.
-    void AttachHelpText(ParamWidget* widget, WidgetContext* context);
+    void AttachHelpText(ParamWidget* widget, VisualSources* sources);
     // Called by the widget whenever its effective visibility flips; counts the parameter's
     // live watchers.
     void SetWidgetShown(bool shown);

@@ -5,11 +5,19 @@
 #include "params/control_function.h"
 
 class ParamControlBase;
-// The window-side context in which a widget's context menu is built (may be null).
-struct WidgetContext;
+// The bundle every widget constructor receives (gui/pages/visual_sources.h); may be null.
+struct VisualSources;
 
-// Kinds of context-menu entries.
-constexpr int kContextActionHelp = 5;
+// Kinds of context-menu entries, in the menu's order.
+enum ContextAction : int {
+    CA_TYPE_VALUE = 0,
+    CA_PASTE = 1,
+    CA_COPY = 2,
+    CA_RESET_LAST_LOADED = 3,
+    CA_RESET_FACTORY = 4,
+    CA_WHAT_IS_THIS = 5,
+};
+constexpr int kContextActionKinds = 6;
 
 class ParamWidget {
 public:
@@ -19,18 +27,19 @@ public:
     virtual void SetEnabled(bool enabled) = 0;
     // Re-reads the value from the parameter.
     virtual void UpdateValue() = 0;
-    // Re-reads the parameter's content (option list, preset list).
-    virtual void UpdateContent() = 0;
-    // Re-reads the state of a parameter the widget depends on.
-    virtual void UpdateState() = 0;
+    // Re-reads the parameter's option set (option list, preset list).
+    virtual void UpdateOptions() = 0;
+    // Re-reads the active state of the parameter (or of the second parameter it watches).
+    virtual void UpdateActiveState() = 0;
     // Sets the hidden-by-model flag; the widget re-evaluates its visibility and, when its
-    // effective visibility flips, tells its controller (ParamControlBase::SetWidgetShown).
+    // effective visibility flips, tells its control link (ParamControlBase::SetWidgetShown).
     virtual void SetHiddenByModel(bool hidden) = 0;
-    // Adds an entry of a kind to the widget's context menu; the action is not owned and must
-    // live as long as the widget (the controller's actions do).
-    virtual void AddContextAction(WidgetContext* context, int kind, ControlFunctionBase<>* action) = 0;
+    // Registers a context-menu action of a kind, with no availability and no label callback and
+    // no reserved label width; the action is not owned and must live as long as the widget (the
+    // link's actions do).
+    virtual void AddContextAction(VisualSources* sources, int kind, ControlFunctionBase* action) = 0;
 
     // The control link that drives the widget: set by the link's constructor, cleared by its
-    // destructor. The widget owns it.
-    ParamControlBase* controller = nullptr;
+    // destructor. A link still set when the widget goes is deleted with it.
+    ParamControlBase* paramControl = nullptr;
 };

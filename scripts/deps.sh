@@ -15,6 +15,8 @@ PACKAGES=(
   python3 python3-numpy python3-scipy python3-matplotlib
   # speech of the end-to-end test programme
   espeak-ng
+  # pictures of the drawing tests
+  libpng-dev
   # loudness oracle of the meter tests
   libebur128-dev
   # real peers used by the tests

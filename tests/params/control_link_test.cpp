@@ -56,9 +56,9 @@ TEST(ControllerTest, RefreshPushesEverythingAndSpendsThePendingFlags) {
     watched->stateChanged.MarkAll();
     p->SetIncluded(false);
     link->Refresh();
-    EXPECT_EQ(widget.calls, (std::vector<std::string>{"content", "value", "state", "disable"}));
+    EXPECT_EQ(widget.calls, (std::vector<std::string>{"options", "value", "active", "disable"}));
     EXPECT_TRUE(link->refreshed);
-    EXPECT_FALSE(widget.IsHiddenByModel());
+    EXPECT_FALSE(widget.hiddenByModel);
     EXPECT_FALSE(p->changed.Get(0));
     EXPECT_FALSE(p->redraw.Get(0));
     EXPECT_FALSE(p->valueChanged.Get(0));
@@ -71,9 +71,9 @@ class SelfRefreshingBox : public RecordingBox {
 public:
     void UpdateValue() override {
         RecordingBox::UpdateValue();
-        if (inside || !controller) return;
+        if (inside || !paramControl) return;
         inside = true;
-        controller->Refresh();
+        paramControl->Refresh();
         inside = false;
     }
     bool inside = false;
@@ -95,8 +95,8 @@ TEST(ControllerTest, RefreshInsideThePeriodicUpdateLeavesTheFlagsAndRefreshesWat
     model.PeriodicUpdate();
     // The model pushed the value, the widget refreshed itself in full, and the watched
     // parameter's state change reached the widgets of all its dependents.
-    EXPECT_EQ(widget.calls, (std::vector<std::string>{"value", "content", "value", "state", "enable", "state"}));
-    EXPECT_EQ(other.calls, (std::vector<std::string>{"state"}));
+    EXPECT_EQ(widget.calls, (std::vector<std::string>{"value", "options", "value", "active", "enable", "active"}));
+    EXPECT_EQ(other.calls, (std::vector<std::string>{"active"}));
     EXPECT_FALSE(watched->stateChanged.Get(0));
 }
 
@@ -110,13 +110,13 @@ TEST(ControllerTest, HelpEntryOpensTheHelpBoxWithCaptionAndText) {
     RecordingBox a, b, c;
     auto* withHelp = new ParamControlBase(bypass, &a);
     withHelp->AttachHelpText(&a, nullptr);
-    EXPECT_EQ(a.ContextActionCount(kContextActionHelp), 1);
+    ASSERT_NE(a.GetContextAction(CA_WHAT_IS_THIS), nullptr);
     const HelpBoxRecord sized = model.GetHelpBox();
     EXPECT_EQ(sized.titleCapacity, 6);
     EXPECT_GT(sized.messageCapacity, 20);
     EXPECT_TRUE(sized.title.empty());
 
-    EXPECT_TRUE(a.InvokeContextAction(kContextActionHelp));
+    EXPECT_TRUE(a.GetContextAction(CA_WHAT_IS_THIS)->Invoke(nullptr));
     const HelpBoxRecord shown = model.GetHelpBox();
     EXPECT_EQ(shown.title, "Bypass");
     EXPECT_EQ(static_cast<int>(shown.message.size()), sized.messageCapacity);
@@ -125,11 +125,10 @@ TEST(ControllerTest, HelpEntryOpensTheHelpBoxWithCaptionAndText) {
     // No help text, identifier 0: no entry.
     auto* noText = new ParamControlBase(plain, &b);
     noText->AttachHelpText(&b, nullptr);
-    EXPECT_EQ(b.ContextActionCount(kContextActionHelp), 0);
+    EXPECT_EQ(b.GetContextAction(CA_WHAT_IS_THIS), nullptr);
     auto* idZero = new ParamControlBase(zero, &c);
     idZero->AttachHelpText(&c, nullptr);
-    EXPECT_EQ(c.ContextActionCount(kContextActionHelp), 0);
-    EXPECT_FALSE(c.InvokeContextAction(kContextActionHelp));
+    EXPECT_EQ(c.GetContextAction(CA_WHAT_IS_THIS), nullptr);
 }
 
 TEST(ControllerTest, FieldStateOfATextFieldWithoutHashPartner) {

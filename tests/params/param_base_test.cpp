@@ -2,6 +2,7 @@
 // widgets, and the state setters with their follow-up flags.
 #include <gtest/gtest.h>
 
+#include "gui/pages/interface_base.h"
 #include "test_params.h"
 
 using namespace paramtest;
@@ -112,9 +113,9 @@ TEST_F(ParamBaseTest, UpdateControlsPushesEachFlagToTheRightWidgets) {
     p->SetIncluded(false);            // value changed flags
     p->SetValue(3.0f);                // changed
     model.PeriodicUpdate();
-    EXPECT_EQ(own.box->calls, (std::vector<std::string>{"state", "value", "disable"}));
-    EXPECT_TRUE(own.box->IsHiddenByModel());
-    EXPECT_EQ(watcher.box->calls, std::vector<std::string>{"state"});
+    EXPECT_EQ(own.box->calls, (std::vector<std::string>{"active", "value", "disable"}));
+    EXPECT_TRUE(own.box->hiddenByModel);
+    EXPECT_EQ(watcher.box->calls, std::vector<std::string>{"active"});
 }
 
 TEST_F(ParamBaseTest, SetVisibleFollowsRightsOrAsksForLayouts) {
@@ -220,8 +221,12 @@ TEST_F(ParamBaseTest, LiveDisplaysRegisterOnceAndRefreshOnlyWhileWatched) {
     EXPECT_EQ(model.ParamsWithWidgets(), 1);
     model.PeriodicUpdate();
     EXPECT_TRUE(d->refreshes.empty());
+    // Detached widgets are not shown; attached to the shown root they are.
     a.box->SetHiddenByModel(false);
-    b.box->SetHiddenByModel(false);
+    EXPECT_EQ(d->liveWatchers.load(), 0);
+    InterfaceBase root;
+    root.AddChild(a.box.get());
+    root.AddChild(b.box.get());
     b.box->SetHiddenByModel(false);
     EXPECT_EQ(d->liveWatchers.load(), 2);
     model.PeriodicUpdate();

@@ -86,8 +86,8 @@ public:
         calls.push_back(e ? "enable" : "disable");
     }
     void UpdateValue() override { calls.push_back("value"); }
-    void UpdateContent() override { calls.push_back("content"); }
-    void UpdateState() override { calls.push_back("state"); }
+    void UpdateOptions() override { calls.push_back("options"); }
+    void UpdateActiveState() override { calls.push_back("active"); }
     std::vector<std::string> calls;
 };
 

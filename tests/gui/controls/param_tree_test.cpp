@@ -127,15 +127,15 @@ TEST(PageTreeTest, RowStatesForAScope) {
     EXPECT_EQ(child->GetToggleState(), 3);  // inherits: titled rows show the alternative icon
     EXPECT_TRUE(child->alternativeIcon);
     EXPECT_EQ(untitled->GetToggleState(), 2);
-    EXPECT_TRUE(untitled->IsHiddenByModel());
-    EXPECT_FALSE(root->widget->IsHiddenByModel());
+    EXPECT_TRUE(untitled->hiddenByModel);
+    EXPECT_FALSE(root->widget->hiddenByModel);
     EXPECT_TRUE(child->enabled);
 
     // The page is closed to the scope: every row below goes with it.
     top->SetPageFlag(4, false);
     ParamTreeNode::ForwardEvent(root, 0, 4, 0, &selection);
     EXPECT_EQ(root->widget->GetToggleState(), 0);
-    EXPECT_TRUE(root->widget->IsHiddenByModel());
+    EXPECT_TRUE(root->widget->hiddenByModel);
     EXPECT_FALSE(child->enabled);
 
     ParamTreeNode::CollapseAll(root);

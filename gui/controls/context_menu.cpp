@@ -1,0 +1,3 @@
+#include "gui/controls/context_menu.h"
+
+void ContextMenu::SetItemWidth(int, Box*, int32_t) {}

@@ -1,0 +1,19 @@
+#pragma once
+// The root of the interface: a box without parent that counts as shown unless it is hidden
+// itself, and that notes when the area answering hit tests below it changed.
+#include "gui/widgets/box.h"
+
+class InterfaceBase : public Box {
+public:
+    // Shown from the start (a root has no parent to show it).
+    InterfaceBase() { UpdateEffectivelyHidden(); }
+
+    // Its own hidden flag, else the parent's state, else (no parent, the usual case) shown.
+    bool ComputeEffectivelyHidden() override { return hidden || (parent && parent->effectivelyHidden); }
+    // Sets the flag and forwards to a parent when there is one.
+    void NotifyHitTestChanged() override;
+    // Whether the hit-test area changed since the last call; clears the flag.
+    bool TakeHitTestChanged();
+
+    bool hitTestChanged = false;
+};

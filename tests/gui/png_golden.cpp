@@ -1,0 +1,81 @@
+#include "gui/png_golden.h"
+
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "support/test_support.h"
+
+namespace golden {
+
+bool read_png(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+    // The words' bytes in memory are blue, green, red, alpha.
+    image.format = PNG_FORMAT_BGRA;
+    pixels.assign(static_cast<size_t>(image.width) * image.height, 0);
+    if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    width = static_cast<int>(image.width);
+    height = static_cast<int>(image.height);
+    return true;
+}
+
+bool write_png(const std::string& path, const uint32_t* pixels, int width, int height) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = PNG_FORMAT_BGRA;
+    return png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr) != 0;
+}
+
+::testing::AssertionResult matches_golden(const std::string& name, const uint32_t* pixels, int width, int height) {
+    const std::string goldenPath = testsupport::source_file("tests/gui/goldens/" + name + ".png");
+    const char* update = std::getenv("ORLAVEX_UPDATE_GOLDENS");
+    if (update && std::strcmp(update, "1") == 0) {
+        if (!write_png(goldenPath, pixels, width, height))
+            return ::testing::AssertionFailure() << "cannot write " << goldenPath;
+        return ::testing::AssertionSuccess() << "rewrote " << goldenPath;
+    }
+    std::vector<uint32_t> expected;
+    int w = 0;
+    int h = 0;
+    const bool read = read_png(goldenPath, expected, w, h);
+    int differing = 0;
+    std::vector<uint32_t> diff(static_cast<size_t>(width) * height);
+    if (read && w == width && h == height) {
+        for (size_t i = 0; i < diff.size(); ++i) {
+            if (expected[i] == pixels[i]) {
+                diff[i] = 0xFF000000u | ((pixels[i] >> 2) & 0x3F3F3Fu);
+            } else {
+                diff[i] = 0xFFFF0000u;
+                ++differing;
+            }
+        }
+        if (differing == 0) return ::testing::AssertionSuccess();
+    }
+    const std::string actualPath = name + ".actual.png";
+    const std::string diffPath = name + ".diff.png";
+    write_png(actualPath, pixels, width, height);
+    std::ostringstream why;
+    if (!read) {
+        why << "cannot read " << goldenPath;
+    } else if (w != width || h != height) {
+        why << goldenPath << " is " << w << "x" << h << ", the drawing " << width << "x" << height;
+    } else {
+        write_png(diffPath, diff.data(), width, height);
+        why << differing << " pixels differ from " << goldenPath << "; difference in " << diffPath;
+    }
+    return ::testing::AssertionFailure() << why.str() << "; actual picture in " << actualPath
+                                         << " (ORLAVEX_UPDATE_GOLDENS=1 rewrites the golden)";
+}
+
+}  // namespace golden
