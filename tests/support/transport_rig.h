@@ -90,6 +90,13 @@ public:
         }
         return true;
     }
+    // The next count datagrams, each waited for at most ms (fewer when they stop coming).
+    std::vector<Datagram> Take(size_t count, int ms = 5000) {
+        std::vector<Datagram> all;
+        Datagram d;
+        while (all.size() < count && Next(d, ms)) all.push_back(d);
+        return all;
+    }
     // Every datagram that arrives within ms of the one before.
     std::vector<Datagram> Drain(int ms = 300) {
         std::vector<Datagram> all;
