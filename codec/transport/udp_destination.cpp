@@ -113,24 +113,17 @@ void SocketManager::BindToInterface(const char* name) {
     std::string text;
     if (family_ == kFamilyIpv6) {
         const InterfaceEntry v6 = get_interface_info(true, n, -1);
-        if (v6.index >= 0 && !v6.ipv6_text.empty()) {
-            text = v6.ipv6_text;
-        } else {
-            const InterfaceEntry v4 = get_interface_info(false, n, -1);
-            if (v4.index < 0) {
-                say(core_, 2, QuillLogger::kError, "Failed to bind to interface {}, interface not found", n);
-                return;
-            }
-            say(core_, 2, QuillLogger::kError,
-                "Binding interface {} to IPV4 address instead of IPV6, IPV6 not available", n);
-            text = v4.ipv4_text;
-        }
-    } else {
+        if (v6.index >= 0 && !v6.ipv6_text.empty()) text = v6.ipv6_text;
+    }
+    if (text.empty()) {
         const InterfaceEntry v4 = get_interface_info(false, n, -1);
         if (v4.index < 0) {
             say(core_, 2, QuillLogger::kError, "Failed to bind to interface {}, interface not found", n);
             return;
         }
+        if (family_ == kFamilyIpv6)
+            say(core_, 2, QuillLogger::kError,
+                "Binding interface {} to IPV4 address instead of IPV6, IPV6 not available", n);
         text = v4.ipv4_text;
     }
     BindToAddress(n, text.c_str());

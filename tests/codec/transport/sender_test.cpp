@@ -241,6 +241,25 @@ TEST(SenderLifecycle, PlacedAndEndsWhileWaiting) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
 }
 
+// A core with its log, a loopback receiver and a sender whose one destination, that receiver, is
+// open once Open returns true.
+struct OneDestination {
+    QuillexCore core{192000, 2040};
+    LogCapture log{core};
+    Receiver rx{"127.0.0.1"};
+    std::unique_ptr<Sender> sender;
+    bool Open() {
+        sender = std::make_unique<Sender>(core);
+        sender->SetAddPause(0);
+        sender->AddDestination("127.0.0.1", rx.PortText().c_str(), "", false);
+        return testsupport::wait_until([&] { return sender->OpenDestinations() == 1; });
+    }
+    void Put(uint32_t number, size_t length, VXP::Priority priority = VXP::Priority::Data) {
+        const auto p = numbered(number, length);
+        sender->Put(p.data(), p.size(), priority);
+    }
+};
+
 struct ThinCase {
     const char* label;
     VXP::Priority priority;
@@ -253,22 +272,16 @@ TEST(SenderRateLimiter, ShedsOnlyLateRedundancy) {
     const ThinCase cases[] = {{"data", VXP::Priority::Data}, {"redundancy", VXP::Priority::Redundancy}};
     for (const ThinCase& c : cases) {
         SCOPED_TRACE(c.label);
-        QuillexCore core(192000, 2040);
-        LogCapture log(core);
-        core.Settings().SetInt(QuillexIntKey::RateLimit, 200000);
-        core.Settings().SetInt(QuillexIntKey::Bitrate, 12800);
-        core.Settings().SetInt(QuillexIntKey::FecRedundancyPackets, 2);
-        Receiver rx("127.0.0.1");
-        Sender sender(core);
-        sender.SetAddPause(0);
-        sender.AddDestination("127.0.0.1", rx.PortText().c_str(), "", false);
-        ASSERT_TRUE(testsupport::wait_until([&] { return sender.OpenDestinations() == 1; }));
+        OneDestination one;
+        QuillexSettings& settings = one.core.Settings();
+        settings.SetInt(QuillexIntKey::RateLimit, 200000);
+        settings.SetInt(QuillexIntKey::Bitrate, 12800);
+        settings.SetInt(QuillexIntKey::FecRedundancyPackets, 2);
+        ASSERT_TRUE(one.Open());
+        const LogCapture& log = one.log;
         constexpr uint32_t kPackets = 100;
-        for (uint32_t i = 0; i < kPackets; ++i) {
-            const auto p = numbered(i, 1000);
-            sender.Put(p.data(), p.size(), c.priority);
-        }
-        const auto got = c.priority == VXP::Priority::Data ? rx.Take(kPackets) : rx.Drain(300);
+        for (uint32_t i = 0; i < kPackets; ++i) one.Put(i, 1000, c.priority);
+        const auto got = c.priority == VXP::Priority::Data ? one.rx.Take(kPackets) : one.rx.Drain(300);
         for (size_t i = 1; i < got.size(); ++i) EXPECT_LT(number_of(got[i - 1]), number_of(got[i]));
         if (c.priority == VXP::Priority::Data) {
             EXPECT_EQ(got.size(), kPackets);
@@ -276,7 +289,15 @@ TEST(SenderRateLimiter, ShedsOnlyLateRedundancy) {
         } else {
             EXPECT_LT(got.size(), kPackets);
             EXPECT_GT(got.size(), 0u);
-            ASSERT_TRUE(log.WaitFor("Bit rate exceeded - rate limiter dropped "));
+            // A redundancy packet on an empty queue is in time: it reports what the last drops
+            // left unreported.
+            one.Put(kPackets, 1000, VXP::Priority::Redundancy);
+            Datagram last;
+            ASSERT_TRUE(one.rx.Next(last));
+            EXPECT_EQ(number_of(last), kPackets);
+            one.core.Log().Log(QuillLogger::kInfo, "marker");
+            ASSERT_TRUE(log.WaitFor("marker"));
+            EXPECT_GE(log.Count("Bit rate exceeded - rate limiter dropped "), 1);
             EXPECT_EQ(dropped_in_lines(log), int(kPackets - got.size()));
         }
         EXPECT_EQ(log.Count("Enabling rate limiter: max 200000 bytes per second"), 1);
@@ -285,21 +306,15 @@ TEST(SenderRateLimiter, ShedsOnlyLateRedundancy) {
 
 // A full ring refuses packets with a line each; with the limit taken off, the rest go out at once.
 TEST(SenderRateLimiter, FullRingAndLimitOff) {
-    QuillexCore core(192000, 2040);
-    LogCapture log(core);
-    core.Settings().SetInt(QuillexIntKey::RateLimit, 20000);  // 50 ms per packet
-    Receiver rx("127.0.0.1");
-    Sender sender(core);
-    sender.SetAddPause(0);
-    sender.AddDestination("127.0.0.1", rx.PortText().c_str(), "", false);
-    ASSERT_TRUE(testsupport::wait_until([&] { return sender.OpenDestinations() == 1; }));
+    OneDestination one;
+    one.core.Settings().SetInt(QuillexIntKey::RateLimit, 20000);  // 50 ms per packet
+    ASSERT_TRUE(one.Open());
     constexpr int kPackets = 300;
-    for (int i = 0; i < kPackets; ++i) {
-        const auto p = numbered(uint32_t(i), 1000);
-        sender.Put(p.data(), p.size(), VXP::Priority::Data);
-    }
-    core.Settings().SetInt(QuillexIntKey::RateLimit, 0);
-    const auto got = rx.Drain(500);
+    for (int i = 0; i < kPackets; ++i) one.Put(uint32_t(i), 1000);
+    one.core.Settings().SetInt(QuillexIntKey::RateLimit, 0);
+    const LogCapture& log = one.log;
+    QuillexCore& core = one.core;
+    const auto got = one.rx.Drain(500);
     core.Log().Log(QuillLogger::kInfo, "marker");
     ASSERT_TRUE(log.WaitFor("marker"));
     const int refused = log.Count("Could not put packet of 1000 bytes in buffer - rate limiter buffer full!");
@@ -313,24 +328,20 @@ TEST(SenderRateLimiter, FullRingAndLimitOff) {
 // reports the clock, sends nothing and restarts the pacing from now; the packet goes with the
 // next pass.
 TEST(SenderRateLimiter, TargetFarAheadRestartsPacing) {
-    QuillexCore core(192000, 2040);
-    LogCapture log(core);
-    core.Settings().SetInt(QuillexIntKey::RateLimit, 1000);  // 200-byte packets: 0.2 s each
-    Receiver rx("127.0.0.1");
-    Sender sender(core);
-    sender.SetAddPause(0);
-    sender.AddDestination("127.0.0.1", rx.PortText().c_str(), "", false);
-    ASSERT_TRUE(testsupport::wait_until([&] { return sender.OpenDestinations() == 1; }));
-    const auto p0 = numbered(0, 200), p1 = numbered(1, 200), p2 = numbered(2, 200);
-    sender.Put(p0.data(), p0.size(), VXP::Priority::Data);
-    sender.Put(p1.data(), p1.size(), VXP::Priority::Data);
+    OneDestination one;
+    one.core.Settings().SetInt(QuillexIntKey::RateLimit, 1000);  // 200-byte packets: 0.2 s each
+    ASSERT_TRUE(one.Open());
+    one.Put(0, 200);
+    one.Put(1, 200);
+    Receiver& rx = one.rx;
+    const LogCapture& log = one.log;
     Datagram d;
     ASSERT_TRUE(rx.Next(d));
     EXPECT_EQ(number_of(d), 0u);
     ASSERT_TRUE(log.WaitFor("Unexpected clock value (NTP sync?), offset "));
-    EXPECT_EQ(transportrig::status_count(core, "Unexpected clock value (NTP sync?), offset "), 1);
+    EXPECT_EQ(transportrig::status_count(one.core, "Unexpected clock value (NTP sync?), offset "), 1);
     EXPECT_FALSE(rx.Next(d, 100));
-    sender.Put(p2.data(), p2.size(), VXP::Priority::Data);
+    one.Put(2, 200);
     ASSERT_TRUE(rx.Next(d));
     EXPECT_EQ(number_of(d), 1u);
 }
@@ -338,22 +349,17 @@ TEST(SenderRateLimiter, TargetFarAheadRestartsPacing) {
 // The meter: 0 for the first 2000 ms after a reset, then the wire bytes (protected: one more than
 // the packet) plus 8 per packet, in bits per second, within 1 %.
 TEST(SenderMeter, SentBitrateAfterTwoSeconds) {
-    QuillexCore core(192000, 2040);
-    core.Settings().SetStringText(QuillexStringKey::CurrentKey, "000102030405060708090a0b0c0d0e0f");
-    core.Settings().SetBool(QuillexBoolKey::ProtectStream, true);
-    Receiver rx("127.0.0.1");
-    Sender sender(core);
-    sender.SetAddPause(0);
-    sender.AddDestination("127.0.0.1", rx.PortText().c_str(), "", false);
-    ASSERT_TRUE(testsupport::wait_until([&] { return sender.OpenDestinations() == 1; }));
+    OneDestination one;
+    one.core.Settings().SetStringText(QuillexStringKey::CurrentKey, "000102030405060708090a0b0c0d0e0f");
+    one.core.Settings().SetBool(QuillexBoolKey::ProtectStream, true);
+    ASSERT_TRUE(one.Open());
+    Sender& sender = *one.sender;
+    Receiver& rx = one.rx;
     const auto resetBefore = Clock::now();
     sender.ResetSentBitrate();
     const auto resetAfter = Clock::now();
     constexpr int kPackets = 20;
-    for (int i = 0; i < kPackets; ++i) {
-        const auto p = numbered(uint32_t(i), 500);
-        sender.Put(p.data(), p.size(), VXP::Priority::Data);
-    }
+    for (int i = 0; i < kPackets; ++i) one.Put(uint32_t(i), 500);
     Datagram d;
     for (int i = 0; i < kPackets; ++i) ASSERT_TRUE(rx.Next(d));
     const double bits = kPackets * (501 + 8) * 8.0;
