@@ -222,30 +222,20 @@ bool UdpDestination::SetQos(bool enable) {
         ok = false;
     }
     const int tclass = enable ? kQosTrafficClass : 0;
+    auto mark = [&](int level, int name, const char* option) {
+        if (set_int_option(socket_, level, name, tclass) == 0) return;
+        const int error = errno;
+        if (core_)
+            core_->Log().Log(QuillLogger::kWarning, "Failed to enable DSCP QoS/{} {} ({})", option, error_text(error, e),
+                             error);
+        ok = false;
+    };
     if (family_ == kFamilyIpv4) {
-        if (set_int_option(socket_, IPPROTO_IP, IP_TOS, tclass) != 0) {
-            const int error = errno;
-            if (core_)
-                core_->Log().Log(QuillLogger::kWarning, "Failed to enable DSCP QoS/IP_TOS {} ({})", error_text(error, e),
-                                 error);
-            ok = false;
-        }
+        mark(IPPROTO_IP, IP_TOS, "IP_TOS");
     } else {
-        if (set_int_option(socket_, IPPROTO_IPV6, IPV6_TCLASS, tclass) != 0) {
-            const int error = errno;
-            if (core_)
-                core_->Log().Log(QuillLogger::kWarning, "Failed to enable DSCP QoS/IP_TCLASS {} ({})",
-                                 error_text(error, e), error);
-            ok = false;
-        }
+        mark(IPPROTO_IPV6, IPV6_TCLASS, "IP_TCLASS");
         // The dual-stack socket's IPv4 packets (v4-mapped addresses) take their class from IP_TOS.
-        if (set_int_option(socket_, IPPROTO_IP, IP_TOS, tclass) != 0) {
-            const int error = errno;
-            if (core_)
-                core_->Log().Log(QuillLogger::kWarning, "Failed to enable DSCP QoS/IP_TOS {} ({})", error_text(error, e),
-                                 error);
-            ok = false;
-        }
+        mark(IPPROTO_IP, IP_TOS, "IP_TOS");
     }
     return ok;
 }

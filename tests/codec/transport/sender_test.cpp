@@ -123,7 +123,9 @@ TEST(SenderLoopback, EveryPacketOnceInOrder) {
                 for (uint32_t i = 0; i < kPackets; ++i) {
                     EXPECT_EQ(got[i].trafficClass, 224);
                     EXPECT_EQ(got[i].bytes.size(), 100 + i + (c.protect ? 1 : 0));
-                    if (!c.protect) EXPECT_EQ(number_of(got[i]), i);
+                    if (!c.protect) {
+                        EXPECT_EQ(number_of(got[i]), i);
+                    }
                 }
             }
             // "localhost": every packet at one of its addresses, once.
@@ -133,7 +135,9 @@ TEST(SenderLoopback, EveryPacketOnceInOrder) {
             ASSERT_EQ(got.size(), kPackets);
             for (uint32_t i = 0; i < kPackets; ++i) {
                 EXPECT_EQ(got[i].trafficClass, 224);
-                if (!c.protect) EXPECT_EQ(number_of(got[i]), i);
+                if (!c.protect) {
+                    EXPECT_EQ(number_of(got[i]), i);
+                }
             }
             // Once: nothing more came to any of them.
             for (Receiver* rx : {&v4, &v6, &unbound}) EXPECT_TRUE(rx->Drain(20).empty());
@@ -141,7 +145,9 @@ TEST(SenderLoopback, EveryPacketOnceInOrder) {
         Networking::set_socket_option_setter(nullptr);
         EXPECT_TRUE(log.WaitFor("Failed to bind to interface nosuchif0, interface not found"));
         EXPECT_TRUE(log.WaitFor("Adding localhost:" + local.PortText() + " to destinations list with interface "));
-        if (c.priorityRefused) EXPECT_TRUE(log.WaitFor("Failed to enable 802.1p QoS", 4));
+        if (c.priorityRefused) {
+            EXPECT_TRUE(log.WaitFor("Failed to enable 802.1p QoS", 4));
+        }
     }
 }
 
@@ -370,7 +376,9 @@ TEST(SenderMeter, SentBitrateAfterTwoSeconds) {
         before = Clock::now();
         value = sender.GetSentBitrate();
         after = Clock::now();
-        if (after - resetBefore <= std::chrono::milliseconds(2000)) EXPECT_EQ(value, 0.0f);
+        if (after - resetBefore <= std::chrono::milliseconds(2000)) {
+            EXPECT_EQ(value, 0.0f);
+        }
         if (value > 0.0f || after > deadline) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling with a deadline
     }

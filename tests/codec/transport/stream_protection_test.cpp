@@ -96,7 +96,9 @@ TEST(StreamProtectionLayout, EncipheredBlocksAndClearTail) {
         EXPECT_EQ(packet[0], in[0]);
         // The tail past the blocks is the plain layout.
         EXPECT_EQ(hex(packet.data() + 1 + enciphered, n - enciphered), hex(plain.data() + 1 + enciphered, n - enciphered));
-        if (enciphered) EXPECT_NE(hex(packet.data() + 1, 16), hex(plain.data() + 1, 16));
+        if (enciphered) {
+            EXPECT_NE(hex(packet.data() + 1, 16), hex(plain.data() + 1, 16));
+        }
     }
 }
 
@@ -187,7 +189,9 @@ TEST(StreamProtectionKeys, CheckKeyTable) {
         uint8_t key[16] = {};
         if (!k.text.empty()) {
             EXPECT_EQ(p.DecodeKey(k.text, key), k.valid);
-            if (k.valid) EXPECT_EQ(hex(key, 16), "00112233445566778899aabbccddeeff");
+            if (k.valid) {
+                EXPECT_EQ(hex(key, 16), "00112233445566778899aabbccddeeff");
+            }
         }
     }
     // Every invalid non-empty text posted the decode message (twice: check and decode).

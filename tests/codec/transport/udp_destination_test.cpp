@@ -186,7 +186,9 @@ TEST(UdpDestinationBind, InterfaceTable) {
         Datagram got;
         ASSERT_TRUE(rx.Next(got));
         EXPECT_EQ(got.bytes.size(), 4u);
-        if (!c.bound) EXPECT_EQ(transportrig::status_count(core, "interface not found"), 1);
+        if (!c.bound) {
+            EXPECT_EQ(transportrig::status_count(core, "interface not found"), 1);
+        }
     }
 }
 
