@@ -33,6 +33,11 @@ public:
         v6_ = address.find(':') != std::string::npos;
         fd_ = ::socket(v6_ ? AF_INET6 : AF_INET, SOCK_DGRAM, 0);
         const int one = 1;
+        // Room for a whole burst of the sender while the test reads (beyond the system's limit
+        // where the test may lift it).
+        const int room = 8 << 20;
+        if (setsockopt(fd_, SOL_SOCKET, SO_RCVBUFFORCE, &room, sizeof room) != 0)
+            setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
         if (v6_) {
             setsockopt(fd_, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
             setsockopt(fd_, IPPROTO_IPV6, IPV6_RECVTCLASS, &one, sizeof one);

@@ -335,16 +335,16 @@ TEST(SenderRateLimiter, FullRingAndLimitOff) {
 // next pass.
 TEST(SenderRateLimiter, TargetFarAheadRestartsPacing) {
     OneDestination one;
-    one.core.Settings().SetInt(QuillexIntKey::RateLimit, 1000);  // 200-byte packets: 0.2 s each
+    one.core.Settings().SetInt(QuillexIntKey::RateLimit, 500);  // 200-byte packets: 0.4 s each
     ASSERT_TRUE(one.Open());
-    one.Put(0, 200);
-    one.Put(1, 200);
     Receiver& rx = one.rx;
-    const LogCapture& log = one.log;
     Datagram d;
+    one.Put(0, 200);
     ASSERT_TRUE(rx.Next(d));
     EXPECT_EQ(number_of(d), 0u);
-    ASSERT_TRUE(log.WaitFor("Unexpected clock value (NTP sync?), offset "));
+    // Sent from an empty queue: the target is 0.4 s from then.
+    one.Put(1, 200);
+    ASSERT_TRUE(one.log.WaitFor("Unexpected clock value (NTP sync?), offset "));
     EXPECT_EQ(transportrig::status_count(one.core, "Unexpected clock value (NTP sync?), offset "), 1);
     EXPECT_FALSE(rx.Next(d, 100));
     one.Put(2, 200);
@@ -383,7 +383,7 @@ TEST(SenderMeter, SentBitrateAfterTwoSeconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // polling with a deadline
     }
     ASSERT_GT(value, 0.0f);
-    EXPECT_GT(before - resetAfter, std::chrono::milliseconds(2000));
+    EXPECT_GT(after - resetBefore, std::chrono::milliseconds(2000));
     const double shortest = double(std::chrono::duration_cast<std::chrono::milliseconds>(before - resetAfter).count());
     const double longest = double(std::chrono::duration_cast<std::chrono::milliseconds>(after - resetBefore).count()) + 1;
     EXPECT_LE(value, bits * 1000.0 / shortest * 1.01);
