@@ -7,7 +7,10 @@
 #include <netdb.h>
 #include <netinet/in.h>
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -217,6 +220,40 @@ TEST(UdpDestinationBind, Ipv4AddressOnADualStackSocket) {
     Datagram got;
     ASSERT_TRUE(rx.Next(got));
     EXPECT_TRUE(log.WaitFor("UDP destination now bound to lo / 127.0.0.1"));
+}
+
+// An interface with an IPv4 address alone, seen from a dual-stack socket: the lookup falls back to
+// the IPv4 address, says so, and binds its v4-mapped form. The check runs in a network namespace
+// of its own whose loopback interface has IPv6 switched off (this program again, under unshare).
+TEST(UdpDestinationBind, InterfaceWithoutIpv6) {
+    if (!std::getenv("ORLAVEX_IPV4_ONLY_NAMESPACE")) {
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const std::string inside = "ip link set lo up && echo 1 > /proc/sys/net/ipv6/conf/lo/disable_ipv6 && "
+                                   "ORLAVEX_IPV4_ONLY_NAMESPACE=1 " + std::string(self) +
+                                   " --gtest_filter=UdpDestinationBind.InterfaceWithoutIpv6";
+        if (std::system("unshare -n true >/dev/null 2>&1") != 0) GTEST_SKIP() << "no network namespaces here";
+        const std::string out = testsupport::command_output("unshare -n sh -c '" + inside + "'");
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+    ASSERT_EQ(get_interface_info(true, "lo", -1).index, -1) << "lo still has an IPv6 address";
+    QuillexCore core(192000, 2040);
+    LogCapture log(core);
+    Receiver rx("127.0.0.1");
+    ASSERT_TRUE(rx.Bound());
+    UdpDestination d(&core);
+    ASSERT_TRUE(d.Resolve("::ffff:127.0.0.1", rx.PortText().c_str()));
+    ASSERT_EQ(d.GetFamily(), 2);
+    ASSERT_TRUE(d.CreateSocket());
+    d.BindToInterface("lo");
+    EXPECT_TRUE(d.IsBound());
+    EXPECT_TRUE(log.WaitFor("Binding interface lo to IPV4 address instead of IPV6, IPV6 not available"));
+    EXPECT_TRUE(log.WaitFor("UDP destination now bound to lo / 127.0.0.1"));
+    const uint8_t packet[2] = {7, 7};
+    d.Send(packet, 2);
+    Datagram got;
+    EXPECT_TRUE(rx.Next(got));
 }
 
 // A system that keeps IPv6 sockets IPv6-only: the warning, an IPv4 socket, and the IPv6 address
