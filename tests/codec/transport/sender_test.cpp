@@ -103,6 +103,9 @@ TEST(SenderLoopback, EveryPacketOnceInOrder) {
         Receiver v4("127.0.0.1"), v6("::1"), unbound("127.0.0.1");
         DualReceiver local;
         ASSERT_TRUE(v4.Bound() && v6.Bound() && unbound.Bound() && local.v4->Bound() && local.v6->Bound());
+        struct SetterGuard {
+            ~SetterGuard() { Networking::set_socket_option_setter(nullptr); }
+        } guard;
         if (c.priorityRefused) Networking::set_socket_option_setter(&so_priority_failures);
         {
             Sender sender(core);
@@ -142,7 +145,6 @@ TEST(SenderLoopback, EveryPacketOnceInOrder) {
             // Once: nothing more came to any of them.
             for (Receiver* rx : {&v4, &v6, &unbound}) EXPECT_TRUE(rx->Drain(20).empty());
         }
-        Networking::set_socket_option_setter(nullptr);
         EXPECT_TRUE(log.WaitFor("Failed to bind to interface nosuchif0, interface not found"));
         EXPECT_TRUE(log.WaitFor("Adding localhost:" + local.PortText() + " to destinations list with interface "));
         if (c.priorityRefused) {
