@@ -470,6 +470,38 @@ TEST(JackDeviceAlone, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
     low.buffers[0].data = main.buffers[0].data = nullptr;
 }
 
+// Once the quit begins the workers that write the low-latency output stop: a period whose frames
+// are missing plays at once, without the wait (which would hold up every client of the server),
+// and the frames that are there still play.
+TEST(JackDeviceAlone, OnceTheQuitBeginsLowLatencyPlaybackNoLongerWaits) {
+    SCJackDevice d;
+    const int frames = 32;
+    start_for_periods(d, frames);
+    OutputStream low, main;
+    std::vector<float> lowData(frames * 8, 0.0f), mainData(frames * 8, 0.25f);
+    placed_stream(low, lowData.data(), frames * 8, frames, true);
+    placed_stream(main, mainData.data(), frames * 8, frames, false);
+    play_two_channels(d, 2, &main, 0, 3, &low, 0);
+    for (int i = 0; i < frames; ++i) lowData[static_cast<size_t>(i)] = 0.5f;
+    low.writePosition.store(frames, std::memory_order_release);
+    std::vector<float> outMain(frames), outLow(frames);
+    const float* ins[SCJackDevice::kInputPorts] = {};
+    float* outs[SCJackDevice::kPorts] = {};
+    outs[6] = outMain.data();
+    outs[7] = outLow.data();
+    d.StopReaderWaits();
+    d.ProcessBuffers(frames, ins, outs);
+    for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.5f) << i;
+    // The next period was never written: silence at once, and no wait ran out (a wait that
+    // runs out leaves the stream marked as waited for in vain).
+    d.ProcessBuffers(frames, ins, outs);
+    for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f) << i;
+    EXPECT_FALSE(low.readerWaitsOff);
+    EXPECT_EQ(low.readPosition.load(), 2 * frames);
+    stop_playing(d);
+    low.buffers[0].data = main.buffers[0].data = nullptr;
+}
+
 // The low-latency output starts from silence (the lead, never written) and its first frames
 // play whole: no cross-fade from the silence before them into them. A gap after frames were
 // heard still fades back in.
