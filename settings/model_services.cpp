@@ -192,45 +192,12 @@ const std::string* instance_value(const SettingsMap& map, const char* key) {
     return nullptr;
 }
 
-// Says once per key and process that a value of the instance's own keys was outside its bounds.
-void report_instance_bounds(const char* key, const std::string& text, const std::string& taken) {
-    static std::mutex mutex;
-    static std::vector<std::string> reported;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (std::find(reported.begin(), reported.end(), key) != reported.end()) return;
-        reported.emplace_back(key);
-    }
-    report_setting_bounds("Orlavex", key, text.c_str(), taken.c_str());
-}
-
-// An integer key within [lo, hi]; anything else keeps the current value and is reported.
-void read_int_key(const SettingsMap& map, const char* key, int lo, int hi, std::atomic<int>& target) {
-    const std::string* v = instance_value(map, key);
-    if (!v) return;
-    int x = 0;
-    const char* b = v->data();
-    const char* e = b + v->size();
+// Reads one integer of a key's value (blanks before it allowed); false when it holds none.
+bool leading_int(const std::string& v, int& x) {
+    const char* b = v.data();
+    const char* e = b + v.size();
     while (b < e && (*b == ' ' || *b == '\t')) ++b;
-    const auto r = std::from_chars(b, e, x);
-    if (r.ec == std::errc() && x >= lo && x <= hi) {
-        target.store(x);
-        return;
-    }
-    report_instance_bounds(key, *v, int_text(target.load()));
-}
-
-void read_switch_key(const SettingsMap& map, const char* key, std::atomic<bool>& target) {
-    const std::string* v = instance_value(map, key);
-    if (!v) return;
-    int x = 0;
-    const char* b = v->data();
-    const char* e = b + v->size();
-    while (b < e && (*b == ' ' || *b == '\t')) ++b;
-    if (std::from_chars(b, e, x).ec == std::errc())
-        target.store(x != 0);
-    else
-        report_instance_bounds(key, *v, int_text(target.load() ? 1 : 0));
+    return std::from_chars(b, e, x).ec == std::errc();
 }
 
 // The window's frame rate: what the window can run at (FrameIntervalMs clamps to the same).
@@ -238,22 +205,50 @@ constexpr float kFrameRateLow = 0.5f, kFrameRateHigh = 250.0f, kFrameRateDefault
 
 }  // namespace
 
+void InstanceEngine::ReportBounds(const char* key, const std::string& text, const std::string& taken) {
+    {
+        std::lock_guard<std::mutex> lock(text_mutex);
+        if (std::find(bounds_reported.begin(), bounds_reported.end(), key) != bounds_reported.end()) return;
+        bounds_reported.emplace_back(key);
+    }
+    report_setting_bounds("Orlavex", key, text.c_str(), taken.c_str());
+}
+
 void InstanceEngine::LoadSettings(const SettingsMap& map) {
-    read_switch_key(map, "WebserverEnable", webserver_enable);
-    read_int_key(map, "WebserverPort", 1, 65535, webserver_port);
+    // An integer key within [lo, hi]; anything else keeps the current value and is said.
+    auto read_int_key = [&](const char* key, int lo, int hi, std::atomic<int>& target) {
+        const std::string* v = instance_value(map, key);
+        if (!v) return;
+        int x = 0;
+        if (leading_int(*v, x) && x >= lo && x <= hi)
+            target.store(x);
+        else
+            ReportBounds(key, *v, int_text(target.load()));
+    };
+    auto read_switch_key = [&](const char* key, std::atomic<bool>& target) {
+        const std::string* v = instance_value(map, key);
+        if (!v) return;
+        int x = 0;
+        if (leading_int(*v, x))
+            target.store(x != 0);
+        else
+            ReportBounds(key, *v, int_text(target.load() ? 1 : 0));
+    };
+    read_switch_key("WebserverEnable", webserver_enable);
+    read_int_key("WebserverPort", 1, 65535, webserver_port);
     if (const std::string* v = instance_value(map, "WebserverWhitelist")) SetWhitelist(*v);
     if (const std::string* v = instance_value(map, "MessageHost")) SetMessageHost(*v);
     if (const std::string* v = instance_value(map, "GuiFrameRate")) {
         const float x = parse_leading_float(v->c_str());
         const float bounded = !std::isfinite(x) ? kFrameRateDefault : std::clamp(x, kFrameRateLow, kFrameRateHigh);
         gui_frame_rate.store(bounded);
-        if (!(bounded == x)) report_instance_bounds("GuiFrameRate", *v, float_text(bounded));
+        if (!(bounded == x)) ReportBounds("GuiFrameRate", *v, float_text(bounded));
     }
     if (const std::string* v = instance_value(map, "InstanceName")) SetInstanceName(*v);
-    read_switch_key(map, kLowLatencyOutputKey, lqll_enabled);
+    read_switch_key(kLowLatencyOutputKey, lqll_enabled);
     // The option list holds 7 (128 frames) and 8 (256 frames).
-    read_int_key(map, kLowLatencyBlockKey, 7, 8, lqll_block_size);
-    read_int_key(map, kLowLatencyThreadsKey, 1, 3, lqll_threads);
+    read_int_key(kLowLatencyBlockKey, 7, 8, lqll_block_size);
+    read_int_key(kLowLatencyThreadsKey, 1, 3, lqll_threads);
 }
 
 // ---- model ----

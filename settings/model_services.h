@@ -132,8 +132,11 @@ public:
     void LoadSettings(const SettingsMap& map);
 
 private:
+    // Says once per key that its value was outside its bounds and which value it keeps.
+    void ReportBounds(const char* key, const std::string& text, const std::string& taken);
     char settings_path[512] = {};
     mutable std::mutex text_mutex;
+    std::vector<std::string> bounds_reported;  // keys whose value was said to be out of bounds
     std::string instance_name;
     std::string whitelist;
     std::string message_host;
