@@ -294,4 +294,33 @@ TEST_F(FmOutput, TooFewPlaybackPortsLeaveItOffAndTheNormalOutputPlaying) {
     }
 }
 
+// A 48 kHz server cannot carry the composite (its stereo subcarrier and RDS lie above the
+// server's Nyquist frequency): the FM output stays off and silent, the program says why once,
+// and the Normal output plays as ever.
+TEST_F(FmOutput, AServerRateTooLowForTheCompositeLeavesItOffAndSaysWhy) {
+    constexpr int kNormalRate = 48000;
+    const int frames = 2 * kNormalRate;
+    ASSERT_TRUE(run.Start(kNormalRate, 256, frames, kFmOn, 6, 3));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe("fm_l", "out_l"));
+    const auto signal = seeded_noise(3, frames, 4848);
+    run.probe->Play(signal);
+    run.WatchRecording(frames, frames, std::chrono::seconds(30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+    const std::string out = run.program.Out();
+    run.QuitAndCheck();
+    const std::string err = run.program.Err();
+    const std::string why = "FM output: the JACK server runs at 48000 Hz; the composite needs at least 120000 Hz";
+    EXPECT_NE(err.find(why), std::string::npos) << err;
+    EXPECT_EQ(err.find(why), err.rfind(why)) << "said more than once:\n" << err;
+    EXPECT_EQ(out.find("FM output: Jack"), std::string::npos) << out;
+    const std::vector<float>& fm = run.probe->Record(0);
+    EXPECT_EQ(std::count_if(fm.begin(), fm.begin() + frames, [](float v) { return v != 0.0f; }), 0)
+        << "the FM output port carries a signal";
+    const e2e::SignalCheck check = e2e::check_signal(signal[0], run.probe->Record(1), frames, kNormalRate, kNormalRate);
+    ASSERT_FALSE(check.silent) << "the Normal output stayed silent";
+    EXPECT_GE(check.lag, 0) << check.Describe();
+}
+
 }  // namespace
