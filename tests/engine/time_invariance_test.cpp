@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kFrames = 72000;  // 1.5 s
+constexpr int kFrames = 48000;  // 1 s
 constexpr int kDelays[] = {1, 37, 256, 1000};
 
 // Kicks: a falling 45 Hz sweep with a fast decay every quarter second, over a little noise.
