@@ -337,19 +337,24 @@ bool io_take_device_choices(EngineAudioIo& engine) {
                 if (rq.kind == SC_DEVICE_JACK) break;
                 if (k != kFmOutputIo) {
                     select_jack(io, k, jack_server_rate());
-                } else if (const int rate = open_jack_server_rate(); rate > 0 && rate < kFmOutputMinimumRate) {
-                    // Below that rate its port would carry the composite's aliases, not a multiplex.
-                    std::fprintf(stderr,
-                                 "FM output: the JACK server runs at %d Hz; the composite needs at least %d Hz, so "
-                                 "the FM output stays off\n",
-                                 rate, kFmOutputMinimumRate);
-                    io.requestedEnabled[0] = false;
-                    break;
-                } else if (!select_jack_pair(engine, k)) {
-                    // Its ports would take the whole JACK device down with them.
-                    std::fputs("FM output: the JACK server has too few playback ports\n", stderr);
-                    io.requestedEnabled[0] = false;
-                    break;
+                } else {
+                    const IoSelection before = rq;
+                    if (!select_jack_pair(engine, k)) {
+                        // Its ports would take the whole JACK device down with them.
+                        std::fputs("FM output: the JACK server has too few playback ports\n", stderr);
+                        io.requestedEnabled[0] = false;
+                        break;
+                    }
+                    if (const int rate = open_jack_server_rate(); rate > 0 && rate < kFmOutputMinimumRate) {
+                        // Below that rate its port would carry the composite's aliases, not a multiplex.
+                        std::fprintf(stderr,
+                                     "FM output: the JACK server runs at %d Hz; the composite needs at least %d Hz, "
+                                     "so the FM output stays off\n",
+                                     rate, kFmOutputMinimumRate);
+                        rq = before;
+                        io.requestedEnabled[0] = false;
+                        break;
+                    }
                 }
                 changed = true;
                 break;

@@ -16,6 +16,7 @@
 
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
+#include "jack_edition_run.h"
 #include "support/test_support.h"
 
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using testsupport::wait_until;
 
-constexpr char kJackName[] = "orlavex_jack";
+using e2e::kJackName;
 constexpr int kRate = 48000;
 constexpr int kPeriod = 256;
 
@@ -68,20 +69,12 @@ TEST_P(QuitWithLowLatencyOutput, OtherClientsPlayOnAndTheSettingsAreSaved) {
         // The probe's third channel plays to its own third recorder through the server.
         JackProbe probe("probe", 3, kFrames);
         ASSERT_TRUE(probe.Ok());
-        ASSERT_TRUE(wait_until(
-            [&] {
-                return !program.Alive() ||
-                       port_connections(probe.Client(), port("low_r")) == std::vector<std::string>{"system:playback_4"};
-            },
-            20000ms) &&
-                    program.Alive())
-            << program.Err();
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"probe:src_1", port("in_1")},
-                                       {"probe:src_2", port("in_2")},
-                                       {port("low_l"), "probe:rec_1"},
-                                       {port("low_r"), "probe:rec_2"},
-                                       {"probe:src_3", "probe:rec_3"}})
-            ASSERT_TRUE(probe.Connect(from, to)) << from << " to " << to;
+        ASSERT_TRUE(e2e::link_when_connected(probe, program, port("low_r"), "system:playback_4",
+                                             {{"probe:src_1", port("in_1")},
+                                              {"probe:src_2", port("in_2")},
+                                              {port("low_l"), "probe:rec_1"},
+                                              {port("low_r"), "probe:rec_2"},
+                                              {"probe:src_3", "probe:rec_3"}}));
         const auto played = seeded_noise(3, kFrames, 77 + static_cast<unsigned>(round));
         probe.Play(played);
         // The quit in the middle of the recording; the file it writes, not the one it started with.

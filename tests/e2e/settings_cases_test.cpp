@@ -24,6 +24,7 @@
 
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
+#include "jack_edition_run.h"
 #include "settings/files/settings_map.h"
 #include "support/test_support.h"
 
@@ -33,7 +34,7 @@ using namespace std::chrono_literals;
 using testsupport::read_file;
 using testsupport::wait_until;
 
-constexpr char kJackName[] = "orlavex_jack";
+using e2e::kJackName;
 
 std::string port(const char* short_name) { return std::string(kJackName) + ":" + short_name; }
 
@@ -164,20 +165,12 @@ TEST_P(SettingsFileCases, TheProgramStartsTheAudioPassesAndTheSavedFileHoldsValu
         ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
         JackProbe probe("probe", 3, frames);
         ASSERT_TRUE(probe.Ok());
-        ASSERT_TRUE(wait_until(
-            [&] {
-                return !program.Alive() ||
-                       port_connections(probe.Client(), port("out_r")) == std::vector<std::string>{"system:playback_2"};
-            },
-            20000ms) &&
-                    program.Alive())
-            << program.Err();
-        for (const auto& [from, to] : {std::pair<std::string, std::string>{"probe:src_1", port("in_1")},
-                                       {"probe:src_2", port("in_2")},
-                                       {port("out_l"), "probe:rec_1"},
-                                       {port("out_r"), "probe:rec_2"},
-                                       {port("fm_l"), "probe:rec_3"}})
-            ASSERT_TRUE(probe.Connect(from, to)) << from << " to " << to;
+        ASSERT_TRUE(e2e::link_when_connected(probe, program, port("out_r"), "system:playback_2",
+                                             {{"probe:src_1", port("in_1")},
+                                              {"probe:src_2", port("in_2")},
+                                              {port("out_l"), "probe:rec_1"},
+                                              {port("out_r"), "probe:rec_2"},
+                                              {port("fm_l"), "probe:rec_3"}}));
         // Noise at about -14 dBFS.
         auto played = seeded_noise(3, frames, 9800 + static_cast<unsigned>(run));
         for (auto& ch : played)
