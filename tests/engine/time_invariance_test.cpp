@@ -23,7 +23,9 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kFrames = 48000;  // 1 s
-constexpr int kDelays[] = {1, 37, 256, 1000};
+const std::vector<int> kDelays = {1, 37, 256, 1000};
+// For the per-frame forms, whose artefact is only printed: a quarter of the hop, the worst.
+const std::vector<int> kQuarterHop = {256};
 
 // Kicks: a falling 45 Hz sweep with a fast decay every quarter second, over a little noise.
 std::vector<float> percussive(int n) {
@@ -67,10 +69,10 @@ double difference_db(const std::vector<float>& a, const std::vector<float>& b, i
 
 // The worst, over the delays, of the difference of the aligned outputs (dB); a is the output of
 // the undelayed input.
-double worst_shift_error_db(const Setup& setup, const std::vector<float>& x, const std::vector<float>& a,
-                            int order) {
+double worst_shift_error_db(const Setup& setup, const std::vector<float>& x, const std::vector<float>& a, int order,
+                            const std::vector<int>& delays) {
     double worst = -400.0;
-    for (int d : kDelays) {
+    for (int d : delays) {
         std::vector<float> xd(x.size(), 0.0f);
         for (size_t i = size_t(d); i < x.size(); ++i) xd[i] = x[i - size_t(d)];
         worst = std::max(worst, difference_db(a, run_chain(setup, xd, order), d, order));
@@ -131,7 +133,7 @@ TEST_F(ChainShift, LinearBlocksGiveTheSameOutputWhereverTheFramesFall) {
             const std::vector<float> a = run_chain(b.setup, x, 11);
             // Every block but the pass-through changes the signal: the comparison is of its work.
             if (&b != &blocks[0]) EXPECT_GT(difference_db(passed[k], a, 0, 11), -60.0) << "the block did nothing";
-            const double db = worst_shift_error_db(b.setup, x, a, 11);
+            const double db = worst_shift_error_db(b.setup, x, a, 11, b.sampleBySample ? kDelays : kQuarterHop);
             std::printf("%-38s %-10s worst aligned difference %7.1f dB\n", b.name, what, db);
             // Rounding of two single-precision transforms of 2,048 points per frame (about
             // 11 x 2^-24 relative each way, -120 dB) leaves a wide margin below -100 dB.
