@@ -144,12 +144,6 @@ bool has_foreign_control(std::string_view text) {
 
 }  // namespace
 
-bool SettingsMap::LooksLikeSettings(std::string_view text) {
-    if (has_foreign_control(text)) return false;
-    const SettingsMap map = Parse(text);
-    return !map.sections_.empty() || map.bad_.empty();
-}
-
 SettingsFileState SettingsMap::ReadFile(const std::string& path, SettingsMap& out, std::string* errorText) {
     out = SettingsMap();
     struct stat st {};

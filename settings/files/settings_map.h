@@ -48,9 +48,6 @@ public:
     // The same, telling how the file was found; errorText gets the system's reason for
     // Unreadable (strerror).
     static SettingsFileState ReadFile(const std::string& path, SettingsMap& out, std::string* errorText);
-    // True when text can be a settings file: no control bytes but TAB, LF, VT, FF and CR, and
-    // (unless it is blank) at least one section line or setting line.
-    static bool LooksLikeSettings(std::string_view text);
 
     // The section of that name, made (at the end) when absent.
     SettingsSection& Section(std::string_view name);
