@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -22,18 +23,18 @@
 namespace {
 
 constexpr int kRate = 48000;
-constexpr int kFrames = 48000;  // 1 s
+constexpr int kFrames = 36000;  // 0.75 s: three kicks
 const std::vector<int> kDelays = {1, 37, 256, 1000};
 // For the per-frame forms, whose artefact is only printed: a quarter of the hop, the worst.
 const std::vector<int> kQuarterHop = {256};
 
-// Kicks: a falling 45 Hz sweep with a fast decay every quarter second, over a little noise.
+// Kicks: a falling 45 Hz sweep with a fast decay five times a second, over a little noise.
 std::vector<float> percussive(int n) {
     std::vector<float> x(size_t(n), 0.0f);
     std::mt19937 gen(5);
     std::normal_distribution<float> d(0.0f, 100.0f);
     for (float& v : x) v = d(gen);
-    for (int k = 3000; k < n; k += kRate / 4)
+    for (int k = 3000; k < n; k += kRate / 5)
         for (int i = 0; i < 9000 && k + i < n; ++i) {
             const double t = double(i) / kRate;
             x[size_t(k + i)] +=
@@ -86,59 +87,65 @@ struct Block {
     bool sampleBySample;  // the block's form is time-invariant
 };
 
-class ChainShift : public ::testing::Test {
+void PrintTo(const Block& b, std::ostream* os) { *os << b.name; }
+
+const Setup kPassThrough = [](RealChain&) {};
+
+const Block kBlocks[] = {
+    {"PassThrough", kPassThrough, true},
+    {"RecursiveHighpass30HzOrder6", [](RealChain& rc) { rc.chain->blockSwitches.iirHighpass = 1; }, true},
+    {"RecursiveHighpass120Hz",
+     [](RealChain& rc) {
+         rc.chain->blockSwitches.iirHighpass = 1;
+         rc.settings->filters.highpassFrequency = 120.0f;
+     },
+     true},
+    {"FftLowpass20kHz", [](RealChain& rc) { rc.chain->blockSwitches.lowpassFilter = 1; }, false},
+    {"FftHighpass30Hz",
+     [](RealChain& rc) {
+         rc.chain->blockSwitches.lowpassFilter = 1;
+         rc.chain->blocks.outputFilters[1]->settings->highpass_gate = 1;
+     },
+     false},
+    {"PhaseRotator",
+     [](RealChain& rc) {
+         rc.chain->blockSwitches.phaseRotator = 1;
+         rc.settings->phaseRotator.enabled = 1;
+     },
+     false},
+    {"LowLatencyPhaseRotator",
+     [](RealChain& rc) {
+         rc.chain->blockSwitches.phaseRotatorIir = 1;
+         rc.settings->phaseRotator.enabled = 1;
+     },
+     false},
+};
+
+class ChainShift : public ::testing::TestWithParam<Block> {
 protected:
     static void SetUpTestSuite() { detect_cpu(); }
     FftUser fft;
 };
 
-TEST_F(ChainShift, LinearBlocksGiveTheSameOutputWhereverTheFramesFall) {
-    const Block blocks[] = {
-        {"pass-through", [](RealChain&) {}, true},
-        {"recursive high-pass, 30 Hz, order 6", [](RealChain& rc) { rc.chain->blockSwitches.iirHighpass = 1; }, true},
-        {"recursive high-pass, 120 Hz",
-         [](RealChain& rc) {
-             rc.chain->blockSwitches.iirHighpass = 1;
-             rc.settings->filters.highpassFrequency = 120.0f;
-         },
-         true},
-        {"FFT low-pass, 20 kHz", [](RealChain& rc) { rc.chain->blockSwitches.lowpassFilter = 1; }, false},
-        {"FFT high-pass, 30 Hz",
-         [](RealChain& rc) {
-             rc.chain->blockSwitches.lowpassFilter = 1;
-             rc.chain->blocks.outputFilters[1]->settings->highpass_gate = 1;
-         },
-         false},
-        {"phase rotator",
-         [](RealChain& rc) {
-             rc.chain->blockSwitches.phaseRotator = 1;
-             rc.settings->phaseRotator.enabled = 1;
-         },
-         false},
-        {"low-latency phase rotator",
-         [](RealChain& rc) {
-             rc.chain->blockSwitches.phaseRotatorIir = 1;
-             rc.settings->phaseRotator.enabled = 1;
-         },
-         false},
-    };
+TEST_P(ChainShift, TheBlockGivesTheSameOutputWhereverTheFramesFall) {
+    const Block& b = GetParam();
+    const bool passThrough = std::string(b.name) == "PassThrough";
     const std::vector<std::pair<const char*, std::vector<float>>> signals = {
         {"noise", gaussian_noise(kFrames, 17)}, {"percussive", percussive(kFrames)}};
-    std::vector<std::vector<float>> passed;
-    for (const auto& [what, x] : signals) passed.push_back(run_chain(blocks[0].setup, x, 11));
-    for (const Block& b : blocks)
-        for (size_t k = 0; k < signals.size(); ++k) {
-            const auto& [what, x] = signals[k];
-            SCOPED_TRACE(std::string(b.name) + " on " + what);
-            const std::vector<float> a = run_chain(b.setup, x, 11);
-            // Every block but the pass-through changes the signal: the comparison is of its work.
-            if (&b != &blocks[0]) EXPECT_GT(difference_db(passed[k], a, 0, 11), -60.0) << "the block did nothing";
-            const double db = worst_shift_error_db(b.setup, x, a, 11, b.sampleBySample ? kDelays : kQuarterHop);
-            std::printf("%-38s %-10s worst aligned difference %7.1f dB\n", b.name, what, db);
-            // Rounding of two single-precision transforms of 2,048 points per frame (about
-            // 11 x 2^-24 relative each way, -120 dB) leaves a wide margin below -100 dB.
-            if (b.sampleBySample) EXPECT_LT(db, -100.0);
-        }
+    for (const auto& [what, x] : signals) {
+        SCOPED_TRACE(what);
+        const std::vector<float> a = run_chain(b.setup, x, 11);
+        // Every block but the pass-through changes the signal: the comparison is of its work.
+        if (!passThrough) EXPECT_GT(difference_db(run_chain(kPassThrough, x, 11), a, 0, 11), -60.0) << "the block did nothing";
+        const double db = worst_shift_error_db(b.setup, x, a, 11, b.sampleBySample ? kDelays : kQuarterHop);
+        std::printf("%-28s %-10s worst aligned difference %7.1f dB\n", b.name, what, db);
+        // Rounding of two single-precision transforms of 2,048 points per frame (about
+        // 11 x 2^-24 relative each way, -120 dB) leaves a wide margin below -100 dB.
+        if (b.sampleBySample) EXPECT_LT(db, -100.0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Blocks, ChainShift, ::testing::ValuesIn(kBlocks),
+                         [](const ::testing::TestParamInfo<Block>& info) { return std::string(info.param.name); });
 
 }  // namespace
