@@ -59,6 +59,16 @@ protected:
     void SetUp() override {
         if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     }
+    // Plays the signal into the program until the probe recorded frames frames, then quits the
+    // program; out gets what the program wrote on standard output before the quit.
+    void PlayAndQuit(const std::vector<std::vector<float>>& signal, int frames, std::string& out) {
+        run.probe->Play(signal);
+        run.WatchRecording(frames, frames, std::chrono::seconds(30));
+        ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+        ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+        out = run.program.Out();
+        run.QuitAndCheck();
+    }
     e2e::JackEditionRun run;
 };
 
@@ -276,12 +286,8 @@ TEST_F(FmOutput, TooFewPlaybackPortsLeaveItOffAndTheNormalOutputPlaying) {
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe());
     const auto signal = seeded_noise(2, frames, 8484);
-    run.probe->Play(signal);
-    run.WatchRecording(frames, frames, std::chrono::seconds(30));
-    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
-    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
-    const std::string out = run.program.Out();
-    run.QuitAndCheck();
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(PlayAndQuit(signal, frames, out));
     EXPECT_NE(run.program.Err().find("FM output: the JACK server has too few playback ports\n"), std::string::npos)
         << run.program.Err();
     EXPECT_EQ(out.find("FM output: Jack"), std::string::npos) << out;
@@ -304,12 +310,8 @@ TEST_F(FmOutput, AServerRateTooLowForTheCompositeLeavesItOffAndSaysWhy) {
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe("fm_l", "out_l"));
     const auto signal = seeded_noise(3, frames, 4848);
-    run.probe->Play(signal);
-    run.WatchRecording(frames, frames, std::chrono::seconds(30));
-    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
-    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
-    const std::string out = run.program.Out();
-    run.QuitAndCheck();
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(PlayAndQuit(signal, frames, out));
     const std::string err = run.program.Err();
     const std::string why = "FM output: the JACK server runs at 48000 Hz; the composite needs at least 120000 Hz";
     EXPECT_NE(err.find(why), std::string::npos) << err;
