@@ -236,10 +236,11 @@ void expect_edges_only(int offset) {
 
     // The five channels get exactly what the single block gets.
     constexpr int32_t stride = OverlapWindowSet<N, E>::kChannelStride;
-    std::unique_ptr<float[]> channels(new (std::align_val_t(16)) float[5 * stride]);
+    std::vector<float> channels(5 * stride);  // malloc's 16-byte alignment
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(channels.data()) % 16, 0u);
     for (int32_t c = 0; c < 5; ++c)
         for (int32_t i = 0; i < N; ++i) channels[c * stride + i] = before[(i + 7 * c) % N];
-    set->ApplySynthesisWindowToChannels(channels.get());
+    set->ApplySynthesisWindowToChannels(channels.data());
     for (int32_t c = 0; c < 5; ++c) {
         std::vector<float> single(N);
         for (int32_t i = 0; i < N; ++i) single[i] = before[(i + 7 * c) % N];
@@ -284,6 +285,19 @@ TEST(OverlapWindowSet, UndoHeadWindowClampsTheHead) {
         set->UndoHeadWindow(s.data(), 128);
         EXPECT_EQ(s[k.index], k.out) << k.index << " " << k.in;
     }
+    // Where C is about 3 (B about 1/3, inside the rising edge): 1 becomes +1, a third of it
+    // passes unclamped.
+    int32_t three = 0;
+    while (three < 128 && c[three] > 3.0f) ++three;
+    ASSERT_LT(three, 128);
+    ASSERT_GT(c[three], 2.5f);
+    std::vector<float> around(128, 0.0f);
+    around[three] = 1.0f;
+    around[three + 1] = -1.0f / 3.0f;
+    set->UndoHeadWindow(around.data(), 128);
+    EXPECT_EQ(around[three], 1.0f);
+    EXPECT_EQ(around[three + 1], (-1.0f / 3.0f) * c[three + 1]);
+    EXPECT_GT(around[three + 1], -1.0f);
     // Fewer than E: exactly count samples.
     std::vector<float> s(128, 1.0f);
     set->UndoHeadWindow(s.data(), 3);
