@@ -1,0 +1,254 @@
+#include "codec/encoder/quantizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <type_traits>
+
+#include "quantizer_constants.inc"
+
+namespace {
+
+// The smallest step a quantizer takes: 2^-15.
+template <class T>
+constexpr T kMinimumStep = T(0.000030517578125);
+
+}  // namespace
+
+template <class T, bool Adaptive>
+Quantizer<T, Adaptive>::Quantizer(QuillexCore* core) : core_(core), minimumScale_(T(100000)), minimumStep_(kMinimumStep<T>) {
+    FillLevelTables(tables_);
+    for (QuantizerLevelTable<T>& table : tables_)
+        for (int32_t i = 0; i < table.geometricStart; ++i) table.levels[i] = T(i);
+}
+
+template <class T, bool Adaptive>
+void Quantizer<T, Adaptive>::FillLevelTables(QuantizerLevelTable<T>* tables) {
+    for (uint64_t k = 0; k < kQuantizerTableCount; ++k) {
+        const quantizer_constants::TableHeader& header = quantizer_constants::kHeaders[k];
+        const T* values;
+        if constexpr (std::is_same_v<T, double>)
+            values = quantizer_constants::kDoubleLevels[k];
+        else
+            values = quantizer_constants::kFloatLevels[k];
+        const int32_t start = header.geometricStart;
+        for (int32_t i = start; i < header.levelCount; ++i) LevelEntry(LevelTable(tables, k), uint64_t(i)) = values[i - start];
+        LevelTable(tables, k).levelCount = header.levelCount;
+        LevelTable(tables, k).bits = header.bits;
+        LevelTable(tables, k).geometricStart = header.geometricStart;
+    }
+}
+
+template <class T, bool Adaptive>
+void Quantizer<T, Adaptive>::Configure(uint64_t rate, bool variableRate, int32_t stepFactor, Params& state)
+    requires Adaptive
+{
+    // The first rate of each table: 0 up to 199 kbit/s, 1 from 200, ... 7 from 712.
+    static constexpr uint64_t kTableFrom[kQuantizerTableCount - 1] = {200, 264, 328, 424, 528, 616, 712};
+    state.tableIndex = std::upper_bound(std::begin(kTableFrom), std::end(kTableFrom), rate) - std::begin(kTableFrom);
+    if constexpr (std::is_same_v<T, double>) {
+        (void)variableRate;
+        (void)stepFactor;
+        minimumStep_ = kMinimumStep<double>;
+    } else {
+        // Single precision except where noted; a receiver repeats it operation for operation.
+        const int64_t r = int64_t(rate);
+        const float rf = float(r);
+        const float d = Pow2(rf * 1000.0f / 38400.0f * 0.5f - 0.35f);
+        const float g1 = std::max(0.0f, float(r - 320) * 0.2f / 480.0f);
+        const float g2 = std::max(0.0f, float(r - 576) * 0.25f / 224.0f);
+        const float g3 = std::max(0.0f, float(r - 688) * 0.3f / 112.0f);
+        const float g = (g2 + (1.0f + g1)) + g3;
+        float h = g * (4.0f / d);
+        if (r < 320) {
+            const float cube = float(r * r * r);
+            const float square = float(r * r);
+            const float p1 = -3.25849e-6f * cube;             // single
+            const double p2 = 0.00291719 * double(square);     // double
+            const double p3 = double(0.872836f * rf);          // single, widened
+            float l = float((double(p1) + p2 - p3 + 90.35299682617188 - 1.016270637512207) / 100.0 + 1.0);
+            if (variableRate) l = l + float(std::max<int64_t>(0, r - 77)) * 0.065f / 211.0f;
+            h = h * l;
+        }
+        minimumScale_ = h;
+        state.stepScale = std::max(state.stepScale, h);
+        minimumStep_ = variableRate ? kMinimumStep<float> * float(stepFactor) : kMinimumStep<float>;
+    }
+}
+
+template <class T, bool Adaptive>
+int32_t Quantizer<T, Adaptive>::TableBits(const Params& state) const {
+    return tables_[state.tableIndex].bits;
+}
+
+template <class T, bool Adaptive>
+T Quantizer<T, Adaptive>::Step(const Params& state) const
+    requires Adaptive
+{
+    const T step = std::sqrt(state.power) * state.stepScale;
+    return step > minimumStep_ ? step : minimumStep_;
+}
+
+template <class T, bool Adaptive>
+int32_t Quantizer<T, Adaptive>::Code(T& residual, T& step, Params& state) const {
+    const QuantizerLevelTable<T>& table = tables_[state.tableIndex];
+    const T* v = table.levels;
+    const int32_t top = table.levelCount - 1;
+    const int32_t start = table.geometricStart;
+    const T q = std::round(residual / step);  // halves away from zero
+    const T m = std::fabs(q);
+    int32_t index;
+    if (m >= v[top]) {
+        index = top;
+    } else if (m <= T(start)) {
+        index = int32_t(m);
+    } else {
+        // Binary search over the geometric part: v[hi] < m <= v[lo].
+        int32_t lo = top, hi = start;
+        while (lo - hi > 1) {
+            const int32_t mid = hi + (lo - hi) / 2;
+            if (m <= v[mid])
+                lo = mid;
+            else
+                hi = mid;
+        }
+        index = v[lo] - m > m - v[hi] ? hi : lo;  // a tie goes to the larger level
+    }
+    const int32_t code = q < 0 ? -index : index;
+    residual = Reconstruct(code, step, state);
+    return code;
+}
+
+template <class T, bool Adaptive>
+int32_t Quantizer<T, Adaptive>::Quantize(T& residual, T& step, Params& state) const
+    requires Adaptive
+{
+    step = Step(state);
+    return Code(residual, step, state);
+}
+
+template <class T, bool Adaptive>
+int32_t Quantizer<T, Adaptive>::QuantizeWithStep(T& residual, T step, Params& state) const {
+    return Code(residual, step, state);
+}
+
+template <class T, bool Adaptive>
+T Quantizer<T, Adaptive>::Reconstruct(int32_t code, T& step, Params& state) const {
+    const QuantizerLevelTable<T>& table = tables_[state.tableIndex];
+    const T c = step;
+    const int32_t magnitude = code < 0 ? -code : code;
+    T d;
+    if (magnitude > table.geometricStart) {
+        d = table.levels[magnitude];
+        T below = table.levels[magnitude - 1];
+        // The double form takes the level below in single precision (a receiver does the same).
+        if constexpr (std::is_same_v<T, double>) below = double(float(below));
+        step = (d - below) * c;
+    } else {
+        d = T(magnitude);
+    }
+    if (code < 0) d = -d;
+    const T y = d * c;
+    if constexpr (std::is_same_v<T, double>)
+        state.power = 0.1 * (y * y) + 0.9 * state.power;
+    else
+        state.power = 0.03f * (y * y) + 0.97f * state.power;
+    return y;
+}
+
+template <class T, bool Adaptive>
+T Quantizer<T, Adaptive>::Dequantize(int32_t code, T& step, Params& state) const
+    requires Adaptive
+{
+    step = Step(state);
+    return Reconstruct(code, step, state);
+}
+
+template <class T, bool Adaptive>
+void Quantizer<T, Adaptive>::UpdateScale(int32_t target, int32_t allowed, int32_t codeCount, Params& state,
+                                         float level) const
+    requires Adaptive
+{
+    // The double form floors the scale at the minimum step, the float form at the minimum scale.
+    T floor;
+    if constexpr (std::is_same_v<T, double>)
+        floor = minimumStep_;
+    else
+        floor = minimumScale_;
+    T f = Pow2(T(int64_t(target) - int64_t(allowed)) / T(codeCount));
+    if (f > T(0.75)) {
+        f = f + std::max(T(0), f - T(6));
+        if (f > T(1)) {
+            state.stepScale = std::max(f * state.stepScale, floor);
+            return;
+        }
+    } else {
+        f = T(0.75);
+    }
+    if (level >= 0.0001f || Step(state) > minimumStep_) state.stepScale = std::max(f * state.stepScale, floor);
+}
+
+template <class T, bool Adaptive>
+void Quantizer<T, Adaptive>::SaveState(Params& state, uint8_t bytes[2]) {
+    auto toByte = [](T x) -> uint8_t {
+        if (x >= T(255)) return 255;
+        return x > T(0) ? uint8_t(x) : 0;  // NaN (a negative power) gives 0
+    };
+    bytes[0] = toByte(T(255) * std::sqrt(state.power));
+    bytes[1] = toByte(T(255) * std::sqrt(T(0.5) * state.stepScale));
+    LoadState(bytes, state);
+}
+
+template <class T, bool Adaptive>
+void Quantizer<T, Adaptive>::LoadState(const uint8_t bytes[2], Params& state) {
+    const T p = T(bytes[0]) / T(255);
+    const T f = T(bytes[1]) / T(255);
+    state.power = p * p;
+    state.stepScale = T(2) * (f * f);
+}
+
+template <class T, bool Adaptive>
+T Quantizer<T, Adaptive>::Pow2(T x) {
+    // Defined for integer parts within +-31: beyond them the exponent is held at +-31.
+    if (std::isnan(x)) x = T(0);
+    if (!(x < T(32))) x = T(31);
+    if (!(x > T(-32))) x = T(-31);
+    const int32_t b = int32_t(x);  // toward zero
+    T f, c;
+    if (b >= 1) {
+        f = x - T(b);
+        c = T(uint64_t(1) << b);
+    } else if (b == 0) {
+        f = x;
+        c = T(1);
+    } else {
+        f = x - T(b);
+        c = T(1) / T(uint64_t(1) << -b);
+    }
+    if (f < T(0)) {
+        f = f + T(1);
+        c = c * T(0.5);
+    }
+    const T scaled = f * T(64);
+    const int32_t i = int32_t(scaled);
+    const float phi = float(scaled - T(i));
+    if constexpr (std::is_same_v<T, double>) {
+        const double* e = quantizer_constants::kDoubleExp2;
+        return (e[i] * (1.0 - double(phi)) + e[i + 1] * double(phi)) * c;
+    } else {
+        const float* e = quantizer_constants::kFloatExp2;
+        const float interpolated = float(double(e[i]) * (1.0 - double(phi)) + double(e[i + 1] * phi));
+        return interpolated * c;
+    }
+}
+
+template <class T, bool Adaptive>
+T Quantizer<T, Adaptive>::CombineSteps(T a, T b) {
+    const T combined = std::max(a, b) / T(1.4142f);
+    return combined > T(0.02) ? combined : T(0.02);
+}
+
+template class Quantizer<double, true>;
+template class Quantizer<double, false>;
+template class Quantizer<float, true>;
+template class Quantizer<float, false>;
