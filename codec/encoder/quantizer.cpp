@@ -1,6 +1,7 @@
 #include "codec/encoder/quantizer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 #include <type_traits>
@@ -20,6 +21,38 @@ Quantizer<T, Adaptive>::Quantizer(QuillexCore* core) : core_(core), minimumScale
     FillLevelTables(tables_);
     for (QuantizerLevelTable<T>& table : tables_)
         for (int32_t i = 0; i < table.geometricStart; ++i) table.levels[i] = T(i);
+    BuildSearchIndex();
+}
+
+template <class T, bool Adaptive>
+void Quantizer<T, Adaptive>::BuildSearchIndex() {
+    int32_t used = 0;
+    for (int64_t t = 0; t < kQuantizerTableCount; ++t) {
+        const QuantizerLevelTable<T>& table = tables_[t];
+        const T* v = table.levels;
+        const int32_t start = table.geometricStart;
+        const int32_t top = table.levelCount - 1;
+        // The coarsest buckets (fewest mantissa bits) in which no more than kBucketSpan levels start.
+        for (int32_t mantissaBits = 0; mantissaBits <= 23; ++mantissaBits) {
+            const int32_t shift = kMantissaBits - mantissaBits;
+            const Bits base = std::bit_cast<Bits>(T(start)) >> shift;
+            const Bits last = std::bit_cast<Bits>(v[top]) >> shift;
+            const int32_t count = int32_t(last - base) + 2;
+            if (used + count > kSearchCapacity) break;
+            int32_t span = 0;
+            for (int32_t b = 0; b < count; ++b) {
+                const T edge = std::bit_cast<T>((base + Bits(b)) << shift);
+                const int32_t first = int32_t(std::lower_bound(v + start + 1, v + top, edge) - v);
+                first_[used + b] = uint16_t(first);
+                if (b > 0) span = std::max(span, first - int32_t(first_[used + b - 1]));
+            }
+            if (span <= kBucketSpan) {
+                search_[t] = SearchIndex{shift, base, used};
+                used += count;
+                break;
+            }
+        }
+    }
 }
 
 template <class T, bool Adaptive>
@@ -79,89 +112,6 @@ void Quantizer<T, Adaptive>::Configure(uint64_t rate, bool variableRate, int32_t
 template <class T, bool Adaptive>
 int32_t Quantizer<T, Adaptive>::TableBits(const Params& state) const {
     return tables_[state.tableIndex].bits;
-}
-
-template <class T, bool Adaptive>
-T Quantizer<T, Adaptive>::Step(const Params& state) const
-    requires Adaptive
-{
-    const T step = std::sqrt(state.power) * state.stepScale;
-    return step > minimumStep_ ? step : minimumStep_;
-}
-
-template <class T, bool Adaptive>
-int32_t Quantizer<T, Adaptive>::Code(T& residual, T& step, Params& state) const {
-    const QuantizerLevelTable<T>& table = tables_[state.tableIndex];
-    const T* v = table.levels;
-    const int32_t top = table.levelCount - 1;
-    const int32_t start = table.geometricStart;
-    const T q = std::round(residual / step);  // halves away from zero
-    const T m = std::fabs(q);
-    int32_t index;
-    if (m >= v[top]) {
-        index = top;
-    } else if (m <= T(start)) {
-        index = int32_t(m);
-    } else {
-        // Binary search over the geometric part: v[hi] < m <= v[lo].
-        int32_t lo = top, hi = start;
-        while (lo - hi > 1) {
-            const int32_t mid = hi + (lo - hi) / 2;
-            if (m <= v[mid])
-                lo = mid;
-            else
-                hi = mid;
-        }
-        index = v[lo] - m > m - v[hi] ? hi : lo;  // a tie goes to the larger level
-    }
-    const int32_t code = q < 0 ? -index : index;
-    residual = Reconstruct(code, step, state);
-    return code;
-}
-
-template <class T, bool Adaptive>
-int32_t Quantizer<T, Adaptive>::Quantize(T& residual, T& step, Params& state) const
-    requires Adaptive
-{
-    step = Step(state);
-    return Code(residual, step, state);
-}
-
-template <class T, bool Adaptive>
-int32_t Quantizer<T, Adaptive>::QuantizeWithStep(T& residual, T step, Params& state) const {
-    return Code(residual, step, state);
-}
-
-template <class T, bool Adaptive>
-T Quantizer<T, Adaptive>::Reconstruct(int32_t code, T& step, Params& state) const {
-    const QuantizerLevelTable<T>& table = tables_[state.tableIndex];
-    const T c = step;
-    const int32_t magnitude = code < 0 ? -code : code;
-    T d;
-    if (magnitude > table.geometricStart) {
-        d = table.levels[magnitude];
-        T below = table.levels[magnitude - 1];
-        // The double form takes the level below in single precision (a receiver does the same).
-        if constexpr (std::is_same_v<T, double>) below = double(float(below));
-        step = (d - below) * c;
-    } else {
-        d = T(magnitude);
-    }
-    if (code < 0) d = -d;
-    const T y = d * c;
-    if constexpr (std::is_same_v<T, double>)
-        state.power = 0.1 * (y * y) + 0.9 * state.power;
-    else
-        state.power = 0.03f * (y * y) + 0.97f * state.power;
-    return y;
-}
-
-template <class T, bool Adaptive>
-T Quantizer<T, Adaptive>::Dequantize(int32_t code, T& step, Params& state) const
-    requires Adaptive
-{
-    step = Step(state);
-    return Reconstruct(code, step, state);
 }
 
 template <class T, bool Adaptive>

@@ -84,6 +84,57 @@ TYPED_TEST(QuantizerTest, CodesOfTableZeroWithStepOne) {
     EXPECT_EQ(v[31], T(55105.49367199248));
 }
 
+// The code of a residual as the plain algorithm finds it: q = residual / step rounded (halves away
+// from zero), the identity part, the saturation and a binary search over the geometric part.
+template <class T>
+int32_t reference_code(const QuantizerLevelTable<T>& table, T residual, T step) {
+    const T q = std::round(residual / step);
+    const T m = std::fabs(q);
+    const T* v = table.levels;
+    const int32_t top = table.levelCount - 1, start = table.geometricStart;
+    int32_t index;
+    if (m >= v[top]) {
+        index = top;
+    } else if (m <= T(start)) {
+        index = int32_t(m);
+    } else {
+        int32_t lo = top, hi = start;
+        while (lo - hi > 1) {
+            const int32_t mid = hi + (lo - hi) / 2;
+            if (m <= v[mid])
+                lo = mid;
+            else
+                hi = mid;
+        }
+        index = v[lo] - m > m - v[hi] ? hi : lo;
+    }
+    return q < 0 ? -index : index;
+}
+
+// Every whole magnitude from 0 to 65536 and its neighbours a little below and above, and the
+// halves between them, in every table: the quantizer's search gives the plain algorithm's code.
+TYPED_TEST(QuantizerTest, CodesEqualThePlainSearchEverywhere) {
+    using T = TypeParam;
+    int differences = 0;
+    for (int64_t t = 0; t < 8; ++t) {
+        const QuantizerLevelTable<T>& table = this->q->Table(t);
+        for (int32_t whole = 0; whole <= 65536; ++whole) {
+            const T base = T(whole);
+            const T residuals[] = {base, T(whole) + T(0.5), std::nextafter(base + T(0.5), T(0)),
+                                   -(T(whole) + T(0.5)), -base, T(whole) + T(0.25)};
+            for (T r : residuals) {
+                auto p = this->with_step(T(1), t);
+                T x = r, step = 0;
+                const int32_t code = this->q->Quantize(x, step, p);
+                if (code != reference_code(table, r, T(1)) && ++differences < 10)
+                    ADD_FAILURE() << "table " << t << " residual " << r << ": " << code << ", plain "
+                                  << reference_code(table, r, T(1));
+            }
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
 // The reconstruction and width of a code with a given step c: codes up to the start stand for
 // themselves with width c; code 4 of table 0 stands for 4.26 c with width (4.26 - 3) c.
 TYPED_TEST(QuantizerTest, ReconstructionAndWidthOfACode) {
