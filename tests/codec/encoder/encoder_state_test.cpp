@@ -37,6 +37,20 @@ void scramble(EncoderState& s) {
     s.SetReservoir(-1234);
 }
 
+// The fields that a control reset sets: markers, spare values, stream format, rate, reservoir.
+void expect_control_reset(const EncoderState& s) {
+    EXPECT_TRUE(s.IsStartPending());
+    EXPECT_EQ(s.GetStartMarker(), 0u);
+    EXPECT_EQ(s.GetLastMarker(), 0u);
+    EXPECT_FALSE(s.GetMarkerFlag());
+    EXPECT_EQ(s.GetSpareLevelA(), 0.0f);
+    EXPECT_EQ(s.GetSpareLevelB(), 0.0f);
+    EXPECT_FALSE(s.GetSpareFlag());
+    EXPECT_EQ(s.GetStreamFormat(), -1);
+    EXPECT_EQ(s.GetRate(), 0);
+    EXPECT_EQ(s.GetReservoir(), 0);
+}
+
 template <class History>
 bool cleared(const History& h) {
     for (auto v : h.samples)
@@ -60,20 +74,11 @@ TEST(EncoderState, ResetGivesTheStartingValues) {
             EXPECT_TRUE(cleared(s->DoubleHistory(i))) << i;
             EXPECT_TRUE(cleared(s->FloatHistory(i))) << i;
         }
-        EXPECT_TRUE(s->IsStartPending());
-        EXPECT_EQ(s->GetStartMarker(), 0u);
-        EXPECT_EQ(s->GetLastMarker(), 0u);
-        EXPECT_FALSE(s->GetMarkerFlag());
-        EXPECT_EQ(s->GetSpareLevelA(), 0.0f);
-        EXPECT_EQ(s->GetSpareLevelB(), 0.0f);
-        EXPECT_FALSE(s->GetSpareFlag());
+        expect_control_reset(*s);
         EXPECT_FALSE(s->GetLowFloor());
         EXPECT_FALSE(s->UsesSecondRate());
         EXPECT_EQ(s->GetScaleFactor(), 1);
         EXPECT_FALSE(s->IsMono());
-        EXPECT_EQ(s->GetStreamFormat(), -1);
-        EXPECT_EQ(s->GetRate(), 0);
-        EXPECT_EQ(s->GetReservoir(), 0);
         EXPECT_EQ(s->EffectiveRate(), 0);
         // The second rate starts at -1: counted with it before a configuration stores one.
         s->SetUseSecondRate(true);
@@ -96,16 +101,7 @@ TEST(EncoderState, ControlResetKeepsTheRateConfiguration) {
     auto s = std::make_unique<EncoderState>();
     scramble(*s);
     s->ResetControl();
-    EXPECT_TRUE(s->IsStartPending());
-    EXPECT_EQ(s->GetStartMarker(), 0u);
-    EXPECT_EQ(s->GetLastMarker(), 0u);
-    EXPECT_FALSE(s->GetMarkerFlag());
-    EXPECT_EQ(s->GetSpareLevelA(), 0.0f);
-    EXPECT_EQ(s->GetSpareLevelB(), 0.0f);
-    EXPECT_FALSE(s->GetSpareFlag());
-    EXPECT_EQ(s->GetStreamFormat(), -1);
-    EXPECT_EQ(s->GetRate(), 0);
-    EXPECT_EQ(s->GetReservoir(), 0);
+    expect_control_reset(*s);
     // Kept: the flags, scale factor, second rate and mono, and the blocks and histories.
     EXPECT_TRUE(s->GetLowFloor());
     EXPECT_TRUE(s->UsesSecondRate());
