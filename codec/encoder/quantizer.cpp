@@ -39,12 +39,15 @@ void Quantizer<T, Adaptive>::BuildSearchIndex() {
             const Bits last = std::bit_cast<Bits>(v[top]) >> shift;
             const int32_t count = int32_t(last - base) + 2;
             if (used + count > kSearchCapacity) break;
-            int32_t span = 0;
+            int32_t span = 0, previous = 0;
             for (int32_t b = 0; b < count; ++b) {
                 const T edge = std::bit_cast<T>((base + Bits(b)) << shift);
                 const int32_t first = int32_t(std::lower_bound(v + start + 1, v + top, edge) - v);
-                first_[used + b] = uint16_t(first);
-                if (b > 0) span = std::max(span, first - int32_t(first_[used + b - 1]));
+                if (b > 0) span = std::max(span, first - previous);
+                previous = first;
+                // At most top - 3: the window f - 1 .. f + 3 stays within the table, and still
+                // holds the bracketing pair (a lowered f has only levels below m before it).
+                first_[used + b] = uint16_t(std::min(first, top - kBucketSpan));
             }
             if (span <= kBucketSpan) {
                 search_[t] = SearchIndex{shift, base, used};

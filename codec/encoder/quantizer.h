@@ -10,7 +10,10 @@
 //
 // Names: the parameter block's `power`, `stepScale` and `tableIndex` are the quantizer state's
 // power P, scale factor F and table index t; a table's `levels`, `levelCount`, `bits` and
-// `geometricStart` are its values v, level count L, bits B and start S.
+// `geometricStart` are its values v, level count L, bits B and start S (elsewhere also called
+// values, levels, bits and start: there `levels` is the count). Configure is also known as
+// SelectTable, TableBits as LevelBits, UpdateScale as UpdateStep, and Reconstruct as the
+// dequantizing step of a code with a given step.
 //
 // The level tables are written only by the constructor; afterwards they are read, without a lock,
 // by the threads that quantize during a block. `Configure` and `UpdateScale` change the limits
@@ -168,10 +171,9 @@ inline int32_t Quantizer<T, Adaptive>::NearestGeometricLevel(const QuantizerLeve
         static_assert(kBucketSpan == 3);
         // Over the neighbour pairs (k, k + 1) from k = f - 1: a pair below m counts one, the
         // bracketing pair (lo - 1, lo) one when lo is at least as near as lo - 1, a pair above
-        // none; the sum from f - 1 is the nearer index of the bracketing pair. (Indices past the
-        // top repeat the top, whose pair counts none.)
-        const T v0 = v[f - 1], v1 = v[f], v2 = v[std::min(f + 1, top)], v3 = v[std::min(f + 2, top)],
-                v4 = v[std::min(f + 3, top)];
+        // none; the sum from f - 1 is the nearer index of the bracketing pair. (The index keeps f
+        // at most top - 3, so the pairs stay within the table.)
+        const T v0 = v[f - 1], v1 = v[f], v2 = v[f + 1], v3 = v[f + 2], v4 = v[f + 3];
         const int32_t n = int32_t(v1 - m <= m - v0) + int32_t(v2 - m <= m - v1) + int32_t(v3 - m <= m - v2) +
                           int32_t(v4 - m <= m - v3);
         return f - 1 + n;
@@ -230,7 +232,7 @@ template <class T, bool Adaptive>
     const bool negative = x <= T(-0.5);   // q < 0 with |q| >= 1: a negative code
     int32_t index;
     T level;  // v[index]: the magnitude, in steps, that the index stands for
-    if (m >= v[top]) {
+    if (!(m < v[top])) {  // NaN too, as the binary search would take it
         index = top;
         level = v[top];
         step = quantizer_detail::interval_width(v, top, c);

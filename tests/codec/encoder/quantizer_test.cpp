@@ -133,6 +133,13 @@ TYPED_TEST(QuantizerTest, CodesEqualThePlainSearchEverywhere) {
         }
     }
     EXPECT_EQ(differences, 0);
+    // A residual that is not a number takes the top level, as the plain search does.
+    for (int64_t t = 0; t < 8; ++t) {
+        auto p = this->with_step(T(1), t);
+        T x = T(NAN), step = 0;
+        EXPECT_EQ(this->q->Quantize(x, step, p), this->q->Table(t).levelCount - 1);
+        EXPECT_EQ(reference_code(this->q->Table(t), T(NAN), T(1)), this->q->Table(t).levelCount - 1);
+    }
 }
 
 // The reconstruction and width of a code with a given step c: codes up to the start stand for
