@@ -21,7 +21,7 @@ if [ "${1:-}" = "--long" ]; then
 fi
 
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
-folders="platform app engine params settings fmrds audio_io dsp web codec"
+folders="platform app engine params settings fmrds audio_io dsp web codec gui"
 # Tests against real JACK and ALSA servers, and those that start the whole program (which opens
 # the sound libraries), run in the plain build only: those libraries and the plugins they load
 # are not instrumented, and their leaks and timing under a sanitizer say nothing of ours. They
