@@ -88,22 +88,23 @@ void Quantizer<T, Adaptive>::Configure(uint64_t rate, bool variableRate, int32_t
         minimumStep_ = kMinimumStep<double>;
     } else {
         // Single precision except where noted; a receiver repeats it operation for operation.
-        const int64_t r = int64_t(rate);
-        const float rf = float(r);
+        // (The rates are whole numbers far below 2^24, so rf and the differences below are exact
+        // as in integer arithmetic.)
+        const float rf = float(rate);
         const float d = Pow2(rf * 1000.0f / 38400.0f * 0.5f - 0.35f);
-        const float g1 = std::max(0.0f, float(r - 320) * 0.2f / 480.0f);
-        const float g2 = std::max(0.0f, float(r - 576) * 0.25f / 224.0f);
-        const float g3 = std::max(0.0f, float(r - 688) * 0.3f / 112.0f);
+        const float g1 = std::max(0.0f, (rf - 320.0f) * 0.2f / 480.0f);
+        const float g2 = std::max(0.0f, (rf - 576.0f) * 0.25f / 224.0f);
+        const float g3 = std::max(0.0f, (rf - 688.0f) * 0.3f / 112.0f);
         const float g = (g2 + (1.0f + g1)) + g3;
         float h = g * (4.0f / d);
-        if (r < 320) {
-            const float cube = float(r * r * r);
-            const float square = float(r * r);
-            const float p1 = -3.25849e-6f * cube;             // single
-            const double p2 = 0.00291719 * double(square);     // double
-            const double p3 = double(0.872836f * rf);          // single, widened
+        if (rate < 320) {
+            const float cube = float(rate * rate * rate);
+            const float square = float(rate * rate);
+            const float p1 = -3.25849e-6f * cube;          // single
+            const double p2 = 0.00291719 * double(square);  // double
+            const double p3 = double(0.872836f * rf);       // single, widened
             float l = float((double(p1) + p2 - p3 + 90.35299682617188 - 1.016270637512207) / 100.0 + 1.0);
-            if (variableRate) l = l + float(std::max<int64_t>(0, r - 77)) * 0.065f / 211.0f;
+            if (variableRate) l = l + std::max(0.0f, rf - 77.0f) * 0.065f / 211.0f;
             h = h * l;
         }
         minimumScale_ = h;

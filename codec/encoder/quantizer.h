@@ -89,7 +89,6 @@ public:
     const QuantizerLevelTable<T>& Table(int64_t k) const { return tables_[k]; }
     T MinimumScale() const { return minimumScale_; }
     T MinimumStep() const { return minimumStep_; }
-    QuillexCore* Core() const { return core_; }
 
 private:
     // Steps 2 to 5 of Quantize: the code of residual / step; the residual becomes its
@@ -106,11 +105,12 @@ private:
     T minimumScale_;
     QuantizerLevelTable<T> tables_[kQuantizerTableCount];
     T minimumStep_;
-    // A search index over each table's geometric part, made from the levels by the constructor:
-    // the bit pattern of a magnitude, shifted right by `shift`, less `base`,
-    // selects a bucket, whose entry in `first` (from `offset`) is the first level not below the
-    // bucket's lower edge; at most kBucketSpan levels start within a bucket. A shift of -1 leaves
-    // the table to the plain binary search.
+    // A search index over each table's geometric part, made from the levels by the constructor
+    // and only read afterwards: the bit pattern of a magnitude, shifted right by `shift`, less
+    // `base`, selects a bucket, whose entry in `first_` (from `offset`) is the first level not
+    // below the bucket's lower edge (at most top - 3); at most kBucketSpan levels start within a
+    // bucket. A table whose index would not fit (none of the eight) keeps a shift of -1 and the
+    // plain binary search.
     using Bits = std::conditional_t<sizeof(T) == sizeof(uint64_t), uint64_t, uint32_t>;
     static constexpr int32_t kMantissaBits = sizeof(T) == sizeof(uint64_t) ? 52 : 23;
     struct SearchIndex {
@@ -216,10 +216,8 @@ inline T Quantizer<T, Adaptive>::ReconstructLevel(int32_t code, T& step, Params&
     return y;
 }
 
-// The quantizing half of the reconstruction is the same arithmetic as ReconstructLevel of the
-// code, taken in an order that keeps the integer conversions off the path from one sample's
-// power to the next.
-
+// The reconstruction half of Code is the same arithmetic as ReconstructLevel of the code, taken in
+// an order that keeps the integer conversions off the path from one sample's power to the next.
 template <class T, bool Adaptive>
 [[gnu::always_inline]] inline int32_t Quantizer<T, Adaptive>::Code(T& residual, T& step, Params& state) const {
     const QuantizerLevelTable<T>& table = tables_[state.tableIndex];
@@ -228,8 +226,8 @@ template <class T, bool Adaptive>
     const int32_t start = table.geometricStart;
     const T c = step;
     const T x = residual / c;
-    const T m = quantizer_detail::round_magnitude(x);        // |q|, q = x rounded with halves away from zero
-    const bool negative = x <= T(-0.5);   // q < 0 with |q| >= 1: a negative code
+    const T m = quantizer_detail::round_magnitude(x);  // |q|, q = x rounded with halves away from zero
+    const bool negative = x <= T(-0.5);                // q < 0 with |q| >= 1: a negative code
     int32_t index;
     T level;  // v[index]: the magnitude, in steps, that the index stands for
     if (!(m < v[top])) {  // NaN too, as the binary search would take it
