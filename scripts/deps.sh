@@ -19,6 +19,8 @@ PACKAGES=(
   libebur128-dev
   # real peers used by the tests
   jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2
+  # an AES67 sender for the audio-over-IP input tests (rtpL24pay, udpsink)
+  gstreamer1.0-tools gstreamer1.0-plugins-good
 )
 
 missing=()
