@@ -7,6 +7,8 @@
 
 #include "audio_io/aoip/announcement_fixtures.h"
 #include "audio_io/aoip/stream_announcement_listener.h"
+#include "audio_io/routes/sound_card_manager.h"
+#include "audio_io/test_devices.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ struct FakeListenerTime : ListenerTime {
     int64_t WallSeconds() override { return wall; }
 };
 
-struct ListenerFixture : ::testing::Test {
+struct AnnouncementList : ::testing::Test {
     FakeListenerTime time;
     std::unique_ptr<StreamAnnouncementListener> l = std::make_unique<StreamAnnouncementListener>();
     void SetUp() override { l->SetTime(&time); }
@@ -36,7 +38,7 @@ struct ListenerFixture : ::testing::Test {
     }
 };
 
-TEST_F(ListenerFixture, SessionDescriptionGivesSourceNumberNameAndFamily) {
+TEST_F(AnnouncementList, SessionDescriptionGivesSourceNumberNameAndFamily) {
     Feed(StreamAnnouncementListener::kRavenna, sap_announcement("c=IN IP4 239.1.2.3/32"));
     const std::vector<StreamEntry> r = List(3);
     ASSERT_EQ(r.size(), 1u);
@@ -53,7 +55,7 @@ TEST_F(ListenerFixture, SessionDescriptionGivesSourceNumberNameAndFamily) {
     EXPECT_EQ(List(1).size(), 0u);
 }
 
-TEST_F(ListenerFixture, ConnectionLinesAreReadWithinTheirBounds) {
+TEST_F(AnnouncementList, ConnectionLinesAreReadWithinTheirBounds) {
     struct Case {
         const char* line;
         int number;
@@ -85,7 +87,7 @@ TEST_F(ListenerFixture, ConnectionLinesAreReadWithinTheirBounds) {
     EXPECT_EQ(List(3)[0].number, 0);
 }
 
-TEST_F(ListenerFixture, OnlyDatagramsLongerThan200BytesAreParsed) {
+TEST_F(AnnouncementList, OnlyDatagramsLongerThan200BytesAreParsed) {
     std::vector<uint8_t> d = sap_announcement("c=IN IP4 239.1.2.3/32");
     d.resize(200);
     Feed(StreamAnnouncementListener::kRavenna, d);
@@ -98,7 +100,7 @@ TEST_F(ListenerFixture, OnlyDatagramsLongerThan200BytesAreParsed) {
     EXPECT_EQ(l->UpdateCounter(), updates + 1);
 }
 
-TEST_F(ListenerFixture, ABinaryAnnouncementsNewVersionReplacesItsSourcesStreams) {
+TEST_F(AnnouncementList, ABinaryAnnouncementsNewVersionReplacesItsSourcesStreams) {
     const uint8_t a[4] = {10, 0, 0, 1}, b[4] = {10, 0, 0, 2};
     Feed(0, pavolen_announcement(a, 1, {{7, "Seven"}, {3, "Three padded to16"}}));
     Feed(0, pavolen_announcement(b, 1, {{5, "Bee"}}));
@@ -131,7 +133,7 @@ TEST_F(ListenerFixture, ABinaryAnnouncementsNewVersionReplacesItsSourcesStreams)
     EXPECT_EQ(List(4).size(), 0u);
 }
 
-TEST_F(ListenerFixture, EntriesTurnStaleAfter300SecondsAndGoAfter900) {
+TEST_F(AnnouncementList, EntriesTurnStaleAfter300SecondsAndGoAfter900) {
     const uint8_t a[4] = {10, 0, 0, 1};
     Feed(0, pavolen_announcement(a, 1, {{7, "Seven"}}));
     auto announce_other = [&](int64_t after, int number) {
@@ -154,7 +156,7 @@ TEST_F(ListenerFixture, EntriesTurnStaleAfter300SecondsAndGoAfter900) {
     EXPECT_TRUE(List(3)[0].stale);
 }
 
-TEST_F(ListenerFixture, TheListIsSortedByNumberAndEqualNumbersKeepTheirOrder) {
+TEST_F(AnnouncementList, TheListIsSortedByNumberAndEqualNumbersKeepTheirOrder) {
     Feed(StreamAnnouncementListener::kRavenna, sap_announcement("c=IN IP4 239.1.1.44/32"));  // 300
     Feed(StreamAnnouncementListener::kRavenna, sap_announcement("c=IN IP4 239.1.0.5/32"));
     EXPECT_EQ(Numbers(3), (std::vector<int>{5, 300}));
@@ -176,7 +178,7 @@ TEST_F(ListenerFixture, TheListIsSortedByNumberAndEqualNumbersKeepTheirOrder) {
     EXPECT_EQ(l->StreamCount(), 4);
 }
 
-TEST_F(ListenerFixture, FamiliesAreSwitchedOneByOne) {
+TEST_F(AnnouncementList, FamiliesAreSwitchedOneByOne) {
     for (int f : {0, 1, 2}) EXPECT_FALSE(l->IsEnabled(f));
     l->Toggle(1);
     EXPECT_TRUE(l->IsEnabled(1));
@@ -190,6 +192,26 @@ TEST_F(ListenerFixture, FamiliesAreSwitchedOneByOne) {
     // Stopping a listener that never started does nothing.
     l->Stop();
     EXPECT_FALSE(l->Running());
+}
+
+// The device manager's shut-down ends the process's listener, except in the VLK hardware mode.
+TEST(AnnouncementListenerShutdown, TheManagersShutdownStopsTheListener) {
+    StreamAnnouncementListener& l = stream_announcement_listener();
+    SoundCardManager& m = SoundCardManager::Instance();
+    TestFactory factory;  // no sound library is opened
+    m.SetFactory(&factory);
+    for (bool vlk : {false, true}) {
+        m.SetVlkMode(vlk);
+        m.Start(false);
+        l.StartThread();  // no family on: no socket is opened
+        ASSERT_TRUE(l.Running());
+        m.Shutdown();
+        EXPECT_EQ(l.Running(), vlk) << vlk;
+        l.Stop();
+        EXPECT_FALSE(l.Running());
+    }
+    m.SetVlkMode(false);
+    m.SetFactory(nullptr);
 }
 
 }  // namespace
