@@ -70,6 +70,7 @@ struct Case {
     std::vector<Event> events;
     const char* delivered;
     uint64_t foreign = 0;
+    uint64_t oversize = 0;
 };
 
 TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
@@ -113,6 +114,11 @@ TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
         {"late and lost: the packet after the substitute silence and those after it are passed on",
          {P(0, 1, 1000), W(20.51), P(21, 2, 1096), P(22, 3, 1144)},
          "p1000+48 tz456 p1096+48 p1144+48"},
+        {"an out-of-order payload larger than a slot (1446 bytes) is dropped and counted",
+         {P(0, 1, 1000), P(1, 3, 1096, 241), P(2, 2, 1048), P(3, 4, 1337), P(15, 5, 1385)},
+         "p1000+48 p1048+48 p1337+48 p1385+48",
+         0,
+         1},
         {"a second source is dropped and counted",
          {P(0, 1, 1000), P(0.5, 700, 90000, 48, kB), P(1, 2, 1048), P(1.5, 701, 90048, 48, kB)},
          "p1000+48 p1048+48",
@@ -131,6 +137,7 @@ TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
         for (const Event& e : c.events) rig.Run(e);
         EXPECT_EQ(rig.words, c.delivered) << c.name;
         EXPECT_EQ(rig.r.foreignPackets.load(), c.foreign) << c.name;
+        EXPECT_EQ(rig.r.oversizePackets.load(), c.oversize) << c.name;
     }
 }
 

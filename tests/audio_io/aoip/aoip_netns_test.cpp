@@ -52,6 +52,15 @@ struct LiveInput {
     SCPavolenInputDevice d;
     std::atomic<uint64_t> packetFrames{0};
     std::atomic<uint64_t> substituteFrames{0};
+    // The substitute frames so far and the steady time of the delivery that brought the last.
+    std::mutex pacingMutex;
+    uint64_t pacedFrames = 0;
+    std::chrono::steady_clock::time_point pacedAt{};
+    void Paced(uint64_t& frames, std::chrono::steady_clock::time_point& at) {
+        std::lock_guard<std::mutex> lock(pacingMutex);
+        frames = pacedFrames;
+        at = pacedAt;
+    }
 
     // A maximum jitter of 100 ms: a paced sender on a busy machine is late by more than 10 ms
     // now and then.
@@ -59,6 +68,11 @@ struct LiveInput {
         d.OpenAes67Input(0, plan, subrange, number, text, 1, jitter);
         d.Receiver()->callback = [this](const float* s, int frames, int channels, bool fromPacketPath) {
             (fromPacketPath ? packetFrames : substituteFrames).fetch_add(static_cast<uint64_t>(frames));
+            if (!fromPacketPath) {
+                std::lock_guard<std::mutex> lock(pacingMutex);
+                pacedFrames += static_cast<uint64_t>(frames);
+                pacedAt = std::chrono::steady_clock::now();
+            }
             d.DeliverFrames(s, frames, channels, fromPacketPath);
         };
         for (int c : {0, 1}) d.channels[c].new_ = 1;
@@ -199,12 +213,19 @@ TEST_F(AoipNetns, SilenceKeepsRealTimePaceAndARestartedSenderIsHeardAgain) {
     ASSERT_EQ(first.Wait(), 0) << first.Output();
     ASSERT_TRUE(wait_until([&] { return in.packetFrames.load() >= 50 * 48; }, 5000));
     ASSERT_TRUE(wait_until([&] { return !in.d.Receiving(); }, 5000));
-    // Two seconds of substitute silence, at the real-time rate.
-    const uint64_t before = in.substituteFrames.load();
-    const auto t0 = std::chrono::steady_clock::now();
-    std::this_thread::sleep_for(std::chrono::seconds(2));
-    const uint64_t after = in.substituteFrames.load();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    // Two seconds of substitute silence, at the real-time rate: between two of its deliveries as
+    // many frames as the clock says, to 1 %.
+    uint64_t before = 0, after = 0;
+    std::chrono::steady_clock::time_point t0, t1;
+    ASSERT_TRUE(wait_until([&] {
+        in.Paced(before, t0);
+        return before > 0;
+    }, 5000));
+    ASSERT_TRUE(wait_until([&] {
+        in.Paced(after, t1);
+        return after - before >= 2 * 48000;
+    }, 10000));
+    const double seconds = std::chrono::duration<double>(t1 - t0).count();
     EXPECT_NEAR(static_cast<double>(after - before), seconds * 48000.0, seconds * 480.0);
     // A new sender (new source, first number and timestamp) is heard at once.
     ChildProcess again(sender("239.192.0.1", 50, 7000));
@@ -221,7 +242,8 @@ TEST_F(AoipNetns, SilenceKeepsRealTimePaceAndARestartedSenderIsHeardAgain) {
 
 // ---- the stream-announcement listener's sockets ----
 
-// Records the pauses of a listener without any open socket, and lets each last a millisecond.
+// Records the pauses of a listener without any open socket and moves its clock over them; each
+// really waits a millisecond on the wake descriptor.
 struct PauseRecorder : ListenerTime {
     std::mutex mutex;
     std::vector<int> pauses;
@@ -230,13 +252,13 @@ struct PauseRecorder : ListenerTime {
         std::lock_guard<std::mutex> lock(mutex);
         return now;
     }
-    void Pause(int, int ms) override {
+    void Pause(int wakeFd, int ms) override {
         {
             std::lock_guard<std::mutex> lock(mutex);
             pauses.push_back(ms);
             now += ms;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ListenerTime::Pause(wakeFd, 1);
     }
     size_t Count() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -372,7 +394,11 @@ TEST_F(AoipNetns, TheDeviceManagerCarriesTheStreamAtOneLatency) {
     output->RunThread(1000);
     ChildProcess py(sender("239.192.0.1", 1500, 1));
     EXPECT_EQ(py.Wait(), 0) << py.Output();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Played out to the stream's last frame (value 72000).
+    EXPECT_TRUE(wait_until([&] {
+        const std::vector<float> played = output->Played(0);
+        return std::any_of(played.rbegin(), played.rend(), [](float v) { return aoiptest::marker_of(v) == 1500 * 48; });
+    }, 5000));
     output->StopThread();
     const std::vector<float> left = output->Played(0);
     const std::vector<float> right = output->Played(1);
