@@ -269,6 +269,8 @@ TimedAes67Receiver::TimedAes67Receiver(uint32_t interfaceAddress, uint16_t portb
 TimedAes67Receiver::~TimedAes67Receiver() { StopThread(); }
 
 void TimedAes67Receiver::StartThread() {
+    // A start while running would leave two threads of each kind on one receiver.
+    StopThread();
     {
         std::lock_guard<std::mutex> lock(mutex_);
         firstPacket_ = true;
@@ -353,7 +355,10 @@ void TimedAes67Receiver::Deliver(const float* samples, uint32_t frames, uint32_t
         } else {
             const uint64_t remaining = gap - concealedAhead_;
             const uint32_t limit = static_cast<uint32_t>(static_cast<double>(sampleRate) * maxGap);
-            if (remaining <= limit && !firstGap_) EmitFrames(remaining, true);
+            // A fill that went round the ring would pass this packet's own frames on inside the
+            // silence (and clear them): longer gaps resynchronise.
+            const bool fits = remaining + frames <= kRingFrames;
+            if (remaining <= limit && fits && !firstGap_) EmitFrames(remaining, true);
             firstGap_ = false;
             Resynchronise(timestamp);
         }

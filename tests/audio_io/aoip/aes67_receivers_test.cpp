@@ -141,6 +141,25 @@ TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
     }
 }
 
+TEST(Aes67Receivers, AGapLongerThanTheRingResynchronisesWhateverTheLongestGap) {
+    // A maximum jitter of 1 s allows gaps of 4 s (192000 frames); the ring holds 131072.
+    struct Case {
+        uint32_t gap;
+        const char* delivered;
+    };
+    const Case cases[] = {{131072 - 48, "p1000+48 p1096+48 pz512"}, {131072 - 47, "p1000+48 p1096+48 p132169+48"}};
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.r.maxJitter = 1.0;
+        rig.r.maxGap = 4.0;
+        for (const Event& e : {P(0, 1, 1000), P(1, 2, 1096), P(2, 3, 1144 + c.gap)}) rig.Run(e);
+        EXPECT_EQ(rig.words.substr(0, std::string(c.delivered).size()), c.delivered) << c.gap;
+        // The packet's own frames come last, whole.
+        const std::string last = "p" + std::to_string(1144 + c.gap) + "+48";
+        EXPECT_EQ(rig.words.substr(rig.words.size() - last.size()), last) << c.gap;
+    }
+}
+
 TEST(Aes67Receivers, BigEndian24BitSamplesDecodeOver8388607) {
     struct Case {
         uint8_t b[3];
