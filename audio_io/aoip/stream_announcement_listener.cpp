@@ -360,9 +360,17 @@ void StreamAnnouncementListener::ListenLoop() {
             apply_cpu_affinity(pthread_self(), a, affinityRestricted_);
         }
         if (!anyOpen) {
-            // Nothing to listen on: wait for the Pavolen retry interval (or a wake-up), then try
-            // every enabled family again.
-            time_->Pause(wakeFd_, retryMs_[kPavolen].load());
+            // Nothing to listen on: wait for the shortest retry interval of the enabled families
+            // (the Pavolen one when none is on) or a wake-up, then try every enabled family again.
+            int pause = retryMs_[kPavolen].load();
+            bool anyEnabled = false;
+            for (int f = 0; f < kFamilies; ++f) {
+                if (!enabled_[f].load()) continue;
+                const int r = retryMs_[f].load();
+                if (!anyEnabled || r < pause) pause = r;
+                anyEnabled = true;
+            }
+            time_->Pause(wakeFd_, pause);
             DrainWake();
             for (int f = 0; f < kFamilies; ++f)
                 if (enabled_[f].load()) reopen_[f].store(true);

@@ -267,20 +267,23 @@ struct PauseRecorder : ListenerTime {
 };
 
 TEST_F(AoipNetns, AFailedJoinIsReportedAndRetriedWithDoublingIntervals) {
-    PauseRecorder time;
-    StreamAnnouncementListener l;
-    l.SetTime(&time);
-    l.Toggle(StreamAnnouncementListener::kPavolen);
-    l.Start(inet_addr("10.9.9.9"));  // no interface has that address
-    ASSERT_TRUE(wait_until([&] { return time.Count() >= 11; }, 10000));
-    l.Stop();
-    EXPECT_FALSE(l.Running());
-    char text[256];
-    l.CopyErrorText(text, sizeof text);
-    EXPECT_STREQ(text, "IGMP join failed. No such device (19)");
-    std::lock_guard<std::mutex> lock(time.mutex);
-    const std::vector<int> first(time.pauses.begin(), time.pauses.begin() + 11);
-    EXPECT_EQ(first, (std::vector<int>{1500, 3000, 6000, 12000, 24000, 48000, 96000, 192000, 384000, 768000, 768000}));
+    for (int family : {StreamAnnouncementListener::kPavolen, StreamAnnouncementListener::kRavenna}) {
+        PauseRecorder time;
+        StreamAnnouncementListener l;
+        l.SetTime(&time);
+        l.Toggle(family);
+        l.Start(inet_addr("10.9.9.9"));  // no interface has that address
+        ASSERT_TRUE(wait_until([&] { return time.Count() >= 11; }, 10000)) << family;
+        l.Stop();
+        EXPECT_FALSE(l.Running());
+        char text[256];
+        l.CopyErrorText(text, sizeof text);
+        EXPECT_STREQ(text, "IGMP join failed. No such device (19)") << family;
+        std::lock_guard<std::mutex> lock(time.mutex);
+        const std::vector<int> first(time.pauses.begin(), time.pauses.begin() + 11);
+        EXPECT_EQ(first, (std::vector<int>{1500, 3000, 6000, 12000, 24000, 48000, 96000, 192000, 384000, 768000, 768000}))
+            << family;
+    }
 }
 
 void send_multicast(const char* group, uint16_t port, const std::vector<uint8_t>& d) {
