@@ -71,6 +71,7 @@ struct Case {
     const char* delivered;
     uint64_t foreign = 0;
     uint64_t oversize = 0;
+    uint64_t late = 0;
 };
 
 TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
@@ -87,7 +88,10 @@ TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
          "p1000+48 p1048+48 p1096+48 p1144+48"},
         {"duplicates, passed on or waiting, are dropped",
          {P(0, 1, 1000), P(1, 2, 1048), P(2, 2, 1048), P(3, 4, 1144), P(4, 4, 1144), P(5, 3, 1096)},
-         "p1000+48 p1048+48 p1096+48 p1144+48"},
+         "p1000+48 p1048+48 p1096+48 p1144+48",
+         0,
+         0,
+         1},
         {"the first gap resynchronises, a later one of 96 frames is 96 frames of silence",
          {P(0, 1, 1000), P(1, 2, 1192), P(2, 3, 1240), P(3, 4, 1384)},
          "p1000+48 p1192+48 p1240+48 pz96 p1384+48"},
@@ -107,13 +111,22 @@ TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
              for (int i = 0; i < 41; ++i) e.push_back(P(1 + i, static_cast<uint16_t>(100 + i), 90000 + 48u * i));
              return e;
          }(),
-         "p1000+48 p91920+48"},
+         "p1000+48 p91920+48",
+         0,
+         0,
+         41},
         {"a late packet with the expected timestamp after silence was passed on: its frames in full",
          {P(0, 1, 1000), W(20.51), P(21, 2, 1048), P(22, 3, 1096)},
          "p1000+48 tz456 p1048+48 p1096+48"},
         {"late and lost: the packet after the substitute silence and those after it are passed on",
          {P(0, 1, 1000), W(20.51), P(21, 2, 1096), P(22, 3, 1144)},
          "p1000+48 tz456 p1096+48 p1144+48"},
+        {"a packet that comes after its number was given up is dropped, not kept",
+         {P(0, 1, 1000), P(1, 3, 1096), P(12, 4, 1144), P(13, 2, 1048), P(14, 5, 1192)},
+         "p1000+48 p1096+48 p1144+48 p1192+48",
+         0,
+         0,
+         1},
         {"an out-of-order payload larger than a slot (1446 bytes) is dropped and counted",
          {P(0, 1, 1000), P(1, 3, 1096, 241), P(2, 2, 1048), P(3, 4, 1337), P(15, 5, 1385)},
          "p1000+48 p1048+48 p1337+48 p1385+48",
@@ -138,6 +151,7 @@ TEST(Aes67Receivers, PacketsReachTheDeviceInOrderAndInTime) {
         EXPECT_EQ(rig.words, c.delivered) << c.name;
         EXPECT_EQ(rig.r.foreignPackets.load(), c.foreign) << c.name;
         EXPECT_EQ(rig.r.oversizePackets.load(), c.oversize) << c.name;
+        EXPECT_EQ(rig.r.latePackets.load(), c.late) << c.name;
     }
 }
 
