@@ -312,14 +312,27 @@ TEST_F(AoipNetns, AListenerOnTheLoopbackInterfaceHearsItsGroups) {
     EXPECT_TRUE(has_group(joined, "239.255.255.255")) << joined;
     EXPECT_TRUE(has_group(joined, "239.192.255.3")) << joined;
     const uint8_t source[4] = {10, 0, 0, 9};
-    EXPECT_TRUE(wait_until([&] {
-        send_multicast("239.255.255.255", 9875, aoiptest::sap_announcement("c=IN IP4 239.1.2.3/32"));
-        send_multicast("239.192.255.3", 4001, aoiptest::pavolen_announcement(source, 1, {{12, "Twelve"}}));
-        return l.StreamCount() == 2;
-    }, 5000));
+    auto announce_until_listed = [&] {
+        return wait_until([&] {
+            send_multicast("239.255.255.255", 9875, aoiptest::sap_announcement("c=IN IP4 239.1.2.3/32"));
+            send_multicast("239.192.255.3", 4001, aoiptest::pavolen_announcement(source, 1, {{12, "Twelve"}}));
+            return l.StreamCount() == 2;
+        }, 5000);
+    };
+    EXPECT_TRUE(announce_until_listed());
     StreamEntry e[2];
     ASSERT_EQ(l.ListStreams(e, 2, 3), 1);
     EXPECT_EQ(e[0].number, 515);
+    ASSERT_EQ(l.ListStreams(e, 2, 1), 1);
+    EXPECT_EQ(e[0].number, 12);
+    // A restart empties the list and forgets the sources: the same announcements, of the same
+    // version, list the streams again.
+    l.Start(inet_addr("127.0.0.1"));
+    ASSERT_TRUE(wait_until([&] {
+        return l.StreamCount() == 0 && l.FamilyOpen(StreamAnnouncementListener::kRavenna) &&
+               l.FamilyOpen(StreamAnnouncementListener::kPavolen);
+    }, 5000));
+    EXPECT_TRUE(announce_until_listed());
     ASSERT_EQ(l.ListStreams(e, 2, 1), 1);
     EXPECT_EQ(e[0].number, 12);
     // Switching a family off closes its socket and leaves its group.
@@ -356,6 +369,24 @@ struct AoipFactory : TestFactory {
     bool MatchesAoip(SCDeviceBase* d, const AoipArgs& a) override { return real_device_factory().MatchesAoip(d, a); }
     SCDeviceBase* CreateAoip(const AoipArgs& a) override { return real_device_factory().CreateAoip(a); }
 };
+
+// The runs of a played channel from position `from` on: "<position>:<first stream frame>+<frames>"
+// for each run of consecutive stream frames, "<position>:z<frames>" for each run of silence.
+std::string play_out_runs(const std::vector<float>& played, size_t from) {
+    std::string runs;
+    size_t at = from;
+    while (at < played.size()) {
+        size_t end = at + 1;
+        const bool zero = played[at] == 0.0f;
+        const long m = aoiptest::marker_of(played[at]);
+        while (end < played.size() && (zero ? played[end] == 0.0f
+                                            : aoiptest::marker_of(played[end]) == m + static_cast<long>(end - at)))
+            ++end;
+        runs += std::to_string(at) + ":" + (zero ? "z" : std::to_string(m - 1) + "+") + std::to_string(end - at) + " ";
+        at = end;
+    }
+    return runs;
+}
 
 TEST_F(AoipNetns, TheDeviceManagerCarriesTheStreamAtOneLatency) {
     AoipFactory factory;
@@ -395,6 +426,13 @@ TEST_F(AoipNetns, TheDeviceManagerCarriesTheStreamAtOneLatency) {
         return input && output && input->started.old_ && output->started.old_;
     }, 5000));
     output->RunThread(1000);
+    auto aoip_devices = [&] {
+        int n = 0;
+        for (int i = 0; i < m.DeviceCount(); ++i)
+            if (SCDeviceBase* d = m.Device(i); d && d->AsPavolenInputDevice()) ++n;
+        return n;
+    };
+    EXPECT_EQ(aoip_devices(), 1);
     ChildProcess py(sender("239.192.0.1", 1500, 1));
     EXPECT_EQ(py.Wait(), 0) << py.Output();
     // Played out to the stream's last frame (value 72000).
@@ -403,6 +441,7 @@ TEST_F(AoipNetns, TheDeviceManagerCarriesTheStreamAtOneLatency) {
         return std::any_of(played.rbegin(), played.rend(), [](float v) { return aoiptest::marker_of(v) == 1500 * 48; });
     }, 5000));
     output->StopThread();
+    EXPECT_EQ(aoip_devices(), 1);
     const std::vector<float> left = output->Played(0);
     const std::vector<float> right = output->Played(1);
     m.StopInstance();
@@ -410,13 +449,18 @@ TEST_F(AoipNetns, TheDeviceManagerCarriesTheStreamAtOneLatency) {
     m.Shutdown();
     m.SetFactory(nullptr);
 
-    // Frame n of the stream (value n + 1) is played at position n + latency.
+    // Frame n of the stream (value n + 1) is played at position n + latency. The latency is the
+    // one at the end of the first half second (the lock-in, while the route settles); from there
+    // on every frame of the stream is where that latency puts it.
     size_t first = 0;
     while (first < left.size() && left[first] == 0.0f) ++first;
     ASSERT_LT(first, left.size());
-    const long latency = static_cast<long>(first) - (aoiptest::marker_of(left[first]) - 1);
-    // After the first half second every frame of the stream is where that latency puts it.
     const long lockIn = 24000;
+    const auto locked = std::find_if(left.begin() + static_cast<std::ptrdiff_t>(first), left.end(),
+                                     [&](float v) { return aoiptest::marker_of(v) == lockIn + 1; });
+    ASSERT_NE(locked, left.end()) << "stream frame " << lockIn << " not played; the play-out "
+                                  << play_out_runs(left, first);
+    const long latency = static_cast<long>(locked - left.begin()) - lockIn;
     long checked = 0;
     for (long n = lockIn; n < 1500 * 48; ++n) {
         const size_t at = static_cast<size_t>(n + latency);
@@ -425,7 +469,8 @@ TEST_F(AoipNetns, TheDeviceManagerCarriesTheStreamAtOneLatency) {
             size_t z = at;
             while (z < left.size() && left[z] == 0.0f) ++z;
             FAIL() << "stream frame " << n << " is not at " << at << ": " << (z - at) << " zeros there, then "
-                   << (z < left.size() ? aoiptest::marker_of(left[z]) - 1 : -1);
+                   << (z < left.size() ? aoiptest::marker_of(left[z]) - 1 : -1) << "; the play-out "
+                   << play_out_runs(left, first);
         }
         ASSERT_EQ(right[at], -left[at]) << n;
         ++checked;
