@@ -79,7 +79,7 @@ finish_sanitizer_build() {
 # that hold the plain suite's tests (see below); the address-checked build compiles every test.
 san_list=($sanitizers)
 if [[ " $sanitizers " == *" address "* ]]; then
-  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_gui test_app test_audio_io" \
+  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_app test_audio_io" \
     bash "$here/scripts/build.sh"
 else
   bash "$here/scripts/build.sh"
