@@ -231,12 +231,12 @@ TYPED_TEST(LevelTables, AccessorsAddressRecordsAndEntries) {
     }
     QuantizerLevelTable<T>& first = Q::LevelTable(tables.get(), 0);
     EXPECT_EQ(&Q::LevelEntry(first, 0), &first.levels[0]);
-    const T nextFirst = tables[1].levels[first.geometricStart];
+    tables[1].levels[0] = T(7);
     Q::LevelEntry(first, 4095) = T(-1);
     EXPECT_EQ(first.levelCount, 32);
     EXPECT_EQ(first.bits, 5);
     EXPECT_EQ(first.geometricStart, 3);
-    EXPECT_EQ(tables[1].levels[first.geometricStart], nextFirst);
+    EXPECT_EQ(tables[1].levels[0], T(7));  // the next record's first level
     EXPECT_EQ(first.levels[4095], T(-1));
     auto q = make_quantizer<T>();
     EXPECT_EQ(reinterpret_cast<uintptr_t>(q.get()) % 64, 0u);
