@@ -23,6 +23,8 @@ PACKAGES=(
   jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2
   # a shifted clock for the codec log files' daily rotation
   faketime
+  # outside references for the codec's entropy coder
+  flac wavpack
 )
 
 missing=()
