@@ -38,7 +38,7 @@ HuffmanCoder::HuffmanCoder(QuillexCore& core) : core_(core) {
     std::fill(std::begin(groupCounts_), std::end(groupCounts_), 0u);
     std::fill(std::begin(widths_), std::end(widths_), 0u);
     std::fill(std::begin(histogram_), std::end(histogram_), 0u);
-    std::fill(std::begin(heap_), std::end(heap_), HeapEntry{0, CodeNode::kNone, 0});
+    std::fill(std::begin(heap_), std::end(heap_), HeapEntry{0, CodeNode::kNone});
     std::fill(std::begin(stack_), std::end(stack_), 0);
 }
 
@@ -127,7 +127,7 @@ int32_t HuffmanCoder::NewLeaf(int32_t symbol) {
 
 void HuffmanCoder::Push(uint32_t weight, int32_t node) {
     int32_t i = heapCount_++;
-    const HeapEntry e{weight, node, order_++};
+    const HeapEntry e{(uint64_t(weight) << 32) | order_++, node};
     while (i > 0) {
         const int32_t parent = (i - 1) / 2;
         if (!CompareHeapEntries(e, heap_[parent])) break;
@@ -224,7 +224,7 @@ bool HuffmanCoder::BuildCode() {
         node = CodeNode{};
         node.left = a.node;
         node.right = b.node;
-        const uint32_t sum = a.weight + b.weight;
+        const uint32_t sum = a.Weight() + b.Weight();
         Push(sum == 0 ? 1u : sum, poolUsed_++);
     }
     const int32_t root = Pop().node;

@@ -47,15 +47,14 @@ public:
     const CodeEntry& Code(int32_t symbol) const { return table_[symbol + kTableOffset]; }
 
 private:
+    // Weight and order number in one key: weight in the high word, order number in the low.
     struct HeapEntry {
-        uint32_t weight;
+        uint64_t key;
         int32_t node;
-        uint32_t order;
+        uint32_t Weight() const { return uint32_t(key >> 32); }
     };
     // Order of the heap: smaller weight first, then the smaller order number.
-    static bool CompareHeapEntries(const HeapEntry& a, const HeapEntry& b) {
-        return a.weight != b.weight ? a.weight < b.weight : a.order < b.order;
-    }
+    static bool CompareHeapEntries(const HeapEntry& a, const HeapEntry& b) { return a.key < b.key; }
 
     // Widths of the groups of N (nominal, saturated) and how many groups cover magnitudes 0-254.
     void PlanGroups(int32_t N);

@@ -25,20 +25,14 @@ void OscillatorTable::Build() {
 }
 
 OscillatorTable::Sines OscillatorTable::LookupSines(float x) const {
-    const float s = float(kSteps) * x;
-    const int32_t i = int32_t(s);
-    const float f = s - float(i);
-    const float w = (1.0f - s) + float(i);
+    const auto [i, f, w] = StepAt(x);
     const Harmonics& a = harmonics[i];
     const Harmonics& b = harmonics[(i + 1) % kSteps];
     return Sines{a.v[0] * w + b.v[0] * f, a.v[1] * w + b.v[1] * f, a.v[2] * w + b.v[2] * f};
 }
 
 OscillatorTable::All OscillatorTable::LookupAll(float x) const {
-    const float s = float(kSteps) * x;
-    const int32_t i = int32_t(s);
-    const float f = s - float(i);
-    const float w = (1.0f - s) + float(i);
+    const auto [i, f, w] = StepAt(x);
     const Harmonics& a = harmonics[i];
     const Harmonics& b = harmonics[i + 1];
     return All{a.v[0] * w + b.v[0] * f, a.v[1] * w + b.v[1] * f, a.v[2] * w + b.v[2] * f,

@@ -24,16 +24,24 @@ public:
 
     // Column 0 to 3 at phase x (0 <= x <= 1); the next entry wraps at 4096.
     float Lookup(int32_t column, float x) const {
-        const float s = float(kSteps) * x;
-        const int32_t i = int32_t(s);
-        const float f = s - float(i);
-        const float w = (1.0f - s) + float(i);
-        return harmonics[i].v[column] * w + harmonics[(i + 1) % kSteps].v[column] * f;
+        const Step t = StepAt(x);
+        return harmonics[t.i].v[column] * t.w + harmonics[(t.i + 1) % kSteps].v[column] * t.f;
     }
     // Columns 0, 1 and 2; the next entry wraps at 4096.
     Sines LookupSines(float x) const;
     // All four columns and cos 6 pi x; the next entry is i + 1 (no wrap).
     All LookupAll(float x) const;
+
+    // The entry below phase x, the weight of the next one (f) and its own (w).
+    struct Step {
+        int32_t i;
+        float f, w;
+    };
+    static Step StepAt(float x) {
+        const float s = float(kSteps) * x;
+        const int32_t i = int32_t(s);
+        return Step{i, s - float(i), (1.0f - s) + float(i)};
+    }
 
     alignas(64) Harmonics harmonics[kEntries];
     alignas(64) float cosine3[kEntries];

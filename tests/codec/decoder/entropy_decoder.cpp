@@ -4,6 +4,7 @@
 
 #include "codec/control/quillex_core.h"
 #include "codec/encoder/huffman_coder.h"
+#include "codec/encoder/legacy_huffman_coder.h"
 
 namespace codectest {
 
@@ -113,6 +114,23 @@ DecodedBlock decode_huffman_block(QuillexCore& core, const uint8_t* in, size_t a
         out.bitsUsed = reader.BitsRead();
     }
     out.complete = true;
+    return out;
+}
+
+DecodedBlock decode_legacy_block(QuillexCore& core, const uint8_t* in, size_t available, uint32_t expected,
+                                 int32_t R, int32_t escapeBits, bool runs) {
+    auto decoder = std::make_unique<LegacyHuffmanCoder>(core);
+    decoder->SetRange(R);
+    decoder->SetEscapeBits(escapeBits);
+    DecodedBlock out;
+    out.values.resize(expected);
+    uint32_t consumed = 0;
+    const uint32_t n =
+        runs ? decoder->DecodeBlockWithZeroRuns(in, uint32_t(available), expected, out.values.data(), &consumed)
+             : decoder->DecodeBlock(in, uint32_t(available), expected, out.values.data(), &consumed);
+    out.values.resize(n);
+    out.bitsUsed = size_t(consumed) * 8;
+    out.complete = n == expected;
     return out;
 }
 

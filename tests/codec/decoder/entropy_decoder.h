@@ -1,7 +1,7 @@
 #pragma once
-// The receiver's side of the entropy-coded blocks of stream formats 1 to 3, for the tests: the
+// The receiver's side of the entropy-coded blocks, for the tests. Stream formats 1 to 3: the
 // header read with a bit reader of its own, the code rebuilt from the header alone, then the
-// values. It reads only the bytes it is given; a truncated or corrupt block ends with the values
+// values; stream format 0 through the legacy coder's own decoder. It reads only the bytes it is given; a truncated or corrupt block ends with the values
 // decoded so far.
 #include <cstddef>
 #include <cstdint>
@@ -45,5 +45,10 @@ bool read_huffman_header(BitReader& reader, int32_t format, HuffmanHeader* heade
 // parameter N, with E escape bits.
 DecodedBlock decode_huffman_block(QuillexCore& core, const uint8_t* in, size_t available, uint32_t expected,
                                   int32_t N, int32_t format, uint32_t escapeBits);
+
+// A block of stream format 0, through the legacy coder's own decoder set to the range of the
+// bit rate R and E escape bits, with or without run fields.
+DecodedBlock decode_legacy_block(QuillexCore& core, const uint8_t* in, size_t available, uint32_t expected,
+                                 int32_t R, int32_t escapeBits, bool runs);
 
 }  // namespace codectest

@@ -1,6 +1,7 @@
 #pragma once
 // A codec core whose log lines and status messages a test reads back.
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -61,6 +62,19 @@ struct LoggedCore {
         return out;
     }
 };
+
+// A code word as text of 0 and 1.
+inline std::string code_text(uint64_t bits, uint64_t length) {
+    std::string s;
+    for (uint64_t i = length; i-- > 0;) s += char('0' + ((bits >> i) & 1));
+    return s;
+}
+// count bits of a byte area from bit `from` on, as text of 0 and 1.
+inline std::string bits_of(const uint8_t* bytes, size_t from, size_t count) {
+    std::string s;
+    for (size_t i = from; i < from + count; ++i) s += char('0' + ((bytes[i / 8] >> (7 - i % 8)) & 1));
+    return s;
+}
 
 inline constexpr const char* kBitstreamError = "Bitstream error - decoding failed. Check the log for details";
 

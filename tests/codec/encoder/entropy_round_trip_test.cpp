@@ -43,11 +43,9 @@ TEST(EntropyRoundTripTest, RandomBlocksOfEveryFormatDecodeToTheirValues) {
     LoggedCore logged;
     auto coder = std::make_unique<HuffmanCoder>(logged.core);
     auto legacy = std::make_unique<LegacyHuffmanCoder>(logged.core);
-    auto legacyReader = std::make_unique<LegacyHuffmanCoder>(logged.core);
     std::mt19937_64 random(20240611);
     const double scales[] = {0.2, 1, 3, 10, 40, 150, 600};
     std::vector<uint8_t> out(32768);
-    std::vector<int32_t> back(1024);
     for (int block = 0; block < 10000; ++block) {
         const int32_t format = int32_t(random() % 4);
         const size_t size = random() % 817;
@@ -62,19 +60,15 @@ TEST(EntropyRoundTripTest, RandomBlocksOfEveryFormatDecodeToTheirValues) {
             const bool runs = random() % 2 == 0;
             legacy->SetRange(rate);
             legacy->SetEscapeBits(int32_t(E));
-            legacyReader->SetRange(rate);
-            legacyReader->SetEscapeBits(int32_t(E));
             const uint32_t n = runs ? legacy->EncodeBlockWithZeroRuns(values.data(), uint32_t(size), out.data(),
                                                                       uint32_t(out.size()))
                                     : legacy->EncodeBlock(values.data(), uint32_t(size), out.data(), uint32_t(out.size()));
             ASSERT_GT(n, 0u);
-            uint32_t consumed = 0;
-            const uint32_t decoded =
-                runs ? legacyReader->DecodeBlockWithZeroRuns(out.data(), n, uint32_t(size), back.data(), &consumed)
-                     : legacyReader->DecodeBlock(out.data(), n, uint32_t(size), back.data(), &consumed);
-            ASSERT_EQ(decoded, size);
-            ASSERT_EQ(std::vector<int32_t>(back.begin(), back.begin() + decoded), values);
-            ASSERT_LE(consumed, n);
+            const codectest::DecodedBlock d =
+                codectest::decode_legacy_block(logged.core, out.data(), n, uint32_t(size), rate, int32_t(E), runs);
+            ASSERT_TRUE(d.complete);
+            ASSERT_EQ(d.values, values);
+            ASSERT_LE(d.bitsUsed, size_t(n) * 8);
         } else {
             const int32_t N = int32_t(random() % 1200);
             coder->SetEscapeBits(E);

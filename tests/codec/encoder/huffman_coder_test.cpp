@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -25,17 +26,10 @@ std::vector<uint8_t> encode(HuffmanCoder& coder, const std::vector<int32_t>& val
 }
 
 std::string bits_of(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
-    std::string s;
-    for (size_t i = from; i < from + count && i < bytes.size() * 8; ++i)
-        s += char('0' + ((bytes[i / 8] >> (7 - i % 8)) & 1));
-    return s;
+    return codectest::bits_of(bytes.data(), from, std::min(count, bytes.size() * 8 - from));
 }
 
-std::string code_text(const CodeEntry& c) {
-    std::string s;
-    for (uint64_t i = c.length; i-- > 0;) s += char('0' + ((c.bits >> i) & 1));
-    return s;
-}
+std::string code_text(const CodeEntry& c) { return codectest::code_text(c.bits, c.length); }
 
 struct HuffmanCoderTest : testing::Test {
     LoggedCore logged;

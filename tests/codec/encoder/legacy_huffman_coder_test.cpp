@@ -15,17 +15,9 @@ namespace {
 
 using codectest::LoggedCore;
 
-std::string code_text(const CodeEntry& c) {
-    std::string s;
-    for (uint64_t i = c.length; i-- > 0;) s += char('0' + ((c.bits >> i) & 1));
-    return s;
-}
+std::string code_text(const CodeEntry& c) { return codectest::code_text(c.bits, c.length); }
 
-std::string bits_of(const uint8_t* bytes, size_t count) {
-    std::string s;
-    for (size_t i = 0; i < count; ++i) s += char('0' + ((bytes[i / 8] >> (7 - i % 8)) & 1));
-    return s;
-}
+std::string bits_of(const uint8_t* bytes, size_t count) { return codectest::bits_of(bytes, 0, count); }
 
 struct LegacyHuffmanCoderTest : testing::Test {
     LoggedCore logged;
@@ -62,7 +54,9 @@ TEST_F(LegacyHuffmanCoderTest, WorkedBlockOfRange16) {
 
 TEST_F(LegacyHuffmanCoderTest, RangeFollowsTheBitRate) {
     const std::pair<int32_t, int32_t> cases[] = {{64, 1},   {95, 1},   {96, 2},   {159, 2},  {160, 4},
-                                                 {320, 16}, {351, 16}, {352, 32}, {480, 128}, {0, 1}};
+                                                 {320, 16}, {351, 16}, {352, 32}, {480, 128}, {0, 1},
+                                                 // beyond the offered rates the range stops at 256
+                                                 {576, 256}, {2000, 256}, {1 << 30, 256}};
     for (const auto& [rate, range] : cases) {
         coder->SetRange(rate);
         EXPECT_EQ(coder->Range(), range) << rate;
@@ -156,10 +150,13 @@ TEST_F(LegacyHuffmanCoderTest, ARangeThatOverfillsTheListFailsTheHeader) {
     coder->SetEscapeBits(9);
     EXPECT_TRUE(Encode({1, 2, 3}, false).empty());
     EXPECT_TRUE(Encode({1, 2, 3}, true).empty());
+    coder->SetRange(5000);  // kept at B = 256: the same failure, inside the code table
+    EXPECT_TRUE(Encode({1, 600, -3}, false).empty());
     EXPECT_EQ(logged.Lines(),
               (std::vector<std::string>{"SortedList exceeded capacity", "Failed to write histogram, discarding data blok",
                                         "SortedList exceeded capacity",
-                                        "Failed to write histogram, discarding data block"}));
+                                        "Failed to write histogram, discarding data block",
+                                        "SortedList exceeded capacity", "Failed to write histogram, discarding data blok"}));
 }
 
 struct DecodeCase {

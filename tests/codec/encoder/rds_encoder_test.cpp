@@ -142,6 +142,28 @@ TEST(RdsEncoderTest, LevelIsThePeakToPeakOfASine) {
     EXPECT_NEAR(encoder->GetLevel(), 0.2f, 0.2f * 2e-3f);
 }
 
+// A block far longer than any packet's gives more decisions than the buffer holds: the surplus
+// is dropped and the section stays within its stated size.
+TEST(RdsEncoderTest, AnOverlongBlockStaysWithinTheDecisionBuffer) {
+    LoggedCore logged;
+    auto encoder = std::make_unique<RdsEncoder>(logged.core);
+    const uint32_t count = 400000;  // about 4950 half-bit decisions
+    std::vector<AudioFrame> records(count);
+    int polarity = 1;
+    for (uint32_t n = 0; n < count; ++n) {
+        const double u = double(n) * 1187.5 / kRate;
+        if (n % 1024 == 0) polarity = -polarity;
+        records[n].rds = float(0.3 * polarity * std::sin(2.0 * M_PI * u));
+    }
+    std::vector<uint8_t> out(RdsEncoder::kMaxSectionBytes + 8, 0xEE);
+    encoder->SetSampleRate(kRate);
+    const uint32_t n = encoder->EncodeBlock(records.data(), count, out.data());
+    EXPECT_GT(n, 3u);
+    EXPECT_LE(n, uint32_t(RdsEncoder::kMaxSectionBytes));
+    for (size_t i = RdsEncoder::kMaxSectionBytes; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE);
+    EXPECT_LE(encoder->DecisionCount(), 1);
+}
+
 // ---- A real RDS bit stream rendered as the host's baseband waveform --------------------------
 
 int64_t fixed_clock(void*) { return 1797336000; }
@@ -218,7 +240,13 @@ struct RdsRun {
     double seconds;
 };
 
-void PrintTo(const RdsRun& r, std::ostream* os) { *os << r.peak << " peak, " << r.ppm << " ppm, " << r.seconds << " s"; }
+std::string run_text(const RdsRun& r) {
+    return "Peak" + std::to_string(int(std::lround(r.peak * 100))) + "Percent" +
+           (r.ppm < 0 ? "Minus" : "Plus") + std::to_string(int(std::abs(r.ppm))) + "ppm" +
+           std::to_string(int(r.seconds)) + "s";
+}
+std::string run_name(const testing::TestParamInfo<RdsRun>& info) { return run_text(info.param); }
+void PrintTo(const RdsRun& r, std::ostream* os) { *os << run_text(r); }
 
 // From 0.5 s on the section bits, joined block after block, are the differentially coded group
 // bits with one fixed offset and polarity, and the phase field advances by 2040 samples' worth
@@ -284,11 +312,12 @@ class RdsSection : public testing::TestWithParam<RdsRun> {};
 TEST_P(RdsSection, RecoversTheGroupBitsAndTheirClock) { check_recovered_bits(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Levels, RdsSection,
                          testing::Values(RdsRun{0.05f, 0.0, 30.0}, RdsRun{0.5f, 0.0, 30.0},
-                                         RdsRun{0.05f, 100.0, 30.0}, RdsRun{0.5f, -100.0, 30.0}));
+                                         RdsRun{0.05f, 100.0, 30.0}, RdsRun{0.5f, -100.0, 30.0}),
+                         run_name);
 
 class RdsSectionLong : public testing::TestWithParam<RdsRun> {};
 TEST_P(RdsSectionLong, RecoversTheGroupBitsAndTheirClock) { check_recovered_bits(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Levels, RdsSectionLong,
-                         testing::Values(RdsRun{0.05f, 100.0, 60.0}, RdsRun{0.5f, -100.0, 60.0}));
+                         testing::Values(RdsRun{0.05f, 100.0, 60.0}, RdsRun{0.5f, -100.0, 60.0}), run_name);
 
 }  // namespace
