@@ -63,6 +63,17 @@ struct LoggedCore {
     }
 };
 
+// A core for the long computations that start no thread of their own: made once per test
+// program, from a suite's set-up, with its logger stopped at once, so that no writer thread runs
+// while the tests do (the thread checker has nothing to look at in them). Nothing is logged
+// through it; its status messages are kept.
+inline QuillexCore& quiet_core() {
+    static QuillexCore core(192000, 2040);
+    static const bool stopped = (core.Log().Stop(), true);
+    (void)stopped;
+    return core;
+}
+
 // A code word as text of 0 and 1.
 inline std::string code_text(uint64_t bits, uint64_t length) {
     std::string s;

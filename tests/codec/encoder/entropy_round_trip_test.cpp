@@ -2,6 +2,7 @@
 // how close the coder of formats 1 to 3 comes to the blocks' empirical entropy.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -17,7 +18,12 @@
 
 namespace {
 
-using codectest::LoggedCore;
+// The round trips and the efficiency runs start no thread: their core is made before them.
+struct EntropyRoundTripTest : testing::Test {
+    static void SetUpTestSuite() { codectest::quiet_core(); }
+    QuillexCore& core = codectest::quiet_core();
+};
+using EntropyEfficiencyTest = EntropyRoundTripTest;
 
 // Rounded Laplacian values of the given scale, with zero runs laid in, limited to |v| <= limit.
 std::vector<int32_t> laplacian_block(std::mt19937_64& random, size_t size, double scale, int64_t limit,
@@ -39,10 +45,10 @@ std::vector<int32_t> laplacian_block(std::mt19937_64& random, size_t size, doubl
     return values;
 }
 
-TEST(EntropyRoundTripTest, RandomBlocksOfEveryFormatDecodeToTheirValues) {
-    LoggedCore logged;
-    auto coder = std::make_unique<HuffmanCoder>(logged.core);
-    auto legacy = std::make_unique<LegacyHuffmanCoder>(logged.core);
+TEST_F(EntropyRoundTripTest, RandomBlocksOfEveryFormatDecodeToTheirValues) {
+    core.MessageRing().Clear();
+    auto coder = std::make_unique<HuffmanCoder>(core);
+    auto legacy = std::make_unique<LegacyHuffmanCoder>(core);
     std::mt19937_64 random(20240611);
     const double scales[] = {0.2, 1, 3, 10, 40, 150, 600};
     std::vector<uint8_t> out(32768);
@@ -65,7 +71,7 @@ TEST(EntropyRoundTripTest, RandomBlocksOfEveryFormatDecodeToTheirValues) {
                                     : legacy->EncodeBlock(values.data(), uint32_t(size), out.data(), uint32_t(out.size()));
             ASSERT_GT(n, 0u);
             const codectest::DecodedBlock d =
-                codectest::decode_legacy_block(logged.core, out.data(), n, uint32_t(size), rate, int32_t(E), runs);
+                codectest::decode_legacy_block(core, out.data(), n, uint32_t(size), rate, int32_t(E), runs);
             ASSERT_TRUE(d.complete);
             ASSERT_EQ(d.values, values);
             ASSERT_LE(d.bitsUsed, size_t(n) * 8);
@@ -76,20 +82,21 @@ TEST(EntropyRoundTripTest, RandomBlocksOfEveryFormatDecodeToTheirValues) {
                                                   format);
             ASSERT_GT(n, 0u);
             const codectest::DecodedBlock d =
-                codectest::decode_huffman_block(logged.core, out.data(), n, uint32_t(size), N, format, E);
+                codectest::decode_huffman_block(core, out.data(), n, uint32_t(size), N, format, E);
             ASSERT_TRUE(d.complete);
             ASSERT_EQ(d.values, values);
             ASSERT_EQ((d.bitsUsed + 7) / 8, n);
         }
     }
-    EXPECT_TRUE(logged.Messages().empty());
+    std::vector<std::array<char, StatusMessageRing::kTextChars>> texts(StatusMessageRing::kSlots);
+    EXPECT_EQ(core.MessageRing().CopyMessages(reinterpret_cast<char(*)[StatusMessageRing::kTextChars]>(texts.data())),
+              0);
 }
 
 // A corrupt or truncated block ends the test decoder's reading with what it decoded, inside the
 // bytes it was given.
-TEST(EntropyRoundTripTest, TruncatedAndCorruptBlocksStayInsideTheirBytes) {
-    LoggedCore logged;
-    auto coder = std::make_unique<HuffmanCoder>(logged.core);
+TEST_F(EntropyRoundTripTest, TruncatedAndCorruptBlocksStayInsideTheirBytes) {
+    auto coder = std::make_unique<HuffmanCoder>(core);
     coder->SetEscapeBits(10);
     std::mt19937_64 random(5);
     for (int round = 0; round < 300; ++round) {
@@ -100,13 +107,13 @@ TEST(EntropyRoundTripTest, TruncatedAndCorruptBlocksStayInsideTheirBytes) {
         const uint32_t cut = uint32_t(random() % n);
         std::vector<uint8_t> part(out.begin(), out.begin() + cut);  // exactly the given bytes
         const codectest::DecodedBlock d =
-            codectest::decode_huffman_block(logged.core, part.data(), part.size(), uint32_t(values.size()), 320, 3, 10);
+            codectest::decode_huffman_block(core, part.data(), part.size(), uint32_t(values.size()), 320, 3, 10);
         EXPECT_LE(d.bitsUsed, size_t(cut) * 8);
         ASSERT_LE(d.values.size(), values.size());
         EXPECT_EQ(d.values, std::vector<int32_t>(values.begin(), values.begin() + d.values.size()));
         std::vector<uint8_t> corrupt(out.begin(), out.begin() + n);
         corrupt[random() % n] ^= uint8_t(1u << (random() % 8));
-        const codectest::DecodedBlock c = codectest::decode_huffman_block(logged.core, corrupt.data(), corrupt.size(),
+        const codectest::DecodedBlock c = codectest::decode_huffman_block(core, corrupt.data(), corrupt.size(),
                                                                           uint32_t(values.size()), 320, 3, 10);
         EXPECT_LE(c.bitsUsed, size_t(n) * 8);
         EXPECT_LE(c.values.size(), values.size());
@@ -138,9 +145,8 @@ void write_wav(const std::string& path, const std::vector<int32_t>& values) {
 // Laplacian blocks of scale 1 to 200: the coded values stay within one bit per value of the
 // block's empirical entropy (numpy), leaving aside the header and the escapes' raw bits. flac and
 // wavpack on the same values are printed beside it as outside references.
-TEST(EntropyEfficiencyTest, PayloadStaysWithinOneBitPerValueOfTheEmpiricalEntropy) {
-    LoggedCore logged;
-    auto coder = std::make_unique<HuffmanCoder>(logged.core);
+TEST_F(EntropyEfficiencyTest, PayloadStaysWithinOneBitPerValueOfTheEmpiricalEntropy) {
+    auto coder = std::make_unique<HuffmanCoder>(core);
     const uint32_t E = 12;
     coder->SetEscapeBits(E);
     std::mt19937_64 random(99);
@@ -163,7 +169,7 @@ TEST(EntropyEfficiencyTest, PayloadStaysWithinOneBitPerValueOfTheEmpiricalEntrop
             const uint32_t n = coder->EncodeBlock(values.data(), uint32_t(kSize), out.data(), 8192, 320, 3);
             ASSERT_GT(n, 0u);
             const codectest::DecodedBlock d =
-                codectest::decode_huffman_block(logged.core, out.data(), n, uint32_t(kSize), 320, 3, E);
+                codectest::decode_huffman_block(core, out.data(), n, uint32_t(kSize), 320, 3, E);
             ASSERT_EQ(d.values, values);
             codectest::BitReader reader(out.data(), n);
             codectest::HuffmanHeader header;

@@ -257,8 +257,7 @@ void check_recovered_bits(const RdsRun& run) {
     const std::vector<uint8_t> sent = differential_group_bits(size_t(run.seconds * bitRate) + 64);
     const std::vector<float> wave = render_biphase(sent, bitRate, samples, run.peak);
 
-    LoggedCore logged;
-    auto encoder = std::make_unique<RdsEncoder>(logged.core);
+    auto encoder = std::make_unique<RdsEncoder>(codectest::quiet_core());
     uint64_t observed = 0;
     encoder->SetBitCallback([&observed](bool, uint64_t value) { observed += value; }, 1);
     std::vector<AudioFrame> records(kBlock);
@@ -308,14 +307,18 @@ void check_recovered_bits(const RdsRun& run) {
                 double(run.peak), run.ppm, bits.size(), (long long)offset, polarity, double(worstPhaseStep));
 }
 
-class RdsSection : public testing::TestWithParam<RdsRun> {};
+// The runs start no thread: their core is made before them.
+class RdsSection : public testing::TestWithParam<RdsRun> {
+public:
+    static void SetUpTestSuite() { codectest::quiet_core(); }
+};
 TEST_P(RdsSection, RecoversTheGroupBitsAndTheirClock) { check_recovered_bits(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Levels, RdsSection,
                          testing::Values(RdsRun{0.05f, 0.0, 30.0}, RdsRun{0.5f, 0.0, 30.0},
-                                         RdsRun{0.05f, 100.0, 30.0}, RdsRun{0.5f, -100.0, 30.0}),
+                                         RdsRun{0.05f, 100.0, 30.0}),
                          run_name);
 
-class RdsSectionLong : public testing::TestWithParam<RdsRun> {};
+class RdsSectionLong : public RdsSection {};
 TEST_P(RdsSectionLong, RecoversTheGroupBitsAndTheirClock) { check_recovered_bits(GetParam()); }
 INSTANTIATE_TEST_SUITE_P(Levels, RdsSectionLong,
                          testing::Values(RdsRun{0.05f, 100.0, 60.0}, RdsRun{0.5f, -100.0, 60.0}), run_name);
