@@ -135,12 +135,14 @@ bool LegacyHuffmanCoder::WriteHistogram(const int32_t* values, uint32_t count, u
     return true;
 }
 
-void LegacyHuffmanCoder::Put(uint8_t* out, uint64_t bits, uint32_t length, uint32_t capacity) {
-    if (overflowBits_ != 0 || cursor_.BitsUsed() + length > uint64_t(capacity) * 8) {
-        overflowBits_ += length;
+void LegacyHuffmanCoder::Put(uint8_t* out, uint64_t bits, uint32_t length, uint32_t capacity, uint64_t raw,
+                             uint32_t rawLength) {
+    if (overflowBits_ != 0 || cursor_.BitsUsed() + length + rawLength > uint64_t(capacity) * 8) {
+        overflowBits_ += length + rawLength;
         return;
     }
     cursor_.WriteBits(out, bits, length);
+    cursor_.WriteBits(out, raw, rawLength);
 }
 
 uint32_t LegacyHuffmanCoder::Encode(const int32_t* values, uint32_t count, uint8_t* out, uint32_t capacity,
@@ -162,8 +164,7 @@ uint32_t LegacyHuffmanCoder::Encode(const int32_t* values, uint32_t count, uint8
         } else {
             // The escape code and its raw bits as one word: written whole or not at all.
             const CodeEntry& code = Code(v <= 0 ? -escape_ : escape_);
-            const uint64_t raw = E == 0 ? 0 : m & ((uint64_t(1) << E) - 1);
-            Put(out, (code.bits << E) | raw, uint32_t(code.length) + E, capacity);
+            Put(out, code.bits, uint32_t(code.length), capacity, m, E);
         }
         if (!runs || v != 0 || i + 1 >= count) continue;
         uint32_t k = 0;

@@ -79,9 +79,10 @@ private:
     uint32_t Encode(const int32_t* values, uint32_t count, uint8_t* out, uint32_t capacity, bool runs);
     uint32_t Decode(const uint8_t* in, uint32_t available, uint32_t expected, int32_t* values, uint32_t* consumed,
                     bool runs);
-    // One code word (plus raw bits) into the area while it fits; past the capacity the bits are
-    // only counted.
-    void Put(uint8_t* out, uint64_t bits, uint32_t length, uint32_t capacity);
+    // One code word and its raw bits into the area, whole, while they fit; from the first word
+    // that does not, the bits are only counted.
+    void Put(uint8_t* out, uint64_t bits, uint32_t length, uint32_t capacity, uint64_t raw = 0,
+             uint32_t rawLength = 0);
     bool DecodeValue(const uint8_t* in, uint64_t availableBits, int32_t* value);
     int32_t NewNode(int32_t symbol, int32_t left, int32_t right);
 

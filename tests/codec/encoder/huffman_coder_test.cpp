@@ -47,6 +47,19 @@ TEST_F(HuffmanCoderTest, WorkedBlockOfFormat3) {
     for (const auto& [symbol, text] : codes) EXPECT_EQ(code_text(coder->Code(symbol)), text) << symbol;
 }
 
+// All values in group 6 (magnitudes 9 to 13) of N = 320, none in its neighbours: the member
+// weights ramp from w - F up over the first half and down from w over the second (w = 2969,
+// F = 1484: 1485, 2227, 1981, 1487, 993), worked by hand through the heap's merge order.
+TEST_F(HuffmanCoderTest, WorkedBlockOfOneWideGroup) {
+    coder->SetEscapeBits(9);
+    EXPECT_EQ(encode(*coder, {9, -10, 11, 12, -13, 9}, 320, 3),
+              (std::vector<uint8_t>{0x06, 0x00, 0x00, 0x00, 0xF0, 0xEC, 0x84, 0x70}));
+    const std::pair<int32_t, const char*> codes[] = {{12, "000"},    {-12, "001"},   {11, "010"},  {-11, "011"},
+                                                     {-13, "1000"},  {256, "10010"}, {13, "10011"}, {10, "101"},
+                                                     {-10, "110"},   {9, "1110"},    {-9, "1111"},  {0, ""}};
+    for (const auto& [symbol, text] : codes) EXPECT_EQ(code_text(coder->Code(symbol)), text) << symbol;
+}
+
 // Which group a magnitude falls in: a block of that one value has G - 1 = its group.
 TEST_F(HuffmanCoderTest, GroupsWidenAlongTheFibonacciNumbersAfterTheSingleMagnitudes) {
     struct Case {

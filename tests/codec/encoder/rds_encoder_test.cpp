@@ -264,7 +264,7 @@ void check_recovered_bits(const RdsRun& run) {
     uint8_t out[RdsEncoder::kMaxSectionBytes];
     std::vector<uint8_t> bits;  // from 0.5 s on
     uint64_t written = 0;
-    const double advance = kBlock * bitRate / kRate;
+    const double advance = kBlock * 1187.5 / kRate;  // the nominal rate, also for the runs off it
     float previous = -1;
     float worstPhaseStep = 0;
     for (size_t start = 0; start + kBlock <= samples; start += kBlock) {
