@@ -122,9 +122,18 @@ TEST(RdsEncoderTest, SilenceSendsThePhaseAndUnlocksAfter48Blocks) {
         EXPECT_EQ(encoder->Locked(), block < 48) << block;
     }
     EXPECT_EQ(encoder->GetLevel(), 0.0f);
+    // A reset restarts the pairing only: the lock state and both oscillators stay.
+    const int32_t shifted[] = {0, 1, 1};
+    encoder->FinishSection(shifted, 3, kBlock, 0.3f, 0.31f, out);
+    ASSERT_EQ(encoder->Alignment(), 1);
+    const float phases[2] = {encoder->Clock().Phase(0), encoder->Clock().Phase(1)};
     encoder->Reset();
+    EXPECT_EQ(encoder->DecisionCount(), 0);
+    EXPECT_EQ(encoder->Alignment(), 0);
     EXPECT_FALSE(encoder->Locked());
     EXPECT_EQ(encoder->LockScore(), -192);
+    EXPECT_EQ(encoder->Clock().Phase(0), phases[0]);
+    EXPECT_EQ(encoder->Clock().Phase(1), phases[1]);
 }
 
 TEST(RdsEncoderTest, LevelIsThePeakToPeakOfASine) {
