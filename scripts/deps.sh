@@ -25,6 +25,8 @@ PACKAGES=(
   faketime
   # outside references for the codec's entropy coder
   flac wavpack
+  # outside decoders of the codec's stream protection and its password-derived keys
+  python3-cryptography python3-crcmod argon2 openssl
 )
 
 missing=()

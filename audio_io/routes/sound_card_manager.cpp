@@ -8,6 +8,7 @@
 #include <new>
 
 #include "audio_io/devices/device_factory.h"
+#include "audio_io/devices/jack_device.h"
 #include "audio_io/devices/library_messages.h"
 #include "audio_io/routes/audio_route_client.h"
 #include "audio_io/routes/instance_audio_route.h"
@@ -62,6 +63,7 @@ void SoundCardManager::Start(bool runThreads) {
     threads_ = runThreads;
     route_.store(nullptr);
     stop_.store(false);
+    quitting_.store(false);
     overseerDone_.store(false);
     moreInputPending_.store(false);
     InstanceAudioRoute* route = new InstanceAudioRoute(0);
@@ -270,6 +272,9 @@ void SoundCardManager::OverseerPass() {
     }
     if (route && route->state.load() == InstanceRouteState::Disabling) {
         route->ApplyRouteChanges();
+        // At the quit the JACK client leaves the server's graph before the instance's workers
+        // stop: the other clients never wait for a period it can no longer fill.
+        if (quitting_.load() && jackDevice_) jackDevice_->Stop();
         route->state.store(InstanceRouteState::Disabled);
     }
     library_messages_flush();
@@ -361,6 +366,12 @@ void SoundCardManager::StopInstance() {
             r->state.store(InstanceRouteState::StopRequested);
     }
     r->WaitDisabled();
+}
+
+void SoundCardManager::BeginQuit() {
+    quitting_.store(true);
+    if (jackDevice_)
+        if (SCJackDevice* jack = jackDevice_->AsJackDevice()) jack->StopReaderWaits();
 }
 
 void SoundCardManager::Shutdown() {

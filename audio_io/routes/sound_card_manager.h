@@ -107,6 +107,10 @@ public:
     InstanceAudioRoute* Route(int instance);
     SCDeviceBase* Device(int index);
     SCDeviceBase* JackDevice() { return jackDevice_; }
+    // The quit begins: the JACK client stops waiting for output frames (see
+    // SCJackDevice::StopReaderWaits) and is deactivated (by the overseer) once the route is
+    // disabled, before the instance's workers stop.
+    void BeginQuit();
     int DeviceCount() const { return deviceCount_.load(std::memory_order_acquire); }
 
     void ProcessActiveInstance();
@@ -161,6 +165,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> overseerDone_{false};
     SCDeviceBase* jackDevice_ = nullptr;
+    std::atomic<bool> quitting_{false};
     int jackIndex_ = 0;
     int fixedDeviceCount_ = 0;
     std::atomic<int> deviceCount_{0};
