@@ -93,6 +93,33 @@ TEST(RdsEncoderTest, RepeatedShiftsAreReported) {
     EXPECT_EQ(logged.Lines(), std::vector<std::string>(4, "RDS encoder: bits shifted"));
 }
 
+// Unlocked by bad blocks while a signal of some power comes in, the same shifts tell of a
+// signal that is not RDS.
+TEST(RdsEncoderTest, ShiftsWhileUnlockedTellOfOtherSignals) {
+    LoggedCore logged;
+    auto encoder = std::make_unique<RdsEncoder>(logged.core);
+    encoder->SetSampleRate(kRate);
+    std::vector<AudioFrame> tone(kBlock);
+    for (uint32_t n = 0; n < kBlock; ++n) tone[n].rds = 0.3f * float(std::sin(2 * M_PI * 3000.0 * n / kRate));
+    uint8_t out[RdsEncoder::kMaxSectionBytes];
+    encoder->EncodeBlock(tone.data(), kBlock, out);
+    ASSERT_GT(encoder->GetLevel(), 0.01f);
+    encoder->Reset();  // the shift count starts afresh; the power stays
+    const int32_t shiftedTooMany[] = {0, 1, 1, 0, 0, 1, 1, 0, 0, 1};  // 10 of 2.4 expected: bad
+    int blocks = 0;
+    while (encoder->Locked() && blocks < 100) {
+        encoder->FinishSection(shiftedTooMany, 10, 192, 0.3f, 0.31f, out);
+        ++blocks;
+    }
+    ASSERT_FALSE(encoder->Locked());
+    encoder->FinishSection(shiftedTooMany, 10, 192, 0.3f, 0.31f, out);
+    const std::vector<std::string> lines = logged.Lines();
+    ASSERT_EQ(lines.size(), size_t(blocks + 1 - 6));
+    EXPECT_EQ(lines.front(), "RDS encoder: bits shifted");
+    EXPECT_EQ(lines[lines.size() - 2], "There appears to be non-RDS data in the RDS frequency range");
+    EXPECT_EQ(lines.back(), "There appears to be non-RDS data in the RDS frequency range");
+}
+
 float section_phase(const uint8_t* s) { return float((s[1] << 8) | s[2]) / 65536.0f; }
 
 // The change of the phase field from one block to the next against the expected advance, in
