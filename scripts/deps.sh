@@ -27,6 +27,8 @@ PACKAGES=(
   flac wavpack
   # outside decoders of the codec's stream protection and its password-derived keys
   python3-cryptography python3-crcmod argon2 openssl
+  # an AES67 sender for the audio-over-IP input tests (rtpL24pay, udpsink)
+  gstreamer1.0-tools gstreamer1.0-plugins-good
 )
 
 missing=()
