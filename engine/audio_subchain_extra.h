@@ -83,6 +83,7 @@ struct AudioSubchainExtra {
     int32_t AM_AsymmetryDirection = 0;
     float AM_AsymmetryHeadroom = 0;
     uint8_t LLB_no_symmetry = 0;
+    float Llb_window = 0;
     int32_t QLX_Version = 0;
     int32_t QLX_VariableBitrateBits = 0;
     int32_t QLX_VariableBitrateQuality = 0;
