@@ -171,7 +171,7 @@ constexpr SectionRow kFrequencyRow = {
     .payload = {.decimals = -1, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3},
     .init = InitSource::Engine, .engineStep = sizeof(float), .webWidth = 120, .declareEnabled = band_in_use};
 constexpr SectionRow kFrequencyTextRow = {
-    .cls = RowClass::TextDisplay, .labels = {"%s|"}, .payload = {.textLength = 31, .text = "", .textType = 46},
+    .cls = RowClass::TextDisplay, .labels = {"%s|"}, .fixedLabels = true, .payload = {.textLength = 31, .text = "", .textType = 46},
     .declareEnabled = band_in_use, .hookModes = kDeclareOnly};
 constexpr SectionRow kLeftSlopeRow = {
     .cls = RowClass::Float, .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"}, .firstK = 1,
