@@ -5,6 +5,7 @@
 // natural dynamics sections (their band, detector and compressor records) and the low level
 // boost's compressor and band records.
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include "dsp/multiband/compressor2_settings.h"
@@ -189,6 +190,58 @@ constexpr SectionRow kFlatTopRow = {
     .cls = RowClass::Float, .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true,
     .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
     .init = InitSource::Engine, .engineStep = sizeof(float), .declareEnabled = flat_top_in_use};
+// The Bands page of a banded section: per band its frequency, the frequency's text, the slopes to
+// its neighbours and its flat-top value, bound to the section's per-band arrays. The sections
+// differ in identifiers, keys, the text's format and whether the frequency counts in files.
+struct BandPage {
+    int32_t frequency, text, leftSlope, rightSlope, flatTop;
+    const char *frequencyKey, *leftKey, *rightKey, *flatTopKey;
+    const char* textFormat;
+    bool frequencyIncluded;
+};
+template <MultibandSection AudioSubchainSettings::*Section, const BandPage& P>
+constexpr std::array<SectionRow, 5> band_page_rows() {
+    return {
+        as_row(kFrequencyRow,
+               [](SectionRow& r) {
+                   r.id = P.frequency;
+                   r.key = P.frequencyKey;
+                   r.name = "Center frequency band %d";
+                   r.engine = [](Common& c) -> void* { return &(sub(c).*Section).Freq_band[0]; };
+                   if (P.frequencyIncluded) {
+                       r.hook = included;
+                       r.hookModes = kDeclareOnly;
+                   }
+               }),
+        as_row(kFrequencyTextRow,
+               [](SectionRow& r) {
+                   r.id = P.text;
+                   r.hook = frequency_text<P.frequency, P.textFormat>;
+               }),
+        as_row(kLeftSlopeRow,
+               [](SectionRow& r) {
+                   r.id = P.leftSlope;
+                   r.key = P.leftKey;
+                   r.name = "Steepness left band %d";
+                   r.engine = [](Common& c) -> void* { return &(sub(c).*Section).perBand[0]; };
+               }),
+        as_row(kRightSlopeRow,
+               [](SectionRow& r) {
+                   r.id = P.rightSlope;
+                   r.key = P.rightKey;
+                   r.name = "Steepness right band %d";
+                   r.engine = [](Common& c) -> void* { return &(sub(c).*Section).perBand[kBands]; };
+               }),
+        as_row(kFlatTopRow,
+               [](SectionRow& r) {
+                   r.id = P.flatTop;
+                   r.key = P.flatTopKey;
+                   r.name = "Flat band tops value band %d";
+                   r.engine = [](Common& c) -> void* { return &(sub(c).*Section).wavessquaredvalue[0]; };
+               }),
+    };
+}
+
 // The band graph: its display record is a stand-in until the engine keeps one (null).
 constexpr SectionRow kBandGraphRow = {.cls = RowClass::MbBands, .post = kPostTrackBypass, .webWidth = 400,
                                       .webHeight = 450, .declareEnabled = bands_above_one};
@@ -277,38 +330,10 @@ constexpr SectionRow kAutoEqSilence[] = {
 };
 constexpr RowFamily kAutoEqSilenceFamily = row_family(kAutoEqSilence, kBands);
 
-constexpr SectionRow kAutoEqBands[] = {
-    as_row(kFrequencyRow, [](SectionRow& r) {
-        r.id = PARAM_NCME_Freq_band0;
-        r.key = "NCMFrq%02d";
-        r.name = "Center frequency band %d";
-        r.engine = SUB_FIELD(autoEq.Freq_band[0]);
-        r.hook = included;
-        r.hookModes = kDeclareOnly;
-    }),
-    as_row(kFrequencyTextRow, [](SectionRow& r) {
-        r.id = PARAM_NCME_Label_band0;
-        r.hook = frequency_text<PARAM_NCME_Freq_band0, kHzFormat>;
-    }),
-    as_row(kLeftSlopeRow, [](SectionRow& r) {
-        r.id = PARAM_NCME_steepness_left_band0;
-        r.key = "NCMSL%2d";
-        r.name = "Steepness left band %d";
-        r.engine = SUB_FIELD(autoEq.perBand[0]);
-    }),
-    as_row(kRightSlopeRow, [](SectionRow& r) {
-        r.id = PARAM_NCME_steepness_right_band0;
-        r.key = "NCMSR%2d";
-        r.name = "Steepness right band %d";
-        r.engine = SUB_FIELD(autoEq.perBand[kBands]);
-    }),
-    as_row(kFlatTopRow, [](SectionRow& r) {
-        r.id = PARAM_NCME_wavessquaredvalue_band0;
-        r.key = "NCMFl%2d";
-        r.name = "Flat band tops value band %d";
-        r.engine = SUB_FIELD(autoEq.wavessquaredvalue[0]);
-    }),
-};
+constexpr BandPage kAutoEqBandPage = {PARAM_NCME_Freq_band0, PARAM_NCME_Label_band0, PARAM_NCME_steepness_left_band0,
+                                      PARAM_NCME_steepness_right_band0, PARAM_NCME_wavessquaredvalue_band0,
+                                      "NCMFrq%02d", "NCMSL%2d", "NCMSR%2d", "NCMFl%2d", kHzFormat, true};
+constexpr auto kAutoEqBands = band_page_rows<&AudioSubchainSettings::autoEq, kAutoEqBandPage>();
 constexpr RowFamily kAutoEqBandsFamily = row_family(kAutoEqBands, kBands);
 
 constexpr SectionRow kAutoEqRows[] = {
@@ -508,36 +533,11 @@ constexpr SectionRow kNaturalSmoothing[] = {
 };
 constexpr RowFamily kNaturalSmoothingFamily = row_family(kNaturalSmoothing, kBands);
 
-constexpr SectionRow kNaturalBands[] = {
-    as_row(kFrequencyRow, [](SectionRow& r) {
-        r.id = PARAM_NATURALDYNAMICS_Freq_band0;
-        r.key = "NDFrq%02d";
-        r.name = "Center frequency band %d";
-        r.engine = SUB_FIELD(vizuror.Freq_band[0]);
-    }),
-    as_row(kFrequencyTextRow, [](SectionRow& r) {
-        r.id = PARAM_NATURALDYNAMICS_Label_band0;
-        r.hook = frequency_text<PARAM_NATURALDYNAMICS_Freq_band0, kPlainFormat>;
-    }),
-    as_row(kLeftSlopeRow, [](SectionRow& r) {
-        r.id = PARAM_NATURALDYNAMICS_steepness_left_band0;
-        r.key = "NDSteL%2d";
-        r.name = "Steepness left band %d";
-        r.engine = SUB_FIELD(vizuror.perBand[0]);
-    }),
-    as_row(kRightSlopeRow, [](SectionRow& r) {
-        r.id = PARAM_NATURALDYNAMICS_steepness_right_band0;
-        r.key = "NDSteR%2d";
-        r.name = "Steepness right band %d";
-        r.engine = SUB_FIELD(vizuror.perBand[kBands]);
-    }),
-    as_row(kFlatTopRow, [](SectionRow& r) {
-        r.id = PARAM_NATURALDYNAMICS_wavessquaredvalue_band0;
-        r.key = "NDFltV%2d";
-        r.name = "Flat band tops value band %d";
-        r.engine = SUB_FIELD(vizuror.wavessquaredvalue[0]);
-    }),
-};
+constexpr BandPage kNaturalBandPage = {
+    PARAM_NATURALDYNAMICS_Freq_band0, PARAM_NATURALDYNAMICS_Label_band0, PARAM_NATURALDYNAMICS_steepness_left_band0,
+    PARAM_NATURALDYNAMICS_steepness_right_band0, PARAM_NATURALDYNAMICS_wavessquaredvalue_band0,
+    "NDFrq%02d", "NDSteL%2d", "NDSteR%2d", "NDFltV%2d", kPlainFormat, false};
+constexpr auto kNaturalBands = band_page_rows<&AudioSubchainSettings::vizuror, kNaturalBandPage>();
 constexpr RowFamily kNaturalBandsFamily = row_family(kNaturalBands, kBands);
 
 constexpr SectionRow kNaturalDetection[] = {
@@ -677,8 +677,6 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
 };
 
 // ---- low level boost ----
-
-const EnumOption kParametricOptions[] = {{0, "0", "Draw by hand"}, {1, "1", "Use parametric settings"}};
 
 // Legacy mode decides the ratio group's enabled sets.
 void legacy_declared(ParSet& set, Param& item, int, int) {

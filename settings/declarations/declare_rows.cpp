@@ -55,18 +55,21 @@ std::string widen_int_conversions(const char* format) {
 
 // A text of an item with its counters formatted in, the same way the compiler's checks expand
 // it (row_checks::expand); null stays null.
+// A text without counters is the format itself.
 class ItemText {
 public:
-    ItemText(const row_checks::Item& item, const char* format, bool label) {
-        if (format) row_checks::expand_text(item, format, label, text, kRoom);
-        valid = format != nullptr;
+    ItemText(const row_checks::Item& item, const char* format, bool label) : shown(format) {
+        if (format && item.looped) {
+            row_checks::expand_text(item, format, label, text, kRoom);
+            shown = text;
+        }
     }
-    const char* get() const { return valid ? text : nullptr; }
+    const char* get() const { return shown; }
 
 private:
     static constexpr int kRoom = 511;
-    char text[kRoom + 1] = {};
-    bool valid = false;
+    const char* shown;
+    char text[kRoom + 1];  // written (and terminated) by expand_text when used
 };
 
 double engine_initial(const SectionRow& row, Common* engine, int k, int j) {

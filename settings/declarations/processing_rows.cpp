@@ -70,8 +70,6 @@ const EnumOption kEqualizerPlaceOptions[] = {{0, "Before Multibands", "Before Mu
                                              {2, "Between Multibands new", "Between Multibands"},
                                              {3, "Before Multiband 2", "Before 2nd Multiband"},
                                              {4, "Before Clipper", "Before Clipper"}};
-const EnumOption kParametricOptions[] = {{0, "0", "Draw by hand"}, {1, "1", "Use parametric settings"}};
-
 // The highpass linearity mode: 1 always phase linear, 2 never.
 int64_t highpass_mode(ParSet& set) { return current_int(set, PARAM_HighpassFilterPhaseLinearMode); }
 // The filter order matters only when the filter may be minimum phase.

@@ -1,6 +1,7 @@
 #include "settings/declarations/row_helpers.h"
 
 #include "engine/common.h"
+#include "params/p_enum.h"
 #include "params/param.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
@@ -21,6 +22,8 @@ void deprecate(ParSet& set, Param& item) {
     const bool show = engine && engine->engineSettings.forceShowDeprecated != 0;
     item.SetDeprecated(!show, false);
 }
+
+const EnumOption kParametricOptions[2] = {{0, "0", "Draw by hand"}, {1, "1", "Use parametric settings"}};
 
 void include_curve_unless_parametric(ParSet& set, Param& list, int32_t curve) {
     const bool parametric = list.enabled.load() && get_current_int_value(&list) == 1;

@@ -9,6 +9,7 @@
 
 class Param;
 class ParSet;
+struct EnumOption;
 
 ParamNames section_record(const char* name, const char* alternative = nullptr);
 
@@ -20,6 +21,9 @@ bool permitted_and_on(ParSet& set, int32_t id);
 
 // A deprecated item is hidden unless the engine asks for deprecated settings to be shown.
 void deprecate(ParSet& set, Param& item);
+
+// The list that chooses between drawing a curve by hand (0) and its parametric bands (1).
+extern const EnumOption kParametricOptions[2];
 
 // After the list that chooses between drawing a curve by hand and its parametric bands: the
 // hand-drawn curve counts in files and presets only while the parametric bands are not in force

@@ -294,6 +294,11 @@ template <int N>
 constexpr RowFamily row_family(const SectionRow (&rows)[N], int32_t count) {
     return {rows, N, count};
 }
+// The same for rows a constexpr function made (a std::array of N rows).
+template <class Rows>
+constexpr RowFamily row_family(const Rows& rows, int32_t count) {
+    return {rows.data(), static_cast<int32_t>(rows.size()), count};
+}
 
 // A row made from another: `change` overrides the columns it names and keeps the rest
 // (as_row(base, [](SectionRow& r) { r.id = X; r.key = "Key%d"; })).

@@ -28,36 +28,12 @@
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/declared_rows.h"
+#include "support/declared_tree.h"
 #include "support/test_support.h"
 
 namespace {
 
-struct Tree {
-    explicit Tree(const std::function<void(Common&)>& prepare = nullptr) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
-        if (prepare) prepare(*engine);
-        set.walkChecks = true;
-        set.AttachEngine(engine.get());
-        build_parameter_tree(set);
-    }
-    Param* Item(int32_t id) { return set.GetParam(id); }
-    PFloat* Float(int32_t id) { return dynamic_cast<PFloat*>(set.GetParam(id)); }
-    bool Active(int32_t id) { return Item(id)->active.load(); }
-    // Runs the declare-mode hook of the item's row again (after a test changed what it reads).
-    void Redeclare(int32_t id) {
-        Param* item = Item(id);
-        for (const WalkStep& step : set.WalkRecord())
-            if (step.item == item) {
-                ASSERT_NE(step.row->hook, nullptr) << id;
-                step.row->hook(set, *item, kWalkDeclare, step.number);
-                return;
-            }
-        FAIL() << id << " was not declared";
-    }
-    std::unique_ptr<ModelCommon> engine;
-    Model model;
-    ParSet& set = *model.GetParSet();
-};
+using Tree = testsupport::DeclaredTree;
 
 class BandSections : public ::testing::Test {
 protected:

@@ -32,6 +32,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
+#include "support/declared_tree.h"
 #include "support/test_support.h"
 
 #include <map>
@@ -41,29 +42,7 @@
 
 namespace {
 
-struct Registry {
-    explicit Registry(const std::function<void(Common&)>& prepare = nullptr) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
-        if (prepare) prepare(*engine);
-        set.AttachEngine(engine.get());
-        build_parameter_tree(set);
-    }
-    Param* Item(int32_t id) { return set.GetParam(id); }
-    // Runs the declare-mode hook of the item's row again (after a test changed what it reads).
-    void Redeclare(int32_t id) {
-        Param* item = Item(id);
-        for (const WalkStep& step : set.WalkRecord())
-            if (step.item == item) {
-                ASSERT_NE(step.row->hook, nullptr) << id;
-                step.row->hook(set, *item, kWalkDeclare, step.number);
-                return;
-            }
-        FAIL() << id << " was not declared";
-    }
-    std::unique_ptr<ModelCommon> engine;
-    Model model;
-    ParSet& set = *model.GetParSet();
-};
+using Registry = testsupport::DeclaredTree;
 
 class PhaseEffects : public ::testing::Test {
 protected:
