@@ -96,6 +96,8 @@ function(orlavex_test_sources target out)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
+set(ORLAVEX_UNTHREADED_TEST_FILES "" CACHE FILEPATH "Test files the thread-checked build leaves out (one path a line)")
+
 # orlavex_test(<folder> [DEPS targets...])
 # One GoogleTest executable per folder, from every .cpp below tests/<folder>;
 # each test case is its own CTest test, labelled with the folder and bounded in time.
@@ -108,9 +110,22 @@ function(orlavex_test folder)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
-  # The processing blocks start no threads of their own: under the thread checker only their
-  # test files that start threads say anything, the rest run in the other builds.
-  if(ORLAVEX_SANITIZE STREQUAL "thread" AND folder STREQUAL "dsp")
+  # Under the thread checker only the test files whose tests start threads say anything, the
+  # rest run in the other builds. The test command names the others from the address-checked
+  # run's record (ORLAVEX_UNTHREADED_TEST_FILES, scripts/unthreaded_files.py); without a record,
+  # the processing blocks' files that start no thread themselves are left out (those blocks start
+  # none of their own).
+  if(ORLAVEX_SANITIZE STREQUAL "thread" AND NOT ORLAVEX_UNTHREADED_TEST_FILES STREQUAL "")
+    file(STRINGS ${ORLAVEX_UNTHREADED_TEST_FILES} unthreaded)
+    set(kept "")
+    foreach(source IN LISTS sources)
+      file(REAL_PATH ${source} real)
+      if(NOT real IN_LIST unthreaded)
+        list(APPEND kept ${source})
+      endif()
+    endforeach()
+    set(sources ${kept})
+  elseif(ORLAVEX_SANITIZE STREQUAL "thread" AND folder STREQUAL "dsp")
     set(threaded "")
     foreach(source IN LISTS sources)
       file(STRINGS ${source} starts REGEX "std::(j?thread|async)")
@@ -119,6 +134,9 @@ function(orlavex_test folder)
       endif()
     endforeach()
     set(sources ${threaded})
+  endif()
+  if(NOT sources)
+    return()
   endif()
   set(target test_${folder})
   orlavex_test_sources(${target} sources ${sources})

@@ -4,13 +4,29 @@
 # into $ORLAVEX_BUILD_DIR-<sanitizer> (build-<sanitizer> by default), and writes the folders
 # whose test programs it made to that folder's file `folders`. Light optimisation and line tables
 # only: the sanitizer builds cost most of the test command's time.
+#   ORLAVEX_SANITIZER_STEP=libraries  builds only the program's libraries and the test support (a
+#                                     second call then builds the test programs)
+#   ORLAVEX_UNTHREADED_TEST_FILES=F   (thread checker) the test files to leave out, one a line
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 san="$1"
 shift
-sbuild="${ORLAVEX_BUILD_DIR:-$here/build}-$san"
+plain="${ORLAVEX_BUILD_DIR:-$here/build}"
+sbuild="$plain-$san"
+# The processing kernels come from the plain build (dsp/CMakeLists.txt says why), made there first
+# when they are not yet.
+kernels=()
+if [ -f "$plain/dsp_kernel_objects.txt" ]; then
+  cmake --build "$plain" -j"$(nproc)" --target orlavex_dsp_kernels
+  kernels=(-DORLAVEX_KERNELS_FROM="$plain")
+fi
 cmake -S "$here" -B "$sbuild" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g1" \
-      -DORLAVEX_SANITIZE="$san" -DORLAVEX_BUILD_BENCH=OFF >/dev/null
+      -DORLAVEX_SANITIZE="$san" -DORLAVEX_BUILD_BENCH=OFF "${kernels[@]}" \
+      -DORLAVEX_UNTHREADED_TEST_FILES="${ORLAVEX_UNTHREADED_TEST_FILES:-}" >/dev/null
+if [ "${ORLAVEX_SANITIZER_STEP:-}" = libraries ]; then
+  cmake --build "$sbuild" -j"$(nproc)" --target orlavex orlavex_testsupport orlavex_thread_watch
+  exit 0
+fi
 known="$(ninja -C "$sbuild" -t targets all 2>/dev/null || true)"
 made=()
 for f in "$@"; do

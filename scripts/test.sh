@@ -38,6 +38,10 @@ san_only_address='^Shards/PartlyBuiltEngine[.]'
 # build forms): the thread checker has nothing to look at there and runs them ten times slower.
 # AddressSanitizer runs them.
 san_single_threaded='^(Rates/R128Rates|R128Integration|BandLoopEstimates|BandLoopSwitches)[./]'
+# The BS.412 meter's reading of a minute of programme through the chain: its threads are the
+# chain's workers and the collect loop, which the thread checker sees in the shorter runs of the
+# same chain and of the meter's feed (CollectHookup); the minute would cost it ten.
+san_minute_runs='^Tones/Bs412ChainMeter[.]'
 # Races the thread checker reports and that are not mended yet (they stay in the plain and the
 # AddressSanitizer runs). Remove each entry with its mend.
 thread_known_races='^$'  # none now (this pattern matches no test name)
@@ -46,11 +50,15 @@ thread_known_races='^$'  # none now (this pattern matches no test name)
 # runs its tests: the plain suite mostly waits on the JACK servers' real time, and the sanitizer
 # suites leave a core idle whenever one long group runs alone. The tests keep the processor they
 # ask for; the build takes what is left.
+# The thread-checked build makes its libraries that way; its test programs, only those files
+# whose tests the address-checked run saw start threads, follow that run.
 declare -A build_pid build_start
 start_sanitizer_build() {
-  local san="$1"
+  local san="$1" step=""
+  [ "$san" = thread ] && [[ " $sanitizers " == *" address "* ]] && step=libraries
   build_start[$san]=$SECONDS
-  nice -n 19 bash "$here/scripts/sanitizer_build.sh" "$san" $folders >"$build-$san.log" 2>&1 &
+  ORLAVEX_SANITIZER_STEP=$step nice -n 19 bash "$here/scripts/sanitizer_build.sh" "$san" $folders \
+    >"$build-$san.log" 2>&1 &
   build_pid[$san]=$!
 }
 finish_sanitizer_build() {
@@ -101,10 +109,26 @@ for i in "${!san_list[@]}"; do
   finish_sanitizer_build "$san"
   if [ $((i + 1)) -lt ${#san_list[@]} ]; then start_sanitizer_build "${san_list[$((i + 1))]}"; fi
   sbuild="$build-$san"
+  if [ "$san" = thread ] && [[ " $sanitizers " == *" address "* ]]; then
+    : >"$sbuild/unthreaded.txt"
+    if [ -s "$build-address/threads.txt" ]; then
+      python3 "$here/scripts/unthreaded_files.py" "$build-address" "$build-address/threads.txt" \
+              "$sbuild/unthreaded.txt" $folders
+    fi
+    echo "== the thread sanitizer build leaves out $(wc -l <"$sbuild/unthreaded.txt") test files whose tests start no threads"
+    if ! ORLAVEX_UNTHREADED_TEST_FILES="$sbuild/unthreaded.txt" \
+         bash "$here/scripts/sanitizer_build.sh" thread $folders >>"$build-thread.log" 2>&1; then
+      tail -n 200 "$build-thread.log"
+      echo "== the thread sanitizer build failed (whole output: $build-thread.log)"
+      exit 1
+    fi
+    grep -E "warning:" "$build-thread.log" | sort -u | head -n 50 || true
+    took "thread sanitizer build of the test programs"
+  fi
   read -r -a labels <"$sbuild/folders"
   [ ${#labels[@]} -gt 0 ] || continue
   exclude="$real_server_tests"
-  [ "$san" = thread ] && exclude="$exclude|$san_only_address|$san_single_threaded|$thread_known_races"
+  [ "$san" = thread ] && exclude="$exclude|$san_only_address|$san_single_threaded|$san_minute_runs|$thread_known_races"
   # The address-checked run records which tests ran threads; the thread checker runs only those
   # (and any that record does not name).
   threads=()

@@ -22,6 +22,7 @@
 #include "engine/old_samples.h"
 #include "engine/processing_chain.h"
 #include "support/test_support.h"
+#include "support/thread_checks.h"
 
 namespace {
 
@@ -251,8 +252,9 @@ TEST_F(CollectHookup, TransmitterOutputFeedsItsScopeAndTheTiltPairWhileTiltIsOn)
 }
 
 // The collect loop feeds the BS.412 meter every pair of the transmitter output (ring 0) at that
-// ring's rate: after a minute the meter has a minute of 256-pair steps. (What the chain writes into
-// the transmitter output is not this test's matter; the meter's level is tested on its own.)
+// ring's rate: after a minute the meter has a minute of 256-pair steps (five seconds of them under
+// the thread checker). (What the chain writes into the transmitter output is not this test's
+// matter; the meter's level is tested on its own.)
 float tone_0dbr(int t) { return float(32768.0 * 19.0 / 75.0 * std::sin(2.0 * kPi * 1000.0 * t / kRate)); }
 
 TEST_F(CollectHookup, TransmitterOutputFeedsTheBs412Meter) {
@@ -266,11 +268,13 @@ TEST_F(CollectHookup, TransmitterOutputFeedsTheBs412Meter) {
     BS412* bs = chain->blocks.bs412;
     ASSERT_NE(bs, nullptr);
     const int64_t before = bs->MeasuredSteps();
-    Feed(int(kRate) * 61, tone_0dbr);
+    const int seconds = testsupport::kUnderThreadChecks ? 5 : 61;
+    Feed(int(kRate) * seconds, tone_0dbr);
     const float rate = bs->settings->sample_rate.load();
     EXPECT_GT(rate, 0.0f);
-    // 61 s of input, less what the chain still holds, in steps of 256 pairs at the ring's rate.
-    EXPECT_NEAR(double(bs->MeasuredSteps() - before), 61.0 * rate / 256.0, 0.5 * rate / 256.0);
+    // The seconds of input, less what the chain still holds, in steps of 256 pairs at the ring's
+    // rate.
+    EXPECT_NEAR(double(bs->MeasuredSteps() - before), seconds * rate / 256.0, 0.5 * rate / 256.0);
 }
 
 // Route writes of the normal output follow the engine: the gain pair is the engine's, the output

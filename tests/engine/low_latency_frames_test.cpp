@@ -19,6 +19,7 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "support/test_support.h"
+#include "support/thread_checks.h"
 
 namespace {
 
@@ -278,6 +279,8 @@ TEST_F(LowLatencyEnginePathTest, DelayedInputAndHalfEmphasisAtEveryRow) {
     for (int threads : {0, 1, 2, 3})
         for (int order : {7, 8})
             for (int quality : {0, 1, 2, 3}) {
+                // The thread checker takes one order and quality for each worker count.
+                if (testsupport::kUnderThreadChecks && (order != 7 + threads % 2 || quality != threads)) continue;
                 const LowLatencyPlan p = plan_low_latency(48000.0f, order, quality);
                 const int delay = p.frame - 1 + (threads > 1 ? threads - 1 : 0) * p.hop;
                 std::vector<float> in, out;
@@ -302,6 +305,10 @@ TEST_F(LowLatencyEnginePathTest, HigherRatesGiveTheToneBackAtUnitLevel) {
         for (int threads : {0, 2})
             for (int order : {7, 8})
                 for (int quality : {0, 1, 2, 3}) {
+                    // The thread checker takes one order and quality for each rate and worker count.
+                    if (testsupport::kUnderThreadChecks &&
+                        (order != (rate > 100000.0f ? 8 : 7) || quality != threads + (rate > 100000.0f ? 1 : 0)))
+                        continue;
                     const LowLatencyPlan p = plan_low_latency(rate, order, quality);
                     const int hop = p.inputFrame - p.inputOverlap;
                     const int delay = p.inputFrame - 1 + (threads > 1 ? threads - 1 : 0) * hop;

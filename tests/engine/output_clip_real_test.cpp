@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -36,6 +37,7 @@
 #include "support/fm_mask_excess.h"
 #include "support/multiplex_reading.h"
 #include "support/test_support.h"
+#include "support/thread_checks.h"
 
 namespace {
 
@@ -296,6 +298,12 @@ class CompositeClipping : public ::testing::TestWithParam<CompositeRow> {};
 TEST_P(CompositeClipping, HoldsTheMultiplexOfTheOutputPair) {
     FftUser fft;
     const CompositeRow& row = GetParam();
+    if (testsupport::kUnderThreadChecks)
+        for (const CompositeRow& earlier : kCompositeRows) {
+            if (std::strcmp(earlier.name, row.name) == 0) break;
+            if (earlier.workers == row.workers && earlier.protection == row.protection)
+                GTEST_SKIP() << "the thread checker runs the first row of each worker count and protection";
+        }
     const int n = 2 * kRate;
     ChainSetup k;
     k.composite = true;
