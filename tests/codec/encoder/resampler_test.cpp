@@ -66,10 +66,11 @@ TEST_F(ResamplerTest, TransformsMatchANaiveDoublePrecisionDft) {
     std::copy(x.begin(), x.end(), buffer.begin());
     ASSERT_EQ(fft_forward_inplace(dft, buffer.data(), nullptr), kFftOk);
     double largest = 0;
-    std::vector<std::complex<double>> bins(1177);
+    std::vector<std::complex<double>> turn(2352), bins(1177);
+    for (int n = 0; n < 2352; ++n) turn[n] = std::polar(1.0, -2 * M_PI * n / 2352.0);
     for (int k = 0; k <= 1176; ++k) {
         std::complex<double> sum = 0;
-        for (int n = 0; n < 2352; ++n) sum += double(x[n]) * std::polar(1.0, -2 * M_PI * double(k) * n / 2352.0);
+        for (int n = 0; n < 2352; ++n) sum += double(x[n]) * turn[(k * n) % 2352];
         bins[k] = sum;
         largest = std::max(largest, std::abs(sum));
     }
@@ -81,10 +82,12 @@ TEST_F(ResamplerTest, TransformsMatchANaiveDoublePrecisionDft) {
     // The inverse of bins 0 .. 256 as a real sequence: the imaginary parts of bins 0 and 256 are
     // ignored, the others count twice.
     std::vector<double> y(512);
+    std::vector<std::complex<double>> back(512);
+    for (int n = 0; n < 512; ++n) back[n] = std::polar(1.0, 2 * M_PI * n / 512.0);
     double largestOut = 0;
     for (int n = 0; n < 512; ++n) {
         double sum = bins[0].real() + bins[256].real() * std::cos(M_PI * n);
-        for (int k = 1; k < 256; ++k) sum += 2 * (bins[k] * std::polar(1.0, 2 * M_PI * double(k) * n / 512.0)).real();
+        for (int k = 1; k < 256; ++k) sum += 2 * (bins[k] * back[(k * n) % 512]).real();
         y[n] = sum / 512.0;
         largestOut = std::max(largestOut, std::abs(y[n]));
     }
@@ -165,16 +168,28 @@ TEST_F(ResamplerTest, UnreadOutputDropsTheThirdBlock) {
     EXPECT_TRUE(log.WaitFor("Buffer too full: cannot write 512 samples in sliding window @ Resampler.OutBuffer"));
 }
 
-TEST_F(ResamplerTest, WritesOfMoreThanAHopFillTheInputAndLoseSamples) {
+TEST_F(ResamplerTest, OnlyWritesOfMoreThanAHopOverflowTheInput) {
+    // One block per call at most: writes of up to 1764 samples never pile up in the input ring,
+    // longer ones fill it and lose what does not fit.
     LogCapture log(core);
-    Resampler r(&core);
-    const std::vector<float> ones(2000, 1.0f);
+    const std::pair<size_t, bool> cases[] = {{1764, false}, {1000, false}, {2000, true}};
     std::vector<float> out(8192);
-    for (int i = 0; i < 30; ++i) {
-        r.Write(ones.data(), ones.size());
-        r.Read(out.data(), out.size());
+    for (const auto& [chunk, overflows] : cases) {
+        Resampler r(&core);
+        const std::vector<float> ones(chunk, 1.0f);
+        for (int i = 0; i < 30; ++i) {
+            r.Write(ones.data(), chunk);
+            r.Read(out.data(), out.size());
+        }
+        const std::string mark = "after chunks of " + std::to_string(chunk);
+        core.Log().Log(QuillLogger::kInfo, "{}", mark);
+        ASSERT_TRUE(log.WaitFor(mark));
+        EXPECT_EQ(log.Count("Buffer too full") > 0, overflows) << chunk << "\n" << log.All();
+        if (overflows) {
+            EXPECT_GT(log.Count("Buffer too full: cannot write 2000 samples @ Resampler.InBuffer (writing "), 0);
+            EXPECT_EQ(log.Count("Buffer empty"), 0);
+        }
     }
-    EXPECT_TRUE(log.WaitFor("samples @ Resampler.InBuffer (writing"));
 }
 
 TEST_F(ResamplerTest, ResetGivesAFreshResamplersOutput) {
