@@ -75,8 +75,6 @@ Point Box::QueryPreferredContentSize(Point) { return GetPreferredContentSize(); 
 void Box::UpdateContentColour(bool) {}
 bool Box::IsEmpty() { return visibleFillerCount == visibleChildCount; }
 void Box::DrawContent(IDrawBufferBase*) {}
-void Box::DrawBorder(IDrawBufferBase*) {}
-void Box::RedrawOverlapping(IDrawBufferBase*, Box*, const Rect&) {}
 
 // ---- Derived predicates ----
 

@@ -83,6 +83,7 @@ public:
     virtual void UpdateHover(WidgetWindow* window);
     virtual bool SetVisible(bool visible);
     virtual bool ComputeHidden();
+    // Repaints what lies above a freshly drawn area of child: the later siblings, then up the tree.
     virtual void RedrawOverlapping(IDrawBufferBase* buffer, Box* child, const Rect& rect);
     virtual bool HasSurface();
     virtual bool IsOpaque();
@@ -163,6 +164,21 @@ public:
     void PropagateDamage(const Rect& rect, int32_t level);
     bool CoversRect(const Rect& rect);
     void ClearDamage();
+    // Hands every pending damage rectangle (levels 2 and 3) to the window; boxes at level 0 are
+    // not entered.
+    void CollectDamage(WidgetWindow* window);
+    // The paint entry, on the root after CollectDamage: repaints the pending damage in tree order
+    // and clears it.
+    void DrawDamaged(IDrawBufferBase* buffer);
+    // Draws rect of this box at level 3 (background, border, content) or 2 (content), then its
+    // children: all of them over rect when full, else those with damage pending.
+    void Draw(IDrawBufferBase* buffer, const Rect& rect, int32_t level, bool full);
+    void DrawChildren(IDrawBufferBase* buffer, const Rect& rect, int32_t level, bool full);
+    // The background over the current clip: opaque, blended, or nothing for alpha 0.
+    void FillBackground(IDrawBufferBase* buffer);
+    // Repaints rect of this subtree unless pending damage will; true when pending damage takes
+    // care of it.
+    bool DrawRegion(IDrawBufferBase* buffer, const Rect& rect);
 
     // ---- Routing (box_routing.cpp) ----
     // Installs handler for the message (replacing an earlier one, which is left alone); true when
