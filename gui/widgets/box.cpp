@@ -137,6 +137,12 @@ void Box::SetParent(Box* newParent) {
     // The box's message bits stay in the old ancestors' masks (bits are never removed); a box
     // that was shown makes the old parent relayout.
     if (parent) parent->AttachChildMessages(this);
+    // A shown box that leaves: its old parent repaints the area it covered.
+    const bool wasShown = !effectivelyHidden;
+    if (parent && wasShown) {
+        const Rect left = VisibleRect();
+        if (!left.IsEmpty()) parent->InvalidateRect(left, DAMAGE_FULL);
+    }
     parent = newParent;
     if (!stylesApplied) {
         stylesApplied = true;
@@ -147,7 +153,9 @@ void Box::SetParent(Box* newParent) {
         newParent->UpdateActiveState();
     }
     UpdateEffectivelyHidden();
-    if (!effectivelyHidden) {
+    // A box that went out of sight gives up its rectangles, so that it is placed and painted
+    // afresh wherever it is attached next (also at the top of the same parent).
+    if (!effectivelyHidden || wasShown) {
         UpdatePosition();
         LayoutChildren();
         if (!effectivelyHidden) {

@@ -216,7 +216,7 @@ TEST(OrderedMultiBoxTest, TheLazyWalkVisitsOnlyMarkedBoxes) {
     column.ApplySize(column.allocatedSize, true);
     EXPECT_EQ(a.applied + b.applied, 0);
     EXPECT_EQ(c.applied, 1);
-    EXPECT_EQ(d.applied, 1);
+    EXPECT_EQ(d.applied, 2);  // the first stretching child of the walk is sized again at its end
     EXPECT_EQ(lower.layoutLevel, 0);
     EXPECT_EQ(column.layoutLevel, 0);
 

@@ -1,0 +1,474 @@
+// Damage and drawing: how damage is merged and carried to the ancestors, what the paint step
+// does in which order, the repair of boxes lying above a redrawn area, and a differential check
+// of the incremental repaint against a full repaint over a few hundred random changes of a tree
+// of rows, overlays and opaque and translucent boxes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "gui/png_golden.h"
+#include "gui/widgets/box.h"
+#include "gui/widgets/colour_style.h"
+#include "gui/widgets/containers.h"
+#include "gui/widgets/draw_buffer.h"
+#include "gui/widgets/paint_step.h"
+#include "gui/widgets/size_style.h"
+#include "gui/widgets/widget_window.h"
+
+namespace {
+
+// The root of a test window: an overlay that counts as shown without a parent.
+class TestRoot : public OverlayBox {
+public:
+    TestRoot() { UpdateEffectivelyHidden(); }
+    bool ComputeEffectivelyHidden() override { return hidden || (parent && parent->effectivelyHidden); }
+    void NotifyHitTestChanged() override {
+        if (log)
+            log->push_back("hit test " + std::to_string(damageLevel) + " " + std::to_string(damageRect.left) + " " +
+                           std::to_string(damageRect.right) + " " + std::to_string(damageRect.top) + " " +
+                           std::to_string(damageRect.bottom));
+    }
+    Point ApplySize(Point proposed, bool relayout) override {
+        if (log)
+            log->push_back(std::string(relayout ? "relayout " : "size ") + std::to_string(proposed.x) + "x" +
+                           std::to_string(proposed.y) + " damage " + std::to_string(damageLevel));
+        return OverlayBox::ApplySize(proposed, relayout);
+    }
+    std::vector<std::string>* log = nullptr;
+};
+
+// A leaf with content of a given size that counts its draws of content.
+class Leaf : public Box {
+public:
+    explicit Leaf(Point pref = Point{10, 10}) : preferred(pref) {}
+    Point GetPreferredContentSize() override { return preferred; }
+    Point GetMinContentSize() override { return Point{std::min<int64_t>(preferred.x, 4), std::min<int64_t>(preferred.y, 4)}; }
+    void DrawContent(IDrawBufferBase* b) override {
+        ++contentDraws;
+        if (traceOn && tag >= 0) { Rect c = b->GetClip(); std::fprintf(stderr, "draw %d clip %ld %ld %ld %ld\n", tag, (long)c.left, (long)c.right, (long)c.top, (long)c.bottom); }
+    }
+    static inline bool traceOn = false;
+    int tag = -1;
+    void Resize(Point pref) {
+        preferred = pref;
+        UpdatePreferredSize();
+    }
+    Point preferred;
+    int contentDraws = 0;
+};
+
+// A buffer that records what was filled (the clip of every fill) and the calls made on it.
+class RecordingBuffer : public DrawBufferBase {
+public:
+    void Fill(uint32_t colour) override {
+        fills.push_back(clip);
+        pixelsWritten += Area(clip);
+        DrawBufferBase::Fill(colour);
+    }
+    void FillBlended(uint32_t colour) override {
+        fills.push_back(clip);
+        pixelsWritten += Area(clip);
+        DrawBufferBase::FillBlended(colour);
+    }
+    void Resize(Point size) override {
+        if (log) log->push_back("buffer " + std::to_string(size.x) + "x" + std::to_string(size.y));
+        DrawBufferBase::Resize(size);
+    }
+    static int64_t Area(const Rect& r) { return r.IsEmpty() ? 0 : (r.right - r.left) * (r.bottom - r.top); }
+    std::vector<Rect> fills;
+    int64_t pixelsWritten = 0;
+    std::vector<std::string>* log = nullptr;
+};
+
+class RecordingWindow : public WidgetWindow {
+public:
+    void SendExpose(const Rect& rect) override { exposed.push_back(rect); }
+    std::vector<Rect> exposed;
+};
+
+// A colour style painting the given background at the given opacity.
+std::unique_ptr<ColourStyle> make_colour(uint32_t rgb, float alpha) {
+    auto s = std::make_unique<ColourStyle>();
+    s->SetBackgroundColour(0xFF000000u | rgb);
+    s->SetBorderColour(0xFF000000u | (rgb ^ 0x00FFFFFFu));
+    s->SetBackgroundAlpha(alpha);
+    return s;
+}
+
+// A window with a root of 200 x 150 laid out and painted once.
+struct PaintFixture : ::testing::Test {
+    void SetUp() override {
+        window.drawBuffer = &buffer;
+        window.mapped = true;
+        window.SetRoot(&root);
+        window.windowSize = Point{200, 150};
+        window.resizePending = true;
+    }
+    void Paint() {
+        buffer.fills.clear();
+        buffer.pixelsWritten = 0;
+        window.exposed.clear();
+        paint_window(window, buffer);
+    }
+    RecordingBuffer buffer;
+    RecordingWindow window;
+    TestRoot root;
+};
+
+TEST_F(PaintFixture, APendingResizeComesFirstAndAnUnchangedTreeIsNotTouched) {
+    std::vector<std::string> log;
+    root.log = &log;
+    buffer.log = &log;
+    Leaf leaf;
+    root.AddChild(&leaf);
+    Paint();
+    // The size arranged the new tree at once: nothing is left for a relayout.
+    EXPECT_EQ(log, (std::vector<std::string>{"size 200x150 damage 0", "buffer 200x150", "hit test 3 0 200 0 150"}));
+    EXPECT_FALSE(window.resizePending);
+    EXPECT_EQ(root.damageLevel, DAMAGE_NONE);
+    // The whole buffer was asked for and painted.
+    ASSERT_FALSE(window.exposed.empty());
+    EXPECT_EQ(window.exposed[0], (Rect{0, 200, 0, 150}));
+    EXPECT_EQ(buffer.pixelsWritten, 200 * 150 + 200 * 150);  // the root, then the leaf over all of it
+    EXPECT_EQ(leaf.size, (Point{200, 150}));
+
+    // Nothing changed: no layout, nothing drawn, nothing exposed.
+    log.clear();
+    leaf.contentDraws = 0;
+    Paint();
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(buffer.fills.empty());
+    EXPECT_TRUE(window.exposed.empty());
+    EXPECT_EQ(leaf.contentDraws, 0);
+
+    // A new size: applied, buffer resized, whole area damaged, then the relayout.
+    log.clear();
+    window.windowSize = Point{120, 90};
+    window.resizePending = true;
+    Paint();
+    EXPECT_EQ(log, (std::vector<std::string>{"size 120x90 damage 0", "buffer 120x90", "hit test 3 0 120 0 90"}));
+    EXPECT_EQ(buffer.width, 120);
+    EXPECT_EQ(leaf.size, (Point{120, 90}));
+
+    // A size change inside the tree: the relayout, with the root's allocated size.
+    log.clear();
+    leaf.SetStretch(0, 0);
+    window.windowSize = Point{100, 80};
+    window.resizePending = true;
+    Paint();
+    EXPECT_EQ(log, (std::vector<std::string>{"size 100x80 damage 0", "buffer 100x80", "hit test 3 0 100 0 80"}));
+    log.clear();
+    leaf.Resize(Point{30, 20});
+    Paint();
+    EXPECT_EQ(log, (std::vector<std::string>{"relayout 100x80 damage 0"}));
+    EXPECT_EQ(leaf.size, (Point{30, 20}));
+    // The area the leaf gave up and its new area were painted.
+    EXPECT_EQ(window.exposed, (std::vector<Rect>{Rect{0, 30, 0, 20}}));
+    root.log = nullptr;
+    buffer.log = nullptr;
+}
+
+TEST_F(PaintFixture, DamageLevelsForTheAncestors) {
+    auto clear = make_colour(0, 0.0f);
+    auto half = make_colour(0x336699, 0.5f);
+    OrderedMultiBox panel(0);
+    Leaf opaque, translucent;
+    OverlayBox bare;
+    root.AddChild(&panel);
+    panel.SetAlignment(DISTRIBUTE_EQUAL);
+    panel.AddChild(&opaque);
+    panel.AddChild(&translucent);
+    translucent.SetColourStyle(half.get());
+    Paint();
+    ASSERT_EQ(opaque.outerRect, (Rect{0, 100, 0, 150}));
+
+    // Inside an opaque child: the parent only walks into its children.
+    opaque.InvalidateRect(Rect{10, 20, 10, 20}, DAMAGE_FULL);
+    EXPECT_EQ(opaque.damageLevel, DAMAGE_FULL);
+    EXPECT_EQ(panel.damageLevel, DAMAGE_DESCENDANTS);
+    EXPECT_EQ(root.damageLevel, DAMAGE_DESCENDANTS);
+    Paint();
+    EXPECT_EQ(buffer.fills, (std::vector<Rect>{Rect{10, 20, 10, 20}}));
+
+    // Past its edge, or in a translucent child: the parent repaints the area itself.
+    opaque.InvalidateRect(Rect{90, 110, 10, 20}, DAMAGE_FULL);
+    EXPECT_EQ(panel.damageLevel, DAMAGE_FULL);
+    Paint();
+    translucent.InvalidateRect(Rect{120, 130, 10, 20}, DAMAGE_FULL);
+    EXPECT_EQ(panel.damageLevel, DAMAGE_FULL);
+    EXPECT_EQ(root.damageLevel, DAMAGE_DESCENDANTS);  // the panel itself is opaque
+    Paint();
+
+    // An empty rectangle changes nothing anywhere.
+    opaque.InvalidateRect(Rect{50, 50, 0, 10}, DAMAGE_FULL);
+    EXPECT_EQ(opaque.damageLevel, DAMAGE_NONE);
+    EXPECT_EQ(panel.damageLevel, DAMAGE_NONE);
+
+    // A box painting nothing of its own never holds more than content damage.
+    bare.SetColourStyle(clear.get());
+    Leaf inner;
+    bare.AddChild(&inner);
+    root.AddChild(&bare);
+    Paint();
+    bare.InvalidateRect(bare.VisibleRect(), DAMAGE_FULL);
+    EXPECT_EQ(bare.damageLevel, DAMAGE_CONTENT);
+    Paint();
+    root.RemoveChild(&bare);
+    Paint();
+
+    // A level-1 request whose rectangle stays empty keeps level 1; a level-3 request outside the
+    // visible area leaves a box without damage at 0 ...
+    opaque.MergeDamage(Rect{}, DAMAGE_DESCENDANTS);
+    EXPECT_EQ(opaque.damageLevel, DAMAGE_DESCENDANTS);
+    opaque.ClearDamage();
+    opaque.MergeDamage(Rect{300, 400, 0, 10}, DAMAGE_FULL);
+    EXPECT_EQ(opaque.damageLevel, DAMAGE_NONE);
+    // ... and one that was at level 1 at 1, so that its children's damage is still painted.
+    panel.ClearDamage();
+    translucent.MergeDamage(Rect{120, 130, 30, 40}, DAMAGE_FULL);
+    panel.MergeDamage(Rect{}, DAMAGE_DESCENDANTS);
+    root.MergeDamage(Rect{}, DAMAGE_DESCENDANTS);
+    panel.MergeDamage(Rect{300, 400, 0, 10}, DAMAGE_FULL);
+    EXPECT_EQ(panel.damageLevel, DAMAGE_DESCENDANTS);
+    Paint();
+    EXPECT_EQ(translucent.damageLevel, DAMAGE_NONE);
+    EXPECT_EQ(buffer.fills, (std::vector<Rect>{Rect{120, 130, 30, 40}}));
+}
+
+TEST_F(PaintFixture, CollectDamageSkipsUndamagedSubtrees) {
+    Leaf panel, child;
+    root.AddChild(&panel);
+    panel.AddChild(&child);
+    child.ApplySize(Point{30, 30}, false);
+    Paint();
+    // Damage pending in a child whose parent holds none is not collected.
+    child.MergeDamage(child.outerRect, DAMAGE_FULL);
+    ASSERT_EQ(panel.damageLevel, DAMAGE_NONE);
+    ASSERT_EQ(root.damageLevel, DAMAGE_NONE);
+    Paint();
+    EXPECT_TRUE(window.exposed.empty());
+    EXPECT_EQ(child.damageLevel, DAMAGE_FULL);
+    // Through InvalidateRect the ancestors carry it, and the window is asked for it.
+    child.InvalidateRect(child.outerRect, DAMAGE_FULL);
+    Paint();
+    EXPECT_EQ(window.exposed, (std::vector<Rect>{child.outerRect}));
+    EXPECT_EQ(child.damageLevel, DAMAGE_NONE);
+}
+
+TEST_F(PaintFixture, ALaterSiblingIsRepairedOnlyWhereItOverlaps) {
+    auto half = make_colour(0x884422, 0.5f);
+    Leaf lower(Point{100, 100}), upper(Point{50, 50}), covering(Point{200, 200});
+    lower.SetStretch(0, 0);
+    upper.SetStretch(0, 0);
+    covering.SetStretch(0, 0);
+    root.AddChild(&lower);
+    root.AddChild(&upper);
+    upper.SetColourStyle(half.get());
+    upper.SetPosition(Point{80, 80});
+    Paint();
+    ASSERT_EQ(upper.outerRect, (Rect{80, 130, 80, 130}));
+
+    // lower redraws all of itself; upper is repainted over the 20 x 20 overlap only.
+    upper.contentDraws = 0;
+    lower.InvalidateRect(lower.outerRect, DAMAGE_FULL);
+    Paint();
+    EXPECT_EQ(buffer.fills, (std::vector<Rect>{Rect{0, 100, 0, 100}, Rect{80, 100, 80, 100}}));
+    EXPECT_EQ(upper.contentDraws, 1);
+
+    // With damage of its own covering the overlap, upper is left to its own redraw.
+    lower.InvalidateRect(lower.outerRect, DAMAGE_FULL);
+    upper.MergeDamage(Rect{70, 110, 70, 110}, DAMAGE_FULL);
+    Paint();
+    EXPECT_EQ(buffer.fills, (std::vector<Rect>{Rect{0, 100, 0, 100}, Rect{80, 110, 80, 110}}));
+
+    // Damage of upper that covers part of the overlap: the rest is repaired in strips.
+    lower.InvalidateRect(lower.outerRect, DAMAGE_FULL);
+    upper.MergeDamage(Rect{90, 130, 90, 130}, DAMAGE_FULL);
+    Paint();
+    EXPECT_EQ(buffer.fills, (std::vector<Rect>{Rect{0, 100, 0, 100}, Rect{80, 100, 80, 90}, Rect{80, 90, 90, 100},
+                                              Rect{90, 130, 90, 130}}));
+}
+
+// ---- The differential check ----
+
+// A tree of about 200 boxes: nested rows, columns and overlays, with leaves of several
+// colour styles (opaque, translucent, transparent) and bordered boxes.
+class RandomTree {
+public:
+    explicit RandomTree(TestRoot& root_, uint32_t seed) : root(root_), random(seed) {
+        for (float alpha : {1.0f, 1.0f, 1.0f, 0.5f, 0.25f, 0.8f, 0.0f}) {
+            colours.push_back(make_colour(RandomColour(), alpha));
+        }
+        border.SetBorder(2, 1, 1, 3);
+        border.SetPadding(1, 1, 1, 1);
+        spacing.SetSpacing(3, 2);
+        auto* top = new OrderedMultiBox(1);
+        owned.emplace_back(top);
+        root.AddChildAndSelect(top, true);
+        containers.push_back(top);
+        while (owned.size() < 200) Grow();
+    }
+
+    uint32_t RandomColour() { return static_cast<uint32_t>(random()) & 0x00FFFFFFu; }
+    int Pick(int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); }
+
+    void Grow() {
+        Box* parent = containers[static_cast<size_t>(Pick(static_cast<int>(containers.size())))];
+        const int kind = Pick(10);
+        Box* box;
+        if (kind < 2 && containers.size() < 40) {
+            auto* row = new OrderedMultiBox(static_cast<uint8_t>(Pick(2)));
+            row->SetAlignment(Pick(4));
+            if (Pick(2)) row->SetSizeStyle(&spacing);
+            box = row;
+            containers.push_back(row);
+        } else if (kind < 3 && containers.size() < 40) {
+            auto* overlay = new OverlayBox();
+            box = overlay;
+            containers.push_back(overlay);
+            overlays.push_back(overlay);
+        } else {
+            auto* leaf = new Leaf(Point{4 + Pick(40), 4 + Pick(30)});
+            leaf->SetStretch(Pick(5), Pick(5));
+            box = leaf;
+            leaves.push_back(leaf);
+            leaf->tag = static_cast<int>(owned.size());
+        }
+        owned.emplace_back(box);
+        if (Pick(4) == 0) box->SetSizeStyle(&border);
+        if (Pick(3) != 0) box->SetColourStyle(colours[static_cast<size_t>(Pick(static_cast<int>(colours.size())))].get());
+        if (dynamic_cast<OverlayBox*>(parent)) {
+            if (Pick(3) == 0) box->clampToParent = true;
+            parent->AddChild(box);
+            box->SetPosition(Point{Pick(60) - 10, Pick(60) - 10});
+        } else {
+            parent->AddChild(box);
+        }
+    }
+
+    // One random change; returns what it did.
+    std::string Step() {
+        const int what = Pick(6);
+        Box* any = owned[static_cast<size_t>(1 + Pick(static_cast<int>(owned.size()) - 1))].get();
+        switch (what) {
+            case 0:
+                any->Show();
+                return "show";
+            case 1:
+                any->Hide();
+                return "hide";
+            case 2: {
+                OverlayBox* o = overlays.empty() ? nullptr : overlays[static_cast<size_t>(Pick(static_cast<int>(overlays.size())))];
+                if (!o || o->children.empty()) return "move (none)";
+                Box* c = o->children[static_cast<size_t>(Pick(static_cast<int>(o->children.size())))];
+                c->SetPosition(Point{Pick(80) - 20, Pick(80) - 20});
+                return "move";
+            }
+            case 3: {
+                Leaf* l = leaves[static_cast<size_t>(Pick(static_cast<int>(leaves.size())))];
+                l->Resize(Point{4 + Pick(60), 4 + Pick(40)});
+                return "resize";
+            }
+            case 4: {
+                ColourStyle* s = colours[static_cast<size_t>(Pick(static_cast<int>(colours.size())))].get();
+                if (Pick(4) == 0) s->SetBackgroundAlpha(static_cast<float>(Pick(3)) * 0.5f);
+                else s->SetBackgroundColour(0xFF000000u | RandomColour());
+                return "recolour";
+            }
+            default: {
+                OverlayBox* o = overlays.empty() ? nullptr : overlays[static_cast<size_t>(Pick(static_cast<int>(overlays.size())))];
+                if (!o || o->children.size() < 2) return "restack (none)";
+                Box* c = o->children[static_cast<size_t>(Pick(static_cast<int>(o->children.size())))];
+                const Point at = c->offset;
+                std::fprintf(stderr, "restack %zd in %zd\n", [&]{ for (size_t j = 0; j < owned.size(); ++j) if (owned[j].get() == c) return (ssize_t)j; return (ssize_t)-1; }(), [&]{ for (size_t j = 0; j < owned.size(); ++j) if (owned[j].get() == o) return (ssize_t)j; return (ssize_t)-1; }());
+                o->RemoveChild(c);
+                o->AddChild(c);
+                c->SetPosition(Point{at.x + 1, at.y});
+                return "restack";
+            }
+        }
+    }
+
+    ~RandomTree() {
+        // Leaves first, then containers from the innermost out: each leaves its parent.
+        for (size_t i = owned.size(); i-- > 0;) owned[i].reset();
+    }
+
+    TestRoot& root;
+    std::mt19937 random;
+    std::vector<std::unique_ptr<ColourStyle>> colours;
+    SizeStyle border;
+    SizeStyle spacing;
+    std::vector<std::unique_ptr<Box>> owned;
+    std::vector<Box*> containers;
+    std::vector<OverlayBox*> overlays;
+    std::vector<Leaf*> leaves;
+};
+
+TEST(RepaintOracle, IncrementalPaintEqualsAFullRepaint) {
+    // The styles outlive the boxes: the tree is destroyed before them.
+    RecordingWindow window;
+    struct Tracing : DrawBufferBase {
+        void Fill(uint32_t c) override { if (Leaf::traceOn && clip.Intersects(Rect{79, 80, 170, 190})) std::fprintf(stderr, "fill %08x clip %ld %ld %ld %ld\n", c, (long)clip.left, (long)clip.right, (long)clip.top, (long)clip.bottom); DrawBufferBase::Fill(c); }
+        void FillBlended(uint32_t c) override { if (Leaf::traceOn && clip.Intersects(Rect{79, 80, 170, 190})) std::fprintf(stderr, "blend %08x clip %ld %ld %ld %ld\n", c, (long)clip.left, (long)clip.right, (long)clip.top, (long)clip.bottom); DrawBufferBase::FillBlended(c); }
+    } buffer;
+    TestRoot root;
+    window.drawBuffer = &buffer;
+    window.SetRoot(&root);
+    window.windowSize = Point{320, 240};
+    window.resizePending = true;
+    auto tree = std::make_unique<RandomTree>(root, 20260529u);
+    paint_window(window, buffer);
+    DrawBufferBase fresh;
+    for (int step = 0; step < 400; ++step) {
+        const std::string what = tree->Step();
+        Leaf::traceOn = step == 1;
+        if (step == 1) {
+            for (int k : {0, 1, 64, 66, 94, 126}) {
+                Box* b = tree->owned[static_cast<size_t>(k)].get();
+                std::fprintf(stderr, "box %d level %d rect %ld %ld %ld %ld layout %d outer %ld %ld %ld %ld eh %d\n", k, b->damageLevel, (long)b->damageRect.left, (long)b->damageRect.right, (long)b->damageRect.top, (long)b->damageRect.bottom, b->layoutLevel, (long)b->outerRect.left, (long)b->outerRect.right, (long)b->outerRect.top, (long)b->outerRect.bottom, (int)b->effectivelyHidden);
+            }
+        }
+        if (step % 97 == 13) {  // now and then a new window size
+            window.windowSize = Point{260 + 20 * (step % 4), 200 + 10 * (step % 3)};
+            window.resizePending = true;
+        }
+        paint_window(window, buffer);
+        fresh.Resize(Point{buffer.width, buffer.height});
+        std::fill(fresh.pixels.begin(), fresh.pixels.end(), 0x12345678u);
+        root.Draw(&fresh, Rect{0, fresh.width, 0, fresh.height}, DAMAGE_FULL, true);
+        const auto result = golden::pictures_match("repaint_step_" + std::to_string(step), fresh.pixels.data(),
+                                                   buffer.pixels.data(), static_cast<int>(buffer.width),
+                                                   static_cast<int>(buffer.height));
+        if (!result) {
+            int shown = 0;
+            for (int64_t y = 0; y < buffer.height && shown < 4; ++y)
+                for (int64_t x = 0; x < buffer.width && shown < 4; ++x) {
+                    const size_t i = static_cast<size_t>(y * buffer.width + x);
+                    if (fresh.pixels[i] == buffer.pixels[i]) continue;
+                    ++shown;
+                    std::fprintf(stderr, "pixel %ld,%ld want %08x got %08x\n", (long)x, (long)y, fresh.pixels[i], buffer.pixels[i]);
+                    for (size_t k = 0; k < tree->owned.size(); ++k) {
+                        Box* b = tree->owned[k].get();
+                        const Rect v = b->VisibleRect();
+                        if (!point_in_rect(v, Point{x, y}) && !point_in_rect(b->outerRect, Point{x, y})) continue;
+                        std::fprintf(stderr, "  box %zu %s parent %zd outer %ld %ld %ld %ld children %ld %ld %ld %ld surface %d opaque %d clamp %d\n", k,
+                                     dynamic_cast<OverlayBox*>(b) ? "overlay" : dynamic_cast<OrderedMultiBox*>(b) ? "row" : "leaf",
+                                     [&]{ for (size_t j = 0; j < tree->owned.size(); ++j) if (tree->owned[j].get() == b->parent) return (ssize_t)j; return (ssize_t)-1; }(),
+                                     (long)b->outerRect.left, (long)b->outerRect.right, (long)b->outerRect.top, (long)b->outerRect.bottom,
+                                     (long)b->childrenRect.left, (long)b->childrenRect.right, (long)b->childrenRect.top, (long)b->childrenRect.bottom,
+                                     (int)b->HasSurface(), (int)b->IsOpaque(), (int)b->clampToParent);
+                    }
+                }
+        }
+        ASSERT_TRUE(result) << "after step " << step << " (" << what << ")";
+    }
+    tree.reset();
+}
+
+}  // namespace
