@@ -221,7 +221,7 @@ uint32_t inherited_background(const Box* box) {
 }  // namespace
 
 void Box::UpdateBackgroundColour(bool damage, bool recheckVisibility) {
-    if (recheckVisibility) UpdateVisibility(true);
+    if (recheckVisibility) RecheckSurface(damage);
     const uint32_t inherited = inherited_background(this);
     uint32_t colour;
     if (!colourStyle) {
@@ -240,7 +240,7 @@ void Box::UpdateBackgroundColour(bool damage, bool recheckVisibility) {
 }
 
 void Box::UpdateBorderColour(bool damage, bool recheckVisibility) {
-    if (recheckVisibility) UpdateVisibility(true);
+    if (recheckVisibility) RecheckSurface(damage);
     uint32_t colour;
     if (!colourStyle) {
         colour = inherited_background(this) | 0xFF000000u;
@@ -254,6 +254,13 @@ void Box::UpdateBorderColour(bool damage, bool recheckVisibility) {
         const Rect visible = VisibleRect();
         if (!visible.IsEmpty()) InvalidateRect(visible, DAMAGE_FULL);
     }
+}
+
+void Box::RecheckSurface(bool damage) {
+    // The surface may come or go: everything the box may have painted is repainted (the
+    // visible rectangle already follows the new colours, and would miss the old surface).
+    if (damage && !outerRect.IsEmpty()) InvalidateRect(outerRect, DAMAGE_FULL);
+    UpdateVisibility(true);
 }
 
 void Box::UpdateChildColours() {

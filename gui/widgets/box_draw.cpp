@@ -99,7 +99,10 @@ void Box::DrawChildren(IDrawBufferBase* buffer, const Rect& rect, int32_t level,
             if (!v.IsEmpty()) child->Draw(buffer, v, DAMAGE_FULL, true);
             continue;
         }
-        if (level >= DAMAGE_CONTENT && rect.Intersects(child->VisibleRect())) child->MergeDamage(rect, DAMAGE_FULL);
+        if (level >= DAMAGE_CONTENT && rect.Intersects(child->VisibleRect())) {
+            if (DrawBesidePendingDamage(buffer, child, rect)) continue;
+            child->MergeDamage(rect, DAMAGE_FULL);
+        }
         if (child->damageLevel != DAMAGE_NONE) {
             const Rect damaged = child->damageRect;
             const int32_t childLevel = child->damageLevel;
@@ -108,6 +111,29 @@ void Box::DrawChildren(IDrawBufferBase* buffer, const Rect& rect, int32_t level,
         }
         child->ClearDamage();
     }
+}
+
+bool Box::DrawBesidePendingDamage(IDrawBufferBase* buffer, Box* child, const Rect& rect) {
+    if (child->damageLevel < DAMAGE_CONTENT || child->damageRect.IsEmpty() || child->IsOpaque()) return false;
+    const Rect fresh = cut(cut(rect, child->VisibleRect()), childrenRect);
+    Rect united = child->damageRect;
+    if (fresh.IsEmpty() || united.TryUnite(fresh)) return false;
+    // The bounding box of the two would take in pixels that neither this box repainted nor the
+    // child's pending damage accounted for, and a child that does not paint opaquely would
+    // blend over them again. So the pending damage is drawn by itself, at full level (this
+    // box repainted below it where it meets rect, and below the rest the child's damage
+    // reached the ancestors), and the rest of rect beside it.
+    const Rect pending = child->damageRect;
+    child->Draw(buffer, pending, DAMAGE_FULL, false);
+    RedrawOverlapping(buffer, child, pending);
+    Rect strips[4];
+    const int n = strips_outside(fresh, pending, strips);
+    for (int k = 0; k < n; ++k) {
+        child->Draw(buffer, strips[k], DAMAGE_FULL, true);
+        RedrawOverlapping(buffer, child, strips[k]);
+    }
+    child->ClearDamage();
+    return true;
 }
 
 void Box::FillBackground(IDrawBufferBase* buffer) {
@@ -123,31 +149,48 @@ void Box::DrawBorder(IDrawBufferBase* buffer) {
     else if (colourStyle->borderAlpha > 0) buffer->DrawFrameTranslucent(frame, widths, borderColour);
 }
 
+bool Box::RepairOutsideOwnDamage(IDrawBufferBase* buffer, Box* child, const Rect& rect) {
+    if (damageLevel < DAMAGE_CONTENT) return false;
+    if (damageRect.Contains(rect)) return true;  // repainted here anyway
+    if (!rect.Intersects(damageRect)) return false;
+    // Inside the damage rectangle this box's own draw repaints everything above the child in
+    // turn; repairing it now as well would paint translucent boxes twice.
+    Rect strips[4];
+    const int n = strips_outside(rect, damageRect, strips);
+    for (int k = 0; k < n; ++k) RedrawOverlapping(buffer, child, strips[k]);
+    return true;
+}
+
 void Box::RedrawOverlapping(IDrawBufferBase* buffer, Box* child, const Rect& rect) {
-    if (damageLevel >= DAMAGE_CONTENT && damageRect.Contains(rect)) return;  // repainted here anyway
+    if (RepairOutsideOwnDamage(buffer, child, rect)) return;
     auto it = std::find(children.begin(), children.end(), child);
-    if (it != children.end()) {
-        const std::vector<Box*> above(it + 1, children.end());
-        for (Box* s : above) {
-            if (s->hidden) continue;
-            const Rect v = cut(rect, s->VisibleRect());
-            if (v.IsEmpty()) continue;
-            if (s->damageLevel >= DAMAGE_CONTENT && s->damageRect.Contains(v)) break;
-            if (s->damageLevel >= DAMAGE_CONTENT && v.Intersects(s->damageRect)) {
-                Rect strips[4];
-                const int n = strips_outside(v, s->damageRect, strips);
-                bool all = true;
-                for (int k = 0; k < n; ++k) all = s->DrawRegion(buffer, strips[k]) && all;
-                if (all) break;
-                continue;
-            }
-            if (s->HasSurface()) {
-                s->Draw(buffer, v, DAMAGE_FULL, true);
-                continue;
-            }
-            // A box without surface paints only its children: each repairs its own part.
-            for (size_t k = 0; k < s->children.size(); ++k) s->children[k]->DrawRegion(buffer, v);
+    const size_t next = it == children.end() ? children.size() : static_cast<size_t>(it - children.begin()) + 1;
+    RepairAbove(buffer, next, rect);
+}
+
+void Box::RepairAbove(IDrawBufferBase* buffer, size_t from, const Rect& rect) {
+    for (size_t i = from; i < children.size(); ++i) {
+        Box* s = children[i];
+        if (s->hidden) continue;
+        const Rect v = cut(rect, s->VisibleRect());
+        if (v.IsEmpty()) continue;
+        if (s->damageLevel >= DAMAGE_CONTENT && v.Intersects(s->damageRect)) {
+            // Inside its pending damage the sibling repaints itself later, and what lies above it
+            // is repaired after that; painting either now would paint translucent boxes twice.
+            // Outside it the sibling is drawn now, and the walk goes on there.
+            Rect strips[4];
+            int n = strips_outside(v, s->damageRect, strips);
+            for (int k = 0; k < n; ++k) s->DrawRegion(buffer, strips[k]);
+            n = strips_outside(rect, s->damageRect, strips);
+            for (int k = 0; k < n; ++k) RepairAbove(buffer, i + 1, strips[k]);
+            return;
         }
+        if (s->HasSurface()) {
+            s->Draw(buffer, v, DAMAGE_FULL, true);
+            continue;
+        }
+        // A box without surface paints only its children: each repairs its own part.
+        for (size_t k = 0; k < s->children.size(); ++k) s->children[k]->DrawRegion(buffer, v);
     }
     if (parent) parent->RedrawOverlapping(buffer, this, rect);
 }

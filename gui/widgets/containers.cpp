@@ -238,9 +238,9 @@ bool OrderedMultiBox::UpdateContentRect(bool tellParent) {
     return changed;
 }
 
-void OrderedMultiBox::RedrawOverlapping(IDrawBufferBase* buffer, Box*, const Rect& rect) {
+void OrderedMultiBox::RedrawOverlapping(IDrawBufferBase* buffer, Box* child, const Rect& rect) {
     // The children never overlap one another: only what lies above this box needs repair.
-    if (damageLevel >= DAMAGE_CONTENT && damageRect.Contains(rect)) return;
+    if (RepairOutsideOwnDamage(buffer, child, rect)) return;
     if (parent) parent->RedrawOverlapping(buffer, this, rect);
 }
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -48,12 +47,7 @@ public:
     explicit Leaf(Point pref = Point{10, 10}) : preferred(pref) {}
     Point GetPreferredContentSize() override { return preferred; }
     Point GetMinContentSize() override { return Point{std::min<int64_t>(preferred.x, 4), std::min<int64_t>(preferred.y, 4)}; }
-    void DrawContent(IDrawBufferBase* b) override {
-        ++contentDraws;
-        if (traceOn && tag >= 0) { Rect c = b->GetClip(); std::fprintf(stderr, "draw %d clip %ld %ld %ld %ld\n", tag, (long)c.left, (long)c.right, (long)c.top, (long)c.bottom); }
-    }
-    static inline bool traceOn = false;
-    int tag = -1;
+    void DrawContent(IDrawBufferBase*) override { ++contentDraws; }
     void Resize(Point pref) {
         preferred = pref;
         UpdatePreferredSize();
@@ -300,10 +294,8 @@ TEST_F(PaintFixture, ALaterSiblingIsRepairedOnlyWhereItOverlaps) {
 // colour styles (opaque, translucent, transparent) and bordered boxes.
 class RandomTree {
 public:
-    explicit RandomTree(TestRoot& root_, uint32_t seed) : root(root_), random(seed) {
-        for (float alpha : {1.0f, 1.0f, 1.0f, 0.5f, 0.25f, 0.8f, 0.0f}) {
-            colours.push_back(make_colour(RandomColour(), alpha));
-        }
+    RandomTree(TestRoot& root_, uint32_t seed) : root(root_), random(seed) {
+        for (float alpha : {1.0f, 1.0f, 1.0f, 0.5f, 0.25f, 0.8f, 0.0f}) colours.push_back(make_colour(RandomColour(), alpha));
         border.SetBorder(2, 1, 1, 3);
         border.SetPadding(1, 1, 1, 1);
         spacing.SetSpacing(3, 2);
@@ -313,12 +305,20 @@ public:
         containers.push_back(top);
         while (owned.size() < 200) Grow();
     }
+    ~RandomTree() {
+        // From the last made to the first: each box leaves its parent.
+        for (size_t i = owned.size(); i-- > 0;) owned[i].reset();
+    }
 
     uint32_t RandomColour() { return static_cast<uint32_t>(random()) & 0x00FFFFFFu; }
     int Pick(int n) { return static_cast<int>(random() % static_cast<uint32_t>(n)); }
+    template <class T>
+    T* PickFrom(const std::vector<T*>& list) {
+        return list.empty() ? nullptr : list[static_cast<size_t>(Pick(static_cast<int>(list.size())))];
+    }
 
     void Grow() {
-        Box* parent = containers[static_cast<size_t>(Pick(static_cast<int>(containers.size())))];
+        Box* parent = PickFrom(containers);
         const int kind = Pick(10);
         Box* box;
         if (kind < 2 && containers.size() < 40) {
@@ -337,25 +337,20 @@ public:
             leaf->SetStretch(Pick(5), Pick(5));
             box = leaf;
             leaves.push_back(leaf);
-            leaf->tag = static_cast<int>(owned.size());
         }
         owned.emplace_back(box);
         if (Pick(4) == 0) box->SetSizeStyle(&border);
         if (Pick(3) != 0) box->SetColourStyle(colours[static_cast<size_t>(Pick(static_cast<int>(colours.size())))].get());
-        if (dynamic_cast<OverlayBox*>(parent)) {
-            if (Pick(3) == 0) box->clampToParent = true;
-            parent->AddChild(box);
-            box->SetPosition(Point{Pick(60) - 10, Pick(60) - 10});
-        } else {
-            parent->AddChild(box);
-        }
+        const bool floating = dynamic_cast<OverlayBox*>(parent) != nullptr;
+        if (floating && Pick(3) == 0) box->clampToParent = true;
+        parent->AddChild(box);
+        if (floating) box->SetPosition(Point{Pick(60) - 10, Pick(60) - 10});
     }
 
     // One random change; returns what it did.
     std::string Step() {
-        const int what = Pick(6);
         Box* any = owned[static_cast<size_t>(1 + Pick(static_cast<int>(owned.size()) - 1))].get();
-        switch (what) {
+        switch (Pick(6)) {
             case 0:
                 any->Show();
                 return "show";
@@ -363,17 +358,14 @@ public:
                 any->Hide();
                 return "hide";
             case 2: {
-                OverlayBox* o = overlays.empty() ? nullptr : overlays[static_cast<size_t>(Pick(static_cast<int>(overlays.size())))];
+                OverlayBox* o = PickFrom(overlays);
                 if (!o || o->children.empty()) return "move (none)";
-                Box* c = o->children[static_cast<size_t>(Pick(static_cast<int>(o->children.size())))];
-                c->SetPosition(Point{Pick(80) - 20, Pick(80) - 20});
+                PickFrom(o->children)->SetPosition(Point{Pick(80) - 20, Pick(80) - 20});
                 return "move";
             }
-            case 3: {
-                Leaf* l = leaves[static_cast<size_t>(Pick(static_cast<int>(leaves.size())))];
-                l->Resize(Point{4 + Pick(60), 4 + Pick(40)});
+            case 3:
+                PickFrom(leaves)->Resize(Point{4 + Pick(60), 4 + Pick(40)});
                 return "resize";
-            }
             case 4: {
                 ColourStyle* s = colours[static_cast<size_t>(Pick(static_cast<int>(colours.size())))].get();
                 if (Pick(4) == 0) s->SetBackgroundAlpha(static_cast<float>(Pick(3)) * 0.5f);
@@ -381,22 +373,16 @@ public:
                 return "recolour";
             }
             default: {
-                OverlayBox* o = overlays.empty() ? nullptr : overlays[static_cast<size_t>(Pick(static_cast<int>(overlays.size())))];
+                OverlayBox* o = PickFrom(overlays);
                 if (!o || o->children.size() < 2) return "restack (none)";
-                Box* c = o->children[static_cast<size_t>(Pick(static_cast<int>(o->children.size())))];
+                Box* c = PickFrom(o->children);
                 const Point at = c->offset;
-                std::fprintf(stderr, "restack %zd in %zd\n", [&]{ for (size_t j = 0; j < owned.size(); ++j) if (owned[j].get() == c) return (ssize_t)j; return (ssize_t)-1; }(), [&]{ for (size_t j = 0; j < owned.size(); ++j) if (owned[j].get() == o) return (ssize_t)j; return (ssize_t)-1; }());
                 o->RemoveChild(c);
                 o->AddChild(c);
                 c->SetPosition(Point{at.x + 1, at.y});
                 return "restack";
             }
         }
-    }
-
-    ~RandomTree() {
-        // Leaves first, then containers from the innermost out: each leaves its parent.
-        for (size_t i = owned.size(); i-- > 0;) owned[i].reset();
     }
 
     TestRoot& root;
@@ -411,64 +397,37 @@ public:
 };
 
 TEST(RepaintOracle, IncrementalPaintEqualsAFullRepaint) {
-    // The styles outlive the boxes: the tree is destroyed before them.
-    RecordingWindow window;
-    struct Tracing : DrawBufferBase {
-        void Fill(uint32_t c) override { if (Leaf::traceOn && clip.Intersects(Rect{79, 80, 170, 190})) std::fprintf(stderr, "fill %08x clip %ld %ld %ld %ld\n", c, (long)clip.left, (long)clip.right, (long)clip.top, (long)clip.bottom); DrawBufferBase::Fill(c); }
-        void FillBlended(uint32_t c) override { if (Leaf::traceOn && clip.Intersects(Rect{79, 80, 170, 190})) std::fprintf(stderr, "blend %08x clip %ld %ld %ld %ld\n", c, (long)clip.left, (long)clip.right, (long)clip.top, (long)clip.bottom); DrawBufferBase::FillBlended(c); }
-    } buffer;
-    TestRoot root;
-    window.drawBuffer = &buffer;
-    window.SetRoot(&root);
-    window.windowSize = Point{320, 240};
-    window.resizePending = true;
-    auto tree = std::make_unique<RandomTree>(root, 20260529u);
-    paint_window(window, buffer);
-    DrawBufferBase fresh;
-    for (int step = 0; step < 400; ++step) {
-        const std::string what = tree->Step();
-        Leaf::traceOn = step == 1;
-        if (step == 1) {
-            for (int k : {0, 1, 64, 66, 94, 126}) {
-                Box* b = tree->owned[static_cast<size_t>(k)].get();
-                std::fprintf(stderr, "box %d level %d rect %ld %ld %ld %ld layout %d outer %ld %ld %ld %ld eh %d\n", k, b->damageLevel, (long)b->damageRect.left, (long)b->damageRect.right, (long)b->damageRect.top, (long)b->damageRect.bottom, b->layoutLevel, (long)b->outerRect.left, (long)b->outerRect.right, (long)b->outerRect.top, (long)b->outerRect.bottom, (int)b->effectivelyHidden);
-            }
-        }
-        if (step % 97 == 13) {  // now and then a new window size
-            window.windowSize = Point{260 + 20 * (step % 4), 200 + 10 * (step % 3)};
-            window.resizePending = true;
-        }
+    // Fixed seeds; each of the later ones once led to a wrong picture of its own.
+    for (uint32_t seed : {20260529u, 2u, 13u, 18u, 20u, 65u}) {
+        SCOPED_TRACE(::testing::Message() << "seed " << seed);
+        RecordingWindow window;
+        DrawBufferBase buffer;
+        TestRoot root;
+        window.drawBuffer = &buffer;
+        window.SetRoot(&root);
+        window.windowSize = Point{320, 240};
+        window.resizePending = true;
+        // The styles of the tree outlive its boxes.
+        auto tree = std::make_unique<RandomTree>(root, seed);
         paint_window(window, buffer);
-        fresh.Resize(Point{buffer.width, buffer.height});
-        std::fill(fresh.pixels.begin(), fresh.pixels.end(), 0x12345678u);
-        root.Draw(&fresh, Rect{0, fresh.width, 0, fresh.height}, DAMAGE_FULL, true);
-        const auto result = golden::pictures_match("repaint_step_" + std::to_string(step), fresh.pixels.data(),
-                                                   buffer.pixels.data(), static_cast<int>(buffer.width),
-                                                   static_cast<int>(buffer.height));
-        if (!result) {
-            int shown = 0;
-            for (int64_t y = 0; y < buffer.height && shown < 4; ++y)
-                for (int64_t x = 0; x < buffer.width && shown < 4; ++x) {
-                    const size_t i = static_cast<size_t>(y * buffer.width + x);
-                    if (fresh.pixels[i] == buffer.pixels[i]) continue;
-                    ++shown;
-                    std::fprintf(stderr, "pixel %ld,%ld want %08x got %08x\n", (long)x, (long)y, fresh.pixels[i], buffer.pixels[i]);
-                    for (size_t k = 0; k < tree->owned.size(); ++k) {
-                        Box* b = tree->owned[k].get();
-                        const Rect v = b->VisibleRect();
-                        if (!point_in_rect(v, Point{x, y}) && !point_in_rect(b->outerRect, Point{x, y})) continue;
-                        std::fprintf(stderr, "  box %zu %s parent %zd outer %ld %ld %ld %ld children %ld %ld %ld %ld surface %d opaque %d clamp %d\n", k,
-                                     dynamic_cast<OverlayBox*>(b) ? "overlay" : dynamic_cast<OrderedMultiBox*>(b) ? "row" : "leaf",
-                                     [&]{ for (size_t j = 0; j < tree->owned.size(); ++j) if (tree->owned[j].get() == b->parent) return (ssize_t)j; return (ssize_t)-1; }(),
-                                     (long)b->outerRect.left, (long)b->outerRect.right, (long)b->outerRect.top, (long)b->outerRect.bottom,
-                                     (long)b->childrenRect.left, (long)b->childrenRect.right, (long)b->childrenRect.top, (long)b->childrenRect.bottom,
-                                     (int)b->HasSurface(), (int)b->IsOpaque(), (int)b->clampToParent);
-                    }
-                }
+        DrawBufferBase fresh;
+        for (int step = 0; step < 400; ++step) {
+            const std::string what = tree->Step();
+            if (step % 97 == 13) {  // now and then a new window size
+                window.windowSize = Point{260 + 20 * (step % 4), 200 + 10 * (step % 3)};
+                window.resizePending = true;
+            }
+            paint_window(window, buffer);
+            fresh.Resize(Point{buffer.width, buffer.height});
+            std::fill(fresh.pixels.begin(), fresh.pixels.end(), 0x12345678u);
+            root.Draw(&fresh, Rect{0, fresh.width, 0, fresh.height}, DAMAGE_FULL, true);
+            const auto result = golden::pictures_match(
+                "repaint_" + std::to_string(seed) + "_" + std::to_string(step), fresh.pixels.data(),
+                buffer.pixels.data(), static_cast<int>(buffer.width), static_cast<int>(buffer.height));
+            ASSERT_TRUE(result) << "after step " << step << " (" << what << ")";
         }
-        ASSERT_TRUE(result) << "after step " << step << " (" << what << ")";
+        tree.reset();
     }
-    tree.reset();
 }
 
 }  // namespace
