@@ -153,9 +153,7 @@ void Box::SetParent(Box* newParent) {
         newParent->UpdateActiveState();
     }
     UpdateEffectivelyHidden();
-    // A box that went out of sight gives up its rectangles, so that it is placed and painted
-    // afresh wherever it is attached next (also at the top of the same parent).
-    if (!effectivelyHidden || wasShown) {
+    if (!effectivelyHidden) {
         UpdatePosition();
         LayoutChildren();
         if (!effectivelyHidden) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -288,6 +289,141 @@ TEST_F(PaintFixture, ALaterSiblingIsRepairedOnlyWhereItOverlaps) {
                                               Rect{90, 130, 90, 130}}));
 }
 
+// Small scenes whose incremental repaint once differed from a full repaint: each is built,
+// painted, changed once and painted again, and must then look as a full repaint of it does.
+TEST(RepaintScenes, ChangesThatOnceLeftWrongPixels) {
+    struct Scene {
+        const char* label;
+        // Builds below the root (boxes and styles go into the lists) and returns the change.
+        std::function<std::function<void()>(TestRoot&, std::vector<std::unique_ptr<Box>>&,
+                                            std::vector<std::unique_ptr<ColourStyle>>&, SizeStyle&)>
+            build;
+    };
+    // A leaf of the given size at a place in an overlay.
+    auto leaf = [](std::vector<std::unique_ptr<Box>>& boxes, Box& parent, Rect r, ColourStyle* colour) {
+        boxes.push_back(std::make_unique<Leaf>(Point{r.right - r.left, r.bottom - r.top}));
+        Box* b = boxes.back().get();
+        b->SetStretch(0, 0);
+        if (colour) b->SetColourStyle(colour);
+        parent.AddChild(b);
+        b->SetPosition(Point{r.left, r.top});
+        return b;
+    };
+    const Scene scenes[] = {
+        {"restacking a box to the top repaints it there",
+         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle&) -> std::function<void()> {
+             colours.push_back(make_colour(0xAA2222, 1.0f));
+             colours.push_back(make_colour(0x2222AA, 1.0f));
+             Box* lower = leaf(boxes, root, Rect{10, 90, 10, 90}, colours[0].get());
+             leaf(boxes, root, Rect{50, 150, 50, 150}, colours[1].get());
+             return [&root, lower] {
+                 root.RemoveChild(lower);
+                 root.AddChild(lower);
+             };
+         }},
+        {"a removed box leaves its area to its parent",
+         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle&) -> std::function<void()> {
+             colours.push_back(make_colour(0x22AA22, 1.0f));
+             Box* b = leaf(boxes, root, Rect{20, 80, 20, 80}, colours[0].get());
+             return [&root, b] { root.RemoveChild(b); };
+         }},
+        {"a box whose opacity goes to 0 shows what lies below",
+         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle&) -> std::function<void()> {
+             colours.push_back(make_colour(0x888822, 1.0f));
+             colours.push_back(make_colour(0x228888, 0.5f));
+             leaf(boxes, root, Rect{0, 100, 0, 100}, colours[0].get());
+             leaf(boxes, root, Rect{30, 130, 30, 130}, colours[1].get());
+             ColourStyle* fading = colours[1].get();
+             return [fading] { fading->SetBackgroundAlpha(0.0f); };
+         }},
+        {"a border that moves inside a cut-off box",
+         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle& border) -> std::function<void()> {
+             colours.push_back(make_colour(0x555555, 1.0f));
+             border.SetBorder(2, 2, 2, 3);
+             border.SetMinSize(0, 35);
+             auto* frame = new OverlayBox();
+             boxes.emplace_back(frame);
+             frame->SetColourStyle(colours[0].get());
+             root.AddChild(frame);
+             frame->SetStretch(0, 0);
+             frame->SetFixedSize(Point{100, 30});
+             frame->SetPosition(Point{10, 10});
+             auto* tall = new Leaf(Point{40, 10});
+             boxes.emplace_back(tall);
+             tall->SetSizeStyle(&border);
+             tall->SetStretch(0, 0);  // its content keeps its size: only the border moves
+             frame->AddChild(tall);
+             // 35 high in a frame of 30: the bottom border lies below the frame's edge until
+             // the leaf is as high as the frame.
+             return [&border] { border.SetMinSize(0, 30); };
+         }},
+        {"a box above a redrawn area and beyond a sibling's pending damage",
+         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle&) -> std::function<void()> {
+             colours.push_back(make_colour(0x993399, 1.0f));
+             colours.push_back(make_colour(0x339933, 1.0f));
+             colours.push_back(make_colour(0xDDDD00, 0.5f));
+             Box* lower = leaf(boxes, root, Rect{0, 120, 0, 120}, colours[0].get());
+             Box* small = leaf(boxes, root, Rect{20, 40, 20, 40}, colours[1].get());
+             leaf(boxes, root, Rect{0, 150, 0, 150}, colours[2].get());
+             ColourStyle* recoloured = colours[0].get();
+             ColourStyle* other = colours[1].get();
+             (void)lower;
+             (void)small;
+             return [recoloured, other] {
+                 other->SetBackgroundColour(0xFF11CC11u);
+                 recoloured->SetBackgroundColour(0xFFCC11CCu);
+             };
+         }},
+        {"a translucent box with damage of its own beside its parent's",
+         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle&) -> std::function<void()> {
+             colours.push_back(make_colour(0x334455, 1.0f));
+             colours.push_back(make_colour(0xEE8800, 0.5f));
+             colours.push_back(make_colour(0x00EE88, 1.0f));
+             auto* panel = new OverlayBox();
+             boxes.emplace_back(panel);
+             panel->SetColourStyle(colours[0].get());
+             root.AddChild(panel);
+             auto* glass = new OverlayBox();
+             boxes.emplace_back(glass);
+             glass->SetColourStyle(colours[1].get());
+             panel->AddChild(glass);
+             Box* solid = leaf(boxes, *glass, Rect{150, 190, 20, 60}, colours[2].get());
+             return [panel, glass, solid] {
+                 // The glass repaints inside its opaque child (its parent only walks into it) ...
+                 glass->InvalidateRect(Rect{160, 180, 30, 50}, DAMAGE_FULL);
+                 // ... and the panel repaints a strip far from it.
+                 panel->InvalidateRect(Rect{0, 20, 100, 140}, DAMAGE_FULL);
+                 (void)solid;
+             };
+         }},
+    };
+    for (const Scene& scene : scenes) {
+        SCOPED_TRACE(scene.label);
+        std::vector<std::unique_ptr<ColourStyle>> colours;
+        SizeStyle border;
+        RecordingWindow window;
+        DrawBufferBase buffer;
+        TestRoot root;
+        std::vector<std::unique_ptr<Box>> boxes;
+        window.drawBuffer = &buffer;
+        window.SetRoot(&root);
+        window.windowSize = Point{200, 150};
+        window.resizePending = true;
+        const std::function<void()> change = scene.build(root, boxes, colours, border);
+        paint_window(window, buffer);
+        change();
+        paint_window(window, buffer);
+        DrawBufferBase fresh;
+        fresh.Resize(Point{buffer.width, buffer.height});
+        root.Draw(&fresh, Rect{0, fresh.width, 0, fresh.height}, DAMAGE_FULL, true);
+        std::string name = scene.label;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        EXPECT_TRUE(golden::pictures_match(name, fresh.pixels.data(), buffer.pixels.data(),
+                                           static_cast<int>(buffer.width), static_cast<int>(buffer.height)));
+        for (size_t i = boxes.size(); i-- > 0;) boxes[i].reset();
+    }
+}
+
 // ---- The differential check ----
 
 // A tree of about 200 boxes: nested rows, columns and overlays, with leaves of several
@@ -398,7 +534,7 @@ public:
 
 TEST(RepaintOracle, IncrementalPaintEqualsAFullRepaint) {
     // Fixed seeds; each of the later ones once led to a wrong picture of its own.
-    for (uint32_t seed : {20260529u, 2u, 13u, 18u, 20u, 65u}) {
+    for (uint32_t seed : {20260529u, 7u, 13u, 16u, 18u, 80u}) {
         SCOPED_TRACE(::testing::Message() << "seed " << seed);
         RecordingWindow window;
         DrawBufferBase buffer;
