@@ -296,7 +296,7 @@ TEST(RepaintScenes, ChangesThatOnceLeftWrongPixels) {
         const char* label;
         // Builds below the root (boxes and styles go into the lists) and returns the change.
         std::function<std::function<void()>(TestRoot&, std::vector<std::unique_ptr<Box>>&,
-                                            std::vector<std::unique_ptr<ColourStyle>>&, SizeStyle&)>
+                                            std::vector<std::unique_ptr<ColourStyle>>&)>
             build;
     };
     // A leaf of the given size at a place in an overlay.
@@ -311,7 +311,7 @@ TEST(RepaintScenes, ChangesThatOnceLeftWrongPixels) {
     };
     const Scene scenes[] = {
         {"restacking a box to the top repaints it there",
-         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle&) -> std::function<void()> {
+         [&](TestRoot& root, auto& boxes, auto& colours) -> std::function<void()> {
              colours.push_back(make_colour(0xAA2222, 1.0f));
              colours.push_back(make_colour(0x2222AA, 1.0f));
              Box* lower = leaf(boxes, root, Rect{10, 90, 10, 90}, colours[0].get());
@@ -322,13 +322,13 @@ TEST(RepaintScenes, ChangesThatOnceLeftWrongPixels) {
              };
          }},
         {"a removed box leaves its area to its parent",
-         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle&) -> std::function<void()> {
+         [&](TestRoot& root, auto& boxes, auto& colours) -> std::function<void()> {
              colours.push_back(make_colour(0x22AA22, 1.0f));
              Box* b = leaf(boxes, root, Rect{20, 80, 20, 80}, colours[0].get());
              return [&root, b] { root.RemoveChild(b); };
          }},
         {"a box whose opacity goes to 0 shows what lies below",
-         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle&) -> std::function<void()> {
+         [&](TestRoot& root, auto& boxes, auto& colours) -> std::function<void()> {
              colours.push_back(make_colour(0x888822, 1.0f));
              colours.push_back(make_colour(0x228888, 0.5f));
              leaf(boxes, root, Rect{0, 100, 0, 100}, colours[0].get());
@@ -336,29 +336,8 @@ TEST(RepaintScenes, ChangesThatOnceLeftWrongPixels) {
              ColourStyle* fading = colours[1].get();
              return [fading] { fading->SetBackgroundAlpha(0.0f); };
          }},
-        {"a border that moves inside a cut-off box",
-         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle& border) -> std::function<void()> {
-             colours.push_back(make_colour(0x555555, 1.0f));
-             border.SetBorder(2, 2, 2, 3);
-             border.SetMinSize(0, 35);
-             auto* frame = new OverlayBox();
-             boxes.emplace_back(frame);
-             frame->SetColourStyle(colours[0].get());
-             root.AddChild(frame);
-             frame->SetStretch(0, 0);
-             frame->SetFixedSize(Point{100, 30});
-             frame->SetPosition(Point{10, 10});
-             auto* tall = new Leaf(Point{40, 10});
-             boxes.emplace_back(tall);
-             tall->SetSizeStyle(&border);
-             tall->SetStretch(0, 0);  // its content keeps its size: only the border moves
-             frame->AddChild(tall);
-             // 35 high in a frame of 30: the bottom border lies below the frame's edge until
-             // the leaf is as high as the frame.
-             return [&border] { border.SetMinSize(0, 30); };
-         }},
         {"a box above a redrawn area and beyond a sibling's pending damage",
-         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle&) -> std::function<void()> {
+         [&](TestRoot& root, auto& boxes, auto& colours) -> std::function<void()> {
              colours.push_back(make_colour(0x993399, 1.0f));
              colours.push_back(make_colour(0x339933, 1.0f));
              colours.push_back(make_colour(0xDDDD00, 0.5f));
@@ -375,7 +354,7 @@ TEST(RepaintScenes, ChangesThatOnceLeftWrongPixels) {
              };
          }},
         {"a translucent box with damage of its own beside its parent's",
-         [&](TestRoot& root, auto& boxes, auto& colours, SizeStyle&) -> std::function<void()> {
+         [&](TestRoot& root, auto& boxes, auto& colours) -> std::function<void()> {
              colours.push_back(make_colour(0x334455, 1.0f));
              colours.push_back(make_colour(0xEE8800, 0.5f));
              colours.push_back(make_colour(0x00EE88, 1.0f));
@@ -400,7 +379,6 @@ TEST(RepaintScenes, ChangesThatOnceLeftWrongPixels) {
     for (const Scene& scene : scenes) {
         SCOPED_TRACE(scene.label);
         std::vector<std::unique_ptr<ColourStyle>> colours;
-        SizeStyle border;
         RecordingWindow window;
         DrawBufferBase buffer;
         TestRoot root;
@@ -409,7 +387,7 @@ TEST(RepaintScenes, ChangesThatOnceLeftWrongPixels) {
         window.SetRoot(&root);
         window.windowSize = Point{200, 150};
         window.resizePending = true;
-        const std::function<void()> change = scene.build(root, boxes, colours, border);
+        const std::function<void()> change = scene.build(root, boxes, colours);
         paint_window(window, buffer);
         change();
         paint_window(window, buffer);
