@@ -402,6 +402,106 @@ TEST(RepaintScenes, ChangesThatOnceLeftWrongPixels) {
     }
 }
 
+// ---- A large tree ----
+
+// Visits counted over the whole tree: sizes applied and contents drawn.
+struct Visits {
+    int64_t sized = 0;
+    int64_t drawn = 0;
+};
+
+class CountedLeaf : public Leaf {
+public:
+    CountedLeaf(Point pref, Visits* visits_) : Leaf(pref), visits(visits_) {}
+    Point ApplySize(Point proposed, bool relayout) override {
+        ++visits->sized;
+        return Leaf::ApplySize(proposed, relayout);
+    }
+    void DrawContent(IDrawBufferBase* buffer) override {
+        ++visits->drawn;
+        Leaf::DrawContent(buffer);
+    }
+    Visits* visits;
+};
+
+class CountedRow : public OrderedMultiBox {
+public:
+    CountedRow(uint8_t axis, Visits* visits_) : OrderedMultiBox(axis), visits(visits_) {}
+    Point ApplySize(Point proposed, bool relayout) override {
+        ++visits->sized;
+        return OrderedMultiBox::ApplySize(proposed, relayout);
+    }
+    void DrawContent(IDrawBufferBase*) override { ++visits->drawn; }
+    Visits* visits;
+};
+
+TEST_F(PaintFixture, OneLeafOfTwoThousandBoxesCostsOnlyItsArea) {
+    // A column of 40 rows of 49 leaves of 20 x 12: 2,001 boxes below the root.
+    constexpr int kRows = 40;
+    constexpr int kPerRow = 49;
+    Visits visits;
+    std::vector<std::unique_ptr<ColourStyle>> colours;
+    for (uint32_t rgb : {0x203040u, 0x304050u, 0x405060u}) colours.push_back(make_colour(rgb, 1.0f));
+    auto own = make_colour(0x808080, 1.0f);
+    std::vector<std::unique_ptr<Box>> boxes;
+    auto* column = new CountedRow(1, &visits);
+    boxes.emplace_back(column);
+    root.AddChildAndSelect(column, true);
+    std::vector<CountedRow*> rows;
+    std::vector<CountedLeaf*> leaves;
+    for (int r = 0; r < kRows; ++r) {
+        auto* row = new CountedRow(0, &visits);
+        boxes.emplace_back(row);
+        row->SetColourStyle(colours[0].get());
+        column->AddChild(row);
+        rows.push_back(row);
+        for (int i = 0; i < kPerRow; ++i) {
+            auto* leaf = new CountedLeaf(Point{20, 12}, &visits);
+            boxes.emplace_back(leaf);
+            leaf->SetStretch(0, 4);
+            leaf->SetColourStyle(colours[static_cast<size_t>(1 + (r + i) % 2)].get());
+            row->AddChild(leaf);
+            leaves.push_back(leaf);
+        }
+    }
+    ASSERT_EQ(boxes.size(), 2001u);
+    window.windowSize = Point{1000, 480};
+    Paint();
+    CountedLeaf* changed = leaves[20 * kPerRow + 24];
+    changed->SetColourStyle(own.get());
+    Paint();
+    ASSERT_EQ(changed->outerRect, (Rect{480, 500, 240, 252}));
+
+    // A recoloured leaf: nothing laid out, the leaf alone drawn.
+    visits = Visits{};
+    own->SetBackgroundColour(0xFFC0C0C0u);
+    Paint();
+    EXPECT_EQ(visits.sized, 0);
+    EXPECT_EQ(visits.drawn, 1);
+    EXPECT_EQ(buffer.pixelsWritten, 20 * 12);
+    EXPECT_EQ(buffer.View().pixels[245 * 1000 + 490], 0xFFC0C0C0u);
+
+    // A leaf that grows: its row re-arranges, the other rows are only given their unchanged sizes.
+    visits = Visits{};
+    changed->Resize(Point{26, 12});
+    Paint();
+    EXPECT_EQ(changed->size.x, 26);
+    EXPECT_LE(visits.sized, 2 + kRows + kPerRow);
+    EXPECT_GE(buffer.pixelsWritten, 26 * 12);
+    EXPECT_LE(buffer.pixelsWritten, 2 * 1000 * 12);  // at most twice the row's area
+    EXPECT_LE(visits.drawn, 2 * kPerRow + 2);
+
+    // No real change: nothing is laid out or drawn.
+    visits = Visits{};
+    changed->Resize(Point{26, 12});
+    own->SetBackgroundColour(0xFFC0C0C0u);
+    Paint();
+    EXPECT_EQ(visits.sized, 0);
+    EXPECT_EQ(visits.drawn, 0);
+    EXPECT_EQ(buffer.pixelsWritten, 0);
+    for (size_t i = boxes.size(); i-- > 0;) boxes[i].reset();
+}
+
 // ---- The differential check ----
 
 // A tree of about 200 boxes: nested rows, columns and overlays, with leaves of several
