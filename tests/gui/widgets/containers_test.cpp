@@ -14,29 +14,11 @@
 #include "gui/widgets/resizable_multi_box.h"
 #include "gui/widgets/size_divider.h"
 #include "gui/widgets/size_style.h"
+#include "gui/widgets/sized_box.h"
 
 namespace {
 
-// A leaf with content of a given minimum and preferred size; counts its ApplySize calls.
-class Part : public Box {
-public:
-    Part(Point min, Point pref, std::string name_ = "") : minimum(min), preferred(pref), name(std::move(name_)) {}
-    Point GetMinContentSize() override { return minimum; }
-    Point GetPreferredContentSize() override { return preferred; }
-    Point ApplySize(Point proposed, bool relayout) override {
-        ++applied;
-        return Box::ApplySize(proposed, relayout);
-    }
-    void Resize(Point min, Point pref) {
-        minimum = min;
-        preferred = pref;
-        UpdatePreferredSize();
-    }
-    Point minimum;
-    Point preferred;
-    std::string name;
-    int applied = 0;
-};
+using Part = SizedBox;
 
 // A container inside a root, with parts made from (min, preferred, stretch along) triples.
 struct Spec {

@@ -6,17 +6,14 @@
 #include "gui/pages/interface_base.h"
 #include "gui/widgets/box.h"
 #include "gui/widgets/size_style.h"
+#include "gui/widgets/sized_box.h"
 
 namespace {
 
-// A box with content of a given size, as a text or an icon would report it.
-class ContentBox : public Box {
+// Content of a given preferred size (and minimum).
+class ContentBox : public SizedBox {
 public:
-    explicit ContentBox(Point pref, Point min = Point{}) : preferred(pref), minimum(min) {}
-    Point GetMinContentSize() override { return minimum; }
-    Point GetPreferredContentSize() override { return preferred; }
-    Point preferred;
-    Point minimum;
+    explicit ContentBox(Point pref, Point min = Point{}) : SizedBox(min, pref) {}
 };
 
 TEST(LayoutTest, FixedSizeIncludesTheInsetsAndTheStyleMinimumWins) {
