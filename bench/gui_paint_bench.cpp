@@ -1,6 +1,6 @@
 // The window's paint step on a tree of 2,001 boxes (a column of 40 rows of 49 leaves, the size
 // of a busy page): one leaf changes, then the relayout, the damage collection and the drawing.
-// The step has a budget of 0.5 ms on one core (times are given in milliseconds). The counters
+// The step has a budget of 0.5 ms on one core (times are given in microseconds). The counters
 // give the boxes sized and drawn and the pixels filled per step, which stay with the changed
 // area; a paint step after no real change touches no box.
 #include <benchmark/benchmark.h>
@@ -123,7 +123,7 @@ void BM_PaintRecolouredLeaf(benchmark::State& state) {
     }
     page.Report(state);
 }
-BENCHMARK(BM_PaintRecolouredLeaf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintRecolouredLeaf)->Unit(benchmark::kMicrosecond);
 
 // A leaf changes its width: its row is arranged again and what moved is drawn.
 void BM_PaintResizedLeaf(benchmark::State& state) {
@@ -137,7 +137,7 @@ void BM_PaintResizedLeaf(benchmark::State& state) {
     }
     page.Report(state);
 }
-BENCHMARK(BM_PaintResizedLeaf)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintResizedLeaf)->Unit(benchmark::kMicrosecond);
 
 // Nothing changed: the paint step looks at the root and stops.
 void BM_PaintUnchanged(benchmark::State& state) {
@@ -148,6 +148,6 @@ void BM_PaintUnchanged(benchmark::State& state) {
     }
     page.Report(state);
 }
-BENCHMARK(BM_PaintUnchanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintUnchanged)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
