@@ -125,6 +125,8 @@ TEST(OrderedMultiBoxTest, AcrossTheAxisPerMode) {
 }
 
 TEST(OrderedMultiBoxTest, SpacingFillersAndAlignmentChanges) {
+    // The styles outlive the boxes that use them.
+    ColourStyle opaque;
     SizeStyle spaced;
     spaced.SetSpacing(4, 9);
     InterfaceBase root;
@@ -145,7 +147,6 @@ TEST(OrderedMultiBoxTest, SpacingFillersAndAlignmentChanges) {
     EXPECT_EQ(row.childrenRect, row.clipRect);
 
     // Only fillers left: hidden, although it paints an opaque background.
-    ColourStyle opaque;
     row.SetColourStyle(&opaque);
     a.MarkAsFiller();
     b.MarkAsFiller();
