@@ -18,6 +18,8 @@
 #include "platform/thread_failure.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/device_settings.h"
+#include "settings/files/settings_file.h"
+#include "settings/files/settings_map.h"
 #include "settings/model_services.h"
 #include "fmrds/uecp_server.h"
 #include "web/web_server.h"
@@ -216,11 +218,18 @@ void Orlavex::BuildMainWindow() { window.LoadLayout(0); }
 void Orlavex::InstallDefaultPresets() {
     InstanceEngine* e = EngineValues();
     if (e == nullptr || !model) return;
-    const bool loaded = model->LoadSettingsWithOverride(e->SettingsPath());
-    // The operator's sound devices, stored by name in the same file.
-    if (par_set && Engine()) apply_device_settings(*par_set, e->SettingsPath(), *Engine());
+    // The settings file is read once; the engine's own keys, the parameter tree and the
+    // operator's sound devices (stored by name in the same file) take their lines from it.
+    SettingsMap settings;
+    std::string readPath;
+    const SettingsFileState state = model->ReadInstanceSettings(settings, readPath);
+    const bool loaded = state == SettingsFileState::Read;
+    if (loaded) e->LoadSettings(settings);
+    if (par_set && Engine()) apply_device_settings(*par_set, loaded ? &settings : nullptr, *Engine());
+    if (loaded && par_set && Engine()) report_unplaced_lines(readPath, settings);
     if (!loaded) {
-        e->first_start.store(true);
+        // A first start: no settings file yet (an unreadable one is no first start).
+        e->first_start.store(state == SettingsFileState::Absent);
         model->LoadKzs(kFirstStartProcessingPreset, SettingsScope::Audio);
         model->LoadKzs(kFirstStartRepairPreset, SettingsScope::Repair);
         model->RefreshFromEngine();
@@ -232,9 +241,7 @@ void Orlavex::StopUserInterface(bool with_ticker) {
     InstanceEngine* e = EngineValues();
     if (e) e->window_visible.store(false);
     if (with_ticker) ApplicationBase::Stop();
-    if (e && e->save_on_close.exchange(false)) {
-        model->SaveSettings(e->SettingsPath());
-    }
+    if (e && e->save_on_close.exchange(false)) SaveSettingsAtQuit();
     ::usleep(250000);
     for (int i = 0; i < 10 && busy_count.load() != 0; ++i) ::usleep(100000);
     if (with_ticker) {
@@ -243,6 +250,11 @@ void Orlavex::StopUserInterface(bool with_ticker) {
         window.DeleteInterface();
     }
     closing.store(false);
+}
+
+void Orlavex::SaveSettingsAtQuit() {
+    if (!model || model->SaveSettings()) return;
+    std::fprintf(stderr, "The settings could not be saved to \"%s\"\n", model->SettingsSavePath().c_str());
 }
 
 void Orlavex::Teardown() {
@@ -256,7 +268,7 @@ void Orlavex::Teardown() {
             if (e) e->window_visible.store(false);
         } else if (e && e->save_on_close.exchange(false)) {
             // A headless quit saves the settings as closing the window does.
-            model->SaveSettings(e->SettingsPath());
+            SaveSettingsAtQuit();
         }
         StopNetworkServers();
         // The processing worker is stopped: nothing feeds the engine any more. Detached before

@@ -77,6 +77,8 @@ public:
     int FrameIntervalMs() override;
     void CreateModel(InstanceDescriptor& descriptor) override;
     void LoadSettings(InstanceDescriptor& descriptor);
+    // Saves the settings at the quit; a failure is said on standard error.
+    void SaveSettingsAtQuit();
     void LoadAndBuild(bool with_window, InstanceDescriptor& descriptor);
     // Starts the instance; 0, or 1 when a failure was caught.
     int Start(bool with_window, InstanceDescriptor& descriptor);

@@ -31,6 +31,7 @@ void sync_instance_params(Orlavex* current, MainLoopState& state) {
 }
 
 bool end_instance(SoundCardManager& manager, Orlavex*& current, int wait_ms) {
+    manager.BeginQuit();
     manager.SetOverseerAffinity(nullptr, false);
     manager.SetProcessingAffinity(nullptr);
     ::usleep(10000);

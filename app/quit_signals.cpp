@@ -37,6 +37,8 @@ void install_quit_signal_handlers() {
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    // A closed terminal: the same ordered quit, settings saved.
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 bool quit_signal_received() { return quit_signals.load(std::memory_order_relaxed) > 0; }

@@ -1,8 +1,8 @@
 #pragma once
-// SIGTERM and SIGINT ask the process to quit in order, the same road as closing the window.
+// SIGTERM, SIGINT and SIGHUP (a closed terminal) ask the process to quit in order, the same road as closing the window.
 // The handler only counts the signal and wakes the main loop; the loop does the rest.
 
-// Installs the handlers of SIGTERM and SIGINT.
+// Installs the handlers of SIGTERM, SIGINT and SIGHUP.
 void install_quit_signal_handlers();
 // Whether a quit signal has arrived since start (or since reset_quit_signals).
 bool quit_signal_received();

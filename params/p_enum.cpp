@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "params/label_format.h"
+#include "params/number_text.h"
 #include "params/param_ids.h"
 #include "params/param_owner.h"
 #include "params/param_slider.h"
@@ -137,9 +138,21 @@ int32_t PEnum::ParseValueText(int, const char* text) {
         const std::string& name = options[i].name;
         if (name.size() == length && std::memcmp(name.data(), text, length) == 0) result = options[i].value;
     }
+    if (result == kEnumUnknownValue && LastIndexOfValue(factoryValue.load()) < 0) {
+        // The item's own initial value, which its list lacks, is written as its number.
+        int64_t number = 0;
+        if (parse_leading_int64(text, number) && number == factoryValue.load()) return factoryValue.load();
+    }
     if (text != nameText) copy_text(nameText, text);
     std::snprintf(captionText, sizeof captionText, "%.113s (not detected)", nameText);
     return result;
+}
+
+bool PEnum::BoundValue(int, int32_t& x) {
+    // A text that names no option of a list that allows no other: the factory value.
+    if (x != kEnumUnknownValue || unknownAllowed || typeCode != TYPE_ENUM) return false;
+    x = factoryValue.load();
+    return true;
 }
 
 int32_t PEnum::SliderPositionToValue(float position) {
@@ -211,9 +224,11 @@ bool PEnum::IsSavedInScope(int scope) {
 std::string PEnum::GetSettingValueText(int) {
     std::lock_guard<std::recursive_mutex> lock(optionsMutex);
     std::string text = nameText;
-    if (!unknownActive.load() && optionCount > 0) {
-        const int found = LastIndexOfValue(value.load());
-        if (found >= 0) text = options[found].name;
+    if (!unknownActive.load()) {
+        const int found = optionCount > 0 ? LastIndexOfValue(value.load()) : -1;
+        // A value outside the list (the engine's own initial value) is written as its number,
+        // which the reader takes back.
+        text = found >= 0 ? options[found].name : std::to_string(value.load());
     }
     if (text.size() > 127) text.resize(127);
     return text;

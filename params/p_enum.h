@@ -65,6 +65,8 @@ public:
     int32_t SliderPositionToValue(float position) override;
     // A value is valid when it names an option, or when unknown values are allowed.
     bool IsValidValue(int32_t v) override;
+    // A text that names no option of a list without unknown values: the factory value.
+    bool BoundValue(int index, int32_t& x) override;
 
     // ---- own operations ----
     virtual bool Execute(int scope);

@@ -34,11 +34,16 @@ int bounded_count(int n) { return n < 0 ? 0 : (n > peq_data::kValues ? peq_data:
 
 }  // namespace
 
-int PPeq::PointFrequency(int index, int count) {
-    if (count <= 0) return 0;
+float PPeq::PointFrequencyExact(int index, int count) {
+    if (count <= 0) return 0.0f;
     const float e = (7.7832236f * static_cast<float>(index) / static_cast<float>(count) + 2.3025851f) * 0.43429446f *
                     2.3025851f;
-    int f = static_cast<int>(std::lroundf(std::exp(e)));
+    return std::exp(e);
+}
+
+int PPeq::PointFrequency(int index, int count) {
+    if (count <= 0) return 0;
+    int f = static_cast<int>(std::lroundf(PointFrequencyExact(index, count)));
     if (f == 6299) f = 6298;
     return f;
 }
@@ -57,10 +62,23 @@ PPeq::PPeq(ParamOwner* model_, char* textPool_, int32_t id_, int curveMode_, peq
         lastEnd[s].store(0);
         contentChanged[s].store(0);
     }
+    // Each point is named by its frequency in whole hertz. Below about 32 Hz neighbouring points
+    // round to one whole hertz; those points are named with a tenth of a hertz instead, so that
+    // every name of the curve is its own, and remember the shared name earlier files wrote them
+    // under (read back by position).
     settingNames.reserve(static_cast<size_t>(valueCount));
+    olderNames.assign(static_cast<size_t>(valueCount), std::string());
     for (int i = 0; i < valueCount; ++i) {
+        const int f = PointFrequency(i, valueCount);
+        const bool shared = (i > 0 && PointFrequency(i - 1, valueCount) == f) ||
+                            (i + 1 < valueCount && PointFrequency(i + 1, valueCount) == f);
         char name[kNameLength + 32];
-        std::snprintf(name, sizeof name, "%s %d Hz", settingName, PointFrequency(i, valueCount));
+        std::snprintf(name, sizeof name, "%s %d Hz", settingName, f);
+        if (shared) {
+            olderNames[static_cast<size_t>(i)] = name;
+            std::snprintf(name, sizeof name, "%s %.1f Hz", settingName,
+                          static_cast<double>(PointFrequencyExact(i, valueCount)));
+        }
         settingNames.emplace_back(name);
     }
 }
@@ -148,6 +166,12 @@ const char* PPeq::GetSettingName(int index) {
     return settingNames[static_cast<size_t>(index)].c_str();
 }
 
+const char* PPeq::GetOlderSettingName(int index) {
+    if (index < 0 || index >= static_cast<int>(olderNames.size()) || olderNames[static_cast<size_t>(index)].empty())
+        return nullptr;
+    return olderNames[static_cast<size_t>(index)].c_str();
+}
+
 std::string PPeq::GetSettingValueText(int index) {
     const float v = GetBandValue(index);
     return v == 0.0f ? std::string("0") : float_setting_text(v);
@@ -155,7 +179,21 @@ std::string PPeq::GetSettingValueText(int index) {
 
 bool PPeq::SetFromSettingText(int index, const char* text) {
     if (!text || !text[0] || index < 0 || index >= valueCount) return false;
-    const float x = parse_leading_float(text);
+    float x = parse_leading_float(text);
+    // The bounds of a point: what the web editor can set (its coded range); NaN and the
+    // infinities take the factory curve's point.
+    bool bounded = true;
+    if (!std::isfinite(x)) {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        x = factoryValue.load()->values[index];
+    } else if (x < -kPointLimit) {
+        x = -kPointLimit;
+    } else if (x > kPointLimit) {
+        x = kPointLimit;
+    } else {
+        bounded = false;
+    }
+    if (bounded) ReportOutOfBounds(index, text, x == 0.0f ? std::string("0") : float_setting_text(x));
     bool stored = false;
     const float current = GetBandValue(index);
     float reference;

@@ -30,6 +30,7 @@ public:
     int SettingValueCount() override { return valueCount; }
     bool HasKey() override { return valueCount != 0; }
     const char* GetSettingName(int index) override;
+    const char* GetOlderSettingName(int index) override;
     std::string GetSettingValueText(int index) override;
     bool SetFromSettingText(int index, const char* text) override;
     std::string GetDisplayText() override { return "peq"; }
@@ -58,6 +59,8 @@ public:
     void CopyCurve(peq_data* destination);
     // The point's frequency in Hz as its setting name shows it.
     static int PointFrequency(int index, int count);
+    // The same unrounded (single precision, as the name's rounding starts from).
+    static float PointFrequencyExact(int index, int count);
     int CurveMode() const { return curveMode; }
 
     // The names record of point i: its setting name as the long name.
@@ -81,6 +84,8 @@ public:
     static constexpr float kDefaultSampleRate = 48000.0f;
     static constexpr int kCurveCacheSize = 2112;
     static constexpr int kCurveFftSize = 4096;
+    // The largest gain of a point (dB either way): the web editor's coded range.
+    static constexpr float kPointLimit = 64.0f;
 
 private:
     // Stores one value when it differs; the change tail follows.
@@ -92,6 +97,7 @@ private:
     OldSamples* ring;
     int curveMode;
     std::vector<std::string> settingNames;  // fixed at construction: prefix and count never change
+    std::vector<std::string> olderNames;    // per point: the whole-hertz name it shares, or empty
     std::mutex recordMutex;                 // guards the contents of the four records
     std::atomic<int32_t> lastEnd[kScopeCount];
     std::atomic<uint8_t> contentChanged[kScopeCount];

@@ -246,6 +246,27 @@ bool PFloat::IsValidValue(float x) {
     return highSpecialName.load() && x == highSpecialValue.load();
 }
 
+bool PFloat::BoundValue(int, float& x) {
+    if (!std::isfinite(x)) {
+        const float factory = factoryValue.load();
+        x = std::isfinite(factory) ? factory : minimum.load();
+        return true;
+    }
+    // A value the special names stand for is the special value (SetValue maps it there).
+    if (lowSpecialName.load() && !(x > lowSpecialBound.load())) return false;
+    if (highSpecialName.load() && x >= highSpecialBound.load()) return false;
+    const float lo = minimum.load(), hi = maximum.load();
+    if (x < lo) {
+        x = lo;
+        return true;
+    }
+    if (x > hi) {
+        x = hi;
+        return true;
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- Param slots
 
 bool PFloat::HandleWebInput(WebClient& client, const int32_t* request, int inputCount, WebUpdateState&) {

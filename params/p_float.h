@@ -41,6 +41,9 @@ public:
     float ParseValueText(int index, const char* text) override;
     float SliderPositionToValue(float position) override;
     bool IsValidValue(float x) override;
+    // NaN and the infinities become the factory value; other values outside the range (and
+    // outside the special values' reach) the nearest end of the range.
+    bool BoundValue(int index, float& x) override;
 
     // ---- own operations ----
     virtual void SetMinimum(float x);

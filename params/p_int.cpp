@@ -171,7 +171,14 @@ bool PInt::IsOwnType() {
 int64_t PInt::ParseValueText(int, const char* text) {
     int64_t v = 0;
     parse_leading_int64(text, v);
-    return std::max(minimum.load(), std::min(v, maximum.load()));
+    return v;
+}
+
+bool PInt::BoundValue(int, int64_t& x) {
+    const int64_t bounded = std::max(minimum.load(), std::min(x, maximum.load()));
+    const bool changed = bounded != x;
+    x = bounded;
+    return changed;
 }
 
 int64_t PInt::SliderPositionToValue(float position) {
@@ -333,8 +340,15 @@ bool PHex::IsValidValue(int64_t v) {
 int64_t PHex::ParseValueText(int, const char* text) {
     uint64_t v = 0;
     parse_leading_uint64(text, v);
-    v = std::max(static_cast<uint64_t>(minimum.load()), std::min(v, static_cast<uint64_t>(maximum.load())));
     return static_cast<int64_t>(v);
+}
+
+bool PHex::BoundValue(int, int64_t& x) {
+    const auto u = static_cast<uint64_t>(x);
+    const uint64_t bounded =
+        std::max(static_cast<uint64_t>(minimum.load()), std::min(u, static_cast<uint64_t>(maximum.load())));
+    x = static_cast<int64_t>(bounded);
+    return bounded != u;
 }
 
 std::string PHex::GetSettingValueText(int) { return uint64_text(static_cast<uint64_t>(value.load())); }

@@ -34,6 +34,8 @@ public:
     int64_t ParseValueText(int index, const char* text) override;
     int64_t SliderPositionToValue(float position) override;
     bool IsValidValue(int64_t v) override;
+    // Values outside the range become its nearest end.
+    bool BoundValue(int index, int64_t& x) override;
 
     // ---- text field ----
     int GetMaxLen() override;
@@ -106,6 +108,7 @@ public:
     bool IsOwnType() override;
     bool IsValidValue(int64_t v) override;
     int64_t ParseValueText(int index, const char* text) override;
+    bool BoundValue(int index, int64_t& x) override;
     std::string GetSettingValueText(int index) override;
     std::string GetDisplayText() override;
     const char* GetText(int scope) override;

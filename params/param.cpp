@@ -1,6 +1,7 @@
 #include "params/param.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "params/param_control.h"
@@ -146,11 +147,17 @@ const ParamNames* Param::GetAltNames() { return nullptr; }
 const ParamNames* Param::GetLongNames() { return nullptr; }
 int Param::SettingValueCount() { return 0; }
 const char* Param::GetSettingName(int) { return ""; }
+const char* Param::GetOlderSettingName(int) { return nullptr; }
 bool Param::IsSaved() { return false; }
 bool Param::IsSavedInScope(int) { return false; }
 Param* Param::SetSaved(bool) { return this; }
 std::string Param::GetSettingValueText(int) { return std::string(); }
 bool Param::SetFromSettingText(int, const char*) { return false; }
+
+void report_setting_bounds(const char* section, const char* name, const char* text, const char* taken) {
+    std::fprintf(stderr, "Settings: \"%s\" in [%s]: \"%.64s\" is outside its range; %s is used\n", name ? name : "",
+                 section && section[0] ? section : "Settings", text ? text : "", taken ? taken : "");
+}
 std::string Param::GetDisplayText() { return std::string(); }
 const char* Param::GetAltKey() { return ""; }
 bool Param::HasKey() { return false; }

@@ -112,6 +112,9 @@ public:
     virtual const ParamNames* GetLongNames();
     virtual int SettingValueCount();
     virtual const char* GetSettingName(int index);
+    // The name earlier files wrote value `index` under, when it differs from GetSettingName
+    // (several values shared it then); null otherwise.
+    virtual const char* GetOlderSettingName(int index);
     virtual bool IsSaved();
     virtual bool IsSavedInScope(int scope);
     virtual Param* SetSaved(bool flag);
@@ -260,6 +263,10 @@ protected:
     // Copies label index of the shown labels into the scope's slot (the base GetLabelText).
     const char* CopyLabelToSlot(int scope, int index);
 };
+
+// Says on standard error that the settings value text of the item `name` in [section] was
+// outside the item's bounds and that it took the value `taken` instead.
+void report_setting_bounds(const char* section, const char* name, const char* text, const char* taken);
 
 // Caption of label 0 in scope 0, decoded from UTF-8 to code points.
 void set_text_to_param_caption(std::u32string& target, Param* param);

@@ -9,6 +9,7 @@
 // threads, and the settings passes read them.
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <type_traits>
 
 #include "params/param.h"
@@ -106,6 +107,13 @@ public:
         return this;
     }
 
+    // Says once per item that a value read from a file, a preset or a remote client (text) was
+    // outside the item's bounds and which value it took instead.
+    void ReportOutOfBounds(int index, const char* text, const std::string& taken) {
+        if (boundsReported.exchange(true)) return;
+        report_setting_bounds(GetAltName(), GetSettingName(index), text, taken.c_str());
+    }
+
     // A change made by a user: open the linked popup, flag and signal the model.
     void NotifyUserChange() {
         if (!model) return;
@@ -131,6 +139,7 @@ public:
     std::atomic<bool> skippedInPartialSave{true};
     std::atomic<int> popupId{-1};
     std::atomic<bool> hasLoadedValue{false};
+    std::atomic<bool> boundsReported{false};
 };
 
 template <class T>
@@ -179,7 +188,11 @@ public:
         return result;
     }
     bool SetFromSettingText(int index, const char* text) override {
-        const bool changedValue = SetValue(ParseValueText(index, text));
+        // A value from a file, a preset or a remote client goes through the item's bounds.
+        T x = ParseValueText(index, text);
+        const bool bounded = BoundValue(index, x);
+        const bool changedValue = SetValue(x);
+        if (bounded) ReportOutOfBounds(index, text, GetSettingValueText(index));
         if (!ValuesEqual(referenceValue.load(), value.load())) {
             const bool listedBefore = IsListedNow();
             const bool shownBefore = AreWidgetsShownNow();
@@ -225,6 +238,8 @@ public:
     virtual T ParseValueText(int index, const char* text) = 0;
     virtual T SliderPositionToValue(float position) = 0;
     virtual bool IsValidValue(T x) = 0;
+    // Brings a value read from a settings text within the item's bounds; true when it changed x.
+    virtual bool BoundValue(int, T&) { return false; }
 
     // ---- helpers ----
     // The setter rule: refuse an equal value or a blocked parameter, else the change tail.

@@ -21,16 +21,13 @@ if [ "${1:-}" = "--long" ]; then
 fi
 
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
-folders="platform app engine params settings fmrds audio_io dsp web codec"
-# Tests against real JACK and ALSA servers, and those that start the whole program (which opens
-# the sound libraries), run in the plain build only: those libraries and the plugins they load
+folders="platform app engine params settings fmrds audio_io dsp web codec gui"
+# Tests against real JACK and ALSA servers, those that start the whole program (which opens
+# the sound libraries), and the audio-over-IP tests in network namespaces of their own (real
+# senders, real time) run in the plain build only: those libraries and the plugins they load
 # are not instrumented, and their leaks and timing under a sanitizer say nothing of ours. They
 # live in test_app and test_audio_io, which the plain build makes.
-real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|Process|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
-# Checks made in the plain build only (a sanitizer's allocator keeps freed memory back), and the
-# partly-built-engine teardown, whose allocations the plain and the address-checked runs share
-# between them (the odd ones here, the even ones there).
-plain_only_tests='^EngineServices[.]EngineWithLowLatencyPathTearsDownCleanly$|^Shards/PartlyBuiltEngine[.]'
+real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|AoipNetns|Process|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
 # The partly-built-engine teardown forks a child per failing allocation and is a memory check:
 # AddressSanitizer runs it, ThreadSanitizer (ten times slower there) does not.
 san_only_address='^Shards/PartlyBuiltEngine[.]'
@@ -42,6 +39,11 @@ san_single_threaded='^(Rates/R128Rates|R128Integration|BandLoopEstimates|BandLoo
 # chain's workers and the collect loop, which the thread checker sees in the shorter runs of the
 # same chain and of the meter's feed (CollectHookup); the minute would cost it ten.
 san_minute_runs='^Tones/Bs412ChainMeter[.]'
+# Level readings of the real chains' closing and output stages over seconds of programme: their
+# threads are the chains' standard workers, whose hand-offs the thread checker sees in the same
+# suites' other runs (a thousand blocks of every closing stage on three workers, the composite path
+# on the engine's own switches and on job threads, the restarts of the low-latency chain).
+san_level_readings='^(OutputClipReal[.](HotProgramme|HardLimiter|RfMaskLimiter)|ClosingStagesReal[.](FinalPreemphasis|WidebandCompressorTakes|MonoBlocks|CompletionClip)|LowLatencyWidebandReal[.](QuietSine|LoudSquare|Difference)|LowLatencyEffectsReal[.](InputGainOfTwo|MicrophoneAdds|StereoImageWithNoWidth|AzimuthCorrection))'
 # Races the thread checker reports and that are not mended yet (they stay in the plain and the
 # AddressSanitizer runs). Remove each entry with its mend.
 thread_known_races='^$'  # none now (this pattern matches no test name)
@@ -77,7 +79,7 @@ finish_sanitizer_build() {
 # that hold the plain suite's tests (see below); the address-checked build compiles every test.
 san_list=($sanitizers)
 if [[ " $sanitizers " == *" address "* ]]; then
-  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_gui test_app test_audio_io test_engine" \
+  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_app test_audio_io" \
     bash "$here/scripts/build.sh"
 else
   bash "$here/scripts/build.sh"
@@ -88,18 +90,16 @@ if [ ${#san_list[@]} -gt 0 ]; then start_sanitizer_build "${san_list[0]}"; fi
 # The plain suite. When the address-checked run follows, it runs every other test of the folders
 # above (the program's code under the address and the undefined-behaviour checks, the same
 # arithmetic: no fast-math, no FMA), so the plain suite runs only what that run leaves out: the
-# end-to-end runs of the real program, the real-server tests, the folders outside the list and
-# the plain-only checks. Without it every test runs here.
+# end-to-end runs of the real program, the real-server tests and the folders outside the list.
+# Without it every test runs here.
 ctest_args=(-LE long)
 if [[ " $sanitizers " == *" address "* ]]; then
   rest="$(python3 "$here/scripts/plain_rest.py" "$build" --folders "$folders" \
-          --also "$real_server_tests|$plain_only_tests")"
+          --also "$real_server_tests")"
   [ -n "$rest" ] && ctest_args+=(-I "$rest")
-  export ORLAVEX_TEARDOWN_TRIES=odd
 fi
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" --timeout 300 "${ctest_args[@]}")
 took "plain suite"
-unset ORLAVEX_TEARDOWN_TRIES
 # The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
 bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
 took "fuzzing"
@@ -128,7 +128,7 @@ for i in "${!san_list[@]}"; do
   read -r -a labels <"$sbuild/folders"
   [ ${#labels[@]} -gt 0 ] || continue
   exclude="$real_server_tests"
-  [ "$san" = thread ] && exclude="$exclude|$san_only_address|$san_single_threaded|$san_minute_runs|$thread_known_races"
+  [ "$san" = thread ] && exclude="$exclude|$san_only_address|$san_single_threaded|$san_minute_runs|$san_level_readings|$thread_known_races"
   # The address-checked run records which tests ran threads; the thread checker runs only those
   # (and any that record does not name).
   threads=()
@@ -136,6 +136,8 @@ for i in "${!san_list[@]}"; do
   [ "$san" = thread ] && [ -s "$build-address/threads.txt" ] && threads=(--threaded-only "$build-address/threads.txt")
   echo "== $san sanitizer: ${labels[*]}"
   # One process a test suite (an instrumented executable takes most of a second to start).
+  # The partly-built-engine teardown tries every allocation here (it runs in this run alone).
+  ORLAVEX_TEARDOWN_TRIES=all \
   ASAN_OPTIONS=detect_leaks=1 \
   LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0" \
   TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

@@ -6,18 +6,24 @@
 #include "platform/cpu.h"
 #include "settings/declarations/io_device_items.h"
 #include "settings/files/settings_file.h"
+#include "settings/files/settings_map.h"
 #include "settings/lists/device_lists.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 
 bool apply_device_settings(ParSet& set, const char* path, EngineAudioIo& engine) {
+    SettingsMap map;
+    const bool read = path && path[0] && SettingsMap::ReadFile(path, map);
+    return apply_device_settings(set, read ? &map : nullptr, engine);
+}
+
+bool apply_device_settings(ParSet& set, const SettingsMap* settings, EngineAudioIo& engine) {
     IoSettings& io = engine.io;
     set.inputDeviceList = build_device_list(portaudio_device_entries(0));
     set.outputDeviceList = build_device_list(portaudio_device_entries(1));
     declare_io_device_items(set, io_device_value(io, 2), io_device_value(io, 4), io_device_value(io, 0));
-    if (path && path[0]) {
-        TwoByteFlags options{};
-        LoadKzs(&set, 0, path, ID_SAVE_TOTALINI, options, -1);
+    if (settings) {
+        set.ReadSettings(*settings, ID_SAVE_TOTALINI);
         // The loaded values reach the engine's fields before the devices start.
         set.StoreToEngine();
     }

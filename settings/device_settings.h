@@ -2,6 +2,7 @@
 // The operator's sound-device choice as the settings hold it: the device lists, the device
 // items and their stored device names, carried to the engine's I/O record.
 class ParSet;
+class SettingsMap;
 struct EngineAudioIo;
 
 // The operator's device choice from the settings file at path: builds the device lists from
@@ -12,3 +13,5 @@ struct EngineAudioIo;
 // application starts, before its route is ready: the lists are replaced in place, so no other
 // thread may read the items meanwhile.
 bool apply_device_settings(ParSet& set, const char* path, EngineAudioIo& engine);
+// The same with the settings file already read (null: none was read).
+bool apply_device_settings(ParSet& set, const SettingsMap* settings, EngineAudioIo& engine);

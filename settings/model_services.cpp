@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -20,6 +21,9 @@
 #include "fmrds/rds_settings.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "params/number_text.h"
+#include "params/param.h"
+#include "platform/thread_failure.h"
 
 // ---- schedule ----
 
@@ -162,7 +166,9 @@ bool InstanceEngine::SaveSettings(const char* path) const {
     if (path == nullptr || *path == '\0') return false;
     // The file's other sections and keys (parameters, devices, other writers) stay as they are.
     SettingsMap map;
-    SettingsMap::ReadFile(path, map);
+    const SettingsFileState state = SettingsMap::ReadFile(path, map, nullptr);
+    // A file that is there but no readable settings file is not this writer's to replace.
+    if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return false;
     WriteSettings(map);
     // Written next to the file and renamed over it, so that a crash never leaves half a file.
     return write_file_safely(path, map.Format(), false);
@@ -172,40 +178,77 @@ bool InstanceEngine::LoadSettings(const char* path) {
     if (path == nullptr || *path == '\0') return false;
     SettingsMap map;
     if (!SettingsMap::ReadFile(path, map)) return false;
-    for (const SettingsSection& section : map.Sections())
-        for (const SettingsLine& line : section.lines) {
-            const std::string& key = line.key;
-            const std::string& value = line.value;
-            const char* b = value.data();
-            const char* e = b + value.size();
-            if (key == "WebserverEnable") {
-                int v = 0;
-                if (std::from_chars(b, e, v).ec == std::errc()) webserver_enable.store(v != 0);
-            } else if (key == "WebserverPort") {
-                int v = 0;
-                if (std::from_chars(b, e, v).ec == std::errc() && v > 0 && v < 65536) webserver_port.store(v);
-            } else if (key == "WebserverWhitelist") {
-                SetWhitelist(value);
-            } else if (key == "MessageHost") {
-                SetMessageHost(value);
-            } else if (key == "GuiFrameRate") {
-                float v = 0;
-                if (std::from_chars(b, e, v).ec == std::errc()) gui_frame_rate.store(v);
-            } else if (key == "InstanceName") {
-                SetInstanceName(value);
-            } else if (key == kLowLatencyOutputKey) {
-                int v = 0;
-                if (std::from_chars(b, e, v).ec == std::errc()) lqll_enabled.store(v != 0);
-            } else if (key == kLowLatencyBlockKey) {
-                // The option list holds 7 (128 frames) and 8 (256 frames).
-                int v = 0;
-                if (std::from_chars(b, e, v).ec == std::errc() && (v == 7 || v == 8)) lqll_block_size.store(v);
-            } else if (key == kLowLatencyThreadsKey) {
-                int v = 0;
-                if (std::from_chars(b, e, v).ec == std::errc() && v >= 1 && v <= 3) lqll_threads.store(v);
-            }
-        }
+    LoadSettings(map);
     return true;
+}
+
+namespace {
+
+// Reads one key of the instance's own: the first line of the key in its section (or where
+// files of earlier versions kept it); null when there is none.
+const std::string* instance_value(const SettingsMap& map, const char* key) {
+    for (const char* section : {"Orlavex", "Settings", ""})
+        if (const std::string* v = map.Find(section, key)) return v;
+    return nullptr;
+}
+
+// Reads one integer of a key's value (blanks before it allowed); false when it holds none.
+bool leading_int(const std::string& v, int& x) {
+    const char* b = v.data();
+    const char* e = b + v.size();
+    while (b < e && (*b == ' ' || *b == '\t')) ++b;
+    return std::from_chars(b, e, x).ec == std::errc();
+}
+
+// The window's frame rate: what the window can run at (FrameIntervalMs clamps to the same).
+constexpr float kFrameRateLow = 0.5f, kFrameRateHigh = 250.0f, kFrameRateDefault = 30.0f;
+
+}  // namespace
+
+void InstanceEngine::ReportBounds(const char* key, const std::string& text, const std::string& taken) {
+    {
+        std::lock_guard<std::mutex> lock(text_mutex);
+        if (std::find(bounds_reported.begin(), bounds_reported.end(), key) != bounds_reported.end()) return;
+        bounds_reported.emplace_back(key);
+    }
+    report_setting_bounds("Orlavex", key, text.c_str(), taken.c_str());
+}
+
+void InstanceEngine::LoadSettings(const SettingsMap& map) {
+    // An integer key within [lo, hi]; anything else keeps the current value and is said.
+    auto read_int_key = [&](const char* key, int lo, int hi, std::atomic<int>& target) {
+        const std::string* v = instance_value(map, key);
+        if (!v) return;
+        int x = 0;
+        if (leading_int(*v, x) && x >= lo && x <= hi)
+            target.store(x);
+        else
+            ReportBounds(key, *v, int_text(target.load()));
+    };
+    auto read_switch_key = [&](const char* key, std::atomic<bool>& target) {
+        const std::string* v = instance_value(map, key);
+        if (!v) return;
+        int x = 0;
+        if (leading_int(*v, x))
+            target.store(x != 0);
+        else
+            ReportBounds(key, *v, int_text(target.load() ? 1 : 0));
+    };
+    read_switch_key("WebserverEnable", webserver_enable);
+    read_int_key("WebserverPort", 1, 65535, webserver_port);
+    if (const std::string* v = instance_value(map, "WebserverWhitelist")) SetWhitelist(*v);
+    if (const std::string* v = instance_value(map, "MessageHost")) SetMessageHost(*v);
+    if (const std::string* v = instance_value(map, "GuiFrameRate")) {
+        const float x = parse_leading_float(v->c_str());
+        const float bounded = !std::isfinite(x) ? kFrameRateDefault : std::clamp(x, kFrameRateLow, kFrameRateHigh);
+        gui_frame_rate.store(bounded);
+        if (!(bounded == x)) ReportBounds("GuiFrameRate", *v, float_text(bounded));
+    }
+    if (const std::string* v = instance_value(map, "InstanceName")) SetInstanceName(*v);
+    read_switch_key(kLowLatencyOutputKey, lqll_enabled);
+    // The option list holds 7 (128 frames) and 8 (256 frames).
+    read_int_key(kLowLatencyBlockKey, 7, 8, lqll_block_size);
+    read_int_key(kLowLatencyThreadsKey, 1, 3, lqll_threads);
 }
 
 // ---- model ----
@@ -241,7 +284,7 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
         // The output items are in place (outside VLK mode): the routing update may store.
         set->outputRoutingRequested = set->startup.vlk ? 0 : 1;
         set->ApplyUserRights();
-        autosave = std::make_unique<ModelAutoSave>(*registry, [this] { return SaveSettings(engine->SettingsPath()); });
+        autosave = std::make_unique<ModelAutoSave>(*registry, [this] { return SaveSettings(); });
         autosave->Start(0);
     }
 }
@@ -285,10 +328,59 @@ void ModelServices::StopThreads() {
     common = nullptr;
 }
 
-bool ModelServices::LoadSettingsWithOverride(const char* path) { return engine->LoadSettings(path); }
+namespace {
+
+std::string state_words(SettingsFileState state, const std::string& why) {
+    switch (state) {
+        case SettingsFileState::Unreadable: return "cannot be read (" + why + ")";
+        case SettingsFileState::NotAFile: return "is not a regular file (a folder or a device)";
+        case SettingsFileState::NotText: return "is not a settings file (it holds control characters or no setting line)";
+        default: return "cannot be read";
+    }
+}
+
+}  // namespace
+
+SettingsFileState ModelServices::ReadInstanceSettings(SettingsMap& map, std::string& readPath) {
+    const std::string path = engine->SettingsPath();
+    readPath = path;
+    std::string why;
+    const SettingsFileState state = SettingsMap::ReadFile(path, map, &why);
+    if (state == SettingsFileState::Read || state == SettingsFileState::Absent) return state;
+    const std::string fallback = path + ".fallback";
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        save_path = fallback;
+    }
+    std::string message = "The settings file \"" + path + "\" " + state_words(state, why) + "; it is left as it is";
+    SettingsMap saved;
+    const bool fallbackRead = SettingsMap::ReadFile(fallback, saved);
+    if (fallbackRead) {
+        map = std::move(saved);
+        readPath = fallback;
+        message += ". The settings saved in \"" + fallback + "\" are loaded instead and are saved there";
+    } else {
+        message += ". The instance starts with factory settings and saves them to \"" + fallback + "\"";
+    }
+    message += " until it can be read.";
+    std::fprintf(stderr, "%s\n", message.c_str());
+    record_last_error(message.c_str());
+    return fallbackRead ? SettingsFileState::Read : state;
+}
+
+std::string ModelServices::SettingsSavePath() const {
+    std::lock_guard<std::mutex> lock(mutex);
+    return save_path.empty() ? std::string(engine->SettingsPath()) : save_path;
+}
+
+bool ModelServices::SaveSettings() { return SaveSettings(SettingsSavePath().c_str()); }
 
 bool ModelServices::SaveSettings(const char* path) {
     if (path == nullptr || *path == '\0') return false;
+    SettingsMap old;
+    const SettingsFileState state = SettingsMap::ReadFile(path, old, nullptr);
+    // What is there and is no readable settings file is the operator's: it is never replaced.
+    if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return false;
     SettingsMap map;
     ParSet* set = GetParSet();
     if (set) {
@@ -296,8 +388,7 @@ bool ModelServices::SaveSettings(const char* path) {
         write_io_device_settings(set, map);
     }
     engine->WriteSettings(map);
-    SettingsMap old;
-    if (SettingsMap::ReadFile(path, old)) keep_foreign_lines(map, old);
+    if (state == SettingsFileState::Read) keep_foreign_lines(map, old);
     return SaveSettingsFile(path, map);
 }
 
@@ -323,9 +414,16 @@ int32_t scope_id(SettingsScope scope) {
 }  // namespace
 
 int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scope) {
-    bool loaded = engine->LoadSettings(path_or_preset.c_str());
-    if (ParSet* set = GetParSet(); set && common)
-        loaded = ::LoadKzs(set, 0, path_or_preset.c_str(), scope_id(scope), TwoByteFlags{}, -1) == kLoadDone || loaded;
+    SettingsMap map;
+    const bool loaded = SettingsMap::ReadFile(path_or_preset, map);
+    if (loaded) {
+        engine->LoadSettings(map);
+        // The lines that neither reader takes are told once the tree has read its own.
+        if (ParSet* set = GetParSet(); set && common) {
+            set->ReadSettings(map, scope_id(scope));
+            report_unplaced_lines(path_or_preset, map);
+        }
+    }
     {
         std::lock_guard<std::mutex> lock(mutex);
         last_loaded = path_or_preset;

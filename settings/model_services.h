@@ -18,11 +18,12 @@
 class Common;
 class Model;
 class ModelAutoSave;
-class SettingsMap;
 class Param;
 class ParSet;
 class QuillexBridge;
 class RdsSettings;
+class SettingsMap;
+enum class SettingsFileState;
 struct InstanceDescriptor;
 
 // Scopes into which a settings file is loaded.
@@ -125,10 +126,17 @@ public:
     void WriteSettings(SettingsMap& map) const;
     // Reads a settings file; false when there is none or it cannot be read.
     bool LoadSettings(const char* path);
+    // Reads this object's keys from a settings file's map: the first line of each key in
+    // "[Orlavex]" (or, in files of earlier versions, in "[Settings]" or before any section),
+    // each value within its bounds (reported once per key otherwise).
+    void LoadSettings(const SettingsMap& map);
 
 private:
+    // Says once per key that its value was outside its bounds and which value it keeps.
+    void ReportBounds(const char* key, const std::string& text, const std::string& taken);
     char settings_path[512] = {};
     mutable std::mutex text_mutex;
+    std::vector<std::string> bounds_reported;  // keys whose value was said to be out of bounds
     std::string instance_name;
     std::string whitelist;
     std::string message_host;
@@ -167,12 +175,21 @@ public:
     void StopThreads();
     bool ThreadsStopped() const { return threads_stopped.load(); }
 
-    // Loads the instance's settings file; true when one was loaded.
-    bool LoadSettingsWithOverride(const char* path);
+    // Reads the instance's settings file into map (its path: readPath) and tells how it was
+    // found. A file that is there but is no readable settings file (no permission, a folder, not
+    // text) is never written over: the instance says so on standard error and in the last-error
+    // text, and from then on saves to "<settings file>.fallback" beside it, reading that file
+    // instead when it holds settings. Read means map holds what was read.
+    SettingsFileState ReadInstanceSettings(SettingsMap& map, std::string& readPath);
+    // Where the instance's settings are saved: the settings file, or its fallback.
+    std::string SettingsSavePath() const;
     // Writes the whole settings file in one safe save: every saved item of the parameter tree,
     // the sound-device items, the engine's own keys, and the old file's lines that none of them
-    // owns. False when the file cannot be written (the old file stays).
+    // owns. False when the file cannot be written (the old file stays); a file at the path that
+    // is no readable settings file is never replaced.
     bool SaveSettings(const char* path);
+    // The same to SettingsSavePath().
+    bool SaveSettings();
     // Loads a settings file or preset into a scope (the parameter tree's items of the scope and
     // the engine's own keys); 1 when it was loaded, 0 otherwise.
     int LoadKzs(const std::string& path_or_preset, SettingsScope scope);
@@ -228,4 +245,5 @@ private:
     SettingsScope last_scope = SettingsScope::Audio;
     std::string instance_name_param;
     std::string notice_message;
+    std::string save_path;  // empty: the settings file
 };

@@ -449,7 +449,8 @@ void SCJackDevice::ProcessBuffers(int frames, const float* const* in, float* con
             // The low-latency output's stream: this period's frames come from input that an
             // earlier callback delivered; the callback waits for them (bounded) rather than play
             // a gap when the threads between are woken late.
-            if (s->readerWaits && s->AwaitFrames(frames, kReaderWaitNs) && s->flags[chan].data)
+            const int64_t waitNs = readerWaitsStopped_.load(std::memory_order_relaxed) ? 0 : kReaderWaitNs;
+            if (s->readerWaits && s->AwaitFrames(frames, waitNs) && s->flags[chan].data)
                 flag = relaxed_get(s->flags[chan].data, static_cast<size_t>(rp)) != 0;
             const int first = std::min(frames, size - rp);
             relaxed_copy_out(out, src, static_cast<size_t>(first));

@@ -47,6 +47,10 @@ public:
     // The period's work on the ports' buffers: in[0..3] of the input ports, outs[4..9] of the
     // output ports (null: port absent).
     void ProcessBuffers(int frames, const float* const* in, float* const* outs);
+    // From the start of the quit on, the callback no longer waits for the low-latency output's
+    // frames: the workers that write them are stopping, and a callback that waits for them holds
+    // up every client of the server. Any thread may call it.
+    void StopReaderWaits() { readerWaitsStopped_.store(true, std::memory_order_relaxed); }
 
     char clientName[65] = {};
     int capturePortCount = 0;
@@ -74,6 +78,7 @@ private:
     const char** playbackPorts = nullptr;
     std::atomic<bool> serverLost_{false};
     std::atomic<bool> reconnectWanted_{false};
+    std::atomic<bool> readerWaitsStopped_{false};
     int64_t lastClientAttempt_ = 0;
     std::atomic<int32_t> serverRate_{0};
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio_io/aoip/pavolen_input_device.h"
 #include "audio_io/devices/jack_device.h"
 #include "audio_io/routes/audio_route_client.h"
 #include "audio_io/routes/engine_io.h"
@@ -155,8 +156,8 @@ bool io_input_fill(const IoStatusBlock& s, int io, float& fill, int& code) {
         if (have) fill = static_cast<float>(avail) * 0.5f / static_cast<float>(len);
     }
     if (kind == SC_DEVICE_PAVOLEN) {
-        // Without a receiver built in, an audio-over-IP input is never receiving.
-        code = d->AsPavolenInputDevice() ? -8 : -3;
+        const SCPavolenInputDevice* p = d->AsPavolenInputDevice();
+        code = !p ? -3 : p->Receiving() ? -7 : -8;
         return have;
     }
     if (!have) {
@@ -280,6 +281,16 @@ bool select_jack_pair(EngineAudioIo& engine, int k) {
 }
 
 constexpr int kFmOutputIo = 0;
+// The lowest rate that carries the composite: its stereo subcarrier reaches 53 kHz and its RDS
+// 59.4 kHz (the rate plan puts the RDS into the composite from 120 kHz on).
+constexpr int kFmOutputMinimumRate = 120000;
+
+// The JACK server's rate while a client is open; 0 when none is.
+int open_jack_server_rate() {
+    SCDeviceBase* jack = SoundCardManager::Instance().JackDevice();
+    SCJackDevice* j = jack ? jack->AsJackDevice() : nullptr;
+    return (j && j->IsAvailable()) ? j->ServerSampleRate() : 0;
+}
 
 }  // namespace
 
@@ -327,11 +338,24 @@ bool io_take_device_choices(EngineAudioIo& engine) {
                 if (rq.kind == SC_DEVICE_JACK) break;
                 if (k != kFmOutputIo) {
                     select_jack(io, k, jack_server_rate());
-                } else if (!select_jack_pair(engine, k)) {
-                    // Its ports would take the whole JACK device down with them.
-                    std::fputs("FM output: the JACK server has too few playback ports\n", stderr);
-                    io.requestedEnabled[0] = false;
-                    break;
+                } else {
+                    const IoSelection before = rq;
+                    if (!select_jack_pair(engine, k)) {
+                        // Its ports would take the whole JACK device down with them.
+                        std::fputs("FM output: the JACK server has too few playback ports\n", stderr);
+                        io.requestedEnabled[0] = false;
+                        break;
+                    }
+                    if (const int rate = open_jack_server_rate(); rate > 0 && rate < kFmOutputMinimumRate) {
+                        // Below that rate its port would carry the composite's aliases, not a multiplex.
+                        std::fprintf(stderr,
+                                     "FM output: the JACK server runs at %d Hz; the composite needs at least %d Hz, "
+                                     "so the FM output stays off\n",
+                                     rate, kFmOutputMinimumRate);
+                        rq = before;
+                        io.requestedEnabled[0] = false;
+                        break;
+                    }
                 }
                 changed = true;
                 break;

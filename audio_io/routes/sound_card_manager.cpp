@@ -7,7 +7,9 @@
 #include <ctime>
 #include <new>
 
+#include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/devices/device_factory.h"
+#include "audio_io/devices/jack_device.h"
 #include "audio_io/devices/library_messages.h"
 #include "audio_io/routes/audio_route_client.h"
 #include "audio_io/routes/instance_audio_route.h"
@@ -62,6 +64,7 @@ void SoundCardManager::Start(bool runThreads) {
     threads_ = runThreads;
     route_.store(nullptr);
     stop_.store(false);
+    quitting_.store(false);
     overseerDone_.store(false);
     moreInputPending_.store(false);
     InstanceAudioRoute* route = new InstanceAudioRoute(0);
@@ -270,6 +273,9 @@ void SoundCardManager::OverseerPass() {
     }
     if (route && route->state.load() == InstanceRouteState::Disabling) {
         route->ApplyRouteChanges();
+        // At the quit the JACK client leaves the server's graph before the instance's workers
+        // stop: the other clients never wait for a period it can no longer fill.
+        if (quitting_.load() && jackDevice_) jackDevice_->Stop();
         route->state.store(InstanceRouteState::Disabled);
     }
     library_messages_flush();
@@ -363,6 +369,12 @@ void SoundCardManager::StopInstance() {
     r->WaitDisabled();
 }
 
+void SoundCardManager::BeginQuit() {
+    quitting_.store(true);
+    if (jackDevice_)
+        if (SCJackDevice* jack = jackDevice_->AsJackDevice()) jack->StopReaderWaits();
+}
+
 void SoundCardManager::Shutdown() {
     if (!started_) return;
     InstanceAudioRoute* r = route_.load();
@@ -409,6 +421,7 @@ void SoundCardManager::Shutdown() {
     }
     overseer_.Stop();
     processing_.Stop();
+    if (!vlkMode_) stream_announcement_listener().Stop();
     if (!threads_) factory_->TerminateHost();
     stop_.store(false);
     started_ = false;

@@ -37,13 +37,13 @@ struct PortAudioArgs {
     double latencyFactor = -1.0;
 };
 struct AoipArgs {
-    int interfaceAddress = 0;
+    uint32_t interfaceAddress = 0;  // network byte order, 0 = the system's choice
     int addressPlan = 0;
     int subrange = 0;
     int streamNumber = 0;
     char streamText[25] = {};
-    bool sampleRepeat = false;
-    int maxJitter = 0;
+    int sampleRepeat = 1;
+    float maxJitter = 0.0f;  // seconds
 };
 
 // Makes and recognises the devices of each kind. The JACK device, the PortAudio devices and the
@@ -99,7 +99,9 @@ public:
 
     // Start-up. Without threads (tests) the caller runs OverseerPass and ProcessActiveInstance.
     void Start(bool runThreads = true);
+    // Shut-down also stops the stream-announcement listener, except in the VLK hardware mode.
     void Shutdown();
+    void SetVlkMode(bool on) { vlkMode_ = on; }
     void StartProcessingThread();
     void SetProcessingAffinity(CpuAffinitySetting* setting);
     void SetOverseerAffinity(CpuAffinitySetting* setting, bool on);
@@ -107,6 +109,10 @@ public:
     InstanceAudioRoute* Route(int instance);
     SCDeviceBase* Device(int index);
     SCDeviceBase* JackDevice() { return jackDevice_; }
+    // The quit begins: the JACK client stops waiting for output frames (see
+    // SCJackDevice::StopReaderWaits) and is deactivated (by the overseer) once the route is
+    // disabled, before the instance's workers stop.
+    void BeginQuit();
     int DeviceCount() const { return deviceCount_.load(std::memory_order_acquire); }
 
     void ProcessActiveInstance();
@@ -161,6 +167,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> overseerDone_{false};
     SCDeviceBase* jackDevice_ = nullptr;
+    std::atomic<bool> quitting_{false};
     int jackIndex_ = 0;
     int fixedDeviceCount_ = 0;
     std::atomic<int> deviceCount_{0};
@@ -176,6 +183,7 @@ private:
     sem_t startupSem_;
     bool started_ = false;
     bool threads_ = true;
+    bool vlkMode_ = false;
     ScDeviceFactory* factory_ = nullptr;
     // The real devices (JACK, PortAudio).
     ScDeviceFactory* defaultFactory_ = nullptr;

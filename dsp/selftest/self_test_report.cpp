@@ -9,7 +9,7 @@
 #include "dsp/selftest/self_test_settings.h"
 #include "platform/thread_registry.h"
 
-void (*SelfTestReportWriter::file_hook)(int, const char*) = nullptr;
+std::atomic<SelfTestReportWriter::FileHook> SelfTestReportWriter::file_hook{nullptr};
 
 namespace {
 
@@ -210,7 +210,7 @@ void SelfTestReportWriter::Keep(const char* data, size_t length) {
 
 bool SelfTestReportWriter::WriteHeld(FILE* f) {
     if (held_.empty()) return true;
-    if (file_hook) file_hook(kWrite, report_path_.c_str());
+    if (const FileHook hook = file_hook.load()) hook(kWrite, report_path_.c_str());
     const bool ok = std::fwrite(held_.data(), 1, held_.size(), f) == held_.size();
     if (ok) {
         held_.clear();
@@ -229,14 +229,14 @@ void SelfTestReportWriter::OpenFailed(const std::string& path, int error) {
 
 void SelfTestReportWriter::WriteOut() {
     if (report_path_.empty()) return;
-    if (file_hook) file_hook(kOpen, report_path_.c_str());
+    if (const FileHook hook = file_hook.load()) hook(kOpen, report_path_.c_str());
     FILE* f = std::fopen(report_path_.c_str(), "a");
     if (!f) {
         OpenFailed(report_path_, errno);
         return;
     }
     WriteHeld(f);
-    if (file_hook) file_hook(kClose, report_path_.c_str());
+    if (const FileHook hook = file_hook.load()) hook(kClose, report_path_.c_str());
     std::fclose(f);
 }
 
@@ -245,7 +245,7 @@ void SelfTestReportWriter::WriteGlitch() {
         open_path_ = report_path_;
         CloseLog();
         if (!report_path_.empty()) {
-            if (file_hook) file_hook(kOpen, report_path_.c_str());
+            if (const FileHook hook = file_hook.load()) hook(kOpen, report_path_.c_str());
             report_file_ = std::fopen(report_path_.c_str(), "a");
             if (!report_file_) OpenFailed(report_path_, errno);
         }
@@ -255,7 +255,7 @@ void SelfTestReportWriter::WriteGlitch() {
 
 void SelfTestReportWriter::CloseLog() {
     if (!report_file_) return;
-    if (file_hook) file_hook(kClose, open_path_.c_str());
+    if (const FileHook hook = file_hook.load()) hook(kClose, open_path_.c_str());
     std::fclose(report_file_);
     report_file_ = nullptr;
 }

@@ -30,9 +30,11 @@ public:
     // Text that could not be written is kept up to this size; later text is dropped.
     static constexpr size_t kKeptLimit = 256 * 1024;
     enum Op : uint8_t { kStart = 1, kText = 2, kFlush = 3, kGlitch = 4 };
-    // Every file call of the writer passes this hook first (tests watch the calling thread).
+    // Every file call of the writer passes this hook first (tests watch the calling thread). Set
+    // and cleared while the writer runs, so it is atomic.
     enum FileCall : int { kOpen = 0, kWrite = 1, kClose = 2 };
-    static void (*file_hook)(int call, const char* path);
+    using FileHook = void (*)(int call, const char* path);
+    static std::atomic<FileHook> file_hook;
 
     explicit SelfTestReportWriter(const SelfTestSettings* settings);
     ~SelfTestReportWriter() override;

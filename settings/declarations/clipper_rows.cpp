@@ -6,6 +6,7 @@
 #include "engine/common.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
+#include "settings/declarations/row_checks.h"
 #include "settings/declarations/section_names.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // Stored in the settings file's "Common" section of the clipper.
 const ParamNames kClipperCommon = section_names(find_section_names("Clipper", "Common"));
 
-const SectionRow kAdvancedClipperRows[] = {
+constexpr SectionRow kAdvancedClipperRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS, .labels = {"Advanced Clipper", "Clipper"},
      .payload = {.level = 2, .title = "Advanced Clipper"}, .section = &kClipperCommon},
     {.cls = RowClass::Heading, .id = ID_OPEN_LOUDNESS_MAIN, .labels = {"Main"}, .payload = {.style = 1}},
@@ -22,6 +23,11 @@ const SectionRow kAdvancedClipperRows[] = {
      .labels = {"Advanced Clipper|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = [](Common& c) -> void* { return &c.engineSettings.loudnessOn; }},
 };
+
+
+// Saved items are distinct by their section and long name (the pair a settings file finds them by).
+constexpr RowSpan kClipperSpans[] = {{kAdvancedClipperRows, std::size(kAdvancedClipperRows)}};
+static_assert(row_saved_names_unique(kClipperSpans), "two saved clipper items share section and long name");
 
 }  // namespace
 

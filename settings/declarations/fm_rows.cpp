@@ -11,6 +11,7 @@
 #include "params/p_enum.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
+#include "settings/declarations/row_checks.h"
 #include "settings/declarations/section_names.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
@@ -45,7 +46,7 @@ void transmitter_page_declared(ParSet& set, Param& item, int, int) {
 
 const EnumOption kPreemphasisTimes[] = {{0, "50", "50 \xC2\xB5s"}, {1, "75", "75 \xC2\xB5s"}};
 
-const SectionRow kFmSignalRows[] = {
+constexpr SectionRow kFmSignalRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_SIGNAL, .labels = {"Broadcasting"},
      .payload = {.level = 0, .title = "Broadcasting"}},
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_FM, .labels = {"FM signal settings"},
@@ -88,6 +89,11 @@ const SectionRow kFmSignalRows[] = {
      .engine = FM_FIELD(rdsVolume), .hook = copy_to_entry, .hookModes = kOnStore},
 };
 #undef FM_FIELD
+
+
+// Saved items are distinct by their section and long name (the pair a settings file finds them by).
+constexpr RowSpan kFmSpans[] = {{kFmSignalRows, std::size(kFmSignalRows)}};
+static_assert(row_saved_names_unique(kFmSpans), "two saved FM items share section and long name");
 
 }  // namespace
 

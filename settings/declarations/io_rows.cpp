@@ -10,6 +10,7 @@
 #include "engine/common.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
+#include "settings/declarations/row_checks.h"
 #include "settings/declarations/section_names.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
@@ -25,7 +26,7 @@ void copy_fm_output_to_entry(ParSet& set, Param& item, int, int) {
         engine->entry.fmOutputOn.store(get_current_bool_value(&item) ? 1 : 0, std::memory_order_relaxed);
 }
 
-const SectionRow kIoRows[] = {
+constexpr SectionRow kIoRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_SOUNDCARDS_FM, .labels = {"FM Output", "FM Out"},
      .payload = {.level = 2, .title = "Sound card - FM output"}, .exists = outside_vlk, .section = &kDirectSoundcard},
     {.cls = RowClass::Heading, .id = ID_OPEN_SCFM, .labels = {"FM"}, .payload = {.style = 1}, .exists = outside_vlk},
@@ -34,6 +35,11 @@ const SectionRow kIoRows[] = {
      .engine = [](Common& c) -> void* { return &c.engineSettings.dsoEnabled; }, .exists = outside_vlk,
      .hook = copy_fm_output_to_entry, .hookModes = walk_mode_bit(kWalkStore)},
 };
+
+
+// Saved items are distinct by their section and long name (the pair a settings file finds them by).
+constexpr RowSpan kIoSpans[] = {{kIoRows, std::size(kIoRows)}};
+static_assert(row_saved_names_unique(kIoSpans), "two saved I/O items share section and long name");
 
 }  // namespace
 

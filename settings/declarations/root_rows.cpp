@@ -621,6 +621,7 @@ constexpr SectionRow kRootRows[] = {
 constexpr RowSpan kRootSpans[] = {{kRootRows, std::size(kRootRows)}};
 static_assert(row_ids_unique(kRootSpans), "two root rows declare one identifier");
 static_assert(row_keys_unique(kRootSpans), "two root keys agree in their first 8 characters");
+static_assert(row_saved_names_unique(kRootSpans), "two saved root items share section and long name");
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "settings/files/settings_file.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -74,11 +75,21 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
         return v;
     };
     int read = 0;
-    for (int i = range.first; i < range.end; ++i) {
+    for (int i = 0; i < static_cast<int>(ordered.size()); ++i) {
         Param* p = ordered[static_cast<size_t>(i)];
-        if (!IsInSaveScope(p, scope, range, i, true)) continue;
+        if (!p || !p->IsSaved()) continue;
         const std::string title = written_title(p);
         const int n = p->SettingValueCount();
+        // Items outside the scope keep their values; their lines are no stray lines.
+        if (!IsInSaveScope(p, scope, range, i, true)) {
+            for (int v = 0; v < n; ++v) {
+                const ParamNames* names = n == 1 ? p->GetLongNames() : nullptr;
+                for (const char* key : {p->GetSettingName(v), p->GetOlderSettingName(v), names ? names->names[0] : nullptr})
+                    if (key && key[0])
+                        for (const char* section : {title.c_str(), kUntitledSection, ""}) map.MarkKnown(section, key, SIZE_MAX);
+            }
+            continue;
+        }
         for (int v = 0; v < n; ++v) {
             const char* key = p->GetSettingName(v);
             if (!key || !key[0]) continue;
@@ -89,6 +100,9 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
                 if (names && names->names[1][0] && std::strcmp(names->names[0], key) != 0)
                     text = next_value(title, names->names[0]);
             }
+            // The name earlier files wrote this value under, shared with its neighbours.
+            if (!text)
+                if (const char* older = p->GetOlderSettingName(v)) text = next_value(title, older);
             // Files of earlier versions hold every value under one section, or none.
             if (!text && title != kUntitledSection) text = next_value(kUntitledSection, key);
             if (!text) text = next_value("", key);
@@ -179,7 +193,20 @@ std::mutex& settings_file_mutex() {
 bool SaveSettingsFile(const std::string& path, const SettingsMap& map) {
     const std::string text = map.Format();
     const std::lock_guard<std::mutex> guard(settings_file_mutex());
+    SettingsMap old;
+    const SettingsFileState state = SettingsMap::ReadFile(path, old, nullptr);
+    if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return false;
     return write_file_safely(path, text, true);
+}
+
+void report_unplaced_lines(const std::string& path, const SettingsMap& map) {
+    constexpr size_t kShown = 20;
+    const std::vector<std::string> lines = map.UnplacedLines();
+    for (size_t i = 0; i < lines.size() && i < kShown; ++i)
+        std::fprintf(stderr, "Settings file \"%s\", %s\n", path.c_str(), lines[i].c_str());
+    if (lines.size() > kShown)
+        std::fprintf(stderr, "Settings file \"%s\": %zu more lines that are not used\n", path.c_str(),
+                     lines.size() - kShown);
 }
 
 int save_settings_file(ParSet* set, const char* path, int32_t scope, int partial, int, int) {
@@ -218,7 +245,8 @@ void write_io_device_settings(ParSet* set, SettingsMap& map) {
 int save_io_device_settings(ParSet* set, const char* path) {
     if (!set || !path || !path[0]) return kSaveFailed;
     SettingsMap map;
-    SettingsMap::ReadFile(path, map);
+    const SettingsFileState state = SettingsMap::ReadFile(path, map, nullptr);
+    if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return kSaveFailed;
     write_io_device_settings(set, map);
     const std::lock_guard<std::mutex> guard(settings_file_mutex());
     return write_file_safely(path, map.Format(), false) ? kSaveDone : kSaveFailed;

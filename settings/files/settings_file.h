@@ -34,9 +34,14 @@ int save_settings_file(ParSet* set, const char* path, int32_t scope, int partial
 // Appends to map the lines of kept whose (section, key) map does not hold ("[Preset info]"
 // excepted), each in its own section.
 void keep_foreign_lines(SettingsMap& map, const SettingsMap& kept);
-// Writes the map to path with the safe-save sequence (".NEW", ".bak") under the one mutex of
-// every settings-file writer; false when any step fails (the old file stays).
+// Writes the map to path with the safe-save sequence (".NEW", ".bak", ".bak2") under the one
+// mutex of every settings-file writer; false when any step fails (the old file stays) and when
+// the path holds something that is no readable settings file (which stays as it is).
 bool SaveSettingsFile(const std::string& path, const SettingsMap& map);
+
+// Says on standard error which lines of the file read into map no reader took (each with its
+// line number; after the first 20 only how many more there are). Nothing when all were taken.
+void report_unplaced_lines(const std::string& path, const SettingsMap& map);
 
 // Resets the items of the save scope to their defaults (reset kind mode, with notification).
 void ResetScope(ParSet* set, int32_t scope, int mode, int flags, int user);

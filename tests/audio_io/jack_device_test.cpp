@@ -16,6 +16,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "jack_support.h"
+#include "pass_through_app.h"
 #include "support/test_support.h"
 
 namespace {
@@ -41,7 +42,7 @@ struct JackFixture : ::testing::Test {
     std::unique_ptr<JackServer> server;
     JackFactory factory;
     EngineAudioIo engine;
-    LoopApp app{&engine};
+    PassThroughApp app{&engine};
     SoundCardManager& m = SoundCardManager::Instance();
     bool managerStarted = false;
 
@@ -429,23 +430,35 @@ TEST(JackDeviceAlone, PlaybackCopiesTheStreamAndSilencesChannelsWithoutOne) {
     s.buffers[0].data = s.buffers[1].data = nullptr;
 }
 
+// A device playing a main stream (0.25 throughout) on its first channel and a low-latency
+// stream, whose reader waits, beside it; the callbacks' ports and outputs.
+class LowLatencyBesideMain : public ::testing::Test {
+protected:
+    static constexpr int frames = 32;
+    void SetUp() override {
+        start_for_periods(d, frames);
+        placed_stream(low, lowData.data(), frames * 8, frames, true);
+        placed_stream(main, mainData.data(), frames * 8, frames, false);
+        play_two_channels(d, 2, &main, 0, 3, &low, 0);
+        outs[6] = outMain.data();
+        outs[7] = outLow.data();
+    }
+    void TearDown() override {
+        stop_playing(d);
+        low.buffers[0].data = main.buffers[0].data = nullptr;
+    }
+    SCJackDevice d;
+    OutputStream low, main;
+    std::vector<float> lowData = std::vector<float>(frames * 8, 0.0f), mainData = std::vector<float>(frames * 8, 0.25f);
+    std::vector<float> outMain = std::vector<float>(frames), outLow = std::vector<float>(frames);
+    const float* ins[SCJackDevice::kInputPorts] = {};
+    float* outs[SCJackDevice::kPorts] = {};
+};
+
 // The low-latency output's period comes from input that an earlier callback delivered: when the
 // threads between are late, the callback waits for the frames and plays them in this period,
 // not a gap. A main output beside it plays what its stream holds without waiting.
-TEST(JackDeviceAlone, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
-    SCJackDevice d;
-    const int frames = 32;
-    start_for_periods(d, frames);
-    OutputStream low, main;
-    std::vector<float> lowData(frames * 8, 0.0f), mainData(frames * 8, 0.25f);
-    placed_stream(low, lowData.data(), frames * 8, frames, true);
-    placed_stream(main, mainData.data(), frames * 8, frames, false);
-    play_two_channels(d, 2, &main, 0, 3, &low, 0);
-    std::vector<float> outMain(frames), outLow(frames);
-    const float* ins[SCJackDevice::kInputPorts] = {};
-    float* outs[SCJackDevice::kPorts] = {};
-    outs[6] = outMain.data();
-    outs[7] = outLow.data();
+TEST_F(LowLatencyBesideMain, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
     // The writer is late with the period the callback is about to play.
     std::thread writer([&] {
         std::this_thread::sleep_for(20ms);
@@ -466,8 +479,23 @@ TEST(JackDeviceAlone, LowLatencyPlaybackWaitsForTheFramesOfItsPeriod) {
     for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f) << i;
     EXPECT_TRUE(low.readerWaitsOff);
     EXPECT_EQ(low.readPosition.load(), 2 * frames);
-    stop_playing(d);
-    low.buffers[0].data = main.buffers[0].data = nullptr;
+}
+
+// Once the quit begins the workers that write the low-latency output stop: a period whose frames
+// are missing plays at once, without the wait (which would hold up every client of the server),
+// and the frames that are there still play.
+TEST_F(LowLatencyBesideMain, OnceTheQuitBeginsLowLatencyPlaybackNoLongerWaits) {
+    for (int i = 0; i < frames; ++i) lowData[static_cast<size_t>(i)] = 0.5f;
+    low.writePosition.store(frames, std::memory_order_release);
+    d.StopReaderWaits();
+    d.ProcessBuffers(frames, ins, outs);
+    for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.5f) << i;
+    // The next period was never written: silence at once, and no wait ran out (a wait that
+    // runs out leaves the stream marked as waited for in vain).
+    d.ProcessBuffers(frames, ins, outs);
+    for (int i = 0; i < frames; ++i) ASSERT_EQ(outLow[static_cast<size_t>(i)], 0.0f) << i;
+    EXPECT_FALSE(low.readerWaitsOff);
+    EXPECT_EQ(low.readPosition.load(), 2 * frames);
 }
 
 // The low-latency output starts from silence (the lead, never written) and its first frames

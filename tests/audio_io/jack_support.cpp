@@ -88,8 +88,9 @@ std::vector<std::string> port_connections(jack_client_t* c, const std::string& p
     return names;
 }
 
-JackServer::JackServer(int period, int rate, int playbackPorts, const std::string& name)
-    : period_(period), rate_(rate), playbackPorts_(playbackPorts) {
+JackServer::JackServer(int period, int rate, int playbackPorts, const std::string& name, const std::string& logFile,
+                       bool synchronous)
+    : period_(period), rate_(rate), playbackPorts_(playbackPorts), logFile_(logFile), synchronous_(synchronous) {
     // One server at a time across the test processes that CTest runs in parallel: the signal
     // tests need the processor more than they need to overlap.
     lockFd_ = open("/tmp/orlavex-jack-tests.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -117,8 +118,9 @@ bool JackServer::Launch() {
     // Where the machine allows it the server runs real-time, as a studio's does: its clients'
     // process threads then keep their periods on a machine busy with other tests.
     static const bool realtime = realtime_allowed();
-    std::vector<std::string> args = {"jackd", "-n", name_, realtime ? "-R" : "--no-realtime", "-S", "-t", "5000",
-                                     "-d", "dummy", "-r", std::to_string(rate_), "-p", p};
+    std::vector<std::string> args = {"jackd", "-n", name_, realtime ? "-R" : "--no-realtime"};
+    if (synchronous_) args.insert(args.end(), {"-S", "-t", "5000"});
+    args.insert(args.end(), {"-d", "dummy", "-r", std::to_string(rate_), "-p", p});
     if (playbackPorts_ > 0) {
         args.push_back("-P");
         args.push_back(std::to_string(playbackPorts_));
@@ -128,8 +130,9 @@ bool JackServer::Launch() {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    const char* log = logFile_.empty() ? "/dev/null" : logFile_.c_str();
+    posix_spawn_file_actions_addopen(&fa, 1, log, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
     const int r = posix_spawnp(&pid_, "jackd", &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (r != 0) {
@@ -362,17 +365,3 @@ int round_trip(JackProbe& probe, unsigned seed, int signalFrames, int recordFram
     return -1;
 }
 
-LoopApp::LoopApp(EngineAudioIo* e) : Orlavex(e), block_(2 * kOutputChannelStride) {}
-
-void LoopApp::Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) {
-    InstanceAudioRoute* r = route.load();
-    if (r && frames <= kOutputChannelStride) {
-        for (int i = 0; i < frames; ++i) {
-            block_[static_cast<size_t>(i)] = in[2 * i];
-            block_[static_cast<size_t>(kOutputChannelStride + i)] = in[2 * i + 1];
-        }
-        r->WriteOutput(2, 2, block_.data(), frames, 0, 0);
-    }
-    TakePendingSamples(frames, false);
-    blocks.fetch_add(1);
-}

@@ -22,8 +22,11 @@ public:
     // Starts jackd with the given period and sample rate and waits until it accepts clients.
     // Sets JACK_DEFAULT_SERVER and JACK_NO_START_SERVER for the process. playbackPorts above 0
     // gives the graph that many playback ports (the dummy driver's default is 2). A name gives the
-    // server that name instead of one of its own.
-    explicit JackServer(int period = 256, int rate = 48000, int playbackPorts = 0, const std::string& name = {});
+    // server that name instead of one of its own. A logFile gets what the server writes on its
+    // standard output and error (otherwise thrown away). Unless synchronous, the server runs its
+    // cycles on the driver's clock as a studio's does, and logs each client late for its cycle.
+    explicit JackServer(int period = 256, int rate = 48000, int playbackPorts = 0, const std::string& name = {},
+                        const std::string& logFile = {}, bool synchronous = true);
     ~JackServer();
     JackServer(const JackServer&) = delete;
     JackServer& operator=(const JackServer&) = delete;
@@ -46,6 +49,8 @@ private:
     int period_;
     int rate_;
     int playbackPorts_;
+    std::string logFile_;
+    bool synchronous_ = true;
     pid_t pid_ = -1;
     bool ready_ = false;
     int lockFd_ = -1;
@@ -102,16 +107,3 @@ int find_lag(const std::vector<float>& record, int recorded, const std::vector<f
 // swapped nor broken. Answers the lag, -1 when none. diagnosis adds state to failure messages.
 int round_trip(JackProbe& probe, unsigned seed, int signalFrames, int recordFrames,
                const std::function<std::string()>& diagnosis);
-
-#include "app/orlavex_app.h"
-
-// Application that hands every processed block straight to the Normal output.
-class LoopApp : public Orlavex {
-public:
-    explicit LoopApp(EngineAudioIo* e);
-    void Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) override;
-    std::atomic<int> blocks{0};
-
-private:
-    std::vector<float> block_;
-};

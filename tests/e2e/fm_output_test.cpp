@@ -59,6 +59,16 @@ protected:
     void SetUp() override {
         if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
     }
+    // Plays the signal into the program until the probe recorded frames frames, then quits the
+    // program; out gets what the program wrote on standard output before the quit.
+    void PlayAndQuit(const std::vector<std::vector<float>>& signal, int frames, std::string& out) {
+        run.probe->Play(signal);
+        run.WatchRecording(frames, frames, std::chrono::seconds(30));
+        ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+        ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+        out = run.program.Out();
+        run.QuitAndCheck();
+    }
     e2e::JackEditionRun run;
 };
 
@@ -276,12 +286,8 @@ TEST_F(FmOutput, TooFewPlaybackPortsLeaveItOffAndTheNormalOutputPlaying) {
     ASSERT_TRUE(run.WaitConnected());
     ASSERT_TRUE(run.ConnectProbe());
     const auto signal = seeded_noise(2, frames, 8484);
-    run.probe->Play(signal);
-    run.WatchRecording(frames, frames, std::chrono::seconds(30));
-    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
-    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
-    const std::string out = run.program.Out();
-    run.QuitAndCheck();
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(PlayAndQuit(signal, frames, out));
     EXPECT_NE(run.program.Err().find("FM output: the JACK server has too few playback ports\n"), std::string::npos)
         << run.program.Err();
     EXPECT_EQ(out.find("FM output: Jack"), std::string::npos) << out;
@@ -292,6 +298,31 @@ TEST_F(FmOutput, TooFewPlaybackPortsLeaveItOffAndTheNormalOutputPlaying) {
         EXPECT_GE(check.lag, 0) << check.Describe();
         EXPECT_GE(check.compared, kNormalRate) << check.Describe();
     }
+}
+
+// A 48 kHz server cannot carry the composite (its stereo subcarrier and RDS lie above the
+// server's Nyquist frequency): the FM output stays off and silent, the program says why once,
+// and the Normal output plays as ever.
+TEST_F(FmOutput, AServerRateTooLowForTheCompositeLeavesItOffAndSaysWhy) {
+    constexpr int kNormalRate = 48000;
+    const int frames = 2 * kNormalRate;
+    ASSERT_TRUE(run.Start(kNormalRate, 256, frames, kFmOn, 6, 3));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe("fm_l", "out_l"));
+    const auto signal = seeded_noise(3, frames, 4848);
+    std::string out;
+    ASSERT_NO_FATAL_FAILURE(PlayAndQuit(signal, frames, out));
+    const std::string err = run.program.Err();
+    const std::string why = "FM output: the JACK server runs at 48000 Hz; the composite needs at least 120000 Hz";
+    EXPECT_NE(err.find(why), std::string::npos) << err;
+    EXPECT_EQ(err.find(why), err.rfind(why)) << "said more than once:\n" << err;
+    EXPECT_EQ(out.find("FM output: Jack"), std::string::npos) << out;
+    const std::vector<float>& fm = run.probe->Record(0);
+    EXPECT_EQ(std::count_if(fm.begin(), fm.begin() + frames, [](float v) { return v != 0.0f; }), 0)
+        << "the FM output port carries a signal";
+    const e2e::SignalCheck check = e2e::check_signal(signal[0], run.probe->Record(1), frames, kNormalRate, kNormalRate);
+    ASSERT_FALSE(check.silent) << "the Normal output stayed silent";
+    EXPECT_GE(check.lag, 0) << check.Describe();
 }
 
 }  // namespace

@@ -23,6 +23,19 @@ std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsign
     return names;
 }
 
+::testing::AssertionResult link_when_connected(JackProbe& probe, OrlavexProcess& program, const std::string& own,
+                                               const std::string& to,
+                                               const std::vector<std::pair<std::string, std::string>>& links) {
+    if (!wait_until([&] { return !program.Alive() || port_connections(probe.Client(), own) == std::vector<std::string>{to}; },
+                    20000ms) ||
+        !program.Alive())
+        return ::testing::AssertionFailure() << own << " did not connect to " << to << "; alive " << program.Alive()
+                                             << "\nstderr:\n" << program.Err();
+    for (const auto& [from, dest] : links)
+        if (!probe.Connect(from, dest)) return ::testing::AssertionFailure() << "cannot connect " << from << " to " << dest;
+    return ::testing::AssertionSuccess();
+}
+
 ::testing::AssertionResult JackEditionRun::Start(int rate, int period, int recordFrames,
                                                  const std::string& settingsFile, int playbackPorts,
                                                  int probeChannels) {

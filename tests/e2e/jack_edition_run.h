@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio_io/jack_support.h"
@@ -20,6 +21,12 @@ inline constexpr char kJackName[] = "orlavex_jack";
 
 // Names of the graph's ports that match pattern (and flags).
 std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsigned long flags = 0);
+
+// Waits (20 s at most, while the program runs) until the program's port `own` is connected to
+// `to` alone, the sign that its route is up, then makes each link (source, destination).
+::testing::AssertionResult link_when_connected(JackProbe& probe, OrlavexProcess& program, const std::string& own,
+                                               const std::string& to,
+                                               const std::vector<std::pair<std::string, std::string>>& links);
 
 // What a run watched while the probe recorded: resident memory (kB) and CPU seconds at the end
 // of the warm-up, the most memory afterwards, and the frames recorded at the end of the warm-up.

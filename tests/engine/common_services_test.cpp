@@ -31,10 +31,12 @@
 #else
 #define ORLAVEX_SANITIZED 0
 #endif
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
+#if ORLAVEX_SANITIZED
 // The sanitizer runtime's count of the bytes handed out and not yet freed (GCC ships no header).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
 #define ORLAVEX_LEAK_CHECKED 1
 #else
 #define ORLAVEX_LEAK_CHECKED 0
@@ -220,9 +222,15 @@ bool fail_nth(size_t size, void* context) {
     return false;
 }
 
+// Bytes of heap in use. A sanitizer's allocator keeps freed blocks back from reuse, so there its
+// own count of the bytes not yet freed stands in for the C library's.
 size_t heap_in_use() {
+#if ORLAVEX_SANITIZED
+    return __sanitizer_get_current_allocated_bytes() + aligned_zeroed_bytes_mapped();
+#else
     const struct mallinfo2 m = mallinfo2();
     return m.uordblks + m.hblkhd + aligned_zeroed_bytes_mapped();
+#endif
 }
 
 // Builds and destroys an engine while the n-th aligned allocation fails.
@@ -301,11 +309,12 @@ TEST_P(PartlyBuiltEngine, TearsDownCleanly) {
     malloc_trim(0);
     // Under AddressSanitizer a child costs several times as much: it tries every second of the
     // chosen allocations in build order (the even ones), the plain build all of them, or the odd
-    // ones when ORLAVEX_TEARDOWN_TRIES says so (the test command, whose address-checked run takes
-    // the even ones: each allocation is tried once in all).
+    // ones when ORLAVEX_TEARDOWN_TRIES says so; "all" has every build try all of them (the test
+    // command's address-checked run, which alone runs these tests).
     const char* share = std::getenv("ORLAVEX_TEARDOWN_TRIES");
     const bool odd = !ORLAVEX_SANITIZED && share && std::strcmp(share, "odd") == 0;
-    const size_t stride = ORLAVEX_SANITIZED || odd ? 2 : 1;
+    const bool all = share && std::strcmp(share, "all") == 0;
+    const size_t stride = !all && (ORLAVEX_SANITIZED || odd) ? 2 : 1;
     for (size_t j = size_t(shard) * stride + (odd ? 1 : 0); j < tried.size(); j += size_t(kShards) * stride) {
         const int n = tried[j];
         // Some allocations are fatal by design (the scratch pool, the rate converters' spectrum,
@@ -365,9 +374,7 @@ TEST_F(EngineServices, EngineWithLowLatencyPathTearsDownCleanly) {
         }
         settled = heap_in_use() <= before;
     }
-    if (!ORLAVEX_SANITIZED) {
-        EXPECT_TRUE(settled);
-    }
+    EXPECT_TRUE(settled);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "engine/stage_output_prep.h"
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
+#include "support/thread_checks.h"
 
 namespace {
 
@@ -120,9 +121,12 @@ TEST(ClosingStagesReal, ThousandBlocksOnThreeWorkersKeepThePoolBalanced) {
     Watch watch;
     std::vector<float> l, r, outL, outR;
     const int errorsBefore = error_count();
-    run(dc, watch, params_48k(10), 3, 1000, l, r, outL, outR);
+    // A thousand blocks; under the thread checker 250 show the workers' hand-offs as well.
+    const int blocks = testsupport::kUnderThreadChecks ? 250 : 1000;
+    const int nearlyAll = blocks - 10;
+    run(dc, watch, params_48k(10), 3, blocks, l, r, outL, outR);
     EXPECT_EQ(error_count(), errorsBefore);
-    EXPECT_GE(watch.blocks, 990);
+    EXPECT_GE(watch.blocks, nearlyAll);
     EXPECT_EQ(watch.unbalanced, 0);
     EXPECT_EQ(watch.sideKept, 0);
     // Every block of the closing stages ran in (nearly) every block.
@@ -132,7 +136,7 @@ TEST(ClosingStagesReal, ThousandBlocksOnThreeWorkersKeepThePoolBalanced) {
                             ChainCallKind::Equalizer, ChainCallKind::Bs412, ChainCallKind::Protection,
                             ChainCallKind::CleanupClip, ChainCallKind::LateRotation, ChainCallKind::FinalEmphasis,
                             ChainCallKind::Deesser, ChainCallKind::FinalClipper, ChainCallKind::PowerStep})
-        EXPECT_GE(watch.calls[k], 990) << int(k);
+        EXPECT_GE(watch.calls[k], nearlyAll) << int(k);
 }
 
 void write_floats(const std::string& path, const std::vector<float>& v, size_t from) {

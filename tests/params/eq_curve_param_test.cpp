@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,14 @@ struct EqFixture : ::testing::Test {
 TEST_F(EqFixture, PointNamesFollowTheFrequencyScale) {
     PPeq* eq = Make(9001, "Equalizer");
     EXPECT_EQ(eq->SettingValueCount(), 256);
-    EXPECT_STREQ(eq->GetSettingName(0), "Equalizer 10 Hz");
+    // Points that share a whole hertz are named with a tenth of one; each keeps the whole-hertz
+    // name earlier files wrote it under.
+    EXPECT_STREQ(eq->GetSettingName(0), "Equalizer 10.0 Hz");
+    EXPECT_STREQ(eq->GetSettingName(1), "Equalizer 10.3 Hz");
+    EXPECT_STREQ(eq->GetOlderSettingName(0), "Equalizer 10 Hz");
+    EXPECT_STREQ(eq->GetOlderSettingName(1), "Equalizer 10 Hz");
+    EXPECT_STREQ(eq->GetSettingName(128), "Equalizer 490 Hz");
+    EXPECT_EQ(eq->GetOlderSettingName(128), nullptr);
     EXPECT_EQ(PPeq::PointFrequency(128, 256), 490);  // about 10 x 2400^(1/2)
     // Whichever point rounds to 6299 Hz is named 6298 Hz.
     bool seen = false;
@@ -105,7 +113,7 @@ TEST_F(EqFixture, WebEditsAndResets) {
 
 TEST_F(EqFixture, LongNamesOfThePoints) {
     PPeq* eq = Make(9005, "Curve", 256);
-    EXPECT_STREQ(eq->GetLongNames(0).Chosen(), "Curve 10 Hz");
+    EXPECT_STREQ(eq->GetLongNames(0).Chosen(), "Curve 10.0 Hz");
     EXPECT_STREQ(eq->GetLongNames(255).Chosen(), eq->GetSettingName(255));
     EXPECT_STREQ(eq->GetLongNames()->Chosen(), "Curve");  // the parameter's own names stay
 }
@@ -184,6 +192,50 @@ TEST_F(EqFixture, SavedAndReloadedThroughTheSettingsFile) {
     EXPECT_FLOAT_EQ(fresh->GetBandValue(31), 12.0f);
     EXPECT_FLOAT_EQ(fresh->GetBandValue(3), 2.5f);
     EXPECT_EQ(fresh->GetBandValue(20), 3.0e-8f / 32.0f * 32.0f);
+}
+
+// Every name of a curve is its own, for every point count a record may hold.
+TEST_F(EqFixture, EveryPointNameOfACurveIsItsOwn) {
+    for (int count = 1; count <= 256; ++count) {
+        PPeq* eq = Make(9100 + count, "Curve", count);
+        std::set<std::string> names;
+        for (int i = 0; i < eq->SettingValueCount(); ++i)
+            EXPECT_TRUE(names.insert(eq->GetSettingName(i)).second) << eq->GetSettingName(i) << " of " << count;
+    }
+}
+
+// A file of an earlier version named neighbouring low points by one whole hertz: its lines of a
+// shared name go to those points in order. Values outside a point's bounds are bounded.
+TEST_F(EqFixture, EarlierSharedNamesReadByPositionAndValuesAreBounded) {
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/eq.kzs";
+    PPeq* eq = Make(9004, "Curve", 256);
+    ASSERT_STREQ(eq->GetOlderSettingName(2), "Curve 11 Hz");
+    ASSERT_STREQ(eq->GetOlderSettingName(4), "Curve 11 Hz");
+    testsupport::write_file(path, "[EQ]\nCurve 10 Hz=1\nCurve 10 Hz=2\nCurve 11 Hz=3\nCurve 11 Hz=4\nCurve 11 Hz=5\n"
+                                  "Curve 490 Hz=1e9\nCurve 1016 Hz=nan\nCurve 101 Hz=-inf\n");
+    ::testing::internal::CaptureStderr();
+    const int loaded = LoadKzs(model.GetParSet(), 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, 0);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(loaded, kLoadDone);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(eq->GetBandValue(i), float(i + 1)) << "point " << i;
+    EXPECT_EQ(eq->GetBandValue(128), PPeq::kPointLimit);
+    int at1016 = -1, at101 = -1;
+    for (int i = 0; i < 256; ++i) {
+        if (std::string(eq->GetSettingName(i)) == "Curve 1016 Hz") at1016 = i;
+        if (std::string(eq->GetSettingName(i)) == "Curve 101 Hz") at101 = i;
+    }
+    ASSERT_GE(at1016, 0);
+    ASSERT_GE(at101, 0);
+    EXPECT_EQ(eq->GetBandValue(at1016), 0.0f) << "NaN takes the factory point";
+    EXPECT_EQ(eq->GetBandValue(at101), 0.0f) << "an infinity takes the factory point";
+    // One message for the item, however many of its points were bounded.
+    size_t messages = 0;
+    for (size_t at = said.find("outside its range"); at != std::string::npos; at = said.find("outside its range", at + 1))
+        ++messages;
+    EXPECT_EQ(messages, 1u) << said;
+    // The first point bounded (in point order) is named.
+    EXPECT_NE(said.find("\"Curve 101 Hz\" in [EQ]: \"-inf\" is outside its range; 0 is used"), std::string::npos) << said;
 }
 
 }  // namespace

@@ -91,7 +91,9 @@ TEST(HexTest, TextsAndTypedDigits) {
 
     PHex* small = make_hex(model, 101, 4, 0x12);
     EXPECT_FALSE(small->SetFieldText("12345", false));  // above FFFF
-    EXPECT_EQ(small->ParseValueText(0, "70000"), 0xFFFF);
+    // A settings text above the range takes its top.
+    small->SetFromSettingText(0, "70000");
+    EXPECT_EQ(small->value.load(), 0xFFFF);
     small->blankInLabel = true;
     small->blankValue = 0;
     EXPECT_TRUE(small->SetFieldText("", false));

@@ -39,4 +39,40 @@ TEST(InstanceSettings, RewriteKeepsForeignLinesAndReadsBackLineBreaks) {
     EXPECT_EQ(testsupport::read_file(path), text);
 }
 
+// The instance's own keys from a file edited by hand: each value outside what its key can hold
+// keeps the value before it (the frame rate: NaN and the infinities take the default, others the
+// nearest end of its range) and is said once; the file written afterwards holds only values
+// within range.
+TEST(InstanceSettings, ValuesOutOfRangeAreBoundedAndSaid) {
+    struct Case {
+        const char* line;
+        const char* saved;  // the line written back
+    };
+    const Case cases[] = {
+        {"GuiFrameRate=nan", "GuiFrameRate=30"},
+        {"GuiFrameRate=inf", "GuiFrameRate=30"},
+        {"GuiFrameRate=1e9", "GuiFrameRate=250"},
+        {"GuiFrameRate=-4", "GuiFrameRate=0.5"},
+        {"WebserverPort=99999", "WebserverPort=8080"},
+        {"WebserverPort=-1", "WebserverPort=8080"},
+        {"LQLLLate=9", "LQLLLate=7"},
+        {"GloLTHRD=0", "GloLTHRD=1"},
+    };
+    testsupport::TempDir dir;
+    const std::string path = dir.file("settings.kzs");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        testsupport::write_file(path, std::string("[Orlavex]\n") + c.line + "\n");
+        InstanceEngine engine(0);
+        ::testing::internal::CaptureStderr();
+        ASSERT_TRUE(engine.LoadSettings(path.c_str()));
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string key = std::string(c.line).substr(0, std::string(c.line).find('='));
+        EXPECT_NE(said.find("\"" + key + "\" in [Orlavex]"), std::string::npos) << said;
+        ASSERT_TRUE(engine.SaveSettings(path.c_str()));
+        EXPECT_NE(testsupport::read_file(path).find(std::string("\n") + c.saved + "\n"), std::string::npos)
+            << testsupport::read_file(path);
+    }
+}
+
 }  // namespace

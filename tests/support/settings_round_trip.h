@@ -176,12 +176,29 @@ inline std::vector<std::string> expected_configparser_lines(const SettingsMap& m
     return lines;
 }
 
+// Every saved item writes a value (texts may be empty), and every name once per section.
+inline void expect_values_and_own_names(Instance& in, const RoundTripAllowances& allow, const char* when) {
+    std::map<std::pair<std::string, std::string>, int> names;
+    for (Param* p : in.SavedItems()) {
+        const char* title = p->GetAltName() && p->GetAltName()[0] ? p->GetAltName() : "Settings";
+        for (int i = 0; i < p->SettingValueCount(); ++i) {
+            if (!dynamic_cast<PString*>(p))
+                EXPECT_FALSE(p->GetSettingValueText(i).empty())
+                    << when << ": item " << p->id << " (" << p->GetSettingName(i) << ") writes no value";
+            const std::pair<std::string, std::string> name{title, p->GetSettingName(i)};
+            if (++names[name] == 2 && !allow.sharedKeys.count(name))
+                ADD_FAILURE() << when << ": [" << title << "] " << name.second << " names two values";
+        }
+    }
+}
+
 // The round trip under one set of start-up conditions; failures name the item.
 inline void check_round_trip(const StartupFlags& flags, const std::string& folder,
                              const RoundTripAllowances& allow = {}, const TreeBuilders& builders = {}) {
     Instance first(flags, builders);
     std::vector<Param*> items = first.SavedItems();
     ASSERT_FALSE(items.empty());
+    expect_values_and_own_names(first, allow, "factory values");
     for (Param* p : items)
         if (!allow.fixedItems.count(p->id))
             EXPECT_TRUE(change_through_own_interface(p)) << "item " << p->id << " (" << p->GetSettingName(0)
@@ -194,16 +211,9 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     const std::string text = testsupport::read_file(path);
     const SettingsMap written = SettingsMap::Parse(text);
 
-    // Repeated keys only where allowed. A curve names its points by whole hertz, so neighbouring
-    // low points of one curve share a key; they are read back by position.
-    std::set<std::pair<std::string, std::string>> shared = allow.sharedKeys;
-    for (Param* p : items) {
-        if (!dynamic_cast<PPeq*>(p)) continue;
-        const char* title = p->GetAltName() && p->GetAltName()[0] ? p->GetAltName() : "Settings";
-        std::set<std::string> names;
-        for (int i = 0; i < p->SettingValueCount(); ++i)
-            if (!names.insert(p->GetSettingName(i)).second) shared.insert({title, p->GetSettingName(i)});
-    }
+    expect_values_and_own_names(first, allow, "changed values");
+    // Repeated keys only where allowed.
+    const std::set<std::pair<std::string, std::string>>& shared = allow.sharedKeys;
     for (const SettingsSection& s : written.Sections()) {
         std::set<std::string> seen;
         for (const SettingsLine& l : s.lines)

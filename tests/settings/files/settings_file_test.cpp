@@ -132,6 +132,24 @@ TEST_F(SettingsFileTest, FailedSaveIsReportedAndKeepsTheOldFile) {
     EXPECT_EQ(read_file(path), "[Out]\nLevel=old\n");
 }
 
+// What is at the path and is no settings file is the operator's: a save leaves it byte for byte
+// (and makes no backup of it), however often it is tried.
+TEST_F(SettingsFileTest, ASaveNeverReplacesWhatIsNoSettingsFile) {
+    Model m;
+    Declare(m);
+    std::string random(2048, '\0');
+    unsigned x = 777;
+    for (char& c : random) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 16);
+    for (const std::string& content : {random, std::string("plain words, no setting\n")}) {
+        write_file(path, content);
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(Save(m, path), kSaveFailed);
+        EXPECT_EQ(read_file(path), content);
+        struct stat st {};
+        EXPECT_NE(::stat((path + ".bak").c_str(), &st), 0);
+        EXPECT_EQ(Load(m, path), kLoadFailed) << "nothing of it is read";
+    }
+}
+
 TEST_F(SettingsFileTest, MissingFileFailsToLoadAndChangesNothing) {
     Model m;
     const Items items = Declare(m);
