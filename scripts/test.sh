@@ -43,10 +43,10 @@ san_minute_runs='^Tones/Bs412ChainMeter[.]'
 # threads are the chains' standard workers, whose hand-offs the thread checker sees in the same
 # suites' other runs (a thousand blocks of every closing stage on three workers, the composite path
 # on the engine's own switches and on job threads, the restarts of the low-latency chain).
+san_level_readings='^(OutputClipReal[.](HotProgramme|HardLimiter|RfMaskLimiter)|ClosingStagesReal[.](FinalPreemphasis|WidebandCompressorTakes|MonoBlocks|CompletionClip)|LowLatencyWidebandReal[.](QuietSine|LoudSquare|Difference)|LowLatencyEffectsReal[.](InputGainOfTwo|MicrophoneAdds|StereoImageWithNoWidth|AzimuthCorrection))'
 # Likewise the time-invariance sweep (each linear block alone over inputs delayed by four amounts)
 # and the walk that bounds every item of a settings file (no thread of its own).
 san_sweeps='^(Blocks/ChainShift|SettingsBounds)[./]'
-san_level_readings='^(OutputClipReal[.](HotProgramme|HardLimiter|RfMaskLimiter)|ClosingStagesReal[.](FinalPreemphasis|WidebandCompressorTakes|MonoBlocks|CompletionClip)|LowLatencyWidebandReal[.](QuietSine|LoudSquare|Difference)|LowLatencyEffectsReal[.](InputGainOfTwo|MicrophoneAdds|StereoImageWithNoWidth|AzimuthCorrection))'
 # Races the thread checker reports and that are not mended yet (they stay in the plain and the
 # AddressSanitizer runs). Remove each entry with its mend.
 thread_known_races='^$'  # none now (this pattern matches no test name)
