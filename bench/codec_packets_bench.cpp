@@ -1,0 +1,52 @@
+// The codec's packet path on the encoding thread: the redundancy burst that ends a group (pad,
+// encode, m headers and the hand-over of each packet), for k = 64, m = 4 and k = 250, m = 6 with
+// 1400-byte packets, and one data packet written without redundancy (header, copy, send ring).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "codec/control/quillex_core.h"
+#include "codec/transport/counter_random.h"
+#include "codec/transport/vxp_sender.h"
+
+namespace {
+
+void BM_CodecRedundancyBurst(benchmark::State& state) {
+    const int k = int(state.range(0)), m = int(state.range(1));
+    QuillexCore core(192000, 2040);
+    // A group that never completes by itself: the burst is run by hand over k stored packets.
+    core.Settings().SetInt(QuillexIntKey::FecDataPackets, 256 - m);
+    core.Settings().SetInt(QuillexIntKey::FecRedundancyPackets, m);
+    size_t sent = 0;
+    std::unique_ptr<VXPSender::FecGroup> group(new VXPSender::FecGroup(
+        core, [&sent](const uint8_t*, size_t n, int64_t, VXP::Priority) { sent += n; }));
+    std::vector<uint8_t> packet(1400);
+    for (int i = 0; i < k; ++i) {
+        for (size_t b = 0; b < packet.size(); ++b) packet[b] = uint8_t(b * 7 + size_t(i) * 31);
+        packet[1] = 0;
+        group->AddPacket(packet.data(), packet.size(), 2040u * uint32_t(i), 2040);
+    }
+    for (auto _ : state) {
+        group->SendRedundancy(2040);
+        benchmark::ClobberMemory();
+    }
+    if (sent != size_t(m) * 1411 * state.iterations()) state.SkipWithError("the burst did not send m packets");
+}
+BENCHMARK(BM_CodecRedundancyBurst)->Args({64, 4})->Args({250, 6})->Unit(benchmark::kMicrosecond);
+
+void BM_CodecWriteWithoutRedundancy(benchmark::State& state) {
+    QuillexCore core(192000, 2040);
+    core.Settings().SetInt(QuillexIntKey::SenderPriority, 0);
+    CounterRandom random(1);
+    VXPSender sender(core, random);
+    std::vector<uint8_t> payload(1400, 0x3C);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            sender.Write(payload.data(), 3, payload.size(), 2040, false, 0, 0.5f, false, false, 1, false, 0));
+    }
+}
+BENCHMARK(BM_CodecWriteWithoutRedundancy)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
