@@ -219,78 +219,51 @@ int fec_code_init(int version) {
     return gf256_build_tables() ? 0 : -1;
 }
 
-// ---- XOR of ranges: 128-byte strides of 16-byte words, then 16-byte and 8-byte words, then bytes
+// ---- XOR of ranges
 
-void fec_xor_into(uint8_t* dst, const uint8_t* a, size_t n) {
+namespace {
+
+// dst = a (^ b when Pair) (^ dst when Into), in 128-byte strides of 16-byte words, then 16-byte
+// and 8-byte words, then bytes.
+template <bool Pair, bool Into>
+inline void xor_ranges(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n) {
+    auto word = [&](size_t i) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        if constexpr (Pair) v = _mm_xor_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        if constexpr (Into) v = _mm_xor_si128(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    };
     size_t i = 0;
     for (; i + 128 <= n; i += 128)
-        for (size_t w = 0; w < 128; w += 16) {
-            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + w));
-            d = _mm_xor_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + w)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + w), d);
-        }
-    for (; i + 16 <= n; i += 16) {
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        d = _mm_xor_si128(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), d);
-    }
+        for (size_t w = 0; w < 128; w += 16) word(i + w);
+    for (; i + 16 <= n; i += 16) word(i);
     for (; i + 8 <= n; i += 8) {
-        uint64_t d, s;
-        std::memcpy(&d, dst + i, 8);
-        std::memcpy(&s, a + i, 8);
-        d ^= s;
-        std::memcpy(dst + i, &d, 8);
+        uint64_t v, x;
+        std::memcpy(&v, a + i, 8);
+        if constexpr (Pair) {
+            std::memcpy(&x, b + i, 8);
+            v ^= x;
+        }
+        if constexpr (Into) {
+            std::memcpy(&x, dst + i, 8);
+            v ^= x;
+        }
+        std::memcpy(dst + i, &v, 8);
     }
-    for (; i < n; ++i) dst[i] ^= a[i];
+    for (; i < n; ++i) {
+        uint8_t v = a[i];
+        if constexpr (Pair) v ^= b[i];
+        if constexpr (Into) v ^= dst[i];
+        dst[i] = v;
+    }
 }
 
-void fec_xor_pair(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n) {
-    size_t i = 0;
-    for (; i + 128 <= n; i += 128)
-        for (size_t w = 0; w < 128; w += 16) {
-            const __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + w)),
-                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + w)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + w), x);
-        }
-    for (; i + 16 <= n; i += 16) {
-        const __m128i x = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), x);
-    }
-    for (; i + 8 <= n; i += 8) {
-        uint64_t x, y;
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        x ^= y;
-        std::memcpy(dst + i, &x, 8);
-    }
-    for (; i < n; ++i) dst[i] = uint8_t(a[i] ^ b[i]);
-}
+}  // namespace
 
+void fec_xor_into(uint8_t* dst, const uint8_t* a, size_t n) { xor_ranges<false, true>(dst, a, nullptr, n); }
+void fec_xor_pair(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n) { xor_ranges<true, false>(dst, a, b, n); }
 void fec_xor_pair_into(uint8_t* dst, const uint8_t* a, const uint8_t* b, size_t n) {
-    size_t i = 0;
-    for (; i + 128 <= n; i += 128)
-        for (size_t w = 0; w < 128; w += 16) {
-            __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i + w));
-            d = _mm_xor_si128(d, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + w)),
-                                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + w))));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + w), d);
-        }
-    for (; i + 16 <= n; i += 16) {
-        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-        d = _mm_xor_si128(d, _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
-                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), d);
-    }
-    for (; i + 8 <= n; i += 8) {
-        uint64_t d, x, y;
-        std::memcpy(&d, dst + i, 8);
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        d ^= x ^ y;
-        std::memcpy(dst + i, &d, 8);
-    }
-    for (; i < n; ++i) dst[i] ^= uint8_t(a[i] ^ b[i]);
+    xor_ranges<true, true>(dst, a, b, n);
 }
 
 void fec_swap_blocks(uint8_t* a, uint8_t* b, size_t n) {
