@@ -1,6 +1,7 @@
-// The codec's packet path on the encoding thread: the redundancy burst that ends a group (pad,
-// encode, m headers and the hand-over of each packet), for k = 64, m = 4 and k = 250, m = 6 with
-// 1400-byte packets, and one data packet written without redundancy (header, copy, send ring).
+// The codec's packet path on the encoding thread: the redundancy burst that ends a group (the
+// last packet's copy, pad, encode, m headers and the hand-over of each packet) for k = 64, m = 4
+// and k = 250, m = 6 with 1400-byte packets, and one data packet written without redundancy
+// (header, copy, send ring).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,20 +17,22 @@ namespace {
 void BM_CodecRedundancyBurst(benchmark::State& state) {
     const int k = int(state.range(0)), m = int(state.range(1));
     QuillexCore core(192000, 2040);
-    // A group that never completes by itself: the burst is run by hand over k stored packets.
-    core.Settings().SetInt(QuillexIntKey::FecDataPackets, 256 - m);
+    core.Settings().SetInt(QuillexIntKey::FecDataPackets, k);
     core.Settings().SetInt(QuillexIntKey::FecRedundancyPackets, m);
     size_t sent = 0;
     std::unique_ptr<VXPSender::FecGroup> group(new VXPSender::FecGroup(
         core, [&sent](const uint8_t*, size_t n, int64_t, VXP::Priority) { sent += n; }));
-    std::vector<uint8_t> packet(1400);
+    std::vector<std::vector<uint8_t>> packets(static_cast<size_t>(k), std::vector<uint8_t>(1400));
     for (int i = 0; i < k; ++i) {
-        for (size_t b = 0; b < packet.size(); ++b) packet[b] = uint8_t(b * 7 + size_t(i) * 31);
-        packet[1] = 0;
-        group->AddPacket(packet.data(), packet.size(), 2040u * uint32_t(i), 2040);
+        for (size_t b = 0; b < 1400; ++b) packets[size_t(i)][b] = uint8_t(b * 7 + size_t(i) * 31);
+        packets[size_t(i)][1] = 0;
     }
+    // Timed: the last packet of a group and the burst it sets off.
     for (auto _ : state) {
-        group->SendRedundancy(2040);
+        state.PauseTiming();
+        for (int i = 0; i < k - 1; ++i) group->AddPacket(packets[size_t(i)].data(), 1400, 2040u * uint32_t(i), 2040);
+        state.ResumeTiming();
+        group->AddPacket(packets[size_t(k - 1)].data(), 1400, 2040u * uint32_t(k - 1), 2040);
         benchmark::ClobberMemory();
     }
     if (sent != size_t(m) * 1411 * state.iterations()) state.SkipWithError("the burst did not send m packets");

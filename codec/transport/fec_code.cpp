@@ -281,9 +281,6 @@ void fec_swap_blocks(uint8_t* a, uint8_t* b, size_t n) {
 
 struct FecWorkspace {
     size_t blockSize = 0;
-    // The XOR combinations of one data block's sub-blocks 0-3 (patterns 0-15) and 4-7, for the
-    // windowed form; the single sub-blocks are used in place.
-    std::vector<uint8_t> combos;
     // Rows 1 to m - 1 of a computed matrix (m of 7 and more), k bytes each.
     std::vector<uint8_t> rows;
     // The decoder's bit matrix.
@@ -295,7 +292,6 @@ FecWorkspace* fec_workspace_create(size_t blockSize) {
     if (!w) return nullptr;
     try {
         w->blockSize = blockSize;
-        w->combos.assign(22 * (blockSize / 8 + 1), 0);
         w->rows.assign(255 * 256, 0);
     } catch (const std::bad_alloc&) {
         delete w;
@@ -325,61 +321,55 @@ const uint8_t* matrix_rows(FecWorkspace* w, const Gf256Tables* t, int k, int m, 
     return w->rows.data();
 }
 
-// dst[i] ^= e[i] * src for every target, element by element in bit-matrix form; the windowed form
-// first makes the sub-block combinations of src, after which each bit row costs at most two XORs.
-void accumulate(FecWorkspace* w, const Gf256Tables* t, const uint8_t* src, uint8_t* const* dst, const uint8_t* e,
-                int targets, size_t L, bool windowed) {
+// dst[i] ^= e[i] * src for every target in bit-matrix form, windowed: sub-blocks 0-3 and 4-7 of
+// src are first combined for every 4-bit pattern, after which each bit row of each element costs
+// at most two XORs, one combination chosen by its low four bits and one by its high four. The
+// work goes sixteen bytes of every sub-block at a time, the combinations held in registers, so
+// that src is read once for all targets and nothing is written but the targets.
+void accumulate(const Gf256Tables* t, const uint8_t* src, uint8_t* const* dst, const uint8_t* e, int targets,
+                size_t L) {
     const size_t s = L / 8;
-    if (!windowed) {
+    uint8_t rows[256][8];
+    for (int i = 0; i < targets; ++i)
+        for (int r = 0; r < 8; ++r) rows[i][r] = t->mul[(1u << r) * 256 + e[i]];
+    size_t p = 0;
+    for (; p + 16 <= s; p += 16) {
+        __m128i lo[16], hi[16];
+        lo[0] = hi[0] = _mm_setzero_si128();
+        for (int b = 0; b < 4; ++b) {
+            const __m128i dl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(b) * s + p));
+            const __m128i dh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(b + 4) * s + p));
+            for (int q = 0; q < (1 << b); ++q) {
+                lo[(1 << b) + q] = _mm_xor_si128(lo[q], dl);
+                hi[(1 << b) + q] = _mm_xor_si128(hi[q], dh);
+            }
+        }
         for (int i = 0; i < targets; ++i) {
             if (e[i] == 0) continue;
-            if (e[i] == 1) {
-                fec_xor_into(dst[i], src, L);
-                continue;
-            }
+            uint8_t* base = dst[i] + p;
             for (int r = 0; r < 8; ++r) {
-                unsigned v = t->mul[(1u << r) * 256 + e[i]];
-                uint8_t* out = dst[i] + size_t(r) * s;
-                while (v) {
-                    const int bit = __builtin_ctz(v);
-                    fec_xor_into(out, src + size_t(bit) * s, s);
-                    v &= v - 1;
-                }
+                const unsigned v = rows[i][r];
+                auto* out = reinterpret_cast<__m128i*>(base + size_t(r) * s);
+                const __m128i x = _mm_xor_si128(lo[v & 15], hi[v >> 4]);
+                _mm_storeu_si128(out, _mm_xor_si128(_mm_loadu_si128(out), x));
             }
         }
-        return;
     }
-    const uint8_t* combo[2][16] = {};
-    uint8_t* area = w->combos.data();
-    for (int half = 0; half < 2; ++half) {
-        const uint8_t* base = src + size_t(4 * half) * s;
-        for (int p = 1; p < 16; ++p) {
-            if ((p & (p - 1)) == 0) {
-                combo[half][p] = base + size_t(__builtin_ctz(unsigned(p))) * s;
-                continue;
+    if (p == s) return;
+    // The last bytes of every sub-block, one at a time.
+    for (; p < s; ++p) {
+        uint8_t lo[16], hi[16];
+        lo[0] = hi[0] = 0;
+        for (int b = 0; b < 4; ++b)
+            for (int q = 0; q < (1 << b); ++q) {
+                lo[(1 << b) + q] = uint8_t(lo[q] ^ src[size_t(b) * s + p]);
+                hi[(1 << b) + q] = uint8_t(hi[q] ^ src[size_t(b + 4) * s + p]);
             }
-            const int high = 31 - __builtin_clz(unsigned(p));
-            fec_xor_pair(area, combo[half][p & ~(1 << high)], base + size_t(high) * s, s);
-            combo[half][p] = area;
-            area += s;
-        }
-    }
-    for (int i = 0; i < targets; ++i) {
-        if (e[i] == 0) continue;
-        if (e[i] == 1) {
-            fec_xor_into(dst[i], src, L);
-            continue;
-        }
-        for (int r = 0; r < 8; ++r) {
-            const unsigned v = t->mul[(1u << r) * 256 + e[i]];
-            uint8_t* out = dst[i] + size_t(r) * s;
-            const uint8_t* lo = combo[0][v & 15];
-            const uint8_t* hi = combo[1][v >> 4];
-            if (lo && hi)
-                fec_xor_pair_into(out, lo, hi, s);
-            else if (lo || hi)
-                fec_xor_into(out, lo ? lo : hi, s);
-        }
+        for (int i = 0; i < targets; ++i)
+            for (int r = 0; r < 8; ++r) {
+                const unsigned v = rows[i][r];
+                dst[i][size_t(r) * s + p] ^= uint8_t(lo[v & 15] ^ hi[v >> 4]);
+            }
     }
 }
 
@@ -422,7 +412,7 @@ int fec_code_encode(FecWorkspace* w, int k, int m, const uint8_t* const* data, u
     uint8_t e[255];
     for (int j = 0; j < k; ++j) {
         for (int i = 1; i < m; ++i) e[i - 1] = rows[size_t(i - 1) * stride + size_t(j)];
-        accumulate(w, t, data[j], dst, e, m - 1, L, m >= 5);
+        accumulate(t, data[j], dst, e, m - 1, L);
     }
     return 0;
 }
@@ -477,7 +467,7 @@ int fec_code_decode(FecWorkspace* w, int k, int m, FecBlockRecord* records, size
         const int j = records[a].index;
         if (j >= k) continue;
         for (int b = 0; b < e; ++b) el[b] = element(rowOf[b], j);
-        accumulate(w, t, records[a].block, dst, el, e, L, e >= 5);
+        accumulate(t, records[a].block, dst, el, e, L);
     }
     // What is left is the square submatrix over the missing columns, acting on sub-blocks: solve
     // it by elimination over GF(2), every row operation applied to the sub-blocks alike. Row

@@ -210,7 +210,7 @@ std::vector<uint8_t> reference_recovery(const std::vector<std::vector<uint8_t>>&
     return r;
 }
 
-// Both encoding forms (plain up to four recovery blocks, windowed from five) and the computed rows.
+// Stored rows (m = 2 to 6) and computed ones, over sub-blocks both longer and shorter than 16 bytes.
 TEST(FecEncode, MatchesTheBitMatrixDefinition) {
     Tables tables;
     Workspace ws;
