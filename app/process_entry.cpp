@@ -80,6 +80,7 @@ int CvostrelApp::InitInstanceInternal(int argc, char** argv) {
 
     Orlavex& app = the_application();
     SoundCardManager& manager = SoundCardManager::Instance();
+    manager.SetVlkMode(vlk_mode);
     manager.Start(true);
     // Until the I/O settings choose the devices, the JACK edition runs on the JACK server.
     if (SoundCardManager::prefer_jack && app.Engine()) io_select_jack_edition(*app.Engine());

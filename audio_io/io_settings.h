@@ -26,14 +26,14 @@ struct IoSelection {
     int32_t framesPerBuffer = 0;
     double latencyFactor = 1.0;
     // Audio-over-IP values.
-    int32_t interfaceAddress = 0;
+    uint32_t interfaceAddress = 0;  // network byte order, 0 = the system's choice
     int32_t addressPlan = 0;
     int32_t subrange = 0;
     int32_t streamNumber = 0;
     char streamText[8] = {};
     char streamId[25] = {};
-    bool sampleRepeat = false;
-    int32_t maxJitter = 0;
+    int32_t sampleRepeat = 1;  // times each received sample is written
+    float maxJitter = 0.0f;    // seconds
     // Device and stream texts.
     char deviceText[1024] = {};
     char apiText[65] = {};

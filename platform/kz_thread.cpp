@@ -69,6 +69,18 @@ void KZ_Thread::Stop() {
     OnJoined();
 }
 
+bool KZ_Thread::JoinWithin(int32_t budget_ms) {
+    const pthread_t h = Handle();
+    if (h != 0) {
+        bool joined = false;
+        join_thread_timeout(h, budget_ms, joined);
+        if (!joined) return false;
+        handle.store(0, std::memory_order_release);
+    }
+    OnJoined();
+    return true;
+}
+
 void KZ_Thread::OnJoined() {
     handle.store(0, std::memory_order_release);
     priority_applied = false;

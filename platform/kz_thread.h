@@ -28,6 +28,10 @@ public:
 
     // Joins the thread (if one runs), then calls OnJoined. Does not itself request the stop.
     virtual void Stop();
+    // Joins a thread that was asked to end, waiting at most budget_ms; true when none runs any
+    // more (OnJoined has then run). A thread that missed the bound keeps running and its handle
+    // is kept, so a later Stop or JoinWithin can still join it.
+    bool JoinWithin(int32_t budget_ms);
     virtual void LocalThreadFunction() = 0;
     // Runs on the thread after its body failed with an exception.
     virtual void OnException() {}

@@ -222,6 +222,15 @@ void copy_thread_priority(pthread_t from, pthread_t to) {
     set_thread_priority(to, param.sched_priority);
 }
 
+void set_callback_thread_realtime(PrintOnce& refused, const char* message) {
+    thread_local bool done = false;
+    if (done || !kRealTimePriorities) return;
+    done = true;
+    sched_param p{};
+    p.sched_priority = 13;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) != 0) print_once(refused, message);
+}
+
 void apply_cpu_affinity(pthread_t handle, const CpuAffinitySetting& setting, bool& restricted) {
     uint64_t mask = 0;
     if (setting.choice == CpuAffinitySetting::kAll) {

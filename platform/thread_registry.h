@@ -79,6 +79,11 @@ void set_thread_priority(pthread_t handle, int32_t code);
 // Gives `to` the real-time priority of `from` (as SCHED_FIFO); nice levels are not copied.
 void copy_thread_priority(pthread_t from, pthread_t to);
 
+// Raises the calling thread to SCHED_FIFO 13, the priority of the sound callbacks and the
+// audio-over-IP delivery, once per thread (later calls return at once); a refusal prints message
+// once per record.
+void set_callback_thread_realtime(PrintOnce& refused, const char* message);
+
 // CPU choice of a thread: 1022 = all CPUs, 1023 = the CPUs in mask, 0..63 = that CPU alone.
 struct CpuAffinitySetting {
     int32_t choice = kAll;

@@ -22,11 +22,12 @@ fi
 
 sanitizers="${ORLAVEX_SANITIZERS-address thread}"
 folders="platform app engine params settings fmrds audio_io dsp web codec gui"
-# Tests against real JACK and ALSA servers, and those that start the whole program (which opens
-# the sound libraries), run in the plain build only: those libraries and the plugins they load
+# Tests against real JACK and ALSA servers, those that start the whole program (which opens
+# the sound libraries), and the audio-over-IP tests in network namespaces of their own (real
+# senders, real time) run in the plain build only: those libraries and the plugins they load
 # are not instrumented, and their leaks and timing under a sanitizer say nothing of ours. They
 # live in test_app and test_audio_io, which the plain build makes.
-real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|Process|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
+real_server_tests='^(JackFixture|JackDeviceAlone|PortAudioFixture|PortAudioRouteFixture|AoipNetns|Process|Cases/VerifyBuild|Signals/QuitSignal|MainLoopFixture)[./]'
 # The partly-built-engine teardown forks a child per failing allocation and is a memory check:
 # AddressSanitizer runs it, ThreadSanitizer (ten times slower there) does not.
 san_only_address='^Shards/PartlyBuiltEngine[.]'
@@ -78,7 +79,7 @@ finish_sanitizer_build() {
 # that hold the plain suite's tests (see below); the address-checked build compiles every test.
 san_list=($sanitizers)
 if [[ " $sanitizers " == *" address "* ]]; then
-  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_gui test_app test_audio_io" \
+  ORLAVEX_BUILD_TARGETS="orlavex test_e2e test_app test_audio_io" \
     bash "$here/scripts/build.sh"
 else
   bash "$here/scripts/build.sh"

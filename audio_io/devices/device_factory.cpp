@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "audio_io/aoip/pavolen_input_device.h"
 #include "audio_io/devices/jack_device.h"
 #include "audio_io/devices/library_messages.h"
 #include "audio_io/devices/portaudio_device.h"
@@ -31,6 +32,19 @@ SCDeviceBase* RealDeviceFactory::CreatePortAudio(const PortAudioArgs& a) {
     auto* d = new SCPortAudioDevice();
     d->Configure(a.paDeviceIndex, a.reservedA, a.reservedB, a.latencyMode, a.framesPerBuffer,
                  static_cast<float>(a.latencyFactor));
+    return d;
+}
+
+bool RealDeviceFactory::MatchesAoip(SCDeviceBase* device, const AoipArgs& a) {
+    SCPavolenInputDevice* p = device ? device->AsPavolenInputDevice() : nullptr;
+    return p && p->MatchesParameters(a.interfaceAddress, a.addressPlan, a.subrange, a.streamNumber, a.streamText,
+                                     a.sampleRepeat, a.maxJitter);
+}
+
+SCDeviceBase* RealDeviceFactory::CreateAoip(const AoipArgs& a) {
+    auto* d = new SCPavolenInputDevice();
+    d->OpenAes67Input(a.interfaceAddress, a.addressPlan, a.subrange, a.streamNumber, a.streamText, a.sampleRepeat,
+                      a.maxJitter);
     return d;
 }
 

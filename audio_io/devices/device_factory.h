@@ -1,6 +1,6 @@
 #pragma once
-// The factory of the real sound devices: the JACK client, PortAudio sound cards, and the host
-// audio library's set-up on the overseer thread.
+// The factory of the real sound devices: the JACK client, PortAudio sound cards, the
+// audio-over-IP inputs, and the host audio library's set-up on the overseer thread.
 #include "platform/program_paths.h"
 #include "audio_io/routes/sound_card_manager.h"
 
@@ -10,6 +10,8 @@ public:
     void ConnectJack(SCDeviceBase* jack, const char* clientName) override;
     bool MatchesPortAudio(SCDeviceBase* device, const PortAudioArgs& args) override;
     SCDeviceBase* CreatePortAudio(const PortAudioArgs& args) override;
+    bool MatchesAoip(SCDeviceBase* device, const AoipArgs& args) override;
+    SCDeviceBase* CreateAoip(const AoipArgs& args) override;
     void InitializeHost() override;
     void TerminateHost() override;
     // The base name of the running executable (its own file name unless that is one of the

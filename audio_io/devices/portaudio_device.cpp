@@ -29,14 +29,8 @@ PrintOnce g_rtRefused;
 
 // Raises a PortAudio callback thread to SCHED_FIFO 13, once per thread; a refusal is reported
 // once for the process.
-void set_callback_thread_realtime() {
-    thread_local bool done = false;
-    if (done || !kRealTimePriorities) return;
-    done = true;
-    sched_param p{};
-    p.sched_priority = 13;
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) != 0)
-        print_once(g_rtRefused, "Sound card callback: real-time priority 13 refused, running without it.\n");
+void raise_callback_thread() {
+    set_callback_thread_realtime(g_rtRefused, "Sound card callback: real-time priority 13 refused, running without it.\n");
 }
 
 void clear_first_byte(char* text) { std::atomic_ref<char>(text[0]).store('\0', std::memory_order_relaxed); }
@@ -383,7 +377,7 @@ void SCPortAudioDevice::GetTiming(int rate, OutputStream& stream, float latencyS
 }
 
 void SCPortAudioDevice::CaptureCallback(const float* input, unsigned long nframes, unsigned long flags) {
-    set_callback_thread_realtime();
+    raise_callback_thread();
     PortAudioStream* rec = in_;
     if (flags & paInputUnderflow) rec->underflows.fetch_add(1, std::memory_order_relaxed);
     if (flags & paInputOverflow) rec->overflows.fetch_add(1, std::memory_order_relaxed);
@@ -423,7 +417,7 @@ void SCPortAudioDevice::PlaybackCallback(float* output, unsigned long nframes, u
     const int frames = static_cast<int>(nframes);
     rec->bufferFrames.store(frames, std::memory_order_relaxed);
     serviced.store(true, std::memory_order_relaxed);
-    set_callback_thread_realtime();
+    raise_callback_thread();
     if (flags & paOutputUnderflow) rec->underflows.fetch_add(1, std::memory_order_relaxed);
     if (flags & paOutputOverflow) rec->overflows.fetch_add(1, std::memory_order_relaxed);
     clear_first_byte(rec->statusText);

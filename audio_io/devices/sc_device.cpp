@@ -343,10 +343,7 @@ bool SCInputDevice::AllocateRings(int ringFrames) {
     return ok;
 }
 
-void SCInputDevice::WriteCapture(const float* in, int frames, int nch) {
-    const int len = ringLength.load(std::memory_order_acquire);
-    if (len <= 0 || frames <= 0) return;
-    const int wp = writePosition.load(std::memory_order_relaxed);
+void SCInputDevice::RestartReadersAt(int wp) {
     for (int i = 0; i < kScInstances; ++i) {
         if (restartReading[i].load(std::memory_order_acquire)) {
             for (int r = 0; r < kScRouteSlots; ++r)
@@ -356,6 +353,21 @@ void SCInputDevice::WriteCapture(const float* in, int frames, int nch) {
             reading[i].store(true, std::memory_order_release);
         }
     }
+}
+
+void SCInputDevice::PublishCapture(int wp, int written, int len) {
+    writePosition.store((wp + written) % len, std::memory_order_release);
+    lastCallbackFrames.store(written, std::memory_order_relaxed);
+    msSinceData.store(0, std::memory_order_relaxed);
+    dataArrived.store(true, std::memory_order_relaxed);
+    SoundCardManager::Instance().PostProcessing();
+}
+
+void SCInputDevice::WriteCapture(const float* in, int frames, int nch) {
+    const int len = ringLength.load(std::memory_order_acquire);
+    if (len <= 0 || frames <= 0) return;
+    const int wp = writePosition.load(std::memory_order_relaxed);
+    RestartReadersAt(wp);
     for (int c = 0; c < nch && c < kScChannels; ++c) {
         float* ring = rings[c];
         if (!ring) continue;
@@ -365,11 +377,7 @@ void SCInputDevice::WriteCapture(const float* in, int frames, int nch) {
             if (++p >= len) p = 0;
         }
     }
-    writePosition.store((wp + frames) % len, std::memory_order_release);
-    lastCallbackFrames.store(frames, std::memory_order_relaxed);
-    msSinceData.store(0, std::memory_order_relaxed);
-    dataArrived.store(true, std::memory_order_relaxed);
-    SoundCardManager::Instance().PostProcessing();
+    PublishCapture(wp, frames, len);
 }
 
 void SCInputDevice::RestartReading(int instance) {

@@ -38,6 +38,39 @@ struct RouteLink {
     std::atomic<bool> readyCopy{false};
 };
 
+// A CPU-affinity setting handed from one writer to a device's delivering threads. Readers keep
+// their last whole copy while a write is under way (a sequence count, odd while writing).
+class SharedAffinity {
+public:
+    void Publish(const CpuAffinitySetting& setting) {
+        const uint32_t s = sequence_.load(std::memory_order_relaxed);
+        sequence_.store(s + 1, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_release);
+        choice_.store(setting.choice, std::memory_order_relaxed);
+        mask_.store(setting.mask, std::memory_order_relaxed);
+        sequence_.store(s + 2, std::memory_order_release);
+        attached_.store(true, std::memory_order_release);
+    }
+    // Whether a setting is attached; out takes the newest whole copy when one can be read.
+    bool Read(CpuAffinitySetting& out) const {
+        if (!attached_.load(std::memory_order_acquire)) return false;
+        const uint32_t s = sequence_.load(std::memory_order_acquire);
+        if (s & 1u) return true;
+        CpuAffinitySetting copy;
+        copy.choice = choice_.load(std::memory_order_relaxed);
+        copy.mask = mask_.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (sequence_.load(std::memory_order_relaxed) == s) out = copy;
+        return true;
+    }
+
+private:
+    std::atomic<uint32_t> sequence_{0};
+    std::atomic<int32_t> choice_{CpuAffinitySetting::kAll};
+    std::atomic<uint64_t> mask_{~0ull};
+    std::atomic<bool> attached_{false};
+};
+
 // Status and error texts (128 characters) are written by the overseer and the processing thread
 // and read by both: whole texts are written and copied under one lock, the first byte is an
 // atomic so that emptiness checks need no lock.
@@ -65,8 +98,8 @@ public:
     std::atomic<int32_t> deviceId{-1};
     int32_t openRetries = 0;
     int64_t lastOpenAttempt = 0;
-    CpuAffinitySetting cpuAffinity{-1, 0};
-    bool cpuAffinityAttached = false;
+    // Attached by the device selection (processing thread), applied by delivering threads.
+    SharedAffinity cpuAffinity;
     bool reopenRequested = false;
     RouteLink routeLinks[kScRouteLinks];
 
@@ -177,6 +210,11 @@ public:
     // channels into the rings (× 32768), restarts the readers when asked, publishes the write
     // position and wakes the device manager's processing thread.
     void WriteCapture(const float* interleaved, int frames, int channels);
+    // The two ends of a capture write at write position wp: readers asked to restart start
+    // there; then written samples are published in a ring of len, the time-out is cleared and
+    // the processing thread woken.
+    void RestartReadersAt(int wp);
+    void PublishCapture(int wp, int written, int len);
 };
 
 class SCOutputDevice : public virtual SCDeviceBase {

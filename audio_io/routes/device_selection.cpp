@@ -48,7 +48,7 @@ bool output_io(int io) { return route_slot_for_io(io) >= 2; }
 bool IoSelection::Differs(const IoSelection& o, bool withLatency) const {
     if (sampleRate != o.sampleRate || latencyMode != o.latencyMode || framesPerBuffer != o.framesPerBuffer ||
         interfaceAddress != o.interfaceAddress || addressPlan != o.addressPlan || subrange != o.subrange ||
-        sampleRepeat != o.sampleRepeat || maxJitter != o.maxJitter || flags[0] != o.flags[0] || flags[1] != o.flags[1])
+        sampleRepeat != o.sampleRepeat || maxJitter < o.maxJitter || maxJitter > o.maxJitter || flags[0] != o.flags[0] || flags[1] != o.flags[1])
         return true;
     if (addressPlan == 2) {
         if (std::strncmp(streamText, o.streamText, 7) != 0) return true;
@@ -255,8 +255,7 @@ bool compare_io_settings(InstanceAudioRoute& route, EngineAudioIo& engine) {
         if ((changed || affinityChanged) && wanted && rq.deviceIndex != kIoNone) {
             const int index = m.FindOrCreateDevice(false, kind, pa_args(rq), aoip_args(rq));
             if (SCDeviceBase* d = m.Device(index)) {
-                d->cpuAffinity = io.lastAoipAffinity;
-                d->cpuAffinityAttached = true;
+                d->cpuAffinity.Publish(io.lastAoipAffinity);
             }
         }
     }

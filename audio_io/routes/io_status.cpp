@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio_io/aoip/pavolen_input_device.h"
 #include "audio_io/devices/jack_device.h"
 #include "audio_io/routes/audio_route_client.h"
 #include "audio_io/routes/engine_io.h"
@@ -155,8 +156,8 @@ bool io_input_fill(const IoStatusBlock& s, int io, float& fill, int& code) {
         if (have) fill = static_cast<float>(avail) * 0.5f / static_cast<float>(len);
     }
     if (kind == SC_DEVICE_PAVOLEN) {
-        // Without a receiver built in, an audio-over-IP input is never receiving.
-        code = d->AsPavolenInputDevice() ? -8 : -3;
+        const SCPavolenInputDevice* p = d->AsPavolenInputDevice();
+        code = !p ? -3 : p->Receiving() ? -7 : -8;
         return have;
     }
     if (!have) {

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <new>
 
+#include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/devices/device_factory.h"
 #include "audio_io/devices/jack_device.h"
 #include "audio_io/devices/library_messages.h"
@@ -420,6 +421,7 @@ void SoundCardManager::Shutdown() {
     }
     overseer_.Stop();
     processing_.Stop();
+    if (!vlkMode_) stream_announcement_listener().Stop();
     if (!threads_) factory_->TerminateHost();
     stop_.store(false);
     started_ = false;

@@ -37,13 +37,13 @@ struct PortAudioArgs {
     double latencyFactor = -1.0;
 };
 struct AoipArgs {
-    int interfaceAddress = 0;
+    uint32_t interfaceAddress = 0;  // network byte order, 0 = the system's choice
     int addressPlan = 0;
     int subrange = 0;
     int streamNumber = 0;
     char streamText[25] = {};
-    bool sampleRepeat = false;
-    int maxJitter = 0;
+    int sampleRepeat = 1;
+    float maxJitter = 0.0f;  // seconds
 };
 
 // Makes and recognises the devices of each kind. The JACK device, the PortAudio devices and the
@@ -99,7 +99,9 @@ public:
 
     // Start-up. Without threads (tests) the caller runs OverseerPass and ProcessActiveInstance.
     void Start(bool runThreads = true);
+    // Shut-down also stops the stream-announcement listener, except in the VLK hardware mode.
     void Shutdown();
+    void SetVlkMode(bool on) { vlkMode_ = on; }
     void StartProcessingThread();
     void SetProcessingAffinity(CpuAffinitySetting* setting);
     void SetOverseerAffinity(CpuAffinitySetting* setting, bool on);
@@ -181,6 +183,7 @@ private:
     sem_t startupSem_;
     bool started_ = false;
     bool threads_ = true;
+    bool vlkMode_ = false;
     ScDeviceFactory* factory_ = nullptr;
     // The real devices (JACK, PortAudio).
     ScDeviceFactory* defaultFactory_ = nullptr;

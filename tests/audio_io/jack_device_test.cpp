@@ -16,6 +16,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "jack_support.h"
+#include "pass_through_app.h"
 #include "support/test_support.h"
 
 namespace {
@@ -41,7 +42,7 @@ struct JackFixture : ::testing::Test {
     std::unique_ptr<JackServer> server;
     JackFactory factory;
     EngineAudioIo engine;
-    LoopApp app{&engine};
+    PassThroughApp app{&engine};
     SoundCardManager& m = SoundCardManager::Instance();
     bool managerStarted = false;
 

@@ -365,17 +365,3 @@ int round_trip(JackProbe& probe, unsigned seed, int signalFrames, int recordFram
     return -1;
 }
 
-LoopApp::LoopApp(EngineAudioIo* e) : Orlavex(e), block_(2 * kOutputChannelStride) {}
-
-void LoopApp::Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) {
-    InstanceAudioRoute* r = route.load();
-    if (r && frames <= kOutputChannelStride) {
-        for (int i = 0; i < frames; ++i) {
-            block_[static_cast<size_t>(i)] = in[2 * i];
-            block_[static_cast<size_t>(kOutputChannelStride + i)] = in[2 * i + 1];
-        }
-        r->WriteOutput(2, 2, block_.data(), frames, 0, 0);
-    }
-    TakePendingSamples(frames, false);
-    blocks.fetch_add(1);
-}

@@ -107,16 +107,3 @@ int find_lag(const std::vector<float>& record, int recorded, const std::vector<f
 // swapped nor broken. Answers the lag, -1 when none. diagnosis adds state to failure messages.
 int round_trip(JackProbe& probe, unsigned seed, int signalFrames, int recordFrames,
                const std::function<std::string()>& diagnosis);
-
-#include "app/orlavex_app.h"
-
-// Application that hands every processed block straight to the Normal output.
-class LoopApp : public Orlavex {
-public:
-    explicit LoopApp(EngineAudioIo* e);
-    void Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) override;
-    std::atomic<int> blocks{0};
-
-private:
-    std::vector<float> block_;
-};

@@ -21,6 +21,7 @@
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
 #include "jack_support.h"
+#include "pass_through_app.h"
 #include "support/test_support.h"
 
 namespace {
@@ -282,7 +283,7 @@ struct PortAudioRouteFixture : PortAudioFixture {
     };
     PaFactory factory;
     EngineAudioIo engine;
-    LoopApp app{&engine};
+    PassThroughApp app{&engine};
     SoundCardManager& m = SoundCardManager::Instance();
     bool started = false;
 

@@ -13,31 +13,10 @@
 #include "audio_io/routes/engine_io.h"
 #include "audio_io/routes/instance_audio_route.h"
 #include "audio_io/routes/sc_audio_interface.h"
+#include "pass_through_app.h"
 #include "test_devices.h"
 
 namespace {
-
-// Application that hands every processed block straight to the Normal output.
-class PassThroughApp : public Orlavex {
-public:
-    explicit PassThroughApp(EngineAudioIo* e) : Orlavex(e), block_(2 * kOutputChannelStride) {}
-    void Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) override {
-        InstanceAudioRoute* r = route.load();
-        if (r && frames <= kOutputChannelStride) {
-            for (int i = 0; i < frames; ++i) {
-                block_[static_cast<size_t>(i)] = in[2 * i];
-                block_[static_cast<size_t>(kOutputChannelStride + i)] = in[2 * i + 1];
-            }
-            r->WriteOutput(2, 2, block_.data(), frames, 0, 0);
-        }
-        TakePendingSamples(frames, false);
-        blocks.fetch_add(1);
-    }
-    std::atomic<int> blocks{0};
-
-private:
-    std::vector<float> block_;
-};
 
 struct ManagerFixture : ::testing::Test {
     TestFactory factory;

@@ -517,6 +517,29 @@ TEST(JoinTimeout, GivesUpAfterTheBudgetThenJoins) {
     EXPECT_FALSE(ThreadRegistry::Contains(h));
 }
 
+TEST(JoinTimeout, AThreadObjectThatMissesItsBoundKeepsItsHandleForALaterJoin) {
+    // A body that ends only when released, whatever stop was asked.
+    struct Holding : KZ_Thread {
+        Holding() : KZ_Thread(0, "Holding") {}
+        ~Holding() override { Stop(); }
+        void LocalThreadFunction() override {
+            LinuxThreadAllowNice();
+            wait_until([&] { return release.load(); });
+        }
+        std::atomic<bool> release{false};
+    } t;
+    t.Start(kPriorityUnchanged);
+    const pthread_t h = t.Handle();
+    t.RequestStop();
+    EXPECT_FALSE(t.JoinWithin(30));
+    EXPECT_EQ(t.Handle(), h);
+    t.release.store(true);
+    EXPECT_TRUE(t.JoinWithin(5000));
+    EXPECT_EQ(t.Handle(), pthread_t{});
+    EXPECT_FALSE(ThreadRegistry::Contains(h));
+    EXPECT_TRUE(t.JoinWithin(0));  // none runs
+}
+
 TEST(JoinTimeout, EndedThreadIsJoinedWithinAZeroBudget) {
     // Budget 0 still makes two tries 10 ms apart; a thread that has ended is joined.
     pthread_t h{};

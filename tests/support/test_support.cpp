@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/aligned.h"
@@ -165,5 +173,77 @@ std::vector<RdsGroupWords> rds_groups(const std::string& decoderOutput) {
     }
     return groups;
 }
+
+ScopedNetNamespace::ScopedNetNamespace() {
+    old_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    if (old_ < 0) {
+        error_ = "cannot open the network namespace of the thread";
+        return;
+    }
+    if (unshare(CLONE_NEWNET) != 0) {
+        error_ = std::string("cannot make a network namespace: ") + std::strerror(errno);
+        close(old_);
+        old_ = -1;
+        return;
+    }
+    for (const std::vector<std::string>& argv : {std::vector<std::string>{"ip", "link", "set", "lo", "up"},
+                                                 std::vector<std::string>{"ip", "route", "add", "224.0.0.0/4", "dev", "lo"}}) {
+        ChildProcess ip(argv);
+        if (ip.Wait() != 0) {
+            error_ = "ip " + argv[1] + " failed: " + ip.Output();
+            return;
+        }
+    }
+    ok_ = true;
+}
+
+ScopedNetNamespace::~ScopedNetNamespace() {
+    if (old_ < 0) return;
+    if (setns(old_, CLONE_NEWNET) != 0) ADD_FAILURE() << "cannot return to the old network namespace";
+    close(old_);
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = dir_.file("output");
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0) {
+        Terminate();
+        Wait(std::chrono::milliseconds(5000));
+    }
+}
+
+int ChildProcess::Wait(std::chrono::milliseconds limit) {
+    if (pid_ <= 0) return status_;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int st = 0;
+        const pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            pid_ = -1;
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+            return status_;
+        }
+        if (r < 0 || std::chrono::steady_clock::now() >= end) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void ChildProcess::Terminate() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+}
+
+std::string ChildProcess::Output() const { return read_file(dir_.file("output")); }
 
 }  // namespace testsupport

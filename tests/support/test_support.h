@@ -113,4 +113,44 @@ private:
     std::thread thread_;
 };
 
+// Moves the calling thread, and every thread and program it starts while the object lives, into
+// a network namespace of its own: the loopback interface up and the multicast range 224.0.0.0/4
+// routed through it, nothing else, so nothing sent there leaves it. The old namespace comes back
+// at the end. Needs the right to make namespaces (root): ok() tells, error() says why not.
+class ScopedNetNamespace {
+public:
+    ScopedNetNamespace();
+    ~ScopedNetNamespace();
+    ScopedNetNamespace(const ScopedNetNamespace&) = delete;
+    ScopedNetNamespace& operator=(const ScopedNetNamespace&) = delete;
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+private:
+    int old_ = -1;
+    bool ok_ = false;
+    std::string error_;
+};
+
+// A program running beside the test (argument vector, no shell), its output kept in a file.
+// The destructor ends it (SIGTERM) when it still runs.
+class ChildProcess {
+public:
+    explicit ChildProcess(const std::vector<std::string>& argv);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    bool started() const { return pid_ > 0; }
+    // Waits for the end (at most limit); the exit status, -1 when it did not end or was killed.
+    int Wait(std::chrono::milliseconds limit = std::chrono::milliseconds(20000));
+    void Terminate();
+    // What it wrote to its standard output and error so far.
+    std::string Output() const;
+
+private:
+    int pid_ = -1;
+    int status_ = -1;
+    TempDir dir_;
+};
+
 }  // namespace testsupport

@@ -1,0 +1,30 @@
+#pragma once
+// An application for the sound-route tests that hands every block it is given straight to the
+// Normal output, unprocessed.
+#include <atomic>
+#include <vector>
+
+#include "app/orlavex_app.h"
+#include "audio_io/routes/engine_io.h"
+#include "audio_io/routes/instance_audio_route.h"
+
+class PassThroughApp : public Orlavex {
+public:
+    explicit PassThroughApp(EngineAudioIo* e) : Orlavex(e), block_(2 * kOutputChannelStride) {}
+    void Modify_samples(int, const float* in, const float*, int frames, int, int, int, void*, int, int) override {
+        InstanceAudioRoute* r = route.load();
+        if (r && frames <= kOutputChannelStride) {
+            for (int i = 0; i < frames; ++i) {
+                block_[static_cast<size_t>(i)] = in[2 * i];
+                block_[static_cast<size_t>(kOutputChannelStride + i)] = in[2 * i + 1];
+            }
+            r->WriteOutput(2, 2, block_.data(), frames, 0, 0);
+        }
+        TakePendingSamples(frames, false);
+        blocks.fetch_add(1);
+    }
+    std::atomic<int> blocks{0};
+
+private:
+    std::vector<float> block_;
+};
