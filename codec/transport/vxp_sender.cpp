@@ -4,24 +4,22 @@
 #include <cstring>
 
 #include "codec/control/quillex_core.h"
+#include "codec/encoder/bit_cursor.h"
 #include "codec/transport/transport_report.h"
 
 namespace {
 
-// Fields most significant bit first into a zeroed buffer, from a bit position on.
+// Header fields most significant bit first from byte 1 on (byte 0 holds the stream format).
 class HeaderBits {
 public:
-    HeaderBits(uint8_t* buffer, size_t bit) : buffer_(buffer), bit_(bit) {}
-    void Put(uint32_t value, int width) {
-        for (int i = width - 1; i >= 0; --i, ++bit_)
-            if ((value >> i) & 1u) buffer_[bit_ / 8] |= uint8_t(0x80u >> (bit_ % 8));
-    }
+    explicit HeaderBits(uint8_t* buffer) : buffer_(buffer) { cursor_.SetPosition(1, 0); }
+    void Put(uint32_t value, int width) { cursor_.WriteBits(buffer_, value, uint32_t(width)); }
     // Bytes up to the next whole byte.
-    size_t Bytes() const { return (bit_ + 7) / 8; }
+    size_t Bytes() const { return size_t(cursor_.Length()); }
 
 private:
     uint8_t* buffer_;
-    size_t bit_;
+    BitCursor cursor_;
 };
 
 constexpr float kStampScale = 16.0f - 1.0f / 65536.0f;
@@ -110,7 +108,7 @@ void VXPSender::FecGroup::SendRedundancy(int32_t sampleCount) {
         }
         std::memset(packet_, 0, kHeaderBytes);
         packet_[0] = format;
-        HeaderBits bits(packet_, 8);
+        HeaderBits bits(packet_);
         bits.Put(1, 1);
         bits.Put(uint32_t(firstCounter_), 32);
         bits.Put(uint32_t(sampleCount) & 0xFFFFu, 16);
@@ -157,7 +155,7 @@ VXPSender::Written VXPSender::Write(const uint8_t* payload, int32_t streamFormat
     packet_[0] = uint8_t(streamFormat);
     const unsigned flags = (reset ? 0x40u : 0u) | (difference ? 0x20u : 0u) | (encoder ? 0x10u : 0u) |
                            (unsigned(pilot & 7u) << 1);
-    HeaderBits bits(packet_, 8);
+    HeaderBits bits(packet_);
     bits.Put(flags >> 1, 7);
     if (streamFormat >= 1) {
         bits.Put(stampPresent ? 1u : 0u, 1);

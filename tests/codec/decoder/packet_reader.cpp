@@ -2,28 +2,33 @@
 
 #include <algorithm>
 
+#include "codec/decoder/entropy_decoder.h"
 #include "codec/transport/fec_code.h"
 
-namespace codecdecoder {
+namespace codectest {
 
-uint32_t BitReader::Read(int width) {
-    uint32_t v = 0;
-    for (int i = 0; i < width; ++i, ++bit_) {
-        unsigned b = 0;
-        if (bit_ / 8 < bytes_)
-            b = (data_[bit_ / 8] >> (7 - bit_ % 8)) & 1u;
-        else
-            overrun_ = true;
-        v = (v << 1) | b;
+namespace {
+
+// Fields most significant bit first from byte 1 on (byte 0 is the stream format); a read past
+// the end fails the whole header.
+struct HeaderFields {
+    BitReader reader;
+    bool ok = true;
+    HeaderFields(const uint8_t* p, size_t n) : reader(p + 1, n - 1) {}
+    uint32_t Read(uint32_t width) {
+        uint64_t v = 0;
+        if (!reader.Read(width, &v)) ok = false;
+        return uint32_t(v);
     }
-    return v;
-}
+};
+
+}  // namespace
 
 bool parse_data_header(const uint8_t* p, size_t n, DataHeader& h) {
     if (n < 2 || (p[1] & 0x80)) return false;
     h = DataHeader{};
     h.format = p[0];
-    BitReader r(p, n, 8);
+    HeaderFields r(p, n);
     r.Read(1);  // kind
     h.reset = r.Read(1);
     h.difference = r.Read(1);
@@ -42,21 +47,22 @@ bool parse_data_header(const uint8_t* p, size_t n, DataHeader& h) {
     }
     h.counter = r.Read(32);
     h.sampleCount = r.Read(16);
-    h.headerBytes = r.Bytes();
-    return !r.Overrun();
+    h.headerBytes = 1 + r.reader.BytesUsed();
+    return r.ok;
 }
 
 bool parse_redundancy_header(const uint8_t* p, size_t n, RedundancyHeader& h) {
     if (n < 11 || !(p[1] & 0x80)) return false;
     h = RedundancyHeader{};
     h.format = p[0];
-    BitReader r(p, n, 9);
+    HeaderFields r(p, n);
+    r.Read(1);  // kind
     h.firstCounter = r.Read(32);
     h.sampleCount = r.Read(16);
     h.index = int(r.Read(8));
     h.groupSize = int(r.Read(8));
     h.m = int(r.Read(8));
-    if (r.Read(7) != 0 || r.Bytes() != 11) return false;
+    if (r.Read(7) != 0 || !r.ok || 1 + r.reader.BytesUsed() != 11) return false;
     h.blockLength = n - 11;
     return true;
 }
@@ -155,4 +161,4 @@ int Regrouper::Rebuild() {
     return refused ? -1 : rebuilt;
 }
 
-}  // namespace codecdecoder
+}  // namespace codectest

@@ -1,31 +1,13 @@
 #pragma once
 // The tests' receiver side of the codec stream, written from the packet layouts (not from the
-// packetiser): a most-significant-bit-first bit reader, the data and redundancy header parsers,
-// and the regrouping that rebuilds lost data packets from the redundancy packets.
+// packetiser): the data and redundancy header parsers, and the regrouping that rebuilds lost data
+// packets from the redundancy packets.
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
 
-namespace codecdecoder {
-
-// Reads fields most significant bit first (bit 7 of a byte first), from a bit position on.
-class BitReader {
-public:
-    BitReader(const uint8_t* data, size_t bytes, size_t bit = 0) : data_(data), bytes_(bytes), bit_(bit) {}
-    // The next width bits (up to 32); reading past the end gives zeros and sets Overrun.
-    uint32_t Read(int width);
-    bool Overrun() const { return overrun_; }
-    size_t Bit() const { return bit_; }
-    // Whole bytes up to the position, rounded up.
-    size_t Bytes() const { return (bit_ + 7) / 8; }
-
-private:
-    const uint8_t* data_;
-    size_t bytes_;
-    size_t bit_;
-    bool overrun_ = false;
-};
+namespace codectest {
 
 struct DataHeader {
     int format = 0;
@@ -77,4 +59,4 @@ private:
     int unrecoverable_ = 0;
 };
 
-}  // namespace codecdecoder
+}  // namespace codectest

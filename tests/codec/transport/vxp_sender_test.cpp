@@ -18,8 +18,8 @@
 
 namespace {
 
-using codecdecoder::DataHeader;
-using codecdecoder::RedundancyHeader;
+using codectest::DataHeader;
+using codectest::RedundancyHeader;
 using transportrig::Datagram;
 using transportrig::LogCapture;
 using transportrig::Receiver;
@@ -94,7 +94,7 @@ TEST(VxpDataHeader, FieldsAndLengthsAsTheReaderParsesThem) {
         ASSERT_TRUE(w.receiver.Next(d));
         ASSERT_EQ(d.bytes.size(), c.headerBytes + payload.size());
         DataHeader h;
-        ASSERT_TRUE(codecdecoder::parse_data_header(d.bytes.data(), d.bytes.size(), h));
+        ASSERT_TRUE(codectest::parse_data_header(d.bytes.data(), d.bytes.size(), h));
         EXPECT_EQ(h.headerBytes, c.headerBytes);
         EXPECT_EQ(h.format, c.format);
         EXPECT_EQ(h.counter, counter);
@@ -146,7 +146,7 @@ TEST(VxpDataHeader, CounterWrapsAndRandomRestartsTakeEffectAtTheNextPacket) {
     std::vector<uint32_t> counters;
     for (const auto& d : got) {
         DataHeader h;
-        ASSERT_TRUE(codecdecoder::parse_data_header(d.bytes.data(), d.bytes.size(), h));
+        ASSERT_TRUE(codectest::parse_data_header(d.bytes.data(), d.bytes.size(), h));
         counters.push_back(h.counter);
     }
     EXPECT_EQ(counters, (std::vector<uint32_t>{4294967000u, 1744u, uint32_t(uint64_t(start))}));
@@ -238,11 +238,11 @@ TEST(VxpRedundancy, FourPacketsTwoRecoveryBlocks) {
         const uint8_t* copy = g.group->StoredPacket(i);
         EXPECT_EQ(copy[311], pads[i]);
         EXPECT_EQ(copy[1], sent[size_t(i)][1] | 4);
-        EXPECT_EQ(std::vector<uint8_t>(copy, copy + 312), codecdecoder::pad_to(sent[size_t(i)], 312));
+        EXPECT_EQ(std::vector<uint8_t>(copy, copy + 312), codectest::pad_to(sent[size_t(i)], 312));
     }
     std::vector<uint8_t> parity(312, 0);
     for (const auto& p : sent) {
-        const auto padded = codecdecoder::pad_to(p, 312);
+        const auto padded = codectest::pad_to(p, 312);
         for (size_t b = 0; b < 312; ++b) parity[b] ^= padded[b];
     }
     for (int j = 0; j < 2; ++j) {
@@ -250,7 +250,7 @@ TEST(VxpRedundancy, FourPacketsTwoRecoveryBlocks) {
         EXPECT_EQ(g.priorities[size_t(j)], VXP::Priority::Redundancy);
         ASSERT_EQ(g.out[size_t(j)].size(), 323u);
         RedundancyHeader h;
-        ASSERT_TRUE(codecdecoder::parse_redundancy_header(g.out[size_t(j)].data(), g.out[size_t(j)].size(), h));
+        ASSERT_TRUE(codectest::parse_redundancy_header(g.out[size_t(j)].data(), g.out[size_t(j)].size(), h));
         EXPECT_EQ(h.format, 3);
         EXPECT_EQ(h.index, j);
         EXPECT_EQ(h.groupSize, 4);
@@ -258,7 +258,7 @@ TEST(VxpRedundancy, FourPacketsTwoRecoveryBlocks) {
         EXPECT_EQ(h.blockLength, 312u);
         // The first data packet's counter field; the completing packet's sample count.
         DataHeader first;
-        ASSERT_TRUE(codecdecoder::parse_data_header(sent[0].data(), sent[0].size(), first));
+        ASSERT_TRUE(codectest::parse_data_header(sent[0].data(), sent[0].size(), first));
         EXPECT_EQ(h.firstCounter, first.counter);
         EXPECT_EQ(h.sampleCount, 2043u);
     }
@@ -275,7 +275,7 @@ TEST(VxpRedundancy, TwoCountBytesFrom256AndOversizedRedundancySkipped) {
         EXPECT_EQ(copy[398], 0x01);
         EXPECT_EQ(copy[399], 0x2C);
         EXPECT_EQ(copy[1] & 0x0C, 8);
-        EXPECT_EQ(codecdecoder::unpad(std::vector<uint8_t>(copy, copy + 400)), Group::packet(100, 2041, 2));
+        EXPECT_EQ(codectest::unpad(std::vector<uint8_t>(copy, copy + 400)), Group::packet(100, 2041, 2));
     }
     {
         Group g(2, 2);
@@ -310,7 +310,7 @@ TEST(VxpRedundancy, SettingsReadAtEveryPacket) {
     g.add(Group::packet(200, 1, 1), 1);
     ASSERT_EQ(g.out.size(), 2u);
     RedundancyHeader h;
-    ASSERT_TRUE(codecdecoder::parse_redundancy_header(g.out[0].data(), g.out[0].size(), h));
+    ASSERT_TRUE(codectest::parse_redundancy_header(g.out[0].data(), g.out[0].size(), h));
     EXPECT_EQ(h.groupSize, 4);
     // Two packets, a pause, then a fresh group of three.
     g.out.clear();
@@ -398,13 +398,13 @@ TEST(VxpOnTheWire, ProtectedGroupsRebuiltAfterLosses) {
     ASSERT_EQ(data.size(), size_t(total));
     for (int i = 0; i < total; ++i) {
         DataHeader h;
-        ASSERT_TRUE(codecdecoder::parse_data_header(data[size_t(i)].data(), data[size_t(i)].size(), h));
+        ASSERT_TRUE(codectest::parse_data_header(data[size_t(i)].data(), data[size_t(i)].size(), h));
         ASSERT_EQ(std::vector<uint8_t>(data[size_t(i)].begin() + std::ptrdiff_t(h.headerBytes), data[size_t(i)].end()),
                   payloads[size_t(i)]);
     }
 
     // A lossy receiver: up to m of the k + m packets of each complete group go missing.
-    codecdecoder::Regrouper receiverSide;
+    codectest::Regrouper receiverSide;
     int lostData = 0;
     const size_t groupPackets = size_t(k + m);
     for (size_t g = 0; g * groupPackets < plain.size(); ++g) {
@@ -438,7 +438,7 @@ TEST(VxpOnTheWire, ProtectedGroupsRebuiltAfterLosses) {
     ASSERT_EQ(receiverSide.Data().size(), size_t(total));
     for (const auto& original : data) {
         DataHeader h;
-        ASSERT_TRUE(codecdecoder::parse_data_header(original.data(), original.size(), h));
+        ASSERT_TRUE(codectest::parse_data_header(original.data(), original.size(), h));
         const auto found = receiverSide.Data().find(h.counter);
         ASSERT_NE(found, receiverSide.Data().end());
         ASSERT_EQ(found->second, original) << "counter " << h.counter;
