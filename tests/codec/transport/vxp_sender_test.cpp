@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -284,6 +285,25 @@ TEST(VxpRedundancy, TwoCountBytesFrom256AndOversizedRedundancySkipped) {
         EXPECT_TRUE(g.out.empty());
         EXPECT_TRUE(g.log.WaitFor("Redundancy packet too large: 2051 bytes", 2));
     }
+}
+
+// Two packetisers share the field tables: the first to go leaves them to the other.
+TEST(VxpRedundancy, SharedTablesOutliveTheFirstGroup) {
+    auto first = std::make_unique<Group>(2, 2);
+    Group second(2, 2);
+    const uint8_t* tables = gf256_mul_table();
+    ASSERT_NE(tables, nullptr);
+    first.reset();
+    EXPECT_EQ(gf256_mul_table(), tables);
+    second.add(Group::packet(200, 1, 1), 1);
+    second.add(Group::packet(180, 2041, 2), 2041);
+    ASSERT_EQ(second.out.size(), 2u);
+    codectest::Regrouper receiver;
+    receiver.Add(Group::packet(200, 1, 1));
+    for (const auto& p : second.out) receiver.Add(p);
+    EXPECT_EQ(receiver.Rebuild(), 1);
+    ASSERT_EQ(receiver.Data().count(2041u), 1u);
+    EXPECT_EQ(receiver.Data().at(2041u), Group::packet(180, 2041, 2));
 }
 
 // The group follows k and m at every packet: 0 stores nothing, an unusable pair stores nothing
