@@ -332,31 +332,43 @@ void accumulate(const Gf256Tables* t, const uint8_t* src, uint8_t* const* dst, c
     uint8_t rows[256][8];
     for (int i = 0; i < targets; ++i)
         for (int r = 0; r < 8; ++r) rows[i][r] = t->mul[(1u << r) * 256 + e[i]];
-    size_t p = 0;
-    for (; p + 16 <= s; p += 16) {
+    // Sixteen bytes of every sub-block from q on; lanes outside mask are left alone.
+    auto chunk = [&](size_t q, __m128i mask) {
         __m128i lo[16], hi[16];
         lo[0] = hi[0] = _mm_setzero_si128();
         for (int b = 0; b < 4; ++b) {
-            const __m128i dl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(b) * s + p));
-            const __m128i dh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(b + 4) * s + p));
-            for (int q = 0; q < (1 << b); ++q) {
-                lo[(1 << b) + q] = _mm_xor_si128(lo[q], dl);
-                hi[(1 << b) + q] = _mm_xor_si128(hi[q], dh);
+            const __m128i dl = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(b) * s + q));
+            const __m128i dh = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + size_t(b + 4) * s + q));
+            for (int x = 0; x < (1 << b); ++x) {
+                lo[(1 << b) + x] = _mm_xor_si128(lo[x], dl);
+                hi[(1 << b) + x] = _mm_xor_si128(hi[x], dh);
             }
         }
         for (int i = 0; i < targets; ++i) {
             if (e[i] == 0) continue;
-            uint8_t* base = dst[i] + p;
+            uint8_t* base = dst[i] + q;
             for (int r = 0; r < 8; ++r) {
                 const unsigned v = rows[i][r];
                 auto* out = reinterpret_cast<__m128i*>(base + size_t(r) * s);
-                const __m128i x = _mm_xor_si128(lo[v & 15], hi[v >> 4]);
+                const __m128i x = _mm_and_si128(_mm_xor_si128(lo[v & 15], hi[v >> 4]), mask);
                 _mm_storeu_si128(out, _mm_xor_si128(_mm_loadu_si128(out), x));
             }
         }
+    };
+    const __m128i all = _mm_set1_epi8(-1);
+    size_t p = 0;
+    for (; p + 16 <= s; p += 16) chunk(p, all);
+    if (p < s && s >= 16) {
+        // The rest as the last sixteen bytes, the lanes already done masked out.
+        alignas(16) static constexpr uint8_t kMasks[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                           255, 255, 255, 255, 255, 255, 255, 255,
+                                                           255, 255, 255, 255, 255, 255, 255, 255};
+        const size_t done = p - (s - 16);
+        chunk(s - 16, _mm_loadu_si128(reinterpret_cast<const __m128i*>(kMasks + 16 - done)));
+        return;
     }
     if (p == s) return;
-    // The last bytes of every sub-block, one at a time.
+    // Sub-blocks shorter than sixteen bytes, a byte at a time.
     for (; p < s; ++p) {
         uint8_t lo[16], hi[16];
         lo[0] = hi[0] = 0;

@@ -142,7 +142,9 @@ double VXPSender::RandomizeCounter() {
     return double(start);
 }
 
-void VXPSender::Send(const uint8_t* data, size_t length, int64_t, VXP::Priority priority) { Put(data, length, priority); }
+void VXPSender::Send(const uint8_t* data, size_t length, int64_t, VXP::Priority priority) {
+    Put(data, length, priority);
+}
 
 VXPSender::Written VXPSender::Write(const uint8_t* payload, int32_t streamFormat, size_t payloadLength,
                                     int32_t sampleCount, bool reset, double stampPosition, float level,

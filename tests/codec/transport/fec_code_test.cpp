@@ -216,19 +216,20 @@ TEST(FecEncode, MatchesTheBitMatrixDefinition) {
     Workspace ws;
     for (int m : {2, 3, 4, 5, 6, 7, 9}) {
         for (int k : {2, 9, 40}) {
-            SCOPED_TRACE("k " + std::to_string(k) + " m " + std::to_string(m));
-            const size_t L = 8 * 23;
-            const auto data = random_blocks(k, L, uint32_t(k * 31 + m));
-            const auto p = pointers(data);
-            std::vector<uint8_t> M(size_t(m * k));
-            ASSERT_EQ(fec_generator_rows(k, m, M.data()), 0);
-            EXPECT_TRUE(std::all_of(M.begin(), M.begin() + k, [](uint8_t v) { return v == 1; }));
-            std::vector<uint8_t> recovery(size_t(m) * L);
-            ASSERT_EQ(fec_code_encode(ws.w, k, m, p.data(), recovery.data(), L), 0);
-            for (int i = 0; i < m; ++i) {
-                const auto want = reference_recovery(data, M, k, i, L);
-                EXPECT_TRUE(std::equal(want.begin(), want.end(), recovery.begin() + std::ptrdiff_t(size_t(i) * L)))
-                    << "recovery block " << i;
+            for (size_t L : {8 * 5, 8 * 16, 8 * 23, 8 * 33}) {
+                SCOPED_TRACE("k " + std::to_string(k) + " m " + std::to_string(m) + " L " + std::to_string(L));
+                const auto data = random_blocks(k, L, uint32_t(k * 31 + m));
+                const auto p = pointers(data);
+                std::vector<uint8_t> M(size_t(m * k));
+                ASSERT_EQ(fec_generator_rows(k, m, M.data()), 0);
+                EXPECT_TRUE(std::all_of(M.begin(), M.begin() + k, [](uint8_t v) { return v == 1; }));
+                std::vector<uint8_t> recovery(size_t(m) * L);
+                ASSERT_EQ(fec_code_encode(ws.w, k, m, p.data(), recovery.data(), L), 0);
+                for (int i = 0; i < m; ++i) {
+                    const auto want = reference_recovery(data, M, k, i, L);
+                    EXPECT_TRUE(std::equal(want.begin(), want.end(), recovery.begin() + std::ptrdiff_t(size_t(i) * L)))
+                        << "recovery block " << i;
+                }
             }
         }
     }
@@ -241,8 +242,8 @@ TEST(FecEncode, MatchesTheBitMatrixDefinition) {
 }
 
 // Erases the chosen blocks (data 0..k-1, recovery k..k+m-1), decodes from the rest and compares.
-void erase_and_decode(FecWorkspace* w, const std::vector<std::vector<uint8_t>>& data, const std::vector<uint8_t>& recovery,
-                      int k, int m, size_t L, const std::vector<bool>& erased) {
+void erase_and_decode(FecWorkspace* w, const std::vector<std::vector<uint8_t>>& data,
+                      const std::vector<uint8_t>& recovery, int k, int m, size_t L, const std::vector<bool>& erased) {
     std::vector<std::vector<uint8_t>> held;
     std::vector<int> indexes;
     for (int b = 0; b < k + m; ++b) {

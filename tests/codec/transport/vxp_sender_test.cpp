@@ -40,7 +40,8 @@ struct Wire {
     // Moves the counter to value with one packet of the right sample count, which it takes in.
     void SteerCounter(uint32_t value) {
         const uint8_t payload[4] = {};
-        sender.Write(payload, 1, 4, int32_t(value - uint32_t(sender.Counter())), false, 0, 1.0f, false, false, 0, false, 0);
+        const int32_t step = int32_t(value - uint32_t(sender.Counter()));
+        sender.Write(payload, 1, 4, step, false, 0, 1.0f, false, false, 0, false, 0);
         Datagram d;
         ASSERT_TRUE(receiver.Next(d));
     }
@@ -192,11 +193,12 @@ struct Group {
     std::unique_ptr<VXPSender::FecGroup> group;
     Group(int k, int m) {
         Set(k, m);
-        group.reset(new VXPSender::FecGroup(core, [this](const uint8_t* p, size_t n, int64_t counter, VXP::Priority pr) {
+        auto take = [this](const uint8_t* p, size_t n, int64_t counter, VXP::Priority pr) {
             EXPECT_EQ(counter, -1);
             out.emplace_back(p, p + n);
             priorities.push_back(pr);
-        }));
+        };
+        group.reset(new VXPSender::FecGroup(core, take));
     }
     void Set(int k, int m) {
         core.Settings().SetInt(QuillexIntKey::FecDataPackets, k);
