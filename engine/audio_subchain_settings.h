@@ -18,6 +18,7 @@
 #include "dsp/zivirazid/declip_settings.h"
 #include "platform/aligned.h"
 #include "engine/audio_subchain_extra.h"
+#include "engine/single_choice_flags.h"
 #include "dsp/multiband/multiband_section.h"
 #include "dsp/stereo/stereo_settings.h"
 #include "dsp/stereo/stereo_delay_settings.h"
@@ -325,6 +326,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
                 highs = 0, multiband3 = 0, bassBoost = 0, multiband5 = 0, bassExciter = 0, bandpass = 0,
                 bassClipper = 0, singleband2 = 0;
     } hear;
+    // The Hear flags by chain position and the one elected from them.
+    SingleChoiceFlags singleChoice;
     // Settings that no block reads yet.
     AudioSubchainExtra extra;
 };

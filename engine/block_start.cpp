@@ -72,6 +72,8 @@ void Common::BlockStart(float rate) {
     if (fw) {
         // 1. The rate plan (3: its active copy).
         WriteFrameworkPlan(rate);
+        // The elected Hear point holds for the whole block.
+        if (settings) fw->hear_point.store(settings->singleChoice.HearPosition(), std::memory_order_relaxed);
         // 2. Engine objects (the collect thread reads them: written only when they change).
         set_if_changed(fw->history, history);
         set_if_changed(fw->analysis, analysis);

@@ -56,7 +56,10 @@ void store_field(const SectionRow& row, Param& item, void* field) {
         case RowClass::Dec: *static_cast<int64_t*>(field) = static_cast<PInt&>(item).GetValue(kValueCurrent); break;
         case RowClass::Enum: *static_cast<int32_t*>(field) = static_cast<PEnum&>(item).GetValue(kValueCurrent); break;
         // A text field holds the row's text length plus its terminator.
-        case RowClass::String: static_cast<PString&>(item).TakeTextIfChanged(static_cast<char*>(field)); break;
+        case RowClass::String:
+            static_cast<PString&>(item).TakeTextIfChanged(static_cast<char*>(field),
+                                                          static_cast<size_t>(row.payload.textLength) + 1);
+            break;
         default: break;
     }
 }
@@ -303,7 +306,6 @@ std::unique_lock<std::recursive_mutex> ParSet::LockWalks() {
     }
 ORLAVEX_PASS(ProcessChanges, 1, kWalkChanges)
 ORLAVEX_PASS(UpdateVisibility, 3, kWalkVisibility)
-ORLAVEX_PASS(StoreToEngine, 4, kWalkStore)
 ORLAVEX_PASS(LoadFromEngine, 5, kWalkLoad)
 #undef ORLAVEX_PASS
 

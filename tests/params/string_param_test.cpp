@@ -187,10 +187,10 @@ TEST(StringTest, SameTextAgainChangesAndQueuesNothing) {
     EXPECT_FALSE(s->changed.Get(0));
     EXPECT_TRUE(model.PendingParams().empty());
     char taken[33] = {};
-    EXPECT_FALSE(s->TakeTextIfChanged(taken));
+    EXPECT_FALSE(s->TakeTextIfChanged(taken, sizeof taken));
     EXPECT_TRUE(s->SetText("abd"));
     EXPECT_EQ(model.PendingParams().size(), 1u);
-    EXPECT_TRUE(s->TakeTextIfChanged(taken));
+    EXPECT_TRUE(s->TakeTextIfChanged(taken, sizeof taken));
     EXPECT_STREQ(taken, "abd");
 }
 

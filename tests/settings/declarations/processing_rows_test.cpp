@@ -229,8 +229,8 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         s.phaseEqualizer.forceTraditional = 1;
         s.phaseEqualizer.lookaheadQuality = 1.5f;
         s.phaseEqualizer.lookaheadSlope = 0.25f;
-        s.hear.phaseRotator = 1;
-        s.hear.phaseEqualizer = 1;
+        s.singleChoice.flags[kHearPhaseRotation] = 1;
+        s.singleChoice.flags[kHearPhaseDelay] = 1;
         s.filters.highpassFrequency = 45.0f;
         s.filters.lowpassFrequency = 15000.0f;
         s.extra.HighpassFilter_non_phase_linear_order = 4;
@@ -312,7 +312,8 @@ TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
     Registry r;
     std::map<std::pair<const SectionRow*, int>, double> wanted;
     for_each_processing_item(r, [&](const SectionRow& row, int k, Param& item) {
-        if (row.init != InitSource::Engine) return;
+        // The Hear switches are elected at the end of pass 4: at most one of them stays on.
+        if (row.init != InitSource::Engine || (row.post & kPostHear)) return;
         double v = 0.0;
         switch (item.typeCode) {
             case TYPE_BOOL: v = get_current_bool_value(&item) ? 0 : 1; static_cast<PBool&>(item).SetValue(v != 0); break;
@@ -668,7 +669,9 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     for (int32_t id : {PARAM_phaseRotator_hear, PARAM_phaseEqualizer_hear, PARAM_NCME_Hear, PARAM_Llb_hear})
         EXPECT_FALSE(get_current_bool_value(old.Item(id))) << param_id_name(id);
     const auto& hear = old.engine->settings->hear;
-    EXPECT_EQ(hear.phaseRotator + hear.phaseEqualizer + hear.ncme + hear.llb, 0);
+    const auto& flags = old.engine->settings->singleChoice;
+    EXPECT_EQ(flags.flags[kHearPhaseRotation] + flags.flags[kHearPhaseDelay] + hear.ncme + hear.llb, 0);
+    EXPECT_EQ(flags.HearPosition(), SingleChoiceFlags::kNone);
 }
 
 // Every saved item of every processing row, set to a valid value other than its default,
