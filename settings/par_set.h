@@ -183,6 +183,10 @@ public:
     // Walks the declared tree in one mode (no lock taken; the pass entries hold it).
     void WalkTree(int mode);
 
+    // Pass 4's value of a clamped row: within the row's range, the first value of the row that
+    // had to be brought in reported once; other rows' values as they are.
+    double ClampForStore(const SectionRow& row, Param& item, double value);
+
     // ---- the update frames around the passes ----
     // Pass 4, then what it asked for: the AGC level re-seeded when relevelRequested is set, the
     // time schedule reparsed when schedulerChanged is set (each flag cleared once acted on), and
@@ -342,6 +346,7 @@ private:
     std::vector<WalkStep> walkRecord;
     std::vector<SectionSpan> sections;
     const WalkStep* currentStep = nullptr;
+    std::vector<const SectionRow*> clampReported;
 
     // Declares one item of a row (declare mode's steps 1 to 9) and records its step.
     void DeclareItem(const row_checks::Item& at, uint32_t& index, const ParamNames& group);

@@ -23,6 +23,7 @@
 
 class Common;
 class Model;
+struct PublishedSequence;
 class Param;
 class ParSet;
 struct EnumOption;
@@ -275,6 +276,14 @@ struct SectionRow {
     const ParamNames* section = nullptr;
     // RowClass::Family: the family the row stands for.
     const RowFamily* family = nullptr;
+    // Pass 4 stores the value brought within payload.minimum .. payload.maximum (a damaged file's
+    // count never reaches an engine array past its end) and reports the first such value of the
+    // row once.
+    bool clamp = false;
+    // The record the row's field belongs to when the processing reads it whole (a band array, a
+    // curve, a matrix): pass 4 brackets the section's writes behind the record's sequence count,
+    // from the first row bound to it to the section's end (platform/published_record.h).
+    PublishedSequence* (*published)(Common&) = nullptr;
 
     friend constexpr bool operator==(const SectionRow&, const SectionRow&) = default;
 };
