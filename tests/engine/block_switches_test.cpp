@@ -9,6 +9,7 @@
 #include "dsp/bass/bass_blocks.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/single_choice_flags.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "engine/framework.h"
@@ -342,6 +343,25 @@ TEST_F(BlockSwitchesTest, BassEffectsFollowTheEnginesRecords) {
     EXPECT_EQ(k.bassVudadororeza[0]->settings, &e->settings->vidodevezEded);
     EXPECT_EQ(k.bassVudadororeza[7]->settings, &e->settings->vudadororeza);
     EXPECT_EQ(k.bassBoost->settings, &e->settings->bassBoost);
+}
+
+// The elected Hear point holds for the next block of framework B, and only from its start.
+TEST_F(BlockSwitchesTest, TheElectedHearPointReachesTheNextBlock) {
+    SingleChoiceFlags& flags = e->settings->singleChoice;
+    struct Step {
+        int on;  // the flag switched on, -1 none
+        int32_t heard;
+    };
+    for (const Step& step : {Step{kHearPhaseRotation, kHearPhaseRotation}, Step{kHearEqualizer, kHearEqualizer},
+                             Step{-1, SingleChoiceFlags::kNone}}) {
+        for (uint8_t& f : flags.flags) f = 0;
+        if (step.on >= 0) flags.flags[step.on] = 1;
+        const int32_t before = e->frameworkB->hear_point.load();
+        update_single_choice_flags(flags);
+        EXPECT_EQ(e->frameworkB->hear_point.load(), before);
+        BlockStart();
+        EXPECT_EQ(e->frameworkB->hear_point.load(), step.heard) << step.on;
+    }
 }
 
 TEST_F(BlockSwitchesTest, RepairSwitchesFollowTheFirstContextsFrameSize) {
