@@ -198,8 +198,10 @@ TEST(UpdateFrames, AutomaticUpdateResetsOnlyHiddenUntouchedItems) {
         const bool ran = k.pending && !k.keepDeprecated;
         // Pass 3 until settled (a second run that changes nothing ends it), then 1 and 4.
         EXPECT_EQ(f.set.PassRuns(3) - visibility, ran ? f.set.lastSettleRuns : 0);
-        if (ran) EXPECT_GE(f.set.lastSettleRuns, 1);
-        if (ran) EXPECT_LE(f.set.lastSettleRuns, ParSet::kVisibilitySettleRuns);
+        if (ran) {
+            EXPECT_GE(f.set.lastSettleRuns, 1);
+            EXPECT_LE(f.set.lastSettleRuns, ParSet::kVisibilitySettleRuns);
+        }
         EXPECT_EQ(f.set.PassRuns(4) - stores, k.result ? 1 : 0);
         EXPECT_EQ(f.Popups(PARAM_WARNING_AUTODEP, true), k.result ? 1 : 0);
         EXPECT_EQ(f.Popups(PARAM_WARNING_AUTODEP, false), k.pending && !k.result ? 1 : 0);
