@@ -182,6 +182,9 @@ public:
     void* sectionDoneContext = nullptr;
     // Walks the declared tree in one mode (no lock taken; the pass entries hold it).
     void WalkTree(int mode);
+    // The deprecated mark: hidden as deprecated unless the engine's copy of "Force display
+    // deprecated settings" is on (Param::SetDeprecated with keep-visible off).
+    void MarkDeprecated(Param& item);
 
     // Pass 4's value of a clamped row: within the row's range, the first value of the row that
     // had to be brought in reported once; other rows' values as they are.

@@ -334,6 +334,7 @@ void ParSet::DeclareItem(const row_checks::Item& at, uint32_t& index, const Para
     if (row.declareEnabled) item->SetEnabled(row.declareEnabled(build, at.k, at.j));
     if (row.declareVisible) item->SetVisible(row.declareVisible(build, at.k, at.j));
     if (row.declareAvailable) item->SetAvailable(row.declareAvailable(build, at.k, at.j));
+    if (row.deprecated) MarkDeprecated(*item);
     if (row.hook && (row.hookModes & walk_mode_bit(kWalkDeclare))) {
         const WalkStep step = walkRecord.back();
         currentStep = &step;

@@ -264,6 +264,13 @@ struct SectionRow {
     int32_t category = 2;
     // Pass 3: null means shown (1); pages get no pass-3 refresh.
     ConditionFn shownWhen = nullptr;
+    // Passes 3 and 4, right after the pass's own work on the item: Param::SetAvailable (visible
+    // and enabled together) with the condition's value (null: left as it is).
+    ConditionFn availableWhen = nullptr;
+    // An item kept only for older settings: the declaration and passes 3 and 4 mark it
+    // deprecated (ParSet::MarkDeprecated), so it stays hidden unless deprecated settings are
+    // forced visible or its value is not its default.
+    bool deprecated = false;
     // Declare mode, after the posts and before the hook: Param::SetEnabled, Param::SetVisible
     // and Param::SetAvailable with the predicate's value (null: left as it is).
     DeclarePredicate declareEnabled = nullptr;

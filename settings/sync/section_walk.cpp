@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "audio_io/io_settings.h"
+#include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
@@ -160,6 +161,11 @@ bool get_current_bool_value(Param* item) {
     return item && item->typeCode == TYPE_BOOL && static_cast<PBool*>(item)->GetValue(kValueCurrent);
 }
 
+void ParSet::MarkDeprecated(Param& item) {
+    const bool show = engine && engine->engineSettings.forceShowDeprecated != 0;
+    item.SetDeprecated(!show, false);
+}
+
 bool is_on(Param* item) { return item && item->enabled.load() && get_current_bool_value(item); }
 
 float get_current_float_value(Param* item) {
@@ -285,6 +291,10 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
                 }
                 break;
             default: break;
+        }
+        if (mode == kWalkVisibility || mode == kWalkStore) {
+            if (row.availableWhen) item.SetAvailable(row.availableWhen(*this, item));
+            if (row.deprecated) MarkDeprecated(item);
         }
         if (row.hook && (row.hookModes & bit)) {
             currentStep = &step;
