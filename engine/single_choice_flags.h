@@ -10,8 +10,11 @@
 
 // Chain positions of the blocks whose Hear switch has a flag of its own.
 enum HearChainPosition : int {
+    kHearNaturalDynamics = 14,  // "Vizuror Idiravev"
     kHearPhaseRotation = 17,
     kHearPhaseDelay = 18,
+    kHearAutoEq = 19,
+    kHearLowLevelBoost = 21,
     kHearEqualizer = 26,
     kHearBandpass = 56,
 };

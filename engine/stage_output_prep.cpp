@@ -55,7 +55,7 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
     if (s) {
         k.bass_exciter = s->bassExciter.on;
         k.exciter_swap = s->bassExciter.swapChannels;
-        k.bass_exciter_difference = s->hear.bassExciter;
+        k.bass_exciter_difference = s->difference.bassExciter;
         k.highpass_frequency = s->filters.highpassFrequency;
         k.agc_target = s->extra.Singleband_AgcStyle_target_level;
         k.agc_rise = s->finalAgc.upSpeed;

@@ -27,6 +27,7 @@
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
+#include "engine/single_choice_flags.h"
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
 
@@ -281,6 +282,35 @@ TEST(DynamicsStages, BlocksCalledPerStage) {
                 }
             }
         }
+    }
+}
+
+// The natural dynamics and the low-level boost capture with their own records' Difference
+// switches (byte 1 of each), whatever their Hear flags say.
+TEST(DynamicsStages, CapturesTakeEachBlocksOwnDifferenceSwitch) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    apply_row(*dc.chain, s, Row{"natural dynamics and low-level boost", 0, 99, 0, kNatural | kLlb, 0, ""});
+    struct Case {
+        uint8_t natural, llb, hearFlags;
+        const char* want;
+    };
+    const Case cases[] = {
+        {0, 0, 1, N15 L18},
+        {1, 0, 0, "15:Capture+ 15:NaturalDynamics 15:Apply" L18},
+        {0, 1, 0, N15 " 18:Capture+ 18:LowLevelBoost 18:LowLevelBoost+ 18:Apply"},
+    };
+    for (const Case& c : cases) {
+        s.vizuror.Diff = c.natural;
+        const uint32_t word = uint32_t(s.llbBand.ints[0]) & ~0xFF00u;
+        s.llbBand.ints[0] = int32_t(word | (c.llb ? 0x100u : 0u));
+        s.singleChoice.flags[kHearNaturalDynamics] = s.singleChoice.flags[kHearLowLevelBoost] = c.hearFlags;
+        Spy spy;
+        run(dc, spy, params_48k(10), 0, 4, 99);
+        ASSERT_GE(spy.calls.size(), 2u);
+        for (const auto& [block, calls] : spy.calls)
+            EXPECT_EQ(tokens(calls), c.want) << "natural " << int(c.natural) << " llb " << int(c.llb) << ", block " << block;
     }
 }
 

@@ -13,6 +13,7 @@
 
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/single_choice_flags.h"
 #include "engine/stage_output_prep.h"
 #include "engine/subchain_defaults.h"
 #include "params/p_bool.h"
@@ -387,6 +388,29 @@ TEST_F(PhaseEffects, MasterSwitchSlowFirAndHearSwitchesAreNeverSavedAndSlowFirNe
                                          PARAM_equalizer_hear}));
 }
 
+// Each Hear switch is the flag of its block's chain position: on alone, pass 4 elects that
+// position; switched off again, nothing is heard.
+TEST_F(PhaseEffects, EachHearSwitchElectsItsBlocksChainPosition) {
+    Registry r;
+    const SingleChoiceFlags& flags = r.engine->settings->singleChoice;
+    const std::pair<int32_t, int> hears[] = {
+        {PARAM_phaseRotator_hear, kHearPhaseRotation}, {PARAM_phaseEqualizer_hear, kHearPhaseDelay},
+        {PARAM_bandpass_hear, kHearBandpass},          {PARAM_equalizer_hear, kHearEqualizer},
+        {PARAM_NCME_Hear, kHearAutoEq},                {PARAM_NATURALDYNAMICS_Hear, kHearNaturalDynamics},
+        {PARAM_Llb_hear, kHearLowLevelBoost},
+    };
+    for (const auto& [id, position] : hears) {
+        auto* hear = dynamic_cast<PBool*>(r.Item(id));
+        ASSERT_NE(hear, nullptr) << param_id_name(id);
+        hear->SetValue(true);
+        r.set.StoreToEngine();
+        EXPECT_EQ(flags.HearPosition(), position) << param_id_name(id);
+        hear->SetValue(false);
+        r.set.StoreToEngine();
+        EXPECT_EQ(flags.HearPosition(), SingleChoiceFlags::kNone) << param_id_name(id);
+    }
+}
+
 // The states the builder sets from values that exist while it runs.
 TEST_F(PhaseEffects, HighpassModeEnablesItsDependentSettings) {
     struct Case {
@@ -668,9 +692,9 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     EXPECT_TRUE(get_current_bool_value(old.Item(PARAM_PhaseRotator_Enabled)));
     for (int32_t id : {PARAM_phaseRotator_hear, PARAM_phaseEqualizer_hear, PARAM_NCME_Hear, PARAM_Llb_hear})
         EXPECT_FALSE(get_current_bool_value(old.Item(id))) << param_id_name(id);
-    const auto& hear = old.engine->settings->hear;
     const auto& flags = old.engine->settings->singleChoice;
-    EXPECT_EQ(flags.flags[kHearPhaseRotation] + flags.flags[kHearPhaseDelay] + hear.ncme + hear.llb, 0);
+    for (int position : {kHearPhaseRotation, kHearPhaseDelay, kHearAutoEq, kHearLowLevelBoost})
+        EXPECT_EQ(flags.flags[position], 0) << position;
     EXPECT_EQ(flags.HearPosition(), SingleChoiceFlags::kNone);
 }
 

@@ -71,30 +71,34 @@ TEST(PublishedRows, ABlockStartsCopyNeverMixesTwoPasses) {
     t.Write(0);
     constexpr int kWrites = 300;
     std::atomic<bool> done{false};
-    int mixed = 0, copies = 0;
+    std::atomic<int> copies{0};
+    int mixed = 0;
     std::thread reader([&] {
         PublishedCopy<BandValues> copy;
         while (!done.load(std::memory_order_acquire)) {
             if (!copy.Refresh(record.live, record.sequence)) continue;
-            ++copies;
+            copies.fetch_add(1, std::memory_order_relaxed);
             const BandValues& c = copy.copy;
             bool same = c.bands == 1 + static_cast<int>(c.values[0]) % 9;
             for (float v : c.values) same = same && v == c.values[0];
             if (!same) ++mixed;
         }
     });
-    for (int k = 1; k <= kWrites; ++k) t.Write(k);
+    // At least kWrites passes, and on until the reader has copied during them (a loaded machine may
+    // start it late).
+    int last = 0;
+    while (last < kWrites || copies.load(std::memory_order_relaxed) == 0) t.Write(++last);
     done.store(true, std::memory_order_release);
     reader.join();
     EXPECT_EQ(mixed, 0);
-    EXPECT_GE(copies, 1);
+    EXPECT_GE(copies.load(), 1);
     // After the last pass the count is even and a copy is the last write.
-    PublishedCopy<BandValues> last;
-    ASSERT_TRUE(last.Refresh(record.live, record.sequence));
-    EXPECT_EQ(last.copy.values[8], static_cast<float>(kWrites));
+    PublishedCopy<BandValues> latest;
+    ASSERT_TRUE(latest.Refresh(record.live, record.sequence));
+    EXPECT_EQ(latest.copy.values[8], static_cast<float>(last));
     EXPECT_EQ(record.sequence.Count() % 2, 0u);
     // Nothing changed since: the copy is kept.
-    EXPECT_FALSE(last.Refresh(record.live, record.sequence));
+    EXPECT_FALSE(latest.Refresh(record.live, record.sequence));
 }
 
 TEST(PublishedRows, ACountBeyondTheArrayIsStoredAtItsEndAndReportedOnce) {
