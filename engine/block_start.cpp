@@ -196,7 +196,7 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.legacyBassBoost.store(boost && s->vudadororeza.on, r);
     sw.bassBoost.store(boost && !s->vudadororeza.on, r);
     sw.vidodevezEded.store(bassHighs && s->vidodevezEded.enabled, r);
-    if (s) sw.bassQuendelPlace.store(s->vidodevezEded.place, r);
+    if (s) sw.bassQuendelPlace.store(s->singleChoice.Placement(SingleChoiceFlags::kBassBrenkelPlace), r);
     // Repair switches by the first context's frame size: the hole filler from 2048 samples on,
     // the dadiruzadud from 4096.
     const bool repair = s && s->dadiruzadud.enabled;

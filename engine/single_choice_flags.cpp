@@ -65,7 +65,7 @@ bool update_single_choice_flags(SingleChoiceFlags& set) {
     }
     // 3. The variants follow their groups' places.
     for (const SingleChoiceGroup& g : kSingleChoiceGroups) {
-        const int32_t mode = set.placement[g.placement];
+        const int32_t mode = set.placement[g.placement].load(std::memory_order_relaxed);
         for (int value = 0; value < 6; ++value)
             if (g.variants[value] >= 0) set.flags[g.variants[value]] = set.flags[g.group] && mode == value ? 1 : 0;
     }

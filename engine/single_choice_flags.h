@@ -30,9 +30,15 @@ struct SingleChoiceFlags {
     std::atomic<int32_t> hear_position{kNone};
     int32_t last_choice = kNone;
     std::atomic<uint8_t> hear_gate{1};
-    int32_t placement[kPlacements] = {};
+    // The block placements, as the end of pass 4 stores them from their items; the chain run
+    // reads the Voza Ziri and Sub Bass Boost place (d), the bass boost's (e), the bass clipper's
+    // (g), the Vidodevez Eded place (h) and the highs exciter's (o) from here. The start values
+    // are the factory defaults (the bass boost between the multiband compressors, the Vidodevez
+    // Eded at place 1).
+    std::atomic<int32_t> placement[kPlacements] = {0, 0, 1, 0, 1, 0};
 
     int32_t HearPosition() const { return hear_position.load(std::memory_order_relaxed); }
+    int32_t Placement(Placement k) const { return placement[k].load(std::memory_order_relaxed); }
 };
 
 // A group flag with a selectable place: the placement field its mode is read from and the

@@ -107,8 +107,8 @@ ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const Dynamics
         in.alternate = alternate_factor(agc->settings->separate_bass, &agc->new_style_meter[0],
                                         agc->settings->separate_highs, &agc->new_style_meter[4]);
     if (const AudioSubchainSettings* s = c.settings) {
-        in.voza_place = s->extra.biyf_before_mb;
-        in.bass_boost_place = s->bassBoost.location;
+        in.voza_place = s->singleChoice.Placement(SingleChoiceFlags::kBiyfBeforeMb);
+        in.bass_boost_place = s->singleChoice.Placement(SingleChoiceFlags::kBassBoostBeforeMb);
         in.equalizer_place = s->extra.equalizer_before_mb;
         in.bass_eq_place = s->bassEq.after_mb1;
         in.legacy_incoming_copy = s->vozaZiri.legacyCopy;

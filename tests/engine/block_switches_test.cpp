@@ -332,7 +332,7 @@ TEST_F(BlockSwitchesTest, BassEffectsFollowTheEnginesRecords) {
     ChainBlockSwitches& sw = e->chainB->blockSwitches;
     AllOff();
     for (int32_t place : {0, 3, 5, 2, 1}) {
-        e->settings->vidodevezEded.place = place;
+        e->settings->singleChoice.placement[SingleChoiceFlags::kBassBrenkelPlace] = place;
         BlockStart();
         EXPECT_EQ(sw.bassQuendelPlace.load(), place);
     }

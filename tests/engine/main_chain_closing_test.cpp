@@ -283,7 +283,8 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     s.filters.lowpassDiff = s.filters.highpassDiff = 0;
     o.bandpassA = o.bandpassB = (k.on & kBandpassAB) != 0;
     o.bassClipper = (k.on & kClipper) != 0;
-    bass_clipper_record(c).location = k.location;
+    bass_clipper_record(c);
+    s.singleChoice.placement[SingleChoiceFlags::kBassClipperLocation] = k.location;
     o.wideband = (k.on & (kSingleband | kAgcStyle)) != 0;
     b.singlebandAgcStyle = (k.on & kAgcStyle) != 0;
     o.compressor = (k.on & kCompressor) != 0;

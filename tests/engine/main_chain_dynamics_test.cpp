@@ -424,8 +424,8 @@ TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
     for (const Case& k : cases) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         dc.chain->blockSwitches.legacyBassBoost = k.boost;
-        s.extra.biyf_before_mb = k.voza;
-        s.bassBoost.location = k.boostPlace;
+        s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = k.voza;
+        s.singleChoice.placement[SingleChoiceFlags::kBassBoostBeforeMb] = k.boostPlace;
         s.vozaZiri.legacyCopy = k.legacyCopy;
         const std::string name = "placement " + std::to_string(k.voza) + ", boost at " +
                                  std::to_string(k.boostPlace) + (k.boost ? " on" : " off") +
@@ -472,7 +472,7 @@ TEST(DynamicsStages, ExpectedGainsTakeTheEqualizersLargestGains) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         s.equalizer.on = c.eqOn;
         dc.chain->blockSwitches.subBass = c.subBass;
-        s.extra.biyf_before_mb = c.voza;
+        s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = c.voza;
         s.extra.equalizer_before_mb = c.eqPlace;
         const std::string name = std::string(c.eqOn ? "equalizer" : "-") + (c.subBass ? ", sub bass" : "") +
                                  ", placements " + std::to_string(c.voza) + "/" + std::to_string(c.eqPlace);
@@ -509,7 +509,7 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         dc.chain->blockSwitches.multibandCompressor1 = c.mb1;
         dc.chain->blockSwitches.multibandCompressor2 = c.mb2;
-        s.extra.biyf_before_mb = c.voza;
+        s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = c.voza;
         const std::string name = std::string(c.mb1 ? "1" : "-") + (c.mb2 ? "2" : "-") + " at " + std::to_string(c.voza);
         expect_expected_gains(dc, c.T, c.g_s, name);
     }
@@ -523,7 +523,7 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         dc.chain->blockSwitches.multibandCompressor1 = 1;
         dc.chain->blockSwitches.multibandCompressor2 = 1;
-        s.extra.biyf_before_mb = 0;
+        s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = 0;
         expect_expected_gains(dc, 1.125f * 1.5f * 1.25f, 1.5f * 1.25f, "three workers, type " + std::to_string(type), 3,
                               16);
     }
@@ -544,7 +544,7 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         sw.oldMultiband = c.on;
         old.equalize = c.equalize;
-        s.extra.biyf_before_mb = 0;
+        s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = 0;
         expect_expected_gains(dc, c.T, 1.0f,
                               std::string("old multiband ") + char('0' + c.on) + char('0' + c.equalize));
     }
