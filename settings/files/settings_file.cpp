@@ -112,8 +112,10 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
         }
     }
     // The values reach the engine (the AGC level re-seeded), the changes they cause are worked
-    // out, then the update cycle. An election while the file is applied refreshes nothing.
+    // out, then the update cycle, which starts with the automatic update of the hidden items the
+    // file left untouched. An election while the file is applied refreshes nothing.
     relevelRequested = true;
+    autoDependenciesPending = true;
     presetLoading = true;
     try {
         ApplyToEngine();

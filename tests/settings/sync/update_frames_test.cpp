@@ -208,6 +208,34 @@ TEST(UpdateFrames, AutomaticUpdateResetsOnlyHiddenUntouchedItems) {
     }
 }
 
+// Reading a settings file asks for the automatic update, which the update cycle at the end of
+// the reading runs: a hidden item the file left at its compared value goes back to its factory
+// value, unless deprecated settings are kept.
+TEST(UpdateFrames, ASettingsFileAsksForTheAutomaticUpdate) {
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keep deprecated" : "update");
+        Frames f;
+        auto& untouched = *dynamic_cast<PFloat*>(f.set.GetParam(PARAM_PreAmp));
+        auto& changed = *dynamic_cast<PFloat*>(f.set.GetParam(PARAM_PostAmp));
+        untouched.SetLoadedValue(5.0f);
+        changed.SetLoadedValue(5.0f);
+        untouched.SetValue(5.0f);
+        changed.SetValue(6.0f);
+        SettingsMap file;
+        f.set.WriteSettings(file, false, ID_SAVE_TOTALINI);
+        untouched.SetValue(2.0f);
+        changed.SetValue(3.0f);
+        f.model.UpdateParSet();
+        f.engine->engineSettings.forceKeepDeprecated = keep;
+        EXPECT_FALSE(f.set.autoDependenciesPending);
+        f.set.ReadSettings(file, ID_SAVE_TOTALINI);
+        EXPECT_FLOAT_EQ(untouched.GetValue(kValueCurrent), keep ? 5.0f : 1.0f);
+        EXPECT_FLOAT_EQ(changed.GetValue(kValueCurrent), 6.0f);
+        EXPECT_EQ(f.set.autoDependenciesPending, keep) << "kept deprecated settings keep the request";
+        EXPECT_EQ(f.Popups(PARAM_WARNING_AUTODEP, true), keep ? 0 : 1);
+    }
+}
+
 TEST(UpdateFrames, ASectionResetRunsVisibilityThenTheEngineOnlyWhenItResetSomething) {
     for (bool modified : {false, true}) {
         SCOPED_TRACE(modified ? "modified" : "at defaults");
