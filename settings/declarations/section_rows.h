@@ -153,8 +153,22 @@ struct RowPayload {
 
 // Engine field of an item: one accessor for storing (pass 4) and loading (pass 5), and for
 // an engine initial value. Floats are float, Int/Hex/Dec int64_t, Enum int32_t, Bool uint8_t,
-// String a char array of the row's text length plus the terminator.
+// String a char array of the row's text length plus the terminator (ROW_TEXT_FIELD).
 using EngineFieldFn = void* (*)(Common&);
+
+// Whether a text buffer of `bytes` holds a text of `textLength` characters and its terminator.
+constexpr bool text_buffer_fits(unsigned long bytes, int32_t textLength) {
+    return textLength >= 0 && bytes >= static_cast<unsigned long>(textLength) + 1;
+}
+// The engine field of a String row: `array` names a char array (of the engine `c`); the compiler
+// checks that it holds the row's longest text, `textLength`, and its terminator, so that pass 4's
+// copy always fits. Use it where the array's type is complete.
+#define ROW_TEXT_FIELD(array, textLength)                                                       \
+    []([[maybe_unused]] Common& c) -> void* {                                                   \
+        static_assert(text_buffer_fits(sizeof(array), textLength),                              \
+                      "an engine text buffer holds its row's longest text and its terminator"); \
+        return (array);                                                                         \
+    }
 // The engine field of item k of a row whose items live in records of their own (a band's
 // record behind the section's pointer array); null when the record is missing.
 using EngineItemFn = void* (*)(Common&, int k);

@@ -49,7 +49,6 @@ TestEngineFields fields;
 void* gain_field(Common&) { return &fields.gain; }
 void* count_field(Common&) { return &fields.count; }
 void* on_field(Common&) { return &fields.on; }
-void* name_field(Common&) { return fields.name; }
 
 // Calls per walk mode of the counting hook, and what the item held when the hook ran.
 int hook_calls[8];
@@ -71,7 +70,7 @@ const SectionRow kWalkRows[] = {
      .engine = on_field, .shownWhen = never_shown, .hook = counting_hook,
      .hookModes = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkChanges)},
     {.cls = RowClass::String, .id = PARAM_NoiseLevel + 90, .key = "Name", .name = "Name", .labels = {"Name|%s"},
-     .payload = {.textLength = 16}, .engine = name_field},
+     .payload = {.textLength = 16}, .engine = ROW_TEXT_FIELD(fields.name, 16)},
     {.cls = RowClass::Bool, .id = PARAM_HardLimit, .key = "PlmOnly", .labels = {"PLM|%s"}, .exists = plm_only},
     {.cls = RowClass::Bool, .id = PARAM_NoiseEnabled, .key = "VlkOnly", .labels = {"VLK|%s"}, .exists = vlk_only},
     {.cls = RowClass::Bool, .id = PARAM_NoiseDiff, .key = "LlOnly%d", .labels = {"LL %d|%%s"}, .repeat = 4,
