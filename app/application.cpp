@@ -351,7 +351,7 @@ void Orlavex::ApplyLowLatencyOutput() {
     }
     IoSettings* io = audio_engine ? &audio_engine->io : nullptr;
     if (io) {
-        io->lqllEnabled = on ? 1 : 0;
+        io->lqllEnabled.store(on ? 1 : 0, std::memory_order_relaxed);
         io->requestedEnabled[1] = on;
         io->lowLatencyActive = on;
         // The route's pre-roll: 256 samples per low-latency worker thread.

@@ -1,5 +1,6 @@
 #include "settings/model.h"
 
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "params/param.h"
 #include "settings/declarations/help_texts.h"
 #include "params/param_ids.h"
+#include "platform/thread_failure.h"
 #include "settings/par_set.h"
 
 Model::Model() : parSet(std::make_unique<ParSet>(this)) {
@@ -82,10 +84,22 @@ void Model::PeriodicUpdate() {
 }
 
 void Model::UpdateParSet() {
+    // One cycle at a time, whoever asks (a GUI action already holds the mutex: it is recursive).
+    const std::lock_guard<std::recursive_mutex> hold(actionMutex);
     settingsChanged.store(false, std::memory_order_release);
-    parSet->ProcessChanges();
-    parSet->StoreToEngine();
-    parSet->UpdateVisibility();
+    try {
+        if (!parSet->CheckAutoDependencies()) {
+            parSet->ProcessChanges();
+            parSet->ApplyToEngine();
+        }
+        parSet->UpdateVisibility();
+    } catch (...) {
+        record_last_error("Parset update by model");
+        // The engine may hold part of the change: the next update runs the cycle again.
+        settingsChanged.store(true, std::memory_order_release);
+        return;
+    }
+    if (titleUpdateHook) titleUpdateHook();
 }
 
 void Model::SignalChange(int value) {

@@ -62,6 +62,8 @@ public:
     void RemovePeriodicHook(int id) override;
     // Clears the settings-changed flag and runs passes 1, 4 and 3.
     void UpdateParSet();
+    // Run after every completed update cycle (the application's title update).
+    std::function<void()> titleUpdateHook;
     // A button's action: model_run_action on this model.
     void RunAction(int argument, ModelAction action) override;
 
