@@ -102,6 +102,22 @@ void multiply_spectra(float* X, const float* H, int K) {
     }
 }
 
+// W (K + 2 floats, the first `used` of them input) convolved in place with the spectrum H by a
+// K-point transform.
+void convolve_padded(float* W, int used, const FftSpec* plan, int K, const float* H, void* work) {
+    std::memset(W + used, 0, sizeof(float) * size_t(K + 2 - used));
+    fft_forward_inplace(plan, W, work);
+    W[1] = 0.0f;
+    W[K + 1] = 0.0f;
+    multiply_spectra(W, H, K);
+    fft_inverse_inplace(plan, W, work);
+}
+
+// Adds W[0 .. n) into the ring R (mask + 1 floats) from position `from` on.
+void add_into_ring(float* R, int mask, int from, const float* W, int n) {
+    for (int i = 0; i < n; ++i) R[(from + i) & mask] += W[i];
+}
+
 // Refused frames: the message goes to the last-error text once per filter and to standard error
 // once per process.
 PrintOnce limits_print;
@@ -305,15 +321,8 @@ void ImpulseFIR<N>::FlushBatch(int c) {
     float* W = work;
     std::memcpy(W, batch[c], sizeof(float) * size_t(span));
     std::memset(batch[c], 0, sizeof(float) * size_t(span));
-    std::memset(W + span, 0, sizeof(float) * size_t(K + 2 - span));
-    const FftSpec* plan = fft_specs[log2_of(K) - 1];
-    fft_forward_inplace(plan, W, fft_work);
-    W[1] = W[K + 1] = 0.0f;
-    multiply_spectra(W, tap_spectrum, K);
-    fft_inverse_inplace(plan, W, fft_work);
-    float* R = pending[c];
-    const int base = batch_pos[c] + q.block, n = span + (q.taps - q.block) - 1;
-    for (int i = 0; i < n; ++i) R[(base + i) & (kRing - 1)] += W[i];
+    convolve_padded(W, span, fft_specs[log2_of(K) - 1], K, tap_spectrum, fft_work);
+    add_into_ring(pending[c], kRing - 1, batch_pos[c] + q.block, W, span + (q.taps - q.block) - 1);
     batch_frames[c] = 0;
 }
 
@@ -431,12 +440,7 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
             Partitioned(c, W, S, w.output);
             return;
         }
-        std::memset(W + F, 0, sizeof(float) * size_t(K + 2 - F));
-        fft_forward_inplace(plan, W, fft_work);
-        W[1] = 0.0f;
-        W[K + 1] = 0.0f;
-        multiply_spectra(W, tap_spectrum, K);
-        fft_inverse_inplace(plan, W, fft_work);
+        convolve_padded(W, F, plan, K, tap_spectrum, fft_work);
         // The linear convolution ends before K; the carry's rounding may read a few floats past it.
         std::memset(W + K, 0, sizeof(float) * 8);
         float* carry = tail[c];
@@ -458,13 +462,8 @@ void ImpulseFIR<N>::Partitioned(int c, float* W, float* S, const float* output) 
     float* b = batch[c] + size_t(batch_frames[c]) * size_t(q.hop);
     for (int i = 0; i < F; ++i) b[i] += W[i];
     ++batch_frames[c];
-    std::memset(W + F, 0, sizeof(float) * size_t(K + 2 - F));
-    const FftSpec* plan = fft_specs[log2_of(K) - 1];
-    fft_forward_inplace(plan, W, fft_work);
-    W[1] = W[K + 1] = 0.0f;
-    multiply_spectra(W, head_spectrum, K);
-    fft_inverse_inplace(plan, W, fft_work);
-    for (int i = 0, n = F + q.block - 1; i < n; ++i) R[(pos + i) & mask] += W[i];
+    convolve_padded(W, F, fft_specs[log2_of(K) - 1], K, head_spectrum, fft_work);
+    add_into_ring(R, mask, pos, W, F + q.block - 1);
     if (batch_frames[c] == q.group) FlushBatch(c);
     for (int i = 0; i < F; ++i) S[i] = output[i] * R[(pos + i) & mask];
     for (int i = 0; i < q.hop; ++i) R[(pos + i) & mask] = 0.0f;
