@@ -83,4 +83,5 @@ struct AudioSubchainExtra {
     int32_t AM_AsymmetryDirection = 0;
     float AM_AsymmetryHeadroom = 0;
     uint8_t LLB_no_symmetry = 0;
+    float Llb_window = 0;
 };

@@ -6,6 +6,7 @@
 
 #include "audio_io/io_settings.h"
 #include "dsp/calibrate/calibrate.h"
+#include "dsp/multiband/compressor_settings_view.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/chain_composite.h"
 #include "engine/common.h"
@@ -205,6 +206,10 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.oldMultiband.store(s && Multiband2WideSettings::Load(s->oldMultiband.enabled) && !s->multiband1.on, r);
     sw.multibandCompressor1.store(s && s->multiband1.on, r);
     sw.multibandCompressor2.store(s && s->multiband2.on, r);
+    // The auto EQ by its section's switch, the low level boost by its band record's (the low byte
+    // of the record's first word, as the wideband compressor's).
+    sw.autoEq.store(s && s->autoEq.on, r);
+    sw.lowLevelBoost.store(s && compressor_fields::on(s->llbBand), r);
     // Engine values, one member each.
     sw.loudness.store(engineSettings.loudnessOn, r);
     sw.heavyProcessingLimit.store(planSettings.blockHeavyProcessing, r);

@@ -495,6 +495,8 @@ void low_latency_take_level_switches(LowLatencyLevelSwitches& k, const Processin
     k.postAgc2 = b.postAgc2.load(o);
     k.bassEq = b.bassEq.load(o);
     if (AudioSubchainSettings* s = c.settings) {
+        // The low level boost's factor: its "Boost audio max gain".
+        k.boostFactor = relaxed(s->llb.threshold_max_boost);
         k.equalizer = relaxed(s->equalizer.on);
         k.equalizerHear = relaxed(s->equalizer.diff);
         k.equalizerPlace = relaxed(s->extra.equalizer_before_mb);

@@ -314,8 +314,10 @@ bool Framework::AgcStage(int w) {
             Report(wk, ChainCallKind::LowLevelBoost, copy, 1);
             L2->Process(&bare, main, copy, channels, &wk.channel_order_toggle);
             release_ss(wk.pool, copy);
-            low_level_boost(block, L1->bandGainRow[0], L2->bandGainRow[0], Compressor2::kRow, channels, n, 1.0f,
-                            wk.channel_order_toggle);
+            // The boost factor is the first compressor's "Boost audio max gain": a quiet signal,
+            // which the compressors leave at unity, is raised by all of it.
+            low_level_boost(block, L1->bandGainRow[0], L2->bandGainRow[0], Compressor2::kRow, channels, n,
+                            L1->settingsCopy.threshold_max_boost, wk.channel_order_toggle);
         }
         ApplyDifference(wk, block);
     }

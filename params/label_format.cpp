@@ -1,6 +1,8 @@
 #include "params/label_format.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,6 +33,33 @@ void append_piece(std::string& text, const std::string& directive, A arg) {
 }
 
 constexpr long long kFieldLimit = 8192;
+
+// "%f", "%.Nf" and "%+.Nf" of a finite value, the forms nearly every label uses, through
+// std::to_chars, which prints exactly what printf prints for them in the "C" locale at a
+// fraction of its cost. False for any other directive: printf prints it.
+bool append_fixed(std::string& text, const std::string& directive, double v) {
+    if (!std::isfinite(v)) return false;
+    size_t at = 1;
+    const bool plus = at < directive.size() && directive[at] == '+';
+    if (plus) ++at;
+    int precision = 6;
+    if (at < directive.size()) {
+        if (directive[at] != '.') return false;
+        precision = 0;
+        for (++at; at < directive.size(); ++at) {
+            if (directive[at] < '0' || directive[at] > '9') return false;
+            precision = precision * 10 + (directive[at] - '0');
+            if (precision > 64) return false;
+        }
+    }
+    char digits[400];
+    char* first = digits;
+    if (plus && !std::signbit(v)) *first++ = '+';
+    const std::to_chars_result r = std::to_chars(first, digits + sizeof digits, v, std::chars_format::fixed, precision);
+    if (r.ec != std::errc()) return false;
+    text.append(digits, static_cast<size_t>(r.ptr - digits));
+    return true;
+}
 
 }  // namespace
 
@@ -114,10 +143,13 @@ int format_label(char* out, size_t capacity, const char* format, const LabelArgs
             case 'n':
             case 'p':
                 break;
-            default:
+            default: {
+                const double v = take(args.floats, nextFloat, 0.0);
+                if ((conversion == 'f' || conversion == 'F') && append_fixed(text, directive, v)) break;
                 directive.push_back(conversion);
-                append_piece(text, directive, take(args.floats, nextFloat, 0.0));
+                append_piece(text, directive, v);
                 break;
+            }
         }
     }
     const size_t n = std::min(text.size(), capacity - 1);

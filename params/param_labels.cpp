@@ -185,7 +185,8 @@ void Param::ApplyTranslation(const TranslationMap& map) {
             copy_bounded(labels.labels[i], without_braces(declaredLabels.labels[i]).c_str(), kLabelLength);
 
         const char* declared0 = declaredLabels.labels[0];
-        if (declared0[0]) {
+        // Without translations every label stays the declared one.
+        if (declared0[0] && !map.empty()) {
             std::string baseKey, braceContent;
             split_caption(declared0, baseKey, braceContent);
             const bool hasBar = std::strchr(declared0, '|') != nullptr;

@@ -23,6 +23,8 @@ PACKAGES=(
   jackd2 libjack-jackd2-dev libasound2-plugins sox libsox-fmt-alsa xvfb socat netcat-openbsd iproute2
   # a shifted clock for the codec log files' daily rotation
   faketime
+  # outside references for the codec's entropy coder
+  flac wavpack
   # outside decoders of the codec's stream protection and its password-derived keys
   python3-cryptography python3-crcmod argon2 openssl
   # an AES67 sender for the audio-over-IP input tests (rtpL24pay, udpsink)

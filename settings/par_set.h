@@ -24,6 +24,9 @@
 
 class Common;
 class PCopy;
+namespace row_checks {
+struct Item;
+}
 class SettingsMap;
 struct IoStatusBlock;
 
@@ -112,6 +115,11 @@ public:
     // Refresh request of the equalizer curve: 2 when its shaping settings changed (the
     // builder and pass 4 set it; pass 4 lowers it to 1 once handled).
     int32_t equalizerCurveRefresh = 0;
+    // The same request for the low level boost's side-chain curve.
+    int32_t llbSideChainRefresh = 0;
+    // What the builder keeps while it declares (band counts, type flags, factors); the
+    // declare-mode hooks set it and the declare-time predicates read it.
+    BuildContext build;
 
     // Format one value with a printf format, in the "C" locale, into the next of eight
     // rotating scratch buffers; the text stays valid until eight further calls. Only one walk
@@ -126,6 +134,8 @@ public:
     // under the start-up conditions, each run in loop order, recorded for the passes.
     void DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair = false);
     const std::vector<WalkStep>& WalkRecord() const { return walkRecord; }
+    // The step whose hook runs (both counters of the item), null outside a hook.
+    const WalkStep* CurrentStep() const { return currentStep; }
     const std::vector<SectionSpan>& Sections() const { return sections; }
     // When set, every walk step checks that the item under the cursor is the recorded one with
     // the recorded identifier, and stops the program when it is not.
@@ -296,6 +306,10 @@ private:
     int scratchNext = 0;
     std::vector<WalkStep> walkRecord;
     std::vector<SectionSpan> sections;
+    const WalkStep* currentStep = nullptr;
+
+    // Declares one item of a row (declare mode's steps 1 to 9) and records its step.
+    void DeclareItem(const row_checks::Item& at, uint32_t& index, const ParamNames& group);
 
     void WalkSection(const SectionSpan& span, int mode, uint32_t& index, Param* const*& cursor, ParamNames& group,
                      const int32_t* viewRights, const int32_t* changeRights);

@@ -2,7 +2,8 @@
 # `long`: the README's test command leaves them out, `bash scripts/test.sh --long` runs them.
 # (Seconds in the plain build, one test at a time: the factory programme's two runs 23, the
 # sound-device losses with their restarts 15 to 28, the 192 kHz multiplex runs 12 to 14, the
-# README's try-it commands 14, the three quits with the low-latency output on 12 per signal.)
+# README's try-it commands 14, the three quits with the low-latency output on 12 per signal, the
+# auto EQ's ten seconds of programme 12.)
 function(orlavex_long list label pattern)
   foreach(t IN LISTS ${list})
     if(t MATCHES "${pattern}")
@@ -11,6 +12,6 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.")
+             "^(FactoryProgramme|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.AutoEq")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")

@@ -24,6 +24,7 @@
 #include "params/param_records.h"
 #include "params/spectrum_displays.h"
 #include "settings/declarations/option_lists.h"
+#include "settings/declarations/row_checks.h"
 #include "settings/par_set.h"
 
 namespace {
@@ -52,15 +53,29 @@ std::string widen_int_conversions(const char* format) {
     return out;
 }
 
-// A text of the row with the loop counter formatted in; null stays null.
-const char* row_text(ParSet& set, const char* format, int32_t number, bool looped) {
-    if (!format) return nullptr;
-    return looped ? set.FormatText(format, &number) : format;
-}
+// A text of an item with its counters formatted in, the same way the compiler's checks expand
+// it (row_checks::expand); null stays null.
+// A text without counters is the format itself.
+class ItemText {
+public:
+    ItemText(const row_checks::Item& item, const char* format, bool label) : shown(format) {
+        if (format && item.looped) {
+            row_checks::expand_text(item, format, label, text, kRoom);
+            shown = text;
+        }
+    }
+    const char* get() const { return shown; }
 
-double engine_initial(const SectionRow& row, Common* engine, int k) {
-    if (!row.engine || !engine) return row.initValue;
-    void* field = row_engine_field(row, *engine, k);
+private:
+    static constexpr int kRoom = 511;
+    const char* shown;
+    char text[kRoom + 1];  // written (and terminated) by expand_text when used
+};
+
+double engine_initial(const SectionRow& row, Common* engine, int k, int j) {
+    if (!row_has_engine(row) || !engine) return row.initValue;
+    void* field = row_engine_field(row, *engine, k, j);
+    if (!field) return row.initValue;
     if (row.width != FieldWidth::Natural) return read_engine_field(row, field);
     switch (row.cls) {
         case RowClass::Bool: return *static_cast<uint8_t*>(field) ? 1.0 : 0.0;
@@ -94,26 +109,41 @@ double item_current(Param* item) {
     }
 }
 
-Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number, const ParamNames& group) {
-    const bool looped = row.repeat > 1;
+Param* make_item(ParSet& set, const row_checks::Item& at, int32_t id, const ParamNames& group) {
+    const SectionRow& row = *at.row;
+    const int k = at.k;
     const RowPayload& v = row.payload;
     Common* engine = set.GetEngine();
-    const auto object = [engine](void* (*fn)(Common&)) { return engine && fn ? fn(*engine) : nullptr; };
+    // A row's further engine objects move with its items like its engine field.
+    const auto object = [engine, &row, k, &at](void* (*fn)(Common&)) -> void* {
+        if (!engine || !fn) return nullptr;
+        void* p = fn(*engine);
+        return p ? static_cast<char*>(p) + static_cast<ptrdiff_t>(k) * row.engineStep +
+                       static_cast<ptrdiff_t>(at.j) * row.engineStep2
+                 : nullptr;
+    };
+    const auto field = [engine, &row, k, &at]() -> void* {
+        return engine ? row_engine_field(row, *engine, k, at.j) : nullptr;
+    };
+    const auto second = [&]() -> void* {
+        if (v.secondAt) return engine ? v.secondAt(*engine, k) : nullptr;
+        return object(v.second);
+    };
     const bool wide = row.cls == RowClass::Int || row.cls == RowClass::Hex || row.cls == RowClass::Dec;
     // Steps 1 to 3: the key, names and labels records.
     ParamNames longNames;
-    make_param_key(set.keyRecord, row_text(set, row.key, number, looped), row_text(set, row.altKey, number, looped));
-    make_param_names(longNames, row_text(set, row.name, number, looped), row_text(set, row.altName, number, looped));
+    make_param_key(set.keyRecord, ItemText(at, row.key, false).get(), ItemText(at, row.altKey, false).get());
+    make_param_names(longNames, ItemText(at, row.name, false).get(), ItemText(at, row.altName, false).get());
     std::string labels[4];
     for (int i = 0; i < 4 && row.labels[i]; ++i) {
-        const char* text = row_text(set, row.labels[i], number, looped && !row.fixedLabels);
-        labels[i] = wide ? widen_int_conversions(text) : text;
+        const ItemText text(at, row.labels[i], true);
+        labels[i] = wide ? widen_int_conversions(text.get()) : text.get();
     }
     make_param_labels_cleared(set.labelsRecord, row.labels[0] ? labels[0].c_str() : nullptr,
                               row.labels[1] ? labels[1].c_str() : nullptr, row.labels[2] ? labels[2].c_str() : nullptr,
                               row.labels[3] ? labels[3].c_str() : nullptr);
     double init = row.initValue;
-    if (row.init == InitSource::Engine) init = engine_initial(row, set.GetEngine(), number - 1);
+    if (row.init == InitSource::Engine) init = engine_initial(row, set.GetEngine(), k, at.j);
     if (row.init == InitSource::Item) init = item_current(set.GetParam(row.initItem));
 
     ParamOwner* owner = set.GetModel();
@@ -131,7 +161,7 @@ Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number,
         case RowClass::Float:
             return new PFloat(owner, pool, id, TYPE_FLOAT, v.decimals, f(v.minimum), f(v.maximum), f(v.resolution),
                               f(init), f(v.curve), f(v.multiplier), set.keyRecord, group, longNames, set.labelsRecord,
-                              false, false);
+                              false, v.ratioSlider);
         case RowClass::FloatDb:
             return new PFloatDb(owner, pool, id, v.decimals, set.keyRecord, f(v.minimum), f(v.maximum),
                                 f(v.resolution), f(init), f(v.curve), f(v.reference), f(v.multiplier), group,
@@ -170,11 +200,11 @@ Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number,
                                     set.labelsRecord);
         case RowClass::Button: return new PButton(owner, pool, id, v.action, set.labelsRecord);
         case RowClass::Peq:
-            return new PPeq(owner, pool, id, v.curveMode, static_cast<peq_data*>(object(row.engine)),
-                            static_cast<OldSamples*>(object(v.second)), set.keyRecord, group, longNames,
+            return new PPeq(owner, pool, id, v.curveMode, static_cast<peq_data*>(field()),
+                            static_cast<OldSamples*>(second()), set.keyRecord, group, longNames,
                             set.labelsRecord);
         case RowClass::PhaseRotator:
-            return new PPhaseRotator(owner, pool, id, static_cast<PhaseRotation*>(object(row.engine)));
+            return new PPhaseRotator(owner, pool, id, static_cast<PhaseRotation*>(field()));
         case RowClass::BandpassMini: return new PBandpassMini(owner, pool, id, set.labelsRecord);
         case RowClass::FloatInvDisp:
             return new PFloatInvDisp(owner, pool, id, v.decimals, set.keyRecord, f(v.minimum), f(v.maximum),
@@ -182,27 +212,28 @@ Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number,
                                      longNames, set.labelsRecord);
         case RowClass::Tilt:
             return new PTilt(owner, pool, id, v.decimals, set.keyRecord, f(v.maximum), f(v.resolution), f(init), group,
-                             longNames, set.labelsRecord, static_cast<Tilt*>(object(v.second)));
+                             longNames, set.labelsRecord, static_cast<Tilt*>(second()));
         case RowClass::DisplayOne:
             return new PDisplayOne(owner, pool, id, v.meter[0], v.meter[1], v.meter[2], v.meter[3], v.meter[4],
-                                   static_cast<MeterHistory*>(object(row.engine)), static_cast<uint8_t>(v.meterMode),
+                                   static_cast<MeterHistory*>(field()), static_cast<uint8_t>(v.meterMode),
                                    v.peakMode, v.color, nullptr, v.extra, v.labelShowsValue, set.labelsRecord);
         case RowClass::DisplayTwo:
             return new PDisplayTwo(owner, pool, id, v.meter[0], v.meter[1], v.meter[2], v.meter[3], v.meter[4],
-                                   static_cast<MeterHistory*>(object(row.engine)),
-                                   static_cast<MeterHistory*>(object(v.second)), static_cast<uint8_t>(v.meterMode),
-                                   v.peakMode, v.color, v.shortText ? v.shortText : "", v.extra);
+                                   static_cast<MeterHistory*>(field()), static_cast<MeterHistory*>(second()),
+                                   static_cast<uint8_t>(v.meterMode), v.peakMode, v.color,
+                                   v.shortText ? v.shortText : "", v.extra);
         case RowClass::DisplayDbs:
             return new PDisplayDbs(owner, pool, id, v.meter[1], v.meter[2], v.meter[3], v.meter[4], v.extra);
         case RowClass::Spectrum:
-            return new PSpectrum(owner, pool, id, static_cast<SpectrumRecord*>(object(row.engine)), v.style);
+            return new PSpectrum(owner, pool, id, static_cast<SpectrumRecord*>(field()), v.style);
         case RowClass::Gonio:
-            return new PGonio(owner, pool, id, static_cast<OldSamples*>(object(row.engine)),
-                              static_cast<OldSamples*>(object(v.second)), v.flag);
+            return new PGonio(owner, pool, id, static_cast<OldSamples*>(field()), static_cast<OldSamples*>(second()),
+                              v.flag);
         case RowClass::MbBands:
-            return new PMbBands(owner, pool, id, static_cast<MultibandDisplay*>(object(row.engine)),
-                                static_cast<OldSamples*>(object(v.second)), static_cast<OldSamples*>(object(v.thirdObject)));
+            return new PMbBands(owner, pool, id, static_cast<MultibandDisplay*>(field()),
+                                static_cast<OldSamples*>(second()), static_cast<OldSamples*>(object(v.thirdObject)));
         case RowClass::Built: return v.make ? v.make(set, row, id, group, longNames) : nullptr;
+        case RowClass::Family: return nullptr;
     }
     return nullptr;
 }
@@ -211,7 +242,8 @@ Param* make_item(ParSet& set, const SectionRow& row, int32_t id, int32_t number,
 void apply_post(const SectionRow& row, Param& item) {
     if (row.webWidth >= 0) item.webWidth = row.webWidth;
     if (row.webHeight >= 0) item.webHeight = row.webHeight;
-    if (row.post & kPostNotSaved) item.SetSaved(false);
+    if (row.webThird >= 0) item.webColumnWidth = row.webThird;
+    if (row.post & kPostUnsaved) item.SetSaved(false);
     if (row.post & kPostNotIncluded) item.SetIncluded(false);
     if (row.post & kPostNotInPresets) item.SetInPresets(false);
     if (row.post & kPostHidden) item.SetVisible(false);
@@ -248,17 +280,60 @@ void write_engine_field(const SectionRow& row, void* field, double value) {
     }
 }
 
+namespace {
+bool row_exists(const SectionRow& row, const StartupFlags& flags) { return !row.exists || row.exists(flags); }
+}  // namespace
+
 int table_item_count(const SectionTable& table, const StartupFlags& flags) {
     int n = 0;
-    for (int r = 0; r < table.count; ++r)
-        if (!table.rows[r].exists || table.rows[r].exists(flags)) n += table.rows[r].repeat;
+    for (int r = 0; r < table.count; ++r) {
+        const SectionRow& row = table.rows[r];
+        if (!row_exists(row, flags)) continue;
+        if (row.cls != RowClass::Family) {
+            n += row.repeat;
+            continue;
+        }
+        const RowFamily& family = *row.family;
+        for (int m = 0; m < family.rowCount; ++m) {
+            const SectionRow& member = family.rows[m];
+            if (row_exists(member, flags))
+                n += (row_last_k(member, family) - member.firstK + 1) * member.inner;
+        }
+    }
     return n;
 }
 
-void* row_engine_field(const SectionRow& row, Common& engine, int k) {
-    if (!row.engine) return nullptr;
-    void* field = row.engine(engine);
-    return field ? static_cast<char*>(field) + static_cast<ptrdiff_t>(k) * row.engineStep : nullptr;
+void* row_engine_field(const SectionRow& row, Common& engine, int k, int j) {
+    void* field = nullptr;
+    if (row.engineAt) {
+        field = row.engineAt(engine, k);
+    } else if (row.engine) {
+        field = row.engine(engine);
+        if (field) field = static_cast<char*>(field) + static_cast<ptrdiff_t>(k) * row.engineStep;
+    }
+    return field ? static_cast<char*>(field) + static_cast<ptrdiff_t>(j) * row.engineStep2 : nullptr;
+}
+
+void ParSet::DeclareItem(const row_checks::Item& at, uint32_t& index, const ParamNames& group) {
+    const SectionRow& row = *at.row;
+    const int32_t id = row_item_id(row, at.k, at.j);
+    Param* item = make_item(*this, at, id, group);
+    if (!item) return;
+    Own(item);
+    item->UpdateTextWidth();
+    AddParam(item, static_cast<int>(index));
+    ++index;
+    walkRecord.push_back({&row, item, id, at.k + 1, at.j});
+    apply_post(row, *item);
+    if (row.declareEnabled) item->SetEnabled(row.declareEnabled(build, at.k, at.j));
+    if (row.declareVisible) item->SetVisible(row.declareVisible(build, at.k, at.j));
+    if (row.declareAvailable) item->SetAvailable(row.declareAvailable(build, at.k, at.j));
+    if (row.hook && (row.hookModes & walk_mode_bit(kWalkDeclare))) {
+        const WalkStep step = walkRecord.back();
+        currentStep = &step;
+        row.hook(*this, *item, kWalkDeclare, at.k + 1);
+        currentStep = nullptr;
+    }
 }
 
 void ParSet::DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair) {
@@ -266,19 +341,19 @@ void ParSet::DeclareSection(const SectionTable& table, uint32_t& index, ParamNam
     for (int r = 0; r < table.count; ++r) {
         const SectionRow& row = table.rows[r];
         if (row.section) group = *row.section;
-        if (row.exists && !row.exists(startup)) continue;
-        for (int k = 0; k < row.repeat; ++k) {
-            const int32_t id = row_item_id(row, k);
-            Param* item = make_item(*this, row, id, k + 1, group);
-            if (!item) continue;
-            Own(item);
-            item->UpdateTextWidth();
-            AddParam(item, static_cast<int>(index));
-            ++index;
-            walkRecord.push_back({&row, item, id, k + 1});
-            apply_post(row, *item);
-            if (row.hook && (row.hookModes & walk_mode_bit(kWalkDeclare))) row.hook(*this, *item, kWalkDeclare, k + 1);
+        if (!row_exists(row, startup)) continue;
+        if (row.cls != RowClass::Family) {
+            for (int k = 0; k < row.repeat; ++k) DeclareItem({&row, k, 0, &group, row.repeat > 1}, index, group);
+            continue;
         }
+        // Band by band; the family's own count bounds the loop, whatever a setting says.
+        const RowFamily& family = *row.family;
+        for (int k = 0; k < family.count; ++k)
+            for (int m = 0; m < family.rowCount; ++m) {
+                const SectionRow& member = family.rows[m];
+                if (k < member.firstK || k > row_last_k(member, family) || !row_exists(member, startup)) continue;
+                for (int j = 0; j < member.inner; ++j) DeclareItem({&member, k, j, &group, true}, index, group);
+            }
     }
     sections.push_back({&table, first, static_cast<uint32_t>(walkRecord.size()) - first, markerPair});
 }

@@ -106,6 +106,7 @@ ORLAVEX_BUILDER(build_params_fm, kFmSignalTable)
 
 void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
                              const int32_t* viewRights, const int32_t* changeRights) {
+    set.build = BuildContext{};
     for (const SectionTable* table : kProcessingTables)
         declare_section_table(set, *table, index, group);
     static_cast<void>(cursor);

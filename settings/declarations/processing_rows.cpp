@@ -18,16 +18,12 @@
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_helpers.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
 
-ParamNames section_record(const char* name, const char* alternative = nullptr) {
-    ParamNames n;
-    make_param_names(n, name, alternative);
-    return n;
-}
 const ParamNames kPhaseRotatorSection = section_record("Phase Rotator");
 const ParamNames kPhaseEqualizerSection = section_record("Phase Equalizer");
 const ParamNames kBandpassSection = section_record("Bandpass Filter", "Output Filter");
@@ -45,18 +41,6 @@ PeqSettings& eq_bands(Common& c) { return *sub(c).equalizer.peq.table; }
 #define BANDS_FIELD(expr) [](Common& c) -> void* { return &eq_bands(c).expr; }
 
 const EnumOption kEarlyOptions[] = {{1, "1", "Before all processing"}, {0, "0", "Before the final clipper"}};
-
-// Lookups of items declared earlier; a missing one counts as off and not permitted.
-bool current_on(ParSet& set, int32_t id) { return get_current_bool_value(set.FindDeclared(id)); }
-int64_t current_int(ParSet& set, int32_t id) { return get_current_int_value(set.FindDeclared(id)); }
-bool permitted_and_on(ParSet& set, int32_t id) { return is_on(set.FindDeclared(id)); }
-
-// A deprecated item is hidden unless the engine asks for deprecated settings to be shown.
-void deprecate(ParSet& set, Param& item) {
-    const Common* engine = set.GetEngine();
-    const bool show = engine && engine->engineSettings.forceShowDeprecated != 0;
-    item.SetDeprecated(!show, false);
-}
 
 // The master switch is never saved and counts as loaded on.
 void all_phase_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(true); }
@@ -86,8 +70,6 @@ const EnumOption kEqualizerPlaceOptions[] = {{0, "Before Multibands", "Before Mu
                                              {2, "Between Multibands new", "Between Multibands"},
                                              {3, "Before Multiband 2", "Before 2nd Multiband"},
                                              {4, "Before Clipper", "Before Clipper"}};
-const EnumOption kParametricOptions[] = {{0, "0", "Draw by hand"}, {1, "1", "Use parametric settings"}};
-
 // The highpass linearity mode: 1 always phase linear, 2 never.
 int64_t highpass_mode(ParSet& set) { return current_int(set, PARAM_HighpassFilterPhaseLinearMode); }
 // The filter order matters only when the filter may be minimum phase.
@@ -118,8 +100,7 @@ void lowpass_override_declared(ParSet& set, Param& item, int, int) {
 // The hand-drawn curve counts in files and presets only while the parametric settings are not
 // in force.
 void parametric_on_declared(ParSet& set, Param& item, int, int) {
-    const bool parametric = item.enabled.load() && get_current_int_value(&item) == 1;
-    if (Param* curve = set.FindDeclared(PARAM_equalizer_peq)) curve->SetIncluded(!parametric);
+    include_curve_unless_parametric(set, item, PARAM_equalizer_peq);
 }
 void parametric_heading_declared(ParSet& set, Param& item, int, int) {
     item.SetEnabled(current_int(set, PARAM_EQ_PEQ_on) == 1);
@@ -131,23 +112,12 @@ void parametric_legacy_declared(ParSet& set, Param& item, int, int) {
 // After the last setting that shapes the equalizer curve: when any of them (or the curve) was
 // changed for scope 30, the curve is marked changed for every view and asks for a refresh.
 void equalizer_change_report(ParSet& set, Param&, int, int) {
-    constexpr int32_t kShaping[] = {PARAM_equalizer_peq, PARAM_EQ_PEQ_legacy, PARAM_EQ_PEQ_Gain_LF,
-                                    PARAM_EQ_PEQ_Frequency_LF, PARAM_EQ_PEQ_Q_LF, PARAM_EQ_PEQ_Gain_HF,
-                                    PARAM_EQ_PEQ_Frequency_HF, PARAM_EQ_PEQ_Q_HF, PARAM_EQ_PEQ_Gain_LF_SLOPE,
-                                    PARAM_EQ_PEQ_Frequency_LF_SLOPE, PARAM_EQ_PEQ_Q_LF_SLOPE};
-    bool changed = false;
-    const auto take = [&](int32_t id) {
-        if (Param* p = set.FindDeclared(id)) changed = p->TakeChanged(30) || changed;
-    };
-    for (int32_t id : kShaping) take(id);
-    for (int n = 0; n < 6; ++n) {
-        take(PARAM_EQ_PEQ_Gain_0 + n);
-        take(PARAM_EQ_PEQ_Frequency_0 + n);
-        take(PARAM_EQ_PEQ_Q_0 + n);
-    }
-    if (!changed) return;
-    set.equalizerCurveRefresh = 2;
-    if (Param* curve = set.FindDeclared(PARAM_equalizer_peq)) curve->MarkAllChanged();
+    report_curve_changes(set, PARAM_equalizer_peq,
+                         {PARAM_EQ_PEQ_legacy, PARAM_EQ_PEQ_Gain_LF, PARAM_EQ_PEQ_Frequency_LF, PARAM_EQ_PEQ_Q_LF,
+                          PARAM_EQ_PEQ_Gain_HF, PARAM_EQ_PEQ_Frequency_HF, PARAM_EQ_PEQ_Q_HF,
+                          PARAM_EQ_PEQ_Gain_LF_SLOPE, PARAM_EQ_PEQ_Frequency_LF_SLOPE, PARAM_EQ_PEQ_Q_LF_SLOPE},
+                         {PARAM_EQ_PEQ_Gain_0, PARAM_EQ_PEQ_Frequency_0, PARAM_EQ_PEQ_Q_0}, 6,
+                         set.equalizerCurveRefresh);
 }
 
 
@@ -167,7 +137,7 @@ constexpr SectionRow kPhaseEffectsRows[] = {
      .labels = {"Phase rotation|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = SUB_FIELD(phaseRotator.enabled)},
     {.cls = RowClass::Bool, .id = PARAM_phaseRotator_hear, .key = "PrHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.phaseRotator)},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.phaseRotator), .post = kPostHear},
     {.cls = RowClass::Enum, .id = PARAM_PhaseRotator_EARLY, .key = "PrEarly", .name = "As early as possible",
      .labels = {"At start of processing|%s", "At start|%s"},
      .payload = {.resolution = 5, .options = kEarlyOptions, .optionCount = 2},
@@ -214,7 +184,7 @@ constexpr SectionRow kPhaseEffectsRows[] = {
      .labels = {"Phase delay|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = SUB_FIELD(phaseEqualizer.on)},
     {.cls = RowClass::Bool, .id = PARAM_phaseEqualizer_hear, .key = "PdHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.phaseEqualizer)},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.phaseEqualizer), .post = kPostHear},
     {.cls = RowClass::Heading, .id = ID_MORE_PHASE_EQ_SETTINGS, .labels = {"Delay settings"},
      .payload = {.style = 1}},
     {.cls = RowClass::Float, .id = PARAM_PhaseEqualizer_lookahead_quality, .key = "PhLookA", .name = "Lookahead",
@@ -246,7 +216,7 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
      .engine = COMMON_FIELD(entry.lowpassFilterOn), .width = FieldWidth::AtomicByte},
     {.cls = RowClass::Bool, .id = PARAM_bandpass_hear, .key = "BpHear", .name = "Hear", .labels = {"Hear|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.bandpass),
-     .post = kPostNotSaved},
+     .post = kPostHear},
     {.cls = RowClass::BandpassMini, .id = ID_BANDPASSMINI_HPF, .labels = {"%d-%d Hz|"},
      .post = kPostEnabledFollowsShown},
     {.cls = RowClass::Heading, .id = ID_OPEN_OUTPUT_HI, .labels = {"Highpass"}, .payload = {.style = 1}},
@@ -339,7 +309,7 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
      .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_equalizer_hear, .key = "EqHear", .name = "Hear", .labels = {"Hear|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.equalizer),
-     .post = kPostNotSaved},
+     .post = kPostHear},
     {.cls = RowClass::Heading, .id = ID_EQ_PEQ, .labels = {"Parametric equalizer"}, .payload = {.style = 3},
      .hook = parametric_heading_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_EQ_PEQ_legacy, .key = "EqPLega", .name = "Legacy parametric equalizer",
@@ -421,6 +391,7 @@ constexpr RowSpan kProcessingSpans[] = {{kPhaseEffectsRows, std::size(kPhaseEffe
 static_assert(row_ids_unique(kProcessingSpans), "two processing rows declare one identifier");
 static_assert(row_keys_unique(kProcessingSpans), "two processing keys agree in their first 8 characters");
 static_assert(row_saved_names_unique(kProcessingSpans), "two saved processing items share section and long name");
+static_assert(row_hears_unsaved(kProcessingSpans), "a Hear switch of the processing rows would be saved");
 
 }  // namespace
 
@@ -430,5 +401,6 @@ const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEq
                                            static_cast<int>(std::size(kBandpassEqualizerRows))};
 const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandCompressorRows,
                                             static_cast<int>(std::size(kWidebandCompressorRows))};
-const SectionTable* const kProcessingTables[3] = {&kPhaseEffectsTable, &kBandpassEqualizerTable,
-                                                  &kWidebandCompressorTable};
+const SectionTable* const kProcessingTables[6] = {&kPhaseEffectsTable,   &kBandpassEqualizerTable,
+                                                  &kAutoEqTable,         &kNaturalDynamicsTable,
+                                                  &kLowLevelBoostTable,  &kWidebandCompressorTable};

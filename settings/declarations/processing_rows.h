@@ -4,6 +4,11 @@
 
 extern const SectionTable kPhaseEffectsTable;
 extern const SectionTable kBandpassEqualizerTable;
+// The banded sections: the auto EQ (frequency control), the natural dynamics and the low level
+// boost (the "Dynamics" page, which the natural dynamics table opens).
+extern const SectionTable kAutoEqTable;
+extern const SectionTable kNaturalDynamicsTable;
+extern const SectionTable kLowLevelBoostTable;
 extern const SectionTable kWidebandCompressorTable;
 // Every table of the processing builder, in declaration order.
-extern const SectionTable* const kProcessingTables[3];
+extern const SectionTable* const kProcessingTables[6];

@@ -1,10 +1,12 @@
 #pragma once
 // Checks over section tables that the compiler runs: every identifier declared once, preset
-// keys distinct in the 8 characters a key keeps, and saved items distinct by their section and
-// long name (the pair a settings file finds them by). Numbered runs are checked item by item,
-// with the counter formatted into "%d".
+// keys distinct in the 8 characters a key keeps, saved items distinct by their section and
+// long name (the pair a settings file finds them by), every row named "Hear" kept out of files,
+// and families well formed. Numbered runs and families are checked item by item, with their
+// counters formatted in as the declaration formats them ("%d", "%2d", "%02d").
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "settings/declarations/section_rows.h"
 
@@ -15,27 +17,49 @@ struct RowSpan {
 
 namespace row_checks {
 
-// The text of a row format for one item: "%d" takes the counter, "%%" gives '%'; at most
-// `limit` characters, NUL-terminated.
-constexpr int expand(const char* format, int number, bool looped, char* out, int limit) {
+// Writes number in decimal, at least width characters, padded with pad.
+constexpr int put_number(int number, int width, char pad, char* out, int n, int limit) {
+    char digits[12] = {};
+    int d = 0;
+    const bool negative = number < 0;
+    unsigned v = negative ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+    do {
+        digits[d++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v > 0);
+    if (negative) digits[d++] = '-';
+    for (int w = d; w < width && n < limit; ++w) out[n++] = pad;
+    while (d > 0 && n < limit) out[n++] = digits[--d];
+    return n;
+}
+
+// The text of a row format for one item, as the declaration makes it. When looped, "%d",
+// "%Nd" (padded with blanks to N) and "%0Nd" (with zeros) take the counters in order, first
+// then second; with collapse, "%%" gives '%' (labels), without it stays "%%" (keys and long
+// names, which are never formatted otherwise). At most `limit` characters, NUL-terminated.
+constexpr int expand(const char* format, int first, int second, bool looped, bool collapse, char* out, int limit) {
     int n = 0;
+    int used = 0;
     for (const char* p = format; p && *p && n < limit; ++p) {
-        if (looped && p[0] == '%' && p[1] == 'd') {
-            char digits[12] = {};
-            int d = 0;
-            int v = number;
-            do {
-                digits[d++] = static_cast<char>('0' + v % 10);
-                v /= 10;
-            } while (v > 0);
-            while (d > 0 && n < limit) out[n++] = digits[--d];
-            ++p;
-        } else if (looped && p[0] == '%' && p[1] == '%') {
-            out[n++] = '%';
-            ++p;
-        } else {
-            out[n++] = *p;
+        if (looped && p[0] == '%') {
+            if (p[1] == '%') {
+                out[n++] = '%';
+                if (!collapse && n < limit) out[n++] = '%';
+                ++p;
+                continue;
+            }
+            const char* q = p + 1;
+            const char pad = *q == '0' ? '0' : ' ';
+            if (*q == '0') ++q;
+            int width = 0;
+            while (*q >= '0' && *q <= '9') width = width * 10 + (*q++ - '0');
+            if (*q == 'd' && used < 2) {
+                n = put_number(used++ == 0 ? first : second, width, pad, out, n, limit);
+                p = q;
+                continue;
+            }
         }
+        out[n++] = *p;
     }
     out[n] = '\0';
     return n;
@@ -67,14 +91,32 @@ constexpr bool has_value(RowClass c) {
     }
 }
 
-// One declared item: its row, its 1-based counter and the section record current for it.
+// Whether a row's items are written to settings files.
+constexpr bool row_saved(const SectionRow& r) {
+    return has_value(r.cls) && r.name && !(r.post & kPostUnsaved) && !(r.cls == RowClass::Bool && r.payload.style == 2);
+}
+
+// One declared item: its row, its band k and second counter j, and the section record current
+// for it.
 struct Item {
     const SectionRow* row;
-    int number;
+    int k;
+    int j;
     const ParamNames* section;
+    // Whether the item's texts take counters (a numbered run or a family member).
+    bool looped;
 };
 
-// Calls f(item) for every item of the spans, in declaration order.
+// The texts of an item's formats.
+constexpr int expand_text(const Item& item, const char* format, bool label, char* out, int limit) {
+    const SectionRow& r = *item.row;
+    const int base = label ? r.labelBase : r.textBase;
+    return expand(format, item.k + base, item.j + r.innerBase, item.looped && !(label && r.fixedLabels),
+                  label, out, limit);
+}
+
+// Calls f(item) for every item of the spans, in declaration order (start-up conditions
+// ignored: every item that any start may declare).
 template <size_t N, class F>
 constexpr void for_each_item(const RowSpan (&spans)[N], F f) {
     const ParamNames* section = nullptr;
@@ -82,59 +124,111 @@ constexpr void for_each_item(const RowSpan (&spans)[N], F f) {
         for (size_t r = 0; r < span.count; ++r) {
             const SectionRow& row = span.rows[r];
             if (row.section) section = row.section;
-            for (int k = 0; k < row.repeat; ++k) f(Item{&row, k + 1, section});
+            if (row.cls == RowClass::Family) {
+                const RowFamily& family = *row.family;
+                for (int k = 0; k < family.count; ++k)
+                    for (int m = 0; m < family.rowCount; ++m) {
+                        const SectionRow& member = family.rows[m];
+                        if (k < member.firstK || k > row_last_k(member, family)) continue;
+                        for (int j = 0; j < member.inner; ++j) f(Item{&member, k, j, section, true});
+                    }
+                continue;
+            }
+            for (int k = 0; k < row.repeat; ++k) f(Item{&row, k, 0, section, row.repeat > 1});
         }
 }
 
-// True when no two items agree by `same`.
-template <size_t N, class Same>
-constexpr bool pairwise_distinct(const RowSpan (&spans)[N], Same same) {
-    bool distinct = true;
-    for_each_item(spans, [&](const Item& a) {
-        bool seen = false;
-        for_each_item(spans, [&](const Item& b) {
-            if (!distinct) return;
-            if (a.row == b.row && a.number == b.number) {
-                seen = true;
-                return;
-            }
-            if (seen && same(a, b)) distinct = false;
-        });
-    });
-    return distinct;
+// A text of fixed room, comparable as a whole.
+template <int Room>
+struct Text {
+    char c[Room + 1] = {};
+    int section = -1;
+    friend constexpr bool operator==(const Text&, const Text&) = default;
+};
+
+// True when no two of the values are equal.
+template <class T>
+constexpr bool all_distinct(const std::vector<T>& values) {
+    for (size_t a = 0; a < values.size(); ++a)
+        for (size_t b = a + 1; b < values.size(); ++b)
+            if (values[a] == values[b]) return false;
+    return true;
+}
+
+// The index of a section record among those seen, by identity.
+constexpr int section_index(std::vector<const ParamNames*>& seen, const ParamNames* section) {
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i] == section) return static_cast<int>(i);
+    seen.push_back(section);
+    return static_cast<int>(seen.size()) - 1;
 }
 
 }  // namespace row_checks
 
 template <size_t N>
 constexpr bool row_ids_unique(const RowSpan (&spans)[N]) {
-    return row_checks::pairwise_distinct(spans, [](const row_checks::Item& a, const row_checks::Item& b) {
-        return a.row->id >= 0 && row_item_id(*a.row, a.number - 1) == row_item_id(*b.row, b.number - 1);
+    std::vector<int32_t> ids;
+    row_checks::for_each_item(spans, [&](const row_checks::Item& a) {
+        if (a.row->id >= 0 || a.row->ids) ids.push_back(row_item_id(*a.row, a.k, a.j));
     });
+    return row_checks::all_distinct(ids);
 }
 
 template <size_t N>
 constexpr bool row_keys_unique(const RowSpan (&spans)[N]) {
-    return row_checks::pairwise_distinct(spans, [](const row_checks::Item& a, const row_checks::Item& b) {
-        if (!a.row->key || !b.row->key) return false;
-        char x[9] = {}, y[9] = {};
-        row_checks::expand(a.row->key, a.number, a.row->repeat > 1, x, 8);
-        row_checks::expand(b.row->key, b.number, b.row->repeat > 1, y, 8);
-        return row_checks::same_text(x, y);
+    std::vector<row_checks::Text<8>> keys;
+    row_checks::for_each_item(spans, [&](const row_checks::Item& a) {
+        if (!a.row->key) return;
+        row_checks::Text<8> t;
+        row_checks::expand_text(a, a.row->key, false, t.c, 8);
+        keys.push_back(t);
     });
+    return row_checks::all_distinct(keys);
 }
 
 template <size_t N>
 constexpr bool row_saved_names_unique(const RowSpan (&spans)[N]) {
-    return row_checks::pairwise_distinct(spans, [](const row_checks::Item& a, const row_checks::Item& b) {
-        const auto saved = [](const SectionRow& r) {
-            return row_checks::has_value(r.cls) && r.name && !(r.post & kPostNotSaved) &&
-                   !(r.cls == RowClass::Bool && r.payload.style == 2);
-        };
-        if (!saved(*a.row) || !saved(*b.row) || a.section != b.section) return false;
-        char x[101] = {}, y[101] = {};
-        row_checks::expand(a.row->name, a.number, a.row->repeat > 1, x, 100);
-        row_checks::expand(b.row->name, b.number, b.row->repeat > 1, y, 100);
-        return row_checks::same_text(x, y);
+    std::vector<row_checks::Text<100>> names;
+    std::vector<const ParamNames*> sections;
+    row_checks::for_each_item(spans, [&](const row_checks::Item& a) {
+        if (!row_checks::row_saved(*a.row)) return;
+        row_checks::Text<100> t;
+        t.section = row_checks::section_index(sections, a.section);
+        row_checks::expand_text(a, a.row->name, false, t.c, 100);
+        names.push_back(t);
     });
+    return row_checks::all_distinct(names);
+}
+
+// Every row whose long name is "Hear" carries kPostHear.
+template <size_t N>
+constexpr bool row_hears_unsaved(const RowSpan (&spans)[N]) {
+    bool marked = true;
+    row_checks::for_each_item(spans, [&](const row_checks::Item& a) {
+        if (a.row->name && row_checks::same_text(a.row->name, "Hear") && !(a.row->post & kPostHear)) marked = false;
+    });
+    return marked;
+}
+
+// Families are well formed: each Family row has a family of at least one band whose members
+// are item rows with band ranges inside it, at least one item per band counter, no section
+// switch of their own and no numbered run; no Family row switches a section.
+template <size_t N>
+constexpr bool row_families_well_formed(const RowSpan (&spans)[N]) {
+    for (const RowSpan& span : spans)
+        for (size_t r = 0; r < span.count; ++r) {
+            const SectionRow& row = span.rows[r];
+            if ((row.cls == RowClass::Family) != (row.family != nullptr)) return false;
+            if (row.cls != RowClass::Family) continue;
+            const RowFamily& f = *row.family;
+            if (row.section || f.count < 1 || f.rowCount < 1) return false;
+            for (int m = 0; m < f.rowCount; ++m) {
+                const SectionRow& member = f.rows[m];
+                if (member.cls == RowClass::Family || member.section || member.repeat != 1 || member.inner < 1)
+                    return false;
+                if (member.firstK < 0 || member.firstK > row_last_k(member, f) || row_last_k(member, f) >= f.count)
+                    return false;
+            }
+        }
+    return true;
 }

@@ -4,6 +4,21 @@
 // values, initial value, engine field, flags, rights and shown condition, and the small hooks
 // that compute what a table cannot say. The same table is walked in six modes: declaring the
 // items, and the five synchronisation passes.
+//
+// The parts of the schema, in the order a section uses them:
+//  - `SectionRow`: one row; `as_row` makes a row from another, overriding only given columns.
+//  - `RowFamily`: rows declared band by band (a row of class Family stands for it in a table).
+//  - `BuildContext`: the values a builder keeps while it declares (band counts, type flags,
+//    factors, flags for a final pass), held by the registry and set by declare-mode hooks.
+//  - `DeclarePredicate`: a named condition on the context and the item's counters, in the
+//    declare-time enabled, visible and available columns (`band_in_use`, `band_before_last`).
+//  - Hooks: a row's function, run after the mode's own work in the modes of its mask
+//    (`hookModes`: `walk_mode_bit(kWalkDeclare)`, a pass's bit, or `kAllPasses`). A range of
+//    items that every mode walks alike (for example a matrix whose passes move whole rows) is a
+//    SectionTable of its own whose entries are a RowFamily, so that each pass's hook meets the
+//    items in the same order as the declaration.
+//  - `kPostHear`: a Hear switch (a solo of one block) is never written to or read from files;
+//    the compiler checks that every row named "Hear" carries it (row_checks.h).
 #include <cstdint>
 
 class Common;
@@ -12,6 +27,7 @@ class Param;
 class ParSet;
 struct EnumOption;
 struct SectionRow;
+struct RowFamily;
 struct ParamNames;
 using ModelAction = void (Model::*)(int);
 
@@ -50,7 +66,9 @@ enum class RowClass : uint8_t {
     // payload.second the second); the dB scale; displays of engine records: the spectrum (its
     // record), the goniometer (two rings), the band graph (its display record and two rings);
     // and classes built by the row's own function (payload.make).
-    FloatInvDisp, Tilt, DisplayOne, DisplayTwo, DisplayDbs, Spectrum, Gonio, MbBands, Built
+    FloatInvDisp, Tilt, DisplayOne, DisplayTwo, DisplayDbs, Spectrum, Gonio, MbBands, Built,
+    // Not an item: the row stands for its family (the `family` column), declared at its place.
+    Family
 };
 
 // Where the initial value comes from.
@@ -70,7 +88,13 @@ enum RowPost : uint32_t {
     kPostDisabled = 1u << 4,
     kPostEnabledFollowsShown = 1u << 5,
     kPostTrackBypass = 1u << 6,
+    // A Hear switch: it puts one block's signal alone on the output, a state of the session that
+    // must not come back after a restart. Never saved, so neither written nor read by settings
+    // files or presets (an older file's Hear line is ignored).
+    kPostHear = 1u << 7,
 };
+// The posts that keep an item out of settings files.
+constexpr uint32_t kPostUnsaved = kPostNotSaved | kPostHear;
 
 // The class values of a row; each class reads the fields it names.
 struct RowPayload {
@@ -81,6 +105,7 @@ struct RowPayload {
     double curve = 1.0;
     double reference = 1.0;       // FloatDb: 0 dB reference
     double multiplier = 1.0;      // Float*: display multiplier
+    bool ratioSlider = false;     // Float: the slider is a ratio slider (1 in its middle)
     int32_t style = 0;            // Bool: widget style; Heading: column count
     int32_t level = -1;           // Page: depth; Heading: level
     int32_t third = -1;           // Heading: third value
@@ -104,6 +129,9 @@ struct RowPayload {
     // ring in thirdObject).
     void* (*second)(Common&) = nullptr;
     void* (*thirdObject)(Common&) = nullptr;
+    // The second object of item k, for rows whose items each have their own (the two level
+    // sources of a band meter); used in place of `second` when set.
+    void* (*secondAt)(Common&, int k) = nullptr;
     // Meters and the dB scale: scale type, range, start, primary and secondary step (the dB
     // scale takes the last four); the meter's mode or display byte, peak mode, colour, short
     // text (DisplayTwo), the last int (DisplayTwo, DisplayDbs; DisplayOne: the I/O entry);
@@ -118,12 +146,17 @@ struct RowPayload {
     // Built: makes the item (the key, names and labels records are filled).
     Param* (*make)(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group,
                    const ParamNames& longNames) = nullptr;
+
+    friend constexpr bool operator==(const RowPayload&, const RowPayload&) = default;
 };
 
 // Engine field of an item: one accessor for storing (pass 4) and loading (pass 5), and for
 // an engine initial value. Floats are float, Int/Hex/Dec int64_t, Enum int32_t, Bool uint8_t,
 // String a char array of the row's text length plus the terminator.
 using EngineFieldFn = void* (*)(Common&);
+// The engine field of item k of a row whose items live in records of their own (a band's
+// record behind the section's pointer array); null when the record is missing.
+using EngineItemFn = void* (*)(Common&, int k);
 // An engine field held in another width than its class's: a byte or a 32-bit integer (an
 // integer field behind a float item is rounded when stored), or an atomic byte or float that
 // the audio threads read while the passes write it.
@@ -132,8 +165,46 @@ using ExistsFn = bool (*)(const StartupFlags&);
 // Pass-3 condition of an item.
 using ConditionFn = bool (*)(ParSet&, Param&);
 // A computed part of a row, run in the modes of its mask after the mode's own work;
-// `number` is the 1-based loop counter.
+// `number` is the 1-based loop counter (k + 1; for a row with a second counter the step being
+// walked, ParSet::CurrentStep, holds both).
 using RowHookFn = void (*)(ParSet&, Param&, int mode, int number);
+
+// ---- the builder's context and declare-time predicates ----
+
+// Values a builder keeps while it declares: a section's band count (read from its count item
+// by that item's declare hook), its type and option flags, factors that later rows scale by,
+// and flags that a final enabling pass reads. The registry holds one (ParSet::build); a builder
+// resets it when it starts, and a section sets each value before its rows read it. The
+// passes do not use it. The band count only enables: the loops are bounded by their tables,
+// so a count out of range (a damaged file) makes every band, or none, count as in use.
+struct BuildContext {
+    static constexpr int kMaxBands = 9;
+    int32_t bands = kMaxBands;
+    // Bits named by the sections (a mode's value, a switch's state, a final-pass flag).
+    uint32_t flags = 0;
+    // Numbers named by the sections (display factors, speed factors).
+    double factors[4] = {};
+    // Further counts named by the sections (a second section's band count).
+    int32_t counts[4] = {};
+
+    // Stores a count read from an item, held within the int range.
+    constexpr void SetBands(int64_t n) { bands = n < -1 ? -1 : n > 1000 ? 1000 : static_cast<int32_t>(n); }
+    constexpr bool Flag(uint32_t bit) const { return (flags & bit) != 0; }
+    constexpr void SetFlag(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
+};
+
+// A named condition of the declaration on the context and the item's counters: k the band
+// (0-based), j the second counter (0 for rows without one). Used in the declare-time enabled,
+// visible and available columns of a row.
+using DeclarePredicate = bool (*)(const BuildContext& context, int k, int j);
+// Band k is in use: k below the band count.
+constexpr bool band_in_use(const BuildContext& c, int k, int) { return k < c.bands; }
+// Band k is in use and has a used band above it (a right slope, a crossover to k + 1).
+constexpr bool band_before_last(const BuildContext& c, int k, int) { return k < c.bands && k < c.bands - 1; }
+// More than one band is in use (a band graph has something to show).
+constexpr bool bands_above_one(const BuildContext& c, int, int) { return c.bands > 1; }
+// Matrix cell (k, j): row k and column j are both bands in use.
+constexpr bool cell_in_use(const BuildContext& c, int k, int j) { return k < c.bands && j < c.bands; }
 
 struct SectionRow {
     RowClass cls = RowClass::Marker;
@@ -150,18 +221,41 @@ struct SectionRow {
     // A numbered run: item k (0-based) has identifier id + k * idStep and its formats get k + 1.
     int32_t repeat = 1;
     int32_t idStep = 1;
+    // ---- numbering of family members (and of numbered runs) ----
+    // Item (k, j), k the band and j the second counter (matrix columns; `inner` items per k):
+    // identifier ids[k * inner + j] when the list is given (an entry for every k of the family),
+    // else id + k * idStep + j * idStep2.
+    const int32_t* ids = nullptr;
+    int32_t inner = 1;
+    int32_t idStep2 = 1;
+    // The bands a family member declares: firstK to lastK (-1: the family's last band).
+    int32_t firstK = 0;
+    int32_t lastK = -1;
+    // The numbers the formats get ("%d", "%2d" padded with a blank, "%02d" with a zero; the
+    // first conversion takes the band's number, a second one the second counter's): keys and
+    // long names k + textBase, labels k + labelBase (unless fixedLabels), and j + innerBase.
+    // Long names are never formatted otherwise: a "%%" in a name stays as it is.
+    int32_t textBase = 1;
+    int32_t labelBase = 1;
+    int32_t innerBase = 1;
     RowPayload payload = {};
     InitSource init = InitSource::Constant;
     double initValue = 0.0;
     int32_t initItem = -1;
     EngineFieldFn engine = nullptr;
     FieldWidth width = FieldWidth::Natural;
-    // A numbered run: item k's engine field lies k * engineStep bytes after the first.
+    // A numbered run: item k's engine field lies k * engineStep bytes after the first (and item
+    // (k, j)'s j * engineStep2 bytes further). In a run or a family, payload.second moves with it.
     int32_t engineStep = 0;
+    int32_t engineStep2 = 0;
+    // Item k's field in a record of its own; used in place of `engine` when set.
+    EngineItemFn engineAt = nullptr;
     uint32_t post = 0;
     // Web box numbers; negative keeps the class's own (100 by 50 unless the class sets others).
     int32_t webWidth = -1;
     int32_t webHeight = -1;
+    // The third web box number (the column code the web page writer reads for headings).
+    int32_t webThird = -1;
     // Null: the item always exists.
     ExistsFn exists = nullptr;
     // Pass 2: required level and rights category.
@@ -169,11 +263,55 @@ struct SectionRow {
     int32_t category = 2;
     // Pass 3: null means shown (1); pages get no pass-3 refresh.
     ConditionFn shownWhen = nullptr;
+    // Declare mode, after the posts and before the hook: Param::SetEnabled, Param::SetVisible
+    // and Param::SetAvailable with the predicate's value (null: left as it is).
+    DeclarePredicate declareEnabled = nullptr;
+    DeclarePredicate declareVisible = nullptr;
+    DeclarePredicate declareAvailable = nullptr;
     RowHookFn hook = nullptr;
     uint32_t hookModes = 0;
-    // When set, the section record is switched to this one before the row.
+    // When set, the section record is switched to this one before the row. A Family row switches
+    // none (its members neither): the switch goes on the row before it.
     const ParamNames* section = nullptr;
+    // RowClass::Family: the family the row stands for.
+    const RowFamily* family = nullptr;
+
+    friend constexpr bool operator==(const SectionRow&, const SectionRow&) = default;
 };
+
+// Rows declared band by band: for k = 0 to count - 1, every row whose band range holds k gives
+// its item k (its `inner` items (k, 0) .. (k, inner - 1)), in row order; then band k + 1. The
+// band count is the table's, never a setting's: a setting's count only enables items
+// (`band_in_use`). A row of class Family stands for the family in its table.
+struct RowFamily {
+    const SectionRow* rows;
+    int32_t rowCount;
+    int32_t count;
+};
+
+// The family of an array of rows, with count bands.
+template <int N>
+constexpr RowFamily row_family(const SectionRow (&rows)[N], int32_t count) {
+    return {rows, N, count};
+}
+// The same for rows a constexpr function made (a std::array of N rows).
+template <class Rows>
+constexpr RowFamily row_family(const Rows& rows, int32_t count) {
+    return {rows.data(), static_cast<int32_t>(rows.size()), count};
+}
+
+// A row made from another: `change` overrides the columns it names and keeps the rest
+// (as_row(base, [](SectionRow& r) { r.id = X; r.key = "Key%d"; })).
+template <class Change>
+constexpr SectionRow as_row(SectionRow row, Change change) {
+    change(row);
+    return row;
+}
+
+// The last band a family member declares.
+constexpr int32_t row_last_k(const SectionRow& member, const RowFamily& family) {
+    return member.lastK < 0 ? family.count - 1 : member.lastK;
+}
 
 // One section: its rows in declaration order.
 struct SectionTable {
@@ -188,16 +326,23 @@ struct WalkStep {
     const SectionRow* row;
     Param* item;
     int32_t id;
-    int32_t number;
+    int32_t number;     // k + 1
+    int32_t inner = 0;  // j
 };
 
 // The value of an engine field of a row of another width; 0 for a natural-width row.
 double read_engine_field(const SectionRow& row, const void* field);
 void write_engine_field(const SectionRow& row, void* field, double value);
-// The number of items a table declares under the start-up conditions (runs counted whole).
+// The number of items a table declares under the start-up conditions (runs and families counted
+// whole).
 int table_item_count(const SectionTable& table, const StartupFlags& flags);
-// The engine field of item k (0-based) of a row; null for a row without one.
-void* row_engine_field(const SectionRow& row, Common& engine, int k);
+// The engine field of item (k, j) of a row; null for a row without one.
+void* row_engine_field(const SectionRow& row, Common& engine, int k, int j = 0);
+// Whether a row's items have engine fields.
+constexpr bool row_has_engine(const SectionRow& row) { return row.engine || row.engineAt; }
 
-// The identifier of item k of a row.
-constexpr int32_t row_item_id(const SectionRow& row, int k) { return row.id < 0 ? row.id : row.id + k * row.idStep; }
+// The identifier of item (k, j) of a row.
+constexpr int32_t row_item_id(const SectionRow& row, int k, int j = 0) {
+    if (row.ids) return row.ids[k * row.inner + j];
+    return row.id < 0 ? row.id : row.id + k * row.idStep + j * row.idStep2;
+}

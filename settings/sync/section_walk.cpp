@@ -214,7 +214,7 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
         const SectionRow& row = *step.row;
         Param& item = **cursor;
         if (walkChecks) {
-            const int32_t expected = row_item_id(row, step.number - 1);
+            const int32_t expected = row_item_id(row, step.number - 1, step.inner);
             if (&item != step.item || item.id != expected || cursor - ordered.data() != static_cast<ptrdiff_t>(index))
                 walk_out_of_step(index, expected, item.id);
         }
@@ -228,18 +228,24 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
                 if (row.cls != RowClass::Page) item.RefreshShown(row.shownWhen ? row.shownWhen(*this, item) : true);
                 break;
             case kWalkStore:
-                if (row.engine && engine) {
-                    if (void* field = row_engine_field(row, *engine, step.number - 1)) store_field(row, item, field);
+                if (row_has_engine(row) && engine) {
+                    if (void* field = row_engine_field(row, *engine, step.number - 1, step.inner))
+                        store_field(row, item, field);
                 }
                 break;
             case kWalkLoad:
-                if (row.engine && engine) {
-                    if (void* field = row_engine_field(row, *engine, step.number - 1)) load_field(row, item, field);
+                if (row_has_engine(row) && engine) {
+                    if (void* field = row_engine_field(row, *engine, step.number - 1, step.inner))
+                        load_field(row, item, field);
                 }
                 break;
             default: break;
         }
-        if (row.hook && (row.hookModes & bit)) row.hook(*this, item, mode, step.number);
+        if (row.hook && (row.hookModes & bit)) {
+            currentStep = &step;
+            row.hook(*this, item, mode, step.number);
+            currentStep = nullptr;
+        }
         ++cursor;
         ++index;
     }

@@ -73,6 +73,8 @@ public:
         s.oldSingleband.on = s.oldSingleband.diff = 0;
         s.singleband2Band.ints[0] &= ~0xFFFF;
         s.singleband2.kind = 0;
+        s.autoEq.on = 0;
+        s.llbBand.ints[0] &= ~0xFFFF;
     }
 
     TempDir dir;
@@ -153,6 +155,14 @@ std::vector<SwitchCase> switch_cases() {
         {"multiband compressor 2", &ChainBlockSwitches::multibandCompressor2,
          {[](Common& c) { S(c).multiband2.on = 1; }},
          {[](Common& c) { S(c).multiband2.on = 0; }}},
+        {"auto EQ", &ChainBlockSwitches::autoEq,
+         {[](Common& c) { S(c).autoEq.on = 1; }},
+         {[](Common& c) { S(c).autoEq.on = 0; }}},
+        // The low level boost's switch is its band record's low byte; the Difference byte beside it
+        // does not switch it on.
+        {"low level boost", &ChainBlockSwitches::lowLevelBoost,
+         {[](Common& c) { S(c).llbBand.ints[0] |= 1; }},
+         {[](Common& c) { S(c).llbBand.ints[0] = (S(c).llbBand.ints[0] & ~0xFF) | 0x100; }}},
         {"Vidodevez Eded", &ChainBlockSwitches::vidodevezEded,
          {allBassHighs, [](Common& c) { S(c).vidodevezEded.enabled = 1; }},
          {noAllBassHighs, [](Common& c) { S(c).vidodevezEded.enabled = 0; }}},

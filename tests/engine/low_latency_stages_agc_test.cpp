@@ -409,6 +409,7 @@ TEST(LowLatencyLevelSwitches, TakenFromChainAsEngineSwitchesAndRecords) {
     settings->equalizer.on = 1;
     settings->equalizer.diff = 1;
     settings->extra.DualbandEnabled_PRE = 1;
+    settings->llb.threshold_max_boost = 6.5f;
     chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);
     chain->blockSwitches.lowLevelBoost.store(1);
     chain->blockSwitches.preAgc.store(1);
@@ -416,6 +417,8 @@ TEST(LowLatencyLevelSwitches, TakenFromChainAsEngineSwitchesAndRecords) {
     LowLatencyLevelSwitches k;
     low_latency_take_level_switches(k, *chain);
     EXPECT_EQ(k.lowLevelBoost, 1);
+    // The boost factor is the low level boost's "Boost audio max gain" (at 1 it could never boost).
+    EXPECT_FLOAT_EQ(k.boostFactor, 6.5f);
     EXPECT_EQ(k.agc, 1);
     EXPECT_EQ(k.agcMultiband, 0);
     EXPECT_EQ(k.bassEq, 1);

@@ -530,6 +530,7 @@ const Expected kDefaults[] = {
     {"PARAM_AM_Stereo", 1},
     {"PARAM_AM_Downmix", 1},
     {"PARAM_LLB_no_symmetry", 0},
+    {"PARAM_Llb_window", 0},
     {"PARAM_LLB_symmetric_release_threshold_autopow2", 1},
     {"PARAM_Llb_max_gate_speed", 1},
     {"PARAM_Llb_releaseSpeedThreshold", 45},

@@ -2,6 +2,9 @@
 // that do not match what the class passes.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
 #include <string>
 
 #include "params/label_format.h"
@@ -34,6 +37,26 @@ TEST(LabelFormatTest, MismatchedFormatsPrintZerosAndNothingElse) {
     EXPECT_EQ(print("%.*f", {.ints = {-3}, .floats = {1.25}}), "1.250000");
     EXPECT_EQ(print("abcdef", {}, 4), "abc");
     EXPECT_EQ(print(nullptr, {}), "");
+}
+
+// Fixed-notation conversions print what printf prints, digit for digit, for every form a label
+// may take (the common ones go another way than the rest): ties, signed zeros, tiny and huge
+// values, values that a float holds, and the non-finite ones.
+TEST(LabelFormatTest, FixedConversionsPrintWhatPrintfPrints) {
+    const double values[] = {0.0,   -0.0,    0.05,   -0.05,  0.125,  0.375,   2.5,     -2.5,      1e-7,
+                             -4e-2, 0.0499, 123456.789, 1e20, -1e-300, 32768.0, 1e300,  double(0.15f),
+                             double(7500.0f / 30.0f), double(1260.0f / 12.6f), 9.995, -9.995,
+                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                             std::nan("")};
+    const char* formats[] = {"%.0f", "%.1f", "%+.1f dB", "%.2f", "%f", "%.f", "%+.3f", "%.6f", "x%.9f|",
+                             "%.17f", "%+f", "%F", "%.64f", "%.70f", "%5.1f", "%-7.2f|", "%05.1f", "% .1f",
+                             "%#.0f", "%+08.2f", "%.1F"};
+    for (const char* f : formats)
+        for (double v : values) {
+            char expected[1024];
+            std::snprintf(expected, sizeof expected, f, v);
+            EXPECT_EQ(print(f, {.floats = {v}}, sizeof expected), expected) << f << " of " << v;
+        }
 }
 
 }  // namespace

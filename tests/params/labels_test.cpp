@@ -52,6 +52,9 @@ TEST_F(LabelsTest, TranslationWithANumberedPlaceholder) {
     p->ApplyTranslation(map);
     EXPECT_STREQ(p->GetShownLabels().labels[0], "Fase 3 Hz|%.2f deg");
     EXPECT_STREQ(p->GetLabelText(0, 0), "Fase 3 Hz|1.50 deg");
+    // Without translations the declared label comes back.
+    p->ApplyTranslation({});
+    EXPECT_STREQ(p->GetShownLabels().labels[0], "Phase 3 Hz|%.2f deg");
 }
 
 TEST_F(LabelsTest, TranslationOfSeveralLabelsAndTheLabelZeroForms) {

@@ -4,8 +4,10 @@
 // post-settings, web box and class values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -52,6 +54,7 @@ inline int32_t type_code_of(RowClass c) {
         case RowClass::Gonio: return TYPE_GONIO;
         case RowClass::MbBands: return TYPE_MBBANDS;
         case RowClass::Built: return TYPE_DCWAVE;  // the one built class of the test table
+        case RowClass::Family: return -1;
     }
     return -1;
 }
@@ -62,44 +65,78 @@ inline bool is_value_row(RowClass c) {
            c == RowClass::Dec || c == RowClass::Enum || c == RowClass::String || c == RowClass::Peq;
 }
 
-// The text a row's format gives for its loop counter, as the declaration prints it.
-inline std::string row_format(const char* format, int number, bool looped) {
+// The text a row's format gives for an item's counters, as printf prints it ("%d", "%2d", "%02d";
+// the first conversion takes first, a second one second). Keys and long names keep a "%%" as
+// it stands (they are names, not formats); labels print it as '%'.
+inline std::string row_format(const char* format, int first, int second, bool looped, bool keepPercent = false) {
     if (!format) return "";
     if (!looped) return format;
-    char buf[256];
-    std::snprintf(buf, sizeof buf, format, number);
-    return buf;
+    std::string f = format;
+    if (keepPercent)
+        for (size_t at = f.find("%%"); at != std::string::npos; at = f.find("%%", at + 2)) f.replace(at, 2, "\x01\x02");
+    char buf[512];
+    std::snprintf(buf, sizeof buf, f.c_str(), first, second);
+    std::string out = buf;
+    for (size_t at = out.find("\x01\x02"); at != std::string::npos; at = out.find("\x01\x02", at + 2))
+        out.replace(at, 2, "%%");
+    return out;
 }
 
-// Every recorded step of the registry, checked against its row.
-inline void expect_recorded_items_equal_rows(const ParSet& set) {
+// Whether a recorded row is a member of a family (not one of its table's own rows).
+inline bool is_family_member(const ParSet& set, const SectionRow* row) {
+    for (const SectionSpan& span : set.Sections()) {
+        const SectionTable& t = *span.table;
+        if (t.rows && row >= t.rows && row < t.rows + t.count) return false;
+    }
+    return true;
+}
+
+// Whether a row is one of a table's own rows or a member of a family the table declares.
+inline bool row_of_table(const SectionTable& t, const SectionRow* row) {
+    for (int r = 0; r < t.count; ++r) {
+        if (&t.rows[r] == row) return true;
+        if (const RowFamily* f = t.rows[r].family)
+            if (row >= f->rows && row < f->rows + f->rowCount) return true;
+    }
+    return false;
+}
+
+// Every recorded step of the registry, checked against its row; with `only`, the steps of
+// those tables (the rest of the tree holds classes this oracle does not know).
+inline void expect_recorded_items_equal_rows(const ParSet& set,
+                                             std::initializer_list<const SectionTable*> only = {}) {
     const ParamNames* section = nullptr;
     const SectionRow* last = nullptr;
     for (const WalkStep& step : set.WalkRecord()) {
         const SectionRow& row = *step.row;
         if (&row != last && row.section) section = row.section;
         last = &row;
+        if (only.size() != 0 &&
+            std::none_of(only.begin(), only.end(), [&](const SectionTable* t) { return row_of_table(*t, &row); }))
+            continue;
         Param& p = *step.item;
         SCOPED_TRACE(param_id_name(p.id));
-        const bool looped = row.repeat > 1;
+        const bool looped = row.repeat > 1 || is_family_member(set, &row);
+        const int k = step.number - 1, j = step.inner;
+        const int text = k + row.textBase, label = k + row.labelBase, second = j + row.innerBase;
         EXPECT_EQ(p.typeCode, type_code_of(row.cls));
-        EXPECT_EQ(p.id, row_item_id(row, step.number - 1));
+        EXPECT_EQ(p.id, row_item_id(row, k, j));
         if (is_value_row(row.cls)) {
-            EXPECT_EQ(std::string(p.GetKey()), row_format(row.key, step.number, looped).substr(0, 8));
-            EXPECT_EQ(std::string(p.GetAltKey()), row_format(row.altKey, step.number, looped).substr(0, 8));
-            EXPECT_EQ(std::string(p.GetLongNames()->names[0]), row_format(row.name, step.number, looped));
-            EXPECT_EQ(std::string(p.GetLongNames()->names[1]), row_format(row.altName, step.number, looped));
+            EXPECT_EQ(std::string(p.GetKey()), row_format(row.key, text, second, looped, true).substr(0, 8));
+            EXPECT_EQ(std::string(p.GetAltKey()), row_format(row.altKey, text, second, looped, true).substr(0, 8));
+            EXPECT_EQ(std::string(p.GetLongNames()->names[0]), row_format(row.name, text, second, looped, true));
+            EXPECT_EQ(std::string(p.GetLongNames()->names[1]), row_format(row.altName, text, second, looped, true));
             ASSERT_NE(section, nullptr);
             EXPECT_STREQ(p.GetAltNames()->names[0], section->names[0]);
             EXPECT_STREQ(p.GetAltNames()->names[1], section->names[1]);
             const bool lamp = row.cls == RowClass::Bool && row.payload.style == 2;
-            EXPECT_EQ(p.IsSaved(), !lamp && !(row.post & kPostNotSaved));
+            EXPECT_EQ(p.IsSaved(), !lamp && !(row.post & kPostUnsaved));
             EXPECT_EQ(p.IsIncluded(0), !lamp && !(row.post & kPostNotIncluded));
             EXPECT_EQ(p.IsInPresets(true), !(row.post & kPostNotInPresets));
         }
         int labels = 0;
         while (labels < 4 && row.labels[labels]) ++labels;
-        const std::string first = row_format(row.labels[0], step.number, looped && !row.fixedLabels);
+        const std::string first = row_format(row.labels[0], label, second, looped && !row.fixedLabels);
         const std::string shown = p.GetDeclaredLabels().labels[0];
         if (labels == 0 && !is_value_row(row.cls)) {
             // A display built without labels keeps the unlabelled record.
@@ -113,18 +150,30 @@ inline void expect_recorded_items_equal_rows(const ParSet& set) {
             else if (row.cls != RowClass::Heading)
                 EXPECT_EQ(shown, first);
         }
-        EXPECT_EQ(p.visible.load(), !(row.post & kPostHidden));
-        EXPECT_EQ(p.active.load(), !(row.post & kPostDisabled));
+        // States a declare-time predicate or hook decides are the section's tests' to check.
+        const bool decided = row.declareEnabled || row.declareVisible || row.declareAvailable ||
+                             (row.hook && (row.hookModes & walk_mode_bit(kWalkDeclare)));
+        if (!decided) {
+            EXPECT_EQ(p.visible.load(), !(row.post & kPostHidden));
+            EXPECT_EQ(p.active.load(), !(row.post & kPostDisabled));
+        }
+        if (row.webThird >= 0) {
+            EXPECT_EQ(p.webColumnWidth, row.webThird);
+        }
         // A row without web box numbers keeps the class's own.
         if (row.webWidth >= 0) EXPECT_EQ(p.webWidth, row.webWidth);
         if (row.webHeight >= 0) EXPECT_EQ(p.webHeight, row.webHeight);
         const RowPayload& v = row.payload;
+        // The factory value of a row that starts from a constant (engine values: the sections' tests).
+        const bool constant = row.init == InitSource::Constant;
         switch (row.cls) {
             case RowClass::Tilt: {
                 auto& f = static_cast<PFloat&>(p);
                 EXPECT_FLOAT_EQ(f.minimum.load(), -static_cast<float>(v.maximum));
                 EXPECT_FLOAT_EQ(f.maximum.load(), static_cast<float>(v.maximum));
-                EXPECT_FLOAT_EQ(f.GetValue(kValueFactory), static_cast<float>(row.initValue));
+                if (constant) {
+                    EXPECT_FLOAT_EQ(f.GetValue(kValueFactory), static_cast<float>(row.initValue));
+                }
                 break;
             }
             case RowClass::DisplayOne:
@@ -156,7 +205,9 @@ inline void expect_recorded_items_equal_rows(const ParSet& set) {
                 auto& f = static_cast<PFloat&>(p);
                 EXPECT_FLOAT_EQ(f.minimum.load(), static_cast<float>(v.minimum));
                 EXPECT_FLOAT_EQ(f.maximum.load(), static_cast<float>(v.maximum));
-                EXPECT_FLOAT_EQ(f.GetValue(kValueFactory), static_cast<float>(row.initValue));
+                if (constant) {
+                    EXPECT_FLOAT_EQ(f.GetValue(kValueFactory), static_cast<float>(row.initValue));
+                }
                 const int code = v.decimals;
                 const int base = code >= 0x12000000 - 100 ? 0x12000000
                                  : code >= 0x11000000 - 100 ? 0x11000000
@@ -182,15 +233,21 @@ inline void expect_recorded_items_equal_rows(const ParSet& set) {
                 break;
             }
             case RowClass::Bool:
-                EXPECT_EQ(static_cast<PBool&>(p).GetValue(kValueFactory), row.initValue != 0.0);
+                if (constant) {
+                    EXPECT_EQ(static_cast<PBool&>(p).GetValue(kValueFactory), row.initValue != 0.0);
+                }
                 break;
             case RowClass::Int:
             case RowClass::Hex:
             case RowClass::Dec:
-                EXPECT_EQ(static_cast<PInt&>(p).GetValue(kValueFactory), static_cast<int64_t>(row.initValue));
+                if (constant) {
+                    EXPECT_EQ(static_cast<PInt&>(p).GetValue(kValueFactory), static_cast<int64_t>(row.initValue));
+                }
                 break;
             case RowClass::Enum:
-                EXPECT_EQ(static_cast<PEnum&>(p).GetValue(kValueFactory), static_cast<int32_t>(row.initValue));
+                if (constant) {
+                    EXPECT_EQ(static_cast<PEnum&>(p).GetValue(kValueFactory), static_cast<int32_t>(row.initValue));
+                }
                 break;
             case RowClass::Peq: EXPECT_EQ(static_cast<PPeq&>(p).CurveMode(), v.curveMode); break;
             default: break;

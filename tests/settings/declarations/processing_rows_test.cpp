@@ -3,6 +3,7 @@
 // of files, and a save and reload through a settings file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
+#include "support/declared_tree.h"
 #include "support/test_support.h"
 
 #include <map>
@@ -40,29 +42,7 @@
 
 namespace {
 
-struct Registry {
-    explicit Registry(const std::function<void(Common&)>& prepare = nullptr) {
-        engine.reset(new ModelCommon(nullptr, nullptr));
-        if (prepare) prepare(*engine);
-        set.AttachEngine(engine.get());
-        build_parameter_tree(set);
-    }
-    Param* Item(int32_t id) { return set.GetParam(id); }
-    // Runs the declare-mode hook of the item's row again (after a test changed what it reads).
-    void Redeclare(int32_t id) {
-        Param* item = Item(id);
-        for (const WalkStep& step : set.WalkRecord())
-            if (step.item == item) {
-                ASSERT_NE(step.row->hook, nullptr) << id;
-                step.row->hook(set, *item, kWalkDeclare, step.number);
-                return;
-            }
-        FAIL() << id << " was not declared";
-    }
-    std::unique_ptr<ModelCommon> engine;
-    Model model;
-    ParSet& set = *model.GetParSet();
-};
+using Registry = testsupport::DeclaredTree;
 
 class PhaseEffects : public ::testing::Test {
 protected:
@@ -77,7 +57,10 @@ protected:
 double value_of(Param* item) {
     switch (item->typeCode) {
         case TYPE_BOOL: return get_current_bool_value(item) ? 1.0 : 0.0;
-        case TYPE_FLOAT: return get_current_float_value(item);
+        case TYPE_FLOAT:
+        case TYPE_FLOATDB:
+        case TYPE_FLOATREV:
+        case TYPE_FLOATINVDISP: return get_current_float_value(item);
         default: return static_cast<double>(get_current_int_value(item));
     }
 }
@@ -108,15 +91,20 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
         4519, 4520, 4521, 4522, 4523, 4524, 4529, 4530, 4531, 4532, 4533, 4534, 4539, 4540, 4541, 4542, 4543, 4544,
         PARAM_EQ_PEQ_Gain_LF, PARAM_EQ_PEQ_Frequency_LF, PARAM_EQ_PEQ_Q_LF, PARAM_EQ_PEQ_Gain_HF,
         PARAM_EQ_PEQ_Frequency_HF, PARAM_EQ_PEQ_Q_HF, PARAM_EQ_PEQ_Gain_LF_SLOPE, PARAM_EQ_PEQ_Frequency_LF_SLOPE,
-        PARAM_EQ_PEQ_Q_LF_SLOPE,
-        // Wideband compressor.
-        ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
+        PARAM_EQ_PEQ_Q_LF_SLOPE};
     const int first = r.set.GetIndex(order[0]);
     ASSERT_GE(first, 0);
     for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(r.set.GetIndex(order[i]), first + static_cast<int>(i)) << i;
+    EXPECT_EQ(static_cast<int>(std::size(order)), table_item_count(kPhaseEffectsTable, r.set.startup) +
+                                                      table_item_count(kBandpassEqualizerTable, r.set.startup));
+    // The banded sections follow the equalizer; the wideband compressor comes last.
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_NCME), first + static_cast<int>(std::size(order)));
+    const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
+    for (size_t i = 0; i < std::size(wideband); ++i)
+        EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1 + static_cast<int>(i)) << i;
     int declared = 0;
     for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, r.set.startup);
-    EXPECT_EQ(static_cast<int>(std::size(order)), declared);
+    EXPECT_EQ(r.set.GetIndex(PARAM_Singleband2_Type12), first + declared - 1);
 
     struct SectionCase {
         int32_t id;
@@ -184,7 +172,10 @@ double engine_value(const SectionRow& row, Common& engine, int k) {
     if (row.width != FieldWidth::Natural) return read_engine_field(row, field);
     switch (row.cls) {
         case RowClass::Bool: return *static_cast<uint8_t*>(field);
-        case RowClass::Float: return *static_cast<float*>(field);
+        case RowClass::Float:
+        case RowClass::FloatDb:
+        case RowClass::FloatRev:
+        case RowClass::FloatInvDisp: return *static_cast<float*>(field);
         case RowClass::Int: return static_cast<double>(*static_cast<int64_t*>(field));
         case RowClass::Enum: return *static_cast<int32_t*>(field);
         default: ADD_FAILURE() << "no value class"; return 0.0;
@@ -196,13 +187,22 @@ const EnumOption* row_options(const SectionRow& row) {
     return row.payload.options ? row.payload.options : option_list(row.payload.optionList).options;
 }
 
+// Whether a row is one of the table's, or a member of one of its families.
+bool row_of_table(const SectionRow* row, const SectionTable& table) {
+    for (int r = 0; r < table.count; ++r) {
+        const SectionRow& t = table.rows[r];
+        if (&t == row) return true;
+        if (t.cls == RowClass::Family && row >= t.family->rows && row < t.family->rows + t.family->rowCount) return true;
+    }
+    return false;
+}
+
 // Calls f(row, k, item) for every declared item of the processing tables.
 template <class F>
 void for_each_processing_item(Registry& r, F f) {
     for (const WalkStep& step : r.set.WalkRecord())
         for (const SectionTable* table : kProcessingTables)
-            if (step.row >= table->rows && step.row < table->rows + table->count)
-                f(*step.row, step.number - 1, *step.item);
+            if (row_of_table(step.row, *table)) f(*step.row, step.number - 1, *step.item);
 }
 
 // Every row bound to an engine field starts from that field, for the defaults and for values
@@ -257,9 +257,11 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         int bound = 0;
         for_each_processing_item(*r, [&](const SectionRow& row, int k, Param& item) {
             if (row.init != InitSource::Engine) {
-                // Pages, headings, displays, and the curves (which copy their engine record).
+                // Pages, headings, displays, the curves (which copy their engine record), and the
+                // two auto EQ settings whose initial value is a constant.
                 EXPECT_TRUE(row.cls == RowClass::Page || row.cls == RowClass::Heading || row.cls == RowClass::Peq ||
-                            !row.key)
+                            !row.key || item.id == PARAM_NCME_flat_frequency_response ||
+                            item.id == PARAM_NCME_HIDEMEDIAN)
                     << param_id_name(item.id) << " starts from a constant";
                 return;
             }
@@ -358,7 +360,7 @@ TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
             << param_id_name(row_item_id(*key.first, key.second));
 }
 
-TEST_F(PhaseEffects, MasterSwitchAndSlowFirAreNeverSavedAndSlowFirNeverShown) {
+TEST_F(PhaseEffects, MasterSwitchSlowFirAndHearSwitchesAreNeverSavedAndSlowFirNeverShown) {
     Registry r;
     Param* all = r.Item(PARAM_AllPhase_Enabled);
     Param* slow = r.Item(PARAM_PhaseEqualizer_force_traditional_method);
@@ -367,17 +369,21 @@ TEST_F(PhaseEffects, MasterSwitchAndSlowFirAreNeverSavedAndSlowFirNeverShown) {
     EXPECT_FALSE(slow->IsInPresets(true));
     EXPECT_FALSE(slow->IsListedNow());
     EXPECT_TRUE(r.Item(PARAM_PhaseRotator_Enabled)->IsSaved());
-    EXPECT_TRUE(r.Item(PARAM_phaseEqualizer_hear)->IsSaved());
-    // The Hear switches of the bandpass and the equalizer are not saved either.
-    EXPECT_FALSE(r.Item(PARAM_bandpass_hear)->IsSaved());
-    EXPECT_FALSE(r.Item(PARAM_equalizer_hear)->IsSaved());
-    // Only these items are kept out of the files.
+    // Every Hear switch stays out of files: a saved one would put the output into solo after a
+    // restart.
+    const int32_t hears[] = {PARAM_phaseRotator_hear, PARAM_phaseEqualizer_hear, PARAM_bandpass_hear,
+                             PARAM_equalizer_hear,   PARAM_NCME_Hear,           PARAM_NATURALDYNAMICS_Hear,
+                             PARAM_Llb_hear};
+    for (int32_t id : hears) EXPECT_FALSE(r.Item(id)->IsSaved()) << param_id_name(id);
+    // Only these items of the phase and frequency pages are kept out of the files.
     std::set<int32_t> unsaved;
     for_each_processing_item(r, [&](const SectionRow& row, int, Param& item) {
-        if (row.key && !item.IsSaved()) unsaved.insert(item.id);
+        if (row.key && !item.IsSaved() && r.set.GetIndex(item.id) < r.set.GetIndex(ID_SUBLEVEL_NCME))
+            unsaved.insert(item.id);
     });
     EXPECT_EQ(unsaved, (std::set<int32_t>{PARAM_AllPhase_Enabled, PARAM_PhaseEqualizer_force_traditional_method,
-                                         PARAM_bandpass_hear, PARAM_equalizer_hear}));
+                                         PARAM_phaseRotator_hear, PARAM_phaseEqualizer_hear, PARAM_bandpass_hear,
+                                         PARAM_equalizer_hear}));
 }
 
 // The states the builder sets from values that exist while it runs.
@@ -610,7 +616,6 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     };
     const Change changes[] = {
         {PARAM_PhaseRotator_Enabled, 1},
-        {PARAM_phaseRotator_hear, 1},
         {PARAM_PhaseRotator_EARLY, 0},
         {PARAM_PhaseRotator_StartFreq, 1500},
         {PARAM_PhaseRotator_StartSpeed, 2500},
@@ -619,7 +624,6 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
         {PARAM_PhaseRotation_Impulse_History_LookBack, 250},
         {PARAM_PhaseRotation_Impulse_History_LookAhead, 60},
         {PARAM_phaseequalizer_on, 1},
-        {PARAM_phaseEqualizer_hear, 1},
         {PARAM_PhaseEqualizer_lookahead_quality, 1.5},
         {PARAM_PhaseEqualizer_lookahead_slope, 0.25},
     };
@@ -640,16 +644,31 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     for (const Change& c : changes) EXPECT_GT(std::fabs(value_of(defaults.Item(c.id)) - c.value), 1e-3) << c.id;
     static_cast<PBool*>(first.Item(PARAM_AllPhase_Enabled))->SetValue(true);
     static_cast<PBool*>(first.Item(PARAM_PhaseEqualizer_force_traditional_method))->SetValue(true);
+    static_cast<PBool*>(first.Item(PARAM_phaseRotator_hear))->SetValue(true);
+    static_cast<PBool*>(first.Item(PARAM_phaseEqualizer_hear))->SetValue(true);
 
     ASSERT_EQ(save_settings_file(&first.set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, -1), kSaveDone);
     const std::string text = testsupport::read_file(path);
     EXPECT_EQ(text.find("All Phase effects Enabled"), std::string::npos) << text;
     EXPECT_EQ(text.find("Slow FIR (testing)"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Hear"), std::string::npos) << text;
 
     Registry second;
     ASSERT_EQ(LoadKzs(&second.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
     for (const Change& c : changes) EXPECT_NEAR(value_of(second.Item(c.id)), c.value, 1e-4) << c.id;
     EXPECT_FALSE(get_current_bool_value(second.Item(PARAM_PhaseEqualizer_force_traditional_method)));
+
+    // A file of an earlier version holds Hear lines: they are not read, the engine stays out of
+    // solo.
+    testsupport::write_file(path, "[Phase Rotator]\nEnabled=1\nHear=1\n[Phase Equalizer]\nHear=1\n"
+                                  "[Spectrum Correction]\nHear=1\n[Low Level Boost]\nHear=1\n");
+    Registry old;
+    ASSERT_EQ(LoadKzs(&old.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+    EXPECT_TRUE(get_current_bool_value(old.Item(PARAM_PhaseRotator_Enabled)));
+    for (int32_t id : {PARAM_phaseRotator_hear, PARAM_phaseEqualizer_hear, PARAM_NCME_Hear, PARAM_Llb_hear})
+        EXPECT_FALSE(get_current_bool_value(old.Item(id))) << param_id_name(id);
+    const auto& hear = old.engine->settings->hear;
+    EXPECT_EQ(hear.phaseRotator + hear.phaseEqualizer + hear.ncme + hear.llb, 0);
 }
 
 // Every saved item of every processing row, set to a valid value other than its default,
@@ -675,15 +694,21 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
                 v = get_current_bool_value(&item) ? 0 : 1;
                 static_cast<PBool&>(item).SetValue(v != 0);
                 break;
-            case TYPE_FLOAT: {
+            case TYPE_FLOAT:
+            case TYPE_FLOATDB:
+            case TYPE_FLOATREV:
+            case TYPE_FLOATINVDISP: {
                 const double lo = row.payload.minimum, hi = row.payload.maximum;
                 v = std::round((lo + (hi - lo) * 0.3) * 10.0) / 10.0;
                 if (std::fabs(v - value_of(&item)) < 1e-3) v = std::round((lo + (hi - lo) * 0.6) * 10.0) / 10.0;
+                // Ranges narrower than the rounding step keep the unrounded point.
+                if (v <= lo || v >= hi) v = lo + (hi - lo) * 0.3;
                 static_cast<PFloat&>(item).SetValue(static_cast<float>(v));
+                v = value_of(&item);
                 break;
             }
             case TYPE_INT:
-                v = value_of(&item) == 40 ? 41 : 40;
+                v = value_of(&item) == 4 ? 3 : 4;
                 static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v));
                 break;
             case TYPE_ENUM: {
@@ -707,7 +732,9 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
     };
     for (const auto& [id, v] : wanted) {
         ASSERT_NEAR(current(first, id), v, 1e-4) << param_id_name(id);
-        EXPECT_GT(std::fabs(current(defaults, id) - v), 1e-3) << param_id_name(id) << " kept its default";
+        const double before = current(defaults, id);
+        EXPECT_GT(std::fabs(before - v), 1e-3 * std::max({1e-3, std::fabs(before), std::fabs(v)}))
+            << param_id_name(id) << " kept its default";
     }
     ASSERT_EQ(save_settings_file(&first.set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, -1), kSaveDone);
 
@@ -722,7 +749,19 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
             lines.insert({section, line.substr(0, line.find('='))});
         }
     }
-    ASSERT_EQ(unsaved.size(), 4u);
+    // The items kept out of files: the master switch, the slow FIR, every Hear switch, the band
+    // monitors and the auto EQ's and natural dynamics' display-only flatness settings.
+    const std::set<std::pair<std::string, std::string>> expectedUnsaved = {
+        {"Phase Rotator", "All Phase effects Enabled"}, {"Phase Rotator", "Hear"},
+        {"Phase Equalizer", "Hear"},                    {"Phase Equalizer", "Slow FIR (testing)"},
+        {"Output Filter", "Hear"},                      {"Equalizer", "Hear"},
+        {"Spectrum Correction", "Hear"},                {"Spectrum Correction", "Monitor"},
+        {"Spectrum Correction", "Flat frequency response"},
+        {"Spectrum Correction", "Flat band tops - Protect weird shapes"},
+        {"Spectrum Correction", "Hide median"},         {"Vizuror Idiravev 2", "Hear"},
+        {"Vizuror Idiravev 2", "Monitor"},              {"Vizuror Idiravev 2", "Flat band tops - Protect weird shapes"},
+        {"Low Level Boost", "Hear"}};
+    EXPECT_EQ(unsaved, expectedUnsaved);
     for (const auto& item : unsaved) EXPECT_EQ(lines.count(item), 0u) << item.first << " / " << item.second;
     EXPECT_EQ(lines.count({"Output Filter", "Lowpass filter"}), 1u);
     EXPECT_EQ(lines.count({"Equalizer", "Parametric equalizer Q 6"}), 1u);

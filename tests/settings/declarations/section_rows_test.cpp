@@ -1,11 +1,17 @@
-// Declaration rows: what declaring a table makes of each row, and the record the passes walk.
+// Declaration rows: what declaring a table makes of each row, and the record the passes walk;
+// families declared band by band, the builder's context, rows made from rows and the compiler's
+// checks of the rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_dc_wave.h"
 #include "params/p_enum.h"
@@ -16,9 +22,13 @@
 #include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/declarations/row_checks.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
+#include "settings/sync/section_walk.h"
 #include "support/declared_rows.h"
 
 namespace {
@@ -255,4 +265,271 @@ namespace {
 
 // Every recorded item, checked against the row that made it, whatever the table holds.
 TEST_F(DeclaredRows, EveryRecordedItemEqualsTheRowThatMadeIt) { testsupport::expect_recorded_items_equal_rows(set); }
+}  // namespace
+
+// ---- families, the builder's context, rows made from rows ----
+namespace {
+
+constexpr int32_t kGrid = PARAM_RDS_AFB_LOCAL_875;  // 205 consecutive identifiers
+constexpr int32_t kListed[] = {kGrid + 100, kGrid + 101, kGrid + 102};
+
+// The count item: its declare hook hands its value to the builder's context.
+void count_declared(ParSet& set, Param& item, int, int) { set.build.SetBands(get_current_int_value(&item)); }
+// A matrix cell's hook records both counters of its step.
+std::vector<std::pair<int, int>> cell_steps;
+void cell_hook(ParSet& set, Param&, int mode, int number) {
+    if (mode == kWalkStore) cell_steps.push_back({number, set.CurrentStep()->inner});
+}
+
+void* cells(Common& c) { return &c.settings->autoEq.couplingMatrixStored[0][0]; }
+
+constexpr SectionRow kMembers[] = {
+    // Every band: a switch numbered with the band number, its key padded with a blank.
+    {.cls = RowClass::Bool, .id = kGrid, .key = "Sw%2d", .name = "Switch band %d", .labels = {"Band %d|%%s"},
+     .payload = {.style = 0, .flag = false}, .declareEnabled = band_in_use},
+    // From band 1: labels numbered with the band below (k), the key padded with a zero.
+    {.cls = RowClass::Float, .id = kGrid + 10, .key = "Lo%02d", .name = "Lower band %d",
+     .labels = {"From {%d}|%%.0f dB"}, .firstK = 1, .labelBase = 0,
+     .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1}, .initValue = 12,
+     .declareEnabled = band_in_use},
+    // Up to band 1 of 3: labels numbered with the band above (k + 2).
+    {.cls = RowClass::Float, .id = kGrid + 20, .key = "Up%d", .name = "Upper band %d", .labels = {"To {%d}|%%.0f dB"},
+     .lastK = 1, .labelBase = 2, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1},
+     .initValue = 12, .declareEnabled = band_before_last},
+    // Explicit identifiers; texts numbered k + 2.
+    {.cls = RowClass::Bool, .id = kGrid + 100, .key = "L%d", .name = "Listed %d", .labels = {"Listed|%s"},
+     .fixedLabels = true, .ids = kListed, .textBase = 2, .payload = {.style = 0, .flag = false}},
+    // A matrix row: two columns per band, ten identifiers apart per band; engine cells of a 9 x 9
+    // array.
+    {.cls = RowClass::Float, .id = kGrid + 30, .key = "M%d-%d", .name = "Band %d to %d", .labels = {"Cell|%.1f"},
+     .fixedLabels = true, .idStep = 10, .inner = 2, .idStep2 = 1,
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 10, .curve = 1}, .init = InitSource::Engine,
+     .engine = cells, .engineStep = 9 * sizeof(float), .engineStep2 = sizeof(float), .declareEnabled = cell_in_use,
+     .hook = cell_hook, .hookModes = walk_mode_bit(kWalkStore)},
+};
+constexpr RowFamily kFamily = row_family(kMembers, 3);
+const EnumOption kCounts[] = {{1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}};
+const ParamNames kFamilySection = section_record("Test - Bands", nullptr);
+constexpr SectionRow kFamilyRows[] = {
+    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFAB, .key = "Count", .name = "Count", .labels = {"Count|%s"},
+     .payload = {.resolution = 8, .options = kCounts, .optionCount = 3}, .initValue = 2, .hook = count_declared,
+     .hookModes = walk_mode_bit(kWalkDeclare), .section = &kFamilySection},
+    {.cls = RowClass::Family, .family = &kFamily},
+    {.cls = RowClass::Bool, .id = PARAM_FM_Enabled, .key = "After", .name = "After", .labels = {"After|%s"},
+     .payload = {.style = 0, .flag = false}},
+};
+const SectionTable kFamilyTable{"family", kFamilyRows, static_cast<int>(std::size(kFamilyRows))};
+constexpr RowSpan kFamilySpans[] = {{kFamilyRows, std::size(kFamilyRows)}};
+static_assert(row_families_well_formed(kFamilySpans));
+static_assert(row_ids_unique(kFamilySpans));
+static_assert(row_keys_unique(kFamilySpans));
+static_assert(row_saved_names_unique(kFamilySpans));
+static_assert(row_item_id(kMembers[4], 2, 1) == kGrid + 30 + 21);
+static_assert(row_item_id(kMembers[3], 1) == kGrid + 101);
+
+// The checks see what the declaration makes: planted faults make them false.
+constexpr SectionRow kOverlapMembers[] = {
+    {.cls = RowClass::Bool, .id = kGrid, .key = "A%d", .name = "A %d", .labels = {"A|%s"}},
+    {.cls = RowClass::Bool, .id = kGrid + 2, .key = "B%d", .name = "B %d", .labels = {"B|%s"}},
+};
+constexpr RowFamily kOverlap = row_family(kOverlapMembers, 3);  // band 2 of A is band 0 of B
+constexpr SectionRow kOverlapRows[] = {{.cls = RowClass::Family, .family = &kOverlap}};
+constexpr RowSpan kOverlapSpans[] = {{kOverlapRows, 1}};
+static_assert(!row_ids_unique(kOverlapSpans), "identifiers of two members overlap");
+constexpr SectionRow kPaddedMembers[] = {
+    {.cls = RowClass::Bool, .id = kGrid, .key = "Band%2d", .name = "A %d", .labels = {"A|%s"}},
+};
+constexpr RowFamily kPadded = row_family(kPaddedMembers, 9);
+constexpr SectionRow kPaddedRows[] = {
+    {.cls = RowClass::Family, .family = &kPadded},
+    {.cls = RowClass::Bool, .id = kGrid + 50, .key = "Band 4", .name = "Other", .labels = {"O|%s"}},
+};
+constexpr RowSpan kPaddedSpans[] = {{kPaddedRows, 2}};
+static_assert(!row_keys_unique(kPaddedSpans), "\"Band%2d\" gives \"Band 4\"");
+constexpr SectionRow kHearRow[] = {
+    {.cls = RowClass::Bool, .id = kGrid, .key = "H", .name = "Hear", .labels = {"Hear|%s"}}};
+constexpr RowSpan kHearSpans[] = {{kHearRow, 1}};
+static_assert(!row_hears_unsaved(kHearSpans));
+constexpr SectionRow kHearMarked[] = {{.cls = RowClass::Bool, .id = kGrid, .key = "H", .name = "Hear",
+                                       .labels = {"Hear|%s"}, .post = kPostHear}};
+constexpr RowSpan kHearMarkedSpans[] = {{kHearMarked, 1}};
+static_assert(row_hears_unsaved(kHearMarkedSpans));
+constexpr SectionRow kBadMembers[] = {
+    {.cls = RowClass::Bool, .id = kGrid, .key = "A%d", .name = "A %d", .labels = {"A|%s"}, .lastK = 5}};
+constexpr RowFamily kBad = row_family(kBadMembers, 3);
+constexpr SectionRow kBadRows[] = {{.cls = RowClass::Family, .family = &kBad}};
+constexpr RowSpan kBadSpans[] = {{kBadRows, 1}};
+static_assert(!row_families_well_formed(kBadSpans), "a member's last band beyond the family");
+
+class FamilyRows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        detect_cpu();
+        init_fft_specs();
+    }
+    static void TearDownTestSuite() { release_fft_specs(); }
+    void Declare() {
+        set.walkChecks = true;
+        set.AttachEngine(engine.get());
+        make_param_names(group, "FAKE DUMMY", nullptr);
+        set.DeclareSection(kFamilyTable, index, group);
+    }
+    std::unique_ptr<ModelCommon> engine{new ModelCommon(nullptr, nullptr)};
+    Model model;
+    ParSet& set = *model.GetParSet();
+    uint32_t index = 0;
+    ParamNames group;
+};
+
+TEST_F(FamilyRows, AFamilyDeclaresBandByBandWithItsRangesIdentifiersAndNumbers) {
+    Declare();
+    struct Step {
+        int32_t id;
+        const char* key;
+        const char* name;
+        const char* label;
+        bool enabled;  // with the count at 2
+    };
+    const Step steps[] = {
+        {PARAM_FM_RDS_AFAB, "Count", "Count", "Count|%s", true},
+        // Band 0: no lower neighbour.
+        {kGrid, "Sw 1", "Switch band 1", "Band 1|%s", true},
+        {kGrid + 20, "Up1", "Upper band 1", "To {2}|%.0f dB", true},
+        {kGrid + 100, "L2", "Listed 2", "Listed|%s", true},
+        {kGrid + 30, "M1-1", "Band 1 to 1", "Cell|%.1f", true},
+        {kGrid + 31, "M1-2", "Band 1 to 2", "Cell|%.1f", true},
+        // Band 1: the last in use has no used band above it.
+        {kGrid + 1, "Sw 2", "Switch band 2", "Band 2|%s", true},
+        {kGrid + 11, "Lo02", "Lower band 2", "From {1}|%.0f dB", true},
+        {kGrid + 21, "Up2", "Upper band 2", "To {3}|%.0f dB", false},
+        {kGrid + 101, "L3", "Listed 3", "Listed|%s", true},
+        {kGrid + 40, "M2-1", "Band 2 to 1", "Cell|%.1f", true},
+        {kGrid + 41, "M2-2", "Band 2 to 2", "Cell|%.1f", true},
+        // Band 2: past the count, and no upper slope row at all.
+        {kGrid + 2, "Sw 3", "Switch band 3", "Band 3|%s", false},
+        {kGrid + 12, "Lo03", "Lower band 3", "From {2}|%.0f dB", false},
+        {kGrid + 102, "L4", "Listed 4", "Listed|%s", true},
+        {kGrid + 50, "M3-1", "Band 3 to 1", "Cell|%.1f", false},
+        {kGrid + 51, "M3-2", "Band 3 to 2", "Cell|%.1f", false},
+        {PARAM_FM_Enabled, "After", "After", "After|%s", true},
+    };
+    const auto& record = set.WalkRecord();
+    ASSERT_EQ(record.size(), std::size(steps));
+    EXPECT_EQ(table_item_count(kFamilyTable, set.startup), static_cast<int>(std::size(steps)));
+    EXPECT_EQ(index, std::size(steps));
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        const Step& s = steps[i];
+        SCOPED_TRACE(s.key);
+        Param& p = *record[i].item;
+        EXPECT_EQ(p.id, s.id);
+        EXPECT_EQ(record[i].id, s.id);
+        EXPECT_STREQ(p.GetKey(), s.key);
+        EXPECT_STREQ(p.GetLongNames()->names[0], s.name);
+        EXPECT_STREQ(p.GetDeclaredLabels().labels[0], s.label);
+        EXPECT_EQ(p.active.load(), s.enabled);
+        EXPECT_STREQ(p.GetAltNames()->Chosen(), "Test - Bands");
+    }
+    // The oracle of every class agrees (printf of each format with the item's counters).
+    testsupport::expect_recorded_items_equal_rows(set);
+}
+
+TEST_F(FamilyRows, EveryPassWalksTheFamilyAndMovesEachCellToItsOwnField) {
+    Declare();
+    // Declared from the engine's cells: the identity matrix.
+    EXPECT_FLOAT_EQ(static_cast<PFloat*>(set.GetParam(kGrid + 30))->GetValue(kValueCurrent), 1.0f);
+    EXPECT_FLOAT_EQ(static_cast<PFloat*>(set.GetParam(kGrid + 31))->GetValue(kValueCurrent), 0.0f);
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 2; ++j)
+            static_cast<PFloat*>(set.GetParam(kGrid + 30 + 10 * k + j))->SetValue(0.1f * static_cast<float>(1 + 2 * k + j));
+    cell_steps.clear();
+    // With the walk checks on, a step out of place would stop the program.
+    set.ProcessChanges();
+    set.ApplyUserRights();
+    set.UpdateVisibility();
+    set.StoreToEngine();
+    const float(&m)[9][9] = engine->settings->autoEq.couplingMatrixStored;
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 2; ++j) EXPECT_FLOAT_EQ(m[k][j], 0.1f * static_cast<float>(1 + 2 * k + j)) << k << j;
+    EXPECT_FLOAT_EQ(m[0][2], 0.0f) << "no third column";
+    EXPECT_EQ(cell_steps, (std::vector<std::pair<int, int>>{{1, 0}, {1, 1}, {2, 0}, {2, 1}, {3, 0}, {3, 1}}));
+    engine->settings->autoEq.couplingMatrixStored[2][1] = 0.75f;
+    set.LoadFromEngine();
+    EXPECT_FLOAT_EQ(static_cast<PFloat*>(set.GetParam(kGrid + 51))->GetValue(kValueCurrent), 0.75f);
+    EXPECT_EQ(set.CurrentStep(), nullptr);
+}
+
+// A count from a damaged file only enables: the family's own count bounds the loops.
+TEST(BuildContext, ACountOutOfRangeEnablesAllOrNoneAndBoundsNoLoop) {
+    struct Case {
+        int64_t count;
+        int32_t held;
+        bool first, last;
+    };
+    const Case cases[] = {{0, 0, false, false}, {1, 1, true, false}, {9, 9, true, true},
+                          {12, 12, true, true}, {-5, -1, false, false}, {int64_t(1) << 40, 1000, true, true}};
+    for (const Case& c : cases) {
+        BuildContext b;
+        b.SetBands(c.count);
+        EXPECT_EQ(b.bands, c.held) << c.count;
+        EXPECT_EQ(band_in_use(b, 0, 0), c.first) << c.count;
+        EXPECT_EQ(band_in_use(b, 8, 0), c.last) << c.count;
+        EXPECT_EQ(band_before_last(b, 8, 0), c.count > 9) << c.count;
+        EXPECT_EQ(bands_above_one(b, 0, 0), c.held > 1) << c.count;
+    }
+    BuildContext flags;
+    flags.SetFlag(4, true);
+    flags.SetFlag(1, true);
+    flags.SetFlag(4, false);
+    EXPECT_TRUE(flags.Flag(1));
+    EXPECT_FALSE(flags.Flag(4));
+}
+
+TEST(RowSchema, AsRowChangesOnlyTheColumnsItNames) {
+    constexpr SectionRow base = kMembers[1];
+    constexpr SectionRow changed = as_row(base, [](SectionRow& r) {
+        r.id = kGrid + 60;
+        r.key = "Other%d";
+        r.lastK = 1;
+        r.payload.maximum = 24;
+    });
+    static_assert(changed.id == kGrid + 60 && changed.lastK == 1 && changed.payload.maximum == 24);
+    EXPECT_FALSE(changed == base);
+    SectionRow back = changed;
+    back.id = base.id;
+    back.key = base.key;
+    back.lastK = base.lastK;
+    back.payload.maximum = base.payload.maximum;
+    EXPECT_TRUE(back == base) << "a column as_row was not asked to change differs";
+}
+
+// The text of a format for an item's counters, as the declaration and the checks make it.
+TEST(RowSchema, FormatsTakeTheCountersPaddedAsTheyAsk) {
+    struct Case {
+        const char* format;
+        int first, second;
+        bool looped, collapse;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"NCMTh%2d", 1, 1, true, false, "NCMTh 1"},
+        {"NCMEVo%02d", 1, 1, true, false, "NCMEVo01"},
+        {"NCGStp%d", 1, 1, true, false, "NCGStp1"},
+        {"NCMTh%2d", 10, 1, true, false, "NCMTh10"},
+        {"Mb3Cp%d-%d", 2, 3, true, false, "Mb3Cp2-3"},
+        {"x%5d|", 12, 0, true, false, "x   12|"},
+        {"Reduce band %d by|%%.0f %%%%", 3, 0, true, true, "Reduce band 3 by|%.0f %%"},
+        {"Attack (time to drop 86%% in ms)", 1, 0, false, false, "Attack (time to drop 86%% in ms)"},
+        {"Band %d at 50%%", 2, 0, true, false, "Band 2 at 50%%"},
+        {"Gain|%.1f dB", 4, 0, true, true, "Gain|%.1f dB"},
+    };
+    for (const Case& c : cases) {
+        char out[101];
+        row_checks::expand(c.format, c.first, c.second, c.looped, c.collapse, out, 100);
+        EXPECT_STREQ(out, c.text) << c.format;
+    }
+    char cut[9];
+    row_checks::expand("NCMFlatPr", 1, 1, false, false, cut, 8);
+    EXPECT_STREQ(cut, "NCMFlatP");
+}
+
 }  // namespace

@@ -1,0 +1,46 @@
+#include "settings/declarations/row_helpers.h"
+
+#include "engine/common.h"
+#include "params/p_enum.h"
+#include "params/param.h"
+#include "settings/par_set.h"
+#include "settings/sync/section_walk.h"
+
+ParamNames section_record(const char* name, const char* alternative) {
+    ParamNames n;
+    make_param_names(n, name, alternative);
+    return n;
+}
+
+bool current_on(ParSet& set, int32_t id) { return get_current_bool_value(set.FindDeclared(id)); }
+int64_t current_int(ParSet& set, int32_t id) { return get_current_int_value(set.FindDeclared(id)); }
+float current_float(ParSet& set, int32_t id) { return get_current_float_value(set.FindDeclared(id)); }
+bool permitted_and_on(ParSet& set, int32_t id) { return is_on(set.FindDeclared(id)); }
+
+void deprecate(ParSet& set, Param& item) {
+    const Common* engine = set.GetEngine();
+    const bool show = engine && engine->engineSettings.forceShowDeprecated != 0;
+    item.SetDeprecated(!show, false);
+}
+
+const EnumOption kParametricOptions[2] = {{0, "0", "Draw by hand"}, {1, "1", "Use parametric settings"}};
+
+void include_curve_unless_parametric(ParSet& set, Param& list, int32_t curve) {
+    const bool parametric = list.enabled.load() && get_current_int_value(&list) == 1;
+    if (Param* c = set.FindDeclared(curve)) c->SetIncluded(!parametric);
+}
+
+void report_curve_changes(ParSet& set, int32_t curve, std::initializer_list<int32_t> ids,
+                          std::initializer_list<int32_t> bandBases, int bands, int32_t& refresh) {
+    bool changed = false;
+    const auto take = [&](int32_t id) {
+        if (Param* p = set.FindDeclared(id)) changed = p->TakeChanged(30) || changed;
+    };
+    take(curve);
+    for (int32_t id : ids) take(id);
+    for (int n = 0; n < bands; ++n)
+        for (int32_t base : bandBases) take(base + n);
+    if (!changed) return;
+    refresh = 2;
+    if (Param* c = set.FindDeclared(curve)) c->MarkAllChanged();
+}

@@ -1,0 +1,146 @@
+// The low level boost and the auto EQ of the real program, switched on by its settings file
+// alone: the JACK edition on a private jackd with the dummy driver plays a test signal through
+// the Normal output, measured from outside.
+//  - A steady tone far below the low level boost's threshold comes out at least 3 dB louder with
+//    "[Low Level Boost] Enabled=1"; with the factory settings the chain leaves its level within
+//    0.5 dB.
+//  - A programme whose highs are cut comes out with its highs raised against its lows by at least
+//    1 dB within 10 s with "[Spectrum Correction] Enabled=1".
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "jack_edition_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr double kPi = 3.14159265358979323846;
+
+// The factory settings with one section's switch on (none: an empty file).
+std::string settings_with(const char* section) {
+    std::string s = "[Orlavex]\n";
+    if (section) s += std::string("[") + section + "]\nEnabled=1\n";
+    return s;
+}
+
+// A 1 kHz tone at -40 dBFS peak: 16 dB below the low level boost's factory threshold (2048 of
+// 32768, -24 dB).
+std::vector<float> quiet_tone(int frames) {
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) x[size_t(i)] = static_cast<float>(0.01 * std::sin(2.0 * kPi * 1000.0 * i / kRate));
+    return x;
+}
+
+// Noise that falls off above a few hundred Hz (three one-pole low-passes at 600 Hz) over white
+// noise 40 dB below it: a programme whose highs are cut. Fixed seed.
+std::vector<float> dull_programme(int frames) {
+    std::mt19937 rng(991);
+    std::normal_distribution<double> g(0.0, 1.0);
+    const double a = std::exp(-2.0 * kPi * 600.0 / kRate);
+    double s1 = 0, s2 = 0, s3 = 0;
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        s1 = a * s1 + (1 - a) * g(rng);
+        s2 = a * s2 + (1 - a) * s1;
+        s3 = a * s3 + (1 - a) * s2;
+        x[size_t(i)] = static_cast<float>(0.6 * s3 + 0.002 * g(rng));
+    }
+    return x;
+}
+
+double rms_db(const std::vector<float>& x, size_t from, size_t to) {
+    double e = 0.0;
+    for (size_t i = from; i < to; ++i) e += double(x[i]) * x[i];
+    return 10.0 * std::log10(e / double(to - from) + 1e-30);
+}
+
+// The level in dB of a band of x (a resonator of constant peak gain 0 dB at f with quality q);
+// the same filter on input and output, so only the ratio of the two matters.
+double band_db(const std::vector<float>& x, size_t from, size_t to, double f, double q) {
+    const double w = 2.0 * kPi * f / kRate, alpha = std::sin(w) / (2.0 * q), a0 = 1.0 + alpha;
+    const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2.0 * std::cos(w) / a0, a2 = (1.0 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0, e = 0.0;
+    // The filter settles over the half second before the window.
+    const size_t start = from > size_t(kRate / 2) ? from - size_t(kRate / 2) : 0;
+    for (size_t i = start; i < to; ++i) {
+        const double y = b0 * x[i] + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1, x1 = x[i], y2 = y1, y1 = y;
+        if (i >= from) e += y * y;
+    }
+    return 10.0 * std::log10(e / double(to - from) + 1e-30);
+}
+
+class BandDynamicsRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    }
+    // Plays signal on both inputs and records the Normal output's left channel.
+    std::vector<float> Play(const std::string& settings, const std::vector<float>& signal) {
+        const int frames = static_cast<int>(signal.size());
+        const ::testing::AssertionResult started = run.Start(kRate, 256, frames, settings);
+        EXPECT_TRUE(started);
+        if (!started) return {};
+        EXPECT_TRUE(run.WaitConnected());
+        EXPECT_TRUE(run.ConnectProbe());
+        run.probe->Play({signal, signal});
+        run.WatchRecording(frames, frames, std::chrono::seconds(frames / kRate + 30));
+        EXPECT_TRUE(run.program.Alive()) << run.program.Err();
+        EXPECT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+        run.QuitAndCheck();
+        const std::string both = run.program.Out() + run.program.Err();
+        EXPECT_EQ(e2e::overrun_lines(both), "") << both;
+        return run.probe->Record(0);
+    }
+    e2e::JackEditionRun run;
+};
+
+// The gain of the quiet tone through the chain over the last two of its six seconds (the boost
+// rises 10 dB in 2.6 s at its factory release time).
+class QuietTone : public BandDynamicsRun {
+protected:
+    double Gain(const char* section) {
+        const std::vector<float> tone = quiet_tone(6 * kRate);
+        const std::vector<float> out = Play(settings_with(section), tone);
+        EXPECT_EQ(out.size(), tone.size());
+        if (out.size() != tone.size()) return NAN;
+        const size_t from = 4 * kRate, to = 6 * kRate;
+        const double gain = rms_db(out, from, to) - rms_db(tone, from, to);
+        std::printf("quiet tone, %s: gain %.2f dB\n", section ? section : "factory settings", gain);
+        return gain;
+    }
+};
+
+TEST_F(QuietTone, LowLevelBoostLiftsItAtLeast3dB) {
+    const double gain = Gain("Low Level Boost");
+    EXPECT_GE(gain, 3.0);
+}
+
+TEST_F(QuietTone, TheFactoryChainLeavesItWithinHalfADecibel) {
+    const double gain = Gain(nullptr);
+    EXPECT_NEAR(gain, 0.0, 0.5);
+}
+
+// The highs (4 to 8 kHz) against the lows (150 to 300 Hz) of the output over seconds 8 to 10,
+// compared with the same ratio of the input.
+TEST_F(BandDynamicsRun, AutoEqRaisesCutHighsWithinTenSeconds) {
+    const std::vector<float> programme = dull_programme(10 * kRate);
+    const std::vector<float> out = Play(settings_with("Spectrum Correction"), programme);
+    ASSERT_EQ(out.size(), programme.size());
+    const size_t from = 8 * kRate, to = 10 * kRate;
+    const auto tilt = [&](const std::vector<float>& x) {
+        return band_db(x, from, to, 5650.0, 1.4) - band_db(x, from, to, 212.0, 1.4);
+    };
+    const double in = tilt(programme), outTilt = tilt(out);
+    std::printf("highs against lows: input %.2f dB, output %.2f dB, raised %.2f dB\n", in, outTilt, outTilt - in);
+    EXPECT_GE(outTilt - in, 1.0);
+}
+
+}  // namespace
