@@ -132,6 +132,12 @@ void route_path(Connection& c, const char* rawPath) {
     std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
     Model* m = c.server.CurrentModel();
     if (!m || !m->GetParSet() || !m->GetParSet()->GetEngine()) return;
+    if (c.frameMode) {
+        // A stream carries update messages only: a file or page answer would be raw HTTP in
+        // the middle of the stream's frames.
+        send_http_error(c, 404, "NOT FOUND", "Page not found");
+        return;
+    }
     struct Users {
         WebServer& s;
         explicit Users(WebServer& s_) : s(s_) { s.AddUser(1); }
