@@ -287,6 +287,7 @@ void WebServer::ListenLoop() {
                         if (!w->busy.load(std::memory_order_acquire) || !w->inMessage.load(std::memory_order_acquire))
                             allStuck = false;
                     if (allStuck) noFreeWorker.fetch_add(1, std::memory_order_relaxed);
+                    pausedPasses.fetch_add(1, std::memory_order_relaxed);
                 }
             }
             listenSocket.store(-1, std::memory_order_release);

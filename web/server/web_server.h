@@ -83,6 +83,8 @@ public:
     std::string Whitelist() const { return whitelistSource ? whitelistSource() : std::string(); }
     bool Listening() const { return listening.load(std::memory_order_acquire); }
     int NoFreeWorkerCount() const { return noFreeWorker.load(std::memory_order_relaxed); }
+    // Passes of the listen loop that paused for want of a worker or a poll-list entry.
+    int PausedPasses() const { return pausedPasses.load(std::memory_order_relaxed); }
     // The threads that ran this server's bodies (for the teardown checks of the tests).
     int RunningThreads() const { return runningThreads.load(std::memory_order_acquire); }
 
@@ -120,6 +122,7 @@ private:
     sem_t wake[kWebScopes];
     bool semaphoresMade = false;
     std::atomic<int> noFreeWorker{0};
+    std::atomic<int> pausedPasses{0};
     std::atomic<bool> stop{false};
     std::atomic<bool> listening{false};
     std::atomic<int> listenSocket{-1};
