@@ -40,10 +40,11 @@ constexpr int kNoSessionScope29 = 29;
 constexpr int kReplyWords = 263168;
 constexpr int kReplyStartWord = 18;
 constexpr int kReplyFragmentWords = 131072;
-// A record longer than this is refused (every parameter's record is far smaller: the largest,
-// a wave of 2048 columns, is about 16,400 words). The fragment rule keeps at least 132,096 words
-// free in front of every record.
-constexpr int kMaxRecordWords = 65536;
+// Every record starts at word 131,072 or earlier (a reply is sent as a fragment once it passes
+// that word), so a record of this many words with its separator always fits; a longer one is
+// refused. (The longest record any parameter writes, a wave of 2048 columns, is about 16,400
+// words; graph sizes from the client are limited by the parameters.)
+constexpr int kMaxRecordWords = kReplyWords - kReplyFragmentWords - 1;
 constexpr int kUpdateValues = 2048;
 
 struct WebSessionSlot {
