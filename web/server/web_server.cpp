@@ -93,10 +93,8 @@ void WebServer::Start(Model* model_, uint16_t port_, WhitelistSource source, Web
     semaphoresMade = true;
     pollCount = 0;
 
-    listenThread = std::make_unique<ServerThread>("HTTP Server", [this] { if (port != 0) ListenLoop(); },
-                                                  runningThreads);
-    listenThread->Start(kPriorityNice10);
     workers.clear();
+    workers.reserve(kWebWorkers);
     for (int i = 0; i < kWebWorkers; ++i) {
         auto w = std::make_unique<WebWorker>();
         w->server = this;
@@ -109,6 +107,10 @@ void WebServer::Start(Model* model_, uint16_t port_, WhitelistSource source, Web
         workers.push_back(std::move(w));
         raw->thread->Start(kPriorityNice10);
     }
+    // The listen thread hands clients to the workers: it starts once they all exist.
+    listenThread = std::make_unique<ServerThread>("HTTP Server", [this] { if (port != 0) ListenLoop(); },
+                                                  runningThreads);
+    listenThread->Start(kPriorityNice10);
 }
 
 void WebServer::Stop() {
@@ -308,7 +310,8 @@ void WebServer::ListenLoop() {
 // ---------------------------------------------------------------- workers
 
 void WebServer::WorkerLoop(WebWorker& w) {
-    w.busy.store(false, std::memory_order_release);
+    // The busy flag starts clear; from here only the listen thread sets it and only this
+    // worker clears it.
     while (!stop.load(std::memory_order_acquire)) {
         sem_wait_retrying(&w.sem);
         w.fragmentInProgress = false;
