@@ -105,6 +105,8 @@ fi
 took "plain suite"
 # The remote-control parser fuzzer (libFuzzer with AddressSanitizer), a bounded run.
 bash "$here/tests/fmrds/fuzz/build_uecp_fuzzer.sh" 200000
+# The web server's request-head and frame-reader fuzzers, about ten seconds each.
+bash "$here/tests/web/fuzz/build_web_fuzzers.sh" 10
 took "fuzzing"
 
 for i in "${!san_list[@]}"; do
