@@ -211,12 +211,14 @@ void WebServer::ListenLoop() {
         if (!opened) {
             if (fd >= 0) ::close(fd);
             // Said once per server (a port that stays taken is not repeated every minute).
-            if (!openFailureReported) {
+            if (!openFailureReported && !stop.load(std::memory_order_acquire)) {
                 char text[96];
                 std::snprintf(text, sizeof text, "Error: Opening web server http socket on port %d failed!\n", port);
                 std::fputs(text, stderr);
+                std::fputs("Opening HTTP server failed, retrying in 60 seconds...\n", stderr);
                 text[std::strlen(text) - 1] = '\0';
                 record_last_error(text);
+                openFailureReported = true;
             }
         } else {
             listenSocket.store(fd, std::memory_order_release);

@@ -12,7 +12,7 @@ flags=(-std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recov
 libs=($(pkg-config --libs libcrypto++))
 for target in request_head frame_reader; do
   mkdir -p "$out/${target}_corpus"
-  "$cxx" "${flags[@]}" "$here/tests/web/fuzz/${target}_fuzz.cpp" "$here/web/server/http_request.cpp" \
+  "$cxx" "${flags[@]}" -DWEB_FUZZ_ENTRY=fuzz_${target} "$here/tests/web/fuzz/${target}_fuzz.cpp" "$here/web/server/http_request.cpp" \
     "$here/web/server/whitelist.cpp" "${libs[@]}" -o "$out/${target}_fuzzer"
   "$out/${target}_fuzzer" -max_total_time="$seconds" -max_len=40000 -seed=1 "$out/${target}_corpus" 2>&1 | tail -n 2
 done

@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes as the messages of a stream (WebSocket frames, or the handshake-
+// Fuzz target (libFuzzer through build_web_fuzzers.sh; a bounded run of generated inputs in the
+// test programs): any bytes as the messages of a stream (WebSocket frames, or the handshake-
 // less stream's fixed messages when the first byte is odd), read until the reader fails.
 #include <cstddef>
 #include <cstdint>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "web/server/http_request.h"
+#include "web_fuzz_entries.h"
 
 namespace {
 
@@ -25,7 +27,7 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzz_frame_reader(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const bool fake = (data[0] & 1) != 0;
     Bytes source(data + 1, size - 1);
@@ -40,3 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     return 0;
 }
+
+// The libFuzzer entry, when built as a fuzzer (tests/web/fuzz/build_web_fuzzers.sh).
+#ifdef WEB_FUZZ_ENTRY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzz_frame_reader(data, size); }
+#endif

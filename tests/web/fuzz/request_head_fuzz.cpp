@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes as a request head (the header end search, the method and path
+// Fuzz target (libFuzzer through build_web_fuzzers.sh; a bounded run of generated inputs in the
+// test programs): any bytes as a request head (the header end search, the method and path
 // rules, the headers, the cross-site test, the handshake value) and as a whitelist text.
 #include <cstddef>
 #include <cstdint>
@@ -7,9 +8,10 @@
 #include <vector>
 
 #include "web/server/http_request.h"
+#include "web_fuzz_entries.h"
 #include "web/server/whitelist.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+int fuzz_request_head(const uint8_t* data, size_t size) {
     const int n = static_cast<int>(size < static_cast<size_t>(kRequestBytes) ? size : kRequestBytes);
     std::vector<char> buffer(kRequestBufferBytes);
     std::memcpy(buffer.data(), data, static_cast<size_t>(n));
@@ -36,3 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)whitelist->Admits(0x7F000001u);
     return 0;
 }
+
+// The libFuzzer entry, when built as a fuzzer (tests/web/fuzz/build_web_fuzzers.sh).
+#ifdef WEB_FUZZ_ENTRY
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return fuzz_request_head(data, size); }
+#endif

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/thread_failure.h"
 #include "support/test_support.h"
 #include "web/server/web_host.h"
 
@@ -69,6 +70,36 @@ TEST(WebServerThreads, StopEndsWaitingUpdatesAndStreams) {
     EXPECT_TRUE(host.server->StopThreads(1000));
     EXPECT_EQ(host.server->RunningThreads(), 0);
     ::close(poll);
+}
+
+TEST(WebServerThreads, PortTakenIsSaidOnceAndTheStopEndsTheRetryWait) {
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(taken, 1), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len);
+    const uint16_t port = ntohs(a.sin_port);
+
+    Host host;
+    clear_last_error();
+    testing::internal::CaptureStderr();
+    host.server->Start(&host.model, port, nullptr, &host.shared);
+    const std::string message = "Error: Opening web server http socket on port " + std::to_string(port) + " failed!";
+    char last[kLastErrorSize] = {};
+    EXPECT_TRUE(wait_until([&] {
+        read_last_error(last, sizeof last);
+        return message == last;
+    }));
+    // The listen thread now waits to retry; the stop ends it at once.
+    EXPECT_TRUE(host.server->StopThreads(1000));
+    EXPECT_EQ(host.server->RunningThreads(), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, message + "\nOpening HTTP server failed, retrying in 60 seconds...\n");
+    EXPECT_FALSE(host.server->Listening());
+    ::close(taken);
 }
 
 }  // namespace
