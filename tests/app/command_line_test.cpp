@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/thread_failure.h"
+
 #include "app/process_modes.h"
 #include "support/test_support.h"
 
@@ -101,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
              "Missing whitelist for -w / --whitelist option\n"},
         // The value of -p is taken whatever it looks like.
         Case{{"-p", "--no-gui"}, kBanner, "Invalid port number for -p / --port option: --no-gui\n"}));
+
+TEST(CommandLine, InvalidPortIsTheLastError) {
+    run({"--no-gui", "-p", "abc"});
+    EXPECT_EQ(web_port_override, 0);
+    char last[kLastErrorSize];
+    read_last_error(last, sizeof last);
+    EXPECT_STREQ(last, "Invalid port number for -p / --port option: abc");
+}
 
 TEST(CommandLine, FlagsFollowTheOptions) {
     run({"--no-gui", "-p", "8080", "-w", "127.0.0.1/32", "--verify-build"});

@@ -49,9 +49,14 @@ bool leaves_folder(const char* name) {
 // Reads exactly n bytes from the connection's socket, giving up at the stop flag.
 class SocketSource : public ByteSource {
 public:
-    explicit SocketSource(Connection& c_) : c(c_) {}
+    SocketSource(Connection& c_, size_t pending_) : c(c_), pending(pending_) {}
     bool Read(uint8_t* out, size_t n) override {
         size_t got = 0;
+        if (taken < pending) {
+            got = n < pending - taken ? n : pending - taken;
+            std::memcpy(out, c.w.leftover.data() + taken, got);
+            taken += got;
+        }
         while (got < n) {
             if (c.server.StopFlag()) return false;
             const ssize_t r = ::recv(c.sock, out + got, n - got, 0);
@@ -63,6 +68,8 @@ public:
 
 private:
     Connection& c;
+    size_t pending;
+    size_t taken = 0;
 };
 
 void mark_in_message(void* worker) { static_cast<WebWorker*>(worker)->inMessage.store(true, std::memory_order_release); }
@@ -261,8 +268,15 @@ void handle_client(Connection& c) {
         send_text(c.sock, page);
         return;
     }
+    // What came behind the head: the first messages of a stream.
+    size_t pending = 0;
+    if (headEnd >= 0 && headEnd < have) {
+        pending = static_cast<size_t>(have - headEnd);
+        std::memcpy(w.leftover.data(), buf + headEnd, pending);
+    }
     RequestHead head;
-    if (!parse_request_head(buf, have, head)) return;
+    // The headers end at the empty line: a body or a stream's first messages are no headers.
+    if (!parse_request_head(buf, headEnd >= 0 ? headEnd : have, head)) return;
 
     if (head.fakeWebSocket) {
         if (is_cross_site(head)) {
@@ -294,7 +308,7 @@ void handle_client(Connection& c) {
     }
 
     // Frame mode: every data message is a path.
-    SocketSource source(c);
+    SocketSource source(c, pending);
     auto* payload = reinterpret_cast<uint8_t*>(buf);
     for (;;) {
         w.inMessage.store(false, std::memory_order_release);

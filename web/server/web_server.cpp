@@ -101,6 +101,7 @@ void WebServer::Start(Model* model_, uint16_t port_, WhitelistSource source, Web
         w->index = i;
         sem_init(&w->sem, 0, 0);
         w->request.assign(kRequestBufferBytes, 0);
+        w->leftover.assign(kRequestBufferBytes, 0);
         w->reply.assign(kReplyWords, 0);
         WebWorker* raw = w.get();
         w->thread = std::make_unique<ServerThread>("HTTP Worker", [this, raw] { WorkerLoop(*raw); }, runningThreads);
@@ -364,6 +365,8 @@ int WebServer::NewSession() {
         s.state.scope = scope;
         s.state.newClient.store(true);
     }
+    // The model is touched by one request at a time (page writers call this inside the lock).
+    std::lock_guard<std::recursive_mutex> lock(requestMutex);
     Model* m = CurrentModel();
     if (m && m->GetParSet()) {
         m->GetParSet()->SetEnumDisplayMode(scope);

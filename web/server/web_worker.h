@@ -32,6 +32,8 @@ struct WebWorker {
     int refusalKind = 0;  // 0 admitted, 1 address not whitelisted
     char clientAddress[16] = {};
     std::vector<char> request;
+    // Bytes that came behind a stream's opening request, read before the socket's next ones.
+    std::vector<uint8_t> leftover;
     std::vector<uint16_t> reply;
     bool fragmentInProgress = false;
     int32_t values[kUpdateValues] = {};

@@ -249,6 +249,27 @@ TEST_F(WebServerHost, WebSocketStreams) {
     EXPECT_EQ(command_output("/usr/bin/python3 " + script + " " + std::to_string(port())), "0000 42 0f27\n");
 }
 
+TEST_F(WebServerHost, HandshakeLessStream) {
+    // Fixed messages of 2 header bytes, a 4-byte key and 8 payload bytes; answers unframed, errors
+    // in their plain form, and no pause after a session error.
+    const int fd = connect_to("127.0.0.1", port());
+    send_all(fd, "GET FAKEWEBSOCKET HTTP/1.0\r\n\r\n");
+    std::string msg("\x81\x80\x00\x00\x00\x00/update9", 14);
+    send_all(fd, msg);
+    std::string ws("\x81\x80\x00\x00\x00\x00/websock", 14);
+    send_all(fd, ws);
+    ::shutdown(fd, SHUT_WR);
+    const std::string got = read_to_end(fd);
+    ::close(fd);
+    const std::string sessionError =
+        "HTTP/1.0 409 SESSION ERROR\r\nContent-Type: text/html\r\nAccess-Control-Allow-Origin: *\r\n\r\nSession is no "
+        "longer active. If you are trying to remotely control Varnok Orlavex, use (fake) session ID -1, so /update-1/...";
+    const std::string notFound =
+        "HTTP/1.0 404 NOT FOUND\r\nContent-Type: text/html\r\nAccess-Control-Allow-Origin: *\r\n\r\nPage not found";
+    // The stream's end is marked with the close frame, as on a WebSocket.
+    EXPECT_EQ(got, sessionError + notFound + std::string("\x88\x00", 2));
+}
+
 TEST_F(WebServerHost, FourteenthSessionEndsTheOldest) {
     std::vector<int> ids;
     for (int i = 0; i < 14; ++i) ids.push_back(host->server->NewSession());
