@@ -73,15 +73,10 @@ TEST(Process, UnusablePortIsSaidOnceAndTheProgramRunsOn) {
         std::string message;
     };
     // A port another program holds.
-    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(taken, 1), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len);
-    const int port = ntohs(a.sin_port);
+    uint16_t held = 0;
+    const int taken = testsupport::listen_on_free_port(held);
+    ASSERT_GE(taken, 0);
+    const int port = held;
     const Case cases[] = {
         {std::to_string(port), "Error: Opening web server http socket on port " + std::to_string(port) + " failed!\n"},
         {"abc", "Invalid port number for -p / --port option: abc\n"},

@@ -33,20 +33,19 @@ constexpr TypeEntry kTypes[] = {
     {".map", "application/x-navimap"},
 };
 
-// A name with a ".." segment, or an absolute one, is never opened from disk.
-bool stays_inside(const char* name) {
-    if (name[0] == '/') return false;
+}  // namespace
+
+bool name_leaves_folder(const char* name) {
+    if (name[0] == '/') return true;
     for (const char* p = name; *p;) {
         const char* end = std::strchr(p, '/');
         const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        if (n == 2 && p[0] == '.' && p[1] == '.') return false;
+        if (n == 2 && p[0] == '.' && p[1] == '.') return true;
         if (!end) break;
         p = end + 1;
     }
-    return true;
+    return false;
 }
-
-}  // namespace
 
 const BuiltinFile* find_compressed_file(const char* name) {
     for (int i = 0; i < kCompressedFileCount; ++i)
@@ -79,7 +78,7 @@ void serve_builtin_file(int sock, const char* requested, const char* type, bool 
     if (plm && std::strcmp(name, "css/styles.css") == 0) std::snprintf(name, sizeof name, "css/styles_plm.css");
     char head[328];
     std::snprintf(head, sizeof head, "HTTP/1.0 200 OK\r\nContent-Type: %s\r\nCache-Control: hmax-age=3600\r\n", type);
-    if (webFolder && stays_inside(name)) {
+    if (webFolder && !name_leaves_folder(name)) {
         char path[160];
         std::snprintf(path, sizeof path, ".web/%s", name);
         const int fd = ::open(path, O_RDONLY | O_CLOEXEC);

@@ -17,6 +17,9 @@ extern const int kCompressedFileCount;
 // The entry of the compressed table with exactly this name ("index.html.gz"); null when none.
 const BuiltinFile* find_compressed_file(const char* name);
 
+// Whether a file name could leave the folder it is read from: absolute, or with a ".." segment.
+bool name_leaves_folder(const char* name);
+
 // The content type of a file extension (".js", ".css", ...); null for one outside the table.
 const char* content_type_of_extension(const char* extension);
 

@@ -32,20 +32,6 @@ void refuse_cross_site(Connection& c) {
     send_http_error(c, 403, "FORBIDDEN", "Requests from other sites' pages are refused.");
 }
 
-// A name that could leave the folder it is read from: absolute, or with a ".." segment.
-bool leaves_folder(const char* name) {
-    if (name[0] == '/') return true;
-    const char* p = name;
-    while (*p) {
-        const char* end = std::strchr(p, '/');
-        const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
-        if (n == 2 && p[0] == '.' && p[1] == '.') return true;
-        if (!end) break;
-        p = end + 1;
-    }
-    return false;
-}
-
 // Reads exactly n bytes from the connection's socket, giving up at the stop flag.
 class SocketSource : public ByteSource {
 public:
@@ -107,7 +93,7 @@ void serve_static(Connection& c, const char* path) {
         return;
     }
     if (fromFolder) {
-        if (leaves_folder(full)) {
+        if (name_leaves_folder(full)) {
             send_text(c.sock, kNoAccess);
             return;
         }

@@ -73,15 +73,9 @@ TEST(WebServerThreads, StopEndsWaitingUpdatesAndStreams) {
 }
 
 TEST(WebServerThreads, PortTakenIsSaidOnceAndTheStopEndsTheRetryWait) {
-    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ASSERT_EQ(::listen(taken, 1), 0);
-    socklen_t len = sizeof a;
-    ::getsockname(taken, reinterpret_cast<sockaddr*>(&a), &len);
-    const uint16_t port = ntohs(a.sin_port);
+    uint16_t port = 0;
+    const int taken = testsupport::listen_on_free_port(port);
+    ASSERT_GE(taken, 0);
 
     Host host;
     clear_last_error();
