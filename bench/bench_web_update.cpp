@@ -33,6 +33,7 @@ struct UpdateRig {
     std::string items;
     int fds[2] = {-1, -1};
     std::thread reader;
+    std::atomic<uint64_t> bytes{0};
 
     UpdateRig() {
         keys.reserve(kRecords);
@@ -57,8 +58,8 @@ struct UpdateRig {
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
         reader = std::thread([this] {
             char buf[65536];
-            while (::recv(fds[1], buf, sizeof buf, 0) > 0) {
-            }
+            ssize_t n;
+            while ((n = ::recv(fds[1], buf, sizeof buf, 0)) > 0) bytes.fetch_add(static_cast<uint64_t>(n));
         });
     }
     ~UpdateRig() {
@@ -74,6 +75,11 @@ void BM_WebUpdateReply2000Forced(benchmark::State& state) {
     Connection c{rig.server, rig.worker, rig.fds[0]};
     for (auto _ : state) answer_update_items(c, rig.model, 29, nullptr, rig.items.c_str());
     state.counters["records"] = kRecords;
+    // Words sent per reply (a switch's record is its six header words, its value and the separator).
+    ::shutdown(rig.fds[0], SHUT_WR);
+    rig.reader.join();
+    state.counters["words_per_reply"] = static_cast<double>(rig.bytes.load()) / 2.0 / static_cast<double>(state.iterations());
+    rig.reader = std::thread([] {});
 }
 BENCHMARK(BM_WebUpdateReply2000Forced)->Unit(benchmark::kMicrosecond);
 
