@@ -24,6 +24,8 @@ void send_words(Connection& c, int end, bool final) {
                          0);
 }
 
+void answer_session_error(Connection& c);
+
 }  // namespace
 
 void answer_update_items(Connection& c, Model& model, int scope, WebSession* session, const char* items) {
@@ -85,21 +87,28 @@ void answer_update_items(Connection& c, Model& model, int scope, WebSession* ses
     if (model.IsSettingsChanged()) model.UpdateParSet();
 }
 
+namespace {
+
+void answer_session_error(Connection& c) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
+        send_http_error(c, 409, "SESSION ERROR",
+                        "Session is no longer active. If you are trying to remotely control Varnok Orlavex, use "
+                        "(fake) session ID -1, so /update-1/...");
+    }
+    if (!c.fake) ::usleep(50000);
+}
+
+}  // namespace
+
 void route_update(Connection& c, const char* rest) {
     Model* m = c.server.CurrentModel();
     if (!model_ready(m)) return;
-    char* end = nullptr;
-    const long id = std::strtol(rest, &end, 10);
+    const long id = std::strtol(rest, nullptr, 10);
     const int session = static_cast<int>(id);
     const int scope = c.server.SessionView(session);
     if (scope < 0) {
-        {
-            std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
-            send_http_error(c, 409, "SESSION ERROR",
-                            "Session is no longer active. If you are trying to remotely control Varnok Orlavex, use "
-                            "(fake) session ID -1, so /update-1/...");
-        }
-        if (!c.fake) ::usleep(50000);
+        answer_session_error(c);
         return;
     }
     // The wait for the next block happens before the request mutex is taken, so that one
@@ -108,12 +117,17 @@ void route_update(Connection& c, const char* rest) {
     std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
     m = c.server.CurrentModel();
     if (!model_ready(m) || c.server.StopFlag()) return;
+    // A session whose slot a new one took while this request waited has ended.
+    WebSession* state = c.server.SessionState(session);
+    if (!state) {
+        answer_session_error(c);
+        return;
+    }
     c.server.AddUser(1);
     struct Users {
         WebServer& s;
         ~Users() { s.AddUser(-1); }
     } users{c.server};
-    WebSession* state = c.server.SessionState(session);
     m->prepareParSet(scope);
     if (!c.frameMode) send_text(c.sock, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nAccess-Control-Allow-Origin: *\r\n\r\n");
     const char* items = std::strchr(rest, '/');
