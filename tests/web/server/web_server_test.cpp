@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,8 +32,8 @@ protected:
     static void SetUpTestSuite() {
         dir = new testsupport::TempDir();
         ::mkdir(dir->file(".web").c_str(), 0755);
-        ::mkdir(dir->file(".web/js").c_str(), 0755);
-        write_file(dir->file(".web/js/dynamic-min.js"), "local script");
+        ::mkdir(dir->file(".web/images").c_str(), 0755);
+        write_file(dir->file(".web/images/logo.svg"), "<svg/>");
         write_file(dir->file("page.html"), "<p>folder page</p>");
         chdir = new testsupport::ScopedChdir(dir->path());
         host = new Host();
@@ -97,10 +98,10 @@ TEST_F(WebServerHost, RouteTableAnswersExactly) {
         {"GET /html/page.html HTTP/1.0\r\n\r\n",
          "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n" + kCacheable + "\r\n<p>folder page</p>"},
         // A ".web" file wins over the built-in one.
-        {"GET /js/dynamic-min.js HTTP/1.0\r\n\r\n",
-         "HTTP/1.0 200 OK\r\nContent-Type: application/javascript; charset=UTF-8\r\n" + kCacheable + "\r\nlocal script"},
-        {"GET /modern/js/dynamic-min.js HTTP/1.0\r\n\r\n",
-         "HTTP/1.0 200 OK\r\nContent-Type: application/javascript; charset=UTF-8\r\n" + kCacheable + "\r\nlocal script"},
+        {"GET /images/logo.svg HTTP/1.0\r\n\r\n",
+         "HTTP/1.0 200 OK\r\nContent-Type: image/svg+xml\r\n" + kCacheable + "\r\n<svg/>"},
+        {"GET /modern/images/logo.svg HTTP/1.0\r\n\r\n",
+         "HTTP/1.0 200 OK\r\nContent-Type: image/svg+xml\r\n" + kCacheable + "\r\n<svg/>"},
     };
     for (const Case& c : cases) EXPECT_EQ(http_exchange(port(), c.request), c.answer) << c.request;
 }
@@ -118,8 +119,9 @@ TEST_F(WebServerHost, BuiltInFilesAreGzipStreamsOfTheShippedFiles) {
         {"/instance3/index.html", "text/html; charset=UTF-8", "index.html"},
         {"/orlavex/index.html", "text/html; charset=UTF-8", "index.html"},
         {"/css/styles.css", "text/css", "css/styles.css"},
-        {"/images/logo.svg", "image/svg+xml", "images/logo.svg"},
+        {"/css/styles_plm.css", "text/css", "css/styles_plm.css"},
         {"/js/objectsloader-min.js", "application/javascript; charset=UTF-8", "js/objectsloader-min.js"},
+        {"/js/dynamic-min.js", "application/javascript; charset=UTF-8", "js/dynamic-min.js"},
         {"/favicon.ico", "image/x-icon", "favicon.ico"},
         // A name without "." gives the start page with an empty content type.
         {"/status", "", "index.html"},
@@ -290,6 +292,21 @@ TEST_F(WebServerHost, FourteenthSessionEndsTheOldest) {
     // Ids are distinct and not the fake one.
     std::sort(ids.begin(), ids.end());
     EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
+}
+
+// The start page in a real browser: its style sheet, loader and status script come from the
+// server, and the status script shows the updates arriving.
+TEST_F(WebServerHost, BrowserShowsUpdatesArriving) {
+    if (::access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "no chromium";
+    testsupport::TempDir profile;
+    testsupport::ChildProcess browser({"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                                       "--user-data-dir=" + profile.path(), "--virtual-time-budget=5000",
+                                       "--dump-dom", "http://127.0.0.1:" + std::to_string(port()) + "/"});
+    EXPECT_EQ(browser.Wait(std::chrono::milliseconds(60000)), 0);
+    const std::string dom = browser.Output();
+    EXPECT_NE(dom.find("<div id=\"status\" class=\"status ok\">Connected: "), std::string::npos) << dom;
+    EXPECT_NE(dom.find("updates received</div>"), std::string::npos) << dom;
+    EXPECT_NE(dom.find("href=\"/css/styles.css\""), std::string::npos) << dom;
 }
 
 using Clock = std::chrono::steady_clock;
