@@ -14,6 +14,7 @@
 #include "settings/par_set.h"
 #include "web/pages/builtin_files.h"
 #include "web/server/web_worker.h"
+#include "web/server/whitelist.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "settings/par_set.h"
 #include "settings/users.h"
 #include "web/server/web_worker.h"
+#include "web/server/whitelist.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "params/web_client.h"
 #include "platform/aligned.h"
 #include "platform/thread_registry.h"
-#include "web/server/whitelist.h"
 
 class Model;
 class KZ_Thread;
+struct IpWhitelist;
 
 // The application's record handed to every web server it creates: the model the workers reach
 // and the number of requests using it at this moment.

@@ -176,8 +176,15 @@ TEST_F(WebServerHost, UpdatesBySessionAndCrossSiteRefusals) {
     EXPECT_EQ(get(port(), cmd, "Sec-Fetch-Site: cross-site\r\n").substr(0, refused.size()), refused);
     EXPECT_EQ(get(port(), "/instance1" + cmd, "Origin: null\r\n").substr(0, refused.size()), refused);
     EXPECT_EQ(sw->value.load(), before);
+    // Each request prepares the parameters (pass 3); a change runs the passes after the reply.
+    ParSet& set = *host->model.GetParSet();
+    const int visibility = set.PassRuns(3);
+    const int changes = set.PassRuns(1);
     EXPECT_EQ(get(port(), cmd, "Origin: http://127.0.0.1\r\n").substr(0, octets.size()), octets);
     EXPECT_NE(sw->value.load(), before);
+    EXPECT_FALSE(host->model.IsSettingsChanged());
+    EXPECT_EQ(set.PassRuns(1), changes + 1);
+    EXPECT_EQ(set.PassRuns(3), visibility + 2);  // prepared, and after the passes of the change
     get(port(), std::string("/update-1/2A,") + (before ? "1" : "0") + "/");
     EXPECT_EQ(sw->value.load(), before);
 
