@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
   python3 python3-numpy python3-scipy python3-matplotlib
+  # a WebSocket client and a browser for the web server tests
+  python3-websocket chromium
   # speech of the end-to-end test programme
   espeak-ng
   # pictures of the drawing tests

@@ -1,5 +1,6 @@
 #include "settings/model.h"
 
+#include "engine/common.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -81,6 +82,12 @@ void Model::PeriodicUpdate() {
     updating.store(true, std::memory_order_release);
     for (Param* p : walk) p->UpdateControls();
     updating.store(false, std::memory_order_release);
+}
+
+void Model::prepareParSet(int scope) {
+    SetDisplayDelay(scope, 0.0f);
+    if (Common* engine = parSet->GetEngine(); engine && scope >= 0 && scope < kScopeCount) engine->ReadHistory(scope);
+    parSet->UpdateVisibility();
 }
 
 void Model::UpdateParSet() {

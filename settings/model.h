@@ -60,6 +60,9 @@ public:
     // every periodic update. Returns an id for RemovePeriodicHook.
     int AddPeriodicHook(std::function<void()> hook) override;
     void RemovePeriodicHook(int id) override;
+    // Before a view of a scope (a web request, a redraw) reads the parameters: the scope's
+    // display delay (none), the engine's history marks for the scope, and pass 3.
+    void prepareParSet(int scope);
     // Clears the settings-changed flag and runs passes 1, 4 and 3.
     void UpdateParSet();
     // Run after every completed update cycle (the application's title update).
