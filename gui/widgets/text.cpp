@@ -132,6 +132,9 @@ void Text::Shape(const CodePoints& text, TextLayoutCursor& cur, size_t count) {
 }
 
 void Text::WrapSegment(const CodePoints& text, size_t begin, size_t end, TextLayoutCursor& cur, int64_t maxWidth) {
+    // An empty piece (before the first range, between touching ones, after the last) places
+    // nothing, and so never breaks a line: a text ending on a full line gets no empty line.
+    if (begin == end) return;
     for (;;) {
         TextLayoutCursor probe = cur;
         probe.measureOnly = true;
