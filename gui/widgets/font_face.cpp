@@ -144,17 +144,18 @@ void FontFace::SetSize(const FontSource& source, float p, float z, float d, floa
     textHeight = ascender - descender;
     if (textHeight & 1) ++textHeight;
 
-    for (int i = 0; i < 128; ++i) {
-        delete directGlyphs[i];
-        directGlyphs[i] = nullptr;
-        directGlyphs[i] = BuildGlyph(i);
+    // Every old glyph goes first: a glyph's kerning is computed against the glyphs already
+    // built, which must all carry the new face's glyph indices.
+    for (Glyph*& g : directGlyphs) {
+        delete g;
+        g = nullptr;
     }
     for (auto& [cp, g] : moreGlyphs) {
-        Glyph* old = g;
+        delete g;
         g = nullptr;
-        delete old;
-        g = BuildGlyph(cp);
     }
+    for (int i = 0; i < 128; ++i) directGlyphs[i] = BuildGlyph(i);
+    for (auto& [cp, g] : moreGlyphs) g = BuildGlyph(cp);
     ellipsisWidth = 3 * directGlyphs['.']->advance;
     const Glyph* o = directGlyphs['O'];
     baselineOffset = static_cast<int64_t>(std::floor((textHeight - o->bitmap.rows) * 0.5)) + o->bitmap.top;

@@ -101,6 +101,10 @@ TEST_F(FontFaceTest, ABuiltInCopyThatCannotBeOpenedEndsTheProcessWithItsName) {
 
 TEST_F(FontFaceTest, KerningIsFreeTypesWholePixels) {
     FontFace face(library);
+    // Cached glyphs built from another face first: after the switch every pair is the new face's.
+    face.SetSize(font_source_of_kind(FONT_KIND_LCD), 24.0f, 1.0f, 96.0f, 1.0f);
+    face.GetGlyph(0xE9);
+    face.GetGlyph(0x152);
     face.SetSize(font_source_of_kind(FONT_KIND_INTERFACE), 24.0f, 1.0f, 96.0f, 1.0f);
     const int64_t k = face.FreeTypeKerning('T', 'o');
     ASSERT_LT(k, 0) << "DejaVu Sans kerns T o";
@@ -112,6 +116,8 @@ TEST_F(FontFaceTest, KerningIsFreeTypesWholePixels) {
     const int64_t ke = face.FreeTypeKerning('T', 0xE9);
     EXPECT_EQ(e->GetKerning('T'), ke);
     EXPECT_EQ(face.GetGlyph('T')->GetKerning(0xE9), face.FreeTypeKerning(0xE9, 'T'));
+    EXPECT_EQ(face.GetGlyph(0x152)->GetKerning(0xE9), face.FreeTypeKerning(0xE9, 0x152));
+    EXPECT_EQ(face.GetGlyph(0xE9)->GetKerning(0x152), face.FreeTypeKerning(0x152, 0xE9));
 }
 
 TEST_F(FontFaceTest, AMissingGlyphIsIndexZero) {

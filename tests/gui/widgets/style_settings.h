@@ -19,44 +19,39 @@ inline void add_param(Model& model, Param* p) {
     set->Own(p);
 }
 
-inline PFloat* declare_float(Model& model, int32_t id, const char* key, float lo, float hi, float value) {
+// The key, names and labels of one interface setting.
+struct Identity {
+    Identity(const char* key, const char* format) {
+        make_param_key(k, key, nullptr);
+        make_param_names(names, "Interface", nullptr);
+        make_param_names(longNames, key, nullptr);
+        make_param_labels_cleared(labels, format, nullptr, nullptr, nullptr);
+    }
     ParamKey k;
-    make_param_key(k, key, nullptr);
     ParamNames names, longNames;
-    make_param_names(names, "Interface", nullptr);
-    make_param_names(longNames, key, nullptr);
     ParamLabels labels;
-    make_param_labels_cleared(labels, "%.2f", nullptr, nullptr, nullptr);
-    auto* p = new PFloat(&model, model.GetParSet()->TextPool(), id, TYPE_FLOAT, 2, lo, hi, 0.01f, value, 1.0f, 1.0f, k,
-                         names, longNames, labels, false, false);
+};
+
+template <class P>
+P* add(Model& model, P* p) {
     add_param(model, p);
     return p;
+}
+
+inline PFloat* declare_float(Model& model, int32_t id, const char* key, float lo, float hi, float value) {
+    const Identity i(key, "%.2f");
+    return add(model, new PFloat(&model, model.GetParSet()->TextPool(), id, TYPE_FLOAT, 2, lo, hi, 0.01f, value, 1.0f,
+                                 1.0f, i.k, i.names, i.longNames, i.labels, false, false));
 }
 
 inline PHex* declare_hex(Model& model, int32_t id, const char* key, int64_t value) {
-    ParamKey k;
-    make_param_key(k, key, nullptr);
-    ParamNames names, longNames;
-    make_param_names(names, "Interface", nullptr);
-    make_param_names(longNames, key, nullptr);
-    ParamLabels labels;
-    make_param_labels_cleared(labels, "%s", nullptr, nullptr, nullptr);
-    auto* p = new PHex(&model, model.GetParSet()->TextPool(), id, 6, value, k, names, longNames, labels);
-    add_param(model, p);
-    return p;
+    const Identity i(key, "%s");
+    return add(model, new PHex(&model, model.GetParSet()->TextPool(), id, 6, value, i.k, i.names, i.longNames, i.labels));
 }
 
 inline PDec* declare_dec(Model& model, int32_t id, const char* key, int64_t value) {
-    ParamKey k;
-    make_param_key(k, key, nullptr);
-    ParamNames names, longNames;
-    make_param_names(names, "Interface", nullptr);
-    make_param_names(longNames, key, nullptr);
-    ParamLabels labels;
-    make_param_labels_cleared(labels, "%s", nullptr, nullptr, nullptr);
-    auto* p = new PDec(&model, model.GetParSet()->TextPool(), id, 1, value, k, names, longNames, labels);
-    add_param(model, p);
-    return p;
+    const Identity i(key, "%s");
+    return add(model, new PDec(&model, model.GetParSet()->TextPool(), id, 1, value, i.k, i.names, i.longNames, i.labels));
 }
 
 struct StyleSettings {

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include <freetype/freetype.h>
 
+#include <clocale>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -126,6 +127,15 @@ TEST_F(TextFixture, WellKnownWrapsAfterTheHyphen) {
                   t.Shape(cps("known"), m, 5);
                   return m.x;
               }()));
+}
+
+// Word runs classify characters in a UTF-8 locale of their own: letters beyond ASCII belong to
+// their word even while the process runs in the "C" locale.
+TEST_F(TextFixture, WordRunsDoNotFollowTheProcessLocale) {
+    ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+    TextBox box(&sources, 2, cps("caf\xC3\xA9 au\tlait"), TEXT_SINGLE_LINE, false, 0, -1);
+    const std::vector<CharRange> expected{{0, 4}, {5, 7}, {8, 12}};
+    EXPECT_EQ(box.units->wordRuns, expected);
 }
 
 TEST_F(TextFixture, BlanksAtAWrapAreDroppedAndANewlineAlwaysBreaks) {
@@ -262,6 +272,10 @@ TEST_F(TextFixture, KeepSquareIconsCentreOnWholePixels) {
     root.AddChild(&icon);
     Open(Point{200, 24});
     EXPECT_EQ(icon.fixedSize.x, (width % 2) != 0 ? 25 : 24) << "height 24, icon " << width << " wide";
+    icon.SetColourStyle(&theme.transparent);
+    EXPECT_TRUE(icon.HasSurface());
+    icon.contentAlpha = 0;
+    EXPECT_FALSE(icon.HasSurface()) << "no background, no border, no content";
     root.RemoveChild(&icon);
 }
 
