@@ -213,6 +213,23 @@ TEST_F(TextFixture, AnEmptyHideWhenEmptyLabelTakesNoRoom) {
     root.RemoveChild(&other);
 }
 
+// A zoom change re-sizes the faces; their texts re-measure and their boxes lay out again.
+TEST_F(TextFixture, AZoomChangeRelaysTheLabelsOut) {
+    TextBox label(&sources, 2, cps("Input gain"), TEXT_FIXED, false, 0, -1);
+    label.SetColourStyle(&theme.blockText);
+    root.AddChild(&label);
+    Open(Point{400, 200});
+    const Point before = label.preferredContentSize;
+    ASSERT_GT(before.x, 0);
+    metrics.zoom = 2.0f;
+    metrics.Recompute(nullptr, false);
+    Paint();
+    EXPECT_GT(label.preferredContentSize.x, before.x * 3 / 2);
+    EXPECT_EQ(label.content->size, label.preferredContentSize);
+    EXPECT_GE(label.outerRect.bottom - label.outerRect.top, label.content->size.y);
+    root.RemoveChild(&label);
+}
+
 TEST_F(TextFixture, TheSameTextAgainCausesNoRedraw) {
     TextBox label(&sources, 2, cps("-12.5 dB"), TEXT_FIXED, false, 0, 12);
     label.SetColourStyle(&theme.blockText);
