@@ -19,6 +19,8 @@ PACKAGES=(
   espeak-ng
   # pictures of the drawing tests
   libpng-dev
+  # the interface's built-in faces, and the tool that builds its icon faces from free icon fonts
+  fonts-dejavu-core fonts-dseg fonts-fork-awesome python3-fontforge
   # loudness oracle of the meter tests
   libebur128-dev
   # real peers used by the tests
