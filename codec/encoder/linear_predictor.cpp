@@ -50,31 +50,66 @@ T guarded_reciprocal(T e) {
 
 // out[l] += x[n] * x[n - firstLag - l] for n = from .. to - 1 in increasing order, one lane per lag
 // (groups of four lags in single precision, of two in double). x[n - L] must be readable (zero)
-// for n < L.
-inline void lag_sums(const float* x, int from, int to, int firstLag, int groups, float* r) {
-    __m128 acc[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
-    for (int g = 0; g < groups; ++g) acc[g] = _mm_loadu_ps(r + 4 * g);
+// for n < L. A lane holds lags from the highest of its group down (the order of a plain load),
+// so that no lane is shuffled in the loop.
+template <int groups>
+inline void lag_sums(const float* x, int from, int to, int firstLag, float* out) {
+    __m128 acc[groups];
+    for (int g = 0; g < groups; ++g) {
+        const float* o = out + 4 * g;
+        acc[g] = _mm_setr_ps(o[3], o[2], o[1], o[0]);
+    }
     for (int n = from; n < to; ++n) {
         const __m128 xn = _mm_set1_ps(x[n]);
-        for (int g = 0; g < groups; ++g) {
-            const __m128 past = _mm_loadu_ps(x + n - firstLag - 4 * g - 3);
-            acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(xn, _mm_shuffle_ps(past, past, _MM_SHUFFLE(0, 1, 2, 3))));
-        }
+        const float* past = x + n - firstLag - 3;
+#pragma GCC unroll 8
+        for (int g = 0; g < groups; ++g) acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(xn, _mm_loadu_ps(past - 4 * g)));
     }
-    for (int g = 0; g < groups; ++g) _mm_storeu_ps(r + 4 * g, acc[g]);
+    for (int g = 0; g < groups; ++g) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, acc[g]);
+        for (int l = 0; l < 4; ++l) out[4 * g + l] = lanes[3 - l];
+    }
 }
 
-inline void lag_sums(const double* x, int from, int to, int firstLag, int groups, double* r) {
-    __m128d acc[8];
-    for (int g = 0; g < groups; ++g) acc[g] = _mm_loadu_pd(r + 2 * g);
+template <int groups>
+inline void lag_sums(const double* x, int from, int to, int firstLag, double* out) {
+    __m128d acc[groups];
+    for (int g = 0; g < groups; ++g) acc[g] = _mm_setr_pd(out[2 * g + 1], out[2 * g]);
     for (int n = from; n < to; ++n) {
         const __m128d xn = _mm_set1_pd(x[n]);
-        for (int g = 0; g < groups; ++g) {
-            const __m128d past = _mm_loadu_pd(x + n - firstLag - 2 * g - 1);
-            acc[g] = _mm_add_pd(acc[g], _mm_mul_pd(xn, _mm_shuffle_pd(past, past, 1)));
-        }
+        const double* past = x + n - firstLag - 1;
+#pragma GCC unroll 8
+        for (int g = 0; g < groups; ++g) acc[g] = _mm_add_pd(acc[g], _mm_mul_pd(xn, _mm_loadu_pd(past - 2 * g)));
     }
-    for (int g = 0; g < groups; ++g) _mm_storeu_pd(r + 2 * g, acc[g]);
+    for (int g = 0; g < groups; ++g) {
+        alignas(16) double lanes[2];
+        _mm_store_pd(lanes, acc[g]);
+        out[2 * g] = lanes[1];
+        out[2 * g + 1] = lanes[0];
+    }
+}
+
+// The edge sums of the single-precision long form, lags 0 to 11 in three groups of four: group g
+// takes n = 4g .. 4g + 11, then n = 308 .. 319, in that order (the groups' sums run side by side).
+inline void edge_sums(const float* x, float* out) {
+    __m128 acc[3] = {_mm_setzero_ps(), _mm_setzero_ps(), _mm_setzero_ps()};
+    for (int j = 0; j < 12; ++j)
+#pragma GCC unroll 3
+        for (int g = 0; g < 3; ++g) {
+            const int n = 4 * g + j;
+            acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(_mm_set1_ps(x[n]), _mm_loadu_ps(x + n - 4 * g - 3)));
+        }
+    for (int n = 308; n < 320; ++n) {
+        const __m128 xn = _mm_set1_ps(x[n]);
+#pragma GCC unroll 3
+        for (int g = 0; g < 3; ++g) acc[g] = _mm_add_ps(acc[g], _mm_mul_ps(xn, _mm_loadu_ps(x + n - 4 * g - 3)));
+    }
+    for (int g = 0; g < 3; ++g) {
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, acc[g]);
+        for (int l = 0; l < 4; ++l) out[4 * g + l] = lanes[3 - l];
+    }
 }
 
 // The prediction sum a1 * y[-1] + a2 * y[-2] + ..., in that order, over the ring.
@@ -126,7 +161,8 @@ void LinearPredictor<T, H, P, S, K, R>::Fill(const PredictionHistory<T>& history
     for (int i = from; i < std::min(to, firstSample); ++i) x[i] = T(0);
     // Window position i holds ring slot (writePos - H + i) mod H.
     int at = std::max(from, firstSample);
-    uint64_t slot = (history.writePos + uint64_t(at)) % uint64_t(H);
+    uint64_t slot = history.writePos + uint64_t(at);  // both below H
+    if (slot >= uint64_t(H)) slot -= uint64_t(H);
     while (at < to) {
         const int run = std::min<int>(to - at, int(uint64_t(H) - slot));
         std::memcpy(x + at, history.samples + slot, sizeof(T) * size_t(run));
@@ -149,7 +185,7 @@ template <class T, int H, int P, int S, int K, bool R>
 void LinearPredictor<T, H, P, S, K, R>::FullAutocorrelation(T* r) const {
     constexpr int lanes = std::is_same_v<T, float> ? 4 : 2;
     for (int L = 0; L < kLags; ++L) r[L] = T(0);
-    lag_sums(window_ + kPad, 0, H, 0, kLags / lanes, r);
+    lag_sums<kLags / lanes>(window_ + kPad, 0, H, 0, r);
 }
 
 // Levinson-Durbin to order P: each reflection coefficient from the sum a1 r[m-1] + ... taken in
@@ -157,7 +193,6 @@ void LinearPredictor<T, H, P, S, K, R>::FullAutocorrelation(T* r) const {
 template <class T, int H, int P, int S, int K, bool R>
 void LinearPredictor<T, H, P, S, K, R>::Levinson(const T* r) {
     T* a = coefficients_;
-    T previous[P + 1];
     T k = r[1] * guarded_reciprocal(r[0]);
     a[1] = k;
     T e = (T(1) - k * k) * r[0];
@@ -165,8 +200,12 @@ void LinearPredictor<T, H, P, S, K, R>::Levinson(const T* r) {
         T s = T(0);
         for (int j = 1; j < m; ++j) s = s + a[j] * r[m - j];
         k = (r[m] - s) * guarded_reciprocal(e);
-        for (int j = 1; j < m; ++j) previous[j] = a[j];
-        for (int j = 1; j < m; ++j) a[j] = previous[j] - k * previous[m - j];
+        // a_j - k a_(m-j) from the previous order's values: the pairs (j, m - j) in place.
+        for (int j = 1, i = m - 1; j <= i; ++j, --i) {
+            const T aj = a[j], ai = a[i];
+            a[j] = aj - k * ai;
+            if (i != j) a[i] = ai - k * aj;
+        }
         a[m] = k;
         e = e * (T(1) - k * k);
     }
@@ -198,24 +237,19 @@ void LinearPredictor<T, H, P, S, K, R>::Analyse(PredictionHistory<T>& history) {
             FullAutocorrelation(r);
             history.dirty = true;
         } else {
-            for (int g = 0; g < 3; ++g) {
-                const int first = 4 * g;
-                if (history.dirty)
-                    for (int l = 0; l < 4; ++l) {
-                        const int L = first + l;
-                        double m = 0.0;
-                        for (int i = 12 + first; i <= 307; ++i) m += double(x[i] * x[i - L]);
-                        runningSums_[L] = m;
-                    }
-                // The edges: n = 4g .. 4g + 11, then 308 .. 319, in one sum per lag.
-                alignas(16) T edge[4] = {T(0), T(0), T(0), T(0)};
-                lag_sums(x, first, first + 12, first, 1, edge);
-                lag_sums(x, 308, H, first, 1, edge);
-                for (int l = 0; l < 4; ++l) {
-                    const int L = first + l;
-                    r[L] = T(double(edge[l]) + runningSums_[L]);
-                    runningSums_[L] += double(T(x[308] * x[308 - L] - x[12 + first] * x[12 + first - L]));
+            if (history.dirty)
+                for (int L = 0; L < 12; ++L) {
+                    double m = 0.0;
+                    for (int i = 12 + 4 * (L / 4); i <= 307; ++i) m += double(x[i] * x[i - L]);
+                    runningSums_[L] = m;
                 }
+            alignas(16) T edge[12];
+            edge_sums(x, edge);
+            for (int L = 0; L < 12; ++L) {
+                const int first = 4 * (L / 4);
+                r[L] = T(double(edge[L]) + runningSums_[L]);
+                // The window moves by one sample before the next call.
+                runningSums_[L] += double(T(x[308] * x[308 - L] - x[12 + first] * x[12 + first - L]));
             }
             history.dirty = false;
         }
