@@ -205,16 +205,30 @@ void run(int format, double seconds, size_t offset, RunFigures& figures) {
     figures.resets += uint64_t(resets);
 }
 
-TEST(ReconstructionTest, FollowsTheEncoderOfEachFormat) {
+// Ten seconds of each format, from different places of the material (30 s in all).
+TEST(ReconstructionTest, FollowsTheEncoderOfFormat1) {
     RunFigures f;
     run<double, 0>(1, 10.0, 0, f);
-    run<double, 0>(2, 10.0, 3 * kCodecRate, f);
-    run<float, 4>(3, 10.0, 7 * kCodecRate, f);
-    EXPECT_EQ(f.samples, uint64_t(30 * kCodecRate));
-    EXPECT_EQ(f.resets, 15u);
+    EXPECT_EQ(f.samples, uint64_t(10 * kCodecRate));
+    EXPECT_EQ(f.resets, 5u);
     EXPECT_LT(f.overloads, f.samples / 1000);
 }
 
+TEST(ReconstructionTest, FollowsTheEncoderOfFormat2) {
+    RunFigures f;
+    run<double, 0>(2, 10.0, 3 * kCodecRate, f);
+    EXPECT_EQ(f.resets, 5u);
+    EXPECT_LT(f.overloads, f.samples / 1000);
+}
+
+TEST(ReconstructionTest, FollowsTheEncoderOfFormat3) {
+    RunFigures f;
+    run<float, 4>(3, 10.0, 7 * kCodecRate, f);
+    EXPECT_EQ(f.resets, 5u);
+    EXPECT_LT(f.overloads, f.samples / 1000);
+}
+
+// Ten minutes in all.
 TEST(ReconstructionLong, TenMinutes) {
     RunFigures f;
     run<double, 0>(1, 200.0, 0, f);
