@@ -97,17 +97,31 @@ float AdaptiveSmoother::BandPassStepShifted(double x) {
     return float(y);
 }
 
+namespace {
+
+// The guards at the start of a block.
+void begin_block(AdaptiveSmoother& s) {
+    s.highEnvelope = guard(s.highEnvelope);
+    s.bandEnvelope = guard(s.bandEnvelope);
+    s.lastOutput = guard(s.lastOutput);
+    s.SanitizeState();
+}
+
+// Both filters and both envelopes over one unsmoothed sample.
+void follow_sample(AdaptiveSmoother& s, float x) {
+    follow(s.highEnvelope, s.HighPassStep(x));
+    s.bandOutput = s.BandPassStep(x);
+    follow(s.bandEnvelope, s.bandOutput);
+}
+
+}  // namespace
+
 void AdaptiveSmoother::Encode(float* samples, uint64_t count) {
-    highEnvelope = guard(highEnvelope);
-    bandEnvelope = guard(bandEnvelope);
-    lastOutput = guard(lastOutput);
-    SanitizeState();
+    begin_block(*this);
     for (uint64_t i = 0; i < count; ++i) {
         const float x = samples[i];
         const float c = coefficient(highEnvelope, bandEnvelope);
-        follow(highEnvelope, HighPassStep(x));
-        bandOutput = BandPassStep(x);
-        follow(bandEnvelope, bandOutput);
+        follow_sample(*this, x);
         const float out = c * (x - lastOutput) + lastOutput;
         lastOutput = out;
         samples[i] = out;
@@ -115,18 +129,13 @@ void AdaptiveSmoother::Encode(float* samples, uint64_t count) {
 }
 
 void AdaptiveSmoother::Decode(float* samples, uint64_t count) {
-    highEnvelope = guard(highEnvelope);
-    bandEnvelope = guard(bandEnvelope);
-    lastOutput = guard(lastOutput);
-    SanitizeState();
+    begin_block(*this);
     for (uint64_t i = 0; i < count; ++i) {
         const float y = samples[i];
         const float c = coefficient(highEnvelope, bandEnvelope);
         const float x = (y - lastOutput) / c + lastOutput;
         lastOutput = y;
         samples[i] = x;
-        follow(highEnvelope, HighPassStep(x));
-        bandOutput = BandPassStep(x);
-        follow(bandEnvelope, bandOutput);
+        follow_sample(*this, x);
     }
 }
