@@ -27,6 +27,10 @@ public:
     double Predict(const History& history);
     // Fills the windowed copy, the autocorrelation, the errors and the coefficients of every order.
     void Analyse(const History& history);
+    // Predict of two independent histories at once (the two lanes of a vector register): every
+    // operation of each lane is the one Predict makes, so out[0] and out[1] equal Predict of a and
+    // of b bit for bit. The scratch members are not filled.
+    void PredictPair(const History& a, const History& b, double* out) const;
     // Stores y at the write position and advances it modulo N.
     static void Push(History& history, double y) {
         history.samples[history.writePos] = y;
