@@ -26,5 +26,3 @@ foreach(t IN LISTS test_engine_TESTS)
     set_tests_properties("${t}" PROPERTIES TIMEOUT 300)
   endif()
 endforeach()
-# Thirty seconds of programme through the legacy encoder, its entropy coder and a receiver.
-orlavex_cost(test_codec_TESTS "^LegacyRoundTrip\\." 5)
