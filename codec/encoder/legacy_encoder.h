@@ -54,7 +54,6 @@ public:
     // entropy coder must carry.
     int32_t Configure(uint32_t rate);
     static uint32_t ClampRate(uint32_t rate);
-    void SetStreamFormat(int32_t format) { state_.SetStreamFormat(format); }
 
     // The bit accounting of one data packet: the block's duration, the payload bytes it made and
     // EncodeBlock's code count and energy.

@@ -52,15 +52,17 @@ double LegacyQuantizer<OwnStep>::Step(uint32_t R, const DoubleQuantizerParams& p
 }
 
 template <bool OwnStep>
+double LegacyQuantizer<OwnStep>::TakeStep(double* step, uint32_t R, const DoubleQuantizerParams& params) const {
+    if constexpr (OwnStep) {
+        *step = Step(R, params);
+    }
+    return *step;
+}
+
+template <bool OwnStep>
 int32_t LegacyQuantizer<OwnStep>::Quantize(double* value, double* step, uint32_t R,
                                            DoubleQuantizerParams& params) const {
-    double s;
-    if constexpr (OwnStep) {
-        s = Step(R, params);
-        *step = s;
-    } else {
-        s = *step;
-    }
+    const double s = TakeStep(step, R, params);
     const int32_t n = static_cast<int32_t>(std::round(*value / s));  // halves away from zero
     const double m = std::fabs(double(n));
     // Linear scan from index 1, stopped at the top level; a tie goes to the upper level.
@@ -76,13 +78,7 @@ int32_t LegacyQuantizer<OwnStep>::Quantize(double* value, double* step, uint32_t
 template <bool OwnStep>
 double LegacyQuantizer<OwnStep>::Dequantize(int32_t code, double* step, uint32_t R,
                                             DoubleQuantizerParams& params) const {
-    double s;
-    if constexpr (OwnStep) {
-        s = Step(R, params);
-        *step = s;
-    } else {
-        s = *step;
-    }
+    const double s = TakeStep(step, R, params);
     const double level = levels[code < 0 ? -code : code];
     const double v = (code < 0 ? -level : level) * s;
     UpdatePower(params, v);

@@ -57,6 +57,9 @@ public:
     static uint32_t RangeExponent(uint32_t R);
 
 private:
+    // The own-step instance computes the step and writes it; the other reads the given one.
+    double TakeStep(double* step, uint32_t R, const DoubleQuantizerParams& params) const;
+
     QuillexCore* core;
     double newWeight;
     double oldWeight;
