@@ -208,14 +208,17 @@ void run(QuillexCore& core, const Material& m, size_t offset, double seconds, do
     figures.samples += done;
 }
 
+// The encoder starts no thread: the runs share a core whose logger is stopped, so that none runs
+// beside them.
 struct LegacyRoundTrip : testing::Test {
-    codectest::LoggedCore logged;
+    static void SetUpTestSuite() { codectest::quiet_core(); }
+    QuillexCore& core = codectest::quiet_core();
 };
 
 TEST_F(LegacyRoundTrip, ReceiverFollowsTheEncoderBitForBit) {
     const Material m = programme_material(30.0);
     RunFigures f;
-    run(logged.core, m, 0, 30.0, 5.0, {96, 192, 320, 448}, f);
+    run(core, m, 0, 30.0, 5.0, {96, 192, 320, 448}, f);
     EXPECT_EQ(f.samples, uint64_t(30 * kCodecRate));
     EXPECT_LT(f.overloads, f.samples / 1000);
 }
@@ -232,7 +235,7 @@ TEST_F(LegacyRoundTrip, PayloadFollowsTheRateOnNoise) {
     }
     const uint32_t rate = 320;
     RunFigures f;
-    run(logged.core, m, 0, 30.0, 5.0, {rate}, f);
+    run(core, m, 0, 30.0, 5.0, {rate}, f);
     const double kbits = double(f.payloadBytes) * 8.0 / 30.0 / 1000.0;
     EXPECT_NEAR(kbits, double(rate), 0.1 * rate);
     RecordProperty("payload_kbit_s", std::to_string(kbits));
@@ -242,11 +245,12 @@ TEST_F(LegacyRoundTrip, PayloadFollowsTheRateOnNoise) {
 
 
 // Ten minutes of the material with the same resets and rates.
-TEST(LegacyRoundTripLong, TenMinutes) {
-    codectest::LoggedCore logged;
+struct LegacyRoundTripLong : LegacyRoundTrip {};
+
+TEST_F(LegacyRoundTripLong, TenMinutes) {
     const Material m = programme_material(30.0);
     RunFigures f;
-    run(logged.core, m, 0, 600.0, 5.0, {96, 192, 320, 448}, f);
+    run(core, m, 0, 600.0, 5.0, {96, 192, 320, 448}, f);
     EXPECT_EQ(f.samples, uint64_t(600 * kCodecRate));
     EXPECT_LT(f.overloads, f.samples / 1000);
 }
