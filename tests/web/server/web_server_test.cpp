@@ -136,9 +136,14 @@ TEST_F(WebServerHost, BuiltInFilesAreGzipStreamsOfTheShippedFiles) {
     // A Referer that names another route changes nothing.
     EXPECT_EQ(get(port(), "/index.html", "Referer: http://host/orlavex/websocket\r\n"), get(port(), "/index.html"));
     // The PLM mode gets the PLM style sheet under the same name.
-    host->model.GetParSet()->startup.plm = true;
+    // (Switched under the request lock, which the workers route in.)
+    const auto setPlm = [](bool on) {
+        std::lock_guard<std::recursive_mutex> lock(host->server->RequestMutex());
+        host->model.GetParSet()->startup.plm = on;
+    };
+    setPlm(true);
     const std::string plm = get(port(), "/css/styles.css");
-    host->model.GetParSet()->startup.plm = false;
+    setPlm(false);
     EXPECT_EQ(gunzip(body_of(plm), *dir), read_file(source_file("web/pages/files/css/styles_plm.css")));
 }
 
@@ -177,14 +182,19 @@ TEST_F(WebServerHost, UpdatesBySessionAndCrossSiteRefusals) {
     EXPECT_EQ(get(port(), "/instance1" + cmd, "Origin: null\r\n").substr(0, refused.size()), refused);
     EXPECT_EQ(sw->value.load(), before);
     // Each request prepares the parameters (pass 3); a change runs the passes after the reply.
+    // (The counts are read under the walks' lock, which the passes hold.)
     ParSet& set = *host->model.GetParSet();
-    const int visibility = set.PassRuns(3);
-    const int changes = set.PassRuns(1);
+    const auto runs = [&set](int pass) {
+        auto lock = set.LockWalks();
+        return set.PassRuns(pass);
+    };
+    const int visibility = runs(3);
+    const int changes = runs(1);
     EXPECT_EQ(get(port(), cmd, "Origin: http://127.0.0.1\r\n").substr(0, octets.size()), octets);
     EXPECT_NE(sw->value.load(), before);
     EXPECT_FALSE(host->model.IsSettingsChanged());
-    EXPECT_EQ(set.PassRuns(1), changes + 1);
-    EXPECT_EQ(set.PassRuns(3), visibility + 2);  // prepared, and after the passes of the change
+    EXPECT_EQ(runs(1), changes + 1);
+    EXPECT_EQ(runs(3), visibility + 2);  // prepared, and after the passes of the change
     get(port(), std::string("/update-1/2A,") + (before ? "1" : "0") + "/");
     EXPECT_EQ(sw->value.load(), before);
 
