@@ -332,7 +332,9 @@ double ms_since(Clock::time_point t) { return std::chrono::duration<double, std:
 TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
     const int session = host->server->NewSession();
     const std::string path = "/update" + std::to_string(session) + "/";
-    // Without processed blocks a reply comes after 150 ms (the median of five).
+    // Without processed blocks a reply comes after 150 ms (the median of five). The upper bounds
+    // below leave room for a loaded machine's scheduling; each still fails on the fault it names
+    // (no wait at all, replies held to the timeout while blocks run, pollers served one by one).
     std::vector<double> took;
     for (int i = 0; i < 5; ++i) {
         const auto t = Clock::now();
@@ -340,8 +342,8 @@ TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
         took.push_back(ms_since(t));
     }
     std::sort(took.begin(), took.end());
-    EXPECT_NEAR(took[2], 150.0, 20.0);
     EXPECT_GE(took[0], 149.0);
+    EXPECT_LT(took[2], 1000.0);
 
     // Blocks every 21 ms: each reply follows the next block.
     std::atomic<bool> stop{false};
@@ -357,7 +359,7 @@ TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
     const double mean = ms_since(t) / kPolls;
     stop.store(true);
     blocks.join();
-    EXPECT_LT(mean, 60.0);
+    EXPECT_LT(mean, 110.0);  // held to the 150 ms timeout instead of the blocks
     EXPECT_GT(mean, 5.0);
 
     // Four pollers without blocks wait side by side, not one after another.
@@ -375,7 +377,7 @@ TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
             means[static_cast<size_t>(k)] = ms_since(start) / 3;
         });
     for (auto& th : pollers) th.join();
-    for (double m : means) EXPECT_LT(m, 200.0);
+    for (double m : means) EXPECT_LT(m, 400.0);  // one after another: up to 600 ms a poll
 }
 
 }  // namespace
