@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -198,6 +199,25 @@ TEST(LinearPredictorTest, RunningSumsFollowARecomputation) {
         EXPECT_NEAR(p->RunningSum(L), m, bound[L] + own * 0x1p-24) << "lag " << L;
         EXPECT_GT(std::fabs(m), 0.1) << "the test signal should give sums to compare";
     }
+}
+
+// A history that overflowed to not-a-number predicts 0 until the value has left the window, then
+// predicts again: the stream recovers.
+TYPED_TEST(PredictorFormTest, NotANumberInTheHistoryPredictsZero) {
+    using P = TypeParam;
+    using T = decltype(value_type_of(std::declval<P>()));
+    auto p = std::make_unique<P>();
+    EncoderState state;
+    PredictionHistory<T>& h = state.History<T>(0);
+    for (int i = 0; i < P::kHistory; ++i) P::Push(h, T(0.5 * std::sin(0.1 * i)));
+    P::Push(h, std::numeric_limits<T>::quiet_NaN());
+    for (int i = 0; i < 3 * P::kHistory; ++i) {
+        const T s = p->Predict(h);
+        ASSERT_FALSE(std::isnan(s)) << i;
+        if (i < P::kHistory - 1) EXPECT_EQ(s, T(0)) << i;
+        P::Push(h, T(0.5 * std::sin(0.1 * i)));
+    }
+    EXPECT_NE(p->Predict(h), T(0));
 }
 
 // With a full history the predictor tracks two tones: its residual is far below the signal (the
