@@ -20,13 +20,7 @@
 
 namespace {
 
-using namespace std::chrono_literals;
 using testsupport::read_file;
-using testsupport::wait_until;
-
-using e2e::kJackName;
-
-std::string port(const char* short_name) { return std::string(kJackName) + ":" + short_name; }
 
 struct PassCase {
     const char* name;
@@ -84,41 +78,30 @@ TEST_P(SettingsPasses, TheOutputFollowsTheFileAndTheSavedFileHoldsNoHearKey) {
     const PassCase& c = GetParam();
     constexpr int kRate = 48000;
     const int frames = 2 * kRate;
-    JackServer server(256, kRate, 0);
-    ASSERT_TRUE(server.Running());
-    testsupport::TempDir dir;
-    const std::string path = dir.file(std::string(".") + kJackName + ".rc");
-    testsupport::write_file(path, c.text);
-    const std::string exe = e2e::install_executable(dir.path(), kJackName);
-    ASSERT_FALSE(exe.empty());
-    e2e::OrlavexProcess program;
-    ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
-    JackProbe probe("probe", 2, frames);
-    ASSERT_TRUE(probe.Ok());
-    ASSERT_TRUE(e2e::link_when_connected(probe, program, port("out_r"), "system:playback_2",
-                                         {{"probe:src_1", port("in_1")},
-                                          {"probe:src_2", port("in_2")},
-                                          {port("out_l"), "probe:rec_1"},
-                                          {port("out_r"), "probe:rec_2"}}));
+    e2e::JackEditionRun run;
+    ASSERT_TRUE(run.Start(kRate, 256, frames, c.text));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe());
     // Noise at about -14 dBFS.
     auto played = seeded_noise(2, frames, 10400);
     for (auto& ch : played)
         for (float& v : ch) v *= 0.7f;
-    probe.Play(played);
-    ASSERT_TRUE(wait_until([&] { return probe.Recorded() >= frames || !program.Alive(); }, 30000ms));
-    ASSERT_TRUE(program.Alive()) << program.Err();
-    ASSERT_TRUE(program.Signal(SIGTERM));
-    EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
+    run.probe->Play(played);
+    run.WatchRecording(frames, frames, std::chrono::seconds(30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    // The quit writes over the file the program started on.
+    ASSERT_TRUE(run.program.Signal(SIGTERM));
+    EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
 
     // The last second of each channel, past the chain's latency.
     const size_t from = size_t(frames - kRate), to = size_t(frames);
     for (int ch = 0; ch < 2; ++ch) {
-        const double in = rms(above(played[ch], kRate, c.aboveHz), from, to);
-        const double out = rms(above(probe.Record(ch), kRate, c.aboveHz), from, to);
-        ASSERT_GT(rms(probe.Record(ch), from, to), 1e-3) << "output " << ch << " is silent\n" << program.Err();
-        EXPECT_LE(20.0 * std::log10(std::max(out, 1e-12) / in), c.maxDb) << "output " << ch << " above " << c.aboveHz << " Hz";
+        const std::vector<float>& out = run.probe->Record(ch);
+        ASSERT_GT(rms(out, from, to), 1e-3) << "output " << ch << " is silent\n" << run.program.Err();
+        const double ratio = rms(above(out, kRate, c.aboveHz), from, to) / rms(above(played[ch], kRate, c.aboveHz), from, to);
+        EXPECT_LE(20.0 * std::log10(std::max(ratio, 1e-12)), c.maxDb) << "output " << ch << " above " << c.aboveHz << " Hz";
     }
-    const std::string saved = read_file(path);
+    const std::string saved = read_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"));
     ASSERT_NE(saved.find("[Orlavex]"), std::string::npos) << saved;
     for (const std::string& key : keys_of(saved)) EXPECT_NE(key, "Hear") << saved;
 }
