@@ -182,6 +182,10 @@ public:
     void* sectionDoneContext = nullptr;
     // Walks the declared tree in one mode (no lock taken; the pass entries hold it).
     void WalkTree(int mode);
+    // The six block placements of the chain from their items' current values into the engine's
+    // flag set (an item not declared leaves its placement): at the end of the tree's construction
+    // and of every pass 4.
+    void StorePlacements();
     // The deprecated mark: hidden as deprecated unless the engine's copy of "Force display
     // deprecated settings" is on (Param::SetDeprecated with keep-visible off).
     void MarkDeprecated(Param& item);
