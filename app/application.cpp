@@ -22,7 +22,7 @@
 #include "settings/files/settings_map.h"
 #include "settings/model_services.h"
 #include "fmrds/uecp_server.h"
-#include "web/web_server.h"
+#include "web/server/web_server.h"
 
 namespace {
 // Identifier of the codec's error-list parameter (ID_VARNOK_KOEK_ERRORS); -1 until the

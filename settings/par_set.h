@@ -172,6 +172,8 @@ public:
     // Pass 2, walk mode 7; items appended after the tree get the level given here.
     void ApplyUserRights(int looseLevel = 0);
     void UpdateVisibility();  // pass 3, walk mode 1
+    // A new web session in a scope: every enumeration sends its options to that scope again.
+    void SetEnumDisplayMode(int scope);
     void StoreToEngine();     // pass 4, walk mode 3
     void LoadFromEngine();    // pass 5, walk mode 4
     int PassRuns(int pass) const { return pass >= 1 && pass <= 5 ? passRuns[pass] : 0; }
