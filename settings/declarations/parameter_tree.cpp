@@ -133,6 +133,8 @@ void build_parameter_tree(ParSet& set, const TreeBuilders& b) {
     // The root's own items are kept under the global section.
     make_param_names(group, "Global processing settings", "Common");
     set.DeclareSection(kRootTable, index, group);
+    // The chain's block placements from their items, as every pass 4 stores them again.
+    set.StorePlacements();
 }
 
 int32_t preset_section_to_id(int32_t code) {

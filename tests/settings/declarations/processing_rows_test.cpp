@@ -696,6 +696,16 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     for (int position : {kHearPhaseRotation, kHearPhaseDelay, kHearAutoEq, kHearLowLevelBoost})
         EXPECT_EQ(flags.flags[position], 0) << position;
     EXPECT_EQ(flags.HearPosition(), SingleChoiceFlags::kNone);
+    // Nor are they carried over when the file is written again, and the reader takes them as
+    // known lines, not as lines of no setting.
+    SettingsMap lines;
+    ASSERT_TRUE(SettingsMap::ReadFile(path, lines));
+    old.set.ReadSettings(lines, ID_SAVE_TOTALINI);
+    for (const std::string& unplaced : lines.UnplacedLines()) EXPECT_EQ(unplaced.find("Hear"), std::string::npos) << unplaced;
+    ASSERT_EQ(save_settings_file(&old.set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, 0), kSaveDone);
+    const std::string rewritten = testsupport::read_file(path);
+    EXPECT_EQ(rewritten.find("Hear"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("[Phase Rotator]"), std::string::npos) << rewritten;
 }
 
 // Every saved item of every processing row, set to a valid value other than its default,
