@@ -8,8 +8,8 @@ struct EmphasisSettings;
 
 // The AGC's core settings that the multiband AGC reads through its settings record: enable and
 // type (read by the engine and the chain runs), drive (linear), band 1's target level in sample
-// units, ratio (1 = no floor; 1,000 = infinite), gain window in dB, and the side-chain emphasis
-// table selectors.
+// units, ratio (1 = no floor; 1,000 = infinite), gain window in dB, the side-chain emphasis
+// table selectors, the loudness weighting switches and the gate level.
 struct AgcCoreSettings {
     uint8_t enabled = 0;           // PARAM_DualbandEnabled
     int32_t type = 1;              // PARAM_Agc_Type12
@@ -19,6 +19,11 @@ struct AgcCoreSettings {
     float window_db = 0.0f;        // PARAM_Dualband_Window
     uint8_t hf_table = 0;
     uint8_t lf_table = 0;
+    // Loudness weighting of the level detection (head and bass correction) and the current
+    // AGC's gate slow-down level in sample units.
+    uint8_t itu1770_head = 0;      // PARAM_Dualband_ITU1770
+    uint8_t itu1770_bass = 0;      // PARAM_Dualband_ITU1770Bass
+    float gate = 512.0f;           // PARAM_AGC2_gate
 };
 
 // Settings of the multiband AGC and its new-style bass and highs stage, read on every block.
