@@ -68,9 +68,8 @@ struct AgcMultibandSettings {
     uint8_t ratio_type = 0;                  // PARAM_Dualband_RatioType: option of agc_process
     EmphasisSettings* emphasis = nullptr;    // the side-chain emphasis record (passed to the emphasis block)
     AgcCoreSettings* core = nullptr;         // not owned; null: a record of defaults the block keeps
-    // Read by the chain run around the block: the input trim (linear), the mid/side switch and
-    // the stereo width of the mid/side return.
-    float input_trim = 1.0f;
+    // Read by the chain run around the block (which takes the drive from the core record): the
+    // mid/side switch and the stereo width of the mid/side return.
     uint8_t mid_side = 0;
     float stereo_width = 1.0f;
 };

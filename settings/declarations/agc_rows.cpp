@@ -7,6 +7,7 @@
 // legacy AGC's own in its multiband record, the current AGC's in its section and in the
 // compressor record of its main band.
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 
 #include "dsp/agc/agc_settings.h"
@@ -94,7 +95,7 @@ void current_bands_declared(ParSet& set, Param& item, int, int) {
     const int32_t n = static_cast<int32_t>(get_current_int_value(&item));
     set.build.counts[kAgc2Bands] = n;
     if (Common* engine = set.GetEngine(); engine && engine->settings)
-        engine->settings->dualbandAgc.Bands = std::clamp(n, 1, 4);
+        std::atomic_ref<int32_t>(engine->settings->dualbandAgc.Bands).store(std::clamp(n, 1, 4), std::memory_order_relaxed);
 }
 template <bool Loaded>
 void loaded_switch(ParSet&, Param& item, int, int) {
