@@ -193,6 +193,19 @@ OURS = [
         "PARAM_AGC2_allow_SPEEDUP", "PARAM_AGC2_symmetric_release_threshold_autopow2",
         "PARAM_AGC2_agc_band_link_legacy_mode", "PARAM_AGC2_legacy_window_sjp",
         "PARAM_AGC2_legacy_window_dynamicspeedmultiplication"]),
+    ("The current AGC's band frequencies, 6642 + band (band 3's is 7412).", 6642,
+     [f"PARAM_AGC2_Freq_band{k}" for k in range(3)]),
+    ("The current AGC's left slopes, 6645 + band (band 3's is 7415).", 6646,
+     [f"PARAM_AGC2_steepness_left_band{k}" for k in (1, 2)]),
+    ("The current AGC's right slopes, 6648 + band.", 6648, [f"PARAM_AGC2_steepness_right_band{k}" for k in range(3)]),
+    ("The current AGC's flat-top values, 6662 + band (band 3's is 7421).", 6662,
+     [f"PARAM_AGC2_wavessquaredvalue_band{k}" for k in range(3)]),
+    ("The current AGC's band frequency texts, 13504 + band.", 13504, [f"PARAM_AGC2_Label_band{k}" for k in range(4)]),
+    ("Ours: numbers assigned here for the current AGC's bands page, which has none of its own.", 9200, [
+        "ID_AGC2_MAIN_BANDS_DETAILS", "ID_AGC2_MAIN_BANDS_DETAILS1", "ID_AGC2_MAIN_BANDS_DETAILS2",
+        "ID_AGC2_MAIN_BANDS_DETAILS3", "PARAM_AGC2_wavessquared", "PARAM_AGC2_slope_left", "PARAM_AGC2_slope_right",
+        "ID_AGC2_MAIN_BANDS_GRAPH", "ID_AGC2_GRAPH"]),
+    ("Ours: a number assigned here for the current AGC's bands page.", 11900, ["ID_SUBLEVEL_AGC2_BANDS"]),
 ]
 
 

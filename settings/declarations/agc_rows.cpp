@@ -5,7 +5,7 @@
 // always declared (their keys stay in settings files); the type selected at start-up decides
 // which are available. Settings both generations read live in the AGC's core record; the
 // legacy AGC's own in its multiband record, the current AGC's in its section and in the
-// compressor record of its main band.
+// compressor record of its main band. The current AGC's "Bands" page follows.
 #include <algorithm>
 #include <atomic>
 #include <iterator>
@@ -18,6 +18,7 @@
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/p_int.h"
+#include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/declarations/processing_rows.h"
@@ -37,6 +38,7 @@ constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 constexpr uint32_t kAgc1 = 1u << 8;          // the legacy AGC is selected
 constexpr uint32_t kAgc2 = 1u << 9;          // the current AGC is selected
 constexpr uint32_t kDynamicSpeed = 1u << 10;  // the dynamic speed adjustment is not "off"
+constexpr uint32_t kFlatTops = 1u << 11;      // the current AGC's "Flat band tops" switch is on
 constexpr int kAgc1Bands = 0;                // counts[]: the legacy AGC's band count
 constexpr int kAgc2Bands = 1;                // counts[]: the current AGC's band count
 
@@ -62,6 +64,14 @@ constexpr bool agc2_bands_above_one(const BuildContext& c, int, int) {
 }
 constexpr bool agc2_dynamic(const BuildContext& c, int, int) { return c.Flag(kAgc2) && c.Flag(kDynamicSpeed); }
 constexpr bool never(const BuildContext&, int, int) { return false; }
+// The current AGC's band k is in use (with the current AGC selected); it has a band above it; its
+// flat top counts.
+constexpr bool agc2_band(const BuildContext& c, int k, int) { return c.Flag(kAgc2) && k < c.counts[kAgc2Bands]; }
+constexpr bool agc2_band_before_last(const BuildContext& c, int k, int j) {
+    return agc2_band(c, k, j) && k < c.counts[kAgc2Bands] - 1;
+}
+constexpr bool agc2_flat_top(const BuildContext& c, int k, int j) { return agc2_band(c, k, j) && c.Flag(kFlatTops); }
+constexpr bool agc2_graph(const BuildContext& c, int, int) { return c.counts[kAgc2Bands] > 1; }
 // The legacy meters: the band count and last band they show (the legacy AGC's count, or the
 // current AGC's while it is selected). The wideband meter needs the AGC block's stereo-band
 // state, which the engine does not report: it stays disabled.
@@ -146,6 +156,44 @@ void last_compatibility_declared(ParSet& set, Param& item, int k, int n) {
     heading->SetVisible(shown);
 }
 
+void flat_tops_declared(ParSet& set, Param& item, int, int) {
+    set.build.SetFlag(kFlatTops, get_current_bool_value(&item));
+}
+
+// The current AGC's bands: their identifiers, numbered band by band as the settings files and
+// web pages know them (the fourth band's follow none of the first three's steps).
+constexpr int kAgc2BandCount = 4;
+constexpr int32_t kAgc2Frequencies[kAgc2BandCount] = {PARAM_AGC2_Freq_band0, PARAM_AGC2_Freq_band1,
+                                                      PARAM_AGC2_Freq_band2, PARAM_AGC2_Freq_band3};
+constexpr int32_t kAgc2FrequencyTexts[kAgc2BandCount] = {PARAM_AGC2_Label_band0, PARAM_AGC2_Label_band1,
+                                                         PARAM_AGC2_Label_band2, PARAM_AGC2_Label_band3};
+// Band 0 has no left slope, band 3 no right slope.
+constexpr int32_t kAgc2LeftSlopes[kAgc2BandCount] = {ID_NONE, PARAM_AGC2_steepness_left_band1,
+                                                     PARAM_AGC2_steepness_left_band2, PARAM_AGC2_steepness_left_band3};
+constexpr int32_t kAgc2RightSlopes[kAgc2BandCount] = {PARAM_AGC2_steepness_right_band0,
+                                                      PARAM_AGC2_steepness_right_band1,
+                                                      PARAM_AGC2_steepness_right_band2, ID_NONE};
+constexpr int32_t kAgc2FlatTops[kAgc2BandCount] = {PARAM_AGC2_wavessquaredvalue_band0,
+                                                   PARAM_AGC2_wavessquaredvalue_band1,
+                                                   PARAM_AGC2_wavessquaredvalue_band2,
+                                                   PARAM_AGC2_wavessquaredvalue_band3};
+static_assert(PARAM_AGC2_Freq_band0 == 6642 && PARAM_AGC2_Freq_band1 == 6643 && PARAM_AGC2_Freq_band2 == 6644 &&
+              PARAM_AGC2_Freq_band3 == 7412);
+static_assert(PARAM_AGC2_Label_band0 == 13504 && PARAM_AGC2_Label_band1 == 13505 &&
+              PARAM_AGC2_Label_band2 == 13506 && PARAM_AGC2_Label_band3 == 13507);
+static_assert(PARAM_AGC2_steepness_left_band1 == 6646 && PARAM_AGC2_steepness_left_band2 == 6647 &&
+              PARAM_AGC2_steepness_left_band3 == 7415);
+static_assert(PARAM_AGC2_steepness_right_band0 == 6648 && PARAM_AGC2_steepness_right_band1 == 6649 &&
+              PARAM_AGC2_steepness_right_band2 == 6650);
+static_assert(PARAM_AGC2_wavessquaredvalue_band0 == 6662 && PARAM_AGC2_wavessquaredvalue_band1 == 6663 &&
+              PARAM_AGC2_wavessquaredvalue_band2 == 6664 && PARAM_AGC2_wavessquaredvalue_band3 == 7421);
+
+// A band's frequency text: its frequency as declared.
+void agc2_frequency_text(ParSet& set, Param& item, int, int number) {
+    const float f = current_float(set, kAgc2Frequencies[number - 1]);
+    static_cast<PDisplayText&>(item).SetValue(set.FormatFloat("%.0f Hz", &f));
+}
+
 const EnumOption kAgcTypeOptions[] = {{1, "AGC 1", "Legacy AGC"}, {2, "AGC 2", "Current AGC"}};
 const EnumOption kLegacyBandOptions[] = {{1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}};
 const EnumOption kCurrentBandOptions[] = {{1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}, {4, "4", "4"}};
@@ -172,6 +220,35 @@ constexpr char kHighMeter[] = "ID_Agc_OutBar_High";
     .payload = {.secondAt = meter_record<name, true>, .meter = {s0, s1, s2, s3, s4}, .meterMode = 0,           \
                 .peakMode = false, .color = colour, .shortText = "", .extra = 4},                             \
     .engineAt = meter_record<name, false>
+
+// The current AGC's "Bands" page, band by band: frequency, its text, the slopes to the
+// neighbours, the flat-top value; bound to its section's per-band arrays.
+constexpr SectionRow kAgc2BandRows[] = {
+    {.cls = RowClass::Float, .id = PARAM_AGC2_Freq_band0, .key = "AG2Frq%02d", .name = "Center frequency band %d",
+     .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true, .ids = kAgc2Frequencies,
+     .payload = {.decimals = -1, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3},
+     .init = InitSource::Engine, .engine = SECTION_FIELD(Freq_band[0]), .engineStep = sizeof(float),
+     .declareEnabled = agc2_band},
+    {.cls = RowClass::TextDisplay, .id = PARAM_AGC2_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
+     .ids = kAgc2FrequencyTexts, .payload = {.textLength = 31, .text = "", .textType = 46},
+     .declareEnabled = agc2_band, .hook = agc2_frequency_text, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_steepness_left_band1, .key = "AG2StL%02d", .name = "Steepness left band %d",
+     .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"}, .ids = kAgc2LeftSlopes, .firstK = 1,
+     .labelBase = 0, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1},
+     .init = InitSource::Engine, .engine = SECTION_FIELD(perBand[0]), .engineStep = sizeof(float),
+     .declareEnabled = agc2_band},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_steepness_right_band0, .key = "AG2StR%02d", .name = "Steepness right band %d",
+     .labels = {"Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct"}, .ids = kAgc2RightSlopes, .lastK = 2,
+     .labelBase = 2, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1},
+     .init = InitSource::Engine, .engine = SECTION_FIELD(perBand[MultibandSection::kBands]),
+     .engineStep = sizeof(float), .declareEnabled = agc2_band_before_last},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_wavessquaredvalue_band0, .key = "AG2FlV%02d",
+     .name = "Flat band tops value band %d", .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true, .ids = kAgc2FlatTops,
+     .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
+     .init = InitSource::Engine, .engine = SECTION_FIELD(wavessquaredvalue[0]), .engineStep = sizeof(float),
+     .declareEnabled = agc2_flat_top},
+};
+constexpr RowFamily kAgc2BandsFamily = row_family(kAgc2BandRows, kAgc2BandCount);
 
 constexpr SectionRow kAgcRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC, .labels = {"AGC"}, .payload = {.level = 2, .title = "AGC"},
@@ -450,6 +527,23 @@ constexpr SectionRow kAgcRows[] = {
             "Legacy window level calculations|%s"),
      .engine = MAIN_FIELD(legacy_window_dynamicspeedmultiplication), .declareEnabled = agc2, .declareVisible = agc2,
      .hook = last_compatibility_declared, .hookModes = kDeclareOnly},
+    // The current AGC's "Bands" page.
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC2_BANDS, .labels = {"Bands"}, .payload = {.level = 3},
+     .declareAvailable = agc2},
+    {.cls = RowClass::Heading, .id = ID_AGC2_MAIN_BANDS_DETAILS, .labels = {"Bands"}, .payload = {.style = 5},
+     .declareAvailable = agc2},
+    HEAD(ID_AGC2_MAIN_BANDS_DETAILS1, "Band settings"),
+    HEAD(ID_AGC2_MAIN_BANDS_DETAILS2, "Band frequencies"),
+    HEAD(ID_AGC2_MAIN_BANDS_DETAILS3, "Main band settings"),
+    {SWITCH(PARAM_AGC2_wavessquared, "AG2MFltT", "Flat band tops", "Flat band tops|%s", "Flat tops|%s"),
+     .engine = SECTION_FIELD(wavessquared), .hook = flat_tops_declared, .hookModes = kDeclareOnly},
+    HEAD(PARAM_AGC2_slope_left, "Left slope"),
+    HEAD(PARAM_AGC2_slope_right, "Right slope"),
+    {.cls = RowClass::Family, .family = &kAgc2BandsFamily},
+    {.cls = RowClass::Heading, .id = ID_AGC2_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4}},
+    // Its display record is a stand-in until the engine keeps one (null).
+    {.cls = RowClass::MbBands, .id = ID_AGC2_GRAPH, .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
+     .declareEnabled = agc2_graph},
 };
 #undef HEAD
 #undef HEAD_IF

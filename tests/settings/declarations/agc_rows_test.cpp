@@ -74,11 +74,44 @@ TEST_F(AgcRows, TypeAndBandCountsDecideTheAvailableItems) {
                 EXPECT_FALSE(enabled(r, ID_Agc_OutBar_S));
                 // The block runs with the selected count from its first block of audio.
                 EXPECT_EQ(r.engine->settings->dualbandAgc.Bands, current);
+                // The "Bands" page: the bands in use, the last one without a right slope.
+                const int32_t frequencies[] = {PARAM_AGC2_Freq_band0, PARAM_AGC2_Freq_band1, PARAM_AGC2_Freq_band2,
+                                               PARAM_AGC2_Freq_band3};
+                const int32_t rights[] = {PARAM_AGC2_steepness_right_band0, PARAM_AGC2_steepness_right_band1,
+                                          PARAM_AGC2_steepness_right_band2};
+                for (int b = 0; b < 4; ++b) EXPECT_EQ(enabled(r, frequencies[b]), two && b < current) << b;
+                for (int b = 0; b < 3; ++b) EXPECT_EQ(enabled(r, rights[b]), two && b < current - 1) << b;
+                EXPECT_EQ(enabled(r, PARAM_AGC2_steepness_left_band1), two && current > 1);
+                EXPECT_EQ(enabled(r, ID_AGC2_GRAPH), current > 1);
+                EXPECT_EQ(available(r, ID_SUBLEVEL_AGC2_BANDS), two);
                 // Kept for settings files, never available.
                 for (int32_t id : {PARAM_AGC2_max_gate_speed, PARAM_AGC2_gate_speed, PARAM_AGC2_max_release_speedup,
                                    PARAM_AGC2_covfefe, PARAM_AGC2_rms_allow_fast_s_db})
                     EXPECT_FALSE(available(r, id)) << param_id_name(id);
             }
+}
+
+// The fourth band's items carry their own numbers and the band's number in key and name; the
+// flat-top values follow the "Flat band tops" switch.
+TEST_F(AgcRows, FourthBandIsNumberedByItsOwnIdentifiers) {
+    for (uint8_t flat : {0, 1}) {
+        Registry r([&](Common& c) {
+            c.settings->agcCore.type = 2;
+            c.settings->dualbandAgc.UseTwoBands = 4;
+            c.settings->dualbandAgc.wavessquared = flat;
+            c.settings->dualbandAgc.Freq_band[3] = 5000.0f;
+        });
+        Param* f = r.Item(7412);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->id, PARAM_AGC2_Freq_band3);
+        EXPECT_STREQ(f->GetSettingName(0), "Center frequency band 4");
+        EXPECT_STREQ(f->GetKey(), "AG2Frq04");
+        EXPECT_FLOAT_EQ(get_current_float_value(f), 5000.0f);
+        EXPECT_EQ(r.Item(PARAM_AGC2_Label_band3)->GetDisplayText(), "5000 Hz");
+        EXPECT_STREQ(r.Item(7415)->GetSettingName(0), "Steepness left band 4");
+        for (int32_t id : {PARAM_AGC2_wavessquaredvalue_band0, PARAM_AGC2_wavessquaredvalue_band3})
+            EXPECT_EQ(enabled(r, id), flat != 0) << param_id_name(id);
+    }
 }
 
 // The dynamic attack/release items need the adjustment to hold a value; at "off" (1) they are

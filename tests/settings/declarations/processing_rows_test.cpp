@@ -101,13 +101,10 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
     // compressor comes last.
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_NCME), first + static_cast<int>(std::size(order)));
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AGC), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1);
-    EXPECT_EQ(r.set.GetIndex(PARAM_AGC2_legacy_window_dynamicspeedmultiplication),
-              r.set.GetIndex(ID_SUBLEVEL_AGC) + table_item_count(kAgcTable, r.set.startup) - 1);
+    EXPECT_EQ(r.set.GetIndex(ID_AGC2_GRAPH), r.set.GetIndex(ID_SUBLEVEL_AGC) + table_item_count(kAgcTable, r.set.startup) - 1);
     const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
     for (size_t i = 0; i < std::size(wideband); ++i)
-        EXPECT_EQ(r.set.GetIndex(wideband[i]),
-                  r.set.GetIndex(PARAM_AGC2_legacy_window_dynamicspeedmultiplication) + 1 + static_cast<int>(i))
-            << i;
+        EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(ID_AGC2_GRAPH) + 1 + static_cast<int>(i)) << i;
     int declared = 0;
     for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, r.set.startup);
     EXPECT_EQ(r.set.GetIndex(PARAM_Singleband2_Type12), first + declared - 1);
