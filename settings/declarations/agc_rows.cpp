@@ -88,10 +88,9 @@ constexpr bool meter_4(const BuildContext& c, int, int) { return meter_last_band
 
 // ---- declare-mode hooks ----
 
-// The AGC type: deprecated, counted as loaded at 1 (the legacy AGC); its value selects the
-// generation whose items are available.
+// The AGC type (kept for old settings), counted as loaded at 1 (the legacy AGC); its value
+// selects the generation whose items are available.
 void agc_type_declared(ParSet& set, Param& item, int, int) {
-    deprecate(set, item);
     static_cast<PEnum&>(item).SetLoadedValue(1);
     const int64_t type = get_current_int_value(&item);
     set.build.SetFlag(kAgc1, type == 1);
@@ -106,10 +105,6 @@ void current_bands_declared(ParSet& set, Param& item, int, int) {
     set.build.counts[kAgc2Bands] = n;
     if (Common* engine = set.GetEngine(); engine && engine->settings)
         std::atomic_ref<int32_t>(engine->settings->dualbandAgc.Bands).store(std::clamp(n, 1, 4), std::memory_order_relaxed);
-}
-template <bool Loaded>
-void loaded_switch(ParSet&, Param& item, int, int) {
-    static_cast<PBool&>(item).SetLoadedValue(Loaded);
 }
 void attack_speedup_declared(ParSet& set, Param& item, int k, int n) {
     low_special<kOff, 0.0f>(set, item, k, n);
@@ -141,7 +136,7 @@ void locked_meter_declared(ParSet&, Param& item, int, int) { item.visibilityLock
 // switches before it is visible and shown despite its deprecation (not at its default, or
 // deprecated items shown).
 void last_compatibility_declared(ParSet& set, Param& item, int k, int n) {
-    deprecated_switch<true>(set, item, k, n);
+    switch_loaded_at<true>(set, item, k, n);
     Param* heading = set.FindDeclared(ID_OPEN_AGC2_SPEEDUP);
     if (!heading) return;
     bool shown = false;
@@ -256,7 +251,7 @@ constexpr SectionRow kAgcRows[] = {
     HEAD(ID_OPEN_AGC, "AGC"),
     {.cls = RowClass::Enum, .id = PARAM_Agc_Type12, .key = "AG12", .name = "AGC Type",
      .labels = {"AGC type|%s", "Type|%s"}, .payload = {.resolution = 20, .options = kAgcTypeOptions, .optionCount = 2},
-     .init = InitSource::Engine, .engine = CORE_FIELD(type), .hook = agc_type_declared, .hookModes = kDeclareOnly},
+     .init = InitSource::Engine, .engine = CORE_FIELD(type), .deprecated = true, .hook = agc_type_declared, .hookModes = kDeclareOnly},
     {SWITCH(PARAM_DualbandEnabled, "AgEnable", "Enabled", "AGC|%s"), .engine = CORE_FIELD(enabled)},
     HEAD(ID_OPEN_AGC2_LEVELS_ADVANCED, "Advanced level settings"),
     HEAD(ID_OPEN_AGC2_DYNAMICS, "Dynamic attack/release"),
@@ -277,7 +272,7 @@ constexpr SectionRow kAgcRows[] = {
      .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Constant,
      .initValue = 0, .post = kPostNotSaved | kPostHidden},
     {SWITCH(PARAM_DualbandHear, "AgHear", "Hear", "Hear|%s"), .engine = [](Common& c) -> void* {
-         return &sub(c).hear.dualband;
+         return &sub(c).singleChoice.flags[kHearAgcMultiband];
      }, .post = kPostHear},
     HEAD(ID_WIDGET_METERS, ""),
     HEAD(ID_OPEN_AGC2_SPEEDS3, "Levels"),
@@ -428,7 +423,7 @@ constexpr SectionRow kAgcRows[] = {
     // Kept for settings files only: never available.
     {SWITCH(PARAM_AGC2_max_gate_speed, "Ag2GSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
             "Auto speed|%s", "Auto|%s"),
-     .engine = MAIN_FIELD(max_gate_speed), .declareAvailable = never, .hook = loaded_switch<false>,
+     .engine = MAIN_FIELD(max_gate_speed), .declareAvailable = never, .hook = switch_loaded_at<false>,
      .hookModes = kDeclareOnly},
     {.cls = RowClass::Float, .id = PARAM_AGC2_gate_speed, .key = "Ag2GSpd", .name = "Release Gate Speed",
      .labels = {"Gate speed|x %.1f", "Speed|x %.1f"},
@@ -509,24 +504,24 @@ constexpr SectionRow kAgcRows[] = {
     HEAD(ID_OPEN_AGC2_SPEEDUP, "Compatibility"),
     HEAD_IF(ID_OPEN_AGC2_SPEEDUP_EXTRA, "More compatibility settings", declareAvailable, agc2),
     {SWITCH(PARAM_AGC2_no_symmetry, "Ag2NSym", "Legacy mode", "AGC legacy mode|%s"), .engine = MAIN_FIELD(no_symmetry),
-     .declareEnabled = agc2, .declareVisible = agc2, .hook = deprecated_switch<true>, .hookModes = kDeclareOnly},
+     .deprecated = true, .declareEnabled = agc2, .declareVisible = agc2, .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
     {SWITCH(PARAM_AGC2_allow_SPEEDUP, "Ag2Fast", "Low CPU", "Heavy CPU|%s"), .engine = MAIN_FIELD(allow_SPEEDUP),
-     .declareEnabled = agc2, .declareVisible = agc2, .hook = deprecated_switch<false>, .hookModes = kDeclareOnly},
+     .deprecated = true, .declareEnabled = agc2, .declareVisible = agc2, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
     {SWITCH(PARAM_AGC2_symmetric_release_threshold_autopow2, "A2MRSAut", "Fix symmetry behavior",
             "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s"),
-     .engine = SECTION_FIELD(symmetric_release_threshold_autopow2), .declareEnabled = agc2, .declareVisible = agc2,
-     .hook = deprecated_switch<false>, .hookModes = kDeclareOnly},
+     .engine = SECTION_FIELD(symmetric_release_threshold_autopow2), .deprecated = true, .declareEnabled = agc2,
+     .declareVisible = agc2, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
     {SWITCH(PARAM_AGC2_agc_band_link_legacy_mode, "A2LLM", "Bank linking legacy mode", "Band linking legacy mode|%s"),
-     .engine = SECTION_FIELD(agc_band_link_legacy_mode), .declareEnabled = agc2, .declareVisible = agc2,
-     .hook = deprecated_switch<true>, .hookModes = kDeclareOnly},
+     .engine = SECTION_FIELD(agc_band_link_legacy_mode), .deprecated = true, .declareEnabled = agc2,
+     .declareVisible = agc2, .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
     {SWITCH(PARAM_AGC2_legacy_window_sjp, "A2LWS", "Legacy Windowing in Sudden Jump Protection",
             "Legacy SJP Window|%s"),
-     .engine = MAIN_FIELD(legacy_window_sjp), .declareEnabled = agc2, .declareVisible = agc2,
-     .hook = deprecated_switch<true>, .hookModes = kDeclareOnly},
+     .engine = MAIN_FIELD(legacy_window_sjp), .deprecated = true, .declareEnabled = agc2,
+     .declareVisible = agc2, .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
     {SWITCH(PARAM_AGC2_legacy_window_dynamicspeedmultiplication, "A2LWDSM", "Legacy Windowing level calculations",
             "Legacy window level calculations|%s"),
-     .engine = MAIN_FIELD(legacy_window_dynamicspeedmultiplication), .declareEnabled = agc2, .declareVisible = agc2,
-     .hook = last_compatibility_declared, .hookModes = kDeclareOnly},
+     .engine = MAIN_FIELD(legacy_window_dynamicspeedmultiplication), .deprecated = true, .declareEnabled = agc2,
+     .declareVisible = agc2, .hook = last_compatibility_declared, .hookModes = kDeclareOnly},
     // The current AGC's "Bands" page.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC2_BANDS, .labels = {"Bands"}, .payload = {.level = 3},
      .declareAvailable = agc2},

@@ -1,6 +1,6 @@
 #pragma once
 // Declare-mode hooks that several section tables share: display scales, special values, heading
-// restyles and deprecated switches counted as loaded at a value. Included by the files that hold
+// restyles and switches kept for old settings counted as loaded at a value. Included by the files that hold
 // row tables only (it pulls in the item classes).
 #include <cstdint>
 
@@ -34,10 +34,10 @@ template <int32_t Style>
 void restyle(ParSet&, Param& item, int, int) {
     static_cast<PHr&>(item).SetStyle(Style);
 }
-// A deprecated switch, counted as loaded at the given value.
+// A switch kept only for old settings, counted as loaded at the given value (the row says
+// .deprecated = true beside it).
 template <bool Loaded>
-void deprecated_switch(ParSet& set, Param& item, int, int) {
-    deprecate(set, item);
+void switch_loaded_at(ParSet&, Param& item, int, int) {
     static_cast<PBool&>(item).SetLoadedValue(Loaded);
 }
 

@@ -190,7 +190,7 @@ TEST_F(AgcRows, SettingsFileSwitchesTheAgcAndKeepsItsHiddenItems) {
     r.set.StoreToEngine();
     EXPECT_FLOAT_EQ(r.engine->settings->agcCore.drive, 4.0f);
 
-    Registry diff([](Common& c) { c.settings->hear.dualband = 1; });
+    Registry diff([](Common& c) { c.settings->singleChoice.flags[kHearAgcMultiband] = 1; });
     EXPECT_FALSE(get_current_bool_value(diff.Item(PARAM_DualbandDiff)));
     EXPECT_FALSE(visible(diff, PARAM_DualbandDiff));
     const std::string saved = dir.file("saved.kzs");
