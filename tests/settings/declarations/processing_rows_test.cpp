@@ -400,7 +400,7 @@ TEST_F(PhaseEffects, EachHearSwitchElectsItsBlocksChainPosition) {
         {PARAM_phaseRotator_hear, kHearPhaseRotation}, {PARAM_phaseEqualizer_hear, kHearPhaseDelay},
         {PARAM_bandpass_hear, kHearBandpass},          {PARAM_equalizer_hear, kHearEqualizer},
         {PARAM_NCME_Hear, kHearAutoEq},                {PARAM_NATURALDYNAMICS_Hear, kHearNaturalDynamics},
-        {PARAM_Llb_hear, kHearLowLevelBoost},
+        {PARAM_Llb_hear, kHearLowLevelBoost},          {PARAM_DualbandHear, kHearAgcMultiband},
     };
     for (const auto& [id, position] : hears) {
         auto* hear = dynamic_cast<PBool*>(r.Item(id));
