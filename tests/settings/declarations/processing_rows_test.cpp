@@ -98,11 +98,14 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
     for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(r.set.GetIndex(order[i]), first + static_cast<int>(i)) << i;
     EXPECT_EQ(static_cast<int>(std::size(order)), table_item_count(kPhaseEffectsTable, r.set.startup) +
                                                       table_item_count(kBandpassEqualizerTable, r.set.startup));
-    // The banded sections follow the equalizer; the wideband compressor comes last.
+    // The banded sections follow the equalizer, the AGC page the low level boost; the wideband
+    // compressor comes last.
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_NCME), first + static_cast<int>(std::size(order)));
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AGC), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1);
+    EXPECT_EQ(r.set.GetIndex(ID_AGC2_GRAPH), r.set.GetIndex(ID_SUBLEVEL_AGC) + table_item_count(kAgcTable, r.set.startup) - 1);
     const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
     for (size_t i = 0; i < std::size(wideband); ++i)
-        EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1 + static_cast<int>(i)) << i;
+        EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(ID_AGC2_GRAPH) + 1 + static_cast<int>(i)) << i;
     int declared = 0;
     for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, r.set.startup);
     EXPECT_EQ(r.set.GetIndex(PARAM_Singleband2_Type12), first + declared - 1);
@@ -258,11 +261,11 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         int bound = 0;
         for_each_processing_item(*r, [&](const SectionRow& row, int k, Param& item) {
             if (row.init != InitSource::Engine) {
-                // Pages, headings, displays, the curves (which copy their engine record), and the
-                // two auto EQ settings whose initial value is a constant.
+                // Pages, headings, displays, the curves (which copy their engine record), the two
+                // auto EQ settings and the AGC's Difference switch, whose initial value is a constant.
                 EXPECT_TRUE(row.cls == RowClass::Page || row.cls == RowClass::Heading || row.cls == RowClass::Peq ||
                             !row.key || item.id == PARAM_NCME_flat_frequency_response ||
-                            item.id == PARAM_NCME_HIDEMEDIAN)
+                            item.id == PARAM_NCME_HIDEMEDIAN || item.id == PARAM_DualbandDiff)
                     << param_id_name(item.id) << " starts from a constant";
                 return;
             }
@@ -397,7 +400,7 @@ TEST_F(PhaseEffects, EachHearSwitchElectsItsBlocksChainPosition) {
         {PARAM_phaseRotator_hear, kHearPhaseRotation}, {PARAM_phaseEqualizer_hear, kHearPhaseDelay},
         {PARAM_bandpass_hear, kHearBandpass},          {PARAM_equalizer_hear, kHearEqualizer},
         {PARAM_NCME_Hear, kHearAutoEq},                {PARAM_NATURALDYNAMICS_Hear, kHearNaturalDynamics},
-        {PARAM_Llb_hear, kHearLowLevelBoost},
+        {PARAM_Llb_hear, kHearLowLevelBoost},          {PARAM_DualbandHear, kHearAgcMultiband},
     };
     for (const auto& [id, position] : hears) {
         auto* hear = dynamic_cast<PBool*>(r.Item(id));
@@ -787,7 +790,8 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         }
     }
     // The items kept out of files: the master switch, the slow FIR, every Hear switch, the band
-    // monitors and the auto EQ's and natural dynamics' display-only flatness settings.
+    // monitors, the auto EQ's and natural dynamics' display-only flatness settings and the AGC's
+    // Difference switch.
     const std::set<std::pair<std::string, std::string>> expectedUnsaved = {
         {"Phase Rotator", "All Phase effects Enabled"}, {"Phase Rotator", "Hear"},
         {"Phase Equalizer", "Hear"},                    {"Phase Equalizer", "Slow FIR (testing)"},
@@ -797,7 +801,8 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         {"Spectrum Correction", "Flat band tops - Protect weird shapes"},
         {"Spectrum Correction", "Hide median"},         {"Vizuror Idiravev 2", "Hear"},
         {"Vizuror Idiravev 2", "Monitor"},              {"Vizuror Idiravev 2", "Flat band tops - Protect weird shapes"},
-        {"Low Level Boost", "Hear"}};
+        {"Low Level Boost", "Hear"},                    {"Pre Compressor", "Difference"},
+        {"Pre Compressor", "Hear"}};
     EXPECT_EQ(unsaved, expectedUnsaved);
     for (const auto& item : unsaved) EXPECT_EQ(lines.count(item), 0u) << item.first << " / " << item.second;
     EXPECT_EQ(lines.count({"Output Filter", "Lowpass filter"}), 1u);
