@@ -5,4 +5,4 @@
 // The broadcasting and FM transmitter pages with the transmitter's switches and levels: FM on,
 // pre-emphasis and its time constant, the stereo encoder with its pilot level and the RDS
 // encoder with its level.
-extern const SectionTable kFmSignalTable;
+extern const SectionTable kFmTable;

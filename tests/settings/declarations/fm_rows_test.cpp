@@ -11,6 +11,7 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/rate_plan.h"
+#include "fmrds/rds_settings.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
@@ -18,6 +19,7 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/declarations/section_rows.h"
 #include "settings/files/settings_file.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
@@ -29,11 +31,14 @@ namespace {
 // A registry on a fresh engine; transmitter false builds it on an engine without the transmitter
 // settings.
 struct Registry {
-    explicit Registry(bool transmitter = true) {
+    explicit Registry(bool transmitter = true, StartupFlags flags = {}, std::function<void(Common&)> prepare = {},
+                      const TreeBuilders& builders = {}) {
         engine.reset(new ModelCommon(nullptr, nullptr));
         if (!transmitter) engine->entry.usesTransmitterSettings = 0;
+        if (prepare) prepare(*engine);
+        set.startup = flags;
         set.AttachEngine(engine.get());
-        build_parameter_tree(set);
+        build_parameter_tree(set, builders);
     }
     template <class T>
     T* Item(int32_t id) {
@@ -53,17 +58,34 @@ protected:
     static void TearDownTestSuite() { release_fft_specs(); }
 };
 
+// The builder's order: the broadcasting root, the FM transmitter and FM signal pages, then the
+// subcarrier page unless the program runs in PLM or VLK mode.
+const int32_t kSignalOrder[] = {
+    ID_SUBLEVEL_SIGNAL, ID_SUBLEVEL_FM, ID_SUBLEVEL_FM_SIGNAL, ID_SUBLEVEL_FM_SIGNAL_LEVELS,
+    PARAM_SpikeProtection_preemphasize_on_FM, PARAM_SpikeProtection_preemphasize_emphasis_FM, ID_OPEN_FM_MAIN,
+    ID_OPEN_FM_AUDIO, ID_OPEN_FM_EXTRA_AUDIO, ID_OPEN_FM_STEREO, ID_OPEN_FM_STEREO_CARRIER, ID_OPEN_FM_EXTRA_STEREO,
+    ID_OPEN_FM_RDS, ID_OPEN_FM_EXTRA_RDS, ID_OPEN_FM, PARAM_FM_Enabled, PARAM_FM_LowpassFilterFrequency_Enabled,
+    PARAM_FM_LowpassFilterFrequency, PARAM_MultipathStereo_on, PARAM_MultipathStereo_diff,
+    PARAM_MultipathStereo_Filter1, PARAM_MultipathStereo_Filter2, PARAM_MultipathStereo_MaxAngle,
+    PARAM_MultipathStereo_StereoCenterBass, PARAM_MultipathStereo_StereoCenterBass_Freq,
+    ID_OPEN_MULTIPATH_STEREO2_MORE, ID_OPEN_MULTIPATH_STEREO2_MORE_ALWAYS, ID_OPEN_MULTIPATH_STEREO2_MORE_BASS,
+    ID_OPEN_MULTIPATH_STEREO2_MORE_BASS_ALWAYS, ID_OPEN_FMPREEMP, PARAM_FM_PreemphasisEnabled,
+    PARAM_FM_PreemphasisTime, PARAM_FM_PreemphasizeOutput, PARAM_FM_NonLinearDeemphasis, ID_OPEN_RF1, OUTPUT_FM_RF,
+    ID_OPEN_FMSTEREO, PARAM_FM_StereoEncoder, PARAM_FM_PilotVolume, PARAM_FM_StereoEncoder_Polar, ID_OPEN_FMRDS1,
+    ID_OPEN_RDS_OVERRIDE_RDS_SETTINGS, PARAM_FM_RdsEncoder, PARAM_FM_RdsVolume, PARAM_FM_RdsEncoderQuadrature,
+    ID_OPEN_FMDRIVE, PARAM_FM_overdrive_volume, ID_OVERDRIVE_bar, PARAM_FM_MPX_oversampling, ID_OPEN_FMOUTPUT,
+    PARAM_always_encode_for_high_sample_rate, OUTPUT_FM_MPX, OUTPUT_FM_RDS_BOTH};
+const int32_t kScaOrder[] = {ID_SUBLEVEL_FM_SCA, ID_OPEN_FMSCA, PARAM_FM_Sca1On, PARAM_FM_Sca2On,
+                             PARAM_FM_Sca1Volume, PARAM_FM_Sca2Volume, PARAM_FM_Sca1Frequency,
+                             PARAM_FM_Sca2Frequency, PARAM_FM_ScaLowpass};
+
 TEST_F(FmRows, PagesAndItemsFollowInOrderInTheFmTransmitterSection) {
     Registry r;
-    const int32_t order[] = {ID_SUBLEVEL_SIGNAL,          ID_SUBLEVEL_FM,        ID_SUBLEVEL_FM_SIGNAL,
-                             ID_SUBLEVEL_FM_SIGNAL_LEVELS, ID_OPEN_FM_MAIN,       ID_OPEN_FM,
-                             PARAM_FM_Enabled,            ID_OPEN_FMPREEMP,      PARAM_FM_PreemphasisEnabled,
-                             PARAM_FM_PreemphasisTime,    ID_OPEN_FMSTEREO,      PARAM_FM_StereoEncoder,
-                             PARAM_FM_PilotVolume,        ID_OPEN_FMRDS1,        ID_OPEN_RDS_OVERRIDE_RDS_SETTINGS,
-                             PARAM_FM_RdsEncoder,         PARAM_FM_RdsVolume};
-    const int first = r.set.GetIndex(order[0]);
+    const int first = r.set.GetIndex(kSignalOrder[0]);
     ASSERT_GE(first, 0);
-    for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(r.set.GetIndex(order[i]), first + static_cast<int>(i)) << i;
+    int at = first;
+    for (int32_t id : kSignalOrder) EXPECT_EQ(r.set.GetIndex(id), at++) << id;
+    for (int32_t id : kScaOrder) EXPECT_EQ(r.set.GetIndex(id), at++) << id;
     // The transmitter page is open on an engine that runs on the transmitter settings.
     EXPECT_TRUE(r.set.GetParam(ID_SUBLEVEL_FM)->active.load());
     EXPECT_FALSE(Registry(false).set.GetParam(ID_SUBLEVEL_FM)->active.load());
@@ -199,6 +221,145 @@ TEST_F(FmRows, SavedTransmitterReachesTheEngineOfTheNextStart) {
     EXPECT_FLOAT_EQ(in.fmPreemphasisTime, 0.0f);
     EXPECT_EQ(next.engine->entry.fmEnabled.load(), 1);
     EXPECT_EQ(next.engine->entry.pilotVolume.load(), 8.0f);
+}
+
+
+// In PLM or VLK mode the subcarrier page and its items do not exist; the page after the FM
+// signal page's last display follows it directly.
+TEST_F(FmRows, SubcarrierPageExistsOutsidePlmAndVlkOnly) {
+    const struct {
+        const char* what;
+        StartupFlags flags;
+        bool sca;
+    } cases[] = {{"normal", {}, true},
+                 {"PLM", {.plm = true, .scheduler_available = false}, false},
+                 {"VLK", {.vlk = true, .scheduler_available = false}, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r(true, c.flags);
+        for (int32_t id : kScaOrder) EXPECT_EQ(r.set.GetParam(id) != nullptr, c.sca) << id;
+        const int last = r.set.GetIndex(OUTPUT_FM_RDS_BOTH);
+        EXPECT_EQ(last - r.set.GetIndex(ID_SUBLEVEL_SIGNAL), static_cast<int>(std::size(kSignalOrder)) - 1);
+        if (c.sca) EXPECT_EQ(r.set.GetIndex(PARAM_FM_ScaLowpass), last + static_cast<int>(std::size(kScaOrder)));
+    }
+}
+
+// The second input's mode, as the I/O builder declares it before the FM builder runs.
+const EnumOption kInputModes[] = {{0, "0", "0"}, {1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}, {4, "SCA", "SCA"}};
+const SectionRow kSecondInputModeRows[] = {
+    {.cls = RowClass::Enum, .id = PARAM_INPUT2_Mode, .key = "In2Mode", .name = "Mode", .labels = {"Mode|%s"},
+     .payload = {.resolution = 1, .options = kInputModes, .optionCount = 5}, .init = InitSource::Engine,
+     .engine = [](Common& c) -> void* { return &c.planSettings.input2Mode; }}};
+const SectionTable kSecondInputMode{"second input", kSecondInputModeRows, 1};
+
+// Starting states the builder sets: headings that open while their switch is on, the subcarrier
+// page while the second input carries the subcarrier programme, the oversampling mode fixed at
+// "Always" and never saved, the forced composite switch hidden and out of files and presets.
+TEST_F(FmRows, StartingStatesFollowTheEngineAndTheSecondInput) {
+    struct Case {
+        const char* what;
+        std::function<void(Common&)> prepare;
+        int32_t id;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"mono compatibility off", {}, ID_OPEN_MULTIPATH_STEREO2_MORE, false},
+        {"mono compatibility on", [](Common& c) { c.settings->multipathStereo.enabled = 1; },
+         ID_OPEN_MULTIPATH_STEREO2_MORE, true},
+        {"always heading", {}, ID_OPEN_MULTIPATH_STEREO2_MORE_ALWAYS, true},
+        {"center bass off", {}, ID_OPEN_MULTIPATH_STEREO2_MORE_BASS, false},
+        {"center bass on", [](Common& c) { c.settings->multipathStereo.centerBassAtFrequency = 1; },
+         ID_OPEN_MULTIPATH_STEREO2_MORE_BASS, true},
+        {"always bass heading", {}, ID_OPEN_MULTIPATH_STEREO2_MORE_BASS_ALWAYS, true},
+        // Without the second input's mode item the subcarrier page starts closed.
+        {"no second input mode", [](Common& c) { c.planSettings.input2Mode = 4; }, ID_SUBLEVEL_FM_SCA, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r(true, {}, c.prepare);
+        Param* p = r.set.GetParam(c.id);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->active.load(), c.enabled);
+    }
+    // With the second input's mode declared earlier, the page opens at mode 4 only.
+    TreeBuilders withMode;
+    withMode.microphone = build_section_table<kSecondInputMode>;
+    for (int32_t mode : {2, 4}) {
+        SCOPED_TRACE(mode);
+        Registry m(true, {}, [mode](Common& c) { c.planSettings.input2Mode = mode; }, withMode);
+        ASSERT_NE(m.set.GetParam(PARAM_INPUT2_Mode), nullptr);
+        EXPECT_EQ(m.set.GetParam(ID_SUBLEVEL_FM_SCA)->active.load(), mode == 4);
+    }
+    Registry r;
+    auto* oversampling = r.Item<PEnum>(PARAM_FM_MPX_oversampling);
+    EXPECT_EQ(oversampling->GetValue(kValueCurrent), 2);
+    EXPECT_FALSE(oversampling->IsSaved());
+    Param* forced = r.set.GetParam(PARAM_always_encode_for_high_sample_rate);
+    EXPECT_FALSE(forced->IsSaved());
+    EXPECT_FALSE(forced->IsInPresets(true));
+    EXPECT_FALSE(forced->active.load());
+    for (int32_t id : {PARAM_MultipathStereo_on, PARAM_MultipathStereo_MaxAngle})
+        EXPECT_STREQ(r.set.GetParam(id)->GetAltNames()->Chosen(), "BS412") << id;
+    EXPECT_STREQ(r.set.GetParam(PARAM_FM_Sca1On)->GetAltNames()->Chosen(), "Side Channels");
+    EXPECT_STREQ(r.set.GetParam(PARAM_SpikeProtection_preemphasize_on_FM)->GetAltNames()->Chosen(),
+                 "Lossy compression output optimization");
+}
+
+// The items added around the multiplex switches reach their engine fields with the value-copying
+// pass, and the block-start copies where the block start reads one.
+TEST_F(FmRows, SignalPageItemsReachTheirEngineFields) {
+    struct Case {
+        const char* what;
+        std::function<void(Registry&)> change;
+        std::function<bool(const Common&)> stored;
+    };
+    const Case cases[] = {
+        {"polar stereo", [](Registry& r) { r.Item<PBool>(PARAM_FM_StereoEncoder_Polar)->SetValue(true); },
+         [](const Common& c) { return c.settings->fm.stereoEncoderPolar == 1; }},
+        {"output pre-emphasized", [](Registry& r) { r.Item<PBool>(PARAM_FM_PreemphasizeOutput)->SetValue(true); },
+         [](const Common& c) { return c.settings->fm.preemphasizeOutput == 1; }},
+        {"non-linear de-emphasis", [](Registry& r) { r.Item<PBool>(PARAM_FM_NonLinearDeemphasis)->SetValue(true); },
+         [](const Common& c) {
+             return c.settings->fm.nonLinearDeemphasis == 1 && c.entry.fmNonLinearDeemphasis.load() == 1;
+         }},
+        {"mono compatibility", [](Registry& r) { r.Item<PBool>(PARAM_MultipathStereo_on)->SetValue(true); },
+         [](const Common& c) { return c.settings->multipathStereo.enabled == 1 && c.entry.multipathStereoOn.load() == 1; }},
+        {"FM lowpass 12 kHz", [](Registry& r) { r.Item<PFloat>(PARAM_FM_LowpassFilterFrequency)->SetValue(12000.0f); },
+         [](const Common& c) { return c.settings->filters.fmLowpassFrequency == 12000.0f; }},
+        {"subcarrier 1 on at 12 %",
+         [](Registry& r) {
+             r.Item<PBool>(PARAM_FM_Sca1On)->SetValue(true);
+             r.Item<PFloat>(PARAM_FM_Sca1Volume)->SetValue(12.0f);
+         },
+         [](const Common& c) { return c.planSettings.sca1On == 1 && c.planSettings.sca1Volume == 12.0f; }},
+        {"overdrive 110 %", [](Registry& r) { r.Item<PFloat>(PARAM_FM_overdrive_volume)->SetValue(1.1f); },
+         [](const Common& c) { return c.entry.fmOverdriveVolume.load() == 1.1f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r;
+        EXPECT_FALSE(c.stored(*r.engine)) << "already so before the change";
+        c.change(r);
+        r.set.StoreToEngine();
+        EXPECT_TRUE(c.stored(*r.engine));
+    }
+}
+
+// The quadrature switch starts from the stored RDS settings and hands its value back to them.
+TEST_F(FmRows, QuadratureFollowsTheStoredRdsSettings) {
+    for (int stored : {0, 1}) {
+        SCOPED_TRACE(stored);
+        auto rds = std::make_unique<RdsSettings>();
+        rds->SetQuadrature(stored, stored);
+        RdsSettings* settings = rds.get();
+        Registry r(true, {}, [settings](Common& c) { c.rdsSettings = settings; });
+        auto* item = r.Item<PBool>(PARAM_FM_RdsEncoderQuadrature);
+        EXPECT_EQ(item->GetValue(kValueCurrent), stored != 0);
+        item->SetValue(stored == 0);
+        r.set.StoreToEngine();
+        EXPECT_EQ(settings->GetQuadrature(), stored == 0 ? 1 : 0);
+        r.engine->rdsSettings = nullptr;
+    }
 }
 
 }  // namespace

@@ -138,11 +138,11 @@ TEST_F(SettingsBounds, TyposOfTheOutputFilterFmLevelsAndEqualizerAreBoundedAndSa
         SCOPED_TRACE(c.key);
         auto* item = dynamic_cast<PFloat*>(factory.set.GetParam(c.id));
         ASSERT_NE(item, nullptr);
-        // The section the item is written in.
+        // The section the item is written in (other sections may hold the same key).
         std::string section;
+        const std::string own = item->GetAltNames()->Chosen();
         for (const SettingsSection& s : written.Sections())
-            if (s.name != "Preset info" && written.Find(s.name, c.key))
-                section = s.name;
+            if (s.name == own && written.Find(s.name, c.key)) section = s.name;
         ASSERT_FALSE(section.empty());
         const std::string path = dir.file("typo.kzs");
         testsupport::write_file(path, "[" + section + "]\n" + c.key + "=" + c.text + "\n");
