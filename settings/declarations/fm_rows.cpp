@@ -34,6 +34,8 @@ const ParamNames kFmTransmitter = section_record("FM Transmitter");
 const ParamNames kLossyFm = section_record("Streaming/DAB/HD", "Lossy compression output optimization");
 const ParamNames kCompositeBs412 = section_record("Composite Clipper", "BS412");
 const ParamNames kFmSca = section_record("FM SCA", "Side Channels");
+const ParamNames kFmBs412 = section_record("FM Transmitter", "BS412");
+const ParamNames kFmCommon = section_record("FM Transmitter", "Common");
 
 #define FM_FIELD(member) [](Common& c) -> void* { return &c.settings->fm.member; }
 #define SUB_FIELD(expr) [](Common& c) -> void* { return &c.settings->expr; }
@@ -130,6 +132,33 @@ constexpr SectionRow heading(int32_t id, const char* caption, int style = 1) {
 constexpr SectionRow page(int32_t id, int level, const char* title, const char* label) {
     return {.cls = RowClass::Page, .id = id, .labels = {label}, .payload = {.level = level, .title = title}};
 }
+
+
+// A note that points to another page: a text display without a text of its own.
+constexpr SectionRow note(int32_t id, const char* label, uint32_t post = 0) {
+    return {.cls = RowClass::TextDisplay, .id = id, .labels = {label}, .payload = {.textLength = 0, .text = ""},
+            .post = post};
+}
+
+// The legacy Tirvane mode counts as loaded on: a preset without its key keeps the legacy mode.
+void tirvane_legacy_declared(ParSet& set, Param& item, int, int) {
+    deprecate(set, item);
+    static_cast<PBool&>(item).SetLoadedValue(true);
+}
+
+// The note that composite clipping needs a high-rate output shows while FM is on and no such
+// output exists (a forced composite counts as one).
+void high_rate_note_declared(ParSet& set, Param& item, int, int) {
+    const Common* engine = set.GetEngine();
+    const bool highRate = current_on(set, PARAM_always_encode_for_high_sample_rate) ||
+                          (engine && engine->entry.fmOutputOn.load(std::memory_order_relaxed) != 0);
+    item.SetAvailable(!highRate && current_on(set, PARAM_FM_Enabled));
+}
+
+const EnumOption kSsbTypes[] = {{1, "Standard", "Normal steepness"},
+                                {2, "Optimal", "Probably optimal"},
+                                {3, "Steep Optimal", "Steep optimal"},
+                                {4, "Hilbert", "Extreme (pure Hilbert) - bad!"}};
 
 constexpr SectionRow kFmSignalRows[] = {
     page(ID_SUBLEVEL_SIGNAL, 0, "Broadcasting", "Broadcasting"),
@@ -310,6 +339,180 @@ constexpr SectionRow kFmSignalRows[] = {
      .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 22050, .resolution = 22050},
      .init = InitSource::Engine, .engine = COMMON_FIELD(planSettings.scaLowpass), .webWidth = 200,
      .exists = sca_exists},
+
+    // BS412, the RF bandwidth limiter and composite clipping.
+    as_row(page(ID_SUBLEVEL_FM_BS412, 3, "FM transmitter - FM signal - BS412", "BS412"),
+           [](SectionRow& r) { r.section = &kFmBs412; }),
+    heading(ID_OPEN_412_GEN, "BS412"),
+    {.cls = RowClass::Bool, .id = PARAM_bs412_on, .key = "B412On", .name = "BS412 Enabled", .altName = "Enabled",
+     .labels = {"BS412|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
+     .engine = FM_FIELD(bs412On)},
+    heading(ID_OPEN_412_GEN_AUDIO, "BS412 limiter audio settings"),
+    heading(ID_OPEN_412_TARGET, "Target level"),
+    note(ID_GOTO_BS412_FM, "More under Broadcasting > FM signal settings > BS412|"),
+    note(ID_GOTO_BS412_AUDIO, "More under Processing > Limiting & Clipping > BS412 Limiter|"),
+    {.cls = RowClass::Float, .id = PARAM_bs412_target_level, .key = "B412Tar", .name = "Target maximum level (dB)",
+     .labels = {"Target maximum level (60 s)|%+.1f dBr"},
+     .payload = {.decimals = 1, .minimum = -3, .maximum = 7, .resolution = 20}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(bs412.targetLevel)},
+    {.cls = RowClass::Float, .id = PARAM_bs412_maxdev, .key = "B412Dev", .name = "Max MPX deviation",
+     .labels = {"Max MPX deviation|%.0f kHz"},
+     .payload = {.decimals = 0, .minimum = 37.5, .maximum = 75, .resolution = 100}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(bs412.maxDeviationKhz)},
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS_TIRVAN2, .labels = {"Tirvane", "Tirvan"},
+     .payload = {.level = 3, .title = "FM transmitter - FM signal - Tirvane"}, .section = &kFmTransmitter},
+    {.cls = RowClass::Bool, .id = PARAM_clipper_tirvane, .key = "LdTirvan", .name = "Extra loudness - Tirvane enabled",
+     .labels = {"RF bandwidth limiter (ITU-R SM.1268, Tirvane)|%s"}, .payload = {.style = 1, .flag = false},
+     .init = InitSource::Engine, .engine = FM_FIELD(tirvane), .section = &kFmCommon},
+    as_row(heading(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, "Tirvane settings"),
+           [](SectionRow& r) {
+               r.hook = open_while_on<PARAM_clipper_tirvane>;
+               r.hookModes = kDeclareOnly;
+           }),
+    heading(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS, "Tirvane settings"),
+    as_row(heading(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, "Tirvane CPU usage settings"),
+           [](SectionRow& r) {
+               r.hook = open_while_on<PARAM_clipper_tirvane>;
+               r.hookModes = kDeclareOnly;
+           }),
+    {.cls = RowClass::Bool, .id = PARAM_force_tirvane_even_if_no_composite_bad, .key = "LdTirvFo",
+     .name = "Extra loudness - Tirvane enabled even if not using composite clipping",
+     .labels = {"Force Tirvane even if not using Composite Clipping (bad for audio)|%s",
+                "Force Tirvane even if not using Composite Clipping|%s", "Force Tirvane non-Composite Clipping|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = FM_FIELD(forceTirvane),
+     .hook = deprecated_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::FloatDb, .id = PARAM_clipper_tirvane_loosen, .key = "TirvLoos",
+     .name = "Extra loudness - Tirvane - Allow some overshoots", .labels = {"Allow overshoots|%.1f dB"},
+     .payload = {.decimals = 1, .minimum = 1, .maximum = 2, .resolution = 10}, .initValue = 1, .post = kPostNotSaved},
+    {.cls = RowClass::Float, .id = PARAM_tirvan_move_mask_up, .key = "TirvMUp",
+     .name = "Extra loudness - Tirvane - Move mask",
+     .labels = {"Maximum RF bandwidth (< 0 reduces stereo, > 0 breaks compliance)|%.1f dB", "Move mask|%+.1f dB"},
+     .payload = {.decimals = 1, .minimum = -6, .maximum = 6, .resolution = 32}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(composite.maskMove)},
+    // The engine keeps the strictness as a float; the item starts from its factory value.
+    {.cls = RowClass::Int, .id = PARAM_tirvan_audioquality, .key = "LdTirvAQ",
+     .name = "Extra loudness - Tirvane - CPU - audio quality", .labels = {"Strictness (CPU)|%d"},
+     .payload = {.minimum = 0, .maximum = 3, .resolution = 10}, .initValue = 3},
+    {.cls = RowClass::Float, .id = PARAM_tirvan_UseArea, .key = "LdTirvUA", .name = "Extra loudness - Tirvane - CPU - use area",
+     .labels = {"Use area (CPU)|%.0f%%"},
+     .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 10, .multiplier = 100},
+     .init = InitSource::Engine, .engine = SUB_FIELD(composite.maskUseArea)},
+    {.cls = RowClass::Bool, .id = PARAM_tirvane_before902_legacy_mode, .key = "LdTirvMn",
+     .name = "Extra loudness - Tirvane - Legacy mode (bad)",
+     .labels = {"Legacy mode (bad, lower CPU)|%s", "Legacy mode (bad)|%s", "Legacy mode|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(composite.maskLegacy),
+     .hook = tirvane_legacy_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_tirvane_final_strict_filter, .key = "LdTirvSF",
+     .name = "Extra loudness - Tirvane - Strict post filter", .labels = {"Strict post filter (CPU)|%s", "Post filter|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(composite.maskStrictPostFilter)},
+    {.cls = RowClass::Float, .id = PARAM_tirvan_sides_level, .key = "LdTirvSL",
+     .name = "Extra loudness - Tirvane - Sides level", .labels = {"Sides level|%.1f dB"},
+     .payload = {.decimals = 1, .minimum = 36, .maximum = 40, .resolution = 50}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(composite.maskSidesLevel)},
+    as_row(heading(ID_OPEN_CLIPTIRVAN2, "FM reception optimization: RF bandwidth limiting"),
+           [](SectionRow& r) { r.section = &kFmBs412; }),
+    heading(ID_OPEN_CLIPTIRVAN2_FM, "FM reception optimization: RF bandwidth limiting"),
+    note(ID_NEEDS_COMPOSITE_CLIPPER, "Requires composite clipper|", kPostHidden | kPostDisabled),
+    note(ID_NEEDS_COMPOSITE_CLIPPER_FM, "Requires composite clipper|", kPostHidden | kPostDisabled),
+    heading(ID_OPEN_TIRVAN_CPU2, "Tirvane CPU usage"),
+    heading(ID_OPEN_RF2, "RF spectrum analyzer", 2),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_LOUDNESS_COMPOSITE, .labels = {"Composite Clipping", "Clipping"},
+     .payload = {.level = 3, .title = "FM transmitter - FM signal - Composite clipping"}, .section = &kCompositeBs412},
+    heading(ID_OPEN_COMPOSITE, "Composite clipping"),
+    heading(ID_OPEN_COMPOSITE_FM, "Composite clipping"),
+    {.cls = RowClass::Bool, .id = PARAM_composite_clipper_on, .key = "COMPOS", .name = "Use composite clipping",
+     .labels = {"Composite clipping|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
+     .engine = FM_FIELD(compositeClipperOn)},
+    note(ID_NEEDS_STEREO_ENCODING, "Requires stereo encoding|"),
+    as_row(note(ID_NEEDS_HIGH_SAMPLERATE_OUTPUT_FM, "Requires high sample rate output|"),
+           [](SectionRow& r) {
+               r.hook = high_rate_note_declared;
+               r.hookModes = kDeclareOnly;
+           }),
+    {.cls = RowClass::FloatDb, .id = PARAM_Loudness_composite, .key = "LdValCom",
+     .name = "Compposite clipping - Extra loudness", .labels = {"Extra drive|%+.2f dB (%.2fx)"},
+     .payload = {.decimals = 2, .minimum = 1, .maximum = 1.2, .resolution = 2}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(planSettings.loudnessComposite)},
+    {.cls = RowClass::Bool, .id = PARAM_new_clip_method_mirror_drom, .key = "LdMQDrom",
+     .name = "Extra loudness - Drom's CPU load trick",
+     .labels = {"Drom's clipper efficiency modification|%s", "Drom's efficiency mod|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(clipper.new_clip_method_mirror_vantor), .hook = deprecated_declared,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::Int, .id = PARAM_clipper_quality_composite_drom, .key = "LdQualCL",
+     .name = "Composite clipping - Extra loudness - Drom's clipping strictness",
+     .labels = {"Composite clipping Strictness (Drom) (CPU)|%d", "Composite Strictness (Drom)|%d"},
+     .payload = {.minimum = 0, .maximum = 18, .resolution = 50}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(clipper.clipper_quality_composite_vantor), .width = FieldWidth::Int32, .webWidth = 50},
+    {.cls = RowClass::Int, .id = PARAM_clipper_quality_composite_drom_reps_upsampled, .key = "LdQualUp",
+     .name = "Composite clipping - Extra loudness - Drom's clipping Upsample quality",
+     .labels = {"True Peak precision (Drom) (CPU)|%d", "True Peak (Drom)|%d"},
+     .payload = {.minimum = 1, .maximum = 12, .resolution = 50}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(clipper.clipper_quality_composite_vantor_reps_upsampled), .width = FieldWidth::Int32,
+     .webWidth = 50},
+    {.cls = RowClass::Int, .id = PARAM_clipper_quality_composite, .key = "LdQualCo",
+     .name = "Composite clipping - Extra loudness - Clipping strictness",
+     .labels = {"Composite clipping Strictness (CPU)|%d", "Composite Strictness|%d"},
+     .payload = {.minimum = 0, .maximum = 20, .resolution = 50}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(clipper.clipper_quality_composite), .width = FieldWidth::Int32,
+     .hook = deprecated_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_composite_clipper_normal_also, .key = "COMPLimP",
+     .name = "Composite clipper - Clip demodulated peaks", .labels = {"Clip demodulated peaks|%s", "Clip demod peaks|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(composite.normalAlso),
+     .webWidth = 50},
+    // The engine has no copy of the demodulated peak level yet: the item starts at 0 dB.
+    {.cls = RowClass::FloatDb, .id = PARAM_composite_clipper_normal_also_level, .key = "COMPLimV",
+     .name = "Compposite clipping - Clip demodulated peaks at",
+     .labels = {"Maximum audio peak levels after demodulation|%+.1f dB (%.0f%%)", "Clip demod at|%+.1f dB (%.0f%%)",
+                "Clip at|%+.1f dB (%.0f%%)"},
+     .payload = {.decimals = 1, .minimum = 1, .maximum = 1.5, .resolution = 2, .multiplier = 100}, .initValue = 1,
+     .webWidth = 50},
+    {.cls = RowClass::Bool, .id = PARAM_composite_low_frequencies_traditional_method, .key = "COMPOST",
+     .name = "Composite clipping - Not for low frequencies",
+     .labels = {"Also composite clip low frequencies (CPU!)|%s", "Also low freqs (CPU!)|%s", "Also lows|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(clipper.composite_low_frequencies_traditional_method), .webWidth = 33},
+    {.cls = RowClass::Bool, .id = PARAM_composite_high_frequencies_traditional_method, .key = "COMPOSH",
+     .name = "Composite clipping - Also for high frequencies",
+     .labels = {"Also composite clip high frequencies (CPU!)|%s", "Also high freqs (CPU!)|%s", "Also highs|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(clipper.composite_high_frequencies_traditional_method), .webWidth = 34},
+    {.cls = RowClass::Bool, .id = PARAM_preclip_oversample_x16, .key = "COMPMpPO",
+     .name = "Composite clipping - Use oversampling during pre-clipping",
+     .labels = {"Oversampled pre-clipping (CPU!)|%s", "Oversampled pre-clip (CPU!)|%s", "HQ Pre-clip (CPU!)|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(clipper.preclip_oversample_x16), .webWidth = 33},
+    {.cls = RowClass::Bool, .id = PARAM_composite_ssb_on, .key = "COMPOSSB",
+     .name = "Composite clipping - Single Side Band mode", .labels = {"Single Side Band (SSB)|%s", "SSB|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = FM_FIELD(ssbOn), .webWidth = 50},
+    {.cls = RowClass::Enum, .id = PARAM_composite_ssb_type, .key = "COMPSSBT",
+     .name = "Composite clipper - Single sideband type", .labels = {"Single sideband|%s"},
+     .payload = {.resolution = 16, .options = kSsbTypes, .optionCount = 4}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(extra.composite_ssb_type), .webWidth = 50},
+    {.cls = RowClass::Bool, .id = PARAM_multipath_clipper_on, .key = "COMPMpOn",
+     .name = "Composite clipping - Multipath clipper", .labels = {"Multipath clipper|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = FM_FIELD(multipathClipperOn),
+     .post = kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled, .webWidth = 50},
+    {.cls = RowClass::Float, .id = PARAM_multipath_clipper, .key = "COMPMp", .name = "Multipath clipper - level",
+     .labels = {"Multipath clipper level|%.0f%%"},
+     .payload = {.decimals = 0, .minimum = 1, .maximum = 2, .resolution = 5, .multiplier = 100},
+     .init = InitSource::Engine, .engine = FM_FIELD(multipathClipper),
+     .post = kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled, .webWidth = 50},
+    heading(ID_OPEN_ALLOWQUADRATURE, "\"Rules are made to be broken\" - Louder!"),
+    {.cls = RowClass::Bool, .id = PARAM_composite_add_quadrature, .key = "COMPQ",
+     .name = "Composite clipping - Allow L-R asymmetry", .labels = {"L-R asymmetry|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(clipper.composite_add_quadrature)},
+    {.cls = RowClass::Int, .id = PARAM_composite_add_quadrature_steps, .key = "COMPQSt",
+     .name = "Composite clipping - Allow L-R asymmetry - Extra steps",
+     .labels = {"Extra L-R asymmetry steps (more CPU)|%d"}, .payload = {.minimum = 0, .maximum = 6, .resolution = 50},
+     .init = InitSource::Engine, .engine = SUB_FIELD(composite.quadratureSteps), .width = FieldWidth::Int32},
+    {.cls = RowClass::Float, .id = PARAM_composite_add_quadrature_cliplevel, .key = "COMPQLvl",
+     .name = "Composite clipping - Allow L-R asymmetry - Maximum level", .labels = {"Allow L-R asymmetry|%.0f%%"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 0.3, .resolution = 2, .multiplier = 100},
+     .init = InitSource::Engine, .engine = SUB_FIELD(composite.quadratureClipLevel)},
+    heading(ID_OPEN_MULTIPATH_STEREO, "Multipath Stereo Phase Difference Remover"),
 };
 #undef FM_FIELD
 #undef SUB_FIELD

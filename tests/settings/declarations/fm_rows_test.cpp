@@ -75,6 +75,24 @@ const int32_t kSignalOrder[] = {
     ID_OPEN_RDS_OVERRIDE_RDS_SETTINGS, PARAM_FM_RdsEncoder, PARAM_FM_RdsVolume, PARAM_FM_RdsEncoderQuadrature,
     ID_OPEN_FMDRIVE, PARAM_FM_overdrive_volume, ID_OVERDRIVE_bar, PARAM_FM_MPX_oversampling, ID_OPEN_FMOUTPUT,
     PARAM_always_encode_for_high_sample_rate, OUTPUT_FM_MPX, OUTPUT_FM_RDS_BOTH};
+// The pages after the signal page: BS412, the RF bandwidth limiter and composite clipping.
+const int32_t kCompositeOrder[] = {
+    ID_SUBLEVEL_FM_BS412, ID_OPEN_412_GEN, PARAM_bs412_on, ID_OPEN_412_GEN_AUDIO, ID_OPEN_412_TARGET,
+    ID_GOTO_BS412_FM, ID_GOTO_BS412_AUDIO, PARAM_bs412_target_level, PARAM_bs412_maxdev, ID_SUBLEVEL_LOUDNESS_TIRVAN2,
+    PARAM_clipper_tirvane, ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS,
+    ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, PARAM_force_tirvane_even_if_no_composite_bad,
+    PARAM_clipper_tirvane_loosen, PARAM_tirvan_move_mask_up, PARAM_tirvan_audioquality, PARAM_tirvan_UseArea,
+    PARAM_tirvane_before902_legacy_mode, PARAM_tirvane_final_strict_filter, PARAM_tirvan_sides_level,
+    ID_OPEN_CLIPTIRVAN2, ID_OPEN_CLIPTIRVAN2_FM, ID_NEEDS_COMPOSITE_CLIPPER, ID_NEEDS_COMPOSITE_CLIPPER_FM,
+    ID_OPEN_TIRVAN_CPU2, ID_OPEN_RF2, ID_SUBLEVEL_LOUDNESS_COMPOSITE, ID_OPEN_COMPOSITE, ID_OPEN_COMPOSITE_FM,
+    PARAM_composite_clipper_on, ID_NEEDS_STEREO_ENCODING, ID_NEEDS_HIGH_SAMPLERATE_OUTPUT_FM,
+    PARAM_Loudness_composite, PARAM_new_clip_method_mirror_drom, PARAM_clipper_quality_composite_drom,
+    PARAM_clipper_quality_composite_drom_reps_upsampled, PARAM_clipper_quality_composite,
+    PARAM_composite_clipper_normal_also, PARAM_composite_clipper_normal_also_level,
+    PARAM_composite_low_frequencies_traditional_method, PARAM_composite_high_frequencies_traditional_method,
+    PARAM_preclip_oversample_x16, PARAM_composite_ssb_on, PARAM_composite_ssb_type, PARAM_multipath_clipper_on,
+    PARAM_multipath_clipper, ID_OPEN_ALLOWQUADRATURE, PARAM_composite_add_quadrature,
+    PARAM_composite_add_quadrature_steps, PARAM_composite_add_quadrature_cliplevel, ID_OPEN_MULTIPATH_STEREO};
 const int32_t kScaOrder[] = {ID_SUBLEVEL_FM_SCA, ID_OPEN_FMSCA, PARAM_FM_Sca1On, PARAM_FM_Sca2On,
                              PARAM_FM_Sca1Volume, PARAM_FM_Sca2Volume, PARAM_FM_Sca1Frequency,
                              PARAM_FM_Sca2Frequency, PARAM_FM_ScaLowpass};
@@ -86,6 +104,7 @@ TEST_F(FmRows, PagesAndItemsFollowInOrderInTheFmTransmitterSection) {
     int at = first;
     for (int32_t id : kSignalOrder) EXPECT_EQ(r.set.GetIndex(id), at++) << id;
     for (int32_t id : kScaOrder) EXPECT_EQ(r.set.GetIndex(id), at++) << id;
+    for (int32_t id : kCompositeOrder) EXPECT_EQ(r.set.GetIndex(id), at++) << id;
     // The transmitter page is open on an engine that runs on the transmitter settings.
     EXPECT_TRUE(r.set.GetParam(ID_SUBLEVEL_FM)->active.load());
     EXPECT_FALSE(Registry(false).set.GetParam(ID_SUBLEVEL_FM)->active.load());
@@ -241,6 +260,8 @@ TEST_F(FmRows, SubcarrierPageExistsOutsidePlmAndVlkOnly) {
         const int last = r.set.GetIndex(OUTPUT_FM_RDS_BOTH);
         EXPECT_EQ(last - r.set.GetIndex(ID_SUBLEVEL_SIGNAL), static_cast<int>(std::size(kSignalOrder)) - 1);
         if (c.sca) EXPECT_EQ(r.set.GetIndex(PARAM_FM_ScaLowpass), last + static_cast<int>(std::size(kScaOrder)));
+        // The BS412 page follows the subcarrier page, or the signal page's last display.
+        EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_FM_BS412), last + 1 + (c.sca ? static_cast<int>(std::size(kScaOrder)) : 0));
     }
 }
 
@@ -360,6 +381,84 @@ TEST_F(FmRows, QuadratureFollowsTheStoredRdsSettings) {
         EXPECT_EQ(settings->GetQuadrature(), stored == 0 ? 1 : 0);
         r.engine->rdsSettings = nullptr;
     }
+}
+
+// Starting states of the BS412, RF bandwidth limiter and composite clipping pages.
+TEST_F(FmRows, CompositePagesStartAsTheEngineAndTheOutputsSay) {
+    // The note that composite clipping needs a high-rate output shows only while FM is on and no
+    // high-rate output (nor a forced composite) exists.
+    struct Case {
+        const char* what;
+        bool fm, forced, fmOutput, shown;
+    };
+    const Case cases[] = {{"FM on, no high-rate output", true, false, false, true},
+                          {"FM off", false, false, false, false},
+                          {"forced composite", true, true, false, false},
+                          {"FM output on", true, false, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r(true, {}, [&c](Common& e) {
+            e.settings->fm.enabled = c.fm;
+            e.engineSettings.alwaysEncodeForHighSampleRate = c.forced;
+            e.entry.fmOutputOn = c.fmOutput;
+        });
+        Param* note = r.set.GetParam(ID_NEEDS_HIGH_SAMPLERATE_OUTPUT_FM);
+        EXPECT_EQ(note->visible.load(), c.shown);
+        EXPECT_EQ(note->active.load(), c.shown);
+    }
+    for (bool tirvane : {false, true}) {
+        SCOPED_TRACE(tirvane);
+        Registry r(true, {}, [tirvane](Common& e) { e.settings->fm.tirvane = tirvane; });
+        EXPECT_EQ(r.set.GetParam(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE)->active.load(), tirvane);
+        EXPECT_EQ(r.set.GetParam(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU)->active.load(), tirvane);
+        EXPECT_TRUE(r.set.GetParam(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS)->active.load());
+    }
+    // The overshoot allowance starts at 1 whatever the engine holds and is never saved; the
+    // multipath clipper is hidden and out of files and presets; the legacy mode counts as loaded on.
+    Registry r(true, {}, [](Common& e) { e.settings->fm.multipathClipperOn = 1; });
+    auto* loosen = r.Item<PFloat>(PARAM_clipper_tirvane_loosen);
+    EXPECT_FLOAT_EQ(loosen->GetValue(kValueCurrent), 1.0f);
+    EXPECT_FALSE(loosen->IsSaved());
+    for (int32_t id : {PARAM_multipath_clipper_on, PARAM_multipath_clipper}) {
+        Param* p = r.set.GetParam(id);
+        EXPECT_FALSE(p->IsSaved()) << id;
+        EXPECT_FALSE(p->IsInPresets(true)) << id;
+        EXPECT_FALSE(p->visible.load()) << id;
+        EXPECT_FALSE(p->active.load()) << id;
+    }
+    EXPECT_TRUE(r.Item<PBool>(PARAM_tirvane_before902_legacy_mode)->GetValue(kValueLoaded));
+    EXPECT_FALSE(r.Item<PBool>(PARAM_tirvane_before902_legacy_mode)->GetValue(kValueCurrent));
+    for (int32_t id : {ID_NEEDS_COMPOSITE_CLIPPER, ID_NEEDS_COMPOSITE_CLIPPER_FM})
+        EXPECT_FALSE(r.set.GetParam(id)->visible.load()) << id;
+}
+
+// The BS412 switch is written "Enabled" in the BS412 section; the composite settings reach their
+// engine fields.
+TEST_F(FmRows, CompositeSettingsReachTheEngineAndTheFile) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file("bs412.kzs");
+    Registry r;
+    r.Item<PBool>(PARAM_bs412_on)->SetValue(true);
+    r.Item<PFloat>(PARAM_bs412_maxdev)->SetValue(50.0f);
+    r.Item<PBool>(PARAM_clipper_tirvane)->SetValue(true);
+    r.Item<PBool>(PARAM_composite_clipper_on)->SetValue(false);
+    r.Item<PEnum>(PARAM_composite_ssb_type)->SetValue(2);
+    r.Item<PFloat>(PARAM_composite_add_quadrature_cliplevel)->SetValue(0.2f);
+    r.set.StoreToEngine();
+    const AudioSubchainSettings& a = *r.engine->settings;
+    EXPECT_EQ(a.fm.bs412On, 1);
+    EXPECT_FLOAT_EQ(a.bs412.maxDeviationKhz, 50.0f);
+    EXPECT_EQ(a.fm.tirvane, 1);
+    EXPECT_EQ(a.fm.compositeClipperOn, 0);
+    EXPECT_EQ(a.extra.composite_ssb_type, 2);
+    EXPECT_FLOAT_EQ(a.composite.quadratureClipLevel, 0.2f);
+    ASSERT_EQ(save_settings_file(&r.set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, -1), kSaveDone);
+    const std::string text = testsupport::read_file(path);
+    const size_t section = text.find("[BS412]\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string bs412 = text.substr(section, text.find("\n[", section) - section);
+    EXPECT_NE(bs412.find("\nEnabled=1\n"), std::string::npos) << bs412;
+    EXPECT_EQ(bs412.find("BS412 Enabled"), std::string::npos) << bs412;
 }
 
 }  // namespace
