@@ -6,6 +6,9 @@
 #include "settings/declarations/fm_rows.h"
 
 #include <atomic>
+#include <cmath>
+#include <cstring>
+#include <string>
 
 #include "dsp/stereo/stereo_settings.h"
 #include "engine/analysis_block.h"
@@ -14,14 +17,19 @@
 #include "engine/common.h"
 #include "engine/history.h"
 #include "fmrds/rds_settings.h"
+#include "fmrds/uecp_config.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
+#include "params/p_float.h"
+#include "params/p_int.h"
+#include "params/p_string.h"
 #include "params/p_graph.h"
 #include "params/p_status.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "params/spectrum_displays.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_names.h"
 #include "settings/par_set.h"
@@ -36,6 +44,13 @@ const ParamNames kCompositeBs412 = section_record("Composite Clipper", "BS412");
 const ParamNames kFmSca = section_record("FM SCA", "Side Channels");
 const ParamNames kFmBs412 = section_record("FM Transmitter", "BS412");
 const ParamNames kFmCommon = section_record("FM Transmitter", "Common");
+
+// The fixed option lists of the RDS pages.
+constexpr int32_t kPinDays = 15, kPinHours = 16, kPinMinutes = 17, kRdsProgrammeTypes = 20, kRbdsProgrammeTypes = 21;
+// The live texts of the encoder come in buffers of this size.
+constexpr int kRdsLiveTextBytes = 65;
+constexpr int32_t kUecpConnectedIds[] = {NOSAVEPARAM_UECP_CONNECTED, NOSAVEPARAM_UECP_CONNECTED_1,
+                                         NOSAVEPARAM_UECP_CONNECTED_2, NOSAVEPARAM_UECP_CONNECTED_3};
 
 #define FM_FIELD(member) [](Common& c) -> void* { return &c.settings->fm.member; }
 #define SUB_FIELD(expr) [](Common& c) -> void* { return &c.settings->expr; }
@@ -120,12 +135,6 @@ Param* make_rds_status(ParSet& set, const SectionRow&, int32_t id, const ParamNa
     return new PRds(set.GetModel(), set.TextPool(), id, engine ? engine->rdsSettings : nullptr, 2);
 }
 
-const EnumOption kPreemphasisTimes[] = {{0, "50", "50 \xC2\xB5s"}, {1, "75", "75 \xC2\xB5s"}};
-const EnumOption kMpxOversampling[] = {{0, "Never", "Never oversample (Non-compliant FM)"},
-                                       {1, "Follow main Quality setting",
-                                        "Depending on main Quality setting (Non-compliant FM)"},
-                                       {2, "Always", "Always use oversampling"}};
-
 constexpr SectionRow heading(int32_t id, const char* caption, int style = 1) {
     return {.cls = RowClass::Heading, .id = id, .labels = {caption}, .payload = {.style = style}};
 }
@@ -155,10 +164,151 @@ void high_rate_note_declared(ParSet& set, Param& item, int, int) {
     item.SetAvailable(!highRate && current_on(set, PARAM_FM_Enabled));
 }
 
-const EnumOption kSsbTypes[] = {{1, "Standard", "Normal steepness"},
-                                {2, "Optimal", "Probably optimal"},
-                                {3, "Steep Optimal", "Steep optimal"},
-                                {4, "Hilbert", "Extreme (pure Hilbert) - bad!"}};
+
+// ---- the RDS pages: initial values from the stored RDS settings ----
+
+RdsSettings* rds_of(ParSet& set) {
+    Common* engine = set.GetEngine();
+    return engine ? engine->rdsSettings : nullptr;
+}
+
+// A text the stored settings hand out into a buffer of the given size.
+template <class Getter>
+std::string rds_text(const RdsSettings& rds, size_t size, Getter get) {
+    std::string text(size + 1, '\0');
+    get(rds, text.data());
+    text.resize(strnlen(text.data(), size));
+    return text;
+}
+
+// The texts the encoder sends now, cut to the item's capacity (an empty text when none).
+void live_text_declared(ParSet& set, Param& item, int, int) {
+    RdsSettings* rds = rds_of(set);
+    std::string text;
+    if (rds) {
+        char live[kRdsLiveTextBytes] = {};
+        int length = 0, changed = 0;
+        switch (item.id) {
+            case OUTPUT_FM_RDS_PS:
+                rds->GetLivePs(live, &length, &changed);
+                text.assign(live, strnlen(live, 8));
+                break;
+            case OUTPUT_FM_RDS_RT:
+                if (rds->GetRadioTextEnabled()) {
+                    rds->GetLiveRadioText(live, &length, &changed);
+                    text.assign(live, strnlen(live, 64));
+                }
+                break;
+            case OUTPUT_FM_RDS_CLOCKTIME:
+                if (rds->GetClockTimeEnabled()) {
+                    rds->GetLiveText(live, &length, &changed);
+                    text.assign(live, strnlen(live, 65));
+                }
+                break;
+            default: break;
+        }
+    }
+    static_cast<PString&>(item).SetFieldText(text.c_str(), false);
+}
+
+// Items that start from the stored RDS settings.
+void rds_value_declared(ParSet& set, Param& item, int, int) {
+    RdsSettings* rds = rds_of(set);
+    if (!rds) return;
+    const RdsSettings& r = *rds;
+    auto flag = [&item](int v) { static_cast<PBool&>(item).SetValue(v != 0); };
+    auto text = [&item](const std::string& t) { static_cast<PString&>(item).SetValue(t.c_str()); };
+    switch (item.id) {
+        case OUTPUT_FM_RDS_PI: static_cast<PInt&>(item).SetValue(r.GetLivePi()); break;
+        case PARAM_FM_RDS_PI: static_cast<PInt&>(item).SetValue(r.GetPi()); break;
+        case NOSAVEPARAM_RdsPS:
+            text(rds_text(r, kRdsTextField, [](const RdsSettings& s, char* out) { s.GetPsText(out); }));
+            break;
+        case NOSAVEPARAM_RdsRadioText:
+            text(rds_text(r, kRdsTextField, [](const RdsSettings& s, char* out) { s.GetRadioText(out); }));
+            break;
+        case NOSAVEPARAM_RdsPtynText:
+            text(rds_text(r, kRdsTextField, [](const RdsSettings& s, char* out) { s.GetPtynText(out); }));
+            break;
+        case PARAM_FM_RDS_GS:
+            text(rds_text(r, kRdsSequenceField, [](const RdsSettings& s, char* out) { s.GetGroupSequence(out); }));
+            break;
+        case PARAM_FM_RDS_EXGS:
+            text(rds_text(r, kRdsSequenceField,
+                          [](const RdsSettings& s, char* out) { s.GetExtendedGroupSequence(out); }));
+            break;
+        case PARAM_FM_RDS_DecodeLatin: flag(r.GetDecodeLatin()); break;
+        case PARAM_FM_RDS_RadioTextEnabled: flag(r.GetRadioTextEnabled()); break;
+        case PARAM_FM_RDS_PTY: static_cast<PEnum&>(item).SetValue(r.GetPty()); break;
+        case PARAM_FM_RDS_DynamicPTY: flag(r.GetDynamicPty()); break;
+        case PARAM_FM_RDS_PTYNEnabled: flag(r.GetPtynEnabled()); break;
+        case PARAM_FM_RDS_TP: flag(r.GetTp()); break;
+        case PARAM_FM_RDS_TA: flag(r.GetTa()); break;
+        case PARAM_FM_RDS_TA_TIMEOUT_ON: flag(r.GetTaTimeoutOn()); break;
+        case PARAM_FM_RDS_Music: flag(r.GetMusic()); break;
+        case PARAM_FM_RDS_ArtificialHead: flag(r.GetArtificialHead()); break;
+        case PARAM_FM_RDS_Compressed: flag(r.GetCompressed()); break;
+        case PARAM_FM_RDS_ClockTimeEnabled: flag(r.GetClockTimeEnabled()); break;
+        case PARAM_FM_RDS_GS_ON: flag(r.GetGroupSequenceEnabled()); break;
+        default: break;
+    }
+}
+
+// The TA timeout: a timeout that is no number is replaced by the factory timeout (the stored
+// settings do so), and the item shows what they then hold.
+void ta_timeout_declared(ParSet& set, Param& item, int, int) {
+    RdsSettings* rds = rds_of(set);
+    if (!rds) return;
+    if (std::isnan(rds->GetTaTimeout())) rds->SetTaTimeout(0, rds->GetTaTimeout());
+    static_cast<PFloat&>(item).SetValue(rds->GetTaTimeout());
+}
+
+// "Sending TA now" shows while the TA timeout counts down.
+void ta_display_declared(ParSet& set, Param& item, int, int) {
+    RdsSettings* rds = rds_of(set);
+    item.SetAvailable(rds && rds->IsTaTimeoutRunning());
+}
+
+// The programme types carry the North American names at 75 us pre-emphasis.
+void pty_declared(ParSet& set, Param& item, int mode, int number) {
+    rds_value_declared(set, item, mode, number);
+    if (current_int(set, PARAM_FM_PreemphasisTime) == 1)
+        static_cast<PEnum&>(item).SetOptions(option_list(kRbdsProgrammeTypes).options);
+}
+
+// The connected flag of remote-control input number - 1.
+void uecp_connected_declared(ParSet& set, Param& item, int, int number) {
+    const Common* engine = set.GetEngine();
+    const int i = number - 1;
+    static_cast<PBool&>(item).SetValue(engine && i >= 0 && i < kUecpServerSlots && engine->uecp.connected[i] != 0);
+}
+
+// Slow-labelling codes: after a pair's value item, a change of either item sends the code (or -1
+// with the switch off) to the stored settings.
+template <int32_t Switch, int Variant>
+void slow_code_declared(ParSet& set, Param& item, int, int) {
+    Param* on = set.FindDeclared(Switch);
+    const bool changed = (on && on->TakeChanged(30)) | item.TakeChanged(30);
+    RdsSettings* rds = rds_of(set);
+    if (!changed || !rds) return;
+    rds->SetSlowLabellingCode(Variant, current_on(set, Switch) ? static_cast<int>(get_current_int_value(&item)) : -1);
+}
+
+// The programme item number: day in bits 11 to 15, hour in bits 6 to 10, minute in bits 0 to 5;
+// -1 with the switch off.
+constexpr int pin_code(bool on, int day, int hour, int minute) { return on ? day * 2048 + hour * 64 + minute : -1; }
+void pin_declared(ParSet& set, Param& item, int, int) {
+    bool changed = item.TakeChanged(30);
+    for (int32_t id : {PARAM_FM_RDS_PIN_ON, PARAM_FM_RDS_PIN_DAY, PARAM_FM_RDS_PIN_HOUR})
+        if (Param* p = set.FindDeclared(id)) changed |= p->TakeChanged(30);
+    RdsSettings* rds = rds_of(set);
+    if (!changed || !rds) return;
+    rds->SetPin(pin_code(current_on(set, PARAM_FM_RDS_PIN_ON), static_cast<int>(current_int(set, PARAM_FM_RDS_PIN_DAY)),
+                         static_cast<int>(current_int(set, PARAM_FM_RDS_PIN_HOUR)),
+                         static_cast<int>(get_current_int_value(&item))),
+                0);
+}
+static_assert(pin_code(true, 31, 23, 59) == 0xFDFB && pin_code(false, 5, 5, 5) == -1);
 
 constexpr SectionRow kFmSignalRows[] = {
     page(ID_SUBLEVEL_SIGNAL, 0, "Broadcasting", "Broadcasting"),
@@ -242,7 +392,7 @@ constexpr SectionRow kFmSignalRows[] = {
      .labels = {"Pre-emphasis|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
      .engine = FM_FIELD(preemphasisEnabled), .hook = copy_to_entry, .hookModes = kOnStore},
     {.cls = RowClass::Enum, .id = PARAM_FM_PreemphasisTime, .key = "FmPreTm", .name = "Pre-emphasis time",
-     .labels = {"Pre-emphasis|%s"}, .payload = {.resolution = 1, .options = kPreemphasisTimes, .optionCount = 2},
+     .labels = {"Pre-emphasis|%s"}, .payload = {.resolution = 1, .optionList = 33},
      .init = InitSource::Engine, .engine = COMMON_FIELD(entry.fmPreemphasisTime), .width = FieldWidth::AtomicFloat},
     {.cls = RowClass::Bool, .id = PARAM_FM_PreemphasizeOutput, .key = "FmPreOut", .name = "Output is pre-emphasized",
      .labels = {"Pre-emphasize output|%s", "Pre-emph output|%s"}, .payload = {.style = 0, .flag = false},
@@ -293,7 +443,7 @@ constexpr SectionRow kFmSignalRows[] = {
      .post = kPostTrackBypass, .webWidth = 100},
     {.cls = RowClass::Enum, .id = PARAM_FM_MPX_oversampling, .key = "FmMpxOv", .name = "MPX Oversampling mode",
      .labels = {"MPX Oversampling mode|%s", "MPX Oversampling|%s"},
-     .payload = {.resolution = 10, .options = kMpxOversampling, .optionCount = 3}, .initValue = 2,
+     .payload = {.resolution = 10, .optionList = 30}, .initValue = 2,
      .post = kPostNotSaved},
     heading(ID_OPEN_FMOUTPUT, "Output signal"),
     {.cls = RowClass::Bool, .id = PARAM_always_encode_for_high_sample_rate, .key = "FmAlways",
@@ -488,7 +638,7 @@ constexpr SectionRow kFmSignalRows[] = {
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = FM_FIELD(ssbOn), .webWidth = 50},
     {.cls = RowClass::Enum, .id = PARAM_composite_ssb_type, .key = "COMPSSBT",
      .name = "Composite clipper - Single sideband type", .labels = {"Single sideband|%s"},
-     .payload = {.resolution = 16, .options = kSsbTypes, .optionCount = 4}, .init = InitSource::Engine,
+     .payload = {.resolution = 16, .optionList = 43}, .init = InitSource::Engine,
      .engine = SUB_FIELD(extra.composite_ssb_type), .webWidth = 50},
     {.cls = RowClass::Bool, .id = PARAM_multipath_clipper_on, .key = "COMPMpOn",
      .name = "Composite clipping - Multipath clipper", .labels = {"Multipath clipper|%s"},
@@ -513,6 +663,131 @@ constexpr SectionRow kFmSignalRows[] = {
      .payload = {.decimals = 0, .minimum = 0, .maximum = 0.3, .resolution = 2, .multiplier = 100},
      .init = InitSource::Engine, .engine = SUB_FIELD(composite.quadratureClipLevel)},
     heading(ID_OPEN_MULTIPATH_STEREO, "Multipath Stereo Phase Difference Remover"),
+
+    // What the RDS encoder sends now, and the RDS data page.
+    as_row(heading(ID_SUBLEVEL_RDS_CURRENTDISPLAY, "Current data"), [](SectionRow& r) { r.section = &kFmTransmitter; }),
+    {.cls = RowClass::Hex, .id = OUTPUT_FM_RDS_PI, .key = "", .name = "", .labels = {"Current PI code|%X"},
+     .payload = {.digits = 4}, .post = kPostNotIncluded | kPostNotSaved, .hook = rds_value_declared,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = OUTPUT_FM_RDS_PS, .key = "", .name = "", .labels = {"Current PS text|%s"},
+     .payload = {.textLength = 8, .text = ""}, .post = kPostNotIncluded | kPostNotSaved | kPostDisabled,
+     .hook = live_text_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = OUTPUT_FM_RDS_RT, .key = "", .name = "", .labels = {"Current RadioText|%s"},
+     .payload = {.textLength = 64, .text = ""}, .post = kPostNotIncluded | kPostNotSaved | kPostDisabled,
+     .hook = live_text_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = OUTPUT_FM_RDS_CLOCKTIME, .key = "", .name = "", .labels = {"Latest ClockTime|%s"},
+     .payload = {.textLength = 65, .text = ""}, .post = kPostNotIncluded | kPostNotSaved, .hook = live_text_declared,
+     .hookModes = kDeclareOnly},
+    page(ID_SUBLEVEL_FM_RDS, 2, "RDS data", "RDS data"),
+    heading(ID_OPEN_FMRDS, "RDS", 5),
+    heading(ID_OPEN_FMRDS_VISIBLE, "Basic visible data"),
+    {.cls = RowClass::Hex, .id = PARAM_FM_RDS_PI, .key = "FmRdsPi", .name = "RDS PI", .labels = {"PI code|%X", "PI|%X"},
+     .payload = {.digits = 4}, .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = NOSAVEPARAM_RdsPS, .key = "FmRdsPS", .name = "RDS PS text",
+     .labels = {"PS text|%s", "PS text|%s", "PS|%s"}, .payload = {.textLength = kRdsTextField, .text = ""},
+     .webWidth = 330, .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_DecodeLatin, .key = "FmRdsLat", .name = "RDS decode Windows-1252",
+     .labels = {"Windows-1252 input|%s", "Windows-1252|%s", "Win-1252|%s"}, .payload = {.style = 0, .flag = false},
+     .webWidth = 70, .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_RadioTextEnabled, .key = "FmRdsRad", .name = "RDS RadioText Enabled",
+     .labels = {"RDS RadioText on|%s", "RadioText on|%s", "RT on|%s"}, .payload = {.style = 0, .flag = false},
+     .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = NOSAVEPARAM_RdsRadioText, .key = "FmRdsRT", .name = "RDS RadioText text",
+     .labels = {"RadioText|%s", "RadioText|%s", "RT|%s"}, .payload = {.textLength = kRdsTextField, .text = ""},
+     .webWidth = 400, .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_PTY, .key = "FmRdsPty", .name = "RDS PTY", .labels = {"PTY|%s"},
+     .payload = {.resolution = 64, .optionCount = 32, .optionList = kRdsProgrammeTypes}, .hook = pty_declared,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_DynamicPTY, .key = "FmRdsDPt", .name = "RDS Dynamic PTY",
+     .labels = {"Dynamic PTY|%s"}, .payload = {.style = 0, .flag = false}, .hook = rds_value_declared,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_PTYNEnabled, .key = "FmRdsPNE", .name = "RDS PTYN Enabled",
+     .labels = {"Send PTYN|%s", "PTYN on|%s", "PTYN|%s"}, .payload = {.style = 0, .flag = false},
+     .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = NOSAVEPARAM_RdsPtynText, .key = "FmRdsPNT", .name = "RDS PTYN text",
+     .labels = {"Send PTYN text|%s", "PTYN|%s"}, .payload = {.textLength = kRdsTextField, .text = ""},
+     .webWidth = 200, .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    heading(ID_OPEN_FMRDS_TRAFFIC, "Traffic info (TA/TP)"),
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_TP, .key = "FmRdsTp", .name = "RDS TP",
+     .labels = {"Traffic Protocol (TP)|%s", "TP|%s"}, .payload = {.style = 0, .flag = false},
+     .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA, .key = "FmRdsTa", .name = "RDS TA",
+     .labels = {"Traffic Announcement (TA)|%s", "TA|%s"}, .payload = {.style = 0, .flag = false},
+     .post = kPostNotSaved, .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA_TIMEOUT_ON, .key = "FmRdsTaT", .name = "RDS TA timeout on",
+     .labels = {"Use TA timeout|%s", "Use timeout|%s"}, .payload = {.style = 0, .flag = false},
+     .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_FM_RDS_TA_TIMEOUT_VALUE, .key = "FmRdsTaV", .name = "RDS TA timeout",
+     .labels = {"Turn off TA after|%.0f sec", "Timeout|%.0f sec"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 300, .resolution = 3600}, .initValue = kRdsFactoryTaTimeout,
+     .hook = ta_timeout_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_TA_DISPLAY, .key = "FmRdsTaO", .name = "",
+     .labels = {"Sending TA now|%s", "Sending|%s"}, .payload = {.style = 2, .flag = false}, .initValue = 1,
+     .hook = ta_display_declared, .hookModes = kDeclareOnly},
+    heading(ID_OPEN_FMRDS_METADATA, "Basic metadata"),
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_Music, .key = "FmRdsMus", .name = "RDS Music", .labels = {"Music|%s"},
+     .payload = {.style = 0, .flag = false}, .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_ArtificialHead, .key = "FmRdsArt", .name = "RDS Artificial Head",
+     .labels = {"Artificial Head|%s", "Art Hd|%s"}, .payload = {.style = 0, .flag = false},
+     .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_Compressed, .key = "FmRdsCom", .name = "RDS Compressed",
+     .labels = {"Compressed|%s", "Compr|%s"}, .payload = {.style = 0, .flag = false}, .hook = rds_value_declared,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_ClockTimeEnabled, .key = "FmRdsClo", .name = "RDS ClockTime Enabled",
+     .labels = {"Transmit ClockTime|%s", "ClockTime|%s", "Time|%s"}, .payload = {.style = 0, .flag = false},
+     .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = NOSAVEPARAM_UECP_CONNECTED, .key = "", .name = "",
+     .labels = {"UECP is connected|%s", "UECP connected|%s", "UECP|%s"}, .fixedLabels = true, .repeat = 4,
+     .ids = kUecpConnectedIds, .payload = {.style = 2, .flag = false}, .post = kPostNotIncluded | kPostNotSaved,
+     .webWidth = 25, .hook = uecp_connected_declared, .hookModes = kDeclareOnly},
+    heading(ID_OPEN_FMRDSADVANCED, "Advanced RDS", 5),
+    heading(ID_OPEN_UECP_MORE_PORTS, "Additional remote inputs"),
+    heading(ID_OPEN_UECP_MORE_PORTS_1, "2nd UECP input"),
+    heading(ID_OPEN_UECP_MORE_PORTS_2, "3rd UECP input"),
+    heading(ID_OPEN_UECP_MORE_PORTS_3, "4th UECP input"),
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_ECC_ON, .key = "FmRdsECO", .name = "Transmit ECC", .labels = {"ECC on|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = COMMON_FIELD(rdsCodes.eccOn)},
+    {.cls = RowClass::Hex, .id = PARAM_FM_RDS_ECC, .key = "FmRdsECC", .name = "ECC value",
+     .labels = {"Extended Country Code (ECC)|%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(rdsCodes.ecc), .hook = slow_code_declared<PARAM_FM_RDS_ECC_ON, 0>,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_LAN_ON, .key = "FmRdsLAO", .name = "Transmit Language code",
+     .labels = {"Language code on|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(rdsCodes.languageOn)},
+    {.cls = RowClass::Hex, .id = PARAM_FM_RDS_LAN, .key = "FmRdsLAN", .name = "Language code value",
+     .labels = {"Language code|%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(rdsCodes.language), .hook = slow_code_declared<PARAM_FM_RDS_LAN_ON, 3>,
+     .hookModes = kDeclareOnly},
+    heading(ID_OPEN_FMRDS_METADATA_ADVANCED, "Advanced metadata"),
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_EWS_ON, .key = "FmRdsEWO", .name = "Transmit EWS", .labels = {"EWS on|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = COMMON_FIELD(rdsCodes.ewsOn)},
+    {.cls = RowClass::Hex, .id = PARAM_FM_RDS_EWS, .key = "FmRdsEWS", .name = "EWS value",
+     .labels = {"Emergency Warning System (EWS) value|%llX"}, .payload = {.digits = 2}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(rdsCodes.ews), .hook = slow_code_declared<PARAM_FM_RDS_EWS_ON, 7>,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_PIN_ON, .key = "FmRdsPiO", .name = "Transmit PIN",
+     .labels = {"Program Item Number (PIN)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(rdsCodes.pinOn)},
+    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_DAY, .key = "FmRdAPiD", .name = "PIN day", .labels = {"Day|%s"},
+     .payload = {.resolution = 32, .optionCount = 31, .optionList = kPinDays}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(rdsCodes.pinDay), .post = kPostEnabledFollowsShown},
+    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_HOUR, .key = "FmRdAPiH", .name = "PIN hour", .labels = {"Hour|%s"},
+     .payload = {.resolution = 24, .optionCount = 24, .optionList = kPinHours}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(rdsCodes.pinHour), .post = kPostEnabledFollowsShown},
+    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_PIN_MINUTE, .key = "FmRdAPiM", .name = "PIN minute",
+     .labels = {"Minute|%s"}, .payload = {.resolution = 60, .optionCount = 60, .optionList = kPinMinutes},
+     .init = InitSource::Engine, .engine = COMMON_FIELD(rdsCodes.pinMinute), .post = kPostEnabledFollowsShown,
+     .hook = pin_declared, .hookModes = kDeclareOnly},
+    heading(ID_OPEN_FMRDS_PACKET_ORDER, "Group Sequence"),
+    {.cls = RowClass::Bool, .id = PARAM_FM_RDS_GS_ON, .key = "FmRdsGSO", .name = "Enable Group Sequence",
+     .labels = {"Enable Group Sequence|%s"}, .payload = {.style = 0, .flag = false}, .hook = rds_value_declared,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = PARAM_FM_RDS_GS, .key = "FmRdsGS", .name = "Group sequence",
+     .labels = {"Group sequence|%s"}, .payload = {.textLength = kRdsSequenceField, .text = ""}, .webWidth = 250,
+     .hook = rds_value_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = PARAM_FM_RDS_EXGS, .key = "FmRdsEGS", .name = "Extended group sequence",
+     .labels = {"Extended group sequence|%s"}, .payload = {.textLength = kRdsSequenceField, .text = ""},
+     .webWidth = 150, .hook = rds_value_declared, .hookModes = kDeclareOnly},
 };
 #undef FM_FIELD
 #undef SUB_FIELD

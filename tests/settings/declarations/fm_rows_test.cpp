@@ -4,6 +4,7 @@
 // back from the engine, and through a settings file into the engine of the next start.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_int.h"
+#include "params/p_string.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -93,6 +96,20 @@ const int32_t kCompositeOrder[] = {
     PARAM_preclip_oversample_x16, PARAM_composite_ssb_on, PARAM_composite_ssb_type, PARAM_multipath_clipper_on,
     PARAM_multipath_clipper, ID_OPEN_ALLOWQUADRATURE, PARAM_composite_add_quadrature,
     PARAM_composite_add_quadrature_steps, PARAM_composite_add_quadrature_cliplevel, ID_OPEN_MULTIPATH_STEREO};
+// What the encoder sends now and the RDS data page.
+const int32_t kRdsDataOrder[] = {
+    ID_SUBLEVEL_RDS_CURRENTDISPLAY, OUTPUT_FM_RDS_PI, OUTPUT_FM_RDS_PS, OUTPUT_FM_RDS_RT, OUTPUT_FM_RDS_CLOCKTIME,
+    ID_SUBLEVEL_FM_RDS, ID_OPEN_FMRDS, ID_OPEN_FMRDS_VISIBLE, PARAM_FM_RDS_PI, NOSAVEPARAM_RdsPS,
+    PARAM_FM_RDS_DecodeLatin, PARAM_FM_RDS_RadioTextEnabled, NOSAVEPARAM_RdsRadioText, PARAM_FM_RDS_PTY,
+    PARAM_FM_RDS_DynamicPTY, PARAM_FM_RDS_PTYNEnabled, NOSAVEPARAM_RdsPtynText, ID_OPEN_FMRDS_TRAFFIC,
+    PARAM_FM_RDS_TP, PARAM_FM_RDS_TA, PARAM_FM_RDS_TA_TIMEOUT_ON, PARAM_FM_RDS_TA_TIMEOUT_VALUE,
+    PARAM_FM_RDS_TA_DISPLAY, ID_OPEN_FMRDS_METADATA, PARAM_FM_RDS_Music, PARAM_FM_RDS_ArtificialHead,
+    PARAM_FM_RDS_Compressed, PARAM_FM_RDS_ClockTimeEnabled, NOSAVEPARAM_UECP_CONNECTED, NOSAVEPARAM_UECP_CONNECTED_1,
+    NOSAVEPARAM_UECP_CONNECTED_2, NOSAVEPARAM_UECP_CONNECTED_3, ID_OPEN_FMRDSADVANCED, ID_OPEN_UECP_MORE_PORTS,
+    ID_OPEN_UECP_MORE_PORTS_1, ID_OPEN_UECP_MORE_PORTS_2, ID_OPEN_UECP_MORE_PORTS_3, PARAM_FM_RDS_ECC_ON,
+    PARAM_FM_RDS_ECC, PARAM_FM_RDS_LAN_ON, PARAM_FM_RDS_LAN, ID_OPEN_FMRDS_METADATA_ADVANCED, PARAM_FM_RDS_EWS_ON,
+    PARAM_FM_RDS_EWS, PARAM_FM_RDS_PIN_ON, PARAM_FM_RDS_PIN_DAY, PARAM_FM_RDS_PIN_HOUR, PARAM_FM_RDS_PIN_MINUTE,
+    ID_OPEN_FMRDS_PACKET_ORDER, PARAM_FM_RDS_GS_ON, PARAM_FM_RDS_GS, PARAM_FM_RDS_EXGS};
 const int32_t kScaOrder[] = {ID_SUBLEVEL_FM_SCA, ID_OPEN_FMSCA, PARAM_FM_Sca1On, PARAM_FM_Sca2On,
                              PARAM_FM_Sca1Volume, PARAM_FM_Sca2Volume, PARAM_FM_Sca1Frequency,
                              PARAM_FM_Sca2Frequency, PARAM_FM_ScaLowpass};
@@ -105,6 +122,7 @@ TEST_F(FmRows, PagesAndItemsFollowInOrderInTheFmTransmitterSection) {
     for (int32_t id : kSignalOrder) EXPECT_EQ(r.set.GetIndex(id), at++) << id;
     for (int32_t id : kScaOrder) EXPECT_EQ(r.set.GetIndex(id), at++) << id;
     for (int32_t id : kCompositeOrder) EXPECT_EQ(r.set.GetIndex(id), at++) << id;
+    for (int32_t id : kRdsDataOrder) EXPECT_EQ(r.set.GetIndex(id), at++) << id;
     // The transmitter page is open on an engine that runs on the transmitter settings.
     EXPECT_TRUE(r.set.GetParam(ID_SUBLEVEL_FM)->active.load());
     EXPECT_FALSE(Registry(false).set.GetParam(ID_SUBLEVEL_FM)->active.load());
@@ -459,6 +477,62 @@ TEST_F(FmRows, CompositeSettingsReachTheEngineAndTheFile) {
     const std::string bs412 = text.substr(section, text.find("\n[", section) - section);
     EXPECT_NE(bs412.find("\nEnabled=1\n"), std::string::npos) << bs412;
     EXPECT_EQ(bs412.find("BS412 Enabled"), std::string::npos) << bs412;
+}
+
+// The RDS data page starts from the stored RDS settings: the PI and the whole PS text (the
+// stored PS is never cut), the flags, a NaN traffic timeout replaced by the factory timeout; the
+// programme types carry the North American names at 75 us pre-emphasis.
+TEST_F(FmRows, RdsDataStartsFromTheStoredRdsSettings) {
+    for (int preemphasis : {0, 1}) {
+        SCOPED_TRACE(preemphasis);
+        auto rds = std::make_unique<RdsSettings>();
+        const std::string ps = "LONG STATION NAME";
+        rds->SetPi(0xC201, 0);
+        rds->SetPsText(ps.c_str(), 0, 0);
+        rds->SetRadioText("Now on air", 0, 0, 0);
+        rds->SetRadioTextEnabled(0, 0);
+        rds->SetPty(5, 0);
+        rds->SetTp(1, 0);
+        rds->SetGroupSequence("0A 2A");
+        RdsSettings* settings = rds.get();
+        Registry r(true, {}, [settings, preemphasis](Common& c) {
+            c.rdsSettings = settings;
+            c.entry.fmPreemphasisTime = static_cast<float>(preemphasis);
+        });
+        EXPECT_EQ(r.Item<PHex>(PARAM_FM_RDS_PI)->GetValue(kValueCurrent), 0xC201);
+        EXPECT_STREQ(r.Item<PString>(NOSAVEPARAM_RdsPS)->GetText(0), ps.c_str());
+        EXPECT_STREQ(r.Item<PString>(NOSAVEPARAM_RdsRadioText)->GetText(0), "Now on air");
+        EXPECT_FALSE(r.Item<PBool>(PARAM_FM_RDS_RadioTextEnabled)->GetValue(kValueCurrent));
+        EXPECT_TRUE(r.Item<PBool>(PARAM_FM_RDS_TP)->GetValue(kValueCurrent));
+        EXPECT_STREQ(r.Item<PString>(PARAM_FM_RDS_GS)->GetText(0), "0A 2A");
+        // Nothing on air (no encoder): the current texts are empty, the current RadioText is
+        // empty while RadioText is off in any case.
+        EXPECT_STREQ(r.Item<PString>(OUTPUT_FM_RDS_PS)->GetText(0), "");
+        EXPECT_STREQ(r.Item<PString>(OUTPUT_FM_RDS_RT)->GetText(0), "");
+        EXPECT_FALSE(r.set.GetParam(OUTPUT_FM_RDS_PS)->IsSaved());
+        auto* pty = r.Item<PEnum>(PARAM_FM_RDS_PTY);
+        EXPECT_EQ(pty->GetValue(kValueCurrent), 5);
+        EXPECT_EQ(pty->Options()[5].caption, preemphasis ? "Rock" : "Education (Educate)");
+        // No countdown runs: "Sending TA now" is hidden.
+        EXPECT_FALSE(r.set.GetParam(PARAM_FM_RDS_TA_DISPLAY)->visible.load());
+        r.engine->rdsSettings = nullptr;
+    }
+}
+
+TEST_F(FmRows, NanTrafficTimeoutStartsAsTheFactoryTimeout) {
+    auto rds = std::make_unique<RdsSettings>();
+    rds->SetTaTimeout(0, 30.0f);
+    RdsSettings* settings = rds.get();
+    {
+        Registry r(true, {}, [settings](Common& c) { c.rdsSettings = settings; });
+        EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_FM_RDS_TA_TIMEOUT_VALUE)->GetValue(kValueCurrent), 30.0f);
+        r.engine->rdsSettings = nullptr;
+    }
+    rds->SetTaTimeout(0, std::nanf(""));
+    Registry r(true, {}, [settings](Common& c) { c.rdsSettings = settings; });
+    EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_FM_RDS_TA_TIMEOUT_VALUE)->GetValue(kValueCurrent), kRdsFactoryTaTimeout);
+    EXPECT_FLOAT_EQ(settings->GetTaTimeout(), kRdsFactoryTaTimeout);
+    r.engine->rdsSettings = nullptr;
 }
 
 }  // namespace
