@@ -44,6 +44,9 @@ san_minute_runs='^Tones/Bs412ChainMeter[.]'
 # suites' other runs (a thousand blocks of every closing stage on three workers, the composite path
 # on the engine's own switches and on job threads, the restarts of the low-latency chain).
 san_level_readings='^(OutputClipReal[.](HotProgramme|HardLimiter|RfMaskLimiter)|ClosingStagesReal[.](FinalPreemphasis|WidebandCompressorTakes|MonoBlocks|CompletionClip)|LowLatencyWidebandReal[.](QuietSine|LoudSquare|Difference)|LowLatencyEffectsReal[.](InputGainOfTwo|MicrophoneAdds|StereoImageWithNoWidth|AzimuthCorrection))'
+# Likewise the time-invariance sweep (each linear block alone over inputs delayed by four amounts)
+# and the walk that bounds every item of a settings file (no thread of its own).
+san_sweeps='^(Blocks/ChainShift|SettingsBounds)[./]'
 # Races the thread checker reports and that are not mended yet (they stay in the plain and the
 # AddressSanitizer runs). Remove each entry with its mend.
 thread_known_races='^$'  # none now (this pattern matches no test name)
@@ -128,7 +131,7 @@ for i in "${!san_list[@]}"; do
   read -r -a labels <"$sbuild/folders"
   [ ${#labels[@]} -gt 0 ] || continue
   exclude="$real_server_tests"
-  [ "$san" = thread ] && exclude="$exclude|$san_only_address|$san_single_threaded|$san_minute_runs|$san_level_readings|$thread_known_races"
+  [ "$san" = thread ] && exclude="$exclude|$san_only_address|$san_single_threaded|$san_minute_runs|$san_level_readings|$san_sweeps|$thread_known_races"
   # The address-checked run records which tests ran threads; the thread checker runs only those
   # (and any that record does not name).
   threads=()

@@ -75,8 +75,6 @@ Point Box::QueryPreferredContentSize(Point) { return GetPreferredContentSize(); 
 void Box::UpdateContentColour(bool) {}
 bool Box::IsEmpty() { return visibleFillerCount == visibleChildCount; }
 void Box::DrawContent(IDrawBufferBase*) {}
-void Box::DrawBorder(IDrawBufferBase*) {}
-void Box::RedrawOverlapping(IDrawBufferBase*, Box*, const Rect&) {}
 
 // ---- Derived predicates ----
 
@@ -139,6 +137,12 @@ void Box::SetParent(Box* newParent) {
     // The box's message bits stay in the old ancestors' masks (bits are never removed); a box
     // that was shown makes the old parent relayout.
     if (parent) parent->AttachChildMessages(this);
+    // A shown box that leaves: its old parent repaints the area it covered.
+    const bool wasShown = !effectivelyHidden;
+    if (parent && wasShown) {
+        const Rect left = VisibleRect();
+        if (!left.IsEmpty()) parent->InvalidateRect(left, DAMAGE_FULL);
+    }
     parent = newParent;
     if (!stylesApplied) {
         stylesApplied = true;
@@ -215,7 +219,7 @@ uint32_t inherited_background(const Box* box) {
 }  // namespace
 
 void Box::UpdateBackgroundColour(bool damage, bool recheckVisibility) {
-    if (recheckVisibility) UpdateVisibility(true);
+    if (recheckVisibility) RecheckSurface(damage);
     const uint32_t inherited = inherited_background(this);
     uint32_t colour;
     if (!colourStyle) {
@@ -234,7 +238,7 @@ void Box::UpdateBackgroundColour(bool damage, bool recheckVisibility) {
 }
 
 void Box::UpdateBorderColour(bool damage, bool recheckVisibility) {
-    if (recheckVisibility) UpdateVisibility(true);
+    if (recheckVisibility) RecheckSurface(damage);
     uint32_t colour;
     if (!colourStyle) {
         colour = inherited_background(this) | 0xFF000000u;
@@ -248,6 +252,13 @@ void Box::UpdateBorderColour(bool damage, bool recheckVisibility) {
         const Rect visible = VisibleRect();
         if (!visible.IsEmpty()) InvalidateRect(visible, DAMAGE_FULL);
     }
+}
+
+void Box::RecheckSurface(bool damage) {
+    // The surface may come or go: everything the box may have painted is repainted (the
+    // visible rectangle already follows the new colours, and would miss the old surface).
+    if (damage && !outerRect.IsEmpty()) InvalidateRect(outerRect, DAMAGE_FULL);
+    UpdateVisibility(true);
 }
 
 void Box::UpdateChildColours() {

@@ -83,6 +83,7 @@ public:
     virtual void UpdateHover(WidgetWindow* window);
     virtual bool SetVisible(bool visible);
     virtual bool ComputeHidden();
+    // Repaints what lies above a freshly drawn area of child: the later siblings, then up the tree.
     virtual void RedrawOverlapping(IDrawBufferBase* buffer, Box* child, const Rect& rect);
     virtual bool HasSurface();
     virtual bool IsOpaque();
@@ -117,6 +118,9 @@ public:
     // ---- State, colours and styles ----
     void UpdateBackgroundColour(bool damage, bool recheckVisibility);
     void UpdateBorderColour(bool damage, bool recheckVisibility);
+    // After an opacity change to or from 0: damages the whole outer area (with damage) and
+    // re-decides visibility.
+    void RecheckSurface(bool damage);
     uint32_t GetInheritedBackground();
     void SetSizeStyle(SizeStyle* style);
     void ClearSizeStyle();
@@ -152,6 +156,8 @@ public:
     void SetPosition(Point offset);
     void SetContentOffset(int axis, int64_t value);
     void SetOuterSize(Point size);
+    // Stores the outer size and re-places the box (damaging a border that moved with it).
+    void ResizeOuter(Point size);
     bool ClampIntoArea(Point& size, Point limit);
     void UpdatePosition();
     bool UpdateGeometry(const Rect& oldVisible);
@@ -163,6 +169,31 @@ public:
     void PropagateDamage(const Rect& rect, int32_t level);
     bool CoversRect(const Rect& rect);
     void ClearDamage();
+    // Hands every pending damage rectangle (levels 2 and 3) to the window; boxes at level 0 are
+    // not entered.
+    void CollectDamage(WidgetWindow* window);
+    // The paint entry, on the root after CollectDamage: repaints the pending damage in tree order
+    // and clears it.
+    void DrawDamaged(IDrawBufferBase* buffer);
+    // Draws rect of this box at level 3 (background, border, content) or 2 (content), then its
+    // children: all of them over rect when full, else those with damage pending.
+    void Draw(IDrawBufferBase* buffer, const Rect& rect, int32_t level, bool full);
+    void DrawChildren(IDrawBufferBase* buffer, const Rect& rect, int32_t level, bool full);
+    // The background over the current clip: opaque, blended, or nothing for alpha 0.
+    void FillBackground(IDrawBufferBase* buffer);
+    // Repaints rect of this subtree unless pending damage will; true when pending damage takes
+    // care of it.
+    bool DrawRegion(IDrawBufferBase* buffer, const Rect& rect);
+    // The first step of RedrawOverlapping: true when this box's own pending damage takes care of
+    // rect (where it overlaps only part of it, the rest has been repaired through
+    // RedrawOverlapping here).
+    bool RepairOutsideOwnDamage(IDrawBufferBase* buffer, Box* child, const Rect& rect);
+    // Repaints the children from index from on over rect, leaving out the areas that their own
+    // pending damage will repaint, then repairs what lies above this box over what is left.
+    void RepairAbove(IDrawBufferBase* buffer, size_t from, const Rect& rect);
+    // DrawChildren's step for a child that holds damage of its own beside rect (which this box
+    // repainted): true when it drew the child's damage and the rest of rect separately.
+    bool DrawBesidePendingDamage(IDrawBufferBase* buffer, Box* child, const Rect& rect);
 
     // ---- Routing (box_routing.cpp) ----
     // Installs handler for the message (replacing an earlier one, which is left alone); true when

@@ -19,7 +19,10 @@ void Box::MergeDamage(Rect rect, int32_t level) {
     if (parent) clip.Intersect(parent->childrenRect);
     damageRect.Intersect(clip);
     rect.Intersect(clip);
-    AddDamage(rect);
+    // A request for the descendants only adds nothing of the box's own: were it added to a
+    // pending content or full rectangle, the box would repaint there over what its parent, told
+    // that only descendants changed, does not repaint below it.
+    if (level > DAMAGE_DESCENDANTS) AddDamage(rect);
     if (damageRect.IsEmpty()) {
         // Nothing of its own: a box that held damage keeps walking into its children.
         damageLevel = (level == DAMAGE_DESCENDANTS || !heldNone) ? DAMAGE_DESCENDANTS : DAMAGE_NONE;
@@ -30,11 +33,17 @@ void Box::AddDamage(const Rect& rect) {
     if (damageLevel > DAMAGE_DESCENDANTS) damageRect.Unite(rect);
 }
 
-void Box::PropagateDamage(const Rect& rect, int32_t level) {
-    if (rect.IsEmpty()) return;
+void Box::PropagateDamage(const Rect& given, int32_t level) {
+    if (given.IsEmpty()) return;
+    Rect rect = given;
     Box* child = this;
     int32_t childLevel = level;
     for (Box* p = parent; p; child = p, p = p->parent) {
+        // A box that does not cover its area with opaque paint repaints all of its pending
+        // damage rectangle (the bounding box of every request) over what lies below it: what
+        // lies below must be repainted there too, not only under this request.
+        if (childLevel >= DAMAGE_CONTENT && child->damageLevel >= DAMAGE_CONTENT && !child->IsOpaque())
+            rect.Unite(child->damageRect);
         int32_t parentLevel;
         if (childLevel == DAMAGE_DESCENDANTS) {
             parentLevel = DAMAGE_DESCENDANTS;

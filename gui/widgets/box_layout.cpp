@@ -170,10 +170,7 @@ bool Box::SetSize(Point allocated, bool relayout) {
                         (stretch[1] > 3 || available.y < pc.y) ? available.y : pc.y};
     const bool contentChanged = !(content == contentSize);
     contentSize = content;
-    if (!relayout && !(size == allocatedSize)) {
-        size = allocatedSize;
-        UpdatePosition();
-    }
+    if (!relayout && !(size == allocatedSize)) ResizeOuter(allocatedSize);
     if (!contentChanged) {
         if (!same) {
             layoutLevel = std::max(layoutLevel, 1);
@@ -213,8 +210,20 @@ void Box::SetContentOffset(int axis, int64_t value) {
 
 void Box::SetOuterSize(Point outer) {
     if (outer == size) return;
+    ResizeOuter(outer);
+}
+
+void Box::ResizeOuter(Point outer) {
+    const Rect before = outerRect;
+    const Point at = position;
     size = outer;
     UpdatePosition();
+    // The border follows the whole size, also where the parent cuts the box off: a size change
+    // that leaves the visible rectangle where it was still moves the border.
+    if (HasBorder() && outerRect == before && position == at) {
+        const Rect visible = VisibleRect();
+        if (!visible.IsEmpty()) InvalidateRect(visible, DAMAGE_FULL);
+    }
 }
 
 // ---- Positions and geometry ----
@@ -278,6 +287,9 @@ void Box::UpdatePosition() {
         if (!rect_changed(outerRect, oldOuter) && !moved) return;
     }
     const bool changed = UpdateGeometry(oldVisible);
+    // A box whose content area stayed while its outer rectangle changed: the parent's children
+    // rectangle still follows it (damage is cut to that rectangle).
+    if (!changed && parent && !(VisibleRect() == oldVisible)) parent->UpdateContentRect(true);
     if (!changed || !(outerRect == childrenRect)) {
         ClearDamage();
         const Rect visible = VisibleRect();

@@ -99,6 +99,9 @@ public:
     // Where the pointer was hidden for a fine drag; (-1000, -1000) while it is not.
     Point hiddenPointerPlace = kNoPoint;
     bool mapped = false;
+    // A new window size waits for the next paint step (see paint_window).
+    bool resizePending = false;
+    Point windowSize;
     IDrawBufferBase* drawBuffer = nullptr;  // not owned
     // Left Alt, right Alt, left Shift, right Shift, left Control, right Control held.
     uint8_t modifierState[6] = {};

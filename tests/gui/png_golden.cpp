@@ -37,6 +37,37 @@ bool write_png(const std::string& path, const uint32_t* pixels, int width, int h
     return png_image_write_to_file(&image, path.c_str(), 0, pixels, 0, nullptr) != 0;
 }
 
+namespace {
+
+// Differing pixels red, the others dimmed; the count of differing pixels.
+int difference_picture(const uint32_t* expected, const uint32_t* actual, std::vector<uint32_t>& diff) {
+    int differing = 0;
+    for (size_t i = 0; i < diff.size(); ++i) {
+        if (expected[i] == actual[i]) {
+            diff[i] = 0xFF000000u | ((actual[i] >> 2) & 0x3F3F3Fu);
+        } else {
+            diff[i] = 0xFFFF0000u;
+            ++differing;
+        }
+    }
+    return differing;
+}
+
+}  // namespace
+
+::testing::AssertionResult pictures_match(const std::string& name, const uint32_t* expected, const uint32_t* actual,
+                                          int width, int height) {
+    std::vector<uint32_t> diff(static_cast<size_t>(width) * height);
+    const int differing = difference_picture(expected, actual, diff);
+    if (differing == 0) return ::testing::AssertionSuccess();
+    const std::string base = name;
+    write_png(base + ".expected.png", expected, width, height);
+    write_png(base + ".actual.png", actual, width, height);
+    write_png(base + ".diff.png", diff.data(), width, height);
+    return ::testing::AssertionFailure() << differing << " pixels differ; pictures in " << base << ".expected.png, "
+                                         << base << ".actual.png and " << base << ".diff.png";
+}
+
 ::testing::AssertionResult matches_golden(const std::string& name, const uint32_t* pixels, int width, int height) {
     const std::string goldenPath = testsupport::source_file("tests/gui/goldens/" + name + ".png");
     const char* update = std::getenv("ORLAVEX_UPDATE_GOLDENS");
@@ -52,14 +83,7 @@ bool write_png(const std::string& path, const uint32_t* pixels, int width, int h
     int differing = 0;
     std::vector<uint32_t> diff(static_cast<size_t>(width) * height);
     if (read && w == width && h == height) {
-        for (size_t i = 0; i < diff.size(); ++i) {
-            if (expected[i] == pixels[i]) {
-                diff[i] = 0xFF000000u | ((pixels[i] >> 2) & 0x3F3F3Fu);
-            } else {
-                diff[i] = 0xFFFF0000u;
-                ++differing;
-            }
-        }
+        differing = difference_picture(expected.data(), pixels, diff);
         if (differing == 0) return ::testing::AssertionSuccess();
     }
     const std::string actualPath = name + ".actual.png";

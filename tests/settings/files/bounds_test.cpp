@@ -138,23 +138,30 @@ TEST_F(SettingsBounds, TyposOfTheOutputFilterFmLevelsAndEqualizerAreBoundedAndSa
         SCOPED_TRACE(c.key);
         auto* item = dynamic_cast<PFloat*>(factory.set.GetParam(c.id));
         ASSERT_NE(item, nullptr);
-        // The section the item is written in (other sections may hold the same key).
-        std::string section;
-        const std::string own = item->GetAltNames()->Chosen();
+        // The sections that hold a line of this name: other sections may have items of the same
+        // name (the low level boost's own equalizer), so the item's section is the one whose line
+        // reaches it.
+        std::vector<std::string> sections;
         for (const SettingsSection& s : written.Sections())
-            if (s.name == own && written.Find(s.name, c.key)) section = s.name;
-        ASSERT_FALSE(section.empty());
-        const std::string path = dir.file("typo.kzs");
-        testsupport::write_file(path, "[" + section + "]\n" + c.key + "=" + c.text + "\n");
-        roundtrip::Instance in(StartupFlags{});
-        ::testing::internal::CaptureStderr();
-        ASSERT_EQ(LoadKzs(&in.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        auto* loaded = dynamic_cast<PFloat*>(in.set.GetParam(c.id));
-        EXPECT_EQ(loaded->value.load(), c.expected);
-        const std::string message = "\"" + std::string(c.key) + "\" in [" + section + "]: \"" + c.text + "\" is outside its range";
-        EXPECT_NE(said.find(message), std::string::npos) << said;
-        EXPECT_EQ(said.find(message), said.rfind(message)) << "said twice: " << said;
+            if (s.name != "Preset info" && written.Find(s.name, c.key)) sections.push_back(s.name);
+        ASSERT_FALSE(sections.empty());
+        bool reached = false;
+        for (const std::string& section : sections) {
+            const std::string path = dir.file("typo.kzs");
+            testsupport::write_file(path, "[" + section + "]\n" + c.key + "=" + c.text + "\n");
+            roundtrip::Instance in(StartupFlags{});
+            ::testing::internal::CaptureStderr();
+            ASSERT_EQ(LoadKzs(&in.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            // Every line out of range is said once, whichever item it reaches.
+            const std::string message =
+                "\"" + std::string(c.key) + "\" in [" + section + "]: \"" + c.text + "\" is outside its range";
+            EXPECT_NE(said.find(message), std::string::npos) << said;
+            EXPECT_EQ(said.find(message), said.rfind(message)) << "said twice: " << said;
+            auto* loaded = dynamic_cast<PFloat*>(in.set.GetParam(c.id));
+            reached = reached || loaded->value.load() == c.expected;
+        }
+        EXPECT_TRUE(reached) << "no section's line took the item to " << c.expected;
     }
 }
 

@@ -1,0 +1,168 @@
+#pragma once
+// The codec's named single-producer, single-consumer ring over an element type and a capacity.
+//
+// Two 64-bit counts say what the ring holds: the write count (elements committed since the ring
+// was last emptied) and the read count (elements consumed); the position of a count is the count
+// modulo the capacity. Each side copies first and then adds to its own count (release); each side
+// reads the other's count (acquire) before it copies, so the elements a count covers are complete
+// when the other side sees it.
+//
+// One thread may write while one other thread reads. Empty must not run while a write or a read
+// of the same ring runs (debug builds assert it); Clear likewise.
+//
+// Messages go to the owner's logger at level error (lock-free; nothing when the owner is null or
+// its logger disabled).
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+class QuillexCore;
+
+namespace sample_ring {
+
+// "Buffer too full: cannot write {:d} samples @ {} (writing {})"
+void log_too_full(QuillexCore* owner, uint64_t requested, const char* name, uint64_t written);
+// "Buffer empty, but {:d} samples requested @ {} (reading {} instead, sliding size {})"
+void log_empty(QuillexCore* owner, uint64_t requested, const char* name, uint64_t got, uint64_t slide);
+// "Buffer too full: cannot write {:d} samples in sliding window @ {}"
+void log_window_too_full(QuillexCore* owner, uint64_t block, const char* name);
+
+}  // namespace sample_ring
+
+template <class T, size_t Capacity>
+class SampleRingBuffer {
+    static_assert(std::is_trivially_copyable_v<T>, "elements are copied as bytes");
+    static_assert(Capacity > 0);
+
+public:
+    static constexpr size_t kNameChars = 64;
+
+    // Empty, with every element value-initialised (zero samples).
+    SampleRingBuffer(QuillexCore* owner, const char* name) : owner_(owner) {
+        const size_t n = std::min(std::strlen(name), kNameChars - 1);
+        std::memcpy(name_, name, n);
+        name_[n] = '\0';
+    }
+    SampleRingBuffer(const SampleRingBuffer&) = delete;
+    SampleRingBuffer& operator=(const SampleRingBuffer&) = delete;
+
+    static constexpr size_t capacity() { return Capacity; }
+    const char* Name() const { return name_; }
+    uint64_t WriteCount() const { return write_.load(std::memory_order_acquire); }
+    uint64_t ReadCount() const { return read_.load(std::memory_order_acquire); }
+    // Elements held and free space, as either side sees them.
+    uint64_t Held() const { return HeldOf(WriteCount(), ReadCount()); }
+    uint64_t Free() const { return Capacity - Held(); }
+
+    // Producer: stores min(n, free space) elements and returns that count; a cut write logs the
+    // count asked for and the count stored.
+    size_t Write(const T* source, size_t n) {
+        const Use use(*this);
+        const uint64_t w = write_.load(std::memory_order_relaxed);
+        const uint64_t held = HeldOf(w, read_.load(std::memory_order_acquire));
+        const size_t m = size_t(std::min<uint64_t>(n, Capacity - held));
+        if (m < n) sample_ring::log_too_full(owner_, n, name_, m);
+        CopyIn(source, size_t(w % Capacity), m);
+        write_.fetch_add(m, std::memory_order_release);
+        return m;
+    }
+
+    // Consumer: copies got = min(request, held) elements from the read position, consumes
+    // min(got, slide) of them and returns got. A short read logs and clears the missing elements
+    // of the destination.
+    size_t SlidingRead(T* destination, size_t request, size_t slide) {
+        const Use use(*this);
+        const uint64_t r = read_.load(std::memory_order_relaxed);
+        const uint64_t held = HeldOf(write_.load(std::memory_order_acquire), r);
+        const size_t got = size_t(std::min<uint64_t>(request, held));
+        CopyOut(destination, size_t(r % Capacity), got);
+        read_.fetch_add(std::min(got, slide), std::memory_order_release);
+        if (got < request) {
+            sample_ring::log_empty(owner_, request, name_, got, slide);
+            std::fill(destination + got, destination + request, T{});
+        }
+        return got;
+    }
+
+    // Consumer: takes up to maximum elements; returns the number copied.
+    size_t Read(T* destination, size_t maximum) {
+        const size_t n = size_t(std::min<uint64_t>(maximum, Held()));
+        return SlidingRead(destination, n, n);
+    }
+
+    // Producer, sample rings: adds the first block - hop samples of the block onto the samples
+    // from the write position on (the tail of the block before), copies the last hop samples
+    // behind them and commits hop samples. When the ring lacks room for the whole block it logs
+    // and writes nothing (false).
+    bool OverlapAddWrite(const T* block, size_t length, size_t hop) {
+        static_assert(std::is_floating_point_v<T>, "overlap-add is for sample rings");
+        assert(hop < length && length <= Capacity);
+        const Use use(*this);
+        const uint64_t w = write_.load(std::memory_order_relaxed);
+        if (HeldOf(w, read_.load(std::memory_order_acquire)) + length > Capacity) {
+            sample_ring::log_window_too_full(owner_, length, name_);
+            return false;
+        }
+        const size_t overlap = length - hop;
+        size_t p = size_t(w % Capacity);
+        for (size_t i = 0; i < overlap; ++i) {
+            elements_[p] += block[i];
+            p = p + 1 == Capacity ? 0 : p + 1;
+        }
+        CopyIn(block + overlap, p, hop);
+        write_.fetch_add(hop, std::memory_order_release);
+        return true;
+    }
+
+    // Both counts to 0 (write first); the elements stay as they are.
+    void Empty() {
+        assert(users_.load() == 0 && "a ring is emptied only while nobody writes or reads it");
+        write_.store(0);
+        read_.store(0);
+    }
+
+    // Every element back to its value-initialised state (zero samples).
+    void Clear() {
+        assert(users_.load() == 0 && "a ring is cleared only while nobody writes or reads it");
+        std::fill(elements_, elements_ + Capacity, T{});
+    }
+
+private:
+    // Marks a write or read in progress in debug builds, for the assertions of Empty and Clear.
+    struct Use {
+#ifndef NDEBUG
+        explicit Use(SampleRingBuffer& ring) : ring_(ring) { ring_.users_.fetch_add(1); }
+        ~Use() { ring_.users_.fetch_sub(1); }
+        SampleRingBuffer& ring_;
+#else
+        explicit Use(SampleRingBuffer&) {}
+#endif
+    };
+
+    static uint64_t HeldOf(uint64_t w, uint64_t r) { return w - std::min(r, w); }
+
+    // n elements into the ring from position p, wrapping at the end (at most two copies).
+    void CopyIn(const T* source, size_t p, size_t n) {
+        const size_t first = std::min(n, Capacity - p);
+        if (first) std::memcpy(elements_ + p, source, first * sizeof(T));
+        if (n > first) std::memcpy(elements_, source + first, (n - first) * sizeof(T));
+    }
+    void CopyOut(T* destination, size_t p, size_t n) const {
+        const size_t first = std::min(n, Capacity - p);
+        if (first) std::memcpy(destination, elements_ + p, first * sizeof(T));
+        if (n > first) std::memcpy(destination + first, elements_, (n - first) * sizeof(T));
+    }
+
+    QuillexCore* owner_;
+    char name_[kNameChars] = {};
+    alignas(64) std::atomic<uint64_t> read_{0};
+    alignas(64) std::atomic<uint64_t> write_{0};
+#ifndef NDEBUG
+    std::atomic<int> users_{0};
+#endif
+    alignas(64) T elements_[Capacity] = {};
+};
