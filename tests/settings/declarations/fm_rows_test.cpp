@@ -175,7 +175,8 @@ TEST_F(FmRows, ItemsAndBothEngineCopiesStartAtTheFactoryValues) {
 }
 
 // Each item, changed as an operator changes it, reaches every engine copy with the value-copying
-// pass; the engine-reading pass takes the audio settings object's value back.
+// pass (the block-start copy too where the block start reads one); the engine-reading pass takes
+// the audio settings object's value back.
 TEST_F(FmRows, EachItemReachesTheEngineCopiesAndComesBack) {
     struct Case {
         const char* what;
@@ -213,6 +214,34 @@ TEST_F(FmRows, EachItemReachesTheEngineCopiesAndComesBack) {
          [](const Common& c) { return c.settings->fm.rdsVolume == 3.0f && c.entry.rdsVolume.load() == 3.0f; },
          [](Common& c) { c.settings->fm.rdsVolume = 2.0f; },
          [](Registry& r) { return r.Item<PFloat>(PARAM_FM_RdsVolume)->GetValue(kValueCurrent) == 2.0f; }},
+        // Items with no engine-reading case: only the way to the engine.
+        {"polar stereo", [](Registry& r) { r.Item<PBool>(PARAM_FM_StereoEncoder_Polar)->SetValue(true); },
+         [](const Common& c) { return c.settings->fm.stereoEncoderPolar == 1; },
+         {}, {}},
+        {"output pre-emphasized", [](Registry& r) { r.Item<PBool>(PARAM_FM_PreemphasizeOutput)->SetValue(true); },
+         [](const Common& c) { return c.settings->fm.preemphasizeOutput == 1; },
+         {}, {}},
+        {"non-linear de-emphasis", [](Registry& r) { r.Item<PBool>(PARAM_FM_NonLinearDeemphasis)->SetValue(true); },
+         [](const Common& c) {
+             return c.settings->fm.nonLinearDeemphasis == 1 && c.entry.fmNonLinearDeemphasis.load() == 1;
+         },
+         {}, {}},
+        {"mono compatibility", [](Registry& r) { r.Item<PBool>(PARAM_MultipathStereo_on)->SetValue(true); },
+         [](const Common& c) { return c.settings->multipathStereo.enabled == 1 && c.entry.multipathStereoOn.load() == 1; },
+         {}, {}},
+        {"FM lowpass 12 kHz", [](Registry& r) { r.Item<PFloat>(PARAM_FM_LowpassFilterFrequency)->SetValue(12000.0f); },
+         [](const Common& c) { return c.settings->filters.fmLowpassFrequency == 12000.0f; },
+         {}, {}},
+        {"subcarrier 1 on at 12 %",
+         [](Registry& r) {
+             r.Item<PBool>(PARAM_FM_Sca1On)->SetValue(true);
+             r.Item<PFloat>(PARAM_FM_Sca1Volume)->SetValue(12.0f);
+         },
+         [](const Common& c) { return c.planSettings.sca1On == 1 && c.planSettings.sca1Volume == 12.0f; },
+         {}, {}},
+        {"overdrive 110 %", [](Registry& r) { r.Item<PFloat>(PARAM_FM_overdrive_volume)->SetValue(1.1f); },
+         [](const Common& c) { return c.entry.fmOverdriveVolume.load() == 1.1f; },
+         {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -221,6 +250,7 @@ TEST_F(FmRows, EachItemReachesTheEngineCopiesAndComesBack) {
         c.change(r);
         r.set.StoreToEngine();
         EXPECT_TRUE(c.stored(*r.engine));
+        if (!c.engineChange) continue;
         c.engineChange(*r.engine);
         r.set.LoadFromEngine();
         EXPECT_TRUE(c.loaded(r));
@@ -342,46 +372,6 @@ TEST_F(FmRows, StartingStatesFollowTheEngineAndTheSecondInput) {
     EXPECT_STREQ(r.set.GetParam(PARAM_FM_Sca1On)->GetAltNames()->Chosen(), "Side Channels");
     EXPECT_STREQ(r.set.GetParam(PARAM_SpikeProtection_preemphasize_on_FM)->GetAltNames()->Chosen(),
                  "Lossy compression output optimization");
-}
-
-// The items added around the multiplex switches reach their engine fields with the value-copying
-// pass, and the block-start copies where the block start reads one.
-TEST_F(FmRows, SignalPageItemsReachTheirEngineFields) {
-    struct Case {
-        const char* what;
-        std::function<void(Registry&)> change;
-        std::function<bool(const Common&)> stored;
-    };
-    const Case cases[] = {
-        {"polar stereo", [](Registry& r) { r.Item<PBool>(PARAM_FM_StereoEncoder_Polar)->SetValue(true); },
-         [](const Common& c) { return c.settings->fm.stereoEncoderPolar == 1; }},
-        {"output pre-emphasized", [](Registry& r) { r.Item<PBool>(PARAM_FM_PreemphasizeOutput)->SetValue(true); },
-         [](const Common& c) { return c.settings->fm.preemphasizeOutput == 1; }},
-        {"non-linear de-emphasis", [](Registry& r) { r.Item<PBool>(PARAM_FM_NonLinearDeemphasis)->SetValue(true); },
-         [](const Common& c) {
-             return c.settings->fm.nonLinearDeemphasis == 1 && c.entry.fmNonLinearDeemphasis.load() == 1;
-         }},
-        {"mono compatibility", [](Registry& r) { r.Item<PBool>(PARAM_MultipathStereo_on)->SetValue(true); },
-         [](const Common& c) { return c.settings->multipathStereo.enabled == 1 && c.entry.multipathStereoOn.load() == 1; }},
-        {"FM lowpass 12 kHz", [](Registry& r) { r.Item<PFloat>(PARAM_FM_LowpassFilterFrequency)->SetValue(12000.0f); },
-         [](const Common& c) { return c.settings->filters.fmLowpassFrequency == 12000.0f; }},
-        {"subcarrier 1 on at 12 %",
-         [](Registry& r) {
-             r.Item<PBool>(PARAM_FM_Sca1On)->SetValue(true);
-             r.Item<PFloat>(PARAM_FM_Sca1Volume)->SetValue(12.0f);
-         },
-         [](const Common& c) { return c.planSettings.sca1On == 1 && c.planSettings.sca1Volume == 12.0f; }},
-        {"overdrive 110 %", [](Registry& r) { r.Item<PFloat>(PARAM_FM_overdrive_volume)->SetValue(1.1f); },
-         [](const Common& c) { return c.entry.fmOverdriveVolume.load() == 1.1f; }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Registry r;
-        EXPECT_FALSE(c.stored(*r.engine)) << "already so before the change";
-        c.change(r);
-        r.set.StoreToEngine();
-        EXPECT_TRUE(c.stored(*r.engine));
-    }
 }
 
 // The quadrature switch starts from the stored RDS settings and hands its value back to them.
