@@ -378,16 +378,15 @@ TEST_F(FmRows, StartingStatesFollowTheEngineAndTheSecondInput) {
 TEST_F(FmRows, QuadratureFollowsTheStoredRdsSettings) {
     for (int stored : {0, 1}) {
         SCOPED_TRACE(stored);
-        auto rds = std::make_unique<RdsSettings>();
-        rds->SetQuadrature(stored, stored);
-        RdsSettings* settings = rds.get();
-        Registry r(true, {}, [settings](Common& c) { c.rdsSettings = settings; });
+        Registry r(true, {}, [stored](Common& c) {
+            ASSERT_NE(c.rdsSettings, nullptr);
+            c.rdsSettings->SetQuadrature(stored, stored);
+        });
         auto* item = r.Item<PBool>(PARAM_FM_RdsEncoderQuadrature);
         EXPECT_EQ(item->GetValue(kValueCurrent), stored != 0);
         item->SetValue(stored == 0);
         r.set.StoreToEngine();
-        EXPECT_EQ(settings->GetQuadrature(), stored == 0 ? 1 : 0);
-        r.engine->rdsSettings = nullptr;
+        EXPECT_EQ(r.engine->rdsSettings->GetQuadrature(), stored == 0 ? 1 : 0);
     }
 }
 
@@ -475,18 +474,17 @@ TEST_F(FmRows, CompositeSettingsReachTheEngineAndTheFile) {
 TEST_F(FmRows, RdsDataStartsFromTheStoredRdsSettings) {
     for (int preemphasis : {0, 1}) {
         SCOPED_TRACE(preemphasis);
-        auto rds = std::make_unique<RdsSettings>();
         const std::string ps = "LONG STATION NAME";
-        rds->SetPi(0xC201, 0);
-        rds->SetPsText(ps.c_str(), 0, 0);
-        rds->SetRadioText("Now on air", 0, 0, 0);
-        rds->SetRadioTextEnabled(0, 0);
-        rds->SetPty(5, 0);
-        rds->SetTp(1, 0);
-        rds->SetGroupSequence("0A 2A");
-        RdsSettings* settings = rds.get();
-        Registry r(true, {}, [settings, preemphasis](Common& c) {
-            c.rdsSettings = settings;
+        Registry r(true, {}, [&ps, preemphasis](Common& c) {
+            ASSERT_NE(c.rdsSettings, nullptr);
+            RdsSettings& rds = *c.rdsSettings;
+            rds.SetPi(0xC201, 0);
+            rds.SetPsText(ps.c_str(), 0, 0);
+            rds.SetRadioText("Now on air", 0, 0, 0);
+            rds.SetRadioTextEnabled(0, 0);
+            rds.SetPty(5, 0);
+            rds.SetTp(1, 0);
+            rds.SetGroupSequence("0A 2A");
             c.entry.fmPreemphasisTime = static_cast<float>(preemphasis);
         });
         EXPECT_EQ(r.Item<PHex>(PARAM_FM_RDS_PI)->GetValue(kValueCurrent), 0xC201);
@@ -495,9 +493,11 @@ TEST_F(FmRows, RdsDataStartsFromTheStoredRdsSettings) {
         EXPECT_FALSE(r.Item<PBool>(PARAM_FM_RDS_RadioTextEnabled)->GetValue(kValueCurrent));
         EXPECT_TRUE(r.Item<PBool>(PARAM_FM_RDS_TP)->GetValue(kValueCurrent));
         EXPECT_STREQ(r.Item<PString>(PARAM_FM_RDS_GS)->GetText(0), "0A 2A");
-        // Nothing on air (no encoder): the current texts are empty, the current RadioText is
-        // empty while RadioText is off in any case.
-        EXPECT_STREQ(r.Item<PString>(OUTPUT_FM_RDS_PS)->GetText(0), "");
+        // The current PS is at most 8 characters of what goes on air; the current RadioText is
+        // empty while RadioText is off, whatever the encoder holds.
+        const std::string live = r.Item<PString>(OUTPUT_FM_RDS_PS)->GetText(0);
+        EXPECT_LE(live.size(), 8u);
+        EXPECT_EQ(ps.compare(0, live.size(), live), 0) << live;
         EXPECT_STREQ(r.Item<PString>(OUTPUT_FM_RDS_RT)->GetText(0), "");
         EXPECT_FALSE(r.set.GetParam(OUTPUT_FM_RDS_PS)->IsSaved());
         auto* pty = r.Item<PEnum>(PARAM_FM_RDS_PTY);
@@ -505,24 +505,20 @@ TEST_F(FmRows, RdsDataStartsFromTheStoredRdsSettings) {
         EXPECT_EQ(pty->Options()[5].caption, preemphasis ? "Rock" : "Education (Educate)");
         // No countdown runs: "Sending TA now" is hidden.
         EXPECT_FALSE(r.set.GetParam(PARAM_FM_RDS_TA_DISPLAY)->visible.load());
-        r.engine->rdsSettings = nullptr;
     }
 }
 
 TEST_F(FmRows, NanTrafficTimeoutStartsAsTheFactoryTimeout) {
-    auto rds = std::make_unique<RdsSettings>();
-    rds->SetTaTimeout(0, 30.0f);
-    RdsSettings* settings = rds.get();
-    {
-        Registry r(true, {}, [settings](Common& c) { c.rdsSettings = settings; });
-        EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_FM_RDS_TA_TIMEOUT_VALUE)->GetValue(kValueCurrent), 30.0f);
-        r.engine->rdsSettings = nullptr;
+    for (float stored : {30.0f, std::nanf("")}) {
+        SCOPED_TRACE(stored);
+        Registry r(true, {}, [stored](Common& c) {
+            ASSERT_NE(c.rdsSettings, nullptr);
+            c.rdsSettings->SetTaTimeout(0, stored);
+        });
+        const float expected = std::isnan(stored) ? kRdsFactoryTaTimeout : stored;
+        EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_FM_RDS_TA_TIMEOUT_VALUE)->GetValue(kValueCurrent), expected);
+        EXPECT_FLOAT_EQ(r.engine->rdsSettings->GetTaTimeout(), expected);
     }
-    rds->SetTaTimeout(0, std::nanf(""));
-    Registry r(true, {}, [settings](Common& c) { c.rdsSettings = settings; });
-    EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_FM_RDS_TA_TIMEOUT_VALUE)->GetValue(kValueCurrent), kRdsFactoryTaTimeout);
-    EXPECT_FLOAT_EQ(settings->GetTaTimeout(), kRdsFactoryTaTimeout);
-    r.engine->rdsSettings = nullptr;
 }
 
 }  // namespace
