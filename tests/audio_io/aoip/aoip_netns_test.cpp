@@ -20,6 +20,7 @@
 
 #include "audio_io/aoip/aes67_receivers.h"
 #include "audio_io/aoip/announcement_fixtures.h"
+#include "audio_io/aoip/aoip_test_packets.h"
 #include "audio_io/aoip/pavolen_input_device.h"
 #include "audio_io/aoip/stream_announcement_listener.h"
 #include "audio_io/devices/device_factory.h"

@@ -112,25 +112,8 @@ TEST(StreamProtectionLayout, OffLeavesThePacket) {
     EXPECT_EQ(packet, in);
 }
 
-const char* kPythonDecoder = R"(
-import sys, crcmod.predefined
-from cryptography.hazmat.primitives.ciphers import Cipher, algorithms, modes
-key = bytes.fromhex(sys.argv[1].split(',')[0])
-crc8 = crcmod.predefined.mkCrcFun('crc-8')
-for pair in sys.argv[1].split(',')[1:]:
-    wire_path, plain_path = pair.split(':')
-    wire = open(wire_path, 'rb').read()
-    plain = open(plain_path, 'rb').read()
-    n = len(wire) - 1
-    blocks = 16 * (n // 16)
-    d = Cipher(algorithms.AES(key), modes.ECB()).decryptor()
-    body = d.update(wire[1:1 + blocks]) + d.finalize() + wire[1 + blocks:]
-    check, rest = body[0], wire[:1] + body[1:]
-    print(n, 'CHECK', int(check == crc8(rest[1:])), 'EQUAL', int(rest == plain))
-)";
-
-// Protected packets in files, deciphered by outside tools: the check byte is right and the bytes
-// are the packet's.
+// Protected packets in files, deciphered by outside tools (decipher_packets.py and openssl): the
+// check byte is right and the bytes are the packet's.
 TEST(StreamProtectionOutside, PythonAndOpensslDecipher) {
     const std::string key = "8a1f0c3b5d7e9f2041628394a5b6c7d8";
     ProtectedCore c(key.c_str(), true);
@@ -159,7 +142,8 @@ TEST(StreamProtectionOutside, PythonAndOpensslDecipher) {
         EXPECT_EQ(uint8_t(d[0]), e.Crc8(in.data() + 1, n - 1)) << n;
         EXPECT_EQ(d.substr(1), std::string(in.begin() + 1, in.begin() + std::ptrdiff_t(blocks))) << n;
     }
-    const std::string report = testsupport::python_output(kPythonDecoder, argument);
+    const std::string report = testsupport::python_output(
+        testsupport::read_file(testsupport::source_file("tests/codec/transport/decipher_packets.py")), argument);
     for (size_t n : sizes)
         EXPECT_NE(report.find(std::to_string(n) + " CHECK 1 EQUAL 1"), std::string::npos) << n << "\n" << report;
 }
