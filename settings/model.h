@@ -71,6 +71,7 @@ public:
 
     // Records the pending-change value and wakes the autosave.
     void SignalChange(int value) override;
+    void SetPendingChange(int value) override;
     // The autosave's side: waits until a change was signalled (or the timeout passed); true
     // and the value when one was, consuming the signals made so far.
     bool WaitForChangeSignal(std::chrono::milliseconds timeout, int* value = nullptr);
