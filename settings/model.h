@@ -138,6 +138,8 @@ public:
     void SetQuitHandler(std::function<void()> handler);
     // Switches continuous learning and the noise reduction off.
     void TurnOffContinuousLearning(int argument);
+    // Clears the group counters of the engine's RDS encoder.
+    void ResetRdsGroupCounters(int argument);
 
     // ---- password digest ----
     PasswordSalt GetPasswordSalt() override;

@@ -5,6 +5,8 @@
 // entries and the block start read. The pre-emphasis time constant has only the entry copy.
 #include "settings/declarations/fm_rows.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -22,7 +24,9 @@
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/p_int.h"
+#include "params/p_list_manager.h"
 #include "params/p_string.h"
+#include "params/p_structural.h"
 #include "params/p_graph.h"
 #include "params/p_status.h"
 #include "params/param_ids.h"
@@ -32,6 +36,7 @@
 #include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_names.h"
+#include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/fm_section_rds.h"
 #include "settings/sync/section_walk.h"
@@ -44,9 +49,16 @@ const ParamNames kCompositeBs412 = section_record("Composite Clipper", "BS412");
 const ParamNames kFmSca = section_record("FM SCA", "Side Channels");
 const ParamNames kFmBs412 = section_record("FM Transmitter", "BS412");
 const ParamNames kFmCommon = section_record("FM Transmitter", "Common");
+const ParamNames kAmTransmitter = section_record("AM Transmitter");
+const ParamNames kClipperCommon = section_record("Clipper", "Common");
+const ParamNames kClipperLossy = section_record("Clipper", "Lossy compression output optimization");
+const ParamNames kHd = section_record("HD");
+const ParamNames kWatermarking = section_record("Watermarking");
 
 // The fixed option lists of the RDS pages.
 constexpr int32_t kPinDays = 15, kPinHours = 16, kPinMinutes = 17, kRdsProgrammeTypes = 20, kRbdsProgrammeTypes = 21;
+constexpr int32_t kAfMethods = 14, kAfCodesEurope = 18, kAfCodesAmerica = 19, kEonPsnNumbers = 22, kUecpModes = 35,
+                  kUecpTransports = 86, kAmAsymmetryDirections = 91;
 // The live texts of the encoder come in buffers of this size.
 constexpr int kRdsLiveTextBytes = 65;
 constexpr int32_t kUecpConnectedIds[] = {NOSAVEPARAM_UECP_CONNECTED, NOSAVEPARAM_UECP_CONNECTED_1,
@@ -55,6 +67,9 @@ constexpr int32_t kUecpConnectedIds[] = {NOSAVEPARAM_UECP_CONNECTED, NOSAVEPARAM
 #define FM_FIELD(member) [](Common& c) -> void* { return &c.settings->fm.member; }
 #define SUB_FIELD(expr) [](Common& c) -> void* { return &c.settings->expr; }
 #define COMMON_FIELD(expr) [](Common& c) -> void* { return &c.expr; }
+// An initial value from the stored RDS settings (k the item's counter); 0 without them.
+#define RDS_READ(expr) \
+    [](Common& c, [[maybe_unused]] int k) -> double { return c.rdsSettings ? double(c.rdsSettings->expr) : 0.0; }
 
 // After the audio settings object took the item's value, the entry copy takes it too.
 void copy_to_entry(ParSet& set, Param& item, int, int) {
@@ -309,6 +324,290 @@ void pin_declared(ParSet& set, Param& item, int, int) {
                 0);
 }
 static_assert(pin_code(true, 31, 23, 59) == 0xFDFB && pin_code(false, 5, 5, 5) == -1);
+
+// A switch that is never offered (its row is kept for files of other builds).
+constexpr bool never(const BuildContext&, int, int) { return false; }
+
+// ---- alternative frequencies ----
+
+constexpr int kAfMethodMultiple = 2;  // method B with multiple lists
+constexpr int kAfEntriesA = 25;
+constexpr int32_t kAfEntryA1 = 127;  // method-A entry j has this identifier + j
+constexpr int kAfChannels = 205;     // 87.5 to 107.9 MHz in 0.1 MHz steps
+constexpr int kAfGridColumns = 16;
+
+int af_method(ParSet& set) {
+    const RdsSettings* rds = rds_of(set);
+    return rds ? rds->GetAfMethod() : 0;
+}
+
+// Method-A entries: only the first starts enabled, and only with method A; at 75 us the
+// medium-wave codes follow the North American 10 kHz raster.
+void af_entry_declared(ParSet& set, Param& item, int, int number) {
+    item.SetEnabled(number == 1 && af_method(set) == 0);
+    const bool america = current_int(set, PARAM_FM_PreemphasisTime) == 1;
+    static_cast<PEnum&>(item).SetOptions(option_list(america ? kAfCodesAmerica : kAfCodesEurope).options);
+}
+
+// The method-B channel switches, column by column of a 16-column grid: column c holds the
+// channels c, c + 16, ... (13 of them in columns 0 to 12, 12 in columns 13 to 15).
+constexpr std::array<int32_t, kAfChannels> af_grid_ids(int32_t first) {
+    std::array<int32_t, kAfChannels> ids{};
+    size_t m = 0;
+    for (int c = 0; c < kAfGridColumns; ++c)
+        for (int n = c; n < (c <= 12 ? 208 + c : 192 + c); n += kAfGridColumns) ids.at(m++) = first + n;
+    return ids;
+}
+constexpr auto kAfSameIds = af_grid_ids(PARAM_RDS_AFB_SAME_875);
+constexpr auto kAfLocalIds = af_grid_ids(PARAM_RDS_AFB_LOCAL_875);
+static_assert(kAfSameIds[1] == PARAM_RDS_AFB_SAME_875 + 16 && kAfSameIds[kAfChannels - 1] == PARAM_RDS_AFB_SAME_875 + 191);
+
+constexpr int32_t af_first_id(int list) { return list == 0 ? PARAM_RDS_AFB_SAME_875 : PARAM_RDS_AFB_LOCAL_875; }
+
+// A channel switch of list 0 (same programme) or 1 (regional variants): its key, name and label
+// carry the channel's frequency; it starts from the stored flag.
+template <int List>
+Param* make_af_flag(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group, const ParamNames&) {
+    const int n = id - af_first_id(List);
+    const int32_t code = 875 + n;
+    const float mhz = static_cast<float>(code) / 10.0f;
+    make_param_key(set.keyRecord, set.FormatText(List == 0 ? "AFBS%d" : "AFBL%d", &code), nullptr);
+    ParamNames names;
+    make_param_names(names, set.FormatFloat(List == 0 ? "AF same %.1f" : "AF local %.1f", &mhz), nullptr);
+    make_param_labels_cleared(set.labelsRecord, set.FormatFloat("%.1f|%%s", &mhz));
+    const RdsSettings* rds = rds_of(set);
+    return new PBool(set.GetModel(), set.TextPool(), id, rds && rds->GetAfBFlag(List, n) != 0, row.payload.style,
+                     set.keyRecord, group, names, set.labelsRecord, row.payload.flag);
+}
+// The declared flag goes back into the stored settings, which hand it to the encoder.
+template <int List>
+void af_flag_declared(ParSet& set, Param& item, int, int) {
+    if (RdsSettings* rds = rds_of(set))
+        rds->SetAfBFlag(List, item.id - af_first_id(List), get_current_bool_value(&item) ? 1 : 0, 0);
+}
+
+// The multiple lists of method B are open with that method.
+void af_list_declared(ParSet& set, Param& item, int, int) { item.SetEnabled(af_method(set) == kAfMethodMultiple); }
+
+// Texts of the stored settings for items k: the multiple list k's part, EON entry k's PS and AF.
+template <int Part>
+std::string af_list_text(const Common& c, int k) {
+    if (!c.rdsSettings) return {};
+    return rds_text(*c.rdsSettings, kRdsAfBTextField,
+                    [k](const RdsSettings& r, char* out) { r.GetAfBListText(k, Part, out); });
+}
+std::string eon_ps_text(const Common& c, int k) {
+    if (!c.rdsSettings) return {};
+    return rds_text(*c.rdsSettings, 8, [k](const RdsSettings& r, char* out) { r.GetEonPs(k, out); });
+}
+std::string eon_af_text(const Common& c, int k) {
+    if (!c.rdsSettings) return {};
+    return rds_text(*c.rdsSettings, kRdsEonAfField, [k](const RdsSettings& r, char* out) { r.GetEonAfText(k, out); });
+}
+
+// ---- enhanced other networks ----
+
+constexpr int kEonEntries = 9;
+// The items of EON entry 0, in their order; entry j has each identifier + j.
+constexpr int32_t kEonEntryItems[] = {
+    PARAM_UECP_EonOn_S000,      PARAM_UECP_EonPsnSelection_S000, PARAM_UECP_EonPsnPi_S000,
+    PARAM_UECP_EonPsnPs_S000,   PARAM_UECP_EonPsnPty_S000,       PARAM_PSN_SendPIN_S000,
+    PARAM_UECP_EonPsnPin_S000,  PARAM_UECP_EonPsnTp_S000,        PARAM_UECP_EonPsnTa_S000,
+    PARAM_PSN_SendLinkage_S000, PARAM_UECP_EonPsnLink_S000,      PARAM_UECP_EonPsnAf_S000,
+    PARAM_PSN_SendBurst14B_S000};
+
+// The count of EON entries in use; its entry operations work on the entry table it sets up.
+Param* make_eon_manager(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group,
+                        const ParamNames& longNames) {
+    set.eonEntries.baseIds.assign(std::begin(kEonEntryItems), std::end(kEonEntryItems));
+    set.eonEntries.onOffBaseId = PARAM_UECP_EonOn_S000;
+    const Common* engine = set.GetEngine();
+    const auto lowest = static_cast<int64_t>(row.payload.minimum), highest = static_cast<int64_t>(row.payload.maximum);
+    const int64_t active = std::clamp<int64_t>(engine ? engine->rdsCodes.eonActive : lowest, lowest, highest);
+    ParSet* s = &set;
+    return new PListManager(
+        set.GetModel(), set.TextPool(), id, 0, static_cast<int32_t>(lowest), static_cast<int32_t>(highest),
+        static_cast<int32_t>(row.payload.resolution), static_cast<int32_t>(active), set.keyRecord, group, longNames,
+        "Enhanced other networks (EON)|", [s](int i) { s->ClearEonEntry(i); },
+        [s](int from, int to) { s->MoveEonEntry(from, to); }, [s](int i, bool used) { s->SetEonEntryUsed(i, used); });
+}
+
+// After the last item of an entry: an entry the user changed counts as in use.
+void eon_entry_declared(ParSet& set, Param&, int, int number) {
+    const int entry = number - 1;
+    bool changed = false;
+    for (int32_t first : kEonEntryItems)
+        if (Param* p = set.FindDeclared(first + entry)) changed |= p->TakeChanged(30);
+    auto* manager = dynamic_cast<PListManager*>(set.FindDeclared(PARAM_LISTMANAGER_EON));
+    if (changed && manager) manager->EnsureItem(entry);
+}
+
+// ---- remote control and monitoring ----
+
+// The remote inputs after the first have identifiers of their own runs.
+constexpr int32_t kUecpEnable1 = 6344, kUecpMode1 = 6353, kUecpTransport1 = 6362, kUecpPort1 = 6371,
+                  kUecpTextProtection0 = 8783;
+constexpr int32_t kUecpCountIds[] = {NOSAVEPARAM_UECP_COUNT, 11420, 11421, 11422};
+
+// An address row is open while the filter of the row before or its own filter is on.
+template <int32_t Before, int32_t Own>
+void filter_row_declared(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(current_on(set, Before) || current_on(set, Own));
+}
+
+void partial_save_declared(ParSet&, Param& item, int, int) { item.SetSkippedInPartialSave(false); }
+
+// The group counters: group type g of the m-th counter, a 4 x 4 grid filled column by column.
+constexpr int kRdsGroupTypes = 16;
+constexpr int kGroupCountText = 30;
+constexpr std::array<int32_t, kRdsGroupTypes> group_counter_ids(int32_t first) {
+    std::array<int32_t, kRdsGroupTypes> ids{};
+    for (int m = 0; m < kRdsGroupTypes; ++m) ids.at(static_cast<size_t>(m)) = first + m / 4 + 4 * (m % 4);
+    return ids;
+}
+constexpr auto kGroupCountIdsA = group_counter_ids(NOSAVEPARAM_RDS_COUNT_0A);
+constexpr auto kGroupCountIdsB = group_counter_ids(NOSAVEPARAM_RDS_COUNT_0B);
+
+}  // namespace
+
+// "0" without groups, else the count and its share of all groups sent (at most 30 characters).
+std::string rds_group_count_text(int64_t count, int64_t total) {
+    if (count <= 0) return "0";
+    if (total < 1) total = 1;
+    char text[96];
+    const float share = static_cast<float>(count) * 100.0f / static_cast<float>(total);
+    std::snprintf(text, sizeof text, "%lld (%.1f %%)", static_cast<long long>(count), static_cast<double>(share));
+    text[kGroupCountText] = '\0';
+    return text;
+}
+
+namespace {
+
+// A group counter of version 0 (A) or 1 (B), from the encoder's counts.
+template <int Version>
+Param* make_group_counter(ParSet& set, const SectionRow& row, int32_t id, const ParamNames&, const ParamNames&) {
+    const int32_t g = id - (Version == 0 ? NOSAVEPARAM_RDS_COUNT_0A : NOSAVEPARAM_RDS_COUNT_0B);
+    int64_t total = 0, count = 0;
+    if (const RdsSettings* rds = rds_of(set)) {
+        for (int v = 0; v < 2; ++v)
+            for (int t = 0; t < kRdsGroupTypes; ++t) total += static_cast<int64_t>(rds->GetGroupCount(t, v));
+        count = static_cast<int64_t>(rds->GetGroupCount(g, Version));
+    }
+    make_param_labels_cleared(set.labelsRecord, set.FormatText(Version == 0 ? "%2dA|%%s" : "%2dB|%%s", &g));
+    return new PDisplayText(set.GetModel(), set.TextPool(), id, row.payload.textType, row.payload.textLength,
+                            rds_group_count_text(count, total).c_str(), set.labelsRecord);
+}
+
+// ---- AM and HD ----
+
+// The asymmetry headroom is deprecated and open while asymmetry is on.
+void am_headroom_declared(ParSet& set, Param& item, int, int) {
+    deprecate(set, item);
+    item.SetEnabled(current_on(set, PARAM_AM_AsymmetryEnabled));
+}
+
+// The note that no HD or normal signal is produced; the passes decide later whether it applies.
+void no_hd_note_declared(ParSet& set, Param& item, int, int) { item.SetEnabled(!set.FmAmCondition(kWalkDeclare)); }
+
+// The five multiple lists of method B: a main, a same-programme and a regional text each.
+constexpr SectionRow kAfListRows[] = {
+    {.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_MAIN_0, .key = "FmRABM%d",
+     .name = "RDS AF B Multiple %d Main", .labels = {"Main|%s"}, .fixedLabels = true, .textBase = 0, .nameShift = 1,
+     .payload = {.textLength = kRdsAfBTextField, .text = ""}, .init = InitSource::Read,
+     .initTextRead = af_list_text<0>, .hook = af_list_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_SAME_0, .key = "FmRABS%d",
+     .name = "RDS AF B Multiple %d Same", .labels = {"Same|%s"}, .fixedLabels = true, .textBase = 0, .nameShift = 1,
+     .payload = {.textLength = kRdsAfBTextField, .text = ""}, .init = InitSource::Read,
+     .initTextRead = af_list_text<1>, .webWidth = 250, .hook = af_list_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_REGIONAL_0, .key = "FmRABR%d",
+     .name = "RDS AF B Multiple %d Regional", .labels = {"Regional|%s"}, .fixedLabels = true, .textBase = 0,
+     .nameShift = 1, .payload = {.textLength = kRdsAfBTextField, .text = ""}, .init = InitSource::Read,
+     .initTextRead = af_list_text<2>, .webWidth = 250, .hook = af_list_declared, .hookModes = kDeclareOnly},
+};
+constexpr int kAfLists = 5;
+constexpr RowFamily kAfListFamily = row_family(kAfListRows, kAfLists);
+
+// One EON entry, numbered from 0 in its keys and names.
+constexpr SectionRow eon_row(RowClass cls, int32_t id, const char* key, const char* name, const char* label) {
+    return {.cls = cls, .id = id, .key = key, .name = name, .labels = {label}, .fixedLabels = true, .textBase = 0,
+            .payload = {.style = 0, .flag = false}, .init = InitSource::Read};
+}
+constexpr SectionRow kEonRows[] = {
+    as_row(eon_row(RowClass::Bool, PARAM_UECP_EonOn_S000, "EON%03d", "EON Enable %3d", "Enable|%s"),
+           [](SectionRow& r) { r.initRead = RDS_READ(GetEonEnabled(k)); }),
+    as_row(eon_row(RowClass::Enum, PARAM_UECP_EonPsnSelection_S000, "UEEP%03d", "PSN %3d", "PSN|%s"),
+           [](SectionRow& r) {
+               r.payload = {.resolution = 260, .optionList = kEonPsnNumbers};
+               r.initRead = RDS_READ(GetEonPsn(k));
+           }),
+    as_row(eon_row(RowClass::Hex, PARAM_UECP_EonPsnPi_S000, "EONPi%03d", "EON PI %3d", "PI|%X"),
+           [](SectionRow& r) {
+               r.payload = {.digits = 4};
+               r.initRead = RDS_READ(GetEonPi(k));
+           }),
+    as_row(eon_row(RowClass::String, PARAM_UECP_EonPsnPs_S000, "EONPs%03d", "EON PS %3d", "PS|%s"),
+           [](SectionRow& r) {
+               r.payload = {.textLength = 8, .text = ""};
+               r.initTextRead = eon_ps_text;
+           }),
+    as_row(eon_row(RowClass::Enum, PARAM_UECP_EonPsnPty_S000, "EONPt%03d", "EON PTY %3d", "PTY|%s"),
+           [](SectionRow& r) {
+               r.payload = {.resolution = 64, .optionCount = 32, .optionList = kRdsProgrammeTypes};
+               r.initRead = RDS_READ(GetEonPty(k));
+           }),
+    as_row(eon_row(RowClass::Bool, PARAM_PSN_SendPIN_S000, "EONPO%03d", "EON PIN on %3d", "Send PIN|%s"),
+           [](SectionRow& r) {
+               r.labels[1] = "PIN|%s";
+               r.initRead = RDS_READ(GetEonPinOn(k));
+           }),
+    as_row(eon_row(RowClass::Hex, PARAM_UECP_EonPsnPin_S000, "EONPn%03d", "EON PIN %3d", "PIN|%X"),
+           [](SectionRow& r) {
+               r.payload = {.digits = 4};
+               r.initRead = RDS_READ(GetEonPin(k));
+           }),
+    as_row(eon_row(RowClass::Bool, PARAM_UECP_EonPsnTp_S000, "EONTp%03d", "EON TP %3d", "TP|%s"),
+           [](SectionRow& r) { r.initRead = RDS_READ(GetEonTp(k)); }),
+    as_row(eon_row(RowClass::Bool, PARAM_UECP_EonPsnTa_S000, "EONTa%03d", "EON TA %3d", "TA|%s"),
+           [](SectionRow& r) { r.initRead = RDS_READ(GetEonTa(k)); }),
+    as_row(eon_row(RowClass::Bool, PARAM_PSN_SendLinkage_S000, "EONLO%03d", "EON Linkage on %3d", "Send link|%s"),
+           [](SectionRow& r) {
+               r.labels[1] = "Link|%s";
+               r.initRead = RDS_READ(GetEonLinkageOn(k));
+           }),
+    as_row(eon_row(RowClass::Hex, PARAM_UECP_EonPsnLink_S000, "EONLn%03d", "EON Linkage %3d", "Link|%X"),
+           [](SectionRow& r) {
+               r.payload = {.digits = 4};
+               r.initRead = RDS_READ(GetEonLinkage(k));
+           }),
+    as_row(eon_row(RowClass::String, PARAM_UECP_EonPsnAf_S000, "EONAf%03d", "EON AF %3d", "AF|%s"),
+           [](SectionRow& r) {
+               r.payload = {.textLength = kRdsEonAfField, .text = ""};
+               r.initTextRead = eon_af_text;
+           }),
+    as_row(eon_row(RowClass::Bool, PARAM_PSN_SendBurst14B_S000, "EON14%03d", "EON 14B burst on %3d", "14B burst|%s"),
+           [](SectionRow& r) {
+               r.initRead = RDS_READ(GetEon14bBurstOn(k));
+               r.hook = eon_entry_declared;
+               r.hookModes = kDeclareOnly;
+           }),
+};
+static_assert(std::size(kEonRows) == std::size(kEonEntryItems));
+constexpr RowFamily kEonFamily = row_family(kEonRows, kEonEntries);
+
+#define UECP_FIELD(member) [](Common& c) -> void* { return &c.uecp.member; }
+// An address filter switch and an address of the remote inputs.
+#define UECP_FILTER(id_, key_, name_, label_, member, enabledHook)                                             \
+    SectionRow {                                                                                               \
+        .cls = RowClass::Bool, .id = id_, .key = key_, .name = name_, .labels = {label_},                      \
+        .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = UECP_FIELD(member),      \
+        .width = FieldWidth::AtomicByte, .webWidth = 40, .hook = enabledHook, .hookModes = kDeclareOnly        \
+    }
+#define UECP_ADDRESS(id_, key_, name_, label_, digits_, member, enabledHook)                                   \
+    SectionRow {                                                                                               \
+        .cls = RowClass::Hex, .id = id_, .key = key_, .name = name_, .labels = {label_},                       \
+        .payload = {.digits = digits_}, .init = InitSource::Engine, .engine = UECP_FIELD(member),              \
+        .width = FieldWidth::AtomicInt32, .webWidth = 60, .hook = enabledHook, .hookModes = kDeclareOnly       \
+    }
 
 constexpr SectionRow kFmSignalRows[] = {
     page(ID_SUBLEVEL_SIGNAL, 0, "Broadcasting", "Broadcasting"),
@@ -788,7 +1087,312 @@ constexpr SectionRow kFmSignalRows[] = {
     {.cls = RowClass::String, .id = PARAM_FM_RDS_EXGS, .key = "FmRdsEGS", .name = "Extended group sequence",
      .labels = {"Extended group sequence|%s"}, .payload = {.textLength = kRdsSequenceField, .text = ""},
      .webWidth = 150, .hook = rds_value_declared, .hookModes = kDeclareOnly},
+
+    // The alternative frequencies.
+    page(ID_SUBLEVEL_RDS_AF, 3, "RDS data - Alternative Frequencies (AF)", "AF"),
+    heading(ID_OPEN_RDS_AF_AB, "Alternative Frequencies (AF)"),
+    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFAB, .key = "FmRdAFAB", .name = "AF method",
+     .labels = {"AF method|%s"}, .payload = {.resolution = 8, .optionList = kAfMethods}, .init = InitSource::Read,
+     .initRead = RDS_READ(GetAfMethod())},
+    heading(ID_OPEN_RDS_AF_A_FREQS, "AF method A shared frequencies", 5),
+    {.cls = RowClass::Enum, .id = kAfEntryA1, .key = "FmRAF%d", .name = "RDS Alternative frequency %d",
+     .labels = {"RDS Alt Freq {%d}|%%s", "Alt Freq {%d}|%%s", "AF{%2d}|%%s"}, .repeat = kAfEntriesA,
+     .payload = {.resolution = 512, .optionList = kAfCodesEurope}, .init = InitSource::Read,
+     .initRead = RDS_READ(GetAfEntryA(k)), .hook = af_entry_declared, .hookModes = kDeclareOnly},
+    heading(ID_OPEN_RDS_AF_B_MYFREQ, "AF method B tuning frequency"),
+    // Of the codes only the FM channels (-1 to 204).
+    {.cls = RowClass::Enum, .id = PARAM_FM_RDS_AFB_TUNINGFREQ, .key = "FmRAFBT",
+     .name = "RDS AF method B tuning frequency", .labels = {"Tuning frequency|%s"},
+     .payload = {.resolution = 512, .optionCount = 206, .optionList = kAfCodesEurope}, .init = InitSource::Read,
+     .initRead = RDS_READ(GetAfBTuningFrequency())},
+    page(ID_SUBLEVEL_RDS_AF_B_SAME, 4, "", "AF B Same"),
+    heading(ID_OPEN_RDS_AF_B_SAME, "RDS AF method B - Same program", 13),
+    {.cls = RowClass::Built, .id = PARAM_RDS_AFB_SAME_875, .repeat = kAfChannels, .ids = kAfSameIds.data(),
+     .payload = {.style = 0, .flag = false, .make = make_af_flag<0>}, .hook = af_flag_declared<0>,
+     .hookModes = kDeclareOnly},
+    page(ID_SUBLEVEL_RDS_AF_B_LOCAL, 4, "", "AF B Regional"),
+    heading(ID_OPEN_RDS_AF_B_LOCAL, "RDS AF method B - Regional variants", 13),
+    {.cls = RowClass::Built, .id = PARAM_RDS_AFB_LOCAL_875, .repeat = kAfChannels, .ids = kAfLocalIds.data(),
+     .payload = {.style = 0, .flag = false, .make = make_af_flag<1>}, .hook = af_flag_declared<1>,
+     .hookModes = kDeclareOnly},
+    page(ID_SUBLEVEL_RDS_AF_B_MULTIPLE, 4, "", "AF B multiple"),
+    heading(ID_OPEN_RDS_AF_B_MULTIPLE, "RDS AF method B - Multiple lists (Advanced RDS)", 6),
+    {.cls = RowClass::Family, .family = &kAfListFamily},
+
+    // Enhanced other networks.
+    page(ID_SUBLEVEL_GLOBAL_EON, 3, "RDS data - EON", "EON"),
+    heading(ID_OPEN_UECP_EONPSNSELECT, "Enhanced Other Networks (EON)", 13),
+    {.cls = RowClass::Bool, .id = PARAM_UECP_EonPsnSelection_on, .key = "EonOn", .name = "Enable EON",
+     .labels = {"Transmit EON data|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
+     .initRead = RDS_READ(GetEonPsnSelectionOn())},
+    {.cls = RowClass::Bool, .id = PARAM_UECP_EonFilterOnPSN, .key = "EonFPsn", .name = "Filter EON PSN",
+     .labels = {"Filter UECP PSN|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
+     .initRead = RDS_READ(GetEonFilterPsn())},
+    heading(ID_OPEN_EON, "EON settings"),
+    {.cls = RowClass::Built, .id = PARAM_LISTMANAGER_EON, .key = "EonNAct", .name = "Number of active EON items",
+     .payload = {.minimum = 1, .maximum = kEonEntries, .resolution = 127, .make = make_eon_manager}},
+    {.cls = RowClass::Family, .family = &kEonFamily},
+
+    // Remote control and monitoring.
+    heading(ID_OPEN_GLOBAL_RDS_REMOTE_MONITOR, "RDS remote control and monitoring"),
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_GLOBAL_UECP, .labels = {"UECP (Remote)", "UECP"},
+     .payload = {.level = 3, .title = "RDS data - UECP (Remote)"}},
+    heading(ID_OPEN_UECP, "UECP (Remote)", 2),
+    {.cls = RowClass::Bool, .id = PARAM_UECP_Enable, .key = "UECPEnab", .name = "Enable UECP",
+     .labels = {"Enable UECP|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = UECP_FIELD(enable[0]), .width = FieldWidth::AtomicByte, .webWidth = 50},
+    {.cls = RowClass::Bool, .id = kUecpEnable1, .key = "UECPEna%d", .name = "Enable UECP %d",
+     .labels = {"Enable UECP|%s"}, .fixedLabels = true, .repeat = kUecpServerSlots - 1,
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = UECP_FIELD(enable[1]),
+     .width = FieldWidth::AtomicByte, .engineStep = sizeof(Relaxed<uint8_t>), .webWidth = 50},
+    {.cls = RowClass::Enum, .id = PARAM_UECP_Mode, .key = "UECPMode", .name = "Mode", .labels = {"Mode|%s"},
+     .payload = {.resolution = 16, .optionList = kUecpModes}, .init = InitSource::Engine,
+     .engine = UECP_FIELD(mode[0]), .width = FieldWidth::AtomicInt32, .webWidth = 50},
+    {.cls = RowClass::Enum, .id = kUecpMode1, .key = "UECPMod%d", .name = "Mode %d", .labels = {"Mode|%s"},
+     .fixedLabels = true, .repeat = kUecpServerSlots - 1, .payload = {.resolution = 16, .optionList = kUecpModes},
+     .init = InitSource::Engine, .engine = UECP_FIELD(mode[1]), .width = FieldWidth::AtomicInt32,
+     .engineStep = sizeof(Relaxed<int32_t>), .webWidth = 50},
+    {.cls = RowClass::Enum, .id = PARAM_UECP_TCPUDP, .key = "UECPTCP", .name = "TCP/UDP", .labels = {"TCP/UDP|%s"},
+     .payload = {.resolution = 16, .optionList = kUecpTransports}, .init = InitSource::Engine,
+     .engine = UECP_FIELD(udp[0]), .width = FieldWidth::AtomicInt32, .webWidth = 50},
+    // Files of the other inputs spell their transports "UCP/UDP".
+    {.cls = RowClass::Enum, .id = kUecpTransport1, .key = "UECPTCP%d", .name = "UCP/UDP %d",
+     .labels = {"TCP/UDP|%s"}, .fixedLabels = true, .repeat = kUecpServerSlots - 1,
+     .payload = {.resolution = 16, .optionList = kUecpTransports}, .init = InitSource::Engine,
+     .engine = UECP_FIELD(udp[1]), .width = FieldWidth::AtomicInt32, .engineStep = sizeof(Relaxed<int32_t>),
+     .webWidth = 50},
+    {.cls = RowClass::Dec, .id = PARAM_UECP_Port, .key = "UECPPort", .name = "UECP Port", .labels = {"Port|%d"},
+     .payload = {.digits = 5}, .init = InitSource::Engine, .engine = UECP_FIELD(port[0]),
+     .width = FieldWidth::AtomicInt32, .webWidth = 50},
+    {.cls = RowClass::Dec, .id = kUecpPort1, .key = "UECPPor%d", .name = "UECP Port %d", .labels = {"Port|%d"},
+     .fixedLabels = true, .repeat = kUecpServerSlots - 1, .payload = {.digits = 5}, .init = InitSource::Engine,
+     .engine = UECP_FIELD(port[1]), .width = FieldWidth::AtomicInt32, .engineStep = sizeof(Relaxed<int32_t>),
+     .webWidth = 50},
+    heading(ID_OPEN_UECP_CONNECTED, "Connected?", 2),
+    {.cls = RowClass::Bool, .id = kUecpTextProtection0, .key = "UECPHac%d",
+     .name = "Protect UECP %d against text hacking", .labels = {"Block access to text fields|%%s"},
+     .repeat = kUecpServerSlots, .textBase = 0, .nameShift = 1, .payload = {.style = 0, .flag = false},
+     .init = InitSource::Engine, .engine = UECP_FIELD(blockTexts[0]), .width = FieldWidth::AtomicByte,
+     .engineStep = sizeof(Relaxed<uint8_t>)},
+    {.cls = RowClass::Dec, .id = NOSAVEPARAM_UECP_COUNT, .key = "", .name = "", .labels = {"Packets|%d"},
+     .fixedLabels = true, .repeat = kUecpServerSlots, .ids = kUecpCountIds, .payload = {.digits = 10},
+     .init = InitSource::Engine, .engine = UECP_FIELD(packetCount[0]), .width = FieldWidth::AtomicInt32,
+     .engineStep = sizeof(Relaxed<int32_t>), .post = kPostNotSaved | kPostNotIncluded, .webWidth = 50},
+    heading(ID_OPEN_UECP_SELVORN, "Customer specific features"),
+    {.cls = RowClass::Bool, .id = PARAM_selvorn_block_access_to_slow_labeling_groups, .key = "SELVORN",
+     .name = "UECP block access to EWS and ECC (Selvorn)", .labels = {"Block access to EWS and ECC|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = UECP_FIELD(blockSlowLabelling),
+     .width = FieldWidth::AtomicByte, .post = kPostNotInPresets | kPostNotSaved, .declareAvailable = never},
+    heading(ID_OPEN_UECP_SPECIFIC, "Specific address"),
+    {.cls = RowClass::Bool, .id = PARAM_UECP_Specific, .key = "UESpecOn",
+     .name = "UECP listen on specific encoder address", .labels = {"Specific address|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = UECP_FIELD(specific),
+     .width = FieldWidth::AtomicByte},
+    UECP_FILTER(PARAM_UECP_SFilter0, "UESpSO0", "UECP filter on Site Address", "Filter|%s", siteFilterOn[0], nullptr),
+    UECP_ADDRESS(PARAM_UECP_SiteAddress, "UESpSiAd", "UECP Site Address", "Allow traffic for site |0x%llX", 4,
+                 siteAddress[0], nullptr),
+    UECP_FILTER(PARAM_UECP_SFilter1, "UESpSO1", "UECP filter on site 1", "Filter (or)|%s", siteFilterOn[1],
+                (filter_row_declared<PARAM_UECP_SFilter0, PARAM_UECP_SFilter1>)),
+    UECP_ADDRESS(PARAM_UECP_SiteAddress1, "UESpSiA1", "UECP Site Address 1", "or|0x%llX", 4, siteAddress[1],
+                 (filter_row_declared<PARAM_UECP_SFilter0, PARAM_UECP_SFilter1>)),
+    UECP_FILTER(PARAM_UECP_SFilter2, "UESpSO2", "UECP filter on site 2", "Filter (or)|%s", siteFilterOn[2],
+                (filter_row_declared<PARAM_UECP_SFilter1, PARAM_UECP_SFilter2>)),
+    UECP_ADDRESS(PARAM_UECP_SiteAddress2, "UESpSiA2", "UECP Site Address 2", "or|0x%llX", 4, siteAddress[2],
+                 (filter_row_declared<PARAM_UECP_SFilter1, PARAM_UECP_SFilter2>)),
+    UECP_FILTER(PARAM_UECP_SFilter3, "UESpSO3", "UECP filter on site 3", "Filter (or)|%s", siteFilterOn[3],
+                (filter_row_declared<PARAM_UECP_SFilter2, PARAM_UECP_SFilter3>)),
+    UECP_ADDRESS(PARAM_UECP_SiteAddress3, "UESpSiA3", "UECP Site Address 3", "or|0x%llX", 4, siteAddress[3],
+                 (filter_row_declared<PARAM_UECP_SFilter2, PARAM_UECP_SFilter3>)),
+    UECP_FILTER(PARAM_UECP_EFilter0, "UESpEO0", "UECP filter on encoder", "Filter|%s", encoderFilterOn[0], nullptr),
+    UECP_ADDRESS(PARAM_UECP_EncoderAddress, "UESpEnAd", "UECP Encoder Address",
+                 "Allow traffic for Encoder Address|0x%llX", 2, encoderAddress[0], nullptr),
+    UECP_FILTER(PARAM_UECP_EFilter1, "UESpEO1", "UECP filter on encoder 1", "Filter (or)|%s", encoderFilterOn[1],
+                (filter_row_declared<PARAM_UECP_EFilter0, PARAM_UECP_EFilter1>)),
+    UECP_ADDRESS(PARAM_UECP_EncoderAddress1, "UESpEnA1", "UECP Encoder Address 1", "or|0x%llX", 2,
+                 encoderAddress[1], (filter_row_declared<PARAM_UECP_EFilter0, PARAM_UECP_EFilter1>)),
+    UECP_FILTER(PARAM_UECP_EFilter2, "UESpEO2", "UECP filter on encoder 2", "Filter (or)|%s", encoderFilterOn[2],
+                (filter_row_declared<PARAM_UECP_EFilter1, PARAM_UECP_EFilter2>)),
+    UECP_ADDRESS(PARAM_UECP_EncoderAddress2, "UESpEnA2", "UECP Encoder Address 2", "or|0x%llX", 2,
+                 encoderAddress[2], (filter_row_declared<PARAM_UECP_EFilter1, PARAM_UECP_EFilter2>)),
+    UECP_FILTER(PARAM_UECP_EFilter3, "UESpEO3", "UECP filter on encoder 3", "Filter (or)|%s", encoderFilterOn[3],
+                (filter_row_declared<PARAM_UECP_EFilter2, PARAM_UECP_EFilter3>)),
+    UECP_ADDRESS(PARAM_UECP_EncoderAddress3, "UESpEnA3", "UECP Encoder Address 3", "or|0x%llX", 2,
+                 encoderAddress[3], (filter_row_declared<PARAM_UECP_EFilter2, PARAM_UECP_EFilter3>)),
+    {.cls = RowClass::Hex, .id = PARAM_UECP_DSN, .key = "UESpDsn", .name = "UECP DSN", .labels = {"DSN|0x%llX"},
+     .payload = {.digits = 3}, .init = InitSource::Engine, .engine = UECP_FIELD(dsn),
+     .width = FieldWidth::AtomicInt32, .webWidth = 50},
+    {.cls = RowClass::Hex, .id = PARAM_UECP_PSN, .key = "UESpPsn", .name = "UECP PSN", .labels = {"PSN|0x%llX"},
+     .payload = {.digits = 3}, .init = InitSource::Engine, .engine = UECP_FIELD(psn),
+     .width = FieldWidth::AtomicInt32, .webWidth = 50},
+    heading(ID_OPEN_UECP_ERROR, "Error behavior"),
+    {.cls = RowClass::Bool, .id = PARAM_UECP_UseStandardRdsSettingsWhenClosed, .key = "UERevert",
+     .name = "UECP use standard RDS settings when connection closed",
+     .labels = {"Use standard RDS settings when connection closed|%s", "Standard RDS when connection closed|%s",
+                "Standard when connection closed|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = UECP_FIELD(useStandardSettingsWhenClosed), .width = FieldWidth::AtomicByte,
+     .hook = partial_save_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_RDS_GROUPCOUNT, .labels = {"Monitoring", "Monitor"},
+     .payload = {.level = 3, .title = ""}},
+    heading(ID_OPEN_RDS_GROUPCOUNT_A, "Monitoring", 4),
+    {.cls = RowClass::Built, .id = NOSAVEPARAM_RDS_COUNT_0A, .repeat = kRdsGroupTypes, .ids = kGroupCountIdsA.data(),
+     .payload = {.textLength = kGroupCountText, .make = make_group_counter<0>}},
+    heading(ID_OPEN_RDS_GROUPCOUNT_B, "Monitoring", 4),
+    {.cls = RowClass::Built, .id = NOSAVEPARAM_RDS_COUNT_0B, .repeat = kRdsGroupTypes, .ids = kGroupCountIdsB.data(),
+     .payload = {.textLength = kGroupCountText, .make = make_group_counter<1>}},
+    heading(ID_OPEN_FMOUTPUT3, "Control & Current output", 4),
+    {.cls = RowClass::Button, .id = PARAM_RDS_RESET_COUNTERS, .labels = {"RESET COUNTERS|"},
+     .payload = {.action = &Model::ResetRdsGroupCounters}},
+
+    // The AM transmitter.
+    as_row(page(ID_SUBLEVEL_AM, 1, "AM transmitter", "AM signal settings"),
+           [](SectionRow& r) {
+               r.hook = transmitter_page_declared;
+               r.hookModes = kDeclareOnly;
+               r.section = &kAmTransmitter;
+           }),
+    heading(ID_OPEN_GENCOM_AM, "Main"),
+    {.cls = RowClass::Bool, .id = PARAM_AM_Enabled, .key = "AmOn", .name = "AM Enabled", .labels = {"AM signal|%s"},
+     .payload = {.style = 1, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(am.enabled)},
+    {.cls = RowClass::Bool, .id = PARAM_AM_LowpassFilterFrequency_Enabled, .key = "AmLowPEn",
+     .name = "AM lowpass enabled", .labels = {"Lowpass|%s"}, .payload = {.style = 0, .flag = false},
+     .init = InitSource::Engine, .engine = SUB_FIELD(filters.amLowpassOn), .webWidth = 40},
+    {.cls = RowClass::Float, .id = PARAM_AM_LowpassFilterFrequency, .key = "AmLowP", .name = "AM lowpass frequency",
+     .labels = {"Lowpass filter|%.0f Hz", "Lowpass|%.0f Hz"},
+     .payload = {.decimals = 0x12000000, .minimum = 0, .maximum = 15000, .resolution = 3840000},
+     .init = InitSource::Engine, .engine = SUB_FIELD(filters.amLowpassFrequency), .webWidth = 60},
+    heading(ID_OPEN_GENCOM_AM3, "AM Pre-emphasis"),
+    {.cls = RowClass::Bool, .id = PARAM_AM_Preemphasis, .key = "AmPreemp", .name = "AM modified 75us Pre-emphasis",
+     .labels = {"NRSC Modified 75 \xC2\xB5s AM Standard Preemphasis (US)|%s",
+                "NRSC 75 \xC2\xB5s AM Standard Preemphasis (US)|%s", "NRSC AM Preemphasis (US)|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(am.preemphasis)},
+    {.cls = RowClass::Bool, .id = PARAM_AM_Preemphasize_output, .key = "AmPreOut", .name = "Pre-emphasized AM output",
+     .labels = {"Pre-emphasize output|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(am.preemphasizeOutput), .hook = open_while_on<PARAM_AM_Preemphasis>,
+     .hookModes = kDeclareOnly},
+    heading(ID_OPEN_GENCOM_AM4, "AM Stereo"),
+    {.cls = RowClass::Bool, .id = PARAM_AM_Downmix, .key = "AmMono", .name = "AM mono output",
+     .labels = {"AM Downmix to mono|%s", "AM Mono|%s"}, .payload = {.style = 0, .flag = false},
+     .init = InitSource::Engine, .engine = SUB_FIELD(am.downmix)},
+    {.cls = RowClass::Bool, .id = PARAM_AM_Stereo, .key = "AmStQUAM", .name = "AM Stereo C-QUAM",
+     .labels = {"AM Stereo (C-QUAM) clipping/limiting|%s", "AM Stereo (C-QUAM)|%s", "AM Stereo|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(am.stereo)},
+    heading(ID_OPEN_GENCOM_AM2, "AM asymmetry"),
+    {.cls = RowClass::Bool, .id = PARAM_AM_AsymmetryEnabled, .key = "AmAsymOn", .name = "Asymmetry Enabled",
+     .labels = {"AM asymmetric limiting and clipping|%s", "AM asymmetric lim/clip|%s", "AM asymmetric|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(am.asymmetryEnabled)},
+    {.cls = RowClass::Enum, .id = PARAM_AM_AsymmetryDirection, .key = "AmAsymDr", .name = "Asymmetry Direction",
+     .labels = {"Allow bigger peaks to|%s", "Bigger peaks to|%s", "To|%s"},
+     .payload = {.resolution = 2, .optionList = kAmAsymmetryDirections}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(planSettings.amAsymmetryDirection), .width = FieldWidth::Byte,
+     .hook = open_while_on<PARAM_AM_AsymmetryEnabled>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_AM_AsymmetryStrength, .key = "AmAsymSt", .name = "Asymmetry Strength",
+     .labels = {"Asymmetry Strength|%.0f %%"},
+     .payload = {.decimals = 0, .minimum = 1, .maximum = 2, .resolution = 3, .multiplier = 100},
+     .init = InitSource::Engine, .engine = SUB_FIELD(am.asymmetryStrength)},
+    {.cls = RowClass::FloatDb, .id = PARAM_AM_AsymmetryHeadroom, .key = "AmAsymHd",
+     .name = "Volume reduction for asymmetry headroom",
+     .labels = {"Volume reduction for asymmetry headroom|%+.1f dB (%.0f%%)", "Asymmetry headroom|%+.1f dB (%.0f%%)"},
+     .payload = {.decimals = 1, .minimum = 0.5, .maximum = 1, .resolution = 1, .multiplier = 100},
+     .init = InitSource::Engine, .engine = COMMON_FIELD(planSettings.amAsymmetryHeadroom),
+     .hook = am_headroom_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Bool, .id = PARAM_AM_Asymmetry_AlsoForFM, .key = "AmAsymFM", .name = "Asymmetry also for FM",
+     .labels = {"Use asymmetry settings also for FM (Experimental)|%s",
+                "Use asymmetry settings for FM (Experimental)|%s", "Also for FM (Experimental)|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(engineSettings.amAsymmetryAlsoForFm), .post = kPostNotInPresets | kPostNotSaved,
+     .declareAvailable = never},
+
+    // The HD signal.
+    as_row(page(ID_SUBLEVEL_HD, 1, "HD Signal", "HD signal settings"),
+           [](SectionRow& r) { r.section = &kClipperCommon; }),
+    as_row(note(ID_NO_HD_MESSAGE, "Not currently outputting HD/Normal signal|"),
+           [](SectionRow& r) {
+               r.hook = no_hd_note_declared;
+               r.hookModes = kDeclareOnly;
+           }),
+    {.cls = RowClass::Bool, .id = PARAM_MAIN_loudness_oversampling_on, .key = "OvEnab", .name = "Oversample limiters",
+     .labels = {"Oversampled limiting and clipping|%s"}, .payload = {.style = 0, .flag = false},
+     .init = InitSource::Engine, .engine = COMMON_FIELD(planSettings.mainLoudnessOversampling)},
+    {.cls = RowClass::Bool, .id = PARAM_SpikeProtection_preemphasize_on, .key = "LoEnab", .name = "Enabled",
+     .labels = {"Pre-emphasized clipping/limiting (MP3/AAC/OGG/...)|%s", "Pre-emphasized clipping (MP3/AAC/OGG/...)|%s",
+                "Pre-emphasize|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(entry.spikePreemphasisOn), .width = FieldWidth::AtomicByte, .section = &kClipperLossy},
+    {.cls = RowClass::Float, .id = PARAM_SpikeProtection_preemphasize_emphasis, .key = "LoTime",
+     .name = "Spike Protation pre-emphasis time",
+     .labels = {"Pre-emphasized clipping/limiting to reduce codec overshoots|%.1f \xC2\xB5s"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 30, .resolution = 100}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(entry.spikePreemphasisTime), .width = FieldWidth::AtomicFloat},
+    // The engine keeps no copy of the lossy-codec optimisation yet: the item starts off.
+    {.cls = RowClass::Bool, .id = PARAM_override_optimize_for_lossy_codec, .key = "FiLossy",
+     .name = "Optimize clipper for lossy compression",
+     .labels = {"Optimize audio for lossy compression (clean)|%s", "Optimize audio for lossy compression|%s",
+                "Optimize for lossy compress|%s"},
+     .payload = {.style = 0, .flag = false}},
+    {.cls = RowClass::Bool, .id = PARAM_StreamingStereo_on, .key = "STImagEn",
+     .name = "Stream - Streaming Stereo Enabled", .labels = {"Reduce parts of the stereo to help low bitrate codecs|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(streamingStereo.enabled),
+     .section = &kClipperCommon},
+    as_row(heading(ID_OPEN_STREAMING_STEREO2_MORE, "Stereo reduction for streaming settings"),
+           [](SectionRow& r) {
+               r.hook = open_while_on<PARAM_StreamingStereo_on>;
+               r.hookModes = kDeclareOnly;
+           }),
+    heading(ID_OPEN_STREAMING_STEREO2_MORE_ALWAYS, "Stereo reduction for streaming settings"),
+    {.cls = RowClass::Bool, .id = PARAM_StreamingStereo_diff, .key = "STImDiff",
+     .name = "Stream - Streaming Stereo Difference", .labels = {"Streaming Stereo Difference|%s", "Difference|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(streamingStereo.diff),
+     .post = kPostEnabledFollowsShown},
+    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_Filter1, .key = "STImagF1",
+     .name = "Stream - Normal phase difference below", .labels = {"Normal stereo below|%.0f Hz"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 15000, .resolution = 3840000}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(streamingStereo.filterStart)},
+    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_Filter2, .key = "STImagF2",
+     .name = "Stream - No phase difference above", .labels = {"Minimum stereo above|%.0f Hz"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 15000, .resolution = 3840000}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(streamingStereo.filterEnd)},
+    // Two items share this long name in the section; their keys tell them apart.
+    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_MultPhase, .key = "STImagMP",
+     .name = "Stream - Reduce stereo to", .labels = {"Reduce stereo phase differences to|%.0f %%"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
+     .init = InitSource::Engine, .engine = SUB_FIELD(streamingStereo.amplifier)},
+    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_MultSeparation, .key = "STImagMS",
+     .name = "Stream - Reduce stereo to", .labels = {"Reduce stereo separation to|%.0f %%"}, .sharedName = true,
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 100},
+     .init = InitSource::Engine, .engine = SUB_FIELD(streamingStereo.width)},
+    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_MaxAngle, .key = "STImagMA", .name = "Stream - Limit angle",
+     .labels = {"Limit phase difference|%+4.f deg"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .multiplier = 180},
+     .init = InitSource::Engine, .engine = SUB_FIELD(streamingStereo.maxAngle)},
+    {.cls = RowClass::Bool, .id = PARAM_StreamingStereo_StereoCenterBass, .key = "STImCBas", .name = "Stream - Mono bass",
+     .labels = {"Center bass|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(streamingStereo.centerBassAtFrequency), .webWidth = 100},
+    {.cls = RowClass::Float, .id = PARAM_StreamingStereo_StereoCenterBass_Freq, .key = "STImBasF",
+     .name = "Stream - Mono bass upto frequency", .labels = {"Up to|%.0f Hz"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 200, .resolution = 1000}, .init = InitSource::Engine,
+     .engine = SUB_FIELD(streamingStereo.centerBassFrequency), .webWidth = 50},
+    as_row(heading(ID_OPEN_STREAMING_STEREO2_MORE_BASS, "Center bass settings"),
+           [](SectionRow& r) {
+               r.hook = open_while_on<PARAM_StreamingStereo_StereoCenterBass>;
+               r.hookModes = kDeclareOnly;
+           }),
+    heading(ID_OPEN_STREAMING_STEREO2_MORE_BASS_ALWAYS, "Center bass settings"),
+    {.cls = RowClass::Bool, .id = PARAM_StreamingOutput_HD_deemphasize_on, .key = "StAtHDEn",
+     .name = "De-emhpasize stream", .labels = {"Reduce brightness to protect codec|%s"},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(engineSettings.streamingHdDeemphasizeOn), .section = &kHd},
+    {.cls = RowClass::Float, .id = PARAM_StreamingOutput_HD_deemphasize_emphasis, .key = "StAtHDTi",
+     .name = "De-emhpasize stream time", .labels = {"Reduce brightness to protect codec (de-emphasis)|%.1f \xC2\xB5s"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 25, .resolution = 100}, .init = InitSource::Engine,
+     .engine = COMMON_FIELD(engineSettings.streamingHdDeemphasizeTime)},
+    // No item: the builder after this one starts in the watermarking section.
+    {.exists = [](const StartupFlags&) { return false; }, .section = &kWatermarking},
 };
+#undef UECP_FIELD
+#undef UECP_FILTER
+#undef UECP_ADDRESS
+#undef RDS_READ
 #undef FM_FIELD
 #undef SUB_FIELD
 #undef COMMON_FIELD

@@ -12,16 +12,21 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/rate_plan.h"
+#include "fmrds/rds.h"
 #include "fmrds/rds_settings.h"
+#include "fmrds/uecp_config.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/p_int.h"
+#include "params/p_list_manager.h"
 #include "params/p_string.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "settings/declarations/fm_rows.h"
 #include "settings/declarations/parameter_tree.h"
+#include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_rows.h"
 #include "settings/files/settings_file.h"
 #include "settings/model.h"
@@ -519,6 +524,261 @@ TEST_F(FmRows, NanTrafficTimeoutStartsAsTheFactoryTimeout) {
         EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_FM_RDS_TA_TIMEOUT_VALUE)->GetValue(kValueCurrent), expected);
         EXPECT_FLOAT_EQ(r.engine->rdsSettings->GetTaTimeout(), expected);
     }
+}
+
+// The builder's pages, each with its item count (the subcarrier page is absent in PLM and VLK
+// mode), in order; the last item ends the HD page and the next builder starts in the
+// watermarking section.
+TEST_F(FmRows, EveryPageHoldsItsItemsAndTheBuilderEndsInTheWatermarkingSection) {
+    const struct {
+        int32_t first;
+        int items, withoutSubcarrier;
+    } pages[] = {{ID_SUBLEVEL_SIGNAL, 62, 53},
+                 {ID_SUBLEVEL_FM_BS412, 53, 53},
+                 {ID_SUBLEVEL_RDS_CURRENTDISPLAY, 52, 52},
+                 {ID_SUBLEVEL_RDS_AF, 462, 462},
+                 {ID_SUBLEVEL_GLOBAL_EON, 123, 123},
+                 {ID_OPEN_GLOBAL_RDS_REMOTE_MONITOR, 89, 89},
+                 {ID_SUBLEVEL_AM, 38, 38}};
+    for (bool plm : {false, true}) {
+        SCOPED_TRACE(plm);
+        StartupFlags flags;
+        flags.plm = plm;
+        Registry r(true, flags);
+        EXPECT_EQ(table_item_count(kFmTable, flags), plm ? 870 : 879);
+        const int start = r.set.GetIndex(ID_SUBLEVEL_SIGNAL);
+        int at = start;
+        for (const auto& p : pages) {
+            EXPECT_EQ(r.set.GetIndex(p.first), at) << p.first;
+            at += plm ? p.withoutSubcarrier : p.items;
+        }
+        EXPECT_EQ(r.set.GetIndex(PARAM_StreamingOutput_HD_deemphasize_emphasis), at - 1);
+        EXPECT_EQ(r.set.GetIndex(PARAM_RDS_RESET_COUNTERS) - r.set.GetIndex(ID_SUBLEVEL_RDS_CURRENTDISPLAY) + 1, 726);
+    }
+    Model model;
+    ParSet& set = *model.GetParSet();
+    std::unique_ptr<ModelCommon> engine(new ModelCommon(nullptr, nullptr));
+    set.AttachEngine(engine.get());
+    uint32_t index = 0;
+    ParamNames group = section_record("FAKE DUMMY");
+    declare_section_table(set, kFmTable, index, group);
+    EXPECT_EQ(index, 879u);
+    EXPECT_STREQ(group.names[0], "Watermarking");
+}
+
+// The alternative frequency pages start from the stored RDS settings; the method-B grids run
+// column by column and hand every flag back to the stored settings and the encoder.
+TEST_F(FmRows, AlternativeFrequenciesStartFromTheStoredSettings) {
+    for (int preemphasis : {0, 1}) {
+        SCOPED_TRACE(preemphasis);
+        Registry r(true, {}, [preemphasis](Common& c) {
+            ASSERT_NE(c.rdsSettings, nullptr);
+            RdsSettings& rds = *c.rdsSettings;
+            rds.SetAfMethod(0, 0);
+            rds.SetAfEntryA(0, 230, 0);
+            rds.SetAfEntryA(1, 350, 0);
+            rds.SetAfBTuningFrequency(12, 0);
+            rds.SetAfBFlag(0, 0, 1, 0);
+            rds.SetAfBFlag(0, 191, 1, 0);
+            rds.SetAfBFlag(1, 204, 1, 0);
+            rds.SetAfBListText(3, 1, "93.5 94.1");
+            c.entry.fmPreemphasisTime = static_cast<float>(preemphasis);
+        });
+        const RdsSettings& rds = *r.engine->rdsSettings;
+        auto* first = r.Item<PEnum>(127);
+        EXPECT_EQ(first->GetValue(kValueCurrent), 230);
+        EXPECT_EQ(first->GetSettingValueText(0), preemphasis ? "530" : "531");
+        EXPECT_EQ(r.Item<PEnum>(128)->GetValue(kValueCurrent), 350) << "a value without a row stays";
+        EXPECT_TRUE(first->active.load()) << "the first entry is open with method A";
+        EXPECT_FALSE(r.set.GetParam(128)->active.load());
+        EXPECT_STREQ(first->GetKey(), "FmRAF1");
+        EXPECT_STREQ(r.set.GetParam(151)->GetLongNames()->Chosen(), "RDS Alternative frequency 25");
+        EXPECT_STREQ(r.set.GetParam(151)->GetDeclaredLabels().labels[2], "AF{25}|%s");
+        EXPECT_STREQ(first->GetDeclaredLabels().labels[2], "AF{ 1}|%s");
+        EXPECT_EQ(r.Item<PEnum>(PARAM_FM_RDS_AFB_TUNINGFREQ)->GetValue(kValueCurrent), 12);
+        // Grid order: channel 0, then 16, ...; the last switch of the same-programme grid is
+        // channel 191; the highest channel has the identifiers 6120 and 6326.
+        const int grid = r.set.GetIndex(ID_OPEN_RDS_AF_B_SAME) + 1;
+        EXPECT_EQ(r.set.GetIndex(PARAM_RDS_AFB_SAME_875), grid);
+        EXPECT_EQ(r.set.GetIndex(PARAM_RDS_AFB_SAME_875 + 16), grid + 1);
+        EXPECT_EQ(r.set.GetIndex(PARAM_RDS_AFB_SAME_875 + 191), grid + 204);
+        Param* last = r.set.GetParam(PARAM_RDS_AFB_SAME_875 + 191);
+        EXPECT_STREQ(last->GetKey(), "AFBS1066");
+        EXPECT_STREQ(last->GetLongNames()->Chosen(), "AF same 106.6");
+        EXPECT_STREQ(last->GetDeclaredLabels().labels[0], "106.6|%s");
+        EXPECT_STREQ(r.set.GetParam(PARAM_RDS_AFB_LOCAL_875 + 204)->GetKey(), "AFBL1079");
+        EXPECT_EQ(r.set.GetParam(6121), nullptr);
+        EXPECT_EQ(r.set.GetParam(6327), nullptr);
+        for (int list = 0; list < 2; ++list)
+            for (int n = 0; n < 205; ++n) {
+                const int32_t id = (list == 0 ? PARAM_RDS_AFB_SAME_875 : PARAM_RDS_AFB_LOCAL_875) + n;
+                const bool on = r.Item<PBool>(id)->GetValue(kValueCurrent);
+                EXPECT_EQ(on, (list == 0 && (n == 0 || n == 191)) || (list == 1 && n == 204)) << id;
+                EXPECT_EQ(rds.GetAfBFlag(list, n), on ? 1 : 0) << id;
+            }
+        // The multiple lists: their texts, open only with method B multiple.
+        auto* same3 = r.Item<PString>(NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_SAME_0 + 3);
+        EXPECT_STREQ(same3->GetText(0), "93.5 94.1");
+        EXPECT_STREQ(same3->GetKey(), "FmRABS3");
+        EXPECT_STREQ(same3->GetLongNames()->Chosen(), "RDS AF B Multiple 4 Same");
+        EXPECT_FALSE(same3->active.load());
+    }
+    Registry multiple(true, {}, [](Common& c) { c.rdsSettings->SetAfMethod(2, 0); });
+    EXPECT_EQ(multiple.Item<PEnum>(PARAM_FM_RDS_AFAB)->GetValue(kValueCurrent), 2);
+    EXPECT_TRUE(multiple.set.GetParam(NOSAVEPARAM_Rds_AFBMULTIPLE_STRING_MAIN_0)->active.load());
+    EXPECT_FALSE(multiple.set.GetParam(127)->active.load());
+}
+
+// The EON entries: 9 of them, numbered from 0 in keys and names, from the stored settings; no
+// entry counts as in use for the builder's own values, and the list's entry operations work on
+// the entries' items.
+TEST_F(FmRows, EonEntriesStartFromTheStoredSettingsAndTheListWorksOnThem) {
+    Registry r(true, {}, [](Common& c) {
+        c.rdsSettings->SetEonPs(2, "OTHER FM");
+        c.rdsSettings->SetEonPi(2, 0xD3C2);
+        c.rdsSettings->SetEonAfText(2, "89.1 90.2");
+    });
+    const int32_t ids[] = {6487, 5897, 6391, 6463, 6403, 6599, 6415, 6439, 6427, 6611, 6475, 6451, 6623};
+    const char* keys[] = {"EON", "UEEP", "EONPi", "EONPs", "EONPt", "EONPO", "EONPn",
+                          "EONTp", "EONTa", "EONLO", "EONLn", "EONAf", "EON14"};
+    const int entries = r.set.GetIndex(ID_OPEN_EON) + 2;
+    for (int j : {0, 8})
+        for (int m = 0; m < 13; ++m) {
+            Param* p = r.set.GetParam(ids[m] + j);
+            ASSERT_NE(p, nullptr) << ids[m] + j;
+            EXPECT_EQ(r.set.GetIndex(ids[m] + j), entries + 13 * j + m);
+            EXPECT_EQ(std::string(p->GetKey()), std::string(keys[m]) + (j ? "008" : "000"));
+        }
+    EXPECT_STREQ(r.set.GetParam(6487)->GetLongNames()->Chosen(), "EON Enable   0");
+    EXPECT_EQ(r.set.GetParam(6496), nullptr);
+    EXPECT_EQ(r.set.GetParam(6634), nullptr);
+    EXPECT_STREQ(r.Item<PString>(PARAM_UECP_EonPsnPs_S000 + 2)->GetText(0), "OTHER FM");
+    EXPECT_STREQ(r.Item<PString>(PARAM_UECP_EonPsnAf_S000 + 2)->GetText(0), "89.1 90.2");
+    EXPECT_EQ(r.Item<PHex>(PARAM_UECP_EonPsnPi_S000 + 2)->GetValue(kValueCurrent), 0xD3C2);
+    auto* list = r.Item<PListManager>(PARAM_LISTMANAGER_EON);
+    EXPECT_EQ(list->GetMaximum(), 9);
+    EXPECT_EQ(list->GetValue(kValueCurrent), 1);
+    EXPECT_FALSE(list->IsItemMarked(2)) << "the stored values are no change of the user's";
+    // Clearing an entry brings its items back to the values they started from.
+    r.Item<PString>(PARAM_UECP_EonPsnPs_S000 + 2)->SetValue("CHANGED");
+    r.Item<PHex>(PARAM_UECP_EonPsnPi_S000 + 2)->SetValue(0x1111);
+    r.set.ClearEonEntry(2);
+    EXPECT_STREQ(r.Item<PString>(PARAM_UECP_EonPsnPs_S000 + 2)->GetText(0), "OTHER FM");
+    EXPECT_EQ(r.Item<PHex>(PARAM_UECP_EonPsnPi_S000 + 2)->GetValue(kValueCurrent), 0xD3C2);
+    // The engine's count is held within 1 to 9.
+    Registry many(true, {}, [](Common& c) { c.rdsCodes.eonActive = 40; });
+    EXPECT_EQ(many.Item<PListManager>(PARAM_LISTMANAGER_EON)->GetValue(kValueCurrent), 9);
+}
+
+// The remote inputs: the first with the plain keys and names, the others numbered; their
+// settings live in the engine's remote-control record; only four inputs exist.
+TEST_F(FmRows, RemoteInputsLiveInTheEnginesRemoteControlRecord) {
+    Registry r(true, {}, [](Common& c) {
+        c.uecp.port[2] = 5002;
+        c.uecp.udp[3] = 1;
+        c.uecp.packetCount[1] = 77;
+        c.uecp.siteFilterOn[1] = 1;
+    });
+    const struct {
+        int32_t id;
+        const char* key;
+        const char* name;
+    } named[] = {{PARAM_UECP_Enable, "UECPEnab", "Enable UECP"}, {6345, "UECPEna2", "Enable UECP 2"},
+                 {PARAM_UECP_Mode, "UECPMode", "Mode"},           {6355, "UECPMod3", "Mode 3"},
+                 {PARAM_UECP_TCPUDP, "UECPTCP", "TCP/UDP"},       {6362, "UECPTCP1", "UCP/UDP 1"},
+                 {PARAM_UECP_Port, "UECPPort", "UECP Port"},      {6372, "UECPPor2", "UECP Port 2"},
+                 {8783, "UECPHac0", "Protect UECP 1 against text hacking"}};
+    for (const auto& n : named) {
+        Param* p = r.set.GetParam(n.id);
+        ASSERT_NE(p, nullptr) << n.key;
+        EXPECT_STREQ(p->GetKey(), n.key);
+        EXPECT_STREQ(p->GetLongNames()->Chosen(), n.name);
+    }
+    for (int32_t absent : {6347, 6352, 6356, 6365, 6374, 8787, 11423}) EXPECT_EQ(r.set.GetParam(absent), nullptr) << absent;
+    EXPECT_EQ(r.Item<PDec>(6372)->GetValue(kValueCurrent), 5002);
+    EXPECT_EQ(r.Item<PEnum>(6364)->GetValue(kValueCurrent), 1);
+    EXPECT_EQ(r.Item<PDec>(11420)->GetValue(kValueCurrent), 77);
+    EXPECT_FALSE(r.set.GetParam(11420)->IsSaved());
+    EXPECT_STREQ(r.set.GetParam(8783)->GetDeclaredLabels().labels[0], "Block access to text fields|%s");
+    // A row of filter and address is open while the row before or its own filter is on.
+    EXPECT_TRUE(r.set.GetParam(PARAM_UECP_SiteAddress1)->active.load());
+    EXPECT_TRUE(r.set.GetParam(PARAM_UECP_SiteAddress2)->active.load());
+    EXPECT_FALSE(r.set.GetParam(PARAM_UECP_SiteAddress3)->active.load());
+    EXPECT_FALSE(r.set.GetParam(PARAM_UECP_EncoderAddress1)->active.load());
+    EXPECT_FALSE(r.set.GetParam(PARAM_selvorn_block_access_to_slow_labeling_groups)->visible.load());
+    // Through the value-copying pass into the record.
+    r.Item<PDec>(6371)->SetValue(6001);
+    r.Item<PBool>(PARAM_UECP_Specific)->SetValue(true);
+    r.Item<PHex>(PARAM_UECP_EncoderAddress2)->SetValue(0x2A);
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.engine->uecp.port[1], 6001);
+    EXPECT_EQ(r.engine->uecp.specific, 1);
+    EXPECT_EQ(r.engine->uecp.encoderAddress[2], 0x2A);
+}
+
+// The group counters: a 4 x 4 grid filled column by column, each with the group count and its
+// share of all groups; the reset button clears the encoder's counts.
+TEST_F(FmRows, GroupCountersShowTheEncodersCountsAndTheResetClearsThem) {
+    Registry r(true, {}, [](Common& c) {
+        ASSERT_NE(c.rdsSettings->rds, nullptr);
+        c.rdsSettings->rds->groupCounts[0 * 2 + 0] = 300;
+        c.rdsSettings->rds->groupCounts[2 * 2 + 1] = 100;
+    });
+    const int grid = r.set.GetIndex(ID_OPEN_RDS_GROUPCOUNT_A) + 1;
+    const int order[] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15};
+    for (int m = 0; m < 16; ++m) EXPECT_EQ(r.set.GetIndex(NOSAVEPARAM_RDS_COUNT_0A + order[m]), grid + m);
+    auto text = [&](int32_t id) { return std::string(r.Item<PDisplayText>(id)->GetText(0)); };
+    EXPECT_EQ(text(NOSAVEPARAM_RDS_COUNT_0A), "300 (75.0 %)");
+    EXPECT_EQ(text(NOSAVEPARAM_RDS_COUNT_0B + 2), "100 (25.0 %)");
+    EXPECT_EQ(text(NOSAVEPARAM_RDS_COUNT_0A + 2), "0");
+    EXPECT_STREQ(r.set.GetParam(NOSAVEPARAM_RDS_COUNT_0A)->GetDeclaredLabels().labels[0], " 0A|%s");
+    EXPECT_STREQ(r.set.GetParam(NOSAVEPARAM_RDS_COUNT_0B + 15)->GetDeclaredLabels().labels[0], "15B|%s");
+    r.model.ResetRdsGroupCounters(0);
+    EXPECT_EQ(r.engine->rdsSettings->GetGroupCount(0, 0), 0u);
+    EXPECT_EQ(r.engine->rdsSettings->GetGroupCount(2, 1), 0u);
+    // Texts: none sent, a negative count, and a count so large that 24 characters would lose its
+    // share.
+    EXPECT_EQ(rds_group_count_text(0, 0), "0");
+    EXPECT_EQ(rds_group_count_text(-5, 10), "0");
+    EXPECT_EQ(rds_group_count_text(150, 600), "150 (25.0 %)");
+    EXPECT_EQ(rds_group_count_text(123456789012345, 123456789012345), "123456789012345 (100.0 %)");
+    EXPECT_EQ(rds_group_count_text(1, 0), "1 (100.0 %)");
+}
+
+// The AM transmitter and HD pages: values from the engine, the switches that open their
+// settings, the deprecated and never-offered items, and the shared long name.
+TEST_F(FmRows, AmAndHdPagesStartFromTheEngine) {
+    for (bool asymmetry : {false, true}) {
+        SCOPED_TRACE(asymmetry);
+        Registry r(true, {}, [asymmetry](Common& c) {
+            c.settings->am.asymmetryEnabled = asymmetry ? 1 : 0;
+            c.settings->am.asymmetryStrength = 1.5f;
+            c.planSettings.amAsymmetryDirection = 1;
+            c.settings->streamingStereo.width = 0.25f;
+        });
+        EXPECT_EQ(r.set.GetParam(PARAM_AM_AsymmetryDirection)->active.load(), asymmetry);
+        EXPECT_EQ(r.set.GetParam(PARAM_AM_AsymmetryHeadroom)->active.load(), asymmetry);
+        EXPECT_EQ(r.Item<PEnum>(PARAM_AM_AsymmetryDirection)->GetValue(kValueCurrent), 1);
+        EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_AM_AsymmetryStrength)->GetValue(kValueCurrent), 1.5f);
+        EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_StreamingStereo_MultSeparation)->GetValue(kValueCurrent), 0.25f);
+        EXPECT_TRUE(r.set.GetParam(PARAM_AM_AsymmetryHeadroom)->deprecated.load());
+        Param* alsoFm = r.set.GetParam(PARAM_AM_Asymmetry_AlsoForFM);
+        EXPECT_FALSE(alsoFm->visible.load());
+        EXPECT_FALSE(alsoFm->active.load());
+        EXPECT_FALSE(alsoFm->IsSaved());
+        EXPECT_TRUE(r.set.GetParam(ID_NO_HD_MESSAGE)->active.load());
+        EXPECT_STREQ(r.set.GetParam(PARAM_StreamingStereo_MultPhase)->GetLongNames()->Chosen(),
+                     r.set.GetParam(PARAM_StreamingStereo_MultSeparation)->GetLongNames()->Chosen());
+        EXPECT_STREQ(r.set.GetParam(PARAM_AM_Enabled)->GetAltNames()->names[0], "AM Transmitter");
+        EXPECT_STREQ(r.set.GetParam(PARAM_StreamingOutput_HD_deemphasize_on)->GetAltNames()->names[0], "HD");
+    }
+    // The spike pre-emphasis switch is the block start's own copy.
+    Registry r;
+    r.Item<PBool>(PARAM_SpikeProtection_preemphasize_on)->SetValue(true);
+    r.Item<PFloat>(PARAM_SpikeProtection_preemphasize_emphasis)->SetValue(22.5f);
+    r.set.StoreToEngine();
+    EXPECT_EQ(r.engine->entry.spikePreemphasisOn.load(), 1);
+    EXPECT_FLOAT_EQ(r.engine->entry.spikePreemphasisTime.load(), 22.5f);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST_P(SettingsRoundTrip, TextsAndSharedKeysComeBack) {
     builders.bassHighsClipping = build_section_table<kExtraTable>;
     roundtrip::RoundTripAllowances allow;
     // Two items of one section sharing a key: read back by position.
-    allow.sharedKeys = {{"Extra", "Balance"}};
+    allow.sharedKeys.insert({"Extra", "Balance"});
     roundtrip::check_round_trip(GetParam(), dir.path(), allow, builders);
 }
 
