@@ -153,6 +153,14 @@ Param* make_rds_status(ParSet& set, const SectionRow&, int32_t id, const ParamNa
 constexpr SectionRow heading(int32_t id, const char* caption, int style = 1) {
     return {.cls = RowClass::Heading, .id = id, .labels = {caption}, .payload = {.style = style}};
 }
+// A heading whose settings are open while the switch declared before it is on.
+template <int32_t Switch>
+constexpr SectionRow heading_open_while(int32_t id, const char* caption) {
+    SectionRow row = heading(id, caption);
+    row.hook = open_while_on<Switch>;
+    row.hookModes = kDeclareOnly;
+    return row;
+}
 constexpr SectionRow page(int32_t id, int level, const char* title, const char* label) {
     return {.cls = RowClass::Page, .id = id, .labels = {label}, .payload = {.level = level, .title = title}};
 }
@@ -674,17 +682,11 @@ constexpr SectionRow kFmSignalRows[] = {
      .name = "Mono bass upto frequency", .labels = {"Up to|%.0f Hz"},
      .payload = {.decimals = 0, .minimum = 0, .maximum = 200, .resolution = 1000}, .init = InitSource::Engine,
      .engine = SUB_FIELD(multipathStereo.centerBassFrequency), .webWidth = 50},
-    as_row(heading(ID_OPEN_MULTIPATH_STEREO2_MORE, "Mono reception compatibility settings"),
-           [](SectionRow& r) {
-               r.hook = open_while_on<PARAM_MultipathStereo_on>;
-               r.hookModes = kDeclareOnly;
-           }),
+    heading_open_while<PARAM_MultipathStereo_on>(ID_OPEN_MULTIPATH_STEREO2_MORE,
+                           "Mono reception compatibility settings"),
     heading(ID_OPEN_MULTIPATH_STEREO2_MORE_ALWAYS, "Mono reception compatibility settings"),
-    as_row(heading(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS, "Center bass settings"),
-           [](SectionRow& r) {
-               r.hook = open_while_on<PARAM_MultipathStereo_StereoCenterBass>;
-               r.hookModes = kDeclareOnly;
-           }),
+    heading_open_while<PARAM_MultipathStereo_StereoCenterBass>(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS,
+                           "Center bass settings"),
     heading(ID_OPEN_MULTIPATH_STEREO2_MORE_BASS_ALWAYS, "Center bass settings"),
     as_row(heading(ID_OPEN_FMPREEMP, "Pre-emp"), [](SectionRow& r) { r.section = &kFmTransmitter; }),
     {.cls = RowClass::Bool, .id = PARAM_FM_PreemphasisEnabled, .key = "FmPreOn", .name = "Pre-emphasize",
@@ -813,17 +815,9 @@ constexpr SectionRow kFmSignalRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_clipper_tirvane, .key = "LdTirvan", .name = "Extra loudness - Tirvane enabled",
      .labels = {"RF bandwidth limiter (ITU-R SM.1268, Tirvane)|%s"}, .payload = {.style = 1, .flag = false},
      .init = InitSource::Engine, .engine = FM_FIELD(tirvane), .section = &kFmCommon},
-    as_row(heading(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, "Tirvane settings"),
-           [](SectionRow& r) {
-               r.hook = open_while_on<PARAM_clipper_tirvane>;
-               r.hookModes = kDeclareOnly;
-           }),
+    heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE, "Tirvane settings"),
     heading(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_ALWAYS, "Tirvane settings"),
-    as_row(heading(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, "Tirvane CPU usage settings"),
-           [](SectionRow& r) {
-               r.hook = open_while_on<PARAM_clipper_tirvane>;
-               r.hookModes = kDeclareOnly;
-           }),
+    heading_open_while<PARAM_clipper_tirvane>(ID_SUBLEVEL_LOUDNESS_TIRVAN2_MORE_CPU, "Tirvane CPU usage settings"),
     {.cls = RowClass::Bool, .id = PARAM_force_tirvane_even_if_no_composite_bad, .key = "LdTirvFo",
      .name = "Extra loudness - Tirvane enabled even if not using composite clipping",
      .labels = {"Force Tirvane even if not using Composite Clipping (bad for audio)|%s",
@@ -1334,11 +1328,8 @@ constexpr SectionRow kFmSignalRows[] = {
      .name = "Stream - Streaming Stereo Enabled", .labels = {"Reduce parts of the stereo to help low bitrate codecs|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(streamingStereo.enabled),
      .section = &kClipperCommon},
-    as_row(heading(ID_OPEN_STREAMING_STEREO2_MORE, "Stereo reduction for streaming settings"),
-           [](SectionRow& r) {
-               r.hook = open_while_on<PARAM_StreamingStereo_on>;
-               r.hookModes = kDeclareOnly;
-           }),
+    heading_open_while<PARAM_StreamingStereo_on>(ID_OPEN_STREAMING_STEREO2_MORE,
+                           "Stereo reduction for streaming settings"),
     heading(ID_OPEN_STREAMING_STEREO2_MORE_ALWAYS, "Stereo reduction for streaming settings"),
     {.cls = RowClass::Bool, .id = PARAM_StreamingStereo_diff, .key = "STImDiff",
      .name = "Stream - Streaming Stereo Difference", .labels = {"Streaming Stereo Difference|%s", "Difference|%s"},
@@ -1372,11 +1363,8 @@ constexpr SectionRow kFmSignalRows[] = {
      .name = "Stream - Mono bass upto frequency", .labels = {"Up to|%.0f Hz"},
      .payload = {.decimals = 0, .minimum = 0, .maximum = 200, .resolution = 1000}, .init = InitSource::Engine,
      .engine = SUB_FIELD(streamingStereo.centerBassFrequency), .webWidth = 50},
-    as_row(heading(ID_OPEN_STREAMING_STEREO2_MORE_BASS, "Center bass settings"),
-           [](SectionRow& r) {
-               r.hook = open_while_on<PARAM_StreamingStereo_StereoCenterBass>;
-               r.hookModes = kDeclareOnly;
-           }),
+    heading_open_while<PARAM_StreamingStereo_StereoCenterBass>(ID_OPEN_STREAMING_STEREO2_MORE_BASS,
+                           "Center bass settings"),
     heading(ID_OPEN_STREAMING_STEREO2_MORE_BASS_ALWAYS, "Center bass settings"),
     {.cls = RowClass::Bool, .id = PARAM_StreamingOutput_HD_deemphasize_on, .key = "StAtHDEn",
      .name = "De-emhpasize stream", .labels = {"Reduce brightness to protect codec|%s"},

@@ -25,6 +25,7 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/fm_rows.h"
+#include "settings/declarations/option_lists.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_rows.h"
@@ -779,6 +780,35 @@ TEST_F(FmRows, AmAndHdPagesStartFromTheEngine) {
     r.set.StoreToEngine();
     EXPECT_EQ(r.engine->entry.spikePreemphasisOn.load(), 1);
     EXPECT_FLOAT_EQ(r.engine->entry.spikePreemphasisTime.load(), 22.5f);
+}
+
+// The alternative frequency codes against the broadcast standard's tables, transcribed in
+// Python: VHF codes 1 to 204 are 87.6 to 107.9 MHz, LF codes 1 to 15 are 153 to 279 kHz in 9
+// kHz steps, MF codes 16 to 135 are 531 kHz up in 9 kHz steps (ITU regions 1 and 3) or 530 kHz up
+// in 10 kHz steps (region 2, the 75 us list).
+TEST_F(FmRows, AlternativeFrequencyCodesFollowTheStandardTables) {
+    const std::vector<double> expected = testsupport::python_numbers(
+        "for region in (1, 2):\n"
+        "    for code in range(1, 205):\n"
+        "        print(875 + code)\n"
+        "    for code in range(1, 16):\n"
+        "        print(153 + 9 * (code - 1))\n"
+        "    for code in range(16, 136):\n"
+        "        print(531 + 9 * (code - 16) if region == 1 else 530 + 10 * (code - 16))\n");
+    ASSERT_EQ(expected.size(), 2u * (204 + 15 + 120)) << "python3 did not run";
+    size_t at = 0;
+    for (int list : {18, 19}) {
+        const OptionList options = option_list(list);
+        ASSERT_EQ(options.count, 351);
+        for (int i = 0; i < options.count; ++i) {
+            const EnumOption& o = options.options[i];
+            EXPECT_EQ(o.value, i - 1);
+            if (o.value < 1 || (o.value > 204 && o.value < 215)) continue;
+            const double shown = std::stod(o.name) * (o.value <= 204 ? 10.0 : 1.0);
+            EXPECT_DOUBLE_EQ(std::round(shown), expected.at(at++)) << "list " << list << " value " << o.value;
+        }
+    }
+    EXPECT_EQ(at, expected.size());
 }
 
 }  // namespace
