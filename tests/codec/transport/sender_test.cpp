@@ -317,10 +317,15 @@ TEST(SenderRateLimiter, FullRingAndLimitOff) {
     OneDestination one;
     one.core.Settings().SetInt(QuillexIntKey::RateLimit, 20000);  // 50 ms per packet
     ASSERT_TRUE(one.Open());
-    constexpr int kPackets = 300;
-    for (int i = 0; i < kPackets; ++i) one.Put(uint32_t(i), 1000);
-    one.core.Settings().SetInt(QuillexIntKey::RateLimit, 0);
     const LogCapture& log = one.log;
+    constexpr int kPackets = 300;
+    // The send thread reads the limit when a packet wakes it: the first packet has to be taken
+    // under the limit before the rest fill the ring and the limit comes off (a slow machine may
+    // otherwise put them all and lift the limit before that thread runs once).
+    one.Put(0, 1000);
+    ASSERT_TRUE(log.WaitFor("Enabling rate limiter"));
+    for (int i = 1; i < kPackets; ++i) one.Put(uint32_t(i), 1000);
+    one.core.Settings().SetInt(QuillexIntKey::RateLimit, 0);
     QuillexCore& core = one.core;
     const auto got = one.rx.Drain(500);
     core.Log().Log(QuillLogger::kInfo, "marker");
