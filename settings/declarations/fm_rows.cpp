@@ -86,6 +86,11 @@ void copy_to_entry(ParSet& set, Param& item, int, int) {
             e.fmNonLinearDeemphasis.store(get_current_bool_value(&item) ? 1 : 0, r);
             break;
         case PARAM_MultipathStereo_on: e.multipathStereoOn.store(get_current_bool_value(&item) ? 1 : 0, r); break;
+        case PARAM_StreamingStereo_on: e.streamingStereoOn.store(get_current_bool_value(&item) ? 1 : 0, r); break;
+        case PARAM_AM_Preemphasis: e.amPreemphasis.store(get_current_bool_value(&item) ? 1 : 0, r); break;
+        case PARAM_AM_Downmix: e.amDownmix.store(get_current_bool_value(&item) ? 1 : 0, r); break;
+        case PARAM_AM_AsymmetryEnabled: e.amAsymmetryOn.store(get_current_bool_value(&item) ? 1 : 0, r); break;
+        case PARAM_AM_AsymmetryStrength: e.amAsymmetryStrength.store(get_current_float_value(&item), r); break;
         default: break;
     }
 }
@@ -1259,7 +1264,7 @@ constexpr SectionRow kFmSignalRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_AM_Preemphasis, .key = "AmPreemp", .name = "AM modified 75us Pre-emphasis",
      .labels = {"NRSC Modified 75 \xC2\xB5s AM Standard Preemphasis (US)|%s",
                 "NRSC 75 \xC2\xB5s AM Standard Preemphasis (US)|%s", "NRSC AM Preemphasis (US)|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(am.preemphasis)},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(am.preemphasis), .hook = copy_to_entry, .hookModes = kOnStore},
     {.cls = RowClass::Bool, .id = PARAM_AM_Preemphasize_output, .key = "AmPreOut", .name = "Pre-emphasized AM output",
      .labels = {"Pre-emphasize output|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
      .engine = SUB_FIELD(am.preemphasizeOutput), .hook = open_while_on<PARAM_AM_Preemphasis>,
@@ -1267,14 +1272,14 @@ constexpr SectionRow kFmSignalRows[] = {
     heading(ID_OPEN_GENCOM_AM4, "AM Stereo"),
     {.cls = RowClass::Bool, .id = PARAM_AM_Downmix, .key = "AmMono", .name = "AM mono output",
      .labels = {"AM Downmix to mono|%s", "AM Mono|%s"}, .payload = {.style = 0, .flag = false},
-     .init = InitSource::Engine, .engine = SUB_FIELD(am.downmix)},
+     .init = InitSource::Engine, .engine = SUB_FIELD(am.downmix), .hook = copy_to_entry, .hookModes = kOnStore},
     {.cls = RowClass::Bool, .id = PARAM_AM_Stereo, .key = "AmStQUAM", .name = "AM Stereo C-QUAM",
      .labels = {"AM Stereo (C-QUAM) clipping/limiting|%s", "AM Stereo (C-QUAM)|%s", "AM Stereo|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(am.stereo)},
     heading(ID_OPEN_GENCOM_AM2, "AM asymmetry"),
     {.cls = RowClass::Bool, .id = PARAM_AM_AsymmetryEnabled, .key = "AmAsymOn", .name = "Asymmetry Enabled",
      .labels = {"AM asymmetric limiting and clipping|%s", "AM asymmetric lim/clip|%s", "AM asymmetric|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(am.asymmetryEnabled)},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(am.asymmetryEnabled), .hook = copy_to_entry, .hookModes = kOnStore},
     {.cls = RowClass::Enum, .id = PARAM_AM_AsymmetryDirection, .key = "AmAsymDr", .name = "Asymmetry Direction",
      .labels = {"Allow bigger peaks to|%s", "Bigger peaks to|%s", "To|%s"},
      .payload = {.resolution = 2, .optionList = kAmAsymmetryDirections}, .init = InitSource::Engine,
@@ -1283,7 +1288,7 @@ constexpr SectionRow kFmSignalRows[] = {
     {.cls = RowClass::Float, .id = PARAM_AM_AsymmetryStrength, .key = "AmAsymSt", .name = "Asymmetry Strength",
      .labels = {"Asymmetry Strength|%.0f %%"},
      .payload = {.decimals = 0, .minimum = 1, .maximum = 2, .resolution = 3, .multiplier = 100},
-     .init = InitSource::Engine, .engine = SUB_FIELD(am.asymmetryStrength)},
+     .init = InitSource::Engine, .engine = SUB_FIELD(am.asymmetryStrength), .hook = copy_to_entry, .hookModes = kOnStore},
     {.cls = RowClass::FloatDb, .id = PARAM_AM_AsymmetryHeadroom, .key = "AmAsymHd",
      .name = "Volume reduction for asymmetry headroom",
      .labels = {"Volume reduction for asymmetry headroom|%+.1f dB (%.0f%%)", "Asymmetry headroom|%+.1f dB (%.0f%%)"},
@@ -1327,7 +1332,7 @@ constexpr SectionRow kFmSignalRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_StreamingStereo_on, .key = "STImagEn",
      .name = "Stream - Streaming Stereo Enabled", .labels = {"Reduce parts of the stereo to help low bitrate codecs|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(streamingStereo.enabled),
-     .section = &kClipperCommon},
+     .hook = copy_to_entry, .hookModes = kOnStore, .section = &kClipperCommon},
     heading_open_while<PARAM_StreamingStereo_on>(ID_OPEN_STREAMING_STEREO2_MORE,
                            "Stereo reduction for streaming settings"),
     heading(ID_OPEN_STREAMING_STEREO2_MORE_ALWAYS, "Stereo reduction for streaming settings"),

@@ -248,6 +248,27 @@ TEST_F(FmRows, EachItemReachesTheEngineCopiesAndComesBack) {
         {"overdrive 110 %", [](Registry& r) { r.Item<PFloat>(PARAM_FM_overdrive_volume)->SetValue(1.1f); },
          [](const Common& c) { return c.entry.fmOverdriveVolume.load() == 1.1f; },
          {}, {}},
+        // The AM transmitter and the streaming stereo reduction: the rate plan's copy and the
+        // block start's.
+        {"AM pre-emphasis", [](Registry& r) { r.Item<PBool>(PARAM_AM_Preemphasis)->SetValue(true); },
+         [](const Common& c) { return c.settings->am.preemphasis == 1 && c.entry.amPreemphasis.load() == 1; },
+         {}, {}},
+        {"AM stereo kept", [](Registry& r) { r.Item<PBool>(PARAM_AM_Downmix)->SetValue(false); },
+         [](const Common& c) { return c.settings->am.downmix == 0 && c.entry.amDownmix.load() == 0; },
+         {}, {}},
+        {"AM asymmetry at 150 %",
+         [](Registry& r) {
+             r.Item<PBool>(PARAM_AM_AsymmetryEnabled)->SetValue(true);
+             r.Item<PFloat>(PARAM_AM_AsymmetryStrength)->SetValue(1.5f);
+         },
+         [](const Common& c) {
+             return c.settings->am.asymmetryEnabled == 1 && c.entry.amAsymmetryOn.load() == 1 &&
+                    c.entry.amAsymmetryStrength.load() == 1.5f;
+         },
+         {}, {}},
+        {"streaming stereo", [](Registry& r) { r.Item<PBool>(PARAM_StreamingStereo_on)->SetValue(true); },
+         [](const Common& c) { return c.settings->streamingStereo.enabled == 1 && c.entry.streamingStereoOn.load() == 1; },
+         {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
