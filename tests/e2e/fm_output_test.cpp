@@ -370,8 +370,9 @@ void expect_encoders(e2e::JackEditionRun& run, const char* settings, double pilo
     testsupport::TempDir dir;
     const std::string wav = dir.file("mpx.wav");
     ASSERT_TRUE(rds_write_wav(wav.c_str(), mpx.data(), int(mpx.size()), kRate));
-    const std::string text =
-        command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") + " mpx " + wav);
+    // Without a pilot the decoder takes its carrier from the subcarrier itself.
+    const std::string text = command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") +
+                                            (pilotPercent > 0.0 ? " mpx " : " carrier ") + wav);
     const size_t groups = testsupport::rds_groups(text).size();
     std::printf("%zu RDS groups\n", groups);
     if (rds) {
