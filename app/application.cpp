@@ -22,7 +22,7 @@
 #include "settings/files/settings_map.h"
 #include "settings/model_services.h"
 #include "fmrds/uecp_server.h"
-#include "web/web_server.h"
+#include "web/server/web_server.h"
 
 namespace {
 // Identifier of the codec's error-list parameter (ID_VARNOK_KOEK_ERRORS); -1 until the
@@ -351,7 +351,7 @@ void Orlavex::ApplyLowLatencyOutput() {
     }
     IoSettings* io = audio_engine ? &audio_engine->io : nullptr;
     if (io) {
-        io->lqllEnabled = on ? 1 : 0;
+        io->lqllEnabled.store(on ? 1 : 0, std::memory_order_relaxed);
         io->requestedEnabled[1] = on;
         io->lowLatencyActive = on;
         // The route's pre-roll: 256 samples per low-latency worker thread.

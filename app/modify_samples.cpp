@@ -26,7 +26,7 @@
 #include "params/param_ids.h"
 #include "settings/model_services.h"
 #include "settings/par_set.h"
-#include "web/web_server.h"
+#include "web/server/web_server.h"
 
 namespace {
 // Identifiers of the resampler displays.

@@ -14,7 +14,7 @@
 #include "platform/thread_failure.h"
 #include "settings/model_services.h"
 #include "fmrds/uecp_server.h"
-#include "web/web_server.h"
+#include "web/server/web_server.h"
 
 // ---------------------------------------------------------------- web and RDS servers
 
@@ -58,8 +58,12 @@ void Orlavex::ApplyNetworkServices() {
             }
             web_server = new WebServer();  // prints the allocation message when it fails
             if (web_server) {
-                const std::string whitelist = whitelist_override ? std::string(whitelist_override) : e->Whitelist();
-                web_server->Start(model.get(), static_cast<uint16_t>(port), whitelist.c_str(), web_server_shared);
+                // The server reads the whitelist again for every new connection: the command
+                // line's text, or a copy of the setting taken under its lock.
+                const char* fixed = whitelist_override;
+                WhitelistSource source = [fixed, e]() { return fixed ? std::string(fixed) : e->Whitelist(); };
+                web_server->Start(model->GetRegistryModel(), static_cast<uint16_t>(port), std::move(source),
+                                  web_server_shared);
             }
         }
     } else if (web_server) {

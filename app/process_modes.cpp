@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/thread_failure.h"
 
 bool gui_enabled = true;
 bool plm_mode = false;
@@ -84,10 +88,20 @@ CommandLineOutcome read_command_line(int argc, char** argv, FILE* out, FILE* err
                 std::fputs("Missing port number for -p / --port option\n", err);
                 break;
             }
-            const long value = std::strtol(argv[++i], nullptr, 10);
-            const int port = static_cast<int>(value);
-            if (port > 0) web_port_override = port;
-            std::fprintf(out, "Enabling web interface on port %d because of -p/--port option\n", port);
+            const char* text = argv[++i];
+            char* end = nullptr;
+            errno = 0;
+            const long value = std::strtol(text, &end, 10);
+            if (end == text || *end != '\0' || errno != 0 || value < 1 || value > 65535) {
+                // A port that is no port number: said once, and the web interface stays as set.
+                char message[160];
+                std::snprintf(message, sizeof message, "Invalid port number for -p / --port option: %.100s", text);
+                std::fprintf(err, "%s\n", message);
+                record_last_error(message);
+                continue;
+            }
+            web_port_override = static_cast<int>(value);
+            std::fprintf(out, "Enabling web interface on port %d because of -p/--port option\n", web_port_override);
         } else if (std::strcmp(arg, "-w") == 0 || std::strcmp(arg, "--whitelist") == 0) {
             banner_before(i);
             if (i + 1 >= argc) {

@@ -119,14 +119,16 @@ struct IoSettings : AlignedNew<IoSettings> {
     char streamEncoding[2][kTextSize];
     char streamTexts[4][kTextSize];
 
-    // Output enables and buffer sizes (the engine keeps copies to detect changes).
-    uint8_t dsoEnabled = 0;           // PARAM_DSO_Enabled (FM output)
-    uint8_t lqllEnabled = 0;          // PARAM_LQLL_Enabled (low-latency output)
-    uint8_t normalOutputEnabled = 1;  // PARAM_NORMALOUTPUT_Enabled
-    uint8_t input2Enabled = 0;        // PARAM_INPUT2_Enabled
-    int32_t dsoBufferSize = 0;
-    int32_t normalOutputBufferSize = 0;
-    int32_t lqllBufferSize = 0;
+    // Output enables and buffer sizes (the engine keeps copies to detect changes). The control
+    // thread writes them while the engine's collect thread and the sound routes read them: each
+    // is a value of its own, so relaxed atomics hand them over.
+    std::atomic<uint8_t> dsoEnabled{0};           // PARAM_DSO_Enabled (FM output)
+    std::atomic<uint8_t> lqllEnabled{0};          // PARAM_LQLL_Enabled (low-latency output)
+    std::atomic<uint8_t> normalOutputEnabled{1};  // PARAM_NORMALOUTPUT_Enabled
+    std::atomic<uint8_t> input2Enabled{0};        // PARAM_INPUT2_Enabled
+    std::atomic<int32_t> dsoBufferSize{0};
+    std::atomic<int32_t> normalOutputBufferSize{0};
+    std::atomic<int32_t> lqllBufferSize{0};
 
     int32_t instanceNumber = 0;
     CpuAffinitySetting* affinity = nullptr;  // entry 22 of the engine's second table (not owned)

@@ -100,12 +100,17 @@ BENCHMARK(BM_ClipProcessPlaceB)
     ->UseRealTime();
 
 // The composite place: the column steps' analysis, then the pair clipped against its multiplex
-// by the two-channel engine (E main iterations from the composite strictness: E - 2), inline or
+// by the two-channel engine (E main iterations from the composite strictness E - 2; E 17 is the
+// factory strictness 15), inline or
 // with column 1 and the engine's second halves and channel 1 on job threads, at N = 2,048 and
 // 4,096 (half-frame hops of 21.3 and 42.7 ms, the counters' reference), with the model's first RF
-// option off (rf 0) or on (rf 1: the final loop's transforms run with the RF mask).
+// option off (rf 0) or on (rf 1: the final loop's transforms run with the RF mask), with the
+// four-wide kernels as the program selects them on this processor (sse2 1) or the plain ones
+// (sse2 0).
 void BM_ClipProcessComposite(benchmark::State& state) {
     const int order = int(state.range(2));
+    const bool saved = sse2_enabled.load();
+    sse2_enabled.store(state.range(4) != 0 && cpu_has_sse2());
     Frame f(order);
     ClipSettings settings;
     settings.clipper_quality_composite = int32_t(state.range(0)) - 2;
@@ -127,10 +132,11 @@ void BM_ClipProcessComposite(benchmark::State& state) {
             benchmark::DoNotOptimize(f.out.data());
         },
         (1 << order) / 2);
+    sse2_enabled.store(saved);
 }
 BENCHMARK(BM_ClipProcessComposite)
-    ->ArgNames({"E", "threaded", "order", "rf"})
-    ->ArgsProduct({{6, 12, 20}, {0, 1}, {11, 12}, {0, 1}})
+    ->ArgNames({"E", "threaded", "order", "rf", "sse2"})
+    ->ArgsProduct({{6, 12, 17, 20}, {0, 1}, {11, 12}, {0, 1}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -54,7 +54,7 @@ void BM_VozaZiriSubBassInChain(benchmark::State& state) {
     chain->blockSwitches.wideband1 = on;
     chain->blockSwitches.wideband2 = on;
     chain->blockSwitches.subBass = on;
-    settings->extra.biyf_before_mb = 0;
+    settings->singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = 0;
     auto fw = std::make_unique<Framework>();
     BlockParams p;
     p.fft_order = 12;

@@ -57,16 +57,13 @@ struct AudioSubchainExtra {
     int32_t BASSCLIPPER_clipper_mode = 0;
     float BASSCLIPPER_drive = 0;
     float BASSCLIPPER_extra_soft_mode_post_clip_level = 0;
-    int32_t BassClipper_Location = 0;
     int32_t BASSCLIPPER_remove_harmonics_type_experimental = 0;
     uint8_t BASSCLIPPER_bypass_artifact_cleanup_filter = 0;
-    int32_t biyf_before_mb = 0;
     uint8_t biyf_equalizer_on = 0;
     float biyf_biyfEqualizer_effectStrength = 0;
     uint8_t hiyf_diff = 0;
     int32_t hiyf_before_mb = 0;
     uint8_t HE_diff = 0;
-    int32_t HE_place = 0;
     float HE_effectStrength = 0;
     int32_t HE_oversample = 0;
     uint8_t BE_diff = 0;

@@ -18,6 +18,7 @@
 #include "dsp/zivirazid/declip_settings.h"
 #include "platform/aligned.h"
 #include "engine/audio_subchain_extra.h"
+#include "engine/single_choice_flags.h"
 #include "dsp/multiband/multiband_section.h"
 #include "dsp/stereo/stereo_settings.h"
 #include "dsp/stereo/stereo_delay_settings.h"
@@ -316,15 +317,14 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     } voiceDetection;
     // Composite codec.
     QuillexSettingsArea codec;
-    // Hear switches (the highs enhancer and exciter share one).
+    // Difference switches of blocks whose own records do not carry them yet: the pre-AGC's and
+    // the post-AGC compressor's, the Sub Bass Boost equalizer's and the bass exciter's. (The Hear
+    // switches are flags of singleChoice.)
     struct {
-        uint8_t pnr = 0, zivirazid = 0, dequantizer = 0, preringingKiller = 0, spectralHole = 0,
-                azimuth = 0, noise = 0, stereoDelay = 0, stereoReverb = 0, naturalDynamics = 0,
-                bassDravnik = 0, phaseRotator = 0, phaseEqualizer = 0, ncme = 0, llb = 0, dualbandPre = 0,
-                dualband = 0, singleband1 = 0, equalizer = 0, ncmeBass = 0, biyf = 0, biyfEqualizer = 0,
-                highs = 0, multiband3 = 0, bassBoost = 0, multiband5 = 0, bassExciter = 0, bandpass = 0,
-                bassClipper = 0, singleband2 = 0;
-    } hear;
+        uint8_t dualbandPre = 0, singleband1 = 0, biyfEqualizer = 0, bassExciter = 0;
+    } difference;
+    // The Hear flags by chain position and the one elected from them.
+    SingleChoiceFlags singleChoice;
     // Settings that no block reads yet.
     AudioSubchainExtra extra;
 };

@@ -72,6 +72,8 @@ void Common::BlockStart(float rate) {
     if (fw) {
         // 1. The rate plan (3: its active copy).
         WriteFrameworkPlan(rate);
+        // The elected Hear point holds for the whole block.
+        if (settings) fw->hear_point.store(settings->singleChoice.HearPosition(), std::memory_order_relaxed);
         // 2. Engine objects (the collect thread reads them: written only when they change).
         set_if_changed(fw->history, history);
         set_if_changed(fw->analysis, analysis);
@@ -82,7 +84,7 @@ void Common::BlockStart(float rate) {
         fw->processingMode = processing_mode(e.fmOutputOn.load(std::memory_order_relaxed),
                                              e.fmOversamplingMode.load(std::memory_order_relaxed));
         // 5. Output enables and routes.
-        fw->outputEnable = ioSettings ? ioSettings->normalOutputEnabled : 0;
+        fw->outputEnable = ioSettings ? ioSettings->normalOutputEnabled.load(std::memory_order_relaxed) : 0;
         fw->auxCarrier = plan.flags.scaOn ? 1 : 0;
         fw->engineValues[0] = e.dualOutput.load(std::memory_order_relaxed);
         // 6. Output gain.
@@ -194,7 +196,7 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.legacyBassBoost.store(boost && s->vudadororeza.on, r);
     sw.bassBoost.store(boost && !s->vudadororeza.on, r);
     sw.vidodevezEded.store(bassHighs && s->vidodevezEded.enabled, r);
-    if (s) sw.bassQuendelPlace.store(s->vidodevezEded.place, r);
+    if (s) sw.bassQuendelPlace.store(s->singleChoice.Placement(SingleChoiceFlags::kBassBrenkelPlace), r);
     // Repair switches by the first context's frame size: the hole filler from 2048 samples on,
     // the dadiruzadud from 4096.
     const bool repair = s && s->dadiruzadud.enabled;
@@ -213,7 +215,11 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     // Engine values, one member each.
     sw.loudness.store(engineSettings.loudnessOn, r);
     sw.heavyProcessingLimit.store(planSettings.blockHeavyProcessing, r);
-    sw.startup.store(engineSettings.startupCounter < engineSettings.startupLimit, r);
+    // The main input thread counts the start-up frames while this runs.
+    auto& counted = const_cast<Common::EngineSettings&>(engineSettings);
+    sw.startup.store(std::atomic_ref<int32_t>(counted.startupCounter).load(r) <
+                         std::atomic_ref<int32_t>(counted.startupLimit).load(r),
+                     r);
     sw.inputGain.store(planSettings.preAmp, r);
     // Stereo section: each block's own switch (its record's first byte; the boost's third) with
     // the stereo group's; the band limit with the band-pass switch when it runs before processing.

@@ -157,13 +157,14 @@ Common::Common(Model* m, const InstanceDescriptor* descriptor) {
         e.fmSampleReadPosOffset = 0;
         e.fmSampleReadPosOffsetDrop = 0;
         if (ioSettings) {
-            e.dsoEnabled = ioSettings->dsoEnabled;
-            e.lqllEnabled = ioSettings->lqllEnabled;
-            e.normalOutputEnabled = ioSettings->normalOutputEnabled;
-            e.input2Enabled = ioSettings->input2Enabled;
-            e.dsoBufferSize = ioSettings->dsoBufferSize;
-            e.normalOutputBufferSize = ioSettings->normalOutputBufferSize;
-            e.lqllBufferSize = ioSettings->lqllBufferSize;
+            const IoSettings& io = *ioSettings;
+            e.dsoEnabled = io.dsoEnabled.load(std::memory_order_relaxed);
+            e.lqllEnabled = io.lqllEnabled.load(std::memory_order_relaxed);
+            e.normalOutputEnabled = io.normalOutputEnabled.load(std::memory_order_relaxed);
+            e.input2Enabled = io.input2Enabled.load(std::memory_order_relaxed);
+            e.dsoBufferSize = io.dsoBufferSize.load(std::memory_order_relaxed);
+            e.normalOutputBufferSize = io.normalOutputBufferSize.load(std::memory_order_relaxed);
+            e.lqllBufferSize = io.lqllBufferSize.load(std::memory_order_relaxed);
         }
         e.startupLimit = kStartupLimitIdle;
         e.startupCounter = kStartupCounterIdle;
@@ -310,20 +311,25 @@ void Common::UpdateStreamSettings() {
     streamStatus.affinityEntries = entries;
     if (engineSettings.startupCounter == kStartupCounterIdle) {
         const int rateBased = engineSettings.sampleRate;
-        engineSettings.startupLimit = rateBased > 48000 ? rateBased : 48000;
+        // The main input and low-latency threads read the limit while this runs.
+        std::atomic_ref<int32_t>(engineSettings.startupLimit)
+            .store(rateBased > 48000 ? rateBased : 48000, std::memory_order_relaxed);
         std::atomic_ref<int32_t>(engineSettings.startupCounter).store(0, std::memory_order_relaxed);
     }
     // The output enables and buffer sizes go to the I/O settings; the second input and the
-    // low-latency output stay off while the instance is held.
+    // low-latency output stay off while the instance is held. The engine's collect thread and the
+    // sound routes read them while this runs.
     if (ioSettings) {
         const EngineSettings& e = engineSettings;
-        ioSettings->dsoBufferSize = e.dsoBufferSize > 0 ? e.dsoBufferSize : 0;
-        ioSettings->normalOutputBufferSize = e.normalOutputBufferSize > 0 ? e.normalOutputBufferSize : 0;
-        ioSettings->lqllBufferSize = e.lqllBufferSize > 0 ? e.lqllBufferSize : 0;
-        ioSettings->input2Enabled = instanceHold ? 0 : e.input2Enabled;
-        ioSettings->lqllEnabled = instanceHold ? 0 : e.lqllEnabled;
-        ioSettings->normalOutputEnabled = e.normalOutputEnabled;
-        ioSettings->dsoEnabled = e.dsoEnabled;
+        IoSettings& io = *ioSettings;
+        constexpr auto relaxed = std::memory_order_relaxed;
+        io.dsoBufferSize.store(e.dsoBufferSize > 0 ? e.dsoBufferSize : 0, relaxed);
+        io.normalOutputBufferSize.store(e.normalOutputBufferSize > 0 ? e.normalOutputBufferSize : 0, relaxed);
+        io.lqllBufferSize.store(e.lqllBufferSize > 0 ? e.lqllBufferSize : 0, relaxed);
+        io.input2Enabled.store(instanceHold ? 0 : e.input2Enabled, relaxed);
+        io.lqllEnabled.store(instanceHold ? 0 : e.lqllEnabled, relaxed);
+        io.normalOutputEnabled.store(e.normalOutputEnabled, relaxed);
+        io.dsoEnabled.store(e.dsoEnabled, relaxed);
         ioSettings->status.ioChanged[0].store(false, std::memory_order_relaxed);
     }
     streamStatus.flag = 1;

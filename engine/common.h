@@ -181,7 +181,7 @@ public:
                 allStereoEnabled = 0, allBassHighsEnabled = 0, guiEnableHearAndDifference = 0, guiOldmouse = 0;
         uint8_t bypass = 0, loudnessOn = 0, amAsymmetryAlsoForFm = 0, pollKzsFileEnabled = 0,
                 webInterfaceSmallButtons = 0, input2AddToInput1 = 0, input2ExternalRds = 0, itu1770Display = 0,
-                forceShowDeprecated = 0;
+                forceShowDeprecated = 0, forceKeepDeprecated = 0;
         uint8_t streamingDeemphasizeOn = 0;
         float streamingDeemphasizeTime = 0.0f;
         uint8_t streamingHdDeemphasizeOn = 0;

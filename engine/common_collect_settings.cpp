@@ -47,9 +47,9 @@ void Common::ApplyCollectSettings() {
     // and the streaming output (5). A route that opens again fades in from silence.
     bool enabled[6] = {};
     if (ioSettings) {
-        enabled[2] = ioSettings->normalOutputEnabled != 0;
-        enabled[3] = ioSettings->lqllEnabled != 0;
-        enabled[4] = ioSettings->dsoEnabled != 0;
+        enabled[2] = ioSettings->normalOutputEnabled.load(kRelaxed) != 0;
+        enabled[3] = ioSettings->lqllEnabled.load(kRelaxed) != 0;
+        enabled[4] = ioSettings->dsoEnabled.load(kRelaxed) != 0;
         enabled[5] = ioSettings->streamingEnabled;
     }
     for (int s = 0; s < 6; ++s) {

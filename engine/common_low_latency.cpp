@@ -74,7 +74,7 @@ void publish_low_latency_output(Framework& fw, const LowLatencyFeed& f, IoSettin
     if (std::memcmp(fw.routeDescriptors, descriptions, sizeof descriptions) != 0)
         std::memcpy(fw.routeDescriptors, descriptions, sizeof descriptions);
     set_if_changed(fw.route, io ? io->route : nullptr);
-    set_if_changed(fw.deviceOutput, static_cast<uint8_t>(io && io->lqllEnabled ? 1 : 0));
+    set_if_changed(fw.deviceOutput, static_cast<uint8_t>(io && io->lqllEnabled.load(std::memory_order_relaxed) ? 1 : 0));
 }
 
 }  // namespace
@@ -230,7 +230,7 @@ LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outp
     w.naturalDynamics = entry.naturalDynamicsOn.load(relaxed);
     // The main input thread counts the start-up frames while this thread reads them.
     w.startup = std::atomic_ref<int32_t>(const_cast<int32_t&>(engineSettings.startupCounter)).load(relaxed) <
-                engineSettings.startupLimit;
+                std::atomic_ref<int32_t>(const_cast<int32_t&>(engineSettings.startupLimit)).load(relaxed);
     w.highpassActive = w.highpass;
     w.highpassPrecise = entry.highpassPrecise.load(relaxed);
     w.highpassInSideChains = entry.highpassInSideChains.load(relaxed);

@@ -80,7 +80,7 @@ RatePlanInputs Common::GatherPlanInputs(float inputRate) const {
     const PhaseRotationIIR* lowLatencyRotator = chainB ? chainB->blocks.phaseRotationIIR : nullptr;
     const bool rotatorOn = allPhaseEnabled.load(std::memory_order_relaxed) && settings && settings->phaseRotator.enabled;
     in.earlyExtraDelay = rotatorOn && lowLatencyRotator ? lowLatencyRotator->LookAhead() : 0;
-    in.dsoEnabled = ioSettings ? ioSettings->dsoEnabled != 0 : false;
+    in.dsoEnabled = ioSettings ? ioSettings->dsoEnabled.load(std::memory_order_relaxed) != 0 : false;
     in.ioRateMode = p.ioRateMode;
     in.ioUpsamplingMode = p.ioUpsamplingMode;
     in.syncFmOutput = p.followFmOutput;

@@ -92,7 +92,8 @@ void Common::CompleteFrame(int n, float rate) {
     std::memcpy(v + SampleExchange::kMainOutput, v + SampleExchange::kMainInput, sizeof(float) * size_t(n));
     // The low-latency thread reads the start-up count for its switches: one writer, relaxed.
     std::atomic_ref<int32_t> startup(engineSettings.startupCounter);
-    if (const int32_t k = startup.load(std::memory_order_relaxed); k < engineSettings.startupLimit)
+    const int32_t limit = std::atomic_ref<int32_t>(engineSettings.startupLimit).load(std::memory_order_relaxed);
+    if (const int32_t k = startup.load(std::memory_order_relaxed); k < limit)
         startup.store(k + 1, std::memory_order_relaxed);
     ++frameCounter;
     if (!frameworkB) return;

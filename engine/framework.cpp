@@ -274,6 +274,7 @@ int Framework::FeedBlockLowLatency(const float* input, const float* input2, int 
     }
     wk.channels = channels;
     wk.switches = lowLatencySwitches;
+    if (settings) wk.switches.hearPoint = settings->singleChoice.HearPosition();
     wk.blockNumber = blocksFed_++;
     wk.sequence = sequence_;
     sequence_ = (sequence_ + 1) % 4;

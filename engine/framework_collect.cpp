@@ -305,8 +305,8 @@ void Framework::LevelWatches(const MainWorker::DoneBlock& d) {
     CollectServices& sv = Services();
     const int hop = d.ring_n - d.ring_overlap;
     const float dt = float(hop > 0 ? hop : 0) / rate_of(ring_context_of_[2]);
-    const bool slot4 = ioSettings->dsoEnabled != 0;
-    const bool slot25 = ioSettings->normalOutputEnabled != 0 || ioSettings->streamingEnabled;
+    const bool slot4 = ioSettings->dsoEnabled.load(std::memory_order_relaxed) != 0;
+    const bool slot25 = ioSettings->normalOutputEnabled.load(std::memory_order_relaxed) != 0 || ioSettings->streamingEnabled;
     const int io[2] = {0, 4};
     const bool wanted[2] = {slot4, slot25};
     for (int w = 0; w < 2; ++w) {
@@ -334,7 +334,7 @@ void Framework::RingZeroServices(MainWorker& wk, const MainWorker::DoneBlock& d,
     const int N = d.ringx_n;
     float* left = metering_planes_;
     float* right = metering_planes_ + kMainPlaneFrames;
-    const bool slot4 = ioSettings && ioSettings->dsoEnabled;
+    const bool slot4 = ioSettings && ioSettings->dsoEnabled.load(std::memory_order_relaxed) != 0;
     const bool whole = io.whole_frame.load(std::memory_order_relaxed) != 0;
     // 1. The new frames of ring 0 and, for a whole-frame device output, the provisional tail.
     take_frames(output_ring_[0], wk.collect_positions[0], n, 1.0f, left, right);
@@ -443,7 +443,8 @@ void Framework::OutputServices(MainWorker& wk, const MainWorker::DoneBlock& d, b
     const float gain = output_gain.load(std::memory_order_relaxed);
     float* left = metering_planes_;
     float* right = metering_planes_ + kMainPlaneFrames;
-    const bool slot2 = ioSettings && ioSettings->normalOutputEnabled && !io.slot2_reserved.load(std::memory_order_relaxed);
+    const bool slot2 = ioSettings && ioSettings->normalOutputEnabled.load(std::memory_order_relaxed) != 0 &&
+                       !io.slot2_reserved.load(std::memory_order_relaxed);
     const bool slot5 = ioSettings && ioSettings->streamingEnabled;
     int n, tail = 0;
     if (output_mode.load(std::memory_order_relaxed) == 2) {

@@ -508,7 +508,8 @@ void low_latency_take_level_switches(LowLatencyLevelSwitches& k, const Processin
     if (const HighsExciter* he = blocks.highsExciter; he && he->settings) {
         k.highsExciter = relaxed(he->settings->on);
         k.highsExciterHear = relaxed(he->settings->difference);
-        k.highsExciterPlace = relaxed(he->settings->place);
+        if (const AudioSubchainSettings* s = c.settings)
+            k.highsExciterPlace = s->singleChoice.Placement(SingleChoiceFlags::kHePlace);
     }
     if (const Multiband3* m = blocks.preAgc; m && m->settings) {
         k.agcBands = relaxed(m->settings->Bands);

@@ -8,10 +8,11 @@
 // interleaving) are free functions, so their tables can be tested without any block.
 #include <cstdint>
 
+#include "engine/single_choice_flags.h"
+
 struct LowLatencyStageRun;
 
 // Hear positions of the levelling stages and the effects locations.
-constexpr int kHearLowLevelBoost = 21;
 constexpr int kHearAgc = 23;
 constexpr int kHearAgcMultiband = 24;
 constexpr int kHearPostAgc = 25;

@@ -23,6 +23,7 @@
 #include "dsp/stereo/stereo_boost_wrapper.h"
 #include "dsp/stereo/stereo_delay.h"
 #include "engine/audio_subchain_settings.h"
+#include "engine/single_choice_flags.h"
 #include "engine/low_latency_stages.h"
 #include "engine/multiband_job_slots.h"
 #include "engine/processing_chain.h"
@@ -40,9 +41,7 @@ constexpr int kHearStereoImage = 9;
 constexpr int kHearStereoDelay = 11;
 constexpr int kHearChannelDelay = 12;
 constexpr int kHearReverb = 13;
-constexpr int kHearNaturalDynamics = 14;
 constexpr int kHearPhaseEqualizer = 18;
-constexpr int kHearAutoEq = 19;
 
 int frame_of(const LowLatencyStageRun& r) {
     const int n = r.context ? r.context->frameSize : 0;
@@ -174,8 +173,9 @@ void stage15(LowLatencyStageRun& r) {
     r.sideChainCoarse = sc.coarse;
     if (!r.sw.naturalDynamics || !low_latency_gate(r.sw, kHearNaturalDynamics)) return;
     const AudioSubchainSettings* s = r.chain ? r.chain->settings : nullptr;
-    const uint8_t hear = s ? s->hear.naturalDynamics : 0;
-    capture(r, 15, r.buffers, hear);
+    // The multiband's Difference switch, byte 1 of its settings.
+    const uint8_t difference = s ? s->vizuror.Diff : 0;
+    capture(r, 15, r.buffers, difference);
     multiband_step(r, 15, LowLatencyBlock::NaturalDynamics);
     apply(r, 15, r.buffers);
 }

@@ -14,6 +14,7 @@
 #include "dsp/equalizer/equalizer_blocks.h"
 #include "dsp/loudness/bs412.h"
 #include "dsp/multiband/compressor.h"
+#include "dsp/multiband/compressor_settings_view.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband2.h"
 #include "dsp/multiband/multiband2_settings.h"
@@ -31,10 +32,10 @@
 
 namespace {
 
-// A Difference switch of the settings' Hear record (0 without settings).
+// A Difference switch that the settings keep outside its block's record (0 without settings).
 template <class F>
-uint8_t hear_switch(const ProcessingChain* c, F field) {
-    return c && c->settings ? field(c->settings->hear) : 0;
+uint8_t difference_switch(const ProcessingChain* c, F field) {
+    return c && c->settings ? field(c->settings->difference) : 0;
 }
 
 // The inputs of the expected gains that the chain holds so far: the AGC's gain meters (with its
@@ -106,8 +107,8 @@ ExpectedGainInputs expected_gain_inputs(const ProcessingChain& c, const Dynamics
         in.alternate = alternate_factor(agc->settings->separate_bass, &agc->new_style_meter[0],
                                         agc->settings->separate_highs, &agc->new_style_meter[4]);
     if (const AudioSubchainSettings* s = c.settings) {
-        in.voza_place = s->extra.biyf_before_mb;
-        in.bass_boost_place = s->bassBoost.location;
+        in.voza_place = s->singleChoice.Placement(SingleChoiceFlags::kBiyfBeforeMb);
+        in.bass_boost_place = s->singleChoice.Placement(SingleChoiceFlags::kBassBoostBeforeMb);
         in.equalizer_place = s->extra.equalizer_before_mb;
         in.bass_eq_place = s->bassEq.after_mb1;
         in.legacy_incoming_copy = s->vozaZiri.legacyCopy;
@@ -140,7 +141,8 @@ bool Framework::DynamicsStages(int w) {
     wk.side_chain = side_chain_frequencies(main->frameSize, main->hop, d);
     Multiband3* natural = ready ? c->blocks.naturalDynamics : nullptr;
     if (natural && d.natural_dynamics && sw.Passes(14) && !sw.bypass) {
-        StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.naturalDynamics; }));
+        // Its Difference switch, byte 1 of its settings.
+        StoreDifference(wk, block, natural->settings ? natural->settings->Diff : 0);
         MultibandSlots js(c, w);
         natural->threaded = sw.job_threads;
         Report(wk, ChainCallKind::NaturalDynamics, block, 0, wk.side_chain.A);
@@ -302,7 +304,7 @@ bool Framework::AgcStage(int w) {
     Compressor2* L1 = k.naturalCompressors[0];
     Compressor2* L2 = k.naturalCompressors[1];
     if (L1 && L2 && d.low_level_boost && sw.Passes(21) && !sw.bypass) {
-        StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.llb; }));
+        StoreDifference(wk, block, c->settings && compressor_fields::difference(c->settings->llbBand) ? 1 : 0);
         Report(wk, ChainCallKind::LowLevelBoost, block, 0);
         hand_run_values(L1, sw);
         hand_run_values(L2, sw);
@@ -330,7 +332,7 @@ bool Framework::AgcStage(int w) {
     if (preSettings && preMain && preMain->settings && d.pre_agc && sw.Passes(23) && !sw.bypass) {
         const float voice = wk.voice_level.load(std::memory_order_relaxed);
         pre->speechAmount = voice;
-        StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.dualbandPre; }));
+        StoreDifference(wk, block, difference_switch(c, [](const auto& h) { return h.dualbandPre; }));
         Compressor2* companion = k.preAgcCompressor;
         // Linked by its own switch, the settings object's copy of the pre-AGC's enable byte.
         if (companion && companion->settings && c->settings && c->settings->extra.DualbandEnabled_PRE) {
@@ -448,14 +450,14 @@ bool Framework::AgcStage(int w) {
     // 10, 11. The post-AGC compressors; each adds back its Difference by its output level and
     // scale (g2 x g3 of its record).
     if (Compressor* post = k.agcCompressor; post && d.post_agc1 && sw.Passes(25) && !sw.bypass) {
-        StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
+        StoreDifference(wk, block, difference_switch(c, [](const auto& h) { return h.singleband1; }));
         Report(wk, ChainCallKind::PostAgc1, block);
         post->Process(&arena, main, block, channels, &wk.channel_order_toggle);
         const CompressorGains g = compressor_gains(post->settings ? post->settings->band : nullptr);
         ApplyDifference(wk, block, g.g2 * g.g3);
     }
     if (Compressor2* post = k.agcCompressor2; post && d.post_agc2 && sw.Passes(25) && !sw.bypass) {
-        StoreDifference(wk, block, hear_switch(c, [](const auto& h) { return h.singleband1; }));
+        StoreDifference(wk, block, difference_switch(c, [](const auto& h) { return h.singleband1; }));
         Report(wk, ChainCallKind::PostAgc2, block);
         hand_run_values(post, sw);
         post->Process(&bare, main, block, channels, &wk.channel_order_toggle);

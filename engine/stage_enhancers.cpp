@@ -60,7 +60,9 @@ void take_enhancer_switches(EnhancerSwitches& k, const ProcessingChain& c) {
     k.input_gain = b.inputGain.load(r);
     k.bass_quendel_place = b.bassQuendelPlace.load(r);
     if (AudioSubchainSettings* s = c.settings) {
-        k.voza_place = relaxed(s->extra.biyf_before_mb);
+        k.voza_place = s->singleChoice.Placement(SingleChoiceFlags::kBiyfBeforeMb);
+        k.exciter_place = s->singleChoice.Placement(SingleChoiceFlags::kHePlace);
+        k.bass_boost_place = s->singleChoice.Placement(SingleChoiceFlags::kBassBoostBeforeMb);
         k.highs_place = relaxed(s->extra.hiyf_before_mb);
         k.equalizer_place = relaxed(s->extra.equalizer_before_mb);
         k.bass_eq_place = relaxed(s->bassEq.after_mb1);
@@ -68,11 +70,7 @@ void take_enhancer_switches(EnhancerSwitches& k, const ProcessingChain& c) {
         k.equalizer = relaxed(s->equalizer.on);
         k.equalizer_difference = relaxed(s->equalizer.diff);
     }
-    if (const HighsExciter* he = blocks.highsExciter; he && he->settings) {
-        k.highs_exciter = relaxed(he->settings->on);
-        k.exciter_place = relaxed(he->settings->place);
-    }
-    if (const BassBoost* bb = blocks.bassBoost; bb && bb->settings) k.bass_boost_place = relaxed(bb->settings->location);
+    if (const HighsExciter* he = blocks.highsExciter; he && he->settings) k.highs_exciter = relaxed(he->settings->on);
 }
 
 int voza_ziri_gate(int p) { return p == 0 ? 31 : p == 1 ? 43 : p == 2 ? 51 : 30; }
@@ -497,7 +495,7 @@ bool Framework::VozaZiriSubBass(MainWorker& wk, int p) {
     Compressor2* comp = k.bassCompressors[p];
     if (!e.sub_bass || !sw.Passes(sub_bass_gate(p)) || !eq || !comp) return true;
     const AudioSubchainSettings* s = c->settings;
-    StoreDifference(wk, block, s ? s->hear.biyfEqualizer : 0);
+    StoreDifference(wk, block, s ? s->difference.biyfEqualizer : 0);
     const float r = sub_bass_reduction(s ? s->vozaZiri.equalizerReduction : 1.0f);
     const float strength = s ? s->extra.biyf_biyfEqualizer_effectStrength : 1.0f;
     const float scale = eq->settings ? eq->settings->user_floats[0] : 1.0f;

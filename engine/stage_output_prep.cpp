@@ -55,7 +55,7 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
     if (s) {
         k.bass_exciter = s->bassExciter.on;
         k.exciter_swap = s->bassExciter.swapChannels;
-        k.bass_exciter_difference = s->hear.bassExciter;
+        k.bass_exciter_difference = s->difference.bassExciter;
         k.highpass_frequency = s->filters.highpassFrequency;
         k.agc_target = s->extra.Singleband_AgcStyle_target_level;
         k.agc_rise = s->finalAgc.upSpeed;
@@ -328,7 +328,7 @@ void Framework::BassClipperAt(MainWorker& wk, int32_t place) {
     const ChainRunSwitches& sw = wk.sw;
     BassClipper* bc = c->blocks.bassClipper;
     if (!bc || !bc->settings || !sw.prep.bass_clipper) return;
-    const int32_t location = bc->settings->location;
+    const int32_t location = c->settings ? c->settings->singleChoice.Placement(SingleChoiceFlags::kBassClipperLocation) : 0;
     ChainContext* main = &wk.contexts[0];
     if (location != place || !sw.Passes(bass_clipper_gate(location)) || main->fftOrder <= 7 || sw.bypass) return;
     float* block = wk.work[0];

@@ -1,6 +1,7 @@
 // Factory state of the audio settings object.
 #include "engine/subchain_defaults.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "dsp/multiband/compressor2_settings.h"
@@ -13,10 +14,12 @@ enum DefaultKind { SET, FULL, PRESET };
 void assign(float& f, double v) { f = static_cast<float>(v); }
 void assign(int32_t& f, double v) { f = static_cast<int32_t>(v); }
 void assign(uint8_t& f, double v) { f = static_cast<uint8_t>(v); }
+void assign(std::atomic<int32_t>& f, double v) { f.store(static_cast<int32_t>(v), std::memory_order_relaxed); }
 
 SubchainFieldRef ref_of(float& f) { return {SubchainFieldRef::kFloat, &f}; }
 SubchainFieldRef ref_of(int32_t& f) { return {SubchainFieldRef::kInt, &f}; }
 SubchainFieldRef ref_of(uint8_t& f) { return {SubchainFieldRef::kByte, &f}; }
+SubchainFieldRef ref_of(std::atomic<int32_t>& f) { return {SubchainFieldRef::kAtomicInt, &f}; }
 
 const char* const kIds[] = {
 #define SUBCHAIN_DEFAULT(kind, id, field, value) #id,
@@ -31,6 +34,7 @@ double SubchainFieldRef::Get() const {
         case kFloat: return *static_cast<float*>(field);
         case kInt: return *static_cast<int32_t*>(field);
         case kByte: return *static_cast<uint8_t*>(field);
+        case kAtomicInt: return static_cast<std::atomic<int32_t>*>(field)->load(std::memory_order_relaxed);
         default: return 0.0;
     }
 }

@@ -6,7 +6,8 @@
 struct AudioSubchainSettings;
 
 struct SubchainFieldRef {
-    enum Kind { kNone, kFloat, kInt, kByte } kind = kNone;
+    // kAtomicInt: a std::atomic<int32_t> that the processing threads read.
+    enum Kind { kNone, kFloat, kInt, kByte, kAtomicInt } kind = kNone;
     void* field = nullptr;
     double factory = 0.0;   // the factory default
     bool fullOnly = false;  // written only by a full reset

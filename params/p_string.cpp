@@ -156,9 +156,11 @@ int32_t PString::GetHashWithId() {
 bool PString::SupportsNewline() { return supportsNewline.load(); }
 const char* PString::GetText(int scope) { return copy_to_value_slot(*this, scope, Current()); }
 
-bool PString::TakeTextIfChanged(char* destination) {
-    if (!destination || !textChanged.exchange(false)) return false;
-    copy_bounded(destination, Current().c_str(), len);
+bool PString::TakeTextIfChanged(char* destination, size_t capacity) {
+    if (!destination || capacity == 0 || !textChanged.exchange(false)) return false;
+    const size_t room = capacity - 1;
+    const int limit = len < 0 ? 0 : static_cast<size_t>(len) < room ? len : static_cast<int>(room);
+    copy_bounded(destination, Current().c_str(), limit);
     return true;
 }
 
@@ -214,9 +216,11 @@ int PDisplayText::GetMaxLen() { return width.load(); }
 bool PDisplayText::SupportsNewline() { return supportsNewline.load(); }
 const char* PDisplayText::GetText(int scope) { return copy_to_value_slot(*this, scope, Current()); }
 
-bool PDisplayText::TakeTextIfChanged(char* destination) {
-    if (!destination || !textChanged.exchange(false)) return false;
-    copy_bounded(destination, Current().c_str(), len);
+bool PDisplayText::TakeTextIfChanged(char* destination, size_t capacity) {
+    if (!destination || capacity == 0 || !textChanged.exchange(false)) return false;
+    const size_t room = capacity - 1;
+    const int limit = len < 0 ? 0 : static_cast<size_t>(len) < room ? len : static_cast<int>(room);
+    copy_bounded(destination, Current().c_str(), limit);
     return true;
 }
 

@@ -46,9 +46,10 @@ public:
     // The digest stored for a typed password: "" for "", else the 64 lower-case hex digits of
     // SHA-256 over "<source text><middle salt><text><tail salt>" (at most 1023 characters).
     std::string HashPassword(const char* text);
-    // When the text changed since the last call: copies it (at most len characters and a
-    // NUL) into destination and clears the flag; false otherwise.
-    bool TakeTextIfChanged(char* destination);
+    // When the text changed since the last call: copies it into destination, which holds
+    // capacity bytes (at most len characters, and never more than capacity - 1, then a NUL),
+    // and clears the flag; false otherwise.
+    bool TakeTextIfChanged(char* destination, size_t capacity);
 
     std::atomic<bool> password{false};
     std::atomic<bool> storePassword{false};
@@ -83,7 +84,7 @@ public:
     bool SupportsNewline() override;
     const char* GetText(int scope) override;
 
-    bool TakeTextIfChanged(char* destination);
+    bool TakeTextIfChanged(char* destination, size_t capacity);
 
     std::atomic<int> width;
     std::atomic<bool> supportsNewline{false};

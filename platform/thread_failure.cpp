@@ -53,3 +53,8 @@ bool priority_warning_first(PriorityWarning kind) {
 bool priority_warning_printed(PriorityWarning kind) {
     return g_priority_warned[static_cast<int>(kind)].load(std::memory_order_relaxed);
 }
+
+void store_error_message(const char* text) {
+    record_last_error(text);
+    count_error();
+}

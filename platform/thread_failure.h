@@ -14,6 +14,9 @@ struct PrintOnce {
 
 // Copies at most 1,023 characters of text into the last-error text (the newest wins).
 void record_last_error(const char* text);
+// Takes a message (at most 1,023 characters) as the program's current error message (the
+// last-error text) and counts it.
+void store_error_message(const char* text);
 // Sets the last-error text to empty.
 void clear_last_error();
 // Copies the last-error text into out (size bytes, always terminated).

@@ -13,10 +13,14 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev
   python3 python3-numpy python3-scipy python3-matplotlib
+  # a WebSocket client and a browser for the web server tests
+  python3-websocket chromium
   # speech of the end-to-end test programme
   espeak-ng
   # pictures of the drawing tests
   libpng-dev
+  # the interface's built-in faces, and the tool that builds its icon faces from free icon fonts
+  fonts-dejavu-core fonts-dseg fonts-fork-awesome python3-fontforge
   # loudness oracle of the meter tests
   libebur128-dev
   # real peers used by the tests

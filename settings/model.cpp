@@ -1,14 +1,20 @@
 #include "settings/model.h"
 
+#include "engine/common.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
+#include "params/p_float.h"
+#include "params/p_int.h"
 #include "params/p_popup.h"
 #include "params/param.h"
 #include "settings/declarations/help_texts.h"
 #include "params/param_ids.h"
+#include "platform/thread_failure.h"
+#include "settings/gui_style_marks.h"
 #include "settings/par_set.h"
 
 Model::Model() : parSet(std::make_unique<ParSet>(this)) {
@@ -19,6 +25,18 @@ Model::Model() : parSet(std::make_unique<ParSet>(this)) {
 Model::~Model() { parSet.reset(); }
 
 Param* Model::GetParam(int32_t id) { return parSet->GetParam(id); }
+
+PFloat* Model::GetFloatParam(int32_t id) { return dynamic_cast<PFloat*>(parSet->GetParam(id)); }
+PDec* Model::GetDecParam(int32_t id) { return dynamic_cast<PDec*>(parSet->GetParam(id)); }
+PHex* Model::GetHexParam(int32_t id) { return dynamic_cast<PHex*>(parSet->GetParam(id)); }
+
+void Model::MarkMetricsDirty() {
+    if (GuiStyleMarks* m = metricsMarks.load(std::memory_order_acquire)) m->MarkMetricsDirty();
+}
+
+void Model::MarkThemeDirty() {
+    if (GuiStyleMarks* m = themeMarks.load(std::memory_order_acquire)) m->MarkThemeDirty();
+}
 
 void Model::NotifyChannelRights(int scope) { parSet->NotifyChannelRights(scope); }
 
@@ -81,11 +99,29 @@ void Model::PeriodicUpdate() {
     updating.store(false, std::memory_order_release);
 }
 
-void Model::UpdateParSet() {
-    settingsChanged.store(false, std::memory_order_release);
-    parSet->ProcessChanges();
-    parSet->StoreToEngine();
+void Model::prepareParSet(int scope) {
+    SetDisplayDelay(scope, 0.0f);
+    if (Common* engine = parSet->GetEngine(); engine && scope >= 0 && scope < kScopeCount) engine->ReadHistory(scope);
     parSet->UpdateVisibility();
+}
+
+void Model::UpdateParSet() {
+    // One cycle at a time, whoever asks (a GUI action already holds the mutex: it is recursive).
+    const std::lock_guard<std::recursive_mutex> hold(actionMutex);
+    settingsChanged.store(false, std::memory_order_release);
+    try {
+        if (!parSet->CheckAutoDependencies()) {
+            parSet->ProcessChanges();
+            parSet->ApplyToEngine();
+        }
+        parSet->UpdateVisibility();
+    } catch (...) {
+        record_last_error("Parset update by model");
+        // The engine may hold part of the change: the next update runs the cycle again.
+        settingsChanged.store(true, std::memory_order_release);
+        return;
+    }
+    if (titleUpdateHook) titleUpdateHook();
 }
 
 void Model::SignalChange(int value) {

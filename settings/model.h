@@ -19,9 +19,13 @@
 #include "params/preset_library.h"
 #include "params/scope_flags.h"
 
+class GuiStyleMarks;
 class Param;
 class ParSet;
+class PDec;
 class PEnum;
+class PFloat;
+class PHex;
 class PPopup;
 
 // The help box popup's texts and the room reserved for them.
@@ -60,8 +64,13 @@ public:
     // every periodic update. Returns an id for RemovePeriodicHook.
     int AddPeriodicHook(std::function<void()> hook) override;
     void RemovePeriodicHook(int id) override;
+    // Before a view of a scope (a web request, a redraw) reads the parameters: the scope's
+    // display delay (none), the engine's history marks for the scope, and pass 3.
+    void prepareParSet(int scope);
     // Clears the settings-changed flag and runs passes 1, 4 and 3.
     void UpdateParSet();
+    // Run after every completed update cycle (the application's title update).
+    std::function<void()> titleUpdateHook;
     // A button's action: model_run_action on this model.
     void RunAction(int argument, ModelAction action) override;
 
@@ -181,6 +190,19 @@ public:
     void CountParamWithWidgets() override { paramsWithWidgets.fetch_add(1, std::memory_order_relaxed); }
     int ParamsWithWidgets() const { return paramsWithWidgets.load(std::memory_order_relaxed); }
 
+    // ---- the window's styles ----
+    // The float, decimal and hexadecimal parameter of an identifier; null when the registry has
+    // none of that class there.
+    PFloat* GetFloatParam(int32_t id);
+    PDec* GetDecParam(int32_t id);
+    PHex* GetHexParam(int32_t id);
+    // The window registers its metrics and its theme; the passes mark them dirty through these
+    // (either may be null: nothing happens).
+    void RegisterMetricsMarks(GuiStyleMarks* marks) { metricsMarks.store(marks, std::memory_order_release); }
+    void RegisterThemeMarks(GuiStyleMarks* marks) { themeMarks.store(marks, std::memory_order_release); }
+    void MarkMetricsDirty();
+    void MarkThemeDirty();
+
     // True while the periodic update pushes pending parameters into their widgets.
     bool IsUpdating() const override { return updating.load(std::memory_order_acquire); }
     bool FirstUpdateDone() const { return firstUpdateDone.load(std::memory_order_acquire); }
@@ -203,6 +225,8 @@ private:
     std::atomic<bool> bypassed{false};
     std::atomic<int> paramsWithWidgets{0};
     std::atomic<Param*> displayedParam{nullptr};
+    std::atomic<GuiStyleMarks*> metricsMarks{nullptr};
+    std::atomic<GuiStyleMarks*> themeMarks{nullptr};
     std::atomic<float> displayDelay[kScopeCount];
 
     std::mutex signalMutex;  // guards the autosave signal

@@ -395,8 +395,7 @@ bool ModelServices::SaveSettings(const char* path) {
 void ModelServices::RefreshFromEngine() {
     ParSet* set = GetParSet();
     if (!common || !set) return;
-    set->LoadFromEngine();
-    set->UpdateVisibility();
+    set->RefreshFromEngine();
 }
 
 namespace {

@@ -144,3 +144,8 @@ ScopeRange ParSet::GetScopeRange(int32_t scope) const {
     }
     return {at + 1, end};
 }
+
+void ParSet::SetEnumDisplayMode(int scope) {
+    for (Param* p : ordered)
+        if (auto* e = dynamic_cast<PEnum*>(p)) e->MarkContentChanged(scope);
+}

@@ -172,6 +172,8 @@ public:
     // Pass 2, walk mode 7; items appended after the tree get the level given here.
     void ApplyUserRights(int looseLevel = 0);
     void UpdateVisibility();  // pass 3, walk mode 1
+    // A new web session in a scope: every enumeration sends its options to that scope again.
+    void SetEnumDisplayMode(int scope);
     void StoreToEngine();     // pass 4, walk mode 3
     void LoadFromEngine();    // pass 5, walk mode 4
     int PassRuns(int pass) const { return pass >= 1 && pass <= 5 ? passRuns[pass] : 0; }
@@ -182,6 +184,47 @@ public:
     void* sectionDoneContext = nullptr;
     // Walks the declared tree in one mode (no lock taken; the pass entries hold it).
     void WalkTree(int mode);
+    // The deprecated mark: hidden as deprecated unless the engine's copy of "Force display
+    // deprecated settings" is on (Param::SetDeprecated with keep-visible off).
+    void MarkDeprecated(Param& item);
+
+    // Pass 4's value of a clamped row: within the row's range, the first value of the row that
+    // had to be brought in reported once; other rows' values as they are.
+    double ClampForStore(const SectionRow& row, Param& item, double value);
+
+    // ---- the update frames around the passes ----
+    // Pass 4, then what it asked for: the AGC level re-seeded when relevelRequested is set, the
+    // time schedule reparsed when schedulerChanged is set (each flag cleared once acted on), and
+    // the engine's stream status brought up to date.
+    void ApplyToEngine();
+    // Pass 5, then pass 3: after engine values changed outside the parameters.
+    void RefreshFromEngine();
+    // While an automatic update is pending: with "keep deprecated" on only hides its popup and
+    // keeps the request; else runs pass 3 until nothing changes (at most kVisibilitySettleRuns
+    // runs, reported once when it does not settle), clears the request, resets the hidden items
+    // the operator has not changed, shows the popup exactly when one was reset and then runs
+    // pass 1 and ApplyToEngine. True when an item was reset.
+    bool CheckAutoDependencies();
+    static constexpr int kVisibilitySettleRuns = 16;
+    // Set by the settings reader and by a reset that covers the AGC: the next ApplyToEngine
+    // re-seeds the AGC level.
+    bool relevelRequested = false;
+    // Set by a pass that saw a time-schedule entry change.
+    bool schedulerChanged = false;
+    // Set while a settings file is applied: an election then refreshes nothing.
+    bool presetLoading = false;
+    // The automatic update of deprecated settings, requested after a settings file was read.
+    bool autoDependenciesPending = false;
+    // The language index last applied (-1: none since start-up).
+    int32_t lastLanguage = -1;
+    // Pass 4's language switch, run by the language item's hook: stores the index into the
+    // engine's history and loads the texts when it changed.
+    void ApplyLanguageChoice(Param& item);
+    // Where the language files are (the program folder); empty: the working folder.
+    std::string languageFolder;
+    // Runs of pass 3 that CheckAutoDependencies needed the last time, and whether it gave up.
+    int lastSettleRuns = 0;
+    bool settleReported = false;
 
     // The model's action mutex, taken: the passes and the settings reader and writer hold it, so
     // that the scratch texts and the read-and-clear marks have one walk at a time. Audio threads
@@ -254,7 +297,8 @@ public:
     int ReadSettings(const SettingsMap& map, int32_t scope);
     // Resets the items of the scope that may be reset to their factory values (reset kind
     // mode); items that are in presets only optionally keep their values.
-    void ResetScope(int32_t scope, int mode, bool notify);
+    // After a reset that reset anything: pass 3, then ApplyToEngine. True when one was reset.
+    bool ResetScope(int32_t scope, int mode, bool notify);
     // The update cycle without a model: passes 1, 4 and 3.
     void RunUpdateCycle();
     // Writes a preset file of a preset-section code (or page identifier) to path: the header
@@ -307,6 +351,7 @@ private:
     std::vector<WalkStep> walkRecord;
     std::vector<SectionSpan> sections;
     const WalkStep* currentStep = nullptr;
+    std::vector<const SectionRow*> clampReported;
 
     // Declares one item of a row (declare mode's steps 1 to 9) and records its step.
     void DeclareItem(const row_checks::Item& at, uint32_t& index, const ParamNames& group);
@@ -314,4 +359,8 @@ private:
     void WalkSection(const SectionSpan& span, int mode, uint32_t& index, Param* const*& cursor, ParamNames& group,
                      const int32_t* viewRights, const int32_t* changeRights);
     void LooseItemsPass(int mode, int looseLevel = 0);
+    // The end of pass 4: the placements into the flag set, the election, and when it changed
+    // something (and no settings file is being applied) the Hear items follow, then pass 3.
+    void ElectHear();
+    void RefreshHearItems();
 };

@@ -215,3 +215,9 @@ void CheckAdminLogin(Common& c, int slot) {
     }
     for (int i = 0; i < Common::kUsers; ++i) ClearUser(c, i);
 }
+
+void gui_reset_user_account(Common& c, int scope) {
+    ClearUserSlot(c, scope);
+    ClearUser(c, scope);
+    ApplyUserRights(c, scope);
+}

@@ -38,6 +38,9 @@ int32_t admin_rights_word(const int* masks, int bit);
 void ApplyUserRights(Common& c, int slot);
 // Empties a slot's typed name and password and their parameters.
 void ClearUser(Common& c, int slot);
+// A new web session's user slot (its scope): no accepted or typed login, and the rights that
+// gives.
+void gui_reset_user_account(Common& c, int scope);
 // Empties a slot's accepted name and password.
 void ClearUserSlot(Common& c, int slot);
 // Drops the edits of the administrator form, keeping its accepted values.

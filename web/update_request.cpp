@@ -9,7 +9,8 @@ bool handle_update_segment(ParSet& registry, WebClient& client, const int32_t* n
     if (!numbers || inputCount < 0) return false;
     Param* p = registry.GetParam(static_cast<int32_t>(static_cast<uint32_t>(numbers[0]) & 0xFFFFu));
     if (!p) return false;
+    const int start = pos;
     bool result = p->WriteWebRecord(client, numbers, inputCount, out, pos);
-    out[pos++] = kWebRecordSeparator;
+    if (pos != start) out[pos++] = kWebRecordSeparator;
     return result;
 }

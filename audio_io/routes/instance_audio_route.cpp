@@ -99,7 +99,7 @@ void InstanceAudioRoute::Setup(AudioRouteClient* app, int startFlag, void* start
         app->AddPendingSamples(4096, false, false);
         app->Modify_samples(instance, silence, nullptr, 4096, 32, 2, rate, nullptr, 0, 0);
     }
-    if (eng && eng->io.lqllEnabled) {
+    if (eng && eng->io.lqllEnabled.load(std::memory_order_relaxed)) {
         const int n = eng->lowLatencyFrames * 256;
         app->AddPendingSamples(n, false, true);
         for (int k = 0; k < n; ++k) app->ProcessLowLatency(k == 0, rate);
@@ -387,7 +387,7 @@ void InstanceAudioRoute::ExchangeAudio() {
         eng->inputAlert.store(linkBackup && switched);
         InputLatencyWatchdog(eng, count);
         update_route_sample_rate(app);
-        const float* second = (io.input2Enabled && io.input2Active && !eng->input2AddToInput1) ? input2Buffer : nullptr;
+        const float* second = (io.input2Enabled.load(std::memory_order_relaxed) && io.input2Active && !eng->input2AddToInput1) ? input2Buffer : nullptr;
         app->QueueInputAudio(inputBuffer, count, 2, eng->sampleRate, second, io.lowLatencyActive);
     }
     // Finishing moves the free-run clock, which callbacks aligning a stream read under the device
@@ -408,8 +408,8 @@ void InstanceAudioRoute::InputLatencyWatchdog(EngineAudioIo* eng, int count) {
     const float E = L - (bufLen + 0.03f);
     if (E > 0.0f) {
         float allowance = 0.0f;
-        if (io.dsoEnabled) allowance = std::max(allowance, io.fmExtraLatency);
-        if (io.normalOutputEnabled) allowance = std::max(allowance, io.normalExtraLatency);
+        if (io.dsoEnabled.load(std::memory_order_relaxed)) allowance = std::max(allowance, io.fmExtraLatency);
+        if (io.normalOutputEnabled.load(std::memory_order_relaxed)) allowance = std::max(allowance, io.normalExtraLatency);
         if (L > bufLen + 0.03f + allowance) {
             eng->excessTimer = 0.0f;
             lowestExcess = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <type_traits>
 
 namespace {
 
@@ -10,7 +11,8 @@ void clear_history(PredictionHistory<T>& history) {
     std::fill(std::begin(history.samples), std::end(history.samples), T(0));
     history.writePos = 0;
     history.written = 0;
-    history.primed = false;
+    history.dirty = false;
+    if constexpr (std::is_same_v<T, float>) history.lastPredictions[0] = history.lastPredictions[1] = 0.0f;
 }
 
 }  // namespace

@@ -14,15 +14,16 @@
 #include "codec/encoder/quantizer_params.h"
 
 // The reconstructed samples a prediction stage works from: a ring over `samples` whose length the
-// stage chooses, the next slot to write and the count written so far; `primed` is set by the
-// stage and cleared when the history is reloaded from the bytes of a reset packet. The float form
-// also keeps the last two samples as reloaded from those bytes.
+// stage chooses, the next slot to write and the count written so far; `dirty` tells the stage to
+// recompute what it carries over from the previous sample (set while the history is short,
+// cleared when the history is reloaded from the bytes of a reset packet). The float form also
+// keeps the stage's last two predictions (the last first).
 template <class T>
 struct alignas(64) PredictionHistory {
     T samples[512];
     uint64_t writePos;
     uint64_t written;
-    bool primed;
+    bool dirty;
 };
 
 template <>
@@ -30,8 +31,8 @@ struct alignas(64) PredictionHistory<float> {
     float samples[512];
     uint64_t writePos;
     uint64_t written;
-    float reloaded[2] = {0.0f, 0.0f};  // the stage's own tail: not touched by a reset
-    bool primed;
+    float lastPredictions[2] = {0.0f, 0.0f};
+    bool dirty;
 };
 
 class EncoderState {
@@ -58,6 +59,14 @@ public:
             return doubleParams_[i];
         else
             return floatParams_[i];
+    }
+
+    template <class T>
+    PredictionHistory<T>& History(int i) {
+        if constexpr (sizeof(T) == sizeof(double))
+            return doubleHistory_[i];
+        else
+            return floatHistory_[i];
     }
 
     // Records a start marker; returns whether a start was still pending.

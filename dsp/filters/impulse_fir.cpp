@@ -78,6 +78,46 @@ float convolve_at(const float* taps, int J, const float* ring, int capacity, int
     return r;
 }
 
+int power_of_two_at_least(int n) {
+    int k = 1;
+    while (k < n) k *= 2;
+    return k;
+}
+
+int log2_of(int k) {
+    int order = 0;
+    while ((1 << order) < k) ++order;
+    return order;
+}
+
+// The estimated cost of one transform of k points.
+double transform_cost(int k) { return double(k) * double(log2_of(k)); }
+
+// X *= H over the bins 0 .. K / 2 of two packed spectra.
+void multiply_spectra(float* X, const float* H, int K) {
+    for (int b = 0; b <= K / 2; ++b) {
+        const float wr = X[2 * b], wi = X[2 * b + 1], hr = H[2 * b], hi = H[2 * b + 1];
+        X[2 * b] = wr * hr - wi * hi;
+        X[2 * b + 1] = wr * hi + wi * hr;
+    }
+}
+
+// W (K + 2 floats, the first `used` of them input) convolved in place with the spectrum H by a
+// K-point transform.
+void convolve_padded(float* W, int used, const FftSpec* plan, int K, const float* H, void* work) {
+    std::memset(W + used, 0, sizeof(float) * size_t(K + 2 - used));
+    fft_forward_inplace(plan, W, work);
+    W[1] = 0.0f;
+    W[K + 1] = 0.0f;
+    multiply_spectra(W, H, K);
+    fft_inverse_inplace(plan, W, work);
+}
+
+// Adds W[0 .. n) into the ring R (mask + 1 floats) from position `from` on.
+void add_into_ring(float* R, int mask, int from, const float* W, int n) {
+    for (int i = 0; i < n; ++i) R[(from + i) & mask] += W[i];
+}
+
 // Refused frames: the message goes to the last-error text once per filter and to standard error
 // once per process.
 PrintOnce limits_print;
@@ -110,6 +150,11 @@ void ImpulseFIR<N>::Reset() {
     std::memset(work, 0, sizeof(work));
     std::memset(previous_input, 0, sizeof(previous_input));
     std::memset(tail, 0, sizeof(tail));
+    std::memset(head_spectrum, 0, sizeof(head_spectrum));
+    std::memset(batch, 0, sizeof(batch));
+    std::memset(pending, 0, sizeof(pending));
+    partition = Partition{};
+    for (int c = 0; c < kChannels; ++c) batch_pos[c] = batch_frames[c] = pending_pos[c] = 0;
     // The cleared spectrum no longer belongs to any taps: the next block convolution rebuilds it.
     spectrum_size = -1;
     pre_taps = 20;
@@ -230,6 +275,58 @@ void ImpulseFIR<N>::Direct(const ChainContext* context, float* samples, int chan
 }
 
 template <int N>
+typename ImpulseFIR<N>::Partition ImpulseFIR<N>::ChoosePartition(int F, int hop, int J) const {
+    Partition best;
+    if (F > 1024 || hop < 1 || J < 0) return best;
+    // The split must save at least half of the single transform's work per frame.
+    double best_cost = 0.5 * transform_cost(power_of_two_at_least(F + J));
+    for (int B = 256; B <= kMaxBlock && B < J + 1; B *= 2) {
+        const int G = (B - F) / hop;  // the batch's last frame reads no farther than B past its first
+        if (G < 1) continue;
+        const int head = power_of_two_at_least(F + B - 1);
+        const int span = (G - 1) * hop + F, tail_taps = J + 1 - B;
+        const int tail_size = power_of_two_at_least(span + tail_taps - 1);
+        if (head > kMaxHead || head > kMaxTransform || tail_size > kMaxTransform || B + J + F + hop >= kRing) continue;
+        if (!fft_specs[log2_of(head) - 1] || !fft_specs[log2_of(tail_size) - 1]) continue;
+        const double cost = transform_cost(head) + transform_cost(tail_size) / double(G);
+        if (cost < best_cost) {
+            best_cost = cost;
+            best = Partition{B, head, tail_size, G, F, hop, J + 1};
+        }
+    }
+    return best;
+}
+
+template <int N>
+void ImpulseFIR<N>::BuildSpectra(int J) {
+    const Partition& q = partition;
+    const int head_taps = std::min(q.block, J + 1), tail_taps = J + 1 - q.block;
+    for (int k = 0; k < head_taps; ++k) head_spectrum[k] = taps[J - k];
+    std::memset(head_spectrum + head_taps, 0, sizeof(float) * size_t(q.head + 2 - head_taps));
+    fft_forward_inplace(fft_specs[log2_of(q.head) - 1], head_spectrum, fft_work);
+    head_spectrum[1] = head_spectrum[q.head + 1] = 0.0f;
+    for (int k = 0; k < tail_taps; ++k) tap_spectrum[k] = taps[J - q.block - k];
+    std::memset(tap_spectrum + tail_taps, 0, sizeof(float) * size_t(q.tail + 2 - tail_taps));
+    fft_forward_inplace(fft_specs[log2_of(q.tail) - 1], tap_spectrum, fft_work);
+    tap_spectrum[1] = tap_spectrum[q.tail + 1] = 0.0f;
+}
+
+// The later taps over channel c's batch, added into the pending sums from B samples past the
+// batch's first sample on.
+template <int N>
+void ImpulseFIR<N>::FlushBatch(int c) {
+    const Partition& q = partition;
+    if (!q.block || batch_frames[c] == 0) return;
+    const int span = (batch_frames[c] - 1) * q.hop + q.frame, K = q.tail;
+    float* W = work;
+    std::memcpy(W, batch[c], sizeof(float) * size_t(span));
+    std::memset(batch[c], 0, sizeof(float) * size_t(span));
+    convolve_padded(W, span, fft_specs[log2_of(K) - 1], K, tap_spectrum, fft_work);
+    add_into_ring(pending[c], kRing - 1, batch_pos[c] + q.block, W, span + (q.taps - q.block) - 1);
+    batch_frames[c] = 0;
+}
+
+template <int N>
 void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int channelCount, uint8_t* toggle,
                           float key) {
     FirWindows w{};
@@ -255,17 +352,11 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
     transform_order = order;
     transform_size = K;
 
-    if (K != spectrum_size || key != spectrum_key || taps_changed) {
-        spectrum_size = K;
-        spectrum_key = key;
-        taps_changed = 0;
-        const int used = J + 1 > 0 ? J + 1 : 0;  // no taps (J < 0): a zero spectrum, silence
-        for (int k = 0; k < used; ++k) tap_spectrum[k] = taps[J - k];
-        std::memset(tap_spectrum + used, 0, sizeof(float) * size_t(K + 2 - used));
-        fft_forward_inplace(plan, tap_spectrum, fft_work);
-        tap_spectrum[1] = 0.0f;
-        tap_spectrum[K + 1] = 0.0f;
-    }
+    const Partition next = ChoosePartition(F, hop, J);
+    const bool rebuild = K != spectrum_size || key != spectrum_key || taps_changed || !(next == partition);
+    // The frames still batched are convolved with the taps and split they were fed under.
+    if (rebuild && partition.block)
+        for (int c = 0; c < kChannels; ++c) FlushBatch(c);
 
     // Carry of the overlap-add: what the convolution of one frame reaches beyond the hop, rounded
     // up to a multiple of 8. A new length means a new framing: the stores start again from silence.
@@ -276,7 +367,41 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
             std::memset(input_store[c], 0, sizeof(float) * size_t(F));
             std::memset(previous_input[c], 0, sizeof(float) * size_t(F));
             std::memset(tail[c], 0, sizeof(float) * size_t(M));
+            std::memset(pending[c], 0, sizeof(pending[c]));
+            batch_frames[c] = pending_pos[c] = 0;
         });
+    }
+    // Between the forms the carry moves: the pending sums from the next frame's first sample on
+    // are the carry.
+    if (!(next == partition)) {
+        for (int c = 0; c < kChannels; ++c) {
+            if (!partition.block && next.block) {
+                std::memset(pending[c], 0, sizeof(pending[c]));
+                std::memcpy(pending[c], tail[c], sizeof(float) * size_t(M));
+                pending_pos[c] = 0;
+            } else if (partition.block && !next.block) {
+                for (int i = 0; i < M; ++i) tail[c][i] = pending[c][(pending_pos[c] + i) & (kRing - 1)];
+            }
+            batch_frames[c] = 0;
+        }
+        partition = next;
+    }
+
+    if (rebuild && partition.block) {
+        spectrum_size = K;
+        spectrum_key = key;
+        taps_changed = 0;
+        BuildSpectra(J);
+    } else if (rebuild) {
+        spectrum_size = K;
+        spectrum_key = key;
+        taps_changed = 0;
+        const int used = J + 1 > 0 ? J + 1 : 0;  // no taps (J < 0): a zero spectrum, silence
+        for (int k = 0; k < used; ++k) tap_spectrum[k] = taps[J - k];
+        std::memset(tap_spectrum + used, 0, sizeof(float) * size_t(K + 2 - used));
+        fft_forward_inplace(plan, tap_spectrum, fft_work);
+        tap_spectrum[1] = 0.0f;
+        tap_spectrum[K + 1] = 0.0f;
     }
 
     const bool heavy = F / 2 < C;
@@ -311,17 +436,11 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
                 }
             }
         }
-        std::memset(W + F, 0, sizeof(float) * size_t(K + 2 - F));
-        fft_forward_inplace(plan, W, fft_work);
-        W[1] = 0.0f;
-        W[K + 1] = 0.0f;
-        const float* H = tap_spectrum;
-        for (int b = 0; b <= K / 2; ++b) {
-            const float wr = W[2 * b], wi = W[2 * b + 1], hr = H[2 * b], hi = H[2 * b + 1];
-            W[2 * b] = wr * hr - wi * hi;
-            W[2 * b + 1] = wr * hi + wi * hr;
+        if (partition.block) {
+            Partitioned(c, W, S, w.output);
+            return;
         }
-        fft_inverse_inplace(plan, W, fft_work);
+        convolve_padded(W, F, plan, K, tap_spectrum, fft_work);
         // The linear convolution ends before K; the carry's rounding may read a few floats past it.
         std::memset(W + K, 0, sizeof(float) * 8);
         float* carry = tail[c];
@@ -329,6 +448,26 @@ void ImpulseFIR<N>::Block(const ChainContext* context, float* samples, int chann
         std::memcpy(carry, W + hop, sizeof(float) * size_t(M));
         for (int i = 0; i < F; ++i) S[i] = w.output[i] * W[i];
     });
+}
+
+// One frame of channel c in the partitioned form: W holds its F input samples; S receives the
+// frame, weighted with the output window.
+template <int N>
+void ImpulseFIR<N>::Partitioned(int c, float* W, float* S, const float* output) {
+    const Partition& q = partition;
+    const int F = q.frame, K = q.head, mask = kRing - 1;
+    float* R = pending[c];
+    const int pos = pending_pos[c];
+    if (batch_frames[c] == 0) batch_pos[c] = pos;
+    float* b = batch[c] + size_t(batch_frames[c]) * size_t(q.hop);
+    for (int i = 0; i < F; ++i) b[i] += W[i];
+    ++batch_frames[c];
+    convolve_padded(W, F, fft_specs[log2_of(K) - 1], K, head_spectrum, fft_work);
+    add_into_ring(R, mask, pos, W, F + q.block - 1);
+    if (batch_frames[c] == q.group) FlushBatch(c);
+    for (int i = 0; i < F; ++i) S[i] = output[i] * R[(pos + i) & mask];
+    for (int i = 0; i < q.hop; ++i) R[(pos + i) & mask] = 0.0f;
+    pending_pos[c] = (pos + q.hop) & mask;
 }
 
 template class ImpulseFIR<14>;

@@ -11,6 +11,13 @@
 // ImpulseFIR<N>: N is the largest transform order of the block convolution (16: the reverb's room
 // impulse, 14: the phase equalizer). Tap capacity C = 2^N - 4,096 (61,440 and 12,288), so that a
 // frame of up to 4,096 samples plus C - 1 taps always fits one transform.
+//
+// Short frames against a long kernel (the low-latency chain's 128-sample frames against the room
+// impulse) take a partitioned form of the same convolution: the kernel's first B taps convolve
+// each frame at once in a small transform, and the later taps, whose output lies at least B
+// samples ahead, convolve a batch of G consecutive frames in one large transform every G-th frame.
+// Both add into a ring of pending output sums, from which each frame reads its samples. The form
+// is chosen per framing by the transforms' estimated cost.
 #include <cstdint>
 
 #include "dsp/common/audio.h"
@@ -83,7 +90,37 @@ public:
     // Once-only report of a refused frame (see Process).
     uint8_t limits_reported = 0;
 
+    // Partitioned form (see the top): the split, its transforms and the batch length. block 0:
+    // the single-transform form is in use.
+    struct Partition {
+        int32_t block = 0;     // B: taps of the head
+        int32_t head = 0;      // transform size of the head (at least F + B - 1)
+        int32_t tail = 0;      // transform size of a batch (at least its span + J - B)
+        int32_t group = 0;     // G: frames per batch
+        int32_t frame = 0;     // F and hop of the framing it was chosen for
+        int32_t hop = 0;
+        int32_t taps = -1;     // J + 1 it was chosen for
+        bool operator==(const Partition&) const = default;
+    };
+    static constexpr int kMaxHead = 16384;
+    static constexpr int kMaxBlock = 8192;
+    static constexpr int kRing = 2 * kMaxTransform;  // pending output sums per channel
+    Partition partition;
+    // Head spectrum (the tail's is tap_spectrum), per channel the batch of frames fed since the
+    // last batch transform (frames one hop apart, summed), its ring position and frame count, the
+    // ring of pending output sums and the ring position of the current frame's first sample.
+    alignas(64) float head_spectrum[kMaxHead + 32];
+    alignas(64) float batch[kChannels][kMaxBlock + 32];
+    alignas(64) float pending[kChannels][kRing];
+    int32_t batch_pos[kChannels] = {};
+    int32_t batch_frames[kChannels] = {};
+    int32_t pending_pos[kChannels] = {};
+
 private:
+    Partition ChoosePartition(int F, int hop, int J) const;
+    void FlushBatch(int c);
+    void BuildSpectra(int J);
+    void Partitioned(int c, float* W, float* S, const float* output);
     void Direct(const ChainContext* context, float* samples, int channelCount, uint8_t* toggle);
     void Block(const ChainContext* context, float* samples, int channelCount, uint8_t* toggle, float key);
 };

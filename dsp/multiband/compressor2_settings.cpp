@@ -159,32 +159,13 @@ size_t Compressor2Settings::PublishedBytes() {
     return bytes;
 }
 
-namespace {
-
-// Copies bytes from a record that another thread may be writing: 32-bit words (the records are
-// at least 4-byte aligned; a field smaller than a word never straddles two, a pointer is two whole
-// words), then any last bytes, each read with an acquire load so that the count read after the
-// copy cannot be read before it.
 static_assert(alignof(Compressor2Settings) >= alignof(uint32_t), "word copy of the settings record");
-void CopyPublished(void* destination, const void* source, size_t bytes) {
-    auto* d = static_cast<uint8_t*>(destination);
-    auto* s = static_cast<uint8_t*>(const_cast<void*>(source));
-    size_t i = 0;
-    for (; i + sizeof(uint32_t) <= bytes; i += sizeof(uint32_t)) {
-        std::atomic_ref<uint32_t> live(*reinterpret_cast<uint32_t*>(s + i));
-        const uint32_t word = live.load(std::memory_order_acquire);
-        std::memcpy(d + i, &word, sizeof word);
-    }
-    for (; i < bytes; ++i) d[i] = std::atomic_ref<uint8_t>(s[i]).load(std::memory_order_acquire);
-}
-
-}  // namespace
 
 bool Compressor2Settings::ReadConsistent(Compressor2Settings* out, const void* bandIn, void* bandOut,
                                          size_t bandBytes) const {
     const uint32_t before = sequence.value.load(std::memory_order_acquire);
     if (before & 1u) return false;
-    CopyPublished(static_cast<void*>(out), static_cast<const void*>(this), PublishedBytes());
-    if (bandIn && bandOut && bandBytes) CopyPublished(bandOut, bandIn, bandBytes);
+    copy_published_words(static_cast<void*>(out), static_cast<const void*>(this), PublishedBytes());
+    if (bandIn && bandOut && bandBytes) copy_published_words(bandOut, bandIn, bandBytes);
     return sequence.value.load(std::memory_order_relaxed) == before;
 }

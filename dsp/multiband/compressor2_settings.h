@@ -6,17 +6,12 @@
 #include <cstdint>
 
 #include "platform/aligned.h"
+#include "platform/published_record.h"
 
 struct BandRecord;
 
-// Sequence count of a settings record: odd while a writer is changing the record. Copying a
-// record never copies its count (each record keeps its own).
-struct SettingsSequence {
-    std::atomic<uint32_t> value{0};
-    SettingsSequence() = default;
-    SettingsSequence(const SettingsSequence&) {}
-    SettingsSequence& operator=(const SettingsSequence&) { return *this; }
-};
+// The sequence count of a settings record (platform/published_record.h).
+using SettingsSequence = PublishedSequence;
 
 struct Compressor2Settings : AlignedNew<Compressor2Settings> {
     uint8_t attackResistance_AutoFix = 0;
@@ -137,14 +132,14 @@ struct Compressor2Settings : AlignedNew<Compressor2Settings> {
     // never read as a data race. Writers before processing starts (presets, construction) may
     // assign the fields plainly.
     SettingsSequence sequence;
-    void BeginWrite() { sequence.value.fetch_add(1, std::memory_order_acq_rel); }
-    void EndWrite() { sequence.value.fetch_add(1, std::memory_order_release); }
+    void BeginWrite() { sequence.Begin(); }
+    void EndWrite() { sequence.End(); }
     // One write of a field (of this record or of its band record) between BeginWrite and
     // EndWrite. The release order keeps the odd count before the new value: a copy that reads
     // the value also reads the count change.
     template <class T>
     static void Store(T& field, T value) {
-        std::atomic_ref<T>(field).store(value, std::memory_order_release);
+        PublishedAccess::Store(field, value);
     }
     // Bytes of the record before the sequence count: what a run copies and compares.
     static size_t PublishedBytes();

@@ -43,20 +43,6 @@ size_t Multiband2Settings::PublishedBytes() { return offsetof(Multiband2Settings
 // a copy that overlaps a write is a torn copy, detected by the count, never a data race.
 static_assert(alignof(Multiband2Settings) >= alignof(uint32_t), "word copy of the settings record");
 static_assert(alignof(Multiband2WideSettings) >= alignof(uint32_t), "word copy of the settings record");
-bool read_published_record(const void* record, void* out, size_t bytes, const std::atomic<uint32_t>& sequence) {
-    const uint32_t before = sequence.load(std::memory_order_acquire);
-    if (before & 1u) return false;
-    auto* d = static_cast<uint8_t*>(out);
-    auto* s = static_cast<uint8_t*>(const_cast<void*>(record));
-    size_t i = 0;
-    for (; i + sizeof(uint32_t) <= bytes; i += sizeof(uint32_t)) {
-        const uint32_t word = std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(s + i)).load(std::memory_order_acquire);
-        std::memcpy(d + i, &word, sizeof word);
-    }
-    for (; i < bytes; ++i) d[i] = std::atomic_ref<uint8_t>(s[i]).load(std::memory_order_acquire);
-    return sequence.load(std::memory_order_relaxed) == before;
-}
-
 bool Multiband2Settings::ReadConsistent(Multiband2Settings* out) const {
     return read_published_record(this, out, PublishedBytes(), sequence.value);
 }

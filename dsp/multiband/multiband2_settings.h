@@ -11,35 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 
-// Word-by-word copy of the first bytes of a published record with atomic loads (a writer stores
-// its fields atomically), between two reads of its sequence count: true when no write overlapped.
-bool read_published_record(const void* record, void* out, size_t bytes, const std::atomic<uint32_t>& sequence);
+#include "platform/published_record.h"
 
-// The publication of a settings record to its processing: anyone who writes the record while the
-// block runs brackets the writes with BeginWrite and EndWrite and makes each write with Store;
-// the processing takes one copy per call with ReadConsistent, so no layout or limit is taken from
-// a record half written. Writers before processing starts may assign the fields plainly.
-struct PublishedSequence {
-    std::atomic<uint32_t> value{0};
-    PublishedSequence() = default;
-    PublishedSequence(const PublishedSequence&) {}
-    PublishedSequence& operator=(const PublishedSequence&) { return *this; }
-    void Begin() { value.fetch_add(1, std::memory_order_acq_rel); }
-    void End() { value.fetch_add(1, std::memory_order_release); }
-};
-// The field access of a published record (a base without data: the record keeps its layout).
-struct PublishedAccess {
-    template <class T>
-    static void Store(T& field, T value) {
-        std::atomic_ref<T>(field).store(value, std::memory_order_release);
-    }
-    // One field read outside the per-call copy (the chain run's switches), against a Store.
-    template <class T>
-    static T Load(const T& field) {
-        return std::atomic_ref<T>(const_cast<T&>(field)).load(std::memory_order_relaxed);
-    }
-};
-
+// Publication to the processing: platform/published_record.h (PublishedSequence,
+// PublishedAccess, read_published_record).
 struct Multiband2Settings : PublishedAccess {
     static constexpr int kEntries = 8;
 

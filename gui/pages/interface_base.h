@@ -3,6 +3,8 @@
 // itself, and that notes when the area answering hit tests below it changed.
 #include "gui/widgets/box.h"
 
+class TextFloater;
+
 class InterfaceBase : public Box {
 public:
     // Shown from the start (a root has no parent to show it).
@@ -14,6 +16,8 @@ public:
     void NotifyHitTestChanged() override;
     // Whether the hit-test area changed since the last call; clears the flag.
     bool TakeHitTestChanged();
+    // The window's text floater; none in the base (the full interface has one).
+    virtual TextFloater* GetTextFloater() { return nullptr; }
 
     bool hitTestChanged = false;
 };

@@ -2,9 +2,15 @@
 
 #include "gui/widgets/box.h"
 #include "gui/widgets/draw_buffer.h"
+#include "gui/widgets/gui_metrics.h"
+#include "gui/widgets/theme.h"
 #include "gui/widgets/widget_window.h"
 
 void paint_window(WidgetWindow& window, IDrawBufferBase& buffer) {
+    // Style changes marked by the settings passes since the last paint: applied here, on the
+    // painting thread, before anything is laid out or drawn with them.
+    if (window.metrics) window.metrics->ApplyMarks();
+    if (window.theme) window.theme->ApplyMarks();
     Box* root = window.Root();
     if (!root) return;
     if (window.resizePending) {

@@ -4,7 +4,7 @@
 class IDrawBufferBase;
 class WidgetWindow;
 
-// In this order: a pending window resize gives the root the window's size, resizes the buffer to
+// In this order: the marks of the window's metrics and theme are applied; a pending window resize gives the root the window's size, resizes the buffer to
 // match, damages the root's whole visible area and tells the root that the hit-test area
 // changed; a root with a layout level relayouts with its allocated size; then the tree's damage
 // is handed to the window (the buffer's dirty spans and the expose requests) and redrawn into

@@ -17,7 +17,9 @@
 #include "gui/widgets/gui_message.h"
 
 class Box;
+class GuiMetrics;
 class IDrawBufferBase;
+class Theme;
 class TextEntryField;
 
 // The window's cursor table.
@@ -103,6 +105,9 @@ public:
     bool resizePending = false;
     Point windowSize;
     IDrawBufferBase* drawBuffer = nullptr;  // not owned
+    // The window's styles (owned by the window); the paint step applies their marks first.
+    GuiMetrics* metrics = nullptr;
+    Theme* theme = nullptr;
     // Left Alt, right Alt, left Shift, right Shift, left Control, right Control held.
     uint8_t modifierState[6] = {};
     uint32_t typedCharacter = 0;  // the code point of the last MSG_CHARACTER

@@ -111,10 +111,9 @@ void band_count_declared(ParSet& set, Param& item, int, int) {
     static_cast<PEnum&>(item).popupId.store(Popup);
     set.build.SetBands(get_current_int_value(&item));
 }
-// A deprecated switch, counted as loaded at the given value.
+// A switch kept only for old settings, counted as loaded at the given value.
 template <bool Loaded>
-void deprecated_switch(ParSet& set, Param& item, int, int) {
-    deprecate(set, item);
+void switch_loaded_at(ParSet&, Param& item, int, int) {
     static_cast<PBool&>(item).SetLoadedValue(Loaded);
 }
 // The "Flat band tops" switch: its value decides the flat-top values and the flat response.
@@ -344,7 +343,7 @@ constexpr SectionRow kAutoEqRows[] = {
     HEAD(ID_OPEN_NCME_BANDCONTROLS, "Band controls", 1),
     HEAD(ID_OPEN_NCME_BANDSETTINGS, "Band settings", 1),
     HEAD(ID_NCME_SPEEDETC, "Responsiveness", 1),
-    SWITCH(PARAM_NCME_Hear, "NCMHear", "Hear", 0, "Hear|%s"), .engine = SUB_FIELD(hear.ncme), .post = kPostHear},
+    SWITCH(PARAM_NCME_Hear, "NCMHear", "Hear", 0, "Hear|%s"), .engine = SUB_FIELD(singleChoice.flags[kHearAutoEq]), .post = kPostHear},
     HEAD(ID_NCME_SPEED, "Response speed", 1),
     {.cls = RowClass::Float, .id = PARAM_NCME_ReleaseMultiplier, .key = "NCMRelM", .name = "Adjust time",
      .labels = {"Adjustment time|%.1f sec"},
@@ -393,21 +392,21 @@ constexpr SectionRow kAutoEqRows[] = {
     HEAD(ID_NCME_COMPAT, "Compatibility", 1),
     HEAD(ID_OPEN_NCME_MISC, "Compatibility", 1),
     SWITCH(PARAM_NCME_no_symmetry, "NCMNSym", "Legacy mode", 0, "Legacy mode|%s"),
-     .engine = SUB_FIELD(autoEq.no_symmetry), .webWidth = 50, .hook = deprecated_switch<true>,
+     .engine = SUB_FIELD(autoEq.no_symmetry), .webWidth = 50, .deprecated = true, .hook = switch_loaded_at<true>,
      .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_AUTOEQ_allow_SPEEDUP, .key = "NCMEFast", .name = "Low CPU",
      .labels = {"Heavy CPU (compatibility)|%s", "Heavy CPU (old)|%s", "Heavy CPU|%s"},
      .payload = {.style = 0, .flag = true}, .init = InitSource::Engine, .engine = SUB_FIELD(autoEq.allow_SPEEDUP),
-     .webWidth = 50, .hook = deprecated_switch<false>, .hookModes = kDeclareOnly},
+     .webWidth = 50, .deprecated = true, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_AUTOEQ_symmetric_release_threshold_autopow2, .key = "NCMESRTA",
      .name = "Fix symmetry behavior",
      .labels = {"Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s"},
      .payload = {.style = 0, .flag = true}, .init = InitSource::Engine,
-     .engine = SUB_FIELD(autoEq.symmetric_release_threshold_autopow2), .hook = deprecated_switch<false>,
+     .engine = SUB_FIELD(autoEq.symmetric_release_threshold_autopow2), .deprecated = true, .hook = switch_loaded_at<false>,
      .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_AUTOEQ_immediate_attack, .key = "NCMESRIA", .name = "Immediate attack",
      .labels = {"Legacy attack|%s"}, .payload = {.style = 0, .flag = true}, .init = InitSource::Engine,
-     .engine = SUB_FIELD(autoEq.immediate_attack), .hook = deprecated_switch<false>, .hookModes = kDeclareOnly},
+     .engine = SUB_FIELD(autoEq.immediate_attack), .deprecated = true, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
     HEAD(ID_OPEN_NCME_OVERVIEW, "Overview", 1),
     {.cls = RowClass::Family, .family = &kAutoEqOverviewFamily},
     SUBPAGE(ID_SUBLEVEL_NCME_LEVELS, "Levels"),
@@ -589,7 +588,7 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
     HEAD(ID_NATURALDYNAMICS_MAIN_BANDS_DETAILS4, "Settings per band", 1),
     SWITCH(PARAM_NATURALDYNAMICS_Diff, "NDDiff", "Difference", 0, "Difference|%s"), .engine = SUB_FIELD(vizuror.Diff),
      .post = kPostEnabledFollowsShown, .webWidth = 50},
-    SWITCH(PARAM_NATURALDYNAMICS_Hear, "NDHear", "Hear", 0, "Hear|%s"), .engine = SUB_FIELD(hear.naturalDynamics),
+    SWITCH(PARAM_NATURALDYNAMICS_Hear, "NDHear", "Hear", 0, "Hear|%s"), .engine = SUB_FIELD(singleChoice.flags[kHearNaturalDynamics]),
      .post = kPostHear, .webWidth = 50},
     {.cls = RowClass::Float, .id = PARAM_Expander_Multiplier_total, .key = "XpMultTt", .name = "Global multiplier",
      .labels = {"Effect strength|x%.1f"},
@@ -637,7 +636,7 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
     HEAD(ID_OPEN_NATUALDYNAMICS_CFBD, "Band filters", 1),
     SWITCH(PARAM_NATURALDYNAMICS_compensate_for_band_distance, "NDCFBD", "Compensate for band distance", 0,
            "Compensate steepness for band distances|%s", "Compensate steepness|%s"),
-     .engine = SUB_FIELD(vizuror.compensate_for_band_distance), .hook = deprecated_switch<true>,
+     .engine = SUB_FIELD(vizuror.compensate_for_band_distance), .deprecated = true, .hook = switch_loaded_at<true>,
      .hookModes = kDeclareOnly},
     HEAD(ID_OPEN_NATURALDYNAMICS_OVERVIEW_BANDS, "Overview", 1),
     {.cls = RowClass::Family, .family = &kNaturalOverviewFamily},
@@ -680,7 +679,6 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
 
 // Legacy mode decides the ratio group's enabled sets.
 void legacy_declared(ParSet& set, Param& item, int, int) {
-    deprecate(set, item);
     static_cast<PBool&>(item).SetLoadedValue(true);
     set.build.SetFlag(kLegacy, get_current_bool_value(&item));
 }
@@ -709,10 +707,7 @@ void side_chain_list_declared(ParSet& set, Param& item, int, int) {
 void side_chain_heading_declared(ParSet& set, Param& item, int, int) {
     item.SetEnabled(current_on(set, PARAM_Llb_peq_on) && current_int(set, PARAM_Llb_PEQ_on) == 1);
 }
-void side_chain_legacy_declared(ParSet& set, Param& item, int, int) {
-    deprecate(set, item);
-    static_cast<PBool&>(item).SetLoadedValue(true);
-}
+void side_chain_legacy_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(true); }
 void side_chain_change_report(ParSet& set, Param&, int, int) {
     report_curve_changes(set, PARAM_Llb_peq,
                          {PARAM_Llb_PEQ_legacy, PARAM_Llb_PEQ_Gain_LF, PARAM_Llb_PEQ_Frequency_LF, PARAM_Llb_PEQ_Q_LF,
@@ -749,7 +744,7 @@ constexpr SectionRow kLowLevelBoostRows[] = {
     HEAD(ID_OPEN_LLB_MORE_BEHAVIOR, "More behavior settings", 1),
     SWITCH(PARAM_Llb_diff, "LLBDiff", "Difference", 0, "Difference|%s"), .engine = llb_difference,
      .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown},
-    SWITCH(PARAM_Llb_hear, "LLBHear", "Hear", 0, "Hear|%s"), .engine = SUB_FIELD(hear.llb), .post = kPostHear},
+    SWITCH(PARAM_Llb_hear, "LLBHear", "Hear", 0, "Hear|%s"), .engine = SUB_FIELD(singleChoice.flags[kHearLowLevelBoost]), .post = kPostHear},
     {.cls = RowClass::DisplayTwo, .id = ID_Llb_OutBar,
      .payload = {.secondAt = meter_record<kLlbMeter, true>, .meter = {1, 24, 0, 6, 1}, .meterMode = 0,
                  .peakMode = false, .color = 29, .shortText = "", .extra = 4},
@@ -765,12 +760,12 @@ constexpr SectionRow kLowLevelBoostRows[] = {
            "Sudden jump protection threshold|%+.1f dB"), .engine = LLB_FIELD(jump_protection_threshold)},
     HEAD(ID_OPEN_LLB_SPEEDUP, "Compatibility", 1),
     SWITCH(PARAM_LLB_no_symmetry, "LLBNSym", "Legacy mode", 0, "Legacy mode|%s"),
-     .engine = SUB_FIELD(extra.LLB_no_symmetry), .hook = legacy_declared, .hookModes = kDeclareOnly},
+     .engine = SUB_FIELD(extra.LLB_no_symmetry), .deprecated = true, .hook = legacy_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_LLB_symmetric_release_threshold_autopow2, .key = "LLBSRTA",
      .name = "Fix symmetry behavior",
      .labels = {"Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s"},
      .payload = {.style = 0, .flag = true}, .init = InitSource::Engine,
-     .engine = LLB_FIELD(symmetric_release_threshold_autopow2), .hook = deprecated_switch<false>,
+     .engine = LLB_FIELD(symmetric_release_threshold_autopow2), .deprecated = true, .hook = switch_loaded_at<false>,
      .hookModes = kDeclareOnly},
     HEAD(ID_OPEN_LLB_ATTACK, "Attack", 1),
     HEAD(ID_OPEN_LLB_ATTACKRELEASE, "Speeds", 1),
@@ -851,7 +846,8 @@ constexpr SectionRow kLowLevelBoostRows[] = {
      .hook = side_chain_heading_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_Llb_PEQ_legacy, .key = "ELLLega", .name = "Legacy parametric equalizer",
      .labels = {"Legacy PEQ (broken)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = LLB_PEQ_FIELD(legacy), .post = kPostEnabledFollowsShown, .hook = side_chain_legacy_declared,
+     .engine = LLB_PEQ_FIELD(legacy), .post = kPostEnabledFollowsShown, .deprecated = true,
+     .hook = side_chain_legacy_declared,
      .hookModes = kDeclareOnly},
     // The six parametric bands: one loop over n = 1 to 6 (identifiers 5021 + n, 5031 + n, 5041 + n).
     {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Gain_0, .key = "SLPGain%d", .name = "Parametric equalizer gain %d",

@@ -276,8 +276,14 @@ double read_engine_field(const SectionRow& row, const void* field) {
 
 void write_engine_field(const SectionRow& row, void* field, double value) {
     switch (row.width) {
-        case FieldWidth::Byte: *static_cast<uint8_t*>(field) = value != 0.0 ? 1 : 0; break;
-        case FieldWidth::Int32: *static_cast<int32_t*>(field) = static_cast<int32_t>(std::lround(value)); break;
+        // The processing threads may read the field while the pass writes it: one atomic store.
+        case FieldWidth::Byte:
+            std::atomic_ref<uint8_t>(*static_cast<uint8_t*>(field)).store(value != 0.0 ? 1 : 0, std::memory_order_release);
+            break;
+        case FieldWidth::Int32:
+            std::atomic_ref<int32_t>(*static_cast<int32_t*>(field))
+                .store(static_cast<int32_t>(std::lround(value)), std::memory_order_release);
+            break;
         case FieldWidth::AtomicByte:
             static_cast<std::atomic<uint8_t>*>(field)->store(value != 0.0 ? 1 : 0, std::memory_order_relaxed);
             break;
@@ -340,6 +346,7 @@ void ParSet::DeclareItem(const row_checks::Item& at, uint32_t& index, const Para
     if (row.declareEnabled) item->SetEnabled(row.declareEnabled(build, at.k, at.j));
     if (row.declareVisible) item->SetVisible(row.declareVisible(build, at.k, at.j));
     if (row.declareAvailable) item->SetAvailable(row.declareAvailable(build, at.k, at.j));
+    if (row.deprecated) MarkDeprecated(*item);
     if (row.hook && (row.hookModes & walk_mode_bit(kWalkDeclare))) {
         const WalkStep step = walkRecord.back();
         currentStep = &step;

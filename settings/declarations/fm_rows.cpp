@@ -109,8 +109,6 @@ void open_while_on(ParSet& set, Param& item, int, int) {
     item.SetEnabled(current_on(set, Switch));
 }
 
-void deprecated_declared(ParSet& set, Param& item, int, int) { deprecate(set, item); }
-
 // The quadrature mode belongs to the stored RDS settings: the item starts from them and hands
 // its value back to them.
 void quadrature_hook(ParSet& set, Param& item, int mode, int) {
@@ -178,8 +176,7 @@ constexpr SectionRow note(int32_t id, const char* label, uint32_t post = 0) {
 }
 
 // The legacy Tirvane mode counts as loaded on: a preset without its key keeps the legacy mode.
-void tirvane_legacy_declared(ParSet& set, Param& item, int, int) {
-    deprecate(set, item);
+void tirvane_legacy_declared(ParSet&, Param& item, int, int) {
     static_cast<PBool&>(item).SetLoadedValue(true);
 }
 
@@ -421,6 +418,8 @@ std::string eon_af_text(const Common& c, int k) {
 // ---- enhanced other networks ----
 
 constexpr int kEonEntries = 9;
+// The list manager's least count of entries in use.
+constexpr int kEonEntriesAlwaysUsed = 1;
 // The items of EON entry 0, in their order; entry j has each identifier + j.
 constexpr int32_t kEonEntryItems[] = {
     PARAM_UECP_EonOn_S000,      PARAM_UECP_EonPsnSelection_S000, PARAM_UECP_EonPsnPi_S000,
@@ -513,9 +512,8 @@ Param* make_group_counter(ParSet& set, const SectionRow& row, int32_t id, const 
 
 // ---- AM and HD ----
 
-// The asymmetry headroom is deprecated and open while asymmetry is on.
+// The asymmetry headroom is open while asymmetry is on.
 void am_headroom_declared(ParSet& set, Param& item, int, int) {
-    deprecate(set, item);
     item.SetEnabled(current_on(set, PARAM_AM_AsymmetryEnabled));
 }
 
@@ -546,8 +544,14 @@ constexpr SectionRow eon_row(RowClass cls, int32_t id, const char* key, const ch
             .payload = {.style = 0, .flag = false}, .init = InitSource::Read};
 }
 constexpr SectionRow kEonRows[] = {
+    // The list manager keeps at least its first entry in use and switches that entry's Enable on
+    // whenever it applies its count: entry 0 starts enabled, so that a reset to factory settles.
     as_row(eon_row(RowClass::Bool, PARAM_UECP_EonOn_S000, "EON%03d", "EON Enable %3d", "Enable|%s"),
-           [](SectionRow& r) { r.initRead = RDS_READ(GetEonEnabled(k)); }),
+           [](SectionRow& r) {
+               r.initRead = [](Common& c, int k) -> double {
+                   return k < kEonEntriesAlwaysUsed || (c.rdsSettings && c.rdsSettings->GetEonEnabled(k)) ? 1.0 : 0.0;
+               };
+           }),
     as_row(eon_row(RowClass::Enum, PARAM_UECP_EonPsnSelection_S000, "UEEP%03d", "PSN %3d", "PSN|%s"),
            [](SectionRow& r) {
                r.payload = {.resolution = 260, .optionList = kEonPsnNumbers};
@@ -740,7 +744,7 @@ constexpr SectionRow kFmSignalRows[] = {
      .labels = {"FM composite limiter overdrive|%.0f%%"},
      .payload = {.decimals = 0, .minimum = 1, .maximum = 1.2, .resolution = 10, .multiplier = 100},
      .init = InitSource::Engine, .engine = COMMON_FIELD(entry.fmOverdriveVolume), .width = FieldWidth::AtomicFloat,
-     .webWidth = 100, .hook = deprecated_declared, .hookModes = kDeclareOnly},
+     .webWidth = 100, .deprecated = true},
     {.cls = RowClass::DisplayOne, .id = ID_OVERDRIVE_bar, .labels = {"|"},
      .payload = {.meter = {0, 0, 0, -1, -1}, .meterMode = 0, .peakMode = false, .color = 13, .extra = -1},
      .engine = [](Common& c) -> void* {
@@ -828,7 +832,7 @@ constexpr SectionRow kFmSignalRows[] = {
      .labels = {"Force Tirvane even if not using Composite Clipping (bad for audio)|%s",
                 "Force Tirvane even if not using Composite Clipping|%s", "Force Tirvane non-Composite Clipping|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = FM_FIELD(forceTirvane),
-     .hook = deprecated_declared, .hookModes = kDeclareOnly},
+     .deprecated = true},
     {.cls = RowClass::FloatDb, .id = PARAM_clipper_tirvane_loosen, .key = "TirvLoos",
      .name = "Extra loudness - Tirvane - Allow some overshoots", .labels = {"Allow overshoots|%.1f dB"},
      .payload = {.decimals = 1, .minimum = 1, .maximum = 2, .resolution = 10}, .initValue = 1, .post = kPostNotSaved},
@@ -849,7 +853,7 @@ constexpr SectionRow kFmSignalRows[] = {
      .name = "Extra loudness - Tirvane - Legacy mode (bad)",
      .labels = {"Legacy mode (bad, lower CPU)|%s", "Legacy mode (bad)|%s", "Legacy mode|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(composite.maskLegacy),
-     .hook = tirvane_legacy_declared, .hookModes = kDeclareOnly},
+     .deprecated = true, .hook = tirvane_legacy_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_tirvane_final_strict_filter, .key = "LdTirvSF",
      .name = "Extra loudness - Tirvane - Strict post filter", .labels = {"Strict post filter (CPU)|%s", "Post filter|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
@@ -886,8 +890,7 @@ constexpr SectionRow kFmSignalRows[] = {
      .name = "Extra loudness - Drom's CPU load trick",
      .labels = {"Drom's clipper efficiency modification|%s", "Drom's efficiency mod|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = SUB_FIELD(clipper.new_clip_method_mirror_vantor), .hook = deprecated_declared,
-     .hookModes = kDeclareOnly},
+     .engine = SUB_FIELD(clipper.new_clip_method_mirror_vantor), .deprecated = true},
     {.cls = RowClass::Int, .id = PARAM_clipper_quality_composite_drom, .key = "LdQualCL",
      .name = "Composite clipping - Extra loudness - Drom's clipping strictness",
      .labels = {"Composite clipping Strictness (Drom) (CPU)|%d", "Composite Strictness (Drom)|%d"},
@@ -904,7 +907,7 @@ constexpr SectionRow kFmSignalRows[] = {
      .labels = {"Composite clipping Strictness (CPU)|%d", "Composite Strictness|%d"},
      .payload = {.minimum = 0, .maximum = 20, .resolution = 50}, .init = InitSource::Engine,
      .engine = SUB_FIELD(clipper.clipper_quality_composite), .width = FieldWidth::Int32,
-     .hook = deprecated_declared, .hookModes = kDeclareOnly},
+     .deprecated = true},
     {.cls = RowClass::Bool, .id = PARAM_composite_clipper_normal_also, .key = "COMPLimP",
      .name = "Composite clipper - Clip demodulated peaks", .labels = {"Clip demodulated peaks|%s", "Clip demod peaks|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(composite.normalAlso),
@@ -1129,7 +1132,7 @@ constexpr SectionRow kFmSignalRows[] = {
      .initRead = RDS_READ(GetEonFilterPsn())},
     heading(ID_OPEN_EON, "EON settings"),
     {.cls = RowClass::Built, .id = PARAM_LISTMANAGER_EON, .key = "EonNAct", .name = "Number of active EON items",
-     .payload = {.minimum = 1, .maximum = kEonEntries, .resolution = 127, .make = make_eon_manager}},
+     .payload = {.minimum = kEonEntriesAlwaysUsed, .maximum = kEonEntries, .resolution = 127, .make = make_eon_manager}},
     {.cls = RowClass::Family, .family = &kEonFamily},
 
     // Remote control and monitoring.
@@ -1294,7 +1297,7 @@ constexpr SectionRow kFmSignalRows[] = {
      .labels = {"Volume reduction for asymmetry headroom|%+.1f dB (%.0f%%)", "Asymmetry headroom|%+.1f dB (%.0f%%)"},
      .payload = {.decimals = 1, .minimum = 0.5, .maximum = 1, .resolution = 1, .multiplier = 100},
      .init = InitSource::Engine, .engine = COMMON_FIELD(planSettings.amAsymmetryHeadroom),
-     .hook = am_headroom_declared, .hookModes = kDeclareOnly},
+     .deprecated = true, .hook = am_headroom_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_AM_Asymmetry_AlsoForFM, .key = "AmAsymFM", .name = "Asymmetry also for FM",
      .labels = {"Use asymmetry settings also for FM (Experimental)|%s",
                 "Use asymmetry settings for FM (Experimental)|%s", "Also for FM (Experimental)|%s"},

@@ -58,22 +58,6 @@ const SectionTable kInputCleaning = table("input cleaning", kInputCleaningRows);
 const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
 const SectionTable kAllSettingsEnd = table("all-settings end markers", kAllSettingsEndRows);
 
-// The block placements the engine keeps a copy of, from their items' current values; an item
-// not declared leaves the engine's value as it is.
-void copy_block_placements(ParSet& set) {
-    Common* engine = set.GetEngine();
-    if (!engine || !engine->settings) return;
-    AudioSubchainExtra& extra = engine->settings->extra;
-    const std::pair<int32_t, int32_t*> placements[] = {
-        {PARAM_biyf_before_mb, &extra.biyf_before_mb},
-        {PARAM_bassboost_before_mb, &engine->settings->bassBoost.location},
-        {PARAM_BassClipper_Location, &extra.BassClipper_Location},
-        {PARAM_HE_place, &extra.HE_place},
-    };
-    for (const auto& [id, field] : placements)
-        if (Param* item = set.GetParam(id)) *field = static_cast<int32_t>(get_current_int_value(item));
-}
-
 }  // namespace
 
 void set_startup_flags(const StartupFlags& flags) {
@@ -149,7 +133,6 @@ void build_parameter_tree(ParSet& set, const TreeBuilders& b) {
     // The root's own items are kept under the global section.
     make_param_names(group, "Global processing settings", "Common");
     set.DeclareSection(kRootTable, index, group);
-    copy_block_placements(set);
 }
 
 int32_t preset_section_to_id(int32_t code) {

@@ -45,11 +45,10 @@ const EnumOption kEarlyOptions[] = {{1, "1", "Before all processing"}, {0, "0", 
 // The master switch is never saved and counts as loaded on.
 void all_phase_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(true); }
 
-// A choice kept only for old settings: deprecated, and counted as loaded at the given value
-// (the early position at 0, the wideband compressor type at 1).
+// A choice kept only for old settings counts as loaded at the given value (the early position
+// at 0, the wideband compressor type at 1).
 template <int32_t Loaded>
-void deprecated_choice_declared(ParSet& set, Param& item, int, int) {
-    deprecate(set, item);
+void choice_loaded_at(ParSet&, Param& item, int, int) {
     static_cast<PEnum&>(item).SetLoadedValue(Loaded);
 }
 
@@ -74,10 +73,7 @@ const EnumOption kEqualizerPlaceOptions[] = {{0, "Before Multibands", "Before Mu
 int64_t highpass_mode(ParSet& set) { return current_int(set, PARAM_HighpassFilterPhaseLinearMode); }
 // The filter order matters only when the filter may be minimum phase.
 void highpass_order_declared(ParSet& set, Param& item, int, int) { item.SetEnabled(highpass_mode(set) != 1); }
-void highpass_precise_declared(ParSet& set, Param& item, int, int) {
-    deprecate(set, item);
-    static_cast<PBool&>(item).SetLoadedValue(false);
-}
+void highpass_precise_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(false); }
 void highpass_side_chains_declared(ParSet& set, Param& item, int, int) { item.SetEnabled(highpass_mode(set) != 2); }
 void highpass_offset_declared(ParSet& set, Param& item, int, int) {
     item.SetEnabled(highpass_mode(set) != 2 && current_on(set, PARAM_highpass_in_side_chains));
@@ -105,10 +101,7 @@ void parametric_on_declared(ParSet& set, Param& item, int, int) {
 void parametric_heading_declared(ParSet& set, Param& item, int, int) {
     item.SetEnabled(current_int(set, PARAM_EQ_PEQ_on) == 1);
 }
-void parametric_legacy_declared(ParSet& set, Param& item, int, int) {
-    deprecate(set, item);
-    static_cast<PBool&>(item).SetLoadedValue(true);
-}
+void parametric_legacy_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(true); }
 // After the last setting that shapes the equalizer curve: when any of them (or the curve) was
 // changed for scope 30, the curve is marked changed for every view and asks for a refresh.
 void equalizer_change_report(ParSet& set, Param&, int, int) {
@@ -137,12 +130,13 @@ constexpr SectionRow kPhaseEffectsRows[] = {
      .labels = {"Phase rotation|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = SUB_FIELD(phaseRotator.enabled)},
     {.cls = RowClass::Bool, .id = PARAM_phaseRotator_hear, .key = "PrHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.phaseRotator), .post = kPostHear},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(singleChoice.flags[kHearPhaseRotation]), .post = kPostHear},
     {.cls = RowClass::Enum, .id = PARAM_PhaseRotator_EARLY, .key = "PrEarly", .name = "As early as possible",
      .labels = {"At start of processing|%s", "At start|%s"},
      .payload = {.resolution = 5, .options = kEarlyOptions, .optionCount = 2},
      .init = InitSource::Engine, .engine = COMMON_FIELD(planSettings.phaseRotatorEarly),
-     .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown, .hook = deprecated_choice_declared<0>, .hookModes = kDeclareOnly},
+     .width = FieldWidth::Byte, .post = kPostEnabledFollowsShown, .deprecated = true,
+     .hook = choice_loaded_at<0>, .hookModes = kDeclareOnly},
     {.cls = RowClass::Heading, .id = ID_OPEN_PR_BEHAV, .labels = {"Phase settings"}, .payload = {.style = 1}},
     {.cls = RowClass::Heading, .id = ID_OPEN_PR_BEHAV_MORE, .labels = {"More phase rotator settings"},
      .payload = {.style = 1}},
@@ -184,7 +178,7 @@ constexpr SectionRow kPhaseEffectsRows[] = {
      .labels = {"Phase delay|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = SUB_FIELD(phaseEqualizer.on)},
     {.cls = RowClass::Bool, .id = PARAM_phaseEqualizer_hear, .key = "PdHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.phaseEqualizer), .post = kPostHear},
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(singleChoice.flags[kHearPhaseDelay]), .post = kPostHear},
     {.cls = RowClass::Heading, .id = ID_MORE_PHASE_EQ_SETTINGS, .labels = {"Delay settings"},
      .payload = {.style = 1}},
     {.cls = RowClass::Float, .id = PARAM_PhaseEqualizer_lookahead_quality, .key = "PhLookA", .name = "Lookahead",
@@ -215,7 +209,7 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
      .labels = {"Bandpass filter|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
      .engine = COMMON_FIELD(entry.lowpassFilterOn), .width = FieldWidth::AtomicByte},
     {.cls = RowClass::Bool, .id = PARAM_bandpass_hear, .key = "BpHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.bandpass),
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(singleChoice.flags[kHearBandpass]),
      .post = kPostHear},
     {.cls = RowClass::BandpassMini, .id = ID_BANDPASSMINI_HPF, .labels = {"%d-%d Hz|"},
      .post = kPostEnabledFollowsShown},
@@ -241,7 +235,7 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_highpass_precise_filter_2019, .key = "BpPrec",
      .name = "Highpass accurate frequency calculation", .labels = {"Legacy filter|%s"},
      .payload = {.style = 0, .flag = true}, .init = InitSource::Engine, .engine = COMMON_FIELD(entry.highpassPrecise),
-     .width = FieldWidth::AtomicByte, .hook = highpass_precise_declared, .hookModes = kDeclareOnly},
+     .width = FieldWidth::AtomicByte, .deprecated = true, .hook = highpass_precise_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_highpass_in_side_chains, .key = "BpSide", .name = "Highpass in side chains",
      .labels = {"Act as if highpass is at start (if in phase linear mode)|%s", "Act as if highpass is at start|%s"},
      .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
@@ -308,13 +302,13 @@ constexpr SectionRow kBandpassEqualizerRows[] = {
      .init = InitSource::Engine, .engine = BANDS_FIELD(mode), .hook = parametric_on_declared,
      .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_equalizer_hear, .key = "EqHear", .name = "Hear", .labels = {"Hear|%s"},
-     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(hear.equalizer),
+     .payload = {.style = 0, .flag = false}, .init = InitSource::Engine, .engine = SUB_FIELD(singleChoice.flags[kHearEqualizer]),
      .post = kPostHear},
     {.cls = RowClass::Heading, .id = ID_EQ_PEQ, .labels = {"Parametric equalizer"}, .payload = {.style = 3},
      .hook = parametric_heading_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_EQ_PEQ_legacy, .key = "EqPLega", .name = "Legacy parametric equalizer",
      .labels = {"Legacy mode (broken)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
-     .engine = BANDS_FIELD(legacy), .post = kPostEnabledFollowsShown, .hook = parametric_legacy_declared,
+     .engine = BANDS_FIELD(legacy), .post = kPostEnabledFollowsShown, .deprecated = true, .hook = parametric_legacy_declared,
      .hookModes = kDeclareOnly},
     // The six parametric bands: one loop over n = 1 to 6 (identifiers 4518 + n, 4528 + n, 4538 + n).
     {.cls = RowClass::Float, .id = PARAM_EQ_PEQ_Gain_0, .key = "StPGain%d", .name = "Parametric equalizer gain %d",
@@ -376,7 +370,7 @@ constexpr SectionRow kWidebandCompressorRows[] = {
      .engine = wideband_on},
     {.cls = RowClass::Enum, .id = PARAM_Singleband2_Type12, .key = "Sb12", .name = "Compressor Type",
      .labels = {"Compressor type|%s", "Type|%s"}, .payload = {.resolution = 20, .optionCount = 2, .optionList = 50},
-     .init = InitSource::Engine, .engine = SUB_FIELD(singleband2.kind), .hook = deprecated_choice_declared<1>,
+     .init = InitSource::Engine, .engine = SUB_FIELD(singleband2.kind), .deprecated = true, .hook = choice_loaded_at<1>,
      .hookModes = kDeclareOnly},
 };
 #undef SUB_FIELD

@@ -17,12 +17,6 @@ int64_t current_int(ParSet& set, int32_t id) { return get_current_int_value(set.
 float current_float(ParSet& set, int32_t id) { return get_current_float_value(set.FindDeclared(id)); }
 bool permitted_and_on(ParSet& set, int32_t id) { return is_on(set.FindDeclared(id)); }
 
-void deprecate(ParSet& set, Param& item) {
-    const Common* engine = set.GetEngine();
-    const bool show = engine && engine->engineSettings.forceShowDeprecated != 0;
-    item.SetDeprecated(!show, false);
-}
-
 const EnumOption kParametricOptions[2] = {{0, "0", "Draw by hand"}, {1, "1", "Use parametric settings"}};
 
 void include_curve_unless_parametric(ParSet& set, Param& list, int32_t curve) {

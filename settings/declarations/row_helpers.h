@@ -19,9 +19,6 @@ int64_t current_int(ParSet& set, int32_t id);
 float current_float(ParSet& set, int32_t id);
 bool permitted_and_on(ParSet& set, int32_t id);
 
-// A deprecated item is hidden unless the engine asks for deprecated settings to be shown.
-void deprecate(ParSet& set, Param& item);
-
 // The list that chooses between drawing a curve by hand (0) and its parametric bands (1).
 extern const EnumOption kParametricOptions[2];
 

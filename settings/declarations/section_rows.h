@@ -24,6 +24,7 @@
 
 class Common;
 class Model;
+struct PublishedSequence;
 class Param;
 class ParSet;
 struct EnumOption;
@@ -154,8 +155,22 @@ struct RowPayload {
 
 // Engine field of an item: one accessor for storing (pass 4) and loading (pass 5), and for
 // an engine initial value. Floats are float, Int/Hex/Dec int64_t, Enum int32_t, Bool uint8_t,
-// String a char array of the row's text length plus the terminator.
+// String a char array of the row's text length plus the terminator (ROW_TEXT_FIELD).
 using EngineFieldFn = void* (*)(Common&);
+
+// Whether a text buffer of `bytes` holds a text of `textLength` characters and its terminator.
+constexpr bool text_buffer_fits(unsigned long bytes, int32_t textLength) {
+    return textLength >= 0 && bytes >= static_cast<unsigned long>(textLength) + 1;
+}
+// The engine field of a String row: `array` names a char array (of the engine `c`); the compiler
+// checks that it holds the row's longest text, `textLength`, and its terminator, so that pass 4's
+// copy always fits. Use it where the array's type is complete.
+#define ROW_TEXT_FIELD(array, textLength)                                                       \
+    []([[maybe_unused]] Common& c) -> void* {                                                   \
+        static_assert(text_buffer_fits(sizeof(array), textLength),                              \
+                      "an engine text buffer holds its row's longest text and its terminator"); \
+        return (array);                                                                         \
+    }
 // The engine field of item k of a row whose items live in records of their own (a band's
 // record behind the section's pointer array); null when the record is missing.
 using EngineItemFn = void* (*)(Common&, int k);
@@ -274,6 +289,13 @@ struct SectionRow {
     int32_t category = 2;
     // Pass 3: null means shown (1); pages get no pass-3 refresh.
     ConditionFn shownWhen = nullptr;
+    // Passes 3 and 4, right after the pass's own work on the item: Param::SetAvailable (visible
+    // and enabled together) with the condition's value (null: left as it is).
+    ConditionFn availableWhen = nullptr;
+    // An item kept only for older settings: the declaration and passes 3 and 4 mark it
+    // deprecated (ParSet::MarkDeprecated), so it stays hidden unless deprecated settings are
+    // forced visible or its value is not its default.
+    bool deprecated = false;
     // Declare mode, after the posts and before the hook: Param::SetEnabled, Param::SetVisible
     // and Param::SetAvailable with the predicate's value (null: left as it is).
     DeclarePredicate declareEnabled = nullptr;
@@ -286,6 +308,14 @@ struct SectionRow {
     const ParamNames* section = nullptr;
     // RowClass::Family: the family the row stands for.
     const RowFamily* family = nullptr;
+    // Pass 4 stores the value brought within payload.minimum .. payload.maximum (a damaged file's
+    // count never reaches an engine array past its end) and reports the first such value of the
+    // row once.
+    bool clamp = false;
+    // The record the row's field belongs to when the processing reads it whole (a band array, a
+    // curve, a matrix): pass 4 brackets the section's writes behind the record's sequence count,
+    // from the first row bound to it to the section's end (platform/published_record.h).
+    PublishedSequence* (*published)(Common&) = nullptr;
 
     friend constexpr bool operator==(const SectionRow&, const SectionRow&) = default;
 };

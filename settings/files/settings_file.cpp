@@ -111,9 +111,20 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
             ++read;
         }
     }
-    // The values reach the engine, the changes they cause are worked out, then the update cycle.
-    StoreToEngine();
-    ProcessChanges();
+    // The values reach the engine (the AGC level re-seeded), the changes they cause are worked
+    // out, then the update cycle, which starts with the automatic update of the hidden items the
+    // file left untouched. An election while the file is applied refreshes nothing.
+    relevelRequested = true;
+    autoDependenciesPending = true;
+    presetLoading = true;
+    try {
+        ApplyToEngine();
+        ProcessChanges();
+    } catch (...) {
+        presetLoading = false;
+        throw;
+    }
+    presetLoading = false;
     if (model)
         model->UpdateParSet();
     else
@@ -123,17 +134,23 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
 
 void ParSet::RunUpdateCycle() {
     ProcessChanges();
-    StoreToEngine();
+    ApplyToEngine();
     UpdateVisibility();
 }
 
-void ParSet::ResetScope(int32_t scope, int mode, bool notify) {
+bool ParSet::ResetScope(int32_t scope, int mode, bool notify) {
     const auto lock = LockWalks();
     const ScopeRange range = SaveRange(scope);
+    bool reset = false;
     for (int i = range.first; i < range.end; ++i) {
         Param* p = ordered[static_cast<size_t>(i)];
-        if (IsInSaveScope(p, scope, range, i, false)) p->ResetValue(mode, notify);
+        if (IsInSaveScope(p, scope, range, i, false) && p->ResetValue(mode, notify)) reset = true;
     }
+    if (reset) {
+        UpdateVisibility();
+        ApplyToEngine();
+    }
+    return reset;
 }
 
 bool ParSet::ExportPreset(const std::string& path, int32_t code, const std::vector<int32_t>& selectedPages,

@@ -7,9 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "audio_io/io_settings.h"
+#include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_float.h"
@@ -20,6 +23,7 @@
 #include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "platform/published_record.h"
 #include "settings/lists/io_device_kind.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
@@ -32,34 +36,74 @@ namespace {
     std::abort();
 }
 
-void store_field(const SectionRow& row, Param& item, void* field) {
+template <class T>
+void store_atomic(void* field, T value) {
+    std::atomic_ref<T>(*static_cast<T*>(field)).store(value, std::memory_order_release);
+}
+
+bool is_float_row(const SectionRow& row) {
+    return row.cls == RowClass::Float || row.cls == RowClass::FloatDb || row.cls == RowClass::FloatRev ||
+           row.cls == RowClass::FloatInvDisp || row.cls == RowClass::Tilt;
+}
+
+// Each store is one atomic store of the field's width (release: inside a published record's
+// bracket a reader that sees the value also sees the count move).
+void store_field(ParSet& set, const SectionRow& row, Param& item, void* field) {
+    if (row.cls == RowClass::String) {
+        // A text field holds the row's text length plus its terminator.
+        static_cast<PString&>(item).TakeTextIfChanged(static_cast<char*>(field),
+                                                      static_cast<size_t>(row.payload.textLength) + 1);
+        return;
+    }
     if (row.width != FieldWidth::Natural) {
-        const bool isFloat = row.cls == RowClass::Float || row.cls == RowClass::FloatDb ||
-                             row.cls == RowClass::FloatRev || row.cls == RowClass::FloatInvDisp ||
-                             row.cls == RowClass::Tilt;
-        write_engine_field(row, field,
-                           isFloat ? static_cast<double>(get_current_float_value(&item))
-                                   : static_cast<double>(get_current_int_value(&item)));
+        const double v = is_float_row(row) ? static_cast<double>(get_current_float_value(&item))
+                                           : static_cast<double>(get_current_int_value(&item));
+        write_engine_field(row, field, set.ClampForStore(row, item, v));
         return;
     }
     switch (row.cls) {
-        case RowClass::Bool:
-            *static_cast<uint8_t*>(field) = static_cast<PBool&>(item).GetValue(kValueCurrent) ? 1 : 0;
-            break;
+        case RowClass::Bool: store_atomic<uint8_t>(field, static_cast<PBool&>(item).GetValue(kValueCurrent) ? 1 : 0); break;
         case RowClass::Float:
         case RowClass::FloatDb:
         case RowClass::FloatRev:
         case RowClass::FloatInvDisp:
-        case RowClass::Tilt: *static_cast<float*>(field) = static_cast<PFloat&>(item).GetValue(kValueCurrent); break;
+        case RowClass::Tilt:
+            store_atomic<float>(field, static_cast<float>(set.ClampForStore(
+                                           row, item, static_cast<PFloat&>(item).GetValue(kValueCurrent))));
+            break;
         case RowClass::Int:
         case RowClass::Hex:
-        case RowClass::Dec: *static_cast<int64_t*>(field) = static_cast<PInt&>(item).GetValue(kValueCurrent); break;
-        case RowClass::Enum: *static_cast<int32_t*>(field) = static_cast<PEnum&>(item).GetValue(kValueCurrent); break;
-        // A text field holds the row's text length plus its terminator.
-        case RowClass::String: static_cast<PString&>(item).TakeTextIfChanged(static_cast<char*>(field)); break;
+        case RowClass::Dec: {
+            const int64_t v = static_cast<PInt&>(item).GetValue(kValueCurrent);
+            store_atomic<int64_t>(field, row.clamp ? static_cast<int64_t>(set.ClampForStore(row, item, static_cast<double>(v))) : v);
+            break;
+        }
+        case RowClass::Enum: store_atomic<int32_t>(field, static_cast<PEnum&>(item).GetValue(kValueCurrent)); break;
         default: break;
     }
 }
+
+// The records whose writes one section's pass 4 brackets; closed when the section ends, a
+// throwing hook included, so that no reader waits on an odd count.
+struct PublishBrackets {
+    static constexpr int kMax = 8;
+    PublishedSequence* open[kMax] = {};
+    int count = 0;
+    void Enter(PublishedSequence* s) {
+        if (!s) return;
+        for (int i = 0; i < count; ++i)
+            if (open[i] == s) return;
+        if (count == kMax) {
+            std::fprintf(stderr, "Settings walk: more than %d published records in one section\n", kMax);
+            std::abort();
+        }
+        s->Begin();
+        open[count++] = s;
+    }
+    ~PublishBrackets() {
+        for (int i = 0; i < count; ++i) open[i]->End();
+    }
+};
 
 void load_field(const SectionRow& row, Param& item, const void* field) {
     if (row.width != FieldWidth::Natural) {
@@ -115,6 +159,11 @@ bool set_float_if_changed(TrackedFloat& record, float x) {
 
 bool get_current_bool_value(Param* item) {
     return item && item->typeCode == TYPE_BOOL && static_cast<PBool*>(item)->GetValue(kValueCurrent);
+}
+
+void ParSet::MarkDeprecated(Param& item) {
+    const bool show = engine && engine->engineSettings.forceShowDeprecated != 0;
+    item.SetDeprecated(!show, false);
 }
 
 bool is_on(Param* item) { return item && item->enabled.load() && get_current_bool_value(item); }
@@ -209,6 +258,7 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
                          ParamNames& group, const int32_t* viewRights, const int32_t* changeRights) {
     const uint32_t bit = walk_mode_bit(mode);
     const SectionRow* lastRow = nullptr;
+    PublishBrackets brackets;
     for (uint32_t i = span.first; i < span.first + span.count; ++i) {
         const WalkStep& step = walkRecord[i];
         const SectionRow& row = *step.row;
@@ -229,8 +279,9 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
                 break;
             case kWalkStore:
                 if (row_has_engine(row) && engine) {
+                    if (row.published) brackets.Enter(row.published(*engine));
                     if (void* field = row_engine_field(row, *engine, step.number - 1, step.inner))
-                        store_field(row, item, field);
+                        store_field(*this, row, item, field);
                 }
                 break;
             case kWalkLoad:
@@ -240,6 +291,10 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
                 }
                 break;
             default: break;
+        }
+        if (mode == kWalkVisibility || mode == kWalkStore) {
+            if (row.availableWhen) item.SetAvailable(row.availableWhen(*this, item));
+            if (row.deprecated) MarkDeprecated(item);
         }
         if (row.hook && (row.hookModes & bit)) {
             currentStep = &step;
@@ -303,7 +358,6 @@ std::unique_lock<std::recursive_mutex> ParSet::LockWalks() {
     }
 ORLAVEX_PASS(ProcessChanges, 1, kWalkChanges)
 ORLAVEX_PASS(UpdateVisibility, 3, kWalkVisibility)
-ORLAVEX_PASS(StoreToEngine, 4, kWalkStore)
 ORLAVEX_PASS(LoadFromEngine, 5, kWalkLoad)
 #undef ORLAVEX_PASS
 
@@ -331,4 +385,15 @@ void ParSet::StoreToEngineIo(IoStatusBlock& io) {
         if (item) io.device[r.route] = c;
         io.deviceKind[r.route] = io_device_kind(c);
     }
+}
+
+double ParSet::ClampForStore(const SectionRow& row, Param& item, double v) {
+    if (!row.clamp) return v;
+    const double lo = row.payload.minimum, hi = row.payload.maximum;
+    const double kept = std::isnan(v) ? lo : std::clamp(v, lo, hi);
+    if (kept != v && std::find(clampReported.begin(), clampReported.end(), &row) == clampReported.end()) {
+        clampReported.push_back(&row);
+        std::fprintf(stderr, "Setting %s: %g is outside %g to %g, %g stored\n", param_id_name(item.id), v, lo, hi, kept);
+    }
+    return kept;
 }

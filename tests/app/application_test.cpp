@@ -25,7 +25,7 @@
 #include "settings/model_services.h"
 #include "support/test_support.h"
 #include "fmrds/uecp_server.h"
-#include "web/web_server.h"
+#include "web/server/web_server.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/thread_failure.h"
+
 #include "app/process_modes.h"
 #include "support/test_support.h"
 
@@ -79,9 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--no-gui"}, kBanner + "Disabling GUI because of --no-gui option\n", ""},
         Case{{"--plm"}, kBanner + "Switching to PLM mode because of --plm option\n", ""},
         Case{{"-p", "8080"}, kBanner + "Enabling web interface on port 8080 because of -p/--port option\n", ""},
-        Case{{"--port", "0"}, kBanner + "Enabling web interface on port 0 because of -p/--port option\n", ""},
-        Case{{"-p", "abc"}, kBanner + "Enabling web interface on port 0 because of -p/--port option\n", ""},
-        Case{{"-p", "-5"}, kBanner + "Enabling web interface on port -5 because of -p/--port option\n", ""},
+        // A value that is no port number is refused, once, naming it.
+        Case{{"--port", "0"}, kBanner, "Invalid port number for -p / --port option: 0\n"},
+        Case{{"-p", "abc"}, kBanner, "Invalid port number for -p / --port option: abc\n"},
+        Case{{"-p", "-5"}, kBanner, "Invalid port number for -p / --port option: -5\n"},
+        Case{{"-p", "65536"}, kBanner, "Invalid port number for -p / --port option: 65536\n"},
+        Case{{"-p", "80x"}, kBanner, "Invalid port number for -p / --port option: 80x\n"},
         Case{{"-w", "10.0.0.0/8"}, kBanner + "Overriding configured whitelist with 10.0.0.0/8\n", ""},
         Case{{"--whitelist", "a b"}, kBanner + "Overriding configured whitelist with a b\n", ""},
         Case{{"--version"}, "10.11\n", ""},
@@ -97,7 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{"--no-gui", "-w"}, kBanner + "Disabling GUI because of --no-gui option\n",
              "Missing whitelist for -w / --whitelist option\n"},
         // The value of -p is taken whatever it looks like.
-        Case{{"-p", "--no-gui"}, kBanner + "Enabling web interface on port 0 because of -p/--port option\n", ""}));
+        Case{{"-p", "--no-gui"}, kBanner, "Invalid port number for -p / --port option: --no-gui\n"}));
+
+TEST(CommandLine, InvalidPortIsTheLastError) {
+    run({"--no-gui", "-p", "abc"});
+    EXPECT_EQ(web_port_override, 0);
+    char last[kLastErrorSize];
+    read_last_error(last, sizeof last);
+    EXPECT_STREQ(last, "Invalid port number for -p / --port option: abc");
+}
 
 TEST(CommandLine, FlagsFollowTheOptions) {
     run({"--no-gui", "-p", "8080", "-w", "127.0.0.1/32", "--verify-build"});

@@ -57,10 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                    ""},
         // Without --no-gui the window is built (no display is opened) and the build verified.
         VerifyCase{{"--verify-build"}, "OK\n", ""},
-        VerifyCase{{"--verify-build", "--no-gui", "-p", "0"},
-                   "Disabling GUI because of --no-gui option\n"
-                   "Enabling web interface on port 0 because of -p/--port option\nOK\n",
-                   ""},
+        VerifyCase{{"--verify-build", "--no-gui", "-p", "0"}, "Disabling GUI because of --no-gui option\nOK\n",
+                   "Invalid port number for -p / --port option: 0\n"},
         // A missing value ends the reading; the start goes on.
         VerifyCase{{"--verify-build", "--no-gui", "-w"},
                    "Disabling GUI because of --no-gui option\nOK\n",
@@ -111,7 +109,8 @@ void quit_on_signal(int sig, bool headless) {
     EXPECT_NE(settings.find("WebserverPort="), std::string::npos) << settings;
     EXPECT_EQ(testsupport::read_file(run.out_file),
               kBanner + (headless ? "Disabling GUI because of --no-gui option\n" : "") +
-                  "Enabling web interface on port " + std::to_string(port) + " because of -p/--port option\n");
+                  "Enabling web interface on port " + std::to_string(port) + " because of -p/--port option\n" +
+                  "Opened web server http socket on port " + std::to_string(port) + ".\nClosed web server http socket.\n");
     EXPECT_FALSE(apptest::port_accepts(port));
 }
 

@@ -29,6 +29,7 @@
 #include "audio_io/jack_support.h"
 #include "e2e_support.h"
 #include "jack_edition_run.h"
+#include "support/programme_material.h"
 #include "support/test_support.h"
 
 namespace {
@@ -57,107 +58,6 @@ int programme_seconds() {
 
 // ---- the programme ----
 
-// Mono 16-bit PCM WAV as floats; its rate in rate. Empty when the file is not one.
-std::vector<float> read_pcm16_wav(const std::string& path, int& rate) {
-    const std::string d = testsupport::read_file(path);
-    std::vector<float> out;
-    if (d.size() < 12 || d.compare(0, 4, "RIFF") != 0 || d.compare(8, 4, "WAVE") != 0) return out;
-    auto u32 = [&](size_t at) {
-        uint32_t v;
-        std::memcpy(&v, d.data() + at, 4);
-        return v;
-    };
-    auto u16 = [&](size_t at) {
-        uint16_t v;
-        std::memcpy(&v, d.data() + at, 2);
-        return v;
-    };
-    int channels = 0, bits = 0;
-    for (size_t at = 12; at + 8 <= d.size();) {
-        const uint32_t size = u32(at + 4);
-        const size_t body = at + 8;
-        if (d.compare(at, 4, "fmt ") == 0 && body + 16 <= d.size()) {
-            channels = u16(body + 2);
-            rate = static_cast<int>(u32(body + 4));
-            bits = u16(body + 14);
-        } else if (d.compare(at, 4, "data") == 0 && channels == 1 && bits == 16) {
-            // espeak-ng writes a data size of its own estimate when writing to a pipe: trust the file.
-            const size_t n = std::min<size_t>(size, d.size() - body) / 2;
-            out.resize(n);
-            for (size_t i = 0; i < n; ++i) out[i] = static_cast<int16_t>(u16(body + 2 * i)) / 32768.0f;
-            return out;
-        }
-        at = body + size + (size & 1);
-    }
-    return out;
-}
-
-// Speech of about the given length at 48 kHz from espeak-ng (linear interpolation from its
-// rate); empty when espeak-ng is not there.
-std::vector<float> speech(const std::string& folder, double seconds, int voicePitch) {
-    const std::string wav = folder + "/speech_" + std::to_string(voicePitch) + ".wav";
-    const std::string text =
-        "This is Orlavex on the air. Good morning, here is the news at seven. The weather today stays dry, "
-        "with sunshine in the south and a light breeze from the west. Traffic is slow on the ring road. "
-        "Now the music continues, and we will be back with more after the break. Stay with us.";
-    const std::string cmd = "espeak-ng -s 165 -p " + std::to_string(voicePitch) + " -w '" + wav + "' '" + text +
-                            "' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0) return {};
-    int rate = 0;
-    const std::vector<float> raw = read_pcm16_wav(wav, rate);
-    if (raw.empty() || rate <= 0) return {};
-    const size_t frames = static_cast<size_t>(seconds * kRate);
-    std::vector<float> out(frames, 0.0f);
-    const double step = static_cast<double>(rate) / kRate;
-    // Loops the speech when it is shorter than asked, with half a second between.
-    const size_t period = static_cast<size_t>(raw.size() / step) + kRate / 2;
-    for (size_t i = 0; i < frames; ++i) {
-        const double pos = static_cast<double>(i % period) * step;
-        const size_t k = static_cast<size_t>(pos);
-        if (k + 1 >= raw.size()) continue;
-        const double f = pos - static_cast<double>(k);
-        out[i] = static_cast<float>(raw[k] * (1.0 - f) + raw[k + 1] * f);
-    }
-    return out;
-}
-
-// Chords with attacks (a new chord every 2 s), a kick-like low burst every 500 ms and a
-// hi-hat-like noise burst between the kicks. variant 1 plays other chords and an offset rhythm.
-std::vector<float> music_bed(double seconds, int variant) {
-    const size_t frames = static_cast<size_t>(seconds * kRate);
-    std::vector<float> out(frames, 0.0f);
-    const double chords[2][4][3] = {{{220.0, 277.18, 329.63}, {196.0, 246.94, 293.66}, {174.61, 220.0, 261.63},
-                                     {196.0, 246.94, 311.13}},
-                                    {{261.63, 329.63, 392.0}, {293.66, 349.23, 440.0}, {246.94, 311.13, 369.99},
-                                     {220.0, 261.63, 329.63}}};
-    std::mt19937 rng(77 + variant);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    float hatPrev = 0.0f;
-    const size_t offset = variant ? kRate / 8 : 0;
-    for (size_t i = 0; i < frames; ++i) {
-        const double t = static_cast<double>(i) / kRate;
-        const int chord = static_cast<int>(t / 2.0) % 4;
-        const double inChord = std::fmod(t, 2.0);
-        const double env = std::min(1.0, inChord / 0.01) * (0.35 + 0.65 * std::exp(-inChord * 2.5));
-        double v = 0.0;
-        for (int n = 0; n < 3; ++n) {
-            const double f = chords[variant][chord][n];
-            v += std::sin(2 * kPi * f * t) + 0.3 * std::sin(4 * kPi * f * t);
-        }
-        v *= 0.08 * env;
-        const size_t k = (i + offset) % (kRate / 2);
-        const double tk = static_cast<double>(k) / kRate;
-        v += 0.5 * std::exp(-tk * 18.0) * std::sin(2 * kPi * (50.0 + 60.0 * std::exp(-tk * 30.0)) * tk);
-        const size_t h = (i + offset + kRate / 4) % (kRate / 2);
-        const float white = noise(rng);
-        const float hat = white - hatPrev;  // first difference: the highs of the noise
-        hatPrev = white;
-        if (h < kRate / 25) v += 0.12 * hat * std::exp(-static_cast<double>(h) / kRate * 80.0);
-        out[i] = static_cast<float>(v);
-    }
-    return out;
-}
-
 struct Programme {
     std::vector<std::vector<float>> audio;  // two channels
     // Frame ranges of the parts.
@@ -173,10 +73,10 @@ struct Programme {
 Programme make_programme(const std::string& folder, int seconds) {
     Programme p;
     const double len = seconds;
-    const std::vector<float> voice = speech(folder, len, 50);
+    const std::vector<float> voice = programme::speech(folder, len, 50, kRate);
     if (voice.empty()) return p;
-    const std::vector<float> bedA = music_bed(len, 0);
-    const std::vector<float> bedB = music_bed(len, 1);
+    const std::vector<float> bedA = programme::music_bed(len, 0, kRate);
+    const std::vector<float> bedB = programme::music_bed(len, 1, kRate);
     const size_t frames = static_cast<size_t>(len * kRate);
     const size_t s = kRate;
     const size_t lead = static_cast<size_t>(std::max(4.0, len - 19.0) * 0.5) * s;

@@ -239,7 +239,8 @@ TEST_F(AudioSubchainSettingsTest, ConstructorValues) {
         F(codec.hostSampleRate, 192000), F(codec.rateLimiterOn, 1), F(codec.totalBitrate, 0),
         F(codec.gpsDevice, -1), F(codec.gpsBaudRate, 9600), F(codec.keyPresent, 0), F(codec.displayOffset, 0),
         F(codec.slotInterface[0], 0),
-        F(hear.pnr, 0), F(hear.zivirazid, 0), F(hear.highs, 0), F(hear.singleband2, 0), F(hear.bandpass, 0),
+        F(difference.dualbandPre, 0), F(difference.singleband1, 0), F(difference.biyfEqualizer, 0),
+        F(difference.bassExciter, 0),
     };
     for (const Field& f : fields) EXPECT_EQ(f.actual, f.expected) << f.name;
     EXPECT_EQ(s->codec.hostSettings, nullptr);

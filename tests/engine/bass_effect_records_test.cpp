@@ -60,13 +60,13 @@ TEST(RealChainBassEffects, AChangedStrengthInTheSettingsReachesTheBlock) {
         {"Veze Vode pair at the first bass-boost placement", 60.0, 180.0,
          [](ProcessingChain& c, AudioSubchainSettings& s) {
              c.blockSwitches.bassBoost = 1;
-             s.bassBoost.location = 1;
+             s.singleChoice.placement[SingleChoiceFlags::kBassBoostBeforeMb] = 1;
          },
          [](AudioSubchainSettings& s) { s.vudadororeza.multiply_effect = 0.0f; }},
         {"legacy bass boost at the second placement", 60.0, 180.0,
          [](ProcessingChain& c, AudioSubchainSettings& s) {
              c.blockSwitches.legacyBassBoost = 1;
-             s.bassBoost.location = 2;
+             s.singleChoice.placement[SingleChoiceFlags::kBassBoostBeforeMb] = 2;
          },
          [](AudioSubchainSettings& s) { s.bassBoost.strength = 0.0f; }},
     };

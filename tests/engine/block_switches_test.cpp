@@ -1,17 +1,22 @@
 // Chain B's group switches after a block start: each switch against every condition it needs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dsp/bass/bass_blocks.h"
+#include "dsp/equalizer/equalizer_blocks.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/single_choice_flags.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "engine/framework.h"
+#include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
 #include "support/test_support.h"
 
@@ -331,7 +336,7 @@ TEST_F(BlockSwitchesTest, BassEffectsFollowTheEnginesRecords) {
     ChainBlockSwitches& sw = e->chainB->blockSwitches;
     AllOff();
     for (int32_t place : {0, 3, 5, 2, 1}) {
-        e->settings->vidodevezEded.place = place;
+        e->settings->singleChoice.placement[SingleChoiceFlags::kBassBrenkelPlace] = place;
         BlockStart();
         EXPECT_EQ(sw.bassQuendelPlace.load(), place);
     }
@@ -342,6 +347,25 @@ TEST_F(BlockSwitchesTest, BassEffectsFollowTheEnginesRecords) {
     EXPECT_EQ(k.bassVudadororeza[0]->settings, &e->settings->vidodevezEded);
     EXPECT_EQ(k.bassVudadororeza[7]->settings, &e->settings->vudadororeza);
     EXPECT_EQ(k.bassBoost->settings, &e->settings->bassBoost);
+}
+
+// The elected Hear point holds for the next block of framework B, and only from its start.
+TEST_F(BlockSwitchesTest, TheElectedHearPointReachesTheNextBlock) {
+    SingleChoiceFlags& flags = e->settings->singleChoice;
+    struct Step {
+        int on;  // the flag switched on, -1 none
+        int32_t heard;
+    };
+    for (const Step& step : {Step{kHearPhaseRotation, kHearPhaseRotation}, Step{kHearEqualizer, kHearEqualizer},
+                             Step{-1, SingleChoiceFlags::kNone}}) {
+        for (uint8_t& f : flags.flags) f = 0;
+        if (step.on >= 0) flags.flags[step.on] = 1;
+        const int32_t before = e->frameworkB->hear_point.load();
+        update_single_choice_flags(flags);
+        EXPECT_EQ(e->frameworkB->hear_point.load(), before);
+        BlockStart();
+        EXPECT_EQ(e->frameworkB->hear_point.load(), step.heard) << step.on;
+    }
 }
 
 TEST_F(BlockSwitchesTest, RepairSwitchesFollowTheFirstContextsFrameSize) {
@@ -406,3 +430,58 @@ TEST_F(BlockSwitchesTest, HearAndDifferenceStartsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The real engine on two workers with the equalizer on or off at its first placement (+9 dB
+// throughout) and the given Hear flag elected before the first block; returns the left output of
+// half a second of noise and checks the Hear point the first block started with.
+std::vector<float> engine_output(bool equalizer, int hearFlag) {
+    // The chain builds its equalizers without records: the first one gets this curve.
+    EqualizerSettings curve;
+    for (float& v : curve.peq.values) v = 9.0f;
+    ++curve.peq.changeCounter;
+    std::unique_ptr<Common> c(new ModelCommon(nullptr, nullptr));
+    c->frameworkB->output_mode.store(2);  // the processed output
+    c->entry.workerCount = 2;
+    c->entry.hearAndDifference = 1;
+    c->chainB->blocks.equalizers[0]->settings = &curve;
+    AudioSubchainSettings& s = *c->settings;
+    s.equalizer.on = equalizer ? 1 : 0;
+    s.extra.equalizer_before_mb = 0;
+    if (hearFlag >= 0) s.singleChoice.flags[hearFlag] = 1;
+    update_single_choice_flags(s.singleChoice);
+    const int n = 24000;
+    const std::vector<float> l = gaussian_noise(n, 3), r = gaussian_noise(n, 4);
+    std::vector<float> out(static_cast<size_t>(n));
+    for (int t = 0; t < n; ++t) {
+        float f[2] = {l[size_t(t)], r[size_t(t)]};
+        c->StepSampleLeft(&f[0], t % 1024 == 0, 48000.0f, 0.0f);
+        c->StepSampleRight(&f[1], false, 48000.0f, 0.0f);
+        out[size_t(t)] = f[0];
+        if (t == 0) EXPECT_EQ(c->frameworkB->hear_point.load(), hearFlag >= 0 ? hearFlag : SingleChoiceFlags::kNone);
+    }
+    return out;
+}
+
+double largest_difference(const std::vector<float>& a, const std::vector<float>& b) {
+    double d = 0.0;
+    for (size_t i = 0; i < a.size(); ++i) d = std::max(d, std::fabs(double(a[i]) - double(b[i])));
+    return d;
+}
+
+}  // namespace
+
+// With the rotator's Hear elected, the next block listens at 17: the equalizer (26) is gated out
+// and no longer changes the output, which it does while nothing is heard.
+TEST_F(BlockSwitchesTest, HearingTheRotatorLeavesTheEqualizerOutOfTheRealEngine) {
+    const std::vector<float> heardWith = engine_output(true, kHearPhaseRotation);
+    const std::vector<float> heardWithout = engine_output(false, kHearPhaseRotation);
+    const std::vector<float> fullWith = engine_output(true, -1);
+    const std::vector<float> fullWithout = engine_output(false, -1);
+    double level = 0.0;
+    for (float v : heardWithout) level = std::max(level, double(std::fabs(v)));
+    ASSERT_GT(level, 100.0) << "the heard output carries the programme";
+    EXPECT_EQ(largest_difference(heardWith, heardWithout), 0.0);
+    EXPECT_GT(largest_difference(fullWith, fullWithout), 0.1 * level) << "the equalizer works while nothing is heard";
+}

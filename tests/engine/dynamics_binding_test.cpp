@@ -180,7 +180,7 @@ TEST_P(ChainDynamics, EveryBassEffectOnItsRecord) {
     EXPECT_EQ(vezeVode.lowpass_slope, 32.0f);
     EXPECT_EQ(vezeVode.output_lowpass_freq, 120.0f);
     EXPECT_EQ(vezeVode.multiply_effect, 1.0f);
-    EXPECT_EQ(k.bassBoost->settings->location, 1);
+    EXPECT_EQ(settings->singleChoice.Placement(SingleChoiceFlags::kBassBoostBeforeMb), 1) << "between the multibands";
     EXPECT_EQ(k.bassVudadororeza[0]->settings->multiply_effect, 0.3548f);
 }
 

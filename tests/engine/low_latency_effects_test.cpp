@@ -209,7 +209,7 @@ TEST(LowLatencyEffects, MultibandsReceiveModeLevelSideChainAndVoice) {
     r.run.filters.highpassFrequency = 80.0f;
     r.context.hop = 32;  // r = 0.25, r2 = 0.5: 80 - 10 x 0.25
     r.state.voiceMeasure = 0.625f;
-    r.settings->hear.naturalDynamics = 1;
+    r.settings->vizuror.Diff = 1;
     r.Pass();
     for (LowLatencyBlock b : {LowLatencyBlock::NaturalDynamics, LowLatencyBlock::AutoEq}) {
         const LowLatencyCall* c = r.spy.First(b);
@@ -219,7 +219,7 @@ TEST(LowLatencyEffects, MultibandsReceiveModeLevelSideChainAndVoice) {
         EXPECT_FLOAT_EQ(c->value[0], 77.5f);
         EXPECT_FLOAT_EQ(c->value[1], 0.625f);
     }
-    // The natural dynamics' capture takes its hear byte.
+    // The natural dynamics' capture takes its Difference switch, byte 1 of its settings.
     const LowLatencyCall* cap = r.spy.First(LowLatencyBlock::Capture);
     ASSERT_NE(cap, nullptr);
     EXPECT_EQ(cap->key[0], 1);

@@ -99,7 +99,7 @@ TEST(ClosingStagesReal, ThousandBlocksOnThreeWorkersKeepThePoolBalanced) {
     ProcessingChain& c = *dc.chain;
     AudioSubchainSettings& s = *dc.settings;
     BassClipperSettings bassClipper;  // the chain builds these two blocks without records
-    bassClipper.location = 1;
+    s.singleChoice.placement[SingleChoiceFlags::kBassClipperLocation] = 1;
     c.blocks.bassClipper->settings = &bassClipper;
     FinalClipperSettings finalClipper;
     finalClipper.enabled = 1;

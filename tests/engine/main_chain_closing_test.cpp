@@ -277,13 +277,14 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     b.bypass = k.bypass;
     s.bassExciter.on = (k.on & kExciter) != 0;
     s.bassExciter.swapChannels = (k.on & kSwap) != 0;
-    s.hear.bassExciter = (k.on & kExciterDiff) != 0;
+    s.difference.bassExciter = (k.on & kExciterDiff) != 0;
     b.lowpassFilter = (k.on & kLowpass) != 0;
     s.filters.lowpassFrequency = 15000.0f;
     s.filters.lowpassDiff = s.filters.highpassDiff = 0;
     o.bandpassA = o.bandpassB = (k.on & kBandpassAB) != 0;
     o.bassClipper = (k.on & kClipper) != 0;
-    bass_clipper_record(c).location = k.location;
+    bass_clipper_record(c);
+    s.singleChoice.placement[SingleChoiceFlags::kBassClipperLocation] = k.location;
     o.wideband = (k.on & (kSingleband | kAgcStyle)) != 0;
     b.singlebandAgcStyle = (k.on & kAgcStyle) != 0;
     o.compressor = (k.on & kCompressor) != 0;

@@ -27,6 +27,7 @@
 #include "engine/framework.h"
 #include "engine/framework_test_support.h"
 #include "engine/processing_chain.h"
+#include "engine/single_choice_flags.h"
 #include "platform/thread_failure.h"
 #include "support/test_support.h"
 
@@ -284,6 +285,35 @@ TEST(DynamicsStages, BlocksCalledPerStage) {
     }
 }
 
+// The natural dynamics and the low-level boost capture with their own records' Difference
+// switches (byte 1 of each), whatever their Hear flags say.
+TEST(DynamicsStages, CapturesTakeEachBlocksOwnDifferenceSwitch) {
+    FftUser fft;
+    RealChain dc;
+    AudioSubchainSettings& s = *dc.settings;
+    apply_row(*dc.chain, s, Row{"natural dynamics and low-level boost", 0, 99, 0, kNatural | kLlb, 0, ""});
+    struct Case {
+        uint8_t natural, llb, hearFlags;
+        const char* want;
+    };
+    const Case cases[] = {
+        {0, 0, 1, N15 L18},
+        {1, 0, 0, "15:Capture+ 15:NaturalDynamics 15:Apply" L18},
+        {0, 1, 0, N15 " 18:Capture+ 18:LowLevelBoost 18:LowLevelBoost+ 18:Apply"},
+    };
+    for (const Case& c : cases) {
+        s.vizuror.Diff = c.natural;
+        const uint32_t word = uint32_t(s.llbBand.ints[0]) & ~0xFF00u;
+        s.llbBand.ints[0] = int32_t(word | (c.llb ? 0x100u : 0u));
+        s.singleChoice.flags[kHearNaturalDynamics] = s.singleChoice.flags[kHearLowLevelBoost] = c.hearFlags;
+        Spy spy;
+        run(dc, spy, params_48k(10), 0, 4, 99);
+        ASSERT_GE(spy.calls.size(), 2u);
+        for (const auto& [block, calls] : spy.calls)
+            EXPECT_EQ(tokens(calls), c.want) << "natural " << int(c.natural) << " llb " << int(c.llb) << ", block " << block;
+    }
+}
+
 // With a quarter of the frame overlapping, g = 0.5: A = 100 - 40 x 0.25, B = 100 - 30 x 0.5.
 TEST(DynamicsStages, SideChainFrequenciesAtAQuarterOverlap) {
     FftUser fft;
@@ -394,8 +424,8 @@ TEST(DynamicsStages, ExpectedGainsFollowThePlacementsAndTheLegacyBassBoost) {
     for (const Case& k : cases) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         dc.chain->blockSwitches.legacyBassBoost = k.boost;
-        s.extra.biyf_before_mb = k.voza;
-        s.bassBoost.location = k.boostPlace;
+        s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = k.voza;
+        s.singleChoice.placement[SingleChoiceFlags::kBassBoostBeforeMb] = k.boostPlace;
         s.vozaZiri.legacyCopy = k.legacyCopy;
         const std::string name = "placement " + std::to_string(k.voza) + ", boost at " +
                                  std::to_string(k.boostPlace) + (k.boost ? " on" : " off") +
@@ -442,7 +472,7 @@ TEST(DynamicsStages, ExpectedGainsTakeTheEqualizersLargestGains) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         s.equalizer.on = c.eqOn;
         dc.chain->blockSwitches.subBass = c.subBass;
-        s.extra.biyf_before_mb = c.voza;
+        s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = c.voza;
         s.extra.equalizer_before_mb = c.eqPlace;
         const std::string name = std::string(c.eqOn ? "equalizer" : "-") + (c.subBass ? ", sub bass" : "") +
                                  ", placements " + std::to_string(c.voza) + "/" + std::to_string(c.eqPlace);
@@ -479,7 +509,7 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         dc.chain->blockSwitches.multibandCompressor1 = c.mb1;
         dc.chain->blockSwitches.multibandCompressor2 = c.mb2;
-        s.extra.biyf_before_mb = c.voza;
+        s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = c.voza;
         const std::string name = std::string(c.mb1 ? "1" : "-") + (c.mb2 ? "2" : "-") + " at " + std::to_string(c.voza);
         expect_expected_gains(dc, c.T, c.g_s, name);
     }
@@ -493,7 +523,7 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         dc.chain->blockSwitches.multibandCompressor1 = 1;
         dc.chain->blockSwitches.multibandCompressor2 = 1;
-        s.extra.biyf_before_mb = 0;
+        s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = 0;
         expect_expected_gains(dc, 1.125f * 1.5f * 1.25f, 1.5f * 1.25f, "three workers, type " + std::to_string(type), 3,
                               16);
     }
@@ -514,7 +544,7 @@ TEST(DynamicsStages, ExpectedGainsTakeTheMultibandCompressors) {
         apply_row(*dc.chain, s, Row{"", 0, 99, 0, 0, 0, ""});
         sw.oldMultiband = c.on;
         old.equalize = c.equalize;
-        s.extra.biyf_before_mb = 0;
+        s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = 0;
         expect_expected_gains(dc, c.T, 1.0f,
                               std::string("old multiband ") + char('0' + c.on) + char('0' + c.equalize));
     }

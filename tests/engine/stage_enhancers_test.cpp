@@ -363,11 +363,11 @@ void apply_row(ProcessingChain& c, AudioSubchainSettings& s, const Row& k) {
     b.bassEq = (k.on & kBassEq) != 0;
     b.bassQuendelPlace = k.quendel;
     c.blocks.highsExciter->settings->on = (k.on & kExciter) != 0;
-    c.blocks.highsExciter->settings->place = k.exciter;
-    c.blocks.bassBoost->settings->location = k.boost;
+    c.settings->singleChoice.placement[SingleChoiceFlags::kHePlace] = k.exciter;
+    c.settings->singleChoice.placement[SingleChoiceFlags::kBassBoostBeforeMb] = k.boost;
     s.equalizer.on = (k.on & kEq) != 0;
     s.extra.equalizer_before_mb = k.eq;
-    s.extra.biyf_before_mb = k.voza;
+    s.singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = k.voza;
     s.extra.hiyf_before_mb = k.highs;
     s.bassEq.after_mb1 = uint8_t(k.bassEq);
 }
@@ -474,14 +474,15 @@ TEST(EnhancerStages, PlacementChangesKeepOneBlockInEachSharedBlock) {
     auto fw = chain_framework(dc.chain.get(), p, 3);
     InUseSpy spy;
     probe_calls(*fw, spy);
-    ChainBlocks& k = dc.chain->blocks;
     ChainBlockSwitches& b = dc.chain->blockSwitches;
     with_watchdog([&] {
         for (size_t t = 0; t < l.size(); ++t) {
             if (t % size_t(3 * hop) == 0) {
                 const int step = int(t / size_t(3 * hop));
-                set_relaxed(k.highsExciter->settings->place, int32_t(step % 3 == 0 ? 2 : step % 3 == 1 ? 0 : 1));
-                set_relaxed(k.bassBoost->settings->location, int32_t(step % 2 == 0 ? 2 : 1));
+                auto& placement = dc.settings->singleChoice.placement;
+                placement[SingleChoiceFlags::kHePlace].store(step % 3 == 0 ? 2 : step % 3 == 1 ? 0 : 1,
+                                                             std::memory_order_relaxed);
+                placement[SingleChoiceFlags::kBassBoostBeforeMb].store(step % 2 == 0 ? 2 : 1, std::memory_order_relaxed);
                 b.legacyBassBoost = step % 4 == 3;
                 b.bassBoost = step % 4 != 3;
                 b.bassQuendelPlace = step % 2 == 0 ? 4 : 3;
@@ -529,12 +530,12 @@ TEST(EnhancerStages, VozaZiriMovedWhileRunningKeepsItsHarmonics) {
         auto fw = chain_framework(dc.chain.get(), p, 0);
         Spy spy;
         probe_calls(*fw, spy);
-        dc.settings->extra.biyf_before_mb = 1;
+        dc.settings->singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = 1;
         dc.chain->enhancerValues.sub_place = -1;
         y.assign(x.size(), 0.0f);
         with_watchdog([&] {
             for (size_t t = 0; t < x.size(); ++t) {
-                if (move && t == size_t(change)) dc.settings->extra.biyf_before_mb = 2;
+                if (move && t == size_t(change)) dc.settings->singleChoice.placement[SingleChoiceFlags::kBiyfBeforeMb] = 2;
                 float frame[2] = {x[t], x[t]};
                 fw->FeedSample(frame, nullptr);
                 y[t] = frame[0];

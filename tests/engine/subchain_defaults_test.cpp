@@ -1,6 +1,7 @@
 // Factory state of the audio settings object, setting by setting.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -601,6 +602,7 @@ void scribble(AudioSubchainSettings& s) {
             case SubchainFieldRef::kFloat: *static_cast<float*>(r.field) = 77.5f; break;
             case SubchainFieldRef::kInt: *static_cast<int32_t*>(r.field) = 77; break;
             case SubchainFieldRef::kByte: *static_cast<uint8_t*>(r.field) = 77; break;
+            case SubchainFieldRef::kAtomicInt: static_cast<std::atomic<int32_t>*>(r.field)->store(77); break;
             default: break;
         }
     }

@@ -1,6 +1,8 @@
 // Text parameters: the password digest, its source, web input and update, display texts.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <memory>
 
@@ -187,11 +189,36 @@ TEST(StringTest, SameTextAgainChangesAndQueuesNothing) {
     EXPECT_FALSE(s->changed.Get(0));
     EXPECT_TRUE(model.PendingParams().empty());
     char taken[33] = {};
-    EXPECT_FALSE(s->TakeTextIfChanged(taken));
+    EXPECT_FALSE(s->TakeTextIfChanged(taken, sizeof taken));
     EXPECT_TRUE(s->SetText("abd"));
     EXPECT_EQ(model.PendingParams().size(), 1u);
-    EXPECT_TRUE(s->TakeTextIfChanged(taken));
+    EXPECT_TRUE(s->TakeTextIfChanged(taken, sizeof taken));
     EXPECT_STREQ(taken, "abd");
+}
+
+// A destination smaller than the item's longest text gets what fits and its terminator, and
+// nothing past its end.
+TEST(StringTest, TakenTextStaysWithinTheDestination) {
+    Model model;
+    PString* s = make_string(model, 407, 32, "");
+    struct Case {
+        const char* text;
+        size_t capacity;
+        const char* taken;
+    };
+    for (const Case& c : {Case{"abcdefghij", 5, "abcd"}, Case{"abc", 5, "abc"}, Case{"abcd", 5, "abcd"},
+                          Case{"xy", 1, ""}}) {
+        char buffer[12];
+        std::memset(buffer, '#', sizeof buffer);
+        ASSERT_TRUE(s->SetText(c.text));
+        EXPECT_TRUE(s->TakeTextIfChanged(buffer, c.capacity));
+        EXPECT_STREQ(buffer, c.taken) << c.text;
+        for (size_t i = c.capacity; i < sizeof buffer; ++i) EXPECT_EQ(buffer[i], '#') << c.text << " at " << i;
+    }
+    char none[1] = {'#'};
+    ASSERT_TRUE(s->SetText("later"));
+    EXPECT_FALSE(s->TakeTextIfChanged(none, 0));
+    EXPECT_EQ(none[0], '#');
 }
 
 TEST(DisplayTextTest, WidthFollowsTheLabelsValuePartAndRedraws) {

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <cstdint>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -112,6 +113,10 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// A TCP socket listening on a free port of every address (a port another program holds); -1
+// when none could be made. port receives the number.
+int listen_on_free_port(uint16_t& port);
 
 // Moves the calling thread, and every thread and program it starts while the object lives, into
 // a network namespace of its own: the loopback interface up and the multicast range 224.0.0.0/4

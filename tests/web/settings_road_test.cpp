@@ -112,7 +112,7 @@ TEST(SettingsRoadTest, WebChangeReachesEveryView) {
     EXPECT_EQ(value_of(out + 6), 12.5f);
     pos = 0;
     handle_update_segment(set, reader, poll, 0, out, pos);
-    EXPECT_EQ(pos, 1);  // only the separator
+    EXPECT_EQ(pos, 0);  // nothing changed: no record, no separator
 
     // An unknown identifier writes nothing; a short input is refused.
     pos = 0;

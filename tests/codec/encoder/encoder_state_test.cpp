@@ -16,11 +16,11 @@ void scramble(EncoderState& s) {
         s.DoubleHistory(i).samples[i + 3] = 4.0;
         s.DoubleHistory(i).writePos = 5;
         s.DoubleHistory(i).written = 600;
-        s.DoubleHistory(i).primed = true;
+        s.DoubleHistory(i).dirty = true;
         s.FloatHistory(i).samples[511] = -4.0f;
         s.FloatHistory(i).writePos = 6;
         s.FloatHistory(i).written = 700;
-        s.FloatHistory(i).primed = true;
+        s.FloatHistory(i).dirty = true;
     }
     s.MarkStart(42);
     s.SetMarkerFlag(true);
@@ -55,7 +55,7 @@ template <class History>
 bool cleared(const History& h) {
     for (auto v : h.samples)
         if (v != 0) return false;
-    return h.writePos == 0 && h.written == 0 && !h.primed;
+    return h.writePos == 0 && h.written == 0 && !h.dirty;
 }
 
 TEST(EncoderState, ResetGivesTheStartingValues) {

@@ -159,7 +159,9 @@ INSTANTIATE_TEST_SUITE_P(
                       // A frame that is no multiple of 8: the rounded carry reaches past the transform.
                       AgreeCase{14, 1044, 1004, 502},
                       // Heavy overlap: the direct form keeps running sums like the block form.
-                      AgreeCase{14, 4095, 1024, 768}, AgreeCase{16, 132, 2048, 1536}));
+                      AgreeCase{14, 4095, 1024, 768}, AgreeCase{16, 132, 2048, 1536},
+                      // The short frames of the low-latency chain against the room impulse.
+                      AgreeCase{16, 61439, 128, 96}, AgreeCase{16, 61439, 256, 192}, AgreeCase{14, 12287, 128, 64}));
 
 // ---- the frames overlap-added give the stream convolved (scipy as the reference) ---------------
 
@@ -277,7 +279,8 @@ TEST_P(StreamConvolution, OverlapAddedFramesEqualScipyConvolution) {
 INSTANTIATE_TEST_SUITE_P(HalfAndThreeQuarterOverlap, StreamConvolution,
                          ::testing::Values(StreamCase{16, 61439, 4096, 2048, 300}, StreamCase{16, 61439, 4096, 3072, 300},
                                            StreamCase{14, 12287, 2048, 1024, 300}, StreamCase{14, 4095, 1024, 768, 400},
-                                           StreamCase{16, 132, 512, 256, 400}));
+                                           StreamCase{16, 132, 512, 256, 400}, StreamCase{16, 61439, 128, 96, 4400},
+                                           StreamCase{14, 12287, 256, 128, 240}));
 
 // ---- transform size, carry length, direction byte ------------------------------------------------
 

@@ -147,20 +147,25 @@ const SectionRow kPlacementRows[] = {
 };
 const SectionTable kPlacementTable{"placements", kPlacementRows, 1};
 
-TEST(ParameterTree, BlockPlacementsOfDeclaredItemsReachTheEngine) {
+// The end of pass 4 stores the placements of the declared items into the engine's flag set, which
+// the chain run reads; an item not declared leaves its placement as it was.
+TEST(ParameterTree, BlockPlacementsOfDeclaredItemsReachTheEngineAtTheEndOfPassFour) {
     detect_cpu();
     init_fft_specs();
     std::unique_ptr<ModelCommon> engine(new ModelCommon(nullptr, nullptr));
-    engine->settings->extra.HE_place = 1;
-    engine->settings->extra.BassClipper_Location = 3;
+    auto& placement = engine->settings->singleChoice.placement;
+    placement[SingleChoiceFlags::kHePlace] = 1;
+    placement[SingleChoiceFlags::kBassClipperLocation] = 3;
     Model model;
     ParSet& set = *model.GetParSet();
     set.AttachEngine(engine.get());
     TreeBuilders b;
     b.io = build_section_table<kPlacementTable>;
     build_parameter_tree(set, b);
-    EXPECT_EQ(engine->settings->extra.HE_place, 2);
-    EXPECT_EQ(engine->settings->extra.BassClipper_Location, 3);
+    EXPECT_EQ(placement[SingleChoiceFlags::kHePlace], 1) << "declaring stores nothing";
+    set.StoreToEngine();
+    EXPECT_EQ(placement[SingleChoiceFlags::kHePlace], 2);
+    EXPECT_EQ(placement[SingleChoiceFlags::kBassClipperLocation], 3);
     engine.reset();
     release_fft_specs();
 }

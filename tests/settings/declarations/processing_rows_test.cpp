@@ -13,6 +13,7 @@
 
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/single_choice_flags.h"
 #include "engine/stage_output_prep.h"
 #include "engine/subchain_defaults.h"
 #include "params/p_bool.h"
@@ -229,8 +230,8 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         s.phaseEqualizer.forceTraditional = 1;
         s.phaseEqualizer.lookaheadQuality = 1.5f;
         s.phaseEqualizer.lookaheadSlope = 0.25f;
-        s.hear.phaseRotator = 1;
-        s.hear.phaseEqualizer = 1;
+        s.singleChoice.flags[kHearPhaseRotation] = 1;
+        s.singleChoice.flags[kHearPhaseDelay] = 1;
         s.filters.highpassFrequency = 45.0f;
         s.filters.lowpassFrequency = 15000.0f;
         s.extra.HighpassFilter_non_phase_linear_order = 4;
@@ -312,7 +313,8 @@ TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
     Registry r;
     std::map<std::pair<const SectionRow*, int>, double> wanted;
     for_each_processing_item(r, [&](const SectionRow& row, int k, Param& item) {
-        if (row.init != InitSource::Engine) return;
+        // The Hear switches are elected at the end of pass 4: at most one of them stays on.
+        if (row.init != InitSource::Engine || (row.post & kPostHear)) return;
         double v = 0.0;
         switch (item.typeCode) {
             case TYPE_BOOL: v = get_current_bool_value(&item) ? 0 : 1; static_cast<PBool&>(item).SetValue(v != 0); break;
@@ -384,6 +386,29 @@ TEST_F(PhaseEffects, MasterSwitchSlowFirAndHearSwitchesAreNeverSavedAndSlowFirNe
     EXPECT_EQ(unsaved, (std::set<int32_t>{PARAM_AllPhase_Enabled, PARAM_PhaseEqualizer_force_traditional_method,
                                          PARAM_phaseRotator_hear, PARAM_phaseEqualizer_hear, PARAM_bandpass_hear,
                                          PARAM_equalizer_hear}));
+}
+
+// Each Hear switch is the flag of its block's chain position: on alone, pass 4 elects that
+// position; switched off again, nothing is heard.
+TEST_F(PhaseEffects, EachHearSwitchElectsItsBlocksChainPosition) {
+    Registry r;
+    const SingleChoiceFlags& flags = r.engine->settings->singleChoice;
+    const std::pair<int32_t, int> hears[] = {
+        {PARAM_phaseRotator_hear, kHearPhaseRotation}, {PARAM_phaseEqualizer_hear, kHearPhaseDelay},
+        {PARAM_bandpass_hear, kHearBandpass},          {PARAM_equalizer_hear, kHearEqualizer},
+        {PARAM_NCME_Hear, kHearAutoEq},                {PARAM_NATURALDYNAMICS_Hear, kHearNaturalDynamics},
+        {PARAM_Llb_hear, kHearLowLevelBoost},
+    };
+    for (const auto& [id, position] : hears) {
+        auto* hear = dynamic_cast<PBool*>(r.Item(id));
+        ASSERT_NE(hear, nullptr) << param_id_name(id);
+        hear->SetValue(true);
+        r.set.StoreToEngine();
+        EXPECT_EQ(flags.HearPosition(), position) << param_id_name(id);
+        hear->SetValue(false);
+        r.set.StoreToEngine();
+        EXPECT_EQ(flags.HearPosition(), SingleChoiceFlags::kNone) << param_id_name(id);
+    }
 }
 
 // The states the builder sets from values that exist while it runs.
@@ -673,8 +698,10 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     EXPECT_TRUE(get_current_bool_value(old.Item(PARAM_PhaseRotator_Enabled)));
     for (int32_t id : {PARAM_phaseRotator_hear, PARAM_phaseEqualizer_hear, PARAM_NCME_Hear, PARAM_Llb_hear})
         EXPECT_FALSE(get_current_bool_value(old.Item(id))) << param_id_name(id);
-    const auto& hear = old.engine->settings->hear;
-    EXPECT_EQ(hear.phaseRotator + hear.phaseEqualizer + hear.ncme + hear.llb, 0);
+    const auto& flags = old.engine->settings->singleChoice;
+    for (int position : {kHearPhaseRotation, kHearPhaseDelay, kHearAutoEq, kHearLowLevelBoost})
+        EXPECT_EQ(flags.flags[position], 0) << position;
+    EXPECT_EQ(flags.HearPosition(), SingleChoiceFlags::kNone);
 }
 
 // Every saved item of every processing row, set to a valid value other than its default,

@@ -49,7 +49,6 @@ TestEngineFields fields;
 void* gain_field(Common&) { return &fields.gain; }
 void* count_field(Common&) { return &fields.count; }
 void* on_field(Common&) { return &fields.on; }
-void* name_field(Common&) { return fields.name; }
 
 // Calls per walk mode of the counting hook, and what the item held when the hook ran.
 int hook_calls[8];
@@ -71,7 +70,7 @@ const SectionRow kWalkRows[] = {
      .engine = on_field, .shownWhen = never_shown, .hook = counting_hook,
      .hookModes = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkChanges)},
     {.cls = RowClass::String, .id = PARAM_NoiseLevel + 90, .key = "Name", .name = "Name", .labels = {"Name|%s"},
-     .payload = {.textLength = 16}, .engine = name_field},
+     .payload = {.textLength = 16}, .engine = ROW_TEXT_FIELD(fields.name, 16)},
     {.cls = RowClass::Bool, .id = PARAM_HardLimit, .key = "PlmOnly", .labels = {"PLM|%s"}, .exists = plm_only},
     {.cls = RowClass::Bool, .id = PARAM_NoiseEnabled, .key = "VlkOnly", .labels = {"VLK|%s"}, .exists = vlk_only},
     {.cls = RowClass::Bool, .id = PARAM_NoiseDiff, .key = "LlOnly%d", .labels = {"LL %d|%%s"}, .repeat = 4,
@@ -406,3 +405,88 @@ TEST(RightsPass, EachRowsCategoryDecidesMembershipAndItsLevelWhetherItIsInView) 
 }
 
 }  // namespace
+
+// The availability and deprecated columns: passes 3 and 4 each apply them right after their own
+// work on the item, the other passes leave them; the deprecated mark follows the engine's copy
+// of "Force display deprecated settings" at every run.
+bool gate_on(ParSet& set, Param&) { return get_current_bool_value(set.GetParam(PARAM_Loudness)); }
+const SectionRow kColumnRows[] = {
+    {.cls = RowClass::Bool, .id = PARAM_Loudness, .key = "Gate", .name = "Gate", .labels = {"Gate|%s"}},
+    {.cls = RowClass::Float, .id = PARAM_PreAmp, .key = "PreAmp", .name = "Pre amp", .labels = {"Pre|%.1f"},
+     .payload = {.minimum = -10, .maximum = 10, .resolution = 0.1}, .engine = gain_field, .availableWhen = gate_on},
+    {.cls = RowClass::Int, .id = PARAM_PostAmp, .key = "Old", .name = "Old", .labels = {"Old|%d"},
+     .payload = {.minimum = 0, .maximum = 100, .resolution = 1}, .engine = count_field, .deprecated = true},
+    {.cls = RowClass::Marker, .id = -1, .labels = {"---COLUMNS---"}},
+};
+const SectionTable kColumnTable{"column test", kColumnRows, static_cast<int>(std::size(kColumnRows))};
+
+class ColumnWalk : public EngineWalk {
+protected:
+    void SetUp() override {
+        detect_cpu();
+        init_fft_specs();
+        engine.reset(new ModelCommon(nullptr, nullptr));
+        fields = {};
+        set.AttachEngine(engine.get());
+        TreeBuilders builders;
+        builders.io = build_section_table<kColumnTable>;
+        build_parameter_tree(set, builders);
+    }
+    void RunPass(int pass) {
+        switch (pass) {
+            case 1: set.ProcessChanges(); break;
+            case 3: set.UpdateVisibility(); break;
+            case 4: set.StoreToEngine(); break;
+            case 5: set.LoadFromEngine(); break;
+        }
+    }
+};
+
+TEST_F(ColumnWalk, AvailabilityFollowsItsConditionInPassesThreeAndFourOnly) {
+    auto& gate = *static_cast<PBool*>(set.GetParam(PARAM_Loudness));
+    Param& gain = *set.GetParam(PARAM_PreAmp);
+    struct Case {
+        int pass;
+        bool gate;
+        bool available;  // visible and enabled afterwards
+    };
+    // Each row starts from the state the row before left.
+    const Case cases[] = {
+        {3, false, false}, {4, true, true},  {4, false, false}, {3, true, true},
+        {1, false, true},  {5, false, true}, {3, false, false}, {5, true, false},
+    };
+    for (const Case& c : cases) {
+        gate.SetValue(c.gate);
+        RunPass(c.pass);
+        EXPECT_EQ(gain.visible.load(), c.available) << "pass " << c.pass << " gate " << c.gate;
+        EXPECT_EQ(gain.active.load(), c.available) << "pass " << c.pass << " gate " << c.gate;
+    }
+    gate.SetValue(false);
+    static_cast<PFloat&>(gain).SetValue(4.0f);
+    set.StoreToEngine();
+    EXPECT_FLOAT_EQ(fields.gain, 4.0f) << "an unavailable item's value still reaches the engine";
+}
+
+TEST_F(ColumnWalk, TheDeprecatedMarkFollowsTheForceDisplaySwitchAtEveryRun) {
+    auto& old = *static_cast<PInt*>(set.GetParam(PARAM_PostAmp));
+    Param& gain = *set.GetParam(PARAM_PreAmp);
+    EXPECT_TRUE(old.deprecated.load()) << "marked when declared";
+    EXPECT_FALSE(old.IsListedNow()) << "hidden at its default";
+    EXPECT_FALSE(gain.deprecated.load());
+    struct Case {
+        int pass;
+        uint8_t forceShow;
+        bool deprecated;
+    };
+    const Case cases[] = {{3, 1, false}, {4, 0, true}, {4, 1, false}, {1, 0, false}, {5, 0, false}, {3, 0, true}};
+    for (const Case& c : cases) {
+        engine->engineSettings.forceShowDeprecated = c.forceShow;
+        RunPass(c.pass);
+        EXPECT_EQ(old.deprecated.load(), c.deprecated) << "pass " << c.pass << " force " << int(c.forceShow);
+        EXPECT_FALSE(old.showDeprecated.load()) << "never kept visible by the mark";
+    }
+    old.SetValue(7);
+    set.UpdateVisibility();
+    EXPECT_TRUE(old.deprecated.load());
+    EXPECT_TRUE(old.IsListedNow()) << "a value other than its default keeps it in view";
+}

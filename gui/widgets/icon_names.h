@@ -1,6 +1,7 @@
 #pragma once
-// Icon names of the embedded icon fonts (Font Awesome 6.2.0 subsets) as the layout documents
-// use them, without their "fa-" prefix: style "fas" (solid), "far" (regular), "fab" (brands).
+// Icon names as the layout documents use them (the names of the common web icon sets)
+// without their "fa-" prefix: style "fas" (solid), "far" (regular), "fab" (brands). The built-in
+// icon faces hold a glyph at every code point of this table (gui/fonts/make_icon_faces.py).
 #include <cstdint>
 #include <map>
 #include <string>

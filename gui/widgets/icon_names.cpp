@@ -1,4 +1,4 @@
-#include "app/icon_names.h"
+#include "gui/widgets/icon_names.h"
 
 namespace {
 

@@ -1,0 +1,224 @@
+// The linear predictors: the taper table, the taper lengths of the double forms, predictions of
+// fresh, constant and reloaded histories, the reset bytes, the running sums of the single-precision
+// long form against a recomputation, and the fallback of the single-precision forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "codec/encoder/encoder_state.h"
+#include "codec/encoder/linear_predictor.h"
+
+namespace {
+
+template <class P, class T>
+void push_all(PredictionHistory<T>& h, const std::vector<T>& values) {
+    for (T v : values) P::Push(h, v);
+}
+
+TEST(LinearPredictorTest, TaperRows) {
+    const auto& t = predictor_taper_table();
+    for (int j = 0; j < 16; ++j) {
+        EXPECT_EQ(t[0][j], 1.0);
+        EXPECT_EQ(t[1][j], 1.0);
+    }
+    EXPECT_NEAR(t[4][0], 0.08, 1e-15);
+    EXPECT_NEAR(t[4][1], 0.77, 1e-15);
+    for (int j = 2; j < 16; ++j) EXPECT_EQ(t[4][j], 1.0);
+    const double row16[8] = {0.08, 0.119769, 0.2322, 0.397852, 0.588083, 0.77, 0.912148, 0.989948};
+    for (int j = 0; j < 8; ++j) EXPECT_NEAR(t[16][j], row16[j], 1e-6) << j;
+    for (int j = 8; j < 16; ++j) EXPECT_EQ(t[16][j], 1.0);
+    // The falling rows mirror the rising ones.
+    for (int k = 1; k <= 16; ++k)
+        for (int j = 0; j < k; ++j) EXPECT_NEAR(t[2 * k + 1][15 - j], t[2 * k][j], 1e-12) << k << " " << j;
+    // The single-precision rows used by the float short form (row 8: 0.08, 0.253195, ...).
+    const double row8[4] = {0.08, 0.253195, 0.64236, 0.954446};
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(t[8][j], row8[j], 1e-6);
+}
+
+TEST(LinearPredictorTest, TaperLengthOfTheDoubleForms) {
+    using L = LongPredictor<double>;
+    using S = ShortPredictor<double>;
+    struct Case {
+        uint64_t count;
+        int longTaper;
+        int shortTaper;
+    };
+    for (const Case c : {Case{0, 16, 11}, Case{5, 16, 11}, Case{6, 16, 3}, Case{7, 16, 3}, Case{8, 16, 4},
+                         Case{16, 8, 8}, Case{17, 8, 8}, Case{18, 9, 9}, Case{19, 9, 9}, Case{22, 11, 11},
+                         Case{32, 16, 11}, Case{1000, 16, 11}})
+        EXPECT_EQ(L::TaperLength(c.count), c.longTaper) << c.count;
+    for (const Case c : {Case{0, 16, 11}, Case{6, 16, 3}, Case{7, 16, 3}, Case{8, 16, 4}, Case{22, 11, 11}})
+        EXPECT_EQ(S::TaperLength(c.count), c.shortTaper) << c.count;
+    EXPECT_EQ(LongPredictor<float>::TaperLength(10), 8);
+    EXPECT_EQ(ShortPredictor<float>::TaperLength(10), 4);
+}
+
+template <class P>
+class PredictorFormTest : public ::testing::Test {};
+using Forms = ::testing::Types<LongPredictor<double>, ShortPredictor<double>, LongPredictor<float>,
+                               ShortPredictor<float>>;
+TYPED_TEST_SUITE(PredictorFormTest, Forms);
+
+template <class P>
+auto value_type_of(const P& p) -> std::remove_cv_t<std::remove_pointer_t<decltype(p.Coefficients())>>;
+
+TYPED_TEST(PredictorFormTest, FreshConstantAndReloadedHistories) {
+    using P = TypeParam;
+    using T = decltype(value_type_of(std::declval<P>()));
+    auto p = std::make_unique<P>();
+    EncoderState state;
+    PredictionHistory<T>& h = state.History<T>(0);
+    EXPECT_EQ(p->Predict(h), T(0)) << "fresh history";
+
+    // A constant 1.0 over the whole history and beyond predicts about 1, never beyond 1.5.
+    for (int i = 0; i < 3 * P::kHistory; ++i) {
+        const T s = p->Predict(h);
+        EXPECT_LE(std::fabs(s), T(1.5));
+        if (i > P::kHistory) EXPECT_NEAR(s, T(1), T(0.2)) << i;
+        P::Push(h, T(1));
+    }
+
+    // The reset bytes of -1.0, 0.0 and 0.99 and their reload.
+    std::vector<T> values(P::kStateBytes, T(0));
+    values[0] = T(-1);
+    values[1] = T(0.99);
+    values[2] = T(2.5);
+    values[3] = T(-3);
+    push_all<P>(h, values);
+    uint8_t bytes[16] = {};
+    p->SaveState(h, bytes);
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(bytes[1], 255);
+    EXPECT_EQ(bytes[2], 255);
+    EXPECT_EQ(bytes[3], 0);
+    for (int i = 4; i < P::kStateBytes; ++i) EXPECT_EQ(bytes[i], 128) << i;
+    EXPECT_EQ(h.written, uint64_t(P::kStateBytes));
+    EXPECT_EQ(h.writePos, uint64_t(P::kStateBytes));
+    EXPECT_EQ(h.samples[1], T(0.9921875));
+    EXPECT_EQ(h.samples[0], T(-1));
+    for (int i = P::kStateBytes; i < P::kHistory; ++i) ASSERT_EQ(h.samples[i], T(0));
+
+    // A receiver loading the bytes into a fresh predictor predicts as the saving one does.
+    auto q = std::make_unique<P>();
+    EncoderState other;
+    PredictionHistory<T>& g = other.History<T>(0);
+    q->LoadState(bytes, g);
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> d(-0.5, 0.5);
+    for (int i = 0; i < 2 * P::kHistory; ++i) {
+        const T a = p->Predict(h), b = q->Predict(g);
+        ASSERT_EQ(a, b) << i;
+        const T y = T(d(rng)) + a * T(0.5);
+        P::Push(h, y);
+        P::Push(g, y);
+    }
+}
+
+// A sum beyond +-3 falls back on the last two predictions.
+TEST(LinearPredictorTest, SinglePrecisionFallbackBeyondThree) {
+    auto p = std::make_unique<LongPredictor<float>>();
+    EncoderState state;
+    PredictionHistory<float>& h = state.History<float>(0);
+    // A history whose analysis gives large coefficients: a sharp alternating pattern grows.
+    float y = 1e-3f;
+    float lastSum = 0.0f;
+    int fallbacks = 0;
+    for (int i = 0; i < 2000; ++i) {
+        const float before[2] = {h.lastPredictions[0], h.lastPredictions[1]};
+        const float s = p->Predict(h);
+        EXPECT_LE(std::fabs(s), 1.5f);
+        // The raw sum from the coefficients the analysis left.
+        float raw = 0.0f;
+        uint64_t pos = h.writePos;
+        for (int k = 1; k <= 11; ++k) {
+            pos = pos == 0 ? 319 : pos - 1;
+            raw = raw + p->Coefficients()[k - 1] * h.samples[pos];
+        }
+        if (std::fabs(raw) > 3.0f) {
+            ++fallbacks;
+            const float b = before[0], c = 2.0f * b - before[1];
+            const float expect = b * c < 0.0f ? 0.0f : (std::fabs(b) < std::fabs(c) ? b : c);
+            EXPECT_EQ(s, std::max(-1.5f, std::min(1.5f, expect))) << i;
+        }
+        EXPECT_EQ(h.lastPredictions[0], s);
+        EXPECT_EQ(h.lastPredictions[1], before[0]);
+        lastSum = raw;
+        y = (i % 3 == 0 ? 4.0f : -2.0f) * (1.0f + 0.001f * float(i % 7));
+        LongPredictor<float>::Push(h, y);
+    }
+    (void)lastSum;
+    EXPECT_GT(fallbacks, 0) << "the pattern should drive the sum beyond 3";
+}
+
+// Over 10^5 samples of a full history the running sums stay within the rounding of their
+// updates of the sums recomputed from the window. Each update adds a bracket of two products
+// taken in single precision: its error is at most 2^-23 (|a| + |b|) of its terms, plus the double
+// sum's own rounding; the bound below accumulates exactly that.
+TEST(LinearPredictorTest, RunningSumsFollowARecomputation) {
+    auto p = std::make_unique<LongPredictor<float>>();
+    EncoderState state;
+    PredictionHistory<float>& h = state.History<float>(0);
+    std::mt19937 rng(11);
+    std::normal_distribution<float> d(0.0f, 0.3f);
+    std::vector<float> all;
+    std::vector<double> bound(12, 0.0);
+    float y1 = 0.0f;
+    for (int i = 0; i < 100000 + 320; ++i) {
+        p->Predict(h);
+        if (h.written >= 320) {
+            // The window as the predictor took it (the tapers leave 9 .. 311 untouched); the
+            // update term of the next call is x[308] x[308 - L] - x[12 + 4g] x[12 + 4g - L].
+            auto x = [&](int n) { return all[all.size() - 320 + size_t(n)]; };
+            for (int L = 0; L < 12; ++L) {
+                const int g = L / 4;
+                bound[L] += (std::fabs(double(x(308) * x(308 - L))) + std::fabs(double(x(12 + 4 * g) * x(12 + 4 * g - L)))) *
+                                0x1p-23 +
+                            1e-15;
+            }
+        }
+        const float y = 0.7f * y1 + d(rng);
+        y1 = y;
+        LongPredictor<float>::Push(h, y);
+        all.push_back(y);
+    }
+    // The sums are those of the window of the next call: recompute them from the last 320 samples.
+    for (int L = 0; L < 12; ++L) {
+        const int g = L / 4;
+        double m = 0.0;
+        for (int n = 12 + 4 * g; n <= 307; ++n)
+            m += double(all[all.size() - 320 + size_t(n)]) * double(all[all.size() - 320 + size_t(n - L)]);
+        // The recomputation's own products: 296 roundings of at most 2^-24 of each.
+        double own = 0.0;
+        for (int n = 12 + 4 * g; n <= 307; ++n)
+            own += std::fabs(double(all[all.size() - 320 + size_t(n)]) * double(all[all.size() - 320 + size_t(n - L)]));
+        EXPECT_NEAR(p->RunningSum(L), m, bound[L] + own * 0x1p-24) << "lag " << L;
+        EXPECT_GT(std::fabs(m), 0.1) << "the test signal should give sums to compare";
+    }
+}
+
+// With a full history the predictor tracks two tones: its residual is far below the signal (the
+// float short form, of order 3, follows the stronger one).
+TYPED_TEST(PredictorFormTest, PredictsATone) {
+    using P = TypeParam;
+    using T = decltype(value_type_of(std::declval<P>()));
+    auto p = std::make_unique<P>();
+    EncoderState state;
+    PredictionHistory<T>& h = state.History<T>(0);
+    double residual = 0.0, signal = 0.0;
+    for (int i = 0; i < 4000; ++i) {
+        const T x = T(0.6 * std::sin(0.05 * i) + 0.2 * std::sin(0.31 * i));
+        const T s = p->Predict(h);
+        if (i >= 1000) {
+            residual += double(x - s) * double(x - s);
+            signal += double(x) * double(x);
+        }
+        P::Push(h, x);
+    }
+    EXPECT_LT(residual, (P::kOrder > 3 ? 1e-4 : 5e-3) * signal);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+#pragma once
+// A web server on loopback in front of the real model: the generated declaration rows (one item
+// per class) and a switch under identifier 0x2A, an engine attached, and small clients that speak
+// HTTP and WebSocket byte for byte.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/common.h"
+#include "params/p_bool.h"
+#include "params/param_ids.h"
+#include "settings/declarations/section_rows.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "web/server/web_server.h"
+
+#include "../../settings/declarations/class_rows.h"
+
+namespace webtest {
+
+constexpr int32_t kSwitchId = 0x2A;
+
+inline ParamNames section_record(const char* name) {
+    ParamNames n;
+    make_param_names(n, name, nullptr);
+    return n;
+}
+
+// The generated rows behind a page, and a switch of the generated kind under 0x2A.
+inline const std::vector<SectionRow>& host_rows() {
+    static const ParamNames section = section_record("Web");
+    static const std::vector<SectionRow> rows = [] {
+        std::vector<SectionRow> r = {{.cls = RowClass::Page, .id = ID_SUBLEVEL_TOP1, .labels = {"Web"},
+                                      .payload = {.level = 1, .title = "Web"}, .section = &section}};
+        r.insert(r.end(), std::begin(generated_rows::kRows), std::end(generated_rows::kRows));
+        SectionRow sw = generated_rows::kRows[0];
+        sw.id = kSwitchId;
+        sw.key = "WebSw";
+        sw.name = "Web switch";
+        sw.labels[0] = "Web switch|%s";
+        for (int i = 1; i < 4; ++i) sw.labels[i] = nullptr;
+        r.push_back(sw);
+        return r;
+    }();
+    return rows;
+}
+
+inline uint16_t free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+struct Host {
+    Model model;
+    std::unique_ptr<ModelCommon> engine{new ModelCommon(nullptr, nullptr)};
+    WebServerShared shared;
+    std::unique_ptr<WebServer> server{new WebServer()};
+    uint16_t port = 0;
+    std::mutex textMutex;
+    std::string whitelist;
+
+    Host() {
+        ParSet& set = *model.GetParSet();
+        static const SectionTable table{"web", host_rows().data(), static_cast<int>(host_rows().size())};
+        ParamNames group;
+        uint32_t index = 0;
+        set.DeclareSection(table, index, group);
+        set.AttachEngine(engine.get());
+    }
+    ~Host() { Stop(); }
+    void Start(const std::string& text = "") {
+        SetWhitelist(text);
+        port = free_port();
+        server->Start(&model, port, [this] { std::lock_guard<std::mutex> l(textMutex); return whitelist; }, &shared);
+    }
+    void Stop() {
+        if (server) server->Stop();
+    }
+    void SetWhitelist(const std::string& text) {
+        std::lock_guard<std::mutex> l(textMutex);
+        whitelist = text;
+    }
+    PBool* Switch() { return dynamic_cast<PBool*>(model.GetParSet()->GetParam(kSwitchId)); }
+};
+
+inline int connect_to(const char* address, uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    timeval tv{10, 0};  // a watchdog only
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    inet_pton(AF_INET, address, &a.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline void send_all(int fd, const std::string& bytes) {
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        at += static_cast<size_t>(n);
+    }
+}
+
+inline std::string read_to_end(int fd) {
+    std::string out;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+// One request, the whole answer up to the server's close.
+inline std::string http_exchange(uint16_t port, const std::string& request) {
+    const int fd = connect_to("127.0.0.1", port);
+    if (fd < 0) return "<no connection>";
+    send_all(fd, request);
+    ::shutdown(fd, SHUT_WR);  // the request ends here, whatever it holds
+    std::string out = read_to_end(fd);
+    ::close(fd);
+    return out;
+}
+
+inline std::string get(uint16_t port, const std::string& path, const std::string& headers = "") {
+    return http_exchange(port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n");
+}
+
+// The body of an answer (after the empty line), "" when there is none.
+inline std::string body_of(const std::string& answer) {
+    const size_t at = answer.find("\r\n\r\n");
+    return at == std::string::npos ? std::string() : answer.substr(at + 4);
+}
+
+inline std::vector<uint16_t> words_of(const std::string& bytes, size_t from = 0) {
+    std::vector<uint16_t> w;
+    for (size_t i = from; i + 1 < bytes.size(); i += 2)
+        w.push_back(static_cast<uint16_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8)));
+    return w;
+}
+
+// A WebSocket client of its own: the handshake, masked frames out, frames in.
+struct WsClient {
+    int fd = -1;
+    std::string handshake;
+    bool Open(uint16_t port, const std::string& extraHeaders = "") {
+        fd = connect_to("127.0.0.1", port);
+        if (fd < 0) return false;
+        send_all(fd, "GET /ws HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                         "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                         "Sec-WebSocket-Version: 13\r\n" + extraHeaders + "\r\n");
+        char c;
+        while (handshake.find("\r\n\r\n") == std::string::npos && ::recv(fd, &c, 1, 0) == 1) handshake.push_back(c);
+        return handshake.rfind("HTTP/1.1 101 ", 0) == 0;
+    }
+    ~WsClient() {
+        if (fd >= 0) ::close(fd);
+    }
+    void Send(uint8_t first, const std::string& payload) {
+        std::string f(1, static_cast<char>(first));
+        const size_t n = payload.size();
+        if (n < 126) {
+            f.push_back(static_cast<char>(0x80 | n));
+        } else if (n <= 0xFFFF) {
+            f += {static_cast<char>(0xFE), static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)};
+        } else {
+            f.push_back(static_cast<char>(0xFF));
+            for (int i = 7; i >= 0; --i) f.push_back(static_cast<char>((static_cast<uint64_t>(n) >> (8 * i)) & 0xFF));
+        }
+        const char key[4] = {0x11, 0x22, 0x33, 0x44};
+        f.append(key, 4);
+        for (size_t i = 0; i < n; ++i) f.push_back(static_cast<char>(payload[i] ^ key[i % 4]));
+        send_all(fd, f);
+    }
+    bool ReadExact(std::string& out, size_t n) {
+        out.resize(n);
+        size_t at = 0;
+        while (at < n) {
+            const ssize_t r = ::recv(fd, out.data() + at, n - at, 0);
+            if (r <= 0) return false;
+            at += static_cast<size_t>(r);
+        }
+        return true;
+    }
+    // One frame: its first byte and payload; first = -1 when the connection ended.
+    std::pair<int, std::string> Receive() {
+        std::string h;
+        if (!ReadExact(h, 2)) return {-1, ""};
+        uint64_t n = static_cast<uint8_t>(h[1]) & 0x7F;
+        std::string ext;
+        if (n == 126) {
+            if (!ReadExact(ext, 2)) return {-1, ""};
+            n = (static_cast<uint64_t>(static_cast<uint8_t>(ext[0])) << 8) | static_cast<uint8_t>(ext[1]);
+        } else if (n == 127) {
+            if (!ReadExact(ext, 8)) return {-1, ""};
+            n = 0;
+            for (char ch : ext) n = (n << 8) | static_cast<uint8_t>(ch);
+        }
+        std::string payload;
+        if (!ReadExact(payload, static_cast<size_t>(n))) return {-1, ""};
+        return {static_cast<uint8_t>(h[0]), payload};
+    }
+    bool Closed() {
+        char c;
+        return ::recv(fd, &c, 1, 0) <= 0;
+    }
+};
+
+}  // namespace webtest

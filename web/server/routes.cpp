@@ -1,0 +1,323 @@
+// Request handling of a web worker: reading the request head, the refusal page, the stream
+// modes (WebSocket, handshake-less), and the route table with its static-file rules.
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "web/pages/builtin_files.h"
+#include "web/server/web_worker.h"
+#include "web/server/whitelist.h"
+
+namespace {
+
+bool starts_with(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+constexpr const char* kNoAccess =
+    "HTTP/1.0 403 FORBIDDEN\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nNo access to this URL!";
+
+// Routes that change settings or move files: refused for requests from another site's page.
+bool is_guarded_route(const char* path) {
+    return starts_with(path, "/update") || starts_with(path, "/json") || starts_with(path, "/download/") ||
+           starts_with(path, "/upload/") || starts_with(path, "/preset.");
+}
+
+void refuse_cross_site(Connection& c) {
+    send_http_error(c, 403, "FORBIDDEN", "Requests from other sites' pages are refused.");
+}
+
+// Reads exactly n bytes from the connection's socket, giving up at the stop flag.
+class SocketSource : public ByteSource {
+public:
+    SocketSource(Connection& c_, size_t pending_) : c(c_), pending(pending_) {}
+    bool Read(uint8_t* out, size_t n) override {
+        size_t got = 0;
+        if (taken < pending) {
+            got = n < pending - taken ? n : pending - taken;
+            std::memcpy(out, c.w.leftover.data() + taken, got);
+            taken += got;
+        }
+        while (got < n) {
+            if (c.server.StopFlag()) return false;
+            const ssize_t r = ::recv(c.sock, out + got, n - got, 0);
+            if (r <= 0) return false;
+            got += static_cast<size_t>(r);
+        }
+        return true;
+    }
+
+private:
+    Connection& c;
+    size_t pending;
+    size_t taken = 0;
+};
+
+void mark_in_message(void* worker) { static_cast<WebWorker*>(worker)->inMessage.store(true, std::memory_order_release); }
+
+void send_control_frame(Connection& c, uint8_t opcode, const uint8_t* payload, int length) {
+    uint8_t frame[10 + 128];
+    const int n = length > 125 ? 125 : length;
+    const int h = write_frame_header(opcode, static_cast<uint64_t>(n), frame);
+    if (n > 0) std::memcpy(frame + h, payload, static_cast<size_t>(n));
+    send_bytes(c.sock, frame, static_cast<size_t>(h + n));
+}
+
+void send_close(Connection& c) {
+    static const uint8_t close[2] = {0x88, 0x00};
+    send_bytes(c.sock, close, 2);
+}
+
+void serve_static(Connection& c, const char* path) {
+    const bool fromFolder = starts_with(path, "/html/");
+    const char* name = fromFolder ? path + 6 : starts_with(path, "/modern/") ? path + 8 : path + 1;
+    char full[400];
+    std::snprintf(full, sizeof full, "%s", name);
+    const size_t len = std::strlen(full);
+    if (len == 0 || full[len - 1] == '/') std::snprintf(full + len, sizeof full - len, "index.html");
+    const char* dot = std::strrchr(full, '.');
+    const char* slash = std::strrchr(full, '/');
+    if (dot && slash && dot < slash) dot = nullptr;  // a "." in a folder name is no extension
+    const char* type = dot ? content_type_of_extension(dot) : nullptr;
+    if (!type) {
+        if (fromFolder || std::strchr(full, '.')) {
+            send_text(c.sock, kNoAccess);
+            return;
+        }
+        serve_builtin_file(c.sock, "index.html", "", c.server.HasWebFolder(), false);
+        return;
+    }
+    if (fromFolder) {
+        if (name_leaves_folder(full)) {
+            send_text(c.sock, kNoAccess);
+            return;
+        }
+        const int fd = ::open(full, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            send_text(c.sock,
+                      "HTTP/1.0 404 NOT FOUND\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nRequested file not "
+                      "found inside Varnok Orlavex subdirectory!");
+            return;
+        }
+        send_file_response(c.sock, type, true, nullptr, false);
+        send_file_chunks(c.sock, fd);
+        ::close(fd);
+        return;
+    }
+    Model* m = c.server.CurrentModel();
+    const bool plm = m && m->GetParSet() && m->GetParSet()->startup.plm;
+    serve_builtin_file(c.sock, full, type, c.server.HasWebFolder(), plm);
+}
+
+// One path through the route table, inside the request mutex; without a model (or one without
+// parameters or engine) the request gets no answer.
+void route_path(Connection& c, const char* rawPath) {
+    const char* path = strip_instance_prefix(rawPath);
+    if (starts_with(path, "/update")) {
+        route_update(c, path + 7);
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
+    Model* m = c.server.CurrentModel();
+    if (!m || !m->GetParSet() || !m->GetParSet()->GetEngine()) return;
+    if (c.frameMode) {
+        // A stream carries update messages only: a file or page answer would be raw HTTP in
+        // the middle of the stream's frames.
+        send_http_error(c, 404, "NOT FOUND", "Page not found");
+        return;
+    }
+    struct Users {
+        WebServer& s;
+        explicit Users(WebServer& s_) : s(s_) { s.AddUser(1); }
+        ~Users() { s.AddUser(-1); }
+    } users(c.server);
+
+    if (std::strcmp(path, "/websocket") == 0) {
+        send_text(c.sock, "HTTP/1.0 500 NO WEBSOCKETS\r\n\r\n");
+    } else if (starts_with(path, "/image/") || starts_with(path, "/files/")) {
+        const char* name = path + 7;
+        if (!*name) {
+            send_http_error(c, 404, "NOT FOUND", "Page not found");
+            return;
+        }
+        const char last = path[std::strlen(path) - 1];
+        const char* type = last == 'g'   ? "image/png"
+                           : last == 'f' ? "image/gif"
+                           : last == 's' ? "application/javascript; charset=UTF-8"
+                           : last == 'l' ? "text/html; charset=UTF-8"
+                                         : nullptr;
+        if (type) send_file_response(c.sock, type, true, nullptr, false);
+        send_builtin_image(c.sock, name);
+    } else if (starts_with(path, "/varnokimages/")) {
+        // No developer image folder is configured: the header alone.
+        if (path[14]) send_file_response(c.sock, "image/png", true, nullptr, false);
+    } else if (starts_with(path, "/favicon.ico")) {
+        serve_builtin_file(c.sock, "favicon.ico", "image/x-icon", c.server.HasWebFolder(), false);
+    } else if (std::strcmp(path, "/kz") == 0 || starts_with(path, "/download/preset") ||
+               starts_with(path, "/upload/") || starts_with(path, "/preset.zqv/") ||
+               starts_with(path, "/preset.kzx/") || starts_with(path, "/objects.js") ||
+               starts_with(path, "/old_objects.js") || starts_with(path, "/json") || starts_with(path, "/left/") ||
+               starts_with(path, "/empty/") || starts_with(path, "/right/") || starts_with(path, "/top/")) {
+        // Pages, scripts, remote-control requests and transfers are not served by this build.
+        send_http_error(c, 404, "NOT FOUND", "Page not found");
+    } else if (path[0] == '/') {
+        serve_static(c, path);
+    } else {
+        send_http_error(c, 404, "NOT FOUND", "Page not found");
+    }
+}
+
+bool valid_key(std::string_view key) { return !key.empty() && key.size() <= 91; }
+
+}  // namespace
+
+void WebServer::AddUser(int delta) {
+    if (shared) shared->users.fetch_add(delta, std::memory_order_acq_rel);
+}
+
+void send_bytes(int sock, const void* data, size_t length) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (length > 0) {
+        const ssize_t n = ::send(sock, p, length, MSG_NOSIGNAL);
+        if (n <= 0) return;
+        p += n;
+        length -= static_cast<size_t>(n);
+    }
+}
+
+void send_text(int sock, const char* text) { send_bytes(sock, text, std::strlen(text)); }
+
+void send_http_error(Connection& c, int code, const char* status, const char* message) {
+    if (!c.upgraded) {
+        char head[160];
+        std::snprintf(head, sizeof head, "HTTP/1.0 %d %s\r\nContent-Type: text/html\r\nAccess-Control-Allow-Origin: *\r\n\r\n",
+                      code, status);
+        send_text(c.sock, head);
+        send_text(c.sock, message);
+        return;
+    }
+    auto* bytes = reinterpret_cast<uint8_t*>(c.w.reply.data()) + 2 * kReplyStartWord;
+    size_t n = std::strlen(message) + 1;
+    const size_t room = static_cast<size_t>(kReplyWords - kReplyStartWord) * 2;
+    if (n > room) n = room;
+    std::memcpy(bytes, message, n);
+    bytes[n - 1] = 0;
+    n &= ~static_cast<size_t>(1);
+    c.w.fragmentInProgress = false;
+    send_websocket_frame(c, bytes, n, true, static_cast<uint16_t>(code));
+}
+
+void send_websocket_frame(Connection& c, uint8_t* data, size_t length, bool final, uint16_t prefix) {
+    if (!c.upgraded) {
+        send_bytes(c.sock, data, length);
+        return;
+    }
+    uint8_t* start = data;
+    size_t total = length;
+    if (!c.w.fragmentInProgress) {
+        start -= 2;
+        start[0] = static_cast<uint8_t>(prefix >> 8);
+        start[1] = static_cast<uint8_t>(prefix);
+        total += 2;
+    }
+    const uint8_t first = final ? (c.w.fragmentInProgress ? 0x80 : 0x82) : (c.w.fragmentInProgress ? 0x00 : 0x02);
+    uint8_t header[10];
+    const int h = write_frame_header(first, total, header);
+    start -= h;
+    std::memcpy(start, header, static_cast<size_t>(h));
+    send_bytes(c.sock, start, total + static_cast<size_t>(h));
+    c.w.fragmentInProgress = !final;
+}
+
+void handle_client(Connection& c) {
+    WebWorker& w = c.w;
+    char* buf = w.request.data();
+    int have = 0;
+    int headEnd = -1;
+    while (have < kRequestBytes && !c.server.StopFlag()) {
+        const ssize_t n = ::recv(c.sock, buf + have, static_cast<size_t>(kRequestBytes - have), 0);
+        if (n <= 0) break;
+        const int from = have;
+        have += static_cast<int>(n);
+        headEnd = find_header_end(buf, from, have);
+        if (headEnd >= 0) break;
+    }
+    buf[have] = '\0';
+    if (w.refusalKind != 0) {
+        char page[2048];
+        write_refusal_page(page, sizeof page, w.clientAddress);
+        send_text(c.sock, page);
+        return;
+    }
+    // What came behind the head: the first messages of a stream.
+    size_t pending = 0;
+    if (headEnd >= 0 && headEnd < have) {
+        pending = static_cast<size_t>(have - headEnd);
+        std::memcpy(w.leftover.data(), buf + headEnd, pending);
+    }
+    RequestHead head;
+    // The headers end at the empty line: a body or a stream's first messages are no headers.
+    if (!parse_request_head(buf, headEnd >= 0 ? headEnd : have, head)) return;
+
+    if (head.fakeWebSocket) {
+        if (is_cross_site(head)) {
+            refuse_cross_site(c);
+            return;
+        }
+        c.frameMode = c.fake = true;
+    } else if (valid_key(head.webSocketKey)) {
+        if (is_cross_site(head)) {
+            refuse_cross_site(c);
+            return;
+        }
+        char accept[29];
+        websocket_accept_value(head.webSocketKey, accept);
+        std::string reply =
+            "HTTP/1.1 101 Web Socket Protocol Handshake\r\nContent-Type: application/json\r\nAccess-Control-Allow-"
+            "Origin: *\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Accept: ";
+        reply += accept;
+        reply += "\r\n\r\n";
+        send_text(c.sock, reply.c_str());
+        c.frameMode = c.upgraded = true;
+    } else {
+        if (is_guarded_route(strip_instance_prefix(head.path)) && is_cross_site(head)) {
+            refuse_cross_site(c);
+            return;
+        }
+        route_path(c, head.path);
+        return;
+    }
+
+    // Frame mode: every data message is a path.
+    SocketSource source(c, pending);
+    auto* payload = reinterpret_cast<uint8_t*>(buf);
+    for (;;) {
+        w.inMessage.store(false, std::memory_order_release);
+        const Frame f = read_frame(source, c.fake, payload, kRequestBufferBytes, mark_in_message, &w);
+        if (f.kind == FrameKind::Failed || c.server.StopFlag()) {
+            send_close(c);
+            return;
+        }
+        switch (f.kind) {
+            case FrameKind::Data: route_path(c, reinterpret_cast<const char*>(payload)); break;
+            case FrameKind::Close: {
+                uint8_t frame[10 + 128];
+                const int n = f.length > 125 ? 125 : f.length;
+                frame[0] = f.first;
+                frame[1] = static_cast<uint8_t>(n);
+                std::memcpy(frame + 2, payload, static_cast<size_t>(n));
+                send_bytes(c.sock, frame, static_cast<size_t>(2 + n));
+                return;
+            }
+            case FrameKind::Ping: send_control_frame(c, 0x8A, payload, f.length); break;
+            case FrameKind::Pong: break;
+            default: send_close(c); return;
+        }
+    }
+}

@@ -1,0 +1,153 @@
+#pragma once
+// The built-in HTTP and WebSocket server: a listen thread that admits clients by the IP
+// whitelist and hands each readable client to one of ten workers; the workers read the
+// request, route it under one request mutex and answer (built-in files, value updates by
+// polling or WebSocket streams paced by the processed blocks).
+#include <semaphore.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "params/web_client.h"
+#include "platform/aligned.h"
+#include "platform/thread_registry.h"
+
+class Model;
+class KZ_Thread;
+struct IpWhitelist;
+
+// The application's record handed to every web server it creates: the model the workers reach
+// and the number of requests using it at this moment.
+struct WebServerShared {
+    std::atomic<Model*> model{nullptr};
+    std::atomic<int> users{0};
+};
+
+// The whitelist's live text, copied on each call (the caller copies under its own lock).
+using WhitelistSource = std::function<std::string()>;
+
+constexpr int kWebWorkers = 10;
+constexpr int kWebScopes = 31;
+constexpr int kWebSessions = 13;
+constexpr int kWebPollEntries = 64;
+constexpr int kNoSessionScope29 = 29;
+// The reply buffer: 263,168 words; the first 18 stay free for a frame header.
+constexpr int kReplyWords = 263168;
+constexpr int kReplyStartWord = 18;
+constexpr int kReplyFragmentWords = 131072;
+// Every record starts at word 131,072 or earlier (a reply is sent as a fragment once it passes
+// that word), so a record of this many words with its separator always fits; a longer one is
+// refused. (The longest record any parameter writes, a wave of 2048 columns, is about 16,400
+// words; graph sizes from the client are limited by the parameters.)
+constexpr int kMaxRecordWords = kReplyWords - kReplyFragmentWords - 1;
+constexpr int kUpdateValues = 2048;
+
+struct WebSessionSlot {
+    int id = -1;
+    int scope = -1;
+    int age = -1;
+    WebSession state;  // the session's flags as the parameters see them
+};
+
+struct WebWorker;
+
+class WebServer : public AlignedNew<WebServer> {
+public:
+    WebServer();
+    ~WebServer();
+    WebServer(const WebServer&) = delete;
+    WebServer& operator=(const WebServer&) = delete;
+
+    // Starts the listen thread and the ten workers. The whitelist is read from the source at
+    // start and again before each new connection is judged.
+    void Start(Model* model, uint16_t port, WhitelistSource whitelist, WebServerShared* shared);
+    // Stops every thread (each joined within one second) and releases what Start made.
+    void Stop();
+    // Sets the stop flag, shuts the sockets down, wakes the workers and joins every thread,
+    // each within timeoutMs (a thread that misses it is then joined without a bound, after a
+    // message). True when all met the bound.
+    bool StopThreads(int timeoutMs);
+    // Once per processed block: posts every scope's wake semaphore once.
+    void WakeSessions();
+    void ApplyAffinity(const CpuAffinitySetting& setting);
+    // True after 60 seconds without a free worker while every busy worker was inside a
+    // message (a worker waiting for a stream's next message does not count).
+    bool NeedsRestart() const { return noFreeWorker.load(std::memory_order_relaxed) > 600; }
+
+    uint16_t Port() const { return port; }
+    // The whitelist's live text as the source gives it now.
+    std::string Whitelist() const { return whitelistSource ? whitelistSource() : std::string(); }
+    bool Listening() const { return listening.load(std::memory_order_acquire); }
+    int NoFreeWorkerCount() const { return noFreeWorker.load(std::memory_order_relaxed); }
+    // Passes of the listen loop that paused for want of a worker or a poll-list entry.
+    int PausedPasses() const { return pausedPasses.load(std::memory_order_relaxed); }
+    // The threads that ran this server's bodies (for the teardown checks of the tests).
+    int RunningThreads() const { return runningThreads.load(std::memory_order_acquire); }
+
+    // ---- sessions (under the session mutex) ----
+    int NewSession();
+    // The scope of a session (29 for -1, -1 for an unknown id); refreshes its age.
+    int SessionView(int id);
+    // The session's flags record (the one of scope 29 for -1); null for an unknown id.
+    WebSession* SessionState(int id);
+
+    // Thread bodies.
+    void ListenLoop();
+    void WorkerLoop(WebWorker& w);
+
+    // ---- used by the request handling ----
+    Model* CurrentModel() const;
+    std::recursive_mutex& RequestMutex() { return requestMutex; }
+    bool StopFlag() const { return stop.load(std::memory_order_acquire); }
+    bool HasWebFolder() const { return webFolder; }
+    // Raises or lowers the model holder's users count.
+    void AddUser(int delta);
+    // Waits until the scope's wake semaphore is posted or 150 ms passed.
+    void WaitForWake(int scope);
+
+private:
+    friend struct WebServerAccess;
+    void HandOff(int pollIndex, int workerIndex);
+
+    Model* model = nullptr;
+    WebServerShared* shared = nullptr;
+    uint16_t port = 0;
+    WhitelistSource whitelistSource;
+    std::unique_ptr<IpWhitelist> whitelist;  // listen thread only, after Start
+
+    sem_t wake[kWebScopes];
+    bool semaphoresMade = false;
+    std::atomic<int> noFreeWorker{0};
+    std::atomic<int> pausedPasses{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> listening{false};
+    std::atomic<int> listenSocket{-1};
+    std::atomic<int> runningThreads{0};
+    bool webFolder = false;
+    bool openFailureReported = false;  // listen thread only
+
+    struct PollEntry {
+        int socket;
+        bool whitelisted;
+        uint32_t address;
+    };
+    PollEntry poll[kWebPollEntries];
+    int pollCount = 0;
+
+    std::recursive_mutex requestMutex;
+    std::mutex sessionMutex;
+    WebSessionSlot sessions[kWebSessions];
+    WebSession noSession;  // the flags of session -1
+
+    std::unique_ptr<KZ_Thread> listenThread;
+    std::vector<std::unique_ptr<WebWorker>> workers;
+    bool affinityApplied[kWebWorkers + 1] = {};
+};
+
+// A session id: 31 random bits from libsodium, never 0 or -1.
+int new_session_id();
