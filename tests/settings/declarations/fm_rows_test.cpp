@@ -11,6 +11,7 @@
 
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/framework.h"
 #include "engine/rate_plan.h"
 #include "fmrds/rds.h"
 #include "fmrds/rds_settings.h"
@@ -317,6 +318,60 @@ TEST_F(FmRows, SavedTransmitterReachesTheEngineOfTheNextStart) {
     EXPECT_EQ(next.engine->entry.pilotVolume.load(), 8.0f);
 }
 
+
+// Each multiplex row changed through its item reaches the audio settings object and the entry copy
+// at the next store, and the block start's composite switches follow: from a transmitter with the
+// FM output, FM, the stereo encoder and the RDS encoder on, one change at a time.
+TEST_F(FmRows, EachMultiplexRowReachesTheBlockStartsCompositeSwitches) {
+    struct Case {
+        const char* what;
+        std::function<void(Registry&)> change;
+        bool fmOn, stereoOn, rdsOn;
+        float pilot, rds;
+        std::function<bool(const Common&)> copies;
+    };
+    const auto none = [](const Common&) { return true; };
+    const Case cases[] = {
+        {"as the base", [](Registry&) {}, true, true, true, 9.0f, 4.5f, none},
+        {"FM off", [](Registry& r) { r.Item<PBool>(PARAM_FM_Enabled)->SetValue(false); }, false, false, false, 9.0f,
+         4.5f, [](const Common& c) { return c.settings->fm.enabled == 0 && c.entry.fmEnabled.load() == 0; }},
+        {"stereo encoder off", [](Registry& r) { r.Item<PBool>(PARAM_FM_StereoEncoder)->SetValue(false); }, true,
+         false, true, 9.0f, 4.5f, [](const Common& c) { return c.settings->fm.stereoEncoder == 0; }},
+        {"polar stereo", [](Registry& r) { r.Item<PBool>(PARAM_FM_StereoEncoder_Polar)->SetValue(true); }, true,
+         true, false, 9.0f, 4.5f, [](const Common& c) { return c.settings->fm.stereoEncoderPolar == 1; }},
+        {"RDS encoder off", [](Registry& r) { r.Item<PBool>(PARAM_FM_RdsEncoder)->SetValue(false); }, true, true,
+         false, 9.0f, 4.5f, [](const Common& c) { return c.settings->fm.rdsEncoder == 0; }},
+        {"pilot 6.5 %", [](Registry& r) { r.Item<PFloat>(PARAM_FM_PilotVolume)->SetValue(6.5f); }, true, true, true,
+         6.5f, 4.5f,
+         [](const Common& c) { return c.settings->fm.pilotVolume == 6.5f && c.entry.pilotVolume.load() == 6.5f; }},
+        {"RDS 3 %", [](Registry& r) { r.Item<PFloat>(PARAM_FM_RdsVolume)->SetValue(3.0f); }, true, true, true, 9.0f,
+         3.0f, [](const Common& c) { return c.settings->fm.rdsVolume == 3.0f && c.entry.rdsVolume.load() == 3.0f; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r;
+        r.Item<PBool>(PARAM_DSO_Enabled)->SetValue(true);
+        r.Item<PBool>(PARAM_FM_Enabled)->SetValue(true);
+        r.Item<PBool>(PARAM_FM_StereoEncoder)->SetValue(true);
+        r.Item<PBool>(PARAM_FM_RdsEncoder)->SetValue(true);
+        r.set.StoreToEngine();
+        c.change(r);
+        r.set.StoreToEngine();
+        Common& e = *r.engine;
+        EXPECT_TRUE(c.copies(e));
+        e.UpdateStreamSettings();
+        float frame[2] = {0.0f, 0.0f};
+        e.ProcessInputBlock(frame, true, 1, nullptr, 192000.0f);
+        ASSERT_NE(e.frameworkB, nullptr);
+        const CompositeState& cs = e.frameworkB->Composite();
+        EXPECT_EQ(e.frameworkB->fm_switch.load(), c.fmOn);
+        EXPECT_EQ(cs.composite_on.load(), c.fmOn);
+        EXPECT_EQ(cs.stereo_on.load(), c.stereoOn);
+        EXPECT_EQ(cs.rds_on.load(), c.rdsOn);
+        EXPECT_FLOAT_EQ(cs.pilot_level.load(), c.pilot);
+        EXPECT_FLOAT_EQ(cs.rds_level.load(), c.rds);
+    }
+}
 
 // In PLM or VLK mode the subcarrier page and its items do not exist; the page after the FM
 // signal page's last display follows it directly.
