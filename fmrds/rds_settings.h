@@ -60,6 +60,9 @@ constexpr int kRdsEonAfField = 3072;
 constexpr int kRdsRemoteAfBytes = 8192;
 // The traffic announcement timeout a new encoder starts with, in seconds.
 constexpr float kRdsFactoryTaTimeout = 120.0f;
+// The programme item number of a day of the month (1 to 31), an hour and a minute: the day in
+// bits 11 to 15, the hour in bits 6 to 10, the minute in bits 0 to 5.
+constexpr int rds_programme_item_number(int day, int hour, int minute) { return day * 2048 + hour * 64 + minute; }
 
 // Frequency list "87.6, 88.1 ..." into units of 100 kHz. Returns the count (at most capacity - 1),
 // or the bitwise complement of the index of the offending character.

@@ -319,9 +319,10 @@ void slow_code_declared(ParSet& set, Param& item, int, int) {
     rds->SetSlowLabellingCode(Variant, current_on(set, Switch) ? static_cast<int>(get_current_int_value(&item)) : -1);
 }
 
-// The programme item number: day in bits 11 to 15, hour in bits 6 to 10, minute in bits 0 to 5;
-// -1 with the switch off.
-constexpr int pin_code(bool on, int day, int hour, int minute) { return on ? day * 2048 + hour * 64 + minute : -1; }
+// The programme item number of the PIN items; -1 with the switch off.
+constexpr int pin_code(bool on, int day, int hour, int minute) {
+    return on ? rds_programme_item_number(day, hour, minute) : -1;
+}
 void pin_declared(ParSet& set, Param& item, int, int) {
     bool changed = item.TakeChanged(30);
     for (int32_t id : {PARAM_FM_RDS_PIN_ON, PARAM_FM_RDS_PIN_DAY, PARAM_FM_RDS_PIN_HOUR})

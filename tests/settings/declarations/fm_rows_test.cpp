@@ -4,10 +4,12 @@
 // back from the engine, and through a settings file into the engine of the next start.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
@@ -885,6 +887,83 @@ TEST_F(FmRows, AlternativeFrequencyCodesFollowTheStandardTables) {
         }
     }
     EXPECT_EQ(at, expected.size());
+}
+
+// The programme type lists against the standards' tables: the value the encoder sends is the
+// option's code and its text in the file, and each caption carries the standard's name for that
+// code (the RDS list its 8-character short name, the North American list its name). The main PTY
+// item switches to the North American names at 75 us; the EON entries keep the RDS names.
+TEST_F(FmRows, ProgrammeTypeListsFollowTheStandardTables) {
+    const std::string names = testsupport::python_output(
+        "rds = ['None', 'News', 'Affairs', 'Info', 'Sport', 'Educate', 'Drama', 'Culture', 'Science',\n"
+        "       'Varied', 'Pop M', 'Rock M', 'Easy M', 'Light M', 'Classics', 'Other M', 'Weather',\n"
+        "       'Finance', 'Children', 'Social', 'Religion', 'Phone In', 'Travel', 'Leisure', 'Jazz',\n"
+        "       'Country', 'Nation M', 'Oldies', 'Folk M', 'Document', 'TEST', 'Alarm !']\n"
+        "rbds = ['None', 'News', 'Information', 'Sports', 'Talk', 'Rock', 'Classic Rock', 'Adult Hits',\n"
+        "        'Soft Rock', 'Top 40', 'Country', 'Oldies', 'Soft', 'Nostalgia', 'Jazz', 'Classical',\n"
+        "        'Rhythm and Blues', 'Soft Rhythm and Blues', 'Language', 'Religious Music',\n"
+        "        'Religious Talk', 'Personality', 'Public', 'College', 'Spanish Talk', 'Spanish Music',\n"
+        "        'Hip Hop', 'Unassigned', 'Unassigned', 'Weather', 'Emergency Test', 'Emergency']\n"
+        "for name in rds + rbds:\n"
+        "    print(name.lower())\n",
+        "");
+    std::vector<std::string> expected;
+    for (size_t at = 0, next; (next = names.find('\n', at)) != std::string::npos; at = next + 1)
+        expected.push_back(names.substr(at, next - at));
+    ASSERT_EQ(expected.size(), 64u) << "python3 did not run: " << names;
+    const auto lower = [](std::string t) {
+        for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return t;
+    };
+    for (int table = 0; table < 2; ++table) {
+        const OptionList options = option_list(table == 0 ? 20 : 21);
+        ASSERT_EQ(options.count, 32);
+        for (int code = 0; code < 32; ++code) {
+            const EnumOption& o = options.options[code];
+            SCOPED_TRACE(o.caption);
+            EXPECT_EQ(o.value, code);
+            EXPECT_EQ(o.name, std::to_string(code));
+            std::string standard = expected[static_cast<size_t>(table * 32 + code)];
+            // The program's own caption spells leisure "Leasure".
+            if (table == 0 && code == 23) standard = "leasure";
+            EXPECT_NE(lower(o.caption).find(standard), std::string::npos) << standard;
+        }
+    }
+    for (int preemphasis : {0, 1}) {
+        SCOPED_TRACE(preemphasis);
+        Registry r(true, {}, [preemphasis](Common& c) { c.entry.fmPreemphasisTime = static_cast<float>(preemphasis); });
+        EXPECT_EQ(r.Item<PEnum>(PARAM_FM_RDS_PTY)->Options()[29].caption, preemphasis ? "Weather" : "Documentary (Document)");
+        EXPECT_EQ(r.Item<PEnum>(PARAM_UECP_EonPsnPty_S000 + 8)->Options()[29].caption, "Documentary (Document)");
+    }
+}
+
+// The programme item number against the standard's layout: each day, hour and minute the PIN
+// items offer, in the lists' order, packs into the 16-bit code the standard gives it, and the
+// lists offer exactly the standard's days (1 to 31; 0 means no number), hours and minutes.
+TEST_F(FmRows, ProgrammeItemNumbersFollowTheStandardLayout) {
+    const std::vector<double> expected = testsupport::python_numbers(
+        "for day in range(1, 32):\n"
+        "    for hour in range(24):\n"
+        "        for minute in range(60):\n"
+        "            code = day << 11 | hour << 6 | minute\n"
+        "            assert code < 1 << 16\n"
+        "            print(code)\n");
+    ASSERT_EQ(expected.size(), 31u * 24u * 60u) << "python3 did not run";
+    const OptionList days = option_list(15), hours = option_list(16), minutes = option_list(17);
+    ASSERT_EQ(days.count, 31);
+    ASSERT_EQ(hours.count, 24);
+    ASSERT_EQ(minutes.count, 60);
+    size_t at = 0;
+    for (int d = 0; d < days.count; ++d)
+        for (int h = 0; h < hours.count; ++h)
+            for (int m = 0; m < minutes.count; ++m) {
+                const int code = rds_programme_item_number(days.options[d].value, hours.options[h].value,
+                                                           minutes.options[m].value);
+                if (code != expected[at])
+                    ADD_FAILURE() << days.options[d].name << " " << hours.options[h].name << ":"
+                                  << minutes.options[m].name << " gives " << code << ", not " << expected[at];
+                ++at;
+            }
 }
 
 }  // namespace
