@@ -85,7 +85,7 @@ ORLAVEX_BUILDER(build_params_io, kIoTable)
 ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
-ORLAVEX_BUILDER(build_params_fm, kFmSignalTable)
+ORLAVEX_BUILDER(build_params_fm, kFmTable)
 #undef ORLAVEX_BUILDER
 
 void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,

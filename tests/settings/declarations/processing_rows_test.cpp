@@ -543,8 +543,14 @@ TEST_F(PhaseEffects, DeclaredStatesOfTheBandpassAndEqualizerItems) {
     // The band-pass line shows the filter band once a pass has run.
     static_cast<PFloat*>(r.Item(PARAM_HighpassFilterFrequency))->SetValue(40);
     static_cast<PFloat*>(r.Item(PARAM_LowpassFilterFrequency))->SetValue(15000);
+    static_cast<PBool*>(r.Item(PARAM_AM_LowpassFilterFrequency_Enabled))->SetValue(false);
+    static_cast<PBool*>(r.Item(PARAM_FM_LowpassFilterFrequency_Enabled))->SetValue(false);
     r.set.UpdateVisibility();
     EXPECT_STREQ(r.Item(ID_BANDPASSMINI_HPF)->GetLabelText(0, 0), "40-15000 Hz|");
+    // A transmitter's lowpass below it ends the band (the AM one, at its factory 4500 Hz).
+    static_cast<PBool*>(r.Item(PARAM_AM_LowpassFilterFrequency_Enabled))->SetValue(true);
+    r.set.UpdateVisibility();
+    EXPECT_STREQ(r.Item(ID_BANDPASSMINI_HPF)->GetLabelText(0, 0), "40-4500 Hz|");
     // Rows that give no web box keep the display's own.
     EXPECT_EQ(r.Item(ID_BANDPASSMINI_HPF)->webHeight, 100);
     EXPECT_EQ(r.Item(OUTPUT_PHASEROTATOR)->webHeight, 200);

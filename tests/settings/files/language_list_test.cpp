@@ -62,7 +62,9 @@ TEST(LanguageFiles, ExportThenLoadKeepsEveryLabelOfTheTree) {
         ASSERT_FALSE(testsupport::read_file(dir.file("Export.kzl")).empty());
         ASSERT_TRUE(tree.set.LoadLanguageNamed(dir.path(), "Export"));
         tree.set.ApplyLanguage();
-        EXPECT_EQ(shown(), before);
+        const std::vector<std::string> after = shown();
+        ASSERT_EQ(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << "label " << i;
         EXPECT_FALSE(tree.set.ExportLanguage(dir.file("absent/Export.kzl"))) << "a failed write is a failure";
     }
     release_fft_specs();

@@ -124,7 +124,7 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
         ASSERT_EQ(set.Params().size(),
                   static_cast<size_t>(c.rows + 10 + processing + table_item_count(kAdvancedClipperTable, c.flags) +
-                                      table_item_count(kFmSignalTable, c.flags) +
+                                      table_item_count(kFmTable, c.flags) +
                                       table_item_count(kRootTable, c.flags)));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
         EXPECT_EQ(set.GetParam(PARAM_HardLimit) != nullptr, c.flags.plm);
