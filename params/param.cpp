@@ -290,6 +290,12 @@ void Param::SetAvailable(bool flag) {
     SetEnabled(flag);
 }
 
+bool Param::IsWebActive(int scope) {
+    if (!enabled.load() || !changeable.load()) return false;
+    if (scope < 0 || scope >= kScopeCount || !member[scope].load()) return false;
+    return !(deprecated.load() && !showDeprecated.load() && (!active.load() || IsAtDefault()));
+}
+
 void Param::SetEditable(bool shownFlag, bool changeableFlag) {
     if (overrideShown.exchange(shownFlag) != shownFlag) {
         redraw.MarkAll();
