@@ -144,7 +144,7 @@ void append_call(ScriptBuffer& b, Model& model, Param& p, int scope) {
     } else {
         bool e = p.active.load();
         if (p.typeCode == TYPE_BUTTON) e = e && p.IsIncluded(scope);
-        std::snprintf(triple, sizeof triple, "%d,%s,%s", static_cast<int>(p.id), tf(e), tf(p.IsWebActive(scope)));
+        std::snprintf(triple, sizeof triple, "%d,%s,%s", static_cast<int>(p.id), tf(e), tf(p.IsWebActiveIn(scope)));
     }
     const LabelTexts t = label_texts(p, scope);
     const char* editable = tf(p.IsIncluded(scope));

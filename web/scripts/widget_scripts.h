@@ -10,3 +10,6 @@ void generate_old_objects_js(Connection& c, int sessionId);
 
 // Parses the session id of a script request's rest ("?123"); 0 without a question mark.
 int script_session_id(const char* rest);
+
+// The "/json" route; rest is the path behind "/json" (session id, "/", the URL-encoded request).
+void route_json(Connection& c, const char* rest);

@@ -124,6 +124,10 @@ void route_path(Connection& c, const char* rawPath) {
         route_update(c, path + 7);
         return;
     }
+    if (starts_with(path, "/json")) {
+        route_json(c, path + 5);
+        return;
+    }
     std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
     Model* m = c.server.CurrentModel();
     if (!m || !m->GetParSet() || !m->GetParSet()->GetEngine()) return;
@@ -166,7 +170,7 @@ void route_path(Connection& c, const char* rawPath) {
         serve_builtin_file(c.sock, "favicon.ico", "image/x-icon", c.server.HasWebFolder(), false);
     } else if (std::strcmp(path, "/kz") == 0 || starts_with(path, "/download/preset") ||
                starts_with(path, "/upload/") || starts_with(path, "/preset.zqv/") ||
-               starts_with(path, "/preset.kzx/") || starts_with(path, "/json") || starts_with(path, "/left/") ||
+               starts_with(path, "/preset.kzx/") || starts_with(path, "/left/") ||
                starts_with(path, "/empty/") || starts_with(path, "/right/") || starts_with(path, "/top/")) {
         // Pages, scripts, remote-control requests and transfers are not served by this build.
         send_http_error(c, 404, "NOT FOUND", "Page not found");

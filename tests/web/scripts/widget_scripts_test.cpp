@@ -10,7 +10,7 @@
 #include <regex>
 #include <string>
 
-#include "../server/web_host.h"
+#include "script_host.h"
 #include "params/param.h"
 #include "support/test_support.h"
 
@@ -18,38 +18,6 @@ namespace {
 
 using namespace webtest;
 using testsupport::TempDir;
-
-constexpr int32_t kNastyId = 0x2B;
-constexpr int32_t kTrailingId = 0x2C;
-constexpr const char* kNastyCaption = "Say \"hi\" \\ </script> now";
-
-const std::vector<SectionRow>& script_rows() {
-    static const std::vector<SectionRow> rows = [] {
-        std::vector<SectionRow> r = host_rows();
-        SectionRow a = r.back();
-        a.id = kNastyId;
-        a.key = "WebNasty";
-        a.labels[0] = "Say \"hi\" \\ </script> now|a\\b \"%s\"";
-        r.push_back(a);
-        SectionRow b = r.back();
-        b.id = kTrailingId;
-        b.key = "WebTrail";
-        b.labels[0] = "ends in \\";
-        r.push_back(b);
-        return r;
-    }();
-    return rows;
-}
-
-struct ScriptHost : Host {
-    ScriptHost() {
-        static const SectionTable table{"scripts", script_rows().data() + host_rows().size(),
-                                        static_cast<int>(script_rows().size() - host_rows().size())};
-        ParamNames group;
-        uint32_t index = 0;
-        model.GetParSet()->DeclareSection(table, index, group);
-    }
-};
 
 std::string gui_index(const std::string& body) {
     std::smatch m;
@@ -192,15 +160,15 @@ TEST(WebActive, DeprecatedAtDefaultUnlessKeptVisible) {
     PBool* sw = host.Switch();
     ASSERT_NE(sw, nullptr);
     sw->member[5].store(true);
-    EXPECT_TRUE(sw->IsWebActive(5));
+    EXPECT_TRUE(sw->IsWebActiveIn(5));
     sw->member[6].store(false);
-    EXPECT_FALSE(sw->IsWebActive(6));
+    EXPECT_FALSE(sw->IsWebActiveIn(6));
     sw->SetDeprecated(true, false);
-    EXPECT_EQ(sw->IsWebActive(5), !sw->IsAtDefault());
+    EXPECT_EQ(sw->IsWebActiveIn(5), !sw->IsAtDefault());
     sw->SetDeprecated(true, true);
-    EXPECT_TRUE(sw->IsWebActive(5));
+    EXPECT_TRUE(sw->IsWebActiveIn(5));
     sw->SetEditable(true, false);
-    EXPECT_FALSE(sw->IsWebActive(5));
+    EXPECT_FALSE(sw->IsWebActiveIn(5));
 }
 
 }  // namespace
