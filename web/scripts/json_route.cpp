@@ -1,5 +1,6 @@
 // The "/json" route: remote tools read and set parameters by identifier; the reply is a JSON
 // object collected in the worker's reply buffer and sent as text.
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/p_int.h"
+#include "params/p_meter.h"
+#include "params/p_popup.h"
 #include "params/p_string.h"
 #include "params/p_structural.h"
 #include "params/param_slider.h"
@@ -163,6 +166,43 @@ public:
                     Printf("%s\"%d\": { \"enabled\": \"%d\", \"active\": \"%d\"", sep, id, enabled && included ? 1 : 0,
                            activeFlag);
                     Text(*p);
+                    return;
+                }
+                break;
+            case TYPE_DISPLAYONE:
+                if (auto* q = dynamic_cast<PDisplayOne*>(p)) {
+                    const MeterValues l = q->CurrentValues(scope < 0 || scope >= kScopeCount ? 0 : scope);
+                    char caption[128] = {};
+                    if (!q->HasCaption() || !q->CopyCaption(caption)) caption[0] = '\0';
+                    Printf("%s\"%d\": { \"enabled\": \"%d\", \"active\": \"%d\", \"main\": \"%f\", \"2nd\": \"%f\", "
+                           "\"limit\": \"%f\", \"gate\": \"%f\", \"median\": \"%f\", \"release_hold\": \"%f\", "
+                           "\"color\": \"%d\", \"db_range\": \"%f\", \"error\": \"\", \"text\": \"",
+                           sep, id, enabled, activeFlag, static_cast<double>(l.v[kActual]), static_cast<double>(l.v[kGray]),
+                           static_cast<double>(l.v[kBlack]), static_cast<double>(l.v[kGate]),
+                           static_cast<double>(l.v[kMedian]), static_cast<double>(l.v[kPeak]),
+                           static_cast<int>(q->GetStyle()), std::fabs(static_cast<double>(q->range)));
+                    const std::string text = json_escaped(caption);
+                    reply.Append(text.data(), text.size());
+                    Append("\" }");
+                    return;
+                }
+                break;
+            case TYPE_VARNOKKOEKERROR:
+                if (auto* q = dynamic_cast<PVarnokKoekError*>(p)) {
+                    if (v) q->ClearNewFlags(static_cast<int>(std::strtol(v, nullptr, 10)));
+                    Printf("%s\"%d\": { ", sep, id);
+                    bool firstEntry = true;
+                    for (int e = 0; e < PVarnokKoekError::kEntries; ++e) {
+                        const int32_t count = q->EntryState(e);
+                        if (count == 0) continue;
+                        Printf("%s\"%d\": { \"count\": %d, \"text\": \"", firstEntry ? "" : ", ", e,
+                               static_cast<int>(count));
+                        firstEntry = false;
+                        const std::string text = json_escaped(q->EntryText(e).substr(0, PVarnokKoekError::kTextLength).c_str());
+                        reply.Append(text.data(), text.size());
+                        Append("\" }");
+                    }
+                    Append(" }");
                     return;
                 }
                 break;
