@@ -47,33 +47,19 @@ bool python_reads_all(const std::vector<std::string>& texts, std::string& report
         for (const std::string& t : texts) f << t << '\0';
     }
     const std::string command = "python3 -c \"import json,sys\nfor t in open(sys.argv[1],'rb').read().split(b'\\\\0')[:-1]:\n"
-                                "  json.loads(t.decode('utf-8'))\nprint('ok')\" " + data + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) report.append(buf, n);
-    return ::pclose(pipe) == 0 && report == "ok\n";
+                                "  json.loads(t.decode('utf-8'))\nprint('ok')\" " + data;
+    return run_command(command, report) && report == "ok\n";
 }
 
-class JsonRequests : public ::testing::Test {
+class JsonRequests : public ScriptServerTest {
 protected:
-    static void SetUpTestSuite() {
-        host = new ScriptHost();
-        host->Start();
-    }
-    static void TearDownTestSuite() {
-        delete host;
-        host = nullptr;
-    }
     static std::string Ask(const std::string& request) {
         const std::string answer = get(host->port, "/json-1/" + url_encoded(request));
         const std::string head = "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: *\r\n\r\n";
         EXPECT_EQ(answer.rfind(head, 0), 0u) << answer;
         return answer.substr(head.size() < answer.size() ? head.size() : answer.size());
     }
-    static ScriptHost* host;
 };
-ScriptHost* JsonRequests::host = nullptr;
 
 TEST_F(JsonRequests, ParserErrorsAndSeparators) {
     struct Case {

@@ -1,6 +1,8 @@
 #pragma once
 // The web test host with two switches more, whose labels hold what the script and JSON writers
 // must escape: quotes, backslashes, a closing script tag and a trailing backslash.
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "../server/web_host.h"
@@ -38,5 +40,29 @@ struct ScriptHost : Host {
         model.GetParSet()->DeclareSection(table, index, group);
     }
 };
+
+// One server on loopback for the tests of a suite.
+class ScriptServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        host = new ScriptHost();
+        host->Start();
+    }
+    static void TearDownTestSuite() {
+        delete host;
+        host = nullptr;
+    }
+    static inline ScriptHost* host = nullptr;
+};
+
+// Runs a shell command; its output (standard error too) and whether it exited with 0.
+inline bool run_command(const std::string& command, std::string& out) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return false;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    return ::pclose(pipe) == 0;
+}
 
 }  // namespace webtest

@@ -33,29 +33,11 @@ std::string run_in_node(const std::string& script, const std::string& tail, cons
         std::ofstream f(path, std::ios::binary);
         f << script << "\n" << tail;
     }
-    const std::string command = "node " + path + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return "";
     std::string out;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-    return ::pclose(pipe) == 0 ? out : "<node failed> " + out;
+    return run_command("node " + path, out) ? out : "<node failed> " + out;
 }
 
-class WidgetScripts : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        host = new ScriptHost();
-        host->Start();
-    }
-    static void TearDownTestSuite() {
-        delete host;
-        host = nullptr;
-    }
-    static ScriptHost* host;
-};
-ScriptHost* WidgetScripts::host = nullptr;
+using WidgetScripts = ScriptServerTest;
 
 TEST_F(WidgetScripts, ObjectsScriptSessionsAndKindTable) {
     const std::string a = get(host->port, "/objects.js");
