@@ -297,6 +297,15 @@ void Param::SetAvailable(bool flag) {
     SetEnabled(flag);
 }
 
+bool Param::IsWebActive() {
+    return changeable.load() && !(deprecated.load() && !showDeprecated.load() && (!active.load() || IsAtDefault()));
+}
+
+bool Param::IsWebActiveIn(int scope) {
+    if (!enabled.load() || scope < 0 || scope >= kScopeCount || !member[scope].load()) return false;
+    return IsWebActive();
+}
+
 void Param::SetEditable(bool shownFlag, bool changeableFlag) {
     if (overrideShown.exchange(shownFlag) != shownFlag) {
         redraw.MarkAll();

@@ -155,6 +155,11 @@ public:
     bool IsInUse(int scope);
     // overrideShown when active and the deprecated clause hold, else false.
     bool AreWidgetsShownNow();
+    // The active value web clients receive: editable and not hidden as deprecated (deprecated-
+    // hidden, keep-visible clear, and the access flag clear or the value at its default). The
+    // clients' tests of enabled and scope membership come on top (IsWebActiveIn).
+    bool IsWebActive();
+    bool IsWebActiveIn(int scope);
     // Whether a widget of this parameter is hidden in a scope.
     bool IsHiddenInScope(int scope);
     // Shown although it may be deprecated: for a scope of 0 or more, false while the item is not

@@ -15,6 +15,8 @@ PACKAGES=(
   python3 python3-numpy python3-scipy python3-matplotlib
   # a WebSocket client and a browser for the web server tests
   python3-websocket chromium
+  # a JavaScript engine that runs the generated widget scripts
+  nodejs
   # speech of the end-to-end test programme
   espeak-ng
   # pictures of the drawing tests

@@ -38,3 +38,9 @@ const char* help_text(int32_t id) {
     if (id < kFirstHelpId || id > kLastHelpId) return "";
     return table()[static_cast<std::size_t>(id)];
 }
+
+// The web help flags: none is set yet, so the scripts carry no help line.
+uint8_t help_flag(uint32_t id) {
+    if (id < static_cast<uint32_t>(kFirstHelpId) || id > static_cast<uint32_t>(kLastHelpId)) return 0;
+    return 0;
+}

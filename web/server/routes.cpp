@@ -13,6 +13,7 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "web/pages/builtin_files.h"
+#include "web/scripts/widget_scripts.h"
 #include "web/server/web_worker.h"
 #include "web/server/whitelist.h"
 
@@ -123,6 +124,10 @@ void route_path(Connection& c, const char* rawPath) {
         route_update(c, path + 7);
         return;
     }
+    if (starts_with(path, "/json")) {
+        route_json(c, path + 5);
+        return;
+    }
     std::lock_guard<std::recursive_mutex> lock(c.server.RequestMutex());
     Model* m = c.server.CurrentModel();
     if (!m || !m->GetParSet() || !m->GetParSet()->GetEngine()) return;
@@ -157,12 +162,15 @@ void route_path(Connection& c, const char* rawPath) {
     } else if (starts_with(path, "/varnokimages/")) {
         // No developer image folder is configured: the header alone.
         if (path[14]) send_file_response(c.sock, "image/png", true, nullptr, false);
+    } else if (starts_with(path, "/objects.js")) {
+        generate_objects_js(c, script_session_id(path + 11));
+    } else if (starts_with(path, "/old_objects.js")) {
+        generate_old_objects_js(c, script_session_id(path + 15));
     } else if (starts_with(path, "/favicon.ico")) {
         serve_builtin_file(c.sock, "favicon.ico", "image/x-icon", c.server.HasWebFolder(), false);
     } else if (std::strcmp(path, "/kz") == 0 || starts_with(path, "/download/preset") ||
                starts_with(path, "/upload/") || starts_with(path, "/preset.zqv/") ||
-               starts_with(path, "/preset.kzx/") || starts_with(path, "/objects.js") ||
-               starts_with(path, "/old_objects.js") || starts_with(path, "/json") || starts_with(path, "/left/") ||
+               starts_with(path, "/preset.kzx/") || starts_with(path, "/left/") ||
                starts_with(path, "/empty/") || starts_with(path, "/right/") || starts_with(path, "/top/")) {
         // Pages, scripts, remote-control requests and transfers are not served by this build.
         send_http_error(c, 404, "NOT FOUND", "Page not found");

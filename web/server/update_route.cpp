@@ -101,7 +101,7 @@ void answer_session_error(Connection& c) {
 
 }  // namespace
 
-void route_update(Connection& c, const char* rest) {
+void route_session_request(Connection& c, const char* rest, const char* header, const SessionAnswer& answer) {
     Model* m = c.server.CurrentModel();
     if (!model_ready(m)) return;
     const long id = std::strtol(rest, nullptr, 10);
@@ -129,7 +129,16 @@ void route_update(Connection& c, const char* rest) {
         ~Users() { s.AddUser(-1); }
     } users{c.server};
     m->prepareParSet(scope);
-    if (!c.frameMode) send_text(c.sock, "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nAccess-Control-Allow-Origin: *\r\n\r\n");
+    if (!c.frameMode) send_text(c.sock, header);
     const char* items = std::strchr(rest, '/');
-    answer_update_items(c, *m, scope, state, items ? items + 1 : "");
+    answer(*m, scope, state, items ? items + 1 : "");
+}
+
+void route_update(Connection& c, const char* rest) {
+    route_session_request(c, rest,
+                          "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nAccess-Control-Allow-Origin: "
+                          "*\r\n\r\n",
+                          [&c](Model& m, int scope, WebSession* state, const char* items) {
+                              answer_update_items(c, m, scope, state, items);
+                          });
 }

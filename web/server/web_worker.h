@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -61,6 +62,11 @@ void handle_client(Connection& c);
 // The "/update" route; `rest` is the path behind "/update". Takes the request mutex itself
 // (after the wait for the next block).
 void route_update(Connection& c, const char* rest);
+// A request of a session route ("/update", "/json"): the session id is read from rest, the
+// session's scope found and waited for, the header sent on a plain connection; then answer runs
+// inside the request mutex with the text behind the first "/" of rest.
+using SessionAnswer = std::function<void(Model& model, int scope, WebSession* session, const char* items)>;
+void route_session_request(Connection& c, const char* rest, const char* header, const SessionAnswer& answer);
 // The update items of one request, answered into the reply buffer and sent; runs inside the
 // request mutex. Exposed for the benchmark.
 void answer_update_items(Connection& c, Model& model, int scope, WebSession* session, const char* items);

@@ -38,12 +38,19 @@ TEST(WebFuzzEntries, GeneratedInputs) {
         std::string("\x01\x00\x80\x00\x00\x00\x00/update-", 15),
         std::string("\x00\x82\xFF\x00\x00\x00\x00\x00\x01\x00\x00", 11),
     };
+    const std::string requests[] = {
+        "{\"12\":{\"new_value\":\"0.5\",\"forced\":\"1\"},\"13\":{}}",
+        "%7B%22a%22%3A%7B%7D%7D+%",
+        "{{{{{{{{}}}:,\"",
+    };
     std::mt19937 rng(7);
     for (int i = 0; i < 3000; ++i) {
         const auto h = mutate(heads[static_cast<size_t>(i) % 4], rng);
         fuzz_request_head(h.data(), h.size());
         const auto f = mutate(frames[static_cast<size_t>(i) % 4], rng);
         fuzz_frame_reader(f.data(), f.size());
+        const auto j = mutate(requests[static_cast<size_t>(i) % 3], rng);
+        fuzz_json_request(j.data(), j.size());
     }
 }
 

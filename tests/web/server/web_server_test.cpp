@@ -86,8 +86,11 @@ TEST_F(WebServerHost, RouteTableAnswersExactly) {
         {"GET /files/a.gif HTTP/1.0\r\n\r\n", "HTTP/1.0 200 OK\r\nContent-Type: image/gif\r\n" + kCacheable + "\r\n"},
         {"GET /image/ HTTP/1.0\r\n\r\n", notFound},
         {"GET /kz HTTP/1.0\r\n\r\n", notFound},
-        {"GET /objects.js?12 HTTP/1.0\r\n\r\n", notFound},
-        {"GET /json-1/ HTTP/1.0\r\n\r\n", notFound},
+        {"GET /objects.js?12 HTTP/1.0\r\n\r\n",
+         "HTTP/1.0 409 SERVER ERROR\r\nContent-Type: application/octet-stream\r\nAccess-Control-Allow-Origin: "
+         "*\r\n\r\nSession is no longer active"},
+        {"GET /json-1/ HTTP/1.0\r\n\r\n",
+         "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\nAccess-Control-Allow-Origin: *\r\n\r\n{  }\n"},
         {"GET nopath HTTP/1.0\r\n\r\n", notFound},
         {"GET /nosuch.html HTTP/1.0\r\n\r\n",
          "HTTP/1.0 404 NOT FOUND\r\nContent-Type: text/html; charset=UTF-8\r\n\r\nRequested file not found inside "
