@@ -126,6 +126,8 @@ public:
     bool rendered = false;
     bool resized = true;
     bool bufferMissing = false;
+    // Where the buffers come from: the process's pool (a test may give a pool of its own
+    // before the first SetSize).
     PixelBufferPool* pool = &PixelBufferPool::Instance();
 
 private:
