@@ -254,6 +254,7 @@ void Theme::SetSets() {
     W(greyIcon).bgAlpha(0).ct(0xCC666666).ct(HV, 0xFFFFFFFF);
     W(scaleText).bgAlpha(0).ct(INKO(BK)).ct(IN, INK(BK, 51));
     W(rootBackground).bg(BK);
+    W(displayBox).bg(BG).bd(INK(BK, 51)).bg(IN, over(BG, INK(BG, 25))).ct(INKO(BG));
 
     const uint32_t display[DISPLAY_COLOUR_COUNT] = {
         0x4C808080, 0xCC666666, 0x7FFFFFFF, BG,         BK,         INK(BG, 84), INK(BG, 51), INK(BG, 25),

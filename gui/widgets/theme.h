@@ -71,6 +71,8 @@ public:
     uint32_t blockColour = 0xFFFFFF;
     float blockFade = 0.15f;
     uint32_t displayColours[DISPLAY_COLOUR_COUNT] = {};
+    // Every display box: the display background with a faint frame, tinted while inactive.
+    ColourStyle displayBox;
 
 #define ORLAVEX_DECLARE_COLOUR_SET(name) ColourStyle name;
     ORLAVEX_COLOUR_SETS(ORLAVEX_DECLARE_COLOUR_SET)
