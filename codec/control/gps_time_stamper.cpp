@@ -102,6 +102,20 @@ GpsNmeaTimeReader::GpsNmeaTimeReader(QuillexCore& core) : core_(core) {
 GpsNmeaTimeReader::~GpsNmeaTimeReader() { Stop(); }
 
 void GpsNmeaTimeReader::Reset() {
+    // The filters belong to the reader thread: while it runs, it resets them at its next pass.
+    period_.store(0.0, std::memory_order_release);
+    timeJump_.store(false, std::memory_order_release);
+    if (Running())
+        resetRequest_.store(true, std::memory_order_release);
+    else
+        ResetNow();
+}
+
+void GpsNmeaTimeReader::TakeResetRequest() {
+    if (resetRequest_.exchange(false, std::memory_order_acq_rel)) ResetNow();
+}
+
+void GpsNmeaTimeReader::ResetNow() {
     interval_.sum = interval_.value = 1.0;
     interval_.warmup = 5;
     periodFilter_.sum = periodFilter_.value = 0.0;
@@ -117,7 +131,8 @@ void GpsNmeaTimeReader::Reset() {
 
 void GpsNmeaTimeReader::Start() {
     if (Running()) return;
-    Reset();
+    resetRequest_.store(false, std::memory_order_release);
+    ResetNow();
     running_.store(true, std::memory_order_release);
     thread_.Start(kPriorityUnchanged);
     const uint64_t mask = core_.CpuPlacementSetting();
@@ -166,7 +181,8 @@ bool GpsNmeaTimeReader::SettingsChanged() const {
 
 void GpsNmeaTimeReader::Open() {
     CloseDevice();
-    Reset();
+    resetRequest_.store(false, std::memory_order_release);
+    ResetNow();
     openFailureReported_ = false;
     auto& s = core_.Settings();
     auto& log = core_.Log();
@@ -234,6 +250,7 @@ void GpsNmeaTimeReader::ReaderLoop() {
     Open();
     char bytes[64];
     while (Running()) {
+        TakeResetRequest();
         if (mode_ == 2) {
             PollClock(monotonic_ns());
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -277,6 +294,7 @@ void GpsNmeaTimeReader::FinishSentence() {
 }
 
 void GpsNmeaTimeReader::ScanBytes(const char* bytes, int count, int64_t nowNs) {
+    TakeResetRequest();
     for (int i = 0; i < count; ++i) {
         const char c = bytes[i];
         if (c == '$') {

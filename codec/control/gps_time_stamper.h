@@ -52,6 +52,7 @@ public:
 
     void Start();
     void Stop();
+    // Filters back to their start; applied by the reader thread itself while it runs.
     void Reset();
     double PulsePeriod() const { return period_.load(std::memory_order_acquire); }
     int64_t LatestPulseTime() const { return latestPulse_.load(std::memory_order_acquire); }
@@ -79,6 +80,8 @@ private:
     };
 
     void ReaderLoop();
+    void ResetNow();
+    void TakeResetRequest();
     void Open();
     void CloseDevice();
     bool SettingsChanged() const;
@@ -112,6 +115,7 @@ private:
     bool openFailureReported_ = false;
     int32_t previousAccepted_ = 0;
     std::atomic<bool> timeJump_{false};
+    std::atomic<bool> resetRequest_{false};
     int32_t mode_ = 1;
     int32_t clockSecond_ = -1;
     int64_t clockSecondStart_ = 0;
