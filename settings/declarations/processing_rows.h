@@ -11,4 +11,4 @@ extern const SectionTable kNaturalDynamicsTable;
 extern const SectionTable kLowLevelBoostTable;
 extern const SectionTable kWidebandCompressorTable;
 // Every table of the processing builder, in declaration order.
-extern const SectionTable* const kProcessingTables[6];
+extern const SectionTable* const kProcessingTables[7];

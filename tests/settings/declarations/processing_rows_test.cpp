@@ -98,14 +98,16 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
     for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(r.set.GetIndex(order[i]), first + static_cast<int>(i)) << i;
     EXPECT_EQ(static_cast<int>(std::size(order)), table_item_count(kPhaseEffectsTable, r.set.startup) +
                                                       table_item_count(kBandpassEqualizerTable, r.set.startup));
-    // The banded sections follow the equalizer; the wideband compressor comes last.
+    // The banded sections follow the equalizer; then the wideband compressor and the first
+    // multiband compressor.
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_NCME), first + static_cast<int>(std::size(order)));
     const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
     for (size_t i = 0; i < std::size(wideband); ++i)
         EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1 + static_cast<int>(i)) << i;
     int declared = 0;
     for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, r.set.startup);
-    EXPECT_EQ(r.set.GetIndex(PARAM_Singleband2_Type12), first + declared - 1);
+    EXPECT_EQ(r.set.GetIndex(PARAM_Singleband2_Type12) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND3));
+    EXPECT_EQ(r.set.GetIndex(PARAM_Multiband3_PEAK_bass_pow_band0 + 8), first + declared - 1);
 
     struct SectionCase {
         int32_t id;
@@ -162,14 +164,21 @@ TEST_F(PhaseEffects, BuilderTakesTheCallersSectionAndAdvancesTheIndexByTheItemCo
     EXPECT_EQ(set.Params().size(), static_cast<size_t>(declared));
     EXPECT_EQ(set.WalkRecord().size(), static_cast<size_t>(declared));
     EXPECT_STREQ(set.GetParam(ID_OPEN_PHASE_EFFECTS)->GetAltNames()->Chosen(), "Caller's section");
-    EXPECT_STREQ(group.Chosen(), "Singleband Compressor 2");
-    // Every lookup found an item declared before it.
-    EXPECT_EQ(set.MissingLookups(), 0);
+    EXPECT_STREQ(group.Chosen(), "Multiband Compressor 3");
+    // Every lookup found an item declared before it, but the two quick controls that a later
+    // builder declares (the multiband compressor takes factor 1 for them).
+    EXPECT_EQ(set.MissingLookups(), 2);
+}
+
+// The engine field of item n of a row: n counts the items of a row with a second counter
+// (k * inner + j).
+void* item_field(const SectionRow& row, Common& engine, int n) {
+    return row_engine_field(row, engine, n / row.inner, n % row.inner);
 }
 
 // The engine value behind item k of a row, as a number.
 double engine_value(const SectionRow& row, Common& engine, int k) {
-    void* field = row_engine_field(row, engine, k);
+    void* field = item_field(row, engine, k);
     if (row.width != FieldWidth::Natural) return read_engine_field(row, field);
     switch (row.cls) {
         case RowClass::Bool: return *static_cast<uint8_t*>(field);
@@ -203,7 +212,7 @@ template <class F>
 void for_each_processing_item(Registry& r, F f) {
     for (const WalkStep& step : r.set.WalkRecord())
         for (const SectionTable* table : kProcessingTables)
-            if (row_of_table(step.row, *table)) f(*step.row, step.number - 1, *step.item);
+            if (row_of_table(step.row, *table)) f(*step.row, (step.number - 1) * step.row->inner + step.inner, *step.item);
 }
 
 // Every row bound to an engine field starts from that field, for the defaults and for values
@@ -262,7 +271,9 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
                 // two auto EQ settings whose initial value is a constant.
                 EXPECT_TRUE(row.cls == RowClass::Page || row.cls == RowClass::Heading || row.cls == RowClass::Peq ||
                             !row.key || item.id == PARAM_NCME_flat_frequency_response ||
-                            item.id == PARAM_NCME_HIDEMEDIAN)
+                            item.id == PARAM_NCME_HIDEMEDIAN || item.id == PARAM_Multiband3_flat_frequency_response ||
+                            item.id == PARAM_MULTIBAND3_HIDEMEDIAN ||
+                            row.id == PARAM_Multiband3_attack_compatibility_mode_band0)
                     << param_id_name(item.id) << " starts from a constant";
                 return;
             }
@@ -301,7 +312,7 @@ TEST_F(PhaseEffects, RowsAreBoundToTheFieldsTheEngineDefaultsName) {
         const SubchainFieldRef ref = subchain_field(*r.engine->settings, param_id_name(item.id));
         if (ref.kind == SubchainFieldRef::kNone) return;
         ++named;
-        EXPECT_EQ(row_engine_field(row, *r.engine, k), ref.field) << param_id_name(item.id);
+        EXPECT_EQ(item_field(row, *r.engine, k), ref.field) << param_id_name(item.id);
         EXPECT_NEAR(value_of(&item), ref.factory, 1e-4) << param_id_name(item.id);
     });
     EXPECT_GE(named, 15);
@@ -345,12 +356,12 @@ TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
     r.set.StoreToEngine();
     for (const auto& [key, v] : wanted)
         EXPECT_NEAR(engine_value(*key.first, *r.engine, key.second), v, 1e-3)
-            << param_id_name(row_item_id(*key.first, key.second));
+            << param_id_name(row_item_id(*key.first, key.second / key.first->inner, key.second % key.first->inner));
 
     Registry fresh;
     for (const auto& [key, v] : wanted) {
-        void* field = row_engine_field(*key.first, *fresh.engine, key.second);
-        void* from = row_engine_field(*key.first, *r.engine, key.second);
+        void* field = item_field(*key.first, *fresh.engine, key.second);
+        void* from = item_field(*key.first, *r.engine, key.second);
         const size_t size = key.first->width == FieldWidth::Natural
                                 ? (key.first->cls == RowClass::Bool ? 1 : key.first->cls == RowClass::Int ? 8 : 4)
                                 : (key.first->width == FieldWidth::Byte || key.first->width == FieldWidth::AtomicByte ? 1 : 4);
@@ -358,8 +369,8 @@ TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
     }
     fresh.set.LoadFromEngine();
     for (const auto& [key, v] : wanted)
-        EXPECT_NEAR(value_of(fresh.Item(row_item_id(*key.first, key.second))), v, 1e-3)
-            << param_id_name(row_item_id(*key.first, key.second));
+        EXPECT_NEAR(value_of(fresh.Item(row_item_id(*key.first, key.second / key.first->inner, key.second % key.first->inner))), v, 1e-3)
+            << param_id_name(row_item_id(*key.first, key.second / key.first->inner, key.second % key.first->inner));
 }
 
 TEST_F(PhaseEffects, MasterSwitchSlowFirAndHearSwitchesAreNeverSavedAndSlowFirNeverShown) {
@@ -584,12 +595,13 @@ TEST_F(PhaseEffects, EqualizerChangeReportAsksForACurveRefresh) {
 // A lookup of an item nobody declared counts as off and is reported once.
 TEST_F(PhaseEffects, MissingLookupCountsAsOffAndIsReportedOnce) {
     Registry r;
-    EXPECT_EQ(r.set.MissingLookups(), 0);
+    // The first multiband compressor looks up the two quick controls a later builder declares.
+    EXPECT_EQ(r.set.MissingLookups(), 2);
     testing::internal::CaptureStderr();
     EXPECT_EQ(r.set.FindDeclared(PARAM_Force_show_deprecated_settings), nullptr);
     EXPECT_EQ(r.set.FindDeclared(PARAM_Force_show_deprecated_settings), nullptr);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r.set.MissingLookups(), 1);
+    EXPECT_EQ(r.set.MissingLookups(), 3);
     EXPECT_EQ(err.find(std::to_string(PARAM_Force_show_deprecated_settings)),
               err.rfind(std::to_string(PARAM_Force_show_deprecated_settings)));
     EXPECT_NE(err.find(std::to_string(PARAM_Force_show_deprecated_settings)), std::string::npos);
@@ -778,7 +790,7 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
     }
     // The items kept out of files: the master switch, the slow FIR, every Hear switch, the band
     // monitors and the auto EQ's and natural dynamics' display-only flatness settings.
-    const std::set<std::pair<std::string, std::string>> expectedUnsaved = {
+    std::set<std::pair<std::string, std::string>> expectedUnsaved = {
         {"Phase Rotator", "All Phase effects Enabled"}, {"Phase Rotator", "Hear"},
         {"Phase Equalizer", "Hear"},                    {"Phase Equalizer", "Slow FIR (testing)"},
         {"Output Filter", "Hear"},                      {"Equalizer", "Hear"},
@@ -787,7 +799,14 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         {"Spectrum Correction", "Flat band tops - Protect weird shapes"},
         {"Spectrum Correction", "Hide median"},         {"Vizuror Idiravev 2", "Hear"},
         {"Vizuror Idiravev 2", "Monitor"},              {"Vizuror Idiravev 2", "Flat band tops - Protect weird shapes"},
-        {"Low Level Boost", "Hear"}};
+        {"Low Level Boost", "Hear"},
+        // The first multiband compressor's Hear, monitors, display-only flatness and median
+        // settings and its retired attack compatibility switches.
+        {"Multiband Compressor 3", "Hear"}, {"Multiband Compressor 3", "Monitor"},
+        {"Multiband Compressor 3", "Flat frequency response"}, {"Multiband Compressor 3", "Hide median"},
+        {"Multiband Compressor 3", "Flat band tops - Protect weird shapes"}};
+    for (int band = 1; band <= 9; ++band)
+        expectedUnsaved.insert({"Multiband Compressor 3", "Attack compatibility mode band " + std::to_string(band)});
     EXPECT_EQ(unsaved, expectedUnsaved);
     for (const auto& item : unsaved) EXPECT_EQ(lines.count(item), 0u) << item.first << " / " << item.second;
     EXPECT_EQ(lines.count({"Output Filter", "Lowpass filter"}), 1u);
