@@ -165,9 +165,8 @@ TEST_F(PhaseEffects, BuilderTakesTheCallersSectionAndAdvancesTheIndexByTheItemCo
     EXPECT_EQ(set.WalkRecord().size(), static_cast<size_t>(declared));
     EXPECT_STREQ(set.GetParam(ID_OPEN_PHASE_EFFECTS)->GetAltNames()->Chosen(), "Caller's section");
     EXPECT_STREQ(group.Chosen(), "Multiband Compressor 3");
-    // Every lookup found an item declared before it, but the two quick controls that a later
-    // builder declares (the multiband compressor takes factor 1 for them).
-    EXPECT_EQ(set.MissingLookups(), 2);
+    // Every lookup found an item declared before it.
+    EXPECT_EQ(set.MissingLookups(), 0);
 }
 
 // The engine field of item n of a row: n counts the items of a row with a second counter
@@ -595,13 +594,12 @@ TEST_F(PhaseEffects, EqualizerChangeReportAsksForACurveRefresh) {
 // A lookup of an item nobody declared counts as off and is reported once.
 TEST_F(PhaseEffects, MissingLookupCountsAsOffAndIsReportedOnce) {
     Registry r;
-    // The first multiband compressor looks up the two quick controls a later builder declares.
-    EXPECT_EQ(r.set.MissingLookups(), 2);
+    EXPECT_EQ(r.set.MissingLookups(), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(r.set.FindDeclared(PARAM_Force_show_deprecated_settings), nullptr);
     EXPECT_EQ(r.set.FindDeclared(PARAM_Force_show_deprecated_settings), nullptr);
     const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(r.set.MissingLookups(), 3);
+    EXPECT_EQ(r.set.MissingLookups(), 1);
     EXPECT_EQ(err.find(std::to_string(PARAM_Force_show_deprecated_settings)),
               err.rfind(std::to_string(PARAM_Force_show_deprecated_settings)));
     EXPECT_NE(err.find(std::to_string(PARAM_Force_show_deprecated_settings)), std::string::npos);
