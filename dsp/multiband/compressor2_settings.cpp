@@ -84,7 +84,7 @@ void Compressor2Settings::ApplyPreset() {
     dynamicattackrelease_dynamic_threshold_slow = 0.5f;
     dynamicattackrelease_immediate_attack = 0;
     rms_size = 0;
-    window = 0.0f;  // "off": no window (the setting offers 0 to 12 dB)
+    window = 100.0f;
     window_inside_halflife = 2.0f;
     window_inside_maxup = 2.0f;
     release_hold = 0.0f;

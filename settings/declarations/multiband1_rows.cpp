@@ -726,7 +726,8 @@ constexpr SectionRow kBehaviorNew[] = {
          "Sudden attack slowdown threshold|%.1f dB"), FLOAT_COLS(0, 48, 96, 1, 1, 1),
      ENGINE_AT(COMP_FIELD(rms_allow_fast_s_db_band0)), .declareEnabled = final_pass_decides},
     BAND(Float, PARAM_Multiband4_window_band0, "M4Win%d", "Window band %d", "Window|%.1f dB"),
-     FLOAT_COLS(0, 12, 20, 1, 1, 1), ENGINE_AT(COMP_FIELD(window)), .declareEnabled = shown_new,
+     // The engine's preset holds 100, outside the setting's 0 to 12 dB: the window starts "off".
+     FLOAT_COLS(0, 12, 20, 1, 1, 1), .initValue = 0, .engineAt = COMP_FIELD(window), .declareEnabled = shown_new,
      ON_DECLARE((low_special<kOff, 0.0f>))},
     BAND(Float, PARAM_Multiband4_channel_linking_band0, "M4ChLi%d", "Channel linking band %d", "Channel linking|%.1f dB",
          "Linking|%.1f dB", "Lnk|%.1f dB"), FLOAT_COLS(0, 32, 100, 1, 1, 1), ENGINE_AT(COMP_FIELD(channel_linking)),

@@ -272,7 +272,8 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
                             !row.key || item.id == PARAM_NCME_flat_frequency_response ||
                             item.id == PARAM_NCME_HIDEMEDIAN || item.id == PARAM_Multiband3_flat_frequency_response ||
                             item.id == PARAM_MULTIBAND3_HIDEMEDIAN ||
-                            row.id == PARAM_Multiband3_attack_compatibility_mode_band0)
+                            row.id == PARAM_Multiband3_attack_compatibility_mode_band0 ||
+                            row.id == PARAM_Multiband4_window_band0)
                     << param_id_name(item.id) << " starts from a constant";
                 return;
             }
