@@ -251,7 +251,11 @@ void LinearPredictor<T, H, P, S, K, R>::Analyse(PredictionHistory<T>& history) {
                 // The window moves by one sample before the next call.
                 runningSums_[L] += double(T(x[308] * x[308 - L] - x[12 + first] * x[12 + first - L]));
             }
-            history.dirty = false;
+            // A sum that overflowed (a history that held not-a-number) is taken afresh from the
+            // window next time, so the prediction recovers once the value has left it.
+            bool finite = true;
+            for (int L = 0; L < 12; ++L) finite = finite && std::isfinite(runningSums_[L]);
+            history.dirty = !finite;
         }
     }
     Levinson(r);

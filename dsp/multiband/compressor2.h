@@ -22,6 +22,10 @@
 #include "dsp/multiband/compressor2_settings.h"
 #include "platform/aligned.h"
 
+namespace band_loop {
+struct RunArgs;
+}
+
 struct ChainContext;
 struct ScratchPool;
 struct ScratchRecord;
@@ -94,6 +98,14 @@ public:
     // caller's release weights or null; auxRows receives the top band's level row.
     void RunBands(const float* levelRows, float* auxRows, int channel, const float* weightRow, int startElement,
                   float releaseFactor, int endElement);
+    // The band walk in two halves with the band loops between them, for a caller that gives the
+    // loops of several compressors together (band_loop::RunAcross): PrepareBands makes the runs
+    // (up to kSlots into runs, their number into count; loops that a top band's level row waits
+    // for are run inside it) and returns false when the walk stops there; CompleteBands, once the
+    // runs are done, makes the merge, the blend and the tail.
+    bool PrepareBands(const float* levelRows, float* auxRows, int channel, const float* weightRow, int startElement,
+                      float releaseFactor, int endElement, band_loop::RunArgs* runs, int& count);
+    void CompleteBands(const float* levelRows, int channel, int startElement, int endElement);
     void FoldBins(float* row, int count);
     // A sum the output step may add the channel's output v into while it writes it (the nine-band
     // block's output sum): out = v x gain when first, else out + v x gain; row (optional) = v x gain.

@@ -27,15 +27,26 @@ inline float Guard(float v, float fallback) {
 
 void Compressor2::RunBands(const float* levelRows, float* auxRows, int channel, const float* weightRow,
                            int startElement, float releaseFactor, int endElement) {
+    band_loop::RunArgs runs[kSlots];
+    int count = 0;
+    if (!PrepareBands(levelRows, auxRows, channel, weightRow, startElement, releaseFactor, endElement, runs, count))
+        return;
+    band_loop::RunForSettings(*this, runs, count);
+    CompleteBands(levelRows, channel, startElement, endElement);
+}
+
+bool Compressor2::PrepareBands(const float* levelRows, float* auxRows, int channel, const float* weightRow,
+                               int startElement, float releaseFactor, int endElement, band_loop::RunArgs* runs,
+                               int& gathered) {
     LogStep({Step::kRunBands, static_cast<int8_t>(channel), endElement, startElement, levelRows});
-    if (!levelRows || channel < 0 || channel > 1 || !gainRows[0]) return;
+    gathered = 0;
+    if (!levelRows || channel < 0 || channel > 1 || !gainRows[0]) return false;
     const int ch = channel;
     externalWeights.store(weightRow ? 1 : 0, std::memory_order_relaxed);
     const float* W = weightRow ? weightRow : unitWeightRow;
     const int s = std::clamp(startElement >> decimationShift, 0, kStride);
     const int e = std::clamp(endElement >> decimationShift, s, kStride);
     const Compressor2Settings& cs = settingsCopy;
-    float* G0 = gainRows[0] + ch * kStride;
 
     if (capInhibit) {
         SymmetricPrePass(levelRows, ch, W, s, e);
@@ -44,9 +55,8 @@ void Compressor2::RunBands(const float* levelRows, float* auxRows, int channel, 
         const int slots = std::min(m + extraBandCount + (topBandEnabled ? 1 : 0), kSlots);
         // The band loops are gathered and run together (neighbouring slots side by side): a slot's
         // set-up reads nothing an earlier slot's loop writes. The top band's level row is made
-        // from the rows after the loops gathered before it have run.
-        band_loop::RunArgs runs[kSlots];
-        int gathered = 0;
+        // from the rows after the loops gathered before it have run; the loops gathered last are
+        // the caller's to run.
         auto runGathered = [&] {
             band_loop::RunForSettings(*this, runs, gathered);
             gathered = 0;
@@ -96,7 +106,19 @@ void Compressor2::RunBands(const float* levelRows, float* auxRows, int channel, 
             const int settingsBand = top ? k - 2 : k;
             runs[gathered++] = {rows, ch, w, s, e, releaseFactor, k, settingsBand, weightRow != nullptr};
         }
-        runGathered();
+    }
+    return true;
+}
+
+void Compressor2::CompleteBands(const float* levelRows, int channel, int startElement, int endElement) {
+    const int ch = channel;
+    const int s = std::clamp(startElement >> decimationShift, 0, kStride);
+    const int e = std::clamp(endElement >> decimationShift, s, kStride);
+    const Compressor2Settings& cs = settingsCopy;
+    float* G0 = gainRows[0] + ch * kStride;
+
+    if (!capInhibit) {
+        const int m = std::clamp(mainBandCount, 0, kSlots);
 
         // Middle-band merge.
         if (gateMiddleBandOnly && m > 1 && s < e) {

@@ -185,6 +185,12 @@ public:
     // The final gain stage of one enabled band (BandJobB; with spectral balance on, the
     // Compressor2 bands take theirs in BandJobA).
     void BandFinalStage(int channel, int band);
+    // The final stages of the given bands (count of them, in order), as BandFinalStage of each; the
+    // Compressor2 bands' loops are given together (walked side by side across the bands).
+    void BandFinalStages(int channel, const int* bands, int count);
+    // The band walks of the given Compressor2 bands of the channel over [start, end) with
+    // releaseFactors[i] (1.0 when null), as RunBands of each in turn, their loops given together.
+    void RunBandWalks(int channel, const int* bands, const float* releaseFactors, int count, int start, int end);
     // Pulls out[] down towards other[] x amount over n elements (adjacent-band links).
     void CoupleGains(uint8_t thresholdForm, float* out, const float* in, const float* other, float* work,
                      float amount, uint8_t* workValid, int n);

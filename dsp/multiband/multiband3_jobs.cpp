@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "dsp/common/block_helpers.h"
+#include "dsp/multiband/band_loop/band_loop.h"
 #include "dsp/multiband/compressor.h"
 #include "dsp/multiband/compressor2.h"
 #include "dsp/multiband/multiband3.h"
@@ -58,6 +59,8 @@ void Multiband3::BandJobB(int c, uint8_t finalStage) {
         return band && band->bandOutput ? band->bandOutput + c * kRow : nullptr;
     };
     const bool twoPass = twoPassBands != 0;
+    int finals[kBands];
+    int finalCount = 0;
 
     // Pass 0: band signals and side chains.
     for (int b = 0; b < count; ++b) {
@@ -90,10 +93,17 @@ void Multiband3::BandJobB(int c, uint8_t finalStage) {
             }
             band->Synthesize(band->bandOutput, band->detectRowsA, c);
         }
-        // With one pass the band's final stage follows at once.
-        if (!twoPass && finalStage) BandFinalStage(c, b);
+        // With one pass the band's final stage follows its pass; a Compressor2 band's reads and
+        // writes only its own rows, so those are made together after the loop.
+        if (!twoPass && finalStage) {
+            if (compressors || spectralBalance) BandFinalStage(c, b);
+            else finals[finalCount++] = b;
+        }
     }
-    if (!twoPass) return;
+    if (!twoPass) {
+        BandFinalStages(c, finals, finalCount);
+        return;
+    }
 
     // Two passes: links of the detection levels, then the final stages.
     if (!compressors) {
@@ -139,9 +149,44 @@ void Multiband3::BandJobB(int c, uint8_t finalStage) {
             }
         }
     }
-    if (finalStage)
+    if (finalStage) {
         for (int b = 0; b < count; ++b)
-            if (enabled(b) && time_row(b)) BandFinalStage(c, b);
+            if (enabled(b) && time_row(b)) finals[finalCount++] = b;
+        BandFinalStages(c, finals, finalCount);
+    }
+}
+
+void Multiband3::BandFinalStages(int c, const int* bands, int count) {
+    if (compressorType.load(std::memory_order_relaxed) == 1 || spectralBalance) {
+        for (int i = 0; i < count; ++i) BandFinalStage(c, bands[i]);
+        return;
+    }
+    // Whole block in one run each: the release-gate row when the block made one, first element 0,
+    // release factor 1, end element N.
+    RunBandWalks(c, bands, nullptr, count, 0, std::min(fft_size, static_cast<int>(kRow)));
+    for (int i = 0; i < count; ++i) {
+        compressor2Bands[bands[i]]->ChannelStep(c);
+        FinishBand(c, bands[i]);
+    }
+}
+
+void Multiband3::RunBandWalks(int c, const int* bands, const float* releaseFactors, int count, int start, int end) {
+    band_loop::RunArgs runs[kBands * Compressor2::kSlots];
+    Compressor2* owners[kBands * Compressor2::kSlots];
+    bool walked[kBands] = {};
+    int total = 0;
+    count = std::clamp(count, 0, static_cast<int>(kBands));
+    for (int i = 0; i < count; ++i) {
+        Compressor2* band = compressor2Bands[bands[i]];
+        int n = 0;
+        walked[i] = band->PrepareBands(band->detectRowsA, band->detectRowsB, c, GateRow(c), start,
+                                       releaseFactors ? releaseFactors[i] : 1.0f, end, runs + total, n);
+        for (int k = 0; k < n; ++k) owners[total + k] = band;
+        total += n;
+    }
+    band_loop::RunAcross(owners, runs, total);
+    for (int i = 0; i < count; ++i)
+        if (walked[i]) compressor2Bands[bands[i]]->CompleteBands(compressor2Bands[bands[i]]->detectRowsA, c, start, end);
 }
 
 void Multiband3::BandFinalStage(int c, int b) {
@@ -152,13 +197,7 @@ void Multiband3::BandFinalStage(int c, int b) {
         return;
     }
     if (spectralBalance) return;  // BandJobA runs the final stage
-    Compressor2* band = compressor2Bands[b];
-    const int N = std::min(fft_size, static_cast<int>(kRow));
-    // Whole block in one run: the release-gate row when the block made one, first element 0,
-    // release factor 1, end element N.
-    band->RunBands(band->detectRowsA, band->detectRowsB, c, GateRow(c), 0, 1.0f, N);
-    band->ChannelStep(c);
-    FinishBand(c, b);
+    BandFinalStages(c, &b, 1);
 }
 
 void Multiband3::FinishBand(int c, int b) {
@@ -198,6 +237,11 @@ void Multiband3::BandJobA(int c) {
         float avg = sum / static_cast<float>(std::max(count, 1));
         if (!in_state_range(avg)) avg = 1.0f;
         else avg = std::max(avg, -3.9e27f);
+        // Each band's factor comes from the states before this piece: the walks of the piece are
+        // made together.
+        int walks[kBands];
+        float factors[kBands];
+        int walkCount = 0;
         for (int b = 0; b < count; ++b) {
             Compressor2* band = compressor2Bands[b];
             if (!enabled(b) || !band) continue;
@@ -211,8 +255,10 @@ void Multiband3::BandJobA(int c) {
             else if (s.smooth_start) x = std::pow(r, t + 1.0f) * std::pow(t + 1.0f, -(t + 1.0f));
             else x = std::max(r - t, 0.0f);
             const float gain = std::pow(x * s.spectral_balance_slope[b] + 1.0f, s.spectral_balance_power[b]);
-            band->RunBands(band->detectRowsA, band->detectRowsB, c, GateRow(c), i, gain, std::min(i + 64, N));
+            walks[walkCount] = b;
+            factors[walkCount++] = gain;
         }
+        RunBandWalks(c, walks, factors, walkCount, i, std::min(i + 64, N));
     }
     for (int b = 0; b < count; ++b) {
         Compressor2* band = compressor2Bands[b];

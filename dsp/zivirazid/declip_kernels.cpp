@@ -2,6 +2,7 @@
 
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -130,11 +131,21 @@ void frame_extremes(int L, const float* frame, float* maximum, float* minimum) {
 
 void clip_histogram_level(const int32_t* h, int32_t* r, float a, float* level, float* refined) {
     constexpr int B = kClipHistogramBins;
-    // 1. Residue above the lowest running maximum.
+    // 1. Residue above the lowest running maximum. The running maximum D_i of h[i-16 .. i] (from
+    // bin 0 near the start) by doubling windows over a row padded below bin 0: windows of 2, 4,
+    // 8 and 16 bins, then the 17th bin.
+    constexpr int P = 16;
+    int32_t x[P + B], y[P + B];
+    for (int i = 0; i < P; ++i) x[i] = y[i] = INT32_MIN;
+    for (int i = 0; i < B; ++i) x[P + i] = h[i];
+    for (int i = P; i < P + B; ++i) y[i] = std::max(x[i], x[i - 1]);
+    for (int i = P; i < P + B; ++i) x[i] = std::max(y[i], y[i - 2]);
+    for (int i = P; i < P + B; ++i) y[i] = std::max(x[i], x[i - 4]);
+    for (int i = P; i < P + B; ++i) x[i] = std::max(y[i], y[i - 8]);
+    for (int i = P; i < P + B; ++i) x[i] = std::max(x[i], i - P - 16 >= 0 ? h[i - P - 16] : INT32_MIN);
     int32_t lowest = 0;
     for (int i = 0; i < B; ++i) {
-        int32_t d = h[i];
-        for (int j = i - 16 < 0 ? 0 : i - 16; j < i; ++j) d = h[j] > d ? h[j] : d;
+        const int32_t d = x[P + i];
         if (i == 15 || (i > 15 && d < lowest)) lowest = d;  // min(D_15 .. D_i)
         if (i <= 15) {
             r[i] = 0;  // h[i] minus its own running maximum, never above 0

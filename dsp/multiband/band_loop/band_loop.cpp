@@ -39,14 +39,39 @@ template struct BandLoop<false, true, ExactMath>;
 template struct BandLoop<true, false, ExactMath>;
 template struct BandLoop<true, true, ExactMath>;
 
+namespace {
+
+// From the block's copy of the settings, like every other reading of the band loop.
+Instance InstanceOf(const Compressor2& c) {
+    return c.settings ? ChooseInstance(c.settingsCopy.attackSpeedThreshold, c.settingsCopy.nonlinearRelease)
+                      : Instance{false, false};
+}
+
+}  // namespace
+
 void RunForSettings(Compressor2& c, const RunArgs* runs, int count) {
-    // From the block's copy of the settings, like every other reading of the band loop.
-    const Instance f = c.settings ? ChooseInstance(c.settingsCopy.attackSpeedThreshold, c.settingsCopy.nonlinearRelease)
-                                  : Instance{false, false};
+    const Instance f = InstanceOf(c);
     using Form = void (*)(Compressor2&, const RunArgs*, int);
     static constexpr Form kForms[2][2] = {{&BandLoop<false, false>::RunMany, &BandLoop<false, true>::RunMany},
                                           {&BandLoop<true, false>::RunMany, &BandLoop<true, true>::RunMany}};
     kForms[f.expRelease][f.limitedAttack](c, runs, count);
+}
+
+void RunAcross(Compressor2* const* owners, const RunArgs* runs, int count) {
+    using Form = void (*)(Compressor2*, Compressor2* const*, const RunArgs*, int);
+    static constexpr Form kForms[2][2] = {{&BandLoop<false, false>::RunOwned, &BandLoop<false, true>::RunOwned},
+                                          {&BandLoop<true, false>::RunOwned, &BandLoop<true, true>::RunOwned}};
+    for (int i = 0; i < count;) {
+        const Instance f = InstanceOf(*owners[i]);
+        int n = 1;
+        while (i + n < count) {
+            const Instance g = InstanceOf(*owners[i + n]);
+            if (g.expRelease != f.expRelease || g.limitedAttack != f.limitedAttack) break;
+            ++n;
+        }
+        kForms[f.expRelease][f.limitedAttack](nullptr, owners + i, runs + i, n);
+        i += n;
+    }
 }
 
 }  // namespace band_loop

@@ -141,6 +141,8 @@ struct BandLoop {
     // runs that take the same step over the same positions are walked side by side in the lanes
     // of SSE registers, which is faster.
     static void RunMany(Compressor2& c, const RunArgs* runs, int count);
+    // As RunMany, run i of compressor owners[i] (of `one` when owners is null).
+    static void RunOwned(Compressor2* one, Compressor2* const* owners, const RunArgs* runs, int count);
 };
 
 // Repairs the twelve band loop words of the record a run will start from (the continuation
@@ -162,5 +164,11 @@ Instance ChooseInstance(float maxAttackSpeed, float exponentialRelease);
 // Runs of one compressor in the form its settings choose (see Compressor2::BandLoopForSettings),
 // as BandLoop::RunMany.
 void RunForSettings(Compressor2& c, const RunArgs* runs, int count);
+
+// Runs of several compressors, run i of owners[i], in the given order with the same results as
+// RunForSettings of each run alone: neighbouring runs whose compressors' settings choose the same
+// form are given together, so that runs of the same step are walked side by side across
+// compressors (the bands of a multiband block) as they are within one.
+void RunAcross(Compressor2* const* owners, const RunArgs* runs, int count);
 
 }  // namespace band_loop

@@ -47,8 +47,8 @@ struct RunConstantsOf {
 #undef BAND_LOOP_DECLARE
     typename Lanes<V>::Row decayRow;
     typename Lanes<V>::Row logRow;
-    const float* feedbackTable;
-    const float* targetTable;
+    typename Lanes<V>::Row feedbackTable;
+    typename Lanes<V>::Row targetTable;
     bool gate, drift, window, ceiling;
     bool errorByTargetGain, limitByTargetGain, hold;
 };
@@ -142,6 +142,7 @@ inline TablePosition4 LogRatePosition(F4 x) {
 // One band-channel run as the walk sees it: its constants and rows, the twelve record words and
 // the tracked level it starts from and hands back, and the switches that pick its step.
 struct Chain {
+    Compressor2* owner;  // the compressor whose record and rows the run walks
     RunConstants k;
     Path path;
     bool speedLimit, shaping;
@@ -431,8 +432,8 @@ struct LaneGroup {
 #undef BAND_LOOP_GATHER
         k.decayRow = MakeRows4(c0.k.decayRow, c1.k.decayRow, c2.k.decayRow, c3.k.decayRow);
         k.logRow = MakeRows4(c0.k.logRow, c1.k.logRow, c2.k.logRow, c3.k.logRow);
-        k.feedbackTable = c0.k.feedbackTable;
-        k.targetTable = c0.k.targetTable;
+        k.feedbackTable = MakeRows4(c0.k.feedbackTable, c1.k.feedbackTable, c2.k.feedbackTable, c3.k.feedbackTable);
+        k.targetTable = MakeRows4(c0.k.targetTable, c1.k.targetTable, c2.k.targetTable, c3.k.targetTable);
         k.gate = c0.k.gate;
         k.drift = c0.k.drift;
         k.window = c0.k.window;
@@ -683,6 +684,7 @@ void Prepare(Compressor2& c, const RunArgs& a, Chain& r) {
     k.feedbackTable = c.feedbackGainTable;
     k.targetTable = c.gainTable;
 
+    r.owner = &c;
     r.path = path;
     r.speedLimit = speedLimit;
     r.shaping = shaping;
@@ -714,7 +716,8 @@ void Prepare(Compressor2& c, const RunArgs& a, Chain& r) {
 }
 
 // Hands a chain's record back at the end of a segment that stops at position stop.
-inline void CommitSegment(Compressor2& c, const Chain& r, int stop, bool twoSegments) {
+inline void CommitSegment(const Chain& r, int stop, bool twoSegments) {
+    Compressor2& c = *r.owner;
     const int band = r.band, ch = r.channel, split = c.splitIndex;
     if (stop == 0) return;
     if (stop == split) {
@@ -735,17 +738,17 @@ inline bool Apart(const float* p, const float* q, int from, int to) {
     return from >= to || p + to <= q + from || q + to <= p + from;
 }
 
-// Two runs are walked side by side when they take the same step over the same positions, keep
-// different records and neither writes a row the other reads or writes.
+// Two runs are walked side by side when they take the same step over the same positions with the
+// same commit position, keep different records and neither writes a row the other reads or
+// writes. They may belong to different compressors (each lane reads its own curve tables).
 inline bool Pairable(const Chain& a, const Chain& b) {
     if (a.path != b.path || a.shaping != b.shaping || a.speedLimit != b.speedLimit) return false;
     const RunConstants &p = a.k, &q = b.k;
     if (p.gate != q.gate || p.drift != q.drift || p.window != q.window || p.ceiling != q.ceiling ||
-        p.errorByTargetGain != q.errorByTargetGain || p.limitByTargetGain != q.limitByTargetGain || p.hold != q.hold ||
-        p.feedbackTable != q.feedbackTable || p.targetTable != q.targetTable)
+        p.errorByTargetGain != q.errorByTargetGain || p.limitByTargetGain != q.limitByTargetGain || p.hold != q.hold)
         return false;
-    if (a.start != b.start || a.end != b.end) return false;
-    if (a.band == b.band && a.channel == b.channel) return false;
+    if (a.start != b.start || a.end != b.end || a.owner->splitIndex != b.owner->splitIndex) return false;
+    if (a.owner == b.owner && a.band == b.band && a.channel == b.channel) return false;
     const int from = a.start, to = a.end;
     for (const Chain* x : {&a, &b}) {
         const Chain& y = x == &a ? b : a;
@@ -762,7 +765,7 @@ constexpr int kSideBySide = 8;
 
 // Walks N prepared chains of the same step over their positions and hands their records back.
 template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches, int N>
-void WalkChains(Compressor2& c, Chain* const* chains) {
+void WalkChains(Chain* const* chains) {
     const Chain& first = *chains[0];
     auto walk = [&](int from, int to) {
         if constexpr (kRunTimeSwitches)
@@ -772,17 +775,18 @@ void WalkChains(Compressor2& c, Chain* const* chains) {
             WalkSegment<kExpRelease, kLimitedAttack, Math, N>(first.path, first.speedLimit, first.shaping, chains, from,
                                                               to);
     };
-    const int start = first.start, end = first.end, split = c.splitIndex;
+    const int start = first.start, end = first.end, split = first.owner->splitIndex;
     const bool twoSegments = start < split && split < end;
     const int stop = twoSegments ? split : end;
     if (start < stop) walk(start, stop);
-    for (int l = 0; l < N; ++l) CommitSegment(c, *chains[l], stop, twoSegments);
+    for (int l = 0; l < N; ++l) CommitSegment(*chains[l], stop, twoSegments);
     if (twoSegments) {
         walk(split, end);
-        for (int l = 0; l < N; ++l) std::memcpy(c.runningState[chains[l]->band][chains[l]->channel], chains[l]->st,
-                                                sizeof(chains[l]->st));
+        for (int l = 0; l < N; ++l)
+            std::memcpy(chains[l]->owner->runningState[chains[l]->band][chains[l]->channel], chains[l]->st,
+                        sizeof(chains[l]->st));
     }
-    for (int l = 0; l < N; ++l) c.runningEnvelope[chains[l]->band][chains[l]->channel] = chains[l]->S;
+    for (int l = 0; l < N; ++l) chains[l]->owner->runningEnvelope[chains[l]->band][chains[l]->channel] = chains[l]->S;
 }
 
 template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches>
@@ -793,6 +797,13 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::Run(Compress
 template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches>
 void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::RunMany(Compressor2& c, const RunArgs* runs,
                                                                            int count) {
+    RunOwned(&c, nullptr, runs, count);
+}
+
+template <bool kExpRelease, bool kLimitedAttack, class Math, bool kRunTimeSwitches>
+void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::RunOwned(Compressor2* one, Compressor2* const* owners,
+                                                                            const RunArgs* runs, int count) {
+    auto owner = [&](int i) -> Compressor2& { return owners ? *owners[i] : *one; };
     // Up to kSideBySide neighbouring runs that are pairwise pairable are walked together. A
     // run's set-up reads only its own record, which the runs before it in its group do not write;
     // a run that does not fit is set up again as the first of the next group.
@@ -800,10 +811,10 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::RunMany(Comp
     constexpr int kMost = kLanes ? kSideBySide : 2;
     Chain chains[kSideBySide];
     for (int i = 0; i < count;) {
-        Prepare<kExpRelease>(c, runs[i], chains[0]);
+        Prepare<kExpRelease>(owner(i), runs[i], chains[0]);
         int n = 1;
         while (n < kMost && i + n < count) {
-            Prepare<kExpRelease>(c, runs[i + n], chains[n]);
+            Prepare<kExpRelease>(owner(i + n), runs[i + n], chains[n]);
             bool fits = true;
             for (int l = 0; l < n; ++l) fits = fits && Pairable(chains[l], chains[n]);
             if (!fits) break;
@@ -814,20 +825,20 @@ void BandLoop<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches>::RunMany(Comp
         for (int l = 0; l < kSideBySide; ++l) group[l] = &chains[l < n ? l : n - 1];
         if constexpr (kLanes) {
             if (n > 4) {
-                WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 8>(c, group);
+                WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 8>(group);
                 i += n;
                 continue;
             }
             if (n >= 2) {
-                WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 4>(c, group);
+                WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 4>(group);
                 i += n;
                 continue;
             }
         }
         if (n == 2)
-            WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 2>(c, group);
+            WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 2>(group);
         else
-            WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 1>(c, group);
+            WalkChains<kExpRelease, kLimitedAttack, Math, kRunTimeSwitches, 1>(group);
         i += n;
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -111,6 +112,10 @@ TYPED_TEST(CodecCoreTest, BitAccountingOfBothRules) {
     s.SetReservoir(3190);
     this->codec->UpdateBudget(3750, 0, n, 4, 1.0f, s);
     EXPECT_EQ(s.GetReservoir(), 3200);
+    // A payload size whose bit count leaves 32 bits holds the reservoir at the lowest count.
+    s.SetReservoir(0);
+    this->codec->UpdateBudget(3750, std::numeric_limits<int32_t>::max(), n, 4, 1.0f, s);
+    EXPECT_EQ(s.GetReservoir(), std::numeric_limits<int32_t>::min());
     // A second rate in use: a positive reservoir goes in formats 2 and 3, stays in format 1.
     this->codec->ConfigureQuantizers(320, false, true, 1, 320, false, s);
     for (int format : {1, 2, 3}) {

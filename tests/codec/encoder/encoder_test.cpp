@@ -97,6 +97,10 @@ TYPED_TEST(EncoderTest, EmptyAndSilentBlocks) {
     EXPECT_NE(this->codes[2 * kBlock + 100], 0);
     for (uint64_t i = 0; i < 100; ++i) ASSERT_EQ(this->codes[2 * kBlock + i], 0) << i;
 
+    // A block longer than the block layout holds is coded up to its end, no further.
+    EXPECT_EQ(e->EncodeBlock(this->input.data(), this->codes.data(), kBlock + 500, energy, count), 0);  // the side sample
+    EXPECT_EQ(count, 2 * kBlock);
+
     // And an empty block still passes through the worker afterwards.
     EXPECT_EQ(e->EncodeBlock(this->input.data(), this->codes.data(), 0, energy, count), 1);
     EXPECT_EQ(count, 0u);

@@ -175,6 +175,28 @@ TEST(LegacyPredictorTest, StoreHistoryWritesOldestFirstAndReloads) {
     EXPECT_EQ(c->writePos, 0u);
 }
 
+TEST(LegacyPredictorTest, PairOfHistoriesPredictsAsEachAlone) {
+    // Each lane at its own write position and scale, silent and clamping histories among them.
+    std::mt19937 rng(16);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    LegacyPredictor<16> p;
+    for (int round = 0; round < 64; ++round) {
+        std::vector<double> a(16), b(16);
+        const double scaleA = round % 8 == 0 ? 0.0 : std::ldexp(1.0, round % 5 - 3);
+        const double scaleB = round % 7 == 0 ? 10.0 : std::ldexp(1.0, -(round % 9));
+        for (size_t i = 0; i < 16; ++i) {
+            a[i] = scaleA * (std::sin(0.3 * double(i) + round) + 0.2 * noise(rng));
+            b[i] = scaleB * noise(rng);
+        }
+        auto ha = history_of(a, uint64_t(round) % 16);
+        auto hb = history_of(b, uint64_t(round * 7 + 3) % 16);
+        double pair[2];
+        p.PredictPair(*ha, *hb, pair);
+        EXPECT_TRUE(same_bits(pair[0], p.Predict(*ha))) << round;
+        EXPECT_TRUE(same_bits(pair[1], p.Predict(*hb))) << round;
+    }
+}
+
 TEST(LegacyPredictorTest, AnalysisEqualsThePythonTranscription) {
     // Histories of speech-like, noise-like and tiny signals at every write position.
     std::mt19937 rng(127);

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -58,20 +59,26 @@ TEST(LinearPredictorTest, TaperLengthOfTheDoubleForms) {
 }
 
 template <class P>
-class PredictorFormTest : public ::testing::Test {};
+auto value_type_of(const P& p) -> std::remove_cv_t<std::remove_pointer_t<decltype(p.Coefficients())>>;
+
+// A predictor of one form with a fresh history.
+template <class P>
+class PredictorFormTest : public ::testing::Test {
+protected:
+    using T = decltype(value_type_of(std::declval<P>()));
+    std::unique_ptr<P> p = std::make_unique<P>();
+    std::unique_ptr<EncoderState> state = std::make_unique<EncoderState>();
+    PredictionHistory<T>& h = state->History<T>(0);
+};
 using Forms = ::testing::Types<LongPredictor<double>, ShortPredictor<double>, LongPredictor<float>,
                                ShortPredictor<float>>;
 TYPED_TEST_SUITE(PredictorFormTest, Forms);
 
-template <class P>
-auto value_type_of(const P& p) -> std::remove_cv_t<std::remove_pointer_t<decltype(p.Coefficients())>>;
-
 TYPED_TEST(PredictorFormTest, FreshConstantAndReloadedHistories) {
     using P = TypeParam;
-    using T = decltype(value_type_of(std::declval<P>()));
-    auto p = std::make_unique<P>();
-    EncoderState state;
-    PredictionHistory<T>& h = state.History<T>(0);
+    using T = typename TestFixture::T;
+    auto& p = this->p;
+    PredictionHistory<T>& h = this->h;
     EXPECT_EQ(p->Predict(h), T(0)) << "fresh history";
 
     // A constant 1.0 over the whole history and beyond predicts about 1, never beyond 1.5.
@@ -200,14 +207,31 @@ TEST(LinearPredictorTest, RunningSumsFollowARecomputation) {
     }
 }
 
+// A history that overflowed to not-a-number predicts 0 until the value has left the window, then
+// predicts again: the stream recovers.
+TYPED_TEST(PredictorFormTest, NotANumberInTheHistoryPredictsZero) {
+    using P = TypeParam;
+    using T = typename TestFixture::T;
+    auto& p = this->p;
+    PredictionHistory<T>& h = this->h;
+    for (int i = 0; i < P::kHistory; ++i) P::Push(h, T(0.5 * std::sin(0.1 * i)));
+    P::Push(h, std::numeric_limits<T>::quiet_NaN());
+    for (int i = 0; i < 3 * P::kHistory; ++i) {
+        const T s = p->Predict(h);
+        ASSERT_FALSE(std::isnan(s)) << i;
+        if (i < P::kHistory - 1) EXPECT_EQ(s, T(0)) << i;
+        P::Push(h, T(0.5 * std::sin(0.1 * i)));
+    }
+    EXPECT_NE(p->Predict(h), T(0));
+}
+
 // With a full history the predictor tracks two tones: its residual is far below the signal (the
 // float short form, of order 3, follows the stronger one).
 TYPED_TEST(PredictorFormTest, PredictsATone) {
     using P = TypeParam;
-    using T = decltype(value_type_of(std::declval<P>()));
-    auto p = std::make_unique<P>();
-    EncoderState state;
-    PredictionHistory<T>& h = state.History<T>(0);
+    using T = typename TestFixture::T;
+    auto& p = this->p;
+    PredictionHistory<T>& h = this->h;
     double residual = 0.0, signal = 0.0;
     for (int i = 0; i < 4000; ++i) {
         const T x = T(0.6 * std::sin(0.05 * i) + 0.2 * std::sin(0.31 * i));

@@ -18,6 +18,7 @@
 #include "codec/control/quillex_core.h"
 #include "codec/encoder/encoder.h"
 #include "codec/decoder/reconstruction_decoder.h"
+#include "support/thread_checks.h"
 #include "support/programme_material.h"
 #include "support/test_support.h"
 
@@ -205,26 +206,31 @@ void run(int format, double seconds, size_t offset, RunFigures& figures) {
     figures.resets += uint64_t(resets);
 }
 
-// Ten seconds of each format, from different places of the material (30 s in all).
+// Ten seconds of each format, from different places of the material (30 s in all). Under the
+// thread checker four seconds of each (two resets, two rates, a few hundred hand-overs to the
+// worker): the plain and the address-checked runs take the ten.
+constexpr double kSeconds = testsupport::kUnderThreadChecks ? 4.0 : 10.0;
+constexpr uint64_t kResets = uint64_t(kSeconds / 2.0 + 0.5);
+
 TEST(ReconstructionTest, FollowsTheEncoderOfFormat1) {
     RunFigures f;
-    run<double, 0>(1, 10.0, 0, f);
-    EXPECT_EQ(f.samples, uint64_t(10 * kCodecRate));
-    EXPECT_EQ(f.resets, 5u);
+    run<double, 0>(1, kSeconds, 0, f);
+    EXPECT_EQ(f.samples, uint64_t(kSeconds * kCodecRate));
+    EXPECT_EQ(f.resets, kResets);
     EXPECT_LT(f.overloads, f.samples / 1000);
 }
 
 TEST(ReconstructionTest, FollowsTheEncoderOfFormat2) {
     RunFigures f;
-    run<double, 0>(2, 10.0, 3 * kCodecRate, f);
-    EXPECT_EQ(f.resets, 5u);
+    run<double, 0>(2, kSeconds, 3 * kCodecRate, f);
+    EXPECT_EQ(f.resets, kResets);
     EXPECT_LT(f.overloads, f.samples / 1000);
 }
 
 TEST(ReconstructionTest, FollowsTheEncoderOfFormat3) {
     RunFigures f;
-    run<float, 4>(3, 10.0, 7 * kCodecRate, f);
-    EXPECT_EQ(f.resets, 5u);
+    run<float, 4>(3, kSeconds, 7 * kCodecRate, f);
+    EXPECT_EQ(f.resets, kResets);
     EXPECT_LT(f.overloads, f.samples / 1000);
 }
 

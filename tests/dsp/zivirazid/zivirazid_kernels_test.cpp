@@ -2,6 +2,7 @@
 // against direct double-precision computations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -151,6 +152,28 @@ TEST(ClipHistogramLevel, FindsTheSpikeEdgeAndItsRefinedLevel) {
         EXPECT_EQ(level, k.level) << k.name;
         EXPECT_EQ(refined, k.refined) << k.name;
         for (int i = 0; i < 16; ++i) EXPECT_EQ(r[size_t(i)], 0) << k.name;
+    }
+}
+
+// The residue row against its definition: each bin's count minus the lowest of the running
+// maxima (bins i-16 .. i) from bin 15 on, never below 0; the first 16 bins 0. Counts from sparse
+// spikes to dense noise, so that the running maximum's window edges decide many bins.
+TEST(ClipHistogramLevel, ResidueFollowsTheRunningMaximumOfSeventeenBins) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 40; ++round) {
+        std::vector<int32_t> h(640), r(640, -1), expected(640);
+        std::uniform_int_distribution<int32_t> count(0, round % 2 ? 3 : 400), pick(0, 9);
+        for (int32_t& v : h) v = round % 4 < 2 ? count(rng) : (pick(rng) == 0 ? count(rng) : 0);
+        int32_t lowest = 0;
+        for (int i = 0; i < 640; ++i) {
+            int32_t d = h[size_t(i)];
+            for (int j = std::max(0, i - 16); j < i; ++j) d = std::max(d, h[size_t(j)]);
+            if (i == 15 || (i > 15 && d < lowest)) lowest = d;
+            expected[size_t(i)] = i <= 15 ? 0 : std::max(h[size_t(i)] - lowest, 0);
+        }
+        float level = 0.0f, refined = 0.0f;
+        clip_histogram_level(h.data(), r.data(), 16.0f, &level, &refined);
+        ASSERT_EQ(r, expected) << "round " << round;
     }
 }
 

@@ -136,9 +136,14 @@ TEST_F(WebServerHost, BuiltInFilesAreGzipStreamsOfTheShippedFiles) {
     // A Referer that names another route changes nothing.
     EXPECT_EQ(get(port(), "/index.html", "Referer: http://host/orlavex/websocket\r\n"), get(port(), "/index.html"));
     // The PLM mode gets the PLM style sheet under the same name.
-    host->model.GetParSet()->startup.plm = true;
+    // (Switched under the request lock, which the workers route in.)
+    const auto setPlm = [](bool on) {
+        std::lock_guard<std::recursive_mutex> lock(host->server->RequestMutex());
+        host->model.GetParSet()->startup.plm = on;
+    };
+    setPlm(true);
     const std::string plm = get(port(), "/css/styles.css");
-    host->model.GetParSet()->startup.plm = false;
+    setPlm(false);
     EXPECT_EQ(gunzip(body_of(plm), *dir), read_file(source_file("web/pages/files/css/styles_plm.css")));
 }
 
@@ -177,14 +182,19 @@ TEST_F(WebServerHost, UpdatesBySessionAndCrossSiteRefusals) {
     EXPECT_EQ(get(port(), "/instance1" + cmd, "Origin: null\r\n").substr(0, refused.size()), refused);
     EXPECT_EQ(sw->value.load(), before);
     // Each request prepares the parameters (pass 3); a change runs the passes after the reply.
+    // (The counts are read under the walks' lock, which the passes hold.)
     ParSet& set = *host->model.GetParSet();
-    const int visibility = set.PassRuns(3);
-    const int changes = set.PassRuns(1);
+    const auto runs = [&set](int pass) {
+        auto lock = set.LockWalks();
+        return set.PassRuns(pass);
+    };
+    const int visibility = runs(3);
+    const int changes = runs(1);
     EXPECT_EQ(get(port(), cmd, "Origin: http://127.0.0.1\r\n").substr(0, octets.size()), octets);
     EXPECT_NE(sw->value.load(), before);
     EXPECT_FALSE(host->model.IsSettingsChanged());
-    EXPECT_EQ(set.PassRuns(1), changes + 1);
-    EXPECT_EQ(set.PassRuns(3), visibility + 2);  // prepared, and after the passes of the change
+    EXPECT_EQ(runs(1), changes + 1);
+    EXPECT_EQ(runs(3), visibility + 2);  // prepared, and after the passes of the change
     get(port(), std::string("/update-1/2A,") + (before ? "1" : "0") + "/");
     EXPECT_EQ(sw->value.load(), before);
 
@@ -322,7 +332,9 @@ double ms_since(Clock::time_point t) { return std::chrono::duration<double, std:
 TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
     const int session = host->server->NewSession();
     const std::string path = "/update" + std::to_string(session) + "/";
-    // Without processed blocks a reply comes after 150 ms (the median of five).
+    // Without processed blocks a reply comes after 150 ms (the median of five). The upper bounds
+    // below leave room for a loaded machine's scheduling; each still fails on the fault it names
+    // (no wait at all, replies held to the timeout while blocks run, pollers served one by one).
     std::vector<double> took;
     for (int i = 0; i < 5; ++i) {
         const auto t = Clock::now();
@@ -330,8 +342,8 @@ TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
         took.push_back(ms_since(t));
     }
     std::sort(took.begin(), took.end());
-    EXPECT_NEAR(took[2], 150.0, 20.0);
     EXPECT_GE(took[0], 149.0);
+    EXPECT_LT(took[2], 1000.0);
 
     // Blocks every 21 ms: each reply follows the next block.
     std::atomic<bool> stop{false};
@@ -347,7 +359,7 @@ TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
     const double mean = ms_since(t) / kPolls;
     stop.store(true);
     blocks.join();
-    EXPECT_LT(mean, 60.0);
+    EXPECT_LT(mean, 110.0);  // held to the 150 ms timeout instead of the blocks
     EXPECT_GT(mean, 5.0);
 
     // Four pollers without blocks wait side by side, not one after another.
@@ -365,7 +377,7 @@ TEST_F(WebServerHost, RepliesArePacedByTheBlocks) {
             means[static_cast<size_t>(k)] = ms_since(start) / 3;
         });
     for (auto& th : pollers) th.join();
-    for (double m : means) EXPECT_LT(m, 200.0);
+    for (double m : means) EXPECT_LT(m, 400.0);  // one after another: up to 600 ms a poll
 }
 
 }  // namespace

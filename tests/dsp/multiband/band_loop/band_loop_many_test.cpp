@@ -207,6 +207,51 @@ TEST(BandLoopMany, NineBandsOfAChannelTogetherEqualEachBandAlone) {
     }
 }
 
+// Runs of five compressors given together (band_loop::RunAcross, as the multiband block gives its
+// bands' walks) against each run given alone to its own compressor: the compressors share the
+// step but not their curve tables or levels; one commits at another position and one takes the
+// limited-attack form, so that they are walked apart.
+TEST(BandLoopMany, RunsOfSeveralCompressorsTogetherEqualEachRunAlone) {
+    constexpr int kCompressors = 5;
+    std::mt19937 rng(2719);
+    for (int n = 0; n < 120; ++n) {
+        std::vector<Fixture> a(kCompressors), b(kCompressors);
+        const std::mt19937 start = rng;
+        Configuration conf{};
+        for (int k = 0; k < kCompressors; ++k) {
+            std::mt19937 same = start;
+            conf = Configure(same, n, a[size_t(k)], b[size_t(k)]);
+            rng = same;
+        }
+        for (int k = 1; k < kCompressors; ++k)
+            for (std::vector<Fixture>* f : {&a, &b}) {
+                Fixture& x = (*f)[size_t(k)];
+                x.FillCurve(1.5f + static_cast<float>(k));
+                for (float& v : x.levels) v *= 1.0f + 0.3f * static_cast<float>(k);
+                if (k == 3) x.c->splitIndex = conf.cut + 1;
+                if (k == 4 && n % 2) x.settings.attackSpeedThreshold = 6.0f + 50.0f - x.settings.attackSpeedThreshold;
+            }
+        std::vector<band_loop::RunArgs> runs, alone;
+        std::vector<Compressor2*> owners;
+        std::vector<int> which;
+        for (int ch = 0; ch < 2; ++ch)
+            for (const bool first : {true, false})
+                for (int k = 0; k < kCompressors; ++k)
+                    for (int band : {k % 9, (k + 4) % 9}) {
+                        runs.push_back({a[size_t(k)].levels.data(), ch, nullptr, first ? 0 : conf.cut,
+                                        first ? conf.cut : kEnd, 1.0f, band, band, false});
+                        owners.push_back(a[size_t(k)].c.get());
+                        which.push_back(k);
+                        alone.push_back(runs.back());
+                        alone.back().levelRows = b[size_t(k)].levels.data();
+                    }
+        band_loop::RunAcross(owners.data(), runs.data(), static_cast<int>(runs.size()));
+        for (size_t i = 0; i < alone.size(); ++i) band_loop::RunForSettings(*b[size_t(which[i])].c, &alone[i], 1);
+        for (int k = 0; k < kCompressors; ++k)
+            ExpectSameRecords(a[size_t(k)], b[size_t(k)], conf.Name(n) + " compressor " + std::to_string(k));
+    }
+}
+
 // A run whose gains land a few positions ahead in the level row of the run after it: given
 // together, the second run still reads the gains the first one wrote, as when given alone.
 TEST(BandLoopMany, RunWritingAheadInTheNextRunsLevelsIsNotWalkedBesideIt) {
