@@ -26,11 +26,18 @@
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
+#include "settings/declarations/row_hooks.h"
 #include "settings/declarations/section_names.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
+
+using row_hooks::high_special;
+using row_hooks::low_special;
+using row_hooks::meter_record;
+using row_hooks::restyle;
+using row_hooks::switch_loaded_at;
 
 const ParamNames kSpectrumCorrection = section_names(find_section_names("Spectrum Correction", nullptr));
 const ParamNames kVizuror = section_names(find_section_names("Vizuror Idiravev 2", nullptr));
@@ -69,13 +76,6 @@ AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 #define LLB_PEQ_FIELD(member) [](Common& c) -> void* { return &sub(c).llbBand.peq.table->member; }
 
 // The level sources of a band meter (two analysis records per band).
-template <const char* Name, bool Second>
-void* meter_record(Common& c, int k) {
-    int first = -1, second = -1;
-    if (!c.analysis || !analysis_display_records(Name, k, first, second)) return nullptr;
-    const int n = Second ? second : first;
-    return n >= 0 ? static_cast<void*>(&c.analysis->records[n]) : nullptr;
-}
 constexpr char kAutoEqMeter[] = "ID_NCME_OutBar_band0";
 constexpr char kNaturalMeter[] = "ID_NATURALDYNAMICS_OutBar_band0";
 constexpr char kLlbMeter[] = "ID_Llb_OutBar";
@@ -92,29 +92,12 @@ template <float Scale>
 void display_scale(ParSet&, Param& item, int, int) {
     static_cast<PFloat&>(item).SetDisplayScale(Scale);
 }
-template <const char* Name, float Value>
-void low_special(ParSet&, Param& item, int, int) {
-    static_cast<PFloat&>(item).SetLowSpecialValue(Name, Value);
-}
-template <const char* Name, float Value>
-void high_special(ParSet&, Param& item, int, int) {
-    static_cast<PFloat&>(item).SetHighSpecialValue(Name, Value);
-}
-template <int32_t Style>
-void restyle(ParSet&, Param& item, int, int) {
-    static_cast<PHr&>(item).SetStyle(Style);
-}
 // A band count list: its popup is shown when the user changes it; its value is the count the
 // band items of the section are enabled by.
 template <int32_t Popup>
 void band_count_declared(ParSet& set, Param& item, int, int) {
     static_cast<PEnum&>(item).popupId.store(Popup);
     set.build.SetBands(get_current_int_value(&item));
-}
-// A switch kept only for old settings, counted as loaded at the given value.
-template <bool Loaded>
-void switch_loaded_at(ParSet&, Param& item, int, int) {
-    static_cast<PBool&>(item).SetLoadedValue(Loaded);
 }
 // The "Flat band tops" switch: its value decides the flat-top values and the flat response.
 void flat_tops_declared(ParSet& set, Param& item, int, int) {

@@ -29,10 +29,17 @@
 #include "settings/declarations/multiband1_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
+#include "settings/declarations/row_hooks.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
+
+using row_hooks::high_special;
+using row_hooks::low_special;
+using row_hooks::meter_record;
+using row_hooks::restyle;
+using row_hooks::switch_loaded_at;
 
 const ParamNames kSection = section_record("Multiband Compressor 1", "Multiband Compressor 3");
 
@@ -78,13 +85,6 @@ MultibandSection& mb(Common& c) { return sub(c).multiband1; }
         return d ? static_cast<void*>(&d->member) : nullptr; \
     }
 
-template <const char* Name, bool Second>
-void* meter_record(Common& c, int k) {
-    int first = -1, second = -1;
-    if (!c.analysis || !analysis_display_records(Name, k, first, second)) return nullptr;
-    const int n = Second ? second : first;
-    return n >= 0 ? static_cast<void*>(&c.analysis->records[n]) : nullptr;
-}
 constexpr char kOverviewMeter[] = "ID_Multiband3_OutBar_band0";
 constexpr char kDropMeter[] = "ID_Multiband4_OUT_SDP_band0";
 
@@ -127,22 +127,6 @@ bool permitted_regular(ParSet& set, int32_t id) {
     return f && f->enabled.load() && f->IsRegularValue();
 }
 
-template <const char* Name, float Value>
-void low_special(ParSet&, Param& item, int, int) {
-    static_cast<PFloat&>(item).SetLowSpecialValue(Name, Value);
-}
-template <const char* Name, float Value>
-void high_special(ParSet&, Param& item, int, int) {
-    static_cast<PFloat&>(item).SetHighSpecialValue(Name, Value);
-}
-template <int32_t Style>
-void restyle(ParSet&, Param& item, int, int) {
-    static_cast<PHr&>(item).SetStyle(Style);
-}
-template <bool Loaded>
-void switch_loaded_at(ParSet&, Param& item, int, int) {
-    static_cast<PBool&>(item).SetLoadedValue(Loaded);
-}
 template <uint32_t Bits>
 void clear_flags(ParSet& set, Param&, int, int) {
     set.build.flags &= ~Bits;
