@@ -20,6 +20,7 @@ void setup_stage(Compressor2Settings& cs, BandRecord* band, int variant) {
 AudioSubchainSettings::AudioSubchainSettings() {
     // the AGC's equalizer record is allocated.
     agc.peq = new peq_data();
+    agcMultiband.core = &agcCore;
     // The curve records' editor ranges, combine modes and point counts by their use.
     equalizer.peq.SetUse(PeqUse::kEqualizer);
     vozaZiri.peq.SetUse(PeqUse::kEqualizer);  // the sub-bass boost equalizer

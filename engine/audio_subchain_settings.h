@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "codec/control/quillex_settings_area.h"
+#include "dsp/agc/agc_settings.h"
 #include "dsp/agc/singleband_settings.h"
 #include "dsp/bass/bass_settings.h"
 #include "dsp/dadiruzadud/dadiruzadud_settings.h"
@@ -73,7 +74,13 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         Compressor2Settings preAgc;
         peq_data* peq = nullptr;  // allocated
     } agc;
-    // Dual-band AGC.
+    // The AGC's records: the core record that both AGC generations read (switch, type, drive,
+    // target, ratio, window), the legacy multiband AGC's record (its core pointer is agcCore)
+    // and the bass AGC's. The chain's AgcMultiband and AgcBass blocks are built on them.
+    AgcCoreSettings agcCore;
+    AgcMultibandSettings agcMultiband;
+    AgcBassSettings agcBass;
+    // Dual-band AGC (the current AGC: Multiband3 #110).
     MultibandSection dualbandAgc;
     // Channel delay.
     struct {

@@ -212,6 +212,22 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     // of the record's first word, as the wideband compressor's).
     sw.autoEq.store(s && s->autoEq.on, r);
     sw.lowLevelBoost.store(s && compressor_fields::on(s->llbBand), r);
+    // The AGC group, from the AGC's core record: its switch and type choose the generation that
+    // runs (type 1 the legacy multiband AGC, type 2 the current one, Multiband3 #110 on the
+    // dual-band section). The legacy AGC's new-style bass and highs stage runs with it when it
+    // lifts the bass or the highs. The bass AGC and the post-AGC compressor belong to the legacy
+    // AGC: they run while the type is 1, by their own switches (the post-AGC compressor's on its
+    // band record's low byte, its type 2 choosing the analog engine, any other type the digital).
+    const bool legacyType = s && s->agcCore.type == 1;
+    const bool agcOn = s && s->agcCore.enabled;
+    const bool legacyAgc = agcOn && legacyType;
+    sw.agc.store(legacyAgc, r);
+    sw.agcAlternate.store(legacyAgc && (s->agcMultiband.separate_bass || s->agcMultiband.separate_highs), r);
+    sw.preAgc.store(agcOn && s->agcCore.type == 2, r);
+    sw.bassAgc.store(legacyType && s->agcBass.on, r);
+    const bool postAgc = legacyType && compressor_fields::on(s->singleband1Band);
+    sw.postAgc1.store(postAgc && s->singleband1.kind != 2, r);
+    sw.postAgc2.store(postAgc && s->singleband1.kind == 2, r);
     // Engine values, one member each.
     sw.loudness.store(engineSettings.loudnessOn, r);
     sw.heavyProcessingLimit.store(planSettings.blockHeavyProcessing, r);

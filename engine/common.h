@@ -215,6 +215,15 @@ public:
     RdsSyncState* rdsSyncState = nullptr;
     // RDS remote-control settings, shared with the remote-control servers.
     UecpConfig uecp;
+    // The RDS codes sent as slow labelling and the programme item number, with their switches
+    // (what the RDS data page holds; the stored RDS settings get the codes themselves).
+    struct RdsCodes {
+        uint8_t eccOn = 0, languageOn = 0, ewsOn = 0, pinOn = 0;
+        int64_t ecc = 0, language = 0, ews = 0;
+        int32_t pinDay = 1, pinHour = 0, pinMinute = 0;
+        // The number of EON entries in use (the EON list's count).
+        int64_t eonActive = 1;
+    } rdsCodes;
     // Chain contexts.
     ChainContext chainContexts[2];
     // Rate-planned low-pass streams and output filters.

@@ -517,7 +517,7 @@ void low_latency_take_level_switches(LowLatencyLevelSwitches& k, const Processin
     }
     if (const AgcMultiband* a = blocks.agcMultiband; a && a->settings) {
         k.agcMidSide = relaxed(a->settings->mid_side);
-        k.agcDrive = relaxed(a->settings->input_trim);
+        k.agcDrive = a->settings->core ? relaxed(a->settings->core->drive) : 1.0f;
         k.agcSideFactor = relaxed(a->settings->stereo_width);
     }
 }

@@ -14,7 +14,6 @@ struct LowLatencyStageRun;
 
 // Hear positions of the levelling stages and the effects locations.
 constexpr int kHearAgc = 23;
-constexpr int kHearAgcMultiband = 24;
 constexpr int kHearPostAgc = 25;
 constexpr int kHearAbsoluteHighs = 34;
 

@@ -191,8 +191,8 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     for (auto*& c : k.naturalCompressors) c = Make<Compressor2>(s ? &s->llb : nullptr, int(lowLatency), 128);
     k.preAgc = Make<Multiband3>(false, s ? &s->dualbandAgc : nullptr, 110, ll_, false, true);
     k.preAgcCompressor = Make<Compressor2>(s ? &s->agc.preAgc : nullptr, int(lowLatency), 128);
-    k.agcMultiband = Make<AgcMultiband>(rec);
-    k.agcBass = Make<AgcBass>(rec);
+    k.agcMultiband = Make<AgcMultiband>(s ? &s->agcMultiband : nullptr);
+    k.agcBass = Make<AgcBass>(s ? &s->agcBass : nullptr);
     k.phaseEqualizer = Make<PhaseEqualizer>(rec, &phaseEqualizerField);
     k.agcCompressor = Make<Compressor>(s ? &s->singleband1 : nullptr, int(lowLatency));
     k.agcCompressor2 = Make<Compressor2>(s ? &s->singleband1A : nullptr, int(lowLatency), 64);

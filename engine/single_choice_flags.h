@@ -15,6 +15,7 @@ enum HearChainPosition : int {
     kHearPhaseDelay = 18,
     kHearAutoEq = 19,
     kHearLowLevelBoost = 21,
+    kHearAgcMultiband = 24,  // the AGC (either generation)
     kHearEqualizer = 26,
     kHearBandpass = 56,
 };

@@ -380,8 +380,9 @@ bool Framework::AgcStage(int w) {
             const AgcMultibandSettings& as = *agc->settings;
             agc->preamp_factor = d.input_gain;
             agc->bs412_active = d.bs412;
-            if (as.input_trim != 1.0f)
-                for (int i = 0; i < 2 * n; ++i) I[i] *= as.input_trim;
+            // The drive: the AGC's input level (its core record's).
+            if (const float drive = agc->Core().drive; drive != 1.0f)
+                for (int i = 0; i < 2 * n; ++i) I[i] *= drive;
             if (d.agc_alternate) {
                 if (float* fresh = claim_ss(wk.pool)) {
                     Report(wk, ChainCallKind::AgcAlternate, fresh);

@@ -58,6 +58,11 @@ constexpr int kRdsAfBTextField = 1440;
 constexpr int kRdsEonSlots = 10;
 constexpr int kRdsEonAfField = 3072;
 constexpr int kRdsRemoteAfBytes = 8192;
+// The traffic announcement timeout a new encoder starts with, in seconds.
+constexpr float kRdsFactoryTaTimeout = 120.0f;
+// The programme item number of a day of the month (1 to 31), an hour and a minute: the day in
+// bits 11 to 15, the hour in bits 6 to 10, the minute in bits 0 to 5.
+constexpr int rds_programme_item_number(int day, int hour, int minute) { return day * 2048 + hour * 64 + minute; }
 
 // Frequency list "87.6, 88.1 ..." into units of 100 kHz. Returns the count (at most capacity - 1),
 // or the bitwise complement of the index of the offending character.
@@ -239,12 +244,12 @@ private:
 
     // ---- stored values ----
     mutable std::mutex textLock;  // the stored texts; settings and remote-control threads only
-    char psText[kRdsTextField] = {};
-    char radioText[kRdsTextField] = {};
-    char ptynText[kRdsTextField] = {};
+    char psText[kRdsTextField + 1] = {};
+    char radioText[kRdsTextField + 1] = {};
+    char ptynText[kRdsTextField + 1] = {};
     Relaxed<uint8_t> radioTextEnabled{1}, clockTimeEnabled{1}, ptynEnabled{0};
     Relaxed<int> pin{-1};
-    Relaxed<float> taTimeout{120.0f};
+    Relaxed<float> taTimeout{kRdsFactoryTaTimeout};
     Relaxed<uint8_t> taTimeoutOn{0};
     Relaxed<int> afMethod{0}, afBTuning{-1};
     Relaxed<int> pi{0xFFFF};
@@ -252,8 +257,8 @@ private:
     Relaxed<int> pty;
     Relaxed<int> af[25];
     Relaxed<uint8_t> groupSequenceOn;
-    char groupSequence[kRdsSequenceField] = {};
-    char extendedGroupSequence[kRdsSequenceField] = {};
+    char groupSequence[kRdsSequenceField + 1] = {};
+    char extendedGroupSequence[kRdsSequenceField + 1] = {};
     Relaxed<uint8_t> eonOn, eonFilterPsn;
     Relaxed<uint8_t> eonEnabled[kRdsEonSlots];
     Relaxed<int> eonPsn[kRdsEonSlots], eonPi[kRdsEonSlots], eonPty[kRdsEonSlots], eonPin[kRdsEonSlots],
@@ -261,7 +266,7 @@ private:
     Relaxed<uint8_t> eonTa[kRdsEonSlots], eonTp[kRdsEonSlots];
     char eonPs[kRdsEonSlots][9] = {};
     char eonAfText[kRdsEonSlots][kRdsEonAfField + 1] = {};
-    char afBText[kRdsAfBListTexts][3][kRdsAfBTextField] = {};
+    char afBText[kRdsAfBListTexts][3][kRdsAfBTextField + 1] = {};
     Relaxed<uint8_t> eonLinkageOn[kRdsEonSlots], eon14bBurstOn[kRdsEonSlots], eonPinOn[kRdsEonSlots];
     Relaxed<uint8_t> afBFlags[2][kRdsAfBCodes];
 };

@@ -1,5 +1,6 @@
 // The stored RDS settings: getters, setters that store and push into the live encoder, the list
 // parsers and the reapplication of stored values after remote control.
+#include <cmath>
 #include <cstring>
 
 #include "fmrds/rds.h"
@@ -8,8 +9,8 @@
 namespace {
 
 // Copies text into a field of size bytes, cut to size - 1 characters and terminated.
-void store_text(char* field, int size, const char* text) {
-    size_t n = text ? strnlen(text, static_cast<size_t>(size - 1)) : 0;
+void store_text(char* field, size_t size, const char* text) {
+    size_t n = text ? strnlen(text, size - 1) : 0;
     std::memcpy(field, text ? text : "", n);
     field[n] = 0;
 }
@@ -114,7 +115,7 @@ void RdsSettings::ResetStored() {
     clockTimeEnabled = 1;
     ptynEnabled = 0;
     pin = -1;
-    taTimeout = 120.0f;
+    taTimeout = kRdsFactoryTaTimeout;
     taTimeoutOn = 0;
     afMethod = 0;
     afBTuning = -1;
@@ -167,12 +168,12 @@ void RdsSettings::GetPtynText(char* out) const {
 
 void RdsSettings::GetGroupSequence(char* out) const {
     std::lock_guard<std::mutex> lock(textLock);
-    copy_text(out, groupSequence, kRdsSequenceField - 1);
+    copy_text(out, groupSequence, kRdsSequenceField);
 }
 
 void RdsSettings::GetExtendedGroupSequence(char* out) const {
     std::lock_guard<std::mutex> lock(textLock);
-    copy_text(out, extendedGroupSequence, kRdsSequenceField - 1);
+    copy_text(out, extendedGroupSequence, kRdsSequenceField);
 }
 
 void RdsSettings::GetEonPs(int i, char* out) const {
@@ -197,7 +198,7 @@ int RdsSettings::GetAfBFlag(int half, int code) const {
 void RdsSettings::GetAfBListText(int list, int which, char* out) const {
     if (which < 0 || which > 2 || list < 0 || list >= kRdsAfBListTexts) return;
     std::lock_guard<std::mutex> lock(textLock);
-    copy_text(out, afBText[list][which], kRdsAfBTextField - 1);
+    copy_text(out, afBText[list][which], kRdsAfBTextField);
 }
 
 int RdsSettings::GetDecodeLatin() const { return rds && rds->sources[GroupPs] ? rds->sources[GroupPs]->convert.load() : 0; }
@@ -234,7 +235,7 @@ void RdsSettings::GetLiveText(char* out, int* length, int* changed) {
 void RdsSettings::SetPsText(const char* text, int restartFlag, int remote) {
     if (!remote) {
         std::lock_guard<std::mutex> lock(textLock);
-        store_text(psText, kRdsTextField, text);
+        store_text(psText, sizeof psText, text);
     }
     if (rds) rds->SetText(GroupPs, text, restartFlag, 0);
 }
@@ -242,7 +243,7 @@ void RdsSettings::SetPsText(const char* text, int restartFlag, int remote) {
 void RdsSettings::SetRadioText(const char* text, int restartFlag, int remote, int mode) {
     if (!remote) {
         std::lock_guard<std::mutex> lock(textLock);
-        store_text(radioText, kRdsTextField, text);
+        store_text(radioText, sizeof radioText, text);
     }
     if (rds) rds->SetText(GroupRadioText, text, restartFlag, mode);
 }
@@ -250,7 +251,7 @@ void RdsSettings::SetRadioText(const char* text, int restartFlag, int remote, in
 void RdsSettings::SetPtynText(const char* text, int remote) {
     if (!remote) {
         std::lock_guard<std::mutex> lock(textLock);
-        store_text(ptynText, kRdsTextField, text);
+        store_text(ptynText, sizeof ptynText, text);
     }
     if (rds) rds->SetText(GroupPtyn, text, 0, 0);
 }
@@ -274,6 +275,9 @@ void RdsSettings::SetPtynEnabled(int flag, int remote) {
 }
 
 void RdsSettings::SetTaTimeout(int remote, float seconds) {
+    // A timeout that is no number (a damaged settings file) would count down for an undefined
+    // time: the factory timeout takes its place, stored and live.
+    if (std::isnan(seconds)) seconds = kRdsFactoryTaTimeout;
     RDS_STORE(taTimeout, seconds)
     if (rds) rds->SetTaTimeout(seconds);
 }
@@ -359,10 +363,10 @@ void RdsSettings::SetAfBFlag(int half, int code, int flag, int remote) {
 
 void RdsSettings::SetAfBListText(int list, int which, const char* text) {
     if (which < 0 || which > 2 || list < 0 || list >= kRdsAfBListTexts) return;
-    char copy[kRdsAfBTextField];
+    char copy[kRdsAfBTextField + 1];
     {
         std::lock_guard<std::mutex> lock(textLock);
-        store_text(afBText[list][which], kRdsAfBTextField, text);
+        store_text(afBText[list][which], sizeof copy, text);
         std::memcpy(copy, afBText[list][which], sizeof copy);
     }
     if (!rds) return;
@@ -387,10 +391,10 @@ void RdsSettings::SetGroupSequenceEnabled(int flag) {
 }
 
 void RdsSettings::SetGroupSequence(const char* text) {
-    char copy[kRdsSequenceField];
+    char copy[kRdsSequenceField + 1];
     {
         std::lock_guard<std::mutex> lock(textLock);
-        store_text(groupSequence, kRdsSequenceField, text);
+        store_text(groupSequence, sizeof copy, text);
         std::memcpy(copy, groupSequence, sizeof copy);
     }
     if (!rds) return;
@@ -400,10 +404,10 @@ void RdsSettings::SetGroupSequence(const char* text) {
 }
 
 void RdsSettings::SetExtendedGroupSequence(const char* text) {
-    char copy[kRdsSequenceField];
+    char copy[kRdsSequenceField + 1];
     {
         std::lock_guard<std::mutex> lock(textLock);
-        store_text(extendedGroupSequence, kRdsSequenceField, text);
+        store_text(extendedGroupSequence, sizeof copy, text);
         std::memcpy(copy, extendedGroupSequence, sizeof copy);
     }
     if (!rds) return;

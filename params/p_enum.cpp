@@ -32,8 +32,8 @@ PEnum::PEnum(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, co
     : ValueParam<int32_t>(model, textPool, id, typeCode, labels, key, names, longNames, initial),
       unknownAllowed(unknownAllowed_), treeOptions(treeOptions_), sliderRange(sliderRange_), options(options_),
       optionCount(options_ ? optionCount_ : 0) {
-    // Every view receives the parameter and its list once.
-    changed.MarkAll();
+    // Every view receives the parameter and its list once; the changed-by-user byte stays clear.
+    changed.MarkScopes();
     optionsChanged.MarkAll();
     if (!changeable.load()) return;
     std::lock_guard<std::recursive_mutex> lock(optionsMutex);

@@ -242,6 +242,8 @@ float PFloat::SliderPositionToValue(float position) {
 
 bool PFloat::IsValidValue(float x) {
     if (minimum.load() <= x && !(x > maximum.load())) return true;
+    // A dB item whose range starts at 0 takes exactly 0 (its first slider position).
+    if (zeroAllowed && x == 0.0f) return true;
     if (lowSpecialName.load() && x == lowSpecialValue.load()) return true;
     return highSpecialName.load() && x == highSpecialValue.load();
 }
@@ -252,6 +254,7 @@ bool PFloat::BoundValue(int, float& x) {
         x = std::isfinite(factory) ? factory : minimum.load();
         return true;
     }
+    if (zeroAllowed && x == 0.0f) return false;
     // A value the special names stand for is the special value (SetValue maps it there).
     if (lowSpecialName.load() && !(x > lowSpecialBound.load())) return false;
     if (highSpecialName.load() && x >= highSpecialBound.load()) return false;

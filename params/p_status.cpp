@@ -167,7 +167,8 @@ void PBandpassMini::SetFrequencies(int info_, int transmitter) {
     infoKind.store(info_);
     transmitterKind.store(transmitter);
     MarkChangedAllScopes();
-    if (model) model->SignalChange(1);
+    // The line follows the filter settings: its own change is no change to save.
+    if (model) model->SetPendingChange(1);
 }
 
 std::string PBandpassMini::UpdateText() {

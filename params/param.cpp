@@ -273,8 +273,15 @@ bool Param::IsHiddenInScope(int scope) {
 
 // ---------------------------------------------------------------- state setters
 
+bool Param::IsShownDespiteDeprecation(int scope) {
+    if (scope >= kScopeCount) return false;
+    if (scope >= 0 && !shown[scope].load()) return false;
+    if (!deprecated.load() || showDeprecated.load()) return true;
+    return SettingValueCount() > 0 && !IsAtDefault();
+}
+
 void Param::SetVisible(bool flag) {
-    if (visibleFollowsRights.load()) return;
+    if (visibleFollowsRights.load() || visibilityLocked.load()) return;
     if (visible.exchange(flag) == flag) return;
     if (model && model->IsGuiActive()) model->NotifyChannelRights(-1);
 }

@@ -157,6 +157,11 @@ public:
     bool AreWidgetsShownNow();
     // Whether a widget of this parameter is hidden in a scope.
     bool IsHiddenInScope(int scope);
+    // Shown although it may be deprecated: for a scope of 0 or more, false while the item is not
+    // shown in that scope; then true when it is not hidden as deprecated or is marked to stay
+    // visible, and for an item with a value when that value is not at its default. Scope -1
+    // asks for no view.
+    bool IsShownDespiteDeprecation(int scope);
 
     // ---- state setters ----
     void SetVisible(bool flag);
@@ -241,6 +246,9 @@ public:
     std::atomic<bool> active{true};
     std::atomic<bool> activeFollowsRights{false};
     std::atomic<bool> visibleFollowsRights{false};
+    // While set, SetVisible leaves the visible flag as it is (a meter whose visibility its own
+    // page decides).
+    std::atomic<bool> visibilityLocked{false};
     std::atomic<bool> singleScope{false};
     std::atomic<int32_t> singleScopeIndex{-1};
 

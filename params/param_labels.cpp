@@ -26,6 +26,19 @@ void split_caption(const char* label, std::string& baseKey, std::string& braceCo
     }
 }
 
+// The brace content label j is shown with: its own when its caption has braces (a number
+// padded differently in a shorter label), else that of label 0.
+std::string label_brace_content(const ParamLabels& declared, int j, const std::string& first) {
+    if (j <= 0 || j >= declared.count) return first;
+    const char* label = declared.labels[j];
+    const char* bar = std::strchr(label, '|');
+    const char* open = std::strchr(label, '{');
+    if (!open || (bar && open > bar)) return first;
+    std::string key, content;
+    split_caption(label, key, content);
+    return content;
+}
+
 std::string without_braces(const char* text) {
     std::string out;
     for (const char* c = text; *c; ++c)
@@ -169,7 +182,7 @@ bool Param::GetSearchTexts(int j, std::string& key, std::string& text) {
         const char* label = shownLabels.labels[j];
         const char* bar = std::strchr(label, '|');
         text.assign(label, bar ? static_cast<size_t>(bar - label) : std::strlen(label));
-        replace_all(text, braceContent, "{}");
+        replace_all(text, label_brace_content(declaredLabels, j, braceContent), "{}");
     }
     return !key.empty() && key[0] != '%' && key[0] != '-';
 }
@@ -219,7 +232,7 @@ void Param::ApplyTranslation(const TranslationMap& map) {
                 if (!translation) continue;
 
                 std::string label = *translation;
-                replace_all(label, "{}", braceContent);
+                replace_all(label, "{}", label_brace_content(declaredLabels, j, braceContent));
                 label = without_braces(label.c_str());
                 if (label.size() > kLabelLength) label.resize(kLabelLength);
                 const bool captionEmpty = label.empty();

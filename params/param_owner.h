@@ -49,6 +49,9 @@ public:
     virtual void SetSettingsChanged() = 0;
     // Records the pending-change value and wakes the autosave.
     virtual void SignalChange(int value) = 0;
+    // Records the pending-change value without waking the autosave: a display's own state
+    // changed, not a setting.
+    virtual void SetPendingChange(int value) = 0;
     // Runs a button's action with its argument under the action mutex, then the parameter
     // update; a null action does nothing.
     virtual void RunAction(int argument, ModelAction action) = 0;

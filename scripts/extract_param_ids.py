@@ -156,6 +156,56 @@ OURS = [
         "ID_SUBLEVEL_NATURALYDYNAMICS_SMOOTH", "ID_SUBLEVEL_NATURALYDYNAMICS_SMOOTH_MORE",
         "ID_SUBLEVEL_NATURALDYNAMICS_BANDS3", "ID_SUBLEVEL_NATURALDYNAMICS_DETECTION",
         "ID_SUBLEVEL_NATURALDYNAMICS_TRADITIONAL", "ID_SUBLEVEL_LLB", "ID_SUBLEVEL_LLB_SIDECHAIN"]),
+    ("Ours: numbers assigned here for the AGC page settings, which have none of their own.", 9100, [
+        "ID_OPEN_AGC", "PARAM_DualbandEnabled", "ID_OPEN_AGC2_LEVELS_ADVANCED", "ID_OPEN_AGC2_DYNAMICS",
+        "ID_OPEN_AGC2_ATTACK", "ID_OPEN_AGC2_RELEASE", "ID_OPEN_AGC2_DYNAMIC_SLOWER",
+        "ID_OPEN_AGC2_DYNAMIC_FASTER", "PARAM_DualbandDiff", "PARAM_DualbandHear", "ID_WIDGET_METERS",
+        "ID_OPEN_AGC2_SPEEDS3", "ID_OPEN_AGC2_SPEEDS3_MORE", "PARAM_DualbandDrive", "PARAM_DualbandVol1",
+        "PARAM_AGC2_StartupLevel", "ID_OPEN_AGC2_SPEECH", "PARAM_DualbandVol_VoiceDetectionThresholdReduction",
+        "PARAM_DualBandVol_voice_effect_basslinking", "ID_OPEN_PAGE_AGC_STEREO", "ID_OPEN_AGC2MATRIX",
+        "PARAM_Agc2_matrix", "ID_OPEN_AGC2_MATRIX_SETTINGS", "PARAM_Agc2_matrix_reducestereo_channelmix",
+        "PARAM_Agc2_matrix_lminr_boost", "PARAM_Agc2_matrix_threshold", "ID_OPEN_AGCMATRIX",
+        "PARAM_multibandAgc_matrix", "PARAM_multibandAgc_matrix_reducestereo",
+        "PARAM_multibandAgc_matrix_reducestereo_channelmix",
+        "PARAM_multibandAgc_matrix_reducestereo_channelmix_max", "ID_OPEN_AGC2_OUT2", "ID_OPEN_AGC2_ATTACK3",
+        "ID_OPEN_AGC2_BANDCONTROLS3", "ID_OPEN_AGC2_ATTACKRELEASE", "ID_OPEN_AGC2_LEVELS3",
+        "ID_OPEN_AGC2_WINDOWS3", "ID_OPEN_AGC2_LINKING3", "ID_OPEN_AGC2_WB_LINKING3", "ID_OPEN_AGC2_GATE_SPEED",
+        "PARAM_AGC2_peak_mode_attack_speedup", "ID_OPEN_AGC2_SJP", "PARAM_AGC2_sudden_jump_protection_on",
+        "ID_OPEN_AGC2_SJP_MORE", "PARAM_AGC2_sudden_jump_minimum_detection_threshold",
+        "PARAM_AGC2_sudden_jump_full_detection_threshold", "PARAM_AGC2_sudden_jump_level_boost",
+        "ID_OPEN_AGC_OUT", "ID_Agc_OutBar_Bass", "ID_Agc_OutBar_High", "ID_Agc_OutBarX_Pre", "ID_Agc_OutBarX_1",
+        "ID_Agc_OutBarX_2", "ID_Agc_OutBarX_3", "ID_Agc_OutBarX_4", "ID_Agc_OutBar_S",
+        "PARAM_AGC_Wideband_Display_Label", "ID_OPEN_AGC2_RELEASE3", "ID_OPEN_AGC2_ATTACKSETTINGS3",
+        "ID_OPEN_AGC2_HOLD3", "PARAM_AGC2_releaseHold_On", "PARAM_AGC2_release_hold", "ID_OPEN_AGC2_GATE3",
+        "PARAM_AGC2_gate_threshold_hard", "PARAM_AGC2_gate", "PARAM_AGC2_max_gate_speed",
+        "PARAM_AGC2_gate_speed", "ID_OPEN_AGC2_GATE4", "ID_OPEN_AGC2_DYNAMIC",
+        "PARAM_AGC2_dynamicattackrelease_dynamic_speed_change",
+        "PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast",
+        "PARAM_AGC2_dynamicattackrelease_dynamic_threshold_slow",
+        "PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast",
+        "PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow",
+        "PARAM_AGC2_dynamicattackrelease_immediate_attack", "ID_OPEN_AGC2_FEEDBACK3",
+        "ID_OPEN_AGC2_DETECTION_AND_BEHAVIOR", "ID_OPEN_AGC2_DETECTION4", "PARAM_Dualband_ITU1770",
+        "PARAM_Dualband_ITU1770Bass", "PARAM_AGC2_rms_size", "ID_OPEN_AGC2_BEHAVIOR3", "ID_OPEN_AGC2_RATIO",
+        "PARAM_Dualband_Ratio", "PARAM_Dualband_RatioType", "PARAM_AGC2_ratio_progressive",
+        "PARAM_AGC2_max_release_speedup", "PARAM_AGC2_covfefe", "PARAM_AGC2_rms_allow_fast_s_db",
+        "ID_OPEN_AGC2_SPEEDUP", "ID_OPEN_AGC2_SPEEDUP_EXTRA", "PARAM_AGC2_no_symmetry",
+        "PARAM_AGC2_allow_SPEEDUP", "PARAM_AGC2_symmetric_release_threshold_autopow2",
+        "PARAM_AGC2_agc_band_link_legacy_mode", "PARAM_AGC2_legacy_window_sjp",
+        "PARAM_AGC2_legacy_window_dynamicspeedmultiplication"]),
+    ("The current AGC's band frequencies, 6642 + band (band 3's is 7412).", 6642,
+     [f"PARAM_AGC2_Freq_band{k}" for k in range(3)]),
+    ("The current AGC's left slopes, 6645 + band (band 3's is 7415).", 6646,
+     [f"PARAM_AGC2_steepness_left_band{k}" for k in (1, 2)]),
+    ("The current AGC's right slopes, 6648 + band.", 6648, [f"PARAM_AGC2_steepness_right_band{k}" for k in range(3)]),
+    ("The current AGC's flat-top values, 6662 + band (band 3's is 7421).", 6662,
+     [f"PARAM_AGC2_wavessquaredvalue_band{k}" for k in range(3)]),
+    ("The current AGC's band frequency texts, 13504 + band.", 13504, [f"PARAM_AGC2_Label_band{k}" for k in range(4)]),
+    ("Ours: numbers assigned here for the current AGC's bands page, which has none of its own.", 9200, [
+        "ID_AGC2_MAIN_BANDS_DETAILS", "ID_AGC2_MAIN_BANDS_DETAILS1", "ID_AGC2_MAIN_BANDS_DETAILS2",
+        "ID_AGC2_MAIN_BANDS_DETAILS3", "PARAM_AGC2_wavessquared", "PARAM_AGC2_slope_left", "PARAM_AGC2_slope_right",
+        "ID_AGC2_MAIN_BANDS_GRAPH", "ID_AGC2_GRAPH"]),
+    ("Ours: a number assigned here for the current AGC's bands page.", 11900, ["ID_SUBLEVEL_AGC2_BANDS"]),
 ]
 
 # The first multiband compressor: every band item's ten numbers run from its band0 name (the
@@ -210,10 +260,17 @@ _MB1_BANDS = [
 ]
 # Two bands' maximum ratios carry their suffix after the band number.
 _MB1_SUFFIXED = ["PARAM_Multiband3_ratio_band{}_max", "PARAM_Multiband3_ratio_band{}_max_at"]
+# The band items fill two free runs: the dynamics items from 9210, the band shapes, spectral
+# balance, detection items and maximum ratios from 12550.
+_MB1_SHAPES = _MB1_BANDS.index("PARAM_Multiband3_Freq_band")
 OURS += [
-    ("Ours: numbers assigned here for the first multiband compressor's band items, which have none of their"
-     " own; each band item's ten numbers run from its band0 name.", 9060,
-     [f"{base}{k}" for base in _MB1_BANDS for k in range(10)]
+    ("Ours: numbers assigned here for the first multiband compressor's band dynamics items, which have none"
+     " of their own; each band item's ten numbers run from its band0 name.", 9210,
+     [f"{base}{k}" for base in _MB1_BANDS[:_MB1_SHAPES] for k in range(10)]),
+    ("Ours: numbers assigned here for the first multiband compressor's band shapes, spectral balance, detection"
+     " and maximum ratios, which have none of their own; each band item's ten numbers run from its band0 name.",
+     12550,
+     [f"{base}{k}" for base in _MB1_BANDS[_MB1_SHAPES:] for k in range(10)]
      + [fmt.format(k) for fmt in _MB1_SUFFIXED for k in range(10)]),
     ("Ours: numbers assigned here for the first multiband compressor's coupling matrix, ten per row.", 3200,
      [f"PARAM_Multiband3_BandCouplingMatrix_{r}_{c}" if c <= 9 else f"UNUSED_PARAM_Multiband3_BandCouplingMatrix_{r}_10"

@@ -133,6 +133,11 @@ void Model::SignalChange(int value) {
     signalCond.notify_all();
 }
 
+void Model::SetPendingChange(int value) {
+    std::lock_guard<std::mutex> lock(signalMutex);
+    pendingChange = value;
+}
+
 bool Model::WaitForChangeSignal(std::chrono::milliseconds timeout, int* value) {
     std::unique_lock<std::mutex> lock(signalMutex);
     if (!signalCond.wait_for(lock, timeout, [this] { return signalsPosted != signalsTaken; })) return false;

@@ -80,6 +80,7 @@ public:
 
     // Records the pending-change value and wakes the autosave.
     void SignalChange(int value) override;
+    void SetPendingChange(int value) override;
     // The autosave's side: waits until a change was signalled (or the timeout passed); true
     // and the value when one was, consuming the signals made so far.
     bool WaitForChangeSignal(std::chrono::milliseconds timeout, int* value = nullptr);
@@ -146,6 +147,8 @@ public:
     void SetQuitHandler(std::function<void()> handler);
     // Switches continuous learning and the noise reduction off.
     void TurnOffContinuousLearning(int argument);
+    // Clears the group counters of the engine's RDS encoder.
+    void ResetRdsGroupCounters(int argument);
 
     // ---- password digest ----
     PasswordSalt GetPasswordSalt() override;

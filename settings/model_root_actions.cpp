@@ -2,6 +2,8 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/common.h"
+#include "fmrds/rds_settings.h"
 #include "params/p_presets.h"
 #include "params/param_ids.h"
 #include "settings/model.h"
@@ -50,4 +52,9 @@ void Model::RequestClose(int) {
 void Model::TurnOffContinuousLearning(int) {
     switch_off(*parSet, PARAM_pnr_continuous_learning);
     switch_off(*parSet, PARAM_pnr_on);
+}
+
+void Model::ResetRdsGroupCounters(int) {
+    const Common* engine = parSet->GetEngine();
+    if (engine && engine->rdsSettings) engine->rdsSettings->ClearGroupCountersOf();
 }

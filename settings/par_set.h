@@ -184,6 +184,10 @@ public:
     void* sectionDoneContext = nullptr;
     // Walks the declared tree in one mode (no lock taken; the pass entries hold it).
     void WalkTree(int mode);
+    // The six block placements of the chain from their items' current values into the engine's
+    // flag set (an item not declared leaves its placement): at the end of the tree's construction
+    // and of every pass 4.
+    void StorePlacements();
     // The deprecated mark: hidden as deprecated unless the engine's copy of "Force display
     // deprecated settings" is on (Param::SetDeprecated with keep-visible off).
     void MarkDeprecated(Param& item);
@@ -295,6 +299,9 @@ public:
     // item as it was. Then the values go to the engine, a change pass runs and the model's
     // update cycle follows. Returns the number of values read.
     int ReadSettings(const SettingsMap& map, int32_t scope);
+    // Whether the item at this list position is a Hear switch (never written to nor read from
+    // files; an older file's line of it is neither read nor carried over).
+    bool IsHearItem(int index) const;
     // Resets the items of the scope that may be reset to their factory values (reset kind
     // mode); items that are in presets only optionally keep their values.
     // After a reset that reset anything: pass 3, then ApplyToEngine. True when one was reset.

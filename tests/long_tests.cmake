@@ -3,7 +3,8 @@
 # (Seconds in the plain build, one test at a time: the factory programme's two runs 23, the
 # sound-device losses with their restarts 15 to 28, the 192 kHz multiplex runs 12 to 14, the
 # README's try-it commands 14, the three quits with the low-latency output on 12 per signal, the
-# auto EQ's ten seconds of programme 12.)
+# auto EQ's ten seconds of programme 12, the AGC's two runs of 30 s of programme
+# each 62.)
 function(orlavex_long list label pattern)
   foreach(t IN LISTS ${list})
     if(t MATCHES "${pattern}")
@@ -12,6 +13,6 @@ function(orlavex_long list label pattern)
   endforeach()
 endfunction()
 orlavex_long(test_e2e_TESTS e2e
-             "^(FactoryProgramme|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.AutoEq")
+             "^(FactoryProgramme|JackServerLoss|PortAudioServerLoss|ReadmeTryIt)\\.|^FmOutput\\.Composite|^JackEdition\\.RunsAt192kHz|QuitWithLowLatencyOutput\\.|^BandDynamicsRun\\.(AutoEq|Agc)")
 # The codec's long runs are the suites named *Long.
 orlavex_long(test_codec_TESTS codec "(^|/)[A-Za-z0-9_]*Long\\.")

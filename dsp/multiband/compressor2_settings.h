@@ -124,6 +124,26 @@ struct Compressor2Settings : AlignedNew<Compressor2Settings> {
     // bytes that keep the forced symmetric mode at full resolution.
     uint8_t foldPreference = 0;
     uint8_t foldBlock[2] = {0, 0};
+    // The current AGC's settings of its main band record that no other stage has: the startup
+    // level and the speech threshold reduction (linear factors), sudden jump protection (its
+    // switch, the minimum and full detection thresholds and the level boost, dB), the matrix
+    // stereo mode (switch, L+R into L-R mix, L-R boost and threshold, linear), the release hold
+    // switch and the compatibility switches (no symmetry, legacy windowing in the jump
+    // protection and in the level calculations). Stages that do not name them keep the defaults.
+    uint8_t sudden_jump_protection_on = 0;
+    uint8_t matrix = 0;
+    uint8_t releaseHold_On = 0;
+    uint8_t no_symmetry = 0;
+    uint8_t legacy_window_sjp = 0;
+    uint8_t legacy_window_dynamicspeedmultiplication = 0;
+    float StartupLevel = 1.0f;
+    float VoiceDetectionThresholdReduction = 1.0f;
+    float sudden_jump_minimum_detection_threshold = 0.0f;
+    float sudden_jump_full_detection_threshold = 0.0f;
+    float sudden_jump_level_boost = 0.0f;
+    float matrix_reducestereo_channelmix = 0.5f;
+    float matrix_lminr_boost = 1.0f;
+    float matrix_threshold = 1.0f;
 
     // Publication to the block's run. Anyone who writes this record or its band record while
     // blocks run brackets the writes with BeginWrite and EndWrite and makes each write with Store;

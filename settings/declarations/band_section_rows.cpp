@@ -33,12 +33,6 @@
 
 namespace {
 
-using row_hooks::high_special;
-using row_hooks::low_special;
-using row_hooks::meter_record;
-using row_hooks::restyle;
-using row_hooks::switch_loaded_at;
-
 const ParamNames kSpectrumCorrection = section_names(find_section_names("Spectrum Correction", nullptr));
 const ParamNames kVizuror = section_names(find_section_names("Vizuror Idiravev 2", nullptr));
 const ParamNames kLowLevelBoost = section_names(find_section_names("Low Level Boost", nullptr));
@@ -75,23 +69,12 @@ AudioSubchainSettings& sub(Common& c) { return *c.settings; }
 #define LLB_BAND_FIELD(member) [](Common& c) -> void* { return &sub(c).llbBand.member; }
 #define LLB_PEQ_FIELD(member) [](Common& c) -> void* { return &sub(c).llbBand.peq.table->member; }
 
-// The level sources of a band meter (two analysis records per band).
 constexpr char kAutoEqMeter[] = "ID_NCME_OutBar_band0";
 constexpr char kNaturalMeter[] = "ID_NATURALDYNAMICS_OutBar_band0";
 constexpr char kLlbMeter[] = "ID_Llb_OutBar";
 
 // ---- declare-mode hooks ----
 
-constexpr char kOff[] = "off";
-constexpr char kNone[] = "none";
-constexpr char kMax[] = "max";
-constexpr char kUnlimited[] = "unlimited";
-constexpr char kInfinite[] = "INF";
-
-template <float Scale>
-void display_scale(ParSet&, Param& item, int, int) {
-    static_cast<PFloat&>(item).SetDisplayScale(Scale);
-}
 // A band count list: its popup is shown when the user changes it; its value is the count the
 // band items of the section are enabled by.
 template <int32_t Popup>

@@ -58,9 +58,9 @@ std::string widen_int_conversions(const char* format) {
 // A text without counters is the format itself.
 class ItemText {
 public:
-    ItemText(const row_checks::Item& item, const char* format, bool label) : shown(format) {
+    ItemText(const row_checks::Item& item, const char* format, bool label, bool name = false) : shown(format) {
         if (format && item.looped) {
-            row_checks::expand_text(item, format, label, text, kRoom);
+            row_checks::expand_text(item, format, label, text, kRoom, name);
             shown = text;
         }
     }
@@ -133,7 +133,8 @@ Param* make_item(ParSet& set, const row_checks::Item& at, int32_t id, const Para
     // Steps 1 to 3: the key, names and labels records.
     ParamNames longNames;
     make_param_key(set.keyRecord, ItemText(at, row.key, false).get(), ItemText(at, row.altKey, false).get());
-    make_param_names(longNames, ItemText(at, row.name, false).get(), ItemText(at, row.altName, false).get());
+    make_param_names(longNames, ItemText(at, row.name, false, true).get(),
+                     ItemText(at, row.altName, false, true).get());
     std::string labels[4];
     for (int i = 0; i < 4 && row.labels[i]; ++i) {
         const ItemText text(at, row.labels[i], true);
@@ -145,6 +146,7 @@ Param* make_item(ParSet& set, const row_checks::Item& at, int32_t id, const Para
     double init = row.initValue;
     if (row.init == InitSource::Engine) init = engine_initial(row, set.GetEngine(), k, at.j);
     if (row.init == InitSource::Item) init = item_current(set.GetParam(row.initItem));
+    if (row.init == InitSource::Read && row.initRead && engine) init = row.initRead(*engine, k);
 
     ParamOwner* owner = set.GetModel();
     char* pool = set.TextPool();
@@ -192,9 +194,13 @@ Param* make_item(ParSet& set, const row_checks::Item& at, int32_t id, const Para
                              static_cast<int32_t>(v.resolution), static_cast<int32_t>(init), set.keyRecord, group,
                              longNames, set.labelsRecord, v.flag);
         }
-        case RowClass::String:
-            return new PString(owner, pool, id, v.textLength, v.text ? v.text : "", set.keyRecord, group, longNames,
+        case RowClass::String: {
+            const std::string text = row.init == InitSource::Read && row.initTextRead && engine
+                                         ? row.initTextRead(*engine, k)
+                                         : std::string(v.text ? v.text : "");
+            return new PString(owner, pool, id, v.textLength, text.c_str(), set.keyRecord, group, longNames,
                                set.labelsRecord);
+        }
         case RowClass::TextDisplay:
             return new PDisplayText(owner, pool, id, v.textType, v.textLength, v.text ? v.text : "",
                                     set.labelsRecord);
@@ -262,6 +268,8 @@ double read_engine_field(const SectionRow& row, const void* field) {
             return static_cast<const std::atomic<uint8_t>*>(field)->load(std::memory_order_relaxed);
         case FieldWidth::AtomicFloat:
             return static_cast<const std::atomic<float>*>(field)->load(std::memory_order_relaxed);
+        case FieldWidth::AtomicInt32:
+            return static_cast<const std::atomic<int32_t>*>(field)->load(std::memory_order_relaxed);
         default: return 0.0;
     }
 }
@@ -281,6 +289,10 @@ void write_engine_field(const SectionRow& row, void* field, double value) {
             break;
         case FieldWidth::AtomicFloat:
             static_cast<std::atomic<float>*>(field)->store(static_cast<float>(value), std::memory_order_relaxed);
+            break;
+        case FieldWidth::AtomicInt32:
+            static_cast<std::atomic<int32_t>*>(field)->store(static_cast<int32_t>(std::lround(value)),
+                                                            std::memory_order_relaxed);
             break;
         default: break;
     }

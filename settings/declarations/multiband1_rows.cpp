@@ -35,12 +35,6 @@
 
 namespace {
 
-using row_hooks::high_special;
-using row_hooks::low_special;
-using row_hooks::meter_record;
-using row_hooks::restyle;
-using row_hooks::switch_loaded_at;
-
 const ParamNames kSection = section_record("Multiband Compressor 1", "Multiband Compressor 3");
 
 constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
@@ -107,11 +101,6 @@ constexpr bool final_pass_decides(const BuildContext&, int, int) { return false;
 bool shown_new_now(ParSet& set, int k) { return shown_new(set.build, k, 0); }
 
 // ---- declare-mode hooks ----
-constexpr char kOff[] = "off";
-constexpr char kNone[] = "none";
-constexpr char kMax[] = "max";
-constexpr char kUnlimited[] = "unlimited";
-constexpr char kInfinite[] = "INF";
 
 PFloat* find_float(ParSet& set, int32_t id) {
     Param* p = set.FindDeclared(id);

@@ -85,7 +85,7 @@ ORLAVEX_BUILDER(build_params_io, kIoTable)
 ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
-ORLAVEX_BUILDER(build_params_fm, kFmSignalTable)
+ORLAVEX_BUILDER(build_params_fm, kFmTable)
 #undef ORLAVEX_BUILDER
 
 void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
@@ -133,6 +133,8 @@ void build_parameter_tree(ParSet& set, const TreeBuilders& b) {
     // The root's own items are kept under the global section.
     make_param_names(group, "Global processing settings", "Common");
     set.DeclareSection(kRootTable, index, group);
+    // The chain's block placements from their items, as every pass 4 stores them again.
+    set.StorePlacements();
 }
 
 int32_t preset_section_to_id(int32_t code) {

@@ -396,7 +396,6 @@ const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEq
                                            static_cast<int>(std::size(kBandpassEqualizerRows))};
 const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandCompressorRows,
                                             static_cast<int>(std::size(kWidebandCompressorRows))};
-const SectionTable* const kProcessingTables[7] = {&kPhaseEffectsTable,   &kBandpassEqualizerTable,
-                                                  &kAutoEqTable,         &kNaturalDynamicsTable,
-                                                  &kLowLevelBoostTable,  &kWidebandCompressorTable,
-                                                  &kMultiband1Table};
+const SectionTable* const kProcessingTables[8] = {
+    &kPhaseEffectsTable,  &kBandpassEqualizerTable, &kAutoEqTable,             &kNaturalDynamicsTable,
+    &kLowLevelBoostTable, &kAgcTable,               &kWidebandCompressorTable, &kMultiband1Table};

@@ -108,9 +108,10 @@ struct Item {
 };
 
 // The texts of an item's formats.
-constexpr int expand_text(const Item& item, const char* format, bool label, char* out, int limit) {
+constexpr int expand_text(const Item& item, const char* format, bool label, char* out, int limit,
+                          bool name = false) {
     const SectionRow& r = *item.row;
-    const int base = label ? r.labelBase : r.textBase;
+    const int base = label ? r.labelBase : r.textBase + (name ? r.nameShift : 0);
     return expand(format, item.k + base, item.j + r.innerBase, item.looped && !(label && r.fixedLabels),
                   label, out, limit);
 }
@@ -191,10 +192,10 @@ constexpr bool row_saved_names_unique(const RowSpan (&spans)[N]) {
     std::vector<row_checks::Text<100>> names;
     std::vector<const ParamNames*> sections;
     row_checks::for_each_item(spans, [&](const row_checks::Item& a) {
-        if (!row_checks::row_saved(*a.row)) return;
+        if (!row_checks::row_saved(*a.row) || a.row->sharedName) return;
         row_checks::Text<100> t;
         t.section = row_checks::section_index(sections, a.section);
-        row_checks::expand_text(a, a.row->name, false, t.c, 100);
+        row_checks::expand_text(a, a.row->name, false, t.c, 100, true);
         names.push_back(t);
     });
     return row_checks::all_distinct(names);

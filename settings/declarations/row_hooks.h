@@ -1,6 +1,7 @@
 #pragma once
-// Declare-mode hooks that many section tables share: special values, a heading's later style, a
-// switch's last-loaded value, and the two level sources of a band meter.
+// Declare-mode hooks that several section tables share: display scales, special values, heading
+// restyles and switches kept for old settings counted as loaded at a value. Included by the files that hold
+// row tables only (it pulls in the item classes).
 #include <cstdint>
 
 #include "engine/analysis_block.h"
@@ -9,11 +10,18 @@
 #include "params/p_bool.h"
 #include "params/p_float.h"
 #include "params/p_structural.h"
+#include "settings/declarations/row_helpers.h"
 
-class ParSet;
+inline constexpr char kOff[] = "off";
+inline constexpr char kNone[] = "none";
+inline constexpr char kMax[] = "max";
+inline constexpr char kUnlimited[] = "unlimited";
+inline constexpr char kInfinite[] = "INF";
 
-namespace row_hooks {
-
+template <float Scale>
+void display_scale(ParSet&, Param& item, int, int) {
+    static_cast<PFloat&>(item).SetDisplayScale(Scale);
+}
 template <const char* Name, float Value>
 void low_special(ParSet&, Param& item, int, int) {
     static_cast<PFloat&>(item).SetLowSpecialValue(Name, Value);
@@ -26,12 +34,14 @@ template <int32_t Style>
 void restyle(ParSet&, Param& item, int, int) {
     static_cast<PHr&>(item).SetStyle(Style);
 }
-// A switch kept only for old settings, counted as loaded at the given value.
+// A switch kept only for old settings, counted as loaded at the given value (the row says
+// .deprecated = true beside it).
 template <bool Loaded>
 void switch_loaded_at(ParSet&, Param& item, int, int) {
     static_cast<PBool&>(item).SetLoadedValue(Loaded);
 }
-// The level sources of band meter k: the first or second analysis record its display reads.
+
+// The level sources of a meter (two analysis records per band or meter).
 template <const char* Name, bool Second>
 void* meter_record(Common& c, int k) {
     int first = -1, second = -1;
@@ -39,5 +49,3 @@ void* meter_record(Common& c, int k) {
     const int n = Second ? second : first;
     return n >= 0 ? static_cast<void*>(&c.analysis->records[n]) : nullptr;
 }
-
-}  // namespace row_hooks

@@ -20,6 +20,7 @@
 //  - `kPostHear`: a Hear switch (a solo of one block) is never written to or read from files;
 //    the compiler checks that every row named "Hear" carries it (row_checks.h).
 #include <cstdint>
+#include <string>
 
 class Common;
 class Model;
@@ -77,6 +78,7 @@ enum class InitSource : uint8_t {
     Constant,  // initValue
     Engine,    // the row's engine field, read while the builder runs
     Item,      // the current value of item initItem, declared earlier
+    Read,      // initRead on the engine, called while the builder runs (initValue without an engine)
 };
 
 // Stores after registration, in this order: not saved, not included, not in presets,
@@ -175,7 +177,7 @@ using EngineItemFn = void* (*)(Common&, int k);
 // An engine field held in another width than its class's: a byte or a 32-bit integer (an
 // integer field behind a float item is rounded when stored), or an atomic byte or float that
 // the audio threads read while the passes write it.
-enum class FieldWidth : uint8_t { Natural, Byte, Int32, AtomicByte, AtomicFloat };
+enum class FieldWidth : uint8_t { Natural, Byte, Int32, AtomicByte, AtomicFloat, AtomicInt32 };
 using ExistsFn = bool (*)(const StartupFlags&);
 // Pass-3 condition of an item.
 using ConditionFn = bool (*)(ParSet&, Param&);
@@ -233,6 +235,9 @@ struct SectionRow {
     // In a numbered run the labels take the counter too ("Band %d|%%s"), unless they are plain
     // value formats ("Gain|%.1f dB") given as they stand.
     bool fixedLabels = false;
+    // A saved item whose section and long name repeat those of an item before it: a settings
+    // file holds both lines and gives the n-th item the n-th line (the key tells them apart).
+    bool sharedName = false;
     // A numbered run: item k (0-based) has identifier id + k * idStep and its formats get k + 1.
     int32_t repeat = 1;
     int32_t idStep = 1;
@@ -253,10 +258,16 @@ struct SectionRow {
     int32_t textBase = 1;
     int32_t labelBase = 1;
     int32_t innerBase = 1;
+    // Long names take k + textBase + nameShift (a key numbered from 0 beside a name from 1).
+    int32_t nameShift = 0;
     RowPayload payload = {};
     InitSource init = InitSource::Constant;
     double initValue = 0.0;
     int32_t initItem = -1;
+    // InitSource::Read: the initial value of item k, read from the engine (a String row's text
+    // through initTextRead).
+    double (*initRead)(Common& engine, int k) = nullptr;
+    std::string (*initTextRead)(const Common& engine, int k) = nullptr;
     EngineFieldFn engine = nullptr;
     FieldWidth width = FieldWidth::Natural;
     // A numbered run: item k's engine field lies k * engineStep bytes after the first (and item

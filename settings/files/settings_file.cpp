@@ -37,6 +37,12 @@ ScopeRange ParSet::SaveRange(int32_t scope) const {
     return GetScopeRange(scope);
 }
 
+bool ParSet::IsHearItem(int index) const {
+    if (index < 0 || static_cast<size_t>(index) >= walkRecord.size()) return false;
+    const WalkStep& step = walkRecord[static_cast<size_t>(index)];
+    return step.item == ordered[static_cast<size_t>(index)] && (step.row->post & kPostHear) != 0;
+}
+
 bool ParSet::IsInSaveScope(Param* p, int32_t scope, const ScopeRange& range, int index, bool optionalToo) const {
     if (!p || !p->IsSaved() || index < range.first || index >= range.end) return false;
     return scope == ID_SAVE_TOTALINI || p->IsInPresets(optionalToo);
@@ -49,6 +55,11 @@ void ParSet::WriteSettings(SettingsMap& map, bool partial, int32_t scope) {
     SettingsSection* section = nullptr;
     for (int i = range.first; i < range.end; ++i) {
         Param* p = ordered[static_cast<size_t>(i)];
+        if (IsHearItem(i)) {
+            for (int v = 0; v < p->SettingValueCount(); ++v)
+                if (const char* key = p->GetSettingName(v); key && key[0]) map.Withhold(written_title(p), key);
+            continue;
+        }
         if (!IsInSaveScope(p, scope, range, i, true)) continue;
         // The partial-save flag (set after construction) keeps an item in partial saves.
         if (partial && !p->IsSkippedInPartialSave()) continue;
@@ -77,7 +88,14 @@ int ParSet::ReadSettings(const SettingsMap& map, int32_t scope) {
     int read = 0;
     for (int i = 0; i < static_cast<int>(ordered.size()); ++i) {
         Param* p = ordered[static_cast<size_t>(i)];
-        if (!p || !p->IsSaved()) continue;
+        if (!p) continue;
+        // An older file's Hear line is known and never read: the output does not start in solo.
+        if (IsHearItem(i)) {
+            for (int v = 0; v < p->SettingValueCount(); ++v)
+                if (const char* key = p->GetSettingName(v); key && key[0]) map.MarkKnown(written_title(p), key, SIZE_MAX);
+            continue;
+        }
+        if (!p->IsSaved()) continue;
         const std::string title = written_title(p);
         const int n = p->SettingValueCount();
         // Items outside the scope keep their values; their lines are no stray lines.
@@ -195,7 +213,7 @@ void keep_foreign_lines(SettingsMap& map, const SettingsMap& kept) {
             for (const SettingsLine& l : written->lines) owned.insert(l.key);
         foreign.clear();
         for (const SettingsLine& l : s.lines)
-            if (!owned.count(l.key)) foreign.push_back(l);
+            if (!owned.count(l.key) && !map.IsWithheld(s.name, l.key)) foreign.push_back(l);
         if (foreign.empty()) continue;
         SettingsSection& target = map.Section(s.name);
         target.lines.insert(target.lines.end(), foreign.begin(), foreign.end());

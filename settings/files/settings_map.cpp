@@ -211,6 +211,16 @@ size_t SettingsMap::Count(std::string_view section, std::string_view key) const 
     return n;
 }
 
+void SettingsMap::Withhold(std::string_view section, std::string_view key) {
+    if (!IsWithheld(section, key)) withheld_.emplace_back(section, key);
+}
+
+bool SettingsMap::IsWithheld(std::string_view section, std::string_view key) const {
+    for (const auto& [s, k] : withheld_)
+        if (s == section && k == key) return true;
+    return false;
+}
+
 void SettingsMap::MarkKnown(std::string_view section, std::string_view key, size_t count) const {
     const SettingsSection* s = FindSection(section);
     if (!s) return;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct SettingsLine {
@@ -63,6 +64,10 @@ public:
     void MarkKnown(std::string_view section, std::string_view key, size_t count) const;
 
     const std::vector<SettingsSection>& Sections() const { return sections_; }
+    // A key of the program that is never written (a Hear switch): a writer that carries an older
+    // file's foreign lines over leaves its lines out. Format writes nothing for it.
+    void Withhold(std::string_view section, std::string_view key);
+    bool IsWithheld(std::string_view section, std::string_view key) const;
 
     // One text per line that no reader took, in file order: lines that are no setting at all
     // ("line 7 is not a setting line: ..."), repeated keys beyond those read ("line 9: a second
@@ -83,6 +88,7 @@ private:
     std::vector<SettingsSection> sections_;
     std::unordered_map<std::string, size_t> index_;  // section name -> position
     std::vector<BadLine> bad_;                         // lines that are no setting, in file order
+    std::vector<std::pair<std::string, std::string>> withheld_;  // (section, key)
 };
 
 // Writes text to path safely: the text goes to "<path>.NEW" and is flushed and closed; then,

@@ -25,7 +25,7 @@ void ParSet::StoreToEngine() {
     ElectHear();
 }
 
-void ParSet::ElectHear() {
+void ParSet::StorePlacements() {
     if (!engine || !engine->settings) return;
     SingleChoiceFlags& flags = engine->settings->singleChoice;
     // In the flag set's order; an item that is not declared leaves its field as it is.
@@ -34,8 +34,13 @@ void ParSet::ElectHear() {
         PARAM_BassClipper_Location, PARAM_BassHarlund_place, PARAM_HE_place};
     for (int i = 0; i < SingleChoiceFlags::kPlacements; ++i)
         if (Param* item = GetParam(kPlacementItems[i]))
-            flags.placement[i] = static_cast<int32_t>(get_current_int_value(item));
-    if (update_single_choice_flags(flags) && !presetLoading) RefreshHearItems();
+            flags.placement[i].store(static_cast<int32_t>(get_current_int_value(item)), std::memory_order_relaxed);
+}
+
+void ParSet::ElectHear() {
+    if (!engine || !engine->settings) return;
+    StorePlacements();
+    if (update_single_choice_flags(engine->settings->singleChoice) && !presetLoading) RefreshHearItems();
 }
 
 // Only the Hear switches take the elected flags back: a full pass 5 here would undo the

@@ -6,6 +6,9 @@
 //    0.5 dB.
 //  - A programme whose highs are cut comes out with its highs raised against its lows by at least
 //    1 dB within 10 s with "[Spectrum Correction] Enabled=1".
+//  - A programme whose second 15 s are 20 dB louder than its first comes out with the gap between
+//    the two parts at least 3 dB narrower with "[Pre Compressor] Enabled=1" (the AGC) than with
+//    the factory settings.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -51,6 +54,21 @@ std::vector<float> dull_programme(int frames) {
         s2 = a * s2 + (1 - a) * s1;
         s3 = a * s3 + (1 - a) * s2;
         x[size_t(i)] = static_cast<float>(0.6 * s3 + 0.002 * g(rng));
+    }
+    return x;
+}
+
+// Noise low-passed at 3 kHz (one pole), at quietGain for the first half and loudGain for the
+// second. Fixed seed.
+std::vector<float> two_level_programme(int frames, double quietGain, double loudGain) {
+    std::mt19937 rng(4242);
+    std::normal_distribution<double> g(0.0, 1.0);
+    const double a = std::exp(-2.0 * kPi * 3000.0 / kRate);
+    double s = 0;
+    std::vector<float> x(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i) {
+        s = a * s + (1 - a) * g(rng);
+        x[size_t(i)] = static_cast<float>((i < frames / 2 ? quietGain : loudGain) * 3.0 * s);
     }
     return x;
 }
@@ -141,6 +159,29 @@ TEST_F(BandDynamicsRun, AutoEqRaisesCutHighsWithinTenSeconds) {
     const double in = tilt(programme), outTilt = tilt(out);
     std::printf("highs against lows: input %.2f dB, output %.2f dB, raised %.2f dB\n", in, outTilt, outTilt - in);
     EXPECT_GE(outTilt - in, 1.0);
+}
+
+// The level gap between the loud and the quiet part of the output, each over the last 5 of its
+// 15 s (the AGC has settled on the part by then). The loud part (about -3.6 dBFS RMS) lies above
+// the level that the AGC's factory target holds (its level measure, 3.3 times the RMS, against
+// 1.2 times the target of full scale: about -8.8 dBFS RMS); the quiet part 20 dB below.
+TEST_F(BandDynamicsRun, AgcNarrowsTheGapBetweenAQuietAndALoudPartBy3dB) {
+    const int part = 15 * kRate;
+    const std::vector<float> programme = two_level_programme(2 * part, 0.05, 0.5);
+    const auto gap = [&](const std::vector<float>& x) {
+        return rms_db(x, size_t(2 * part - 5 * kRate), size_t(2 * part)) -
+               rms_db(x, size_t(part - 5 * kRate), size_t(part));
+    };
+    const std::vector<float> plain = Play(settings_with(nullptr), programme);
+    ASSERT_EQ(plain.size(), programme.size());
+    // The second run on the same server, with a probe of its own.
+    run.probe.reset();
+    const std::vector<float> levelled = Play(settings_with("Pre Compressor"), programme);
+    ASSERT_EQ(levelled.size(), programme.size());
+    const double in = gap(programme), without = gap(plain), with = gap(levelled);
+    std::printf("loud against quiet: input %.2f dB, factory settings %.2f dB, with the AGC %.2f dB\n", in, without,
+                with);
+    EXPECT_LE(with, without - 3.0);
 }
 
 }  // namespace

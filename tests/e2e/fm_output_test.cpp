@@ -325,4 +325,76 @@ TEST_F(FmOutput, AServerRateTooLowForTheCompositeLeavesItOffAndSaysWhy) {
     EXPECT_GE(check.lag, 0) << check.Describe();
 }
 
+// The level of the 19 kHz pilot in the multiplex, as a share of full modulation (1 = 100 %), over
+// samples [from, to) at the server rate (a whole number of seconds, so the pilot lies on a bin).
+double pilot_share(const std::vector<float>& mpx, size_t from, size_t to) {
+    testsupport::TempDir dir;
+    const std::string file = dir.file("mpx.f32");
+    if (!testsupport::write_float_rows(file, {&mpx}, from, to)) return -1.0;
+    const std::vector<double> v = testsupport::python_numbers(
+        "import numpy as np\n"
+        "m = np.fromfile('" + file + "', dtype=np.float32).astype(np.float64)\n"
+        "w = np.hanning(len(m))\n"
+        "x = np.abs(np.fft.rfft(m * w)) * 2 / np.sum(w)\n"
+        "k = int(round(19000 * len(m) / " + std::to_string(kRate) + "))\n"
+        "print(max(x[k - 1:k + 2]))\n");
+    return v.size() == 1 ? v[0] : -1.0;
+}
+
+// What a settings file says about the encoders decides the multiplex: the program runs 5 s with
+// the file, a tone on both channels; the pilot stands at the given share of full modulation (0:
+// none, below -60 dB) and RDS groups are read with no block errors, or none at all.
+void expect_encoders(e2e::JackEditionRun& run, const char* settings, double pilotPercent, bool rds) {
+    const int frames = 5 * kRate;
+    ASSERT_TRUE(run.Start(kRate, 1024, frames, settings, 6));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe("fm_l", "fm_r"));
+    std::vector<std::vector<float>> tone(2, std::vector<float>(size_t(frames), 0.0f));
+    for (int i = 0; i < frames; ++i)
+        tone[0][size_t(i)] = tone[1][size_t(i)] = float(kToneLevel * std::sin(2.0 * M_PI * kTone * i / kRate));
+    run.probe->Play(tone);
+    run.WatchRecording(frames, frames, std::chrono::seconds(40));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_EQ(run.probe->Recorded(), frames) << "the server stalled";
+    run.QuitAndCheck();
+    // Four whole seconds past the start and the latency.
+    const std::vector<float>& rec = run.probe->Record(0);
+    const std::vector<float> mpx(rec.begin() + kRate, rec.begin() + frames);
+    const double pilot = pilot_share(mpx, 0, mpx.size());
+    ASSERT_GE(pilot, 0.0) << "python3 did not run";
+    std::printf("pilot %.4f %% of full modulation\n", 100.0 * pilot);
+    if (pilotPercent > 0.0)
+        EXPECT_NEAR(20.0 * std::log10(100.0 * pilot / pilotPercent), 0.0, 0.2);
+    else
+        EXPECT_LT(20.0 * std::log10(std::max(pilot, 1e-12)), -60.0) << "a pilot without the stereo encoder";
+    testsupport::TempDir dir;
+    const std::string wav = dir.file("mpx.wav");
+    ASSERT_TRUE(rds_write_wav(wav.c_str(), mpx.data(), int(mpx.size()), kRate));
+    // Without a pilot the decoder takes its carrier from the subcarrier itself.
+    const std::string text = command_output("/usr/bin/python3 " + source_file("tests/fmrds/rds_decode.py") +
+                                            (pilotPercent > 0.0 ? " mpx " : " carrier ") + wav);
+    const size_t groups = testsupport::rds_groups(text).size();
+    std::printf("%zu RDS groups\n", groups);
+    if (rds) {
+        EXPECT_EQ(keyed_value(text, "ERRORS"), 0.0) << text;
+        EXPECT_GE(groups, 20u) << text;
+    } else {
+        EXPECT_EQ(groups, 0u) << text;
+    }
+}
+
+TEST_F(FmOutput, CompositePilotFollowsTheFilesStereoEncoderWithoutRds) {
+    expect_encoders(run,
+                    "[Orlavex]\n[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n[FM Transmitter]\nEnabled=1\n"
+                    "Stereo encoder enabled=1\nPilot signal volume=6.5\nRDS encoder enabled=0\n",
+                    6.5, false);
+}
+
+TEST_F(FmOutput, CompositeRdsWithoutTheStereoEncoderHasNoPilot) {
+    expect_encoders(run,
+                    "[Orlavex]\n[Direct soundcard access]\nEnabled=1\nDevice ID=Jack\n[FM Transmitter]\nEnabled=1\n"
+                    "Stereo encoder enabled=0\nRDS encoder enabled=1\n",
+                    0.0, true);
+}
+
 }  // namespace

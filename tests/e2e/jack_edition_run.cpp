@@ -39,7 +39,8 @@ std::vector<std::string> port_list(jack_client_t* c, const char* pattern, unsign
 ::testing::AssertionResult JackEditionRun::Start(int rate, int period, int recordFrames,
                                                  const std::string& settingsFile, int playbackPorts,
                                                  int probeChannels) {
-    server = std::make_unique<JackServer>(period, rate, playbackPorts);
+    // A second start on a server that still runs (a second run of the program) keeps it.
+    if (!server || !server->Running()) server = std::make_unique<JackServer>(period, rate, playbackPorts);
     if (!server->Running()) return ::testing::AssertionFailure() << "jackd did not start";
     if (!settingsFile.empty()) testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"), settingsFile);
     exe = install_executable(dir.path(), kJackName);

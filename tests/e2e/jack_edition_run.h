@@ -44,7 +44,7 @@ public:
     std::unique_ptr<JackProbe> probe;
     std::string exe;
 
-    // Starts server and program; the probe records up to recordFrames frames per channel on each
+    // Starts server (unless one still runs) and program; the probe records up to recordFrames frames per channel on each
     // of probeChannels channels. A non-empty settingsFile is the program's settings file at its
     // start; playbackPorts above 0 gives the server's graph that many playback ports.
     ::testing::AssertionResult Start(int rate, int period, int recordFrames, const std::string& settingsFile = "",

@@ -80,6 +80,14 @@ public:
         s.singleband2.kind = 0;
         s.autoEq.on = 0;
         s.llbBand.ints[0] &= ~0xFFFF;
+        // The AGC group: the AGC off at type 0 (neither generation), its side stages and the
+        // bass AGC off, the post-AGC compressor's record off at the digital type.
+        s.agcCore.enabled = 0;
+        s.agcCore.type = 0;
+        s.agcMultiband.separate_bass = s.agcMultiband.separate_highs = 0;
+        s.agcBass.on = 0;
+        s.singleband1Band.ints[0] &= ~0xFFFF;
+        s.singleband1.kind = 1;
     }
 
     TempDir dir;
@@ -103,6 +111,9 @@ std::vector<SwitchCase> switch_cases() {
     const Setter allBassHighs = [](Common& c) { c.engineSettings.allBassHighsEnabled = 1; };
     const Setter noAllPhase = [](Common& c) { c.allPhaseEnabled = 0; };
     const Setter noAllBassHighs = [](Common& c) { c.engineSettings.allBassHighsEnabled = 0; };
+    const Setter agcOn = [](Common& c) { S(c).agcCore.enabled = 1; };
+    const Setter agcType1 = [](Common& c) { S(c).agcCore.type = 1; };
+    const Setter postAgcOn = [](Common& c) { S(c).singleband1Band.ints[0] |= 1; };
     const Setter vozaZiri = [](Common& c) { S(c).vozaZiri.on = 1; };
     const Setter noVozaZiri = [](Common& c) { S(c).vozaZiri.on = 0; };
     const Setter boost = [](Common& c) { S(c).bassBoost.enabled = 1; };
@@ -168,6 +179,32 @@ std::vector<SwitchCase> switch_cases() {
         {"low level boost", &ChainBlockSwitches::lowLevelBoost,
          {[](Common& c) { S(c).llbBand.ints[0] |= 1; }},
          {[](Common& c) { S(c).llbBand.ints[0] = (S(c).llbBand.ints[0] & ~0xFF) | 0x100; }}},
+        // The AGC's generation follows its type; the legacy AGC's side stages and the post-AGC
+        // compressor follow the legacy type, the bass AGC and the post-AGC compressor even while
+        // the AGC itself is off.
+        {"legacy AGC", &ChainBlockSwitches::agc,
+         {agcOn, agcType1},
+         {[](Common& c) { S(c).agcCore.type = 2; }}},
+        {"legacy AGC's bass stage", &ChainBlockSwitches::agcAlternate,
+         {agcOn, agcType1, [](Common& c) { S(c).agcMultiband.separate_bass = 1; }},
+         {[](Common& c) { S(c).agcCore.type = 2; }, [](Common& c) { S(c).agcCore.enabled = 0; }}},
+        {"legacy AGC's highs stage", &ChainBlockSwitches::agcAlternate,
+         {agcOn, agcType1, [](Common& c) { S(c).agcMultiband.separate_highs = 1; }},
+         {[](Common& c) { S(c).agcCore.type = 2; }}},
+        {"current AGC", &ChainBlockSwitches::preAgc,
+         {agcOn, [](Common& c) { S(c).agcCore.type = 2; }},
+         {[](Common& c) { S(c).agcCore.type = 1; }}},
+        {"bass AGC", &ChainBlockSwitches::bassAgc,
+         {agcType1, [](Common& c) { S(c).agcBass.on = 1; }},
+         {[](Common& c) { S(c).agcCore.type = 2; }}},
+        {"digital post-AGC compressor", &ChainBlockSwitches::postAgc1,
+         {agcType1, postAgcOn},
+         {[](Common& c) { S(c).singleband1.kind = 2; }, [](Common& c) { S(c).agcCore.type = 2; },
+          // Its Difference byte alone does not switch it on.
+          [](Common& c) { S(c).singleband1Band.ints[0] = (S(c).singleband1Band.ints[0] & ~0xFF) | 0x100; }}},
+        {"analog post-AGC compressor", &ChainBlockSwitches::postAgc2,
+         {agcType1, postAgcOn, [](Common& c) { S(c).singleband1.kind = 2; }},
+         {[](Common& c) { S(c).singleband1.kind = 1; }, [](Common& c) { S(c).agcCore.type = 2; }}},
         {"Vidodevez Eded", &ChainBlockSwitches::vidodevezEded,
          {allBassHighs, [](Common& c) { S(c).vidodevezEded.enabled = 1; }},
          {noAllBassHighs, [](Common& c) { S(c).vidodevezEded.enabled = 0; }}},

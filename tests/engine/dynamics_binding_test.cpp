@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "dsp/agc/agc_blocks.h"
 #include "dsp/bass/bass_blocks.h"
 #include "dsp/multiband/multiband_blocks.h"
 #include "engine/audio_subchain_settings.h"
@@ -132,6 +133,22 @@ TEST_P(ChainDynamics, EveryCompressorOnItsRecord) {
     // The old multiband's record.
     ASSERT_NE(chain->blocks.multiband2Wide, nullptr);
     EXPECT_EQ(chain->blocks.multiband2Wide->settings, static_cast<void*>(&settings->oldMultiband));
+}
+
+// The legacy AGC and the bass AGC read the audio settings object's records, the AGC's core record
+// through its multiband record: a value written there is the one the block works with.
+TEST_P(ChainDynamics, AgcBlocksOnTheirRecords) {
+    AgcMultiband* agc = chain->blocks.agcMultiband;
+    AgcBass* bass = chain->blocks.agcBass;
+    ASSERT_NE(agc, nullptr);
+    ASSERT_NE(bass, nullptr);
+    EXPECT_EQ(agc->settings, &settings->agcMultiband);
+    EXPECT_EQ(bass->settings, &settings->agcBass);
+    EXPECT_EQ(&agc->Core(), &settings->agcCore);
+    settings->agcCore.drive = 2.5f;
+    settings->agcCore.type = 2;
+    EXPECT_EQ(agc->Core().drive, 2.5f);
+    EXPECT_EQ(agc->Core().type, 2);
 }
 
 TEST_P(ChainDynamics, EveryEightBandBlockOnItsRecord) {

@@ -42,7 +42,7 @@ struct Spy {
     Framework* fw = nullptr;
     bool bassSide = false;
     // The bass side buffers seen: the largest error of S against the block (still the AGC's input
-    // when S is made) times the input trim times T, over the block's largest value; and every T
+    // when S is made) times the drive times T, over the block's largest value; and every T
     // against 1.125 x the larger of the AGC's two gain meters (the AGC switched on) or 1.125.
     float trim = 1.0f;
     bool agcFactor = false;
@@ -341,7 +341,7 @@ TEST(DynamicsStages, SideChainFrequenciesAtAQuarterOverlap) {
 // The bass side buffer is made whether the AGC runs, is gated out or bypassed, held until the end
 // of the block, and given back there (with S claimed, stage 18 ends with two buffers out, the
 // alternate stage's buffer having replaced the interleaved one). S is the AGC's input (the block
-// times the AGC's input trim, through the mid/side round trip when that is on) times T, and T is
+// times the AGC's drive, through the mid/side round trip when that is on) times T, and T is
 // 1.125 times the AGC's larger gain meter, or 1.125 with the AGC switched off.
 TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
     FftUser fft;
@@ -358,7 +358,7 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
     };
     const Case cases[] = {
         {"AGC on", 0, 0, kAgc, 99, 1.0f, 0, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
-        {"AGC on, input trim 2", 0, 0, kAgc, 99, 2.0f, 0, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
+        {"AGC on, drive 2", 0, 0, kAgc, 99, 2.0f, 0, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
         {"AGC on, mid/side", 0, 0, kAgc, 99, 0.5f, 1, "18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
         {"AGC and its alternate stage", 0, 0, kAgc | kAlternate, 99, 1.0f, 0,
          "18:AgcAlternate 18:Agc 18:BassSide+ 18:BassSideGain 18:Pool2"},
@@ -370,7 +370,7 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
     };
     for (const Case& k : cases) {
         apply_row(*dc.chain, *dc.settings, Row{k.name, k.hear, k.hearPoint, k.bypass, k.on, 0, ""});
-        agc.input_trim = k.trim;
+        dc.settings->agcCore.drive = k.trim;
         agc.mid_side = k.midSide == 1;
         agc.separate_bass = k.midSide == 2;  // 2: the alternate stage adds bass
         const bool agcRuns = (k.on & kAgc) && k.hearPoint >= 24 && !k.bypass;
@@ -398,7 +398,7 @@ TEST(DynamicsStages, BassSideBufferWithTheAgcOnOffGatedAndBypassed) {
             EXPECT_LT(spy.sideError, 1e-6) << k.name;
         }
     }
-    agc.input_trim = 1.0f;
+    dc.settings->agcCore.drive = 1.0f;
     agc.mid_side = 0;
     agc.separate_bass = 0;
 }

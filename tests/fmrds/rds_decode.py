@@ -3,12 +3,16 @@
 
   rds_decode.py bits FILE   plain data bits as the characters 0 and 1
   rds_decode.py mpx FILE    mono 32-bit float WAV with the 19 kHz pilot and the 57 kHz subcarrier
+  rds_decode.py carrier FILE  the same without a pilot: the carrier comes from the subcarrier itself
 
 The multiplex is demodulated with the pilot as the only reference: the pilot's phase (from its
 analytic signal) gives the 57 kHz carrier (three times the pilot phase) and the bit clock (16 pilot
 periods per bit). The subcarrier is mixed down, low-passed, integrated against the biphase symbol
 shape per bit, and differentially decoded. Block synchronisation and check words use a bitwise
-division by the generator polynomial.
+division by the generator polynomial. Without a pilot the carrier's phase is half that of the
+subcarrier squared (the line at twice the carrier, or its mirror image below half the sample rate),
+known up to half a turn, which the symbol axis and the differential decoding absorb; the bit clock
+is then 48 carrier periods, found to within a sixth of a pilot period.
 
 Output, one item per line:
   SYNC <bit index of the first synchronised block>
@@ -107,18 +111,29 @@ def read_wav(path):
     return rate, samples
 
 
-def demodulate(path):
+def demodulate(path, with_pilot=True):
     import numpy as np
     from scipy import signal
 
     fs, x = read_wav(path)
-    # pilot phase
-    sos = signal.butter(4, [18500.0, 19500.0], btype="bandpass", fs=fs, output="sos")
-    pilot = signal.sosfiltfilt(sos, x)
-    theta = np.unwrap(np.angle(signal.hilbert(pilot))) + np.pi / 2  # phase of sin(theta)
-    # subcarrier, mixed down with three times the pilot phase
     sos57 = signal.butter(4, [54000.0, 60000.0], btype="bandpass", fs=fs, output="sos")
     sub = signal.sosfiltfilt(sos57, x)
+    if with_pilot:
+        # pilot phase
+        sos = signal.butter(4, [18500.0, 19500.0], btype="bandpass", fs=fs, output="sos")
+        pilot = signal.sosfiltfilt(sos, x)
+        theta = np.unwrap(np.angle(signal.hilbert(pilot))) + np.pi / 2  # phase of sin(theta)
+    else:
+        # twice the carrier, or its mirror image below half the sample rate
+        # (the mirror image's phase at sample n is 2 pi n less twice the carrier's)
+        twice = 2 * 57000.0
+        mirrored = twice >= fs / 2
+        line = fs - twice if mirrored else twice
+        sos2 = signal.butter(4, [line - 300.0, line + 300.0], btype="bandpass", fs=fs, output="sos")
+        phase = np.unwrap(np.angle(signal.hilbert(signal.sosfiltfilt(sos2, sub * sub))))
+        carrier = np.pi * np.arange(len(x)) - phase / 2 if mirrored else phase / 2
+        theta = carrier / 3.0  # a pilot phase
+    # subcarrier, mixed down with three times the pilot phase
     base = sub * np.exp(-3j * theta)
     lp = signal.butter(4, 3000.0, btype="lowpass", fs=fs, output="sos")
     base = signal.sosfiltfilt(lp, base.real) + 1j * signal.sosfiltfilt(lp, base.imag)
@@ -143,14 +158,14 @@ def demodulate(path):
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[1] not in ("bits", "mpx"):
+    if len(sys.argv) != 3 or sys.argv[1] not in ("bits", "mpx", "carrier"):
         print(__doc__)
         return 2
     if sys.argv[1] == "bits":
         with open(sys.argv[2]) as f:
             bits = [1 if c == "1" else 0 for c in f.read() if c in "01"]
     else:
-        bits = demodulate(sys.argv[2])
+        bits = demodulate(sys.argv[2], sys.argv[1] == "mpx")
     print("\n".join(decode_groups(bits)))
     return 0
 

@@ -2,6 +2,9 @@
 // setters and the other-networks slots.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 #include <string>
 #include <vector>
 
@@ -142,11 +145,39 @@ TEST(RdsStored, RemoteChangesOnlyTheLiveEncoder) {
 TEST(RdsStored, TextsAreCutToTheirFieldAndIndexesChecked) {
     Encoder e;
     RdsSettings& s = *e.engine.settings;
-    std::string longText(9000, 'x');
-    s.SetPsText(longText.c_str(), 0, 0);
-    static char text[kRdsTextField + 1];
-    s.GetPsText(text);
-    EXPECT_EQ(std::string(text).size(), 8191u);
+    // Each stored text keeps its item's whole capacity and is cut after it.
+    struct Field {
+        const char* what;
+        size_t capacity;
+        void (*set)(RdsSettings&, const char*);
+        void (*get)(const RdsSettings&, char*);
+    };
+    const Field fields[] = {
+        {"PS", kRdsTextField, [](RdsSettings& r, const char* t) { r.SetPsText(t, 0, 0); },
+         [](const RdsSettings& r, char* out) { r.GetPsText(out); }},
+        {"RadioText", kRdsTextField, [](RdsSettings& r, const char* t) { r.SetRadioText(t, 0, 0, 0); },
+         [](const RdsSettings& r, char* out) { r.GetRadioText(out); }},
+        {"PTYN", kRdsTextField, [](RdsSettings& r, const char* t) { r.SetPtynText(t, 0); },
+         [](const RdsSettings& r, char* out) { r.GetPtynText(out); }},
+        {"group sequence", kRdsSequenceField, [](RdsSettings& r, const char* t) { r.SetGroupSequence(t); },
+         [](const RdsSettings& r, char* out) { r.GetGroupSequence(out); }},
+        {"extended group sequence", kRdsSequenceField,
+         [](RdsSettings& r, const char* t) { r.SetExtendedGroupSequence(t); },
+         [](const RdsSettings& r, char* out) { r.GetExtendedGroupSequence(out); }},
+        {"AF-B list", kRdsAfBTextField, [](RdsSettings& r, const char* t) { r.SetAfBListText(4, 1, t); },
+         [](const RdsSettings& r, char* out) { r.GetAfBListText(4, 1, out); }},
+    };
+    static char text[kRdsTextField + 2];
+    for (const Field& f : fields) {
+        SCOPED_TRACE(f.what);
+        for (size_t length : {f.capacity, f.capacity + 1, f.capacity + 500}) {
+            const std::string in(length, ' ');
+            f.set(s, in.c_str());
+            std::memset(text, 'z', sizeof text);
+            f.get(s, text);
+            EXPECT_EQ(strnlen(text, sizeof text), f.capacity) << length;
+        }
+    }
     EXPECT_EQ(s.GetAfEntryA(25), 0);
     EXPECT_EQ(s.GetAfEntryA(24), -1);
     s.SetAfEntryA(25, 5, 0);  // ignored
@@ -313,6 +344,24 @@ TEST(RdsStored, TaTimeoutSwitch) {
     s.SetTa(1, 0);
     EXPECT_FALSE(s.IsTaTimeoutRunning());
     EXPECT_EQ(e.rds().sources[GroupPs]->ta, 1);
+}
+
+// A timeout that is no number (a damaged settings file) is replaced by the factory timeout, in
+// the stored settings and in the live encoder, so a traffic announcement ends on time.
+TEST(RdsStored, NanTaTimeoutBecomesTheFactoryTimeout) {
+    Encoder e;
+    RdsSettings& s = *e.engine.settings;
+    for (int remote : {0, 1}) {
+        SCOPED_TRACE(remote);
+        s.SetTaTimeout(0, 2.0f);
+        s.SetTaTimeout(remote, std::nanf(""));
+        EXPECT_FLOAT_EQ(e.rds().taTimeout.load(), kRdsFactoryTaTimeout);
+        EXPECT_FLOAT_EQ(s.GetTaTimeout(), remote ? 2.0f : kRdsFactoryTaTimeout);
+        s.SetTaTimeoutOn(1, 0);
+        s.SetTa(1, 0);
+        EXPECT_EQ(e.rds().taCountdown, static_cast<int>(1187.5 * kRdsFactoryTaTimeout + 0.5));
+        s.SetTa(0, 0);
+    }
 }
 
 // A run of digits far past any frequency stays a large value, never an overflow.

@@ -36,6 +36,26 @@ TEST(FloatDbTest, MinimumZeroBecomesMinus100DbAndTheFirstPositionIsSilence) {
     EXPECT_STREQ(p->GetText(0), "-6.0");
 }
 
+// The silence of the first slider position is a value of the item: a file holding it reads back
+// as 0, not as the -100 dB floor, while other values below the floor are still bounded.
+TEST(FloatDbTest, ZeroOfARangeFromZeroIsValidAndKept) {
+    Model model;
+    PFloatDb* p = make_db(model, 100, 0.0f, 1.0f, 0.5f);
+    EXPECT_TRUE(p->IsValidValue(0.0f));
+    float x = 0.0f;
+    EXPECT_FALSE(p->BoundValue(0, x));
+    EXPECT_EQ(x, 0.0f);
+    x = 1e-7f;
+    EXPECT_TRUE(p->BoundValue(0, x));
+    EXPECT_EQ(x, p->minimum.load());
+    x = -0.5f;
+    EXPECT_TRUE(p->BoundValue(0, x));
+    EXPECT_EQ(x, p->minimum.load());
+    // A range that starts above 0 does not take 0.
+    PFloatDb* q = make_db(model, 101, 0.5f, 1.0f, 0.75f);
+    EXPECT_FALSE(q->IsValidValue(0.0f));
+}
+
 TEST(FloatDbTest, RangeBeyondTheDbScaleSlidesLinearlyButShowsDecibels) {
     Model model;
     PFloatDb* p = make_db(model, 100, 1.0f, 1000.0f, 10.0f);

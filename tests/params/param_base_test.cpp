@@ -118,6 +118,53 @@ TEST_F(ParamBaseTest, UpdateControlsPushesEachFlagToTheRightWidgets) {
     EXPECT_EQ(watcher.box->calls, std::vector<std::string>{"active"});
 }
 
+// A locked visibility ignores SetVisible (and SetAvailable's half of it) until it is unlocked.
+TEST_F(ParamBaseTest, LockedVisibilityIgnoresSetVisible) {
+    PlainParam p(&model, 5, TYPE_HR, "Meter");
+    p.visibilityLocked = true;
+    p.SetVisible(false);
+    EXPECT_TRUE(p.visible.load());
+    p.SetAvailable(false);
+    EXPECT_TRUE(p.visible.load());
+    EXPECT_FALSE(p.active.load());  // the enabled half still applies
+    p.visibilityLocked = false;
+    p.SetVisible(false);
+    EXPECT_FALSE(p.visible.load());
+}
+
+// Shown despite deprecation: not deprecated-hidden, kept visible, or (an item with a value only)
+// away from its default; unlike IsInUse the enabled state plays no part.
+TEST_F(ParamBaseTest, ShownDespiteDeprecationByFlagsDefaultAndView) {
+    RangeFloat value(&model, 7, 1.0f, labels("Level|%.1f"));
+    PlainParam heading(&model, 8, TYPE_HR, "Heading");
+    struct Case {
+        bool hidden, keepVisible, atDefault;
+        bool valueShown, headingShown;
+    };
+    const Case cases[] = {
+        {false, false, true, true, true},    // not deprecated-hidden
+        {true, true, true, true, true},      // kept visible
+        {true, false, true, false, false},   // hidden at its default
+        {true, false, false, true, false},   // hidden, changed: only an item with a value counts
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hidden << c.keepVisible << c.atDefault);
+        value.SetValue(c.atDefault ? 1.0f : 2.0f);
+        value.enabled = false;  // the rights' enabled state does not enter
+        value.SetDeprecated(c.hidden, c.keepVisible);
+        heading.SetDeprecated(c.hidden, c.keepVisible);
+        EXPECT_EQ(value.IsShownDespiteDeprecation(-1), c.valueShown);
+        EXPECT_EQ(heading.IsShownDespiteDeprecation(-1), c.headingShown);
+    }
+    // A scope where the item is not shown, and one out of range.
+    value.SetDeprecated(false, false);
+    value.shown[4] = false;
+    value.shown[5] = true;
+    EXPECT_FALSE(value.IsShownDespiteDeprecation(4));
+    EXPECT_TRUE(value.IsShownDespiteDeprecation(5));
+    EXPECT_FALSE(value.IsShownDespiteDeprecation(kScopeCount));
+}
+
 TEST_F(ParamBaseTest, SetVisibleFollowsRightsOrAsksForLayouts) {
     PlainParam p(&model, 5, TYPE_HR, "Heading");
     model.SetGuiActive(true);

@@ -99,6 +99,10 @@ TEST(BandpassMini, CaptionAndTransmitterText) {
     EXPECT_EQ(b->UpdateText(), "Error: the lowpass frequency comes from an unknown transmitter");
     b->SetFrequencies(2, 0);
     EXPECT_EQ(b->UpdateText(), "Error: the lowpass frequency comes from an unknown transmitter");
+    // The line follows the filter settings: its changes wake no autosave.
+    EXPECT_EQ(model.ChangeSignalCount(), 0u);
+    int pending = 0;
+    EXPECT_FALSE(model.WaitForChangeSignal(std::chrono::milliseconds(0), &pending));
 }
 
 TEST(StatusRecords, ChangeBytesAreTakenBySelector) {

@@ -117,4 +117,40 @@ inline std::vector<float> music_bed(double seconds, int variant, int rate) {
     return out;
 }
 
+// Three channels for the codec's encoders: segments of `segment` seconds in turn (speech over the
+// music bed, the two beds in stereo, a logarithmic sweep 20 Hz - 19 kHz, silence, full-scale
+// noise drawn from `seed`); channel 2 is half the difference. The speech is made in `folder`.
+struct CodecMaterial {
+    std::vector<float> ch[3];
+};
+inline CodecMaterial codec_material(const std::string& folder, double seconds, double segment, unsigned seed, int rate) {
+    CodecMaterial out;
+    const std::vector<float> bedA = music_bed(seconds, 0, rate);
+    const std::vector<float> bedB = music_bed(seconds, 1, rate);
+    const size_t n = bedA.size();
+    std::vector<float> voice = speech(folder, seconds, 50, rate);
+    if (voice.size() < n) voice.assign(n, 0.0f);  // no speech synthesiser: the bed alone
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
+    for (auto& c : out.ch) c.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const double t = double(i) / rate;
+        const int part = int(t / segment) % 5;
+        const double inPart = std::fmod(t, segment);
+        float l = 0.0f, r = 0.0f;
+        if (part == 0) l = r = 0.36f * (1.6f * voice[i] + bedA[i]);
+        if (part == 1) l = 0.5f * bedA[i], r = 0.5f * bedB[i];
+        if (part == 2) {
+            const double phase = 2 * kPi * 20.0 * segment / std::log(950.0) * (std::pow(950.0, inPart / segment) - 1.0);
+            l = float(0.7 * std::sin(phase));
+            r = float(0.7 * std::sin(phase + 0.5));
+        }
+        if (part == 4) l = noise(rng), r = noise(rng);
+        out.ch[0][i] = l;
+        out.ch[1][i] = r;
+        out.ch[2][i] = 0.5f * (l - r);
+    }
+    return out;
+}
+
 }  // namespace programme

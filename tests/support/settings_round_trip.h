@@ -62,8 +62,9 @@ struct Instance {
 
 // What the round trip lets differ, each entry with the reason it may.
 struct RoundTripAllowances {
-    // (section, key) pairs that more than one item writes (they are read back by position).
-    std::set<std::pair<std::string, std::string>> sharedKeys;
+    // (section, key) pairs that more than one item writes (they are read back by position): the
+    // tree's own are the streaming stereo reductions of phase differences and of separation.
+    std::set<std::pair<std::string, std::string>> sharedKeys{{"Common", "Stream - Reduce stereo to"}};
     // Items whose value cannot be moved off its default through its own interface.
     std::set<int32_t> fixedItems;
 };
@@ -239,13 +240,17 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     // Every engine field bound to a row holds the same bits in both engines.
     for (const WalkStep& step : first.set.WalkRecord()) {
         const SectionRow& row = *step.row;
-        if (!row.engine || !step.item->IsSaved()) continue;
-        const void* a = row.engine(*first.engine);
-        const void* b = row.engine(*second.engine);
+        if (!row_has_engine(row) || !step.item->IsSaved()) continue;
+        const void* a = row_engine_field(row, *first.engine, step.number - 1, step.inner);
+        const void* b = row_engine_field(row, *second.engine, step.number - 1, step.inner);
+        if (!a || !b) continue;
         size_t size = 0;
         switch (row.width) {
-            case FieldWidth::Byte: size = 1; break;
-            case FieldWidth::Int32: size = 4; break;
+            case FieldWidth::Byte:
+            case FieldWidth::AtomicByte: size = 1; break;
+            case FieldWidth::Int32:
+            case FieldWidth::AtomicFloat:
+            case FieldWidth::AtomicInt32: size = 4; break;
             case FieldWidth::Natural:
                 switch (row.cls) {
                     case RowClass::Bool: size = 1; break;

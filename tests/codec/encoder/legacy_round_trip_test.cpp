@@ -32,42 +32,11 @@ constexpr uint32_t kRoom = 32768;
 
 bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Three channels at the codec rate.
-struct Material {
-    std::vector<float> ch[3];
-};
-
-// Segments of 6 s in turn: speech over the music bed, the two beds in stereo, a logarithmic
-// sweep 20 Hz - 19 kHz, silence, full-scale noise. The side signal is half the difference.
+// Segments of 6 s in turn (see programme::codec_material).
+using Material = programme::CodecMaterial;
 Material programme_material(double seconds) {
-    Material out;
     testsupport::TempDir dir;
-    const std::vector<float> bedA = programme::music_bed(seconds, 0, kCodecRate);
-    const std::vector<float> bedB = programme::music_bed(seconds, 1, kCodecRate);
-    const size_t n = bedA.size();
-    std::vector<float> voice = programme::speech(dir.path(), seconds, 50, kCodecRate);
-    if (voice.size() < n) voice.assign(n, 0.0f);  // no speech synthesiser: the bed alone
-    std::mt19937 rng(127);
-    std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-    for (auto& c : out.ch) c.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const double t = double(i) / kCodecRate;
-        const int part = int(t / 6.0) % 5;
-        const double inPart = std::fmod(t, 6.0);
-        float l = 0.0f, r = 0.0f;
-        if (part == 0) l = r = 0.36f * (1.6f * voice[i] + bedA[i]);
-        if (part == 1) l = 0.5f * bedA[i], r = 0.5f * bedB[i];
-        if (part == 2) {
-            const double phase = 2 * programme::kPi * 20.0 * 6.0 / std::log(950.0) * (std::pow(950.0, inPart / 6.0) - 1.0);
-            l = float(0.7 * std::sin(phase));
-            r = float(0.7 * std::sin(phase + 0.5));
-        }
-        if (part == 4) l = noise(rng), r = noise(rng);
-        out.ch[0][i] = l;
-        out.ch[1][i] = r;
-        out.ch[2][i] = 0.5f * (l - r);
-    }
-    return out;
+    return programme::codec_material(dir.path(), seconds, 6.0, 127, kCodecRate);
 }
 
 struct RunFigures {

@@ -27,43 +27,12 @@ namespace {
 constexpr int kCodecRate = 38400;  // samples per second and channel
 constexpr uint64_t kBlock = 8192;
 
-// Segments of 2 s in turn: speech over the bed (as the programme plays it), the two beds in
-// stereo, a logarithmic sweep 20 Hz - 19 kHz, silence, full-scale noise. Channel 2 is the
-// difference signal.
-struct Material {
-    std::vector<float> ch[3];
-};
+// Segments of 2 s in turn (see programme::codec_material), 20 s in all.
+using Material = programme::CodecMaterial;
 const Material& material() {
     static const Material m = [] {
-        Material out;
-        const double seconds = 20.0;
         testsupport::TempDir dir;
-        std::vector<float> voice = programme::speech(dir.path(), seconds, 50, kCodecRate);
-        const std::vector<float> bedA = programme::music_bed(seconds, 0, kCodecRate);
-        const std::vector<float> bedB = programme::music_bed(seconds, 1, kCodecRate);
-        const size_t n = bedA.size();
-        if (voice.size() < n) voice.assign(n, 0.0f);  // no speech synthesiser: the bed alone
-        std::mt19937 rng(126);
-        std::uniform_real_distribution<float> noise(-1.0f, 1.0f);
-        for (auto& c : out.ch) c.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            const double t = double(i) / kCodecRate;
-            const int part = int(t / 2.0) % 5;
-            const double inPart = std::fmod(t, 2.0);
-            float l = 0.0f, r = 0.0f;
-            if (part == 0) l = r = 0.36f * (1.6f * voice[i] + bedA[i]);
-            if (part == 1) l = 0.5f * bedA[i], r = 0.5f * bedB[i];
-            if (part == 2) {
-                const double phase = 2 * programme::kPi * 20.0 * 2.0 / std::log(950.0) * (std::pow(950.0, inPart / 2.0) - 1.0);
-                l = float(0.7 * std::sin(phase));
-                r = float(0.7 * std::sin(phase + 0.5));
-            }
-            if (part == 4) l = noise(rng), r = noise(rng);
-            out.ch[0][i] = l;
-            out.ch[1][i] = r;
-            out.ch[2][i] = 0.5f * (l - r);
-        }
-        return out;
+        return programme::codec_material(dir.path(), 20.0, 2.0, 126, kCodecRate);
     }();
     return m;
 }

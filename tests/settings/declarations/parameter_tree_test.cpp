@@ -9,6 +9,7 @@
 #include "engine/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "params/p_enum.h"
 #include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "settings/declarations/parameter_tree.h"
@@ -147,9 +148,9 @@ const SectionRow kPlacementRows[] = {
 };
 const SectionTable kPlacementTable{"placements", kPlacementRows, 1};
 
-// The end of pass 4 stores the placements of the declared items into the engine's flag set, which
-// the chain run reads; an item not declared leaves its placement as it was.
-TEST(ParameterTree, BlockPlacementsOfDeclaredItemsReachTheEngineAtTheEndOfPassFour) {
+// The end of the construction and of every pass 4 store the placements of the declared items into
+// the engine's flag set, which the chain run reads; an item not declared leaves its placement.
+TEST(ParameterTree, BlockPlacementsOfDeclaredItemsReachTheEngine) {
     detect_cpu();
     init_fft_specs();
     std::unique_ptr<ModelCommon> engine(new ModelCommon(nullptr, nullptr));
@@ -162,9 +163,11 @@ TEST(ParameterTree, BlockPlacementsOfDeclaredItemsReachTheEngineAtTheEndOfPassFo
     TreeBuilders b;
     b.io = build_section_table<kPlacementTable>;
     build_parameter_tree(set, b);
-    EXPECT_EQ(placement[SingleChoiceFlags::kHePlace], 1) << "declaring stores nothing";
-    set.StoreToEngine();
     EXPECT_EQ(placement[SingleChoiceFlags::kHePlace], 2);
+    EXPECT_EQ(placement[SingleChoiceFlags::kBassClipperLocation], 3);
+    dynamic_cast<PEnum*>(set.GetParam(PARAM_HE_place))->SetValue(0);
+    set.StoreToEngine();
+    EXPECT_EQ(placement[SingleChoiceFlags::kHePlace], 0);
     EXPECT_EQ(placement[SingleChoiceFlags::kBassClipperLocation], 3);
     engine.reset();
     release_fft_specs();

@@ -98,12 +98,14 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
     for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(r.set.GetIndex(order[i]), first + static_cast<int>(i)) << i;
     EXPECT_EQ(static_cast<int>(std::size(order)), table_item_count(kPhaseEffectsTable, r.set.startup) +
                                                       table_item_count(kBandpassEqualizerTable, r.set.startup));
-    // The banded sections follow the equalizer; then the wideband compressor and the first
-    // multiband compressor.
+    // The banded sections follow the equalizer, the AGC page the low level boost; then the
+    // wideband compressor and the first multiband compressor.
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_NCME), first + static_cast<int>(std::size(order)));
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AGC), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1);
+    EXPECT_EQ(r.set.GetIndex(ID_AGC2_GRAPH), r.set.GetIndex(ID_SUBLEVEL_AGC) + table_item_count(kAgcTable, r.set.startup) - 1);
     const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
     for (size_t i = 0; i < std::size(wideband); ++i)
-        EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1 + static_cast<int>(i)) << i;
+        EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(ID_AGC2_GRAPH) + 1 + static_cast<int>(i)) << i;
     int declared = 0;
     for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, r.set.startup);
     EXPECT_EQ(r.set.GetIndex(PARAM_Singleband2_Type12) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND3));
@@ -266,11 +268,13 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         int bound = 0;
         for_each_processing_item(*r, [&](const SectionRow& row, int k, Param& item) {
             if (row.init != InitSource::Engine) {
-                // Pages, headings, displays, the curves (which copy their engine record), and the
-                // two auto EQ settings whose initial value is a constant.
+                // Pages, headings, displays, the curves (which copy their engine record), the two
+                // auto EQ settings, the AGC's Difference switch and the first multiband compressor's
+                // display-only and retired settings, whose initial value is a constant.
                 EXPECT_TRUE(row.cls == RowClass::Page || row.cls == RowClass::Heading || row.cls == RowClass::Peq ||
                             !row.key || item.id == PARAM_NCME_flat_frequency_response ||
-                            item.id == PARAM_NCME_HIDEMEDIAN || item.id == PARAM_Multiband3_flat_frequency_response ||
+                            item.id == PARAM_NCME_HIDEMEDIAN || item.id == PARAM_DualbandDiff ||
+                            item.id == PARAM_Multiband3_flat_frequency_response ||
                             item.id == PARAM_MULTIBAND3_HIDEMEDIAN ||
                             row.id == PARAM_Multiband3_attack_compatibility_mode_band0 ||
                             row.id == PARAM_Multiband4_window_band0)
@@ -408,7 +412,7 @@ TEST_F(PhaseEffects, EachHearSwitchElectsItsBlocksChainPosition) {
         {PARAM_phaseRotator_hear, kHearPhaseRotation}, {PARAM_phaseEqualizer_hear, kHearPhaseDelay},
         {PARAM_bandpass_hear, kHearBandpass},          {PARAM_equalizer_hear, kHearEqualizer},
         {PARAM_NCME_Hear, kHearAutoEq},                {PARAM_NATURALDYNAMICS_Hear, kHearNaturalDynamics},
-        {PARAM_Llb_hear, kHearLowLevelBoost},
+        {PARAM_Llb_hear, kHearLowLevelBoost},          {PARAM_DualbandHear, kHearAgcMultiband},
     };
     for (const auto& [id, position] : hears) {
         auto* hear = dynamic_cast<PBool*>(r.Item(id));
@@ -551,8 +555,14 @@ TEST_F(PhaseEffects, DeclaredStatesOfTheBandpassAndEqualizerItems) {
     // The band-pass line shows the filter band once a pass has run.
     static_cast<PFloat*>(r.Item(PARAM_HighpassFilterFrequency))->SetValue(40);
     static_cast<PFloat*>(r.Item(PARAM_LowpassFilterFrequency))->SetValue(15000);
+    static_cast<PBool*>(r.Item(PARAM_AM_LowpassFilterFrequency_Enabled))->SetValue(false);
+    static_cast<PBool*>(r.Item(PARAM_FM_LowpassFilterFrequency_Enabled))->SetValue(false);
     r.set.UpdateVisibility();
     EXPECT_STREQ(r.Item(ID_BANDPASSMINI_HPF)->GetLabelText(0, 0), "40-15000 Hz|");
+    // A transmitter's lowpass below it ends the band (the AM one, at its factory 4500 Hz).
+    static_cast<PBool*>(r.Item(PARAM_AM_LowpassFilterFrequency_Enabled))->SetValue(true);
+    r.set.UpdateVisibility();
+    EXPECT_STREQ(r.Item(ID_BANDPASSMINI_HPF)->GetLabelText(0, 0), "40-4500 Hz|");
     // Rows that give no web box keep the display's own.
     EXPECT_EQ(r.Item(ID_BANDPASSMINI_HPF)->webHeight, 100);
     EXPECT_EQ(r.Item(OUTPUT_PHASEROTATOR)->webHeight, 200);
@@ -707,6 +717,16 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     for (int position : {kHearPhaseRotation, kHearPhaseDelay, kHearAutoEq, kHearLowLevelBoost})
         EXPECT_EQ(flags.flags[position], 0) << position;
     EXPECT_EQ(flags.HearPosition(), SingleChoiceFlags::kNone);
+    // Nor are they carried over when the file is written again, and the reader takes them as
+    // known lines, not as lines of no setting.
+    SettingsMap lines;
+    ASSERT_TRUE(SettingsMap::ReadFile(path, lines));
+    old.set.ReadSettings(lines, ID_SAVE_TOTALINI);
+    for (const std::string& unplaced : lines.UnplacedLines()) EXPECT_EQ(unplaced.find("Hear"), std::string::npos) << unplaced;
+    ASSERT_EQ(save_settings_file(&old.set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, 0), kSaveDone);
+    const std::string rewritten = testsupport::read_file(path);
+    EXPECT_EQ(rewritten.find("Hear"), std::string::npos) << rewritten;
+    EXPECT_NE(rewritten.find("[Phase Rotator]"), std::string::npos) << rewritten;
 }
 
 // Every saved item of every processing row, set to a valid value other than its default,
@@ -788,7 +808,8 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         }
     }
     // The items kept out of files: the master switch, the slow FIR, every Hear switch, the band
-    // monitors and the auto EQ's and natural dynamics' display-only flatness settings.
+    // monitors, the auto EQ's and natural dynamics' display-only flatness settings and the AGC's
+    // Difference switch.
     std::set<std::pair<std::string, std::string>> expectedUnsaved = {
         {"Phase Rotator", "All Phase effects Enabled"}, {"Phase Rotator", "Hear"},
         {"Phase Equalizer", "Hear"},                    {"Phase Equalizer", "Slow FIR (testing)"},
@@ -798,7 +819,8 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         {"Spectrum Correction", "Flat band tops - Protect weird shapes"},
         {"Spectrum Correction", "Hide median"},         {"Vizuror Idiravev 2", "Hear"},
         {"Vizuror Idiravev 2", "Monitor"},              {"Vizuror Idiravev 2", "Flat band tops - Protect weird shapes"},
-        {"Low Level Boost", "Hear"},
+        {"Low Level Boost", "Hear"},                    {"Pre Compressor", "Difference"},
+        {"Pre Compressor", "Hear"},
         // The first multiband compressor's Hear, monitors, display-only flatness and median
         // settings and its retired attack compatibility switches.
         {"Multiband Compressor 3", "Hear"}, {"Multiband Compressor 3", "Monitor"},

@@ -45,7 +45,7 @@ const SectionRow kExtraRows[] = {
      .payload = {.textLength = 255, .text = ""}, .hook = allow_line_breaks, .hookModes = walk_mode_bit(kWalkDeclare)},
     {.cls = RowClass::Float, .id = PARAM_Loudness, .key = "Floor", .name = "Floor", .labels = {"Floor|%.9f"},
      .payload = {.decimals = 9, .minimum = 1e-10, .maximum = 1, .resolution = 100, .curve = 1}, .initValue = 0.5},
-    {.cls = RowClass::Bool, .id = PARAM_FM_StereoEncoder_Polar, .key = "BalA", .name = "Balance", .labels = {"Balance|%s"}},
+    {.cls = RowClass::Bool, .id = PARAM_FMOUTPUT_AutoRestart_Below, .key = "BalA", .name = "Balance", .labels = {"Balance|%s"}},
     {.cls = RowClass::Bool, .id = PARAM_INPUT2_Enabled, .key = "BalB", .name = "Balance", .labels = {"Balance|%s"},
      .initValue = 1},
 };
@@ -57,7 +57,7 @@ TEST_P(SettingsRoundTrip, TextsAndSharedKeysComeBack) {
     builders.bassHighsClipping = build_section_table<kExtraTable>;
     roundtrip::RoundTripAllowances allow;
     // Two items of one section sharing a key: read back by position.
-    allow.sharedKeys = {{"Extra", "Balance"}};
+    allow.sharedKeys.insert({"Extra", "Balance"});
     roundtrip::check_round_trip(GetParam(), dir.path(), allow, builders);
 }
 

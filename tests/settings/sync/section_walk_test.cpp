@@ -124,7 +124,7 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
         ASSERT_EQ(set.Params().size(),
                   static_cast<size_t>(c.rows + 10 + processing + table_item_count(kAdvancedClipperTable, c.flags) +
-                                      table_item_count(kFmSignalTable, c.flags) +
+                                      table_item_count(kFmTable, c.flags) +
                                       table_item_count(kRootTable, c.flags)));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
         EXPECT_EQ(set.GetParam(PARAM_HardLimit) != nullptr, c.flags.plm);
@@ -193,15 +193,19 @@ TEST(SectionWalkDeathTest, ARowThatNoLongerMatchesItsItemStopsTheWalk) {
 class EngineWalk : public ::testing::Test {
 protected:
     void SetUp() override {
+        fields = {};
+        fields.gain = 2.5f;
+        set.walkChecks = true;
+        Build(build_section_table<kWalkTable>);
+    }
+    // A tree of one table on an engine of its own.
+    void Build(decltype(TreeBuilders::io) table) {
         detect_cpu();
         init_fft_specs();
         engine.reset(new ModelCommon(nullptr, nullptr));
-        fields = {};
-        fields.gain = 2.5f;
         set.AttachEngine(engine.get());
-        set.walkChecks = true;
         TreeBuilders builders;
-        builders.io = build_section_table<kWalkTable>;
+        builders.io = table;
         build_parameter_tree(set, builders);
     }
     void TearDown() override {
@@ -423,14 +427,8 @@ const SectionTable kColumnTable{"column test", kColumnRows, static_cast<int>(std
 class ColumnWalk : public EngineWalk {
 protected:
     void SetUp() override {
-        detect_cpu();
-        init_fft_specs();
-        engine.reset(new ModelCommon(nullptr, nullptr));
         fields = {};
-        set.AttachEngine(engine.get());
-        TreeBuilders builders;
-        builders.io = build_section_table<kColumnTable>;
-        build_parameter_tree(set, builders);
+        Build(build_section_table<kColumnTable>);
     }
     void RunPass(int pass) {
         switch (pass) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/audio_subchain_settings.h"
@@ -71,6 +72,15 @@ struct Frames {
         model.UpdateParSet();
     }
     PBool& Switch(int32_t id) { return *dynamic_cast<PBool*>(set.GetParam(id)); }
+    PFloat& Number(int32_t id) { return *dynamic_cast<PFloat*>(set.GetParam(id)); }
+    // The two hidden numbers marked for the automatic update, compared against 5: the first left
+    // at 5, the second changed to 6.
+    void MarkForAutomaticUpdate() {
+        for (const auto& [id, value] : {std::pair{PARAM_PreAmp, 5.0f}, std::pair{PARAM_PostAmp, 6.0f}}) {
+            Number(id).SetLoadedValue(5.0f);
+            Number(id).SetValue(value);
+        }
+    }
     SingleChoiceFlags& Flags() { return engine->settings->singleChoice; }
     int Popups(int32_t id, bool show) {
         int n = 0;
@@ -182,12 +192,9 @@ TEST(UpdateFrames, AutomaticUpdateResetsOnlyHiddenUntouchedItems) {
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         Frames f;
-        auto& untouched = *dynamic_cast<PFloat*>(f.set.GetParam(PARAM_PreAmp));
-        auto& changed = *dynamic_cast<PFloat*>(f.set.GetParam(PARAM_PostAmp));
-        untouched.SetLoadedValue(5.0f);
-        untouched.SetValue(5.0f);
-        changed.SetLoadedValue(5.0f);
-        changed.SetValue(6.0f);
+        PFloat& untouched = f.Number(PARAM_PreAmp);
+        PFloat& changed = f.Number(PARAM_PostAmp);
+        f.MarkForAutomaticUpdate();
         f.engine->engineSettings.forceKeepDeprecated = k.keepDeprecated;
         f.set.autoDependenciesPending = k.pending;
         const int visibility = f.set.PassRuns(3), stores = f.set.PassRuns(4);
@@ -215,12 +222,9 @@ TEST(UpdateFrames, ASettingsFileAsksForTheAutomaticUpdate) {
     for (bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "keep deprecated" : "update");
         Frames f;
-        auto& untouched = *dynamic_cast<PFloat*>(f.set.GetParam(PARAM_PreAmp));
-        auto& changed = *dynamic_cast<PFloat*>(f.set.GetParam(PARAM_PostAmp));
-        untouched.SetLoadedValue(5.0f);
-        changed.SetLoadedValue(5.0f);
-        untouched.SetValue(5.0f);
-        changed.SetValue(6.0f);
+        PFloat& untouched = f.Number(PARAM_PreAmp);
+        PFloat& changed = f.Number(PARAM_PostAmp);
+        f.MarkForAutomaticUpdate();
         SettingsMap file;
         f.set.WriteSettings(file, false, ID_SAVE_TOTALINI);
         untouched.SetValue(2.0f);

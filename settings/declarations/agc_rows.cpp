@@ -1,0 +1,560 @@
+// The processing builder's AGC page as rows: the AGC's type and switch, both band counts, the
+// levels, speech detection, the matrix stereo modes of both AGC generations, the attack, sudden
+// jump, release, gate and dynamic attack/release settings of the current AGC, the legacy AGC's
+// level meters, detection, ratio and the compatibility switches. Both generations' items are
+// always declared (their keys stay in settings files); the type selected at start-up decides
+// which are available. Settings both generations read live in the AGC's core record; the
+// legacy AGC's own in its multiband record, the current AGC's in its section and in the
+// compressor record of its main band. The current AGC's "Bands" page follows.
+#include <algorithm>
+#include <atomic>
+#include <iterator>
+
+#include "dsp/agc/agc_settings.h"
+#include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/multiband_section.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "params/p_enum.h"
+#include "params/p_float.h"
+#include "params/p_int.h"
+#include "params/p_string.h"
+#include "params/param.h"
+#include "params/param_ids.h"
+#include "settings/declarations/processing_rows.h"
+#include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_helpers.h"
+#include "settings/declarations/row_hooks.h"
+#include "settings/par_set.h"
+#include "settings/sync/section_walk.h"
+
+namespace {
+
+const ParamNames kAgcSection = section_record("AGC", "Pre Compressor");
+
+constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
+
+// Flags and counts of the builder's context that the AGC page sets before its rows read them.
+constexpr uint32_t kAgc1 = 1u << 8;          // the legacy AGC is selected
+constexpr uint32_t kAgc2 = 1u << 9;          // the current AGC is selected
+constexpr uint32_t kDynamicSpeed = 1u << 10;  // the dynamic speed adjustment is not "off"
+constexpr uint32_t kFlatTops = 1u << 11;      // the current AGC's "Flat band tops" switch is on
+constexpr int kAgc1Bands = 0;                // counts[]: the legacy AGC's band count
+constexpr int kAgc2Bands = 1;                // counts[]: the current AGC's band count
+
+AudioSubchainSettings& sub(Common& c) { return *c.settings; }
+
+// Engine fields: the core record both generations read, the legacy AGC's record, the current
+// AGC's section and the compressor record of its main band (band 1).
+#define CORE_FIELD(member) [](Common& c) -> void* { return &sub(c).agcCore.member; }
+#define LEGACY_FIELD(member) [](Common& c) -> void* { return &sub(c).agcMultiband.member; }
+#define SECTION_FIELD(member) [](Common& c) -> void* { return &sub(c).dualbandAgc.member; }
+#define MAIN_FIELD(member)                                              \
+    [](Common& c) -> void* {                                            \
+        Compressor2Settings* m = sub(c).dualbandAgc.compressors[1];     \
+        return m ? static_cast<void*>(&m->member) : nullptr;            \
+    }
+
+// ---- declare-time conditions ----
+
+constexpr bool agc1(const BuildContext& c, int, int) { return c.Flag(kAgc1); }
+constexpr bool agc2(const BuildContext& c, int, int) { return c.Flag(kAgc2); }
+constexpr bool agc2_bands_above_one(const BuildContext& c, int, int) {
+    return c.Flag(kAgc2) && c.counts[kAgc2Bands] > 1;
+}
+constexpr bool agc2_dynamic(const BuildContext& c, int, int) { return c.Flag(kAgc2) && c.Flag(kDynamicSpeed); }
+constexpr bool never(const BuildContext&, int, int) { return false; }
+// The current AGC's band k is in use (with the current AGC selected); it has a band above it; its
+// flat top counts.
+constexpr bool agc2_band(const BuildContext& c, int k, int) { return c.Flag(kAgc2) && k < c.counts[kAgc2Bands]; }
+constexpr bool agc2_band_before_last(const BuildContext& c, int k, int j) {
+    return agc2_band(c, k, j) && k < c.counts[kAgc2Bands] - 1;
+}
+constexpr bool agc2_flat_top(const BuildContext& c, int k, int j) { return agc2_band(c, k, j) && c.Flag(kFlatTops); }
+constexpr bool agc2_graph(const BuildContext& c, int, int) { return c.counts[kAgc2Bands] > 1; }
+// The legacy meters: the band count and last band they show (the legacy AGC's count, or the
+// current AGC's while it is selected). The wideband meter needs the AGC block's stereo-band
+// state, which the engine does not report: it stays disabled.
+constexpr int meter_bands(const BuildContext& c) {
+    return c.Flag(kAgc1) ? c.counts[kAgc1Bands] : c.counts[kAgc2Bands];
+}
+constexpr int meter_last_band(const BuildContext& c) {
+    return c.Flag(kAgc1) ? c.counts[kAgc1Bands] - 1 : c.counts[kAgc2Bands];
+}
+constexpr bool meter_1(const BuildContext& c, int, int) { return meter_bands(c) > 1; }
+constexpr bool meter_2(const BuildContext& c, int, int) { return !c.Flag(kAgc1) || meter_bands(c) > 2; }
+constexpr bool meter_3(const BuildContext& c, int, int) { return meter_last_band(c) > 2; }
+constexpr bool meter_4(const BuildContext& c, int, int) { return meter_last_band(c) > 3; }
+
+// ---- declare-mode hooks ----
+
+// The AGC type (kept for old settings), counted as loaded at 1 (the legacy AGC); its value
+// selects the generation whose items are available.
+void agc_type_declared(ParSet& set, Param& item, int, int) {
+    static_cast<PEnum&>(item).SetLoadedValue(1);
+    const int64_t type = get_current_int_value(&item);
+    set.build.SetFlag(kAgc1, type == 1);
+    set.build.SetFlag(kAgc2, type == 2);
+}
+void legacy_bands_declared(ParSet& set, Param& item, int, int) {
+    set.build.counts[kAgc1Bands] = static_cast<int32_t>(get_current_int_value(&item));
+}
+// The current AGC's band count is also the count its block runs with, set before audio starts.
+void current_bands_declared(ParSet& set, Param& item, int, int) {
+    const int32_t n = static_cast<int32_t>(get_current_int_value(&item));
+    set.build.counts[kAgc2Bands] = n;
+    if (Common* engine = set.GetEngine(); engine && engine->settings)
+        std::atomic_ref<int32_t>(engine->settings->dualbandAgc.Bands).store(std::clamp(n, 1, 4), std::memory_order_relaxed);
+}
+void attack_speedup_declared(ParSet& set, Param& item, int k, int n) {
+    low_special<kOff, 0.0f>(set, item, k, n);
+    static_cast<PFloat&>(item).SetLoadedValue(0.0f);
+}
+// Shown only while sudden jump protection is on (and the current AGC selected).
+void jump_settings_declared(ParSet& set, Param& item, int, int) {
+    item.SetAvailable(set.build.Flag(kAgc2) && current_on(set, PARAM_AGC2_sudden_jump_protection_on));
+}
+// A level that never starts below another: raised to it when the tree is built.
+void raise_to(ParSet& set, Param& item, int32_t floorId) {
+    const float own = get_current_float_value(&item), floor = current_float(set, floorId);
+    if (!(own > floor)) static_cast<PFloat&>(item).SetValue(floor);
+}
+void full_threshold_declared(ParSet& set, Param& item, int, int) {
+    raise_to(set, item, PARAM_AGC2_sudden_jump_minimum_detection_threshold);
+}
+void gate_declared(ParSet& set, Param& item, int k, int n) {
+    low_special<kOff, 0.3f>(set, item, k, n);
+    raise_to(set, item, PARAM_AGC2_gate_threshold_hard);
+}
+void dynamic_speed_declared(ParSet& set, Param& item, int k, int n) {
+    low_special<kOff, 1.0f>(set, item, k, n);
+    set.build.SetFlag(kDynamicSpeed, static_cast<PFloat&>(item).IsRegularValue());
+}
+// The legacy AGC's bass and highs meters: their visibility is the page's, never a pass's.
+void locked_meter_declared(ParSet&, Param& item, int, int) { item.visibilityLocked.store(true); }
+// The last compatibility switch; then the "Compatibility" heading is shown when one of the
+// switches before it is visible and shown despite its deprecation (not at its default, or
+// deprecated items shown).
+void last_compatibility_declared(ParSet& set, Param& item, int k, int n) {
+    switch_loaded_at<true>(set, item, k, n);
+    Param* heading = set.FindDeclared(ID_OPEN_AGC2_SPEEDUP);
+    if (!heading) return;
+    bool shown = false;
+    for (int32_t id : {PARAM_AGC2_no_symmetry, PARAM_AGC2_allow_SPEEDUP, PARAM_AGC2_symmetric_release_threshold_autopow2,
+                       PARAM_AGC2_agc_band_link_legacy_mode, PARAM_AGC2_legacy_window_sjp}) {
+        Param* p = set.FindDeclared(id);
+        if (p && p->visible.load() && p->IsShownDespiteDeprecation(-1)) {
+            shown = true;
+            break;
+        }
+    }
+    heading->SetVisible(shown);
+}
+
+void flat_tops_declared(ParSet& set, Param& item, int, int) {
+    set.build.SetFlag(kFlatTops, get_current_bool_value(&item));
+}
+
+// The current AGC's bands: their identifiers, numbered band by band as the settings files and
+// web pages know them (the fourth band's follow none of the first three's steps).
+constexpr int kAgc2BandCount = 4;
+constexpr int32_t kAgc2Frequencies[kAgc2BandCount] = {PARAM_AGC2_Freq_band0, PARAM_AGC2_Freq_band1,
+                                                      PARAM_AGC2_Freq_band2, PARAM_AGC2_Freq_band3};
+constexpr int32_t kAgc2FrequencyTexts[kAgc2BandCount] = {PARAM_AGC2_Label_band0, PARAM_AGC2_Label_band1,
+                                                         PARAM_AGC2_Label_band2, PARAM_AGC2_Label_band3};
+// Band 0 has no left slope, band 3 no right slope.
+constexpr int32_t kAgc2LeftSlopes[kAgc2BandCount] = {ID_NONE, PARAM_AGC2_steepness_left_band1,
+                                                     PARAM_AGC2_steepness_left_band2, PARAM_AGC2_steepness_left_band3};
+constexpr int32_t kAgc2RightSlopes[kAgc2BandCount] = {PARAM_AGC2_steepness_right_band0,
+                                                      PARAM_AGC2_steepness_right_band1,
+                                                      PARAM_AGC2_steepness_right_band2, ID_NONE};
+constexpr int32_t kAgc2FlatTops[kAgc2BandCount] = {PARAM_AGC2_wavessquaredvalue_band0,
+                                                   PARAM_AGC2_wavessquaredvalue_band1,
+                                                   PARAM_AGC2_wavessquaredvalue_band2,
+                                                   PARAM_AGC2_wavessquaredvalue_band3};
+static_assert(PARAM_AGC2_Freq_band0 == 6642 && PARAM_AGC2_Freq_band1 == 6643 && PARAM_AGC2_Freq_band2 == 6644 &&
+              PARAM_AGC2_Freq_band3 == 7412);
+static_assert(PARAM_AGC2_Label_band0 == 13504 && PARAM_AGC2_Label_band1 == 13505 &&
+              PARAM_AGC2_Label_band2 == 13506 && PARAM_AGC2_Label_band3 == 13507);
+static_assert(PARAM_AGC2_steepness_left_band1 == 6646 && PARAM_AGC2_steepness_left_band2 == 6647 &&
+              PARAM_AGC2_steepness_left_band3 == 7415);
+static_assert(PARAM_AGC2_steepness_right_band0 == 6648 && PARAM_AGC2_steepness_right_band1 == 6649 &&
+              PARAM_AGC2_steepness_right_band2 == 6650);
+static_assert(PARAM_AGC2_wavessquaredvalue_band0 == 6662 && PARAM_AGC2_wavessquaredvalue_band1 == 6663 &&
+              PARAM_AGC2_wavessquaredvalue_band2 == 6664 && PARAM_AGC2_wavessquaredvalue_band3 == 7421);
+
+// A band's frequency text: its frequency as declared.
+void agc2_frequency_text(ParSet& set, Param& item, int, int number) {
+    const float f = current_float(set, kAgc2Frequencies[number - 1]);
+    static_cast<PDisplayText&>(item).SetValue(set.FormatFloat("%.0f Hz", &f));
+}
+
+const EnumOption kAgcTypeOptions[] = {{1, "AGC 1", "Legacy AGC"}, {2, "AGC 2", "Current AGC"}};
+const EnumOption kLegacyBandOptions[] = {{1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}};
+const EnumOption kCurrentBandOptions[] = {{1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}, {4, "4", "4"}};
+
+constexpr char kPreMeter[] = "ID_Agc_OutBarX_Pre";
+constexpr char kMeter1[] = "ID_Agc_OutBarX_1";
+constexpr char kMeter2[] = "ID_Agc_OutBarX_2";
+constexpr char kMeter3[] = "ID_Agc_OutBarX_3";
+constexpr char kMeter4[] = "ID_Agc_OutBarX_4";
+constexpr char kWideMeter[] = "ID_Agc_OutBar_S";
+constexpr char kBassMeter[] = "ID_Agc_OutBar_Bass";
+constexpr char kHighMeter[] = "ID_Agc_OutBar_High";
+
+#define HEAD(ident, caption) {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = 1}}
+#define HEAD_IF(ident, caption, column, predicate)                                                      \
+    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = 1}, .column = predicate}
+#define SWITCH(ident, k, n, ...)                                                              \
+    .cls = RowClass::Bool, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__},         \
+    .payload = {.style = 0, .flag = false}, .init = InitSource::Engine
+// A level meter of the legacy AGC: its two level sources, the scale, the style (9 a band, 33 the
+// wideband level) and the last int 4.
+#define METER(ident, name, colour, s0, s1, s2, s3, s4)                                                         \
+    .cls = RowClass::DisplayTwo, .id = ident,                                                                 \
+    .payload = {.secondAt = meter_record<name, true>, .meter = {s0, s1, s2, s3, s4}, .meterMode = 0,           \
+                .peakMode = false, .color = colour, .shortText = "", .extra = 4},                             \
+    .engineAt = meter_record<name, false>
+
+// The current AGC's "Bands" page, band by band: frequency, its text, the slopes to the
+// neighbours, the flat-top value; bound to its section's per-band arrays.
+constexpr SectionRow kAgc2BandRows[] = {
+    {.cls = RowClass::Float, .id = PARAM_AGC2_Freq_band0, .key = "AG2Frq%02d", .name = "Center frequency band %d",
+     .labels = {"Frequency|%.0f Hz", "Freq|%.0f Hz"}, .fixedLabels = true, .ids = kAgc2Frequencies,
+     .payload = {.decimals = -1, .minimum = 0, .maximum = 24000, .resolution = 44100, .curve = -3},
+     .init = InitSource::Engine, .engine = SECTION_FIELD(Freq_band[0]), .engineStep = sizeof(float),
+     .declareEnabled = agc2_band},
+    {.cls = RowClass::TextDisplay, .id = PARAM_AGC2_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
+     .ids = kAgc2FrequencyTexts, .payload = {.textLength = 31, .text = "", .textType = 46},
+     .declareEnabled = agc2_band, .hook = agc2_frequency_text, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_steepness_left_band1, .key = "AG2StL%02d", .name = "Steepness left band %d",
+     .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"}, .ids = kAgc2LeftSlopes, .firstK = 1,
+     .labelBase = 0, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1},
+     .init = InitSource::Engine, .engine = SECTION_FIELD(perBand[0]), .engineStep = sizeof(float),
+     .declareEnabled = agc2_band},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_steepness_right_band0, .key = "AG2StR%02d", .name = "Steepness right band %d",
+     .labels = {"Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct"}, .ids = kAgc2RightSlopes, .lastK = 2,
+     .labelBase = 2, .payload = {.decimals = 0, .minimum = 3, .maximum = 48, .resolution = 256, .curve = 1},
+     .init = InitSource::Engine, .engine = SECTION_FIELD(perBand[MultibandSection::kBands]),
+     .engineStep = sizeof(float), .declareEnabled = agc2_band_before_last},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_wavessquaredvalue_band0, .key = "AG2FlV%02d",
+     .name = "Flat band tops value band %d", .labels = {"Flat tops|%.0f%%"}, .fixedLabels = true, .ids = kAgc2FlatTops,
+     .payload = {.decimals = 0, .minimum = 0.5, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
+     .init = InitSource::Engine, .engine = SECTION_FIELD(wavessquaredvalue[0]), .engineStep = sizeof(float),
+     .declareEnabled = agc2_flat_top},
+};
+constexpr RowFamily kAgc2BandsFamily = row_family(kAgc2BandRows, kAgc2BandCount);
+
+constexpr SectionRow kAgcRows[] = {
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC, .labels = {"AGC"}, .payload = {.level = 2, .title = "AGC"},
+     .section = &kAgcSection},
+    HEAD(ID_OPEN_AGC, "AGC"),
+    {.cls = RowClass::Enum, .id = PARAM_Agc_Type12, .key = "AG12", .name = "AGC Type",
+     .labels = {"AGC type|%s", "Type|%s"}, .payload = {.resolution = 20, .options = kAgcTypeOptions, .optionCount = 2},
+     .init = InitSource::Engine, .engine = CORE_FIELD(type), .deprecated = true, .hook = agc_type_declared, .hookModes = kDeclareOnly},
+    {SWITCH(PARAM_DualbandEnabled, "AgEnable", "Enabled", "AGC|%s"), .engine = CORE_FIELD(enabled)},
+    HEAD(ID_OPEN_AGC2_LEVELS_ADVANCED, "Advanced level settings"),
+    HEAD(ID_OPEN_AGC2_DYNAMICS, "Dynamic attack/release"),
+    HEAD(ID_OPEN_AGC2_ATTACK, "More attack settings"),
+    HEAD(ID_OPEN_AGC2_RELEASE, "More release settings"),
+    HEAD(ID_OPEN_AGC2_DYNAMIC_SLOWER, "When moving slower"),
+    HEAD(ID_OPEN_AGC2_DYNAMIC_FASTER, "When moving faster"),
+    {.cls = RowClass::Enum, .id = PARAM_Dualband_UseTwoBands, .key = "AgBands", .name = "Number of AGC bands",
+     .labels = {"Bands|%s"}, .payload = {.resolution = 10, .options = kLegacyBandOptions, .optionCount = 3},
+     .init = InitSource::Engine, .engine = LEGACY_FIELD(band_count), .declareAvailable = agc1,
+     .hook = legacy_bands_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Enum, .id = PARAM_AGC2_UseTwoBands, .key = "Ag2Band", .name = "Number of AGC2 bands",
+     .labels = {"Bands|%s"}, .payload = {.resolution = 10, .options = kCurrentBandOptions, .optionCount = 4},
+     .init = InitSource::Engine, .engine = SECTION_FIELD(UseTwoBands), .declareAvailable = agc2,
+     .hook = current_bands_declared, .hookModes = kDeclareOnly},
+    // Always 0, never shown and never written to settings files.
+    {.cls = RowClass::Bool, .id = PARAM_DualbandDiff, .key = "AgDiff", .name = "Difference",
+     .labels = {"Difference|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Constant,
+     .initValue = 0, .post = kPostNotSaved | kPostHidden},
+    {SWITCH(PARAM_DualbandHear, "AgHear", "Hear", "Hear|%s"), .engine = [](Common& c) -> void* {
+         return &sub(c).singleChoice.flags[kHearAgcMultiband];
+     }, .post = kPostHear},
+    HEAD(ID_WIDGET_METERS, ""),
+    HEAD(ID_OPEN_AGC2_SPEEDS3, "Levels"),
+    HEAD(ID_OPEN_AGC2_SPEEDS3_MORE, "More levels settings"),
+    {.cls = RowClass::FloatDb, .id = PARAM_DualbandDrive, .key = "AgDrive", .name = "Drive",
+     .labels = {"Drive|%+.1f dB"},
+     .payload = {.decimals = 1, .minimum = 1, .maximum = 32, .resolution = 100, .curve = 1, .reference = 1,
+                 .multiplier = 100},
+     .init = InitSource::Engine, .engine = CORE_FIELD(drive)},
+    {.cls = RowClass::FloatDb, .id = PARAM_DualbandVol1, .key = "AgTarget", .name = "Maximum volume - Band 1",
+     .labels = {"Target level|%+4.1f dB"},
+     .payload = {.decimals = 1, .minimum = 5336, .maximum = 170756, .resolution = 327680, .curve = 0,
+                 .reference = 32768},
+     .init = InitSource::Engine, .engine = CORE_FIELD(target_level), .hook = display_scale<0.3838f>,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_StartupLevel, .key = "A2Start", .name = "Startup level",
+     .labels = {"Relative startup level|%+4.1f dB", "Rel start level|%+4.2f dB", "Start lvl|%+4.2f dB"},
+     .payload = {.decimals = 1, .minimum = 1, .maximum = 8, .resolution = 64, .curve = 1, .reference = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(StartupLevel), .declareAvailable = agc2},
+    HEAD_IF(ID_OPEN_AGC2_SPEECH, "Speech detection", declareAvailable, agc2),
+    {.cls = RowClass::FloatDb, .id = PARAM_DualbandVol_VoiceDetectionThresholdReduction, .key = "AgVoTa",
+     .name = "Reduction on speech", .labels = {"Reduce AGC threshold for speech to|%+4.1f dB"},
+     .payload = {.decimals = 1, .minimum = 0.5, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(VoiceDetectionThresholdReduction), .declareAvailable = agc2},
+    {.cls = RowClass::Float, .id = PARAM_DualBandVol_voice_effect_basslinking, .key = "AgVoBass",
+     .name = "Link bass band on speech", .labels = {"Link AGC bass band to main for speech to|%.0f %%"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
+     .init = InitSource::Engine, .engine = SECTION_FIELD(voice_link), .declareAvailable = agc2},
+    {.cls = RowClass::Heading, .id = ID_OPEN_PAGE_AGC_STEREO, .labels = {"AGC stereo effects"},
+     .payload = {.style = 1}, .post = kPostEnabledFollowsShown},
+    HEAD_IF(ID_OPEN_AGC2MATRIX, "Matrix stereo processing", declareAvailable, agc2),
+    {SWITCH(PARAM_Agc2_matrix, "Ag2Matri", "Matrix mode 2", "Matrix mode|%s"), .engine = MAIN_FIELD(matrix),
+     .declareAvailable = agc2},
+    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_MATRIX_SETTINGS, .labels = {"Matrix mode"}, .payload = {.style = 1},
+     .post = kPostEnabledFollowsShown, .declareVisible = agc2},
+    {.cls = RowClass::FloatDb, .id = PARAM_Agc2_matrix_reducestereo_channelmix, .key = "Ag2MatSM",
+     .name = "Matrix mode 2 L+R to L-R channel mix",
+     .labels = {"Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)"},
+     .payload = {.decimals = 2, .minimum = 0.125, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
+                 .multiplier = 100},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(matrix_reducestereo_channelmix),
+     .post = kPostEnabledFollowsShown, .declareVisible = agc2},
+    {.cls = RowClass::FloatDb, .id = PARAM_Agc2_matrix_lminr_boost, .key = "Ag2MatBL", .name = "Matrix mode 2 boost L-R",
+     .labels = {"Stereo boost when AGC is below threshold|%+.1f dB", "L-R boost|%+.1f dB"},
+     .payload = {.decimals = 1, .minimum = 1, .maximum = 4, .resolution = 64, .curve = 1, .reference = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(matrix_lminr_boost), .post = kPostEnabledFollowsShown,
+     .declareVisible = agc2},
+    {.cls = RowClass::FloatDb, .id = PARAM_Agc2_matrix_threshold, .key = "Ag2MatTh",
+     .name = "Matrix mode 2 L-R threshold", .labels = {"Relative stereo channel threshold|%+.1f dB"},
+     .payload = {.decimals = 1, .minimum = 0.125, .maximum = 2, .resolution = 64, .curve = 1, .reference = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(matrix_threshold), .post = kPostEnabledFollowsShown,
+     .declareVisible = agc2},
+    HEAD_IF(ID_OPEN_AGCMATRIX, "Stereo processing", declareAvailable, agc1),
+    {SWITCH(PARAM_multibandAgc_matrix, "AgMatrix", "Matrix mode", "Matrix mode|%s"), .engine = LEGACY_FIELD(matrix),
+     .declareAvailable = agc1},
+    {.cls = RowClass::Float, .id = PARAM_multibandAgc_matrix_reducestereo, .key = "AgMatSte",
+     .name = "Matrix mode stereo reduction", .labels = {"Reduce stereo|%.0f%%"},
+     .payload = {.decimals = -1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
+     .init = InitSource::Engine, .engine = LEGACY_FIELD(matrix_reduce_stereo), .post = kPostEnabledFollowsShown,
+     .declareVisible = agc1},
+    {.cls = RowClass::FloatDb, .id = PARAM_multibandAgc_matrix_reducestereo_channelmix, .key = "AgMatStM",
+     .name = "Matrix mode L+R to L-R channel mix",
+     .labels = {"Mix mono into stereo channel side chain at|%+.1f dB (%.0f%%)"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
+                 .multiplier = 100},
+     .init = InitSource::Engine, .engine = LEGACY_FIELD(channel_mix), .post = kPostEnabledFollowsShown,
+     .webWidth = 60, .declareVisible = agc1},
+    {SWITCH(PARAM_multibandAgc_matrix_reducestereo_channelmix_max, "AgMatSMx",
+            "Matrix mode channel hmax instead of channel mix", "Max instead of Mix|%s", "Max not Mix|%s", "Max|%s"),
+     .engine = LEGACY_FIELD(channel_mix_max), .post = kPostEnabledFollowsShown, .webWidth = 40,
+     .declareVisible = agc1},
+    HEAD_IF(ID_OPEN_AGC2_OUT2, "Pre-AGC & AGC", declareVisible, agc2),
+    HEAD_IF(ID_OPEN_AGC2_ATTACK3, "Attack", declareVisible, agc2),
+    HEAD_IF(ID_OPEN_AGC2_BANDCONTROLS3, "Band controls", declareVisible, agc2),
+    HEAD_IF(ID_OPEN_AGC2_ATTACKRELEASE, "Speeds", declareVisible, agc2),
+    HEAD_IF(ID_OPEN_AGC2_LEVELS3, "Level", declareAvailable, agc2_bands_above_one),
+    HEAD_IF(ID_OPEN_AGC2_WINDOWS3, "Window", declareAvailable, agc2),
+    HEAD_IF(ID_OPEN_AGC2_LINKING3, "Channel linking", declareAvailable, agc2),
+    HEAD_IF(ID_OPEN_AGC2_WB_LINKING3, "Wideband linking", declareAvailable, agc2),
+    HEAD_IF(ID_OPEN_AGC2_GATE_SPEED, "More gate settings", declareAvailable, agc2),
+    {.cls = RowClass::Float, .id = PARAM_AGC2_peak_mode_attack_speedup, .key = "A2TFastA",
+     .name = "Speedup start of attack", .labels = {"Start attack immediately|%.0f%%"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .multiplier = 100},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(peak_mode_attack_speedup), .declareAvailable = agc2,
+     .hook = attack_speedup_declared, .hookModes = kDeclareOnly},
+    HEAD_IF(ID_OPEN_AGC2_SJP, "Sudden jump protection", declareAvailable, agc2),
+    {SWITCH(PARAM_AGC2_sudden_jump_protection_on, "A2SJPOn", "Sudden Jump Protection", "Sudden Jump Protection|%s"),
+     .engine = MAIN_FIELD(sudden_jump_protection_on), .declareAvailable = agc2},
+    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_SJP_MORE, .labels = {"Sudden jump protection settings"},
+     .payload = {.style = 1}, .hook = jump_settings_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_minimum_detection_threshold, .key = "A2SJPMin",
+     .name = "Sudden Jump Protection Minimum detection threshold", .labels = {"Minimum detection threshold|%.1f"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(sudden_jump_minimum_detection_threshold),
+     .declareAvailable = agc2},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_full_detection_threshold, .key = "A2SJPFul",
+     .name = "Sudden Jump Protection Full detection threshold", .labels = {"Full detection threshold|%.1f"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 24, .resolution = 96, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(sudden_jump_full_detection_threshold),
+     .declareAvailable = agc2, .hook = full_threshold_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_sudden_jump_level_boost, .key = "A2SJPBoo",
+     .name = "Sudden Jump Protection Use Level Boost", .labels = {"Level boost|%.1f"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 12, .resolution = 96, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(sudden_jump_level_boost), .declareAvailable = agc2},
+    {.cls = RowClass::Heading, .id = ID_OPEN_AGC_OUT, .labels = {"Current levels"}, .payload = {.style = 1},
+     .post = kPostEnabledFollowsShown, .declareVisible = agc1},
+    {METER(ID_Agc_OutBar_Bass, kBassMeter, 9, 0, 0, 0, -1, -1), .post = kPostTrackBypass | kPostEnabledFollowsShown,
+     .hook = locked_meter_declared, .hookModes = kDeclareOnly},
+    {METER(ID_Agc_OutBar_High, kHighMeter, 9, 0, 0, 0, -1, -1), .post = kPostTrackBypass | kPostEnabledFollowsShown,
+     .hook = locked_meter_declared, .hookModes = kDeclareOnly},
+    {METER(ID_Agc_OutBarX_Pre, kPreMeter, 9, 1, -36, 0, 6, 1), .post = kPostTrackBypass, .declareEnabled = agc1,
+     .declareVisible = agc1},
+    {METER(ID_Agc_OutBarX_1, kMeter1, 9, 1, -36, 0, 6, 1), .post = kPostTrackBypass, .declareEnabled = meter_1,
+     .declareVisible = agc1},
+    {METER(ID_Agc_OutBarX_2, kMeter2, 9, 1, -36, 0, 6, 1), .post = kPostTrackBypass, .declareEnabled = meter_2,
+     .declareVisible = agc1},
+    {METER(ID_Agc_OutBarX_3, kMeter3, 9, 1, -36, 0, 6, 1), .post = kPostTrackBypass, .declareEnabled = meter_3,
+     .declareVisible = agc1},
+    {METER(ID_Agc_OutBarX_4, kMeter4, 9, 1, -36, 0, 6, 1), .post = kPostTrackBypass, .declareEnabled = meter_4,
+     .declareVisible = agc1},
+    {METER(ID_Agc_OutBar_S, kWideMeter, 33, 1, -36, 0, 6, 1), .post = kPostTrackBypass, .declareEnabled = never,
+     .declareVisible = agc1},
+    {.cls = RowClass::TextDisplay, .id = PARAM_AGC_Wideband_Display_Label, .labels = {"Wideband level|"},
+     .payload = {.textLength = 0, .text = "", .textType = 46}, .declareEnabled = never},
+    HEAD_IF(ID_OPEN_AGC2_RELEASE3, "Release", declareVisible, agc2),
+    HEAD_IF(ID_OPEN_AGC2_ATTACKSETTINGS3, "Immediate attack", declareAvailable, agc2),
+    HEAD_IF(ID_OPEN_AGC2_HOLD3, "Release Hold", declareAvailable, agc2),
+    {SWITCH(PARAM_AGC2_releaseHold_On, "A2RHoldO", "Release hold enabled", "Tight mode|%s"),
+     .engine = MAIN_FIELD(releaseHold_On), .declareAvailable = agc2},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_release_hold, .key = "A2RHoldV", .name = "Release hold speed",
+     .labels = {"Release hold|%.0f ms"},
+     .payload = {.decimals = 0, .minimum = 0, .maximum = 2500, .resolution = 1, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(release_hold), .declareAvailable = agc2,
+     .hook = low_special<kOff, 0.0f>, .hookModes = kDeclareOnly},
+    HEAD_IF(ID_OPEN_AGC2_GATE3, "Wideband release gate", declareAvailable, agc2),
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_gate_threshold_hard, .key = "Ag2GStp", .name = "Release Gate Stop",
+     .labels = {"Gate freeze|%+.1f dB"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5,
+                 .reference = 32768},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(gate_threshold_hard), .declareAvailable = agc2,
+     .hook = low_special<kOff, 0.3f>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_gate, .key = "Ag2Gat", .name = "Gate level",
+     .labels = {"Gate slowdown|%+.1f dB"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 32768, .resolution = 33554432, .curve = 5,
+                 .reference = 32768},
+     .init = InitSource::Engine, .engine = CORE_FIELD(gate), .declareAvailable = agc2, .hook = gate_declared,
+     .hookModes = kDeclareOnly},
+    // Kept for settings files only: never available.
+    {SWITCH(PARAM_AGC2_max_gate_speed, "Ag2GSpM", "Release Gate Speed follow RMS", "Auto gate speed|%s",
+            "Auto speed|%s", "Auto|%s"),
+     .engine = MAIN_FIELD(max_gate_speed), .declareAvailable = never, .hook = switch_loaded_at<false>,
+     .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_gate_speed, .key = "Ag2GSpd", .name = "Release Gate Speed",
+     .labels = {"Gate speed|x %.1f", "Speed|x %.1f"},
+     .payload = {.decimals = 1, .minimum = 1, .maximum = 20, .resolution = 100, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(gate_speed), .declareAvailable = never},
+    HEAD_IF(ID_OPEN_AGC2_GATE4, "More wideband gate settings", declareAvailable, agc2),
+    HEAD_IF(ID_OPEN_AGC2_DYNAMIC, "More dynamic attack/release settings", declareAvailable, agc2),
+    {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change, .key = "Ag2DwnDy",
+     .name = "Maximum dynamic attack/release speed adjustment",
+     .labels = {"Max dynamic attack/release adjustment|factor %.2f", "Max dynamic adjustment|%.2fx/"},
+     .payload = {.decimals = 2, .minimum = 1, .maximum = 8, .resolution = 100, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(dynamicattackrelease_dynamic_speed_change),
+     .declareAvailable = agc2, .hook = dynamic_speed_declared, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_threshold_fast, .key = "Ag2ADF",
+     .name = "Dynamic attack/release speed prefer slow moving", .labels = {"Reduce fast movements|%.1f dB"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 8, .resolution = 32, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(dynamicattackrelease_dynamic_threshold_fast),
+     .declareAvailable = agc2_dynamic},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_threshold_slow, .key = "Ag2ADS",
+     .name = "Dynamic attack/release speed dislike slow moving", .labels = {"Reduce slow movements|%.1f dB"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 8, .resolution = 32, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(dynamicattackrelease_dynamic_threshold_slow),
+     .declareAvailable = agc2_dynamic},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast, .key = "Ag2ARF",
+     .name = "Override relative attack/release speedup",
+     .labels = {"Max speedup|x%.2f", "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(dynamicattackrelease_dynamic_speed_change_rel_fast),
+     .declareAvailable = agc2_dynamic, .hook = low_special<kNone, 0.0f>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow, .key = "Ag2ARS",
+     .name = "Override relative attack/release slowdown",
+     .labels = {"Max slowdown|/%.2f", "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 2, .resolution = 32, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(dynamicattackrelease_dynamic_speed_change_rel_slow),
+     .declareAvailable = agc2_dynamic, .hook = low_special<kNone, 0.0f>, .hookModes = kDeclareOnly},
+    {SWITCH(PARAM_AGC2_dynamicattackrelease_immediate_attack, "Ag2GSpI",
+            "Override fast attack for relative attack/release", "Use fast speed for attack|%s"),
+     .engine = MAIN_FIELD(dynamicattackrelease_immediate_attack), .declareAvailable = agc2_dynamic},
+    HEAD(ID_OPEN_AGC2_FEEDBACK3, "Detection"),
+    HEAD(ID_OPEN_AGC2_DETECTION_AND_BEHAVIOR, "Detection"),
+    HEAD(ID_OPEN_AGC2_DETECTION4, "More detection settings"),
+    {SWITCH(PARAM_Dualband_ITU1770, "Ag1770Hd", "Use ITU-BS.1770 Head", "ITU-BS.1770 Head correction|%s",
+            "ITU1770 Head|%s"),
+     .engine = CORE_FIELD(itu1770_head)},
+    {SWITCH(PARAM_Dualband_ITU1770Bass, "Ag1770Bs", "Use ITU-BS.1770 Bass", "ITU-BS.1770 Bass correction|%s",
+            "ITU1770 Bass|%s"),
+     .engine = CORE_FIELD(itu1770_bass)},
+    {.cls = RowClass::Int, .id = PARAM_AGC2_rms_size, .key = "A2RMSsiz", .name = "RMS size (ms)",
+     .labels = {"RMS size|%d ms"}, .payload = {.minimum = 0, .maximum = 40, .resolution = 500},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(rms_size), .width = FieldWidth::Int32,
+     .declareAvailable = agc2},
+    HEAD(ID_OPEN_AGC2_BEHAVIOR3, "Behavior"),
+    HEAD(ID_OPEN_AGC2_RATIO, "Ratio"),
+    {.cls = RowClass::FloatRev, .id = PARAM_Dualband_Ratio, .key = "AgRat", .name = "Ratio",
+     .labels = {"Ratio|%.1f$ : 1"},
+     .payload = {.decimals = 0x11000000, .minimum = 1, .maximum = 1000, .resolution = 10000, .curve = 5},
+     .init = InitSource::Engine, .engine = CORE_FIELD(ratio), .hook = high_special<kInfinite, 1000.0f>,
+     .hookModes = kDeclareOnly},
+    {SWITCH(PARAM_Dualband_RatioType, "AgRatDb", "Ratio DB style", "Ratio: dB style|%s"),
+     .engine = LEGACY_FIELD(ratio_type), .declareAvailable = agc1},
+    {SWITCH(PARAM_AGC2_ratio_progressive, "AgRatPr", "Ratio progressive", "Progressive ratio|%s"),
+     .engine = MAIN_FIELD(ratio_progressive), .declareAvailable = agc2},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_max_release_speedup, .key = "A2MRS",
+     .name = "Symmetry: Relative release distance",
+     .labels = {"Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 1, .resolution = 1, .curve = 1, .reference = 1,
+                 .multiplier = 100},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(max_release_speedup), .declareAvailable = never},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_covfefe, .key = "A2Covfef", .name = "RMS^2 release compensation",
+     .labels = {"Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f"},
+     .payload = {.decimals = 2, .minimum = 0, .maximum = 3, .resolution = 10, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(covfefe), .declareAvailable = never},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_rms_allow_fast_s_db, .key = "A2AS", .name = "RMS^2 attack compensation",
+     .labels = {"Sudden attack slowdown threshold|%.1f dB"},
+     .payload = {.decimals = 1, .minimum = 0, .maximum = 48, .resolution = 96, .curve = 1},
+     .init = InitSource::Engine, .engine = MAIN_FIELD(rms_allow_fast_s_db_band0), .declareAvailable = never},
+    // Visible only as the compatibility switches below decide (after the last of them).
+    HEAD(ID_OPEN_AGC2_SPEEDUP, "Compatibility"),
+    HEAD_IF(ID_OPEN_AGC2_SPEEDUP_EXTRA, "More compatibility settings", declareAvailable, agc2),
+    {SWITCH(PARAM_AGC2_no_symmetry, "Ag2NSym", "Legacy mode", "AGC legacy mode|%s"), .engine = MAIN_FIELD(no_symmetry),
+     .deprecated = true, .declareEnabled = agc2, .declareVisible = agc2, .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
+    {SWITCH(PARAM_AGC2_allow_SPEEDUP, "Ag2Fast", "Low CPU", "Heavy CPU|%s"), .engine = MAIN_FIELD(allow_SPEEDUP),
+     .deprecated = true, .declareEnabled = agc2, .declareVisible = agc2, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
+    {SWITCH(PARAM_AGC2_symmetric_release_threshold_autopow2, "A2MRSAut", "Fix symmetry behavior",
+            "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s"),
+     .engine = SECTION_FIELD(symmetric_release_threshold_autopow2), .deprecated = true, .declareEnabled = agc2,
+     .declareVisible = agc2, .hook = switch_loaded_at<false>, .hookModes = kDeclareOnly},
+    {SWITCH(PARAM_AGC2_agc_band_link_legacy_mode, "A2LLM", "Bank linking legacy mode", "Band linking legacy mode|%s"),
+     .engine = SECTION_FIELD(agc_band_link_legacy_mode), .deprecated = true, .declareEnabled = agc2,
+     .declareVisible = agc2, .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
+    {SWITCH(PARAM_AGC2_legacy_window_sjp, "A2LWS", "Legacy Windowing in Sudden Jump Protection",
+            "Legacy SJP Window|%s"),
+     .engine = MAIN_FIELD(legacy_window_sjp), .deprecated = true, .declareEnabled = agc2,
+     .declareVisible = agc2, .hook = switch_loaded_at<true>, .hookModes = kDeclareOnly},
+    {SWITCH(PARAM_AGC2_legacy_window_dynamicspeedmultiplication, "A2LWDSM", "Legacy Windowing level calculations",
+            "Legacy window level calculations|%s"),
+     .engine = MAIN_FIELD(legacy_window_dynamicspeedmultiplication), .deprecated = true, .declareEnabled = agc2,
+     .declareVisible = agc2, .hook = last_compatibility_declared, .hookModes = kDeclareOnly},
+    // The current AGC's "Bands" page.
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC2_BANDS, .labels = {"Bands"}, .payload = {.level = 3},
+     .declareAvailable = agc2},
+    {.cls = RowClass::Heading, .id = ID_AGC2_MAIN_BANDS_DETAILS, .labels = {"Bands"}, .payload = {.style = 5},
+     .declareAvailable = agc2},
+    HEAD(ID_AGC2_MAIN_BANDS_DETAILS1, "Band settings"),
+    HEAD(ID_AGC2_MAIN_BANDS_DETAILS2, "Band frequencies"),
+    HEAD(ID_AGC2_MAIN_BANDS_DETAILS3, "Main band settings"),
+    {SWITCH(PARAM_AGC2_wavessquared, "AG2MFltT", "Flat band tops", "Flat band tops|%s", "Flat tops|%s"),
+     .engine = SECTION_FIELD(wavessquared), .hook = flat_tops_declared, .hookModes = kDeclareOnly},
+    HEAD(PARAM_AGC2_slope_left, "Left slope"),
+    HEAD(PARAM_AGC2_slope_right, "Right slope"),
+    {.cls = RowClass::Family, .family = &kAgc2BandsFamily},
+    {.cls = RowClass::Heading, .id = ID_AGC2_MAIN_BANDS_GRAPH, .labels = {"Graph"}, .payload = {.style = 4}},
+    // Its display record is a stand-in until the engine keeps one (null).
+    {.cls = RowClass::MbBands, .id = ID_AGC2_GRAPH, .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
+     .declareEnabled = agc2_graph},
+};
+#undef HEAD
+#undef HEAD_IF
+#undef SWITCH
+#undef METER
+#undef CORE_FIELD
+#undef LEGACY_FIELD
+#undef SECTION_FIELD
+#undef MAIN_FIELD
+
+constexpr RowSpan kAgcSpans[] = {{kAgcRows, std::size(kAgcRows)}};
+static_assert(row_ids_unique(kAgcSpans), "two AGC rows declare one identifier");
+static_assert(row_keys_unique(kAgcSpans), "two AGC keys agree in their first 8 characters");
+static_assert(row_saved_names_unique(kAgcSpans), "two saved AGC items share section and long name");
+static_assert(row_hears_unsaved(kAgcSpans), "a Hear switch of the AGC rows would be saved");
+
+}  // namespace
+
+const SectionTable kAgcTable{"AGC", kAgcRows, static_cast<int>(std::size(kAgcRows))};

@@ -1,0 +1,112 @@
+// Settings as the processing takes them, seen from outside: the JACK edition started on a
+// settings file on a private dummy JACK server, noise played through it, and the output's
+// spectrum and the file written at the quit checked. One row a case; later rows add the settings
+// of further sections.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "audio_io/jack_support.h"
+#include "e2e_support.h"
+#include "jack_edition_run.h"
+#include "support/test_support.h"
+
+namespace {
+
+using testsupport::read_file;
+
+struct PassCase {
+    const char* name;
+    std::string text;  // the settings file the program starts on
+    // The output above this frequency, over the input above it, is at most maxDb (both channels).
+    double aboveHz;
+    double maxDb;
+};
+
+void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
+
+const PassCase kCases[] = {
+    // A file of an earlier version that still holds a Hear line: it is not read, so the output is
+    // not the rotator's solo but the whole chain's, band-limited at 4 kHz.
+    {"BandpassWithAnOldHearLine",
+     "[Phase Rotator]\nEnabled=1\nHear=1\n[Output Filter]\nEnabled=1\nLowpass filter=4000\n", 6000.0, -30.0},
+};
+
+double rms(const std::vector<float>& x, size_t from, size_t to) {
+    double sum = 0.0;
+    for (size_t i = from; i < to; ++i) sum += double(x[i]) * double(x[i]);
+    return std::sqrt(sum / double(std::max<size_t>(to - from, 1)));
+}
+
+// What a signal holds above hz: the signal less its linear-phase low-passed copy.
+std::vector<float> above(const std::vector<float>& x, int rate, double hz) {
+    const std::vector<float> low = e2e::low_passed({x}, rate, hz)[0];
+    std::vector<float> high(x.size());
+    for (size_t i = 0; i < x.size(); ++i) high[i] = x[i] - low[i];
+    return high;
+}
+
+// The keys of a settings file's text, one per setting line.
+std::vector<std::string> keys_of(const std::string& text) {
+    std::vector<std::string> keys;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        const size_t eq = line.find('=');
+        if (line.empty() || line[0] == '[' || eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq);
+        while (!key.empty() && key.back() == ' ') key.pop_back();
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+class SettingsPasses : public ::testing::TestWithParam<PassCase> {
+protected:
+    void SetUp() override {
+        if (!jackd_available()) GTEST_SKIP() << "jackd is not installed";
+    }
+};
+
+TEST_P(SettingsPasses, TheOutputFollowsTheFileAndTheSavedFileHoldsNoHearKey) {
+    const PassCase& c = GetParam();
+    constexpr int kRate = 48000;
+    const int frames = 2 * kRate;
+    e2e::JackEditionRun run;
+    ASSERT_TRUE(run.Start(kRate, 256, frames, c.text));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe());
+    // Noise at about -14 dBFS.
+    auto played = seeded_noise(2, frames, 10400);
+    for (auto& ch : played)
+        for (float& v : ch) v *= 0.7f;
+    run.probe->Play(played);
+    run.WatchRecording(frames, frames, std::chrono::seconds(30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    // The quit writes over the file the program started on.
+    ASSERT_TRUE(run.program.Signal(SIGTERM));
+    EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
+
+    // The last second of each channel, past the chain's latency.
+    const size_t from = size_t(frames - kRate), to = size_t(frames);
+    for (int ch = 0; ch < 2; ++ch) {
+        const std::vector<float>& out = run.probe->Record(ch);
+        ASSERT_GT(rms(out, from, to), 1e-3) << "output " << ch << " is silent\n" << run.program.Err();
+        const double ratio = rms(above(out, kRate, c.aboveHz), from, to) / rms(above(played[ch], kRate, c.aboveHz), from, to);
+        EXPECT_LE(20.0 * std::log10(std::max(ratio, 1e-12)), c.maxDb) << "output " << ch << " above " << c.aboveHz << " Hz";
+    }
+    const std::string saved = read_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"));
+    ASSERT_NE(saved.find("[Orlavex]"), std::string::npos) << saved;
+    for (const std::string& key : keys_of(saved)) EXPECT_NE(key, "Hear") << saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsPasses, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<PassCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
