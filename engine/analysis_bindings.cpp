@@ -41,6 +41,7 @@ const AnalysisDisplayBinding kAnalysisDisplayBindings[] = {
     {"ID_Singleband2_OutBar_MIC", 297, 1, 1, 0},
     // Band displays: band k on first + k and first + 9 + k.
     {"ID_Multiband3_OutBar_band0", 102, 9, 9, 1},
+    {"ID_Multiband4_OUT_SDP_band0", 120, 9, 9, 1},
     {"ID_Multiband5_OutBar_band0", 138, 9, 9, 1},
     {"ID_NCME_OutBar_band0", 156, 9, 9, 1},
     {"ID_NCME_BASS_OutBar_band0", 174, 9, 9, 1},

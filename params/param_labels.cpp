@@ -256,8 +256,14 @@ void Param::ApplyTranslation(const TranslationMap& map) {
 
                 copy_bounded(labels.labels[j], label.c_str(), kLabelLength);
                 if (j > 0) {
-                    if (captionEmpty)
+                    // An empty translation drops an alternative, unless the declared one has an
+                    // empty caption too (a label that shows only its value format).
+                    const char* declaredJ = j < declaredLabels.count ? declaredLabels.labels[j] : "";
+                    const bool declaredEmpty = j < declaredLabels.count && (declaredJ[0] == '|' || !declaredJ[0]);
+                    if (captionEmpty && !declaredEmpty)
                         labels.count = std::min(labels.count, j);
+                    else if (captionEmpty)
+                        continue;
                     else
                         labels.count = std::max(labels.count, j);
                 }

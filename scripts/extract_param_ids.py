@@ -208,6 +208,133 @@ OURS = [
     ("Ours: a number assigned here for the current AGC's bands page.", 11900, ["ID_SUBLEVEL_AGC2_BANDS"]),
 ]
 
+# The first multiband compressor: every band item's ten numbers run from its band0 name (the
+# tenth band is numbered but never declared); the coupling matrix runs ten numbers per row.
+_MB1_BANDS = [
+    "ID_Multiband3_OutBar_band", "PARAM_Multiband3_monitor_band",
+    "PARAM_Multiband3_ratio_band", "PARAM_Multiband3_ratio_progressive_band",
+    "PARAM_Multiband3_ratio_progressive_UPDATED_band", "PARAM_Multiband3_downspeed_band",
+    "PARAM_Multiband3_upspeed_band", "PARAM_Multiband3_brake_band", "PARAM_Multiband3_threshold_band",
+    "PARAM_Multiband3_knee_band", "PARAM_Multiband3_gate_band", "PARAM_Multiband3_clip_band",
+    "PARAM_Multiband3_limit_before_compress_band", "PARAM_Multiband3_clip_release_band",
+    "PARAM_Multiband3_amplification_out_band", "PARAM_Multiband3_attack_gamma_band",
+    "PARAM_Multiband3_release_gamma_band", "PARAM_Multiband3_up_travel_factor_band",
+    "PARAM_Multiband3_continuous_release_band", "PARAM_Multiband3_attack_compatibility_mode_band",
+    "PARAM_Multiband3_fast_attack_on_band", "PARAM_Multiband3_fast_attack_ratio_band",
+    "PARAM_Multiband3_fast_attack_faster_band", "PARAM_Multiband3_fast_release_faster_band",
+    "PARAM_Multiband3_fast_enable_minimum_drop_band", "PARAM_Multiband4_attackSpeedThreshold_band",
+    "PARAM_Multiband4_peak_mode_attack_speedup_band", "PARAM_Multiband4_attackResistance_AutoFix_band",
+    "PARAM_Multiband4_attackResistance_band", "PARAM_Multiband4_attackSpeedLetThrough_band",
+    "PARAM_Multiband4_attack_oil_temperature_rise_speed_band", "PARAM_Multiband4_releaseSpeedThreshold_band",
+    "PARAM_Multiband4_release_hold_band", "PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band",
+    "PARAM_Multiband4_releaseResistance_AutoFix_band", "PARAM_Multiband4_releaseResistance_band",
+    "PARAM_Multiband4_releaseSpeedLetThrough_band", "PARAM_Multiband4_release_oil_temperature_rise_speed_band",
+    "PARAM_Multiband4_nonlinearRelease_band", "PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band",
+    "PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band",
+    "PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band",
+    "PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band",
+    "PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band",
+    "PARAM_Multiband4_dynamicattackrelease_immediate_attack_band", "PARAM_Multiband4_gate_threshold_hard_band",
+    "PARAM_Multiband4_max_gate_speed_band", "PARAM_Multiband4_gate_speed_band",
+    "PARAM_Multiband4_gate_target_dynamic_speed_part_per_second_band",
+    "PARAM_Multiband4_gate_target_max_speed_db_per_second_band", "PARAM_Multiband4_gate_target_level_band",
+    "PARAM_Multiband4_gate_move_to_target_hold_speed_seconds_band", "PARAM_Multiband4_DensityDrive_band",
+    "PARAM_Multiband3_threshold_stop_band", "PARAM_Multiband4_legacy_limiter_band",
+    "PARAM_Multiband4_limit_speed_band", "PARAM_Multiband4_clip_instead_band", "PARAM_Multiband4_clip_soft_band",
+    "PARAM_Multiband4_feedback_pow2_band", "PARAM_Multiband3_rms_size_band", "PARAM_Multiband4_peak_mode_band",
+    "PARAM_Multiband4_itu1770_bass_band", "PARAM_Multiband4_lookahead_band",
+    "PARAM_Multiband3_max_release_speedup_band", "PARAM_Multiband4_covfefe_band",
+    "PARAM_Multiband4_rms_allow_fast_s_db_band", "PARAM_Multiband4_window_band",
+    "PARAM_Multiband4_channel_linking_band", "PARAM_Multiband4_keep_sum_of_channels_constant_band",
+    "PARAM_Multiband4_lowpass_filter_start_band", "PARAM_Multiband4_sudden_drop_protection_band",
+    "PARAM_Multiband4_sdp_threshold_band", "PARAM_Multiband4_sdp_threshold_end_band",
+    "PARAM_Multiband4_sdp_speedup_band", "ID_Multiband4_OUT_SDP_band", "PARAM_Multiband3_Freq_band",
+    "ID_Multiband3_Label_band", "PARAM_Multiband3_steepness_left_band", "PARAM_Multiband3_steepness_right_band",
+    "PARAM_Multiband3_wavessquaredvalue_band", "PARAM_Multiband4_compress2_spectral_balance_threshold_",
+    "PARAM_Multiband4_compress2_spectral_balance_slope_", "PARAM_Multiband4_compress2_spectral_balance_power_",
+    "PARAM_Multiband3_channel_separation_band", "PARAM_Multiband3_DetectionType_band",
+    "PARAM_Multiband3_feedback_band", "PARAM_Multiband3_lookahead_band",
+    "PARAM_Multiband3_limiter_attack_distortion_band", "PARAM_Multiband3_RMS_block_size_band",
+    "PARAM_Multiband3_PEAK_base_value_band", "PARAM_Multiband3_PEAK_bass_sensitivity_band",
+    "PARAM_Multiband3_PEAK_bass_pow_band",
+]
+# Two bands' maximum ratios carry their suffix after the band number.
+_MB1_SUFFIXED = ["PARAM_Multiband3_ratio_band{}_max", "PARAM_Multiband3_ratio_band{}_max_at"]
+# The band items fill two free runs: the dynamics items from 9210, the band shapes, spectral
+# balance, detection items and maximum ratios from 12550.
+_MB1_SHAPES = _MB1_BANDS.index("PARAM_Multiband3_Freq_band")
+OURS += [
+    ("Ours: numbers assigned here for the first multiband compressor's band dynamics items, which have none"
+     " of their own; each band item's ten numbers run from its band0 name.", 9210,
+     [f"{base}{k}" for base in _MB1_BANDS[:_MB1_SHAPES] for k in range(10)]),
+    ("Ours: numbers assigned here for the first multiband compressor's band shapes, spectral balance, detection"
+     " and maximum ratios, which have none of their own; each band item's ten numbers run from its band0 name.",
+     12550,
+     [f"{base}{k}" for base in _MB1_BANDS[_MB1_SHAPES:] for k in range(10)]
+     + [fmt.format(k) for fmt in _MB1_SUFFIXED for k in range(10)]),
+    ("Ours: numbers assigned here for the first multiband compressor's coupling matrix, ten per row.", 3200,
+     [f"PARAM_Multiband3_BandCouplingMatrix_{r}_{c}" if c <= 9 else f"UNUSED_PARAM_Multiband3_BandCouplingMatrix_{r}_10"
+      for r in range(1, 10) for c in range(1, 11)]
+     + [f"PARAM_Multiband3_BandCouplingMatrix_Auto_{r}" for r in range(1, 10)]
+     + [f"PARAM_Multiband3_BandCouplingMatrix_Norm_{r}" for r in range(1, 10)]),
+    ("Ours: numbers assigned here for the first multiband compressor's pages, headings and settings, which"
+     " have none of their own.", 12400, [
+        "ID_MULTIBAND3_MAIN", "PARAM_multiband3_Hear", "ID_OPEN_MULTIBAND3_BANDSETTINGS",
+        "ID_OPEN_MULTIBAND3_BANDSETTINGS4", "ID_OPEN_MULTIBAND3_MAIN", "ID_OPEN_MULTIBAND3_MISC",
+        "ID_OPEN_MULTIBAND3_MISC_MORE", "ID_OPEN_MULTIBAND3_QUICKADJUST", "PARAM_Multiband3_DensityDrive",
+        "PARAM_Multiband3_TotalMultiplier", "ID_OPEN_Multiband4_SPEEDUP", "ID_OPEN_Multiband4_COMPATIBILITY_MORE",
+        "PARAM_Multiband4_allow_SPEEDUP", "PARAM_Multiband4_symmetric_release_threshold_autopow2",
+        "ID_OPEN_MB3_SPEECH", "PARAM_Multiband3_voice_link_1_0", "ID_OPEN_MULTIBAND3_MAINLEVELS",
+        "PARAM_Multiband3_Drive", "PARAM_Multiband3_Amplification", "PARAM_Multiband3_AttackMultiplier",
+        "PARAM_Multiband3_ReleaseMultiplier", "PARAM_Multiband3_ReleaseHoldMultiplier",
+        "PARAM_MULTIBAND3_HIDEMEDIAN", "ID_OPEN_MULTIBAND3_CFBD", "PARAM_MULTIBAND3_compensate_for_band_distance",
+        "ID_OPEN_Multiband3_Emphasis", "PARAM_Multiband3_Preemphasis", "PARAM_Multiband3_Preemphasis_upto",
+        "ID_OPEN_MULTIBAND3_NOFBANDS", "ID_OPEN_MULTIBAND3_FLATNESS", "PARAM_Multiband3_flat_frequency_response",
+        "PARAM_Multiband3_wavessquared", "PARAM_Multiband3_flat_frequency_response_new",
+        "PARAM_Multiband3_protect_weird_shapes", "PARAM_Multiband4__compatibility_skip_flat_frequency",
+        "ID_OPEN_Multiband3_Compatibility", "ID_OPEN_MULTIBAND4_WIDEBAND_GATE", "ID_OPEN_MULTIBAND4_GATE_SPEED",
+        "PARAM_Multiband4_gate_threshold_hard", "PARAM_Multiband4_gate", "PARAM_Multiband4_gate_speed",
+        "ID_OPEN_MULTIBAND3_LINKING_COUPLING", "ID_OPEN_MULTIBAND3_COUPLING", "PARAM_Multiband3_band_coupling",
+        "PARAM_Multiband3_band_coupling_only_pull_down", "PARAM_Multiband3_loosen_lowest",
+        "PARAM_Multiband3_loosen_highest", "ID_OPEN_MULTIBAND3_LINKING", "PARAM_Multiband3_link_method",
+        "PARAM_Multiband3_link_1_0", "PARAM_Multiband3_link_2_1", "PARAM_Multiband3_link_Nm2_Nm1",
+        "PARAM_Multiband3_link_Nm1_N", "ID_OPEN_MULTIBAND3_OVERVIEW", "ID_SUBLEVEL_MULTIBAND4_OVERVIEW",
+        "ID_MULTIBAND4_OVERVIEW", "ID_OPEN_MULTIBAND3_BANDMIX", "ID_SUBLEVEL_MULTIBAND3_SPEEDS",
+        "ID_OPEN_MULTIBAND4_MORE_ATTACK", "ID_OPEN_MULTIBAND4_MORE_ATTACK_START",
+        "ID_OPEN_MULTIBAND4_MORE_ATTACK_SHAPE", "ID_OPEN_MULTIBAND4_MORE_ATTACK_OIL",
+        "ID_OPEN_MULTIBAND4_MORE_RELEASE", "ID_OPEN_MULTIBAND4_MORE_RELEASE_DETECTION",
+        "ID_OPEN_MULTIBAND4_MORE_RELEASE_SHAPE", "ID_OPEN_MULTIBAND4_MORE_RELEASE_SPEEDUP",
+        "ID_OPEN_MULTIBAND4_MORE_THRESHOLD", "ID_OPEN_MULTIBAND4_MORE_LIMITER", "ID_OPEN_MULTIBAND4_MORE_CLIPPER",
+        "ID_OPEN_MULTIBAND4_MORE_CLIPPER_SOFT", "ID_OPEN_MULTIBAND4_MORE_GATE", "ID_OPEN_MULTIBAND4_MORE_GATE_SPEED",
+        "ID_OPEN_MULTIBAND4_MORE_SIDECHAIN", "ID_OPEN_MULTIBAND4_MORE_SIDECHAIN_SHORT",
+        "ID_OPEN_MULTIBAND4_MORE_DEPRECATED", "ID_OPEN_MULTIBAND4_MORE_DYNAMICS",
+        "ID_OPEN_MULTIBAND4_MORE_DYNAMICS_SLOWER", "ID_OPEN_MULTIBAND4_MORE_DYNAMICS_FASTER",
+        "ID_OPEN_MULTIBAND4_MORE_DETECTION", "ID_OPEN_MULTIBAND4_MORE_DETECTION_FEEDBACK",
+        "ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK", "ID_OPEN_MULTIBAND4_MORE_DETECTION_LOOKAHEAD",
+        "ID_OPEN_MULTIBAND4_MORE_BEHAVIOR", "ID_MULTIBAND3_MAIN_BANDS", "ID_SUBLEVEL_MULTIBAND3_LEVELS",
+        "ID_MULTIBAND3_MAIN_LEVELS", "ID_OPEN_MULTIBAND3_BANDCONTROLS3", "ID_SUBLEVEL_MULTIBAND3_BEHAVIOR",
+        "ID_MULTIBAND3_BEHAVIOR", "ID_SUBLEVEL_MULTIBAND3_BURST", "ID_OPEN_MULTIBAND3_NONSTANDARDATTACK",
+        "ID_OPEN_MULTIBAND3_MORE_BURST", "ID_SUBLEVEL_MULTIBAND4_ATTACK", "ID_MULTIBAND4_ATTACK",
+        "ID_SUBLEVEL_MULTIBAND4_RELEASE", "ID_MULTIBAND4_RELEASE", "ID_SUBLEVEL_MULTIBAND4_DYNAMIC",
+        "ID_MULTIBAND4_DYNAMIC", "ID_OPEN_DYNAMIC_COMPRESSOR", "ID_SUBLEVEL_MULTIBAND4_GATE", "ID_MULTIBAND4_GATE",
+        "ID_MULTIBAND4_MOVE_TO_TARGET", "ID_SUBLEVEL_MULTIBAND4_LEVELS", "ID_MULTIBAND4_LEVELS",
+        "ID_SUBLEVEL_MULTIBAND4_LIMIT", "ID_OPEN_MULTIBAND4_LIMIT", "ID_MULTIBAND4_LIMIT", "ID_OPEN_MULTIBAND4_CLIP",
+        "ID_SUBLEVEL_MULTIBAND4_SOUND", "ID_MULTIBAND4_SOUND", "ID_MULTIBAND4_CHANNELS",
+        "ID_SUBLEVEL_MULTIBAND4_SIDECHAIN", "ID_SUBLEVEL_MULTIBAND4_BEHAVIOR", "ID_SUBLEVEL_MULTIBAND4_RATIO",
+        "ID_SUBLEVEL_MULTIBAND4_HOLD", "ID_MULTIBAND4_BEHAVIOR", "ID_OPEN_MULTIBAND3_LINKING2",
+        "ID_OPEN_MULTIBAND3_WINDOW", "ID_SUBLEVEL_MULTIBAND4_SDR", "ID_MULTIBAND4_SDR",
+        "ID_SUBLEVEL_MULTIBAND4_SDR_MORE", "ID_SUBLEVEL_MULTIBAND3_BANDS", "ID_MULTIBAND3_MAIN_BANDS_DETAILS",
+        "ID_MULTIBAND3_MAIN_BANDS_DETAILS2", "ID_MULTIBAND3_MAIN_BANDS_DETAILS3", "PARAM_MULTIBAND3_slope_left",
+        "PARAM_MULTIBAND3_slope_right", "ID_MULTIBAND3_MAIN_BANDS_GRAPH", "ID_MULTIBAND3_GRAPH",
+        "ID_SUBLEVEL_MULTIBAND4_SPECTRALBALANCE", "ID_MULTIBAND4_MAIN_SPECTRALBALANCE",
+        "ID_MULTIBAND4_MAIN_SPECTRALBALANCE2", "PARAM_Multiband4_compress2_spectral_balance_on",
+        "PARAM_Multiband4_compress2_spectral_balance_smoothstart", "ID_SUBLEVEL_MULTIBAND3_BANDCOUPLING",
+        "ID_MULTIBAND3_MAIN_BANDCOUPLING_DETAILS", "ID_SUBLEVEL_MULTIBAND3_DETECTION",
+        "ID_MULTIBAND3_MAIN_BANDS_DETECTION", "ID_SUBLEVEL_MULTIBAND3_TRADITIONAL", "ID_OPEN_MULTIBAND3_TRADITIONAL",
+        "ID_OPEN_MULTIBAND4_MORE_DETECTION_COMPATIBILITY"]),
+]
+
+
 
 def read_existing(path):
     rows = []

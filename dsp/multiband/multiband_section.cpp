@@ -335,6 +335,8 @@ void MultibandSection::SetDefaults() {
     link_method = 0;
     skip_flat_frequency = 0;
     spectral_balance_on = 0;
+    // The lowest threshold the setting offers; with the slope at 0 the balance leaves every band as it is.
+    for (float& t : spectral_balance_threshold) t = 1.0f;
     smooth_start = 1;
     voice_effect_allbands = equaliser ? ((bassVariant || highVariant) ? 1.0f : 0.0f) : 1.0f;
     sudden_jump_protection_on = 1;

@@ -17,6 +17,7 @@
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
+#include "settings/declarations/multiband1_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/par_set.h"
@@ -395,6 +396,6 @@ const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEq
                                            static_cast<int>(std::size(kBandpassEqualizerRows))};
 const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandCompressorRows,
                                             static_cast<int>(std::size(kWidebandCompressorRows))};
-const SectionTable* const kProcessingTables[7] = {&kPhaseEffectsTable,  &kBandpassEqualizerTable, &kAutoEqTable,
-                                                  &kNaturalDynamicsTable, &kLowLevelBoostTable,    &kAgcTable,
-                                                  &kWidebandCompressorTable};
+const SectionTable* const kProcessingTables[8] = {
+    &kPhaseEffectsTable,  &kBandpassEqualizerTable, &kAutoEqTable,             &kNaturalDynamicsTable,
+    &kLowLevelBoostTable, &kAgcTable,               &kWidebandCompressorTable, &kMultiband1Table};

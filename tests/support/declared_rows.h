@@ -74,11 +74,15 @@ inline std::string row_format(const char* format, int first, int second, bool lo
     std::string f = format;
     if (keepPercent)
         for (size_t at = f.find("%%"); at != std::string::npos; at = f.find("%%", at + 2)) f.replace(at, 2, "\x01\x02");
+    // A name's last '%' starts no conversion ("Start from 100%"): it stays.
+    const bool trailingPercent = keepPercent && !f.empty() && f.back() == '%';
+    if (trailingPercent) f.back() = '\x03';
     char buf[512];
     std::snprintf(buf, sizeof buf, f.c_str(), first, second);
     std::string out = buf;
     for (size_t at = out.find("\x01\x02"); at != std::string::npos; at = out.find("\x01\x02", at + 2))
         out.replace(at, 2, "%%");
+    if (trailingPercent && !out.empty() && out.back() == '\x03') out.back() = '%';
     return out;
 }
 

@@ -98,8 +98,8 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
     for (size_t i = 0; i < std::size(order); ++i) EXPECT_EQ(r.set.GetIndex(order[i]), first + static_cast<int>(i)) << i;
     EXPECT_EQ(static_cast<int>(std::size(order)), table_item_count(kPhaseEffectsTable, r.set.startup) +
                                                       table_item_count(kBandpassEqualizerTable, r.set.startup));
-    // The banded sections follow the equalizer, the AGC page the low level boost; the wideband
-    // compressor comes last.
+    // The banded sections follow the equalizer, the AGC page the low level boost; then the
+    // wideband compressor and the first multiband compressor.
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_NCME), first + static_cast<int>(std::size(order)));
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AGC), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1);
     EXPECT_EQ(r.set.GetIndex(ID_AGC2_GRAPH), r.set.GetIndex(ID_SUBLEVEL_AGC) + table_item_count(kAgcTable, r.set.startup) - 1);
@@ -108,7 +108,8 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
         EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(ID_AGC2_GRAPH) + 1 + static_cast<int>(i)) << i;
     int declared = 0;
     for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, r.set.startup);
-    EXPECT_EQ(r.set.GetIndex(PARAM_Singleband2_Type12), first + declared - 1);
+    EXPECT_EQ(r.set.GetIndex(PARAM_Singleband2_Type12) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND3));
+    EXPECT_EQ(r.set.GetIndex(PARAM_Multiband3_PEAK_bass_pow_band0 + 8), first + declared - 1);
 
     struct SectionCase {
         int32_t id;
@@ -165,14 +166,20 @@ TEST_F(PhaseEffects, BuilderTakesTheCallersSectionAndAdvancesTheIndexByTheItemCo
     EXPECT_EQ(set.Params().size(), static_cast<size_t>(declared));
     EXPECT_EQ(set.WalkRecord().size(), static_cast<size_t>(declared));
     EXPECT_STREQ(set.GetParam(ID_OPEN_PHASE_EFFECTS)->GetAltNames()->Chosen(), "Caller's section");
-    EXPECT_STREQ(group.Chosen(), "Singleband Compressor 2");
+    EXPECT_STREQ(group.Chosen(), "Multiband Compressor 3");
     // Every lookup found an item declared before it.
     EXPECT_EQ(set.MissingLookups(), 0);
 }
 
+// The engine field of item n of a row: n counts the items of a row with a second counter
+// (k * inner + j).
+void* item_field(const SectionRow& row, Common& engine, int n) {
+    return row_engine_field(row, engine, n / row.inner, n % row.inner);
+}
+
 // The engine value behind item k of a row, as a number.
 double engine_value(const SectionRow& row, Common& engine, int k) {
-    void* field = row_engine_field(row, engine, k);
+    void* field = item_field(row, engine, k);
     if (row.width != FieldWidth::Natural) return read_engine_field(row, field);
     switch (row.cls) {
         case RowClass::Bool: return *static_cast<uint8_t*>(field);
@@ -206,7 +213,7 @@ template <class F>
 void for_each_processing_item(Registry& r, F f) {
     for (const WalkStep& step : r.set.WalkRecord())
         for (const SectionTable* table : kProcessingTables)
-            if (row_of_table(step.row, *table)) f(*step.row, step.number - 1, *step.item);
+            if (row_of_table(step.row, *table)) f(*step.row, (step.number - 1) * step.row->inner + step.inner, *step.item);
 }
 
 // Every row bound to an engine field starts from that field, for the defaults and for values
@@ -262,10 +269,15 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         for_each_processing_item(*r, [&](const SectionRow& row, int k, Param& item) {
             if (row.init != InitSource::Engine) {
                 // Pages, headings, displays, the curves (which copy their engine record), the two
-                // auto EQ settings and the AGC's Difference switch, whose initial value is a constant.
+                // auto EQ settings, the AGC's Difference switch and the first multiband compressor's
+                // display-only and retired settings, whose initial value is a constant.
                 EXPECT_TRUE(row.cls == RowClass::Page || row.cls == RowClass::Heading || row.cls == RowClass::Peq ||
                             !row.key || item.id == PARAM_NCME_flat_frequency_response ||
-                            item.id == PARAM_NCME_HIDEMEDIAN || item.id == PARAM_DualbandDiff)
+                            item.id == PARAM_NCME_HIDEMEDIAN || item.id == PARAM_DualbandDiff ||
+                            item.id == PARAM_Multiband3_flat_frequency_response ||
+                            item.id == PARAM_MULTIBAND3_HIDEMEDIAN ||
+                            row.id == PARAM_Multiband3_attack_compatibility_mode_band0 ||
+                            row.id == PARAM_Multiband4_window_band0)
                     << param_id_name(item.id) << " starts from a constant";
                 return;
             }
@@ -304,7 +316,7 @@ TEST_F(PhaseEffects, RowsAreBoundToTheFieldsTheEngineDefaultsName) {
         const SubchainFieldRef ref = subchain_field(*r.engine->settings, param_id_name(item.id));
         if (ref.kind == SubchainFieldRef::kNone) return;
         ++named;
-        EXPECT_EQ(row_engine_field(row, *r.engine, k), ref.field) << param_id_name(item.id);
+        EXPECT_EQ(item_field(row, *r.engine, k), ref.field) << param_id_name(item.id);
         EXPECT_NEAR(value_of(&item), ref.factory, 1e-4) << param_id_name(item.id);
     });
     EXPECT_GE(named, 15);
@@ -348,12 +360,12 @@ TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
     r.set.StoreToEngine();
     for (const auto& [key, v] : wanted)
         EXPECT_NEAR(engine_value(*key.first, *r.engine, key.second), v, 1e-3)
-            << param_id_name(row_item_id(*key.first, key.second));
+            << param_id_name(row_item_id(*key.first, key.second / key.first->inner, key.second % key.first->inner));
 
     Registry fresh;
     for (const auto& [key, v] : wanted) {
-        void* field = row_engine_field(*key.first, *fresh.engine, key.second);
-        void* from = row_engine_field(*key.first, *r.engine, key.second);
+        void* field = item_field(*key.first, *fresh.engine, key.second);
+        void* from = item_field(*key.first, *r.engine, key.second);
         const size_t size = key.first->width == FieldWidth::Natural
                                 ? (key.first->cls == RowClass::Bool ? 1 : key.first->cls == RowClass::Int ? 8 : 4)
                                 : (key.first->width == FieldWidth::Byte || key.first->width == FieldWidth::AtomicByte ? 1 : 4);
@@ -361,8 +373,8 @@ TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
     }
     fresh.set.LoadFromEngine();
     for (const auto& [key, v] : wanted)
-        EXPECT_NEAR(value_of(fresh.Item(row_item_id(*key.first, key.second))), v, 1e-3)
-            << param_id_name(row_item_id(*key.first, key.second));
+        EXPECT_NEAR(value_of(fresh.Item(row_item_id(*key.first, key.second / key.first->inner, key.second % key.first->inner))), v, 1e-3)
+            << param_id_name(row_item_id(*key.first, key.second / key.first->inner, key.second % key.first->inner));
 }
 
 TEST_F(PhaseEffects, MasterSwitchSlowFirAndHearSwitchesAreNeverSavedAndSlowFirNeverShown) {
@@ -798,7 +810,7 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
     // The items kept out of files: the master switch, the slow FIR, every Hear switch, the band
     // monitors, the auto EQ's and natural dynamics' display-only flatness settings and the AGC's
     // Difference switch.
-    const std::set<std::pair<std::string, std::string>> expectedUnsaved = {
+    std::set<std::pair<std::string, std::string>> expectedUnsaved = {
         {"Phase Rotator", "All Phase effects Enabled"}, {"Phase Rotator", "Hear"},
         {"Phase Equalizer", "Hear"},                    {"Phase Equalizer", "Slow FIR (testing)"},
         {"Output Filter", "Hear"},                      {"Equalizer", "Hear"},
@@ -808,7 +820,14 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         {"Spectrum Correction", "Hide median"},         {"Vizuror Idiravev 2", "Hear"},
         {"Vizuror Idiravev 2", "Monitor"},              {"Vizuror Idiravev 2", "Flat band tops - Protect weird shapes"},
         {"Low Level Boost", "Hear"},                    {"Pre Compressor", "Difference"},
-        {"Pre Compressor", "Hear"}};
+        {"Pre Compressor", "Hear"},
+        // The first multiband compressor's Hear, monitors, display-only flatness and median
+        // settings and its retired attack compatibility switches.
+        {"Multiband Compressor 3", "Hear"}, {"Multiband Compressor 3", "Monitor"},
+        {"Multiband Compressor 3", "Flat frequency response"}, {"Multiband Compressor 3", "Hide median"},
+        {"Multiband Compressor 3", "Flat band tops - Protect weird shapes"}};
+    for (int band = 1; band <= 9; ++band)
+        expectedUnsaved.insert({"Multiband Compressor 3", "Attack compatibility mode band " + std::to_string(band)});
     EXPECT_EQ(unsaved, expectedUnsaved);
     for (const auto& item : unsaved) EXPECT_EQ(lines.count(item), 0u) << item.first << " / " << item.second;
     EXPECT_EQ(lines.count({"Output Filter", "Lowpass filter"}), 1u);

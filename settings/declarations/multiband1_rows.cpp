@@ -1,0 +1,1133 @@
+// The first multiband compressor as rows: its section page (switch, type, master speeds and
+// levels, filters, band count, flat response, wideband gate, coupling and linking, the band
+// overview), the pages of its old type (speeds, levels, behavior, burst protection, detection,
+// non-standard tweaks), the pages of its new type (attack, release, dynamic speeds, release gate,
+// levels, limit, detection, behavior, level drops) with the final enabling pass after the last
+// one, and the pages of both types (bands, spectral balance, band coupling). Band items are
+// families over nine bands; the band count, the type and flags collected over several pages
+// decide which are enabled.
+#include <algorithm>
+#include <array>
+#include <atomic>
+
+#include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/multiband_section.h"
+#include "engine/analysis_block.h"
+#include "engine/analysis_tracks.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "engine/low_latency_stages_multiband.h"
+#include "params/p_bool.h"
+#include "params/p_enum.h"
+#include "params/p_float.h"
+#include "params/p_int.h"
+#include "params/p_status.h"
+#include "params/p_string.h"
+#include "params/p_structural.h"
+#include "params/param.h"
+#include "params/param_ids.h"
+#include "settings/declarations/multiband1_rows.h"
+#include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_helpers.h"
+#include "settings/declarations/row_hooks.h"
+#include "settings/par_set.h"
+#include "settings/sync/section_walk.h"
+
+namespace {
+
+const ParamNames kSection = section_record("Multiband Compressor 1", "Multiband Compressor 3");
+
+constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
+constexpr int kBands = MultibandSection::kBands;
+
+// Flags of the builder's context: the type, switch states and the final pass's flags.
+constexpr uint32_t kOld = 1u << 0;             // the type is the old one (1)
+constexpr uint32_t kType3 = 1u << 1;           // the stored type is 3
+constexpr uint32_t kFlatTops = 1u << 2;        // "Flat band tops" is on
+constexpr uint32_t kCouplingOn = 1u << 3;        // band coupling holds a value, not "off"
+constexpr uint32_t kAttackLimited = 1u << 4;   // a shown band limits its attack speed
+constexpr uint32_t kAttackManual = 1u << 5;    // a shown band shapes its attack by hand
+constexpr uint32_t kReleaseLimited = 1u << 6;  // a shown band limits its release speed
+constexpr uint32_t kReleaseManual = 1u << 7;   // a shown band shapes its release by hand
+constexpr uint32_t kDynamic = 1u << 8;         // a shown band adjusts its speeds dynamically
+constexpr uint32_t kGate = 1u << 9;            // a shown band gates its release
+constexpr uint32_t kPeakShown = 1u << 10;      // a band is shown on the detection page
+constexpr uint32_t kDrop = 1u << 11;           // a shown band protects against sudden drops
+constexpr uint32_t kAllFlags = (1u << 12) - 1;
+// Context factors: the quick aggressiveness and the three speed display factors.
+constexpr int kQuickAggressiveness = 0, kAttackFactor = 1, kReleaseFactor = 2, kHoldFactor = 3;
+// counts[0]: the bands whose speeds or dynamic adjustment changed (a bit per band).
+constexpr int kChangedBands = 0;
+
+AudioSubchainSettings& sub(Common& c) { return *c.settings; }
+MultibandSection& mb(Common& c) { return sub(c).multiband1; }
+
+#define MB_FIELD(member) [](Common& c) -> void* { return &mb(c).member; }
+#define BAND_FIELD(member)                                   \
+    [](Common& c, int k) -> void* {                          \
+        BandRecord* b = mb(c).bands[k];                      \
+        return b ? static_cast<void*>(&b->member) : nullptr; \
+    }
+#define DETECTOR_FIELD(member)                               \
+    [](Common& c, int k) -> void* {                          \
+        BandDynamicsSettings* d = mb(c).dynamics[k];         \
+        return d ? static_cast<void*>(&d->member) : nullptr; \
+    }
+#define COMP_FIELD(member)                                   \
+    [](Common& c, int k) -> void* {                          \
+        Compressor2Settings* d = mb(c).compressors[k];       \
+        return d ? static_cast<void*>(&d->member) : nullptr; \
+    }
+
+constexpr char kOverviewMeter[] = "ID_Multiband3_OutBar_band0";
+constexpr char kDropMeter[] = "ID_Multiband4_OUT_SDP_band0";
+
+// ---- declare-time conditions ----
+constexpr bool is_old(const BuildContext& c, int, int) { return c.Flag(kOld); }
+constexpr bool is_new(const BuildContext& c, int, int) { return !c.Flag(kOld); }
+constexpr bool type_ok(const BuildContext& c, int, int) { return !c.Flag(kType3); }
+constexpr bool new_type_ok(const BuildContext& c, int, int) { return !c.Flag(kOld) && !c.Flag(kType3); }
+constexpr bool type3(const BuildContext& c, int, int) { return c.Flag(kType3); }
+constexpr bool flat_tops_off(const BuildContext& c, int, int) { return !c.Flag(kFlatTops); }
+constexpr bool coupling_regular(const BuildContext& c, int, int) { return c.Flag(kCouplingOn); }
+constexpr bool shown_old(const BuildContext& c, int k, int j) { return band_in_use(c, k, j) && c.Flag(kOld); }
+constexpr bool shown_new(const BuildContext& c, int k, int j) { return band_in_use(c, k, j) && !c.Flag(kOld); }
+constexpr bool shown_new_ok(const BuildContext& c, int k, int j) { return shown_new(c, k, j) && !c.Flag(kType3); }
+constexpr bool in_range_ok(const BuildContext& c, int k, int j) { return band_in_use(c, k, j) && !c.Flag(kType3); }
+constexpr bool flat_top_in_use(const BuildContext& c, int k, int j) { return band_in_use(c, k, j) && c.Flag(kFlatTops); }
+constexpr bool never(const BuildContext&, int, int) { return false; }
+// Disabled until the final enabling pass decides.
+constexpr bool final_pass_decides(const BuildContext&, int, int) { return false; }
+bool shown_new_now(ParSet& set, int k) { return shown_new(set.build, k, 0); }
+
+// ---- declare-mode hooks ----
+
+PFloat* find_float(ParSet& set, int32_t id) {
+    Param* p = set.FindDeclared(id);
+    return p && dynamic_cast<PFloat*>(p) ? static_cast<PFloat*>(p) : nullptr;
+}
+bool regular(ParSet& set, int32_t id) {
+    PFloat* f = find_float(set, id);
+    return f && f->IsRegularValue();
+}
+// Permitted (the rights allow the item) and holding a regular value.
+bool permitted_regular(ParSet& set, int32_t id) {
+    PFloat* f = find_float(set, id);
+    return f && f->enabled.load() && f->IsRegularValue();
+}
+
+template <uint32_t Bits>
+void clear_flags(ParSet& set, Param&, int, int) {
+    set.build.flags &= ~Bits;
+}
+
+// A quick control of the overview: its value, or 1 while no builder declares it (an expected
+// state, so the lookup says nothing).
+double quick_value(ParSet& set, int32_t id) {
+    if (Param* p = set.GetParam(id)) return get_current_float_value(p);
+    return 1.0;
+}
+double quick_aggressiveness(ParSet& set) {
+    return std::max(0.01, quick_value(set, PARAM_QUICK_Aggressiveness));
+}
+double total_speed_factor(ParSet& set) {
+    return 1.0 / std::max(0.01, static_cast<double>(current_float(set, PARAM_Multiband3_TotalMultiplier)));
+}
+
+void type_declared(ParSet& set, Param& item, int, int) {
+    static_cast<PEnum&>(item).SetLoadedValue(1);
+    const int64_t type = get_current_int_value(&item);
+    set.build.SetFlag(kOld, type == 1);
+    set.build.SetFlag(kType3, type == 3);
+}
+void density_declared(ParSet& set, Param& item, int, int) {
+    static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(quick_value(set, PARAM_QUICK_Density)));
+}
+void attack_multiplier_declared(ParSet& set, Param& item, int, int) {
+    set.build.factors[kQuickAggressiveness] = quick_aggressiveness(set);
+    static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(1.0 / set.build.factors[kQuickAggressiveness]));
+}
+void release_multiplier_declared(ParSet& set, Param& item, int, int) {
+    static_cast<PFloat&>(item).SetDisplayScale(
+        static_cast<float>(total_speed_factor(set) / set.build.factors[kQuickAggressiveness]));
+}
+void flat_tops_declared(ParSet& set, Param& item, int, int) { set.build.SetFlag(kFlatTops, get_current_bool_value(&item)); }
+void preemphasis_upto_declared(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(regular(set, PARAM_Multiband3_Preemphasis));
+}
+void skip_flat_declared(ParSet& set, Param& item, int, int) {
+    const bool on = !set.build.Flag(kOld) && !current_on(set, PARAM_Multiband3_wavessquared) &&
+                    current_float(set, PARAM_Multiband3_flat_frequency_response_new) > 0.0f;
+    item.SetVisible(on);
+    item.SetEnabled(on);
+}
+// The gate's slowdown level never starts below its freeze level.
+void raise_to(ParSet& set, int32_t id, float floor) {
+    PFloat* f = find_float(set, id);
+    if (f && f->GetValue(kValueCurrent) < floor) f->SetValue(floor);
+}
+void wide_gate_declared(ParSet& set, Param& item, int, int) {
+    auto& gate = static_cast<PFloat&>(item);
+    gate.SetLowSpecialValue(kOff, 0.3f);
+    raise_to(set, PARAM_Multiband4_gate, current_float(set, PARAM_Multiband4_gate_threshold_hard));
+}
+void wide_gate_speed_declared(ParSet& set, Param& item, int, int) {
+    item.SetAvailable(!set.build.Flag(kOld) && (regular(set, PARAM_Multiband4_gate_threshold_hard) ||
+                                                regular(set, PARAM_Multiband4_gate)));
+}
+void coupling_declared(ParSet& set, Param& item, int, int) {
+    auto& coupling = static_cast<PFloat&>(item);
+    coupling.SetLowSpecialValue(kOff, 0.0f);
+    set.build.SetFlag(kCouplingOn, coupling.IsRegularValue());
+}
+void band_count_declared(ParSet& set, Param& item, int, int) {
+    static_cast<PEnum&>(item).popupId.store(PARAM_WARNING_MBBANDS);
+    set.build.SetBands(get_current_int_value(&item));
+}
+
+// The speed display factors, from the multipliers as declared.
+void speeds_page_declared(ParSet& set, Param&, int, int) {
+    const double qa = set.build.factors[kQuickAggressiveness] > 0 ? set.build.factors[kQuickAggressiveness] : 1.0;
+    const double total = total_speed_factor(set);
+    set.build.factors[kAttackFactor] = std::max(0.001, current_float(set, PARAM_Multiband3_AttackMultiplier) * 0.25 / qa);
+    set.build.factors[kReleaseFactor] =
+        std::max(0.001, current_float(set, PARAM_Multiband3_ReleaseMultiplier) * total / 2.5 / qa);
+    set.build.factors[kHoldFactor] = current_float(set, PARAM_Multiband3_ReleaseHoldMultiplier) * total / qa;
+}
+template <int Factor>
+void speed_scale(ParSet& set, Param& item, int, int) {
+    static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(set.build.factors[Factor]));
+}
+void ratio_declared(ParSet&, Param& item, int, int) { static_cast<PFloat&>(item).SetHighSpecialValue(kInfinite, 1000.0f); }
+void band_mix_declared(ParSet& set, Param& item, int, int number) {
+    Common* engine = set.GetEngine();
+    const BandRecord* band = engine && engine->settings ? engine->settings->multiband1.bands[number - 1] : nullptr;
+    if (band) static_cast<PFloat&>(item).SetDisplayScale(band->gains[6]);
+}
+// Kept out of lists and files: it always starts off.
+void compat_declared(ParSet&, Param& item, int, int) {
+    item.SetVisible(false);
+    item.SetSaved(false);
+}
+
+// Attack and release: the maximum speeds in dB/s are shown against the band's attack and
+// release times, whose divisors keep a floor so that no scale becomes infinite.
+void attack_speed_declared(ParSet& set, Param& item, int, int number) {
+    auto& f = static_cast<PFloat&>(item);
+    const int k = number - 1;
+    f.SetDisplayScale(static_cast<float>(
+        3000.0 / (set.build.factors[kAttackFactor] * 4.0) /
+        std::max(0.003, static_cast<double>(current_float(set, PARAM_Multiband3_downspeed_band0 + k)))));
+    f.SetHighSpecialValue(kUnlimited, 49.0f);
+    if (shown_new_now(set, k) && f.IsRegularValue()) set.build.SetFlag(kAttackLimited, true);
+}
+void release_speed_declared(ParSet& set, Param& item, int, int number) {
+    auto& f = static_cast<PFloat&>(item);
+    const int k = number - 1;
+    f.SetDisplayScale(static_cast<float>(
+        1260.0 / (set.build.factors[kReleaseFactor] * 2.5) /
+        std::max(0.0018, static_cast<double>(current_float(set, PARAM_Multiband3_upspeed_band0 + k)))));
+    f.SetHighSpecialValue(kUnlimited, 49.0f);
+    if (shown_new_now(set, k) && f.IsRegularValue()) set.build.SetFlag(kReleaseLimited, true);
+}
+void attack_start_declared(ParSet&, Param& item, int, int) {
+    auto& f = static_cast<PFloat&>(item);
+    f.SetLowSpecialValue(kOff, 0.0f);
+    f.SetLoadedValue(0.0f);
+}
+template <uint32_t Flag>
+void auto_fix_declared(ParSet& set, Param& item, int, int number) {
+    if (shown_new_now(set, number - 1) && !get_current_bool_value(&item)) set.build.SetFlag(Flag, true);
+}
+// A shape is shown against the engine's automatic shape while its auto-fix switch is on.
+template <int32_t AutoFix, int Which>
+void shape_declared(ParSet& set, Param& item, int, int number) {
+    const int k = number - 1;
+    float scale = 1.0f;
+    Common* engine = set.GetEngine();
+    const Compressor2Settings* band =
+        engine && engine->settings ? engine->settings->multiband1.compressors[k] : nullptr;
+    if (band && current_on(set, AutoFix + k)) scale = band->endPair[Which];
+    static_cast<PFloat&>(item).SetDisplayScale(scale);
+}
+
+// Dynamic speeds: the adjustment, and the changes of the times the overrides' labels show.
+void dynamic_change_declared(ParSet& set, Param& item, int, int number) {
+    auto& f = static_cast<PFloat&>(item);
+    f.SetLowSpecialValue(kOff, 1.0f);
+    const int k = number - 1;
+    if (shown_new_ok(set.build, k, 0) && f.IsRegularValue()) set.build.SetFlag(kDynamic, true);
+}
+void dynamic_changes_taken(ParSet& set, Param& item, int, int number) {
+    const int k = number - 1;
+    (void)item;
+    bool changed = false;
+    for (int32_t id : {PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k,
+                       PARAM_Multiband3_downspeed_band0 + k, PARAM_Multiband3_upspeed_band0 + k})
+        if (Param* p = set.FindDeclared(id)) changed = p->TakeChanged(30) || changed;
+    set.build.counts[kChangedBands] = changed ? set.build.counts[kChangedBands] | (1 << k)
+                                              : set.build.counts[kChangedBands] & ~(1 << k);
+}
+template <bool Speedup>
+void relative_override_declared(ParSet& set, Param& item, int, int number) {
+    auto& f = static_cast<PFloat&>(item);
+    const int k = number - 1;
+    f.SetLinkedDisplay(find_float(set, PARAM_Multiband3_downspeed_band0 + k),
+                       find_float(set, PARAM_Multiband3_upspeed_band0 + k),
+                       find_float(set, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k), Speedup,
+                       0.25f, 0.4f);
+    f.SetLowSpecialValue(kNone, 0.0f);
+    if (set.build.counts[kChangedBands] & (1 << k)) f.MarkChanged(-1, 1);
+}
+void band_gate_declared(ParSet& set, Param& item, int, int number) {
+    auto& f = static_cast<PFloat&>(item);
+    const int k = number - 1;
+    f.SetLowSpecialValue(kOff, 0.3f);
+    raise_to(set, PARAM_Multiband3_gate_band0 + k, f.GetValue(kValueCurrent));
+    if (shown_new_now(set, k) && (f.IsRegularValue() || regular(set, PARAM_Multiband3_gate_band0 + k)))
+        set.build.SetFlag(kGate, true);
+}
+void relative_stop_declared(ParSet& set, Param& item, int, int) {
+    auto& f = static_cast<PFloat&>(item);
+    f.SetDisplayScale(set.build.Flag(kType3) ? 0.2512f : 1.0f);
+    f.SetHighSpecialValue(kOff, 130072.0f);
+}
+void limit_speed_declared(ParSet& set, Param& item, int, int number) {
+    const int k = number - 1;
+    item.SetEnabled(shown_new_now(set, k) && current_int(set, PARAM_Multiband4_legacy_limiter_band0 + k) != 3);
+}
+void feedback_pow2_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(false); }
+void peak_mode_declared(ParSet& set, Param& item, int, int number) {
+    static_cast<PFloat&>(item).SetLowSpecialValue(kOff, 1.0f);
+    if (shown_new_now(set, number - 1)) set.build.SetFlag(kPeakShown, true);
+}
+void constant_sum_declared(ParSet&, Param& item, int, int) {
+    auto& f = static_cast<PFloat&>(item);
+    f.SetHighSpecialValue(kMax, 1.0f);
+    f.SetLowSpecialValue(kOff, 0.0f);
+}
+void drop_declared(ParSet& set, Param& item, int, int number) {
+    const int k = number - 1;
+    PFloat* slow = find_float(set, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0 + k);
+    if (shown_new_now(set, k) && permitted_regular(set, PARAM_Multiband4_releaseSpeedThreshold_band0 + k) &&
+        permitted_regular(set, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k) && slow &&
+        slow->enabled.load() && slow->GetValue(kValueCurrent) > 0.0f && get_current_bool_value(&item))
+        set.build.SetFlag(kDrop, true);
+}
+// The band's drop speedup, written into its engine record before the audio starts.
+void drop_speedup_declared(ParSet& set, Param&, int, int number) {
+    Common* engine = set.GetEngine();
+    Compressor2Settings* band = engine && engine->settings ? engine->settings->multiband1.compressors[number - 1] : nullptr;
+    if (!band) return;
+    band->sdp_speedup[0] = drop_speedup_factor(band->dynamicattackrelease_dynamic_speed_change,
+                                               band->dynamicattackrelease_dynamic_speed_change_rel_slow,
+                                               band->sdp_speedup[1]);
+}
+
+void enable(ParSet& set, int32_t id, bool on) {
+    if (Param* p = set.FindDeclared(id)) p->SetEnabled(on);
+}
+// The final enabling pass, after the last band's level-drop meter: flags collected over the
+// pages of all nine bands decide the enabled state of every shown band's settings.
+void final_pass(ParSet& set, Param&, int, int number) {
+    if (number != kBands) return;
+    const BuildContext& c = set.build;
+    const bool ok = !c.Flag(kType3);
+    const Common* engine = set.GetEngine();
+    const bool force = engine && engine->engineSettings.forceShowDeprecated != 0;
+    const bool attack = c.Flag(kAttackLimited), release = c.Flag(kReleaseLimited);
+    const bool dynamic = c.Flag(kDynamic), gate = c.Flag(kGate), peak = c.Flag(kPeakShown), drop = c.Flag(kDrop);
+    for (int k = 0; k < kBands; ++k) {
+        const bool w = shown_new(c, k, 0);
+        enable(set, PARAM_Multiband4_attackSpeedLetThrough_band0 + k, attack && w);
+        enable(set, PARAM_Multiband4_attack_oil_temperature_rise_speed_band0 + k, attack && w);
+        enable(set, PARAM_Multiband4_attackResistance_AutoFix_band0 + k, w && (c.Flag(kAttackManual) || force) && ok);
+        enable(set, PARAM_Multiband4_releaseSpeedLetThrough_band0 + k, ok && release && w);
+        enable(set, PARAM_Multiband4_release_oil_temperature_rise_speed_band0 + k, ok && release && w);
+        enable(set, PARAM_Multiband4_releaseResistance_AutoFix_band0 + k, w && (c.Flag(kReleaseManual) || force) && ok);
+        enable(set, PARAM_Multiband4_peak_mode_band0 + k, ok && peak && w);
+        for (int32_t id : {PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band0,
+                           PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band0,
+                           PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0,
+                           PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0,
+                           PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0})
+            enable(set, id + k, ok && dynamic && w);
+        enable(set, PARAM_Multiband4_covfefe_band0 + k, false);
+        enable(set, PARAM_Multiband4_rms_allow_fast_s_db_band0 + k, false);
+        const bool d = w && (c.Flag(kType3) || drop);
+        enable(set, PARAM_Multiband4_sdp_threshold_band0 + k, d);
+        enable(set, PARAM_Multiband4_sdp_threshold_end_band0 + k, d);
+        enable(set, PARAM_Multiband4_sdp_speedup_band0 + k, drop && w);
+        enable(set, ID_Multiband4_OUT_SDP_band0 + k, d);
+        enable(set, PARAM_Multiband4_max_gate_speed_band0 + k, ok && gate && w);
+        enable(set, PARAM_Multiband4_gate_speed_band0 + k, ok && gate && w);
+    }
+    // As written: the attack speedups' heading follows the release limit.
+    enable(set, ID_OPEN_MULTIBAND4_MORE_ATTACK_OIL, ok && release);
+    enable(set, ID_OPEN_MULTIBAND4_MORE_RELEASE_SPEEDUP, (release || !c.Flag(kOld)) && ok);
+    enable(set, ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK, ok && peak);
+}
+
+// Bands page.
+void included(ParSet&, Param& item, int, int) { item.SetIncluded(true); }
+void frequency_text(ParSet& set, Param& item, int, int number) {
+    const float f = current_float(set, PARAM_Multiband3_Freq_band0 + number - 1);
+    static_cast<PDisplayText&>(item).SetValue(set.FormatFloat("%.0f Hz", &f));
+}
+void matrix_heading_declared(ParSet& set, Param& item, int mode, int number) {
+    restyle<11>(set, item, mode, number);
+    if (Common* engine = set.GetEngine(); engine && engine->settings)
+        engine->settings->multiband1.matrixTouched.store(0, std::memory_order_relaxed);
+}
+
+const EnumOption kTypes[] = {{1, "Old", "Digital"}, {2, "New", "Analog"}, {3, "Dynamic", "Adaptive"}};
+const EnumOption kBandCounts[] = {{1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}, {4, "4", "4"}, {5, "5", "5"},
+                                  {6, "6", "6"}, {7, "7", "7"}, {8, "8", "8"}, {9, "9", "9"}};
+const EnumOption kReleaseTypes[] = {{0, "Standard", "Standard release"},
+                                    {3, "Progressive", "Progressive release"},
+                                    {2, "Progressive only for max speed", "Progressive release, but only for maximum speed"},
+                                    {1, "Progressive only for variable speed", "Progressive release, but not for maximum speed"}};
+const EnumOption kLimiterTypes[] = {{2, "2", "Follow RMS/Ratio of Compressor"}, {0, "0", "Normal (infinite ratio)"},
+                                    {1, "1", "Legacy"}};
+const EnumOption kDetectionNew[] = {{0, "Peak", "Peak"},
+                                    {9, "Symmetrical RMS", "Symmetric RMS"},
+                                    {10, "Symmetrical peak", "Symmetric Peak"},
+                                    {5, "RMS (real RMS)", "  RMS (deprecated)"},
+                                    {6, "RMS (real RMS white noise compensated)",
+                                     "  RMS (deprecated, +1.75 dB, white noise matches Averaging)"},
+                                    {4, "RMS (improved)", "  Averaging (deprecated, compatibility)"},
+                                    {1, "RMS", "  Averaging (deprecated, compatibility +2.3 dB)"}};
+const EnumOption kDetectionOther[] = {
+    {0, "Peak", "Peak"},
+    {9, "Symmetrical RMS", "RMS         (Symmetrical RMS in Analog mode)"},
+    {10, "Symmetrical peak", "Peak        (Symmetric Peak in Analog mode)"},
+    {5, "RMS (real RMS)", "Peak        (RMS in Analog mode)"},
+    {6, "RMS (real RMS white noise compensated)",
+     "Peak        (RMS +1.75 dB, white noise matches Averaging in Analog mode)"},
+    {4, "RMS (improved)", "RMS         (Averaging in Analog mode)"},
+    {1, "RMS", "RMS (compatibility +2.3 dB) (Averaging +2.3 dB in Analog mode)"}};
+// The detection labels follow the type; the stored values and texts are the same in both lists.
+void detection_declared(ParSet& set, Param& item, int, int) {
+    static_cast<PEnum&>(item).SetOptions(current_int(set, PARAM_Multiband34_Type12) == 2 ? kDetectionNew
+                                                                                         : kDetectionOther);
+}
+
+#define HEAD(ident, caption, st) {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}}
+#define HEAD54(ident, caption, st) \
+    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}, .webThird = 54}
+#define HEAD_THIRD(ident, caption, st, third) \
+    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}, .webThird = third}
+#define HEAD54_RESTYLED(ident, caption, st, later)                                                         \
+    {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}, .webThird = 54, \
+     .hook = restyle<later>, .hookModes = kDeclareOnly}
+#define SUBPAGE(ident, ...) {.cls = RowClass::Page, .id = ident, .labels = {__VA_ARGS__}, .payload = {.level = 3}
+#define FLOAT_COLS(lo, hi, d, c, dec, mul) \
+    .payload = {.decimals = dec, .minimum = lo, .maximum = hi, .resolution = d, .curve = c, .multiplier = mul}
+#define DB_COLS(lo, hi, d, c, ref, dec, mul)                                                                 \
+    .payload = {.decimals = dec, .minimum = lo, .maximum = hi, .resolution = d, .curve = c, .reference = ref, \
+                .multiplier = mul}
+// A band row: class, identifier, key, long name, the labels; then its columns and engine field.
+#define BAND(klass, ident, k, n, ...) \
+    {.cls = RowClass::klass, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__}, .fixedLabels = true
+#define BAND_BOOL .payload = {.style = 0, .flag = false}
+#define ENGINE_AT(f) .init = InitSource::Engine, .engineAt = f
+#define ON_DECLARE(h) .hook = h, .hookModes = kDeclareOnly
+
+// ---- the section page ----
+
+constexpr SectionRow kOverview[] = {
+    {.cls = RowClass::DisplayTwo, .id = ID_Multiband3_OutBar_band0,
+     .payload = {.secondAt = meter_record<kOverviewMeter, true>, .meter = {1, -36, 0, 6, 1}, .meterMode = 0,
+                 .peakMode = false, .color = 19, .shortText = "", .extra = 4},
+     .engineAt = meter_record<kOverviewMeter, false>, .post = kPostTrackBypass, .webWidth = 65,
+     .declareEnabled = band_in_use},
+    {.cls = RowClass::Bool, .id = PARAM_Multiband3_monitor_band0, .key = "MbMon%02d", .name = "Monitor",
+     .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true, .payload = {.style = 1, .flag = false},
+     .init = InitSource::Engine, .engine = MB_FIELD(monitor[0]), .engineStep = 1, .post = kPostNotSaved,
+     .webWidth = 35, .declareEnabled = band_in_use},
+};
+constexpr RowFamily kOverviewFamily = row_family(kOverview, kBands);
+
+// ---- old type: speeds and levels ----
+
+constexpr SectionRow kSpeeds[] = {
+    BAND(FloatRev, PARAM_Multiband3_ratio_band0, "Mb3Rat%02d", "Ratio band %d", "Ratio|%.1f$ : 1"),
+     FLOAT_COLS(1, 1000, 10000, 5, 0x11000000, 1), ENGINE_AT(BAND_FIELD(ratio)), .declareEnabled = band_in_use,
+     ON_DECLARE(ratio_declared)},
+    BAND(Bool, PARAM_Multiband3_ratio_progressive_band0, "MB3RaP%02d", "Ratio progressive band %d",
+         "Progressive ratio|%s"), BAND_BOOL, ENGINE_AT(COMP_FIELD(ratio_progressive)), .declareEnabled = shown_new},
+    BAND(Bool, PARAM_Multiband3_ratio_progressive_UPDATED_band0, "MB3RaU%02d",
+         "Ratio progressive band %d __UPDATED__", "Progressive ratio __UPDATED__|%s"), BAND_BOOL,
+     ENGINE_AT(COMP_FIELD(ratio_progressive_UPDATED)), .declareEnabled = never, ON_DECLARE(switch_loaded_at<false>)},
+    BAND(FloatRev, PARAM_Multiband3_ratio_band0_max, "Mb3RaM%02d", "Ratio max band %d", "Max Ratio|%.1f : 1"),
+     FLOAT_COLS(1, 1000, 10000, 5, 0x11000000, 1), ENGINE_AT(COMP_FIELD(ratio_max)), .declareEnabled = shown_new,
+     ON_DECLARE(ratio_declared)},
+    BAND(Float, PARAM_Multiband3_ratio_band0_max_at, "Mb3RMA%02d", "Ratio max position band %d", "Max ratio at|-%.1f dB",
+         "Max at|-%.1f dB", "At|-%.1f dB"), FLOAT_COLS(0, 24, 96, 1, 1, 1), ENGINE_AT(COMP_FIELD(ratio_max_at)),
+     .declareEnabled = shown_new},
+    BAND(Float, PARAM_Multiband3_downspeed_band0, "Mb3Dwn%02d", "Attack (time to drop 86%% in ms) band %d",
+         "Attack time|%.1f$ ms"), FLOAT_COLS(0.5, 5000, 10000, 3, 0x11FFFFFF, 1), ENGINE_AT(BAND_FIELD(downspeed)),
+     .declareEnabled = band_in_use, ON_DECLARE(speed_scale<kAttackFactor>)},
+    BAND(Float, PARAM_Multiband3_upspeed_band0, "Mb3Ups%02d", "Release (time to rise 10 dB in ms) band %d",
+         "Release time|%.1f$ ms"), FLOAT_COLS(0.3125, 5000, 1000000, 8, 0x11FFFFFF, 1), ENGINE_AT(BAND_FIELD(upspeed)),
+     .declareEnabled = band_in_use, ON_DECLARE(speed_scale<kReleaseFactor>)},
+    BAND(Float, PARAM_Multiband3_brake_band0, "Mb3Brk%02d", "Soft release start band %d", "Release hold|%.2f ms"),
+     FLOAT_COLS(0, 1000, 10000, 3, 1, 1), ENGINE_AT(DETECTOR_FIELD(brake)), .declareEnabled = shown_old,
+     ON_DECLARE(speed_scale<kHoldFactor>)},
+};
+constexpr RowFamily kSpeedsFamily = row_family(kSpeeds, kBands);
+
+constexpr SectionRow kLevels[] = {
+    BAND(FloatDb, PARAM_Multiband3_threshold_band0, "Mb3Thr%02d", "Threshold level band %d", "Threshold|%+.1f dB"),
+     DB_COLS(1024, 65536, 524288, 5, 32768, 1, 1), ENGINE_AT(BAND_FIELD(threshold)), .declareEnabled = band_in_use},
+    BAND(Float, PARAM_Multiband3_knee_band0, "Mb3Kne%02d", "Knee band %d", "Knee|%.1f dB", "Knee|%.1f"),
+     FLOAT_COLS(0, 32, 100, 1, 1, 1), ENGINE_AT(BAND_FIELD(knee)), .declareEnabled = band_in_use},
+    BAND(FloatDb, PARAM_Multiband3_gate_band0, "Mb3Gat%02d", "Gate level band %d", "Input gate slowdown|%+4.1f dB"),
+     DB_COLS(0, 32768, 524288, 5, 32768, 1, 1), ENGINE_AT(BAND_FIELD(gate)), .declareEnabled = band_in_use,
+     ON_DECLARE((low_special<kOff, 0.3f>))},
+    BAND(FloatDb, PARAM_Multiband3_clip_band0, "Mb3Lim%02d", "Limit level band %d", "Limiter|%+.1f dB"),
+     DB_COLS(4096, 262144, 33554432, 5, 32768, 1, 1), ENGINE_AT(BAND_FIELD(clip)), .declareEnabled = never,
+     ON_DECLARE((high_special<kOff, 2050000.0f>))},
+    BAND(Bool, PARAM_Multiband3_limit_before_compress_band0, "M4LBC%02d", "Limit before compress band %d",
+         "Limit before compress|%s", "Before compress|%s", "Before|%s"), BAND_BOOL,
+     ENGINE_AT(BAND_FIELD(limit_before_compress)), .declareEnabled = never},
+    BAND(Float, PARAM_Multiband3_clip_release_band0, "Mb3LmR%02d",
+         "Limiter Maximum Release (time to rise 10 dB in ms) band %d", "Override limiter release|%+.2f ms"),
+     FLOAT_COLS(0.001, 500, 1000000, 2, 0, 1), ENGINE_AT(DETECTOR_FIELD(clip_release)), .declareEnabled = shown_old},
+    BAND(FloatDb, PARAM_Multiband3_amplification_out_band0, "Mb3AmO%02d", "Output Level band %d", "Band mix|%+.1f dB"),
+     DB_COLS(0.5, 2, 100, 1, 1, 1, 100), ENGINE_AT(BAND_FIELD(amplification_out)), .declareEnabled = band_in_use,
+     ON_DECLARE(band_mix_declared)},
+};
+constexpr RowFamily kLevelsFamily = row_family(kLevels, kBands);
+
+// ---- old type: behavior and burst protection ----
+
+constexpr SectionRow kBehaviorOld[] = {
+    BAND(Float, PARAM_Multiband3_attack_gamma_band0, "MbAtG%02d", "Attack Gamma band %d", "Attack Gamma|%.2f"),
+     FLOAT_COLS(0.5, 5, 32, 1, 2, 1), ENGINE_AT(DETECTOR_FIELD(attack_gamma)), .declareEnabled = shown_old},
+    BAND(Float, PARAM_Multiband3_release_gamma_band0, "MbRlG%02d", "Release Gamma band %d", "Release Gamma|%.2f"),
+     FLOAT_COLS(0.5, 10, 32, 1, 2, 1), ENGINE_AT(DETECTOR_FIELD(release_gamma)), .declareEnabled = shown_old},
+    BAND(Float, PARAM_Multiband3_up_travel_factor_band0, "Mb3UT%02d", "Inertia band %d", "Release Inertia|%.2f",
+         "Rel Inertia|%.2f", "R.Inertia|%.2f"), FLOAT_COLS(0, 2, 32, 1, 2, 1),
+     ENGINE_AT(DETECTOR_FIELD(up_travel_factor)), .declareEnabled = shown_old},
+    BAND(Float, PARAM_Multiband3_continuous_release_band0, "MB3Spr%02d", "Gass mode band %d",
+         "Continuous Release|%.0f%%", "Cont.Rel|%.0f%%", "C.Rel|%.0f%%"), FLOAT_COLS(0, 1, 1, 1, 0, 100),
+     ENGINE_AT(DETECTOR_FIELD(continuous_release)), .declareEnabled = shown_old},
+    BAND(Bool, PARAM_Multiband3_attack_compatibility_mode_band0, "MB3AtC%02d", "Attack compatibility mode band %d",
+         "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s"), BAND_BOOL, .initValue = 0,
+     .post = kPostNotSaved, ON_DECLARE(compat_declared)},
+};
+constexpr RowFamily kBehaviorOldFamily = row_family(kBehaviorOld, kBands);
+
+constexpr SectionRow kBurst[] = {
+    BAND(Bool, PARAM_Multiband3_fast_attack_on_band0, "Mb3FAO%02d", "Fast Attack enabled band %d",
+         "Loud burst protection|%s"), BAND_BOOL, ENGINE_AT(DETECTOR_FIELD(fast_attack_on)), .declareEnabled = shown_old},
+    BAND(Float, PARAM_Multiband3_fast_attack_ratio_band0, "Mb3FAR%02d", "Fast Attack Ratio band %d",
+         "Burst threshold|%.2f : 1"), FLOAT_COLS(1.1, 8, 16, 1.5, 2, 1), ENGINE_AT(DETECTOR_FIELD(fast_attack_ratio)),
+     .declareEnabled = shown_old},
+    BAND(Float, PARAM_Multiband3_fast_attack_faster_band0, "Mb3FAF%02d", "Fast Attack band %d", "Burst Attack|%.2f ms"),
+     FLOAT_COLS(0, 1000, 10000, 3, 1, 1), ENGINE_AT(DETECTOR_FIELD(fast_attack_faster)), .declareEnabled = shown_old},
+    BAND(Float, PARAM_Multiband3_fast_release_faster_band0, "Mb3FRF%02d", "Fast Release speedup band %d",
+         "Release speedup|x%.2f"), FLOAT_COLS(1, 500, 2000, 8, 0, 1), ENGINE_AT(DETECTOR_FIELD(fast_release_faster)),
+     .declareEnabled = shown_old},
+    BAND(FloatDb, PARAM_Multiband3_fast_enable_minimum_drop_band0, "Mb3FMi%02d", "Loud burst minimum drop band %d",
+         "Minimum drop|%4.2f dB"), DB_COLS(1, 16, 64, 2, 1, 2, 1), ENGINE_AT(DETECTOR_FIELD(fast_enable_minimum_drop)),
+     .declareEnabled = shown_old},
+};
+constexpr RowFamily kBurstFamily = row_family(kBurst, kBands);
+
+// ---- new type: attack and release ----
+
+constexpr SectionRow kAttack[] = {
+    BAND(Float, PARAM_Multiband4_attackSpeedThreshold_band0, "M4AThr%02d", "Max Attack Speed band %d",
+         "Max attack speed|%.3f dB/s"), FLOAT_COLS(0.0001, 50, 32768, 5, 1, 1),
+     ENGINE_AT(COMP_FIELD(attackSpeedThreshold)), .declareEnabled = shown_new_ok, ON_DECLARE(attack_speed_declared)},
+    BAND(Float, PARAM_Multiband4_peak_mode_attack_speedup_band0, "M4AFasA%d", "Speedup start of attack band %d",
+         "Start attack immediately|%.0f%%"), FLOAT_COLS(0, 1, 1, 1, 0, 100),
+     ENGINE_AT(COMP_FIELD(peak_mode_attack_speedup)), .declareEnabled = shown_new_ok, ON_DECLARE(attack_start_declared)},
+    BAND(Bool, PARAM_Multiband4_attackResistance_AutoFix_band0, "M4NSAA%02d", "Auto Fix Attack Shape band %d",
+         "Auto compensate|%s", "Auto Shape|%s", "Auto|%s"), BAND_BOOL, ENGINE_AT(COMP_FIELD(attackResistance_AutoFix)),
+     ON_DECLARE(auto_fix_declared<kAttackManual>)},
+    BAND(Float, PARAM_Multiband4_attackResistance_band0, "M4NSlA%02d", "Attack Shape band %d", "Attack Shape|%4.1f",
+         "Shape|%4.1f"), FLOAT_COLS(0.25, 500, 16384, 8, 0, 1), ENGINE_AT(COMP_FIELD(attackResistance)),
+     .declareEnabled = shown_new_ok, ON_DECLARE((shape_declared<PARAM_Multiband4_attackResistance_AutoFix_band0, 0>))},
+    BAND(Float, PARAM_Multiband4_attackSpeedLetThrough_band0, "M4ASlw%02d", "Attack Oil Temperature Effect band %d",
+         "Exceed Max Attack Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
+     FLOAT_COLS(0, 1, 1, 1, 1, 100), ENGINE_AT(COMP_FIELD(attackSpeedLetThrough)), .declareEnabled = final_pass_decides},
+    BAND(Float, PARAM_Multiband4_attack_oil_temperature_rise_speed_band0, "M4ATSp%d",
+         "Attack Oil Temperature Rise Speed band %d", "Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f",
+         "Exc.Rise|%8.6f"), FLOAT_COLS(0, 1, 1, 30, 3, 1), ENGINE_AT(COMP_FIELD(attack_oil_temperature_rise_speed)), .declareEnabled = final_pass_decides},
+};
+constexpr RowFamily kAttackFamily = row_family(kAttack, kBands);
+
+constexpr SectionRow kRelease[] = {
+    BAND(Float, PARAM_Multiband4_releaseSpeedThreshold_band0, "M4RThr%d", "Max Release Speed band %d",
+         "Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"), FLOAT_COLS(0.0001, 50, 32768, 5, 1, 1),
+     ENGINE_AT(COMP_FIELD(releaseSpeedThreshold)), .declareEnabled = shown_new_ok, ON_DECLARE(release_speed_declared)},
+    BAND(Float, PARAM_Multiband4_release_hold_band0, "M4RHold%d", "Release hold 2 speed band %d",
+         "Release hold|%.0f ms"), FLOAT_COLS(0, 2500, 10000, 1, 0, 1), ENGINE_AT(COMP_FIELD(release_hold)),
+     .declareEnabled = shown_new, ON_DECLARE((low_special<kOff, 0.0f>))},
+    BAND(Enum, PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0, "M4RThM%d", "Progressive release band %d",
+         "Release type|%s", "Type|%s"), .payload = {.resolution = 16, .options = kReleaseTypes, .optionCount = 4},
+     ENGINE_AT(COMP_FIELD(releaseSpeedThresholdIncreasesUpto)), .declareEnabled = shown_new_ok},
+    BAND(Bool, PARAM_Multiband4_releaseResistance_AutoFix_band0, "M4NSAR%d", "Auto Fix Release Shape band %d",
+         "Auto compensate|%s", "Auto Shape|%s", "Auto|%s"), BAND_BOOL, ENGINE_AT(COMP_FIELD(releaseResistance_AutoFix)),
+     ON_DECLARE(auto_fix_declared<kReleaseManual>)},
+    BAND(Float, PARAM_Multiband4_releaseResistance_band0, "M4NSlR%d", "Release Shape band %d", "Release Shape|%4.1f",
+         "Shape|%4.1f"), FLOAT_COLS(0.25, 500, 16384, 8, 0, 1), ENGINE_AT(COMP_FIELD(releaseResistance)),
+     .declareEnabled = shown_new_ok, ON_DECLARE((shape_declared<PARAM_Multiband4_releaseResistance_AutoFix_band0, 1>))},
+    BAND(Float, PARAM_Multiband4_releaseSpeedLetThrough_band0, "M4RSlw%d", "Release Oil Temperature Effect band %d",
+         "Exceed Max Release Speed|%.1f %%", "Exceed Max Speed|%.1f %%", "Exceed|%.1f %%"),
+     FLOAT_COLS(0, 1, 1, 1, 1, 100), ENGINE_AT(COMP_FIELD(releaseSpeedLetThrough)), .declareEnabled = final_pass_decides},
+    BAND(Float, PARAM_Multiband4_release_oil_temperature_rise_speed_band0, "M4RTSp%d",
+         "Release Oil Temperature Rise Speed band %d", "Exceed Release Rise|%8.6f", "Exceed Rise|%8.6f",
+         "Exc.Rise|%8.6f"), FLOAT_COLS(0, 1, 1, 30, 3, 1), ENGINE_AT(COMP_FIELD(release_oil_temperature_rise_speed)), .declareEnabled = final_pass_decides},
+    BAND(Float, PARAM_Multiband4_nonlinearRelease_band0, "M4RNoL%d", "Exponential Release band %d",
+         "Exponential Release|%.0f %%"), FLOAT_COLS(0, 1, 1, 1, 0, 100), ENGINE_AT(COMP_FIELD(nonlinearRelease)),
+     .declareEnabled = shown_new},
+};
+constexpr RowFamily kReleaseFamily = row_family(kRelease, kBands);
+
+// ---- new type: dynamic speeds and release gate ----
+
+constexpr SectionRow kDynamicRows[] = {
+    BAND(Float, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0, "M4ADA%02d",
+         "Maximum dynamic attack/release speed adjustment band %d", "Max dynamic attack/release adjustment|factor %.2f",
+         "Max dyn adjustment|%.2fx/"), FLOAT_COLS(1, 4, 100, 1, 2, 1),
+     ENGINE_AT(COMP_FIELD(dynamicattackrelease_dynamic_speed_change)), .declareEnabled = shown_new_ok,
+     ON_DECLARE(dynamic_change_declared)},
+    BAND(Float, PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band0, "M4ADF%02d",
+         "Dynamic attack/release speed prefer slow moving band %d", "Reduce fast movements|%.1f dB"),
+     FLOAT_COLS(0, 8, 32, 1, 1, 1), ENGINE_AT(COMP_FIELD(dynamicattackrelease_dynamic_threshold_fast)), .declareEnabled = final_pass_decides},
+    BAND(Float, PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band0, "M4ADS%02d",
+         "Dynamic attack/release speed dislike slow moving band %d", "Reduce slow movements|%.1f dB"),
+     FLOAT_COLS(0, 8, 32, 1, 1, 1), ENGINE_AT(COMP_FIELD(dynamicattackrelease_dynamic_threshold_slow)),
+     ON_DECLARE(dynamic_changes_taken)},
+    BAND(Float, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0, "M4ARF%02d",
+         "Override relative attack/release speedup band %d", "Max speedup|x%.2f",
+         "Max speedup|x%.2f (%.2fx: %.1f ms, %.1f ms)", "Max speedup|x%.2f (%.2fx)"), FLOAT_COLS(0, 2, 32, 1, 1, 1),
+     ENGINE_AT(COMP_FIELD(dynamicattackrelease_dynamic_speed_change_rel_fast)),
+     ON_DECLARE(relative_override_declared<true>)},
+    BAND(Float, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0, "M4ARS%02d",
+         "Override relative attack/release slowdown band %d", "Max slowdown|/%.2f",
+         "Max slowdown|/%.2f (%.2f/: %.1f ms, %.1f ms)", "Max slowdown|/%.2f (%.2f/)"), FLOAT_COLS(0, 2, 32, 1, 1, 1),
+     ENGINE_AT(COMP_FIELD(dynamicattackrelease_dynamic_speed_change_rel_slow)),
+     ON_DECLARE(relative_override_declared<false>)},
+    BAND(Bool, PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0, "M4GSpI%d",
+         "Override fast attack for relative attack/release band %d", "Use fast speed for attack|%s"), BAND_BOOL,
+     ENGINE_AT(COMP_FIELD(dynamicattackrelease_immediate_attack)), .declareEnabled = final_pass_decides},
+};
+constexpr RowFamily kDynamicFamily = row_family(kDynamicRows, kBands);
+
+constexpr SectionRow kGateRows[] = {
+    BAND(FloatDb, PARAM_Multiband4_gate_threshold_hard_band0, "M4GStp%d", "Release Gate Stop band %d",
+         "Input gate freeze|%+.1f dB"), DB_COLS(0, 32768, 33554432, 5, 32768, 1, 1),
+     ENGINE_AT(COMP_FIELD(gate_threshold_hard)), .declareEnabled = shown_new, ON_DECLARE(band_gate_declared)},
+    BAND(Bool, PARAM_Multiband4_max_gate_speed_band0, "M4GSpM%d", "Release Gate Speed follow RMS band %d",
+         "Auto gate speed|%s", "Auto speed|%s", "Auto|%s"), BAND_BOOL, ENGINE_AT(COMP_FIELD(max_gate_speed)),
+     ON_DECLARE(switch_loaded_at<false>)},
+    BAND(Float, PARAM_Multiband4_gate_speed_band0, "M4GSpd%d", "Release Gate Speed band %d", "Gate speed|x %.1f",
+         "Speed|x %.1f"), FLOAT_COLS(1, 20, 100, 1, 1, 1), ENGINE_AT(COMP_FIELD(gate_speed)), .declareEnabled = final_pass_decides},
+    BAND(Float, PARAM_Multiband4_gate_target_dynamic_speed_part_per_second_band0, "M4GTDS%d",
+         "Release Gate dynamic move to target speed band %d", "Dynamic speed|%.0f%% / s"),
+     FLOAT_COLS(0, 1, 1, 1, 1, 100), ENGINE_AT(COMP_FIELD(gate_target_dynamic_speed_part_per_second)),
+     .declareEnabled = shown_new, ON_DECLARE((low_special<kOff, 0.0f>))},
+    BAND(Float, PARAM_Multiband4_gate_target_max_speed_db_per_second_band0, "M4GTCS%d",
+         "Release Gate maximum move to target speed band %d", "Max speed|%.1f dB / s"),
+     FLOAT_COLS(0, 24, 128, 1, 1, 1), ENGINE_AT(COMP_FIELD(gate_target_max_speed_db_per_second)),
+     .declareEnabled = shown_new, ON_DECLARE((low_special<kOff, 0.0f>))},
+    BAND(FloatDb, PARAM_Multiband4_gate_target_level_band0, "M4GTar%d", "Release Gate target level band %d",
+         "Target level|%+.1f dB"), DB_COLS(0.125, 1, 16, 1, 1, 1, 1), ENGINE_AT(COMP_FIELD(gate_target_level)),
+     .declareEnabled = shown_new},
+    BAND(Float, PARAM_Multiband4_gate_move_to_target_hold_speed_seconds_band0, "M4GTHo%d",
+         "Release Gate target level hold time band %d", "Response delay|%.1f sec"), FLOAT_COLS(0, 10, 120, 1, 1, 1),
+     ENGINE_AT(COMP_FIELD(gate_move_to_target_hold_speed_seconds)), .declareEnabled = shown_new},
+};
+constexpr RowFamily kGateFamily = row_family(kGateRows, kBands);
+
+// ---- new type: levels, limit / clip, detection ----
+
+constexpr SectionRow kLevelsNew[] = {
+    BAND(FloatDb, PARAM_Multiband4_DensityDrive_band0, "Mb4Den%d", "Density drive band %d", "Density|%+.1f dB"),
+     DB_COLS(0.25, 4, 1024, 2.5, 1, 1, 1), ENGINE_AT(COMP_FIELD(DensityDrive)), .declareEnabled = shown_new},
+    BAND(FloatDb, PARAM_Multiband3_threshold_stop_band0, "Mb3ST%d", "Relative stop threshold level band %d",
+         "Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB"), DB_COLS(0, 131072, 16, 5, 32768, 1, 1),
+     ENGINE_AT(COMP_FIELD(threshold_stop)), .declareEnabled = shown_new, ON_DECLARE(relative_stop_declared)},
+};
+constexpr RowFamily kLevelsNewFamily = row_family(kLevelsNew, kBands);
+
+constexpr SectionRow kLimit[] = {
+    BAND(Enum, PARAM_Multiband4_legacy_limiter_band0, "M4LEGL%d", "Legacy limiter %d", "Limit Type|%s"),
+     .payload = {.resolution = 16, .options = kLimiterTypes, .optionCount = 3}, ENGINE_AT(COMP_FIELD(legacy_limiter)),
+     .declareEnabled = shown_new},
+    BAND(Float, PARAM_Multiband4_limit_speed_band0, "M4LTIM%d", "Limit speed band %d", "Limit time|%.1f$ ms"),
+     FLOAT_COLS(0.1, 50, 1000, 1, 1, 1), ENGINE_AT(COMP_FIELD(limit_speed)), ON_DECLARE(limit_speed_declared)},
+    BAND(FloatDb, PARAM_Multiband4_clip_instead_band0, "M4CLP%d", "Clip level band %d", "Clipper|%+.1f dB"),
+     DB_COLS(4096, 262144, 33554432, 5, 32768, 1, 1), ENGINE_AT(COMP_FIELD(clip_instead)), .declareEnabled = shown_new,
+     ON_DECLARE((high_special<kOff, 2050000.0f>))},
+    BAND(Bool, PARAM_Multiband4_clip_soft_band0, "M4CLS%d", "Soft clipping band %d", "Soft clipping|%s", "Soft|%s"),
+     BAND_BOOL, .init = InitSource::Engine, .engine = MB_FIELD(clip_soft[0]), .engineStep = 1,
+     .declareEnabled = shown_new, ON_DECLARE(switch_loaded_at<false>)},
+};
+constexpr RowFamily kLimitFamily = row_family(kLimit, kBands);
+
+constexpr SectionRow kSound[] = {
+    BAND(Bool, PARAM_Multiband4_feedback_pow2_band0, "M4FB2%d", "Feedback^2 band %d", "Feedback²|%s", "^2|%s"),
+     BAND_BOOL, ENGINE_AT(COMP_FIELD(feedback_pow2)), .declareEnabled = shown_new_ok, ON_DECLARE(feedback_pow2_declared)},
+    BAND(Int, PARAM_Multiband3_rms_size_band0, "bM3RS%2d", "RMS size (ms) band %d", "RMS size|%d ms"),
+     .payload = {.minimum = 0, .maximum = 40, .resolution = 500}, .init = InitSource::Engine,
+     .width = FieldWidth::Int32, .engineAt = COMP_FIELD(rms_size), .declareEnabled = shown_new},
+    BAND(Float, PARAM_Multiband4_peak_mode_band0, "M4Peak%d", "Peak mode band %d", "Peak mode|%.1f"),
+     FLOAT_COLS(1, 50, 128, 1, 1, 1), ENGINE_AT(COMP_FIELD(peak_mode)), ON_DECLARE(peak_mode_declared)},
+    BAND(Bool, PARAM_Multiband4_itu1770_bass_band0, "M4B177%d", "ITU-BS.1770 band %d", "ITU-BS.1770|%s", "ITU1770|%s"),
+     BAND_BOOL, ENGINE_AT(BAND_FIELD(itu1770_bass)), .declareEnabled = shown_new},
+    BAND(Float, PARAM_Multiband4_lookahead_band0, "M4Ahea%d", "Lookahead (ms) band %d", "Lookahead|%.1f ms"),
+     FLOAT_COLS(0, 5, 100, 1, 1, 1), ENGINE_AT(COMP_FIELD(lookahead)), .declareEnabled = shown_new},
+};
+constexpr RowFamily kSoundFamily = row_family(kSound, kBands);
+
+// ---- new type: behavior and level drops ----
+
+constexpr SectionRow kBehaviorNew[] = {
+    BAND(FloatDb, PARAM_Multiband3_max_release_speedup_band0, "Mb3MRS%d", "Symmetry: Relative release distance band %d",
+         "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"), DB_COLS(0, 1, 1, 1, 1, 1, 100),
+     ENGINE_AT(COMP_FIELD(max_release_speedup)), .declareEnabled = shown_new},
+    BAND(Float, PARAM_Multiband4_covfefe_band0, "M4Covf%d", "RMS^2 release compensation band %d",
+         "Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f"), FLOAT_COLS(0, 3, 10, 1, 2, 1),
+     ENGINE_AT(COMP_FIELD(covfefe)), .declareEnabled = final_pass_decides},
+    BAND(Float, PARAM_Multiband4_rms_allow_fast_s_db_band0, "M4AS%d", "RMS^2 attack slowdown above band %d",
+         "Sudden attack slowdown threshold|%.1f dB"), FLOAT_COLS(0, 48, 96, 1, 1, 1),
+     ENGINE_AT(COMP_FIELD(rms_allow_fast_s_db_band0)), .declareEnabled = final_pass_decides},
+    BAND(Float, PARAM_Multiband4_window_band0, "M4Win%d", "Window band %d", "Window|%.1f dB"),
+     // The engine's preset holds 100, outside the setting's 0 to 12 dB: the window starts "off".
+     FLOAT_COLS(0, 12, 20, 1, 1, 1), .initValue = 0, .engineAt = COMP_FIELD(window), .declareEnabled = shown_new,
+     ON_DECLARE((low_special<kOff, 0.0f>))},
+    BAND(Float, PARAM_Multiband4_channel_linking_band0, "M4ChLi%d", "Channel linking band %d", "Channel linking|%.1f dB",
+         "Linking|%.1f dB", "Lnk|%.1f dB"), FLOAT_COLS(0, 32, 100, 1, 1, 1), ENGINE_AT(COMP_FIELD(channel_linking)),
+     .declareEnabled = shown_new, ON_DECLARE((high_special<kNone, 32.0f>))},
+    BAND(Float, PARAM_Multiband4_keep_sum_of_channels_constant_band0, "M4ChCon%d",
+         "Keep sum of channels constant band %d", "Constant sum|%.0f%%"), FLOAT_COLS(0, 1, 1, 1, 0, 100),
+     ENGINE_AT(COMP_FIELD(keep_sum_of_channels_constant)), .declareEnabled = shown_new,
+     ON_DECLARE(constant_sum_declared)},
+    BAND(Float, PARAM_Multiband4_lowpass_filter_start_band0, "M4LPFS%d", "Lowpass Filter frequency band %d",
+         "Lowpass below|%.0f"), FLOAT_COLS(10, 24000, 65536, 2, -1, 1), ENGINE_AT(COMP_FIELD(lowpass_filter_start)),
+     .declareEnabled = shown_new},
+};
+constexpr RowFamily kBehaviorNewFamily = row_family(kBehaviorNew, kBands);
+
+constexpr SectionRow kDrops[] = {
+    BAND(Bool, PARAM_Multiband4_sudden_drop_protection_band0, "M4RSDPn%d", "Sudden Drop Protection - band %d",
+         "Sudden Drop Protection|%s"), BAND_BOOL, ENGINE_AT(COMP_FIELD(allow_SPEEDUP)), .declareEnabled = shown_new,
+     ON_DECLARE(drop_declared)},
+    BAND(FloatDb, PARAM_Multiband4_sdp_threshold_band0, "M42SDPh%d", "Sudden Drop Protection - Threshold - band %d",
+         "Start speedup below|%+.1f dB"), DB_COLS(0.001953125, 1, 1, 1, 1, 1, 1), ENGINE_AT(COMP_FIELD(sdp_threshold)), .declareEnabled = final_pass_decides},
+    BAND(FloatDb, PARAM_Multiband4_sdp_threshold_end_band0, "M42SDPe%d",
+         "Sudden Drop Protection - Threshold end - band %d", "Maximum speedup below|%+.1f dB"),
+     DB_COLS(0.001953125, 1, 1, 1, 1, 1, 1), ENGINE_AT(COMP_FIELD(sdp_threshold_end)), .declareEnabled = final_pass_decides},
+    BAND(Float, PARAM_Multiband4_sdp_speedup_band0, "M42SDPR%d", "Sudden Drop Protection - Relative Speedup - band %d",
+         "Relative speedup (of Max Speed)|%.0f %%", "Relative speedup|%.0f %%"), FLOAT_COLS(0, 1, 10, 1, 0, 100),
+     ENGINE_AT(COMP_FIELD(sdp_speedup[1])), ON_DECLARE(drop_speedup_declared)},
+    {.cls = RowClass::DisplayTwo, .id = ID_Multiband4_OUT_SDP_band0,
+     .payload = {.secondAt = meter_record<kDropMeter, true>, .meter = {0, 0, 0, -1, -1}, .meterMode = 0,
+                 .peakMode = false, .color = 31, .shortText = "", .extra = 4},
+     .engineAt = meter_record<kDropMeter, false>, .post = kPostTrackBypass, ON_DECLARE(final_pass)},
+};
+constexpr RowFamily kDropsFamily = row_family(kDrops, kBands);
+
+// ---- both types: bands, spectral balance, band coupling ----
+
+constexpr SectionRow kBandRows[] = {
+    BAND(Float, PARAM_Multiband3_Freq_band0, "Mb3Frq%02d", "Center frequency band %d", "Frequency|%.0f Hz",
+         "Freq|%.0f Hz"), FLOAT_COLS(0, 24000, 44100, -3, -1, 1), .init = InitSource::Engine,
+     .engine = MB_FIELD(Freq_band[0]), .engineStep = sizeof(float), .webWidth = 120, .declareEnabled = band_in_use,
+     ON_DECLARE(included)},
+    {.cls = RowClass::TextDisplay, .id = ID_Multiband3_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
+     .payload = {.textLength = 31, .text = "", .textType = 46}, .declareEnabled = band_in_use,
+     ON_DECLARE(frequency_text)},
+    {.cls = RowClass::Float, .id = PARAM_Multiband3_steepness_left_band0, .key = "Mb3StL%d",
+     .name = "Steepness left band %d", .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"},
+     .firstK = 1, .labelBase = 0, FLOAT_COLS(3, 48, 256, 1, 0, 1), .init = InitSource::Engine,
+     .engine = MB_FIELD(perBand[0]), .engineStep = sizeof(float), .webWidth = 90, .declareEnabled = band_in_use},
+    {.cls = RowClass::Float, .id = PARAM_Multiband3_steepness_right_band0, .key = "Mb3StR%d",
+     .name = "Steepness right band %d", .labels = {"Slope to {%d}|%%.0f dB/oct", "To {%d}|%%.0f dB/oct"},
+     .lastK = kBands - 2, .labelBase = 2, FLOAT_COLS(3, 48, 256, 1, 0, 1), .init = InitSource::Engine,
+     .engine = MB_FIELD(perBand[kBands]), .engineStep = sizeof(float), .webWidth = 90,
+     .declareEnabled = band_before_last},
+    BAND(Float, PARAM_Multiband3_wavessquaredvalue_band0, "Mb3FlV%d", "Flat band tops value band %d",
+         "Flat tops|%.0f%%"), FLOAT_COLS(0.5, 1, 1, 1, 0, 100), .init = InitSource::Engine,
+     .engine = MB_FIELD(wavessquaredvalue[0]), .engineStep = sizeof(float), .declareEnabled = flat_top_in_use},
+};
+constexpr RowFamily kBandRowsFamily = row_family(kBandRows, kBands);
+
+constexpr SectionRow kSpectralBalance[] = {
+    {.cls = RowClass::Bool, .id = PARAM_Multiband4_compress2_spectral_balance_on, .key = "Mb4SOn%d",
+     .name = "Spectral Balance Compensation on",
+     .labels = {"Spectral Balance Compensation|%s", "Spectral Balance|%s", "SBC|%s"}, .fixedLabels = true,
+     .idStep = 0, .lastK = 0, BAND_BOOL, .init = InitSource::Engine, .engine = MB_FIELD(spectral_balance_on),
+     .declareEnabled = shown_new},
+    {.cls = RowClass::Bool, .id = PARAM_Multiband4_compress2_spectral_balance_smoothstart, .key = "Mb5SSm%d",
+     .name = "Spectral Balance Compensation  - Start from 100%", .labels = {"Smooth slope from 100%%|%s", "Smooth slope|%s"},
+     .fixedLabels = true, .idStep = 0, .firstK = 1, .lastK = 1, BAND_BOOL, .init = InitSource::Engine,
+     .engine = MB_FIELD(smooth_start), .declareEnabled = shown_new},
+    BAND(Float, PARAM_Multiband4_compress2_spectral_balance_threshold_0, "Mb4STh%d", "Band %d SBC threshold",
+         "Threshold|%.0f%%", "|Thres%.0f%%"), FLOAT_COLS(1, 4, 10, 1, 0, 100), .init = InitSource::Engine,
+     .engine = MB_FIELD(spectral_balance_threshold[0]), .engineStep = sizeof(float), .declareEnabled = shown_new},
+    BAND(Float, PARAM_Multiband4_compress2_spectral_balance_slope_0, "Mb4SSl%d", "Band %d SBC slope", "Slope|%.1f",
+         "|Slop%.1f"), FLOAT_COLS(0, 4, 10, 1, 1, 1), .init = InitSource::Engine,
+     .engine = MB_FIELD(spectral_balance_slope[0]), .engineStep = sizeof(float), .declareEnabled = shown_new},
+    BAND(Float, PARAM_Multiband4_compress2_spectral_balance_power_0, "Mb4SPw%d", "Band %d SBC power", "Power|%.1f",
+         "|Pow%.1f"), FLOAT_COLS(0, 4, 10, 1, 1, 1), .init = InitSource::Engine,
+     .engine = MB_FIELD(spectral_balance_power[0]), .engineStep = sizeof(float), .declareEnabled = shown_new},
+};
+constexpr RowFamily kSpectralBalanceFamily = row_family(kSpectralBalance, kBands);
+
+constexpr SectionRow kCoupling[] = {
+    {.cls = RowClass::Float, .id = PARAM_Multiband3_BandCouplingMatrix_1_1, .key = "Mb3Cp%d-%d",
+     .name = "Band %d coupling to band %d", .labels = {"Coupl|%.1f%%", "|%.1f%%", "|%.0f"}, .fixedLabels = true,
+     .idStep = 10, .inner = kBands, .idStep2 = 1, FLOAT_COLS(0, 1, 10, 1, 1, 100), .init = InitSource::Engine,
+     .engine = MB_FIELD(couplingMatrixStored[0][0]), .engineStep = kBands * sizeof(float),
+     .engineStep2 = sizeof(float), .declareEnabled = cell_in_use},
+    BAND(Bool, PARAM_Multiband3_BandCouplingMatrix_Auto_1, "Mb3CpA%d", "Band %d coupling automatic", "Auto|%s", "Au|%s",
+         "A|%s"), BAND_BOOL, .init = InitSource::Engine, .engine = MB_FIELD(matrixAuto[0]), .engineStep = 1,
+     .declareEnabled = band_in_use},
+    BAND(Bool, PARAM_Multiband3_BandCouplingMatrix_Norm_1, "Mb3CpN%d", "Band %d coupling normalize", "Norm|%s", "No|%s",
+         "N|%s"), BAND_BOOL, .init = InitSource::Engine, .engine = MB_FIELD(matrixNorm[0]), .engineStep = 1,
+     .declareEnabled = band_in_use},
+};
+constexpr RowFamily kCouplingFamily = row_family(kCoupling, kBands);
+
+// ---- old type: detection and non-standard tweaks ----
+
+constexpr SectionRow kDetectionOld[] = {
+    BAND(Float, PARAM_Multiband3_channel_separation_band0, "Mb3ChS%d", "Channel separation band %d",
+         "Channel separation|%.0f%%", "Separation|%.0f%%", "Ch sep|%.0f%%"), FLOAT_COLS(0, 1, 1, 1, 0, 100),
+     ENGINE_AT(BAND_FIELD(channel_separation)), .declareEnabled = band_in_use, ON_DECLARE((high_special<kMax, 1.0f>))},
+    BAND(Enum, PARAM_Multiband3_DetectionType_band0, "Mb3Det%d", "Detection type band %d", "Detection type|%s",
+         "Detection|%s", "Det|%s"), .payload = {.resolution = 20, .options = kDetectionNew, .optionCount = 7},
+     ENGINE_AT(BAND_FIELD(DetectionType)), .declareEnabled = in_range_ok, ON_DECLARE(detection_declared)},
+    BAND(Float, PARAM_Multiband3_feedback_band0, "Mb3FB%d", "Feedback band %d", "Feedback|%.0f%%", "FB|%.0f%%"),
+     FLOAT_COLS(0, 1, 1, 1, 0, 100), ENGINE_AT(BAND_FIELD(feedback)), .declareEnabled = in_range_ok},
+    BAND(Float, PARAM_Multiband3_lookahead_band0, "Mb3Lk%d", "Look-ahead time band %d", "Look-ahead|%.1f ms"),
+     FLOAT_COLS(0, 4, 100, 1, 1, 1), ENGINE_AT(DETECTOR_FIELD(lookahead)), .declareEnabled = shown_old},
+    BAND(Float, PARAM_Multiband3_limiter_attack_distortion_band0, "Mb3LmD%d", "Limiter attack distortion band %d",
+         "Limiter distortion|%.1f%%", "Lim distort|%.1f%%"), FLOAT_COLS(0.002, 0.2, 1, 1, 1, 100),
+     ENGINE_AT(DETECTOR_FIELD(limiter_attack_distortion)), .declareEnabled = shown_old},
+};
+constexpr RowFamily kDetectionOldFamily = row_family(kDetectionOld, kBands);
+
+constexpr SectionRow kTweaks[] = {
+    BAND(Float, PARAM_Multiband3_RMS_block_size_band0, "MB3RBS%d", "RMS block size band %d", "RMS block size|%.1f ms"),
+     FLOAT_COLS(0.1, 40, 1000, 1, 1, 1), ENGINE_AT(DETECTOR_FIELD(RMS_block_size)), .declareEnabled = shown_old},
+    BAND(Float, PARAM_Multiband3_PEAK_base_value_band0, "MB3PBV%d", "Peak smoothing band %d", "Peak smoothing|%.2f ms"),
+     FLOAT_COLS(0.1, 10, 100, 1, 2, 1), ENGINE_AT(DETECTOR_FIELD(PEAK_base_value)), .declareEnabled = shown_old},
+    BAND(Float, PARAM_Multiband3_PEAK_bass_sensitivity_band0, "MB3PBS%d", "Peak bass detection band %d",
+         "Base detection|%.0f Hz", "Base|%.0f Hz"), FLOAT_COLS(40, 400, 1, 1, 0, 1),
+     ENGINE_AT(DETECTOR_FIELD(PEAK_bass_sensitivity)), .declareEnabled = shown_old},
+    BAND(Int, PARAM_Multiband3_PEAK_bass_pow_band0, "MB3PBP%d", "Smoothing bass power band %d", "Smooth Base power|%d",
+         "Base pow|%d", "Pow|%d"), .payload = {.minimum = 0, .maximum = 5, .resolution = 10},
+     .init = InitSource::Engine, .width = FieldWidth::Int32, .engineAt = DETECTOR_FIELD(PEAK_bass_pow), .declareEnabled = shown_old},
+};
+constexpr RowFamily kTweaksFamily = row_family(kTweaks, kBands);
+
+#define SWITCH(ident, k, n, style_, ...)                                                  \
+    {.cls = RowClass::Bool, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__}, \
+     .payload = {.style = style_, .flag = false}, .init = InitSource::Engine
+#define LEGACY_SWITCH(ident, k, n, ...)                                                                      \
+    {.cls = RowClass::Bool, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__},                    \
+     .payload = {.style = 0, .flag = true}, .init = InitSource::Engine
+#define SCALAR(klass, ident, k, n, ...) {.cls = RowClass::klass, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__}
+#define LINK(ident, k, n, member, ...)                                                              \
+    SCALAR(Float, ident, k, n, __VA_ARGS__), FLOAT_COLS(0, 1, 1, 1, 0, 100), .init = InitSource::Engine, \
+        .engine = MB_FIELD(member), .declareAvailable = type_ok
+
+constexpr SectionRow kRows[] = {
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_MULTIBAND3, .labels = {"Multiband Compressor 1", "Multiband 1"},
+     .payload = {.level = 2, .title = "Multiband Compressor 1"}, ON_DECLARE(clear_flags<kAllFlags>),
+     .section = &kSection},
+    HEAD(ID_MULTIBAND3_MAIN, "Main", 1),
+    SWITCH(PARAM_multiband3_on, "Mb3Enab", "Enabled", 1, "Multiband compressor|%s"), .engine = MB_FIELD(on)},
+    SWITCH(PARAM_multiband3_Hear, "Mb3Hear", "Hear", 0, "Hear|%s"),
+     .engine = [](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearLowLatencyCompressor1]; },
+     .post = kPostHear},
+    SCALAR(Enum, PARAM_Multiband34_Type12, "Mb34", "Compressor Type", "Compressor type|%s", "Type|%s"),
+     .payload = {.resolution = 20, .options = kTypes, .optionCount = 2}, .init = InitSource::Engine,
+     .engine = MB_FIELD(Type12), .deprecated = true, ON_DECLARE(type_declared)},
+    HEAD(ID_OPEN_MULTIBAND3_BANDSETTINGS, "Band settings", 1),
+    HEAD(ID_OPEN_MULTIBAND3_BANDSETTINGS4, "Band controls", 1),
+    HEAD(ID_OPEN_MULTIBAND3_MAIN, "Main", 1),
+    HEAD(ID_OPEN_MULTIBAND3_MISC, "Miscellaneous", 1),
+    HEAD(ID_OPEN_MULTIBAND3_MISC_MORE, "More miscellaneous settings", 1),
+    HEAD(ID_OPEN_MULTIBAND3_QUICKADJUST, "Speeds", 1),
+    SCALAR(FloatDb, PARAM_Multiband3_DensityDrive, "Mb3Dens", "Density", "Density|%+.1f dB"),
+     DB_COLS(0.25, 4, 1024, 2.5, 1, 1, 1), .init = InitSource::Engine, .engine = MB_FIELD(DensityDrive),
+     ON_DECLARE(density_declared)},
+    SCALAR(Float, PARAM_Multiband3_TotalMultiplier, "Mb3Aggr", "Aggressiveness", "Hotter|%c %.1f"),
+     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
+     .init = InitSource::Engine, .engine = MB_FIELD(TotalMultiplier)},
+    {.cls = RowClass::Heading, .id = ID_OPEN_Multiband4_SPEEDUP, .labels = {"Compatibility"}, .payload = {.style = 1},
+     .declareAvailable = is_new},
+    HEAD(ID_OPEN_Multiband4_COMPATIBILITY_MORE, "Legacy modes", 1),
+    LEGACY_SWITCH(PARAM_Multiband4_allow_SPEEDUP, "Mb4Fast", "Low CPU", "Heavy CPU (compatibility)|%s",
+                  "Heavy CPU (old)|%s", "Heavy CPU|%s"), .engine = MB_FIELD(allow_SPEEDUP), .deprecated = true,
+     .declareEnabled = is_new, .declareVisible = is_new, ON_DECLARE(switch_loaded_at<false>)},
+    LEGACY_SWITCH(PARAM_Multiband4_symmetric_release_threshold_autopow2, "Mb4SRTA", "Fix symmetry behavior",
+                  "Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s"),
+     .engine = MB_FIELD(symmetric_release_threshold_autopow2), .deprecated = true, .declareEnabled = is_new,
+     .declareVisible = is_new, ON_DECLARE(switch_loaded_at<false>)},
+    HEAD(ID_OPEN_MB3_SPEECH, "Speech detection", 1),
+    SCALAR(Float, PARAM_Multiband3_voice_link_1_0, "M3VoBass", "Extra band coupling 2 -> 1 on speech",
+           "Link band 2->1 more for speech|%.0f%%"), FLOAT_COLS(0, 1, 1, 1, 0, 100), .init = InitSource::Engine,
+     .engine = MB_FIELD(voice_link)},
+    HEAD(ID_OPEN_MULTIBAND3_MAINLEVELS, "Levels", 1),
+    SCALAR(FloatDb, PARAM_Multiband3_Drive, "Mb3Drive", "Drive", "Drive|%+.1f dB"), DB_COLS(1, 32, 1024, 2.5, 1, 1, 1),
+     .init = InitSource::Engine, .engine = MB_FIELD(Drive)},
+    SCALAR(FloatDb, PARAM_Multiband3_Amplification, "Mb3Amp", "Output level", "Output level|%+.1f dB"),
+     DB_COLS(0.125, 1, 32, 1, 1, 1, 100), .init = InitSource::Engine, .engine = MB_FIELD(Amplification)},
+    SCALAR(Float, PARAM_Multiband3_AttackMultiplier, "Mb3AttM", "Attack multiplier", "Master attack time|%c %.1f"),
+     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
+     .init = InitSource::Engine, .engine = MB_FIELD(AttackMultiplier), ON_DECLARE(attack_multiplier_declared)},
+    SCALAR(Float, PARAM_Multiband3_ReleaseMultiplier, "Mb3RelM", "Release multiplier", "Master release time|%c %.1f"),
+     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
+     .init = InitSource::Engine, .engine = MB_FIELD(ReleaseMultiplier), ON_DECLARE(release_multiplier_declared)},
+    SCALAR(Float, PARAM_Multiband3_ReleaseHoldMultiplier, "Mb3ReHM", "Release Hold multiplier",
+           "Master release hold|%c %.1f"),
+     .payload = {.decimals = 1, .minimum = 0.1, .maximum = 10, .resolution = 100, .curve = 2, .ratioSlider = true},
+     .init = InitSource::Engine, .engine = MB_FIELD(ReleaseHoldMultiplier), .declareAvailable = is_old,
+     ON_DECLARE(release_multiplier_declared)},
+    SCALAR(Bool, PARAM_MULTIBAND3_HIDEMEDIAN, "Mb3HiMed", "Hide median", "Show median display|%s", "Hide|%s"),
+     .payload = {.style = 0, .flag = true}, .initValue = 0, .post = kPostNotInPresets | kPostNotSaved},
+    HEAD(ID_OPEN_MULTIBAND3_CFBD, "Band filters", 1),
+    SWITCH(PARAM_MULTIBAND3_compensate_for_band_distance, "Mb3CFBD", "Compensate for band distance", 0,
+           "Compensate steepness for band distances|%s", "Compensate steepness|%s"),
+     .engine = MB_FIELD(compensate_for_band_distance), .deprecated = true, ON_DECLARE(switch_loaded_at<true>)},
+    HEAD(ID_OPEN_Multiband3_Emphasis, "Pre-emphasized compress", 1),
+    SCALAR(Float, PARAM_Multiband3_Preemphasis, "Mb3Preem", "MB pre-emphasis", "Pre-emphasis|%.0f µs",
+           "Pre-emp|%.0f µs"), FLOAT_COLS(0, 75, 512, 1, 0, 1), .init = InitSource::Engine,
+     .engine = MB_FIELD(Preemphasis), ON_DECLARE((low_special<kOff, 0.0f>))},
+    SCALAR(Float, PARAM_Multiband3_Preemphasis_upto, "Mb3PreeE", "MB pre-emphasis up to",
+           "Stop pre-emphasis curve above|%.0f Hz", "Pre-emp up to|%.0f Hz"), FLOAT_COLS(10000, 24000, 96000, 1, 0, 1),
+     .init = InitSource::Engine, .engine = MB_FIELD(Preemphasis_upto), ON_DECLARE(preemphasis_upto_declared)},
+    HEAD(ID_OPEN_MULTIBAND3_NOFBANDS, "Bands", 1),
+    SCALAR(Enum, PARAM_Multiband3_Bands, "Mb3Bands", "Number of bands", "Bands|%s"),
+     .payload = {.resolution = 32, .options = kBandCounts, .optionCount = 9}, .init = InitSource::Engine,
+     .engine = MB_FIELD(Bands), ON_DECLARE(band_count_declared)},
+    HEAD(ID_OPEN_MULTIBAND3_FLATNESS, "Flat frequency response", 1),
+    SCALAR(Float, PARAM_Multiband3_flat_frequency_response, "Mb3Flat", "Flat frequency response",
+           "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"),
+     FLOAT_COLS(0, 1, 1, 1, 0, 100), .initValue = 0, .post = kPostNotSaved | kPostHidden | kPostDisabled},
+    SWITCH(PARAM_Multiband3_wavessquared, "Mb3FlatTp", "Flat band tops", 0, "Flat band tops|%s", "Flat tops|%s"),
+     .engine = MB_FIELD(wavessquared), ON_DECLARE(flat_tops_declared)},
+    SCALAR(Float, PARAM_Multiband3_flat_frequency_response_new, "Mb3FlaN", "Flat frequency response new",
+           "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"),
+     FLOAT_COLS(0, 1, 1, 1, 0, 100), .init = InitSource::Engine, .engine = MB_FIELD(flat_frequency_response),
+     .declareEnabled = flat_tops_off},
+    SWITCH(PARAM_Multiband3_protect_weird_shapes, "Mb3FlatP", "Flat band tops - Protect weird shapes", 0, "Protect|%s",
+           "Prot|%s"), .engine = MB_FIELD(protect_weird_shapes), .post = kPostNotInPresets | kPostNotSaved},
+    SWITCH(PARAM_Multiband4__compatibility_skip_flat_frequency, "Mb4FlatBF",
+           "Flat Frequency Response compatibility mode (bad)", 0, "Compatibility mode (bad)|%s",
+           "Compatibility (bad)|%s", "Compatibility|%s"), .engine = MB_FIELD(skip_flat_frequency), .deprecated = true,
+     ON_DECLARE(skip_flat_declared)},
+    HEAD(ID_OPEN_Multiband3_Compatibility, "Compatibility settings", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_WIDEBAND_GATE, .labels = {"Wideband release gate"},
+     .payload = {.style = 1}, .declareAvailable = is_new},
+    HEAD(ID_OPEN_MULTIBAND4_GATE_SPEED, "More gate settings", 1),
+    SCALAR(FloatDb, PARAM_Multiband4_gate_threshold_hard, "M4GStpW", "Release Gate Stop", "Gate freeze|%+.1f dB"),
+     DB_COLS(0, 32768, 33554432, 5, 32768, 1, 1), .init = InitSource::Engine, .engine = MB_FIELD(gate_threshold_hard),
+     .declareAvailable = is_new, ON_DECLARE((low_special<kOff, 0.3f>))},
+    SCALAR(FloatDb, PARAM_Multiband4_gate, "Mb4GatW", "Gate level", "Gate slowdown|%+.1f dB"),
+     DB_COLS(0, 32768, 524288, 5, 32768, 1, 1), .init = InitSource::Engine, .engine = MB_FIELD(gate),
+     .declareAvailable = is_new, ON_DECLARE(wide_gate_declared)},
+    SCALAR(Float, PARAM_Multiband4_gate_speed, "M4GSpdW", "Release Gate Speed", "Gate speed|x %.1f", "Speed|x %.1f"),
+     FLOAT_COLS(1, 20, 100, 1, 1, 1), .init = InitSource::Engine, .engine = MB_FIELD(gate_speed),
+     ON_DECLARE(wide_gate_speed_declared)},
+    HEAD(ID_OPEN_MULTIBAND3_LINKING_COUPLING, "Band interactions", 1),
+    HEAD(ID_OPEN_MULTIBAND3_COUPLING, "Band coupling", 1),
+    SCALAR(Float, PARAM_Multiband3_band_coupling, "Mb3Coup", "Band coupling", "Band coupling|%.0f%%", "Coupling|%.0f%%",
+           "Couple|%.0f%%"), FLOAT_COLS(0, 1, 1, 1, 0, 100), .init = InitSource::Engine,
+     .engine = MB_FIELD(band_coupling), ON_DECLARE(coupling_declared)},
+    SWITCH(PARAM_Multiband3_band_coupling_only_pull_down, "Mb3CoDo", "Band coupling - only pull down", 0,
+           "Only pull down|%s", "Only down|%s"), .engine = MB_FIELD(band_coupling_only_pull_down),
+     .declareEnabled = coupling_regular},
+    SCALAR(Float, PARAM_Multiband3_loosen_lowest, "Mb3LoLo", "Band coupling - First band freedom",
+           "Lowest band freedom|%.0f%%", "Lo Free|%.0f%%"), FLOAT_COLS(0, 1, 1, 1, 0, 100), .init = InitSource::Engine,
+     .engine = MB_FIELD(loosen_lowest), .webWidth = 50, .declareEnabled = coupling_regular},
+    SCALAR(Float, PARAM_Multiband3_loosen_highest, "Mb3LoHi", "Band coupling - Last band freedom",
+           "Highest band freedom|%.0f%%", "Hi Free|%.0f%%"), FLOAT_COLS(0, 1, 1, 1, 0, 100), .init = InitSource::Engine,
+     .engine = MB_FIELD(loosen_highest), .webWidth = 50, .declareEnabled = coupling_regular},
+    HEAD(ID_OPEN_MULTIBAND3_LINKING, "Band linking", 1),
+    SWITCH(PARAM_Multiband3_link_method, "Mb3NonLi", "Band coupling - Non-linear", 0, "Non-linear|%s"),
+     .engine = MB_FIELD(link_method), .width = FieldWidth::Int32, .declareAvailable = type_ok},
+    LINK(PARAM_Multiband3_link_1_0, "Mb3L1_0", "Band coupling - 2 -> 1", link_1_0, "Link 2->1|%.0f%%", "2->1|%.0f%%")},
+    LINK(PARAM_Multiband3_link_2_1, "Mb3L2_1", "Band coupling - 3 -> 2", link_2_1, "Link 3->2|%.0f%%", "3->2|%.0f%%")},
+    LINK(PARAM_Multiband3_link_Nm2_Nm1, "Mb3LN2N1", "Band coupling - N-2 -> N-1", link_Nm2_Nm1,
+         "Link third to last -> second to last|%.0f%%", "3rd to last -> 2nd to last|%.0f%%", "N - 2 -> N - 1|%.0f%%")},
+    LINK(PARAM_Multiband3_link_Nm1_N, "Mb3LN1N", "Band coupling - N-1 -> N", link_Nm1_N,
+         "Link second to last -> last|%.0f%%", "2nd to last -> last|%.0f%%", "N - 1 -> N|%.0f%%")},
+    HEAD(ID_OPEN_MULTIBAND3_OVERVIEW, "Overview", 1),
+    {.cls = RowClass::Family, .family = &kOverviewFamily},
+    // Quick overview, then the old type's speeds.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_OVERVIEW, "Quick overview"), .declareAvailable = is_new},
+    HEAD_THIRD(ID_MULTIBAND4_OVERVIEW, "Quick overview", 9, 54),
+    HEAD(ID_OPEN_MULTIBAND3_BANDMIX, "Band mix", 1),
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND3_SPEEDS, "Speeds"), .declareAvailable = is_old, ON_DECLARE(speeds_page_declared)},
+    HEAD(ID_OPEN_MULTIBAND4_MORE_ATTACK, "More attack settings", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_ATTACK_START, "Start", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_ATTACK_SHAPE, "Shape", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_ATTACK_OIL, .labels = {"Speedups"}, .payload = {.style = 1},
+     .declareEnabled = final_pass_decides},
+    HEAD(ID_OPEN_MULTIBAND4_MORE_RELEASE, "More release settings", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_RELEASE_DETECTION, "Detection", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_RELEASE_SHAPE, "Shape", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_RELEASE_SPEEDUP, .labels = {"Speedups"}, .payload = {.style = 1},
+     .declareEnabled = final_pass_decides},
+    HEAD(ID_OPEN_MULTIBAND4_MORE_THRESHOLD, "More threshold settings", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_LIMITER, "More limiter settings", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_CLIPPER, "More clipper settings", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_CLIPPER_SOFT, "Soft clipper", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_GATE, "More gate settings", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_GATE_SPEED, "Gate speed", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_SIDECHAIN, "Side chain settings", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_SIDECHAIN_SHORT, "Side chain", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_DEPRECATED, "Deprecated RMS settings", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_DYNAMICS, "More dynamic attack/release settings", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_DYNAMICS_SLOWER, "When moving slower", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_DYNAMICS_FASTER, "When moving faster", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_DETECTION, "More detection settings", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_DETECTION_FEEDBACK, "Feedback", 1),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK, .labels = {"Peaks"}, .payload = {.style = 1},
+     .declareEnabled = final_pass_decides},
+    HEAD(ID_OPEN_MULTIBAND4_MORE_DETECTION_LOOKAHEAD, "Lookahead", 1),
+    HEAD(ID_OPEN_MULTIBAND4_MORE_BEHAVIOR, "More behavior settings", 1),
+    HEAD_THIRD(ID_MULTIBAND3_MAIN_BANDS, "Speeds", 5, 128),
+    {.cls = RowClass::Family, .family = &kSpeedsFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND3_LEVELS, "Levels"), .declareAvailable = is_old},
+    HEAD_THIRD(ID_MULTIBAND3_MAIN_LEVELS, "Levels", 8, 128),
+    HEAD(ID_OPEN_MULTIBAND3_BANDCONTROLS3, "Levels", 1),
+    {.cls = RowClass::Family, .family = &kLevelsFamily},
+    // The old type's behavior and burst protection.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND3_BEHAVIOR, "Behavior"), .declareAvailable = is_old},
+    HEAD_THIRD(ID_MULTIBAND3_BEHAVIOR, "Behavior", 5, 128),
+    {.cls = RowClass::Family, .family = &kBehaviorOldFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND3_BURST, "Burst protection"), .declareAvailable = is_old},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_NONSTANDARDATTACK, .labels = {"Burst protection"},
+     .payload = {.style = 6}, .webThird = 128, .declareEnabled = is_old},
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND3_MORE_BURST, .labels = {"Burst protection settings"},
+     .payload = {.style = 1}, .declareEnabled = is_old},
+    {.cls = RowClass::Family, .family = &kBurstFamily},
+    // The new type's attack and release.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_ATTACK, "Attack"), .declareAvailable = is_new,
+     ON_DECLARE(clear_flags<kAttackLimited | kAttackManual>)},
+    HEAD54_RESTYLED(ID_MULTIBAND4_ATTACK, "Attack", 7, 2),
+    {.cls = RowClass::Family, .family = &kAttackFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_RELEASE, "Release"), .declareAvailable = is_new,
+     ON_DECLARE(clear_flags<kReleaseLimited | kReleaseManual>)},
+    HEAD54_RESTYLED(ID_MULTIBAND4_RELEASE, "Release", 10, 2),
+    {.cls = RowClass::Family, .family = &kReleaseFamily},
+    // Dynamic speeds and the release gate.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_DYNAMIC, "Dynamic speeds"), .declareAvailable = is_new,
+     ON_DECLARE(clear_flags<kDynamic>)},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_DYNAMIC, .labels = {"Dynamic"}, .payload = {.style = 5},
+     .webThird = 54, .declareEnabled = new_type_ok, ON_DECLARE(restyle<2>)},
+    {.cls = RowClass::Heading, .id = ID_OPEN_DYNAMIC_COMPRESSOR, .labels = {"Dynamic compressor"},
+     .payload = {.style = 1}, .declareEnabled = type3},
+    {.cls = RowClass::Family, .family = &kDynamicFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_GATE, "Release Gate", "Gate"), .declareAvailable = is_new},
+    HEAD54_RESTYLED(ID_MULTIBAND4_GATE, "Release Gate", 10, 2),
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_MOVE_TO_TARGET, .labels = {"Move to target on silence"},
+     .payload = {.style = 1}, .declareEnabled = is_new, ON_DECLARE(clear_flags<kGate>)},
+    {.cls = RowClass::Family, .family = &kGateFamily},
+    // Levels, limit / clip and detection.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_LEVELS, "Levels"), .declareAvailable = is_new},
+    HEAD54_RESTYLED(ID_MULTIBAND4_LEVELS, "Levels", 7, 6),
+    {.cls = RowClass::Family, .family = &kLevelsNewFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_LIMIT, "Limit / Clip"), .declareAvailable = is_new},
+    HEAD(ID_OPEN_MULTIBAND4_LIMIT, "Limit", 1),
+    HEAD54_RESTYLED(ID_MULTIBAND4_LIMIT, "Limiters and clippers", 5, 4),
+    HEAD(ID_OPEN_MULTIBAND4_CLIP, "Clipping", 1),
+    {.cls = RowClass::Family, .family = &kLimitFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_SOUND, "Detection"), .declareAvailable = is_new},
+    HEAD54_RESTYLED(ID_MULTIBAND4_SOUND, "Detection", 11, 4),
+    HEAD(ID_MULTIBAND4_CHANNELS, "Channels", 1),
+    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND4_SIDECHAIN, .labels = {"Side chain"},
+     .payload = {.style = 1}, ON_DECLARE(clear_flags<kPeakShown>)},
+    {.cls = RowClass::Family, .family = &kSoundFamily},
+    // Behavior and level drops; the final enabling pass follows the last level-drop meter.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_BEHAVIOR, "Behavior"), .declareAvailable = is_new},
+    HEAD(ID_SUBLEVEL_MULTIBAND4_RATIO, "Ratio", 1),
+    HEAD(ID_SUBLEVEL_MULTIBAND4_HOLD, "Gating", 1),
+    HEAD54_RESTYLED(ID_MULTIBAND4_BEHAVIOR, "Behavior", 6, 7),
+    HEAD(ID_OPEN_MULTIBAND3_LINKING2, "Channel linking", 1),
+    HEAD(ID_OPEN_MULTIBAND3_WINDOW, "Window", 1),
+    {.cls = RowClass::Family, .family = &kBehaviorNewFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_SDR, "Level drops"), .declareAvailable = is_new},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_SDR, .labels = {"Level drops"}, .payload = {.style = 7},
+     .declareAvailable = is_new},
+    {.cls = RowClass::Heading, .id = ID_SUBLEVEL_MULTIBAND4_SDR_MORE, .labels = {"Sudden Drop Protection settings"},
+     .payload = {.style = 1}, .declareEnabled = is_new, ON_DECLARE(clear_flags<kDrop>)},
+    {.cls = RowClass::Family, .family = &kDropsFamily},
+    // Bands, spectral balance and band coupling.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND3_BANDS, "Bands")},
+    HEAD(ID_MULTIBAND3_MAIN_BANDS_DETAILS, "Bands", 5),
+    HEAD(ID_MULTIBAND3_MAIN_BANDS_DETAILS2, "Bands", 1),
+    HEAD(ID_MULTIBAND3_MAIN_BANDS_DETAILS3, "Band frequencies", 1),
+    HEAD(PARAM_MULTIBAND3_slope_left, "Left slope", 1),
+    HEAD(PARAM_MULTIBAND3_slope_right, "Right slope", 1),
+    {.cls = RowClass::Family, .family = &kBandRowsFamily},
+    HEAD(ID_MULTIBAND3_MAIN_BANDS_GRAPH, "Graph", 4),
+    // The band graph's display record is a stand-in until the engine keeps one (null).
+    {.cls = RowClass::MbBands, .id = ID_MULTIBAND3_GRAPH, .post = kPostTrackBypass, .webWidth = 400, .webHeight = 450,
+     .declareEnabled = bands_above_one},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_SPECTRALBALANCE, "Spectral Balance"), .declareAvailable = is_new},
+    HEAD54(ID_MULTIBAND4_MAIN_SPECTRALBALANCE, "Spectral Balance Compensation", 5),
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND4_MAIN_SPECTRALBALANCE2, .labels = {"Spectral Balance Compensation"},
+     .payload = {.style = 1}, ON_DECLARE(restyle<2>)},
+    {.cls = RowClass::Family, .family = &kSpectralBalanceFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND3_BANDCOUPLING, "Band coupling")},
+    {.cls = RowClass::Heading, .id = ID_MULTIBAND3_MAIN_BANDCOUPLING_DETAILS, .labels = {"Band coupling matrix"},
+     .payload = {.style = 12}, .webThird = 54, ON_DECLARE(matrix_heading_declared)},
+    {.cls = RowClass::Family, .family = &kCouplingFamily},
+    // The old type's detection and non-standard tweaks.
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND3_DETECTION, "Detection"), .declareAvailable = is_old},
+    HEAD54(ID_MULTIBAND3_MAIN_BANDS_DETECTION, "Level detection", 7),
+    {.cls = RowClass::Family, .family = &kDetectionOldFamily},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND3_TRADITIONAL, "Non-standard tweaks"), .declareAvailable = is_old},
+    HEAD54(ID_OPEN_MULTIBAND3_TRADITIONAL, "Non-standard tweaks", 6),
+    {.cls = RowClass::Heading, .id = ID_OPEN_MULTIBAND4_MORE_DETECTION_COMPATIBILITY, .labels = {"Non-standard tweaks"},
+     .payload = {.style = 1}, .declareEnabled = is_old},
+    {.cls = RowClass::Family, .family = &kTweaksFamily},
+};
+
+#undef MB_FIELD
+#undef BAND_FIELD
+#undef DETECTOR_FIELD
+#undef COMP_FIELD
+#undef HEAD
+#undef HEAD54
+#undef HEAD_THIRD
+#undef HEAD54_RESTYLED
+#undef SUBPAGE
+#undef FLOAT_COLS
+#undef DB_COLS
+#undef BAND
+#undef BAND_BOOL
+#undef ENGINE_AT
+#undef ON_DECLARE
+#undef SWITCH
+#undef LEGACY_SWITCH
+#undef SCALAR
+#undef LINK
+
+constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
+static_assert(row_families_well_formed(kSpans), "a band family is malformed");
+static_assert(row_ids_unique(kSpans), "two rows declare one identifier");
+static_assert(row_keys_unique(kSpans), "two keys agree in their first 8 characters");
+static_assert(row_saved_names_unique(kSpans), "two saved items share section and long name");
+static_assert(row_hears_unsaved(kSpans), "the Hear switch would be saved");
+
+}  // namespace
+
+float drop_speedup_factor(float adjustment, float slowdown, float speedup) {
+    return (adjustment - 1.0f) * slowdown * speedup + 1.0f;
+}
+
+const SectionTable kMultiband1Table{"multiband compressor 1", kRows, static_cast<int>(std::size(kRows))};
