@@ -213,8 +213,6 @@ constexpr SectionRow kBandGraphRow = {.cls = RowClass::MbBands, .post = kPostTra
 
 // ---- auto EQ ----
 
-const EnumOption kBandCounts[] = {{1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}, {4, "4", "4"}, {5, "5", "5"},
-                                  {6, "6", "6"}, {7, "7", "7"}, {8, "8", "8"}, {9, "9", "9"}};
 
 constexpr SectionRow kAutoEqOverview[] = {
     as_row(kMeterRow, [](SectionRow& r) {
@@ -334,7 +332,7 @@ constexpr SectionRow kAutoEqRows[] = {
      .engine = SUB_FIELD(autoEq.sudden_jump_level_boost)},
     HEAD(ID_OPEN_NCME_NOFBANDS, "Bands", 1),
     {.cls = RowClass::Enum, .id = PARAM_NCME_Bands, .key = "NCMBands", .name = "Number of bands",
-     .labels = {"Bands|%s"}, .payload = {.resolution = 32, .options = kBandCounts, .optionCount = 9},
+     .labels = {"Bands|%s"}, .payload = {.resolution = 32, .options = kBandCountOptions, .optionCount = 9},
      .init = InitSource::Engine, .engine = SUB_FIELD(autoEq.Bands),
      .hook = band_count_declared<PARAM_WARNING_NCMEBANDS>, .hookModes = kDeclareOnly},
     HEAD(ID_OPEN_NCME_FLATNESS, "Flat frequency response", 1),
@@ -414,14 +412,6 @@ void coupling_declared(ParSet& set, Param& item, int, int) {
     set.build.SetFlag(kCouplingRegular, coupling.IsRegularValue());
 }
 
-const EnumOption kDetectionTypes[] = {{0, "Peak", "Peak"},
-                                      {9, "Symmetrical RMS", "Symmetric RMS"},
-                                      {10, "Symmetrical peak", "Symmetric Peak"},
-                                      {5, "RMS (real RMS)", "  RMS (deprecated)"},
-                                      {6, "RMS (real RMS white noise compensated)",
-                                       "  RMS (deprecated, +1.75 dB, white noise matches Averaging)"},
-                                      {4, "RMS (improved)", "  Averaging (deprecated, compatibility)"},
-                                      {1, "RMS", "  Averaging (deprecated, compatibility +2.3 dB)"}};
 
 // A per-band float of the natural dynamics' detector records.
 #define DETECTOR_FLOAT(ident, member, k, n, lo, hi, d, c, dec, ...)                                          \
@@ -563,7 +553,7 @@ constexpr SectionRow kNaturalDynamicsRows[] = {
     HEAD(ID_OPEN_NATURALDYNAMICS_NOFBANDS, "Bands", 1),
     HEAD(ID_OPEN_NATURALDYNAMICS_BANDSETTINGS, "Band settings", 1),
     {.cls = RowClass::Enum, .id = PARAM_NATURALDYNAMICS_Bands, .key = "NDBands", .name = "Number of bands",
-     .labels = {"Bands|%s"}, .payload = {.resolution = 32, .options = kBandCounts, .optionCount = 9},
+     .labels = {"Bands|%s"}, .payload = {.resolution = 32, .options = kBandCountOptions, .optionCount = 9},
      .init = InitSource::Engine, .engine = SUB_FIELD(vizuror.Bands),
      .hook = band_count_declared<PARAM_WARNING_NDBANDS>, .hookModes = kDeclareOnly},
     HEAD(ID_NATURALDYNAMICS_SPEECH, "Speech", 1),

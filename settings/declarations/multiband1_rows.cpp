@@ -381,22 +381,12 @@ void matrix_heading_declared(ParSet& set, Param& item, int mode, int number) {
 }
 
 const EnumOption kTypes[] = {{1, "Old", "Digital"}, {2, "New", "Analog"}, {3, "Dynamic", "Adaptive"}};
-const EnumOption kBandCounts[] = {{1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}, {4, "4", "4"}, {5, "5", "5"},
-                                  {6, "6", "6"}, {7, "7", "7"}, {8, "8", "8"}, {9, "9", "9"}};
 const EnumOption kReleaseTypes[] = {{0, "Standard", "Standard release"},
                                     {3, "Progressive", "Progressive release"},
                                     {2, "Progressive only for max speed", "Progressive release, but only for maximum speed"},
                                     {1, "Progressive only for variable speed", "Progressive release, but not for maximum speed"}};
 const EnumOption kLimiterTypes[] = {{2, "2", "Follow RMS/Ratio of Compressor"}, {0, "0", "Normal (infinite ratio)"},
                                     {1, "1", "Legacy"}};
-const EnumOption kDetectionNew[] = {{0, "Peak", "Peak"},
-                                    {9, "Symmetrical RMS", "Symmetric RMS"},
-                                    {10, "Symmetrical peak", "Symmetric Peak"},
-                                    {5, "RMS (real RMS)", "  RMS (deprecated)"},
-                                    {6, "RMS (real RMS white noise compensated)",
-                                     "  RMS (deprecated, +1.75 dB, white noise matches Averaging)"},
-                                    {4, "RMS (improved)", "  Averaging (deprecated, compatibility)"},
-                                    {1, "RMS", "  Averaging (deprecated, compatibility +2.3 dB)"}};
 const EnumOption kDetectionOther[] = {
     {0, "Peak", "Peak"},
     {9, "Symmetrical RMS", "RMS         (Symmetrical RMS in Analog mode)"},
@@ -408,7 +398,7 @@ const EnumOption kDetectionOther[] = {
     {1, "RMS", "RMS (compatibility +2.3 dB) (Averaging +2.3 dB in Analog mode)"}};
 // The detection labels follow the type; the stored values and texts are the same in both lists.
 void detection_declared(ParSet& set, Param& item, int, int) {
-    static_cast<PEnum&>(item).SetOptions(current_int(set, PARAM_Multiband34_Type12) == 2 ? kDetectionNew
+    static_cast<PEnum&>(item).SetOptions(current_int(set, PARAM_Multiband34_Type12) == 2 ? kDetectionTypes
                                                                                          : kDetectionOther);
 }
 
@@ -803,7 +793,7 @@ constexpr SectionRow kDetectionOld[] = {
          "Channel separation|%.0f%%", "Separation|%.0f%%", "Ch sep|%.0f%%"), FLOAT_COLS(0, 1, 1, 1, 0, 100),
      ENGINE_AT(BAND_FIELD(channel_separation)), .declareEnabled = band_in_use, ON_DECLARE((high_special<kMax, 1.0f>))},
     BAND(Enum, PARAM_Multiband3_DetectionType_band0, "Mb3Det%d", "Detection type band %d", "Detection type|%s",
-         "Detection|%s", "Det|%s"), .payload = {.resolution = 20, .options = kDetectionNew, .optionCount = 7},
+         "Detection|%s", "Det|%s"), .payload = {.resolution = 20, .options = kDetectionTypes, .optionCount = 7},
      ENGINE_AT(BAND_FIELD(DetectionType)), .declareEnabled = in_range_ok, ON_DECLARE(detection_declared)},
     BAND(Float, PARAM_Multiband3_feedback_band0, "Mb3FB%d", "Feedback band %d", "Feedback|%.0f%%", "FB|%.0f%%"),
      FLOAT_COLS(0, 1, 1, 1, 0, 100), ENGINE_AT(BAND_FIELD(feedback)), .declareEnabled = in_range_ok},
@@ -909,7 +899,7 @@ constexpr SectionRow kRows[] = {
      .init = InitSource::Engine, .engine = MB_FIELD(Preemphasis_upto), ON_DECLARE(preemphasis_upto_declared)},
     HEAD(ID_OPEN_MULTIBAND3_NOFBANDS, "Bands", 1),
     SCALAR(Enum, PARAM_Multiband3_Bands, "Mb3Bands", "Number of bands", "Bands|%s"),
-     .payload = {.resolution = 32, .options = kBandCounts, .optionCount = 9}, .init = InitSource::Engine,
+     .payload = {.resolution = 32, .options = kBandCountOptions, .optionCount = 9}, .init = InitSource::Engine,
      .engine = MB_FIELD(Bands), ON_DECLARE(band_count_declared)},
     HEAD(ID_OPEN_MULTIBAND3_FLATNESS, "Flat frequency response", 1),
     SCALAR(Float, PARAM_Multiband3_flat_frequency_response, "Mb3Flat", "Flat frequency response",

@@ -18,6 +18,16 @@ float current_float(ParSet& set, int32_t id) { return get_current_float_value(se
 bool permitted_and_on(ParSet& set, int32_t id) { return is_on(set.FindDeclared(id)); }
 
 const EnumOption kParametricOptions[2] = {{0, "0", "Draw by hand"}, {1, "1", "Use parametric settings"}};
+const EnumOption kBandCountOptions[9] = {{1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}, {4, "4", "4"}, {5, "5", "5"},
+                                  {6, "6", "6"}, {7, "7", "7"}, {8, "8", "8"}, {9, "9", "9"}};
+const EnumOption kDetectionTypes[7] = {{0, "Peak", "Peak"},
+                                      {9, "Symmetrical RMS", "Symmetric RMS"},
+                                      {10, "Symmetrical peak", "Symmetric Peak"},
+                                      {5, "RMS (real RMS)", "  RMS (deprecated)"},
+                                      {6, "RMS (real RMS white noise compensated)",
+                                       "  RMS (deprecated, +1.75 dB, white noise matches Averaging)"},
+                                      {4, "RMS (improved)", "  Averaging (deprecated, compatibility)"},
+                                      {1, "RMS", "  Averaging (deprecated, compatibility +2.3 dB)"}};
 
 void include_curve_unless_parametric(ParSet& set, Param& list, int32_t curve) {
     const bool parametric = list.enabled.load() && get_current_int_value(&list) == 1;

@@ -21,6 +21,10 @@ bool permitted_and_on(ParSet& set, int32_t id);
 
 // The list that chooses between drawing a curve by hand (0) and its parametric bands (1).
 extern const EnumOption kParametricOptions[2];
+// A banded section's band counts, 1 to 9.
+extern const EnumOption kBandCountOptions[9];
+// The band compressors' level detection types (the same values and texts in every section).
+extern const EnumOption kDetectionTypes[7];
 
 // After the list that chooses between drawing a curve by hand and its parametric bands: the
 // hand-drawn curve counts in files and presets only while the parametric bands are not in force
