@@ -416,6 +416,10 @@ TEST(SenderThreads, HostThreadsWorkWhilePacketsFlow) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
+    // Packets flow before the host threads start: a loaded machine may start the producer only
+    // after the hosts' short rounds are over.
+    Datagram d;
+    EXPECT_TRUE(lasting.Next(d));
     auto host = [&](const char* address, const Receiver& rx) {
         for (int i = 0; i < rounds; ++i) {
             const int32_t id = sender->AddDestination(address, rx.PortText().c_str(), "", i % 2 == 0);
@@ -438,10 +442,9 @@ TEST(SenderThreads, HostThreadsWorkWhilePacketsFlow) {
     h2.join();
     meter.join();
     EXPECT_TRUE(testsupport::wait_until([&] { return sender->PendingRequests() == 0 && sender->OpenDestinations() == 1; }));
+    EXPECT_TRUE(lasting.Next(d));
     stop.store(true);
     producer.join();
-    Datagram d;
-    EXPECT_TRUE(lasting.Next(d));
     const auto start = Clock::now();
     sender.reset();
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
