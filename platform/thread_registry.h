@@ -64,11 +64,12 @@ struct PriorityRequest {
 };
 PriorityRequest decode_priority_code(int32_t code);
 
-// False in thread-checked builds. The thread checker's own spin locks livelock between
-// first-in-first-out threads of two priorities sharing a core (the higher one yields to a lock
-// holder that never runs), so there real-time requests are dropped and every thread keeps the
-// normal policy; nice levels still apply.
-#if defined(__SANITIZE_THREAD__)
+// False in the address- and thread-checked builds. The checkers' own spin locks (the thread
+// checker's, the address checker's quarantine lock taken at thread exit) livelock between a
+// first-in-first-out thread and a normal one sharing a core where real-time throttling is off:
+// the spinner yields only to its own priority and the lock holder never runs. There real-time
+// requests are dropped and every thread keeps the normal policy; nice levels still apply.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool kRealTimePriorities = false;
 #else
 constexpr bool kRealTimePriorities = true;

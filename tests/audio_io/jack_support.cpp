@@ -35,7 +35,7 @@ void silent_error(const char*) {}
 
 // True when this process may run threads under SCHED_FIFO (root, or a real-time limit).
 bool realtime_allowed() {
-    if (!kRealTimePriorities) return false;  // thread-checked builds run no real-time threads
+    if (!kRealTimePriorities) return false;  // sanitizer builds run no real-time threads
     bool ok = false;
     std::thread probe([&] {
         sched_param p{};
