@@ -358,8 +358,22 @@ int32_t PDisplayTwo::StyleOf(int channel) const {
     return color;
 }
 
-void PDisplayTwo::AdvanceFlash(float frameTime) {
-    for (auto& t : flashTimer) t.store(t.load() - frameTime);
+bool PDisplayTwo::StepTimer(int timer, float frames) {
+    const float before = flashTimer[timer].load();
+    if (frames > 0.0f) flashTimer[timer].store(before - 1.0f / frames);
+    return before > 0.0f;
+}
+
+int32_t PDisplayTwo::StepStyle(int timer, float frames) {
+    if (StepTimer(timer, frames)) return flashStyle.load();
+    if (alert.load()) return alertStyle.load();
+    return color;
+}
+
+int32_t PDisplayTwo::AdvanceFlash(float frames) {
+    if (StepTimer(0, frames) || StepTimer(1, frames)) return flashStyle.load();
+    if (alert.load()) return alertStyle.load();
+    return color;
 }
 
 MeterValues PDisplayTwo::CurrentValues(int scope, int channel) const {

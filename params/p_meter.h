@@ -80,6 +80,8 @@ public:
 
     int32_t GetStyle() const { return color.load(); }
     uint8_t GetDisplayOption() const { return displayOption; }
+    // The window renderer draws the secondary bar faded into the background.
+    bool HasFadedSecondary() const { return displayOption != 0; }
     bool HasCaption();
     bool CopyCaption(char* out);
     void SetColor(int32_t c) { color.store(c); }
@@ -137,10 +139,14 @@ public:
     bool TakeChanged() { return changed.Take(0); }
     void SetDecayFactor(bool slow) { overloadThreshold.store(slow ? 1.0005f : 1.025f); }
     float OverloadThreshold() const { return overloadThreshold.load(); }
-    int32_t CurrentStyleA() const { return StyleOf(0); }
-    int32_t CurrentStyleB() const { return StyleOf(1); }
-    // Renderer: both timers run down by frameTime.
-    void AdvanceFlash(float frameTime);
+    // The window renderer's style of one channel at a paint: each counts its own flash timer
+    // down by 1/frames (frames > 0; the window's frames per second over 60, at most 1) and gives
+    // the flash style while that timer ran, else the alert or the normal style. A's timer is
+    // channel 1's, B's channel 0's.
+    int32_t CurrentStyleA(float frames) { return StepStyle(1, frames); }
+    int32_t CurrentStyleB(float frames) { return StepStyle(0, frames); }
+    // The same for a meter drawn as one bar: B's timer first, A's when B was not running.
+    int32_t AdvanceFlash(float frames);
     float FlashTimer(int channel) const { return flashTimer[channel].load(); }
     // The multiband block ('a' to 'e') whose band state a click on this meter resets, 0 for none.
     char OnClick() const;
@@ -151,6 +157,9 @@ public:
 
 private:
     int32_t StyleOf(int channel) const;
+    // Counts a timer down; true when it was running.
+    bool StepTimer(int timer, float frames);
+    int32_t StepStyle(int timer, float frames);
 
     MeterHistory* trackA;
     MeterHistory* trackB;

@@ -85,6 +85,9 @@ public:
     virtual bool IsBypassed() const = 0;
     // Per-scope display delay in seconds.
     virtual float GetDisplayDelay(int scope) const = 0;
+    // The window's frames per second, in which the two-channel meters count their flash timers
+    // (60 and more count one step per paint). An owner without a window gives 60.
+    virtual float GetScaleFactor() const { return 60.0f; }
 
     // ---- settings sections and presets ----
     // Resets the settings of one page (and the pages below it) to their factory values in a

@@ -200,6 +200,11 @@ float Model::GetDisplayDelay(int scope) const {
     return displayDelay[scope].load(std::memory_order_relaxed);
 }
 
+float Model::GetScaleFactor() const {
+    const std::atomic<float>* rate = frameRate.load(std::memory_order_acquire);
+    return rate ? rate->load(std::memory_order_relaxed) : 60.0f;
+}
+
 void Model::SetDisplayDelay(int scope, float seconds) {
     if (scope < 0 || scope >= kScopeCount) return;
     displayDelay[scope].store(seconds, std::memory_order_relaxed);

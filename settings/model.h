@@ -167,6 +167,9 @@ public:
 
     // Per-scope display delay in seconds.
     float GetDisplayDelay(int scope) const override;
+    // The window's frame rate (the instance's "GuiFrameRate"); 60 until a rate is attached.
+    float GetScaleFactor() const override;
+    void AttachFrameRate(const std::atomic<float>* rate) { frameRate.store(rate, std::memory_order_release); }
     void SetDisplayDelay(int scope, float seconds);
 
     void SetDisplayedParam(Param* param, bool flag) override;
@@ -227,6 +230,7 @@ private:
     std::atomic<Param*> displayedParam{nullptr};
     std::atomic<GuiStyleMarks*> metricsMarks{nullptr};
     std::atomic<GuiStyleMarks*> themeMarks{nullptr};
+    std::atomic<const std::atomic<float>*> frameRate{nullptr};
     std::atomic<float> displayDelay[kScopeCount];
 
     std::mutex signalMutex;  // guards the autosave signal

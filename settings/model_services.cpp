@@ -269,6 +269,7 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
       engine(new InstanceEngine(instance_)),
       registry(std::make_unique<Model>()) {
     registry->SetQuitHandler([this] { RequestQuit(); });
+    registry->AttachFrameRate(&engine->gui_frame_rate);
     // The user presets live in ".presets/" next to the instance's settings file.
     const std::string settings = engine->SettingsPath();
     const size_t slash = settings.find_last_of('/');

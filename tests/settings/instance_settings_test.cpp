@@ -4,6 +4,7 @@
 #include <string>
 
 #include "settings/files/settings_map.h"
+#include "settings/model.h"
 #include "settings/model_services.h"
 #include "support/test_support.h"
 
@@ -73,6 +74,17 @@ TEST(InstanceSettings, ValuesOutOfRangeAreBoundedAndSaid) {
         EXPECT_NE(testsupport::read_file(path).find(std::string("\n") + c.saved + "\n"), std::string::npos)
             << testsupport::read_file(path);
     }
+}
+
+// The window's frame rate is what the model reports to the meters as its frames per second,
+// following a change of the instance's value.
+TEST(InstanceSettings, TheModelReportsTheWindowsFrameRate) {
+    ModelServices services(0, [] {});
+    InstanceEngine* engine = services.GetEngine();
+    Model* model = services.GetRegistryModel();
+    EXPECT_EQ(model->GetScaleFactor(), engine->gui_frame_rate.load());
+    engine->gui_frame_rate.store(25.0f);
+    EXPECT_EQ(model->GetScaleFactor(), 25.0f);
 }
 
 }  // namespace
