@@ -3,12 +3,15 @@
 // waits, and many blocks handed back and forth.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "codec/control/quillex_core.h"
@@ -18,6 +21,23 @@
 #include "support/test_support.h"
 
 namespace {
+
+// Waits (at most ten seconds) until the thread sleeps in the kernel: once a block is done the
+// worker's only wait is the one for the next block.
+bool wait_until_sleeping(pthread_t thread) {
+    const pid_t id = thread_kernel_id(thread);
+    if (id == 0) return false;
+    const std::string path = "/proc/self/task/" + std::to_string(id) + "/stat";
+    for (int look = 0; look < 10000; ++look) {
+        std::ifstream stat(path);
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // The state follows the parenthesised name.
+        const size_t close = text.rfind(')');
+        if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
 
 constexpr uint64_t kBlock = Encoder<double, 0>::kMaxBlock;
 
@@ -202,6 +222,9 @@ TYPED_TEST(EncoderTest, TeardownWhileTheWorkerWaits) {
     float energy;
     uint64_t count;
     e->EncodeBlock(this->input.data(), this->codes.data(), 408, energy, count);
+    // The block is handed back before the worker is back at its wait: destroying the encoder in
+    // between ends the worker's loop the ordinary way, with its closing line.
+    ASSERT_TRUE(wait_until_sleeping(worker));
     e.reset();
     this->flush_log();
     EXPECT_EQ(this->log.Count("Starting encoder worker thread"), 1);
