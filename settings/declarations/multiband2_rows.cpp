@@ -102,6 +102,16 @@ template <class Change>
 SectionRow mirror(int32_t id, const char* key, Change change) {
     return as_row(multiband2_mirror(base_row(id), id, key), change);
 }
+// The same with only an engine field and a declare-mode hook of its own.
+SectionRow mirror_bound(int32_t id, const char* key, EngineFieldFn field, RowHookFn declared = nullptr) {
+    SectionRow r = multiband2_mirror(base_row(id), id, key);
+    r.engine = field;
+    if (declared) {
+        r.hook = declared;
+        r.hookModes = kDeclareOnly;
+    }
+    return r;
+}
 
 // ---- declare-mode hooks ----
 
@@ -241,96 +251,52 @@ const SectionRow kRows[] = {
     HEAD(ID_OPEN_MULTIBAND5_MISC, "Miscellaneous", 1),
     HEAD(ID_OPEN_MULTIBAND5_MISC_MORE, "More miscellaneous settings", 1),
     HEAD(ID_OPEN_MULTIBAND5_QUICKADJUST, "Speeds", 1),
-    mirror(PARAM_Multiband5_DensityDrive, "Mb5Dens", [](SectionRow& r) {
-        r.engine = MB2_FIELD(DensityDrive);
-        r.hook = density_declared, r.hookModes = kDeclareOnly;
-    }),
-    mirror(PARAM_Multiband5_TotalMultiplier, "Mb5Aggr", [](SectionRow& r) { r.engine = MB2_FIELD(TotalMultiplier); }),
+    mirror_bound(PARAM_Multiband5_DensityDrive, "Mb5Dens", MB2_FIELD(DensityDrive), density_declared),
+    mirror_bound(PARAM_Multiband5_TotalMultiplier, "Mb5Aggr", MB2_FIELD(TotalMultiplier)),
     HEAD(ID_OPEN_Multiband5_SPEEDUP, "Compatibility", 1),
     HEAD(ID_OPEN_Multiband5_COMPATIBILITY_MORE, "Legacy modes", 1),
     // Unlike the first compressor's, shown whatever the type (deprecated, loaded at 0).
-    mirror(PARAM_Multiband5_allow_SPEEDUP, "Mb5Fast", [](SectionRow& r) {
-        r.engine = MB2_FIELD(allow_SPEEDUP);
-        r.hook = switch_loaded_at<false>, r.hookModes = kDeclareOnly;
-    }),
-    mirror(PARAM_Multiband5_symmetric_release_threshold_autopow2, "Mb5SRTA", [](SectionRow& r) {
-        r.engine = MB2_FIELD(symmetric_release_threshold_autopow2);
-        r.hook = switch_loaded_at<false>, r.hookModes = kDeclareOnly;
-    }),
+    mirror_bound(PARAM_Multiband5_allow_SPEEDUP, "Mb5Fast", MB2_FIELD(allow_SPEEDUP), switch_loaded_at<false>),
+    mirror_bound(PARAM_Multiband5_symmetric_release_threshold_autopow2, "Mb5SRTA",
+                 MB2_FIELD(symmetric_release_threshold_autopow2), switch_loaded_at<false>),
     HEAD(ID_OPEN_MULTIBAND5_MAINLEVELS, "Levels", 1),
-    mirror(PARAM_Multiband5_Drive, "Mb5Drive", [](SectionRow& r) { r.engine = MB2_FIELD(Drive); }),
+    mirror_bound(PARAM_Multiband5_Drive, "Mb5Drive", MB2_FIELD(Drive)),
     // The total speed factor is taken once the levels are declared.
-    mirror(PARAM_Multiband5_Amplification, "Mb5Amp", [](SectionRow& r) {
-        r.engine = MB2_FIELD(Amplification);
-        r.hook = amplification_declared, r.hookModes = kDeclareOnly;
-    }),
-    mirror(PARAM_Multiband5_AttackMultiplier, "Mb5AttM", [](SectionRow& r) {
-        r.engine = MB2_FIELD(AttackMultiplier);
-        r.hook = attack_multiplier_declared, r.hookModes = kDeclareOnly;
-    }),
-    mirror(PARAM_Multiband5_ReleaseMultiplier, "Mb5RelM", [](SectionRow& r) {
-        r.engine = MB2_FIELD(ReleaseMultiplier);
-        r.hook = release_multiplier_declared, r.hookModes = kDeclareOnly;
-    }),
+    mirror_bound(PARAM_Multiband5_Amplification, "Mb5Amp", MB2_FIELD(Amplification), amplification_declared),
+    mirror_bound(PARAM_Multiband5_AttackMultiplier, "Mb5AttM", MB2_FIELD(AttackMultiplier), attack_multiplier_declared),
+    mirror_bound(PARAM_Multiband5_ReleaseMultiplier, "Mb5RelM",
+                 MB2_FIELD(ReleaseMultiplier), release_multiplier_declared),
     mirror(PARAM_MULTIBAND5_HIDEMEDIAN, "Mb5HiMed", [](SectionRow& r) { r.labels[1] = "Show|%s"; }),
     HEAD(ID_OPEN_MULTIBAND5_CFBD, "Band filters", 1),
-    mirror(PARAM_MULTIBAND5_compensate_for_band_distance, "Mb5CFBD", [](SectionRow& r) {
-        r.engine = MB2_FIELD(compensate_for_band_distance);
-        r.hook = switch_loaded_at<true>, r.hookModes = kDeclareOnly;
-    }),
+    mirror_bound(PARAM_MULTIBAND5_compensate_for_band_distance, "Mb5CFBD",
+                 MB2_FIELD(compensate_for_band_distance), switch_loaded_at<true>),
     HEAD(ID_OPEN_Multiband5_Emphasis, "Pre-emphasized compress", 1),
-    mirror(PARAM_Multiband5_Preemphasis, "Mb5Preem", [](SectionRow& r) {
-        r.engine = MB2_FIELD(Preemphasis);
-        r.hook = low_special<kOff, 0.0f>, r.hookModes = kDeclareOnly;
-    }),
-    mirror(PARAM_Multiband5_Preemphasis_upto, "Mb5PreeE", [](SectionRow& r) {
-        r.engine = MB2_FIELD(Preemphasis_upto);
-        r.hook = preemphasis_upto_declared, r.hookModes = kDeclareOnly;
-    }),
+    mirror_bound(PARAM_Multiband5_Preemphasis, "Mb5Preem", MB2_FIELD(Preemphasis), low_special<kOff, 0.0f>),
+    mirror_bound(PARAM_Multiband5_Preemphasis_upto, "Mb5PreeE", MB2_FIELD(Preemphasis_upto), preemphasis_upto_declared),
     HEAD(ID_OPEN_MULTIBAND5_NOFBANDS, "Bands", 1),
-    mirror(PARAM_Multiband5_Bands, "Mb5Bands", [](SectionRow& r) {
-        r.engine = MB2_FIELD(Bands);
-        r.hook = band_count_declared, r.hookModes = kDeclareOnly;
-    }),
+    mirror_bound(PARAM_Multiband5_Bands, "Mb5Bands", MB2_FIELD(Bands), band_count_declared),
     HEAD(ID_OPEN_MULTIBAND5_FLATNESS, "Flat frequency response", 1),
     // Unlike the first compressor's, shown and changeable; still kept out of files and presets.
     mirror(PARAM_Multiband5_flat_frequency_response, "Mb5Flat",
            [](SectionRow& r) { r.post = kPostNotSaved | kPostNotInPresets; }),
     // Keys of nine characters, cut to eight like the first compressor's.
-    mirror(PARAM_Multiband5_wavessquared, "Mb5FlatTp", [](SectionRow& r) { r.engine = MB2_FIELD(wavessquared); }),
-    mirror(PARAM_Multiband5_flat_frequency_response_new, "Mb5FlaN", [](SectionRow& r) {
-        r.engine = MB2_FIELD(flat_frequency_response);
-        r.hook = flat_new_declared, r.hookModes = kDeclareOnly;
-    }),
-    mirror(PARAM_Multiband5_protect_weird_shapes, "Mb5FlatPr",
-           [](SectionRow& r) { r.engine = MB2_FIELD(protect_weird_shapes); }),
-    mirror(PARAM_Multiband5__compatibility_skip_flat_frequency, "Mb5FlatBF", [](SectionRow& r) {
-        r.engine = MB2_FIELD(skip_flat_frequency);
-        r.hook = skip_flat_declared, r.hookModes = kDeclareOnly;
-    }),
+    mirror_bound(PARAM_Multiband5_wavessquared, "Mb5FlatTp", MB2_FIELD(wavessquared)),
+    mirror_bound(PARAM_Multiband5_flat_frequency_response_new, "Mb5FlaN",
+                 MB2_FIELD(flat_frequency_response), flat_new_declared),
+    mirror_bound(PARAM_Multiband5_protect_weird_shapes, "Mb5FlatPr", MB2_FIELD(protect_weird_shapes)),
+    mirror_bound(PARAM_Multiband5__compatibility_skip_flat_frequency, "Mb5FlatBF",
+                 MB2_FIELD(skip_flat_frequency), skip_flat_declared),
     HEAD(ID_OPEN_Multiband5_Compatibility, "Compatibility settings", 1),
     HEAD(ID_OPEN_MULTIBAND5_WIDEBAND_GATE, "Wideband release gate", 1),
     HEAD(ID_OPEN_MULTIBAND5_GATE_SPEED, "More gate settings", 1),
-    mirror(PARAM_Multiband5_gate_threshold_hard, "M5GStpW", [](SectionRow& r) {
-        r.engine = MB2_FIELD(gate_threshold_hard);
-        r.hook = low_special<kOff, 0.3f>, r.hookModes = kDeclareOnly;
-    }),
-    mirror(PARAM_Multiband5_gate, "Mb5GatW", [](SectionRow& r) {
-        r.engine = MB2_FIELD(gate);
-        r.hook = wide_gate_declared, r.hookModes = kDeclareOnly;
-    }),
-    mirror(PARAM_Multiband5_gate_speed, "M5GSpdW", [](SectionRow& r) {
-        r.engine = MB2_FIELD(gate_speed);
-        r.hook = wide_gate_speed_declared, r.hookModes = kDeclareOnly;
-    }),
+    mirror_bound(PARAM_Multiband5_gate_threshold_hard, "M5GStpW",
+                 MB2_FIELD(gate_threshold_hard), low_special<kOff, 0.3f>),
+    mirror_bound(PARAM_Multiband5_gate, "Mb5GatW", MB2_FIELD(gate), wide_gate_declared),
+    mirror_bound(PARAM_Multiband5_gate_speed, "M5GSpdW", MB2_FIELD(gate_speed), wide_gate_speed_declared),
     HEAD(ID_OPEN_MULTIBAND5_LINKING_COUPLING, "Band interactions", 1),
     HEAD(ID_OPEN_MULTIBAND5_COUPLING, "Band coupling", 1),
-    mirror(PARAM_Multiband5_band_coupling, "Mb5Coup", [](SectionRow& r) {
-        r.engine = MB2_FIELD(band_coupling);
-        r.hook = coupling_declared, r.hookModes = kDeclareOnly;
-    }),
-    mirror(PARAM_Multiband5_band_coupling_only_pull_down, "Mb5CoDo",
-           [](SectionRow& r) { r.engine = MB2_FIELD(band_coupling_only_pull_down); }),
+    mirror_bound(PARAM_Multiband5_band_coupling, "Mb5Coup", MB2_FIELD(band_coupling), coupling_declared),
+    mirror_bound(PARAM_Multiband5_band_coupling_only_pull_down, "Mb5CoDo", MB2_FIELD(band_coupling_only_pull_down)),
     mirror(PARAM_Multiband5_loosen_lowest, "Mb5LoLo", [](SectionRow& r) {
         r.engine = MB2_FIELD(loosen_lowest);
         r.declareEnabled = coupling_regular;
@@ -354,8 +320,8 @@ const SectionRow kRows[] = {
         r.labels[1] = "3->2|%.0f%%";
         r.engine = MB2_FIELD(link_2_1);
     }),
-    mirror(PARAM_Multiband5_link_Nm2_Nm1, "Mb5LN2N1", [](SectionRow& r) { r.engine = MB2_FIELD(link_Nm2_Nm1); }),
-    mirror(PARAM_Multiband5_link_Nm1_N, "Mb5LN1N", [](SectionRow& r) { r.engine = MB2_FIELD(link_Nm1_N); }),
+    mirror_bound(PARAM_Multiband5_link_Nm2_Nm1, "Mb5LN2N1", MB2_FIELD(link_Nm2_Nm1)),
+    mirror_bound(PARAM_Multiband5_link_Nm1_N, "Mb5LN1N", MB2_FIELD(link_Nm1_N)),
     HEAD(ID_OPEN_MULTIBAND5_OVERVIEW, "Overview", 1),
     {.cls = RowClass::Family, .family = &kOverviewFamily},
     // The quick overview and the group headings of the further settings.

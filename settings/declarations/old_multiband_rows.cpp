@@ -35,7 +35,9 @@ Multiband2WideSettings& old(Common& c) { return c.settings->oldMultiband; }
 
 // Shown and changeable only while the first multiband compressor is off (declaration and passes).
 bool first_compressor_off(ParSet& set, Param&) { return !current_on(set, PARAM_multiband3_on); }
-void available_while_first_off(ParSet& set, Param& item, int, int) { item.SetAvailable(first_compressor_off(set, item)); }
+void available_while_first_off(ParSet& set, Param& item, int, int) {
+    item.SetAvailable(first_compressor_off(set, item));
+}
 template <int32_t Switch>
 void enabled_while_on(ParSet& set, Param& item, int, int) {
     item.SetEnabled(current_on(set, Switch));
