@@ -334,6 +334,68 @@ OURS += [
         "ID_OPEN_MULTIBAND4_MORE_DETECTION_COMPATIBILITY"]),
 ]
 
+# The old ten-band multiband compressor (its band items' ten numbers from band 1) and the second
+# multiband compressor's section page, quick overview headings and spectral balance (nine numbers
+# per band item from band 0).
+_OLD_MB_BANDS = ["ID_MultibandLegacy_Label_band", "PARAM_Multiband_Freq", "PARAM_MultibandEqualize",
+                 "PARAM_MultibandVol", "PARAM_MultibandAtt", "PARAM_MultibandDec", "PARAM_MultibandClip",
+                 "ID_Multiband_OutBar_Band"]
+_MB2_GROUP_HEADINGS = [
+    "ID_OPEN_MULTIBAND5_MORE_ATTACK", "ID_OPEN_MULTIBAND5_MORE_ATTACK_START", "ID_OPEN_MULTIBAND5_MORE_ATTACK_SHAPE",
+    "ID_OPEN_MULTIBAND5_MORE_ATTACK_OIL", "ID_OPEN_MULTIBAND5_MORE_RELEASE",
+    "ID_OPEN_MULTIBAND5_MORE_RELEASE_DETECTION", "ID_OPEN_MULTIBAND5_MORE_RELEASE_SHAPE",
+    "ID_OPEN_MULTIBAND5_MORE_RELEASE_SPEEDUP", "ID_OPEN_MULTIBAND5_MORE_THRESHOLD", "ID_OPEN_MULTIBAND5_MORE_LIMITER",
+    "ID_OPEN_MULTIBAND5_MORE_CLIPPER", "ID_OPEN_MULTIBAND5_MORE_CLIPPER_SOFT", "ID_OPEN_MULTIBAND5_MORE_GATE",
+    "ID_OPEN_MULTIBAND5_MORE_GATE_SPEED", "ID_OPEN_MULTIBAND5_MORE_SIDECHAIN",
+    "ID_OPEN_MULTIBAND5_MORE_SIDECHAIN_SHORT", "ID_OPEN_MULTIBAND5_MORE_DEPRECATED",
+    "ID_OPEN_MULTIBAND5_MORE_DYNAMICS", "ID_OPEN_MULTIBAND5_MORE_DYNAMICS_SLOWER",
+    "ID_OPEN_MULTIBAND5_MORE_DYNAMICS_FASTER", "ID_OPEN_MULTIBAND5_MORE_DETECTION",
+    "ID_OPEN_MULTIBAND5_MORE_DETECTION_FEEDBACK", "ID_OPEN_MULTIBAND5_MORE_DETECTION_PEAK",
+    "ID_OPEN_MULTIBAND5_MORE_DETECTION_LOOKAHEAD", "ID_OPEN_MULTIBAND5_MORE_BEHAVIOR"]
+OURS += [
+    ("Ours: numbers assigned here for the old multiband compressor and the second multiband compressor's"
+     " section page, quick overview and spectral balance, which have none of their own.", 5601, [
+        "ID_OPEN_MB", "ID_OPEN_MBEQ", "ID_OPEN_MBBEHAV", "ID_OPEN_MBSETT", "ID_OPEN_MBVOICES", "ID_OPEN_MB12",
+        "ID_OPEN_MBARTIFACT", "ID_OPEN_MBPOST", "ID_OPEN_MBLINK", "ID_OPEN_MBSINGLE", "PARAM_MultibandDiff",
+        "PARAM_MultibandEnableEqualizer", "PARAM_MultibandEqualizerBeforeMultiband", "PARAM_MultibandEnableClipping",
+        "PARAM_MultibandLimiter", "PARAM_Multiband_FlatResponse",
+        "PARAM_multiband_loud_frequency_protection_strength",
+        "PARAM_multiband_loud_frequency_protection_strength_first_band",
+        "PARAM_multiband_loud_frequency_protection_strength_last_band", "PARAM_multiband_mb11_lock_band_1_2",
+        "PARAM_Multiband_Steepness_on", "PARAM_Multiband_Steepness", "PARAM_MultibandPostprocess",
+        "PARAM_MultibandLinkAttackSpeeds", "PARAM_MultibandLinkDecaySpeeds", "PARAM_MultibandFinalLimiterValue",
+        "PARAM_MultibandFinalLimiterDecaySpeed", "PARAM_MultibandFinalLimiterClipValue",
+        "ID_SUBLEVEL_MULTIBAND_BANDS", "ID_OPEN_MBBANDS"]
+     + [f"{base}{g}" for base in _OLD_MB_BANDS for g in range(1, 11)]
+     + ["ID_MULTIBAND5_MAIN", "PARAM_multiband5_Hear", "PARAM_multiband5_combine_with_previous_filter",
+        "ID_OPEN_MULTIBAND5_BANDSETTINGS", "ID_OPEN_MULTIBAND5_BANDSETTINGS5", "ID_OPEN_MULTIBAND5_MAIN",
+        "ID_OPEN_MULTIBAND5_MISC", "ID_OPEN_MULTIBAND5_MISC_MORE", "ID_OPEN_MULTIBAND5_QUICKADJUST",
+        "PARAM_Multiband5_DensityDrive", "PARAM_Multiband5_TotalMultiplier", "ID_OPEN_Multiband5_SPEEDUP",
+        "ID_OPEN_Multiband5_COMPATIBILITY_MORE", "PARAM_Multiband5_allow_SPEEDUP",
+        "PARAM_Multiband5_symmetric_release_threshold_autopow2", "ID_OPEN_MULTIBAND5_MAINLEVELS",
+        "PARAM_Multiband5_Drive", "PARAM_Multiband5_Amplification", "PARAM_Multiband5_AttackMultiplier",
+        "PARAM_Multiband5_ReleaseMultiplier", "PARAM_MULTIBAND5_HIDEMEDIAN", "ID_OPEN_MULTIBAND5_CFBD",
+        "PARAM_MULTIBAND5_compensate_for_band_distance", "ID_OPEN_Multiband5_Emphasis", "PARAM_Multiband5_Preemphasis",
+        "PARAM_Multiband5_Preemphasis_upto", "ID_OPEN_MULTIBAND5_NOFBANDS", "ID_OPEN_MULTIBAND5_FLATNESS",
+        "PARAM_Multiband5_flat_frequency_response", "PARAM_Multiband5_wavessquared",
+        "PARAM_Multiband5_flat_frequency_response_new", "PARAM_Multiband5_protect_weird_shapes",
+        "PARAM_Multiband5__compatibility_skip_flat_frequency", "ID_OPEN_Multiband5_Compatibility",
+        "ID_OPEN_MULTIBAND5_WIDEBAND_GATE", "ID_OPEN_MULTIBAND5_GATE_SPEED", "PARAM_Multiband5_gate_threshold_hard",
+        "PARAM_Multiband5_gate", "PARAM_Multiband5_gate_speed", "ID_OPEN_MULTIBAND5_LINKING_COUPLING",
+        "ID_OPEN_MULTIBAND5_COUPLING", "PARAM_Multiband5_band_coupling", "PARAM_Multiband5_band_coupling_only_pull_down",
+        "PARAM_Multiband5_loosen_lowest", "PARAM_Multiband5_loosen_highest", "ID_OPEN_MULTIBAND5_LINKING",
+        "PARAM_Multiband5_link_method", "PARAM_Multiband5_link_1_0", "PARAM_Multiband5_link_2_1",
+        "PARAM_Multiband5_link_Nm2_Nm1", "PARAM_Multiband5_link_Nm1_N", "ID_OPEN_MULTIBAND5_OVERVIEW"]
+     + [f"{base}{b}" for base in ("ID_Multiband5_OutBar_band", "PARAM_Multiband5_monitor_band") for b in range(9)]
+     + ["ID_SUBLEVEL_MULTIBAND5_OVERVIEW", "ID_MULTIBAND5_OVERVIEW", "ID_OPEN_MULTIBAND5_BANDMIX"]
+     + _MB2_GROUP_HEADINGS
+     + ["ID_SUBLEVEL_MULTIBAND5_SPECTRALBALANCE", "ID_MULTIBAND5_MAIN_SPECTRALBALANCE",
+        "ID_MULTIBAND5_MAIN_SPECTRALBALANCE2", "PARAM_Multiband5_compress2_spectral_balance_on",
+        "PARAM_Multiband5_compress2_spectral_balance_smoothstart"]
+     + [f"PARAM_Multiband5_compress2_spectral_balance_{what}_{b}" for what in ("threshold", "slope", "power")
+        for b in range(9)]),
+]
+
 
 
 def read_existing(path):

@@ -1121,3 +1121,15 @@ float drop_speedup_factor(float adjustment, float slowdown, float speedup) {
 }
 
 const SectionTable kMultiband1Table{"multiband compressor 1", kRows, static_cast<int>(std::size(kRows))};
+
+const SectionRow* multiband1_row(int32_t id) {
+    for (const SectionRow& row : kRows) {
+        if (row.cls != RowClass::Family) {
+            if (row.id == id) return &row;
+            continue;
+        }
+        for (int m = 0; m < row.family->rowCount; ++m)
+            if (row.family->rows[m].id == id) return &row.family->rows[m];
+    }
+    return nullptr;
+}

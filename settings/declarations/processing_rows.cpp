@@ -18,6 +18,7 @@
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "settings/declarations/multiband1_rows.h"
+#include "settings/declarations/multiband2_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/par_set.h"
@@ -396,6 +397,9 @@ const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEq
                                            static_cast<int>(std::size(kBandpassEqualizerRows))};
 const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandCompressorRows,
                                             static_cast<int>(std::size(kWidebandCompressorRows))};
-const SectionTable* const kProcessingTables[8] = {
-    &kPhaseEffectsTable,  &kBandpassEqualizerTable, &kAutoEqTable,             &kNaturalDynamicsTable,
-    &kLowLevelBoostTable, &kAgcTable,               &kWidebandCompressorTable, &kMultiband1Table};
+// The multiband compressors (the first, the old one inside its section, the second) come before the
+// wideband compressor, in the order of the settings tree.
+const SectionTable* const kProcessingTables[10] = {
+    &kPhaseEffectsTable, &kBandpassEqualizerTable, &kAutoEqTable,       &kNaturalDynamicsTable,
+    &kLowLevelBoostTable, &kAgcTable,             &kMultiband1Table,   &kOldMultibandTable,
+    &kMultiband2Table,   &kWidebandCompressorTable};

@@ -13,4 +13,4 @@ extern const SectionTable kLowLevelBoostTable;
 extern const SectionTable kAgcTable;
 extern const SectionTable kWidebandCompressorTable;
 // Every table of the processing builder, in declaration order.
-extern const SectionTable* const kProcessingTables[8];
+extern const SectionTable* const kProcessingTables[10];

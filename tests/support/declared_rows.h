@@ -128,8 +128,9 @@ inline void expect_recorded_items_equal_rows(const ParSet& set,
         if (is_value_row(row.cls)) {
             EXPECT_EQ(std::string(p.GetKey()), row_format(row.key, text, second, looped, true).substr(0, 8));
             EXPECT_EQ(std::string(p.GetAltKey()), row_format(row.altKey, text, second, looped, true).substr(0, 8));
-            EXPECT_EQ(std::string(p.GetLongNames()->names[0]), row_format(row.name, text, second, looped, true));
-            EXPECT_EQ(std::string(p.GetLongNames()->names[1]), row_format(row.altName, text, second, looped, true));
+            const int name = text + row.nameShift;
+            EXPECT_EQ(std::string(p.GetLongNames()->names[0]), row_format(row.name, name, second, looped, true));
+            EXPECT_EQ(std::string(p.GetLongNames()->names[1]), row_format(row.altName, name, second, looped, true));
             ASSERT_NE(section, nullptr);
             EXPECT_STREQ(p.GetAltNames()->names[0], section->names[0]);
             EXPECT_STREQ(p.GetAltNames()->names[1], section->names[1]);

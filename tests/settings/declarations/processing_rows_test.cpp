@@ -26,6 +26,7 @@
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "settings/declarations/multiband2_rows.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/declarations/option_lists.h"
 #include "settings/declarations/processing_rows.h"
@@ -99,17 +100,21 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
     EXPECT_EQ(static_cast<int>(std::size(order)), table_item_count(kPhaseEffectsTable, r.set.startup) +
                                                       table_item_count(kBandpassEqualizerTable, r.set.startup));
     // The banded sections follow the equalizer, the AGC page the low level boost; then the
-    // wideband compressor and the first multiband compressor.
+    // first multiband compressor, the old one, the second and the wideband compressor.
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_NCME), first + static_cast<int>(std::size(order)));
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AGC), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1);
     EXPECT_EQ(r.set.GetIndex(ID_AGC2_GRAPH), r.set.GetIndex(ID_SUBLEVEL_AGC) + table_item_count(kAgcTable, r.set.startup) - 1);
+    EXPECT_EQ(r.set.GetIndex(ID_AGC2_GRAPH) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND3));
+    EXPECT_EQ(r.set.GetIndex(PARAM_Multiband3_PEAK_bass_pow_band0 + 8) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND));
+    EXPECT_EQ(r.set.GetIndex(ID_Multiband_OutBar_Band1 + 9) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND5));
     const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
+    const int mb2Last = r.set.GetIndex(ID_SUBLEVEL_MULTIBAND5) + table_item_count(kMultiband2Table, r.set.startup) - 1;
     for (size_t i = 0; i < std::size(wideband); ++i)
-        EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(ID_AGC2_GRAPH) + 1 + static_cast<int>(i)) << i;
+        EXPECT_EQ(r.set.GetIndex(wideband[i]), mb2Last + 1 + static_cast<int>(i)) << i;
     int declared = 0;
     for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, r.set.startup);
-    EXPECT_EQ(r.set.GetIndex(PARAM_Singleband2_Type12) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND3));
-    EXPECT_EQ(r.set.GetIndex(PARAM_Multiband3_PEAK_bass_pow_band0 + 8), first + declared - 1);
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_SINGLEBAND2) + table_item_count(kWidebandCompressorTable, r.set.startup) - 1,
+              first + declared - 1);
 
     struct SectionCase {
         int32_t id;
@@ -166,7 +171,7 @@ TEST_F(PhaseEffects, BuilderTakesTheCallersSectionAndAdvancesTheIndexByTheItemCo
     EXPECT_EQ(set.Params().size(), static_cast<size_t>(declared));
     EXPECT_EQ(set.WalkRecord().size(), static_cast<size_t>(declared));
     EXPECT_STREQ(set.GetParam(ID_OPEN_PHASE_EFFECTS)->GetAltNames()->Chosen(), "Caller's section");
-    EXPECT_STREQ(group.Chosen(), "Multiband Compressor 3");
+    EXPECT_STREQ(group.Chosen(), "Singleband Compressor 2");
     // Every lookup found an item declared before it.
     EXPECT_EQ(set.MissingLookups(), 0);
 }
@@ -277,7 +282,10 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
                             item.id == PARAM_Multiband3_flat_frequency_response ||
                             item.id == PARAM_MULTIBAND3_HIDEMEDIAN ||
                             row.id == PARAM_Multiband3_attack_compatibility_mode_band0 ||
-                            row.id == PARAM_Multiband4_window_band0)
+                            row.id == PARAM_Multiband4_window_band0 ||
+                            item.id == PARAM_MultibandLinkAttackSpeeds || item.id == PARAM_MultibandLinkDecaySpeeds ||
+                            item.id == PARAM_Multiband5_flat_frequency_response ||
+                            item.id == PARAM_MULTIBAND5_HIDEMEDIAN)
                     << param_id_name(item.id) << " starts from a constant";
                 return;
             }
@@ -825,7 +833,12 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         // settings and its retired attack compatibility switches.
         {"Multiband Compressor 3", "Hear"}, {"Multiband Compressor 3", "Monitor"},
         {"Multiband Compressor 3", "Flat frequency response"}, {"Multiband Compressor 3", "Hide median"},
-        {"Multiband Compressor 3", "Flat band tops - Protect weird shapes"}};
+        {"Multiband Compressor 3", "Flat band tops - Protect weird shapes"},
+        // The same of the second, and its switch for combining with the first.
+        {"Multiband Compressor 5", "Hear"}, {"Multiband Compressor 5", "Monitor"},
+        {"Multiband Compressor 5", "Flat frequency response"}, {"Multiband Compressor 5", "Hide median"},
+        {"Multiband Compressor 5", "Flat band tops - Protect weird shapes"},
+        {"Multiband Compressor 5", "Combine with previous filter"}};
     for (int band = 1; band <= 9; ++band)
         expectedUnsaved.insert({"Multiband Compressor 3", "Attack compatibility mode band " + std::to_string(band)});
     EXPECT_EQ(unsaved, expectedUnsaved);

@@ -1,0 +1,296 @@
+// The old multiband compressor's rows and the second multiband compressor's: what the first
+// compressor's switch hides, names and keys of the ten old bands, the linked speeds, the start of
+// the clip positions; the second compressor's band count, its differences from the first and the
+// rows it takes from the first.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "dsp/multiband/multiband2_settings.h"
+#include "dsp/multiband/multiband_section.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "params/p_bool.h"
+#include "params/p_float.h"
+#include "params/param_ids.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+#include "settings/declarations/multiband1_rows.h"
+#include "settings/declarations/multiband2_rows.h"
+#include "settings/declarations/row_checks.h"
+#include "settings/par_set.h"
+#include "settings/sync/section_walk.h"
+#include "support/declared_rows.h"
+#include "support/declared_tree.h"
+
+namespace {
+
+using Tree = testsupport::DeclaredTree;
+constexpr int kBands = MultibandSection::kBands;
+constexpr int kOldBands = Multiband2WideSettings::kBands;
+
+class Multiband2Rows : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        detect_cpu();
+        init_fft_specs();
+    }
+    static void TearDownTestSuite() { release_fft_specs(); }
+};
+
+Multiband2WideSettings& old(Common& c) { return c.settings->oldMultiband; }
+MultibandSection& mb2(Common& c) { return c.settings->multiband2; }
+bool available(Tree& t, int32_t id) { return t.Item(id)->visible.load() && t.Active(id); }
+
+TEST_F(Multiband2Rows, OldCompressorIsHiddenWhileTheFirstIsOn) {
+    for (bool first : {false, true}) {
+        SCOPED_TRACE(first ? "first compressor on" : "first compressor off");
+        Tree t([&](Common& c) {
+            c.settings->multiband1.on = first;
+            // Deprecated items are shown only when forced: force them, the switch alone decides.
+            c.engineSettings.forceShowDeprecated = 1;
+        });
+        EXPECT_EQ(available(t, ID_SUBLEVEL_MULTIBAND), !first);
+        EXPECT_EQ(available(t, PARAM_MultibandEnabled), !first);
+        EXPECT_TRUE(available(t, PARAM_MultibandDiff));
+    }
+}
+
+TEST_F(Multiband2Rows, OldBandNamesKeysAndLabels) {
+    Tree t([](Common& c) {
+        old(c).equalize = 0;
+        old(c).clip_enabled = 1;
+    });
+    struct Case {
+        int32_t id;
+        const char* key;
+        const char* name;
+    };
+    const Case cases[] = {
+        {PARAM_Multiband_Freq1, "MbFrqB01", "Center frequency - Band -1"},
+        {PARAM_Multiband_Freq1 + 9, "MbFrqB10", "Center frequency - Band 8"},
+        {PARAM_MultibandEqualize1 + 1, "MbEquB02", "Equalizer position - Band 0"},
+        {PARAM_MultibandVol1 + 9, "MbMaxB10", "Maximum volume - Band 8"},
+        {PARAM_MultibandAtt1, "MbUp_B01", "Attack speed - Band -1"},
+        {PARAM_MultibandDec1 + 4, "MbDowB05", "Decay speed - Band 3"},
+        {PARAM_MultibandClip1 + 9, "MbClpB10", "Relative clip position - Band 8"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(param_id_name(c.id));
+        EXPECT_STREQ(t.Item(c.id)->GetKey(), c.key);
+        EXPECT_STREQ(t.Item(c.id)->GetLongNames()->names[0], c.name);
+        EXPECT_STREQ(t.Item(c.id)->GetAltNames()->names[0], "Multiband Compressor");
+    }
+    // Formatted labels take g; "%%" becomes "%".
+    EXPECT_STREQ(t.Item(PARAM_MultibandEqualize1)->GetDeclaredLabels().labels[1], "Eq{ 1}|%+4.2f dB");
+    EXPECT_STREQ(t.Item(PARAM_MultibandClip1 + 9)->GetDeclaredLabels().labels[0], "Clip|%+.2f dB (%.0f%%)");
+    // The equalizer positions follow the equalizer switch, the clip positions the clipping switch.
+    EXPECT_FALSE(t.Active(PARAM_MultibandEqualize1 + 3));
+    EXPECT_TRUE(t.Active(PARAM_MultibandClip1 + 3));
+}
+
+// After the last band, the last changed speed goes to all ten while they are linked.
+TEST_F(Multiband2Rows, LinkedSpeedsTakeTheLastChangedBand) {
+    Tree t;
+    Param* link = t.Item(PARAM_MultibandLinkAttackSpeeds);
+    const auto fresh = [&] {
+        for (int g = 0; g < kOldBands; ++g) t.Item(PARAM_MultibandAtt1 + g)->TakeChanged(30);
+        link->TakeChanged(30);
+    };
+    const auto speed = [&](int g) { return t.Float(PARAM_MultibandAtt1 + g)->GetValue(kValueCurrent); };
+    const int32_t lastMeter = ID_Multiband_OutBar_Band1 + kOldBands - 1;
+
+    static_cast<PBool*>(link)->SetValue(true);
+    fresh();
+    t.Float(PARAM_MultibandAtt1 + 2)->SetValue(0.3f);
+    t.Float(PARAM_MultibandAtt1 + 6)->SetValue(0.7f);
+    t.Redeclare(lastMeter);
+    for (int g = 0; g < kOldBands; ++g) EXPECT_FLOAT_EQ(speed(g), 0.7f) << g;
+    // The decay speeds have their own link, which is off.
+    EXPECT_FLOAT_EQ(t.Float(PARAM_MultibandDec1)->GetValue(kValueCurrent), old(*t.engine).downspeed[1]);
+
+    // The link switch changed too: nothing moves.
+    fresh();
+    t.Float(PARAM_MultibandAtt1 + 1)->SetValue(0.2f);
+    link->MarkChanged(30, 1);
+    t.Redeclare(lastMeter);
+    EXPECT_FLOAT_EQ(speed(1), 0.2f);
+    EXPECT_FLOAT_EQ(speed(0), 0.7f);
+
+    // Unlinked: nothing moves either.
+    static_cast<PBool*>(link)->SetValue(false);
+    fresh();
+    t.Float(PARAM_MultibandAtt1 + 4)->SetValue(0.4f);
+    t.Redeclare(lastMeter);
+    EXPECT_FLOAT_EQ(speed(4), 0.4f);
+    EXPECT_FLOAT_EQ(speed(0), 0.7f);
+}
+
+// A clip position starts from the engine, or from 20 over an earlier negative item of its identifier.
+TEST_F(Multiband2Rows, OldClipPositionsStartFromTheEngine) {
+    Tree t([](Common& c) { old(c).clip_position[3] = 4.5f; });
+    EXPECT_FLOAT_EQ(t.Float(PARAM_MultibandClip1 + 2)->GetValue(kValueFactory), 4.5f);
+    EXPECT_FLOAT_EQ(t.Float(PARAM_MultibandClip1 + 2)->GetValue(kValueCurrent), 4.5f);
+    EXPECT_FLOAT_EQ(old_clip_start(nullptr, 4.5f), 4.5f);
+    PFloat* earlier = t.Float(PARAM_MultibandClip1 + 5);
+    earlier->value.store(-1.0f);
+    EXPECT_FLOAT_EQ(old_clip_start(earlier, 4.5f), 20.0f);
+    earlier->value.store(2.0f);
+    EXPECT_FLOAT_EQ(old_clip_start(earlier, 4.5f), 4.5f);
+}
+
+// Band counts 1, 3, 4 and 9 of the second compressor.
+TEST_F(Multiband2Rows, BandCountGivesTheEnabledBands) {
+    for (int bands : {1, 3, 4, 9}) {
+        SCOPED_TRACE("bands " + std::to_string(bands));
+        Tree t([&](Common& c) {
+            mb2(c).Bands = bands;
+            // The first compressor's own count must not count here.
+            c.settings->multiband1.Bands = 9 - bands + 1;
+        });
+        for (int k = 0; k < kBands; ++k)
+            for (int32_t base : {ID_Multiband5_OutBar_band0, PARAM_Multiband5_monitor_band0,
+                                 PARAM_Multiband5_compress2_spectral_balance_threshold_0,
+                                 PARAM_Multiband5_compress2_spectral_balance_slope_0,
+                                 PARAM_Multiband5_compress2_spectral_balance_power_0})
+                EXPECT_EQ(t.Active(base + k), k < bands) << param_id_name(base + k);
+        EXPECT_TRUE(t.Active(PARAM_Multiband5_compress2_spectral_balance_on));
+        EXPECT_EQ(t.Active(PARAM_Multiband5_compress2_spectral_balance_smoothstart), bands > 1);
+    }
+}
+
+TEST_F(Multiband2Rows, DifferencesFromTheFirstCompressor) {
+    for (int type : {1, 2, 3}) {
+        SCOPED_TRACE("first compressor type " + std::to_string(type));
+        Tree t([&](Common& c) {
+            c.settings->multiband1.Type12 = type;
+            mb2(c).TotalMultiplier = 2.0f;
+            mb2(c).gate_threshold_hard = 4096.0f;
+            mb2(c).gate = 1024.0f;
+        });
+        EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND5_MORE_THRESHOLD), type != 1);
+        if (type != 2) continue;
+        // Registered but unavailable, never in files or presets.
+        Param* combine = t.Item(PARAM_multiband5_combine_with_previous_filter);
+        ASSERT_NE(combine, nullptr);
+        EXPECT_FALSE(available(t, PARAM_multiband5_combine_with_previous_filter));
+        EXPECT_FALSE(combine->IsSaved());
+        EXPECT_FALSE(combine->IsInPresets(true));
+        // Shown and changeable, kept out of files and presets.
+        EXPECT_TRUE(available(t, PARAM_Multiband5_flat_frequency_response));
+        EXPECT_FALSE(t.Item(PARAM_Multiband5_flat_frequency_response)->IsSaved());
+        EXPECT_FALSE(t.Item(PARAM_multiband5_Hear)->IsSaved());
+        // The release multiplier is shown against the total speed factor; the wide gate's
+        // slowdown starts at its freeze level.
+        EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband5_ReleaseMultiplier)->displayScale.load(), 0.5f);
+        EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband5_gate)->GetValue(kValueCurrent), 4096.0f);
+        struct Key {
+            int32_t id;
+            const char* key;
+        };
+        const Key keys[] = {{PARAM_Multiband5_monitor_band0, "Mb5Mon1"},
+                            {PARAM_Multiband5_monitor_band0 + 8, "Mb5Mon9"},
+                            {PARAM_Multiband5_wavessquared, "Mb5FlatT"},
+                            {PARAM_Multiband5_protect_weird_shapes, "Mb5FlatP"},
+                            {PARAM_Multiband5__compatibility_skip_flat_frequency, "Mb5FlatB"},
+                            {PARAM_Multiband5_compress2_spectral_balance_on, "Mb5SBO1"},
+                            {PARAM_Multiband5_compress2_spectral_balance_smoothstart, "Mb5SBS2"},
+                            {PARAM_Multiband5_compress2_spectral_balance_slope_0 + 8, "Mb5SBl9"},
+                            {PARAM_multiband5_on, "Mb5Enab"}};
+        for (const Key& k : keys) EXPECT_STREQ(t.Item(k.id)->GetKey(), k.key) << param_id_name(k.id);
+        EXPECT_STREQ(t.Item(PARAM_multiband5_on)->GetAltNames()->names[0], "Multiband Compressor 2");
+        EXPECT_STREQ(t.Item(PARAM_multiband5_on)->GetAltNames()->names[1], "Multiband Compressor 5");
+        EXPECT_STREQ(t.Item(PARAM_MULTIBAND5_HIDEMEDIAN)->GetDeclaredLabels().labels[1], "Show|%s");
+    }
+}
+
+// The second compressor's rows made from the first's keep its columns; a changed column of the
+// first's row reaches the row made from it.
+TEST_F(Multiband2Rows, MirroredRowsFollowTheFirstCompressorsRows) {
+    const MirroredRows mirrored = multiband2_mirrored_rows();
+    ASSERT_GT(mirrored.count, 30);
+    for (int i = 0; i < mirrored.count; ++i) {
+        const SectionRow& row = *mirrored.pairs[i].row;
+        ASSERT_NE(mirrored.pairs[i].base, nullptr) << param_id_name(row.id);
+        const SectionRow& base = *mirrored.pairs[i].base;
+        SCOPED_TRACE(param_id_name(row.id));
+        EXPECT_EQ(row.cls, base.cls);
+        EXPECT_STREQ(row.name, base.name);
+        EXPECT_EQ(row.payload.minimum, base.payload.minimum);
+        EXPECT_EQ(row.payload.maximum, base.payload.maximum);
+        EXPECT_EQ(row.payload.resolution, base.payload.resolution);
+        EXPECT_EQ(row.payload.curve, base.payload.curve);
+        EXPECT_EQ(row.payload.decimals, base.payload.decimals);
+        EXPECT_EQ(row.payload.multiplier, base.payload.multiplier);
+        EXPECT_EQ(row.payload.options, base.payload.options);
+        EXPECT_EQ(row.deprecated, base.deprecated);
+        EXPECT_NE(row.id, base.id);
+        EXPECT_TRUE(row_has_engine(row) || !row_has_engine(base));
+    }
+    SectionRow base = *multiband1_row(PARAM_Multiband3_Drive);
+    base.payload.maximum = 64.0;
+    base.labels[0] = "Push|%+.1f dB";
+    const SectionRow row = multiband2_mirror(base, PARAM_Multiband5_Drive, "Mb5Drive");
+    EXPECT_EQ(row.payload.maximum, 64.0);
+    EXPECT_STREQ(row.labels[0], "Push|%+.1f dB");
+    EXPECT_EQ(row.id, PARAM_Multiband5_Drive);
+    EXPECT_STREQ(row.key, "Mb5Drive");
+    EXPECT_EQ(row.engine, nullptr);
+}
+
+// The checks the compiler runs over tables known at compile time, over the second compressor's,
+// which is made while the program starts.
+TEST_F(Multiband2Rows, TableChecks) {
+    const RowSpan spans[] = {{kMultiband2Table.rows, static_cast<size_t>(kMultiband2Table.count)}};
+    EXPECT_TRUE(row_families_well_formed(spans));
+    EXPECT_TRUE(row_ids_unique(spans));
+    EXPECT_TRUE(row_keys_unique(spans));
+    EXPECT_TRUE(row_saved_names_unique(spans));
+    EXPECT_TRUE(row_hears_unsaved(spans));
+}
+
+// The factory value of an item; NaN for classes without one.
+double factory_value(Param* p) {
+    if (auto* v = dynamic_cast<ValueParam<float>*>(p)) return v->factoryValue.load();
+    if (auto* v = dynamic_cast<ValueParam<bool>*>(p)) return v->factoryValue.load() ? 1.0 : 0.0;
+    if (auto* v = dynamic_cast<ValueParam<int32_t>*>(p)) return v->factoryValue.load();
+    if (auto* v = dynamic_cast<ValueParam<int64_t>*>(p)) return static_cast<double>(v->factoryValue.load());
+    return NAN;
+}
+// The engine value behind item (k, j) of a row, read in the field's width.
+double engine_value(const SectionRow& row, Common& c, int k, int j) {
+    void* f = row_engine_field(row, c, k, j);
+    if (!f) return NAN;
+    if (row.width != FieldWidth::Natural) return read_engine_field(row, f);
+    switch (row.cls) {
+        case RowClass::Bool: return *static_cast<uint8_t*>(f) ? 1.0 : 0.0;
+        case RowClass::Float:
+        case RowClass::FloatDb:
+        case RowClass::FloatRev: return *static_cast<float*>(f);
+        case RowClass::Enum: return *static_cast<int32_t*>(f);
+        case RowClass::Int: return static_cast<double>(*static_cast<int64_t*>(f));
+        default: return NAN;
+    }
+}
+
+// Every item equals its row, and its initial value is the engine's default.
+TEST_F(Multiband2Rows, ItemsEqualTheirRowsAndStartFromTheEngine) {
+    Tree t;
+    testsupport::expect_recorded_items_equal_rows(t.set, {&kOldMultibandTable, &kMultiband2Table});
+    int checked = 0;
+    for (const WalkStep& step : t.set.WalkRecord()) {
+        const SectionRow& row = *step.row;
+        if (row.init != InitSource::Engine || !row_has_engine(row)) continue;
+        const double engine = engine_value(row, *t.engine, step.number - 1, step.inner);
+        if (std::isnan(engine) || step.item->id < 0) continue;
+        if (!testsupport::row_of_table(kOldMultibandTable, &row) && !testsupport::row_of_table(kMultiband2Table, &row))
+            continue;
+        EXPECT_FLOAT_EQ(static_cast<float>(factory_value(step.item)), static_cast<float>(engine))
+            << param_id_name(step.item->id);
+        ++checked;
+    }
+    EXPECT_GT(checked, 140);
+}
+
+}  // namespace
