@@ -8,6 +8,7 @@
 
 #include "engine/common.h"
 #include "engine/history.h"
+#include "params/p_bool.h"
 #include "params/p_enum.h"
 #include "params/p_graph.h"
 #include "params/p_string.h"
@@ -107,6 +108,30 @@ void stored_password(ParSet& set, Param& item, int mode, int) {
     if (mode != kWalkDeclare) return;
     apply_declare_marks(item, kMarkNotIncluded | kMarkMasked);
     mirror_text_of(set, item, PARAM_PASSWORD_USERNAME_0);
+}
+
+// When a settings file is applied, the pending account follows the account it puts in force, and
+// user 0 is active again when protection is on with a stored password (its active flag is not
+// saved): protection holds after every start. Each pending row comes after its in-force row, so
+// pass 4 hands both to the engine in the same walk.
+template <int32_t Pending>
+void account_in_force(ParSet& set, Param& item, int mode, int) {
+    if (mode != kWalkStore || !set.presetLoading) return;
+    if (auto* on = dynamic_cast<PBool*>(&item)) {
+        if (auto* pending = dynamic_cast<PBool*>(set.GetParam(Pending))) pending->SetValue(on->GetValue(kValueCurrent));
+    } else if (auto* text = dynamic_cast<PString*>(&item)) {
+        if (auto* pending = dynamic_cast<PString*>(set.GetParam(Pending))) pending->SetText(text->Current().c_str());
+    }
+}
+void stored_password_in_force(ParSet& set, Param& item, int mode, int number) {
+    stored_password(set, item, mode, number);
+    if (mode != kWalkStore || !set.presetLoading) return;
+    if (!get_current_bool_value(set.GetParam(PARAM_PASSWORD_PROTECTIONON_ANY)) ||
+        static_cast<PString&>(item).Current().empty())
+        return;
+    if (auto* active = dynamic_cast<PBool*>(set.GetParam(PARAM_PASSWORD_PROTECTIONON_0))) active->SetValue(true);
+    if (auto* pending = dynamic_cast<PBool*>(set.GetParam(NOSAVEPARAM_PASSWORD_PROTECTIONON_0))) pending->SetValue(true);
+    if (Common* c = set.GetEngine()) c->loginCheckPending.old_ = true;
 }
 
 // ---- pass-3 conditions ----
@@ -216,7 +241,8 @@ constexpr SectionRow kOverviewRows[] = {
     {.cls = RowClass::Bool, .id = PARAM_PASSWORD_PROTECTIONON_ANY, .key = "PASSon", .name = "Password protection on",
      .labels = {"Password protection|"}, .payload = {.flag = false}, .init = InitSource::Engine,
      .engine = COMMON_FIELD(passwordProtectionOn.old_), .post = kPostNotIncluded | kPostDisabled, .webWidth = 200,
-     .requiredLevel = 100, .category = 1},
+     .requiredLevel = 100, .category = 1, .hook = account_in_force<NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY>,
+     .hookModes = walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Bool, .id = NOSAVEPARAM_PASSWORD_PROTECTIONON_ANY, .key = "NASSon",
      .name = "New Password protection on", .labels = {"Password protection|"}, .payload = {.flag = false},
      .init = InitSource::Engine, .engine = COMMON_FIELD(passwordProtectionOn.new_), .webWidth = 200,
@@ -225,7 +251,8 @@ constexpr SectionRow kOverviewRows[] = {
      .name = "Password protection exclude native", .labels = {"Only for web interface|"}, .payload = {.flag = false},
      .init = InitSource::Engine, .engine = COMMON_FIELD(passwordProtectionExcludeNative.old_),
      .post = kPostNotSaved | kPostNotIncluded | kPostDisabled, .requiredLevel = 100, .category = 1,
-     .shownWhen = on_any},
+     .shownWhen = on_any, .hook = account_in_force<NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE>,
+     .hookModes = walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Bool, .id = NOSAVEPARAM_PASSWORD_PROTECTIONON_EXCLUDE_NATIVE, .key = "NASSonEN",
      .name = "New password protection exclude native", .labels = {"Only for web interface|"},
      .payload = {.flag = false}, .init = InitSource::Engine,
@@ -240,11 +267,13 @@ constexpr SectionRow kOverviewRows[] = {
     {.cls = RowClass::String, .id = PARAM_PASSWORD_USERNAME_0, .key = "PASSUS 0", .name = "User name 0",
      .labels = {"User name|%s"}, .payload = {.textLength = 32}, .init = InitSource::Read, .initTextRead = admin_name,
      .engine = ROW_TEXT_FIELD(c.adminName.old_, 32), .post = kPostNotSaved | kPostNotIncluded, .requiredLevel = 100,
-     .category = 1, .shownWhen = user_on},
+     .category = 1, .shownWhen = user_on, .hook = account_in_force<NOSAVEPARAM_PASSWORD_USERNAME_0>,
+     .hookModes = walk_mode_bit(kWalkStore)},
     {.cls = RowClass::String, .id = PARAM_PASSWORD_STRING_0, .key = "PASSWO 0", .name = "Password 0",
      .labels = {"Admin Password|--"}, .payload = {.textLength = 64}, .init = InitSource::Read,
      .initTextRead = admin_password, .engine = ROW_TEXT_FIELD(c.adminPassword.old_, 64), .requiredLevel = 100,
-     .category = 1, .shownWhen = user_on, .hook = stored_password, .hookModes = kDeclare},
+     .category = 1, .shownWhen = user_on, .hook = stored_password_in_force,
+     .hookModes = kDeclare | walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Heading, .id = ID_OPEN_1PASSWORD, .labels = {"Set or change password"}, .payload = {.style = 1},
      .requiredLevel = 100, .category = 1, .shownWhen = pending_on_any},
     // Account loop B, slot 0: the pending copies (never saved).

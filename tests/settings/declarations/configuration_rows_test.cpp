@@ -370,3 +370,39 @@ TEST_F(Configured, MovingScheduleEntriesCarriesTheActiveEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+// Password protection holds after a start: the file's account is in force, the pending copies
+// agree with it (no apply pending), and a view logs in with the password.
+TEST_F(Configured, PasswordProtectionHoldsAfterAStart) {
+    testsupport::TempDir dir;
+    std::string digest;
+    {
+        Build();
+        auto& stored = Item<PString>(PARAM_PASSWORD_STRING_0);
+        ASSERT_TRUE(stored.SetFieldText("pw", false));
+        digest = stored.Current();
+        ASSERT_EQ(digest.size(), 64u);
+    }
+    const std::string path = dir.file("settings.kzs");
+    testsupport::write_file(path, "[User rights]\nPassword protection on=1\nPassword 0=" + digest + "\n");
+    Model m;
+    ParSet& s = *m.GetParSet();
+    ModelCommon e(&m, nullptr);
+    s.AttachEngine(&e);
+    build_parameter_tree(s);
+    ASSERT_EQ(LoadKzs(&s, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+    EXPECT_TRUE(e.passwordProtectionOn.Old());
+    EXPECT_TRUE(e.passwordProtectionOn.New());
+    EXPECT_TRUE(e.loginCheckPending.Old());
+    EXPECT_FALSE(pending_account_changes(s));
+    auto* password = dynamic_cast<PString*>(s.GetParam(NOSAVEPARAM_PASSWORD2_0 + 3));
+    ASSERT_NE(password, nullptr);
+    ASSERT_TRUE(password->SetFieldText("pw", false));
+    gui_accept_user_account(&m, 3);
+    EXPECT_TRUE(s.LoggedIn(3));
+    s.AttachEngine(nullptr);
+}
+
+}  // namespace
