@@ -406,3 +406,15 @@ TEST_F(Configured, PasswordProtectionHoldsAfterAStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Configured, TheUptimeItemShowsTheFormattedDuration) {
+    Build();
+    set.UpdateVisibility();
+    const std::string text = set.UptimeText();
+    EXPECT_EQ(text.rfind("0 days, 0:00:0", 0), 0u) << text;
+    EXPECT_EQ(std::string(Item<PDisplayText>(NOSAVEPARAM_SWUPTIME).GetText(0)), text);
+}
+
+}  // namespace
