@@ -49,6 +49,9 @@ void clear_error_mark(Param* item) {
     item->MarkAllChanged();
 }
 
+// A thread's CPU choice, stored as pass 4 stores it (threads may read it while they start).
+void store_choice(int32_t& field, int32_t v) { std::atomic_ref<int32_t>(field).store(v, std::memory_order_release); }
+
 constexpr int kCpuThreads = 7;
 constexpr int kLowLatencyThreads = 3;
 
@@ -235,14 +238,15 @@ void ParSet::ApplyCpuPreferences() {
                                            {PARAM_CPU_AFFINITY_SERVER_E, 20}};
         for (const auto& io : kIoItems) {
             put(io[0], ioChoice);
-            if (engine && engine->affinityMain) engine->affinityMain[io[1]].setting.choice = ioChoice;
+            if (engine && engine->affinityMain) store_choice(engine->affinityMain[io[1]].setting.choice, ioChoice);
         }
         const int32_t threads = std::clamp(layout.cores, 1, kCpuThreads);
         put(PARAM_cpu_nof_threads, threads);
         put(PARAM_ALLOW_MULTICORE_new, layout.hyperthreaded ? 1 : 0);
         if (engine) {
             engine->entry.workerCount.store(threads, std::memory_order_relaxed);
-            engine->planSettings.allowMulticore = layout.hyperthreaded ? 1 : 0;
+            std::atomic_ref<uint8_t>(engine->planSettings.allowMulticore)
+                .store(layout.hyperthreaded ? 1 : 0, std::memory_order_release);
         }
         const int step = layout.hyperthreaded ? 2 : 1;
         for (int i = 0; i < kCpuThreads; ++i) {
@@ -254,8 +258,8 @@ void ParSet::ApplyCpuPreferences() {
             put(PARAM_CPU_AFFINITY_NORM_1_E_NEW_0 + i, main);
             put(PARAM_CPU_AFFINITY_NORM_2_E_NEW_0 + i, second);
             if (engine && engine->affinityMain) {
-                engine->affinityMain[2 * i].setting.choice = main;
-                engine->affinityMain[2 * i + 1].setting.choice = second;
+                store_choice(engine->affinityMain[2 * i].setting.choice, main);
+                store_choice(engine->affinityMain[2 * i + 1].setting.choice, second);
             }
         }
     }
