@@ -218,6 +218,9 @@ public:
         int32_t throughputChoice = 1;   // PARAM_CPU_OPT_THRGHPT (a preset number; the engine sets the default)
         int32_t latencyChoice = 1;      // PARAM_CPU_OPT_LATENCY
         uint8_t assignCores = 1;        // PARAM_CPU_MULTIPLE
+        // PARAM_cpu_nof_threads as the CPU page plans it; the processing framework keeps its own
+        // worker count (entry.workerCount) until its workers read the block settings as published.
+        int32_t processingThreads = 1;
         float screenRefresh = 1.0f;     // PARAM_ScreenUpdate
         uint8_t unlimitedDraw = 1;      // PARAM_OVERRULE_GUI_BEHAVIOR_TEST_FULL_REDRAW
         int32_t operatingMode = 1;      // PARAM_OperatingMode
