@@ -209,6 +209,28 @@ public:
         char instanceName[32] = {};
         float levels[2] = {0.0f, 0.0f};
     } engineSettings;
+    // Settings of the configuration pages that no other record holds: the CPU and latency page,
+    // the general page and the scheduler page. The passes write them; the thread set-up, the
+    // window and the scheduler read them off the audio path.
+    struct ConfigSettings {
+        int32_t cpuPreset = 0;          // PARAM_CPU_PRESETS (0 user defined, 1..15)
+        int32_t cpuPreference = 2;      // PARAM_CPU_PREFERENCES: 0 none, 1 throughput, 2 latency, 3 manual
+        int32_t throughputChoice = 1;   // PARAM_CPU_OPT_THRGHPT (a preset number; the engine sets the default)
+        int32_t latencyChoice = 1;      // PARAM_CPU_OPT_LATENCY
+        uint8_t assignCores = 1;        // PARAM_CPU_MULTIPLE
+        // PARAM_cpu_nof_threads as the CPU page plans it; the processing framework keeps its own
+        // worker count (entry.workerCount) until its workers read the block settings as published.
+        int32_t processingThreads = 1;
+        float screenRefresh = 1.0f;     // PARAM_ScreenUpdate
+        uint8_t unlimitedDraw = 1;      // PARAM_OVERRULE_GUI_BEHAVIOR_TEST_FULL_REDRAW
+        int32_t operatingMode = 1;      // PARAM_OperatingMode
+        uint8_t blockDuringRecalculation = 0;  // PARAM_ALL_collect_immediately
+        uint8_t hideMedians = 0;        // PARAM_ALL_HIDEMEDIAN
+        uint8_t pollLoadAll = 0;        // NOSAVEPARAM_PollKzsFileLoadAll
+        char pollFile[257] = {};        // NOSAVEPARAM_PollKzsFileName
+        int32_t scheduleShown = 1;      // PARAM_LISTMANAGER_TIMESCHEDULE
+        int32_t scheduleActive = -1;    // the entry whose preset was loaded last, -1 for none
+    } config;
     // External RDS receiver: subcarrier band, two clock bands, two baseband low-passes; the
     // synchronisation state and its output rings.
     LowpassStream* rdsReceiverStreams[kRdsReceiverStreams] = {};

@@ -1,5 +1,6 @@
 #include <new>
 
+#include "platform/cpu.h"
 #include "audio_io/io_settings.h"
 #include "engine/affinity_entry.h"
 #include "engine/common.h"
@@ -23,6 +24,9 @@ void Common::CreateAffinityTables() {
 }
 
 void Common::SetAffinityDefaults() {
+    // The core choices start at the processor's defaults.
+    config.throughputChoice = preferred_cpu_variant_wide();
+    config.latencyChoice = preferred_cpu_variant();
     if (!affinityMain || !affinityOther) return;
     for (int i = 0; i < kAffinityEntries; ++i) {
         affinityMain[i].setting.choice = CpuAffinitySetting::kAll;

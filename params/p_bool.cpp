@@ -40,7 +40,7 @@ int32_t PBool::WebWidgetType() {
 
 std::string PBool::GetSettingValueText(int) { return value.load() ? "1" : "0"; }
 
-std::string PBool::GetDisplayText() { return value.load() ? "YES" : "NO"; }
+std::string PBool::GetDisplayText() { return value.load() != inverted.load() ? "YES" : "NO"; }
 
 float PBool::GetSliderPosition() { return value.load() ? 1.0f : 0.0f; }
 
@@ -48,7 +48,7 @@ const char* PBool::FormatLabel(int scope, int label, bool x) {
     char* slot = TextSlot(scope);
     const ParamLabels shownLabels = GetShownLabels();
     if (!slot || label < 0 || label >= shownLabels.count) return nullptr;
-    format_label(slot, kLabelSlotSize, shownLabels.labels[label], {.texts = {x ? "YES" : "NO"}});
+    format_label(slot, kLabelSlotSize, shownLabels.labels[label], {.texts = {x != inverted.load() ? "YES" : "NO"}});
     return slot;
 }
 

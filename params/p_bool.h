@@ -1,6 +1,7 @@
 #pragma once
 // PBool: the on/off setting, shown as a check box, a switch or a read-only status lamp;
 // "1" or "0" in settings files, "YES" or "NO" in labels.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -32,4 +33,7 @@ public:
 
     const int32_t style;
     const bool setupFlag;
+    // Shown inverted: views show "NO" while the value is on and "YES" while it is off (a setting
+    // whose caption says the opposite of its stored meaning); the value itself is unchanged.
+    std::atomic<bool> inverted{false};
 };

@@ -72,7 +72,7 @@ PInt::PInt(ParamOwner* model, char* textPool, int32_t id, int32_t typeCode, int6
 
 double PInt::Span() {
     const int64_t lo = minimum.load();
-    const int64_t hi = maximum.load();
+    const int64_t hi = IsUnsigned() ? maximum.load() : std::min(maximum.load(), sliderMaximum.load());
     if (IsUnsigned()) return static_cast<double>(static_cast<uint64_t>(hi) - static_cast<uint64_t>(lo));
     return static_cast<double>(hi) - static_cast<double>(lo);
 }
@@ -184,7 +184,7 @@ bool PInt::BoundValue(int, int64_t& x) {
 int64_t PInt::SliderPositionToValue(float position) {
     const double x = std::trunc(static_cast<double>(step) * position + 0.125);
     const int64_t lo = minimum.load();
-    const int64_t hi = maximum.load();
+    const int64_t hi = IsUnsigned() ? maximum.load() : std::min(maximum.load(), sliderMaximum.load());
     if (hi == -1 && lo == 0) {
         // No upper limit: the position's value as a 64-bit pattern.
         return static_cast<int64_t>(offset_within(x, std::numeric_limits<uint64_t>::max()));
@@ -240,7 +240,7 @@ float PInt::GetSliderPos(int kind) {
     const int64_t lo = minimum.load();
     const double offset = IsUnsigned() ? static_cast<double>(static_cast<uint64_t>(v) - static_cast<uint64_t>(lo))
                                        : static_cast<double>(v) - static_cast<double>(lo);
-    return static_cast<float>(offset / count);
+    return static_cast<float>(std::min(offset / count, 1.0));
 }
 
 bool PInt::EqualsValueOfKind(int kind) { return GetValue(kValueCurrent) == GetValue(kind); }

@@ -6,6 +6,7 @@
 // pattern survives a save and reload.
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include "params/label_format.h"
@@ -65,6 +66,9 @@ public:
     std::atomic<int64_t> maximum;
     const uint64_t step;
     std::atomic<int64_t> displayOffset{0};
+    // The slider's top when it is below the maximum: values up to the maximum may be typed or
+    // read, the slider covers the minimum to this value.
+    std::atomic<int64_t> sliderMaximum{std::numeric_limits<int64_t>::max()};
     int digits = 20;
     std::atomic<int> maxLen{-1};
     std::atomic<int> reservedLen{-1};
@@ -113,6 +117,10 @@ public:
     std::string GetDisplayText() override;
     const char* GetText(int scope) override;
     bool SetFieldText(const char* text, bool raw) override;
+
+    // A skin colour: which of the window's five theme colours (1 to 5) the value sets; 0 for
+    // a plain hexadecimal value (a mask). The window maps the number to its theme.
+    std::atomic<int32_t> colorReference{0};
 
 protected:
     bool IsUnsigned() const override { return true; }

@@ -32,4 +32,7 @@ struct PresetLibrary {
     std::mutex mutex;
     std::vector<PresetInfo> presets;
     PresetInfo newPreset;
+    // The name of the preset last loaded into each preset section (configuration, repair,
+    // processing, transmitter, ZIVO); the overview's active-preset items mirror them.
+    char activeNames[5][385] = {};
 };

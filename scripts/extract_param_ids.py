@@ -46,6 +46,8 @@ GRIDS = [
 LAST = 14649
 # Numbers the documents give only as a rule, or not at all: (comment, first number, names in order).
 OURS = [
+    ("Ours: the number the declarations give the screen refresh speed, which the extractor reads as an offset.", 1,
+     ["PARAM_ScreenUpdate"]),
     ("Ours: numbers assigned here for the phase effects settings, which have none of their own.", 2456, [
         "ID_OPEN_PHASE_EFFECTS", "ID_OPEN_PHASE_ALL", "PARAM_AllPhase_Enabled", "ID_OPEN_PR_GEN",
         "PARAM_PhaseRotator_Enabled", "PARAM_phaseRotator_hear", "ID_OPEN_PR_BEHAV", "ID_OPEN_PR_BEHAV_MORE",

@@ -36,6 +36,24 @@ struct HelpBoxRecord {
     int messageCapacity = 0;
 };
 
+// The window's skin as the skin items set it: five 24-bit colours (title bar, light accent, main
+// accent, background, block), the block intensity, and per colour a companion record of 80 bytes
+// that the theme fills with the shades it derives from that colour.
+struct SkinRecord {
+    int64_t colors[5] = {0x1B2F4B, 0xD9E4F2, 0x2F7FD8, 0x10161F, 0xE8A33C};
+    float blockIntensity = 0.5f;
+    uint8_t companions[5][80] = {};
+};
+// The window's sizes: seven font sizes in points (tiny, medium, normal, header, page header,
+// huge, top bar), spacing, blocks per row (6 = unlimited), zoom and compactness.
+struct MetricsRecord {
+    float fontSizes[7] = {7.5f, 8.5f, 9.5f, 11.0f, 14.0f, 22.0f, 9.5f};
+    float spacing = 4.0f;
+    int64_t blocksPerRow = 6;
+    float zoom = 1.0f;
+    float compactness = 1.0f;
+};
+
 class Model : public ParamOwner {
 public:
     Model();
@@ -145,6 +163,24 @@ public:
     // Asks the application to quit, through the handler it set (none: nothing happens).
     void RequestClose(int argument);
     void SetQuitHandler(std::function<void()> handler);
+    // ---- actions of the configuration section's buttons (the argument is the pressing view) ----
+    // Opens the program's home page with the desktop's URL opener.
+    void OpenHomePage(int argument);
+    // Writes the current texts to "Export.kzl" in the language folder.
+    void ExportLanguageFile(int argument);
+    // Resets the band state of the five multiband blocks.
+    void ResetMedians(int argument);
+    // The view's login: its entered user name and password become the engine's, the view's
+    // rights follow, and the entered password is cleared.
+    void AcceptUserAccount(int view);
+    // Logs the view out.
+    void ResetUserAccount(int view);
+    // Puts the pending account settings into force when the view proves the admin password.
+    void CheckAdminLoginAction(int view);
+    // The skin and size records the skin items set (the window reads them when its theme or
+    // metrics are marked dirty).
+    SkinRecord skin;
+    MetricsRecord metrics;
     // Switches continuous learning and the noise reduction off.
     void TurnOffContinuousLearning(int argument);
     // Clears the group counters of the engine's RDS encoder.

@@ -1,3 +1,4 @@
+#include <chrono>
 #include "settings/par_set.h"
 
 #include <algorithm>
@@ -34,6 +35,8 @@ ParSet::ParSet(Model* model_)
         rights[s] = -1;
         inclusion[s] = -1;
     }
+    createdAt = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now().time_since_epoch())
+                    .count();
 }
 
 ParSet::~ParSet() = default;

@@ -315,6 +315,50 @@ public:
     bool ExportPreset(const std::string& path, int32_t code, const std::vector<int32_t>& selectedPages,
                       const std::vector<std::pair<std::string, std::string>>& header = {});
 
+    // ---- the overview and configuration sections ----
+    // The pages shown at start in the top and bottom panes (PARAM_DISPLAY_DI_0 and _1).
+    int32_t startupTop = 10707;
+    int32_t startupBottom = 10340;
+    // Whether a view is logged in: the engine holds a logged-in text for it.
+    bool LoggedIn(int view) const;
+    // The option lists of the CPU and latency page, made from the processor's presets before the
+    // tree is built (the builder calls it): CPU presets, cores for throughput, cores for latency
+    // (value = preset number) and the CPU cores ("Any" 1022, one per core up to 32, "Use mask"
+    // 1023).
+    void BuildCpuLists();
+    std::vector<EnumOption> cpuPresetList, cpuThroughputList, cpuLatencyList, cpuCoreList;
+    // The run-time list of a kRuntime* code (an empty list for an unknown code).
+    const std::vector<EnumOption>& RuntimeOptionList(int32_t code) const;
+    // The low-latency output is in use (false for enable 0): the path exists and its output is
+    // switched on (and the real I/O on where that item exists), or the I/O settings say so.
+    bool LowLatencyCondition(int enable);
+    // The CPU page's walk state: the changed marks of preference and core choices, the
+    // preference read at its row, and whether a core selection changed.
+    struct CpuWalk {
+        bool preference = false, throughput = false, latency = false, recheck = false, cores = false;
+        int32_t pref = 0;
+    } cpuWalk;
+    // The uptime text "%d day%s, %d:%02d:%02d" of the seconds since the registry was made, and
+    // the text as the views read it (copied under its lock: the update writes it while views and
+    // web workers read it).
+    void FormatDuration();
+    std::string UptimeText() const;
+    // The login state of user slot 0 from the pending protection switches, user name and
+    // passwords: wrong marks on the pending fields, and user 0 switched on once nothing is
+    // pending any more. Counted in userLoginUpdates.
+    void UpdateUserLogin(int slot);
+    int userLoginUpdates = 0;
+    // The login check's marks of one walk (the pending items' changed flags, taken one by one).
+    uint32_t loginMarks = 0;
+    // Brings the CPU preset, the thread count, the subthread switch and the threads' CPU choices
+    // in line with PARAM_CPU_PREFERENCES (counted in cpuPreferenceApplications).
+    void ApplyCpuPreferences();
+    int cpuPreferenceApplications = 0;
+    // Turns a legacy CPU preset (PARAM_CPU_PRESETS) into preference and core choices.
+    void ConvertLegacyCpuPreset();
+    // The enabled state of the client-size items: the main window is embedded in a host window.
+    uint8_t GetEngineValue() const;
+
     // ---- language ----
     // Reads a language file of lines key=translation into the translation map.
     bool LoadLanguage(const std::string& path);
@@ -359,6 +403,9 @@ private:
     std::vector<SectionSpan> sections;
     const WalkStep* currentStep = nullptr;
     std::vector<const SectionRow*> clampReported;
+    mutable std::mutex uptimeMutex;  // guards uptimeText
+    std::string uptimeText;
+    int64_t createdAt = 0;           // steady clock, seconds, at construction
 
     // Declares one item of a row (declare mode's steps 1 to 9) and records its step.
     void DeclareItem(const row_checks::Item& at, uint32_t& index, const ParamNames& group);

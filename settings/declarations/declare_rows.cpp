@@ -189,6 +189,10 @@ Param* make_item(ParSet& set, const row_checks::Item& at, int32_t id, const Para
                 const OptionList list = option_list(v.optionList);
                 options = list.options;
                 count = count > 0 ? std::min<int32_t>(count, list.count) : list.count;
+            } else if (!options && v.optionList < 0) {
+                const std::vector<EnumOption>& list = set.RuntimeOptionList(v.optionList);
+                options = list.empty() ? nullptr : list.data();
+                count = static_cast<int32_t>(list.size());
             }
             return new PEnum(owner, pool, id, v.enumType, options, v.unknownAllowed, count,
                              static_cast<int32_t>(v.resolution), static_cast<int32_t>(init), set.keyRecord, group,

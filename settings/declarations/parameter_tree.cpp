@@ -10,8 +10,10 @@
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "settings/declarations/clipper_rows.h"
+#include "settings/declarations/configuration_rows.h"
 #include "settings/declarations/fm_rows.h"
 #include "settings/declarations/io_rows.h"
+#include "settings/declarations/overview_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/root_rows.h"
 #include "settings/par_set.h"
@@ -25,11 +27,7 @@ StartupFlags flags_settled;
 #define MARKER(ident, caption) \
     SectionRow { .cls = RowClass::Marker, .id = ident, .labels = {caption}, .post = kPostNotSaved }
 
-// Until their items are declared, the configuration builder declares only its scope marker and
-// the input-cleaning builder only its five.
-const SectionRow kConfigurationRows[] = {
-    MARKER(ID_BEGIN_ALLSETTINGS_START, "---ALLSETTINGS START---"),
-};
+// Until their items are declared, the input-cleaning builder declares only its five markers.
 const SectionRow kInputCleaningRows[] = {
     MARKER(ID_BEGIN_AUDIOFM_START, "---AUDIO/FM START---"),
     MARKER(ID_BEGIN_AUDIO_START, "---AUDIO START---"),
@@ -51,8 +49,6 @@ template <int N>
 constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
     return {name, rows, N};
 }
-const SectionTable kOverview{"overview", nullptr, 0};
-const SectionTable kConfiguration = table("configuration", kConfigurationRows);
 const SectionTable kMicrophone{"microphone", nullptr, 0};
 const SectionTable kInputCleaning = table("input cleaning", kInputCleaningRows);
 const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
@@ -79,14 +75,29 @@ void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& ind
               const int32_t* viewRights, const int32_t* changeRights) {                             \
         build_section_table<tableName>(set, index, cursor, group, level, viewRights, changeRights); \
     }
-ORLAVEX_BUILDER(build_params_overview, kOverview)
-ORLAVEX_BUILDER(build_params_configuration, kConfiguration)
+ORLAVEX_BUILDER(build_params_overview, kOverviewTable)
 ORLAVEX_BUILDER(build_params_io, kIoTable)
 ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
 ORLAVEX_BUILDER(build_params_fm, kFmTable)
 #undef ORLAVEX_BUILDER
+
+void build_params_configuration(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
+                                const int32_t* viewRights, const int32_t* changeRights) {
+    set.BuildCpuLists();
+    if (set.LanguageList().empty()) set.BuildLanguageList(set.languageFolder.empty() ? "." : set.languageFolder);
+    for (const SectionTable* table : {&kGeneralTable, &kLoginTable, &kSkinTable, &kCpuTable})
+        declare_section_table(set, *table, index, group);
+    // The preset, threads and core choices follow the CPU preference.
+    set.ApplyCpuPreferences();
+    if (set.startup.scheduler_available) declare_section_table(set, kSchedulerTable, index, group);
+    group = configuration_section_record();
+    static_cast<void>(cursor);
+    static_cast<void>(level);
+    static_cast<void>(viewRights);
+    static_cast<void>(changeRights);
+}
 
 void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
                              const int32_t* viewRights, const int32_t* changeRights) {

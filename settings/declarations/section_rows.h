@@ -99,6 +99,10 @@ enum RowPost : uint32_t {
 // The posts that keep an item out of settings files.
 constexpr uint32_t kPostUnsaved = kPostNotSaved | kPostHear;
 
+// Option lists the registry builds at run time, before the tree (ParSet::RuntimeOptionList).
+constexpr int32_t kRuntimeLanguages = -1, kRuntimeCpuPresets = -2, kRuntimeCpuThroughput = -3,
+                  kRuntimeCpuLatency = -4, kRuntimeCpuCores = -5;
+
 // The class values of a row; each class reads the fields it names.
 struct RowPayload {
     int32_t decimals = 0;         // Float, FloatDb, FloatRev: decimals code
@@ -117,7 +121,8 @@ struct RowPayload {
     const EnumOption* options = nullptr;  // Enum
     int32_t optionCount = 0;
     // Enum without options: the fixed option list with this number; a positive optionCount
-    // then takes only the list's first entries.
+    // then takes only the list's first entries. A negative number names a list the registry
+    // builds at run time (kRuntime*).
     int32_t optionList = 0;
     int32_t enumType = 12;
     bool unknownAllowed = false;

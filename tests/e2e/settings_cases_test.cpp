@@ -108,6 +108,21 @@ std::vector<SettingsCase> cases() {
         {"RandomBytes", random, PathKind::Text, {}, {"is not a settings file"}},
         {"Folder", "", PathKind::Folder, {}, {"is not a regular file"}},
         {"Unreadable", "[Phase Rotator]\nEnabled=1\n", PathKind::Unreadable, {}, {"cannot be read ("}},
+        // Configuration values survive the start and the quit: the window's frame rate, a skin
+        // colour and a schedule entry.
+        {"ConfigurationKept",
+         "[Orlavex Configuration]\nFramerate=25\n[Skin and sizes]\nTitle bar color=123456\n"
+         "[Orlavex Dynamic Settings]\nSchedule time 0=mon 10:30\nSchedule file 0=night.kzs\n",
+         PathKind::Text,
+         {{"Orlavex Configuration", "Framerate", "25"},
+          {"Skin and sizes", "Title bar color", "123456"},
+          {"Orlavex Dynamic Settings", "Schedule time 0", "mon 10:30"},
+          {"Orlavex Dynamic Settings", "Schedule file 0", "night.kzs"}},
+         {}},
+        {"FrameRatesOutOfReach", "[Orlavex Configuration]\nFramerate=nan\n[Orlavex]\nGuiFrameRate=-5\n",
+         PathKind::Text,
+         {{"Orlavex Configuration", "Framerate", "60"}, {"Orlavex", "GuiFrameRate", "0.5"}},
+         {bounded("Framerate", "Orlavex Configuration", "nan"), bounded("GuiFrameRate", "Orlavex", "-5")}},
         {"RdsAndPilotLevels", kFmOn + "RDS signal volume=1e30\nPilot signal volume=50\n", PathKind::Text,
          {{"FM Transmitter", "RDS signal volume", "9"}, {"FM Transmitter", "Pilot signal volume", "18"}},
          {bounded("RDS signal volume", "FM Transmitter", "1e30"), bounded("Pilot signal volume", "FM Transmitter", "50")},

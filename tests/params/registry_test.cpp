@@ -88,7 +88,8 @@ TEST(IdentifierTableTest, NamesByNumber) {
     EXPECT_STREQ(param_id_name(14649), "ID_IDCOUNT");
     EXPECT_STREQ(param_id_name(14650), "Unknown ID");
     EXPECT_STREQ(param_id_name(-2), "Unknown ID");
-    EXPECT_STREQ(param_id_name(1), "Unknown ID");
+    EXPECT_STREQ(param_id_name(1), "PARAM_ScreenUpdate");
+    EXPECT_STREQ(param_id_name(2), "Unknown ID");
 }
 
 TEST(IdentifierTableTest, UniquenessCheckCatchesRepeatsAndRange) {

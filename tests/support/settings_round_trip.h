@@ -65,8 +65,12 @@ struct RoundTripAllowances {
     // (section, key) pairs that more than one item writes (they are read back by position): the
     // tree's own are the streaming stereo reductions of phase differences and of separation.
     std::set<std::pair<std::string, std::string>> sharedKeys{{"Common", "Stream - Reduce stereo to"}};
-    // Items whose value cannot be moved off its default through its own interface.
-    std::set<int32_t> fixedItems;
+    // Items whose value cannot be moved off its default through its own interface: the
+    // waveform interval (its zoom follows the displays), the close-to-tray answer (no popup gives
+    // it options) and the language (only the built-in language where no translation is present).
+    std::set<int32_t> fixedItems{PARAM_INPUT_WAVE, PARAM_close_or_tray, PARAM_Language};
+    // Items whose option text may be empty: the default skin's.
+    std::set<int32_t> emptyValues{PARAM_Skin};
 };
 
 // The text the round trip gives a text item: every character a settings file must carry.
@@ -183,7 +187,7 @@ inline void expect_values_and_own_names(Instance& in, const RoundTripAllowances&
     for (Param* p : in.SavedItems()) {
         const char* title = p->GetAltName() && p->GetAltName()[0] ? p->GetAltName() : "Settings";
         for (int i = 0; i < p->SettingValueCount(); ++i) {
-            if (!dynamic_cast<PString*>(p))
+            if (!dynamic_cast<PString*>(p) && !allow.emptyValues.count(p->id))
                 EXPECT_FALSE(p->GetSettingValueText(i).empty())
                     << when << ": item " << p->id << " (" << p->GetSettingName(i) << ") writes no value";
             const std::pair<std::string, std::string> name{title, p->GetSettingName(i)};

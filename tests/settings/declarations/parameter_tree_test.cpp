@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "support/plain_sections.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "platform/cpu.h"
@@ -46,7 +47,7 @@ const SectionTable kNoFmTable{"no FM", nullptr, 0};
 
 struct Tree {
     explicit Tree(bool withFm) {
-        TreeBuilders b;
+        TreeBuilders b = testsupport::without_configuration();
         b.io = build_section_table<kIoTable>;
         b.fm = withFm ? build_section_table<kFmTable> : build_section_table<kNoFmTable>;
         build_parameter_tree(set, b);

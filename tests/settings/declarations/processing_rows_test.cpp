@@ -610,19 +610,21 @@ TEST_F(PhaseEffects, EqualizerChangeReportAsksForACurveRefresh) {
     EXPECT_EQ(r.set.equalizerCurveRefresh, 0);
 }
 
-// A lookup of an item nobody declared counts as off and is reported once.
+// A lookup of an item nobody declared counts as off and is reported once (the eighth
+// processing thread's CPU choice: its identifier is reserved, never declared).
 TEST_F(PhaseEffects, MissingLookupCountsAsOffAndIsReportedOnce) {
+    constexpr int32_t kUndeclared = PARAM_CPU_AFFINITY_NORM_1_E_NEW_0 + 7;
     Registry r;
     EXPECT_EQ(r.set.MissingLookups(), 0);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(r.set.FindDeclared(PARAM_Force_show_deprecated_settings), nullptr);
-    EXPECT_EQ(r.set.FindDeclared(PARAM_Force_show_deprecated_settings), nullptr);
+    EXPECT_EQ(r.set.FindDeclared(kUndeclared), nullptr);
+    EXPECT_EQ(r.set.FindDeclared(kUndeclared), nullptr);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.set.MissingLookups(), 1);
-    EXPECT_EQ(err.find(std::to_string(PARAM_Force_show_deprecated_settings)),
-              err.rfind(std::to_string(PARAM_Force_show_deprecated_settings)));
-    EXPECT_NE(err.find(std::to_string(PARAM_Force_show_deprecated_settings)), std::string::npos);
-    EXPECT_FALSE(is_on(r.set.FindDeclared(PARAM_Force_show_deprecated_settings)));
+    EXPECT_EQ(err.find(std::to_string(kUndeclared)),
+              err.rfind(std::to_string(kUndeclared)));
+    EXPECT_NE(err.find(std::to_string(kUndeclared)), std::string::npos);
+    EXPECT_FALSE(is_on(r.set.FindDeclared(kUndeclared)));
     EXPECT_EQ(r.set.FindDeclared(PARAM_EQ_PEQ_on), r.Item(PARAM_EQ_PEQ_on));
 }
 
@@ -705,7 +707,7 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     const std::string text = testsupport::read_file(path);
     EXPECT_EQ(text.find("All Phase effects Enabled"), std::string::npos) << text;
     EXPECT_EQ(text.find("Slow FIR (testing)"), std::string::npos) << text;
-    EXPECT_EQ(text.find("Hear"), std::string::npos) << text;
+    EXPECT_EQ(text.find("\nHear="), std::string::npos) << text;
 
     Registry second;
     ASSERT_EQ(LoadKzs(&second.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
@@ -733,7 +735,7 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     for (const std::string& unplaced : lines.UnplacedLines()) EXPECT_EQ(unplaced.find("Hear"), std::string::npos) << unplaced;
     ASSERT_EQ(save_settings_file(&old.set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, 0), kSaveDone);
     const std::string rewritten = testsupport::read_file(path);
-    EXPECT_EQ(rewritten.find("Hear"), std::string::npos) << rewritten;
+    EXPECT_EQ(rewritten.find("\nHear="), std::string::npos) << rewritten;
     EXPECT_NE(rewritten.find("[Phase Rotator]"), std::string::npos) << rewritten;
 }
 

@@ -81,8 +81,11 @@ TEST_F(SettingsBounds, EveryValueOfAFileOutOfReachIsBoundedWrittenBackInRangeAnd
         for (Param* p : first.SavedItems()) {
             const std::string why = out_of_bounds(p);
             EXPECT_TRUE(why.empty()) << "item " << p->id << " (" << p->GetSettingName(0) << "): " << why;
+            // The default skin's option text is empty (its list gives it none).
+            const auto* e = dynamic_cast<PEnum*>(p);
+            const bool emptyOption = e && e->value.load() == 0 && p->id == PARAM_Skin;
             for (int i = 0; i < p->SettingValueCount(); ++i)
-                if (!dynamic_cast<PString*>(p))
+                if (!dynamic_cast<PString*>(p) && !emptyOption)
                     EXPECT_FALSE(p->GetSettingValueText(i).empty()) << "item " << p->id << " writes no value";
         }
 

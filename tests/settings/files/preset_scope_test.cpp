@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/plain_sections.h"
 #include "params/p_bool.h"
 #include "params/param_ids.h"
 #include "settings/declarations/parameter_tree.h"
@@ -68,7 +69,7 @@ const SectionTable kNoClipping{"no clipping", nullptr, 0};
 class PresetScopes : public ::testing::Test {
 protected:
     PresetScopes() {
-        TreeBuilders b;
+        TreeBuilders b = testsupport::without_configuration();
         b.overview = build_section_table<kOverview>;
         b.io = build_section_table<kIo>;
         b.inputCleaning = build_section_table<kInputCleaning>;

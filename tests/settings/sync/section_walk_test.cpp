@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/plain_sections.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_float.h"
@@ -115,7 +116,7 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         ParSet& set = *model.GetParSet();
         set.walkChecks = true;
         set.startup = c.flags;
-        TreeBuilders builders;
+        TreeBuilders builders = testsupport::without_configuration();
         builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
         // The ten scope markers around the walk table, the processing builder's rows, the bass,
@@ -204,7 +205,7 @@ protected:
         init_fft_specs();
         engine.reset(new ModelCommon(nullptr, nullptr));
         set.AttachEngine(engine.get());
-        TreeBuilders builders;
+        TreeBuilders builders = testsupport::without_configuration();
         builders.io = table;
         build_parameter_tree(set, builders);
     }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/plain_sections.h"
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "engine/history.h"
@@ -66,7 +67,7 @@ struct Frames {
         engine.reset(new ModelCommon(nullptr, nullptr));
         set.walkChecks = true;
         set.AttachEngine(engine.get());
-        TreeBuilders builders;
+        TreeBuilders builders = testsupport::without_configuration();
         builders.io = build_section_table<kFrameTable>;
         build_parameter_tree(set, builders);
         model.UpdateParSet();

@@ -1,0 +1,23 @@
+#pragma once
+// The actions behind the configuration section's buttons, callable without a button.
+#include <string>
+
+class Model;
+
+// The address the home-page button opens.
+std::string home_page_address();
+// Opens the home page with the desktop's URL opener (no shell); false when it could not start.
+bool gui_open_home_page();
+// Writes the current texts to "Export.kzl" in the language folder.
+bool gui_export_language(Model* model);
+// Resets the band state of the five multiband blocks (multiband compressors 1 and 2, the
+// microphone multiband, the auto EQ and the natural dynamics).
+void gui_reset_medians(Model* model);
+void gui_reset_bands_a(Model* model);
+void gui_reset_bands_b(Model* model);
+void gui_reset_bands_c(Model* model);
+void gui_reset_bands_d(Model* model);
+void gui_reset_bands_e(Model* model);
+// The view's login from its form, and its logout.
+void gui_accept_user_account(Model* model, int view);
+void gui_reset_user_account(Model* model, int view);
