@@ -11,6 +11,7 @@
 #include "params/param_records.h"
 #include "settings/declarations/clipper_rows.h"
 #include "settings/declarations/fm_rows.h"
+#include "settings/declarations/input_cleaning_rows.h"
 #include "settings/declarations/io_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/root_rows.h"
@@ -25,17 +26,9 @@ StartupFlags flags_settled;
 #define MARKER(ident, caption) \
     SectionRow { .cls = RowClass::Marker, .id = ident, .labels = {caption}, .post = kPostNotSaved }
 
-// Until their items are declared, the configuration builder declares only its scope marker and
-// the input-cleaning builder only its five.
+// Until its items are declared, the configuration builder declares only its scope marker.
 const SectionRow kConfigurationRows[] = {
     MARKER(ID_BEGIN_ALLSETTINGS_START, "---ALLSETTINGS START---"),
-};
-const SectionRow kInputCleaningRows[] = {
-    MARKER(ID_BEGIN_AUDIOFM_START, "---AUDIO/FM START---"),
-    MARKER(ID_BEGIN_AUDIO_START, "---AUDIO START---"),
-    MARKER(ID_BEGIN_REPAIR_START, "---REPAIR START---"),
-    MARKER(ID_BEGIN_REPAIR_END, "---REPAIR END---"),
-    MARKER(ID_BEGIN_PROCESSING_START, "---PROCESSING START---"),
 };
 const SectionRow kAudioEndRows[] = {
     MARKER(ID_BEGIN_PROCESSING_END, "---PROCESSING END---"),
@@ -54,7 +47,6 @@ constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
 const SectionTable kOverview{"overview", nullptr, 0};
 const SectionTable kConfiguration = table("configuration", kConfigurationRows);
 const SectionTable kMicrophone{"microphone", nullptr, 0};
-const SectionTable kInputCleaning = table("input cleaning", kInputCleaningRows);
 const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
 const SectionTable kAllSettingsEnd = table("all-settings end markers", kAllSettingsEndRows);
 
@@ -83,7 +75,7 @@ ORLAVEX_BUILDER(build_params_overview, kOverview)
 ORLAVEX_BUILDER(build_params_configuration, kConfiguration)
 ORLAVEX_BUILDER(build_params_io, kIoTable)
 ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
-ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
+ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaningTable)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
 ORLAVEX_BUILDER(build_params_fm, kFmTable)
 #undef ORLAVEX_BUILDER

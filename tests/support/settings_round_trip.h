@@ -67,6 +67,9 @@ struct RoundTripAllowances {
     std::set<std::pair<std::string, std::string>> sharedKeys{{"Common", "Stream - Reduce stereo to"}};
     // Items whose value cannot be moved off its default through its own interface.
     std::set<int32_t> fixedItems;
+    // Saved items that every load from the engine sets back to a fixed value, whatever the file
+    // held: the input dehummer's "External PNR data available" flag (false after every load).
+    std::set<int32_t> resetByLoad{PARAM_pnr_new_valid_data_available};
 };
 
 // The text the round trip gives a text item: every character a settings file must carry.
@@ -201,7 +204,7 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     ASSERT_FALSE(items.empty());
     expect_values_and_own_names(first, allow, "factory values");
     for (Param* p : items)
-        if (!allow.fixedItems.count(p->id))
+        if (!allow.fixedItems.count(p->id) && !allow.resetByLoad.count(p->id))
             EXPECT_TRUE(change_through_own_interface(p)) << "item " << p->id << " (" << p->GetSettingName(0)
                                                          << ") kept its value";
     EXPECT_LE(update_until_quiet(first), 5) << "the update cycle does not settle";
