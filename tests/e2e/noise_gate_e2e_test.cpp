@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRate = 48000;
 constexpr int kCycle = kRate * 5 / 2;  // 1 s of tone, then 1.5 s of the floor alone
 constexpr int kBurst = kRate;
-constexpr double kToneAmplitude = 0.1 * 1.4142135623730951;  // -20 dBFS RMS
+constexpr double kToneAmplitude = 0.5 * 1.4142135623730951;  // -6 dBFS RMS
 constexpr double kFloorRms = 0.0031622776601683794;         // -50 dBFS
 
 double rms(const std::vector<float>& v, int from, int to) {
@@ -49,8 +49,15 @@ struct Levels {
 Levels run_once(const std::string& settings, const std::vector<std::vector<float>>& programme, int frames) {
     Levels l;
     e2e::JackEditionRun run;
-    if (!run.Start(kRate, 256, frames, settings) || !run.WaitConnected() || !run.ConnectProbe()) {
-        ADD_FAILURE() << "the program did not start: " << run.program.Err();
+    const ::testing::AssertionResult started = run.Start(kRate, 256, frames, settings);
+    if (!started) {
+        ADD_FAILURE() << started.message();
+        return l;
+    }
+    ::testing::AssertionResult step = run.WaitConnected();
+    if (step) step = run.ConnectProbe();
+    if (!step) {
+        ADD_FAILURE() << step.message() << "\n" << run.program.Err();
         return l;
     }
     JackProbe& probe = *run.probe;
@@ -89,9 +96,10 @@ TEST(NoiseGateRun, TheGateLowersTheFloorBetweenBurstsAndPassesTheBursts) {
         if (i % kCycle < kBurst) x += kToneAmplitude * std::sin(2.0 * M_PI * 1000.0 * i / kRate);
         programme[0][size_t(i)] = programme[1][size_t(i)] = static_cast<float>(x);
     }
-    // The gate at its highest level: every band's limit lies well above its share of the floor.
+    // Every band's limit at 327.68 x 10 x 2.5 x 0.125 = 1024 sample units (-30 dBFS): well above its
+    // share of the floor, well below the tone.
     std::string gate = "[Orlavex]\n[Noise Gate]\nEnabled=1\nNoise level=10\n";
-    for (int b = 1; b <= 7; ++b) gate += "Relative noise gate level - Band " + std::to_string(b) + "=1\n";
+    for (int b = 1; b <= 7; ++b) gate += "Relative noise gate level - Band " + std::to_string(b) + "=2.5\n";
     const Levels off = run_once("", programme, frames);
     const Levels on = run_once(gate, programme, frames);
     if ((!off.valid || !on.valid) && !e2e::audio_required()) GTEST_SKIP() << "the Normal output stayed silent";
