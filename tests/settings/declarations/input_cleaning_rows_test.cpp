@@ -170,6 +170,21 @@ const RuleCase kRules[] = {
          EXPECT_TRUE(r.Item(PARAM_Dadiruzadud_SpectralHole_On)->enabled.load());
          EXPECT_TRUE(r.Item(PARAM_Dadiruzadud_PreringingKiller_Enabled)->enabled.load());
      }},
+    {"hearing the dequantizer leaves the blocks before it active",
+     [](Common& c) {
+         dadiruzadud_on(c);
+         c.planSettings.blockSize = 12;
+         c.entry.hearAndDifference = 1;
+         c.settings->singleChoice.hear_position = 2;
+     },
+     [](Registry& r) { r.set.UpdateVisibility(); },
+     [](Registry& r) {
+         for (int32_t id : {PARAM_pnr_on, PARAM_zivirazid_on, PARAM_dequantizer_on})
+             EXPECT_TRUE(r.Item(id)->enabled.load()) << param_id_name(id);
+         for (int32_t id : {PARAM_DadiruzadudEnabled, PARAM_Dadiruzadud_SpectralHole_On, PARAM_StereoAzimuth_Enabled,
+                            PARAM_StereoFixPhase_on, PARAM_StereoImage_PhaseFix_Enabled, PARAM_NoiseEnabled})
+             EXPECT_FALSE(r.Item(id)->enabled.load()) << param_id_name(id);
+     }},
     {"band thresholds have a floor of 0.1",
      [](Common& c) {
          c.settings->noiseGate.noise_level = 1.0f;
