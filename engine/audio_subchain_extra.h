@@ -47,4 +47,7 @@ struct AudioSubchainExtra {
     float AM_AsymmetryHeadroom = 0;
     uint8_t LLB_no_symmetry = 0;
     float Llb_window = 0;
+    // The spectral hole filler's detection background noise and its top reconstruction style.
+    float Dadiruzadud_SpectralHole_background_noise = 0;
+    int32_t Dadiruzadud_SpectralHole_reconstruct_top_type = 1;
 };

@@ -36,6 +36,7 @@ AudioSubchainSettings::AudioSubchainSettings() {
     if (bs412.compressor) setup_stage(*bs412.compressor, bs412.compressorBand, 0);
 
     azimuth.ApplyPreset(0);
+    azimuth.ResolveStrength();  // a setting of 0 .. 1
     stereoImage.ApplyPreset(0);
     multipathStereo.ApplyPreset(2);
     streamingStereo.ApplyPreset(3);
@@ -78,14 +79,14 @@ AudioSubchainSettings::AudioSubchainSettings() {
 
     spectralHoleFiller.on = 1;
     spectralHoleFiller.volume = 1.41f;
-    spectralHoleFiller.startFrequency[1] = 600.0f;
+    spectralHoleFiller.start_at_freq_2 = 600.0f;
     spectralHoleFiller.threshold = 5.0f;
-    spectralHoleFiller.slowUpReconstruction = 1;
+    spectralHoleFiller.slow_up = 1;
     spectralHoleFiller.flutter = 1;
-    spectralHoleFiller.strongerFlutter = 0;
-    spectralHoleFiller.mp3Detection = 1;
-    spectralHoleFiller.maxGapSize = 0.3f;
-    spectralHoleFiller.histograms = 0;
+    spectralHoleFiller.stronger_flutter = 0;
+    spectralHoleFiller.detect_mpeg = 1;
+    spectralHoleFiller.max_gap_size = 0.3f;
+    spectralHoleFiller.show_histograms = 0;
 
     bassExciter.on = 0;
     bassExciter.volume = 1.0f;

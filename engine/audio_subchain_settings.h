@@ -11,6 +11,7 @@
 #include "dsp/calibrate/fm_calibration_settings.h"
 #include "dsp/clipper/clip_settings.h"
 #include "dsp/equalizer/peq_data.h"
+#include "dsp/exciter/generator_settings.h"
 #include "dsp/fmhiss/fm_hiss_settings.h"
 #include "dsp/noise/pnr_settings.h"
 #include "dsp/reverb/dereverb_settings.h"
@@ -22,6 +23,7 @@
 #include "engine/single_choice_flags.h"
 #include "dsp/multiband/multiband_section.h"
 #include "dsp/stereo/stereo_settings.h"
+#include "dsp/voice/voice_detection.h"
 #include "dsp/stereo/stereo_delay_settings.h"
 #include "dsp/reverb/reverb_settings.h"
 #include "engine/processing_chain.h"
@@ -211,6 +213,9 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
             stage2{1, 0.5f, 1.5f, 85.0f, 96.0f, 4.0f, 0.3f, 160.0f, 1.0f};
         uint8_t legacyCopy = 0;
         float equalizerReduction = 1.0f;
+        // Quick adjust's deep bass synthesis factor for the two wideband stages and the sub-bass
+        // equalizer (written by the settings passes with relaxed atomic stores).
+        float quick1 = 1.0f, quick2 = 1.0f, equalizerQuick = 1.0f;
         peq_data peq;
         Compressor2Settings compressor;
         BandRecord compressorBand;
@@ -240,7 +245,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
         float peakShare = 0.25f, adjustment = 0.01f;
         uint8_t climbingOffset = 0;
     } highsExciter;
-    HighsRecord spectralHoleFiller;
+    // The spectral hole filler (job 75) reads the generator's own record.
+    HighInYourFaceSettings spectralHoleFiller = HighInYourFaceSettings::HoleFiller();
     HighsRecord bassExciter;
     // BS.412, calibration and output emphasis.
     struct {
@@ -314,14 +320,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     BandRecord micSingleband3Band;
     // Microphone mixer.
     MicMixerSettings micMixer;
-    // Speech detection.
-    struct {
-        uint8_t on = 0, sibilanceDetection = 1, monoDetection = 1;
-        float monoAdjustTime = 3.0f, stereoVoiceBelow = -25.0f, stereoMusicAbove = -8.0f;
-        float vowelsFrom = 100.0f, vowelsTo = 1500.0f, sibilantsFrom = 5000.0f, sibilantsTo = 10000.0f;
-        float vowelThreshold = 0.8f, sibilantThreshold = 0.8f, sibilantMultiplier = 1.5f;
-        float topSliderTime = 0.3f, voiceThreshold = 0.6f, musicThreshold = 0.8f, decisionSpeed = 1.0f;
-    } voiceDetection;
+    // Speech detection: the record its block reads.
+    VoiceDetectionSettings voiceDetection;
     // Composite codec.
     QuillexSettingsArea codec;
     // Difference switches of blocks whose own records do not carry them yet: the pre-AGC's and

@@ -65,6 +65,20 @@ void Common::WriteFrameworkPlan(float rate) {
     if (fw->FramesSinceBlock() == 0) fw->current_params = p;
 }
 
+void Common::WriteInputCleaningSwitches(Framework& fw) {
+    constexpr auto r = std::memory_order_relaxed;
+    // The settings passes store these bytes with atomic stores while the feed reads them.
+    const auto byte = [](const uint8_t& b) { return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(b)).load(r); };
+    const AudioSubchainSettings* s = settings;
+    fw.noise_print.store(s && byte(s->dehummer.on) ? 1 : 0, r);
+    fw.noise_print_late.store(byte(planSettings.pnrAfterZivirazid) ? 1 : 0, r);
+    fw.pnr_difference.store(s && byte(s->dehummer.diff) ? 1 : 0, r);
+    fw.zivirazid.store(s && byte(s->zivirazid.on) ? 1 : 0, r);
+    fw.zivirazid_detail.store(0, r);
+    fw.zivirazid_mode.store(0, r);
+    fw.repeat.store(0, r);
+}
+
 void Common::BlockStart(float rate) {
     PlanSampleRates(rate);
     Framework* fw = frameworkB;
@@ -74,6 +88,10 @@ void Common::BlockStart(float rate) {
         WriteFrameworkPlan(rate);
         // The elected Hear point holds for the whole block.
         if (settings) fw->hear_point.store(settings->singleChoice.HearPosition(), std::memory_order_relaxed);
+        // The input cleaning's switches of stage 4: the dehummer (early or after the zivirazid)
+        // and the first zivirazid from their records; the detail, mode and repeat bytes are 0
+        // (the blocks do not read them).
+        WriteInputCleaningSwitches(*fw);
         // 2. Engine objects (the collect thread reads them: written only when they change).
         set_if_changed(fw->history, history);
         set_if_changed(fw->analysis, analysis);
@@ -203,6 +221,7 @@ void apply_group_switches(const Common& c, ChainBlockSwitches& sw, int fftOrder)
     sw.dadiruzadud.store(fftOrder >= 12 && repair, r);
     sw.holeFillerPermission.store(fftOrder >= 11 && repair, r);
     sw.dequantizer.store(s && s->dequantizer.on, r);
+    sw.dequantizerDetail.store(0, r);
     sw.fmHiss.store(s && s->fmHiss.on, r);
     sw.noiseGate.store(s && Multiband2Settings::Load(s->noiseGate.enabled), r);
     sw.oldMultiband.store(s && Multiband2WideSettings::Load(s->oldMultiband.enabled) && !s->multiband1.on, r);

@@ -356,6 +356,8 @@ public:
     void ProcessSampleMulti(float* sample, bool restart, int channel, float rate, float second);
     // Block-start hand-off: re-plans the rates and hands the settings to framework B and chain B.
     void BlockStart(float rate);
+    // The stage-4 switches of the input cleaning into the framework (part of the block start).
+    void WriteInputCleaningSwitches(Framework& fw);
     // Sets chain B's per-block switches; returns the AM asymmetry gain (1 - output mix goes to
     // outputMixComplement).
     float ApplyBlockSettings(ProcessingChain* chain, ChainContext* context);
@@ -490,6 +492,14 @@ public:
         int32_t ioRateMode = 0, ioUpsamplingMode = 0;
         float dsoBufferSize = 1.0f, normalOutputBufferSize = 1.0f, lqllBufferSize = 0.08f;  // seconds
     } planSettings;
+    // Quick adjust's values (PARAM_QUICK_*): the settings passes store them here and hand them on
+    // to the compressors' and bass effects' quick inputs.
+    struct QuickAdjust {
+        float extraLoudness = 1.0f, aggressiveness = 1.0f, density = 1.0f;
+        float bassDensity = 1.0f, bassBandMix = 1.0f, biyf = 1.0f, bb = 1.0f;
+        float midsDensity = 1.0f, midsBandMix = 1.0f, presenceDensity = 1.0f, presenceBandMix = 1.0f;
+        float highsDensity = 1.0f, highsBandMix = 1.0f;
+    } quickAdjust;
     // The sample-rate plan: decimation (the rate factor of the main path), combined factor (its
     // rate multiplier), processing rate (its base rate), block lengths and injection headroom
     // (its output mix).

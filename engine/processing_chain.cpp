@@ -165,7 +165,7 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
         workerCreated[0] = true;
     }
     k.inputEmphasis = Make<Emphasis<false, false>>(false, nullptr);
-    k.voiceDetection = Make<VoiceDetection>(rec);
+    k.voiceDetection = Make<VoiceDetection>(s ? static_cast<void*>(&s->voiceDetection) : rec);
     k.pnr = Make<Pnr>(s ? &s->dehummer : nullptr, int(lowLatency));
     k.declip1 = Make<Declip<1>>(s ? static_cast<void*>(&s->zivirazid) : rec, 10);
     k.zivirazid1 = Make<ZivirazidWrapper<1>>();

@@ -288,6 +288,9 @@ public:
     std::atomic<float> holeFillerLevel{-1.0f};
     // The hole filler of the worker whose block last entered stage 11; read by other threads.
     std::atomic<HighInYourFace*> currentHoleFiller{nullptr};
+    // The input phase shift the stereo phase repair applies (1.0 = 180 degrees); read by the
+    // phase inversion status.
+    std::atomic<float> inputPhaseShift{0.0f};
     std::atomic<uint8_t> publishedMode{0};
     float levels[3] = {1.0f, 1.0f, 1.0f};
     int32_t runIndex = -1;

@@ -61,6 +61,8 @@ SubchainFieldRef subchain_field(AudioSubchainSettings& s, const char* id) {
 void AudioSubchainSettings::SetDefaults(bool full) {
     // The stereo records from their presets, each by its record type.
     for (StereoSettings* r : {&azimuth, &stereoImage, &multipathStereo, &streamingStereo}) r->ApplyPreset(r->presetMode);
+    // The input correction's "Remove phase difference above angle" is a setting of 0 .. 1.
+    azimuth.ResolveStrength();
     // The multiband sections.
     multiband1.SetDefaults();
     multiband2.SetDefaults();

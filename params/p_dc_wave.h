@@ -68,6 +68,8 @@ public:
     void LockScope(int scope) { scopeMutex[scope].lock(); }
     void UnlockScope(int scope) { scopeMutex[scope].unlock(); }
     PDcWave* Root();
+    // The displays that follow this one (at most kDcWaveMaxFollowers are recorded).
+    int FollowerCount() const { return followerCount; }
 
 private:
     static bool ValidScope(int scope) { return scope >= 0 && scope < kScopeCount; }

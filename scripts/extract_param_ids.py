@@ -335,6 +335,16 @@ OURS += [
         "ID_MULTIBAND3_MAIN_BANDS_DETECTION", "ID_SUBLEVEL_MULTIBAND3_TRADITIONAL", "ID_OPEN_MULTIBAND3_TRADITIONAL",
         "ID_OPEN_MULTIBAND4_MORE_DETECTION_COMPATIBILITY"]),
 ]
+# The input noise gate's seven band triples, numbered by their rule (slider 217 + b, frequency
+# caption 13539 + b, meter 10332 + b for band b = 1 .. 7).
+OURS += [
+    ("Ours: the input noise gate's band sliders, numbered by their rule 217 + b.", 218,
+     [f"PARAM_NoiseGate_Band{b}" for b in range(1, 8)]),
+    ("Ours: the input noise gate's band frequency captions, numbered by their rule 13539 + b.", 13540,
+     [f"PARAM_NoiseGate_Label_Band{b}" for b in range(1, 8)]),
+    ("Ours: the input noise gate's band meters, numbered by their rule 10332 + b.", 10333,
+     [f"PARAM_NoiseGate_OutBar_Band{b}" for b in range(1, 8)]),
+]
 
 # The old ten-band multiband compressor (its band items' ten numbers from band 1) and the second
 # multiband compressor's section page, quick overview headings and spectral balance (nine numbers

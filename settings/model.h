@@ -185,6 +185,11 @@ public:
     void TurnOffContinuousLearning(int argument);
     // Clears the group counters of the engine's RDS encoder.
     void ResetRdsGroupCounters(int argument);
+    // "Clear training data" of the input dehummer: its learned print is dropped and both
+    // frameworks learn again; the dehummer is no longer ready.
+    void ClearDevovodiTraining(int argument);
+    // Resets the engine's loudness (ITU-R BS.1770) meter.
+    void ResetLoudnessMeter(int argument);
 
     // ---- password digest ----
     PasswordSalt GetPasswordSalt() override;

@@ -2,7 +2,10 @@
 #include <mutex>
 #include <utility>
 
+#include "dsp/loudness/r128.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "engine/framework.h"
 #include "fmrds/rds_settings.h"
 #include "params/p_presets.h"
 #include "params/param_ids.h"
@@ -52,6 +55,16 @@ void Model::RequestClose(int) {
 void Model::TurnOffContinuousLearning(int) {
     switch_off(*parSet, PARAM_pnr_continuous_learning);
     switch_off(*parSet, PARAM_pnr_on);
+}
+
+void Model::ClearDevovodiTraining(int) {
+    Common* engine = parSet->GetEngine();
+    if (engine && engine->settings) engine->settings->dehummer.ClearTrainingData();
+}
+
+void Model::ResetLoudnessMeter(int) {
+    Common* engine = parSet->GetEngine();
+    if (engine && engine->frameworkB && engine->frameworkB->loudness) gui_reset_loudness_meter(engine->frameworkB->loudness);
 }
 
 void Model::ResetRdsGroupCounters(int) {

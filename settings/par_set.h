@@ -117,6 +117,11 @@ public:
     int32_t equalizerCurveRefresh = 0;
     // The same request for the low level boost's side-chain curve.
     int32_t llbSideChainRefresh = 0;
+    // The storage of the input-cleaning section's two status lines (the dehummer's and the phase
+    // inversion's): the passes compose the text here and hand it to the item.
+    static constexpr int kStatusTextLength = 128;
+    char dehummerStatus[kStatusTextLength + 1] = {};
+    char phaseStatus[kStatusTextLength + 1] = {};
     // What the builder keeps while it declares (band counts, type flags, factors); the
     // declare-mode hooks set it and the declare-time predicates read it.
     BuildContext build;

@@ -31,10 +31,12 @@ void Multiband2Settings::SetDefaults() {
 }
 
 void Multiband2Settings::DeriveLimits() {
-    for (int b = 1; b < kEntries; ++b) {
-        const float level = 327.68f * noise_level * noise_band[b] * 0.125f;
-        max_volume[b] = std::max(0.1f, level);
-    }
+    for (int b = 1; b < kEntries; ++b) max_volume[b] = DerivedLimit(b);
+}
+
+float Multiband2Settings::DerivedLimit(int b) const {
+    const float level = 327.68f * noise_level * noise_band[b] * 0.125f;
+    return std::max(0.1f, level);
 }
 
 size_t Multiband2Settings::PublishedBytes() { return offsetof(Multiband2Settings, sequence); }

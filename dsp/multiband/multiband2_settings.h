@@ -55,6 +55,8 @@ struct Multiband2Settings : PublishedAccess {
     // max_volume[b] = max(0.1, 327.68 x noise_level x noise_band[b] x 0.125) for b = 1 .. 7, in
     // single precision in that order (the gate's absolute removal level per band).
     void DeriveLimits();
+    // The limit of band b (1 .. 7) that DeriveLimits stores.
+    float DerivedLimit(int b) const;
 };
 
 // Settings record of the ten-band Multiband2 block <11, true, true, true, true, true>, the old

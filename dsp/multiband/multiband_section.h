@@ -113,6 +113,13 @@ struct MultibandSection {
     uint8_t optionZero = 0;  // with optionA: three bands from 4 kHz up (no section uses it)
     uint8_t optionC = 0;     // single band
     BandRecord* bands[kBands] = {};
+    // Quick adjust's factors for the section's compressors: speed, density and per range density
+    // and gain (written by the settings passes with relaxed atomic stores).
+    struct QuickAdjust {
+        float aggressiveness = 1.0f, density = 1.0f;
+        float bass_density = 1.0f, bass_bandmix = 1.0f, mids_density = 1.0f, mids_bandmix = 1.0f;
+        float presence_density = 1.0f, presence_bandmix = 1.0f, highs_density = 1.0f, highs_bandmix = 1.0f;
+    } quick;
     BandDynamicsSettings* dynamics[kBands] = {};
     Compressor2Settings* compressors[kBands] = {};
     uint8_t ready = 0;

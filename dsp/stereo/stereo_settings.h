@@ -46,4 +46,9 @@ struct StereoSettings {
     // Fills every field from mode (0: neutral, 1: mono, 2: multipath, 3: streaming; others
     // count as 0) and stores the mode; every switch goes off. The chain flag is kept.
     void ApplyPreset(int mode);
+    // The phase limiter's strength as a value of 0 .. 1: a negative mark becomes the value it
+    // stands for, (maxAngle + 1) / 2.
+    void ResolveStrength() {
+        if (strength < 0.0f) strength = 0.5f * (maxAngle + 1.0f);
+    }
 };

@@ -39,7 +39,7 @@ struct ZivirazidSettings {
 struct DequantizerSettings {
     uint8_t on = 0;
     float quality = 0.8f, stepReduction = 0.71f;
-    int32_t bits = 16;
+    float bits = 16.0f;  // 1 .. 20; the block takes fractions too
     float maxReductionMultiplier = 2.0f, reductionStartMultiplier = 1.0f;
     int32_t sizes = 2;  // 0 big only, 1 big and intermediate, 2 all
 };

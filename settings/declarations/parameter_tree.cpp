@@ -12,6 +12,7 @@
 #include "settings/declarations/clipper_rows.h"
 #include "settings/declarations/configuration_rows.h"
 #include "settings/declarations/fm_rows.h"
+#include "settings/declarations/input_cleaning_rows.h"
 #include "settings/declarations/io_rows.h"
 #include "settings/declarations/overview_rows.h"
 #include "settings/declarations/processing_rows.h"
@@ -27,14 +28,6 @@ StartupFlags flags_settled;
 #define MARKER(ident, caption) \
     SectionRow { .cls = RowClass::Marker, .id = ident, .labels = {caption}, .post = kPostNotSaved }
 
-// Until their items are declared, the input-cleaning builder declares only its five markers.
-const SectionRow kInputCleaningRows[] = {
-    MARKER(ID_BEGIN_AUDIOFM_START, "---AUDIO/FM START---"),
-    MARKER(ID_BEGIN_AUDIO_START, "---AUDIO START---"),
-    MARKER(ID_BEGIN_REPAIR_START, "---REPAIR START---"),
-    MARKER(ID_BEGIN_REPAIR_END, "---REPAIR END---"),
-    MARKER(ID_BEGIN_PROCESSING_START, "---PROCESSING START---"),
-};
 const SectionRow kAudioEndRows[] = {
     MARKER(ID_BEGIN_PROCESSING_END, "---PROCESSING END---"),
     MARKER(ID_BEGIN_AUDIO_END, "---AUDIO END---"),
@@ -50,7 +43,6 @@ constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
     return {name, rows, N};
 }
 const SectionTable kMicrophone{"microphone", nullptr, 0};
-const SectionTable kInputCleaning = table("input cleaning", kInputCleaningRows);
 const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
 const SectionTable kAllSettingsEnd = table("all-settings end markers", kAllSettingsEndRows);
 
@@ -78,7 +70,7 @@ void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& ind
 ORLAVEX_BUILDER(build_params_overview, kOverviewTable)
 ORLAVEX_BUILDER(build_params_io, kIoTable)
 ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
-ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
+ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaningTable)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
 ORLAVEX_BUILDER(build_params_fm, kFmTable)
 #undef ORLAVEX_BUILDER

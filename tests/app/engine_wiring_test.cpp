@@ -23,6 +23,7 @@
 #include "params/p_float.h"
 #include "params/param_ids.h"
 #include "settings/autosave.h"
+#include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
 #include "settings/model_services.h"
 #include "settings/par_set.h"
@@ -190,6 +191,32 @@ TEST_F(EngineWiring, OutputRoutingUpdateReachesTheChainAtTheNextBlockStart) {
     EXPECT_EQ(c->separateFmProcessing.load(), 1) << "only the model's own engine is updated";
     EXPECT_EQ(other->separateFmProcessing.load(), 0);
     m.GetParSet()->engineIo = nullptr;
+}
+
+// A settings file that switches the input dehummer (after the zivirazid) and the zivirazid on:
+// the main framework runs both from the next block start on, and switched off again neither.
+TEST_F(EngineWiring, ALoadedFileSwitchesTheDehummerAndTheZivirazidOfTheMainChain) {
+    ModelServices m(0, {}, &descriptor);
+    Common* c = m.GetCommon();
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(c->frameworkB, nullptr);
+    ParSet& set = *m.GetParSet();
+    const auto blockStart = [c] {
+        float f[2] = {0.0f, 0.0f};
+        c->StepSampleLeft(&f[0], true, 48000.0f, 0.0f);
+        c->StepSampleRight(&f[1], false, 48000.0f, 0.0f);
+    };
+    const std::string path = dir.file("repair.kzs");
+    for (int on : {1, 0}) {
+        testsupport::write_file(path, "[PNR]\nEnabled=" + std::to_string(on) + "\nAfter zivirazid=" + std::to_string(on) +
+                                          "\n[Zivirazid]\nEnabled=" + std::to_string(on) + "\n");
+        ASSERT_EQ(LoadKzs(&set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
+        set.StoreToEngine();
+        blockStart();
+        EXPECT_EQ(c->frameworkB->noise_print.load(), on);
+        EXPECT_EQ(c->frameworkB->noise_print_late.load(), on);
+        EXPECT_EQ(c->frameworkB->zivirazid.load(), on);
+    }
 }
 
 }  // namespace

@@ -522,3 +522,30 @@ TEST_F(BlockSwitchesTest, HearingTheRotatorLeavesTheEqualizerOutOfTheRealEngine)
     EXPECT_EQ(largest_difference(heardWith, heardWithout), 0.0);
     EXPECT_GT(largest_difference(fullWith, fullWithout), 0.1 * level) << "the equalizer works while nothing is heard";
 }
+
+namespace {
+
+// The input cleaning's stage-4 switches come from the blocks' records at every block start: the
+// dehummer early or after the zivirazid by its placement, the zivirazid by its own switch.
+TEST_F(BlockSwitchesTest, InputCleaningSwitchesFollowTheRecords) {
+    Common& e = *Engine();
+    Framework& fw = *e.frameworkB;
+    for (uint8_t dehummer : {0, 1})
+        for (uint8_t late : {0, 1})
+            for (uint8_t zivirazid : {0, 1}) {
+                SCOPED_TRACE(std::to_string(dehummer) + std::to_string(late) + std::to_string(zivirazid));
+                e.settings->dehummer.on = dehummer;
+                e.settings->dehummer.diff = late;
+                e.planSettings.pnrAfterZivirazid = late;
+                e.settings->zivirazid.on = zivirazid;
+                BlockStart();
+                EXPECT_EQ(fw.noise_print.load(), dehummer);
+                EXPECT_EQ(fw.noise_print_late.load(), late);
+                EXPECT_EQ(fw.pnr_difference.load(), late);
+                EXPECT_EQ(fw.zivirazid.load(), zivirazid);
+                EXPECT_EQ(fw.zivirazid_mode.load(), 0);
+                EXPECT_EQ(e.chainB->blockSwitches.dequantizerDetail.load(), 0);
+            }
+}
+
+}  // namespace

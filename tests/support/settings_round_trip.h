@@ -71,6 +71,9 @@ struct RoundTripAllowances {
     std::set<int32_t> fixedItems{PARAM_INPUT_WAVE, PARAM_close_or_tray, PARAM_Language};
     // Items whose option text may be empty: the default skin's.
     std::set<int32_t> emptyValues{PARAM_Skin};
+    // Saved items that every load from the engine sets back to a fixed value, whatever the file
+    // held: the input dehummer's "External PNR data available" flag (false after every load).
+    std::set<int32_t> resetByLoad{PARAM_pnr_new_valid_data_available};
 };
 
 // The text the round trip gives a text item: every character a settings file must carry.
@@ -205,7 +208,7 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     ASSERT_FALSE(items.empty());
     expect_values_and_own_names(first, allow, "factory values");
     for (Param* p : items)
-        if (!allow.fixedItems.count(p->id))
+        if (!allow.fixedItems.count(p->id) && !allow.resetByLoad.count(p->id))
             EXPECT_TRUE(change_through_own_interface(p)) << "item " << p->id << " (" << p->GetSettingName(0)
                                                          << ") kept its value";
     EXPECT_LE(update_until_quiet(first), 5) << "the update cycle does not settle";

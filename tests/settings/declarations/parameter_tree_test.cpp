@@ -122,10 +122,6 @@ TEST(ParameterTree, AScopeWhosePageNoBuilderDeclaresIsEmptyWithOneMessage) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(r.Empty());
     EXPECT_EQ(err, "Couldn't find sublevel ID_SUBLEVEL_FMHISS\n");
-    // The zivirazid page is not declared either: the scope that starts there is empty too.
-    ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(t.set.GetScopeRange(ID_SAVE_REPAIR_NOPNR).Empty());
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Couldn't find sublevel ID_SUBLEVEL_ZIVIRAZID\n");
 }
 
 TEST(PresetSections, CodesMapToScopesAndLargeCodesAreIdentifiers) {

@@ -39,9 +39,9 @@ const ParamNames kExtraSection = [] {
 }();
 void allow_line_breaks(ParSet&, Param& item, int, int) { static_cast<PString&>(item).supportsNewline.store(true); }
 const SectionRow kExtraRows[] = {
-    {.cls = RowClass::String, .id = PARAM_PreAmp, .key = "Txt", .name = "Station text", .labels = {"Text|%s"},
+    {.cls = RowClass::String, .id = UNUSED_PARAM_Multiband3_BandCouplingMatrix_1_10, .key = "Txt", .name = "Station text", .labels = {"Text|%s"},
      .payload = {.textLength = 255, .text = "plain"}, .section = &kExtraSection},
-    {.cls = RowClass::String, .id = PARAM_PostAmp, .key = "Script", .name = "Script", .labels = {"Script|%s"},
+    {.cls = RowClass::String, .id = UNUSED_PARAM_Multiband3_BandCouplingMatrix_2_10, .key = "Script", .name = "Script", .labels = {"Script|%s"},
      .payload = {.textLength = 255, .text = ""}, .hook = allow_line_breaks, .hookModes = walk_mode_bit(kWalkDeclare)},
     {.cls = RowClass::Float, .id = PARAM_Loudness, .key = "Floor", .name = "Floor", .labels = {"Floor|%.9f"},
      .payload = {.decimals = 9, .minimum = 1e-10, .maximum = 1, .resolution = 100, .curve = 1}, .initValue = 0.5},

@@ -23,6 +23,7 @@
 #include "settings/declarations/parameter_tree.h"
 #include "settings/declarations/clipper_rows.h"
 #include "settings/declarations/fm_rows.h"
+#include "settings/declarations/input_cleaning_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/root_rows.h"
 #include "settings/files/settings_file.h"
@@ -73,7 +74,7 @@ const SectionRow kWalkRows[] = {
     {.cls = RowClass::String, .id = PARAM_NoiseLevel + 90, .key = "Name", .name = "Name", .labels = {"Name|%s"},
      .payload = {.textLength = 16}, .engine = ROW_TEXT_FIELD(fields.name, 16)},
     {.cls = RowClass::Bool, .id = PARAM_HardLimit, .key = "PlmOnly", .labels = {"PLM|%s"}, .exists = plm_only},
-    {.cls = RowClass::Bool, .id = PARAM_NoiseEnabled, .key = "VlkOnly", .labels = {"VLK|%s"}, .exists = vlk_only},
+    {.cls = RowClass::Bool, .id = UNUSED_PARAM_Multiband3_BandCouplingMatrix_3_10, .key = "VlkOnly", .labels = {"VLK|%s"}, .exists = vlk_only},
     {.cls = RowClass::Bool, .id = PARAM_NoiseDiff, .key = "LlOnly%d", .labels = {"LL %d|%%s"}, .repeat = 4,
      .exists = low_latency_only},
     {.cls = RowClass::Bool, .id = PARAM_StereoLimitAzimuth, .key = "Sched", .labels = {"Scheduler|%s"},
@@ -119,17 +120,18 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         TreeBuilders builders = testsupport::without_configuration();
         builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
-        // The ten scope markers around the walk table, the processing builder's rows, the bass,
-        // highs and clipping builder's, the FM builder's and the root's own items.
+        // The five scope markers of the configuration builder and the root, the input-cleaning
+        // builder's rows (with its five markers), the processing builder's rows, the bass, highs
+        // and clipping builder's, the FM builder's and the root's own items.
         int processing = 0;
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
         ASSERT_EQ(set.Params().size(),
-                  static_cast<size_t>(c.rows + 10 + processing + table_item_count(kAdvancedClipperTable, c.flags) +
+                  static_cast<size_t>(c.rows + 5 + table_item_count(kInputCleaningTable, c.flags) + processing + table_item_count(kAdvancedClipperTable, c.flags) +
                                       table_item_count(kFmTable, c.flags) +
                                       table_item_count(kRootTable, c.flags)));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
         EXPECT_EQ(set.GetParam(PARAM_HardLimit) != nullptr, c.flags.plm);
-        EXPECT_EQ(set.GetParam(PARAM_NoiseEnabled) != nullptr, c.flags.vlk);
+        EXPECT_EQ(set.GetParam(UNUSED_PARAM_Multiband3_BandCouplingMatrix_3_10) != nullptr, c.flags.vlk);
         EXPECT_EQ(set.GetParam(PARAM_NoiseDiff + 3) != nullptr, c.flags.low_latency_available);
         std::vector<SectionSeen> seen;
         set.sectionDone = record_section;

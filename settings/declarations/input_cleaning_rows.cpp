@@ -1,0 +1,1310 @@
+// The input-cleaning builder's rows, in registration order: home banners, the zivirazid's left
+// waveform displays, the repair overview and the three scope markers; the dehummer, zivirazid,
+// dequantizer, dadiruzadud, DeReverb, noise gate, FM hiss and phase issues pages; the end of the
+// repair scope, the start of the processing scope and its top page; the amplifiers, Quick
+// adjust, the ITU 1770 loudness meters, the overview headings and the speech detection page.
+//
+// Engine names: the dehummer's record is the noise-print reduction's PnrSettings
+// (AudioSubchainSettings::dehummer; the synchronisation's `pnr`), the DeReverb's is `deReverb`
+// (the synchronisation's `dereverb`); the dehummer's placement and the pre amplifier live in the
+// engine's plan settings, the post amplifier in its entry settings, the limit in the history
+// record and the Quick adjust values in Common::quickAdjust. The Hear switches are the flags of
+// the chain's single-choice set at the repair blocks' chain positions.
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
+#include "dsp/fmhiss/fm_hiss_display.h"
+#include "dsp/multiband/multiband2_settings.h"
+#include "dsp/stereo/azimuth_record.h"
+#include "dsp/zivirazid/declip_block.h"
+#include "dsp/multiband/multiband_section.h"
+#include "engine/analysis_block.h"
+#include "engine/analysis_tracks.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "engine/history.h"
+#include "engine/processing_chain.h"
+#include "params/p_bool.h"
+#include "params/p_dc_wave.h"
+#include "params/p_enum.h"
+#include "params/p_float.h"
+#include "params/p_meter.h"
+#include "params/p_status.h"
+#include "params/p_string.h"
+#include "params/param.h"
+#include "params/param_ids.h"
+#include "settings/declarations/input_cleaning_rows.h"
+#include "settings/declarations/row_checks.h"
+#include "settings/declarations/row_helpers.h"
+#include "settings/declarations/row_hooks.h"
+#include "settings/model.h"
+#include "settings/par_set.h"
+#include "settings/sync/section_walk.h"
+
+namespace {
+
+const ParamNames kGlobal = section_record("Global processing settings", "Common");
+const ParamNames kPnr = section_record("PNR");
+const ParamNames kZivirazid = section_record("Zivirazid");
+const ParamNames kDequantizer = section_record("Dequantizer");
+const ParamNames kDadiruzadud = section_record("Dadiruzadud");
+const ParamNames kDeReverb = section_record("DeReverb");
+const ParamNames kNoiseGate = section_record("Noise Gate");
+const ParamNames kFmHiss = section_record("FM Hiss");
+const ParamNames kStereo = section_record("Stereo");
+const ParamNames kQuick = section_record("Quick adjust");
+const ParamNames kSpeech = section_record("Speech Detection");
+
+constexpr uint32_t kDeclare = walk_mode_bit(kWalkDeclare);
+constexpr uint32_t kEveryWalk = kDeclare | kAllPasses;
+
+// Chain positions of the repair blocks' Hear switches (the "heard before" stages).
+constexpr int kHearDehummer = 0, kHearZivirazid = 1, kHearDequantizer = 2, kHearDadiruzadud = 3,
+              kHearHoleFiller = 4, kHearPhase = 6, kHearNoiseGate = 7;
+
+// Flags one walk keeps in the registry's context: the dehummer's filter data is usable (taken
+// before its items), and which training switch the user changed (taken at the first, read at the
+// second).
+constexpr uint32_t kFilterUsable = 1u << 24;
+constexpr uint32_t kFirstTrainingChanged = 1u << 25;
+
+AudioSubchainSettings& sub(Common& c) { return *c.settings; }
+
+// ---- the engine fields ----
+#define SUB(member) [](Common& c) -> void* { return c.settings ? &sub(c).member : nullptr; }
+#define COMMON(member) [](Common& c) -> void* { return &c.member; }
+#define HEAR(position) SUB(singleChoice.flags[position])
+PublishedSequence* noise_gate_sequence(Common& c) { return c.settings ? &sub(c).noiseGate.sequence : nullptr; }
+void* post_amp_limit(Common& c) { return c.history ? &c.history->postAmpLimit : nullptr; }
+template <int K>
+void* track(Common& c) {
+    return c.analysis ? static_cast<void*>(&c.analysis->records[K]) : nullptr;
+}
+void* gate_track_a(Common& c, int k) {
+    return c.analysis ? static_cast<void*>(&c.analysis->records[analysis_track::kNoiseGate + 2 * k]) : nullptr;
+}
+void* gate_track_b(Common& c, int k) {
+    return c.analysis ? static_cast<void*>(&c.analysis->records[analysis_track::kNoiseGate + 2 * k + 1]) : nullptr;
+}
+
+// ---- a row and its columns, set one by one ----
+struct Row {
+    SectionRow r;
+    constexpr operator SectionRow() const { return r; }
+    constexpr Row lvl(int32_t level) const { Row x = *this; x.r.requiredLevel = level; return x; }
+    constexpr Row cat(int32_t category) const { Row x = *this; x.r.category = category; return x; }
+    constexpr Row when(ConditionFn f) const { Row x = *this; x.r.shownWhen = f; return x; }
+    constexpr Row post(uint32_t p) const { Row x = *this; x.r.post |= p; return x; }
+    constexpr Row web(int32_t w, int32_t h = -1) const {
+        Row x = *this;
+        x.r.webWidth = w;
+        x.r.webHeight = h;
+        return x;
+    }
+    constexpr Row field(EngineFieldFn f, FieldWidth w = FieldWidth::Natural) const {
+        Row x = *this;
+        x.r.engine = f;
+        x.r.width = w;
+        if (x.r.init == InitSource::Constant && x.r.cls != RowClass::DisplayOne && x.r.cls != RowClass::DisplayTwo)
+            x.r.init = InitSource::Engine;
+        return x;
+    }
+    constexpr Row second(void* (*f)(Common&)) const { Row x = *this; x.r.payload.second = f; return x; }
+    constexpr Row constant(double v) const {
+        Row x = *this;
+        x.r.init = InitSource::Constant;
+        x.r.initValue = v;
+        return x;
+    }
+    constexpr Row read(double (*f)(Common&, int)) const {
+        Row x = *this;
+        x.r.init = InitSource::Read;
+        x.r.initRead = f;
+        return x;
+    }
+    constexpr Row hook(RowHookFn f, uint32_t modes = kEveryWalk) const {
+        Row x = *this;
+        x.r.hook = f;
+        x.r.hookModes = modes;
+        return x;
+    }
+    constexpr Row in(const ParamNames& section) const { Row x = *this; x.r.section = &section; return x; }
+    constexpr Row published() const { Row x = *this; x.r.published = noise_gate_sequence; return x; }
+};
+
+constexpr Row base(RowClass cls, int32_t id) {
+    Row x{};
+    x.r.cls = cls;
+    x.r.id = id;
+    x.r.category = 8;
+    return x;
+}
+constexpr Row page(int32_t id, int32_t level, const char* title, const char* label) {
+    Row x = base(RowClass::Page, id);
+    x.r.labels[0] = label;
+    x.r.payload.level = level;
+    x.r.payload.title = title;
+    return x;
+}
+constexpr Row head(int32_t id, const char* caption, int32_t style = 1) {
+    Row x = base(RowClass::Heading, id);
+    x.r.labels[0] = caption;
+    x.r.payload.style = style;
+    return x;
+}
+constexpr Row marker(int32_t id, const char* caption) {
+    Row x = base(RowClass::Marker, id).post(kPostNotSaved);
+    x.r.labels[0] = caption;
+    return x;
+}
+constexpr Row named(Row x, const char* key, const char* name, const char* l1, const char* l2, const char* l3) {
+    x.r.key = key;
+    x.r.name = name;
+    x.r.labels[0] = l1;
+    x.r.labels[1] = l2;
+    x.r.labels[2] = l3;
+    return x;
+}
+// A switch (style 0 check box, 1 switch); its value comes from its engine field.
+constexpr Row sw(int32_t id, const char* key, const char* name, int32_t style, const char* l1,
+                 const char* l2 = nullptr, const char* l3 = nullptr) {
+    Row x = named(base(RowClass::Bool, id), key, name, l1, l2, l3);
+    x.r.payload.style = style;
+    x.r.payload.flag = false;
+    return x;
+}
+constexpr Row num(RowClass cls, int32_t id, const char* key, const char* name, int32_t decimals, double minimum,
+                  double maximum, double resolution, double multiplier, const char* l1, const char* l2,
+                  const char* l3) {
+    Row x = named(base(cls, id), key, name, l1, l2, l3);
+    x.r.payload.decimals = decimals;
+    x.r.payload.minimum = minimum;
+    x.r.payload.maximum = maximum;
+    x.r.payload.resolution = resolution;
+    x.r.payload.multiplier = multiplier;
+    return x;
+}
+constexpr Row flt(int32_t id, const char* key, const char* name, int32_t decimals, double minimum, double maximum,
+                  double resolution, double multiplier, const char* l1, const char* l2 = nullptr,
+                  const char* l3 = nullptr) {
+    return num(RowClass::Float, id, key, name, decimals, minimum, maximum, resolution, multiplier, l1, l2, l3);
+}
+constexpr Row db(int32_t id, const char* key, const char* name, int32_t decimals, double minimum, double maximum,
+                 double resolution, double reference, double multiplier, const char* l1, const char* l2 = nullptr,
+                 const char* l3 = nullptr) {
+    Row x = num(RowClass::FloatDb, id, key, name, decimals, minimum, maximum, resolution, multiplier, l1, l2, l3);
+    x.r.payload.reference = reference;
+    return x;
+}
+constexpr Row choice(int32_t id, const char* key, const char* name, const EnumOption* options, int32_t count,
+                     double resolution, const char* l1, const char* l2 = nullptr) {
+    Row x = named(base(RowClass::Enum, id), key, name, l1, l2, nullptr);
+    x.r.payload.options = options;
+    x.r.payload.optionCount = count;
+    x.r.payload.resolution = resolution;
+    x.r.payload.flag = false;
+    return x;
+}
+// A status line: a text without key or long name, never in files.
+constexpr Row status(int32_t id) {
+    Row x = named(base(RowClass::String, id), "", "", "Status|%s", nullptr, nullptr);
+    x.r.payload.textLength = ParSet::kStatusTextLength;
+    x.r.payload.text = "";
+    return x.post(kPostNotSaved | kPostNotIncluded);
+}
+constexpr Row spectrum(int32_t id, int32_t side) {
+    Row x = base(RowClass::Spectrum, id);
+    x.r.payload.style = side;
+    return x.post(kPostTrackBypass | kPostEnabledFollowsShown);
+}
+constexpr Row built(int32_t id, Param* (*make)(ParSet&, const SectionRow&, int32_t, const ParamNames&,
+                                               const ParamNames&)) {
+    Row x = base(RowClass::Built, id);
+    x.r.labels[0] = "|";
+    x.r.payload.make = make;
+    return x;
+}
+// A meter of one level series: its five numbers, then mode, peak mode, colour and last int.
+constexpr Row meter1(int32_t id, const char* label, int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
+                     bool peak, int32_t color) {
+    Row x = base(RowClass::DisplayOne, id);
+    x.r.labels[0] = label;
+    x.r.payload.meter[0] = a;
+    x.r.payload.meter[1] = b;
+    x.r.payload.meter[2] = c;
+    x.r.payload.meter[3] = d;
+    x.r.payload.meter[4] = e;
+    x.r.payload.peakMode = peak;
+    x.r.payload.color = color;
+    x.r.payload.extra = -1;
+    return x;
+}
+constexpr Row speech_meter(int32_t id, const char* label) {
+    return meter1(id, label, 0, 0, 0, -1, -1, false, 3).post(kPostTrackBypass);
+}
+constexpr Row button(int32_t id, ModelAction action, const char* l1, const char* l2 = nullptr) {
+    Row x = base(RowClass::Button, id);
+    x.r.labels[0] = l1;
+    x.r.labels[1] = l2;
+    x.r.payload.action = action;
+    return x;
+}
+
+// ---- what the walks read ----
+
+bool always(ParSet&, Param&) { return true; }
+bool never(ParSet&, Param&) { return false; }
+template <int32_t Id>
+bool on(ParSet& s, Param&) {
+    return is_on(s.GetParam(Id));
+}
+// The item's active state as the last refresh left it.
+template <int32_t Id>
+bool active(ParSet& s, Param&) {
+    Param* p = s.GetParam(Id);
+    return p && p->enabled.load();
+}
+bool hear_and_difference(ParSet& s, Param&) {
+    const Common* c = s.GetEngine();
+    return c && c->entry.hearAndDifference.load(std::memory_order_relaxed) != 0;
+}
+// No block before stage K is heard (the Hear monitoring off, or at K or later).
+template <int K>
+bool not_heard_before(ParSet& s, Param& item) {
+    const Common* c = s.GetEngine();
+    if (!c || !c->settings || !hear_and_difference(s, item)) return true;
+    return c->settings->singleChoice.HearPosition() >= K;
+}
+// The block size as the base-2 logarithm: the setting where it is declared, else the engine's copy.
+int64_t block_size_order(ParSet& s) {
+    if (Param* p = s.GetParam(PARAM_QualityLatency_BlockSize)) return get_current_int_value(p);
+    const Common* c = s.GetEngine();
+    return c ? c->planSettings.blockSize : 12;
+}
+bool filter_usable(ParSet& s) { return s.build.Flag(kFilterUsable); }
+bool engine_filter_usable(const Common& c) {
+    if (!c.settings) return false;
+    const PnrSettings& p = c.settings->dehummer;
+    return p.printReady.load(std::memory_order_acquire) != 0 && p.print[0].match.load(std::memory_order_relaxed) != 0 &&
+           p.learningRequest.load(std::memory_order_relaxed) == 0;
+}
+
+// ---- hooks ----
+
+// The page: whether the dehummer's filter data is usable, taken once per walk from the engine.
+void dehummer_page(ParSet& s, Param&, int, int) {
+    const Common* c = s.GetEngine();
+    s.build.SetFlag(kFilterUsable, c && engine_filter_usable(*c));
+}
+
+void compose_dehummer_status(ParSet& s, PString& item) {
+    const Common* c = s.GetEngine();
+    const char* text;
+    if (!is_on(s.GetParam(PARAM_pnr_on))) {
+        text = "Off.";
+    } else if (c && c->settings && c->settings->dehummer.learningRequest.load(std::memory_order_relaxed)) {
+        text = "Training...";
+    } else if (filter_usable(s)) {
+        // While the tree is built the switch comes later: its engine value is its initial value.
+        Param* continuous = s.GetParam(PARAM_pnr_continuous_learning);
+        const bool learning = continuous ? get_current_bool_value(continuous)
+                                         : (c && c->settings && c->settings->dehummer.continuousLearning);
+        text = learning ? "Filtering based on continuous learning." : "Filtering based on previous training.";
+    } else {
+        text = "No filter data, please train based on silence with ONLY the disturbing tones present.";
+    }
+    std::snprintf(s.dehummerStatus, sizeof s.dehummerStatus, "%s", text);
+    item.SetText(s.dehummerStatus);
+}
+
+// A status line's own transfer: pass 4 takes a changed text into the buffer, pass 5 gives the
+// buffer back; then the status is composed into the buffer and set.
+void status_transfer(PString& item, char* buffer, size_t size, int mode) {
+    if (mode == kWalkStore) item.TakeTextIfChanged(buffer, size);
+    if (mode == kWalkLoad) item.SetText(buffer);
+}
+
+void dehummer_status(ParSet& s, Param& item, int mode, int) {
+    auto& text = static_cast<PString&>(item);
+    status_transfer(text, s.dehummerStatus, sizeof s.dehummerStatus, mode);
+    compose_dehummer_status(s, text);
+}
+
+double learning_requested(Common& c, int) {
+    return c.settings && c.settings->dehummer.learningRequest.load(std::memory_order_relaxed) ? 1.0 : 0.0;
+}
+
+std::atomic<uint8_t>* learning_request(ParSet& s) {
+    Common* c = s.GetEngine();
+    return c && c->settings ? &c->settings->dehummer.learningRequest : nullptr;
+}
+
+// The two training switches show one state: the plain one is offered while no usable training
+// data exists, the adding one once it does; a change of either starts or stops the training.
+void training_switch(ParSet& s, Param& item, int mode, int first) {
+    auto& value = static_cast<PBool&>(item);
+    std::atomic<uint8_t>* request = learning_request(s);
+    const bool usable = filter_usable(s);
+    if (mode == kWalkLoad && request) value.SetValue(request->load(std::memory_order_relaxed) != 0);
+    item.SetSaved(false);
+    item.SetAvailable(first ? !usable : usable);
+    if (mode == kWalkDeclare) return;
+    const bool changed = item.TakeChanged(30);
+    if (changed && request) request->store(value.GetValue(kValueCurrent) ? 1 : 0, std::memory_order_relaxed);
+    if (first) {
+        s.build.SetFlag(kFirstTrainingChanged, changed);
+        return;
+    }
+    if ((changed || s.build.Flag(kFirstTrainingChanged)) && request) {
+        const bool now = request->load(std::memory_order_relaxed) != 0;
+        if (auto* a = dynamic_cast<PBool*>(s.GetParam(PARAM_analysis_collect_data))) a->SetValue(now);
+        value.SetValue(now);
+    }
+}
+void first_training_switch(ParSet& s, Param& item, int mode, int) { training_switch(s, item, mode, 1); }
+void adding_training_switch(ParSet& s, Param& item, int mode, int) { training_switch(s, item, mode, 0); }
+
+void never_reset(ParSet&, Param& item, int, int) { item.SetResetMode(0); }
+// Kept false: a loaded value is replaced.
+void reset_on_load(ParSet&, Param& item, int mode, int) {
+    if (mode == kWalkLoad) static_cast<PBool&>(item).SetValue(false);
+}
+void external_data(ParSet& s, Param& item, int mode, int n) {
+    never_reset(s, item, mode, n);
+    reset_on_load(s, item, mode, n);
+}
+void unsaved_reset_on_load(ParSet& s, Param& item, int mode, int n) {
+    item.SetSaved(false);
+    reset_on_load(s, item, mode, n);
+}
+
+template <int32_t Id, int64_t Value>
+void enabled_at(ParSet& s, Param& item, int, int) {
+    item.SetEnabled(get_current_int_value(s.GetParam(Id)) == Value);
+}
+void top_style_rows(ParSet& s, Param& item, int mode, int n) {
+    enabled_at<PARAM_Dadiruzadud_SpectralHole_reconstruct_top_type, 1>(s, item, mode, n);
+}
+void first_top_style_row(ParSet& s, Param& item, int mode, int n) {
+    top_style_rows(s, item, mode, n);
+    if (mode != kWalkDeclare) item.webWidth = 100;
+}
+
+// The noise gate: the band slider shows its relative level scaled by the total removal, and the
+// band's absolute removal level is derived from the engine's fields (published with the record).
+void noise_band(ParSet& s, Param& item, int mode, int number) {
+    static_cast<PFloat&>(item).SetDisplayScale(get_current_float_value(s.GetParam(PARAM_NoiseLevel)));
+    Common* c = s.GetEngine();
+    if (!c || !c->settings || number < 1 || number >= Multiband2Settings::kEntries) return;
+    Multiband2Settings& gate = c->settings->noiseGate;
+    // Pass 4 brackets the section's writes itself; every other walk brackets its one write.
+    const bool bracket = mode != kWalkStore;
+    if (bracket) gate.BeginWrite();
+    std::atomic_ref<float>(gate.max_volume[number]).store(gate.DerivedLimit(number), std::memory_order_relaxed);
+    if (bracket) gate.EndWrite();
+}
+int band_frequency(ParSet& s, int number) {
+    const Common* c = s.GetEngine();
+    if (!c || !c->settings || number < 1 || number >= Multiband2Settings::kEntries) return 0;
+    return frequency_to_hz(c->settings->noiseGate.band_label_hz[number]);
+}
+void band_meter(ParSet& s, Param& item, int, int number) {
+    static_cast<PDisplayTwo&>(item).SetNumber("%d Hz", band_frequency(s, number));
+}
+Param* make_band_label(ParSet& s, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
+    const int32_t hz = band_frequency(s, id - PARAM_NoiseGate_Label_Band1 + 1);
+    ParamLabels labels;
+    make_param_labels(labels, s.FormatText("%d Hz|", &hz), nullptr, nullptr, nullptr);
+    return new PDisplayText(s.GetModel(), s.TextPool(), id, 46, 0, "", labels);
+}
+
+void phase_status(ParSet& s, Param& item, int mode, int) {
+    auto& text = static_cast<PString&>(item);
+    status_transfer(text, s.phaseStatus, sizeof s.phaseStatus, mode);
+    if (!is_on(s.GetParam(PARAM_StereoImage_PhaseFix_Enabled))) {
+        std::snprintf(s.phaseStatus, sizeof s.phaseStatus, "Off.");
+    } else {
+        const Common* c = s.GetEngine();
+        const float x = c && c->chainB ? c->chainB->inputPhaseShift.load(std::memory_order_relaxed) : 0.0f;
+        if (!(x >= 0.001f))
+            std::snprintf(s.phaseStatus, sizeof s.phaseStatus, "Input phase ok.");
+        else if (x < 0.999f)
+            std::snprintf(s.phaseStatus, sizeof s.phaseStatus, "SHIFTING INPUT PHASE BY %d DEGREES.",
+                          static_cast<int>(x * 180.0f + 0.5f));
+        else
+            std::snprintf(s.phaseStatus, sizeof s.phaseStatus, "INPUT IS IN ANTI-PHASE, INVERTING.");
+    }
+    text.SetText(s.phaseStatus);
+}
+
+// A post amplifier above 0 dB switches the limit off; with the limit on the post amplifier's
+// slider ends at 0 dB.
+void post_amp_rule(ParSet& s, Param& item, int, int) {
+    auto& limit = static_cast<PBool&>(item);
+    auto* amp = dynamic_cast<PFloat*>(s.GetParam(PARAM_PostAmp));
+    if (!amp) return;
+    if (get_current_float_value(amp) > 1.0f) limit.SetValue(false);
+    amp->SetMaximum(limit.GetValue(kValueCurrent) ? 1.0f : 10.0f);
+}
+
+void quick_loudness(ParSet&, Param& item, int, int) { item.webWidth = 200; }
+void quick_bb(ParSet&, Param& item, int mode, int) {
+    item.SetVisible(false);
+    if (mode == kWalkDeclare) item.SetDeprecated(true, false);
+}
+
+void relaxed(float& field, float v) { std::atomic_ref<float>(field).store(v, std::memory_order_relaxed); }
+
+// Quick adjust into the blocks it steers: both multiband compressors get the same factors (their
+// square roots while both run, so that the two in series give the full factor); the deep bass
+// synthesis and the bass harmonics get theirs unchanged.
+void quick_hand_over(ParSet& s, Param&, int, int) {
+    Common* c = s.GetEngine();
+    if (!c || !c->settings) return;
+    const Common::QuickAdjust& q = c->quickAdjust;
+    const bool both = is_on(s.GetParam(PARAM_multiband3_on)) && is_on(s.GetParam(PARAM_multiband5_on));
+    const auto factor = [both](float v) { return both ? std::sqrt(v) : v; };
+    AudioSubchainSettings& a = *c->settings;
+    for (MultibandSection* m : {&a.multiband1, &a.multiband2}) {
+        MultibandSection::QuickAdjust& k = m->quick;
+        relaxed(k.aggressiveness, factor(1.0f / std::max(0.01f, q.aggressiveness)));
+        relaxed(k.density, factor(q.density));
+        relaxed(k.bass_density, factor(q.bassDensity));
+        relaxed(k.mids_density, factor(q.midsDensity));
+        relaxed(k.presence_density, factor(q.presenceDensity));
+        relaxed(k.highs_density, factor(q.highsDensity));
+        relaxed(k.bass_bandmix, factor(q.bassBandMix));
+        relaxed(k.mids_bandmix, factor(q.midsBandMix));
+        relaxed(k.presence_bandmix, factor(q.presenceBandMix));
+        relaxed(k.highs_bandmix, factor(q.highsBandMix));
+    }
+    relaxed(a.vozaZiri.quick1, q.biyf);
+    relaxed(a.vozaZiri.quick2, q.biyf);
+    relaxed(a.vozaZiri.equalizerQuick, q.biyf);
+    relaxed(a.bassBoost.quick_amount, q.bb);
+    relaxed(a.vudadororeza.quick_amount, q.bb);
+}
+
+// The loudness measurement follows the CPU-heavy display setting, whatever the item was set to.
+void loudness_switch(ParSet& s, Param&, int, int) {
+    if (Common* c = s.GetEngine()) c->engineSettings.itu1770Display = c->engineSettings.outputFmRfOn;
+}
+bool cpu_heavy_shown(ParSet& s, Param&) {
+    const Common* c = s.GetEngine();
+    return c && c->engineSettings.outputFmRfOn != 0;
+}
+void loudness_meter(ParSet&, Param& item, int, int) { item.webWidth = 200; }
+
+// The "SD" heading starts greyed out while speech detection is off.
+void speech_heading(ParSet& s, Param& item, int, int) { item.SetEnabled(is_on(s.GetParam(PARAM_VoiceDetection_On))); }
+
+// ---- the waveform displays of the zivirazid ----
+Param* make_wave(ParSet& s, int32_t id, int32_t follows, bool veil) {
+    Common* c = s.GetEngine();
+    ZivirazidWrapper<1>* z = c && c->chainB ? c->chainB->blocks.zivirazid1 : nullptr;
+    auto* link = follows >= 0 ? dynamic_cast<PDcWave*>(s.GetParam(follows)) : nullptr;
+    // The wrapper keeps its curves as floats: the displays take its new-data flags until it
+    // publishes the integer traces they draw.
+    std::atomic<uint8_t>* flags = z ? z->display_updated : nullptr;
+    return new PDcWave(s.GetModel(), s.TextPool(), id, flags, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       link, veil, 0, 1);
+}
+template <int32_t Follows, bool Veil>
+Param* wave(ParSet& s, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
+    return make_wave(s, id, Follows, Veil);
+}
+Param* make_zivirazid_meter(ParSet& s, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
+    Common* c = s.GetEngine();
+    auto* a = c ? static_cast<MeterHistory*>(track<analysis_track::kZivirazid>(*c)) : nullptr;
+    auto* b = c ? static_cast<MeterHistory*>(track<analysis_track::kZivirazid + 1>(*c)) : nullptr;
+    return new PDisplayTwo(s.GetModel(), s.TextPool(), id, 1, 12, -12, 6, 1, a, b, 1, true, 5, "", 4);
+}
+Param* make_fm_hiss(ParSet& s, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
+    return new PFmHiss(s.GetModel(), s.TextPool(), id, nullptr);
+}
+Param* make_azimuth(ParSet& s, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
+    auto* item = new PAzimuth(s.GetModel(), s.TextPool(), id, nullptr);
+    item->webHeight = 250;
+    return item;
+}
+
+const EnumOption kPlacementOptions[] = {{0, "0", "Before Zivirazid"}, {1, "1", "After Zivirazid"}};
+const EnumOption kDeclipIfOptions[] = {{1, "1", "Short term"}, {2, "2", "Long term"}, {3, "3", "Either"}, {4, "4", "Both"}};
+const EnumOption kBlockSizeOptions[] = {
+    {0, "Big only", "Big only (worst quality)"}, {1, "Big and intermediate", ""}, {2, "All", "All (best quality)"}};
+const EnumOption kTopStyleOptions[] = {
+    {1, "Smart", "Smart, based on audio"}, {0, "Never", "Never generate top end"}, {2, "Always", "Always generate top end"}};
+
+constexpr uint32_t kWave = kPostTrackBypass | kPostEnabledFollowsShown;
+constexpr uint32_t kUnsavedHidden = kPostNotInPresets | kPostNotSaved | kPostHidden | kPostDisabled;
+
+// Pass-3 conditions of this section that combine several items.
+bool pnr_on_usable(ParSet& s, Param& i) { return on<PARAM_pnr_on>(s, i) && filter_usable(s); }
+bool pnr_diff(ParSet& s, Param& i) { return pnr_on_usable(s, i) && hear_and_difference(s, i); }
+bool pnr_place(ParSet& s, Param& i) {
+    return on<PARAM_pnr_on>(s, i) && get_current_bool_value(s.GetParam(PARAM_zivirazid_on));
+}
+bool training(ParSet& s, Param& i) { return on<PARAM_pnr_on>(s, i) && !on<PARAM_pnr_continuous_learning>(s, i); }
+bool print_learned(ParSet& s, Param&) {
+    const Common* c = s.GetEngine();
+    return c && c->settings && c->settings->dehummer.printReady.load(std::memory_order_acquire) != 0;
+}
+bool lossy_margin(ParSet& s, Param& i) {
+    return on<PARAM_zivirazid_mp3>(s, i) && get_current_int_value(s.GetParam(PARAM_zivirazid_mp3_margin_samples)) > 0;
+}
+bool preringing(ParSet& s, Param& i) {
+    return on<PARAM_DadiruzadudEnabled>(s, i) && block_size_order(s) > 11 && not_heard_before<kHearDadiruzadud>(s, i);
+}
+bool preringing_diff(ParSet& s, Param& i) {
+    return on<PARAM_Dadiruzadud_PreringingKiller_Enabled>(s, i) && hear_and_difference(s, i);
+}
+bool hole_filler(ParSet& s, Param& i) {
+    Param* heavy = s.GetParam(PARAM_block_heavy_processing);
+    const bool light = !heavy || !heavy->enabled.load() || get_current_int_value(heavy) <= 2;
+    return on<PARAM_DadiruzadudEnabled>(s, i) && block_size_order(s) > 10 && not_heard_before<kHearHoleFiller>(s, i) &&
+           light;
+}
+bool slow_rise(ParSet& s, Param&) {
+    Param* type = s.GetParam(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_type);
+    return type && type->enabled.load() && get_current_int_value(type) == 1;
+}
+bool flutter(ParSet& s, Param& i) {
+    return on<PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up>(s, i) &&
+           !on<PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up_flutter_stronger>(s, i);
+}
+bool top_part(ParSet& s, Param& i) {
+    Param* nearby = s.GetParam(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby);
+    return on<PARAM_Dadiruzadud_SpectralHole_On>(s, i) && nearby && nearby->enabled.load() &&
+           !get_current_bool_value(nearby);
+}
+bool dereverb_diff(ParSet& s, Param& i) { return on<PARAM_DeReverb_Enabled>(s, i) && hear_and_difference(s, i); }
+bool noise_diff(ParSet& s, Param& i) { return on<PARAM_NoiseEnabled>(s, i) && hear_and_difference(s, i); }
+bool phase_diff(ParSet& s, Param& i) {
+    return (on<PARAM_StereoAzimuth_Enabled>(s, i) || on<PARAM_StereoFixPhase_on>(s, i) ||
+            on<PARAM_StereoImage_PhaseFix_Enabled>(s, i)) &&
+           hear_and_difference(s, i);
+}
+bool multibands(ParSet& s, Param& i) { return on<PARAM_multiband3_on>(s, i) || on<PARAM_multiband5_on>(s, i); }
+bool deep_bass(ParSet& s, Param& i) {
+    return on<PARAM_biyf1_on>(s, i) || on<PARAM_biyf2_on>(s, i) || on<PARAM_biyf_equalizer_on>(s, i);
+}
+template <int32_t Id>
+bool speech_and(ParSet& s, Param& i) {
+    return on<PARAM_VoiceDetection_On>(s, i) && on<Id>(s, i);
+}
+
+#define ZIV(member) SUB(zivirazid.member)
+#define DEQ(member) SUB(dequantizer.member)
+#define PNR(member) SUB(dehummer.member)
+#define HOLE(member) SUB(spectralHoleFiller.member)
+#define AZIM(member) SUB(azimuth.member)
+#define QUICK(member) COMMON(quickAdjust.member)
+#define VOICE(member) SUB(voiceDetection.member)
+
+constexpr auto kZivOn = on<PARAM_zivirazid_on>;
+constexpr auto kTilt = on<PARAM_tilt_level_detection>;
+constexpr auto kMp3 = on<PARAM_zivirazid_mp3>;
+constexpr auto kHole = on<PARAM_Dadiruzadud_SpectralHole_On>;
+constexpr auto kGate = on<PARAM_NoiseEnabled>;
+constexpr auto kHiss = on<PARAM_FmHiss_on>;
+constexpr auto kSibilance = on<PARAM_VoiceDetection_VoiceSibilanceOn>;
+constexpr auto kMono = on<PARAM_VoiceDetection_VoiceMonoOn>;
+
+// The noise gate's seven bands, each a slider, its frequency caption and its meter.
+constexpr SectionRow kNoiseBandRows[] = {
+    [] {
+        Row x = db(PARAM_NoiseGate_Band1, "NoisLvl%d", "Relative noise gate level - Band %d", 0, 0, 10, 100, 100, 1,
+                   "Relative band {%d} noise removal|%%+.0f dB")
+                    .field(SUB(noiseGate.noise_band[1]))
+                    .published()
+                    .web(50)
+                    .lvl(1)
+                    .when(kGate)
+                    .hook(noise_band);
+        x.r.payload.curve = 4;
+        x.r.engineStep = sizeof(float);
+        return x.r;
+    }(),
+    [] {
+        Row x = built(PARAM_NoiseGate_Label_Band1, make_band_label).lvl(100).when(kGate);
+        x.r.labels[0] = "%d Hz|";
+        x.r.fixedLabels = true;
+        return x.r;
+    }(),
+    [] {
+        Row x = base(RowClass::DisplayTwo, PARAM_NoiseGate_OutBar_Band1)
+                    .post(kPostTrackBypass | kPostEnabledFollowsShown)
+                    .web(50)
+                    .lvl(1)
+                    .when(kGate)
+                    .hook(band_meter);
+        x.r.payload.meter[0] = 1;
+        x.r.payload.meter[1] = -18;
+        x.r.payload.meter[2] = 0;
+        x.r.payload.meter[3] = 6;
+        x.r.payload.meter[4] = 1;
+        x.r.payload.color = 6;
+        x.r.payload.shortText = "";
+        x.r.payload.extra = 4;
+        x.r.payload.secondAt = gate_track_b;
+        x.r.engineAt = gate_track_a;
+        return x.r;
+    }(),
+};
+constexpr RowFamily kNoiseBands = row_family(kNoiseBandRows, 7);
+
+constexpr SectionRow kRows[] = {
+    // Home banners and the zivirazid's left-channel waveforms.
+    head(ID_OPEN_KZX_HOME_NAME, "Varnok Orlavex").post(kPostEnabledFollowsShown).lvl(100).in(kGlobal),
+    head(ID_OPEN_KZX_LOW_LATENCY_MODE, "Varnok Orlavex - Extreme low latency mode activated")
+        .post(kPostEnabledFollowsShown).lvl(100).when(never),
+    head(ID_OPEN_KZX_LOW_LATENCY_MODE_GLITCHES, "Meter displays are disabled to protect against possible audio glitches")
+        .post(kPostEnabledFollowsShown).lvl(100).when(never),
+    head(ID_OPEN_KZX_HOME_NAME_ENABLEDISABLE, "Extreme low latency, show meters anyway")
+        .post(kPostEnabledFollowsShown).lvl(100).when(never),
+    built(PARAM_DCWAVE_IN, wave<-1, false>).post(kWave).web(50, 400).lvl(100).when(kZivOn),
+    built(PARAM_DCWAVE_VEIL, wave<PARAM_DCWAVE_IN, true>).post(kWave).web(33, 400).lvl(100).when(kZivOn),
+    built(PARAM_DCWAVE_OUT, wave<PARAM_DCWAVE_VEIL, false>).post(kWave).web(50, 400).lvl(100).when(kZivOn),
+    // The repair overview.
+    page(ID_SUBLEVEL_TOP1, 0, "Repair", "Repair"),
+    head(ID_OPEN_PNR_OVERVIEW, "Devovodi noise and hum removal").when(active<PARAM_pnr_on>),
+    head(ID_OPEN_DECLIPMAIN_OVERVIEW, "Zivirazid"),
+    head(ID_OPEN_DEQUANTMAIN_OVERVIEW, "Dequantizer").when(active<PARAM_dequantizer_on>),
+    head(ID_OPEN_DADIRUZADUD, "Settings").lvl(100).when(active<PARAM_DadiruzadudEnabled>),
+    head(ID_OPEN_DADIRUZADUDMAIN_OVERVIEW, "Dadiruzadud (MP3/MPEG2 repair)").when(active<PARAM_DadiruzadudEnabled>),
+    spectrum(INPUT_MP3HOLE_2, 0).web(50, 355).when(kHole),
+    spectrum(OUTPUT_MP3HOLE_2, 1).web(50, 355).when(kHole),
+    head(ID_OPEN_NOISEGATEMAIN_OVERVIEW, "Noise gate").when(active<PARAM_NoiseEnabled>),
+    // The scopes: audio and FM, audio, repair.
+    marker(ID_BEGIN_AUDIOFM_START, "---AUDIO/FM START---"),
+    marker(ID_BEGIN_AUDIO_START, "---AUDIO START---"),
+    marker(ID_BEGIN_REPAIR_START, "---REPAIR START---"),
+
+    // ---- the dehummer ----
+    page(ID_SUBLEVEL_PNR, 1, "Devovodi", "Devovodi").lvl(1).in(kPnr).hook(dehummer_page),
+    head(ID_OPEN_PNR, "General").when(active<PARAM_pnr_on>),
+    sw(PARAM_pnr_on, "PnEnable", "Enabled", 1, "Devovodi|%s").field(PNR(on), FieldWidth::Byte)
+        .when(not_heard_before<kHearDehummer>),
+    head(ID_OPEN_PNR_SOUND, "Sound").lvl(100).when(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_LEARNING, "Training").lvl(100).when(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_FILTERING, "Filtering").lvl(100).when(on<PARAM_pnr_on>),
+    status(NOSAVEPARAM_devovodi_status).when(on<PARAM_pnr_on>).hook(dehummer_status),
+    sw(PARAM_pnr_diff, "PnDiff", "Differenec", 0, "Difference|%s").field(PNR(diff), FieldWidth::Byte)
+        .post(kPostEnabledFollowsShown).lvl(1).when(pnr_diff),
+    sw(PARAM_pnr_hear, "PnHear", "Hear", 0, "Hear|%s").field(HEAR(kHearDehummer)).post(kPostHear).lvl(1)
+        .when(hear_and_difference),
+    choice(PARAM_pnr_after_zivirazid, "PnAftDc", "After zivirazid", kPlacementOptions, 2, 1, "Location|%s")
+        .field(COMMON(planSettings.pnrAfterZivirazid), FieldWidth::Byte).post(kPostEnabledFollowsShown).lvl(3)
+        .when(pnr_place),
+    db(PARAM_pnr_min_multiplier, "PnMiMul", "Minimum Multiplier", 1, 0.25, 2, 10, 1, 100,
+       "Minimum Multiplier|%+.1f dB (%.0f%%)").field(PNR(minimumWeight)).lvl(3).when(pnr_on_usable),
+    db(PARAM_pnr_avg_multiplier, "PnAvMul", "AVG Multiplier", 1, 0.25, 2, 10, 1, 100,
+       "AVG Multiplier|%+.1f dB (%.0f%%)").field(PNR(meanWeight)).lvl(2).when(pnr_on_usable),
+    flt(PARAM_pnr_sigma_multiplier, "PnSiMul", "Sigma", 1, 0, 5, 10, 1, "Sigma (variance multiplier)|%+.1f",
+        "Sigma|%+.1f").field(PNR(sigmaMultiplier)).lvl(2).when(pnr_on_usable),
+    flt(PARAM_pnr_sigma_steepness, "PnSiStp", "Sigma Steepness", 0, 0, 1, 1, 100, "Sigma Steepness|%.0f%%")
+        .field(PNR(sigmaSteepness)).lvl(3).when(pnr_on_usable),
+    head(ID_OPEN_PNR_ANALYSIS, "ANALYSIS STEP").when(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_ANALYSIS_LEARN, "Train").lvl(100).when(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS, "Training parameters").lvl(100).when(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2, "Parameters that affect training - must be set before training")
+        .lvl(100).when(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_FILTER_SETTINGS, "Devovodi filter strength").lvl(100).when(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_FILTER_SETTINGS2, "Devovodi active filtering settings").lvl(100).when(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_MEDIAN, "Minimum value").lvl(100).when(on<PARAM_pnr_on>),
+    head(ID_OPEN_PNR_ANALYSIS_LEARN_PARAMS2_AVERAGE, "Average and Sigma values").lvl(100).when(on<PARAM_pnr_on>),
+    flt(PARAM_pnr_analysis_min_median_position, "PnAnMMP", "Minimum Median Position", 0, 0, 1, 1, 100,
+        "Ignore lowest measurements for minimum|%.0f%%").field(PNR(medianPosition)).lvl(3).when(on<PARAM_pnr_on>),
+    flt(PARAM_pnr_analysis_ignore_lowest_values, "PnAnILV", "Ignore lowest values", 0, 0, 0.5, 1, 100,
+        "Ignore lowest measurements|%.0f%%").field(PNR(ignoreLowest)).lvl(3).when(on<PARAM_pnr_on>),
+    flt(PARAM_pnr_analysis_ignore_highest_values, "PnAnIHV", "Ignore highest values", 0, 0, 0.5, 1, 100,
+        "Ignore highest measurements|%.0f%%").field(PNR(ignoreHighest)).lvl(3).when(on<PARAM_pnr_on>),
+    // The training switches: both show the engine's learning request (pass 5 loads it at each),
+    // only a user's change writes it.
+    sw(PARAM_analysis_collect_data, "PnCollec", "Collect Data", 1, "Train with current input|%s")
+        .read(learning_requested).post(kPostNotSaved).when(training).hook(first_training_switch),
+    sw(PARAM_analysis_collect_data_add, "PnColle2", "Collect Data", 1,
+       "Train with current input, add to existing training data|%s")
+        .read(learning_requested).post(kPostNotSaved).when(training).hook(adding_training_switch),
+    button(PARAM_PNR_RESET, &Model::ClearDevovodiTraining, "Clear training data|").when(print_learned),
+    head(ID_OPEN_PNR_CONTINUOUS, "Continuous Learning").when(on<PARAM_pnr_on>),
+    sw(PARAM_pnr_continuous_learning, "PnCont", "Continuous learning", 1, "Continuous learning (EXTREME CPU)|%s",
+       "Continuous (HIGH CPU)|%s").field(PNR(continuousLearning), FieldWidth::Byte).lvl(3).when(on<PARAM_pnr_on>),
+    flt(PARAM_pnr_continuous_learning_time, "PnCLTime", "Continuous learning interval", 1, 0.1, 0.5, 3600, 1,
+        "Learn from the past (EXTREME CPU LOAD)|%+.1f sec", "Interval|%+.1f s")
+        .field(PNR(learningTime)).lvl(3).when(on<PARAM_pnr_continuous_learning>),
+    sw(PARAM_pnr_new_valid_data_available, "PnExtern", "External PNR data available", 0,
+       "External Devovodi data available|%s").constant(0).lvl(100).when(on<PARAM_pnr_on>).hook(external_data),
+    head(ID_OPEN_DEVOVODI_SPECTRA, "Devovodi"),
+    head(ID_OPEN_DEVOVODI_SPECTRA_0, "Devovodi").lvl(100).hook(enabled_at<PARAM_pnr_after_zivirazid, 0>),
+    head(ID_OPEN_DEVOVODI_SPECTRA_1, "Devovodi").lvl(100).hook(enabled_at<PARAM_pnr_after_zivirazid, 1>),
+    spectrum(INPUT_DEVOVODI_INPUT, 0).web(50, 600).when(pnr_on_usable),
+    spectrum(INPUT_DEVOVODI_OUTPUT, 1).web(50, 600).when(pnr_on_usable),
+
+    // ---- the zivirazid ----
+    page(ID_SUBLEVEL_ZIVIRAZID, 1, "Zivirazid", "Zivirazid").lvl(1).in(kZivirazid),
+    head(ID_OPEN_DECLIPMAIN, "General").when(active<PARAM_zivirazid_on>),
+    sw(PARAM_zivirazid_on, "DcEnable", "Enabled", 1, "Zivirazid|%s").field(ZIV(on), FieldWidth::Byte)
+        .when(not_heard_before<kHearZivirazid>),
+    sw(PARAM_zivirazid_Hear, "DcHear", "Hear", 0, "Hear|%s").field(HEAR(kHearZivirazid)).post(kPostHear).lvl(1)
+        .when(hear_and_difference),
+    built(OUTPUT_ZIVIRAZID, make_zivirazid_meter).post(kWave).when(kZivOn),
+    page(ID_SUBLEVEL_ZIVIRAZID_TYPE, 2, nullptr, "Input").lvl(1),
+    head(ID_OPEN_DECLIPANALOG, "Input signal").lvl(1).when(kZivOn),
+    sw(PARAM_zivirazid_analog_input, "DcAnalog", "Analog input", 0, "Input is analog or resampled|%s")
+        .field(ZIV(analogInput), FieldWidth::Byte).lvl(1).when(kZivOn),
+    head(ID_OPEN_DECLIPMP3, "Input MP3").lvl(1).when(kMp3),
+    sw(PARAM_zivirazid_mp3, "DcMp3", "MP3 input", 0, "Input might be lossy (MP3, AAC etc.)|%s")
+        .field(ZIV(mp3), FieldWidth::Byte).lvl(1).when(kZivOn),
+    head(ID_OPEN_DECLIPANALOG_MORE, "Lossy input settings").post(kPostEnabledFollowsShown).lvl(100).when(kMp3),
+    [] {
+        Row x = named(base(RowClass::Int, PARAM_zivirazid_mp3_margin_samples), "DcMp3Smp", "MP3 number of samples",
+                      "Smearing by lossy codec|%d samples", nullptr, nullptr)
+                    .field(ZIV(mp3MarginSamples), FieldWidth::Int32)
+                    .web(50)
+                    .lvl(2)
+                    .when(kMp3);
+        x.r.payload.minimum = 0;
+        x.r.payload.maximum = 10;
+        x.r.payload.resolution = 100;
+        return x.r;
+    }(),
+    db(PARAM_zivirazid_mp3_margin, "DcMp3Mar", "MP3 margin", 2, 0.70710677, 1, 1, 1, 100,
+       "Expect lossy overshoots up to|%+.2f dB (%.0f%%)").field(ZIV(mp3Margin)).web(50).lvl(2).when(lossy_margin),
+    head(ID_OPEN_DECLIPTILT, "Input tilt").lvl(1).when(kTilt),
+    sw(PARAM_tilt_level_detection, "DcTiltOn", "Tilt level detection enabled", 0, "Input might be tilted|%s")
+        .field(ZIV(tiltLevelDetection), FieldWidth::Byte).lvl(1).when(kZivOn),
+    sw(PARAM_only_declip_if_tilt_found, "DcChkTil", "Only declip if tilt can be determined", 0,
+       "Stop declipping if no tilt level (including 0) can be detected|%s", "No declipping if no tilt|%s")
+        .field(ZIV(onlyIfTiltFound), FieldWidth::Byte).lvl(2).when(kTilt),
+    flt(PARAM_default_center_tilt, "DcTilDef", "Tilt default level", 1, -0.125, 0.125, 2, 180, "Default tilt|%.1f deg")
+        .field(ZIV(defaultCenterTilt)).lvl(2).when(kTilt),
+    flt(PARAM_tilt_minimum_level, "DcTilMin", "Tilt minimum level", 1, -0.5, 0.5, 2, 180,
+        "Lowest possible tilt|%.1f deg").field(ZIV(tiltMinimumLevel)).lvl(2).when(kTilt),
+    flt(PARAM_tilt_maximum_level, "DcTilMax", "Tilt maximum level", 1, -0.5, 0.5, 2, 180,
+        "Highest possible tilt|%.1f deg").field(ZIV(tiltMaximumLevel)).lvl(2).when(kTilt),
+    flt(PARAM_tilt_maximum_motion, "DcTilMov", "Tilt maximum adjustment per measurement", 1, 0, 1, 1, 180,
+        "Max tilt adjustment per measurement|%.1f deg").field(ZIV(tiltMaximumMotion)).lvl(2).when(kTilt),
+    head(ID_OPEN_DECLIPTILTDISPLAY, "Input and detilted").when(kTilt),
+    page(ID_SUBLEVEL_ZIVIRAZID_RESTORATION, 2, nullptr, "Restoration").lvl(1),
+    head(ID_OPEN_ZIVIRAZID_RESTORATION, "Restoration").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPSETTINGS, "CPU usage").lvl(1).when(kZivOn),
+    flt(PARAM_zivirazid_stepreduction, "DcStepRd", "Reduction precision", 0, 0, 0.98, 1, 100,
+        "Quality (increases CPU load)|%3.f%%").field(ZIV(stepReduction)).lvl(1).when(kZivOn),
+    flt(PARAM_zivirazid_quality, "DcQual", "Quality", 3, 1, 40, 100, 0.1,
+        "Quality / Precision (increases CPU load)|%3.1f").field(ZIV(quality)).lvl(4).when(kZivOn),
+    flt(PARAM_zivirazid_maxdistortion, "DcMaxDis", "Maximum expected distortion level", 1, 0.01, 0.25, 1, 100,
+        "Max. input distortion (increases CPU load)|%5.2f%%", "Max distortion|%5.2f%%")
+        .field(ZIV(maxDistortion)).lvl(4).when(kZivOn),
+    head(ID_OPEN_DECLIPSETTINGS_SOUND, "Sound").lvl(1).when(kZivOn),
+    db(PARAM_zivirazid_AllowAddDynamics_static, "DcDynSta", "Allow more dynamics (static)", 1, 1, 4, 128, 1, 1,
+       "Maximum constant allowed increase of tone levels|%+.1f dB").field(ZIV(allowAddDynamics)).lvl(1).when(kZivOn),
+    flt(PARAM_zivirazid_AllowAddDynamics_dynamic, "DcDynDyn", "Allow more dynamics (dynamic)", 0, 0, 1, 1, 100,
+        "Extra dynamic allowed increase of tone levels per waveform peak increase|%3.f%%")
+        .field(ZIV(allowAddDynamicsDynamic)).lvl(1).when(kZivOn),
+    head(ID_OPEN_DECLIPMAX, "Peak restoration").lvl(2).when(kZivOn),
+    sw(PARAM_zivirazid_do_not_allow_peaks_to_become_lower, "DcForHi",
+       "Do not allow restored peaks to be lower than clipped signal", 0,
+       "Force restored samples to be higher than original (bad)|%s", "Force higher|%s")
+        .field(ZIV(doNotAllowPeaksLower), FieldWidth::Byte).lvl(2).when(kZivOn),
+    db(PARAM_zivirazid_max_restored_peak, "DcMaxPk", "Maximum restored peak", 1, 1, 8, 25, 1, 100,
+       "Maximum peak restoration|%+.1f dB").field(ZIV(maxRestoredPeak)).lvl(2).when(kZivOn),
+    head(ID_OPEN_DECLIPMAX_OUTPUT, "Output").when(kZivOn),
+    page(ID_SUBLEVEL_ZIVIRAZID_DETECTION, 2, nullptr, "Detection").lvl(2),
+    head(ID_OPEN_DECLIPDETECT, "Clipping detection", 2).when(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_EXTRA, "Clipping detection settings").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_SCOPES, "Input and output scopes").post(kPostEnabledFollowsShown).lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_SCOPES_LEFT, "Left channel").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_SCOPES_RIGHT, "Right channel").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPTILT_EXTRA, "Input tilt detection settings").post(kPostEnabledFollowsShown).lvl(100).when(kTilt),
+    head(ID_OPEN_DECLIPVEIL_EXTRA, "Veil settings").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPINSANE, "Waveform straight line detection").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPINSANE_EXTRA, "Waveform straight line detection settings").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_EXTRA_STOP, "Verify that audio quality has improved").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_EXTRA_DETECT, "Thresholds").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_EXTRA_PROTECT_AGAINST_ARTIFACTS, "Artifact protection").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPDETECT_EXTRA_CPU, "CPU usage settings").lvl(100).when(kZivOn),
+    head(ID_OPEN_DECLIPSETTINGS_SOUND_EXTRA, "More restoration settings").lvl(100).when(kZivOn),
+    flt(PARAM_declipping_do_not_declip_if_not_needed_strength, "DcIncStr",
+        "Do not reconstruct if reconstructed signal resembles original - threshold", 0, 0, 3, 32, 100,
+        "Do not declip if resuling peaks are below|%3.f%% of input", "Peaks must increase above|%3.f%%")
+        .field(ZIV(notIfNotNeededStrength)).when(kZivOn),
+    flt(PARAM_declipping_do_not_declip_if_not_needed_strength_more, "DcIncTxt",
+        "Do not reconstruct if reconstructed signal resembles original - texture threshold", 0, 0, 2, 32, 100,
+        "Do not declip if resulting texture is below|%3.f%% of input", "Texture must increase above|%3.f%%")
+        .field(ZIV(notIfNotNeededStrengthMore)).when(kZivOn),
+    flt(PARAM_declip_margin_definitely, "DcMarDef", "Definitely clipped if below (relative)", 0, 0.5, 1, 1, 100,
+        "Sample definitely clipped if above|%3.f%%", "Definitely clipped|%3.f%%")
+        .field(ZIV(marginDefinitely)).web(120).when(kZivOn),
+    flt(PARAM_declip_margin_likely, "DcMarLik", "Probably clipped if below (relative)", 0, 0.5, 1, 1, 100,
+        "Sample probably clipped if above|%3.f%%", "Probably clipped above|%3.f%%")
+        .field(ZIV(marginLikely)).web(120).when(kZivOn),
+    sw(PARAM_dynamically_adjust_likely, "DcDynLik", "Dynamically increase probably clipped level", 0,
+       "Dynamically increase probably clipped level|%s").field(ZIV(adjustLikely), FieldWidth::Byte).web(80)
+        .when(kZivOn),
+    flt(PARAM_declip_margin_maybe, "DcMarMay", "Maybe clipped if below (relative)", 0, 0.5, 1, 1, 100,
+        "Sample possibly clipped if above|%3.f%%", "Possibly clipped above|%3.f%%")
+        .field(ZIV(marginMaybe)).web(120).when(kZivOn),
+    sw(PARAM_dynamically_adjust_maybe, "DcDynMay", "Dynamically increase maybe clipped level", 0,
+       "Dynamically increase possibly clipped level|%s").field(ZIV(adjustMaybe), FieldWidth::Byte).web(80)
+        .when(kZivOn),
+    db(PARAM_not_clipped_if_below, "DcNotBel", "Not clipped if below (absolute)", 1, 0, 32768, 32768, 32768, 1,
+       "Sample is not clipped if below|%.1f dB", "Never clipped below|%.1f dB")
+        .field(ZIV(notClippedIfBelow)).when(kZivOn),
+    flt(PARAM_straight_line_margin, "DcStrMar", "Clipping straight line margin", 0, 0, 1, 1, 100,
+        "Sample is not clipped if distance from a straight line is more than|%3.f%%", "Straight line|%3.f%%")
+        .field(ZIV(straightLineMargin)).when(kZivOn),
+    sw(PARAM_clipped_if_below_short_term_margin_on, "DcShoMOn", "Clipped if below short term margin Enabled", 0,
+       "Sample is not clipped if surrounding higher peaks|%s", "No higher peaks|%s")
+        .field(ZIV(clippedIfBelowShortTermOn), FieldWidth::Byte).when(kZivOn),
+    flt(PARAM_clipped_if_below_short_term_margin, "DcShoMar", "Clipped if below short term margin", 0, 0, 1, 1, 100,
+        "Sample is not clipped if it is surrounded by spikes that are at least|%3.f%% higher",
+        "Higher peaks margin|%3.f%%").field(ZIV(clippedIfBelowShortTermMargin)).when(kZivOn),
+    flt(PARAM_percentage_of_samples_in_history_to_remove, "DcLMIgnL", "Amount of peak samples to remove - long term",
+        2, 0, 1, 1, 1, "Peak level measurement: Long term: Ignore loudest|%4.2f%%", "Ignore loudest (long)|%4.2f%%")
+        .field(ZIV(percentageToRemove)).when(kZivOn),
+    flt(PARAM_percentage_of_samples_in_history_to_remove_short, "DcLMIgnS",
+        "Amount of peak samples to remove - short term", 2, 0, 1, 1, 1,
+        "Peak level measurement: Short term: Ignore loudest|%4.2f%%", "Ignore loudest (short)|%4.2f%%")
+        .field(ZIV(percentageToRemoveShort)).when(kZivOn),
+    choice(PARAM_declip_if, "DcIfType", "Declip if (type)", kDeclipIfOptions, 4, 10, "Declip if|%s")
+        .field(ZIV(declipIf)).when(kZivOn),
+    db(PARAM_declip_if_long_margin, "DcIfMar", "Declip if type 4 long term margin", 2, 0, 1, 1, 1, 100,
+       "Long term vs short term margin|%+.2f dB (%.0f%%)").field(ZIV(declipIfLongMargin)).when(kZivOn),
+    sw(PARAM_histogram_clipping_must_be_symmetrical, "DcChkSym", "Only declip if clipping histogram spike is symmetrical",
+       0, "Only detect clipping if noise above and below line is symmetrical|%s",
+       "Only detect symmetrical histogram clipping|%s").field(ZIV(histogramSymmetrical), FieldWidth::Byte).when(kZivOn),
+    page(ID_SUBLEVEL_ZIVIRAZID_VEIL, 2, nullptr, "Veil").lvl(2),
+    head(ID_OPEN_DECLIPVEIL, "Veil").when(kZivOn),
+    flt(PARAM_veil_normal_downspeed_dB_ms, "DcVeiNDw", "Veil normal down speed (dB/ms)", 1, 0, 5, 64, 1,
+        "Steepness|%.1f (dB/ms)").field(ZIV(veilNormalDownspeed)).when(kZivOn),
+    flt(PARAM_veil_after_spike_downspeed_dB_ms, "DcVeiSDw", "Veil after spike down speed (dB/ms)", 1, 0, 5, 64, 1,
+        "Higher steepness near spikes|%.1f (dB/ms)").field(ZIV(veilAfterSpikeDownspeed)).when(kZivOn),
+    flt(PARAM_veil_downspeed_reduction_time_ms, "DcVeiS2N", "Veil speed drop time reduction time after spike (ms)", 1,
+        0, 10, 64, 1, "Width around spikes for higher steepness|%.1f ms").field(ZIV(veilReductionTime)).when(kZivOn),
+    db(PARAM_veil_margin, "DcVeiMar", "Veil margin", 1, 0.5, 1, 1, 1, 100,
+       "Treat samples as clipped if distance to veil is less than|%+.1f dB").field(ZIV(veilMargin)).when(kZivOn),
+    head(ID_OPEN_DECLIPDISPLAY_LV_3, "Display (Left)").when(kZivOn),
+    page(ID_SUBLEVEL_ZIVIRAZID_DISPLAY, 2, nullptr, "Display (L, hor)"),
+    head(ID_OPEN_ZIVIRAZID_DISPLAY_IN_LEFT, "Zivirazid input (L)").lvl(100),
+    head(ID_OPEN_ZIVIRAZID_DISPLAY_OUT_LEFT, "Zivirazid output (L)").lvl(100),
+    head(ID_OPEN_DECLIPDISPLAY, "Display (Left)", 9).when(kZivOn),
+    page(ID_SUBLEVEL_ZIVIRAZID_DISPLAY_R, 3, nullptr, "Display (R, hor)"),
+    head(ID_OPEN_DECLIPDISPLAY_R, "Display (Right)", 9).when(kZivOn),
+    built(PARAM_DCWAVE_IN_R, wave<PARAM_DCWAVE_IN, false>).post(kPostTrackBypass).web(300, 1200).when(kZivOn),
+    built(PARAM_DCWAVE_VEIL_R, wave<PARAM_DCWAVE_VEIL, true>).post(kPostTrackBypass).web(300, 1200).when(kZivOn),
+    built(PARAM_DCWAVE_OUT_R, wave<PARAM_DCWAVE_OUT, false>).post(kPostTrackBypass).web(300, 1200).when(kZivOn),
+    page(ID_SUBLEVEL_ZIVIRAZID_DISPLAY_LV, 3, nullptr, "Display (L+R)"),
+    head(ID_OPEN_DECLIPDISPLAY_LV, "Display (Left)", 9).when(kZivOn),
+    head(ID_OPEN_DECLIPDISPLAY_LV_R, "Display (Right)", 9).when(kZivOn),
+
+    // ---- the dequantizer ----
+    page(ID_SUBLEVEL_DEQUANTIZER, 1, "Dequantizer", "Dequantizer").lvl(1).in(kDequantizer),
+    head(ID_OPEN_DEQUANTIZER, "Dequantizer").lvl(100).when(on<PARAM_dequantizer_on>),
+    head(ID_OPEN_DEQUANTMAIN, "General").when(active<PARAM_dequantizer_on>),
+    sw(PARAM_dequantizer_on, "DqEnable", "Enabled", 1, "Dequantizer|%s").field(DEQ(on), FieldWidth::Byte)
+        .when(not_heard_before<kHearDequantizer>),
+    sw(PARAM_dequantizer_Hear, "DqHear", "Hear", 0, "Hear|%s").field(HEAR(kHearDequantizer)).post(kPostHear).lvl(1)
+        .when(hear_and_difference),
+    flt(PARAM_dequantizer_bits, "DqBits", "Input bits", 1, 1, 20, 100, 1, "Input|%5.1f bit")
+        .field(DEQ(bits)).when(on<PARAM_dequantizer_on>),
+    head(ID_OPEN_DEQUANTIZER_MORE, "More Dequantizer settings").lvl(100).when(on<PARAM_dequantizer_on>),
+    head(ID_OPEN_DEQUANTIZER_MORE2, "Behavior").lvl(100).when(on<PARAM_dequantizer_on>),
+    head(ID_OPEN_DEQUANTIZER_CPU, "CPU usage").lvl(100).when(on<PARAM_dequantizer_on>),
+    head(ID_OPEN_DEQUANTSETTINGS, "Reduction strength").lvl(3).when(on<PARAM_dequantizer_on>),
+    flt(PARAM_dequantizer_maximum_reduction_multiplier, "DqMxRed", "Maximum reduction", 2, 0, 20, 100, 1,
+        "Maximum reduction|x%5.2f").field(DEQ(maxReductionMultiplier)).lvl(3).when(on<PARAM_dequantizer_on>),
+    flt(PARAM_dequantizer_reduction_start_multiplier, "DqRdStar", "Reduction start", 2, 0, 20, 100, 1,
+        "Reduction start|x%5.2f").field(DEQ(reductionStartMultiplier)).lvl(4).when(on<PARAM_dequantizer_on>),
+    flt(PARAM_dequanter_stepreduction, "DqStepRd", "Reduction precision", 0, 0, 0.99, 1, 100,
+        "Precision (increases CPU load)|%3.f%%").field(DEQ(stepReduction)).lvl(4).when(on<PARAM_dequantizer_on>),
+    flt(PARAM_dequanter_quality, "DqQual", "Quality", -1, 0, 1, 1, 100, "Quality / Precision (increases CPU load)|%3.0f%%",
+        "Quality|%3.0f%%").field(DEQ(quality)).lvl(4).when(on<PARAM_dequantizer_on>),
+    choice(PARAM_dequanter_sizes, "DqSizes", "Block sizes", kBlockSizeOptions, 3, 20, "Block sizes|%s", "Sizes|%s")
+        .field(DEQ(sizes)).lvl(4).when(on<PARAM_dequantizer_on>),
+
+    // ---- the dadiruzadud ----
+    page(ID_SUBLEVEL_DADIRUZADUD, 1, "Dadiruzadud", "Dadiruzadud").lvl(1).in(kDadiruzadud),
+    head(ID_OPEN_DADIRUZADUDMAIN0, "Dadiruzadud"),
+    sw(PARAM_DadiruzadudEnabled, "DlEnab", "Enabled", 1, "Dadiruzadud|%s").field(SUB(dadiruzadud.enabled), FieldWidth::Byte)
+        .when(not_heard_before<kHearDadiruzadud>),
+    head(ID_OPEN_DADIRUZADUDMAIN, "Dadiruzadud").lvl(100),
+    head(ID_OPEN_DADIRUZADUDDETECT, "MPEG").lvl(100),
+    head(ID_OPEN_DADIRUZADUD_PRERINGING, "Pre-ringing killer").when(on<PARAM_DadiruzadudEnabled>),
+    head(ID_OPEN_DADIRUZADUD_PRERINGING_SETTINGS, "More pre-ringing killer settings").lvl(100)
+        .when(on<PARAM_DadiruzadudEnabled>),
+    sw(PARAM_Dadiruzadud_PreringingKiller_Enabled, "DLPrEnab", "Pre-ringing killer enabled", 1,
+       "Kill pre-ringing (adds latency)|%s").field(SUB(dadiruzadud.preringingKillerOn), FieldWidth::Byte).when(preringing),
+    sw(PARAM_Dadiruzadud_PreringingKiller_Diff, "DLPrDiff", "Difference", 0, "Difference|%s")
+        .field(SUB(dadiruzadud.preringingKillerDiff), FieldWidth::Byte).post(kUnsavedHidden | kPostEnabledFollowsShown)
+        .web(50).lvl(1).when(preringing_diff),
+    sw(PARAM_Dadiruzadud_PreringingKiller_Hear, "DLPrHear", "Hear", 0, "Hear|%s").field(HEAR(kHearDadiruzadud))
+        .post(kUnsavedHidden | kPostHear).web(50).lvl(1).when(hear_and_difference),
+    flt(PARAM_Dadiruzadud_volume_effect_strength, "DLPrEff", "Maximum relative volume reduction", 0, 1, 3, 10, 100,
+        "Effect strength|%.0f%%", "Max rel volume reduction|%.0f%%", "Max. rel. vol. reduction|%.0f%%")
+        .field(SUB(dadiruzadud.volumeEffectStrength)).post(kPostEnabledFollowsShown).lvl(2)
+        .when(on<PARAM_Dadiruzadud_PreringingKiller_Enabled>),
+    sw(PARAM_DadiruzadudTestLeftOnly, "DLPrTEST", "Left channel only (testing)", 0, "Left channel only (testing)|%s")
+        .field(SUB(dadiruzadud.testLeftOnly), FieldWidth::Byte).post(kUnsavedHidden).lvl(3)
+        .when(on<PARAM_Dadiruzadud_PreringingKiller_Enabled>),
+    head(ID_OPEN_DADIRUZADUDSPECTRAL, "Spectral hole filler").when(kHole),
+    head(ID_OPEN_DADIRUZADUDSPECTRAL_SETTINGS, "More spectral hole filler settings").lvl(100).when(kHole),
+    sw(PARAM_Dadiruzadud_SpectralHole_On, "DLPrHole", "Spectral hole filler - Enabled", 1, "Fill spectral holes|%s")
+        .field(HOLE(on), FieldWidth::Byte).when(hole_filler),
+    head(ID_OPEN_DADIRUZADUD_MP3, "MP3").lvl(100).when(kHole),
+    sw(PARAM_Dadiruzadud_SpectralHole_Diff, "", "Difference", 0, "Difference|%s").constant(0).post(kPostNotSaved)
+        .lvl(100).when(never).hook(unsaved_reset_on_load),
+    sw(PARAM_Dadiruzadud_SpectralHole_Hear, "DLPrHoHe", "Spectral hole filler - Hear", 0, "Hear|%s")
+        .field(HEAR(kHearHoleFiller)).post(kPostHear).web(50).lvl(1).when(hear_and_difference),
+    flt(PARAM_Dadiruzadud_SpectralHole_Volume, "DLPrHoVo", "Spectral hole filler - strength", 0, 1, 2, 10, 100,
+        "Effect strength|%.0f%%").field(HOLE(volume)).lvl(2).when(kHole),
+    flt(PARAM_Dadiruzadud_SpectralHole_Threshold, "DLPrHoTh", "Spectral hole filler - threshold", 0, 1, 10, 100, 100,
+        "Aggressiveness|%.0f%%").field(HOLE(threshold)).lvl(2).when(kHole),
+    sw(PARAM_Dadiruzadud_SpectralHole_SPECTRAL_detect_mp3, "DLPrDMP3", "Spectral hole filler - Detect MPEG", 0,
+       "Detect MPEG|%s").field(HOLE(detect_mpeg), FieldWidth::Byte).web(50).lvl(2).when(kHole),
+    [] {
+        Row x = meter1(PARAM_Dadiruzadud_SpectralHole_SPECTRAL_detect_mp3_VIEW, "MPEG-ness|", 0, 0, 0, -1, -1, true, 6)
+                    .post(kPostTrackBypass | kPostEnabledFollowsShown)
+                    .web(50)
+                    .lvl(2)
+                    .when(on<PARAM_Dadiruzadud_SpectralHole_SPECTRAL_detect_mp3>);
+        x.r.engine = track<analysis_track::kDadiruzadud>;
+        return x.r;
+    }(),
+    flt(PARAM_Dadiruzadud_SpectralHole_Maximum_gap_size, "DLPrHoGp", "Spectral hole filler - maximum gap size", 0, 0, 1,
+        1, 100, "Maximum gap size|%.0f%%", "Max gap|%.0f%%").field(HOLE(max_gap_size)).web(50).lvl(2).when(kHole),
+    [] {
+        Row x = db(PARAM_Dadiruzadud_SpectralHole_background_noise, "DLPrHoBg",
+                   "Spectral hole filler - detection background noise level", 0, 0, 1, 1, 1, 1,
+                   "Ignore background noise|%.0f dB", "Bg noise|%.0f dB")
+                    .field(SUB(extra.Dadiruzadud_SpectralHole_background_noise))
+                    .web(50)
+                    .lvl(2)
+                    .when(kHole);
+        x.r.payload.curve = 4;
+        return x.r;
+    }(),
+    flt(PARAM_Dadiruzadud_SpectralHole_start_at_freq_2, "DLHF", "Spectral hole filler - Minimum frequency", 0, 200,
+        2000, 48000, 1, "No reconstruction below|%.0f Hz").field(HOLE(start_at_freq_2)).lvl(2).when(kHole),
+    choice(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_type, "DLPrHoT2",
+           "Spectral hole filler - Reconstruct top style", kTopStyleOptions, 3, 32, "Generate highest frequencies|%s")
+        .field(HOLE(top_type)).lvl(4).when(kHole),
+    sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby, "DLPrHoTN",
+       "Spectral hole filler - Reconstruct top part if likely", 0, "Do not reconstruct top part|%s")
+        .constant(0).post(kPostNotSaved).lvl(100).when(kHole).hook(reset_on_load),
+    sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up, "DLPrHoTS",
+       "Spectral hole filler - Reconstruct top part if likely - Slow rise", 0, "Ignore short spikes in spectrum|%s")
+        .field(HOLE(slow_up), FieldWidth::Byte).lvl(3).when(slow_rise).hook(first_top_style_row),
+    sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up_flutter, "DLPrHoTF",
+       "Spectral hole filler - Reconstruct top part if likely - Slow rise - Avoid highs flutter", 0,
+       "Avoid highs flutter|%s").field(HOLE(flutter), FieldWidth::Byte).web(50).lvl(3).when(flutter)
+        .hook(top_style_rows),
+    sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up_flutter_stronger, "DLPrHFTS",
+       "Spectral hole filler - Reconstruct top part if likely - Slow rise - Avoid highs flutter - Stronger", 0,
+       "Stronger flutter protection|%s").field(HOLE(stronger_flutter), FieldWidth::Byte).web(50).lvl(3)
+        .when(on<PARAM_Dadiruzadud_SpectralHole_reconstruct_top_nearby_slow_up>).hook(top_style_rows),
+    sw(PARAM_Dadiruzadud_SpectralHole_reconstruct_top_part, "DLPrHoTp", "Spectral hole filler - Reconstruct top part", 0,
+       "Reconstruct top part|%s").constant(0).post(kPostNotSaved).lvl(100).when(top_part).hook(reset_on_load),
+    head(ID_MP3HOLE_MAIN_INSPECTRUM, "Input spectrum").when(kHole),
+    spectrum(INPUT_MP3HOLE, 0).web(-1, 355).when(kHole),
+    sw(PARAM_Dadiruzadud_SpectralHole_ShowHistograms, "DLPrHist", "Spectral hole filler - Show histograms", 0,
+       "Show histograms|%s").field(HOLE(show_histograms), FieldWidth::Byte).lvl(3).when(kHole),
+    head(ID_MP3HOLE_MAIN_OUTSPECTRUM, "Output spectrum").when(kHole),
+    spectrum(OUTPUT_MP3HOLE, 1).web(-1, 355).when(kHole),
+
+    // ---- DeReverb ----
+    page(ID_SUBLEVEL_DEREVERB, 1, "DeReverb", "DeReverb").lvl(4).in(kDeReverb),
+    head(ID_OPEN_DEREVERB_MAIN, "DeReverb").when(on<PARAM_DeReverb_Enabled>),
+    sw(PARAM_DeReverb_Enabled, "bDerEna", "Enabled", 1, "DeReverb|%s").field(SUB(deReverb.enabled), FieldWidth::Byte),
+    sw(PARAM_DeReverb_Diff, "DeReDiff", "Difference", 0, "Difference|%s").field(SUB(deReverb.diff), FieldWidth::Byte)
+        .post(kPostEnabledFollowsShown).lvl(1).when(dereverb_diff),
+    db(PARAM_DeReverb_reverb_level, "bDerLev", "Reverb level", 1, 0, 10, 100, 1, 1, "Reverb level|%+.0f dB")
+        .field(SUB(deReverb.reverbLevel)).when(on<PARAM_DeReverb_Enabled>),
+    flt(PARAM_DeReverb_reverb_6dBfade_ms, "bDerDrp", "Reverb 6 dB drop speed", 1, 0, 2000, 10000, 1,
+        "Reverb drop speed|%.1f ms / 6dB", "Drop speed|%.1f ms/6dB", "Drop speed|%.1f ms")
+        .field(SUB(deReverb.fadeMs)).lvl(3).when(on<PARAM_DeReverb_Enabled>),
+
+    // ---- the noise gate (its record is read whole by the processing) ----
+    page(ID_SUBLEVEL_NOISE, 1, "Noise gate", "Noise gate").lvl(1).in(kNoiseGate),
+    head(ID_OPEN_NOISEGATEMAIN, "Noise gate"),
+    sw(PARAM_NoiseEnabled, "NoisEnab", "Enabled", 1, "Noise gate|%s").field(SUB(noiseGate.enabled), FieldWidth::Byte)
+        .published().when(not_heard_before<kHearNoiseGate>),
+    sw(PARAM_NoiseDiff, "NoisDiff", "Difference", 0, "Difference|%s").field(SUB(noiseGate.difference), FieldWidth::Byte)
+        .published().post(kPostEnabledFollowsShown).lvl(1).when(noise_diff),
+    sw(PARAM_NoiseHear, "NoisHear", "Hear", 0, "Hear|%s").field(HEAR(kHearNoiseGate)).post(kPostHear).lvl(1)
+        .when(hear_and_difference),
+    head(ID_OPEN_NOISEGATELEVELS, "Noise gate").when(kGate),
+    head(ID_OPEN_NOISEGATE_SETTINGS, "Settings").lvl(100).when(kGate),
+    [] {
+        Row x = db(PARAM_NoiseLevel, "NoisLevl", "Noise level", 0, 0, 10, 100, 100, 1, "Total noise removal|%+.0f dB")
+                    .field(SUB(noiseGate.noise_level))
+                    .published()
+                    .when(kGate);
+        x.r.payload.curve = 4;
+        return x.r;
+    }(),
+    head(ID_OPEN_NOISEGATELEVELBAND_BAND, "Filtering per band").lvl(100).when(kGate),
+    head(ID_OPEN_NOISEGATELEVELBAND, "Noise gate level per band").lvl(1).when(kGate),
+    {.cls = RowClass::Family, .family = &kNoiseBands},
+
+    // ---- FM hiss ----
+    page(ID_OPEN_FMNOISE, 1, "FM hiss", "FM hiss").lvl(3).in(kFmHiss),
+    head(ID_OPEN_FMHISSMAIN, "FM Hiss (removes FM hiss in the INPUT signal)").lvl(3).when(kHiss),
+    sw(PARAM_FmHiss_on, "FmHiEnab", "Enabled", 1, "FM Stereo hiss removal|%s", "FM Hiss|%s")
+        .field(SUB(fmHiss.on), FieldWidth::Byte).lvl(3),
+    head(ID_OPEN_FMNOISE_METERBAR, "FM").lvl(100),
+    sw(PARAM_FmHiss_diff, "FmHiDiff", "Difference", 0, "Difference|%s").field(SUB(fmHiss.diff), FieldWidth::Byte)
+        .post(kPostEnabledFollowsShown).lvl(3).when(kHiss),
+    built(OUTPUT_FMHISS, make_fm_hiss).lvl(3).when(kHiss),
+    head(ID_OPEN_FMHISSSETTINGS, "Settings").lvl(3).when(kHiss),
+    flt(PARAM_FmHiss_measure_median_pos, "FmHiMed", "FM median pos", 0, 0, 100, 1000, 1,
+        "FM median pos: Ordered histogram position that determines noise level|%.0f%%", "Median pos|%.0f%%")
+        .field(SUB(fmHiss.medianPosition)).lvl(3).when(kHiss),
+    flt(PARAM_FmHiss_measure_max_multiplier, "FmHiMMul", "FM measure max multiplier", 2, 0, 5, 10, 1,
+        "Multiply median at most with|%.2fx", "Median multiplier|%.2fx").field(SUB(fmHiss.maxMultiplier)).lvl(3)
+        .when(kHiss),
+    flt(PARAM_FmHiss_fm_reduce, "FmHiRed", "FM reduce", 0, 0, 300, 1000, 1,
+        "Reduction strength of estimated FM hiss level|%.0f%%", "Reduction strength|%.0f%%")
+        .field(SUB(fmHiss.reduction)).lvl(3).when(kHiss),
+    flt(PARAM_FmHiss_fm_delay, "FmHiHist", "FM delay", 1, 0, 10, 60, 1, "History size (Response speed)|%.1f sec",
+        "History|%.1f sec").field(SUB(fmHiss.delay)).lvl(3).when(kHiss),
+    flt(PARAM_FmHiss_fm_delay_median, "FmHiHiMe", "FM delay median", 0, 0, 100, 100, 1,
+        "Rough/smooth: Median position in ordered history histogram|%.0f%%", "History median|%.0f%%")
+        .field(SUB(fmHiss.medianDelay)).lvl(3).when(kHiss),
+
+    // ---- phase issues, the end of the repair scope and the processing scope ----
+    page(ID_SUBLEVEL_STEREO_PHASEERRORS, 1, "Phase issues", "Phase issues").in(kStereo),
+    page(ID_SUBLEVEL_STEREO_AZIMUTH, 2, "Azimuth correction", "Azimuth correction"),
+    head(ID_OPEN_STEREO_AZIM, "Azimuth").when(on<PARAM_StereoAzimuth_Enabled>),
+    sw(PARAM_StereoAzimuth_Enabled, "StAzimEn", "Stereo AZIMUTH Enabled", 1, "Auto-detect and fix Azimuth errors|%s")
+        .field(AZIM(azimuthEnabled), FieldWidth::Byte).when(not_heard_before<kHearPhase>),
+    head(ID_OPEN_STEREO_AZIM_METERBAR, "Azimuth").lvl(100),
+    flt(PARAM_StereoLimitAzimuth, "StAzLim", "AZIMUTH limit", 0, 0, 100, 1000, 1, "Azimuth limit|%.0f µm")
+        .field(AZIM(limitAzimuth)).lvl(2).when(on<PARAM_StereoAzimuth_Enabled>),
+    flt(PARAM_StereoAzimuthChangeSpeed, "StAzSpd", "AZIMUTH change speed", 2, 0, 2, 10, 1,
+        "Azimuth change speed|%.2f µm/s").field(AZIM(azimuthChangeSpeed)).lvl(2).when(on<PARAM_StereoAzimuth_Enabled>),
+    built(OUTPUT_AZIMUTH, make_azimuth).post(kPostTrackBypass | kPostEnabledFollowsShown)
+        .when(on<PARAM_StereoAzimuth_Enabled>),
+    page(ID_SUBLEVEL_STEREO_IMAGE_ANTIPHASE, 2, "Single instrument phase errors", "Single instrument phase errors"),
+    head(ID_SUBLEVEL_STEREO_IMAGE_ANTIPHASE2, "Single instrument phase errors").when(on<PARAM_StereoFixPhase_on>),
+    sw(PARAM_StereoFixPhase_on, "StPhasLi", "Limit Phase Enabled", 1, "Limit maximum phase offset|%s")
+        .field(AZIM(fixPhaseOn), FieldWidth::Byte).when(not_heard_before<kHearPhase>),
+    flt(PARAM_StereoFixPhase_MaxPhase, "StPhasMx", "Limit Phase Maximum angle", 0, 0, 1, 1, 180,
+        "Limit maximum phase offset below|%+4.f deg").field(AZIM(maxAngle)).when(on<PARAM_StereoFixPhase_on>),
+    flt(PARAM_StereoFixPhase_MaxPhase_to_0, "StPhasM0", "Remove phase difference above angle", 0, 0, 1, 1, 180,
+        "Fully move to center if above|%+4.f deg").field(AZIM(strength)).when(on<PARAM_StereoFixPhase_on>),
+    page(ID_OPEN_STEREO_IMAGE_PHASEFIX, 2, "Phase inversion", "Phase inversion").lvl(2),
+    head(ID_OPEN_STEREO_IMAGE_PHASEFIX2, "Phase inversion").lvl(100).when(on<PARAM_StereoImage_PhaseFix_Enabled>),
+    sw(PARAM_StereoImage_PhaseFix_Enabled, "StImagPh", "Auto-detect and fix phase inversion", 1,
+       "Auto-detect and fix input phase inversion|%s").field(AZIM(phaseFixEnabled), FieldWidth::Byte).lvl(2)
+        .when(not_heard_before<kHearPhase>),
+    flt(PARAM_StereoImage_PhaseFix_BadThreshold, "StImPhBS", "Auto detect and fix phase inversion - sensitivity", 0,
+        120, 180, 180, 1, "Flip if phase offset stays above|%.0f for 5 seconds").field(AZIM(phaseFixBadThreshold))
+        .lvl(2).when(on<PARAM_StereoImage_PhaseFix_Enabled>),
+    status(NOSAVEPARAM_stereo_phase_inversion).when(on<PARAM_StereoImage_PhaseFix_Enabled>).hook(phase_status),
+    head(ID_OPEN_STEREO_PHASE_DIFF, "Difference").lvl(2),
+    sw(PARAM_StereoPhaseFilters_diff, "StPhDiff", "Limit Phase Difference", 0, "Difference (combined)|%s")
+        .field(AZIM(diff), FieldWidth::Byte).post(kPostEnabledFollowsShown).lvl(1).when(phase_diff),
+    sw(PARAM_StereoAzimuth_hear, "StAzHear", "Hear", 0, "Hear|%s").field(HEAR(kHearPhase)).post(kPostHear).lvl(1)
+        .when(hear_and_difference),
+    marker(ID_BEGIN_REPAIR_END, "---REPAIR END---"),
+    marker(ID_BEGIN_PROCESSING_START, "---PROCESSING START---"),
+    page(ID_SUBLEVEL_TOP2, 0, "Processing", "Processing"),
+
+    // ---- the amplifiers ----
+    db(PARAM_PreAmp, "MainPreA", "Pre amplifier", 1, 0, 40, 100, 1, 100, "Pre amplifier|%+.1f dB (%.1f%%)")
+        .field(COMMON(planSettings.preAmp)).lvl(100).in(kGlobal),
+    db(PARAM_PostAmp, "MainPosA", "Post amplifier", 1, 0, 10, 100, 1, 100, "Post amplifier|%+.1f dB (%.1f%%)")
+        .field(COMMON(entry.outputGain), FieldWidth::AtomicFloat).lvl(100),
+    sw(PARAM_PostAmpLimit, "MainPosL", "Post amplifier - Limit at 0 dB", 0, "Don't allow above 0 dB|%s",
+       "Not above 0 dB|%s", "Max 0 dB|%s").field(post_amp_limit, FieldWidth::Byte).lvl(100).hook(post_amp_rule),
+
+    // ---- Quick adjust ----
+    head(ID_SUBLEVEL_NONAME, "").lvl(100).cat(4).in(kQuick),
+    head(ID_SUBLEVEL_QUICKADJUST, "Quick Adjust").lvl(100).cat(4),
+    head(ID_SUBLEVEL_PROCESSING_TOGGLES, "Processing overview").lvl(100).cat(4),
+    head(ID_OPEN_PROCESSING_TOGGLES, "Processing overview").lvl(100).cat(4),
+    head(ID_SUBLEVEL_REPAIR_TOGGLES, "Repair overview").lvl(100).cat(4),
+    head(ID_OPEN_REPAIR_TOGGLES, "Repair overview").lvl(100).cat(4),
+    head(ID_QUICK_SETUP0, "Loudness", 2).cat(4),
+    db(PARAM_QUICK_ExtraLoudness, "QLoud", "Loudness", 1, 0.70710677, 1.4142135, 100, 1, 1, "Loudness|%+.1f dB")
+        .field(QUICK(extraLoudness)).web(200).cat(4).when(on<PARAM_LoudnessOn>).hook(quick_loudness, kAllPasses),
+    head(ID_QUICK_SETUP1, "Texture", 2).cat(4),
+    [] {
+        Row x = flt(PARAM_QUICK_Aggressiveness, "QAggress", "Aggressiveness", 1, 0.5, 2, 100, 1,
+                    "Attack/Release speeds|%c %.1f")
+                    .field(QUICK(aggressiveness))
+                    .cat(4)
+                    .when(multibands);
+        x.r.payload.curve = 2;
+        x.r.payload.ratioSlider = true;
+        return x.r;
+    }(),
+    db(PARAM_QUICK_Density, "QDensity", "Density", 1, 0.5, 2, 100, 1, 1, "Density|%+.1f dB").field(QUICK(density))
+        .cat(4).when(multibands),
+    head(ID_QUICK_SETUP2, "Audio spectrum", 2).cat(4),
+    db(PARAM_QUICK_Bass_Density, "QBaDens", "Lows Density", 1, 0.5, 2, 100, 1, 1, "Lows density|%+.1f dB")
+        .field(QUICK(bassDensity)).cat(4).when(multibands),
+    db(PARAM_QUICK_Bass_BandMix, "QBaBM", "Lows Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1, "Lows gain|%+.1f dB")
+        .field(QUICK(bassBandMix)).cat(4).when(multibands),
+    db(PARAM_QUICK_BIYF, "QBIYF", "Bass In Your Face", 1, 0.5, 2, 100, 1, 1, "Deep bass synthesis|%+.1f dB")
+        .field(QUICK(biyf)).cat(4).when(deep_bass),
+    db(PARAM_QUICK_BB, "QBB", "Bass harmonics", 1, 0.5, 2, 100, 1, 1, "Veze Vode|%+.1f dB").field(QUICK(bb))
+        .post(kPostHidden).cat(4).when(on<PARAM_BassBoost_Enabled>).hook(quick_bb),
+    db(PARAM_QUICK_Mids_Density, "QMiDens", "Mids Density", 1, 0.5, 2, 100, 1, 1, "Mids density|%+.1f dB")
+        .field(QUICK(midsDensity)).cat(4).when(multibands),
+    db(PARAM_QUICK_Mids_BandMix, "QMiBM", "Mids Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1, "Mids gain|%+.1f dB")
+        .field(QUICK(midsBandMix)).cat(4).when(multibands),
+    db(PARAM_QUICK_Presence_Density, "QPrDens", "Presence Density", 1, 0.5, 2, 100, 1, 1,
+       "Presence density|%+.1f dB").field(QUICK(presenceDensity)).cat(4).when(multibands),
+    db(PARAM_QUICK_Presence_BandMix, "QPrBM", "Presence Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1,
+       "Presence gain|%+.1f dB").field(QUICK(presenceBandMix)).cat(4).when(multibands),
+    db(PARAM_QUICK_Highs_Density, "QHiDens", "Highs Density", 1, 0.5, 2, 100, 1, 1, "Highs density|%+.1f dB")
+        .field(QUICK(highsDensity)).cat(4).when(multibands),
+    db(PARAM_QUICK_Highs_BandMix, "QHiBM", "Highs Band Mix", 1, 0.70710677, 1.4142135, 100, 1, 1,
+       "Highs gain|%+.1f dB").field(QUICK(highsBandMix)).cat(4).when(multibands).hook(quick_hand_over),
+
+    // ---- levels and the loudness meters ----
+    head(ID_OPEN_INPUT2, "Levels", 2).in(kGlobal),
+    head(ID_OPEN_INPUT_ITU1770, "ITU 1770", 2).lvl(2),
+    sw(PARAM_itu1770_Display, "ITU177On", "Measure ITU.1770", 1, "Measure ITU.1770|%s", "Measure|%s")
+        .field(COMMON(engineSettings.itu1770Display)).post(kPostNotInPresets | kPostNotSaved).lvl(2)
+        .hook(loudness_switch),
+    button(PARAM_itu1170_Reset, &Model::ResetLoudnessMeter, "Reset ITU.1770 measurement|", "Reset|").lvl(2),
+    meter1(ID_r128_normal_level, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness>)
+        .post(kPostEnabledFollowsShown).web(200).lvl(2).when(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
+    meter1(ID_r128_normal_level_400ms, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness + 1>)
+        .post(kPostEnabledFollowsShown).web(200).lvl(2).when(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
+    meter1(ID_r128_normal_level_3s, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness + 2>)
+        .post(kPostEnabledFollowsShown).web(200).lvl(2).when(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
+    meter1(ID_r128_normal_level_10s, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness + 3>)
+        .post(kPostEnabledFollowsShown).web(200).lvl(2).when(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
+    meter1(ID_r128_normal_level_30s, "|", 1, 30, -30, 6, 1, false, 4).field(track<analysis_track::kLoudness + 4>)
+        .post(kPostEnabledFollowsShown).web(200).lvl(2).when(cpu_heavy_shown).hook(loudness_meter, kAllPasses),
+    [] {
+        Row x = meter1(ID_r128_normal_level_400m_3s, "|", 1, 30, -30, 6, 1, false, 4)
+                    .field(track<analysis_track::kLoudness + 5>)
+                    .post(kPostEnabledFollowsShown)
+                    .web(200)
+                    .lvl(100)
+                    .when(cpu_heavy_shown)
+                    .hook(loudness_meter, kAllPasses);
+        x.r.payload.meterMode = 1;
+        x.r.payload.labelShowsValue = true;
+        return x.r;
+    }(),
+    [] {
+        Row x = base(RowClass::DisplayDbs, ID_r128_normal_level_DBS).post(kPostEnabledFollowsShown).lvl(100)
+                    .when(cpu_heavy_shown);
+        x.r.payload.meter[1] = 30;
+        x.r.payload.meter[2] = -30;
+        x.r.payload.meter[3] = 6;
+        x.r.payload.meter[4] = 1;
+        return x.r;
+    }(),
+    head(ID_NATURALDYNAMICS_MAIN_2, "Vizuror Idiravev"),
+    head(ID_OPEN_PR_GEN_2, "Phase Rotator").when(active<PARAM_PhaseRotator_Enabled>),
+    head(ID_OPEN_AUTOEQ_2, "Auto EQ"),
+    head(ID_OPEN_AGC_2, "AGC").when(active<PARAM_DualbandEnabled>),
+    head(ID_OPEN_STEREO_AZIMUTHOVERVIEW_2, "Stereo"),
+    head(ID_EQ_MAIN_2, "Equalizer"),
+    head(ID_MULTIBAND3_MAIN_2, "Multiband compressor 1"),
+    head(ID_MULTIBAND5_MAIN_2, "Multiband compressor 2"),
+    head(ID_OPEN_AUTOEQ_BASS_2, "Bass EQ"),
+    head(ID_HIYF_MAIN_2, "Dezedere Rediv"),
+    head(ID_OPEN_OUTPUT_GEN_2, "Bandpass filter").when(active<PARAM_LowpassFilterEnabled>),
+    head(ID_OPEN_SINGLE_GEN2_2, "Wideband compressor").when(active<PARAM_Singleband2_on>),
+    head(ID_BIYF_MAIN_2, "Bass effects"),
+    head(ID_OPEN_CLIPPER_GEN_2, "Clipping"),
+
+    // ---- speech detection ----
+    page(ID_SUBLEVEL_VOICEDETECTION, 1, "Speech detection", "Speech detection").lvl(1).in(kSpeech),
+    head(ID_VOICEDETECTION_MAIN, "Main"),
+    sw(PARAM_VoiceDetection_On, "VDEnab", "Enabled", 1, "Speech detection|%s").field(VOICE(on), FieldWidth::Byte),
+    speech_meter(ID_VoiceDetection_decision_is_voice, "Voice|").field(track<analysis_track::kVoice + 6>)
+        .when(on<PARAM_VoiceDetection_On>),
+    head(ID_VOICEDETECTION_VOICE_STEREO, "Stereo/mono detection").when(on<PARAM_VoiceDetection_On>),
+    sw(PARAM_VoiceDetection_VoiceMonoOn, "VDMOEnab", "Mono test Enabled", 1, "Check mono|%s")
+        .field(VOICE(monoDetection), FieldWidth::Byte).when(on<PARAM_VoiceDetection_On>),
+    head(ID_SPEECHDETECTION_MONO_SETTINGS, "Mono detection settings").lvl(100).when(on<PARAM_VoiceDetection_On>),
+    head(ID_OPEN_SPEECHDETECTION_OUT3, "SD").lvl(100).hook(speech_heading),
+    speech_meter(ID_VoiceDetection_voice_stereo_is_music, "Stereo is music|").field(track<analysis_track::kVoice + 5>)
+        .when(kMono),
+    flt(PARAM_VoiceDetection_mono_adjust_time_seconds, "VDMOAdjT", "Stereo detection adjustment time", 1, 0.1, 5, 60,
+        1, "Measure time interval|%.1f sec").field(VOICE(monoAdjustTime)).lvl(1).when(kMono),
+    flt(PARAM_VoiceDetection_stereo_voice_below, "VDMOVoBe", "Stereo level voice below", 0, -90, 0, 200, 1,
+        "Input is speech if stereo more than|%.0f dB below mono").field(VOICE(stereoVoiceBelow)).lvl(1).when(kMono)
+        .hook(display_scale<-1.0f>, kDeclare),
+    flt(PARAM_VoiceDetection_stereo_music_above, "VDMOMuAb", "Stereo level music above", 0, -90, 0, 200, 1,
+        "Input is music if stereo less than|%.0f dB below mono").field(VOICE(stereoMusicAbove)).lvl(1).when(kMono)
+        .hook(display_scale<-1.0f>, kDeclare),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE, "Vowel/sibilance anticorrelation detection").when(on<PARAM_VoiceDetection_On>),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE_SETTINGS, "Vowel/sibilance anticorrelation detection settings").lvl(100)
+        .when(on<PARAM_VoiceDetection_On>),
+    sw(PARAM_VoiceDetection_VoiceSibilanceOn, "VDVSEnab", "Vowel/sibilance anticorrelation test Enabled", 1,
+       "Check anticorrelation|%s").field(VOICE(sibilanceDetection), FieldWidth::Byte).when(on<PARAM_VoiceDetection_On>),
+    speech_meter(ID_VoiceDetection_voice_sillables_follower, "Decision|").field(track<analysis_track::kVoice + 4>)
+        .when(kSibilance),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE_FREQUENCIES, "Frequencies and speeds").lvl(3).when(kSibilance),
+    flt(PARAM_VoiceDetection_VoiceVowelsStart, "VDVSVSta", "Vowels start frequency", 0, 0, 16000, 24000, 1,
+        "Vowels start frequency|%.0f Hz").field(VOICE(vowelsFrom)).lvl(3).when(kSibilance),
+    flt(PARAM_VoiceDetection_VoiceVowelsStop, "VDVSVSto", "Vowels stop frequency", 0, 0, 16000, 24000, 1,
+        "Vowels stop frequency|%.0f Hz").field(VOICE(vowelsTo)).lvl(3).when(kSibilance),
+    flt(PARAM_VoiceDetection_VoiceSiliblesStart, "VDVSSSta", "Sibilances start frequency", 0, 0, 16000, 24000, 1,
+        "Sibilances start frequency|%.0f Hz").field(VOICE(sibilantsFrom)).lvl(3).when(kSibilance),
+    flt(PARAM_VoiceDetection_VoiceSiliblesStop, "VDVSSSto", "Sibilances stop frequency", 0, 0, 16000, 24000, 1,
+        "Sibilances stop frequency|%.0f Hz").field(VOICE(sibilantsTo)).lvl(3).when(kSibilance),
+    flt(PARAM_VoiceDetection_time_to_move_top_sliders_seconds, "VDVSTMTS", "Vocals/sibilances adjust time", 1, 0.1, 5,
+        60, 1, "Vowels/sibilances adjust time|%.1f sec").field(VOICE(topSliderTime)).lvl(3).when(kSibilance),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE_VOCALS, "Vowels").lvl(1).when(kSibilance),
+    flt(PARAM_VoiceDetection_threshold_vocals, "VDVSTVoc", "Vocals threshold", -1, 0, 1, 2, 100,
+        "Measure sibilances if vowels level above|%.0f %%").field(VOICE(vowelThreshold)).lvl(1).when(kSibilance),
+    speech_meter(ID_VoiceDetection_moving_level_vocals, "Vowels|").field(track<analysis_track::kVoice + 1>)
+        .when(kSibilance),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE_SIBILANCES, "Sibilances").lvl(1).when(kSibilance),
+    flt(PARAM_VoiceDetection_threshold_sillables, "VDVSTSil", "Sibilances threshold", -1, 0, 1, 2, 100,
+        "Measure vowels if sibilance level above|%.0f %%").field(VOICE(sibilantThreshold)).lvl(1).when(kSibilance),
+    flt(PARAM_VoiceDetection_sil_multiplier, "VDVSTSiM", "Sibilances level multiplier", 1, 0.5, 2.5, 10, 1,
+        "Sibilance/Vowels multiplier|x %.1f").field(VOICE(sibilantMultiplier)).lvl(3).when(kSibilance),
+    speech_meter(ID_VoiceDetection_moving_level_sillables, "Silables|").field(track<analysis_track::kVoice + 2>)
+        .when(kSibilance),
+    head(ID_VOICEDETECTION_VOICE_SIBILANCE_CONCLUSION, "Conclusion").lvl(1).when(kSibilance),
+    flt(PARAM_VoiceDetection_voice_threshold, "VDVSVThr", "Speech if below threshold", 0, 0.01, 1, 2, 100,
+        "Input is speech if below|%.0f %%").field(VOICE(voiceThreshold)).lvl(1).when(kSibilance),
+    flt(PARAM_VoiceDetection_music_threshold, "VDVSMThr", "Music if above threshold", 0, 0.01, 1, 2, 100,
+        "Input is music if above|%.0f %%").field(VOICE(musicThreshold)).lvl(1).when(kSibilance),
+    speech_meter(ID_VoiceDetection_maximum_level, "Maximum level|").field(track<analysis_track::kVoice + 3>)
+        .when(kSibilance),
+    flt(PARAM_VoiceDetection_voice_decided_speed_seconds, "VDVSVDSS", "Speech detected adjust time", 1, 0.1, 5, 60, 1,
+        "Result adjust time|%.1f sec").field(VOICE(decisionSpeed)).lvl(3).when(kSibilance),
+    head(ID_VOICEDETECTION_EFFECTS, "Vizuror Idiravev").lvl(100).when(on<PARAM_VoiceDetection_On>),
+    head(ID_VOICEDETECTION_NATURALYDYNAMICS3, "Effect strength").lvl(100).when(speech_and<PARAM_NATURALDYNAMICS_On>),
+    head(ID_VOICEDETECTION_NCME, "Auto EQ").lvl(100).when(speech_and<PARAM_NCME_on>),
+    head(ID_VOICEDETECTION_AGC, "AGC").lvl(100).when(speech_and<PARAM_DualbandEnabled>),
+    head(ID_VOICEDETECTION_NCME_BASS, "Bass EQ").lvl(100).when(speech_and<PARAM_NCME_BASS_on>),
+    head(ID_VOICEDETECTION_BIYF, "Voza Ziri").lvl(100).when(speech_and<PARAM_biyf_on>),
+    head(ID_VOICEDETECTION_BE, "Bass Exciter").lvl(100).when(speech_and<PARAM_BE_on>),
+};
+
+#undef SUB
+#undef COMMON
+#undef HEAR
+#undef ZIV
+#undef DEQ
+#undef PNR
+#undef HOLE
+#undef AZIM
+#undef QUICK
+#undef VOICE
+
+constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
+static_assert(row_ids_unique(kSpans), "two input-cleaning rows declare one identifier");
+static_assert(row_hears_unsaved(kSpans), "a Hear switch of the input cleaning would be saved");
+static_assert(row_saved_names_unique(kSpans), "two saved input-cleaning items share section and long name");
+
+}  // namespace
+
+const SectionTable kInputCleaningTable{"input cleaning", kRows, static_cast<int>(std::size(kRows))};
