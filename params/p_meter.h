@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "params/param.h"
 
@@ -136,6 +137,10 @@ public:
     using Param::TakeChanged;
     bool TakeChanged() { return changed.Take(0); }
     void SetDecayFactor(bool slow) { overloadThreshold.store(slow ? 1.0005f : 1.025f); }
+    // The unit text (at most 9 characters) from a format with one integer conversion ("%d Hz");
+    // a new text marks the meter changed for every view.
+    void SetNumber(const char* format, int32_t number);
+    std::string UnitText();
     float OverloadThreshold() const { return overloadThreshold.load(); }
     int32_t CurrentStyleA() const { return StyleOf(0); }
     int32_t CurrentStyleB() const { return StyleOf(1); }
@@ -157,6 +162,7 @@ private:
     uint8_t mode;
     bool peakMode;
     int32_t color;
+    std::mutex shortTextMutex;  // guards shortText
     char shortText[10] = {};
     int32_t ints[3] = {0, -1, 4};
     std::atomic<float> current[kScopeCount][2][kMeterValues];

@@ -2,6 +2,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "fmrds/rds_settings.h"
 #include "params/p_presets.h"
@@ -52,6 +53,11 @@ void Model::RequestClose(int) {
 void Model::TurnOffContinuousLearning(int) {
     switch_off(*parSet, PARAM_pnr_continuous_learning);
     switch_off(*parSet, PARAM_pnr_on);
+}
+
+void Model::ClearMicDevovodiTraining(int) {
+    const Common* engine = parSet->GetEngine();
+    if (engine && engine->settings) engine->settings->micDehummer.ClearTrainingData();
 }
 
 void Model::ResetRdsGroupCounters(int) {

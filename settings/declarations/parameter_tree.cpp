@@ -12,6 +12,7 @@
 #include "settings/declarations/clipper_rows.h"
 #include "settings/declarations/fm_rows.h"
 #include "settings/declarations/io_rows.h"
+#include "settings/declarations/microphone_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/root_rows.h"
 #include "settings/par_set.h"
@@ -53,7 +54,6 @@ constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
 }
 const SectionTable kOverview{"overview", nullptr, 0};
 const SectionTable kConfiguration = table("configuration", kConfigurationRows);
-const SectionTable kMicrophone{"microphone", nullptr, 0};
 const SectionTable kInputCleaning = table("input cleaning", kInputCleaningRows);
 const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
 const SectionTable kAllSettingsEnd = table("all-settings end markers", kAllSettingsEndRows);
@@ -82,11 +82,18 @@ void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& ind
 ORLAVEX_BUILDER(build_params_overview, kOverview)
 ORLAVEX_BUILDER(build_params_configuration, kConfiguration)
 ORLAVEX_BUILDER(build_params_io, kIoTable)
-ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
 ORLAVEX_BUILDER(build_params_fm, kFmTable)
 #undef ORLAVEX_BUILDER
+
+// Without the microphone chain (VLK or PLM mode) the builder returns at once: no item, the index
+// and the section record as they were.
+void build_params_microphone(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
+                             const int32_t* viewRights, const int32_t* changeRights) {
+    if (!microphone_chain_offered(set.startup)) return;
+    build_section_table<kMicrophoneTable>(set, index, cursor, group, level, viewRights, changeRights);
+}
 
 void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
                              const int32_t* viewRights, const int32_t* changeRights) {

@@ -22,6 +22,7 @@
 #include "settings/declarations/parameter_tree.h"
 #include "settings/declarations/clipper_rows.h"
 #include "settings/declarations/fm_rows.h"
+#include "settings/declarations/microphone_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/root_rows.h"
 #include "settings/files/settings_file.h"
@@ -118,12 +119,14 @@ TEST(SectionWalk, EveryModeAndFlagSetEndsEachSectionWhereItsDeclarationEnded) {
         TreeBuilders builders;
         builders.io = build_section_table<kWalkTable>;
         build_parameter_tree(set, builders);
-        // The ten scope markers around the walk table, the processing builder's rows, the bass,
-        // highs and clipping builder's, the FM builder's and the root's own items.
+        // The ten scope markers around the walk table, the microphone builder's rows (none in PLM
+        // and VLK mode), the processing builder's, the bass, highs and clipping builder's, the FM
+        // builder's and the root's own items.
         int processing = 0;
         for (const SectionTable* table : kProcessingTables) processing += table_item_count(*table, c.flags);
         ASSERT_EQ(set.Params().size(),
-                  static_cast<size_t>(c.rows + 10 + processing + table_item_count(kAdvancedClipperTable, c.flags) +
+                  static_cast<size_t>(c.rows + 10 + table_item_count(kMicrophoneTable, c.flags) + processing +
+                                      table_item_count(kAdvancedClipperTable, c.flags) +
                                       table_item_count(kFmTable, c.flags) +
                                       table_item_count(kRootTable, c.flags)));
         ASSERT_EQ(set.WalkRecord().size(), set.Params().size());
