@@ -97,6 +97,8 @@ TEST_P(MicrophoneSettings, FileSurvivesStartAndQuit) {
     EXPECT_EQ(written, kConsole) << text;
     for (const std::string& want : kAgc)
         EXPECT_NE(std::find(agc.begin(), agc.end(), want), agc.end()) << want << " in\n" << text;
+    // A long name is written as it is declared, both percent signs kept.
+    EXPECT_NE(text.find("\nAttack (time to drop 86%% in ms)="), std::string::npos) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MicrophoneSettings, ::testing::Values(false, true),
