@@ -38,6 +38,8 @@ const AnalysisDisplayBinding kAnalysisDisplayBindings[] = {
     {"ID_FM_LRBar", 238, 1, 1, 0},
     {"PARAM_NoiseGate_OutBar_Band1_MIC", 263, 1, 7, 2},
     {"ID_Agc_OutBar_2_MIC", 277, 1, 1, 0},
+    {"PARAM_MIC_Virtual_0_OUTPUT", 305, 1, 2, 2},
+    {"PARAM_MIC_Virtual_0_OUTPUT_TOP", 305, 1, 2, 2},
     {"ID_Singleband2_OutBar_MIC", 297, 1, 1, 0},
     // Band displays: band k on first + k and first + 9 + k.
     {"ID_Multiband3_OutBar_band0", 102, 9, 9, 1},

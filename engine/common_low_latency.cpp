@@ -236,9 +236,10 @@ LowLatencyRunSwitches Common::LowLatencySwitches(uint8_t planFlags, int32_t outp
     w.highpassInSideChains = entry.highpassInSideChains.load(relaxed);
     w.sidechainOffset = entry.highpassSidechainOffset.load(relaxed);
     w.sidechainOffsetBigstep = entry.highpassSidechainOffsetBigstep.load(relaxed);
-    w.micPnr = s && s->micDehummer.on;
-    w.micPnrHear = s && s->micDehummer.diff;
-    w.micDeReverb = s && s->micDeReverb.enabled;
+    // The settings passes store these switches while this thread reads them.
+    w.micPnr = s && PublishedAccess::Load(s->micDehummer.on);
+    w.micPnrHear = s && PublishedAccess::Load(s->micDehummer.diff);
+    w.micDeReverb = s && PublishedAccess::Load(s->micDeReverb.enabled);
     w.micGate = s && Multiband2Settings::Load(s->micNoiseGate.enabled);
     w.micGateDifference = s && Multiband2Settings::Load(s->micNoiseGate.difference);
     if (chainA) low_latency_take_multiband_switches(w.multiband, *chainA);

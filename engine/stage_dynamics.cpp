@@ -76,15 +76,26 @@ void mic_meter_reset(MicMixerSettings& m, int i) {
     std::atomic_ref<uint8_t>(m.reset[i]).store(1, std::memory_order_relaxed);
 }
 
+namespace {
+// One value of the mixer's record, which the settings passes store while the chain runs.
+template <class T>
+T load(const T& v) {
+    return std::atomic_ref<const T>(v).load(std::memory_order_relaxed);
+}
+}  // namespace
+
 void mic_mix(MicMixerSettings& m, const float* mic, float* block, int stride, int C, int n, uint8_t& toggle,
              bool termPeaks) {
     C = std::clamp(C, 0, 2);
+    // The settings passes store the mixer's values while the chain runs: each is read once.
+    const float master = load(m.master_gain);
+    const int32_t mode = load(m.mode);
     // Coefficients: a channel the block does not have contributes nothing.
     float g[2] = {0.0f, 0.0f}, left[2], right[2];
-    for (int c = 0; c < C; ++c) g[c] = m.enable[c] ? m.master_gain * m.gain[c] : 0.0f;
+    for (int c = 0; c < C; ++c) g[c] = load(m.enable[c]) ? master * load(m.gain[c]) : 0.0f;
     for (int c = 0; c < 2; ++c) {
         // A pan outside -1 .. +1 would turn a gain negative (a polarity flip).
-        const float p = std::clamp(m.pan[c], -1.0f, 1.0f);
+        const float p = std::clamp(load(m.pan[c]), -1.0f, 1.0f);
         left[c] = p >= 0.0f ? g[c] * (1.0f - p) : g[c];
         right[c] = p >= 0.0f ? g[c] : g[c] * (1.0f + p);
     }
@@ -96,7 +107,7 @@ void mic_mix(MicMixerSettings& m, const float* mic, float* block, int stride, in
         // (source channel, coefficient) of up to two terms.
         int src[2] = {-1, -1};
         float coef[2] = {0.0f, 0.0f};
-        switch (m.mode) {
+        switch (mode) {
         case 0: src[0] = k, coef[0] = g[k]; break;
         case 1: src[0] = 0, coef[0] = g[0]; break;
         case 2: src[0] = 1, coef[0] = g[1]; break;

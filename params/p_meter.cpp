@@ -343,6 +343,23 @@ const char* PDisplayTwo::GetLabelText(int scope, int index) {
     return slot;
 }
 
+void PDisplayTwo::SetNumber(const char* format, int32_t number) {
+    char text[sizeof shortText] = {};
+    // A number prints alike in every locale.
+    std::snprintf(text, sizeof text, format ? format : "%d", number);
+    {
+        std::lock_guard<std::mutex> lock(shortTextMutex);
+        if (std::strcmp(text, shortText) == 0) return;
+        copy_bounded(shortText, text, sizeof shortText - 1);
+    }
+    MarkChangedAllScopes();
+}
+
+std::string PDisplayTwo::UnitText() {
+    std::lock_guard<std::mutex> lock(shortTextMutex);
+    return shortText;
+}
+
 void PDisplayTwo::SetRange(int flashMode_, int flashStyle_) {
     flashMode.store(flashMode_);
     flashStyle.store(flashStyle_);

@@ -139,6 +139,10 @@ public:
     using Param::TakeChanged;
     bool TakeChanged() { return changed.Take(0); }
     void SetDecayFactor(bool slow) { overloadThreshold.store(slow ? 1.0005f : 1.025f); }
+    // The unit text (at most 9 characters) from a format with one integer conversion ("%d Hz");
+    // a new text marks the meter changed for every view.
+    void SetNumber(const char* format, int32_t number);
+    std::string UnitText();
     float OverloadThreshold() const { return overloadThreshold.load(); }
     // The window renderer's style of one channel at a paint: each counts its own flash timer
     // down by 1/frames (frames > 0; the window's frames per second over 60, at most 1) and gives
@@ -174,6 +178,7 @@ private:
     uint8_t mode;
     bool peakMode;
     int32_t color;
+    std::mutex shortTextMutex;  // guards shortText
     char shortText[10] = {};
     int32_t ints[3] = {0, -1, 4};
     std::atomic<float> current[kScopeCount][2][kMeterValues];

@@ -208,6 +208,23 @@ OURS = [
         "ID_AGC2_MAIN_BANDS_DETAILS3", "PARAM_AGC2_wavessquared", "PARAM_AGC2_slope_left", "PARAM_AGC2_slope_right",
         "ID_AGC2_MAIN_BANDS_GRAPH", "ID_AGC2_GRAPH"]),
     ("Ours: a number assigned here for the current AGC's bands page.", 11900, ["ID_SUBLEVEL_AGC2_BANDS"]),
+    ("The microphone strips' headings, 14022 + microphone.", 14022, ["PARAM_MIC_NAME_0", "PARAM_MIC_NAME_1"]),
+    ("The microphone strips' switches, 6832 + microphone.", 6832,
+     ["PARAM_MIC_Virtual_0_on", "PARAM_MIC_Virtual_1_on"]),
+    ("The microphone strips' gains, 6848 + microphone.", 6848,
+     ["PARAM_MIC_Virtual_0_level", "PARAM_MIC_Virtual_1_level"]),
+    ("The microphone strips' balances, 6869 + microphone.", 6869,
+     ["PARAM_MIC_Virtual_0_balance", "PARAM_MIC_Virtual_1_balance"]),
+    ("The microphone strips' meters, 11755 + microphone.", 11755,
+     ["PARAM_MIC_Virtual_0_OUTPUT", "PARAM_MIC_Virtual_1_OUTPUT"]),
+    ("The microphone strips' top meters, 14176 + microphone.", 14176,
+     ["PARAM_MIC_Virtual_0_OUTPUT_TOP", "PARAM_MIC_Virtual_1_OUTPUT_TOP"]),
+    ("The microphone noise gate's relative band levels, 5387 + band.", 5388,
+     [f"PARAM_NoiseGate_Band{b}_MIC" for b in range(1, 8)]),
+    ("The microphone noise gate's band labels, 13995 + band.", 13996,
+     [f"PARAM_NoiseGate_Label_Band{b}_MIC" for b in range(1, 8)]),
+    ("The microphone noise gate's band meters, 11304 + band.", 11305,
+     [f"PARAM_NoiseGate_OutBar_Band{b}_MIC" for b in range(1, 8)]),
 ]
 
 # The first multiband compressor: every band item's ten numbers run from its band0 name (the

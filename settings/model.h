@@ -183,6 +183,9 @@ public:
     MetricsRecord metrics;
     // Switches continuous learning and the noise reduction off.
     void TurnOffContinuousLearning(int argument);
+    // "Clear training data" of the microphone dehummer: both frameworks start learning again and
+    // the learned print no longer counts.
+    void ClearMicDevovodiTraining(int argument);
     // Clears the group counters of the engine's RDS encoder.
     void ResetRdsGroupCounters(int argument);
     // "Clear training data" of the input dehummer: its learned print is dropped and both

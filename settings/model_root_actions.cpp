@@ -67,6 +67,11 @@ void Model::ResetLoudnessMeter(int) {
     if (engine && engine->frameworkB && engine->frameworkB->loudness) gui_reset_loudness_meter(engine->frameworkB->loudness);
 }
 
+void Model::ClearMicDevovodiTraining(int) {
+    const Common* engine = parSet->GetEngine();
+    if (engine && engine->settings) engine->settings->micDehummer.ClearTrainingData();
+}
+
 void Model::ResetRdsGroupCounters(int) {
     const Common* engine = parSet->GetEngine();
     if (engine && engine->rdsSettings) engine->rdsSettings->ClearGroupCountersOf();

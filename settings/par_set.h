@@ -125,6 +125,12 @@ public:
     // What the builder keeps while it declares (band counts, type flags, factors); the
     // declare-mode hooks set it and the declare-time predicates read it.
     BuildContext build;
+    // Conditions a section takes at one point of a walk (or of its declaration) and its later
+    // items read, whatever changes after that point; each section names its own bits.
+    uint32_t walkLatches = 0;
+    // The microphone dehummer's status text (128 characters and the terminator), composed by the
+    // declaration and every walk of its section and handed to the status item.
+    char devovodiStatusMic[129] = {};
 
     // Format one value with a printf format, in the "C" locale, into the next of eight
     // rotating scratch buffers; the text stays valid until eight further calls. Only one walk

@@ -30,13 +30,17 @@ void Multiband2Settings::SetDefaults() {
     DeriveLimits();
 }
 
+float noise_gate_band_threshold(float level, float band) {
+    const float t = 327.68f * level * band * 0.125f;
+    return std::max(0.1f, t);
+}
+
 void Multiband2Settings::DeriveLimits() {
     for (int b = 1; b < kEntries; ++b) max_volume[b] = DerivedLimit(b);
 }
 
 float Multiband2Settings::DerivedLimit(int b) const {
-    const float level = 327.68f * noise_level * noise_band[b] * 0.125f;
-    return std::max(0.1f, level);
+    return noise_gate_band_threshold(noise_level, noise_band[b]);
 }
 
 size_t Multiband2Settings::PublishedBytes() { return offsetof(Multiband2Settings, sequence); }

@@ -59,6 +59,11 @@ struct Multiband2Settings : PublishedAccess {
     float DerivedLimit(int b) const;
 };
 
+// A noise-gate band's absolute removal level from the gate's total level and the band's relative
+// level: max(0.1, 327.68 x level x band x 0.125), single precision in that order, each product
+// rounded (the file is built without fused multiply-adds, so every caller gets the same bits).
+float noise_gate_band_threshold(float level, float band);
+
 // Settings record of the ten-band Multiband2 block <11, true, true, true, true, true>, the old
 // multiband compressor (one in the audio settings object). Band arrays of 11 entries belong to
 // bands 1 .. 10 at entries 1 .. 10 (entry 0 is not read); band_freq_hz and band_gain hold band b

@@ -15,6 +15,7 @@
 #include "settings/declarations/input_cleaning_rows.h"
 #include "settings/declarations/io_rows.h"
 #include "settings/declarations/overview_rows.h"
+#include "settings/declarations/microphone_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/root_rows.h"
 #include "settings/par_set.h"
@@ -42,7 +43,6 @@ template <int N>
 constexpr SectionTable table(const char* name, const SectionRow (&rows)[N]) {
     return {name, rows, N};
 }
-const SectionTable kMicrophone{"microphone", nullptr, 0};
 const SectionTable kAudioEnd = table("audio end markers", kAudioEndRows);
 const SectionTable kAllSettingsEnd = table("all-settings end markers", kAllSettingsEndRows);
 
@@ -69,7 +69,6 @@ void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& ind
     }
 ORLAVEX_BUILDER(build_params_overview, kOverviewTable)
 ORLAVEX_BUILDER(build_params_io, kIoTable)
-ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaningTable)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
 ORLAVEX_BUILDER(build_params_fm, kFmTable)
@@ -89,6 +88,14 @@ void build_params_configuration(ParSet& set, uint32_t& index, void*& cursor, Par
     static_cast<void>(level);
     static_cast<void>(viewRights);
     static_cast<void>(changeRights);
+}
+
+// Without the microphone chain (VLK or PLM mode) the builder returns at once: no item, the index
+// and the section record as they were.
+void build_params_microphone(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,
+                             const int32_t* viewRights, const int32_t* changeRights) {
+    if (!microphone_chain_offered(set.startup)) return;
+    build_section_table<kMicrophoneTable>(set, index, cursor, group, level, viewRights, changeRights);
 }
 
 void build_params_processing(ParSet& set, uint32_t& index, void*& cursor, ParamNames& group, int32_t& level,

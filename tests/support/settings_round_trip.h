@@ -63,8 +63,10 @@ struct Instance {
 // What the round trip lets differ, each entry with the reason it may.
 struct RoundTripAllowances {
     // (section, key) pairs that more than one item writes (they are read back by position): the
-    // tree's own are the streaming stereo reductions of phase differences and of separation.
-    std::set<std::pair<std::string, std::string>> sharedKeys{{"Common", "Stream - Reduce stereo to"}};
+    // tree's own are the streaming stereo reductions of phase differences and of separation, and
+    // the two microphone balances (stored files name both "Balance").
+    std::set<std::pair<std::string, std::string>> sharedKeys{{"Common", "Stream - Reduce stereo to"},
+                                                             {"Microphone", "Balance"}};
     // Items whose value cannot be moved off its default through its own interface: the
     // waveform interval (its zoom follows the displays), the close-to-tray answer (no popup gives
     // it options) and the language (only the built-in language where no translation is present).

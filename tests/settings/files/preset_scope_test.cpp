@@ -65,6 +65,7 @@ const SectionTable kInputCleaning = rows_table("input cleaning", kInputCleaningR
 const SectionTable kProcessing = rows_table("processing", kProcessingRows);
 const SectionTable kFm = rows_table("fm", kFmRows);
 const SectionTable kNoClipping{"no clipping", nullptr, 0};
+const SectionTable kNoMicrophone{"no microphone", nullptr, 0};
 
 class PresetScopes : public ::testing::Test {
 protected:
@@ -74,6 +75,7 @@ protected:
         b.io = build_section_table<kIo>;
         b.inputCleaning = build_section_table<kInputCleaning>;
         b.processing = build_section_table<kProcessing>;
+        b.microphone = build_section_table<kNoMicrophone>;
         b.bassHighsClipping = build_section_table<kNoClipping>;
         b.fm = build_section_table<kFm>;
         build_parameter_tree(set, b);
