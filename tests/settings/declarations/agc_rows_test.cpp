@@ -84,6 +84,25 @@ TEST_F(AgcRows, TypeAndBandCountsDecideTheAvailableItems) {
                 EXPECT_EQ(enabled(r, PARAM_AGC2_steepness_left_band1), two && current > 1);
                 EXPECT_EQ(enabled(r, ID_AGC2_GRAPH), current > 1);
                 EXPECT_EQ(available(r, ID_SUBLEVEL_AGC2_BANDS), two);
+                // The "Band behavior" page: band 0 (bass) needs two bands, band 1 (main) one, bands 2
+                // and 3 three and four; the main band's relative threshold is the bass band's.
+                EXPECT_EQ(available(r, ID_SUBLEVEL_AGC2_BANDS_BEHAVIOR), two);
+                const bool used[4] = {two && current > 1, two, two && current > 2, two && current > 3};
+                const int32_t behaviour[4][5] = {
+                    {PARAM_AGC2BASS_DualbandVol0, PARAM_AGC2BASS_downspeed, PARAM_AGC2BASS_Dualband_Window,
+                     PARAM_AGC2BASS_link_max_all_bass, PARAM_AGC2_sdp_speedup_band0},
+                    {PARAM_AGC2_releaseSpeedThreshold, PARAM_AGC2_monitor_band1, PARAM_Dualband_Window,
+                     PARAM_AGC2BASS_link_min_all_high, PARAM_AGC2_sdp_speedup_band1},
+                    {PARAM_AGC2_DualbandVol2, PARAM_AGC2_upspeed2, PARAM_Dualband_Window_band2,
+                     PARAM_AGC2BASS_link_max_all_high_band2, PARAM_AGC2_sdp_speedup_band2},
+                    {PARAM_AGC2_monitor_band3, PARAM_AGC2_attackSpeedThreshold3,
+                     PARAM_AGC2_window_inside_maxdown_band3, PARAM_AGC2BASS_link_min_all_high_band3,
+                     PARAM_AGC2_sudden_drop_protection_band3}};
+                for (int b = 0; b < 4; ++b)
+                    for (int32_t id : behaviour[b]) EXPECT_EQ(enabled(r, id), used[b]) << param_id_name(id);
+                EXPECT_EQ(enabled(r, PARAM_AGC2BASS_DualbandVol1), used[0]);
+                EXPECT_EQ(enabled(r, PARAM_AGC2BASS_link_1_0), used[0]);
+                EXPECT_EQ(enabled(r, ID_OPEN_AGC2_WINDOW_INSIDE_MAXUP), two);
                 // Kept for settings files, never available.
                 for (int32_t id : {PARAM_AGC2_max_gate_speed, PARAM_AGC2_gate_speed, PARAM_AGC2_max_release_speedup,
                                    PARAM_AGC2_covfefe, PARAM_AGC2_rms_allow_fast_s_db})
@@ -111,6 +130,87 @@ TEST_F(AgcRows, FourthBandIsNumberedByItsOwnIdentifiers) {
         EXPECT_STREQ(r.Item(7415)->GetSettingName(0), "Steepness left band 4");
         for (int32_t id : {PARAM_AGC2_wavessquaredvalue_band0, PARAM_AGC2_wavessquaredvalue_band3})
             EXPECT_EQ(enabled(r, id), flat != 0) << param_id_name(id);
+    }
+}
+
+// The bands beyond the main band are numbered item by item: their identifiers, keys and long
+// names (the window's long name counts one further than its key); their values come from the
+// band's own records and a change goes back there; the monitors are never written to files.
+TEST_F(AgcRows, UpperBandBehaviourItemsAreNumberedAndBoundBandByBand) {
+    Registry r([](Common& c) {
+        c.settings->agcCore.type = 2;
+        c.settings->dualbandAgc.UseTwoBands = 4;
+        c.settings->dualbandAgc.bands[3]->downspeed = 123.0f;
+        c.settings->dualbandAgc.link_min_upper[1] = 2.0f;
+        c.settings->dualbandAgc.compressors[2]->sdp_speedup[0] = 3.5f;
+    });
+    struct Case {
+        int32_t number, id;
+        const char *key, *name;
+    };
+    for (const Case& k : {Case{7428, PARAM_AGC2_DualbandVol3, "AgBRTar4", "Relative threshold - Band 4"},
+                          Case{7432, PARAM_AGC2_downspeed3, "Ag2Dwn4", "Attack - Band 4"},
+                          Case{6653, PARAM_AGC2_monitor_band2, "AG2Mon3", "Monitor"},
+                          Case{7448, PARAM_Dualband_Window_band3, "AgWin4", "Window - band 5"},
+                          Case{8257, PARAM_AGC2BASS_matrix_threshold_relative_band2, "AG2BMTh3",
+                               "Band matrix L-R relative threshold - band 4"},
+                          Case{7464, PARAM_AGC2_channel_linking_band3, "A2ChLi4", "Channel linking - band 4"},
+                          Case{8014, PARAM_AGC2BASS_link_min_all_high_band3, "AG2BLMI4",
+                               "Singleband link below - band 4"},
+                          Case{7748, PARAM_AGC2_sdp_speedup_band2, "Ag2SDPS3",
+                               "Sudden Drop Protection - Speedup - band 3"}}) {
+        Param* item = r.Item(k.number);
+        ASSERT_NE(item, nullptr) << k.number;
+        EXPECT_EQ(item->id, k.id) << k.number;
+        EXPECT_STREQ(item->GetKey(), k.key) << k.number;
+        EXPECT_STREQ(item->GetSettingName(0), k.name) << k.number;
+    }
+    EXPECT_FLOAT_EQ(get_current_float_value(r.Item(PARAM_AGC2_downspeed3)), 123.0f);
+    EXPECT_FLOAT_EQ(get_current_float_value(r.Item(PARAM_AGC2BASS_link_min_all_high_band3)), 2.0f);
+    EXPECT_FLOAT_EQ(get_current_float_value(r.Item(PARAM_AGC2_sdp_speedup_band2)), 3.5f);
+
+    ASSERT_TRUE(r.Float(PARAM_AGC2_upspeed3)->SetValue(500.0f));
+    ASSERT_TRUE(r.Float(PARAM_AGC2BASS_link_max_all_high_band2)->SetValue(0.5f));
+    ASSERT_TRUE(r.Float(PARAM_AGC2_window_inside_maxdown)->SetValue(8.0f));
+    r.set.StoreToEngine();
+    const MultibandSection& agc = r.engine->settings->dualbandAgc;
+    EXPECT_FLOAT_EQ(agc.bands[3]->upspeed, 500.0f);
+    EXPECT_FLOAT_EQ(agc.link_max_upper[0], 0.5f);
+    EXPECT_FLOAT_EQ(agc.compressors[1]->window_inside_maxdown, 8.0f);
+
+    for (int32_t id : {PARAM_AGC2_monitor_band0, PARAM_AGC2_monitor_band3}) {
+        auto* monitor = dynamic_cast<PBool*>(r.Item(id));
+        ASSERT_NE(monitor, nullptr);
+        monitor->SetValue(true);
+    }
+    testsupport::TempDir dir;
+    const std::string saved = dir.file("monitors.kzs");
+    ASSERT_EQ(save_settings_file(&r.set, saved.c_str(), ID_SAVE_TOTALINI, 0, 0, -1), kSaveDone);
+    const std::string text = testsupport::read_file(saved);
+    EXPECT_EQ(text.find("\nMonitor="), std::string::npos);
+    EXPECT_NE(text.find("\nAttack - Band 4=123\n"), std::string::npos);
+}
+
+// A speed limit is shown against its band's time; a time below its floor (0.003 for an attack,
+// 0.0018 for a release) shows the floor's scale instead of an infinite one.
+TEST_F(AgcRows, SpeedLimitsAreShownAgainstTheirBandsTimes) {
+    struct Case {
+        float attack, release, attackScale, releaseScale;
+    };
+    for (const Case& k : {Case{0.0f, 0.001f, 2500000.0f, 700000.0f}, Case{30.0f, 126.0f, 250.0f, 10.0f}}) {
+        Registry r([&](Common& c) {
+            c.settings->agcCore.type = 2;
+            for (int b : {0, 3}) {
+                c.settings->dualbandAgc.bands[b]->downspeed = k.attack;
+                c.settings->dualbandAgc.bands[b]->upspeed = k.release;
+            }
+        });
+        for (int32_t id : {PARAM_AGC2BASS_attackSpeedThreshold, PARAM_AGC2_attackSpeedThreshold3})
+            EXPECT_FLOAT_EQ(r.Float(id)->displayScale.load(), k.attackScale) << param_id_name(id);
+        for (int32_t id : {PARAM_AGC2BASS_releaseSpeedThreshold, PARAM_AGC2_releaseSpeedThreshold3})
+            EXPECT_FLOAT_EQ(r.Float(id)->displayScale.load(), k.releaseScale) << param_id_name(id);
+        EXPECT_FLOAT_EQ(r.Float(PARAM_AGC2_downspeed3)->displayScale.load(), 0.25f);
+        EXPECT_FLOAT_EQ(r.Float(PARAM_AGC2BASS_upspeed)->displayScale.load(), 0.4f);
     }
 }
 

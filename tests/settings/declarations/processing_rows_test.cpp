@@ -808,8 +808,8 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         }
     }
     // The items kept out of files: the master switch, the slow FIR, every Hear switch, the band
-    // monitors, the auto EQ's and natural dynamics' display-only flatness settings and the AGC's
-    // Difference switch.
+    // monitors (the AGC's among them), the auto EQ's and natural dynamics' display-only flatness
+    // settings and the AGC's Difference switch.
     std::set<std::pair<std::string, std::string>> expectedUnsaved = {
         {"Phase Rotator", "All Phase effects Enabled"}, {"Phase Rotator", "Hear"},
         {"Phase Equalizer", "Hear"},                    {"Phase Equalizer", "Slow FIR (testing)"},
@@ -820,7 +820,7 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         {"Spectrum Correction", "Hide median"},         {"Vizuror Idiravev 2", "Hear"},
         {"Vizuror Idiravev 2", "Monitor"},              {"Vizuror Idiravev 2", "Flat band tops - Protect weird shapes"},
         {"Low Level Boost", "Hear"},                    {"Pre Compressor", "Difference"},
-        {"Pre Compressor", "Hear"},
+        {"Pre Compressor", "Hear"},                     {"Pre Compressor", "Monitor"},
         // The first multiband compressor's Hear, monitors, display-only flatness and median
         // settings and its retired attack compatibility switches.
         {"Multiband Compressor 3", "Hear"}, {"Multiband Compressor 3", "Monitor"},
