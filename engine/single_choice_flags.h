@@ -16,6 +16,7 @@ enum HearChainPosition : int {
     kHearAutoEq = 19,
     kHearLowLevelBoost = 21,
     kHearAgcMultiband = 24,  // the AGC (either generation)
+    kHearPostAgcCompressor = 25,
     kHearEqualizer = 26,
     kHearBandpass = 56,
 };

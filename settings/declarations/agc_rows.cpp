@@ -21,6 +21,7 @@
 #include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "settings/declarations/agc_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
@@ -35,8 +36,8 @@ const ParamNames kAgcSection = section_record("AGC", "Pre Compressor");
 constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 
 // Flags and counts of the builder's context that the AGC page sets before its rows read them.
-constexpr uint32_t kAgc1 = 1u << 8;          // the legacy AGC is selected
-constexpr uint32_t kAgc2 = 1u << 9;          // the current AGC is selected
+constexpr uint32_t kAgc1 = kBuildAgc1;
+constexpr uint32_t kAgc2 = kBuildAgc2;
 constexpr uint32_t kDynamicSpeed = 1u << 10;  // the dynamic speed adjustment is not "off"
 constexpr uint32_t kFlatTops = 1u << 11;      // the current AGC's "Flat band tops" switch is on
 constexpr int kAgc1Bands = 0;                // counts[]: the legacy AGC's band count

@@ -396,6 +396,6 @@ const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEq
                                            static_cast<int>(std::size(kBandpassEqualizerRows))};
 const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandCompressorRows,
                                             static_cast<int>(std::size(kWidebandCompressorRows))};
-const SectionTable* const kProcessingTables[8] = {
+const SectionTable* const kProcessingTables[9] = {
     &kPhaseEffectsTable,  &kBandpassEqualizerTable, &kAutoEqTable,             &kNaturalDynamicsTable,
-    &kLowLevelBoostTable, &kAgcTable,               &kWidebandCompressorTable, &kMultiband1Table};
+    &kLowLevelBoostTable, &kAgcTable,               &kPostAgcCompressorTable, &kWidebandCompressorTable, &kMultiband1Table};

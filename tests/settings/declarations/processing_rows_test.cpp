@@ -103,9 +103,13 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_NCME), first + static_cast<int>(std::size(order)));
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AGC), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1);
     EXPECT_EQ(r.set.GetIndex(ID_AGC2_GRAPH), r.set.GetIndex(ID_SUBLEVEL_AGC) + table_item_count(kAgcTable, r.set.startup) - 1);
+    // The post-AGC compressor ends the AGC's pages.
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_SINGLEBAND1), r.set.GetIndex(ID_AGC2_GRAPH) + 1);
+    EXPECT_EQ(r.set.GetIndex(PARAM_Singleband1_peq),
+              r.set.GetIndex(ID_SUBLEVEL_SINGLEBAND1) + table_item_count(kPostAgcCompressorTable, r.set.startup) - 1);
     const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
     for (size_t i = 0; i < std::size(wideband); ++i)
-        EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(ID_AGC2_GRAPH) + 1 + static_cast<int>(i)) << i;
+        EXPECT_EQ(r.set.GetIndex(wideband[i]), r.set.GetIndex(PARAM_Singleband1_peq) + 1 + static_cast<int>(i)) << i;
     int declared = 0;
     for (const SectionTable* table : kProcessingTables) declared += table_item_count(*table, r.set.startup);
     EXPECT_EQ(r.set.GetIndex(PARAM_Singleband2_Type12) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND3));
@@ -269,15 +273,18 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         for_each_processing_item(*r, [&](const SectionRow& row, int k, Param& item) {
             if (row.init != InitSource::Engine) {
                 // Pages, headings, displays, the curves (which copy their engine record), the two
-                // auto EQ settings, the AGC's Difference switch and the first multiband compressor's
-                // display-only and retired settings, whose initial value is a constant.
+                // auto EQ settings, the AGC's Difference switch, the first multiband compressor's
+                // display-only and retired settings and the post-AGC compressor's retired switch
+                // and window, whose initial value is a constant.
                 EXPECT_TRUE(row.cls == RowClass::Page || row.cls == RowClass::Heading || row.cls == RowClass::Peq ||
                             !row.key || item.id == PARAM_NCME_flat_frequency_response ||
                             item.id == PARAM_NCME_HIDEMEDIAN || item.id == PARAM_DualbandDiff ||
                             item.id == PARAM_Multiband3_flat_frequency_response ||
                             item.id == PARAM_MULTIBAND3_HIDEMEDIAN ||
                             row.id == PARAM_Multiband3_attack_compatibility_mode_band0 ||
-                            row.id == PARAM_Multiband4_window_band0)
+                            row.id == PARAM_Multiband4_window_band0 ||
+                            item.id == PARAM_Singleband1_attack_compatibility_mode ||
+                            item.id == PARAM_Singleband1A_window)
                     << param_id_name(item.id) << " starts from a constant";
                 return;
             }
@@ -821,6 +828,7 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         {"Vizuror Idiravev 2", "Monitor"},              {"Vizuror Idiravev 2", "Flat band tops - Protect weird shapes"},
         {"Low Level Boost", "Hear"},                    {"Pre Compressor", "Difference"},
         {"Pre Compressor", "Hear"},                     {"Pre Compressor", "Monitor"},
+        {"Post Agc Compressor", "Hear"},                {"Post Agc Compressor", "Attack compatibility mode"},
         // The first multiband compressor's Hear, monitors, display-only flatness and median
         // settings and its retired attack compatibility switches.
         {"Multiband Compressor 3", "Hear"}, {"Multiband Compressor 3", "Monitor"},
