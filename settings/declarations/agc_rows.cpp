@@ -40,7 +40,7 @@ constexpr uint32_t kAgc1 = kBuildAgc1;
 constexpr uint32_t kAgc2 = kBuildAgc2;
 constexpr uint32_t kDynamicSpeed = 1u << 10;  // the dynamic speed adjustment is not "off"
 constexpr uint32_t kFlatTops = 1u << 11;      // the current AGC's "Flat band tops" switch is on
-constexpr int kAgc1Bands = 0;                // counts[]: the legacy AGC's band count
+constexpr int kAgc1Bands = kBuildAgc1Bands;
 constexpr int kAgc2Bands = 1;                // counts[]: the current AGC's band count
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }

@@ -396,6 +396,6 @@ const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEq
                                            static_cast<int>(std::size(kBandpassEqualizerRows))};
 const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandCompressorRows,
                                             static_cast<int>(std::size(kWidebandCompressorRows))};
-const SectionTable* const kProcessingTables[9] = {
+const SectionTable* const kProcessingTables[10] = {
     &kPhaseEffectsTable,  &kBandpassEqualizerTable, &kAutoEqTable,             &kNaturalDynamicsTable,
-    &kLowLevelBoostTable, &kAgcTable,               &kPostAgcCompressorTable, &kWidebandCompressorTable, &kMultiband1Table};
+    &kLowLevelBoostTable, &kAgcTable,               &kLegacyAgcTable, &kPostAgcCompressorTable, &kWidebandCompressorTable, &kMultiband1Table};

@@ -103,8 +103,11 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_NCME), first + static_cast<int>(std::size(order)));
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AGC), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1);
     EXPECT_EQ(r.set.GetIndex(ID_AGC2_GRAPH), r.set.GetIndex(ID_SUBLEVEL_AGC) + table_item_count(kAgcTable, r.set.startup) - 1);
-    // The post-AGC compressor ends the AGC's pages.
-    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_SINGLEBAND1), r.set.GetIndex(ID_AGC2_GRAPH) + 1);
+    // The legacy AGC's, pre-AGC, side-chain and bass AGC pages follow; the post-AGC compressor ends
+    // the AGC's pages.
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AGC_BEHAVIOR), r.set.GetIndex(ID_AGC2_GRAPH) + 1);
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_SINGLEBAND1),
+              r.set.GetIndex(ID_SUBLEVEL_AGC_BEHAVIOR) + table_item_count(kLegacyAgcTable, r.set.startup));
     EXPECT_EQ(r.set.GetIndex(PARAM_Singleband1_peq),
               r.set.GetIndex(ID_SUBLEVEL_SINGLEBAND1) + table_item_count(kPostAgcCompressorTable, r.set.startup) - 1);
     const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
@@ -274,8 +277,9 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
             if (row.init != InitSource::Engine) {
                 // Pages, headings, displays, the curves (which copy their engine record), the two
                 // auto EQ settings, the AGC's Difference switch, the first multiband compressor's
-                // display-only and retired settings and the post-AGC compressor's retired switch
-                // and window, whose initial value is a constant.
+                // display-only and retired settings, the post-AGC compressor's retired switch and
+                // window and the power bass's ignored side-chain switch, whose initial value is a
+                // constant.
                 EXPECT_TRUE(row.cls == RowClass::Page || row.cls == RowClass::Heading || row.cls == RowClass::Peq ||
                             !row.key || item.id == PARAM_NCME_flat_frequency_response ||
                             item.id == PARAM_NCME_HIDEMEDIAN || item.id == PARAM_DualbandDiff ||
@@ -284,7 +288,8 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
                             row.id == PARAM_Multiband3_attack_compatibility_mode_band0 ||
                             row.id == PARAM_Multiband4_window_band0 ||
                             item.id == PARAM_Singleband1_attack_compatibility_mode ||
-                            item.id == PARAM_Singleband1A_window)
+                            item.id == PARAM_Singleband1A_window ||
+                            item.id == PARAM_Dualband_SeparateBass_aggressive_sc_mode)
                     << param_id_name(item.id) << " starts from a constant";
                 return;
             }
@@ -829,6 +834,7 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         {"Low Level Boost", "Hear"},                    {"Pre Compressor", "Difference"},
         {"Pre Compressor", "Hear"},                     {"Pre Compressor", "Monitor"},
         {"Post Agc Compressor", "Hear"},                {"Post Agc Compressor", "Attack compatibility mode"},
+        {"Pre Compressor", "New style bass AGC - Ignore side chain"},
         // The first multiband compressor's Hear, monitors, display-only flatness and median
         // settings and its retired attack compatibility switches.
         {"Multiband Compressor 3", "Hear"}, {"Multiband Compressor 3", "Monitor"},
