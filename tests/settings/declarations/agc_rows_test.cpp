@@ -306,4 +306,22 @@ TEST_F(AgcRows, SettingsFileSwitchesTheAgcAndKeepsItsHiddenItems) {
     EXPECT_EQ(section.find("\nHear="), std::string::npos) << section;
 }
 
+// A reset that covers the AGC re-seeds the AGC's level once, as reading a settings file does; a
+// reset that resets nothing does not.
+TEST_F(AgcRows, AResetOfTheAgcReseedsItsLevel) {
+    Registry r;
+    Common& c = *r.engine;
+    c.outputGainTracking = true;
+    c.agcTarget = 1000.0f;
+    r.set.ResetScope(ID_SAVE_TOTALINI, kValueFactory, false);
+    for (bool modified : {true, false}) {
+        SCOPED_TRACE(modified ? "modified" : "at defaults");
+        if (modified) ASSERT_TRUE(r.Float(PARAM_DualbandDrive)->SetValue(4.0f));
+        c.presetGain = -1.0f;
+        EXPECT_EQ(r.set.ResetScope(ID_SAVE_TOTALINI, kValueFactory, false), modified);
+        EXPECT_EQ(c.presetGain != -1.0f, modified);
+        EXPECT_FALSE(r.set.relevelRequested);
+    }
+}
+
 }  // namespace
