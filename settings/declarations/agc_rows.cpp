@@ -707,7 +707,7 @@ constexpr SectionRow kAgcRows[] = {
     {.cls = RowClass::Int, .id = PARAM_AGC2_rms_size, .key = "A2RMSsiz", .name = "RMS size (ms)",
      .labels = {"RMS size|%d ms"}, .payload = {.minimum = 0, .maximum = 40, .resolution = 500},
      .init = InitSource::Engine, .engine = MAIN_FIELD(rms_size), .width = FieldWidth::Int32,
-     .declareAvailable = agc2},
+     .declareAvailable = agc2, .clamp = true},
     HEAD(ID_OPEN_AGC2_BEHAVIOR3, "Behavior"),
     HEAD(ID_OPEN_AGC2_RATIO, "Ratio"),
     {.cls = RowClass::FloatRev, .id = PARAM_Dualband_Ratio, .key = "AgRat", .name = "Ratio",

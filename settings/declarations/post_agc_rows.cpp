@@ -408,7 +408,7 @@ constexpr SectionRow kPostAgcRows[] = {
     {.cls = RowClass::Int, .id = PARAM_Singleband1A_rms_size, .key = "PACRMSsi", .name = "RMS size (ms)",
      .labels = {"RMS size|%d ms"}, .payload = {.minimum = 0, .maximum = 40, .resolution = 500},
      .init = InitSource::Engine, .engine = ANALOG_FIELD(rms_size), .width = FieldWidth::Int32,
-     .declareAvailable = analog},
+     .declareAvailable = analog, .clamp = true},
     {FLOAT(PARAM_Singleband1_lookahead, "PACLook", "Look-ahead time", "Look-ahead|%.1f ms"), COLS(0, 4, 100, 1, 1, 1),
      .engine = DIGITAL_FIELD(lookahead), .declareAvailable = digital},
     HEAD_IF(ID_OPEN_SINGLE1_RATIO, "Behavior", declareAvailable, agc1_selected),

@@ -9,7 +9,9 @@
 #include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
+#include "params/p_enum.h"
 #include "params/p_float.h"
+#include "params/p_int.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -304,6 +306,32 @@ TEST_F(AgcRows, SettingsFileSwitchesTheAgcAndKeepsItsHiddenItems) {
     EXPECT_NE(section.find("\nRMS^2 release compensation=2\n"), std::string::npos) << section;
     EXPECT_EQ(section.find("\nDifference="), std::string::npos) << section;
     EXPECT_EQ(section.find("\nHear="), std::string::npos) << section;
+}
+
+// Counts and sizes of a damaged file never reach the engine outside their ranges: a band count
+// or block size that is no option falls back to the factory option, an RMS size is held within
+// 0 to 40 ms.
+TEST_F(AgcRows, CountsAndSizesReachTheEngineInRange) {
+    Registry r;
+    auto* current = dynamic_cast<PEnum*>(r.Item(PARAM_AGC2_UseTwoBands));
+    auto* legacy = dynamic_cast<PEnum*>(r.Item(PARAM_Dualband_UseTwoBands));
+    auto* block = dynamic_cast<PEnum*>(r.Item(PARAM_AgcBlockLatencySize));
+    ASSERT_TRUE(current && legacy && block);
+    current->SetValue(12);
+    legacy->SetValue(0);
+    block->SetValue(4096);
+    for (int32_t id : {PARAM_AGC2_rms_size, PARAM_Singleband1A_rms_size})
+        dynamic_cast<PInt*>(r.Item(id))->SetValue(id == PARAM_AGC2_rms_size ? 400 : -3);
+    r.set.StoreToEngine();
+    const AudioSubchainSettings& s = *r.engine->settings;
+    EXPECT_GE(s.dualbandAgc.UseTwoBands, 1);
+    EXPECT_LE(s.dualbandAgc.UseTwoBands, 4);
+    EXPECT_GE(s.agcMultiband.band_count, 1);
+    EXPECT_LE(s.agcMultiband.band_count, 3);
+    EXPECT_TRUE(s.agcMultiband.block_size == 512 || s.agcMultiband.block_size == 1024 ||
+                s.agcMultiband.block_size == 2048 || s.agcMultiband.block_size == 16384);
+    EXPECT_EQ(s.dualbandAgc.compressors[1]->rms_size, 40);
+    EXPECT_EQ(s.singleband1A.rms_size, 0);
 }
 
 // A reset that covers the AGC re-seeds the AGC's level once, as reading a settings file does; a
