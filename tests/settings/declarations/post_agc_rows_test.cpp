@@ -144,4 +144,43 @@ TEST_F(PostAgcRows, RealRmsDetectionOffersTheAttackSlowdownToBothEngines) {
         }
 }
 
+// Passes 3 and 4 follow the values as they change: the engine switch swaps the halves and the
+// detection labels (the stored option stays), the limit level the limiter's items, the AGC type
+// the whole page.
+TEST_F(PostAgcRows, PassesFollowTheEngineTheLimitAndTheAgcType) {
+    Registry r([](Common& c) {
+        c.settings->agcCore.type = 1;
+        c.settings->singleband1.kind = 1;
+        c.settings->singleband1Band.DetectionType = 5;
+        c.settings->singleband1Band.clip = 2050000.0f;
+    });
+    auto* type = dynamic_cast<PEnum*>(r.Item(PARAM_Singleband1_Type12));
+    auto* detection = dynamic_cast<PEnum*>(r.Item(PARAM_Singleband1_DetectionType));
+    ASSERT_TRUE(type && detection);
+    EXPECT_FALSE(available(r, PARAM_Singleband1A_channel_linking));
+    EXPECT_EQ(detection->CaptionText(), "Peak        (RMS in Analog mode)");
+
+    type->SetValue(2);
+    ASSERT_TRUE(r.Float(PARAM_Singleband1_clip)->SetValue(65536.0f));
+    r.set.StoreToEngine();
+    r.set.UpdateVisibility();
+    EXPECT_TRUE(available(r, PARAM_Singleband1A_channel_linking));
+    EXPECT_TRUE(available(r, PARAM_Singleband1A_covfefe));
+    EXPECT_FALSE(available(r, PARAM_Singleband1_attack_gamma));
+    EXPECT_TRUE(available(r, PARAM_Singleband1A_limit_before_compress));
+    EXPECT_EQ(detection->CaptionText(), "  RMS (deprecated)");
+    EXPECT_EQ(get_current_int_value(detection), 5);
+    EXPECT_EQ(r.engine->settings->singleband1Band.DetectionType, 5);
+    EXPECT_EQ(r.engine->settings->singleband1.kind, 2);
+
+    auto* agcType = dynamic_cast<PEnum*>(r.Item(PARAM_Agc_Type12));
+    ASSERT_NE(agcType, nullptr);
+    agcType->SetValue(2);
+    r.set.StoreToEngine();
+    r.set.UpdateVisibility();
+    for (int32_t id : {ID_SUBLEVEL_SINGLEBAND1, PARAM_Singleband1_threshold, PARAM_Singleband1A_channel_linking,
+                       PARAM_Singleband1_clip, PARAM_Singleband1A_limit_before_compress, PARAM_Singleband1_peq_on})
+        EXPECT_FALSE(available(r, id)) << param_id_name(id);
+}
+
 }  // namespace

@@ -355,7 +355,12 @@ TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
                 v = f.GetValue(kValueCurrent);
                 break;
             }
-            case TYPE_INT: v = 50 + k; static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v)); break;
+            case TYPE_INT:
+                // A clamped row stores only values in its range.
+                v = 50 + k;
+                if (row.clamp) v = std::clamp(v, row.payload.minimum, row.payload.maximum);
+                static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v));
+                break;
             case TYPE_ENUM: {
                 auto& e = static_cast<PEnum&>(item);
                 const EnumOption* options = row_options(row);
