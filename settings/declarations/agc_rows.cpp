@@ -320,23 +320,24 @@ int agc2_band_of(const int32_t (&ids)[kAgc2BandCount], int32_t id) {
     return -1;
 }
 // A speed limit in dB/s is shown against its band's attack (release) time; the time keeps a
-// floor so that no scale becomes infinite.
-void attack_limit_declared(ParSet& set, Param& item, int, int) {
+// floor so that no scale becomes infinite. Passes 3 and 4 follow the time.
+void attack_limit_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
     const int b = agc2_band_of(kAgc2MaxAttacks, item.id);
     if (b >= 0)
         f.SetDisplayScale(static_cast<float>(
             7500.0 / std::max(0.003, static_cast<double>(current_float(set, kAgc2Attacks[b])))));
-    f.SetHighSpecialValue(kUnlimited, 49.0f);
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kUnlimited, 49.0f);
 }
-void release_limit_declared(ParSet& set, Param& item, int, int) {
+void release_limit_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
     const int b = agc2_band_of(kAgc2MaxReleases, item.id);
     if (b >= 0)
         f.SetDisplayScale(static_cast<float>(
             1260.0 / std::max(0.0018, static_cast<double>(current_float(set, kAgc2Releases[b])))));
-    f.SetHighSpecialValue(kUnlimited, 49.0f);
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kUnlimited, 49.0f);
 }
+constexpr uint32_t kDeclareAndPasses = kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
 // After the main band's speeds: the relative speed overrides of the AGC page print the speeds
 // they give from the main band's attack and release times and the dynamic adjustment.
 void main_speeds_declared(ParSet& set, Param&, int, int) {
@@ -421,13 +422,13 @@ constexpr SectionRow kAgc2UpperSpeedRows[] = {
     {.cls = RowClass::Float, .id = PARAM_AGC2_attackSpeedThreshold2, .key = "A2AThr%d",
      .name = "Max Attack Speed - Band %d", .labels = {"Max attack speed|%.3f dB/s"}, .fixedLabels = true,
      .ids = kAgc2MaxAttacks, .firstK = 2, LIMIT_COLS(1), .engineAt = COMP_AT(attackSpeedThreshold),
-     .declareEnabled = agc2_band, ON_DECLARE(attack_limit_declared)},
+     .declareEnabled = agc2_band, .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed2, .key = "Ag2Ups%d", .name = "Release - Band %d",
      .labels = {"Release time|%.1f$ ms"}, .fixedLabels = true, .ids = kAgc2Releases, .firstK = 2, RELEASE_COLS,
      .engineAt = CORE_AT(upspeed), .declareEnabled = agc2_band, ON_DECLARE(display_scale<0.4f>)},
     {.cls = RowClass::Float, .id = PARAM_AGC2_releaseSpeedThreshold2, .key = "A2RThr%d",
      .name = "Max Release Speed - Band %d", MAX_RELEASE_LABELS, .ids = kAgc2MaxReleases, .firstK = 2, LIMIT_COLS(1),
-     .engineAt = COMP_AT(releaseSpeedThreshold), .declareEnabled = agc2_band, ON_DECLARE(release_limit_declared)},
+     .engineAt = COMP_AT(releaseSpeedThreshold), .declareEnabled = agc2_band, .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band2, .key = "AG2Mon%d", .name = "Monitor", MONITOR_LABELS,
      .ids = kAgc2Monitors, .firstK = 2, MONITOR_COLS, .engine = SECTION_FIELD(monitor[0]), .engineStep = 1,
      .post = kPostNotSaved, .declareEnabled = agc2_band},
@@ -769,13 +770,13 @@ constexpr SectionRow kAgcRows[] = {
      ON_DECLARE(display_scale<0.25f>)},
     {.cls = RowClass::Float, .id = PARAM_AGC2BASS_attackSpeedThreshold, .key = "A2ABThre", .name = "Bass Max Attack Speed",
      .labels = {"Max attack speed|%.3f dB/s"}, LIMIT_COLS(2), .engine = COMP_OF(0, attackSpeedThreshold),
-     .declareEnabled = agc2_bass, ON_DECLARE(attack_limit_declared)},
+     .declareEnabled = agc2_bass, .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Float, .id = PARAM_AGC2BASS_upspeed, .key = "Ag2BUps", .name = "Bass Release (time to rise 10 dB in ms)",
      .labels = {"Release time|%.1f$ ms"}, RELEASE_COLS, .engine = CORE_OF(0, upspeed), .declareEnabled = agc2_bass,
      ON_DECLARE(display_scale<0.4f>)},
     {.cls = RowClass::Float, .id = PARAM_AGC2BASS_releaseSpeedThreshold, .key = "A2RBThre",
      .name = "Bass Max Release Speed", .labels = {"Max release speed|%.3f dB/s"}, LIMIT_COLS(2),
-     .engine = COMP_OF(0, releaseSpeedThreshold), .declareEnabled = agc2_bass, ON_DECLARE(release_limit_declared)},
+     .engine = COMP_OF(0, releaseSpeedThreshold), .declareEnabled = agc2_bass, .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band0, .key = "AG2Mon1", .name = "Monitor", MONITOR_LABELS,
      MONITOR_COLS, .engine = SECTION_FIELD(monitor[0]), .post = kPostNotSaved, .declareEnabled = agc2_bass},
     {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_DualbandVol1, .key = "AgBRTar1", .name = "Relative threshold - Band 1",
@@ -786,13 +787,13 @@ constexpr SectionRow kAgcRows[] = {
      ON_DECLARE(display_scale<0.25f>)},
     {.cls = RowClass::Float, .id = PARAM_AGC2_attackSpeedThreshold, .key = "A2AThres", .name = "Max Attack Speed",
      .labels = {"Max attack speed|%.3f dB/s"}, LIMIT_COLS(1), .engine = MAIN_FIELD(attackSpeedThreshold),
-     .declareEnabled = agc2_main, ON_DECLARE(attack_limit_declared)},
+     .declareEnabled = agc2_main, .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed, .key = "Ag2Ups", .name = "Release (time to rise 10 dB in ms)",
      .labels = {"Release time|%.1f$ ms"}, RELEASE_COLS, .engine = CORE_OF(1, upspeed), .declareEnabled = agc2_main,
      ON_DECLARE(display_scale<0.4f>)},
     {.cls = RowClass::Float, .id = PARAM_AGC2_releaseSpeedThreshold, .key = "A2RThres", .name = "Max Release Speed",
      MAX_RELEASE_LABELS, LIMIT_COLS(1), .engine = MAIN_FIELD(releaseSpeedThreshold), .declareEnabled = agc2_main,
-     ON_DECLARE(release_limit_declared)},
+     .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
     {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band1, .key = "AG2Mon2", .name = "Monitor", MONITOR_LABELS,
      MONITOR_COLS, .engine = SECTION_FIELD(monitor[1]), .post = kPostNotSaved, .declareEnabled = agc2_main,
      ON_DECLARE(main_speeds_declared)},

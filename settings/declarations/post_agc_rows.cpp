@@ -27,6 +27,7 @@ namespace {
 const ParamNames kPostAgcSection = section_record("Post Agc Compressor");
 
 constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
+constexpr uint32_t kDeclareAndPasses = kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
 
 // Flags and values of the builder's context that this page sets before its rows read them.
 constexpr uint32_t kAnalog = 1u << 12;          // the analog engine, with the legacy AGC
@@ -131,18 +132,20 @@ void stop_threshold_declared(ParSet&, Param& item, int, int) {
     f.SetHighSpecialValue(kOff, 130072.0f);
 }
 // A speed limit in dB/s is shown against the compressor's attack (release) time, which keeps a
-// floor so that no scale becomes infinite.
-void attack_limit_declared(ParSet& set, Param& item, int, int) {
+// floor so that no scale becomes infinite. Passes 3 and 4 follow the times and the aggressiveness.
+void attack_limit_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
     f.SetDisplayScale(static_cast<float>(
         7500.0 / std::max(0.003, static_cast<double>(current_float(set, PARAM_Singleband1_downspeed)))));
+    if (mode != kWalkDeclare) return;
     f.SetHighSpecialValue(kUnlimited, 49.0f);
     set.build.SetFlag(kAttackLimitOn, item.enabled.load());
 }
-void release_limit_declared(ParSet& set, Param& item, int, int) {
+void release_limit_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
     f.SetDisplayScale(static_cast<float>(
         1260.0 / std::max(0.0018, static_cast<double>(current_float(set, PARAM_Singleband1_upspeed)))));
+    if (mode != kWalkDeclare) return;
     f.SetHighSpecialValue(kUnlimited, 49.0f);
     set.build.SetFlag(kReleaseLimited, f.IsRegularValue());
 }
@@ -284,7 +287,7 @@ constexpr SectionRow kPostAgcRows[] = {
     {METER(ID_Singleband1_OutBar2, kAnalogMeter), .post = kPostTrackBypass | kPostEnabledFollowsShown,
      ON_DECLARE(locked_meter_declared)},
     {.cls = RowClass::Heading, .id = ID_OPEN_SINGLE_GEN1_SETTINGS, .labels = {"Compressor settings"},
-     .payload = {.style = 1}, .availableWhen = pass_legacy, .declareAvailable = agc1_selected, ON_DECLARE(settings_heading_declared)},
+     .payload = {.style = 1}, .availableWhen = pass_legacy, .declareAvailable = agc1_selected, .hook = settings_heading_declared, .hookModes = kDeclareAndPasses},
     HEAD_PASS(ID_OPEN_SINGLE_SPEEDS1, "Levels", agc1_selected, pass_legacy),
     HEAD_PASS(ID_OPEN_SINGLE_OTHER, "Other settings", agc1_selected, pass_legacy),
     {FLOAT_DB(PARAM_Singleband1_threshold, "PACThre", "Relative threshold level", "Relative threshold level|%.1f dB"),
@@ -302,7 +305,7 @@ constexpr SectionRow kPostAgcRows[] = {
      ON_DECLARE(display_scale<0.25f>)},
     {FLOAT(PARAM_Singleband1A_attackSpeedThreshold, "PACMAS", "Max Attack Speed", "Max attack speed|%.3f dB/s"),
      COLS(0.0001, 50, 32768, 5, 1, 1), .engine = ANALOG_FIELD(attackSpeedThreshold), .availableWhen = pass_analog, .declareAvailable = analog,
-     ON_DECLARE(attack_limit_declared)},
+     .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
     {SWITCH(PARAM_Singleband1A_attackResistance_AutoFix, "PACSlAuA", "Auto Fix Attack Shape", 0, "Auto compensate|%s",
             "Auto Shape|%s", "Auto|%s"),
      .engine = ANALOG_FIELD(attackResistance_AutoFix), .deprecated = true, .declareEnabled = analog,
@@ -354,11 +357,11 @@ constexpr SectionRow kPostAgcRows[] = {
     HEAD_PASS(ID_OPEN_SINGLE_RELEASE1A, "Release", agc1_selected, pass_legacy),
     {FLOAT(PARAM_Singleband1_upspeed, "PACUps", "Release (time to rise 10 dB in ms)", "Release time|%.1f$ ms"),
      COLS(0.3125, 5000, 1000000, 8, 0x11ffffff, 1), .engine = CORE_FIELD(upspeed), .availableWhen = pass_legacy, .declareAvailable = agc1_selected,
-     ON_DECLARE(release_declared)},
+     .hook = release_declared, .hookModes = kDeclareAndPasses},
     {FLOAT(PARAM_Singleband1A_releaseSpeedThreshold, "S1RThres", "Max Release Speed", "Max release speed|%.3f dB/s",
            "Max Rel Speed|%.3f dB/s"),
      COLS(0.0001, 50, 32768, 5, 1, 1), .engine = ANALOG_FIELD(releaseSpeedThreshold), .availableWhen = pass_analog, .declareAvailable = analog,
-     ON_DECLARE(release_limit_declared)},
+     .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
     {SWITCH(PARAM_Singleband1A_releaseResistance_AutoFix, "PACSlAuR", "Auto Fix Release Shape", 0, "Auto compensate|%s",
             "Auto Shape|%s", "Auto|%s"),
      .engine = ANALOG_FIELD(releaseResistance_AutoFix), .deprecated = true, .declareEnabled = analog,
@@ -378,7 +381,7 @@ constexpr SectionRow kPostAgcRows[] = {
      COLS(0, 1, 1, 1, 0, 100), .engine = ANALOG_FIELD(nonlinearRelease), .availableWhen = pass_analog, .declareAvailable = analog},
     {FLOAT(PARAM_Singleband1_brake, "PACBrak", "Soft release start", "Release hold|%.2f ms"),
      COLS(0, 1000, 10000, 3, 1, 1), .engine = DIGITAL_FIELD(brake), .availableWhen = pass_digital, .declareAvailable = digital,
-     ON_DECLARE(soft_release_declared)},
+     .hook = soft_release_declared, .hookModes = kDeclareAndPasses},
     {FLOAT(PARAM_Singleband1_release_gamma, "PACRlGa", "Release Gamma", "Release Gamma|%.2f"),
      COLS(0.5, 10, 32, 1, 2, 1), .engine = DIGITAL_FIELD(release_gamma), .availableWhen = pass_digital, .declareAvailable = digital},
     {FLOAT(PARAM_Singleband1_up_travel_factor, "PACUpTr", "Inertia", "Release Inertia|%.2f", "Rel Inertia|%.2f",

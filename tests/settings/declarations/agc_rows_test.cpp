@@ -214,6 +214,13 @@ TEST_F(AgcRows, SpeedLimitsAreShownAgainstTheirBandsTimes) {
         EXPECT_FLOAT_EQ(r.Float(PARAM_AGC2_downspeed3)->displayScale.load(), 0.25f);
         EXPECT_FLOAT_EQ(r.Float(PARAM_AGC2BASS_upspeed)->displayScale.load(), 0.4f);
     }
+    // Passes 3 and 4 follow a changed time.
+    Registry r([](Common& c) { c.settings->agcCore.type = 2; });
+    ASSERT_TRUE(r.Float(PARAM_AGC2_downspeed)->SetValue(75.0f));
+    ASSERT_TRUE(r.Float(PARAM_AGC2_upspeed2)->SetValue(12.6f));
+    r.set.UpdateVisibility();
+    EXPECT_FLOAT_EQ(r.Float(PARAM_AGC2_attackSpeedThreshold)->displayScale.load(), 100.0f);
+    EXPECT_FLOAT_EQ(r.Float(PARAM_AGC2_releaseSpeedThreshold2)->displayScale.load(), 100.0f);
 }
 
 // The dynamic attack/release items need the adjustment to hold a value; at "off" (1) they are

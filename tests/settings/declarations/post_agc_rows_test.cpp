@@ -124,6 +124,14 @@ TEST_F(PostAgcRows, SpeedsAreShownAgainstAggressivenessAndTimes) {
         EXPECT_FLOAT_EQ(r.Float(PARAM_Singleband1A_attackSpeedThreshold)->displayScale.load(), k.attackLimitScale);
         EXPECT_FLOAT_EQ(r.Float(PARAM_Singleband1A_releaseSpeedThreshold)->displayScale.load(), k.releaseLimitScale);
     }
+    // Passes 3 and 4 follow a changed aggressiveness and attack time.
+    Registry r([](Common& c) { c.settings->agcCore.type = 1; });
+    ASSERT_TRUE(r.Float(PARAM_Singleband1_TotalMultiplier)->SetValue(2.0f));
+    ASSERT_TRUE(r.Float(PARAM_Singleband1_downspeed)->SetValue(75.0f));
+    r.set.StoreToEngine();
+    EXPECT_FLOAT_EQ(r.Float(PARAM_Singleband1_upspeed)->displayScale.load(), 0.2f);
+    EXPECT_FLOAT_EQ(r.Float(PARAM_Singleband1_brake)->displayScale.load(), 0.5f);
+    EXPECT_FLOAT_EQ(r.Float(PARAM_Singleband1A_attackSpeedThreshold)->displayScale.load(), 100.0f);
 }
 
 // Detection 5 and 6 make the attack slow-down threshold available with either engine, the
