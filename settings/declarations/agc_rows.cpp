@@ -131,8 +131,6 @@ void dynamic_speed_declared(ParSet& set, Param& item, int k, int n) {
     low_special<kOff, 1.0f>(set, item, k, n);
     set.build.SetFlag(kDynamicSpeed, static_cast<PFloat&>(item).IsRegularValue());
 }
-// The legacy AGC's bass and highs meters: their visibility is the page's, never a pass's.
-void locked_meter_declared(ParSet&, Param& item, int, int) { item.visibilityLocked.store(true); }
 // The last compatibility switch; then the "Compatibility" heading is shown when one of the
 // switches before it is visible and shown despite its deprecation (not at its default, or
 // deprecated items shown).
@@ -310,10 +308,6 @@ static_assert(PARAM_AGC2_sudden_drop_protection_band2 == 7736 && PARAM_AGC2_sudd
 static_assert(PARAM_AGC2_sdp_threshold_band2 == 7742 && PARAM_AGC2_sdp_threshold_band3 == 7743);
 static_assert(PARAM_AGC2_sdp_speedup_band2 == 7748 && PARAM_AGC2_sdp_speedup_band3 == 7749);
 
-PFloat* find_float(ParSet& set, int32_t id) {
-    Param* p = set.FindDeclared(id);
-    return p ? dynamic_cast<PFloat*>(p) : nullptr;
-}
 int agc2_band_of(const int32_t (&ids)[kAgc2BandCount], int32_t id) {
     for (int b = 0; b < kAgc2BandCount; ++b)
         if (ids[b] == id) return b;
@@ -341,12 +335,12 @@ constexpr uint32_t kDeclareAndPasses = kDeclareOnly | walk_mode_bit(kWalkVisibil
 // After the main band's speeds: the relative speed overrides of the AGC page print the speeds
 // they give from the main band's attack and release times and the dynamic adjustment.
 void main_speeds_declared(ParSet& set, Param&, int, int) {
-    PFloat* attack = find_float(set, PARAM_AGC2_downspeed);
-    PFloat* release = find_float(set, PARAM_AGC2_upspeed);
-    PFloat* adjustment = find_float(set, PARAM_AGC2_dynamicattackrelease_dynamic_speed_change);
-    if (PFloat* f = find_float(set, PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast))
+    PFloat* attack = find_declared_float(set, PARAM_AGC2_downspeed);
+    PFloat* release = find_declared_float(set, PARAM_AGC2_upspeed);
+    PFloat* adjustment = find_declared_float(set, PARAM_AGC2_dynamicattackrelease_dynamic_speed_change);
+    if (PFloat* f = find_declared_float(set, PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast))
         f->SetLinkedDisplay(attack, release, adjustment, true, 0.25f, 0.4f);
-    if (PFloat* f = find_float(set, PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow))
+    if (PFloat* f = find_declared_float(set, PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow))
         f->SetLinkedDisplay(attack, release, adjustment, false, 0.25f, 0.4f);
 }
 
@@ -614,9 +608,9 @@ constexpr SectionRow kAgcRows[] = {
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC_OUT, .labels = {"Current levels"}, .payload = {.style = 1},
      .post = kPostEnabledFollowsShown, .declareVisible = agc1},
     {METER(ID_Agc_OutBar_Bass, kBassMeter, 9, 0, 0, 0, -1, -1), .post = kPostTrackBypass | kPostEnabledFollowsShown,
-     .hook = locked_meter_declared, .hookModes = kDeclareOnly},
+     .hook = lock_visibility, .hookModes = kDeclareOnly},
     {METER(ID_Agc_OutBar_High, kHighMeter, 9, 0, 0, 0, -1, -1), .post = kPostTrackBypass | kPostEnabledFollowsShown,
-     .hook = locked_meter_declared, .hookModes = kDeclareOnly},
+     .hook = lock_visibility, .hookModes = kDeclareOnly},
     {METER(ID_Agc_OutBarX_Pre, kPreMeter, 9, 1, -36, 0, 6, 1), .post = kPostTrackBypass, .declareEnabled = agc1,
      .declareVisible = agc1},
     {METER(ID_Agc_OutBarX_1, kMeter1, 9, 1, -36, 0, 6, 1), .post = kPostTrackBypass, .declareEnabled = meter_1,

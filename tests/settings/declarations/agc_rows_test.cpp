@@ -13,11 +13,10 @@
 #include "params/p_float.h"
 #include "params/p_int.h"
 #include "params/param_ids.h"
-#include "platform/cpu.h"
-#include "platform/fft_table.h"
 #include "settings/files/settings_file.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
+#include "support/declared_states.h"
 #include "support/declared_tree.h"
 #include "support/test_support.h"
 
@@ -25,18 +24,10 @@ namespace {
 
 using Registry = testsupport::DeclaredTree;
 
-class AgcRows : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        detect_cpu();
-        init_fft_specs();
-    }
-    static void TearDownTestSuite() { release_fft_specs(); }
-};
-
-bool visible(Registry& r, int32_t id) { return r.Item(id)->visible.load(); }
-bool enabled(Registry& r, int32_t id) { return r.Active(id); }
-bool available(Registry& r, int32_t id) { return visible(r, id) && enabled(r, id); }
+class AgcRows : public declared_states::TreeSuite {};
+using declared_states::available;
+using declared_states::enabled;
+using declared_states::visible;
 
 // Over both types and every band count: the other generation's items are neither visible nor
 // enabled, the "Level" heading needs two current-AGC bands, the legacy meters follow the counts.

@@ -10,28 +10,19 @@
 #include "engine/common.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"
-#include "platform/cpu.h"
-#include "platform/fft_table.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
+#include "support/declared_states.h"
 #include "support/declared_tree.h"
 
 namespace {
 
 using Registry = testsupport::DeclaredTree;
 
-class LegacyAgcRows : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        detect_cpu();
-        init_fft_specs();
-    }
-    static void TearDownTestSuite() { release_fft_specs(); }
-};
-
-bool visible(Registry& r, int32_t id) { return r.Item(id)->visible.load(); }
-bool enabled(Registry& r, int32_t id) { return r.Active(id); }
-bool available(Registry& r, int32_t id) { return visible(r, id) && enabled(r, id); }
+class LegacyAgcRows : public declared_states::TreeSuite {};
+using declared_states::available;
+using declared_states::enabled;
+using declared_states::visible;
 
 // Over both types and every legacy band count: the legacy pages with the legacy AGC, the pre-AGC
 // with the current one; the band items of the bands in use, band 1's text naming the bands it

@@ -11,28 +11,19 @@
 #include "params/p_enum.h"
 #include "params/p_float.h"
 #include "params/param_ids.h"
-#include "platform/cpu.h"
-#include "platform/fft_table.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
+#include "support/declared_states.h"
 #include "support/declared_tree.h"
 
 namespace {
 
 using Registry = testsupport::DeclaredTree;
 
-class PostAgcRows : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        detect_cpu();
-        init_fft_specs();
-    }
-    static void TearDownTestSuite() { release_fft_specs(); }
-};
-
-bool visible(Registry& r, int32_t id) { return r.Item(id)->visible.load(); }
-bool enabled(Registry& r, int32_t id) { return r.Active(id); }
-bool available(Registry& r, int32_t id) { return visible(r, id) && enabled(r, id); }
+class PostAgcRows : public declared_states::TreeSuite {};
+using declared_states::available;
+using declared_states::enabled;
+using declared_states::visible;
 
 // The analog engine's items and the digital engine's are available with their engine only, and
 // neither with the current AGC; the items both engines read follow the AGC type alone.
