@@ -116,4 +116,27 @@ TEST_F(LegacyAgcRows, SideChainChangesAskForACurveRefresh) {
     EXPECT_FLOAT_EQ(r.engine->settings->agc.peq->table->gains[2], -6.0f);
 }
 
+// The AGC type decides availability only: pass 4 stores both generations' items and the
+// post-AGC compressor's whatever the type.
+TEST_F(LegacyAgcRows, EveryTypeStoresBothGenerationsItems) {
+    for (int type : {1, 2}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        Registry r([&](Common& c) { c.settings->agcCore.type = type; });
+        ASSERT_TRUE(r.Float(PARAM_Dualband_GatingLevel)->SetValue(1000.0f));
+        ASSERT_TRUE(r.Float(PARAM_DualbandAtt2)->SetValue(0.5f));
+        ASSERT_TRUE(r.Float(PARAM_AGC2_DualbandVol3)->SetValue(1.5f));
+        ASSERT_TRUE(r.Float(PARAM_AGC2_downspeed_PRE)->SetValue(10.0f));
+        ASSERT_TRUE(r.Float(PARAM_Singleband1A_ratio_max)->SetValue(20.0f));
+        ASSERT_TRUE(r.Float(PARAM_Singleband1_brake)->SetValue(100.0f));
+        r.set.StoreToEngine();
+        const AudioSubchainSettings& s = *r.engine->settings;
+        EXPECT_FLOAT_EQ(s.agcMultiband.gating_level, 1000.0f);
+        EXPECT_FLOAT_EQ(s.agcMultiband.rise_speed[1], 0.5f);
+        EXPECT_FLOAT_EQ(s.dualbandAgc.DualbandVolUpper[1], 1.5f);
+        EXPECT_FLOAT_EQ(s.extra.AGC2_downspeed_PRE, 10.0f);
+        EXPECT_FLOAT_EQ(s.singleband1A.ratio_max, 20.0f);
+        EXPECT_FLOAT_EQ(s.singleband1.brake, 100.0f);
+    }
+}
+
 }  // namespace
