@@ -14,7 +14,6 @@ struct AudioSubchainExtra {
     float hiyf_NoiseLevel = 0;
     float Singleband_AgcStyle_target_level = 0;
     float MAIN_loudness_deesser = 0;
-    float PreCompBass_MaxRelVolume = 0;
     uint8_t FinalLimiterPreLimit = 0;
     float ControlledDistortion_lowerlimit = 0;
     float clipper_limit_instead_attenuation = 0;

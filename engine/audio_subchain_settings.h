@@ -72,7 +72,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     MultibandSection bassEq;
     // AGC.
     struct {
-        uint8_t on = 0, dualbandOn = 0, improvedRelease = 0, multibandAgcOn = 0;
+        uint8_t on = 0, dualbandOn = 0, multibandAgcOn = 0;
         Compressor2Settings preAgc;
         peq_data* peq = nullptr;  // allocated
     } agc;
@@ -115,11 +115,6 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     } finalAgc;
     // FM stereo hiss removal.
     FmHissSettings fmHiss;
-    // Bass AGC (deprecated).
-    struct {
-        uint8_t on = 0;
-        float upSpeed = 0.000050304f, downSpeed = 0.00214576f, removeRemainingPeaksAbove = 1.0f;
-    } preCompBass;
     // Low-latency impulse history of the phase rotation.
     struct {
         int32_t lookAhead = 32, lookBack = 128;

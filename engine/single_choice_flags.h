@@ -15,7 +15,9 @@ enum HearChainPosition : int {
     kHearPhaseDelay = 18,
     kHearAutoEq = 19,
     kHearLowLevelBoost = 21,
+    kHearPreAgc = 22,
     kHearAgcMultiband = 24,  // the AGC (either generation)
+    kHearPostAgcCompressor = 25,
     kHearEqualizer = 26,
     kHearBandpass = 56,
 };

@@ -115,6 +115,7 @@ public:
     // Refresh request of the equalizer curve: 2 when its shaping settings changed (the
     // builder and pass 4 set it; pass 4 lowers it to 1 once handled).
     int32_t equalizerCurveRefresh = 0;
+    int32_t agcSideChainRefresh = 0;
     // The same request for the low level boost's side-chain curve.
     int32_t llbSideChainRefresh = 0;
     // The storage of the input-cleaning section's two status lines (the dehummer's and the phase

@@ -19,11 +19,12 @@ struct AgcCoreSettings {
     float window_db = 0.0f;        // PARAM_Dualband_Window
     uint8_t hf_table = 0;
     uint8_t lf_table = 0;
-    // Loudness weighting of the level detection (head and bass correction) and the current
-    // AGC's gate slow-down level in sample units.
+    // Loudness weighting of the level detection (head and bass correction), the current
+    // AGC's gate slow-down level in sample units and the side-chain equalizer's switch.
     uint8_t itu1770_head = 0;      // PARAM_Dualband_ITU1770
     uint8_t itu1770_bass = 0;      // PARAM_Dualband_ITU1770Bass
     float gate = 512.0f;           // PARAM_AGC2_gate
+    uint8_t peq_on = 0;            // PARAM_Dualband_peq_on: the side-chain equalizer
 };
 
 // Settings of the multiband AGC and its new-style bass and highs stage, read on every block.

@@ -144,6 +144,9 @@ struct Compressor2Settings : AlignedNew<Compressor2Settings> {
     float matrix_reducestereo_channelmix = 0.5f;
     float matrix_lminr_boost = 1.0f;
     float matrix_threshold = 1.0f;
+    // The current AGC's per-band window fall limit (dB/s) and sudden drop protection switch.
+    float window_inside_maxdown = 2.0f;
+    uint8_t sudden_drop_protection = 0;
 
     // Publication to the block's run. Anyone who writes this record or its band record while
     // blocks run brackets the writes with BeginWrite and EndWrite and makes each write with Store;

@@ -244,6 +244,10 @@ void MultibandSection::SetDefaults() {
         for (int i = 0; i < 3; ++i)
             if (compressors[i]) compressors[i]->limit_speed = speeds[i];
     }
+    // The AGC's band windows start "off" (0 dB): the preset's 100 dB lies outside their setting.
+    if (withCompressors && agcRecord)
+        for (Compressor2Settings* cs : compressors)
+            if (cs) cs->window = 0.0f;
 
     auto set_threshold = [this](int i, float t) {
         if (bands[i]) bands[i]->threshold = t;
@@ -349,6 +353,9 @@ void MultibandSection::SetDefaults() {
     agc_band_link_legacy_mode = 0;
     DualbandVol0 = 0.71f;
     DualbandVol1 = 0.71f;
+    DualbandVolUpper[0] = DualbandVolUpper[1] = 0.71f;
+    link_max_upper[0] = link_max_upper[1] = 0.25f;
+    link_min_upper[0] = link_min_upper[1] = 4.0f;
 
     // The natural layout with its expander table.
     if (natural) {

@@ -184,6 +184,11 @@ struct MultibandSection {
     uint8_t agc_band_link_legacy_mode = 0;
     float DualbandVol0 = 0.0f;
     float DualbandVol1 = 0.0f;
+    // The current AGC's bands 2 and 3 (bands 0 and 1 have DualbandVol0/1 and bass_link_max/min):
+    // the relative thresholds and the limits against the wideband level.
+    float DualbandVolUpper[2] = {0.0f, 0.0f};
+    float link_max_upper[2] = {0.0f, 0.0f};
+    float link_min_upper[2] = {0.0f, 0.0f};
     // Per-band limits of the microphone section.
     float bandLimits[kBands] = {};
     // The nine-band block's own fields (read by Multiband3::Process). The construction switches

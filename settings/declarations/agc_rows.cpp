@@ -5,7 +5,7 @@
 // always declared (their keys stay in settings files); the type selected at start-up decides
 // which are available. Settings both generations read live in the AGC's core record; the
 // legacy AGC's own in its multiband record, the current AGC's in its section and in the
-// compressor record of its main band. The current AGC's "Bands" page follows.
+// compressor record of its main band. The current AGC's "Band behavior" and "Bands" pages follow.
 #include <algorithm>
 #include <atomic>
 #include <iterator>
@@ -21,6 +21,7 @@
 #include "params/p_string.h"
 #include "params/param.h"
 #include "params/param_ids.h"
+#include "settings/declarations/agc_rows.h"
 #include "settings/declarations/processing_rows.h"
 #include "settings/declarations/row_checks.h"
 #include "settings/declarations/row_helpers.h"
@@ -35,11 +36,11 @@ const ParamNames kAgcSection = section_record("AGC", "Pre Compressor");
 constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
 
 // Flags and counts of the builder's context that the AGC page sets before its rows read them.
-constexpr uint32_t kAgc1 = 1u << 8;          // the legacy AGC is selected
-constexpr uint32_t kAgc2 = 1u << 9;          // the current AGC is selected
+constexpr uint32_t kAgc1 = kBuildAgc1;
+constexpr uint32_t kAgc2 = kBuildAgc2;
 constexpr uint32_t kDynamicSpeed = 1u << 10;  // the dynamic speed adjustment is not "off"
 constexpr uint32_t kFlatTops = 1u << 11;      // the current AGC's "Flat band tops" switch is on
-constexpr int kAgc1Bands = 0;                // counts[]: the legacy AGC's band count
+constexpr int kAgc1Bands = kBuildAgc1Bands;
 constexpr int kAgc2Bands = 1;                // counts[]: the current AGC's band count
 
 AudioSubchainSettings& sub(Common& c) { return *c.settings; }
@@ -130,8 +131,6 @@ void dynamic_speed_declared(ParSet& set, Param& item, int k, int n) {
     low_special<kOff, 1.0f>(set, item, k, n);
     set.build.SetFlag(kDynamicSpeed, static_cast<PFloat&>(item).IsRegularValue());
 }
-// The legacy AGC's bass and highs meters: their visibility is the page's, never a pass's.
-void locked_meter_declared(ParSet&, Param& item, int, int) { item.visibilityLocked.store(true); }
 // The last compatibility switch; then the "Compatibility" heading is shown when one of the
 // switches before it is visible and shown despite its deprecation (not at its default, or
 // deprecated items shown).
@@ -244,6 +243,235 @@ constexpr SectionRow kAgc2BandRows[] = {
      .declareEnabled = agc2_flat_top},
 };
 constexpr RowFamily kAgc2BandsFamily = row_family(kAgc2BandRows, kAgc2BandCount);
+
+// ---- the current AGC's "Band behavior" page ----
+
+// Band 0 (bass) needs a second band, band 1 (main) one; bands 2 and 3 are agc2_band.
+constexpr bool agc2_bass(const BuildContext& c, int, int) { return agc2_band(c, 1, 0); }
+constexpr bool agc2_main(const BuildContext& c, int, int) { return agc2_band(c, 0, 0); }
+
+// Per band 0 to 3: the attack and release times and the speed limits shown against them.
+constexpr int32_t kAgc2Attacks[kAgc2BandCount] = {PARAM_AGC2BASS_downspeed, PARAM_AGC2_downspeed,
+                                                  PARAM_AGC2_downspeed2, PARAM_AGC2_downspeed3};
+constexpr int32_t kAgc2Releases[kAgc2BandCount] = {PARAM_AGC2BASS_upspeed, PARAM_AGC2_upspeed, PARAM_AGC2_upspeed2,
+                                                   PARAM_AGC2_upspeed3};
+constexpr int32_t kAgc2MaxAttacks[kAgc2BandCount] = {
+    PARAM_AGC2BASS_attackSpeedThreshold, PARAM_AGC2_attackSpeedThreshold, PARAM_AGC2_attackSpeedThreshold2,
+    PARAM_AGC2_attackSpeedThreshold3};
+constexpr int32_t kAgc2MaxReleases[kAgc2BandCount] = {
+    PARAM_AGC2BASS_releaseSpeedThreshold, PARAM_AGC2_releaseSpeedThreshold, PARAM_AGC2_releaseSpeedThreshold2,
+    PARAM_AGC2_releaseSpeedThreshold3};
+// Bands 2 and 3 of the families below (the entries of bands 0 and 1 are never declared).
+constexpr int32_t kAgc2Thresholds[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2_DualbandVol2,
+                                                     PARAM_AGC2_DualbandVol3};
+constexpr int32_t kAgc2Monitors[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2_monitor_band2,
+                                                   PARAM_AGC2_monitor_band3};
+constexpr int32_t kAgc2Windows[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_Dualband_Window_band2,
+                                                  PARAM_Dualband_Window_band3};
+constexpr int32_t kAgc2HalfLives[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2_window_inside_halflife_band2,
+                                                    PARAM_AGC2_window_inside_halflife_band3};
+constexpr int32_t kAgc2RiseLimits[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2_window_inside_maxup_band2,
+                                                     PARAM_AGC2_window_inside_maxup_band3};
+constexpr int32_t kAgc2FallLimits[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2_window_inside_maxdown_band2,
+                                                     PARAM_AGC2_window_inside_maxdown_band3};
+constexpr int32_t kAgc2MatrixThresholds[kAgc2BandCount] = {ID_NONE, ID_NONE,
+                                                           PARAM_AGC2BASS_matrix_threshold_relative_band2,
+                                                           PARAM_AGC2BASS_matrix_threshold_relative_band3};
+constexpr int32_t kAgc2ChannelLinks[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2_channel_linking_band2,
+                                                       PARAM_AGC2_channel_linking_band3};
+constexpr int32_t kAgc2LinksAbove[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2BASS_link_max_all_high_band2,
+                                                     PARAM_AGC2BASS_link_max_all_high_band3};
+constexpr int32_t kAgc2LinksBelow[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2BASS_link_min_all_high_band2,
+                                                     PARAM_AGC2BASS_link_min_all_high_band3};
+constexpr int32_t kAgc2DropSwitches[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2_sudden_drop_protection_band2,
+                                                       PARAM_AGC2_sudden_drop_protection_band3};
+constexpr int32_t kAgc2DropThresholds[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2_sdp_threshold_band2,
+                                                         PARAM_AGC2_sdp_threshold_band3};
+constexpr int32_t kAgc2DropSpeedups[kAgc2BandCount] = {ID_NONE, ID_NONE, PARAM_AGC2_sdp_speedup_band2,
+                                                       PARAM_AGC2_sdp_speedup_band3};
+static_assert(PARAM_AGC2_DualbandVol2 == 7427 && PARAM_AGC2_DualbandVol3 == 7428);
+static_assert(PARAM_AGC2_downspeed2 == 7431 && PARAM_AGC2_downspeed3 == 7432);
+static_assert(PARAM_AGC2_attackSpeedThreshold2 == 7435 && PARAM_AGC2_attackSpeedThreshold3 == 7436);
+static_assert(PARAM_AGC2_upspeed2 == 7439 && PARAM_AGC2_upspeed3 == 7440);
+static_assert(PARAM_AGC2_releaseSpeedThreshold2 == 7443 && PARAM_AGC2_releaseSpeedThreshold3 == 7444);
+static_assert(PARAM_AGC2_monitor_band2 == 6653 && PARAM_AGC2_monitor_band3 == 7424);
+static_assert(PARAM_Dualband_Window_band2 == 7447 && PARAM_Dualband_Window_band3 == 7448);
+static_assert(PARAM_AGC2_window_inside_halflife_band2 == 7451 && PARAM_AGC2_window_inside_halflife_band3 == 7452);
+static_assert(PARAM_AGC2_window_inside_maxup_band2 == 7455 && PARAM_AGC2_window_inside_maxup_band3 == 7456);
+static_assert(PARAM_AGC2_window_inside_maxdown_band2 == 7459 && PARAM_AGC2_window_inside_maxdown_band3 == 7460);
+static_assert(PARAM_AGC2BASS_matrix_threshold_relative_band2 == 8257 &&
+              PARAM_AGC2BASS_matrix_threshold_relative_band3 == 8258);
+static_assert(PARAM_AGC2_channel_linking_band2 == 7463 && PARAM_AGC2_channel_linking_band3 == 7464);
+static_assert(PARAM_AGC2BASS_link_max_all_high_band2 == 7467 && PARAM_AGC2BASS_link_max_all_high_band3 == 7468);
+static_assert(PARAM_AGC2BASS_link_min_all_high_band2 == 8013 && PARAM_AGC2BASS_link_min_all_high_band3 == 8014);
+static_assert(PARAM_AGC2_sudden_drop_protection_band2 == 7736 && PARAM_AGC2_sudden_drop_protection_band3 == 7737);
+static_assert(PARAM_AGC2_sdp_threshold_band2 == 7742 && PARAM_AGC2_sdp_threshold_band3 == 7743);
+static_assert(PARAM_AGC2_sdp_speedup_band2 == 7748 && PARAM_AGC2_sdp_speedup_band3 == 7749);
+
+int agc2_band_of(const int32_t (&ids)[kAgc2BandCount], int32_t id) {
+    for (int b = 0; b < kAgc2BandCount; ++b)
+        if (ids[b] == id) return b;
+    return -1;
+}
+// A speed limit in dB/s is shown against its band's attack (release) time; the time keeps a
+// floor so that no scale becomes infinite. Passes 3 and 4 follow the time.
+void attack_limit_declared(ParSet& set, Param& item, int mode, int) {
+    auto& f = static_cast<PFloat&>(item);
+    const int b = agc2_band_of(kAgc2MaxAttacks, item.id);
+    if (b >= 0)
+        f.SetDisplayScale(static_cast<float>(
+            7500.0 / std::max(0.003, static_cast<double>(current_float(set, kAgc2Attacks[b])))));
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kUnlimited, 49.0f);
+}
+void release_limit_declared(ParSet& set, Param& item, int mode, int) {
+    auto& f = static_cast<PFloat&>(item);
+    const int b = agc2_band_of(kAgc2MaxReleases, item.id);
+    if (b >= 0)
+        f.SetDisplayScale(static_cast<float>(
+            1260.0 / std::max(0.0018, static_cast<double>(current_float(set, kAgc2Releases[b])))));
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kUnlimited, 49.0f);
+}
+constexpr uint32_t kDeclareAndPasses = kDeclareOnly | walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
+// After the main band's speeds: the relative speed overrides of the AGC page print the speeds
+// they give from the main band's attack and release times and the dynamic adjustment.
+void main_speeds_declared(ParSet& set, Param&, int, int) {
+    PFloat* attack = find_declared_float(set, PARAM_AGC2_downspeed);
+    PFloat* release = find_declared_float(set, PARAM_AGC2_upspeed);
+    PFloat* adjustment = find_declared_float(set, PARAM_AGC2_dynamicattackrelease_dynamic_speed_change);
+    if (PFloat* f = find_declared_float(set, PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_fast))
+        f->SetLinkedDisplay(attack, release, adjustment, true, 0.25f, 0.4f);
+    if (PFloat* f = find_declared_float(set, PARAM_AGC2_dynamicattackrelease_dynamic_speed_change_rel_slow))
+        f->SetLinkedDisplay(attack, release, adjustment, false, 0.25f, 0.4f);
+}
+
+#define CORE_OF(b, member)                                          \
+    [](Common& c) -> void* {                                        \
+        BandRecord* r = sub(c).dualbandAgc.bands[b];                \
+        return r ? static_cast<void*>(&r->member) : nullptr;        \
+    }
+#define COMP_OF(b, member)                                          \
+    [](Common& c) -> void* {                                        \
+        Compressor2Settings* r = sub(c).dualbandAgc.compressors[b]; \
+        return r ? static_cast<void*>(&r->member) : nullptr;        \
+    }
+#define CORE_AT(member)                                             \
+    [](Common& c, int k) -> void* {                                 \
+        BandRecord* r = sub(c).dualbandAgc.bands[k];                \
+        return r ? static_cast<void*>(&r->member) : nullptr;        \
+    }
+#define COMP_AT(member)                                             \
+    [](Common& c, int k) -> void* {                                 \
+        Compressor2Settings* r = sub(c).dualbandAgc.compressors[k]; \
+        return r ? static_cast<void*>(&r->member) : nullptr;        \
+    }
+// The upper bands' own arrays of the section (k = 2, 3).
+#define UPPER_AT(member) [](Common& c, int k) -> void* { return &sub(c).dualbandAgc.member[k - 2]; }
+#define FLOAT_COLS(lo, hi, div, crv, dec) \
+    .payload = {.decimals = dec, .minimum = lo, .maximum = hi, .resolution = div, .curve = crv}
+#define DB_COLS(lo, hi, div, crv, dec, mul)                                                                 \
+    .payload = {.decimals = dec, .minimum = lo, .maximum = hi, .resolution = div, .curve = crv, .reference = 1, \
+                .multiplier = mul}
+#define ON_DECLARE(h) .hook = h, .hookModes = kDeclareOnly
+// The columns of each setting, shared by the bands.
+#define THRESHOLD_COLS DB_COLS(0.25, 2, 8, 1, 1, 1), .init = InitSource::Engine
+#define ATTACK_COLS FLOAT_COLS(0, 8000, 10000, 3, 0x11ffffff), .init = InitSource::Engine
+#define RELEASE_COLS FLOAT_COLS(0.001, 100000, 1000000, 8, 0x11ffffff), .init = InitSource::Engine
+#define LIMIT_COLS(dec) FLOAT_COLS(0.0001, 50, 32768, 5, dec), .init = InitSource::Engine
+#define MONITOR_COLS .payload = {.style = 1, .flag = false}, .init = InitSource::Engine
+#define WINDOW_COLS FLOAT_COLS(0, 12, 20, 1, 1), .init = InitSource::Engine
+#define HALF_LIFE_COLS FLOAT_COLS(0.1, 100, 1000, 3, 1), .init = InitSource::Engine
+#define WINDOW_SPEED_COLS DB_COLS(1, 64, 1024, 3, 1, 1), .init = InitSource::Engine
+#define MATRIX_COLS DB_COLS(0.5, 2, 64, 1, 1, 1), .init = InitSource::Engine
+#define LINKING_COLS FLOAT_COLS(0, 32, 100, 1, 1), .init = InitSource::Engine
+#define ABOVE_COLS DB_COLS(0.25, 1, 256, 1, 1, 100), .init = InitSource::Engine
+#define BELOW_COLS DB_COLS(1, 4, 256, 1, 1, 100), .init = InitSource::Engine
+#define DROP_COLS .payload = {.style = 0, .flag = false}, .init = InitSource::Engine
+#define DROP_THRESHOLD_COLS DB_COLS(0.0625, 1, 1, 1, 1, 1), .init = InitSource::Engine
+#define DROP_SPEEDUP_COLS FLOAT_COLS(1, 8, 128, 1, 1), .init = InitSource::Engine
+#define MONITOR_LABELS .labels = {"Monitor|%s", "Mon|%s", "M|%s"}, .fixedLabels = true
+#define ABOVE_LABELS                                                                                         \
+    .labels = {"Keep above wideband level|%+.1f dB (%.0f%%)", "Keep above WB|%+.1f dB (%.0f%%)", "Above WB|%+.1f dB"}, \
+    .fixedLabels = true
+#define BELOW_LABELS                                                                                         \
+    .labels = {"Keep below wideband level|%+.1f dB (%.0f%%)", "Keep below WB|%+.1f dB (%.0f%%)", "Below WB|%+.1f dB"}, \
+    .fixedLabels = true
+#define WINDOW_RISE_LABELS \
+    .labels = {"Limit window release speed|%.1f dB/sec", "Limit window release|%.1f dB/sec"}, .fixedLabels = true
+#define WINDOW_FALL_LABELS \
+    .labels = {"Limit window attack speed|%.1f dB/sec", "Limit window attack|%.1f dB/sec"}, .fixedLabels = true
+#define MATRIX_LABELS                                                                                          \
+    .labels = {"Matrix relative threshold|%+.1f dB", "Matrix rel thresh|%+.1f dB", "Matrix rel|%+.1f dB"}, \
+    .fixedLabels = true
+#define SPEEDUP_LABELS .labels = {"Speedup (of Max Speed)|x %.1f", "Speedup|x %.1f"}, .fixedLabels = true
+#define MAX_RELEASE_LABELS .labels = {"Max release speed|%.3f dB/s", "Max Rel Speed|%.3f dB/s"}, .fixedLabels = true
+
+// Bands 2 and 3: threshold, speeds and monitor (keys and long names numbered band + 1).
+constexpr SectionRow kAgc2UpperSpeedRows[] = {
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_DualbandVol2, .key = "AgBRTar%d", .name = "Relative threshold - Band %d",
+     .labels = {"Main relative|%+4.1f dB"}, .fixedLabels = true, .ids = kAgc2Thresholds, .firstK = 2, THRESHOLD_COLS,
+     .engineAt = UPPER_AT(DualbandVolUpper), .declareEnabled = agc2_band},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_downspeed2, .key = "Ag2Dwn%d", .name = "Attack - Band %d",
+     .labels = {"Attack time|%.1f$ ms"}, .fixedLabels = true, .ids = kAgc2Attacks, .firstK = 2, ATTACK_COLS,
+     .engineAt = CORE_AT(downspeed), .declareEnabled = agc2_band, ON_DECLARE(display_scale<0.25f>)},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_attackSpeedThreshold2, .key = "A2AThr%d",
+     .name = "Max Attack Speed - Band %d", .labels = {"Max attack speed|%.3f dB/s"}, .fixedLabels = true,
+     .ids = kAgc2MaxAttacks, .firstK = 2, LIMIT_COLS(1), .engineAt = COMP_AT(attackSpeedThreshold),
+     .declareEnabled = agc2_band, .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed2, .key = "Ag2Ups%d", .name = "Release - Band %d",
+     .labels = {"Release time|%.1f$ ms"}, .fixedLabels = true, .ids = kAgc2Releases, .firstK = 2, RELEASE_COLS,
+     .engineAt = CORE_AT(upspeed), .declareEnabled = agc2_band, ON_DECLARE(display_scale<0.4f>)},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_releaseSpeedThreshold2, .key = "A2RThr%d",
+     .name = "Max Release Speed - Band %d", MAX_RELEASE_LABELS, .ids = kAgc2MaxReleases, .firstK = 2, LIMIT_COLS(1),
+     .engineAt = COMP_AT(releaseSpeedThreshold), .declareEnabled = agc2_band, .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band2, .key = "AG2Mon%d", .name = "Monitor", MONITOR_LABELS,
+     .ids = kAgc2Monitors, .firstK = 2, MONITOR_COLS, .engine = SECTION_FIELD(monitor[0]), .engineStep = 1,
+     .post = kPostNotSaved, .declareEnabled = agc2_band},
+};
+constexpr RowFamily kAgc2UpperSpeedsFamily = row_family(kAgc2UpperSpeedRows, kAgc2BandCount);
+
+// Bands 2 and 3: windows, linking and sudden drop protection (keys numbered band + 1, the long
+// names of the first five band + 2, of the others band + 1).
+constexpr SectionRow kAgc2UpperBehaviorRows[] = {
+    {.cls = RowClass::Float, .id = PARAM_Dualband_Window_band2, .key = "AgWin%d", .name = "Window - band %d",
+     .labels = {"Window|%.1f dB"}, .fixedLabels = true, .ids = kAgc2Windows, .firstK = 2, .nameShift = 1,
+     WINDOW_COLS, .engineAt = COMP_AT(window), .declareEnabled = agc2_band, ON_DECLARE((low_special<kOff, 0.0f>))},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_window_inside_halflife_band2, .key = "A2WIS%d",
+     .name = "Window inside half-life - band %d", .labels = {"Window half-life time|(%.1f sec)"}, .fixedLabels = true,
+     .ids = kAgc2HalfLives, .firstK = 2, .nameShift = 1, HALF_LIFE_COLS, .engineAt = COMP_AT(window_inside_halflife),
+     .declareEnabled = agc2_band},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_window_inside_maxup_band2, .key = "A2WMxUp%d",
+     .name = "Window inside rise speed - band %d", WINDOW_RISE_LABELS, .ids = kAgc2RiseLimits, .firstK = 2,
+     .nameShift = 1, WINDOW_SPEED_COLS, .engineAt = COMP_AT(window_inside_maxup), .declareEnabled = agc2_band},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_window_inside_maxdown_band2, .key = "A2WMxDn%d",
+     .name = "Window inside fall speed - band %d", WINDOW_FALL_LABELS, .ids = kAgc2FallLimits, .firstK = 2,
+     .nameShift = 1, WINDOW_SPEED_COLS, .engineAt = COMP_AT(window_inside_maxdown), .declareEnabled = agc2_band},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_matrix_threshold_relative_band2, .key = "AG2BMTh%d",
+     .name = "Band matrix L-R relative threshold - band %d", MATRIX_LABELS, .ids = kAgc2MatrixThresholds,
+     .firstK = 2, .nameShift = 1, MATRIX_COLS, .engineAt = COMP_AT(matrix_threshold_relative),
+     .declareEnabled = agc2_band},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_channel_linking_band2, .key = "A2ChLi%d",
+     .name = "Channel linking - band %d", .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB"},
+     .fixedLabels = true, .ids = kAgc2ChannelLinks, .firstK = 2, LINKING_COLS, .engineAt = COMP_AT(channel_linking),
+     .declareEnabled = agc2_band, ON_DECLARE((high_special<kNone, 32.0f>))},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_max_all_high_band2, .key = "AG2BLMA%d",
+     .name = "Singleband link above - band %d", ABOVE_LABELS, .ids = kAgc2LinksAbove, .firstK = 2, ABOVE_COLS,
+     .engineAt = UPPER_AT(link_max_upper), .declareEnabled = agc2_band, ON_DECLARE((low_special<kOff, 0.25f>))},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_min_all_high_band2, .key = "AG2BLMI%d",
+     .name = "Singleband link below - band %d", BELOW_LABELS, .ids = kAgc2LinksBelow, .firstK = 2, BELOW_COLS,
+     .engineAt = UPPER_AT(link_min_upper), .declareEnabled = agc2_band, ON_DECLARE((high_special<kOff, 4.0f>))},
+    {.cls = RowClass::Bool, .id = PARAM_AGC2_sudden_drop_protection_band2, .key = "A2RSDPO%d",
+     .name = "Sudden Drop Protection - band %d", .labels = {"Sudden Drop Protection|%s"}, .fixedLabels = true,
+     .ids = kAgc2DropSwitches, .firstK = 2, DROP_COLS, .engineAt = COMP_AT(sudden_drop_protection),
+     .declareEnabled = agc2_band},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_sdp_threshold_band2, .key = "Ag2SDPT%d",
+     .name = "Sudden Drop Protection - Threshold - band %d", .labels = {"Threshold|%+.1f dB"}, .fixedLabels = true,
+     .ids = kAgc2DropThresholds, .firstK = 2, DROP_THRESHOLD_COLS, .engineAt = COMP_AT(sdp_threshold),
+     .declareEnabled = agc2_band},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_sdp_speedup_band2, .key = "Ag2SDPS%d",
+     .name = "Sudden Drop Protection - Speedup - band %d", SPEEDUP_LABELS, .ids = kAgc2DropSpeedups, .firstK = 2,
+     DROP_SPEEDUP_COLS, .engineAt = COMP_AT(sdp_speedup[0]), .declareEnabled = agc2_band},
+};
+constexpr RowFamily kAgc2UpperBehaviorFamily = row_family(kAgc2UpperBehaviorRows, kAgc2BandCount);
 
 constexpr SectionRow kAgcRows[] = {
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC, .labels = {"AGC"}, .payload = {.level = 2, .title = "AGC"},
@@ -380,9 +608,9 @@ constexpr SectionRow kAgcRows[] = {
     {.cls = RowClass::Heading, .id = ID_OPEN_AGC_OUT, .labels = {"Current levels"}, .payload = {.style = 1},
      .post = kPostEnabledFollowsShown, .declareVisible = agc1},
     {METER(ID_Agc_OutBar_Bass, kBassMeter, 9, 0, 0, 0, -1, -1), .post = kPostTrackBypass | kPostEnabledFollowsShown,
-     .hook = locked_meter_declared, .hookModes = kDeclareOnly},
+     .hook = lock_visibility, .hookModes = kDeclareOnly},
     {METER(ID_Agc_OutBar_High, kHighMeter, 9, 0, 0, 0, -1, -1), .post = kPostTrackBypass | kPostEnabledFollowsShown,
-     .hook = locked_meter_declared, .hookModes = kDeclareOnly},
+     .hook = lock_visibility, .hookModes = kDeclareOnly},
     {METER(ID_Agc_OutBarX_Pre, kPreMeter, 9, 1, -36, 0, 6, 1), .post = kPostTrackBypass, .declareEnabled = agc1,
      .declareVisible = agc1},
     {METER(ID_Agc_OutBarX_1, kMeter1, 9, 1, -36, 0, 6, 1), .post = kPostTrackBypass, .declareEnabled = meter_1,
@@ -474,7 +702,7 @@ constexpr SectionRow kAgcRows[] = {
     {.cls = RowClass::Int, .id = PARAM_AGC2_rms_size, .key = "A2RMSsiz", .name = "RMS size (ms)",
      .labels = {"RMS size|%d ms"}, .payload = {.minimum = 0, .maximum = 40, .resolution = 500},
      .init = InitSource::Engine, .engine = MAIN_FIELD(rms_size), .width = FieldWidth::Int32,
-     .declareAvailable = agc2},
+     .declareAvailable = agc2, .clamp = true},
     HEAD(ID_OPEN_AGC2_BEHAVIOR3, "Behavior"),
     HEAD(ID_OPEN_AGC2_RATIO, "Ratio"),
     {.cls = RowClass::FloatRev, .id = PARAM_Dualband_Ratio, .key = "AgRat", .name = "Ratio",
@@ -522,6 +750,125 @@ constexpr SectionRow kAgcRows[] = {
             "Legacy window level calculations|%s"),
      .engine = MAIN_FIELD(legacy_window_dynamicspeedmultiplication), .deprecated = true, .declareEnabled = agc2,
      .declareVisible = agc2, .hook = last_compatibility_declared, .hookModes = kDeclareOnly},
+    // The current AGC's "Band behavior" page: per band its threshold, speeds and monitor, then
+    // per band its window, linking and sudden drop protection.
+    {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC2_BANDS_BEHAVIOR, .labels = {"Band behavior"},
+     .payload = {.level = 3}, .declareAvailable = agc2},
+    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2_BAND_BEHAVIOR, .labels = {"Band control"}, .payload = {.style = 10},
+     .declareAvailable = agc2, ON_DECLARE(restyle<6>)},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_DualbandVol0, .key = "AgBRTar0", .name = "Relative threshold - Band 0",
+     .labels = {"Relative theshold|%+4.1f dB"}, THRESHOLD_COLS, .engine = SECTION_FIELD(DualbandVol0),
+     .declareEnabled = agc2_bass},
+    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_downspeed, .key = "Ag2BDwn", .name = "Bass Attack (time to drop 86%% in ms)",
+     .labels = {"Attack time|%.1f$ ms"}, ATTACK_COLS, .engine = CORE_OF(0, downspeed), .declareEnabled = agc2_bass,
+     ON_DECLARE(display_scale<0.25f>)},
+    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_attackSpeedThreshold, .key = "A2ABThre", .name = "Bass Max Attack Speed",
+     .labels = {"Max attack speed|%.3f dB/s"}, LIMIT_COLS(2), .engine = COMP_OF(0, attackSpeedThreshold),
+     .declareEnabled = agc2_bass, .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_upspeed, .key = "Ag2BUps", .name = "Bass Release (time to rise 10 dB in ms)",
+     .labels = {"Release time|%.1f$ ms"}, RELEASE_COLS, .engine = CORE_OF(0, upspeed), .declareEnabled = agc2_bass,
+     ON_DECLARE(display_scale<0.4f>)},
+    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_releaseSpeedThreshold, .key = "A2RBThre",
+     .name = "Bass Max Release Speed", .labels = {"Max release speed|%.3f dB/s"}, LIMIT_COLS(2),
+     .engine = COMP_OF(0, releaseSpeedThreshold), .declareEnabled = agc2_bass, .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band0, .key = "AG2Mon1", .name = "Monitor", MONITOR_LABELS,
+     MONITOR_COLS, .engine = SECTION_FIELD(monitor[0]), .post = kPostNotSaved, .declareEnabled = agc2_bass},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_DualbandVol1, .key = "AgBRTar1", .name = "Relative threshold - Band 1",
+     .labels = {"Main relative|%+4.1f dB"}, THRESHOLD_COLS, .engine = SECTION_FIELD(DualbandVol1),
+     .declareEnabled = agc2_bass},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_downspeed, .key = "Ag2Dwn", .name = "Attack (time to drop 86%% in ms)",
+     .labels = {"Attack time|%.1f$ ms"}, ATTACK_COLS, .engine = CORE_OF(1, downspeed), .declareEnabled = agc2_main,
+     ON_DECLARE(display_scale<0.25f>)},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_attackSpeedThreshold, .key = "A2AThres", .name = "Max Attack Speed",
+     .labels = {"Max attack speed|%.3f dB/s"}, LIMIT_COLS(1), .engine = MAIN_FIELD(attackSpeedThreshold),
+     .declareEnabled = agc2_main, .hook = attack_limit_declared, .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_upspeed, .key = "Ag2Ups", .name = "Release (time to rise 10 dB in ms)",
+     .labels = {"Release time|%.1f$ ms"}, RELEASE_COLS, .engine = CORE_OF(1, upspeed), .declareEnabled = agc2_main,
+     ON_DECLARE(display_scale<0.4f>)},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_releaseSpeedThreshold, .key = "A2RThres", .name = "Max Release Speed",
+     MAX_RELEASE_LABELS, LIMIT_COLS(1), .engine = MAIN_FIELD(releaseSpeedThreshold), .declareEnabled = agc2_main,
+     .hook = release_limit_declared, .hookModes = kDeclareAndPasses},
+    {.cls = RowClass::Bool, .id = PARAM_AGC2_monitor_band1, .key = "AG2Mon2", .name = "Monitor", MONITOR_LABELS,
+     MONITOR_COLS, .engine = SECTION_FIELD(monitor[1]), .post = kPostNotSaved, .declareEnabled = agc2_main,
+     ON_DECLARE(main_speeds_declared)},
+    {.cls = RowClass::Family, .family = &kAgc2UpperSpeedsFamily},
+    {.cls = RowClass::Heading, .id = ID_OPEN_AGC2BASS_BEHAVIOR3, .labels = {"Behavior"}, .payload = {.style = 10},
+     .declareAvailable = agc2, ON_DECLARE(restyle<6>)},
+    HEAD_IF(ID_OPEN_AGC2_MORE_WINDOW_SETTINGS, "More window settings", declareAvailable, agc2),
+    HEAD_IF(ID_OPEN_AGC2_SUDDEN_DROP_PROTECTION, "Sudden drop protection", declareAvailable, agc2),
+    HEAD_IF(ID_PARAM_AGC2_SDP_THRESHOLD, "Threshold", declareAvailable, agc2),
+    HEAD_IF(ID_PARAM_AGC2_SDP_SPEEDUP, "Speedup (vs max release speed)", declareAvailable, agc2),
+    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_Dualband_Window, .key = "AG2BWin", .name = "Bass band window",
+     .labels = {"Window|%.1f dB"}, WINDOW_COLS, .engine = COMP_OF(0, window), .declareEnabled = agc2_bass,
+     ON_DECLARE((low_special<kOff, 0.0f>))},
+    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_window_inside_halflife, .key = "AG2BWIS",
+     .name = "Bass band window inside half-life", .labels = {"Window half-life time|(%.1f sec)"}, HALF_LIFE_COLS,
+     .engine = COMP_OF(0, window_inside_halflife), .declareEnabled = agc2_bass},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_window_inside_maxup, .key = "AG2BWMxU",
+     .name = "Bass band window inside rise speed", WINDOW_RISE_LABELS, WINDOW_SPEED_COLS,
+     .engine = COMP_OF(0, window_inside_maxup), .declareEnabled = agc2_bass},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_window_inside_maxdown, .key = "AG2BWMxD",
+     .name = "Bass band window inside fall speed", WINDOW_FALL_LABELS, WINDOW_SPEED_COLS,
+     .engine = COMP_OF(0, window_inside_maxdown), .declareEnabled = agc2_bass},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_matrix_threshold_relative_band0, .key = "AG2BMTh1",
+     .name = "Bass band matrix L-R relative threshold", MATRIX_LABELS, MATRIX_COLS,
+     .engine = COMP_OF(0, matrix_threshold_relative), .declareEnabled = agc2_bass},
+    {.cls = RowClass::Float, .id = PARAM_AGC2BASS_channel_linking, .key = "AG2BChLi", .name = "Bass band channel linking",
+     .labels = {"Channel linking|%.1f dB", "Bass linking|%.1f dB"}, LINKING_COLS,
+     .engine = COMP_OF(0, channel_linking), .declareEnabled = agc2_bass, ON_DECLARE((high_special<kNone, 32.0f>))},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_1_0, .key = "AG2BL1_0", .name = "Bass band linking",
+     .labels = {"Link bass to main|%.1f dB (%.0f%%)", "Link|%.1f dB (%.0f%%)"}, DB_COLS(1, 16, 256, 1, 1, 100),
+     .init = InitSource::Engine, .engine = SECTION_FIELD(link_1_0), .declareEnabled = agc2_bass},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_max_all_bass, .key = "AG2BLMAB",
+     .name = "Singleband link bass above", ABOVE_LABELS, ABOVE_COLS, .engine = SECTION_FIELD(bass_link_max[0]),
+     .declareEnabled = agc2_bass, ON_DECLARE((low_special<kOff, 0.25f>))},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_min_all_bass, .key = "AG2BLMIB",
+     .name = "Singleband link bass below", BELOW_LABELS, BELOW_COLS, .engine = SECTION_FIELD(bass_link_min[0]),
+     .declareEnabled = agc2_bass, ON_DECLARE((high_special<kOff, 4.0f>))},
+    {.cls = RowClass::Bool, .id = PARAM_AGC2_sudden_drop_protection_band0, .key = "A2RSDPOn",
+     .name = "Sudden Drop Protection - band 1", .labels = {"Sudden Drop Protection|%s"}, DROP_COLS,
+     .engine = COMP_OF(0, sudden_drop_protection), .declareEnabled = agc2_bass},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_sdp_threshold_band0, .key = "Ag2SDPTh",
+     .name = "Sudden Drop Protection - Threshold - band 1", .labels = {"Threshold|%+.1f dB"}, DROP_THRESHOLD_COLS,
+     .engine = COMP_OF(0, sdp_threshold), .declareEnabled = agc2_bass},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_sdp_speedup_band0, .key = "Ag2SDPSp",
+     .name = "Sudden Drop Protection - Speedup - band 1", SPEEDUP_LABELS, DROP_SPEEDUP_COLS,
+     .engine = COMP_OF(0, sdp_speedup[0]), .declareEnabled = agc2_bass},
+    HEAD_IF(ID_OPEN_AGC2_WINDOW_INSIDE_HALFLIFE, "Window half-life time", declareEnabled, agc2_main),
+    HEAD_IF(ID_OPEN_AGC2_WINDOW_INSIDE_MAXUP, "Limit window release speed", declareEnabled, agc2_main),
+    HEAD_IF(ID_OPEN_AGC2_WINDOW_INSIDE_MAXDOWN, "Limit window attack speed", declareEnabled, agc2_main),
+    {.cls = RowClass::Float, .id = PARAM_Dualband_Window, .key = "AgWin", .name = "Window", .labels = {"Window|%.1f dB"},
+     WINDOW_COLS, .engine = MAIN_FIELD(window), .declareEnabled = agc2_main, ON_DECLARE((low_special<kOff, 0.0f>))},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_window_inside_halflife, .key = "A2WIS", .name = "Window inside half-life",
+     .labels = {"Window half-life time|(%.1f sec)"}, HALF_LIFE_COLS, .engine = MAIN_FIELD(window_inside_halflife),
+     .declareEnabled = agc2_main},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_window_inside_maxup, .key = "A2WMxUp", .name = "Window inside rise speed",
+     WINDOW_RISE_LABELS, WINDOW_SPEED_COLS, .engine = MAIN_FIELD(window_inside_maxup), .declareEnabled = agc2_main},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_window_inside_maxdown, .key = "A2WMxDn",
+     .name = "Window inside fall speed", WINDOW_FALL_LABELS, WINDOW_SPEED_COLS,
+     .engine = MAIN_FIELD(window_inside_maxdown), .declareEnabled = agc2_main},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_matrix_threshold_relative_band1, .key = "AG2BMTh2",
+     .name = "Main band matrix L-R relative threshold", MATRIX_LABELS, MATRIX_COLS,
+     .engine = MAIN_FIELD(matrix_threshold_relative), .declareEnabled = agc2_main},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_channel_linking, .key = "A2ChLi", .name = "Channel linking",
+     .labels = {"Channel linking|%.1f dB", "Linking|%.1f dB"}, LINKING_COLS, .engine = MAIN_FIELD(channel_linking),
+     .declareEnabled = agc2_main, ON_DECLARE((high_special<kNone, 32.0f>))},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_max_all_high, .key = "AG2BLMAH", .name = "Singleband link above",
+     ABOVE_LABELS, ABOVE_COLS, .engine = SECTION_FIELD(bass_link_max[1]), .declareEnabled = agc2_main,
+     ON_DECLARE((low_special<kOff, 0.25f>))},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2BASS_link_min_all_high, .key = "AG2BLMIH", .name = "Singleband link below",
+     BELOW_LABELS, BELOW_COLS, .engine = SECTION_FIELD(bass_link_min[1]), .declareEnabled = agc2_main,
+     ON_DECLARE((high_special<kOff, 4.0f>))},
+    {.cls = RowClass::Bool, .id = PARAM_AGC2_sudden_drop_protection_band1, .key = "A2RSDPO2",
+     .name = "Sudden Drop Protection - band 2", .labels = {"Sudden Drop Protection|%s"}, DROP_COLS,
+     .engine = MAIN_FIELD(sudden_drop_protection), .declareEnabled = agc2_main},
+    {.cls = RowClass::FloatDb, .id = PARAM_AGC2_sdp_threshold_band1, .key = "Ag2SDPT2",
+     .name = "Sudden Drop Protection - Threshold - band 2", .labels = {"Threshold|%+.1f dB"}, DROP_THRESHOLD_COLS,
+     .engine = MAIN_FIELD(sdp_threshold), .declareEnabled = agc2_main},
+    {.cls = RowClass::Float, .id = PARAM_AGC2_sdp_speedup_band1, .key = "Ag2SDPS2",
+     .name = "Sudden Drop Protection - Speedup - band 2", SPEEDUP_LABELS, DROP_SPEEDUP_COLS,
+     .engine = MAIN_FIELD(sdp_speedup[0]), .declareEnabled = agc2_main},
+    {.cls = RowClass::Family, .family = &kAgc2UpperBehaviorFamily},
     // The current AGC's "Bands" page.
     {.cls = RowClass::Page, .id = ID_SUBLEVEL_AGC2_BANDS, .labels = {"Bands"}, .payload = {.level = 3},
      .declareAvailable = agc2},
@@ -548,6 +895,37 @@ constexpr SectionRow kAgcRows[] = {
 #undef LEGACY_FIELD
 #undef SECTION_FIELD
 #undef MAIN_FIELD
+#undef CORE_OF
+#undef COMP_OF
+#undef CORE_AT
+#undef COMP_AT
+#undef UPPER_AT
+#undef FLOAT_COLS
+#undef DB_COLS
+#undef ON_DECLARE
+#undef THRESHOLD_COLS
+#undef ATTACK_COLS
+#undef RELEASE_COLS
+#undef LIMIT_COLS
+#undef MONITOR_COLS
+#undef WINDOW_COLS
+#undef HALF_LIFE_COLS
+#undef WINDOW_SPEED_COLS
+#undef MATRIX_COLS
+#undef LINKING_COLS
+#undef ABOVE_COLS
+#undef BELOW_COLS
+#undef DROP_COLS
+#undef DROP_THRESHOLD_COLS
+#undef DROP_SPEEDUP_COLS
+#undef MONITOR_LABELS
+#undef ABOVE_LABELS
+#undef BELOW_LABELS
+#undef WINDOW_RISE_LABELS
+#undef WINDOW_FALL_LABELS
+#undef MATRIX_LABELS
+#undef SPEEDUP_LABELS
+#undef MAX_RELEASE_LABELS
 
 constexpr RowSpan kAgcSpans[] = {{kAgcRows, std::size(kAgcRows)}};
 static_assert(row_ids_unique(kAgcSpans), "two AGC rows declare one identifier");

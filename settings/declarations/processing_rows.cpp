@@ -397,9 +397,10 @@ const SectionTable kBandpassEqualizerTable{"bandpass and equalizer", kBandpassEq
                                            static_cast<int>(std::size(kBandpassEqualizerRows))};
 const SectionTable kWidebandCompressorTable{"wideband compressor", kWidebandCompressorRows,
                                             static_cast<int>(std::size(kWidebandCompressorRows))};
-// The multiband compressors (the first, the old one inside its section, the second) come before the
-// wideband compressor, in the order of the settings tree.
-const SectionTable* const kProcessingTables[10] = {
-    &kPhaseEffectsTable, &kBandpassEqualizerTable, &kAutoEqTable,       &kNaturalDynamicsTable,
-    &kLowLevelBoostTable, &kAgcTable,             &kMultiband1Table,   &kOldMultibandTable,
-    &kMultiband2Table,   &kWidebandCompressorTable};
+// The AGC's pages (the current AGC, then the legacy AGC's with the pre-AGC, side chain and bass AGC,
+// then the post-AGC compressor), the multiband compressors (the first, the old one inside its
+// section, the second), then the wideband compressor, in the order of the settings tree.
+const SectionTable* const kProcessingTables[12] = {
+    &kPhaseEffectsTable, &kBandpassEqualizerTable, &kAutoEqTable,      &kNaturalDynamicsTable,
+    &kLowLevelBoostTable, &kAgcTable,             &kLegacyAgcTable,   &kPostAgcCompressorTable,
+    &kMultiband1Table,   &kOldMultibandTable,     &kMultiband2Table,  &kWidebandCompressorTable};

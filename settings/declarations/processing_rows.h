@@ -11,6 +11,8 @@ extern const SectionTable kNaturalDynamicsTable;
 extern const SectionTable kLowLevelBoostTable;
 // The AGC page (both AGC generations).
 extern const SectionTable kAgcTable;
+extern const SectionTable kLegacyAgcTable;
+extern const SectionTable kPostAgcCompressorTable;
 extern const SectionTable kWidebandCompressorTable;
 // Every table of the processing builder, in declaration order.
-extern const SectionTable* const kProcessingTables[10];
+extern const SectionTable* const kProcessingTables[12];

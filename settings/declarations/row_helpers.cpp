@@ -2,6 +2,7 @@
 
 #include "engine/common.h"
 #include "params/p_enum.h"
+#include "params/p_float.h"
 #include "params/param.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
@@ -16,6 +17,11 @@ bool current_on(ParSet& set, int32_t id) { return get_current_bool_value(set.Fin
 int64_t current_int(ParSet& set, int32_t id) { return get_current_int_value(set.FindDeclared(id)); }
 float current_float(ParSet& set, int32_t id) { return get_current_float_value(set.FindDeclared(id)); }
 bool permitted_and_on(ParSet& set, int32_t id) { return is_on(set.FindDeclared(id)); }
+
+PFloat* find_declared_float(ParSet& set, int32_t id) {
+    Param* p = set.FindDeclared(id);
+    return p ? dynamic_cast<PFloat*>(p) : nullptr;
+}
 
 const EnumOption kParametricOptions[2] = {{0, "0", "Draw by hand"}, {1, "1", "Use parametric settings"}};
 const EnumOption kBandCountOptions[9] = {{1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}, {4, "4", "4"}, {5, "5", "5"},

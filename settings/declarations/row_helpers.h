@@ -8,6 +8,7 @@
 #include "params/param_records.h"
 
 class Param;
+class PFloat;
 class ParSet;
 struct EnumOption;
 
@@ -18,6 +19,8 @@ bool current_on(ParSet& set, int32_t id);
 int64_t current_int(ParSet& set, int32_t id);
 float current_float(ParSet& set, int32_t id);
 bool permitted_and_on(ParSet& set, int32_t id);
+// A number item declared earlier; null when there is none.
+PFloat* find_declared_float(ParSet& set, int32_t id);
 
 // The list that chooses between drawing a curve by hand (0) and its parametric bands (1).
 extern const EnumOption kParametricOptions[2];

@@ -41,6 +41,9 @@ void switch_loaded_at(ParSet&, Param& item, int, int) {
     static_cast<PBool&>(item).SetLoadedValue(Loaded);
 }
 
+// A meter whose visibility is its page's, never a pass's.
+inline void lock_visibility(ParSet&, Param& item, int, int) { item.visibilityLocked.store(true); }
+
 // The level sources of a meter (two analysis records per band or meter).
 template <const char* Name, bool Second>
 void* meter_record(Common& c, int k) {

@@ -165,6 +165,11 @@ bool ParSet::ResetScope(int32_t scope, int mode, bool notify) {
         if (IsInSaveScope(p, scope, range, i, false) && p->ResetValue(mode, notify)) reset = true;
     }
     if (reset) {
+        // A reset that covers the AGC re-seeds its level, as reading a settings file does.
+        const int agc = GetIndex(PARAM_DualbandEnabled);
+        if (agc >= range.first && agc < range.end &&
+            IsInSaveScope(ordered[static_cast<size_t>(agc)], scope, range, agc, false))
+            relevelRequested = true;
         UpdateVisibility();
         ApplyToEngine();
     }

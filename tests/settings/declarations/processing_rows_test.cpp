@@ -104,7 +104,14 @@ TEST_F(PhaseEffects, ItemsFollowThePageTreeInTheirSections) {
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_NCME), first + static_cast<int>(std::size(order)));
     EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AGC), r.set.GetIndex(PARAM_Llb_PEQ_Q_HF) + 1);
     EXPECT_EQ(r.set.GetIndex(ID_AGC2_GRAPH), r.set.GetIndex(ID_SUBLEVEL_AGC) + table_item_count(kAgcTable, r.set.startup) - 1);
-    EXPECT_EQ(r.set.GetIndex(ID_AGC2_GRAPH) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND3));
+    // The legacy AGC's, pre-AGC, side-chain and bass AGC pages follow; the post-AGC compressor ends
+    // the AGC's pages.
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_AGC_BEHAVIOR), r.set.GetIndex(ID_AGC2_GRAPH) + 1);
+    EXPECT_EQ(r.set.GetIndex(ID_SUBLEVEL_SINGLEBAND1),
+              r.set.GetIndex(ID_SUBLEVEL_AGC_BEHAVIOR) + table_item_count(kLegacyAgcTable, r.set.startup));
+    EXPECT_EQ(r.set.GetIndex(PARAM_Singleband1_peq),
+              r.set.GetIndex(ID_SUBLEVEL_SINGLEBAND1) + table_item_count(kPostAgcCompressorTable, r.set.startup) - 1);
+    EXPECT_EQ(r.set.GetIndex(PARAM_Singleband1_peq) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND3));
     EXPECT_EQ(r.set.GetIndex(PARAM_Multiband3_PEAK_bass_pow_band0 + 8) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND));
     EXPECT_EQ(r.set.GetIndex(ID_Multiband_OutBar_Band1 + 9) + 1, r.set.GetIndex(ID_SUBLEVEL_MULTIBAND5));
     const int32_t wideband[] = {ID_SUBLEVEL_SINGLEBAND2, PARAM_Singleband2_on, PARAM_Singleband2_Type12};
@@ -274,8 +281,10 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
         for_each_processing_item(*r, [&](const SectionRow& row, int k, Param& item) {
             if (row.init != InitSource::Engine) {
                 // Pages, headings, displays, the curves (which copy their engine record), the two
-                // auto EQ settings, the AGC's Difference switch and the first multiband compressor's
-                // display-only and retired settings, whose initial value is a constant.
+                // auto EQ settings, the AGC's Difference switch, the first multiband compressor's
+                // display-only and retired settings, the post-AGC compressor's retired switch and
+                // window and the power bass's ignored side-chain switch, whose initial value is a
+                // constant.
                 EXPECT_TRUE(row.cls == RowClass::Page || row.cls == RowClass::Heading || row.cls == RowClass::Peq ||
                             !row.key || item.id == PARAM_NCME_flat_frequency_response ||
                             item.id == PARAM_NCME_HIDEMEDIAN || item.id == PARAM_DualbandDiff ||
@@ -285,7 +294,10 @@ TEST_F(PhaseEffects, InitialValuesAreTheEngineFields) {
                             row.id == PARAM_Multiband4_window_band0 ||
                             item.id == PARAM_MultibandLinkAttackSpeeds || item.id == PARAM_MultibandLinkDecaySpeeds ||
                             item.id == PARAM_Multiband5_flat_frequency_response ||
-                            item.id == PARAM_MULTIBAND5_HIDEMEDIAN)
+                            item.id == PARAM_MULTIBAND5_HIDEMEDIAN ||
+                            item.id == PARAM_Singleband1_attack_compatibility_mode ||
+                            item.id == PARAM_Singleband1A_window ||
+                            item.id == PARAM_Dualband_SeparateBass_aggressive_sc_mode)
                     << param_id_name(item.id) << " starts from a constant";
                 return;
             }
@@ -351,7 +363,12 @@ TEST_F(PhaseEffects, StoreAndLoadPassesMoveEveryBoundItem) {
                 v = f.GetValue(kValueCurrent);
                 break;
             }
-            case TYPE_INT: v = 50 + k; static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v)); break;
+            case TYPE_INT:
+                // A clamped row stores only values in its range.
+                v = 50 + k;
+                if (row.clamp) v = std::clamp(v, row.payload.minimum, row.payload.maximum);
+                static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v));
+                break;
             case TYPE_ENUM: {
                 auto& e = static_cast<PEnum&>(item);
                 const EnumOption* options = row_options(row);
@@ -818,8 +835,8 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         }
     }
     // The items kept out of files: the master switch, the slow FIR, every Hear switch, the band
-    // monitors, the auto EQ's and natural dynamics' display-only flatness settings and the AGC's
-    // Difference switch.
+    // monitors (the AGC's among them), the auto EQ's and natural dynamics' display-only flatness
+    // settings and the AGC's Difference switch.
     std::set<std::pair<std::string, std::string>> expectedUnsaved = {
         {"Phase Rotator", "All Phase effects Enabled"}, {"Phase Rotator", "Hear"},
         {"Phase Equalizer", "Hear"},                    {"Phase Equalizer", "Slow FIR (testing)"},
@@ -830,7 +847,9 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
         {"Spectrum Correction", "Hide median"},         {"Vizuror Idiravev 2", "Hear"},
         {"Vizuror Idiravev 2", "Monitor"},              {"Vizuror Idiravev 2", "Flat band tops - Protect weird shapes"},
         {"Low Level Boost", "Hear"},                    {"Pre Compressor", "Difference"},
-        {"Pre Compressor", "Hear"},
+        {"Pre Compressor", "Hear"},                     {"Pre Compressor", "Monitor"},
+        {"Post Agc Compressor", "Hear"},                {"Post Agc Compressor", "Attack compatibility mode"},
+        {"Pre Compressor", "New style bass AGC - Ignore side chain"},
         // The first multiband compressor's Hear, monitors, display-only flatness and median
         // settings and its retired attack compatibility switches.
         {"Multiband Compressor 3", "Hear"}, {"Multiband Compressor 3", "Monitor"},
