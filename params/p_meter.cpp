@@ -488,14 +488,6 @@ bool PDisplayOne::OnClick() {
     return true;
 }
 
-std::string PDisplayTwo::NumberText() const {
-    const char* format = numberFormat.load();
-    if (!format) return {};
-    char text[64];
-    std::snprintf(text, sizeof text, format, static_cast<int>(number.load()));
-    return text;
-}
-
 char PDisplayTwo::OnClick() const {
     struct Range {
         int32_t first;

@@ -158,13 +158,6 @@ public:
 
     int32_t GetStyle() const { return color; }
     bool IsStyle27() const { return color == 27; }
-    // The number the meter shows beside its bars, with its printf format (a literal that lives as
-    // long as the program; null shows none).
-    void SetNumber(const char* format, int32_t value) {
-        numberFormat.store(format);
-        number.store(value);
-    }
-    std::string NumberText() const;
     uint8_t GetMode() const { return mode; }
 
 private:
@@ -189,8 +182,6 @@ private:
     std::atomic<bool> alert{false};
     std::atomic<int32_t> alertStyle{-1};
     std::atomic<float> flashTimer[2];
-    std::atomic<const char*> numberFormat{nullptr};
-    std::atomic<int32_t> number{0};
     bool timerRunning[2] = {false, false};
     std::atomic<uint8_t> flagCopy{0};
     std::atomic<float> overloadThreshold{1.0005f};

@@ -200,8 +200,8 @@ const RuleCase kRules[] = {
          EXPECT_FLOAT_EQ(threshold(r, 2), 40.96f);
          // Band 0 is not a band of the gate: its entry keeps what the engine holds.
          EXPECT_FLOAT_EQ(r.engine->settings->noiseGate.noise_band[0], 0.77f);
-         EXPECT_EQ(dynamic_cast<PDisplayTwo*>(r.Item(PARAM_NoiseGate_OutBar_Band1))->NumberText(), "1000 Hz");
-         EXPECT_EQ(dynamic_cast<PDisplayTwo*>(r.Item(PARAM_NoiseGate_OutBar_Band2))->NumberText(), "999 Hz");
+         EXPECT_EQ(dynamic_cast<PDisplayTwo*>(r.Item(PARAM_NoiseGate_OutBar_Band1))->UnitText(), "1000 Hz");
+         EXPECT_EQ(dynamic_cast<PDisplayTwo*>(r.Item(PARAM_NoiseGate_OutBar_Band2))->UnitText(), "999 Hz");
          EXPECT_EQ(std::string(r.Item(PARAM_NoiseGate_Label_Band1)->GetLabelText(0, 0)).rfind("1000 Hz|", 0), 0u);
          EXPECT_FLOAT_EQ(r.Float(PARAM_NoiseGate_Band1)->displayScale.load(), 1.0f);
      }},
