@@ -333,18 +333,19 @@ TEST_F(AgcRows, CountsAndSizesReachTheEngineInRange) {
 }
 
 // A reset that covers the AGC re-seeds the AGC's level once, as reading a settings file does; a
-// reset that resets nothing does not.
+// reset that resets nothing does not. (The processing settings: the configuration's core choices
+// follow the CPU preference after every reset, so a reset of all settings always moves them.)
 TEST_F(AgcRows, AResetOfTheAgcReseedsItsLevel) {
     Registry r;
     Common& c = *r.engine;
     c.outputGainTracking = true;
     c.agcTarget = 1000.0f;
-    r.set.ResetScope(ID_SAVE_TOTALINI, kValueFactory, false);
+    r.set.ResetScope(ID_SAVE_PROCESSING, kValueFactory, false);
     for (bool modified : {true, false}) {
         SCOPED_TRACE(modified ? "modified" : "at defaults");
         if (modified) ASSERT_TRUE(r.Float(PARAM_DualbandDrive)->SetValue(4.0f));
         c.presetGain = -1.0f;
-        EXPECT_EQ(r.set.ResetScope(ID_SAVE_TOTALINI, kValueFactory, false), modified);
+        EXPECT_EQ(r.set.ResetScope(ID_SAVE_PROCESSING, kValueFactory, false), modified);
         EXPECT_EQ(c.presetGain != -1.0f, modified);
         EXPECT_FALSE(r.set.relevelRequested);
     }

@@ -359,37 +359,21 @@ TEST_F(InputCleaningRows, RulesOfTheSection) {
 }
 
 // Both multiband compressors on: each gets the square root, so the two in series give the factor.
-Param* make_second_multiband(ParSet& set, const SectionRow&, int32_t id, const ParamNames& group,
-                             const ParamNames& names) {
-    ParamKey key;
-    make_param_key(key, "Mb5Enab", nullptr);
-    ParamLabels labels;
-    make_param_labels(labels, "Multiband compressor 2|%s", nullptr, nullptr, nullptr);
-    return new PBool(set.GetModel(), set.TextPool(), id, true, 1, key, group, names, labels, false);
-}
-const SectionRow kSecondMultibandRows[] = {
-    {.cls = RowClass::Built, .id = PARAM_multiband5_on, .name = "Enabled", .payload = {.make = make_second_multiband}},
-};
-const SectionTable kSecondMultiband{"second multiband", kSecondMultibandRows, 1};
-
 TEST_F(InputCleaningRows, BothMultibandsShareTheQuickFactors) {
-    testsupport::DeclaredTree probe;  // the tree without the second compressor
     Model model;
     ParSet& set = *model.GetParSet();
     std::unique_ptr<ModelCommon> engine(new ModelCommon(nullptr, nullptr));
     engine->quickAdjust.aggressiveness = 0.0f;
     engine->quickAdjust.density = 4.0f;
     engine->settings->multiband1.on = 1;
+    engine->settings->multiband2.on = 1;
     set.AttachEngine(engine.get());
-    TreeBuilders builders;
-    builders.bassHighsClipping = build_section_table<kSecondMultiband>;
-    build_parameter_tree(set, builders);
+    build_parameter_tree(set);
     set.StoreToEngine();
     for (MultibandSection* m : {&engine->settings->multiband1, &engine->settings->multiband2}) {
         EXPECT_FLOAT_EQ(m->quick.aggressiveness, 10.0f);
         EXPECT_FLOAT_EQ(m->quick.density, 2.0f);
     }
-    static_cast<void>(probe);
 }
 
 // The training switches: either starts the training, both then show it; either stops it again.
