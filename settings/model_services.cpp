@@ -383,10 +383,7 @@ bool ModelServices::SaveSettings(const char* path) {
     if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return false;
     SettingsMap map;
     ParSet* set = GetParSet();
-    if (set) {
-        set->WriteSettings(map, false, ID_SAVE_TOTALINI);
-        write_io_device_settings(set, map);
-    }
+    if (set) set->WriteSettings(map, false, ID_SAVE_TOTALINI);
     engine->WriteSettings(map);
     if (state == SettingsFileState::Read) keep_foreign_lines(map, old);
     return SaveSettingsFile(path, map);

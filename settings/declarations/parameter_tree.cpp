@@ -81,7 +81,6 @@ void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& ind
     }
 ORLAVEX_BUILDER(build_params_overview, kOverview)
 ORLAVEX_BUILDER(build_params_configuration, kConfiguration)
-ORLAVEX_BUILDER(build_params_io, kIoTable)
 ORLAVEX_BUILDER(build_params_microphone, kMicrophone)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaning)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)

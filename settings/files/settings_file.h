@@ -46,11 +46,3 @@ void report_unplaced_lines(const std::string& path, const SettingsMap& map);
 // Resets the items of the save scope to their defaults (reset kind mode, with notification).
 void ResetScope(ParSet* set, int32_t scope, int mode, int flags, int user);
 
-// The settings of the sound-device items (input and normal output) in map: each item's line in
-// its own section (added at the end when the map has none), its old line replaced, every other
-// line kept. An item without a device name (never chosen) writes no line.
-void write_io_device_settings(ParSet* set, SettingsMap& map);
-// The same on the file at path, which other writers own otherwise; the file is replaced as a
-// whole (written next to it, then renamed over it). kSaveDone, or kSaveFailed when the file
-// cannot be written.
-int save_io_device_settings(ParSet* set, const char* path);

@@ -9,6 +9,7 @@
 #include "engine/common.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "settings/declarations/io_rows.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/device_settings.h"
 #include "settings/model.h"
@@ -25,6 +26,10 @@ TEST(DeviceChoice, TheSettingsFileChoosesTheDevicesThroughTheDeviceItems) {
     testsupport::write_file(path, "[Orlavex]\n[Soundcard - Input]\nDevice ID=Jack\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n");
     Model model;
     ParSet& set = *model.GetParSet();
+    // The I/O pages with their device items, as the tree declares them.
+    ParamNames group;
+    uint32_t index = 0;
+    set.DeclareSection(kIoTable, index, group);
     EngineAudioIo engine;
     io_reset_state(&engine.io);
     EXPECT_TRUE(apply_device_settings(set, path.c_str(), engine));

@@ -29,6 +29,7 @@
 #include "settings/declarations/parameter_tree.h"
 #include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
+#include "settings/lists/device_lists.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_support.h"
@@ -41,6 +42,15 @@ struct Instance {
         engine.reset(new ModelCommon(nullptr, nullptr));
         set.AttachEngine(engine.get());
         set.startup = flags;
+        // Two sound cards and JACK in the device lists, so that device choices go by name.
+        std::vector<SoundDeviceEntry> devices(2);
+        for (int i = 0; i < 2; ++i) {
+            devices[i].index = i;
+            devices[i].displayName = devices[i].listName = i == 0 ? "Studio card (ALSA)" : "USB Codec (ALSA)";
+            devices[i].hostApiCode = 8;
+            devices[i].hostApiName = "ALSA";
+        }
+        set.inputDeviceList = set.outputDeviceList = build_device_list(devices);
         build_parameter_tree(set, builders);
     }
     std::vector<Param*> SavedItems() {
@@ -177,13 +187,20 @@ inline std::vector<std::string> expected_configparser_lines(const SettingsMap& m
     return lines;
 }
 
+// Texts may be empty, and so may the stored choice of a list that the program fills at run time
+// (devices, ports, network interfaces) while the list is still empty.
+inline bool may_write_empty(Param* p) {
+    auto* list = dynamic_cast<PEnum*>(p);
+    return dynamic_cast<PString*>(p) || (list && list->OptionCount() == 0 && list->unknownAllowed);
+}
+
 // Every saved item writes a value (texts may be empty), and every name once per section.
 inline void expect_values_and_own_names(Instance& in, const RoundTripAllowances& allow, const char* when) {
     std::map<std::pair<std::string, std::string>, int> names;
     for (Param* p : in.SavedItems()) {
         const char* title = p->GetAltName() && p->GetAltName()[0] ? p->GetAltName() : "Settings";
         for (int i = 0; i < p->SettingValueCount(); ++i) {
-            if (!dynamic_cast<PString*>(p))
+            if (!may_write_empty(p))
                 EXPECT_FALSE(p->GetSettingValueText(i).empty())
                     << when << ": item " << p->id << " (" << p->GetSettingName(i) << ") writes no value";
             const std::pair<std::string, std::string> name{title, p->GetSettingName(i)};
@@ -201,7 +218,7 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     ASSERT_FALSE(items.empty());
     expect_values_and_own_names(first, allow, "factory values");
     for (Param* p : items)
-        if (!allow.fixedItems.count(p->id))
+        if (!allow.fixedItems.count(p->id) && !(may_write_empty(p) && !dynamic_cast<PString*>(p)))
             EXPECT_TRUE(change_through_own_interface(p)) << "item " << p->id << " (" << p->GetSettingName(0)
                                                          << ") kept its value";
     EXPECT_LE(update_until_quiet(first), 5) << "the update cycle does not settle";

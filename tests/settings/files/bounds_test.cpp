@@ -82,7 +82,7 @@ TEST_F(SettingsBounds, EveryValueOfAFileOutOfReachIsBoundedWrittenBackInRangeAnd
             const std::string why = out_of_bounds(p);
             EXPECT_TRUE(why.empty()) << "item " << p->id << " (" << p->GetSettingName(0) << "): " << why;
             for (int i = 0; i < p->SettingValueCount(); ++i)
-                if (!dynamic_cast<PString*>(p))
+                if (!roundtrip::may_write_empty(p))
                     EXPECT_FALSE(p->GetSettingValueText(i).empty()) << "item " << p->id << " writes no value";
         }
 
