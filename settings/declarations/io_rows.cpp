@@ -373,6 +373,12 @@ public:
     void StartAsNumber() {
         if (unknownActive.load() && nameText[0] == '\0') unknownActive.store(false);
     }
+    // A value that names no device and no stored name (the lists came later) is written as its
+    // number too.
+    std::string GetSettingValueText(int index) override {
+        std::string text = PEnum::GetSettingValueText(index);
+        return text.empty() ? std::to_string(value.load()) : text;
+    }
 };
 
 // A route's device enumeration over the registry's device list; none without the list.

@@ -3,6 +3,8 @@
 // the entry and stops the engine's threads before the engine goes.
 #include <gtest/gtest.h>
 
+#include "params/p_bool.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -156,13 +158,19 @@ TEST_F(EngineWiring, RefreshFromEngineLoadsTheEngineValuesThenUpdatesVisibility)
 }
 
 // The model's output-routing update writes the engine's separate FM processing switch from the
-// applied outputs (the output items are not declared here), and the next block start hands it
-// to the chain's output paths, in both directions; a request for another engine changes nothing.
+// applied outputs (the output switches are off, so only what the route applied counts), and the
+// next block start hands it to the chain's output paths, in both directions; a request for
+// another engine changes nothing.
 TEST_F(EngineWiring, OutputRoutingUpdateReachesTheChainAtTheNextBlockStart) {
     ModelServices m(0, {}, &descriptor);
     Common* c = m.GetCommon();
     ASSERT_NE(c, nullptr);
     ASSERT_NE(c->chainB, nullptr);
+    for (int32_t id : {PARAM_NORMALOUTPUT_Enabled, PARAM_DSO_Enabled}) {
+        auto* output = dynamic_cast<PBool*>(m.FindParam(id));
+        ASSERT_NE(output, nullptr) << id;
+        output->SetValue(false);
+    }
     IoStatusBlock status;
     m.GetParSet()->engineIo = &status;
     c->frameworkB->output_mode.store(0);
