@@ -181,7 +181,7 @@ bool InstanceEngine::SaveSettings(const char* path) const {
     if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return false;
     WriteSettings(map);
     // Written next to the file and renamed over it, so that a crash never leaves half a file.
-    return write_file_safely(path, map.Format(), false);
+    return write_file_safely(path, map.Format(), false, true);
 }
 
 bool InstanceEngine::LoadSettings(const char* path) {
@@ -401,7 +401,8 @@ bool ModelServices::SaveSettings(const char* path) {
     // The earlier form's lines of the items are not carried over: the rewrite holds the new form.
     if (itemsInTree) engine->WriteSettings(old, true);
     if (state == SettingsFileState::Read) keep_foreign_lines(map, old);
-    return SaveSettingsFile(path, map);
+    // The instance's settings hold its stream key and network settings: its owner's alone.
+    return SaveSettingsFile(path, map, true);
 }
 
 void ModelServices::RefreshFromEngine() {

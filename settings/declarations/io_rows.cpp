@@ -40,6 +40,7 @@
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/option_lists.h"
 #include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_names.h"
 #include "settings/lists/io_device_kind.h"
@@ -357,6 +358,12 @@ void high_tilt_rc_enabled(ParSet& set, Param& item, int mode, int number) {
     high_tilt_enabled(set, item, kWalkVisibility, number);
 }
 
+// The display follows the input or the HD output only in VLK mode (2 options, else 4).
+void display_sync_options(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    if (auto* e = dynamic_cast<PEnum*>(&item)) e->SetOptionCount(display_sync_option_count(set.startup.vlk));
+}
+
 // Statement R: the output routing may be stored from here on.
 void routing_requested(ParSet& set, Param&, int mode, int) {
     if (mode == kWalkDeclare) set.outputRoutingRequested = 1;
@@ -474,8 +481,9 @@ constexpr SectionRow kIoRows[] = {
     heading(ID_OPEN_SOUNDCARDS_ASIO, "ASIO"),
     heading(ID_OPEN_SC_INPUTS, "Inputs"),
     heading(ID_OPEN_SC_DISPLAY_SYNC, "Display synchronization"),
-    marked<kResetIndividually>(item(RowClass::Enum, PARAM_DISPLAY_SYNC, "ScSync", "Synchronize display with",
-                                    {"Synchronize display with|%s"}, enum_list(kDisplaySync, 10))),
+    hooked(item(RowClass::Enum, PARAM_DISPLAY_SYNC, "ScSync", "Synchronize display with",
+                {"Synchronize display with|%s"}, enum_list(kDisplaySync, 10)),
+           display_sync_options, kDeclareOnly),
     heading(ID_SOUND_CARDS_RESTART, "Restart sound cards"),
     {.cls = RowClass::Button, .id = PARAM_SOUND_CARDS_RESTART, .labels = {"Restart sound cards|"}},
     heading(ID_OPEN_SC_OUTPUTS, "Outputs"),

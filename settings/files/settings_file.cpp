@@ -225,13 +225,13 @@ std::mutex& settings_file_mutex() {
     return fileMutex;
 }
 
-bool SaveSettingsFile(const std::string& path, const SettingsMap& map) {
+bool SaveSettingsFile(const std::string& path, const SettingsMap& map, bool owner_only) {
     const std::string text = map.Format();
     const std::lock_guard<std::mutex> guard(settings_file_mutex());
     SettingsMap old;
     const SettingsFileState state = SettingsMap::ReadFile(path, old, nullptr);
     if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return false;
-    return write_file_safely(path, text, true);
+    return write_file_safely(path, text, true, owner_only);
 }
 
 void report_unplaced_lines(const std::string& path, const SettingsMap& map) {

@@ -36,8 +36,9 @@ int save_settings_file(ParSet* set, const char* path, int32_t scope, int partial
 void keep_foreign_lines(SettingsMap& map, const SettingsMap& kept);
 // Writes the map to path with the safe-save sequence (".NEW", ".bak", ".bak2") under the one
 // mutex of every settings-file writer; false when any step fails (the old file stays) and when
-// the path holds something that is no readable settings file (which stays as it is).
-bool SaveSettingsFile(const std::string& path, const SettingsMap& map);
+// the path holds something that is no readable settings file (which stays as it is). With
+// owner_only the files are its owner's alone (mode 0600).
+bool SaveSettingsFile(const std::string& path, const SettingsMap& map, bool owner_only = false);
 
 // Says on standard error which lines of the file read into map no reader took (each with its
 // line number; after the first 20 only how many more there are). Nothing when all were taken.

@@ -161,7 +161,7 @@ TEST_F(DeviceItems, AJackOnlyProgramDeclaresNoDeviceItems) {
                        PARAM_OUTPUT_NORMAL_JackL, PARAM_OUTPUT_NORMAL_JackR, PARAM_OUTPUT_DSO_JackL,
                        PARAM_OUTPUT_DSO_JackR, PARAM_OUTPUT_LQLL_JackL, PARAM_OUTPUT_LQLL_JackR}) {
         ASSERT_NE(set.GetParam(id), nullptr) << id;
-        EXPECT_TRUE(set.GetParam(id)->enabled.load()) << id;
+        EXPECT_TRUE(set.GetParam(id)->active.load()) << id;
         EXPECT_TRUE(set.GetParam(id)->visible.load()) << id;
     }
     // Without items the devices count as JACK; the device values are not written.
