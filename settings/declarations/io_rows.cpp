@@ -164,6 +164,7 @@ enum Mark : uint32_t {
     kKeptInPartialSaves = 1u << 1,
     kMultiLine = 1u << 2,
     kDisplayScaleMs = 1u << 3,  // seconds shown in milliseconds
+    kKeptNumber = 1u << 4,      // a list filled at run time: a value it lacks is kept as its number
 };
 template <uint32_t Marks>
 void marks(ParSet&, Param& item, int mode, int) {
@@ -174,6 +175,8 @@ void marks(ParSet&, Param& item, int mode, int) {
         if (auto* s = dynamic_cast<PString*>(&item)) s->supportsNewline.store(true);
     if (Marks & kDisplayScaleMs)
         if (auto* f = dynamic_cast<PFloat*>(&item)) f->SetDisplayScale(1000.0f);
+    if (Marks & kKeptNumber)
+        if (auto* e = dynamic_cast<PEnum*>(&item)) e->KeepValueAsNumber();
 }
 // A row's marks and then a statement of the section.
 template <uint32_t Marks, RowHookFn Statement>
@@ -213,12 +216,13 @@ void jack_ports_available(ParSet& set, Param& item, int, int) {
 }
 template <int32_t Device>
 void jack_port_row(ParSet& set, Param& item, int mode, int number) {
-    also<kResetIndividually, jack_ports_available<Device>>(set, item, mode, number);
+    also<kResetIndividually | kKeptNumber, jack_ports_available<Device>>(set, item, mode, number);
 }
 
 // The "AES67 Device" item is enabled while the input's device is an audio-over-IP one.
 template <int32_t Device, int32_t Channel>
-void aoip_device(ParSet& set, Param& item, int, int) {
+void aoip_device(ParSet& set, Param& item, int mode, int number) {
+    marks<kKeptNumber>(set, item, mode, number);
     item.SetEnabled(io_device_kind(device_value(set, Device)) == 3);
     // A stream chosen from the list sets the channel to its number; a channel typed in selects
     // that stream.
@@ -371,23 +375,6 @@ void routing_requested(ParSet& set, Param&, int mode, int) {
 
 // ---- made items ----
 
-// A route's device choice: an enumeration that keeps a stored device that is not present. A start
-// value that names no device (the engine's own, before any choice) is written as its number,
-// which reads back as the same value.
-class PDeviceChoice : public PEnum {
-public:
-    using PEnum::PEnum;
-    void StartAsNumber() {
-        if (unknownActive.load() && nameText[0] == '\0') unknownActive.store(false);
-    }
-    // A value that names no device and no stored name (the lists came later) is written as its
-    // number too.
-    std::string GetSettingValueText(int index) override {
-        std::string text = PEnum::GetSettingValueText(index);
-        return text.empty() ? std::to_string(value.load()) : text;
-    }
-};
-
 // A route's device enumeration over the registry's device list; none without the list.
 template <bool Input>
 Param* make_device(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group,
@@ -408,10 +395,11 @@ Param* make_device(ParSet& set, const SectionRow& row, int32_t id, const ParamNa
         for (const auto& r : kRoutes)
             if (r.id == id) value = io_device_value(*c->ioSettings, r.route);
     }
-    auto* choice = new PDeviceChoice(set.GetModel(), set.TextPool(), id, TYPE_ENUM, list.data(), true,
-                                     static_cast<int>(list.size()), static_cast<int32_t>(row.payload.resolution), value,
-                                     set.keyRecord, group, longNames, set.labelsRecord, true);
-    choice->StartAsNumber();
+    auto* choice = new PEnum(set.GetModel(), set.TextPool(), id, TYPE_ENUM, list.data(), true,
+                             static_cast<int>(list.size()), static_cast<int32_t>(row.payload.resolution), value,
+                             set.keyRecord, group, longNames, set.labelsRecord, true);
+    // The engine's start choice (a device index before any choice) is kept as its number.
+    choice->KeepValueAsNumber();
     return choice;
 }
 constexpr SectionRow device(int32_t id, const char* key, const char* label, bool input) {
@@ -466,6 +454,42 @@ constexpr SectionRow kWebRows[] = {
 void copy_fm_output_to_entry(ParSet& set, Param& item, int, int) {
     if (Common* engine = set.GetEngine())
         engine->entry.fmOutputOn.store(get_current_bool_value(&item) ? 1 : 0, std::memory_order_relaxed);
+}
+
+// The audio-over-IP rows of an input (input 1 outside VLK mode, input 2 outside PLM and VLK
+// mode): the announced stream, its channel, the stream's address part and the jitter allowance.
+template <int32_t Device, int32_t Id, int32_t Channel>
+constexpr SectionRow aoip_device_row(const char* key, int webWidth) {
+    return only(width(hooked(item(RowClass::Enum, Id, key, "AES67 Device", {"Device|%s"}, enum_list(0, 32768, true)),
+                             aoip_device<Device, Channel>),
+                      webWidth),
+                Id == PARAM_Input1_Pavolen_PavolenDevices ? outside_vlk : outside_plm_vlk);
+}
+template <int32_t Id, int32_t DeviceList>
+constexpr SectionRow aoip_channel_row(const char* key, int input) {
+    return only(width(hooked(posts(read_from(item(RowClass::Dec, Id, key, "AES67 Port", {"Channel|%d"}, digits(5)),
+                                             input == 0 ? IO_READ(aoip[0].port, 5001) : IO_READ(aoip[1].port, 5001)),
+                                   kPostEnabledFollowsShown),
+                             aoip_channel<DeviceList>),
+                      50),
+                input == 0 ? outside_vlk : outside_plm_vlk);
+}
+constexpr SectionRow aoip_stream_port_row(int32_t id, const char* key, ExistsFn exists) {
+    return only(width(marked<kResetIndividually | kKeptInPartialSaves>(
+                          posts(item(RowClass::String, id, key, "AES67 IP-style-port",
+                                     {"Port (239.69.*:5004)|239.69.%s:5004"}, text(7)),
+                                kPostEnabledFollowsShown)),
+                      50),
+                exists);
+}
+constexpr SectionRow aoip_jitter_row(int32_t id, const char* key, ExistsFn exists) {
+    return only(width(marked<kDisplayScaleMs>(posts(constant(item(RowClass::Float, id, key, "AES67 Max jitter",
+                                                                  {"Maximum jitter|%.1f ms"},
+                                                                  float_range(0.001, 1, 4, 10)),
+                                                             0.001),
+                                                    kPostEnabledFollowsShown)),
+                      50),
+                exists);
 }
 
 double follower_mode(Common& c, int) { return c.ioSettings ? c.ioSettings->inputFollower.follow_mode : 0; }
@@ -533,9 +557,9 @@ constexpr SectionRow kIoRows[] = {
                                                     IO_READ(aoip[0].multicastSubrange, 192)),
                                           kPostEnabledFollowsShown)),
          outside_vlk),
-    only(posts(item(RowClass::Enum, PARAM_Input1_Pavolen_NIC, "PVI1Nic", "AES67 NIC", {"NIC|%s"},
-                    enum_list(0, 1024, true)),
-               kPostEnabledFollowsShown),
+    only(marked<kKeptNumber>(posts(item(RowClass::Enum, PARAM_Input1_Pavolen_NIC, "PVI1Nic", "AES67 NIC", {"NIC|%s"},
+                                        enum_list(0, 1024, true)),
+                                   kPostEnabledFollowsShown)),
          outside_vlk),
     only(heading(ID_OPEN_AES67_DISCOVERY_SETTINGS, "AES67 discovery"), outside_vlk),
     only(width(read_from(boolean(PARAM_Input1_Pavolen_Discovery_Enabled, "PVI1DisP",
@@ -553,31 +577,11 @@ constexpr SectionRow kIoRows[] = {
                          IO_READ(ravennaDiscovery, 1)),
                50),
          outside_vlk),
-    only(width(hooked(item(RowClass::Enum, PARAM_Input1_Pavolen_PavolenDevices, "PVI1Dev", "AES67 Device",
-                           {"Device|%s"}, enum_list(0, 32768, true)),
-                      aoip_device<NOSAVEPARAM_INPUT1_Device, PARAM_Input1_Pavolen_Port>),
-               50),
-         outside_vlk),
-    only(width(hooked(posts(read_from(item(RowClass::Dec, PARAM_Input1_Pavolen_Port, "PVI1Port", "AES67 Port",
-                                           {"Channel|%d"}, digits(5)),
-                                      IO_READ(aoip[0].port, 5001)),
-                            kPostEnabledFollowsShown),
-                      aoip_channel<PARAM_Input1_Pavolen_PavolenDevices>),
-               50),
-         outside_vlk),
-    only(width(marked<kResetIndividually | kKeptInPartialSaves>(
-                   posts(item(RowClass::String, PARAM_Input1_Dante_Port, "DaI1Port", "AES67 IP-style-port",
-                              {"Port (239.69.*:5004)|239.69.%s:5004"}, text(7)),
-                         kPostEnabledFollowsShown)),
-               50),
-         outside_vlk),
-    only(width(marked<kDisplayScaleMs>(posts(constant(item(RowClass::Float, PARAM_Input1_Pavolen_MaxDelay, "PV1MDel",
-                                                           "AES67 Max jitter", {"Maximum jitter|%.1f ms"},
-                                                           float_range(0.001, 1, 4, 10)),
-                                                      0.001),
-                                             kPostEnabledFollowsShown)),
-               50),
-         outside_vlk),
+    aoip_device_row<NOSAVEPARAM_INPUT1_Device, PARAM_Input1_Pavolen_PavolenDevices, PARAM_Input1_Pavolen_Port>(
+        "PVI1Dev", 50),
+    aoip_channel_row<PARAM_Input1_Pavolen_Port, PARAM_Input1_Pavolen_PavolenDevices>("PVI1Port", 0),
+    aoip_stream_port_row(PARAM_Input1_Dante_Port, "DaI1Port", outside_vlk),
+    aoip_jitter_row(PARAM_Input1_Pavolen_MaxDelay, "PV1MDel", outside_vlk),
     heading(ID_OPEN_INPUTSOUNDCARD_GAIN, "Low input level correction"),
     width(bound(item(RowClass::FloatDb, PARAM_INPUT1_Gain, "ScInGain", "Gain", {"Gain|%+.1f dB"},
                      db_range(1, 40, 1, 100)),
@@ -702,34 +706,15 @@ constexpr SectionRow kIoRows[] = {
                                                     IO_READ(aoip[1].multicastSubrange, 192)),
                                           kPostEnabledFollowsShown)),
          outside_plm_vlk),
-    only(posts(item(RowClass::Enum, PARAM_Input2_Pavolen_NIC, "P2I1Nic", "AES67 NIC", {"NIC|%s"},
-                    enum_list(0, 1024, true)),
-               kPostEnabledFollowsShown),
+    only(marked<kKeptNumber>(posts(item(RowClass::Enum, PARAM_Input2_Pavolen_NIC, "P2I1Nic", "AES67 NIC", {"NIC|%s"},
+                                        enum_list(0, 1024, true)),
+                                   kPostEnabledFollowsShown)),
          outside_plm_vlk),
-    only(hooked(item(RowClass::Enum, PARAM_Input2_Pavolen_PavolenDevices, "P2I1Dev", "AES67 Device", {"Device|%s"},
-                     enum_list(0, 32768, true)),
-                aoip_device<NOSAVEPARAM_INPUT2_Device, PARAM_Input2_Pavolen_Port>),
-         outside_plm_vlk),
-    only(width(hooked(posts(read_from(item(RowClass::Dec, PARAM_Input2_Pavolen_Port, "P2I1Port", "AES67 Port",
-                                           {"Channel|%d"}, digits(5)),
-                                      IO_READ(aoip[1].port, 5001)),
-                            kPostEnabledFollowsShown),
-                      aoip_channel<PARAM_Input2_Pavolen_PavolenDevices>),
-               50),
-         outside_plm_vlk),
-    only(width(marked<kResetIndividually | kKeptInPartialSaves>(
-                   posts(item(RowClass::String, PARAM_Input2_Dante_Port, "D2I1Port", "AES67 IP-style-port",
-                              {"Port (239.69.*:5004)|239.69.%s:5004"}, text(7)),
-                         kPostEnabledFollowsShown)),
-               50),
-         outside_plm_vlk),
-    only(width(marked<kDisplayScaleMs>(posts(constant(item(RowClass::Float, PARAM_Input2_Pavolen_MaxDelay, "P21MDel",
-                                                           "AES67 Max jitter", {"Maximum jitter|%.1f ms"},
-                                                           float_range(0.001, 1, 4, 10)),
-                                                      0.001),
-                                             kPostEnabledFollowsShown)),
-               50),
-         outside_plm_vlk),
+    aoip_device_row<NOSAVEPARAM_INPUT2_Device, PARAM_Input2_Pavolen_PavolenDevices, PARAM_Input2_Pavolen_Port>(
+        "P2I1Dev", -1),
+    aoip_channel_row<PARAM_Input2_Pavolen_Port, PARAM_Input2_Pavolen_PavolenDevices>("P2I1Port", 1),
+    aoip_stream_port_row(PARAM_Input2_Dante_Port, "D2I1Port", outside_plm_vlk),
+    aoip_jitter_row(PARAM_Input2_Pavolen_MaxDelay, "P21MDel", outside_plm_vlk),
     only(constant(item(RowClass::FloatDb, PARAM_INPUT2_Gain, "ScInGai2", "Gain", {"Gain|%+.2f dB"},
                        db_range(1, 40, 2, 100)),
                   1),
@@ -1402,7 +1387,8 @@ constexpr SectionRow kDestinationRows[] = {
     {.cls = RowClass::Enum, .id = kDestinationInterface0, .key = "QLXIf%d", .name = "Varnok Quillex Interface %d",
      .labels = {"NIC|%s"}, .fixedLabels = true, .textBase = 0, .payload = enum_list(0, 256, true),
      .init = InitSource::Engine,
-     .engineAt = [](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotInterface[k] : nullptr; }},
+     .engineAt = [](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotInterface[k] : nullptr; },
+     .hook = marks<kKeptNumber>, .hookModes = kDeclareOnly},
     {.cls = RowClass::String, .id = kDestinationName0, .key = "QLXDe%d", .name = "Varnok Quillex target description %d",
      .labels = {"Description (for info only)|%s"}, .fixedLabels = true, .textBase = 0, .payload = text(32),
      .engineAt = [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; },

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/control/quillex_bridge.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -40,6 +42,9 @@ namespace roundtrip {
 struct Instance {
     explicit Instance(const StartupFlags& flags, const TreeBuilders& builders = {}) {
         engine.reset(new ModelCommon(nullptr, nullptr));
+        // A codec link, so that the codec's pages (stream, 100 destinations, GPS) are declared.
+        codec = std::make_unique<QuillexBridge>(&engine->settings->codec);
+        engine->codecLink = codec.get();
         set.AttachEngine(engine.get());
         set.startup = flags;
         // Two sound cards and JACK in the device lists, so that device choices go by name.
@@ -65,6 +70,10 @@ struct Instance {
             for (int i = 0; i < p->SettingValueCount(); ++i) texts[p].push_back(p->GetSettingValueText(i));
         return texts;
     }
+    ~Instance() {
+        if (engine) engine->codecLink = nullptr;
+    }
+    std::unique_ptr<QuillexBridge> codec;
     std::unique_ptr<ModelCommon> engine;
     Model model;
     ParSet& set = *model.GetParSet();

@@ -261,3 +261,37 @@ TEST_F(DeviceItems, AHeadingIsNeverSelectedByASettingsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device value that no entry of the list names (the engine's start choice before any choice, or
+// a list still to come) is written as its number, reads back as that number and is selected once a
+// list holds it; a stored name keeps winning over it.
+TEST(KeptDeviceNumber, WrittenAsItsNumberAndSelectedOnceAListHoldsIt) {
+    Model model;
+    ParSet& set = *model.GetParSet();
+    const EnumOption jackOnly[] = {{kDeviceValueJack, "Jack", "Jack"}};
+    ParamNames names;
+    make_param_names(names, "Device ID", nullptr);
+    auto* item = new PEnum(&model, set.TextPool(), NOSAVEPARAM_INPUT1_Device, TYPE_ENUM, jackOnly, true, 1, 1024, 3,
+                           ParamKey{}, names, names, ParamLabels{}, true);
+    set.AddParam(item, 0);
+    set.Own(item);
+    item->KeepValueAsNumber();
+    EXPECT_FALSE(item->IsUnknownActive());
+    EXPECT_EQ(item->GetSettingValueText(0), "3");
+    ASSERT_TRUE(item->SetFromSettingText(0, "5") || item->value.load() == 5);
+    EXPECT_EQ(item->value.load(), 5);
+    EXPECT_EQ(item->GetSettingValueText(0), "5");
+    // The devices are counted: the list holds the value, which is selected and written by name.
+    const std::vector<EnumOption> devices = build_device_list({dev(5, "USB Codec (ALSA)", 8, "ALSA")});
+    item->SetOptionList(devices.data(), static_cast<int>(devices.size()));
+    EXPECT_EQ(item->value.load(), 5);
+    EXPECT_EQ(item->GetSettingValueText(0), "USB Codec (ALSA)");
+    // A name that is not present is kept as a name, not a number.
+    item->SetFromSettingText(0, "Gone (ALSA)");
+    EXPECT_TRUE(item->IsUnknownActive());
+    EXPECT_EQ(item->GetSettingValueText(0), "Gone (ALSA)");
+}
+
+}  // namespace
