@@ -261,6 +261,43 @@ void InstanceEngine::LoadSettings(const SettingsMap& map) {
     read_int_key(kLowLatencyThreadsKey, 1, 3, lqll_threads);
 }
 
+namespace {
+
+// The items that stand for engine values of the instance.
+struct InstanceItem {
+    int32_t id;
+    // The engine value into the item, and the item's value into the engine.
+    void (*toItem)(InstanceEngine& e, Param& item);
+    void (*toEngine)(InstanceEngine& e, Param& item);
+};
+const InstanceItem kInstanceItems[] = {
+    {PARAM_WebserverEnable,
+     [](InstanceEngine& e, Param& p) { static_cast<PBool&>(p).SetValue(e.webserver_enable.load()); },
+     [](InstanceEngine& e, Param& p) { e.webserver_enable.store(get_current_bool_value(&p)); }},
+    {PARAM_WebserverPort, [](InstanceEngine& e, Param& p) { static_cast<PInt&>(p).SetValue(e.webserver_port.load()); },
+     [](InstanceEngine& e, Param& p) {
+         // A port out of reach keeps the one in use.
+         const int64_t port = static_cast<PInt&>(p).GetValue(kValueCurrent);
+         if (port >= 1 && port <= 65535) e.webserver_port.store(static_cast<int>(port));
+     }},
+    {PARAM_WebServer_Whitelist,
+     [](InstanceEngine& e, Param& p) { static_cast<PString&>(p).SetValue(e.Whitelist().c_str()); },
+     [](InstanceEngine& e, Param& p) {
+         const char* text = static_cast<PString&>(p).GetText(0);
+         e.SetWhitelist(text ? text : "");
+     }},
+    {PARAM_LQLL_Enabled, [](InstanceEngine& e, Param& p) { static_cast<PBool&>(p).SetValue(e.lqll_enabled.load()); },
+     [](InstanceEngine& e, Param& p) { e.lqll_enabled.store(get_current_bool_value(&p)); }},
+    {PARAM_QualityLatency_BlockSize_LQLL,
+     [](InstanceEngine& e, Param& p) { static_cast<PEnum&>(p).SetValue(e.lqll_block_size.load()); },
+     [](InstanceEngine& e, Param& p) {
+         const int32_t order = static_cast<PEnum&>(p).GetValue(kValueCurrent);
+         if (order == 7 || order == 8) e.lqll_block_size.store(order);
+     }},
+};
+
+}  // namespace
+
 // ---- model ----
 
 namespace {
@@ -294,7 +331,10 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
         // The output items are in place (outside VLK mode): the routing update may store.
         set->outputRoutingRequested = set->startup.vlk ? 0 : 1;
         set->ApplyUserRights();
-        // The items that stand for engine values carry an operator's change to them.
+        // The items that stand for engine values carry an operator's change to them (what their
+        // declaration marked is no change).
+        for (const InstanceItem& i : kInstanceItems)
+            if (Param* p = FindParam(i.id)) p->TakeChanged(kInstanceItemScope);
         registry->AddPeriodicHook([this] { CarryInstanceItems(); });
         autosave = std::make_unique<ModelAutoSave>(*registry, [this] { return SaveSettings(); });
         autosave->Start(0);
@@ -446,42 +486,6 @@ int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scop
     return loaded ? 1 : 0;
 }
 
-namespace {
-
-// The items that stand for engine values of the instance.
-struct InstanceItem {
-    int32_t id;
-    // The engine value into the item, and the item's value into the engine.
-    void (*toItem)(InstanceEngine& e, Param& item);
-    void (*toEngine)(InstanceEngine& e, Param& item);
-};
-const InstanceItem kInstanceItems[] = {
-    {PARAM_WebserverEnable,
-     [](InstanceEngine& e, Param& p) { static_cast<PBool&>(p).SetValue(e.webserver_enable.load()); },
-     [](InstanceEngine& e, Param& p) { e.webserver_enable.store(get_current_bool_value(&p)); }},
-    {PARAM_WebserverPort, [](InstanceEngine& e, Param& p) { static_cast<PInt&>(p).SetValue(e.webserver_port.load()); },
-     [](InstanceEngine& e, Param& p) {
-         // A port out of reach keeps the one in use.
-         const int64_t port = static_cast<PInt&>(p).GetValue(kValueCurrent);
-         if (port >= 1 && port <= 65535) e.webserver_port.store(static_cast<int>(port));
-     }},
-    {PARAM_WebServer_Whitelist,
-     [](InstanceEngine& e, Param& p) { static_cast<PString&>(p).SetValue(e.Whitelist().c_str()); },
-     [](InstanceEngine& e, Param& p) {
-         const char* text = static_cast<PString&>(p).GetText(0);
-         e.SetWhitelist(text ? text : "");
-     }},
-    {PARAM_LQLL_Enabled, [](InstanceEngine& e, Param& p) { static_cast<PBool&>(p).SetValue(e.lqll_enabled.load()); },
-     [](InstanceEngine& e, Param& p) { e.lqll_enabled.store(get_current_bool_value(&p)); }},
-    {PARAM_QualityLatency_BlockSize_LQLL,
-     [](InstanceEngine& e, Param& p) { static_cast<PEnum&>(p).SetValue(e.lqll_block_size.load()); },
-     [](InstanceEngine& e, Param& p) {
-         const int32_t order = static_cast<PEnum&>(p).GetValue(kValueCurrent);
-         if (order == 7 || order == 8) e.lqll_block_size.store(order);
-     }},
-};
-
-}  // namespace
 
 void ModelServices::JoinInstanceItems(const SettingsMap& map) {
     for (const InstanceItem& i : kInstanceItems) {

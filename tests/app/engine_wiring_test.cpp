@@ -3,8 +3,6 @@
 // the entry and stops the engine's threads before the engine goes.
 #include <gtest/gtest.h>
 
-#include "params/p_bool.h"
-
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -22,7 +20,10 @@
 #include "engine/framework.h"
 #include "engine/instance_descriptor.h"
 #include "engine/processing_chain.h"
+#include "params/p_bool.h"
 #include "params/p_float.h"
+#include "params/p_int.h"
+#include "params/p_string.h"
 #include "params/param_ids.h"
 #include "settings/autosave.h"
 #include "settings/files/settings_map.h"
@@ -198,6 +199,39 @@ TEST_F(EngineWiring, OutputRoutingUpdateReachesTheChainAtTheNextBlockStart) {
     EXPECT_EQ(c->separateFmProcessing.load(), 1) << "only the model's own engine is updated";
     EXPECT_EQ(other->separateFmProcessing.load(), 0);
     m.GetParSet()->engineIo = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The web server and low-latency items stand for the engine values the shell reads: an
+// operator's change reaches the value at the model's next update, and an out-of-reach port
+// leaves the one in use.
+TEST_F(EngineWiring, WebServerAndLowLatencyItemsCarryChangesToTheEngineValues) {
+    ModelServices m(0, {}, &descriptor);
+    InstanceEngine* e = m.GetEngine();
+    auto* port = dynamic_cast<PInt*>(m.FindParam(PARAM_WebserverPort));
+    auto* enable = dynamic_cast<PBool*>(m.FindParam(PARAM_WebserverEnable));
+    auto* whitelist = dynamic_cast<PString*>(m.FindParam(PARAM_WebServer_Whitelist));
+    auto* lowLatency = dynamic_cast<PBool*>(m.FindParam(PARAM_LQLL_Enabled));
+    ASSERT_TRUE(port && enable && whitelist);
+    // The update before any change leaves the values as they are.
+    e->webserver_port.store(8123);
+    m.GetRegistryModel()->PeriodicUpdate();
+    EXPECT_EQ(e->webserver_port.load(), 8123);
+    port->SetAndNotify(9001);
+    enable->SetAndNotify(true);
+    whitelist->SetFieldText("192.168.1.0/24\n10.0.0.1", true);
+    if (lowLatency) lowLatency->SetAndNotify(true);
+    m.GetRegistryModel()->PeriodicUpdate();
+    EXPECT_EQ(e->webserver_port.load(), 9001);
+    EXPECT_TRUE(e->webserver_enable.load());
+    EXPECT_EQ(e->Whitelist(), "192.168.1.0/24\n10.0.0.1");
+    if (lowLatency) EXPECT_TRUE(e->lqll_enabled.load());
+    port->SetAndNotify(0);
+    m.GetRegistryModel()->PeriodicUpdate();
+    EXPECT_EQ(e->webserver_port.load(), 9001);
 }
 
 }  // namespace
