@@ -4,8 +4,10 @@
 // of the registry that keeps a stored device that is not present ("not detected") and selects
 // it again by name once it is back.
 class ParSet;
+struct IoSettings;
 
 // Gives the declared device items the registry's current input and output device lists (a
 // device that moved stays selected by its name). Items that are not declared (no device list,
-// the page absent) are left out.
-void give_io_device_lists(ParSet& set);
+// the page absent) are left out. With start, each item then starts from that I/O record's
+// current choice of its route (the sound route's own, before the settings file is read).
+void give_io_device_lists(ParSet& set, const IoSettings* start = nullptr);
