@@ -7,6 +7,8 @@
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/engine_io.h"
 #include "engine/common.h"
+#include "params/p_enum.h"
+#include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/io_rows.h"
@@ -41,6 +43,29 @@ TEST(DeviceChoice, TheSettingsFileChoosesTheDevicesThroughTheDeviceItems) {
     EXPECT_FALSE(engine.io.status.suspendDeviceChanges.load());
     // Later stores of the settings reach the same status block.
     EXPECT_EQ(set.engineIo, &engine.io.status);
+}
+
+// A route whose file names no device keeps the route's own start choice (the tree was declared
+// before the route had one): the JACK edition's outputs stay on JACK.
+TEST(DeviceChoice, ARouteTheFileDoesNotNameKeepsTheRoutesOwnChoice) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file(".orlavex.rc");
+    testsupport::write_file(path, "[Orlavex]\n[Soundcard - Input]\nDevice ID=Jack\n");
+    Model model;
+    ParSet& set = *model.GetParSet();
+    ParamNames group;
+    uint32_t index = 0;
+    set.DeclareSection(kIoTable, index, group);
+    auto* normal = dynamic_cast<PEnum*>(set.GetParam(NOSAVEPARAM_NORMALOUTPUT_Device));
+    ASSERT_NE(normal, nullptr);
+    normal->SetValue(5);  // a start value of the declaration that is not the route's
+    EngineAudioIo engine;
+    io_reset_state(&engine.io);
+    engine.io.requested[4].kind = SC_DEVICE_JACK;
+    apply_device_settings(set, path.c_str(), engine);
+    EXPECT_EQ(normal->GetValue(kValueCurrent), kDeviceValueJack);
+    EXPECT_EQ(engine.io.requested[4].kind, SC_DEVICE_JACK);
+    EXPECT_EQ(engine.io.status.deviceKind[4], 1);
 }
 
 // A start of the program with the settings file text: an engine, the whole tree on it and the
