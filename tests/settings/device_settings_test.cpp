@@ -20,6 +20,13 @@
 
 namespace {
 
+// The I/O pages with their device items, as the tree declares them.
+void declare_io_pages(ParSet& set) {
+    ParamNames group;
+    uint32_t index = 0;
+    set.DeclareSection(kIoTable, index, group);
+}
+
 TEST(DeviceChoice, TheSettingsFileChoosesTheDevicesThroughTheDeviceItems) {
     testsupport::TempDir dir;
     const std::string path = dir.file(".orlavex.rc");
@@ -28,10 +35,7 @@ TEST(DeviceChoice, TheSettingsFileChoosesTheDevicesThroughTheDeviceItems) {
     testsupport::write_file(path, "[Orlavex]\n[Soundcard - Input]\nDevice ID=Jack\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n");
     Model model;
     ParSet& set = *model.GetParSet();
-    // The I/O pages with their device items, as the tree declares them.
-    ParamNames group;
-    uint32_t index = 0;
-    set.DeclareSection(kIoTable, index, group);
+    declare_io_pages(set);
     EngineAudioIo engine;
     io_reset_state(&engine.io);
     EXPECT_TRUE(apply_device_settings(set, path.c_str(), engine));
@@ -53,9 +57,7 @@ TEST(DeviceChoice, ARouteTheFileDoesNotNameKeepsTheRoutesOwnChoice) {
     testsupport::write_file(path, "[Orlavex]\n[Soundcard - Input]\nDevice ID=Jack\n");
     Model model;
     ParSet& set = *model.GetParSet();
-    ParamNames group;
-    uint32_t index = 0;
-    set.DeclareSection(kIoTable, index, group);
+    declare_io_pages(set);
     auto* normal = dynamic_cast<PEnum*>(set.GetParam(NOSAVEPARAM_NORMALOUTPUT_Device));
     ASSERT_NE(normal, nullptr);
     normal->SetValue(5);  // a start value of the declaration that is not the route's
