@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "params/label_format.h"
@@ -113,6 +114,12 @@ bool PEnum::SetValue(int32_t v) {
         copy_text(nameText, options[found].name.c_str());
         copy_text(captionText, options[found].caption.c_str());
         unknownActive.store(false);
+    } else if (unknownAllowed && keepsNumbers.load() && v != kEnumUnknownValue) {
+        // A number kept as it is, with no name.
+        result = ApplyIfChanged(v);
+        nameText[0] = '\0';
+        captionText[0] = '\0';
+        unknownActive.store(false);
     } else if (unknownAllowed) {
         result = ApplyIfChanged(v);
         unknownActive.store(true);
@@ -142,6 +149,18 @@ int32_t PEnum::ParseValueText(int, const char* text) {
         // The item's own initial value, which its list lacks, is written as its number.
         int64_t number = 0;
         if (parse_leading_int64(text, number) && number == factoryValue.load()) return factoryValue.load();
+    }
+    if (result == kEnumUnknownValue && keepsNumbers.load()) {
+        // A kept number: the whole text is a number within the value range.
+        int64_t number = 0;
+        char* end = nullptr;
+        number = std::strtoll(text, &end, 10);
+        if (length > 0 && end == text + length && number > INT32_MIN && number <= INT32_MAX &&
+            number != kEnumUnknownValue) {
+            nameText[0] = '\0';
+            captionText[0] = '\0';
+            return static_cast<int32_t>(number);
+        }
     }
     if (text != nameText) copy_text(nameText, text);
     std::snprintf(captionText, sizeof captionText, "%.113s (not detected)", nameText);
@@ -259,7 +278,18 @@ void PEnum::MarkContentChanged(int scope) {
     changeKind.store(5);
 }
 
+void PEnum::KeepValueAsNumber() {
+    std::lock_guard<std::recursive_mutex> lock(optionsMutex);
+    keepsNumbers.store(true);
+    if (unknownActive.load() && nameText[0] == '\0' && value.load() != kEnumUnknownValue) unknownActive.store(false);
+}
+
 void PEnum::ReapplySelection() {
+    if (keepsNumbers.load() && !unknownActive.load() && nameText[0] == '\0') {
+        // A value kept as its number: selected once a list holds it, else kept.
+        if (LastIndexOfValue(value.load()) >= 0) SetValue(value.load());
+        return;
+    }
     if (unknownAllowed || nameText[0] != '\0') {
         char name[kEnumTextLength + 1];
         copy_text(name, nameText);

@@ -86,6 +86,10 @@ public:
     int IndexOfValue(int32_t v);
 
     bool IsUnknownActive() const { return unknownActive.load(); }
+    // For a list filled at run time (devices, ports, network interfaces): a value that no option
+    // and no stored name stands for is kept as its number, written as that number and read back
+    // from it; a list given later selects it when it holds the value.
+    void KeepValueAsNumber();
     std::string NameText();
     std::string CaptionText();
     int OptionCount();
@@ -107,6 +111,7 @@ protected:
     const EnumOption* options;
     int optionCount;
     std::atomic<bool> unknownActive{false};
+    std::atomic<bool> keepsNumbers{false};
     char nameText[kEnumTextLength + 1] = {};
     char captionText[kEnumTextLength + 1] = {};
     ScopeFlags optionsChanged;

@@ -186,8 +186,10 @@ std::string PBandpassMini::UpdateText() {
 
 // ---------------------------------------------------------------- PResample
 
-PResample::PResample(ParamOwner* model_, char* textPool_, int32_t id_, PFloat* thresholdA, PFloat* thresholdB)
-    : Param(model_, textPool_, id_, TYPE_RESAMPLE), threshold(thresholdA ? thresholdA : thresholdB) {
+PResample::PResample(ParamOwner* model_, char* textPool_, int32_t id_, PFloat* threshold_, PFloat* adjustment_,
+                     bool warning)
+    : Param(model_, textPool_, id_, TYPE_RESAMPLE), warningEnabled(warning), threshold(threshold_),
+      adjustment(adjustment_) {
     for (auto& s : status) s.store(1.0f);
     for (auto& s : slotStatus) s.store(1.0f);
     webHeight = 100;
@@ -237,7 +239,8 @@ bool PResample::ApplyPendingStatus() {
 }
 
 bool PResample::IsRateWarning() {
-    if (!enabledFlag.load()) return false;
-    if (!threshold) return status[0].load() != 1.0f;
-    return std::fabs(status[2].load() - 1.0f) > threshold->GetValue(kValueCurrent);
+    if (!warningEnabled.load()) return false;
+    PFloat* limit = threshold ? threshold : adjustment;
+    if (!limit) return status[0].load() != 1.0f;
+    return std::fabs(status[2].load() - 1.0f) > limit->GetValue(kValueCurrent);
 }

@@ -127,33 +127,44 @@ private:
     char info[65] = {};
 };
 
-// The adaptive resampler's lock state. The per-block processing entry reports through a
-// single-writer slot (it runs on an audio thread and must not queue at the model); the model's
-// periodic update carries the report into the parameter.
+// The adaptive resampler's lock state: whether a sample-rate synchroniser is locked, how far
+// its resampling ratio is from 1 and how full its buffer is. The per-block processing entry
+// reports through a single-writer slot (it runs on an audio thread and must not queue at the
+// model); the model's periodic update carries the report into the parameter.
 class PResample : public Param {
 public:
     static constexpr int kStatusCount = 5;
-    PResample(ParamOwner* model, char* textPool, int32_t id, PFloat* thresholdA, PFloat* thresholdB);
+    // threshold: the maximum allowed deviation of the ratio (the HD output's maximum change);
+    // adjustment: the synchronisation's relative adjustment, the test value when there is no
+    // threshold; warning: whether the rate warning applies at all (the HD output only).
+    PResample(ParamOwner* model, char* textPool, int32_t id, PFloat* threshold, PFloat* adjustment,
+              bool warning = true);
     ~PResample() override;
 
-    // Audio thread: publishes the lock flag and the five status floats. Never blocks or allocates.
+    // Audio thread: publishes the lock flag and the five status floats (status value 1, buffer
+    // filling, rate ratio, status values 4 and 5). Never blocks or allocates.
     void SetStatus(bool locked, const float status[kStatusCount]);
     // Model thread: takes a published report; when it differs from the stored state, stores it and
     // marks the parameter changed for every view. Returns whether it changed anything.
     bool ApplyPendingStatus();
 
-    void SetEnabled(bool on) { enabledFlag.store(on); }
+    void SetWarningEnabled(bool on) { warningEnabled.store(on); }
     bool IsLocked() const { return locked.load(); }
     float GetStatus(int i) const { return status[i].load(); }
-    float GetTargetRatio() const { return status[1].load(); }
+    // The buffer filling as a ratio (1 = nominal).
+    float GetBufferFilling() const { return status[1].load(); }
     float GetMeasuredRatio() const { return status[2].load(); }
+    // False without the warning; else whether the ratio deviates from 1 by more than the
+    // threshold (or, without one, the relative adjustment); with neither, whether status value 1
+    // differs from 1.
     bool IsRateWarning();
 
 private:
     std::atomic<bool> locked{false};
-    std::atomic<bool> enabledFlag{true};
+    std::atomic<bool> warningEnabled{true};
     std::atomic<float> status[kStatusCount];
     PFloat* threshold;
+    PFloat* adjustment;
 
     // The slot: a sequence count (odd while the writer fills it) around the values.
     std::atomic<uint32_t> slotSequence{0};

@@ -21,7 +21,7 @@ bool apply_device_settings(ParSet& set, const SettingsMap* settings, EngineAudio
     IoSettings& io = engine.io;
     set.inputDeviceList = build_device_list(portaudio_device_entries(0));
     set.outputDeviceList = build_device_list(portaudio_device_entries(1));
-    declare_io_device_items(set, io_device_value(io, 2), io_device_value(io, 4), io_device_value(io, 0));
+    give_io_device_lists(set, &io);
     if (settings) {
         set.ReadSettings(*settings, ID_SAVE_TOTALINI);
         // The loaded values reach the engine's fields before the devices start.

@@ -6,7 +6,7 @@ class SettingsMap;
 struct EngineAudioIo;
 
 // The operator's device choice from the settings file at path: builds the device lists from
-// the PortAudio devices present, declares the device items (starting from the engine's
+// the PortAudio devices present, gives the device items their lists (starting from the route's
 // current choice), loads every item's stored value (the device names among them), copies the
 // loaded values into the engine's fields (the value-copying pass) and carries the choice, with the
 // FM output's switch, to the I/O record. True when the I/O choice changed. Runs while the

@@ -22,7 +22,12 @@
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "params/number_text.h"
+#include "params/p_bool.h"
+#include "params/p_enum.h"
+#include "params/p_int.h"
+#include "params/p_string.h"
 #include "params/param.h"
+#include "settings/sync/section_walk.h"
 #include "platform/thread_failure.h"
 
 // ---- schedule ----
@@ -124,11 +129,10 @@ std::string float_text(float v) {
     return std::string(buf, r.ptr);
 }
 
-// The setting name of the low-latency output's enable.
-constexpr char kLowLatencyOutputKey[] = "ScLqEnab";
-// The setting names of the low-latency path's frame (FFT order) and worker threads.
-constexpr char kLowLatencyBlockKey[] = "LQLLLate";
+// The setting name of the low-latency path's worker threads.
 constexpr char kLowLatencyThreadsKey[] = "GloLTHRD";
+constexpr const char* kLowLatencyOutputKey = InstanceEngine::kLowLatencyOutputKey;
+constexpr const char* kLowLatencyBlockKey = InstanceEngine::kLowLatencyBlockKey;
 
 std::string int_text(long long v) {
     char buf[32];
@@ -138,25 +142,31 @@ std::string int_text(long long v) {
 
 }  // namespace
 
-void InstanceEngine::WriteSettings(SettingsMap& map) const {
+void InstanceEngine::WriteSettings(SettingsMap& map, bool itemsInTree) const {
     // This writer owns its keys of "[Orlavex]"; the section's other lines stay after them.
     SettingsSection& own = map.Section("Orlavex");
-    const std::pair<std::string, std::string> values[] = {
-        {"WebserverEnable", int_text(webserver_enable.load() ? 1 : 0)},
-        {"WebserverPort", int_text(webserver_port.load())},
-        {"WebserverWhitelist", Whitelist()},
+    const std::pair<std::string, std::string> itemValues[] = {
+        {kWebserverEnableKey, int_text(webserver_enable.load() ? 1 : 0)},
+        {kWebserverPortKey, int_text(webserver_port.load())},
+        {kWebserverWhitelistKey, Whitelist()},
+        {kLowLatencyOutputKey, int_text(lqll_enabled.load() ? 1 : 0)},
+        {kLowLatencyBlockKey, int_text(lqll_block_size.load())},
+    };
+    const std::pair<std::string, std::string> ownValues[] = {
         {"MessageHost", MessageHost()},
         {"GuiFrameRate", float_text(gui_frame_rate.load())},
         {"InstanceName", InstanceName()},
-        {kLowLatencyOutputKey, int_text(lqll_enabled.load() ? 1 : 0)},
-        {kLowLatencyBlockKey, int_text(lqll_block_size.load())},
         {kLowLatencyThreadsKey, int_text(lqll_threads.load())},
     };
+    std::vector<std::pair<std::string, std::string>> values;
+    if (!itemsInTree) values.assign(std::begin(itemValues), std::end(itemValues));
+    values.insert(values.end(), std::begin(ownValues), std::end(ownValues));
     std::vector<SettingsLine> lines;
     for (const auto& [key, value] : values) lines.push_back({key, value});
     for (const SettingsLine& l : own.lines) {
         bool owned = false;
-        for (const auto& v : values) owned = owned || v.first == l.key;
+        for (const auto& v : itemValues) owned = owned || v.first == l.key;
+        for (const auto& v : ownValues) owned = owned || v.first == l.key;
         if (!owned) lines.push_back(l);
     }
     own.lines = std::move(lines);
@@ -171,7 +181,7 @@ bool InstanceEngine::SaveSettings(const char* path) const {
     if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return false;
     WriteSettings(map);
     // Written next to the file and renamed over it, so that a crash never leaves half a file.
-    return write_file_safely(path, map.Format(), false);
+    return write_file_safely(path, map.Format(), false, true);
 }
 
 bool InstanceEngine::LoadSettings(const char* path) {
@@ -234,9 +244,9 @@ void InstanceEngine::LoadSettings(const SettingsMap& map) {
         else
             ReportBounds(key, *v, int_text(target.load() ? 1 : 0));
     };
-    read_switch_key("WebserverEnable", webserver_enable);
-    read_int_key("WebserverPort", 1, 65535, webserver_port);
-    if (const std::string* v = instance_value(map, "WebserverWhitelist")) SetWhitelist(*v);
+    read_switch_key(kWebserverEnableKey, webserver_enable);
+    read_int_key(kWebserverPortKey, 1, 65535, webserver_port);
+    if (const std::string* v = instance_value(map, kWebserverWhitelistKey)) SetWhitelist(*v);
     if (const std::string* v = instance_value(map, "MessageHost")) SetMessageHost(*v);
     if (const std::string* v = instance_value(map, "GuiFrameRate")) {
         const float x = parse_leading_float(v->c_str());
@@ -250,6 +260,43 @@ void InstanceEngine::LoadSettings(const SettingsMap& map) {
     read_int_key(kLowLatencyBlockKey, 7, 8, lqll_block_size);
     read_int_key(kLowLatencyThreadsKey, 1, 3, lqll_threads);
 }
+
+namespace {
+
+// The items that stand for engine values of the instance.
+struct InstanceItem {
+    int32_t id;
+    // The engine value into the item, and the item's value into the engine.
+    void (*toItem)(InstanceEngine& e, Param& item);
+    void (*toEngine)(InstanceEngine& e, Param& item);
+};
+const InstanceItem kInstanceItems[] = {
+    {PARAM_WebserverEnable,
+     [](InstanceEngine& e, Param& p) { static_cast<PBool&>(p).SetValue(e.webserver_enable.load()); },
+     [](InstanceEngine& e, Param& p) { e.webserver_enable.store(get_current_bool_value(&p)); }},
+    {PARAM_WebserverPort, [](InstanceEngine& e, Param& p) { static_cast<PInt&>(p).SetValue(e.webserver_port.load()); },
+     [](InstanceEngine& e, Param& p) {
+         // A port out of reach keeps the one in use.
+         const int64_t port = static_cast<PInt&>(p).GetValue(kValueCurrent);
+         if (port >= 1 && port <= 65535) e.webserver_port.store(static_cast<int>(port));
+     }},
+    {PARAM_WebServer_Whitelist,
+     [](InstanceEngine& e, Param& p) { static_cast<PString&>(p).SetValue(e.Whitelist().c_str()); },
+     [](InstanceEngine& e, Param& p) {
+         const char* text = static_cast<PString&>(p).GetText(0);
+         e.SetWhitelist(text ? text : "");
+     }},
+    {PARAM_LQLL_Enabled, [](InstanceEngine& e, Param& p) { static_cast<PBool&>(p).SetValue(e.lqll_enabled.load()); },
+     [](InstanceEngine& e, Param& p) { e.lqll_enabled.store(get_current_bool_value(&p)); }},
+    {PARAM_QualityLatency_BlockSize_LQLL,
+     [](InstanceEngine& e, Param& p) { static_cast<PEnum&>(p).SetValue(e.lqll_block_size.load()); },
+     [](InstanceEngine& e, Param& p) {
+         const int32_t order = static_cast<PEnum&>(p).GetValue(kValueCurrent);
+         if (order == 7 || order == 8) e.lqll_block_size.store(order);
+     }},
+};
+
+}  // namespace
 
 // ---- model ----
 
@@ -285,6 +332,11 @@ ModelServices::ModelServices(int instance_, QuitCallback quit_, const InstanceDe
         // The output items are in place (outside VLK mode): the routing update may store.
         set->outputRoutingRequested = set->startup.vlk ? 0 : 1;
         set->ApplyUserRights();
+        // The items that stand for engine values carry an operator's change to them (what their
+        // declaration marked is no change).
+        for (const InstanceItem& i : kInstanceItems)
+            if (Param* p = FindParam(i.id)) p->TakeChanged(kInstanceItemScope);
+        registry->AddPeriodicHook([this] { CarryInstanceItems(); });
         autosave = std::make_unique<ModelAutoSave>(*registry, [this] { return SaveSettings(); });
         autosave->Start(0);
     }
@@ -384,13 +436,14 @@ bool ModelServices::SaveSettings(const char* path) {
     if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return false;
     SettingsMap map;
     ParSet* set = GetParSet();
-    if (set) {
-        set->WriteSettings(map, false, ID_SAVE_TOTALINI);
-        write_io_device_settings(set, map);
-    }
-    engine->WriteSettings(map);
+    if (set) set->WriteSettings(map, false, ID_SAVE_TOTALINI);
+    const bool itemsInTree = set && set->GetParam(PARAM_WebserverPort) != nullptr;
+    engine->WriteSettings(map, itemsInTree);
+    // The earlier form's lines of the items are not carried over: the rewrite holds the new form.
+    if (itemsInTree) engine->WriteSettings(old, true);
     if (state == SettingsFileState::Read) keep_foreign_lines(map, old);
-    return SaveSettingsFile(path, map);
+    // The instance's settings hold its stream key and network settings: its owner's alone.
+    return SaveSettingsFile(path, map, true);
 }
 
 void ModelServices::RefreshFromEngine() {
@@ -421,6 +474,7 @@ int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scop
         // The lines that neither reader takes are told once the tree has read its own.
         if (ParSet* set = GetParSet(); set && common) {
             set->ReadSettings(map, scope_id(scope));
+            JoinInstanceItems(map);
             report_unplaced_lines(path_or_preset, map);
         }
     }
@@ -431,6 +485,27 @@ int ModelServices::LoadKzs(const std::string& path_or_preset, SettingsScope scop
     }
     load_count.fetch_add(1);
     return loaded ? 1 : 0;
+}
+
+
+void ModelServices::JoinInstanceItems(const SettingsMap& map) {
+    for (const InstanceItem& i : kInstanceItems) {
+        Param* p = FindParam(i.id);
+        if (!p || p->SettingValueCount() < 1) continue;
+        const char* section = p->GetAltName();
+        const char* name = p->GetSettingName(0);
+        if (section && name && map.Find(section, name))
+            i.toEngine(*engine, *p);
+        else
+            i.toItem(*engine, *p);
+        // What the item holds now is what the engine holds: no change to carry over.
+        p->TakeChanged(kInstanceItemScope);
+    }
+}
+
+void ModelServices::CarryInstanceItems() {
+    for (const InstanceItem& i : kInstanceItems)
+        if (Param* p = FindParam(i.id); p && p->TakeChanged(kInstanceItemScope)) i.toEngine(*engine, *p);
 }
 
 std::string ModelServices::LastLoaded() const {

@@ -122,10 +122,19 @@ public:
     // Writes the settings file (the "C" number format); false when it cannot be written.
     bool SaveSettings(const char* path) const;
     // Puts this object's keys into the section "[Orlavex]" of map, ahead of the section's other
-    // lines, replacing their old lines.
-    void WriteSettings(SettingsMap& map) const;
+    // lines, replacing their old lines. With itemsInTree the web server and low-latency values
+    // are items of the parameter tree, which writes them in their own sections: their keys are
+    // left out here and their old lines in "[Orlavex]" dropped.
+    void WriteSettings(SettingsMap& map, bool itemsInTree = false) const;
     // Reads a settings file; false when there is none or it cannot be read.
     bool LoadSettings(const char* path);
+    // The keys of "[Orlavex]" that the parameter tree's items took over (web server and
+    // low-latency output): files of the earlier form still hold them there.
+    static constexpr const char* kWebserverEnableKey = "WebserverEnable";
+    static constexpr const char* kWebserverPortKey = "WebserverPort";
+    static constexpr const char* kWebserverWhitelistKey = "WebserverWhitelist";
+    static constexpr const char* kLowLatencyOutputKey = "ScLqEnab";
+    static constexpr const char* kLowLatencyBlockKey = "LQLLLate";
     // Reads this object's keys from a settings file's map: the first line of each key in
     // "[Orlavex]" (or, in files of earlier versions, in "[Settings]" or before any section),
     // each value within its bounds (reported once per key otherwise).
@@ -193,6 +202,15 @@ public:
     // Loads a settings file or preset into a scope (the parameter tree's items of the scope and
     // the engine's own keys); 1 when it was loaded, 0 otherwise.
     int LoadKzs(const std::string& path_or_preset, SettingsScope scope);
+    // After a settings file was read into the engine values and the tree: the items that stand
+    // for engine values (web server, low-latency output) and the values agree. An item whose own
+    // line is in map gives its value to the engine value; otherwise the engine value (read from
+    // the file's "[Orlavex]" key of the earlier form, or the start value) becomes the item's.
+    void JoinInstanceItems(const SettingsMap& map);
+    // The model's periodic update: an item of those changed since is carried into the engine value.
+    void CarryInstanceItems();
+    // The changed flag scope the carrying takes (no view and no section statement reads it).
+    static constexpr int kInstanceItemScope = 30;
     // The "Model AutoSave" thread: started with the parameter tree, it writes the instance's
     // settings file a minute after the last change and at the stop; null without a tree.
     ModelAutoSave* AutoSave() { return autosave.get(); }

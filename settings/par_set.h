@@ -176,6 +176,8 @@ public:
     void UpdateOutputRouting(int mode);
     // 1 once the output items are in place outside VLK mode: only then does the update store.
     int32_t outputRoutingRequested = 0;
+    // The codec switch as the I/O section last saw it (0 in a new registry).
+    uint8_t codecEnabledMemory = 0;
 
     // ---- synchronisation passes ----
     // Each takes the model's action mutex, walks the declared tree with a fresh walk state and

@@ -1,46 +1,1602 @@
-// The I/O builder's FM output page. Its enable switch is the engine's FM output switch: the
-// stream settings hand it to the I/O record (the rate plan's FM upsampling, the collect loop's
-// FM device output), the device choice taken at start asks the route for the FM output with it,
-// and the value-copying pass also gives it to the entry copy that the block start reads (the
-// processing mode and the composite switches).
+// The I/O builder: the web interface (first instance only), the sound cards, the sample rate,
+// the two inputs, the HD, FM and low-latency outputs, the FM output calibration, the I/O self
+// test and, when the engine has a codec link, the codec's stream, GPS and statistics pages.
+//
+// Its FM output switch is the engine's FM output switch: the stream settings hand it to the I/O
+// record (the rate plan's FM upsampling, the collect loop's FM device output), the device choice
+// taken at start asks the route for the FM output with it, and the value-copying pass also gives
+// it to the entry copy that the block start reads (the processing mode and the composite
+// switches).
+//
+// The sections the items are written under follow the pages: a page's record is switched before
+// its first row, also when the page does not exist, so that the record in force at the end is
+// always the codec's.
 #include "settings/declarations/io_rows.h"
+#include "settings/declarations/parameter_tree.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "audio_io/io_settings.h"
+#include "audio_io/routes/engine_io.h"
+#include "dsp/calibrate/calibration_frequencies.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
+#include "params/p_bool.h"
+#include "params/p_enum.h"
+#include "params/p_float.h"
+#include "params/p_graph.h"
+#include "params/p_int.h"
+#include "params/p_list_manager.h"
+#include "params/p_status.h"
+#include "params/p_string.h"
+#include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "params/param_records.h"
 #include "settings/declarations/row_checks.h"
+#include "settings/declarations/option_lists.h"
+#include "settings/declarations/row_helpers.h"
 #include "settings/declarations/section_names.h"
+#include "settings/lists/io_device_kind.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 
 namespace {
 
+const ParamNames kWebSection = section_names(find_section_names("BrastelZQV Configuration", "Orlavex Configuration"));
+const ParamNames kInputSection = section_names(find_section_names("Soundcard - Input", nullptr));
+const ParamNames kInput2Section = section_names(find_section_names("Soundcard - Input 2", nullptr));
+const ParamNames kNormalSection = section_names(find_section_names("Soundcard - Normal output", nullptr));
 const ParamNames kDirectSoundcard = section_names(find_section_names("Direct soundcard access", nullptr));
+const ParamNames kCalibrationSection = section_names(find_section_names("Direct soundcard access", "FM Transmitter"));
+const ParamNames kLowLatencySection = section_names(find_section_names("Low latency output", nullptr));
+const ParamNames kSelfTestSection = section_names(find_section_names("I/O self test", nullptr));
+const ParamNames kCodecSection = section_names(find_section_names("Varnok Quillex", nullptr));
 
-bool outside_vlk(const StartupFlags& flags) { return !flags.vlk; }
+constexpr uint32_t kDeclareOnly = walk_mode_bit(kWalkDeclare);
+constexpr uint32_t kEveryWalk = kDeclareOnly | kAllPasses;
+constexpr int32_t kChangeScope = 30;  // the scope whose changed flags the section's statements take
+
+// Option lists by number.
+constexpr int32_t kBitratesV0 = 1, kBitratesV1 = 2, kBitratesPlus = 3, kVbrMaximum = 4, kVbrNoise = 5,
+                  kCodecVersions = 6, kGpsDevices = 9, kGpsBaudRates = 10, kTestTones = 13, kSelfTestTypes = 23,
+                  kLowLatencyBlocks = 26, kLowLatencyQualities = 27, kChannelSelections = 40, kDisplaySync = 44,
+                  kFollowModes = 81, kBlockSizeOverrule = 82, kInput2Modes = 87, kSampleRates = 88,
+                  kWatchcatTargets = 89, kHostOutputs = 90, kMpxChannels = 92;
+constexpr int32_t kFollowOff = 2;  // option list 81: "Off"
+
+bool outside_vlk(const StartupFlags& f) { return !f.vlk; }
+bool outside_plm(const StartupFlags& f) { return !f.plm; }
+bool outside_plm_vlk(const StartupFlags& f) { return !f.plm && !f.vlk; }
+bool low_latency(const StartupFlags& f) { return f.low_latency_available; }
+
+// ---- row makers ----
+
+struct Labels {
+    const char* a = nullptr;
+    const char* b = nullptr;
+    const char* c = nullptr;
+};
+constexpr SectionRow page(int32_t id, int level, const char* title, Labels l) {
+    return {.cls = RowClass::Page, .id = id, .labels = {l.a, l.b}, .payload = {.level = level, .title = title}};
+}
+constexpr SectionRow heading(int32_t id, const char* caption) {
+    return {.cls = RowClass::Heading, .id = id, .labels = {caption}, .payload = {.style = 1}};
+}
+constexpr SectionRow item(RowClass cls, int32_t id, const char* key, const char* name, Labels l, RowPayload p) {
+    return {.cls = cls, .id = id, .key = key, .name = name, .labels = {l.a, l.b, l.c}, .payload = p};
+}
+// A switch (style 1), check box (0) or status lamp (2).
+constexpr SectionRow boolean(int32_t id, const char* key, const char* name, Labels l, int style = 0) {
+    return item(RowClass::Bool, id, key, name, l, {.style = style, .flag = false});
+}
+constexpr RowPayload enum_list(int32_t list, int32_t divisor, bool keepsOthers = false, bool tree = false) {
+    return {.resolution = static_cast<double>(divisor), .flag = tree, .optionList = list, .unknownAllowed = keepsOthers};
+}
+constexpr RowPayload float_range(double lo, double hi, int decimals, double step, double multiplier = 1.0,
+                                 double power = 1.0) {
+    return {.decimals = decimals, .minimum = lo, .maximum = hi, .resolution = step, .curve = power,
+            .multiplier = multiplier};
+}
+// dB values: linear factors, 0 dB at 1, the percentage as the second number.
+constexpr RowPayload db_range(double lo, double hi, int decimals, double step) {
+    return {.decimals = decimals, .minimum = lo, .maximum = hi, .resolution = step, .reference = 1.0,
+            .multiplier = 100.0};
+}
+constexpr RowPayload int_range(double lo, double hi, double divisor) {
+    return {.minimum = lo, .maximum = hi, .resolution = divisor};
+}
+constexpr RowPayload digits(int d) { return {.digits = d}; }
+constexpr RowPayload text(int length) { return {.textLength = length, .text = ""}; }
+constexpr SectionRow width(SectionRow r, int w) {
+    r.webWidth = w;
+    return r;
+}
+constexpr SectionRow posts(SectionRow r, uint32_t p) {
+    r.post |= p;
+    return r;
+}
+constexpr SectionRow hooked(SectionRow r, RowHookFn fn, uint32_t modes = kEveryWalk) {
+    r.hook = fn;
+    r.hookModes = modes;
+    return r;
+}
+constexpr SectionRow only(SectionRow r, ExistsFn fn) {
+    r.exists = fn;
+    return r;
+}
+constexpr SectionRow in_section(SectionRow r, const ParamNames* s) {
+    r.section = s;
+    return r;
+}
+constexpr SectionRow read_from(SectionRow r, double (*fn)(Common&, int)) {
+    r.init = InitSource::Read;
+    r.initRead = fn;
+    return r;
+}
+constexpr SectionRow bound(SectionRow r, EngineFieldFn fn, FieldWidth w = FieldWidth::Natural) {
+    r.init = InitSource::Engine;
+    r.engine = fn;
+    r.width = w;
+    return r;
+}
+constexpr SectionRow constant(SectionRow r, double v) {
+    r.initValue = v;
+    return r;
+}
+// A buffer-usage display of an I/O route (its I/O index).
+constexpr SectionRow buffer_usage(int32_t id, const char* label, int32_t io) {
+    return {.cls = RowClass::DisplayOne, .id = id, .labels = {label},
+            .payload = {.meter = {2, 100, 0, 25, 5}, .extra = io, .labelShowsValue = true},
+            .post = kPostEnabledFollowsShown};
+}
+
+// ---- marks set at declaration (several marks share one row's hook through `also`) ----
+
+enum Mark : uint32_t {
+    kResetIndividually = 1u << 0,  // reset on its own, not by a section reset
+    kKeptInPartialSaves = 1u << 1,
+    kMultiLine = 1u << 2,
+    kDisplayScaleMs = 1u << 3,  // seconds shown in milliseconds
+    kKeptNumber = 1u << 4,      // a list filled at run time: a value it lacks is kept as its number
+};
+template <uint32_t Marks>
+void marks(ParSet&, Param& item, int mode, int) {
+    if (mode != kWalkDeclare) return;
+    if (Marks & kResetIndividually) item.SetResetMode(1);
+    if (Marks & kKeptInPartialSaves) item.SetSkippedInPartialSave(false);
+    if (Marks & kMultiLine)
+        if (auto* s = dynamic_cast<PString*>(&item)) s->supportsNewline.store(true);
+    if (Marks & kDisplayScaleMs)
+        if (auto* f = dynamic_cast<PFloat*>(&item)) f->SetDisplayScale(1000.0f);
+    if (Marks & kKeptNumber)
+        if (auto* e = dynamic_cast<PEnum*>(&item)) e->KeepValueAsNumber();
+}
+// A row's marks and then a statement of the section.
+template <uint32_t Marks, RowHookFn Statement>
+void also(ParSet& set, Param& item, int mode, int number) {
+    marks<Marks>(set, item, mode, number);
+    Statement(set, item, mode, number);
+}
+template <uint32_t Marks>
+constexpr SectionRow marked(SectionRow r) {
+    return hooked(r, marks<Marks>, kDeclareOnly);
+}
+
+// ---- engine fields ----
+
+#define IO_READ(expr, fallback) \
+    [](Common& c, int) -> double { return c.ioSettings ? static_cast<double>(c.ioSettings->expr) : (fallback); }
+#define CODEC_FIELD(member) [](Common& c) -> void* { return c.settings ? &c.settings->codec.member : nullptr; }
+#define CALIBRATION(c) ((c).settings ? &(c).settings->fmCalibration : nullptr)
+
+// ---- statements ----
+
+bool value_of(ParSet& set, int32_t id) { return get_current_bool_value(set.GetParam(id)); }
+bool took_change(ParSet& set, int32_t id) {
+    Param* p = set.GetParam(id);
+    return p && p->TakeChanged(kChangeScope);
+}
+// A route's device value: its enumeration's value, or JACK when the enumeration does not exist.
+int32_t device_value(ParSet& set, int32_t id) {
+    auto* device = dynamic_cast<PEnum*>(set.GetParam(id));
+    return device ? device->GetValue(kValueCurrent) : kDeviceValueJack;
+}
+
+// The JACK port items of a route are offered while the route's device is JACK.
+template <int32_t Device>
+void jack_ports_available(ParSet& set, Param& item, int, int) {
+    item.SetAvailable(device_value(set, Device) == kDeviceValueJack);
+}
+template <int32_t Device>
+void jack_port_row(ParSet& set, Param& item, int mode, int number) {
+    also<kResetIndividually | kKeptNumber, jack_ports_available<Device>>(set, item, mode, number);
+}
+
+// The "AES67 Device" item is enabled while the input's device is an audio-over-IP one.
+template <int32_t Device, int32_t Channel>
+void aoip_device(ParSet& set, Param& item, int mode, int number) {
+    marks<kKeptNumber>(set, item, mode, number);
+    item.SetEnabled(io_device_kind(device_value(set, Device)) == 3);
+    // A stream chosen from the list sets the channel to its number; a channel typed in selects
+    // that stream.
+    if (item.TakeChanged(kChangeScope)) {
+        auto* list = dynamic_cast<PEnum*>(&item);
+        auto* channel = dynamic_cast<PInt*>(set.GetParam(Channel));
+        const std::string caption = list ? list->CaptionText() : std::string();
+        const long n = std::strtol(caption.c_str(), nullptr, 10);
+        if (channel && n > 0) {
+            channel->SetValue(std::min<int64_t>(n, channel->GetMaximum()));
+            channel->TakeChanged(kChangeScope);
+        }
+    }
+}
+template <int32_t Device>
+void aoip_channel(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually | kKeptInPartialSaves>(set, item, mode, number);
+    if (!item.TakeChanged(kChangeScope)) return;
+    auto* device = dynamic_cast<PEnum*>(set.GetParam(Device));
+    auto* channel = dynamic_cast<PInt*>(&item);
+    if (device && channel) {
+        device->SetValue(static_cast<int32_t>(std::clamp<int64_t>(channel->GetValue(kValueCurrent), 0, 99999)));
+        device->TakeChanged(kChangeScope);
+    }
+}
+
+// The synchronisation block of a route is enabled while its synchronisation is not "Off"
+// (and never where its choice is not declared).
+template <int32_t Follow>
+void enabled_while_following(ParSet& set, Param& item, int, int) {
+    auto* follow = dynamic_cast<PEnum*>(set.GetParam(Follow));
+    item.SetEnabled(follow && follow->GetValue(kValueCurrent) != kFollowOff);
+}
+// A resampler display also follows its relative adjustment (and the HD output's its maximum
+// change): a change of either is marked on the display so that its warning is drawn again.
+template <int32_t Follow, int32_t Speed, int32_t MaxChange>
+void resample_view_statement(ParSet& set, Param& item, int mode, int number) {
+    enabled_while_following<Follow>(set, item, mode, number);
+    bool changed = took_change(set, Speed);
+    if (MaxChange >= 0) changed = took_change(set, MaxChange) || changed;
+    if (changed) item.MarkChangedAllScopes();
+}
+
+// After the quality of an input's synchronisation: the synchroniser's turbo takes the relative
+// adjustment (the engine's input-1 synchroniser; input 2 has no synchroniser of its own here).
+void input1_turbo_from_speed(ParSet& set, Param& item, int mode, int number) {
+    enabled_while_following<PARAM_sample_rate_follow_enabled>(set, item, mode, number);
+    if (mode != kWalkDeclare) return;
+    Common* c = set.GetEngine();
+    if (c && c->ioSettings) c->ioSettings->inputFollower.turbo_speed = current_float(set, PARAM_sample_rate_follow_speed);
+}
+
+// The turbo of a synchronisation is never below its relative adjustment.
+template <int32_t Speed, int32_t Turbo>
+void turbo_at_least_speed(ParSet& set) {
+    auto* turbo = dynamic_cast<PFloat*>(set.GetParam(Turbo));
+    if (turbo) turbo->SetValue(std::max(current_float(set, Speed), current_float(set, Turbo)));
+}
+void hd_sync_end(ParSet& set, Param& item, int mode, int number) {
+    enabled_while_following<PARAM_sample_rate_follow_enabled2_NORMAL>(set, item, mode, number);
+    turbo_at_least_speed<PARAM_sample_rate_follow_speed_NORMAL, PARAM_sample_rate_follow_turbo_NORMAL>(set);
+}
+void fm_sync_end(ParSet& set, Param&, int, int) {
+    turbo_at_least_speed<PARAM_sample_rate_follow_speed, PARAM_sample_rate_follow_turbo>(set);
+}
+
+// Lows tilt second stage: offered while it is in use, or while deprecated settings are shown.
+template <int32_t On, int32_t Different, int32_t Rc2>
+bool second_tilt_offered(ParSet& set) {
+    if (!is_on(set.GetParam(On))) return false;
+    if (is_on(set.GetParam(Different)) && current_float(set, Rc2) != 5.0f) return true;
+    Common* c = set.GetEngine();
+    return c && c->engineSettings.forceShowDeprecated != 0;
+}
+template <int32_t On, int32_t Different, int32_t Rc2>
+void second_tilt_enabled(ParSet& set, Param& item, int mode, int number) {
+    marks<0>(set, item, mode, number);
+    item.SetEnabled(second_tilt_offered<On, Different, Rc2>(set));
+}
+template <int32_t Rc, int32_t Rc2>
+void rc_changed(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    if (Param* rc2 = set.GetParam(Rc2); rc2 && item.TakeChanged(kChangeScope)) rc2->MarkChangedAllScopes();
+}
+template <int32_t On, int32_t Different, int32_t Rc2>
+void rc2_enabled(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    item.SetEnabled(second_tilt_offered<On, Different, Rc2>(set));
+}
+
+// Input 2's use follows its four switches.
+void input2_mode(ParSet& set, Param&, int, int) {
+    bool changed = false;
+    for (int32_t id : {PARAM_INPUT2_MODE_ZIVO, PARAM_INPUT2_AddToInput1, PARAM_INPUT2_AddToInput1_AsBackup,
+                       PARAM_INPUT2_ExternalRDS})
+        changed = took_change(set, id) || changed;
+    if (!changed) return;
+    int32_t use = 4;
+    if (value_of(set, PARAM_INPUT2_MODE_ZIVO))
+        use = 0;
+    else if (value_of(set, PARAM_INPUT2_AddToInput1))
+        use = value_of(set, PARAM_INPUT2_AddToInput1_AsBackup) ? 2 : 1;
+    else if (value_of(set, PARAM_INPUT2_ExternalRDS))
+        use = 3;
+    if (auto* mode = dynamic_cast<PEnum*>(set.GetParam(PARAM_INPUT2_Mode))) mode->SetValue(use);
+}
+
+// The engine's sample rate as the external sample-rate display shows it.
+void sample_rate_display(ParSet& set, Param& item, int mode, int) {
+    if (mode != kWalkDeclare) return;
+    Common* c = set.GetEngine();
+    char text[33];
+    std::snprintf(text, sizeof text, "%d", c ? c->engineSettings.sampleRate : 0);
+    if (auto* d = dynamic_cast<PDisplayText*>(&item)) d->SetValue(text);
+}
+
+// The web interface heading is shown in the program's own window only.
+void own_window_only(ParSet&, Param& item, int mode, int) {
+    if (mode != kWalkDeclare) return;
+    item.singleScope.store(true);
+    item.singleScopeIndex.store(0);
+}
+
+// The test tone's frequency applies to the sine, square and sawtooth tones.
+void tone_frequency_enabled(ParSet& set, Param& item, int, int) {
+    const int64_t tone = current_int(set, PARAM_fmoutputtilt_tone_square);
+    item.SetEnabled(value_of(set, PARAM_fmoutputtilt_tone_on) && (tone == 0 || tone == 1 || tone == 9 || tone == 10));
+}
+// The high tilt items follow the engine's sample-rate planning flag, read once.
+void high_tilt_enabled(ParSet& set, Param& item, int mode, int number) {
+    marks<0>(set, item, mode, number);
+    Common* c = set.GetEngine();
+    item.SetEnabled(c && c->streamStatus.flag != 0);
+}
+void high_tilt_rc_enabled(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    high_tilt_enabled(set, item, kWalkVisibility, number);
+}
+
+// The display follows the input or the HD output only in VLK mode (2 options, else 4).
+void display_sync_options(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    if (auto* e = dynamic_cast<PEnum*>(&item)) e->SetOptionCount(display_sync_option_count(set.startup.vlk));
+}
+
+// Statement R: the output routing may be stored from here on.
+void routing_requested(ParSet& set, Param&, int mode, int) {
+    if (mode == kWalkDeclare) set.outputRoutingRequested = 1;
+}
+
+// ---- made items ----
+
+// A route's device enumeration over the registry's device list; none without the list.
+template <bool Input>
+Param* make_device(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group,
+                   const ParamNames& longNames) {
+    if (Input ? set.no_input_device_list : set.no_output_device_list) return nullptr;
+    const std::vector<EnumOption>& list = Input ? set.inputDeviceList : set.outputDeviceList;
+    Common* c = set.GetEngine();
+    int32_t value = kDeviceValueJack;
+    if (c && c->ioSettings) {
+        static constexpr struct {
+            int32_t id;
+            int route;
+        } kRoutes[] = {{NOSAVEPARAM_INPUT1_Device, 2},
+                       {NOSAVEPARAM_INPUT2_Device, 3},
+                       {NOSAVEPARAM_NORMALOUTPUT_Device, 4},
+                       {NOSAVEPARAM_DSO_Device, 0},
+                       {NOSAVEPARAM_LQLLOUTPUT_Device, 1}};
+        for (const auto& r : kRoutes)
+            if (r.id == id) value = io_device_value(*c->ioSettings, r.route);
+    }
+    auto* choice = new PEnum(set.GetModel(), set.TextPool(), id, TYPE_ENUM, list.data(), true,
+                             static_cast<int>(list.size()), static_cast<int32_t>(row.payload.resolution), value,
+                             set.keyRecord, group, longNames, set.labelsRecord, true);
+    // The engine's start choice (a device index before any choice) is kept as its number.
+    choice->KeepValueAsNumber();
+    return choice;
+}
+constexpr SectionRow device(int32_t id, const char* key, const char* label, bool input) {
+    return {.cls = RowClass::Built, .id = id, .key = key, .name = "Device ID", .labels = {label},
+            .payload = {.resolution = 1024, .make = input ? make_device<true> : make_device<false>},
+            .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly};
+}
+// The JACK port enumerations (their lists come with the JACK client; a stored port is kept).
+constexpr SectionRow jack_port(int32_t id, const char* key, const char* name, RowHookFn statement) {
+    return width(hooked(item(RowClass::Enum, id, key, name, {"Left|%s"}, enum_list(0, 1024, true, true)), statement),
+                 50);
+}
+
+// The resampler displays: the warning applies to the HD output only.
+template <int32_t Threshold, int32_t Adjustment, bool Warning>
+Param* make_resample(ParSet& set, const SectionRow&, int32_t id, const ParamNames&, const ParamNames&) {
+    auto* threshold = Threshold >= 0 ? dynamic_cast<PFloat*>(set.GetParam(Threshold)) : nullptr;
+    auto* adjustment = dynamic_cast<PFloat*>(set.GetParam(Adjustment));
+    return new PResample(set.GetModel(), set.TextPool(), id, threshold, adjustment, Warning);
+}
+
+// The waveform displays; the second of a pair follows the first one's zoom.
+Param* make_wave(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group, const ParamNames& longNames) {
+    auto* follows = row.initItem >= 0 ? dynamic_cast<PWave*>(set.GetParam(row.initItem)) : nullptr;
+    return new PWave(set.GetModel(), set.TextPool(), id, TYPE_WAVE, nullptr, 0.2f, nullptr, follows, true, true, true,
+                     group, longNames, set.labelsRecord, set.keyRecord);
+}
+constexpr SectionRow wave(int32_t id, const char* key, const char* name, int32_t follows, int height) {
+    SectionRow r{.cls = RowClass::Built, .id = id, .key = key, .name = name, .payload = {.make = make_wave},
+                 .initItem = follows, .post = kPostEnabledFollowsShown | (follows < 0 ? kPostNotSaved : 0u),
+                 .webWidth = 50, .webHeight = height};
+    return r;
+}
+
+// ---- the web interface page (first instance only) ----
+
+constexpr SectionRow kWebRows[] = {
+    in_section(page(ID_SUBLEVEL_GLOBAL_WEB, 1, "Web interface", {"Web interface"}), &kWebSection),
+    hooked(heading(ID_OPEN_WEB, "Web interface"), own_window_only, kDeclareOnly),
+    marked<kKeptInPartialSaves>(
+        boolean(PARAM_WebserverEnable, "WebEnab", "Enable web interface", {"Enable web interface|%s"}, 1)),
+    marked<kResetIndividually | kKeptInPartialSaves>(
+        constant(item(RowClass::Dec, PARAM_WebserverPort, "WebPort", "Port", {"Port|%d"}, digits(5)), 8080)),
+    marked<kResetIndividually | kKeptInPartialSaves | kMultiLine>(
+        item(RowClass::String, PARAM_WebServer_Whitelist, "WebWhite", "Whitelist", {"Whitelist|%s"}, text(1024))),
+    bound(boolean(PARAM_web_interface_small_buttons, "WebSmall", "Small buttons", {"Small buttons|%s"}),
+          [](Common& c) -> void* { return &c.engineSettings.webInterfaceSmallButtons; }),
+};
+
+// ---- the I/O pages up to the FM output ----
 
 void copy_fm_output_to_entry(ParSet& set, Param& item, int, int) {
     if (Common* engine = set.GetEngine())
         engine->entry.fmOutputOn.store(get_current_bool_value(&item) ? 1 : 0, std::memory_order_relaxed);
 }
 
+// The audio-over-IP rows of an input (input 1 outside VLK mode, input 2 outside PLM and VLK
+// mode): the announced stream, its channel, the stream's address part and the jitter allowance.
+template <int32_t Device, int32_t Id, int32_t Channel>
+constexpr SectionRow aoip_device_row(const char* key, int webWidth) {
+    return only(width(hooked(item(RowClass::Enum, Id, key, "AES67 Device", {"Device|%s"}, enum_list(0, 32768, true)),
+                             aoip_device<Device, Channel>),
+                      webWidth),
+                Id == PARAM_Input1_Pavolen_PavolenDevices ? outside_vlk : outside_plm_vlk);
+}
+template <int32_t Id, int32_t DeviceList>
+constexpr SectionRow aoip_channel_row(const char* key, int input) {
+    return only(width(hooked(posts(read_from(item(RowClass::Dec, Id, key, "AES67 Port", {"Channel|%d"}, digits(5)),
+                                             input == 0 ? IO_READ(aoip[0].port, 5001) : IO_READ(aoip[1].port, 5001)),
+                                   kPostEnabledFollowsShown),
+                             aoip_channel<DeviceList>),
+                      50),
+                input == 0 ? outside_vlk : outside_plm_vlk);
+}
+constexpr SectionRow aoip_stream_port_row(int32_t id, const char* key, ExistsFn exists) {
+    return only(width(marked<kResetIndividually | kKeptInPartialSaves>(
+                          posts(item(RowClass::String, id, key, "AES67 IP-style-port",
+                                     {"Port (239.69.*:5004)|239.69.%s:5004"}, text(7)),
+                                kPostEnabledFollowsShown)),
+                      50),
+                exists);
+}
+constexpr SectionRow aoip_jitter_row(int32_t id, const char* key, ExistsFn exists) {
+    return only(width(marked<kDisplayScaleMs>(posts(constant(item(RowClass::Float, id, key, "AES67 Max jitter",
+                                                                  {"Maximum jitter|%.1f ms"},
+                                                                  float_range(0.001, 1, 4, 10)),
+                                                             0.001),
+                                                    kPostEnabledFollowsShown)),
+                      50),
+                exists);
+}
+
+// A route's buffer restart limits (fractions of the nominal filling).
+constexpr SectionRow restart_below(int32_t id, const char* key, double highest, ExistsFn exists) {
+    return only(posts(constant(item(RowClass::Float, id, key, "Auto-restart if below",
+                                    {"Restart if buffer filling gets below|%.0f%%", "Restart below|%.0f%%",
+                                     "Below|%.0f%%"},
+                                    float_range(0, highest, 0, 10, 100)),
+                               0.25),
+                      kPostEnabledFollowsShown),
+                exists);
+}
+constexpr SectionRow restart_above(int32_t id, const char* key, double lowest, ExistsFn exists) {
+    return only(posts(constant(item(RowClass::Float, id, key, "Auto-restart if above",
+                                    {"Restart if buffer filling gets above|%.0f%%", "Restart above|%.0f%%",
+                                     "Above|%.0f%%"},
+                                    float_range(lowest, 2, 0, 10, 100)),
+                               1.75),
+                      kPostEnabledFollowsShown),
+                exists);
+}
+// A route's sound-card block size workaround: whether it overrules the default, and the size.
+constexpr SectionRow overrule_block_size(int32_t id, const char* key) {
+    return width(posts(item(RowClass::Enum, id, key, "Overrule block size", {"Overrule I/O block size|%s"},
+                            enum_list(kBlockSizeOverrule, 64)),
+                       kPostEnabledFollowsShown),
+                 50);
+}
+constexpr SectionRow block_size(int32_t id, const char* key) {
+    return width(posts(constant(item(RowClass::Int, id, key, "Block size", {"Block size (@44/48)|%d", "Block size|%d"},
+                                     int_range(160, 48000, 64000)),
+                                1024),
+                       kPostEnabledFollowsShown),
+                 50);
+}
+
+double follower_mode(Common& c, int) { return c.ioSettings ? c.ioSettings->inputFollower.follow_mode : 0; }
+
 constexpr SectionRow kIoRows[] = {
-    {.cls = RowClass::Page, .id = ID_SUBLEVEL_SOUNDCARDS_FM, .labels = {"FM Output", "FM Out"},
-     .payload = {.level = 2, .title = "Sound card - FM output"}, .exists = outside_vlk, .section = &kDirectSoundcard},
-    {.cls = RowClass::Heading, .id = ID_OPEN_SCFM, .labels = {"FM"}, .payload = {.style = 1}, .exists = outside_vlk},
-    {.cls = RowClass::Bool, .id = PARAM_DSO_Enabled, .key = "ScFmEnab", .name = "Enabled",
-     .labels = {"FM output|%s", "FM out|%s"}, .payload = {.style = 1, .flag = false}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &c.engineSettings.dsoEnabled; }, .exists = outside_vlk,
-     .hook = copy_fm_output_to_entry, .hookModes = walk_mode_bit(kWalkStore)},
+    // I/O root and sound cards.
+    page(ID_SUBLEVEL_IO, 0, "I/O", {"I/O"}),
+    heading(OUTPUT_FM_RDS_BOTH_2, "RDS"),
+    in_section(heading(ID_OPEN_SC_MANAGEMENT, "Miscellaneous"), &kInputSection),
+    page(ID_SUBLEVEL_SOUNDCARDS, 1, "Sound cards", {"Sound cards"}),
+    heading(ID_OPEN_SOUNDCARDS_INPUT_AND_OUTPUT, "I/O"),
+    heading(ID_OPEN_SOUNDCARDS, "Sound cards"),
+    heading(ID_OPEN_SOUNDCARDS_ASIO, "ASIO"),
+    heading(ID_OPEN_SC_INPUTS, "Inputs"),
+    heading(ID_OPEN_SC_DISPLAY_SYNC, "Display synchronization"),
+    hooked(item(RowClass::Enum, PARAM_DISPLAY_SYNC, "ScSync", "Synchronize display with",
+                {"Synchronize display with|%s"}, enum_list(kDisplaySync, 10)),
+           display_sync_options, kDeclareOnly),
+    heading(ID_SOUND_CARDS_RESTART, "Restart sound cards"),
+    {.cls = RowClass::Button, .id = PARAM_SOUND_CARDS_RESTART, .labels = {"Restart sound cards|"}},
+    heading(ID_OPEN_SC_OUTPUTS, "Outputs"),
+
+    // Sample rate.
+    page(ID_SUBLEVEL_SOUNDCARDS_GENERIC, 2, nullptr, {"Sample rate"}),
+    heading(ID_OPEN_SCFREQ, "General"),
+    only(posts(constant(item(RowClass::Enum, PARAM_INPUT_SampleRate, "ScInSamp", "Sample rate", {"Sample rate|%s"},
+                             enum_list(kSampleRates, 384000)),
+                        48000),
+               kPostEnabledFollowsShown),
+         outside_vlk),
+    hooked(posts(item(RowClass::TextDisplay, PARAM_INPUT_SampleRate_display, nullptr, nullptr,
+                      {"External sample rate|%s"}, text(32)),
+                 kPostEnabledFollowsShown),
+           sample_rate_display, kDeclareOnly),
+    bound(boolean(PARAM_SoundCardBuffer_Redundancy, "ScRedund", "Redundant buffer protection",
+                  {"Try to mask buffer underruns (clicking)|%s"}),
+          [](Common& c) -> void* { return &c.engineSettings.soundCardBufferRedundancy; }),
+
+    // Input 1.
+    in_section(page(ID_SUBLEVEL_SOUNDCARDS_INPUT, 2, "Sound card - Input", {"Input"}), &kInputSection),
+    heading(ID_OPEN_INPUTSOUNDCARD_DEVICE_TOP, "Input"),
+    heading(ID_OPEN_INPUTSOUNDCARD, "Input"),
+    device(NOSAVEPARAM_INPUT1_Device, "ScInDevi", "Main input|%s", true),
+    heading(ID_OPEN_INPUT_PA_BLOCKSIZE, "Sound card driver issues workaround, use only if you get constant glitches"),
+    heading(ID_OPEN_INPUT_MORE0, "Input sound card"),
+    heading(ID_OPEN_INPUT_MORE, "More input sound card settings"),
+    heading(ID_OPEN_INPUT_LEVELS, "Levels"),
+    heading(ID_OPEN_INPUT_TILT, "Tilt correction"),
+    overrule_block_size(PARAM_INPUT1_Overrule_default_blocksize, "ScInOvBO"),
+    block_size(PARAM_INPUT1_Blocksize_samples, "ScInOvBS"),
+    jack_port(PARAM_INPUT1_JackL, "ScInJac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
+    as_row(jack_port(PARAM_INPUT1_JackR, "ScInJac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT1_Device>),
+           [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
+    buffer_usage(ID_Sc_Input, "Input buffer usage|%.1f %%", 2),
+    only(heading(ID_OPEN_INPUTSOUNDCARD_PAVOLEN, "AES67"), outside_vlk),
+    only(marked<kResetIndividually>(posts(read_from(item(RowClass::Dec, PARAM_Input1_Pavolen_SubIP, "PVI1SubR",
+                                                         "AES67 Subrange", {"Subrange|%d"}, digits(3)),
+                                                    IO_READ(aoip[0].multicastSubrange, 192)),
+                                          kPostEnabledFollowsShown)),
+         outside_vlk),
+    only(marked<kKeptNumber>(posts(item(RowClass::Enum, PARAM_Input1_Pavolen_NIC, "PVI1Nic", "AES67 NIC", {"NIC|%s"},
+                                        enum_list(0, 1024, true)),
+                                   kPostEnabledFollowsShown)),
+         outside_vlk),
+    only(heading(ID_OPEN_AES67_DISCOVERY_SETTINGS, "AES67 discovery"), outside_vlk),
+    only(width(read_from(boolean(PARAM_Input1_Pavolen_Discovery_Enabled, "PVI1DisP",
+                                 "Discover Pavolen devices on the network", {"Enable Pavolen discovery|%s"}),
+                         IO_READ(pavolenDiscovery, 1)),
+               50),
+         outside_vlk),
+    only(width(read_from(boolean(PARAM_Input1_Dante_Discovery_Enabled, "PVI1DisD",
+                                 "Discover Dante devices on the network", {"Enable Dante discovery|%s"}),
+                         IO_READ(danteDiscovery, 0)),
+               50),
+         outside_vlk),
+    only(width(read_from(boolean(PARAM_Input1_Ravenna_Discovery_Enabled, "PVI1DisR",
+                                 "Discover Ravenna devices on the network", {"Enable Ravenna discovery|%s"}),
+                         IO_READ(ravennaDiscovery, 1)),
+               50),
+         outside_vlk),
+    aoip_device_row<NOSAVEPARAM_INPUT1_Device, PARAM_Input1_Pavolen_PavolenDevices, PARAM_Input1_Pavolen_Port>(
+        "PVI1Dev", 50),
+    aoip_channel_row<PARAM_Input1_Pavolen_Port, PARAM_Input1_Pavolen_PavolenDevices>("PVI1Port", 0),
+    aoip_stream_port_row(PARAM_Input1_Dante_Port, "DaI1Port", outside_vlk),
+    aoip_jitter_row(PARAM_Input1_Pavolen_MaxDelay, "PV1MDel", outside_vlk),
+    heading(ID_OPEN_INPUTSOUNDCARD_GAIN, "Low input level correction"),
+    width(bound(item(RowClass::FloatDb, PARAM_INPUT1_Gain, "ScInGain", "Gain", {"Gain|%+.1f dB"},
+                     db_range(1, 40, 1, 100)),
+                [](Common& c) -> void* { return &c.planSettings.input1Gain; }),
+          60),
+    width(bound(item(RowClass::FloatDb, PARAM_INPUT1_Gain_Balance, "ScInGaiB", "Balance", {"Balance|%+.2f dB"},
+                     db_range(0.71, 1.41, 2, 100)),
+                [](Common& c) -> void* { return &c.planSettings.input1Balance; }),
+          40),
+    item(RowClass::Enum, PARAM_TRIPLEAUDIO_select_different_channels, "TripleCh", "Channel selection",
+         {"Channel selection|%s"}, enum_list(kChannelSelections, 1024)),
+    only(heading(ID_OPEN_SCFM_SYNC, "Synchronize input to output sound cards"), outside_plm_vlk),
+    only(width(read_from(item(RowClass::Enum, PARAM_sample_rate_follow_enabled, "ScFmFoOn",
+                              "Synchronize to output enabled", {"Synchronize to output|%s", "Sync output|%s"},
+                              enum_list(kFollowModes, 64)),
+                         follower_mode),
+               50),
+         outside_plm_vlk),
+    hooked(heading(ID_ADVANCED_SYNC_INPUT_TO_OUTPUTS, "Advanced synchronisation settings"),
+           enabled_while_following<PARAM_sample_rate_follow_enabled>),
+    width(hooked(read_from(item(RowClass::Float, PARAM_sample_rate_follow_speed, "ScFmFoSp",
+                                "Synchronize to output - Relative adjustment", {"Relative adjust|%.2f %%"},
+                                float_range(0, 1, 2, 1, 100)),
+                           IO_READ(inputFollower.adjust_speed, 0.005)),
+                 enabled_while_following<PARAM_sample_rate_follow_enabled>),
+          50),
+    {.cls = RowClass::Built, .id = PARAM_resample_view, .labels = {"|"},
+     .payload = {.make = make_resample<-1, PARAM_sample_rate_follow_speed, false>}, .webWidth = 50,
+     .hook = resample_view_statement<PARAM_sample_rate_follow_enabled, PARAM_sample_rate_follow_speed, -1>,
+     .hookModes = kEveryWalk},
+    width(hooked(read_from(item(RowClass::Int, PARAM_sample_rate_follow_resample_quality, "ScFmFoQu",
+                                "Synchronize to output - Quality", {"Resampling quality|%d"}, int_range(4, 32, 256)),
+                           IO_READ(inputFollower.quality, 16)),
+                 input1_turbo_from_speed),
+          50),
+    heading(ID_OPEN_INPUTSOUNDCARDTILT, "Input tilt"),
+    bound(boolean(PARAM_inputtilt_on, "ScInTiEn", "Tilt correction - Enabled", {"Tilt correction enabled|%s"}),
+          [](Common& c) -> void* { return &c.entry.inputTiltOn; }, FieldWidth::AtomicByte),
+    hooked({.cls = RowClass::Tilt, .id = PARAM_inputtilt_rc, .key = "ScInRc", .name = "Tilt correction - RC",
+            .labels = {"Lows tilt correction (RC)|%s"},
+            .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
+                        .second = [](Common& c) -> void* { return c.tiltInput1; }}},
+           rc_changed<PARAM_inputtilt_rc, PARAM_inputtilt_rc2>),
+    width(hooked(item(RowClass::Bool, PARAM_inputtilt_rc2_link_to_rc, "ScInRcCp",
+                      "Tilt correction - Use RC value for RC2",
+                      {"Second tilt correction different from first|%s", "RC2 different from RC|%s", "RC2 != RC|%s"},
+                      {.style = 0, .flag = true}),
+                 second_tilt_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc, PARAM_inputtilt_rc2>),
+          50),
+    width(hooked({.cls = RowClass::Tilt, .id = PARAM_inputtilt_rc2, .key = "ScInRc2", .name = "Tilt correction - RC 2",
+                  .labels = {"Override second lows tilt correction stage|%s"},
+                  .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
+                              .second = [](Common& c) -> void* { return c.tiltInput1; }},
+                  .initValue = 5.0},
+                 rc2_enabled<PARAM_inputtilt_on, PARAM_inputtilt_rc2_link_to_rc, PARAM_inputtilt_rc2>),
+          50),
+    width(marked<kResetIndividually>(posts(constant(item(RowClass::Float, PARAM_inputtilt_fadespeed, "ScInFade",
+                                                         "Tilt correction - Fade speed", {"Fade speed|%.0f%%"},
+                                                         float_range(0, 1, 0, 10, 100)),
+                                                    0.5),
+                                           kPostEnabledFollowsShown)),
+          50),
+    heading(ID_OPEN_INPUTSOUNDCARDTILT2, "Input & detilted input"),
+    wave(INPUT_WAVE2, "ScInTilt", "Tilt correction - waveform display", -1, 300),
+    wave(INPUT_WAVE_DETILTED, nullptr, nullptr, INPUT_WAVE2, 300),
+
+    // Input 2 (not in PLM mode).
+    only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_SCAINPUT, 2, "Sound card - Input 2", {"Input #2"}), &kInput2Section),
+         outside_plm),
+    only(heading(ID_OPEN_SCA, "Input #2"), outside_plm),
+    only(bound(boolean(PARAM_INPUT2_Enabled, "ScI2Enab", "Enabled", {"Input 2|%s"}, 1),
+               [](Common& c) -> void* { return &c.engineSettings.input2Enabled; }),
+         outside_plm),
+    only(device(NOSAVEPARAM_INPUT2_Device, "ScI2Devi", "Input 2|%s", true), outside_plm),
+    only(jack_port(PARAM_INPUT2_JackL, "ScI2Jac1", "Jack ID 1", jack_port_row<NOSAVEPARAM_INPUT2_Device>), outside_plm),
+    only(as_row(jack_port(PARAM_INPUT2_JackR, "ScI2Jac2", "Jack ID 2", jack_port_row<NOSAVEPARAM_INPUT2_Device>),
+                [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
+         outside_plm),
+    only(buffer_usage(ID_Sc_Input2, "Input 2 buffer usage|%.1f %%", 3), outside_plm),
+    only(heading(ID_OPEN_SCA_NONSCA, "Input #2 usage"), outside_plm),
+    only(bound(boolean(PARAM_INPUT2_MODE_ZIVO, "ScI2ZIVO", "Use secondary input for The ZIVO",
+                       {"Use for The ZIVO|%s", "The ZIVO|%s"}),
+               [](Common& c) -> void* { return &c.planSettings.input2ModeZivo; }, FieldWidth::Int32),
+         outside_plm),
+    only(bound(as_row(boolean(PARAM_INPUT2_ExternalRDS, "ScI2ERDS", "Use secondary input for external RDS input",
+                              {"Use SCA Input as external RDS input|%s", "External RDS input|%s", "External RDS|%s"}),
+                      [](SectionRow& r) { r.altName = "Use SCA Input as external RDS input"; }),
+               [](Common& c) -> void* { return &c.engineSettings.input2ExternalRds; }),
+         outside_plm),
+    only(bound(as_row(boolean(PARAM_INPUT2_AddToInput1, "ScI2Add1", "Use secondary input as backup",
+                              {"No SCA, add this sound card input to normal Input|%s",
+                               "Add this sound card input to normal Input|%s"}),
+                      [](SectionRow& r) { r.altName = "Add to normal Input"; }),
+               [](Common& c) -> void* { return &c.engineSettings.input2AddToInput1; }),
+         outside_plm),
+    only(hooked(boolean(PARAM_INPUT2_AddToInput1_AsBackup, "ScI2AdBK", "Add to normal Input - Backup",
+                        {"Use as Backup Input|%s", "Backup Input|%s"}),
+                input2_mode),
+         outside_plm),
+    only(posts(bound(item(RowClass::Enum, PARAM_INPUT2_Mode, nullptr, "Input 2 Mode", {"Use for|%s"},
+                          enum_list(kInput2Modes, 128)),
+                     [](Common& c) -> void* { return &c.planSettings.input2Mode; }),
+               kPostEnabledFollowsShown),
+         outside_plm),
+    only(marked<kResetIndividually>(posts(constant(item(RowClass::FloatDb, PARAM_INPUT2_AddToInput1_AsBackup_Level,
+                                                        "ScI2AdBL", "Add to normal Input - Backup - Threshold level",
+                                                        {"Threshold level|%+.1f dB (%.1f%%)"}, db_range(0, 1, 1, 1)),
+                                                   0.01),
+                                          kPostEnabledFollowsShown)),
+         outside_plm),
+    only(marked<kResetIndividually>(posts(constant(item(RowClass::Float, PARAM_INPUT2_AddToInput1_AsBackup_Time,
+                                                        "ScI2AdBT", "Add to normal Input - Backup - Threshold time",
+                                                        {"Minimum silence|%.1f sec", "Silence|%.1f sec"},
+                                                        float_range(0, 120, 1, 600)),
+                                                   10),
+                                          kPostEnabledFollowsShown)),
+         outside_plm),
+    only(heading(ID_OPEN_INPUTSOUNDCARD_GAIN2, "Low input level correction"), outside_plm),
+    only(heading(ID_OPEN_INPUT2SOUNDCARD_PAVOLEN, "AES67"), outside_plm_vlk),
+    only(marked<kResetIndividually>(posts(read_from(item(RowClass::Dec, PARAM_Input2_Pavolen_SubIP, "P2I1SubR",
+                                                         "AES67 Subrange", {"Subrange|%d"}, digits(3)),
+                                                    IO_READ(aoip[1].multicastSubrange, 192)),
+                                          kPostEnabledFollowsShown)),
+         outside_plm_vlk),
+    only(marked<kKeptNumber>(posts(item(RowClass::Enum, PARAM_Input2_Pavolen_NIC, "P2I1Nic", "AES67 NIC", {"NIC|%s"},
+                                        enum_list(0, 1024, true)),
+                                   kPostEnabledFollowsShown)),
+         outside_plm_vlk),
+    aoip_device_row<NOSAVEPARAM_INPUT2_Device, PARAM_Input2_Pavolen_PavolenDevices, PARAM_Input2_Pavolen_Port>(
+        "P2I1Dev", -1),
+    aoip_channel_row<PARAM_Input2_Pavolen_Port, PARAM_Input2_Pavolen_PavolenDevices>("P2I1Port", 1),
+    aoip_stream_port_row(PARAM_Input2_Dante_Port, "D2I1Port", outside_plm_vlk),
+    aoip_jitter_row(PARAM_Input2_Pavolen_MaxDelay, "P21MDel", outside_plm_vlk),
+    only(constant(item(RowClass::FloatDb, PARAM_INPUT2_Gain, "ScInGai2", "Gain", {"Gain|%+.2f dB"},
+                       db_range(1, 40, 2, 100)),
+                  1),
+         outside_plm),
+    only(heading(ID_OPEN_SCFM2_SYNC, "Synchronize input 2 to output sound cards"), outside_plm),
+    only(width(item(RowClass::Enum, PARAM_input2_sample_rate_follow_enabled, "ScFmF2On",
+                    "Synchronize to output enabled", {"Synchronize to output|%s", "Sync output|%s"},
+                    enum_list(kFollowModes, 64)),
+               50),
+         outside_plm),
+    only(hooked(heading(ID_INPUT2_ADVANCED_SYNC_INPUT_TO_OUTPUTS, "Advanced synchronisation settings"),
+                enabled_while_following<PARAM_input2_sample_rate_follow_enabled>),
+         outside_plm),
+    only(width(hooked(constant(item(RowClass::Float, PARAM_input2_sample_rate_follow_speed, "ScFmF2Sp",
+                                    "Synchronize to output - Relative adjustment", {"Relative adjust|%.2f %%"},
+                                    float_range(0, 1, 2, 1, 100)),
+                               0.005),
+                      enabled_while_following<PARAM_input2_sample_rate_follow_enabled>),
+               50),
+         outside_plm),
+    only({.cls = RowClass::Built, .id = PARAM_input2_resample_view, .labels = {"|"},
+          .payload = {.make = make_resample<-1, PARAM_input2_sample_rate_follow_speed, false>}, .webWidth = 50,
+          .hook = resample_view_statement<PARAM_input2_sample_rate_follow_enabled,
+                                          PARAM_input2_sample_rate_follow_speed, -1>,
+          .hookModes = kEveryWalk},
+         outside_plm),
+    only(width(hooked(constant(item(RowClass::Int, PARAM_input2_sample_rate_follow_resample_quality, "ScFmF2Qu",
+                                    "Synchronize to output - Quality", {"Resampling quality|%d"},
+                                    int_range(4, 32, 256)),
+                               16),
+                      enabled_while_following<PARAM_input2_sample_rate_follow_enabled>),
+               50),
+         outside_plm),
+    only(heading(ID_OPEN_INPUTSOUNDCARDTILT_2, "Input 2 tilt"), outside_plm),
+    only(posts(bound(boolean(PARAM_inputtilt2_on, "ScI2TiEn", "Tilt correction - Enabled", {"Correction enabled|%s"}),
+                     [](Common& c) -> void* { return &c.entry.input2TiltOn; }, FieldWidth::AtomicByte),
+               kPostDisabled),
+         outside_plm),
+    only(marked<kResetIndividually>(posts({.cls = RowClass::Tilt, .id = PARAM_inputtilt2_rc, .key = "ScI2Rc",
+                                           .name = "Tilt correction - RC", .labels = {"RC|%s"},
+                                           .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
+                                                       .second = [](Common& c) -> void* { return c.tiltInput2; }}},
+                                          kPostDisabled)),
+         outside_plm),
+    only(heading(ID_OPEN_INPUT2SOUNDCARDTILT2, "Input & detilted input"), outside_plm),
+    only(wave(INPUT2_WAVE2, "ScI2Tilt", "Tilt correction - waveform display", -1, 300), outside_plm),
+    only(wave(INPUT2_WAVE_DETILTED, nullptr, nullptr, INPUT2_WAVE2, 300), outside_plm),
+
+    // HD output (not in PLM mode).
+    only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_NORMAL, 2, "Sound card - HD output", {"HD Output", "HD Out"}),
+                    &kNormalSection),
+         outside_plm),
+    only(heading(ID_OPEN_NORMALSOUNDCARD, "Normal"), outside_plm),
+    only(bound(boolean(PARAM_NORMALOUTPUT_Enabled, "ScNoEnab", "Enabled", {"HD output|%s", "HD out|%s"}, 1),
+               [](Common& c) -> void* { return &c.engineSettings.normalOutputEnabled; }),
+         outside_plm),
+    only(device(NOSAVEPARAM_NORMALOUTPUT_Device, "ScNoDevi", "HD output|%s", false), outside_plm),
+    only(heading(ID_OPEN_NORMAL_OUTPUT_PA_BLOCKSIZE,
+                 "Sound card driver issues workaround, use only if you get constant glitches"),
+         outside_plm),
+    only(heading(ID_OPEN_NORMAL_OUTPUT_MORE, "More HD Output settings"), outside_plm),
+    only(overrule_block_size(PARAM_NORMALOUTPUT_Overrule_default_blocksize, "ScNoOvBO"), outside_plm),
+    only(block_size(PARAM_NORMALOUTPUT_Blocksize_samples, "ScNoOvBS"), outside_plm),
+    only(jack_port(PARAM_OUTPUT_NORMAL_JackL, "ScNoDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_NORMALOUTPUT_Device>),
+         outside_plm),
+    only(as_row(jack_port(PARAM_OUTPUT_NORMAL_JackR, "ScNoDev2", "Jack ID 2",
+                          jack_port_row<NOSAVEPARAM_NORMALOUTPUT_Device>),
+                [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
+         outside_plm),
+    only(posts(item(RowClass::TextDisplay, NOSAVEPARAM_DSO_SeparateProcessing, nullptr, nullptr,
+                    {"Separate processing paths active for FM and non-FM|"}, text(0)),
+               kPostEnabledFollowsShown),
+         outside_plm),
+    only(hooked(posts(bound(item(RowClass::Enum, PARAM_DSO_HostOutput, "ScFmWina", "Signal selection",
+                                 {"Signal selection|%s", "Normal/Stream signal|%s"}, enum_list(kHostOutputs, 10)),
+                            [](Common& c) -> void* { return &c.planSettings.dsoHostOutput; }),
+                      kPostEnabledFollowsShown),
+                routing_requested, kDeclareOnly),
+         outside_plm_vlk),
+    only(constant(item(RowClass::FloatDb, PARAM_NORMALOUTPUT_Volume, "ScNoVol", "Volume",
+                       {"Volume|%+.2f dB (%.1f%%)"}, db_range(0, 1, 2, 1)),
+                  1),
+         outside_plm),
+    only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_NORMALOUTPUT_BufferSize, "ScNoBuff", "Buffer size",
+                                            {"Buffer size / Diversity Delay|%.1f ms", "Buffer size / Diversity|%.1f ms",
+                                             "Buffer size|%.1f ms"},
+                                            float_range(0, 12.5, 4, 100)),
+                                       [](Common& c) -> void* { return &c.planSettings.normalOutputBufferSize; })),
+         outside_plm),
+    only(buffer_usage(ID_Sc_Normal, "Web/HD output buffer usage|%.1f %%", 4), outside_plm),
+    only(heading(ID_OPEN_NORMALSOUNDCARD_RESTART, "Restart on buffer issues"), outside_plm),
+    only(boolean(PARAM_NORMALOUTPUT_AutoRestart, "ScNoAuto", "Auto-restart",
+                 {"Auto-restart on buffer issues|%s", "Restart|%s"}),
+         outside_plm),
+    restart_below(PARAM_NORMALOUTPUT_AutoRestart_Below, "ScNoAuBe", 0.75, outside_plm),
+    restart_above(PARAM_NORMALOUTPUT_AutoRestart_Above, "ScNoAuAb", 1.25, outside_plm),
+    only(heading(ID_OPEN_SCFM_SYNC2_NORMAL, "Synchronize HD output to FM output"), outside_plm_vlk),
+    only(as_row(item(RowClass::Enum, PARAM_sample_rate_follow_enabled2_NORMAL, "ScFmFoN2", "Synchronize to FM output",
+                     {"Synchronize to FM or input|%s", "Sync|%s"}, enum_list(kFollowModes, 64)),
+                [](SectionRow& r) { r.altName = "FM transmitter synchronization enabled"; }),
+         outside_plm_vlk),
+    only(hooked(heading(ID_ADVANCED_SYNC_NO_TO_OTHER_IO, "Advanced synchronisation settings"),
+                enabled_while_following<PARAM_sample_rate_follow_enabled2_NORMAL>),
+         outside_plm_vlk),
+    only(hooked(constant(item(RowClass::Float, PARAM_sample_rate_follow_speed_NORMAL, "ScFmFoSN",
+                              "Synchronize via FM sample rate - Relative adjustment", {"Relative adjust|%.2f %%"},
+                              float_range(0, 1, 2, 1, 100)),
+                         0.005),
+                enabled_while_following<PARAM_sample_rate_follow_enabled2_NORMAL>),
+         outside_plm_vlk),
+    only(width(hooked(constant(item(RowClass::Float, PARAM_sample_rate_follow_maxchange_NORMAL, "ScFmFoMN",
+                                    "Synchronize via FM sample rate - Maximum sample rate change",
+                                    {"Max dynamic adjustment|%.2f %%", "Max dyn adjust|%.2f %%", "Max dynamic|%.2f %%"},
+                                    float_range(0, 1, 2, 1, 100)),
+                               0.01),
+                      enabled_while_following<PARAM_sample_rate_follow_enabled2_NORMAL>),
+               50),
+         outside_plm_vlk),
+    only(width(hooked(constant(item(RowClass::Float, PARAM_sample_rate_follow_maxchange_NORMAL_CONST, "ScFmFMNC",
+                                    "Synchronize via FM sample rate - Maximum const sample rate change",
+                                    {"Max const adjustment|%.2f %%", "Max const adjust|%.2f %%", "Max const|%.2f %%"},
+                                    float_range(0, 1, 2, 1, 100)),
+                               0.001),
+                      enabled_while_following<PARAM_sample_rate_follow_enabled2_NORMAL>),
+               50),
+         outside_plm_vlk),
+    only(width(hooked(constant(item(RowClass::Float, PARAM_sample_rate_follow_turbo_NORMAL, "ScFmFoTN",
+                                    "Synchronize via FM sample rate - Turbo",
+                                    {"Turbo (when opening device)|%.2f %%", "When opening device|%.2f %%",
+                                     "Turbo|%.2f %%"},
+                                    float_range(0, 1, 2, 1, 100)),
+                               0.1),
+                      enabled_while_following<PARAM_sample_rate_follow_enabled2_NORMAL>),
+               50),
+         outside_plm_vlk),
+    only({.cls = RowClass::Built, .id = PARAM_resample_view_NORMAL, .labels = {"|"},
+          .payload = {.make = make_resample<PARAM_sample_rate_follow_maxchange_NORMAL,
+                                            PARAM_sample_rate_follow_speed_NORMAL, true>},
+          .webWidth = 50,
+          .hook = resample_view_statement<PARAM_sample_rate_follow_enabled2_NORMAL,
+                                          PARAM_sample_rate_follow_speed_NORMAL,
+                                          PARAM_sample_rate_follow_maxchange_NORMAL>,
+          .hookModes = kEveryWalk},
+         outside_plm_vlk),
+    only(hooked(constant(item(RowClass::Int, PARAM_sample_rate_follow_resample_quality_NORMAL, "ScFmFoQN",
+                              "Synchronize via FM sample rate - Quality", {"Resampling quality|%d"},
+                              int_range(4, 32, 256)),
+                         16),
+                enabled_while_following<PARAM_sample_rate_follow_enabled2_NORMAL>),
+         outside_plm_vlk),
+    only(hooked(item(RowClass::Float, PARAM_sample_rate_follow_extraoffset_NORMAL, "ScFmFoXN",
+                     "Synchronize via FM sample rate - Extra delay",
+                     {"Extra delay (added to buffer size)|%.3f sec", "Extra delay|%.3f sec"},
+                     float_range(-1, 1, 3, 60)),
+                hd_sync_end),
+         outside_plm_vlk),
+
+    // FM output (not in VLK mode).
+    only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_FM, 2, "Sound card - FM output", {"FM Output", "FM Out"}),
+                    &kDirectSoundcard),
+         outside_vlk),
+    only(heading(ID_OPEN_SCFM, "FM"), outside_vlk),
+    only(hooked(bound(boolean(PARAM_DSO_Enabled, "ScFmEnab", "Enabled", {"FM output|%s", "FM out|%s"}, 1),
+                      [](Common& c) -> void* { return &c.engineSettings.dsoEnabled; }),
+                copy_fm_output_to_entry, walk_mode_bit(kWalkStore)),
+         outside_vlk),
+    only(as_row(device(NOSAVEPARAM_DSO_Device, "ScFmDevi", "FM output|%s", false),
+                [](SectionRow& r) { r.hook = marks<kResetIndividually | kKeptInPartialSaves>; }),
+         outside_vlk),
+    only(heading(ID_OPEN_OUTPUT_FM_MORE, "More FM output settings"), outside_vlk),
+    only(heading(ID_OPEN_OUTPUT_FM_CALIBRATION, "FM output calibration"), outside_vlk),
+    only(heading(ID_OPEN_OUTPUT_FM_LEVELS, "FM sound card output levels"), outside_vlk),
+    only(heading(ID_OPEN_OUTPUT_FM_PA_BLOCKSIZE,
+                 "Sound card driver issues workaround, use only if you get constant glitches"),
+         outside_vlk),
+    only(overrule_block_size(PARAM_DSO_Overrule_default_blocksize, "ScFmOvBO"), outside_vlk),
+    only(block_size(PARAM_DSO_Blocksize_samples, "ScFmOvBS"), outside_vlk),
+    only(jack_port(PARAM_OUTPUT_DSO_JackL, "ScFmDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_DSO_Device>), outside_vlk),
+    only(as_row(jack_port(PARAM_OUTPUT_DSO_JackR, "ScFmDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_DSO_Device>),
+                [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
+         outside_vlk),
+    only(marked<kResetIndividually>(constant(item(RowClass::FloatDb, PARAM_DSO_Volume, "ScFmVol", "Volume",
+                                                  {"Composite output level|%+.2f dB (%.1f%%)"},
+                                                  db_range(0.03125, 1, 2, 10)),
+                                             0.5)),
+         outside_vlk),
+    only(width(boolean(PARAM_DSO_Volume2_Separate, "ScFmVo2E", "Volume separate setting for channel 2",
+                       {"Separate channel 2|%s", "Separate ch 2|%s", "Separate|%s"}),
+               40),
+         outside_vlk),
+    only(width(marked<kResetIndividually>(constant(
+                   item(RowClass::FloatDb, PARAM_DSO_Volume2, "ScFmVol2", "Volume channel 2",
+                        {"Separate second channel output level|%+.2f dB (%.1f%%)", "Comp out 2|%+.2f dB (%.1f%%)",
+                         "Out 2|%+.2f dB (%.1f%%)"},
+                        db_range(0, 1, 2, 10)),
+                   0.5)),
+               60),
+         outside_vlk),
+    only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_DSO_BufferSize, "ScFmBuff", "Buffer size",
+                                            {"Buffer size|%.1f ms"}, float_range(0, 12.5, 4, 100)),
+                                       [](Common& c) -> void* { return &c.planSettings.dsoBufferSize; })),
+         outside_vlk),
+    only(buffer_usage(ID_Sc_Fm, "FM output buffer usage|%.1f %%", 0), outside_vlk),
+    only(heading(ID_OPEN_FMSOUNDCARDTILT2, "Test signals"), outside_vlk),
+    only(width(posts(read_from(boolean(PARAM_fmoutputtilt_tone_on, nullptr, nullptr,
+                                       {"Generate test tone|%s", "Test tone|%s", "Test tn|%s"}, 1),
+                               [](Common& c, int) -> double { return CALIBRATION(c) ? CALIBRATION(c)->toneOn : 0; }),
+                     kPostNotSaved),
+               50),
+         outside_vlk),
+    only(width(posts(read_from(item(RowClass::Enum, PARAM_fmoutputtilt_tone_square, nullptr, nullptr,
+                                    {"Test tone|%s"}, enum_list(kTestTones, 64)),
+                               [](Common& c, int) -> double {
+                                   return CALIBRATION(c) ? CALIBRATION(c)->toneWaveform : 0;
+                               }),
+                     kPostNotSaved),
+               50),
+         outside_vlk),
+    only(hooked(posts(read_from(item(RowClass::Float, PARAM_fmoutputtilt_tone_freq, nullptr, nullptr,
+                                     {"Frequency|%6.1f Hz", "Freq|%6.1f Hz"}, float_range(0, 80000, 1, 100000, 1, 4)),
+                                [](Common& c, int) -> double {
+                                    return CALIBRATION(c) ? CALIBRATION(c)->toneFrequency : 400;
+                                }),
+                      kPostNotSaved),
+                tone_frequency_enabled),
+         outside_vlk),
+    only(posts(heading(ID_OPEN_SCFMTILT, "FM Tilt correction"), kPostEnabledFollowsShown), outside_vlk),
+    only(bound(boolean(PARAM_fmoutputtilt_on, "ScFmTiEn", "Tilt correction - Enabled", {"Correction enabled|%s"}),
+               [](Common& c) -> void* { return &c.entry.fmOutputTiltOn; }, FieldWidth::AtomicByte),
+         outside_vlk),
+    only(hooked({.cls = RowClass::Tilt, .id = PARAM_fmoutputtilt_rc, .key = "ScFmRc", .name = "Tilt correction - RC",
+                 .labels = {"Lows tilt correction (RC)|%s", "RC|%s"},
+                 .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
+                             .second = [](Common& c) -> void* { return c.tiltFmOutput; }}},
+                rc_changed<PARAM_fmoutputtilt_rc, PARAM_fmoutputtilt_rc2>),
+         outside_vlk),
+    only(width(hooked(item(RowClass::Bool, PARAM_fmoutputtilt_rc2_link_to_rc, "ScFmTiCp",
+                           "Tilt correction - Use RC value for RC2",
+                           {"Second tilt correction different from first|%s", "RC2 different from RC|%s",
+                            "RC2 != RC|%s"},
+                           {.style = 0, .flag = true}),
+                      second_tilt_enabled<PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc,
+                                          PARAM_fmoutputtilt_rc2>),
+               50),
+         outside_vlk),
+    only(width(hooked({.cls = RowClass::Tilt, .id = PARAM_fmoutputtilt_rc2, .key = "ScFmRc2",
+                       .name = "Tilt correction - RC 2",
+                       .labels = {"Override second lows tilt correction stage|(%s) %s", "RC2|(%s) %s"},
+                       .payload = {.decimals = 6, .maximum = 5, .resolution = 50,
+                                   .second = [](Common& c) -> void* { return c.tiltFmOutput; }},
+                       .initValue = 5.0},
+                      rc2_enabled<PARAM_fmoutputtilt_on, PARAM_fmoutputtilt_rc2_link_to_rc, PARAM_fmoutputtilt_rc2>),
+               50),
+         outside_vlk),
+    only(width(marked<kResetIndividually>(posts(constant(item(RowClass::Float, PARAM_fmoutputtilt_fadespeed,
+                                                              "ScFmFade", "Tilt correction - Fade speed",
+                                                              {"Fade speed|%.0f%%"}, float_range(0, 1, 0, 10, 100)),
+                                                         0.5),
+                                                kPostEnabledFollowsShown)),
+               50),
+         outside_vlk),
+    only(width(hooked(bound(boolean(PARAM_fm_calibrate_hightilt_on, "ScFmTiHE", "High tilt correction - Enabled",
+                                    {"High frequency dropoff|%s"}),
+                            [](Common& c) -> void* { return &c.entry.hightiltOn; }, FieldWidth::AtomicByte),
+                      high_tilt_enabled),
+               50),
+         outside_vlk),
+    only(width(hooked(bound(item(RowClass::Float, PARAM_fm_calibrate_hightilt_rc, "ScFmTiHT",
+                                 "High tilt correction - RC", {"Highs dropoff|%.3f"}, float_range(0, 10, 6, 50, 1, 3)),
+                            [](Common& c) -> void* { return &c.entry.hightiltRc; }, FieldWidth::AtomicFloat),
+                      high_tilt_rc_enabled),
+               50),
+         outside_vlk),
+    only(wave(FMOUTPUT_WAVE2, "ScOuTilt", "Tilt correction - waveform display", -1, 150), outside_vlk),
+    only(wave(FMOUTPUT_WAVE_DETILTED, nullptr, nullptr, FMOUTPUT_WAVE2, 150), outside_vlk),
+    only(heading(ID_OPEN_FM_TILT, "More tilt correction settings"), outside_vlk),
+    only(heading(ID_OPEN_SOUNDCARDS_SYNCHRONIZATION, "Synchronization between different sound cards"),
+         outside_plm_vlk),
+    only(heading(ID_OPEN_SOUNDCARDS_LATENCY, "Latency settings"), outside_plm_vlk),
+    only(heading(ID_OPEN_SOUNDCARDS_LATENCY_PER_TYPE, "OS safety settings"), outside_plm_vlk),
+    only(heading(ID_OPEN_SOUNDCARDS_LATENCY_PER_OUTPUT, "Output buffers"), outside_plm_vlk),
+    only(hooked(heading(ID_OPEN_SCFM_SYNC2, "Synchronize FM transmitters"),
+                [](ParSet& set, Param&, int, int) {
+                    if (PCopy* copy = set.SharedCopy()) copy->webWidth = 100;
+                }),
+         outside_vlk),
+    only(width(read_from(item(RowClass::Float, PARAM_sample_rate_follow_maxchange, "ScFmFoSS",
+                              "Synchronize via FM sample rate - Maximum sample rate change",
+                              {"Max dynamic adjustment|%.2f %%", "Max dyn adjust|%.2f %%", "Max dyn|%.2f %%"},
+                              float_range(0, 1, 2, 1, 100)),
+                         IO_READ(inputFollower.max_change, 0.01)),
+               50),
+         outside_vlk),
+    only(width(read_from(item(RowClass::Float, PARAM_sample_rate_follow_maxchange_CONST, "ScFmFMCS",
+                              "Synchronize via FM sample rate - Maximum const sample rate change",
+                              {"Max const adjustment|%.2f %%", "Max const adjust|%.2f %%", "Max const|%.2f %%"},
+                              float_range(0, 1, 2, 1, 100)),
+                         IO_READ(inputFollower.max_const_change, 0.001)),
+               50),
+         outside_vlk),
+    only(width(hooked(read_from(item(RowClass::Float, PARAM_sample_rate_follow_turbo, "ScFmFoTS",
+                                     "Synchronize via FM sample rate - Turbo",
+                                     {"Turbo (when opening device)|%.2f %%", "When opening device|%.2f %%",
+                                      "Turbo|%.2f %%"},
+                                     float_range(0, 1, 2, 1, 100)),
+                                IO_READ(inputFollower.turbo_speed, 0.1)),
+                      [](ParSet& set, Param&, int, int) {
+                          if (PCopy* copy = set.SharedCopy()) copy->webWidth = 100;
+                      }),
+               50),
+         outside_vlk),
+    only(hooked(read_from(item(RowClass::Float, PARAM_sample_rate_follow_extraoffset, "ScFmFoXS",
+                               "Synchronize via FM sample rate - Extra delay",
+                               {"Extra delay (added to buffer size)|%.3f sec", "Extra delay|%.3f sec"},
+                               float_range(-1, 1, 3, 60)),
+                          IO_READ(inputFollower.extra_delay, 0)),
+                fm_sync_end),
+         outside_vlk),
+    only(heading(ID_OPEN_SCFM_SYNC3, "Single Frequency Networks (SFN)"), outside_vlk),
+    only(boolean(PARAM_fm_mpx12_sync_on, "ScFmM12O", "Delay one of the MPX outputs",
+                 {"Delay one of the MPX outputs|%s", "Delay one MPX|%s", "Delay MPX|%s"}),
+         outside_vlk),
+    only(width(item(RowClass::Enum, PARAM_fm_mpx12_sync_channel, "ScFm12C", "Delay one of the MPX outpus - channel",
+                    {"Channel|%s"}, enum_list(kMpxChannels, 64)),
+               60),
+         outside_vlk),
+    only(width(boolean(PARAM_fm_mpx12_invert, "ScFmMInv", "Invert one of the MPX outputs", {"Invert|%s"}), 40),
+         outside_vlk),
+    only(item(RowClass::Float, PARAM_fm_mpx12_sync_delay, "ScFmM12D", "Delay one of the MPX outputs - Delay (samples)",
+              {"Delay|%.0f samples", "Delay|%.0f smp"}, float_range(0, 192, 1, 65536)),
+         outside_vlk),
+    only(heading(ID_OPEN_FMSOUNDCARD_RESTART, "Restart on buffer issues"), outside_vlk),
+    only(boolean(PARAM_FMOUTPUT_AutoRestart, "ScFmAuto", "Auto-restart", {"Auto-restart on buffer issues|%s", "Restart|%s"}),
+         outside_vlk),
+    restart_below(PARAM_FMOUTPUT_AutoRestart_Below, "ScFmAuBe", 1, outside_vlk),
+    restart_above(PARAM_FMOUTPUT_AutoRestart_Above, "ScFmAuAb", 1, outside_vlk),
+    only(heading(ID_OPEN_FMSOUNDCARD_OFFSET, "Synchronization with HD"), outside_vlk),
+    only(bound(boolean(PARAM_fm_sampleReadPosOffset_on, "ScFmMXDE", "Use FM diversity delay",
+                       {"Diversity delay enabled|%s"}),
+               [](Common& c) -> void* { return &c.engineSettings.fmSampleReadPosOffsetOn; }),
+         outside_vlk),
+    only(item(RowClass::Float, PARAM_fm_sampleReadPosOffset, "ScFmMXDD", "Extra delay of FM output",
+              {"Delay|%+.4f sec", "Delay|%+.4f s"}, float_range(-2, 15, 4, 60)),
+         outside_vlk),
+    only(posts(bound(boolean(PARAM_fm_sampleReadPosOffset_drop, nullptr, nullptr,
+                             {"Temporarily drop diversity delay (not saved)|%s"}),
+                     [](Common& c) -> void* { return &c.engineSettings.fmSampleReadPosOffsetDrop; }),
+               kPostNotSaved),
+         outside_vlk),
 };
 
+// ---- the FM output calibration page (not in VLK mode) ----
+
+constexpr int kBands = 19;
+// Declaration position i (0-based) holds band b: 1, 11, 2, 12, ..., 9, 19, 10.
+constexpr int band_at(int i) { return (i + 1) % 2 == 1 ? (i + 2) / 2 : (i + 1) / 2 + 10; }
+// The band frequencies of frequency_choice, as whole Hz (checked against it in the tests).
+constexpr int kBandHz[kBands + 1] = {0,    20,    40,    80,    160,   320,   640,   1280,  2560,  5120,
+                                     10240, 19000, 23000, 28000, 33000, 38000, 43000, 48000, 53000, 57000};
+constexpr int32_t kBandFrequencyBase = ID_FM_Calibrate_Frequency;  // band b's frequency display: base + b
+constexpr int32_t kVolumeBase = PARAM_FM_Calibrate_Enabled;        // band b's volume: base + b
+constexpr int32_t kPhaseBase = 181;
+constexpr int32_t kVolumeTestBase = 8999;
+constexpr int32_t kPhaseTestBase = 9018;
+
+// The running test of band b as the volume or phase test switch shows it.
+bool volume_test_running(const FmCalibrationSettings& s, int b) { return s.testMode == 1 && s.testIndex == b; }
+bool phase_test_running(const FmCalibrationSettings& s, int b) {
+    if (b <= 10) return s.testMode == 2 && s.testIndex == b;
+    switch (b) {
+        case 11: return s.testMode == 3;
+        case 13: return s.testMode == 4 && s.testIndex == 10;
+        case 14: return s.testMode == 4 && s.testIndex == 9;
+        case 16: return s.testMode == 5 && s.testIndex == 9;
+        case 17: return s.testMode == 5 && s.testIndex == 10;
+        default: return false;
+    }
+}
+template <int B>
+double volume_test(Common& c, int) {
+    return CALIBRATION(c) && volume_test_running(*CALIBRATION(c), B) ? 1.0 : 0.0;
+}
+template <int B>
+double phase_test(Common& c, int) {
+    return CALIBRATION(c) && phase_test_running(*CALIBRATION(c), B) ? 1.0 : 0.0;
+}
+template <int Index>
+double stereo_test(Common& c, int) {
+    return CALIBRATION(c) && CALIBRATION(c)->testMode == -1 && CALIBRATION(c)->testIndex == Index ? 1.0 : 0.0;
+}
+template <int B>
+double band_volume(Common& c, int) {
+    return CALIBRATION(c) ? CALIBRATION(c)->gain[B] : 1.0;
+}
+template <int B>
+double band_phase(Common& c, int) {
+    return CALIBRATION(c) ? CALIBRATION(c)->phase[B] : 0.0;
+}
+// The frequency display's text: the band's frequency.
+template <int B>
+void band_frequency_text(ParSet&, Param& item, int mode, int) {
+    if (mode != kWalkDeclare) return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d Hz", kBandHz[B]);
+    if (auto* d = dynamic_cast<PDisplayText*>(&item)) d->SetValue(text);
+}
+
+// One band's five items; keys carry b, long names and the phase label the frequency. Each band
+// is a family of one so that its numbers are its own.
+template <int B>
+constexpr std::array<SectionRow, 5> band_rows() {
+    constexpr int f = kBandHz[B];
+    return {{
+        {.cls = RowClass::TextDisplay, .id = kBandFrequencyBase + B, .labels = {"%s|"}, .fixedLabels = true,
+         .payload = {.textLength = 31, .text = ""}, .exists = outside_vlk, .hook = band_frequency_text<B>,
+         .hookModes = kDeclareOnly},
+        {.cls = RowClass::FloatDb, .id = kVolumeBase + B, .key = "FmCaV%d",
+         .name = "FM Transmitter Calibration - Volume %d Hz", .labels = {"Volume|%.2f dB (%.2f%%)"},
+         .fixedLabels = true, .textBase = B, .nameShift = f - B, .payload = db_range(0, 2, 2, 10),
+         .init = InitSource::Read, .initRead = band_volume<B>, .webWidth = 100, .exists = outside_vlk,
+         .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly},
+        {.cls = RowClass::Bool, .id = kVolumeTestBase + B, .labels = {"Vol test|%s", "Vol|%s"}, .fixedLabels = true,
+         .payload = {.style = 0, .flag = false}, .init = InitSource::Read, .initRead = volume_test<B>,
+         .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk},
+        {.cls = RowClass::Float, .id = kPhaseBase + B, .key = "FmCaP%d",
+         .name = "FM Transmitter Calibration - Phase shift %d Hz", .labels = {"Phase {%d} Hz|%%.2f deg"},
+         .textBase = B, .labelBase = f, .nameShift = f - B, .payload = float_range(-0.25, 0.25, 2, 2, 180),
+         .init = InitSource::Read, .initRead = band_phase<B>, .webWidth = 100, .exists = outside_vlk,
+         .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly},
+        {.cls = RowClass::Bool, .id = kPhaseTestBase + B, .labels = {"Phase test|%s", "Phase|%s", "Ph|%s"},
+         .fixedLabels = true, .payload = {.style = 0, .flag = false}, .init = InitSource::Read,
+         .initRead = phase_test<B>, .post = kPostNotSaved, .webWidth = 50, .exists = outside_vlk},
+    }};
+}
+template <int... I>
+constexpr auto all_band_rows(std::integer_sequence<int, I...>) {
+    return std::array<std::array<SectionRow, 5>, kBands>{band_rows<band_at(I)>()...};
+}
+constexpr auto kBandRows = all_band_rows(std::make_integer_sequence<int, kBands>{});
+template <int... I>
+constexpr auto all_band_families(std::integer_sequence<int, I...>) {
+    return std::array<RowFamily, kBands>{row_family(kBandRows[I], 1)...};
+}
+constexpr auto kBandFamilies = all_band_families(std::make_integer_sequence<int, kBands>{});
+
+template <int... I>
+constexpr auto calibration_rows(std::integer_sequence<int, I...>) {
+    return std::array<SectionRow, 6 + kBands + 3>{{
+        only(in_section(page(ID_SUBLEVEL_FM_CALIBRATE, 3, "Sound card - FM output calibration",
+                             {"Extreme calibration settings"}),
+                        &kCalibrationSection),
+             outside_vlk),
+        only(heading(ID_OPEN_FMCALIB, "Extreme calibration settings"), outside_vlk),
+        only(bound(boolean(PARAM_FM_Calibrate_Enabled, "FmCaEnab", "FM Transmitter Calibration Enabled",
+                           {"Calibrate|%s"}, 1),
+                   [](Common& c) -> void* { return &c.entry.calibrateEnabled; }, FieldWidth::AtomicByte),
+             outside_vlk),
+        only(as_row(heading(ID_OPEN_FMCALIBBANDS, "Per frequency"), [](SectionRow& r) { r.payload.style = 6; }),
+             outside_vlk),
+        only(heading(ID_FM_Calibrate_Testing, "Testing"), outside_vlk),
+        only(heading(ID_FM_Calibrate_Frequency, "Frequency"), outside_vlk),
+        SectionRow{.cls = RowClass::Family, .exists = outside_vlk, .family = &kBandFamilies[I]}...,
+        only(width(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_0, nullptr, nullptr,
+                                           {"Test right silence|%s", "Right silence|%s", "R. silence|%s"}),
+                                   stereo_test<-1>),
+                         kPostNotSaved),
+                   100),
+             outside_vlk),
+        only(width(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_1, nullptr, nullptr,
+                                           {"Test SSB lower|%s", "Low SSB|%s"}),
+                                   stereo_test<-2>),
+                         kPostNotSaved),
+                   100),
+             outside_vlk),
+        only(width(posts(read_from(boolean(PARAM_FM_Calibrate_StereoTest_2, nullptr, nullptr,
+                                           {"Test SSB higher|%s", "High SSB|%s"}),
+                                   stereo_test<-3>),
+                         kPostNotSaved),
+                   100),
+             outside_vlk),
+    }};
+}
+constexpr auto kCalibrationRows = calibration_rows(std::make_integer_sequence<int, kBands>{});
+
+// ---- the low-latency output and the I/O self test ----
+
+constexpr SectionRow kOutputTailRows[] = {
+    only(in_section(page(ID_SUBLEVEL_SOUNDCARDS_LQLL, 2, "Sound card - Low latency output",
+                         {"Low Latency monitoring (lower quality)"}),
+                    &kLowLatencySection),
+         low_latency),
+    only(heading(ID_OPEN_LATENCY, "Latency"), low_latency),
+    only(bound(boolean(PARAM_LQLL_Enabled, "ScLqEnab", "Enabled", {"Low Latency output|%s"}, 1),
+               [](Common& c) -> void* { return &c.engineSettings.lqllEnabled; }),
+         low_latency),
+    only(device(NOSAVEPARAM_LQLLOUTPUT_Device, "ScLqDevi", "Monitoring output|%s", false), low_latency),
+    only(jack_port(PARAM_OUTPUT_LQLL_JackL, "ScLqDev1", "Jack ID 1", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
+         low_latency),
+    only(as_row(jack_port(PARAM_OUTPUT_LQLL_JackR, "ScLqDev2", "Jack ID 2", jack_port_row<NOSAVEPARAM_LQLLOUTPUT_Device>),
+                [](SectionRow& r) { r.labels[0] = "Right|%s"; }),
+         low_latency),
+    only(marked<kResetIndividually>(constant(item(RowClass::FloatDb, PARAM_LQLL_Volume, "ScLqVol", "Volume",
+                                                  {"Volume|%+.2f dB (%.1f%%)"}, db_range(0, 1, 2, 10)),
+                                             1)),
+         low_latency),
+    only(bound(item(RowClass::Enum, PARAM_QualityLatency_BlockSize_LQLL, "LQLLLate", "Latency (samples)",
+                    {"Processing latency|%s"}, enum_list(kLowLatencyBlocks, 20)),
+               [](Common& c) -> void* { return &c.planSettings.blockSizeLqll; }),
+         low_latency),
+    only(bound(item(RowClass::Enum, PARAM_QualityLatency_Quality2_LQLL, "LQLLQual", "CPU usage - Quality LQLL",
+                    {"Audio quality|%s", "Quality|%s"}, enum_list(kLowLatencyQualities, 16)),
+               [](Common& c) -> void* { return &c.planSettings.quality2Lqll; }),
+         low_latency),
+    only(marked<kDisplayScaleMs>(bound(item(RowClass::Float, PARAM_LQLL_BufferSize, "ScLqBuff", "Buffer size",
+                                            {"Buffer size|%.1f ms"}, float_range(0, 5, 4, 100)),
+                                       [](Common& c) -> void* { return &c.planSettings.lqllBufferSize; })),
+         low_latency),
+    only(buffer_usage(ID_Sc_Lqll, "Low latency output buffer usage|%.1f %%", 1), low_latency),
+
+    in_section(page(ID_SUBLEVEL_SOUNDCARDS_SELFTEST, 2, nullptr, {"I/O self test"}), &kSelfTestSection),
+    heading(ID_OPEN_SELFTEST, "I/O Self test"),
+    item(RowClass::Enum, PARAM_RUNSELFTEST_TYPE, "ScTestGl", "Test type", {"Test type|%s"},
+         enum_list(kSelfTestTypes, 16)),
+    constant(item(RowClass::Float, PARAM_RUNSELFTEST_GLITCH_THRESHOLD, "ScTestGT", "Glitch threshold",
+                  {"Glitch threshold|%.02f %%"}, float_range(0, 10, 2, 1000)),
+             1),
+    posts(boolean(NOSAVEPARAM_RUNSELFTEST_OUTPUT, "ScTEST_O", "Run self test - output", {"Send self test audio|%s"}, 1),
+          kPostNotSaved),
+    posts(boolean(NOSAVEPARAM_RUNSELFTEST_INPUT, "ScTEST_I", "Run self test - input", {"Check self test audio|%s"}, 1),
+          kPostNotSaved),
+    marked<kResetIndividually>(item(RowClass::String, PARAM_RUNSELFTEST_DIRECTORY, "ScTestDr",
+                                    "Run self test - Directory", {"Output folder|%s"}, text(256))),
+    posts(boolean(NOSAVEPARAM__watchcat_overrule_hostoutput, nullptr, nullptr, {"|%s"}), kPostNotSaved),
+    posts(constant(item(RowClass::Enum, NOSAVEPARAM__watchcat_overrule_hostoutput_target, nullptr, nullptr, {"|%s"},
+                        enum_list(kWatchcatTargets, 10)),
+                   1),
+          kPostNotSaved),
+};
+
+// ---- the codec pages (only with a codec link) ----
+
+// The codec switch as last seen (the packet counter's restart is the codec link's, which has
+// no such operation yet).
+void codec_enabled(ParSet& set, Param& item, int, int) {
+    set.codecEnabledMemory = is_on(&item) ? 1 : 0;
+}
+void codec_version_loaded(ParSet&, Param& item, int mode, int) {
+    if (mode == kWalkDeclare)
+        if (auto* e = dynamic_cast<PEnum*>(&item)) e->SetLoadedValue(0);
+}
+void bitrate_v0(ParSet& set, Param& item, int, int) { item.SetAvailable(current_int(set, PARAM_QLX_Version) == 0); }
+void bitrate_v1(ParSet& set, Param& item, int, int) {
+    item.SetAvailable(current_int(set, PARAM_QLX_Version) > 0 && !value_of(set, PARAM_QLX_PlusEnabled));
+}
+void plus_only(ParSet& set, Param& item, int, int) { item.SetAvailable(value_of(set, PARAM_QLX_PlusEnabled)); }
+void vbr_only(ParSet& set, Param& item, int, int) {
+    item.SetAvailable(value_of(set, PARAM_QLX_PlusEnabled) && value_of(set, PARAM_QLX_VariableBitrate));
+}
+
+// Statement B: the decoder latency that error correction needs.
+void fec_info(ParSet& set, Param& item, int, int) {
+    const bool on = value_of(set, PARAM_QLX_Encoder_Enabled) && current_int(set, PARAM_QLX_RedundancyPacketDelay) > 0 &&
+                    current_int(set, PARAM_QLX_RedundancyPacketOverhead) > 0;
+    char text[96] = "";
+    if (on)
+        std::snprintf(text, sizeof text, "Minimum required decoder latency for error correction: %.1f seconds",
+                      static_cast<double>(current_int(set, PARAM_QLX_RedundancyPacketDelay)) / 94.117 + 0.09);
+    if (auto* d = dynamic_cast<PDisplayText*>(&item)) d->SetValue(text);
+}
+
+// The stream key is always a terminated text of at most 32 characters in the codec's area.
+void stream_key(ParSet& set, Param&, int mode, int) {
+    Common* c = set.GetEngine();
+    if (mode == kWalkDeclare && c && c->settings) c->settings->codec.key[QuillexSettingsArea::kKeyChars] = '\0';
+}
+void key_missing(ParSet& set, Param& item, int, int) {
+    auto* key = dynamic_cast<PString*>(set.GetParam(PARAM_QLX_Key));
+    const char* text = key ? key->GetText(0) : nullptr;
+    item.SetEnabled(value_of(set, PARAM_QLX_PasswordProtectStream) && key && (!text || !text[0]));
+}
+// Statement D: the destinations heading's style follows the level value.
+void destinations_style(ParSet& set, Param& item, int mode, int) {
+    const int32_t style = set.level > 2 ? 5 : 4;
+    if (auto* h = dynamic_cast<PHr*>(&item)) h->SetStyle(style);
+    static_cast<void>(mode);
+}
+
+constexpr int kDestinations = QuillexSettingsArea::kSlots;
+// The destinations' items are numbered from their first: base + d.
+constexpr int32_t kDestinationEnabled0 = 4217, kDestinationHost0 = 4317, kDestinationPort0 = 4417,
+                  kDestinationInterface0 = 4653, kDestinationName0 = 8300;
+
+Param* make_destination_list(ParSet& set, const SectionRow& row, int32_t id, const ParamNames& group,
+                             const ParamNames& longNames) {
+    set.codecDestinationEntries.baseIds = {kDestinationEnabled0, kDestinationHost0, kDestinationPort0,
+                                           kDestinationInterface0, kDestinationName0};
+    set.codecDestinationEntries.onOffBaseId = kDestinationEnabled0;
+    ParSet* s = &set;
+    return new PListManager(
+        set.GetModel(), set.TextPool(), id, 0, static_cast<int32_t>(row.payload.minimum),
+        static_cast<int32_t>(row.payload.maximum), static_cast<int32_t>(row.payload.resolution), 1, set.keyRecord,
+        group, longNames, "Quillex targets|", [s](int i) { s->ClearCodecDestination(i); },
+        [s](int from, int to) { s->MoveCodecDestination(from, to); },
+        [s](int i, bool used) { s->SetCodecDestinationUsed(i, used); });
+}
+// A destination that the operator changed counts as in use.
+void destination_declared(ParSet& set, Param&, int, int number) {
+    const int d = number - 1;
+    bool changed = false;
+    for (int32_t first : set.codecDestinationEntries.baseIds)
+        if (Param* p = set.FindDeclared(first + d)) changed = p->TakeChanged(kChangeScope) || changed;
+    auto* manager = dynamic_cast<PListManager*>(set.FindDeclared(PARAM_QLX_OUTPUTCOUNT));
+    if (changed && manager) manager->EnsureItem(d);
+}
+
+
+constexpr SectionRow kDestinationRows[] = {
+    {.cls = RowClass::Bool, .id = kDestinationEnabled0, .key = "QLXOn%d", .name = "Varnok Quillex Enabled %d",
+     .labels = {"On|%s"}, .fixedLabels = true, .textBase = 0, .payload = {.style = 1, .flag = false},
+     .init = InitSource::Engine, .engineAt = [](Common& c, int k) -> void* {
+         return c.settings ? &c.settings->codec.slotEnabled[k] : nullptr;
+     }},
+    {.cls = RowClass::String, .id = kDestinationHost0, .key = "QLXIP%d", .name = "Varnok Quillex IP %d",
+     .labels = {"IP|%s"}, .fixedLabels = true, .textBase = 0, .payload = text(64), .engineAt =
+         [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotHost[k] : nullptr; },
+     .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Dec, .id = kDestinationPort0, .key = "QLXPo%d", .name = "Varnok Quillex Port %d",
+     .labels = {"Port|%d"}, .fixedLabels = true, .textBase = 0, .payload = digits(5), .init = InitSource::Engine,
+     .width = FieldWidth::Int32,
+     .engineAt = [](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotPort[k] : nullptr; },
+     .hook = marks<kResetIndividually>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::Enum, .id = kDestinationInterface0, .key = "QLXIf%d", .name = "Varnok Quillex Interface %d",
+     .labels = {"NIC|%s"}, .fixedLabels = true, .textBase = 0, .payload = enum_list(0, 256, true),
+     .init = InitSource::Engine,
+     .engineAt = [](Common& c, int k) -> void* { return c.settings ? &c.settings->codec.slotInterface[k] : nullptr; },
+     .hook = marks<kKeptNumber>, .hookModes = kDeclareOnly},
+    {.cls = RowClass::String, .id = kDestinationName0, .key = "QLXDe%d", .name = "Varnok Quillex target description %d",
+     .labels = {"Description (for info only)|%s"}, .fixedLabels = true, .textBase = 0, .payload = text(32),
+     .engineAt = [](Common& c, int k) -> void* { return c.settings ? c.settings->codec.slotName[k] : nullptr; },
+     .hook = destination_declared, .hookModes = kEveryWalk},
+};
+constexpr RowFamily kDestinationFamily = row_family(kDestinationRows, kDestinations);
+
+double gps_lock(Common&, int) { return 0.0; }
+void gps_device_name(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    item.SetAvailable(current_int(set, PARAM_QLX_GpsNmeaDeviceSelection) == -1);
+}
+void gps_clock_offset(ParSet& set, Param& item, int, int) {
+    item.SetAvailable(current_int(set, PARAM_QLX_GpsNmeaDeviceSelection) == -2);
+}
+void gps_baud_rate(ParSet& set, Param& item, int mode, int number) {
+    marks<kResetIndividually>(set, item, mode, number);
+    item.SetAvailable(current_int(set, PARAM_QLX_GpsNmeaDeviceSelection) != -2);
+}
+void enabled_while_stamping(ParSet& set, Param& item, int, int) {
+    item.SetEnabled(is_on(set.GetParam(PARAM_QLX_gps_stamping_enabled)));
+}
+// The measured bit rate (the codec link measures none yet: negative).
+void average_bitrate(ParSet&, Param& item, int, int) {
+    if (auto* s = dynamic_cast<PString*>(&item)) s->SetValue(codec_bitrate_text(-1.0).c_str());
+}
+
+constexpr uint32_t kStatusText = kPostNotSaved | kPostNotIncluded;
+
+constexpr SectionRow kCodecRows[] = {
+    in_section(page(ID_SUBLEVEL_QLX, 1, "Quillex", {"Quillex"}), &kCodecSection),
+    heading(ID_SUBLEVEL_QLX_PHR_STREAM, "Stream"),
+    heading(ID_SUBLEVEL_QLX_PHR_TOP, "Stream"),
+    heading(ID_SUBLEVEL_QLX_PHR, "Quality settings"),
+    hooked(bound(boolean(PARAM_QLX_Encoder_Enabled, "QLXOn", "Varnok Quillex Enabled", {"Quillex Enabled|%s"}, 1),
+                 CODEC_FIELD(encoderEnabled)),
+           codec_enabled),
+    hooked(bound(item(RowClass::Enum, PARAM_QLX_Version, "QLXVers", "Varnok Quillex  version", {"Version|%s"},
+                      enum_list(kCodecVersions, 1024)),
+                 CODEC_FIELD(streamFormat)),
+           codec_version_loaded, kDeclareOnly),
+    bound(boolean(PARAM_QLX_PlusEnabled, "QLXPlus", "Use Varnok Quillex Plus",
+                  {"Encode Quillex+ (very low bitrates)|%s", "Encode Quillex+|%s", "Quillex+|%s"}),
+          CODEC_FIELD(plusEnabled)),
+    hooked(bound(item(RowClass::Enum, PARAM_QLX_Bitrate_V0, "QLXBaud", "Varnok Quillex Bitrate", {"Bitrate (V1)|%s"},
+                      enum_list(kBitratesV0, 4096)),
+                 CODEC_FIELD(bitrateV0)),
+           bitrate_v0),
+    hooked(bound(item(RowClass::Enum, PARAM_QLX_Bitrate_V1, "QLXBau1", "Varnok Quillex Bitrate V2", {"Bitrate|%s"},
+                      enum_list(kBitratesV1, 4096)),
+                 CODEC_FIELD(bitrateV1)),
+           bitrate_v1),
+    hooked(bound(item(RowClass::Enum, PARAM_QLX_Bitrate_V4PLUS, "QLXBa4P", "Varnok Quillex Bitrate Quillex Plus",
+                      {"Bitrate|%s"}, enum_list(kBitratesPlus, 4096)),
+                 CODEC_FIELD(bitratePlus)),
+           plus_only),
+    hooked(bound(boolean(PARAM_QLX_VariableBitrate, "QLXVBR", "Use Varnok Quillex Plus variable bitrate",
+                         {"Variable bitrate|%s"}),
+                 CODEC_FIELD(variableBitrate)),
+           plus_only),
+    hooked(bound(item(RowClass::Enum, PARAM_QLX_VariableBitrateBits, "QLXVBRB",
+                      "Use Varnok Quillex Plus variable bitrate - Noise level", {"VBR noise threshold|%s"},
+                      enum_list(kVbrNoise, 32768)),
+                 CODEC_FIELD(vbrBits)),
+           vbr_only),
+    hooked(bound(item(RowClass::Enum, PARAM_QLX_VariableBitrateQuality, "QLXVBRM",
+                      "Use Varnok Quillex Plus variable bitrate - Maximum bitrate",
+                      {"VBR maximum bitrate|%s", "VBR max|%s", "Max|%s"}, enum_list(kVbrMaximum, 4096)),
+                 CODEC_FIELD(vbrQuality)),
+           vbr_only),
+    bound(item(RowClass::Float, PARAM_QLX_ResetInterval, "QLXRInt", "Varnok Quillex Reset packet interval",
+               {"Keyframe interval|%.1f sec", "Keyframe|%.1f sec"}, float_range(0, 5, 1, 3600)),
+          CODEC_FIELD(resetInterval)),
+    heading(ID_OPEN_QLX_SETTINGS_SENDTOHOST, "HD output"),
+    heading(ID_SUBLEVEL_QLX_PHR_RECOVERY, "Error correction"),
+    bound(item(RowClass::Int, PARAM_QLX_RedundancyPacketDelay, "QLXRPD", "Varnok Quillex Redundancy packet delay",
+               {"Send error recovery data every|%d packets", "Span|%d packets"}, int_range(0, 255, 4096)),
+          CODEC_FIELD(redundancyPacketDelay), FieldWidth::Int32),
+    bound(item(RowClass::Int, PARAM_QLX_RedundancyPacketOverhead, "QLXRPO", "Varnok Quillex Redundancy packet overhead",
+               {"Number of errror recovery packets to send|%d packets", "Overhead|%d packets"},
+               int_range(0, 255, 4096)),
+          CODEC_FIELD(redundancyPacketOverhead), FieldWidth::Int32),
+    bound(item(RowClass::Int, PARAM_QLX_VXPMaxBytesPerSecond, "QLXVMBS", "Varnok Quillex Rate limiter",
+               {"Limit total bitrate to|%d kbit/s"}, int_range(0, 512, 16384)),
+          CODEC_FIELD(maxKbitPerSecond), FieldWidth::Int32),
+    hooked(posts(item(RowClass::TextDisplay, NOSAVEPARAM_QLX_FEC_INFO, nullptr, nullptr, {"%s|"}, text(95)),
+                 kPostEnabledFollowsShown),
+           fec_info),
+    heading(ID_OPEN_QLX_SECURITY, "Security"),
+    heading(ID_OPEN_QLX_SECURITY_TOP, "Security"),
+    bound(boolean(PARAM_QLX_PasswordProtectStream, "QLXPWP", "Password protect stream",
+                  {"Password protect stream|%s", "Protect stream|%s"}),
+          CODEC_FIELD(passwordProtect)),
+    // The stream key is the instance's own: written to its settings file, never to a preset.
+    hooked(posts({.cls = RowClass::String, .id = PARAM_QLX_Key, .key = "QLXPWKe", .name = "Stream hash key",
+                  .labels = {"Active hash|%s", "Active|%s"}, .payload = text(32),
+                  .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.key : nullptr; }},
+                 kPostNotIncluded | kPostNotInPresets),
+           stream_key),
+    hooked(item(RowClass::TextDisplay, NOSAVEPARAM_QLX_NOHASH, nullptr, nullptr,
+                {"Password protection requires a hash code|"}, text(0)),
+           key_missing),
+    posts({.cls = RowClass::String, .id = NOSAVEPARAM_QLX_Password, .key = "QLXPW", .name = "Password (unsaved)",
+           .labels = {"New password|%s", "Password|%s", "Pwd|%s"}, .payload = text(128),
+           .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.password : nullptr; }},
+          kPostNotSaved),
+    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_Password_Apply, .labels = {"Password to hash|"}},
+    posts({.cls = RowClass::String, .id = NOSAVEPARAM_QLX_Hash, .key = "QLXKE", .name = "Hash key (unsaved)",
+           .labels = {"New hash|%s", "Hash|%s"}, .payload = text(32),
+           .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.hash : nullptr; }},
+          kPostNotSaved),
+    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_Hash_Apply, .labels = {"Activate hash|"}},
+    hooked(as_row(heading(ID_OPEN_QLX, "Destinations"), [](SectionRow& r) { r.payload.style = 5; }),
+           destinations_style),
+    {.cls = RowClass::Built, .id = PARAM_QLX_OUTPUTCOUNT, .key = "qlxNofO", .name = "Number of active outputs",
+     .payload = {.minimum = 1, .maximum = kDestinations, .resolution = 1000, .make = make_destination_list}},
+    {.cls = RowClass::Family, .family = &kDestinationFamily},
+
+    // GPS time stamping.
+    page(ID_SUBLEVEL_QLX_GPS, 2, nullptr, {"GPS"}),
+    heading(ID_OPEN_QLX_GPS_SFN, "Single Frequency Network (SFN) GPS synchronization"),
+    heading(ID_OPEN_QLX_GPS, "SFN synchronization"),
+    heading(ID_OPEN_QLX_SETTINGS_GPS, "GPS synchronization"),
+    bound(boolean(PARAM_QLX_gps_stamping_enabled, "QLXGPSON", "Varnok Quillex GPS time stamping enabled",
+                  {"GPS time stamping|%s"}, 1),
+          CODEC_FIELD(gpsStamping)),
+    heading(ID_OPEN_QLX_GPS_NMEA_PPS, "GPS USB device"),
+    marked<kResetIndividually>(bound(item(RowClass::Enum, PARAM_QLX_GpsNmeaDeviceSelection, "QLXGPSSe",
+                                          "Varnok Quillex GPS NMEA device", {"GPS NMEA device|%s", "NMEA device|%s"},
+                                          enum_list(kGpsDevices, 256)),
+                                     CODEC_FIELD(gpsDevice))),
+    hooked({.cls = RowClass::String, .id = PARAM_QLX_GpsNmeaDeviceName, .key = "QLXGPSDe",
+            .name = "Varnok Quillex GPS NMEA device name", .labels = {"Device name|%s"}, .payload = text(256),
+            .engine = [](Common& c) -> void* { return c.settings ? c.settings->codec.gpsDevicePath : nullptr; }},
+           gps_device_name),
+    hooked(bound(item(RowClass::Float, PARAM_QLX_GpsSystemClockOffset, "QLXGPSCO",
+                      "Varnok Quillex GPS System clock offset", {"System clock offset vs GPS clock|%+.2f s"},
+                      float_range(-1, 1, 2, 10)),
+                 CODEC_FIELD(gpsClockOffset)),
+           gps_clock_offset),
+    hooked(bound(item(RowClass::Enum, PARAM_QLX_GpsNmeaDeviceBaudrate, "QLXGPSBa",
+                      "Varnok Quillex GPS NMEA device baud rate", {"Baudrate|%s"}, enum_list(kGpsBaudRates, 256000)),
+                 CODEC_FIELD(gpsBaudRate)),
+           gps_baud_rate),
+    bound(item(RowClass::Float, PARAM_QLX_GpsStampingDelay, "QLXGPSSO",
+               "Varnok Quillex GPS NMEA USB timestamp reception delay", {"USB reception delay|%.3f s"},
+               float_range(0, 0.25, 3, 10)),
+          CODEC_FIELD(gpsStampingDelay)),
+    posts(heading(ID_OPEN_QLX_GPS_STATUS, "Status"), kPostEnabledFollowsShown),
+    hooked(read_from(boolean(NOSAVEPARAM_has_gps_lock, nullptr, nullptr, {"GPS lock|%s"}, 2), gps_lock),
+           enabled_while_stamping),
+    width(hooked(boolean(NOSAVEPARAM_has_nmea_timestamps, nullptr, nullptr, {"NMEA data|%s"}, 2),
+                 enabled_while_stamping),
+          50),
+    width(hooked(posts(item(RowClass::String, NOSAVEPARAM_has_nmea_timestamps_timestamp, nullptr, nullptr,
+                            {"GPS NMEA data|%s"}, text(64)),
+                       kStatusText),
+                 enabled_while_stamping),
+          50),
+    hooked(posts(item(RowClass::String, NOSAVEPARAM_has_gps_encoderOffset, nullptr, nullptr,
+                      {"Remaining offset to be compensated|%s"}, text(64)),
+                 kStatusText),
+           enabled_while_stamping),
+    hooked(posts(item(RowClass::String, NOSAVEPARAM_gpsStatus_stamperSampleRate, nullptr, nullptr,
+                      {"Average samples between NMEA|%s"}, text(64)),
+                 kStatusText),
+           enabled_while_stamping),
+
+    // Statistics.
+    page(ID_SUBLEVEL_QLX_STATS, 2, nullptr, {"Statistics"}),
+    heading(ID_OPEN_QLX_STATIC, "Quillex statistics"),
+    hooked(posts(item(RowClass::String, NOSAVEPARAM_QLX_STATS_AVG_BITRATE, nullptr, nullptr, {"Average bitrate|%s"},
+                      text(33)),
+                 kStatusText),
+           average_bitrate),
+    {.cls = RowClass::Button, .id = NOSAVEPARAM_QLX_STATS_RESET, .labels = {"RESET MEASUREMENTS|"}},
+};
 
 // Saved items are distinct by their section and long name (the pair a settings file finds them by).
-constexpr RowSpan kIoSpans[] = {{kIoRows, std::size(kIoRows)}};
-static_assert(row_saved_names_unique(kIoSpans), "two saved I/O items share section and long name");
+// Each table writes under sections of its own, so each is checked alone; the codec's
+// destinations carry their number in their names.
+constexpr RowSpan kWebSpan[] = {{kWebRows, std::size(kWebRows)}};
+constexpr RowSpan kIoSpan[] = {{kIoRows, std::size(kIoRows)}};
+constexpr RowSpan kCalibrationSpan[] = {{kCalibrationRows.data(), kCalibrationRows.size()}};
+constexpr RowSpan kTailSpan[] = {{kOutputTailRows, std::size(kOutputTailRows)}};
+static_assert(row_saved_names_unique(kWebSpan), "two saved web interface items share section and long name");
+static_assert(row_saved_names_unique(kIoSpan), "two saved I/O items share section and long name");
+static_assert(row_saved_names_unique(kCalibrationSpan), "two saved calibration items share section and long name");
+static_assert(row_saved_names_unique(kTailSpan), "two saved I/O items share section and long name");
 
 }  // namespace
 
+const SectionTable kIoWebTable{"I/O web interface", kWebRows, static_cast<int>(std::size(kWebRows))};
 const SectionTable kIoTable{"I/O", kIoRows, static_cast<int>(std::size(kIoRows))};
+const SectionTable kIoCalibrationTable{"I/O FM output calibration", kCalibrationRows.data(),
+                                       static_cast<int>(kCalibrationRows.size())};
+const SectionTable kIoOutputTailTable{"I/O low latency and self test", kOutputTailRows,
+                                      static_cast<int>(std::size(kOutputTailRows))};
+const SectionTable kIoCodecTable{"I/O codec", kCodecRows, static_cast<int>(std::size(kCodecRows))};
+
+std::string codec_bitrate_text(double bitsPerSecond) {
+    char text[32];
+    if (bitsPerSecond < 0)
+        std::snprintf(text, sizeof text, "Waiting for sufficient data");
+    else
+        std::snprintf(text, sizeof text, "%d kbit/s", static_cast<int>(bitsPerSecond / 1000.0 + 0.5));
+    return text;
+}
+
+float io_band_frequency(int band) { return band >= 1 && band <= kBands ? static_cast<float>(kBandHz[band]) : 0.0f; }
+
+void build_params_io(ParSet& set, uint32_t& index, void*&, ParamNames& group, int32_t&, const int32_t*,
+                     const int32_t*) {
+    Common* c = set.GetEngine();
+    if (!c || c->instanceNumber == 0) set.DeclareSection(kIoWebTable, index, group);
+    set.DeclareSection(kIoTable, index, group);
+    set.DeclareSection(kIoCalibrationTable, index, group);
+    set.DeclareSection(kIoOutputTailTable, index, group);
+    // The codec's record is in force at the end, with or without its pages.
+    group = kCodecSection;
+    if (c && c->codecLink) set.DeclareSection(kIoCodecTable, index, group);
+}

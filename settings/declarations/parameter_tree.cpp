@@ -68,7 +68,6 @@ void declare_section_table(ParSet& set, const SectionTable& table, uint32_t& ind
         build_section_table<tableName>(set, index, cursor, group, level, viewRights, changeRights); \
     }
 ORLAVEX_BUILDER(build_params_overview, kOverviewTable)
-ORLAVEX_BUILDER(build_params_io, kIoTable)
 ORLAVEX_BUILDER(build_params_input_cleaning, kInputCleaningTable)
 ORLAVEX_BUILDER(build_params_bass_highs_clipping, kAdvancedClipperTable)
 ORLAVEX_BUILDER(build_params_fm, kFmTable)

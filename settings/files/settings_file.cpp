@@ -230,13 +230,13 @@ std::mutex& settings_file_mutex() {
     return fileMutex;
 }
 
-bool SaveSettingsFile(const std::string& path, const SettingsMap& map) {
+bool SaveSettingsFile(const std::string& path, const SettingsMap& map, bool owner_only) {
     const std::string text = map.Format();
     const std::lock_guard<std::mutex> guard(settings_file_mutex());
     SettingsMap old;
     const SettingsFileState state = SettingsMap::ReadFile(path, old, nullptr);
     if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return false;
-    return write_file_safely(path, text, true);
+    return write_file_safely(path, text, true, owner_only);
 }
 
 void report_unplaced_lines(const std::string& path, const SettingsMap& map) {
@@ -263,31 +263,3 @@ void ResetScope(ParSet* set, int32_t scope, int mode, int, int) {
     if (set) set->ResetScope(scope, mode, true);
 }
 
-void write_io_device_settings(ParSet* set, SettingsMap& map) {
-    if (!set) return;
-    for (int32_t id : {NOSAVEPARAM_INPUT1_Device, NOSAVEPARAM_NORMALOUTPUT_Device, NOSAVEPARAM_DSO_Device}) {
-        Param* p = set->GetParam(id);
-        if (!p || !p->IsSaved() || p->SettingValueCount() < 1) continue;
-        const char* name = p->GetSettingName(0);
-        const char* own = p->GetAltName();
-        if (!name || !name[0] || !own || !own[0]) continue;
-        const std::string value = p->GetSettingValueText(0);
-        if (value.empty() && !map.FindSection(own)) continue;
-        SettingsSection& target = map.Section(own);
-        std::vector<SettingsLine> kept;
-        for (const SettingsLine& l : target.lines)
-            if (l.key != name) kept.push_back(l);
-        if (!value.empty()) kept.push_back({name, value});
-        target.lines = std::move(kept);
-    }
-}
-
-int save_io_device_settings(ParSet* set, const char* path) {
-    if (!set || !path || !path[0]) return kSaveFailed;
-    SettingsMap map;
-    const SettingsFileState state = SettingsMap::ReadFile(path, map, nullptr);
-    if (state != SettingsFileState::Read && state != SettingsFileState::Absent) return kSaveFailed;
-    write_io_device_settings(set, map);
-    const std::lock_guard<std::mutex> guard(settings_file_mutex());
-    return write_file_safely(path, map.Format(), false) ? kSaveDone : kSaveFailed;
-}

@@ -36,8 +36,9 @@ int save_settings_file(ParSet* set, const char* path, int32_t scope, int partial
 void keep_foreign_lines(SettingsMap& map, const SettingsMap& kept);
 // Writes the map to path with the safe-save sequence (".NEW", ".bak", ".bak2") under the one
 // mutex of every settings-file writer; false when any step fails (the old file stays) and when
-// the path holds something that is no readable settings file (which stays as it is).
-bool SaveSettingsFile(const std::string& path, const SettingsMap& map);
+// the path holds something that is no readable settings file (which stays as it is). With
+// owner_only the files are its owner's alone (mode 0600).
+bool SaveSettingsFile(const std::string& path, const SettingsMap& map, bool owner_only = false);
 
 // Says on standard error which lines of the file read into map no reader took (each with its
 // line number; after the first 20 only how many more there are). Nothing when all were taken.
@@ -46,11 +47,3 @@ void report_unplaced_lines(const std::string& path, const SettingsMap& map);
 // Resets the items of the save scope to their defaults (reset kind mode, with notification).
 void ResetScope(ParSet* set, int32_t scope, int mode, int flags, int user);
 
-// The settings of the sound-device items (input and normal output) in map: each item's line in
-// its own section (added at the end when the map has none), its old line replaced, every other
-// line kept. An item without a device name (never chosen) writes no line.
-void write_io_device_settings(ParSet* set, SettingsMap& map);
-// The same on the file at path, which other writers own otherwise; the file is replaced as a
-// whole (written next to it, then renamed over it). kSaveDone, or kSaveFailed when the file
-// cannot be written.
-int save_io_device_settings(ParSet* set, const char* path);

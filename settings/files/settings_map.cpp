@@ -288,17 +288,19 @@ std::string SettingsMap::Format() const {
     return text;
 }
 
-bool write_file_safely(const std::string& path, std::string_view text, bool keep_backup) {
+bool write_file_safely(const std::string& path, std::string_view text, bool keep_backup, bool owner_only) {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     // A folder (or a device, a pipe) at the path is the operator's, not an old settings file.
     if (exists && !S_ISREG(st.st_mode)) return false;
     // Nothing new: the file and its backups stay as they are.
-    if (exists && holds_text(path, text)) return true;
+    if (exists && holds_text(path, text)) return !owner_only || (st.st_mode & 077) == 0 || ::chmod(path.c_str(), 0600) == 0;
     const std::string fresh = path + ".NEW";
-    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, owner_only ? 0600 : 0644);
     if (fd < 0) return false;
-    bool ok = write_all(fd, text);
+    // A ".NEW" left over from an earlier run keeps its mode through O_TRUNC: set it again.
+    bool ok = !owner_only || ::fchmod(fd, 0600) == 0;
+    ok = write_all(fd, text) && ok;
     ok = ::fsync(fd) == 0 && ok;
     ok = ::close(fd) == 0 && ok;
     if (!ok) {
@@ -321,6 +323,8 @@ bool write_file_safely(const std::string& path, std::string_view text, bool keep
             }
             moved = true;
         }
+        // The backup holds the same settings: no more readable than the file itself.
+        if (owner_only) ::chmod(backup.c_str(), 0600);
         if (std::rename(fresh.c_str(), path.c_str()) != 0) {
             if (moved) std::rename(backup.c_str(), path.c_str());
             std::remove(fresh.c_str());

@@ -95,5 +95,7 @@ private:
 // with keep_backup, the last backup becomes "<path>.bak2" and the old file "<path>.bak"; then
 // the new file takes the path. A file that already holds the text is left alone (and keeps its
 // backups). A path that names anything but a regular file is never moved or replaced. Any
-// failed step is a failure: the new file is removed and the old file keeps the path.
-bool write_file_safely(const std::string& path, std::string_view text, bool keep_backup);
+// failed step is a failure: the new file is removed and the old file keeps the path. With
+// owner_only the file, its ".NEW" and its backup are readable and writable by their owner only
+// (mode 0600), also a file that already held the text.
+bool write_file_safely(const std::string& path, std::string_view text, bool keep_backup, bool owner_only = false);

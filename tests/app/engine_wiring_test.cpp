@@ -20,7 +20,10 @@
 #include "engine/framework.h"
 #include "engine/instance_descriptor.h"
 #include "engine/processing_chain.h"
+#include "params/p_bool.h"
 #include "params/p_float.h"
+#include "params/p_int.h"
+#include "params/p_string.h"
 #include "params/param_ids.h"
 #include "settings/autosave.h"
 #include "settings/files/settings_file.h"
@@ -157,13 +160,19 @@ TEST_F(EngineWiring, RefreshFromEngineLoadsTheEngineValuesThenUpdatesVisibility)
 }
 
 // The model's output-routing update writes the engine's separate FM processing switch from the
-// applied outputs (the output items are not declared here), and the next block start hands it
-// to the chain's output paths, in both directions; a request for another engine changes nothing.
+// applied outputs (the output switches are off, so only what the route applied counts), and the
+// next block start hands it to the chain's output paths, in both directions; a request for
+// another engine changes nothing.
 TEST_F(EngineWiring, OutputRoutingUpdateReachesTheChainAtTheNextBlockStart) {
     ModelServices m(0, {}, &descriptor);
     Common* c = m.GetCommon();
     ASSERT_NE(c, nullptr);
     ASSERT_NE(c->chainB, nullptr);
+    for (int32_t id : {PARAM_NORMALOUTPUT_Enabled, PARAM_DSO_Enabled}) {
+        auto* output = dynamic_cast<PBool*>(m.FindParam(id));
+        ASSERT_NE(output, nullptr) << id;
+        output->SetValue(false);
+    }
     IoStatusBlock status;
     m.GetParSet()->engineIo = &status;
     c->frameworkB->output_mode.store(0);
@@ -217,6 +226,39 @@ TEST_F(EngineWiring, ALoadedFileSwitchesTheDehummerAndTheZivirazidOfTheMainChain
         EXPECT_EQ(c->frameworkB->noise_print_late.load(), on);
         EXPECT_EQ(c->frameworkB->zivirazid.load(), on);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The web server and low-latency items stand for the engine values the shell reads: an
+// operator's change reaches the value at the model's next update, and an out-of-reach port
+// leaves the one in use.
+TEST_F(EngineWiring, WebServerAndLowLatencyItemsCarryChangesToTheEngineValues) {
+    ModelServices m(0, {}, &descriptor);
+    InstanceEngine* e = m.GetEngine();
+    auto* port = dynamic_cast<PInt*>(m.FindParam(PARAM_WebserverPort));
+    auto* enable = dynamic_cast<PBool*>(m.FindParam(PARAM_WebserverEnable));
+    auto* whitelist = dynamic_cast<PString*>(m.FindParam(PARAM_WebServer_Whitelist));
+    auto* lowLatency = dynamic_cast<PBool*>(m.FindParam(PARAM_LQLL_Enabled));
+    ASSERT_TRUE(port && enable && whitelist);
+    // The update before any change leaves the values as they are.
+    e->webserver_port.store(8123);
+    m.GetRegistryModel()->PeriodicUpdate();
+    EXPECT_EQ(e->webserver_port.load(), 8123);
+    port->SetAndNotify(9001);
+    enable->SetAndNotify(true);
+    whitelist->SetFieldText("192.168.1.0/24\n10.0.0.1", true);
+    if (lowLatency) lowLatency->SetAndNotify(true);
+    m.GetRegistryModel()->PeriodicUpdate();
+    EXPECT_EQ(e->webserver_port.load(), 9001);
+    EXPECT_TRUE(e->webserver_enable.load());
+    EXPECT_EQ(e->Whitelist(), "192.168.1.0/24\n10.0.0.1");
+    if (lowLatency) EXPECT_TRUE(e->lqll_enabled.load());
+    port->SetAndNotify(0);
+    m.GetRegistryModel()->PeriodicUpdate();
+    EXPECT_EQ(e->webserver_port.load(), 9001);
 }
 
 }  // namespace

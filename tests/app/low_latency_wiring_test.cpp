@@ -76,19 +76,23 @@ TEST_F(LowLatencyWiring, SettingSwitchesTheOutputOnForEngineAndSoundIo) {
     EXPECT_EQ(c->ioSettings->requested[1].kind, io.requested[1].kind);
     EXPECT_EQ(c->ioSettings->requested[1].channelA, io.requested[1].channelA);
     app->Teardown();
-    // The quit keeps the setting.
-    EXPECT_NE(testsupport::read_file(settings_path).find("\nScLqEnab=1\n"), std::string::npos);
+    // The quit keeps the setting, as the low-latency page's switch (the earlier form's key in
+    // "[Orlavex]" is not written again).
+    const std::string saved = testsupport::read_file(settings_path);
+    EXPECT_NE(saved.find("[Low latency output]\nEnabled=1\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("ScLqEnab="), std::string::npos) << saved;
 }
 
 TEST_F(LowLatencyWiring, WithoutTheSettingOrWithoutThePathTheOutputStaysOff) {
-    Common* c = StartWith("[Orlavex]\nScLqEnab=0\n");
+    // The page's own line outweighs the earlier form's key.
+    Common* c = StartWith("[Orlavex]\nScLqEnab=1\n[Low latency output]\nEnabled=0\n");
     ASSERT_NE(c, nullptr);
     EXPECT_NE(c->frameworkA, nullptr);
     EXPECT_FALSE(app->Engine()->io.requestedEnabled[1]);
     EXPECT_FALSE(app->Engine()->io.lowLatencyActive);
     EXPECT_EQ(c->ioSettings->lqllEnabled, 0);
     app->Teardown();
-    EXPECT_NE(testsupport::read_file(settings_path).find("\nScLqEnab=0\n"), std::string::npos);
+    EXPECT_NE(testsupport::read_file(settings_path).find("[Low latency output]\nEnabled=0\n"), std::string::npos);
 
     // A process that does not allow the low-latency path builds no framework A: the setting
     // then leaves the output off.

@@ -442,7 +442,7 @@ TEST_F(ModifySamplesTest, BlocksHandTheSynchroniserStateToTheResamplerDisplays) 
     Block(std::vector<uint8_t>(2 * 2 * 64, 0), 16, 2);
     model.PeriodicUpdate();
     EXPECT_TRUE(views[0]->IsLocked());
-    EXPECT_FLOAT_EQ(views[0]->GetTargetRatio(), 1.0002f);
+    EXPECT_FLOAT_EQ(views[0]->GetBufferFilling(), 1.0002f);
     EXPECT_FALSE(views[1]->IsLocked());
     EXPECT_FLOAT_EQ(views[1]->GetMeasuredRatio(), 0.9995f);
     displayed->UseParSet(nullptr);

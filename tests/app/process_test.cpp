@@ -106,7 +106,7 @@ void quit_on_signal(int sig, bool headless) {
     EXPECT_EQ(code, 0) << testsupport::read_file(run.err_file);
     EXPECT_LT(ms, 2000);
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
-    EXPECT_NE(settings.find("WebserverPort="), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Orlavex Configuration]\nEnable web interface="), std::string::npos) << settings;
     EXPECT_EQ(testsupport::read_file(run.out_file),
               kBanner + (headless ? "Disabling GUI because of --no-gui option\n" : "") +
                   "Enabling web interface on port " + std::to_string(port) + " because of -p/--port option\n" +
@@ -120,6 +120,8 @@ TEST_P(QuitSignal, WindowedInstanceQuitsInOrderAndSavesSettings) { quit_on_signa
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitSignal, ::testing::Values(SIGTERM, SIGINT));
 
+// The file is of the earlier form (the web server's keys in "[Orlavex]"): its values are read, and
+// the rewrite holds them as the web interface page's items.
 TEST(Process, SettingsWrittenOnQuitAreReadAtTheNextStart) {
     TempDir dir;
     testsupport::write_file(dir.file(".orlavex.rc"), "[Orlavex]\nWebserverEnable=1\nWebserverPort=1\n");
@@ -136,8 +138,10 @@ TEST(Process, SettingsWrittenOnQuitAreReadAtTheNextStart) {
     kill(run.pid, SIGTERM);
     EXPECT_EQ(apptest::wait_orlavex(run, 2000), 0);
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
-    EXPECT_NE(settings.find("WebserverEnable=1\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("WebserverPort=1\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("[Orlavex Configuration]\nEnable web interface=1\nPort=1\n"), std::string::npos)
+        << settings;
+    EXPECT_EQ(settings.find("WebserverEnable="), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("WebserverPort="), std::string::npos) << settings;
 }
 
 }  // namespace

@@ -310,7 +310,7 @@ TEST(PortAudioServerLoss, AudioThroughTheAlsaJackPcmComesBackAfterEachOfThreeRes
     EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
     std::printf("quit on SIGTERM took %.0f ms\n", seconds_since(t0) * 1000.0);
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
-    EXPECT_NE(settings.find("[Soundcard - Input]\nDevice ID=jack (ALSA)\n"), std::string::npos) << settings;
+    EXPECT_TRUE(testsupport::section_holds(settings, "[Soundcard - Input]", "Device ID=jack (ALSA)")) << settings;
     EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
 }
 

@@ -94,7 +94,8 @@ TEST_F(LowLatencyPath, NoiseComesBackOnTheLowLatencyOutputAfterOneConstantLatenc
     std::remove(settingsPath.c_str());
     ASSERT_TRUE(program.Signal(SIGTERM));
     EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << "stdout:\n" << program.Out() << "\nstderr:\n" << program.Err();
-    EXPECT_NE(testsupport::read_file(settingsPath).find("\nScLqEnab=1\n"), std::string::npos)
+    // The file of the earlier form switched the output on; the rewrite holds the page's switch.
+    EXPECT_NE(testsupport::read_file(settingsPath).find("[Low latency output]\nEnabled=1\n"), std::string::npos)
         << testsupport::read_file(settingsPath);
     const std::string both = program.Out() + program.Err();
     EXPECT_EQ(e2e::overrun_lines(both), "") << both;
@@ -160,8 +161,8 @@ TEST_P(LowLatencyFromFirstSample, SilenceThenTheInputAtOneConstantLowLatency) {
     server = std::make_unique<JackServer>(tc.period, kRate, 4);
     ASSERT_TRUE(server->Running()) << "jackd did not start";
     testsupport::write_file(dir.file(std::string(".") + kJackName + ".rc"),
-                            "[Orlavex]\nScLqEnab=1\nLQLLLate=" + std::to_string(tc.order) +
-                                "\nGloLTHRD=" + std::to_string(tc.workers) + "\n");
+                            "[Orlavex]\nGloLTHRD=" + std::to_string(tc.workers) +
+                                "\n[Low latency output]\nEnabled=1\nLatency (samples)=" + std::to_string(frame) + "\n");
     const std::string exe = e2e::install_executable(dir.path(), kJackName);
     ASSERT_FALSE(exe.empty());
     ASSERT_TRUE(program.Start(exe, dir.path(), {"--no-gui"}));
@@ -239,7 +240,7 @@ TEST_F(LowLatencyPath, StaysOffWithoutTheSetting) {
     EXPECT_EQ(port_connections(probe->Client(), port("low_r")), std::vector<std::string>{});
     ASSERT_TRUE(program.Signal(SIGTERM));
     EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
-    EXPECT_NE(testsupport::read_file(dir.file(std::string(".") + kJackName + ".rc")).find("\nScLqEnab=0\n"),
+    EXPECT_NE(testsupport::read_file(dir.file(std::string(".") + kJackName + ".rc")).find("[Low latency output]\nEnabled=0\n"),
               std::string::npos);
 }
 

@@ -187,8 +187,9 @@ TEST(PortAudioEdition, NoiseComesBackThroughTheChosenDeviceAfterOneConstantLaten
     // The quit writes the settings file and keeps the operator's device choice in it.
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
     EXPECT_NE(settings.find("[Orlavex]"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("[Soundcard - Input]\nDevice ID=jack (ALSA)\n"), std::string::npos) << settings;
-    EXPECT_NE(settings.find("[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n"), std::string::npos) << settings;
+    // Each device is its page's "Device ID" line, in the page's own section.
+    for (const char* section : {"[Soundcard - Input]", "[Soundcard - Normal output]"})
+        EXPECT_TRUE(testsupport::section_holds(settings, section, "Device ID=jack (ALSA)")) << section << settings;
     EXPECT_TRUE(wait_for_jack_server(2000)) << "jackd no longer accepts clients";
 
     const e2e::SignalCheck left = e2e::check_signal(signal[0], probe.Record(0), frames, kRate, kRate);

@@ -55,7 +55,10 @@ TEST(SettingsFileAtQuit, RewrittenFileParsesAndKeepsWhatItDoesNotOwn) {
     EXPECT_EQ(program.WaitExit(e2e::kQuitMs), 0) << program.Err();
 
     const std::string view = configparser_view(path);
-    for (const char* line : {"[Orlavex] WebserverPort=8321\n", "[Orlavex] UnknownKey=kept\n",
+    // The web server's port of the earlier form ("[Orlavex]") is written as the web interface
+    // page's item.
+    EXPECT_EQ(view.find("[Orlavex] WebserverPort="), std::string::npos) << view;
+    for (const char* line : {"[Orlavex Configuration] Port=8321\n", "[Orlavex] UnknownKey=kept\n",
                              "[Orlavex] InstanceName=", "[Other section] A=1\\ncontinued\n",
                              "[Phase Rotator] Start frequency=1234\n", "[Phase Rotator] Unknown tree key=3\n",
                              "[Phase Rotator] Enabled=", "[Phase Equalizer] Enabled="})

@@ -36,7 +36,7 @@ TEST(ResampleStatus, AudioThreadReportReachesTheParameterAtThePeriodicUpdate) {
     EXPECT_FALSE(r->IsRateWarning());
     model.PeriodicUpdate();
     EXPECT_TRUE(r->IsLocked());
-    EXPECT_FLOAT_EQ(r->GetTargetRatio(), 1.0002f);
+    EXPECT_FLOAT_EQ(r->GetBufferFilling(), 1.0002f);
     EXPECT_FLOAT_EQ(r->GetMeasuredRatio(), 1.0001f);
     EXPECT_TRUE(r->IsRateWarning());  // no threshold: the first float is not 1
     EXPECT_TRUE(r->TakeStateChanged(4));
@@ -45,7 +45,7 @@ TEST(ResampleStatus, AudioThreadReportReachesTheParameterAtThePeriodicUpdate) {
     r->SetStatus(false, unity);
     model.PeriodicUpdate();
     EXPECT_FALSE(r->IsRateWarning());
-    r->SetEnabled(false);
+    r->SetWarningEnabled(false);
     r->SetStatus(false, drift);
     model.PeriodicUpdate();
     EXPECT_FALSE(r->IsRateWarning());

@@ -7,8 +7,11 @@
 #include "audio_io/io_settings.h"
 #include "audio_io/routes/engine_io.h"
 #include "engine/common.h"
+#include "params/p_enum.h"
+#include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "settings/declarations/io_rows.h"
 #include "settings/declarations/parameter_tree.h"
 #include "settings/device_settings.h"
 #include "settings/model.h"
@@ -16,6 +19,13 @@
 #include "support/test_support.h"
 
 namespace {
+
+// The I/O pages with their device items, as the tree declares them.
+void declare_io_pages(ParSet& set) {
+    ParamNames group;
+    uint32_t index = 0;
+    set.DeclareSection(kIoTable, index, group);
+}
 
 TEST(DeviceChoice, TheSettingsFileChoosesTheDevicesThroughTheDeviceItems) {
     testsupport::TempDir dir;
@@ -25,6 +35,7 @@ TEST(DeviceChoice, TheSettingsFileChoosesTheDevicesThroughTheDeviceItems) {
     testsupport::write_file(path, "[Orlavex]\n[Soundcard - Input]\nDevice ID=Jack\n[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n");
     Model model;
     ParSet& set = *model.GetParSet();
+    declare_io_pages(set);
     EngineAudioIo engine;
     io_reset_state(&engine.io);
     EXPECT_TRUE(apply_device_settings(set, path.c_str(), engine));
@@ -36,6 +47,27 @@ TEST(DeviceChoice, TheSettingsFileChoosesTheDevicesThroughTheDeviceItems) {
     EXPECT_FALSE(engine.io.status.suspendDeviceChanges.load());
     // Later stores of the settings reach the same status block.
     EXPECT_EQ(set.engineIo, &engine.io.status);
+}
+
+// A route whose file names no device keeps the route's own start choice (the tree was declared
+// before the route had one): the JACK edition's outputs stay on JACK.
+TEST(DeviceChoice, ARouteTheFileDoesNotNameKeepsTheRoutesOwnChoice) {
+    testsupport::TempDir dir;
+    const std::string path = dir.file(".orlavex.rc");
+    testsupport::write_file(path, "[Orlavex]\n[Soundcard - Input]\nDevice ID=Jack\n");
+    Model model;
+    ParSet& set = *model.GetParSet();
+    declare_io_pages(set);
+    auto* normal = dynamic_cast<PEnum*>(set.GetParam(NOSAVEPARAM_NORMALOUTPUT_Device));
+    ASSERT_NE(normal, nullptr);
+    normal->SetValue(5);  // a start value of the declaration that is not the route's
+    EngineAudioIo engine;
+    io_reset_state(&engine.io);
+    engine.io.requested[4].kind = SC_DEVICE_JACK;
+    apply_device_settings(set, path.c_str(), engine);
+    EXPECT_EQ(normal->GetValue(kValueCurrent), kDeviceValueJack);
+    EXPECT_EQ(engine.io.requested[4].kind, SC_DEVICE_JACK);
+    EXPECT_EQ(engine.io.status.deviceKind[4], 1);
 }
 
 // A start of the program with the settings file text: an engine, the whole tree on it and the

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "codec/control/quillex_bridge.h"
+#include "engine/audio_subchain_settings.h"
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
@@ -29,6 +31,7 @@
 #include "settings/declarations/parameter_tree.h"
 #include "settings/files/settings_file.h"
 #include "settings/files/settings_map.h"
+#include "settings/lists/device_lists.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_support.h"
@@ -39,8 +42,20 @@ namespace roundtrip {
 struct Instance {
     explicit Instance(const StartupFlags& flags, const TreeBuilders& builders = {}) {
         engine.reset(new ModelCommon(nullptr, nullptr));
+        // A codec link, so that the codec's pages (stream, 100 destinations, GPS) are declared.
+        codec = std::make_unique<QuillexBridge>(&engine->settings->codec);
+        engine->codecLink = codec.get();
         set.AttachEngine(engine.get());
         set.startup = flags;
+        // Two sound cards and JACK in the device lists, so that device choices go by name.
+        std::vector<SoundDeviceEntry> devices(2);
+        for (int i = 0; i < 2; ++i) {
+            devices[i].index = i;
+            devices[i].displayName = devices[i].listName = i == 0 ? "Studio card (ALSA)" : "USB Codec (ALSA)";
+            devices[i].hostApiCode = 8;
+            devices[i].hostApiName = "ALSA";
+        }
+        set.inputDeviceList = set.outputDeviceList = build_device_list(devices);
         build_parameter_tree(set, builders);
     }
     std::vector<Param*> SavedItems() {
@@ -55,6 +70,10 @@ struct Instance {
             for (int i = 0; i < p->SettingValueCount(); ++i) texts[p].push_back(p->GetSettingValueText(i));
         return texts;
     }
+    ~Instance() {
+        if (engine) engine->codecLink = nullptr;
+    }
+    std::unique_ptr<QuillexBridge> codec;
     std::unique_ptr<ModelCommon> engine;
     Model model;
     ParSet& set = *model.GetParSet();
@@ -186,13 +205,20 @@ inline std::vector<std::string> expected_configparser_lines(const SettingsMap& m
     return lines;
 }
 
+// Texts may be empty, and so may the stored choice of a list that the program fills at run time
+// (devices, ports, network interfaces) while the list is still empty.
+inline bool may_write_empty(Param* p) {
+    auto* list = dynamic_cast<PEnum*>(p);
+    return dynamic_cast<PString*>(p) || (list && list->OptionCount() == 0 && list->unknownAllowed);
+}
+
 // Every saved item writes a value (texts may be empty), and every name once per section.
 inline void expect_values_and_own_names(Instance& in, const RoundTripAllowances& allow, const char* when) {
     std::map<std::pair<std::string, std::string>, int> names;
     for (Param* p : in.SavedItems()) {
         const char* title = p->GetAltName() && p->GetAltName()[0] ? p->GetAltName() : "Settings";
         for (int i = 0; i < p->SettingValueCount(); ++i) {
-            if (!dynamic_cast<PString*>(p) && !allow.emptyValues.count(p->id))
+            if (!may_write_empty(p) && !allow.emptyValues.count(p->id))
                 EXPECT_FALSE(p->GetSettingValueText(i).empty())
                     << when << ": item " << p->id << " (" << p->GetSettingName(i) << ") writes no value";
             const std::pair<std::string, std::string> name{title, p->GetSettingName(i)};
@@ -210,7 +236,8 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     ASSERT_FALSE(items.empty());
     expect_values_and_own_names(first, allow, "factory values");
     for (Param* p : items)
-        if (!allow.fixedItems.count(p->id) && !allow.resetByLoad.count(p->id))
+        if (!allow.fixedItems.count(p->id) && !allow.resetByLoad.count(p->id) &&
+            !(may_write_empty(p) && !dynamic_cast<PString*>(p)))
             EXPECT_TRUE(change_through_own_interface(p)) << "item " << p->id << " (" << p->GetSettingName(0)
                                                          << ") kept its value";
     EXPECT_LE(update_until_quiet(first), 5) << "the update cycle does not settle";

@@ -39,6 +39,15 @@ private:
 };
 
 std::string read_file(const std::string& path);
+// Whether the settings text holds the line ("Key=value", without its line end) in the section
+// ("[Name]", first occurrence), anywhere before the next section.
+inline bool section_holds(const std::string& text, const std::string& section, const std::string& line) {
+    const size_t at = text.find(section + "\n");
+    if (at == std::string::npos) return false;
+    const size_t end = text.find("\n[", at + 1);
+    const size_t found = text.find("\n" + line + "\n", at);
+    return found != std::string::npos && (end == std::string::npos || found < end);
+}
 void write_file(const std::string& path, const std::string& text);
 
 // Runs a Python program (an oracle of a test) from a folder of its own and gives the numbers it

@@ -397,13 +397,8 @@ TEST_F(FmRows, SubcarrierPageExistsOutsidePlmAndVlkOnly) {
     }
 }
 
-// The second input's mode, as the I/O builder declares it before the FM builder runs.
-const EnumOption kInputModes[] = {{0, "0", "0"}, {1, "1", "1"}, {2, "2", "2"}, {3, "3", "3"}, {4, "SCA", "SCA"}};
-const SectionRow kSecondInputModeRows[] = {
-    {.cls = RowClass::Enum, .id = PARAM_INPUT2_Mode, .key = "In2Mode", .name = "Mode", .labels = {"Mode|%s"},
-     .payload = {.resolution = 1, .options = kInputModes, .optionCount = 5}, .init = InitSource::Engine,
-     .engine = [](Common& c) -> void* { return &c.planSettings.input2Mode; }}};
-const SectionTable kSecondInputMode{"second input", kSecondInputModeRows, 1};
+// A tree without the I/O section (so without the second input's mode).
+void no_io_section(ParSet&, uint32_t&, void*&, ParamNames&, int32_t&, const int32_t*, const int32_t*) {}
 
 // Starting states the builder sets: headings that open while their switch is on, the subcarrier
 // page while the second input carries the subcarrier programme, the oversampling mode fixed at
@@ -427,19 +422,19 @@ TEST_F(FmRows, StartingStatesFollowTheEngineAndTheSecondInput) {
         // Without the second input's mode item the subcarrier page starts closed.
         {"no second input mode", [](Common& c) { c.planSettings.input2Mode = 4; }, ID_SUBLEVEL_FM_SCA, false},
     };
+    TreeBuilders withoutIo;
+    withoutIo.io = no_io_section;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Registry r(true, {}, c.prepare);
+        Registry r(true, {}, c.prepare, withoutIo);
         Param* p = r.set.GetParam(c.id);
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(p->active.load(), c.enabled);
     }
-    // With the second input's mode declared earlier, the page opens at mode 4 only.
-    TreeBuilders withMode;
-    withMode.microphone = build_section_table<kSecondInputMode>;
+    // With the second input's mode declared earlier by the I/O builder, the page opens at mode 4 only.
     for (int32_t mode : {2, 4}) {
         SCOPED_TRACE(mode);
-        Registry m(true, {}, [mode](Common& c) { c.planSettings.input2Mode = mode; }, withMode);
+        Registry m(true, {}, [mode](Common& c) { c.planSettings.input2Mode = mode; });
         ASSERT_NE(m.set.GetParam(PARAM_INPUT2_Mode), nullptr);
         EXPECT_EQ(m.set.GetParam(ID_SUBLEVEL_FM_SCA)->active.load(), mode == 4);
     }

@@ -1,5 +1,6 @@
-// The sound-device items: their lists, the stored device name matched on load, what is kept
-// when the device is absent, and the store of pass 4 into the engine's I/O status.
+// The sound-device items of the I/O section: their lists, the stored device name matched on
+// load, what is kept when the device is absent, and the store of pass 4 into the engine's I/O
+// status.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "platform/cpu.h"
 #include "params/p_enum.h"
 #include "settings/declarations/io_device_items.h"
+#include "settings/declarations/io_rows.h"
 #include "params/param_ids.h"
 #include "settings/files/settings_file.h"
 #include "settings/lists/device_lists.h"
@@ -66,21 +68,32 @@ TEST(DeviceKind, OfEveryRangeOfDeviceValues) {
     for (const auto& [value, kind] : cases) EXPECT_EQ(io_device_kind(value), kind) << value;
 }
 
-// A registry with the two device items over a list of two sound cards.
+const std::vector<SoundDeviceEntry> kTwoCards = {dev(0, "HDA Intel (ALSA)", 8, "ALSA"), dev(4, "jack (ALSA)", 8, "ALSA")};
+
+// Declares the I/O pages with their device items (without an engine every route starts at JACK).
+void declare_io_pages(ParSet& set) {
+    ParamNames group;
+    uint32_t index = 0;
+    set.DeclareSection(kIoTable, index, group);
+    set.DeclareSection(kIoOutputTailTable, index, group);
+}
+
+// A registry with the I/O pages over a list of two sound cards.
 struct DeviceItems : ::testing::Test {
     Model model;
     ParSet& set = *model.GetParSet();
     testsupport::TempDir dir;
     IoStatusBlock io;
 
-    void Declare(int32_t input = -2, int32_t output = -1,
-                 std::vector<SoundDeviceEntry> devices = {dev(0, "HDA Intel (ALSA)", 8, "ALSA"),
-                                                          dev(4, "jack (ALSA)", 8, "ALSA")},
-                 int32_t fmOutput = -1) {
+    void Declare(std::vector<SoundDeviceEntry> devices = kTwoCards) {
         set.inputDeviceList = build_device_list(devices);
         set.outputDeviceList = build_device_list(devices);
-        declare_io_device_items(set, input, output, fmOutput);
+        if (set.Params().empty())
+            declare_io_pages(set);
+        else
+            give_io_device_lists(set);
     }
+    int Save(const std::string& path) { return save_settings_file(&set, path.c_str(), ID_SAVE_TOTALINI, 0, 0, -1); }
     PEnum* Item(int32_t id) { return dynamic_cast<PEnum*>(set.GetParam(id)); }
     int Load(const std::string& text) {
         const std::string path = dir.file("settings.rc");
@@ -90,22 +103,19 @@ struct DeviceItems : ::testing::Test {
 };
 
 TEST_F(DeviceItems, DeclaredWithKeysSectionsAndTheStartValue) {
-    Declare(-2, 4, {dev(0, "HDA Intel (ALSA)", 8, "ALSA"), dev(4, "jack (ALSA)", 8, "ALSA")}, kDeviceValueJack);
-    PEnum* in = Item(NOSAVEPARAM_INPUT1_Device);
-    PEnum* out = Item(NOSAVEPARAM_NORMALOUTPUT_Device);
-    ASSERT_NE(in, nullptr);
-    ASSERT_NE(out, nullptr);
-    // Each is "Device ID" in settings files, in its own section; the engine's own start value is
-    // kept as it is.
+    Declare();
+    // Each is "Device ID" in settings files, in its own section.
     struct Row {
         int32_t id;
         const char* key;
         const char* section;
         int32_t value;
     };
-    const Row rows[] = {{NOSAVEPARAM_INPUT1_Device, "ScInDevi", "Soundcard - Input", -2},
-                        {NOSAVEPARAM_NORMALOUTPUT_Device, "ScNoDevi", "Soundcard - Normal output", 4},
-                        {NOSAVEPARAM_DSO_Device, "ScFmDevi", "Direct soundcard access", kDeviceValueJack}};
+    const Row rows[] = {{NOSAVEPARAM_INPUT1_Device, "ScInDevi", "Soundcard - Input", kDeviceValueJack},
+                        {NOSAVEPARAM_INPUT2_Device, "ScI2Devi", "Soundcard - Input 2", kDeviceValueJack},
+                        {NOSAVEPARAM_NORMALOUTPUT_Device, "ScNoDevi", "Soundcard - Normal output", kDeviceValueJack},
+                        {NOSAVEPARAM_DSO_Device, "ScFmDevi", "Direct soundcard access", kDeviceValueJack},
+                        {NOSAVEPARAM_LQLLOUTPUT_Device, "ScLqDevi", "Low latency output", kDeviceValueJack}};
     for (const Row& r : rows) {
         PEnum* item = Item(r.id);
         ASSERT_NE(item, nullptr) << r.key;
@@ -118,8 +128,10 @@ TEST_F(DeviceItems, DeclaredWithKeysSectionsAndTheStartValue) {
         EXPECT_EQ(item->value.load(), r.value) << r.key;
         EXPECT_TRUE(item->IsSavedInScope(-1)) << r.key;
     }
-    EXPECT_EQ(out->GetSettingValueText(0), "jack (ALSA)");
     EXPECT_EQ(Item(NOSAVEPARAM_DSO_Device)->GetSettingValueText(0), "Jack");
+    // Only the FM output's device is kept in partial saves.
+    EXPECT_FALSE(Item(NOSAVEPARAM_DSO_Device)->IsSkippedInPartialSave());
+    EXPECT_TRUE(Item(NOSAVEPARAM_NORMALOUTPUT_Device)->IsSkippedInPartialSave());
 }
 
 // In VLK mode the program has no FM output: no device item, and pass 4 leaves its route alone.
@@ -133,16 +145,25 @@ TEST_F(DeviceItems, VlkModeDeclaresNoFmOutputDevice) {
     set.StoreToEngineIo(io);
     EXPECT_EQ(io.device[0], 9);
     EXPECT_EQ(io.deviceKind[0], 3);
-    EXPECT_EQ(io.deviceKind[4], 0);
+    // The HD output starts at JACK here (there is no engine to start from).
+    EXPECT_EQ(io.deviceKind[4], 1);
 }
 
 TEST_F(DeviceItems, AJackOnlyProgramDeclaresNoDeviceItems) {
     set.no_input_device_list = true;
     set.no_output_device_list = true;
     Declare();
-    EXPECT_EQ(Item(NOSAVEPARAM_INPUT1_Device), nullptr);
-    EXPECT_EQ(Item(NOSAVEPARAM_NORMALOUTPUT_Device), nullptr);
-    EXPECT_EQ(Item(NOSAVEPARAM_DSO_Device), nullptr);
+    for (int32_t id : {NOSAVEPARAM_INPUT1_Device, NOSAVEPARAM_INPUT2_Device, NOSAVEPARAM_NORMALOUTPUT_Device,
+                       NOSAVEPARAM_DSO_Device, NOSAVEPARAM_LQLLOUTPUT_Device})
+        EXPECT_EQ(Item(id), nullptr) << id;
+    // Every JACK port item counts as JACK chosen.
+    for (int32_t id : {PARAM_INPUT1_JackL, PARAM_INPUT1_JackR, PARAM_INPUT2_JackL, PARAM_INPUT2_JackR,
+                       PARAM_OUTPUT_NORMAL_JackL, PARAM_OUTPUT_NORMAL_JackR, PARAM_OUTPUT_DSO_JackL,
+                       PARAM_OUTPUT_DSO_JackR, PARAM_OUTPUT_LQLL_JackL, PARAM_OUTPUT_LQLL_JackR}) {
+        ASSERT_NE(set.GetParam(id), nullptr) << id;
+        EXPECT_TRUE(set.GetParam(id)->active.load()) << id;
+        EXPECT_TRUE(set.GetParam(id)->visible.load()) << id;
+    }
     // Without items the devices count as JACK; the device values are not written.
     io.device[2] = 11;
     io.device[4] = 12;
@@ -190,13 +211,15 @@ TEST_F(DeviceItems, AnAbsentDeviceIsKeptByNameAsNotDetectedAndFoundAgainWhenItRe
     const std::string path = dir.file("kept.rc");
     testsupport::write_file(path, "[Orlavex]\nWebserverPort=8080\n[Soundcard - Input]\nDevice ID=old\nOther=1\n"
                                   "[Later]\nDevice ID=theirs\n");
-    ASSERT_EQ(save_io_device_settings(&set, path.c_str()), kSaveDone);
-    // The normal output was never chosen: it writes no line.
-    EXPECT_EQ(testsupport::read_file(path),
-              "[Orlavex]\nWebserverPort=8080\n[Soundcard - Input]\nOther=1\nDevice ID=USB Codec (ALSA)\n"
-              "[Later]\nDevice ID=theirs\n");
+    ASSERT_EQ(Save(path), kSaveDone);
+    const std::string saved = testsupport::read_file(path);
+    const size_t input = saved.find("[Soundcard - Input]\n");
+    ASSERT_NE(input, std::string::npos) << saved;
+    EXPECT_LT(saved.find("\nDevice ID=USB Codec (ALSA)\n", input), saved.find("\n[", input + 1)) << saved;
+    EXPECT_NE(saved.find("Other=1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("[Later]\nDevice ID=theirs\n"), std::string::npos) << saved;
     // The device is plugged in and the lists are built again: it is selected by its name.
-    Declare(-2, -1, {dev(0, "HDA Intel (ALSA)", 8, "ALSA"), dev(2, "USB Codec (ALSA)", 8, "ALSA")});
+    Declare({dev(0, "HDA Intel (ALSA)", 8, "ALSA"), dev(2, "USB Codec (ALSA)", 8, "ALSA")});
     EXPECT_EQ(in->value.load(), 2);
     EXPECT_FALSE(in->IsUnknownActive());
 }
@@ -207,11 +230,16 @@ TEST_F(DeviceItems, SavedChoiceLoadsBackIntoANewRegistry) {
                    "[Direct soundcard access]\nDevice ID=HDA Intel (ALSA)\n"),
               kLoadDone);
     const std::string path = dir.file("round.rc");
-    testsupport::write_file(path, "[Orlavex]\n");
-    ASSERT_EQ(save_io_device_settings(&set, path.c_str()), kSaveDone);
-    EXPECT_EQ(testsupport::read_file(path), "[Orlavex]\n[Soundcard - Input]\nDevice ID=HDA Intel (ALSA)\n"
-                                            "[Soundcard - Normal output]\nDevice ID=jack (ALSA)\n"
-                                            "[Direct soundcard access]\nDevice ID=HDA Intel (ALSA)\n");
+    ASSERT_EQ(Save(path), kSaveDone);
+    const std::string saved = testsupport::read_file(path);
+    const std::pair<const char*, const char*> lines[] = {{"[Soundcard - Input]\n", "\nDevice ID=HDA Intel (ALSA)\n"},
+                                                         {"[Soundcard - Normal output]\n", "\nDevice ID=jack (ALSA)\n"},
+                                                         {"[Direct soundcard access]\n", "\nDevice ID=HDA Intel (ALSA)\n"}};
+    for (const auto& [section, line] : lines) {
+        const size_t at = saved.find(section);
+        ASSERT_NE(at, std::string::npos) << section << saved;
+        EXPECT_LT(saved.find(line, at), saved.find("\n[", at + 1)) << section << saved;
+    }
 
     Model other;
     ParSet& second = *other.GetParSet();
@@ -219,7 +247,7 @@ TEST_F(DeviceItems, SavedChoiceLoadsBackIntoANewRegistry) {
     const std::vector<SoundDeviceEntry> moved = {dev(1, "jack (ALSA)", 8, "ALSA"), dev(2, "HDA Intel (ALSA)", 8, "ALSA")};
     second.inputDeviceList = build_device_list(moved);
     second.outputDeviceList = build_device_list(moved);
-    declare_io_device_items(second, -2, -1, -1);
+    declare_io_pages(second);
     ASSERT_EQ(LoadKzs(&second, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
     EXPECT_EQ(dynamic_cast<PEnum*>(second.GetParam(NOSAVEPARAM_INPUT1_Device))->value.load(), 2);
     EXPECT_EQ(dynamic_cast<PEnum*>(second.GetParam(NOSAVEPARAM_NORMALOUTPUT_Device))->value.load(), 1);
@@ -230,6 +258,40 @@ TEST_F(DeviceItems, AHeadingIsNeverSelectedByASettingsText) {
     Declare();
     ASSERT_EQ(Load("[Soundcard - Input]\nDevice ID=ALSA\n"), kLoadDone);
     EXPECT_EQ(Item(NOSAVEPARAM_INPUT1_Device)->value.load(), kEnumUnknownValue);
+}
+
+}  // namespace
+
+namespace {
+
+// A device value that no entry of the list names (the engine's start choice before any choice, or
+// a list still to come) is written as its number, reads back as that number and is selected once a
+// list holds it; a stored name keeps winning over it.
+TEST(KeptDeviceNumber, WrittenAsItsNumberAndSelectedOnceAListHoldsIt) {
+    Model model;
+    ParSet& set = *model.GetParSet();
+    const EnumOption jackOnly[] = {{kDeviceValueJack, "Jack", "Jack"}};
+    ParamNames names;
+    make_param_names(names, "Device ID", nullptr);
+    auto* item = new PEnum(&model, set.TextPool(), NOSAVEPARAM_INPUT1_Device, TYPE_ENUM, jackOnly, true, 1, 1024, 3,
+                           ParamKey{}, names, names, ParamLabels{}, true);
+    set.AddParam(item, 0);
+    set.Own(item);
+    item->KeepValueAsNumber();
+    EXPECT_FALSE(item->IsUnknownActive());
+    EXPECT_EQ(item->GetSettingValueText(0), "3");
+    ASSERT_TRUE(item->SetFromSettingText(0, "5") || item->value.load() == 5);
+    EXPECT_EQ(item->value.load(), 5);
+    EXPECT_EQ(item->GetSettingValueText(0), "5");
+    // The devices are counted: the list holds the value, which is selected and written by name.
+    const std::vector<EnumOption> devices = build_device_list({dev(5, "USB Codec (ALSA)", 8, "ALSA")});
+    item->SetOptionList(devices.data(), static_cast<int>(devices.size()));
+    EXPECT_EQ(item->value.load(), 5);
+    EXPECT_EQ(item->GetSettingValueText(0), "USB Codec (ALSA)");
+    // A name that is not present is kept as a name, not a number.
+    item->SetFromSettingText(0, "Gone (ALSA)");
+    EXPECT_TRUE(item->IsUnknownActive());
+    EXPECT_EQ(item->GetSettingValueText(0), "Gone (ALSA)");
 }
 
 }  // namespace

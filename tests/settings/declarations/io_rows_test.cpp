@@ -1,9 +1,14 @@
-// The FM output page of the I/O builder: its place in the tree and file section, absent in VLK
-// mode, and its enable switch as the engine's FM output switch (the engine field, the entry copy
-// the block start reads, the I/O record the stream settings fill), both ways and through a
-// settings file into the engine of the next start.
+// The I/O builder: which pages and items exist under each set of start conditions, the
+// statements it runs while it declares (turbo, calibration test switches, device-dependent
+// items, GPS device), its resampler displays and the FM output page's enable switch as the
+// engine's FM output switch (the engine field, the entry copy the block start reads, the I/O
+// record the stream settings fill), both ways and through a settings file into the engine of the
+// next start.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -11,30 +16,78 @@
 #include "engine/common.h"
 #include "engine/framework.h"
 #include "engine/rate_plan.h"
+#include "codec/control/quillex_bridge.h"
+#include "engine/audio_subchain_settings.h"
 #include "params/p_bool.h"
+#include "params/p_enum.h"
+#include "params/p_float.h"
+#include "params/p_status.h"
+#include "params/p_string.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
+#include "settings/declarations/io_rows.h"
 #include "settings/declarations/parameter_tree.h"
+#include "dsp/calibrate/calibration_frequencies.h"
 #include "settings/files/settings_file.h"
+#include "settings/files/settings_map.h"
+#include "settings/sync/section_walk.h"
 #include "settings/model.h"
 #include "settings/par_set.h"
 #include "support/test_support.h"
 
 namespace {
 
+// The conditions of a tree besides the start-up flags.
+struct Conditions {
+    int instance = 0;
+    bool noInputList = false, noOutputList = false;
+    bool codec = false;
+    std::function<void(Common&)> prepare = {};
+    std::vector<EnumOption> inputList = {};
+};
+
 struct Registry {
-    explicit Registry(const StartupFlags& flags = {}) {
+    explicit Registry(const StartupFlags& flags = {}, const Conditions& c = {}) {
         engine.reset(new ModelCommon(nullptr, nullptr));
+        engine->instanceNumber = c.instance;
+        if (c.codec) {
+            codec = std::make_unique<QuillexBridge>(&engine->settings->codec);
+            engine->codecLink = codec.get();
+        }
+        if (c.prepare) c.prepare(*engine);
+        set.no_input_device_list = c.noInputList;
+        set.no_output_device_list = c.noOutputList;
+        set.inputDeviceList = c.inputList;
         set.AttachEngine(engine.get());
         set.startup = flags;
         build_parameter_tree(set);
     }
+    ~Registry() {
+        if (engine) engine->codecLink = nullptr;
+    }
     PBool* Switch() { return dynamic_cast<PBool*>(set.GetParam(PARAM_DSO_Enabled)); }
+    // The declared items of one table, in order.
+    std::vector<Param*> Items(const SectionTable& table) {
+        std::vector<Param*> items;
+        for (const SectionSpan& span : set.Sections())
+            if (span.table == &table)
+                for (uint32_t i = 0; i < span.count; ++i) items.push_back(set.WalkRecord()[span.first + i].item);
+        return items;
+    }
+    template <class T>
+    T* Item(int32_t id) {
+        return dynamic_cast<T*>(set.GetParam(id));
+    }
+    std::unique_ptr<QuillexBridge> codec;
     std::unique_ptr<ModelCommon> engine;
     Model model;
     ParSet& set = *model.GetParSet();
 };
+
+// Numbers of the calibration bands and the codec destinations (base + band or destination).
+constexpr int32_t kBandFrequency0 = ID_FM_Calibrate_Frequency + 1, kVolumeTone0 = 8999 + 1, kPhaseTone0 = 9018 + 1;
+constexpr int32_t kDestinationName99 = 8300 + 99, kDestinationEnabled99 = 4217 + 99;
 
 class FmOutputRows : public ::testing::Test {
 protected:
@@ -44,6 +97,239 @@ protected:
     }
     static void TearDownTestSuite() { release_fft_specs(); }
 };
+using IoSection = FmOutputRows;
+
+// Which pages and items exist follows the instance, the start-up flags, the device lists and the
+// codec link, as the builder and every pass evaluate them.
+TEST_F(IoSection, DeclaredItemsFollowTheStartConditions) {
+    struct Case {
+        const char* what;
+        StartupFlags flags;
+        Conditions conditions;
+        std::vector<int32_t> present, absent;
+        int32_t first;  // the first item of the section
+    };
+    const std::vector<int32_t> lowLatency = {ID_SUBLEVEL_SOUNDCARDS_LQLL, PARAM_LQLL_Enabled, NOSAVEPARAM_LQLLOUTPUT_Device,
+                                             PARAM_QualityLatency_BlockSize_LQLL, ID_Sc_Lqll};
+    const std::vector<int32_t> codec = {ID_SUBLEVEL_QLX, PARAM_QLX_Key, PARAM_QLX_OUTPUTCOUNT, kDestinationEnabled99,
+                                        kDestinationName99, ID_SUBLEVEL_QLX_GPS, NOSAVEPARAM_QLX_STATS_RESET};
+    const std::vector<int32_t> devices = {NOSAVEPARAM_INPUT1_Device, NOSAVEPARAM_INPUT2_Device,
+                                          NOSAVEPARAM_NORMALOUTPUT_Device, NOSAVEPARAM_DSO_Device,
+                                          NOSAVEPARAM_LQLLOUTPUT_Device};
+    const Case cases[] = {
+        {"first instance", {}, {}, {ID_SUBLEVEL_GLOBAL_WEB, PARAM_WebserverPort, PARAM_INPUT_SampleRate,
+                                    PARAM_Input1_Pavolen_SubIP, ID_SUBLEVEL_SOUNDCARDS_SCAINPUT, PARAM_DSO_HostOutput,
+                                    ID_SUBLEVEL_FM_CALIBRATE, ID_SUBLEVEL_SOUNDCARDS_LQLL, ID_SUBLEVEL_SOUNDCARDS_SELFTEST},
+         codec, ID_SUBLEVEL_GLOBAL_WEB},
+        {"second instance", {}, {.instance = 1}, {ID_SUBLEVEL_IO}, {ID_SUBLEVEL_GLOBAL_WEB, ID_OPEN_WEB, PARAM_WebserverPort},
+         ID_SUBLEVEL_IO},
+        {"VLK mode", {.vlk = true, .low_latency_available = false, .scheduler_available = false}, {},
+         {ID_SUBLEVEL_SOUNDCARDS_NORMAL, PARAM_NORMALOUTPUT_AutoRestart_Above, ID_SUBLEVEL_SOUNDCARDS_SCAINPUT},
+         {PARAM_INPUT_SampleRate, ID_OPEN_INPUTSOUNDCARD_PAVOLEN, PARAM_Input1_Pavolen_Port,
+          ID_OPEN_INPUT2SOUNDCARD_PAVOLEN, PARAM_Input2_Pavolen_Port, ID_OPEN_SCFM_SYNC, PARAM_sample_rate_follow_enabled,
+          PARAM_DSO_HostOutput, ID_OPEN_SCFM_SYNC2_NORMAL, PARAM_resample_view_NORMAL, ID_SUBLEVEL_SOUNDCARDS_FM,
+          PARAM_DSO_Enabled, NOSAVEPARAM_DSO_Device, ID_SUBLEVEL_FM_CALIBRATE, kBandFrequency0},
+         ID_SUBLEVEL_GLOBAL_WEB},
+        {"PLM mode", {.plm = true, .low_latency_available = false, .scheduler_available = false}, {},
+         {ID_ADVANCED_SYNC_INPUT_TO_OUTPUTS, PARAM_sample_rate_follow_speed, PARAM_resample_view,
+          ID_SUBLEVEL_SOUNDCARDS_FM, ID_OPEN_SCFM_SYNC2, ID_SUBLEVEL_FM_CALIBRATE},
+         {ID_OPEN_SCFM_SYNC, PARAM_sample_rate_follow_enabled, ID_SUBLEVEL_SOUNDCARDS_SCAINPUT, NOSAVEPARAM_INPUT2_Device,
+          PARAM_input2_resample_view, ID_SUBLEVEL_SOUNDCARDS_NORMAL, PARAM_resample_view_NORMAL,
+          ID_OPEN_SOUNDCARDS_SYNCHRONIZATION, ID_OPEN_SOUNDCARDS_LATENCY, ID_OPEN_SOUNDCARDS_LATENCY_PER_TYPE,
+          ID_OPEN_SOUNDCARDS_LATENCY_PER_OUTPUT},
+         ID_SUBLEVEL_GLOBAL_WEB},
+        {"no low-latency path", {.low_latency_available = false}, {}, {ID_SUBLEVEL_SOUNDCARDS_SELFTEST}, lowLatency,
+         ID_SUBLEVEL_GLOBAL_WEB},
+        {"no device lists", {}, {.noInputList = true, .noOutputList = true},
+         {PARAM_INPUT1_JackL, PARAM_OUTPUT_LQLL_JackR}, devices, ID_SUBLEVEL_GLOBAL_WEB},
+        {"codec link", {}, {.codec = true}, codec, {}, ID_SUBLEVEL_GLOBAL_WEB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Registry r(c.flags, c.conditions);
+        for (int32_t id : c.present) EXPECT_NE(r.set.GetParam(id), nullptr) << param_id_name(id);
+        for (int32_t id : c.absent) EXPECT_EQ(r.set.GetParam(id), nullptr) << param_id_name(id);
+        const std::vector<Param*> first = c.conditions.instance == 0 ? r.Items(kIoWebTable) : r.Items(kIoTable);
+        ASSERT_FALSE(first.empty());
+        EXPECT_EQ(first.front()->id, c.first);
+        // The codec pages are 52 items and 100 destinations of 5, or none; the section ends with
+        // the self test without them.
+        EXPECT_EQ(r.Items(kIoCodecTable).size(), c.conditions.codec ? 52u + 500u : 0u);
+        if (!c.conditions.codec)
+            EXPECT_EQ(r.Items(kIoOutputTailTable).back()->id, NOSAVEPARAM__watchcat_overrule_hostoutput_target);
+        // Without the device lists the routes count as JACK: their port items are offered; with
+        // them the engine's start choice (a sound card) keeps them hidden.
+        for (int32_t id : {PARAM_INPUT1_JackL, PARAM_OUTPUT_NORMAL_JackR})
+            if (Param* p = r.set.GetParam(id)) EXPECT_EQ(p->visible.load(), c.conditions.noInputList) << id;
+        // The display synchronisation offers its first two sources only in VLK mode.
+        EXPECT_EQ(r.Item<PEnum>(PARAM_DISPLAY_SYNC)->OptionCount(), c.flags.vlk ? 2 : 4);
+    }
+}
+
+// The calibration page: 6 items, 19 bands of five in the alternating order, 3 stereo tests.
+TEST_F(IoSection, CalibrationBandsAlternateBetweenTheTwoHalvesOfTheBandList) {
+    Registry r;
+    const std::vector<Param*> page = r.Items(kIoCalibrationTable);
+    ASSERT_EQ(page.size(), 104u);
+    EXPECT_EQ(page[5]->id, ID_FM_Calibrate_Frequency);
+    const int order[] = {1, 11, 2, 12, 3, 13, 4, 14, 5, 15, 6, 16, 7, 17, 8, 18, 9, 19, 10};
+    for (int i = 0; i < 19; ++i) {
+        const int b = order[i];
+        SCOPED_TRACE(b);
+        const int hz = static_cast<int>(frequency_choice(static_cast<unsigned>(b)));
+        EXPECT_EQ(static_cast<int>(io_band_frequency(b)), hz);
+        Param* const* band = &page[6 + 5 * static_cast<size_t>(i)];
+        EXPECT_EQ(band[0]->id, kBandFrequency0 + b - 1);
+        EXPECT_EQ(std::string(static_cast<PDisplayText*>(band[0])->GetText(0)), std::to_string(hz) + " Hz");
+        EXPECT_EQ(band[1]->id, PARAM_FM_Calibrate_Enabled + b);
+        EXPECT_EQ(std::string(band[1]->GetKey()), "FmCaV" + std::to_string(b));
+        EXPECT_EQ(std::string(band[1]->GetSettingName(0)),
+                  "FM Transmitter Calibration - Volume " + std::to_string(hz) + " Hz");
+        EXPECT_STREQ(band[1]->GetAltName(), "FM Transmitter");
+        EXPECT_EQ(band[2]->id, kVolumeTone0 + b - 1);
+        EXPECT_FALSE(band[2]->IsSaved());
+        EXPECT_EQ(band[3]->id, 181 + b);
+        EXPECT_EQ(std::string(band[3]->GetKey()), "FmCaP" + std::to_string(b));
+        EXPECT_EQ(std::string(band[3]->GetSettingName(0)),
+                  "FM Transmitter Calibration - Phase shift " + std::to_string(hz) + " Hz");
+        EXPECT_EQ(band[4]->id, kPhaseTone0 + b - 1);
+    }
+    EXPECT_EQ(page[103]->id, PARAM_FM_Calibrate_StereoTest_2);
+}
+
+// What the builder sets while it declares, from the engine's state.
+TEST_F(IoSection, ConstructionFollowsTheEngine) {
+    const auto on = [](Registry& r, int32_t id) { return get_current_bool_value(r.set.GetParam(id)); };
+    {
+        SCOPED_TRACE("turbo at least the relative adjustment");
+        Registry r({}, {.prepare = [](Common& c) {
+                         c.ioSettings->inputFollower.adjust_speed = 0.3f;
+                         c.ioSettings->inputFollower.turbo_speed = 0.1f;
+                     }});
+        EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_sample_rate_follow_turbo)->GetValue(kValueCurrent), 0.3f);
+        EXPECT_FLOAT_EQ(r.engine->ioSettings->inputFollower.turbo_speed, 0.3f);
+        // The HD output's turbo follows its relative adjustment in every walk.
+        r.Item<PFloat>(PARAM_sample_rate_follow_speed_NORMAL)->SetValue(0.5f);
+        r.set.UpdateVisibility();
+        EXPECT_FLOAT_EQ(r.Item<PFloat>(PARAM_sample_rate_follow_turbo_NORMAL)->GetValue(kValueCurrent), 0.5f);
+    }
+    {
+        SCOPED_TRACE("the running calibration test");
+        struct Test {
+            int32_t kind, index;
+            int32_t on;  // the one switch that is on, -1 for none
+        };
+        const Test tests[] = {{4, 9, kPhaseTone0 + 13},  {4, 10, kPhaseTone0 + 12}, {5, 9, kPhaseTone0 + 15},
+                              {3, 0, kPhaseTone0 + 10},  {2, 7, kPhaseTone0 + 6},   {1, 19, kVolumeTone0 + 18},
+                              {-1, -2, PARAM_FM_Calibrate_StereoTest_1},            {0, 0, -1}};
+        for (const Test& t : tests) {
+            SCOPED_TRACE(std::to_string(t.kind) + "/" + std::to_string(t.index));
+            Registry r({}, {.prepare = [t](Common& c) {
+                             c.settings->fmCalibration.testMode = t.kind;
+                             c.settings->fmCalibration.testIndex = t.index;
+                         }});
+            for (int b = 0; b < 19; ++b)
+                for (int32_t id : {kVolumeTone0 + b, kPhaseTone0 + b}) EXPECT_EQ(on(r, id), id == t.on) << id;
+            for (int32_t id : {PARAM_FM_Calibrate_StereoTest_0, PARAM_FM_Calibrate_StereoTest_1,
+                               PARAM_FM_Calibrate_StereoTest_2})
+                EXPECT_EQ(on(r, id), id == t.on) << id;
+        }
+    }
+    {
+        SCOPED_TRACE("audio-over-IP and JACK items follow the input's device");
+        std::vector<EnumOption> list;
+        for (int32_t v : {-300001, -300000, -299999, -200001, -200000, 3})
+            list.push_back({v, std::to_string(v), std::to_string(v)});
+        Registry r({}, {.inputList = list});
+        auto* device = r.Item<PEnum>(NOSAVEPARAM_INPUT1_Device);
+        ASSERT_NE(device, nullptr);
+        for (int32_t v : {-300001, -300000, -299999, -200001, -200000, 3}) {
+            SCOPED_TRACE(v);
+            ASSERT_TRUE(device->SetValue(v) || device->GetValue(kValueCurrent) == v);
+            r.set.UpdateVisibility();
+            EXPECT_EQ(r.set.GetParam(PARAM_Input1_Pavolen_PavolenDevices)->active.load(), v >= -300000 && v <= -200001);
+            for (int32_t id : {PARAM_INPUT1_JackL, PARAM_INPUT1_JackR})
+                EXPECT_EQ(r.set.GetParam(id)->visible.load(), v == -200000) << id;
+        }
+    }
+    {
+        SCOPED_TRACE("the GPS device");
+        // -2 (the system clock) is no option of the list: the engine's codec area can hold it.
+        for (int32_t g : {-2, -1, 0}) {
+            SCOPED_TRACE(g);
+            Registry r({}, {.codec = true, .prepare = [g](Common& c) { c.settings->codec.gpsDevice = g; }});
+            ASSERT_EQ(r.Item<PEnum>(PARAM_QLX_GpsNmeaDeviceSelection)->GetValue(kValueCurrent), g);
+            EXPECT_EQ(r.set.GetParam(PARAM_QLX_GpsSystemClockOffset)->visible.load(), g == -2);
+            EXPECT_EQ(r.set.GetParam(PARAM_QLX_GpsNmeaDeviceBaudrate)->visible.load(), g != -2);
+            EXPECT_EQ(r.set.GetParam(PARAM_QLX_GpsNmeaDeviceName)->visible.load(), g == -1);
+        }
+    }
+}
+
+// The HD output's resampler display warns when its ratio moves further from 1 than the maximum
+// change; the input displays never warn. A status equal to the one stored marks nothing.
+TEST_F(IoSection, ResamplerDisplaysWarnForTheHdOutputOnly) {
+    Registry r;
+    auto* hd = r.Item<PResample>(PARAM_resample_view_NORMAL);
+    auto* input = r.Item<PResample>(PARAM_resample_view);
+    auto* input2 = r.Item<PResample>(PARAM_input2_resample_view);
+    ASSERT_TRUE(hd && input && input2);
+    EXPECT_EQ(hd->webWidth, 50);
+    r.Item<PFloat>(PARAM_sample_rate_follow_maxchange_NORMAL)->SetValue(0.003f);
+    struct Case {
+        float ratio;
+        bool hdWarns;
+    };
+    for (const Case& c : {Case{1.004f, true}, Case{0.996f, true}, Case{1.002f, false}, Case{1.0f, false}}) {
+        SCOPED_TRACE(c.ratio);
+        const float status[PResample::kStatusCount] = {1.0f, 1.0f, c.ratio, 1.0f, 1.0f};
+        for (PResample* view : {hd, input, input2}) {
+            view->SetStatus(true, status);
+            view->ApplyPendingStatus();
+        }
+        EXPECT_EQ(hd->IsRateWarning(), c.hdWarns);
+        EXPECT_FALSE(input->IsRateWarning());
+        EXPECT_FALSE(input2->IsRateWarning());
+    }
+    // The construction state of an unlocked synchroniser is reported again: nothing changes.
+    const float unlocked[PResample::kStatusCount] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    input->SetStatus(false, unlocked);
+    input->ApplyPendingStatus();
+    input->TakeStateChanged(4);
+    input->SetStatus(false, unlocked);
+    EXPECT_FALSE(input->ApplyPendingStatus());
+    EXPECT_FALSE(input->TakeStateChanged(4));
+}
+
+// The stream key is the instance's own: saved in its settings file, never in a preset of all
+// settings; the settings file and its backup are its owner's alone.
+TEST_F(IoSection, StreamKeyStaysInTheOwnersSettingsFile) {
+    testsupport::TempDir dir;
+    Registry r({}, {.codec = true});
+    auto* key = r.Item<PString>(PARAM_QLX_Key);
+    ASSERT_NE(key, nullptr);
+    key->SetValue("00112233445566778899aabbccddeeff");
+    const std::string preset = dir.file("all.kzs");
+    ASSERT_TRUE(r.set.ExportPreset(preset, ID_SAVE_ALLSETTINGS, {}));
+    const std::string all = testsupport::read_file(preset);
+    EXPECT_NE(all.find("[Varnok Quillex]"), std::string::npos) << "the codec's settings are in the preset";
+    EXPECT_EQ(all.find("00112233445566778899aabbccddeeff"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Stream hash key="), std::string::npos) << all;
+
+    const std::string settings = dir.file("instance.rc");
+    testsupport::write_file(settings, "[Orlavex]\n");
+    ::chmod(settings.c_str(), 0644);
+    SettingsMap map;
+    r.set.WriteSettings(map, false, ID_SAVE_TOTALINI);
+    ASSERT_TRUE(SaveSettingsFile(settings, map, true));
+    EXPECT_NE(testsupport::read_file(settings).find("Stream hash key=00112233445566778899aabbccddeeff\n"),
+              std::string::npos);
+    for (const std::string& path : {settings, settings + ".bak"}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+}
 
 TEST_F(FmOutputRows, PageHeadingAndSwitchFollowInTheDirectSoundcardSection) {
     Registry r;

@@ -85,7 +85,7 @@ TEST_F(SettingsBounds, EveryValueOfAFileOutOfReachIsBoundedWrittenBackInRangeAnd
             const auto* e = dynamic_cast<PEnum*>(p);
             const bool emptyOption = e && e->value.load() == 0 && p->id == PARAM_Skin;
             for (int i = 0; i < p->SettingValueCount(); ++i)
-                if (!dynamic_cast<PString*>(p) && !emptyOption)
+                if (!roundtrip::may_write_empty(p) && !emptyOption)
                     EXPECT_FALSE(p->GetSettingValueText(i).empty()) << "item " << p->id << " writes no value";
         }
 

@@ -45,8 +45,8 @@ const SectionRow kExtraRows[] = {
      .payload = {.textLength = 255, .text = ""}, .hook = allow_line_breaks, .hookModes = walk_mode_bit(kWalkDeclare)},
     {.cls = RowClass::Float, .id = PARAM_Loudness, .key = "Floor", .name = "Floor", .labels = {"Floor|%.9f"},
      .payload = {.decimals = 9, .minimum = 1e-10, .maximum = 1, .resolution = 100, .curve = 1}, .initValue = 0.5},
-    {.cls = RowClass::Bool, .id = PARAM_FMOUTPUT_AutoRestart_Below, .key = "BalA", .name = "Balance", .labels = {"Balance|%s"}},
-    {.cls = RowClass::Bool, .id = PARAM_INPUT2_Enabled, .key = "BalB", .name = "Balance", .labels = {"Balance|%s"},
+    {.cls = RowClass::Bool, .id = PARAM_Loudness_Normal, .key = "BalA", .name = "Balance", .labels = {"Balance|%s"}},
+    {.cls = RowClass::Bool, .id = PARAM_LoudnessRemoveDC, .key = "BalB", .name = "Balance", .labels = {"Balance|%s"},
      .initValue = 1},
 };
 const SectionTable kExtraTable{"extra", kExtraRows, static_cast<int>(std::size(kExtraRows))};
