@@ -323,7 +323,7 @@ const ParamScaled& FillingMeter::Scale() {
 void FillingMeter::Paint(Point position) {
     const MeterFrame f = frame_of(drawBuffer, position, size, false, false);
     f.Fill(0, f.length, 0, f.cross, meter_detail::background(theme));
-    const float v = param->GetTargetRatio();
+    const float v = param->GetBufferFilling();
     // Not clamped: 1.0 fills half the meter, 2.0 all of it; what lies beyond is cut here rather
     // than by the fill (so that a runaway value cannot overflow the fill's width).
     if (v > 0.0f) {
