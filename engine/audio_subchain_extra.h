@@ -45,6 +45,5 @@ struct AudioSubchainExtra {
     int32_t composite_ssb_type = 0;
     int32_t AM_AsymmetryDirection = 0;
     float AM_AsymmetryHeadroom = 0;
-    uint8_t LLB_no_symmetry = 0;
     float Llb_window = 0;
 };

@@ -765,7 +765,7 @@ constexpr SectionRow kLowLevelBoostRows[] = {
            "Sudden jump protection threshold|%+.1f dB"), .engine = LLB_FIELD(jump_protection_threshold), .shownWhen = llb_is_on},
     HEAD(ID_OPEN_LLB_SPEEDUP, "Compatibility", 1, .shownWhen = llb_is_on),
     SWITCH(PARAM_LLB_no_symmetry, "LLBNSym", "Legacy mode", 0, "Legacy mode|%s"),
-     .engine = SUB_FIELD(extra.LLB_no_symmetry), .shownWhen = llb_is_on, .deprecated = true, .hook = legacy_declared, .hookModes = kDeclareOnly},
+     .engine = LLB_FIELD(no_symmetry), .shownWhen = llb_is_on, .deprecated = true, .hook = legacy_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_LLB_symmetric_release_threshold_autopow2, .key = "LLBSRTA",
      .name = "Fix symmetry behavior",
      .labels = {"Legacy relative release distance|%s", "Legacy rel release dist|%s", "Legacy rrd|%s"},
