@@ -721,6 +721,9 @@ void side_chain_change_report(ParSet& set, Param&, int, int) {
                          set.llbSideChainRefresh);
 }
 
+// The side-chain equalizer's band settings are read whole by the curve updates.
+PublishedSequence* llb_bands_published(Common& c) { return &sub(c).llbBand.peq.table->sequence; }
+
 // The low level boost's switch and Difference are the low and second bytes of its band record's
 // first word.
 void* llb_on(Common& c) { return reinterpret_cast<uint8_t*>(&sub(c).llbBand.ints[0]); }
@@ -846,39 +849,39 @@ constexpr SectionRow kLowLevelBoostRows[] = {
     {.cls = RowClass::Enum, .id = PARAM_Llb_PEQ_on, .key = "ELLOn", .name = "Use parametric equalizer",
      .labels = {"Parametric EQ|%s", "PEQ|%s"}, .payload = {.resolution = 10, .options = kParametricOptions, .optionCount = 2},
      .init = InitSource::Engine, .engine = LLB_PEQ_FIELD(mode), .shownWhen = on_is<PARAM_Llb_peq_on>, .hook = side_chain_list_declared,
-     .hookModes = kDeclareAnd34},
+     .hookModes = kDeclareAnd34, .published = llb_bands_published},
     {.cls = RowClass::Heading, .id = ID_Llb_PEQ, .labels = {"Parametric settings"}, .payload = {.style = 3},
      .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>, .enabledWhen = llb_side_chain_heading_enabled, .hook = side_chain_heading_declared, .hookModes = kDeclareOnly},
     {.cls = RowClass::Bool, .id = PARAM_Llb_PEQ_legacy, .key = "ELLLega", .name = "Legacy parametric equalizer",
      .labels = {"Legacy PEQ (broken)|%s"}, .payload = {.style = 0, .flag = false}, .init = InitSource::Engine,
      .engine = LLB_PEQ_FIELD(legacy), .post = kPostEnabledFollowsShown, .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>, .deprecated = true,
      .hook = side_chain_legacy_declared,
-     .hookModes = kDeclareOnly},
+     .hookModes = kDeclareOnly, .published = llb_bands_published},
     // The six parametric bands: one loop over n = 1 to 6 (identifiers 5021 + n, 5031 + n, 5041 + n).
     {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Gain_0, .key = "SLPGain%d", .name = "Parametric equalizer gain %d",
      .labels = {"Gain|%.1f dB"}, .fixedLabels = true, .repeat = 6,
      .payload = {.decimals = 1, .minimum = -12, .maximum = 12, .resolution = 100, .curve = 1},
-     .init = InitSource::Engine, .engine = LLB_PEQ_FIELD(gains[0]), .engineStep = sizeof(float), .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>},
+     .init = InitSource::Engine, .engine = LLB_PEQ_FIELD(gains[0]), .engineStep = sizeof(float), .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>, .published = llb_bands_published},
     {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Frequency_0, .key = "SLPFrq%d",
      .name = "Parametric equalizer frequency %d", .labels = {"Frequency|%.0f Hz"}, .fixedLabels = true, .repeat = 6,
      .payload = {.decimals = -1, .minimum = 10, .maximum = 24000, .resolution = 100000, .curve = 2},
-     .init = InitSource::Engine, .engine = LLB_PEQ_FIELD(frequencies[0]), .engineStep = sizeof(float), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_0>},
+     .init = InitSource::Engine, .engine = LLB_PEQ_FIELD(frequencies[0]), .engineStep = sizeof(float), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_0>, .published = llb_bands_published},
     {.cls = RowClass::Float, .id = PARAM_Llb_PEQ_Q_0, .key = "SLPQ%d", .name = "Parametric equalizer Q %d",
      .labels = {"Q|%.2f"}, .fixedLabels = true, .repeat = 6,
      .payload = {.decimals = 2, .minimum = 0.125, .maximum = 8, .resolution = 100, .curve = 2},
-     .init = InitSource::Engine, .engine = LLB_PEQ_FIELD(q[0]), .engineStep = sizeof(float), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_0>},
+     .init = InitSource::Engine, .engine = LLB_PEQ_FIELD(q[0]), .engineStep = sizeof(float), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_0>, .published = llb_bands_published},
     LLB_FLOAT(PARAM_Llb_PEQ_Gain_LF, "SLLGain", "Parametric equalizer LF gain", -12, 12, 100, 1, 2, "LF Gain|%.2f dB"),
-     .engine = LLB_PEQ_FIELD(gains[10]), .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>},
+     .engine = LLB_PEQ_FIELD(gains[10]), .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>, .published = llb_bands_published},
     LLB_FLOAT(PARAM_Llb_PEQ_Frequency_LF, "SLLFrq", "Parametric equalizer LF frequency", 10, 24000, 100000, 2, -1,
-              "LF Frequency|%.0f Hz"), .engine = LLB_PEQ_FIELD(lowFrequency), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_LF>},
+              "LF Frequency|%.0f Hz"), .engine = LLB_PEQ_FIELD(lowFrequency), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_LF>, .published = llb_bands_published},
     LLB_FLOAT(PARAM_Llb_PEQ_Q_LF, "SLLQ", "Parametric equalizer LF Q", 0.125, 8, 100, 2, 2, "LF Q|%.2f"),
-     .engine = LLB_PEQ_FIELD(group[0]), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_LF>},
+     .engine = LLB_PEQ_FIELD(group[0]), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_LF>, .published = llb_bands_published},
     LLB_FLOAT(PARAM_Llb_PEQ_Gain_HF, "SLHGain", "Parametric equalizer HF gain", -12, 12, 100, 1, 2, "HF Gain|%.2f dB"),
-     .engine = LLB_PEQ_FIELD(gains[11]), .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>},
+     .engine = LLB_PEQ_FIELD(gains[11]), .shownWhen = parametric_shown<PARAM_Llb_PEQ_on>, .published = llb_bands_published},
     LLB_FLOAT(PARAM_Llb_PEQ_Frequency_HF, "SLHFrq", "Parametric equalizer HF frequency", 10, 24000, 100000, 2, -1,
-              "HF Frequency|%.0f Hz"), .engine = LLB_PEQ_FIELD(highFrequency), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_HF>},
+              "HF Frequency|%.0f Hz"), .engine = LLB_PEQ_FIELD(highFrequency), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_HF>, .published = llb_bands_published},
     LLB_FLOAT(PARAM_Llb_PEQ_Q_HF, "SLHQ", "Parametric equalizer HF Q", 0.125, 8, 100, 2, 2, "HF Q|%.2f"),
-     .engine = LLB_PEQ_FIELD(group[1]), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_HF>, .hook = side_chain_change_report, .hookModes = kDeclareAnd34},
+     .engine = LLB_PEQ_FIELD(group[1]), .shownWhen = parametric_band_shown<PARAM_Llb_PEQ_on, PARAM_Llb_PEQ_Gain_HF>, .hook = side_chain_change_report, .hookModes = kDeclareAnd34, .published = llb_bands_published},
 };
 
 #undef SUB_FIELD

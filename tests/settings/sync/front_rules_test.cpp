@@ -513,7 +513,7 @@ const Binding kBindings[] = {
     // and frequency in 12 and its slope in the slope field.
     {PARAM_equalizer_before_mb, 1, AT(s.extra.equalizer_before_mb)},
     {PARAM_equalizer_on, 1, AT(s.equalizer.on)},
-    {PARAM_equalizer_diff, 1, AT(s.equalizer.diff)},
+    {PARAM_equalizer_diff, 1, AT(s.equalizer.difference)},
     {PARAM_EQ_PEQ_on, 1, AT(eq_table(s).mode)},
     {PARAM_EQ_PEQ_legacy, 1, AT(eq_table(s).legacy)},
     {PARAM_EQ_PEQ_Gain_0, 6, AT(eq_table(s).gains[b])},
@@ -728,10 +728,18 @@ TEST_F(FrontRules, EachSettingLandsInExactlyItsEngineField) {
             const Field field = b.field(c, k);
             const auto* lo = static_cast<const uint8_t*>(field.at);
             const auto* hi = lo + field.size;
+            // The equalizer tables' sequence counts move with every transfer (their bracket).
+            const auto counted = [&](const uint8_t* at) {
+                for (PeqSettings* table : {c.settings->equalizer.peq.table, c.settings->llbBand.peq.table}) {
+                    const auto* q = reinterpret_cast<const uint8_t*>(&table->sequence);
+                    if (at >= q && at < q + sizeof table->sequence) return true;
+                }
+                return false;
+            };
             for (size_t r = 0; r < regions.size(); ++r)
                 for (size_t i = 0; i < regions[r].second; ++i) {
                     const uint8_t* at = regions[r].first + i;
-                    if (*at != before[r][i] && (at < lo || at >= hi)) {
+                    if (*at != before[r][i] && (at < lo || at >= hi) && !counted(at)) {
                         ADD_FAILURE() << param_id_name(id) << " moved byte " << i << " of region " << r;
                         break;
                     }
