@@ -67,6 +67,21 @@ std::vector<std::string> keys_of(const std::string& text) {
     return keys;
 }
 
+// Starts the program on a settings file, plays the signal through it and records as long, then
+// quits it (the quit writes over the file the program started on).
+void play_through(e2e::JackEditionRun& run, int rate, const std::string& settings,
+                  const std::vector<std::vector<float>>& played) {
+    const int frames = static_cast<int>(played[0].size());
+    ASSERT_TRUE(run.Start(rate, 256, frames, settings));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe());
+    run.probe->Play(played);
+    run.WatchRecording(frames, frames, std::chrono::seconds(30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_TRUE(run.program.Signal(SIGTERM));
+    EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
+}
+
 class SettingsPasses : public ::testing::TestWithParam<PassCase> {
 protected:
     void SetUp() override {
@@ -79,19 +94,12 @@ TEST_P(SettingsPasses, TheOutputFollowsTheFileAndTheSavedFileHoldsNoHearKey) {
     constexpr int kRate = 48000;
     const int frames = 2 * kRate;
     e2e::JackEditionRun run;
-    ASSERT_TRUE(run.Start(kRate, 256, frames, c.text));
-    ASSERT_TRUE(run.WaitConnected());
-    ASSERT_TRUE(run.ConnectProbe());
     // Noise at about -14 dBFS.
     auto played = seeded_noise(2, frames, 10400);
     for (auto& ch : played)
         for (float& v : ch) v *= 0.7f;
-    run.probe->Play(played);
-    run.WatchRecording(frames, frames, std::chrono::seconds(30));
-    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
-    // The quit writes over the file the program started on.
-    ASSERT_TRUE(run.program.Signal(SIGTERM));
-    EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
+    play_through(run, kRate, c.text, played);
+    if (HasFatalFailure()) return;
 
     // The last second of each channel, past the chain's latency.
     const size_t from = size_t(frames - kRate), to = size_t(frames);
@@ -135,20 +143,14 @@ TEST_F(SettingsPasses, ParametricEqualizerBandLiftsItsFrequency) {
     };
     for (const Run& r : runs) {
         e2e::JackEditionRun run;
-        ASSERT_TRUE(run.Start(kRate, 256, frames, r.text));
-        ASSERT_TRUE(run.WaitConnected());
-        ASSERT_TRUE(run.ConnectProbe());
         // Two tones of 0.05 each (about -26 dBFS), on both channels.
         std::vector<std::vector<float>> played(2, std::vector<float>(size_t(frames)));
         for (auto& ch : played)
             for (int i = 0; i < frames; ++i)
                 ch[size_t(i)] = float(0.05 * std::sin(2.0 * M_PI * 100.0 * i / kRate) +
                                       0.05 * std::sin(2.0 * M_PI * 1000.0 * i / kRate));
-        run.probe->Play(played);
-        run.WatchRecording(frames, frames, std::chrono::seconds(30));
-        ASSERT_TRUE(run.program.Alive()) << run.program.Err();
-        ASSERT_TRUE(run.program.Signal(SIGTERM));
-        EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
+        play_through(run, kRate, r.text, played);
+        if (HasFatalFailure()) return;
         const size_t from = size_t(frames - kRate), to = size_t(frames);
         for (int ch = 0; ch < 2; ++ch) {
             const std::vector<float>& out = run.probe->Record(ch);
