@@ -65,10 +65,10 @@ TEST_F(FrontRules, HearGateHidesTheSwitchesOfTheHeardBlockAndThoseAfterIt) {
                                {PARAM_PhaseRotator_Enabled, 16}, {PARAM_phaseequalizer_on, 17},
                                {PARAM_NCME_on, 18},           {PARAM_Llb_on, 20},
                                {PARAM_equalizer_on, 25},      {PARAM_LowpassFilterEnabled, 55}};
+    Tree t;
+    for (const Switch& s : switches) set_bool(t, s.id, true);
     for (int heard : {14, 16, 17, 18, 21, 25, 55, 99}) {
         for (bool gate : {true, false}) {
-            Tree t;
-            for (const Switch& s : switches) set_bool(t, s.id, true);
             SingleChoiceFlags& flags = t.engine->settings->singleChoice;
             flags.hear_position.store(heard);
             flags.hear_gate.store(gate ? 1 : 0);
@@ -97,9 +97,10 @@ TEST_F(FrontRules, HearGateHidesTheSwitchesOfTheHeardBlockAndThoseAfterIt) {
 // The rotator's FFT placement exists above 1024-sample blocks, its low-latency look-back and
 // look-ahead at and below them; both only with the rotator on, whose display is enabled with it.
 TEST_F(FrontRules, BlockSizeChoosesTheRotatorItems) {
+    Tree t;
     for (int block : {10, 11}) {
         for (bool rotator : {false, true}) {
-            Tree t([&](Common& c) { c.planSettings.blockSize = block; });
+            t.engine->planSettings.blockSize = block;
             set_bool(t, PARAM_AllPhase_Enabled, true);
             set_bool(t, PARAM_PhaseRotator_Enabled, rotator);
             visibility(t);
@@ -129,8 +130,10 @@ TEST_F(FrontRules, HighpassModesAndTransmitterLowpass) {
         {40.0f, 2, 12, true, true, false, false}, {40.0f, 0, 10, true, true, false, true},
         {40.0f, 0, 12, false, true, true, true},
     };
+    Tree modes;
     for (const Case& c : cases) {
-        Tree t([&](Common& e) { e.planSettings.blockSize = c.block; });
+        Tree& t = modes;
+        t.engine->planSettings.blockSize = c.block;
         set_bool(t, PARAM_LowpassFilterEnabled, true);
         set_float(t, PARAM_HighpassFilterFrequency, c.frequency);
         set_enum(t, PARAM_HighpassFilterPhaseLinearMode, c.mode);
@@ -267,9 +270,9 @@ TEST_F(FrontRules, BandedSectionsFollowTheirBandCounts) {
          PARAM_NATURALDYNAMICS_Label_band0,
          "%.0f"},
     };
+    Tree t;
     for (const Section& s : sections) {
         for (int n : {1, 9}) {
-            Tree t;
             set_bool(t, s.on, true);
             set_enum(t, s.count, n);
             set_bool(t, s.flatTops, true);
@@ -301,7 +304,6 @@ TEST_F(FrontRules, BandedSectionsFollowTheirBandCounts) {
         }
     }
     // Auto EQ: a band's silence speeds follow its threshold being shown and not "off".
-    Tree t;
     set_bool(t, PARAM_NCME_on, true);
     set_enum(t, PARAM_NCME_Bands, 3);
     set_float(t, PARAM_NCME_gate_threshold_hard_band0, 0.0f);
@@ -313,7 +315,7 @@ TEST_F(FrontRules, BandedSectionsFollowTheirBandCounts) {
     EXPECT_FALSE(shown(t, PARAM_NCME_gate_recovery_max_speed_db_per_second_band0 + 3));
 
     // Natural dynamics: the punch captions need one shown band's punch on, in the same run.
-    Tree nd;
+    Tree& nd = t;
     set_bool(nd, PARAM_NATURALDYNAMICS_On, true);
     set_enum(nd, PARAM_NATURALDYNAMICS_Bands, 4);
     for (int k = 0; k < 9; ++k) set_bool(nd, PARAM_Expander_PunchOn_band0 + k, false);
@@ -352,10 +354,10 @@ TEST_F(FrontRules, LowLevelBoostGateSpeedsAndLegacyMode) {
     struct Scale {
         float attack, scale;
     };
+    Tree t;
+    // The attack time's own range starts at 0.5 ms: lowered to reach the floor of the scale.
+    t.Float(PARAM_Llb_downspeed)->SetMinimum(0.0001f);
     for (const Scale& c : {Scale{0.001f, 2500000.0f}, Scale{0.003f, 2500000.0f}, Scale{0.5f, 15000.0f}, Scale{30.0f, 250.0f}}) {
-        Tree t;
-        // The attack time's own range starts at 0.5 ms: lowered to reach the floor of the scale.
-        t.Float(PARAM_Llb_downspeed)->SetMinimum(0.0001f);
         set_float(t, PARAM_Llb_downspeed, c.attack);
         ASSERT_FLOAT_EQ(get_current_float_value(t.Item(PARAM_Llb_downspeed)), c.attack);
         t.set.UpdateVisibility();
@@ -379,7 +381,6 @@ TEST_F(FrontRules, LowLevelBoostGateSpeedsAndLegacyMode) {
         {1000.0f, 2000.0f, 10, false, true, true, true},
     };
     for (const Gate& g : gates) {
-        Tree t;
         set_bool(t, PARAM_Llb_on, true);
         set_float(t, PARAM_Llb_gate_threshold_hard, g.freeze);
         set_float(t, PARAM_Llb_gate, g.gate);
@@ -396,7 +397,6 @@ TEST_F(FrontRules, LowLevelBoostGateSpeedsAndLegacyMode) {
     }
 
     for (bool legacy : {false, true}) {
-        Tree t;
         set_bool(t, PARAM_Llb_on, true);
         set_bool(t, PARAM_LLB_no_symmetry, legacy);
         t.set.StoreToEngine();
@@ -414,7 +414,6 @@ TEST_F(FrontRules, LowLevelBoostGateSpeedsAndLegacyMode) {
         EXPECT_FALSE(shown(t, PARAM_Llb_threshold_stop));
     }
 
-    Tree t;
     set_float(t, PARAM_Llb_gate_threshold_hard, 4000.0f);
     set_float(t, PARAM_Llb_gate, 3000.0f);
     t.set.StoreToEngine();
