@@ -44,7 +44,6 @@ struct AudioSubchainExtra {
     int32_t composite_ssb_type = 0;
     int32_t AM_AsymmetryDirection = 0;
     float AM_AsymmetryHeadroom = 0;
-    uint8_t LLB_no_symmetry = 0;
     float Llb_window = 0;
     // The spectral hole filler's detection background noise and its top reconstruction style.
     float Dadiruzadud_SpectralHole_background_noise = 0;

@@ -10,8 +10,10 @@
 #include "dsp/dadiruzadud/dadiruzadud_settings.h"
 #include "dsp/calibrate/fm_calibration_settings.h"
 #include "dsp/clipper/clip_settings.h"
+#include "dsp/equalizer/equalizer_settings.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/exciter/generator_settings.h"
+#include "dsp/phase/phase_settings.h"
 #include "dsp/fmhiss/fm_hiss_settings.h"
 #include "dsp/noise/pnr_settings.h"
 #include "dsp/reverb/dereverb_settings.h"
@@ -59,12 +61,8 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // enhancer_not_below_input).
     Multiband2WideSettings oldMultiband;
     // Phase rotator.
-    struct {
-        uint8_t enabled = 0;
-        float startFreq = 700.0f, startSpeed = 1400.0f;
-        float rotations = 4.0f;  // 0 .. 8, a fraction of a rotation too
-        float smoothness = 0.98f;
-    } phaseRotator;
+    // The phase rotator's record (both forms of the block read it).
+    PhaseRotationSettings phaseRotator;
     // Old wideband compressor: the single-band gain rider's record.
     SinglebandSettings oldSingleband;
     // Auto EQ and Bass EQ.
@@ -116,9 +114,7 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // FM stereo hiss removal.
     FmHissSettings fmHiss;
     // Low-latency impulse history of the phase rotation.
-    struct {
-        int32_t lookAhead = 32, lookBack = 128;
-    } phaseRotationImpulse;
+    PhaseRotationIIRSettings phaseRotationImpulse;
     // Zivirazid and dequantizer (dsp/zivirazid/declip_settings.h).
     ZivirazidSettings zivirazid;
     DequantizerSettings dequantizer;
@@ -145,17 +141,10 @@ struct AudioSubchainSettings : AlignedNew<AudioSubchainSettings> {
     // Multiband compressors 1 and 2.
     MultibandSection multiband1;
     MultibandSection multiband2;
-    // Equalizer.
-    struct {
-        uint8_t on = 0, diff = 0;
-        peq_data peq;
-    } equalizer;
-    // Phase equalizer.
-    struct {
-        uint8_t on = 0, forceTraditional = 0;
-        float lookaheadQuality = 1.0f, lookaheadSlope = 0.5f;
-        peq_data peq;
-    } phaseEqualizer;
+    // The main equalizer's record (its four blocks in each chain read it) and the phase
+    // equalizer's.
+    EqualizerSettings equalizer;
+    PhaseEqualizerSettings phaseEqualizer;
     // Single-band compressor 1 (band record shared with compressor 1A).
     BandRecord singleband1Band;
     BandDynamicsSettings singleband1;

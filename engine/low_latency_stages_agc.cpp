@@ -498,7 +498,7 @@ void low_latency_take_level_switches(LowLatencyLevelSwitches& k, const Processin
         // The low level boost's factor: its "Boost audio max gain".
         k.boostFactor = relaxed(s->llb.threshold_max_boost);
         k.equalizer = relaxed(s->equalizer.on);
-        k.equalizerHear = relaxed(s->equalizer.diff);
+        k.equalizerHear = relaxed(s->equalizer.difference);
         k.equalizerPlace = relaxed(s->extra.equalizer_before_mb);
         k.absoluteHighsPlace = relaxed(s->extra.hiyf_before_mb);
         k.bassEqPlace = relaxed(s->bassEq.after_mb1);

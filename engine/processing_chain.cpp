@@ -175,12 +175,12 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     if (main) k.dadiruzadud = Make<DaDiruzadud>(s ? &s->dadiruzadud : nullptr);
     const int32_t* iirOrder = s ? &s->extra.HighpassFilter_non_phase_linear_order : nullptr;
     for (auto*& f : k.iirFilters) f = Make<OutputFilterIIR>(iirOrder);
-    if (main) k.phaseRotationIIR = Make<PhaseRotationIIR>(rec);
+    if (main) k.phaseRotationIIR = Make<PhaseRotationIIR>(s ? static_cast<void*>(&s->phaseRotationImpulse) : nullptr);
     k.fmHiss = Make<FmHiss>(s ? &s->fmHiss : nullptr);
     if (main) k.inputClip = Make<Clip>(rec, -1, 0, 1);
     k.deReverb = Make<DeReverb>(s ? &s->deReverb : nullptr);
     k.noiseGate = Make<Multiband2Gate>(s ? static_cast<void*>(&s->noiseGate) : rec);
-    if (main) k.phaseRotation = Make<PhaseRotation>(rec);
+    if (main) k.phaseRotation = Make<PhaseRotation>(s ? static_cast<void*>(&s->phaseRotator) : rec);
     for (auto*& f : k.outputFilters) f = Make<OutputFilter>(0, 0);
     k.stereo[0] = Make<Stereo>(s ? &s->azimuth : nullptr);
     k.stereo[1] = Make<Stereo>(s ? &s->stereoImage : nullptr);
@@ -193,11 +193,13 @@ void ProcessingChain::Create(AffinityEntry* table, int ll, int b, AudioSubchainS
     k.preAgcCompressor = Make<Compressor2>(s ? &s->agc.preAgc : nullptr, int(lowLatency), 128);
     k.agcMultiband = Make<AgcMultiband>(s ? &s->agcMultiband : nullptr);
     k.agcBass = Make<AgcBass>(s ? &s->agcBass : nullptr);
-    k.phaseEqualizer = Make<PhaseEqualizer>(rec, &phaseEqualizerField);
+    k.phaseEqualizer = Make<PhaseEqualizer>(s ? static_cast<void*>(&s->phaseEqualizer) : rec, &phaseEqualizerField);
     k.agcCompressor = Make<Compressor>(s ? &s->singleband1 : nullptr, int(lowLatency));
     k.agcCompressor2 = Make<Compressor2>(s ? &s->singleband1A : nullptr, int(lowLatency), 64);
     static constexpr int kEqualizerKinds[4] = {0, 1, 6, 7};
-    for (int i = 0; i < 4; ++i) k.equalizers[i] = Make<Equalizer>(static_cast<EqualizerSettings*>(rec), int(lowLatency), kEqualizerKinds[i]);
+    // The main equalizer's four places share its record.
+    EqualizerSettings* equalizerRecord = s ? &s->equalizer : static_cast<EqualizerSettings*>(rec);
+    for (int i = 0; i < 4; ++i) k.equalizers[i] = Make<Equalizer>(equalizerRecord, int(lowLatency), kEqualizerKinds[i]);
     for (int i = 0; i < 3; ++i) {
         k.bassInYourFace[i] = Make<BassInYourFace>(rec);
         k.bassEqualizers[i] = Make<Equalizer>(static_cast<EqualizerSettings*>(rec), int(lowLatency), 3 + i);

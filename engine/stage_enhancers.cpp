@@ -68,7 +68,7 @@ void take_enhancer_switches(EnhancerSwitches& k, const ProcessingChain& c) {
         k.bass_eq_place = relaxed(s->bassEq.after_mb1);
         k.bass_eq_hear_place = k.bass_eq_place;
         k.equalizer = relaxed(s->equalizer.on);
-        k.equalizer_difference = relaxed(s->equalizer.diff);
+        k.equalizer_difference = relaxed(s->equalizer.difference);
     }
     if (const HighsExciter* he = blocks.highsExciter; he && he->settings) k.highs_exciter = relaxed(he->settings->on);
 }

@@ -64,7 +64,7 @@ void take_output_prep_switches(OutputPrepSwitches& k, const ChainBlockSwitches& 
         k.equalizer_place = s->extra.equalizer_before_mb;
         k.singleband_max_volume = s->oldSingleband.maxVolume;
         k.equalizer = s->equalizer.on;
-        k.equalizer_difference = s->equalizer.diff;
+        k.equalizer_difference = s->equalizer.difference;
     }
     k.lowpass_filter = b.lowpassFilter.load(r);
     k.precise = b.highpassPrecise.load(r);

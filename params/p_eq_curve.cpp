@@ -329,6 +329,18 @@ void PPeq::CopyCurve(peq_data* destination) {
     peq_write_curve(destination, value.load()->values);
 }
 
+bool PPeq::CopyCurveIfChanged(peq_data* destination) {
+    static_assert(kCopiedPoints == peq_data::kValues, "the copy snapshot holds every point");
+    if (!destination) return false;
+    std::lock_guard<std::mutex> lock(recordMutex);
+    const float* points = value.load()->values;
+    if (copiedOnce && std::memcmp(copiedPoints, points, sizeof copiedPoints) == 0) return false;
+    std::memcpy(copiedPoints, points, sizeof copiedPoints);
+    copiedOnce = true;
+    peq_write_curve(destination, points);
+    return true;
+}
+
 ParamNames PPeq::GetLongNames(int index) {
     ParamNames names = longNames;
     copy_bounded(names.names[0], GetSettingName(index), kNameLength);

@@ -57,6 +57,10 @@ public:
     void SetCurveOffset(float x);
     // Copies the 256 values into the engine's record and raises its change counter.
     void CopyCurve(peq_data* destination);
+    // The engine transfer's copy: CopyCurve when the points differ from the ones this parameter
+    // copied last (the first call always copies), so that an unchanged curve leaves the
+    // destination's change counter alone. True when it copied.
+    bool CopyCurveIfChanged(peq_data* destination);
     // The point's frequency in Hz as its setting name shows it.
     static int PointFrequency(int index, int count);
     // The same unrounded (single precision, as the name's rounding starts from).
@@ -99,6 +103,10 @@ private:
     std::vector<std::string> settingNames;  // fixed at construction: prefix and count never change
     std::vector<std::string> olderNames;    // per point: the whole-hertz name it shares, or empty
     std::mutex recordMutex;                 // guards the contents of the four records
+    // The points of the last engine transfer's copy (guarded by recordMutex).
+    static constexpr int kCopiedPoints = 256;
+    float copiedPoints[kCopiedPoints] = {};
+    bool copiedOnce = false;
     std::atomic<int32_t> lastEnd[kScopeCount];
     std::atomic<uint8_t> contentChanged[kScopeCount];
     float curveCache[kCurveCacheSize] = {};

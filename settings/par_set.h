@@ -146,7 +146,8 @@ public:
     // under the start-up conditions, each run in loop order, recorded for the passes.
     void DeclareSection(const SectionTable& table, uint32_t& index, ParamNames& group, bool markerPair = false);
     const std::vector<WalkStep>& WalkRecord() const { return walkRecord; }
-    // The step whose hook runs (both counters of the item), null outside a hook.
+    // The step being walked (both counters of the item) while its pass conditions and hook run,
+    // null outside a walk step.
     const WalkStep* CurrentStep() const { return currentStep; }
     const std::vector<SectionSpan>& Sections() const { return sections; }
     // When set, every walk step checks that the item under the cursor is the recorded one with

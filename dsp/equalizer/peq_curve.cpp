@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <thread>
 
@@ -61,7 +62,11 @@ void add_band(float* curve, int band, float g, float f0, float q, bool legacy) {
 
 // Step 1: brings the shared curve up to date; true when the record counted as changed.
 bool update_shared_curve(peq_data* r) {
-    const PeqSettings& s = r->table ? *r->table : r->bandTable;
+    // The band settings as one whole copy; while the engine transfer is rewriting them the curve
+    // stays as it is and the next call tries again.
+    const PeqSettings& live = r->table ? *r->table : r->bandTable;
+    PeqSettings s;
+    if (!read_published_record(&live, &s, offsetof(PeqSettings, sequence), live.sequence.value)) return false;
     float bands[3 * PeqSettings::kBands + 1];
     band_values(s, bands);
     bool changed;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/aligned.h"
+#include "platform/published_record.h"
 
 // The band settings a curve follows. Bands 0 to 9 are peaking bands, band 10 a low shelf, band
 // 11 a high shelf and band 12 a second low shelf whose steepness is the LF slope.
@@ -21,6 +22,10 @@ struct PeqSettings {
     float slopeFrequency;            // band 12
     float q[10];                     // Q of bands 0 to 9
     float group[4];                  // Q of bands 10, 11 and 12, then the LF slope (dB per octave)
+    // The settings' sequence count: the engine transfer writes the fields above between Begin and
+    // End, a curve update copies them whole (platform/published_record.h). Last, so that the
+    // copy covers the bytes before it.
+    PublishedSequence sequence;
 
     float Frequency(int band) const {
         return band < 10 ? frequencies[band] : band == 10 ? lowFrequency : band == 11 ? highFrequency : slopeFrequency;

@@ -13,21 +13,12 @@
 #include "dsp/common/audio.h"
 #include "dsp/equalizer/peq_data.h"
 #include "dsp/filters/impulse_fir.h"
+#include "dsp/phase/phase_settings.h"
 #include "platform/aligned.h"
 
 struct ChainContext;
 struct ScratchRecord;
 
-// The phase equalizer's settings record, shared by the blocks of both chains (written by the
-// interface threads without a lock; the block tolerates a value changing between two calls).
-struct PhaseEqualizerSettings {
-    PhaseEqualizerSettings() { peq.SetUse(PeqUse::kPhaseEqualizer); }
-    uint8_t on = 0;
-    peq_data peq;                  // the delay curve, in ms (0 to 60)
-    uint8_t forceTraditional = 0;  // run the FIR in its direct form (a test path)
-    float lookaheadQuality = 1.0f; // 0 .. 2: look-ahead before the earliest arrival, x 16 samples
-    float lookaheadSlope = 0.5f;   // 0 .. 1: share of the look-ahead that fades in
-};
 
 class PhaseEqualizer : public AlignedNew<PhaseEqualizer>, public Audio {
 public:

@@ -8,27 +8,15 @@
 
 #include "platform/aligned.h"
 #include "dsp/common/audio.h"
+#include "dsp/phase/phase_settings.h"
 
 struct ChainContext;
 struct ScratchRecord;
 
-// The rotator's settings record (written by the interface threads without a lock).
-struct PhaseRotationSettings {
-    uint8_t enabled = 0;
-    float startFreq = 700.0f;   // Hz, 0 .. 5,000
-    float startSpeed = 1400.0f; // Hz, 0 .. 5,000
-    float rotations = 4.0f;     // 0 .. 8
-    float smoothness = 0.98f;   // 0.9 .. 1
-};
 
 class PhaseRotation;
 class ImpulseIIR;
 
-// Settings of the low-latency rotator: samples of look-ahead (its latency) and look-back.
-struct PhaseRotationIIRSettings {
-    int32_t lookAhead = 32;  // 0 .. 100
-    int32_t lookBack = 128;  // 0 .. 400
-};
 
 // The low-latency rotator: the rotator's response turned into a short FIR (look-ahead taps before
 // the impulse's centre, look-back taps after it), run sample by sample, with the magnitude error

@@ -184,7 +184,7 @@ using EngineItemFn = void* (*)(Common&, int k);
 // the audio threads read while the passes write it.
 enum class FieldWidth : uint8_t { Natural, Byte, Int32, AtomicByte, AtomicFloat, AtomicInt32 };
 using ExistsFn = bool (*)(const StartupFlags&);
-// Pass-3 condition of an item.
+// A pass condition of an item (ParSet::CurrentStep gives its counters while it runs).
 using ConditionFn = bool (*)(ParSet&, Param&);
 // A computed part of a row, run in the modes of its mask after the mode's own work;
 // `number` is the 1-based loop counter (k + 1; for a row with a second counter the step being
@@ -297,6 +297,9 @@ struct SectionRow {
     // Passes 3 and 4, right after the pass's own work on the item: Param::SetAvailable (visible
     // and enabled together) with the condition's value (null: left as it is).
     ConditionFn availableWhen = nullptr;
+    // Passes 3 and 4, after availableWhen: Param::SetEnabled with the condition's value (null:
+    // left as it is). The condition may ask ParSet::CurrentStep for the item's counters.
+    ConditionFn enabledWhen = nullptr;
     // An item kept only for older settings: the declaration and passes 3 and 4 mark it
     // deprecated (ParSet::MarkDeprecated), so it stays hidden unless deprecated settings are
     // forced visible or its value is not its default.

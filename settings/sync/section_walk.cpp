@@ -15,6 +15,7 @@
 #include "engine/common.h"
 #include "params/p_bool.h"
 #include "params/p_enum.h"
+#include "params/p_eq_curve.h"
 #include "params/p_float.h"
 #include "params/p_graph.h"
 #include "params/p_int.h"
@@ -78,7 +79,14 @@ void store_field(ParSet& set, const SectionRow& row, Param& item, void* field) {
             store_atomic<int64_t>(field, row.clamp ? static_cast<int64_t>(set.ClampForStore(row, item, static_cast<double>(v))) : v);
             break;
         }
-        case RowClass::Enum: store_atomic<int32_t>(field, static_cast<PEnum&>(item).GetValue(kValueCurrent)); break;
+        // A curve's engine field is the curve record the blocks read (its points behind the
+        // record's lock, its change counter raised after them).
+        case RowClass::Peq: static_cast<PPeq&>(item).CopyCurveIfChanged(static_cast<peq_data*>(field)); break;
+        case RowClass::Enum: {
+            const int32_t v = static_cast<PEnum&>(item).GetValue(kValueCurrent);
+            store_atomic<int32_t>(field, row.clamp ? static_cast<int32_t>(set.ClampForStore(row, item, v)) : v);
+            break;
+        }
         default: break;
     }
 }
@@ -270,6 +278,7 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
         }
         if (&row != lastRow && row.section) group = *row.section;
         lastRow = &row;
+        currentStep = &step;
         switch (mode) {
             case kWalkRights:
                 item.UpdateViewMembership(row.requiredLevel, level, row.category, viewRights, changeRights);
@@ -294,13 +303,11 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
         }
         if (mode == kWalkVisibility || mode == kWalkStore) {
             if (row.availableWhen) item.SetAvailable(row.availableWhen(*this, item));
+            if (row.enabledWhen) item.SetEnabled(row.enabledWhen(*this, item));
             if (row.deprecated) MarkDeprecated(item);
         }
-        if (row.hook && (row.hookModes & bit)) {
-            currentStep = &step;
-            row.hook(*this, item, mode, step.number);
-            currentStep = nullptr;
-        }
+        if (row.hook && (row.hookModes & bit)) row.hook(*this, item, mode, step.number);
+        currentStep = nullptr;
         ++cursor;
         ++index;
     }

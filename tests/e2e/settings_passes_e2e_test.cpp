@@ -67,6 +67,21 @@ std::vector<std::string> keys_of(const std::string& text) {
     return keys;
 }
 
+// Starts the program on a settings file, plays the signal through it and records as long, then
+// quits it (the quit writes over the file the program started on).
+void play_through(e2e::JackEditionRun& run, int rate, const std::string& settings,
+                  const std::vector<std::vector<float>>& played) {
+    const int frames = static_cast<int>(played[0].size());
+    ASSERT_TRUE(run.Start(rate, 256, frames, settings));
+    ASSERT_TRUE(run.WaitConnected());
+    ASSERT_TRUE(run.ConnectProbe());
+    run.probe->Play(played);
+    run.WatchRecording(frames, frames, std::chrono::seconds(30));
+    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
+    ASSERT_TRUE(run.program.Signal(SIGTERM));
+    EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
+}
+
 class SettingsPasses : public ::testing::TestWithParam<PassCase> {
 protected:
     void SetUp() override {
@@ -79,19 +94,12 @@ TEST_P(SettingsPasses, TheOutputFollowsTheFileAndTheSavedFileHoldsNoHearKey) {
     constexpr int kRate = 48000;
     const int frames = 2 * kRate;
     e2e::JackEditionRun run;
-    ASSERT_TRUE(run.Start(kRate, 256, frames, c.text));
-    ASSERT_TRUE(run.WaitConnected());
-    ASSERT_TRUE(run.ConnectProbe());
     // Noise at about -14 dBFS.
     auto played = seeded_noise(2, frames, 10400);
     for (auto& ch : played)
         for (float& v : ch) v *= 0.7f;
-    run.probe->Play(played);
-    run.WatchRecording(frames, frames, std::chrono::seconds(30));
-    ASSERT_TRUE(run.program.Alive()) << run.program.Err();
-    // The quit writes over the file the program started on.
-    ASSERT_TRUE(run.program.Signal(SIGTERM));
-    EXPECT_EQ(run.program.WaitExit(e2e::kQuitMs), 0) << run.program.Err();
+    play_through(run, kRate, c.text, played);
+    if (HasFatalFailure()) return;
 
     // The last second of each channel, past the chain's latency.
     const size_t from = size_t(frames - kRate), to = size_t(frames);
@@ -104,6 +112,55 @@ TEST_P(SettingsPasses, TheOutputFollowsTheFileAndTheSavedFileHoldsNoHearKey) {
     const std::string saved = read_file(run.dir.file(std::string(".") + e2e::kJackName + ".rc"));
     ASSERT_NE(saved.find("[Orlavex]"), std::string::npos) << saved;
     for (const std::string& key : keys_of(saved)) EXPECT_NE(key, "Hear") << saved;
+}
+
+// The level of a tone in a signal: the amplitude of its DFT bin over [from, to), a whole number
+// of the tone's periods long.
+double tone_level(const std::vector<float>& x, size_t from, size_t to, double hz, int rate) {
+    double re = 0.0, im = 0.0;
+    for (size_t i = from; i < to; ++i) {
+        const double phase = 2.0 * M_PI * hz * double(i) / double(rate);
+        re += double(x[i]) * std::cos(phase);
+        im += double(x[i]) * std::sin(phase);
+    }
+    return 2.0 * std::hypot(re, im) / double(to - from);
+}
+
+// The parametric equalizer from a settings file: band 1 at +12 dB and 1 kHz lifts a 1 kHz tone
+// 12 dB above a 100 Hz tone of the same input level; without the file the two leave equal.
+TEST_F(SettingsPasses, ParametricEqualizerBandLiftsItsFrequency) {
+    constexpr int kRate = 48000;
+    const int frames = 2 * kRate;
+    struct Run {
+        std::string text;
+        double difference, tolerance;
+    };
+    const Run runs[] = {
+        {"[Equalizer]\nEnabled=1\nUse parametric equalizer=1\nParametric equalizer gain 1=12\n"
+         "Parametric equalizer frequency 1=1000\nParametric equalizer Q 1=1\n",
+         12.0, 1.0},
+        {"", 0.0, 0.5},
+    };
+    for (const Run& r : runs) {
+        e2e::JackEditionRun run;
+        // Two tones of 0.05 each (about -26 dBFS), on both channels.
+        std::vector<std::vector<float>> played(2, std::vector<float>(size_t(frames)));
+        for (auto& ch : played)
+            for (int i = 0; i < frames; ++i)
+                ch[size_t(i)] = float(0.05 * std::sin(2.0 * M_PI * 100.0 * i / kRate) +
+                                      0.05 * std::sin(2.0 * M_PI * 1000.0 * i / kRate));
+        play_through(run, kRate, r.text, played);
+        if (HasFatalFailure()) return;
+        const size_t from = size_t(frames - kRate), to = size_t(frames);
+        for (int ch = 0; ch < 2; ++ch) {
+            const std::vector<float>& out = run.probe->Record(ch);
+            const double low = tone_level(out, from, to, 100.0, kRate);
+            const double high = tone_level(out, from, to, 1000.0, kRate);
+            ASSERT_GT(low, 1e-4) << "output " << ch << " lost the 100 Hz tone\n" << run.program.Err();
+            EXPECT_NEAR(20.0 * std::log10(high / low), r.difference, r.tolerance)
+                << "output " << ch << (r.text.empty() ? " without a file" : " with the equalizer");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsPasses, ::testing::ValuesIn(kCases),

@@ -407,7 +407,7 @@ TEST(LowLatencyLevelSwitches, TakenFromChainAsEngineSwitchesAndRecords) {
     settings->extra.hiyf_before_mb = 2;
     settings->bassEq.after_mb1 = 1;
     settings->equalizer.on = 1;
-    settings->equalizer.diff = 1;
+    settings->equalizer.difference = 1;
     settings->extra.DualbandEnabled_PRE = 1;
     settings->llb.threshold_max_boost = 6.5f;
     chain->Create(nullptr, 1, 0, settings.get(), nullptr, nullptr);

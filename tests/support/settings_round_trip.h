@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,22 @@ struct RoundTripAllowances {
     // Saved items that every load from the engine sets back to a fixed value, whatever the file
     // held: the input dehummer's "External PNR data available" flag (false after every load).
     std::set<int32_t> resetByLoad{PARAM_pnr_new_valid_data_available};
+    // Settings kept for old files that reading a file brings back to their factory value: the
+    // changed value is the one old files meant to be updated, and the visibility pass hides the
+    // item (the phase rotator's placement choice is shown only above 1024-sample blocks with the
+    // rotator on). They come back at their factory value, and their lines are left out of the
+    // comparison of the rewritten file.
+    std::set<int32_t> autoUpdated{PARAM_PhaseRotator_EARLY};
 };
+
+// The lines of a settings file without those of the named settings.
+inline std::string without_lines(const std::string& text, const std::set<std::string>& names) {
+    std::string out, line;
+    std::istringstream in(text);
+    while (std::getline(in, line))
+        if (!names.count(line.substr(0, line.find('=')))) out += line + "\n";
+    return out;
+}
 
 // The text the round trip gives a text item: every character a settings file must carry.
 inline std::string round_trip_text(bool lineBreaks) {
@@ -235,6 +251,9 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     std::vector<Param*> items = first.SavedItems();
     ASSERT_FALSE(items.empty());
     expect_values_and_own_names(first, allow, "factory values");
+    std::map<int32_t, std::string> factoryTexts;
+    for (int32_t id : allow.autoUpdated)
+        if (Param* p = first.set.GetParam(id)) factoryTexts[id] = p->GetSettingValueText(0);
     for (Param* p : items)
         if (!allow.fixedItems.count(p->id) && !allow.resetByLoad.count(p->id) &&
             !(may_write_empty(p) && !dynamic_cast<PString*>(p)))
@@ -266,7 +285,17 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     second.set.LoadFromEngine();
     const auto expected = first.Texts();
     const auto got = second.Texts();
+    std::set<std::string> updatedNames;
+    for (int32_t id : allow.autoUpdated)
+        if (Param* p = first.set.GetParam(id)) {
+            updatedNames.insert(p->GetSettingName(0));
+            Param* other = second.set.GetParam(id);
+            ASSERT_NE(other, nullptr) << id;
+            EXPECT_EQ(other->GetSettingValueText(0), factoryTexts[id])
+                << "item " << id << " was not updated to its factory value";
+        }
     for (const auto& [item, texts] : expected) {
+        if (allow.autoUpdated.count(item->id)) continue;
         Param* other = second.set.GetParam(item->id);
         ASSERT_NE(other, nullptr) << item->id;
         auto it = got.find(other);
@@ -276,7 +305,7 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     // Every engine field bound to a row holds the same bits in both engines.
     for (const WalkStep& step : first.set.WalkRecord()) {
         const SectionRow& row = *step.row;
-        if (!row_has_engine(row) || !step.item->IsSaved()) continue;
+        if (!row_has_engine(row) || !step.item->IsSaved() || allow.autoUpdated.count(step.id)) continue;
         const void* a = row_engine_field(row, *first.engine, step.number - 1, step.inner);
         const void* b = row_engine_field(row, *second.engine, step.number - 1, step.inner);
         if (!a || !b) continue;
@@ -303,7 +332,8 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     const std::string again = folder + "/round_trip_again.kzs";
     std::remove(again.c_str());
     ASSERT_EQ(save_settings_file(&second.set, again.c_str(), ID_SAVE_TOTALINI, 0, 1, -1), kSaveDone);
-    EXPECT_EQ(testsupport::read_file(again), text) << "the rewritten file differs";
+    EXPECT_EQ(without_lines(testsupport::read_file(again), updatedNames), without_lines(text, updatedNames))
+        << "the rewritten file differs";
 }
 
 }  // namespace roundtrip

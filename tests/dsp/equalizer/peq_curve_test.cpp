@@ -266,3 +266,26 @@ TEST(PeqCurveThreads, ConsumersOnSeveralThreadsAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// While the band settings are being rewritten (their sequence count odd) the curve stays as it
+// was; once the writer is done the next update takes the new settings whole.
+TEST_F(PeqCurveFixture, BandsBeingRewrittenLeaveTheCurveAsItWas) {
+    Parametric();
+    rec->bandTable.gains[0] = 6.0f;
+    rec->bandTable.frequencies[0] = 1000.0f;
+    rec->bandTable.q[0] = 1.0f;
+    ASSERT_TRUE(Update());
+    const float before = out[85];
+    ASSERT_NEAR(before, 6.0f, 0.1f);
+    rec->bandTable.sequence.Begin();
+    rec->bandTable.gains[0] = -6.0f;
+    EXPECT_FALSE(Update()) << "a half-written band was taken";
+    EXPECT_EQ(out[85], before);
+    rec->bandTable.sequence.End();
+    ASSERT_TRUE(Update());
+    EXPECT_NEAR(out[85], -6.0f, 0.1f);
+}
+
+}  // namespace

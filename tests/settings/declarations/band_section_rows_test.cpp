@@ -263,7 +263,7 @@ TEST_F(BandSections, LowLevelBoostSpeedScalesFollowTheTimes) {
 TEST_F(BandSections, LowLevelBoostModesGateAndSpecialValues) {
     // Legacy mode flips the ratio group.
     for (bool legacy : {false, true}) {
-        Tree t([&](Common& e) { e.settings->extra.LLB_no_symmetry = legacy; });
+        Tree t([&](Common& e) { e.settings->llb.no_symmetry = legacy; });
         EXPECT_EQ(t.Active(PARAM_Llb_max_release_speedup), !legacy);
         EXPECT_EQ(t.Active(PARAM_Llb_covfefe), legacy);
         EXPECT_EQ(t.Active(PARAM_Llb_rms_allow_fast_s_db_band0), legacy);

@@ -726,7 +726,10 @@ TEST_F(PhaseEffects, SavedItemsSurviveASettingsFileRoundTrip) {
     EXPECT_EQ(text.find("Slow FIR (testing)"), std::string::npos) << text;
     EXPECT_EQ(text.find("\nHear="), std::string::npos) << text;
 
+    // The general switch is never saved: on, so that the placement choice (kept for old files)
+    // stays shown and is not brought back to its factory value by reading the file.
     Registry second;
+    static_cast<PBool*>(second.Item(PARAM_AllPhase_Enabled))->SetValue(true);
     ASSERT_EQ(LoadKzs(&second.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
     for (const Change& c : changes) EXPECT_NEAR(value_of(second.Item(c.id)), c.value, 1e-4) << c.id;
     EXPECT_FALSE(get_current_bool_value(second.Item(PARAM_PhaseEqualizer_force_traditional_method)));
@@ -867,9 +870,19 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
     EXPECT_EQ(lines.count({"Output Filter", "Lowpass filter"}), 1u);
     EXPECT_EQ(lines.count({"Equalizer", "Parametric equalizer Q 6"}), 1u);
 
+    // Settings kept for old files that the file's values leave hidden (the rotator placement
+    // with the general switch, which is never saved, off; the legacy high-pass with the mode
+    // "Never phase linear") and at the value old files meant to be updated: reading the file
+    // brings them back to their factory values.
+    const std::set<int32_t> updated = {PARAM_PhaseRotator_EARLY, PARAM_highpass_precise_filter_2019};
     Registry second;
     ASSERT_EQ(LoadKzs(&second.set, 0, path.c_str(), ID_SAVE_TOTALINI, TwoByteFlags{}, -1), kLoadDone);
-    for (const auto& [id, v] : wanted) EXPECT_NEAR(current(second, id), v, 1e-3) << param_id_name(id);
+    for (const auto& [id, v] : wanted) {
+        if (updated.count(id))
+            EXPECT_NEAR(current(second, id), current(defaults, id), 1e-3) << param_id_name(id);
+        else
+            EXPECT_NEAR(current(second, id), v, 1e-3) << param_id_name(id);
+    }
 }
 
 }  // namespace
