@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <vector>
 
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
@@ -764,8 +765,10 @@ constexpr EnabledRule kEnabledRules[] = {
 // The rows as the passes walk them: the shown rules, the declaration's enabled and availability
 // calls made again on the run's terms (save the items the final enabling step decides), and
 // every declare hook run in the passes too. Band records are written behind their counts.
+// Made at start-up (the sanitizers' builds cannot compare function addresses while compiling);
+// the declaration's own checks run on the tables as written.
 template <size_t N>
-constexpr std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
+std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
     std::array<SectionRow, N> out{};
     for (size_t i = 0; i < N; ++i) {
         SectionRow r = rows[i];
@@ -820,8 +823,9 @@ constexpr SectionRow kOverview[] = {
      .init = InitSource::Engine, .engine = MB_FIELD(monitor[0]), .engineStep = 1, .post = kPostNotSaved,
      .webWidth = 35, .declareEnabled = band_in_use},
 };
-constexpr auto kOverviewWalked = for_passes(kOverview);
-constexpr RowFamily kOverviewFamily = row_family(kOverviewWalked, kBands);
+constexpr RowFamily kOverviewFamily = row_family(kOverview, kBands);
+const auto kOverviewWalked = for_passes(kOverview);
+const RowFamily kOverviewFamilyWalked = row_family(kOverviewWalked, kBands);
 
 // ---- old type: speeds and levels ----
 
@@ -850,8 +854,9 @@ constexpr SectionRow kSpeeds[] = {
      FLOAT_COLS(0, 1000, 10000, 3, 1, 1), ENGINE_AT(DETECTOR_FIELD(brake)), .declareEnabled = shown_old,
      ON_DECLARE(speed_scale<kHoldFactor>)},
 };
-constexpr auto kSpeedsWalked = for_passes(kSpeeds);
-constexpr RowFamily kSpeedsFamily = row_family(kSpeedsWalked, kBands);
+constexpr RowFamily kSpeedsFamily = row_family(kSpeeds, kBands);
+const auto kSpeedsWalked = for_passes(kSpeeds);
+const RowFamily kSpeedsFamilyWalked = row_family(kSpeedsWalked, kBands);
 
 constexpr SectionRow kLevels[] = {
     BAND(FloatDb, PARAM_Multiband3_threshold_band0, "Mb3Thr%02d", "Threshold level band %d", "Threshold|%+.1f dB"),
@@ -874,8 +879,9 @@ constexpr SectionRow kLevels[] = {
      DB_COLS(0.5, 2, 100, 1, 1, 1, 100), ENGINE_AT(BAND_FIELD(amplification_out)), .declareEnabled = band_in_use,
      ON_DECLARE(band_mix_declared)},
 };
-constexpr auto kLevelsWalked = for_passes(kLevels);
-constexpr RowFamily kLevelsFamily = row_family(kLevelsWalked, kBands);
+constexpr RowFamily kLevelsFamily = row_family(kLevels, kBands);
+const auto kLevelsWalked = for_passes(kLevels);
+const RowFamily kLevelsFamilyWalked = row_family(kLevelsWalked, kBands);
 
 // ---- old type: behavior and burst protection ----
 
@@ -894,8 +900,9 @@ constexpr SectionRow kBehaviorOld[] = {
          "7.31 Attack compatibility|%s", "7.31 Att.Compat|%s", "7.31 Compat|%s"), BAND_BOOL, .initValue = 0,
      .post = kPostNotSaved, ON_DECLARE(compat_declared)},
 };
-constexpr auto kBehaviorOldWalked = for_passes(kBehaviorOld);
-constexpr RowFamily kBehaviorOldFamily = row_family(kBehaviorOldWalked, kBands);
+constexpr RowFamily kBehaviorOldFamily = row_family(kBehaviorOld, kBands);
+const auto kBehaviorOldWalked = for_passes(kBehaviorOld);
+const RowFamily kBehaviorOldFamilyWalked = row_family(kBehaviorOldWalked, kBands);
 
 constexpr SectionRow kBurst[] = {
     BAND(Bool, PARAM_Multiband3_fast_attack_on_band0, "Mb3FAO%02d", "Fast Attack enabled band %d",
@@ -912,8 +919,9 @@ constexpr SectionRow kBurst[] = {
          "Minimum drop|%4.2f dB"), DB_COLS(1, 16, 64, 2, 1, 2, 1), ENGINE_AT(DETECTOR_FIELD(fast_enable_minimum_drop)),
      .declareEnabled = shown_old},
 };
-constexpr auto kBurstWalked = for_passes(kBurst);
-constexpr RowFamily kBurstFamily = row_family(kBurstWalked, kBands);
+constexpr RowFamily kBurstFamily = row_family(kBurst, kBands);
+const auto kBurstWalked = for_passes(kBurst);
+const RowFamily kBurstFamilyWalked = row_family(kBurstWalked, kBands);
 
 // ---- new type: attack and release ----
 
@@ -937,8 +945,9 @@ constexpr SectionRow kAttack[] = {
          "Attack Oil Temperature Rise Speed band %d", "Exceed Attack Rise|%8.6f", "Exceed Rise|%8.6f",
          "Exc.Rise|%8.6f"), FLOAT_COLS(0, 1, 1, 30, 3, 1), ENGINE_AT(COMP_FIELD(attack_oil_temperature_rise_speed)), .declareEnabled = final_pass_decides},
 };
-constexpr auto kAttackWalked = for_passes(kAttack);
-constexpr RowFamily kAttackFamily = row_family(kAttackWalked, kBands);
+constexpr RowFamily kAttackFamily = row_family(kAttack, kBands);
+const auto kAttackWalked = for_passes(kAttack);
+const RowFamily kAttackFamilyWalked = row_family(kAttackWalked, kBands);
 
 constexpr SectionRow kRelease[] = {
     BAND(Float, PARAM_Multiband4_releaseSpeedThreshold_band0, "M4RThr%d", "Max Release Speed band %d",
@@ -966,8 +975,9 @@ constexpr SectionRow kRelease[] = {
          "Exponential Release|%.0f %%"), FLOAT_COLS(0, 1, 1, 1, 0, 100), ENGINE_AT(COMP_FIELD(nonlinearRelease)),
      .declareEnabled = shown_new},
 };
-constexpr auto kReleaseWalked = for_passes(kRelease);
-constexpr RowFamily kReleaseFamily = row_family(kReleaseWalked, kBands);
+constexpr RowFamily kReleaseFamily = row_family(kRelease, kBands);
+const auto kReleaseWalked = for_passes(kRelease);
+const RowFamily kReleaseFamilyWalked = row_family(kReleaseWalked, kBands);
 
 // ---- new type: dynamic speeds and release gate ----
 
@@ -998,8 +1008,9 @@ constexpr SectionRow kDynamicRows[] = {
          "Override fast attack for relative attack/release band %d", "Use fast speed for attack|%s"), BAND_BOOL,
      ENGINE_AT(COMP_FIELD(dynamicattackrelease_immediate_attack)), .declareEnabled = final_pass_decides},
 };
-constexpr auto kDynamicRowsWalked = for_passes(kDynamicRows);
-constexpr RowFamily kDynamicFamily = row_family(kDynamicRowsWalked, kBands);
+constexpr RowFamily kDynamicFamily = row_family(kDynamicRows, kBands);
+const auto kDynamicRowsWalked = for_passes(kDynamicRows);
+const RowFamily kDynamicFamilyWalked = row_family(kDynamicRowsWalked, kBands);
 
 constexpr SectionRow kGateRows[] = {
     BAND(FloatDb, PARAM_Multiband4_gate_threshold_hard_band0, "M4GStp%d", "Release Gate Stop band %d",
@@ -1025,8 +1036,9 @@ constexpr SectionRow kGateRows[] = {
          "Release Gate target level hold time band %d", "Response delay|%.1f sec"), FLOAT_COLS(0, 10, 120, 1, 1, 1),
      ENGINE_AT(COMP_FIELD(gate_move_to_target_hold_speed_seconds)), .declareEnabled = shown_new},
 };
-constexpr auto kGateRowsWalked = for_passes(kGateRows);
-constexpr RowFamily kGateFamily = row_family(kGateRowsWalked, kBands);
+constexpr RowFamily kGateFamily = row_family(kGateRows, kBands);
+const auto kGateRowsWalked = for_passes(kGateRows);
+const RowFamily kGateFamilyWalked = row_family(kGateRowsWalked, kBands);
 
 // ---- new type: levels, limit / clip, detection ----
 
@@ -1037,8 +1049,9 @@ constexpr SectionRow kLevelsNew[] = {
          "Relative stop threshold|%.1f dB", "Relative stop|%+.1f dB"), DB_COLS(0, 131072, 16, 5, 32768, 1, 1),
      ENGINE_AT(COMP_FIELD(threshold_stop)), .declareEnabled = shown_new, ON_DECLARE(relative_stop_declared)},
 };
-constexpr auto kLevelsNewWalked = for_passes(kLevelsNew);
-constexpr RowFamily kLevelsNewFamily = row_family(kLevelsNewWalked, kBands);
+constexpr RowFamily kLevelsNewFamily = row_family(kLevelsNew, kBands);
+const auto kLevelsNewWalked = for_passes(kLevelsNew);
+const RowFamily kLevelsNewFamilyWalked = row_family(kLevelsNewWalked, kBands);
 
 constexpr SectionRow kLimit[] = {
     BAND(Enum, PARAM_Multiband4_legacy_limiter_band0, "M4LEGL%d", "Legacy limiter %d", "Limit Type|%s"),
@@ -1054,8 +1067,9 @@ constexpr SectionRow kLimit[] = {
      BAND_BOOL, .init = InitSource::Engine, .engine = MB_FIELD(clip_soft[0]), .engineStep = 1,
      .declareEnabled = shown_new, ON_DECLARE(switch_loaded_at<false>)},
 };
-constexpr auto kLimitWalked = for_passes(kLimit);
-constexpr RowFamily kLimitFamily = row_family(kLimitWalked, kBands);
+constexpr RowFamily kLimitFamily = row_family(kLimit, kBands);
+const auto kLimitWalked = for_passes(kLimit);
+const RowFamily kLimitFamilyWalked = row_family(kLimitWalked, kBands);
 
 constexpr SectionRow kSound[] = {
     BAND(Bool, PARAM_Multiband4_feedback_pow2_band0, "M4FB2%d", "Feedback^2 band %d", "Feedback²|%s", "^2|%s"),
@@ -1070,8 +1084,9 @@ constexpr SectionRow kSound[] = {
     BAND(Float, PARAM_Multiband4_lookahead_band0, "M4Ahea%d", "Lookahead (ms) band %d", "Lookahead|%.1f ms"),
      FLOAT_COLS(0, 5, 100, 1, 1, 1), ENGINE_AT(COMP_FIELD(lookahead)), .declareEnabled = shown_new},
 };
-constexpr auto kSoundWalked = for_passes(kSound);
-constexpr RowFamily kSoundFamily = row_family(kSoundWalked, kBands);
+constexpr RowFamily kSoundFamily = row_family(kSound, kBands);
+const auto kSoundWalked = for_passes(kSound);
+const RowFamily kSoundFamilyWalked = row_family(kSoundWalked, kBands);
 
 // ---- new type: behavior and level drops ----
 
@@ -1101,8 +1116,9 @@ constexpr SectionRow kBehaviorNew[] = {
          "Lowpass below|%.0f"), FLOAT_COLS(10, 24000, 65536, 2, -1, 1), ENGINE_AT(COMP_FIELD(lowpass_filter_start)),
      .declareEnabled = shown_new},
 };
-constexpr auto kBehaviorNewWalked = for_passes(kBehaviorNew);
-constexpr RowFamily kBehaviorNewFamily = row_family(kBehaviorNewWalked, kBands);
+constexpr RowFamily kBehaviorNewFamily = row_family(kBehaviorNew, kBands);
+const auto kBehaviorNewWalked = for_passes(kBehaviorNew);
+const RowFamily kBehaviorNewFamilyWalked = row_family(kBehaviorNewWalked, kBands);
 
 constexpr SectionRow kDrops[] = {
     BAND(Bool, PARAM_Multiband4_sudden_drop_protection_band0, "M4RSDPn%d", "Sudden Drop Protection - band %d",
@@ -1121,8 +1137,9 @@ constexpr SectionRow kDrops[] = {
                  .peakMode = false, .color = 31, .shortText = "", .extra = 4},
      .engineAt = meter_record<kDropMeter, false>, .post = kPostTrackBypass, ON_DECLARE(final_pass)},
 };
-constexpr auto kDropsWalked = for_passes(kDrops);
-constexpr RowFamily kDropsFamily = row_family(kDropsWalked, kBands);
+constexpr RowFamily kDropsFamily = row_family(kDrops, kBands);
+const auto kDropsWalked = for_passes(kDrops);
+const RowFamily kDropsFamilyWalked = row_family(kDropsWalked, kBands);
 
 // ---- both types: bands, spectral balance, band coupling ----
 
@@ -1147,8 +1164,9 @@ constexpr SectionRow kBandRows[] = {
          "Flat tops|%.0f%%"), FLOAT_COLS(0.5, 1, 1, 1, 0, 100), .init = InitSource::Engine,
      .engine = MB_FIELD(wavessquaredvalue[0]), .engineStep = sizeof(float), .declareEnabled = flat_top_in_use},
 };
-constexpr auto kBandRowsWalked = for_passes(kBandRows);
-constexpr RowFamily kBandRowsFamily = row_family(kBandRowsWalked, kBands);
+constexpr RowFamily kBandRowsFamily = row_family(kBandRows, kBands);
+const auto kBandRowsWalked = for_passes(kBandRows);
+const RowFamily kBandRowsFamilyWalked = row_family(kBandRowsWalked, kBands);
 
 constexpr SectionRow kSpectralBalance[] = {
     {.cls = RowClass::Bool, .id = PARAM_Multiband4_compress2_spectral_balance_on, .key = "Mb4SOn%d",
@@ -1170,8 +1188,9 @@ constexpr SectionRow kSpectralBalance[] = {
          "|Pow%.1f"), FLOAT_COLS(0, 4, 10, 1, 1, 1), .init = InitSource::Engine,
      .engine = MB_FIELD(spectral_balance_power[0]), .engineStep = sizeof(float), .declareEnabled = shown_new},
 };
-constexpr auto kSpectralBalanceWalked = for_passes(kSpectralBalance);
-constexpr RowFamily kSpectralBalanceFamily = row_family(kSpectralBalanceWalked, kBands);
+constexpr RowFamily kSpectralBalanceFamily = row_family(kSpectralBalance, kBands);
+const auto kSpectralBalanceWalked = for_passes(kSpectralBalance);
+const RowFamily kSpectralBalanceFamilyWalked = row_family(kSpectralBalanceWalked, kBands);
 
 constexpr SectionRow kCoupling[] = {
     {.cls = RowClass::Float, .id = PARAM_Multiband3_BandCouplingMatrix_1_1, .key = "Mb3Cp%d-%d",
@@ -1186,8 +1205,9 @@ constexpr SectionRow kCoupling[] = {
          "N|%s"), BAND_BOOL, .init = InitSource::Engine, .engine = MB_FIELD(matrixNorm[0]), .engineStep = 1,
      .declareEnabled = band_in_use},
 };
-constexpr auto kCouplingWalked = for_passes(kCoupling);
-constexpr RowFamily kCouplingFamily = row_family(kCouplingWalked, kBands);
+constexpr RowFamily kCouplingFamily = row_family(kCoupling, kBands);
+const auto kCouplingWalked = for_passes(kCoupling);
+const RowFamily kCouplingFamilyWalked = row_family(kCouplingWalked, kBands);
 
 // ---- old type: detection and non-standard tweaks ----
 
@@ -1206,8 +1226,9 @@ constexpr SectionRow kDetectionOld[] = {
          "Limiter distortion|%.1f%%", "Lim distort|%.1f%%"), FLOAT_COLS(0.002, 0.2, 1, 1, 1, 100),
      ENGINE_AT(DETECTOR_FIELD(limiter_attack_distortion)), .declareEnabled = shown_old},
 };
-constexpr auto kDetectionOldWalked = for_passes(kDetectionOld);
-constexpr RowFamily kDetectionOldFamily = row_family(kDetectionOldWalked, kBands);
+constexpr RowFamily kDetectionOldFamily = row_family(kDetectionOld, kBands);
+const auto kDetectionOldWalked = for_passes(kDetectionOld);
+const RowFamily kDetectionOldFamilyWalked = row_family(kDetectionOldWalked, kBands);
 
 constexpr SectionRow kTweaks[] = {
     BAND(Float, PARAM_Multiband3_RMS_block_size_band0, "MB3RBS%d", "RMS block size band %d", "RMS block size|%.1f ms"),
@@ -1221,8 +1242,9 @@ constexpr SectionRow kTweaks[] = {
          "Base pow|%d", "Pow|%d"), .payload = {.minimum = 0, .maximum = 5, .resolution = 10},
      .init = InitSource::Engine, .width = FieldWidth::Int32, .engineAt = DETECTOR_FIELD(PEAK_bass_pow), .declareEnabled = shown_old},
 };
-constexpr auto kTweaksWalked = for_passes(kTweaks);
-constexpr RowFamily kTweaksFamily = row_family(kTweaksWalked, kBands);
+constexpr RowFamily kTweaksFamily = row_family(kTweaks, kBands);
+const auto kTweaksWalked = for_passes(kTweaks);
+const RowFamily kTweaksFamilyWalked = row_family(kTweaksWalked, kBands);
 
 #define SWITCH(ident, k, n, style_, ...)                                                  \
     {.cls = RowClass::Bool, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__}, \
@@ -1517,7 +1539,38 @@ constexpr SectionRow kRows[] = {
 #undef SCALAR
 #undef LINK
 
-constexpr auto kRowsWalked = for_passes(kRows);
+// The section's rows as walked: its families replaced by their walked copies.
+struct WalkedFamily {
+    const RowFamily* declared;
+    const RowFamily* walked;
+};
+const WalkedFamily kWalkedFamilies[] = {
+    {&kOverviewFamily, &kOverviewFamilyWalked},
+    {&kSpeedsFamily, &kSpeedsFamilyWalked},
+    {&kLevelsFamily, &kLevelsFamilyWalked},
+    {&kBehaviorOldFamily, &kBehaviorOldFamilyWalked},
+    {&kBurstFamily, &kBurstFamilyWalked},
+    {&kAttackFamily, &kAttackFamilyWalked},
+    {&kReleaseFamily, &kReleaseFamilyWalked},
+    {&kDynamicFamily, &kDynamicFamilyWalked},
+    {&kGateFamily, &kGateFamilyWalked},
+    {&kLevelsNewFamily, &kLevelsNewFamilyWalked},
+    {&kLimitFamily, &kLimitFamilyWalked},
+    {&kSoundFamily, &kSoundFamilyWalked},
+    {&kBehaviorNewFamily, &kBehaviorNewFamilyWalked},
+    {&kDropsFamily, &kDropsFamilyWalked},
+    {&kBandRowsFamily, &kBandRowsFamilyWalked},
+    {&kSpectralBalanceFamily, &kSpectralBalanceFamilyWalked},
+    {&kCouplingFamily, &kCouplingFamilyWalked},
+    {&kDetectionOldFamily, &kDetectionOldFamilyWalked},
+    {&kTweaksFamily, &kTweaksFamilyWalked}};
+const auto kRowsWalked = [] {
+    auto rows = for_passes(kRows);
+    for (SectionRow& r : rows)
+        for (const WalkedFamily& f : kWalkedFamilies)
+            if (r.family == f.declared) r.family = f.walked;
+    return rows;
+}();
 constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
 static_assert(row_families_well_formed(kSpans), "a band family is malformed");
 static_assert(row_ids_unique(kSpans), "two rows declare one identifier");
