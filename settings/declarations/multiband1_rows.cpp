@@ -572,19 +572,20 @@ bool band_limit_shown(ParSet& set, Param&) {
 
 // The new type's bands.
 bool attack_start_shown(ParSet& set, Param& item) { return shown_new_band(set, item) && !detection_in(set, {10}); }
+// GR: the band's release gate stop or its gate level holds a value (neither at "off").
+bool band_gated(ParSet& set, int k) {
+    return regular(set, PARAM_Multiband4_gate_threshold_hard_band0 + k) || regular(set, PARAM_Multiband3_gate_band0 + k);
+}
 bool auto_gate_speed_shown(ParSet& set, Param& item) {
     const int k = walk_band(set);
     const bool rms = shown_now(set, PARAM_Multiband3_rms_size_band0 + k) &&
                      current_int(set, PARAM_Multiband3_rms_size_band0 + k) > 0;
-    const bool gated = regular(set, PARAM_Multiband4_gate_threshold_hard_band0 + k) ||
-                       regular(set, PARAM_Multiband3_gate_band0 + k);
-    return rms && gated && shown_new_band(set, item);
+    return rms && band_gated(set, k) && shown_new_band(set, item);
 }
 bool gate_speed_shown(ParSet& set, Param& item) {
     const int k = walk_band(set);
-    const bool gated = regular(set, PARAM_Multiband4_gate_threshold_hard_band0 + k) ||
-                       regular(set, PARAM_Multiband3_gate_band0 + k);
-    return gated && shown_new_band(set, item) && !is_on(set.GetParam(PARAM_Multiband4_max_gate_speed_band0 + k));
+    return band_gated(set, k) && shown_new_band(set, item) &&
+           !is_on(set.GetParam(PARAM_Multiband4_max_gate_speed_band0 + k));
 }
 bool gate_target_shown(ParSet& set, Param&) {
     const int k = walk_band(set);

@@ -316,8 +316,11 @@ TEST_F(Multiband1Passes, TheBlocksMatrixFlowsIntoTheAutomaticRowsOnce) {
     for (int r = 0; r < kBands; ++r)
         for (int k = 0; k < kBands; ++k) m.SetMatrixCell(r, k, 0.01f * float(10 * r + k + 1));
     m.MarkMatrixTouched();
+    const uint64_t signals = t.model.ChangeSignalCount();
     t.set.UpdateVisibility();
     EXPECT_FALSE(m.TakeMatrixTouched());
+    EXPECT_EQ(t.model.ChangeSignalCount(), signals) << "no autosave for the block's matrix";
+    EXPECT_FALSE(t.model.IsSettingsChanged());
     for (int r : {0, 2})
         for (int k = 0; k < kBands; ++k) {
             const float v = 0.01f * float(10 * r + k + 1);
