@@ -188,18 +188,18 @@ void raise_to(ParSet& set, int32_t id, float floor) {
     PFloat* f = find_float(set, id);
     if (f && f->GetValue(kValueCurrent) < floor) f->SetValue(floor);
 }
-void wide_gate_declared(ParSet& set, Param& item, int, int) {
+void wide_gate_declared(ParSet& set, Param& item, int mode, int) {
     auto& gate = static_cast<PFloat&>(item);
-    gate.SetLowSpecialValue(kOff, 0.3f);
+    if (mode == kWalkDeclare) gate.SetLowSpecialValue(kOff, 0.3f);
     raise_to(set, PARAM_Multiband4_gate, current_float(set, PARAM_Multiband4_gate_threshold_hard));
 }
 void wide_gate_speed_declared(ParSet& set, Param& item, int, int) {
     item.SetAvailable(!set.build.Flag(kOld) && (regular(set, PARAM_Multiband4_gate_threshold_hard) ||
                                                 regular(set, PARAM_Multiband4_gate)));
 }
-void coupling_declared(ParSet& set, Param& item, int, int) {
+void coupling_declared(ParSet& set, Param& item, int mode, int) {
     auto& coupling = static_cast<PFloat&>(item);
-    coupling.SetLowSpecialValue(kOff, 0.0f);
+    if (mode == kWalkDeclare) coupling.SetLowSpecialValue(kOff, 0.0f);
     set.build.SetFlag(kCouplingOn, coupling.IsRegularValue());
 }
 void band_count_declared(ParSet& set, Param& item, int, int) {
@@ -220,7 +220,7 @@ template <int Factor>
 void speed_scale(ParSet& set, Param& item, int, int) {
     static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(set.build.factors[Factor]));
 }
-void ratio_declared(ParSet&, Param& item, int, int) { static_cast<PFloat&>(item).SetHighSpecialValue(kInfinite, 1000.0f); }
+void ratio_declared(ParSet& set, Param& item, int mode, int number) { high_special<kInfinite, 1000.0f>(set, item, mode, number); }
 void band_mix_declared(ParSet& set, Param& item, int, int number) {
     Common* engine = set.GetEngine();
     const BandRecord* band = engine && engine->settings ? engine->settings->multiband1.bands[number - 1] : nullptr;
@@ -234,28 +234,29 @@ void compat_declared(ParSet&, Param& item, int, int) {
 
 // Attack and release: the maximum speeds in dB/s are shown against the band's attack and
 // release times, whose divisors keep a floor so that no scale becomes infinite.
-void attack_speed_declared(ParSet& set, Param& item, int, int number) {
+void attack_speed_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
     f.SetDisplayScale(static_cast<float>(
         3000.0 / (set.build.factors[kAttackFactor] * 4.0) /
         std::max(0.003, static_cast<double>(current_float(set, PARAM_Multiband3_downspeed_band0 + k)))));
-    f.SetHighSpecialValue(kUnlimited, 49.0f);
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kUnlimited, 49.0f);
     if (shown_new_now(set, k) && f.IsRegularValue()) set.build.SetFlag(kAttackLimited, true);
 }
-void release_speed_declared(ParSet& set, Param& item, int, int number) {
+void release_speed_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
     f.SetDisplayScale(static_cast<float>(
         1260.0 / (set.build.factors[kReleaseFactor] * 2.5) /
         std::max(0.0018, static_cast<double>(current_float(set, PARAM_Multiband3_upspeed_band0 + k)))));
-    f.SetHighSpecialValue(kUnlimited, 49.0f);
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kUnlimited, 49.0f);
     if (shown_new_now(set, k) && f.IsRegularValue()) set.build.SetFlag(kReleaseLimited, true);
 }
 void attack_start_declared(ParSet&, Param& item, int mode, int) {
+    if (mode != kWalkDeclare) return;
     auto& f = static_cast<PFloat&>(item);
     f.SetLowSpecialValue(kOff, 0.0f);
-    if (mode == kWalkDeclare) f.SetLoadedValue(0.0f);
+    f.SetLoadedValue(0.0f);
 }
 template <uint32_t Flag>
 void auto_fix_declared(ParSet& set, Param& item, int, int number) {
@@ -274,9 +275,9 @@ void shape_declared(ParSet& set, Param& item, int, int number) {
 }
 
 // Dynamic speeds: the adjustment, and the changes of the times the overrides' labels show.
-void dynamic_change_declared(ParSet& set, Param& item, int, int number) {
+void dynamic_change_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetLowSpecialValue(kOff, 1.0f);
+    if (mode == kWalkDeclare) f.SetLowSpecialValue(kOff, 1.0f);
     const int k = number - 1;
     if (shown_new_ok(set.build, k, 0) && f.IsRegularValue()) set.build.SetFlag(kDynamic, true);
 }
@@ -291,28 +292,30 @@ void dynamic_changes_taken(ParSet& set, Param& item, int, int number) {
                                               : set.build.counts[kChangedBands] & ~(1 << k);
 }
 template <bool Speedup>
-void relative_override_declared(ParSet& set, Param& item, int, int number) {
+void relative_override_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
-    f.SetLinkedDisplay(find_float(set, PARAM_Multiband3_downspeed_band0 + k),
-                       find_float(set, PARAM_Multiband3_upspeed_band0 + k),
-                       find_float(set, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k), Speedup,
-                       0.25f, 0.4f);
-    f.SetLowSpecialValue(kNone, 0.0f);
+    if (mode == kWalkDeclare) {
+        f.SetLinkedDisplay(find_float(set, PARAM_Multiband3_downspeed_band0 + k),
+                           find_float(set, PARAM_Multiband3_upspeed_band0 + k),
+                           find_float(set, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k),
+                           Speedup, 0.25f, 0.4f);
+        f.SetLowSpecialValue(kNone, 0.0f);
+    }
     if (set.build.counts[kChangedBands] & (1 << k)) f.MarkChanged(-1, 1);
 }
-void band_gate_declared(ParSet& set, Param& item, int, int number) {
+void band_gate_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
-    f.SetLowSpecialValue(kOff, 0.3f);
+    if (mode == kWalkDeclare) f.SetLowSpecialValue(kOff, 0.3f);
     raise_to(set, PARAM_Multiband3_gate_band0 + k, f.GetValue(kValueCurrent));
     if (shown_new_now(set, k) && (f.IsRegularValue() || regular(set, PARAM_Multiband3_gate_band0 + k)))
         set.build.SetFlag(kGate, true);
 }
-void relative_stop_declared(ParSet& set, Param& item, int, int) {
+void relative_stop_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
     f.SetDisplayScale(set.build.Flag(kType3) ? 0.2512f : 1.0f);
-    f.SetHighSpecialValue(kOff, 130072.0f);
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kOff, 130072.0f);
 }
 void limit_speed_declared(ParSet& set, Param& item, int, int number) {
     const int k = number - 1;
@@ -324,7 +327,7 @@ void feedback_pow2_declared(ParSet&, Param& item, int mode, int) {
 int64_t detection_of(ParSet& set, int k) { return current_int(set, PARAM_Multiband3_DetectionType_band0 + k); }
 // The builder counts every shown band; the passes only those whose detection is not a peak one.
 void peak_mode_declared(ParSet& set, Param& item, int mode, int number) {
-    static_cast<PFloat&>(item).SetLowSpecialValue(kOff, 1.0f);
+    if (mode == kWalkDeclare) static_cast<PFloat&>(item).SetLowSpecialValue(kOff, 1.0f);
     const int k = number - 1;
     if (!shown_new_now(set, k)) return;
     if (mode == kWalkDeclare) {
@@ -340,7 +343,8 @@ void real_rms_collected(ParSet& set, Param&, int, int number) {
     const int64_t det = detection_of(set, k);
     if (shown_new_now(set, k) && (det == 5 || det == 6)) set.build.SetFlag(kRealRms, true);
 }
-void constant_sum_declared(ParSet&, Param& item, int, int) {
+void constant_sum_declared(ParSet&, Param& item, int mode, int) {
+    if (mode != kWalkDeclare) return;
     auto& f = static_cast<PFloat&>(item);
     f.SetHighSpecialValue(kMax, 1.0f);
     f.SetLowSpecialValue(kOff, 0.0f);
@@ -414,7 +418,9 @@ void final_pass(ParSet& set, Param&, int mode, int number) {
 }
 
 // Bands page.
-void included(ParSet&, Param& item, int, int) { item.SetIncluded(true); }
+void included(ParSet&, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) item.SetIncluded(true);
+}
 void frequency_text(ParSet& set, Param& item, int, int number) {
     const float f = current_float(set, PARAM_Multiband3_Freq_band0 + number - 1);
     static_cast<PDisplayText&>(item).SetValue(set.FormatFloat("%.0f Hz", &f));
@@ -781,9 +787,7 @@ std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
         if (!r.enabledWhen && r.declareEnabled && r.declareEnabled != final_pass_decides && r.declareEnabled != never)
             r.enabledWhen = r.declareEnabled;
         if (!r.availableWhen && (r.declareAvailable || r.declareVisible)) r.availableWhen = available_as_declared;
-        // The values that switches kept for old settings count as loaded at are the builder's.
-        if (r.hook && r.hookModes == kDeclareOnly && r.hook != switch_loaded_at<false> && r.hook != switch_loaded_at<true>)
-            r.hookModes = kDeclareOnly | kPasses;
+        if (r.hook && r.hookModes == kDeclareOnly) r.hookModes = kDeclareOnly | kPasses;
         if (r.engineAt && r.cls != RowClass::DisplayTwo) r.publishedAt = band_sequence;
         out[i] = r;
     }

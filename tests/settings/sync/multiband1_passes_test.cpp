@@ -304,6 +304,24 @@ TEST_F(Multiband1Passes, DropFactorAndGateCorrections) {
     EXPECT_FLOAT_EQ(mb(*t.engine).gate, 2000.0f);
 }
 
+// A band's attack time changed: the first pass that takes its change mark redraws the band's two
+// relative overrides (their labels show the times), the next run finds nothing to redraw.
+TEST_F(Multiband1Passes, AChangedAttackTimeRedrawsTheOverridesOnce) {
+    Tree t([](Common& e) { prepare(e, 2, 5, true); });
+    run_passes(t);
+    const int32_t overrides[] = {PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0 + 3,
+                                 PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0 + 3};
+    for (int32_t id : overrides) t.Item(id)->TakeChanged(0);
+    t.Item(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0 + 2)->TakeChanged(0);
+    t.Float(PARAM_Multiband3_downspeed_band0 + 3)->SetValue(40.0f);
+    t.set.UpdateVisibility();
+    for (int32_t id : overrides) EXPECT_TRUE(t.Item(id)->TakeChanged(0)) << param_id_name(id);
+    EXPECT_FALSE(t.Item(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0 + 2)->TakeChanged(0));
+    t.set.StoreToEngine();
+    t.set.UpdateVisibility();
+    for (int32_t id : overrides) EXPECT_FALSE(t.Item(id)->TakeChanged(0)) << param_id_name(id);
+}
+
 // The block computed a matrix: one raised flag copies rows 0 and 2 (automatic) into their cells,
 // values and factory defaults, once and as an engine refresh; the manual rows keep their cells,
 // which pass 4 stores, while it leaves the automatic rows' cells to the block.
