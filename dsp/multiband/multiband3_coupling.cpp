@@ -53,8 +53,8 @@ void Multiband3::UpdateCouplingMatrix() {
     if (!couplingActive) {
         if (couplingWasActive) {
             for (int i = 0; i < kBands; ++i)
-                for (int j = 0; j < kBands; ++j) s.couplingMatrixStored[i][j] = i == j ? 1.0f : 0.0f;
-            s.matrixTouched.store(1, std::memory_order_relaxed);
+                for (int j = 0; j < kBands; ++j) s.SetMatrixCell(i, j, i == j ? 1.0f : 0.0f);
+            s.MarkMatrixTouched();
         }
         couplingWasActive = 0;
         return;
@@ -64,13 +64,15 @@ void Multiband3::UpdateCouplingMatrix() {
     bool changed = bandCoupling != cachedCoupling || n != cachedCouplingBands ||
                    s.loosen_highest != cachedLoosen[1] || s.loosen_lowest != cachedLoosen[0];
     for (int i = 0; i < n; ++i) {
-        if (s.matrixAuto[i] != cachedAutoRows[i] || s.matrixNorm[i] != cachedNormRows[i]) changed = true;
-        cachedAutoRows[i] = s.matrixAuto[i];
-        cachedNormRows[i] = s.matrixNorm[i];
-        if (!s.matrixAuto[i])
+        const uint8_t automatic = s.MatrixAuto(i), normalised = s.MatrixNorm(i);
+        if (automatic != cachedAutoRows[i] || normalised != cachedNormRows[i]) changed = true;
+        cachedAutoRows[i] = automatic;
+        cachedNormRows[i] = normalised;
+        if (!automatic)
             for (int j = 0; j < n; ++j) {
-                if (s.couplingMatrixStored[i][j] != cachedMatrix[i][j]) changed = true;
-                cachedMatrix[i][j] = s.couplingMatrixStored[i][j];
+                const float v = s.MatrixCell(i, j);
+                if (v != cachedMatrix[i][j]) changed = true;
+                cachedMatrix[i][j] = v;
             }
     }
     if (!changed) return;
@@ -88,8 +90,8 @@ void Multiband3::UpdateCouplingMatrix() {
     uint8_t touched = 0;
     for (int i = 0; i < n; ++i) {
         float* m = couplingMatrix[i];
-        if (!s.matrixAuto[i]) {
-            for (int j = 0; j < n; ++j) m[j] = s.couplingMatrixStored[i][j];
+        if (!cachedAutoRows[i]) {
+            for (int j = 0; j < n; ++j) m[j] = cachedMatrix[i][j];
         } else {
             const float fi = std::max(s.Freq_band[i], 1.0f);
             for (int j = 0; j < n; ++j) {
@@ -107,15 +109,14 @@ void Multiband3::UpdateCouplingMatrix() {
                 if (i == 0)
                     for (int j = 1; j < n; ++j) m[j] *= 1.0f - lo;
             }
-            for (int j = 0; j < kBands; ++j)
-                s.couplingMatrixStored[i][j] = j < n ? m[j] : (i == j ? 1.0f : 0.0f);
-            touched |= s.matrixAuto[i];
+            for (int j = 0; j < kBands; ++j) s.SetMatrixCell(i, j, j < n ? m[j] : (i == j ? 1.0f : 0.0f));
+            touched = 1;
         }
         float sum = 0.0f;
         for (int j = 0; j < n; ++j) sum += m[j];
         if (sum == 0.0f) {
             for (int j = 0; j < n; ++j) m[j] += 0.0001f;
-        } else if (sum > 0.0f && s.matrixNorm[i]) {
+        } else if (sum > 0.0f && cachedNormRows[i]) {
             for (int j = 0; j < n; ++j) m[j] /= sum;
         }
         float total = 0.0f;
@@ -139,7 +140,7 @@ void Multiband3::UpdateCouplingMatrix() {
                 for (int j = first; j <= last; ++j) m[j] *= total / kept;
         }
     }
-    if (touched) s.matrixTouched.store(1, std::memory_order_relaxed);
+    if (touched) s.MarkMatrixTouched();
 }
 
 void Multiband3::CoupleBandRows(int C) {

@@ -220,8 +220,8 @@ void Multiband3::PlanBands() {
 
     // Coupling is on when the amount is positive or a used row of the matrix is set by hand.
     const bool off = !(bandCoupling > 0.0f) || s.levelMode;
-    bool coupling = !(off && s.matrixAuto[0]);
-    for (int k = 1; k < n; ++k) coupling = coupling || !s.matrixAuto[k];
+    bool coupling = !(off && s.MatrixAuto(0));
+    for (int k = 1; k < n; ++k) coupling = coupling || !s.MatrixAuto(k);
     couplingActive = coupling ? 1 : 0;
 
     bool monitored = false;

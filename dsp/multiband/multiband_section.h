@@ -5,6 +5,7 @@
 
 #include "dsp/equalizer/peq_data.h"
 #include "platform/aligned.h"
+#include "platform/published_record.h"
 
 struct Compressor2Settings;
 
@@ -208,6 +209,16 @@ struct MultibandSection {
     uint8_t matrixAuto[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     uint8_t matrixNorm[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};
     std::atomic<uint8_t> matrixTouched{0};
+    // The block rewrites the cells of its automatic rows while the settings passes read them and
+    // write the others: one atomic access per cell or row switch on both sides.
+    float MatrixCell(int r, int k) const { return PublishedAccess::Load(couplingMatrixStored[r][k]); }
+    void SetMatrixCell(int r, int k, float v) { PublishedAccess::Store(couplingMatrixStored[r][k], v); }
+    uint8_t MatrixAuto(int r) const { return PublishedAccess::Load(matrixAuto[r]); }
+    uint8_t MatrixNorm(int r) const { return PublishedAccess::Load(matrixNorm[r]); }
+    // The block marks a rewritten matrix after its cells (release); the passes take the mark
+    // (read and cleared in one step, so that a matrix written meanwhile marks it again).
+    void MarkMatrixTouched() { matrixTouched.store(1, std::memory_order_release); }
+    bool TakeMatrixTouched() { return matrixTouched.exchange(0, std::memory_order_acq_rel) != 0; }
     // Auto EQ per band: effect strength, floor and ceiling (dB), voice effect, hard gate
     // threshold, gate recovery speed (dB/s) and gate pull speed.
     float effectStrength[kBands] = {1, 1, 1, 1, 1, 1, 1, 1, 1};

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <vector>
 
 #include "dsp/multiband/compressor2_settings.h"
 #include "dsp/multiband/multiband_section.h"
@@ -53,7 +54,15 @@ constexpr uint32_t kDynamic = 1u << 8;         // a shown band adjusts its speed
 constexpr uint32_t kGate = 1u << 9;            // a shown band gates its release
 constexpr uint32_t kPeakShown = 1u << 10;      // a band is shown on the detection page
 constexpr uint32_t kDrop = 1u << 11;           // a shown band protects against sudden drops
-constexpr uint32_t kAllFlags = (1u << 12) - 1;
+// The passes' terms besides: the compressor is on, a band detects by real RMS, and the block
+// rewrote the coupling matrix since the last run.
+constexpr uint32_t kActive = 1u << 12;
+constexpr uint32_t kRealRms = 1u << 13;
+constexpr uint32_t kMatrixFresh = 1u << 14;
+constexpr uint32_t kAllFlags = (1u << 15) - 1;
+// Passes 3 and 4 run the section's hooks too: they keep the context's terms and flags up to date
+// in list order and make the same enabled calls, display scales and corrections as the builder.
+constexpr uint32_t kPasses = walk_mode_bit(kWalkVisibility) | walk_mode_bit(kWalkStore);
 // Context factors: the quick aggressiveness and the three speed display factors.
 constexpr int kQuickAggressiveness = 0, kAttackFactor = 1, kReleaseFactor = 2, kHoldFactor = 3;
 // counts[0]: the bands whose speeds or dynamic adjustment changed (a bit per band).
@@ -78,6 +87,11 @@ MultibandSection& mb(Common& c) { return sub(c).multiband1; }
         Compressor2Settings* d = mb(c).compressors[k];       \
         return d ? static_cast<void*>(&d->member) : nullptr; \
     }
+// The band's compressor record and its band record are read whole behind the compressor's count.
+PublishedSequence* band_sequence(Common& c, int k) {
+    Compressor2Settings* d = k >= 0 && k < kBands ? mb(c).compressors[k] : nullptr;
+    return d ? &d->sequence : nullptr;
+}
 
 constexpr char kOverviewMeter[] = "ID_Multiband3_OutBar_band0";
 constexpr char kDropMeter[] = "ID_Multiband4_OUT_SDP_band0";
@@ -134,8 +148,16 @@ double total_speed_factor(ParSet& set) {
     return 1.0 / std::max(0.01, static_cast<double>(current_float(set, PARAM_Multiband3_TotalMultiplier)));
 }
 
-void type_declared(ParSet& set, Param& item, int, int) {
-    static_cast<PEnum&>(item).SetLoadedValue(1);
+// Passes: the compressor is active while its switch is on (shown and set).
+void on_walked(ParSet& set, Param& item, int, int) { set.build.SetFlag(kActive, is_on(&item)); }
+// The retired flat response is never visible, enabled or saved, whatever its value.
+void retired_in_passes(ParSet&, Param& item, int, int) {
+    item.SetVisible(false);
+    item.SetEnabled(false);
+    item.SetSaved(false);
+}
+void type_declared(ParSet& set, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) static_cast<PEnum&>(item).SetLoadedValue(1);
     const int64_t type = get_current_int_value(&item);
     set.build.SetFlag(kOld, type == 1);
     set.build.SetFlag(kType3, type == 3);
@@ -166,18 +188,18 @@ void raise_to(ParSet& set, int32_t id, float floor) {
     PFloat* f = find_float(set, id);
     if (f && f->GetValue(kValueCurrent) < floor) f->SetValue(floor);
 }
-void wide_gate_declared(ParSet& set, Param& item, int, int) {
+void wide_gate_declared(ParSet& set, Param& item, int mode, int) {
     auto& gate = static_cast<PFloat&>(item);
-    gate.SetLowSpecialValue(kOff, 0.3f);
+    if (mode == kWalkDeclare) gate.SetLowSpecialValue(kOff, 0.3f);
     raise_to(set, PARAM_Multiband4_gate, current_float(set, PARAM_Multiband4_gate_threshold_hard));
 }
 void wide_gate_speed_declared(ParSet& set, Param& item, int, int) {
     item.SetAvailable(!set.build.Flag(kOld) && (regular(set, PARAM_Multiband4_gate_threshold_hard) ||
                                                 regular(set, PARAM_Multiband4_gate)));
 }
-void coupling_declared(ParSet& set, Param& item, int, int) {
+void coupling_declared(ParSet& set, Param& item, int mode, int) {
     auto& coupling = static_cast<PFloat&>(item);
-    coupling.SetLowSpecialValue(kOff, 0.0f);
+    if (mode == kWalkDeclare) coupling.SetLowSpecialValue(kOff, 0.0f);
     set.build.SetFlag(kCouplingOn, coupling.IsRegularValue());
 }
 void band_count_declared(ParSet& set, Param& item, int, int) {
@@ -198,7 +220,7 @@ template <int Factor>
 void speed_scale(ParSet& set, Param& item, int, int) {
     static_cast<PFloat&>(item).SetDisplayScale(static_cast<float>(set.build.factors[Factor]));
 }
-void ratio_declared(ParSet&, Param& item, int, int) { static_cast<PFloat&>(item).SetHighSpecialValue(kInfinite, 1000.0f); }
+void ratio_declared(ParSet& set, Param& item, int mode, int number) { high_special<kInfinite, 1000.0f>(set, item, mode, number); }
 void band_mix_declared(ParSet& set, Param& item, int, int number) {
     Common* engine = set.GetEngine();
     const BandRecord* band = engine && engine->settings ? engine->settings->multiband1.bands[number - 1] : nullptr;
@@ -212,25 +234,26 @@ void compat_declared(ParSet&, Param& item, int, int) {
 
 // Attack and release: the maximum speeds in dB/s are shown against the band's attack and
 // release times, whose divisors keep a floor so that no scale becomes infinite.
-void attack_speed_declared(ParSet& set, Param& item, int, int number) {
+void attack_speed_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
     f.SetDisplayScale(static_cast<float>(
         3000.0 / (set.build.factors[kAttackFactor] * 4.0) /
         std::max(0.003, static_cast<double>(current_float(set, PARAM_Multiband3_downspeed_band0 + k)))));
-    f.SetHighSpecialValue(kUnlimited, 49.0f);
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kUnlimited, 49.0f);
     if (shown_new_now(set, k) && f.IsRegularValue()) set.build.SetFlag(kAttackLimited, true);
 }
-void release_speed_declared(ParSet& set, Param& item, int, int number) {
+void release_speed_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
     f.SetDisplayScale(static_cast<float>(
         1260.0 / (set.build.factors[kReleaseFactor] * 2.5) /
         std::max(0.0018, static_cast<double>(current_float(set, PARAM_Multiband3_upspeed_band0 + k)))));
-    f.SetHighSpecialValue(kUnlimited, 49.0f);
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kUnlimited, 49.0f);
     if (shown_new_now(set, k) && f.IsRegularValue()) set.build.SetFlag(kReleaseLimited, true);
 }
-void attack_start_declared(ParSet&, Param& item, int, int) {
+void attack_start_declared(ParSet&, Param& item, int mode, int) {
+    if (mode != kWalkDeclare) return;
     auto& f = static_cast<PFloat&>(item);
     f.SetLowSpecialValue(kOff, 0.0f);
     f.SetLoadedValue(0.0f);
@@ -252,9 +275,9 @@ void shape_declared(ParSet& set, Param& item, int, int number) {
 }
 
 // Dynamic speeds: the adjustment, and the changes of the times the overrides' labels show.
-void dynamic_change_declared(ParSet& set, Param& item, int, int number) {
+void dynamic_change_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
-    f.SetLowSpecialValue(kOff, 1.0f);
+    if (mode == kWalkDeclare) f.SetLowSpecialValue(kOff, 1.0f);
     const int k = number - 1;
     if (shown_new_ok(set.build, k, 0) && f.IsRegularValue()) set.build.SetFlag(kDynamic, true);
 }
@@ -269,39 +292,59 @@ void dynamic_changes_taken(ParSet& set, Param& item, int, int number) {
                                               : set.build.counts[kChangedBands] & ~(1 << k);
 }
 template <bool Speedup>
-void relative_override_declared(ParSet& set, Param& item, int, int number) {
+void relative_override_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
-    f.SetLinkedDisplay(find_float(set, PARAM_Multiband3_downspeed_band0 + k),
-                       find_float(set, PARAM_Multiband3_upspeed_band0 + k),
-                       find_float(set, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k), Speedup,
-                       0.25f, 0.4f);
-    f.SetLowSpecialValue(kNone, 0.0f);
+    if (mode == kWalkDeclare) {
+        f.SetLinkedDisplay(find_float(set, PARAM_Multiband3_downspeed_band0 + k),
+                           find_float(set, PARAM_Multiband3_upspeed_band0 + k),
+                           find_float(set, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k),
+                           Speedup, 0.25f, 0.4f);
+        f.SetLowSpecialValue(kNone, 0.0f);
+    }
     if (set.build.counts[kChangedBands] & (1 << k)) f.MarkChanged(-1, 1);
 }
-void band_gate_declared(ParSet& set, Param& item, int, int number) {
+void band_gate_declared(ParSet& set, Param& item, int mode, int number) {
     auto& f = static_cast<PFloat&>(item);
     const int k = number - 1;
-    f.SetLowSpecialValue(kOff, 0.3f);
+    if (mode == kWalkDeclare) f.SetLowSpecialValue(kOff, 0.3f);
     raise_to(set, PARAM_Multiband3_gate_band0 + k, f.GetValue(kValueCurrent));
     if (shown_new_now(set, k) && (f.IsRegularValue() || regular(set, PARAM_Multiband3_gate_band0 + k)))
         set.build.SetFlag(kGate, true);
 }
-void relative_stop_declared(ParSet& set, Param& item, int, int) {
+void relative_stop_declared(ParSet& set, Param& item, int mode, int) {
     auto& f = static_cast<PFloat&>(item);
     f.SetDisplayScale(set.build.Flag(kType3) ? 0.2512f : 1.0f);
-    f.SetHighSpecialValue(kOff, 130072.0f);
+    if (mode == kWalkDeclare) f.SetHighSpecialValue(kOff, 130072.0f);
 }
 void limit_speed_declared(ParSet& set, Param& item, int, int number) {
     const int k = number - 1;
     item.SetEnabled(shown_new_now(set, k) && current_int(set, PARAM_Multiband4_legacy_limiter_band0 + k) != 3);
 }
-void feedback_pow2_declared(ParSet&, Param& item, int, int) { static_cast<PBool&>(item).SetLoadedValue(false); }
-void peak_mode_declared(ParSet& set, Param& item, int, int number) {
-    static_cast<PFloat&>(item).SetLowSpecialValue(kOff, 1.0f);
-    if (shown_new_now(set, number - 1)) set.build.SetFlag(kPeakShown, true);
+void feedback_pow2_declared(ParSet&, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) static_cast<PBool&>(item).SetLoadedValue(false);
 }
-void constant_sum_declared(ParSet&, Param& item, int, int) {
+int64_t detection_of(ParSet& set, int k) { return current_int(set, PARAM_Multiband3_DetectionType_band0 + k); }
+// The builder counts every shown band; the passes only those whose detection is not a peak one.
+void peak_mode_declared(ParSet& set, Param& item, int mode, int number) {
+    if (mode == kWalkDeclare) static_cast<PFloat&>(item).SetLowSpecialValue(kOff, 1.0f);
+    const int k = number - 1;
+    if (!shown_new_now(set, k)) return;
+    if (mode == kWalkDeclare) {
+        set.build.SetFlag(kPeakShown, true);
+        return;
+    }
+    const int64_t det = detection_of(set, k);
+    if (det != 0 && det != 10) set.build.SetFlag(kPeakShown, true);
+}
+// Passes: a shown band detecting by real RMS (with or without the white noise compensation).
+void real_rms_collected(ParSet& set, Param&, int, int number) {
+    const int k = number - 1;
+    const int64_t det = detection_of(set, k);
+    if (shown_new_now(set, k) && (det == 5 || det == 6)) set.build.SetFlag(kRealRms, true);
+}
+void constant_sum_declared(ParSet&, Param& item, int mode, int) {
+    if (mode != kWalkDeclare) return;
     auto& f = static_cast<PFloat&>(item);
     f.SetHighSpecialValue(kMax, 1.0f);
     f.SetLowSpecialValue(kOff, 0.0f);
@@ -314,14 +357,18 @@ void drop_declared(ParSet& set, Param& item, int, int number) {
         slow->enabled.load() && slow->GetValue(kValueCurrent) > 0.0f && get_current_bool_value(&item))
         set.build.SetFlag(kDrop, true);
 }
-// The band's drop speedup, written into its engine record before the audio starts.
-void drop_speedup_declared(ParSet& set, Param&, int, int number) {
+// The band's drop speedup, derived from the values stored in its engine record: written by the
+// builder before the audio starts, and by pass 4 after it stored them (inside the record's
+// bracket, so the band reads the three values and the factor as one).
+void drop_speedup_declared(ParSet& set, Param&, int mode, int number) {
+    if (mode != kWalkDeclare && mode != kWalkStore) return;
     Common* engine = set.GetEngine();
     Compressor2Settings* band = engine && engine->settings ? engine->settings->multiband1.compressors[number - 1] : nullptr;
     if (!band) return;
-    band->sdp_speedup[0] = drop_speedup_factor(band->dynamicattackrelease_dynamic_speed_change,
-                                               band->dynamicattackrelease_dynamic_speed_change_rel_slow,
-                                               band->sdp_speedup[1]);
+    const float factor = drop_speedup_factor(PublishedAccess::Load(band->dynamicattackrelease_dynamic_speed_change),
+                                             PublishedAccess::Load(band->dynamicattackrelease_dynamic_speed_change_rel_slow),
+                                             PublishedAccess::Load(band->sdp_speedup[1]));
+    PublishedAccess::Store(band->sdp_speedup[0], factor);
 }
 
 void enable(ParSet& set, int32_t id, bool on) {
@@ -329,9 +376,11 @@ void enable(ParSet& set, int32_t id, bool on) {
 }
 // The final enabling pass, after the last band's level-drop meter: flags collected over the
 // pages of all nine bands decide the enabled state of every shown band's settings.
-void final_pass(ParSet& set, Param&, int, int number) {
+void final_pass(ParSet& set, Param&, int mode, int number) {
     if (number != kBands) return;
     const BuildContext& c = set.build;
+    // The builder leaves the real-RMS items disabled; the passes enable them for real RMS bands.
+    const bool realRms = mode != kWalkDeclare && c.Flag(kRealRms);
     const bool ok = !c.Flag(kType3);
     const Common* engine = set.GetEngine();
     const bool force = engine && engine->engineSettings.forceShowDeprecated != 0;
@@ -352,8 +401,8 @@ void final_pass(ParSet& set, Param&, int, int number) {
                            PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0,
                            PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0})
             enable(set, id + k, ok && dynamic && w);
-        enable(set, PARAM_Multiband4_covfefe_band0 + k, false);
-        enable(set, PARAM_Multiband4_rms_allow_fast_s_db_band0 + k, false);
+        enable(set, PARAM_Multiband4_covfefe_band0 + k, ok && realRms && w);
+        enable(set, PARAM_Multiband4_rms_allow_fast_s_db_band0 + k, ok && realRms && w);
         const bool d = w && (c.Flag(kType3) || drop);
         enable(set, PARAM_Multiband4_sdp_threshold_band0 + k, d);
         enable(set, PARAM_Multiband4_sdp_threshold_end_band0 + k, d);
@@ -369,15 +418,49 @@ void final_pass(ParSet& set, Param&, int, int number) {
 }
 
 // Bands page.
-void included(ParSet&, Param& item, int, int) { item.SetIncluded(true); }
+void included(ParSet&, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) item.SetIncluded(true);
+}
 void frequency_text(ParSet& set, Param& item, int, int number) {
     const float f = current_float(set, PARAM_Multiband3_Freq_band0 + number - 1);
     static_cast<PDisplayText&>(item).SetValue(set.FormatFloat("%.0f Hz", &f));
 }
+// The builder clears the block's refresh flag; each pass takes it (read and cleared at once, so
+// that a matrix the block writes meanwhile raises it again for the next run).
 void matrix_heading_declared(ParSet& set, Param& item, int mode, int number) {
     restyle<11>(set, item, mode, number);
-    if (Common* engine = set.GetEngine(); engine && engine->settings)
+    Common* engine = set.GetEngine();
+    if (!engine || !engine->settings) return;
+    if (mode == kWalkDeclare)
         engine->settings->multiband1.matrixTouched.store(0, std::memory_order_relaxed);
+    else
+        set.build.SetFlag(kMatrixFresh, engine->settings->multiband1.TakeMatrixTouched());
+}
+// A row set to automatic takes the block's matrix row when the block rewrote it: value and
+// factory default of each cell, as an engine refresh (the cell carries no operator change).
+bool row_automatic(ParSet& set, int r) {
+    return is_on(set.GetParam(PARAM_Multiband3_BandCouplingMatrix_Auto_1 + r));
+}
+// The block computes the cells of a row set to automatic: pass 4 leaves them to it.
+bool cell_stored(ParSet& set, Param&) {
+    const WalkStep* step = set.CurrentStep();
+    return !get_current_bool_value(set.GetParam(PARAM_Multiband3_BandCouplingMatrix_Auto_1 + (step ? step->number - 1 : 0)));
+}
+void matrix_row_refreshed(ParSet& set, Param&, int, int number) {
+    const WalkStep* step = set.CurrentStep();
+    if (!step || step->inner != 0 || !set.build.Flag(kMatrixFresh)) return;
+    const int r = number - 1;
+    Common* engine = set.GetEngine();
+    if (!engine || !engine->settings || !row_automatic(set, r)) return;
+    const MultibandSection& m = engine->settings->multiband1;
+    for (int k = 0; k < kBands; ++k) {
+        PFloat* cell = find_float(set, PARAM_Multiband3_BandCouplingMatrix_1_1 + 10 * r + k);
+        if (!cell) continue;
+        const float v = m.MatrixCell(r, k);
+        cell->SetValue(v);
+        cell->SetFactoryDefault(v);
+        cell->TakeChanged(30);
+    }
 }
 
 const EnumOption kTypes[] = {{1, "Old", "Digital"}, {2, "New", "Analog"}, {3, "Dynamic", "Adaptive"}};
@@ -400,6 +483,315 @@ const EnumOption kDetectionOther[] = {
 void detection_declared(ParSet& set, Param& item, int, int) {
     static_cast<PEnum&>(item).SetOptions(current_int(set, PARAM_Multiband34_Type12) == 2 ? kDetectionTypes
                                                                                          : kDetectionOther);
+}
+
+
+// ---- pass 3: shown conditions ----
+// The band (or matrix row) of the item the walk is at, and its column.
+int walk_band(ParSet& set) {
+    const WalkStep* step = set.CurrentStep();
+    return step ? step->number - 1 : 0;
+}
+bool shown_now(ParSet& set, int32_t id) {
+    Param* p = set.GetParam(id);
+    return p && p->enabled.load();
+}
+bool shown_and_regular(ParSet& set, int32_t id) {
+    PFloat* f = find_float(set, id);
+    return f && f->enabled.load() && f->IsRegularValue();
+}
+bool active_band(ParSet& set) { return set.build.Flag(kActive) && walk_band(set) < set.build.bands; }
+// The default: shown while active, a band item while its band is in use.
+bool shown_active(ParSet& set, Param&) { return active_band(set); }
+bool shown_always(ParSet&, Param&) { return true; }
+// E: active, a new type, the band in use; and the old type's band items.
+bool shown_new_band(ParSet& set, Param&) { return active_band(set) && !set.build.Flag(kOld); }
+bool shown_old_band(ParSet& set, Param&) { return active_band(set) && set.build.Flag(kOld); }
+template <int32_t Base>
+bool band_item_on(ParSet& set, Param&) { return is_on(set.GetParam(Base + walk_band(set))); }
+template <int32_t Base>
+bool band_item_regular(ParSet& set, Param&) { return shown_and_regular(set, Base + walk_band(set)); }
+bool detection_in(ParSet& set, std::initializer_list<int64_t> values) {
+    const int64_t det = detection_of(set, walk_band(set));
+    return std::find(values.begin(), values.end(), det) != values.end();
+}
+
+bool main_heading_shown(ParSet& set, Param&) { return shown_now(set, PARAM_multiband3_on); }
+bool switch_shown(ParSet& set, Param&) {
+    Common* engine = set.GetEngine();
+    if (!engine || !engine->settings) return true;
+    const SingleChoiceFlags& f = engine->settings->singleChoice;
+    return f.hear_gate.load(std::memory_order_relaxed) == 0 || f.HearPosition() > 37;
+}
+bool hear_buttons(ParSet& set) {
+    Common* engine = set.GetEngine();
+    return engine && engine->entry.hearAndDifference.load(std::memory_order_relaxed) != 0;
+}
+bool hear_shown(ParSet& set, Param&) { return hear_buttons(set); }
+bool voice_link_shown(ParSet& set, Param&) {
+    return set.build.Flag(kActive) && is_on(set.GetParam(PARAM_VoiceDetection_On));
+}
+bool preemphasis_upto_shown(ParSet& set, Param&) {
+    return set.build.Flag(kActive) && shown_and_regular(set, PARAM_Multiband3_Preemphasis);
+}
+bool flat_new_shown(ParSet& set, Param&) { return set.build.Flag(kActive) && !set.build.Flag(kFlatTops); }
+bool weird_shapes_shown(ParSet& set, Param&) { return is_on(set.GetParam(PARAM_Multiband3_wavessquared)); }
+bool skip_flat_shown(ParSet& set, Param&) {
+    return set.build.Flag(kActive) && !set.build.Flag(kFlatTops) &&
+           current_float(set, PARAM_Multiband3_flat_frequency_response_new) > 0.0f;
+}
+bool wide_gate_speed_shown(ParSet& set, Param&) {
+    return shown_and_regular(set, PARAM_Multiband4_gate_threshold_hard) || shown_and_regular(set, PARAM_Multiband4_gate);
+}
+bool coupling_detail_shown(ParSet& set, Param&) {
+    return set.build.Flag(kActive) && current_float(set, PARAM_Multiband3_band_coupling) > 0.0f;
+}
+bool outer_link_shown(ParSet& set, Param&) { return set.build.Flag(kActive) && set.build.bands > 1; }
+bool inner_link_shown(ParSet& set, Param&) { return set.build.Flag(kActive) && set.build.bands > 3; }
+bool monitor_shown(ParSet& set, Param& item) { return shown_active(set, item) && hear_buttons(set); }
+
+// The old type's speeds: M (the maximum ratio shown, from the previous run, and above the
+// ratio), P and Q (the progressive switches, refreshed just before).
+bool max_ratio_above(ParSet& set) {
+    const int k = walk_band(set);
+    return shown_now(set, PARAM_Multiband3_ratio_band0_max + k) &&
+           current_float(set, PARAM_Multiband3_ratio_band0_max + k) > current_float(set, PARAM_Multiband3_ratio_band0 + k);
+}
+bool progressive_shown(ParSet& set, Param&) { return max_ratio_above(set) && active_band(set); }
+bool max_ratio_shown(ParSet& set, Param&) {
+    const int k = walk_band(set);
+    return active_band(set) && (is_on(set.GetParam(PARAM_Multiband3_ratio_progressive_UPDATED_band0 + k)) ||
+                                !is_on(set.GetParam(PARAM_Multiband3_ratio_progressive_band0 + k)));
+}
+bool max_ratio_at_shown(ParSet& set, Param&) {
+    return max_ratio_above(set) && active_band(set) &&
+           !is_on(set.GetParam(PARAM_Multiband3_ratio_progressive_band0 + walk_band(set)));
+}
+// L: the band limits unless its limiter follows the compressor while it detects peaks.
+bool band_limit_shown(ParSet& set, Param&) {
+    const int k = walk_band(set);
+    bool limit = true;
+    if (current_int(set, PARAM_Multiband4_legacy_limiter_band0 + k) == 2)
+        limit = detection_in(set, {5, 6, 9}) && current_int(set, PARAM_Multiband3_rms_size_band0 + k) > 0;
+    return active_band(set) && limit;
+}
+
+// The new type's bands.
+bool attack_start_shown(ParSet& set, Param& item) { return shown_new_band(set, item) && !detection_in(set, {10}); }
+// GR: the band's release gate stop or its gate level holds a value (neither at "off").
+bool band_gated(ParSet& set, int k) {
+    return regular(set, PARAM_Multiband4_gate_threshold_hard_band0 + k) || regular(set, PARAM_Multiband3_gate_band0 + k);
+}
+bool auto_gate_speed_shown(ParSet& set, Param& item) {
+    const int k = walk_band(set);
+    const bool rms = shown_now(set, PARAM_Multiband3_rms_size_band0 + k) &&
+                     current_int(set, PARAM_Multiband3_rms_size_band0 + k) > 0;
+    return rms && band_gated(set, k) && shown_new_band(set, item);
+}
+bool gate_speed_shown(ParSet& set, Param& item) {
+    const int k = walk_band(set);
+    return band_gated(set, k) && shown_new_band(set, item) &&
+           !is_on(set.GetParam(PARAM_Multiband4_max_gate_speed_band0 + k));
+}
+bool gate_target_shown(ParSet& set, Param&) {
+    const int k = walk_band(set);
+    return shown_and_regular(set, PARAM_Multiband4_gate_target_dynamic_speed_part_per_second_band0 + k) &&
+           shown_and_regular(set, PARAM_Multiband4_gate_target_max_speed_db_per_second_band0 + k);
+}
+bool rms_size_shown(ParSet& set, Param& item) {
+    return shown_new_band(set, item) && (detection_in(set, {5, 6, 9}) || set.build.Flag(kType3));
+}
+bool peak_mode_shown(ParSet& set, Param& item) { return shown_new_band(set, item) && !detection_in(set, {0, 10}); }
+bool release_distance_shown(ParSet& set, Param& item) { return shown_new_band(set, item) && detection_in(set, {9, 10}); }
+bool real_rms_shown(ParSet& set, Param& item) { return shown_new_band(set, item) && detection_in(set, {5, 6}); }
+bool constant_sum_shown(ParSet& set, Param&) {
+    const int k = walk_band(set);
+    return shown_and_regular(set, PARAM_Multiband3_channel_separation_band0 + k) ||
+           shown_and_regular(set, PARAM_Multiband4_channel_linking_band0 + k);
+}
+// The drop protection: shown where a limited release speed is adjusted dynamically, and always
+// with type 3.
+bool drop_switch_shown(ParSet& set, Param&) {
+    const int k = walk_band(set);
+    PFloat* slow = find_float(set, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0 + k);
+    const bool dd = shown_and_regular(set, PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + k) &&
+                    slow && slow->enabled.load() && slow->GetValue(kValueCurrent) > 0.0f;
+    return (shown_and_regular(set, PARAM_Multiband4_releaseSpeedThreshold_band0 + k) && dd) || set.build.Flag(kType3);
+}
+
+// Bands, spectral balance, coupling, detection.
+bool right_slope_shown(ParSet& set, Param&) { return active_band(set) && walk_band(set) < set.build.bands - 1; }
+bool flat_top_shown(ParSet& set, Param&) { return active_band(set) && is_on(set.GetParam(PARAM_Multiband3_wavessquared)); }
+bool balance_on(ParSet& set) { return is_on(set.GetParam(PARAM_Multiband4_compress2_spectral_balance_on)); }
+bool balance_heading_shown(ParSet& set, Param&) { return balance_on(set); }
+bool balance_band_shown(ParSet& set, Param& item) { return shown_new_band(set, item) && balance_on(set); }
+bool cell_shown(ParSet& set, Param&) {
+    const WalkStep* step = set.CurrentStep();
+    const int r = walk_band(set), k = step ? step->inner : 0;
+    return set.build.Flag(kActive) && r < set.build.bands && k < set.build.bands && !row_automatic(set, r);
+}
+bool norm_shown(ParSet& set, Param& item) {
+    return shown_active(set, item) && !is_on(set.GetParam(PARAM_Multiband3_BandCouplingMatrix_Auto_1 + walk_band(set)));
+}
+bool feedback_shown(ParSet& set, Param& item) {
+    return shown_active(set, item) && !is_on(set.GetParam(PARAM_Multiband4_feedback_pow2_band0 + walk_band(set)));
+}
+bool rms_block_shown(ParSet& set, Param& item) { return shown_old_band(set, item) && detection_of(set, walk_band(set)) > 0; }
+bool peak_tweak_shown(ParSet& set, Param& item) { return shown_old_band(set, item) && detection_of(set, walk_band(set)) == 0; }
+
+// ---- passes 3 and 4: availability and enabled states ----
+// Passes 3 and 4 make the declaration's availability call again, on the terms of the run.
+bool available_as_declared(ParSet& set, Param&) {
+    const WalkStep* step = set.CurrentStep();
+    if (!step) return true;
+    const DeclarePredicate p = step->row->declareAvailable ? step->row->declareAvailable : step->row->declareVisible;
+    return !p || p(set.build, step->number - 1, step->inner);
+}
+
+struct ShownRule {
+    int32_t id;
+    ConditionFn shown;
+};
+// The items (a family's by its first identifier) whose shown state is not the default.
+constexpr ShownRule kShownRules[] = {
+    {ID_MULTIBAND3_MAIN, main_heading_shown},
+    {PARAM_multiband3_on, switch_shown},
+    {PARAM_multiband3_Hear, hear_shown},
+    {PARAM_Multiband3_voice_link_1_0, voice_link_shown},
+    {PARAM_Multiband3_Preemphasis_upto, preemphasis_upto_shown},
+    {PARAM_Multiband3_flat_frequency_response_new, flat_new_shown},
+    {PARAM_Multiband3_protect_weird_shapes, weird_shapes_shown},
+    {PARAM_Multiband4__compatibility_skip_flat_frequency, skip_flat_shown},
+    {PARAM_Multiband4_gate_speed, wide_gate_speed_shown},
+    {PARAM_Multiband3_band_coupling_only_pull_down, coupling_detail_shown},
+    {PARAM_Multiband3_loosen_lowest, coupling_detail_shown},
+    {PARAM_Multiband3_loosen_highest, coupling_detail_shown},
+    {PARAM_Multiband3_link_1_0, outer_link_shown},
+    {PARAM_Multiband3_link_Nm1_N, outer_link_shown},
+    {PARAM_Multiband3_link_2_1, inner_link_shown},
+    {PARAM_Multiband3_link_Nm2_Nm1, inner_link_shown},
+    {PARAM_Multiband3_monitor_band0, monitor_shown},
+    {PARAM_Multiband3_ratio_progressive_band0, progressive_shown},
+    {PARAM_Multiband3_ratio_progressive_UPDATED_band0, shown_always},
+    {PARAM_Multiband3_ratio_band0_max, max_ratio_shown},
+    {PARAM_Multiband3_ratio_band0_max_at, max_ratio_at_shown},
+    {PARAM_Multiband3_clip_band0, band_limit_shown},
+    {PARAM_Multiband3_limit_before_compress_band0, band_item_regular<PARAM_Multiband3_clip_band0>},
+    {PARAM_Multiband3_attack_gamma_band0, shown_old_band},
+    {PARAM_Multiband3_release_gamma_band0, shown_old_band},
+    {PARAM_Multiband3_up_travel_factor_band0, shown_old_band},
+    {PARAM_Multiband3_continuous_release_band0, shown_old_band},
+    {PARAM_Multiband3_attack_compatibility_mode_band0, shown_old_band},
+    {PARAM_Multiband3_fast_attack_on_band0, shown_old_band},
+    {PARAM_Multiband3_fast_attack_ratio_band0, band_item_on<PARAM_Multiband3_fast_attack_on_band0>},
+    {PARAM_Multiband3_fast_attack_faster_band0, band_item_on<PARAM_Multiband3_fast_attack_on_band0>},
+    {PARAM_Multiband3_fast_release_faster_band0, band_item_on<PARAM_Multiband3_fast_attack_on_band0>},
+    {PARAM_Multiband3_fast_enable_minimum_drop_band0, band_item_on<PARAM_Multiband3_fast_attack_on_band0>},
+    {PARAM_Multiband4_attackSpeedThreshold_band0, shown_new_band},
+    {PARAM_Multiband4_peak_mode_attack_speedup_band0, attack_start_shown},
+    {PARAM_Multiband4_attackResistance_AutoFix_band0, shown_new_band},
+    {PARAM_Multiband4_attackResistance_band0, shown_new_band},
+    {PARAM_Multiband4_attackSpeedLetThrough_band0, band_item_regular<PARAM_Multiband4_attackSpeedThreshold_band0>},
+    {PARAM_Multiband4_attack_oil_temperature_rise_speed_band0,
+     band_item_regular<PARAM_Multiband4_attackSpeedThreshold_band0>},
+    {PARAM_Multiband4_releaseSpeedThreshold_band0, shown_new_band},
+    {PARAM_Multiband4_release_hold_band0, shown_new_band},
+    {PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0, shown_new_band},
+    {PARAM_Multiband4_releaseResistance_AutoFix_band0, shown_new_band},
+    {PARAM_Multiband4_releaseResistance_band0, shown_new_band},
+    {PARAM_Multiband4_releaseSpeedLetThrough_band0, band_item_regular<PARAM_Multiband4_releaseSpeedThreshold_band0>},
+    {PARAM_Multiband4_release_oil_temperature_rise_speed_band0,
+     band_item_regular<PARAM_Multiband4_releaseSpeedThreshold_band0>},
+    {PARAM_Multiband4_nonlinearRelease_band0, shown_new_band},
+    {PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0, shown_new_band},
+    {PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_fast_band0,
+     band_item_regular<PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0>},
+    {PARAM_Multiband4_dynamicattackrelease_dynamic_threshold_slow_band0,
+     band_item_regular<PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0>},
+    {PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0,
+     band_item_regular<PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0>},
+    {PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0,
+     band_item_regular<PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0>},
+    {PARAM_Multiband4_dynamicattackrelease_immediate_attack_band0,
+     band_item_regular<PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0>},
+    {PARAM_Multiband4_gate_threshold_hard_band0, shown_new_band},
+    {PARAM_Multiband4_max_gate_speed_band0, auto_gate_speed_shown},
+    {PARAM_Multiband4_gate_speed_band0, gate_speed_shown},
+    {PARAM_Multiband4_gate_target_dynamic_speed_part_per_second_band0, shown_new_band},
+    {PARAM_Multiband4_gate_target_max_speed_db_per_second_band0, shown_new_band},
+    {PARAM_Multiband4_gate_target_level_band0, gate_target_shown},
+    {PARAM_Multiband4_gate_move_to_target_hold_speed_seconds_band0, gate_target_shown},
+    {PARAM_Multiband4_legacy_limiter_band0, shown_new_band},
+    {PARAM_Multiband4_limit_speed_band0, band_item_regular<PARAM_Multiband3_clip_band0>},
+    {PARAM_Multiband4_clip_instead_band0, shown_new_band},
+    {PARAM_Multiband4_clip_soft_band0, band_item_regular<PARAM_Multiband4_clip_instead_band0>},
+    {PARAM_Multiband4_feedback_pow2_band0, shown_new_band},
+    {PARAM_Multiband3_rms_size_band0, rms_size_shown},
+    {PARAM_Multiband4_peak_mode_band0, peak_mode_shown},
+    {PARAM_Multiband4_itu1770_bass_band0, shown_new_band},
+    {PARAM_Multiband4_lookahead_band0, shown_new_band},
+    {PARAM_Multiband3_max_release_speedup_band0, release_distance_shown},
+    {PARAM_Multiband4_covfefe_band0, real_rms_shown},
+    {PARAM_Multiband4_rms_allow_fast_s_db_band0, real_rms_shown},
+    {PARAM_Multiband4_window_band0, shown_new_band},
+    {PARAM_Multiband4_channel_linking_band0, shown_new_band},
+    {PARAM_Multiband4_keep_sum_of_channels_constant_band0, constant_sum_shown},
+    {PARAM_Multiband4_lowpass_filter_start_band0, shown_new_band},
+    {PARAM_Multiband4_sudden_drop_protection_band0, drop_switch_shown},
+    {PARAM_Multiband4_sdp_threshold_band0, band_item_on<PARAM_Multiband4_sudden_drop_protection_band0>},
+    {PARAM_Multiband4_sdp_threshold_end_band0, band_item_on<PARAM_Multiband4_sudden_drop_protection_band0>},
+    {PARAM_Multiband4_sdp_speedup_band0, band_item_on<PARAM_Multiband4_sudden_drop_protection_band0>},
+    {ID_Multiband4_OUT_SDP_band0, band_item_on<PARAM_Multiband4_sudden_drop_protection_band0>},
+    {PARAM_Multiband3_steepness_right_band0, right_slope_shown},
+    {PARAM_Multiband3_wavessquaredvalue_band0, flat_top_shown},
+    {ID_MULTIBAND4_MAIN_SPECTRALBALANCE2, balance_heading_shown},
+    {PARAM_Multiband4_compress2_spectral_balance_on, shown_new_band},
+    {PARAM_Multiband4_compress2_spectral_balance_smoothstart, balance_heading_shown},
+    {PARAM_Multiband4_compress2_spectral_balance_threshold_0, balance_band_shown},
+    {PARAM_Multiband4_compress2_spectral_balance_slope_0, balance_band_shown},
+    {PARAM_Multiband4_compress2_spectral_balance_power_0, balance_band_shown},
+    {PARAM_Multiband3_BandCouplingMatrix_1_1, cell_shown},
+    {PARAM_Multiband3_BandCouplingMatrix_Norm_1, norm_shown},
+    {PARAM_Multiband3_feedback_band0, feedback_shown},
+    {PARAM_Multiband3_RMS_block_size_band0, rms_block_shown},
+    {PARAM_Multiband3_PEAK_base_value_band0, peak_tweak_shown},
+    {PARAM_Multiband3_PEAK_bass_sensitivity_band0, peak_tweak_shown},
+    {PARAM_Multiband3_PEAK_bass_pow_band0, peak_tweak_shown},
+};
+struct EnabledRule {
+    int32_t id;
+    DeclarePredicate enabled;
+};
+// The items whose passes enable them otherwise than the declaration did.
+constexpr EnabledRule kEnabledRules[] = {
+    {PARAM_Multiband3_clip_band0, band_in_use},
+    {PARAM_Multiband3_limit_before_compress_band0, band_in_use},
+    {PARAM_Multiband3_max_release_speedup_band0, shown_new_ok},
+};
+
+// The rows as the passes walk them: the shown rules, the declaration's enabled and availability
+// calls made again on the run's terms (save the items the final enabling step decides), and
+// every declare hook run in the passes too. Band records are written behind their counts.
+// Made at start-up (the sanitizers' builds cannot compare function addresses while compiling);
+// the declaration's own checks run on the tables as written.
+template <size_t N>
+std::array<SectionRow, N> for_passes(const SectionRow (&rows)[N]) {
+    std::array<SectionRow, N> out{};
+    for (size_t i = 0; i < N; ++i) {
+        SectionRow r = rows[i];
+        for (const ShownRule& rule : kShownRules)
+            if (rule.id == r.id && !r.shownWhen) r.shownWhen = rule.shown;
+        if (!r.shownWhen) r.shownWhen = shown_active;
+        for (const EnabledRule& rule : kEnabledRules)
+            if (rule.id == r.id) r.enabledByContext = rule.enabled;
+        if (!r.enabledByContext && r.declareEnabled && r.declareEnabled != final_pass_decides && r.declareEnabled != never)
+            r.enabledByContext = r.declareEnabled;
+        if (!r.availableWhen && (r.declareAvailable || r.declareVisible)) r.availableWhen = available_as_declared;
+        if (r.hook && r.hookModes == kDeclareOnly) r.hookModes = kDeclareOnly | kPasses;
+        if (r.engineAt && r.cls != RowClass::DisplayTwo) r.publishedAt = band_sequence;
+        out[i] = r;
+    }
+    return out;
 }
 
 #define HEAD(ident, caption, st) {.cls = RowClass::Heading, .id = ident, .labels = {caption}, .payload = {.style = st}}
@@ -437,6 +829,8 @@ constexpr SectionRow kOverview[] = {
      .webWidth = 35, .declareEnabled = band_in_use},
 };
 constexpr RowFamily kOverviewFamily = row_family(kOverview, kBands);
+const auto kOverviewWalked = for_passes(kOverview);
+const RowFamily kOverviewFamilyWalked = row_family(kOverviewWalked, kBands);
 
 // ---- old type: speeds and levels ----
 
@@ -466,6 +860,8 @@ constexpr SectionRow kSpeeds[] = {
      ON_DECLARE(speed_scale<kHoldFactor>)},
 };
 constexpr RowFamily kSpeedsFamily = row_family(kSpeeds, kBands);
+const auto kSpeedsWalked = for_passes(kSpeeds);
+const RowFamily kSpeedsFamilyWalked = row_family(kSpeedsWalked, kBands);
 
 constexpr SectionRow kLevels[] = {
     BAND(FloatDb, PARAM_Multiband3_threshold_band0, "Mb3Thr%02d", "Threshold level band %d", "Threshold|%+.1f dB"),
@@ -489,6 +885,8 @@ constexpr SectionRow kLevels[] = {
      ON_DECLARE(band_mix_declared)},
 };
 constexpr RowFamily kLevelsFamily = row_family(kLevels, kBands);
+const auto kLevelsWalked = for_passes(kLevels);
+const RowFamily kLevelsFamilyWalked = row_family(kLevelsWalked, kBands);
 
 // ---- old type: behavior and burst protection ----
 
@@ -508,6 +906,8 @@ constexpr SectionRow kBehaviorOld[] = {
      .post = kPostNotSaved, ON_DECLARE(compat_declared)},
 };
 constexpr RowFamily kBehaviorOldFamily = row_family(kBehaviorOld, kBands);
+const auto kBehaviorOldWalked = for_passes(kBehaviorOld);
+const RowFamily kBehaviorOldFamilyWalked = row_family(kBehaviorOldWalked, kBands);
 
 constexpr SectionRow kBurst[] = {
     BAND(Bool, PARAM_Multiband3_fast_attack_on_band0, "Mb3FAO%02d", "Fast Attack enabled band %d",
@@ -525,6 +925,8 @@ constexpr SectionRow kBurst[] = {
      .declareEnabled = shown_old},
 };
 constexpr RowFamily kBurstFamily = row_family(kBurst, kBands);
+const auto kBurstWalked = for_passes(kBurst);
+const RowFamily kBurstFamilyWalked = row_family(kBurstWalked, kBands);
 
 // ---- new type: attack and release ----
 
@@ -549,6 +951,8 @@ constexpr SectionRow kAttack[] = {
          "Exc.Rise|%8.6f"), FLOAT_COLS(0, 1, 1, 30, 3, 1), ENGINE_AT(COMP_FIELD(attack_oil_temperature_rise_speed)), .declareEnabled = final_pass_decides},
 };
 constexpr RowFamily kAttackFamily = row_family(kAttack, kBands);
+const auto kAttackWalked = for_passes(kAttack);
+const RowFamily kAttackFamilyWalked = row_family(kAttackWalked, kBands);
 
 constexpr SectionRow kRelease[] = {
     BAND(Float, PARAM_Multiband4_releaseSpeedThreshold_band0, "M4RThr%d", "Max Release Speed band %d",
@@ -577,6 +981,8 @@ constexpr SectionRow kRelease[] = {
      .declareEnabled = shown_new},
 };
 constexpr RowFamily kReleaseFamily = row_family(kRelease, kBands);
+const auto kReleaseWalked = for_passes(kRelease);
+const RowFamily kReleaseFamilyWalked = row_family(kReleaseWalked, kBands);
 
 // ---- new type: dynamic speeds and release gate ----
 
@@ -608,6 +1014,8 @@ constexpr SectionRow kDynamicRows[] = {
      ENGINE_AT(COMP_FIELD(dynamicattackrelease_immediate_attack)), .declareEnabled = final_pass_decides},
 };
 constexpr RowFamily kDynamicFamily = row_family(kDynamicRows, kBands);
+const auto kDynamicRowsWalked = for_passes(kDynamicRows);
+const RowFamily kDynamicFamilyWalked = row_family(kDynamicRowsWalked, kBands);
 
 constexpr SectionRow kGateRows[] = {
     BAND(FloatDb, PARAM_Multiband4_gate_threshold_hard_band0, "M4GStp%d", "Release Gate Stop band %d",
@@ -634,6 +1042,8 @@ constexpr SectionRow kGateRows[] = {
      ENGINE_AT(COMP_FIELD(gate_move_to_target_hold_speed_seconds)), .declareEnabled = shown_new},
 };
 constexpr RowFamily kGateFamily = row_family(kGateRows, kBands);
+const auto kGateRowsWalked = for_passes(kGateRows);
+const RowFamily kGateFamilyWalked = row_family(kGateRowsWalked, kBands);
 
 // ---- new type: levels, limit / clip, detection ----
 
@@ -645,11 +1055,14 @@ constexpr SectionRow kLevelsNew[] = {
      ENGINE_AT(COMP_FIELD(threshold_stop)), .declareEnabled = shown_new, ON_DECLARE(relative_stop_declared)},
 };
 constexpr RowFamily kLevelsNewFamily = row_family(kLevelsNew, kBands);
+const auto kLevelsNewWalked = for_passes(kLevelsNew);
+const RowFamily kLevelsNewFamilyWalked = row_family(kLevelsNewWalked, kBands);
 
 constexpr SectionRow kLimit[] = {
     BAND(Enum, PARAM_Multiband4_legacy_limiter_band0, "M4LEGL%d", "Legacy limiter %d", "Limit Type|%s"),
-     .payload = {.resolution = 16, .options = kLimiterTypes, .optionCount = 3}, ENGINE_AT(COMP_FIELD(legacy_limiter)),
-     .declareEnabled = shown_new},
+     .payload = {.minimum = 0, .maximum = 2, .resolution = 16, .options = kLimiterTypes, .optionCount = 3},
+     .init = InitSource::Engine, .width = FieldWidth::Int32, .engineAt = COMP_FIELD(legacy_limiter),
+     .declareEnabled = shown_new, .clamp = true},
     BAND(Float, PARAM_Multiband4_limit_speed_band0, "M4LTIM%d", "Limit speed band %d", "Limit time|%.1f$ ms"),
      FLOAT_COLS(0.1, 50, 1000, 1, 1, 1), ENGINE_AT(COMP_FIELD(limit_speed)), ON_DECLARE(limit_speed_declared)},
     BAND(FloatDb, PARAM_Multiband4_clip_instead_band0, "M4CLP%d", "Clip level band %d", "Clipper|%+.1f dB"),
@@ -660,6 +1073,8 @@ constexpr SectionRow kLimit[] = {
      .declareEnabled = shown_new, ON_DECLARE(switch_loaded_at<false>)},
 };
 constexpr RowFamily kLimitFamily = row_family(kLimit, kBands);
+const auto kLimitWalked = for_passes(kLimit);
+const RowFamily kLimitFamilyWalked = row_family(kLimitWalked, kBands);
 
 constexpr SectionRow kSound[] = {
     BAND(Bool, PARAM_Multiband4_feedback_pow2_band0, "M4FB2%d", "Feedback^2 band %d", "Feedback²|%s", "^2|%s"),
@@ -675,13 +1090,16 @@ constexpr SectionRow kSound[] = {
      FLOAT_COLS(0, 5, 100, 1, 1, 1), ENGINE_AT(COMP_FIELD(lookahead)), .declareEnabled = shown_new},
 };
 constexpr RowFamily kSoundFamily = row_family(kSound, kBands);
+const auto kSoundWalked = for_passes(kSound);
+const RowFamily kSoundFamilyWalked = row_family(kSoundWalked, kBands);
 
 // ---- new type: behavior and level drops ----
 
 constexpr SectionRow kBehaviorNew[] = {
     BAND(FloatDb, PARAM_Multiband3_max_release_speedup_band0, "Mb3MRS%d", "Symmetry: Relative release distance band %d",
          "Relative release distance|%.1f dB (%.1f %%)", "Rel release|%.1f dB (%.1f %%)"), DB_COLS(0, 1, 1, 1, 1, 1, 100),
-     ENGINE_AT(COMP_FIELD(max_release_speedup)), .declareEnabled = shown_new},
+     ENGINE_AT(COMP_FIELD(max_release_speedup)), .declareEnabled = shown_new, .hook = real_rms_collected,
+     .hookModes = kPasses},
     BAND(Float, PARAM_Multiband4_covfefe_band0, "M4Covf%d", "RMS^2 release compensation band %d",
          "Big release acceleration|%.2f", "Big rel acc|%.2f", "Accel|%.2f"), FLOAT_COLS(0, 3, 10, 1, 2, 1),
      ENGINE_AT(COMP_FIELD(covfefe)), .declareEnabled = final_pass_decides},
@@ -704,6 +1122,8 @@ constexpr SectionRow kBehaviorNew[] = {
      .declareEnabled = shown_new},
 };
 constexpr RowFamily kBehaviorNewFamily = row_family(kBehaviorNew, kBands);
+const auto kBehaviorNewWalked = for_passes(kBehaviorNew);
+const RowFamily kBehaviorNewFamilyWalked = row_family(kBehaviorNewWalked, kBands);
 
 constexpr SectionRow kDrops[] = {
     BAND(Bool, PARAM_Multiband4_sudden_drop_protection_band0, "M4RSDPn%d", "Sudden Drop Protection - band %d",
@@ -723,6 +1143,8 @@ constexpr SectionRow kDrops[] = {
      .engineAt = meter_record<kDropMeter, false>, .post = kPostTrackBypass, ON_DECLARE(final_pass)},
 };
 constexpr RowFamily kDropsFamily = row_family(kDrops, kBands);
+const auto kDropsWalked = for_passes(kDrops);
+const RowFamily kDropsFamilyWalked = row_family(kDropsWalked, kBands);
 
 // ---- both types: bands, spectral balance, band coupling ----
 
@@ -733,7 +1155,7 @@ constexpr SectionRow kBandRows[] = {
      ON_DECLARE(included)},
     {.cls = RowClass::TextDisplay, .id = ID_Multiband3_Label_band0, .labels = {"%s|"}, .fixedLabels = true,
      .payload = {.textLength = 31, .text = "", .textType = 46}, .declareEnabled = band_in_use,
-     ON_DECLARE(frequency_text)},
+     .hook = frequency_text, .hookModes = kDeclareOnly | walk_mode_bit(kWalkStore)},
     {.cls = RowClass::Float, .id = PARAM_Multiband3_steepness_left_band0, .key = "Mb3StL%d",
      .name = "Steepness left band %d", .labels = {"Slope from {%d}|%%.0f dB/oct", "From {%d}|%%.0f dB/oct"},
      .firstK = 1, .labelBase = 0, FLOAT_COLS(3, 48, 256, 1, 0, 1), .init = InitSource::Engine,
@@ -748,6 +1170,8 @@ constexpr SectionRow kBandRows[] = {
      .engine = MB_FIELD(wavessquaredvalue[0]), .engineStep = sizeof(float), .declareEnabled = flat_top_in_use},
 };
 constexpr RowFamily kBandRowsFamily = row_family(kBandRows, kBands);
+const auto kBandRowsWalked = for_passes(kBandRows);
+const RowFamily kBandRowsFamilyWalked = row_family(kBandRowsWalked, kBands);
 
 constexpr SectionRow kSpectralBalance[] = {
     {.cls = RowClass::Bool, .id = PARAM_Multiband4_compress2_spectral_balance_on, .key = "Mb4SOn%d",
@@ -770,13 +1194,15 @@ constexpr SectionRow kSpectralBalance[] = {
      .engine = MB_FIELD(spectral_balance_power[0]), .engineStep = sizeof(float), .declareEnabled = shown_new},
 };
 constexpr RowFamily kSpectralBalanceFamily = row_family(kSpectralBalance, kBands);
+const auto kSpectralBalanceWalked = for_passes(kSpectralBalance);
+const RowFamily kSpectralBalanceFamilyWalked = row_family(kSpectralBalanceWalked, kBands);
 
 constexpr SectionRow kCoupling[] = {
     {.cls = RowClass::Float, .id = PARAM_Multiband3_BandCouplingMatrix_1_1, .key = "Mb3Cp%d-%d",
      .name = "Band %d coupling to band %d", .labels = {"Coupl|%.1f%%", "|%.1f%%", "|%.0f"}, .fixedLabels = true,
      .idStep = 10, .inner = kBands, .idStep2 = 1, FLOAT_COLS(0, 1, 10, 1, 1, 100), .init = InitSource::Engine,
      .engine = MB_FIELD(couplingMatrixStored[0][0]), .engineStep = kBands * sizeof(float),
-     .engineStep2 = sizeof(float), .declareEnabled = cell_in_use},
+     .engineStep2 = sizeof(float), .declareEnabled = cell_in_use, .hook = matrix_row_refreshed, .hookModes = kPasses, .storedWhen = cell_stored},
     BAND(Bool, PARAM_Multiband3_BandCouplingMatrix_Auto_1, "Mb3CpA%d", "Band %d coupling automatic", "Auto|%s", "Au|%s",
          "A|%s"), BAND_BOOL, .init = InitSource::Engine, .engine = MB_FIELD(matrixAuto[0]), .engineStep = 1,
      .declareEnabled = band_in_use},
@@ -785,6 +1211,8 @@ constexpr SectionRow kCoupling[] = {
      .declareEnabled = band_in_use},
 };
 constexpr RowFamily kCouplingFamily = row_family(kCoupling, kBands);
+const auto kCouplingWalked = for_passes(kCoupling);
+const RowFamily kCouplingFamilyWalked = row_family(kCouplingWalked, kBands);
 
 // ---- old type: detection and non-standard tweaks ----
 
@@ -804,6 +1232,8 @@ constexpr SectionRow kDetectionOld[] = {
      ENGINE_AT(DETECTOR_FIELD(limiter_attack_distortion)), .declareEnabled = shown_old},
 };
 constexpr RowFamily kDetectionOldFamily = row_family(kDetectionOld, kBands);
+const auto kDetectionOldWalked = for_passes(kDetectionOld);
+const RowFamily kDetectionOldFamilyWalked = row_family(kDetectionOldWalked, kBands);
 
 constexpr SectionRow kTweaks[] = {
     BAND(Float, PARAM_Multiband3_RMS_block_size_band0, "MB3RBS%d", "RMS block size band %d", "RMS block size|%.1f ms"),
@@ -818,6 +1248,8 @@ constexpr SectionRow kTweaks[] = {
      .init = InitSource::Engine, .width = FieldWidth::Int32, .engineAt = DETECTOR_FIELD(PEAK_bass_pow), .declareEnabled = shown_old},
 };
 constexpr RowFamily kTweaksFamily = row_family(kTweaks, kBands);
+const auto kTweaksWalked = for_passes(kTweaks);
+const RowFamily kTweaksFamilyWalked = row_family(kTweaksWalked, kBands);
 
 #define SWITCH(ident, k, n, style_, ...)                                                  \
     {.cls = RowClass::Bool, .id = ident, .key = k, .name = n, .labels = {__VA_ARGS__}, \
@@ -835,13 +1267,15 @@ constexpr SectionRow kRows[] = {
      .payload = {.level = 2, .title = "Multiband Compressor 1"}, ON_DECLARE(clear_flags<kAllFlags>),
      .section = &kSection},
     HEAD(ID_MULTIBAND3_MAIN, "Main", 1),
-    SWITCH(PARAM_multiband3_on, "Mb3Enab", "Enabled", 1, "Multiband compressor|%s"), .engine = MB_FIELD(on)},
+    SWITCH(PARAM_multiband3_on, "Mb3Enab", "Enabled", 1, "Multiband compressor|%s"), .engine = MB_FIELD(on),
+     .hook = on_walked, .hookModes = kPasses},
     SWITCH(PARAM_multiband3_Hear, "Mb3Hear", "Hear", 0, "Hear|%s"),
      .engine = [](Common& c) -> void* { return &sub(c).singleChoice.flags[kHearLowLatencyCompressor1]; },
      .post = kPostHear},
     SCALAR(Enum, PARAM_Multiband34_Type12, "Mb34", "Compressor Type", "Compressor type|%s", "Type|%s"),
-     .payload = {.resolution = 20, .options = kTypes, .optionCount = 2}, .init = InitSource::Engine,
-     .engine = MB_FIELD(Type12), .deprecated = true, ON_DECLARE(type_declared)},
+     .payload = {.minimum = 1, .maximum = 3, .resolution = 20, .options = kTypes, .optionCount = 2},
+     .init = InitSource::Engine, .engine = MB_FIELD(Type12), .width = FieldWidth::Int32, .deprecated = true,
+     ON_DECLARE(type_declared), .clamp = true},
     HEAD(ID_OPEN_MULTIBAND3_BANDSETTINGS, "Band settings", 1),
     HEAD(ID_OPEN_MULTIBAND3_BANDSETTINGS4, "Band controls", 1),
     HEAD(ID_OPEN_MULTIBAND3_MAIN, "Main", 1),
@@ -899,12 +1333,14 @@ constexpr SectionRow kRows[] = {
      .init = InitSource::Engine, .engine = MB_FIELD(Preemphasis_upto), ON_DECLARE(preemphasis_upto_declared)},
     HEAD(ID_OPEN_MULTIBAND3_NOFBANDS, "Bands", 1),
     SCALAR(Enum, PARAM_Multiband3_Bands, "Mb3Bands", "Number of bands", "Bands|%s"),
-     .payload = {.resolution = 32, .options = kBandCountOptions, .optionCount = 9}, .init = InitSource::Engine,
-     .engine = MB_FIELD(Bands), ON_DECLARE(band_count_declared)},
+     .payload = {.minimum = 1, .maximum = 9, .resolution = 32, .options = kBandCountOptions, .optionCount = 9},
+     .init = InitSource::Engine, .engine = MB_FIELD(Bands), .width = FieldWidth::Int32, ON_DECLARE(band_count_declared),
+     .clamp = true},
     HEAD(ID_OPEN_MULTIBAND3_FLATNESS, "Flat frequency response", 1),
     SCALAR(Float, PARAM_Multiband3_flat_frequency_response, "Mb3Flat", "Flat frequency response",
            "Flat frequency response|%.0f%%", "Flat freq response|%.0f%%", "Flat freq|%.0f%%"),
-     FLOAT_COLS(0, 1, 1, 1, 0, 100), .initValue = 0, .post = kPostNotSaved | kPostHidden | kPostDisabled},
+     FLOAT_COLS(0, 1, 1, 1, 0, 100), .initValue = 0, .post = kPostNotSaved | kPostHidden | kPostDisabled,
+     .hook = retired_in_passes, .hookModes = kPasses},
     SWITCH(PARAM_Multiband3_wavessquared, "Mb3FlatTp", "Flat band tops", 0, "Flat band tops|%s", "Flat tops|%s"),
      .engine = MB_FIELD(wavessquared), ON_DECLARE(flat_tops_declared)},
     SCALAR(Float, PARAM_Multiband3_flat_frequency_response_new, "Mb3FlaN", "Flat frequency response new",
@@ -1042,7 +1478,8 @@ constexpr SectionRow kRows[] = {
      .payload = {.style = 1}, ON_DECLARE(clear_flags<kPeakShown>)},
     {.cls = RowClass::Family, .family = &kSoundFamily},
     // Behavior and level drops; the final enabling pass follows the last level-drop meter.
-    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_BEHAVIOR, "Behavior"), .declareAvailable = is_new},
+    SUBPAGE(ID_SUBLEVEL_MULTIBAND4_BEHAVIOR, "Behavior"), .declareAvailable = is_new,
+     .hook = clear_flags<kRealRms>, .hookModes = kPasses},
     HEAD(ID_SUBLEVEL_MULTIBAND4_RATIO, "Ratio", 1),
     HEAD(ID_SUBLEVEL_MULTIBAND4_HOLD, "Gating", 1),
     HEAD54_RESTYLED(ID_MULTIBAND4_BEHAVIOR, "Behavior", 6, 7),
@@ -1107,6 +1544,38 @@ constexpr SectionRow kRows[] = {
 #undef SCALAR
 #undef LINK
 
+// The section's rows as walked: its families replaced by their walked copies.
+struct WalkedFamily {
+    const RowFamily* declared;
+    const RowFamily* walked;
+};
+const WalkedFamily kWalkedFamilies[] = {
+    {&kOverviewFamily, &kOverviewFamilyWalked},
+    {&kSpeedsFamily, &kSpeedsFamilyWalked},
+    {&kLevelsFamily, &kLevelsFamilyWalked},
+    {&kBehaviorOldFamily, &kBehaviorOldFamilyWalked},
+    {&kBurstFamily, &kBurstFamilyWalked},
+    {&kAttackFamily, &kAttackFamilyWalked},
+    {&kReleaseFamily, &kReleaseFamilyWalked},
+    {&kDynamicFamily, &kDynamicFamilyWalked},
+    {&kGateFamily, &kGateFamilyWalked},
+    {&kLevelsNewFamily, &kLevelsNewFamilyWalked},
+    {&kLimitFamily, &kLimitFamilyWalked},
+    {&kSoundFamily, &kSoundFamilyWalked},
+    {&kBehaviorNewFamily, &kBehaviorNewFamilyWalked},
+    {&kDropsFamily, &kDropsFamilyWalked},
+    {&kBandRowsFamily, &kBandRowsFamilyWalked},
+    {&kSpectralBalanceFamily, &kSpectralBalanceFamilyWalked},
+    {&kCouplingFamily, &kCouplingFamilyWalked},
+    {&kDetectionOldFamily, &kDetectionOldFamilyWalked},
+    {&kTweaksFamily, &kTweaksFamilyWalked}};
+const auto kRowsWalked = [] {
+    auto rows = for_passes(kRows);
+    for (SectionRow& r : rows)
+        for (const WalkedFamily& f : kWalkedFamilies)
+            if (r.family == f.declared) r.family = f.walked;
+    return rows;
+}();
 constexpr RowSpan kSpans[] = {{kRows, std::size(kRows)}};
 static_assert(row_families_well_formed(kSpans), "a band family is malformed");
 static_assert(row_ids_unique(kSpans), "two rows declare one identifier");
@@ -1120,7 +1589,7 @@ float drop_speedup_factor(float adjustment, float slowdown, float speedup) {
     return (adjustment - 1.0f) * slowdown * speedup + 1.0f;
 }
 
-const SectionTable kMultiband1Table{"multiband compressor 1", kRows, static_cast<int>(std::size(kRows))};
+const SectionTable kMultiband1Table{"multiband compressor 1", kRowsWalked.data(), static_cast<int>(kRowsWalked.size())};
 
 const SectionRow* multiband1_row(int32_t id) {
     for (const SectionRow& row : kRows) {

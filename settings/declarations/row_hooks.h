@@ -22,13 +22,14 @@ template <float Scale>
 void display_scale(ParSet&, Param& item, int, int) {
     static_cast<PFloat&>(item).SetDisplayScale(Scale);
 }
+// The special values are the builder's (a section whose passes run its hooks too keeps them).
 template <const char* Name, float Value>
-void low_special(ParSet&, Param& item, int, int) {
-    static_cast<PFloat&>(item).SetLowSpecialValue(Name, Value);
+void low_special(ParSet&, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) static_cast<PFloat&>(item).SetLowSpecialValue(Name, Value);
 }
 template <const char* Name, float Value>
-void high_special(ParSet&, Param& item, int, int) {
-    static_cast<PFloat&>(item).SetHighSpecialValue(Name, Value);
+void high_special(ParSet&, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) static_cast<PFloat&>(item).SetHighSpecialValue(Name, Value);
 }
 template <int32_t Style>
 void restyle(ParSet&, Param& item, int, int) {
@@ -37,8 +38,8 @@ void restyle(ParSet&, Param& item, int, int) {
 // A switch kept only for old settings, counted as loaded at the given value (the row says
 // .deprecated = true beside it).
 template <bool Loaded>
-void switch_loaded_at(ParSet&, Param& item, int, int) {
-    static_cast<PBool&>(item).SetLoadedValue(Loaded);
+void switch_loaded_at(ParSet&, Param& item, int mode, int) {
+    if (mode == kWalkDeclare) static_cast<PBool&>(item).SetLoadedValue(Loaded);
 }
 
 // A meter whose visibility is its page's, never a pass's.

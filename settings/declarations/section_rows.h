@@ -324,6 +324,16 @@ struct SectionRow {
     // curve, a matrix): pass 4 brackets the section's writes behind the record's sequence count,
     // from the first row bound to it to the section's end (platform/published_record.h).
     PublishedSequence* (*published)(Common&) = nullptr;
+    // The same for rows whose items each belong to a record of their own (item k's band
+    // record); used beside `published`.
+    PublishedSequence* (*publishedAt)(Common&, int k) = nullptr;
+    // Passes 3 and 4, after the pass's own work on item (k, j) and before its hook:
+    // Param::SetEnabled with the predicate's value on the context that the section's own hooks
+    // keep up to date in those passes (null: left as it is).
+    DeclarePredicate enabledByContext = nullptr;
+    // Pass 4 stores the item's value only while the condition holds (null: always), for fields
+    // that the processing writes itself at times (the rows of a matrix it computes).
+    ConditionFn storedWhen = nullptr;
 
     friend constexpr bool operator==(const SectionRow&, const SectionRow&) = default;
 };

@@ -94,7 +94,7 @@ void store_field(ParSet& set, const SectionRow& row, Param& item, void* field) {
 // The records whose writes one section's pass 4 brackets; closed when the section ends, a
 // throwing hook included, so that no reader waits on an odd count.
 struct PublishBrackets {
-    static constexpr int kMax = 8;
+    static constexpr int kMax = 24;
     PublishedSequence* open[kMax] = {};
     int count = 0;
     void Enter(PublishedSequence* s) {
@@ -278,6 +278,7 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
         }
         if (&row != lastRow && row.section) group = *row.section;
         lastRow = &row;
+        // Conditions and hooks may ask which item of a family they are called for.
         currentStep = &step;
         switch (mode) {
             case kWalkRights:
@@ -287,8 +288,9 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
                 if (row.cls != RowClass::Page) item.RefreshShown(row.shownWhen ? row.shownWhen(*this, item) : true);
                 break;
             case kWalkStore:
-                if (row_has_engine(row) && engine) {
+                if (row_has_engine(row) && engine && (!row.storedWhen || row.storedWhen(*this, item))) {
                     if (row.published) brackets.Enter(row.published(*engine));
+                    if (row.publishedAt) brackets.Enter(row.publishedAt(*engine, step.number - 1));
                     if (void* field = row_engine_field(row, *engine, step.number - 1, step.inner))
                         store_field(*this, row, item, field);
                 }
@@ -305,6 +307,7 @@ void ParSet::WalkSection(const SectionSpan& span, int mode, uint32_t& index, Par
             if (row.availableWhen) item.SetAvailable(row.availableWhen(*this, item));
             if (row.enabledWhen) item.SetEnabled(row.enabledWhen(*this, item));
             if (row.deprecated) MarkDeprecated(item);
+            if (row.enabledByContext) item.SetEnabled(row.enabledByContext(build, step.number - 1, step.inner));
         }
         if (row.hook && (row.hookModes & bit)) row.hook(*this, item, mode, step.number);
         currentStep = nullptr;

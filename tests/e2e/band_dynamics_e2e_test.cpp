@@ -9,11 +9,20 @@
 //  - A programme whose second 15 s are 20 dB louder than its first comes out with the gap between
 //    the two parts at least 3 dB narrower with "[Pre Compressor] Enabled=1" (the AGC) than with
 //    the factory settings.
+//  - Multiband compressor 1: with "[Multiband Compressor 3] Enabled=1" and a band made a plain
+//    limiter (ratio "INF", no feedback) a tone at the band's centre 10 dB over its threshold
+//    comes out at least 3 dB lower than with the factory settings, and a tone 20 dB below a
+//    threshold within 3 dB of it; at 5 bands with the two lowest bands at -30 dB a 100 Hz tone
+//    20 dB over them comes out at least 6 dB lower while a 3 kHz tone below its band's threshold
+//    moves less than 1 dB, and the factory settings leave both tones within 1 dB. (The factory
+//    bands compress 3 : 1 with full feedback, and band coupling shares a lone band's reduction
+//    with its neighbours: 10 dB over a threshold then gives about 2 dB.)
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +191,66 @@ TEST_F(BandDynamicsRun, AgcNarrowsTheGapBetweenAQuietAndALoudPartBy3dB) {
     std::printf("loud against quiet: input %.2f dB, factory settings %.2f dB, with the AGC %.2f dB\n", in, without,
                 with);
     EXPECT_LE(with, without - 3.0);
+}
+
+// Two tones at once: (f1, peak a1) and (f2, peak a2), for seconds s.
+std::vector<float> two_tones(double f1, double a1, double f2, double a2, int seconds) {
+    std::vector<float> x(static_cast<size_t>(seconds * kRate));
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = static_cast<float>(a1 * std::sin(2.0 * kPi * f1 * double(i) / kRate) +
+                                  a2 * std::sin(2.0 * kPi * f2 * double(i) / kRate));
+    return x;
+}
+
+// The gains of the two tones of a two-tone signal through the chain, over its last 1.5 s (the
+// band compressors have settled well before: the band release rises 10 dB in 75 ms).
+class MultibandTones : public BandDynamicsRun {
+protected:
+    struct Gains {
+        double first = NAN, second = NAN;
+    };
+    Gains Measure(const char* what, const std::string& settings, const std::vector<float>& tones, double f1, double f2) {
+        run.probe.reset();
+        const std::vector<float> out = Play(settings, tones);
+        EXPECT_EQ(out.size(), tones.size());
+        if (out.size() != tones.size()) return {};
+        const size_t to = tones.size(), from = to - size_t(3 * kRate / 2);
+        // Resonators of Q 8: each tone's band holds the other tone more than 30 dB down.
+        Gains g{band_db(out, from, to, f1, 8.0) - band_db(tones, from, to, f1, 8.0),
+                band_db(out, from, to, f2, 8.0) - band_db(tones, from, to, f2, 8.0)};
+        std::printf("%s: %.0f Hz tone %+.2f dB, %.0f Hz tone %+.2f dB\n", what, f1, g.first, f2, g.second);
+        std::fflush(stdout);
+        return g;
+    }
+};
+
+// Factory bands at 60, 150, 500, 2000 and 10000 Hz with their thresholds at 8192 (-12 dBFS):
+// a 500 Hz tone at -2 dBFS lies 10 dB over its band's threshold, a 10 kHz tone at -32 dBFS 20 dB
+// below its band's.
+TEST_F(MultibandTones, TheSwitchCompressesATone10dBOverItsBandThreshold) {
+    const std::vector<float> tones = two_tones(500.0, std::pow(10.0, -2.0 / 20), 10000.0, std::pow(10.0, -32.0 / 20), 4);
+    const std::string file = settings_with("Multiband Compressor 3") + "Ratio band 3=1000\nFeedback band 3=0\n";
+    const Gains plain = Measure("factory settings", settings_with(nullptr), tones, 500.0, 10000.0);
+    const Gains on = Measure("multiband compressor 1 on", file, tones, 500.0, 10000.0);
+    EXPECT_LE(on.first, plain.first - 3.0);
+    EXPECT_NEAR(on.second, plain.second, 3.0);
+}
+
+// At 5 bands with bands 1 and 2 (60 and 150 Hz, crossing near 95 Hz) limiting at 1024
+// (-30 dBFS): a 100 Hz tone at -10 dBFS lies 20 dB over them; a 3 kHz tone at -20 dBFS lies 8 dB
+// below its band's factory threshold.
+TEST_F(MultibandTones, FiveBandsPullALowToneDownAndLeaveAHighOneBelowItsThreshold) {
+    const std::vector<float> tones = two_tones(100.0, std::pow(10.0, -10.0 / 20), 3000.0, std::pow(10.0, -20.0 / 20), 4);
+    std::string file = settings_with("Multiband Compressor 3") + "Number of bands=5\nBand coupling=0\n";
+    for (const char* band : {"1", "2"})
+        file += std::string("Threshold level band ") + band + "=1024\nRatio band " + band + "=1000\nFeedback band " +
+                band + "=0\n";
+    const Gains plain = Measure("factory settings", settings_with(nullptr), tones, 100.0, 3000.0);
+    const Gains on = Measure("5 bands, low thresholds", file, tones, 100.0, 3000.0);
+    EXPECT_NEAR(plain.first, 0.0, 1.0);
+    EXPECT_NEAR(plain.second, 0.0, 1.0);
+    EXPECT_LE(on.first, plain.first - 6.0);
+    EXPECT_NEAR(on.second, plain.second, 1.0);
 }
 
 }  // namespace

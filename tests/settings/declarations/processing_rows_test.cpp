@@ -776,6 +776,9 @@ TEST_F(PhaseEffects, EverySavedItemSurvivesASettingsFileRoundTrip) {
             unsaved.insert({item.GetAltNames()->Chosen(), item.GetLongNames()->Chosen()});
             return;
         }
+        // Counted as loaded at off and hidden at the first multiband compressor's old type (the
+        // type this test gives it): reading off takes the factory value, as for an old file.
+        if (row.id == PARAM_Multiband4_max_gate_speed_band0) return;
         double v = 0.0;
         switch (item.typeCode) {
             case TYPE_BOOL:

@@ -25,9 +25,18 @@ protected:
 
 class SettingsRoundTrip : public SettingsRoundTripFloats, public ::testing::WithParamInterface<StartupFlags> {};
 
+// What the tree's own items allow: the first multiband compressor's automatic gate speeds count
+// as loaded at off and are hidden at its old type (the next type option), so a file's off reads
+// as an old file's missing line, which takes the factory value.
+roundtrip::RoundTripAllowances tree_allowances() {
+    roundtrip::RoundTripAllowances allow;
+    for (int band = 0; band < 9; ++band) allow.fixedItems.insert(PARAM_Multiband4_max_gate_speed_band0 + band);
+    return allow;
+}
+
 TEST_P(SettingsRoundTrip, EverySavedItemComesBackAndTheRewriteIsByteIdentical) {
     testsupport::TempDir dir;
-    roundtrip::check_round_trip(GetParam(), dir.path());
+    roundtrip::check_round_trip(GetParam(), dir.path(), tree_allowances());
 }
 
 // Items of kinds the declared sections do not have yet: texts with and without line breaks, a
@@ -55,7 +64,7 @@ TEST_P(SettingsRoundTrip, TextsAndSharedKeysComeBack) {
     testsupport::TempDir dir;
     TreeBuilders builders;
     builders.bassHighsClipping = build_section_table<kExtraTable>;
-    roundtrip::RoundTripAllowances allow;
+    roundtrip::RoundTripAllowances allow = tree_allowances();
     // Two items of one section sharing a key: read back by position.
     allow.sharedKeys.insert({"Extra", "Balance"});
     roundtrip::check_round_trip(GetParam(), dir.path(), allow, builders);

@@ -1,0 +1,391 @@
+// Passes 3 and 4 over the first multiband compressor: what the type, the band count and the
+// band settings show, enable and make available; the values the passes correct or derive; the
+// coupling matrix that the block computes flowing back into the cells; the type and band count
+// kept within their ranges on the way to the engine.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dsp/multiband/compressor2_settings.h"
+#include "dsp/multiband/multiband_section.h"
+#include "engine/audio_subchain_settings.h"
+#include "engine/common.h"
+#include "params/p_bool.h"
+#include "params/p_enum.h"
+#include "params/p_float.h"
+#include "params/p_int.h"
+#include "params/param_ids.h"
+#include "platform/cpu.h"
+#include "platform/fft_table.h"
+#include "settings/declarations/section_rows.h"
+#include "settings/par_set.h"
+#include "support/declared_tree.h"
+
+namespace {
+
+using Tree = testsupport::DeclaredTree;
+constexpr int kBands = MultibandSection::kBands;
+
+class Multiband1Passes : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        detect_cpu();
+        init_fft_specs();
+    }
+    static void TearDownTestSuite() { release_fft_specs(); }
+};
+
+MultibandSection& mb(Common& c) { return c.settings->multiband1; }
+
+// An operator's change cycle twice over: the conditions that read later items settle.
+void run_passes(Tree& t) {
+    for (int i = 0; i < 2; ++i) {
+        t.set.StoreToEngine();
+        t.set.UpdateVisibility();
+    }
+}
+bool shown(Tree& t, int32_t id) { return t.Item(id)->enabled.load(); }
+bool available(Tree& t, int32_t id) { return t.Item(id)->visible.load() && t.Active(id); }
+
+// The compressor on, band 0 detecting peaks and the others symmetric RMS, rows 0 and 2 of the
+// coupling matrix automatic and the others set by hand.
+void prepare(Common& c, int type, int bands, bool on) {
+    mb(c).on = on ? 1 : 0;
+    mb(c).Type12 = type;
+    mb(c).Bands = bands;
+    for (int k = 0; k < kBands; ++k) {
+        mb(c).bands[k]->DetectionType = k == 0 ? 0 : 9;
+        mb(c).matrixAuto[k] = k == 0 || k == 2 ? 1 : 0;
+    }
+}
+
+// T in {1, 2, 3} and N in {1, 3, 9}, with the compressor on; and off at T 3 and N 9.
+TEST_F(Multiband1Passes, TypeAndBandCountGiveTheShownEnabledAndAvailableStates) {
+    struct Case {
+        int type, bands;
+        bool on;
+    };
+    const Case cases[] = {{1, 1, true}, {1, 3, true}, {1, 9, true}, {2, 1, true}, {2, 3, true},
+                          {2, 9, true}, {3, 1, true}, {3, 3, true}, {3, 9, true}, {3, 9, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " bands " + std::to_string(c.bands) +
+                     (c.on ? "" : " off"));
+        Tree t([&](Common& e) { prepare(e, c.type, c.bands, c.on); });
+        run_passes(t);
+        const int T = c.type, N = c.bands;
+        const bool A = c.on;
+        EXPECT_EQ(shown(t, ID_MULTIBAND3_MAIN), true);
+        EXPECT_EQ(shown(t, PARAM_multiband3_Hear), true);
+        // Main page.
+        EXPECT_EQ(shown(t, PARAM_Multiband3_link_1_0), A && N > 1);
+        EXPECT_EQ(shown(t, PARAM_Multiband3_link_Nm1_N), A && N > 1);
+        EXPECT_EQ(shown(t, PARAM_Multiband3_link_2_1), A && N > 3);
+        for (int32_t id : {PARAM_Multiband3_link_method, PARAM_Multiband3_link_1_0, PARAM_Multiband3_link_Nm2_Nm1})
+            EXPECT_EQ(available(t, id), T != 3) << param_id_name(id);
+        EXPECT_EQ(available(t, PARAM_Multiband3_ReleaseHoldMultiplier), T == 1);
+        for (int32_t id : {ID_OPEN_Multiband4_SPEEDUP, ID_OPEN_MULTIBAND4_WIDEBAND_GATE, PARAM_Multiband4_gate,
+                           ID_SUBLEVEL_MULTIBAND4_OVERVIEW, ID_SUBLEVEL_MULTIBAND4_SPECTRALBALANCE})
+            EXPECT_EQ(available(t, id), T != 1) << param_id_name(id);
+        for (int32_t id : {ID_SUBLEVEL_MULTIBAND3_SPEEDS, ID_SUBLEVEL_MULTIBAND3_DETECTION})
+            EXPECT_EQ(available(t, id), T == 1) << param_id_name(id);
+        // The retired flat response: never visible, enabled or saved.
+        Param* retired = t.Item(PARAM_Multiband3_flat_frequency_response);
+        EXPECT_FALSE(retired->visible.load());
+        EXPECT_FALSE(retired->active.load());
+        EXPECT_FALSE(retired->IsSaved());
+        EXPECT_EQ(t.Active(ID_OPEN_DYNAMIC_COMPRESSOR), T == 3);
+        EXPECT_EQ(t.Active(ID_MULTIBAND4_DYNAMIC), T == 2);
+        EXPECT_EQ(t.Active(ID_MULTIBAND3_GRAPH), N > 1);
+        for (int k = 0; k < kBands; ++k) {
+            SCOPED_TRACE("band " + std::to_string(k));
+            const bool U = k < N, old = T == 1, E = A && U && !old, A3 = U && !old && T != 3;
+            EXPECT_EQ(shown(t, ID_Multiband3_OutBar_band0 + k), A && U);
+            EXPECT_EQ(t.Active(ID_Multiband3_OutBar_band0 + k), U);
+            EXPECT_EQ(shown(t, PARAM_Multiband3_monitor_band0 + k), A && U);
+            // Classic pages.
+            EXPECT_EQ(shown(t, PARAM_Multiband3_ratio_band0 + k), A && U);
+            EXPECT_EQ(t.Active(PARAM_Multiband3_brake_band0 + k), U && old);
+            EXPECT_EQ(shown(t, PARAM_Multiband3_attack_gamma_band0 + k), A && U && old);
+            EXPECT_EQ(t.Active(PARAM_Multiband3_clip_band0 + k), U);
+            EXPECT_EQ(t.Active(PARAM_Multiband3_ratio_progressive_band0 + k), U && !old);
+            // Advanced pages.
+            EXPECT_EQ(shown(t, PARAM_Multiband4_attackSpeedThreshold_band0 + k), E);
+            EXPECT_EQ(t.Active(PARAM_Multiband4_attackSpeedThreshold_band0 + k), A3);
+            EXPECT_EQ(t.Active(PARAM_Multiband4_release_hold_band0 + k), U && !old);
+            EXPECT_EQ(t.Active(PARAM_Multiband4_nonlinearRelease_band0 + k), U && !old);
+            EXPECT_EQ(t.Active(PARAM_Multiband4_releaseSpeedThresholdIncreasesUpto_band0 + k), A3);
+            // The drop protection switches are shown for type 3 on every band, also while the
+            // compressor is off (the factory bands adjust no speed dynamically, so no other type
+            // shows them); their thresholds are enabled on the bands in use.
+            EXPECT_EQ(shown(t, PARAM_Multiband4_sudden_drop_protection_band0 + k), T == 3);
+            EXPECT_EQ(t.Active(PARAM_Multiband4_sudden_drop_protection_band0 + k), U && !old);
+            if (T == 3) EXPECT_EQ(t.Active(PARAM_Multiband4_sdp_threshold_band0 + k), U);
+            // Symmetric RMS (all bands but band 0) shows the release distance and the RMS size.
+            EXPECT_EQ(shown(t, PARAM_Multiband3_max_release_speedup_band0 + k), E && k > 0);
+            EXPECT_EQ(shown(t, PARAM_Multiband3_rms_size_band0 + k), E && (k > 0 || T == 3));
+            EXPECT_EQ(shown(t, PARAM_Multiband4_peak_mode_band0 + k), E && k > 0);
+            // Bands page.
+            if (k <= 7) EXPECT_EQ(shown(t, PARAM_Multiband3_steepness_right_band0 + k), A && U && k < N - 1);
+            EXPECT_EQ(t.Active(PARAM_Multiband3_Freq_band0 + k), U);
+            // Detection and non-standard tweaks: band 0 detects peaks.
+            EXPECT_EQ(t.Active(PARAM_Multiband3_DetectionType_band0 + k), U && T != 3);
+            EXPECT_EQ(shown(t, PARAM_Multiband3_PEAK_base_value_band0 + k), A && U && old && k == 0);
+            EXPECT_EQ(shown(t, PARAM_Multiband3_RMS_block_size_band0 + k), A && U && old && k > 0);
+            // Matrix: rows 0 and 2 automatic hide their cells and normalize switches.
+            const bool automatic = k == 0 || k == 2;
+            for (int j = 0; j < kBands; ++j) {
+                const int32_t cell = PARAM_Multiband3_BandCouplingMatrix_1_1 + 10 * k + j;
+                EXPECT_EQ(t.Active(cell), U && j < N) << j;
+                EXPECT_EQ(shown(t, cell), A && U && j < N && !automatic) << j;
+            }
+            EXPECT_EQ(shown(t, PARAM_Multiband3_BandCouplingMatrix_Norm_1 + k), A && U && !automatic);
+            EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_threshold_stop_band0 + k)->displayScale.load(),
+                            T == 3 ? 0.2512f : 1.0f);
+        }
+        // The closing step: every band symmetric RMS but band 0, so the peak heading follows.
+        EXPECT_EQ(t.Active(ID_OPEN_MULTIBAND4_MORE_DETECTION_PEAK), T == 2 && N > 1);
+        // The detection labels follow the type.
+        const EnumOption* options = static_cast<PEnum*>(t.Item(PARAM_Multiband3_DetectionType_band0))->Options();
+        EXPECT_EQ(options[1].caption, T == 2 ? "Symmetric RMS" : "RMS         (Symmetrical RMS in Analog mode)");
+        // The type and band count reach the engine.
+        EXPECT_EQ(mb(*t.engine).Type12, T);
+        EXPECT_EQ(mb(*t.engine).Bands, N);
+    }
+}
+
+// Pass 4 stores every bound item of the section into its engine field whatever the type: each
+// value item is given another valid value and read back from its field.
+TEST_F(Multiband1Passes, Pass4StoresEveryBoundItemWithEachType) {
+    for (int type : {1, 2, 3}) {
+        SCOPED_TRACE("type " + std::to_string(type));
+        // Every matrix row set by hand: the block computes the automatic ones.
+        Tree t([&](Common& e) {
+            prepare(e, type, 9, true);
+            for (uint8_t& a : mb(e).matrixAuto) a = 0;
+        });
+        const std::vector<WalkStep>& steps = t.set.WalkRecord();
+        size_t first = steps.size(), last = 0;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            if (steps[i].id == ID_SUBLEVEL_MULTIBAND3) first = i;
+            if (steps[i].id == PARAM_Multiband3_PEAK_bass_pow_band0 + kBands - 1) last = i;
+        }
+        ASSERT_LT(first, last);
+        struct Wanted {
+            const WalkStep* step;
+            double value;
+        };
+        std::vector<Wanted> wanted;
+        for (size_t i = first; i <= last; ++i) {
+            const WalkStep& step = steps[i];
+            const SectionRow& row = *step.row;
+            // The type and count stay the case's; the rows stay set by hand.
+            if (!row_has_engine(row) || (row.post & kPostHear) || step.id == PARAM_Multiband34_Type12 ||
+                step.id == PARAM_Multiband3_Bands || row.id == PARAM_Multiband3_BandCouplingMatrix_Auto_1)
+                continue;
+            Param& item = *step.item;
+            const int k = step.number - 1;
+            double v = 0.0;
+            switch (item.typeCode) {
+                case TYPE_BOOL:
+                    v = get_current_bool_value(&item) ? 0 : 1;
+                    static_cast<PBool&>(item).SetValue(v != 0);
+                    break;
+                case TYPE_FLOAT:
+                case TYPE_FLOATDB:
+                case TYPE_FLOATREV: {
+                    auto& f = static_cast<PFloat&>(item);
+                    f.SetValue(static_cast<float>(row.payload.minimum + (row.payload.maximum - row.payload.minimum) *
+                                                                            (0.3 + 0.02 * k)));
+                    v = f.GetValue(kValueCurrent);
+                    break;
+                }
+                case TYPE_INT: {
+                    v = std::round((row.payload.minimum + row.payload.maximum) / 2);
+                    static_cast<PInt&>(item).SetValue(static_cast<int64_t>(v));
+                    break;
+                }
+                case TYPE_ENUM: {
+                    auto& e = static_cast<PEnum&>(item);
+                    const EnumOption* o = e.Options();
+                    v = o[0].value == e.GetValue(kValueCurrent) ? o[e.OptionCount() - 1].value : o[0].value;
+                    e.SetValue(static_cast<int32_t>(v));
+                    break;
+                }
+                default: continue;
+            }
+            wanted.push_back({&step, v});
+        }
+        ASSERT_GT(wanted.size(), 500u);
+        t.set.StoreToEngine();
+        for (const Wanted& w : wanted) {
+            const SectionRow& row = *w.step->row;
+            void* field = row_engine_field(row, *t.engine, w.step->number - 1, w.step->inner);
+            ASSERT_NE(field, nullptr) << param_id_name(w.step->id);
+            double stored = 0.0;
+            if (row.width != FieldWidth::Natural) stored = read_engine_field(row, field);
+            else if (w.step->item->typeCode == TYPE_BOOL) stored = *static_cast<uint8_t*>(field);
+            else if (w.step->item->typeCode == TYPE_INT) stored = double(*static_cast<int64_t*>(field));
+            else if (w.step->item->typeCode == TYPE_ENUM) stored = *static_cast<int32_t*>(field);
+            else stored = *static_cast<float*>(field);
+            // The gate levels come back raised to their stops on the next pass, never on this one.
+            EXPECT_FLOAT_EQ(float(stored), float(w.value)) << param_id_name(w.step->id) << " + " << w.step->number - 1;
+        }
+    }
+}
+
+// While the hear position lies at 37 or below, the switch is hidden and so is the compressor's
+// group: the main heading before the switch follows on the next run; pass 4 still stores.
+TEST_F(Multiband1Passes, AnEarlierBlockHeardHidesTheGroup) {
+    Tree t([](Common& e) { prepare(e, 2, 5, true); });
+    run_passes(t);
+    ASSERT_TRUE(shown(t, PARAM_multiband3_on));
+    t.engine->settings->singleChoice.hear_position.store(37);
+    t.set.UpdateVisibility();
+    EXPECT_FALSE(shown(t, PARAM_multiband3_on));
+    EXPECT_TRUE(shown(t, ID_MULTIBAND3_MAIN));
+    EXPECT_FALSE(shown(t, ID_Multiband3_OutBar_band0));
+    EXPECT_FALSE(shown(t, PARAM_Multiband4_attackSpeedThreshold_band0));
+    t.set.UpdateVisibility();
+    EXPECT_FALSE(shown(t, ID_MULTIBAND3_MAIN));
+    static_cast<PFloat*>(t.Item(PARAM_Multiband3_Drive))->SetValue(2.0f);
+    t.set.StoreToEngine();
+    EXPECT_FLOAT_EQ(mb(*t.engine).Drive, 2.0f);
+}
+
+// A band type or count out of range (a damaged file) reaches the engine within range, and a
+// limiter type outside its table within the table.
+TEST_F(Multiband1Passes, TypeBandCountAndLimiterTypeAreKeptInRange) {
+    Tree t([](Common& e) { prepare(e, 2, 5, true); });
+    static_cast<PEnum*>(t.Item(PARAM_Multiband3_Bands))->value.store(12);
+    static_cast<PEnum*>(t.Item(PARAM_Multiband34_Type12))->value.store(7);
+    static_cast<PEnum*>(t.Item(PARAM_Multiband4_legacy_limiter_band0))->value.store(3);
+    t.set.StoreToEngine();
+    EXPECT_EQ(mb(*t.engine).Bands, 9);
+    EXPECT_EQ(mb(*t.engine).Type12, 3);
+    EXPECT_EQ(mb(*t.engine).compressors[0]->legacy_limiter, 2);
+}
+
+// The sudden-drop factor (M - 1) x L x P + 1 from the stored values; exactly 1 for M 1 or L 0.
+// A gate stop raised above the gate level raises the level on the next pass, and the engine
+// receives it on the pass 4 after that.
+TEST_F(Multiband1Passes, DropFactorAndGateCorrections) {
+    Tree t([](Common& e) { prepare(e, 2, 5, true); });
+    const auto set_float = [&](int32_t id, float v) { static_cast<PFloat*>(t.Item(id))->SetValue(v); };
+    struct Drop {
+        float m, l, p, factor;
+    };
+    for (const Drop& d : {Drop{2.0f, 0.5f, 0.5f, 1.25f}, Drop{1.0f, 2.0f, 1.0f, 1.0f}, Drop{3.0f, 0.0f, 1.0f, 1.0f}}) {
+        set_float(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_band0 + 1, d.m);
+        set_float(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0 + 1, d.l);
+        set_float(PARAM_Multiband4_sdp_speedup_band0 + 1, d.p);
+        t.set.StoreToEngine();
+        EXPECT_EQ(mb(*t.engine).compressors[1]->sdp_speedup[0], d.factor) << d.m << " " << d.l << " " << d.p;
+    }
+    // Band 2's gate: stop at 4096 over a level of 1024.
+    set_float(PARAM_Multiband3_gate_band0 + 2, 1024.0f);
+    t.set.StoreToEngine();
+    set_float(PARAM_Multiband4_gate_threshold_hard_band0 + 2, 4096.0f);
+    t.set.UpdateVisibility();
+    EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_gate_band0 + 2)->GetValue(kValueCurrent), 4096.0f);
+    EXPECT_FLOAT_EQ(mb(*t.engine).bands[2]->gate, 1024.0f);
+    t.set.StoreToEngine();
+    EXPECT_FLOAT_EQ(mb(*t.engine).bands[2]->gate, 4096.0f);
+    // The wideband gate likewise.
+    set_float(PARAM_Multiband4_gate, 600.0f);
+    set_float(PARAM_Multiband4_gate_threshold_hard, 2000.0f);
+    t.set.StoreToEngine();
+    EXPECT_FLOAT_EQ(mb(*t.engine).gate, 600.0f);
+    EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband4_gate)->GetValue(kValueCurrent), 2000.0f);
+    t.set.StoreToEngine();
+    EXPECT_FLOAT_EQ(mb(*t.engine).gate, 2000.0f);
+}
+
+// A band's attack time changed: the first pass that takes its change mark redraws the band's two
+// relative overrides (their labels show the times), the next run finds nothing to redraw.
+TEST_F(Multiband1Passes, AChangedAttackTimeRedrawsTheOverridesOnce) {
+    Tree t([](Common& e) { prepare(e, 2, 5, true); });
+    run_passes(t);
+    const int32_t overrides[] = {PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0 + 3,
+                                 PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_slow_band0 + 3};
+    for (int32_t id : overrides) t.Item(id)->TakeChanged(0);
+    t.Item(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0 + 2)->TakeChanged(0);
+    t.Float(PARAM_Multiband3_downspeed_band0 + 3)->SetValue(40.0f);
+    t.set.UpdateVisibility();
+    for (int32_t id : overrides) EXPECT_TRUE(t.Item(id)->TakeChanged(0)) << param_id_name(id);
+    EXPECT_FALSE(t.Item(PARAM_Multiband4_dynamicattackrelease_dynamic_speed_change_rel_fast_band0 + 2)->TakeChanged(0));
+    t.set.StoreToEngine();
+    t.set.UpdateVisibility();
+    for (int32_t id : overrides) EXPECT_FALSE(t.Item(id)->TakeChanged(0)) << param_id_name(id);
+}
+
+// The block computed a matrix: one raised flag copies rows 0 and 2 (automatic) into their cells,
+// values and factory defaults, once and as an engine refresh; the manual rows keep their cells,
+// which pass 4 stores, while it leaves the automatic rows' cells to the block.
+TEST_F(Multiband1Passes, TheBlocksMatrixFlowsIntoTheAutomaticRowsOnce) {
+    Tree t([](Common& e) { prepare(e, 2, 9, true); });
+    run_passes(t);
+    MultibandSection& m = mb(*t.engine);
+    const auto cell = [&](int r, int k) { return t.Float(PARAM_Multiband3_BandCouplingMatrix_1_1 + 10 * r + k); };
+    const float manual = cell(1, 3)->GetValue(kValueCurrent);
+    for (int r = 0; r < kBands; ++r)
+        for (int k = 0; k < kBands; ++k) m.SetMatrixCell(r, k, 0.01f * float(10 * r + k + 1));
+    m.MarkMatrixTouched();
+    const uint64_t signals = t.model.ChangeSignalCount();
+    t.set.UpdateVisibility();
+    EXPECT_FALSE(m.TakeMatrixTouched());
+    EXPECT_EQ(t.model.ChangeSignalCount(), signals) << "no autosave for the block's matrix";
+    EXPECT_FALSE(t.model.IsSettingsChanged());
+    for (int r : {0, 2})
+        for (int k = 0; k < kBands; ++k) {
+            const float v = 0.01f * float(10 * r + k + 1);
+            EXPECT_FLOAT_EQ(cell(r, k)->GetValue(kValueCurrent), v) << r << " " << k;
+            EXPECT_FLOAT_EQ(cell(r, k)->factoryValue.load(), v) << r << " " << k;
+            EXPECT_FALSE(cell(r, k)->TakeChanged(30)) << "an engine refresh is no operator change";
+        }
+    EXPECT_FLOAT_EQ(cell(1, 3)->GetValue(kValueCurrent), manual);
+    // Without a new flag the next run copies nothing: a changed engine row stays the block's.
+    m.SetMatrixCell(0, 0, 0.5f);
+    t.set.StoreToEngine();
+    EXPECT_FLOAT_EQ(cell(0, 0)->GetValue(kValueCurrent), 0.01f);
+    EXPECT_FLOAT_EQ(m.MatrixCell(0, 0), 0.5f);
+    EXPECT_FLOAT_EQ(m.MatrixCell(1, 3), manual);
+}
+
+// A block thread writing matrices while the passes run: the last matrix written reaches the
+// cells (no flag is lost between the copy and the clearing), and no access races.
+TEST_F(Multiband1Passes, ABlockWritingMatricesWhileThePassesRunLosesNone) {
+    Tree t([](Common& e) { prepare(e, 2, 9, true); });
+    run_passes(t);
+    MultibandSection& m = mb(*t.engine);
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::thread block([&] {
+        int n = 0;
+        while (!stop.load(std::memory_order_acquire)) {
+            ++n;
+            for (int r : {0, 2})
+                for (int k = 0; k < kBands; ++k) m.SetMatrixCell(r, k, float(n % 1000) / 1000.0f);
+            m.MarkMatrixTouched();
+            written.store(n, std::memory_order_release);
+        }
+    });
+    for (int i = 0; i < 40 || written.load() < 5; ++i) {
+        t.set.StoreToEngine();
+        t.set.UpdateVisibility();
+    }
+    stop.store(true, std::memory_order_release);
+    block.join();
+    t.set.UpdateVisibility();
+    const float last = float(written.load() % 1000) / 1000.0f;
+    for (int r : {0, 2})
+        for (int k = 0; k < kBands; ++k)
+            EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_BandCouplingMatrix_1_1 + 10 * r + k)->GetValue(kValueCurrent),
+                            last)
+                << r << " " << k;
+}
+
+}  // namespace
