@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "process_support.h"
+#include "settings/files/settings_map.h"
 #include "support/test_support.h"
 
 using apptest::run_orlavex;
@@ -106,7 +107,7 @@ void quit_on_signal(int sig, bool headless) {
     EXPECT_EQ(code, 0) << testsupport::read_file(run.err_file);
     EXPECT_LT(ms, 2000);
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
-    EXPECT_NE(settings.find("[Orlavex Configuration]\nEnable web interface="), std::string::npos) << settings;
+    EXPECT_NE(SettingsMap::Parse(settings).Find("Orlavex Configuration", "Enable web interface"), nullptr) << settings;
     EXPECT_EQ(testsupport::read_file(run.out_file),
               kBanner + (headless ? "Disabling GUI because of --no-gui option\n" : "") +
                   "Enabling web interface on port " + std::to_string(port) + " because of -p/--port option\n" +
@@ -138,8 +139,12 @@ TEST(Process, SettingsWrittenOnQuitAreReadAtTheNextStart) {
     kill(run.pid, SIGTERM);
     EXPECT_EQ(apptest::wait_orlavex(run, 2000), 0);
     const std::string settings = testsupport::read_file(dir.file(".orlavex.rc"));
-    EXPECT_NE(settings.find("[Orlavex Configuration]\nEnable web interface=1\nPort=1\n"), std::string::npos)
-        << settings;
+    const SettingsMap map = SettingsMap::Parse(settings);
+    const std::string* enabled = map.Find("Orlavex Configuration", "Enable web interface");
+    const std::string* savedPort = map.Find("Orlavex Configuration", "Port");
+    ASSERT_TRUE(enabled && savedPort) << settings;
+    EXPECT_EQ(*enabled, "1");
+    EXPECT_EQ(*savedPort, "1");
     EXPECT_EQ(settings.find("WebserverEnable="), std::string::npos) << settings;
     EXPECT_EQ(settings.find("WebserverPort="), std::string::npos) << settings;
 }

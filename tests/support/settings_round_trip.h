@@ -285,17 +285,22 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     second.set.LoadFromEngine();
     const auto expected = first.Texts();
     const auto got = second.Texts();
+    // An old-files-only setting that the read leaves hidden comes back at its factory value; one
+    // that the other changed values show is compared like every other.
     std::set<std::string> updatedNames;
+    std::set<int32_t> updated;
     for (int32_t id : allow.autoUpdated)
         if (Param* p = first.set.GetParam(id)) {
-            updatedNames.insert(p->GetSettingName(0));
             Param* other = second.set.GetParam(id);
             ASSERT_NE(other, nullptr) << id;
+            if (other->visible.load()) continue;
+            updated.insert(id);
+            updatedNames.insert(p->GetSettingName(0));
             EXPECT_EQ(other->GetSettingValueText(0), factoryTexts[id])
                 << "item " << id << " was not updated to its factory value";
         }
     for (const auto& [item, texts] : expected) {
-        if (allow.autoUpdated.count(item->id)) continue;
+        if (updated.count(item->id)) continue;
         Param* other = second.set.GetParam(item->id);
         ASSERT_NE(other, nullptr) << item->id;
         auto it = got.find(other);
@@ -305,7 +310,7 @@ inline void check_round_trip(const StartupFlags& flags, const std::string& folde
     // Every engine field bound to a row holds the same bits in both engines.
     for (const WalkStep& step : first.set.WalkRecord()) {
         const SectionRow& row = *step.row;
-        if (!row_has_engine(row) || !step.item->IsSaved() || allow.autoUpdated.count(step.id)) continue;
+        if (!row_has_engine(row) || !step.item->IsSaved() || updated.count(step.id)) continue;
         const void* a = row_engine_field(row, *first.engine, step.number - 1, step.inner);
         const void* b = row_engine_field(row, *second.engine, step.number - 1, step.inner);
         if (!a || !b) continue;

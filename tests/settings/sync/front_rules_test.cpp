@@ -45,6 +45,12 @@ void set_bool(Tree& t, int32_t id, bool v) { static_cast<PBool*>(t.Item(id))->Se
 void set_float(Tree& t, int32_t id, float v) { static_cast<PFloat*>(t.Item(id))->SetValue(v); }
 void set_int(Tree& t, int32_t id, int64_t v) { static_cast<PInt*>(t.Item(id))->SetValue(v); }
 void set_enum(Tree& t, int32_t id, int32_t v) { static_cast<PEnum*>(t.Item(id))->SetValue(v); }
+// The processing block size (its order): the configuration's item where it is declared, and the
+// engine's copy.
+void set_block_size(Tree& t, int order) {
+    t.engine->planSettings.blockSize = order;
+    if (Param* item = t.set.GetParam(PARAM_QualityLatency_BlockSize)) static_cast<PEnum*>(item)->SetValue(order);
+}
 bool shown(Tree& t, int32_t id) { return t.Item(id)->enabled.load(); }
 bool enabled(Tree& t, int32_t id) { return t.Item(id)->active.load(); }
 bool visible(Tree& t, int32_t id) { return t.Item(id)->visible.load(); }
@@ -100,7 +106,7 @@ TEST_F(FrontRules, BlockSizeChoosesTheRotatorItems) {
     Tree t;
     for (int block : {10, 11}) {
         for (bool rotator : {false, true}) {
-            t.engine->planSettings.blockSize = block;
+            set_block_size(t, block);
             set_bool(t, PARAM_AllPhase_Enabled, true);
             set_bool(t, PARAM_PhaseRotator_Enabled, rotator);
             visibility(t);
@@ -133,7 +139,7 @@ TEST_F(FrontRules, HighpassModesAndTransmitterLowpass) {
     Tree modes;
     for (const Case& c : cases) {
         Tree& t = modes;
-        t.engine->planSettings.blockSize = c.block;
+        set_block_size(t, c.block);
         set_bool(t, PARAM_LowpassFilterEnabled, true);
         set_float(t, PARAM_HighpassFilterFrequency, c.frequency);
         set_enum(t, PARAM_HighpassFilterPhaseLinearMode, c.mode);
@@ -727,11 +733,19 @@ TEST_F(FrontRules, EachSettingLandsInExactlyItsEngineField) {
             const Field field = b.field(c, k);
             const auto* lo = static_cast<const uint8_t*>(field.at);
             const auto* hi = lo + field.size;
-            // The equalizer tables' sequence counts move with every transfer (their bracket).
+            // The sequence counts of published records move with every transfer (their bracket):
+            // the equalizer tables' and those of the other sections' records that every pass 4
+            // brackets.
+            AudioSubchainSettings& s = *c.settings;
+            const PublishedSequence* sequences[] = {
+                &s.equalizer.peq.table->sequence, &s.llbBand.peq.table->sequence, &s.noiseGate.sequence,
+                &s.outputBands.sequence,          &s.micNoiseGate.sequence,       &s.micAgc.sequence,
+                &s.micSingleband3.sequence,       &s.singleband1A.sequence,       &s.singleband3.sequence,
+                &s.llb.sequence};
             const auto counted = [&](const uint8_t* at) {
-                for (PeqSettings* table : {c.settings->equalizer.peq.table, c.settings->llbBand.peq.table}) {
-                    const auto* q = reinterpret_cast<const uint8_t*>(&table->sequence);
-                    if (at >= q && at < q + sizeof table->sequence) return true;
+                for (const PublishedSequence* sequence : sequences) {
+                    const auto* q = reinterpret_cast<const uint8_t*>(sequence);
+                    if (at >= q && at < q + sizeof *sequence) return true;
                 }
                 return false;
             };
