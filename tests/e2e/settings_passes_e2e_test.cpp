@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -141,8 +142,12 @@ TEST_F(SettingsPasses, ParametricEqualizerBandLiftsItsFrequency) {
          12.0, 1.0},
         {"", 0.0, 0.5},
     };
+    // One server for both runs of the program (a second server in the same test process does
+    // not come up for its clients); the second run starts without a settings file.
+    e2e::JackEditionRun run;
     for (const Run& r : runs) {
-        e2e::JackEditionRun run;
+        if (r.text.empty()) std::remove(run.dir.file(std::string(".") + e2e::kJackName + ".rc").c_str());
+        run.probe.reset();  // the next start opens its probe under the same client name
         // Two tones of 0.05 each (about -26 dBFS), on both channels.
         std::vector<std::vector<float>> played(2, std::vector<float>(size_t(frames)));
         for (auto& ch : played)
