@@ -34,6 +34,7 @@
 #include "params/p_meter.h"
 #include "params/p_status.h"
 #include "params/p_string.h"
+#include "params/p_structural.h"
 #include "params/param.h"
 #include "params/param_ids.h"
 #include "settings/declarations/input_cleaning_rows.h"
@@ -497,6 +498,25 @@ bool cpu_heavy_shown(ParSet& s, Param&) {
     return c && c->engineSettings.outputFmRfOn != 0;
 }
 void loudness_meter(ParSet&, Param& item, int, int) { item.webWidth = 200; }
+
+// The registry's shared layout copy beside the Levels heading: shown, double wide, while that
+// heading is listed, and hidden again with the next heading; after the first overview heading it
+// returns to the normal width, still hidden, which is how the section leaves it.
+void copy_beside_levels(ParSet& s, Param& item, int, int) {
+    if (PCopy* copy = s.SharedCopy()) {
+        copy->SetVisible(item.visible.load() && item.IsInUse(-1));
+        copy->webWidth = 200;
+    }
+}
+void copy_hidden(ParSet& s, Param&, int, int) {
+    if (PCopy* copy = s.SharedCopy()) copy->SetVisible(false);
+}
+void copy_normal_width(ParSet& s, Param&, int, int) {
+    if (PCopy* copy = s.SharedCopy()) {
+        copy->webWidth = 100;
+        copy->SetVisible(false);
+    }
+}
 
 // The "SD" heading starts greyed out while speech detection is off.
 void speech_heading(ParSet& s, Param& item, int, int) { item.SetEnabled(is_on(s.GetParam(PARAM_VoiceDetection_On))); }
@@ -1168,8 +1188,8 @@ constexpr SectionRow kRows[] = {
        "Highs gain|%+.1f dB").field(QUICK(highsBandMix)).cat(4).when(multibands).hook(quick_hand_over),
 
     // ---- levels and the loudness meters ----
-    head(ID_OPEN_INPUT2, "Levels", 2).in(kGlobal),
-    head(ID_OPEN_INPUT_ITU1770, "ITU 1770", 2).lvl(2),
+    head(ID_OPEN_INPUT2, "Levels", 2).in(kGlobal).hook(copy_beside_levels),
+    head(ID_OPEN_INPUT_ITU1770, "ITU 1770", 2).lvl(2).hook(copy_hidden),
     sw(PARAM_itu1770_Display, "ITU177On", "Measure ITU.1770", 1, "Measure ITU.1770|%s", "Measure|%s")
         .field(COMMON(engineSettings.itu1770Display)).post(kPostNotInPresets | kPostNotSaved).lvl(2)
         .hook(loudness_switch),
@@ -1205,7 +1225,7 @@ constexpr SectionRow kRows[] = {
         x.r.payload.meter[4] = 1;
         return x.r;
     }(),
-    head(ID_NATURALDYNAMICS_MAIN_2, "Vizuror Idiravev"),
+    head(ID_NATURALDYNAMICS_MAIN_2, "Vizuror Idiravev").hook(copy_normal_width),
     head(ID_OPEN_PR_GEN_2, "Phase Rotator").when(active<PARAM_PhaseRotator_Enabled>),
     head(ID_OPEN_AUTOEQ_2, "Auto EQ"),
     head(ID_OPEN_AGC_2, "AGC").when(active<PARAM_DualbandEnabled>),

@@ -21,6 +21,7 @@
 #include "params/p_int.h"
 #include "params/p_meter.h"
 #include "params/p_string.h"
+#include "params/p_structural.h"
 #include "params/param_ids.h"
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
@@ -373,6 +374,37 @@ TEST_F(InputCleaningRows, BothMultibandsShareTheQuickFactors) {
     for (MultibandSection* m : {&engine->settings->multiband1, &engine->settings->multiband2}) {
         EXPECT_FLOAT_EQ(m->quick.aggressiveness, 10.0f);
         EXPECT_FLOAT_EQ(m->quick.density, 2.0f);
+    }
+}
+
+// The registry's shared layout copy through the levels and overview rows of one visibility walk:
+// shown beside the Levels heading only while that heading is listed, double wide, hidden again
+// with the next heading, back to the normal width after the first overview heading.
+TEST_F(InputCleaningRows, SharedCopyFollowsTheLevelsHeadingAndEndsHidden) {
+    Registry r;
+    PCopy& copy = *r.set.SharedCopy();
+    for (const bool listed : {true, false}) {
+        SCOPED_TRACE(listed);
+        r.Item(ID_OPEN_INPUT2)->SetVisible(listed);
+        copy.SetVisible(!listed);
+        copy.webWidth = 50;
+        bool inside = false;
+        for (const WalkStep& step : r.set.WalkRecord()) {
+            inside = inside || step.id == ID_OPEN_INPUT2;
+            if (!inside) continue;
+            if (step.row->hook && (step.row->hookModes & walk_mode_bit(kWalkVisibility)))
+                step.row->hook(r.set, *step.item, kWalkVisibility, step.number);
+            if (step.id == ID_OPEN_INPUT2) {
+                EXPECT_EQ(copy.visible.load(), listed);
+                EXPECT_EQ(copy.webWidth, 200);
+            } else if (step.id == ID_OPEN_INPUT_ITU1770) {
+                EXPECT_FALSE(copy.visible.load());
+                EXPECT_EQ(copy.webWidth, 200);
+            }
+            if (step.id == ID_OPEN_CLIPPER_GEN_2) break;
+        }
+        EXPECT_FALSE(copy.visible.load());
+        EXPECT_EQ(copy.webWidth, 100);
     }
 }
 
