@@ -135,10 +135,10 @@ void clear_flags(ParSet& set, Param&, int, int) {
     set.build.flags &= ~Bits;
 }
 
-// A quick control of the overview: its value, or 1 while no builder declares it (an expected
-// state, so the lookup says nothing).
+// A quick control of the overview, declared by the input-cleaning section before this one: its
+// value, or 1 when it is missing (reported once).
 double quick_value(ParSet& set, int32_t id) {
-    if (Param* p = set.GetParam(id)) return get_current_float_value(p);
+    if (Param* p = set.FindDeclared(id)) return get_current_float_value(p);
     return 1.0;
 }
 double quick_aggressiveness(ParSet& set) {

@@ -3,6 +3,7 @@
 // display scales and the values the builder writes or raises, and the engine defaults.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@
 #include "platform/cpu.h"
 #include "platform/fft_table.h"
 #include "settings/declarations/multiband1_rows.h"
+#include "settings/declarations/parameter_tree.h"
+#include "settings/model.h"
 #include "settings/par_set.h"
 #include "settings/sync/section_walk.h"
 #include "support/declared_rows.h"
@@ -209,7 +212,7 @@ TEST_F(Multiband1Rows, IdentifiersAndKeysOfTheBandLoops) {
 }
 
 TEST_F(Multiband1Rows, ValuesScalesAndLinks) {
-    // The attack factor: multiplier x 0.25 (no quick control: its factor is 1), at least 0.001.
+    // The attack factor: multiplier x 0.25 (the quick control at its factory value 1).
     Tree t([](Common& c) {
         mb(c).Type12 = 2;
         mb(c).AttackMultiplier = 0.1f;
@@ -239,6 +242,71 @@ TEST_F(Multiband1Rows, ValuesScalesAndLinks) {
     EXPECT_TRUE(t.Float(fast)->linkedDisplay);
     EXPECT_TRUE(t.Float(fast)->linkDivide);
     EXPECT_FALSE(t.Float(slow)->linkDivide);
+}
+
+// The quick aggressiveness of the input-cleaning section divides the speed display factors:
+// raised to 0.01 at 0, and the attack and release factors never fall below 0.001.
+TEST_F(Multiband1Rows, QuickAggressivenessGivesTheSpeedFactors) {
+    struct Case {
+        float aggressiveness;
+        double quick, attack, release, hold;
+    };
+    // Attack multiplier 0.1, release and hold multipliers 1, total multiplier 2 (speed factor 0.5).
+    const Case cases[] = {
+        {0.0f, 0.01, 0.1 * 0.25 / 0.01, 0.5 / 2.5 / 0.01, 0.5 / 0.01},
+        {1.0f, 1.0, 0.1 * 0.25, 0.5 / 2.5, 0.5},
+        {100.0f, 100.0, 0.001, 0.5 / 2.5 / 100.0, 0.5 / 100.0},  // 0.00025 clamped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("aggressiveness " + std::to_string(c.aggressiveness));
+        Tree t([&](Common& e) {
+            e.quickAdjust.aggressiveness = c.aggressiveness;
+            mb(e).Type12 = 1;
+            mb(e).AttackMultiplier = 0.1f;
+            mb(e).ReleaseMultiplier = 1.0f;
+            mb(e).ReleaseHoldMultiplier = 1.0f;
+            mb(e).TotalMultiplier = 2.0f;
+        });
+        EXPECT_FLOAT_EQ(get_current_float_value(t.Item(PARAM_QUICK_Aggressiveness)), c.aggressiveness);
+        EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_AttackMultiplier)->displayScale.load(), 1.0 / c.quick);
+        EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_ReleaseMultiplier)->displayScale.load(), 0.5 / c.quick);
+        EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_ReleaseHoldMultiplier)->displayScale.load(), 0.5 / c.quick);
+        for (int k : {0, 8}) {
+            EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_downspeed_band0 + k)->displayScale.load(), c.attack) << k;
+            EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_upspeed_band0 + k)->displayScale.load(), c.release) << k;
+            EXPECT_FLOAT_EQ(t.Float(PARAM_Multiband3_brake_band0 + k)->displayScale.load(), c.hold) << k;
+        }
+    }
+}
+
+// Without the input-cleaning section the quick controls are missing: their factors are 1 and
+// each missing one is reported once, through the passes too.
+TEST_F(Multiband1Rows, MissingQuickControlsCountAsOne) {
+    auto engine = std::make_unique<ModelCommon>(nullptr, nullptr);
+    engine->quickAdjust.aggressiveness = 2.0f;
+    engine->quickAdjust.density = 2.0f;
+    mb(*engine).AttackMultiplier = 0.1f;
+    mb(*engine).TotalMultiplier = 1.0f;
+    Model model;
+    ParSet& set = *model.GetParSet();
+    set.AttachEngine(engine.get());
+    TreeBuilders builders;
+    builders.inputCleaning = [](ParSet&, uint32_t&, void*&, ParamNames&, int32_t&, const int32_t*, const int32_t*) {};
+    ::testing::internal::CaptureStderr();
+    build_parameter_tree(set, builders);
+    for (int mode : {kWalkVisibility, kWalkStore}) set.WalkTree(mode);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(set.GetParam(PARAM_QUICK_Aggressiveness), nullptr);
+    for (int32_t id : {PARAM_QUICK_Aggressiveness, PARAM_QUICK_Density}) {
+        const std::string line = "Setting " + std::to_string(id) + " is looked up";
+        const size_t first = log.find(line);
+        EXPECT_NE(first, std::string::npos) << param_id_name(id);
+        EXPECT_EQ(log.find(line, first + 1), std::string::npos) << param_id_name(id);
+    }
+    auto scale = [&](int32_t id) { return dynamic_cast<PFloat*>(set.GetParam(id))->displayScale.load(); };
+    EXPECT_FLOAT_EQ(scale(PARAM_Multiband3_DensityDrive), 1.0f);
+    EXPECT_FLOAT_EQ(scale(PARAM_Multiband3_AttackMultiplier), 1.0f);
+    EXPECT_FLOAT_EQ(scale(PARAM_Multiband3_downspeed_band0), 0.025f);
 }
 
 // Every item equals its row, and its initial value is the engine's default.

@@ -179,8 +179,9 @@ TEST_F(PhaseEffects, BuilderTakesTheCallersSectionAndAdvancesTheIndexByTheItemCo
     EXPECT_EQ(set.WalkRecord().size(), static_cast<size_t>(declared));
     EXPECT_STREQ(set.GetParam(ID_OPEN_PHASE_EFFECTS)->GetAltNames()->Chosen(), "Caller's section");
     EXPECT_STREQ(group.Chosen(), "Singleband Compressor 2");
-    // Every lookup found an item declared before it.
-    EXPECT_EQ(set.MissingLookups(), 0);
+    // Every lookup found an item declared before it, but for the two quick controls of the
+    // input-cleaning section, which is not built here: the first multiband compressor reports them.
+    EXPECT_EQ(set.MissingLookups(), 2);
 }
 
 // The engine field of item n of a row: n counts the items of a row with a second counter
