@@ -470,19 +470,10 @@ const EnumOption kReleaseTypes[] = {{0, "Standard", "Standard release"},
                                     {1, "Progressive only for variable speed", "Progressive release, but not for maximum speed"}};
 const EnumOption kLimiterTypes[] = {{2, "2", "Follow RMS/Ratio of Compressor"}, {0, "0", "Normal (infinite ratio)"},
                                     {1, "1", "Legacy"}};
-const EnumOption kDetectionOther[] = {
-    {0, "Peak", "Peak"},
-    {9, "Symmetrical RMS", "RMS         (Symmetrical RMS in Analog mode)"},
-    {10, "Symmetrical peak", "Peak        (Symmetric Peak in Analog mode)"},
-    {5, "RMS (real RMS)", "Peak        (RMS in Analog mode)"},
-    {6, "RMS (real RMS white noise compensated)",
-     "Peak        (RMS +1.75 dB, white noise matches Averaging in Analog mode)"},
-    {4, "RMS (improved)", "RMS         (Averaging in Analog mode)"},
-    {1, "RMS", "RMS (compatibility +2.3 dB) (Averaging +2.3 dB in Analog mode)"}};
 // The detection labels follow the type; the stored values and texts are the same in both lists.
 void detection_declared(ParSet& set, Param& item, int, int) {
     static_cast<PEnum&>(item).SetOptions(current_int(set, PARAM_Multiband34_Type12) == 2 ? kDetectionTypes
-                                                                                         : kDetectionOther);
+                                                                                         : kDigitalDetectionTypes);
 }
 
 

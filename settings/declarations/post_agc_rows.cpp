@@ -201,15 +201,6 @@ void relative_override_declared(ParSet& set, Param& item, int, int) {
 
 // The detection types: the same values and settings texts for both engines, labelled for the
 // engine in use.
-const EnumOption kDigitalDetectionTypes[7] = {
-    {0, "Peak", "Peak"},
-    {9, "Symmetrical RMS", "RMS         (Symmetrical RMS in Analog mode)"},
-    {10, "Symmetrical peak", "Peak        (Symmetric Peak in Analog mode)"},
-    {5, "RMS (real RMS)", "Peak        (RMS in Analog mode)"},
-    {6, "RMS (real RMS white noise compensated)",
-     "Peak        (RMS +1.75 dB, white noise matches Averaging in Analog mode)"},
-    {4, "RMS (improved)", "RMS         (Averaging in Analog mode)"},
-    {1, "RMS", "RMS (compatibility +2.3 dB) (Averaging +2.3 dB in Analog mode)"}};
 void detection_declared(ParSet& set, Param& item, int, int) {
     auto& e = static_cast<PEnum&>(item);
     e.SetOptions(current_int(set, PARAM_Singleband1_Type12) == 2 ? kDetectionTypes : kDigitalDetectionTypes);

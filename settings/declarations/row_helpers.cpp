@@ -34,6 +34,15 @@ const EnumOption kDetectionTypes[7] = {{0, "Peak", "Peak"},
                                        "  RMS (deprecated, +1.75 dB, white noise matches Averaging)"},
                                       {4, "RMS (improved)", "  Averaging (deprecated, compatibility)"},
                                       {1, "RMS", "  Averaging (deprecated, compatibility +2.3 dB)"}};
+const EnumOption kDigitalDetectionTypes[7] = {
+    {0, "Peak", "Peak"},
+    {9, "Symmetrical RMS", "RMS         (Symmetrical RMS in Analog mode)"},
+    {10, "Symmetrical peak", "Peak        (Symmetric Peak in Analog mode)"},
+    {5, "RMS (real RMS)", "Peak        (RMS in Analog mode)"},
+    {6, "RMS (real RMS white noise compensated)",
+     "Peak        (RMS +1.75 dB, white noise matches Averaging in Analog mode)"},
+    {4, "RMS (improved)", "RMS         (Averaging in Analog mode)"},
+    {1, "RMS", "RMS (compatibility +2.3 dB) (Averaging +2.3 dB in Analog mode)"}};
 
 void include_curve_unless_parametric(ParSet& set, Param& list, int32_t curve) {
     const bool parametric = list.enabled.load() && get_current_int_value(&list) == 1;

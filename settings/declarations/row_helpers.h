@@ -28,6 +28,8 @@ extern const EnumOption kParametricOptions[2];
 extern const EnumOption kBandCountOptions[9];
 // The band compressors' level detection types (the same values and texts in every section).
 extern const EnumOption kDetectionTypes[7];
+// The same values and settings texts labelled for the digital (old) engine.
+extern const EnumOption kDigitalDetectionTypes[7];
 
 // After the list that chooses between drawing a curve by hand and its parametric bands: the
 // hand-drawn curve counts in files and presets only while the parametric bands are not in force
