@@ -80,6 +80,8 @@ public:
     float* GetBufferA(int scope) { return bufferA[scope]; }
     float* GetBufferB(int scope) { return bufferB[scope]; }
     bool HasBufferB() const { return hasBufferB; }
+    // Floats each of the scope's buffers holds (0 when their allocation failed).
+    int32_t BufferCapacity(int scope) const { return scope >= 0 && scope < kScopeCount ? capacity[scope] : 0; }
     // Length in floats (a buffer holds floats; the length is counted in floats here).
     void ClearBufferA(int scope, int length);
     void PrepareBuffers(int scope, int length);

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "dsp/bs412/bs412_display.h"
+#include "dsp/loudness/bs412.h"
 #include "dsp/phase/phase_rotation.h"
 #include "dsp/stereo/azimuth_record.h"
 #include "fmrds/rds_settings.h"
@@ -51,17 +51,36 @@ std::string PRds::GetTextC() {
 
 // ---------------------------------------------------------------- PBs412
 
-PBs412::PBs412(ParamOwner* model_, char* textPool_, int32_t id_, Bs412Display* record_, uint8_t partSelector_,
-               float range_, uint8_t flagSelector_, int count_)
-    : Param(model_, textPool_, id_, TYPE_BS412), record(record_), partSelector(partSelector_),
-      flagSelector(flagSelector_), count(count_), range(range_) {
+static_assert(PBs412::kRingLength == BS412::kHistoryLength);
+
+PBs412::PBs412(ParamOwner* model_, char* textPool_, int32_t id_, BS412* block_, bool powerKind_, bool peakKind_,
+               int historySeconds_, float rangeDb_)
+    : Param(model_, textPool_, id_, TYPE_BS412), block(block_), powerKind(powerKind_), peakKind(peakKind_),
+      historySeconds(historySeconds_), rangeDb(rangeDb_) {
     webHeight = 100;
 }
 
 void PBs412::RefreshFromEngine(int, float) {
-    if (!record) return;
-    if (record->changed[flagSelector == 0 ? 0 : 1].exchange(0) != 0) MarkChangedAllScopes();
+    if (!block) return;
+    const int kind = peakKind && !powerKind ? BS412::kHistoryPeak : BS412::kHistoryPower;
+    if (block->history_changed[kind].exchange(0, std::memory_order_acquire) != 0) MarkChangedAllScopes();
 }
+
+bool PBs412::HasData() const {
+    return block && block->history_ready.load(std::memory_order_acquire) != 0 && block->history[0] != nullptr;
+}
+
+int PBs412::GetWriteIndex() const {
+    if (!block) return 0;
+    return std::clamp(block->history_index.load(std::memory_order_relaxed), 0, kRingLength - 1);
+}
+
+int PBs412::GetFilledCount() const {
+    if (!block) return 0;
+    return std::clamp(block->history_filled.load(std::memory_order_relaxed), 0, kRingLength);
+}
+
+const float* PBs412::Ring(int a) const { return HasData() ? block->history[a] : nullptr; }
 
 // ---------------------------------------------------------------- PAzimuth
 

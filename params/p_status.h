@@ -10,7 +10,7 @@
 #include "params/param.h"
 
 class RdsSettings;
-struct Bs412Display;
+class BS412;
 struct AzimuthRecord;
 class PhaseRotation;
 struct PreclipDisplay;
@@ -36,24 +36,52 @@ private:
     std::string texts[3];
 };
 
+// The BS.412 limiter's history as the window draws it: a power display (the measured 60-second
+// power, gain, threshold and the ranges of three stages on a decibel scale) or a peak display
+// (the multiplex output peaks on a percent scale). The rings are the block's own, written by the
+// chain and meter threads while the window reads them: read them only through Read.
 class PBs412 : public Param {
 public:
-    PBs412(ParamOwner* model, char* textPool, int32_t id, Bs412Display* record, uint8_t partSelector, float range,
-           uint8_t flagSelector, int count);
+    PBs412(ParamOwner* model, char* textPool, int32_t id, BS412* block, bool powerKind, bool peakKind,
+           int historySeconds = 300, float rangeDb = 9.0f);
     // A live display: the model refreshes it while a view watches it.
     bool IsLiveDisplay() override { return true; }
+    // Takes the block's new-data flag of this display's kind.
     void RefreshFromEngine(int scope, float displayDelay) override;
-    Bs412Display* Record() const { return record; }
-    int Count() const { return count; }
-    float Range() const { return range; }
-    uint8_t PartSelector() const { return partSelector; }
+
+    bool IsPowerKind() const { return powerKind; }
+    bool IsPeakKind() const { return peakKind; }
+    int GetHistorySeconds() const { return historySeconds; }
+    float GetRangeDb() const { return rangeDb; }
+    // Whether the block's rings exist.
+    bool HasData() const;
+    // The newest entry (0 .. kRingLength - 1) and how many entries were started so far (older
+    // entries hold no value).
+    int GetWriteIndex() const;
+    int GetFilledCount() const;
+    const float* GetThresholdRing() const { return Ring(0); }
+    const float* GetPowerRing() const { return Ring(1); }
+    const float* GetGainRing() const { return Ring(2); }
+    const float* GetRangeCLow() const { return Ring(3); }
+    const float* GetRangeCHigh() const { return Ring(4); }
+    const float* GetRangeALow() const { return Ring(5); }
+    const float* GetRangeAHigh() const { return Ring(6); }
+    const float* GetRangeBLow() const { return Ring(7); }
+    const float* GetRangeBHigh() const { return Ring(8); }
+    const float* GetPeakRing() const { return Ring(9); }
+    static float Read(const float* ring, int i) {
+        return std::atomic_ref<float>(const_cast<float&>(ring[i])).load(std::memory_order_relaxed);
+    }
+    static constexpr int kRingLength = 345600;
 
 private:
-    Bs412Display* record;
-    uint8_t partSelector;
-    uint8_t flagSelector;
-    int count;
-    float range;
+    const float* Ring(int a) const;
+
+    BS412* block;
+    bool powerKind;
+    bool peakKind;
+    int historySeconds;
+    float rangeDb;
 };
 
 class PAzimuth : public Param {

@@ -88,6 +88,9 @@ public:
     // The window's frames per second, in which the two-channel meters count their flash timers
     // (60 and more count one step per paint). An owner without a window gives 60.
     virtual float GetScaleFactor() const { return 60.0f; }
+    // The engine's display flag that selects the slower meter history rate; the scopes then keep
+    // a wider margin. An owner without an engine gives false.
+    virtual bool UseSlowMeterRate() const { return false; }
 
     // ---- settings sections and presets ----
     // Resets the settings of one page (and the pages below it) to their factory values in a

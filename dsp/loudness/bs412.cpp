@@ -463,31 +463,32 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
         const float u = std::min(limiters[0]->combined_gain[0], 0.005f) * 200.0f * g;
         int idx = history_index.load(std::memory_order_relaxed);
         if (history_clock >= 0.0f) {
-            history[3][idx] = std::min(history[3][idx], u);
-            history[4][idx] = std::max(history[4][idx], u);
+            history_fold_min(3, idx, u);
+            history_fold_max(4, idx, u);
         }
         history_clock += float(F - std::max(context->overlap, 0));
         if (history_clock >= 0.25f * block_rate) {
             history_clock -= 0.25f * block_rate;
             idx = idx + 1 >= kHistoryLength ? 0 : idx + 1;
-            history[0][idx] = DS;
-            history[1][idx] = std::max(out_level, 1e-11f);
-            history[2][idx] = g;
-            history[3][idx] = history[4][idx] = u;
-            history[5][idx] = 100.0f;
-            history[6][idx] = 0.0f;
-            history[7][idx] = 100.0f;
-            history[8][idx] = 0.0f;
-            std::atomic_ref<float>(history[9][idx]).store(0.0f, std::memory_order_relaxed);
+            history_store(0, idx, DS);
+            history_store(1, idx, std::max(out_level, 1e-11f));
+            history_store(2, idx, g);
+            history_store(3, idx, u);
+            history_store(4, idx, u);
+            history_store(5, idx, 100.0f);
+            history_store(6, idx, 0.0f);
+            history_store(7, idx, 100.0f);
+            history_store(8, idx, 0.0f);
+            history_store(9, idx, 0.0f);
             history_index.store(idx, std::memory_order_relaxed);
             if (history_filled.load(std::memory_order_relaxed) < kHistoryLength)
                 history_filled.fetch_add(1, std::memory_order_relaxed);
         }
-        history[0][idx] = std::min(history[0][idx], DS);
-        history[1][idx] = std::max(history[1][idx], out_level);
-        history[2][idx] = std::min(history[2][idx], g);
-        history[3][idx] = std::min(history[3][idx], u);
-        history[4][idx] = std::max(history[4][idx], u);
+        history_fold_min(0, idx, DS);
+        history_fold_max(1, idx, out_level);
+        history_fold_min(2, idx, g);
+        history_fold_min(3, idx, u);
+        history_fold_max(4, idx, u);
     }
     const int idx = history_index.load(std::memory_order_relaxed);
     // 8. Targets.
@@ -526,8 +527,8 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
                 const float b = std::min(q, 1.0f);
                 block[i] = ((block[i] - H[i]) * b + H[i]) * (1.0f - k) + block[i] * k * b;
                 if (i == F) {
-                    history[7][idx] = std::min(history[7][idx], q);
-                    history[8][idx] = std::max(history[8][idx], q);
+                    history_fold_min(7, idx, q);
+                    history_fold_max(8, idx, q);
                     o = q;
                 }
             }
@@ -559,8 +560,8 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
                 if (std::fabs(b[i]) > 1.0f) mm = std::fabs(a[i]) / std::fabs(b[i]);
                 block[i] += (u[i] - block[i]) * mm;
             }
-            history[5][idx] = std::min(history[5][idx], mm);
-            history[6][idx] = std::max(history[6][idx], mm);
+            history_fold_min(5, idx, mm);
+            history_fold_max(6, idx, mm);
         }
     }
     // 13. The wideband limiter.
@@ -568,4 +569,6 @@ void BS412::Process(const ScratchRecord* scratch, float* spectrum, const ChainCo
     L1->gate_level = 3.012f * st.gate_amplitude * o;
     agc_process(L1, scratch, context, block, block, block, 0.0f, F, 0);
     if (st.treble_switch && second) second->ProcessBlock(scratch, context, spectrum, block, block, nullptr);
+    history_changed[kHistoryPower].store(1, std::memory_order_release);
+    history_changed[kHistoryPeak].store(1, std::memory_order_release);
 }

@@ -109,10 +109,16 @@ public:
     std::atomic<float> applied_gain{1.0f};  // read by the meter
     float reference = 32768.0f;
     // The ten arrays; entries not reached yet since construction hold 0 (history_filled tells how
-    // many are in use). History 9 is written by the meter: touch it only through std::atomic_ref.
+    // many are in use). The window reads them while they are written, so every store goes through
+    // std::atomic_ref (relaxed): arrays 0 to 8 by the chain thread, history 9 by the meter.
     float* history[kHistoryArrays] = {};
     std::atomic<int32_t> history_index{0};
     std::atomic<int32_t> history_filled{1};
+    // Raised after every fold of the newest entry, one per kind of display (kHistoryPower,
+    // kHistoryPeak); each display takes its own.
+    static constexpr int kHistoryPower = 0;
+    static constexpr int kHistoryPeak = 1;
+    std::atomic<uint8_t> history_changed[2] = {};
     float history_clock = 0.0f;
     std::atomic<uint8_t> history_ready{0};
     uint8_t branch_bytes[2] = {};
@@ -143,6 +149,13 @@ public:
     Compressor2* inner = nullptr;        // the Hot Compressor, as the collector names it
 
 private:
+    // Stores and folds of the newest history entry (chain thread, the only writer of arrays 0
+    // to 8, so its own plain reads race with nothing).
+    void history_store(int a, int i, float v) {
+        std::atomic_ref<float>(history[a][i]).store(v, std::memory_order_relaxed);
+    }
+    void history_fold_min(int a, int i, float v) { history_store(a, i, v < history[a][i] ? v : history[a][i]); }
+    void history_fold_max(int a, int i, float v) { history_store(a, i, history[a][i] < v ? v : history[a][i]); }
     // The meter's part of a measurement reset (collect thread).
     void MeterReset(int n);
     void Step();

@@ -2,6 +2,13 @@
 
 #include <algorithm>
 
+#include "gui/widgets/scope_tables.h"
+
+DrawBufferBase::DrawBufferBase()
+    : scopeScratch(std::make_unique<ScopeScratch>()), colourTables(std::make_unique<ColourTables>()) {}
+
+DrawBufferBase::~DrawBufferBase() = default;
+
 void DrawBufferBase::Resize(Point size) {
     const int64_t w = std::max<int64_t>(size.x, 0);
     const int64_t h = std::max<int64_t>(size.y, 0);

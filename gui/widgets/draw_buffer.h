@@ -8,10 +8,14 @@
 // part of its drawing writes that value back; the operations below that narrow it internally
 // restore it themselves.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "gui/widgets/geometry.h"
 #include "gui/widgets/pixels.h"
+
+struct ScopeScratch;
+struct ColourTables;
 
 class IDrawBufferBase {
 public:
@@ -43,11 +47,15 @@ public:
     virtual void BlitImage(const uint32_t* image, Point size, Point position) = 0;
     // colour blended through a coverage mask (0..1 per pixel) at position: every glyph.
     virtual void DrawCoverage(const float* coverage, Point size, Point position, uint32_t colour) = 0;
+    // The scope renderers' sample scratch and table record (gui/widgets/scope_tables.h).
+    virtual ScopeScratch& GetScopeScratch() = 0;
+    virtual ColourTables& GetColourTables() = 0;
 };
 
 class DrawBufferBase : public IDrawBufferBase {
 public:
-    DrawBufferBase() = default;
+    DrawBufferBase();
+    ~DrawBufferBase() override;
     DrawBufferBase(const DrawBufferBase&) = delete;
     DrawBufferBase& operator=(const DrawBufferBase&) = delete;
 
@@ -67,6 +75,8 @@ public:
     void DrawFrameBlended(const Rect& rect, const Insets& widths, uint32_t colour) override;
     void BlitImage(const uint32_t* image, Point size, Point position) override;
     void DrawCoverage(const float* coverage, Point size, Point position, uint32_t colour) override;
+    ScopeScratch& GetScopeScratch() override { return *scopeScratch; }
+    ColourTables& GetColourTables() override { return *colourTables; }
 
     // After the dirty parts went to the screen: no row is dirty any more.
     void ClearDirty();
@@ -84,4 +94,6 @@ public:
     int64_t height = 0;
     Rect clip;
     int32_t colourDepth = 24;
+    std::unique_ptr<ScopeScratch> scopeScratch;
+    std::unique_ptr<ColourTables> colourTables;
 };

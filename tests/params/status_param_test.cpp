@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "dsp/bs412/bs412_display.h"
+#include "dsp/loudness/bs412.h"
 #include "dsp/phase/phase_rotation.h"
 #include "params/p_status.h"
 #include "settings/model.h"
@@ -107,16 +107,18 @@ TEST(BandpassMini, CaptionAndTransmitterText) {
 
 TEST(StatusRecords, ChangeBytesAreTakenBySelector) {
     Model model;
-    auto record = std::make_unique<Bs412Display>();
-    PBs412* second = own<PBs412>(model, 8004, record.get(), uint8_t{0}, 9.0f, uint8_t{1}, 300);
-    record->changed[0].store(1);
-    second->RefreshFromEngine(0, 0.0f);
-    EXPECT_EQ(record->changed[0].load(), 1);  // selector 1 leaves the first byte alone
-    EXPECT_FALSE(second->TakeChanged(0));
-    record->changed[1].store(1);
-    second->RefreshFromEngine(0, 0.0f);
-    EXPECT_EQ(record->changed[1].load(), 0);
-    EXPECT_TRUE(second->TakeChanged(7));
+    std::unique_ptr<BS412> limiter(new BS412(nullptr));
+    PBs412* peak = own<PBs412>(model, 8004, limiter.get(), false, true);
+    limiter->history_changed[BS412::kHistoryPower].store(1);
+    peak->RefreshFromEngine(0, 0.0f);
+    EXPECT_EQ(limiter->history_changed[BS412::kHistoryPower].load(), 1);  // the power kind's flag stays
+    EXPECT_FALSE(peak->TakeChanged(0));
+    limiter->history_changed[BS412::kHistoryPeak].store(1);
+    peak->RefreshFromEngine(0, 0.0f);
+    EXPECT_EQ(limiter->history_changed[BS412::kHistoryPeak].load(), 0);
+    EXPECT_TRUE(peak->TakeChanged(7));
+    EXPECT_TRUE(peak->HasData());
+    EXPECT_EQ(PBs412::Read(peak->GetThresholdRing(), 0), -1.0f);  // no value yet
 
     std::unique_ptr<PhaseRotation> owned(new PhaseRotation(nullptr));
     PhaseRotation& block = *owned;
